@@ -1,0 +1,164 @@
+// Byte streams in the manner of the earlier platform: positioned, seekable
+// streams that the stored formats are read from and written to.
+#pragma once
+
+#include "platform/SysUtils.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream
+{
+public:
+    virtual ~TStream();
+
+    // Read and Write move up to `count` bytes and return how many moved.
+    virtual int64_t Read(void *buffer, int64_t count) = 0;
+    virtual int64_t Write(const void *buffer, int64_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+    virtual int64_t GetSize();
+    virtual void SetSize(int64_t newSize);
+
+    int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+    void SetPosition(int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
+    int64_t Size() { return GetSize(); }
+
+    // All-or-nothing transfers: EReadError "Stream read error" and
+    // EWriteError "Stream write error" when fewer bytes move.
+    void ReadBuffer(void *buffer, int64_t count);
+    void WriteBuffer(const void *buffer, int64_t count);
+    // Copies `count` bytes from `source` at its position; count 0 copies the
+    // whole source from its start. Returns the bytes copied.
+    int64_t CopyFrom(TStream &source, int64_t count);
+};
+
+// A stream over a block of memory it does not grow.
+class TCustomMemoryStream : public TStream
+{
+public:
+    int64_t Read(void *buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetSize() override { return FSize; }
+    char *Memory() const { return FMemory; }
+    void SaveToStream(TStream &dest);
+    void SaveToFile(const QString &fileName);
+
+protected:
+    void SetPointer(char *ptr, int64_t size) { FMemory = ptr; FSize = size; }
+    char *FMemory = nullptr;
+    int64_t FSize = 0;
+    int64_t FPosition = 0;
+};
+
+// A growable memory stream owning its block.
+class TMemoryStream : public TCustomMemoryStream
+{
+public:
+    TMemoryStream() = default;
+    ~TMemoryStream() override;
+    TMemoryStream(const TMemoryStream &) = delete;
+    TMemoryStream &operator=(const TMemoryStream &) = delete;
+
+    int64_t Write(const void *buffer, int64_t count) override;
+    void SetSize(int64_t newSize) override;
+    void Clear();
+    void LoadFromStream(TStream &source);
+    void LoadFromFile(const QString &fileName);
+    int64_t Capacity() const { return FCapacity; }
+    void SetCapacity(int64_t newCapacity);
+    QByteArray ToByteArray() const { return QByteArray(FMemory, FSize); }
+
+protected:
+    int64_t FCapacity = 0;
+};
+
+// A stream over an external buffer of fixed size (reading, or writing in place).
+class TPointerStream : public TCustomMemoryStream
+{
+public:
+    TPointerStream(const void *data, int64_t size, bool readOnly = true);
+    int64_t Write(const void *buffer, int64_t count) override;
+
+private:
+    bool FReadOnly;
+};
+
+// A memory stream whose content is 8-bit text; DataString converts it through
+// the system code page (Windows-1251).
+class TStringStream : public TMemoryStream
+{
+public:
+    TStringStream() = default;
+    explicit TStringStream(const QString &text);
+    explicit TStringStream(const QByteArray &bytes);
+    QString DataString() const { return AnsiToUnicode(ToByteArray()); }
+    QByteArray Bytes() const { return ToByteArray(); }
+};
+
+// File open modes of the earlier platform.
+enum : uint16_t {
+    fmCreate = 0xFF00,
+    fmOpenRead = 0x0000,
+    fmOpenWrite = 0x0001,
+    fmOpenReadWrite = 0x0002,
+    fmShareCompat = 0x0000,
+    fmShareExclusive = 0x0010,
+    fmShareDenyWrite = 0x0020,
+    fmShareDenyRead = 0x0030,
+    fmShareDenyNone = 0x0040,
+};
+
+// A file stream. fmCreate creates or truncates. Share modes are advisory here:
+// fmShareDenyWrite and fmShareExclusive take a shared or exclusive lock.
+class TFileStream : public TStream
+{
+public:
+    TFileStream(const QString &fileName, uint16_t mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream &) = delete;
+    TFileStream &operator=(const TFileStream &) = delete;
+
+    int64_t Read(void *buffer, int64_t count) override;
+    int64_t Write(const void *buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetSize() override;
+    void SetSize(int64_t newSize) override;
+    const QString &FileName() const { return FFileName; }
+    int Handle() const { return FHandle; }
+
+private:
+    QString FFileName;
+    int FHandle = -1;
+};
+
+// Writes a file safely: the bytes go to a temporary file in the same folder,
+// which Commit() renames over the target. Destroying the stream without
+// Commit() removes the temporary file and leaves the old file untouched.
+class TSafeFileStream : public TStream
+{
+public:
+    explicit TSafeFileStream(const QString &fileName);
+    ~TSafeFileStream() override;
+    TSafeFileStream(const TSafeFileStream &) = delete;
+    TSafeFileStream &operator=(const TSafeFileStream &) = delete;
+
+    int64_t Read(void *buffer, int64_t count) override;
+    int64_t Write(const void *buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetSize() override;
+    void SetSize(int64_t newSize) override;
+    // Flushes to disk and renames over the target; EWriteError on failure.
+    void Commit();
+    const QString &FileName() const { return FFileName; }
+
+private:
+    QString FFileName;
+    QString FTempName;
+    int FHandle = -1;
+    bool FCommitted = false;
+};
