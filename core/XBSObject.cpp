@@ -1,0 +1,382 @@
+#include "core/XBSObject.h"
+
+#include "core/XBSFormat.h"
+#include "platform/Variants.h"
+
+#include <QMetaEnum>
+#include <QMetaProperty>
+#include <QVariant>
+
+#include <typeinfo>
+
+namespace {
+
+enum class TMemberKind { Integer, Boolean, Enumeration, DateTime, Float, Text, AnsiText, Object, Int64, Other };
+
+bool HoldsObject(const QMetaProperty &p)
+{
+    return (p.metaType().flags() & QMetaType::PointerToQObject) != 0;
+}
+
+TMemberKind KindOf(const QMetaProperty &p)
+{
+    if (p.isEnumType())
+        return p.isFlagType() ? TMemberKind::Other : TMemberKind::Enumeration;
+    const QMetaType t = p.metaType();
+    switch (t.id()) {
+    case QMetaType::Bool:
+        return TMemberKind::Boolean;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return TMemberKind::Integer;
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return sizeof(long) > 4 ? TMemberKind::Int64 : TMemberKind::Integer;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Char:
+    case QMetaType::QChar:
+    case QMetaType::Char16:
+    case QMetaType::Char32:
+        return TMemberKind::Int64;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return TMemberKind::Float;
+    case QMetaType::QString:
+        return TMemberKind::Text;
+    case QMetaType::QByteArray:
+        return TMemberKind::AnsiText;
+    default:
+        break;
+    }
+    if (t == QMetaType::fromType<TDateTimeValue>() || t == QMetaType::fromType<TTimeValue>())
+        return TMemberKind::DateTime;
+    if (HoldsObject(p))
+        return TMemberKind::Object;
+    // Stored enumerations need their identifiers; an enum the meta-object
+    // system doesn't know would silently lose its value.
+    if (t.flags() & QMetaType::IsEnumeration)
+        throw Exception(Format("Property %s: enumeration is not declared with Q_ENUM", p.name()));
+    return TMemberKind::Other;
+}
+
+// Calls F(property, kind) for the persisted properties (Fields false) or the
+// public fields (Fields true) of Obj's class: the class's own members in
+// declaration order, then its base class's, up to (not including) QObject.
+template <class F>
+void ForEachMember(const QObject *Obj, bool Fields, F &&f)
+{
+    for (const QMetaObject *m = Obj->metaObject(); m && m != &QObject::staticMetaObject; m = m->superClass()) {
+        for (int i = m->propertyOffset(), n = m->propertyCount(); i < n; ++i) {
+            const QMetaProperty p = m->property(i);
+            if (p.isDesignable() == Fields || !p.isReadable())
+                continue;
+            // Read-only members are stored only when they hold an object,
+            // which is then loaded in place.
+            if (!p.isWritable() && !HoldsObject(p))
+                continue;
+            f(p, KindOf(p));
+        }
+    }
+}
+
+QObject *HeldObject(const QObject *Obj, const QMetaProperty &p)
+{
+    return p.read(Obj).value<QObject *>();
+}
+
+int64_t Int64Of(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Char:
+        return static_cast<uint8_t>(v.value<char>());
+    case QMetaType::QChar:
+        return v.value<QChar>().unicode();
+    case QMetaType::Char16:
+        return v.value<char16_t>();
+    case QMetaType::Char32:
+        return v.value<char32_t>();
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return static_cast<int64_t>(v.toULongLong());
+    default:
+        return v.toLongLong();
+    }
+}
+
+QVariant Int64Variant(QMetaType t, int64_t x)
+{
+    switch (t.id()) {
+    case QMetaType::Char:
+        return QVariant::fromValue(static_cast<char>(x));
+    case QMetaType::QChar:
+        return QVariant::fromValue(QChar(static_cast<char16_t>(x)));
+    case QMetaType::Char16:
+        return QVariant::fromValue(static_cast<char16_t>(x));
+    case QMetaType::Char32:
+        return QVariant::fromValue(static_cast<char32_t>(x));
+    case QMetaType::Long:
+        return QVariant::fromValue(static_cast<long>(x));
+    case QMetaType::ULong:
+        return QVariant::fromValue(static_cast<unsigned long>(x));
+    case QMetaType::ULongLong:
+        return QVariant::fromValue(static_cast<qulonglong>(x));
+    default:
+        return QVariant::fromValue(static_cast<qlonglong>(x));
+    }
+}
+
+QVariant IntegerVariant(QMetaType t, int32_t x)
+{
+    switch (t.id()) {
+    case QMetaType::UInt:
+        return QVariant::fromValue(static_cast<uint>(x));
+    case QMetaType::Short:
+        return QVariant::fromValue(static_cast<short>(x));
+    case QMetaType::UShort:
+        return QVariant::fromValue(static_cast<ushort>(x));
+    case QMetaType::SChar:
+        return QVariant::fromValue(static_cast<signed char>(x));
+    case QMetaType::UChar:
+        return QVariant::fromValue(static_cast<uchar>(x));
+    case QMetaType::Long:
+        return QVariant::fromValue(static_cast<long>(x));
+    case QMetaType::ULong:
+        return QVariant::fromValue(static_cast<unsigned long>(static_cast<uint32_t>(x)));
+    default:
+        return QVariant::fromValue(x);
+    }
+}
+
+void SaveObject(const QObject *Obj, TXBSNode *Node, bool PublicFields);
+void LoadObject(QObject *Obj, TXBSNode *Node, bool PublicFields);
+
+void SaveMember(const QObject *Obj, const QMetaProperty &p, TMemberKind kind, TXBSNode *Node, bool PublicFields)
+{
+    TXBSNode *child = Node->NodeNew(QByteArrayView(p.name()));
+    if (kind == TMemberKind::Other)
+        return;
+    const QVariant v = p.read(Obj);
+    switch (kind) {
+    case TMemberKind::Integer:
+        child->SetValue(Variant(static_cast<int32_t>(v.toLongLong())));
+        break;
+    case TMemberKind::Boolean:
+        child->SetValue(Variant(v.toBool()));
+        break;
+    case TMemberKind::Enumeration: {
+        const char *key = p.enumerator().valueToKey(v.toInt());
+        child->SetValue(Variant(key ? QString::fromLatin1(key) : QString()));
+        break;
+    }
+    case TMemberKind::DateTime:
+        child->SetValue(Variant::FromDateTime(v.metaType() == QMetaType::fromType<TTimeValue>()
+                                                  ? v.value<TTimeValue>().Value
+                                                  : v.value<TDateTimeValue>().Value));
+        break;
+    case TMemberKind::Float:
+        child->SetValue(Variant(v.toDouble()));
+        break;
+    case TMemberKind::Text:
+        child->SetValue(Variant(v.toString()));
+        break;
+    case TMemberKind::AnsiText:
+        child->SetValue(Variant(AnsiToUnicode(v.toByteArray())));
+        break;
+    case TMemberKind::Int64:
+        child->SetValue(Variant(Int64Of(v)));
+        break;
+    case TMemberKind::Object:
+        if (const QObject *held = v.value<QObject *>()) {
+            if (const auto *x = qobject_cast<const TXBSObject *>(held))
+                x->SaveTo(child);
+            else
+                SaveObject(held, child, PublicFields);
+        }
+        break;
+    case TMemberKind::Other:
+        break;
+    }
+}
+
+void WriteProperty(QObject *Obj, const QMetaProperty &p, const QVariant &v)
+{
+    if (!p.write(Obj, v))
+        throw EPropertyConvertError(Format("Property %s can't take the stored value", p.name()));
+}
+
+void LoadMember(QObject *Obj, const QMetaProperty &p, TMemberKind kind, TXBSNode *Node, bool PublicFields,
+                bool IsField)
+{
+    TXBSNode *child = Node ? Node->FindNode(QByteArrayView(p.name())) : nullptr;
+    if (!child) {
+        // A nested persistent object never keeps its previous state.
+        if (kind == TMemberKind::Object)
+            if (auto *x = qobject_cast<TXBSObject *>(HeldObject(Obj, p)))
+                x->SetDefaults();
+        return;
+    }
+    switch (kind) {
+    case TMemberKind::Integer:
+        WriteProperty(Obj, p, IntegerVariant(p.metaType(), child->AsInteger()));
+        break;
+    case TMemberKind::Boolean:
+        WriteProperty(Obj, p, QVariant(child->AsBool()));
+        break;
+    case TMemberKind::Enumeration: {
+        const QString text = child->AsString();
+        const QMetaEnum e = p.enumerator();
+        for (int k = 0; k < e.keyCount(); ++k) {
+            if (text == QLatin1String(e.key(k))) {
+                QVariant v(e.value(k));
+                if (!v.convert(p.metaType()))
+                    throw EPropertyConvertError(Format(SysConst::SInvalidPropertyElement, text));
+                WriteProperty(Obj, p, v);
+                return;
+            }
+        }
+        throw EPropertyConvertError(Format(SysConst::SInvalidPropertyElement, text));
+    }
+    case TMemberKind::DateTime:
+        if (p.metaType() == QMetaType::fromType<TTimeValue>())
+            WriteProperty(Obj, p, QVariant::fromValue(TTimeValue(child->AsFloat())));
+        else
+            WriteProperty(Obj, p, QVariant::fromValue(TDateTimeValue(child->AsFloat())));
+        break;
+    case TMemberKind::Float:
+        if (p.metaType().id() == QMetaType::Float)
+            WriteProperty(Obj, p, QVariant(static_cast<float>(child->AsFloat())));
+        else
+            WriteProperty(Obj, p, QVariant(child->AsFloat()));
+        break;
+    case TMemberKind::Text:
+        WriteProperty(Obj, p, QVariant(child->AsString()));
+        break;
+    case TMemberKind::AnsiText:
+        WriteProperty(Obj, p, QVariant(UnicodeToAnsi(child->AsString())));
+        break;
+    case TMemberKind::Int64:
+        WriteProperty(Obj, p, Int64Variant(p.metaType(), child->Value().AsInt64()));
+        break;
+    case TMemberKind::Object:
+        if (QObject *held = HeldObject(Obj, p)) {
+            auto *x = qobject_cast<TXBSObject *>(held);
+            // A field's object is filled member by member, not through its
+            // own LoadFrom.
+            if (x && !IsField)
+                x->LoadFrom(child);
+            else
+                LoadObject(held, child, PublicFields);
+        }
+        break;
+    case TMemberKind::Other:
+        break;
+    }
+}
+
+void SaveObject(const QObject *Obj, TXBSNode *Node, bool PublicFields)
+{
+    ForEachMember(Obj, false, [&](const QMetaProperty &p, TMemberKind kind) {
+        SaveMember(Obj, p, kind, Node, PublicFields);
+    });
+    if (PublicFields)
+        ForEachMember(Obj, true, [&](const QMetaProperty &p, TMemberKind kind) {
+            SaveMember(Obj, p, kind, Node, PublicFields);
+        });
+}
+
+void LoadObject(QObject *Obj, TXBSNode *Node, bool PublicFields)
+{
+    if (auto *x = qobject_cast<TXBSObject *>(Obj))
+        x->SetDefaults();
+    // Without a node every member is missing: nested persistent objects are
+    // reset too, so that loading from nothing equals loading an empty node.
+    ForEachMember(Obj, false, [&](const QMetaProperty &p, TMemberKind kind) {
+        LoadMember(Obj, p, kind, Node, PublicFields, false);
+    });
+    if (PublicFields)
+        ForEachMember(Obj, true, [&](const QMetaProperty &p, TMemberKind kind) {
+            LoadMember(Obj, p, kind, Node, PublicFields, true);
+        });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TXBSObject::TXBSObject() = default;
+
+TXBSObject::~TXBSObject() = default;
+
+void TXBSObject::SaveTo(TXBSNode *Node) const
+{
+    SaveObject(this, Node, FUsePublic);
+}
+
+void TXBSObject::LoadFrom(TXBSNode *Node)
+{
+    LoadObject(this, Node, FUsePublic);
+}
+
+void TXBSObject::Assign(const TXBSObject *Source)
+{
+    if (!Source) {
+        LoadFrom(nullptr);
+        return;
+    }
+    TXBSDoc doc;
+    Source->SaveTo(&doc);
+    LoadFrom(&doc);
+}
+
+void TXBSObject::SetDefaults()
+{
+}
+
+std::unique_ptr<TXBSObject> TXBSObject::Clone() const
+{
+    std::unique_ptr<QObject> made(metaObject()->newInstance());
+    auto *copy = qobject_cast<TXBSObject *>(made.get());
+    // A class without its own Q_OBJECT or invokable constructor would give
+    // an object of a base class here.
+    if (!copy || typeid(*copy) != typeid(*this))
+        throw Exception(Format("Class %s can't be created through its meta-object", metaObject()->className()));
+    made.release();
+    std::unique_ptr<TXBSObject> result(copy);
+    result->Assign(this);
+    return result;
+}
+
+QString TXBSObject::AsString() const
+{
+    TXBSDoc doc;
+    SaveTo(&doc);
+    return doc.DataString();
+}
+
+void TXBSObject::SetAsString(const QString &AValue)
+{
+    TXBSDoc doc;
+    doc.SetDataString(AValue);
+    LoadFrom(&doc);
+}
+
+// ---------------------------------------------------------------------------
+// The object operations of the document nodes.
+
+void TXBSNode::WriteObject(const QByteArray &name, QObject *obj)
+{
+    TXBSNode *child = NodeNew(name);
+    if (obj)
+        SaveObject(obj, child, false);
+}
+
+void TXBSNode::ReadObject(const QByteArray &name, QObject *obj)
+{
+    if (obj)
+        LoadObject(obj, FindNode(name), false);
+}

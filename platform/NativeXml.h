@@ -1,0 +1,163 @@
+// The XML document layer of the system: a document with one root element and
+// element nodes holding named child values ("<Width>600</Width>"), written as
+// UTF-8 with the XML declaration, indented or compact.
+//
+// Nodes are light handles (like the element they stand for, they stay valid
+// as long as the element lives in its document); a default-constructed handle
+// is "no node": reading from it gives defaults and writing to it does nothing.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <memory>
+
+class TStream;
+class TNativeXml;
+
+enum TXmlFormat : uint8_t {
+    xfCompact,    // no whitespace between elements
+    xfReadable,   // one element per line, children indented by two spaces
+};
+
+class TXmlNode
+{
+public:
+    TXmlNode() noexcept = default;
+
+    explicit operator bool() const noexcept { return !FNode.empty(); }
+    bool Assigned() const noexcept { return !FNode.empty(); }
+    friend bool operator==(const TXmlNode &a, const TXmlNode &b) noexcept { return a.FNode == b.FNode; }
+
+    TNativeXml *Document() const noexcept { return FDoc; }
+    TXmlNode Parent() const noexcept;
+
+    // Element names are UTF-8.
+    QByteArray Name() const;
+    void SetName(QByteArrayView AName);
+
+    // --- child elements -----------------------------------------------------
+    int NodeCount() const noexcept;
+    // EListError "List index out of bounds (%d)" outside 0..NodeCount-1.
+    TXmlNode Nodes(int Index) const;
+    // Appends a new child element.
+    TXmlNode NodeNew(QByteArrayView AName);
+    // The first child element of that name, appended when there is none.
+    TXmlNode NodeFindOrCreate(QByteArrayView AName);
+    // The first child element of that name (direct children only), or no node.
+    TXmlNode FindNode(QByteArrayView AName) const noexcept;
+    // EListError outside 0..NodeCount-1.
+    void NodeDelete(int Index);
+    // Removes this element from its parent; the handle becomes empty.
+    void Delete() noexcept;
+    void DeleteAllNodes() noexcept;
+    // Removes children, text and attributes; the name stays.
+    void Clear() noexcept;
+
+    // Child elements in order: for (TXmlNode child : node) ...
+    class Iterator
+    {
+    public:
+        Iterator(pugi::xml_node n, TNativeXml *doc) noexcept : FNode(n), FDoc(doc) {}
+        TXmlNode operator*() const noexcept { return TXmlNode(FNode, FDoc); }
+        Iterator &operator++() noexcept
+        {
+            FNode = FNode.next_sibling();
+            while (FNode && FNode.type() != pugi::node_element)
+                FNode = FNode.next_sibling();
+            return *this;
+        }
+        bool operator!=(const Iterator &o) const noexcept { return FNode != o.FNode; }
+
+    private:
+        pugi::xml_node FNode;
+        TNativeXml *FDoc;
+    };
+    Iterator begin() const noexcept;
+    Iterator end() const noexcept { return Iterator(pugi::xml_node(), FDoc); }
+
+    // --- the element's own text --------------------------------------------
+    QString ValueAsString() const;
+    void SetValueAsString(const QString &AValue);
+
+    // --- named child values ---------------------------------------------------
+    // Each value is the text of the first child element of that name (created
+    // when missing). A write is skipped when the document's WriteOnDefault is
+    // off and the value equals the default. Reads give the default when the
+    // element is missing or its text does not convert.
+    void WriteFloat(QByteArrayView AName, double AValue, double ADefault = 0);
+    double ReadFloat(QByteArrayView AName, double ADefault = 0) const;
+    void WriteInteger(QByteArrayView AName, int32_t AValue, int32_t ADefault = 0);
+    int32_t ReadInteger(QByteArrayView AName, int32_t ADefault = 0) const;
+    // Written "Y"/"N"; read by the first character: T, Y, 1 true; F, N, 0 false.
+    void WriteBool(QByteArrayView AName, bool AValue, bool ADefault = false);
+    bool ReadBool(QByteArrayView AName, bool ADefault = false) const;
+    void WriteString(QByteArrayView AName, const QString &AValue, const QString &ADefault = QString());
+    QString ReadString(QByteArrayView AName, const QString &ADefault = QString()) const;
+
+    // --- attributes -------------------------------------------------------------
+    // Empty when the attribute is missing.
+    QString AttributeByName(QByteArrayView AName) const;
+    bool HasAttribute(QByteArrayView AName) const noexcept;
+    // Sets the attribute, adding it when missing.
+    void AttributeAdd(QByteArrayView AName, const QString &AValue);
+
+    pugi::xml_node Handle() const noexcept { return FNode; }
+
+private:
+    friend class TNativeXml;
+    TXmlNode(pugi::xml_node n, TNativeXml *doc) noexcept : FNode(n), FDoc(doc) {}
+    bool SkipDefault(bool isDefault) const noexcept;
+    void WriteText(QByteArrayView AName, const QByteArray &utf8);
+    // Text of the named child, null when it is missing.
+    const char *ChildText(QByteArrayView AName) const noexcept;
+
+    pugi::xml_node FNode;
+    TNativeXml *FDoc = nullptr;
+};
+
+class TNativeXml
+{
+public:
+    // An empty document whose root element is named ARootName.
+    explicit TNativeXml(QByteArrayView ARootName = "root");
+    ~TNativeXml();
+    TNativeXml(const TNativeXml &) = delete;
+    TNativeXml &operator=(const TNativeXml &) = delete;
+
+    TXmlNode Root() noexcept;
+    // Empties the document, keeping an empty root element of the same name.
+    void Clear();
+
+    // Loading replaces the document. A missing file raises EFOpenError;
+    // text that is not a well-formed document with a root element raises
+    // EReadError, and the document is then cleared.
+    void LoadFromFile(const QString &AFileName);
+    void LoadFromStream(TStream &AStream);   // from the stream's position to its end
+    void LoadFromBytes(const QByteArray &AData);
+    // The file is written to a temporary file and renamed over the old one.
+    void SaveToFile(const QString &AFileName);
+    void SaveToStream(TStream &AStream);
+    QByteArray SaveToBytes();
+
+    // When off, named values equal to their defaults are not written.
+    bool WriteOnDefault() const noexcept { return FWriteOnDefault; }
+    void SetWriteOnDefault(bool AValue) noexcept { FWriteOnDefault = AValue; }
+    TXmlFormat XmlFormat() const noexcept { return FXmlFormat; }
+    void SetXmlFormat(TXmlFormat AValue) noexcept { FXmlFormat = AValue; }
+    // Significant digits of written floating-point values (1..15).
+    int FloatSignificantDigits() const noexcept { return FFloatSignificantDigits; }
+    void SetFloatSignificantDigits(int AValue) noexcept;
+
+private:
+    void EnsureRoot(QByteArrayView ARootName);
+
+    pugi::xml_document FDoc;
+    bool FWriteOnDefault = true;
+    TXmlFormat FXmlFormat = xfReadable;
+    int FFloatSignificantDigits = 8;
+};
