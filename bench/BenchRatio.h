@@ -1,0 +1,50 @@
+// Ratios of our code against a peer measured in the same run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+// Keeps the CPU time per iteration of every run for the ratios (the median
+// when the runs are repeated).
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            if (r.error_occurred)
+                continue;
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                single[r.run_name.str()] = r.GetAdjustedCPUTime();
+            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                median[r.run_name.str()] = r.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Time(const std::string &name) const
+    {
+        if (auto it = median.find(name); it != median.end())
+            return it->second;
+        if (auto it = single.find(name); it != single.end())
+            return it->second;
+        return 0;
+    }
+
+private:
+    std::map<std::string, double> single, median;
+};
+
+// Prints speed of ours / speed of the peer against the goal.
+inline void PrintRatio(const RatioReporter &rep, const char *what, const char *ours, const char *peer, double goal)
+{
+    const double a = rep.Time(ours), b = rep.Time(peer);
+    if (a <= 0 || b <= 0)
+        return;
+    const double ratio = b / a;
+    std::printf("%-40s ours/peer = %.2fx (goal >= %.1fx) %s\n", what, ratio, goal,
+                ratio >= goal ? "ok" : "BELOW GOAL");
+}
