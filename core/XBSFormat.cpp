@@ -367,7 +367,7 @@ TXBSIdentObj *TXBSNode::EnterName(QByteArrayView AName)
 void TXBSNode::FreeChildren() noexcept
 {
     if (this == FDoc) {
-        static_cast<TXBSDoc *>(this)->ReleaseNodes();
+        static_cast<TXBSDoc *>(this)->ReleaseNodes(true);
         return;
     }
     if (FCount == 0)
@@ -1119,11 +1119,13 @@ TXBSDoc::TXBSDoc(QByteArrayView RootName)
 
 TXBSDoc::~TXBSDoc()
 {
-    ReleaseNodes();
+    ReleaseNodes(false);
 }
 
 // Frees every node below the root at once and gives their storage back.
-void TXBSDoc::ReleaseNodes() noexcept
+// KeepRoot: the root's own text and data, which may sit in that storage, are
+// moved to blocks of their own first.
+void TXBSDoc::ReleaseNodes(bool KeepRoot) noexcept
 {
     TXBSStore &store = *FStore;
     if (store.FAnyOwned) {
@@ -1136,12 +1138,13 @@ void TXBSDoc::ReleaseNodes() noexcept
             n->TXBSNode::~TXBSNode();
         }
     }
-    // The root's own text, data and child array may sit in the store.
-    try {
-        MakeOwned();
-    } catch (...) {
-        ClearValue();
-        ClearData();
+    if (KeepRoot) {
+        try {
+            MakeOwned();
+        } catch (...) {
+            ClearValue();
+            ClearData();
+        }
     }
     if (FFlags & nfItemsOwned)
         std::free(FItems);
@@ -1153,9 +1156,9 @@ void TXBSDoc::ReleaseNodes() noexcept
 
 void TXBSDoc::ResetTree(bool EmptyTable)
 {
-    ReleaseNodes();
     ClearValue();
     ClearData();
+    ReleaseNodes(false);
     FIdent = nullptr;
     if (EmptyTable)
         FIdentTable->Clear();

@@ -133,7 +133,8 @@ public:
     // First child whose name hash equals that of AName (hash only).
     TXBSNode *FindNode(QByteArrayView AName) const noexcept;
     TXBSNode *FindOrCreate(QByteArrayView AName);
-    // Removes this node from its parent and frees it (and its subtree).
+    // Removes this node from its parent and frees it with its subtree (nothing
+    // for a root: a document belongs to whoever made it).
     void Delete();
     bool DeleteNode(QByteArrayView AName);
     // Frees all children, keeping value and data.
@@ -226,7 +227,8 @@ public:
     // An unassigned Value changes nothing.
     void OverwriteVariant(QByteArrayView Name, const Variant &Value);
 
-    // --- key queries (values compared for equality) --------------------------
+    // --- key queries (values compared for equality; callers check for a
+    // missing node before asking it) -----------------------------------------
     TXBSNode *QueryNode(const Variant &KeyValue) const;
     TXBSNode *QueryNode(QByteArrayView KeyName, const Variant &KeyValue) const;
     TXBSNode *QueryNewNode(const Variant &KeyValue, QByteArrayView NodeName);
@@ -371,7 +373,7 @@ private:
     friend class TXBSDataStream;
     friend struct TXBSReader;
     friend struct TXBSWriter;
-    void ReleaseNodes() noexcept;
+    void ReleaseNodes(bool KeepRoot) noexcept;
     void ResetTree(bool EmptyTable);
     void AssignFrom(const TXBSNode *Source);
 

@@ -102,6 +102,8 @@ struct TXBSWriter
         for (int k = 0; k < n; ++k) {
             const QByteArray &name = table.Items(k)->Name();
             const int len = int(name.size());
+            if (len > 1024)   // the reader rejects such names
+                throw EWriteError(Format("Invalid XBS table: identifier length too long (%d)", len));
             Reserve(4 + size_t(len));
             I32(len);
             char *dst = FBuf + FLen;

@@ -41,7 +41,6 @@ struct TXBSStore
     size_t FNodeBlock = kFirstBlock;
     size_t FByteBlock = kFirstBlock;
     FreeSlot *FFree = nullptr;
-    size_t FLive = 0;   // nodes alive besides the root
     bool FAnyOwned = false;   // some node below the root holds a heap block of its own
 
     TXBSStore() = default;
@@ -100,7 +99,6 @@ struct TXBSStore
             slot = FNodeCur;
             FNodeCur += sizeof(TXBSNode);
         }
-        ++FLive;
         return new (slot) TXBSNode(TXBSNode::ChildTag{}, doc, owner, ident);
     }
 
@@ -117,7 +115,6 @@ struct TXBSStore
         auto *f = reinterpret_cast<FreeSlot *>(n);
         f->next = FFree;
         FFree = f;
-        --FLive;
     }
 
     // Memory that lives as long as the tree; 8-byte aligned.
@@ -160,7 +157,6 @@ struct TXBSStore
         FNodeCur = FNodeEnd = FByteCur = FByteEnd = nullptr;
         FNodeBlock = FByteBlock = kFirstBlock;
         FFree = nullptr;
-        FLive = 0;
         FAnyOwned = false;
     }
 };

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools
-  zlib1g-dev libpugixml-dev gettext
+  zlib1g-dev libdeflate-dev libpugixml-dev gettext
   libgtest-dev libgmock-dev libbenchmark-dev
   # benchmark-only peers
   libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev

@@ -275,6 +275,42 @@ TEST(XBSFormat, CompressedDocumentKeepsTheHeaderPlain)
     EXPECT_FALSE(back.Compress());
 }
 
+TEST(XBSFormat, LargeCompressedDocumentWithDataAfterIt)
+{
+    // Big enough to take the one-call inflate where it is built in.
+    TXBSDoc doc("Big");
+    uint32_t seed = 12345;
+    for (int i = 0; i < 6000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        doc.WriteFloat("v", double(seed) / 7.0);
+    }
+    doc.SetCompress(true);
+    TMemoryStream ms;
+    doc.SaveToStream(ms);
+    const int64_t docSize = ms.Size();
+    ASSERT_GT(docSize, 32 * 1024);
+    ms.WriteBuffer("NEXT", 4);
+
+    ms.SetPosition(0);
+    TXBSDoc back;
+    back.LoadFromStream(ms);
+    EXPECT_EQ(ms.Position(), docSize);
+    EXPECT_EQ(TXBSNode::Compare(&back, AsLoaded(&doc).get()), 0);
+
+    // Cut short or damaged: the zlib error, as from a stream.
+    const QByteArray bytes = ms.ToByteArray().left(docSize);
+    try {
+        back.SetRawByteStr(bytes.left(docSize - 100));
+        FAIL() << "loaded";
+    } catch (const EZDecompressionError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Unexpected end of compressed data"));
+    }
+    QByteArray damaged = bytes;
+    for (int i = 200; i < 260; ++i)
+        damaged[i] = char(0xFF);
+    EXPECT_THROW(back.SetRawByteStr(damaged), Exception);
+}
+
 // ===========================================================================
 // Password
 
@@ -891,6 +927,12 @@ TEST(XBSFormat, WriterRefusesBlocksTheReaderWouldReject)
     } catch (const EWriteError &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Invalid XBS data: size 16777217 too large"));
     }
+
+    TXBSDoc names;
+    names.NodeNew(QByteArray(1024, 'n'))->SetAsInteger(1);
+    EXPECT_EQ(Reloaded(names)->ReadInteger(QByteArray(1024, 'n')), 1);
+    names.NodeNew(QByteArray(1025, 'n'));
+    EXPECT_THROW(names.RawByteStr(), EWriteError);
 }
 
 // ===========================================================================
