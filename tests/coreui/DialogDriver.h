@@ -1,0 +1,128 @@
+// Acting on modal windows from inside their own modal loop: the test arms a
+// watcher, then calls the code that runs the window; the watcher finds the
+// window once it shows and runs the test's action on it. Every wait is
+// bounded: a window that never shows fails the test, and one the action
+// leaves open is closed after the deadline so that no test hangs.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+class TModalWatcher
+{
+public:
+    using TAction = std::function<void(QDialog *)>;
+
+    // Runs Action on the next modal dialog (of class ClassName when given)
+    // that shows. Required: its absence after TimeoutMs fails the test.
+    explicit TModalWatcher(TAction Action, int TimeoutMs = 5000, const char *ClassName = nullptr,
+                           bool Required = true)
+        : FState(std::make_shared<TState>())
+    {
+        FState->Action = std::move(Action);
+        FState->Required = Required;
+        FState->TimeoutMs = TimeoutMs;
+        FState->ClassName = ClassName;
+        FState->Clock.start();
+        auto state = FState;
+        auto *timer = new QTimer;
+        FState->Timer = timer;
+        QObject::connect(timer, &QTimer::timeout, timer, [state, timer] { Poll(*state, timer); });
+        timer->start(10);
+    }
+    ~TModalWatcher() { Stop(); }
+    TModalWatcher(const TModalWatcher &) = delete;
+    TModalWatcher &operator=(const TModalWatcher &) = delete;
+
+    // Whether a window appeared and the action ran.
+    bool Fired() const { return FState->Fired; }
+    // Stops watching; a watcher that expected no window is stopped this way.
+    void Stop()
+    {
+        if (FState->Timer) {
+            FState->Timer->stop();
+            FState->Timer->deleteLater();
+            FState->Timer = nullptr;
+        }
+    }
+
+private:
+    struct TState
+    {
+        TAction Action;
+        int TimeoutMs = 5000;
+        const char *ClassName = nullptr;
+        QElapsedTimer Clock;
+        QTimer *Timer = nullptr;
+        QPointer<QDialog> Dialog;
+        bool Fired = false;
+        bool Required = true;
+    };
+
+    static void Poll(TState &s, QTimer *timer)
+    {
+        if (!s.Fired) {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (d && d->isVisible() && (!s.ClassName || d->inherits(s.ClassName))) {
+                s.Fired = true;
+                s.Dialog = d;
+                s.Clock.restart();
+                s.Action(d);
+                return;
+            }
+            if (s.Clock.elapsed() > s.TimeoutMs) {
+                if (s.Required)
+                    ADD_FAILURE() << "no modal window appeared";
+                timer->stop();
+            }
+            return;
+        }
+        if (!s.Dialog || !s.Dialog->isVisible()) {
+            timer->stop();
+            return;
+        }
+        if (s.Clock.elapsed() > s.TimeoutMs) {
+            ADD_FAILURE() << "the modal window was left open";
+            s.Dialog->done(-1);
+            timer->stop();
+        }
+    }
+
+    std::shared_ptr<TState> FState;
+};
+
+// A real key press on the widget that has the focus in the window.
+inline void PressKey(QWidget *Window, Qt::Key Key)
+{
+    QWidget *target = Window->focusWidget() ? Window->focusWidget() : Window;
+    QTest::keyClick(target, Key);
+}
+
+// Types the text into the widget key by key, as a keyboard does (any
+// alphabet; QTest::keyClicks knows only Latin-1).
+inline void TypeText(QWidget *W, const QString &Text)
+{
+    for (QChar ch : Text) {
+        const int key = ch == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(W, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(W, &release);
+    }
+}
+
+template <class T>
+T *FindNamed(QWidget *Root, const QString &Name)
+{
+    return Root->findChild<T *>(Name);
+}
