@@ -14,8 +14,16 @@
 #include <numbers>
 #include <type_traits>
 
+class T2DElement;
+
 // The exception of the 2D geometry and its elements.
-TV_DECLARE_EXCEPTION(E2DError, Exception);
+class E2DError : public Exception
+{
+public:
+    using Exception::Exception;
+    // "Invalid element type": Obj is of a kind the operation does not take.
+    static E2DError CreateInvalidElType(const T2DElement *Obj);
+};
 
 // ---------------------------------------------------------------------------
 // Records.

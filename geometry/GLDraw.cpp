@@ -1,0 +1,17 @@
+#include "geometry/GLDraw.h"
+
+namespace {
+IGLDraw *GCurrentGLDraw = nullptr;
+}
+
+IGLDraw *CurrentGLDraw() noexcept
+{
+    return GCurrentGLDraw;
+}
+
+IGLDraw *SetCurrentGLDraw(IGLDraw *Target) noexcept
+{
+    IGLDraw *previous = GCurrentGLDraw;
+    GCurrentGLDraw = Target;
+    return previous;
+}

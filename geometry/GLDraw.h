@@ -1,0 +1,42 @@
+// The immediate-mode drawing calls the 2D elements issue. The geometry library
+// does not link OpenGL: it draws through the current IGLDraw, which the
+// renderer points at its GL context (and tests at a recorder). With no current
+// target, drawing does nothing.
+#pragma once
+
+#include <cstdint>
+
+// Primitive kinds of Begin; the values are OpenGL's, so a GL target passes
+// them through unchanged.
+enum TGLBeginMode : uint32_t {
+    bmLines = 0x0001,      // GL_LINES
+    bmLineStrip = 0x0003,  // GL_LINE_STRIP
+};
+
+class IGLDraw
+{
+public:
+    virtual ~IGLDraw() = default;
+    virtual void Begin(TGLBeginMode Mode) = 0;
+    virtual void End() = 0;
+    virtual void Vertex2d(double x, double y) = 0;
+    virtual void Vertex3d(double x, double y, double z) = 0;
+};
+
+// The process-wide target; drawing happens on the main thread only.
+IGLDraw *CurrentGLDraw() noexcept;
+// Returns the previous target.
+IGLDraw *SetCurrentGLDraw(IGLDraw *Target) noexcept;
+
+// Makes Target current for the scope and restores the previous one after.
+class TGLDrawScope
+{
+public:
+    explicit TGLDrawScope(IGLDraw *Target) noexcept : FPrevious(SetCurrentGLDraw(Target)) {}
+    ~TGLDrawScope() { SetCurrentGLDraw(FPrevious); }
+    TGLDrawScope(const TGLDrawScope &) = delete;
+    TGLDrawScope &operator=(const TGLDrawScope &) = delete;
+
+private:
+    IGLDraw *FPrevious;
+};

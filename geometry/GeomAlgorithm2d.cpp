@@ -1,0 +1,724 @@
+#include "geometry/GeomAlgorithm2d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+// Crossings are reported up to a few GeomAccuracy outside an element (segment
+// ends, touching circles, arc ends), so boxes are compared with this margin
+// before the exact test.
+constexpr double BoxMargin = 0.01;
+
+struct TBox
+{
+    double x1, y1, x2, y2;
+    bool Valid;   // false: no box for this kind, always run the exact test
+
+    bool Overlaps(const TBox &b) const noexcept
+    {
+        return x1 <= b.x2 + BoxMargin && b.x1 <= x2 + BoxMargin && y1 <= b.y2 + BoxMargin && b.y1 <= y2 + BoxMargin;
+    }
+};
+
+TBox BoxOf(const T2DElement *E)
+{
+    if (!E)
+        return TBox{0, 0, 0, 0, false};
+    switch (E->ElType()) {
+    case etLine:
+    case etArc:
+    case etCircle:
+    case etEllipse: {
+        T2DPoint mn, mx;
+        E->Gabarits(mn, mx);
+        // Degenerate elements (NaN, infinite) always get the exact test.
+        const bool finite = std::isfinite(mn.x) && std::isfinite(mn.y) && std::isfinite(mx.x) && std::isfinite(mx.y);
+        return TBox{mn.x, mn.y, mx.x, mx.y, finite};
+    }
+    default:
+        // Lists cross nothing and unknown kinds must still raise.
+        return TBox{0, 0, 0, 0, false};
+    }
+}
+
+// Length along Elem from its start to P, a point on it (a circle is measured
+// counter-clockwise from its angle-0 point S).
+double LengthTo(const T2DElement &Elem, const T2DPoint &S, const T2DPoint &P)
+{
+    switch (Elem.ElType()) {
+    case etLine:
+        return Distance2D(static_cast<const T2DLine &>(Elem).Pos1, P);
+    case etArc: {
+        const T2DArc &a = static_cast<const T2DArc &>(Elem);
+        return T2DArc(a.Pos1, P, a.Center, a.ArcDir).ObjLength();
+    }
+    case etCircle:
+        return T2DArc(S, P, static_cast<const T2DCircle &>(Elem).Center, true).ObjLength();
+    default:
+        return 0;
+    }
+}
+
+// Finds the elements whose boxes may meet a given box: a uniform grid over
+// the boxes in flat arrays (cell lists in one block). Boxes that would cover
+// many cells, and elements without a box, are checked for every query. The
+// candidates come out in list order, so the cut behaves as a plain scan.
+class TBoxGrid
+{
+public:
+    explicit TBoxGrid(const T2DElemList &List)
+    {
+        const int n = List.Count();
+        FBoxes.reserve(size_t(n));
+        for (const T2DElement *e : List)
+            FBoxes.push_back(BoxOf(e));
+        FStamp.assign(size_t(n), 0);
+
+        double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, size = 0;
+        int valid = 0;
+        for (const TBox &b : FBoxes)
+            if (b.Valid) {
+                x1 = std::min(x1, b.x1);
+                y1 = std::min(y1, b.y1);
+                x2 = std::max(x2, b.x2);
+                y2 = std::max(y2, b.y2);
+                size += std::max(b.x2 - b.x1, b.y2 - b.y1);
+                ++valid;
+            }
+        if (valid < GridThreshold || !(x2 - x1 < GeomInfinity && y2 - y1 < GeomInfinity)) {
+            // Few elements (or boxes beyond any sensible grid): scan them all.
+            for (int i = 0; i < n; ++i)
+                FAlways.push_back(i);
+            return;
+        }
+        // Cells about the mean box size, at most a few per element.
+        double cell = std::max(size / valid, BoxMargin);
+        const double w = x2 - x1 + 2 * BoxMargin, h = y2 - y1 + 2 * BoxMargin;
+        while ((w / cell + 1) * (h / cell + 1) > 4.0 * valid)
+            cell *= 1.5;
+        FOriginX = x1 - BoxMargin;
+        FOriginY = y1 - BoxMargin;
+        FCell = cell;
+        FNx = int(w / cell) + 1;
+        FNy = int(h / cell) + 1;
+
+        // Two passes: count the entries of each cell, then fill them.
+        FStart.assign(size_t(FNx) * FNy + 1, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                for (size_t c = 1; c < FStart.size(); ++c)
+                    FStart[c] += FStart[c - 1];
+                FEntries.resize(size_t(FStart.back()));
+                FFill.assign(FStart.begin(), FStart.end() - 1);
+            }
+            for (int i = 0; i < n; ++i) {
+                int cx1, cy1, cx2, cy2;
+                if (!FBoxes[size_t(i)].Valid || !CellRange(FBoxes[size_t(i)], cx1, cy1, cx2, cy2)) {
+                    if (pass == 0)
+                        FAlways.push_back(i);
+                    continue;
+                }
+                for (int cy = cy1; cy <= cy2; ++cy)
+                    for (int cx = cx1; cx <= cx2; ++cx) {
+                        const size_t c = size_t(cy) * FNx + cx;
+                        if (pass == 0)
+                            ++FStart[c + 1];
+                        else
+                            FEntries[size_t(FFill[c]++)] = i;
+                    }
+            }
+        }
+    }
+
+    // The indices of the elements whose boxes overlap Box (all elements
+    // without a box included), ascending.
+    void Query(const TBox &Box, std::vector<int> &Result)
+    {
+        Result.clear();
+        ++FQuery;
+        const auto take = [&](int i) {
+            if (FStamp[size_t(i)] == FQuery)
+                return;
+            FStamp[size_t(i)] = FQuery;
+            const TBox &b = FBoxes[size_t(i)];
+            if (!Box.Valid || !b.Valid || Box.Overlaps(b))
+                Result.push_back(i);
+        };
+        for (int i : FAlways)
+            take(i);
+        int cx1, cy1, cx2, cy2;
+        if (FNx > 0 && Box.Valid && CellRange(Box, cx1, cy1, cx2, cy2, /*Clip*/ true)) {
+            for (int cy = cy1; cy <= cy2; ++cy)
+                for (int cx = cx1; cx <= cx2; ++cx) {
+                    const size_t c = size_t(cy) * FNx + cx;
+                    for (int k = FStart[c]; k < FStart[c + 1]; ++k)
+                        take(FEntries[size_t(k)]);
+                }
+        } else if (FNx > 0) {
+            // An element without a usable box is tested against everything.
+            for (int i = 0; i < int(FBoxes.size()); ++i)
+                take(i);
+        }
+        std::sort(Result.begin(), Result.end());
+    }
+
+private:
+    static constexpr int GridThreshold = 32;
+    static constexpr int MaxCellsPerBox = 64;
+
+    // The cells a box (with the margin) covers; false when they are too many
+    // for one entry each (or, with Clip, when the box misses the grid).
+    bool CellRange(const TBox &B, int &cx1, int &cy1, int &cx2, int &cy2, bool Clip = false) const
+    {
+        const double fx1 = (B.x1 - BoxMargin - FOriginX) / FCell, fy1 = (B.y1 - BoxMargin - FOriginY) / FCell;
+        const double fx2 = (B.x2 + BoxMargin - FOriginX) / FCell, fy2 = (B.y2 + BoxMargin - FOriginY) / FCell;
+        if (!(fx1 <= fx2 && fy1 <= fy2))
+            return false;   // NaN
+        if (Clip && (fx2 < 0 || fy2 < 0 || fx1 >= FNx || fy1 >= FNy)) {
+            cx1 = 0;
+            cx2 = -1;   // nothing in the grid
+            cy1 = cy2 = 0;
+            return true;
+        }
+        const double lx = std::clamp(fx1, 0.0, double(FNx - 1)), ly = std::clamp(fy1, 0.0, double(FNy - 1));
+        const double hx = std::clamp(fx2, 0.0, double(FNx - 1)), hy = std::clamp(fy2, 0.0, double(FNy - 1));
+        cx1 = int(lx);
+        cy1 = int(ly);
+        cx2 = int(hx);
+        cy2 = int(hy);
+        return Clip || (int64_t(cx2 - cx1 + 1) * (cy2 - cy1 + 1) <= MaxCellsPerBox);
+    }
+
+    std::vector<TBox> FBoxes;
+    std::vector<int> FAlways;    // checked for every query
+    std::vector<int> FStart;     // per cell: first entry; one more at the end
+    std::vector<int> FFill;
+    std::vector<int> FEntries;
+    std::vector<uint32_t> FStamp;
+    uint32_t FQuery = 0;
+    double FOriginX = 0, FOriginY = 0, FCell = 1;
+    int FNx = 0, FNy = 0;
+};
+
+// The cut points of Elem against List (see CollectSplitPoints). Candidates,
+// when given, are the indices of List to test, ascending; Lengths runs
+// parallel to Points.
+void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const std::vector<int> *Candidates,
+                 T2DPointList &Points, std::vector<double> &Lengths)
+{
+    T2DPoint S, E;
+    GetElemEndPoint(Elem, true, S);
+    GetElemEndPoint(Elem, false, E);
+    const bool circle = Elem.IsCircle();
+
+    Lengths.clear();
+    for (const T2DPoint &p : Points)
+        Lengths.push_back(LengthTo(Elem, S, p));
+
+    const auto offer = [&](const T2DPoint &P) {
+        if (!circle && (IsEqualPoints2D(P, S) || IsEqualPoints2D(P, E)))
+            return;
+        for (const T2DPoint &q : Points)
+            if (IsEqualPoints2D(q, P))
+                return;
+        const double len = LengthTo(Elem, S, P);
+        const auto at = std::find_if(Lengths.begin(), Lengths.end(), [len](double l) { return l > len; });
+        const int index = static_cast<int>(at - Lengths.begin());
+        Lengths.insert(at, len);
+        Points.Insert(index, P);
+    };
+    const auto visit = [&](int i) {
+        const T2DElement *O = List.Objects(i);
+        if (!O || O == &Elem)
+            return;
+        T2DPoint p1, p2;
+        const int k = Elem.Intersect(*O, p1, p2);
+        if (k == -1) {
+            // One common circle: O's own ends that lie on Elem cut it.
+            if (O->IsLine() || O->IsArc()) {
+                T2DPoint e;
+                for (bool first : {true, false}) {
+                    GetElemEndPoint(*O, first, e);
+                    if (Elem.DistanceToPoint(e) < GeomTinyEps)
+                        offer(e);
+                }
+            }
+        } else {
+            if (k >= 1)
+                offer(p1);
+            if (k == 2)
+                offer(p2);
+        }
+    };
+
+    if (Candidates) {
+        for (int i : *Candidates)
+            visit(i);
+    } else {
+        for (int i = 0; i < List.Count(); ++i)
+            visit(i);
+    }
+}
+
+template <class T>
+T *AddPiece(T2DElemList &Dest, std::unique_ptr<T> Piece, const T2DElement &Source)
+{
+    Piece->Data = Source.Data;
+    Piece->SetColor(Source.Color());
+    T *p = Piece.get();
+    Dest.Add(std::unique_ptr<T2DElement>(std::move(Piece)));
+    return p;
+}
+
+void SplitInto(const T2DElemList &Src, const T2DElemList &Others, T2DElemList &Dest)
+{
+    TBoxGrid grid(Others);
+    std::vector<int> candidates;
+    T2DPointList cuts;
+    std::vector<double> lengths;
+    const int n = Src.Count();
+    for (int i = 0; i < n; ++i) {
+        const T2DElement *p = Src.Objects(i);
+        if (!p)
+            continue;
+        const T2DElementType kind = p->ElType();
+        if (kind != etLine && kind != etArc && kind != etCircle)
+            continue;
+        cuts.SetCount(0);
+        grid.Query(BoxOf(p), candidates);
+        CollectCuts(*p, Others, &candidates, cuts, lengths);
+
+        if (kind == etCircle) {
+            const T2DCircle &c = static_cast<const T2DCircle &>(*p);
+            if (cuts.Count() < 2) {
+                Dest.Add(c.MakeCopy());
+                continue;
+            }
+            cuts.Add(cuts[0]);
+            for (int k = 0; k + 1 < cuts.Count(); ++k)
+                AddPiece(Dest, std::make_unique<T2DArc>(cuts[k], cuts[k + 1], c.Center, true), c);
+            continue;
+        }
+
+        T2DPoint a, b;
+        GetElemEndPoint(*p, true, a);
+        for (int k = 0; k <= cuts.Count(); ++k) {
+            if (k < cuts.Count())
+                b = cuts[k];
+            else
+                GetElemEndPoint(*p, false, b);
+            if (kind == etLine)
+                AddPiece(Dest, std::make_unique<T2DLine>(a, b), *p);
+            else {
+                const T2DArc &arc = static_cast<const T2DArc &>(*p);
+                AddPiece(Dest, std::make_unique<T2DArc>(a, b, arc.Center, arc.ArcDir), *p);
+            }
+            a = b;
+        }
+    }
+}
+
+// |distance to C - R| minimised over the candidate points: the distance of a
+// curve that does not cross the circle (C, R), when the candidates include the
+// curve's nearest and farthest points from C.
+double CircleGap(const T2DPoint &C, double R, std::initializer_list<T2DPoint> Candidates)
+{
+    double best = GeomInfinity;
+    for (const T2DPoint &p : Candidates)
+        best = std::min(best, std::abs(Distance2D(p, C) - R));
+    return best;
+}
+
+double LineCircleDistance(const T2DLine &L, const T2DCircle &C)
+{
+    return CircleGap(C.Center, C.CirRadius, {L.Pos1, L.Pos2, L.ClosestPoint(C.Center)});
+}
+
+// The arc's points on the line through its centre and P (those on the arc),
+// where its distance to P has its extremes.
+template <class F>
+void ArcPointsTowards(const T2DArc &A, const T2DPoint &P, F &&Visit)
+{
+    if (IsEqualPoints2D(A.Center, P))
+        return;
+    const double a = Angle2D(A.Center, P), r = A.ArcRadius();
+    for (double t : {a, a + Pi})
+        if (A.AngleOnArc(t))
+            Visit(PolarPoint2D(A.Center, r, t));
+}
+
+double ArcCircleDistance(const T2DArc &A, const T2DCircle &C)
+{
+    double best = CircleGap(C.Center, C.CirRadius, {A.Pos1, A.Pos2});
+    if (IsEqualPoints2D(A.Center, C.Center))
+        return std::min(best, std::abs(A.ArcRadius() - C.CirRadius));
+    ArcPointsTowards(A, C.Center, [&](const T2DPoint &p) {
+        best = std::min(best, std::abs(Distance2D(p, C.Center) - C.CirRadius));
+    });
+    return best;
+}
+
+double LineArcDistance(const T2DLine &L, const T2DArc &A)
+{
+    return std::min({DistanceToSegment2D(A.Pos1, L.Pos1, L.Pos2), DistanceToSegment2D(A.Pos2, L.Pos1, L.Pos2),
+                     A.DistanceToPoint(L.Pos1), A.DistanceToPoint(L.Pos2),
+                     A.DistanceToPoint(L.ClosestPoint(A.Center))});
+}
+
+double ArcArcDistance(const T2DArc &A1, const T2DArc &A2)
+{
+    double best = std::min({A2.DistanceToPoint(A1.Pos1), A2.DistanceToPoint(A1.Pos2), A1.DistanceToPoint(A2.Pos1),
+                            A1.DistanceToPoint(A2.Pos2), A1.DistanceToPoint(A2.ClosestPoint(A1.ArcCenter())),
+                            A2.DistanceToPoint(A1.ClosestPoint(A2.ArcCenter()))});
+    // Interior closest points of arcs on different centres lie on the line
+    // through the centres.
+    ArcPointsTowards(A1, A2.Center, [&](const T2DPoint &p) { best = std::min(best, A2.DistanceToPoint(p)); });
+    ArcPointsTowards(A2, A1.Center, [&](const T2DPoint &p) { best = std::min(best, A1.DistanceToPoint(p)); });
+    return best;
+}
+
+double CircleCircleDistance(const T2DCircle &C1, const T2DCircle &C2)
+{
+    const double d = Distance2D(C1.Center, C2.Center);
+    const double big = std::max(C1.CirRadius, C2.CirRadius), small = std::min(C1.CirRadius, C2.CirRadius);
+    // One inside the other, or side by side.
+    if (d + small <= big)
+        return big - d - small;
+    return std::max(d - C1.CirRadius - C2.CirRadius, 0.0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+void GetElemEndPoint(const T2DElement &Elem, bool First, T2DPoint &P)
+{
+    switch (Elem.ElType()) {
+    case etLine: {
+        const T2DLine &l = static_cast<const T2DLine &>(Elem);
+        P = First ? l.Pos1 : l.Pos2;
+        return;
+    }
+    case etArc: {
+        const T2DArc &a = static_cast<const T2DArc &>(Elem);
+        P = First ? a.Pos1 : a.Pos2;
+        return;
+    }
+    case etCircle: {
+        const T2DCircle &c = static_cast<const T2DCircle &>(Elem);
+        P = T2DPoint{c.Center.x + c.CirRadius, c.Center.y};
+        return;
+    }
+    case etList: {
+        const T2DElemList &list = static_cast<const T2DElemList &>(Elem);
+        const T2DElement *e = list.Count() == 0 ? nullptr : (First ? list.First() : list.Last());
+        if (e)
+            GetElemEndPoint(*e, First, P);
+        else
+            P = Zero2DPoint;
+        return;
+    }
+    default:
+        throw E2DError::CreateInvalidElType(&Elem);
+    }
+}
+
+void GetElemTangent(const T2DElement &Elem, bool AtStart, T2DPoint &Dir)
+{
+    if (Elem.IsLine()) {
+        Dir = static_cast<const T2DLine &>(Elem).NormDir();
+        return;
+    }
+    const T2DArc &a = Elem.AsArc();
+    const double angle = (AtStart ? a.Pos1Angle() : a.Pos2Angle()) + (a.ArcDir ? Pi / 2 : -Pi / 2);
+    Dir = PolarVector2D(1, angle);
+}
+
+void CollectSplitPoints(const T2DElement &Elem, const T2DElemList &List, T2DPointList &Points)
+{
+    std::vector<double> lengths;
+    CollectCuts(Elem, List, nullptr, Points, lengths);
+}
+
+void SplitElementsAtIntersections(const T2DElemList &Src, const T2DElemList &Others, T2DElemList &Dest)
+{
+    if (&Dest != &Src && &Dest != &Others) {
+        SplitInto(Src, Others, Dest);
+        return;
+    }
+    // Cutting into one of the inputs would cut the new pieces again.
+    T2DElemList pieces;
+    SplitInto(Src, Others, pieces);
+    pieces.SetOwnsObjects(false);
+    for (T2DElement *e : pieces) {
+        e->SetOwner(nullptr);
+        Dest.Add(std::unique_ptr<T2DElement>(e));
+    }
+}
+
+std::unique_ptr<T2DLine> MergeCollinearLines(const T2DLine &L1, const T2DLine &L2)
+{
+    const T2DPoint d1 = L1.NormDir(), d2 = L2.NormDir();
+    // Written so that the NaN directions of zero-length lines merge nothing.
+    if (!(std::abs(Dot2D(d1, d2)) >= 0.999999))
+        return nullptr;
+    if (!(DistanceToLine2D(L1.Pos1, L2.Pos1, d2) <= GeomAccuracy))
+        return nullptr;
+    const int axis = std::abs(d2.y) < std::abs(d2.x) ? 0 : 1;
+    const auto coord = [axis](const T2DPoint &p) { return axis == 0 ? p.x : p.y; };
+    const double a1 = std::min(coord(L1.Pos1), coord(L1.Pos2)), a2 = std::max(coord(L1.Pos1), coord(L1.Pos2));
+    const double b1 = std::min(coord(L2.Pos1), coord(L2.Pos2)), b2 = std::max(coord(L2.Pos1), coord(L2.Pos2));
+    if (a1 - GeomAccuracy > b2 || a2 + GeomAccuracy < b1)
+        return nullptr;
+    // The ends on L2's line at the outer coordinates.
+    const auto onL2 = [&](double v) {
+        if (axis == 0)
+            return T2DPoint{v, L2.Pos1.y + d2.y * (v - L2.Pos1.x) / d2.x};
+        return T2DPoint{L2.Pos1.x + d2.x * (v - L2.Pos1.y) / d2.y, v};
+    };
+    auto r = std::make_unique<T2DLine>(onL2(std::min(a1, b1)), onL2(std::max(a2, b2)));
+    r->SetColor(L1.Color());
+    return r;
+}
+
+std::unique_ptr<T2DElement> MergeConcentricArcs(const T2DArc &A1, const T2DArc &A2)
+{
+    if (!IsEqualPoints2D(A1.Center, A2.Center) || !(std::abs(A1.ArcRadius() - A2.ArcRadius()) < GeomAccuracy))
+        return nullptr;
+    const auto fullCircle = [&A1]() { return std::make_unique<T2DCircle>(A1.Center, A1.ArcRadius()); };
+    const bool a = A2.PointOnCircleOnArc(A1.Pos1), b = A2.PointOnCircleOnArc(A1.Pos2);
+    const bool c = A1.PointOnCircleOnArc(A2.Pos1), d = A1.PointOnCircleOnArc(A2.Pos2);
+    const bool sameDir = A1.ArcDir == A2.ArcDir;
+    if (a && b && c && d) {
+        if ((sameDir && IsEqualPoints2D(A1.Pos1, A2.Pos1)) || (!sameDir && IsEqualPoints2D(A1.Pos1, A2.Pos2)))
+            return A1.MakeCopy();
+        return fullCircle();
+    }
+    if (a && b && A2.PointOnCircleOnArc(A1.ArcCenter()))
+        return A2.MakeCopy();
+    if (c && d && A1.PointOnCircleOnArc(A2.ArcCenter()))
+        return A1.MakeCopy();
+    if (!a && !b && !c && !d)
+        return nullptr;
+    std::unique_ptr<T2DElement> copy = A1.MakeCopy();
+    T2DArc &r = static_cast<T2DArc &>(*copy);
+    if (a)
+        r.Pos1 = sameDir ? A2.Pos1 : A2.Pos2;
+    if (b && !IsEqualPoints2D(r.Pos1, r.Pos2))
+        r.Pos2 = sameDir ? A2.Pos2 : A2.Pos1;
+    if (IsEqualPoints2D(r.Pos1, r.Pos2))
+        return fullCircle();
+    return copy;
+}
+
+void MergeOverlappingElements(T2DElemList &List)
+{
+    const auto sameCircle = [](const T2DPoint &c1, double r1, const T2DPoint &c2, double r2) {
+        return IsEqualPoints2D(c1, c2) && std::abs(r1 - r2) < GeomAccuracy;
+    };
+    const auto tryMerge = [&](const T2DElement &p, const T2DElement &q) -> std::unique_ptr<T2DElement> {
+        switch (p.ElType()) {
+        case etLine:
+            if (q.IsLine())
+                return MergeCollinearLines(static_cast<const T2DLine &>(p), static_cast<const T2DLine &>(q));
+            return nullptr;
+        case etArc: {
+            const T2DArc &a = static_cast<const T2DArc &>(p);
+            if (q.IsArc())
+                return MergeConcentricArcs(a, static_cast<const T2DArc &>(q));
+            if (q.IsCircle()) {
+                const T2DCircle &c = static_cast<const T2DCircle &>(q);
+                if (sameCircle(a.Center, a.ArcRadius(), c.Center, c.CirRadius))
+                    return c.MakeCopy();
+            }
+            return nullptr;
+        }
+        case etCircle: {
+            const T2DCircle &c = static_cast<const T2DCircle &>(p);
+            if ((q.IsArc() && sameCircle(c.Center, c.CirRadius, static_cast<const T2DArc &>(q).Center,
+                                         static_cast<const T2DArc &>(q).ArcRadius())) ||
+                (q.IsCircle() && sameCircle(c.Center, c.CirRadius, static_cast<const T2DCircle &>(q).Center,
+                                            static_cast<const T2DCircle &>(q).CirRadius)))
+                return c.MakeCopy();
+            return nullptr;
+        }
+        default:
+            return nullptr;
+        }
+    };
+
+    for (int i = 0; i < List.Count(); ++i) {
+        T2DElement *p = List.Objects(i);
+        if (!p || !(p->IsLine() || p->IsArc() || p->IsCircle()))
+            continue;
+        for (int j = i + 1; j < List.Count(); ++j) {
+            const T2DElement *q = List.Objects(j);
+            if (!q)
+                continue;
+            std::unique_ptr<T2DElement> merged = tryMerge(*p, *q);
+            if (!merged)
+                continue;
+            const bool sameClass = merged->ElType() == p->ElType();
+            // A list that owns nothing cannot take a new element of another
+            // class in p's place: nobody would free it.
+            if (!sameClass && !List.OwnsObjects())
+                continue;
+            List.Delete(j);
+            merged->Data = p->Data;
+            if (sameClass)
+                p->Assign(*merged);
+            else {
+                List.Delete(i);
+                p = merged.get();
+                List.Insert(i, merged.release());
+            }
+            j = i;   // restart the scan at i + 1
+        }
+    }
+}
+
+double ElementsDistance(const T2DElement &E1, const T2DElement &E2)
+{
+    if (E1.IsIntersected(E2))
+        return 0;
+    const T2DElementType k1 = E1.ElType(), k2 = E2.ElType();
+    if (k1 == etLine && k2 == etLine) {
+        const T2DLine &a = static_cast<const T2DLine &>(E1), &b = static_cast<const T2DLine &>(E2);
+        return std::min({DistanceToSegment2D(a.Pos1, b.Pos1, b.Pos2), DistanceToSegment2D(a.Pos2, b.Pos1, b.Pos2),
+                         DistanceToSegment2D(b.Pos1, a.Pos1, a.Pos2), DistanceToSegment2D(b.Pos2, a.Pos1, a.Pos2)});
+    }
+    if (k1 == etLine && k2 == etArc)
+        return LineArcDistance(static_cast<const T2DLine &>(E1), static_cast<const T2DArc &>(E2));
+    if (k1 == etArc && k2 == etLine)
+        return LineArcDistance(static_cast<const T2DLine &>(E2), static_cast<const T2DArc &>(E1));
+    if (k1 == etArc && k2 == etArc)
+        return ArcArcDistance(static_cast<const T2DArc &>(E1), static_cast<const T2DArc &>(E2));
+    if (k1 == etCircle && k2 == etCircle)
+        return CircleCircleDistance(static_cast<const T2DCircle &>(E1), static_cast<const T2DCircle &>(E2));
+    if (k1 == etLine && k2 == etCircle)
+        return LineCircleDistance(static_cast<const T2DLine &>(E1), static_cast<const T2DCircle &>(E2));
+    if (k1 == etCircle && k2 == etLine)
+        return LineCircleDistance(static_cast<const T2DLine &>(E2), static_cast<const T2DCircle &>(E1));
+    if (k1 == etArc && k2 == etCircle)
+        return ArcCircleDistance(static_cast<const T2DArc &>(E1), static_cast<const T2DCircle &>(E2));
+    if (k1 == etCircle && k2 == etArc)
+        return ArcCircleDistance(static_cast<const T2DArc &>(E2), static_cast<const T2DCircle &>(E1));
+    return 0;
+}
+
+double MinElementsDistance(const T2DElemList &List, const T2DElement &Obj)
+{
+    double best = GeomInfinity;
+    for (const T2DElement *e : List)
+        if (e)
+            best = std::min(best, ElementsDistance(*e, Obj));
+    return best;
+}
+
+bool FindNearestBindPoint(const T2DElemList &Contour, const T2DPoint &Pos, double &Distance, T2DPoint &Point,
+                          TBindPointTypes Kinds, TBindPointType &Kind)
+{
+    bool found = false;
+    const auto offer = [&](const T2DPoint &p, TBindPointType kind) {
+        const double d = Distance2D(p, Pos);
+        if (d < Distance) {
+            Distance = d;
+            Point = p;
+            Kind = kind;
+            found = true;
+        }
+    };
+    const bool ends = Kinds.Contains(bptEnd), middles = Kinds.Contains(bptMiddle),
+               centres = Kinds.Contains(bptCenter);
+    for (const T2DElement *e : Contour) {
+        if (!e)
+            continue;
+        switch (e->ElType()) {
+        case etLine: {
+            const T2DLine &l = static_cast<const T2DLine &>(*e);
+            if (ends) {
+                offer(l.Pos1, bptEnd);
+                offer(l.Pos2, bptEnd);
+            }
+            if (middles)
+                offer(l.LineCenter(), bptMiddle);
+            break;
+        }
+        case etArc: {
+            const T2DArc &a = static_cast<const T2DArc &>(*e);
+            if (ends) {
+                offer(a.Pos1, bptEnd);
+                offer(a.Pos2, bptEnd);
+            }
+            if (middles)
+                offer(a.ArcCenter(), bptMiddle);
+            if (centres)
+                offer(a.Center, bptCenter);
+            break;
+        }
+        case etCircle:
+            if (centres)
+                offer(static_cast<const T2DCircle &>(*e).Center, bptCenter);
+            break;
+        default:
+            break;
+        }
+    }
+    return found;
+}
+
+void ElasticMoveContour(T2DElemList &List, const T2DPoint &Delta, const T2DPoint &AMin, const T2DPoint &AMax)
+{
+    const auto inside = [&](const T2DPoint &p) { return IsPointInRect2D(p, AMin, AMax); };
+    const T2DPoint half = Scale2D(Delta, 0.5);
+    for (T2DElement *e : List) {
+        if (!e)
+            continue;
+        switch (e->ElType()) {
+        case etLine: {
+            T2DLine &l = static_cast<T2DLine &>(*e);
+            const bool in1 = inside(l.Pos1), in2 = inside(l.Pos2);
+            if (!in1 && !in2)
+                break;
+            const T2DPoint p1 = in1 ? Add2D(l.Pos1, Delta) : l.Pos1, p2 = in2 ? Add2D(l.Pos2, Delta) : l.Pos2;
+            // A line squeezed to nothing stays as it was.
+            if (Distance2D(p1, p2) > GeomAccuracy) {
+                l.Pos1 = p1;
+                l.Pos2 = p2;
+            }
+            break;
+        }
+        case etArc: {
+            T2DArc &a = static_cast<T2DArc &>(*e);
+            const T2DPoint m = a.ArcCenter();
+            const bool in1 = inside(a.Pos1), in2 = inside(a.Pos2), inM = inside(m);
+            if (in1 && in2) {
+                if (inM)
+                    a.Move(Delta);
+                else
+                    a.From3Points(Add2D(a.Pos1, Delta), m, Add2D(a.Pos2, Delta));
+            } else if (in1)
+                a.From3Points(Add2D(a.Pos1, Delta), Add2D(m, half), a.Pos2);
+            else if (in2)
+                a.From3Points(a.Pos1, Add2D(m, half), Add2D(a.Pos2, Delta));
+            else if (inM)
+                a.From3Points(a.Pos1, Add2D(m, Delta), a.Pos2);
+            break;
+        }
+        case etCircle: {
+            T2DCircle &c = static_cast<T2DCircle &>(*e);
+            if (inside(c.Center))
+                c.Move(Delta);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
