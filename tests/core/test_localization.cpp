@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "MoFile.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -26,42 +28,6 @@ protected:
         TLocalization::SetLanguage(QString());
     }
 };
-
-// A .mo file of the given messages (sorted, as msgfmt writes them).
-QByteArray MakeMo(const std::map<std::string, std::string> &messages, bool bigEndian = false)
-{
-    const uint32_t n = uint32_t(messages.size());
-    const uint32_t origTable = 28, transTable = origTable + 8 * n;
-    uint32_t data = transTable + 8 * n;
-    QByteArray head, tables, strings;
-    auto word = [&](QByteArray &out, uint32_t v) {
-        char b[4];
-        if (bigEndian)
-            qToBigEndian(v, b);
-        else
-            qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    word(head, 0x950412DE);
-    word(head, 0);
-    word(head, n);
-    word(head, origTable);
-    word(head, transTable);
-    word(head, 0);
-    word(head, 0);
-    QByteArray orig, trans;
-    for (const auto &[id, str] : messages) {
-        word(orig, uint32_t(id.size()));
-        word(orig, data + uint32_t(strings.size()));
-        strings.append(id.data(), qsizetype(id.size())).append('\0');
-    }
-    for (const auto &[id, str] : messages) {
-        word(trans, uint32_t(str.size()));
-        word(trans, data + uint32_t(strings.size()));
-        strings.append(str.data(), qsizetype(str.size())).append('\0');
-    }
-    return head + orig + trans + strings;
-}
 
 const std::map<std::string, std::string> Sample = {
     {"", "Content-Type: text/plain; charset=UTF-8\n"},
