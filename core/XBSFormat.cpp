@@ -131,6 +131,7 @@ void TXBSIdentTable::Clear()
     FItems.clear();
     FItems.shrink_to_fit();
     FCapacity = 0;
+    FCache.fill(nullptr);
 }
 
 void TXBSIdentTable::Assign(const TXBSIdentTable &Source)
@@ -152,12 +153,18 @@ static int CompareIdent(QByteArrayView a, QByteArrayView b) noexcept
 
 TXBSIdentObj *TXBSIdentTable::FindIdent(QByteArrayView Ident)
 {
+    // Writers name nodes from a handful of keys over and over: a small cache
+    // by name hash answers most lookups with one comparison.
+    const uint32_t h = uint32_t(TXBSIdentObj::NameHash(Ident));
+    TXBSIdentObj *&slot = FCache[(h ^ (h >> 11) ^ uint32_t(Ident.size())) & (FCache.size() - 1)];
+    if (slot && CompareIdent(slot->Name(), Ident) == 0)
+        return slot;
     int lo = 0, hi = Count() - 1;
     while (lo <= hi) {
         const int mid = (lo + hi) / 2;
         const int c = CompareIdent(FItems[size_t(mid)]->Name(), Ident);
         if (c == 0)
-            return FItems[size_t(mid)].get();
+            return slot = FItems[size_t(mid)].get();
         if (c < 0)
             lo = mid + 1;
         else
@@ -169,7 +176,7 @@ TXBSIdentObj *TXBSIdentTable::FindIdent(QByteArrayView Ident)
     TXBSIdentObj *result = obj.get();
     FItems.insert(FItems.begin() + lo, std::move(obj));
     Renumber(lo);
-    return result;
+    return slot = result;
 }
 
 int TXBSIdentTable::IndexOfIdent(const TXBSIdentObj *Ident) const noexcept

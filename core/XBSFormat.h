@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -96,6 +97,7 @@ private:
     std::vector<std::unique_ptr<TXBSIdentObj>> FItems;
     std::vector<std::unique_ptr<TXBSIdentObj>> FRetired;
     int FCapacity = 0;
+    std::array<TXBSIdentObj *, 64> FCache{};   // recent lookups by name hash
 };
 
 // A node of a structured binary document.

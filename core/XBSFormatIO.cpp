@@ -48,16 +48,41 @@ using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
 // ===========================================================================
 // Writing
 
+// The body is built in one buffer. Documents are saved again and again (every
+// copy of an object goes through one), so each thread keeps its last buffer
+// for the next save instead of faulting fresh pages in every time.
+struct TXBSWriterSpare
+{
+    char *Buf = nullptr;
+    size_t Cap = 0;
+    ~TXBSWriterSpare() { std::free(Buf); }
+};
+static thread_local TXBSWriterSpare WriterSpare;
+constexpr size_t kWriterSpareLimit = 64u << 20;
+
 struct TXBSWriter
 {
     char *FBuf = nullptr;
     size_t FLen = 0;
     size_t FCap = 0;
 
-    TXBSWriter() = default;
+    TXBSWriter() : FBuf(WriterSpare.Buf), FCap(WriterSpare.Cap)
+    {
+        WriterSpare.Buf = nullptr;
+        WriterSpare.Cap = 0;
+    }
     TXBSWriter(const TXBSWriter &) = delete;
     TXBSWriter &operator=(const TXBSWriter &) = delete;
-    ~TXBSWriter() { std::free(FBuf); }
+    ~TXBSWriter()
+    {
+        if (FCap <= kWriterSpareLimit && FCap > WriterSpare.Cap) {
+            std::free(WriterSpare.Buf);
+            WriterSpare.Buf = FBuf;
+            WriterSpare.Cap = FCap;
+        } else {
+            std::free(FBuf);
+        }
+    }
 
     void Reserve(size_t extra)
     {
