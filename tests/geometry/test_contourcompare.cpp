@@ -1,4 +1,5 @@
 #include "geometry/ContourCompare2d.h"
+#include "OddElement2d.h"
 
 #include <gtest/gtest.h>
 
@@ -139,19 +140,6 @@ TEST(ContourComparatorElems, ListsCompareAsContours)
     EXPECT_TRUE(TContourComparator::CompareElems(a, b));
     EXPECT_FALSE(TContourComparator::CompareElems(a, c));
 }
-
-// A kind the comparison does not know.
-class TOddElement : public T2DElement
-{
-public:
-    TOddElement() : T2DElement(etEllipseArc) {}
-    std::unique_ptr<T2DElement> NewInstance() const override { return std::make_unique<TOddElement>(); }
-    void Assign(const T2DElement &) override {}
-    void Approximate(double, TVectorList &, double) const override {}
-    double ObjLength() const override { return 1; }
-    T2DPoint ClosestPoint(const T2DPoint &P) const override { return P; }
-    void Transform(const T2DMatrix &) override {}
-};
 
 TEST(ContourComparatorElems, UnknownKindRaises)
 {

@@ -1,4 +1,5 @@
 #include "geometry/GeomAlgorithm2d.h"
+#include "OddElement2d.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +32,6 @@ std::vector<T2DPoint> PointsOf(const T2DPointList &l)
 {
     return std::vector<T2DPoint>(l.begin(), l.end());
 }
-
-// A stand-in element whose kind nothing here handles.
-class TOddElement : public T2DElement
-{
-public:
-    TOddElement() : T2DElement(etEllipseArc) {}
-    std::unique_ptr<T2DElement> NewInstance() const override { return std::make_unique<TOddElement>(); }
-    void Assign(const T2DElement &) override {}
-    void Approximate(double, TVectorList &, double) const override {}
-    double ObjLength() const override { return 0; }
-    T2DPoint ClosestPoint(const T2DPoint &P) const override { return P; }
-    void Transform(const T2DMatrix &) override {}
-};
 
 // ---------------------------------------------------------------------------
 // End points and tangents
