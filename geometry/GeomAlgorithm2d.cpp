@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -168,6 +169,8 @@ public:
         std::sort(Result.begin(), Result.end());
     }
 
+    const TBox &Box(int i) const { return FBoxes[size_t(i)]; }
+
 private:
     static constexpr int GridThreshold = 32;
     static constexpr int MaxCellsPerBox = 64;
@@ -206,20 +209,118 @@ private:
     int FNx = 0, FNy = 0;
 };
 
+// Decides the order of cut points along an element as their LengthTo does,
+// mostly without trigonometry. A line keeps its distances. On an arc or a
+// circle the length is the radius times the turn from the start (ArcAngle),
+// which comes from the cosine of the turn and, past the ends' side, its
+// complement to a full turn; the key here is that cosine mapped to rise with
+// the turn (1 - cos up to half a turn, 3 + cos beyond). Keys further apart
+// than the rounding of either path order the points as the lengths would;
+// closer keys (near ties, where the lengths' rounding decides) and all
+// degenerate cases take the lengths themselves.
+class TCutOrder
+{
+public:
+    TCutOrder(const T2DElement &Elem, const T2DPoint &S) : FElem(Elem), FS(S) {}
+
+    struct TEntry
+    {
+        double Key = 0;
+        double Length = 0;
+        bool HasLength = false;
+    };
+
+    TEntry Make(const T2DPoint &P)
+    {
+        if (!FReady)
+            Prepare();   // most elements get no cut at all
+        TEntry e;
+        if (!FKeyed) {
+            e.Length = LengthTo(FElem, FS, P);
+            e.HasLength = true;
+            return e;
+        }
+        // As ArcAngle takes the turn from Pos1 to P.
+        T2DArc &m = *FMeasure;
+        m.Pos2 = P;
+        const T2DPoint d = m.Pos2Dir();
+        const double c = std::clamp(Dot2D(FD1, d), -1.0, 1.0);
+        bool beyond = false;
+        if (!IsEqualPoints2D(FD1, d)) {
+            const double k = Cross2D(FD1, d);
+            beyond = (k > 0 && !m.ArcDir) || (k <= 0 && m.ArcDir);
+        }
+        e.Key = beyond ? 3 + c : 1 - c;
+        return e;
+    }
+
+    // Whether A lies further along than B (LengthTo(A) > LengthTo(B)).
+    bool Further(TEntry &A, const T2DPoint &PA, TEntry &B, const T2DPoint &PB)
+    {
+        if (FKeyed) {
+            const double gap = A.Key - B.Key;
+            if (gap > KeyMargin)
+                return true;
+            if (gap < -KeyMargin)
+                return false;
+        }
+        return LengthOf(A, PA) > LengthOf(B, PB);
+    }
+
+private:
+    // Far above the rounding of the key (a few 1e-16) and of the lengths
+    // (which may tie where the keys differ); keys this close are rare for
+    // distinct cut points, and take the lengths.
+    static constexpr double KeyMargin = 1e-12;
+
+    // The measuring arc of LengthTo, less its end.
+    void Prepare()
+    {
+        FReady = true;
+        if (FElem.IsArc()) {
+            const T2DArc &a = static_cast<const T2DArc &>(FElem);
+            FMeasure.emplace(a.Pos1, a.Pos1, a.Center, a.ArcDir);
+        } else if (FElem.IsCircle())
+            FMeasure.emplace(FS, FS, static_cast<const T2DCircle &>(FElem).Center, true);
+        else
+            return;
+        const double r = FMeasure->ArcRadius();
+        FKeyed = r > 1e-200 && r < 1e300;
+        FD1 = FMeasure->Pos1Dir();
+    }
+
+    double LengthOf(TEntry &E, const T2DPoint &P)
+    {
+        if (!E.HasLength) {
+            E.Length = LengthTo(FElem, FS, P);
+            E.HasLength = true;
+        }
+        return E.Length;
+    }
+
+    const T2DElement &FElem;
+    T2DPoint FS;
+    std::optional<T2DArc> FMeasure;
+    T2DPoint FD1{};
+    bool FKeyed = false;
+    bool FReady = false;
+};
+
 // The cut points of Elem against List (see CollectSplitPoints). Candidates,
-// when given, are the indices of List to test, ascending; Lengths runs
+// when given, are the indices of List to test, ascending; Order runs
 // parallel to Points.
 void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const std::vector<int> *Candidates,
-                 T2DPointList &Points, std::vector<double> &Lengths)
+                 T2DPointList &Points, std::vector<TCutOrder::TEntry> &Order)
 {
     T2DPoint S, E;
     GetElemEndPoint(Elem, true, S);
     GetElemEndPoint(Elem, false, E);
     const bool circle = Elem.IsCircle();
+    TCutOrder order(Elem, S);
 
-    Lengths.clear();
+    Order.clear();
     for (const T2DPoint &p : Points)
-        Lengths.push_back(LengthTo(Elem, S, p));
+        Order.push_back(order.Make(p));
 
     const auto offer = [&](const T2DPoint &P) {
         if (!circle && (IsEqualPoints2D(P, S) || IsEqualPoints2D(P, E)))
@@ -227,10 +328,13 @@ void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const std::vec
         for (const T2DPoint &q : Points)
             if (IsEqualPoints2D(q, P))
                 return;
-        const double len = LengthTo(Elem, S, P);
-        const auto at = std::find_if(Lengths.begin(), Lengths.end(), [len](double l) { return l > len; });
-        const int index = static_cast<int>(at - Lengths.begin());
-        Lengths.insert(at, len);
+        TCutOrder::TEntry entry = order.Make(P);
+        // Before the first point further along.
+        int index = 0;
+        const int n = static_cast<int>(Order.size());
+        while (index < n && !order.Further(Order[size_t(index)], Points[index], entry, P))
+            ++index;
+        Order.insert(Order.begin() + index, entry);
         Points.Insert(index, P);
     };
     const auto visit = [&](int i) {
@@ -281,7 +385,26 @@ void SplitInto(const T2DElemList &Src, const T2DElemList &Others, T2DElemList &D
     TBoxGrid grid(Others);
     std::vector<int> candidates;
     T2DPointList cuts;
-    std::vector<double> lengths;
+    std::vector<TCutOrder::TEntry> order;
+    // An element that Others holds too (a list cut against itself or against
+    // a list of the same elements, a few left out at the ends) has its box in
+    // the grid already: it is looked for at a steady shift of the index,
+    // until it is missed.
+    int shift = 0;
+    bool shared = true;
+    const auto boxOf = [&](int i, const T2DElement *p) {
+        if (shared) {
+            for (int s : {shift, shift + 1, shift - 1}) {
+                const int j = i + s;
+                if (j >= 0 && j < Others.Count() && Others.Objects(j) == p) {
+                    shift = s;
+                    return grid.Box(j);
+                }
+            }
+            shared = false;
+        }
+        return BoxOf(p);
+    };
     const int n = Src.Count();
     for (int i = 0; i < n; ++i) {
         const T2DElement *p = Src.Objects(i);
@@ -291,8 +414,8 @@ void SplitInto(const T2DElemList &Src, const T2DElemList &Others, T2DElemList &D
         if (kind != etLine && kind != etArc && kind != etCircle)
             continue;
         cuts.SetCount(0);
-        grid.Query(BoxOf(p), candidates);
-        CollectCuts(*p, Others, &candidates, cuts, lengths);
+        grid.Query(boxOf(i, p), candidates);
+        CollectCuts(*p, Others, &candidates, cuts, order);
 
         if (kind == etCircle) {
             const T2DCircle &c = static_cast<const T2DCircle &>(*p);
@@ -442,8 +565,8 @@ void GetElemTangent(const T2DElement &Elem, bool AtStart, T2DPoint &Dir)
 
 void CollectSplitPoints(const T2DElement &Elem, const T2DElemList &List, T2DPointList &Points)
 {
-    std::vector<double> lengths;
-    CollectCuts(Elem, List, nullptr, Points, lengths);
+    std::vector<TCutOrder::TEntry> order;
+    CollectCuts(Elem, List, nullptr, Points, order);
 }
 
 void SplitElementsAtIntersections(const T2DElemList &Src, const T2DElemList &Others, T2DElemList &Dest)

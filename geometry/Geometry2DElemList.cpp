@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <utility>
 
@@ -43,12 +44,75 @@ inline const T2DPoint &EndOf(const T2DElement *E) noexcept
 // scan of the list per element.
 class TChainFinder
 {
+    struct TCell
+    {
+        int64_t kx, ky;
+        int32_t head;   // -1: empty slot
+    };
+
+    // The arrays of a finder, kept per thread from call to call: a list of
+    // contours is chained over and over (booleans, section properties), and
+    // fresh arrays each time cost more in allocation and page faults than
+    // the search itself. A finder made while another one on the same thread
+    // holds them gets its own.
+    struct TStore
+    {
+        std::vector<uint8_t> Taken;
+        std::vector<TCell> Cells;
+        std::vector<int32_t> Next;   // by node (element * 2 + 0 start, 1 end): the next in its cell, -1 at the end
+        bool Busy = false;
+    };
+
+    class TLease
+    {
+        std::unique_ptr<TStore> FOwn;   // a store of its own; declared before Store, which Take sets
+
+    public:
+        TLease() : Store(Take()) {}
+        ~TLease()
+        {
+            // Lets go of the arrays after a call on a very long list.
+            if (Store.Taken.capacity() > (size_t(1) << 20) || Store.Cells.capacity() > (size_t(1) << 18) ||
+                Store.Next.capacity() > (size_t(1) << 19)) {
+                Store.Taken = {};
+                Store.Cells = {};
+                Store.Next = {};
+            }
+            Store.Busy = false;
+        }
+        TLease(const TLease &) = delete;
+        TLease &operator=(const TLease &) = delete;
+
+        TStore &Store;
+
+    private:
+        static TStore &Shared()
+        {
+            thread_local TStore store;
+            return store;
+        }
+        TStore &Take()
+        {
+            TStore &shared = Shared();
+            if (!shared.Busy) {
+                shared.Busy = true;
+                return shared;
+            }
+            FOwn = std::make_unique<TStore>();
+            FOwn->Busy = true;
+            return *FOwn;
+        }
+    };
+
 public:
     explicit TChainFinder(const std::vector<T2DElement *> &AItems)
-        : FItems(AItems), FTaken(AItems.size(), 0),
+        : FItems(AItems), FLease(), FTaken(FLease.Store.Taken), FCells(FLease.Store.Cells), FNext(FLease.Store.Next),
           FScanBudget(AItems.size() > ScanLimit ? ScanPasses * AItems.size() : SIZE_MAX)
     {
+        FTaken.assign(AItems.size(), 0);
     }
+    TChainFinder(const TChainFinder &) = delete;
+    TChainFinder &operator=(const TChainFinder &) = delete;
 
     bool Taken(size_t i) const noexcept { return FTaken[i] != 0; }
     void Take(size_t i) noexcept { FTaken[i] = 1; }
@@ -65,49 +129,75 @@ public:
     // same element, whose Pos2 does (MatchedEnd set); -1 when none.
     int64_t Find(const T2DPoint &P, bool &MatchedEnd)
     {
-        if (FCells.empty() && FScanned > FScanBudget)
+        if (!FGrid && FScanned > FScanBudget)
             BuildGrid();
-        int64_t best = -1;
-        if (FCells.empty()) {
-            size_t i = 0;
-            for (; i < FItems.size(); ++i) {
-                if (FTaken[i])
-                    continue;
-                const T2DElement *e = FItems[i];
-                if (IsChainable(e) && (IsEqualPoints2D(StartOf(e), P) || IsEqualPoints2D(EndOf(e), P))) {
-                    best = int64_t(i);
-                    break;
-                }
-            }
-            FScanned += i;
-        } else {
-            const int64_t cx = CellOf(P.x), cy = CellOf(P.y);
-            for (int64_t dx = -1; dx <= 1; ++dx)
-                for (int64_t dy = -1; dy <= 1; ++dy) {
-                    const int64_t kx = cx + dx, ky = cy + dy;
-                    for (int32_t n = Head(kx, ky); n >= 0; n = FNext[size_t(n)]) {
-                        const size_t i = size_t(n) >> 1;
-                        if (FTaken[i] || (best >= 0 && int64_t(i) >= best))
-                            continue;
-                        const T2DElement *e = FItems[i];
-                        if (IsEqualPoints2D((n & 1) ? EndOf(e) : StartOf(e), P))
-                            best = int64_t(i);
-                    }
-                }
-        }
+        const int64_t best = FGrid ? GridFind(P) : ScanFind(P);
         if (best >= 0)
             MatchedEnd = !IsEqualPoints2D(StartOf(FItems[size_t(best)]), P);
         return best;
     }
 
 private:
+    // The first free line or arc with an end at P, by a scan of the list.
+    // The scan starts at the first free element: everything before it is
+    // taken, and a list that is already in chain order then costs one step
+    // per look-up instead of a walk over all the chains taken so far.
+    int64_t ScanFind(const T2DPoint &P) noexcept
+    {
+        const T2DPoint p = P;
+        const uint8_t *taken = FTaken.data();
+        T2DElement *const *items = FItems.data();
+        const size_t n = FItems.size();
+        while (FFirstFree < n && taken[FFirstFree])
+            ++FFirstFree;
+        const size_t from = FFirstFree;
+        size_t i = from;
+        for (; i < n; ++i) {
+            if (taken[i])
+                continue;
+            const T2DElement *e = items[i];
+            if (IsChainable(e) && (IsEqualPoints2D(StartOf(e), p) || IsEqualPoints2D(EndOf(e), p)))
+                break;
+        }
+        FScanned += i - from;
+        return i < n ? int64_t(i) : -1;
+    }
+
+    // The same by the grid: only the cells that the tolerance square around
+    // P touches, 1 to 4 of them. Two coordinates that the equality test
+    // accepts differ by less than the reach (their difference is exact, or
+    // near zero rounded by far less than the slack), so the other one lies
+    // between the rounded P - reach and P + reach.
+    int64_t GridFind(const T2DPoint &P) noexcept
+    {
+        if (!std::isfinite(P.x) || !std::isfinite(P.y))
+            return -1;   // equals nothing
+        constexpr double reach = GeomAccuracy * (1 + 1e-12);
+        const int64_t x0 = CellOf(P.x - reach), x1 = CellOf(P.x + reach);
+        const int64_t y0 = CellOf(P.y - reach), y1 = CellOf(P.y + reach);
+        if (x1 - x0 > 1 || y1 - y0 > 1)
+            return ScanFind(P);   // doubles spaced wider than the cells
+        int64_t best = -1;
+        for (int64_t kx = x0; kx <= x1; ++kx)
+            for (int64_t ky = y0; ky <= y1; ++ky)
+                for (int32_t n = Head(kx, ky); n >= 0; n = FNext[size_t(n)]) {
+                    const size_t i = size_t(n) >> 1;
+                    if (FTaken[i] || (best >= 0 && int64_t(i) >= best))
+                        continue;
+                    const T2DElement *e = FItems[i];
+                    if (IsEqualPoints2D((n & 1) ? EndOf(e) : StartOf(e), P))
+                        best = int64_t(i);
+                }
+        return best;
+    }
+
     // Lists up to this size are always scanned.
     static constexpr size_t ScanLimit = 32;
     // Scanning stops paying once it has cost this many passes over the list.
     static constexpr size_t ScanPasses = 8;
-    // Twice the tolerance: points equal within GeomAccuracy lie in the same or
-    // a neighbouring cell even after rounding.
-    static constexpr double CellScale = 0.5 / GeomAccuracy;
+    // Cells four times the tolerance wide: the tolerance square around a
+    // point touches one cell in most cases and at most four.
+    static constexpr double CellScale = 0.25 / GeomAccuracy;
 
     static int64_t CellOf(double v) noexcept
     {
@@ -125,11 +215,6 @@ private:
         return h ^ (h >> 29);
     }
 
-    struct TCell
-    {
-        int64_t kx, ky;
-        int32_t head;   // -1: empty slot
-    };
 
     int32_t Head(int64_t kx, int64_t ky) const noexcept
     {
@@ -142,14 +227,26 @@ private:
         }
     }
 
+    // The slot of cell (kx, ky): where it is, or the empty slot where it goes.
+    size_t SlotOf(int64_t kx, int64_t ky) const noexcept
+    {
+        size_t s = HashOf(kx, ky) & FMask;
+        while (FCells[s].head >= 0 && !(FCells[s].kx == kx && FCells[s].ky == ky))
+            s = (s + 1) & FMask;
+        return s;
+    }
+
     void BuildGrid()
     {
         const size_t ends = FItems.size() * 2;
+        // Ends mostly meet in pairs, so this is about half full; a table that
+        // gets fuller doubles.
         size_t cellCount = 16;
-        while (cellCount < ends + ends / 2)   // at most two thirds full
+        while (cellCount < ends)
             cellCount <<= 1;
         FCells.assign(cellCount, TCell{0, 0, -1});
         FMask = cellCount - 1;
+        size_t used = 0;
         FNext.assign(ends, -1);
         // Pushed from the back so that every chain runs in list order.
         for (size_t i = FItems.size(); i-- > 0;) {
@@ -162,24 +259,43 @@ private:
                 if (!std::isfinite(p.x) || !std::isfinite(p.y))
                     continue;
                 const int64_t kx = CellOf(p.x), ky = CellOf(p.y);
-                size_t s = HashOf(kx, ky) & FMask;
-                while (FCells[s].head >= 0 && !(FCells[s].kx == kx && FCells[s].ky == ky))
-                    s = (s + 1) & FMask;
+                size_t s = SlotOf(kx, ky);
+                if (FCells[s].head < 0) {
+                    if (2 * (used + 1) > FCells.size()) {
+                        Grow();
+                        s = SlotOf(kx, ky);
+                    }
+                    ++used;
+                }
                 const int32_t node = int32_t(i * 2 + size_t(end));
                 FNext[size_t(node)] = FCells[s].head;
                 FCells[s] = TCell{kx, ky, node};
             }
         }
+        FGrid = true;
+    }
+
+    // Twice the slots, the cells moved over; the chains stay as they are.
+    void Grow()
+    {
+        std::vector<TCell> old(FCells.size() * 2, TCell{0, 0, -1});
+        old.swap(FCells);
+        FMask = FCells.size() - 1;
+        for (const TCell &c : old)
+            if (c.head >= 0)
+                FCells[SlotOf(c.kx, c.ky)] = c;
     }
 
     const std::vector<T2DElement *> &FItems;
-    std::vector<uint8_t> FTaken;
+    TLease FLease;
+    std::vector<uint8_t> &FTaken;
+    std::vector<TCell> &FCells;
+    std::vector<int32_t> &FNext;
     size_t FFirstFree = 0;
     size_t FScanned = 0;
     size_t FScanBudget;
-    std::vector<TCell> FCells;
     size_t FMask = 0;
-    std::vector<int32_t> FNext;
+    bool FGrid = false;   // FCells and FNext hold the grid of FItems
 };
 
 // One chain taken from a list: the elements in contour order.
@@ -263,6 +379,14 @@ inline int LineCrossings(const T2DLine &L, const T2DPoint &P, double dx, double 
 inline int ArcCrossings(const T2DArc &Arc, const T2DPoint &P, double dx, double dy, double A) noexcept
 {
     const T2DPoint &C = Arc.Center;
+    // Most arcs lie wholly left of or below P. |dx| + |dy| (padded) bounds
+    // the radius from above without the square root, and a rounded sum only
+    // grows with its terms, so C + bound < P implies C + R < P: the same arcs
+    // are passed over as by the test on R below. Within these magnitudes the
+    // squares of R neither overflow nor lose more than rounding.
+    const double bound = (std::abs(Arc.Pos1.x - C.x) + std::abs(Arc.Pos1.y - C.y)) * (1 + 1e-12);
+    if (bound > 1e-150 && bound < 1e150 && (C.x + bound < P.x || C.y + bound < P.y))
+        return 0;
     const double R = Arc.ArcRadius();
     if (C.x + R < P.x || C.y + R < P.y)
         return 0;
@@ -358,6 +482,12 @@ void T2DElemList::AddList(const T2DElemList &List, bool Copy)
         else
             Add(e);
     }
+}
+
+void T2DElemList::Reserve(int Capacity)
+{
+    if (Capacity > 0 && size_t(Capacity) > FList.capacity())
+        FList.reserve(size_t(Capacity));
 }
 
 void T2DElemList::Delete(int Index)

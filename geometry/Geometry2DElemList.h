@@ -142,6 +142,9 @@ public:
     // Appends every element of List in order, as copies or as the same
     // references; the capacity is raised once first.
     void AddList(const T2DElemList &List, bool Copy);
+    // Raises the capacity to at least Capacity, so that the appends up to it
+    // neither reallocate nor fail; the entries stay as they are.
+    void Reserve(int Capacity);
     // Removes the element at Index, freeing it when owning.
     void Delete(int Index);
     // Deletes Obj when the list holds it (by reference).

@@ -38,6 +38,76 @@ T2DPoint UnitDir(const T2DPoint &From, const T2DPoint &To) noexcept
     return d;
 }
 
+// Direction tests of an arc without trigonometry. AngleOnArc unwraps the end
+// angles and lets a direction pass GeomTinyEps radians beyond either end; the
+// span here turns the end directions outward by the same angle and tests
+// with cross products, so both agree except within rounding of that margin.
+// Arcs within a few thousandths of a radian of no sweep or a full turn (where
+// the unwrapping has its own rules: ends that coincide within GeomAccuracy,
+// a gap below GeomAccuracy radians) and degenerate arcs are left to the
+// angle path: MakeArcSpan returns false for them. No vector needs unit
+// length: the tests only take signs.
+struct TArcSpan
+{
+    T2DPoint s, e;   // counter-clockwise from s to e, widened
+    bool minor;      // s to e turns less than half a turn
+    double rr;       // ArcRadius squared
+};
+
+// Vectors from the centre are squared within these bounds, so that products
+// of two of them neither overflow nor vanish.
+constexpr double SpanLengthSqrMin = 1e-150, SpanLengthSqrMax = 1e150;
+// cos of about 0.003 rad (squared below): shorter arcs and smaller gaps take
+// the angle path.
+constexpr double SpanCosMax = 1 - 5e-6;
+
+bool MakeArcSpan(const T2DArc &A, TArcSpan &Span) noexcept
+{
+    const T2DPoint v1 = Sub2D(A.Pos1, A.Center), v2 = Sub2D(A.Pos2, A.Center);
+    const double l1 = LengthSqr2D(v1), l2 = LengthSqr2D(v2);
+    if (!(l1 > SpanLengthSqrMin && l1 < SpanLengthSqrMax && l2 > SpanLengthSqrMin && l2 < SpanLengthSqrMax))
+        return false;
+    const double dot = Dot2D(v1, v2);
+    if (dot > 0 && dot * dot >= SpanCosMax * SpanCosMax * l1 * l2)
+        return false;
+    Span.rr = l1;
+    const T2DPoint &s = A.ArcDir ? v1 : v2, &e = A.ArcDir ? v2 : v1;
+    // Turned by GeomTinyEps (its cosine is 1 in doubles).
+    constexpr double t = GeomTinyEps;
+    Span.s = T2DPoint{s.x + t * s.y, s.y - t * s.x};
+    Span.e = T2DPoint{e.x - t * e.y, e.y + t * e.x};
+    // A counter-clockwise arc that starts less than GeomTinyEps above angle 0
+    // gets no margin below angle 0 from the unwrapped angles: its span starts
+    // at angle 0.
+    if (A.ArcDir && s.x > 0 && s.y >= 0 && s.y < t * s.x)
+        Span.s = XAxis2D;
+    Span.minor = Cross2D(Span.s, Span.e) > 0;
+    return true;
+}
+
+// Whether the direction V (any non-zero length) lies within the span.
+inline bool InArcSpan(const TArcSpan &Span, const T2DPoint &V) noexcept
+{
+    const bool c1 = Cross2D(Span.s, V) >= 0, c2 = Cross2D(V, Span.e) >= 0;
+    return Span.minor ? c1 && c2 : c1 || c2;
+}
+
+// AngleOnArc by the unwrapped angles.
+bool AngleOnArcByAngles(const T2DArc &A, double Angle) noexcept
+{
+    Angle -= std::trunc(Angle / TwoPi) * TwoPi;
+    if (Angle < 0)
+        Angle += TwoPi;
+    else if (Angle > TwoPi)
+        Angle -= TwoPi;
+    const double a1 = A.Pos1Angle(), a2 = A.Pos2Angle();
+    const double c = a1 - GeomAccuracy > Angle ? Angle + TwoPi : Angle;
+    const double d = a2 >= a1 ? a2 : a2 + TwoPi;
+    if (A.ArcDir)
+        return a1 - GeomTinyEps < c && c < d + GeomTinyEps;
+    return c < a1 + GeomTinyEps || c > d - GeomTinyEps;
+}
+
 // The points of a two-circle crossing that pass both arc tests, in order.
 template <class OnFirst, class OnSecond>
 int FilterCirclePoints(int n, T2DPoint &P1, T2DPoint &P2, OnFirst &&onFirst, OnSecond &&onSecond)
@@ -338,23 +408,30 @@ double T2DArc::ArcAngle() const noexcept
 
 T2DPoint T2DArc::ArcCenter() const noexcept
 {
+    const T2DPoint d1 = Pos1Dir(), d2 = Pos2Dir();
+    // The middle direction is the chord of the unit directions turned a
+    // quarter turn against the travel: right for a counter-clockwise arc, left
+    // for a clockwise one, whatever the sweep. End directions equal within
+    // GeomAccuracy sweep almost nothing on the ArcDir side of Pos1 (see
+    // ArcAngle); the chord does not show that side, so they take the angles.
+    if (!IsEqualPoints2D(d1, d2)) {
+        const T2DPoint chord = Sub2D(d2, d1);
+        const T2DPoint m = ArcDir ? chord.PerpCW() : chord.PerpCCW();
+        const double l = m.Length();
+        if (l > 0 && std::isfinite(l))
+            return AddScaled2D(Center, m, ArcRadius() / l);
+    }
     const double half = ArcAngle() / 2;
     return PolarPoint2D(Center, ArcRadius(), ArcDir ? Pos1Angle() + half : Pos1Angle() - half);
 }
 
 bool T2DArc::AngleOnArc(double Angle) const noexcept
 {
-    Angle -= std::trunc(Angle / TwoPi) * TwoPi;
-    if (Angle < 0)
-        Angle += TwoPi;
-    else if (Angle > TwoPi)
-        Angle -= TwoPi;
-    const double a1 = Pos1Angle(), a2 = Pos2Angle();
-    const double c = a1 - GeomAccuracy > Angle ? Angle + TwoPi : Angle;
-    const double d = a2 >= a1 ? a2 : a2 + TwoPi;
-    if (ArcDir)
-        return a1 - GeomTinyEps < c && c < d + GeomTinyEps;
-    return c < a1 + GeomTinyEps || c > d - GeomTinyEps;
+    // Far-off angles keep the reduction of the angle path.
+    TArcSpan span;
+    if (std::abs(Angle) < 64 && MakeArcSpan(*this, span))
+        return InArcSpan(span, T2DPoint{std::cos(Angle), std::sin(Angle)});
+    return AngleOnArcByAngles(*this, Angle);
 }
 
 bool T2DArc::PointOnCircleOnArc(const T2DPoint &P) const noexcept
@@ -428,26 +505,53 @@ void T2DArc::Gabarits(T2DPoint &Min, T2DPoint &Max) const
 {
     Min = Min2D(Pos1, Pos2);
     Max = Max2D(Pos1, Pos2);
-    const double r = ArcRadius();
     const auto grow = [&](const T2DPoint &p) {
         Min = Min2D(Min, p);
         Max = Max2D(Max, p);
     };
-    if (AngleOnArc(0))
+    TArcSpan span;
+    if (MakeArcSpan(*this, span)) {
+        const bool e = InArcSpan(span, XAxis2D), n = InArcSpan(span, YAxis2D);
+        const bool w = InArcSpan(span, T2DPoint{-1, 0}), s = InArcSpan(span, T2DPoint{0, -1});
+        if (!(e || n || w || s))
+            return;
+        const double r = std::sqrt(span.rr);
+        if (e)
+            grow(T2DPoint{Center.x + r, Center.y});
+        if (n)
+            grow(T2DPoint{Center.x, Center.y + r});
+        if (w)
+            grow(T2DPoint{Center.x - r, Center.y});
+        if (s)
+            grow(T2DPoint{Center.x, Center.y - r});
+        return;
+    }
+    const double r = ArcRadius();
+    if (AngleOnArcByAngles(*this, 0))
         grow(T2DPoint{Center.x + r, Center.y});
-    if (AngleOnArc(Pi / 2))
+    if (AngleOnArcByAngles(*this, Pi / 2))
         grow(T2DPoint{Center.x, Center.y + r});
-    if (AngleOnArc(Pi))
+    if (AngleOnArcByAngles(*this, Pi))
         grow(T2DPoint{Center.x - r, Center.y});
-    if (AngleOnArc(-Pi / 2))
+    if (AngleOnArcByAngles(*this, -Pi / 2))
         grow(T2DPoint{Center.x, Center.y - r});
 }
 
 T2DPoint T2DArc::ClosestPoint(const T2DPoint &P) const
 {
-    const double a = Angle2D(Center, P);
-    if (AngleOnArc(a))
-        return PolarPoint2D(Center, ArcRadius(), a);
+    // P at the centre (and out-of-range input) keeps the angle path: its
+    // direction is angle 0 there.
+    const T2DPoint v = Sub2D(P, Center);
+    const double lv = LengthSqr2D(v);
+    TArcSpan span;
+    if (lv > SpanLengthSqrMin && lv < SpanLengthSqrMax && MakeArcSpan(*this, span)) {
+        if (InArcSpan(span, v))
+            return AddScaled2D(Center, v, std::sqrt(span.rr / lv));
+    } else {
+        const double a = Angle2D(Center, P);
+        if (AngleOnArcByAngles(*this, a))
+            return PolarPoint2D(Center, ArcRadius(), a);
+    }
     return Distance2D(P, Pos1) < Distance2D(P, Pos2) ? Pos1 : Pos2;
 }
 

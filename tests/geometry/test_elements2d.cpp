@@ -136,6 +136,42 @@ TEST(T2DArc, AngleOnArcAcrossZero)
     EXPECT_FALSE(cw.AngleOnArc(Deg(355)));
 }
 
+TEST(T2DArc, AngleOnArcMargins)
+{
+    // A direction passes up to 1e-10 rad beyond either end, not more.
+    for (const bool ccw : {true, false}) {
+        const T2DArc a = Arc(PolarPoint2D({3, 4}, 5, Deg(30)), PolarPoint2D({3, 4}, 5, Deg(120)), {3, 4}, ccw);
+        const double s = ccw ? 1 : -1;   // outward beyond Pos1 is -s, beyond Pos2 +s
+        EXPECT_TRUE(a.AngleOnArc(Deg(30) - s * 0.5e-10)) << ccw;
+        EXPECT_FALSE(a.AngleOnArc(Deg(30) - s * 1e-9)) << ccw;
+        EXPECT_TRUE(a.AngleOnArc(Deg(120) + s * 0.5e-10)) << ccw;
+        EXPECT_FALSE(a.AngleOnArc(Deg(120) + s * 1e-9)) << ccw;
+    }
+    // The margin does not wrap below a counter-clockwise start at angle 0,
+    // but does below any other start.
+    const T2DArc q = Arc({1, 0}, {0, 1}, {0, 0}, true);
+    EXPECT_TRUE(q.AngleOnArc(0));
+    EXPECT_FALSE(q.AngleOnArc(-0.5e-10));
+    const T2DArc q2 = Arc({0, 1}, {-1, 0}, {0, 0}, true);
+    EXPECT_TRUE(q2.AngleOnArc(Pi / 2 - 0.5e-10));
+
+    // An arc whose gap is below 0.001 rad: directions up to 0.001 rad before
+    // the start are not unwrapped, so they fall outside.
+    const double a1 = Deg(10);
+    const T2DArc full = Arc(PolarPoint2D({0, 0}, 2, a1), PolarPoint2D({0, 0}, 2, a1 - 0.0005), {0, 0}, true);
+    EXPECT_FALSE(full.AngleOnArc(a1 - 0.0003));   // in the gap
+    EXPECT_FALSE(full.AngleOnArc(a1 - 0.0007));
+    EXPECT_TRUE(full.AngleOnArc(a1 - 0.002));
+    EXPECT_TRUE(full.AngleOnArc(a1 + Pi));
+    // The same ends clockwise: a sliver of 0.0005 rad, yet the 0.001 rad
+    // before the start pass.
+    const T2DArc sliver = Arc(full.Pos1, full.Pos2, {0, 0}, false);
+    EXPECT_TRUE(sliver.AngleOnArc(a1 - 0.0003));
+    EXPECT_TRUE(sliver.AngleOnArc(a1 - 0.0007));
+    EXPECT_FALSE(sliver.AngleOnArc(a1 - 0.002));
+    EXPECT_FALSE(sliver.AngleOnArc(a1 + Pi));
+}
+
 TEST(T2DArc, PointOnCircleOnArc)
 {
     const T2DArc a = Arc({1, 0}, {0, 1}, {0, 0}, true);
@@ -171,6 +207,25 @@ TEST(T2DArc, MiddlePointCentreAndThreePoints)
         ASSERT_TRUE(a.From3Points({1, 0}, {0, -1}, {-1, 0}));
         EXPECT_FALSE(a.ArcDir);
     }
+    // Half turns, short arcs and arcs close to a full turn, either way.
+    struct Mid
+    {
+        double from, to;
+        bool ccw;
+        double mid;
+    } mids[] = {
+        {0, 180, true, 90},  {0, 180, false, 270}, {10, 190, true, 100}, {350, 10, true, 0},
+        {350, 10, false, 180}, {20, 19.9, true, 199.95}, {20, 19.9, false, 19.95}, {90, 0, true, 225},
+    };
+    for (const Mid &m : mids) {
+        const T2DPoint c{-4, 7};
+        const T2DArc a = Arc(PolarPoint2D(c, 3, Deg(m.from)), PolarPoint2D(c, 3, Deg(m.to)), c, m.ccw);
+        ExpectPoint(a.ArcCenter(), PolarPoint2D(c, 3, Deg(m.mid)), 1e-12);
+    }
+    // Ends that meet sweep almost nothing, on the ArcDir side of Pos1.
+    const T2DArc tiny = Arc({1, 0}, {1, -0.0002}, {0, 0}, true);
+    ExpectPoint(tiny.ArcCenter(), PolarPoint2D({0, 0}, 1, tiny.ArcAngle() / 2), 1e-12);
+
     // No circle: the arc stays as it was.
     T2DArc a = Arc({7, 7}, {8, 8}, {9, 9}, true);
     EXPECT_FALSE(a.From3Points({0, 0}, {1, 1}, {2, 2}));
@@ -199,6 +254,18 @@ TEST(T2DElement, Gabarits)
         {Arc(PolarPoint2D({2, 3}, 2, Deg(30)), PolarPoint2D({2, 3}, 2, Deg(60)), {2, 3}, true),
          {2 + 2 * std::cos(Deg(60)), 3 + 2 * std::sin(Deg(30))},
          {2 + 2 * std::cos(Deg(30)), 3 + 2 * std::sin(Deg(60))}},
+        // Ends on the axes: the quarter and its three-quarter complement.
+        {Arc({1, 0}, {0, 1}, {0, 0}, true), {0, 0}, {1, 1}},
+        {Arc({1, 0}, {0, 1}, {0, 0}, false), {-1, -1}, {1, 1}},
+        {Arc({5, 2}, {2, -1}, {2, 2}, false), {2, -1}, {5, 2}},
+        // Clockwise from 80 to 100 degrees passes 0, -90 and 180 but not 90.
+        {Arc(PolarPoint2D({0, 0}, 1, Deg(80)), PolarPoint2D({0, 0}, 1, Deg(100)), {0, 0}, false),
+         {-1, -1}, {1, std::sin(Deg(80))}},
+        // A gap of 0.0005 rad just below 90 degrees: the axis point is outside.
+        {Arc(PolarPoint2D({0, 0}, 1, Deg(90)), PolarPoint2D({0, 0}, 1, Deg(90) - 0.0005), {0, 0}, true),
+         {-1, -1}, {1, 1}},
+        {Arc(PolarPoint2D({0, 0}, 1, Deg(90) + 0.0002), PolarPoint2D({0, 0}, 1, Deg(90) - 0.0003), {0, 0}, true),
+         {-1, -1}, {1, std::cos(0.0002)}},
         // -90 degrees is passed by the arc from 250 to 290 degrees.
         {Arc(PolarPoint2D({0, 0}, 1, Deg(250)), PolarPoint2D({0, 0}, 1, Deg(290)), {0, 0}, true),
          {std::cos(Deg(250)), -1}, {std::cos(Deg(290)), std::sin(Deg(290))}},
@@ -242,6 +309,45 @@ TEST(T2DElement, ClosestPoint)
     ExpectPoint(a.ClosestPoint({3, -1}), {1, 0});
     ExpectPoint(a.ClosestPoint({-1, 3}), {0, 1});
     ExpectPoint(a.ClosestPoint({-1, -1}), {0, 1});   // equally near: Pos2
+    ExpectPoint(a.ClosestPoint({1, 0}), {1, 0});     // at the ends
+    ExpectPoint(a.ClosestPoint({0, 1}), {0, 1});
+    // At the centre the direction is angle 0: on this arc its point, else
+    // the nearer end (Pos2 on a tie).
+    ExpectPoint(a.ClosestPoint({0, 0}), {1, 0});
+    ExpectPoint(Arc({0, 1}, {-1, 0}, {0, 0}, true).ClosestPoint({0, 0}), {-1, 0});
+    ExpectPoint(Arc({-1, 0}, {0, 1}, {0, 0}, false).ClosestPoint({0, 0}), {0, 1});
+    // Clockwise, and an arc of more than half a turn.
+    const T2DArc cw = Arc({1, 0}, {0, 1}, {0, 0}, false);
+    ExpectPoint(cw.ClosestPoint({-3, -3}), PolarPoint2D({0, 0}, 1, Deg(225)));
+    ExpectPoint(cw.ClosestPoint({2, 2}), {0, 1});
+    ExpectPoint(cw.ClosestPoint({2, 1.9}), {1, 0});
+
+    // Against the definition by unwrapped angles over a ring of points, for
+    // arcs of many sweeps both ways (ends on and off the axes).
+    const auto onArc = [](const T2DArc &arc, double t) {
+        const double a1 = arc.Pos1Angle(), a2 = arc.Pos2Angle();
+        const double u = a1 - 0.001 > t ? t + 2 * Pi : t;
+        const double d = a2 >= a1 ? a2 : a2 + 2 * Pi;
+        return arc.ArcDir ? a1 - 1e-10 < u && u < d + 1e-10 : u < a1 + 1e-10 || u > d - 1e-10;
+    };
+    const auto byAngles = [&](const T2DArc &arc, const T2DPoint &p) {
+        const double t = Angle2D(arc.Center, p);
+        if (onArc(arc, t))
+            return PolarPoint2D(arc.Center, arc.ArcRadius(), t);
+        return Distance2D(p, arc.Pos1) < Distance2D(p, arc.Pos2) ? arc.Pos1 : arc.Pos2;
+    };
+    const T2DPoint o{10, -20};
+    for (const double from : {0.0, 37.0, 90.0, 200.0})
+        for (const double sweep : {1.0, 90.0, 179.0, 180.0, 181.0, 300.0, 359.0})
+            for (const bool ccw : {true, false}) {
+                const double to = from + (ccw ? sweep : -sweep);
+                const T2DArc arc = Arc(PolarPoint2D(o, 4, Deg(from)), PolarPoint2D(o, 4, Deg(to)), o, ccw);
+                for (int k = 0; k < 48; ++k)
+                    for (const double r : {0.5, 4.0, 9.0}) {
+                        const T2DPoint p = PolarPoint2D(o, r, Deg(7.5 * k + 0.25));
+                        ExpectPoint(arc.ClosestPoint(p), byAngles(arc, p), 1e-12);
+                    }
+            }
 
     const T2DCircle c({1, 1}, 2);
     ExpectPoint(c.ClosestPoint({1, 5}), {1, 3});

@@ -222,6 +222,12 @@ TEST(ElemListOwnership, ManagementOrder)
     EXPECT_TRUE(sub->OwnsObjects());
     EXPECT_EQ(sub->Owner(), &list);
     EXPECT_EQ(list.Count(), 5);
+    // Reserving changes the capacity only.
+    list.Reserve(100);
+    list.Reserve(-1);
+    EXPECT_EQ(list.Count(), 5);
+    EXPECT_EQ(list.First(), b);
+    EXPECT_EQ(list.Objects(4), sub);
 }
 
 // ---------------------------------------------------------------------------
@@ -439,6 +445,37 @@ TEST(ElemListContour, PointInsidePolygonArcsAndCircles)
     low.AddLine(-5, 0, 5, 0);
     EXPECT_TRUE(low.IsPointInside(0, -1));
     EXPECT_FALSE(low.IsPointInside(0, 1));
+}
+
+TEST(ElemListContour, PointsJustInsideAnArcsExtremes)
+{
+    // A three-quarter pie: the arc runs counter-clockwise from the bottom
+    // through the rightmost and topmost points to the left, and two radii
+    // close it. Points a hair inside or outside the arc where the ray test's
+    // quick rejection of arcs left of or below the point decides; the arc's
+    // first end on an axis and on a diagonal.
+    struct TPie
+    {
+        T2DPoint c;
+        double r, from;   // from: the angle of the arc's first end
+    };
+    const TPie pies[] = {{{0, 0}, 5, -Pi / 2}, {{1000, -300}, 7, -Pi / 2}, {{-40, 25}, 3, -Pi / 4}};
+    for (const TPie &pie : pies) {
+        T2DElemList l;
+        const T2DPoint p1 = PolarPoint2D(pie.c, pie.r, pie.from), p2{pie.c.x - pie.r, pie.c.y};
+        l.AddArc(p1, p2, pie.c, true);
+        l.AddLine(p2, pie.c);
+        l.AddLine(pie.c, p1);
+        const double h = 1e-7;
+        const InsideCase cases[] = {
+            {{pie.c.x + pie.r - h, pie.c.y + 2 * h}, true},  {{pie.c.x + pie.r + h, pie.c.y + 2 * h}, false},
+            {{pie.c.x + 2 * h, pie.c.y + pie.r - h}, true},  {{pie.c.x + 2 * h, pie.c.y + pie.r + h}, false},
+            {{pie.c.x + pie.r * 0.7, pie.c.y + pie.r * 0.7}, true}, {{pie.c.x + pie.r * 0.72, pie.c.y + pie.r * 0.72}, false},
+        };
+        for (const InsideCase &c : cases)
+            for (int i = 0; i < 20; ++i)
+                ASSERT_EQ(l.IsPointInside(c.p), c.inside) << c.p.x << ", " << c.p.y;
+    }
 }
 
 TEST(ElemListContour, SingleClosedElements)
@@ -759,6 +796,13 @@ TEST(ElemListChaining, LargeListsChainAsTheScanningRuleSays)
         segs.push_back({{x, y}, {x + 0.5, y + 0.0009}, id++});
         segs.push_back({{x + 0.5004, y + 0.0001}, {x + 0.0003, y - 0.0002}, id++});
     }
+    // Ends 0.00099 apart in x and in y, on both sides of a cell corner.
+    for (int i = 0; i < 20; ++i) {
+        const double bx = (50000 + 7 * i) / 250.0, by = (-9000 + 5 * i) / 250.0;
+        const T2DPoint m{bx - 0.00095, by + 0.00095}, m2{bx + 0.00004, by - 0.00004};
+        segs.push_back({{m.x - 0.3, m.y - 0.1}, m, id++});
+        segs.push_back({m2, {m2.x + 0.2, m2.y + 0.3}, id++});
+    }
     std::shuffle(segs.begin(), segs.end(), rng);
     for (RefSeg &s : segs)
         if (rng() & 1)
@@ -794,6 +838,34 @@ TEST(ElemListChaining, LargeListsChainAsTheScanningRuleSays)
     EXPECT_EQ(size_t(l2.Count()), segs.size() - want[0].size());
 }
 
+TEST(ElemListChaining, ManyOpenChainsWithFewSharedEnds)
+{
+    // Bends of two segments far apart: most ends meet nothing, so the index
+    // has to grow while it is built; every bend must still be found.
+    std::mt19937 rng(99);
+    std::vector<RefSeg> segs;
+    int id = 0;
+    for (int i = 0; i < 150; ++i) {
+        const T2DPoint m{double(i % 15) * 7.3, double(i / 15) * 5.9};
+        segs.push_back({{m.x - 1, m.y + 2}, m, id++});
+        segs.push_back({{m.x + 0.0006, m.y - 0.0007}, {m.x + 2, m.y + 1}, id++});
+    }
+    std::shuffle(segs.begin(), segs.end(), rng);
+    for (RefSeg &s : segs)
+        if (rng() & 1)
+            std::swap(s.a, s.b);
+    T2DElemList l;
+    for (const RefSeg &s : segs)
+        l.AddLine(s.a, s.b)->Tag = Variant(int32_t(s.id));
+    EXPECT_TRUE(l.OrderContours(false));
+    int k = 0;
+    for (const auto &chain : ReferenceOrder(segs)) {
+        EXPECT_EQ(chain.size(), 2u);
+        for (const RefSeg &s : chain)
+            ASSERT_EQ(l.Objects(k++)->Tag, Variant(int32_t(s.id))) << "position " << k - 1;
+    }
+}
+
 TEST(ElemListChaining, LongScrambledPolygonChainsInListOrder)
 {
     // Long enough that the look-ups switch from scanning to the index midway.
@@ -826,6 +898,44 @@ TEST(ElemListChaining, LongScrambledPolygonChainsInListOrder)
     EXPECT_TRUE(IsChained(dest, 0, dest.Count()));
 }
 
+TEST(ElemListChaining, ChainingOnSeveralThreadsAtOnce)
+{
+    // Each thread chains lists of changing sizes, long enough for the index,
+    // over and over: the working arrays a thread keeps between calls must
+    // neither leak one call's state into the next nor be shared.
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            std::mt19937 rng{unsigned(t)};
+            for (int round = 0; round < 12; ++round) {
+                const int n = 60 + 90 * ((round + t) % 3);
+                auto at = [&](int i) {
+                    const double a = 2 * Pi * (i % n) / n;
+                    return T2DPoint{50 * std::cos(a) + t, 50 * std::sin(a)};
+                };
+                std::vector<int> order(size_t(n), 0);
+                for (int i = 0; i < n; ++i)
+                    order[size_t(i)] = i;
+                std::shuffle(order.begin(), order.end(), rng);
+                T2DElemList l;
+                for (int i : order) {
+                    if (rng() & 1)
+                        l.AddLine(at(i), at(i + 1));
+                    else
+                        l.AddLine(at(i + 1), at(i));
+                }
+                T2DElemList dest;
+                if (!l.FindContour(dest, true) || dest.Count() != n || l.Count() != 0 || !IsChained(dest, 0, n))
+                    ++wrong[size_t(t)];
+            }
+        });
+    for (std::thread &th : threads)
+        th.join();
+    for (int w : wrong)
+        EXPECT_EQ(w, 0);
+}
+
 TEST(ElemListChaining, FarAndNonFiniteCoordinatesDoNotBreakTheIndex)
 {
     T2DElemList l;
@@ -836,6 +946,17 @@ TEST(ElemListChaining, FarAndNonFiniteCoordinatesDoNotBreakTheIndex)
     EXPECT_TRUE(l.OrderContours(false));
     EXPECT_EQ(l.Count(), 42);
     EXPECT_TRUE(IsChained(l, 0, 40));
+
+    // Coordinates where doubles lie about half a cell of the index apart,
+    // scrambled so that the look-ups reach the index.
+    T2DElemList far;
+    const double x = 1e13;
+    for (int i = 0; i < 40; ++i)
+        far.AddLine(x + 0.125 * ((i * 17) % 40 + 1), -7e13, x + 0.125 * ((i * 17) % 40), -7e13);
+    T2DElemList dest;
+    EXPECT_TRUE(far.FindContour(dest, false));
+    EXPECT_EQ(dest.Count(), 40);
+    EXPECT_TRUE(IsChained(dest, 0, 40));
 }
 
 // ---------------------------------------------------------------------------

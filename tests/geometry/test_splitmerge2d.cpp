@@ -135,6 +135,40 @@ TEST(CollectSplitPoints, CirclesAndArcs)
     ExpectPoint(pts[0], {0, 2});
 }
 
+// The cut order on arcs and circles is that of the measured lengths, also
+// where the measure has its own rules: just behind the start (a short turn
+// while the directions agree within GeomAccuracy, else nearly a full turn)
+// and exactly opposite the start.
+TEST(CollectSplitPoints, OrderFollowsTheLengthsAroundTheStart)
+{
+    const double r = 100;
+    const std::vector<double> angles = {0.5, -0.0001, -0.01, Pi, 0.0002, -0.0009, 3.0, -0.0011};
+    T2DElemList spokes;
+    for (double a : angles)
+        spokes.AddLine(PolarPoint2D({0, 0}, r - 5, a).x, PolarPoint2D({0, 0}, r - 5, a).y,
+                       PolarPoint2D({0, 0}, r + 5, a).x, PolarPoint2D({0, 0}, r + 5, a).y);
+
+    T2DCircle circle({0, 0}, r);
+    T2DArc ccw(Polar(r, -45), Polar(r, -46), {0, 0}, true), cw(Polar(r, 1), Polar(r, 2), {0, 0}, false);
+    for (const T2DElement *e : std::initializer_list<const T2DElement *>{&circle, &ccw, &cw}) {
+        T2DPointList pts;
+        CollectSplitPoints(*e, spokes, pts);
+        ASSERT_EQ(pts.Count(), int(angles.size()));
+        T2DPoint s;
+        GetElemEndPoint(*e, true, s);
+        const T2DPoint c = e->IsCircle() ? circle.Center : e->AsArc().Center;
+        const bool dir = e->IsCircle() || e->AsArc().ArcDir;
+        for (int i = 1; i < pts.Count(); ++i)
+            EXPECT_LT(T2DArc(s, pts[i - 1], c, dir).ObjLength(), T2DArc(s, pts[i], c, dir).ObjLength()) << i;
+    }
+    // On the circle the points just below angle 0 come first, those further
+    // below last.
+    T2DPointList pts;
+    CollectSplitPoints(circle, spokes, pts);
+    EXPECT_LT(pts[0].y, 0);
+    EXPECT_NEAR(pts[pts.Count() - 1].y, r * std::sin(-0.0011), 1e-9);
+}
+
 TEST(CollectSplitPoints, SkipsItselfAndRaisesForUnknownKinds)
 {
     T2DElemList list;

@@ -1,0 +1,703 @@
+#include "geometry/ContourBoolean2d.h"
+
+#include "geometry/ContourNesting2d.h"
+#include "geometry/ContourOffset2d.h"
+#include "geometry/GeomAlgorithm2d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Answers the ray-crossing parity test of T2DElemList::IsPointInside for
+// many points of one region. The ray runs in one fixed direction (1, k) of
+// the open positive quadrant instead of a random one: with the plane sheared
+// by y' = y - k*x the ray keeps y' constant, so the elements it can meet are
+// those whose y' range holds the point's, found in horizontal bands of the
+// sheared plane. Each element is then tested exactly as the ray test does,
+// except where its answer is certain beforehand: steep lines that cross a
+// band from side to side are counted by a binary search on x, and the other
+// elements are skipped outside bounds narrowed to where the test can count
+// anything (with room for its rounding). The answers are those of the ray
+// test with this direction, and they do not depend on any generator state.
+class TRegionLocator
+{
+public:
+    explicit TRegionLocator(const T2DElemList &Contour)
+        : FStore(FLease.Store), FItems(FStore.Items), FStart(FStore.Start), FEntries(FStore.Entries),
+          FSStart(FStore.SStart), FSimple(FStore.Simple), FWidth(FStore.Width), FTight(FStore.Tight),
+          FContour(Contour)
+    {
+        // A single element is tested by the list's own rule (circle,
+        // ellipse), without a ray.
+        FDirect = Contour.Count() <= 1;
+        if (!FDirect)
+            Build();
+    }
+
+    TRegionLocator(const TRegionLocator &) = delete;
+    TRegionLocator &operator=(const TRegionLocator &) = delete;
+
+    bool IsInside(const T2DPoint &P) const
+    {
+        if (FDirect)
+            return FContour.IsPointInside(P);
+        if (FItems.empty())
+            return false;
+        const double yp = P.y - K * P.x;
+        if (!(yp >= FY0 && yp <= FY1))
+            return false;
+        const int band = std::clamp(int((yp - FY0) / FBand), 0, FBands - 1);
+        int crossings = 0;
+        const TEntry *e = FEntries.data() + FStart[size_t(band)];
+        const TEntry *end = FEntries.data() + FStart[size_t(band) + 1];
+        const bool near = std::abs(P.x) <= FScale && std::abs(P.y) <= FScale;
+        if (near) {
+            // A band's entries run by XMax downwards: the ray, which goes
+            // towards +x, meets none of those left of the point.
+            for (; e != end && !(e->XMax < P.x); ++e) {
+                if (yp < e->Lo || yp > e->Hi || e->YMax < P.y || P.x < e->XMin)
+                    continue;
+                crossings += Crossings(FItems[size_t(e->Item)], P);
+            }
+        } else {
+            // Far from the elements the tight bounds are not to be trusted.
+            for (; e != end; ++e)
+                crossings += Test(FItems[size_t(e->Item)], P, yp);
+        }
+        if (FSimple.empty())
+            return (crossings & 1) != 0;
+        const TSimple *sb = FSimple.data() + FSStart[size_t(band)];
+        const TSimple *se = FSimple.data() + FSStart[size_t(band) + 1];
+        if (near) {
+            // Every simple line clearly right of the point is met once,
+            // those clearly left not at all; the others are tested.
+            const double hi = P.x + FTol, lo = P.x - FTol;
+            const TSimple *right =
+                std::upper_bound(sb, se, hi, [](double x, const TSimple &s) { return x < s.X0; });
+            crossings += int(se - right);
+            const TSimple *k = std::lower_bound(sb, right, lo - FWidth[size_t(band)],
+                                                [](const TSimple &s, double x) { return s.X0 < x; });
+            for (; k != right; ++k)
+                if (!(k->X1 < lo))
+                    crossings += Test(FItems[size_t(k->Item)], P, yp);
+        } else {
+            for (const TSimple *k = sb; k != se; ++k)
+                crossings += Test(FItems[size_t(k->Item)], P, yp);
+        }
+        return (crossings & 1) != 0;
+    }
+
+private:
+    // The ray's slope: small, so that the bands stay narrow, and far from
+    // any round number, so that rays rarely pass exactly through vertices.
+    static constexpr double K = 0.0011276372445;
+    static constexpr double A = 1 + K * K;
+    // Guard of the sheared ranges against rounding.
+    static constexpr double Margin = 1e-7;
+    static constexpr double Inf = std::numeric_limits<double>::infinity();
+
+    enum TKind : uint8_t { ikLine, ikArc, ikCircle };
+    struct TItem
+    {
+        TKind Kind;
+        bool Dir;
+        double XMax, YMax;    // the quick rejection of the ray test
+        double Lo, Hi;        // the sheared y' range
+        double x1, y1, x2, y2;   // line ends, or arc ends
+        double cx, cy, r;     // arc or circle
+    };
+    // A band's copy of an item's quick rejection fields, kept apart from
+    // the items so that a probe reads them densely. For points near the
+    // elements they are narrowed to where the crossing test can answer
+    // anything but 0: to the arc itself rather than its circle, and to the
+    // box of a circle, whose test needs no ray (Tighten).
+    struct TEntry
+    {
+        double XMax, Lo, Hi, YMax, XMin;
+        int Item;
+    };
+    struct TSimple
+    {
+        double X0, X1;
+        int Item;
+    };
+    // Per item its bands, and those of them where it is a simple line.
+    struct TRange
+    {
+        int B1, B2, S1, S2;
+    };
+    // The arrays of a locator. One set per thread is kept from locator to
+    // locator: a boolean builds two of them, and fresh memory for each
+    // costs more than the build itself.
+    struct TStore
+    {
+        std::vector<TItem> Items;
+        std::vector<int> Start, SStart, Fill, SFill;
+        std::vector<TEntry> Entries, Tight;
+        std::vector<TSimple> Simple;
+        std::vector<double> Width;
+        std::vector<TRange> Ranges;
+        bool Busy = false;
+    };
+
+    // Holds the thread's store for one locator (or a store of its own when
+    // that one is in use) and empties it afterwards, also when the build
+    // fails.
+    class TLease
+    {
+        std::unique_ptr<TStore> FOwn;   // a store of its own; declared before Store, which Take sets
+
+    public:
+        TLease() : Store(Take()) {}
+        ~TLease()
+        {
+            if (&Store != &Shared())
+                return;
+            // Keep the room for the next locator, unless it grew large.
+            if (Store.Entries.capacity() + Store.Simple.capacity() > (size_t(1) << 18))
+                Store = TStore{};
+            else {
+                for (auto *v : {&Store.Start, &Store.SStart, &Store.Fill, &Store.SFill})
+                    v->clear();
+                Store.Items.clear();
+                Store.Entries.clear();
+                Store.Tight.clear();
+                Store.Simple.clear();
+                Store.Width.clear();
+                Store.Ranges.clear();
+            }
+            Store.Busy = false;
+        }
+        TLease(const TLease &) = delete;
+        TLease &operator=(const TLease &) = delete;
+
+        TStore &Store;
+
+    private:
+        static TStore &Shared()
+        {
+            thread_local TStore store;
+            return store;
+        }
+        TStore &Take()
+        {
+            TStore &shared = Shared();
+            if (!shared.Busy) {
+                shared.Busy = true;
+                return shared;
+            }
+            FOwn = std::make_unique<TStore>();
+            return *FOwn;
+        }
+    };
+
+    static int Crossings(const TItem &It, const T2DPoint &P)
+    {
+        switch (It.Kind) {
+        case ikLine: {
+            const double ex = It.x2 - It.x1, ey = It.y2 - It.y1;
+            const double den = ey - K * ex;
+            if (std::abs(den) <= GeomTinyEps)
+                return 0;
+            const double s = (P.y - P.x * K + It.x1 * K - It.y1) / den;
+            return s >= 0 && s < 1 && It.x1 + s * ex > P.x ? 1 : 0;
+        }
+        case ikArc: {
+            const double px = P.x - It.cx, py = P.y - It.cy;
+            const double b = 2 * (px + py * K);
+            const double c = px * px + py * py - It.r * It.r;
+            const double disc = b * b - 4 * A * c;
+            if (!(disc > 0))
+                return 0;
+            const double sq = std::sqrt(disc);
+            int n = 0;
+            for (const double u : {(-b - sq) / (2 * A), (-b + sq) / (2 * A)}) {
+                if (!(u >= 0))
+                    continue;
+                const double qx = P.x + u, qy = P.y + u * K;
+                const bool k = (It.x1 - qx) * (It.y2 - qy) - (It.y1 - qy) * (It.x2 - qx) > 0;
+                if (k != It.Dir)
+                    ++n;
+            }
+            return n;
+        }
+        case ikCircle:
+            return Distance2D(T2DPoint{It.cx, It.cy}, P) < It.r ? 1 : 0;
+        }
+        return 0;
+    }
+
+    void Build()
+    {
+        FItems.reserve(size_t(FContour.Count()));
+        for (const T2DElement *e : FContour) {
+            if (!e)
+                continue;
+            TItem it{};
+            switch (e->ElType()) {
+            case etLine: {
+                const T2DLine &l = static_cast<const T2DLine &>(*e);
+                it.Kind = ikLine;
+                it.x1 = l.Pos1.x;
+                it.y1 = l.Pos1.y;
+                it.x2 = l.Pos2.x;
+                it.y2 = l.Pos2.y;
+                it.XMax = std::max(it.x1, it.x2);
+                it.YMax = std::max(it.y1, it.y2);
+                const double s1 = it.y1 - K * it.x1, s2 = it.y2 - K * it.x2;
+                it.Lo = std::min(s1, s2) - Margin;
+                it.Hi = std::max(s1, s2) + Margin;
+                break;
+            }
+            case etArc: {
+                const T2DArc &a = static_cast<const T2DArc &>(*e);
+                it.Kind = ikArc;
+                it.Dir = a.ArcDir;
+                it.x1 = a.Pos1.x;
+                it.y1 = a.Pos1.y;
+                it.x2 = a.Pos2.x;
+                it.y2 = a.Pos2.y;
+                it.cx = a.Center.x;
+                it.cy = a.Center.y;
+                it.r = a.ArcRadius();
+                it.XMax = it.cx + it.r;
+                it.YMax = it.cy + it.r;
+                // The box of the whole circle: the ray test itself looks at
+                // the circle before the arc.
+                it.Lo = it.cy - it.r - K * (it.cx + it.r) - Margin;
+                it.Hi = it.cy + it.r - K * (it.cx - it.r) + Margin;
+                break;
+            }
+            case etCircle: {
+                const T2DCircle &c = static_cast<const T2DCircle &>(*e);
+                it.Kind = ikCircle;
+                it.cx = c.Center.x;
+                it.cy = c.Center.y;
+                it.r = c.CirRadius;
+                it.XMax = GeomInfinity;   // the circle test needs no ray
+                it.YMax = GeomInfinity;
+                it.Lo = it.cy - std::abs(it.r) - K * (it.cx + std::abs(it.r)) - Margin;
+                it.Hi = it.cy + std::abs(it.r) - K * (it.cx - std::abs(it.r)) + Margin;
+                break;
+            }
+            default:
+                continue;   // sub-lists and ellipses do not count
+            }
+            // An element with a NaN or endless range can be met by any ray.
+            if (!(it.Lo <= it.Hi) || !std::isfinite(it.Lo) || !std::isfinite(it.Hi)) {
+                it.Lo = -GeomInfinity * 10;
+                it.Hi = GeomInfinity * 10;
+                FUnbounded = true;
+            }
+            FItems.push_back(it);
+        }
+        if (FItems.empty())
+            return;
+        // Scale of the coordinates, for the tolerances of the quick answers.
+        double scale = 0;
+        for (const TItem &it : FItems)
+            scale = std::max({scale, std::abs(it.x1), std::abs(it.y1), std::abs(it.x2), std::abs(it.y2),
+                              std::abs(it.cx) + std::abs(it.r), std::abs(it.cy) + std::abs(it.r)});
+        FScale = 2 * (1 + scale);
+        FTol = 1e-9 * FScale;
+        FSlack = 1e-6 * FScale;
+        Tighten();
+
+        if (FUnbounded) {
+            // One band holds everything.
+            FY0 = -GeomInfinity * 10;
+            FY1 = GeomInfinity * 10;
+            FBands = 1;
+            FBand = FY1 - FY0;
+            FStart = {0, int(FItems.size())};
+            FEntries.resize(FItems.size());
+            for (size_t i = 0; i < FItems.size(); ++i)
+                FEntries[i] = Entry(int(i));
+            SortBands();
+            return;
+        }
+        FY0 = GeomInfinity;
+        FY1 = -GeomInfinity;
+        for (const TItem &it : FItems) {
+            FY0 = std::min(FY0, it.Lo);
+            FY1 = std::max(FY1, it.Hi);
+        }
+        const double n = double(FItems.size());
+        // As many bands as elements, fewer while long elements would fill
+        // too many of them: about 5 entries per element at most.
+        double extent = 0;
+        for (const TItem &it : FItems)
+            extent += it.Hi - it.Lo;
+        double bands = std::min(n, 1e6);
+        if (extent > 0)
+            bands = std::min(bands, 4 * n * (FY1 - FY0) / extent);
+        FBands = std::max(1, int(bands));
+        FBand = (FY1 - FY0) / FBands;
+        if (!(FBand > 0)) {
+            FBands = 1;
+            FBand = 1;
+        }
+        FStart.assign(size_t(FBands) + 1, 0);
+        FSStart.assign(size_t(FBands) + 1, 0);
+        // Per item its bands, and those of them where it is a simple line
+        // (a run inside the first: the condition is monotone in the band).
+        std::vector<TRange> &ranges = FStore.Ranges;
+        ranges.resize(FItems.size());
+        for (size_t i = 0; i < FItems.size(); ++i) {
+            const TItem &it = FItems[i];
+            TRange &r = ranges[i];
+            r.B1 = std::clamp(int((it.Lo - FY0) / FBand), 0, FBands - 1);
+            r.B2 = std::clamp(int((it.Hi - FY0) / FBand), 0, FBands - 1);
+            r.S1 = 0;
+            r.S2 = -1;
+            if (SteepLine(it)) {
+                const double s1 = it.y1 - K * it.x1, s2 = it.y2 - K * it.x2;
+                const double lo = std::min(s1, s2) + FTol, hi = std::max(s1, s2) - FTol;
+                int b = r.B1;
+                while (b <= r.B2 && !(FY0 + b * FBand > lo))
+                    ++b;
+                r.S1 = b;
+                while (b <= r.B2 && FY0 + (b + 1) * FBand < hi)
+                    ++b;
+                r.S2 = b - 1;
+            }
+            for (int b = r.B1; b <= r.B2; ++b)
+                ++(b >= r.S1 && b <= r.S2 ? FSStart : FStart)[size_t(b) + 1];
+        }
+        for (size_t b = 1; b < FStart.size(); ++b) {
+            FStart[b] += FStart[b - 1];
+            FSStart[b] += FSStart[b - 1];
+        }
+        FEntries.resize(size_t(FStart.back()));
+        FSimple.resize(size_t(FSStart.back()));
+        std::vector<int> &fill = FStore.Fill, &sfill = FStore.SFill;
+        fill.assign(FStart.begin(), FStart.end() - 1);
+        sfill.assign(FSStart.begin(), FSStart.end() - 1);
+        for (size_t i = 0; i < FItems.size(); ++i) {
+            const TRange &r = ranges[i];
+            const TItem &it = FItems[i];
+            for (int b = r.B1; b <= r.B2; ++b) {
+                if (b >= r.S1 && b <= r.S2) {
+                    // Where the line enters and leaves the band.
+                    const double ex = it.x2 - it.x1, den = (it.y2 - it.y1) - K * ex, s1 = it.y1 - K * it.x1;
+                    const double xa = it.x1 + (FY0 + b * FBand - s1) / den * ex;
+                    const double xb = it.x1 + (FY0 + (b + 1) * FBand - s1) / den * ex;
+                    FSimple[size_t(sfill[size_t(b)]++)] = TSimple{std::min(xa, xb), std::max(xa, xb), int(i)};
+                } else
+                    FEntries[size_t(fill[size_t(b)]++)] = Entry(int(i));
+            }
+        }
+        SortBands();
+        FWidth.assign(size_t(FBands), 0);
+        for (int b = 0; b < FBands; ++b) {
+            std::sort(FSimple.begin() + FSStart[size_t(b)], FSimple.begin() + FSStart[size_t(b) + 1],
+                      [](const TSimple &x, const TSimple &y) { return x.X0 < y.X0; });
+            for (int k = FSStart[size_t(b)]; k < FSStart[size_t(b) + 1]; ++k)
+                FWidth[size_t(b)] = std::max(FWidth[size_t(b)], FSimple[size_t(k)].X1 - FSimple[size_t(k)].X0);
+        }
+    }
+
+    // A simple line crosses a band from side to side (by FTol), steeply
+    // enough that the ray of every point of the band meets it once, at an x
+    // known to within FTol from the x where it enters and leaves the band
+    // (TSimple). Beyond FTol of that range the crossing test's answer is
+    // certain: 1 for a point to the left, 0 for one to the right.
+    static bool SteepLine(const TItem &It)
+    {
+        if (It.Kind != ikLine)
+            return false;
+        const double ex = It.x2 - It.x1, ey = It.y2 - It.y1;
+        const double den = ey - K * ex;
+        return std::abs(den) > 1e3 * GeomTinyEps && std::abs(ex) <= 16 * std::abs(den);
+    }
+
+    // The full crossing test of one item, quick rejections included.
+    int Test(const TItem &It, const T2DPoint &P, double Yp) const
+    {
+        if (Yp < It.Lo || Yp > It.Hi || It.XMax < P.x || It.YMax < P.y)
+            return 0;
+        return Crossings(It, P);
+    }
+
+    TEntry Entry(int I) const { return FTight[size_t(I)]; }
+
+    // The narrowed bounds of every item (see TEntry). Beyond FSlack of the
+    // arc's own extent, the circle's meetings with the ray lie so far from
+    // the arc's ends that rounding cannot count them on the arc: the
+    // rounding of the test grows to about 1e-8 * FScale near tangency.
+    void Tighten()
+    {
+        FTight.resize(FItems.size());
+        for (size_t i = 0; i < FItems.size(); ++i) {
+            const TItem &it = FItems[i];
+            TEntry &t = FTight[i];
+            t = TEntry{std::isnan(it.XMax) ? Inf : it.XMax, it.Lo, it.Hi, it.YMax, -Inf, int(i)};
+            if (FUnbounded)
+                continue;
+            if (it.Kind == ikCircle) {
+                const double r = std::abs(it.r);
+                t.XMax = it.cx + r + FSlack;
+                t.YMax = it.cy + r + FSlack;
+                t.XMin = it.cx - r - FSlack;
+            } else if (it.Kind == ikArc) {
+                const T2DPoint c{it.cx, it.cy}, e1{it.x1, it.y1}, e2{it.x2, it.y2};
+                if (!(std::abs(Distance2D(c, e2) - it.r) <= FSlack / 4) || !(Distance2D(e1, e2) > 100 * FSlack))
+                    continue;
+                double xmax = std::max(e1.x, e2.x), ymax = std::max(e1.y, e2.y);
+                double lo = std::min(e1.y - K * e1.x, e2.y - K * e2.x), hi = std::max(e1.y - K * e1.x, e2.y - K * e2.x);
+                const double nk = it.r / std::sqrt(A);
+                const T2DPoint ext[] = {{it.cx + it.r, it.cy}, {it.cx, it.cy + it.r},
+                                        {it.cx - K * nk, it.cy + nk}, {it.cx + K * nk, it.cy - nk}};
+                for (const T2DPoint &q : ext) {
+                    const bool k = (it.x1 - q.x) * (it.y2 - q.y) - (it.y1 - q.y) * (it.x2 - q.x) > 0;
+                    if (k == it.Dir)
+                        continue;   // not on the arc
+                    xmax = std::max(xmax, q.x);
+                    ymax = std::max(ymax, q.y);
+                    lo = std::min(lo, q.y - K * q.x);
+                    hi = std::max(hi, q.y - K * q.x);
+                }
+                t.XMax = std::min(t.XMax, xmax + FSlack);
+                t.YMax = std::min(t.YMax, ymax + FSlack);
+                t.Lo = std::max(t.Lo, lo - FSlack);
+                t.Hi = std::min(t.Hi, hi + FSlack);
+            }
+        }
+    }
+
+    void SortBands()
+    {
+        for (int b = 0; b < FBands; ++b)
+            std::sort(FEntries.begin() + FStart[size_t(b)], FEntries.begin() + FStart[size_t(b) + 1],
+                      [](const TEntry &x, const TEntry &y) { return x.XMax > y.XMax; });
+    }
+
+    TLease FLease;
+    TStore &FStore;
+    std::vector<TItem> &FItems;
+    std::vector<int> &FStart;     // per band: first entry; one more at the end
+    std::vector<TEntry> &FEntries;
+    // Per band, the simple lines (SteepLine) by X0 upwards, and the widest
+    // X1 - X0 among them.
+    std::vector<int> &FSStart;
+    std::vector<TSimple> &FSimple;
+    std::vector<double> &FWidth;
+    std::vector<TEntry> &FTight;
+    const T2DElemList &FContour;
+    bool FDirect = false;
+    bool FUnbounded = false;
+    // Points within FScale of the origin use the simple lines' quick count
+    // and the narrowed bounds.
+    double FScale = 0, FTol = 0, FSlack = 0;
+    double FY0 = 0, FY1 = 0, FBand = 1;
+    int FBands = 1;
+};
+
+// IsElemOffsetInside through a locator. A circle that no crossing cut is
+// tested at three points of its round instead of at its angle-0 point alone:
+// it lies wholly on one side of the other boundary, except where it only
+// touches it, and the angle-0 point is just where a circle beside an equal
+// one shifted by its width touches it. Each probe takes the majority.
+bool OffsetInside(const T2DElement &Elem, const TRegionLocator &Region, uint8_t Mode)
+{
+    const auto probe = [&](double Dist) {
+        T2DPoint p;
+        OffsetMidPoint(Elem, p, Dist);
+        if (!Elem.IsCircle())
+            return Region.IsInside(p);
+        const T2DCircle &c = static_cast<const T2DCircle &>(Elem);
+        // The same probe turned about the centre by a third and two thirds
+        // of a turn (1.9 and 4.1 radians: away from the axes, where touching
+        // points of drawn shapes tend to lie).
+        int votes = Region.IsInside(p) ? 1 : 0;
+        for (const double a : {1.9, 4.1}) {
+            const T2DPoint q = RotatePoint2D(c.Center, p, a);
+            votes += Region.IsInside(q) ? 1 : 0;
+        }
+        return votes >= 2;
+    };
+    switch (Mode) {
+    case 0:
+        return probe(GeomAccuracy);
+    case 1:
+        return probe(-GeomAccuracy);
+    case 2:
+        return probe(GeomAccuracy) || probe(-GeomAccuracy);
+    case 3:
+        return probe(GeomAccuracy) && probe(-GeomAccuracy);
+    default:
+        return false;
+    }
+}
+
+// Deletes the pieces of List for which Drop is true (freeing them when the
+// list owns them), keeping the order of the others, in one pass.
+template <class F>
+void DeletePieces(T2DElemList &List, F &&Drop)
+{
+    const int n = List.Count();
+    std::vector<uint8_t> drop(size_t(n), 0);
+    for (int i = n - 1; i >= 0; --i)
+        if (const T2DElement *e = List.Objects(i))
+            drop[size_t(i)] = Drop(*e) ? 1 : 0;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        T2DElement *e = List.Objects(i);
+        if (!drop[size_t(i)])
+            List.SetObjects(kept++, e);
+        else if (List.OwnsObjects())
+            delete e;
+    }
+    for (int i = n - 1; i >= kept; --i) {
+        List.SetObjects(i, nullptr);
+        List.Delete(i);
+    }
+}
+
+// Whether the bounding box of List is at least Size wide and high, as by
+// Gabarits. An arc's box holds its ends, so the box of the ends of the arcs
+// (with the boxes of the other elements) decides most lists without the
+// arcs' extremes; the full box settles the rest.
+bool BoxAtLeast(const T2DElemList &List, double Size)
+{
+    double x0 = GeomInfinity, y0 = GeomInfinity, x1 = -GeomInfinity, y1 = -GeomInfinity;
+    bool finite = true;
+    for (const T2DElement *e : List) {
+        if (!e)
+            continue;
+        T2DPoint a, b;
+        if (e->IsArc()) {
+            const T2DArc &arc = static_cast<const T2DArc &>(*e);
+            a = Min2D(arc.Pos1, arc.Pos2);
+            b = Max2D(arc.Pos1, arc.Pos2);
+        } else
+            e->Gabarits(a, b);
+        finite = finite && std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
+        x0 = std::min(x0, a.x);
+        y0 = std::min(y0, a.y);
+        x1 = std::max(x1, b.x);
+        y1 = std::max(y1, b.y);
+    }
+    if (finite && x1 - x0 >= Size && y1 - y0 >= Size)
+        return true;
+    T2DPoint mn, mx;
+    List.Gabarits(mn, mx);
+    return mx.x - mn.x >= Size && mx.y - mn.y >= Size;
+}
+
+// Hands the elements of From over to the end of To.
+void MoveAll(T2DElemList &From, T2DElemList &To)
+{
+    From.SetOwnsObjects(false);
+    To.AddList(From, false);
+    From.Clear();
+    From.SetOwnsObjects(true);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+bool IsElemOffsetInside(const T2DElement &Elem, const T2DElemList &Contour, uint8_t Mode)
+{
+    const auto probe = [&](double Dist) {
+        T2DPoint p;
+        OffsetMidPoint(Elem, p, Dist);
+        return Contour.IsPointInside(p);
+    };
+    switch (Mode) {
+    case 0:
+        return probe(GeomAccuracy);
+    case 1:
+        return probe(-GeomAccuracy);
+    case 2:
+        return probe(GeomAccuracy) || probe(-GeomAccuracy);
+    case 3:
+        return probe(GeomAccuracy) && probe(-GeomAccuracy);
+    default:
+        return false;
+    }
+}
+
+bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DElemList &ResultA,
+                     T2DElemList &ResultB)
+{
+    if (B.Count() == 0 || !BoxAtLeast(B, GeomAccuracy)) {
+        // Nothing to cut with: A - nothing = A + nothing = A.
+        if (Mode == 0 || Mode == 1)
+            ResultA.AddList(A, true);
+        return true;
+    }
+    if (A.Count() == 0) {
+        if (Mode == 1)
+            ResultB.AddList(B, true);
+        return true;
+    }
+
+    {
+        // Both cut before either result list changes: the results may be the
+        // inputs themselves.
+        T2DElemList piecesA, piecesB;
+        SplitElementsAtIntersections(A, B, piecesA);
+        SplitElementsAtIntersections(B, A, piecesB);
+        MoveAll(piecesA, ResultA);
+        MoveAll(piecesB, ResultB);
+    }
+    if (!TContoursList::OrderContourList(ResultA) || !TContoursList::OrderContourList(ResultB))
+        return false;
+    if (Mode > 2)
+        return true;
+
+    {
+        const TRegionLocator regionB(B);
+        DeletePieces(ResultA, [&](const T2DElement &e) {
+            switch (Mode) {
+            case 0:
+                return OffsetInside(e, regionB, 0);    // the region side lies in B
+            case 1:
+                return OffsetInside(e, regionB, 1);    // the outer side lies in B
+            default:
+                return !OffsetInside(e, regionB, 0);   // the region side lies outside B
+            }
+        });
+    }
+    {
+        const TRegionLocator regionA(A);
+        DeletePieces(ResultB, [&](const T2DElement &e) {
+            if (Mode == 1)
+                return OffsetInside(e, regionA, 2);    // touches A's region on either side
+            return !OffsetInside(e, regionA, 3);       // not inside A on both sides
+        });
+    }
+    return true;
+}
+
+bool ContoursBooleanInPlace(T2DElemList &A, T2DElemList &B, uint8_t Mode)
+{
+    T2DElemList resultA, resultB;
+    if (!ContoursBoolean(A, B, Mode, resultA, resultB))
+        return false;
+    // As Assign from the result lists: owning, no Tag, no colour of their
+    // own, holding the pieces (moved rather than copied).
+    const T2DElemList blank;
+    A.Assign(blank);
+    MoveAll(resultA, A);
+    B.Assign(blank);
+    MoveAll(resultB, B);
+    return true;
+}
+
+bool ContoursBooleanTo(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DElemList &Dest)
+{
+    T2DElemList resultA, resultB;
+    if (!ContoursBoolean(A, B, Mode, resultA, resultB))
+        return false;
+    MoveAll(resultA, Dest);
+    MoveAll(resultB, Dest);
+    return true;
+}

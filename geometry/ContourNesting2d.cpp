@@ -1,0 +1,1887 @@
+#include "geometry/ContourNesting2d.h"
+
+#include "geometry/GeomAlgorithm2d.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <typeinfo>
+#include <utility>
+
+namespace {
+
+inline bool IsChainable(const T2DElement *E) noexcept
+{
+    return E && (E->ElType() == etLine || E->ElType() == etArc);
+}
+
+inline const T2DPoint &StartOf(const T2DElement *E) noexcept
+{
+    return E->ElType() == etLine ? static_cast<const T2DLine *>(E)->Pos1 : static_cast<const T2DArc *>(E)->Pos1;
+}
+
+inline const T2DPoint &EndOf(const T2DElement *E) noexcept
+{
+    return E->ElType() == etLine ? static_cast<const T2DLine *>(E)->Pos2 : static_cast<const T2DArc *>(E)->Pos2;
+}
+
+// Restores a list's ownership flag on every exit.
+class TOwnsGuard
+{
+public:
+    TOwnsGuard(T2DElemList &AList, bool ATemporary) noexcept : FList(AList), FOwns(AList.OwnsObjects())
+    {
+        AList.SetOwnsObjects(ATemporary);
+    }
+    ~TOwnsGuard() { FList.SetOwnsObjects(FOwns); }
+    TOwnsGuard(const TOwnsGuard &) = delete;
+    TOwnsGuard &operator=(const TOwnsGuard &) = delete;
+
+private:
+    T2DElemList &FList;
+    bool FOwns;
+};
+
+// Whether Obj is of class T itself, not of a class derived from it. The
+// type_info objects are compared by address, which needs no string compare;
+// should one class have two of them (across shared libraries) the answer is
+// false and the caller takes its general way.
+template <class T, class U>
+inline bool IsExactly(const U &Obj) noexcept
+{
+    return &typeid(Obj) == &typeid(T);
+}
+
+// A copy of a line, arc or circle made directly, else through MakeCopy: the
+// virtual constructor and the dynamic_cast of Assign cost more than the copy
+// itself, and ordering copies every element. Only the exact classes are
+// copied here; a class derived from them keeps its own Assign.
+std::unique_ptr<T2DElement> CopyElement(const T2DElement &E)
+{
+    std::unique_ptr<T2DElement> copy;
+    if (IsExactly<T2DLine>(E)) {
+        const auto &l = static_cast<const T2DLine &>(E);
+        copy = std::make_unique<T2DLine>(l.Pos1, l.Pos2);
+    } else if (IsExactly<T2DArc>(E)) {
+        const auto &a = static_cast<const T2DArc &>(E);
+        copy = std::make_unique<T2DArc>(a.Pos1, a.Pos2, a.Center, a.ArcDir);
+    } else if (IsExactly<T2DCircle>(E)) {
+        const auto &c = static_cast<const T2DCircle &>(E);
+        auto circle = std::make_unique<T2DCircle>(c.Center, c.CirRadius);
+        circle->Dir = c.Dir;
+        copy = std::move(circle);
+    } else
+        return E.MakeCopy();
+    // The rest of what Assign copies.
+    copy->Data = E.Data;
+    copy->Tag = E.Tag;
+    copy->SetColor(E.Color());
+    return copy;
+}
+
+// An element as an ordered contour: the exact class without a dynamic_cast.
+inline TOrderedContour *AsOrderedContour(T2DElement *E) noexcept
+{
+    if (E && IsExactly<TOrderedContour>(*E))
+        return static_cast<TOrderedContour *>(E);
+    return dynamic_cast<TOrderedContour *>(E);
+}
+
+struct TBox
+{
+    T2DPoint Min, Max;
+};
+
+// Twice the signed area of a closed contour (the polygon of all end points,
+// the arcs' segments added), summed element by element. A quick sum leaves
+// the arcs' segments out, which takes a root, an arc cosine and a sine each,
+// and bounds them instead.
+struct TAreaSum
+{
+    explicit TAreaSum(bool AQuick = false) noexcept : Quick(AQuick) {}
+
+    double Twice = 0;
+    // Quick sum: the bound of the segments left out, the sum of the terms'
+    // magnitudes and their count (for the rounding), and whether an arc is
+    // too degenerate to bound (its segment may come out NaN).
+    double ArcBound = 0, Magnitude = 0;
+    int Terms = 0;
+    bool Quick, Unsure = false;
+    bool Any = false;
+    T2DPoint Origin{}, Prev{};
+
+    void To(const T2DPoint &P) noexcept
+    {
+        if (!Any) {
+            Origin = P;
+            Prev = P - Origin;
+            Any = true;
+            return;
+        }
+        const T2DPoint q = P - Origin;
+        const double t = Cross2D(Prev, q);
+        Twice += t;
+        Magnitude += std::abs(t);
+        ++Terms;
+        Prev = q;
+    }
+    void Add(const T2DElement *E) noexcept
+    {
+        if (!IsChainable(E))
+            return;
+        To(StartOf(E));
+        To(EndOf(E));
+        if (E->IsArc()) {
+            const T2DArc &a = static_cast<const T2DArc &>(*E);
+            if (Quick) {
+                // r^2 (w - sin w) with w in [0, 2 pi] is at most r^2 (2 pi + 1).
+                const T2DPoint u = a.Pos1 - a.Center, v = a.Pos2 - a.Center;
+                const double u2 = Dot2D(u, u), v2 = Dot2D(v, v);
+                if (!(u2 >= 1e-200 && u2 <= 1e200 && v2 >= 1e-200 && v2 <= 1e200))
+                    Unsure = true;
+                ArcBound += 8.5 * u2;
+                return;
+            }
+            const double r = a.ArcRadius(), w = a.ArcAngle();
+            Twice += (a.ArcDir ? 1 : -1) * r * r * (w - std::sin(w));
+        }
+    }
+    double Finish() noexcept
+    {
+        if (Any)
+            Twice += Cross2D(Prev, T2DPoint{0, 0});
+        return Twice;
+    }
+    // After a quick sum: 1 or 0 when the full sum would surely find the
+    // contour clockwise or counter-clockwise, of an area well above the
+    // tolerance (the polygon's area outweighs everything the segments and
+    // the rounding could add), else -1.
+    int QuickClockwise() const noexcept
+    {
+        if (Unsure)
+            return -1;
+        const double slack = 2 * ArcBound + 4 * GeomAccuracy * GeomAccuracy +
+                             (Terms + 4) * 4.5e-16 * (Magnitude + ArcBound);
+        if (std::abs(Twice) > slack)
+            return Twice < 0 ? 1 : 0;
+        return -1;
+    }
+};
+
+// Whether a closed contour runs clockwise, Twice being its TAreaSum. Read
+// from the sign of its area, which no single element can mislead: the probe
+// beside the first element that IsClockOtherWise uses lands on the wrong side
+// when that element is tiny, or doubles back inside the tolerance. Contours
+// of no area to speak of, and circles and ellipses alone, are left to
+// IsClockOtherWise.
+bool ClockwiseByArea(double Twice, const T2DElemList &Contour)
+{
+    if (!(std::abs(Twice) > 2 * GeomAccuracy * GeomAccuracy))
+        return Contour.IsClockOtherWise();
+    return Twice < 0;
+}
+
+// The full sum, unless Quick (a quick sum of Contour, 0, 1 or -1) tells.
+bool RunsClockwise(const T2DElemList &Contour, int Quick = -1)
+{
+    if (Quick >= 0)
+        return Quick == 1;
+    TAreaSum sum;
+    for (const T2DElement *e : Contour)
+        sum.Add(e);
+    return ClockwiseByArea(sum.Finish(), Contour);
+}
+
+// A contour's box, as its Gabarits gives it; lines are measured in place
+// rather than through a virtual call each. With Quick, also the quick
+// answer of its area sum (TAreaSum::QuickClockwise), in the same pass over
+// the elements.
+TBox RawBoxOf(const T2DElemList &L, int *Quick = nullptr)
+{
+    TBox b;
+    TAreaSum sum(true);
+    if (!IsExactly<TOrderedContour>(L) && !IsExactly<TNestedContour>(L) && !IsExactly<T2DElemList>(L)) {
+        L.Gabarits(b.Min, b.Max);
+        if (Quick) {
+            for (const T2DElement *e : L)
+                sum.Add(e);
+            sum.Finish();
+            *Quick = sum.QuickClockwise();
+        }
+        return b;
+    }
+    bool first = true;
+    for (const T2DElement *e : L) {
+        if (!e)
+            continue;
+        T2DPoint mn, mx;
+        if (e->ElType() == etLine && IsExactly<T2DLine>(*e)) {
+            const T2DLine &l = static_cast<const T2DLine &>(*e);
+            mn = Min2D(l.Pos1, l.Pos2);
+            mx = Max2D(l.Pos1, l.Pos2);
+        } else
+            e->Gabarits(mn, mx);
+        if (first) {
+            b.Min = mn;
+            b.Max = mx;
+            first = false;
+        } else {
+            b.Min = Min2D(b.Min, mn);
+            b.Max = Max2D(b.Max, mx);
+        }
+        if (Quick)
+            sum.Add(e);
+    }
+    if (first)
+        L.T2DElement::Gabarits(b.Min, b.Max);
+    if (Quick) {
+        sum.Finish();
+        *Quick = sum.QuickClockwise();
+    }
+    return b;
+}
+
+// The box widened by the tolerance, for the cheap "cannot contain" test: a
+// point of a contour outside the other's widened box cannot lie inside it.
+inline TBox Widened(const TBox &R) noexcept
+{
+    return TBox{R.Min - GeomAccuracy, R.Max + GeomAccuracy};
+}
+
+inline bool BoxesOverlap(const TBox &A, const TBox &B) noexcept
+{
+    // Written so that a NaN box overlaps everything: such a pair is left to
+    // the exact test.
+    return !(A.Max.x < B.Min.x || B.Max.x < A.Min.x || A.Max.y < B.Min.y || B.Max.y < A.Min.y);
+}
+
+// A pair of contours whose widened boxes overlap, I < K.
+struct TBoxPair
+{
+    int I, K;
+};
+
+// The work arrays of the pair search. AssignLevels keeps its own from call to
+// call on each thread: memory given back to the system after every call is
+// faulted in again on the next, which costs more than the search.
+struct TNestScratch
+{
+    std::vector<TBox> Raw, Boxes;
+    std::vector<TBoxPair> Pairs, PairsSorted;
+    std::vector<uint8_t> Kind;
+    std::vector<int> Regular, Odd, Wide, Start, Items, Count, Level, Quick;
+    std::vector<std::array<uint8_t, 2>> Answers;
+    std::vector<std::array<int, 4>> Span;
+    std::vector<TOrderedContour *> Contours;
+    std::vector<T2DPoint> Probe;
+    std::vector<uint8_t> HasProbe;
+
+    // Lets go of the arrays after a call on very many contours.
+    void Trim()
+    {
+        if (Raw.capacity() > (size_t(1) << 16) || Pairs.capacity() > (size_t(1) << 18) ||
+            Items.capacity() > (size_t(1) << 18))
+            *this = TNestScratch();
+    }
+};
+
+// Stable counting sort of V by Key, a value in 0..N-1, through Out.
+template <class T, class F>
+void CountingSort(std::vector<T> &V, int N, F Key, std::vector<int> &Count, std::vector<T> &Out)
+{
+    Count.assign(size_t(N) + 1, 0);
+    for (const T &x : V)
+        ++Count[size_t(Key(x)) + 1];
+    for (size_t i = 1; i < Count.size(); ++i)
+        Count[i] += Count[i - 1];
+    Out.resize(V.size());
+    for (const T &x : V)
+        Out[size_t(Count[size_t(Key(x))]++)] = x;
+    V.swap(Out);
+}
+
+// Sets S.Pairs to the pairs (i, k), i < k, whose widened boxes overlap, in
+// index order: the only pairs where one contour can lie inside the other. A
+// box with NaN in it, or turned inside out, along the axis on which the boxes
+// are spread out most pairs with every other box, which leaves those pairs to
+// the exact test. The boxes are bucketed in a grid of about one cell per box
+// (cells no smaller than the boxes on average); a pair is taken in the cell
+// of the lower left corner of the boxes' common part, so only once.
+void OverlapPairs(const std::vector<TBox> &Boxes, TNestScratch &S)
+{
+    const int n = static_cast<int>(Boxes.size());
+    std::vector<TBoxPair> &pairs = S.Pairs;
+    pairs.clear();
+    if (n < 2)
+        return;
+    // The axis whose total spread is largest against the boxes' own size.
+    double lo[2] = {GeomInfinity, GeomInfinity}, hi[2] = {-GeomInfinity, -GeomInfinity}, sum[2] = {0, 0};
+    for (const TBox &b : Boxes) {
+        lo[0] = std::min(lo[0], b.Min.x);
+        hi[0] = std::max(hi[0], b.Max.x);
+        lo[1] = std::min(lo[1], b.Min.y);
+        hi[1] = std::max(hi[1], b.Max.y);
+        sum[0] += b.Max.x - b.Min.x;
+        sum[1] += b.Max.y - b.Min.y;
+    }
+    const bool useY = (hi[1] - lo[1]) * sum[0] > (hi[0] - lo[0]) * sum[1];
+    // 0: in the grid; 1: odd, paired with everything; 2: reaching to
+    // infinity, or NaN or turned inside out across that axis, compared with
+    // every box that is not odd.
+    std::vector<uint8_t> &kind = S.Kind;
+    kind.assign(size_t(n), 0);
+    std::vector<int> &regular = S.Regular, &odd = S.Odd, &wide = S.Wide;
+    regular.clear();
+    odd.clear();
+    wide.clear();
+    for (int i = 0; i < n; ++i) {
+        const TBox &b = Boxes[size_t(i)];
+        if (!(useY ? b.Min.y <= b.Max.y : b.Min.x <= b.Max.x)) {
+            kind[size_t(i)] = 1;
+            odd.push_back(i);
+        } else if (std::isfinite(b.Min.x) && std::isfinite(b.Min.y) && std::isfinite(b.Max.x) &&
+                   std::isfinite(b.Max.y) && b.Min.x <= b.Max.x && b.Min.y <= b.Max.y)
+            regular.push_back(i);
+        else {
+            kind[size_t(i)] = 2;
+            wide.push_back(i);
+        }
+    }
+    const auto add = [&pairs](int a, int b) { pairs.push_back(a < b ? TBoxPair{a, b} : TBoxPair{b, a}); };
+    for (int a : odd)
+        for (int b = 0; b < n; ++b)
+            if (b != a && (kind[size_t(b)] != 1 || b > a))
+                add(a, b);
+    for (int a : wide)
+        for (int b = 0; b < n; ++b)
+            if (b != a && kind[size_t(b)] != 1 && (kind[size_t(b)] != 2 || b > a) &&
+                BoxesOverlap(Boxes[size_t(a)], Boxes[size_t(b)]))
+                add(a, b);
+
+    const size_t nr = regular.size();
+    if (nr >= 2) {
+        double x0 = GeomInfinity, x1 = -GeomInfinity, y0 = GeomInfinity, y1 = -GeomInfinity, w = 0, h = 0;
+        for (int i : regular) {
+            const TBox &b = Boxes[size_t(i)];
+            x0 = std::min(x0, b.Min.x);
+            x1 = std::max(x1, b.Max.x);
+            y0 = std::min(y0, b.Min.y);
+            y1 = std::max(y1, b.Max.y);
+            w += b.Max.x - b.Min.x;
+            h += b.Max.y - b.Min.y;
+        }
+        const double sx = x1 - x0, sy = y1 - y0;
+        const bool spreadX = sx > 0 && sx < GeomInfinity, spreadY = sy > 0 && sy < GeomInfinity;
+        int gx = 1, gy = 1;
+        if (spreadX && spreadY) {
+            gx = int(std::clamp(std::round(std::sqrt(double(nr) * sx / sy)), 1.0, double(nr)));
+            gy = int(std::clamp(std::round(double(nr) / gx), 1.0, double(nr)));
+        } else if (spreadX)
+            gx = int(nr);
+        else if (spreadY)
+            gy = int(nr);
+        // Cells smaller than the boxes would only hold each box many times.
+        if (spreadX && w > 0)
+            gx = std::max(1, std::min(gx, int(std::min(double(nr), sx * double(nr) / w))));
+        if (spreadY && h > 0)
+            gy = std::max(1, std::min(gy, int(std::min(double(nr), sy * double(nr) / h))));
+        double kx = spreadX ? gx / sx : 0, ky = spreadY ? gy / sy : 0;
+        if (!(kx < GeomInfinity))
+            kx = 0;
+        if (!(ky < GeomInfinity))
+            ky = 0;
+        // Monotone in the coordinate, so a range of coordinates maps onto a
+        // range of cells (the coordinates are finite; truncation is floor
+        // here).
+        const auto cellOf = [](double v, double v0, double k, int g) {
+            return int(std::min(std::max((v - v0) * k, 0.0), double(g - 1)));
+        };
+        std::vector<int> &start = S.Start, &items = S.Items;
+        start.assign(size_t(gx) * size_t(gy) + 1, 0);
+        // The cells each box covers: x0, x1, y0, y1.
+        std::vector<std::array<int, 4>> &span = S.Span;
+        span.resize(size_t(n));
+        for (int i : regular) {
+            const TBox &b = Boxes[size_t(i)];
+            span[size_t(i)] = {cellOf(b.Min.x, x0, kx, gx), cellOf(b.Max.x, x0, kx, gx), cellOf(b.Min.y, y0, ky, gy),
+                               cellOf(b.Max.y, y0, ky, gy)};
+        }
+        const auto eachCell = [&](int i, auto f) {
+            const std::array<int, 4> &sp = span[size_t(i)];
+            for (int cy = sp[2]; cy <= sp[3]; ++cy)
+                for (int cx = sp[0]; cx <= sp[1]; ++cx)
+                    f(size_t(cx) + size_t(gx) * size_t(cy));
+        };
+        for (int i : regular)
+            eachCell(i, [&](size_t c) { ++start[c + 1]; });
+        for (size_t c = 1; c < start.size(); ++c)
+            start[c] += start[c - 1];
+        items.resize(size_t(start.back()));
+        // Filled in ascending order of the boxes; each cell's start moves on
+        // to the next one's and is put back after.
+        for (int i : regular)
+            eachCell(i, [&](size_t c) { items[size_t(start[c]++)] = i; });
+        for (size_t c = start.size() - 1; c > 0; --c)
+            start[c] = start[c - 1];
+        start[0] = 0;
+        // Every pair met is stored and the count moves on past the hits only:
+        // whether boxes overlap is a coin toss that branches would keep
+        // guessing wrong. The cells being monotone, the cell of the common
+        // part's corner is the larger of the corners' cells.
+        size_t len = pairs.size();
+        for (int cy = 0; cy < gy; ++cy)
+            for (int cx = 0; cx < gx; ++cx) {
+                const size_t c = size_t(cx) + size_t(gx) * size_t(cy);
+                const int from = start[c], to = start[c + 1];
+                if (to - from < 2)
+                    continue;
+                const size_t most = size_t(to - from) * size_t(to - from - 1) / 2;
+                if (pairs.size() < len + most)
+                    pairs.resize(std::max(pairs.size() * 2, len + most));
+                TBoxPair *out = pairs.data();
+                for (int s = from; s + 1 < to; ++s) {
+                    const int a = items[size_t(s)];
+                    const TBox &ba = Boxes[size_t(a)];
+                    const int ax = span[size_t(a)][0], ay = span[size_t(a)][2];
+                    for (int t = s + 1; t < to; ++t) {
+                        const int b = items[size_t(t)];
+                        const TBox &bb = Boxes[size_t(b)];
+                        // BoxesOverlap, for boxes without NaN.
+                        const bool overlap = (ba.Max.x >= bb.Min.x) & (bb.Max.x >= ba.Min.x) &
+                                             (ba.Max.y >= bb.Min.y) & (bb.Max.y >= ba.Min.y);
+                        const bool home = (std::max(ax, span[size_t(b)][0]) == cx) & (std::max(ay, span[size_t(b)][2]) == cy);
+                        out[len] = TBoxPair{a, b};
+                        len += size_t(overlap & home);
+                    }
+                }
+            }
+        pairs.resize(len);
+    }
+    CountingSort(pairs, n, [](const TBoxPair &p) { return p.K; }, S.Count, S.PairsSorted);
+    CountingSort(pairs, n, [](const TBoxPair &p) { return p.I; }, S.Count, S.PairsSorted);
+}
+
+// Whether a point lies within Tol of an element of Contour; the common kinds
+// are measured without a virtual call, most of them without a root.
+bool Touches(const T2DElemList &Contour, const T2DPoint &P, double Tol)
+{
+    const double tol2 = Tol * Tol;
+    // Margins wide enough that rounding cannot matter.
+    const double far = 2 * Tol;
+    for (const T2DElement *e : Contour) {
+        if (!e)
+            continue;
+        switch (e->ElType()) {
+        case etLine: {
+            const T2DLine &l = static_cast<const T2DLine &>(*e);
+            // Clearly beside the segment's box: nothing of it is near.
+            if (P.x < std::min(l.Pos1.x, l.Pos2.x) - far || P.x > std::max(l.Pos1.x, l.Pos2.x) + far ||
+                P.y < std::min(l.Pos1.y, l.Pos2.y) - far || P.y > std::max(l.Pos1.y, l.Pos2.y) + far)
+                break;
+            const T2DPoint d = l.Pos2 - l.Pos1, w = P - l.Pos1;
+            const double len2 = Dot2D(d, d);
+            const double t = len2 > 0 ? std::clamp(Dot2D(w, d) / len2, 0.0, 1.0) : 0.0;
+            const T2DPoint q = w - d * t;
+            if (Dot2D(q, q) <= tol2)
+                return true;
+            break;
+        }
+        case etArc: {
+            const T2DArc &a = static_cast<const T2DArc &>(*e);
+            // Clearly outside the circle's box (|x| + |y| bounds the radius)
+            // and clearly beside the end point: nothing of the arc is near,
+            // and no root needs taking.
+            const T2DPoint v = P - a.Center, u = a.Pos1 - a.Center;
+            const double reach = std::abs(u.x) + std::abs(u.y) + far;
+            if ((std::abs(v.x) > reach || std::abs(v.y) > reach) &&
+                (std::abs(P.x - a.Pos2.x) > far || std::abs(P.y - a.Pos2.y) > far))
+                break;
+            // Off the circle by more than Tol, only an end not quite on it
+            // can be near.
+            if (std::abs(Distance2D(P, a.Center) - a.ArcRadius()) > Tol) {
+                if (Distance2D(P, a.Pos2) <= Tol)
+                    return true;
+                break;
+            }
+            if (Distance2D(a.ClosestPoint(P), P) <= Tol)
+                return true;
+            break;
+        }
+        case etCircle: {
+            const T2DCircle &c = static_cast<const T2DCircle &>(*e);
+            if (std::abs(Distance2D(P, c.Center) - c.CirRadius) <= Tol)
+                return true;
+            break;
+        }
+        default:
+            if (Distance2D(e->ClosestPoint(P), P) <= Tol)
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
+// Parameters along a line or arc (0: its start) and around a circle (0: the
+// point IsInContour takes) at which LiesInside tries a point.
+constexpr double LineParams[] = {0, 0.5, 0.25, 0.75};
+constexpr double CircleParams[] = {0, 0.125, 0.375, 0.625};
+
+// The K-th point LiesInside tries on E, a line, an arc or a circle.
+inline T2DPoint ProbePoint(const T2DElement &E, int K)
+{
+    T2DPoint p;
+    if (K == 0 && IsExactly<T2DCircle>(E)) {
+        // PointOn(0) without the trigonometry: cos 0 = 1, sin 0 = 0.
+        const T2DCircle &c = static_cast<const T2DCircle &>(E);
+        p = T2DPoint{c.Center.x + 1.0 * c.CirRadius, c.Center.y + 0.0 * c.CirRadius};
+    } else if (E.IsCircle())
+        E.PointOn(CircleParams[K], p);
+    else if (K == 0)
+        p = StartOf(&E);
+    else
+        E.PointOn(LineParams[K], p);
+    return p;
+}
+
+inline bool OutsideBox(const T2DPoint &P, const TBox &Box) noexcept
+{
+    return P.x < Box.Min.x || P.x > Box.Max.x || P.y < Box.Min.y || P.y > Box.Max.y;
+}
+
+// The first point LiesInside tries on A; false when A does not start with a
+// line, an arc or a circle (then it takes no point of its own).
+bool FirstProbe(const T2DElemList &A, T2DPoint &P)
+{
+    const T2DElement *first = A.Count() > 0 ? A.Objects(0) : nullptr;
+    if (!first || !(first->IsLine() || first->IsArc() || first->IsCircle()))
+        return false;
+    P = ProbePoint(*first, 0);
+    return true;
+}
+
+// Whether contour A lies inside contour B (the two do not cross), read on one
+// point of A. The point is the start of A's first element, as IsInContour
+// takes it, unless that point lies on B: a contour touching another from
+// inside or outside (a hole touching the outline, a circle inscribed in a
+// square) then gets a parity of nothing in particular. Other points of A's
+// first elements are tried, the first one clear of B decides; where none is
+// (contours drawn on top of each other) IsInContour decides. BBox is B's
+// box widened by the tolerance: a point of A outside it answers at once.
+bool LiesInside(const T2DElemList &A, const T2DElemList &B, const TBox &BBox)
+{
+    const T2DElement *first = A.Count() > 0 ? A.Objects(0) : nullptr;
+    if (!first || !(first->IsLine() || first->IsArc() || first->IsCircle()))
+        return A.IsInContour(B);
+    const int elems = std::min(A.Count(), 4);
+    for (int i = 0; i < elems; ++i) {
+        const T2DElement *e = A.Objects(i);
+        if (!e || !(e->IsLine() || e->IsArc() || e->IsCircle()))
+            break;
+        for (int k = 0; k < 4; ++k) {
+            const T2DPoint p = ProbePoint(*e, k);
+            if (OutsideBox(p, BBox))
+                return false;
+            if (!Touches(B, p, 2 * GeomAccuracy))
+                return B.IsPointInside(p);
+        }
+    }
+    return A.IsInContour(B);
+}
+
+void CutAtPinches(std::vector<T2DElement *> &Chain, std::vector<size_t> &Sizes);
+
+// Moves the owned elements First..Last into the owning list Dest, whose
+// storage grows once; nothing moves unless all do (only the reservation can
+// fail, and the appends after it cannot).
+template <class It>
+void MoveInto(T2DElemList &Dest, It First, It Last)
+{
+    Dest.Reserve(Dest.Count() + int(Last - First));
+    for (It it = First; it != Last; ++it)
+        Dest.Add(it->release());
+}
+
+// Takes every element out of Work and hands them over chain by chain, in the
+// chains that repeated FindContour calls on Work would take: Work's own
+// reordering makes the same chains in one pass (first free element in list
+// order, first matching continuation in list order, reversals as needed) and
+// lays them out one after another. Two neighbours in that order belong to
+// one chain exactly when the first one's end meets the second one's start:
+// a chain only ends when no free element touches its end, so the next chain
+// never starts there. OnChain(first, last, closed) receives each chain as
+// owned elements and must take all of them; a closed chain that passes a
+// point twice is handed over loop by loop (CutAtPinches).
+template <class F>
+void TakeChains(T2DElemList &Work, F &&OnChain)
+{
+    if (Work.Count() == 0)
+        return;
+    Work.OrderContours(false);
+    std::vector<std::unique_ptr<T2DElement>> items;
+    items.reserve(size_t(Work.Count()));
+    {
+        TOwnsGuard guard(Work, false);
+        for (T2DElement *e : Work) {
+            if (e && e->Owner() == &Work)
+                e->SetOwner(nullptr);
+            items.emplace_back(e);
+        }
+        Work.Clear();
+    }
+    const size_t n = items.size();
+    std::vector<T2DElement *> chain;
+    std::vector<size_t> loops;
+    size_t i = 0;
+    while (i < n) {
+        const T2DElement *e = items[i].get();
+        size_t j = i + 1;
+        if (!e) {
+            // An empty entry chains with nothing and forms no contour.
+            i = j;
+            continue;
+        }
+        bool closed = true;   // a circle, an ellipse or anything without ends is a contour by itself
+        if (IsChainable(e)) {
+            while (j < n && IsChainable(items[j].get()) && IsEqualPoints2D(EndOf(items[j - 1].get()), StartOf(items[j].get())))
+                ++j;
+            closed = j - i >= 2 && IsEqualPoints2D(StartOf(e), EndOf(items[j - 1].get()));
+        }
+        if (closed && j - i > 2) {
+            // A closed chain that passes a point twice is handed over loop by
+            // loop.
+            chain.clear();
+            for (size_t k = i; k < j; ++k)
+                chain.push_back(items[k].get());
+            CutAtPinches(chain, loops);
+            if (loops.size() > 1) {
+                for (size_t k = i; k < j; ++k)
+                    (void)items[k].release();
+                for (size_t k = i; k < j; ++k)
+                    items[k].reset(chain[k - i]);
+                size_t from = i;
+                for (size_t size : loops) {
+                    OnChain(items.begin() + std::ptrdiff_t(from), items.begin() + std::ptrdiff_t(from + size), true);
+                    from += size;
+                }
+                i = j;
+                continue;
+            }
+        }
+        OnChain(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j), closed);
+        i = j;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The turning rule.
+
+constexpr double Pi = 3.14159265358979323846;
+
+// The turn from the end tangent T of the element before to candidate C
+// (already running away from the junction). False when C doubles back.
+bool EvaluateTurn(const T2DPoint &T, const T2DElement &C, bool Turn, double &Angle, double &Tie)
+{
+    T2DPoint D;
+    GetElemTangent(C, true, D);
+    const double d = Dot2D(T, D);
+    if (d < GeomAccuracy - 1)
+        return false;
+    double a = std::acos(std::clamp(d, -1.0, 1.0));
+    if (Cross2D(T, D) < 0)
+        a = -a;
+    double v = 0;
+    if (C.IsArc()) {
+        const T2DArc &arc = static_cast<const T2DArc &>(C);
+        const double r = arc.ArcRadius();
+        v = arc.ArcDir ? 1e9 - r : r - 1e9;
+    }
+    if (Turn) {
+        a = -a;
+        v = -v;
+    }
+    Angle = a;
+    Tie = v;
+    return true;
+}
+
+// The running choice among the candidates of one junction, in list order.
+struct TTurnChoice
+{
+    double Best = -Pi;
+    double BestTie = -1e9;
+    bool Found = false;
+
+    // Offers a line or arc of the list; reverses it when it touches E with
+    // its end. True when it became the choice.
+    bool Offer(T2DElement &C, const T2DPoint &E, const T2DPoint &T, bool Turn)
+    {
+        if (!IsEqualPoints2D(StartOf(&C), E)) {
+            if (!IsEqualPoints2D(EndOf(&C), E))
+                return false;
+            C.InvertDirection();
+        }
+        double a, v;
+        if (!EvaluateTurn(T, C, Turn, a, v))
+            return false;
+        if (a > Best + GeomAccuracy || (std::abs(a - Best) < GeomAccuracy && v > BestTie)) {
+            Best = a;
+            BestTie = v;
+            Found = true;
+            return true;
+        }
+        return false;
+    }
+};
+
+// The lines and arcs of a list indexed by the cells of their end points, so
+// that a junction's candidates are found without scanning the list. The
+// cells are twice the tolerance wide: points equal within GeomAccuracy lie
+// in the same or a neighbouring cell.
+class TEndPointIndex
+{
+public:
+    // Built in linear time: the entries are bucketed by a hash of their cell
+    // (a counting sort), each bucket in the elements' order. The arrays come
+    // from a pool kept on each thread: memory given back to the system after
+    // every trace is faulted in again on the next, which costs more than the
+    // trace.
+    explicit TEndPointIndex(const std::vector<T2DElement *> &Items)
+    {
+        std::vector<std::unique_ptr<TStorage>> &pool = Pool();
+        if (pool.empty())
+            F = std::make_unique<TStorage>();
+        else {
+            F = std::move(pool.back());
+            pool.pop_back();
+        }
+        size_t count = 0;
+        for (const T2DElement *e : Items)
+            if (IsChainable(e))
+                count += 2;
+        size_t buckets = 16;
+        while (buckets < count)
+            buckets *= 2;
+        FMask = buckets - 1;
+        F->Start.assign(buckets + 1, 0);
+        // The entries in the elements' order first, then each moved to its
+        // bucket.
+        std::vector<TEntry> &raw = F->Raw;
+        raw.clear();
+        for (size_t i = 0; i < Items.size(); ++i) {
+            const T2DElement *e = Items[i];
+            if (!IsChainable(e))
+                continue;
+            const TKey a = KeyOf(StartOf(e)), b = KeyOf(EndOf(e));
+            raw.push_back(TEntry{a, int32_t(i)});
+            if (!(b == a))
+                raw.push_back(TEntry{b, int32_t(i)});
+        }
+        std::vector<uint32_t> &start = F->Start;
+        for (const TEntry &x : raw)
+            ++start[Bucket(x.Key) + 1];
+        for (size_t k = 1; k < start.size(); ++k)
+            start[k] += start[k - 1];
+        F->Entries.resize(raw.size());
+        F->Fill.assign(start.begin(), start.end() - 1);
+        for (const TEntry &x : raw)
+            F->Entries[F->Fill[Bucket(x.Key)]++] = x;
+    }
+    ~TEndPointIndex()
+    {
+        // Kept for the next index unless it grew large.
+        std::vector<std::unique_ptr<TStorage>> &pool = Pool();
+        if (F && F->Raw.capacity() <= (size_t(1) << 15) && pool.size() < 2) {
+            try {
+                pool.push_back(std::move(F));
+            } catch (...) {
+            }
+        }
+    }
+    TEndPointIndex(const TEndPointIndex &) = delete;
+    TEndPointIndex &operator=(const TEndPointIndex &) = delete;
+
+    // Sets Dest to the indices, ascending and without repeats, of the
+    // elements with an end point in a cell that a point equal to P (within
+    // GeomAccuracy) can lie in: two cells or three along each axis.
+    void Near(const T2DPoint &P, std::vector<int32_t> &Dest) const
+    {
+        Dest.clear();
+        // Rounding to nearest keeps P.x - Reach at or below every coordinate
+        // within GeomAccuracy of P.x, and the cells are monotone.
+        constexpr double Reach = 1.25 * GeomAccuracy;
+        const int64_t x0 = CellOf(P.x - Reach), x1 = CellOf(P.x + Reach);
+        const int64_t y0 = CellOf(P.y - Reach), y1 = CellOf(P.y + Reach);
+        const std::vector<uint32_t> &start = F->Start;
+        const std::vector<TEntry> &entries = F->Entries;
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y) {
+                const TKey k{x, y};
+                const size_t b = Bucket(k);
+                for (uint32_t s = start[b]; s < start[b + 1]; ++s)
+                    if (entries[s].Key == k)
+                        Dest.push_back(entries[s].Index);
+            }
+        if (Dest.size() > 1) {
+            std::sort(Dest.begin(), Dest.end());
+            Dest.erase(std::unique(Dest.begin(), Dest.end()), Dest.end());
+        }
+    }
+
+private:
+    struct TKey
+    {
+        int64_t x, y;
+        bool operator==(const TKey &o) const noexcept { return x == o.x && y == o.y; }
+    };
+    struct TEntry
+    {
+        TKey Key;
+        int32_t Index;
+    };
+    struct TStorage
+    {
+        std::vector<TEntry> Entries, Raw;
+        std::vector<uint32_t> Start, Fill;
+    };
+
+    static std::vector<std::unique_ptr<TStorage>> &Pool()
+    {
+        thread_local std::vector<std::unique_ptr<TStorage>> pool;
+        return pool;
+    }
+    static int64_t CellOf(double v) noexcept
+    {
+        const double c = v * (0.5 / GeomAccuracy);
+        // Far-away and non-finite coordinates share the edge cells; the exact
+        // test still decides (a NaN point equals nothing).
+        if (!(c > -4e18))
+            return int64_t(-4e18);
+        if (c > 4e18)
+            return int64_t(4e18);
+        // Floor without a library call.
+        const int64_t t = int64_t(c);
+        return double(t) > c ? t - 1 : t;
+    }
+    static TKey KeyOf(const T2DPoint &P) noexcept { return TKey{CellOf(P.x), CellOf(P.y)}; }
+    size_t Bucket(const TKey &K) const noexcept
+    {
+        const uint64_t h = (uint64_t(K.x) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(K.y) * 0xC2B2AE3D27D4EB4Full);
+        return size_t((h ^ (h >> 29)) & FMask);
+    }
+
+    std::unique_ptr<TStorage> F;
+    size_t FMask = 0;
+};
+
+// Lists up to this size are scanned; above it the end points are indexed.
+constexpr size_t TraceScanLimit = 48;
+// Chains up to this size are searched for a pinch pair by pair.
+constexpr size_t PinchScanLimit = 40;
+
+// Cuts a closed chain that passes one point twice into loops that do not:
+// two contours that touch at a corner or along an edge come out of chaining
+// as one figure of eight, often with its halves running opposite ways, and
+// neither nesting nor orientation nor an area means anything for it as a
+// whole. Chain is reordered so that each loop is contiguous, each loop in
+// its own order; Sizes gives the loops' sizes in order (one size: Chain
+// passes no point twice and stays as it was). Where a cut would leave a
+// single element on its own the chain is left whole.
+void CutAtPinches(std::vector<T2DElement *> &Chain, std::vector<size_t> &Sizes)
+{
+    const size_t m = Chain.size();
+    Sizes.assign(1, m);
+    if (m < 4)
+        return;
+    // A pinch is where two elements start. Short chains (nearly all) are
+    // compared pair by pair; the starts of long ones are indexed by cell.
+    std::unique_ptr<TEndPointIndex> index;
+    std::vector<int32_t> near;
+    bool pinched = false;
+    if (m <= PinchScanLimit) {
+        for (size_t k = 0; k + 1 < m && !pinched; ++k)
+            for (size_t j = k + 1; j < m; ++j)
+                if (IsEqualPoints2D(StartOf(Chain[j]), StartOf(Chain[k]))) {
+                    pinched = true;
+                    break;
+                }
+    } else {
+        index = std::make_unique<TEndPointIndex>(Chain);
+        for (size_t k = 0; k < m && !pinched; ++k) {
+            index->Near(StartOf(Chain[k]), near);
+            for (int32_t j : near)
+                if (size_t(j) != k && IsEqualPoints2D(StartOf(Chain[size_t(j)]), StartOf(Chain[k]))) {
+                    pinched = true;
+                    break;
+                }
+        }
+    }
+    if (!pinched)
+        return;
+
+    // Walk the chain keeping the elements not yet in a loop on a stack; when
+    // an element ends where one on the stack starts, the elements from that
+    // one up form a loop.
+    std::vector<size_t> stack, sizes;
+    std::vector<T2DElement *> out;
+    out.reserve(m);
+    std::vector<int64_t> pos(m, -1);
+    for (size_t k = 0; k + 1 < m; ++k) {
+        pos[k] = int64_t(stack.size());
+        stack.push_back(k);
+        const T2DPoint end = EndOf(Chain[k]);
+        int64_t at = -1;
+        const auto offer = [&](size_t j) {
+            if (j != k && pos[j] >= 0 && pos[j] > at && IsEqualPoints2D(StartOf(Chain[j]), end))
+                at = pos[j];
+        };
+        if (index) {
+            index->Near(end, near);
+            for (int32_t j : near)
+                offer(size_t(j));
+        } else {
+            for (size_t j = 0; j < m; ++j)
+                offer(j);
+        }
+        if (at < 0)
+            continue;
+        if (stack.size() - size_t(at) < 2)
+            return;
+        for (size_t s = size_t(at); s < stack.size(); ++s) {
+            out.push_back(Chain[stack[s]]);
+            pos[stack[s]] = -1;
+        }
+        sizes.push_back(stack.size() - size_t(at));
+        stack.resize(size_t(at));
+    }
+    stack.push_back(m - 1);
+    if (stack.size() < 2)
+        return;
+    for (size_t s : stack)
+        out.push_back(Chain[s]);
+    sizes.push_back(stack.size());
+    Chain = std::move(out);
+    Sizes = std::move(sizes);
+}
+
+} // namespace
+
+// ===========================================================================
+// TByteTable
+
+TByteTable::TByteTable(int AWidth, int AHeight)
+{
+    if (AWidth < 0 || AHeight < 0 || int64_t(AWidth) * int64_t(AHeight) > INT_MAX)
+        RaiseRangeError();
+    FData.assign(size_t(AWidth) * size_t(AHeight), 0);
+    FWidth = AWidth;
+    FHeight = AHeight;
+}
+
+size_t TByteTable::CellIndex(int X, int Y) const
+{
+    if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight)
+        RaiseRangeError();
+    return size_t(X) + size_t(Y) * size_t(FWidth);
+}
+
+// ===========================================================================
+// TOrderedContour
+
+std::unique_ptr<T2DElement> TOrderedContour::NewInstance() const
+{
+    return std::make_unique<TOrderedContour>();
+}
+
+void TOrderedContour::Assign(const T2DElement &Src)
+{
+    T2DElemList::Assign(Src);
+    if (const auto *src = dynamic_cast<const TOrderedContour *>(&Src); src && src != this)
+        FLevel = src->FLevel;
+}
+
+// ===========================================================================
+// TraceContour and the turning rule
+
+bool FindNextContourElem(T2DElemList &List, const T2DElement &Elem, bool Turn, int &Index)
+{
+    if (!Elem.IsLine() && !Elem.IsArc())
+        throw E2DError::CreateInvalidElType(&Elem);
+    T2DPoint T;
+    GetElemTangent(Elem, false, T);
+    const T2DPoint E = EndOf(&Elem);
+    TTurnChoice choice;
+    for (int i = 0; i < List.Count(); ++i) {
+        T2DElement *c = List.Objects(i);
+        // Elem itself is never its own continuation (and is not reversed).
+        if (!IsChainable(c) || c == &Elem)
+            continue;
+        if (choice.Offer(*c, E, T, Turn))
+            Index = i;
+    }
+    return choice.Found;
+}
+
+void TraceContour(T2DElemList &Src, T2DElemList &Dest)
+{
+    if (Src.Count() == 0)
+        return;
+    if (&Src == &Dest)
+        return;
+    TOwnsGuard guard(Src, false);
+
+    // Elements are marked as taken and Src is rebuilt once at the end, on
+    // every exit, so that moving an element costs nothing.
+    const std::vector<T2DElement *> items(Src.begin(), Src.end());
+    const size_t n = items.size();
+    std::vector<uint8_t> taken(n, 0);
+    struct TCompact
+    {
+        T2DElemList &Src;
+        const std::vector<T2DElement *> &Items;
+        const std::vector<uint8_t> &Taken;
+        ~TCompact()
+        {
+            // Clear keeps the capacity, so refilling allocates nothing.
+            Src.Clear();
+            for (size_t i = 0; i < Items.size(); ++i)
+                if (!Taken[i])
+                    Src.Add(Items[i]);
+        }
+    } compact{Src, items, taken};
+
+    T2DElement *first = items[0];
+    if (!first)
+        throw E2DError::CreateInvalidElType(first);
+    std::unique_ptr<TEndPointIndex> index;
+    if (n > TraceScanLimit)
+        index = std::make_unique<TEndPointIndex>(items);
+    std::vector<int32_t> near;
+
+    const auto moveToDest = [&](size_t i) {
+        T2DElement *e = items[i];
+        if (e->Owner() == &Src)
+            e->SetOwner(nullptr);
+        Dest.Add(e);
+        taken[i] = 1;
+    };
+    // The continuation of Elem among the elements not taken, as
+    // FindNextContourElem over what is left of Src would choose it.
+    const auto findNext = [&](const T2DElement &Elem, bool Turn) -> int64_t {
+        if (!Elem.IsLine() && !Elem.IsArc())
+            throw E2DError::CreateInvalidElType(&Elem);
+        T2DPoint T;
+        GetElemTangent(Elem, false, T);
+        const T2DPoint E = EndOf(&Elem);
+        TTurnChoice choice;
+        int64_t found = -1;
+        const auto offer = [&](size_t i) {
+            T2DElement *c = items[i];
+            if (taken[i] || !IsChainable(c) || c == &Elem)
+                return;
+            if (choice.Offer(*c, E, T, Turn))
+                found = int64_t(i);
+        };
+        if (index) {
+            index->Near(E, near);
+            for (int32_t i : near)
+                offer(size_t(i));
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                offer(i);
+        }
+        return found;
+    };
+
+    T2DPoint S;
+    GetElemEndPoint(*first, true, S);
+    size_t at = 0;
+    for (;;) {
+        moveToDest(at);
+        T2DPoint end;
+        GetElemEndPoint(*items[at], false, end);
+        if (IsEqualPoints2D(end, S))
+            break;
+        const int64_t next = findNext(*items[at], false);
+        if (next < 0)
+            break;
+        at = size_t(next);
+    }
+    T2DPoint end;
+    GetElemEndPoint(*Dest.Last(), false, end);
+    if (IsEqualPoints2D(end, S))
+        return;
+    // A dead end: go back over the start, now with right turns.
+    Dest.InvertDirection();
+    for (;;) {
+        const T2DElement *last = Dest.Last();
+        if (!last)
+            break;
+        const int64_t next = findNext(*last, true);
+        if (next < 0)
+            break;
+        moveToDest(size_t(next));
+        GetElemEndPoint(*items[size_t(next)], false, end);
+        if (IsEqualPoints2D(end, S))
+            break;
+    }
+}
+
+// ===========================================================================
+// TContoursList
+
+TContoursList::TContoursList()
+{
+    FTempList.SetOwnsObjects(false);
+}
+
+TContoursList::~TContoursList() = default;
+
+std::unique_ptr<T2DElement> TContoursList::NewInstance() const
+{
+    return std::make_unique<TContoursList>();
+}
+
+TOrderedContour *TContoursList::GetContour(int Index) const
+{
+    T2DElement *e = Objects(Index);
+    TOrderedContour *c = AsOrderedContour(e);
+    if (!c)
+        throw E2DError::CreateInvalidElType(e);
+    return c;
+}
+
+void TContoursList::CollectElements(const T2DElemList &List)
+{
+    // The copies belong to nobody else, so the work list owns them (and frees
+    // them should anything fail half-way).
+    FTempList.SetOwnsObjects(true);
+    for (const T2DElement *e : List) {
+        if (!e)
+            continue;
+        switch (e->ElType()) {
+        case etLine:
+        case etArc:
+        case etCircle:
+        case etEllipse:
+            FTempList.Add(CopyElement(*e));
+            break;
+        case etList:
+            if (e != &FTempList)
+                CollectElements(static_cast<const T2DElemList &>(*e));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void TContoursList::ChainContours(T2DElemList &Work)
+{
+    TakeChains(Work, [this](auto first, auto last, bool closed) {
+        if (!closed) {
+            for (auto it = first; it != last; ++it)
+                it->reset();
+            return;
+        }
+        auto contour = std::make_unique<TOrderedContour>();
+        MoveInto(*contour, first, last);
+        Add(std::move(contour));
+    });
+}
+
+void TContoursList::ChainContoursNonManifold(T2DElemList &Work)
+{
+    // Entries the tracer cannot follow (empty ones, nested lists) would stop
+    // it; they form no contour.
+    for (int i = Work.Count() - 1; i >= 0; --i) {
+        const T2DElement *e = Work.Objects(i);
+        if (!e || !(e->IsLine() || e->IsArc() || e->IsCircle() || e->IsEllipse()))
+            Work.Delete(i);
+    }
+    // Each round takes at least one element from Work.
+    std::vector<T2DElement *> chain;
+    std::vector<size_t> loops;
+    while (Work.Count() > 0) {
+        auto contour = std::make_unique<TOrderedContour>();
+        if (!TraceNonManifoldContour(Work, *contour))
+            continue;
+        // A boundary that passes a point twice (contours touching at a
+        // corner) gives one contour per loop.
+        chain.assign(contour->begin(), contour->end());
+        CutAtPinches(chain, loops);
+        if (loops.size() == 1) {
+            Add(std::move(contour));
+            continue;
+        }
+        contour->SetOwnsObjects(false);
+        contour->Clear();
+        std::vector<std::unique_ptr<TOrderedContour>> parts;
+        size_t from = 0;
+        for (size_t n : loops) {
+            auto part = std::make_unique<TOrderedContour>();
+            for (size_t k = from; k < from + n; ++k)
+                part->Add(chain[k]);
+            from += n;
+            parts.push_back(std::move(part));
+        }
+        for (auto &part : parts)
+            Add(std::move(part));
+    }
+}
+
+namespace {
+
+// The element of Work met farthest from First's point at Param along the line
+// through it in the normal direction: nothing lies beyond that point, so the
+// element is on the outer boundary and the far side of it is outside.
+struct TOuterProbe
+{
+    int Best = 0;        // 0: nothing but First on the line
+    T2DPoint Q{};        // where the line meets Best
+    T2DPoint Out{};      // unit direction from First's point to Q: outside at Q
+    double Dist = 0;
+};
+
+TOuterProbe ProbeAcross(const T2DElemList &Work, double Param, double L)
+{
+    TOuterProbe r;
+    const T2DElement *first = Work.Objects(0);
+    T2DPoint M, N;
+    first->PointOn(Param, M);
+    first->NormalOn(Param, N);
+    const T2DLine probe(AddScaled2D(M, N, L), AddScaled2D(M, N, -L));
+    for (int i = 1; i < Work.Count(); ++i) {
+        const T2DElement *e = Work.Objects(i);
+        if (!IsChainable(e))
+            continue;
+        T2DPoint p[2];
+        const int k = e->Intersect(probe, p[0], p[1]);
+        for (int j = 0; j < k; ++j) {
+            const double d = Distance2D(p[j], M);
+            if (d > r.Dist) {
+                r.Dist = d;
+                r.Best = i;
+                r.Q = p[j];
+            }
+        }
+    }
+    if (r.Dist > 0)
+        r.Out = (r.Q - M) * (1 / r.Dist);
+    return r;
+}
+
+// Whether Best must be reversed to run with the outside on its left, read
+// from the side of Best that the probe leaves it by. Undecided (false) where
+// that side is not clear: the probe meets Best at or next to one of its ends
+// (a junction, where a neighbour may hold the outside), grazes it, or found
+// nothing beyond First.
+bool OutsideSideAt(const T2DElement &Best, const TOuterProbe &Probe, bool &Reverse)
+{
+    if (Probe.Best == 0 || Probe.Dist < 10 * GeomAccuracy)
+        return false;
+    if (Distance2D(Probe.Q, StartOf(&Best)) < 2 * GeomAccuracy || Distance2D(Probe.Q, EndOf(&Best)) < 2 * GeomAccuracy)
+        return false;
+    T2DPoint t;
+    if (Best.IsLine()) {
+        const T2DLine &l = static_cast<const T2DLine &>(Best);
+        t = l.Pos2 - l.Pos1;
+    } else {
+        const T2DArc &a = static_cast<const T2DArc &>(Best);
+        const T2DPoint r = Probe.Q - a.Center;
+        t = a.ArcDir ? r.PerpCCW() : r.PerpCW();
+    }
+    const double len = t.Length();
+    if (!(len > 0))
+        return false;
+    const double c = Cross2D(t, Probe.Out) / len;
+    if (!(std::abs(c) >= 0.01))
+        return false;
+    Reverse = c < 0;
+    return true;
+}
+
+// The first closed loop of a chain of elements (each starting where the one
+// before ends): the elements From..To-1, the last of which ends where the
+// first starts, the first such end along the chain and the shortest loop
+// there. False when the chain comes back to none of its points.
+bool FirstLoop(const std::vector<T2DElement *> &Chain, int &From, int &To)
+{
+    const TEndPointIndex index(Chain);
+    std::vector<int32_t> near;
+    for (size_t k = 0; k < Chain.size(); ++k) {
+        const T2DPoint end = EndOf(Chain[k]);
+        index.Near(end, near);
+        // A loop of one element (a zero-length one, an arc whose ends meet)
+        // is no contour.
+        int32_t best = -1;
+        for (int32_t j : near)
+            if (size_t(j) < k && j > best && IsEqualPoints2D(StartOf(Chain[size_t(j)]), end))
+                best = j;
+        if (best >= 0) {
+            From = best;
+            To = int(k) + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool TContoursList::TraceNonManifoldContour(T2DElemList &Work, T2DElemList &Contour)
+{
+    if (Work.Count() == 0)
+        return false;
+    const bool workOwns = Work.OwnsObjects();
+    TOwnsGuard guard(Work, false);
+
+    for (int i = 0; i < Work.Count(); ++i) {
+        T2DElement *e = Work.Objects(i);
+        if (e && (e->IsCircle() || e->IsEllipse())) {
+            Work.Extract(i);
+            Contour.Add(e);
+            return true;
+        }
+    }
+
+    // Start on the outside: the element met farthest out along a line across
+    // the middle of the first element, run with the outside on its left so
+    // that taking the sharpest left turn keeps to the outer boundary.
+    T2DElement *first = Work.Objects(0);
+    if (!IsChainable(first))
+        throw E2DError::CreateInvalidElType(first);
+    T2DPoint Min, Max;
+    Work.Gabarits(Min, Max);
+    const double L = Distance2D(Min, Max);
+    TOuterProbe probe = ProbeAcross(Work, 0.5, L);
+    bool reverse = false;
+    // Which side of it is outside is read where the probe leaves it. A parity
+    // test of a point beside it would count the inner edges of a set where
+    // three or more elements meet and give a direction-dependent answer.
+    // Where the probe passes a junction or grazes an element, lines across
+    // other points of the first element decide.
+    bool decided = OutsideSideAt(*Work.Objects(probe.Best), probe, reverse);
+    for (double param : {0.3, 0.7, 0.15, 0.85, 0.4, 0.6}) {
+        if (decided)
+            break;
+        const TOuterProbe other = ProbeAcross(Work, param, L);
+        if (OutsideSideAt(*Work.Objects(other.Best), other, reverse)) {
+            probe = other;
+            decided = true;
+        }
+    }
+    T2DElement *start = Work.Objects(probe.Best);
+    if (!decided) {
+        // Nothing clear on any of those lines (tiny or collinear elements):
+        // the inside is where a point just left of the element's middle lies
+        // inside the whole set.
+        T2DPoint P, N;
+        start->PointOn(0.5, P);
+        start->NormalOn(0.5, N);
+        reverse = Work.IsPointInside(AddScaled2D(P, N, -10 * GeomAccuracy));
+    }
+    if (reverse)
+        start->InvertDirection();
+    Work.Exchange(probe.Best, 0);
+
+    // Traced into a list of its own: an open trace may still run round a
+    // closed loop (a contour with a dangling edge, two contours joined by a
+    // bridge), which is kept, the rest going back to Work.
+    T2DElemList path;
+    path.SetOwnsObjects(workOwns);
+    TraceContour(Work, path);
+    const std::vector<T2DElement *> items(path.begin(), path.end());
+    bool ok = items.size() >= 2 && IsEqualPoints2D(StartOf(items.front()), EndOf(items.back()));
+    int from = 0, to = int(items.size());
+    if (!ok) {
+        // An open trace: its first loop is the contour, the rest goes back
+        // to Work in its order. Each call still takes at least that loop from
+        // Work, so the caller's loop ends. Without a loop the whole trace
+        // goes to Contour, which then is no contour.
+        ok = FirstLoop(items, from, to);
+        if (!ok) {
+            from = 0;
+            to = int(items.size());
+        }
+    }
+    path.SetOwnsObjects(false);
+    path.Clear();
+    for (int i = 0; i < int(items.size()); ++i) {
+        T2DElement *x = items[size_t(i)];
+        if (x->Owner() == &path)
+            x->SetOwner(nullptr);
+        if (i >= from && i < to)
+            Contour.Add(x);
+        else {
+            if (workOwns)
+                x->SetOwner(&Work);
+            Work.Add(x);
+        }
+    }
+    return ok;
+}
+
+void TContoursList::AssignLevels()
+{
+    thread_local TNestScratch scratch;
+    TNestScratch &S = scratch;
+    const int n = Count();
+    std::vector<TOrderedContour *> &contours = S.Contours;
+    contours.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        contours[size_t(i)] = GetContour(i);
+        contours[size_t(i)]->SetLevel(0);
+    }
+    std::vector<int> &level = S.Level;
+    level.assign(static_cast<size_t>(n), 0);
+    // The boxes, the quick answers of the orientation (TAreaSum) and the
+    // first points that LiesInside tries, in one pass over the contours
+    // (nothing changes them before they are used).
+    std::vector<TBox> &raw = S.Raw;
+    std::vector<int> &quick = S.Quick;
+    raw.resize(static_cast<size_t>(n));
+    quick.resize(static_cast<size_t>(n));
+    std::vector<T2DPoint> &probe = S.Probe;
+    std::vector<uint8_t> &hasProbe = S.HasProbe;
+    probe.resize(static_cast<size_t>(n));
+    hasProbe.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        raw[size_t(i)] = RawBoxOf(*contours[size_t(i)], &quick[size_t(i)]);
+        // Outside the other contour's box, this point answers LiesInside
+        // without a look at either contour.
+        hasProbe[size_t(i)] = FirstProbe(*contours[size_t(i)], probe[size_t(i)]) ? 1 : 0;
+    }
+
+    if (n >= 2) {
+        // Only pairs whose boxes overlap can nest; each keeps the answers of
+        // its two containment tests (0 not yet tested, 1 inside, 2 not
+        // inside), so every ordered pair is tested at most once.
+        std::vector<TBox> &boxes = S.Boxes;
+        boxes.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            boxes[size_t(i)] = Widened(raw[size_t(i)]);
+        OverlapPairs(boxes, S);
+        const std::vector<TBoxPair> &pairs = S.Pairs;
+        // [p][0]: the second contour of pair p inside the first; [p][1]: the
+        // first inside the second.
+        std::vector<std::array<uint8_t, 2>> &cells = S.Answers;
+        cells.assign(pairs.size(), {0, 0});
+        const auto inside = [&](size_t p, int which) -> bool {
+            std::array<uint8_t, 2> &c = cells[p];
+            switch (c[size_t(which)]) {
+            case 1:
+                return true;
+            case 2:
+                return false;
+            case 0: {
+                const TBoxPair &pair = pairs[p];
+                const int ia = which == 0 ? pair.K : pair.I, ib = which == 0 ? pair.I : pair.K;
+                const bool in = !(hasProbe[size_t(ia)] && OutsideBox(probe[size_t(ia)], boxes[size_t(ib)])) &&
+                                LiesInside(*contours[size_t(ia)], *contours[size_t(ib)], boxes[size_t(ib)]);
+                if (in) {
+                    // Two contours cannot each lie inside the other.
+                    c[size_t(which)] = 1;
+                    c[size_t(1 - which)] = 2;
+                    return true;
+                }
+                c[size_t(which)] = 2;
+                return false;
+            }
+            default:
+                throw ERangeError(QStringLiteral("Error in contour in contour value"));
+            }
+        };
+        for (int pass = 0; pass < 101; ++pass) {
+            bool changed = false;
+            for (size_t p = 0; p < pairs.size(); ++p) {
+                const TBoxPair &pair = pairs[p];
+                int &li = level[size_t(pair.I)], &lk = level[size_t(pair.K)];
+                if (lk < li + 1 && inside(p, 0)) {
+                    lk = li + 1;
+                    changed = true;
+                } else if (li < lk + 1 && inside(p, 1)) {
+                    li = lk + 1;
+                    changed = true;
+                }
+            }
+            if (!changed)
+                break;
+        }
+    }
+
+    for (int i = 0; i < n; ++i) {
+        TOrderedContour *c = contours[size_t(i)];
+        c->SetLevel(level[size_t(i)]);
+        if (((level[size_t(i)] & 1) != 0) != RunsClockwise(*c, quick[size_t(i)]))
+            c->InvertDirection();
+    }
+    S.Trim();
+}
+
+void TContoursList::AddAndOrder(const T2DElemList &AContour)
+{
+    CollectElements(AContour);
+    ChainContours(FTempList);
+    AssignLevels();
+}
+
+void TContoursList::AddAndOrderNonManifold(const T2DElemList &AContour)
+{
+    CollectElements(AContour);
+    ChainContoursNonManifold(FTempList);
+    AssignLevels();
+}
+
+namespace {
+
+// Whether List's own elements can be ordered rather than copies of them: an
+// owning list holds elements nobody else refers to, which the copies would
+// only replace. Nested lists go the way of copies, which descends them.
+bool CanOrderInPlace(const T2DElemList &List)
+{
+    if (!List.OwnsObjects())
+        return false;
+    for (const T2DElement *e : List)
+        if (e && e->IsList())
+            return false;
+    return true;
+}
+
+// Moves the lines, arcs, circles and ellipses of the owning List, in order,
+// into Work, which owns them from then on, and frees List's elements of other
+// kinds (as clearing List would). List ends empty; nothing has moved when
+// this fails.
+void TakeElements(T2DElemList &List, T2DElemList &Work)
+{
+    const auto plain = [](const T2DElement *e) {
+        return e && (e->IsLine() || e->IsArc() || e->IsCircle() || e->IsEllipse());
+    };
+    Work.SetOwnsObjects(true);
+    std::vector<T2DElement *> rest;
+    if (std::all_of(List.begin(), List.end(), plain))
+        Work.AddList(List, false);
+    else {
+        T2DElemList picked;
+        picked.SetOwnsObjects(false);
+        for (T2DElement *e : List) {
+            if (plain(e))
+                picked.Add(e);
+            else if (e)
+                rest.push_back(e);
+        }
+        Work.AddList(picked, false);
+        picked.Clear();
+    }
+    {
+        TOwnsGuard guard(List, false);
+        List.Clear();
+    }
+    for (T2DElement *e : rest)
+        delete e;
+}
+
+bool OrderListWith(T2DElemList &List, bool NonManifold)
+{
+    TContoursList ordered;
+    if (CanOrderInPlace(List)) {
+        T2DElemList &work = ordered.TempList();
+        TakeElements(List, work);
+        if (NonManifold)
+            ordered.ChainContoursNonManifold(work);
+        else
+            ordered.ChainContours(work);
+        ordered.AssignLevels();
+    } else if (NonManifold)
+        ordered.AddAndOrderNonManifold(List);
+    else
+        ordered.AddAndOrder(List);
+    List.Clear();
+    // The elements are the ordered contours' own: List owns them now.
+    List.SetOwnsObjects(true);
+    for (int c = 0; c < ordered.Count(); ++c) {
+        TOrderedContour *contour = ordered.GetContour(c);
+        for (int i = 0; i < contour->Count(); ++i) {
+            T2DElement *e = contour->Objects(i);
+            if (!e)
+                continue;
+            e->SetOwner(nullptr);
+            List.Add(e);
+            // Out of the contour only once List holds it: it is in exactly
+            // one list whatever fails.
+            contour->SetObjects(i, nullptr);
+        }
+    }
+    return List.Count() > 0;
+}
+
+} // namespace
+
+bool TContoursList::OrderContourList(T2DElemList &List)
+{
+    return OrderListWith(List, false);
+}
+
+bool TContoursList::OrderContourListNonManifold(T2DElemList &List)
+{
+    return OrderListWith(List, true);
+}
+
+// ===========================================================================
+// TNestedContour
+
+TNestedContour::TNestedContour() = default;
+
+TNestedContour::~TNestedContour() = default;
+
+std::unique_ptr<T2DElement> TNestedContour::NewInstance() const
+{
+    return std::make_unique<TNestedContour>();
+}
+
+TNestedContour *TNestedContour::GetChildren(int Index) const
+{
+    if (Index < 0 || size_t(Index) >= FChildren.size())
+        RaiseListIndexError(Index);
+    return FChildren[size_t(Index)].get();
+}
+
+TNestedContour *TNestedContour::AddChild(std::unique_ptr<TNestedContour> Child)
+{
+    FChildren.push_back(std::move(Child));
+    return FChildren.back().get();
+}
+
+namespace {
+
+// Copies of Contours' elements, after the elements this node owns itself;
+// references held by a non-owning node (the contours of an earlier ordering)
+// are dropped, not chained a second time.
+void TakeElementsForOrdering(T2DElemList &Node, const T2DElemList &Contours, T2DElemList &Work)
+{
+    const bool owned = Node.OwnsObjects();
+    Node.SetOwnsObjects(false);
+    if (owned)
+        for (T2DElement *e : Node) {
+            if (!e)
+                continue;
+            e->SetOwner(nullptr);
+            Work.Add(std::unique_ptr<T2DElement>(e));
+        }
+    Node.Clear();
+    for (const T2DElement *e : Contours)
+        Work.Add(e ? CopyElement(*e) : nullptr);
+}
+
+// Orients a contour counter-clockwise (Ccw) or clockwise.
+void Orient(T2DElemList &Contour, bool Ccw)
+{
+    if (RunsClockwise(Contour) == Ccw)
+        Contour.InvertDirection();
+}
+
+} // namespace
+
+void TNestedContour::OrderContours(const T2DElemList &Contours)
+{
+    T2DElemList work;
+    TakeElementsForOrdering(*this, Contours, work);
+    TakeChains(work, [this](auto first, auto last, bool closed) {
+        if (!closed) {
+            for (auto it = first; it != last; ++it)
+                it->reset();
+            return;
+        }
+        auto child = std::make_unique<TNestedContour>();
+        MoveInto(*child, first, last);
+        AddChild(std::move(child));
+    });
+
+    // The node lists every chained contour, also those moved under another.
+    for (const auto &child : FChildren)
+        Add(child.get());
+
+    const int count = ChildCount();
+    if (count >= 2) {
+        TNestScratch s;
+        std::vector<TBox> &boxes = s.Boxes;
+        boxes.resize(FChildren.size());
+        for (size_t i = 0; i < FChildren.size(); ++i)
+            boxes[i] = Widened(RawBoxOf(*FChildren[i]));
+        OverlapPairs(boxes, s);
+        // Each contour's neighbours (boxes overlapping), ascending.
+        std::vector<int> &start = s.Start, &near = s.Items;
+        start.assign(size_t(count) + 1, 0);
+        for (const TBoxPair &p : s.Pairs) {
+            ++start[size_t(p.I) + 1];
+            ++start[size_t(p.K) + 1];
+        }
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        near.resize(size_t(start.back()));
+        for (const TBoxPair &p : s.Pairs) {
+            near[size_t(start[size_t(p.I)]++)] = p.K;
+            near[size_t(start[size_t(p.K)]++)] = p.I;
+        }
+        for (size_t i = start.size() - 1; i > 0; --i)
+            start[i] = start[i - 1];
+        start[0] = 0;
+        // Everything inside a top contour becomes its direct child; the order
+        // of the children decides where a contour inside two others ends.
+        // Each contour in turn, unless it has gone under another, takes the
+        // contours still at the top that lie inside it, in their order; those
+        // leave an empty entry behind.
+        for (int i = 0; i < count; ++i) {
+            if (!FChildren[size_t(i)])
+                continue;
+            TNestedContour &outer = *FChildren[size_t(i)];
+            for (int k = start[size_t(i)]; k < start[size_t(i) + 1]; ++k) {
+                const int j = near[size_t(k)];
+                if (!FChildren[size_t(j)] || !BoxesOverlap(boxes[size_t(j)], boxes[size_t(i)]) ||
+                    !LiesInside(*FChildren[size_t(j)], outer, boxes[size_t(i)]))
+                    continue;
+                outer.AddChild(std::move(FChildren[size_t(j)]));
+            }
+        }
+        std::erase_if(FChildren, [](const std::unique_ptr<TNestedContour> &c) { return !c; });
+    }
+
+    for (const auto &top : FChildren) {
+        Orient(*top, true);
+        for (const auto &hole : top->FChildren)
+            Orient(*hole, false);
+    }
+}
+
+void TNestedContour::OrderContoursRecursive(const T2DElemList &Contours)
+{
+    T2DElemList work;
+    TakeElementsForOrdering(*this, Contours, work);
+
+    // The closed chains, in the order they were found.
+    std::vector<std::unique_ptr<TNestedContour>> items;
+    TakeChains(work, [&](auto first, auto last, bool closed) {
+        if (!closed) {
+            for (auto it = first; it != last; ++it) {
+                (*it)->SetOwner(nullptr);
+                FTempListRecursive.Add(std::move(*it));
+            }
+            return;
+        }
+        auto item = std::make_unique<TNestedContour>();
+        MoveInto(*item, first, last);
+        items.push_back(std::move(item));
+    });
+
+    // Containment between the items, each ordered pair tested once (only
+    // where the boxes overlap): contained[b] are the items inside b,
+    // descending (the order in which the tree walk meets them), at
+    // contained.Inner[contained.Start[b]] onwards; outerCount[a] counts the
+    // items a lies inside.
+    const int n = static_cast<int>(items.size());
+    std::vector<int> outerCount(static_cast<size_t>(n), 0);
+    struct TInside
+    {
+        std::vector<int> Start, Inner;
+    } contained;
+    {
+        TNestScratch s;
+        std::vector<TBox> &boxes = s.Boxes;
+        boxes.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            boxes[size_t(i)] = Widened(RawBoxOf(*items[size_t(i)]));
+        OverlapPairs(boxes, s);
+        // (container, inside) in the order the pairs are tested.
+        std::vector<std::pair<int, int>> found;
+        for (const auto &[i, k] : s.Pairs) {
+            if (LiesInside(*items[size_t(k)], *items[size_t(i)], boxes[size_t(i)]))
+                found.emplace_back(i, k);
+            if (LiesInside(*items[size_t(i)], *items[size_t(k)], boxes[size_t(k)]))
+                found.emplace_back(k, i);
+        }
+        contained.Start.assign(size_t(n) + 1, 0);
+        for (const auto &[b, a] : found) {
+            ++contained.Start[size_t(b) + 1];
+            ++outerCount[size_t(a)];
+        }
+        for (size_t i = 1; i < contained.Start.size(); ++i)
+            contained.Start[i] += contained.Start[i - 1];
+        contained.Inner.resize(found.size());
+        std::vector<int> fill(contained.Start.begin(), contained.Start.end() - 1);
+        for (const auto &[b, a] : found)
+            contained.Inner[size_t(fill[size_t(b)]++)] = a;
+        for (int b = 0; b < n; ++b)
+            std::sort(contained.Inner.begin() + contained.Start[size_t(b)],
+                      contained.Inner.begin() + contained.Start[size_t(b) + 1], std::greater<int>());
+    }
+    const auto insideOf = [&contained](int b) {
+        return std::span<const int>(contained.Inner.data() + contained.Start[size_t(b)],
+                                    size_t(contained.Start[size_t(b) + 1] - contained.Start[size_t(b)]));
+    };
+
+    // Top down: a node takes as direct children the items inside it that lie
+    // inside no other item still waiting, walking the waiting items from the
+    // last to the first; then each child in turn does the same (depth first,
+    // as a recursion would, without its depth).
+    std::vector<uint8_t> waiting(static_cast<size_t>(n), 1);
+    struct TPending
+    {
+        TNestedContour *Node;
+        int Item;
+    };
+    std::vector<TPending> stack;
+    std::vector<int> chosen;
+    // Places the chosen candidates under Node and queues them so that the
+    // first of them is built first.
+    const auto placeUnder = [&](TNestedContour &Node, auto candidates) {
+        chosen.clear();
+        candidates([&](int a) {
+            if (waiting[size_t(a)] && outerCount[size_t(a)] == 0)
+                chosen.push_back(a);
+        });
+        for (int a : chosen) {
+            waiting[size_t(a)] = 0;
+            for (int b : insideOf(a))
+                --outerCount[size_t(b)];
+        }
+        const size_t base = stack.size();
+        for (int a : chosen)
+            stack.push_back(TPending{Node.AddChild(std::move(items[size_t(a)])), a});
+        std::reverse(stack.begin() + std::ptrdiff_t(base), stack.end());
+    };
+    // At the root every item lies inside the node.
+    placeUnder(*this, [n](auto visit) {
+        for (int a = n - 1; a >= 0; --a)
+            visit(a);
+    });
+    while (!stack.empty()) {
+        const TPending node = stack.back();
+        stack.pop_back();
+        placeUnder(*node.Node, [&](auto visit) {
+            for (int a : insideOf(node.Item))
+                visit(a);
+        });
+    }
+
+    // Contours that fit nowhere stay with this node, which owns them.
+    SetOwnsObjects(true);
+    for (int i = 0; i < n; ++i)
+        if (items[size_t(i)])
+            Add(std::unique_ptr<T2DElement>(std::move(items[size_t(i)])));
+
+    // Orientation alternates with depth, counter-clockwise at the top.
+    std::vector<std::pair<TNestedContour *, bool>> walk;
+    for (const auto &top : FChildren)
+        walk.emplace_back(top.get(), true);
+    while (!walk.empty()) {
+        const auto [node, ccw] = walk.back();
+        walk.pop_back();
+        Orient(*node, ccw);
+        for (const auto &child : node->FChildren)
+            walk.emplace_back(child.get(), !ccw);
+    }
+}

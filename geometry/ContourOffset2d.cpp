@@ -1,0 +1,1278 @@
+#include "geometry/ContourOffset2d.h"
+
+#include "geometry/ContourNesting2d.h"
+#include "geometry/GeomAlgorithm2d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+inline bool IsLineOrArc(const T2DElement &E) noexcept
+{
+    return E.ElType() == etLine || E.ElType() == etArc;
+}
+
+// The unit normal to the left of a line (a zero-length line counts as one
+// running along +x, as its direction angle 0 says).
+inline T2DPoint LeftNormal(const T2DLine &L) noexcept
+{
+    const T2DPoint d = L.LineDir();
+    const double len = d.Length();
+    if (!(len > 0))
+        return T2DPoint{std::cos(Pi / 2), 1};
+    return T2DPoint{-d.y / len, d.x / len};
+}
+
+template <class T>
+T *AddNew(T2DElemList &List, std::unique_ptr<T> E)
+{
+    T *p = E.get();
+    List.Add(std::unique_ptr<T2DElement>(std::move(E)));
+    return p;
+}
+
+// A genuine offset piece: its Data refers to itself.
+template <class T>
+T *AddMarked(T2DElemList &List, std::unique_ptr<T> E)
+{
+    E->Data = E.get();
+    return AddNew(List, std::move(E));
+}
+
+inline void SetEnd(T2DElement &E, const T2DPoint &P) noexcept
+{
+    if (E.IsLine())
+        static_cast<T2DLine &>(E).Pos2 = P;
+    else
+        static_cast<T2DArc &>(E).Pos2 = P;
+}
+
+inline void SetStart(T2DElement &E, const T2DPoint &P) noexcept
+{
+    if (E.IsLine())
+        static_cast<T2DLine &>(E).Pos1 = P;
+    else
+        static_cast<T2DArc &>(E).Pos1 = P;
+}
+
+// The corner of a line L and an arc A where the infinite line meets A's
+// circle (see TrimOffsetCorner); E1End is the end point of the first element.
+bool LineArcCorner(const T2DLine &L, const T2DArc &A, bool LineFirst, const T2DPoint &E1End, T2DPoint &P)
+{
+    const T2DPoint d = L.LineDir();
+    double t[2] = {0, 0};
+    int n = IntersectLineCircleParams2D(L.Pos1, d, A.Center, A.ArcRadius(), t[0], t[1]);
+    const auto acceptable = [LineFirst](double v) { return LineFirst ? v > GeomAccuracy : v < 1 - GeomAccuracy; };
+    if (n == 2) {
+        if (!acceptable(t[1]))
+            n = 1;
+        if (!acceptable(t[0])) {
+            t[0] = t[1];
+            --n;
+        }
+    }
+    const auto rightSide = [&](const T2DPoint &Q) {
+        return LineFirst ? Dot2D(Sub2D(L.Pos2, L.Pos1), Sub2D(Q, L.Pos1)) > 0
+                         : Dot2D(Sub2D(L.Pos1, L.Pos2), Sub2D(Q, L.Pos2)) > 0;
+    };
+    if (n == 1) {
+        const T2DPoint q = AddScaled2D(L.Pos1, d, t[0]);
+        if (!rightSide(q))
+            return false;
+        P = q;
+        return true;
+    }
+    if (n != 2)
+        return false;
+    const T2DPoint q0 = AddScaled2D(L.Pos1, d, t[0]), q1 = AddScaled2D(L.Pos1, d, t[1]);
+    const bool ok0 = rightSide(q0), ok1 = rightSide(q1);
+    if (!ok0 && !ok1)
+        return false;
+    if (ok0 && ok1)
+        P = Distance2D(q1, E1End) < Distance2D(q0, E1End) ? q1 : q0;
+    else
+        P = ok0 ? q0 : q1;
+    return true;
+}
+
+inline bool HasOffset(const T2DElement *E) noexcept
+{
+    return E && (E->IsLine() || E->IsArc() || E->IsCircle());
+}
+
+// Finds the elements of a source contour that come within reach of a piece,
+// through a uniform grid of their boxes, so that testing every piece of an
+// offset against the source stays near linear. Only lines, arcs and circles
+// take part: other kinds have no offset and no side to keep a distance from.
+// Small sources are scanned whole.
+class TSourceIndex
+{
+public:
+    explicit TSourceIndex(const T2DElemList &ASrc) : FSrc(ASrc) {}
+
+    // Calls Test(i) for the source elements i whose box lies within Reach of
+    // Piece's box (for small sources: for all of them), each at most once,
+    // until one returns true; the result is whether one did.
+    template <class F>
+    bool Any(const T2DElement &Piece, double Reach, F &&Test)
+    {
+        const int n = FSrc.Count();
+        if (n < GridThreshold) {
+            for (int i = 0; i < n; ++i)
+                if (HasOffset(FSrc.Objects(i)) && Test(i))
+                    return true;
+            return false;
+        }
+        if (!FBuilt)
+            Build();
+        if (++FStamp == 0) {
+            std::fill(FSeen.begin(), FSeen.end(), 0);
+            FStamp = 1;
+        }
+        const auto visit = [&](int i) {
+            if (FSeen[size_t(i)] == FStamp)
+                return false;
+            FSeen[size_t(i)] = FStamp;
+            return Test(i);
+        };
+        for (int i : FAlways)
+            if (visit(i))
+                return true;
+        T2DPoint mn, mx;
+        Piece.Gabarits(mn, mx);
+        const double grow = Reach + Margin;
+        const double fx1 = (mn.x - grow - FX) / FCell, fy1 = (mn.y - grow - FY) / FCell;
+        const double fx2 = (mx.x + grow - FX) / FCell, fy2 = (mx.y + grow - FY) / FCell;
+        if (!(fx1 <= fx2 && fy1 <= fy2) || !std::isfinite(fx1 + fy1 + fx2 + fy2)) {
+            // A piece without a usable box: everything is in reach.
+            for (int i = 0; i < n; ++i)
+                if (HasOffset(FSrc.Objects(i)) && visit(i))
+                    return true;
+            return false;
+        }
+        if (FNx == 0 || fx2 < 0 || fy2 < 0 || fx1 >= FNx || fy1 >= FNy)
+            return false;
+        const int cx1 = int(std::max(fx1, 0.0)), cy1 = int(std::max(fy1, 0.0));
+        const int cx2 = int(std::min(fx2, double(FNx - 1))), cy2 = int(std::min(fy2, double(FNy - 1)));
+        for (int cy = cy1; cy <= cy2; ++cy)
+            for (int cx = cx1; cx <= cx2; ++cx) {
+                const size_t c = size_t(cy) * size_t(FNx) + size_t(cx);
+                for (int k = FStart[c]; k < FStart[c + 1]; ++k) {
+                    const int i = FEntries[size_t(k)];
+                    const TBox &b = FBoxes[size_t(i)];
+                    if (b.x1 - grow > mx.x || mn.x > b.x2 + grow || b.y1 - grow > mx.y || mn.y > b.y2 + grow)
+                        continue;
+                    if (visit(i))
+                        return true;
+                }
+            }
+        return false;
+    }
+
+private:
+    static constexpr int GridThreshold = 64;
+    static constexpr int MaxCellsPerBox = 64;
+    // Crossings are reported a little outside the elements' boxes.
+    static constexpr double Margin = 0.01;
+
+    struct TBox
+    {
+        double x1, y1, x2, y2;
+    };
+
+    void Build()
+    {
+        FBuilt = true;
+        const int n = FSrc.Count();
+        FBoxes.assign(size_t(n), TBox{0, 0, 0, 0});
+        FSeen.assign(size_t(n), 0);
+        std::vector<uint8_t> boxed(size_t(n), 0);
+        double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, size = 0;
+        int valid = 0;
+        for (int i = 0; i < n; ++i) {
+            const T2DElement *e = FSrc.Objects(i);
+            if (!HasOffset(e))
+                continue;
+            T2DPoint mn, mx;
+            e->Gabarits(mn, mx);
+            if (!(std::isfinite(mn.x) && std::isfinite(mn.y) && std::isfinite(mx.x) && std::isfinite(mx.y)) ||
+                mx.x - mn.x > 1e15 || mx.y - mn.y > 1e15) {
+                FAlways.push_back(i);
+                continue;
+            }
+            FBoxes[size_t(i)] = TBox{mn.x, mn.y, mx.x, mx.y};
+            boxed[size_t(i)] = 1;
+            x1 = std::min(x1, mn.x);
+            y1 = std::min(y1, mn.y);
+            x2 = std::max(x2, mx.x);
+            y2 = std::max(y2, mx.y);
+            size += std::max(mx.x - mn.x, mx.y - mn.y);
+            ++valid;
+        }
+        if (valid == 0) {
+            FNx = FNy = 0;
+            return;
+        }
+        // Cells about the mean element size, at most about four per element.
+        double cell = std::max(size / valid, Margin);
+        const double w = x2 - x1 + 2 * Margin, h = y2 - y1 + 2 * Margin;
+        while ((w / cell + 1) * (h / cell + 1) > 4.0 * valid)
+            cell *= 1.5;
+        FX = x1 - Margin;
+        FY = y1 - Margin;
+        FCell = cell;
+        FNx = int(w / cell) + 1;
+        FNy = int(h / cell) + 1;
+        FStart.assign(size_t(FNx) * size_t(FNy) + 1, 0);
+        std::vector<int> fill;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                for (size_t c = 1; c < FStart.size(); ++c)
+                    FStart[c] += FStart[c - 1];
+                FEntries.resize(size_t(FStart.back()));
+                fill.assign(FStart.begin(), FStart.end() - 1);
+            }
+            for (int i = 0; i < n; ++i) {
+                if (!boxed[size_t(i)])
+                    continue;
+                const TBox &b = FBoxes[size_t(i)];
+                const int cx1 = std::clamp(int((b.x1 - FX) / FCell), 0, FNx - 1);
+                const int cy1 = std::clamp(int((b.y1 - FY) / FCell), 0, FNy - 1);
+                const int cx2 = std::clamp(int((b.x2 - FX) / FCell), 0, FNx - 1);
+                const int cy2 = std::clamp(int((b.y2 - FY) / FCell), 0, FNy - 1);
+                // A long element is tested for every piece instead of filling
+                // many cells.
+                if (int64_t(cx2 - cx1 + 1) * (cy2 - cy1 + 1) > MaxCellsPerBox) {
+                    if (pass == 0)
+                        FAlways.push_back(i);
+                    continue;
+                }
+                for (int cy = cy1; cy <= cy2; ++cy)
+                    for (int cx = cx1; cx <= cx2; ++cx) {
+                        const size_t c = size_t(cy) * size_t(FNx) + size_t(cx);
+                        if (pass == 0)
+                            ++FStart[c + 1];
+                        else
+                            FEntries[size_t(fill[c]++)] = i;
+                    }
+            }
+        }
+    }
+
+    const T2DElemList &FSrc;
+    bool FBuilt = false;
+    std::vector<TBox> FBoxes;
+    std::vector<int> FAlways;
+    std::vector<int> FStart;
+    std::vector<int> FEntries;
+    std::vector<uint32_t> FSeen;
+    uint32_t FStamp = 0;
+    double FX = 0, FY = 0, FCell = 1;
+    int FNx = 0, FNy = 0;
+};
+
+// Decides whether a piece comes within a limit of a source element: what
+// ElementsDistance (..) <= Limit says, with the cheap answers first. The
+// exact distance computes the crossing of the two and then the closest
+// points of both; most pairs are settled before that by a gap between their
+// boxes or between a piece and the ring around an arc's circle (both lower
+// bounds of the distance), or by a pair of end points that already lies
+// within the limit (an upper bound).
+class TSourceDistance
+{
+public:
+    explicit TSourceDistance(const T2DElemList &ASrc) : FSrc(ASrc)
+    {
+        const int n = ASrc.Count();
+        FInfo.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const T2DElement *e = ASrc.Objects(i);
+            if (HasOffset(e))
+                Describe(*e, FInfo[size_t(i)]);
+        }
+    }
+
+    // The facts about a piece that every test against it uses.
+    struct TShape
+    {
+        T2DPoint Min{0, 0}, Max{0, 0};
+        T2DPoint P1{0, 0}, P2{0, 0};   // the ends of a line or an arc
+        T2DPoint C{0, 0};
+        double R = 0;
+        bool Boxed = false;
+        bool Ends = false;   // line or arc
+        bool Round = false;  // arc or circle: C and R are its circle
+        bool Line = false;
+        // An arc's sweep as unit directions, counter-clockwise from SpanS to
+        // SpanE, for direction tests without angles (false: use the arc).
+        bool Span = false;
+        bool Minor = false;
+        T2DPoint SpanS{0, 0}, SpanE{0, 0};
+        const T2DElement *Elem = nullptr;
+    };
+
+    static void Describe(const T2DElement &E, TShape &S)
+    {
+        S.Elem = &E;
+        bool boxed = false;   // S.Min and S.Max set here
+        switch (E.ElType()) {
+        case etLine: {
+            const T2DLine &l = static_cast<const T2DLine &>(E);
+            S.P1 = l.Pos1;
+            S.P2 = l.Pos2;
+            S.Ends = S.Line = true;
+            S.Min = Min2D(l.Pos1, l.Pos2);
+            S.Max = Max2D(l.Pos1, l.Pos2);
+            boxed = true;
+            break;
+        }
+        case etArc: {
+            const T2DArc &a = static_cast<const T2DArc &>(E);
+            S.P1 = a.Pos1;
+            S.P2 = a.Pos2;
+            S.C = a.Center;
+            S.R = a.ArcRadius();
+            S.Ends = S.Round = true;
+            MakeSpan(a, S);
+            if (S.Span) {
+                // The ends and the extreme points of the circle the sweep
+                // passes, as Gabarits takes them.
+                S.Min = Min2D(a.Pos1, a.Pos2);
+                S.Max = Max2D(a.Pos1, a.Pos2);
+                const T2DPoint axes[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+                for (const T2DPoint &u : axes)
+                    if (InSpan(S, u)) {
+                        const T2DPoint p = AddScaled2D(a.Center, u, S.R);
+                        S.Min = Min2D(S.Min, p);
+                        S.Max = Max2D(S.Max, p);
+                    }
+                boxed = true;
+            }
+            break;
+        }
+        case etCircle: {
+            const T2DCircle &c = static_cast<const T2DCircle &>(E);
+            S.C = c.Center;
+            S.R = c.CirRadius;
+            S.Round = true;
+            break;
+        }
+        default:
+            break;
+        }
+        if (!boxed && S.Round)
+            E.Gabarits(S.Min, S.Max);
+        S.Boxed = (S.Line || S.Round) && std::isfinite(S.Min.x) && std::isfinite(S.Min.y) &&
+                  std::isfinite(S.Max.x) && std::isfinite(S.Max.y) && S.Min.x <= S.Max.x && S.Min.y <= S.Max.y;
+        S.Round = S.Round && std::isfinite(S.C.x + S.C.y + S.R);
+    }
+
+    // Whether Piece (described by Shape) lies within Limit of source element I.
+    bool Within(int I, const T2DElement &Piece, const TShape &Shape, double Limit) const
+    {
+        const TShape &s = FInfo[size_t(I)];
+        // Lower bounds reject only clearly beyond the limit and beyond the
+        // tolerances by which the crossing tests let nearly touching
+        // elements meet (the exact distance is 0 then).
+        const double floor = std::max(Limit + 1e-9 * (1 + std::abs(Limit)), RejectFloor);
+        if (s.Boxed && Shape.Boxed) {
+            const double gx = std::max({s.Min.x - Shape.Max.x, Shape.Min.x - s.Max.x, 0.0});
+            const double gy = std::max({s.Min.y - Shape.Max.y, Shape.Min.y - s.Max.y, 0.0});
+            if (gx * gx + gy * gy > floor * floor)
+                return false;
+        }
+        if (s.Round && RingGap(s.C, s.R, Shape) > floor)
+            return false;
+        if (Shape.Round && RingGap(Shape.C, Shape.R, s) > floor)
+            return false;
+        // End points close enough settle it the other way.
+        if (s.Ends && Shape.Ends) {
+            for (const T2DPoint *p : {&Shape.P1, &Shape.P2}) {
+                if (s.Line ? DistanceToSegment2D(*p, s.P1, s.P2) <= Limit
+                           : std::min(Distance2D(*p, s.P1), Distance2D(*p, s.P2)) <= Limit)
+                    return true;
+            }
+            if (Shape.Line &&
+                (DistanceToSegment2D(s.P1, Shape.P1, Shape.P2) <= Limit ||
+                 DistanceToSegment2D(s.P2, Shape.P1, Shape.P2) <= Limit))
+                return true;
+        }
+        // Beyond the crossing tolerances the distance is the smallest of
+        // the distances between the candidate points of the two (see
+        // ElementsDistance), or 0 where they cross; the candidates are
+        // measured here with the arcs' sweeps taken once.
+        if (Limit > RejectFloor && s.Ends && Shape.Ends && (s.Line || s.Span) && (Shape.Line || Shape.Span) &&
+            !(s.Line && Shape.Line)) {
+            if (s.Line ? LineArcWithin(s, Shape, Limit) : Shape.Line ? LineArcWithin(Shape, s, Limit)
+                                                                     : ArcArcWithin(s, Shape, Limit))
+                return true;
+            // No candidate near: they are apart unless they cross clearly
+            // (a touch, or a crossing at an end, would have put a candidate
+            // within the limit).
+            return s.Line ? LineArcCross(s, Shape) : Shape.Line ? LineArcCross(Shape, s) : ArcArcCross(s, Shape);
+        }
+        return ElementsDistance(*FSrc.Objects(I), Piece) <= Limit;
+    }
+
+private:
+    // The sweep of an arc as T2DArc's direction tests take it: the end
+    // directions turned outward by GeomTinyEps; arcs of almost no sweep or
+    // almost a full turn, and degenerate ones, keep the arc's own tests.
+    static void MakeSpan(const T2DArc &A, TShape &S)
+    {
+        const T2DPoint v1 = Sub2D(A.Pos1, A.Center), v2 = Sub2D(A.Pos2, A.Center);
+        const double l1 = LengthSqr2D(v1), l2 = LengthSqr2D(v2);
+        if (!(l1 > 1e-200 && l1 < 1e200 && l2 > 1e-200 && l2 < 1e200))
+            return;
+        const double r = std::sqrt(l1);
+        const T2DPoint u1 = Scale2D(v1, 1 / r), u2 = Scale2D(v2, 1 / std::sqrt(l2));
+        if (!(Dot2D(u1, u2) < 1 - 5e-6))
+            return;
+        const T2DPoint &a = A.ArcDir ? u1 : u2, &b = A.ArcDir ? u2 : u1;
+        constexpr double t = GeomTinyEps;
+        S.SpanS = T2DPoint{a.x + t * a.y, a.y - t * a.x};
+        S.SpanE = T2DPoint{b.x - t * b.y, b.y + t * b.x};
+        S.Minor = Cross2D(S.SpanS, S.SpanE) > 0;
+        S.R = r;
+        S.Span = true;
+    }
+
+    static bool InSpan(const TShape &A, const T2DPoint &V)
+    {
+        const bool c1 = Cross2D(A.SpanS, V) >= 0, c2 = Cross2D(V, A.SpanE) >= 0;
+        return A.Minor ? c1 && c2 : c1 || c2;
+    }
+
+    // The distance of P from the arc A (with a span).
+    static double ArcPointDistance(const TShape &A, const T2DPoint &P)
+    {
+        const T2DPoint v = Sub2D(P, A.C);
+        const double lv = LengthSqr2D(v);
+        if (lv > 1e-200 && lv < 1e200) {
+            if (InSpan(A, v))
+                return std::abs(std::sqrt(lv) - A.R);
+        } else if (lv <= 1e-200)
+            return A.R;   // the centre (of a cap, say) is R from every point
+        else
+            return A.Elem->DistanceToPoint(P);
+        return std::min(Distance2D(P, A.P1), Distance2D(P, A.P2));
+    }
+
+    static bool LineArcWithin(const TShape &L, const TShape &A, double Limit)
+    {
+        return DistanceToSegment2D(A.P1, L.P1, L.P2) <= Limit || DistanceToSegment2D(A.P2, L.P1, L.P2) <= Limit ||
+               ArcPointDistance(A, L.P1) <= Limit || ArcPointDistance(A, L.P2) <= Limit ||
+               ArcPointDistance(A, ClosestPointOnSegment2D(A.C, L.P1, L.P2)) <= Limit;
+    }
+
+    // Whether the segment L crosses the arc A.
+    static bool LineArcCross(const TShape &L, const TShape &A)
+    {
+        const T2DPoint d = Sub2D(L.P2, L.P1), f = Sub2D(L.P1, A.C);
+        const double a = Dot2D(d, d), b = Dot2D(f, d), c = Dot2D(f, f) - A.R * A.R;
+        const double disc = b * b - a * c;
+        if (!(a > 0) || !(disc > 0))
+            return false;
+        const double q = std::sqrt(disc);
+        for (const double t : {(-b - q) / a, (-b + q) / a})
+            if (t >= 0 && t <= 1 && InSpan(A, AddScaled2D(f, d, t)))
+                return true;
+        return false;
+    }
+
+    // Whether the arcs A1 and A2 cross.
+    static bool ArcArcCross(const TShape &A1, const TShape &A2)
+    {
+        const T2DPoint d = Sub2D(A2.C, A1.C);
+        const double dd = Dot2D(d, d);
+        if (!(dd > 0))
+            return false;
+        // Along the centre line from A1.C, the foot of the common chord, and
+        // half the chord.
+        const double a = (dd + A1.R * A1.R - A2.R * A2.R) / (2 * dd);
+        const double h2 = A1.R * A1.R / dd - a * a;
+        if (!(h2 > 0))
+            return false;
+        const double h = std::sqrt(h2);
+        for (const double k : {h, -h}) {
+            const T2DPoint v{a * d.x - k * d.y, a * d.y + k * d.x};   // from A1.C
+            if (InSpan(A1, v) && InSpan(A2, Sub2D(v, d)))
+                return true;
+        }
+        return false;
+    }
+
+    static bool ArcArcWithin(const TShape &A1, const TShape &A2, double Limit)
+    {
+        if (ArcPointDistance(A2, A1.P1) <= Limit || ArcPointDistance(A2, A1.P2) <= Limit ||
+            ArcPointDistance(A1, A2.P1) <= Limit || ArcPointDistance(A1, A2.P2) <= Limit)
+            return true;
+        // Interior closest points of arcs on different centres lie on the
+        // line through the centres.
+        if (IsEqualPoints2D(A1.C, A2.C))
+            return false;
+        const T2DPoint d = Sub2D(A2.C, A1.C);
+        const double l = d.Length();
+        if (!(l > 0))
+            return false;
+        const T2DPoint u = Scale2D(d, 1 / l);
+        for (const double k : {1.0, -1.0}) {
+            const T2DPoint w = Scale2D(u, k);
+            if (InSpan(A1, w) && ArcPointDistance(A2, AddScaled2D(A1.C, w, A1.R)) <= Limit)
+                return true;
+            if (InSpan(A2, Scale2D(w, -1)) && ArcPointDistance(A1, AddScaled2D(A2.C, w, -A2.R)) <= Limit)
+                return true;
+        }
+        return false;
+    }
+
+    // Far above the distance by which crossing tests let elements meet
+    // (nearly tangent small circles meet a few hundredths apart).
+    static constexpr double RejectFloor = 0.05;
+
+    // A lower bound of the distance between the element S and the circle
+    // (C, R): how far the range of S's distances from C stays off R.
+    static double RingGap(const T2DPoint &C, double R, const TShape &S)
+    {
+        double lo = 0, hi = 0;
+        if (S.Line) {
+            lo = DistanceToSegment2D(C, S.P1, S.P2);
+            hi = std::max(Distance2D(C, S.P1), Distance2D(C, S.P2));
+        } else if (S.Round) {
+            const double d = Distance2D(C, S.C);
+            lo = std::max(d - S.R, 0.0);
+            hi = d + S.R;
+        } else
+            return 0;
+        if (!(lo <= hi))
+            return 0;   // NaN
+        if (lo > R)
+            return lo - R;
+        if (hi < R)
+            return R - hi;
+        return 0;
+    }
+
+    const T2DElemList &FSrc;
+    std::vector<TShape> FInfo;
+};
+
+// One source element as a run meets it: itself, or for a mirrored run a
+// reversed copy kept on the stack (with Data, so that a circle's copy keeps
+// its source's).
+class TRunElement
+{
+public:
+    // Null for kinds without an offset.
+    const T2DElement *Make(const T2DElement &Elem, bool Reversed)
+    {
+        switch (Elem.ElType()) {
+        case etLine: {
+            if (!Reversed)
+                return &Elem;
+            const T2DLine &l = static_cast<const T2DLine &>(Elem);
+            FLine.Pos1 = l.Pos2;
+            FLine.Pos2 = l.Pos1;
+            return &FLine;
+        }
+        case etArc: {
+            if (!Reversed)
+                return &Elem;
+            const T2DArc &a = static_cast<const T2DArc &>(Elem);
+            FArc.Pos1 = a.Pos2;
+            FArc.Pos2 = a.Pos1;
+            FArc.Center = a.Center;
+            FArc.ArcDir = !a.ArcDir;
+            return &FArc;
+        }
+        case etCircle:
+            if (!Reversed)
+                return &Elem;
+            FCircle.Assign(Elem);
+            FCircle.Dir = !FCircle.Dir;
+            return &FCircle;
+        default:
+            return nullptr;
+        }
+    }
+
+private:
+    T2DLine FLine;
+    T2DArc FArc;
+    T2DCircle FCircle;
+};
+
+// Where a piece of a sharp-cornered run came from: its source element and
+// that element's ends in the direction of the run.
+struct TRunSource
+{
+    const T2DElement *Src;
+    T2DPoint S, E;
+    double Dist;   // the distance the run offset it by
+};
+
+// Hands the pieces of From over to the end of To (which must own them).
+void MoveAll(T2DElemList &From, T2DElemList &To)
+{
+    From.SetOwnsObjects(false);
+    To.AddList(From, false);
+    From.Clear();
+    From.SetOwnsObjects(true);
+}
+
+// Clears the offset markers of the pieces of List that refer to W's pieces:
+// W dies with the call, and returned pieces must not point into it. Other
+// Data (a circle's copy keeps its source's) stays.
+void ClearMarkers(T2DElemList &List, const T2DElemList &W)
+{
+    std::vector<const TObject *> markers(W.begin(), W.end());
+    std::sort(markers.begin(), markers.end());
+    for (T2DElement *e : List)
+        if (e && e->Data && std::binary_search(markers.begin(), markers.end(), e->Data))
+            e->Data = nullptr;
+}
+
+// Reverses every piece and the order of List, keeping the first piece first:
+// the pieces of a mirrored run turned back to the caller's direction.
+void TurnBack(T2DElemList &List)
+{
+    if (List.Count() < 2) {
+        if (List.Count() == 1 && List.First())
+            List.First()->InvertDirection();
+        return;
+    }
+    List.InvertDirection();
+    T2DElement *first = List.Extract(List.Count() - 1);
+    List.Insert(0, first);
+}
+
+// Keeps the pieces of the owning List whose Keep flag is set, in their order,
+// and frees the others, in one pass.
+void KeepPieces(T2DElemList &List, const std::vector<uint8_t> &Keep)
+{
+    const int n = List.Count();
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        T2DElement *e = List.Objects(i);
+        if (Keep[size_t(i)])
+            List.SetObjects(kept++, e);
+        else
+            delete e;
+    }
+    for (int i = n - 1; i >= kept; --i) {
+        List.SetObjects(i, nullptr);
+        List.Delete(i);
+    }
+}
+
+// Joins the ends O1 and O2 of two pieces offset from the same source point
+// V by an arc around V (clockwise for Cw), or by a straight bridge when they
+// are not equally far from V.
+void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool Cw, T2DElemList &List)
+{
+    if (IsEqualPoints2D(O1, O2))
+        return;
+    const double r1 = Distance2D(O1, V), r2 = Distance2D(O2, V);
+    if (std::abs(r1 - r2) < GeomAccuracy && r1 > GeomAccuracy)
+        List.AddArc(O1, O2, V, !Cw);
+    else
+        List.AddLine(O1, O2);
+}
+
+// JoinOffsetPieces with a guard for the constructions that can run wild:
+// where neither trimming nor extending works, the end tangents are followed
+// to their crossing, or bridged straight when they are parallel. At a cusp,
+// or where arcs bend away from each other, that crossing lies far off, and
+// either path may cut through the material (the validity test would then
+// drop it and leave the contour open). When Vertex, the source point both
+// pieces were offset from, is known and Fits rejects the path, the corner
+// is rounded around Vertex instead, as a round joint would be.
+template <class F>
+void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoint *Vertex, bool Cw, F &&Fits)
+{
+    if (E1.IsCircle() || E2.IsCircle() || TrimOffsetCorner(E1, E2))
+        return;
+    T2DPoint o1, o2, t1, t2;
+    GetElemEndPoint(E1, false, o1);
+    GetElemEndPoint(E2, true, o2);
+    GetElemTangent(E1, false, t1);
+    GetElemTangent(E2, true, t2);
+    double t = 0, s = 0;
+    if (IntersectLinesParams2D(o1, t1, o2, t2, t, s)) {
+        const T2DPoint x = AddScaled2D(o1, t1, t);
+        if (Vertex && !(Fits(T2DLine(o1, x)) && Fits(T2DLine(x, o2)))) {
+            RoundCorner(o1, o2, *Vertex, Cw, List);
+            return;
+        }
+        if (E1.IsLine())
+            static_cast<T2DLine &>(E1).Pos2 = x;
+        else if (!IsEqualPoints2D(o1, x))
+            List.AddLine(o1, x);
+        if (E2.IsLine())
+            static_cast<T2DLine &>(E2).Pos1 = x;
+        else if (!IsEqualPoints2D(o2, x))
+            List.AddLine(x, o2);
+        return;
+    }
+    if (E2.DistanceToPoint(o1) < GeomAccuracy)
+        SetStart(E2, o1);
+    else if (Vertex && !Fits(T2DLine(o1, o2)))
+        RoundCorner(o1, o2, *Vertex, Cw, List);   // a cusp: the straight bridge crosses the tip
+    else if (!IsEqualPoints2D(o1, o2))
+        List.AddLine(o1, o2);
+}
+
+// Joins consecutive pieces of a sharp-cornered run (each piece of W with its
+// source in Info), the last to the first for a closed contour; bridges follow
+// the pieces in W, in the order they were made.
+//
+// A line that the joins of its two ends turn round (its offset is shorter
+// than what its corners cut away: an element much shorter than the distance)
+// has vanished from the offset. Left in, it makes a spike that no crossing
+// cuts off; instead it is taken out and its neighbours are joined to each
+// other, which again may make one of them vanish. Where a vanished line's
+// corners crossed each other anyway, this gives the same corner the tracer
+// would have found.
+void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
+{
+    const int c = W.Count();
+    struct TEnds
+    {
+        T2DPoint S, E;
+    };
+    std::vector<TEnds> orig(static_cast<size_t>(c));
+    for (int i = 0; i < c; ++i) {
+        const T2DElement &e = *W.Objects(i);
+        if (IsLineOrArc(e)) {
+            GetElemEndPoint(e, true, orig[size_t(i)].S);
+            GetElemEndPoint(e, false, orig[size_t(i)].E);
+        }
+    }
+    std::vector<uint8_t> alive(size_t(c), 1);
+    int aliveCount = c;
+    T2DElemList bridges;
+    std::vector<int> bridgeOf;   // the first piece of the corner a bridge belongs to; -1: dropped
+
+    // The nearest living piece before (Step -1) or after (+1) piece I.
+    const auto neighbour = [&](int I, int Step) {
+        for (int k = 1; k < c; ++k) {
+            int j = I + Step * k;
+            if (j < 0 || j >= c) {
+                if (!Closed)
+                    return -1;
+                j = (j + c) % c;
+            }
+            if (alive[size_t(j)])
+                return j;
+        }
+        return -1;
+    };
+    const auto join = [&](int A, int B) {
+        const TRunSource &sa = Info[size_t(A)], &sb = Info[size_t(B)];
+        // Fits: a leg keeps the distance of the two elements of the corner.
+        const auto fits = [&](const T2DLine &Leg) {
+            for (const TRunSource *r : {&sa, &sb}) {
+                const double limit = std::abs(r->Dist) - GeomAccuracy;
+                if (limit >= 0 && ElementsDistance(*r->Src, Leg) <= limit)
+                    return false;
+            }
+            return true;
+        };
+        const bool shared = IsEqualPoints2D(sa.E, sb.S);
+        const int before = bridges.Count();
+        JoinCorner(*W.Objects(A), *W.Objects(B), bridges, shared ? &sa.E : nullptr, sa.Dist > 0, fits);
+        for (int k = before; k < bridges.Count(); ++k)
+            bridgeOf.push_back(A);
+    };
+    for (int i = 0; i + 1 < c; ++i)
+        join(i, i + 1);
+    if (Closed && c > 1)
+        join(c - 1, 0);
+
+    const auto turned = [&](int K) {
+        const T2DElement &e = *W.Objects(K);
+        if (!e.IsLine())
+            return false;
+        const T2DLine &l = static_cast<const T2DLine &>(e);
+        return Dot2D(Sub2D(l.Pos2, l.Pos1), Sub2D(orig[size_t(K)].E, orig[size_t(K)].S)) < 0;
+    };
+    std::vector<int> work;
+    for (int k = 0; k < c; ++k)
+        if (turned(k))
+            work.push_back(k);
+    while (!work.empty()) {
+        const int k = work.back();
+        work.pop_back();
+        if (!alive[size_t(k)] || !turned(k))
+            continue;
+        const int p = neighbour(k, -1), n = neighbour(k, 1);
+        // A contour keeps at least three sides; circles are never joined.
+        if (p < 0 || n < 0 || p == n || aliveCount <= 3 || W.Objects(p)->IsCircle() || W.Objects(n)->IsCircle())
+            continue;
+        alive[size_t(k)] = 0;
+        --aliveCount;
+        for (int &b : bridgeOf)
+            if (b == p || b == k)
+                b = -1;
+        SetEnd(*W.Objects(p), orig[size_t(p)].E);
+        SetStart(*W.Objects(n), orig[size_t(n)].S);
+        join(p, n);
+        work.push_back(p);
+        work.push_back(n);
+    }
+
+    if (aliveCount < c)
+        KeepPieces(W, alive);
+    if (bridges.Count() > 0) {
+        std::vector<uint8_t> keep(bridgeOf.size());
+        for (size_t m = 0; m < bridgeOf.size(); ++m)
+            keep[m] = bridgeOf[m] >= 0;
+        KeepPieces(bridges, keep);
+        MoveAll(bridges, W);
+    }
+}
+
+// The common steps of EquidistantContour and EquidistantContourVar for a
+// source that is not a single circle. Dists holds each element's distance as
+// the caller gave it; ValidDist is the distance below which a piece is too
+// close to Src to start a contour. With Mirror the run is made on the
+// reversed contour with the distances negated, and the result turned back
+// (see EquidistantContour).
+void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
+                   const std::vector<double> &Dists, double ValidDist, uint8_t Joint, int Mode, bool Mirror)
+{
+    const bool closed = Src.IsClosedContour();
+    const bool round = Joint == 0;
+    const int n = Src.Count();
+
+    // W: the offset pieces, in the order of the run. With sharp joints an
+    // element shorter than the tolerance is left out: it is a point at this
+    // scale, its direction is noise, and the corners of its offset would
+    // point anywhere. (Round joints keep it: its caps and its offset are what
+    // connects the caps of its neighbours.)
+    T2DElemList W;
+    std::vector<TRunSource> info;   // sharp joints: the source of each piece of W
+    // The source element of each genuine offset piece (by its marker).
+    std::vector<std::pair<const TObject *, int>> sourceOf;
+    {
+        TRunElement run;
+        for (int k = 0; k < n; ++k) {
+            const int i = Mirror ? n - 1 - k : k;
+            const T2DElement *src = Src.Objects(i);
+            const T2DElement *e = src ? run.Make(*src, Mirror) : nullptr;
+            if (!e)
+                continue;
+            const double dist = Mirror ? -Dists[size_t(i)] : Dists[size_t(i)];
+            const bool ends = IsLineOrArc(*e);
+            if (!round && ends && e->ObjLength() < GeomAccuracy)
+                continue;
+            const int before = W.Count();
+            OffsetElement(*e, W, round, dist, RefPoint);
+            for (int m = before; m < W.Count(); ++m)
+                if (W.Objects(m)->Data == W.Objects(m))
+                    sourceOf.emplace_back(W.Objects(m), i);
+            if (Joint == 1 && W.Count() > before) {
+                T2DPoint s{0, 0}, f{0, 0};
+                if (ends) {
+                    GetElemEndPoint(*e, true, s);
+                    GetElemEndPoint(*e, false, f);
+                }
+                for (int m = before; m < W.Count(); ++m)
+                    info.push_back(TRunSource{src, s, f, dist});
+            }
+        }
+    }
+    if (W.Count() == 0)
+        return;
+    if (Joint == 1 && W.Count() > 1)
+        JoinRun(W, info, closed);
+
+    // K holds every piece, also the two caps of an open contour's ends that
+    // leave W below: they cut the other pieces but are never part of the
+    // result. Cutting a piece against itself yields nothing, so K can hold
+    // the same elements instead of copies.
+    T2DElemList K;
+    K.SetOwnsObjects(false);
+    K.AddList(W, false);
+    T2DElemList openCaps;
+    if (Joint == 0 && !closed) {
+        if (W.Count() > 0)
+            openCaps.Add(std::unique_ptr<T2DElement>(W.Extract(W.Count() - 1)));
+        if (W.Count() > 0)
+            openCaps.Add(std::unique_ptr<T2DElement>(W.Extract(0)));
+    }
+
+    T2DElemList P;
+    SplitElementsAtIntersections(W, K, P);
+    if (P.Count() == 0)
+        return;
+
+    if (Mode == 1) {
+        ClearMarkers(P, W);
+        if (Mirror)
+            P.InvertDirection();
+        MoveAll(P, Dest);
+        return;
+    }
+
+    // The nearest genuine offset piece to RefPoint that keeps its distance
+    // from Src starts the result. Candidates are taken nearest first, the
+    // first in list order among equally near ones. A piece whose ends are
+    // not apart by more than the tolerance (the offset of an element shorter
+    // than it) cannot start one: the tracer would find it closed at once.
+    //
+    // A piece cut from the offset of element i lies exactly |Dist_i| from
+    // it all along: that element need not be measured when the limit is
+    // below that.
+    std::sort(sourceOf.begin(), sourceOf.end());
+    TSourceIndex source(Src);
+    TSourceDistance distance(Src);
+    const auto within = [&](const T2DElement &Piece, double Limit) {
+        if (!(Limit >= 0))
+            return false;
+        int own = -1;
+        if (Piece.Data) {
+            const auto it = std::lower_bound(sourceOf.begin(), sourceOf.end(),
+                                             std::pair<const TObject *, int>(Piece.Data, -1));
+            if (it != sourceOf.end() && it->first == Piece.Data &&
+                std::abs(Dists[size_t(it->second)]) > Limit + 1e-9 * (1 + Limit))
+                own = it->second;
+        }
+        TSourceDistance::TShape shape;
+        TSourceDistance::Describe(Piece, shape);
+        return source.Any(Piece, Limit, [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); });
+    };
+    int start = -1;
+    {
+        std::vector<std::pair<double, int>> candidates;
+        candidates.reserve(size_t(P.Count()));
+        for (int i = 0; i < P.Count(); ++i) {
+            const T2DElement *e = P.Objects(i);
+            if (!e || !e->Data)
+                continue;
+            if (IsLineOrArc(*e)) {
+                T2DPoint a, b;
+                GetElemEndPoint(*e, true, a);
+                GetElemEndPoint(*e, false, b);
+                if (Distance2D(a, b) < 2 * GeomAccuracy)
+                    continue;
+            }
+            const double d = e->DistanceToPoint(RefPoint);
+            if (d < GeomInfinity)
+                candidates.emplace_back(d, i);
+        }
+        std::sort(candidates.begin(), candidates.end());
+        for (const auto &[d, i] : candidates) {
+            (void)d;
+            if (!within(*P.Objects(i), ValidDist - GeomAccuracy)) {
+                start = i;
+                break;
+            }
+        }
+    }
+
+    if (Mode == 2) {
+        if (start > 0)
+            P.Exchange(0, start);
+        ClearMarkers(P, W);
+        if (Mirror)
+            TurnBack(P);
+        MoveAll(P, Dest);
+        return;
+    }
+
+    // One contour. Without a piece that keeps its distance the offset has
+    // vanished (the source is too narrow for it): nothing is added.
+    if (start < 0)
+        return;
+    // Only the pieces that keep the distance from the source can lie on the
+    // offset: the tracer never sees the others, so a junction where pieces
+    // meet at almost the same angle (round corners of elements shorter than
+    // the tolerance, nearly tangent arcs) cannot lead it inside. With a
+    // distance per element the smallest one is the measure: a sharp corner
+    // between a near and a far element comes closer to the far one than its
+    // own distance.
+    {
+        double reach = GeomInfinity;
+        for (size_t i = 0; i < Dists.size(); ++i)
+            if (HasOffset(Src.Objects(int(i))))
+                reach = std::min(reach, std::abs(Dists[i]) - GeomAccuracy);
+        std::vector<uint8_t> keep(size_t(P.Count()), 1);
+        if (reach >= 0 && reach < GeomInfinity) {
+            for (int k = 0; k < P.Count(); ++k) {
+                const T2DElement *piece = P.Objects(k);
+                if (k != start && piece && within(*piece, reach))
+                    keep[size_t(k)] = 0;
+            }
+        }
+        P.Exchange(0, start);
+        std::swap(keep[0], keep[size_t(start)]);
+        KeepPieces(P, keep);
+    }
+
+    // Traced into a list of its own: the tracer may reverse what it has
+    // gathered, which must never touch what Dest held before.
+    T2DElemList traced;
+    TraceContour(P, traced);
+    if (Mirror && traced.Count() > 0) {
+        if (traced.IsClosedContour())
+            TurnBack(traced);
+        else
+            traced.InvertDirection();
+    }
+    // The traced contour leaves without markers, and so does everything Dest
+    // held before (the caller's pieces of earlier runs included); only the
+    // markers that are set are written, to keep the pass over a long Dest a
+    // read.
+    for (T2DElement *e : traced)
+        if (e)
+            e->Data = nullptr;
+    for (T2DElement *e : Dest)
+        if (e && e->Data)
+            e->Data = nullptr;
+    MoveAll(traced, Dest);
+}
+
+// A single circle: grows by Dist when RefPoint lying strictly inside it
+// equals its Dir, else shrinks.
+bool OffsetSingleCircle(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
+                        const TOffsetDistances *Distances, double Dist)
+{
+    if (Src.Count() != 1 || !Src.First() || !Src.First()->IsCircle())
+        return false;
+    const T2DCircle &c = static_cast<const T2DCircle &>(*Src.First());
+    if (Distances)
+        Dist = (*Distances)(c);
+    const bool inside = Distance2D(c.Center, RefPoint) < c.CirRadius;
+    const double r = inside != c.Dir ? c.CirRadius - Dist : c.CirRadius + Dist;
+    if (r > GeomAccuracy) {
+        std::unique_ptr<T2DElement> copy = c.MakeCopy();
+        static_cast<T2DCircle &>(*copy).CirRadius = r;
+        Dest.Add(std::move(copy));
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+void OffsetMidPoint(const T2DElement &Elem, T2DPoint &P, double Dist)
+{
+    switch (Elem.ElType()) {
+    case etLine: {
+        // The left normal from the unit direction: cos and sin of the line
+        // angle plus a quarter turn without the angle (a zero-length line
+        // keeps the angle path, whose direction is angle 0 there).
+        const T2DLine &l = static_cast<const T2DLine &>(Elem);
+        const T2DPoint d = l.LineDir();
+        const double len = d.Length();
+        if (len > 0 && std::isfinite(len)) {
+            const T2DPoint c = l.LineCenter();
+            P = T2DPoint{c.x + (-d.y / len) * Dist, c.y + (d.x / len) * Dist};
+        } else
+            P = PolarPoint2D(l.LineCenter(), Dist, l.LineAngle() + Pi / 2);
+        return;
+    }
+    case etArc: {
+        // Along the unit vector from the centre to the middle point.
+        const T2DArc &a = static_cast<const T2DArc &>(Elem);
+        const T2DPoint mid = a.ArcCenter();
+        const double dist = a.ArcDir ? -Dist : Dist;
+        const T2DPoint v = Sub2D(mid, a.Center);
+        const double len = v.Length();
+        if (len > 0 && std::isfinite(len))
+            P = T2DPoint{mid.x + (v.x / len) * dist, mid.y + (v.y / len) * dist};
+        else
+            P = PolarPoint2D(mid, dist, Angle2D(a.Center, mid));
+        return;
+    }
+    default: {
+        const T2DCircle &c = Elem.AsCircle();
+        P = T2DPoint{c.Center.x + c.CirRadius + (c.Dir ? Dist : -Dist), c.Center.y};
+        return;
+    }
+    }
+}
+
+void OffsetElement(const T2DElement &Elem, T2DElemList &List, bool RoundEnds, double Dist, const T2DPoint &RefPoint)
+{
+    const double x = Dist;
+    switch (Elem.ElType()) {
+    case etLine: {
+        const T2DLine &l = static_cast<const T2DLine &>(Elem);
+        const T2DPoint xn = Scale2D(LeftNormal(l), x);
+        if (RoundEnds)
+            AddNew(List, std::make_unique<T2DArc>(Sub2D(l.Pos1, xn), Add2D(l.Pos1, xn), l.Pos1, false));
+        AddMarked(List, std::make_unique<T2DLine>(Add2D(l.Pos1, xn), Add2D(l.Pos2, xn)));
+        if (RoundEnds)
+            AddNew(List, std::make_unique<T2DArc>(Add2D(l.Pos2, xn), Sub2D(l.Pos2, xn), l.Pos2, false));
+        return;
+    }
+    case etArc: {
+        const T2DArc &a = static_cast<const T2DArc &>(Elem);
+        const double r = a.ArcRadius();
+        const T2DPoint u1 = a.Pos1Dir(), u2 = a.Pos2Dir();
+        const double s = a.ArcDir ? -x : x;
+        const T2DPoint su1 = Scale2D(u1, s), su2 = Scale2D(u2, s);
+        T2DArc *cap1 = nullptr;
+        if (RoundEnds)
+            cap1 = AddNew(List, std::make_unique<T2DArc>(Sub2D(a.Pos1, su1), Add2D(a.Pos1, su1), a.Pos1, false));
+        T2DArc *offset = nullptr;
+        if (s + r > GeomTinyEps)
+            offset = AddMarked(List, std::make_unique<T2DArc>(Add2D(a.Pos1, su1), Add2D(a.Pos2, su2), a.Center, a.ArcDir));
+        if (!RoundEnds)
+            return;
+        T2DArc *cap2 = AddNew(List, std::make_unique<T2DArc>(Add2D(a.Pos2, su2), Sub2D(a.Pos2, su2), a.Pos2, false));
+        // Caps that cross each other (a short arc offset by much) are cut
+        // where they meet, so that the pieces connect.
+        T2DPoint p1, p2;
+        const int k = cap1->Intersect(*cap2, p1, p2);
+        if (k <= 0)
+            return;
+        if (!offset) {
+            const T2DPoint p = k == 2 && Distance2D(p2, cap2->Pos2) > Distance2D(p1, cap2->Pos2) ? p2 : p1;
+            cap1->Pos2 = p;
+            cap2->Pos1 = p;
+            return;
+        }
+        if (k != 2)
+            return;
+        const bool secondFarther = Distance2D(p2, a.Center) > Distance2D(p1, a.Center);
+        const T2DPoint f = secondFarther ? p2 : p1, g = secondFarther ? p1 : p2;
+        auto rest1 = std::make_unique<T2DArc>(g, cap1->Pos2, cap1->Center, cap1->ArcDir);
+        auto rest2 = std::make_unique<T2DArc>(cap2->Pos1, g, cap2->Center, cap2->ArcDir);
+        cap1->Pos2 = f;
+        cap2->Pos1 = f;
+        AddNew(List, std::move(rest1));
+        AddNew(List, std::move(rest2));
+        return;
+    }
+    case etCircle: {
+        const T2DCircle &c = static_cast<const T2DCircle &>(Elem);
+        const bool inside = Distance2D(c.Center, RefPoint) < c.CirRadius;
+        const double r = inside != c.Dir ? c.CirRadius + x : c.CirRadius - x;
+        if (r > GeomAccuracy) {
+            std::unique_ptr<T2DElement> copy = c.MakeCopy();
+            static_cast<T2DCircle &>(*copy).CirRadius = r;
+            List.Add(std::move(copy));
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+bool TrimOffsetCorner(T2DElement &E1, T2DElement &E2)
+{
+    // Only lines and arcs have ends to move.
+    if (!IsLineOrArc(E1) || !IsLineOrArc(E2))
+        return false;
+    T2DPoint s1, e1;
+    GetElemEndPoint(E1, true, s1);
+    GetElemEndPoint(E1, false, e1);
+    const auto apply = [&](const T2DPoint &P) {
+        SetEnd(E1, P);
+        SetStart(E2, P);
+        return true;
+    };
+
+    T2DPoint p1, p2;
+    const int n = E1.Intersect(E2, p1, p2);
+    if (n >= 1 && !IsEqualPoints2D(p1, s1)) {
+        if (n == 2 && Distance2D(p2, e1) < Distance2D(p1, e1))
+            return apply(p2);
+        return apply(p1);
+    }
+
+    if (E1.IsLine() && E2.IsLine()) {
+        const T2DLine &l1 = static_cast<const T2DLine &>(E1), &l2 = static_cast<const T2DLine &>(E2);
+        double t = 0;
+        if (!IntersectLinesParam2D(l1.Pos1, l1.LineDir(), l2.Pos1, l2.LineDir(), t))
+            return false;
+        return apply(AddScaled2D(l1.Pos1, l1.LineDir(), t));
+    }
+    T2DPoint p;
+    if (E1.IsLine() && E2.IsArc()) {
+        if (LineArcCorner(static_cast<const T2DLine &>(E1), static_cast<const T2DArc &>(E2), true, e1, p))
+            return apply(p);
+        return false;
+    }
+    if (E1.IsArc() && E2.IsLine()) {
+        if (LineArcCorner(static_cast<const T2DLine &>(E2), static_cast<const T2DArc &>(E1), false, e1, p))
+            return apply(p);
+        return false;
+    }
+    return false;   // two arcs that do not meet
+}
+
+void JoinOffsetPieces(T2DElement &E1, T2DElement &E2, T2DElemList &List)
+{
+    if (E1.IsCircle() || E2.IsCircle() || TrimOffsetCorner(E1, E2))
+        return;
+    T2DPoint o1, o2, t1, t2;
+    GetElemEndPoint(E1, false, o1);
+    GetElemEndPoint(E2, true, o2);
+    GetElemTangent(E1, false, t1);
+    GetElemTangent(E2, true, t2);
+    double t = 0, s = 0;
+    if (IntersectLinesParams2D(o1, t1, o2, t2, t, s)) {
+        const T2DPoint x = AddScaled2D(o1, t1, t);
+        if (E1.IsLine())
+            static_cast<T2DLine &>(E1).Pos2 = x;
+        else if (!IsEqualPoints2D(o1, x))
+            List.AddLine(o1, x);
+        if (E2.IsLine())
+            static_cast<T2DLine &>(E2).Pos1 = x;
+        else if (!IsEqualPoints2D(o2, x))
+            List.AddLine(x, o2);
+        return;
+    }
+    if (E2.DistanceToPoint(o1) < GeomAccuracy)
+        SetStart(E2, o1);
+    else if (!IsEqualPoints2D(o1, o2))
+        List.AddLine(o1, o2);
+}
+
+void EquidistantContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint, double Dist,
+                        uint8_t Joint, int Mode)
+{
+    if (OffsetSingleCircle(Src, Dest, RefPoint, nullptr, Dist))
+        return;
+    // A negative distance is the mirror image of a positive one on the
+    // reversed contour; running it that way keeps the caps on the offset
+    // side and lets the tracer follow the valid side (the face to the left
+    // of the pieces).
+    const bool mirror = Dist < 0;
+    const double d = mirror ? -Dist : Dist;
+    const std::vector<double> dists(size_t(Src.Count()), Dist);
+    OffsetContour(Src, Dest, RefPoint, dists, d, Joint, Mode, mirror);
+}
+
+void EquidistantContourVar(const T2DElemList &Src, T2DElemList &Dest, const TOffsetDistances &Distances,
+                           const T2DPoint &RefPoint, uint8_t Joint, int Mode)
+{
+    if (OffsetSingleCircle(Src, Dest, RefPoint, &Distances, 0))
+        return;
+    std::vector<double> dists;
+    dists.reserve(size_t(Src.Count()));
+    double lo = 0, hi = 0;
+    for (const T2DElement *e : Src) {
+        const double d = e ? Distances(*e) : 0;
+        dists.push_back(d);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    // All distances on the right: the mirror image as in EquidistantContour.
+    const bool mirror = lo < 0 && hi <= 0;
+    OffsetContour(Src, Dest, RefPoint, dists, mirror ? -lo : hi, Joint, Mode, mirror);
+}

@@ -1,0 +1,756 @@
+#include "geometry/ContourOffset2d.h"
+
+#include "geometry/GeomAlgorithm2d.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+void ExpectPoint(const T2DPoint &got, const T2DPoint &want, double tol = 1e-9)
+{
+    EXPECT_NEAR(got.x, want.x, tol) << "y " << got.y << " want " << want.y;
+    EXPECT_NEAR(got.y, want.y, tol) << "x " << got.x << " want " << want.x;
+}
+
+T2DPoint StartOf(const T2DElement &e)
+{
+    T2DPoint p;
+    GetElemEndPoint(e, true, p);
+    return p;
+}
+
+T2DPoint EndOf(const T2DElement &e)
+{
+    T2DPoint p;
+    GetElemEndPoint(e, false, p);
+    return p;
+}
+
+// Each element ends where the next one starts, the last where the first
+// starts.
+void ExpectClosedChain(const T2DElemList &l)
+{
+    ASSERT_GT(l.Count(), 1);
+    for (int i = 0; i < l.Count(); ++i) {
+        const T2DPoint e = EndOf(*l.Objects(i)), s = StartOf(*l.Objects((i + 1) % l.Count()));
+        EXPECT_LT(Distance2D(e, s), GeomAccuracy) << "gap after element " << i;
+    }
+}
+
+// Signed area of a chain of lines and arcs (positive counter-clockwise).
+double SignedArea(const T2DElemList &l)
+{
+    double a = 0;
+    for (const T2DElement *e : l) {
+        const T2DPoint p = StartOf(*e), q = EndOf(*e);
+        a += Cross2D(p, q) / 2;
+        if (e->IsArc()) {
+            const T2DArc &arc = e->AsArc();
+            const double r = arc.ArcRadius(), t = arc.ArcAngle();
+            a += (arc.ArcDir ? 1 : -1) * r * r * (t - std::sin(t)) / 2;
+        }
+    }
+    return a;
+}
+
+std::vector<T2DPoint> Corners(const T2DElemList &l)
+{
+    std::vector<T2DPoint> pts;
+    for (const T2DElement *e : l)
+        pts.push_back(StartOf(*e));
+    std::sort(pts.begin(), pts.end(), [](const T2DPoint &a, const T2DPoint &b) {
+        return a.x < b.x - 1e-9 || (std::abs(a.x - b.x) <= 1e-9 && a.y < b.y);
+    });
+    return pts;
+}
+
+void ExpectCorners(const T2DElemList &l, std::vector<T2DPoint> want)
+{
+    const std::vector<T2DPoint> got = Corners(l);
+    std::sort(want.begin(), want.end(), [](const T2DPoint &a, const T2DPoint &b) {
+        return a.x < b.x - 1e-9 || (std::abs(a.x - b.x) <= 1e-9 && a.y < b.y);
+    });
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        ExpectPoint(got[i], want[i], 1e-7);
+}
+
+// A caller's tag object.
+class TTag : public TObject
+{
+};
+
+// ---------------------------------------------------------------------------
+// Offsetting one element
+
+TEST(OffsetElement, LineWithAndWithoutCaps)
+{
+    T2DElemList list;
+    OffsetElement(T2DLine({0, 0}, {10, 0}), list, false, 2, {0, 0});
+    ASSERT_EQ(list.Count(), 1);
+    const T2DLine &l = list.First()->AsLine();
+    ExpectPoint(l.Pos1, {0, 2});
+    ExpectPoint(l.Pos2, {10, 2});
+    EXPECT_EQ(l.Data, &l);   // a genuine offset piece refers to itself
+
+    list.Clear();
+    OffsetElement(T2DLine({0, 0}, {10, 0}), list, true, 2, {0, 0});
+    ASSERT_EQ(list.Count(), 3);
+    const T2DArc &c1 = list.Objects(0)->AsArc();
+    const T2DArc &c2 = list.Objects(2)->AsArc();
+    // The caps run clockwise around the ends, behind the start and ahead of
+    // the end, and connect to the offset line.
+    ExpectPoint(c1.Center, {0, 0});
+    ExpectPoint(c1.Pos1, {0, -2});
+    ExpectPoint(c1.Pos2, {0, 2});
+    EXPECT_FALSE(c1.ArcDir);
+    ExpectPoint(c1.ArcCenter(), {-2, 0});
+    ExpectPoint(c2.Center, {10, 0});
+    ExpectPoint(c2.Pos1, {10, 2});
+    ExpectPoint(c2.Pos2, {10, -2});
+    ExpectPoint(c2.ArcCenter(), {12, 0});
+    EXPECT_EQ(c1.Data, nullptr);
+    EXPECT_EQ(c2.Data, nullptr);
+    EXPECT_EQ(list.Objects(1)->Data, list.Objects(1));
+
+    // A negative distance goes to the right.
+    list.Clear();
+    OffsetElement(T2DLine({0, 0}, {0, 10}), list, false, -3, {0, 0});
+    ExpectPoint(list.First()->AsLine().Pos1, {3, 0});
+    ExpectPoint(list.First()->AsLine().Pos2, {3, 10});
+}
+
+TEST(OffsetElement, Arcs)
+{
+    struct TCase
+    {
+        bool Ccw;
+        double Dist;
+        double Radius;   // of the offset arc; 0: none
+    } cases[] = {
+        {true, 3, 7},     // left of a counter-clockwise arc: towards the centre
+        {false, 3, 13},   // left of a clockwise arc: away from it
+        {true, -3, 13},
+        {false, -3, 7},
+        {true, 9.99, 0.01},
+        {true, 10, 0},    // the radius would vanish
+        {true, 12, 0},
+        {false, -10, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "ccw " << c.Ccw << " dist " << c.Dist);
+        const T2DArc src = c.Ccw ? T2DArc({10, 0}, {0, 10}, {0, 0}, true) : T2DArc({0, 10}, {10, 0}, {0, 0}, false);
+        T2DElemList list;
+        OffsetElement(src, list, false, c.Dist, {0, 0});
+        if (c.Radius == 0) {
+            EXPECT_EQ(list.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(list.Count(), 1);
+        const T2DArc &a = list.First()->AsArc();
+        EXPECT_EQ(a.ArcDir, src.ArcDir);
+        ExpectPoint(a.Center, {0, 0});
+        EXPECT_NEAR(a.ArcRadius(), c.Radius, 1e-9);
+        EXPECT_NEAR(Distance2D(a.Pos2, {0, 0}), c.Radius, 1e-9);
+        EXPECT_NEAR(a.ArcAngle(), Pi / 2, 1e-9);
+        EXPECT_EQ(a.Data, &a);
+    }
+}
+
+TEST(OffsetElement, CapsOfAShortArcCrossEachOther)
+{
+    // A 270 degree arc of radius 10 offset 8 inwards: the caps of radius 8
+    // behind its start and ahead of its end cross twice; each is split at
+    // the crossings so that the pieces meet there.
+    const T2DArc src(PolarPoint2D({0, 0}, 10, 0), PolarPoint2D({0, 0}, 10, 1.5 * Pi), {0, 0}, true);
+    T2DElemList list;
+    OffsetElement(src, list, true, 8, {0, 0});
+    ASSERT_EQ(list.Count(), 5);
+    const T2DArc &a1 = list.Objects(0)->AsArc(), &off = list.Objects(1)->AsArc(), &a2 = list.Objects(2)->AsArc();
+    const T2DArc &r1 = list.Objects(3)->AsArc(), &r2 = list.Objects(4)->AsArc();
+    EXPECT_NEAR(off.ArcRadius(), 2, 1e-9);
+    T2DPoint f, g;
+    ASSERT_EQ(IntersectCircles2D(src.Pos1, src.Pos2, 8, 8, f, g), 2);
+    if (Distance2D(g, {0, 0}) > Distance2D(f, {0, 0}))
+        std::swap(f, g);
+    // A1 ends and A2 starts at the crossing farther from the centre; the
+    // rests of the caps meet at the nearer one.
+    ExpectPoint(a1.Pos2, f);
+    ExpectPoint(a2.Pos1, f);
+    ExpectPoint(r1.Pos1, g);
+    ExpectPoint(r2.Pos2, g);
+    ExpectPoint(a1.Pos1, PolarPoint2D(src.Pos1, 8, 0));
+    ExpectPoint(r1.Pos2, PolarPoint2D(src.Pos1, 8, Pi));
+    for (const T2DArc *c : {&a1, &a2, &r1, &r2}) {
+        EXPECT_FALSE(c->ArcDir);
+        EXPECT_EQ(c->Data, nullptr);
+    }
+
+    // Without an offset arc (inwards by more than the radius) the two caps
+    // simply end at the crossing farther from the second cap's end.
+    list.Clear();
+    const T2DArc small(PolarPoint2D({0, 0}, 5, 0), PolarPoint2D({0, 0}, 5, Pi / 2), {0, 0}, true);
+    OffsetElement(small, list, true, 6, {0, 0});
+    ASSERT_EQ(list.Count(), 2);
+    const T2DArc &c1 = list.Objects(0)->AsArc(), &c2 = list.Objects(1)->AsArc();
+    ASSERT_EQ(IntersectCircles2D(small.Pos1, small.Pos2, 6, 6, f, g), 2);
+    const T2DPoint want = Distance2D(f, c2.Pos2) > Distance2D(g, c2.Pos2) ? f : g;
+    ExpectPoint(c1.Pos2, want);
+    ExpectPoint(c2.Pos1, want);
+}
+
+TEST(OffsetElement, CircleRuleAndOtherKinds)
+{
+    // The circle grows when "RefPoint strictly inside" differs from Dir
+    // (the reverse of the rule of a contour made of one circle).
+    struct TCase
+    {
+        bool Dir;
+        T2DPoint Ref;
+        double Dist;
+        double Radius;   // 0: nothing
+    } cases[] = {
+        {false, {0, 0}, 3, 13},   {true, {0, 0}, 3, 7},     {false, {20, 0}, 3, 7},
+        {true, {20, 0}, 3, 13},   {false, {10, 0}, 3, 7},   // on the circle: not strictly inside
+        {true, {0, 0}, 10, 0},    {true, {0, 0}, 9.9995, 0}, {true, {0, 0}, 9.998, 0.002},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "dir " << c.Dir << " dist " << c.Dist);
+        T2DCircle src({0, 0}, 10);
+        src.Dir = c.Dir;
+        T2DElemList list;
+        OffsetElement(src, list, true, c.Dist, c.Ref);
+        if (c.Radius == 0) {
+            EXPECT_EQ(list.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(list.Count(), 1);   // no caps
+        EXPECT_NEAR(list.First()->AsCircle().CirRadius, c.Radius, 1e-9);
+        EXPECT_EQ(list.First()->AsCircle().Dir, c.Dir);
+    }
+
+    T2DElemList list, inner;
+    inner.AddLine(0, 0, 1, 0);
+    OffsetElement(inner, list, true, 1, {0, 0});
+    OffsetElement(T2DEllipse(), list, true, 1, {0, 0});
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(OffsetMidPoint, EveryKind)
+{
+    T2DPoint p;
+    OffsetMidPoint(T2DLine({0, 0}, {10, 0}), p, 2);
+    ExpectPoint(p, {5, 2});
+    OffsetMidPoint(T2DArc({10, 0}, {-10, 0}, {0, 0}, true), p, 2);
+    ExpectPoint(p, {0, 8});
+    OffsetMidPoint(T2DArc({-10, 0}, {10, 0}, {0, 0}, false), p, 2);
+    ExpectPoint(p, {0, 12});
+    T2DCircle c({1, 1}, 3);
+    OffsetMidPoint(c, p, 1);
+    ExpectPoint(p, {3, 1});
+    c.Dir = true;
+    OffsetMidPoint(c, p, 1);
+    ExpectPoint(p, {5, 1});
+    EXPECT_THROW(OffsetMidPoint(T2DEllipse(), p, 1), E2DError);
+    EXPECT_THROW(OffsetMidPoint(T2DElemList(), p, 1), E2DError);
+}
+
+// ---------------------------------------------------------------------------
+// Corners
+
+TEST(TrimOffsetCorner, LinesAndArcs)
+{
+    {
+        // Crossing segments: both cut back to the crossing.
+        T2DLine a({0, 0}, {10, 0}), b({8, -2}, {8, 10});
+        EXPECT_TRUE(TrimOffsetCorner(a, b));
+        ExpectPoint(a.Pos2, {8, 0});
+        ExpectPoint(b.Pos1, {8, 0});
+    }
+    {
+        // Segments that stop short: extended to the lines' crossing.
+        T2DLine a({0, 0}, {5, 0}), b({8, 2}, {8, 10});
+        EXPECT_TRUE(TrimOffsetCorner(a, b));
+        ExpectPoint(a.Pos2, {8, 0});
+        ExpectPoint(b.Pos1, {8, 0});
+    }
+    {
+        // Parallel lines never meet.
+        T2DLine a({0, 0}, {5, 0}), b({6, 1}, {10, 1});
+        EXPECT_FALSE(TrimOffsetCorner(a, b));
+        ExpectPoint(a.Pos2, {5, 0});
+        ExpectPoint(b.Pos1, {6, 1});
+    }
+    {
+        // A first line extended onto the arc's circle, at the point nearer to
+        // its end.
+        T2DLine a({0, 0}, {5, 0});
+        T2DArc b({10, 2}, {10, -2}, {10, 0}, true);
+        EXPECT_TRUE(TrimOffsetCorner(a, b));
+        ExpectPoint(a.Pos2, {8, 0});
+        ExpectPoint(b.Pos1, {8, 0});
+        EXPECT_NEAR(b.ArcRadius(), 2, 1e-12);
+    }
+    {
+        // The circle lies behind a first line's start: no corner.
+        T2DLine a({0, 0}, {5, 0});
+        T2DArc b({-10, 2}, {-10, -2}, {-10, 0}, true);
+        EXPECT_FALSE(TrimOffsetCorner(a, b));
+    }
+    {
+        // An arc followed by a line that starts beyond it: the line is
+        // extended backwards onto the circle.
+        T2DArc a({0, -5}, {5, 0}, {0, 0}, true);
+        T2DLine b({8, 0}, {8, 10});
+        EXPECT_FALSE(TrimOffsetCorner(a, b));   // x = 8 misses the circle
+        T2DLine c({3, 10}, {3, 20});
+        EXPECT_TRUE(TrimOffsetCorner(a, c));
+        ExpectPoint(a.Pos2, {3, 4});
+        ExpectPoint(c.Pos1, {3, 4});
+    }
+    {
+        // Two arcs that do not meet, and circles: nothing.
+        T2DArc a({1, 0}, {0, 1}, {0, 0}, true), b({11, 0}, {10, 1}, {10, 0}, true);
+        EXPECT_FALSE(TrimOffsetCorner(a, b));
+        T2DCircle c({0, 0}, 1);
+        T2DLine l({-5, 0}, {5, 0});
+        EXPECT_FALSE(TrimOffsetCorner(l, c));
+        EXPECT_FALSE(TrimOffsetCorner(c, l));
+    }
+    {
+        // Two arcs that cross: the crossing nearer to the first one's end.
+        T2DArc a({-5, 0}, {5, 0}, {0, 0}, false), b({3, -5}, {3, 5}, {3, 0}, false);
+        EXPECT_TRUE(TrimOffsetCorner(a, b));
+        EXPECT_NEAR(Distance2D(a.Pos2, {0, 0}), 5, 1e-9);
+        EXPECT_NEAR(Distance2D(a.Pos2, {3, 0}), 5, 1e-9);
+        EXPECT_GT(a.Pos2.y, 0);
+        ExpectPoint(b.Pos1, a.Pos2);
+    }
+}
+
+TEST(JoinOffsetPieces, ExtendsBridgesOrMovesTheStart)
+{
+    {
+        // Collinear: the second line's start moves to the first one's end.
+        T2DElemList list;
+        T2DLine a({0, 0}, {10, 0}), b({10.0005, 0}, {20, 0});
+        JoinOffsetPieces(a, b, list);
+        EXPECT_EQ(list.Count(), 0);
+        ExpectPoint(b.Pos1, {10, 0});
+        ExpectPoint(a.Pos2, {10, 0});
+    }
+    {
+        // Parallel and apart: a bridge.
+        T2DElemList list;
+        T2DLine a({0, 0}, {10, 0}), b({10, 1}, {20, 1});
+        JoinOffsetPieces(a, b, list);
+        ASSERT_EQ(list.Count(), 1);
+        ExpectPoint(list.First()->AsLine().Pos1, {10, 0});
+        ExpectPoint(list.First()->AsLine().Pos2, {10, 1});
+        EXPECT_EQ(list.First()->Data, nullptr);
+    }
+    {
+        // Two arcs that neither cross nor meet: bridges to the crossing of
+        // their end tangents.
+        T2DElemList list;
+        T2DArc a({0, -1}, {1, 0}, {0, 0}, true);   // ends heading up
+        T2DArc b({2, 3}, {3, 4}, {3, 3}, false);   // starts heading up
+        // Parallel tangents at different places: one bridge between the ends.
+        JoinOffsetPieces(a, b, list);
+        ASSERT_EQ(list.Count(), 1);
+        ExpectPoint(list.First()->AsLine().Pos1, {1, 0});
+        ExpectPoint(list.First()->AsLine().Pos2, {2, 3});
+
+        list.Clear();
+        T2DArc c({5, 1}, {6, 0}, {5, 0}, false);   // starts heading right
+        JoinOffsetPieces(a, c, list);
+        ASSERT_EQ(list.Count(), 2);
+        ExpectPoint(list.Objects(0)->AsLine().Pos1, {1, 0});
+        ExpectPoint(list.Objects(0)->AsLine().Pos2, {1, 1});
+        ExpectPoint(list.Objects(1)->AsLine().Pos1, {1, 1});
+        ExpectPoint(list.Objects(1)->AsLine().Pos2, {5, 1});
+    }
+    {
+        // A line and an arc: the line is extended, the arc gets a bridge.
+        T2DElemList list;
+        T2DLine a({0, 0}, {1, 0});
+        T2DArc b({5, 3}, {6, 4}, {6, 3}, false);   // starts heading up, misses a's line
+        JoinOffsetPieces(a, b, list);
+        ExpectPoint(a.Pos2, {5, 0});
+        ASSERT_EQ(list.Count(), 1);
+        ExpectPoint(list.First()->AsLine().Pos1, {5, 0});
+        ExpectPoint(list.First()->AsLine().Pos2, {5, 3});
+    }
+    {
+        // Circles are left alone.
+        T2DElemList list;
+        T2DCircle c({0, 0}, 1);
+        T2DLine l({5, 0}, {6, 0});
+        JoinOffsetPieces(c, l, list);
+        JoinOffsetPieces(l, c, list);
+        EXPECT_EQ(list.Count(), 0);
+        ExpectPoint(l.Pos1, {5, 0});
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Whole contours
+
+struct TContourCase
+{
+    const char *Name;
+    double Dist;
+    uint8_t Joint;
+    std::vector<T2DPoint> Corners;   // of the expected rectangle
+};
+
+TEST(EquidistantContour, RectangleSharpAndRound)
+{
+    const TContourCase cases[] = {
+        {"inside sharp", 10, 1, {{10, 10}, {90, 10}, {90, 40}, {10, 40}}},
+        {"inside round", 10, 0, {{10, 10}, {90, 10}, {90, 40}, {10, 40}}},
+        {"outside sharp", -10, 1, {{-10, -10}, {110, -10}, {110, 60}, {-10, 60}}},
+    };
+    for (const TContourCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        T2DElemList src, dest;
+        src.AddRectangle(100, 50);
+        TTag tag;
+        for (T2DElement *e : src)
+            e->Data = &tag;
+        EquidistantContour(src, dest, {50, 25}, c.Dist, c.Joint, 0);
+        ASSERT_EQ(dest.Count(), 4);
+        ExpectClosedChain(dest);
+        for (const T2DElement *e : dest) {
+            EXPECT_TRUE(e->IsLine());
+            EXPECT_EQ(e->Data, nullptr);
+        }
+        EXPECT_FALSE(dest.IsClockOtherWise());
+        ExpectCorners(dest, c.Corners);
+    }
+
+    // Outwards with round joints: four lines and four quarter arcs of the
+    // distance's radius around the corners, counter-clockwise as the source.
+    T2DElemList src, dest;
+    src.AddRectangle(100, 50);
+    EquidistantContour(src, dest, {50, 25}, -10, 0, 0);
+    ASSERT_EQ(dest.Count(), 8);
+    ExpectClosedChain(dest);
+    int arcs = 0;
+    for (const T2DElement *e : dest)
+        if (e->IsArc()) {
+            ++arcs;
+            EXPECT_NEAR(e->AsArc().ArcRadius(), 10, 1e-9);
+            EXPECT_NEAR(e->AsArc().ArcAngle(), Pi / 2, 1e-9);
+            EXPECT_TRUE(e->AsArc().ArcDir);
+        }
+    EXPECT_EQ(arcs, 4);
+    EXPECT_NEAR(SignedArea(dest), 120 * 70 - (400 - 100 * Pi), 1e-6);
+}
+
+TEST(EquidistantContour, ClockwiseContourOffsetToItsLeftGrows)
+{
+    // A hole runs clockwise: its left side is the material around it.
+    T2DElemList src, dest;
+    src.AddRectangle(100, 50);
+    src.InvertDirection();
+    EquidistantContour(src, dest, {50, 25}, 5, 0, 0);
+    ExpectClosedChain(dest);
+    EXPECT_TRUE(dest.IsClockOtherWise());
+    EXPECT_NEAR(SignedArea(dest), -(110 * 60 - (100 - 25 * Pi)), 1e-6);
+}
+
+TEST(EquidistantContour, RoundedRectangle)
+{
+    for (double d : {2.0, -2.0, 4.999}) {
+        SCOPED_TRACE(d);
+        T2DElemList src, dest;
+        src.AddRoundRect(0, 0, 100, 50, 5);
+        EquidistantContour(src, dest, {50, 25}, d, 1, 0);
+        ASSERT_EQ(dest.Count(), 8);
+        ExpectClosedChain(dest);
+        EXPECT_FALSE(dest.IsClockOtherWise());
+        for (const T2DElement *e : dest) {
+            if (e->IsArc()) {
+                EXPECT_NEAR(e->AsArc().ArcRadius(), 5 - d, 1e-9);
+            }
+        }
+        const double w = 100 - 2 * d, h = 50 - 2 * d, r = 5 - d;
+        EXPECT_NEAR(SignedArea(dest), w * h - (4 - Pi) * r * r, 1e-6);
+    }
+    // Past the corner radius the arcs vanish and the lines meet sharply.
+    T2DElemList src, dest;
+    src.AddRoundRect(0, 0, 100, 50, 5);
+    EquidistantContour(src, dest, {50, 25}, 8, 1, 0);
+    ASSERT_EQ(dest.Count(), 4);
+    ExpectClosedChain(dest);
+    ExpectCorners(dest, {{8, 8}, {92, 8}, {92, 42}, {8, 42}});
+}
+
+TEST(EquidistantContour, SplitEdgeAndNotch)
+{
+    // Two collinear lines along the bottom: joined where they meet.
+    T2DElemList src, dest;
+    src.AddLine(0, 0, 40, 0);
+    src.LineTo(100, 0);
+    src.LineTo(100, 50);
+    src.LineTo(0, 50);
+    src.LineTo(0, 0);
+    EquidistantContour(src, dest, {50, 25}, 10, 1, 0);
+    ASSERT_EQ(dest.Count(), 5);
+    ExpectClosedChain(dest);
+    EXPECT_NEAR(SignedArea(dest), 80 * 30, 1e-6);
+
+    // A slot leaves a neck too thin for the distance: the offset falls into
+    // two parts, and the one by the reference point is traced.
+    T2DElemList slot, inner;
+    slot.AddLine(0, 0, 45, 0);
+    slot.LineTo(45, 40);
+    slot.LineTo(55, 40);
+    slot.LineTo(55, 0);
+    slot.LineTo(100, 0);
+    slot.LineTo(100, 50);
+    slot.LineTo(0, 50);
+    slot.LineTo(0, 0);
+    EquidistantContour(slot, inner, {20, 25}, 6, 1, 0);
+    ExpectClosedChain(inner);
+    EXPECT_FALSE(inner.IsClockOtherWise());
+    ExpectCorners(inner, {{6, 6}, {39, 6}, {39, 44}, {6, 44}});
+}
+
+TEST(EquidistantContour, SingleCircle)
+{
+    struct TCase
+    {
+        bool Dir;
+        double Dist;
+        double Radius;   // 0: Dest unchanged
+    } cases[] = {{false, 3, 7}, {true, 3, 13}, {false, 10, 0}, {false, -3, 13}, {true, -10, 0}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "dir " << c.Dir << " dist " << c.Dist);
+        T2DElemList src, dest;
+        src.AddCircle(0, 0, 10)->Dir = c.Dir;
+        dest.AddLine(1, 1, 2, 2);
+        EquidistantContour(src, dest, {0, 0}, c.Dist, 1, 0);
+        if (c.Radius == 0) {
+            EXPECT_EQ(dest.Count(), 1);
+            continue;
+        }
+        ASSERT_EQ(dest.Count(), 2);
+        EXPECT_NEAR(dest.Last()->AsCircle().CirRadius, c.Radius, 1e-12);
+    }
+    // The variable form asks for the circle's own distance.
+    T2DElemList src, dest;
+    src.AddCircle(0, 0, 10);
+    EquidistantContourVar(src, dest, [](const T2DElement &) { return 4.0; }, {0, 0}, 1, 0);
+    ASSERT_EQ(dest.Count(), 1);
+    EXPECT_NEAR(dest.First()->AsCircle().CirRadius, 6, 1e-12);
+}
+
+TEST(EquidistantContour, OpenPolylineWithRoundEnds)
+{
+    // The caps at the two open ends cut the pieces but are not traced.
+    T2DElemList src, dest;
+    src.AddLine(0, 0, 50, 0);
+    src.LineTo(50, 50);
+    EquidistantContour(src, dest, {40, 10}, 5, 0, 0);
+    // Traced forward to the open end, then on from the start backwards.
+    ASSERT_EQ(dest.Count(), 2);
+    const T2DLine &a = dest.Objects(0)->AsLine(), &b = dest.Objects(1)->AsLine();
+    ExpectPoint(a.Pos1, {45, 50});
+    ExpectPoint(a.Pos2, {45, 5});
+    ExpectPoint(b.Pos1, {45, 5});
+    ExpectPoint(b.Pos2, {0, 5});
+}
+
+TEST(EquidistantContour, DestKeepsWhatItHeld)
+{
+    // The tracer may reverse the chain it builds; what Dest held before must
+    // not be turned with it. A traced contour leaves every element of Dest
+    // without a marker, the earlier ones included.
+    T2DElemList src, dest;
+    src.AddLine(0, 0, 50, 0);
+    src.LineTo(50, 50);
+    TTag tag;
+    dest.AddLine(100, 100, 200, 100)->Data = &tag;
+    EquidistantContour(src, dest, {40, 10}, 5, 0, 0);
+    ASSERT_EQ(dest.Count(), 3);
+    ExpectPoint(dest.First()->AsLine().Pos1, {100, 100});
+    ExpectPoint(dest.First()->AsLine().Pos2, {200, 100});
+    for (const T2DElement *e : dest)
+        EXPECT_EQ(e->Data, nullptr);
+}
+
+TEST(EquidistantContour, PiecesKeepNoReferenceToWorkElements)
+{
+    // In modes 1 and 2 the pieces come back untraced; the offset marker
+    // referred to work elements that are gone by then, so it is cleared
+    // (reading Data here must not touch freed memory). Both forms share it.
+    const auto constant = [](double d) { return [d](const T2DElement &) { return d; }; };
+    for (bool var : {false, true})
+        for (int mode : {1, 2}) {
+            for (double d : {4.0, -4.0}) {
+                SCOPED_TRACE(testing::Message() << "var " << var << " mode " << mode << " dist " << d);
+                T2DElemList src, dest;
+                src.AddRoundRect(0, 0, 100, 50, 10);
+                if (var)
+                    EquidistantContourVar(src, dest, constant(d), {50, 4}, 0, mode);
+                else
+                    EquidistantContour(src, dest, {50, 4}, d, 0, mode);
+                ASSERT_GT(dest.Count(), 8);
+                for (const T2DElement *e : dest) {
+                    EXPECT_EQ(e->Data, nullptr);
+                    EXPECT_EQ(e->Owner(), &dest);
+                }
+                // Every piece keeps its distance from the source or lies closer.
+                for (const T2DElement *e : dest)
+                    EXPECT_LT(MinElementsDistance(src, *e), std::abs(d) + 1e-6);
+                if (mode == 2) {
+                    // The nearest piece that keeps its distance comes first: the
+                    // bottom line at y = 4 (inside) or y = -4.
+                    const T2DLine &first = dest.First()->AsLine();
+                    EXPECT_NEAR(first.Pos1.y, d > 0 ? 4 : -4, 1e-9);
+                    EXPECT_NEAR(first.Pos2.y, first.Pos1.y, 1e-9);
+                    EXPECT_EQ(first.Pos2.x > first.Pos1.x, true);
+                }
+            }
+        }
+}
+
+TEST(EquidistantContour, ModeOneKeepsCirclesTag)
+{
+    // A circle's copy is a copy: its Data is the caller's, which is alive.
+    TTag tag;
+    T2DElemList src, dest;
+    src.AddLine(0, 0, 10, 0);
+    src.AddCircle(30, 0, 5)->Data = &tag;
+    EquidistantContour(src, dest, {30, 0}, 1, 1, 1);
+    int circles = 0;
+    for (const T2DElement *e : dest) {
+        if (e->IsCircle()) {
+            ++circles;
+            EXPECT_EQ(e->Data, &tag);
+        } else {
+            EXPECT_EQ(e->Data, nullptr);
+        }
+    }
+    EXPECT_EQ(circles, 1);
+}
+
+TEST(EquidistantContourVar, DistancePerElement)
+{
+    T2DElemList src, dest;
+    src.AddRectangle(100, 50);
+    const T2DElement *bottom = src.First();
+    int calls = 0;
+    EquidistantContourVar(
+        src, dest,
+        [&](const T2DElement &e) {
+            ++calls;
+            return &e == bottom ? 5.0 : 10.0;
+        },
+        {50, 25}, 1, 0);
+    EXPECT_EQ(calls, 4);
+    ASSERT_EQ(dest.Count(), 4);
+    ExpectClosedChain(dest);
+    ExpectCorners(dest, {{10, 5}, {90, 5}, {90, 40}, {10, 40}});
+
+    // All to the right: outwards, as the mirror image.
+    dest.Clear();
+    EquidistantContourVar(
+        src, dest, [&](const T2DElement &e) { return &e == bottom ? -5.0 : -10.0; }, {50, 25}, 1, 0);
+    ASSERT_EQ(dest.Count(), 4);
+    ExpectClosedChain(dest);
+    EXPECT_FALSE(dest.IsClockOtherWise());
+    ExpectCorners(dest, {{-10, -5}, {110, -5}, {110, 60}, {-10, 60}});
+}
+
+// Each element ends where the next one starts and every element keeps the
+// distance from the source (within the tolerance).
+void ExpectValidOffset(const T2DElemList &Src, const T2DElemList &Out, double Dist)
+{
+    ExpectClosedChain(Out);
+    for (const T2DElement *e : Out)
+        EXPECT_GT(MinElementsDistance(Src, *e), std::abs(Dist) - GeomAccuracy);
+}
+
+TEST(EquidistantContour, VanishedOffsetLeavesDestUnchanged)
+{
+    // Inwards by more than half the height nothing keeps the distance; the
+    // crossed-over corners are no contour.
+    for (uint8_t joint : {0, 1}) {
+        SCOPED_TRACE(int(joint));
+        T2DElemList src, dest;
+        src.AddRectangle(100, 50);
+        dest.AddLine(1, 1, 2, 2);
+        EquidistantContour(src, dest, {50, 25}, 30, joint, 0);
+        EXPECT_EQ(dest.Count(), 1);
+    }
+}
+
+TEST(EquidistantContour, ShortEdgesAndCuspsWithSharpJoints)
+{
+    // A jog shorter than the tolerance at a corner: its own offset would
+    // point anywhere and leave a spike behind.
+    T2DElemList jog;
+    jog.AddLine(0, 0, 100, 0);
+    jog.LineTo(100.0007, 0.0004);
+    jog.LineTo(100.0007, 50);
+    jog.LineTo(0, 50);
+    jog.LineTo(0, 0);
+    for (double d : {3.0, -3.0}) {
+        SCOPED_TRACE(d);
+        T2DElemList out;
+        EquidistantContour(jog, out, {50, 25}, d, 1, 0);
+        ExpectValidOffset(jog, out, d);
+        EXPECT_EQ(out.Count(), 4);
+    }
+
+    // A spike between two circles that touch at its tip: outwards the end
+    // tangents are parallel on either side of the tip, and a straight bridge
+    // would cut through it; the corner is rounded around the tip instead.
+    const double s = std::sqrt(75.0);
+    T2DElemList cusp;
+    cusp.AddArc({0, 0}, {5, s}, {10, 0}, false);
+    cusp.AddLine({5, s}, {-5, s});
+    cusp.AddArc({-5, s}, {0, 0}, {-10, 0}, false);
+    ASSERT_FALSE(cusp.IsClockOtherWise());
+    T2DElemList out;
+    EquidistantContour(cusp, out, {0, 5}, -2, 1, 0);
+    ExpectValidOffset(cusp, out, -2);
+    EXPECT_FALSE(out.IsClockOtherWise());
+    bool round = false;
+    for (const T2DElement *e : out)
+        round = round || (e->IsArc() && Distance2D(e->AsArc().Center, {0, 0}) < 1e-9);
+    EXPECT_TRUE(round);
+}
+
+TEST(EquidistantContour, EmptyAndDegenerateSources)
+{
+    T2DElemList src, dest;
+    EquidistantContour(src, dest, {0, 0}, 5, 1, 0);
+    EXPECT_EQ(dest.Count(), 0);
+    // Only kinds without an offset.
+    src.Add(std::make_unique<T2DEllipse>());
+    EquidistantContour(src, dest, {0, 0}, 5, 0, 0);
+    EXPECT_EQ(dest.Count(), 0);
+    // A zero-length line and a zero distance do not upset anything.
+    T2DElemList odd;
+    odd.AddLine(0, 0, 0, 0);
+    odd.AddLine(0, 0, 10, 0);
+    for (uint8_t joint : {0, 1})
+        for (int mode : {0, 1, 2})
+            for (double d : {0.0, 1.0, -1.0}) {
+                T2DElemList out;
+                EXPECT_NO_THROW(EquidistantContour(odd, out, {5, 5}, d, joint, mode));
+            }
+}
+
+} // namespace
