@@ -225,6 +225,7 @@ public:
 
     struct TEntry
     {
+        T2DPoint P;
         double Key = 0;
         double Length = 0;
         bool HasLength = false;
@@ -235,6 +236,7 @@ public:
         if (!FReady)
             Prepare();   // most elements get no cut at all
         TEntry e;
+        e.P = P;
         if (!FKeyed) {
             e.Length = LengthTo(FElem, FS, P);
             e.HasLength = true;
@@ -255,7 +257,7 @@ public:
     }
 
     // Whether A lies further along than B (LengthTo(A) > LengthTo(B)).
-    bool Further(TEntry &A, const T2DPoint &PA, TEntry &B, const T2DPoint &PB)
+    bool Further(TEntry &A, TEntry &B)
     {
         if (FKeyed) {
             const double gap = A.Key - B.Key;
@@ -264,7 +266,7 @@ public:
             if (gap < -KeyMargin)
                 return false;
         }
-        return LengthOf(A, PA) > LengthOf(B, PB);
+        return LengthOf(A) > LengthOf(B);
     }
 
 private:
@@ -289,10 +291,10 @@ private:
         FD1 = FMeasure->Pos1Dir();
     }
 
-    double LengthOf(TEntry &E, const T2DPoint &P)
+    double LengthOf(TEntry &E)
     {
         if (!E.HasLength) {
-            E.Length = LengthTo(FElem, FS, P);
+            E.Length = LengthTo(FElem, FS, E.P);
             E.HasLength = true;
         }
         return E.Length;
@@ -322,7 +324,8 @@ void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const std::vec
     for (const T2DPoint &p : Points)
         Order.push_back(order.Make(p));
 
-    const auto offer = [&](const T2DPoint &P) {
+    // Kept inline: it runs for every crossing.
+    const auto offer = [&](const T2DPoint &P) __attribute__((always_inline)) {
         if (!circle && (IsEqualPoints2D(P, S) || IsEqualPoints2D(P, E)))
             return;
         for (const T2DPoint &q : Points)
@@ -332,7 +335,7 @@ void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const std::vec
         // Before the first point further along.
         int index = 0;
         const int n = static_cast<int>(Order.size());
-        while (index < n && !order.Further(Order[size_t(index)], Points[index], entry, P))
+        while (index < n && !order.Further(Order[size_t(index)], entry))
             ++index;
         Order.insert(Order.begin() + index, entry);
         Points.Insert(index, P);

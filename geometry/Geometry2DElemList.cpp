@@ -50,11 +50,11 @@ class TChainFinder
         int32_t head;   // -1: empty slot
     };
 
-    // The arrays of a finder, kept per thread from call to call: a list of
-    // contours is chained over and over (booleans, section properties), and
-    // fresh arrays each time cost more in allocation and page faults than
-    // the search itself. A finder made while another one on the same thread
-    // holds them gets its own.
+    // The arrays of a finder, kept per thread from call to call: lists of
+    // contours are chained over and over (booleans, section properties), and
+    // fresh arrays would cost an allocation and page faults every time. A
+    // finder made while another one on the same thread holds them gets its
+    // own.
     struct TStore
     {
         std::vector<uint8_t> Taken;
@@ -170,6 +170,16 @@ private:
     // between the rounded P - reach and P + reach.
     int64_t GridFind(const T2DPoint &P) noexcept
     {
+        // The first free element comes before every other candidate; in a
+        // list already in chain order it is the one sought.
+        const size_t count = FItems.size();
+        while (FFirstFree < count && FTaken[FFirstFree])
+            ++FFirstFree;
+        if (FFirstFree < count) {
+            const T2DElement *e = FItems[FFirstFree];
+            if (IsChainable(e) && (IsEqualPoints2D(StartOf(e), P) || IsEqualPoints2D(EndOf(e), P)))
+                return int64_t(FFirstFree);
+        }
         if (!std::isfinite(P.x) || !std::isfinite(P.y))
             return -1;   // equals nothing
         constexpr double reach = GeomAccuracy * (1 + 1e-12);
@@ -952,8 +962,10 @@ bool T2DElemList::OrderContours(bool Closet)
     std::vector<uint8_t> moved(n, 0);
     {
         TChainFinder finder(FList);
+        TChain chain;   // one for all, so that its storage is reused
         for (;;) {
-            TChain chain;
+            chain.Front.clear();
+            chain.Back.clear();
             if (!TakeChain(finder, FList, chain))
                 break;
             chain.ForEach([&](T2DElement *e) { chained.push_back(e); });

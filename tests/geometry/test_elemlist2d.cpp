@@ -898,6 +898,37 @@ TEST(ElemListChaining, LongScrambledPolygonChainsInListOrder)
     EXPECT_TRUE(IsChained(dest, 0, dest.Count()));
 }
 
+TEST(ElemListChaining, ListInChainOrderWithJunctions)
+{
+    // Unit squares along a diagonal, each touching the next at a corner,
+    // listed edge after edge with some edges reversed: the look-ups mostly
+    // hit the first free element, while at every shared corner the list
+    // order has to pick between two squares.
+    std::vector<RefSeg> segs;
+    int id = 0;
+    for (int i = 0; i < 60; ++i) {
+        const double x = i, y = i;
+        const T2DPoint c[4] = {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}};
+        for (int k = 0; k < 4; ++k) {
+            RefSeg s{c[k], c[(k + 1) % 4], id++};
+            if (id % 3 == 0)
+                std::swap(s.a, s.b);
+            segs.push_back(s);
+        }
+    }
+    T2DElemList l;
+    for (const RefSeg &s : segs)
+        l.AddLine(s.a, s.b)->Tag = Variant(int32_t(s.id));
+    EXPECT_TRUE(l.OrderContours(false));
+    int k = 0;
+    for (const auto &chain : ReferenceOrder(segs))
+        for (const RefSeg &s : chain) {
+            ASSERT_EQ(l.Objects(k)->Tag, Variant(int32_t(s.id))) << "position " << k;
+            EXPECT_EQ(LineAt(l, k++).Pos1.x, s.a.x);
+        }
+    EXPECT_EQ(k, l.Count());
+}
+
 TEST(ElemListChaining, ChainingOnSeveralThreadsAtOnce)
 {
     // Each thread chains lists of changing sizes, long enough for the index,
