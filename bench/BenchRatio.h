@@ -48,3 +48,20 @@ inline void PrintRatio(const RatioReporter &rep, const char *what, const char *o
     std::printf("%-40s ours/peer = %.2fx (goal >= %.1fx) %s\n", what, ratio, goal,
                 ratio >= goal ? "ok" : "BELOW GOAL");
 }
+
+// The main of a benchmark with ratios: runs the benchmarks chosen on the
+// command line through a RatioReporter, then has Report print the ratios
+// (after a blank line).
+template <class F>
+int RunWithRatios(int argc, char **argv, F &&Report)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    Report(static_cast<const RatioReporter &>(reporter));
+    benchmark::Shutdown();
+    return 0;
+}

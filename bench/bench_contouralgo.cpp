@@ -813,35 +813,29 @@ BENCHMARK(BM_SectionProps)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    for (const std::string &n : gNotes)
-        std::printf("%s\n", n.c_str());
-    std::printf("\n");
+    return RunWithRatios(argc, argv, [](const RatioReporter &reporter) {
+        for (const std::string &n : gNotes)
+            std::printf("%s\n", n.c_str());
+        std::printf("\n");
 #ifdef TV_HAVE_CLIPPER
-    for (const int n : kSizes) {
-        const auto ratio = [&](const char *What, const char *Ours, const char *Peer) {
-            char what[64], ours[64], peer[64];
-            std::snprintf(what, sizeof what, "%s %d", What, n);
-            std::snprintf(ours, sizeof ours, "%s/%d", Ours, n);
-            std::snprintf(peer, sizeof peer, "%s/%d", Peer, n);
-            PrintRatio(reporter, what, ours, peer, 1.0);
-        };
-        ratio("Offset, joints trimmed,", "BM_Offset_Ours_Trim", "BM_Offset_Clipper");
-        ratio("Offset, round caps,", "BM_Offset_Ours_Round", "BM_Offset_Clipper");
-        ratio("Difference", "BM_Difference_Ours", "BM_Difference_Clipper");
-        ratio("Union", "BM_Union_Ours", "BM_Union_Clipper");
-    }
+        for (const int n : kSizes) {
+            const auto ratio = [&](const char *What, const char *Ours, const char *Peer) {
+                char what[64], ours[64], peer[64];
+                std::snprintf(what, sizeof what, "%s %d", What, n);
+                std::snprintf(ours, sizeof ours, "%s/%d", Ours, n);
+                std::snprintf(peer, sizeof peer, "%s/%d", Peer, n);
+                PrintRatio(reporter, what, ours, peer, 1.0);
+            };
+            ratio("Offset, joints trimmed,", "BM_Offset_Ours_Trim", "BM_Offset_Clipper");
+            ratio("Offset, round caps,", "BM_Offset_Ours_Round", "BM_Offset_Clipper");
+            ratio("Difference", "BM_Difference_Ours", "BM_Difference_Clipper");
+            ratio("Union", "BM_Union_Ours", "BM_Union_Clipper");
+        }
 #endif
-    // The times are in milliseconds.
-    if (const double t = reporter.Time("BM_AssignLevels"); t > 0)
-        std::printf("%-40s %.3g elements/s\n", "AssignLevels, 2,000 contours", LevelsSet().Elements / (t / 1e3));
-    if (const double t = reporter.Time("BM_SectionProps"); t > 0)
-        std::printf("%-40s %.3g elements/s\n", "TVMCHCalculator, 1,000 arcs", Section().List.Count() / (t / 1e3));
-    benchmark::Shutdown();
-    return 0;
+        // The times are in milliseconds.
+        if (const double t = reporter.Time("BM_AssignLevels"); t > 0)
+            std::printf("%-40s %.3g elements/s\n", "AssignLevels, 2,000 contours", LevelsSet().Elements / (t / 1e3));
+        if (const double t = reporter.Time("BM_SectionProps"); t > 0)
+            std::printf("%-40s %.3g elements/s\n", "TVMCHCalculator, 1,000 arcs", Section().List.Count() / (t / 1e3));
+    });
 }

@@ -167,13 +167,8 @@ BENCHMARK(BM_Split_Lines_BoostGeometry)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "Split lines vs Boost.Geometry crossings", "BM_Split_Lines_Ours", "BM_Split_Lines_BoostGeometry",
-               1.0);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(argc, argv, [](const RatioReporter &reporter) {
+        PrintRatio(reporter, "Split lines vs Boost.Geometry crossings", "BM_Split_Lines_Ours",
+                   "BM_Split_Lines_BoostGeometry", 1.0);
+    });
 }

@@ -200,18 +200,12 @@ BENCHMARK(BM_VectorAddReused_StdVector)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    PrintRatio(reporter, "RayTriangleIntersect vs Moller-Trumbore", "BM_RayTriangle_Ours",
-               "BM_RayTriangle_ReferenceMT", 1.0);
-    PrintRatio(reporter, "TFastList.Add vs std::vector::push_back", "BM_VectorAdd_FastList",
-               "BM_VectorAdd_StdVector", 0.9);
-    PrintRatio(reporter, "  the same into reused storage", "BM_VectorAddReused_FastList",
-               "BM_VectorAddReused_StdVector", 0.9);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(argc, argv, [](const RatioReporter &reporter) {
+        PrintRatio(reporter, "RayTriangleIntersect vs Moller-Trumbore", "BM_RayTriangle_Ours",
+                   "BM_RayTriangle_ReferenceMT", 1.0);
+        PrintRatio(reporter, "TFastList.Add vs std::vector::push_back", "BM_VectorAdd_FastList",
+                   "BM_VectorAdd_StdVector", 0.9);
+        PrintRatio(reporter, "  the same into reused storage", "BM_VectorAddReused_FastList",
+                   "BM_VectorAddReused_StdVector", 0.9);
+    });
 }

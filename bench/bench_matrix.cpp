@@ -153,15 +153,10 @@ BENCHMARK(BM_VectorTransform_Eigen);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    PrintRatio(reporter, "MatrixMultiply vs Eigen Matrix4d", "BM_MatrixMultiply_Ours", "BM_MatrixMultiply_Eigen", 1.0);
-    PrintRatio(reporter, "VectorTransform vs Eigen Matrix4d", "BM_VectorTransform_Ours", "BM_VectorTransform_Eigen",
-               1.0);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(argc, argv, [](const RatioReporter &reporter) {
+        PrintRatio(reporter, "MatrixMultiply vs Eigen Matrix4d", "BM_MatrixMultiply_Ours", "BM_MatrixMultiply_Eigen",
+                   1.0);
+        PrintRatio(reporter, "VectorTransform vs Eigen Matrix4d", "BM_VectorTransform_Ours", "BM_VectorTransform_Eigen",
+                   1.0);
+    });
 }

@@ -3,6 +3,7 @@
 #include "geometry/ContourNesting2d.h"
 #include "geometry/ContourOffset2d.h"
 #include "geometry/GeomAlgorithm2d.h"
+#include "geometry/ThreadScratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,57 +143,22 @@ private:
         std::vector<TSimple> Simple;
         std::vector<double> Width;
         std::vector<TRange> Ranges;
-        bool Busy = false;
-    };
 
-    // Holds the thread's store for one locator (or a store of its own when
-    // that one is in use) and empties it afterwards, also when the build
-    // fails.
-    class TLease
-    {
-        std::unique_ptr<TStore> FOwn;   // a store of its own; declared before Store, which Take sets
-
-    public:
-        TLease() : Store(Take()) {}
-        ~TLease()
+        // Keeps the room for the next locator, unless it grew large.
+        void Recycle() noexcept
         {
-            if (&Store != &Shared())
+            if (Entries.capacity() + Simple.capacity() > (size_t(1) << 18)) {
+                *this = TStore{};
                 return;
-            // Keep the room for the next locator, unless it grew large.
-            if (Store.Entries.capacity() + Store.Simple.capacity() > (size_t(1) << 18))
-                Store = TStore{};
-            else {
-                for (auto *v : {&Store.Start, &Store.SStart, &Store.Fill, &Store.SFill})
-                    v->clear();
-                Store.Items.clear();
-                Store.Entries.clear();
-                Store.Tight.clear();
-                Store.Simple.clear();
-                Store.Width.clear();
-                Store.Ranges.clear();
             }
-            Store.Busy = false;
-        }
-        TLease(const TLease &) = delete;
-        TLease &operator=(const TLease &) = delete;
-
-        TStore &Store;
-
-    private:
-        static TStore &Shared()
-        {
-            thread_local TStore store;
-            return store;
-        }
-        TStore &Take()
-        {
-            TStore &shared = Shared();
-            if (!shared.Busy) {
-                shared.Busy = true;
-                return shared;
-            }
-            FOwn = std::make_unique<TStore>();
-            return *FOwn;
+            for (auto *v : {&Start, &SStart, &Fill, &SFill})
+                v->clear();
+            Items.clear();
+            Entries.clear();
+            Tight.clear();
+            Simple.clear();
+            Width.clear();
+            Ranges.clear();
         }
     };
 
@@ -477,7 +443,7 @@ private:
                       [](const TEntry &x, const TEntry &y) { return x.XMax > y.XMax; });
     }
 
-    TLease FLease;
+    TThreadScratch<TStore> FLease;
     TStore &FStore;
     std::vector<TItem> &FItems;
     std::vector<int> &FStart;     // per band: first entry; one more at the end
@@ -497,6 +463,26 @@ private:
     double FY0 = 0, FY1 = 0, FBand = 1;
     int FBands = 1;
 };
+
+// The side test's answer for Mode; Probe(Dist) says whether the middle of
+// the element offset by Dist is inside: Mode 0 the left probe (+GeomAccuracy)
+// is inside, 1 the right one, 2 either, 3 both; false for other modes.
+template <class F>
+inline bool ProbeSides(uint8_t Mode, F &&Probe)
+{
+    switch (Mode) {
+    case 0:
+        return Probe(GeomAccuracy);
+    case 1:
+        return Probe(-GeomAccuracy);
+    case 2:
+        return Probe(GeomAccuracy) || Probe(-GeomAccuracy);
+    case 3:
+        return Probe(GeomAccuracy) && Probe(-GeomAccuracy);
+    default:
+        return false;
+    }
+}
 
 // IsElemOffsetInside through a locator. A circle that no crossing cut is
 // tested at three points of its round instead of at its angle-0 point alone:
@@ -521,18 +507,7 @@ bool OffsetInside(const T2DElement &Elem, const TRegionLocator &Region, uint8_t 
         }
         return votes >= 2;
     };
-    switch (Mode) {
-    case 0:
-        return probe(GeomAccuracy);
-    case 1:
-        return probe(-GeomAccuracy);
-    case 2:
-        return probe(GeomAccuracy) || probe(-GeomAccuracy);
-    case 3:
-        return probe(GeomAccuracy) && probe(-GeomAccuracy);
-    default:
-        return false;
-    }
+    return ProbeSides(Mode, probe);
 }
 
 // Deletes the pieces of List for which Drop is true (freeing them when the
@@ -610,18 +585,7 @@ bool IsElemOffsetInside(const T2DElement &Elem, const T2DElemList &Contour, uint
         OffsetMidPoint(Elem, p, Dist);
         return Contour.IsPointInside(p);
     };
-    switch (Mode) {
-    case 0:
-        return probe(GeomAccuracy);
-    case 1:
-        return probe(-GeomAccuracy);
-    case 2:
-        return probe(GeomAccuracy) || probe(-GeomAccuracy);
-    case 3:
-        return probe(GeomAccuracy) && probe(-GeomAccuracy);
-    default:
-        return false;
-    }
+    return ProbeSides(Mode, probe);
 }
 
 bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DElemList &ResultA,

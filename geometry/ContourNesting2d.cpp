@@ -1,5 +1,6 @@
 #include "geometry/ContourNesting2d.h"
 
+#include "geometry/ElementHelpers2d.h"
 #include "geometry/GeomAlgorithm2d.h"
 
 #include <algorithm>
@@ -9,25 +10,15 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <typeinfo>
 #include <utility>
 
 namespace {
 
-inline bool IsChainable(const T2DElement *E) noexcept
-{
-    return E && (E->ElType() == etLine || E->ElType() == etArc);
-}
-
-inline const T2DPoint &StartOf(const T2DElement *E) noexcept
-{
-    return E->ElType() == etLine ? static_cast<const T2DLine *>(E)->Pos1 : static_cast<const T2DArc *>(E)->Pos1;
-}
-
-inline const T2DPoint &EndOf(const T2DElement *E) noexcept
-{
-    return E->ElType() == etLine ? static_cast<const T2DLine *>(E)->Pos2 : static_cast<const T2DArc *>(E)->Pos2;
-}
+using Elements2dDetail::CopyElement;
+using Elements2dDetail::EndOf;
+using Elements2dDetail::IsChainable;
+using Elements2dDetail::IsExactly;
+using Elements2dDetail::StartOf;
 
 // Restores a list's ownership flag on every exit.
 class TOwnsGuard
@@ -45,43 +36,6 @@ private:
     T2DElemList &FList;
     bool FOwns;
 };
-
-// Whether Obj is of class T itself, not of a class derived from it. The
-// type_info objects are compared by address, which needs no string compare;
-// should one class have two of them (across shared libraries) the answer is
-// false and the caller takes its general way.
-template <class T, class U>
-inline bool IsExactly(const U &Obj) noexcept
-{
-    return &typeid(Obj) == &typeid(T);
-}
-
-// A copy of a line, arc or circle made directly, else through MakeCopy: the
-// virtual constructor and the dynamic_cast of Assign cost more than the copy
-// itself, and ordering copies every element. Only the exact classes are
-// copied here; a class derived from them keeps its own Assign.
-std::unique_ptr<T2DElement> CopyElement(const T2DElement &E)
-{
-    std::unique_ptr<T2DElement> copy;
-    if (IsExactly<T2DLine>(E)) {
-        const auto &l = static_cast<const T2DLine &>(E);
-        copy = std::make_unique<T2DLine>(l.Pos1, l.Pos2);
-    } else if (IsExactly<T2DArc>(E)) {
-        const auto &a = static_cast<const T2DArc &>(E);
-        copy = std::make_unique<T2DArc>(a.Pos1, a.Pos2, a.Center, a.ArcDir);
-    } else if (IsExactly<T2DCircle>(E)) {
-        const auto &c = static_cast<const T2DCircle &>(E);
-        auto circle = std::make_unique<T2DCircle>(c.Center, c.CirRadius);
-        circle->Dir = c.Dir;
-        copy = std::move(circle);
-    } else
-        return E.MakeCopy();
-    // The rest of what Assign copies.
-    copy->Data = E.Data;
-    copy->Tag = E.Tag;
-    copy->SetColor(E.Color());
-    return copy;
-}
 
 // An element as an ordered contour: the exact class without a dynamic_cast.
 inline TOrderedContour *AsOrderedContour(T2DElement *E) noexcept
@@ -677,6 +631,23 @@ void TakeChains(T2DElemList &Work, F &&OnChain)
     }
 }
 
+// TakeChains for the callers that keep only the closed chains: each becomes
+// a new TContour handed to Add, and the open ones are freed.
+template <class TContour, class F>
+void TakeClosedChains(T2DElemList &Work, F &&Add)
+{
+    TakeChains(Work, [&](auto first, auto last, bool closed) {
+        if (!closed) {
+            for (auto it = first; it != last; ++it)
+                it->reset();
+            return;
+        }
+        auto contour = std::make_unique<TContour>();
+        MoveInto(*contour, first, last);
+        Add(std::move(contour));
+    });
+}
+
 // ---------------------------------------------------------------------------
 // The turning rule.
 
@@ -878,6 +849,22 @@ private:
     size_t FMask = 0;
 };
 
+// Calls Visit(j) for the elements j (of N) that may have an end point equal
+// to P: those Index finds, or all of them when there is no index.
+template <class F>
+inline void ForEachNear(const TEndPointIndex *Index, const T2DPoint &P, std::vector<int32_t> &Near, size_t N,
+                        F &&Visit)
+{
+    if (Index) {
+        Index->Near(P, Near);
+        for (int32_t j : Near)
+            Visit(size_t(j));
+    } else {
+        for (size_t j = 0; j < N; ++j)
+            Visit(j);
+    }
+}
+
 // Lists up to this size are scanned; above it the end points are indexed.
 constexpr size_t TraceScanLimit = 48;
 // Chains up to this size are searched for a pinch pair by pair.
@@ -939,14 +926,7 @@ void CutAtPinches(std::vector<T2DElement *> &Chain, std::vector<size_t> &Sizes)
             if (j != k && pos[j] >= 0 && pos[j] > at && IsEqualPoints2D(StartOf(Chain[j]), end))
                 at = pos[j];
         };
-        if (index) {
-            index->Near(end, near);
-            for (int32_t j : near)
-                offer(size_t(j));
-        } else {
-            for (size_t j = 0; j < m; ++j)
-                offer(j);
-        }
+        ForEachNear(index.get(), end, near, m, offer);
         if (at < 0)
             continue;
         if (stack.size() - size_t(at) < 2)
@@ -1086,14 +1066,7 @@ void TraceContour(T2DElemList &Src, T2DElemList &Dest)
             if (choice.Offer(*c, E, T, Turn))
                 found = int64_t(i);
         };
-        if (index) {
-            index->Near(E, near);
-            for (int32_t i : near)
-                offer(size_t(i));
-        } else {
-            for (size_t i = 0; i < n; ++i)
-                offer(i);
-        }
+        ForEachNear(index.get(), E, near, n, offer);
         return found;
     };
 
@@ -1182,14 +1155,7 @@ void TContoursList::CollectElements(const T2DElemList &List)
 
 void TContoursList::ChainContours(T2DElemList &Work)
 {
-    TakeChains(Work, [this](auto first, auto last, bool closed) {
-        if (!closed) {
-            for (auto it = first; it != last; ++it)
-                it->reset();
-            return;
-        }
-        auto contour = std::make_unique<TOrderedContour>();
-        MoveInto(*contour, first, last);
+    TakeClosedChains<TOrderedContour>(Work, [this](std::unique_ptr<TOrderedContour> contour) {
         Add(std::move(contour));
     });
 }
@@ -1690,14 +1656,7 @@ void TNestedContour::OrderContours(const T2DElemList &Contours)
 {
     T2DElemList work;
     TakeElementsForOrdering(*this, Contours, work);
-    TakeChains(work, [this](auto first, auto last, bool closed) {
-        if (!closed) {
-            for (auto it = first; it != last; ++it)
-                it->reset();
-            return;
-        }
-        auto child = std::make_unique<TNestedContour>();
-        MoveInto(*child, first, last);
+    TakeClosedChains<TNestedContour>(work, [this](std::unique_ptr<TNestedContour> child) {
         AddChild(std::move(child));
     });
 

@@ -1217,30 +1217,8 @@ bool TrimOffsetCorner(T2DElement &E1, T2DElement &E2)
 
 void JoinOffsetPieces(T2DElement &E1, T2DElement &E2, T2DElemList &List)
 {
-    if (E1.IsCircle() || E2.IsCircle() || TrimOffsetCorner(E1, E2))
-        return;
-    T2DPoint o1, o2, t1, t2;
-    GetElemEndPoint(E1, false, o1);
-    GetElemEndPoint(E2, true, o2);
-    GetElemTangent(E1, false, t1);
-    GetElemTangent(E2, true, t2);
-    double t = 0, s = 0;
-    if (IntersectLinesParams2D(o1, t1, o2, t2, t, s)) {
-        const T2DPoint x = AddScaled2D(o1, t1, t);
-        if (E1.IsLine())
-            static_cast<T2DLine &>(E1).Pos2 = x;
-        else if (!IsEqualPoints2D(o1, x))
-            List.AddLine(o1, x);
-        if (E2.IsLine())
-            static_cast<T2DLine &>(E2).Pos1 = x;
-        else if (!IsEqualPoints2D(o2, x))
-            List.AddLine(x, o2);
-        return;
-    }
-    if (E2.DistanceToPoint(o1) < GeomAccuracy)
-        SetStart(E2, o1);
-    else if (!IsEqualPoints2D(o1, o2))
-        List.AddLine(o1, o2);
+    // Without a vertex JoinCorner never asks Fits.
+    JoinCorner(E1, E2, List, nullptr, false, [](const T2DLine &) { return true; });
 }
 
 void EquidistantContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint, double Dist,

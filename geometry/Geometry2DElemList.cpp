@@ -1,5 +1,8 @@
 #include "geometry/Geometry2DElemList.h"
 
+#include "geometry/ElementHelpers2d.h"
+#include "geometry/ThreadScratch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,20 +24,9 @@ double RandomUnit() noexcept
     return RandSeed * (1.0 / 4294967296.0);   // [0, 1)
 }
 
-inline bool IsChainable(const T2DElement *E) noexcept
-{
-    return E && (E->ElType() == etLine || E->ElType() == etArc);
-}
-
-// Start and end point of a line or an arc.
-inline const T2DPoint &StartOf(const T2DElement *E) noexcept
-{
-    return E->ElType() == etLine ? static_cast<const T2DLine *>(E)->Pos1 : static_cast<const T2DArc *>(E)->Pos1;
-}
-inline const T2DPoint &EndOf(const T2DElement *E) noexcept
-{
-    return E->ElType() == etLine ? static_cast<const T2DLine *>(E)->Pos2 : static_cast<const T2DArc *>(E)->Pos2;
-}
+using Elements2dDetail::EndOf;
+using Elements2dDetail::IsChainable;
+using Elements2dDetail::StartOf;
 
 // Finds, in list order, the first line or arc not yet taken that has an end
 // within GeomAccuracy of a point. It scans the list while that stays cheap
@@ -51,56 +43,22 @@ class TChainFinder
     };
 
     // The arrays of a finder, kept per thread from call to call: lists of
-    // contours are chained over and over (booleans, section properties), and
-    // fresh arrays would cost an allocation and page faults every time. A
-    // finder made while another one on the same thread holds them gets its
-    // own.
+    // contours are chained over and over (booleans, section properties).
     struct TStore
     {
         std::vector<uint8_t> Taken;
         std::vector<TCell> Cells;
         std::vector<int32_t> Next;   // by node (element * 2 + 0 start, 1 end): the next in its cell, -1 at the end
-        bool Busy = false;
-    };
 
-    class TLease
-    {
-        std::unique_ptr<TStore> FOwn;   // a store of its own; declared before Store, which Take sets
-
-    public:
-        TLease() : Store(Take()) {}
-        ~TLease()
+        // Lets go of the arrays after a call on a very long list.
+        void Recycle() noexcept
         {
-            // Lets go of the arrays after a call on a very long list.
-            if (Store.Taken.capacity() > (size_t(1) << 20) || Store.Cells.capacity() > (size_t(1) << 18) ||
-                Store.Next.capacity() > (size_t(1) << 19)) {
-                Store.Taken = {};
-                Store.Cells = {};
-                Store.Next = {};
+            if (Taken.capacity() > (size_t(1) << 20) || Cells.capacity() > (size_t(1) << 18) ||
+                Next.capacity() > (size_t(1) << 19)) {
+                Taken = {};
+                Cells = {};
+                Next = {};
             }
-            Store.Busy = false;
-        }
-        TLease(const TLease &) = delete;
-        TLease &operator=(const TLease &) = delete;
-
-        TStore &Store;
-
-    private:
-        static TStore &Shared()
-        {
-            thread_local TStore store;
-            return store;
-        }
-        TStore &Take()
-        {
-            TStore &shared = Shared();
-            if (!shared.Busy) {
-                shared.Busy = true;
-                return shared;
-            }
-            FOwn = std::make_unique<TStore>();
-            FOwn->Busy = true;
-            return *FOwn;
         }
     };
 
@@ -297,7 +255,7 @@ private:
     }
 
     const std::vector<T2DElement *> &FItems;
-    TLease FLease;
+    TThreadScratch<TStore> FLease;
     std::vector<uint8_t> &FTaken;
     std::vector<TCell> &FCells;
     std::vector<int32_t> &FNext;

@@ -1,11 +1,11 @@
 #include "geometry/SectionProps2d.h"
 
 #include "geometry/ContourNesting2d.h"
+#include "geometry/ElementHelpers2d.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <typeinfo>
 
 // Every term is the signed integral over the region between a path and the
 // x axis, which Green's theorem gives as a line integral along the path:
@@ -16,6 +16,9 @@
 // integrated in closed form, so the second moments of arcs are exact.
 
 namespace {
+
+using Elements2dDetail::CopyElement;
+using Elements2dDetail::IsExactly;
 
 void AddSegmentTerms(const T2DPoint &P, const T2DPoint &Q, TVMCHParameters &R) noexcept
 {
@@ -93,29 +96,6 @@ void AddArcTerms(const T2DArc &Arc, TVMCHParameters &R) noexcept
     AddSegmentTerms(end, Arc.Pos2, R);
 }
 
-// A copy of a line or an arc made directly (the exact classes only), else
-// through MakeCopy, whose virtual constructor and dynamic_cast cost more than
-// the copy.
-std::unique_ptr<T2DElement> CopyOf(const T2DElement &E)
-{
-    std::unique_ptr<T2DElement> copy;
-    // The type_info objects are compared by address: no string compare, and
-    // at worst (two of them for one class) the general way.
-    if (&typeid(E) == &typeid(T2DLine)) {
-        const auto &l = static_cast<const T2DLine &>(E);
-        copy = std::make_unique<T2DLine>(l.Pos1, l.Pos2);
-    } else if (&typeid(E) == &typeid(T2DArc)) {
-        const auto &a = static_cast<const T2DArc &>(E);
-        copy = std::make_unique<T2DArc>(a.Pos1, a.Pos2, a.Center, a.ArcDir);
-    } else
-        return E.MakeCopy();
-    // The rest of what Assign copies.
-    copy->Data = E.Data;
-    copy->Tag = E.Tag;
-    copy->SetColor(E.Color());
-    return copy;
-}
-
 // Copies of the lines, arcs and ellipses of List (nested lists descended);
 // every circle becomes two counter-clockwise half arcs, appended last.
 void CollectWork(const T2DElemList &List, T2DElemList &Work, T2DElemList &HalfArcs)
@@ -127,7 +107,7 @@ void CollectWork(const T2DElemList &List, T2DElemList &Work, T2DElemList &HalfAr
         case etLine:
         case etArc:
         case etEllipse:
-            Work.Add(CopyOf(*e));
+            Work.Add(CopyElement(*e));
             break;
         case etCircle: {
             const T2DCircle &c = static_cast<const T2DCircle &>(*e);
@@ -178,7 +158,7 @@ void TVMCHCalculator::Calculate(const T2DElemList &ElementList, TVMCHParameters 
         if (e->IsLine()) {
             const T2DLine &l = static_cast<const T2DLine &>(*e);
             AddSegmentTerms(l.Pos1, l.Pos2, r);
-            if (&typeid(*e) == &typeid(T2DLine)) {
+            if (IsExactly<T2DLine>(*e)) {
                 a = Min2D(l.Pos1, l.Pos2);
                 b = Max2D(l.Pos1, l.Pos2);
             } else

@@ -4,6 +4,8 @@
 #include "geometry/ContourOffset2d.h"
 #include "geometry/GeomAlgorithm2d.h"
 
+#include "ContourChecks2d.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,43 +19,6 @@
 namespace {
 
 constexpr double Pi = std::numbers::pi;
-
-T2DPoint StartOf(const T2DElement &e)
-{
-    T2DPoint p;
-    GetElemEndPoint(e, true, p);
-    return p;
-}
-
-T2DPoint EndOf(const T2DElement &e)
-{
-    T2DPoint p;
-    GetElemEndPoint(e, false, p);
-    return p;
-}
-
-// Signed area enclosed by directed pieces (positive counter-clockwise); a
-// whole circle counts by its Dir (true: clockwise).
-double SignedArea(const T2DElemList &l, bool Reversed = false)
-{
-    double a = 0;
-    for (const T2DElement *e : l) {
-        double s = 0;
-        if (e->IsCircle()) {
-            const T2DCircle &c = e->AsCircle();
-            s = (c.Dir ? -1 : 1) * Pi * c.CirRadius * c.CirRadius;
-        } else {
-            s = Cross2D(StartOf(*e), EndOf(*e)) / 2;
-            if (e->IsArc()) {
-                const T2DArc &arc = e->AsArc();
-                const double r = arc.ArcRadius(), t = arc.ArcAngle();
-                s += (arc.ArcDir ? 1 : -1) * r * r * (t - std::sin(t)) / 2;
-            }
-        }
-        a += Reversed ? -s : s;
-    }
-    return a;
-}
 
 // The winding number of directed pieces around P (P off the pieces).
 int Winding(const std::vector<const T2DElement *> &Pieces, const std::vector<bool> &Reversed, const T2DPoint &P)

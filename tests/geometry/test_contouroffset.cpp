@@ -2,6 +2,8 @@
 
 #include "geometry/GeomAlgorithm2d.h"
 
+#include "ContourChecks2d.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,20 +21,6 @@ void ExpectPoint(const T2DPoint &got, const T2DPoint &want, double tol = 1e-9)
     EXPECT_NEAR(got.y, want.y, tol) << "x " << got.x << " want " << want.x;
 }
 
-T2DPoint StartOf(const T2DElement &e)
-{
-    T2DPoint p;
-    GetElemEndPoint(e, true, p);
-    return p;
-}
-
-T2DPoint EndOf(const T2DElement &e)
-{
-    T2DPoint p;
-    GetElemEndPoint(e, false, p);
-    return p;
-}
-
 // Each element ends where the next one starts, the last where the first
 // starts.
 void ExpectClosedChain(const T2DElemList &l)
@@ -42,22 +30,6 @@ void ExpectClosedChain(const T2DElemList &l)
         const T2DPoint e = EndOf(*l.Objects(i)), s = StartOf(*l.Objects((i + 1) % l.Count()));
         EXPECT_LT(Distance2D(e, s), GeomAccuracy) << "gap after element " << i;
     }
-}
-
-// Signed area of a chain of lines and arcs (positive counter-clockwise).
-double SignedArea(const T2DElemList &l)
-{
-    double a = 0;
-    for (const T2DElement *e : l) {
-        const T2DPoint p = StartOf(*e), q = EndOf(*e);
-        a += Cross2D(p, q) / 2;
-        if (e->IsArc()) {
-            const T2DArc &arc = e->AsArc();
-            const double r = arc.ArcRadius(), t = arc.ArcAngle();
-            a += (arc.ArcDir ? 1 : -1) * r * r * (t - std::sin(t)) / 2;
-        }
-    }
-    return a;
 }
 
 std::vector<T2DPoint> Corners(const T2DElemList &l)
