@@ -603,15 +603,9 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
         return true;
     }
 
-    {
-        // Both cut before either result list changes: the results may be the
-        // inputs themselves.
-        T2DElemList piecesA, piecesB;
-        SplitElementsAtIntersections(A, B, piecesA);
-        SplitElementsAtIntersections(B, A, piecesB);
-        MoveAll(piecesA, ResultA);
-        MoveAll(piecesB, ResultB);
-    }
+    // Both are cut before either result list changes (the results may be
+    // the inputs themselves).
+    SplitBothAtIntersections(A, B, ResultA, ResultB);
     if (!TContoursList::OrderContourList(ResultA) || !TContoursList::OrderContourList(ResultB))
         return false;
     if (Mode > 2)

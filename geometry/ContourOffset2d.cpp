@@ -747,6 +747,7 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
     struct TEnds
     {
         T2DPoint S, E;
+        double Sweep;   // an arc's that may turn round, else -1
     };
     std::vector<TEnds> orig(static_cast<size_t>(c));
     for (int i = 0; i < c; ++i) {
@@ -754,6 +755,14 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
         if (IsLineOrArc(e)) {
             GetElemEndPoint(e, true, orig[size_t(i)].S);
             GetElemEndPoint(e, false, orig[size_t(i)].E);
+            // Only an arc offset towards its centre can turn round.
+            orig[size_t(i)].Sweep = -1;
+            if (e.IsArc()) {
+                const T2DArc &a = static_cast<const T2DArc &>(e);
+                const T2DElement *src = Info[size_t(i)].Src;
+                if (src && src->IsArc() && a.ArcRadius() < static_cast<const T2DArc &>(*src).ArcRadius())
+                    orig[size_t(i)].Sweep = a.ArcAngle();
+            }
         }
     }
     std::vector<uint8_t> alive(size_t(c), 1);
@@ -797,8 +806,22 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
     if (Closed && c > 1)
         join(c - 1, 0);
 
+    // An arc offset towards its centre turned round (its radius nearly
+    // vanished) shows as ends moved past each other: its sweep, followed
+    // from the original ends by the least turn each end moved, is negative
+    // (the arc itself then runs almost all round the other way).
     const auto turned = [&](int K) {
         const T2DElement &e = *W.Objects(K);
+        if (e.IsArc()) {
+            const T2DArc &a = static_cast<const T2DArc &>(e);
+            const double sign = a.ArcDir ? 1 : -1;
+            const auto moved = [&](const T2DPoint &From, const T2DPoint &To) {
+                const T2DPoint u = Sub2D(From, a.Center), v = Sub2D(To, a.Center);
+                return sign * std::atan2(Cross2D(u, v), Dot2D(u, v));
+            };
+            const TEnds &o = orig[size_t(K)];
+            return o.Sweep >= 0 && o.Sweep - moved(o.S, a.Pos1) + moved(o.E, a.Pos2) < 0 && a.ArcAngle() > o.Sweep;
+        }
         if (!e.IsLine())
             return false;
         const T2DLine &l = static_cast<const T2DLine &>(e);
@@ -840,6 +863,254 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
     }
 }
 
+// The crossings of the curves that carry two pieces (a line's infinite line,
+// an arc's circle), computed without the tolerances by which the crossing
+// tests let nearly tangent curves touch: the number found (0..2) in X.
+int CurveCrossings(const T2DElement &A, const T2DElement &B, T2DPoint X[2])
+{
+    if (A.IsLine() && B.IsLine()) {
+        const T2DLine &a = static_cast<const T2DLine &>(A), &b = static_cast<const T2DLine &>(B);
+        double t = 0;
+        if (!IntersectLinesParam2D(a.Pos1, a.LineDir(), b.Pos1, b.LineDir(), t))
+            return 0;
+        X[0] = AddScaled2D(a.Pos1, a.LineDir(), t);
+        return 1;
+    }
+    if (A.IsLine() != B.IsLine()) {
+        const T2DLine &l = static_cast<const T2DLine &>(A.IsLine() ? A : B);
+        const T2DArc &c = static_cast<const T2DArc &>(A.IsLine() ? B : A);
+        const T2DPoint d = l.LineDir();
+        const double len = d.Length();
+        if (!(len > 0))
+            return 0;
+        const T2DPoint u = Scale2D(d, 1 / len), w = Sub2D(l.Pos1, c.Center);
+        const double r = c.ArcRadius(), m = Dot2D(u, w);
+        const double disc = m * m - (Dot2D(w, w) - r * r);
+        if (!(disc >= 0))
+            return 0;
+        const double q = std::sqrt(disc);
+        X[0] = AddScaled2D(l.Pos1, u, -m - q);
+        X[1] = AddScaled2D(l.Pos1, u, -m + q);
+        return 2;
+    }
+    const T2DArc &a = static_cast<const T2DArc &>(A), &b = static_cast<const T2DArc &>(B);
+    const T2DPoint d = Sub2D(b.Center, a.Center);
+    const double dd = Dot2D(d, d);
+    if (!(dd > 0))
+        return 0;
+    const double ra = a.ArcRadius(), rb = b.ArcRadius();
+    const double f = (dd + ra * ra - rb * rb) / (2 * dd);
+    const double h2 = ra * ra / dd - f * f;
+    if (!(h2 >= 0))
+        return 0;
+    const double h = std::sqrt(h2);
+    X[0] = T2DPoint{a.Center.x + f * d.x - h * d.y, a.Center.y + f * d.y + h * d.x};
+    X[1] = T2DPoint{a.Center.x + f * d.x + h * d.y, a.Center.y + f * d.y - h * d.x};
+    return 2;
+}
+
+// Whether the crossing tests find the crossing X of the pieces A and B
+// themselves, away from A's end AE and B's start BS: the split cuts them
+// there.
+bool SplitCutsAt(const T2DElement &A, const T2DElement &B, const T2DPoint &X, const T2DPoint &AE, const T2DPoint &BS)
+{
+    if (IsEqualPoints2D(X, AE) || IsEqualPoints2D(X, BS))
+        return false;
+    T2DPoint p[2];
+    const int k = A.Intersect(B, p[0], p[1]);
+    for (int m = 0; m < k && m < 2; ++m)
+        if (Distance2D(p[m], X) < 1e-7)
+            return true;
+    return false;
+}
+
+// Consecutive offset pieces of a nearly smooth inner corner overlap by
+// little and cross at a glancing angle, close to their ends: the crossing
+// tests take such curves as touching somewhere else, or the crossing as one
+// of the ends, and the split leaves both whole, their ends apart by more
+// than the tolerance and nothing between them on the offset. Each such
+// pair is cut back here to where the two really cross. Pieces shorter than
+// SkipBelow between them (the offsets of tiny elements, inside the corner)
+// are passed over.
+void TrimGlancingCorners(T2DElemList &W, bool Closed)
+{
+    constexpr double MaxGap = 1.0;
+    constexpr double SkipBelow = 0.01;
+    std::vector<int> genuine;
+    for (int i = 0; i < W.Count(); ++i) {
+        const T2DElement *e = W.Objects(i);
+        if (e && e->Data == e && IsLineOrArc(*e))
+            genuine.push_back(i);
+    }
+    const int g = int(genuine.size());
+    if (g < 2)
+        return;
+    for (int k = 0; k < g; ++k) {
+        if (!Closed && k + 1 >= g)
+            break;
+        T2DElement &a = *W.Objects(genuine[size_t(k)]);
+        for (int step = 1; step <= 2 && step < g; ++step) {
+            if (!Closed && k + step >= g)
+                break;
+            T2DElement &b = *W.Objects(genuine[size_t((k + step) % g)]);
+            if (&b == &a)
+                break;
+            T2DPoint ae, bs;
+            GetElemEndPoint(a, false, ae);
+            GetElemEndPoint(b, true, bs);
+            const double gap = Distance2D(ae, bs);
+            if (gap > GeomAccuracy && gap < MaxGap) {
+                T2DPoint x[2];
+                const int n = CurveCrossings(a, b, x);
+                const T2DPoint mid = Middle2D(ae, bs);
+                int best = -1;
+                for (int m = 0; m < n; ++m) {
+                    if (!(Distance2D(x[m], mid) < MaxGap) || a.DistanceToPoint(x[m]) > 1e-7 ||
+                        b.DistanceToPoint(x[m]) > 1e-7)
+                        continue;
+                    if (best < 0 || Distance2D(x[m], mid) < Distance2D(x[best], mid))
+                        best = m;
+                }
+                if (best >= 0 && !SplitCutsAt(a, b, x[best], ae, bs)) {
+                    T2DPoint as, be;
+                    GetElemEndPoint(a, true, as);
+                    GetElemEndPoint(b, false, be);
+                    // Never cut a piece down to nothing.
+                    if (Distance2D(as, x[best]) > GeomAccuracy && Distance2D(be, x[best]) > GeomAccuracy) {
+                        SetEnd(a, x[best]);
+                        SetStart(b, x[best]);
+                    }
+                }
+                break;
+            }
+            // Only a piece of a tiny element may lie between.
+            if (b.ObjLength() >= SkipBelow)
+                break;
+        }
+    }
+}
+
+// Mends the junctions that the crossing tests left open: an end of a kept
+// piece that no other kept piece meets, but which lies within the
+// tolerance of another piece (kept or not) away from that one's ends: a
+// piece passing a nearly tangent one (a cap of a centre that nearly
+// coincides with the centre of the piece's own cap) without a crossing
+// found. The other piece is cut there, and its parts kept as Valid says.
+// Pieces are added at the end of P; Keep follows.
+template <class F>
+void MendJunctions(T2DElemList &P, std::vector<uint8_t> &Keep, F &&Valid)
+{
+    const int n0 = P.Count();
+    const auto ends = [](const T2DElement &E, T2DPoint &A, T2DPoint &B) {
+        if (!IsLineOrArc(E))
+            return false;
+        GetElemEndPoint(E, true, A);
+        GetElemEndPoint(E, false, B);
+        return true;
+    };
+    // The ends of the kept pieces by x, to find an end's partners by a
+    // binary search.
+    std::vector<std::pair<T2DPoint, int>> kept;
+    for (int i = 0; i < n0; ++i) {
+        const T2DElement *e = P.Objects(i);
+        T2DPoint a, b;
+        if (Keep[size_t(i)] && e && ends(*e, a, b)) {
+            kept.emplace_back(a, i);
+            kept.emplace_back(b, i);
+        }
+    }
+    std::sort(kept.begin(), kept.end(), [](const auto &u, const auto &v) { return u.first.x < v.first.x; });
+    std::vector<T2DPoint> lonely;
+    for (const auto &[x, i] : kept) {
+        auto it = std::lower_bound(kept.begin(), kept.end(), x.x - GeomAccuracy,
+                                   [](const auto &u, double v) { return u.first.x < v; });
+        bool met = false;
+        for (; it != kept.end() && it->first.x < x.x + GeomAccuracy && !met; ++it)
+            met = it->second != i && IsEqualPoints2D(x, it->first);
+        if (!met)
+            lonely.push_back(x);
+    }
+    // Every open end costs a pass over the pieces: a contour with many is
+    // beyond mending.
+    if (lonely.size() > 16)
+        return;
+    for (const T2DPoint &x : lonely) {
+        for (int k = 0; k < P.Count(); ++k) {
+            T2DElement *f = P.Objects(k);
+            T2DPoint fa, fb;
+            if (!f || !ends(*f, fa, fb) || IsEqualPoints2D(x, fa) || IsEqualPoints2D(x, fb))
+                continue;
+            const T2DPoint y = f->ClosestPoint(x);
+            if (!(Distance2D(x, y) < GeomAccuracy) || IsEqualPoints2D(y, fa) || IsEqualPoints2D(y, fb))
+                continue;
+            std::unique_ptr<T2DElement> rest = f->MakeCopy();
+            rest->Data = f->Data;
+            SetEnd(*f, y);
+            SetStart(*rest, y);
+            P.Add(std::move(rest));
+            Keep[size_t(k)] = Valid(*f);
+            Keep.push_back(Valid(*P.Last()));
+            break;
+        }
+    }
+}
+
+// Whether consecutive pieces of a traced contour (the last and the first
+// included) fail to meet within the tolerance.
+bool HasGap(const T2DElemList &L)
+{
+    const int n = L.Count();
+    if (n < 2)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const T2DElement *e = L.Objects(i), *f = L.Objects((i + 1) % n);
+        if (!e || !f || !IsLineOrArc(*e) || !IsLineOrArc(*f))
+            return false;
+        T2DPoint a, b;
+        GetElemEndPoint(*e, false, a);
+        GetElemEndPoint(*f, true, b);
+        if (!(Distance2D(a, b) < GeomAccuracy))
+            return true;
+    }
+    return false;
+}
+
+// Sharp joints: whether element I of a closed contour (the caller's to
+// know), a few tolerances long, is left out as a point like the elements
+// shorter than the tolerance. Its direction is hardly better than noise:
+// the corners of its offset with its neighbours' run far along their
+// tangents (a spike that nothing cuts off), while its neighbours' offsets,
+// joined directly, keep its distance within the tolerance as long as
+// neither of its ends stands out towards the offset from the other
+// neighbour's tangent by as much.
+bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, int I)
+{
+    constexpr double Below = 5 * GeomAccuracy;
+    const int n = Src.Count();
+    const T2DElement *e = Src.Objects(I);
+    if (n < 4 || !e || !IsLineOrArc(*e) || !(e->ObjLength() < Below))
+        return false;
+    const int ip = (I + n - 1) % n, in = (I + 1) % n;
+    const T2DElement *p = Src.Objects(ip), *q = Src.Objects(in);
+    if (!p || !q || !IsLineOrArc(*p) || !IsLineOrArc(*q) || !(p->ObjLength() >= Below) ||
+        !(q->ObjLength() >= Below))
+        return false;
+    T2DPoint a, b, tp, tq;
+    GetElemEndPoint(*e, true, a);
+    GetElemEndPoint(*e, false, b);
+    GetElemTangent(*p, false, tp);
+    GetElemTangent(*q, true, tq);
+    const double lp = tp.Length(), lq = tq.Length();
+    if (!(lp > 0) || !(lq > 0))
+        return false;
+    // How far each end stands out to the offset side (left for a positive
+    // distance) of the tangent through the other end.
+    const double outB = Cross2D(tp, Sub2D(b, a)) / lp * (Dists[size_t(ip)] < 0 ? -1 : 1);
+    const double outA = Cross2D(tq, Sub2D(a, b)) / lq * (Dists[size_t(in)] < 0 ? -1 : 1);
+    constexpr double Allowed = 0.9 * GeomAccuracy;
+    return outA < Allowed && outB < Allowed;
+}
+
 // The common steps of EquidistantContour and EquidistantContourVar for a
 // source that is not a single circle. Dists holds each element's distance as
 // the caller gave it; ValidDist is the distance below which a piece is too
@@ -847,7 +1118,8 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
 // reversed contour with the distances negated, and the result turned back
 // (see EquidistantContour).
 void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
-                   const std::vector<double> &Dists, double ValidDist, uint8_t Joint, int Mode, bool Mirror)
+                   const std::vector<double> &Dists, double ValidDist, uint8_t Joint, int Mode, bool Mirror,
+                   bool ShortAsPoints = false, bool Mend = false)
 {
     const bool closed = Src.IsClosedContour();
     const bool round = Joint == 0;
@@ -872,7 +1144,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
                 continue;
             const double dist = Mirror ? -Dists[size_t(i)] : Dists[size_t(i)];
             const bool ends = IsLineOrArc(*e);
-            if (!round && ends && e->ObjLength() < GeomAccuracy)
+            if (!round && ends &&
+                (e->ObjLength() < GeomAccuracy || (ShortAsPoints && ShortSharpPoint(Src, Dists, i))))
                 continue;
             const int before = W.Count();
             OffsetElement(*e, W, round, dist, RefPoint);
@@ -894,6 +1167,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         return;
     if (Joint == 1 && W.Count() > 1)
         JoinRun(W, info, closed);
+    if (Joint == 0 && Mend)
+        TrimGlancingCorners(W, closed);
 
     // K holds every piece, also the two caps of an open contour's ends that
     // leave W below: they cut the other pieces but are never part of the
@@ -1013,6 +1288,12 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
                     keep[size_t(k)] = 0;
             }
         }
+        if (Mend) {
+            MendJunctions(P, keep, [&](const T2DElement &Piece) {
+                return !(reach >= 0 && reach < GeomInfinity) || !within(Piece, reach);
+            });
+            keep[size_t(start)] = 1;
+        }
         P.Exchange(0, start);
         std::swap(keep[0], keep[size_t(start)]);
         KeepPieces(P, keep);
@@ -1022,6 +1303,17 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // gathered, which must never touch what Dest held before.
     T2DElemList traced;
     TraceContour(P, traced);
+    // A contour that does not close is made again: with sharp joints first
+    // with the elements a few tolerances long taken as points (their corners
+    // may have gone astray, see ShortSharpPoint), then with its junctions
+    // mended (see MendJunctions).
+    if (closed && !Mend && HasGap(traced)) {
+        bool any = false;
+        for (int i = 0; Joint == 1 && !ShortAsPoints && i < n && !any; ++i)
+            any = ShortSharpPoint(Src, Dists, i);
+        OffsetContour(Src, Dest, RefPoint, Dists, ValidDist, Joint, Mode, Mirror, ShortAsPoints || any, !any);
+        return;
+    }
     if (Mirror && traced.Count() > 0) {
         if (traced.IsClosedContour())
             TurnBack(traced);

@@ -1,10 +1,14 @@
 #include "geometry/GeomAlgorithm2d.h"
 
+#include "geometry/ThreadScratch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -198,12 +202,34 @@ private:
         return Clip || (int64_t(cx2 - cx1 + 1) * (cy2 - cy1 + 1) <= MaxCellsPerBox);
     }
 
-    std::vector<TBox> FBoxes;
-    std::vector<int> FAlways;    // checked for every query
-    std::vector<int> FStart;     // per cell: first entry; one more at the end
-    std::vector<int> FFill;
-    std::vector<int> FEntries;
-    std::vector<uint32_t> FStamp;
+    // The arrays of a grid, kept per thread from grid to grid: a cut builds
+    // one per call, and fresh memory costs much of a small one.
+    struct TStore
+    {
+        std::vector<TBox> Boxes;
+        std::vector<int> Always, Start, Fill, Entries;
+        std::vector<uint32_t> Stamp;
+
+        // Keeps the room for the next grid, unless it grew large.
+        void Recycle() noexcept
+        {
+            if (Boxes.capacity() + Entries.capacity() + Start.capacity() > (size_t(1) << 18)) {
+                *this = TStore{};
+                return;
+            }
+            Boxes.clear();
+            for (auto *v : {&Always, &Start, &Fill, &Entries})
+                v->clear();
+            Stamp.clear();
+        }
+    };
+    TThreadScratch<TStore> FLease;
+    std::vector<TBox> &FBoxes = FLease.Store.Boxes;
+    std::vector<int> &FAlways = FLease.Store.Always;     // checked for every query
+    std::vector<int> &FStart = FLease.Store.Start;       // per cell: first entry; one more at the end
+    std::vector<int> &FFill = FLease.Store.Fill;
+    std::vector<int> &FEntries = FLease.Store.Entries;
+    std::vector<uint32_t> &FStamp = FLease.Store.Stamp;
     uint32_t FQuery = 0;
     double FOriginX = 0, FOriginY = 0, FCell = 1;
     int FNx = 0, FNy = 0;
@@ -308,11 +334,22 @@ private:
     bool FReady = false;
 };
 
-// The cut points of Elem against List (see CollectSplitPoints). Candidates,
-// when given, are the indices of List to test, ascending; Order runs
-// parallel to Points.
-void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const std::vector<int> *Candidates,
-                 T2DPointList &Points, std::vector<TCutOrder::TEntry> &Order)
+// The crossings of Elem with O, whatever the candidate (see CollectCuts).
+struct TPlainIntersect
+{
+    const T2DElement &Elem;
+    int operator()(int, const T2DElement &O, T2DPoint &P1, T2DPoint &P2) const { return Elem.Intersect(O, P1, P2); }
+};
+
+// The cut points of Elem against List (see CollectSplitPoints). The
+// CandidateCount indices of List at Candidates are those to test, ascending
+// (all of List when the count is negative); Order runs parallel to Points.
+// Intersect(K, O, P1, P2) answers Elem.Intersect(O, P1, P2) for the K-th
+// candidate (-1 without candidates).
+
+template <class FIntersect>
+void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const int *Candidates, int CandidateCount,
+                 T2DPointList &Points, std::vector<TCutOrder::TEntry> &Order, FIntersect &&Intersect)
 {
     T2DPoint S, E;
     GetElemEndPoint(Elem, true, S);
@@ -340,12 +377,12 @@ void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const std::vec
         Order.insert(Order.begin() + index, entry);
         Points.Insert(index, P);
     };
-    const auto visit = [&](int i) {
+    const auto visit = [&](int i, int Slot) {
         const T2DElement *O = List.Objects(i);
         if (!O || O == &Elem)
             return;
         T2DPoint p1, p2;
-        const int k = Elem.Intersect(*O, p1, p2);
+        const int k = Intersect(Slot, *O, p1, p2);
         if (k == -1) {
             // One common circle: O's own ends that lie on Elem cut it.
             if (O->IsLine() || O->IsArc()) {
@@ -364,12 +401,12 @@ void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const std::vec
         }
     };
 
-    if (Candidates) {
-        for (int i : *Candidates)
-            visit(i);
+    if (CandidateCount >= 0) {
+        for (int k = 0; k < CandidateCount; ++k)
+            visit(Candidates[k], k);
     } else {
         for (int i = 0; i < List.Count(); ++i)
-            visit(i);
+            visit(i, -1);
     }
 }
 
@@ -381,6 +418,46 @@ T *AddPiece(T2DElemList &Dest, std::unique_ptr<T> Piece, const T2DElement &Sourc
     T *p = Piece.get();
     Dest.Add(std::unique_ptr<T2DElement>(std::move(Piece)));
     return p;
+}
+
+// Appends the pieces of P (a line, arc or circle) cut at Cuts, in order.
+void AddPieces(const T2DElement &P, const T2DPointList &Cuts, T2DElemList &Dest)
+{
+    const T2DElementType kind = P.ElType();
+    if (kind == etCircle) {
+        const T2DCircle &c = static_cast<const T2DCircle &>(P);
+        if (Cuts.Count() < 2) {
+            Dest.Add(c.MakeCopy());
+            return;
+        }
+        for (int k = 0; k < Cuts.Count(); ++k)
+            AddPiece(Dest, std::make_unique<T2DArc>(Cuts[k], Cuts[(k + 1) % Cuts.Count()], c.Center, true), c);
+        return;
+    }
+
+    T2DPoint a, b;
+    GetElemEndPoint(P, true, a);
+    for (int k = 0; k <= Cuts.Count(); ++k) {
+        if (k < Cuts.Count())
+            b = Cuts[k];
+        else
+            GetElemEndPoint(P, false, b);
+        if (kind == etLine)
+            AddPiece(Dest, std::make_unique<T2DLine>(a, b), P);
+        else {
+            const T2DArc &arc = static_cast<const T2DArc &>(P);
+            AddPiece(Dest, std::make_unique<T2DArc>(a, b, arc.Center, arc.ArcDir), P);
+        }
+        a = b;
+    }
+}
+
+bool Splittable(const T2DElement *P)
+{
+    if (!P)
+        return false;
+    const T2DElementType kind = P->ElType();
+    return kind == etLine || kind == etArc || kind == etCircle;
 }
 
 void SplitInto(const T2DElemList &Src, const T2DElemList &Others, T2DElemList &Dest)
@@ -411,42 +488,137 @@ void SplitInto(const T2DElemList &Src, const T2DElemList &Others, T2DElemList &D
     const int n = Src.Count();
     for (int i = 0; i < n; ++i) {
         const T2DElement *p = Src.Objects(i);
-        if (!p)
-            continue;
-        const T2DElementType kind = p->ElType();
-        if (kind != etLine && kind != etArc && kind != etCircle)
+        if (!Splittable(p))
             continue;
         cuts.SetCount(0);
         grid.Query(boxOf(i, p), candidates);
-        CollectCuts(*p, Others, &candidates, cuts, order);
+        CollectCuts(*p, Others, candidates.data(), int(candidates.size()), cuts, order, TPlainIntersect{*p});
+        AddPieces(*p, cuts, Dest);
+    }
+}
 
-        if (kind == etCircle) {
-            const T2DCircle &c = static_cast<const T2DCircle &>(*p);
-            if (cuts.Count() < 2) {
-                Dest.Add(c.MakeCopy());
-                continue;
+// Whether Elem.Intersect(O) and O.Intersect(Elem) make the very same call
+// (the same function on the same operands), so that one answers for both:
+// a line, arc or circle against one of another of these kinds. Two lines,
+// two arcs or two circles do not (each side measures from itself).
+bool SameCallBothWays(T2DElementType A, T2DElementType B)
+{
+    const auto known = [](T2DElementType k) { return k == etLine || k == etArc || k == etCircle; };
+    return A != B && known(A) && known(B);
+}
+
+// The crossings of a pair found from A's side, for B's (SplitBoth).
+struct TCrossing
+{
+    T2DPoint P1, P2;
+    int K = 0;
+    bool Known = false;
+};
+
+// The arrays of SplitBoth, kept per thread from call to call.
+struct TSplitStore
+{
+    std::vector<int> StartA, PairsA, StartB, PairsB, Mirror, Fill, Candidates;
+    std::vector<TCrossing> Known;
+    std::vector<TCutOrder::TEntry> Order;
+
+    void Recycle() noexcept
+    {
+        if (PairsA.capacity() + StartA.capacity() + StartB.capacity() > (size_t(1) << 18)) {
+            *this = TSplitStore{};
+            return;
+        }
+        for (auto *v : {&StartA, &PairsA, &StartB, &PairsB, &Mirror, &Fill, &Candidates})
+            v->clear();
+        Known.clear();
+        Order.clear();
+    }
+};
+
+// SplitInto(A, B, DestA) and then SplitInto(B, A, DestB), with one search
+// for the pairs whose boxes meet (a relation that is symmetric, so B's
+// candidates are A's turned round), and the crossings of a pair that both
+// sides find by the same call (SameCallBothWays) computed once.
+void SplitBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB)
+{
+    const TThreadScratch<TSplitStore> lease;
+    TSplitStore &store = lease.Store;
+    const int na = A.Count(), nb = B.Count();
+    // The pairs from A's side: for A's element i, the B indices
+    // PairsA[StartA[i]..StartA[i + 1]), ascending. Every element of A takes
+    // part, since B's elements are tested against all kinds.
+    std::vector<int> &startA = store.StartA, &pairsA = store.PairsA;
+    startA.assign(size_t(na) + 1, 0);
+    {
+        TBoxGrid grid(B);
+        std::vector<int> &candidates = store.Candidates;
+        for (int i = 0; i < na; ++i) {
+            grid.Query(BoxOf(A.Objects(i)), candidates);
+            pairsA.insert(pairsA.end(), candidates.begin(), candidates.end());
+            startA[size_t(i) + 1] = int(pairsA.size());
+        }
+    }
+    // The same pairs from B's side, A indices ascending, each with the
+    // position of its pair in PairsA.
+    std::vector<int> &startB = store.StartB, &pairsB = store.PairsB, &mirror = store.Mirror;
+    startB.assign(size_t(nb) + 1, 0);
+    pairsB.resize(pairsA.size());
+    mirror.resize(pairsA.size());
+    for (const int j : pairsA)
+        ++startB[size_t(j) + 1];
+    for (size_t j = 1; j < startB.size(); ++j)
+        startB[j] += startB[j - 1];
+    {
+        std::vector<int> &fill = store.Fill;
+        fill.assign(startB.begin(), startB.end() - 1);
+        for (int i = 0; i < na; ++i)
+            for (int k = startA[size_t(i)]; k < startA[size_t(i) + 1]; ++k) {
+                const int slot = fill[size_t(pairsA[size_t(k)])]++;
+                pairsB[size_t(slot)] = i;
+                mirror[size_t(slot)] = k;
             }
-            cuts.Add(cuts[0]);
-            for (int k = 0; k + 1 < cuts.Count(); ++k)
-                AddPiece(Dest, std::make_unique<T2DArc>(cuts[k], cuts[k + 1], c.Center, true), c);
+    }
+
+    std::vector<TCrossing> &known = store.Known;
+    known.resize(pairsA.size());
+    T2DPointList cuts;
+    std::vector<TCutOrder::TEntry> &order = store.Order;
+    for (int i = 0; i < na; ++i) {
+        const T2DElement *p = A.Objects(i);
+        if (!Splittable(p))
             continue;
-        }
-
-        T2DPoint a, b;
-        GetElemEndPoint(*p, true, a);
-        for (int k = 0; k <= cuts.Count(); ++k) {
-            if (k < cuts.Count())
-                b = cuts[k];
-            else
-                GetElemEndPoint(*p, false, b);
-            if (kind == etLine)
-                AddPiece(Dest, std::make_unique<T2DLine>(a, b), *p);
-            else {
-                const T2DArc &arc = static_cast<const T2DArc &>(*p);
-                AddPiece(Dest, std::make_unique<T2DArc>(a, b, arc.Center, arc.ArcDir), *p);
+        const int first = startA[size_t(i)];
+        const auto intersect = [&](int Slot, const T2DElement &O, T2DPoint &P1, T2DPoint &P2) {
+            const int k = p->Intersect(O, P1, P2);
+            if (SameCallBothWays(p->ElType(), O.ElType())) {
+                TCrossing &c = known[size_t(first + Slot)];
+                c.P1 = P1;
+                c.P2 = P2;
+                c.K = k;
+                c.Known = true;
             }
-            a = b;
-        }
+            return k;
+        };
+        cuts.SetCount(0);
+        CollectCuts(*p, B, pairsA.data() + first, startA[size_t(i) + 1] - first, cuts, order, intersect);
+        AddPieces(*p, cuts, DestA);
+    }
+    for (int j = 0; j < nb; ++j) {
+        const T2DElement *p = B.Objects(j);
+        if (!Splittable(p))
+            continue;
+        const int first = startB[size_t(j)];
+        const auto intersect = [&](int Slot, const T2DElement &O, T2DPoint &P1, T2DPoint &P2) {
+            const TCrossing &c = known[size_t(mirror[size_t(first + Slot)])];
+            if (!c.Known)
+                return p->Intersect(O, P1, P2);
+            P1 = c.P1;
+            P2 = c.P2;
+            return c.K;
+        };
+        cuts.SetCount(0);
+        CollectCuts(*p, A, pairsB.data() + first, startB[size_t(j) + 1] - first, cuts, order, intersect);
+        AddPieces(*p, cuts, DestB);
     }
 }
 
@@ -569,7 +741,7 @@ void GetElemTangent(const T2DElement &Elem, bool AtStart, T2DPoint &Dir)
 void CollectSplitPoints(const T2DElement &Elem, const T2DElemList &List, T2DPointList &Points)
 {
     std::vector<TCutOrder::TEntry> order;
-    CollectCuts(Elem, List, nullptr, Points, order);
+    CollectCuts(Elem, List, nullptr, -1, Points, order, TPlainIntersect{Elem});
 }
 
 void SplitElementsAtIntersections(const T2DElemList &Src, const T2DElemList &Others, T2DElemList &Dest)
@@ -845,6 +1017,25 @@ void ElasticMoveContour(T2DElemList &List, const T2DPoint &Delta, const T2DPoint
         }
         default:
             break;
+        }
+    }
+}
+
+void SplitBothAtIntersections(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB)
+{
+    const auto input = [&](const T2DElemList &D) { return &D == &A || &D == &B; };
+    if (!input(DestA) && !input(DestB)) {
+        SplitBoth(A, B, DestA, DestB);
+        return;
+    }
+    // Both cut before either input changes.
+    T2DElemList piecesA, piecesB;
+    SplitBoth(A, B, piecesA, piecesB);
+    for (auto [pieces, dest] : {std::pair{&piecesA, &DestA}, std::pair{&piecesB, &DestB}}) {
+        pieces->SetOwnsObjects(false);
+        for (T2DElement *e : *pieces) {
+            e->SetOwner(nullptr);
+            dest->Add(std::unique_ptr<T2DElement>(e));
         }
     }
 }

@@ -34,6 +34,12 @@ void CollectSplitPoints(const T2DElement &Elem, const T2DElemList &List, T2DPoin
 // Others, the pieces are then appended after the cutting.
 void SplitElementsAtIntersections(const T2DElemList &Src, const T2DElemList &Others, T2DElemList &Dest);
 
+// The pieces of SplitElementsAtIntersections(A, B, DestA) in DestA and those
+// of SplitElementsAtIntersections(B, A, DestB) in DestB, the same pieces in
+// the same order, both lists cut before either Dest changes (a Dest may be
+// an input), with less work than the two calls.
+void SplitBothAtIntersections(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB);
+
 // One line covering both when they lie on one line and overlap or touch
 // (within GeomAccuracy), running towards the increasing main coordinate, with
 // L1's colour; else nullptr.

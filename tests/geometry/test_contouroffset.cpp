@@ -726,3 +726,126 @@ TEST(EquidistantContour, EmptyAndDegenerateSources)
 }
 
 } // namespace
+
+TEST(EquidistantContour, GlancingInnerCornersWithRoundJoints)
+{
+    // Elements meeting at almost the same angle: on the inner side of the
+    // corner their offsets overlap by little and cross at a glancing angle,
+    // which the crossing tests miss, and left whole the two leave a gap.
+    // A line into an arc: the crossing lies so close to both ends that it
+    // is taken for them.
+    T2DElemList lineArc;
+    lineArc.AddLine({198.95932901471895, -88.206342615729653}, {189.95959406915375, 44.277782181069242});
+    lineArc.LineTo(113.74507841739791, 64.530977481750867);
+    lineArc.LineTo(-22.085545476937654, 24.088136127835654);
+    lineArc.LineTo(-49.962865046934581, -65.876593836302519);
+    lineArc.AddArc({-49.962865046934581, -65.876593836302519}, {-7.8425549388969387, -159.40097984495549},
+                   {23.993060783997095, -88.816269916314639}, true);
+    lineArc.AddArc({-7.8425549388969387, -159.40097984495549}, {91.180275755659494, -172.53253977895906},
+                   {31.017186567091365, -246.28919680350128}, false);
+    lineArc.LineTo(179.86985826880436, -204.36392744514188);
+    lineArc.LineTo(198.95932901471895, -88.206342615729653);
+    // Two arcs whose offsets lie on circles touching from inside within the
+    // tolerance: taken as touching, they are never cut.
+    T2DElemList arcArc;
+    arcArc.AddArc({10.951737917089892, -49.326149443765992}, {9.7111642574860468, -49.472645411181894},
+                  {10.918279221881198, -54.368841565304848}, true);
+    arcArc.AddArc({9.7111642574860468, -49.472645411181894}, {-6.616394385216946, -55.322187049776538},
+                  {26.423975727311273, -121.83430890828683}, true);
+    arcArc.LineTo(54.706733753522578, -102.5343280750389);
+    arcArc.AddArc({54.706733753522578, -102.5343280750389}, {10.951737917089892, -49.326149443765992},
+                  {-2491.674028691993, -2151.9199206074945}, true);
+    const struct
+    {
+        const T2DElemList &Src;
+        T2DPoint Ref;
+        double Dist;
+    } cases[] = {
+        {lineArc, {89.071526126884976, -62.266747149916426}, 6.1935978114464101},
+        {lineArc, {89.071526126884976, -62.266747149916426}, -6.1935978114464101},
+        {arcArc, {15.178429971324434, -90.445130209460132}, -4.3831048917218789},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Dist);
+        ASSERT_FALSE(c.Src.IsClockOtherWise());
+        T2DElemList out;
+        EquidistantContour(c.Src, out, c.Ref, c.Dist, 0, 0);
+        ExpectValidOffset(c.Src, out, c.Dist);
+        EXPECT_FALSE(out.IsClockOtherWise());
+    }
+}
+
+TEST(EquidistantContour, ArcTurnedRoundWithSharpJoints)
+{
+    // A short arc between two lines, offset towards its centre by almost its
+    // radius: the joins with its neighbours move its ends past each other,
+    // and what is left of it would run almost all round the other way. It
+    // has vanished from the offset, as a line turned round by its joins.
+    T2DElemList src;
+    src.AddLine({59.521031094382927, 166.31407341577889}, {31.693650010858619, 153.86048381165739});
+    src.LineTo(-7.714733299484223, 66.784194573689419);
+    src.AddArc({-7.714733299484223, 66.784194573689419}, {-7.4885508573883897, 65.177421471842734},
+               {-3.3650356361454152, 66.577187181848942}, true);
+    src.LineTo(-6.3939330416626916, 59.235346375817521);
+    src.LineTo(47.6237220693979, -5.1504871916819042);
+    src.AddArc({47.6237220693979, -5.1504871916819042}, {100.83341478239224, -9.9943141531928887},
+               {111.33345171113706, 400.02668439962105}, true);
+    src.AddArc({100.83341478239224, -9.9943141531928887}, {172.15742757091499, 69.302963512132209},
+               {-253.78020872388817, 380.68811597249754}, true);
+    src.AddArc({172.15742757091499, 69.302963512132209}, {59.521031094382927, 166.31407341577889},
+               {-688.50617291464641, -816.0903692158812}, true);
+    ASSERT_FALSE(src.IsClockOtherWise());
+    T2DElemList out;
+    EquidistantContour(src, out, {82.07346556971757, 78.604205078489429}, 4.195949338092702, 1, 0);
+    ExpectValidOffset(src, out, 4.195949338092702);
+    EXPECT_FALSE(out.IsClockOtherWise());
+    for (const T2DElement *e : out)
+        EXPECT_FALSE(e->IsArc() && e->AsArc().ArcRadius() < 1);
+}
+
+TEST(EquidistantContour, CapPassingAnOffsetWithoutCrossing)
+{
+    // A jog a little longer than the tolerance between an arc and a line:
+    // outwards the caps round its two ends nearly coincide, and the arc's
+    // offset starts on one of them while passing the other within the
+    // tolerance without a crossing found. That cap must still be cut where
+    // the offset starts, or the contour has no way on.
+    T2DElemList src;
+    src.AddLine({88.230665029755869, -84.556376890672723}, {55.89727524864724, -40.633688621187481});
+    src.AddArc({55.89727524864724, -40.633688621187481}, {18.833539402715271, -61.184979089646738},
+               {50.104322057089661, -73.883646407390401}, true);
+    src.LineTo(18.832564908757952, -61.187155478683465);
+    src.LineTo(18.465083945611589, -84.15425544899648);
+    src.LineTo(50.669230978429255, -118.99492737179094);
+    src.LineTo(88.230665029755869, -84.556376890672723);
+    ASSERT_FALSE(src.IsClockOtherWise());
+    T2DElemList out;
+    EquidistantContour(src, out, {48.956668921389195, -74.672828548588043}, -3.9509541538702191, 0, 0);
+    ExpectValidOffset(src, out, -3.9509541538702191);
+    EXPECT_FALSE(out.IsClockOtherWise());
+}
+
+TEST(EquidistantContour, ShortJogsWithSharpJoints)
+{
+    // A jog of one and a half tolerances at a nearly smooth corner: its
+    // direction is noise, and outwards its corner with the next line runs
+    // along its tangent far out of the contour. Taken as a point, as shorter
+    // elements are, its neighbours meet within the tolerance.
+    T2DElemList src;
+    src.AddLine({24.171793005453978, 86.511496974324999}, {24.171739858754268, 86.512333817911497});
+    src.LineTo(-22.423867290116036, 173.1626247225999);
+    src.LineTo(-157.22113437583437, 194.94473245562142);
+    src.LineTo(-232.17293424585472, 130.53914157533205);
+    src.LineTo(-195.99548251109184, 34.21147731741555);
+    src.AddArc({-195.99548251109184, 34.21147731741555}, {-130.38170934662207, -4.8640248148060579},
+               {-130.45369949100214, 69.640648036928908}, true);
+    src.LineTo(-130.38029856165195, -4.8645654597930479);
+    src.LineTo(-41.826210796959174, -8.1838761822872783);
+    src.AddArc({-41.826210796959174, -8.1838761822872783}, {24.171793005453978, 86.511496974324999},
+               {-162.12261594945949, 146.00314710670131}, true);
+    ASSERT_FALSE(src.IsClockOtherWise());
+    T2DElemList out;
+    EquidistantContour(src, out, {-98.346361091512293, 78.730550033046285}, -8.9060114103177206, 1, 0);
+    ExpectValidOffset(src, out, -8.9060114103177206);
+    EXPECT_FALSE(out.IsClockOtherWise());
+}

@@ -357,6 +357,90 @@ TEST(SplitElements, MatchesPlainCutsOnRandomSets)
     EXPECT_GT(cuts, 100);
 }
 
+// The pieces of one element, exactly (the shared search and the crossings
+// found once must change no bit).
+void ExpectSamePieces(const T2DElemList &Got, const T2DElemList &Want)
+{
+    ASSERT_EQ(Got.Count(), Want.Count());
+    for (int i = 0; i < Got.Count(); ++i) {
+        const T2DElement &g = *Got.Objects(i), &w = *Want.Objects(i);
+        ASSERT_EQ(g.ElType(), w.ElType()) << i;
+        T2DPoint gs, ge, ws, we;
+        GetElemEndPoint(g, true, gs);
+        GetElemEndPoint(g, false, ge);
+        GetElemEndPoint(w, true, ws);
+        GetElemEndPoint(w, false, we);
+        EXPECT_TRUE(gs.x == ws.x && gs.y == ws.y && ge.x == we.x && ge.y == we.y) << i;
+        if (g.IsArc()) {
+            const T2DArc &ga = g.AsArc(), &wa = w.AsArc();
+            EXPECT_TRUE(ga.Center.x == wa.Center.x && ga.Center.y == wa.Center.y && ga.ArcDir == wa.ArcDir) << i;
+        }
+        if (g.IsCircle()) {
+            EXPECT_EQ(g.AsCircle().CirRadius, w.AsCircle().CirRadius);
+        }
+        EXPECT_EQ(g.Data, w.Data);
+        EXPECT_EQ(g.Owner(), &Got);
+    }
+}
+
+// Cutting two lists against each other at once gives what the two separate
+// cuts give, bit for bit: few and many elements (the box grid), pairs of
+// every kind, shared elements, no crossing at all, and results written into
+// the inputs themselves.
+TEST(SplitElements, BothWaysAtOnceAsTwoCalls)
+{
+    std::mt19937 gen(777);
+    std::uniform_real_distribution<double> u(0, 60), r(1, 12), ang(0, 360);
+    for (const int n : {0, 5, 20, 120}) {
+        T2DElemList a, b;
+        for (int i = 0; i < n; ++i)
+            for (T2DElemList *l : {&a, &b}) {
+                // Coarse points too, for exact touches and shared ends.
+                const double q = i % 4 == 0 ? 1 : 0;
+                const T2DPoint c{q ? std::round(u(gen)) : u(gen), q ? std::round(u(gen)) : u(gen)};
+                const double rad = q ? std::round(r(gen)) : r(gen);
+                switch (i % 3) {
+                case 0:
+                    l->AddLine(c, {c.x + rad, c.y + (q ? rad : r(gen) - 6)});
+                    break;
+                case 1:
+                    l->AddArc(Polar(rad, q ? 90 * (i % 4) : ang(gen), c), Polar(rad, ang(gen), c), c, i % 2 == 0);
+                    break;
+                default:
+                    l->AddCircle(c, rad);
+                }
+            }
+        if (n > 0) {
+            b.AddList(a, true);           // equal circles, arcs and lines
+            b.AddNewList()->AddLine(0, 0, 1, 1);
+            a.AddLine(-10, 30, 70, 30);   // across the whole field
+        }
+        T2DElemList wantA, wantB, gotA, gotB;
+        SplitElementsAtIntersections(a, b, wantA);
+        SplitElementsAtIntersections(b, a, wantB);
+        SplitBothAtIntersections(a, b, gotA, gotB);
+        ExpectSamePieces(gotA, wantA);
+        ExpectSamePieces(gotB, wantB);
+        if (n == 20) {
+            EXPECT_GT(wantA.Count(), a.Count() + 20);
+            // Into the inputs: both cut first, the pieces then appended.
+            const int na = a.Count(), nb = b.Count();
+            SplitBothAtIntersections(a, b, a, b);
+            ASSERT_EQ(a.Count(), na + wantA.Count());
+            ASSERT_EQ(b.Count(), nb + wantB.Count());
+            for (int i = 0; i < wantA.Count(); ++i)
+                EXPECT_EQ(a.Objects(na + i)->Owner(), &a);
+            T2DElemList tailA, tailB;
+            for (int i = na; i < a.Count(); ++i)
+                tailA.Add(a.Objects(i)->MakeCopy());
+            for (int i = nb; i < b.Count(); ++i)
+                tailB.Add(b.Objects(i)->MakeCopy());
+            ExpectSamePieces(tailA, wantA);
+            ExpectSamePieces(tailB, wantB);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Merging
 
