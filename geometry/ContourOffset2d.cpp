@@ -376,6 +376,7 @@ public:
     }
 
     // Whether Piece (described by Shape) lies within Limit of source element I.
+    // (Most pairs part at their boxes: that test is kept inline.)
     bool Within(int I, const T2DElement &Piece, const TShape &Shape, double Limit) const
     {
         const TShape &s = FInfo[size_t(I)];
@@ -389,6 +390,15 @@ public:
             if (gx * gx + gy * gy > floor * floor)
                 return false;
         }
+        return Near(I, Piece, Shape, Limit, floor);
+    }
+
+private:
+    // Within for a pair whose boxes do not part them.
+    [[gnu::noinline]] bool Near(int I, const T2DElement &Piece, const TShape &Shape, double Limit,
+                                double floor) const
+    {
+        const TShape &s = FInfo[size_t(I)];
         if (s.Round && RingGap(s.C, s.R, Shape) > floor)
             return false;
         if (Shape.Round && RingGap(Shape.C, Shape.R, s) > floor)
@@ -411,18 +421,18 @@ public:
         // measured here with the arcs' sweeps taken once.
         if (Limit > RejectFloor && s.Ends && Shape.Ends && (s.Line || s.Span) && (Shape.Line || Shape.Span) &&
             !(s.Line && Shape.Line)) {
-            if (s.Line ? LineArcWithin(s, Shape, Limit) : Shape.Line ? LineArcWithin(Shape, s, Limit)
-                                                                     : ArcArcWithin(s, Shape, Limit))
+            // A clear crossing settles it at once; the candidates are
+            // measured only where none is. (No candidate near and no clear
+            // crossing: they are apart, as a touch, or a crossing at an end,
+            // would have put a candidate within the limit.)
+            if (s.Line ? LineArcCross(s, Shape) : Shape.Line ? LineArcCross(Shape, s) : ArcArcCross(s, Shape))
                 return true;
-            // No candidate near: they are apart unless they cross clearly
-            // (a touch, or a crossing at an end, would have put a candidate
-            // within the limit).
-            return s.Line ? LineArcCross(s, Shape) : Shape.Line ? LineArcCross(Shape, s) : ArcArcCross(s, Shape);
+            return s.Line ? LineArcWithin(s, Shape, Limit) : Shape.Line ? LineArcWithin(Shape, s, Limit)
+                                                                       : ArcArcWithin(s, Shape, Limit);
         }
         return ElementsDistance(*FSrc.Objects(I), Piece) <= Limit;
     }
 
-private:
     // The sweep of an arc as T2DArc's direction tests take it: the end
     // directions turned outward by GeomTinyEps; arcs of almost no sweep or
     // almost a full turn, and degenerate ones, keep the arc's own tests.
