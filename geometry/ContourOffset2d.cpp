@@ -1092,8 +1092,11 @@ bool HasGap(const T2DElemList &L)
 // tangents (a spike that nothing cuts off), while its neighbours' offsets,
 // joined directly, keep its distance within the tolerance as long as
 // neither of its ends stands out towards the offset from the other
-// neighbour's tangent by as much.
-bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, int I)
+// neighbour's tangent by as much. Loose drops that condition: a corner may
+// then move by up to the element's length, but the piece filter still keeps
+// every piece its distance from the source; it is the last resort for a
+// contour that does not close otherwise.
+bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, int I, bool Loose = false)
 {
     constexpr double Below = 5 * GeomAccuracy;
     const int n = Src.Count();
@@ -1105,6 +1108,8 @@ bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, i
     if (!p || !q || !IsLineOrArc(*p) || !IsLineOrArc(*q) || !(p->ObjLength() >= Below) ||
         !(q->ObjLength() >= Below))
         return false;
+    if (Loose)
+        return true;
     T2DPoint a, b, tp, tq;
     GetElemEndPoint(*e, true, a);
     GetElemEndPoint(*e, false, b);
@@ -1126,10 +1131,13 @@ bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, i
 // the caller gave it; ValidDist is the distance below which a piece is too
 // close to Src to start a contour. With Mirror the run is made on the
 // reversed contour with the distances negated, and the result turned back
-// (see EquidistantContour).
+// (see EquidistantContour). Points says which elements a few tolerances long
+// a sharp-jointed run takes as points (see ShortSharpPoint): none (0), those
+// that keep the distance (1), all (2). Mend mends the junctions; so does
+// Glance for a sharp-jointed run, its glancing corners too.
 void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
                    const std::vector<double> &Dists, double ValidDist, uint8_t Joint, int Mode, bool Mirror,
-                   bool ShortAsPoints = false, bool Mend = false)
+                   int Points = 0, bool Mend = false, bool Glance = false)
 {
     const bool closed = Src.IsClosedContour();
     const bool round = Joint == 0;
@@ -1155,7 +1163,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             const double dist = Mirror ? -Dists[size_t(i)] : Dists[size_t(i)];
             const bool ends = IsLineOrArc(*e);
             if (!round && ends &&
-                (e->ObjLength() < GeomAccuracy || (ShortAsPoints && ShortSharpPoint(Src, Dists, i))))
+                (e->ObjLength() < GeomAccuracy || (Points > 0 && ShortSharpPoint(Src, Dists, i, Points > 1))))
                 continue;
             const int before = W.Count();
             OffsetElement(*e, W, round, dist, RefPoint);
@@ -1177,7 +1185,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         return;
     if (Joint == 1 && W.Count() > 1)
         JoinRun(W, info, closed);
-    if (Joint == 0 && Mend)
+    if (Mend && (Joint == 0 || Glance))
         TrimGlancingCorners(W, closed);
 
     // K holds every piece, also the two caps of an open contour's ends that
@@ -1316,13 +1324,31 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // A contour that does not close is made again: with sharp joints first
     // with the elements a few tolerances long taken as points (their corners
     // may have gone astray, see ShortSharpPoint), then with its junctions
-    // mended (see MendJunctions).
-    if (closed && !Mend && HasGap(traced)) {
-        bool any = false;
-        for (int i = 0; Joint == 1 && !ShortAsPoints && i < n && !any; ++i)
-            any = ShortSharpPoint(Src, Dists, i);
-        OffsetContour(Src, Dest, RefPoint, Dists, ValidDist, Joint, Mode, Mirror, ShortAsPoints || any, !any);
-        return;
+    // mended (see MendJunctions); as last resorts with all of those elements
+    // taken as points, and then with the glancing corners trimmed as round
+    // joints have them (see TrimGlancingCorners): where the offsets of two
+    // arcs meeting almost tangentially pass each other at a glancing angle
+    // without a crossing found, the sharp corner follows their tangents out
+    // and back, and the pieces do not connect.
+    if (closed && HasGap(traced)) {
+        if (!Mend) {
+            bool any = false;
+            for (int i = 0; Joint == 1 && Points == 0 && i < n && !any; ++i)
+                any = ShortSharpPoint(Src, Dists, i);
+            OffsetContour(Src, Dest, RefPoint, Dists, ValidDist, Joint, Mode, Mirror, any ? 1 : Points, !any);
+            return;
+        }
+        bool more = false;
+        for (int i = 0; Joint == 1 && Points < 2 && i < n && !more; ++i)
+            more = ShortSharpPoint(Src, Dists, i, true) && !(Points == 1 && ShortSharpPoint(Src, Dists, i));
+        if (more) {
+            OffsetContour(Src, Dest, RefPoint, Dists, ValidDist, Joint, Mode, Mirror, 2, false);
+            return;
+        }
+        if (Joint == 1 && !Glance) {
+            OffsetContour(Src, Dest, RefPoint, Dists, ValidDist, Joint, Mode, Mirror, Points, true, true);
+            return;
+        }
     }
     if (Mirror && traced.Count() > 0) {
         if (traced.IsClosedContour())

@@ -319,6 +319,10 @@ TEST_F(MessageBoxesTest, SaveDialogShowsTheFiltersAndDefaultExtension)
             EXPECT_EQ(f->defaultSuffix(), QStringLiteral("f3d"));
             EXPECT_EQ(f->nameFilters(), (QStringList{"Модели (*.q3d;*.f3d) (*.q3d *.f3d)", "Все файлы (*.*) (*)"}));
             EXPECT_EQ(f->directory().absolutePath(), QDir(dir.path()).absolutePath());
+            // The dialog leaves a focused name box as the user typed it:
+            // take the focus away first, as a click elsewhere would.
+            if (QWidget *w = f->focusWidget())
+                w->clearFocus();
             f->selectFile(dir.filePath("door.q3d"));
             d->accept();   // as the dialog's own button does
         },

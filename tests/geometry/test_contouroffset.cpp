@@ -849,3 +849,57 @@ TEST(EquidistantContour, ShortJogsWithSharpJoints)
     ExpectValidOffset(src, out, -8.9060114103177206);
     EXPECT_FALSE(out.IsClockOtherWise());
 }
+
+TEST(EquidistantContour, ShortJogStandingOutAfterAnArc)
+{
+    // A jog of under two tolerances after an arc, standing out from the
+    // arc's tangent by more than the tolerance: outwards the corner of its
+    // offset with the arc's runs far along the jog, and the contour does not
+    // close. Taken as a point after all, it leaves a closed offset that still
+    // keeps the distance.
+    T2DElemList src;
+    src.AddLine({27.136268340417708, -97.980253670554859}, {22.490857219207456, -81.848084873452621});
+    src.LineTo(-0.94148673351017997, -82.685214058957996);
+    src.LineTo(-16.395066319304409, -87.968650573498294);
+    src.AddArc({-16.395066319304409, -87.968650573498294}, {-10.809708882833966, -103.17474452260178},
+               {-4.287949531949133, -92.150406971388151}, true);
+    src.LineTo(-10.809151139481218, -103.17637777549663);
+    src.LineTo(2.1802973928695644, -119.45165766371773);
+    src.LineTo(15.772765738018141, -113.76955035997835);
+    src.LineTo(15.774090913454923, -113.76867063824447);
+    src.LineTo(27.136268340417708, -97.980253670554859);
+    ASSERT_TRUE(src.IsClosedContour());
+    ASSERT_FALSE(src.IsClockOtherWise());
+    T2DElemList out;
+    EquidistantContour(src, out, {5.1265991444796128, -97.732617404614217}, -2.8251388096859387, 1, 0);
+    ExpectValidOffset(src, out, -2.8251388096859387);
+    EXPECT_FALSE(out.IsClockOtherWise());
+}
+
+TEST(EquidistantContour, NearlyTangentArcsWithSharpJoints)
+{
+    // Two arcs of different radii meeting at a tenth of a degree: inwards
+    // their offsets pass each other at a glancing angle without a crossing
+    // found, and the sharp corner follows their tangents out and back. Cut
+    // where the two really cross, as round joints are, the contour closes.
+    T2DElemList src;
+    src.AddArc({-46.547997139246547, 227.34110094604688}, {-91.806630457646648, 230.51907263212976},
+               {-94.089276582724878, -125.85010015618789}, true);
+    src.AddArc({-91.806630457646648, 230.51907263212976}, {-102.67223036308479, 228.9514587798401},
+               {-91.97089208682398, 193.21745270856934}, true);
+    src.LineTo(-159.30545694178574, 203.59767616554882);
+    src.LineTo(-203.23230401575699, 143.04872059889098);
+    src.AddArc({-203.23230401575699, 143.04872059889098}, {-209.8740403599991, 115.03517219129796},
+               {-92.973420940061359, 102.11330633648154}, true);
+    src.AddArc({-209.8740403599991, 115.03517219129796}, {-210.25364943073447, 85.649545207002504},
+               {-1.3584363939919797, 97.646262875807963}, true);
+    src.LineTo(-202.86579796927543, 53.214674460553425);
+    src.LineTo(3.0397005577553387, -6.0174643676439672);
+    src.LineTo(-46.547997139246547, 227.34110094604688);
+    ASSERT_TRUE(src.IsClosedContour());
+    ASSERT_FALSE(src.IsClockOtherWise());
+    T2DElemList out;
+    EquidistantContour(src, out, {-78.325987696132046, 98.640544217574046}, 15.298535000370087, 1, 0);
+    ExpectValidOffset(src, out, 15.298535000370087);
+    EXPECT_FALSE(out.IsClockOtherWise());
+}
