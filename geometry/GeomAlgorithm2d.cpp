@@ -3,8 +3,11 @@
 #include "geometry/ThreadScratch.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <memory>
 #include <optional>
@@ -83,7 +86,6 @@ public:
         FBoxes.reserve(size_t(n));
         for (const T2DElement *e : List)
             FBoxes.push_back(BoxOf(e));
-        FStamp.assign(size_t(n), 0);
 
         double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, size = 0;
         int valid = 0;
@@ -98,10 +100,20 @@ public:
             }
         if (valid < GridThreshold || !(x2 - x1 < GeomInfinity && y2 - y1 < GeomInfinity)) {
             // Few elements (or boxes beyond any sensible grid): scan them all.
-            for (int i = 0; i < n; ++i)
-                FAlways.push_back(i);
+            constexpr double inf = std::numeric_limits<double>::infinity();
+            for (auto *v : {&FScanX1, &FScanY1, &FScanX2, &FScanY2})
+                v->resize(size_t(n));
+            FScanHit.resize(size_t(n));
+            for (int i = 0; i < n; ++i) {
+                const TBox &b = FBoxes[size_t(i)];
+                FScanX1[size_t(i)] = b.Valid ? b.x1 : -inf;
+                FScanY1[size_t(i)] = b.Valid ? b.y1 : -inf;
+                FScanX2[size_t(i)] = b.Valid ? b.x2 + BoxMargin : inf;
+                FScanY2[size_t(i)] = b.Valid ? b.y2 + BoxMargin : inf;
+            }
             return;
         }
+        FStamp.assign(size_t(n), 0);
         // Cells about the mean box size, at most a few per element.
         double cell = std::max(size / valid, BoxMargin);
         const double w = x2 - x1 + 2 * BoxMargin, h = y2 - y1 + 2 * BoxMargin;
@@ -146,6 +158,32 @@ public:
     void Query(const TBox &Box, std::vector<int> &Result)
     {
         Result.clear();
+        if (FNx == 0) {
+            // No grid: one pass over all boxes, which are few; the test is
+            // TBox::Overlaps term for term.
+            const int n = int(FScanX1.size());
+            Result.resize(size_t(n));
+            int *out = Result.data();
+            int count = 0;
+            if (!Box.Valid) {
+                for (int i = 0; i < n; ++i)
+                    out[count++] = i;
+            } else {
+                // Flags first, then the indices: no branch to mispredict.
+                const double qx1 = Box.x1, qy1 = Box.y1, qx2 = Box.x2 + BoxMargin, qy2 = Box.y2 + BoxMargin;
+                const double *x1 = FScanX1.data(), *y1 = FScanY1.data(), *x2 = FScanX2.data(), *y2 = FScanY2.data();
+                int64_t *hit = FScanHit.data();
+                for (int i = 0; i < n; ++i)
+                    hit[i] = int64_t(qx1 <= x2[i]) & int64_t(x1[i] <= qx2) & int64_t(qy1 <= y2[i]) &
+                             int64_t(y1[i] <= qy2);
+                for (int i = 0; i < n; ++i) {
+                    out[count] = i;
+                    count += int(hit[i]);
+                }
+            }
+            Result.resize(size_t(count));
+            return;
+        }
         ++FQuery;
         const auto take = [&](int i) {
             if (FStamp[size_t(i)] == FQuery)
@@ -173,10 +211,67 @@ public:
         std::sort(Result.begin(), Result.end());
     }
 
-    const TBox &Box(int i) const { return FBoxes[size_t(i)]; }
+    // Query(Box(J), Result). Without a grid the pairs of overlapping boxes
+    // are found all at once, by a sweep along x, which costs far less than
+    // a scan of all boxes for each element.
+    void QueryOwn(int J, std::vector<int> &Result)
+    {
+        if (FNx != 0 || FBoxes.size() > MaxPairElements) {
+            Query(FBoxes[size_t(J)], Result);
+            return;
+        }
+        if (!FPairsReady)
+            FindPairs();
+        Result.clear();
+        for (uint64_t m = FPairs[size_t(J)]; m != 0; m &= m - 1)
+            Result.push_back(std::countr_zero(m));
+    }
 
 private:
     static constexpr int GridThreshold = 32;
+    static constexpr size_t MaxPairElements = 64;   // one bit each in a row of FPairs
+
+    // FPairs[i]: the bits of the elements whose boxes meet element i's (all
+    // of them when it has no box; one without a box is in every row).
+    // Overlaps is symmetric, so each pair is tested once.
+    void FindPairs()
+    {
+        FPairsReady = true;
+        const int n = int(FBoxes.size());
+        const auto bit = [](int i) { return uint64_t(1) << i; };
+        uint64_t always = 0;
+        int valid = 0;
+        for (int i = 0; i < n; ++i)
+            if (FBoxes[size_t(i)].Valid)
+                FOrder[size_t(valid++)] = i;
+            else
+                always |= bit(i);
+        const uint64_t all = n == 64 ? ~uint64_t(0) : bit(n) - 1;
+        for (int i = 0; i < n; ++i)
+            FPairs[size_t(i)] = FBoxes[size_t(i)].Valid ? always : all;
+        // Valid boxes are finite: sorted by x1, the boxes that may meet one
+        // further on start before its x2 (with the margin).
+        std::sort(FOrder.begin(), FOrder.begin() + valid,
+                  [this](int a, int b) { return FBoxes[size_t(a)].x1 < FBoxes[size_t(b)].x1; });
+        for (int k = 0; k < valid; ++k) {
+            const int a = FOrder[size_t(k)];
+            const TBox &A = FBoxes[size_t(a)];
+            if (A.Overlaps(A))
+                FPairs[size_t(a)] |= bit(a);
+            const double reach = A.x2 + BoxMargin;
+            for (int l = k + 1; l < valid; ++l) {
+                const int b = FOrder[size_t(l)];
+                const TBox &B = FBoxes[size_t(b)];
+                if (!(B.x1 <= reach))
+                    break;
+                if (A.Overlaps(B)) {
+                    FPairs[size_t(a)] |= bit(b);
+                    FPairs[size_t(b)] |= bit(a);
+                }
+            }
+        }
+    }
+
     static constexpr int MaxCellsPerBox = 64;
 
     // The cells a box (with the margin) covers; false when they are too many
@@ -207,6 +302,8 @@ private:
     struct TStore
     {
         std::vector<TBox> Boxes;
+        std::vector<double> ScanX1, ScanY1, ScanX2, ScanY2;
+        std::vector<int64_t> ScanHit;
         std::vector<int> Always, Start, Fill, Entries;
         std::vector<uint32_t> Stamp;
 
@@ -218,6 +315,9 @@ private:
                 return;
             }
             Boxes.clear();
+            for (auto *v : {&ScanX1, &ScanY1, &ScanX2, &ScanY2})
+                v->clear();
+            ScanHit.clear();
             for (auto *v : {&Always, &Start, &Fill, &Entries})
                 v->clear();
             Stamp.clear();
@@ -225,6 +325,11 @@ private:
     };
     TThreadScratch<TStore> FLease;
     std::vector<TBox> &FBoxes = FLease.Store.Boxes;
+    // Without a grid only: the boxes, their far sides with the margin (an
+    // element without a box meets every box), and the flags of a query.
+    std::vector<double> &FScanX1 = FLease.Store.ScanX1, &FScanY1 = FLease.Store.ScanY1;
+    std::vector<double> &FScanX2 = FLease.Store.ScanX2, &FScanY2 = FLease.Store.ScanY2;
+    std::vector<int64_t> &FScanHit = FLease.Store.ScanHit;
     std::vector<int> &FAlways = FLease.Store.Always;     // checked for every query
     std::vector<int> &FStart = FLease.Store.Start;       // per cell: first entry; one more at the end
     std::vector<int> &FFill = FLease.Store.Fill;
@@ -233,6 +338,9 @@ private:
     uint32_t FQuery = 0;
     double FOriginX = 0, FOriginY = 0, FCell = 1;
     int FNx = 0, FNy = 0;
+    bool FPairsReady = false;
+    std::array<uint64_t, MaxPairElements> FPairs;
+    std::array<int, MaxPairElements> FOrder;
 };
 
 // Decides the order of cut points along an element as their LengthTo does,
@@ -460,30 +568,50 @@ bool Splittable(const T2DElement *P)
     return kind == etLine || kind == etArc || kind == etCircle;
 }
 
+// The arrays of SplitInto, kept per thread from call to call (a cut is often
+// made of a few elements, where allocations would weigh).
+struct TSplitIntoStore
+{
+    std::vector<int> Candidates;
+    std::vector<TCutOrder::TEntry> Order;
+
+    void Recycle() noexcept
+    {
+        if (Candidates.capacity() + Order.capacity() > (size_t(1) << 16)) {
+            *this = TSplitIntoStore{};
+            return;
+        }
+        Candidates.clear();
+        Order.clear();
+    }
+};
+
 void SplitInto(const T2DElemList &Src, const T2DElemList &Others, T2DElemList &Dest)
 {
     TBoxGrid grid(Others);
-    std::vector<int> candidates;
+    const TThreadScratch<TSplitIntoStore> lease;
+    std::vector<int> &candidates = lease.Store.Candidates;
+    std::vector<TCutOrder::TEntry> &order = lease.Store.Order;
     T2DPointList cuts;
-    std::vector<TCutOrder::TEntry> order;
     // An element that Others holds too (a list cut against itself or against
     // a list of the same elements, a few left out at the ends) has its box in
     // the grid already: it is looked for at a steady shift of the index,
     // until it is missed.
     int shift = 0;
     bool shared = true;
-    const auto boxOf = [&](int i, const T2DElement *p) {
+    const auto query = [&](int i, const T2DElement *p) {
         if (shared) {
             for (int s : {shift, shift + 1, shift - 1}) {
                 const int j = i + s;
                 if (j >= 0 && j < Others.Count() && Others.Objects(j) == p) {
                     shift = s;
-                    return grid.Box(j);
+                    grid.QueryOwn(j, candidates);
+                    return;
                 }
             }
             shared = false;
         }
-        return BoxOf(p);
+        grid.Query(BoxOf(p), candidates);
     };
     const int n = Src.Count();
     for (int i = 0; i < n; ++i) {
@@ -491,7 +619,7 @@ void SplitInto(const T2DElemList &Src, const T2DElemList &Others, T2DElemList &D
         if (!Splittable(p))
             continue;
         cuts.SetCount(0);
-        grid.Query(boxOf(i, p), candidates);
+        query(i, p);
         CollectCuts(*p, Others, candidates.data(), int(candidates.size()), cuts, order, TPlainIntersect{*p});
         AddPieces(*p, cuts, Dest);
     }

@@ -444,6 +444,53 @@ TEST(SplitElements, BothWaysAtOnceAsTwoCalls)
 // ---------------------------------------------------------------------------
 // Merging
 
+// A list cut against itself (the offset's case: pairs found once for all
+// elements, or a scan) gives, bit for bit, the cuts of its elements one at a
+// time: few elements, with and without elements that have no box, and
+// enough for the grid.
+TEST(SplitElements, ItselfAsElementByElement)
+{
+    std::mt19937 gen(4242);
+    std::uniform_real_distribution<double> u(0, 40), r(1, 10), ang(0, 360);
+    struct TCase
+    {
+        int Elements, Boxless;
+    };
+    for (const TCase &c : {TCase{12, 0}, TCase{20, 3}, TCase{50, 4}, TCase{22, 40}}) {
+        T2DElemList l;
+        for (int i = 0; i < c.Elements; ++i) {
+            // Coarse points too, for exact touches and shared ends.
+            const bool q = i % 3 == 0;
+            const T2DPoint p{q ? std::round(u(gen)) : u(gen), q ? std::round(u(gen)) : u(gen)};
+            const double rad = q ? std::round(r(gen)) : r(gen);
+            switch (i % 3) {
+            case 0:
+                l.AddLine(p, {p.x + rad, p.y});
+                // Across it just before its end, where the boxes barely meet.
+                l.AddLine({p.x + rad - 0.25, p.y - 1}, {p.x + rad - 0.25, p.y + 1});
+                break;
+            case 1:
+                l.AddArc(Polar(rad, ang(gen), p), Polar(rad, ang(gen), p), p, i % 2 == 0);
+                break;
+            default:
+                l.AddCircle(p, rad);
+            }
+        }
+        for (int i = 0; i < c.Boxless; ++i)
+            l.Insert(int(gen() % unsigned(l.Count() + 1)), new T2DElemList);
+        T2DElemList want, got;
+        for (T2DElement *e : l) {
+            T2DElemList one;
+            one.SetOwnsObjects(false);
+            one.Add(e);
+            SplitElementsAtIntersections(one, l, want);
+        }
+        SplitElementsAtIntersections(l, l, got);
+        EXPECT_GT(want.Count(), c.Elements + c.Elements / 2) << c.Elements;
+        ExpectSamePieces(got, want);
+    }
+}
+
 TEST(MergeCollinearLines, Table)
 {
     struct Case
