@@ -1,6 +1,7 @@
 #include "geometry/ContourOffset2d.h"
 
 #include "geometry/ContourNesting2d.h"
+#include "geometry/ElementHelpers2d.h"
 #include "geometry/GeomAlgorithm2d.h"
 
 #include <algorithm>
@@ -221,16 +222,12 @@ private:
             FNx = FNy = 0;
             return;
         }
-        // Cells about the mean element size, at most about four per element.
-        double cell = std::max(size / valid, Margin);
-        const double w = x2 - x1 + 2 * Margin, h = y2 - y1 + 2 * Margin;
-        while ((w / cell + 1) * (h / cell + 1) > 4.0 * valid)
-            cell *= 1.5;
-        FX = x1 - Margin;
-        FY = y1 - Margin;
-        FCell = cell;
-        FNx = int(w / cell) + 1;
-        FNy = int(h / cell) + 1;
+        const Elements2dDetail::TGridShape g = Elements2dDetail::GridOverBoxes(x1, y1, x2, y2, size, valid, Margin);
+        FX = g.X;
+        FY = g.Y;
+        FCell = g.Cell;
+        FNx = g.Nx;
+        FNy = g.Ny;
         FStart.assign(size_t(FNx) * size_t(FNy) + 1, 0);
         std::vector<int> fill;
         for (int pass = 0; pass < 2; ++pass) {

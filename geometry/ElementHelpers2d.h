@@ -4,10 +4,34 @@
 
 #include "geometry/Geometry2DElements.h"
 
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 
 namespace Elements2dDetail {
+
+// The cells of a uniform grid over Valid boxes spanning x1..x2, y1..y2 with
+// sizes adding up to SizeSum, widened by Margin on every side: cells about
+// the mean box size, enlarged until there are at most about four per box.
+struct TGridShape
+{
+    double X = 0, Y = 0, Cell = 1;
+    int Nx = 0, Ny = 0;
+};
+inline TGridShape GridOverBoxes(double x1, double y1, double x2, double y2, double SizeSum, int Valid, double Margin)
+{
+    TGridShape g;
+    double cell = std::max(SizeSum / Valid, Margin);
+    const double w = x2 - x1 + 2 * Margin, h = y2 - y1 + 2 * Margin;
+    while ((w / cell + 1) * (h / cell + 1) > 4.0 * Valid)
+        cell *= 1.5;
+    g.X = x1 - Margin;
+    g.Y = y1 - Margin;
+    g.Cell = cell;
+    g.Nx = int(w / cell) + 1;
+    g.Ny = int(h / cell) + 1;
+    return g;
+}
 
 // Whether E is a line or an arc: the elements a chain is made of.
 inline bool IsChainable(const T2DElement *E) noexcept

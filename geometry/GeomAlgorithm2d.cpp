@@ -1,5 +1,6 @@
 #include "geometry/GeomAlgorithm2d.h"
 
+#include "geometry/ElementHelpers2d.h"
 #include "geometry/ThreadScratch.h"
 
 #include <algorithm>
@@ -114,16 +115,13 @@ public:
             return;
         }
         FStamp.assign(size_t(n), 0);
-        // Cells about the mean box size, at most a few per element.
-        double cell = std::max(size / valid, BoxMargin);
-        const double w = x2 - x1 + 2 * BoxMargin, h = y2 - y1 + 2 * BoxMargin;
-        while ((w / cell + 1) * (h / cell + 1) > 4.0 * valid)
-            cell *= 1.5;
-        FOriginX = x1 - BoxMargin;
-        FOriginY = y1 - BoxMargin;
-        FCell = cell;
-        FNx = int(w / cell) + 1;
-        FNy = int(h / cell) + 1;
+        const Elements2dDetail::TGridShape g =
+            Elements2dDetail::GridOverBoxes(x1, y1, x2, y2, size, valid, BoxMargin);
+        FOriginX = g.X;
+        FOriginY = g.Y;
+        FCell = g.Cell;
+        FNx = g.Nx;
+        FNy = g.Ny;
 
         // Two passes: count the entries of each cell, then fill them.
         FStart.assign(size_t(FNx) * FNy + 1, 0);
