@@ -2,10 +2,12 @@
 
 #include "geometry/ContourNesting2d.h"
 #include "geometry/ContourOffset2d.h"
+#include "geometry/ElementHelpers2d.h"
 #include "geometry/GeomAlgorithm2d.h"
 #include "geometry/ThreadScratch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+using namespace Elements2dDetail;
 
 // Answers the ray-crossing parity test of T2DElemList::IsPointInside for
 // many points of one region. The ray runs in one fixed direction (1, k) of
@@ -534,6 +538,131 @@ void DeletePieces(T2DElemList &List, F &&Drop)
     }
 }
 
+// The side tests of a boolean answered once per run of pieces instead of once
+// per piece. A run is a chain of pieces, one after another in the order the
+// cut made them, that the other boundary does not meet except at the run's
+// two ends: along it the region of the other boundary cannot change, so the
+// longest piece answers for all of them. Ordering the pieces into contours
+// may turn a contour round, which swaps the sides that the tests look at:
+// each piece's start before the ordering is kept, and a piece that was not
+// turned round with its run's answering piece is tested by itself. So are
+// the elements a run does not know (the list's earlier elements, circles,
+// copies made by the ordering).
+class TRunAnswers
+{
+public:
+    // Marks the runs among List's pieces from First on; Touch holds their
+    // entries of the cut.
+    void Build(const T2DElemList &List, int First, const std::vector<uint8_t> &Touch)
+    {
+        const int m = List.Count() - First;
+        FRuns.clear();
+        size_t cap = 16;
+        while (cap < 2 * size_t(std::max(m, 0)))
+            cap <<= 1;
+        FSlots.assign(cap, TSlot{});
+        FShift = 64 - std::countr_zero(cap);
+        if (m <= 0 || size_t(m) != Touch.size())
+            return;
+        const T2DElement *prev = nullptr;
+        double best = -1;
+        for (int k = 0; k < m; ++k) {
+            const T2DElement *e = List.Objects(First + k);
+            if (!IsChainable(e)) {
+                prev = nullptr;
+                continue;
+            }
+            const bool joined = prev && !(Touch[size_t(k)] & 1) && !(Touch[size_t(k) - 1] & 2) &&
+                                IsEqualPoints2D(EndOf(prev), StartOf(e));
+            if (!joined) {
+                FRuns.push_back(TRun{e, 0, 0});
+                best = -1;
+            }
+            const T2DPoint d = Sub2D(EndOf(e), StartOf(e));
+            const double len = d.x * d.x + d.y * d.y;
+            if (len > best) {
+                best = len;
+                FRuns.back().Rep = e;
+            }
+            Put(e, int(FRuns.size()) - 1);
+            prev = e;
+        }
+    }
+
+    // Drop(E) for a piece of List after the ordering: the answer of its run
+    // where the run holds it in its direction, else Drop's own.
+    template <class F>
+    bool Answer(const T2DElement &E, F &&Drop)
+    {
+        const TSlot *slot = Find(&E);
+        if (!slot)
+            return Drop(E);
+        const int turned = Turned(E, *slot);
+        TRun &run = FRuns[size_t(slot->Run)];
+        if (run.State == 0) {
+            const TSlot *rep = Find(run.Rep);
+            run.RepTurned = rep ? Turned(*run.Rep, *rep) : -1;
+            run.State = run.RepTurned < 0 ? 3 : Drop(*run.Rep) ? 2 : 1;
+        }
+        if (run.State == 3 || turned < 0 || turned != run.RepTurned)
+            return Drop(E);
+        return run.State == 2;
+    }
+
+private:
+    struct TSlot
+    {
+        const T2DElement *Elem = nullptr;
+        T2DPoint Start;   // before the ordering
+        int Run = 0;
+    };
+    struct TRun
+    {
+        const T2DElement *Rep;   // the answering piece
+        uint8_t State;           // 0 not asked yet, 1 keep, 2 drop, 3 ask each piece
+        int RepTurned;
+    };
+
+    size_t Home(const T2DElement *E) const
+    {
+        return size_t((reinterpret_cast<uintptr_t>(E) * 0x9E3779B97F4A7C15ull) >> FShift);
+    }
+    void Put(const T2DElement *E, int Run)
+    {
+        size_t i = Home(E);
+        while (FSlots[i].Elem && FSlots[i].Elem != E)
+            i = (i + 1) & (FSlots.size() - 1);
+        FSlots[i] = TSlot{E, StartOf(E), Run};
+    }
+    const TSlot *Find(const T2DElement *E) const
+    {
+        if (FSlots.empty())
+            return nullptr;
+        for (size_t i = Home(E);; i = (i + 1) & (FSlots.size() - 1)) {
+            if (FSlots[i].Elem == E)
+                return &FSlots[i];
+            if (!FSlots[i].Elem)
+                return nullptr;
+        }
+    }
+    // 0 as before the ordering, 1 turned round, -1 neither (changed).
+    static int Turned(const T2DElement &E, const TSlot &Slot)
+    {
+        if (!IsChainable(&E))
+            return -1;
+        const T2DPoint s = StartOf(&E), e = EndOf(&E);
+        if (s.x == Slot.Start.x && s.y == Slot.Start.y)
+            return 0;
+        if (e.x == Slot.Start.x && e.y == Slot.Start.y)
+            return 1;
+        return -1;
+    }
+
+    std::vector<TSlot> FSlots;
+    std::vector<TRun> FRuns;
+    int FShift = 60;
+};
+
 // Whether the bounding box of List is at least Size wide and high, as by
 // Gabarits. An arc's box holds its ends, so the box of the ends of the arcs
 // (with the boxes of the other elements) decides most lists without the
@@ -605,7 +734,14 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
 
     // Both are cut before either result list changes (the results may be
     // the inputs themselves).
-    SplitBothAtIntersections(A, B, ResultA, ResultB);
+    const int firstA = ResultA.Count(), firstB = ResultB.Count();   // the pieces go after these
+    std::vector<uint8_t> touchA, touchB;
+    SplitBothAtIntersections(A, B, ResultA, ResultB, &touchA, &touchB);
+    TRunAnswers runsA, runsB;
+    if (Mode <= 2) {
+        runsA.Build(ResultA, firstA, touchA);
+        runsB.Build(ResultB, firstB, touchB);
+    }
     if (!TContoursList::OrderContourList(ResultA) || !TContoursList::OrderContourList(ResultB))
         return false;
     if (Mode > 2)
@@ -613,7 +749,7 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
 
     {
         const TRegionLocator regionB(B);
-        DeletePieces(ResultA, [&](const T2DElement &e) {
+        const auto drop = [&](const T2DElement &e) {
             switch (Mode) {
             case 0:
                 return OffsetInside(e, regionB, 0);    // the region side lies in B
@@ -622,15 +758,17 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
             default:
                 return !OffsetInside(e, regionB, 0);   // the region side lies outside B
             }
-        });
+        };
+        DeletePieces(ResultA, [&](const T2DElement &e) { return runsA.Answer(e, drop); });
     }
     {
         const TRegionLocator regionA(A);
-        DeletePieces(ResultB, [&](const T2DElement &e) {
+        const auto drop = [&](const T2DElement &e) {
             if (Mode == 1)
                 return OffsetInside(e, regionA, 2);    // touches A's region on either side
             return !OffsetInside(e, regionA, 3);       // not inside A on both sides
-        });
+        };
+        DeletePieces(ResultB, [&](const T2DElement &e) { return runsB.Answer(e, drop); });
     }
     return true;
 }

@@ -453,9 +453,12 @@ struct TPlainIntersect
 // Intersect(K, O, P1, P2) answers Elem.Intersect(O, P1, P2) for the K-th
 // candidate (-1 without candidates).
 
+// With EndTouch, bit 0 is set there when a crossing falls on Elem's start
+// and bit 1 when one falls on its end (not for circles).
 template <class FIntersect>
 void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const int *Candidates, int CandidateCount,
-                 T2DPointList &Points, std::vector<TCutOrder::TEntry> &Order, FIntersect &&Intersect)
+                 T2DPointList &Points, std::vector<TCutOrder::TEntry> &Order, FIntersect &&Intersect,
+                 uint8_t *EndTouch = nullptr)
 {
     T2DPoint S, E;
     GetElemEndPoint(Elem, true, S);
@@ -469,8 +472,14 @@ void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const int *Can
 
     // Kept inline: it runs for every crossing.
     const auto offer = [&](const T2DPoint &P) __attribute__((always_inline)) {
-        if (!circle && (IsEqualPoints2D(P, S) || IsEqualPoints2D(P, E)))
-            return;
+        if (!circle) {
+            const bool atS = IsEqualPoints2D(P, S), atE = IsEqualPoints2D(P, E);
+            if (atS || atE) {
+                if (EndTouch)
+                    *EndTouch |= uint8_t((atS ? 1 : 0) | (atE ? 2 : 0));
+                return;
+            }
+        }
         for (const T2DPoint &q : Points)
             if (IsEqualPoints2D(q, P))
                 return;
@@ -527,9 +536,22 @@ T *AddPiece(T2DElemList &Dest, std::unique_ptr<T> Piece, const T2DElement &Sourc
 }
 
 // Appends the pieces of P (a line, arc or circle) cut at Cuts, in order.
-void AddPieces(const T2DElement &P, const T2DPointList &Cuts, T2DElemList &Dest)
+// With Touch, one entry per piece: bit 0 when the other list meets the
+// piece's start, bit 1 when it meets its end (EndTouch for P's own ends; the
+// pieces of a circle count as met at both).
+void AddPieces(const T2DElement &P, const T2DPointList &Cuts, T2DElemList &Dest,
+               std::vector<uint8_t> *Touch = nullptr, uint8_t EndTouch = 0)
 {
     const T2DElementType kind = P.ElType();
+    if (Touch) {
+        const int m = kind == etCircle ? std::max(1, Cuts.Count() < 2 ? 1 : Cuts.Count()) : Cuts.Count() + 1;
+        for (int k = 0; k < m; ++k) {
+            if (kind == etCircle)
+                Touch->push_back(3);
+            else
+                Touch->push_back(uint8_t((k > 0 ? 1 : EndTouch & 1) | (k < m - 1 ? 2 : EndTouch & 2)));
+        }
+    }
     if (kind == etCircle) {
         const T2DCircle &c = static_cast<const T2DCircle &>(P);
         if (Cuts.Count() < 2) {
@@ -665,7 +687,8 @@ struct TSplitStore
 // for the pairs whose boxes meet (a relation that is symmetric, so B's
 // candidates are A's turned round), and the crossings of a pair that both
 // sides find by the same call (SameCallBothWays) computed once.
-void SplitBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB)
+void SplitBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB,
+               std::vector<uint8_t> *TouchA = nullptr, std::vector<uint8_t> *TouchB = nullptr)
 {
     const TThreadScratch<TSplitStore> lease;
     TSplitStore &store = lease.Store;
@@ -726,8 +749,9 @@ void SplitBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T
             return k;
         };
         cuts.SetCount(0);
-        CollectCuts(*p, B, pairsA.data() + first, startA[size_t(i) + 1] - first, cuts, order, intersect);
-        AddPieces(*p, cuts, DestA);
+        uint8_t ends = 0;
+        CollectCuts(*p, B, pairsA.data() + first, startA[size_t(i) + 1] - first, cuts, order, intersect, &ends);
+        AddPieces(*p, cuts, DestA, TouchA, ends);
     }
     for (int j = 0; j < nb; ++j) {
         const T2DElement *p = B.Objects(j);
@@ -743,8 +767,9 @@ void SplitBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T
             return c.K;
         };
         cuts.SetCount(0);
-        CollectCuts(*p, A, pairsB.data() + first, startB[size_t(j) + 1] - first, cuts, order, intersect);
-        AddPieces(*p, cuts, DestB);
+        uint8_t ends = 0;
+        CollectCuts(*p, A, pairsB.data() + first, startB[size_t(j) + 1] - first, cuts, order, intersect, &ends);
+        AddPieces(*p, cuts, DestB, TouchB, ends);
     }
 }
 
@@ -1149,14 +1174,20 @@ void ElasticMoveContour(T2DElemList &List, const T2DPoint &Delta, const T2DPoint
 
 void SplitBothAtIntersections(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB)
 {
+    SplitBothAtIntersections(A, B, DestA, DestB, nullptr, nullptr);
+}
+
+void SplitBothAtIntersections(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB,
+                              std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB)
+{
     const auto input = [&](const T2DElemList &D) { return &D == &A || &D == &B; };
     if (!input(DestA) && !input(DestB)) {
-        SplitBoth(A, B, DestA, DestB);
+        SplitBoth(A, B, DestA, DestB, TouchA, TouchB);
         return;
     }
     // Both cut before either input changes.
     T2DElemList piecesA, piecesB;
-    SplitBoth(A, B, piecesA, piecesB);
+    SplitBoth(A, B, piecesA, piecesB, TouchA, TouchB);
     for (auto [pieces, dest] : {std::pair{&piecesA, &DestA}, std::pair{&piecesB, &DestB}}) {
         pieces->SetOwnsObjects(false);
         for (T2DElement *e : *pieces) {

@@ -8,7 +8,9 @@
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DElements.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 // Start (First) or end point of a line, arc or (nested) list; a circle starts
 // and ends at its angle-0 point; an empty list gives the origin. E2DError for
@@ -39,6 +41,12 @@ void SplitElementsAtIntersections(const T2DElemList &Src, const T2DElemList &Oth
 // the same order, both lists cut before either Dest changes (a Dest may be
 // an input), with less work than the two calls.
 void SplitBothAtIntersections(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB);
+// The same, appending one entry per new piece of DestA to TouchA (of DestB to
+// TouchB), in order: bit 0 when the other list meets the piece at its start,
+// bit 1 at its end (every piece of a circle counts as met at both). Between
+// such points a run of pieces does not meet the other list.
+void SplitBothAtIntersections(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB,
+                              std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB);
 
 // One line covering both when they lie on one line and overlap or touch
 // (within GeomAccuracy), running towards the increasing main coordinate, with

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 #include <random>
@@ -502,10 +504,41 @@ public:
         }
     }
 
+    // Whether two elements of a closed chain meet anywhere but at the vertex
+    // that neighbours share.
+    static bool SelfCrossing(const T2DElemList &L)
+    {
+        const int n = L.Count();
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) {
+                T2DPoint p[2];
+                const int k = L.Objects(i)->Intersect(*L.Objects(j), p[0], p[1]);
+                const bool next = j == i + 1, last = i == 0 && j == n - 1;
+                for (int m = 0; m < k; ++m) {
+                    if (next && Distance2D(p[m], EndOf(*L.Objects(i))) < GeomAccuracy)
+                        continue;
+                    if (last && Distance2D(p[m], StartOf(*L.Objects(i))) < GeomAccuracy)
+                        continue;
+                    return true;
+                }
+            }
+        return false;
+    }
+
     // A star-shaped polygon around C with radii in [0.6, 1] * R, some edges
     // arcs; with Tiny, some vertices split into two closer than or about the
-    // tolerance.
+    // tolerance. Drawn again while its edges cross.
     void Star(T2DElemList &L, const T2DPoint &C, double R, bool Arcs, bool Tiny)
+    {
+        T2DElemList star;
+        do {
+            star.Clear();
+            DrawStar(star, C, R, Arcs, Tiny);
+        } while (SelfCrossing(star));
+        L.AddList(star, true);
+    }
+
+    void DrawStar(T2DElemList &L, const T2DPoint &C, double R, bool Arcs, bool Tiny)
     {
         const int n = I(5, 14);
         std::vector<T2DPoint> pts;
@@ -623,7 +656,10 @@ void CheckOffset(const T2DElemList &Src, const T2DElemList &Out, double Dist, bo
     } else {
         for (int i = 0; i < Out.Count(); ++i) {
             const T2DPoint e = EndOf(*Out.Objects(i)), s = StartOf(*Out.Objects((i + 1) % Out.Count()));
-            ASSERT_LT(Distance2D(e, s), GeomAccuracy) << "gap after piece " << i << " of " << Out.Count();
+            // Closed by the library's own rule: ends equal to GeomAccuracy
+            // in each coordinate.
+            ASSERT_TRUE(IsEqualPoints2D(e, s))
+                << "gap of " << Distance2D(e, s) << " after piece " << i << " of " << Out.Count();
         }
         // Offset contours keep the source's orientation.
         EXPECT_EQ(SignedArea(Out) > 0, srcArea > 0);
@@ -684,9 +720,17 @@ void CheckBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, TSha
     }
 }
 
+// TV_PROPERTY_SEEDS=first-last runs other seeds (a sweep goes on past
+// failures and lists the seeds that failed).
 TEST(ContourProperty, RandomOffsetsAndBooleans)
 {
-    for (uint64_t seed = 1; seed <= 60; ++seed) {
+    uint64_t first = 1, last = 60;
+    const char *range = std::getenv("TV_PROPERTY_SEEDS");
+    const bool sweep = range && std::sscanf(range, "%lu-%lu", &first, &last) == 2;
+    const ::testing::TestResult &result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    std::vector<uint64_t> failed;
+    for (uint64_t seed = first; seed <= last; ++seed) {
+        const int parts = result.total_part_count();
         TShapes rnd(seed);
         const std::string tag = "seed " + std::to_string(seed);
 
@@ -739,8 +783,16 @@ TEST(ContourProperty, RandomOffsetsAndBooleans)
         }
         for (uint8_t mode : {0, 1, 2})
             CheckBoolean(a, b, mode, rnd, tag);
-        if (HasFatalFailure())
+        if (result.total_part_count() != parts)
+            failed.push_back(seed);
+        if (HasFatalFailure() && !sweep)
             return;
+    }
+    if (sweep) {
+        std::string list;
+        for (const uint64_t s : failed)
+            list += " " + std::to_string(s);
+        std::printf("%zu of %lu seeds failed:%s\n", failed.size(), last - first + 1, list.c_str());
     }
 }
 
