@@ -365,7 +365,7 @@ private:
         SortBands();
         FWidth.assign(size_t(FBands), 0);
         for (int b = 0; b < FBands; ++b) {
-            std::sort(FSimple.begin() + FSStart[size_t(b)], FSimple.begin() + FSStart[size_t(b) + 1],
+            SortRange(FSimple.data() + FSStart[size_t(b)], FSimple.data() + FSStart[size_t(b) + 1],
                       [](const TSimple &x, const TSimple &y) { return x.X0 < y.X0; });
             for (int k = FSStart[size_t(b)]; k < FSStart[size_t(b) + 1]; ++k)
                 FWidth[size_t(b)] = std::max(FWidth[size_t(b)], FSimple[size_t(k)].X1 - FSimple[size_t(k)].X0);
@@ -440,10 +440,28 @@ private:
         }
     }
 
+    // Bands hold a few entries each: a call of std::sort per band would cost
+    // more than the sorting.
+    template <class T, class FLess>
+    static void SortRange(T *First, T *Last, FLess Less)
+    {
+        if (Last - First > 16) {
+            std::sort(First, Last, Less);
+            return;
+        }
+        for (T *i = First + (First != Last ? 1 : 0); i < Last; ++i) {
+            T v = *i;
+            T *j = i;
+            for (; j != First && Less(v, j[-1]); --j)
+                *j = j[-1];
+            *j = v;
+        }
+    }
+
     void SortBands()
     {
         for (int b = 0; b < FBands; ++b)
-            std::sort(FEntries.begin() + FStart[size_t(b)], FEntries.begin() + FStart[size_t(b) + 1],
+            SortRange(FEntries.data() + FStart[size_t(b)], FEntries.data() + FStart[size_t(b) + 1],
                       [](const TEntry &x, const TEntry &y) { return x.XMax > y.XMax; });
     }
 
@@ -515,19 +533,20 @@ bool OffsetInside(const T2DElement &Elem, const TRegionLocator &Region, uint8_t 
 }
 
 // Deletes the pieces of List for which Drop is true (freeing them when the
-// list owns them), keeping the order of the others, in one pass.
+// list owns them), keeping the order of the others, in one pass; every
+// answer is taken before anything is freed, into Flags.
 template <class F>
-void DeletePieces(T2DElemList &List, F &&Drop)
+void DeletePieces(T2DElemList &List, std::vector<uint8_t> &Flags, F &&Drop)
 {
     const int n = List.Count();
-    std::vector<uint8_t> drop(size_t(n), 0);
+    Flags.assign(size_t(n), 0);
     for (int i = n - 1; i >= 0; --i)
         if (const T2DElement *e = List.Objects(i))
-            drop[size_t(i)] = Drop(*e) ? 1 : 0;
+            Flags[size_t(i)] = Drop(*e) ? 1 : 0;
     int kept = 0;
     for (int i = 0; i < n; ++i) {
         T2DElement *e = List.Objects(i);
-        if (!drop[size_t(i)])
+        if (!Flags[size_t(i)])
             List.SetObjects(kept++, e);
         else if (List.OwnsObjects())
             delete e;
@@ -550,7 +569,35 @@ void DeletePieces(T2DElemList &List, F &&Drop)
 // copies made by the ordering).
 class TRunAnswers
 {
+    struct TSlot;
+    struct TRun;
+
 public:
+    // The arrays of the answers of both lists of a boolean, kept per thread
+    // from call to call.
+    struct TStore
+    {
+        std::vector<uint8_t> TouchA, TouchB, Drop;
+        std::vector<TSlot> SlotsA, SlotsB;
+        std::vector<TRun> RunsA, RunsB;
+
+        void Recycle() noexcept
+        {
+            if (SlotsA.capacity() + SlotsB.capacity() > (size_t(1) << 16)) {
+                *this = TStore{};
+                return;
+            }
+            for (auto *v : {&TouchA, &TouchB, &Drop})
+                v->clear();
+        }
+    };
+
+    TRunAnswers(std::vector<TSlot> &Slots, std::vector<TRun> &Runs) : FSlots(Slots), FRuns(Runs)
+    {
+        FSlots.clear();
+        FRuns.clear();
+    }
+
     // Marks the runs among List's pieces from First on; Touch holds their
     // entries of the cut.
     void Build(const T2DElemList &List, int First, const std::vector<uint8_t> &Touch)
@@ -658,8 +705,8 @@ private:
         return -1;
     }
 
-    std::vector<TSlot> FSlots;
-    std::vector<TRun> FRuns;
+    std::vector<TSlot> &FSlots;
+    std::vector<TRun> &FRuns;
     int FShift = 60;
 };
 
@@ -735,9 +782,11 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
     // Both are cut before either result list changes (the results may be
     // the inputs themselves).
     const int firstA = ResultA.Count(), firstB = ResultB.Count();   // the pieces go after these
-    std::vector<uint8_t> touchA, touchB;
+    const TThreadScratch<TRunAnswers::TStore> lease;
+    TRunAnswers::TStore &store = lease.Store;
+    std::vector<uint8_t> &touchA = store.TouchA, &touchB = store.TouchB;
     SplitBothAtIntersections(A, B, ResultA, ResultB, &touchA, &touchB);
-    TRunAnswers runsA, runsB;
+    TRunAnswers runsA(store.SlotsA, store.RunsA), runsB(store.SlotsB, store.RunsB);
     if (Mode <= 2) {
         runsA.Build(ResultA, firstA, touchA);
         runsB.Build(ResultB, firstB, touchB);
@@ -759,7 +808,7 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
                 return !OffsetInside(e, regionB, 0);   // the region side lies outside B
             }
         };
-        DeletePieces(ResultA, [&](const T2DElement &e) { return runsA.Answer(e, drop); });
+        DeletePieces(ResultA, store.Drop, [&](const T2DElement &e) { return runsA.Answer(e, drop); });
     }
     {
         const TRegionLocator regionA(A);
@@ -768,7 +817,7 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
                 return OffsetInside(e, regionA, 2);    // touches A's region on either side
             return !OffsetInside(e, regionA, 3);       // not inside A on both sides
         };
-        DeletePieces(ResultB, [&](const T2DElement &e) { return runsB.Answer(e, drop); });
+        DeletePieces(ResultB, store.Drop, [&](const T2DElement &e) { return runsB.Answer(e, drop); });
     }
     return true;
 }
