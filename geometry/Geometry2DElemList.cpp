@@ -266,6 +266,100 @@ private:
     bool FGrid = false;   // FCells and FNext hold the grid of FItems
 };
 
+// Whether the chains that repeated TakeChain calls take from Items are Items
+// themselves, in order: the elements that meet end to start form runs that
+// all close (two elements or more), and no element after a run has an end
+// where the run closes, where the finder would go on. Each run is then
+// taken as it stands: its first element is the first free one, and within
+// it the next element is the first free one at the end reached. Lists cut
+// from ordered contours and lists ordered before have this form. False
+// also where the check cannot decide cheaply (huge coordinates).
+bool AlreadyChained(const std::vector<T2DElement *> &Items)
+{
+    struct TClose
+    {
+        T2DPoint P;
+        size_t Last;   // the run's last element
+        int64_t kx, ky;
+        int32_t Next;   // the next closing point in the same slot, -1 at the end
+    };
+    struct TStore
+    {
+        std::vector<TClose> Closes;
+        std::vector<int32_t> Heads;
+        void Recycle() noexcept
+        {
+            if (Closes.capacity() > (size_t(1) << 16))
+                *this = TStore{};
+        }
+    };
+    const TThreadScratch<TStore> lease;
+    std::vector<TClose> &closes = lease.Store.Closes;
+    closes.clear();
+    // Cells far wider than the tolerance: an end's tolerance square mostly
+    // falls into one of them.
+    constexpr double scale = 1 / (64 * GeomAccuracy), reach = GeomAccuracy * (1 + 1e-12);
+    const auto cellOf = [](double v, int64_t &k) {
+        const double c = std::floor(v * scale);
+        if (!(std::abs(c) < 4e18))
+            return false;
+        k = int64_t(c);
+        return true;
+    };
+    const size_t n = Items.size();
+    for (size_t i = 0; i < n;) {
+        const T2DElement *e = Items[i];
+        if (!IsChainable(e)) {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < n && IsChainable(Items[j]) && IsEqualPoints2D(EndOf(Items[j - 1]), StartOf(Items[j])))
+            ++j;
+        const T2DPoint &p = EndOf(Items[j - 1]);
+        TClose c{p, j - 1, 0, 0, -1};
+        if (j - i < 2 || !IsEqualPoints2D(StartOf(e), p) || !cellOf(p.x, c.kx) || !cellOf(p.y, c.ky))
+            return false;
+        closes.push_back(c);
+        i = j;
+    }
+    if (closes.empty())
+        return true;
+    std::vector<int32_t> &heads = lease.Store.Heads;
+    size_t size = 16;
+    while (size < 2 * closes.size())
+        size <<= 1;
+    heads.assign(size, -1);
+    const auto slotOf = [&](int64_t kx, int64_t ky) {
+        const uint64_t h = uint64_t(kx) * 0x9E3779B97F4A7C15ull ^ uint64_t(ky) * 0xC2B2AE3D27D4EB4Full;
+        return size_t(h ^ (h >> 29)) & (size - 1);
+    };
+    for (size_t k = 0; k < closes.size(); ++k) {
+        int32_t &head = heads[slotOf(closes[k].kx, closes[k].ky)];
+        closes[k].Next = head;
+        head = int32_t(k);
+    }
+    for (size_t j = 0; j < n; ++j) {
+        const T2DElement *e = Items[j];
+        if (!IsChainable(e))
+            continue;
+        for (const T2DPoint *p : {&StartOf(e), &EndOf(e)}) {
+            int64_t x0, x1, y0, y1;
+            if (!cellOf(p->x - reach, x0) || !cellOf(p->x + reach, x1) || !cellOf(p->y - reach, y0) ||
+                !cellOf(p->y + reach, y1) || x1 - x0 > 1 || y1 - y0 > 1)
+                return false;
+            for (int64_t kx = x0; kx <= x1; ++kx)
+                for (int64_t ky = y0; ky <= y1; ++ky)
+                    for (int32_t k = heads[slotOf(kx, ky)]; k >= 0; k = closes[size_t(k)].Next) {
+                        const TClose &c = closes[size_t(k)];
+                        if (c.Last < j && c.kx == kx && c.ky == ky && IsEqualPoints2D(*p, c.P))
+                            return false;
+                    }
+        }
+    }
+    return true;
+}
+
 // One chain taken from a list: the elements in contour order.
 struct TChain
 {
@@ -914,6 +1008,9 @@ bool T2DElemList::FindContour(T2DElemList &Dest, bool Closet)
 
 bool T2DElemList::OrderContours(bool Closet)
 {
+    // Short lists are scanned faster than checked.
+    if (FList.size() >= 128 && AlreadyChained(FList))
+        return true;   // every element taken, nothing moved
     const size_t n = FList.size();
     std::vector<T2DElement *> chained;
     chained.reserve(n);

@@ -929,6 +929,41 @@ TEST(ElemListChaining, ListInChainOrderWithJunctions)
     EXPECT_EQ(k, l.Count());
 }
 
+TEST(ElemListChaining, ListAlreadyInChainOrder)
+{
+    // Unit squares along a diagonal, each touching the next at a corner,
+    // every square listed edge after edge from corner First. From corner 0
+    // no later square meets a square's closing corner and the list stays as
+    // it is; from corner 2 the next square does, and the chain runs on into
+    // it there.
+    for (const int first : {0, 2}) {
+        SCOPED_TRACE(first);
+        std::vector<RefSeg> segs;
+        int id = 0;
+        for (int i = 0; i < 40; ++i) {
+            const double x = i, y = i;
+            const T2DPoint c[4] = {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}};
+            for (int k = 0; k < 4; ++k)
+                segs.push_back(RefSeg{c[(first + k) % 4], c[(first + k + 1) % 4], id++});
+        }
+        T2DElemList l;
+        for (const RefSeg &s : segs)
+            l.AddLine(s.a, s.b)->Tag = Variant(int32_t(s.id));
+        EXPECT_TRUE(l.OrderContours(false));
+        int k = 0;
+        for (const auto &chain : ReferenceOrder(segs))
+            for (const RefSeg &s : chain) {
+                ASSERT_EQ(l.Objects(k)->Tag, Variant(int32_t(s.id))) << "position " << k;
+                EXPECT_EQ(LineAt(l, k++).Pos1.x, s.a.x);
+            }
+        EXPECT_EQ(k, l.Count());
+        if (first == 0) {
+            for (int i = 0; i < l.Count(); ++i)
+                EXPECT_EQ(l.Objects(i)->Tag, Variant(int32_t(i)));
+        }
+    }
+}
+
 TEST(ElemListChaining, ChainingOnSeveralThreadsAtOnce)
 {
     // Each thread chains lists of changing sizes, long enough for the index,
