@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -138,44 +139,32 @@ public:
             std::fill(FSeen.begin(), FSeen.end(), 0);
             FStamp = 1;
         }
+        bool found = false;
         const auto visit = [&](int i) {
-            if (FSeen[size_t(i)] == FStamp)
-                return false;
+            if (found || FSeen[size_t(i)] == FStamp)
+                return;
             FSeen[size_t(i)] = FStamp;
-            return Test(i);
+            found = Test(i);
         };
-        for (int i : FAlways)
-            if (visit(i))
-                return true;
+        for (int i : FCells.Always())
+            visit(i);
+        if (found)
+            return true;
         T2DPoint mn, mx;
         Piece.Gabarits(mn, mx);
         const double grow = Reach + Margin;
-        const double fx1 = (mn.x - grow - FX) / FCell, fy1 = (mn.y - grow - FY) / FCell;
-        const double fx2 = (mx.x + grow - FX) / FCell, fy2 = (mx.y + grow - FY) / FCell;
-        if (!(fx1 <= fx2 && fy1 <= fy2) || !std::isfinite(fx1 + fy1 + fx2 + fy2)) {
+        const bool ranged = FCells.ForEachIn(mn.x - grow, mn.y - grow, mx.x + grow, mx.y + grow, [&](int i) {
+            const TBox &b = FBoxes[size_t(i)];
+            if (!(b.x1 - grow > mx.x || mn.x > b.x2 + grow || b.y1 - grow > mx.y || mn.y > b.y2 + grow))
+                visit(i);
+        });
+        if (!ranged) {
             // A piece without a usable box: everything is in reach.
             for (int i = 0; i < n; ++i)
-                if (HasOffset(FSrc.Objects(i)) && visit(i))
-                    return true;
-            return false;
+                if (HasOffset(FSrc.Objects(i)))
+                    visit(i);
         }
-        if (FNx == 0 || fx2 < 0 || fy2 < 0 || fx1 >= FNx || fy1 >= FNy)
-            return false;
-        const int cx1 = int(std::max(fx1, 0.0)), cy1 = int(std::max(fy1, 0.0));
-        const int cx2 = int(std::min(fx2, double(FNx - 1))), cy2 = int(std::min(fy2, double(FNy - 1)));
-        for (int cy = cy1; cy <= cy2; ++cy)
-            for (int cx = cx1; cx <= cx2; ++cx) {
-                const size_t c = size_t(cy) * size_t(FNx) + size_t(cx);
-                for (int k = FStart[c]; k < FStart[c + 1]; ++k) {
-                    const int i = FEntries[size_t(k)];
-                    const TBox &b = FBoxes[size_t(i)];
-                    if (b.x1 - grow > mx.x || mn.x > b.x2 + grow || b.y1 - grow > mx.y || mn.y > b.y2 + grow)
-                        continue;
-                    if (visit(i))
-                        return true;
-                }
-            }
-        return false;
+        return found;
     }
 
 private:
@@ -184,10 +173,7 @@ private:
     // Crossings are reported a little outside the elements' boxes.
     static constexpr double Margin = 0.01;
 
-    struct TBox
-    {
-        double x1, y1, x2, y2;
-    };
+    using TBox = Elements2dDetail::TBoxCells::TBox;
 
     void Build()
     {
@@ -195,85 +181,27 @@ private:
         const int n = FSrc.Count();
         FBoxes.assign(size_t(n), TBox{0, 0, 0, 0});
         FSeen.assign(size_t(n), 0);
-        std::vector<uint8_t> boxed(size_t(n), 0);
-        double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, size = 0;
-        int valid = 0;
-        for (int i = 0; i < n; ++i) {
+        using TCells = Elements2dDetail::TBoxCells;
+        FCells.Build(n, Margin, MaxCellsPerBox, [&](int i, TBox &B) {
             const T2DElement *e = FSrc.Objects(i);
             if (!HasOffset(e))
-                continue;
+                return TCells::bkNone;
             T2DPoint mn, mx;
             e->Gabarits(mn, mx);
             if (!(std::isfinite(mn.x) && std::isfinite(mn.y) && std::isfinite(mx.x) && std::isfinite(mx.y)) ||
-                mx.x - mn.x > 1e15 || mx.y - mn.y > 1e15) {
-                FAlways.push_back(i);
-                continue;
-            }
-            FBoxes[size_t(i)] = TBox{mn.x, mn.y, mx.x, mx.y};
-            boxed[size_t(i)] = 1;
-            x1 = std::min(x1, mn.x);
-            y1 = std::min(y1, mn.y);
-            x2 = std::max(x2, mx.x);
-            y2 = std::max(y2, mx.y);
-            size += std::max(mx.x - mn.x, mx.y - mn.y);
-            ++valid;
-        }
-        if (valid == 0) {
-            FNx = FNy = 0;
-            return;
-        }
-        const Elements2dDetail::TGridShape g = Elements2dDetail::GridOverBoxes(x1, y1, x2, y2, size, valid, Margin);
-        FX = g.X;
-        FY = g.Y;
-        FCell = g.Cell;
-        FNx = g.Nx;
-        FNy = g.Ny;
-        FStart.assign(size_t(FNx) * size_t(FNy) + 1, 0);
-        std::vector<int> fill;
-        for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1) {
-                for (size_t c = 1; c < FStart.size(); ++c)
-                    FStart[c] += FStart[c - 1];
-                FEntries.resize(size_t(FStart.back()));
-                fill.assign(FStart.begin(), FStart.end() - 1);
-            }
-            for (int i = 0; i < n; ++i) {
-                if (!boxed[size_t(i)])
-                    continue;
-                const TBox &b = FBoxes[size_t(i)];
-                const int cx1 = std::clamp(int((b.x1 - FX) / FCell), 0, FNx - 1);
-                const int cy1 = std::clamp(int((b.y1 - FY) / FCell), 0, FNy - 1);
-                const int cx2 = std::clamp(int((b.x2 - FX) / FCell), 0, FNx - 1);
-                const int cy2 = std::clamp(int((b.y2 - FY) / FCell), 0, FNy - 1);
-                // A long element is tested for every piece instead of filling
-                // many cells.
-                if (int64_t(cx2 - cx1 + 1) * (cy2 - cy1 + 1) > MaxCellsPerBox) {
-                    if (pass == 0)
-                        FAlways.push_back(i);
-                    continue;
-                }
-                for (int cy = cy1; cy <= cy2; ++cy)
-                    for (int cx = cx1; cx <= cx2; ++cx) {
-                        const size_t c = size_t(cy) * size_t(FNx) + size_t(cx);
-                        if (pass == 0)
-                            ++FStart[c + 1];
-                        else
-                            FEntries[size_t(fill[c]++)] = i;
-                    }
-            }
-        }
+                mx.x - mn.x > 1e15 || mx.y - mn.y > 1e15)
+                return TCells::bkAlways;
+            B = FBoxes[size_t(i)] = TBox{mn.x, mn.y, mx.x, mx.y};
+            return TCells::bkBoxed;
+        });
     }
 
     const T2DElemList &FSrc;
     bool FBuilt = false;
     std::vector<TBox> FBoxes;
-    std::vector<int> FAlways;
-    std::vector<int> FStart;
-    std::vector<int> FEntries;
+    Elements2dDetail::TBoxCells FCells;
     std::vector<uint32_t> FSeen;
     uint32_t FStamp = 0;
-    double FX = 0, FY = 0, FCell = 1;
-    int FNx = 0, FNy = 0;
 };
 
 // Decides whether a piece comes within a limit of a source element: what
@@ -876,11 +804,14 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
 int CurveCrossings(const T2DElement &A, const T2DElement &B, T2DPoint X[2])
 {
     if (A.IsLine() && B.IsLine()) {
+        // (Not IntersectLinesParam2D: it takes lines within a small angle
+        // as parallel, and those are the very ones met here.)
         const T2DLine &a = static_cast<const T2DLine &>(A), &b = static_cast<const T2DLine &>(B);
-        double t = 0;
-        if (!IntersectLinesParam2D(a.Pos1, a.LineDir(), b.Pos1, b.LineDir(), t))
+        const T2DPoint da = a.LineDir(), db = b.LineDir();
+        const double c = Cross2D(da, db);
+        if (!(std::abs(c) > 1e-12 * Length2D(da) * Length2D(db)))
             return 0;
-        X[0] = AddScaled2D(a.Pos1, a.LineDir(), t);
+        X[0] = AddScaled2D(a.Pos1, da, Cross2D(Sub2D(b.Pos1, a.Pos1), db) / c);
         return 1;
     }
     if (A.IsLine() != B.IsLine()) {
@@ -997,13 +928,17 @@ void TrimGlancingCorners(T2DElemList &W, bool Closed)
     }
 }
 
-// Mends the junctions that the crossing tests left open: an end of a kept
-// piece that no other kept piece meets, but which lies within the
-// tolerance of another piece (kept or not) away from that one's ends: a
-// piece passing a nearly tangent one (a cap of a centre that nearly
-// coincides with the centre of the piece's own cap) without a crossing
-// found. The other piece is cut there, and its parts kept as Valid says.
-// Pieces are added at the end of P; Keep follows.
+// Mends the junctions that the crossing tests left open. First, an end of a
+// kept piece that no other kept piece meets is joined to the start of
+// another such piece within twice the tolerance: two offsets that cross
+// at a very flat angle cross within the tolerance of both their ends, so
+// that neither is cut there, and their ends may lie up to twice the
+// tolerance apart (the end is moved onto the start). Then an end left
+// alone that lies within the tolerance of another piece (kept or not)
+// away from that one's ends: a piece passing a nearly tangent one (a cap
+// of a centre that nearly coincides with the centre of the piece's own
+// cap) without a crossing found. The other piece is cut there, and its
+// parts kept as Valid says. Pieces are added at the end of P; Keep follows.
 template <class F>
 void MendJunctions(T2DElemList &P, std::vector<uint8_t> &Keep, F &&Valid)
 {
@@ -1016,27 +951,60 @@ void MendJunctions(T2DElemList &P, std::vector<uint8_t> &Keep, F &&Valid)
         return true;
     };
     // The ends of the kept pieces by x, to find an end's partners by a
-    // binary search.
+    // binary search: the point and the piece's index times two, plus one
+    // for its end.
     std::vector<std::pair<T2DPoint, int>> kept;
     for (int i = 0; i < n0; ++i) {
         const T2DElement *e = P.Objects(i);
         T2DPoint a, b;
         if (Keep[size_t(i)] && e && ends(*e, a, b)) {
-            kept.emplace_back(a, i);
-            kept.emplace_back(b, i);
+            kept.emplace_back(a, 2 * i);
+            kept.emplace_back(b, 2 * i + 1);
         }
     }
     std::sort(kept.begin(), kept.end(), [](const auto &u, const auto &v) { return u.first.x < v.first.x; });
-    std::vector<T2DPoint> lonely;
-    for (const auto &[x, i] : kept) {
-        auto it = std::lower_bound(kept.begin(), kept.end(), x.x - GeomAccuracy,
-                                   [](const auto &u, double v) { return u.first.x < v; });
+    const auto from = [&](double x) {
+        return std::lower_bound(kept.begin(), kept.end(), x, [](const auto &u, double v) { return u.first.x < v; });
+    };
+    std::vector<uint8_t> alone(kept.size(), 0);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const auto &[x, i] = kept[k];
         bool met = false;
-        for (; it != kept.end() && it->first.x < x.x + GeomAccuracy && !met; ++it)
-            met = it->second != i && IsEqualPoints2D(x, it->first);
-        if (!met)
-            lonely.push_back(x);
+        for (auto it = from(x.x - GeomAccuracy); it != kept.end() && it->first.x < x.x + GeomAccuracy && !met; ++it)
+            met = it->second / 2 != i / 2 && IsEqualPoints2D(x, it->first);
+        alone[k] = met ? 0 : 1;
     }
+    for (size_t k = 0; k < kept.size(); ++k) {
+        if (!alone[k])
+            continue;
+        const auto &[x, i] = kept[k];
+        if (i % 2 == 1) {
+            // A lone end: the nearest lone start of another piece within
+            // twice the tolerance in each coordinate.
+            constexpr double reach = 2 * GeomAccuracy;
+            size_t best = kept.size();
+            double bestDist = GeomInfinity;
+            for (auto it = from(x.x - reach); it != kept.end() && it->first.x <= x.x + reach; ++it) {
+                const size_t m = size_t(it - kept.begin());
+                if (!alone[m] || it->second % 2 != 0 || it->second / 2 == i / 2 || std::abs(it->first.y - x.y) > reach)
+                    continue;
+                const double d = Distance2D(x, it->first);
+                if (d < bestDist) {
+                    bestDist = d;
+                    best = m;
+                }
+            }
+            if (best < kept.size()) {
+                SetEnd(*P.Objects(i / 2), kept[best].first);
+                alone[k] = 0;
+                alone[best] = 0;
+            }
+        }
+    }
+    std::vector<T2DPoint> lonely;
+    for (size_t k = 0; k < kept.size(); ++k)
+        if (alone[k])
+            lonely.push_back(kept[k].first);
     // Every open end costs a pass over the pieces: a contour with many is
     // beyond mending.
     if (lonely.size() > 16)
@@ -1067,8 +1035,8 @@ void MendJunctions(T2DElemList &P, std::vector<uint8_t> &Keep, F &&Valid)
 bool HasGap(const T2DElemList &L)
 {
     const int n = L.Count();
-    if (n < 2)
-        return false;
+    if (n < 1)
+        return false;   // (a lone line or arc is a gap unless its ends meet)
     for (int i = 0; i < n; ++i) {
         const T2DElement *e = L.Objects(i), *f = L.Objects((i + 1) % n);
         if (!e || !f || !IsLineOrArc(*e) || !IsLineOrArc(*f))
@@ -1123,6 +1091,338 @@ bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, i
     return outA < Allowed && outB < Allowed;
 }
 
+// The box by which the split pairs pieces up: only pieces whose boxes meet
+// (with a margin for the crossings reported a little outside an element) are
+// tested for crossings; a piece without a usable box meets every other.
+using TPieceBox = Elements2dDetail::TElemBox;
+
+inline TPieceBox PieceBox(const T2DElement *E)
+{
+    return Elements2dDetail::ElemBox(E);
+}
+
+inline bool BoxesMeet(const TPieceBox &A, const TPieceBox &B, double Gap) noexcept
+{
+    return !A.Valid || !B.Valid || Elements2dDetail::BoxesOverlap(A, B, Gap);
+}
+
+// The margin by which the split pairs boxes up.
+constexpr double SplitBoxMargin = 0.01;
+
+// The boxes of the pieces of an offset (PieceBox) with a uniform grid over
+// them, so that the pieces near a given box are found without a pass over
+// all of them. Few pieces are simply scanned.
+class TPieceBoxes
+{
+public:
+    explicit TPieceBoxes(const T2DElemList &K)
+    {
+        const int n = K.Count();
+        Boxes.resize(size_t(n));
+        for (int j = 0; j < n; ++j)
+            Boxes[size_t(j)] = PieceBox(K.Objects(j));
+        if (n < GridThreshold)
+            return;
+        FCells.BuildFrom(Boxes, SplitBoxMargin, MaxCellsPerBox);
+        FIndexed = true;
+        FSeen.assign(size_t(n), 0);
+    }
+
+    // The indices of the pieces whose boxes meet Box widened by Gap (all
+    // pieces without a box, and all of them for a query without one),
+    // ascending, in Result.
+    void Near(const TPieceBox &Box, double Gap, std::vector<int> &Result)
+    {
+        Result.clear();
+        const int n = int(Boxes.size());
+        const auto scan = [&] {
+            for (int j = 0; j < n; ++j)
+                if (BoxesMeet(Box, Boxes[size_t(j)], Gap))
+                    Result.push_back(j);
+        };
+        if (!FIndexed || !Box.Valid) {
+            scan();
+            return;
+        }
+        if (++FStamp == 0) {
+            std::fill(FSeen.begin(), FSeen.end(), 0);
+            FStamp = 1;
+        }
+        const auto take = [&](int j) {
+            if (FSeen[size_t(j)] == FStamp)
+                return;
+            FSeen[size_t(j)] = FStamp;
+            if (BoxesMeet(Box, Boxes[size_t(j)], Gap))
+                Result.push_back(j);
+        };
+        for (const int j : FCells.Always())
+            take(j);
+        if (!FCells.ForEachIn(Box.x1 - Gap, Box.y1 - Gap, Box.x2 + Gap, Box.y2 + Gap, take)) {
+            Result.clear();
+            scan();
+            return;
+        }
+        std::sort(Result.begin(), Result.end());
+    }
+
+    // Whether Near looks the boxes up in a grid rather than passing over
+    // all of them.
+    bool Indexed() const noexcept { return FIndexed; }
+
+    std::vector<TPieceBox> Boxes;
+
+private:
+    static constexpr int GridThreshold = 64;
+    static constexpr int MaxCellsPerBox = 64;
+
+    Elements2dDetail::TBoxCells FCells;
+    bool FIndexed = false;
+    std::vector<uint32_t> FSeen;
+    uint32_t FStamp = 0;
+};
+
+// Whether no piece that the split can cut from the cap X (a clockwise arc
+// around a vertex V of the source, run I's) stays Reach away from the source,
+// so that the whole cap can go without being cut. Caps around a vertex where
+// the contour runs on lie over the next (or previous) element: all their
+// points but those near their ends come nearer to it than the distance. A
+// piece cut from the middle holds such a point; one near an end only when
+// something crosses the cap there, which is looked for among the pieces of
+// K whose boxes reach an end. False when that cannot be shown (nothing is
+// lost: the cap is then split and measured as any piece).
+bool CapFallsAway(const T2DArc &X, const T2DElemList &Src, int I, bool Closed, double Reach, const T2DElemList &K,
+                  TPieceBoxes &Boxes, std::vector<int> &Candidates)
+{
+    // Crossings lie up to a few GeomAccuracy off the curves (touching
+    // circles); the points taken as near are that much nearer still.
+    constexpr double Slack = 5 * GeomAccuracy;
+    const T2DPoint v = X.Center;
+    const double r = Distance2D(X.Pos1, v);
+    const double rho = Reach - Slack;
+    if (X.ArcDir || !(rho > 0) || !(r > rho) || !(r < 1e9) || !(std::abs(Distance2D(X.Pos2, v) - r) < 1e-9 * (1 + r)))
+        return false;
+    const T2DPoint u1 = Scale2D(Sub2D(X.Pos1, v), 1 / r), u2 = Scale2D(Sub2D(X.Pos2, v), 1 / r);
+    // Clockwise from u1 to u2.
+    double sweep = std::atan2(Cross2D(u2, u1), Dot2D(u1, u2));
+    if (sweep <= 0)
+        sweep += 2 * Pi;
+    // The ends left out: wider than where the cap comes as far as rho from a
+    // neighbour running straight on (acos(rho / r)).
+    const double beta = 1.5 * std::acos(rho / r) + 1e-3;
+    const double middle = sweep - 2 * beta;
+    if (!(middle > 1e-6))
+        return false;
+    const double cb = std::cos(beta), sb = std::sin(beta);
+    const T2DPoint ma{u1.x * cb + u1.y * sb, u1.y * cb - u1.x * sb};   // u1 turned clockwise by beta
+    const T2DPoint mb{u2.x * cb - u2.y * sb, u2.y * cb + u2.x * sb};   // u2 turned back by beta
+    // The middle directions run clockwise from ma to mb. (Near its ends the
+    // answer may be either: the bounds below are taken there from ma and mb,
+    // which differ from q by rounding only.)
+    const auto holds = [&](const T2DPoint &q) {
+        const bool afterA = Cross2D(ma, q) <= 0, beforeB = Cross2D(q, mb) <= 0;
+        return middle <= Pi ? afterA && beforeB : afterA || beforeB;
+    };
+    const auto minDot = [&](const T2DPoint &q) {
+        return holds(Negate2D(q)) ? -1.0 : std::min(Dot2D(ma, q), Dot2D(mb, q));
+    };
+    const auto maxDot = [&](const T2DPoint &q) { return holds(q) ? 1.0 : std::max(Dot2D(ma, q), Dot2D(mb, q)); };
+
+    // Whether every middle point V + r*u lies within rho of element J, which
+    // ends at V.
+    const auto covers = [&](int J) {
+        const T2DElement *e = Src.Objects(J);
+        if (!e || !IsLineOrArc(*e))
+            return false;
+        T2DPoint s, f;
+        GetElemEndPoint(*e, true, s);
+        GetElemEndPoint(*e, false, f);
+        const bool atStart = Distance2D(s, v) <= Distance2D(f, v);
+        const T2DPoint end = atStart ? s : f;
+        const double gap = Distance2D(end, v);
+        const double limit = rho - gap;
+        if (!(gap < GeomAccuracy) || !(limit > 0))
+            return false;
+        if (e->IsLine()) {
+            // Within the strip along the line, by less than limit off it.
+            const T2DPoint d = Sub2D(atStart ? f : s, end);
+            const double len = d.Length();
+            if (!(len >= r + gap) || !(limit < r))
+                return false;
+            const T2DPoint w = Scale2D(d, 1 / len);
+            return minDot(w) > std::sqrt(1 - (limit / r) * (limit / r)) + 1e-12;
+        }
+        // An arc: the point's direction from the arc's centre stays within
+        // its sweep (it turns from the end by at most asin(r / R), to the
+        // side the arc runs on), and its distance from the centre within
+        // limit of the radius.
+        const T2DArc &a = static_cast<const T2DArc &>(*e);
+        const double big = Distance2D(a.Pos1, a.Center);
+        if (!(big > 1.01 * r) || !(big < 1e9) || !(std::abs(Distance2D(a.Pos2, a.Center) - big) < 1e-9 * (1 + big)))
+            return false;
+        const T2DPoint e0 = Scale2D(Sub2D(end, a.Center), 1 / Distance2D(end, a.Center));
+        const T2DPoint w = atStart == a.ArcDir ? e0.PerpCCW() : e0.PerpCW();
+        // The sweep from this end beyond asin(r / R): its sine (below a
+        // quarter turn) above r / R.
+        const T2DPoint other = atStart ? f : s;
+        const T2DPoint e1 = Scale2D(Sub2D(other, a.Center), 1 / Distance2D(other, a.Center));
+        const double turn = Cross2D(e0, e1) * (atStart == a.ArcDir ? 1 : -1), along = Dot2D(e0, e1);
+        if (!(std::isfinite(turn) && std::isfinite(along)))
+            return false;
+        if (turn > 0 && along > 0 ? !(turn > r / big + 1e-6) : turn == 0)
+            return false;
+        const double lo = (limit * limit - 2 * big * limit - r * r) / (2 * r * big);
+        const double hi = (limit * limit + 2 * big * limit - r * r) / (2 * r * big);
+        return minDot(w) > 1e-9 && minDot(e0) > lo && maxDot(e0) < hi;
+    };
+    const int n = Src.Count();
+    bool covered = false;
+    for (int k = -1; k <= 1 && !covered; ++k) {
+        int j = I + k;
+        if (j < 0 || j >= n) {
+            if (!Closed)
+                continue;
+            j = (j + n) % n;
+        }
+        covered = covers(j);
+    }
+    if (!covered)
+        return false;
+
+    // Nothing may cross the cap near its ends (away from the end points
+    // themselves, where the split does not cut).
+    const double zone = r * beta + Slack;
+    const double reachBox = zone + 2 * SplitBoxMargin;
+    const T2DPoint ends[2] = {X.Pos1, X.Pos2};
+    TPieceBox near[2];
+    for (int m = 0; m < 2; ++m)
+        near[m] = TPieceBox{ends[m].x - reachBox, ends[m].y - reachBox, ends[m].x + reachBox, ends[m].y + reachBox, true};
+    const auto nearEnd = [&](const T2DPoint &P) {
+        const double d1 = Distance2D(P, X.Pos1), d2 = Distance2D(P, X.Pos2);
+        if (d1 < 0.9 * GeomAccuracy || d2 < 0.9 * GeomAccuracy)
+            return false;   // an end point: never a cut
+        return !(d1 > zone && d2 > zone);
+    };
+    // The pieces whose boxes reach a box around either end (all of them
+    // when K is small: a pass over it costs less than the look-ups).
+    const auto crossesNearEnd = [&](int J) {
+        const T2DElement *o = K.Objects(J);
+        if (!o || o == &X)
+            return false;
+        T2DPoint p1, p2;
+        const int k = X.Intersect(*o, p1, p2);
+        if (k == -1) {
+            if (IsLineOrArc(*o)) {
+                T2DPoint e;
+                for (bool first : {true, false}) {
+                    GetElemEndPoint(*o, first, e);
+                    if (nearEnd(e))
+                        return true;
+                }
+            }
+            return false;
+        }
+        return (k >= 1 && nearEnd(p1)) || (k == 2 && nearEnd(p2));
+    };
+    if (!Boxes.Indexed()) {
+        for (int j = 0; j < K.Count(); ++j) {
+            const TPieceBox &b = Boxes.Boxes[size_t(j)];
+            if ((!b.Valid || BoxesMeet(b, near[0], 0) || BoxesMeet(b, near[1], 0)) && crossesNearEnd(j))
+                return false;
+        }
+        return true;
+    }
+    for (const TPieceBox &q : near) {
+        Boxes.Near(q, 0, Candidates);
+        for (const int j : Candidates)
+            if (crossesNearEnd(j))
+                return false;
+    }
+    return true;
+}
+
+// SplitElementsAtIntersections(W, K, P) where only the pieces that Drop does
+// not reject are wanted: the rest are measured on the stack and never made,
+// and the pieces of a piece of W that Whole says falls away completely are
+// not cut at all. Boxes holds K's (PieceBox). The result: whether the split's
+// first piece is in P.
+template <class FWhole, class FDrop>
+bool SplitKeeping(const T2DElemList &W, const T2DElemList &K, TPieceBoxes &Boxes, int KShift, T2DElemList &P,
+                  FWhole &&Whole, FDrop &&Drop)
+{
+    std::vector<int> candidates;
+    T2DElemList others;
+    others.SetOwnsObjects(false);
+    T2DPointList cuts;
+    bool first = true, firstKept = false;
+    // A piece is measured on the stack and made only when it is kept.
+    const auto offer = [&](auto &&Piece, const T2DElement &Of) {
+        Piece.Data = Of.Data;
+        Piece.SetColor(Of.Color());
+        const bool keep = !Drop(Piece);
+        if (first)
+            firstKept = keep;
+        first = false;
+        if (!keep)
+            return;
+        std::unique_ptr<T2DElement> made;
+        if constexpr (std::is_same_v<std::decay_t<decltype(Piece)>, T2DLine>)
+            made = std::make_unique<T2DLine>(Piece.Pos1, Piece.Pos2);
+        else
+            made = std::make_unique<T2DArc>(Piece.Pos1, Piece.Pos2, Piece.Center, Piece.ArcDir);
+        made->Data = Of.Data;
+        made->SetColor(Of.Color());
+        P.Add(std::move(made));
+    };
+    for (int w = 0; w < W.Count(); ++w) {
+        const T2DElement *x = W.Objects(w);
+        if (!x || !(x->IsLine() || x->IsArc() || x->IsCircle()))
+            continue;
+        if (Whole(*x, w)) {
+            first = false;
+            continue;
+        }
+        Boxes.Near(Boxes.Boxes[size_t(w + KShift)], SplitBoxMargin, candidates);
+        others.Clear();
+        for (const int j : candidates)
+            if (K.Objects(j) != x)
+                others.Add(K.Objects(j));
+        cuts.SetCount(0);
+        CollectSplitPoints(*x, others, cuts);
+        if (x->IsCircle()) {
+            const T2DCircle &c = static_cast<const T2DCircle &>(*x);
+            if (cuts.Count() < 2) {
+                std::unique_ptr<T2DElement> copy = c.MakeCopy();
+                const bool keep = !Drop(*copy);
+                if (first)
+                    firstKept = keep;
+                first = false;
+                if (keep)
+                    P.Add(std::move(copy));
+                continue;
+            }
+            for (int k = 0; k < cuts.Count(); ++k)
+                offer(T2DArc(cuts[k], cuts[(k + 1) % cuts.Count()], c.Center, true), c);
+            continue;
+        }
+        T2DPoint a, b;
+        GetElemEndPoint(*x, true, a);
+        for (int k = 0; k <= cuts.Count(); ++k) {
+            if (k < cuts.Count())
+                b = cuts[k];
+            else
+                GetElemEndPoint(*x, false, b);
+            if (x->IsLine())
+                offer(T2DLine(a, b), *x);
+            else {
+                const T2DArc &arc = static_cast<const T2DArc &>(*x);
+                offer(T2DArc(a, b, arc.Center, arc.ArcDir), *x);
+            }
+            a = b;
+        }
+    }
+    return firstKept;
+}
+
 // The common steps of EquidistantContour and EquidistantContourVar for a
 // source that is not a single circle. Dists holds each element's distance as
 // the caller gave it; ValidDist is the distance below which a piece is too
@@ -1149,6 +1449,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     std::vector<TRunSource> info;   // sharp joints: the source of each piece of W
     // The source element of each genuine offset piece (by its marker).
     std::vector<std::pair<const TObject *, int>> sourceOf;
+    // Round caps: the source element of each piece of W.
+    std::vector<int> pieceSrc;
     {
         TRunElement run;
         for (int k = 0; k < n; ++k) {
@@ -1167,6 +1469,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             for (int m = before; m < W.Count(); ++m)
                 if (W.Objects(m)->Data == W.Objects(m))
                     sourceOf.emplace_back(W.Objects(m), i);
+            if (round)
+                pieceSrc.resize(size_t(W.Count()), i);
             if (Joint == 1 && W.Count() > before) {
                 T2DPoint s{0, 0}, f{0, 0};
                 if (ends) {
@@ -1200,28 +1504,9 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             openCaps.Add(std::unique_ptr<T2DElement>(W.Extract(0)));
     }
 
-    T2DElemList P;
-    SplitElementsAtIntersections(W, K, P);
-    if (P.Count() == 0)
-        return;
-
-    if (Mode == 1) {
-        ClearMarkers(P, W);
-        if (Mirror)
-            P.InvertDirection();
-        MoveAll(P, Dest);
-        return;
-    }
-
-    // The nearest genuine offset piece to RefPoint that keeps its distance
-    // from Src starts the result. Candidates are taken nearest first, the
-    // first in list order among equally near ones. A piece whose ends are
-    // not apart by more than the tolerance (the offset of an element shorter
-    // than it) cannot start one: the tracer would find it closed at once.
-    //
-    // A piece cut from the offset of element i lies exactly |Dist_i| from
-    // it all along: that element need not be measured when the limit is
-    // below that.
+    // Whether a piece comes within Limit of Src. A piece cut from the offset
+    // of element i lies exactly |Dist_i| from it all along: that element
+    // need not be measured when the limit is below that.
     std::sort(sourceOf.begin(), sourceOf.end());
     TSourceIndex source(Src);
     TSourceDistance distance(Src);
@@ -1240,6 +1525,51 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         TSourceDistance::Describe(Piece, shape);
         return source.Any(Piece, Limit, [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); });
     };
+    // The pieces that come nearer to Src than the smallest distance (less
+    // the tolerance) cannot lie on the offset.
+    double reach = GeomInfinity;
+    for (size_t i = 0; i < Dists.size(); ++i)
+        if (HasOffset(Src.Objects(int(i))))
+            reach = std::min(reach, std::abs(Dists[i]) - GeomAccuracy);
+    const bool filtered = reach >= 0 && reach < GeomInfinity;
+
+    // One contour with round caps and one distance: the pieces that the
+    // filter below drops are never made, and caps that fall away as a whole
+    // are not cut (see CapFallsAway). What is left, and its order, is what
+    // the split and the filter give.
+    const bool direct = round && !Mend && Mode != 1 && Mode != 2 && filtered && ValidDist - GeomAccuracy == reach;
+    T2DElemList P;
+    bool firstKept = false;
+    if (direct) {
+        TPieceBoxes boxes(K);
+        std::vector<int> near;
+        const int shift = openCaps.Count() == 2 ? 1 : 0;   // an open contour's first cap left W
+        firstKept = SplitKeeping(
+            W, K, boxes, shift, P,
+            [&](const T2DElement &X, int I) {
+                return X.IsArc() && !X.Data &&
+                       CapFallsAway(static_cast<const T2DArc &>(X), Src, pieceSrc[size_t(I + shift)], closed, reach,
+                                    K, boxes, near);
+            },
+            [&](const T2DElement &Piece) { return within(Piece, reach); });
+    } else
+        SplitElementsAtIntersections(W, K, P);
+    if (P.Count() == 0)
+        return;
+
+    if (Mode == 1) {
+        ClearMarkers(P, W);
+        if (Mirror)
+            P.InvertDirection();
+        MoveAll(P, Dest);
+        return;
+    }
+
+    // The nearest genuine offset piece to RefPoint that keeps its distance
+    // from Src starts the result. Candidates are taken nearest first, the
+    // first in list order among equally near ones. A piece whose ends are
+    // not apart by more than the tolerance (the offset of an element shorter
+    // than it) cannot start one: the tracer would find it closed at once.
     int start = -1;
     {
         std::vector<std::pair<double, int>> candidates;
@@ -1262,7 +1592,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         std::sort(candidates.begin(), candidates.end());
         for (const auto &[d, i] : candidates) {
             (void)d;
-            if (!within(*P.Objects(i), ValidDist - GeomAccuracy)) {
+            // (The direct path kept only pieces that keep this distance.)
+            if (direct || !within(*P.Objects(i), ValidDist - GeomAccuracy)) {
                 start = i;
                 break;
             }
@@ -1290,13 +1621,17 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // distance per element the smallest one is the measure: a sharp corner
     // between a near and a far element comes closer to the far one than its
     // own distance.
-    {
-        double reach = GeomInfinity;
-        for (size_t i = 0; i < Dists.size(); ++i)
-            if (HasOffset(Src.Objects(int(i))))
-                reach = std::min(reach, std::abs(Dists[i]) - GeomAccuracy);
+    if (direct) {
+        // P holds the kept pieces only: the start goes first as the filter
+        // below would put it (in the place of the split's first piece, or
+        // before all when that one was dropped).
+        if (firstKept)
+            P.Exchange(0, start);
+        else if (start > 0)
+            P.Insert(0, P.Extract(start));
+    } else {
         std::vector<uint8_t> keep(size_t(P.Count()), 1);
-        if (reach >= 0 && reach < GeomInfinity) {
+        if (filtered) {
             for (int k = 0; k < P.Count(); ++k) {
                 const T2DElement *piece = P.Objects(k);
                 if (k != start && piece && within(*piece, reach))
@@ -1304,9 +1639,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             }
         }
         if (Mend) {
-            MendJunctions(P, keep, [&](const T2DElement &Piece) {
-                return !(reach >= 0 && reach < GeomInfinity) || !within(Piece, reach);
-            });
+            MendJunctions(P, keep, [&](const T2DElement &Piece) { return !filtered || !within(Piece, reach); });
             keep[size_t(start)] = 1;
         }
         P.Exchange(0, start);

@@ -24,36 +24,17 @@ constexpr double Pi = std::numbers::pi;
 // before the exact test.
 constexpr double BoxMargin = 0.01;
 
-struct TBox
-{
-    double x1, y1, x2, y2;
-    bool Valid;   // false: no box for this kind, always run the exact test
+using Elements2dDetail::TElemBox;
+using TBox = TElemBox;
 
-    bool Overlaps(const TBox &b) const noexcept
-    {
-        return x1 <= b.x2 + BoxMargin && b.x1 <= x2 + BoxMargin && y1 <= b.y2 + BoxMargin && b.y1 <= y2 + BoxMargin;
-    }
-};
-
-TBox BoxOf(const T2DElement *E)
+inline TBox BoxOf(const T2DElement *E)
 {
-    if (!E)
-        return TBox{0, 0, 0, 0, false};
-    switch (E->ElType()) {
-    case etLine:
-    case etArc:
-    case etCircle:
-    case etEllipse: {
-        T2DPoint mn, mx;
-        E->Gabarits(mn, mx);
-        // Degenerate elements (NaN, infinite) always get the exact test.
-        const bool finite = std::isfinite(mn.x) && std::isfinite(mn.y) && std::isfinite(mx.x) && std::isfinite(mx.y);
-        return TBox{mn.x, mn.y, mx.x, mx.y, finite};
-    }
-    default:
-        // Lists cross nothing and unknown kinds must still raise.
-        return TBox{0, 0, 0, 0, false};
-    }
+    return Elements2dDetail::ElemBox(E);
+}
+
+inline bool Overlap(const TBox &A, const TBox &B) noexcept
+{
+    return Elements2dDetail::BoxesOverlap(A, B, BoxMargin);
 }
 
 // Length along Elem from its start to P, a point on it (a circle is measured
@@ -88,66 +69,26 @@ public:
         for (const T2DElement *e : List)
             FBoxes.push_back(BoxOf(e));
 
-        double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, size = 0;
-        int valid = 0;
-        for (const TBox &b : FBoxes)
-            if (b.Valid) {
-                x1 = std::min(x1, b.x1);
-                y1 = std::min(y1, b.y1);
-                x2 = std::max(x2, b.x2);
-                y2 = std::max(y2, b.y2);
-                size += std::max(b.x2 - b.x1, b.y2 - b.y1);
-                ++valid;
+        const auto valid = std::count_if(FBoxes.begin(), FBoxes.end(), [](const TBox &b) { return b.Valid; });
+        if (valid >= GridThreshold) {
+            FCells.BuildFrom(FBoxes, BoxMargin, MaxCellsPerBox);
+            if (FCells.Gridded()) {
+                FStamp.assign(size_t(n), 0);
+                FGrid = true;
+                return;
             }
-        if (valid < GridThreshold || !(x2 - x1 < GeomInfinity && y2 - y1 < GeomInfinity)) {
-            // Few elements (or boxes beyond any sensible grid): scan them all.
-            constexpr double inf = std::numeric_limits<double>::infinity();
-            for (auto *v : {&FScanX1, &FScanY1, &FScanX2, &FScanY2})
-                v->resize(size_t(n));
-            FScanHit.resize(size_t(n));
-            for (int i = 0; i < n; ++i) {
-                const TBox &b = FBoxes[size_t(i)];
-                FScanX1[size_t(i)] = b.Valid ? b.x1 : -inf;
-                FScanY1[size_t(i)] = b.Valid ? b.y1 : -inf;
-                FScanX2[size_t(i)] = b.Valid ? b.x2 + BoxMargin : inf;
-                FScanY2[size_t(i)] = b.Valid ? b.y2 + BoxMargin : inf;
-            }
-            return;
         }
-        FStamp.assign(size_t(n), 0);
-        const Elements2dDetail::TGridShape g =
-            Elements2dDetail::GridOverBoxes(x1, y1, x2, y2, size, valid, BoxMargin);
-        FOriginX = g.X;
-        FOriginY = g.Y;
-        FCell = g.Cell;
-        FNx = g.Nx;
-        FNy = g.Ny;
-
-        // Two passes: count the entries of each cell, then fill them.
-        FStart.assign(size_t(FNx) * FNy + 1, 0);
-        for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1) {
-                for (size_t c = 1; c < FStart.size(); ++c)
-                    FStart[c] += FStart[c - 1];
-                FEntries.resize(size_t(FStart.back()));
-                FFill.assign(FStart.begin(), FStart.end() - 1);
-            }
-            for (int i = 0; i < n; ++i) {
-                int cx1, cy1, cx2, cy2;
-                if (!FBoxes[size_t(i)].Valid || !CellRange(FBoxes[size_t(i)], cx1, cy1, cx2, cy2)) {
-                    if (pass == 0)
-                        FAlways.push_back(i);
-                    continue;
-                }
-                for (int cy = cy1; cy <= cy2; ++cy)
-                    for (int cx = cx1; cx <= cx2; ++cx) {
-                        const size_t c = size_t(cy) * FNx + cx;
-                        if (pass == 0)
-                            ++FStart[c + 1];
-                        else
-                            FEntries[size_t(FFill[c]++)] = i;
-                    }
-            }
+        // Few elements (or boxes beyond any sensible grid): scan them all.
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        for (auto *v : {&FScanX1, &FScanY1, &FScanX2, &FScanY2})
+            v->resize(size_t(n));
+        FScanHit.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const TBox &b = FBoxes[size_t(i)];
+            FScanX1[size_t(i)] = b.Valid ? b.x1 : -inf;
+            FScanY1[size_t(i)] = b.Valid ? b.y1 : -inf;
+            FScanX2[size_t(i)] = b.Valid ? b.x2 + BoxMargin : inf;
+            FScanY2[size_t(i)] = b.Valid ? b.y2 + BoxMargin : inf;
         }
     }
 
@@ -156,9 +97,9 @@ public:
     void Query(const TBox &Box, std::vector<int> &Result)
     {
         Result.clear();
-        if (FNx == 0) {
+        if (!FGrid) {
             // No grid: one pass over all boxes, which are few; the test is
-            // TBox::Overlaps term for term.
+            // Overlap term for term.
             const int n = int(FScanX1.size());
             Result.resize(size_t(n));
             int *out = Result.data();
@@ -188,24 +129,16 @@ public:
                 return;
             FStamp[size_t(i)] = FQuery;
             const TBox &b = FBoxes[size_t(i)];
-            if (!Box.Valid || !b.Valid || Box.Overlaps(b))
+            if (!Box.Valid || !b.Valid || Overlap(Box, b))
                 Result.push_back(i);
         };
-        for (int i : FAlways)
+        for (int i : FCells.Always())
             take(i);
-        int cx1, cy1, cx2, cy2;
-        if (FNx > 0 && Box.Valid && CellRange(Box, cx1, cy1, cx2, cy2, /*Clip*/ true)) {
-            for (int cy = cy1; cy <= cy2; ++cy)
-                for (int cx = cx1; cx <= cx2; ++cx) {
-                    const size_t c = size_t(cy) * FNx + cx;
-                    for (int k = FStart[c]; k < FStart[c + 1]; ++k)
-                        take(FEntries[size_t(k)]);
-                }
-        } else if (FNx > 0) {
-            // An element without a usable box is tested against everything.
+        // An element without a usable box is tested against everything.
+        if (!Box.Valid ||
+            !FCells.ForEachIn(Box.x1 - BoxMargin, Box.y1 - BoxMargin, Box.x2 + BoxMargin, Box.y2 + BoxMargin, take))
             for (int i = 0; i < int(FBoxes.size()); ++i)
                 take(i);
-        }
         std::sort(Result.begin(), Result.end());
     }
 
@@ -214,7 +147,7 @@ public:
     // a scan of all boxes for each element.
     void QueryOwn(int J, std::vector<int> &Result)
     {
-        if (FNx != 0 || FBoxes.size() > MaxPairElements) {
+        if (FGrid || FBoxes.size() > MaxPairElements) {
             Query(FBoxes[size_t(J)], Result);
             return;
         }
@@ -231,7 +164,7 @@ private:
 
     // FPairs[i]: the bits of the elements whose boxes meet element i's (all
     // of them when it has no box; one without a box is in every row).
-    // Overlaps is symmetric, so each pair is tested once.
+    // Overlap is symmetric, so each pair is tested once.
     void FindPairs()
     {
         FPairsReady = true;
@@ -254,7 +187,7 @@ private:
         for (int k = 0; k < valid; ++k) {
             const int a = FOrder[size_t(k)];
             const TBox &A = FBoxes[size_t(a)];
-            if (A.Overlaps(A))
+            if (Overlap(A, A))
                 FPairs[size_t(a)] |= bit(a);
             const double reach = A.x2 + BoxMargin;
             for (int l = k + 1; l < valid; ++l) {
@@ -262,7 +195,7 @@ private:
                 const TBox &B = FBoxes[size_t(b)];
                 if (!(B.x1 <= reach))
                     break;
-                if (A.Overlaps(B)) {
+                if (Overlap(A, B)) {
                     FPairs[size_t(a)] |= bit(b);
                     FPairs[size_t(b)] |= bit(a);
                 }
@@ -272,29 +205,6 @@ private:
 
     static constexpr int MaxCellsPerBox = 64;
 
-    // The cells a box (with the margin) covers; false when they are too many
-    // for one entry each (or, with Clip, when the box misses the grid).
-    bool CellRange(const TBox &B, int &cx1, int &cy1, int &cx2, int &cy2, bool Clip = false) const
-    {
-        const double fx1 = (B.x1 - BoxMargin - FOriginX) / FCell, fy1 = (B.y1 - BoxMargin - FOriginY) / FCell;
-        const double fx2 = (B.x2 + BoxMargin - FOriginX) / FCell, fy2 = (B.y2 + BoxMargin - FOriginY) / FCell;
-        if (!(fx1 <= fx2 && fy1 <= fy2))
-            return false;   // NaN
-        if (Clip && (fx2 < 0 || fy2 < 0 || fx1 >= FNx || fy1 >= FNy)) {
-            cx1 = 0;
-            cx2 = -1;   // nothing in the grid
-            cy1 = cy2 = 0;
-            return true;
-        }
-        const double lx = std::clamp(fx1, 0.0, double(FNx - 1)), ly = std::clamp(fy1, 0.0, double(FNy - 1));
-        const double hx = std::clamp(fx2, 0.0, double(FNx - 1)), hy = std::clamp(fy2, 0.0, double(FNy - 1));
-        cx1 = int(lx);
-        cy1 = int(ly);
-        cx2 = int(hx);
-        cy2 = int(hy);
-        return Clip || (int64_t(cx2 - cx1 + 1) * (cy2 - cy1 + 1) <= MaxCellsPerBox);
-    }
-
     // The arrays of a grid, kept per thread from grid to grid: a cut builds
     // one per call, and fresh memory costs much of a small one.
     struct TStore
@@ -302,13 +212,13 @@ private:
         std::vector<TBox> Boxes;
         std::vector<double> ScanX1, ScanY1, ScanX2, ScanY2;
         std::vector<int64_t> ScanHit;
-        std::vector<int> Always, Start, Fill, Entries;
+        Elements2dDetail::TBoxCells Cells;
         std::vector<uint32_t> Stamp;
 
         // Keeps the room for the next grid, unless it grew large.
         void Recycle() noexcept
         {
-            if (Boxes.capacity() + Entries.capacity() + Start.capacity() > (size_t(1) << 18)) {
+            if (Boxes.capacity() + Cells.Capacity() > (size_t(1) << 18)) {
                 *this = TStore{};
                 return;
             }
@@ -316,8 +226,6 @@ private:
             for (auto *v : {&ScanX1, &ScanY1, &ScanX2, &ScanY2})
                 v->clear();
             ScanHit.clear();
-            for (auto *v : {&Always, &Start, &Fill, &Entries})
-                v->clear();
             Stamp.clear();
         }
     };
@@ -328,14 +236,10 @@ private:
     std::vector<double> &FScanX1 = FLease.Store.ScanX1, &FScanY1 = FLease.Store.ScanY1;
     std::vector<double> &FScanX2 = FLease.Store.ScanX2, &FScanY2 = FLease.Store.ScanY2;
     std::vector<int64_t> &FScanHit = FLease.Store.ScanHit;
-    std::vector<int> &FAlways = FLease.Store.Always;     // checked for every query
-    std::vector<int> &FStart = FLease.Store.Start;       // per cell: first entry; one more at the end
-    std::vector<int> &FFill = FLease.Store.Fill;
-    std::vector<int> &FEntries = FLease.Store.Entries;
+    Elements2dDetail::TBoxCells &FCells = FLease.Store.Cells;   // with a grid only
     std::vector<uint32_t> &FStamp = FLease.Store.Stamp;
     uint32_t FQuery = 0;
-    double FOriginX = 0, FOriginY = 0, FCell = 1;
-    int FNx = 0, FNy = 0;
+    bool FGrid = false;
     bool FPairsReady = false;
     std::array<uint64_t, MaxPairElements> FPairs;
     std::array<int, MaxPairElements> FOrder;

@@ -755,12 +755,31 @@ TEST(EquidistantContour, GlancingInnerCornersWithRoundJoints)
     arcArc.LineTo(54.706733753522578, -102.5343280750389);
     arcArc.AddArc({54.706733753522578, -102.5343280750389}, {10.951737917089892, -49.326149443765992},
                   {-2491.674028691993, -2151.9199206074945}, true);
+    // A fine polyline along a flat arc (lines 0.8 long turning by 0.0008
+    // at each vertex, as a curve drawn by its chords), closed by a band 50
+    // wide: the crossing tests take consecutive lines as parallel, and the
+    // offsets' ends lie two tolerances apart. (Only the ends of such a
+    // contour were once left: the offset came out as a single line.)
+    T2DElemList flat;
+    {
+        const double r = 1000, step = 0.0008;
+        std::vector<T2DPoint> p;
+        for (int i = 0; i <= 20; ++i)
+            p.push_back(PolarPoint2D({0, 0}, r, -10 * step + i * step));
+        for (int i = 0; i < 20; ++i)
+            flat.AddLine(p[size_t(i)], p[size_t(i) + 1]);
+        const T2DPoint q1 = PolarPoint2D({0, 0}, r - 50, 10 * step), q0 = PolarPoint2D({0, 0}, r - 50, -10 * step);
+        flat.AddLine(p[20], q1);
+        flat.AddLine(q1, q0);
+        flat.AddLine(q0, p[0]);
+    }
     const struct
     {
         const T2DElemList &Src;
         T2DPoint Ref;
         double Dist;
     } cases[] = {
+        {flat, {975, 0}, 3},
         {lineArc, {89.071526126884976, -62.266747149916426}, 6.1935978114464101},
         {lineArc, {89.071526126884976, -62.266747149916426}, -6.1935978114464101},
         {arcArc, {15.178429971324434, -90.445130209460132}, -4.3831048917218789},
