@@ -442,29 +442,50 @@ T *AddPiece(T2DElemList &Dest, std::unique_ptr<T> Piece, const T2DElement &Sourc
 // Appends the pieces of P (a line, arc or circle) cut at Cuts, in order.
 // With Touch, one entry per piece: bit 0 when the other list meets the
 // piece's start, bit 1 when it meets its end (EndTouch for P's own ends; the
-// pieces of a circle count as met at both).
+// pieces of a circle count as met at both ends, but where a piece between
+// two cuts is made of two halves).
 void AddPieces(const T2DElement &P, const T2DPointList &Cuts, T2DElemList &Dest,
                std::vector<uint8_t> *Touch = nullptr, uint8_t EndTouch = 0)
 {
     const T2DElementType kind = P.ElType();
-    if (Touch) {
-        const int m = kind == etCircle ? std::max(1, Cuts.Count() < 2 ? 1 : Cuts.Count()) : Cuts.Count() + 1;
-        for (int k = 0; k < m; ++k) {
-            if (kind == etCircle)
-                Touch->push_back(3);
-            else
-                Touch->push_back(uint8_t((k > 0 ? 1 : EndTouch & 1) | (k < m - 1 ? 2 : EndTouch & 2)));
-        }
-    }
     if (kind == etCircle) {
         const T2DCircle &c = static_cast<const T2DCircle &>(P);
         if (Cuts.Count() < 2) {
             Dest.Add(c.MakeCopy());
+            if (Touch)
+                Touch->push_back(3);
             return;
         }
-        for (int k = 0; k < Cuts.Count(); ++k)
-            AddPiece(Dest, std::make_unique<T2DArc>(Cuts[k], Cuts[(k + 1) % Cuts.Count()], c.Center, true), c);
+        for (int k = 0; k < Cuts.Count(); ++k) {
+            const T2DPoint &a = Cuts[k], &b = Cuts[(k + 1) % Cuts.Count()];
+            // An arc whose end directions agree within the tolerance reads
+            // as sweeping almost nothing: two cuts that close together leave
+            // the rest of the circle as two halves.
+            const T2DPoint ua = Sub2D(a, c.Center), ub = Sub2D(b, c.Center);
+            const double la = Length2D(ua), lb = Length2D(ub);
+            if (la > 0 && lb > 0 && IsEqualPoints2D(Scale2D(ua, 1 / la), Scale2D(ub, 1 / lb)) && Cross2D(ua, ub) <= 0) {
+                const T2DPoint sum = Add2D(Scale2D(ua, 1 / la), Scale2D(ub, 1 / lb));
+                const double ls = Length2D(sum);
+                const T2DPoint m = ls > 0 ? AddScaled2D(c.Center, sum, -c.CirRadius / ls)
+                                          : AddScaled2D(c.Center, T2DPoint{-ua.y, ua.x}, c.CirRadius / la);
+                AddPiece(Dest, std::make_unique<T2DArc>(a, m, c.Center, true), c);
+                AddPiece(Dest, std::make_unique<T2DArc>(m, b, c.Center, true), c);
+                if (Touch) {
+                    Touch->push_back(1);
+                    Touch->push_back(2);
+                }
+                continue;
+            }
+            AddPiece(Dest, std::make_unique<T2DArc>(a, b, c.Center, true), c);
+            if (Touch)
+                Touch->push_back(3);
+        }
         return;
+    }
+    if (Touch) {
+        const int m = Cuts.Count() + 1;
+        for (int k = 0; k < m; ++k)
+            Touch->push_back(uint8_t((k > 0 ? 1 : EndTouch & 1) | (k < m - 1 ? 2 : EndTouch & 2)));
     }
 
     T2DPoint a, b;

@@ -30,8 +30,10 @@ void CollectSplitPoints(const T2DElement &Elem, const T2DElemList &List, T2DPoin
 
 // Appends to Dest the pieces of every line, arc and circle of Src cut at its
 // crossings with Others (which may be Src itself). A circle cut at two or
-// more points gives counter-clockwise arcs; a circle cut fewer times is copied
-// whole. Pieces take their source's Data and colour; ellipses and sub-lists
+// more points gives counter-clockwise arcs (the rest of a circle cut at two
+// points whose directions from the centre agree within GeomAccuracy comes as
+// two halves: one arc between them would read as sweeping almost nothing);
+// a circle cut fewer times is copied whole. Pieces take their source's Data and colour; ellipses and sub-lists
 // give nothing. Dest owns the new pieces (an owning list); it may be Src or
 // Others, the pieces are then appended after the cutting.
 void SplitElementsAtIntersections(const T2DElemList &Src, const T2DElemList &Others, T2DElemList &Dest);
@@ -43,7 +45,7 @@ void SplitElementsAtIntersections(const T2DElemList &Src, const T2DElemList &Oth
 void SplitBothAtIntersections(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB);
 // The same, appending one entry per new piece of DestA to TouchA (of DestB to
 // TouchB), in order: bit 0 when the other list meets the piece at its start,
-// bit 1 at its end (every piece of a circle counts as met at both). Between
+// bit 1 at its end (the pieces of a circle count as met at both ends). Between
 // such points a run of pieces does not meet the other list.
 void SplitBothAtIntersections(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB,
                               std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB);

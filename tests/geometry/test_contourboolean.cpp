@@ -264,6 +264,26 @@ TEST(ContoursBoolean, CircleCutsAHole)
         EXPECT_TRUE(e->IsArc());
 }
 
+TEST(ContoursBoolean, CircleOverlappingAnEdgeByAHair)
+{
+    // A circle of radius 40 reaching 4.4 um over the square's right edge
+    // crosses it at two points 0.0375 apart, whose directions from the
+    // centre agree within the tolerance: the rest of the circle, outside the
+    // square, must still come out whole, not as an arc that reads as
+    // sweeping almost nothing (the union was left open).
+    const double r = 39.929531880693091;
+    T2DElemList a, b, ra, rb;
+    a.AddRectangle(-100, -50, 0, 50);
+    b.AddCircle(r - 4.4e-6, 0, r);
+    ASSERT_TRUE(ContoursBoolean(a, b, 1, ra, rb));
+    EXPECT_NEAR(SignedArea(ra) + SignedArea(rb), 10000 + Pi * r * r, 1e-3);
+    std::vector<const T2DElement *> pieces;
+    std::vector<bool> rev;
+    AddPieces(ra, false, pieces, rev);
+    AddPieces(rb, false, pieces, rev);
+    EXPECT_TRUE(Balanced(pieces, rev));
+}
+
 TEST(ContoursBoolean, CirclesThatOnlyTouch)
 {
     // Two equal circles side by side touch at the first one's angle-0
