@@ -3,12 +3,16 @@
 #include "geometry/ContourNesting2d.h"
 #include "geometry/ElementHelpers2d.h"
 #include "geometry/GeomAlgorithm2d.h"
+#include "geometry/ThreadScratch.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <numbers>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -41,12 +45,211 @@ T *AddNew(T2DElemList &List, std::unique_ptr<T> E)
     return p;
 }
 
+// Makes the pieces of OffsetInto on the heap, for a list that owns them.
+struct THeapPieces
+{
+    T2DLine *Line(T2DElemList &List, const T2DPoint &A, const T2DPoint &B)
+    {
+        return AddNew(List, std::make_unique<T2DLine>(A, B));
+    }
+    T2DArc *Arc(T2DElemList &List, const T2DPoint &A, const T2DPoint &B, const T2DPoint &C, bool Dir)
+    {
+        return AddNew(List, std::make_unique<T2DArc>(A, B, C, Dir));
+    }
+    T2DCircle &Copy(T2DElemList &List, const T2DCircle &C)
+    {
+        std::unique_ptr<T2DElement> copy = C.MakeCopy();
+        auto &made = static_cast<T2DCircle &>(*copy);
+        List.Add(std::move(copy));
+        return made;
+    }
+};
+
+// Storage for elements that live as long as one offset: made in place in
+// chunks that are kept from call to call (per thread, see TThreadScratch),
+// so that the many caps and offset pieces that the split only reads cost no
+// allocation of their own.
+template <class T>
+class TElemPool
+{
+public:
+    TElemPool() = default;
+    TElemPool(const TElemPool &) = delete;
+    TElemPool &operator=(const TElemPool &) = delete;
+    ~TElemPool() { Reset(); }
+
+    template <class... A>
+    T *Make(A &&...Args)
+    {
+        const size_t chunk = FUsed / ChunkSize, slot = FUsed % ChunkSize;
+        if (chunk == FChunks.size())
+            FChunks.push_back(std::make_unique<TSlot[]>(ChunkSize));
+        T *p = ::new (static_cast<void *>(FChunks[chunk][slot].Bytes)) T(std::forward<A>(Args)...);
+        ++FUsed;
+        return p;
+    }
+
+    // Ends the lives of all elements made; the memory stays unless it grew
+    // large.
+    void Reset() noexcept
+    {
+        for (size_t k = 0; k < FUsed; ++k)
+            std::launder(reinterpret_cast<T *>(FChunks[k / ChunkSize][k % ChunkSize].Bytes))->~T();
+        FUsed = 0;
+        if (FChunks.size() > MaxKeptChunks)
+            FChunks.resize(MaxKeptChunks);
+    }
+
+private:
+    static constexpr size_t ChunkSize = 256;
+    static constexpr size_t MaxKeptChunks = 16;
+    struct alignas(T) TSlot
+    {
+        std::byte Bytes[sizeof(T)];
+    };
+    std::vector<std::unique_ptr<TSlot[]>> FChunks;
+    size_t FUsed = 0;
+};
+
+// Makes the pieces of OffsetInto in pools, for a list that does not own
+// them; circles (rare in a contour) are copied whole into Owned.
+struct TPooledPieces
+{
+    TElemPool<T2DLine> Lines;
+    TElemPool<T2DArc> Arcs;
+    T2DElemList Owned;
+
+    T2DLine *Line(T2DElemList &List, const T2DPoint &A, const T2DPoint &B)
+    {
+        T2DLine *l = Lines.Make(A, B);
+        List.Add(l);
+        return l;
+    }
+    T2DArc *Arc(T2DElemList &List, const T2DPoint &A, const T2DPoint &B, const T2DPoint &C, bool Dir)
+    {
+        T2DArc *a = Arcs.Make(A, B, C, Dir);
+        List.Add(a);
+        return a;
+    }
+    T2DCircle &Copy(T2DElemList &List, const T2DCircle &C)
+    {
+        std::unique_ptr<T2DElement> copy = C.MakeCopy();
+        auto &made = static_cast<T2DCircle &>(*copy);
+        List.Add(&made);
+        Owned.Add(std::move(copy));
+        return made;
+    }
+
+    void Recycle() noexcept
+    {
+        Lines.Reset();
+        Arcs.Reset();
+        Owned.Clear();
+    }
+};
+
+// What a round-capped offset of one distance keeps per thread from call to
+// call: its pieces (see TPooledPieces) and its arrays.
+struct TDirectScratch
+{
+    TPooledPieces Pieces;
+    std::vector<std::pair<const TObject *, int>> SourceOf;
+    std::vector<int> PieceSrc, Near, Candidates, CapNear;
+    std::vector<Elements2dDetail::TElemBox> Boxes;
+
+    void Recycle() noexcept
+    {
+        Pieces.Recycle();
+        const auto recycle = [](auto &V) {
+            if (V.capacity() > (size_t(1) << 16))
+                V = {};
+            else
+                V.clear();
+        };
+        recycle(SourceOf);
+        recycle(PieceSrc);
+        recycle(Near);
+        recycle(Candidates);
+        recycle(CapNear);
+        recycle(Boxes);
+    }
+};
+
 // A genuine offset piece: its Data refers to itself.
 template <class T>
-T *AddMarked(T2DElemList &List, std::unique_ptr<T> E)
+T *Mark(T *E)
 {
-    E->Data = E.get();
-    return AddNew(List, std::move(E));
+    E->Data = E;
+    return E;
+}
+
+// OffsetElement with the pieces made by Make (see THeapPieces).
+template <class TMake>
+void OffsetInto(const T2DElement &Elem, T2DElemList &List, bool RoundEnds, double Dist, const T2DPoint &RefPoint,
+                TMake &Make)
+{
+    const double x = Dist;
+    switch (Elem.ElType()) {
+    case etLine: {
+        const T2DLine &l = static_cast<const T2DLine &>(Elem);
+        const T2DPoint xn = Scale2D(LeftNormal(l), x);
+        if (RoundEnds)
+            Make.Arc(List, Sub2D(l.Pos1, xn), Add2D(l.Pos1, xn), l.Pos1, false);
+        Mark(Make.Line(List, Add2D(l.Pos1, xn), Add2D(l.Pos2, xn)));
+        if (RoundEnds)
+            Make.Arc(List, Add2D(l.Pos2, xn), Sub2D(l.Pos2, xn), l.Pos2, false);
+        return;
+    }
+    case etArc: {
+        const T2DArc &a = static_cast<const T2DArc &>(Elem);
+        const double r = a.ArcRadius();
+        const T2DPoint u1 = a.Pos1Dir(), u2 = a.Pos2Dir();
+        const double s = a.ArcDir ? -x : x;
+        const T2DPoint su1 = Scale2D(u1, s), su2 = Scale2D(u2, s);
+        T2DArc *cap1 = nullptr;
+        if (RoundEnds)
+            cap1 = Make.Arc(List, Sub2D(a.Pos1, su1), Add2D(a.Pos1, su1), a.Pos1, false);
+        T2DArc *offset = nullptr;
+        if (s + r > GeomTinyEps)
+            offset = Mark(Make.Arc(List, Add2D(a.Pos1, su1), Add2D(a.Pos2, su2), a.Center, a.ArcDir));
+        if (!RoundEnds)
+            return;
+        T2DArc *cap2 = Make.Arc(List, Add2D(a.Pos2, su2), Sub2D(a.Pos2, su2), a.Pos2, false);
+        // Caps that cross each other (a short arc offset by much) are cut
+        // where they meet, so that the pieces connect.
+        T2DPoint p1, p2;
+        const int k = cap1->Intersect(*cap2, p1, p2);
+        if (k <= 0)
+            return;
+        if (!offset) {
+            const T2DPoint p = k == 2 && Distance2D(p2, cap2->Pos2) > Distance2D(p1, cap2->Pos2) ? p2 : p1;
+            cap1->Pos2 = p;
+            cap2->Pos1 = p;
+            return;
+        }
+        if (k != 2)
+            return;
+        const bool secondFarther = Distance2D(p2, a.Center) > Distance2D(p1, a.Center);
+        const T2DPoint f = secondFarther ? p2 : p1, g = secondFarther ? p1 : p2;
+        const T2DArc rest1(g, cap1->Pos2, cap1->Center, cap1->ArcDir);
+        const T2DArc rest2(cap2->Pos1, g, cap2->Center, cap2->ArcDir);
+        cap1->Pos2 = f;
+        cap2->Pos1 = f;
+        Make.Arc(List, rest1.Pos1, rest1.Pos2, rest1.Center, rest1.ArcDir);
+        Make.Arc(List, rest2.Pos1, rest2.Pos2, rest2.Center, rest2.ArcDir);
+        return;
+    }
+    case etCircle: {
+        const T2DCircle &c = static_cast<const T2DCircle &>(Elem);
+        const bool inside = Distance2D(c.Center, RefPoint) < c.CirRadius;
+        const double r = inside != c.Dir ? c.CirRadius + x : c.CirRadius - x;
+        if (r > GeomAccuracy)
+            Make.Copy(List, c).CirRadius = r;
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 inline void SetEnd(T2DElement &E, const T2DPoint &P) noexcept
@@ -1030,6 +1233,81 @@ void MendJunctions(T2DElemList &P, std::vector<uint8_t> &Keep, F &&Valid)
     }
 }
 
+// Drops the short dead ends that branch off where kept pieces meet: the
+// slivers of nearly parallel offsets beyond the point where they cross,
+// kept because they come nearer to the source by far less than the
+// tolerance, lead the tracer astray at such a junction. From a piece that
+// nothing continues (or nothing leads into), the chain back (or on) is
+// followed for a few pieces while it is a plain chain; where it reaches a
+// point that another piece leaves (or enters) as well, the chain is a
+// branch and goes. A chain that runs on without such a point is left: it
+// is part of the contour, broken elsewhere. Piece Keep0 stays.
+void DropDeadEnds(const T2DElemList &P, std::vector<uint8_t> &Keep, int Keep0)
+{
+    constexpr size_t MaxBranch = 8;
+    const int n = P.Count();
+    struct TEnd
+    {
+        T2DPoint P;
+        int Piece;
+    };
+    std::vector<TEnd> starts, ends;
+    std::vector<T2DPoint> s(static_cast<size_t>(n)), f(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const T2DElement *e = P.Objects(i);
+        if (!Keep[size_t(i)] || !e || !IsLineOrArc(*e))
+            continue;
+        GetElemEndPoint(*e, true, s[size_t(i)]);
+        GetElemEndPoint(*e, false, f[size_t(i)]);
+        starts.push_back({s[size_t(i)], i});
+        ends.push_back({f[size_t(i)], i});
+    }
+    const auto byX = [](const TEnd &u, const TEnd &v) { return u.P.x < v.P.x; };
+    std::sort(starts.begin(), starts.end(), byX);
+    std::sort(ends.begin(), ends.end(), byX);
+    // The kept pieces other than Not among In whose point meets Q.
+    std::vector<int> found;
+    const auto at = [&](const std::vector<TEnd> &In, const T2DPoint &Q, int Not) -> const std::vector<int> & {
+        found.clear();
+        auto it = std::lower_bound(In.begin(), In.end(), Q.x - GeomAccuracy,
+                                   [](const TEnd &u, double v) { return u.P.x < v; });
+        for (; it != In.end() && it->P.x <= Q.x + GeomAccuracy; ++it)
+            if (it->Piece != Not && Keep[size_t(it->Piece)] && IsEqualPoints2D(Q, it->P))
+                found.push_back(it->Piece);
+        return found;
+    };
+    std::vector<int> chain;
+    for (const TEnd &e : starts) {
+        const int p = e.Piece;
+        if (!Keep[size_t(p)] || p == Keep0)
+            continue;
+        for (const bool back : {true, false}) {
+            // Back: nothing continues p, so follow what leads into it.
+            if (!at(back ? starts : ends, back ? f[size_t(p)] : s[size_t(p)], p).empty())
+                continue;
+            chain.assign(1, p);
+            bool branch = false;
+            for (int cur = p; chain.size() <= MaxBranch;) {
+                const T2DPoint &q = back ? s[size_t(cur)] : f[size_t(cur)];
+                if (!at(back ? starts : ends, q, cur).empty()) {
+                    branch = true;   // another piece leaves (enters) there
+                    break;
+                }
+                const std::vector<int> &on = at(back ? ends : starts, q, cur);
+                if (on.size() != 1 || on[0] == Keep0 || std::find(chain.begin(), chain.end(), on[0]) != chain.end())
+                    break;
+                cur = on[0];
+                chain.push_back(cur);
+            }
+            if (branch && chain.size() <= MaxBranch) {
+                for (const int k : chain)
+                    Keep[size_t(k)] = 0;
+                break;
+            }
+        }
+    }
+}
+
 // Whether consecutive pieces of a traced contour (the last and the first
 // included) fail to meet within the tolerance.
 bool HasGap(const T2DElemList &L)
@@ -1115,7 +1393,8 @@ constexpr double SplitBoxMargin = 0.01;
 class TPieceBoxes
 {
 public:
-    explicit TPieceBoxes(const T2DElemList &K)
+    // Boxes is kept in Storage.
+    TPieceBoxes(const T2DElemList &K, std::vector<TPieceBox> &Storage) : Boxes(Storage)
     {
         const int n = K.Count();
         Boxes.resize(size_t(n));
@@ -1169,7 +1448,7 @@ public:
     // all of them.
     bool Indexed() const noexcept { return FIndexed; }
 
-    std::vector<TPieceBox> Boxes;
+    std::vector<TPieceBox> &Boxes;
 
 private:
     static constexpr int GridThreshold = 64;
@@ -1179,6 +1458,27 @@ private:
     bool FIndexed = false;
     std::vector<uint32_t> FSeen;
     uint32_t FStamp = 0;
+};
+
+// What CapFallsAway keeps from cap to cap within one offset. The turn it
+// leaves out at each end of a cap, with its cosine and sine, for caps of
+// radii within a hair of R: the caps of one run differ in radius by rounding
+// only, and a turn taken for a radius a little above the cap's own is only
+// wider (more cautious). And, where few pieces are passed over whole, the
+// pieces whose boxes reach the boxes Ends around the last cap's ends, widened
+// a little: the caps of two elements around one vertex share their ends, and
+// the second takes the pieces of the first (more pieces to test is only more
+// cautious).
+struct TCapMemo
+{
+    explicit TCapMemo(std::vector<int> &ANear) : Near(ANear) {}
+
+    double Rho = 0, R = 0;
+    double Beta = 0, Cos = 1, Sin = 0;
+
+    bool Found = false;
+    TPieceBox Ends[2];
+    std::vector<int> &Near;   // (the caller's scratch space)
 };
 
 // Whether no piece that the split can cut from the cap X (a clockwise arc
@@ -1191,7 +1491,7 @@ private:
 // K whose boxes reach an end. False when that cannot be shown (nothing is
 // lost: the cap is then split and measured as any piece).
 bool CapFallsAway(const T2DArc &X, const T2DElemList &Src, int I, bool Closed, double Reach, const T2DElemList &K,
-                  TPieceBoxes &Boxes, std::vector<int> &Candidates)
+                  TPieceBoxes &Boxes, std::vector<int> &Candidates, TCapMemo &Memo)
 {
     // Crossings lie up to a few GeomAccuracy off the curves (touching
     // circles); the points taken as near are that much nearer still.
@@ -1208,11 +1508,19 @@ bool CapFallsAway(const T2DArc &X, const T2DElemList &Src, int I, bool Closed, d
         sweep += 2 * Pi;
     // The ends left out: wider than where the cap comes as far as rho from a
     // neighbour running straight on (acos(rho / r)).
-    const double beta = 1.5 * std::acos(rho / r) + 1e-3;
+    // (Taken for the radius R of Memo, when r lies within 2e-9 r below it.)
+    if (!(Memo.Rho == rho && r <= Memo.R && r >= Memo.R * (1 - 2e-9))) {
+        Memo.Rho = rho;
+        Memo.R = r * (1 + 1e-9);
+        Memo.Beta = 1.5 * std::acos(rho / Memo.R) + 1e-3;
+        Memo.Cos = std::cos(Memo.Beta);
+        Memo.Sin = std::sin(Memo.Beta);
+    }
+    const double beta = Memo.Beta;
     const double middle = sweep - 2 * beta;
     if (!(middle > 1e-6))
         return false;
-    const double cb = std::cos(beta), sb = std::sin(beta);
+    const double cb = Memo.Cos, sb = Memo.Sin;
     const T2DPoint ma{u1.x * cb + u1.y * sb, u1.y * cb - u1.x * sb};   // u1 turned clockwise by beta
     const T2DPoint mb{u2.x * cb - u2.y * sb, u2.y * cb + u2.x * sb};   // u2 turned back by beta
     // The middle directions run clockwise from ma to mb. (Near its ends the
@@ -1236,7 +1544,8 @@ bool CapFallsAway(const T2DArc &X, const T2DElemList &Src, int I, bool Closed, d
         T2DPoint s, f;
         GetElemEndPoint(*e, true, s);
         GetElemEndPoint(*e, false, f);
-        const bool atStart = Distance2D(s, v) <= Distance2D(f, v);
+        // (Either end will do where they tie: the end taken is measured.)
+        const bool atStart = LengthSqr2D(Sub2D(s, v)) <= LengthSqr2D(Sub2D(f, v));
         const T2DPoint end = atStart ? s : f;
         const double gap = Distance2D(end, v);
         const double limit = rho - gap;
@@ -1252,31 +1561,59 @@ bool CapFallsAway(const T2DArc &X, const T2DElemList &Src, int I, bool Closed, d
             return minDot(w) > std::sqrt(1 - (limit / r) * (limit / r)) + 1e-12;
         }
         // An arc: the point's direction from the arc's centre stays within
-        // its sweep (it turns from the end by at most asin(r / R), to the
-        // side the arc runs on), and its distance from the centre within
+        // its sweep (it turns from the end to the side the arc runs on, by
+        // less than a quarter turn), and its distance from the centre within
         // limit of the radius.
         const T2DArc &a = static_cast<const T2DArc &>(*e);
         const double big = Distance2D(a.Pos1, a.Center);
-        if (!(big > 1.01 * r) || !(big < 1e9) || !(std::abs(Distance2D(a.Pos2, a.Center) - big) < 1e-9 * (1 + big)))
+        if (!(big > 0.01 * r) || !(big < 1e9) || !(std::abs(Distance2D(a.Pos2, a.Center) - big) < 1e-9 * (1 + big)))
             return false;
         const T2DPoint e0 = Scale2D(Sub2D(end, a.Center), 1 / Distance2D(end, a.Center));
         const T2DPoint w = atStart == a.ArcDir ? e0.PerpCCW() : e0.PerpCW();
-        // The sweep from this end beyond asin(r / R): its sine (below a
-        // quarter turn) above r / R.
         const T2DPoint other = atStart ? f : s;
         const T2DPoint e1 = Scale2D(Sub2D(other, a.Center), 1 / Distance2D(other, a.Center));
         const double turn = Cross2D(e0, e1) * (atStart == a.ArcDir ? 1 : -1), along = Dot2D(e0, e1);
         if (!(std::isfinite(turn) && std::isfinite(along)))
             return false;
-        if (turn > 0 && along > 0 ? !(turn > r / big + 1e-6) : turn == 0)
+        // How far the middle points lie ahead of the centre along e0: at
+        // least R + r * minDot(e0), with the end's radius taken short by
+        // the difference allowed above. Above 0 the turn stays below a
+        // quarter turn and its tangent below r / ahead. A cap's circle that
+        // leaves the centre outside (R > r) bounds the turn by asin(r / R)
+        // too.
+        const double m0 = minDot(e0);
+        const double ahead = big - 1e-9 * (1 + big) + r * m0;
+        const bool outside = big > 1.01 * r;
+        if (!outside && !(ahead > 1e-6 * big))
+            return false;
+        // The sweep from this end beyond that bound (a sweep of a quarter
+        // turn or more is beyond it).
+        if (turn > 0 && along > 0) {
+            const bool bySine = outside && turn > r / big + 1e-6;
+            const bool byTangent = ahead > 1e-6 * big && turn > along * (r / ahead) + 1e-6;
+            if (!bySine && !byTangent)
+                return false;
+        } else if (turn == 0)
             return false;
         const double lo = (limit * limit - 2 * big * limit - r * r) / (2 * r * big);
         const double hi = (limit * limit + 2 * big * limit - r * r) / (2 * r * big);
-        return minDot(w) > 1e-9 && minDot(e0) > lo && maxDot(e0) < hi;
+        return minDot(w) > 1e-9 && m0 > lo && maxDot(e0) < hi;
     };
     const int n = Src.Count();
     bool covered = false;
-    for (int k = -1; k <= 1 && !covered; ++k) {
+    // The neighbour past the end of element I that V is (the one that
+    // usually covers the cap) first, the element itself last.
+    int order[3] = {-1, 1, 0};
+    if (const T2DElement *own = Src.Objects(I); own && IsLineOrArc(*own)) {
+        T2DPoint s, f;
+        GetElemEndPoint(*own, true, s);
+        GetElemEndPoint(*own, false, f);
+        if (LengthSqr2D(Sub2D(f, v)) < LengthSqr2D(Sub2D(s, v)))
+            std::swap(order[0], order[1]);
+    }
+    for (const int k : order) {
+        if (covered)
+            break;
         int j = I + k;
         if (j < 0 || j >= n) {
             if (!Closed)
@@ -1296,11 +1633,14 @@ bool CapFallsAway(const T2DArc &X, const T2DElemList &Src, int I, bool Closed, d
     TPieceBox near[2];
     for (int m = 0; m < 2; ++m)
         near[m] = TPieceBox{ends[m].x - reachBox, ends[m].y - reachBox, ends[m].x + reachBox, ends[m].y + reachBox, true};
+    // (Squared distances: the bounds keep margins far above their rounding.)
+    constexpr double EndPoint = 0.9 * GeomAccuracy;
+    const double zone2 = zone * zone;
     const auto nearEnd = [&](const T2DPoint &P) {
-        const double d1 = Distance2D(P, X.Pos1), d2 = Distance2D(P, X.Pos2);
-        if (d1 < 0.9 * GeomAccuracy || d2 < 0.9 * GeomAccuracy)
+        const double d1 = LengthSqr2D(Sub2D(P, X.Pos1)), d2 = LengthSqr2D(Sub2D(P, X.Pos2));
+        if (d1 < EndPoint * EndPoint || d2 < EndPoint * EndPoint)
             return false;   // an end point: never a cut
-        return !(d1 > zone && d2 > zone);
+        return !(d1 > zone2 && d2 > zone2);
     };
     // The pieces whose boxes reach a box around either end (all of them
     // when K is small: a pass over it costs less than the look-ups).
@@ -1324,11 +1664,38 @@ bool CapFallsAway(const T2DArc &X, const T2DElemList &Src, int I, bool Closed, d
         return (k >= 1 && nearEnd(p1)) || (k == 2 && nearEnd(p2));
     };
     if (!Boxes.Indexed()) {
-        for (int j = 0; j < K.Count(); ++j) {
-            const TPieceBox &b = Boxes.Boxes[size_t(j)];
-            if ((!b.Valid || BoxesMeet(b, near[0], 0) || BoxesMeet(b, near[1], 0)) && crossesNearEnd(j))
-                return false;
+        const auto within = [](const TPieceBox &Small, const TPieceBox &Big) {
+            return Big.x1 <= Small.x1 && Big.y1 <= Small.y1 && Big.x2 >= Small.x2 && Big.y2 >= Small.y2;
+        };
+        const TPieceBox *ends = Memo.Ends;
+        if (!(Memo.Found && ((within(near[0], ends[0]) && within(near[1], ends[1])) ||
+                             (within(near[1], ends[0]) && within(near[0], ends[1]))))) {
+            for (int m = 0; m < 2; ++m) {
+                const TPieceBox &q = near[m];
+                const double pad = 1e-9 * (1 + std::max({std::abs(q.x1), std::abs(q.y1), std::abs(q.x2), std::abs(q.y2)}));
+                Memo.Ends[m] = TPieceBox{q.x1 - pad, q.y1 - pad, q.x2 + pad, q.y2 + pad, true};
+            }
+            const TPieceBox &e0 = ends[0], &e1 = ends[1];
+            // Most pieces miss the box around both ends at once.
+            const TPieceBox both{std::min(e0.x1, e1.x1), std::min(e0.y1, e1.y1), std::max(e0.x2, e1.x2),
+                                 std::max(e0.y2, e1.y2), true};
+            const TPieceBox *boxes = Boxes.Boxes.data();
+            const int count = K.Count();
+            Memo.Near.clear();
+            for (int j = 0; j < count; ++j) {
+                const TPieceBox &b = boxes[j];
+                // (Without branches: most pieces miss by one coordinate or
+                // other.)
+                if (b.Valid & ((b.x1 > both.x2) | (both.x1 > b.x2) | (b.y1 > both.y2) | (both.y1 > b.y2)))
+                    continue;
+                if (!b.Valid || BoxesMeet(b, e0, 0) || BoxesMeet(b, e1, 0))
+                    Memo.Near.push_back(j);
+            }
+            Memo.Found = true;
         }
+        for (const int j : Memo.Near)
+            if (crossesNearEnd(j))
+                return false;
         return true;
     }
     for (const TPieceBox &q : near) {
@@ -1343,15 +1710,12 @@ bool CapFallsAway(const T2DArc &X, const T2DElemList &Src, int I, bool Closed, d
 // SplitElementsAtIntersections(W, K, P) where only the pieces that Drop does
 // not reject are wanted: the rest are measured on the stack and never made,
 // and the pieces of a piece of W that Whole says falls away completely are
-// not cut at all. Boxes holds K's (PieceBox). The result: whether the split's
-// first piece is in P.
+// not cut at all. Boxes holds K's (PieceBox); candidates is scratch space.
+// The result: whether the split's first piece is in P.
 template <class FWhole, class FDrop>
 bool SplitKeeping(const T2DElemList &W, const T2DElemList &K, TPieceBoxes &Boxes, int KShift, T2DElemList &P,
-                  FWhole &&Whole, FDrop &&Drop)
+                  std::vector<int> &candidates, FWhole &&Whole, FDrop &&Drop)
 {
-    std::vector<int> candidates;
-    T2DElemList others;
-    others.SetOwnsObjects(false);
     T2DPointList cuts;
     bool first = true, firstKept = false;
     // A piece is measured on the stack and made only when it is kept.
@@ -1382,12 +1746,8 @@ bool SplitKeeping(const T2DElemList &W, const T2DElemList &K, TPieceBoxes &Boxes
             continue;
         }
         Boxes.Near(Boxes.Boxes[size_t(w + KShift)], SplitBoxMargin, candidates);
-        others.Clear();
-        for (const int j : candidates)
-            if (K.Objects(j) != x)
-                others.Add(K.Objects(j));
         cuts.SetCount(0);
-        CollectSplitPoints(*x, others, cuts);
+        CollectSplitPointsAmong(*x, K, candidates.data(), int(candidates.size()), cuts);
         if (x->IsCircle()) {
             const T2DCircle &c = static_cast<const T2DCircle &>(*x);
             if (cuts.Count() < 2) {
@@ -1400,8 +1760,15 @@ bool SplitKeeping(const T2DElemList &W, const T2DElemList &K, TPieceBoxes &Boxes
                     P.Add(std::move(copy));
                 continue;
             }
-            for (int k = 0; k < cuts.Count(); ++k)
-                offer(T2DArc(cuts[k], cuts[(k + 1) % cuts.Count()], c.Center, true), c);
+            for (int k = 0; k < cuts.Count(); ++k) {
+                const T2DPoint &a = cuts[k], &b = cuts[(k + 1) % cuts.Count()];
+                T2DPoint m;
+                if (Elements2dDetail::CirclePieceInHalves(c.Center, c.CirRadius, a, b, m)) {
+                    offer(T2DArc(a, m, c.Center, true), c);
+                    offer(T2DArc(m, b, c.Center, true), c);
+                } else
+                    offer(T2DArc(a, b, c.Center, true), c);
+            }
             continue;
         }
         T2DPoint a, b;
@@ -1440,17 +1807,39 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     const bool round = Joint == 0;
     const int n = Src.Count();
 
+    // The pieces that come nearer to Src than the smallest distance (less
+    // the tolerance) cannot lie on the offset.
+    double reach = GeomInfinity;
+    for (size_t i = 0; i < Dists.size(); ++i)
+        if (HasOffset(Src.Objects(int(i))))
+            reach = std::min(reach, std::abs(Dists[i]) - GeomAccuracy);
+    const bool filtered = reach >= 0 && reach < GeomInfinity;
+
+    // One contour with round caps and one distance: the pieces that the
+    // filter below drops are never made, and caps that fall away as a whole
+    // are not cut (see CapFallsAway). What is left, and its order, is what
+    // the split and the filter give. The offset pieces are then only read:
+    // they live in the thread's pools.
+    const bool direct = round && !Mend && Mode != 1 && Mode != 2 && filtered && ValidDist - GeomAccuracy == reach;
+    std::optional<TThreadScratch<TDirectScratch>> scratch;
+    if (direct)
+        scratch.emplace();
+
     // W: the offset pieces, in the order of the run. With sharp joints an
     // element shorter than the tolerance is left out: it is a point at this
     // scale, its direction is noise, and the corners of its offset would
     // point anywhere. (Round joints keep it: its caps and its offset are what
     // connects the caps of its neighbours.)
     T2DElemList W;
+    W.SetOwnsObjects(!direct);
+    W.Reserve(round ? 3 * n : n);   // a line gives a cap at each end
     std::vector<TRunSource> info;   // sharp joints: the source of each piece of W
     // The source element of each genuine offset piece (by its marker).
-    std::vector<std::pair<const TObject *, int>> sourceOf;
+    std::vector<std::pair<const TObject *, int>> ownSourceOf;
+    auto &sourceOf = scratch ? scratch->Store.SourceOf : ownSourceOf;
     // Round caps: the source element of each piece of W.
-    std::vector<int> pieceSrc;
+    std::vector<int> ownPieceSrc;
+    std::vector<int> &pieceSrc = scratch ? scratch->Store.PieceSrc : ownPieceSrc;
     {
         TRunElement run;
         for (int k = 0; k < n; ++k) {
@@ -1465,7 +1854,10 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
                 (e->ObjLength() < GeomAccuracy || (Points > 0 && ShortSharpPoint(Src, Dists, i, Points > 1))))
                 continue;
             const int before = W.Count();
-            OffsetElement(*e, W, round, dist, RefPoint);
+            if (scratch)
+                OffsetInto(*e, W, round, dist, RefPoint, scratch->Store.Pieces);
+            else
+                OffsetElement(*e, W, round, dist, RefPoint);
             for (int m = before; m < W.Count(); ++m)
                 if (W.Objects(m)->Data == W.Objects(m))
                     sourceOf.emplace_back(W.Objects(m), i);
@@ -1497,11 +1889,12 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     K.SetOwnsObjects(false);
     K.AddList(W, false);
     T2DElemList openCaps;
+    openCaps.SetOwnsObjects(W.OwnsObjects());
     if (Joint == 0 && !closed) {
         if (W.Count() > 0)
-            openCaps.Add(std::unique_ptr<T2DElement>(W.Extract(W.Count() - 1)));
+            openCaps.Add(W.Extract(W.Count() - 1));
         if (W.Count() > 0)
-            openCaps.Add(std::unique_ptr<T2DElement>(W.Extract(0)));
+            openCaps.Add(W.Extract(0));
     }
 
     // Whether a piece comes within Limit of Src. A piece cut from the offset
@@ -1525,31 +1918,21 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         TSourceDistance::Describe(Piece, shape);
         return source.Any(Piece, Limit, [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); });
     };
-    // The pieces that come nearer to Src than the smallest distance (less
-    // the tolerance) cannot lie on the offset.
-    double reach = GeomInfinity;
-    for (size_t i = 0; i < Dists.size(); ++i)
-        if (HasOffset(Src.Objects(int(i))))
-            reach = std::min(reach, std::abs(Dists[i]) - GeomAccuracy);
-    const bool filtered = reach >= 0 && reach < GeomInfinity;
-
-    // One contour with round caps and one distance: the pieces that the
-    // filter below drops are never made, and caps that fall away as a whole
-    // are not cut (see CapFallsAway). What is left, and its order, is what
-    // the split and the filter give.
-    const bool direct = round && !Mend && Mode != 1 && Mode != 2 && filtered && ValidDist - GeomAccuracy == reach;
     T2DElemList P;
     bool firstKept = false;
     if (direct) {
-        TPieceBoxes boxes(K);
-        std::vector<int> near;
+        TDirectScratch &store = scratch->Store;
+        P.Reserve(n);
+        TPieceBoxes boxes(K, store.Boxes);
+        std::vector<int> &near = store.Near;
+        TCapMemo memo(store.CapNear);
         const int shift = openCaps.Count() == 2 ? 1 : 0;   // an open contour's first cap left W
         firstKept = SplitKeeping(
-            W, K, boxes, shift, P,
+            W, K, boxes, shift, P, store.Candidates,
             [&](const T2DElement &X, int I) {
                 return X.IsArc() && !X.Data &&
                        CapFallsAway(static_cast<const T2DArc &>(X), Src, pieceSrc[size_t(I + shift)], closed, reach,
-                                    K, boxes, near);
+                                    K, boxes, near, memo);
             },
             [&](const T2DElement &Piece) { return within(Piece, reach); });
     } else
@@ -1641,6 +2024,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         if (Mend) {
             MendJunctions(P, keep, [&](const T2DElement &Piece) { return !filtered || !within(Piece, reach); });
             keep[size_t(start)] = 1;
+            DropDeadEnds(P, keep, start);
         }
         P.Exchange(0, start);
         std::swap(keep[0], keep[size_t(start)]);
@@ -1763,71 +2147,8 @@ void OffsetMidPoint(const T2DElement &Elem, T2DPoint &P, double Dist)
 
 void OffsetElement(const T2DElement &Elem, T2DElemList &List, bool RoundEnds, double Dist, const T2DPoint &RefPoint)
 {
-    const double x = Dist;
-    switch (Elem.ElType()) {
-    case etLine: {
-        const T2DLine &l = static_cast<const T2DLine &>(Elem);
-        const T2DPoint xn = Scale2D(LeftNormal(l), x);
-        if (RoundEnds)
-            AddNew(List, std::make_unique<T2DArc>(Sub2D(l.Pos1, xn), Add2D(l.Pos1, xn), l.Pos1, false));
-        AddMarked(List, std::make_unique<T2DLine>(Add2D(l.Pos1, xn), Add2D(l.Pos2, xn)));
-        if (RoundEnds)
-            AddNew(List, std::make_unique<T2DArc>(Add2D(l.Pos2, xn), Sub2D(l.Pos2, xn), l.Pos2, false));
-        return;
-    }
-    case etArc: {
-        const T2DArc &a = static_cast<const T2DArc &>(Elem);
-        const double r = a.ArcRadius();
-        const T2DPoint u1 = a.Pos1Dir(), u2 = a.Pos2Dir();
-        const double s = a.ArcDir ? -x : x;
-        const T2DPoint su1 = Scale2D(u1, s), su2 = Scale2D(u2, s);
-        T2DArc *cap1 = nullptr;
-        if (RoundEnds)
-            cap1 = AddNew(List, std::make_unique<T2DArc>(Sub2D(a.Pos1, su1), Add2D(a.Pos1, su1), a.Pos1, false));
-        T2DArc *offset = nullptr;
-        if (s + r > GeomTinyEps)
-            offset = AddMarked(List, std::make_unique<T2DArc>(Add2D(a.Pos1, su1), Add2D(a.Pos2, su2), a.Center, a.ArcDir));
-        if (!RoundEnds)
-            return;
-        T2DArc *cap2 = AddNew(List, std::make_unique<T2DArc>(Add2D(a.Pos2, su2), Sub2D(a.Pos2, su2), a.Pos2, false));
-        // Caps that cross each other (a short arc offset by much) are cut
-        // where they meet, so that the pieces connect.
-        T2DPoint p1, p2;
-        const int k = cap1->Intersect(*cap2, p1, p2);
-        if (k <= 0)
-            return;
-        if (!offset) {
-            const T2DPoint p = k == 2 && Distance2D(p2, cap2->Pos2) > Distance2D(p1, cap2->Pos2) ? p2 : p1;
-            cap1->Pos2 = p;
-            cap2->Pos1 = p;
-            return;
-        }
-        if (k != 2)
-            return;
-        const bool secondFarther = Distance2D(p2, a.Center) > Distance2D(p1, a.Center);
-        const T2DPoint f = secondFarther ? p2 : p1, g = secondFarther ? p1 : p2;
-        auto rest1 = std::make_unique<T2DArc>(g, cap1->Pos2, cap1->Center, cap1->ArcDir);
-        auto rest2 = std::make_unique<T2DArc>(cap2->Pos1, g, cap2->Center, cap2->ArcDir);
-        cap1->Pos2 = f;
-        cap2->Pos1 = f;
-        AddNew(List, std::move(rest1));
-        AddNew(List, std::move(rest2));
-        return;
-    }
-    case etCircle: {
-        const T2DCircle &c = static_cast<const T2DCircle &>(Elem);
-        const bool inside = Distance2D(c.Center, RefPoint) < c.CirRadius;
-        const double r = inside != c.Dir ? c.CirRadius + x : c.CirRadius - x;
-        if (r > GeomAccuracy) {
-            std::unique_ptr<T2DElement> copy = c.MakeCopy();
-            static_cast<T2DCircle &>(*copy).CirRadius = r;
-            List.Add(std::move(copy));
-        }
-        return;
-    }
-    default:
-        return;
-    }
+    THeapPieces make;
+    OffsetInto(Elem, List, RoundEnds, Dist, RefPoint, make);
 }
 
 bool TrimOffsetCorner(T2DElement &E1, T2DElement &E2)

@@ -220,6 +220,22 @@ private:
     std::vector<uint8_t> FBoxed;
 };
 
+// Whether the counter-clockwise piece of the circle (C, R) from A to B must
+// be made of two halves, and then the point Mid between them: an arc whose
+// end directions agree within GeomAccuracy reads as sweeping almost
+// nothing, so the rest of a circle cut at two such points cannot be one arc.
+inline bool CirclePieceInHalves(const T2DPoint &C, double R, const T2DPoint &A, const T2DPoint &B, T2DPoint &Mid)
+{
+    const T2DPoint ua = Sub2D(A, C), ub = Sub2D(B, C);
+    const double la = Length2D(ua), lb = Length2D(ub);
+    if (!(la > 0 && lb > 0) || !IsEqualPoints2D(Scale2D(ua, 1 / la), Scale2D(ub, 1 / lb)) || Cross2D(ua, ub) > 0)
+        return false;
+    const T2DPoint sum = Add2D(Scale2D(ua, 1 / la), Scale2D(ub, 1 / lb));
+    const double ls = Length2D(sum);
+    Mid = ls > 0 ? AddScaled2D(C, sum, -R / ls) : AddScaled2D(C, T2DPoint{-ua.y, ua.x}, R / la);
+    return true;
+}
+
 // Whether E is a line or an arc: the elements a chain is made of.
 inline bool IsChainable(const T2DElement *E) noexcept
 {

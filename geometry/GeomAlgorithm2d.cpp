@@ -458,16 +458,8 @@ void AddPieces(const T2DElement &P, const T2DPointList &Cuts, T2DElemList &Dest,
         }
         for (int k = 0; k < Cuts.Count(); ++k) {
             const T2DPoint &a = Cuts[k], &b = Cuts[(k + 1) % Cuts.Count()];
-            // An arc whose end directions agree within the tolerance reads
-            // as sweeping almost nothing: two cuts that close together leave
-            // the rest of the circle as two halves.
-            const T2DPoint ua = Sub2D(a, c.Center), ub = Sub2D(b, c.Center);
-            const double la = Length2D(ua), lb = Length2D(ub);
-            if (la > 0 && lb > 0 && IsEqualPoints2D(Scale2D(ua, 1 / la), Scale2D(ub, 1 / lb)) && Cross2D(ua, ub) <= 0) {
-                const T2DPoint sum = Add2D(Scale2D(ua, 1 / la), Scale2D(ub, 1 / lb));
-                const double ls = Length2D(sum);
-                const T2DPoint m = ls > 0 ? AddScaled2D(c.Center, sum, -c.CirRadius / ls)
-                                          : AddScaled2D(c.Center, T2DPoint{-ua.y, ua.x}, c.CirRadius / la);
+            T2DPoint m;
+            if (Elements2dDetail::CirclePieceInHalves(c.Center, c.CirRadius, a, b, m)) {
                 AddPiece(Dest, std::make_unique<T2DArc>(a, m, c.Center, true), c);
                 AddPiece(Dest, std::make_unique<T2DArc>(m, b, c.Center, true), c);
                 if (Touch) {
@@ -818,6 +810,32 @@ void CollectSplitPoints(const T2DElement &Elem, const T2DElemList &List, T2DPoin
 {
     std::vector<TCutOrder::TEntry> order;
     CollectCuts(Elem, List, nullptr, -1, Points, order, TPlainIntersect{Elem});
+}
+
+namespace {
+
+// The order array of CollectSplitPointsAmong, kept per thread: it is called
+// once per element of an offset.
+struct TCutOrderStore
+{
+    std::vector<TCutOrder::TEntry> Order;
+
+    void Recycle() noexcept
+    {
+        if (Order.capacity() > (size_t(1) << 12))
+            Order = {};
+        else
+            Order.clear();
+    }
+};
+
+} // namespace
+
+void CollectSplitPointsAmong(const T2DElement &Elem, const T2DElemList &List, const int *Candidates, int Count,
+                             T2DPointList &Points)
+{
+    const TThreadScratch<TCutOrderStore> lease;
+    CollectCuts(Elem, List, Candidates, std::max(Count, 0), Points, lease.Store.Order, TPlainIntersect{Elem});
 }
 
 void SplitElementsAtIntersections(const T2DElemList &Src, const T2DElemList &Others, T2DElemList &Dest)

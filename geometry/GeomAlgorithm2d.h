@@ -27,6 +27,11 @@ void GetElemTangent(const T2DElement &Elem, bool AtStart, T2DPoint &Dir);
 // angle-0 point. Points closer than GeomAccuracy to an end or to a point
 // already in Points are dropped.
 void CollectSplitPoints(const T2DElement &Elem, const T2DElemList &List, T2DPointList &Points);
+// The same against only the Count elements of List whose indices are at
+// Candidates, ascending (Elem itself may be among them), for a caller that
+// finds the elements near Elem itself.
+void CollectSplitPointsAmong(const T2DElement &Elem, const T2DElemList &List, const int *Candidates, int Count,
+                             T2DPointList &Points);
 
 // Appends to Dest the pieces of every line, arc and circle of Src cut at its
 // crossings with Others (which may be Src itself). A circle cut at two or

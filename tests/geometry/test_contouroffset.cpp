@@ -653,6 +653,31 @@ void ExpectValidOffset(const T2DElemList &Src, const T2DElemList &Out, double Di
         EXPECT_GT(MinElementsDistance(Src, *e), std::abs(Dist) - GeomAccuracy);
 }
 
+TEST(EquidistantContour, RoundedRectangleWithRoundJoints)
+{
+    // Distances at and about the corner radius, both ways, for an outline
+    // and for a hole (clockwise): where the corner arcs shrink to nothing
+    // the caps around them fall away whole, and the area is exact.
+    const double r = 5;
+    for (const bool hole : {false, true})
+        for (const double k : {1.0, -1.0, 0.999, 1.001, -1.001, 0.4}) {
+            const double d = k * r, t = std::abs(d);
+            SCOPED_TRACE(std::to_string(hole) + " " + std::to_string(d));
+            T2DElemList src, dest;
+            src.AddRoundRect(0, 0, 100, 50, r);
+            if (hole)
+                src.InvertDirection();
+            EquidistantContour(src, dest, {50, 25}, d, 0, 0);
+            ExpectValidOffset(src, dest, d);
+            const bool grows = hole ? d > 0 : d < 0;
+            const double area = grows ? (100 + 2 * t) * (50 + 2 * t) - (4 - Pi) * (r + t) * (r + t)
+                                      : (100 - 2 * t) * (50 - 2 * t) - (4 - Pi) * std::pow(std::max(r - t, 0.0), 2);
+            // Past the radius the corners lie where the caps cut the lines,
+            // a little off the exact corners (well within the tolerance).
+            EXPECT_NEAR(std::abs(SignedArea(dest)), area, t > r ? 1e-3 : 1e-6);
+        }
+}
+
 TEST(EquidistantContour, VanishedOffsetLeavesDestUnchanged)
 {
     // Inwards by more than half the height nothing keeps the distance; the
@@ -792,6 +817,36 @@ TEST(EquidistantContour, GlancingInnerCornersWithRoundJoints)
         ExpectValidOffset(c.Src, out, c.Dist);
         EXPECT_FALSE(out.IsClockOtherWise());
     }
+}
+
+TEST(EquidistantContour, DeadEndSliversWithRoundJoints)
+{
+    // Outwards by 17.4 with round joints, nearly parallel offsets cross
+    // just short of their ends: the slivers beyond the crossing keep the
+    // distance but for far less than the tolerance, and the tracer, taking
+    // one of them at the crossing, ran into a dead end (the offset came out
+    // open).
+    T2DElemList src;
+    src.AddLine({186.51955159328656, 29.121861467336181}, {175.28160125903946, 66.173687521624004});
+    src.AddLine({175.28160125903946, 66.173687521624004}, {135.641929373934, 133.49409663483715});
+    src.AddLine({135.641929373934, 133.49409663483715}, {92.927557230753067, 115.69301745330901});
+    src.AddLine({92.927557230753067, 115.69301745330901}, {45.809926729825563, 155.70340591789682});
+    src.AddArc({45.809926729825563, 155.70340591789682}, {-39.518522759331873, 108.06881252179762},
+               {23.394466412359922, 95.614241456234595}, true);
+    src.AddLine({-39.518522759331873, 108.06881252179762}, {-52.981783090074032, 40.345440800172142});
+    src.AddLine({-52.981783090074032, 40.345440800172142}, {-17.241625338636311, 3.5081208796515426});
+    src.AddLine({-17.241625338636311, 3.5081208796515426}, {-37.678813915804881, -53.898299515938945});
+    src.AddArc({-37.678813915804881, -53.898299515938945}, {28.971928618868887, -105.52792301171608},
+               {-30.518948871152595, -113.49120803186216}, false);
+    src.AddLine({28.971928618868887, -105.52792301171608}, {78.018119175246028, -107.92467544091379});
+    src.AddLine({78.018119175246028, -107.92467544091379}, {142.59828571941179, -51.188454493141876});
+    src.AddArc({142.59828571941179, -51.188454493141876}, {216.22150963289661, -32.291415800844177},
+               {186.76290098063006, -70.387376554977862}, false);
+    src.AddLine({216.22150963289661, -32.291415800844177}, {186.51955159328656, 29.121861467336181});
+    T2DElemList out;
+    EquidistantContour(src, out, {80, 20}, -17.447361, 0, 0);
+    ExpectValidOffset(src, out, -17.447361);
+    EXPECT_EQ(out.IsClockOtherWise(), src.IsClockOtherWise());
 }
 
 TEST(EquidistantContour, ArcTurnedRoundWithSharpJoints)
