@@ -13,6 +13,14 @@
 
 namespace Elements2dDetail {
 
+// floor(V) as an integer, for |V| < 4e18: without a call of floor, which the
+// baseline instruction set has no single instruction for.
+inline int64_t FloorInt(double V) noexcept
+{
+    const int64_t t = int64_t(V);
+    return t - (V < double(t) ? 1 : 0);
+}
+
 // The cells of a uniform grid over Valid boxes spanning x1..x2, y1..y2 with
 // sizes adding up to SizeSum, widened by Margin on every side: cells about
 // the mean box size, enlarged until there are at most about four per box.

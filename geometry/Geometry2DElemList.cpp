@@ -169,13 +169,13 @@ private:
 
     static int64_t CellOf(double v) noexcept
     {
-        const double c = std::floor(v * CellScale);
+        const double c = v * CellScale;
         // Far-away coordinates share the edge cells; the exact test still decides.
         if (!(c > -4e18))
             return int64_t(-4e18);
         if (c > 4e18)
             return int64_t(4e18);
-        return int64_t(c);
+        return Elements2dDetail::FloorInt(c);
     }
     static uint64_t HashOf(int64_t kx, int64_t ky) noexcept
     {
@@ -300,10 +300,10 @@ bool AlreadyChained(const std::vector<T2DElement *> &Items)
     // falls into one of them.
     constexpr double scale = 1 / (64 * GeomAccuracy), reach = GeomAccuracy * (1 + 1e-12);
     const auto cellOf = [](double v, int64_t &k) {
-        const double c = std::floor(v * scale);
+        const double c = v * scale;
         if (!(std::abs(c) < 4e18))
             return false;
-        k = int64_t(c);
+        k = Elements2dDetail::FloorInt(c);
         return true;
     };
     const size_t n = Items.size();
