@@ -343,7 +343,15 @@ bool AlreadyChained(const std::vector<T2DElement *> &Items)
         const T2DElement *e = Items[j];
         if (!IsChainable(e))
             continue;
-        for (const T2DPoint *p : {&StartOf(e), &EndOf(e)}) {
+        // A start that is exactly the end before it was looked up with that
+        // end: the element before is then in the same run, so no run closes
+        // between the two look-ups.
+        const T2DPoint &s = StartOf(e);
+        const bool sameAsBefore = j > 0 && IsChainable(Items[j - 1]) && s.x == EndOf(Items[j - 1]).x &&
+                                  s.y == EndOf(Items[j - 1]).y;
+        for (const T2DPoint *p : {&s, &EndOf(e)}) {
+            if (p == &s && sameAsBefore)
+                continue;
             int64_t x0, x1, y0, y1;
             if (!cellOf(p->x - reach, x0) || !cellOf(p->x + reach, x1) || !cellOf(p->y - reach, y0) ||
                 !cellOf(p->y + reach, y1) || x1 - x0 > 1 || y1 - y0 > 1)
