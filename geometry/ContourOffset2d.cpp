@@ -323,6 +323,9 @@ class TSourceIndex
 public:
     explicit TSourceIndex(const T2DElemList &ASrc) : FSrc(ASrc) {}
 
+    // Whether Any looks the elements up in a grid.
+    bool Indexed() const noexcept { return FSrc.Count() >= GridThreshold; }
+
     // Calls Test(i) for the source elements i whose box lies within Reach of
     // Piece's box (for small sources: for all of them), each at most once,
     // until one returns true; the result is whether one did.
@@ -1065,6 +1068,56 @@ bool SplitCutsAt(const T2DElement &A, const T2DElement &B, const T2DPoint &X, co
     return false;
 }
 
+// Whether the junction of consecutive offset pieces A (ending at AE) and B
+// (starting at BS, Gap away) is an inner corner, where the two overlap (A's
+// end lies ahead of B's start), that the crossing tests may well miss: the
+// pieces nearly parallel, below twice the angle the tests take as parallel,
+// or their crossing within a few tolerances of their ends.
+bool FlatInnerCorner(const T2DElement &A, const T2DElement &B, const T2DPoint &AE, const T2DPoint &BS, double Gap)
+{
+    T2DPoint ta, tb;
+    GetElemTangent(A, false, ta);
+    GetElemTangent(B, true, tb);
+    if (!(Dot2D(Sub2D(AE, BS), ta) > 0) || !(Dot2D(ta, tb) > 0))
+        return false;
+    if (Gap < 4 * GeomAccuracy)
+        return true;
+    return std::abs(Cross2D(ta, tb)) <= 2 * GeomAccuracy * Length2D(ta) * Length2D(tb);
+}
+
+// The farthest apart that the ends of two glancing offset pieces are taken
+// to be (see TrimGlancingCorners).
+constexpr double GlancingMaxGap = 1.0;
+
+// Cuts the consecutive offset pieces A (ending at AE) and B (starting at BS,
+// more than the tolerance but less than GlancingMaxGap away) back to where
+// they really cross, where the split would not cut them (see
+// TrimGlancingCorners).
+void TrimGlancingPair(T2DElement &A, T2DElement &B, const T2DPoint &AE, const T2DPoint &BS)
+{
+    T2DPoint x[2];
+    const int n = CurveCrossings(A, B, x);
+    const T2DPoint mid = Middle2D(AE, BS);
+    int best = -1;
+    for (int m = 0; m < n; ++m) {
+        if (!(Distance2D(x[m], mid) < GlancingMaxGap) || A.DistanceToPoint(x[m]) > 1e-7 ||
+            B.DistanceToPoint(x[m]) > 1e-7)
+            continue;
+        if (best < 0 || Distance2D(x[m], mid) < Distance2D(x[best], mid))
+            best = m;
+    }
+    if (best < 0 || SplitCutsAt(A, B, x[best], AE, BS))
+        return;
+    T2DPoint as, be;
+    GetElemEndPoint(A, true, as);
+    GetElemEndPoint(B, false, be);
+    // Never cut a piece down to nothing.
+    if (Distance2D(as, x[best]) > GeomAccuracy && Distance2D(be, x[best]) > GeomAccuracy) {
+        SetEnd(A, x[best]);
+        SetStart(B, x[best]);
+    }
+}
+
 // Consecutive offset pieces of a nearly smooth inner corner overlap by
 // little and cross at a glancing angle, close to their ends: the crossing
 // tests take such curves as touching somewhere else, or the crossing as one
@@ -1075,7 +1128,6 @@ bool SplitCutsAt(const T2DElement &A, const T2DElement &B, const T2DPoint &X, co
 // are passed over.
 void TrimGlancingCorners(T2DElemList &W, bool Closed)
 {
-    constexpr double MaxGap = 1.0;
     constexpr double SkipBelow = 0.01;
     std::vector<int> genuine;
     for (int i = 0; i < W.Count(); ++i) {
@@ -1100,35 +1152,56 @@ void TrimGlancingCorners(T2DElemList &W, bool Closed)
             GetElemEndPoint(a, false, ae);
             GetElemEndPoint(b, true, bs);
             const double gap = Distance2D(ae, bs);
-            if (gap > GeomAccuracy && gap < MaxGap) {
-                T2DPoint x[2];
-                const int n = CurveCrossings(a, b, x);
-                const T2DPoint mid = Middle2D(ae, bs);
-                int best = -1;
-                for (int m = 0; m < n; ++m) {
-                    if (!(Distance2D(x[m], mid) < MaxGap) || a.DistanceToPoint(x[m]) > 1e-7 ||
-                        b.DistanceToPoint(x[m]) > 1e-7)
-                        continue;
-                    if (best < 0 || Distance2D(x[m], mid) < Distance2D(x[best], mid))
-                        best = m;
-                }
-                if (best >= 0 && !SplitCutsAt(a, b, x[best], ae, bs)) {
-                    T2DPoint as, be;
-                    GetElemEndPoint(a, true, as);
-                    GetElemEndPoint(b, false, be);
-                    // Never cut a piece down to nothing.
-                    if (Distance2D(as, x[best]) > GeomAccuracy && Distance2D(be, x[best]) > GeomAccuracy) {
-                        SetEnd(a, x[best]);
-                        SetStart(b, x[best]);
-                    }
-                }
+            if (gap > GeomAccuracy && gap < GlancingMaxGap) {
+                TrimGlancingPair(a, b, ae, bs);
                 break;
             }
-            // Only a piece of a tiny element may lie between.
-            if (b.ObjLength() >= SkipBelow)
+            // Only a piece of a tiny element may lie between. (An arc is
+            // no shorter than its chord: the length is measured only for
+            // the few that are short.)
+            T2DPoint be;
+            GetElemEndPoint(b, false, be);
+            if (Distance2D(bs, be) >= SkipBelow || b.ObjLength() >= SkipBelow)
                 break;
         }
     }
+}
+
+// TrimGlancingCorners for the first run of an offset with round joints:
+// only directly consecutive offset pieces, and only the pairs that
+// FlatInnerCorner picks out before any crossing is computed. A curve drawn
+// by many short chords has such a corner at every vertex; trimming them
+// here spares the whole offset a second run, at the cost of a pass over
+// the pieces' ends for every other contour.
+void TrimFlatInnerCorners(T2DElemList &W, bool Closed)
+{
+    const auto start = [](const T2DElement &E) {
+        return E.IsLine() ? static_cast<const T2DLine &>(E).Pos1 : static_cast<const T2DArc &>(E).Pos1;
+    };
+    const auto end = [](const T2DElement &E) {
+        return E.IsLine() ? static_cast<const T2DLine &>(E).Pos2 : static_cast<const T2DArc &>(E).Pos2;
+    };
+    T2DElement *first = nullptr, *prev = nullptr;
+    const auto pair = [&](T2DElement &A, T2DElement &B) {
+        const T2DPoint ae = end(A), bs = start(B);
+        const double gap2 = LengthSqr2D(Sub2D(ae, bs));
+        if (!(gap2 > GeomAccuracy * GeomAccuracy && gap2 < GlancingMaxGap * GlancingMaxGap))
+            return;
+        const double gap = std::sqrt(gap2);
+        if (FlatInnerCorner(A, B, ae, bs, gap))
+            TrimGlancingPair(A, B, ae, bs);
+    };
+    for (T2DElement *e : W) {
+        if (!e || e->Data != e || !IsLineOrArc(*e))
+            continue;
+        if (prev)
+            pair(*prev, *e);
+        else
+            first = e;
+        prev = e;
+    }
+    if (Closed && first && prev != first)
+        pair(*prev, *first);
 }
 
 // Mends the junctions that the crossing tests left open. First, an end of a
@@ -1309,7 +1382,12 @@ void DropDeadEnds(const T2DElemList &P, std::vector<uint8_t> &Keep, int Keep0)
 }
 
 // Whether consecutive pieces of a traced contour (the last and the first
-// included) fail to meet within the tolerance.
+// included) fail to meet within the tolerance in each coordinate, the rule
+// by which the tracer and the contour tests take points as equal. (Measured
+// straight, the ends of a curve drawn by chords a little longer than the
+// tolerance, offset outwards with round joints, lie apart by more than it
+// where their joint arcs are too short to be cut out: the contour made
+// again comes out the same.)
 bool HasGap(const T2DElemList &L)
 {
     const int n = L.Count();
@@ -1322,7 +1400,7 @@ bool HasGap(const T2DElemList &L)
         T2DPoint a, b;
         GetElemEndPoint(*e, false, a);
         GetElemEndPoint(*f, true, b);
-        if (!(Distance2D(a, b) < GeomAccuracy))
+        if (!IsEqualPoints2D(a, b))
             return true;
     }
     return false;
@@ -1707,22 +1785,24 @@ bool CapFallsAway(const T2DArc &X, const T2DElemList &Src, int I, bool Closed, d
     return true;
 }
 
-// SplitElementsAtIntersections(W, K, P) where only the pieces that Drop does
-// not reject are wanted: the rest are measured on the stack and never made,
-// and the pieces of a piece of W that Whole says falls away completely are
-// not cut at all. Boxes holds K's (PieceBox); candidates is scratch space.
-// The result: whether the split's first piece is in P.
+// SplitElementsAtIntersections(W, K, P) where only the pieces that Drop (a
+// piece, the index in W of what it was cut from) does not reject are
+// wanted: the rest are measured on the stack and never made, and the pieces
+// of a piece of W that Whole says falls away completely are not cut at all.
+// Boxes holds K's (PieceBox); candidates is scratch space. The result:
+// whether the split's first piece is in P.
 template <class FWhole, class FDrop>
 bool SplitKeeping(const T2DElemList &W, const T2DElemList &K, TPieceBoxes &Boxes, int KShift, T2DElemList &P,
                   std::vector<int> &candidates, FWhole &&Whole, FDrop &&Drop)
 {
     T2DPointList cuts;
     bool first = true, firstKept = false;
+    int w = 0;   // the piece of W being cut
     // A piece is measured on the stack and made only when it is kept.
     const auto offer = [&](auto &&Piece, const T2DElement &Of) {
         Piece.Data = Of.Data;
         Piece.SetColor(Of.Color());
-        const bool keep = !Drop(Piece);
+        const bool keep = !Drop(Piece, w);
         if (first)
             firstKept = keep;
         first = false;
@@ -1737,7 +1817,7 @@ bool SplitKeeping(const T2DElemList &W, const T2DElemList &K, TPieceBoxes &Boxes
         made->SetColor(Of.Color());
         P.Add(std::move(made));
     };
-    for (int w = 0; w < W.Count(); ++w) {
+    for (; w < W.Count(); ++w) {
         const T2DElement *x = W.Objects(w);
         if (!x || !(x->IsLine() || x->IsArc() || x->IsCircle()))
             continue;
@@ -1752,7 +1832,7 @@ bool SplitKeeping(const T2DElemList &W, const T2DElemList &K, TPieceBoxes &Boxes
             const T2DCircle &c = static_cast<const T2DCircle &>(*x);
             if (cuts.Count() < 2) {
                 std::unique_ptr<T2DElement> copy = c.MakeCopy();
-                const bool keep = !Drop(*copy);
+                const bool keep = !Drop(*copy, w);
                 if (first)
                     firstKept = keep;
                 first = false;
@@ -1880,6 +1960,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         JoinRun(W, info, closed);
     if (Mend && (Joint == 0 || Glance))
         TrimGlancingCorners(W, closed);
+    else if (Joint == 0)
+        TrimFlatInnerCorners(W, closed);
 
     // K holds every piece, also the two caps of an open contour's ends that
     // leave W below: they cut the other pieces but are never part of the
@@ -1903,7 +1985,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     std::sort(sourceOf.begin(), sourceOf.end());
     TSourceIndex source(Src);
     TSourceDistance distance(Src);
-    const auto within = [&](const T2DElement &Piece, double Limit) {
+    const auto within = [&](const T2DElement &Piece, double Limit, const int *Likely = nullptr,
+                            int LikelyCount = 0) {
         if (!(Limit >= 0))
             return false;
         int own = -1;
@@ -1916,7 +1999,14 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         }
         TSourceDistance::TShape shape;
         TSourceDistance::Describe(Piece, shape);
-        return source.Any(Piece, Limit, [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); });
+        const auto test = [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); };
+        // The elements Likely first (valid indices, in reach or not): where a
+        // piece falls away, the one it comes too near to is mostly a
+        // neighbour of its own element, and the look-up is spared.
+        for (int k = 0; k < LikelyCount; ++k)
+            if (HasOffset(Src.Objects(Likely[k])) && test(Likely[k]))
+                return true;
+        return source.Any(Piece, Limit, test);
     };
     T2DElemList P;
     bool firstKept = false;
@@ -1926,6 +2016,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         TPieceBoxes boxes(K, store.Boxes);
         std::vector<int> &near = store.Near;
         TCapMemo memo(store.CapNear);
+        int likely[4] = {0, 0, 0, 0}, likelyCount = 0, likelyOf = -1;
         const int shift = openCaps.Count() == 2 ? 1 : 0;   // an open contour's first cap left W
         firstKept = SplitKeeping(
             W, K, boxes, shift, P, store.Candidates,
@@ -1934,7 +2025,22 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
                        CapFallsAway(static_cast<const T2DArc &>(X), Src, pieceSrc[size_t(I + shift)], closed, reach,
                                     K, boxes, near, memo);
             },
-            [&](const T2DElement &Piece) { return within(Piece, reach); });
+            [&](const T2DElement &Piece, int I) {
+                if (!source.Indexed())
+                    return within(Piece, reach);
+                // The neighbours of the piece's own element first.
+                const int own = pieceSrc[size_t(I + shift)];
+                if (own != likelyOf) {
+                    likelyOf = own;
+                    likelyCount = 0;
+                    for (const int k : {1, -1, 2, -2}) {
+                        const int j = closed ? ((own + k) % n + n) % n : own + k;
+                        if (j >= 0 && j < n && j != own)
+                            likely[likelyCount++] = j;
+                    }
+                }
+                return within(Piece, reach, likely, likelyCount);
+            });
     } else
         SplitElementsAtIntersections(W, K, P);
     if (P.Count() == 0)
@@ -2034,7 +2140,31 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // Traced into a list of its own: the tracer may reverse what it has
     // gathered, which must never touch what Dest held before.
     T2DElemList traced;
+    const T2DElement *startPiece = P.First();
+    T2DPoint startAt{0, 0};
+    const bool startEnds = startPiece && IsLineOrArc(*startPiece);
+    if (startEnds)
+        GetElemEndPoint(*startPiece, true, startAt);
     TraceContour(P, traced);
+    // Where the tracer runs into a dead end it turns back over the start
+    // and goes on the other way: a contour that closes like that runs
+    // against the offset pieces (and the source). It is turned round, to
+    // start with the start piece again.
+    T2DPoint startNow{0, 0};
+    if (startEnds)
+        GetElemEndPoint(*startPiece, true, startNow);
+    if (startEnds && !IsEqualPoints2D(startNow, startAt) && traced.Count() > 1 && !HasGap(traced)) {
+        const int at = traced.IndexOf(startPiece);
+        if (at >= 0) {
+            traced.InvertDirection();
+            const int m = traced.Count(), first = m - 1 - at;
+            std::vector<T2DElement *> order(static_cast<size_t>(m));
+            for (int k = 0; k < m; ++k)
+                order[size_t(k)] = traced.Objects((first + k) % m);
+            for (int k = 0; k < m; ++k)
+                traced.SetObjects(k, order[size_t(k)]);
+        }
+    }
     // A contour that does not close is made again: with sharp joints first
     // with the elements a few tolerances long taken as points (their corners
     // may have gone astray, see ShortSharpPoint), then with its junctions

@@ -899,6 +899,58 @@ TEST(EquidistantContour, CapPassingAnOffsetWithoutCrossing)
     EXPECT_FALSE(out.IsClockOtherWise());
 }
 
+TEST(EquidistantContour, TinyJogsOutwardWithRoundJoints)
+{
+    // Jogs of 0.002 and 0.0005 in a star, offset outwards with round caps:
+    // the first trace closes by the tracer's rule (ends equal within the
+    // tolerance in each coordinate) though one junction lies more than the
+    // tolerance apart measured straight. Taken for a gap, the offset was
+    // made again with its junctions mended, and came out open.
+    T2DElemList src;
+    src.AddLine({1.8042782783995852, -70.450551627494093}, {-0.51394780236946147, -65.257712233554756});
+    src.LineTo(-0.51576392870347221, -65.256433901258859);
+    src.LineTo(-11.016835676226766, -64.059688212703293);
+    src.AddArc({-11.016835676226766, -64.059688212703293}, {-13.04262985137551, -69.675007048953319},
+               {-7.3235306297704561, -68.56516696187785}, true);
+    src.LineTo(-13.042788899799062, -69.675508337977121);
+    src.LineTo(-12.011690754123741, -78.617340351228563);
+    src.AddArc({-12.011690754123741, -78.617340351228563}, {-2.6714501590398121, -81.853798566820188},
+               {-6.0426843983600262, -76.487055657441545}, true);
+    src.LineTo(1.8042782783995852, -70.450551627494093);
+    ASSERT_FALSE(src.IsClockOtherWise());
+    const double d = -0.35472294750580075;
+    T2DElemList out;
+    EquidistantContour(src, out, {-5.3427650738211554, -72.118011575854823}, d, 0, 0);
+    ASSERT_GT(out.Count(), 1);
+    for (int i = 0; i < out.Count(); ++i) {
+        const T2DPoint e = EndOf(*out.Objects(i)), s = StartOf(*out.Objects((i + 1) % out.Count()));
+        EXPECT_TRUE(IsEqualPoints2D(e, s)) << "gap of " << Distance2D(e, s) << " after element " << i;
+    }
+    for (const T2DElement *e : out)
+        EXPECT_GT(MinElementsDistance(src, *e), std::abs(d) - GeomAccuracy);
+    EXPECT_FALSE(out.IsClockOtherWise());
+}
+
+TEST(EquidistantContour, TracedBackwardsIsTurnedRound)
+{
+    // A sliver of a triangle with a short arc and a short line at its blunt
+    // end, outwards with sharp joints: the tracer meets a dead end, turns
+    // back over the start and closes the contour the other way round. The
+    // offset must still run as the source does.
+    T2DElemList src;
+    src.AddArc({-27.363506380460329, -5.2280664214788448}, {-27.501592190169283, -4.7994377199095917},
+               {-34.24796034637621, -7.2093856141795776}, true);
+    src.LineTo(-27.522082093449594, -4.7439009506674097);
+    src.LineTo(-29.215488512146724, -2.2948478097543381);
+    src.LineTo(-27.363506380460329, -5.2280664214788448);
+    ASSERT_FALSE(src.IsClockOtherWise());
+    const double d = -0.32141827773866533;
+    T2DElemList out;
+    EquidistantContour(src, out, {-33.232068766092908, -6.8821088571020255}, d, 1, 0);
+    ExpectValidOffset(src, out, d);
+    EXPECT_GT(SignedArea(out), SignedArea(src));
+}
+
 TEST(EquidistantContour, ShortJogsWithSharpJoints)
 {
     // A jog of one and a half tolerances at a nearly smooth corner: its
