@@ -169,33 +169,11 @@ private:
     static int Crossings(const TItem &It, const T2DPoint &P)
     {
         switch (It.Kind) {
-        case ikLine: {
-            const double ex = It.x2 - It.x1, ey = It.y2 - It.y1;
-            const double den = ey - K * ex;
-            if (std::abs(den) <= GeomTinyEps)
-                return 0;
-            const double s = (P.y - P.x * K + It.x1 * K - It.y1) / den;
-            return s >= 0 && s < 1 && It.x1 + s * ex > P.x ? 1 : 0;
-        }
-        case ikArc: {
-            const double px = P.x - It.cx, py = P.y - It.cy;
-            const double b = 2 * (px + py * K);
-            const double c = px * px + py * py - It.r * It.r;
-            const double disc = b * b - 4 * A * c;
-            if (!(disc > 0))
-                return 0;
-            const double sq = std::sqrt(disc);
-            int n = 0;
-            for (const double u : {(-b - sq) / (2 * A), (-b + sq) / (2 * A)}) {
-                if (!(u >= 0))
-                    continue;
-                const double qx = P.x + u, qy = P.y + u * K;
-                const bool k = (It.x1 - qx) * (It.y2 - qy) - (It.y1 - qy) * (It.x2 - qx) > 0;
-                if (k != It.Dir)
-                    ++n;
-            }
-            return n;
-        }
+        case ikLine:
+            return SegmentRayCrossing(P, 1, K, It.x1, It.y1, It.x2, It.y2);
+        case ikArc:
+            return ArcRayCrossings(P, 1, K, A, T2DPoint{It.cx, It.cy}, It.r, T2DPoint{It.x1, It.y1},
+                                   T2DPoint{It.x2, It.y2}, It.Dir);
         case ikCircle:
             return Distance2D(T2DPoint{It.cx, It.cy}, P) < It.r ? 1 : 0;
         }

@@ -685,7 +685,6 @@ struct TTurnChoice
 {
     double Best = -Pi;
     double BestTie = -1e9;
-    bool Found = false;
 
     // Offers a line or arc of the list; reverses it when it touches E with
     // its end. True when it became the choice.
@@ -702,7 +701,6 @@ struct TTurnChoice
         if (a > Best + GeomAccuracy || (std::abs(a - Best) < GeomAccuracy && v > BestTie)) {
             Best = a;
             BestTie = v;
-            Found = true;
             return true;
         }
         return false;
@@ -987,7 +985,13 @@ void TOrderedContour::Assign(const T2DElement &Src)
 // ===========================================================================
 // TraceContour and the turning rule
 
-bool FindNextContourElem(T2DElemList &List, const T2DElement &Elem, bool Turn, int &Index)
+namespace {
+
+// The continuation of Elem by the turning rule among the candidates that
+// Visit(E, Offer) hands to Offer(index, element), E being Elem's end, in
+// list order; -1 when none. Elem itself is never its own continuation.
+template <class FVisit>
+int64_t ChooseContinuation(const T2DElement &Elem, bool Turn, FVisit &&Visit)
 {
     if (!Elem.IsLine() && !Elem.IsArc())
         throw E2DError::CreateInvalidElType(&Elem);
@@ -995,15 +999,26 @@ bool FindNextContourElem(T2DElemList &List, const T2DElement &Elem, bool Turn, i
     GetElemTangent(Elem, false, T);
     const T2DPoint E = EndOf(&Elem);
     TTurnChoice choice;
-    for (int i = 0; i < List.Count(); ++i) {
-        T2DElement *c = List.Objects(i);
-        // Elem itself is never its own continuation (and is not reversed).
-        if (!IsChainable(c) || c == &Elem)
-            continue;
-        if (choice.Offer(*c, E, T, Turn))
-            Index = i;
-    }
-    return choice.Found;
+    int64_t found = -1;
+    Visit(E, [&](int64_t I, T2DElement *C) {
+        if (IsChainable(C) && C != &Elem && choice.Offer(*C, E, T, Turn))
+            found = I;
+    });
+    return found;
+}
+
+} // namespace
+
+bool FindNextContourElem(T2DElemList &List, const T2DElement &Elem, bool Turn, int &Index)
+{
+    const int64_t found = ChooseContinuation(Elem, Turn, [&](const T2DPoint &, auto &&Offer) {
+        for (int i = 0; i < List.Count(); ++i)
+            Offer(i, List.Objects(i));
+    });
+    if (found < 0)
+        return false;
+    Index = int(found);
+    return true;
 }
 
 void TraceContour(T2DElemList &Src, T2DElemList &Dest)
@@ -1052,22 +1067,12 @@ void TraceContour(T2DElemList &Src, T2DElemList &Dest)
     // The continuation of Elem among the elements not taken, as
     // FindNextContourElem over what is left of Src would choose it.
     const auto findNext = [&](const T2DElement &Elem, bool Turn) -> int64_t {
-        if (!Elem.IsLine() && !Elem.IsArc())
-            throw E2DError::CreateInvalidElType(&Elem);
-        T2DPoint T;
-        GetElemTangent(Elem, false, T);
-        const T2DPoint E = EndOf(&Elem);
-        TTurnChoice choice;
-        int64_t found = -1;
-        const auto offer = [&](size_t i) {
-            T2DElement *c = items[i];
-            if (taken[i] || !IsChainable(c) || c == &Elem)
-                return;
-            if (choice.Offer(*c, E, T, Turn))
-                found = int64_t(i);
-        };
-        ForEachNear(index.get(), E, near, n, offer);
-        return found;
+        return ChooseContinuation(Elem, Turn, [&](const T2DPoint &E, auto &&Offer) {
+            ForEachNear(index.get(), E, near, n, [&](size_t i) {
+                if (!taken[i])
+                    Offer(int64_t(i), items[i]);
+            });
+        });
     };
 
     T2DPoint S;

@@ -1175,15 +1175,9 @@ void TrimGlancingCorners(T2DElemList &W, bool Closed)
 // the pieces' ends for every other contour.
 void TrimFlatInnerCorners(T2DElemList &W, bool Closed)
 {
-    const auto start = [](const T2DElement &E) {
-        return E.IsLine() ? static_cast<const T2DLine &>(E).Pos1 : static_cast<const T2DArc &>(E).Pos1;
-    };
-    const auto end = [](const T2DElement &E) {
-        return E.IsLine() ? static_cast<const T2DLine &>(E).Pos2 : static_cast<const T2DArc &>(E).Pos2;
-    };
     T2DElement *first = nullptr, *prev = nullptr;
     const auto pair = [&](T2DElement &A, T2DElement &B) {
-        const T2DPoint ae = end(A), bs = start(B);
+        const T2DPoint ae = Elements2dDetail::EndOf(&A), bs = Elements2dDetail::StartOf(&B);
         const double gap2 = LengthSqr2D(Sub2D(ae, bs));
         if (!(gap2 > GeomAccuracy * GeomAccuracy && gap2 < GlancingMaxGap * GlancingMaxGap))
             return;

@@ -244,6 +244,43 @@ inline bool CirclePieceInHalves(const T2DPoint &C, double R, const T2DPoint &A, 
     return true;
 }
 
+// The ray-crossing counts of the point-in-contour test, for the ray
+// P + u*(DX, DY), u > 0, without the quick rejections of the callers. One
+// segment X1-X2: 0 or 1.
+inline int SegmentRayCrossing(const T2DPoint &P, double DX, double DY, double X1, double Y1, double X2,
+                              double Y2) noexcept
+{
+    const double ex = X2 - X1, ey = Y2 - Y1;
+    const double den = DX * ey - DY * ex;
+    if (std::abs(den) <= GeomTinyEps)
+        return 0;
+    const double s = (P.y * DX - P.x * DY + X1 * DY - Y1 * DX) / den;
+    return s >= 0 && s < 1 && X1 + s * ex > P.x ? 1 : 0;
+}
+
+// The arc from E1 to E2 on the circle (C, R), counter-clockwise unless Dir
+// is false as T2DArc::ArcDir; A is DX^2 + DY^2: 0, 1 or 2.
+inline int ArcRayCrossings(const T2DPoint &P, double DX, double DY, double A, const T2DPoint &C, double R,
+                           const T2DPoint &E1, const T2DPoint &E2, bool Dir) noexcept
+{
+    const double px = P.x - C.x, py = P.y - C.y;
+    const double b = 2 * (px * DX + py * DY);
+    const double c = px * px + py * py - R * R;
+    const double disc = b * b - 4 * A * c;
+    if (!(disc > 0))
+        return 0;
+    const double sq = std::sqrt(disc);
+    int n = 0;
+    for (const double u : {(-b - sq) / (2 * A), (-b + sq) / (2 * A)}) {
+        if (!(u >= 0))
+            continue;
+        const T2DPoint Q{P.x + u * DX, P.y + u * DY};
+        if ((Cross2D(Sub2D(E1, Q), Sub2D(E2, Q)) > 0) != Dir)
+            ++n;
+    }
+    return n;
+}
+
 // Whether E is a line or an arc: the elements a chain is made of.
 inline bool IsChainable(const T2DElement *E) noexcept
 {

@@ -438,12 +438,7 @@ inline int LineCrossings(const T2DLine &L, const T2DPoint &P, double dx, double 
     const double x1 = L.Pos1.x, y1 = L.Pos1.y, x2 = L.Pos2.x, y2 = L.Pos2.y;
     if (std::max(x1, x2) < P.x || std::max(y1, y2) < P.y)
         return 0;
-    const double ex = x2 - x1, ey = y2 - y1;
-    const double den = dx * ey - dy * ex;
-    if (std::abs(den) <= GeomTinyEps)
-        return 0;
-    const double s = (P.y * dx - P.x * dy + x1 * dy - y1 * dx) / den;
-    return s >= 0 && s < 1 && x1 + s * ex > P.x ? 1 : 0;
+    return Elements2dDetail::SegmentRayCrossing(P, dx, dy, x1, y1, x2, y2);
 }
 
 inline int ArcCrossings(const T2DArc &Arc, const T2DPoint &P, double dx, double dy, double A) noexcept
@@ -460,23 +455,7 @@ inline int ArcCrossings(const T2DArc &Arc, const T2DPoint &P, double dx, double 
     const double R = Arc.ArcRadius();
     if (C.x + R < P.x || C.y + R < P.y)
         return 0;
-    const double px = P.x - C.x, py = P.y - C.y;
-    const double b = 2 * (px * dx + py * dy);
-    const double c = px * px + py * py - R * R;
-    const double disc = b * b - 4 * A * c;
-    if (!(disc > 0))
-        return 0;
-    const double sq = std::sqrt(disc);
-    int n = 0;
-    for (const double u : {(-b - sq) / (2 * A), (-b + sq) / (2 * A)}) {
-        if (!(u >= 0))
-            continue;
-        const T2DPoint Q{P.x + u * dx, P.y + u * dy};
-        const bool k = Cross2D(Sub2D(Arc.Pos1, Q), Sub2D(Arc.Pos2, Q)) > 0;
-        if (k != Arc.ArcDir)
-            ++n;
-    }
-    return n;
+    return Elements2dDetail::ArcRayCrossings(P, dx, dy, A, C, R, Arc.Pos1, Arc.Pos2, Arc.ArcDir);
 }
 
 } // namespace

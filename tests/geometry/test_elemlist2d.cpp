@@ -901,50 +901,29 @@ TEST(ElemListChaining, LongScrambledPolygonChainsInListOrder)
 TEST(ElemListChaining, ListInChainOrderWithJunctions)
 {
     // Unit squares along a diagonal, each touching the next at a corner,
-    // listed edge after edge with some edges reversed: the look-ups mostly
-    // hit the first free element, while at every shared corner the list
-    // order has to pick between two squares.
-    std::vector<RefSeg> segs;
-    int id = 0;
-    for (int i = 0; i < 60; ++i) {
-        const double x = i, y = i;
-        const T2DPoint c[4] = {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}};
-        for (int k = 0; k < 4; ++k) {
-            RefSeg s{c[k], c[(k + 1) % 4], id++};
-            if (id % 3 == 0)
-                std::swap(s.a, s.b);
-            segs.push_back(s);
-        }
-    }
-    T2DElemList l;
-    for (const RefSeg &s : segs)
-        l.AddLine(s.a, s.b)->Tag = Variant(int32_t(s.id));
-    EXPECT_TRUE(l.OrderContours(false));
-    int k = 0;
-    for (const auto &chain : ReferenceOrder(segs))
-        for (const RefSeg &s : chain) {
-            ASSERT_EQ(l.Objects(k)->Tag, Variant(int32_t(s.id))) << "position " << k;
-            EXPECT_EQ(LineAt(l, k++).Pos1.x, s.a.x);
-        }
-    EXPECT_EQ(k, l.Count());
-}
-
-TEST(ElemListChaining, ListAlreadyInChainOrder)
-{
-    // Unit squares along a diagonal, each touching the next at a corner,
-    // every square listed edge after edge from corner First. From corner 0
-    // no later square meets a square's closing corner and the list stays as
-    // it is; from corner 2 the next square does, and the chain runs on into
-    // it there.
-    for (const int first : {0, 2}) {
-        SCOPED_TRACE(first);
+    // listed edge after edge from corner First, every Swap-th edge reversed
+    // (0: none). The look-ups mostly hit the first free element, while at
+    // every shared corner the list order has to pick between two squares.
+    // Listed from corner 0 without reversals, no later square meets a
+    // square's closing corner and the list stays as it is; from corner 2 the
+    // next square does, and the chain runs on into it there.
+    const struct
+    {
+        int Squares, First, Swap;
+    } cases[] = {{60, 0, 3}, {40, 0, 0}, {40, 2, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.First) + " " + std::to_string(c.Swap));
         std::vector<RefSeg> segs;
         int id = 0;
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < c.Squares; ++i) {
             const double x = i, y = i;
-            const T2DPoint c[4] = {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}};
-            for (int k = 0; k < 4; ++k)
-                segs.push_back(RefSeg{c[(first + k) % 4], c[(first + k + 1) % 4], id++});
+            const T2DPoint q[4] = {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}};
+            for (int k = 0; k < 4; ++k) {
+                RefSeg s{q[(c.First + k) % 4], q[(c.First + k + 1) % 4], id++};
+                if (c.Swap > 0 && id % c.Swap == 0)
+                    std::swap(s.a, s.b);
+                segs.push_back(s);
+            }
         }
         T2DElemList l;
         for (const RefSeg &s : segs)
@@ -957,7 +936,7 @@ TEST(ElemListChaining, ListAlreadyInChainOrder)
                 EXPECT_EQ(LineAt(l, k++).Pos1.x, s.a.x);
             }
         EXPECT_EQ(k, l.Count());
-        if (first == 0) {
+        if (c.First == 0 && c.Swap == 0) {
             for (int i = 0; i < l.Count(); ++i)
                 EXPECT_EQ(l.Objects(i)->Tag, Variant(int32_t(i)));
         }
