@@ -66,6 +66,12 @@ public:
 
 namespace {
 
+// The second program of these tests is built beside the test program.
+QString PeerPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/env_peer");
+}
+
 bool WaitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
 {
     QElapsedTimer clock;
@@ -376,7 +382,7 @@ bool EndPeer(QProcess &peer)
 TEST_F(AppEnvironmentTest, ChangeNoticeReachesAnotherProcess)
 {
     QProcess peer;
-    peer.start(QStringLiteral(ENV_PEER_PATH), {QStringLiteral("listen"), File()});
+    peer.start(PeerPath(), {QStringLiteral("listen"), File()});
     ASSERT_TRUE(peer.waitForStarted(5000));
     ASSERT_TRUE(WaitForLine(peer));
     ASSERT_EQ(peer.readLine().trimmed(), QByteArray("ready"));
@@ -406,7 +412,7 @@ TEST_F(AppEnvironmentTest, ChangeFromAnotherProcessIsReloaded)
     TCounter c;
     c.Attach(env);
     QProcess peer;
-    peer.start(QStringLiteral(ENV_PEER_PATH), {QStringLiteral("flush"), File(), QStringLiteral("from peer")});
+    peer.start(PeerPath(), {QStringLiteral("flush"), File(), QStringLiteral("from peer")});
     ASSERT_TRUE(peer.waitForStarted(5000));
     ASSERT_TRUE(WaitForLine(peer));
     EXPECT_EQ(peer.readLine().trimmed(), QByteArray("updates=0 external=0 value=from peer"))
