@@ -1,6 +1,7 @@
 #include "platform/Classes.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -416,8 +417,10 @@ void RemoveStaleTemps(const QString &target)
 {
     const QString dir = QFileInfo(target).absolutePath();
     const QString prefix = TempPrefix(target);
-    const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
+    // Unsorted: the folder may be large.
+    for (QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System); it.hasNext();) {
+        it.next();
+        const QString name = it.fileName();
         if (!name.startsWith(prefix))
             continue;
         const QStringView tail = QStringView(name).mid(prefix.size());
