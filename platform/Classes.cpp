@@ -365,22 +365,24 @@ QString FollowLinks(const QString &fileName)
     RaiseCreateError(fileName, ELOOP);
 }
 
-// Whether the permission bits let us write the file. Checked for every user:
-// a file the user made read-only is not replaced, not even by root.
-bool WriteAllowed(const char *path, const struct stat &st)
+// 0 when the file may be written, else why not. The permission bits are
+// checked for every user: a file the user made read-only is not replaced,
+// not even by root.
+int WriteDenied(const char *path, const struct stat &st)
 {
     if (::access(path, W_OK) != 0)
-        return false;
+        return errno;
+    auto bit = [](bool set) { return set ? 0 : EACCES; };
     const uid_t uid = ::geteuid();
     if (uid == st.st_uid)
-        return (st.st_mode & S_IWUSR) != 0;
+        return bit(st.st_mode & S_IWUSR);
     std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)) + 1);
     const int n = ::getgroups(int(groups.size()) - 1, groups.data());
     groups.resize(size_t(std::max(n, 0)));
     groups.push_back(::getegid());
     if (std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
-        return (st.st_mode & S_IWGRP) != 0;
-    return (st.st_mode & S_IWOTH) != 0;
+        return bit(st.st_mode & S_IWGRP);
+    return bit(st.st_mode & S_IWOTH);
 }
 
 // A write lock on the whole file, held while a save uses its temporary file:
@@ -448,8 +450,8 @@ TSafeFileStream::TSafeFileStream(const QString &fileName, bool AllowUnnamedTemp)
     if (exists) {
         if (S_ISDIR(old.st_mode))
             RaiseCreateError(fileName, EISDIR);
-        if (!WriteAllowed(target.constData(), old))
-            RaiseCreateError(fileName, EACCES);
+        if (const int denied = WriteDenied(target.constData(), old))
+            RaiseCreateError(fileName, denied);
     }
 
     RemoveStaleTemps(FTarget);
