@@ -246,6 +246,8 @@ TEST(SafeFileStream, FolderWithoutRoomForATemporaryFileIsWrittenInPlace)
     ::chmod(QFile::encodeName(readOnly).constData(), 0444);
     ::chmod(QFile::encodeName(sub).constData(), 0555);
     const int rc = InChild([&] {
+        if (::access(QFile::encodeName(name).constData(), W_OK) != 0)
+            return 91;   // the temporary folder is out of the ordinary user's reach
         try {
             TSafeFileStream s(name);
             if (!s.InPlace())
@@ -268,6 +270,8 @@ TEST(SafeFileStream, FolderWithoutRoomForATemporaryFileIsWrittenInPlace)
         return 0;
     });
     ::chmod(QFile::encodeName(sub).constData(), 0755);
+    if (rc == 91)
+        GTEST_SKIP() << "an ordinary user can't reach " << qPrintable(sub);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(ReadAll(name), QByteArray("new"));
     EXPECT_EQ(ReadAll(readOnly), QByteArray("old"));
