@@ -1,7 +1,13 @@
 // Structured binary documents: saving and loading a door library of about a
 // million nodes, uncompressed and compressed, against peers doing the same job
 // on the same content: msgpack-cxx packing and unpacking an equivalent tree,
-// pugixml parsing an equivalent XML, and raw zlib on the same body bytes.
+// pugixml parsing an equivalent XML in place, and zlib and libdeflate on the
+// same body bytes (the compressed load inflates with libdeflate where it is
+// installed). Every benchmark runs its work twice before measuring, so that
+// first-touch page faults and cold caches are not reported as its time; the
+// ratios are of CPU time.
+#include "BenchRatio.h"
+
 #include "core/XBSFormat.h"
 
 #include "platform/Classes.h"
@@ -10,12 +16,16 @@
 #include <msgpack.hpp>
 #include <pugixml.hpp>
 #include <zlib.h>
+#ifdef TV_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <QCoreApplication>
 
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -292,6 +302,14 @@ Inputs &In()
     return in;
 }
 
+// Runs the measured work twice untimed before the loop.
+template <class F>
+void WarmUp(F &&Work)
+{
+    for (int i = 0; i < 2; ++i)
+        Work();
+}
+
 void Counters(benchmark::State &state, int64_t bytes)
 {
     state.counters["nodes/s"] = benchmark::Counter(double(In().nodes), benchmark::Counter::kIsIterationInvariantRate);
@@ -302,23 +320,29 @@ void BM_XBS_Save(benchmark::State &state)
 {
     TXBSDoc &doc = In().doc;
     doc.SetCompress(false);
-    for (auto _ : state) {
+    auto work = [&] {
         TMemoryStream ms;
         doc.SaveToStream(ms);
         benchmark::DoNotOptimize(ms.Memory());
-    }
+    };
+    WarmUp(work);
+    for (auto _ : state)
+        work();
     Counters(state, In().plain.size());
 }
 
 void BM_XBS_Load(benchmark::State &state)
 {
     const QByteArray &bytes = In().plain;
-    for (auto _ : state) {
+    auto work = [&] {
         TXBSDoc doc;
         TPointerStream ps(bytes.constData(), bytes.size());
         doc.LoadFromStream(ps);
         benchmark::DoNotOptimize(doc.Count());
-    }
+    };
+    WarmUp(work);
+    for (auto _ : state)
+        work();
     Counters(state, In().plain.size());
 }
 
@@ -326,11 +350,14 @@ void BM_XBS_SaveCompressed(benchmark::State &state)
 {
     TXBSDoc &doc = In().doc;
     doc.SetCompress(true);
-    for (auto _ : state) {
+    auto work = [&] {
         TMemoryStream ms;
         doc.SaveToStream(ms);
         benchmark::DoNotOptimize(ms.Memory());
-    }
+    };
+    WarmUp(work);
+    for (auto _ : state)
+        work();
     doc.SetCompress(false);
     Counters(state, In().plain.size());
 }
@@ -338,43 +365,63 @@ void BM_XBS_SaveCompressed(benchmark::State &state)
 void BM_XBS_LoadCompressed(benchmark::State &state)
 {
     const QByteArray &bytes = In().compressed;
-    for (auto _ : state) {
+    auto work = [&] {
         TXBSDoc doc;
         TPointerStream ps(bytes.constData(), bytes.size());
         doc.LoadFromStream(ps);
         benchmark::DoNotOptimize(doc.Count());
-    }
+    };
+    WarmUp(work);
+    for (auto _ : state)
+        work();
     Counters(state, In().plain.size());
 }
 
 void BM_Msgpack_Pack(benchmark::State &state)
 {
     const msgpack::object &root = In().msg->root;
-    for (auto _ : state) {
+    auto work = [&] {
         msgpack::sbuffer sb;
         msgpack::pack(sb, root);
         benchmark::DoNotOptimize(sb.data());
-    }
+    };
+    WarmUp(work);
+    for (auto _ : state)
+        work();
     Counters(state, int64_t(In().packed.size()));
 }
 
 void BM_Msgpack_Unpack(benchmark::State &state)
 {
     const std::string &packed = In().packed;
-    for (auto _ : state) {
+    auto work = [&] {
         msgpack::object_handle oh = msgpack::unpack(packed.data(), packed.size());
         benchmark::DoNotOptimize(oh.get().via.map.size);
-    }
+    };
+    WarmUp(work);
+    for (auto _ : state)
+        work();
     Counters(state, int64_t(packed.size()));
 }
 
 void BM_Pugixml_Parse(benchmark::State &state)
 {
+    // In place, as pugixml recommends for speed: the parser writes into a
+    // copy of the text, which is made outside the timed part.
     const std::string &xml = In().xml;
-    for (auto _ : state) {
+    std::vector<char> buffer(xml.size());
+    auto work = [&] {
         pugi::xml_document d;
-        d.load_buffer(xml.data(), xml.size());
+        d.load_buffer_inplace(buffer.data(), buffer.size());
         benchmark::DoNotOptimize(d.first_child());
+    };
+    std::memcpy(buffer.data(), xml.data(), xml.size());
+    work();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(buffer.data(), xml.data(), xml.size());
+        state.ResumeTiming();
+        work();
     }
     Counters(state, int64_t(xml.size()));
 }
@@ -382,12 +429,15 @@ void BM_Pugixml_Parse(benchmark::State &state)
 void BM_Zlib_Deflate(benchmark::State &state)
 {
     const std::string &body = In().body;
-    for (auto _ : state) {
+    auto work = [&] {
         uLongf len = compressBound(uLong(body.size()));
         std::vector<Bytef> out(len);
         compress2(out.data(), &len, reinterpret_cast<const Bytef *>(body.data()), uLong(body.size()), Z_DEFAULT_COMPRESSION);
         benchmark::DoNotOptimize(out.data());
-    }
+    };
+    WarmUp(work);
+    for (auto _ : state)
+        work();
     Counters(state, int64_t(body.size()));
 }
 
@@ -395,15 +445,40 @@ void BM_Zlib_Inflate(benchmark::State &state)
 {
     const std::string &body = In().body;
     const std::string &z = In().deflated;
-    for (auto _ : state) {
+    auto work = [&] {
         // The size is known here, which a document reader can't know.
         std::unique_ptr<Bytef[]> out(new Bytef[body.size()]);
         uLongf len = uLong(body.size());
         uncompress(out.get(), &len, reinterpret_cast<const Bytef *>(z.data()), uLong(z.size()));
         benchmark::DoNotOptimize(out.get());
-    }
+    };
+    WarmUp(work);
+    for (auto _ : state)
+        work();
     Counters(state, int64_t(body.size()));
 }
+
+#ifdef TV_HAVE_LIBDEFLATE
+void BM_Libdeflate_Inflate(benchmark::State &state)
+{
+    // The inflater the compressed load uses, given the size it needs.
+    const std::string &body = In().body;
+    const std::string &z = In().deflated;
+    libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+    std::unique_ptr<char[]> out(new char[body.size()]);
+    auto work = [&] {
+        size_t len = 0;
+        libdeflate_zlib_decompress(d, z.data(), z.size(), out.get(), body.size(), &len);
+        benchmark::DoNotOptimize(out.get());
+    };
+    WarmUp(work);
+    for (auto _ : state)
+        work();
+    libdeflate_free_decompressor(d);
+    Counters(state, int64_t(body.size()));
+}
+BENCHMARK(BM_Libdeflate_Inflate)->Unit(benchmark::kMillisecond);
+#endif
 
 BENCHMARK(BM_XBS_Save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Msgpack_Pack)->Unit(benchmark::kMillisecond);
@@ -415,20 +490,6 @@ BENCHMARK(BM_Zlib_Deflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XBS_LoadCompressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zlib_Inflate)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of each benchmark for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -439,28 +500,24 @@ int main(int argc, char **argv)
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     In();
     std::printf("document: %lld nodes, %lld bytes (%lld compressed); msgpack %zu bytes; XML %zu bytes\n",
                 static_cast<long long>(In().nodes), static_cast<long long>(In().plain.size()),
                 static_cast<long long>(In().compressed.size()), In().packed.size(), In().xml.size());
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    auto ratio = [&](const char *ours, const char *peer, const char *what, double goal) {
-        auto a = reporter.times.find(ours), b = reporter.times.find(peer);
-        if (a == reporter.times.end() || b == reporter.times.end())
-            return;
-        const double r = a->second / b->second;
-        std::printf("%-34s %-20s time ratio %.2f  (goal <= %.2f: %s)\n", ours, peer, r, goal, r <= goal ? "met" : "MISSED");
-        (void)what;
-    };
-    std::printf("\nours / peer (time per operation; below 1 = faster than the peer)\n");
-    ratio("BM_XBS_Save", "BM_Msgpack_Pack", "save", 1.0);
-    ratio("BM_XBS_Load", "BM_Msgpack_Unpack", "load", 1.0);
-    ratio("BM_XBS_Load", "BM_Pugixml_Parse", "load", 1.0);
-    ratio("BM_XBS_LoadCompressed", "BM_Zlib_Inflate", "compressed load", 1.2);
-    ratio("BM_XBS_SaveCompressed", "BM_Zlib_Deflate", "compressed save", 1.2);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(argc, argv, [](const RatioReporter &r) {
+        std::printf("speed of ours / speed of the peer, CPU time (above 1 = faster than the peer)\n");
+        PrintRatio(r, "save vs msgpack pack", "BM_XBS_Save", "BM_Msgpack_Pack", 1.0);
+        PrintRatio(r, "load vs msgpack unpack", "BM_XBS_Load", "BM_Msgpack_Unpack", 1.0);
+        PrintRatio(r, "load vs pugixml in place", "BM_XBS_Load", "BM_Pugixml_Parse", 1.0);
+        PrintRatio(r, "compressed load vs zlib inflate", "BM_XBS_LoadCompressed", "BM_Zlib_Inflate", 0.83);
+        // The compressed load inflates and then parses: its time over the
+        // plain load's is what inflating costs it, set against the bare
+        // inflater it calls.
+        const double inflating = r.Time("BM_XBS_LoadCompressed") - r.Time("BM_XBS_Load");
+        const double bare = r.Time("BM_Libdeflate_Inflate");
+        if (inflating > 0 && bare > 0)
+            std::printf("%-40s ours/peer = %.2fx (inflating within the load vs libdeflate alone)\n",
+                        "compressed load's inflating", bare / inflating);
+        PrintRatio(r, "compressed save vs zlib deflate", "BM_XBS_SaveCompressed", "BM_Zlib_Deflate", 0.83);
+    });
 }
