@@ -27,7 +27,7 @@ QString FloatText(double v)
 
 void SaveMember(const TXmlObject *Obj, const QMetaProperty &p, TMemberKind kind, const TXmlNode &Node)
 {
-    TXmlNode child = const_cast<TXmlNode &>(Node).NodeFindOrCreate(QByteArrayView(p.name()));
+    TXmlNode child = TXmlNode(Node).NodeFindOrCreate(QByteArrayView(p.name()));
     const QVariant v = p.read(Obj);
     switch (kind) {
     case TMemberKind::Integer:
@@ -265,7 +265,7 @@ void TXmlObjList::SaveTo(const TXmlNode &Node) const
         return;
     const QByteArray name = ItemName();
     for (const auto &item : FItems)
-        item->SaveTo(const_cast<TXmlNode &>(Node).NodeNew(name));
+        item->SaveTo(TXmlNode(Node).NodeNew(name));
 }
 
 void TXmlObjList::LoadFrom(const TXmlNode &Node)
