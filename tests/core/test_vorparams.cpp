@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "NullDialogs.h"
+
 #include "MoFile.h"
 
 #include <map>
@@ -301,7 +303,7 @@ TEST_F(VorParamsTest, GridColumnsFromTheFirstNonFixedColumn)
     EXPECT_FALSE(p->FormData().FindNode("Other").FindNode("ColWidths").FindNode("Col0"));
 }
 
-class TRecordingDialogs : public IDialogsUI
+class TRecordingDialogs : public TNullDialogsUI
 {
 public:
     std::vector<TMessageBox> Boxes;
@@ -312,11 +314,6 @@ public:
         Checked = false;
         return true;
     }
-    bool InputBox(const QString &, const QString &, const QStringList *, QString &) override { return false; }
-    bool ColorDialog(uint32_t &) override { return false; }
-    bool SelectDirectory(const QString &, QString &) override { return false; }
-    bool FileDialog(const TFileDialogRequest &, QString &) override { return false; }
-    void OpenExplorerOnFile(const QString &) override {}
 };
 
 TEST_F(VorParamsTest, RunApplicationReportsTheShellsReason)
