@@ -3,37 +3,17 @@
 #include "platform/NativeXml.h"
 #include "platform/SysUtils.h"
 
-namespace {
+#include <algorithm>
 
-bool ReadInt64(const TXmlNode &Node, QByteArrayView Name, int64_t &Value)
-{
-    const TXmlNode child = Node.FindNode(Name);
-    return child && TryStrToInt64(child.ValueAsString(), Value);
-}
-
-} // namespace
-
-int64_t ReadIntRange(const TXmlNode &Node, QByteArrayView Name, int64_t Default, int64_t Min, int64_t Max)
+int64_t ValueAsIntRange(const TXmlNode &Value, int64_t Default, int64_t Min, int64_t Max)
 {
     int64_t v = 0;
-    return ReadInt64(Node, Name, v) && v >= Min && v <= Max ? v : Default;
-}
-
-uint32_t ReadColor(const TXmlNode &Node, QByteArrayView Name, uint32_t Default)
-{
-    return uint32_t(Node.ReadInteger(Name, int32_t(Default)));
+    return Value && TryStrToInt64(Value.ValueAsString(), v) && v >= Min && v <= Max ? v : Default;
 }
 
 void WriteColor(TXmlNode &Node, QByteArrayView Name, uint32_t Value)
 {
     Node.WriteInteger(Name, int32_t(Value));
-}
-
-uint32_t ReadColorForm(const TXmlNode &Node, QByteArrayView Name, uint32_t Default)
-{
-    // "$1FFFFFFF" and plain integers alike; a colour that does not convert
-    // takes its default rather than stopping the whole file.
-    return uint32_t(Node.ReadInteger(Name, int32_t(Default)));
 }
 
 void WriteColorForm(TXmlNode &Node, QByteArrayView Name, uint32_t Value)
@@ -70,10 +50,9 @@ QString LinesToText(const QStringList &Lines)
     return text;
 }
 
-QStringList ReadLines(const TXmlNode &Node, QByteArrayView Name, const QStringList &Default)
+QStringList ValueAsLines(const TXmlNode &Value, const QStringList &Default)
 {
-    const TXmlNode child = Node.FindNode(Name);
-    return child ? TextToLines(child.ValueAsString()) : Default;
+    return Value ? TextToLines(Value.ValueAsString()) : Default;
 }
 
 void WriteLines(TXmlNode &Node, QByteArrayView Name, const QStringList &Lines)
@@ -168,4 +147,54 @@ QStringList CommaTextToLines(const QString &Text)
         }
     }
     return lines;
+}
+
+namespace {
+
+uint32_t NameHash(QByteArrayView Name)
+{
+    uint32_t h = 2166136261u;   // FNV-1a
+    for (char c : Name)
+        h = (h ^ uint8_t(c)) * 16777619u;
+    return h;
+}
+
+} // namespace
+
+TXmlKeyIndex::TXmlKeyIndex(const TXmlNode &Node)
+{
+    FItems.reserve(size_t(Node.NodeCount()));
+    for (TXmlNode child : Node)
+        FItems.push_back({QByteArrayView(child.Handle().name()), child});
+    size_t size = 16;
+    while (size < FItems.size() * 2)
+        size *= 2;
+    FSlots.assign(size, 0);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        // Of equal names the first child keeps the slot.
+        for (size_t k = NameHash(FItems[i].Name) & mask;; k = (k + 1) & mask) {
+            if (!FSlots[k]) {
+                FSlots[k] = uint32_t(i + 1);
+                break;
+            }
+            if (FItems[FSlots[k] - 1].Name == FItems[i].Name)
+                break;
+        }
+    }
+}
+
+TXmlNode TXmlKeyIndex::FindNode(QByteArrayView Name) const
+{
+    const size_t mask = FSlots.size() - 1;
+    for (size_t k = NameHash(Name) & mask; FSlots[k]; k = (k + 1) & mask)
+        if (FItems[FSlots[k] - 1].Name == Name)
+            return FItems[FSlots[k] - 1].Node;
+    return TXmlNode();
+}
+
+QString TXmlKeyIndex::ReadString(QByteArrayView Name, const QString &Default) const
+{
+    const TXmlNode child = FindNode(Name);
+    return child ? child.ValueAsString() : Default;
 }

@@ -14,20 +14,67 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
-class TXmlNode;
+#include "platform/NativeXml.h"
+
+// The child elements of a node by name (the first of each name), for sections
+// that read many keys: each is then found without a walk over the children.
+// Valid while the node's children are not changed.
+class TXmlKeyIndex
+{
+public:
+    explicit TXmlKeyIndex(const TXmlNode &Node);
+    // The child of that name, or no node.
+    TXmlNode FindNode(QByteArrayView Name) const;
+    // The named reads of TXmlNode, by the same rules.
+    QString ReadString(QByteArrayView Name, const QString &Default = QString()) const;
+    int32_t ReadInteger(QByteArrayView Name, int32_t Default = 0) const { return FindNode(Name).ValueAsInteger(Default); }
+    bool ReadBool(QByteArrayView Name, bool Default = false) const { return FindNode(Name).ValueAsBool(Default); }
+    double ReadFloat(QByteArrayView Name, double Default = 0) const { return FindNode(Name).ValueAsFloat(Default); }
+
+private:
+    struct TItem
+    {
+        QByteArrayView Name;
+        TXmlNode Node;
+    };
+    std::vector<TItem> FItems;
+    // Open addressing: indexes into FItems plus one, 0 for an empty slot.
+    std::vector<uint32_t> FSlots;
+};
+
+// Reads take a node or a TXmlKeyIndex of it (anything with FindNode).
 
 // The integer of the element when it converts and lies in Min..Max, else Default.
-int64_t ReadIntRange(const TXmlNode &Node, QByteArrayView Name, int64_t Default, int64_t Min, int64_t Max);
-// A colour kept as a plain (signed 32-bit) integer.
-uint32_t ReadColor(const TXmlNode &Node, QByteArrayView Name, uint32_t Default);
+int64_t ValueAsIntRange(const TXmlNode &Value, int64_t Default, int64_t Min, int64_t Max);
+template <class N>
+int64_t ReadIntRange(const N &Node, QByteArrayView Name, int64_t Default, int64_t Min, int64_t Max)
+{
+    return ValueAsIntRange(Node.FindNode(Name), Default, Min, Max);
+}
+// A colour kept as a plain (signed 32-bit) integer, or as "$" and 8
+// hexadecimal digits (the colour form); both read alike.
+template <class N>
+uint32_t ReadColor(const N &Node, QByteArrayView Name, uint32_t Default)
+{
+    return uint32_t(Node.FindNode(Name).ValueAsInteger(int32_t(Default)));
+}
+template <class N>
+uint32_t ReadColorForm(const N &Node, QByteArrayView Name, uint32_t Default)
+{
+    return ReadColor(Node, Name, Default);
+}
 void WriteColor(TXmlNode &Node, QByteArrayView Name, uint32_t Value);
-// A colour kept as "$" and 8 hexadecimal digits.
-uint32_t ReadColorForm(const TXmlNode &Node, QByteArrayView Name, uint32_t Default);
 void WriteColorForm(TXmlNode &Node, QByteArrayView Name, uint32_t Value);
 
 // Lines split at CR LF, CR or LF (an empty text gives no line).
-QStringList ReadLines(const TXmlNode &Node, QByteArrayView Name, const QStringList &Default = {});
+QStringList ValueAsLines(const TXmlNode &Value, const QStringList &Default);
+template <class N>
+QStringList ReadLines(const N &Node, QByteArrayView Name, const QStringList &Default = {})
+{
+    return ValueAsLines(Node.FindNode(Name), Default);
+}
 void WriteLines(TXmlNode &Node, QByteArrayView Name, const QStringList &Lines);
 QStringList TextToLines(const QString &Text);
 QString LinesToText(const QStringList &Lines);
@@ -41,3 +88,4 @@ void WriteBase64(TXmlNode &Node, const QByteArray &Data);
 // splits at unquoted spaces.
 QString LinesToCommaText(const QStringList &Lines);
 QStringList CommaTextToLines(const QString &Text);
+

@@ -128,7 +128,7 @@ QString GetShellFolder(uint16_t FolderId)
 
 TVtParams::TVtParams(const QString &AFileName, bool ASaveOnDestroy, TDraftModuleState *Draft, IRegistry *Registry)
     : FFileName(AFileName), FSaveOnDestroy(ASaveOnDestroy), FDraft(Draft ? Draft : &DraftModuleState()),
-      FFormData(std::make_unique<TNativeXml>("FormData")), FColors(std::make_unique<TVtParamsColors>(FDraft)),
+      FFormDoc(std::make_unique<TNativeXml>("FormData")), FColors(std::make_unique<TVtParamsColors>(FDraft)),
       FParamsGL(std::make_unique<TVtParamsGL>()), FPaths(std::make_shared<TVtParamsPaths>(Registry)),
       FMebel(std::make_unique<TVtParamsMebel>()), FLines(std::make_unique<TVtParamsLines>(FDraft)),
       FText(std::make_unique<TVtParamsText>()), FMain(std::make_unique<TVtParamsMain>()),
@@ -176,18 +176,23 @@ void TVtParams::Reload()
 
 void TVtParams::LoadFromIni()
 {
-    TNativeXml doc("Settings");
+    auto doc = std::make_unique<TNativeXml>("Settings");
     try {
-        doc.LoadFromFile(FFileName);
+        doc->LoadFromFile(FFileName);
     } catch (const EStreamError &) {
         // Missing, unreadable or damaged: every section takes its defaults.
-        doc.Clear();
+        doc->Clear();
     }
     try {
-        LoadSections(doc.Root());
+        LoadSections(doc->Root());
     } catch (const EStreamError &) {
         // Sections read so far keep their values.
+        return;
     }
+    // "FormData" is taken over with the document it came in, not copied.
+    doc->Root().NodeFindOrCreate("FormData");
+    FFormDoc = std::move(doc);
+    FFormDataIsRoot = false;
 }
 
 void TVtParams::LoadSections(TXmlNode Root)
@@ -206,7 +211,6 @@ void TVtParams::LoadSections(TXmlNode Root)
     FSaveToLinesParams->LoadFromXml(Root.NodeFindOrCreate("SaveToLinesParams"));
     FPrintModelParams->LoadFromXml(Root.NodeFindOrCreate("PrintModelParams"));
     FModelTreeOptions->LoadFrom(Root.NodeFindOrCreate("ModelTree"));
-    CopyNodeContent(FFormData->Root(), Root.NodeFindOrCreate("FormData"));
 }
 
 void TVtParams::SaveToIni()
@@ -236,7 +240,7 @@ void TVtParams::SaveToIni()
     FSaveToLinesParams->SaveToXml(root.NodeFindOrCreate("SaveToLinesParams"));
     FPrintModelParams->SaveToXml(root.NodeFindOrCreate("PrintModelParams"));
     FModelTreeOptions->SaveTo(root.NodeFindOrCreate("ModelTree"));
-    CopyNodeContent(root.NodeFindOrCreate("FormData"), FFormData->Root());
+    CopyNodeContent(root.NodeFindOrCreate("FormData"), FormData());
     try {
         doc.SaveToFile(FFileName);
     } catch (const EStreamError &) {
@@ -276,7 +280,8 @@ TCutEdgeDocument *TVtParams::CutEdgeDoc()
 
 TXmlNode TVtParams::FormData()
 {
-    return FFormData->Root();
+    const TXmlNode root = FFormDoc->Root();
+    return FFormDataIsRoot ? root : root.FindNode("FormData");
 }
 
 TXmlNode TVtParams::GetFormParams(const QByteArray &ClassName)

@@ -137,7 +137,10 @@ private:
     QString FFileName;
     bool FSaveOnDestroy;
     TDraftModuleState *FDraft;
-    std::unique_ptr<TNativeXml> FFormData;
+    // The document "FormData" lives in: its own at first, then the file's
+    // document of the last load.
+    std::unique_ptr<TNativeXml> FFormDoc;
+    bool FFormDataIsRoot = true;
     std::unique_ptr<TVtParamsColors> FColors;
     std::unique_ptr<TVtParamsGL> FParamsGL;
     std::shared_ptr<TVtParamsPaths> FPaths;

@@ -1,11 +1,17 @@
 #include "core/VorParamsPaths.h"
 
 #include "core/Localization.h"
+#include "core/SettingsValues.h"
 #include "core/VorParams.h"
 #include "platform/NativeXml.h"
 #include "platform/Registry.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <cstring>
 
 IPathInterface::~IPathInterface() = default;
 
@@ -88,6 +94,13 @@ QString ParentFolder(QString Path)
     return cut < 0 ? QString() : Path.left(cut + 1);
 }
 
+// One stat per entry: the table checks every folder on each load.
+bool FolderExists(const QString &Path)
+{
+    struct stat st;
+    return !Path.isEmpty() && ::stat(QFile::encodeName(Path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -106,7 +119,8 @@ QString TVtParamsPath::Path() const
 void TVtParamsPath::SetPath(const QString &Value)
 {
     QString v = Value;
-    v.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (v.contains(QLatin1Char('\\')))
+        v.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString program = ProgramFolder();
     FPath = !program.isEmpty() && v.startsWith(program) ? QStringLiteral("./") + v.mid(program.size()) : v;
 }
@@ -179,19 +193,28 @@ QString TVtParamsPaths::AutoSavePath() const
 
 void TVtParamsPaths::LoadFromXml(const TXmlNode &Node)
 {
-    LastActiveDescr = Node.ReadString("LastActive", LastActiveDescr);
+    const TXmlKeyIndex keys(Node);
+    LastActiveDescr = keys.ReadString("LastActive", LastActiveDescr);
     for (int i = 0; i < EntryCount; ++i) {
         if (i == kMtBase)
             continue;
         const TEntryInfo &info = kEntries[i];
         TVtParamsPath &e = *FEntries[i];
-        const QByteArray key(info.Key);
-        e.SetPath(Node.ReadString(key));
-        e.Ext = Node.ReadString(key + "_ext", e.Ext);
-        e.Descr = Node.ReadString(key + "_descr", e.Descr);
-        e.Lang = Node.ReadString(key + "_lang", e.Lang);
+        // The four keys of the entry, made on the stack.
+        char key[40];
+        const size_t len = std::strlen(info.Key);
+        std::memcpy(key, info.Key, len);
+        const auto withSuffix = [&](const char *suffix) {
+            const size_t n = std::strlen(suffix);
+            std::memcpy(key + len, suffix, n);
+            return QByteArrayView(key, qsizetype(len + n));
+        };
+        e.SetPath(keys.ReadString(QByteArrayView(info.Key, qsizetype(len))));
+        e.Ext = keys.ReadString(withSuffix("_ext"), e.Ext);
+        e.Descr = keys.ReadString(withSuffix("_descr"), e.Descr);
+        e.Lang = keys.ReadString(withSuffix("_lang"), e.Lang);
         const QString path = e.Path();
-        if (path.isEmpty() || !QDir(path).exists()) {
+        if (!FolderExists(path)) {
             switch (info.Missing) {
             case TMissing::Keep:
                 break;
@@ -221,9 +244,10 @@ void TVtParamsPaths::LoadFromXml(const TXmlNode &Node)
             }
             }
         }
-        e.SetPath(WithDelimiter(e.RealPath()));
+        if (!e.RealPath().isEmpty() && !e.RealPath().endsWith(QLatin1Char('/')))
+            e.SetPath(e.RealPath() + QLatin1Char('/'));
     }
-    MtBase.SetPath(Node.ReadString("PathMtBase"));
+    MtBase.SetPath(keys.ReadString("PathMtBase"));
     FSavePath = Node.ReadBool("SavePaths", true);
     CustomPaths.clear();
     for (TXmlNode child : Node.FindNode("_CUSTOM_")) {

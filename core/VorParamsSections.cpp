@@ -46,36 +46,37 @@ TVtParamsMain::TVtParamsMain() = default;
 
 void TVtParamsMain::LoadFromXml(const TXmlNode &Node)
 {
-    ActiveLanguage = Node.ReadString("Language", QStringLiteral("ru"));
-    ListFilesMaxCount = Node.ReadInteger("RecentFilesCount", 5);
-    ListOpenFiles = ReadLines(Node, "RecentFiles");
-    ListCabinetsMaxCount = Node.ReadInteger("RecentCabinetsCount", 5);
-    ListOpenCabinets = ReadLines(Node, "RecentCabinets");
-    ListBLFMaxCount = Node.ReadInteger("RecentLibrariesCount", 5);
-    ListOpenBLF = ReadLines(Node, "RecentLibrary");
-    ListLibraryWork = ReadLines(Node, "RecentWorkLibrary");
-    ListOpenPackFiles = ReadLines(Node, "ListOpenPackFiles");
-    AutoSaveTime = Node.ReadInteger("AutoSaveTime", 3);
-    DeleteAutoSaveFiles = Node.ReadBool("DeleteAutoSaveFiles", false);
-    DigitsCount = uint8_t(ReadIntRange(Node, "DigitsCount", 3, 0, 255));
-    ExplorerViewStyle = Node.ReadInteger("ExplorerView", 0);
-    LibraryPreviewFile = Node.ReadBool("LibPreviewFile", true);
-    LibraryPreviewFileAlign = Node.ReadInteger("LibraryPreviewFileAlign", 0);
-    ProjectPreviewFile = Node.ReadBool("ProjectPreviewFile", false);
-    ProjectPreviewFileAlign = Node.ReadBool("ProjectPreviewFileAlign", true);
-    ProjectPreviewFileSize = Node.ReadInteger("ProjectPreviewFileSize", 5);
-    ProjectFormatSign = Node.ReadString("ProjectFormatSign", QStringLiteral("%O"));
-    LibraryCopyFile = Node.ReadBool("LibCopyFile", false);
-    ModelTreePreview = Node.ReadBool("ModelTreePreview", true);
-    ModelTreePreviewAlign = Node.ReadInteger("ModelTreePreviewAlign", 0);
-    ActivateDockWindow = Node.ReadBool("ActivateDockWindow", true);
-    ClickOnMouseUp = Node.ReadBool("ClickOnMouseUp", true);
-    OpenDialogPreview = Node.ReadBool("OpenDialogPreview", true);
-    CursorSize = Node.ReadInteger("CursorSize", 24);
-    CursorColor = ReadColor(Node, "CursorColor", 0);
-    MaterialNameWithArticul = Node.ReadBool("MaterialNameWithArticul", true);
-    CheckForUpdates = Node.ReadBool("CheckForUpdates", true);
-    DeveloperMode = Node.ReadBool("DeveloperMode", false);
+    const TXmlKeyIndex keys(Node);
+    ActiveLanguage = keys.ReadString("Language", QStringLiteral("ru"));
+    ListFilesMaxCount = keys.ReadInteger("RecentFilesCount", 5);
+    ListOpenFiles = ReadLines(keys, "RecentFiles");
+    ListCabinetsMaxCount = keys.ReadInteger("RecentCabinetsCount", 5);
+    ListOpenCabinets = ReadLines(keys, "RecentCabinets");
+    ListBLFMaxCount = keys.ReadInteger("RecentLibrariesCount", 5);
+    ListOpenBLF = ReadLines(keys, "RecentLibrary");
+    ListLibraryWork = ReadLines(keys, "RecentWorkLibrary");
+    ListOpenPackFiles = ReadLines(keys, "ListOpenPackFiles");
+    AutoSaveTime = keys.ReadInteger("AutoSaveTime", 3);
+    DeleteAutoSaveFiles = keys.ReadBool("DeleteAutoSaveFiles", false);
+    DigitsCount = uint8_t(ReadIntRange(keys, "DigitsCount", 3, 0, 255));
+    ExplorerViewStyle = keys.ReadInteger("ExplorerView", 0);
+    LibraryPreviewFile = keys.ReadBool("LibPreviewFile", true);
+    LibraryPreviewFileAlign = keys.ReadInteger("LibraryPreviewFileAlign", 0);
+    ProjectPreviewFile = keys.ReadBool("ProjectPreviewFile", false);
+    ProjectPreviewFileAlign = keys.ReadBool("ProjectPreviewFileAlign", true);
+    ProjectPreviewFileSize = keys.ReadInteger("ProjectPreviewFileSize", 5);
+    ProjectFormatSign = keys.ReadString("ProjectFormatSign", QStringLiteral("%O"));
+    LibraryCopyFile = keys.ReadBool("LibCopyFile", false);
+    ModelTreePreview = keys.ReadBool("ModelTreePreview", true);
+    ModelTreePreviewAlign = keys.ReadInteger("ModelTreePreviewAlign", 0);
+    ActivateDockWindow = keys.ReadBool("ActivateDockWindow", true);
+    ClickOnMouseUp = keys.ReadBool("ClickOnMouseUp", true);
+    OpenDialogPreview = keys.ReadBool("OpenDialogPreview", true);
+    CursorSize = keys.ReadInteger("CursorSize", 24);
+    CursorColor = ReadColor(keys, "CursorColor", 0);
+    MaterialNameWithArticul = keys.ReadBool("MaterialNameWithArticul", true);
+    CheckForUpdates = keys.ReadBool("CheckForUpdates", true);
+    DeveloperMode = keys.ReadBool("DeveloperMode", false);
     DrawingsInterface->LoadFromXml(TXmlNode(Node).NodeFindOrCreate("DrawingsInterface"));
 }
 
@@ -268,55 +269,56 @@ void TFileHotKeys::Assign(const TFileHotKeys &Source)
 
 void TVtParamsGL::LoadFromXml(const TXmlNode &Node)
 {
-    DrawMode = Node.ReadInteger("DrawMode", 4);
-    Projection = Node.ReadInteger("Projection", 0);
-    BackGrColor = ReadColor(Node, "BackColor", 0xFFFFFF);
-    BackGrColorTop = ReadColor(Node, "BackColorTop", 0xFFFFFF);
-    GripColor = ReadColor(Node, "GripColor", 0xFF0000);
-    SelectLineColor = ReadColor(Node, "SelectedLineColor", 0xFF0000);
-    SelectTexturColor = ReadColor(Node, "SelectedTextureColor", 0xFF5555);
-    HideLineColor = ReadColor(Node, "HideLineColor", 0x808080);
-    Elem2DColor = ReadColor(Node, "Elem2DColor", 0x808000);
-    EdgesHighlight = Node.ReadBool("EdgesHighlight", true);
-    Gestures = Node.ReadBool("Gestures", false);
-    AutoEdit = Node.ReadBool("AutoEdit", false);
-    CapturePlaneTransparency = Node.ReadFloat("CapturePlaneTransparency", 0.25);
-    CapturePlaneColor = ReadColorForm(Node, "CapturePlaneColor", 0xFF5555);
-    CapturePlaneColor2 = ReadColorForm(Node, "CapturePlaneColor2", 0x808000);
-    HighlightedColor = ReadColor(Node, "HighlightedColor", 0x808000);
-    BackGrType = Node.ReadInteger("BackgroundMode", 0);
-    BackGrImage = Node.ReadString("BackgroundImage");
-    AnimateEnabled = Node.ReadBool("Animation", true);
-    AnimateTime = Node.ReadInteger("AnimationTime", 250);
-    DefaultTexture = Node.ReadString("TextureDefault");
-    ActionMode = Node.ReadInteger("CommandMode", 0);
-    SelectionUsingShift = Node.ReadBool("SelectionUsingShift", true);
-    AutomaticEditorProjection = Node.ReadBool("AutomaticEditorProjection", true);
-    SmoothLines = Node.ReadBool("SmoothLines", false);
-    SmoothModel = Node.ReadInteger("SmoothFaces", 0);
-    SmoothArc = float(Node.ReadFloat("ArcQuality", double(0.05f)));
-    SoftwareRendering = Node.ReadBool("SoftwareRendering", false);
-    MakePreview = Node.ReadBool("SavePreviewInFile", true);
-    UndoCount = Node.ReadInteger("DepthUndo", 100);
-    UndoSaveToFile = Node.ReadBool("SaveUndoInFile", true);
-    CapturePoints = Node.ReadBool("AutoPoints", true);
-    SelectAuxLines = Node.ReadBool("SelectAux", true);
-    C3DExperimental = Node.ReadBool("C3DExperimental", false);
-    MiddleButtonChangeView = Node.ReadBool("MiddleButtonChangeView", true);
-    MiddleButtonInvMode = Node.ReadBool("MiddleButtonInvMode", true);
-    SelectFasteners = Node.ReadBool("SelectFasteners", true);
-    SelectObjectsInsideBlocks = Node.ReadBool("SelectObjectsInsideBlocks", false);
-    ActiveColor = ReadColorForm(Node, "ActiveColor", 0x1FFFFFFF);
-    NullMaterialColor = ReadColor(Node, "NullMaterialColor", 0x0000FF);
-    DrawNullMaterialAsDefault = Node.ReadBool("DrawNullMtAsDefault", true);
-    HighlightActiveMaterial = Node.ReadBool("HighlightActiveMaterial", true);
-    ShowMaterialPreview = Node.ReadBool("ShowMaterialPreview", false);
-    NumberingObjects = Node.ReadBool("NumberingObjects", true);
-    ManualPanelNaming = Node.ReadBool("ManualPanelNaming", false);
-    ShowHoleAxes = Node.ReadInteger("ShowHoleAxes", 0);
-    HoleAxesOffset = Node.ReadFloat("HoleAxesOffset", 2.0);
-    AnalyzeSettings = Node.ReadString("Analyze");
-    AnalyzeBeforeSaving = Node.ReadString("CheckB4Saving");
+    const TXmlKeyIndex keys(Node);
+    DrawMode = keys.ReadInteger("DrawMode", 4);
+    Projection = keys.ReadInteger("Projection", 0);
+    BackGrColor = ReadColor(keys, "BackColor", 0xFFFFFF);
+    BackGrColorTop = ReadColor(keys, "BackColorTop", 0xFFFFFF);
+    GripColor = ReadColor(keys, "GripColor", 0xFF0000);
+    SelectLineColor = ReadColor(keys, "SelectedLineColor", 0xFF0000);
+    SelectTexturColor = ReadColor(keys, "SelectedTextureColor", 0xFF5555);
+    HideLineColor = ReadColor(keys, "HideLineColor", 0x808080);
+    Elem2DColor = ReadColor(keys, "Elem2DColor", 0x808000);
+    EdgesHighlight = keys.ReadBool("EdgesHighlight", true);
+    Gestures = keys.ReadBool("Gestures", false);
+    AutoEdit = keys.ReadBool("AutoEdit", false);
+    CapturePlaneTransparency = keys.ReadFloat("CapturePlaneTransparency", 0.25);
+    CapturePlaneColor = ReadColorForm(keys, "CapturePlaneColor", 0xFF5555);
+    CapturePlaneColor2 = ReadColorForm(keys, "CapturePlaneColor2", 0x808000);
+    HighlightedColor = ReadColor(keys, "HighlightedColor", 0x808000);
+    BackGrType = keys.ReadInteger("BackgroundMode", 0);
+    BackGrImage = keys.ReadString("BackgroundImage");
+    AnimateEnabled = keys.ReadBool("Animation", true);
+    AnimateTime = keys.ReadInteger("AnimationTime", 250);
+    DefaultTexture = keys.ReadString("TextureDefault");
+    ActionMode = keys.ReadInteger("CommandMode", 0);
+    SelectionUsingShift = keys.ReadBool("SelectionUsingShift", true);
+    AutomaticEditorProjection = keys.ReadBool("AutomaticEditorProjection", true);
+    SmoothLines = keys.ReadBool("SmoothLines", false);
+    SmoothModel = keys.ReadInteger("SmoothFaces", 0);
+    SmoothArc = float(keys.ReadFloat("ArcQuality", double(0.05f)));
+    SoftwareRendering = keys.ReadBool("SoftwareRendering", false);
+    MakePreview = keys.ReadBool("SavePreviewInFile", true);
+    UndoCount = keys.ReadInteger("DepthUndo", 100);
+    UndoSaveToFile = keys.ReadBool("SaveUndoInFile", true);
+    CapturePoints = keys.ReadBool("AutoPoints", true);
+    SelectAuxLines = keys.ReadBool("SelectAux", true);
+    C3DExperimental = keys.ReadBool("C3DExperimental", false);
+    MiddleButtonChangeView = keys.ReadBool("MiddleButtonChangeView", true);
+    MiddleButtonInvMode = keys.ReadBool("MiddleButtonInvMode", true);
+    SelectFasteners = keys.ReadBool("SelectFasteners", true);
+    SelectObjectsInsideBlocks = keys.ReadBool("SelectObjectsInsideBlocks", false);
+    ActiveColor = ReadColorForm(keys, "ActiveColor", 0x1FFFFFFF);
+    NullMaterialColor = ReadColor(keys, "NullMaterialColor", 0x0000FF);
+    DrawNullMaterialAsDefault = keys.ReadBool("DrawNullMtAsDefault", true);
+    HighlightActiveMaterial = keys.ReadBool("HighlightActiveMaterial", true);
+    ShowMaterialPreview = keys.ReadBool("ShowMaterialPreview", false);
+    NumberingObjects = keys.ReadBool("NumberingObjects", true);
+    ManualPanelNaming = keys.ReadBool("ManualPanelNaming", false);
+    ShowHoleAxes = keys.ReadInteger("ShowHoleAxes", 0);
+    HoleAxesOffset = keys.ReadFloat("HoleAxesOffset", 2.0);
+    AnalyzeSettings = keys.ReadString("Analyze");
+    AnalyzeBeforeSaving = keys.ReadString("CheckB4Saving");
     // Key 0 drops an entry; a repeated path keeps its last key; a key out of
     // range counts as 0.
     Scripts->Clear();
@@ -390,18 +392,19 @@ void TVtParamsGL::SaveToXml(const TXmlNode &Node) const
 
 void TVtParamsMebelGabarits::LoadFromXml(const TXmlNode &Node)
 {
-    Width = Node.ReadFloat("Width", 200);
-    Height = Node.ReadFloat("Height", 300);
-    Depth = Node.ReadFloat("Depth", 100);
-    GridSize = Node.ReadFloat("GridSize", 0);
-    FastWidth = Node.ReadFloat("FastWidth", 100);
-    FastHeight = Node.ReadFloat("FastHeight", 100);
-    FastDepth = Node.ReadFloat("FastDepth", 100);
-    FragWidth = Node.ReadFloat("FragWidth", 100);
-    FragHeight = Node.ReadFloat("FragHeight", 100);
-    FragDepth = Node.ReadFloat("FragDepth", 100);
-    Color = ReadColor(Node, "LimitsColor", 0x00FF00);
-    Visible = Node.ReadBool("LimitsVisible", true);
+    const TXmlKeyIndex keys(Node);
+    Width = keys.ReadFloat("Width", 200);
+    Height = keys.ReadFloat("Height", 300);
+    Depth = keys.ReadFloat("Depth", 100);
+    GridSize = keys.ReadFloat("GridSize", 0);
+    FastWidth = keys.ReadFloat("FastWidth", 100);
+    FastHeight = keys.ReadFloat("FastHeight", 100);
+    FastDepth = keys.ReadFloat("FastDepth", 100);
+    FragWidth = keys.ReadFloat("FragWidth", 100);
+    FragHeight = keys.ReadFloat("FragHeight", 100);
+    FragDepth = keys.ReadFloat("FragDepth", 100);
+    Color = ReadColor(keys, "LimitsColor", 0x00FF00);
+    Visible = keys.ReadBool("LimitsVisible", true);
 }
 
 void TVtParamsMebelGabarits::SaveToXml(const TXmlNode &Node) const
@@ -477,21 +480,22 @@ QByteArray IndexedKey(const char *Key, int Index)
 
 void TVtParamsLines::LoadFromXml(const TXmlNode &Node)
 {
-    LineType = uint16_t(ReadIntRange(Node, "LineType", 1, 0, 65535));
+    const TXmlKeyIndex keys(Node);
+    LineType = uint16_t(ReadIntRange(keys, "LineType", 1, 0, 65535));
     if (LineType > 9)
         LineType = 1;
-    WidthTonk = uint16_t(ReadIntRange(Node, "ThinLineThickness", 1, 0, 65535));
-    WidthTolst = uint16_t(ReadIntRange(Node, "ThickLineThickness", 2, 0, 65535));
+    WidthTonk = uint16_t(ReadIntRange(keys, "ThinLineThickness", 1, 0, 65535));
+    WidthTolst = uint16_t(ReadIntRange(keys, "ThickLineThickness", 2, 0, 65535));
     AllTonk = false;
     WidthAllTonk = 1;
-    WidthCustom = Node.ReadFloat("CustomLineThickness", 2.0);
+    WidthCustom = keys.ReadFloat("CustomLineThickness", 2.0);
     if (!(WidthCustom >= 0.01 && WidthCustom <= 10))
         WidthCustom = 2.0;
-    LineTypeHide = Node.ReadInteger("InvisibleLinesType", 2);
+    LineTypeHide = keys.ReadInteger("InvisibleLinesType", 2);
     for (int i = 0; i < LineTypeCount; ++i) {
         TPColor &c = FDraft->LineColorTable[size_t(i)];
-        c.Color = ReadColor(Node, IndexedKey("LineColor", i), c.Color);
-        c.FromLayer = Node.ReadBool(IndexedKey("LinesLayerColor", i), true);
+        c.Color = ReadColor(keys, IndexedKey("LineColor", i), c.Color);
+        c.FromLayer = keys.ReadBool(IndexedKey("LinesLayerColor", i), true);
     }
     FDraft->CurrentColor = FDraft->LineColorTable[2];
 }
@@ -639,26 +643,27 @@ TVtParamsDrawing::~TVtParamsDrawing() = default;
 
 void TVtParamsDrawing::LoadFromXml(const TXmlNode &Node)
 {
+    const TXmlKeyIndex keys(Node);
     TXmlNode n = Node;
     FRazmer->LoadFromXml(n.NodeFindOrCreate("Sizes"));
     FShtrih->LoadFromXml(n.NodeFindOrCreate("Hatch"));
     FAutoBinding->LoadFromXml(n.NodeFindOrCreate("AutoBinding"));
-    CursorStep = Node.ReadFloat("CursorStep", 10.0);
+    CursorStep = keys.ReadFloat("CursorStep", 10.0);
     CurrentStep = CursorStep;
-    MasStep = ReadLines(Node, "Steps");
-    MasMstb = ReadLines(Node, "Scales");
-    MasGridStep = ReadLines(Node, "MasGridStep");
-    FShowGrig = Node.ReadBool("ShowGrid", false);
-    GridStep = Node.ReadFloat("GridStep", 10.0);
-    GridPointSize = Node.ReadFloat("GridPointSize", 1.0);
+    MasStep = ReadLines(keys, "Steps");
+    MasMstb = ReadLines(keys, "Scales");
+    MasGridStep = ReadLines(keys, "MasGridStep");
+    FShowGrig = keys.ReadBool("ShowGrid", false);
+    GridStep = keys.ReadFloat("GridStep", 10.0);
+    GridPointSize = keys.ReadFloat("GridPointSize", 1.0);
     TEditorDrawingState &e = FDraft->EditorDrawingState;
-    e.Scope = Node.ReadFloat("Scope", 1.0);
-    e.ZoomFactor = Node.ReadFloat("ZoomFactor", 1.4);
-    e.RecordWmf = Node.ReadBool("RecordWmf", false);
-    e.Ortho = Node.ReadBool("Ortho", true);
-    e.OrthoZone = Node.ReadFloat("OrthoZone", 7.0);
-    e.LayerAvailable = Node.ReadBool("LayerAvailable", true);
-    StepOrtogonal = Node.ReadFloat("OrthoStep", 90.0);
+    e.Scope = keys.ReadFloat("Scope", 1.0);
+    e.ZoomFactor = keys.ReadFloat("ZoomFactor", 1.4);
+    e.RecordWmf = keys.ReadBool("RecordWmf", false);
+    e.Ortho = keys.ReadBool("Ortho", true);
+    e.OrthoZone = keys.ReadFloat("OrthoZone", 7.0);
+    e.LayerAvailable = keys.ReadBool("LayerAvailable", true);
+    StepOrtogonal = keys.ReadFloat("OrthoStep", 90.0);
     if (MasStep.isEmpty())
         MasStep = {"10.0", "5.0", "1.0", "0.5", "0.1", "0.05", "0.01", "50.0", "20.0"};
     if (MasMstb.isEmpty())
@@ -696,23 +701,24 @@ void TVtParamsDrawing::SaveToXml(const TXmlNode &Node) const
 
 void TVtModelViewParams::LoadFromXml(const TXmlNode &Node)
 {
-    ViewStyle = Node.ReadInteger("ViewStyle", 3);
-    HideLinesColor = ReadColorForm(Node, "HideLinesColor", 0xC0C0C0);
-    HideLinesStyle = Node.ReadInteger("HideLinesStyle", 0);
-    ShowGabaritSizes = Node.ReadBool("ShowGabaritSizes", true);
-    MakeObjectsBlocks = Node.ReadBool("MakeObjectsBlocks", true);
-    DrawPanelsTextureDirection = Node.ReadBool("DrawPanelsTextureDirection", false);
-    DrawMstb = Node.ReadFloat("DrawMstb", 0.1);
-    FastDrawStyle = TVtModelViewParamsFastDrawStyle(ReadIntRange(Node, "FastDrawStyle", fdsBodyAndHoles,
+    const TXmlKeyIndex keys(Node);
+    ViewStyle = keys.ReadInteger("ViewStyle", 3);
+    HideLinesColor = ReadColorForm(keys, "HideLinesColor", 0xC0C0C0);
+    HideLinesStyle = keys.ReadInteger("HideLinesStyle", 0);
+    ShowGabaritSizes = keys.ReadBool("ShowGabaritSizes", true);
+    MakeObjectsBlocks = keys.ReadBool("MakeObjectsBlocks", true);
+    DrawPanelsTextureDirection = keys.ReadBool("DrawPanelsTextureDirection", false);
+    DrawMstb = keys.ReadFloat("DrawMstb", 0.1);
+    FastDrawStyle = TVtModelViewParamsFastDrawStyle(ReadIntRange(keys, "FastDrawStyle", fdsBodyAndHoles,
                                                                  fdsBodyAndHoles, fdsOnlyBody));
-    FastenerScale = Node.ReadFloat("FastenerScale", 1.0);
-    PositionsEnabled = Node.ReadBool("PositionsEnabled", true);
-    PositionsType = Node.ReadInteger("PositionsType", 0);
-    PositionsForFast = Node.ReadBool("PositionsForFast", true);
-    PositionsForDetails = Node.ReadBool("PositionsForDetails", true);
-    PositionsForAsm = Node.ReadBool("PositionsForAsm", true);
-    PositionsDeleteDuplicates = Node.ReadBool("PositionsDeleteDuplicates", false);
-    PositionsExceptions = CommaTextToLines(Node.ReadString("PositionsExceptions"));
+    FastenerScale = keys.ReadFloat("FastenerScale", 1.0);
+    PositionsEnabled = keys.ReadBool("PositionsEnabled", true);
+    PositionsType = keys.ReadInteger("PositionsType", 0);
+    PositionsForFast = keys.ReadBool("PositionsForFast", true);
+    PositionsForDetails = keys.ReadBool("PositionsForDetails", true);
+    PositionsForAsm = keys.ReadBool("PositionsForAsm", true);
+    PositionsDeleteDuplicates = keys.ReadBool("PositionsDeleteDuplicates", false);
+    PositionsExceptions = CommaTextToLines(keys.ReadString("PositionsExceptions"));
 }
 
 void TVtModelViewParams::SaveToXml(const TXmlNode &Node) const

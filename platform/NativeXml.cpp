@@ -16,7 +16,11 @@ const TFormatSettings &InvariantSettings()
 
 bool SameName(const pugi::xml_node &n, QByteArrayView name) noexcept
 {
-    return QByteArrayView(n.name()) == name;
+    // Without measuring the node's name first: sections look up dozens of
+    // keys among their children.
+    const char *s = n.name();
+    const size_t len = size_t(name.size());
+    return std::strncmp(s, name.data(), len) == 0 && s[len] == '\0';
 }
 
 pugi::xml_node FirstElement(const pugi::xml_node &parent) noexcept
@@ -221,11 +225,15 @@ void TXmlNode::WriteFloat(QByteArrayView AName, double AValue, double ADefault)
 
 double TXmlNode::ReadFloat(QByteArrayView AName, double ADefault) const
 {
-    const char *text = ChildText(AName);
-    if (!text)
+    return FindNode(AName).ValueAsFloat(ADefault);
+}
+
+double TXmlNode::ValueAsFloat(double ADefault) const
+{
+    if (!FNode)
         return ADefault;
     // Files written with a comma as the decimal separator read as well.
-    QString s = QString::fromUtf8(text);
+    QString s = QString::fromUtf8(FNode.text().get());
     s.replace(QLatin1Char(','), QLatin1Char('.'));
     double v = 0;
     return TryStrToFloat(s, v, InvariantSettings()) ? v : ADefault;
@@ -240,11 +248,15 @@ void TXmlNode::WriteInteger(QByteArrayView AName, int32_t AValue, int32_t ADefau
 
 int32_t TXmlNode::ReadInteger(QByteArrayView AName, int32_t ADefault) const
 {
-    const char *text = ChildText(AName);
-    if (!text)
+    return FindNode(AName).ValueAsInteger(ADefault);
+}
+
+int32_t TXmlNode::ValueAsInteger(int32_t ADefault) const
+{
+    if (!FNode)
         return ADefault;
     int32_t v = 0;
-    return TryStrToInt(QString::fromUtf8(text), v) ? v : ADefault;
+    return TryStrToInt(QString::fromUtf8(FNode.text().get()), v) ? v : ADefault;
 }
 
 void TXmlNode::WriteBool(QByteArrayView AName, bool AValue, bool ADefault)
@@ -256,10 +268,14 @@ void TXmlNode::WriteBool(QByteArrayView AName, bool AValue, bool ADefault)
 
 bool TXmlNode::ReadBool(QByteArrayView AName, bool ADefault) const
 {
-    const char *text = ChildText(AName);
-    if (!text)
+    return FindNode(AName).ValueAsBool(ADefault);
+}
+
+bool TXmlNode::ValueAsBool(bool ADefault) const
+{
+    if (!FNode)
         return ADefault;
-    switch (text[0]) {
+    switch (FNode.text().get()[0]) {
     case 'T': case 't': case 'Y': case 'y': case '1':
         return true;
     case 'F': case 'f': case 'N': case 'n': case '0':
@@ -338,10 +354,18 @@ void TNativeXml::SetFloatSignificantDigits(int AValue) noexcept
 
 void TNativeXml::LoadFromBytes(const QByteArray &AData)
 {
-    // Line ends inside texts are kept as written (lists of lines use CR LF).
-    const unsigned options = pugi::parse_default & ~pugi::parse_eol;
     const QByteArray rootName(FDoc.document_element().name());
-    const pugi::xml_parse_result res = FDoc.load_buffer(AData.constData(), static_cast<size_t>(AData.size()), options);
+    CheckLoaded(FDoc.load_buffer(AData.constData(), static_cast<size_t>(AData.size()), LoadOptions()), rootName);
+}
+
+unsigned TNativeXml::LoadOptions() noexcept
+{
+    // Line ends inside texts are kept as written (lists of lines use CR LF).
+    return pugi::parse_default & ~pugi::parse_eol;
+}
+
+void TNativeXml::CheckLoaded(const pugi::xml_parse_result &res, const QByteArray &rootName)
+{
     int roots = 0;
     if (res)
         for (pugi::xml_node n = FirstElement(FDoc); n; n = NextElement(n))
@@ -358,12 +382,22 @@ void TNativeXml::LoadFromBytes(const QByteArray &AData)
 void TNativeXml::LoadFromStream(TStream &AStream)
 {
     const int64_t size = AStream.Size() - AStream.Position();
-    QByteArray data;
-    if (size > 0) {
-        data.resize(static_cast<qsizetype>(size));
-        AStream.ReadBuffer(data.data(), size);
+    if (size <= 0) {
+        LoadFromBytes(QByteArray());
+        return;
     }
-    LoadFromBytes(data);
+    // Read straight into a buffer the document takes over: no second copy.
+    void *buffer = pugi::get_memory_allocation_function()(static_cast<size_t>(size));
+    if (!buffer)
+        throw EReadError("Out of memory reading an XML document");
+    try {
+        AStream.ReadBuffer(buffer, size);
+    } catch (...) {
+        pugi::get_memory_deallocation_function()(buffer);
+        throw;
+    }
+    const QByteArray rootName(FDoc.document_element().name());
+    CheckLoaded(FDoc.load_buffer_inplace_own(buffer, static_cast<size_t>(size), LoadOptions()), rootName);
 }
 
 void TNativeXml::LoadFromFile(const QString &AFileName)

@@ -83,6 +83,11 @@ public:
     // --- the element's own text --------------------------------------------
     QString ValueAsString() const;
     void SetValueAsString(const QString &AValue);
+    // The text as a value by the rules of the named reads below; ADefault
+    // when there is no node or the text does not convert.
+    double ValueAsFloat(double ADefault = 0) const;
+    int32_t ValueAsInteger(int32_t ADefault = 0) const;
+    bool ValueAsBool(bool ADefault = false) const;
 
     // --- named child values ---------------------------------------------------
     // Each value is the text of the first child element of that name (created
@@ -155,6 +160,9 @@ public:
 
 private:
     void EnsureRoot(QByteArrayView ARootName);
+    static unsigned LoadOptions() noexcept;
+    // Raises EReadError (and empties the document) unless the parse gave one root.
+    void CheckLoaded(const pugi::xml_parse_result &res, const QByteArray &rootName);
 
     pugi::xml_document FDoc;
     bool FWriteOnDefault = true;

@@ -1,6 +1,7 @@
 #include "core/CutParameters.h"
 #include "core/DraftModule.h"
 #include "core/Localization.h"
+#include "core/SettingsValues.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParams.h"
 #include "core/VorParamsPaths.h"
@@ -195,6 +196,24 @@ TEST_F(VorParamsTest, EveryValueSurvivesASaveAndReload)
     EXPECT_TRUE(q.FurnPositions().FRecursivePositions);
     EXPECT_EQ(q.FurnPositions().FComparisonAccuracyType, 4);
     EXPECT_EQ(q.Paths()->AutoSavePath(), Dir("autosave") + "/");
+}
+
+TEST_F(VorParamsTest, AReloadedFileSavesToTheSameBytes)
+{
+    auto p = Make();
+    p->Reload();   // no file yet: the defaults, as at the first start
+    p->Main()->ListFilesMaxCount = 10;
+    for (int i = 0; i < 10; ++i)
+        p->Main()->AddFileToList(QStringLiteral("/home/u/Проект %1.q3d").arg(i));
+    p->GLPar()->Scripts->SetHotKey("/s/a.js", 112);
+    p->PrintModelParams()->PositionsExceptions = {"*fasad*", "handle ?"};
+    p->GetFormParams(QByteArray("TForm1")).WriteInteger("Left", 3);
+    p->SaveToIni();
+    const QByteArray first = ReadAll(FileName);
+    auto q = Make();
+    q->Reload();
+    q->SaveToIni();
+    EXPECT_EQ(QString::fromUtf8(ReadAll(FileName)), QString::fromUtf8(first));
 }
 
 TEST_F(VorParamsTest, DamagedOrMissingFileGivesDefaults)
@@ -617,6 +636,20 @@ TEST(VorParamsSections, CommaTextOfTheExceptionList)
     TVtModelViewParams b;
     b.LoadFromXml(doc.Root());
     EXPECT_EQ(b.PositionsExceptions, a.PositionsExceptions);
+}
+
+TEST(VorParamsSections, KeyIndexFindsTheFirstOfEachName)
+{
+    TNativeXml doc("S");
+    TXmlNode n = doc.Root();
+    for (int i = 0; i < 40; ++i)
+        n.NodeNew("K" + QByteArray::number(i)).SetValueAsString(QString::number(i));
+    n.NodeNew("K7").SetValueAsString("second");
+    const TXmlKeyIndex keys(n);
+    EXPECT_EQ(keys.ReadInteger("K7", -1), 7);
+    EXPECT_EQ(keys.ReadInteger("K39", -1), 39);
+    EXPECT_EQ(keys.ReadInteger("K40", -1), -1);
+    EXPECT_FALSE(TXmlKeyIndex(TXmlNode()).FindNode("K1"));
 }
 
 TEST(DraftModule, MakeValidFileName)

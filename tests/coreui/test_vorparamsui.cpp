@@ -50,9 +50,9 @@ TEST(VorParamsUI, WindowPlacementAndColumnWidthsUnderFormData)
         EXPECT_EQ(cols.ReadInteger("Col2"), 60);
         QTableView other;
         other.setModel(&model);
-        other.setColumnWidth(0, 11);
+        other.setColumnWidth(0, 45);
         LoadGridColumns(params, &other, "Grid", 1);
-        EXPECT_EQ(other.columnWidth(0), 11);
+        EXPECT_EQ(other.columnWidth(0), 45);
         EXPECT_EQ(other.columnWidth(1), 50);
         EXPECT_EQ(other.columnWidth(2), 60);
     }
