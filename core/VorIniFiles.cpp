@@ -165,8 +165,10 @@ double TVtIniFile::ReadFloat(const QString &Section, const QString &Ident, doubl
     if (sep < 0)
         sep = s.indexOf(QLatin1Char('.'));
     if (sep >= 0)
-        s[sep] = FormatSettings.DecimalSeparator;
-    return StrToFloat(s, FormatSettings);
+        s[sep] = QLatin1Char('.');
+    // A stored form: read the same whatever the program's separator.
+    static const TFormatSettings invariant = TFormatSettings::Invariant();
+    return StrToFloat(s, invariant);
 }
 
 void TVtIniFile::ReadSection(const QString &Section, QStringList &Strings)

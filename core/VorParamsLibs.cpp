@@ -203,6 +203,9 @@ std::shared_ptr<ITessickDll> GetTessickIntf()
     if (!GTessickIntf) {
         const TLibArgs a = LibArgs();
         GTessickIntf = TCompanionLibraries::Tessick().InitTessickDll(a.Settings, a.Textures, a.Language, GAppWindow);
+        // Let go while the program and its libraries still stand.
+        static const bool released = (qAddPostRoutine(ReleaseTessickIntf), true);
+        Q_UNUSED(released);
     }
     return GTessickIntf;
 }

@@ -8,7 +8,7 @@ double TCustomIniFile::ReadFloat(const QString &Section, const QString &Ident, d
 {
     const QString s = ReadString(Section, Ident, QString());
     double v;
-    if (!s.isEmpty() && TryStrToFloat(s, v))
+    if (!s.isEmpty() && TryStrToFloat(s, v, TFormatSettings::Invariant()))
         return v;
     return Default;
 }
@@ -38,5 +38,5 @@ void TCustomIniFile::WriteBool(const QString &Section, const QString &Ident, boo
 
 void TCustomIniFile::WriteFloat(const QString &Section, const QString &Ident, double Value)
 {
-    WriteString(Section, Ident, FloatToStr(Value));
+    WriteString(Section, Ident, FloatToStr(Value, TFormatSettings::Invariant()));
 }

@@ -19,7 +19,7 @@ public:
 
     virtual QString ReadString(const QString &Section, const QString &Ident, const QString &Default) = 0;
     virtual void WriteString(const QString &Section, const QString &Ident, const QString &Value) = 0;
-    // Default for an empty value or one that is no number.
+    // Default for an empty value or one that is no number ("." as separator).
     virtual double ReadFloat(const QString &Section, const QString &Ident, double Default);
     virtual void ReadSection(const QString &Section, QStringList &Strings) = 0;
     virtual void ReadSections(QStringList &Strings) = 0;
@@ -34,7 +34,7 @@ public:
     // Stored as the integers 1 and 0; any other integer reads as true.
     bool ReadBool(const QString &Section, const QString &Ident, bool Default);
     void WriteBool(const QString &Section, const QString &Ident, bool Value);
-    // Written in the general form with the program's decimal separator.
+    // Written in the general form with "." as separator.
     void WriteFloat(const QString &Section, const QString &Ident, double Value);
 
 private:
