@@ -1,5 +1,6 @@
 #include "core/Options3D.h"
 
+#include "core/SettingsValues.h"
 #include "platform/NativeXml.h"
 
 void TFurnPositionOptions::SetDefault()
@@ -46,8 +47,7 @@ void TFurnPositionOptions::LoadFromXml(const TXmlNode &Node)
 
 void TFurnPositionOptions::SaveToXml(const TXmlNode &Node) const
 {
-    TXmlNode n = Node;
-    n.DeleteAllNodes();
+    TXmlKeyWriter n(Node);
     n.WriteInteger("StartArtPos", FStartArtPos);
     n.WriteInteger("ArtPosGap", FArtPosGap);
     n.WriteBool("ArrangeObjectsFirst", FArrangeObjsFirst);

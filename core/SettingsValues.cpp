@@ -11,14 +11,9 @@ int64_t ValueAsIntRange(const TXmlNode &Value, int64_t Default, int64_t Min, int
     return Value && TryStrToInt64(Value.ValueAsString(), v) && v >= Min && v <= Max ? v : Default;
 }
 
-void WriteColor(TXmlNode &Node, QByteArrayView Name, uint32_t Value)
+QString ColorFormText(uint32_t Value)
 {
-    Node.WriteInteger(Name, int32_t(Value));
-}
-
-void WriteColorForm(TXmlNode &Node, QByteArrayView Name, uint32_t Value)
-{
-    Node.WriteString(Name, QLatin1Char('$') + IntToHex(Value, 8));
+    return QLatin1Char('$') + IntToHex(Value, 8);
 }
 
 QStringList TextToLines(const QString &Text)
@@ -53,11 +48,6 @@ QString LinesToText(const QStringList &Lines)
 QStringList ValueAsLines(const TXmlNode &Value, const QStringList &Default)
 {
     return Value ? TextToLines(Value.ValueAsString()) : Default;
-}
-
-void WriteLines(TXmlNode &Node, QByteArrayView Name, const QStringList &Lines)
-{
-    Node.WriteString(Name, LinesToText(Lines));
 }
 
 QByteArray ReadBase64(const TXmlNode &Node)
@@ -197,4 +187,14 @@ QString TXmlKeyIndex::ReadString(QByteArrayView Name, const QString &Default) co
 {
     const TXmlNode child = FindNode(Name);
     return child ? child.ValueAsString() : Default;
+}
+
+void TXmlKeyIndex::ReadStringTo(QByteArrayView Name, QString &Value) const
+{
+    const TXmlNode child = FindNode(Name);
+    if (!child)
+        return;
+    const char *text = child.Handle().text().get();
+    if (!QAnyStringView::equal(QUtf8StringView(text), Value))
+        Value = QString::fromUtf8(text);
 }

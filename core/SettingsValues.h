@@ -29,6 +29,9 @@ public:
     TXmlNode FindNode(QByteArrayView Name) const;
     // The named reads of TXmlNode, by the same rules.
     QString ReadString(QByteArrayView Name, const QString &Default = QString()) const;
+    // Value := the child's text when there is one (Value is the default);
+    // nothing is converted when the text equals Value already.
+    void ReadStringTo(QByteArrayView Name, QString &Value) const;
     int32_t ReadInteger(QByteArrayView Name, int32_t Default = 0) const { return FindNode(Name).ValueAsInteger(Default); }
     bool ReadBool(QByteArrayView Name, bool Default = false) const { return FindNode(Name).ValueAsBool(Default); }
     double ReadFloat(QByteArrayView Name, double Default = 0) const { return FindNode(Name).ValueAsFloat(Default); }
@@ -44,7 +47,25 @@ private:
     std::vector<uint32_t> FSlots;
 };
 
-// Reads take a node or a TXmlKeyIndex of it (anything with FindNode).
+// Writes the keys of a section into its element, emptied first, each as a
+// new child: a rewritten section never looks its keys up again.
+class TXmlKeyWriter
+{
+public:
+    explicit TXmlKeyWriter(const TXmlNode &Node) : FNode(Node) { FNode.DeleteAllNodes(); }
+    TXmlNode Node() const { return FNode; }
+    TXmlNode NodeNew(QByteArrayView Name) { return FNode.NodeNew(Name); }
+    void WriteString(QByteArrayView Name, const QString &Value) { FNode.NodeNew(Name).SetValueAsString(Value); }
+    void WriteInteger(QByteArrayView Name, int32_t Value) { FNode.NodeNew(Name).SetValueAsInteger(Value); }
+    void WriteBool(QByteArrayView Name, bool Value) { FNode.NodeNew(Name).SetValueAsBool(Value); }
+    void WriteFloat(QByteArrayView Name, double Value) { FNode.NodeNew(Name).SetValueAsFloat(Value); }
+
+private:
+    TXmlNode FNode;
+};
+
+// Reads take a node or a TXmlKeyIndex of it (anything with FindNode); writes
+// a node or a TXmlKeyWriter.
 
 // The integer of the element when it converts and lies in Min..Max, else Default.
 int64_t ValueAsIntRange(const TXmlNode &Value, int64_t Default, int64_t Min, int64_t Max);
@@ -65,19 +86,32 @@ uint32_t ReadColorForm(const N &Node, QByteArrayView Name, uint32_t Default)
 {
     return ReadColor(Node, Name, Default);
 }
-void WriteColor(TXmlNode &Node, QByteArrayView Name, uint32_t Value);
-void WriteColorForm(TXmlNode &Node, QByteArrayView Name, uint32_t Value);
+template <class N>
+void WriteColor(N &Node, QByteArrayView Name, uint32_t Value)
+{
+    Node.WriteInteger(Name, int32_t(Value));
+}
+QString ColorFormText(uint32_t Value);
+template <class N>
+void WriteColorForm(N &Node, QByteArrayView Name, uint32_t Value)
+{
+    Node.WriteString(Name, ColorFormText(Value));
+}
 
 // Lines split at CR LF, CR or LF (an empty text gives no line).
+QStringList TextToLines(const QString &Text);
+QString LinesToText(const QStringList &Lines);
 QStringList ValueAsLines(const TXmlNode &Value, const QStringList &Default);
 template <class N>
 QStringList ReadLines(const N &Node, QByteArrayView Name, const QStringList &Default = {})
 {
     return ValueAsLines(Node.FindNode(Name), Default);
 }
-void WriteLines(TXmlNode &Node, QByteArrayView Name, const QStringList &Lines);
-QStringList TextToLines(const QString &Text);
-QString LinesToText(const QStringList &Lines);
+template <class N>
+void WriteLines(N &Node, QByteArrayView Name, const QStringList &Lines)
+{
+    Node.WriteString(Name, LinesToText(Lines));
+}
 
 // Base64 of the element's own text, broken into lines of 76 characters.
 QByteArray ReadBase64(const TXmlNode &Node);

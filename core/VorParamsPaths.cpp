@@ -209,10 +209,18 @@ void TVtParamsPaths::LoadFromXml(const TXmlNode &Node)
             std::memcpy(key + len, suffix, n);
             return QByteArrayView(key, qsizetype(len + n));
         };
-        e.SetPath(keys.ReadString(QByteArrayView(info.Key, qsizetype(len))));
-        e.Ext = keys.ReadString(withSuffix("_ext"), e.Ext);
-        e.Descr = keys.ReadString(withSuffix("_descr"), e.Descr);
-        e.Lang = keys.ReadString(withSuffix("_lang"), e.Lang);
+        // A folder as this program stores it is taken as it stands.
+        const QByteArrayView pathKey(info.Key, qsizetype(len));
+        QString stored;
+        if (keys.FindNode(pathKey)) {
+            stored = e.RealPath();
+            keys.ReadStringTo(pathKey, stored);
+        }
+        if (stored != e.RealPath() || stored.contains(QLatin1Char('\\')))
+            e.SetPath(stored);
+        keys.ReadStringTo(withSuffix("_ext"), e.Ext);
+        keys.ReadStringTo(withSuffix("_descr"), e.Descr);
+        keys.ReadStringTo(withSuffix("_lang"), e.Lang);
         const QString path = e.Path();
         if (!FolderExists(path)) {
             switch (info.Missing) {
@@ -261,8 +269,7 @@ void TVtParamsPaths::LoadFromXml(const TXmlNode &Node)
 
 void TVtParamsPaths::SaveToXml(const TXmlNode &Node) const
 {
-    TXmlNode n = Node;
-    n.DeleteAllNodes();
+    TXmlKeyWriter n(Node);
     n.WriteString("LastActive", LastActiveDescr);
     for (int i = 0; i < EntryCount; ++i) {
         const TVtParamsPath &e = *FEntries[i];

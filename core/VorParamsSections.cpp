@@ -82,8 +82,7 @@ void TVtParamsMain::LoadFromXml(const TXmlNode &Node)
 
 void TVtParamsMain::SaveToXml(const TXmlNode &Node) const
 {
-    TXmlNode n = Node;
-    n.DeleteAllNodes();
+    TXmlKeyWriter n(Node);
     n.WriteString("Language", ActiveLanguage);
     n.WriteInteger("RecentFilesCount", ListFilesMaxCount);
     WriteLines(n, "RecentFiles", ListOpenFiles);
@@ -188,8 +187,7 @@ void TVtParamsColors::LoadFromXml(const TXmlNode &Node)
 
 void TVtParamsColors::SaveToXml(const TXmlNode &Node) const
 {
-    TXmlNode n = Node;
-    n.DeleteAllNodes();
+    TXmlKeyWriter n(Node);
     WriteColor(n, "LCSColor", LskColor);
     n.WriteInteger("LCSSize", LskSize);
     n.WriteBool("CursorColor", CursorBlack);
@@ -328,8 +326,7 @@ void TVtParamsGL::LoadFromXml(const TXmlNode &Node)
 
 void TVtParamsGL::SaveToXml(const TXmlNode &Node) const
 {
-    TXmlNode n = Node;
-    n.DeleteAllNodes();
+    TXmlKeyWriter n(Node);
     n.WriteInteger("DrawMode", DrawMode);
     n.WriteInteger("Projection", Projection);
     WriteColor(n, "BackColor", BackGrColor);
@@ -409,8 +406,7 @@ void TVtParamsMebelGabarits::LoadFromXml(const TXmlNode &Node)
 
 void TVtParamsMebelGabarits::SaveToXml(const TXmlNode &Node) const
 {
-    TXmlNode n = Node;
-    n.DeleteAllNodes();
+    TXmlKeyWriter n(Node);
     n.WriteFloat("Width", Width);
     n.WriteFloat("Height", Height);
     n.WriteFloat("Depth", Depth);
@@ -435,8 +431,7 @@ void TVtParamsMebelOffset::LoadFromXml(const TXmlNode &Node)
 
 void TVtParamsMebelOffset::SaveToXml(const TXmlNode &Node) const
 {
-    TXmlNode n = Node;
-    n.DeleteAllNodes();
+    TXmlKeyWriter n(Node);
     n.WriteFloat("Left", Left);
     n.WriteFloat("Right", Right);
     n.WriteFloat("Top", Top);
@@ -454,8 +449,7 @@ void TVtParamsMebel::LoadFromXml(const TXmlNode &Node)
 
 void TVtParamsMebel::SaveToXml(const TXmlNode &Node) const
 {
-    TXmlNode n = Node;
-    n.DeleteAllNodes();
+    TXmlKeyWriter n(Node);
     FGabarits->SaveToXml(n.NodeNew("Gabarits"));
     FOffsets->SaveToXml(n.NodeNew("Offsets"));
     n.WriteBool("AutoNamePanels", AutoNamePanels);
@@ -502,8 +496,7 @@ void TVtParamsLines::LoadFromXml(const TXmlNode &Node)
 
 void TVtParamsLines::SaveToXml(const TXmlNode &Node) const
 {
-    TXmlNode n = Node;
-    n.DeleteAllNodes();
+    TXmlKeyWriter n(Node);
     n.WriteInteger("LineType", LineType);
     n.WriteInteger("ThinLineThickness", WidthTonk);
     n.WriteInteger("ThickLineThickness", WidthTolst);
@@ -542,8 +535,7 @@ void TVtParamsText::LoadFromXml(const TXmlNode &Node)
 
 void TVtParamsText::SaveToXml(const TXmlNode &Node) const
 {
-    TXmlNode n = Node;
-    n.DeleteAllNodes();
+    TXmlKeyWriter n(Node);
     n.WriteFloat("TextHeight", HSimStr);
     n.WriteBool("Italic", Italic);
     n.WriteFloat("TextRestriction", Suzhenie);
@@ -596,8 +588,7 @@ void TVtParamsRazmer::LoadFromXml(const TXmlNode &Node)
 void TVtParamsRazmer::SaveToXml(const TXmlNode &Node) const
 {
     const TDimensionStyle &d = FDraft->DimensionStyle;
-    TXmlNode n = Node;
-    n.DeleteAllNodes();
+    TXmlKeyWriter n(Node);
     n.WriteFloat("TextHeight", d.TextHeight);
     n.WriteString("FontName", d.FontName);
     n.WriteBool("Italic", d.Italic);
@@ -624,8 +615,7 @@ void TVtParamsShtrih::LoadFromXml(const TXmlNode &Node)
 void TVtParamsShtrih::SaveToXml(const TXmlNode &Node) const
 {
     const TParStrih &h = FDraft->Hatch;
-    TXmlNode n = Node;
-    n.DeleteAllNodes();
+    TXmlKeyWriter n(Node);
     n.WriteInteger("ShtrihType", h.TypStrihV);
     n.WriteFloat("ShtrihStep", h.StepStrihV);
     n.WriteInteger("ShtrihAngle", h.NaklStrihV);
@@ -674,8 +664,7 @@ void TVtParamsDrawing::LoadFromXml(const TXmlNode &Node)
 
 void TVtParamsDrawing::SaveToXml(const TXmlNode &Node) const
 {
-    TXmlNode n = Node;
-    n.DeleteAllNodes();
+    TXmlKeyWriter n(Node);
     FRazmer->SaveToXml(n.NodeNew("Sizes"));
     FShtrih->SaveToXml(n.NodeNew("Hatch"));
     FAutoBinding->SaveToXml(n.NodeNew("AutoBinding"));
@@ -723,8 +712,7 @@ void TVtModelViewParams::LoadFromXml(const TXmlNode &Node)
 
 void TVtModelViewParams::SaveToXml(const TXmlNode &Node) const
 {
-    TXmlNode n = Node;
-    n.DeleteAllNodes();
+    TXmlKeyWriter n(Node);
     n.WriteInteger("ViewStyle", ViewStyle);
     WriteColorForm(n, "HideLinesColor", HideLinesColor);
     n.WriteInteger("HideLinesStyle", HideLinesStyle);

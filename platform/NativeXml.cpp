@@ -69,6 +69,33 @@ bool IsText(const pugi::xml_node &n) noexcept
     return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
 }
 
+// A number's text as a QString without a heap copy when it is short ASCII
+// (settings read hundreds of them per load); other texts are converted.
+class TShortText
+{
+public:
+    explicit TShortText(const char *Utf8)
+    {
+        size_t n = 0;
+        while (n < sizeof(FBuf) / sizeof(FBuf[0]) && Utf8[n] && uint8_t(Utf8[n]) < 0x80) {
+            FBuf[n] = char16_t(Utf8[n]);
+            ++n;
+        }
+        if (Utf8[n] == '\0')
+            FText = QString::fromRawData(reinterpret_cast<const QChar *>(FBuf), qsizetype(n));
+        else
+            FText = QString::fromUtf8(Utf8);
+    }
+    TShortText(const TShortText &) = delete;
+    TShortText &operator=(const TShortText &) = delete;
+    void ReplaceComma() { FText.replace(QLatin1Char(','), QLatin1Char('.')); }
+    const QString &Text() const { return FText; }
+
+private:
+    char16_t FBuf[48];
+    QString FText;
+};
+
 struct TByteArrayWriter : pugi::xml_writer
 {
     QByteArray Data;
@@ -175,6 +202,11 @@ QString TXmlNode::ValueAsString() const { return QString::fromUtf8(FNode.text().
 
 void TXmlNode::SetValueAsString(const QString &AValue)
 {
+    SetText(AValue.toUtf8());
+}
+
+void TXmlNode::SetText(const QByteArray &utf8)
+{
     if (!FNode)
         return;
     pugi::xml_node n = FNode.first_child();
@@ -184,8 +216,24 @@ void TXmlNode::SetValueAsString(const QString &AValue)
             FNode.remove_child(n);
         n = next;
     }
-    if (!AValue.isEmpty())
-        FNode.prepend_child(pugi::node_pcdata).set_value(AValue.toUtf8().constData());
+    if (!utf8.isEmpty())
+        FNode.prepend_child(pugi::node_pcdata).set_value(utf8.constData());
+}
+
+void TXmlNode::SetValueAsFloat(double AValue)
+{
+    const int digits = FDoc ? FDoc->FloatSignificantDigits() : 8;
+    SetText(FloatToStrF(AValue, TFloatFormat::ffGeneral, digits, 0, InvariantSettings()).toLatin1());
+}
+
+void TXmlNode::SetValueAsInteger(int32_t AValue)
+{
+    SetText(QByteArray::number(AValue));
+}
+
+void TXmlNode::SetValueAsBool(bool AValue)
+{
+    SetText(AValue ? QByteArrayLiteral("Y") : QByteArrayLiteral("N"));
 }
 
 bool TXmlNode::SkipDefault(bool isDefault) const noexcept
@@ -195,18 +243,8 @@ bool TXmlNode::SkipDefault(bool isDefault) const noexcept
 
 void TXmlNode::WriteText(QByteArrayView AName, const QByteArray &utf8)
 {
-    if (!FNode)
-        return;
-    TXmlNode child = NodeFindOrCreate(AName);
-    pugi::xml_node n = child.FNode.first_child();
-    while (n) {
-        pugi::xml_node next = n.next_sibling();
-        if (IsText(n))
-            child.FNode.remove_child(n);
-        n = next;
-    }
-    if (!utf8.isEmpty())
-        child.FNode.prepend_child(pugi::node_pcdata).set_value(utf8.constData());
+    if (FNode)
+        NodeFindOrCreate(AName).SetText(utf8);
 }
 
 const char *TXmlNode::ChildText(QByteArrayView AName) const noexcept
@@ -217,10 +255,8 @@ const char *TXmlNode::ChildText(QByteArrayView AName) const noexcept
 
 void TXmlNode::WriteFloat(QByteArrayView AName, double AValue, double ADefault)
 {
-    if (SkipDefault(AValue == ADefault))
-        return;
-    const int digits = FDoc ? FDoc->FloatSignificantDigits() : 8;
-    WriteText(AName, FloatToStrF(AValue, TFloatFormat::ffGeneral, digits, 0, InvariantSettings()).toLatin1());
+    if (!SkipDefault(AValue == ADefault) && FNode)
+        NodeFindOrCreate(AName).SetValueAsFloat(AValue);
 }
 
 double TXmlNode::ReadFloat(QByteArrayView AName, double ADefault) const
@@ -232,18 +268,17 @@ double TXmlNode::ValueAsFloat(double ADefault) const
 {
     if (!FNode)
         return ADefault;
+    TShortText text(FNode.text().get());
     // Files written with a comma as the decimal separator read as well.
-    QString s = QString::fromUtf8(FNode.text().get());
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    text.ReplaceComma();
     double v = 0;
-    return TryStrToFloat(s, v, InvariantSettings()) ? v : ADefault;
+    return TryStrToFloat(text.Text(), v, InvariantSettings()) ? v : ADefault;
 }
 
 void TXmlNode::WriteInteger(QByteArrayView AName, int32_t AValue, int32_t ADefault)
 {
-    if (SkipDefault(AValue == ADefault))
-        return;
-    WriteText(AName, QByteArray::number(AValue));
+    if (!SkipDefault(AValue == ADefault) && FNode)
+        NodeFindOrCreate(AName).SetValueAsInteger(AValue);
 }
 
 int32_t TXmlNode::ReadInteger(QByteArrayView AName, int32_t ADefault) const
@@ -256,14 +291,13 @@ int32_t TXmlNode::ValueAsInteger(int32_t ADefault) const
     if (!FNode)
         return ADefault;
     int32_t v = 0;
-    return TryStrToInt(QString::fromUtf8(FNode.text().get()), v) ? v : ADefault;
+    return TryStrToInt(TShortText(FNode.text().get()).Text(), v) ? v : ADefault;
 }
 
 void TXmlNode::WriteBool(QByteArrayView AName, bool AValue, bool ADefault)
 {
-    if (SkipDefault(AValue == ADefault))
-        return;
-    WriteText(AName, AValue ? QByteArrayLiteral("Y") : QByteArrayLiteral("N"));
+    if (!SkipDefault(AValue == ADefault) && FNode)
+        NodeFindOrCreate(AName).SetValueAsBool(AValue);
 }
 
 bool TXmlNode::ReadBool(QByteArrayView AName, bool ADefault) const

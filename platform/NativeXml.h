@@ -88,6 +88,10 @@ public:
     double ValueAsFloat(double ADefault = 0) const;
     int32_t ValueAsInteger(int32_t ADefault = 0) const;
     bool ValueAsBool(bool ADefault = false) const;
+    // The text of a value as the named writes below put it.
+    void SetValueAsFloat(double AValue);
+    void SetValueAsInteger(int32_t AValue);
+    void SetValueAsBool(bool AValue);
 
     // --- named child values ---------------------------------------------------
     // Each value is the text of the first child element of that name (created
@@ -118,6 +122,8 @@ private:
     TXmlNode(pugi::xml_node n, TNativeXml *doc) noexcept : FNode(n), FDoc(doc) {}
     bool SkipDefault(bool isDefault) const noexcept;
     void WriteText(QByteArrayView AName, const QByteArray &utf8);
+    // Replaces the element's own text.
+    void SetText(const QByteArray &utf8);
     // Text of the named child, null when it is missing.
     const char *ChildText(QByteArrayView AName) const noexcept;
 
