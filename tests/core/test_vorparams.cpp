@@ -303,6 +303,22 @@ TEST_F(VorParamsTest, EmptyFileNameNeverTouchesADisk)
     EXPECT_TRUE(QFile::exists(FileName));
 }
 
+TEST_F(VorParamsTest, GrooveDocumentBesideTheSettingsFile)
+{
+    auto p = Make();
+    p->Reload();
+    TCutEdgeDocument *doc = p->CutEdgeDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(p->CutEdgeDoc(), doc);
+    EXPECT_EQ(p->CutEdgeFileName(), Settings + "CutEdge.xml");
+    EXPECT_EQ(doc->FileName(), Settings + "CutEdge.xml");
+    QFile::remove(Settings + "CutEdge.xml");
+    p->SaveToIni();   // saved with the settings once it exists
+    EXPECT_TRUE(QFile::exists(Settings + "CutEdge.xml"));
+    WriteAll(Settings + "CutEdge.xml", "<CutEdge><Cuts>");   // damaged: kept as far as read
+    EXPECT_NO_THROW(p->Reload());
+}
+
 TEST_F(VorParamsTest, GridColumnsFromTheFirstNonFixedColumn)
 {
     auto p = Make();
