@@ -110,7 +110,8 @@ public:
     QString CutEdgeFileName() const;
 
     // Per-window data ("FormData"): the child named after the window's class
-    // (its meta-object class name), created when missing.
+    // (its meta-object class name), created when missing. Nodes given out
+    // stay valid until the next Reload; windows ask again each time.
     TXmlNode GetFormParams(const QObject *Form);
     TXmlNode GetFormParams(const QByteArray &ClassName);
     TXmlNode FormData();
