@@ -4,6 +4,7 @@
 #include "core/DraftModule.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
+#include "core/SettingsValues.h"
 #include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
 #include "platform/Broadcast.h"
@@ -190,27 +191,33 @@ void TVtParams::LoadFromIni()
         return;
     }
     // "FormData" is taken over with the document it came in, not copied.
-    doc->Root().NodeFindOrCreate("FormData");
     FFormDoc = std::move(doc);
     FFormDataIsRoot = false;
 }
 
 void TVtParams::LoadSections(TXmlNode Root)
 {
-    FMain->LoadFromXml(Root.NodeFindOrCreate("Main"));
-    FPaths->LoadFromXml(Root.NodeFindOrCreate("Paths"));
-    FParamsGL->LoadFromXml(Root.NodeFindOrCreate("Set3D"));
-    FColors->LoadFromXml(Root.NodeFindOrCreate("Colors"));
-    FMebel->LoadFromXml(Root.NodeFindOrCreate("Furniture"));
-    FLines->LoadFromXml(Root.NodeFindOrCreate("Lines"));
-    FText->LoadFromXml(Root.NodeFindOrCreate("Text"));
-    FDrawing->LoadFromXml(Root.NodeFindOrCreate("Drawings"));
-    FFurnPositions.LoadFromXml(Root.NodeFindOrCreate("FurnPositions"));
-    TDialogs::LoadFromXml(Root.NodeFindOrCreate("Dialogs"));
-    FClipboardPasteParams->LoadFromXml(Root.NodeFindOrCreate("ClipboardPasteParams"));
-    FSaveToLinesParams->LoadFromXml(Root.NodeFindOrCreate("SaveToLinesParams"));
-    FPrintModelParams->LoadFromXml(Root.NodeFindOrCreate("PrintModelParams"));
-    FModelTreeOptions->LoadFrom(Root.NodeFindOrCreate("ModelTree"));
+    // Each section's element, appended when the file has none.
+    const TXmlKeyIndex sections(Root);
+    const auto section = [&](const char *Name) {
+        const TXmlNode n = sections.FindNode(Name);
+        return n ? n : Root.NodeNew(Name);
+    };
+    FMain->LoadFromXml(section("Main"));
+    FPaths->LoadFromXml(section("Paths"));
+    FParamsGL->LoadFromXml(section("Set3D"));
+    FColors->LoadFromXml(section("Colors"));
+    FMebel->LoadFromXml(section("Furniture"));
+    FLines->LoadFromXml(section("Lines"));
+    FText->LoadFromXml(section("Text"));
+    FDrawing->LoadFromXml(section("Drawings"));
+    FFurnPositions.LoadFromXml(section("FurnPositions"));
+    TDialogs::LoadFromXml(section("Dialogs"));
+    FClipboardPasteParams->LoadFromXml(section("ClipboardPasteParams"));
+    FSaveToLinesParams->LoadFromXml(section("SaveToLinesParams"));
+    FPrintModelParams->LoadFromXml(section("PrintModelParams"));
+    FModelTreeOptions->LoadFrom(section("ModelTree"));
+    section("FormData");
 }
 
 void TVtParams::SaveToIni()

@@ -94,12 +94,35 @@ QString ParentFolder(QString Path)
     return cut < 0 ? QString() : Path.left(cut + 1);
 }
 
-// One stat per entry: the table checks every folder on each load.
 bool FolderExists(const QString &Path)
 {
     struct stat st;
     return !Path.isEmpty() && ::stat(QFile::encodeName(Path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+// Folders checked during one load: most entries name the same few folders
+// (the documents folder above all), each asked of the system once.
+class TFolderChecks
+{
+public:
+    bool Exists(const QString &Path)
+    {
+        for (const auto &[path, exists] : FChecked)
+            if (path == Path)
+                return exists;
+        const bool exists = FolderExists(Path);
+        FChecked.emplace_back(Path, exists);
+        return exists;
+    }
+    // A folder just made (or tried to): asked again when next needed.
+    void Forget(const QString &Path)
+    {
+        std::erase_if(FChecked, [&](const auto &c) { return c.first == Path; });
+    }
+
+private:
+    std::vector<std::pair<QString, bool>> FChecked;
+};
 
 } // namespace
 
@@ -194,6 +217,7 @@ QString TVtParamsPaths::AutoSavePath() const
 void TVtParamsPaths::LoadFromXml(const TXmlNode &Node)
 {
     const TXmlKeyIndex keys(Node);
+    TFolderChecks folders;
     LastActiveDescr = keys.ReadString("LastActive", LastActiveDescr);
     for (int i = 0; i < EntryCount; ++i) {
         if (i == kMtBase)
@@ -222,7 +246,7 @@ void TVtParamsPaths::LoadFromXml(const TXmlNode &Node)
         keys.ReadStringTo(withSuffix("_descr"), e.Descr);
         keys.ReadStringTo(withSuffix("_lang"), e.Lang);
         const QString path = e.Path();
-        if (!FolderExists(path)) {
+        if (!folders.Exists(path)) {
             switch (info.Missing) {
             case TMissing::Keep:
                 break;
@@ -234,6 +258,7 @@ void TVtParamsPaths::LoadFromXml(const TXmlNode &Node)
                 const QString folder = FDocuments + sub + QLatin1Char('/');
                 // A folder that can't be made is tried again on the next load.
                 QDir().mkpath(folder);
+                folders.Forget(folder);
                 e.SetPath(folder);
                 break;
             }

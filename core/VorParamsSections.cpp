@@ -200,8 +200,9 @@ void TVtParamsColors::SaveToXml(const TXmlNode &Node) const
 
 int TFileHotKeys::IndexOf(const QString &Path) const
 {
+    // Case folding keeps the length, so other lengths never match.
     for (qsizetype i = 0; i < FFiles.size(); ++i)
-        if (FFiles.at(i).compare(Path, Qt::CaseInsensitive) == 0)
+        if (FFiles.at(i).size() == Path.size() && FFiles.at(i).compare(Path, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
