@@ -19,6 +19,7 @@
 #include "NullDialogs.h"
 
 #include "MoFile.h"
+#include "TempSettings.h"
 
 #include <map>
 #include <string>
@@ -45,37 +46,21 @@ void WriteAll(const QString &Name, const QByteArray &Data)
 class VorParamsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FTemp.isValid());
-        for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            FSavedEnv.emplace_back(var, qgetenv(var));
-        qputenv("HOME", Dir("home").toUtf8());
-        qputenv("XDG_CONFIG_HOME", Dir("home/.config").toUtf8());
-        qputenv("XDG_DATA_HOME", Dir("home/.local/share").toUtf8());
-        Program = Dir("program") + "/";
-        Settings = Dir("program/Settings") + "/";
-        QDir().mkpath(Settings);
-        SetProgramFolders(Program, Settings);
-        Documents = Dir("home/Documents/Vorta10") + "/";
-        FileName = Settings + "Settings.xml";
-    }
     void TearDown() override
     {
-        for (const auto &[var, value] : FSavedEnv)
-            value.isNull() ? qunsetenv(var) : qputenv(var, value);
         TDialogs::ClearExcludeList();
         DraftModuleState() = TDraftModuleState();
     }
-    QString Dir(const QString &Sub) const { return FTemp.path() + "/" + Sub; }
+    QString Dir(const QString &Sub) const { return Temp.Dir(Sub); }
     std::unique_ptr<TVtParams> Make(IRegistry *Registry = nullptr)
     {
         return std::make_unique<TVtParams>(FileName, false, &Draft, Registry);
     }
 
-    QTemporaryDir FTemp;
-    std::vector<std::pair<const char *, QByteArray>> FSavedEnv;
-    QString Program, Settings, Documents, FileName;
+    TTempSettings Temp;
+    const QString Program = Temp.Program, Settings = Temp.Settings;
+    const QString Documents = Temp.Dir("home/Documents/Vorta10/");
+    const QString FileName = Settings + "Settings.xml";
     TDraftModuleState Draft;
 };
 
