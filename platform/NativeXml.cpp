@@ -10,7 +10,11 @@ namespace {
 
 bool SameName(const pugi::xml_node &n, QByteArrayView name) noexcept
 {
-    return QByteArrayView(n.name()) == name;
+    // Without measuring the node's name first: sections look up dozens of
+    // keys among their children.
+    const char *s = n.name();
+    const size_t len = size_t(name.size());
+    return std::strncmp(s, name.data(), len) == 0 && s[len] == '\0';
 }
 
 pugi::xml_node FirstElement(const pugi::xml_node &parent) noexcept
@@ -58,6 +62,33 @@ bool IsText(const pugi::xml_node &n) noexcept
 {
     return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
 }
+
+// A number's text as a QString without a heap copy when it is short ASCII
+// (settings read hundreds of them per load); other texts are converted.
+class TShortText
+{
+public:
+    explicit TShortText(const char *Utf8)
+    {
+        size_t n = 0;
+        while (n < sizeof(FBuf) / sizeof(FBuf[0]) && Utf8[n] && uint8_t(Utf8[n]) < 0x80) {
+            FBuf[n] = char16_t(Utf8[n]);
+            ++n;
+        }
+        if (Utf8[n] == '\0')
+            FText = QString::fromRawData(reinterpret_cast<const QChar *>(FBuf), qsizetype(n));
+        else
+            FText = QString::fromUtf8(Utf8);
+    }
+    TShortText(const TShortText &) = delete;
+    TShortText &operator=(const TShortText &) = delete;
+    void ReplaceComma() { FText.replace(QLatin1Char(','), QLatin1Char('.')); }
+    const QString &Text() const { return FText; }
+
+private:
+    char16_t FBuf[48];
+    QString FText;
+};
 
 struct TByteArrayWriter : pugi::xml_writer
 {
@@ -165,6 +196,11 @@ QString TXmlNode::ValueAsString() const { return QString::fromUtf8(FNode.text().
 
 void TXmlNode::SetValueAsString(const QString &AValue)
 {
+    SetText(AValue.toUtf8());
+}
+
+void TXmlNode::SetText(const QByteArray &utf8)
+{
     if (!FNode)
         return;
     pugi::xml_node n = FNode.first_child();
@@ -174,8 +210,24 @@ void TXmlNode::SetValueAsString(const QString &AValue)
             FNode.remove_child(n);
         n = next;
     }
-    if (!AValue.isEmpty())
-        FNode.prepend_child(pugi::node_pcdata).set_value(AValue.toUtf8().constData());
+    if (!utf8.isEmpty())
+        FNode.prepend_child(pugi::node_pcdata).set_value(utf8.constData());
+}
+
+void TXmlNode::SetValueAsFloat(double AValue)
+{
+    const int digits = FDoc ? FDoc->FloatSignificantDigits() : 8;
+    SetText(FloatToStrF(AValue, TFloatFormat::ffGeneral, digits, 0, InvariantFormatSettings()).toLatin1());
+}
+
+void TXmlNode::SetValueAsInteger(int32_t AValue)
+{
+    SetText(QByteArray::number(AValue));
+}
+
+void TXmlNode::SetValueAsBool(bool AValue)
+{
+    SetText(AValue ? QByteArrayLiteral("Y") : QByteArrayLiteral("N"));
 }
 
 bool TXmlNode::SkipDefault(bool isDefault) const noexcept
@@ -185,18 +237,8 @@ bool TXmlNode::SkipDefault(bool isDefault) const noexcept
 
 void TXmlNode::WriteText(QByteArrayView AName, const QByteArray &utf8)
 {
-    if (!FNode)
-        return;
-    TXmlNode child = NodeFindOrCreate(AName);
-    pugi::xml_node n = child.FNode.first_child();
-    while (n) {
-        pugi::xml_node next = n.next_sibling();
-        if (IsText(n))
-            child.FNode.remove_child(n);
-        n = next;
-    }
-    if (!utf8.isEmpty())
-        child.FNode.prepend_child(pugi::node_pcdata).set_value(utf8.constData());
+    if (FNode)
+        NodeFindOrCreate(AName).SetText(utf8);
 }
 
 const char *TXmlNode::ChildText(QByteArrayView AName) const noexcept
@@ -207,53 +249,61 @@ const char *TXmlNode::ChildText(QByteArrayView AName) const noexcept
 
 void TXmlNode::WriteFloat(QByteArrayView AName, double AValue, double ADefault)
 {
-    if (SkipDefault(AValue == ADefault))
-        return;
-    const int digits = FDoc ? FDoc->FloatSignificantDigits() : 8;
-    WriteText(AName, FloatToStrF(AValue, TFloatFormat::ffGeneral, digits, 0, InvariantFormatSettings()).toLatin1());
+    if (!SkipDefault(AValue == ADefault) && FNode)
+        NodeFindOrCreate(AName).SetValueAsFloat(AValue);
 }
 
 double TXmlNode::ReadFloat(QByteArrayView AName, double ADefault) const
 {
-    const char *text = ChildText(AName);
-    if (!text)
+    return FindNode(AName).ValueAsFloat(ADefault);
+}
+
+double TXmlNode::ValueAsFloat(double ADefault) const
+{
+    if (!FNode)
         return ADefault;
+    TShortText text(FNode.text().get());
     // Files written with a comma as the decimal separator read as well.
-    QString s = QString::fromUtf8(text);
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    text.ReplaceComma();
     double v = 0;
-    return TryStrToFloat(s, v, InvariantFormatSettings()) ? v : ADefault;
+    return TryStrToFloat(text.Text(), v, InvariantFormatSettings()) ? v : ADefault;
 }
 
 void TXmlNode::WriteInteger(QByteArrayView AName, int32_t AValue, int32_t ADefault)
 {
-    if (SkipDefault(AValue == ADefault))
-        return;
-    WriteText(AName, QByteArray::number(AValue));
+    if (!SkipDefault(AValue == ADefault) && FNode)
+        NodeFindOrCreate(AName).SetValueAsInteger(AValue);
 }
 
 int32_t TXmlNode::ReadInteger(QByteArrayView AName, int32_t ADefault) const
 {
-    const char *text = ChildText(AName);
-    if (!text)
+    return FindNode(AName).ValueAsInteger(ADefault);
+}
+
+int32_t TXmlNode::ValueAsInteger(int32_t ADefault) const
+{
+    if (!FNode)
         return ADefault;
     int32_t v = 0;
-    return TryStrToInt(QString::fromUtf8(text), v) ? v : ADefault;
+    return TryStrToInt(TShortText(FNode.text().get()).Text(), v) ? v : ADefault;
 }
 
 void TXmlNode::WriteBool(QByteArrayView AName, bool AValue, bool ADefault)
 {
-    if (SkipDefault(AValue == ADefault))
-        return;
-    WriteText(AName, AValue ? QByteArrayLiteral("Y") : QByteArrayLiteral("N"));
+    if (!SkipDefault(AValue == ADefault) && FNode)
+        NodeFindOrCreate(AName).SetValueAsBool(AValue);
 }
 
 bool TXmlNode::ReadBool(QByteArrayView AName, bool ADefault) const
 {
-    const char *text = ChildText(AName);
-    if (!text)
+    return FindNode(AName).ValueAsBool(ADefault);
+}
+
+bool TXmlNode::ValueAsBool(bool ADefault) const
+{
+    if (!FNode)
         return ADefault;
-    switch (text[0]) {
+    switch (FNode.text().get()[0]) {
     case 'T': case 't': case 'Y': case 'y': case '1':
         return true;
     case 'F': case 'f': case 'N': case 'n': case '0':
@@ -332,10 +382,18 @@ void TNativeXml::SetFloatSignificantDigits(int AValue) noexcept
 
 void TNativeXml::LoadFromBytes(const QByteArray &AData)
 {
-    // Line ends inside texts are kept as written (lists of lines use CR LF).
-    const unsigned options = pugi::parse_default & ~pugi::parse_eol;
     const QByteArray rootName(FDoc.document_element().name());
-    const pugi::xml_parse_result res = FDoc.load_buffer(AData.constData(), static_cast<size_t>(AData.size()), options);
+    CheckLoaded(FDoc.load_buffer(AData.constData(), static_cast<size_t>(AData.size()), LoadOptions()), rootName);
+}
+
+unsigned TNativeXml::LoadOptions() noexcept
+{
+    // Line ends inside texts are kept as written (lists of lines use CR LF).
+    return pugi::parse_default & ~pugi::parse_eol;
+}
+
+void TNativeXml::CheckLoaded(const pugi::xml_parse_result &res, const QByteArray &rootName)
+{
     int roots = 0;
     if (res)
         for (pugi::xml_node n = FirstElement(FDoc); n; n = NextElement(n))
@@ -352,12 +410,22 @@ void TNativeXml::LoadFromBytes(const QByteArray &AData)
 void TNativeXml::LoadFromStream(TStream &AStream)
 {
     const int64_t size = AStream.Size() - AStream.Position();
-    QByteArray data;
-    if (size > 0) {
-        data.resize(static_cast<qsizetype>(size));
-        AStream.ReadBuffer(data.data(), size);
+    if (size <= 0) {
+        LoadFromBytes(QByteArray());
+        return;
     }
-    LoadFromBytes(data);
+    // Read straight into a buffer the document takes over: no second copy.
+    void *buffer = pugi::get_memory_allocation_function()(static_cast<size_t>(size));
+    if (!buffer)
+        throw EReadError("Out of memory reading an XML document");
+    try {
+        AStream.ReadBuffer(buffer, size);
+    } catch (...) {
+        pugi::get_memory_deallocation_function()(buffer);
+        throw;
+    }
+    const QByteArray rootName(FDoc.document_element().name());
+    CheckLoaded(FDoc.load_buffer_inplace_own(buffer, static_cast<size_t>(size), LoadOptions()), rootName);
 }
 
 void TNativeXml::LoadFromFile(const QString &AFileName)

@@ -83,6 +83,15 @@ public:
     // --- the element's own text --------------------------------------------
     QString ValueAsString() const;
     void SetValueAsString(const QString &AValue);
+    // The text as a value by the rules of the named reads below; ADefault
+    // when there is no node or the text does not convert.
+    double ValueAsFloat(double ADefault = 0) const;
+    int32_t ValueAsInteger(int32_t ADefault = 0) const;
+    bool ValueAsBool(bool ADefault = false) const;
+    // The text of a value as the named writes below put it.
+    void SetValueAsFloat(double AValue);
+    void SetValueAsInteger(int32_t AValue);
+    void SetValueAsBool(bool AValue);
 
     // --- named child values ---------------------------------------------------
     // Each value is the text of the first child element of that name (created
@@ -113,6 +122,8 @@ private:
     TXmlNode(pugi::xml_node n, TNativeXml *doc) noexcept : FNode(n), FDoc(doc) {}
     bool SkipDefault(bool isDefault) const noexcept;
     void WriteText(QByteArrayView AName, const QByteArray &utf8);
+    // Replaces the element's own text.
+    void SetText(const QByteArray &utf8);
     // Text of the named child, null when it is missing.
     const char *ChildText(QByteArrayView AName) const noexcept;
 
@@ -155,6 +166,9 @@ public:
 
 private:
     void EnsureRoot(QByteArrayView ARootName);
+    static unsigned LoadOptions() noexcept;
+    // Raises EReadError (and empties the document) unless the parse gave one root.
+    void CheckLoaded(const pugi::xml_parse_result &res, const QByteArray &rootName);
 
     pugi::xml_document FDoc;
     bool FWriteOnDefault = true;

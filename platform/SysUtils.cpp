@@ -491,6 +491,21 @@ bool ParseInteger(const QString &s, int bits, int64_t &value)
 
 } // namespace
 
+int CompareText(const QString &s1, const QString &s2)
+{
+    const qsizetype n = std::min(s1.size(), s2.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t a = s1[i].unicode(), b = s2[i].unicode();
+        if (a >= u'a' && a <= u'z')
+            a = char16_t(a - 32);
+        if (b >= u'a' && b <= u'z')
+            b = char16_t(b - 32);
+        if (a != b)
+            return int(a) - int(b);
+    }
+    return int(s1.size() - s2.size());
+}
+
 QString IntToStr(int64_t value)
 {
     char buf[24];

@@ -189,6 +189,9 @@ bool TryStrToInt(const QString &s, int32_t &value);
 int32_t StrToInt(const QString &s);
 int32_t StrToIntDef(const QString &s, int32_t def);
 bool TryStrToInt64(const QString &s, int64_t &value);
+// Compares by UTF-16 code units with only the Latin letters a..z taken as
+// upper case: below, equal or above zero.
+int CompareText(const QString &s1, const QString &s2);
 
 // ---------------------------------------------------------------------------
 // Rounding. Round and RoundTo round halves to even; converting a non-finite or

@@ -205,7 +205,7 @@ bool TTaskDialogsUI::SelectDirectory(const QString &Caption, QString &Directory)
     return true;
 }
 
-QStringList DialogFilterToNameFilters(const QString &Filter)
+QStringList DialogFilterToNameFilters(const QString &Filter, std::vector<int> *Pairs)
 {
     const QStringList pieces = Filter.split(QLatin1Char('|'));
     QStringList filters;
@@ -215,8 +215,11 @@ QStringList DialogFilterToNameFilters(const QString &Filter)
             const QString pattern = p.trimmed();
             patterns << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
         }
-        if (!patterns.isEmpty())
-            filters << QStringLiteral("%1 (%2)").arg(pieces[i], patterns.join(QLatin1Char(' ')));
+        if (patterns.isEmpty())
+            continue;
+        filters << QStringLiteral("%1 (%2)").arg(pieces[i], patterns.join(QLatin1Char(' ')));
+        if (Pairs)
+            Pairs->push_back(int(i / 2) + 1);
     }
     return filters;
 }

@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <vector>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -64,8 +66,10 @@ private:
 };
 
 // The name filters of a file dialog from "description|patterns|..." pairs
-// (patterns separated by ";"; "*.*" stands for every file).
-QStringList DialogFilterToNameFilters(const QString &Filter);
+// (patterns separated by ";"; "*.*" stands for every file). A pair without
+// patterns gives no filter; Pairs, when given, receives the pair (from 1) each
+// filter stands for.
+QStringList DialogFilterToNameFilters(const QString &Filter, std::vector<int> *Pairs = nullptr);
 
 // The window's state ("WindowState": 0 normal, 1 minimised, 2 maximised),
 // position and size ("Left", "Top", "Width", "Height") under Node. Loading

@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "NullDialogs.h"
+
 #include <functional>
 
 namespace {
 
 // Message boxes recorded instead of shown.
-class TRecordingDialogs : public IDialogsUI
+class TRecordingDialogs : public TNullDialogsUI
 {
 public:
     QStringList Messages;
@@ -33,11 +35,6 @@ public:
         Checked = false;
         return true;
     }
-    bool InputBox(const QString &, const QString &, const QStringList *, QString &) override { return false; }
-    bool ColorDialog(uint32_t &) override { return false; }
-    bool SelectDirectory(const QString &, QString &) override { return false; }
-    bool FileDialog(const TFileDialogRequest &, QString &) override { return false; }
-    void OpenExplorerOnFile(const QString &) override {}
 };
 
 // A shown, active window with the box and a second field to move the focus to.

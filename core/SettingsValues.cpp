@@ -1,0 +1,200 @@
+#include "core/SettingsValues.h"
+
+#include "platform/NativeXml.h"
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+
+int64_t ValueAsIntRange(const TXmlNode &Value, int64_t Default, int64_t Min, int64_t Max)
+{
+    int64_t v = 0;
+    return Value && TryStrToInt64(Value.ValueAsString(), v) && v >= Min && v <= Max ? v : Default;
+}
+
+QString ColorFormText(uint32_t Value)
+{
+    return QLatin1Char('$') + IntToHex(Value, 8);
+}
+
+QStringList TextToLines(const QString &Text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(Text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && Text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(Text.mid(start));
+    return lines;
+}
+
+QString LinesToText(const QStringList &Lines)
+{
+    QString text;
+    for (const QString &line : Lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+QStringList ValueAsLines(const TXmlNode &Value, const QStringList &Default)
+{
+    return Value ? TextToLines(Value.ValueAsString()) : Default;
+}
+
+QByteArray ReadBase64(const TXmlNode &Node)
+{
+    // Line breaks and other characters outside the alphabet are skipped.
+    return QByteArray::fromBase64(Node.ValueAsString().toLatin1());
+}
+
+void WriteBase64(TXmlNode &Node, const QByteArray &Data)
+{
+    const QByteArray b64 = Data.toBase64();
+    QByteArray text;
+    text.reserve(b64.size() + b64.size() / 76 * 2);
+    for (qsizetype i = 0; i < b64.size(); i += 76) {
+        if (i)
+            text += "\r\n";
+        text += b64.mid(i, 76);
+    }
+    Node.SetValueAsString(QString::fromLatin1(text));
+}
+
+QString LinesToCommaText(const QStringList &Lines)
+{
+    if (Lines.size() == 1 && Lines.first().isEmpty())
+        return QStringLiteral("\"\"");
+    QString text;
+    for (qsizetype k = 0; k < Lines.size(); ++k) {
+        const QString &s = Lines.at(k);
+        bool quote = false;
+        for (QChar c : s)
+            if (c.unicode() <= ' ' || c == QLatin1Char('"') || c == QLatin1Char(',')) {
+                quote = true;
+                break;
+            }
+        if (k)
+            text += QLatin1Char(',');
+        if (quote) {
+            QString q = s;
+            q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            text += QLatin1Char('"') + q + QLatin1Char('"');
+        } else {
+            text += s;
+        }
+    }
+    return text;
+}
+
+QStringList CommaTextToLines(const QString &Text)
+{
+    QStringList lines;
+    const qsizetype n = Text.size();
+    auto blank = [&](qsizetype i) { return i < n && Text.at(i).unicode() >= 1 && Text.at(i).unicode() <= ' '; };
+    qsizetype p = 0;
+    while (blank(p))
+        ++p;
+    while (p < n) {
+        QString s;
+        if (Text.at(p) == QLatin1Char('"')) {
+            ++p;
+            while (p < n) {
+                if (Text.at(p) == QLatin1Char('"')) {
+                    if (p + 1 < n && Text.at(p + 1) == QLatin1Char('"')) {
+                        s += QLatin1Char('"');
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                s += Text.at(p++);
+            }
+        } else {
+            const qsizetype b = p;
+            while (p < n && Text.at(p).unicode() > ' ' && Text.at(p) != QLatin1Char(','))
+                ++p;
+            s = Text.mid(b, p - b);
+        }
+        lines.append(s);
+        while (blank(p))
+            ++p;
+        if (p < n && Text.at(p) == QLatin1Char(',')) {
+            if (p + 1 == n)
+                lines.append(QString());
+            do
+                ++p;
+            while (blank(p));
+        }
+    }
+    return lines;
+}
+
+namespace {
+
+uint32_t NameHash(QByteArrayView Name)
+{
+    uint32_t h = 2166136261u;   // FNV-1a
+    for (char c : Name)
+        h = (h ^ uint8_t(c)) * 16777619u;
+    return h;
+}
+
+} // namespace
+
+TXmlKeyIndex::TXmlKeyIndex(const TXmlNode &Node)
+{
+    FItems.reserve(size_t(Node.NodeCount()));
+    for (TXmlNode child : Node)
+        FItems.push_back({QByteArrayView(child.Handle().name()), child});
+    size_t size = 16;
+    while (size < FItems.size() * 2)
+        size *= 2;
+    FSlots.assign(size, 0);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        // Of equal names the first child keeps the slot.
+        for (size_t k = NameHash(FItems[i].Name) & mask;; k = (k + 1) & mask) {
+            if (!FSlots[k]) {
+                FSlots[k] = uint32_t(i + 1);
+                break;
+            }
+            if (FItems[FSlots[k] - 1].Name == FItems[i].Name)
+                break;
+        }
+    }
+}
+
+TXmlNode TXmlKeyIndex::FindNode(QByteArrayView Name) const
+{
+    const size_t mask = FSlots.size() - 1;
+    for (size_t k = NameHash(Name) & mask; FSlots[k]; k = (k + 1) & mask)
+        if (FItems[FSlots[k] - 1].Name == Name)
+            return FItems[FSlots[k] - 1].Node;
+    return TXmlNode();
+}
+
+QString TXmlKeyIndex::ReadString(QByteArrayView Name, const QString &Default) const
+{
+    const TXmlNode child = FindNode(Name);
+    return child ? child.ValueAsString() : Default;
+}
+
+void TXmlKeyIndex::ReadStringTo(QByteArrayView Name, QString &Value) const
+{
+    const TXmlNode child = FindNode(Name);
+    if (!child)
+        return;
+    const char *text = child.Handle().text().get();
+    if (!QAnyStringView::equal(QUtf8StringView(text), Value))
+        Value = QString::fromUtf8(text);
+}
