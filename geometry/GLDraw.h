@@ -9,7 +9,9 @@
 // Primitive kinds of Begin; the values are OpenGL's, so a GL target passes
 // them through unchanged.
 enum TGLBeginMode : uint32_t {
+    bmPoints = 0x0000,     // GL_POINTS
     bmLines = 0x0001,      // GL_LINES
+    bmLineLoop = 0x0002,   // GL_LINE_LOOP
     bmLineStrip = 0x0003,  // GL_LINE_STRIP
 };
 

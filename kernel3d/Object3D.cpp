@@ -194,7 +194,7 @@ T3DObjectList *TObject3D::AsList()
     return static_cast<T3DObjectList *>(this);
 }
 
-TAppEnvironment *TObject3D::Environment() const noexcept
+TAppEnvironment *TObject3D::Environment() const
 {
     return FDS ? FDS->Environment() : nullptr;
 }
@@ -540,10 +540,6 @@ void TObject3D::DrawInRenderer(TRenderer *Renderer)
     Renderer->EndObject(hasColor);
 }
 
-void TRenderer::DrawObject(TObject3D *Obj)
-{
-    Obj->DrawInRenderer(this);
-}
 
 // --- own keys --------------------------------------------------------------------
 

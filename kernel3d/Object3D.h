@@ -90,7 +90,7 @@ public:
     bool Support() const noexcept { return dynamic_cast<const I *>(this) != nullptr; }
     template <class I>
     bool QueryIntf(I *&Obj) noexcept { Obj = dynamic_cast<I *>(this); return Obj != nullptr; }
-    TAppEnvironment *Environment() const noexcept;
+    TAppEnvironment *Environment() const;
 
     // --- state ------------------------------------------------------------
     bool Visible() const noexcept { return FVisible; }

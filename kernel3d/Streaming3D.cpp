@@ -1,4 +1,5 @@
 #include "kernel3d/Streaming3D.h"
+#include "kernel3d/Light3D.h"
 
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Model3D.h"
@@ -43,6 +44,7 @@ T3DRegisteredClasses::T3DRegisteredClasses()
     Add(TModel3D::StaticClass(), 1000, "Model");
     Add(T3DObjectList::StaticClass(), 1000, "List");
     Add(T3DObjectClone::StaticClass(), 1003, "Clone");
+    Add(TLightSource::StaticClass(), 1006, "Light");
 }
 
 T3DRegisteredClasses &T3DRegisteredClasses::Instance()

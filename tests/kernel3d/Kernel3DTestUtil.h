@@ -25,7 +25,8 @@ public:
     {
         bool first = true;
         for (int i = 0; i < 8; ++i) {
-            const TVector3d p = VectorTransform(TVector3d(i & 1 ? Size.x : 0, i & 2 ? Size.y : 0, i & 4 ? Size.z : 0), M);
+            // With perspective division, as meshes measure themselves in window matrices.
+            const TVector3d p = VectorTransformPerspective(TVector3d(i & 1 ? Size.x : 0, i & 2 ? Size.y : 0, i & 4 ? Size.z : 0), M);
             if (first) {
                 Min = Max = p;
                 first = false;
