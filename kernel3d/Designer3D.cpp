@@ -1,5 +1,6 @@
 #include "kernel3d/Designer3D.h"
 
+#include "kernel3d/Materials3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/Renderer3D.h"
 
@@ -13,6 +14,7 @@ TDesigner3D::TDesigner3D(TRenderer *ARender) : FUIDGen(std::make_unique<TUIDGene
     }
     FRender = ARender;
     FRender->SetDesigner(this);
+    FMtList = std::make_unique<TMaterialList>(FRender);
     T3DPtr<TModel3D> model = TObject3D::Create<TModel3D>(this);
     model->SetName(QStringLiteral("Model"));
     FModel = model.release();
@@ -23,6 +25,7 @@ TDesigner3D::~TDesigner3D()
     // The model goes before the generator its objects are registered in.
     TObject3DDelete()(FModel);
     FModel = nullptr;
+    FMtList.reset();
 }
 
 TObject3D *TDesigner3D::FindObject(int ID) const noexcept

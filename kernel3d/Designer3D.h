@@ -4,11 +4,13 @@
 // builds on this class.
 #pragma once
 
+#include "geometry/Geometry3D.h"
 #include "kernel3d/Kernel3DIDs.h"
 
 #include <memory>
 
 class TAppEnvironment;
+class TMaterialList;
 
 class TDesigner3D : public TObject
 {
@@ -25,6 +27,11 @@ public:
     TModel3D *Model() const noexcept { return FModel; }
     TRenderer *Render() const noexcept { return FRender; }
     TAppEnvironment *Environment() const noexcept { return FEnvironment; }
+    // The render materials of this designer's scene.
+    TMaterialList *MtList() const noexcept { return FMtList.get(); }
+    // The direction the active camera looks in (world axes); the view side
+    // overrides it, a designer without a view looks down the z axis.
+    virtual TVector3d ViewDirection() const { return TVector3d(0, 0, -1); }
     void SetEnvironment(TAppEnvironment *AValue) noexcept { FEnvironment = AValue; }
 
     TObject3D *FindObject(int ID) const noexcept;
@@ -53,6 +60,7 @@ private:
     std::unique_ptr<TRenderer> FOwnRender;
     TRenderer *FRender = nullptr;
     TModel3D *FModel = nullptr;   // owned: freed before the generator
+    std::unique_ptr<TMaterialList> FMtList;
     TAppEnvironment *FEnvironment = nullptr;
     int FRepaintRequests = 0;
     int FSceneChanges = 0;

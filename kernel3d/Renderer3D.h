@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class TVectorList;
+
 enum TRenderObjectState : uint8_t { rosNormal, rosSelected, rosHighlighted };
 
 class TRenderer : public TObject
@@ -42,6 +44,8 @@ public:
     // HasColor, its own colour (0x00BBGGRR) as the current colour.
     virtual void BeginObject(const TMatrix4 &, bool /*HasColor*/, uint32_t /*Color*/) {}
     virtual void EndObject(bool /*HasColor*/) {}
+    // Lines between the points 0-1, 2-3 … of Points (object coordinates).
+    virtual void DrawLines(const TVectorList & /*Points*/) {}
 
 private:
     TDesigner3D *FDesigner = nullptr;
