@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # benchmark-only peers
   libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev
+  # stroke font data of 3D texts, converted at build time
+  hershey-fonts-data
 )
 
 missing=()
