@@ -23,6 +23,10 @@ public:
     virtual void End() = 0;
     virtual void Vertex2d(double x, double y) = 0;
     virtual void Vertex3d(double x, double y, double z) = 0;
+    // An own colour (0x00BBGGRR, alpha 1) for what follows, and back to the
+    // colour before it (a GL target pushes the current-colour attribute).
+    virtual void PushColor(uint32_t /*Color*/) {}
+    virtual void PopColor() {}
 };
 
 // The process-wide target; drawing happens on the main thread only.

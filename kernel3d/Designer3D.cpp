@@ -5,6 +5,7 @@
 #include "kernel3d/GL2DPaint.h"
 #include "kernel3d/GLUTriangulator.h"
 #include "kernel3d/Light3D.h"
+#include "kernel3d/Materials3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/Renderer3D.h"
 #include "kernel3d/Viewport3D.h"
@@ -32,6 +33,7 @@ TDesigner3D::TDesigner3D(TRenderer *ARender)
     model->SetName(QStringLiteral("Model"));
     FModel = model.release();
     FActiveRoot = FModel;
+    FMtList = std::make_unique<TMaterialList>(FRender);
     FCanvas = std::make_unique<TGLCanvas>();
 }
 
@@ -45,6 +47,7 @@ TDesigner3D::~TDesigner3D()
     FLightList.reset();
     FLayerList.reset();
     FreeViewports();
+    FMtList.reset();
     FUIDGen.reset();
     FCanvas.reset();
     FOwnRender.reset();

@@ -6,6 +6,7 @@
 // shared between designers.
 #pragma once
 
+#include "geometry/Geometry3D.h"
 #include "kernel3d/Kernel3DIDs.h"
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/Viewport3D.h"
@@ -27,6 +28,7 @@ class TLightSource;
 class TLightSourceList;
 class TRayInfo;
 class TMaterial;
+class TMaterialList;
 class TList3D;
 struct TPlane;
 struct GLUtesselator;
@@ -59,6 +61,8 @@ public:
     bool AlwaysActiveCurrentLayer() const noexcept { return FAlwaysActiveCurrentLayer; }
     void SetAlwaysActiveCurrentLayer(bool V) noexcept { FAlwaysActiveCurrentLayer = V; }
     TLightSourceList *LightList() const noexcept { return FLightList.get(); }
+    // The render materials of this designer's scene.
+    TMaterialList *MtList() const noexcept { return FMtList.get(); }
     TGLCanvas *Canvas() const noexcept { return FCanvas.get(); }
     // The GL target of the overlay canvas: the view's context, or a recorder.
     IGLOverlay *GLTarget() const noexcept { return FGLTarget; }
@@ -149,6 +153,7 @@ public:
     TMatrix4 CurInvTransformMatrix() const;
     TVector3d CurViewPosition() const;
     TVector3d CurViewDirection() const;
+    TVector3d ViewDirection() const { return CurViewDirection(); }
 
     // --- conversions ---------------------------------------------------------------
     T2DPoint ModelToScreen(const TVector3d &Pos) const;
@@ -281,6 +286,7 @@ private:
     std::unique_ptr<TList3D> FLayerList;
     T3DObjectList *FActiveRoot = nullptr;
     bool FAlwaysActiveCurrentLayer = false;
+    std::unique_ptr<TMaterialList> FMtList;
     std::unique_ptr<TLightSourceList> FLightList;
     std::unique_ptr<TGLCanvas> FCanvas;
     IGLOverlay *FGLTarget = nullptr;

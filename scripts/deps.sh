@@ -14,6 +14,8 @@ PACKAGES=(
   libglu1-mesa-dev libgl-dev libgl1-mesa-dri xvfb xauth
   # benchmark-only peers
   libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev
+  # stroke font data of 3D texts, converted at build time
+  hershey-fonts-data
 )
 
 missing=()
