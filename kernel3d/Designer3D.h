@@ -10,6 +10,7 @@
 #include "kernel3d/Kernel3DIDs.h"
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/Viewport3D.h"
+#include "kernel3d/Snapping3D.h"
 #include "geometry/Geometry3D.h"
 #include "platform/Events.h"
 
@@ -203,6 +204,26 @@ public:
     bool IsPointVisible(const TVector3d &P, bool IgnoreDrawMode);
     bool Get3DNormal(double xp, double yp, TVector3d &Normal);
     TLightSource *GetLightAtPos(int x, int y, bool &Target);
+
+    // --- snapping (window pixels, y downward) ------------------------------------------
+    // The object of the best characteristic point of a requested type within
+    // Distance of the cursor, nil when none. Distance comes in as the search
+    // radius and PointType as the type that ties start from; both describe
+    // the point found.
+    TObject3D *FindBindingPoint(TPoint Cursor, TVector3d &Pos, TBindPointTypes Types, double &Distance,
+                                TBindPointType &PointType, IBindAnchor *Anchor = nullptr,
+                                const T3DPointFilter &Filter = {});
+    // The best edge under Root near the cursor; with List, every edge within
+    // Distance is appended to it once.
+    T3DEdge *FindEdgeList(TObject3D *Root, TPoint CursorPos, double Distance, std::vector<T3DEdge *> *List,
+                          const T3DEdgeFilter &Filter, bool CheckVisibility);
+    T3DEdge *FindEdge(TPoint CursorPos, double SearchDistance, const T3DEdgeFilter &Filter, bool CheckVisibility);
+    T3DEdge *FindEdge(TObject3D *Root, TPoint CursorPos, double SearchDistance, const T3DEdgeFilter &Filter,
+                      bool CheckVisibility);
+    // The nearest edge, or the nearest crossing of two edges near the cursor
+    // (then Edge is nil). A negative Distance searches within 12 pixels.
+    bool FindEdgeIntPoint(TPoint CursorPos, bool SkewLines, TVector3d &Pos, T3DEdge *&Edge, double Distance);
+    double PointToEdgeDistance(TPoint Point, const T3DEdge *Edge) const;
 
     // --- settings -------------------------------------------------------------------
     uint32_t SelectionColor() const noexcept { return FSelectionColor; }

@@ -6,6 +6,7 @@
 #include "kernel3d/Light3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/ObjectList3D.h"
+#include "kernel3d/Triangles3D.h"
 #include "kernel3d/Viewport3D.h"
 
 #include <cmath>
@@ -71,6 +72,33 @@ bool TRayInfo::IntersectSize(const TObject3D *Obj) const noexcept
     const double b = 2 * (v * FDirection);
     const double c = v * v - Obj->SphereRad() * Obj->SphereRad();
     return b * b - 4 * c > 0;
+}
+
+void TRayInfo::Intersect(const T3DTriangle *Tri)
+{
+    if (!FIntersectBackFaces && !(Tri->Normal * FDirection < -GeomAccuracy))
+        return;
+    if (!RayTriangleIntersect(FPosition, FDirection, Tri->Vertex1, Tri->Vertex2, Tri->Vertex3, FDistance))
+        return;
+    FIntersected = true;
+    FMaterial = Tri->Owner ? Tri->Owner->Material() : nullptr;
+    FObject3D = Tri->Owner ? Tri->Owner->Owner() : nullptr;
+    FTriangle = Tri;
+}
+
+TVector3d TRayInfo::InterNormal() const
+{
+    if (!FObject3D)
+        throw E3DError(QStringLiteral("No intersection objects found"));
+    if (!FTriangle)
+        throw E3DError(QStringLiteral("No intersection triangles found"));
+    return FObject3D->NObjectToGlobal(FTriangle->Normal);
+}
+
+void TTriangleList::RayIntersect(TRayInfo &Ray) const
+{
+    for (const T3DTriangle &t : FList)
+        Ray.Intersect(&t);
 }
 
 void TRayInfo::SetHit(TObject3D *Obj, const T3DTriangle *Tri, TMaterial *Mt) noexcept

@@ -16,6 +16,7 @@
 class TExStream;
 class TStream;
 class TMaterial;
+class TRayInfo;
 class TSilhouetteData;
 class TTriangleList;
 class T3DEdgeList;
@@ -138,6 +139,8 @@ public:
     // The box of the vertices transformed by Mt (with perspective division);
     // an empty list gives (-1,-1,-1)..(1,1,1) and false.
     bool CalculateGabarits(TVector3d &Min, TVector3d &Max, const TMatrix4 &Mt) const noexcept;
+    // Every triangle tested by the ray query in order.
+    void RayIntersect(TRayInfo &Ray) const;
     // Silhouette lines for the view direction Dir (made on first use).
     void PrepareBoundary(const TVector3d &Dir);
     void DrawBoundary(TRenderer *Render) const;
