@@ -1,5 +1,6 @@
 #include "kernel3d/Designer3D.h"
 
+#include "kernel3d/C3DInterface.h"
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/Renderer3D.h"
@@ -41,4 +42,12 @@ TObject3D *TDesigner3D::FindObject(const T3DObjectClass *ObjClass) const noexcep
 void TDesigner3D::SetModelAccuracy(double AValue) noexcept
 {
     FModelAccuracy = std::clamp(AValue, 0.001, 1.0);
+}
+
+void TDesigner3D::SetC3D(bool AValue)
+{
+    if (AValue == FC3D)
+        return;
+    FC3D = AValue && LoadC3DAPI();
+    FModel->Build();
 }

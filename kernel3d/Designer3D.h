@@ -32,6 +32,8 @@ public:
     // The direction the active camera looks in (world axes); the view side
     // overrides it, a designer without a view looks down the z axis.
     virtual TVector3d ViewDirection() const { return TVector3d(0, 0, -1); }
+    // Whether the active camera projects in perspective (view side, as above).
+    virtual bool Perspective() const { return false; }
     void SetEnvironment(TAppEnvironment *AValue) noexcept { FEnvironment = AValue; }
 
     TObject3D *FindObject(int ID) const noexcept;
@@ -55,6 +57,14 @@ public:
     uint32_t SelectionLinesColor() const noexcept { return FSelectionLinesColor; }
     uint32_t HighlightedColor() const noexcept { return FHighlightedColor; }
 
+    // Bodies are built through the external solid-modelling kernel. Switching
+    // on loads its library and stays off when that fails; either way the
+    // model is rebuilt.
+    bool C3D() const noexcept { return FC3D; }
+    void SetC3D(bool AValue);
+    // Told of a body whose build through that kernel failed.
+    TMethod<TObject3D *> C3DBuildError;
+
 private:
     std::unique_ptr<TUIDGenerator> FUIDGen;
     std::unique_ptr<TRenderer> FOwnRender;
@@ -66,6 +76,7 @@ private:
     int FSceneChanges = 0;
     double FModelAccuracy = 0.25;
     bool FDrawLimits = false;
+    bool FC3D = false;
     uint32_t FLinesColor = 0;
     uint32_t FGreyLinesColor = 0xA0A0A0;
     uint32_t FSelectionLinesColor = 0xFF0000;

@@ -10,6 +10,10 @@
 #include <vector>
 
 class TVectorList;
+class TTriMesh;
+
+// What the current pass outputs.
+enum TRendererMode : uint8_t { rmLines, rmFill, rmLinesFill };
 
 enum TRenderObjectState : uint8_t { rosNormal, rosSelected, rosHighlighted };
 
@@ -46,12 +50,17 @@ public:
     virtual void EndObject(bool /*HasColor*/) {}
     // Lines between the points 0-1, 2-3 … of Points (object coordinates).
     virtual void DrawLines(const TVectorList & /*Points*/) {}
+    // All triangle lists of a mesh.
+    virtual void DrawMesh(TTriMesh * /*Mesh*/) {}
+    TRendererMode Mode() const noexcept { return FMode; }
+    void SetMode(TRendererMode AValue) noexcept { FMode = AValue; }
 
 private:
     TDesigner3D *FDesigner = nullptr;
     std::vector<TRenderObjectState> FSelState;
     bool FModelChanged = false;
     bool FForceGreyLinesColor = false;
+    TRendererMode FMode = rmFill;
 };
 
 // The renderer of a designer without a view.
