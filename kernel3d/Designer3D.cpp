@@ -1,5 +1,6 @@
 #include "kernel3d/Designer3D.h"
 
+#include "kernel3d/C3DInterface.h"
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/DSLog.h"
 #include "kernel3d/GL2DPaint.h"
@@ -595,12 +596,10 @@ void TDesigner3D::SetQualityLighting(bool V)
     Repaint();
 }
 
-void TDesigner3D::SetC3D(bool V)
+void TDesigner3D::SetC3D(bool AValue)
 {
-    if (V == FC3D)
+    if (AValue == FC3D)
         return;
-    // The external solid kernel is a companion library that this build
-    // does not ship, so switching on finds nothing to load.
-    FC3D = false;
+    FC3D = AValue && LoadC3DAPI();
     FModel->Build();
 }

@@ -275,12 +275,6 @@ public:
     void SetPrecisionDigitsCount(int V);
     int SizeDigitsCount() const noexcept { return FSizeDigitsCount; }
     void SetSizeDigitsCount(int V) noexcept { FSizeDigitsCount = V; }
-    bool C3D() const noexcept { return FC3D; }
-    // The solid-kernel library is not part of this build: switching on
-    // finds none and stays off.
-    void SetC3D(bool V);
-    const T3DObjectActionProc &C3DBuildError() const noexcept { return FC3DBuildError; }
-    void SetC3DBuildError(const T3DObjectActionProc &E) noexcept { FC3DBuildError = E; }
 
     // --- hooks ------------------------------------------------------------------------
     T2DPaintEvent On2DPaint, On2DPaintForAction;
@@ -288,6 +282,14 @@ public:
     TRenderEvent AfterDrawModel, AfterDrawModelForAction, AfterDrawModelForProperties;
     TRenderEvent BeforeDrawModel, BeforeDrawModelForAction;
     TViewRenderEvent OnDrawView2D, OnDrawView2DAction;
+
+    // Bodies are built through the external solid-modelling kernel. Switching
+    // on loads its library and stays off when that fails; either way the
+    // model is rebuilt.
+    bool C3D() const noexcept { return FC3D; }
+    void SetC3D(bool AValue);
+    // Told of a body whose build through that kernel failed.
+    TMethod<TObject3D *> C3DBuildError;
 
 private:
     friend class TViewport3D;
@@ -343,7 +345,6 @@ private:
     int FRepaintRequests = 0;
     int FSceneChanges = 0;
     bool FC3D = false;
-    T3DObjectActionProc FC3DBuildError;
     TObject *FTagObject = nullptr;
     std::function<uint32_t()> FTickSource;
 };

@@ -118,7 +118,7 @@ public:
 protected:
     void SetRendering(bool Value) noexcept { FRendering = Value; }
 
-    TRendererMode FMode = rmLinesFill;
+    TRendererMode FMode = rmFill;
     TDesigner3D *FDS = nullptr;
     TCamera3D *FCamera = nullptr;
     uint32_t FLinesColor = 0, FHighlightedColor = 0, FSelectionColor = 0;

@@ -12,6 +12,7 @@
 
 #include <QFile>
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -200,10 +201,19 @@ void MakeFont(const QString &Dir, TFont3D &Font)
         const TFace &f = qstrcmp(src.Face, "mathupp") == 0 ? math
                          : qstrcmp(src.Face, "markers") == 0 ? markers
                                                              : symbolic;
+        TGlyph g = Glyph(f, src.Code);
+        // Drafting signs advance at least 0.3 of the text size: a narrow
+        // sign (the dot) gets equal bearings on both sides.
+        const int minWidth = int(std::ceil(0.3 / Scale));
+        if (g.Right - g.Left < minWidth) {
+            const int pad = minWidth - (g.Right - g.Left);
+            g.Left -= pad / 2;
+            g.Right += pad - pad / 2;
+        }
         if (i == 0)
-            SetDiameter(*Font.GetSpcSymbol(1), Glyph(f, src.Code));
+            SetDiameter(*Font.GetSpcSymbol(1), g);
         else
-            SetGlyph(*Font.GetSpcSymbol(i + 1), Glyph(f, src.Code));
+            SetGlyph(*Font.GetSpcSymbol(i + 1), g);
     }
 }
 

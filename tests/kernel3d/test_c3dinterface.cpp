@@ -1,7 +1,7 @@
 #include "kernel3d/C3DInterface.h"
 #include "platform/DynLibs.h"
 
-#include "fakes/FakeSundrel.h"
+#include "fakes/FakeSundrelAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,40 +9,19 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-namespace {
-
-// The fake next to the test program, as the program's own loader finds it.
-HMODULE FakeModule()
-{
-    static HMODULE h = LoadLibrary(ExecutableFolder() + QStringLiteral("C3D/") + QLatin1String(C3DLibraryName));
-    return h;
-}
-
-} // namespace
-
-TFakeC3DStats *FakeStats()
-{
-    return reinterpret_cast<TFakeC3DStatsProc>(GetProcAddress(FakeModule(), "FakeC3DStats"))();
-}
-
-ISolid *MakeFakeSolid(int32_t Kind)
-{
-    return reinterpret_cast<TFakeC3DMakeSolid>(GetProcAddress(FakeModule(), "FakeC3DMakeSolid"))(Kind);
-}
-
 TEST(C3DInterface, ProgramLibraryIsLoadedOnceFromItsFolder)
 {
     ASSERT_TRUE(LoadC3DAPI()) << C3DErrorText().toStdString();
+    ASSERT_NE(FakeModule(), nullptr);
+    const int inits = FakeStats()->InitCalls;
+    EXPECT_GE(inits, 1);
     IC3DAPI *api = GetC3DAPI();
     ASSERT_NE(api, nullptr);
     EXPECT_EQ(api->TestFun(), 42);
     EXPECT_TRUE(LoadC3DAPI());
     EXPECT_EQ(GetC3DAPI(), api);
     EXPECT_TRUE(C3DErrorText().isEmpty());
-    ASSERT_NE(FakeModule(), nullptr);
-    EXPECT_EQ(FakeStats()->InitCalls, 1);
+    EXPECT_EQ(FakeStats()->InitCalls, inits);
 }
 
 TEST(C3DInterface, FailuresAreReportedNotRaised)

@@ -15,15 +15,16 @@ bool EmptySymbol(const TFont3DSymbol *S)
 }
 
 // Every point of the symbol lies within its advance (with the usual
-// bearing slack) and between the descender and the accent line.
-void ExpectWithinMetrics(const TFont3DSymbol *S, const char *What)
+// bearing slack) and between the descender and the accent line (tall signs
+// such as the integral reach higher).
+void ExpectWithinMetrics(const TFont3DSymbol *S, const char *What, float Top = 1.4f)
 {
     for (int i = 0; i < S->Lines().Count(); ++i) {
         const TVector2f p = S->Lines()[i];
         EXPECT_GE(p.x, -0.01f) << What;
         EXPECT_LE(p.x, S->IncX() + 0.2) << What;
         EXPECT_GE(p.y, -0.5f) << What;
-        EXPECT_LE(p.y, 1.4f) << What;
+        EXPECT_LE(p.y, Top) << What;
     }
 }
 
@@ -127,7 +128,9 @@ TEST(Font3D, ProgramFontCoversItsCodes)
     }
     for (int i = 1; i <= TFont3D::SpcSymbolCount; ++i) {
         EXPECT_GT(font.GetSpcSymbol(i)->Lines().Count(), 0) << i;
-        EXPECT_GT(font.GetSpcSymbol(i)->IncX(), 0.2) << i;
+        EXPECT_GE(font.GetSpcSymbol(i)->IncX(), 0.3) << i;
+        EXPECT_LE(font.GetSpcSymbol(i)->IncX(), 3.4) << i;
+        ExpectWithinMetrics(font.GetSpcSymbol(i), "drafting sign", 1.6f);
     }
     // Capitals stand on the baseline and reach about 0.95, Latin and Cyrillic alike.
     for (int c : {int('A'), int('H'), 0xC1 /* Б */, 0xDF /* Я */}) {

@@ -225,7 +225,7 @@ TEST(Renderer, SelectionTicksAndHighlightPasses)
     EXPECT_EQ(r.Log, QStringList({"color ff00ff 1", "fill", "depth off", "depth off", "outline", "color 20000000 0.25",
                                   "width 2"}));
     EXPECT_EQ(r.State(), rosNormal);
-    EXPECT_EQ(r.Mode(), rmLinesFill);
+    EXPECT_EQ(r.Mode(), rmFill);
     r.Log.clear();
     r.DrawHighlighted(a, clNoColor3D, 0.5);
     EXPECT_EQ(r.Log[5], QStringLiteral("color 9f009f 0"));
