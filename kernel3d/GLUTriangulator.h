@@ -35,7 +35,8 @@ class TVectorList;
 // A triangle list that fills itself from one or several closed contours of
 // one plane (outer boundary and holes): triangles with the given normal,
 // texture coordinates x, y and the contour sides flagged as edges. It runs
-// the tessellator of its owning mesh's designer.
+// the tessellator of its owning mesh's designer. Like every list of a mesh
+// it belongs to that mesh once made: new TGLUTriangulator(Mesh).
 class TGLUTriangulator : public TTriangleList, private IGLUTessSink
 {
 public:

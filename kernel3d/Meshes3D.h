@@ -69,6 +69,8 @@ public:
     bool CalculateGabarits(TVector3d &Min, TVector3d &Max, const TMatrix4 &Mt) const override;
     bool IsMaterialUse(const TObject *Mt) const override;
     double MaterialSurfaceArea(const TObject *Mt) const override;
+    // In the mesh's coordinates, when the ray may hit the mesh at all.
+    void RayIntersect(TRayInfo &Ray) override;
 
 protected:
     void TriangleListAttached(TTriangleList *List) override;

@@ -4,6 +4,7 @@
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Light3D.h"
+#include "kernel3d/Meshes3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/ObjectList3D.h"
 #include "kernel3d/Triangles3D.h"
@@ -81,8 +82,11 @@ void TRayInfo::Intersect(const T3DTriangle *Tri)
     if (!RayTriangleIntersect(FPosition, FDirection, Tri->Vertex1, Tri->Vertex2, Tri->Vertex3, FDistance))
         return;
     FIntersected = true;
+    TObject3D *owner = Tri->Owner ? Tri->Owner->Owner() : nullptr;
     FMaterial = Tri->Owner ? Tri->Owner->Material() : nullptr;
-    FObject3D = Tri->Owner ? Tri->Owner->Owner() : nullptr;
+    if (!FMaterial && owner && owner->IsMesh())
+        FMaterial = static_cast<TTriMesh *>(owner)->Material();
+    FObject3D = owner;
     FTriangle = Tri;
 }
 
@@ -99,6 +103,15 @@ void TTriangleList::RayIntersect(TRayInfo &Ray) const
 {
     for (const T3DTriangle &t : FList)
         Ray.Intersect(&t);
+}
+
+void TTriMesh::RayIntersect(TRayInfo &Ray)
+{
+    Ray.Push(this);
+    if (Ray.CanIntersect(this))
+        for (const auto &l : FTriLists)
+            l->RayIntersect(Ray);
+    Ray.Pop();
 }
 
 void TRayInfo::SetHit(TObject3D *Obj, const T3DTriangle *Tri, TMaterial *Mt) noexcept
@@ -315,4 +328,49 @@ TLightSource *TDesigner3D::GetLightAtPos(int x, int y, bool &Target)
         }
     }
     return nullptr;
+}
+
+namespace {
+// The nearest front-facing triangle of the solid bodies under the ray; T
+// only shrinks, so the last normal kept is the nearest one's.
+void NormalWalk(T3DObjectList *L, const TVector3d &Pos, const TVector3d &Dir, double &T, TVector3d &Normal,
+                bool &Found)
+{
+    for (int i = 0; i < L->Count(); ++i) {
+        TObject3D *o = L->GetObjectByIndex(i);
+        if (!o->Visible() || o->RayTraced() != 1)
+            continue;
+        if (o->List()) {
+            NormalWalk(static_cast<T3DObjectList *>(o), Pos, Dir, T, Normal, Found);
+            continue;
+        }
+        if (!o->InheritsFrom(TSolidBody::StaticClass()))
+            continue;
+        const auto *body = static_cast<TSolidBody *>(o);
+        const TMatrix4 g = body->GlobalMatrix();
+        const TMatrix4 inv = MatrixInvert(g);
+        const TVector3d p = VectorTransform(Pos, inv);
+        const TVector3d d = VectorRotate(Dir, inv);
+        const TVector3d v = p - body->GCenter();
+        const double b = 2 * (v * d);
+        if (b * b - 4 * (v * v - body->SphereRad() * body->SphereRad()) < 0)
+            continue;
+        for (int k = 0; k < body->TriListsCount(); ++k)
+            for (const T3DTriangle &t : *body->GetTriList(k))
+                if (t.Normal * d < 0 && RayTriangleIntersect(p, d, t.Vertex1, t.Vertex2, t.Vertex3, T)) {
+                    Normal = VectorRotate(t.Normal, g);
+                    Found = true;
+                }
+    }
+}
+} // namespace
+
+bool TDesigner3D::Get3DNormal(double xp, double yp, TVector3d &Normal)
+{
+    TVector3d pos, dir;
+    GetRayFromPoint(xp, yp, pos, dir);
+    double T = (Camera()->PerspAspect() + 1) * FModel->SphereRad();
+    bool found = false;
+    NormalWalk(FModel, pos, dir, T, Normal, found);
+    return found;
 }

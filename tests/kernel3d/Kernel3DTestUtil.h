@@ -3,8 +3,8 @@
 
 #include "kernel3d/Kernel3D.h"
 #include "core/XBSFormat.h"
+#include "kernel3d/Meshes3D.h"
 #include "kernel3d/RayInfo3D.h"
-#include "kernel3d/Triangles3D.h"
 
 #include <gtest/gtest.h>
 
@@ -71,61 +71,20 @@ class TTestUnregistered : public TTestBox
     TV_3D_CLASS(TTestUnregistered)
 };
 
-// A body made of triangle lists, picked the way meshes are: the ray enters
-// its coordinates, asks whether it may hit it, then tests every triangle.
-class TTestBody : public TObject3D, public ITriangleListOwner
+// The six faces of the box A..B added to Mesh, normals outward, outlines
+// flagged as edges.
+inline void AddBoxFaces(TTriMesh *Mesh, const TVector3d &A, const TVector3d &B)
 {
-    TV_3D_CLASS(TTestBody)
-public:
-    std::vector<std::unique_ptr<TTriangleList>> Lists;
-
-    TTriangleList *NewList()
-    {
-        Lists.push_back(std::make_unique<TTriangleList>(this, static_cast<TMaterial *>(nullptr)));
-        return Lists.back().get();
-    }
-    // The six faces of the box Min..Max, normals outward, outlines as edges.
-    void AddBox(const TVector3d &A, const TVector3d &B)
-    {
-        TTriangleList *l = Lists.empty() ? NewList() : Lists.back().get();
-        const TVector3d d = B - A;
-        l->AddRect(A, {0, d.y, 0}, {d.x, 0, 0}, false, true);              // z = min, facing -z
-        l->AddRect({A.x, A.y, B.z}, {d.x, 0, 0}, {0, d.y, 0}, false, true); // z = max, facing +z
-        l->AddRect(A, {0, 0, d.z}, {0, d.y, 0}, false, true);              // x = min
-        l->AddRect({B.x, A.y, A.z}, {0, d.y, 0}, {0, 0, d.z}, false, true); // x = max
-        l->AddRect(A, {d.x, 0, 0}, {0, 0, d.z}, false, true);              // y = min
-        l->AddRect({A.x, B.y, A.z}, {0, 0, d.z}, {d.x, 0, 0}, false, true); // y = max
-        SizeChanged();
-    }
-    void TriangleListAttached(TTriangleList *) override {}
-    void TriangleListDetached(TTriangleList *) override {}
-    bool CalculateGabarits(TVector3d &Min, TVector3d &Max, const TMatrix4 &M) const override
-    {
-        bool found = false;
-        for (const auto &l : Lists) {
-            TVector3d a, b;
-            if (!l->CalculateGabarits(a, b, M))
-                continue;
-            if (!found) {
-                Min = a;
-                Max = b;
-            } else {
-                VectorMin(Min, a, Min);
-                VectorMax(Max, b, Max);
-            }
-            found = true;
-        }
-        return found;
-    }
-    void RayIntersect(TRayInfo &Ray) override
-    {
-        Ray.Push(this);
-        if (Ray.CanIntersect(this))
-            for (const auto &l : Lists)
-                l->RayIntersect(Ray);
-        Ray.Pop();
-    }
-};
+    TTriangleList *l = Mesh->TriListsCount() ? Mesh->GetTriList(Mesh->TriListsCount() - 1) : Mesh->NewTriList(nullptr);
+    const TVector3d d = B - A;
+    l->AddRect(A, {0, d.y, 0}, {d.x, 0, 0}, false, true);              // z = min, facing -z
+    l->AddRect({A.x, A.y, B.z}, {d.x, 0, 0}, {0, d.y, 0}, false, true); // z = max, facing +z
+    l->AddRect(A, {0, 0, d.z}, {0, d.y, 0}, false, true);              // x = min
+    l->AddRect({B.x, A.y, A.z}, {0, d.y, 0}, {0, 0, d.z}, false, true); // x = max
+    l->AddRect(A, {d.x, 0, 0}, {0, 0, d.z}, false, true);              // y = min
+    l->AddRect({A.x, B.y, A.z}, {0, 0, d.z}, {d.x, 0, 0}, false, true); // y = max
+    Mesh->SizeChanged();
+}
 
 // Registers the test classes once (stream IDs and names the kernel never uses).
 void RegisterTestClasses();

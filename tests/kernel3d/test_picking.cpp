@@ -18,10 +18,10 @@ struct Picking : Kernel3DTest
         DS.SetAnimateTime(0);
         DS.Camera()->SetPerspective(false);
     }
-    TTestBody *Mesh(const TVector3d &A, const TVector3d &B, T3DObjectList *Owner = nullptr)
+    TSolidBody *Mesh(const TVector3d &A, const TVector3d &B, T3DObjectList *Owner = nullptr)
     {
-        auto *m = TObject3D::CreateOwned<TTestBody>(Owner ? Owner : M);
-        m->AddBox(A, B);
+        auto *m = TObject3D::CreateOwned<TSolidBody>(Owner ? Owner : M);
+        AddBoxFaces(m, A, B);
         return m;
     }
     // The whole pixel nearest to a model point.
@@ -39,7 +39,7 @@ struct Picking : Kernel3DTest
 
 TEST_F(Picking, EmptySpaceAndNearestHit)
 {
-    TTestBody *far = Mesh({0, 0, 0}, {10, 10, 10});
+    TSolidBody *far = Mesh({0, 0, 0}, {10, 10, 10});
     Fit();
     TVector3d pos(7, 7, 7);
     EXPECT_FALSE(DS.Get3DPoint(1, 1, pos));
@@ -54,16 +54,20 @@ TEST_F(Picking, EmptySpaceAndNearestHit)
     ASSERT_TRUE(DS.Get3DPoint(c.X, c.Y, pos));
     EXPECT_NEAR(pos.z, 10, 1e-6);
     ExpectVec(DS.GetHitInfo(c.X, c.Y)->InterNormal(), {0, 0, 1});
+    TVector3d n;
+    ASSERT_TRUE(DS.Get3DNormal(c.X, c.Y, n));
+    ExpectVec(n, {0, 0, 1});
+    EXPECT_FALSE(DS.Get3DNormal(1, 1, n));
 
     // A nearer body added later, and one added inside a moved group.
     // The camera takes the model's depth when it is fitted again.
-    TTestBody *nearer = Mesh({2, 2, 20}, {8, 8, 25});
+    TSolidBody *nearer = Mesh({2, 2, 20}, {8, 8, 25});
     Fit();
     const TPoint c1 = RayPixel({5, 5, 25});
     EXPECT_EQ(DS.Get3DObject(c1.X, c1.Y), nearer);
     TTestGroup *g = NewGroup();
     g->SetPosition({0, 0, 30});
-    TTestBody *inGroup = Mesh({4, 4, 0}, {6, 6, 1}, g);
+    TSolidBody *inGroup = Mesh({4, 4, 0}, {6, 6, 1}, g);
     Fit();
     const TPoint c2 = RayPixel({5, 5, 31});
     EXPECT_EQ(DS.Get3DObject(c2.X, c2.Y), inGroup);
@@ -74,7 +78,7 @@ TEST_F(Picking, EmptySpaceAndNearestHit)
 
 TEST_F(Picking, FiltersOfTheQuery)
 {
-    TTestBody *a = Mesh({0, 0, 0}, {10, 10, 10});
+    TSolidBody *a = Mesh({0, 0, 0}, {10, 10, 10});
     Fit();
     const TPoint c = RayPixel({5, 5, 10});
     a->SetVisible(false);
@@ -92,8 +96,8 @@ TEST_F(Picking, FiltersOfTheQuery)
     r->SetExcludedObject(nullptr);
 
     // A face turned away from the viewer.
-    auto *back = TObject3D::CreateOwned<TTestBody>(M);
-    back->NewList()->AddRect({0, 0, 20}, {10, 0, 0}, {0, -10, 0}, false, false);
+    auto *back = TObject3D::CreateOwned<TTriMesh>(M);
+    back->NewTriList(nullptr)->AddRect({0, 0, 20}, {10, 0, 0}, {0, -10, 0}, false, false);
     back->SizeChanged();
     Fit();
     const TPoint b = RayPixel({5, -5, 20});
@@ -108,7 +112,7 @@ TEST_F(Picking, FiltersOfTheQuery)
 
 TEST_F(Picking, ClonesReportThemselves)
 {
-    TTestBody *src = Mesh({0, 0, 0}, {10, 10, 10});
+    TSolidBody *src = Mesh({0, 0, 0}, {10, 10, 10});
     auto *clone = TObject3D::CreateOwned<T3DObjectClone>(M);
     clone->SetOriginal(src);
     clone->SetPosition({50, 0, 0});
@@ -370,9 +374,9 @@ void Square(TVectorList &L, double x0, double y0, double s, bool Closed)
 
 TEST_F(Picking, TriangulatesSquaresAndRings)
 {
-    auto *mesh = TObject3D::CreateOwned<TTestBody>(M);
+    auto *mesh = TObject3D::CreateOwned<TTriMesh>(M);
     for (bool closed : {true, false}) {
-        TGLUTriangulator tri(mesh);
+        TGLUTriangulator &tri = *new TGLUTriangulator(mesh);   // the mesh owns it
         TVectorList sq;
         Square(sq, 0, 0, 10, closed);
         tri.Triangulate(sq, {0, 0, 1});
@@ -388,7 +392,7 @@ TEST_F(Picking, TriangulatesSquaresAndRings)
         EXPECT_EQ(flagged, 4) << "the four sides, not the diagonal";
         EXPECT_DOUBLE_EQ(Area(tri), 100);
     }
-    TGLUTriangulator ring(mesh);
+    TGLUTriangulator &ring = *new TGLUTriangulator(mesh);
     TVectorList outer, inner, two;
     Square(outer, 0, 0, 10, false);
     Square(inner, 3, 3, 4, false);
@@ -402,8 +406,8 @@ TEST_F(Picking, TriangulatesSquaresAndRings)
 
 TEST_F(Picking, CombinedVerticesCountPerPolygon)
 {
-    auto *mesh = TObject3D::CreateOwned<TTestBody>(M);
-    TGLUTriangulator tri(mesh);
+    auto *mesh = TObject3D::CreateOwned<TTriMesh>(M);
+    TGLUTriangulator &tri = *new TGLUTriangulator(mesh);
     // N horizontal and N vertical strips cross in 4 N² new points.
     auto strips = [](int N, std::vector<TVectorList> &store) {
         store.clear();

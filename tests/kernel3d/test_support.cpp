@@ -5,7 +5,6 @@
 TV_3D_CLASS_IMPL(TTestBox, TObject3D);
 TV_3D_CLASS_IMPL(TTestGroup, T3DObjectList);
 TV_3D_CLASS_IMPL(TTestUnregistered, TTestBox);
-TV_3D_CLASS_IMPL(TTestBody, TObject3D);
 
 void RegisterTestClasses()
 {
