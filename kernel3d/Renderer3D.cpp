@@ -2,6 +2,9 @@
 
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Font3D.h"
+#include "kernel3d/Materials3D.h"
+#include "kernel3d/Meshes3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/ObjectList3D.h"
 #include "geometry/VectorListsLib.h"
@@ -10,9 +13,12 @@
 #include <cmath>
 
 TRenderer::TRenderer()
+    : FFont(std::make_unique<TFont3D>()), FNullMaterial(std::make_unique<TMaterial>(QStringLiteral("~$$$Null$$$")))
 {
     FSelState.reserve(32);
     FSelState.push_back(rosNormal);
+    FNullMaterial->SetColorUse(true);
+    FNullMaterial->SetDiffuseColor(255);
 }
 
 TRenderer::~TRenderer() = default;
@@ -38,7 +44,19 @@ void TRenderer::PopState() noexcept
 void TRenderer::SetSelectedMaterial(TMaterial *Value)
 {
     FSelectedMaterial = Value;
+    if (Value && FDS)
+        for (TObject3D *o : FDS->Model()->Enumerate(TTriMesh::StaticClass())) {
+            auto *mesh = static_cast<TTriMesh *>(o);
+            for (int i = 0; i < mesh->TriListsCount(); ++i)
+                if (mesh->GetTriList(i)->Material() == Value)
+                    mesh->GetTriList(i)->SetEdgeFlags(false, false, 1.0);
+        }
     Repaint();
+}
+
+void TRenderer::SetNullMaterial(const TMaterial *Value)
+{
+    FNullMaterial->Assign(Value);
 }
 
 void TRenderer::SetDrawNullMaterialAsDefault(bool Value)
@@ -159,6 +177,58 @@ void TRenderer::DrawObj(TObject3D *Obj)
     TMatrix4 zero{};
     Obj->PrepareToDraw(zero);
     Obj->DrawInRenderer(this);
+}
+
+void TRenderer::FlashTriList(const TTriangleList *TriList, uint32_t Time)
+{
+    TObject3DPtr body;
+    if (TriList) {
+        T3DPtr<TTriMesh> mesh = TObject3D::CreateTemp<TTriMesh>(FDS);
+        auto *copy = new TTriangleList(mesh.get(), QString());   // the mesh owns it
+        copy->Assign(*TriList);
+        if (TriList->Owner())
+            copy->Transform(TriList->Owner()->GlobalMatrix(), true);
+        mesh->SizeChanged();
+        body.reset(mesh.release());
+    }
+    FlashBody(std::move(body), Time);
+}
+
+void TRenderer::DrawText(const TVector3d &Pos, const QString &Text, double Size, double Angle)
+{
+    if (!Rendering())
+        return;
+    const QByteArray bytes = UnicodeToAnsi(Text);
+    TMatrix3D m;
+    m.Translate(Pos);
+    m.Scale(std::abs(Size), Size, 1);
+    m.Multiply(MakeShearMatrix(std::tan(M_PI / 2 - Angle)));
+    TFont3D *font = GetFont();
+    for (const char ch : bytes) {
+        const TFont3DSymbol *sym = font->GetSymbol(static_cast<uint8_t>(ch));
+        if (!sym)
+            continue;
+        BeginObject(m.Matrix, false, 0);
+        try {
+            DrawLines(sym->Lines());
+        } catch (...) {
+            EndObject(false);
+            throw;
+        }
+        EndObject(false);
+        m.Translate(sym->IncX(), 0, 0);
+    }
+}
+
+double TRenderer::TextLength(const QString &Text, double Size, double Angle)
+{
+    double sum = 0;
+    TFont3D *font = GetFont();
+    for (const char ch : UnicodeToAnsi(Text))
+        if (const TFont3DSymbol *sym = font->GetSymbol(static_cast<uint8_t>(ch)))
+            sum += sym->IncX();
+    const double L = Size * sum;
+    return L > 0 ? L + Size * std::tan(M_PI / 2 - Angle) : L;
 }
 
 void TRenderer::DrawHighlighted(TObject3D *Obj, uint32_t Color, double Transparency)

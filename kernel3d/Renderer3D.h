@@ -10,9 +10,13 @@
 #include "kernel3d/Viewport3D.h"
 #include "geometry/Geometry3D.h"
 
+#include <QString>
+
+#include <memory>
 #include <vector>
 
 class TCamera3D;
+class TFont3D;
 class TMaterial;
 class TTriangleList;
 class TTriMesh;
@@ -55,6 +59,12 @@ public:
     void SetSelectedMaterial(TMaterial *Value);
     bool DrawNullMaterialAsDefault() const noexcept { return FDrawNullMaterialAsDefault; }
     void SetDrawNullMaterialAsDefault(bool Value);
+    // The material of surfaces without one ("~$$$Null$$$", red); setting it
+    // copies the values of Value.
+    TMaterial *NullMaterial() const noexcept { return FNullMaterial.get(); }
+    void SetNullMaterial(const TMaterial *Value);
+    TFont3D *Font() { return GetFont(); }
+    virtual TFont3D *GetFont() { return FFont.get(); }
     bool ForceGreyLinesColor() const noexcept { return FForceGreyLinesColor; }
     void SetForceGreyLinesColor(bool AValue) noexcept { FForceGreyLinesColor = AValue; }
     int LockLevel() const noexcept { return FLockLevel; }
@@ -103,6 +113,17 @@ public:
 
     // Draws Obj alone with its world placement, without the tree's draw order.
     void DrawObj(TObject3D *Obj);
+    // A copy of TriList in world coordinates flashed as a temporary mesh.
+    void FlashTriList(const TTriangleList *TriList, uint32_t Time);
+    // Stroke text of the font in the system code page; Angle is the slant of
+    // upright strokes in radians (pi/2 upright). Drawn only during a pass.
+    void DrawText(const TVector3d &Pos, const QString &Text, double Size, double Angle);
+    void DrawText(const QString &Text, double Size, double Angle) { DrawText(ZeroVector, Text, Size, Angle); }
+    void DrawText(double X, double Y, const QString &Text, double Size, double Angle)
+    {
+        DrawText(TVector3d(X, Y, 0), Text, Size, Angle);
+    }
+    double TextLength(const QString &Text, double Size, double Angle);
     // A filled pass without depth test, then an outline pass of width 2.
     void DrawHighlighted(TObject3D *Obj, uint32_t Color, double Transparency);
 
@@ -127,6 +148,8 @@ protected:
     TMatrix4 FModelViewMatrix = IdentityMatrix, FProjectionMatrix = IdentityMatrix, FTransformMatrix = IdentityMatrix;
 
 private:
+    std::unique_ptr<TFont3D> FFont;
+    std::unique_ptr<TMaterial> FNullMaterial;
     std::vector<TRenderObjectState> FSelState;
     bool FDraftRender = false;
     TMaterial *FSelectedMaterial = nullptr;

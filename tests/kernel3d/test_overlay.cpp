@@ -3,6 +3,8 @@
 #include "Kernel3DTestUtil.h"
 
 #include "kernel3d/DSLog.h"
+#include "kernel3d/Font3D.h"
+#include "kernel3d/Materials3D.h"
 #include "kernel3d/GL2DPaint.h"
 #include "kernel3d/Renderer3D.h"
 #include "geometry/VectorListsLib.h"
@@ -175,6 +177,18 @@ public:
     }
 };
 
+// Records where the stroke text goes.
+class TTextRenderer : public TNullRenderer
+{
+public:
+    bool InPass = false;
+    std::vector<TMatrix4> Glyphs;
+    int Strokes = 0;
+    bool Rendering() const noexcept override { return InPass; }
+    void BeginObject(const TMatrix4 &M, bool, uint32_t) override { Glyphs.push_back(M); }
+    void DrawLines(const TVector2fList &L) override { Strokes += L.Count() / 2; }
+};
+
 class TFlashProbe : public TTestBox
 {
     TV_3D_CLASS(TFlashProbe)
@@ -199,6 +213,53 @@ TEST(Renderer, StateStack)
     r.PopState();
     EXPECT_EQ(r.StateDepth(), 1) << "the bottom entry stays";
     EXPECT_EQ(r.State(), rosNormal);
+}
+
+TEST(Renderer, StrokeText)
+{
+    TTextRenderer r;
+    TFont3DSymbol *a = r.Font()->GetSymbol('A');
+    a->SetIncX(0.8);
+    a->AddLine(0, 0, 0.4f, 1);
+    a->AddLine(0.4f, 1, 0.8f, 0);
+    EXPECT_EQ(r.TextLength(QString(), 10, M_PI / 2), 0);
+    EXPECT_NEAR(r.TextLength(QStringLiteral("A"), 10, M_PI / 2), 8, 1e-12);
+    EXPECT_NEAR(r.TextLength(QStringLiteral("A"), 10, M_PI / 4), 8 + 10, 1e-9) << "the slant's overhang";
+
+    r.DrawText({1, 2, 3}, QStringLiteral("AA"), 10, M_PI / 2);
+    EXPECT_EQ(r.Strokes, 0) << "nothing outside a pass";
+    r.InPass = true;
+    r.DrawText({1, 2, 3}, QStringLiteral("AA"), 10, M_PI / 2);
+    EXPECT_EQ(r.Strokes, 4);
+    ASSERT_EQ(r.Glyphs.size(), 2u);
+    ExpectVec(VectorTransform(ZeroVector, r.Glyphs[0]), {1, 2, 3});
+    ExpectVec(VectorTransform(ZeroVector, r.Glyphs[1]), {9, 2, 3});
+    ExpectVec(VectorTransform({0, 1, 0}, r.Glyphs[0]), {1, 12, 3});
+}
+
+TEST(Renderer, NullMaterialAndSelectedMaterial)
+{
+    TNullRenderer r;
+    EXPECT_EQ(r.NullMaterial()->MaterialName(), QStringLiteral("~$$$Null$$$"));
+    EXPECT_TRUE(r.NullMaterial()->ColorUse());
+    EXPECT_EQ(r.NullMaterial()->DiffuseColor(), 255u);
+    EXPECT_TRUE(r.DrawNullMaterialAsDefault());
+    TMaterial green(QStringLiteral("green"));
+    green.SetDiffuseColor(0x00FF00);
+    r.SetNullMaterial(&green);
+    EXPECT_EQ(r.NullMaterial()->DiffuseColor(), 0x00FF00u);
+
+    TDesigner3D ds;
+    TMaterial *mt = ds.MtList()->AddMaterial(QStringLiteral("oak"));
+    auto *mesh = TObject3D::CreateOwned<TTriMesh>(ds.Model());
+    mesh->NewTriList(mt)->AddRect({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, false, false);
+    for (T3DTriangle &t : *mesh->GetTriList(0))
+        t.Edge12 = t.Edge23 = t.Edge31 = false;
+    ds.Render()->SetSelectedMaterial(mt);
+    int flagged = 0;
+    for (const T3DTriangle &t : *mesh->GetTriList(0))
+        flagged += t.Edge12 + t.Edge23 + t.Edge31;
+    EXPECT_EQ(flagged, 4) << "the outline of the lists of that material flagged again";
 }
 
 TEST(Renderer, BaseFlashFreesTheBody)
