@@ -473,10 +473,12 @@ void TTriangleList::LoadFromStream(TStream &Stream)
         const size_t cnt = std::min(kRawChunk, size_t(n) - i);
         const int64_t got = Stream.Read(buf.data(), int64_t(cnt * sizeof(TRawTriangle)));
         const size_t whole = size_t(got > 0 ? got : 0) / sizeof(TRawTriangle);
+        const size_t base = FList.size();
+        FList.resize(base + whole);
+        T3DTriangle *dst = FList.data() + base;
         for (size_t k = 0; k < whole; ++k) {
-            T3DTriangle &t = FList.emplace_back();
-            t.Owner = this;
-            Unpack(buf[k], t);
+            dst[k].Owner = this;
+            Unpack(buf[k], dst[k]);
         }
         if (whole < cnt)
             throw EReadError(QStringLiteral("Stream read error"));
