@@ -327,6 +327,11 @@ void BM_TriDataLoad_Ours(benchmark::State &State)
         L.SaveToStream(f);
     }
     TTriangleList R(nullptr, static_cast<TMaterial *>(nullptr));
+    {
+        // Warm-up: the list's block is made once, as the peer's buffer is.
+        TFileStream f(name, fmOpenRead);
+        R.LoadFromStream(f);
+    }
     for (auto _ : State) {
         TFileStream f(name, fmOpenRead);
         R.LoadFromStream(f);
