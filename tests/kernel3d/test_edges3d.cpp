@@ -242,6 +242,15 @@ TEST_F(Edges3D, SubdivideEdges)
         for (const TVector3d &v : e.VertList())
             EXPECT_NEAR(v.Length(), 10, 1e-9);
     }
+
+    // An arc whose stored centre does not fit its vertices (radius 0, as a
+    // damaged file gives) is still cut along its polyline, and ends.
+    T3DEdgeList D(b);
+    T3DEdge *bad = D.AddArc();
+    bad->AddVertex({0, 0, 0});
+    bad->AddVertex({10, 0, 0});
+    D.SubdivideEdges(1);
+    EXPECT_EQ(D.Count(), 10);
 }
 
 TEST_F(Edges3D, ConvertToContour)
