@@ -3,11 +3,13 @@
 #include "kernel3d/C3DInterface.h"
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Model3D.h"
+#include "kernel3d/ObjectList3D.h"
 #include "kernel3d/Renderer3D.h"
 
 #include <algorithm>
 
-TDesigner3D::TDesigner3D(TRenderer *ARender) : FUIDGen(std::make_unique<TUIDGenerator>())
+TDesigner3D::TDesigner3D(TRenderer *ARender)
+    : FUIDGen(std::make_unique<TUIDGenerator>()), FLayerList(std::make_unique<TList3D>())
 {
     if (!ARender) {
         FOwnRender = std::make_unique<TNullRenderer>();
@@ -19,6 +21,7 @@ TDesigner3D::TDesigner3D(TRenderer *ARender) : FUIDGen(std::make_unique<TUIDGene
     T3DPtr<TModel3D> model = TObject3D::Create<TModel3D>(this);
     model->SetName(QStringLiteral("Model"));
     FModel = model.release();
+    FActiveRoot = FModel;
 }
 
 TDesigner3D::~TDesigner3D()
@@ -26,6 +29,7 @@ TDesigner3D::~TDesigner3D()
     // The model goes before the generator its objects are registered in.
     TObject3DDelete()(FModel);
     FModel = nullptr;
+    FActiveRoot = nullptr;
     FMtList.reset();
 }
 

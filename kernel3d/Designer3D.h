@@ -27,6 +27,14 @@ public:
     TModel3D *Model() const noexcept { return FModel; }
     TRenderer *Render() const noexcept { return FRender; }
     TAppEnvironment *Environment() const noexcept { return FEnvironment; }
+    // The layers of the model (not owned: each layer is in it for its life).
+    TList3D &LayerList() const noexcept { return *FLayerList; }
+    // The list that receives new objects: the model or a top-level layer.
+    T3DObjectList *ActiveRoot() const noexcept { return FActiveRoot; }
+    void ApplyActiveRoot(T3DObjectList *Obj) noexcept { FActiveRoot = Obj; }
+    // Only the active layer's objects can be selected.
+    bool AlwaysActiveCurrentLayer() const noexcept { return FAlwaysActiveCurrentLayer; }
+    void SetAlwaysActiveCurrentLayer(bool AValue) noexcept { FAlwaysActiveCurrentLayer = AValue; }
     // The render materials of this designer's scene.
     TMaterialList *MtList() const noexcept { return FMtList.get(); }
     // The direction the active camera looks in (world axes); the view side
@@ -71,6 +79,9 @@ private:
     TRenderer *FRender = nullptr;
     TModel3D *FModel = nullptr;   // owned: freed before the generator
     std::unique_ptr<TMaterialList> FMtList;
+    std::unique_ptr<TList3D> FLayerList;
+    T3DObjectList *FActiveRoot = nullptr;
+    bool FAlwaysActiveCurrentLayer = false;
     TAppEnvironment *FEnvironment = nullptr;
     int FRepaintRequests = 0;
     int FSceneChanges = 0;
