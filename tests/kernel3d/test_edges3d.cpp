@@ -339,8 +339,9 @@ TEST_F(Edges3D, StoredFormsRoundTripAndGiveCirclesTheirRadius)
         EXPECT_EQ(R[3].EdgeType(), T3DEdge::e3tArc);
         EXPECT_NEAR(R[3].Radius(), 3, 1e-12);
         ExpectVec(R[3].Normal(), TVector3d(0, 0, -1));
-        if (WithSplines)
+        if (WithSplines) {
             EXPECT_EQ(R[4].EdgeType(), T3DEdge::e3tSpline);
+        }
     };
 
     T3DEdgeList raw(b);

@@ -66,7 +66,7 @@ void Fill(TMaterial *M)
     M->SetAngle(30);
 }
 
-void ExpectSame(const TMaterial *A, const TMaterial *B, bool WithTexSY = true)
+void ExpectSame(const TMaterial *A, const TMaterial *B)
 {
     EXPECT_EQ(A->DiffuseColor(), B->DiffuseColor());
     EXPECT_EQ(A->ColorUse(), B->ColorUse());
@@ -81,8 +81,7 @@ void ExpectSame(const TMaterial *A, const TMaterial *B, bool WithTexSY = true)
     EXPECT_FLOAT_EQ(A->TexDX(), B->TexDX());
     EXPECT_FLOAT_EQ(A->TexDY(), B->TexDY());
     EXPECT_FLOAT_EQ(A->TexSX(), B->TexSX());
-    if (WithTexSY)
-        EXPECT_FLOAT_EQ(A->TexSY(), B->TexSY());
+    EXPECT_FLOAT_EQ(A->TexSY(), B->TexSY());
     EXPECT_FLOAT_EQ(A->Angle(), B->Angle());
 }
 
