@@ -8,6 +8,7 @@
 #include "kernel3d/Light3D.h"
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Model3D.h"
+#include "kernel3d/ObjectList3D.h"
 #include "kernel3d/Renderer3D.h"
 #include "kernel3d/Viewport3D.h"
 #include "core/AppEnvironment.h"

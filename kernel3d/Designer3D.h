@@ -56,11 +56,14 @@ public:
     TModel3D *Model() const noexcept { return FModel; }
     // Frees the current model and takes AModel.
     void SetModel(T3DPtr<TModel3D> AModel);
-    TList3D *LayerList() const noexcept { return FLayerList.get(); }
+    // The layers of the model (not owned: each layer is in it for its life).
+    TList3D &LayerList() const noexcept { return *FLayerList; }
+    // The list that receives new objects: the model or a top-level layer.
     T3DObjectList *ActiveRoot() const noexcept { return FActiveRoot; }
     void ApplyActiveRoot(T3DObjectList *Obj) noexcept { FActiveRoot = Obj; }
+    // Only the active layer's objects can be selected.
     bool AlwaysActiveCurrentLayer() const noexcept { return FAlwaysActiveCurrentLayer; }
-    void SetAlwaysActiveCurrentLayer(bool V) noexcept { FAlwaysActiveCurrentLayer = V; }
+    void SetAlwaysActiveCurrentLayer(bool AValue) noexcept { FAlwaysActiveCurrentLayer = AValue; }
     TLightSourceList *LightList() const noexcept { return FLightList.get(); }
     // The render materials of this designer's scene.
     TMaterialList *MtList() const noexcept { return FMtList.get(); }

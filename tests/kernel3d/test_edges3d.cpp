@@ -242,6 +242,15 @@ TEST_F(Edges3D, SubdivideEdges)
         for (const TVector3d &v : e.VertList())
             EXPECT_NEAR(v.Length(), 10, 1e-9);
     }
+
+    // An arc whose stored centre does not fit its vertices (radius 0, as a
+    // damaged file gives) is still cut along its polyline, and ends.
+    T3DEdgeList D(b);
+    T3DEdge *bad = D.AddArc();
+    bad->AddVertex({0, 0, 0});
+    bad->AddVertex({10, 0, 0});
+    D.SubdivideEdges(1);
+    EXPECT_EQ(D.Count(), 10);
 }
 
 TEST_F(Edges3D, ConvertToContour)
@@ -330,8 +339,9 @@ TEST_F(Edges3D, StoredFormsRoundTripAndGiveCirclesTheirRadius)
         EXPECT_EQ(R[3].EdgeType(), T3DEdge::e3tArc);
         EXPECT_NEAR(R[3].Radius(), 3, 1e-12);
         ExpectVec(R[3].Normal(), TVector3d(0, 0, -1));
-        if (WithSplines)
+        if (WithSplines) {
             EXPECT_EQ(R[4].EdgeType(), T3DEdge::e3tSpline);
+        }
     };
 
     T3DEdgeList raw(b);
