@@ -27,6 +27,7 @@ class TGLCanvas;
 class IGLOverlay;
 class TLightSource;
 class TLightSourceList;
+class TParamAnchor;
 class TRayInfo;
 class TMaterial;
 class TMaterialList;
@@ -214,7 +215,7 @@ public:
     // radius and PointType as the type that ties start from; both describe
     // the point found.
     TObject3D *FindBindingPoint(TPoint Cursor, TVector3d &Pos, TBindPointTypes Types, double &Distance,
-                                TBindPointType &PointType, IBindAnchor *Anchor = nullptr,
+                                TBindPointType &PointType, TParamAnchor *Anchor = nullptr,
                                 const T3DPointFilter &Filter = {});
     // The best edge under Root near the cursor; with List, every edge within
     // Distance is appended to it once.

@@ -6,6 +6,7 @@
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Edges3D.h"
+#include "kernel3d/Layers3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/ObjectList3D.h"
 #include "geometry/Geometry2DElements.h"
@@ -41,7 +42,7 @@ struct TBindSearch
     TObject3D *Result = nullptr;
     TBindPointType BestType;
     TVector3d Pos{};
-    IBindAnchor *Anchor;
+    TParamAnchor *Anchor;
     const T3DPointFilter &Filter;
 
     void Offer(const TVector3d &P, TBindPointType T, TObject3D *Obj, TObject3D *Clone, const TMatrix4 &MW,
@@ -66,8 +67,9 @@ struct TBindSearch
         Result = Obj;
         BestType = T;
         if (Anchor) {
-            Anchor->ClearAnchor();
-            Anchor->SetAnchorObject(Obj, Clone);
+            Anchor->Clear();
+            Anchor->SetObj(Obj);
+            Anchor->SetClone(static_cast<T3DObjectClone *>(Clone));
         }
     }
 
@@ -178,7 +180,7 @@ struct TBindSearch
 } // namespace
 
 TObject3D *TDesigner3D::FindBindingPoint(TPoint Cursor, TVector3d &Pos, TBindPointTypes Types, double &Distance,
-                                         TBindPointType &PointType, IBindAnchor *Anchor, const T3DPointFilter &Filter)
+                                         TBindPointType &PointType, TParamAnchor *Anchor, const T3DPointFilter &Filter)
 {
     TCamera3D *cam = Camera();
     TBindSearch s{this, double(Cursor.X), double(Cursor.Y), Types, Distance, 1e25, nullptr, PointType, {}, Anchor,
@@ -201,7 +203,7 @@ TObject3D *TDesigner3D::FindBindingPoint(TPoint Cursor, TVector3d &Pos, TBindPoi
                 result = FModel;
                 PointType = bptIntersection;
                 if (Anchor)
-                    Anchor->ClearAnchor();
+                    Anchor->Clear();
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Edges3D.h"
 #include "kernel3d/GLUTriangulator.h"
+#include "kernel3d/Layers3D.h"
 #include "kernel3d/Light3D.h"
 #include "kernel3d/Viewport3D.h"
 #include "geometry/VectorListsLib.h"
@@ -125,6 +126,16 @@ TEST_F(Picking, ClonesReportThemselves)
     TVector3d pos;
     ASSERT_TRUE(DS.Get3DPoint(c.X, c.Y, pos));
     EXPECT_NEAR(pos.x, 55, 0.5);
+
+    // Snapping through the clone names the original and the clone.
+    src->Edges()->AddPoint({10, 10, 10});
+    TParamAnchor anchor;
+    double dist = 4;
+    TBindPointType type = bptEnd;
+    EXPECT_EQ(DS.FindBindingPoint(Pixel({60, 10, 10}), pos, {bptCenter}, dist, type, &anchor), src);
+    ExpectVec(pos, {60, 10, 10});
+    EXPECT_EQ(anchor.Obj(), src);
+    EXPECT_EQ(anchor.Clone(), clone);
 }
 
 TEST_F(Picking, HiddenPointsAndPlanes)
@@ -181,23 +192,6 @@ TEST_F(Picking, LightMarkers)
 
 // --- snapping ----------------------------------------------------------------------------
 
-namespace {
-struct TAnchorProbe : IBindAnchor
-{
-    TObject3D *Obj = nullptr, *Clone = nullptr;
-    int Clears = 0;
-    void ClearAnchor() override
-    {
-        ++Clears;
-        Obj = Clone = nullptr;
-    }
-    void SetAnchorObject(TObject3D *O, TObject3D *C) override
-    {
-        Obj = O;
-        Clone = C;
-    }
-};
-} // namespace
 
 TEST_F(Picking, OriginOfTheUserCoordinates)
 {
@@ -209,12 +203,12 @@ TEST_F(Picking, OriginOfTheUserCoordinates)
     TVector3d pos;
     double dist = 5;
     TBindPointType type = bptMiddle;
-    TAnchorProbe anchor;
+    TParamAnchor anchor;
     EXPECT_EQ(DS.FindBindingPoint(c, pos, {bptEnd}, dist, type, &anchor), M);
     ExpectVec(pos, {3, 4, 0});
     EXPECT_EQ(type, bptEnd);
     EXPECT_LT(dist, 0.71);
-    EXPECT_EQ(anchor.Obj, M);
+    EXPECT_EQ(anchor.Obj(), M);
 }
 
 TEST_F(Picking, TiesGoToDepthThenType)
@@ -346,11 +340,11 @@ TEST_F(Picking, IntersectionsAsBindingPoints)
     TVector3d pos;
     double dist = 8;
     TBindPointType type = bptEnd;
-    TAnchorProbe anchor;
+    TParamAnchor anchor;
     EXPECT_EQ(DS.FindBindingPoint(Pixel({10, 10, 10}), pos, {bptEnd, bptIntersection}, dist, type, &anchor), M);
     EXPECT_EQ(type, bptIntersection);
     EXPECT_NEAR(pos.x, 10, 0.1);
-    EXPECT_EQ(anchor.Obj, nullptr);
+    EXPECT_EQ(anchor.Obj(), nullptr);
 }
 
 // --- triangulation --------------------------------------------------------------------------
