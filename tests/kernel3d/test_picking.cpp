@@ -488,3 +488,84 @@ TEST(DesignerThreads, DesignersOnWorkerThreads)
         th.join();
     EXPECT_EQ(good, 4);
 }
+
+TEST_F(Picking, GridArcAndCircleCandidates)
+{
+    auto *b = NewBox();
+    b->SetSize({100, 100, 1});
+    b->Edges()->AddGrid({0, 0, 0}, {100, 0, 0}, {0, 100, 0}, 10, 10);
+    T3DEdge *arc = b->Edges()->AddArc();
+    arc->SetCenter({50, 50, 0});
+    arc->SetRadius(20);
+    arc->SetNormal({0, 0, 1});
+    for (int k = 0; k <= 8; ++k)
+        arc->AddVertex({50 + 20 * std::cos(M_PI * k / 8), 50 + 20 * std::sin(M_PI * k / 8), 0});
+    Fit();
+    struct Case
+    {
+        TVector3d Near;
+        TBindPointTypes Types;
+        TVector3d Expected;
+        TBindPointType Type;
+    };
+    const Case cases[] = {
+        {{31, 42, 0}, {bptEnd}, {30, 40, 0}, bptEnd},        // the grid node under the cursor
+        {{50, 51, 0}, {bptCenter}, {50, 50, 0}, bptCenter},  // the arc's centre
+        {{50, 69, 0}, {bptMiddle}, {50, 70, 0}, bptMiddle},  // the middle of the arc
+        {{70, 51, 0}, {bptEnd}, {70, 50, 0}, bptEnd},        // the arc's first point, on a grid node
+    };
+    for (const Case &k : cases) {
+        TVector3d pos;
+        double dist = 6;
+        TBindPointType type = bptCorner;
+        ASSERT_EQ(DS.FindBindingPoint(Pixel(k.Near), pos, k.Types, dist, type), b) << k.Near.x << " " << k.Near.y;
+        ExpectVec(pos, k.Expected, 1e-6);
+        EXPECT_EQ(type, k.Type);
+    }
+}
+
+TEST_F(Picking, LineCrossingACircle)
+{
+    auto *b = NewBox();
+    b->SetSize({100, 100, 1});
+    b->Edges()->AddLine({0, 50, 0}, {100, 50, 0});
+    T3DEdge *c = b->Edges()->AddCircle();
+    c->SetCenter({50, 50, 0});
+    c->SetRadius(20);
+    c->SetNormal({0, 0, 1});
+    for (int k = 0; k <= 36; ++k)
+        c->AddVertex({50 + 20 * std::cos(M_PI * k / 18), 50 + 20 * std::sin(M_PI * k / 18), 0});
+    Fit();
+    TVector3d pos;
+    T3DEdge *edge = nullptr;
+    ASSERT_TRUE(DS.FindEdgeIntPoint(Pixel({70, 52, 0}), true, pos, edge, 10));
+    EXPECT_EQ(edge, nullptr);
+    EXPECT_NEAR(pos.x, 70, 0.05);
+    EXPECT_NEAR(pos.y, 50, 0.05);
+    // Without skew lines only two straight lines can cross.
+    ASSERT_TRUE(DS.FindEdgeIntPoint(Pixel({70, 52, 0}), false, pos, edge, 10));
+    EXPECT_NE(edge, nullptr);
+}
+
+TEST_F(Picking, CrossingLinesInPerspective)
+{
+    auto *b = NewBox();
+    b->SetSize({20, 20, 10});
+    b->Edges()->AddLine({0, 10, 10}, {20, 10, 10});
+    b->Edges()->AddLine({10, 0, 0}, {10, 20, 0});
+    DS.Camera()->SetPerspective(true);
+    DS.Camera()->SetAngleX(10);
+    Fit();
+    // Where they seem to cross on the screen.
+    const T2DPoint a0 = DS.ModelToScreen({0, 10, 10}), a1 = DS.ModelToScreen({20, 10, 10});
+    const T2DPoint b0 = DS.ModelToScreen({10, 0, 0}), b1 = DS.ModelToScreen({10, 20, 0});
+    double t1 = 0, t2 = 0;
+    ASSERT_TRUE(IntersectLinesParams2D(a0, {a1.x - a0.x, a1.y - a0.y}, b0, {b1.x - b0.x, b1.y - b0.y}, t1, t2));
+    const TPoint x{int(Round(a0.x + (a1.x - a0.x) * t1)), int(Round(a0.y + (a1.y - a0.y) * t1))};
+    TVector3d pos;
+    T3DEdge *edge = nullptr;
+    ASSERT_TRUE(DS.FindEdgeIntPoint(x, false, pos, edge, 5));
+    EXPECT_NE(edge, nullptr) << "the lines do not meet in depth";
+    ASSERT_TRUE(DS.FindEdgeIntPoint(x, true, pos, edge, 5));
+    EXPECT_EQ(edge, nullptr);
+}
