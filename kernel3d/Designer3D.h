@@ -308,7 +308,9 @@ private:
     GLUtesselator *FGLUTesselator = nullptr;
     std::unique_ptr<TUIDGenerator> FUIDGen;
     TViewport3D *FActiveViewport = nullptr;
-    std::vector<TViewport3D *> FViewPorts;   // owned, freed last to first
+    // A viewport joins in its constructor and leaves (released, not freed)
+    // in its destructor; freed last to first.
+    std::vector<std::unique_ptr<TViewport3D>> FViewPorts;
     TModel3D *FModel = nullptr;              // owned: freed before the generator
     std::unique_ptr<TList3D> FLayerList;
     T3DObjectList *FActiveRoot = nullptr;
