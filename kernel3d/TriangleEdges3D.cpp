@@ -5,27 +5,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace {
 
-// The end points of side EdgeIndex of a triangle.
+// The end points of side EdgeIndex of a triangle (the three corners lie
+// one after the other in the triangle).
 inline void SidePoints(const T3DTriangle &T, int EdgeIndex, TVector3d &P1, TVector3d &P2) noexcept
 {
-    switch (EdgeIndex) {
-    case 0:
-        P1 = T.Vertex1;
-        P2 = T.Vertex2;
-        break;
-    case 1:
-        P1 = T.Vertex2;
-        P2 = T.Vertex3;
-        break;
-    default:
-        P1 = T.Vertex3;
-        P2 = T.Vertex1;
-        break;
-    }
+    static_assert(offsetof(T3DTriangle, Vertex2) == offsetof(T3DTriangle, Vertex1) + sizeof(TVector3d) &&
+                  offsetof(T3DTriangle, Vertex3) == offsetof(T3DTriangle, Vertex2) + sizeof(TVector3d));
+    const TVector3d *v = &T.Vertex1;
+    P1 = v[EdgeIndex];
+    P2 = v[EdgeIndex == 2 ? 0 : EdgeIndex + 1];
 }
 
 // The vertex normals at the two ends of a side.
@@ -261,19 +254,19 @@ void TTriangleEdges::AddEdge(const TTriangleEdge &Edge)
 void TTriangleEdges::AddSide(T3DTriangle *Tri, int EdgeIndex, const TVector3d &P1, const TVector3d &P2,
                              double LengthSqr, double LengthIndex, bool Flat)
 {
-    const TTriangleEdge Edge{P1, P2, Tri, EdgeIndex, LengthSqr, LengthIndex, Flat};
-    const TVector3d mid = VectorMiddle(Edge.P1, Edge.P2);
+    const TVector3d mid = VectorMiddle(P1, P2);
     uint64_t tag;
-    const int64_t found = FIndex.Find(Edge.LengthIndex, mid, tag, [&](const TSideKeyIndex::TSide &S) {
+    const int64_t found = FIndex.Find(LengthIndex, mid, tag, [&](const TSideKeyIndex::TSide &S) {
         TVector3d a, b;
         SidePoints(*S.Tri, S.EdgeIndex, a, b);
         bool same;
-        return SameSide(a, b, VectorDistanceSqr(a, b), Edge.P1, Edge.P2, Edge.LengthSqr, same);
+        return SameSide(a, b, VectorDistanceSqr(a, b), P1, P2, LengthSqr, same);
     });
     if (found < 0) {
-        FIndex.Insert(tag, Edge.LengthIndex, Edge.Tri, Edge.EdgeIndex, Edge.Flat);
+        FIndex.Insert(tag, LengthIndex, Tri, EdgeIndex, Flat);
         return;
     }
+    const TTriangleEdge Edge{P1, P2, Tri, EdgeIndex, LengthSqr, LengthIndex, Flat};
     if (!FCheckNormals) {
         FIndex.Remove(found);   // an inner side
         return;
@@ -309,7 +302,8 @@ void TTriangleEdges::AddTri(T3DTriangle &Tri)
     for (int k = 0; k < 3; ++k) {
         const TVector3d &p1 = *v[k], &p2 = *v[k + 1];
         const double len = VectorDistanceSqr(p1, p2);
-        AddSide(&Tri, k, p1, p2, len, (CoordSum(p1, p2) + len) / FEps, flat);
+        const double key = CoordSum(p1, p2) + len;
+        AddSide(&Tri, k, p1, p2, len, FEps == 1 ? key : key / FEps, flat);   // no division for the usual 1
     }
 }
 
@@ -402,11 +396,10 @@ void TSilhouetteData::AddTri(T3DTriangle &Tri)
         } else if (IsEqualVectorsExact(xn, -n)) {
             // back to back: the side stays unpaired
         } else {
+            // The stored side's key is its candidate key: no need to compute it again.
             TVector3d a, b;
             SidePoints(*x.Tri, x.EdgeIndex, a, b);
-            TSilhouetteEdge e(a, b, xn);
-            e.N2 = n;
-            FItems.push_back(e);
+            FItems.emplace_back(a, b, xn, n, VectorDistanceSqr(a, b), x.Key);
             FTemp.Remove(found);
         }
     }
@@ -414,6 +407,10 @@ void TSilhouetteData::AddTri(T3DTriangle &Tri)
 
 void TSilhouetteData::AddList(TTriangleList &List)
 {
+    // Room for the most candidates the list can give (every side shared by
+    // two triangles): the block is large but only touched where filled, and
+    // the candidates are never copied while they come.
+    FItems.reserve(FItems.size() + size_t(List.Count()) * 3 / 2 + 1);
     for (T3DTriangle &t : List)
         AddTri(t);
 }

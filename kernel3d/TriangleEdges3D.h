@@ -141,6 +141,11 @@ struct TSilhouetteEdge
     double LengthIndex;
 
     TSilhouetteEdge(const TVector3d &AP1, const TVector3d &AP2, const TVector3d &AN1) noexcept;
+    TSilhouetteEdge(const TVector3d &AP1, const TVector3d &AP2, const TVector3d &AN1, const TVector3d &AN2,
+                    double ALengthSqr, double ALengthIndex) noexcept
+        : P1(AP1), P2(AP2), N1(AN1), N2(AN2), LengthSqr(ALengthSqr), LengthIndex(ALengthIndex)
+    {
+    }
     bool Equals(const TSilhouetteEdge &Edge) const noexcept;
 };
 
