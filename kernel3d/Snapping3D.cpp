@@ -86,8 +86,11 @@ struct TBindSearch
         if (!RayPlaneParam(rp, rd, E.Pos(), n, t))
             return;
         const TVector3d r = rp + rd * t - E.Pos();
-        const int64_t i = Round((r * E.Dir1()) / E.Step1());
-        const int64_t j = Round((r * E.Dir2()) / E.Step2());
+        const double fi = (r * E.Dir1()) / E.Step1(), fj = (r * E.Dir2()) / E.Step2();
+        // A grid without steps (a damaged file) has no nodes to offer.
+        if (!(std::abs(fi) < 1e9 && std::abs(fj) < 1e9))
+            return;
+        const int64_t i = Round(fi), j = Round(fj);
         if (i < 0 || i > E.Count1() || j < 0 || j > E.Count2())
             return;
         Offer(E.Pos() + E.Dir1() * (double(i) * E.Step1()) + E.Dir2() * (double(j) * E.Step2()), bptEnd, Obj,

@@ -522,6 +522,12 @@ TEST_F(Picking, GridArcAndCircleCandidates)
         ExpectVec(pos, k.Expected, 1e-6);
         EXPECT_EQ(type, k.Type);
     }
+    // A grid with no step offers nothing and raises nothing.
+    b->Edges()->Edges(0).SetStep1(0);
+    TVector3d pos;
+    double dist = 6;
+    TBindPointType type = bptCorner;
+    EXPECT_EQ(DS.FindBindingPoint(Pixel({31, 42, 0}), pos, {bptEnd}, dist, type), nullptr);
 }
 
 TEST_F(Picking, LineCrossingACircle)
