@@ -283,6 +283,13 @@ TEST_F(Edges3D, SubdivideEdges)
     bad->AddVertex({10, 0, 0});
     D.SubdivideEdges(1);
     EXPECT_EQ(D.Count(), 10);
+
+    // Far from the origin a cut can round back onto the segment's start:
+    // the rest then stays one edge instead of being cut for ever.
+    T3DEdgeList F(b);
+    F.AddLine({1e16, 1e16, 0}, {1e16 + 134, 1e16, 0});
+    F.SubdivideEdges(1);
+    EXPECT_LE(F.Count(), 135);
 }
 
 TEST_F(Edges3D, ConvertToContour)
