@@ -511,6 +511,11 @@ void T3DEdgeList::SubdivideEdges(double MaxLength)
                         p = q;
                 }
             }
+            // A cut in the first segment must shorten the rest by half a piece
+            // at least; far from the origin rounding can undo the cut, and the
+            // rest then stays one edge.
+            if (i == 1 && !(VectorDistance(p, b) < d - MaxLength / 2))
+                break;
             piece.FVertices[i] = p;
             e.FVertices.DeleteFirst(i - 1);
             e.FVertices[0] = p;

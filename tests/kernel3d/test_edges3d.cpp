@@ -7,6 +7,8 @@
 #include "platform/Classes.h"
 #include "platform/NativeXml.h"
 
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -167,6 +169,36 @@ TEST_F(Edges3D, OwnColourIsDrawnOnlyInNormalPasses)
     EXPECT_EQ(rec.Calls.front(), QStringLiteral("Begin 3"));
 }
 
+TEST_F(Edges3D, StaticAndDynamicPassesAndThePrintedList)
+{
+    TTestBox *b = NewBox();
+    T3DEdgeList &L = *b->Edges();
+    for (int i = 0; i < 4; ++i)
+        L.AddPoint(i, 0, 0)->SetDynamicEdge(i >= 2);
+    TDrawRecorder rec;
+    TGLDrawScope scope(&rec);
+    auto drawn = [&] {
+        std::vector<QString> v;
+        for (const QString &c : rec.Calls)
+            if (c.startsWith(QLatin1Char('V')))
+                v.push_back(c);
+        rec.Calls.clear();
+        return v;
+    };
+    L.DrawStaticLines(DS.Render());
+    EXPECT_EQ(drawn(), (std::vector<QString>{QStringLiteral("V 0 0 0"), QStringLiteral("V 1 0 0")}));
+    L.DrawDynamicLines(DS.Render());
+    EXPECT_EQ(drawn(), (std::vector<QString>{QStringLiteral("V 3 0 0"), QStringLiteral("V 2 0 0")}));
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("edges.xml"));
+    L.PrintToFile(name);
+    TNativeXml x;
+    x.LoadFromFile(name);
+    EXPECT_EQ(x.Root().Name(), QByteArray("Edges"));
+    EXPECT_EQ(x.Root().NodeCount(), 4);
+}
+
 TEST_F(Edges3D, TransformToArc)
 {
     TTestBox *b = NewBox();
@@ -251,6 +283,13 @@ TEST_F(Edges3D, SubdivideEdges)
     bad->AddVertex({10, 0, 0});
     D.SubdivideEdges(1);
     EXPECT_EQ(D.Count(), 10);
+
+    // Far from the origin a cut can round back onto the segment's start:
+    // the rest then stays one edge instead of being cut for ever.
+    T3DEdgeList F(b);
+    F.AddLine({1e16, 1e16, 0}, {1e16 + 134, 1e16, 0});
+    F.SubdivideEdges(1);
+    EXPECT_LE(F.Count(), 135);
 }
 
 TEST_F(Edges3D, ConvertToContour)
