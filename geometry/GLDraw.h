@@ -12,7 +12,9 @@
 // Primitive kinds of Begin; the values are OpenGL's, so a GL target passes
 // them through unchanged.
 enum TGLBeginMode : uint32_t {
+    bmPoints = 0x0000,     // GL_POINTS
     bmLines = 0x0001,      // GL_LINES
+    bmLineLoop = 0x0002,   // GL_LINE_LOOP
     bmLineStrip = 0x0003,  // GL_LINE_STRIP
 };
 
@@ -24,6 +26,10 @@ public:
     virtual void End() = 0;
     virtual void Vertex2d(double x, double y) = 0;
     virtual void Vertex3d(double x, double y, double z) = 0;
+    // An own colour (0x00BBGGRR, alpha 1) for what follows, and back to the
+    // colour before it (a GL target pushes the current-colour attribute).
+    virtual void PushColor(uint32_t /*Color*/) {}
+    virtual void PopColor() {}
 };
 
 // This thread's target.

@@ -10,3 +10,7 @@
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Streaming3D.h"
 #include "kernel3d/Model3D.h"
+#include "kernel3d/Camera3D.h"
+#include "kernel3d/Viewport3D.h"
+#include "kernel3d/Light3D.h"
+#include "kernel3d/RayInfo3D.h"

@@ -20,6 +20,10 @@ class TList3D;
 class TRenderer;
 class TXBSNode;
 class TXmlNode;
+class T3DEdgeList;
+
+// The colour of an object or edge that has none of its own.
+inline constexpr uint32_t clNoColor3D = 0x1FFFFFFF;
 
 TV_DECLARE_EXCEPTION(E3DError, Exception);
 // An object node names a stream ID that no class registered.

@@ -2,6 +2,7 @@
 
 #include "core/XBSFormat.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/RayInfo3D.h"
 #include "kernel3d/Renderer3D.h"
 #include "platform/NativeXml.h"
 
@@ -21,7 +22,7 @@ void TModel3D::TTempArea::SizeChanged()
         DS()->SceneChanged();
 }
 
-TModel3D::TModel3D() = default;
+TModel3D::TModel3D() : FTempRay(std::make_unique<TRayInfo>()) {}
 
 void TModel3D::Created()
 {

@@ -86,6 +86,12 @@ public:
     QString GenObjectName(const QString &Prefix, int IndexDiff) const;
     void SaveHiddenList(TUIDList *List) const;
 
+    // --- picking ------------------------------------------------------------------------
+    // The view ray through a window point over the whole tree; the returned
+    // ray is the model's own, overwritten by the next pick.
+    TRayInfo *RayModelIntersect(int RayX, int RayY);
+    TRayInfo *RayModelIntersect(const TVector3d &Pos, const TVector3d &Dir, double Distance, bool FindFirst);
+
     void SaveToXml(TXmlNode Node) const override;
     void LoadFromXml(TXmlNode Node) override;
     void SaveToXBS(TXBSNode *Node) const override;
@@ -115,6 +121,7 @@ private:
     TUIDList FAnimatedObjects;
     TIntegerList FBuildList;
     TObject3DPtr FSelectedFeatures;
+    std::unique_ptr<TRayInfo> FTempRay;
 };
 
 // The selected objects whose owner is not selected, then (with highlights)

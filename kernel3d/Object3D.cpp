@@ -2,6 +2,7 @@
 
 #include "core/XBSFormat.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Edges3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/Renderer3D.h"
 #include "kernel3d/Streaming3D.h"
@@ -43,6 +44,7 @@ TObject3D::TObject3D() = default;
 TObject3D::~TObject3D()
 {
     BeforeDestruction();
+    FEdges.reset();
     FNotifications.reset();
     FParams.reset();
     if (FUID > 0 && FDS)
@@ -194,7 +196,7 @@ T3DObjectList *TObject3D::AsList()
     return static_cast<T3DObjectList *>(this);
 }
 
-TAppEnvironment *TObject3D::Environment() const noexcept
+TAppEnvironment *TObject3D::Environment() const
 {
     return FDS ? FDS->Environment() : nullptr;
 }
@@ -540,10 +542,6 @@ void TObject3D::DrawInRenderer(TRenderer *Renderer)
     Renderer->EndObject(hasColor);
 }
 
-void TRenderer::DrawObject(TObject3D *Obj)
-{
-    Obj->DrawInRenderer(this);
-}
 
 // --- own keys --------------------------------------------------------------------
 
@@ -681,4 +679,39 @@ const T3DObjectClass *TObject3D::Find3DClass(QByteArrayView Xml)
 bool TObject3D::ClassRegistered() const noexcept
 {
     return T3DRegisteredClasses::Instance().IsRegistered(ClassType());
+}
+
+// --- edges -------------------------------------------------------------------
+
+T3DEdgeList *TObject3D::GetEdges()
+{
+    if (!FEdges)
+        FEdges = std::make_unique<T3DEdgeList>(this);
+    return FEdges.get();
+}
+
+int TObject3D::EdgesCount() const noexcept
+{
+    return FEdges ? FEdges->Count() : 0;
+}
+
+void TObject3D::ClearBindings() noexcept
+{
+    FEdges.reset();
+}
+
+void TObject3D::AddBindings(const TObject3D *Src, bool Transform)
+{
+    if (!Src || !Src->FEdges)
+        return;
+    T3DEdgeList *dest = Edges();
+    const TMatrix4 m = Transform ? Src->GlobalMatrix() : IdentityMatrix;
+    // Src may be this object: copy by index, the list grows meanwhile.
+    const int n = Src->FEdges->Count();
+    for (int i = 0; i < n; ++i) {
+        T3DEdge e = Src->FEdges->Edges(i).Clone();
+        if (Transform)
+            e.Transform(m);
+        dest->Add(std::move(e));
+    }
 }

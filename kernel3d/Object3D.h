@@ -15,8 +15,6 @@ class TXBSDoc;
 class TAppEnvironment;
 class TRayInfo;
 
-inline constexpr uint32_t clNoColor3D = 0x1FFFFFFF;
-
 class TObject3D : public TObject
 {
 public:
@@ -90,7 +88,7 @@ public:
     bool Support() const noexcept { return dynamic_cast<const I *>(this) != nullptr; }
     template <class I>
     bool QueryIntf(I *&Obj) noexcept { Obj = dynamic_cast<I *>(this); return Obj != nullptr; }
-    TAppEnvironment *Environment() const noexcept;
+    TAppEnvironment *Environment() const;
 
     // --- state ------------------------------------------------------------
     bool Visible() const noexcept { return FVisible; }
@@ -215,12 +213,26 @@ public:
     QString GetUserPropertyVariants(const Variant &NameOrIndex) const;
     void SetUserPropertyVariants(const Variant &NameOrIndex, const QString &Value);
 
+    // --- edges ------------------------------------------------------------------
+    // Made empty on first use.
+    T3DEdgeList *Edges() { return GetEdges(); }
+    // 0 while the edge list was never made.
+    int EdgesCount() const noexcept;
+    bool HasEdges() const noexcept { return FEdges != nullptr; }
+    // Frees the edge list (made again on demand).
+    void ClearBindings() noexcept;
+    // Appends copies of Src's edges; with Transform each is moved by Src's
+    // world matrix.
+    void AddBindings(const TObject3D *Src, bool Transform);
+
     // --- copies ---------------------------------------------------------------
     void Assign(const TObject3D *Src);
     TObject3DPtr Clone() const;
     TObject3DPtr Clone(TDesigner3D *Dest) const;
     TObject3DPtr CloneWithID(TDesigner3D *Dest) const;
     TObject3DPtr CloneTemp() const;
+    // A snapshot of the object and its subtree, to restore it later.
+    std::shared_ptr<class IObject3DMem> Memorize() const;
     // Puts Replacement in this object's place and frees this object; the
     // replacement (placed, or owned by the caller when this object was free)
     // is returned. Replacement must be a free object.
@@ -240,6 +252,7 @@ public:
     void DrawInRenderer(TRenderer *Renderer);
 
     // --- virtual operations ----------------------------------------------------------
+    virtual T3DEdgeList *GetEdges();
     virtual double GetMaxSize() const;
     virtual void PrepareToDraw(const TMatrix4 &M);
     virtual void Draw(TRenderer *) {}
@@ -322,6 +335,7 @@ private:
     mutable TMatrix4 FLocalMatrix = IdentityMatrix, FInvLocalMatrix = IdentityMatrix;
     std::unique_ptr<TList3D> FNotifications;
     std::unique_ptr<TXBSDoc> FParams;
+    std::unique_ptr<T3DEdgeList> FEdges;
 };
 
 // Without owner there would be nobody to free the object: a free object is

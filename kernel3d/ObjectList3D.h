@@ -39,6 +39,9 @@ public:
     void DoAction(const T3DObjectProc &Action, const T3DObjectClass *ObjectClass = nullptr);
     class T3DListEnumerator Enumerate(const T3DObjectClass *ObjType) const;
     bool CalcGabarit(TVector3d &Min, TVector3d &Max, const TMatrix4 &Matrix) const;
+    // Each object's ray test in order (stops at a hit when the ray asks for
+    // the first one only).
+    void RayIntersect(TRayInfo &Ray);
 
 private:
     std::vector<TObject3D *> FItems;
@@ -140,6 +143,7 @@ public:
     double MaterialSurfaceArea(const TObject *Mt) const override;
     void UpdateEdges() override;
     double DistanceToPoint(const TVector3d &Pos) const override;
+    void RayIntersect(TRayInfo &Ray) override;
 
 private:
     friend class TObject3D;
@@ -189,6 +193,8 @@ public:
     void SaveToXBS(TXBSNode *Node) const override;
     void LoadFromXBS(const TXBSNode *Node) override;
     bool CalculateGabarits(TVector3d &Min, TVector3d &Max, const TMatrix4 &M) const override;
+    // The original's geometry at the clone's placement; hits name the clone.
+    void RayIntersect(TRayInfo &Ray) override;
 
 private:
     TObject3DID FOriginal;

@@ -9,8 +9,13 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools
   zlib1g-dev libdeflate-dev libpugixml-dev gettext
   libgtest-dev libgmock-dev libbenchmark-dev
+  # GLU's tessellator and the GL calls of the 3D views; Xvfb and Mesa's
+  # software driver for the tests that need a real GL context
+  libglu1-mesa-dev libgl-dev libgl1-mesa-dri xvfb xauth
   # benchmark-only peers
   libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev
+  # stroke font data of 3D texts, converted at build time
+  hershey-fonts-data
 )
 
 missing=()

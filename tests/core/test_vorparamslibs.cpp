@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -112,7 +113,7 @@ TEST(CompanionLibraries, MissingLibraryOrExportIsReportedByName)
         EXPECT_EQ(e.Message(), QStringLiteral("Библиотека Calvex не найдена"));
     }
 
-    auto orlane = MakeOrlaneBinding(QStringLiteral(COMPANION_FAKE_DIR));
+    auto orlane = MakeOrlaneBinding(QCoreApplication::applicationDirPath() + QStringLiteral("/companion/"));
     try {
         orlane->GetPocketName(QString(), QString(), 0);
         FAIL() << "no error";
@@ -128,7 +129,7 @@ TEST(CompanionLibraries, WrappersPassTheSettingsFoldersAndLanguage)
     const QString docSet = settings.Params()->Paths()->DocSet();
 
     // The library beside the program: here the test's fake, loaded at run time.
-    auto orlane = MakeOrlaneBinding(QStringLiteral(COMPANION_FAKE_DIR));
+    auto orlane = MakeOrlaneBinding(QCoreApplication::applicationDirPath() + QStringLiteral("/companion/"));
     TCompanionLibraries::SetOrlane(orlane.get());
     TCompanionLibraries::SetAppWindow(42);
     EXPECT_EQ(GetCutNameLib(), QStringLiteral("Паз en ") + docSet);

@@ -3,6 +3,8 @@
 
 #include "kernel3d/Kernel3D.h"
 #include "core/XBSFormat.h"
+#include "kernel3d/Meshes3D.h"
+#include "kernel3d/RayInfo3D.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,8 @@ public:
     {
         bool first = true;
         for (int i = 0; i < 8; ++i) {
-            const TVector3d p = VectorTransform(TVector3d(i & 1 ? Size.x : 0, i & 2 ? Size.y : 0, i & 4 ? Size.z : 0), M);
+            // With perspective division, as meshes measure themselves in window matrices.
+            const TVector3d p = VectorTransformPerspective(TVector3d(i & 1 ? Size.x : 0, i & 2 ? Size.y : 0, i & 4 ? Size.z : 0), M);
             if (first) {
                 Min = Max = p;
                 first = false;
@@ -67,6 +70,21 @@ class TTestUnregistered : public TTestBox
 {
     TV_3D_CLASS(TTestUnregistered)
 };
+
+// The six faces of the box A..B added to Mesh, normals outward, outlines
+// flagged as edges.
+inline void AddBoxFaces(TTriMesh *Mesh, const TVector3d &A, const TVector3d &B)
+{
+    TTriangleList *l = Mesh->TriListsCount() ? Mesh->GetTriList(Mesh->TriListsCount() - 1) : Mesh->NewTriList(nullptr);
+    const TVector3d d = B - A;
+    l->AddRect(A, {0, d.y, 0}, {d.x, 0, 0}, false, true);              // z = min, facing -z
+    l->AddRect({A.x, A.y, B.z}, {d.x, 0, 0}, {0, d.y, 0}, false, true); // z = max, facing +z
+    l->AddRect(A, {0, 0, d.z}, {0, d.y, 0}, false, true);              // x = min
+    l->AddRect({B.x, A.y, A.z}, {0, d.y, 0}, {0, 0, d.z}, false, true); // x = max
+    l->AddRect(A, {d.x, 0, 0}, {0, 0, d.z}, false, true);              // y = min
+    l->AddRect({A.x, B.y, A.z}, {0, 0, d.z}, {d.x, 0, 0}, false, true); // y = max
+    Mesh->SizeChanged();
+}
 
 // Registers the test classes once (stream IDs and names the kernel never uses).
 void RegisterTestClasses();

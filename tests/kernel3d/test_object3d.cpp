@@ -188,7 +188,7 @@ TEST_F(Object3D, VisibilitySelectionAndColourFollowTheOwnerChain)
 }
 
 // A renderer that records the states it is asked to draw in.
-class TRecordingRenderer : public TRenderer
+class TRecordingRenderer : public TNullRenderer
 {
 public:
     bool Rendering() const noexcept override { return true; }

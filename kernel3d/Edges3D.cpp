@@ -1,0 +1,763 @@
+#include "kernel3d/Edges3D.h"
+
+#include "core/XBSFormat.h"
+#include "geometry/GLDraw.h"
+#include "geometry/Geometry2DElemList.h"
+#include "geometry/Geometry2DElements.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Object3D.h"
+#include "kernel3d/Renderer3D.h"
+#include "platform/Classes.h"
+#include "platform/NativeXml.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+// --- T3DEdgeVertices -----------------------------------------------------------
+
+void T3DEdgeVertices::Release() noexcept
+{
+    std::free(FHeap);
+    FHeap = nullptr;
+    FCapacity = 2;
+    FCount = 0;
+}
+
+void T3DEdgeVertices::Reserve(int NewCapacity)
+{
+    if (NewCapacity <= FCapacity)
+        return;
+    auto *p = static_cast<TVector3d *>(std::malloc(size_t(NewCapacity) * sizeof(TVector3d)));
+    if (!p)
+        throw std::bad_alloc();
+    std::memcpy(static_cast<void *>(p), Data(), size_t(FCount) * sizeof(TVector3d));
+    std::free(FHeap);
+    FHeap = p;
+    FCapacity = NewCapacity;
+}
+
+void T3DEdgeVertices::SetCount(int NewCount)
+{
+    if (NewCount < 0)
+        RaiseListArgumentError();
+    Reserve(NewCount);
+    for (int i = FCount; i < NewCount; ++i)
+        Data()[i] = TVector3d{};
+    FCount = NewCount;
+}
+
+void T3DEdgeVertices::DeleteFirst(int N) noexcept
+{
+    if (N <= 0)
+        return;
+    if (N >= FCount) {
+        FCount = 0;
+        return;
+    }
+    std::memmove(static_cast<void *>(Data()), Data() + N, size_t(FCount - N) * sizeof(TVector3d));
+    FCount -= N;
+}
+
+TVector3d &T3DEdgeVertices::operator[](int Index)
+{
+    if (static_cast<unsigned>(Index) >= static_cast<unsigned>(FCount))
+        RaiseListIndexError(Index);
+    return Data()[Index];
+}
+
+const TVector3d &T3DEdgeVertices::operator[](int Index) const
+{
+    if (static_cast<unsigned>(Index) >= static_cast<unsigned>(FCount))
+        RaiseListIndexError(Index);
+    return Data()[Index];
+}
+
+void T3DEdgeVertices::AssignFrom(const T3DEdgeVertices &Src)
+{
+    Reserve(Src.FCount);
+    std::memcpy(static_cast<void *>(Data()), Src.Data(), size_t(Src.FCount) * sizeof(TVector3d));
+    FCount = Src.FCount;
+}
+
+void T3DEdgeVertices::MoveFrom(T3DEdgeVertices &Src) noexcept
+{
+    FCount = Src.FCount;
+    FCapacity = Src.FCapacity;
+    FHeap = Src.FHeap;
+    if (!FHeap)
+        std::memcpy(static_cast<void *>(FInline), Src.FInline, sizeof(FInline));
+    Src.FHeap = nullptr;
+    Src.FCount = 0;
+    Src.FCapacity = 2;
+}
+
+// --- T3DEdge -----------------------------------------------------------------------
+
+T3DEdge::T3DEdge(TObject3D *AOwner, TEdgeType AType) noexcept : FOwner(AOwner), FEdgeType(AType) {}
+
+TVector3d T3DEdge::ToGlobal(const TVector3d &P) const
+{
+    return FOwner ? FOwner->ObjectToGlobal(P) : P;
+}
+
+TVector3d T3DEdge::GVertices(int Index) const
+{
+    return ToGlobal(FVertices[Index]);
+}
+
+double T3DEdge::Length() const noexcept
+{
+    double l = 0;
+    const TVector3d *v = FVertices.Data();
+    for (int i = 1; i < FVertices.Count(); ++i)
+        l += VectorDistance(v[i - 1], v[i]);
+    return l;
+}
+
+// Cuts the polyline after the vertex that ends the segment where the length
+// passes Len + tolerance, and moves that vertex to the distance Len. True when
+// cut.
+static bool CutPolyline(T3DEdgeVertices &V, double Len)
+{
+    double sum = 0;
+    for (int i = 0; i + 1 < V.Count(); ++i) {
+        const double d = VectorDistance(V[i], V[i + 1]);
+        sum += d;
+        if (sum > Len + GeomAccuracy) {
+            V[i + 1] = V[i] + (V[i + 1] - V[i]) * ((Len - (sum - d)) / d);
+            V.SetCount(i + 2);
+            return true;
+        }
+    }
+    return false;
+}
+
+void T3DEdge::SetLength(double AValue)
+{
+    if (FVertices.Count() < 2)
+        return;
+    CutPolyline(FVertices, AValue);
+}
+
+TVector3d T3DEdge::Dir() const
+{
+    TVector3d d = Last() - First();
+    const double l = d.Length();
+    if (l <= GeomAccuracy)
+        return TVector3d(0, 0, 1);
+    return d / l;
+}
+
+TVector3d T3DEdge::GDir() const
+{
+    return FOwner ? FOwner->NObjectToGlobal(Dir()) : Dir();
+}
+
+TVector3d T3DEdge::GNormal() const
+{
+    return FOwner ? FOwner->NObjectToGlobal(FNormal) : FNormal;
+}
+
+void T3DEdge::Assign(const T3DEdge &Src)
+{
+    if (&Src == this)
+        return;
+    FEdgeType = Src.FEdgeType;
+    FVertices = Src.FVertices;
+    if (Src.IsCircle()) {
+        FCenter = Src.FCenter;
+        FNormal = Src.FNormal;
+        FRadius = Src.FRadius;
+    } else if (Src.IsGrid()) {
+        FPos = Src.FPos;
+        FDir1 = Src.FDir1;
+        FDir2 = Src.FDir2;
+        FCount1 = Src.FCount1;
+        FCount2 = Src.FCount2;
+        FStep1 = Src.FStep1;
+        FStep2 = Src.FStep2;
+        FTwoSided = Src.FTwoSided;
+    }
+}
+
+void T3DEdge::InvertDirection() noexcept
+{
+    std::reverse(FVertices.begin(), FVertices.end());
+    if (IsCircle())
+        FNormal = -FNormal;
+}
+
+void T3DEdge::Transform(const TMatrix4 &Matrix) noexcept
+{
+    for (TVector3d &v : FVertices)
+        v = VectorTransform(v, Matrix);
+    if (IsCircle()) {
+        FCenter = VectorTransform(FCenter, Matrix);
+        FNormal = VectorRotate(FNormal, Matrix);
+    } else if (IsGrid()) {
+        FPos = VectorTransform(FPos, Matrix);
+        FDir1 = VectorRotate(FDir1, Matrix);
+        FDir2 = VectorRotate(FDir2, Matrix);
+    }
+}
+
+void T3DEdge::DrawLines() const
+{
+    if (IsGrid()) {
+        DrawGrid();
+        return;
+    }
+    IGLDraw *gl = CurrentGLDraw();
+    if (!gl)
+        return;
+    gl->Begin(bmLineStrip);
+    for (const TVector3d &v : FVertices)
+        gl->Vertex3d(v.x, v.y, v.z);
+    gl->End();
+}
+
+void T3DEdge::DrawGrid() const
+{
+    if (!FTwoSided && FOwner && FOwner->DS()) {
+        const TVector3d n = FOwner->NObjectToGlobal(GridNormal());
+        if (n * FOwner->DS()->ViewDirection() > GeomAccuracy)
+            return;   // faces away
+    }
+    IGLDraw *gl = CurrentGLDraw();
+    if (!gl)
+        return;
+    struct TEnd
+    {
+        IGLDraw *G;
+        ~TEnd() { G->End(); }
+    };
+    gl->Begin(bmLines);
+    TEnd end{gl};
+    const TVector3d side2 = FDir2 * (FCount2 * FStep2), side1 = FDir1 * (FCount1 * FStep1);
+    for (int i = 0; i < FCount1; ++i) {
+        const TVector3d a = FPos + FDir1 * (i * FStep1), b = a + side2;
+        gl->Vertex3d(a.x, a.y, a.z);
+        gl->Vertex3d(b.x, b.y, b.z);
+    }
+    for (int j = 0; j < FCount2; ++j) {
+        const TVector3d a = FPos + FDir2 * (j * FStep2), b = a + side1;
+        gl->Vertex3d(a.x, a.y, a.z);
+        gl->Vertex3d(b.x, b.y, b.z);
+    }
+}
+
+T3DEdge T3DEdge::Clone() const
+{
+    T3DEdge e(nullptr, FEdgeType);
+    e.Assign(*this);
+    return e;
+}
+
+T3DEdge *T3DEdge::Clone(TObject3D *AOwner) const
+{
+    if (!AOwner)
+        throw EListError(QStringLiteral("Edge copy without owner"));
+    return AOwner->Edges()->Add(Clone());
+}
+
+T3DEdge T3DEdge::CloneWOOwner() const
+{
+    T3DEdge e = Clone();
+    if (FOwner)
+        e.Transform(FOwner->GlobalMatrix());
+    return e;
+}
+
+void T3DEdge::Approximate()
+{
+    if (!FOwner || FVertices.Count() > 0 || FRadius <= GeomAccuracy)
+        return;
+    TVectorList pts;
+    T2DCircle(T2DPoint{0, 0}, FRadius).Approximate(FOwner->ObjectAccuracy() * 0.25, pts, 0);
+    // Turned onto the normal first, then moved to the centre.
+    const TMatrix4 m = MatrixMultiply(MakeTranslationMatrixV(FCenter), MakeRotationBetween(TVector3d(0, 0, 1), FNormal));
+    FVertices.Reserve(pts.Count());
+    for (const TVector3d &p : pts)
+        FVertices.Add(VectorTransform(p, m));
+}
+
+TVector3d T3DEdge::ArcCenter() const
+{
+    const int n = FVertices.Count();
+    if (n == 0)
+        return FCenter;
+    if (n % 2 == 1)
+        return FVertices[n / 2];
+    const TVector3d m = VectorMiddle(FVertices[n / 2 - 1], FVertices[n / 2]);
+    return FCenter + (m - FCenter).NormalizeVec() * FRadius;
+}
+
+// --- T3DEdgeList ------------------------------------------------------------------------
+
+T3DEdge &T3DEdgeList::Edges(int Index)
+{
+    if (static_cast<unsigned>(Index) >= FEdges.size())
+        RaiseListIndexError(Index);
+    return FEdges[size_t(Index)];
+}
+
+const T3DEdge &T3DEdgeList::Edges(int Index) const
+{
+    if (static_cast<unsigned>(Index) >= FEdges.size())
+        RaiseListIndexError(Index);
+    return FEdges[size_t(Index)];
+}
+
+T3DEdge *T3DEdgeList::Add(T3DEdge Edge)
+{
+    Edge.FOwner = FOwner;
+    FEdges.push_back(std::move(Edge));
+    return &FEdges.back();
+}
+
+T3DEdge *T3DEdgeList::Insert(int Index, T3DEdge Edge)
+{
+    if (Index < 0 || Index > Count())
+        RaiseListIndexError(Index);
+    Edge.FOwner = FOwner;
+    return &*FEdges.insert(FEdges.begin() + Index, std::move(Edge));
+}
+
+T3DEdge *T3DEdgeList::Append(T3DEdge::TEdgeType AType)
+{
+    FEdges.emplace_back(FOwner, AType);
+    return &FEdges.back();
+}
+
+T3DEdge *T3DEdgeList::AddPoint(const TVector3d &Pos)
+{
+    T3DEdge *e = Append(T3DEdge::e3tPoint);
+    e->AddVertex(Pos);
+    return e;
+}
+
+T3DEdge *T3DEdgeList::AddLine(const TVector3d &P1, const TVector3d &P2)
+{
+    T3DEdge *e = Append(T3DEdge::e3tLine);
+    e->AddVertex(P1);
+    e->AddVertex(P2);
+    return e;
+}
+
+T3DEdge *T3DEdgeList::AddCircle() { return Append(T3DEdge::e3tCircle); }
+T3DEdge *T3DEdgeList::AddArc() { return Append(T3DEdge::e3tArc); }
+T3DEdge *T3DEdgeList::AddSpline() { return Append(T3DEdge::e3tSpline); }
+
+// Trunc of a quotient that may be huge or not a number: the grid then has no
+// lines in that direction rather than a range error while drawing.
+static int GridCount(double Len, double Step)
+{
+    const double q = Len / Step;
+    if (!(q >= 0) || q > 1e6)
+        return 0;
+    return static_cast<int>(q);
+}
+
+T3DEdge *T3DEdgeList::AddGrid(const TVector3d &Pos, const TVector3d &Dir1, const TVector3d &Dir2, double Step1,
+                              double Step2)
+{
+    T3DEdge *e = Append(T3DEdge::e3tGrid);
+    e->AddVertex(Pos);
+    e->FPos = Pos;
+    e->FDir1 = Dir1.NormalizeVec();
+    e->FCount1 = GridCount(Dir1.Length(), Step1);
+    e->FStep1 = Step1;
+    e->FDir2 = Dir2.NormalizeVec();
+    e->FCount2 = GridCount(Dir2.Length(), Step2);
+    e->FStep2 = Step2;
+    e->FTwoSided = false;
+    return e;
+}
+
+void T3DEdgeList::Delete(int Index)
+{
+    if (static_cast<unsigned>(Index) >= FEdges.size())
+        RaiseListIndexError(Index);
+    FEdges.erase(FEdges.begin() + Index);
+}
+
+void T3DEdgeList::ClearDynamicEdges() noexcept
+{
+    size_t n = FEdges.size();
+    while (n > 0 && FEdges[n - 1].DynamicEdge())
+        --n;
+    FEdges.resize(n, T3DEdge());
+}
+
+int T3DEdgeList::IndexOf(const T3DEdge *Edge) const noexcept
+{
+    if (FEdges.empty() || Edge < FEdges.data() || Edge >= FEdges.data() + FEdges.size())
+        return -1;
+    return static_cast<int>(Edge - FEdges.data());
+}
+
+T3DEdge &T3DEdgeList::Last()
+{
+    if (FEdges.empty())
+        RaiseListIndexError(-1);
+    return FEdges.back();
+}
+
+void T3DEdgeList::DrawEdge(const T3DEdge &E, TRenderer *RD) const
+{
+    IGLDraw *gl = CurrentGLDraw();
+    if (gl && E.Color() != clNoColor3D && RD && RD->State() == rosNormal && !RD->ForceGreyLinesColor()) {
+        gl->PushColor(E.Color());
+        try {
+            E.DrawLines();
+        } catch (...) {
+            gl->PopColor();
+            throw;
+        }
+        gl->PopColor();
+    } else {
+        E.DrawLines();
+    }
+}
+
+void T3DEdgeList::DrawLines(TRenderer *RD) const
+{
+    for (const T3DEdge &e : FEdges)
+        DrawEdge(e, RD);
+}
+
+void T3DEdgeList::DrawStaticLines(TRenderer *RD) const
+{
+    for (const T3DEdge &e : FEdges) {
+        if (e.DynamicEdge())
+            break;
+        DrawEdge(e, RD);
+    }
+}
+
+void T3DEdgeList::DrawDynamicLines(TRenderer *RD) const
+{
+    for (size_t i = FEdges.size(); i-- > 0;) {
+        if (!FEdges[i].DynamicEdge())
+            break;
+        DrawEdge(FEdges[i], RD);
+    }
+}
+
+void T3DEdgeList::Transform(const TMatrix4 &Matrix) noexcept
+{
+    for (T3DEdge &e : FEdges)
+        e.Transform(Matrix);
+}
+
+void T3DEdgeList::InvertDirection() noexcept
+{
+    for (T3DEdge &e : FEdges)
+        e.InvertDirection();
+    std::reverse(FEdges.begin(), FEdges.end());
+}
+
+bool T3DEdgeList::TransformToArc(int Index)
+{
+    T3DEdge &e = Edges(Index);
+    const int n = e.Count();
+    if (n < 3)
+        return false;
+    TVector3d c{}, nrm{};
+    if (CircleBy3Points(e.First(), e.Vertices(n / 2), e.Last(), c, nrm) == 0)
+        return false;
+    const double r = VectorDistance(e.First(), c);
+    for (int i = 1; i <= n - 2; ++i)
+        if (!(std::abs(VectorDistance(e.Vertices(i), c) - r) < GeomAccuracy))
+            return false;
+    T3DEdge arc(FOwner, T3DEdge::e3tArc);
+    arc.FCenter = c;
+    arc.FNormal = nrm;
+    arc.FRadius = r;
+    arc.FVertices = e.FVertices;
+    e = std::move(arc);
+    return true;
+}
+
+void T3DEdgeList::SubdivideEdges(double MaxLength)
+{
+    // A length of 0 or less would never shorten the visited edge.
+    if (!(MaxLength > 0))
+        return;
+    for (size_t k = 0; k < FEdges.size(); ++k) {
+        T3DEdge &e = FEdges[k];
+        double sum = 0;
+        for (int i = 1; i < e.Count(); ++i) {
+            const TVector3d a = e.FVertices[i - 1], b = e.FVertices[i];
+            const double d = VectorDistance(a, b);
+            sum += d;
+            if (!(sum > MaxLength + GeomAccuracy))
+                continue;
+            T3DEdge piece = e.Clone();
+            piece.FVertices.SetCount(i + 1);
+            TVector3d p = a + (b - a) * ((MaxLength - (sum - d)) / d);
+            if (piece.IsArc()) {
+                // Onto the arc's circle; a correction larger than half a
+                // piece means the arc's data do not fit its vertices (a
+                // damaged file), and the point stays on the chord so that
+                // every cut makes progress.
+                const TVector3d r = p - piece.FCenter;
+                const double l = r.Length();
+                if (l > 0) {
+                    const TVector3d q = piece.FCenter + r * (piece.FRadius / l);
+                    if (VectorDistance(q, p) < MaxLength / 2)
+                        p = q;
+                }
+            }
+            // A cut in the first segment must shorten the rest by half a piece
+            // at least; far from the origin rounding can undo the cut, and the
+            // rest then stays one edge.
+            if (i == 1 && !(VectorDistance(p, b) < d - MaxLength / 2))
+                break;
+            piece.FVertices[i] = p;
+            e.FVertices.DeleteFirst(i - 1);
+            e.FVertices[0] = p;
+            Insert(static_cast<int>(k), std::move(piece));   // e now lies at k + 1
+            break;
+        }
+    }
+}
+
+void T3DEdgeList::ConvertToContour(T2DElemList &Dest) const
+{
+    const TVector3d z(0, 0, 1);
+    for (const T3DEdge &e : FEdges) {
+        if (e.IsArc() && e.Count() > 0 && IsParallelDirs(e.Normal(), z)) {
+            Dest.AddArc3(T2DPoint::Create(e.First()), T2DPoint::Create(e.Last()), T2DPoint::Create(e.ArcCenter()));
+            continue;
+        }
+        if (e.EdgeType() == T3DEdge::e3tCircle && IsParallelDirs(e.Normal(), z)) {
+            Dest.AddCircle(T2DPoint::Create(e.Center()), e.Radius());
+            continue;
+        }
+        for (int i = 1; i < e.Count(); ++i) {
+            const T2DPoint a = T2DPoint::Create(e.Vertices(i - 1)), b = T2DPoint::Create(e.Vertices(i));
+            if (!IsEqualPoints2D(a, b))
+                Dest.AddLine(a, b);
+        }
+    }
+}
+
+// --- stored forms ------------------------------------------------------------------
+
+// Circle and arc edges store no radius: it is the distance of the first
+// vertex from the centre.
+static void RadiusFromVertices(T3DEdge &E)
+{
+    if (E.Count() > 0)
+        E.SetRadius(VectorDistance(E.First(), E.Center()));
+}
+
+void T3DEdgeList::SaveTo(TXBSNode *Node) const
+{
+    if (!Node)
+        return;
+    for (const T3DEdge &e : FEdges) {
+        TXBSNode *n = Node->NodeNew("Edge");
+        n->WriteInteger("Type", e.EdgeType());
+        if (e.IsCircle()) {
+            WriteVectorXBS(n, "Center", e.Center());
+            WriteVectorXBS(n, "Normal", e.Normal());
+        }
+        TXBSNode *pts = n->NodeNew("Points");
+        for (const TVector3d &v : e.VertList())
+            WriteVectorXBS(pts, "P", v);
+    }
+}
+
+void T3DEdgeList::LoadFrom(const TXBSNode *Node)
+{
+    if (!Node)
+        return;
+    for (int k = 0; k < Node->Count(); ++k) {
+        TXBSNode *n = Node->GetNode(k);
+        const int type = n->ReadInteger("Type");
+        const TXBSNode *pts = n->FindNode("Points");
+        const int np = pts ? pts->Count() : 0;
+        auto vertex = [&](int i) {
+            TVector3d v{};
+            if (i < np)
+                LoadVectorFromXBS(pts->GetNode(i), v);
+            return v;
+        };
+        switch (type) {
+        case T3DEdge::e3tPoint:
+            AddPoint(vertex(0));
+            break;
+        case T3DEdge::e3tLine:
+            AddLine(vertex(0), vertex(1));
+            break;
+        case T3DEdge::e3tArc:
+        case T3DEdge::e3tCircle: {
+            T3DEdge *e = Append(type == T3DEdge::e3tArc ? T3DEdge::e3tArc : T3DEdge::e3tCircle);
+            ReadVectorXBS(n, "Center", e->FCenter);
+            ReadVectorXBS(n, "Normal", e->FNormal);
+            e->FVertices.Reserve(np);
+            for (int i = 0; i < np; ++i)
+                e->AddVertex(vertex(i));
+            RadiusFromVertices(*e);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void T3DEdgeList::SaveToXml(TXmlNode Node) const
+{
+    if (!Node)
+        return;
+    for (const T3DEdge &e : FEdges) {
+        TXmlNode n = Node.NodeNew("Edge");
+        n.WriteInteger("Type", e.EdgeType(), -1);
+        if (e.IsCircle()) {
+            WriteVectorXml(n, "Center", e.Center());
+            WriteVectorXml(n, "Normal", e.Normal());
+        }
+        TXmlNode pts = n.NodeNew("Points");
+        for (const TVector3d &v : e.VertList())
+            WriteVectorXml(pts, "P", v);
+    }
+}
+
+void T3DEdgeList::LoadFromXml(TXmlNode Node)
+{
+    if (!Node)
+        return;
+    for (TXmlNode n : Node) {
+        const int type = n.ReadInteger("Type");
+        TXmlNode pts = n.NodeFindOrCreate("Points");
+        const int np = pts.NodeCount();
+        auto vertex = [&](int i) {
+            TVector3d v{};
+            if (i < np)
+                LoadVectorFromXml(pts.Nodes(i), v);
+            return v;
+        };
+        switch (type) {
+        case T3DEdge::e3tPoint:
+            AddPoint(vertex(0));
+            break;
+        case T3DEdge::e3tLine:
+            AddLine(vertex(0), vertex(1));
+            break;
+        case T3DEdge::e3tArc:
+        case T3DEdge::e3tCircle: {
+            T3DEdge *e = Append(type == T3DEdge::e3tArc ? T3DEdge::e3tArc : T3DEdge::e3tCircle);
+            ReadVectorXml(n, "Center", e->FCenter);
+            ReadVectorXml(n, "Normal", e->FNormal);
+            e->FVertices.Reserve(np);
+            for (int i = 0; i < np; ++i)
+                e->AddVertex(vertex(i));
+            RadiusFromVertices(*e);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void T3DEdgeList::SaveToStream(TStream &Stream) const
+{
+    int32_t n = 0;
+    for (const T3DEdge &e : FEdges)
+        if (!e.DynamicEdge())
+            ++n;
+    WriteStreamInt(Stream, n);
+    for (const T3DEdge &e : FEdges) {
+        if (e.DynamicEdge())
+            continue;
+        WriteStreamInt(Stream, e.EdgeType());
+        if (e.IsCircle()) {
+            WriteStreamVector(Stream, e.Center());
+            WriteStreamVector(Stream, e.Normal());
+        }
+        WriteStreamInt(Stream, e.Count());
+        Stream.WriteBuffer(e.VertList().Data(), int64_t(e.Count()) * int64_t(sizeof(TVector3d)));
+    }
+}
+
+// Vertex counts above this end the reading (as a damaged record).
+static constexpr int32_t kMaxRawEdgeVertices = 2000;
+
+void T3DEdgeList::LoadFromStream(TStream &Stream)
+{
+    Clear();
+    const int32_t n = ReadStreamInt(Stream);
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t type = ReadStreamInt(Stream);
+        switch (type) {
+        case T3DEdge::e3tPoint: {
+            const int32_t cnt = ReadStreamInt(Stream);
+            // A point record holds at least one vector.
+            for (int32_t i = 0; i < std::max<int32_t>(cnt, 1); ++i)
+                AddPoint(ReadStreamVector(Stream));
+            break;
+        }
+        case T3DEdge::e3tLine: {
+            const int32_t cnt = ReadStreamInt(Stream);
+            const TVector3d a = ReadStreamVector(Stream), b = ReadStreamVector(Stream);
+            AddLine(a, b);
+            for (int32_t i = 2; i < cnt; ++i)
+                ReadStreamVector(Stream);
+            break;
+        }
+        case T3DEdge::e3tArc:
+        case T3DEdge::e3tCircle:
+        case T3DEdge::e3tSpline: {
+            T3DEdge *e = Append(static_cast<T3DEdge::TEdgeType>(type));
+            if (type != T3DEdge::e3tSpline) {
+                e->FCenter = ReadStreamVector(Stream);
+                e->FNormal = ReadStreamVector(Stream);
+            }
+            const int32_t cnt = ReadStreamInt(Stream);
+            if (cnt < 0 || cnt > kMaxRawEdgeVertices)
+                return;
+            e->FVertices.SetCount(cnt);
+            Stream.ReadBuffer(e->FVertices.Data(), int64_t(cnt) * int64_t(sizeof(TVector3d)));
+            if (type != T3DEdge::e3tSpline)
+                RadiusFromVertices(*e);
+            break;
+        }
+        default:
+            return;   // a grid or an unknown kind: the rest cannot be read
+        }
+    }
+}
+
+void T3DEdgeList::PrintToFile(const QString &FileName) const
+{
+    TNativeXml doc("Edges");
+    doc.SetXmlFormat(xfReadable);
+    SaveToXml(doc.Root());
+    doc.SaveToFile(FileName);
+}
+
+// --- enumerator -------------------------------------------------------------------------
+
+bool T3DEdgeList::TEdgePointsEnumerator::MoveNext()
+{
+    const int n = FEdgeList->Count();
+    if (FEdgeIndex >= n)
+        return false;
+    ++FPointIndex;
+    while (FEdgeIndex < n && FPointIndex >= FEdgeList->FEdges[size_t(FEdgeIndex)].Count()) {
+        ++FEdgeIndex;
+        FPointIndex = 0;
+    }
+    return FEdgeIndex < n;
+}
+
+TVector3d T3DEdgeList::TEdgePointsEnumerator::GetCurrent() const
+{
+    return FEdgeList->Edges(FEdgeIndex).Vertices(FPointIndex);
+}

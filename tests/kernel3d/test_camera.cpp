@@ -1,0 +1,496 @@
+// Camera, viewports and the designer's frame, on a null renderer with a
+// clock the tests step themselves.
+#include "Kernel3DTestUtil.h"
+
+#include "kernel3d/Camera3D.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Light3D.h"
+#include "kernel3d/Renderer3D.h"
+#include "kernel3d/Viewport3D.h"
+#include "platform/NativeXml.h"
+
+namespace {
+// Counts the passes the camera and viewport animations draw.
+class TFrameCounter : public TNullRenderer
+{
+public:
+    int Frames = 0;
+    int Repaints = 0;
+    void Update() override
+    {
+        ++Frames;
+        TNullRenderer::Update();
+    }
+    void Repaint() override { ++Repaints; }
+};
+
+struct ViewTest : ::testing::Test
+{
+    ViewTest()
+    {
+        RegisterTestClasses();
+        // 40 ms per tick request: a 250 ms animation takes a known number of frames.
+        DS.SetTickSource([this] { return Clock += 40; });
+    }
+    uint32_t Clock = 1000;
+    TFrameCounter R;
+    TDesigner3D DS{&R};
+    TModel3D *M = DS.Model();
+    TCamera3D *Cam() { return DS.Camera(); }
+    TTestBox *Box(const TVector3d &Pos, const TVector3d &Size)
+    {
+        auto *b = TObject3D::CreateOwned<TTestBox>(M);
+        b->SetSize(Size);
+        b->SetPosition(Pos);
+        return b;
+    }
+};
+
+T2DPoint Screen(TDesigner3D &DS, const TVector3d &P)
+{
+    return DS.ModelToScreen(P);
+}
+} // namespace
+
+TEST_F(ViewTest, NewDesignerAndCamera)
+{
+    TDesigner3D ds;
+    EXPECT_NE(dynamic_cast<TNullRenderer *>(ds.Render()), nullptr);
+    EXPECT_EQ(ds.ViewportCount(), 1);
+    EXPECT_EQ(ds.ActiveViewport(), ds.Viewports(0));
+    EXPECT_EQ(ds.Model()->UID(), 1);
+    EXPECT_EQ(ds.Model()->Name(), QStringLiteral("Model"));
+    EXPECT_EQ(ds.ActiveRoot(), ds.Model());
+    EXPECT_EQ(ds.AnimateTime(), 250);
+    EXPECT_DOUBLE_EQ(ds.ModelAccuracy(), 0.25);
+    TCamera3D *c = ds.Camera();
+    EXPECT_TRUE(c->Perspective());
+    EXPECT_EQ(c->PerspAspect(), 5);
+    EXPECT_EQ(c->Scale(), 1);
+    EXPECT_EQ(c->AngleX(), 0);
+    EXPECT_EQ(c->Projection(), p3dPerspective);
+    EXPECT_EQ(c->Rotation().RealPart, 1);
+    ds.SetModelAccuracy(0);
+    EXPECT_DOUBLE_EQ(ds.ModelAccuracy(), 0.001);
+    ds.SetModelAccuracy(5);
+    EXPECT_DOUBLE_EQ(ds.ModelAccuracy(), 1);
+}
+
+TEST_F(ViewTest, SetterLimits)
+{
+    struct Case
+    {
+        const char *What;
+        std::function<void(TCamera3D *)> Set;
+        std::function<double(TCamera3D *)> Get;
+        double Expected;
+    };
+    const Case cases[] = {
+        {"angle 200", [](TCamera3D *c) { c->SetAngleX(200); }, [](TCamera3D *c) { return c->AngleX(); }, -160},
+        {"angle -560", [](TCamera3D *c) { c->SetAngleY(-560); }, [](TCamera3D *c) { return c->AngleY(); }, 160},
+        {"scale 0", [](TCamera3D *c) { c->SetScale(0); }, [](TCamera3D *c) { return c->Scale(); }, 1e-6},
+        {"scale 1e9", [](TCamera3D *c) { c->SetScale(1e9); }, [](TCamera3D *c) { return c->Scale(); }, 1e7},
+        {"aspect 1.5", [](TCamera3D *c) { c->SetPerspAspect(1.5); }, [](TCamera3D *c) { return c->PerspAspect(); }, 2},
+        {"fov 10", [](TCamera3D *c) { c->SetNavigationAngleOfView(10); },
+         [](TCamera3D *c) { return c->NavigationAngleOfView(); }, 15},
+        {"fov 150", [](TCamera3D *c) { c->SetNavigationAngleOfView(150); },
+         [](TCamera3D *c) { return c->NavigationAngleOfView(); }, 120},
+        {"walk 80", [](TCamera3D *c) { c->SetNavigation(true); c->SetAngleX(80); },
+         [](TCamera3D *c) { return c->AngleX(); }, 75},
+    };
+    for (const Case &k : cases) {
+        TDesigner3D ds;
+        k.Set(ds.Camera());
+        EXPECT_NEAR(k.Get(ds.Camera()), k.Expected, 1e-12) << k.What;
+    }
+    EXPECT_THROW(Cam()->SetRotation(IdentityQuaternion), E3DError);
+    EXPECT_THROW(Cam()->RotateLeft(IdentityQuaternion), E3DError);
+}
+
+TEST_F(ViewTest, TrackballKeepsTheViewOfTheAngles)
+{
+    Box({0, 0, 0}, {100, 50, 30});
+    Cam()->SetAngleX(30);
+    Cam()->SetAngleY(-40);
+    const TMatrix4 byAngles = Cam()->WindowTransformMatrix();
+    Cam()->SetTrackBall(true);
+    EXPECT_TRUE(IsEqualMatrices(Cam()->WindowTransformMatrix(), byAngles));
+    const TVector3d v = Cam()->ViewDirection();
+    EXPECT_NEAR(v.Length(), 1, 1e-12);
+}
+
+TEST_F(ViewTest, StandardViews)
+{
+    Box({0, 0, 0}, {100, 50, 30});
+    Cam()->SetAngleX(20);
+    Cam()->SetAngleY(33);
+    Cam()->SetProjection(p3dTop);
+    EXPECT_TRUE(Cam()->FixedProjection());
+    EXPECT_FALSE(Cam()->Perspective());
+    EXPECT_EQ(Cam()->AngleX(), 90);
+    EXPECT_EQ(Cam()->AngleY(), 0);
+    EXPECT_EQ(Cam()->Projection(), p3dTop);
+    Cam()->SetProjection(p3dIsometric);
+    EXPECT_EQ(Cam()->AngleX(), 20);
+    EXPECT_EQ(Cam()->AngleY(), 33);
+    EXPECT_EQ(Cam()->Projection(), p3dIsometric);
+
+    Cam()->SetAngleY(44);
+    Cam()->SetProjection(p3dAutoLeft);
+    EXPECT_EQ(Cam()->AngleY(), -90);
+    EXPECT_EQ(Cam()->AngleX(), 0);
+    Cam()->SetProjection(p3dAllowRotate);
+    Cam()->SetAngleY(46);
+    Cam()->SetProjection(p3dAutoLeft);
+    EXPECT_EQ(Cam()->AngleY(), 0);
+
+    // The model point under the middle pixel of the viewport ends on it.
+    DS.ViewAll(-1, false);
+    Cam()->SetProjection(p3dAllowRotate);
+    const TVector3d mid = DS.Get3dPointOnPlane(50, 50, M->GCenter());
+    Cam()->SetProjection(p3dFront);
+    const T2DPoint s = Screen(DS, mid);
+    EXPECT_NEAR(s.x, 50, 1e-6);
+    EXPECT_NEAR(s.y, 50, 1e-6);
+}
+
+TEST_F(ViewTest, MouseRotationAndZoom)
+{
+    Box({0, 0, 0}, {100, 50, 30});
+    Cam()->RotateCamera({10, 10}, {15, 7}, false);
+    EXPECT_EQ(Cam()->AngleX(), -3);
+    EXPECT_EQ(Cam()->AngleY(), 5);
+    Cam()->RotateCamera({0, 0}, {0, -20}, true);
+    EXPECT_EQ(Cam()->AngleX(), -5) << "top-view rotation keeps AngleX in [-5, 90]";
+
+    DS.ViewAll(-1, false);
+    // The view ray of a pixel passes half a pixel to its lower right, so
+    // pixel 49 is the ray through the middle of a 100-pixel window.
+    const TVector3d p = DS.Get3dPointOnPlane(49, 49, M->GCenter());
+    const T2DPoint before = Screen(DS, p);
+    Cam()->Zoom(2);
+    const T2DPoint after = Screen(DS, p);
+    EXPECT_NEAR(after.x, before.x, 1e-6);
+    EXPECT_NEAR(after.y, before.y, 1e-6);
+    // Zoom about a model point keeps that point in place.
+    const TVector3d corner(100, 50, 30);
+    const T2DPoint c1 = Screen(DS, corner);
+    Cam()->SetScaleFromPoint(0.7, corner);
+    const T2DPoint c2 = Screen(DS, corner);
+    EXPECT_NEAR(c1.x, c2.x, 1e-6);
+    EXPECT_NEAR(c1.y, c2.y, 1e-6);
+}
+
+// The direction given points from the model towards the eye.
+TEST_F(ViewTest, RotateToTurnsTheEyeOntoTheDirection)
+{
+    Box({0, 0, 0}, {10, 10, 10});
+    for (const TVector3d &d : {TVector3d(0, 0, 1), TVector3d(1, 0, 0), TVector3d(0.3, -0.5, 0.8)}) {
+        Cam()->RotateTo(VectorNormalized(d));
+        ExpectVec(Cam()->ViewDirection(), -VectorNormalized(d), 1e-9);
+    }
+}
+
+TEST_F(ViewTest, PersistenceReproducesTheWindowMatrix)
+{
+    Box({0, 0, 0}, {100, 50, 30});
+    Cam()->SetAngleX(12);
+    Cam()->SetAngleY(-70);
+    Cam()->SetMoveX(13);
+    Cam()->SetScale(1.7);
+    Cam()->SetPerspective(false);
+    Cam()->SetFixedProjectionPos({1, 2, 3});
+    const TMatrix4 w = Cam()->WindowTransformMatrix();
+    TXBSDoc doc;
+    Cam()->SaveToXBS(&doc);
+    EXPECT_EQ(doc.FindNode("Navigation"), nullptr) << "false Booleans write no child";
+    TNativeXml xml;
+    Cam()->SaveToXml(xml.Root());
+
+    for (int how = 0; how < 2; ++how) {
+        TCamera3D *c = DS.AddViewport()->Camera();
+        if (how == 0)
+            c->LoadFromXBS(&doc);
+        else
+            c->LoadFromXml(xml.Root());
+        c->Update();
+        const TMatrix4 &cw = c->WindowTransformMatrix();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(cw.M[i / 4][i % 4], w.M[i / 4][i % 4], 1e-6 * (1 + std::abs(w.M[i / 4][i % 4]))) << how;
+        ExpectVec(c->FixedProjectionPos(), {1, 2, 3});
+    }
+    const int repaints = DS.RepaintRequests();
+    Cam()->LoadFromXBS(nullptr);
+    EXPECT_EQ(DS.RepaintRequests(), repaints);
+}
+
+TEST_F(ViewTest, AnimationDrawsFramesAndEndsExactly)
+{
+    Box({0, 0, 0}, {100, 50, 30});
+    Cam()->SetAngleX(10);
+    R.Frames = 0;
+    Cam()->BeginAnimate();
+    Cam()->SetAngleX(40);
+    Cam()->SetAngleY(60);
+    Cam()->SetScale(2);
+    EXPECT_TRUE(Cam()->IsAnimating());
+    Cam()->EndAnimate();
+    EXPECT_FALSE(Cam()->IsAnimating());
+    // 250 ms at 40 ms a frame.
+    EXPECT_EQ(R.Frames, 7);
+    EXPECT_EQ(Cam()->AngleX(), 40);
+    EXPECT_EQ(Cam()->AngleY(), 60);
+    EXPECT_EQ(Cam()->Scale(), 2);
+    EXPECT_FALSE(Cam()->TrackBall());
+
+    DS.SetAnimateTime(0);
+    R.Frames = 0;
+    Cam()->AnimateTo(-20, 5);
+    EXPECT_EQ(R.Frames, 0);
+    EXPECT_EQ(Cam()->AngleX(), -20);
+    EXPECT_THROW(Cam()->AnimateTo(IdentityQuaternion), E3DError);
+}
+
+TEST_F(ViewTest, ViewportPixels)
+{
+    TViewport3D *v = DS.ActiveViewport();
+    DS.SetWindowSize(101, 80);
+    EXPECT_EQ(v->WLeft(), 0);
+    EXPECT_EQ(v->WBottom(), 0);
+    EXPECT_EQ(v->WWidth(), 101);
+    EXPECT_EQ(v->WHeight(), 80);
+    EXPECT_EQ(v->WRight(), 100);
+    EXPECT_EQ(v->WTop(), 79);
+    v->SetLeft(0.5);
+    EXPECT_EQ(v->WLeft(), 50);
+    EXPECT_EQ(v->WWidth(), 50) << "50.5 rounds to even";
+}
+
+TEST_F(ViewTest, ViewAllKeepsTheMargin)
+{
+    Box({0, 0, 0}, {100, 50, 30});
+    Cam()->SetAngleX(25);
+    Cam()->SetAngleY(-35);
+    for (bool persp : {false, true}) {
+        Cam()->SetPerspective(persp);
+        DS.ActiveViewport()->ViewAll(20, false);
+        double minx = 1e9, maxx = -1e9, miny = 1e9, maxy = -1e9;
+        for (int i = 0; i < 8; ++i) {
+            const T2DPoint s = Screen(DS, TVector3d(i & 1 ? 100 : 0, i & 2 ? 50 : 0, i & 4 ? 30 : 0));
+            minx = std::min(minx, s.x);
+            maxx = std::max(maxx, s.x);
+            miny = std::min(miny, s.y);
+            maxy = std::max(maxy, s.y);
+        }
+        // Pixel centres lie on whole numbers while the fit centres on the
+        // window's middle: half a pixel of slack.
+        EXPECT_GE(minx, 20 - 0.5);
+        EXPECT_LE(maxx, 100 - 20 + 0.5);
+        EXPECT_GE(miny, 20 - 0.5);
+        EXPECT_LE(maxy, 100 - 20 + 0.5);
+        // The limiting direction touches the margin.
+        EXPECT_NEAR(std::min({minx - 20, 80 - maxx, miny - 20, 80 - maxy}), 0, 0.5) << persp;
+    }
+}
+
+TEST_F(ViewTest, ViewAllOfAPointKeepsScaleAndPan)
+{
+    Box({5, 5, 5}, {0, 0, 0});
+    Cam()->SetScale(3);
+    DS.ViewAll(-1, false);
+    EXPECT_EQ(Cam()->Scale(), 1);
+    EXPECT_EQ(Cam()->MoveX(), 0);
+    EXPECT_EQ(Cam()->MoveY(), 0);
+}
+
+TEST_F(ViewTest, ViewportListAndActive)
+{
+    TViewport3D *a = DS.ActiveViewport();
+    TViewport3D *b = DS.AddViewport();
+    TViewport3D *c = DS.AddViewport();
+    int changes = 0;
+    struct TSink
+    {
+        int *N;
+        void Changed(TObject *) { ++*N; }
+    } sink{&changes};
+    DS.SetOnCameraChange(TNotifyEvent(&sink, &TSink::Changed));
+    DS.SetActiveViewport(b);
+    EXPECT_EQ(changes, 1);
+    delete b;
+    EXPECT_EQ(DS.ActiveViewport(), c) << "the last viewport takes over";
+    EXPECT_EQ(DS.ViewportCount(), 2);
+    delete c;
+    EXPECT_EQ(DS.ActiveViewport(), a);
+
+    // Two side by side: the boundary pixel belongs to neither.
+    TViewport3D *right = DS.AddViewport();
+    a->SetRight(0.5);
+    right->SetLeft(0.5);
+    EXPECT_EQ(DS.ViewportAtPos(50, 30), nullptr);
+    EXPECT_EQ(DS.ViewportAtPos(20, 30), a);
+    EXPECT_EQ(DS.ViewportAtPos(80, 30), right);
+    DS.SetAnimateTime(0);
+    const int repaints = R.Repaints;
+    a->SetMaximized(true);
+    EXPECT_EQ(R.Repaints, repaints + 1);
+    EXPECT_EQ(DS.ViewportAtPos(80, 30), a);
+    DS.SetOnCameraChange(nullptr);
+}
+
+TEST_F(ViewTest, MaximizeAnimatesAndKeepsTheEdges)
+{
+    TViewport3D *v = DS.ActiveViewport();
+    v->SetRight(0.5);
+    R.Frames = 0;
+    v->SetMaximized(true);
+    EXPECT_GT(R.Frames, 1);
+    EXPECT_TRUE(v->Maximized());
+    EXPECT_FALSE(v->Maximizing());
+    EXPECT_EQ(v->Right(), 1);
+    v->SetMaximized(false);
+    EXPECT_EQ(v->Right(), 0.5);
+}
+
+TEST_F(ViewTest, ViewportsPersist)
+{
+    DS.ActiveViewport()->SetDrawMode(dmLines);
+    TViewport3D *b = DS.AddViewport();
+    b->SetLeft(0.25);
+    DS.SetActiveViewport(b);
+    TXBSDoc doc;
+    DS.SaveViewports(&doc);
+    EXPECT_EQ(doc.ReadInteger("Active", -1), 1);
+    TXBSNode *first = doc.FindNode("List")->Nodes(0);
+    EXPECT_EQ(first->ReadInteger("DrawMode", -1), int(dmLines));
+    EXPECT_EQ(doc.FindNode("List")->Nodes(1)->FindNode("DrawMode"), nullptr);
+    EXPECT_EQ(doc.FindNode("List")->Nodes(1)->FindNode("Maximized"), nullptr);
+
+    TDesigner3D other;
+    other.LoadViewports(&doc);
+    ASSERT_EQ(other.ViewportCount(), 2);
+    EXPECT_EQ(other.ActiveViewport(), other.Viewports(1));
+    EXPECT_EQ(other.Viewports(0)->DrawMode(), dmLines);
+    EXPECT_EQ(other.Viewports(1)->Left(), 0.25);
+
+    TXBSDoc empty;
+    other.LoadViewports(&empty);
+    EXPECT_NE(empty.FindNode("List"), nullptr);
+    EXPECT_EQ(other.ViewportCount(), 1);
+    EXPECT_EQ(other.ActiveViewport(), other.Viewports(0));
+
+    // A damaged "Active" or draw mode falls back to the first viewport / shading.
+    TXBSDoc bad;
+    bad.WriteInteger("Active", 7);
+    bad.NodeNew("List")->NodeNew("View")->WriteInteger("DrawMode", 99);
+    other.LoadViewports(&bad);
+    EXPECT_EQ(other.ActiveViewport(), other.Viewports(0));
+    EXPECT_EQ(other.Viewports(0)->DrawMode(), dmShade);
+}
+
+TEST_F(ViewTest, WindowResizeScalesPan)
+{
+    Cam()->SetMoveX(10);
+    Cam()->SetMoveY(10);
+    DS.SetWindowSize(200, 50);
+    EXPECT_EQ(Cam()->MoveX(), 20);
+    EXPECT_EQ(Cam()->MoveY(), 5);
+}
+
+TEST_F(ViewTest, ViewRect)
+{
+    Box({0, 0, 0}, {100, 50, 30});
+    DS.ViewAll(-1, false);
+    const double s = Cam()->Scale();
+    EXPECT_FALSE(DS.ViewRect(10, 10, 10, 50));
+    EXPECT_EQ(Cam()->Scale(), s);
+    EXPECT_TRUE(DS.ViewRect(0, 0, DS.Width(), DS.Height()));
+    EXPECT_NEAR(Cam()->Scale(), s, 1e-12);
+    EXPECT_TRUE(DS.ViewRect(60, 60, 40, 40));
+    EXPECT_NEAR(Cam()->Scale(), 5 * s, 1e-9);
+}
+
+TEST_F(ViewTest, ObservedAxes)
+{
+    int x, y, z;
+    DS.FindObservedPlane(x, y, z);
+    EXPECT_EQ(std::tie(x, y, z), std::make_tuple(0, 1, 2));
+    Cam()->SetAngleX(90);
+    DS.FindObservedPlane(x, y, z);
+    EXPECT_EQ(std::tie(x, y, z), std::make_tuple(0, 2, 1));
+    ExpectVec(DS.ObservedDir(), {0, -1, 0});
+    ExpectVec(DS.ObservedUpDir(), {0, 0, -1});
+}
+
+TEST_F(ViewTest, VisibilityRoundTrip)
+{
+    TTestBox *a = Box({0, 0, 0}, {1, 1, 1});
+    TTestBox *b = Box({0, 0, 0}, {1, 1, 1});
+    b->SetVisible(false);
+    TList3D saved;
+    DS.SaveVisibility(&saved);
+    a->SetVisible(false);
+    M->SetVisibleAllObjects();
+    DS.RestoreVisibility(&saved);
+    EXPECT_TRUE(a->Visible());
+    EXPECT_FALSE(b->Visible());
+}
+
+TEST_F(ViewTest, NullRendererPassPreparesTheModel)
+{
+    TTestBox *near = Box({0, 0, 0}, {10, 10, 10});
+    TTestBox *far = Box({0, 0, -100}, {10, 10, 10});
+    M->BuildRequest(near);
+    const int builds = near->BuildCount;
+    R.SetModelChanged();
+    DS.Update();
+    EXPECT_EQ(near->BuildCount, builds + 1) << "the pass does pending build requests";
+    EXPECT_TRUE(M->BuildList().Count() == 0);
+    ASSERT_EQ(M->DrawOrder().size(), 2u);
+    EXPECT_EQ(M->DrawOrder()[0], far) << "farther objects are drawn first";
+    EXPECT_FALSE(R.ModelChanged());
+}
+
+TEST_F(ViewTest, ConversionsAndSizes)
+{
+    Box({0, 0, 0}, {100, 50, 30});
+    Cam()->SetPerspective(false);
+    DS.ViewAll(-1, false);
+    // One pixel in model length at the orbit centre, checked against the box's width on screen.
+    const double mm = DS.MillimetersInPixel();
+    const double px = Screen(DS, {100, 0, 30}).x - Screen(DS, {0, 0, 30}).x;
+    EXPECT_NEAR(px * mm, 100, 1e-6);
+    EXPECT_DOUBLE_EQ(DS.GetPointPerspCorrection({1, 2, 3}), 1) << "no perspective divisor in parallel view";
+
+    TPoint lo, hi;
+    DS.CalculateGabaritsInPixels(lo, hi);
+    EXPECT_NEAR(lo.X, Screen(DS, {0, 0, 0}).x, 1);
+    EXPECT_NEAR(hi.X, Screen(DS, {100, 0, 0}).x, 1);
+    EXPECT_NEAR(lo.Y, Screen(DS, {0, 50, 0}).y, 1);
+    EXPECT_NEAR(hi.Y, Screen(DS, {0, 0, 0}).y, 1);
+
+    double x0, x1, y0, y1, z0, z1;
+    DS.GetGabarits(x0, x1, y0, y1, z0, z1);
+    const double r = 2 * M->SphereRad();
+    EXPECT_EQ(x0, std::round(50 - r));
+    EXPECT_EQ(z1, std::round(15 + r));
+
+    DS.SetPrecisionDigitsCount(2);
+    EXPECT_EQ(DS.FloatToStr(1.23456), QStringLiteral("1.23"));
+    EXPECT_EQ(DS.SizeFloatToStr(2.5), QStringLiteral("2")) << "halves to even with no decimals";
+}
+
+TEST_F(ViewTest, WalkThrough)
+{
+    Box({0, 0, 0}, {100, 50, 30});
+    Cam()->SetNavigation(true);
+    const TVector3d start = Cam()->NavigationPosition();
+    EXPECT_GT(start.Length(), 0) << "fitting places the eye";
+    DS.TranslatePosition(10);
+    ExpectVec(Cam()->NavigationPosition() - start, {0, 0, 10}, 1e-9);
+    DS.TranslateHeight(-2);
+    EXPECT_NEAR(Cam()->NavigationPosition().y - start.y, -2, 1e-9);
+    const TVector3d p = Cam()->NavigationPosition();
+    Cam()->SetNavigationPosition({1e6, 0, 0});
+    ExpectVec(Cam()->NavigationPosition(), p);   // an eye far outside the model is refused
+}

@@ -1,0 +1,96 @@
+#include "Kernel3DTestUtil.h"
+
+#include "kernel3d/Light3D.h"
+#include "kernel3d/Streaming3D.h"
+#include "platform/NativeXml.h"
+
+using Lights = Kernel3DTest;
+
+TEST_F(Lights, NewLightAndClamps)
+{
+    TLightSource *l = TObject3D::CreateOwned<TLightSource>(M);
+    EXPECT_EQ(DS.LightList()->Count(), 1);
+    EXPECT_EQ(DS.LightList()->IndexOf(l), 0);
+    ExpectVec(l->Direction(), {0, 0, -100});
+    ExpectVec(l->TargetPoint(), {0, 0, -100});
+    EXPECT_DOUBLE_EQ(l->DirLength(), 100);
+    EXPECT_EQ(l->LightStyle(), lsOmni);
+    EXPECT_EQ(l->Color(), 0xFFFFFFu);
+    EXPECT_TRUE(l->Attached());
+    l->SetSpotCutOff(120);
+    EXPECT_EQ(l->SpotCutOff(), 90);
+    l->SetSpotCutOff(-5);
+    EXPECT_EQ(l->SpotCutOff(), 0);
+    l->SetSpotAttenuation(2);
+    EXPECT_EQ(l->SpotAttenuation(), 1);
+    l->SetLightStyle(9);
+    EXPECT_EQ(l->LightStyle(), lsOmni) << "ordinals above 7 are refused";
+
+    l->SetPosition({10, 0, 0});
+    l->SetTargetPoint({10, 50, 0});
+    ExpectVec(l->Direction(), {0, 50, 0});
+    EXPECT_THROW(DS.LightList()->GetLight(1), EListError);
+}
+
+TEST_F(Lights, ListFollowsTheLightsLife)
+{
+    TLightSource *a = DS.LightList()->AddLight();
+    // An empty model keeps the default direction.
+    ExpectVec(a->Direction(), {0, 0, -100});
+    TTestBox *b = NewBox();
+    b->SetSize({100, 100, 100});
+    TLightSource *c = DS.LightList()->AddLight();
+    ExpectVec(c->Position(), M->GCenter());
+    EXPECT_NEAR(c->Direction().z, 0.3 * M->SphereRad(), 1e-9);
+    EXPECT_EQ(DS.LightList()->Count(), 2);
+    TObject3DPtr out = c->Detach();
+    EXPECT_EQ(DS.LightList()->Count(), 2) << "leaving the tree keeps it listed";
+    out.reset();
+    EXPECT_EQ(DS.LightList()->Count(), 1);
+    DS.LightList()->Clear();
+    EXPECT_EQ(DS.LightList()->Count(), 0);
+    EXPECT_EQ(M->FindChild(TLightSource::StaticClass(), true), nullptr);
+}
+
+TEST_F(Lights, StoredKeys)
+{
+    TLightSource *l = TObject3D::CreateOwned<TLightSource>(M);
+    l->SetLightStyle(lsSpot);
+    l->SetBrightness(0.75);
+    l->SetDirection({0, 30, 40});
+    l->Softness = 0.25;
+    TXBSDoc doc;
+    l->SaveToXBS(&doc);
+    EXPECT_EQ(doc.FindNode("Visible"), nullptr);
+    EXPECT_EQ(doc.FindNode("Style"), nullptr) << "a spot is ordinal 0, the default";
+    EXPECT_DOUBLE_EQ(doc.ReadFloat("DirLength", 0), 50);
+    ASSERT_NE(doc.FindNode("Shadow"), nullptr);
+    EXPECT_EQ(doc.FindNode("Shadow")->ReadInteger("MapSize", 0), 256);
+
+    // Stored cone values are taken as they are.
+    doc.FindNode("SpotCutOff")->SetAsFloat(120);
+    TLightSource *k = TObject3D::CreateOwned<TLightSource>(M);
+    k->LoadFromXBS(&doc);
+    EXPECT_EQ(k->SpotCutOff(), 120);
+    EXPECT_EQ(k->LightStyle(), lsSpot);
+    EXPECT_DOUBLE_EQ(k->Brightness(), 0.75);
+    ExpectVec(k->Direction(), {0, 30, 40}, 1e-9);
+    EXPECT_DOUBLE_EQ(k->Softness, 0.25);
+
+    TNativeXml xml;
+    l->SaveToXml(xml.Root());
+    TLightSource *x = TObject3D::CreateOwned<TLightSource>(M);
+    x->LoadFromXml(xml.Root());
+    ExpectVec(x->Direction(), {0, 30, 40}, 1e-6);
+    EXPECT_EQ(x->LightStyle(), lsSpot);
+    EXPECT_EQ(x->ShadowMapSize, 256);
+
+    // A model with a light streams it under its own stream ID.
+    TXBS3D out(&DS);
+    out.SaveList(M, out.ModelNode());
+    TDesigner3D other;
+    TXBS3D in(&other);
+    in.Assign(&out);
+    in.LoadList(in.ModelNode(), other.Model());
+    EXPECT_EQ(other.LightList()->Count(), 3);
+}
