@@ -1,4 +1,5 @@
-// The 3D model kernel: object tree, identities, streaming and the model root.
+// The 3D model kernel: object tree, identities, streaming and the model root,
+// layers, anchors and mementos, materials, edges and triangles.
 #pragma once
 
 #include "kernel3d/Kernel3DIDs.h"
@@ -10,3 +11,8 @@
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Streaming3D.h"
 #include "kernel3d/Model3D.h"
+#include "kernel3d/Layers3D.h"
+#include "kernel3d/Materials3D.h"
+#include "kernel3d/Edges3D.h"
+#include "kernel3d/Triangles3D.h"
+#include "kernel3d/TriangleEdges3D.h"
