@@ -1,4 +1,5 @@
-// The 3D model kernel: object tree, identities, streaming and the model root.
+// The 3D model kernel: object tree, identities, streaming and the model root,
+// layers, anchors and mementos, materials, edges and triangles.
 #pragma once
 
 #include "kernel3d/Kernel3DIDs.h"
@@ -14,3 +15,8 @@
 #include "kernel3d/Viewport3D.h"
 #include "kernel3d/Light3D.h"
 #include "kernel3d/RayInfo3D.h"
+#include "kernel3d/Layers3D.h"
+#include "kernel3d/Materials3D.h"
+#include "kernel3d/Edges3D.h"
+#include "kernel3d/Triangles3D.h"
+#include "kernel3d/TriangleEdges3D.h"
