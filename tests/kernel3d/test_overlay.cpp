@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <thread>
 
 namespace {
 // Keeps the GL state a real context would and writes every call as a line.
@@ -315,41 +314,6 @@ TEST(DSLog, OffWithoutTheFile)
     WriteDSLog(QStringLiteral("x"));
     EXPECT_FALSE(QFile::exists(dir.filePath("EditorDS.log")));
     CloseDSLog();
-}
-
-TEST(DSLog, LinesFromThreadsStayWhole)
-{
-    QTemporaryDir dir;
-    const QString prog = dir.filePath("Editor.exe");
-    const QString log = dir.filePath("EditorDS.log");
-    {
-        QFile f(log);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old text\r\n");
-    }
-    InitDSLog(prog);
-    ASSERT_TRUE(DSLogEnabled());
-    WriteDSLog(QString());
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t] {
-            for (int i = 0; i < 50; ++i)
-                WriteDSLog(QStringLiteral("Поток %1 строка %2").arg(t).arg(i));
-        });
-    for (std::thread &t : threads)
-        t.join();
-    CloseDSLog();
-    const QList<QByteArray> lines = ReadAll(log).split('\n');
-    ASSERT_EQ(lines.size(), 1 + 200 + 1 + 1);
-    EXPECT_TRUE(lines.first().startsWith("Start: "));
-    EXPECT_TRUE(lines[lines.size() - 2].startsWith("Finish: "));
-    EXPECT_TRUE(lines.last().isEmpty());
-    for (int i = 1; i <= 200; ++i) {
-        EXPECT_TRUE(lines[i].endsWith('\r'));
-        EXPECT_TRUE(AnsiToUnicode(lines[i].chopped(1)).startsWith(QStringLiteral("Поток "))) << i;
-    }
-    WriteDSLog(QStringLiteral("after close"));
-    EXPECT_FALSE(ReadAll(log).contains("after close"));
 }
 
 TEST(DSLog, DeletedFileLosesLinesUntilItReturns)

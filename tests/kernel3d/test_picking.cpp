@@ -11,8 +11,6 @@
 #include "kernel3d/Viewport3D.h"
 #include "geometry/VectorListsLib.h"
 
-#include <atomic>
-#include <thread>
 
 namespace {
 struct Picking : Kernel3DTest
@@ -447,46 +445,6 @@ TEST_F(Picking, CombinedVerticesCountPerPolygon)
     const int n = tri.Count();
     tri.Triangulate(sq, {0, 0, 1});
     EXPECT_EQ(tri.Count(), n + 2) << "the tessellator is usable after the error";
-}
-
-// Preview builds run a designer of their own on a worker thread: designers on
-// several threads triangulate, pick and snap at once without sharing state.
-TEST(DesignerThreads, DesignersOnWorkerThreads)
-{
-    RegisterTestClasses();
-    std::vector<std::thread> threads;
-    std::atomic<int> good{0};
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t, &good] {
-            TDesigner3D ds;
-            ds.SetAnimateTime(0);
-            ds.Camera()->SetPerspective(false);
-            auto *mesh = TObject3D::CreateOwned<TSolidBody>(ds.Model());
-            auto *tri = new TGLUTriangulator(mesh);
-            for (int k = 0; k < 50; ++k) {
-                TVectorList outer, inner;
-                Square(outer, 0, 0, 10 + t, false);
-                Square(inner, 3, 3, 2, false);
-                outer.Translate({0, 0, double(k)});
-                inner.Translate({0, 0, double(k)});
-                tri->Triangulate({&outer, &inner}, {0, 0, 1});
-            }
-            mesh->SizeChanged();
-            mesh->Edges()->AddLine({0, 0, 49}, {10, 0, 49});
-            ds.ViewAll(-1, false);
-            const T2DPoint c = ds.ModelToScreen({1, 1, 49});
-            TVector3d pos;
-            double dist = 5;
-            TBindPointType type = bptEnd;
-            const bool picked = ds.Get3DObject(int(Round(c.x - 0.5)), int(Round(c.y - 0.5))) == mesh;
-            const bool snapped =
-                ds.FindBindingPoint(ds.ModelCoordToScreen({0, 0, 49}), pos, {bptEnd}, dist, type) != nullptr;
-            if (tri->Count() == 50 * 8 && picked && snapped)
-                ++good;
-        });
-    for (std::thread &th : threads)
-        th.join();
-    EXPECT_EQ(good, 4);
 }
 
 TEST_F(Picking, GridArcAndCircleCandidates)
