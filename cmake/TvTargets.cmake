@@ -6,9 +6,22 @@
 
 set(TV_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 
-# Headers most units of a layer use; parsed once per library.
+# Headers most units use, precompiled once for all libraries (tv_pch) and once
+# for all test suites (tv_pch_tests, with GoogleTest): every unit compiles with
+# the same flags, so one precompiled header serves them all.
 set(TV_PCH_CORE <QString> <QByteArray> <QList> <QStringList> <QVariant>
     <algorithm> <cmath> <cstdint> <cstring> <functional> <memory> <string> <utility> <vector>)
+
+# tv_add_pch(<target> headers...): an object library that only precompiles.
+function(tv_add_pch target)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${target}.cpp CONTENT "// Generated: the precompiled headers' own unit.\n")
+  add_library(${target} OBJECT ${CMAKE_BINARY_DIR}/${target}.cpp)
+  target_link_libraries(${target} PRIVATE Qt6::Core ${TV_PCH_LIBS})
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+endfunction()
+if(TV_PCH)
+  tv_add_pch(tv_pch ${TV_PCH_CORE})
+endif()
 
 function(tv_publish_headers target folder)
   set(root ${TV_INCLUDE_ROOT}/${target})
@@ -31,6 +44,6 @@ function(tv_add_library name folder)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   tv_publish_headers(${name} ${folder})
   if(TV_PCH)
-    target_precompile_headers(${name} PRIVATE ${TV_PCH_CORE})
+    target_precompile_headers(${name} REUSE_FROM tv_pch)
   endif()
 endfunction()
