@@ -510,14 +510,9 @@ int main(int argc, char **argv)
         PrintRatio(r, "load vs msgpack unpack", "BM_XBS_Load", "BM_Msgpack_Unpack", 1.0);
         PrintRatio(r, "load vs pugixml in place", "BM_XBS_Load", "BM_Pugixml_Parse", 1.0);
         PrintRatio(r, "compressed load vs zlib inflate", "BM_XBS_LoadCompressed", "BM_Zlib_Inflate", 0.83);
-        // The compressed load inflates and then parses: its time over the
-        // plain load's is what inflating costs it, set against the bare
-        // inflater it calls.
-        const double inflating = r.Time("BM_XBS_LoadCompressed") - r.Time("BM_XBS_Load");
-        const double bare = r.Time("BM_Libdeflate_Inflate");
-        if (inflating > 0 && bare > 0)
-            std::printf("%-40s ours/peer = %.2fx (inflating within the load vs libdeflate alone)\n",
-                        "compressed load's inflating", bare / inflating);
+        // The compressed load inflates and then parses, the inflater alone
+        // does not: this one tells how far the load is from its inflater.
+        PrintRatio(r, "compressed load vs libdeflate inflate", "BM_XBS_LoadCompressed", "BM_Libdeflate_Inflate", 0.0);
         PrintRatio(r, "compressed save vs zlib deflate", "BM_XBS_SaveCompressed", "BM_Zlib_Deflate", 0.83);
     });
 }
