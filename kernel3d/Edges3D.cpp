@@ -587,27 +587,35 @@ void T3DEdgeList::LoadFrom(const TXBSNode *Node)
                 LoadVectorFromXBS(pts->GetNode(i), v);
             return v;
         };
-        switch (type) {
-        case T3DEdge::e3tPoint:
-            AddPoint(vertex(0));
-            break;
-        case T3DEdge::e3tLine:
-            AddLine(vertex(0), vertex(1));
-            break;
-        case T3DEdge::e3tArc:
-        case T3DEdge::e3tCircle: {
-            T3DEdge *e = Append(type == T3DEdge::e3tArc ? T3DEdge::e3tArc : T3DEdge::e3tCircle);
-            ReadVectorXBS(n, "Center", e->FCenter);
-            ReadVectorXBS(n, "Normal", e->FNormal);
-            e->FVertices.Reserve(np);
-            for (int i = 0; i < np; ++i)
-                e->AddVertex(vertex(i));
-            RadiusFromVertices(*e);
-            break;
-        }
-        default:
-            break;
-        }
+        AddStored(type, np, vertex, [&](T3DEdge &e) {
+            ReadVectorXBS(n, "Center", e.FCenter);
+            ReadVectorXBS(n, "Normal", e.FNormal);
+        });
+    }
+}
+
+void T3DEdgeList::AddStored(int Type, int Count, const std::function<TVector3d(int)> &Vertex,
+                            const std::function<void(T3DEdge &)> &ReadCircle)
+{
+    switch (Type) {
+    case T3DEdge::e3tPoint:
+        AddPoint(Vertex(0));
+        break;
+    case T3DEdge::e3tLine:
+        AddLine(Vertex(0), Vertex(1));
+        break;
+    case T3DEdge::e3tArc:
+    case T3DEdge::e3tCircle: {
+        T3DEdge *e = Append(Type == T3DEdge::e3tArc ? T3DEdge::e3tArc : T3DEdge::e3tCircle);
+        ReadCircle(*e);
+        e->FVertices.Reserve(Count);
+        for (int i = 0; i < Count; ++i)
+            e->AddVertex(Vertex(i));
+        RadiusFromVertices(*e);
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -642,27 +650,10 @@ void T3DEdgeList::LoadFromXml(TXmlNode Node)
                 LoadVectorFromXml(pts.Nodes(i), v);
             return v;
         };
-        switch (type) {
-        case T3DEdge::e3tPoint:
-            AddPoint(vertex(0));
-            break;
-        case T3DEdge::e3tLine:
-            AddLine(vertex(0), vertex(1));
-            break;
-        case T3DEdge::e3tArc:
-        case T3DEdge::e3tCircle: {
-            T3DEdge *e = Append(type == T3DEdge::e3tArc ? T3DEdge::e3tArc : T3DEdge::e3tCircle);
-            ReadVectorXml(n, "Center", e->FCenter);
-            ReadVectorXml(n, "Normal", e->FNormal);
-            e->FVertices.Reserve(np);
-            for (int i = 0; i < np; ++i)
-                e->AddVertex(vertex(i));
-            RadiusFromVertices(*e);
-            break;
-        }
-        default:
-            break;
-        }
+        AddStored(type, np, vertex, [&](T3DEdge &e) {
+            ReadVectorXml(n, "Center", e.FCenter);
+            ReadVectorXml(n, "Normal", e.FNormal);
+        });
     }
 }
 

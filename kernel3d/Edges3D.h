@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TStream;
@@ -293,6 +294,10 @@ public:
 private:
     void DrawEdge(const T3DEdge &E, TRenderer *RD) const;
     T3DEdge *Append(T3DEdge::TEdgeType AType);
+    // One edge of a stored list; the stored forms differ only in how they
+    // read a vertex and a circle's centre and normal.
+    void AddStored(int Type, int Count, const std::function<TVector3d(int)> &Vertex,
+                   const std::function<void(T3DEdge &)> &ReadCircle);
 
     TObject3D *FOwner;
     std::vector<T3DEdge> FEdges;
