@@ -1866,8 +1866,7 @@ bool SplitKeeping(const T2DElemList &W, const T2DElemList &K, TPieceBoxes &Boxes
 
 // The common steps of EquidistantContour and EquidistantContourVar for a
 // source that is not a single circle. Dists holds each element's distance as
-// the caller gave it; ValidDist is the distance below which a piece is too
-// close to Src to start a contour. With Mirror the run is made on the
+// the caller gave it; ValidDist is the largest of them (made positive). With Mirror the run is made on the
 // reversed contour with the distances negated, and the result turned back
 // (see EquidistantContour). Points says which elements a few tolerances long
 // a sharp-jointed run takes as points (see ShortSharpPoint): none (0), those
@@ -1979,18 +1978,21 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     std::sort(sourceOf.begin(), sourceOf.end());
     TSourceIndex source(Src);
     TSourceDistance distance(Src);
+    // The source element whose offset a piece was cut from, or -1.
+    const auto ownOf = [&](const T2DElement &Piece) {
+        if (!Piece.Data)
+            return -1;
+        const auto it =
+            std::lower_bound(sourceOf.begin(), sourceOf.end(), std::pair<const TObject *, int>(Piece.Data, -1));
+        return it != sourceOf.end() && it->first == Piece.Data ? it->second : -1;
+    };
     const auto within = [&](const T2DElement &Piece, double Limit, const int *Likely = nullptr,
                             int LikelyCount = 0) {
         if (!(Limit >= 0))
             return false;
-        int own = -1;
-        if (Piece.Data) {
-            const auto it = std::lower_bound(sourceOf.begin(), sourceOf.end(),
-                                             std::pair<const TObject *, int>(Piece.Data, -1));
-            if (it != sourceOf.end() && it->first == Piece.Data &&
-                std::abs(Dists[size_t(it->second)]) > Limit + 1e-9 * (1 + Limit))
-                own = it->second;
-        }
+        int own = ownOf(Piece);
+        if (own >= 0 && !(std::abs(Dists[size_t(own)]) > Limit + 1e-9 * (1 + Limit)))
+            own = -1;
         TSourceDistance::TShape shape;
         TSourceDistance::Describe(Piece, shape);
         const auto test = [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); };
@@ -2001,6 +2003,32 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             if (HasOffset(Src.Objects(Likely[k])) && test(Likely[k]))
                 return true;
         return source.Any(Piece, Limit, test);
+    };
+    // Whether a piece comes nearer to the source than it may: such a piece
+    // lies inside the offset and cannot be on its boundary. With one distance
+    // this is within(Piece, reach). With a distance per element a piece of
+    // element i keeps from element j the smaller of their two distances: at a
+    // sharp corner the piece of the nearer element runs on to the corner,
+    // within the farther one's distance of its end, and that is as far as a
+    // corner piece must keep. A piece of no element (caps, bridges) keeps the
+    // smallest distance of all.
+    double farthest = 0;
+    for (const double d : Dists)
+        farthest = std::max(farthest, std::abs(d) - GeomAccuracy);
+    const bool varied = reach < farthest - 1e-12;
+    const auto tooNear = [&](const T2DElement &Piece) {
+        if (!varied)
+            return within(Piece, reach);
+        const int own = ownOf(Piece);
+        if (own < 0)
+            return within(Piece, reach);
+        const double ownDist = std::abs(Dists[size_t(own)]);
+        TSourceDistance::TShape shape;
+        TSourceDistance::Describe(Piece, shape);
+        return source.Any(Piece, ownDist - GeomAccuracy, [&](int j) {
+            const double limit = std::min(ownDist, std::abs(Dists[size_t(j)])) - GeomAccuracy;
+            return j != own && limit >= 0 && distance.Within(j, Piece, shape, limit);
+        });
     };
     T2DElemList P;
     bool firstKept = false;
@@ -2076,7 +2104,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         for (const auto &[d, i] : candidates) {
             (void)d;
             // (The direct path kept only pieces that keep this distance.)
-            if (direct || !within(*P.Objects(i), ValidDist - GeomAccuracy)) {
+            if (direct || !tooNear(*P.Objects(i))) {
                 start = i;
                 break;
             }
@@ -2117,12 +2145,12 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         if (filtered) {
             for (int k = 0; k < P.Count(); ++k) {
                 const T2DElement *piece = P.Objects(k);
-                if (k != start && piece && within(*piece, reach))
+                if (k != start && piece && tooNear(*piece))
                     keep[size_t(k)] = 0;
             }
         }
         if (Mend) {
-            MendJunctions(P, keep, [&](const T2DElement &Piece) { return !filtered || !within(Piece, reach); });
+            MendJunctions(P, keep, [&](const T2DElement &Piece) { return !filtered || !tooNear(Piece); });
             keep[size_t(start)] = 1;
             DropDeadEnds(P, keep, start);
         }

@@ -644,6 +644,79 @@ TEST(EquidistantContourVar, DistancePerElement)
     ExpectCorners(dest, {{-10, -5}, {110, -5}, {110, 60}, {-10, 60}});
 }
 
+// Distances per element against the outlines they must give: the outline
+// closes counter-clockwise, keeps its distances from the source (measured
+// apart from the offset's own test), and its corners (where all pieces are
+// lines) or its area are the expected ones.
+struct TVarCase
+{
+    const char *Name;
+    std::vector<T2DPoint> Outline;   // a counter-clockwise polygon
+    std::vector<double> Dists;       // one per element
+    uint8_t Joint;
+    std::vector<T2DPoint> Corners;   // empty: check the area only
+    double Area;
+    bool Tombstone = false;          // the two top corners rounded by 10
+};
+
+TEST(EquidistantContourVar, DistancesPerElementGiveTheExpectedOutlines)
+{
+    const std::vector<T2DPoint> square{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const std::vector<T2DPoint> rect{{0, 0}, {100, 0}, {100, 50}, {0, 50}};
+    const std::vector<T2DPoint> ell{{0, 0}, {100, 0}, {100, 40}, {40, 40}, {40, 100}, {0, 100}};
+    const double q = 25 - 25 * Pi / 4;   // a 5 x 5 corner square less its quarter disc
+    const TVarCase cases[] = {
+        {"square 20/10 sharp", square, {20, 10, 10, 10}, 1, {{10, 20}, {90, 20}, {90, 90}, {10, 90}}, 80 * 70},
+        {"square 12/10 sharp", square, {12, 10, 10, 10}, 1, {{10, 12}, {90, 12}, {90, 90}, {10, 90}}, 80 * 78},
+        {"square 20/10 round", square, {20, 10, 10, 10}, 0, {{10, 20}, {90, 20}, {90, 90}, {10, 90}}, 80 * 70},
+        {"square 10/20 left", square, {10, 10, 10, 20}, 1, {{20, 10}, {90, 10}, {90, 90}, {20, 90}}, 70 * 80},
+        {"rectangle equal", rect, {10, 10, 10, 10}, 1, {{10, 10}, {90, 10}, {90, 40}, {10, 40}}, 80 * 30},
+        {"rectangle all different", rect, {4, 6, 8, 10}, 1, {{10, 4}, {94, 4}, {94, 42}, {10, 42}}, 84 * 38},
+        {"L equal sharp", ell, {5, 5, 5, 5, 5, 5}, 1,
+         {{5, 5}, {95, 5}, {95, 35}, {35, 35}, {35, 95}, {5, 95}}, 4500},
+        {"L equal round", ell, {5, 5, 5, 5, 5, 5}, 0, {}, 4500 + q},
+        {"L different sharp", ell, {10, 5, 5, 8, 5, 5}, 1,
+         {{5, 10}, {95, 10}, {95, 35}, {32, 35}, {32, 95}, {5, 95}}, 3870},
+        {"rounded top equal", {}, {3, 3, 3, 3, 3, 3}, 1, {}, 94 * 44 - 2 * (49 - 49 * Pi / 4), true},
+        {"rounded top different", {}, {8, 3, 3, 3, 3, 3}, 1, {}, 94 * 39 - 2 * (49 - 49 * Pi / 4), true},
+        {"rounded top different round", {}, {8, 3, 3, 3, 3, 3}, 0, {}, 94 * 39 - 2 * (49 - 49 * Pi / 4), true},
+    };
+    for (const TVarCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        T2DElemList src;
+        if (c.Tombstone) {
+            src.AddLine(0, 0, 100, 0);
+            src.LineTo(100, 40);
+            src.AddArc({100, 40}, {90, 50}, {90, 40}, true);
+            src.AddLine(90, 50, 10, 50);
+            src.AddArc({10, 50}, {0, 40}, {10, 40}, true);
+            src.AddLine(0, 40, 0, 0);
+        } else
+            for (size_t i = 0; i < c.Outline.size(); ++i)
+                src.AddLine(c.Outline[i], c.Outline[(i + 1) % c.Outline.size()]);
+        ASSERT_EQ(size_t(src.Count()), c.Dists.size());
+        std::vector<const T2DElement *> order(src.begin(), src.end());
+        const auto dist = [&](const T2DElement &e) {
+            return c.Dists[size_t(std::find(order.begin(), order.end(), &e) - order.begin())];
+        };
+        T2DElemList dest;
+        EquidistantContourVar(src, dest, dist, {50, 30}, c.Joint, 0);
+        ExpectClosedChain(dest);
+        EXPECT_FALSE(dest.IsClockOtherWise());
+        // Round joints keep every element's own distance; sharp corners come
+        // nearer to the farther of two elements (by design), but never nearer
+        // than the smallest distance.
+        const double least = *std::min_element(c.Dists.begin(), c.Dists.end());
+        for (const T2DElement *e : dest)
+            for (int i = 0; i < src.Count(); ++i)
+                EXPECT_GT(ElementsDistance(*e, *src.Objects(i)),
+                          (c.Joint == 0 ? c.Dists[size_t(i)] : least) - GeomAccuracy) << i;
+        if (!c.Corners.empty())
+            ExpectCorners(dest, c.Corners);
+        EXPECT_NEAR(SignedArea(dest), c.Area, 1e-6);
+    }
+}
+
 // Each element ends where the next one starts and every element keeps the
 // distance from the source (within the tolerance).
 void ExpectValidOffset(const T2DElemList &Src, const T2DElemList &Out, double Dist)
