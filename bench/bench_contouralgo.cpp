@@ -49,9 +49,8 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 constexpr double kOffset = 3;          // mm: an edge band or a groove beside the outline
-constexpr double kPitchX = 60, kPitchY = 50;   // the grid of the cut-outs
+constexpr double PitchX = 60, PitchY = 50;   // the grid of the cut-outs
 constexpr double kMargin = 30;         // from the panel edge to the first cut-out
 constexpr double kOuterRadius = 20;    // the panel's corner radius
 const int kSizes[] = {100, 1000, 10000};
@@ -86,7 +85,7 @@ std::unique_ptr<TPanel> MakePanel(int Target, const T2DPoint &Origin)
 {
     auto p = std::make_unique<TPanel>();
     const int estHoles = std::max(1, int((Target - 8) / 6.25 + 0.5));
-    const int cols = std::max(1, int(std::ceil(std::sqrt(estHoles * kPitchY / kPitchX))));
+    const int cols = std::max(1, int(std::ceil(std::sqrt(estHoles * PitchY / PitchX))));
     struct THole
     {
         int i, j;
@@ -102,8 +101,8 @@ std::unique_ptr<TPanel> MakePanel(int Target, const T2DPoint &Origin)
         elements += n;
     }
     const int rows = holes.empty() ? 1 : holes.back().j + 1;
-    const double w = 2 * kMargin + cols * kPitchX - (kPitchX - 44);
-    const double h = 2 * kMargin + rows * kPitchY - (kPitchY - 32);
+    const double w = 2 * kMargin + cols * PitchX - (PitchX - 44);
+    const double h = 2 * kMargin + rows * PitchY - (PitchY - 32);
 
     auto outer = std::make_unique<T2DElemList>();
     outer->AddRoundRect(Origin.x, Origin.y, Origin.x + w, Origin.y + h, kOuterRadius);
@@ -112,7 +111,7 @@ std::unique_ptr<TPanel> MakePanel(int Target, const T2DPoint &Origin)
     p->RefPoints.push_back(static_cast<const T2DLine *>(outer->First())->Pos1);
     p->Contours.push_back(std::move(outer));
     for (const THole &hl : holes) {
-        const double x = Origin.x + kMargin + hl.i * kPitchX, y = Origin.y + kMargin + hl.j * kPitchY;
+        const double x = Origin.x + kMargin + hl.i * PitchX, y = Origin.y + kMargin + hl.j * PitchY;
         auto c = std::make_unique<T2DElemList>();
         if ((hl.i + 2 * hl.j) % 4 == 3) {
             const double r = 11 + (hl.i + hl.j) % 4;
@@ -243,7 +242,7 @@ const TPair &Pair(int Target)
     if (!p) {
         p = std::make_unique<TPair>();
         p->A = MakePanel(Target / 2, T2DPoint{0, 0});
-        p->B = MakePanel(Target - Target / 2, T2DPoint{0.43 * kPitchX + 0.317, 0.31 * kPitchY + 0.173});
+        p->B = MakePanel(Target - Target / 2, T2DPoint{0.43 * PitchX + 0.317, 0.31 * PitchY + 0.173});
     }
     return *p;
 }
@@ -572,8 +571,8 @@ void RunBooleanOurs(benchmark::State &State, uint8_t Mode)
                 why = "the kept pieces do not close";
             if (!why.empty()) {
                 Note("%s %d elements: FAILED: %s (A %d elements at (0, 0), B %d elements moved by (%.3f, %.3f))", what,
-                     elements, why.c_str(), pr.A->Elements, pr.B->Elements, 0.43 * kPitchX + 0.317,
-                     0.31 * kPitchY + 0.173);
+                     elements, why.c_str(), pr.A->Elements, pr.B->Elements, 0.43 * PitchX + 0.317,
+                     0.31 * PitchY + 0.173);
                 State.SkipWithError(why.c_str());
                 return;
             }
@@ -763,12 +762,12 @@ const TSection &Section()
         return *s;
     s = std::make_unique<TSection>();
     const int cols = 16;
-    const double w = 2 * kMargin + cols * kPitchX, h = 2 * kMargin + 16 * kPitchY;
+    const double w = 2 * kMargin + cols * PitchX, h = 2 * kMargin + 16 * PitchY;
     s->List.AddRoundRect(0, 0, w, h, kOuterRadius);
     s->Area = RoundRectArea(w, h, kOuterRadius);
     for (int k = 0; k < 249; ++k) {
         const int i = k % cols, j = k / cols;
-        const double x = kMargin + i * kPitchX, y = kMargin + j * kPitchY;
+        const double x = kMargin + i * PitchX, y = kMargin + j * PitchY;
         const double hw = 36 + (i * 7 + j * 3) % 8, hh = 26 + (i * 5 + j) % 6, r = 3 + (i + j) % 5;
         s->List.AddRoundRect(x, y, x + hw, y + hh, r);
         s->Area -= RoundRectArea(hw, hh, r);

@@ -651,7 +651,6 @@ void TakeClosedChains(T2DElemList &Work, F &&Add)
 // ---------------------------------------------------------------------------
 // The turning rule.
 
-constexpr double Pi = 3.14159265358979323846;
 
 // The turn from the end tangent T of the element before to candidate C
 // (already running away from the junction). False when C doubles back.

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 inline bool IsLineOrArc(const T2DElement &E) noexcept
 {

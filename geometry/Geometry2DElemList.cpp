@@ -947,7 +947,7 @@ bool T2DElemList::IsClockOtherWise() const
     switch (e->ElType()) {
     case etLine: {
         const auto *l = static_cast<const T2DLine *>(e);
-        probe = PolarPoint2D(l->LineCenter(), GeomAccuracy, Angle2D(l->Pos2, l->Pos1) + std::numbers::pi / 2);
+        probe = PolarPoint2D(l->LineCenter(), GeomAccuracy, Angle2D(l->Pos2, l->Pos1) + HalfPi);
         break;
     }
     case etArc: {

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-constexpr double TwoPi = 2 * std::numbers::pi;
 
 // Chord counts of the curves (see ArcSegmentCount).
 constexpr int ArcMinCount = 10, ArcMaxCount = 1000;

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 // The winding number of directed pieces around P (P off the pieces).
 int Winding(const std::vector<const T2DElement *> &Pieces, const std::vector<bool> &Reversed, const T2DPoint &P)
