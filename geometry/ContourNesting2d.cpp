@@ -159,18 +159,10 @@ bool EvaluateTurn(const T2DPoint &T, const T2DElement &C, bool Turn, double &Ang
 {
     T2DPoint D;
     GetElemTangent(C, true, D);
-    const double d = Dot2D(T, D);
-    if (d < GeomAccuracy - 1)
+    if (Elements2dDetail::DoublesBack(T, D))
         return false;
-    double a = std::acos(std::clamp(d, -1.0, 1.0));
-    if (Cross2D(T, D) < 0)
-        a = -a;
-    double v = 0;
-    if (C.IsArc()) {
-        const T2DArc &arc = static_cast<const T2DArc &>(C);
-        const double r = arc.ArcRadius();
-        v = arc.ArcDir ? 1e9 - r : r - 1e9;
-    }
+    double a = Elements2dDetail::TurnAngle(T, D);
+    double v = Elements2dDetail::TurnTie(C, C.IsArc() && static_cast<const T2DArc &>(C).ArcDir);
     if (Turn) {
         a = -a;
         v = -v;

@@ -1,13 +1,11 @@
 #include "geometry/ContourOffset2d.h"
 
-#include "geometry/OffsetCaps2d.h"
 #include "geometry/OffsetDetail2d.h"
 #include "geometry/OffsetSource2d.h"
 
 #include "geometry/ContourNesting2d.h"
 #include "geometry/ElementHelpers2d.h"
 #include "geometry/GeomAlgorithm2d.h"
-#include "geometry/ThreadScratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +14,6 @@
 #include <memory>
 #include <new>
 #include <numbers>
-#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -43,116 +40,6 @@ struct THeapPieces
         auto &made = static_cast<T2DCircle &>(*copy);
         List.Add(std::move(copy));
         return made;
-    }
-};
-
-// Storage for elements that live as long as one offset: made in place in
-// chunks that are kept from call to call (per thread, see TThreadScratch),
-// so that the many caps and offset pieces that the split only reads cost no
-// allocation of their own.
-template <class T>
-class TElemPool
-{
-public:
-    TElemPool() = default;
-    TElemPool(const TElemPool &) = delete;
-    TElemPool &operator=(const TElemPool &) = delete;
-    ~TElemPool() { Reset(); }
-
-    template <class... A>
-    T *Make(A &&...Args)
-    {
-        const size_t chunk = FUsed / ChunkSize, slot = FUsed % ChunkSize;
-        if (chunk == FChunks.size())
-            FChunks.push_back(std::make_unique<TSlot[]>(ChunkSize));
-        T *p = ::new (static_cast<void *>(FChunks[chunk][slot].Bytes)) T(std::forward<A>(Args)...);
-        ++FUsed;
-        return p;
-    }
-
-    // Ends the lives of all elements made; the memory stays unless it grew
-    // large.
-    void Reset() noexcept
-    {
-        for (size_t k = 0; k < FUsed; ++k)
-            std::launder(reinterpret_cast<T *>(FChunks[k / ChunkSize][k % ChunkSize].Bytes))->~T();
-        FUsed = 0;
-        if (FChunks.size() > MaxKeptChunks)
-            FChunks.resize(MaxKeptChunks);
-    }
-
-private:
-    static constexpr size_t ChunkSize = 256;
-    static constexpr size_t MaxKeptChunks = 16;
-    struct alignas(T) TSlot
-    {
-        std::byte Bytes[sizeof(T)];
-    };
-    std::vector<std::unique_ptr<TSlot[]>> FChunks;
-    size_t FUsed = 0;
-};
-
-// Makes the pieces of OffsetInto in pools, for a list that does not own
-// them; circles (rare in a contour) are copied whole into Owned.
-struct TPooledPieces
-{
-    TElemPool<T2DLine> Lines;
-    TElemPool<T2DArc> Arcs;
-    T2DElemList Owned;
-
-    T2DLine *Line(T2DElemList &List, const T2DPoint &A, const T2DPoint &B)
-    {
-        T2DLine *l = Lines.Make(A, B);
-        List.Add(l);
-        return l;
-    }
-    T2DArc *Arc(T2DElemList &List, const T2DPoint &A, const T2DPoint &B, const T2DPoint &C, bool Dir)
-    {
-        T2DArc *a = Arcs.Make(A, B, C, Dir);
-        List.Add(a);
-        return a;
-    }
-    T2DCircle &Copy(T2DElemList &List, const T2DCircle &C)
-    {
-        std::unique_ptr<T2DElement> copy = C.MakeCopy();
-        auto &made = static_cast<T2DCircle &>(*copy);
-        List.Add(&made);
-        Owned.Add(std::move(copy));
-        return made;
-    }
-
-    void Recycle() noexcept
-    {
-        Lines.Reset();
-        Arcs.Reset();
-        Owned.Clear();
-    }
-};
-
-// What a round-capped offset of one distance keeps per thread from call to
-// call: its pieces (see TPooledPieces) and its arrays.
-struct TDirectScratch
-{
-    TPooledPieces Pieces;
-    std::vector<std::pair<const TObject *, int>> SourceOf;
-    std::vector<int> PieceSrc, Near, Candidates, CapNear;
-    std::vector<Elements2dDetail::TElemBox> Boxes;
-
-    void Recycle() noexcept
-    {
-        Pieces.Recycle();
-        const auto recycle = [](auto &V) {
-            if (V.capacity() > (size_t(1) << 16))
-                V = {};
-            else
-                V.clear();
-        };
-        recycle(SourceOf);
-        recycle(PieceSrc);
-        recycle(Near);
-        recycle(Candidates);
-        recycle(CapNear);
-        recycle(Boxes);
     }
 };
 
@@ -345,17 +232,36 @@ void TurnBack(T2DElemList &List)
 }
 
 
+// Twice the signed area of a closed chain of lines and arcs (positive
+// counter-clockwise); other kinds count nothing.
+double TwiceArea(const T2DElemList &L)
+{
+    double a = 0;
+    for (const T2DElement *e : L) {
+        if (!e || !IsLineOrArc(*e))
+            continue;
+        T2DPoint s, f;
+        GetElemEndPoint(*e, true, s);
+        GetElemEndPoint(*e, false, f);
+        a += Cross2D(s, f);
+        if (e->IsArc()) {
+            const T2DArc &arc = static_cast<const T2DArc &>(*e);
+            const double r = arc.ArcRadius(), t = arc.ArcAngle();
+            a += (arc.ArcDir ? 1 : -1) * r * r * (t - std::sin(t));
+        }
+    }
+    return a;
+}
+
 // The common steps of EquidistantContour and EquidistantContourVar for a
 // source that is not a single circle. Dists holds each element's distance as
-// the caller gave it; ValidDist is the largest of them (made positive). With Mirror the run is made on the
-// reversed contour with the distances negated, and the result turned back
-// (see EquidistantContour). Points says which elements a few tolerances long
-// a sharp-jointed run takes as points (see ShortSharpPoint): none (0), those
-// that keep the distance (1), all (2). Mend mends the junctions; so does
-// Glance for a sharp-jointed run, its glancing corners too.
+// the caller gave it. With Mirror the run is made on the reversed contour
+// with the distances negated, and the result turned back (see
+// EquidistantContour). Points says which elements a few tolerances long a
+// sharp-jointed run takes as points (see ShortSharpPoint): none (0), those
+// that keep the distance (1), all (2).
 void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
-                   const std::vector<double> &Dists, double ValidDist, uint8_t Joint, int Mode, bool Mirror,
-                   int Points = 0, bool Mend = false, bool Glance = false)
+                   const std::vector<double> &Dists, uint8_t Joint, int Mode, bool Mirror, int Points = 0)
 {
     const bool closed = Src.IsClosedContour();
     const bool round = Joint == 0;
@@ -369,31 +275,16 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             reach = std::min(reach, std::abs(Dists[i]) - GeomAccuracy);
     const bool filtered = reach >= 0 && reach < GeomInfinity;
 
-    // One contour with round caps and one distance: the pieces that the
-    // filter below drops are never made, and caps that fall away as a whole
-    // are not cut (see CapFallsAway). What is left, and its order, is what
-    // the split and the filter give. The offset pieces are then only read:
-    // they live in the thread's pools.
-    const bool direct = round && !Mend && Mode != 1 && Mode != 2 && filtered && ValidDist - GeomAccuracy == reach;
-    std::optional<TThreadScratch<TDirectScratch>> scratch;
-    if (direct)
-        scratch.emplace();
-
     // W: the offset pieces, in the order of the run. With sharp joints an
     // element shorter than the tolerance is left out: it is a point at this
     // scale, its direction is noise, and the corners of its offset would
     // point anywhere. (Round joints keep it: its caps and its offset are what
     // connects the caps of its neighbours.)
     T2DElemList W;
-    W.SetOwnsObjects(!direct);
     W.Reserve(round ? 3 * n : n);   // a line gives a cap at each end
     std::vector<TRunSource> info;   // sharp joints: the source of each piece of W
     // The source element of each genuine offset piece (by its marker).
-    std::vector<std::pair<const TObject *, int>> ownSourceOf;
-    auto &sourceOf = scratch ? scratch->Store.SourceOf : ownSourceOf;
-    // Round caps: the source element of each piece of W.
-    std::vector<int> ownPieceSrc;
-    std::vector<int> &pieceSrc = scratch ? scratch->Store.PieceSrc : ownPieceSrc;
+    std::vector<std::pair<const TObject *, int>> sourceOf;
     {
         TRunElement run;
         for (int k = 0; k < n; ++k) {
@@ -408,15 +299,10 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
                 (e->ObjLength() < GeomAccuracy || (Points > 0 && ShortSharpPoint(Src, Dists, i, Points > 1))))
                 continue;
             const int before = W.Count();
-            if (scratch)
-                OffsetInto(*e, W, round, dist, RefPoint, scratch->Store.Pieces);
-            else
-                OffsetElement(*e, W, round, dist, RefPoint);
+            OffsetElement(*e, W, round, dist, RefPoint);
             for (int m = before; m < W.Count(); ++m)
                 if (W.Objects(m)->Data == W.Objects(m))
                     sourceOf.emplace_back(W.Objects(m), i);
-            if (round)
-                pieceSrc.resize(size_t(W.Count()), i);
             if (Joint == 1 && W.Count() > before) {
                 T2DPoint s{0, 0}, f{0, 0};
                 if (ends) {
@@ -432,10 +318,6 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         return;
     if (Joint == 1 && W.Count() > 1)
         JoinRun(W, info, closed);
-    if (Mend && (Joint == 0 || Glance))
-        TrimGlancingCorners(W, closed);
-    else if (Joint == 0)
-        TrimFlatInnerCorners(W, closed);
 
     // K holds every piece, also the two caps of an open contour's ends that
     // leave W below: they cut the other pieces but are never part of the
@@ -445,7 +327,6 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     K.SetOwnsObjects(false);
     K.AddList(W, false);
     T2DElemList openCaps;
-    openCaps.SetOwnsObjects(W.OwnsObjects());
     if (Joint == 0 && !closed) {
         if (W.Count() > 0)
             openCaps.Add(W.Extract(W.Count() - 1));
@@ -467,8 +348,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             std::lower_bound(sourceOf.begin(), sourceOf.end(), std::pair<const TObject *, int>(Piece.Data, -1));
         return it != sourceOf.end() && it->first == Piece.Data ? it->second : -1;
     };
-    const auto within = [&](const T2DElement &Piece, double Limit, const int *Likely = nullptr,
-                            int LikelyCount = 0) {
+    const auto within = [&](const T2DElement &Piece, double Limit) {
         if (!(Limit >= 0))
             return false;
         int own = ownOf(Piece);
@@ -476,14 +356,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             own = -1;
         TSourceDistance::TShape shape;
         TSourceDistance::Describe(Piece, shape);
-        const auto test = [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); };
-        // The elements Likely first (valid indices, in reach or not): where a
-        // piece falls away, the one it comes too near to is mostly a
-        // neighbour of its own element, and the look-up is spared.
-        for (int k = 0; k < LikelyCount; ++k)
-            if (HasOffset(Src.Objects(Likely[k])) && test(Likely[k]))
-                return true;
-        return source.Any(Piece, Limit, test);
+        return source.Any(Piece, Limit, [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); });
     };
     // Whether a piece comes nearer to the source than it may: such a piece
     // lies inside the offset and cannot be on its boundary. With one distance
@@ -511,41 +384,14 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             return j != own && limit >= 0 && distance.Within(j, Piece, shape, limit);
         });
     };
+
+    // Every piece cut where it meets another. For one contour, also where an
+    // end of one touches another (see CutAtTouchingEnds): that decides the
+    // topology once, before any piece is measured.
     T2DElemList P;
-    bool firstKept = false;
-    if (direct) {
-        TDirectScratch &store = scratch->Store;
-        P.Reserve(n);
-        TPieceBoxes boxes(K, store.Boxes);
-        std::vector<int> &near = store.Near;
-        TCapMemo memo(store.CapNear);
-        int likely[4] = {0, 0, 0, 0}, likelyCount = 0, likelyOf = -1;
-        const int shift = openCaps.Count() == 2 ? 1 : 0;   // an open contour's first cap left W
-        firstKept = SplitKeeping(
-            W, K, boxes, shift, P, store.Candidates,
-            [&](const T2DElement &X, int I) {
-                return X.IsArc() && !X.Data &&
-                       CapFallsAway(static_cast<const T2DArc &>(X), Src, pieceSrc[size_t(I + shift)], closed, reach,
-                                    K, boxes, near, memo);
-            },
-            [&](const T2DElement &Piece, int I) {
-                if (!source.Indexed())
-                    return within(Piece, reach);
-                // The neighbours of the piece's own element first.
-                const int own = pieceSrc[size_t(I + shift)];
-                if (own != likelyOf) {
-                    likelyOf = own;
-                    likelyCount = 0;
-                    for (const int k : {1, -1, 2, -2}) {
-                        const int j = closed ? ((own + k) % n + n) % n : own + k;
-                        if (j >= 0 && j < n && j != own)
-                            likely[likelyCount++] = j;
-                    }
-                }
-                return within(Piece, reach, likely, likelyCount);
-            });
-    } else
-        SplitElementsAtIntersections(W, K, P);
+    SplitElementsAtIntersections(W, K, P);
+    if (Mode != 1 && Mode != 2 && closed)
+        CutAtTouchingEnds(P);
     if (P.Count() == 0)
         return;
 
@@ -584,8 +430,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         std::sort(candidates.begin(), candidates.end());
         for (const auto &[d, i] : candidates) {
             (void)d;
-            // (The direct path kept only pieces that keep this distance.)
-            if (direct || !tooNear(*P.Objects(i))) {
+            if (!tooNear(*P.Objects(i))) {
                 start = i;
                 break;
             }
@@ -607,21 +452,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     if (start < 0)
         return;
     // Only the pieces that keep the distance from the source can lie on the
-    // offset: the tracer never sees the others, so a junction where pieces
-    // meet at almost the same angle (round corners of elements shorter than
-    // the tolerance, nearly tangent arcs) cannot lead it inside. With a
-    // distance per element the smallest one is the measure: a sharp corner
-    // between a near and a far element comes closer to the far one than its
-    // own distance.
-    if (direct) {
-        // P holds the kept pieces only: the start goes first as the filter
-        // below would put it (in the place of the split's first piece, or
-        // before all when that one was dropped).
-        if (firstKept)
-            P.Exchange(0, start);
-        else if (start > 0)
-            P.Insert(0, P.Extract(start));
-    } else {
+    // offset: the tracer never sees the others.
+    {
         std::vector<uint8_t> keep(size_t(P.Count()), 1);
         if (filtered) {
             for (int k = 0; k < P.Count(); ++k) {
@@ -630,73 +462,30 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
                     keep[size_t(k)] = 0;
             }
         }
-        if (Mend) {
-            MendJunctions(P, keep, [&](const T2DElement &Piece) { return !filtered || !tooNear(Piece); });
-            keep[size_t(start)] = 1;
-            DropDeadEnds(P, keep, start);
-        }
         P.Exchange(0, start);
         std::swap(keep[0], keep[size_t(start)]);
         KeepPieces(P, keep);
     }
 
-    // Traced into a list of its own: the tracer may reverse what it has
-    // gathered, which must never touch what Dest held before.
+    // Traced into a list of its own. A closed source is traced from vertex to
+    // vertex (see TraceByVertices); nothing is added when no closed contour
+    // passes the start piece. An offset runs as its source does (the run's
+    // copy, reversed when mirrored).
     T2DElemList traced;
-    const T2DElement *startPiece = P.First();
-    T2DPoint startAt{0, 0};
-    const bool startEnds = startPiece && IsLineOrArc(*startPiece);
-    if (startEnds)
-        GetElemEndPoint(*startPiece, true, startAt);
-    TraceContour(P, traced);
-    // Where the tracer runs into a dead end it turns back over the start
-    // and goes on the other way: a contour that closes like that runs
-    // against the offset pieces (and the source). It is turned round, to
-    // start with the start piece again.
-    T2DPoint startNow{0, 0};
-    if (startEnds)
-        GetElemEndPoint(*startPiece, true, startNow);
-    if (startEnds && !IsEqualPoints2D(startNow, startAt) && traced.Count() > 1 && !HasGap(traced)) {
-        const int at = traced.IndexOf(startPiece);
-        if (at >= 0) {
-            traced.InvertDirection();
-            const int m = traced.Count(), first = m - 1 - at;
-            std::vector<T2DElement *> order(static_cast<size_t>(m));
-            for (int k = 0; k < m; ++k)
-                order[size_t(k)] = traced.Objects((first + k) % m);
-            for (int k = 0; k < m; ++k)
-                traced.SetObjects(k, order[size_t(k)]);
-        }
-    }
-    // A contour that does not close is made again: with sharp joints first
-    // with the elements a few tolerances long taken as points (their corners
-    // may have gone astray, see ShortSharpPoint), then with its junctions
-    // mended (see MendJunctions); as last resorts with all of those elements
-    // taken as points, and then with the glancing corners trimmed as round
-    // joints have them (see TrimGlancingCorners): where the offsets of two
-    // arcs meeting almost tangentially pass each other at a glancing angle
-    // without a crossing found, the sharp corner follows their tangents out
-    // and back, and the pieces do not connect.
-    if (closed && HasGap(traced)) {
-        if (!Mend) {
-            bool any = false;
-            for (int i = 0; Joint == 1 && Points == 0 && i < n && !any; ++i)
-                any = ShortSharpPoint(Src, Dists, i);
-            OffsetContour(Src, Dest, RefPoint, Dists, ValidDist, Joint, Mode, Mirror, any ? 1 : Points, !any);
+    if (closed) {
+        const bool found = TraceByVertices(P, traced);
+        const bool wrongWay = found && traced.Count() > 1 &&
+                              (TwiceArea(traced) < 0) != ((TwiceArea(Src) < 0) != Mirror);
+        if ((!found || wrongWay) && Joint == 1 && Points < 2) {
+            // Sharp corners of elements a few tolerances long point anywhere
+            // (see ShortSharpPoint): without a contour through the start, or
+            // with one that runs the wrong way, those elements are taken as
+            // points, the strict ones first.
+            OffsetContour(Src, Dest, RefPoint, Dists, Joint, Mode, Mirror, Points + 1);
             return;
         }
-        bool more = false;
-        for (int i = 0; Joint == 1 && Points < 2 && i < n && !more; ++i)
-            more = ShortSharpPoint(Src, Dists, i, true) && !(Points == 1 && ShortSharpPoint(Src, Dists, i));
-        if (more) {
-            OffsetContour(Src, Dest, RefPoint, Dists, ValidDist, Joint, Mode, Mirror, 2, false);
-            return;
-        }
-        if (Joint == 1 && !Glance) {
-            OffsetContour(Src, Dest, RefPoint, Dists, ValidDist, Joint, Mode, Mirror, Points, true, true);
-            return;
-        }
-    }
+    } else
+        TraceContour(P, traced);
     if (Mirror && traced.Count() > 0) {
         if (traced.IsClosedContour())
             TurnBack(traced);
@@ -843,9 +632,8 @@ void EquidistantContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoin
     // side and lets the tracer follow the valid side (the face to the left
     // of the pieces).
     const bool mirror = Dist < 0;
-    const double d = mirror ? -Dist : Dist;
     const std::vector<double> dists(size_t(Src.Count()), Dist);
-    OffsetContour(Src, Dest, RefPoint, dists, d, Joint, Mode, mirror);
+    OffsetContour(Src, Dest, RefPoint, dists, Joint, Mode, mirror);
 }
 
 void EquidistantContourVar(const T2DElemList &Src, T2DElemList &Dest, const TOffsetDistances &Distances,
@@ -864,5 +652,5 @@ void EquidistantContourVar(const T2DElemList &Src, T2DElemList &Dest, const TOff
     }
     // All distances on the right: the mirror image as in EquidistantContour.
     const bool mirror = lo < 0 && hi <= 0;
-    OffsetContour(Src, Dest, RefPoint, dists, mirror ? -lo : hi, Joint, Mode, mirror);
+    OffsetContour(Src, Dest, RefPoint, dists, Joint, Mode, mirror);
 }

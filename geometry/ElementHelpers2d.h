@@ -83,6 +83,28 @@ inline const T2DPoint &EndOf(const T2DElement *E) noexcept
     return E->ElType() == etLine ? static_cast<const T2DLine *>(E)->Pos2 : static_cast<const T2DArc *>(E)->Pos2;
 }
 
+// The turning rule at a junction: the turn from the unit direction T to the
+// unit direction D, positive to the left; whether D doubles straight back
+// along T; and the tie value of a candidate run with its arcs counter-
+// clockwise when Ccw (0 for a line, the tighter a counter-clockwise arc the
+// higher, clockwise arcs below all, the widest first).
+inline double TurnAngle(const T2DPoint &T, const T2DPoint &D) noexcept
+{
+    const double a = std::acos(std::clamp(Dot2D(T, D), -1.0, 1.0));
+    return Cross2D(T, D) < 0 ? -a : a;
+}
+inline bool DoublesBack(const T2DPoint &T, const T2DPoint &D) noexcept
+{
+    return Dot2D(T, D) < GeomAccuracy - 1;
+}
+inline double TurnTie(const T2DElement &C, bool Ccw)
+{
+    if (C.ElType() != etArc)
+        return 0;
+    const double r = static_cast<const T2DArc &>(C).ArcRadius();
+    return Ccw ? 1e9 - r : r - 1e9;
+}
+
 // Whether Obj is of class T itself, not of a class derived from it. The
 // type_info objects are compared by address, which needs no string compare;
 // should one class have two of them (across shared libraries) the answer is

@@ -1,6 +1,7 @@
 // The pieces of the offset that its units share: small element helpers, the
-// source of each piece of a sharp-cornered run, and the corner joins and
-// repairs of OffsetJoints2d.cpp. Not part of the library's interface.
+// source of each piece of a sharp-cornered run, the corner joins of
+// OffsetJoints2d.cpp and the topology of OffsetTrace2d.cpp. Not part of the
+// library's interface.
 #pragma once
 
 #include "geometry/Geometry2DElemList.h"
@@ -96,16 +97,24 @@ inline void KeepPieces(T2DElemList &List, const std::vector<uint8_t> &Keep)
     }
 }
 
-// Joins (OffsetJoints2d.cpp; each is described there).
+// Corner joins of sharp-cornered runs (OffsetJoints2d.cpp; each is
+// described there).
 void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool Cw, T2DElemList &List);
 void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoint *Vertex, bool Cw,
                 const std::function<bool(const T2DLine &)> &Fits);
 void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed);
-void TrimGlancingCorners(T2DElemList &W, bool Closed);
-void TrimFlatInnerCorners(T2DElemList &W, bool Closed);
-void MendJunctions(T2DElemList &P, std::vector<uint8_t> &Keep, const std::function<bool(const T2DElement &)> &Valid);
-void DropDeadEnds(const T2DElemList &P, std::vector<uint8_t> &Keep, int Keep0);
-bool HasGap(const T2DElemList &L);
 bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, int I, bool Loose = false);
+
+// Cuts the lines and arcs of the owning list P where an end of another
+// lies on them within the tolerance, away from their own ends: the crossing
+// tests leave such T-junctions where offsets meet at a glancing angle. The
+// parts take the place of the piece, with its Data (OffsetTrace2d.cpp).
+void CutAtTouchingEnds(T2DElemList &P);
+
+// Traces the closed contour through the pieces of the owning list P that
+// starts with P's first piece (OffsetTrace2d.cpp) into Dest; the other
+// pieces are freed and P is left empty. False, with nothing added, when no
+// closed contour passes the first piece.
+bool TraceByVertices(T2DElemList &P, T2DElemList &Dest);
 
 } // namespace OffsetDetail
