@@ -111,8 +111,12 @@ void CutAtTouchingEnds(T2DElemList &P)
         std::vector<Elements2dDetail::TElemBox> boxes(n0);
         for (size_t i = 0; i < n0; ++i)
             boxes[i] = Elements2dDetail::ElemBox(items[i]);
+        // Few pieces (a contour of a few elements) are scanned; a grid of
+        // their boxes pays only for many.
+        constexpr size_t GridFrom = 16;
         Elements2dDetail::TBoxCells cells;
-        cells.BuildFrom(boxes, 2 * GeomAccuracy, 64);
+        if (n0 >= GridFrom)
+            cells.BuildFrom(boxes, 2 * GeomAccuracy, 64);
         std::vector<std::vector<TCut>> cuts(n0);
         std::vector<uint32_t> seen(n0, 0);
         uint32_t stamp = 0;
@@ -124,6 +128,12 @@ void CutAtTouchingEnds(T2DElemList &P)
                     if (size_t(j) == i || seen[size_t(j)] == stamp)
                         return;
                     seen[size_t(j)] = stamp;
+                    // Beside the box (widened by the tolerance) nothing of
+                    // the piece is near.
+                    const Elements2dDetail::TElemBox &b = boxes[size_t(j)];
+                    if (b.Valid && (p.x < b.x1 - GeomAccuracy || p.x > b.x2 + GeomAccuracy ||
+                                    p.y < b.y1 - GeomAccuracy || p.y > b.y2 + GeomAccuracy))
+                        return;
                     const T2DElement *q = items[size_t(j)];
                     if (IsEqualPoints2D(p, StartOf(q)) || IsEqualPoints2D(p, EndOf(q)))
                         return;
@@ -133,9 +143,14 @@ void CutAtTouchingEnds(T2DElemList &P)
                     if (pos > 0 && pos < LengthOf(*q))
                         cuts[size_t(j)].push_back(TCut{pos, p});
                 };
+                const double r = 2 * GeomAccuracy;
+                if (n0 < GridFrom) {
+                    for (size_t j = 0; j < n0; ++j)
+                        test(int(j));
+                    continue;
+                }
                 for (const int j : cells.Always())
                     test(j);
-                const double r = 2 * GeomAccuracy;
                 if (!cells.ForEachIn(p.x - r, p.y - r, p.x + r, p.y + r, test))
                     for (size_t j = 0; j < n0; ++j)
                         test(int(j));
