@@ -1,8 +1,9 @@
-// The topology of an offset, decided once: the kept pieces are cut where an
-// end of one lies on another, their ends are snapped into shared vertices
-// within the tolerance, pieces that cannot lie on a closed contour (an end
-// that no other piece meets) are dropped, and one contour is traced from
-// vertex to vertex with the turning rule.
+// The topology of an offset, decided once: the pieces are cut where an end
+// of one lies on another, the ends of the kept pieces are snapped into shared
+// vertices within the tolerance (two loose ends a glancing corner left a
+// little further apart are joined), pieces that cannot lie on a closed
+// contour (an end that no other piece meets) are dropped, and one contour is
+// walked from vertex to vertex with the turning rule.
 #include "geometry/OffsetDetail2d.h"
 
 #include "geometry/ElementHelpers2d.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace OffsetDetail {
@@ -240,19 +242,28 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
         return k;
     };
     {
-        const Elements2dDetail::TElemEnds ends(items);
+        const auto join = [&](size_t k, size_t i, bool End, const T2DPoint &p) {
+            const int32_t m = int32_t(2 * i + (End ? 1 : 0));
+            // A piece's own ends are not joined directly: a short piece (a
+            // corner arc of a tiny radius) stays between its neighbours.
+            if (i != (k >> 1) && IsEqualPoints2D(End ? EndOf(items[i]) : StartOf(items[i]), p)) {
+                const int32_t a = find(int32_t(k)), b = find(m);
+                if (a != b)
+                    root[size_t(std::max(a, b))] = std::min(a, b);
+            }
+        };
+        // Few pieces are compared pair by pair; many through the end index.
+        constexpr size_t IndexFrom = 32;
+        std::optional<Elements2dDetail::TElemEnds> ends;
+        if (n >= IndexFrom)
+            ends.emplace(items);
         for (size_t k = 0; k < 2 * n; ++k) {
             const T2DPoint p = (k & 1) ? EndOf(items[k >> 1]) : StartOf(items[k >> 1]);
-            ends.ForEachNear(p, [&](size_t i, bool End) {
-                const int32_t m = int32_t(2 * i + (End ? 1 : 0));
-                // A piece's own ends are not joined directly: a short piece
-                // (a corner arc of a tiny radius) stays between its neighbours.
-                if (i != (k >> 1) && IsEqualPoints2D(End ? EndOf(items[i]) : StartOf(items[i]), p)) {
-                    const int32_t a = find(int32_t(k)), b = find(m);
-                    if (a != b)
-                        root[size_t(std::max(a, b))] = std::min(a, b);
-                }
-            });
+            if (ends)
+                ends->ForEachNear(p, [&](size_t i, bool End) { join(k, i, End, p); });
+            else
+                for (size_t m = k + 1; m < 2 * n; ++m)
+                    join(k, m >> 1, (m & 1) != 0, p);
         }
     }
     std::vector<int32_t> vertex(2 * n);
