@@ -385,13 +385,9 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         });
     };
 
-    // Every piece cut where it meets another. For one contour, also where an
-    // end of one touches another (see CutAtTouchingEnds): that decides the
-    // topology once, before any piece is measured.
+    // Every piece cut where it meets another.
     T2DElemList P;
     SplitElementsAtIntersections(W, K, P);
-    if (Mode != 1 && Mode != 2 && closed)
-        CutAtTouchingEnds(P);
     if (P.Count() == 0)
         return;
 
@@ -403,13 +399,12 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         return;
     }
 
-    // The nearest genuine offset piece to RefPoint that keeps its distance
-    // from Src starts the result. Candidates are taken nearest first, the
-    // first in list order among equally near ones. A piece whose ends are
-    // not apart by more than the tolerance (the offset of an element shorter
-    // than it) cannot start one: the tracer would find it closed at once.
-    int start = -1;
-    {
+    // The nearest genuine offset piece to RefPoint for which Valid(index)
+    // holds, or -1. Candidates are taken nearest first, the first in list
+    // order among equally near ones. A piece whose ends are not apart by more
+    // than the tolerance (the offset of an element shorter than it) cannot
+    // start one: the tracer would find it closed at once.
+    const auto nearestStart = [&](auto &&Valid) {
         std::vector<std::pair<double, int>> candidates;
         candidates.reserve(size_t(P.Count()));
         for (int i = 0; i < P.Count(); ++i) {
@@ -430,14 +425,15 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         std::sort(candidates.begin(), candidates.end());
         for (const auto &[d, i] : candidates) {
             (void)d;
-            if (!tooNear(*P.Objects(i))) {
-                start = i;
-                break;
-            }
+            if (Valid(i))
+                return i;
         }
-    }
+        return -1;
+    };
 
     if (Mode == 2) {
+        // The nearest piece that keeps its distance from Src first.
+        const int start = nearestStart([&](int i) { return !tooNear(*P.Objects(i)); });
         if (start > 0)
             P.Exchange(0, start);
         ClearMarkers(P, W);
@@ -447,25 +443,25 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         return;
     }
 
-    // One contour. Without a piece that keeps its distance the offset has
+    // One contour. Only the pieces that keep the distance from the source can
+    // lie on the offset: the tracer never sees the others. A closed source's
+    // pieces are also cut where an end of a kept piece touches another (see
+    // CutAtTouchingEnds), the parts measured again: that decides the
+    // topology once.
+    std::vector<uint8_t> keep(size_t(P.Count()), 1);
+    if (filtered)
+        for (int k = 0; k < P.Count(); ++k)
+            keep[size_t(k)] = P.Objects(k) && !tooNear(*P.Objects(k));
+    if (closed)
+        CutAtTouchingEnds(P, keep, [&](const T2DElement &Part) { return !filtered || !tooNear(Part); });
+    // The nearest kept piece starts the result; without one the offset has
     // vanished (the source is too narrow for it): nothing is added.
+    const int start = nearestStart([&](int i) { return keep[size_t(i)] != 0; });
     if (start < 0)
         return;
-    // Only the pieces that keep the distance from the source can lie on the
-    // offset: the tracer never sees the others.
-    {
-        std::vector<uint8_t> keep(size_t(P.Count()), 1);
-        if (filtered) {
-            for (int k = 0; k < P.Count(); ++k) {
-                const T2DElement *piece = P.Objects(k);
-                if (k != start && piece && tooNear(*piece))
-                    keep[size_t(k)] = 0;
-            }
-        }
-        P.Exchange(0, start);
-        std::swap(keep[0], keep[size_t(start)]);
-        KeepPieces(P, keep);
-    }
+    P.Exchange(0, start);
+    std::swap(keep[0], keep[size_t(start)]);
+    KeepPieces(P, keep);
 
     // Traced into a list of its own. A closed source is traced from vertex to
     // vertex (see TraceByVertices); nothing is added when no closed contour

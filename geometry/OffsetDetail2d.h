@@ -105,11 +105,13 @@ void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoin
 void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed);
 bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, int I, bool Loose = false);
 
-// Cuts the lines and arcs of the owning list P where an end of another
-// lies on them within the tolerance, away from their own ends: the crossing
-// tests leave such T-junctions where offsets meet at a glancing angle. The
-// parts take the place of the piece, with its Data (OffsetTrace2d.cpp).
-void CutAtTouchingEnds(T2DElemList &P);
+// Cuts the lines and arcs of the owning list P where an end of a kept piece
+// (Keep, one flag per piece of P) lies on them within the tolerance, away
+// from their own ends: the crossing tests leave such T-junctions where
+// offsets meet at a glancing angle. The parts take the place of the piece,
+// with its Data, and KeepPart says whether each is kept (OffsetTrace2d.cpp).
+void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep,
+                       const std::function<bool(const T2DElement &)> &KeepPart);
 
 // Traces the closed contour through the pieces of the owning list P that
 // starts with P's first piece (OffsetTrace2d.cpp) into Dest; the other

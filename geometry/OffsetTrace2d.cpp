@@ -9,10 +9,12 @@
 #include "geometry/ElementHelpers2d.h"
 #include "geometry/GeomAlgorithm2d.h"
 #include "geometry/SpatialIndex2d.h"
+#include "geometry/ThreadScratch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -92,17 +94,55 @@ T2DPoint RunTangent(const T2DElement &E, bool Forward, bool AtStart)
     return Forward ? t : T2DPoint{-t.x, -t.y};
 }
 
+// The arrays of CutAtTouchingEnds and TraceByVertices, kept per thread from
+// call to call: an offset of many small contours calls them for each, and
+// fresh arrays every time cost more than the work on them.
+struct TTraceStore
+{
+    std::vector<T2DElement *> Items, All;
+    std::vector<Elements2dDetail::TElemBox> Boxes;
+    std::vector<std::vector<TCut>> Cuts;
+    std::vector<TCut> Kept;
+    std::vector<uint32_t> Seen;
+    std::vector<std::unique_ptr<T2DElement>> Made, Owned;
+    std::vector<std::pair<const T2DElement *, size_t>> Pos;
+    std::vector<int32_t> Root, Vertex, Degree, Loose, Mate, First, List, Fill;
+    std::vector<T2DPoint> At;
+    std::vector<uint8_t> Dup, Alive, Taken;
+    std::vector<size_t> Order;
+
+    // Empties the arrays (freeing the pieces left in Owned and Made), and
+    // lets go of them after a call on very many pieces.
+    void Recycle() noexcept
+    {
+        if (Items.capacity() > (size_t(1) << 16)) {
+            *this = TTraceStore{};
+            return;
+        }
+        Owned.clear();
+        Made.clear();
+    }
+};
+
 } // namespace
 
-void CutAtTouchingEnds(T2DElemList &P)
+void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::function<bool(const T2DElement &)> &KeepPart)
 {
     if (!P.OwnsObjects())
         return;
-    std::vector<T2DElement *> items;
-    items.reserve(size_t(P.Count()));
-    for (T2DElement *e : P)
-        if (e && IsLineOrArc(*e))
+    const TThreadScratch<TTraceStore> lease;
+    TTraceStore &S = lease.Store;
+    std::vector<T2DElement *> &items = S.Items;
+    items.clear();
+    std::vector<uint8_t> &kept0 = S.Taken;   // whether item j is kept
+    kept0.clear();
+    for (int k = 0; k < P.Count(); ++k) {
+        T2DElement *e = P.Objects(k);
+        if (e && IsLineOrArc(*e)) {
             items.push_back(e);
+            kept0.push_back(Keep[size_t(k)]);
+        }
+    }
     const size_t n0 = items.size();
     if (n0 < 2)
         return;
@@ -110,7 +150,8 @@ void CutAtTouchingEnds(T2DElemList &P)
     // ends (within the tolerance), the other is cut there: the crossing
     // tests leave such T-junctions where offsets meet at a glancing angle.
     {
-        std::vector<Elements2dDetail::TElemBox> boxes(n0);
+        std::vector<Elements2dDetail::TElemBox> &boxes = S.Boxes;
+        boxes.resize(n0);
         for (size_t i = 0; i < n0; ++i)
             boxes[i] = Elements2dDetail::ElemBox(items[i]);
         // Few pieces (a contour of a few elements) are scanned; a grid of
@@ -119,11 +160,18 @@ void CutAtTouchingEnds(T2DElemList &P)
         Elements2dDetail::TBoxCells cells;
         if (n0 >= GridFrom)
             cells.BuildFrom(boxes, 2 * GeomAccuracy, 64);
-        std::vector<std::vector<TCut>> cuts(n0);
-        std::vector<uint32_t> seen(n0, 0);
+        std::vector<std::vector<TCut>> &cuts = S.Cuts;
+        if (cuts.size() < n0)
+            cuts.resize(n0);
+        for (size_t j = 0; j < n0; ++j)
+            cuts[j].clear();
+        std::vector<uint32_t> &seen = S.Seen;
+        seen.assign(n0, 0);
         uint32_t stamp = 0;
         for (size_t i = 0; i < n0; ++i)
             for (const bool atEnd : {false, true}) {
+                if (!kept0[i])
+                    continue;   // (only a kept piece can lead the contour there)
                 const T2DPoint p = atEnd ? EndOf(items[i]) : StartOf(items[i]);
                 ++stamp;
                 const auto test = [&](int j) {
@@ -157,37 +205,47 @@ void CutAtTouchingEnds(T2DElemList &P)
                     for (size_t j = 0; j < n0; ++j)
                         test(int(j));
             }
-        if (std::all_of(cuts.begin(), cuts.end(), [](const std::vector<TCut> &c) { return c.empty(); }))
+        if (std::all_of(cuts.begin(), cuts.begin() + ptrdiff_t(n0), [](const std::vector<TCut> &c) { return c.empty(); }))
             return;
         // P rebuilt in its order, each cut piece replaced by its parts.
-        std::vector<T2DElement *> all(P.begin(), P.end());
-        std::vector<std::unique_ptr<T2DElement>> made;
-        std::vector<std::pair<const T2DElement *, size_t>> pos;
+        std::vector<T2DElement *> &all = S.All;
+        all.assign(P.begin(), P.end());
+        std::vector<std::unique_ptr<T2DElement>> &made = S.Made;
+        std::vector<std::pair<const T2DElement *, size_t>> &pos = S.Pos;
+        pos.clear();
         for (size_t j = 0; j < n0; ++j)
             pos.emplace_back(items[j], j);
         std::sort(pos.begin(), pos.end());
         T2DElemList rebuilt;
         rebuilt.Reserve(int(all.size()));
+        std::vector<uint8_t> &keep = S.Dup;   // Keep, rebuilt with P
+        keep.clear();
         P.SetOwnsObjects(false);
-        for (T2DElement *e : all) {
+        for (size_t k = 0; k < all.size(); ++k) {
+            T2DElement *e = all[k];
             const auto it = std::lower_bound(pos.begin(), pos.end(), std::pair<const T2DElement *, size_t>(e, 0));
             if (!e || it == pos.end() || it->first != e || cuts[it->second].empty()) {
                 rebuilt.Add(e);
+                keep.push_back(Keep[k]);
                 continue;
             }
             std::vector<TCut> &c = cuts[it->second];
             std::sort(c.begin(), c.end(), [](const TCut &x, const TCut &y) { return x.At < y.At; });
             // Cuts that coincide within the tolerance are one.
-            std::vector<TCut> kept;
+            std::vector<TCut> &kept = S.Kept;
+            kept.clear();
             for (const TCut &x : c)
                 if (kept.empty() || !IsEqualPoints2D(kept.back().P, x.P))
                     kept.push_back(x);
             made.clear();
             CutPiece(*e, kept, made);
-            for (auto &m : made)
+            for (auto &m : made) {
+                keep.push_back(KeepPart(*m) ? 1 : 0);
                 rebuilt.Add(std::move(m));
+            }
             delete e;
         }
+        Keep = keep;
         P.Clear();
         P.SetOwnsObjects(true);
         rebuilt.SetOwnsObjects(false);
@@ -211,9 +269,13 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
     // Take the pieces over; what is not traced dies with them.
     if (!P.OwnsObjects())
         return false;
-    std::vector<std::unique_ptr<T2DElement>> owned;
+    const TThreadScratch<TTraceStore> lease;
+    TTraceStore &S = lease.Store;
+    std::vector<std::unique_ptr<T2DElement>> &owned = S.Owned;
+    owned.clear();
     {
-        std::vector<T2DElement *> all(P.begin(), P.end());
+        std::vector<T2DElement *> &all = S.All;
+        all.assign(P.begin(), P.end());
         P.SetOwnsObjects(false);
         P.Clear();
         P.SetOwnsObjects(true);
@@ -223,8 +285,8 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
             owned.emplace_back(e);
         }
     }
-    std::vector<T2DElement *> items;
-    items.reserve(owned.size());
+    std::vector<T2DElement *> &items = S.Items;
+    items.clear();
     for (const auto &e : owned)
         if (e && IsLineOrArc(*e))
             items.push_back(e.get());
@@ -234,7 +296,8 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
 
     // 2. Ends equal within the tolerance become one vertex (transitively),
     // and take its point: the pieces of the contour then meet exactly.
-    std::vector<int32_t> root(2 * n);
+    std::vector<int32_t> &root = S.Root;
+    root.resize(2 * n);
     std::iota(root.begin(), root.end(), 0);
     const auto find = [&](int32_t k) {
         while (root[size_t(k)] != k)
@@ -266,12 +329,15 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
                     join(k, m >> 1, (m & 1) != 0, p);
         }
     }
-    std::vector<int32_t> vertex(2 * n);
+    std::vector<int32_t> &vertex = S.Vertex;
+    vertex.resize(2 * n);
     for (size_t k = 0; k < 2 * n; ++k)
         vertex[k] = find(int32_t(k));
     const auto pointOf = [&](int32_t v) { return (v & 1) ? EndOf(items[size_t(v) >> 1]) : StartOf(items[size_t(v) >> 1]); };
-    std::vector<uint8_t> dup(n, 0);
-    std::vector<T2DPoint> at(2 * n);
+    std::vector<uint8_t> &dup = S.Dup;
+    dup.assign(n, 0);
+    std::vector<T2DPoint> &at = S.At;
+    at.resize(2 * n);
     for (size_t k = 0; k < 2 * n; ++k)
         at[k] = pointOf(vertex[k]);
     for (size_t i = 0; i < n; ++i) {
@@ -316,7 +382,8 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
     // Pieces that run between the same two vertices along the same curve
     // (the same piece cut twice from caps that overlap) are one.
     {
-        std::vector<size_t> order(n);
+        std::vector<size_t> &order = S.Order;
+        order.resize(n);
         std::iota(order.begin(), order.end(), 0);
         const auto key = [&](size_t i) {
             return std::pair<int32_t, int32_t>(std::min(vertex[2 * i], vertex[2 * i + 1]),
@@ -350,8 +417,10 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
     // 3. Pieces with both ends in one vertex drop out, then, over and over,
     // every piece with an end that no other piece meets: it cannot lie on
     // a closed contour (slivers beyond a glancing crossing, dead ends).
-    std::vector<uint8_t> alive(n, 1);
-    std::vector<int32_t> degree(2 * n, 0);
+    std::vector<uint8_t> &alive = S.Alive;
+    alive.assign(n, 1);
+    std::vector<int32_t> &degree = S.Degree;
+    degree.assign(2 * n, 0);
     for (size_t i = 0; i < n; ++i) {
         if (vertex[2 * i] == vertex[2 * i + 1] || dup[i]) {
             alive[i] = 0;
@@ -367,12 +436,14 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
     // GapReach, and both move to the middle.
     {
         constexpr double GapReach = 3 * GeomAccuracy;
-        std::vector<int32_t> loose;
+        std::vector<int32_t> &loose = S.Loose;
+        loose.clear();
         for (size_t k = 0; k < 2 * n; ++k)
             if (alive[k >> 1] && degree[size_t(vertex[k])] == 1)
                 loose.push_back(int32_t(k));
         std::sort(loose.begin(), loose.end(), [&](int32_t a, int32_t b) { return at[size_t(a)].x < at[size_t(b)].x; });
-        std::vector<int32_t> mate(loose.size(), -1);
+        std::vector<int32_t> &mate = S.Mate;
+        mate.assign(loose.size(), -1);
         for (size_t a = 0; a < loose.size(); ++a) {
             double best = GapReach;
             for (size_t b = a + 1; b < loose.size() && at[size_t(loose[b])].x - at[size_t(loose[a])].x < GapReach; ++b) {
@@ -412,7 +483,8 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
         }
     }
     // Incidence: the pieces at each vertex.
-    std::vector<int32_t> first(2 * n + 1, 0), list;
+    std::vector<int32_t> &first = S.First, &list = S.List;
+    first.assign(2 * n + 1, 0);
     for (size_t i = 0; i < n; ++i)
         if (alive[i])
             for (int s = 0; s < 2; ++s)
@@ -421,13 +493,15 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
         first[k] += first[k - 1];
     list.resize(size_t(first.back()));
     {
-        std::vector<int32_t> fill(first.begin(), first.end() - 1);
+        std::vector<int32_t> &fill = S.Fill;
+        fill.assign(first.begin(), first.end() - 1);
         for (size_t i = 0; i < n; ++i)
             if (alive[i])
                 for (int s = 0; s < 2; ++s)
                     list[size_t(fill[size_t(vertex[2 * i + size_t(s)])]++)] = int32_t(2 * i + size_t(s));
     }
-    std::vector<int32_t> loose;
+    std::vector<int32_t> &loose = S.Loose;
+    loose.clear();
     for (size_t v = 0; v < 2 * n; ++v)
         if (degree[v] == 1)
             loose.push_back(int32_t(v));
@@ -476,7 +550,8 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
         bool Forward;
     };
     std::vector<TStep> path{TStep{first0, true}};
-    std::vector<uint8_t> taken(n, 0);
+    std::vector<uint8_t> &taken = S.Taken;
+    taken.assign(n, 0);
     taken[first0] = 1;
     const int32_t home = vertex[2 * first0];
     int32_t v = vertex[2 * first0 + 1];
@@ -518,8 +593,8 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
     }
 
     // The pieces of the contour go to Dest in order, each run forwards.
-    std::vector<std::pair<const T2DElement *, size_t>> slot;
-    slot.reserve(owned.size());
+    std::vector<std::pair<const T2DElement *, size_t>> &slot = S.Pos;
+    slot.clear();
     for (size_t k = 0; k < owned.size(); ++k)
         slot.emplace_back(owned[k].get(), k);
     std::sort(slot.begin(), slot.end());
