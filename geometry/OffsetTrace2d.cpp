@@ -156,7 +156,7 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::fu
             boxes[i] = Elements2dDetail::ElemBox(items[i]);
         // Few pieces (a contour of a few elements) are scanned; a grid of
         // their boxes pays only for many.
-        constexpr size_t GridFrom = 16;
+        constexpr size_t GridFrom = 64;
         Elements2dDetail::TBoxCells cells;
         if (n0 >= GridFrom)
             cells.BuildFrom(boxes, 2 * GeomAccuracy, 64);
