@@ -259,7 +259,7 @@ double TwiceArea(const T2DElemList &L)
 // with the distances negated, and the result turned back (see
 // EquidistantContour). Points says which elements a few tolerances long a
 // sharp-jointed run takes as points (see ShortSharpPoint): none (0), those
-// that keep the distance (1), all (2).
+// that keep the distance (1), all (2), all with a mitre limit (3).
 void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
                    const std::vector<double> &Dists, uint8_t Joint, int Mode, bool Mirror, int Points = 0)
 {
@@ -317,7 +317,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     if (W.Count() == 0)
         return;
     if (Joint == 1 && W.Count() > 1)
-        JoinRun(W, info, closed);
+        JoinRun(W, info, closed, Points > 2 ? 2 : 0);
 
     // K holds every piece, also the two caps of an open contour's ends that
     // leave W below: they cut the other pieces but are never part of the
@@ -472,11 +472,12 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         const bool found = TraceByVertices(P, traced);
         const bool wrongWay = found && traced.Count() > 1 &&
                               (TwiceArea(traced) < 0) != ((TwiceArea(Src) < 0) != Mirror);
-        if ((!found || wrongWay) && Joint == 1 && Points < 2) {
+        if ((!found || wrongWay) && Joint == 1 && Points < 3) {
             // Sharp corners of elements a few tolerances long point anywhere
             // (see ShortSharpPoint): without a contour through the start, or
             // with one that runs the wrong way, those elements are taken as
-            // points, the strict ones first.
+            // points, the strict ones first; as the last resort the corners
+            // that run farther out than twice the distance are rounded.
             OffsetContour(Src, Dest, RefPoint, Dists, Joint, Mode, Mirror, Points + 1);
             return;
         }
