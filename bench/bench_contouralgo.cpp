@@ -1,14 +1,19 @@
 // The contour algorithms on realistic outlines: panels with rounded corners
-// and cut-outs (rounded rectangles and circles), of about 100, 1,000 and
-// 10,000 elements in total.
+// and cut-outs (rounded rectangles and circles), of about 100, 1,000, 10,000
+// and 100,000 elements in total. The peer, Clipper, is given the same
+// outlines flattened to polygons of as many vertices as the outlines have
+// elements, and does the same work:
 // - Offsetting: EquidistantContour on every contour of a panel (the outline
-//   shrinks by 3 mm, the cut-outs grow by 3 mm), with trimmed joints (1) and
-//   with round caps (0), against Clipper's ClipperOffset with round joins on
-//   the same outlines flattened to polygons, contour by contour and, for
-//   reference, all contours in one call (its usual use, which also unites
-//   the results).
+//   shrinks by 3 mm, the cut-outs grow by 3 mm), contour by contour, with
+//   trimmed joints (1) against ClipperOffset's mitred joins and with round
+//   caps (0) against its round joins at the coarsest arc tolerance it takes
+//   (a quarter of the distance), so that it adds as few vertices as it can;
+//   for reference also all contours in one call (its usual use, which also
+//   unites the results).
 // - Subtraction and union: ContoursBoolean of two overlapping panels (half of
-//   the elements each) against Clipper::Execute on the flattened panels.
+//   the elements each), its kept pieces then chained into closed contours as
+//   a caller does before use (Clipper returns closed polygons), against
+//   Clipper::Execute on the flattened panels.
 // - AssignLevels on 2,000 contours (a grid of panels with cut-outs and islands
 //   in the cut-outs, in shuffled order), and TVMCHCalculator on a panel whose
 //   contours hold 1,000 arcs: elements per second.
@@ -18,7 +23,8 @@
 // the area that Clipper finds on polygons within 0.5 um of the outlines. The
 // relative area differences against Clipper on the timed polygons are printed
 // at the end beside that of the flattened inputs, so that the flattening
-// error can be told apart. All benchmarks run on one thread.
+// error can be told apart. All benchmarks run on one thread; the growth of
+// the time per element from 1,000 to 100,000 elements is printed last.
 
 #include "geometry/ContourBoolean2d.h"
 #include "geometry/ContourNesting2d.h"
@@ -49,12 +55,11 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 constexpr double kOffset = 3;          // mm: an edge band or a groove beside the outline
-constexpr double kPitchX = 60, kPitchY = 50;   // the grid of the cut-outs
+constexpr double PitchX = 60, PitchY = 50;   // the grid of the cut-outs
 constexpr double kMargin = 30;         // from the panel edge to the first cut-out
 constexpr double kOuterRadius = 20;    // the panel's corner radius
-const int kSizes[] = {100, 1000, 10000};
+const int kSizes[] = {100, 1000, 10000, 100000};
 
 // ---------------------------------------------------------------------------
 // Outlines
@@ -86,7 +91,7 @@ std::unique_ptr<TPanel> MakePanel(int Target, const T2DPoint &Origin)
 {
     auto p = std::make_unique<TPanel>();
     const int estHoles = std::max(1, int((Target - 8) / 6.25 + 0.5));
-    const int cols = std::max(1, int(std::ceil(std::sqrt(estHoles * kPitchY / kPitchX))));
+    const int cols = std::max(1, int(std::ceil(std::sqrt(estHoles * PitchY / PitchX))));
     struct THole
     {
         int i, j;
@@ -102,8 +107,8 @@ std::unique_ptr<TPanel> MakePanel(int Target, const T2DPoint &Origin)
         elements += n;
     }
     const int rows = holes.empty() ? 1 : holes.back().j + 1;
-    const double w = 2 * kMargin + cols * kPitchX - (kPitchX - 44);
-    const double h = 2 * kMargin + rows * kPitchY - (kPitchY - 32);
+    const double w = 2 * kMargin + cols * PitchX - (PitchX - 44);
+    const double h = 2 * kMargin + rows * PitchY - (PitchY - 32);
 
     auto outer = std::make_unique<T2DElemList>();
     outer->AddRoundRect(Origin.x, Origin.y, Origin.x + w, Origin.y + h, kOuterRadius);
@@ -112,7 +117,7 @@ std::unique_ptr<TPanel> MakePanel(int Target, const T2DPoint &Origin)
     p->RefPoints.push_back(static_cast<const T2DLine *>(outer->First())->Pos1);
     p->Contours.push_back(std::move(outer));
     for (const THole &hl : holes) {
-        const double x = Origin.x + kMargin + hl.i * kPitchX, y = Origin.y + kMargin + hl.j * kPitchY;
+        const double x = Origin.x + kMargin + hl.i * PitchX, y = Origin.y + kMargin + hl.j * PitchY;
         auto c = std::make_unique<T2DElemList>();
         if ((hl.i + 2 * hl.j) % 4 == 3) {
             const double r = 11 + (hl.i + hl.j) % 4;
@@ -243,7 +248,7 @@ const TPair &Pair(int Target)
     if (!p) {
         p = std::make_unique<TPair>();
         p->A = MakePanel(Target / 2, T2DPoint{0, 0});
-        p->B = MakePanel(Target - Target / 2, T2DPoint{0.43 * kPitchX + 0.317, 0.31 * kPitchY + 0.173});
+        p->B = MakePanel(Target - Target / 2, T2DPoint{0.43 * PitchX + 0.317, 0.31 * PitchY + 0.173});
     }
     return *p;
 }
@@ -282,8 +287,10 @@ void Note(const char *Fmt, auto... Args)
 namespace cl = ClipperLib;
 
 constexpr double kScale = 1000;   // Clipper's integer units per mm (1 um)
-// Round joins are drawn to 0.01 mm, a machining tolerance.
-constexpr double kArcTolerance = 0.01 * kScale;
+// Round joins at the coarsest arc tolerance ClipperOffset takes (a quarter
+// of the distance): the fewest vertices it adds, nearest to our round caps,
+// which keep arcs.
+constexpr double kArcTolerance = 0.25 * kOffset * kScale;
 
 cl::IntPoint ToInt(double x, double y)
 {
@@ -450,7 +457,7 @@ void RunOffsetOurs(benchmark::State &State, uint8_t Joint)
             for (size_t c = 0; c < poly.Paths.size(); ++c) {
                 cl::Paths sol;
                 co.Clear();
-                co.AddPath(poly.Paths[c], cl::jtRound, cl::etClosedPolygon);
+                co.AddPath(poly.Paths[c], Joint == 1 ? cl::jtMiter : cl::jtRound, cl::etClosedPolygon);
                 co.Execute(sol, (c == 0 ? -kOffset : kOffset) * kScale);
                 peer += (c == 0 ? 1 : -1) * std::abs(PathsArea(sol));
             }
@@ -483,18 +490,18 @@ void BM_Offset_Ours_Trim(benchmark::State &State)
 {
     RunOffsetOurs(State, 1);
 }
-BENCHMARK(BM_Offset_Ours_Trim)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Offset_Ours_Trim)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_Offset_Ours_Round(benchmark::State &State)
 {
     RunOffsetOurs(State, 0);
 }
-BENCHMARK(BM_Offset_Ours_Round)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Offset_Ours_Round)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 #ifdef TV_HAVE_CLIPPER
 // Contour by contour, like ours: the outline shrinks, each cut-out grows
 // (ClipperOffset orients a lone path counter-clockwise itself).
-void BM_Offset_Clipper(benchmark::State &State)
+void RunOffsetClipper(benchmark::State &State, cl::JoinType Join)
 {
     const TPanel &p = Panel(int(State.range(0)));
     const TPolygons &poly = Polygons(p);
@@ -505,7 +512,7 @@ void BM_Offset_Clipper(benchmark::State &State)
         for (size_t c = 0; c < poly.Paths.size(); ++c) {
             cl::Paths sol;
             co.Clear();
-            co.AddPath(poly.Paths[c], cl::jtRound, cl::etClosedPolygon);
+            co.AddPath(poly.Paths[c], Join, cl::etClosedPolygon);
             co.Execute(sol, (c == 0 ? -kOffset : kOffset) * kScale);
             for (cl::Path &s : sol)
                 all.push_back(std::move(s));
@@ -519,7 +526,18 @@ void BM_Offset_Clipper(benchmark::State &State)
     State.counters["vertices"] = double(poly.Vertices);
     State.counters["out_vertices"] = double(out);
 }
-BENCHMARK(BM_Offset_Clipper)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_Offset_Clipper_Miter(benchmark::State &State)
+{
+    RunOffsetClipper(State, cl::jtMiter);
+}
+BENCHMARK(BM_Offset_Clipper_Miter)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_Offset_Clipper_Round(benchmark::State &State)
+{
+    RunOffsetClipper(State, cl::jtRound);
+}
+BENCHMARK(BM_Offset_Clipper_Round)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // All contours in one call, the peer's usual use: it also unites the results.
 void BM_Offset_ClipperAllPaths(benchmark::State &State)
@@ -544,11 +562,26 @@ void BM_Offset_ClipperAllPaths(benchmark::State &State)
     State.SetItemsProcessed(State.iterations() * int64_t(poly.Vertices));
     State.counters["vertices"] = double(poly.Vertices);
 }
-BENCHMARK(BM_Offset_ClipperAllPaths)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Offset_ClipperAllPaths)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 #endif
 
 // ---------------------------------------------------------------------------
 // Subtraction and union
+
+// What a caller does with a boolean's kept pieces before use: B's pieces of
+// a difference turned round (they bound it backwards), all of them chained
+// into closed contours in RA (Clipper returns closed polygons). The number
+// of contours.
+int ChainResult(T2DElemList &RA, T2DElemList &RB, uint8_t Mode)
+{
+    if (Mode == 0)
+        RB.InvertDirection();
+    RB.SetOwnsObjects(false);
+    RA.AddList(RB, false);
+    RB.Clear();
+    RA.OrderContours(true);
+    return RA.Count();
+}
 
 void RunBooleanOurs(benchmark::State &State, uint8_t Mode)
 {
@@ -572,8 +605,8 @@ void RunBooleanOurs(benchmark::State &State, uint8_t Mode)
                 why = "the kept pieces do not close";
             if (!why.empty()) {
                 Note("%s %d elements: FAILED: %s (A %d elements at (0, 0), B %d elements moved by (%.3f, %.3f))", what,
-                     elements, why.c_str(), pr.A->Elements, pr.B->Elements, 0.43 * kPitchX + 0.317,
-                     0.31 * kPitchY + 0.173);
+                     elements, why.c_str(), pr.A->Elements, pr.B->Elements, 0.43 * PitchX + 0.317,
+                     0.31 * PitchY + 0.173);
                 State.SkipWithError(why.c_str());
                 return;
             }
@@ -605,6 +638,8 @@ void RunBooleanOurs(benchmark::State &State, uint8_t Mode)
         for (auto _ : State) {
             T2DElemList ra, rb;
             benchmark::DoNotOptimize(ContoursBoolean(pr.A->All, pr.B->All, Mode, ra, rb));
+            ChainResult(ra, rb, Mode);
+            benchmark::DoNotOptimize(ra.Count());
         }
     } catch (const std::exception &e) {
         Note("%s %d elements: EXCEPTION %s", what, elements, e.what());
@@ -619,13 +654,13 @@ void BM_Difference_Ours(benchmark::State &State)
 {
     RunBooleanOurs(State, 0);
 }
-BENCHMARK(BM_Difference_Ours)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Difference_Ours)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_Union_Ours(benchmark::State &State)
 {
     RunBooleanOurs(State, 1);
 }
-BENCHMARK(BM_Union_Ours)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Union_Ours)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 #ifdef TV_HAVE_CLIPPER
 void RunBooleanClipper(benchmark::State &State, cl::ClipType Type)
@@ -648,13 +683,13 @@ void BM_Difference_Clipper(benchmark::State &State)
 {
     RunBooleanClipper(State, cl::ctDifference);
 }
-BENCHMARK(BM_Difference_Clipper)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Difference_Clipper)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_Union_Clipper(benchmark::State &State)
 {
     RunBooleanClipper(State, cl::ctUnion);
 }
-BENCHMARK(BM_Union_Clipper)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Union_Clipper)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 #endif
 
 // ---------------------------------------------------------------------------
@@ -763,12 +798,12 @@ const TSection &Section()
         return *s;
     s = std::make_unique<TSection>();
     const int cols = 16;
-    const double w = 2 * kMargin + cols * kPitchX, h = 2 * kMargin + 16 * kPitchY;
+    const double w = 2 * kMargin + cols * PitchX, h = 2 * kMargin + 16 * PitchY;
     s->List.AddRoundRect(0, 0, w, h, kOuterRadius);
     s->Area = RoundRectArea(w, h, kOuterRadius);
     for (int k = 0; k < 249; ++k) {
         const int i = k % cols, j = k / cols;
-        const double x = kMargin + i * kPitchX, y = kMargin + j * kPitchY;
+        const double x = kMargin + i * PitchX, y = kMargin + j * PitchY;
         const double hw = 36 + (i * 7 + j * 3) % 8, hh = 26 + (i * 5 + j) % 6, r = 3 + (i + j) % 5;
         s->List.AddRoundRect(x, y, x + hw, y + hh, r);
         s->Area -= RoundRectArea(hw, hh, r);
@@ -826,12 +861,22 @@ int main(int argc, char **argv)
                 std::snprintf(peer, sizeof peer, "%s/%d", Peer, n);
                 PrintRatio(reporter, what, ours, peer, 1.0);
             };
-            ratio("Offset, joints trimmed,", "BM_Offset_Ours_Trim", "BM_Offset_Clipper");
-            ratio("Offset, round caps,", "BM_Offset_Ours_Round", "BM_Offset_Clipper");
-            ratio("Difference", "BM_Difference_Ours", "BM_Difference_Clipper");
-            ratio("Union", "BM_Union_Ours", "BM_Union_Clipper");
+            ratio("Offset, trimmed / mitred,", "BM_Offset_Ours_Trim", "BM_Offset_Clipper_Miter");
+            ratio("Offset, round caps / round,", "BM_Offset_Ours_Round", "BM_Offset_Clipper_Round");
+            ratio("Difference, chained,", "BM_Difference_Ours", "BM_Difference_Clipper");
+            ratio("Union, chained,", "BM_Union_Ours", "BM_Union_Clipper");
         }
 #endif
+        // How the time per element grows from 1,000 to 100,000 elements (1:
+        // linear).
+        for (const char *b : {"BM_Offset_Ours_Trim", "BM_Offset_Ours_Round", "BM_Difference_Ours", "BM_Union_Ours",
+                              "BM_Offset_Clipper_Miter", "BM_Offset_Clipper_Round", "BM_Difference_Clipper",
+                              "BM_Union_Clipper"}) {
+            const double t1 = reporter.Time(std::string(b) + "/1000"), t2 = reporter.Time(std::string(b) + "/100000");
+            if (t1 > 0 && t2 > 0)
+                std::printf("%-40s 1,000 -> 100,000 elements: time x%.1f (per element x%.2f)\n", b, t2 / t1,
+                            t2 / t1 / 100);
+        }
         // The times are in milliseconds.
         if (const double t = reporter.Time("BM_AssignLevels"); t > 0)
             std::printf("%-40s %.3g elements/s\n", "AssignLevels, 2,000 contours", LevelsSet().Elements / (t / 1e3));

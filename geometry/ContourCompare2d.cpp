@@ -96,7 +96,7 @@ bool TContourComparator::CompareElems(const T2DElement &Elem1, const T2DElement 
         // axis angle in (-pi/2, pi/2]; a round one has no axis to compare.
         if (SameValue(a.MajorRadius, a.MinorRadius))
             return true;
-        return std::abs(std::remainder(a.MajorAxisAngle - b.MajorAxisAngle, std::numbers::pi)) < GeomAccuracy;
+        return std::abs(std::remainder(a.MajorAxisAngle - b.MajorAxisAngle, Pi)) < GeomAccuracy;
     }
     case etList: {
         TContourComparator nested;

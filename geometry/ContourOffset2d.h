@@ -64,8 +64,10 @@ void EquidistantContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoin
                         uint8_t Joint, int Mode);
 
 // As EquidistantContour with each element's own distance; Distances is called
-// once for each element of Src, in order. The start piece must keep the
-// largest distance; the traced pieces the smallest. All distances at most 0
-// (one below) run as the mirror image.
+// once for each element of Src, in order. A piece of one element keeps from
+// every other element the smaller of their two distances (sharp corners
+// between a near and a far element lie there), a cap or bridge the smallest
+// distance of all. All distances at most 0 (one below) run as the mirror
+// image.
 void EquidistantContourVar(const T2DElemList &Src, T2DElemList &Dest, const TOffsetDistances &Distances,
                            const T2DPoint &RefPoint, uint8_t Joint, int Mode);

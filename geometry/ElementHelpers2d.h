@@ -3,6 +3,7 @@
 #pragma once
 
 #include "geometry/Geometry2DElements.h"
+#include "geometry/SpatialIndex2d.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,221 +13,6 @@
 #include <vector>
 
 namespace Elements2dDetail {
-
-// floor(V) as an integer, for |V| < 4e18: without a call of floor, which the
-// baseline instruction set has no single instruction for.
-inline int64_t FloorInt(double V) noexcept
-{
-    const int64_t t = int64_t(V);
-    return t - (V < double(t) ? 1 : 0);
-}
-
-// The cells of a uniform grid over Valid boxes spanning x1..x2, y1..y2 with
-// sizes adding up to SizeSum, widened by Margin on every side: cells about
-// the mean box size, enlarged until there are at most about four per box.
-struct TGridShape
-{
-    double X = 0, Y = 0, Cell = 1;
-    int Nx = 0, Ny = 0;
-};
-inline TGridShape GridOverBoxes(double x1, double y1, double x2, double y2, double SizeSum, int Valid, double Margin)
-{
-    TGridShape g;
-    double cell = std::max(SizeSum / Valid, Margin);
-    const double w = x2 - x1 + 2 * Margin, h = y2 - y1 + 2 * Margin;
-    while ((w / cell + 1) * (h / cell + 1) > 4.0 * Valid)
-        cell *= 1.5;
-    g.X = x1 - Margin;
-    g.Y = y1 - Margin;
-    g.Cell = cell;
-    g.Nx = int(w / cell) + 1;
-    g.Ny = int(h / cell) + 1;
-    return g;
-}
-
-// An element's bounding box (Gabarits); not Valid for kinds without one
-// (sub-lists, unknown kinds) and for boxes that are not finite, which must
-// meet everything.
-struct TElemBox
-{
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    bool Valid = false;
-};
-
-inline TElemBox ElemBox(const T2DElement *E)
-{
-    if (!E)
-        return TElemBox{};
-    switch (E->ElType()) {
-    case etLine:
-    case etArc:
-    case etCircle:
-    case etEllipse: {
-        T2DPoint mn, mx;
-        E->Gabarits(mn, mx);
-        const bool finite = std::isfinite(mn.x) && std::isfinite(mn.y) && std::isfinite(mx.x) && std::isfinite(mx.y);
-        return TElemBox{mn.x, mn.y, mx.x, mx.y, finite};
-    }
-    default:
-        return TElemBox{};
-    }
-}
-
-// Whether two valid boxes overlap when widened by Gap.
-inline bool BoxesOverlap(const TElemBox &A, const TElemBox &B, double Gap) noexcept
-{
-    return A.x1 <= B.x2 + Gap && B.x1 <= A.x2 + Gap && A.y1 <= B.y2 + Gap && B.y1 <= A.y2 + Gap;
-}
-
-// A uniform grid (GridOverBoxes) over boxes given by index: per cell the
-// indices of the boxes that cover it, ascending. An index whose box would
-// cover more than MaxCells cells, or that has no usable box, is listed in
-// Always instead, to be tested by every query.
-class TBoxCells
-{
-public:
-    struct TBox
-    {
-        double x1, y1, x2, y2;
-    };
-    enum TKind { bkNone, bkBoxed, bkAlways };
-
-    // Box(i, B) gives index i's kind and, for bkBoxed, its box in B.
-    template <class FBox>
-    void Build(int N, double Margin, int MaxCells, FBox &&Box)
-    {
-        FAlways.clear();
-        FNx = FNy = 0;
-        std::vector<TBox> &boxes = FBoxes;
-        std::vector<uint8_t> &boxed = FBoxed;
-        boxes.assign(size_t(N), TBox{0, 0, 0, 0});
-        boxed.assign(size_t(N), 0);
-        double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, size = 0;
-        int valid = 0;
-        for (int i = 0; i < N; ++i) {
-            TBox &b = boxes[size_t(i)];
-            const TKind kind = Box(i, b);
-            if (kind == bkAlways)
-                FAlways.push_back(i);
-            if (kind != bkBoxed)
-                continue;
-            boxed[size_t(i)] = 1;
-            x1 = std::min(x1, b.x1);
-            y1 = std::min(y1, b.y1);
-            x2 = std::max(x2, b.x2);
-            y2 = std::max(y2, b.y2);
-            size += std::max(b.x2 - b.x1, b.y2 - b.y1);
-            ++valid;
-        }
-        if (valid == 0 || !(x2 - x1 < GeomInfinity && y2 - y1 < GeomInfinity)) {
-            // No grid: every boxed index is met by every query.
-            for (int i = 0; i < N; ++i)
-                if (boxed[size_t(i)])
-                    FAlways.push_back(i);
-            std::sort(FAlways.begin(), FAlways.end());
-            return;
-        }
-        const TGridShape g = GridOverBoxes(x1, y1, x2, y2, size, valid, Margin);
-        FX = g.X;
-        FY = g.Y;
-        FCell = g.Cell;
-        FNx = g.Nx;
-        FNy = g.Ny;
-        FStart.assign(size_t(FNx) * size_t(FNy) + 1, 0);
-        std::vector<int> &fill = FFill;
-        for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1) {
-                for (size_t c = 1; c < FStart.size(); ++c)
-                    FStart[c] += FStart[c - 1];
-                FEntries.resize(size_t(FStart.back()));
-                fill.assign(FStart.begin(), FStart.end() - 1);
-            }
-            for (int i = 0; i < N; ++i) {
-                if (!boxed[size_t(i)])
-                    continue;
-                const TBox &b = boxes[size_t(i)];
-                int cx1, cy1, cx2, cy2;
-                CellRange(b.x1, b.y1, b.x2, b.y2, cx1, cy1, cx2, cy2);
-                if (int64_t(cx2 - cx1 + 1) * (cy2 - cy1 + 1) > MaxCells) {
-                    if (pass == 0)
-                        FAlways.push_back(i);
-                    continue;
-                }
-                for (int cy = cy1; cy <= cy2; ++cy)
-                    for (int cx = cx1; cx <= cx2; ++cx) {
-                        const size_t c = size_t(cy) * size_t(FNx) + size_t(cx);
-                        if (pass == 0)
-                            ++FStart[c + 1];
-                        else
-                            FEntries[size_t(fill[c]++)] = i;
-                    }
-            }
-        }
-        std::sort(FAlways.begin(), FAlways.end());
-    }
-
-    // Build over element boxes: the valid ones boxed, the others always.
-    void BuildFrom(const std::vector<TElemBox> &Boxes, double Margin, int MaxCells)
-    {
-        Build(int(Boxes.size()), Margin, MaxCells, [&](int i, TBox &B) {
-            const TElemBox &b = Boxes[size_t(i)];
-            if (!b.Valid)
-                return bkAlways;
-            B = TBox{b.x1, b.y1, b.x2, b.y2};
-            return bkBoxed;
-        });
-    }
-
-    // The indices tested by every query, ascending.
-    const std::vector<int> &Always() const noexcept { return FAlways; }
-    // Whether there is a grid: without one every boxed index is in Always.
-    bool Gridded() const noexcept { return FNx > 0; }
-    // The room the arrays hold (they keep it from build to build).
-    size_t Capacity() const noexcept
-    {
-        return FStart.capacity() + FEntries.capacity() + FAlways.capacity() + FFill.capacity() + FBoxes.capacity() +
-               FBoxed.capacity();
-    }
-
-    // Visits the entries of the cells that x1..x2, y1..y2 covers (an index
-    // once per cell it lies in; none when the box misses the grid). False,
-    // without a visit, when the box is no finite range.
-    template <class F>
-    bool ForEachIn(double x1, double y1, double x2, double y2, F &&Visit) const
-    {
-        if (!(x1 <= x2 && y1 <= y2) || !std::isfinite(x1 + y1 + x2 + y2))
-            return false;
-        if (FNx == 0 || (x2 - FX) / FCell < 0 || (y2 - FY) / FCell < 0 || (x1 - FX) / FCell >= FNx ||
-            (y1 - FY) / FCell >= FNy)
-            return true;
-        int cx1, cy1, cx2, cy2;
-        CellRange(x1, y1, x2, y2, cx1, cy1, cx2, cy2);
-        for (int cy = cy1; cy <= cy2; ++cy)
-            for (int cx = cx1; cx <= cx2; ++cx) {
-                const size_t c = size_t(cy) * size_t(FNx) + size_t(cx);
-                for (int k = FStart[c]; k < FStart[c + 1]; ++k)
-                    Visit(FEntries[size_t(k)]);
-            }
-        return true;
-    }
-
-private:
-    void CellRange(double x1, double y1, double x2, double y2, int &cx1, int &cy1, int &cx2, int &cy2) const
-    {
-        cx1 = int(std::clamp((x1 - FX) / FCell, 0.0, double(FNx - 1)));
-        cy1 = int(std::clamp((y1 - FY) / FCell, 0.0, double(FNy - 1)));
-        cx2 = int(std::clamp((x2 - FX) / FCell, 0.0, double(FNx - 1)));
-        cy2 = int(std::clamp((y2 - FY) / FCell, 0.0, double(FNy - 1)));
-    }
-
-    double FX = 0, FY = 0, FCell = 1;
-    int FNx = 0, FNy = 0;
-    std::vector<int> FStart, FEntries, FAlways;
-    // Work arrays of Build.
-    std::vector<int> FFill;
-    std::vector<TBox> FBoxes;
-    std::vector<uint8_t> FBoxed;
-};
 
 // Whether the counter-clockwise piece of the circle (C, R) from A to B must
 // be made of two halves, and then the point Mid between them: an arc whose
@@ -295,6 +81,28 @@ inline const T2DPoint &StartOf(const T2DElement *E) noexcept
 inline const T2DPoint &EndOf(const T2DElement *E) noexcept
 {
     return E->ElType() == etLine ? static_cast<const T2DLine *>(E)->Pos2 : static_cast<const T2DArc *>(E)->Pos2;
+}
+
+// The turning rule at a junction: the turn from the unit direction T to the
+// unit direction D, positive to the left; whether D doubles straight back
+// along T; and the tie value of a candidate run with its arcs counter-
+// clockwise when Ccw (0 for a line, the tighter a counter-clockwise arc the
+// higher, clockwise arcs below all, the widest first).
+inline double TurnAngle(const T2DPoint &T, const T2DPoint &D) noexcept
+{
+    const double a = std::acos(std::clamp(Dot2D(T, D), -1.0, 1.0));
+    return Cross2D(T, D) < 0 ? -a : a;
+}
+inline bool DoublesBack(const T2DPoint &T, const T2DPoint &D) noexcept
+{
+    return Dot2D(T, D) < GeomAccuracy - 1;
+}
+inline double TurnTie(const T2DElement &C, bool Ccw)
+{
+    if (C.ElType() != etArc)
+        return 0;
+    const double r = static_cast<const T2DArc &>(C).ArcRadius();
+    return Ccw ? 1e9 - r : r - 1e9;
 }
 
 // Whether Obj is of class T itself, not of a class derived from it. The

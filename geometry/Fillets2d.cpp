@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 // Circles beyond this radius are the near-straight limit of a construction
 // (a leading coefficient that rounding kept from vanishing), of no use as a

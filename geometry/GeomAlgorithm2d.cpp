@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 // Crossings are reported up to a few GeomAccuracy outside an element (segment
 // ends, touching circles, arc ends), so boxes are compared with this margin

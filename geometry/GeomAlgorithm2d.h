@@ -86,12 +86,3 @@ bool FindNearestBindPoint(const T2DElemList &Contour, const T2DPoint &Pos, doubl
 // AMin-AMax (widened by GeomAccuracy): line ends, arc ends and middles (the
 // arc is rebuilt through three points), circle centres.
 void ElasticMoveContour(T2DElemList &List, const T2DPoint &Delta, const T2DPoint &AMin, const T2DPoint &AMax);
-
-// The contour algorithms built on these routines live in units of their own;
-// including this header gives the whole module.
-#include "geometry/ContourNesting2d.h"
-#include "geometry/ContourOffset2d.h"
-#include "geometry/ContourBoolean2d.h"
-#include "geometry/Fillets2d.h"
-#include "geometry/ContourCompare2d.h"
-#include "geometry/SectionProps2d.h"

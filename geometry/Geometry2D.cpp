@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 // acos that tolerates a ratio a rounding step outside [-1, 1].
 double SafeArcCos(double v) noexcept

@@ -238,7 +238,7 @@ constexpr double Cross2D(const T2DPoint &A, const T2DPoint &B) noexcept { return
 inline double Angle2D(const T2DPoint &A, const T2DPoint &B) noexcept
 {
     const double a = std::atan2(B.y - A.y, B.x - A.x);
-    return a < 0 ? a + 2 * std::numbers::pi : a;
+    return a < 0 ? a + TwoPi : a;
 }
 
 constexpr T2DPoint Min2D(const T2DPoint &A, const T2DPoint &B) noexcept

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <numbers>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -31,40 +31,28 @@ using Elements2dDetail::StartOf;
 // Finds, in list order, the first line or arc not yet taken that has an end
 // within GeomAccuracy of a point. It scans the list while that stays cheap
 // (short chains, small lists); once the scans have cost several passes over
-// the list it builds a hash grid of the end points, so that a long chain or a
+// the list it indexes the end points (TElemEnds), so that a long chain or a
 // whole list of contours costs about one look-up per element instead of one
 // scan of the list per element.
 class TChainFinder
 {
-    struct TCell
-    {
-        int64_t kx, ky;
-        int32_t head;   // -1: empty slot
-    };
-
-    // The arrays of a finder, kept per thread from call to call: lists of
-    // contours are chained over and over (booleans, section properties).
+    // The taken flags, kept per thread from call to call: lists of contours
+    // are chained over and over (booleans, section properties).
     struct TStore
     {
         std::vector<uint8_t> Taken;
-        std::vector<TCell> Cells;
-        std::vector<int32_t> Next;   // by node (element * 2 + 0 start, 1 end): the next in its cell, -1 at the end
 
-        // Lets go of the arrays after a call on a very long list.
+        // Lets go of the array after a call on a very long list.
         void Recycle() noexcept
         {
-            if (Taken.capacity() > (size_t(1) << 20) || Cells.capacity() > (size_t(1) << 18) ||
-                Next.capacity() > (size_t(1) << 19)) {
+            if (Taken.capacity() > (size_t(1) << 20))
                 Taken = {};
-                Cells = {};
-                Next = {};
-            }
         }
     };
 
 public:
     explicit TChainFinder(const std::vector<T2DElement *> &AItems)
-        : FItems(AItems), FLease(), FTaken(FLease.Store.Taken), FCells(FLease.Store.Cells), FNext(FLease.Store.Next),
+        : FItems(AItems), FLease(), FTaken(FLease.Store.Taken),
           FScanBudget(AItems.size() > ScanLimit ? ScanPasses * AItems.size() : SIZE_MAX)
     {
         FTaken.assign(AItems.size(), 0);
@@ -87,9 +75,9 @@ public:
     // same element, whose Pos2 does (MatchedEnd set); -1 when none.
     int64_t Find(const T2DPoint &P, bool &MatchedEnd)
     {
-        if (!FGrid && FScanned > FScanBudget)
-            BuildGrid();
-        const int64_t best = FGrid ? GridFind(P) : ScanFind(P);
+        if (!FEnds && FScanned > FScanBudget)
+            FEnds.emplace(FItems);
+        const int64_t best = FEnds ? IndexFind(P) : ScanFind(P);
         if (best >= 0)
             MatchedEnd = !IsEqualPoints2D(StartOf(FItems[size_t(best)]), P);
         return best;
@@ -121,12 +109,8 @@ private:
         return i < n ? int64_t(i) : -1;
     }
 
-    // The same by the grid: only the cells that the tolerance square around
-    // P touches, 1 to 4 of them. Two coordinates that the equality test
-    // accepts differ by less than the reach (their difference is exact, or
-    // near zero rounded by far less than the slack), so the other one lies
-    // between the rounded P - reach and P + reach.
-    int64_t GridFind(const T2DPoint &P) noexcept
+    // The same by the end-point index.
+    int64_t IndexFind(const T2DPoint &P) noexcept
     {
         // The first free element comes before every other candidate; in a
         // list already in chain order it is the one sought.
@@ -138,24 +122,14 @@ private:
             if (IsChainable(e) && (IsEqualPoints2D(StartOf(e), P) || IsEqualPoints2D(EndOf(e), P)))
                 return int64_t(FFirstFree);
         }
-        if (!std::isfinite(P.x) || !std::isfinite(P.y))
-            return -1;   // equals nothing
-        constexpr double reach = GeomAccuracy * (1 + 1e-12);
-        const int64_t x0 = CellOf(P.x - reach), x1 = CellOf(P.x + reach);
-        const int64_t y0 = CellOf(P.y - reach), y1 = CellOf(P.y + reach);
-        if (x1 - x0 > 1 || y1 - y0 > 1)
-            return ScanFind(P);   // doubles spaced wider than the cells
         int64_t best = -1;
-        for (int64_t kx = x0; kx <= x1; ++kx)
-            for (int64_t ky = y0; ky <= y1; ++ky)
-                for (int32_t n = Head(kx, ky); n >= 0; n = FNext[size_t(n)]) {
-                    const size_t i = size_t(n) >> 1;
-                    if (FTaken[i] || (best >= 0 && int64_t(i) >= best))
-                        continue;
-                    const T2DElement *e = FItems[i];
-                    if (IsEqualPoints2D((n & 1) ? EndOf(e) : StartOf(e), P))
-                        best = int64_t(i);
-                }
+        FEnds->ForEachNear(P, [&](size_t i, bool End) {
+            if (FTaken[i] || (best >= 0 && int64_t(i) >= best))
+                return;
+            const T2DElement *e = FItems[i];
+            if (IsEqualPoints2D(End ? EndOf(e) : StartOf(e), P))
+                best = int64_t(i);
+        });
         return best;
     }
 
@@ -163,107 +137,14 @@ private:
     static constexpr size_t ScanLimit = 32;
     // Scanning stops paying once it has cost this many passes over the list.
     static constexpr size_t ScanPasses = 8;
-    // Cells four times the tolerance wide: the tolerance square around a
-    // point touches one cell in most cases and at most four.
-    static constexpr double CellScale = 0.25 / GeomAccuracy;
-
-    static int64_t CellOf(double v) noexcept
-    {
-        const double c = v * CellScale;
-        // Far-away coordinates share the edge cells; the exact test still decides.
-        if (!(c > -4e18))
-            return int64_t(-4e18);
-        if (c > 4e18)
-            return int64_t(4e18);
-        return Elements2dDetail::FloorInt(c);
-    }
-    static uint64_t HashOf(int64_t kx, int64_t ky) noexcept
-    {
-        uint64_t h = uint64_t(kx) * 0x9E3779B97F4A7C15ull ^ (uint64_t(ky) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-        return h ^ (h >> 29);
-    }
-
-
-    int32_t Head(int64_t kx, int64_t ky) const noexcept
-    {
-        for (size_t s = HashOf(kx, ky) & FMask;; s = (s + 1) & FMask) {
-            const TCell &c = FCells[s];
-            if (c.head < 0)
-                return -1;
-            if (c.kx == kx && c.ky == ky)
-                return c.head;
-        }
-    }
-
-    // The slot of cell (kx, ky): where it is, or the empty slot where it goes.
-    size_t SlotOf(int64_t kx, int64_t ky) const noexcept
-    {
-        size_t s = HashOf(kx, ky) & FMask;
-        while (FCells[s].head >= 0 && !(FCells[s].kx == kx && FCells[s].ky == ky))
-            s = (s + 1) & FMask;
-        return s;
-    }
-
-    void BuildGrid()
-    {
-        const size_t ends = FItems.size() * 2;
-        // Ends mostly meet in pairs, so this is about half full; a table that
-        // gets fuller doubles.
-        size_t cellCount = 16;
-        while (cellCount < ends)
-            cellCount <<= 1;
-        FCells.assign(cellCount, TCell{0, 0, -1});
-        FMask = cellCount - 1;
-        size_t used = 0;
-        FNext.assign(ends, -1);
-        // Pushed from the back so that every chain runs in list order.
-        for (size_t i = FItems.size(); i-- > 0;) {
-            const T2DElement *e = FItems[i];
-            if (!IsChainable(e))
-                continue;
-            for (int end = 1; end >= 0; --end) {
-                const T2DPoint &p = end ? EndOf(e) : StartOf(e);
-                // A non-finite point equals nothing.
-                if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                    continue;
-                const int64_t kx = CellOf(p.x), ky = CellOf(p.y);
-                size_t s = SlotOf(kx, ky);
-                if (FCells[s].head < 0) {
-                    if (2 * (used + 1) > FCells.size()) {
-                        Grow();
-                        s = SlotOf(kx, ky);
-                    }
-                    ++used;
-                }
-                const int32_t node = int32_t(i * 2 + size_t(end));
-                FNext[size_t(node)] = FCells[s].head;
-                FCells[s] = TCell{kx, ky, node};
-            }
-        }
-        FGrid = true;
-    }
-
-    // Twice the slots, the cells moved over; the chains stay as they are.
-    void Grow()
-    {
-        std::vector<TCell> old(FCells.size() * 2, TCell{0, 0, -1});
-        old.swap(FCells);
-        FMask = FCells.size() - 1;
-        for (const TCell &c : old)
-            if (c.head >= 0)
-                FCells[SlotOf(c.kx, c.ky)] = c;
-    }
 
     const std::vector<T2DElement *> &FItems;
     TThreadScratch<TStore> FLease;
     std::vector<uint8_t> &FTaken;
-    std::vector<TCell> &FCells;
-    std::vector<int32_t> &FNext;
+    std::optional<Elements2dDetail::TElemEnds> FEnds;
     size_t FFirstFree = 0;
     size_t FScanned = 0;
     size_t FScanBudget;
-    size_t FMask = 0;
-    bool FGrid = false;   // FCells and FNext hold the grid of FItems
 };
 
 // Whether the chains that repeated TakeChain calls take from Items are Items
@@ -280,13 +161,10 @@ bool AlreadyChained(const std::vector<T2DElement *> &Items)
     {
         T2DPoint P;
         size_t Last;   // the run's last element
-        int64_t kx, ky;
-        int32_t Next;   // the next closing point in the same slot, -1 at the end
     };
     struct TStore
     {
         std::vector<TClose> Closes;
-        std::vector<int32_t> Heads;
         void Recycle() noexcept
         {
             if (Closes.capacity() > (size_t(1) << 16))
@@ -296,16 +174,6 @@ bool AlreadyChained(const std::vector<T2DElement *> &Items)
     const TThreadScratch<TStore> lease;
     std::vector<TClose> &closes = lease.Store.Closes;
     closes.clear();
-    // Cells far wider than the tolerance: an end's tolerance square mostly
-    // falls into one of them.
-    constexpr double scale = 1 / (64 * GeomAccuracy), reach = GeomAccuracy * (1 + 1e-12);
-    const auto cellOf = [](double v, int64_t &k) {
-        const double c = v * scale;
-        if (!(std::abs(c) < 4e18))
-            return false;
-        k = Elements2dDetail::FloorInt(c);
-        return true;
-    };
     const size_t n = Items.size();
     for (size_t i = 0; i < n;) {
         const T2DElement *e = Items[i];
@@ -317,28 +185,18 @@ bool AlreadyChained(const std::vector<T2DElement *> &Items)
         while (j < n && IsChainable(Items[j]) && IsEqualPoints2D(EndOf(Items[j - 1]), StartOf(Items[j])))
             ++j;
         const T2DPoint &p = EndOf(Items[j - 1]);
-        TClose c{p, j - 1, 0, 0, -1};
-        if (j - i < 2 || !IsEqualPoints2D(StartOf(e), p) || !cellOf(p.x, c.kx) || !cellOf(p.y, c.ky))
+        if (j - i < 2 || !IsEqualPoints2D(StartOf(e), p))
             return false;
-        closes.push_back(c);
+        closes.push_back(TClose{p, j - 1});
         i = j;
     }
     if (closes.empty())
         return true;
-    std::vector<int32_t> &heads = lease.Store.Heads;
-    size_t size = 16;
-    while (size < 2 * closes.size())
-        size <<= 1;
-    heads.assign(size, -1);
-    const auto slotOf = [&](int64_t kx, int64_t ky) {
-        const uint64_t h = uint64_t(kx) * 0x9E3779B97F4A7C15ull ^ uint64_t(ky) * 0xC2B2AE3D27D4EB4Full;
-        return size_t(h ^ (h >> 29)) & (size - 1);
-    };
-    for (size_t k = 0; k < closes.size(); ++k) {
-        int32_t &head = heads[slotOf(closes[k].kx, closes[k].ky)];
-        closes[k].Next = head;
-        head = int32_t(k);
-    }
+    Elements2dDetail::TPointCells cells;
+    cells.Build(closes.size(), [&](size_t k, T2DPoint &P) {
+        P = closes[k].P;
+        return true;
+    });
     for (size_t j = 0; j < n; ++j) {
         const T2DElement *e = Items[j];
         if (!IsChainable(e))
@@ -352,17 +210,13 @@ bool AlreadyChained(const std::vector<T2DElement *> &Items)
         for (const T2DPoint *p : {&s, &EndOf(e)}) {
             if (p == &s && sameAsBefore)
                 continue;
-            int64_t x0, x1, y0, y1;
-            if (!cellOf(p->x - reach, x0) || !cellOf(p->x + reach, x1) || !cellOf(p->y - reach, y0) ||
-                !cellOf(p->y + reach, y1) || x1 - x0 > 1 || y1 - y0 > 1)
+            bool goesOn = false;
+            cells.ForEachNear(*p, [&](int32_t k) {
+                const TClose &c = closes[size_t(k)];
+                goesOn = goesOn || (c.Last < j && IsEqualPoints2D(*p, c.P));
+            });
+            if (goesOn)
                 return false;
-            for (int64_t kx = x0; kx <= x1; ++kx)
-                for (int64_t ky = y0; ky <= y1; ++ky)
-                    for (int32_t k = heads[slotOf(kx, ky)]; k >= 0; k = closes[size_t(k)].Next) {
-                        const TClose &c = closes[size_t(k)];
-                        if (c.Last < j && c.kx == kx && c.ky == ky && IsEqualPoints2D(*p, c.P))
-                            return false;
-                    }
         }
     }
     return true;
@@ -522,8 +376,9 @@ void T2DElemList::AddList(const T2DElemList &List, bool Copy)
 {
     // Counted first: List may be this very list.
     const size_t n = List.FList.size();
+    // Grown geometrically: appending many small lists in turn stays linear.
     if (FList.size() + n > FList.capacity())
-        FList.reserve(FList.size() + n);
+        FList.reserve(std::max(FList.size() + n, 2 * FList.capacity()));
     for (size_t i = 0; i < n; ++i) {
         T2DElement *e = List.FList[i];
         if (Copy && e)
@@ -946,7 +801,7 @@ bool T2DElemList::IsClockOtherWise() const
     switch (e->ElType()) {
     case etLine: {
         const auto *l = static_cast<const T2DLine *>(e);
-        probe = PolarPoint2D(l->LineCenter(), GeomAccuracy, Angle2D(l->Pos2, l->Pos1) + std::numbers::pi / 2);
+        probe = PolarPoint2D(l->LineCenter(), GeomAccuracy, Angle2D(l->Pos2, l->Pos1) + HalfPi);
         break;
     }
     case etArc: {

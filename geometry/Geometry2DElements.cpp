@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-constexpr double TwoPi = 2 * std::numbers::pi;
 
 // Chord counts of the curves (see ArcSegmentCount).
 constexpr int ArcMinCount = 10, ArcMaxCount = 1000;
@@ -101,7 +99,14 @@ bool AngleOnArcByAngles(const T2DArc &A, double Angle) noexcept
     else if (Angle > TwoPi)
         Angle -= TwoPi;
     const double a1 = A.Pos1Angle(), a2 = A.Pos2Angle();
-    const double c = a1 - GeomAccuracy > Angle ? Angle + TwoPi : Angle;
+    // Angles a little below a1 are not wrapped round; for a clockwise arc
+    // they lie on it, but only as far as it sweeps: an arc of a huge radius
+    // sweeping less than the slack would otherwise take in the angles past
+    // its end, far from it.
+    double slack = GeomAccuracy;
+    if (!A.ArcDir)
+        slack = std::min(slack, a1 - a2 >= 0 ? a1 - a2 : a1 - a2 + TwoPi);
+    const double c = a1 - slack > Angle ? Angle + TwoPi : Angle;
     const double d = a2 >= a1 ? a2 : a2 + TwoPi;
     if (A.ArcDir)
         return a1 - GeomTinyEps < c && c < d + GeomTinyEps;

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-constexpr double TwoPi = 2 * std::numbers::pi;
 constexpr double InvThreeSixty = 1.0 / 360;
 
 } // namespace

@@ -6,6 +6,7 @@
 // hot routines are inline: they run inside every contour, mesh and pick loop.
 #pragma once
 
+#include "geometry/GeomConsts.h"
 #include "platform/Events.h"
 
 #include <cmath>
@@ -13,15 +14,6 @@
 #include <initializer_list>
 #include <type_traits>
 #include <vector>
-
-// ---------------------------------------------------------------------------
-// Shared tolerances. Two values are equal when their difference is strictly
-// below the tolerance; a value is zero when its magnitude is strictly below it.
-
-inline constexpr double GeomAccuracy = 0.001;   // general model tolerance
-inline constexpr double GeomTinyEps = 1e-10;    // "exact" comparisons, degenerate normals
-inline constexpr double GeomDetEps = 1e-30;     // singular determinants
-inline constexpr double GeomInfinity = 1e25;    // no hit yet / unbounded extent
 
 // ---------------------------------------------------------------------------
 // Vector records. Field order and sizes are stored in files and handed to

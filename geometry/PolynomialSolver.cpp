@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 // The conic A*x^2 + 2B*x*y + C*y^2 + D*x + E*y + F = 0 of an ellipse given by
 // the map onto the unit circle: |M(p)|^2 - 1 = 0.

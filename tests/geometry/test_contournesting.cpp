@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 // A rectangle of four lines, counter-clockwise or clockwise.
 void AddRect(T2DElemList &L, double x1, double y1, double x2, double y2, bool Ccw = true)

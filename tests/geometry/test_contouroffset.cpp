@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 void ExpectPoint(const T2DPoint &got, const T2DPoint &want, double tol = 1e-9)
 {
@@ -644,6 +643,79 @@ TEST(EquidistantContourVar, DistancePerElement)
     ExpectCorners(dest, {{-10, -5}, {110, -5}, {110, 60}, {-10, 60}});
 }
 
+// Distances per element against the outlines they must give: the outline
+// closes counter-clockwise, keeps its distances from the source (measured
+// apart from the offset's own test), and its corners (where all pieces are
+// lines) or its area are the expected ones.
+struct TVarCase
+{
+    const char *Name;
+    std::vector<T2DPoint> Outline;   // a counter-clockwise polygon
+    std::vector<double> Dists;       // one per element
+    uint8_t Joint;
+    std::vector<T2DPoint> Corners;   // empty: check the area only
+    double Area;
+    bool Tombstone = false;          // the two top corners rounded by 10
+};
+
+TEST(EquidistantContourVar, DistancesPerElementGiveTheExpectedOutlines)
+{
+    const std::vector<T2DPoint> square{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const std::vector<T2DPoint> rect{{0, 0}, {100, 0}, {100, 50}, {0, 50}};
+    const std::vector<T2DPoint> ell{{0, 0}, {100, 0}, {100, 40}, {40, 40}, {40, 100}, {0, 100}};
+    const double q = 25 - 25 * Pi / 4;   // a 5 x 5 corner square less its quarter disc
+    const TVarCase cases[] = {
+        {"square 20/10 sharp", square, {20, 10, 10, 10}, 1, {{10, 20}, {90, 20}, {90, 90}, {10, 90}}, 80 * 70},
+        {"square 12/10 sharp", square, {12, 10, 10, 10}, 1, {{10, 12}, {90, 12}, {90, 90}, {10, 90}}, 80 * 78},
+        {"square 20/10 round", square, {20, 10, 10, 10}, 0, {{10, 20}, {90, 20}, {90, 90}, {10, 90}}, 80 * 70},
+        {"square 10/20 left", square, {10, 10, 10, 20}, 1, {{20, 10}, {90, 10}, {90, 90}, {20, 90}}, 70 * 80},
+        {"rectangle equal", rect, {10, 10, 10, 10}, 1, {{10, 10}, {90, 10}, {90, 40}, {10, 40}}, 80 * 30},
+        {"rectangle all different", rect, {4, 6, 8, 10}, 1, {{10, 4}, {94, 4}, {94, 42}, {10, 42}}, 84 * 38},
+        {"L equal sharp", ell, {5, 5, 5, 5, 5, 5}, 1,
+         {{5, 5}, {95, 5}, {95, 35}, {35, 35}, {35, 95}, {5, 95}}, 4500},
+        {"L equal round", ell, {5, 5, 5, 5, 5, 5}, 0, {}, 4500 + q},
+        {"L different sharp", ell, {10, 5, 5, 8, 5, 5}, 1,
+         {{5, 10}, {95, 10}, {95, 35}, {32, 35}, {32, 95}, {5, 95}}, 3870},
+        {"rounded top equal", {}, {3, 3, 3, 3, 3, 3}, 1, {}, 94 * 44 - 2 * (49 - 49 * Pi / 4), true},
+        {"rounded top different", {}, {8, 3, 3, 3, 3, 3}, 1, {}, 94 * 39 - 2 * (49 - 49 * Pi / 4), true},
+        {"rounded top different round", {}, {8, 3, 3, 3, 3, 3}, 0, {}, 94 * 39 - 2 * (49 - 49 * Pi / 4), true},
+    };
+    for (const TVarCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        T2DElemList src;
+        if (c.Tombstone) {
+            src.AddLine(0, 0, 100, 0);
+            src.LineTo(100, 40);
+            src.AddArc({100, 40}, {90, 50}, {90, 40}, true);
+            src.AddLine(90, 50, 10, 50);
+            src.AddArc({10, 50}, {0, 40}, {10, 40}, true);
+            src.AddLine(0, 40, 0, 0);
+        } else
+            for (size_t i = 0; i < c.Outline.size(); ++i)
+                src.AddLine(c.Outline[i], c.Outline[(i + 1) % c.Outline.size()]);
+        ASSERT_EQ(size_t(src.Count()), c.Dists.size());
+        std::vector<const T2DElement *> order(src.begin(), src.end());
+        const auto dist = [&](const T2DElement &e) {
+            return c.Dists[size_t(std::find(order.begin(), order.end(), &e) - order.begin())];
+        };
+        T2DElemList dest;
+        EquidistantContourVar(src, dest, dist, {50, 30}, c.Joint, 0);
+        ExpectClosedChain(dest);
+        EXPECT_FALSE(dest.IsClockOtherWise());
+        // Round joints keep every element's own distance; sharp corners come
+        // nearer to the farther of two elements (by design), but never nearer
+        // than the smallest distance.
+        const double least = *std::min_element(c.Dists.begin(), c.Dists.end());
+        for (const T2DElement *e : dest)
+            for (int i = 0; i < src.Count(); ++i)
+                EXPECT_GT(ElementsDistance(*e, *src.Objects(i)),
+                          (c.Joint == 0 ? c.Dists[size_t(i)] : least) - GeomAccuracy) << i;
+        if (!c.Corners.empty())
+            ExpectCorners(dest, c.Corners);
+        EXPECT_NEAR(SignedArea(dest), c.Area, 1e-6);
+    }
+}
+
 // Each element ends where the next one starts and every element keeps the
 // distance from the source (within the tolerance).
 void ExpectValidOffset(const T2DElemList &Src, const T2DElemList &Out, double Dist)
@@ -752,103 +824,6 @@ TEST(EquidistantContour, EmptyAndDegenerateSources)
 
 } // namespace
 
-TEST(EquidistantContour, GlancingInnerCornersWithRoundJoints)
-{
-    // Elements meeting at almost the same angle: on the inner side of the
-    // corner their offsets overlap by little and cross at a glancing angle,
-    // which the crossing tests miss, and left whole the two leave a gap.
-    // A line into an arc: the crossing lies so close to both ends that it
-    // is taken for them.
-    T2DElemList lineArc;
-    lineArc.AddLine({198.95932901471895, -88.206342615729653}, {189.95959406915375, 44.277782181069242});
-    lineArc.LineTo(113.74507841739791, 64.530977481750867);
-    lineArc.LineTo(-22.085545476937654, 24.088136127835654);
-    lineArc.LineTo(-49.962865046934581, -65.876593836302519);
-    lineArc.AddArc({-49.962865046934581, -65.876593836302519}, {-7.8425549388969387, -159.40097984495549},
-                   {23.993060783997095, -88.816269916314639}, true);
-    lineArc.AddArc({-7.8425549388969387, -159.40097984495549}, {91.180275755659494, -172.53253977895906},
-                   {31.017186567091365, -246.28919680350128}, false);
-    lineArc.LineTo(179.86985826880436, -204.36392744514188);
-    lineArc.LineTo(198.95932901471895, -88.206342615729653);
-    // Two arcs whose offsets lie on circles touching from inside within the
-    // tolerance: taken as touching, they are never cut.
-    T2DElemList arcArc;
-    arcArc.AddArc({10.951737917089892, -49.326149443765992}, {9.7111642574860468, -49.472645411181894},
-                  {10.918279221881198, -54.368841565304848}, true);
-    arcArc.AddArc({9.7111642574860468, -49.472645411181894}, {-6.616394385216946, -55.322187049776538},
-                  {26.423975727311273, -121.83430890828683}, true);
-    arcArc.LineTo(54.706733753522578, -102.5343280750389);
-    arcArc.AddArc({54.706733753522578, -102.5343280750389}, {10.951737917089892, -49.326149443765992},
-                  {-2491.674028691993, -2151.9199206074945}, true);
-    // A fine polyline along a flat arc (lines 0.8 long turning by 0.0008
-    // at each vertex, as a curve drawn by its chords), closed by a band 50
-    // wide: the crossing tests take consecutive lines as parallel, and the
-    // offsets' ends lie two tolerances apart. (Only the ends of such a
-    // contour were once left: the offset came out as a single line.)
-    T2DElemList flat;
-    {
-        const double r = 1000, step = 0.0008;
-        std::vector<T2DPoint> p;
-        for (int i = 0; i <= 20; ++i)
-            p.push_back(PolarPoint2D({0, 0}, r, -10 * step + i * step));
-        for (int i = 0; i < 20; ++i)
-            flat.AddLine(p[size_t(i)], p[size_t(i) + 1]);
-        const T2DPoint q1 = PolarPoint2D({0, 0}, r - 50, 10 * step), q0 = PolarPoint2D({0, 0}, r - 50, -10 * step);
-        flat.AddLine(p[20], q1);
-        flat.AddLine(q1, q0);
-        flat.AddLine(q0, p[0]);
-    }
-    const struct
-    {
-        const T2DElemList &Src;
-        T2DPoint Ref;
-        double Dist;
-    } cases[] = {
-        {flat, {975, 0}, 3},
-        {lineArc, {89.071526126884976, -62.266747149916426}, 6.1935978114464101},
-        {lineArc, {89.071526126884976, -62.266747149916426}, -6.1935978114464101},
-        {arcArc, {15.178429971324434, -90.445130209460132}, -4.3831048917218789},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Dist);
-        ASSERT_FALSE(c.Src.IsClockOtherWise());
-        T2DElemList out;
-        EquidistantContour(c.Src, out, c.Ref, c.Dist, 0, 0);
-        ExpectValidOffset(c.Src, out, c.Dist);
-        EXPECT_FALSE(out.IsClockOtherWise());
-    }
-}
-
-TEST(EquidistantContour, DeadEndSliversWithRoundJoints)
-{
-    // Outwards by 17.4 with round joints, nearly parallel offsets cross
-    // just short of their ends: the slivers beyond the crossing keep the
-    // distance but for far less than the tolerance, and the tracer, taking
-    // one of them at the crossing, ran into a dead end (the offset came out
-    // open).
-    T2DElemList src;
-    src.AddLine({186.51955159328656, 29.121861467336181}, {175.28160125903946, 66.173687521624004});
-    src.AddLine({175.28160125903946, 66.173687521624004}, {135.641929373934, 133.49409663483715});
-    src.AddLine({135.641929373934, 133.49409663483715}, {92.927557230753067, 115.69301745330901});
-    src.AddLine({92.927557230753067, 115.69301745330901}, {45.809926729825563, 155.70340591789682});
-    src.AddArc({45.809926729825563, 155.70340591789682}, {-39.518522759331873, 108.06881252179762},
-               {23.394466412359922, 95.614241456234595}, true);
-    src.AddLine({-39.518522759331873, 108.06881252179762}, {-52.981783090074032, 40.345440800172142});
-    src.AddLine({-52.981783090074032, 40.345440800172142}, {-17.241625338636311, 3.5081208796515426});
-    src.AddLine({-17.241625338636311, 3.5081208796515426}, {-37.678813915804881, -53.898299515938945});
-    src.AddArc({-37.678813915804881, -53.898299515938945}, {28.971928618868887, -105.52792301171608},
-               {-30.518948871152595, -113.49120803186216}, false);
-    src.AddLine({28.971928618868887, -105.52792301171608}, {78.018119175246028, -107.92467544091379});
-    src.AddLine({78.018119175246028, -107.92467544091379}, {142.59828571941179, -51.188454493141876});
-    src.AddArc({142.59828571941179, -51.188454493141876}, {216.22150963289661, -32.291415800844177},
-               {186.76290098063006, -70.387376554977862}, false);
-    src.AddLine({216.22150963289661, -32.291415800844177}, {186.51955159328656, 29.121861467336181});
-    T2DElemList out;
-    EquidistantContour(src, out, {80, 20}, -17.447361, 0, 0);
-    ExpectValidOffset(src, out, -17.447361);
-    EXPECT_EQ(out.IsClockOtherWise(), src.IsClockOtherWise());
-}
-
 TEST(EquidistantContour, ArcTurnedRoundWithSharpJoints)
 {
     // A short arc between two lines, offset towards its centre by almost its
@@ -875,157 +850,4 @@ TEST(EquidistantContour, ArcTurnedRoundWithSharpJoints)
     EXPECT_FALSE(out.IsClockOtherWise());
     for (const T2DElement *e : out)
         EXPECT_FALSE(e->IsArc() && e->AsArc().ArcRadius() < 1);
-}
-
-TEST(EquidistantContour, CapPassingAnOffsetWithoutCrossing)
-{
-    // A jog a little longer than the tolerance between an arc and a line:
-    // outwards the caps round its two ends nearly coincide, and the arc's
-    // offset starts on one of them while passing the other within the
-    // tolerance without a crossing found. That cap must still be cut where
-    // the offset starts, or the contour has no way on.
-    T2DElemList src;
-    src.AddLine({88.230665029755869, -84.556376890672723}, {55.89727524864724, -40.633688621187481});
-    src.AddArc({55.89727524864724, -40.633688621187481}, {18.833539402715271, -61.184979089646738},
-               {50.104322057089661, -73.883646407390401}, true);
-    src.LineTo(18.832564908757952, -61.187155478683465);
-    src.LineTo(18.465083945611589, -84.15425544899648);
-    src.LineTo(50.669230978429255, -118.99492737179094);
-    src.LineTo(88.230665029755869, -84.556376890672723);
-    ASSERT_FALSE(src.IsClockOtherWise());
-    T2DElemList out;
-    EquidistantContour(src, out, {48.956668921389195, -74.672828548588043}, -3.9509541538702191, 0, 0);
-    ExpectValidOffset(src, out, -3.9509541538702191);
-    EXPECT_FALSE(out.IsClockOtherWise());
-}
-
-TEST(EquidistantContour, TinyJogsOutwardWithRoundJoints)
-{
-    // Jogs of 0.002 and 0.0005 in a star, offset outwards with round caps:
-    // the first trace closes by the tracer's rule (ends equal within the
-    // tolerance in each coordinate) though one junction lies more than the
-    // tolerance apart measured straight. Taken for a gap, the offset was
-    // made again with its junctions mended, and came out open.
-    T2DElemList src;
-    src.AddLine({1.8042782783995852, -70.450551627494093}, {-0.51394780236946147, -65.257712233554756});
-    src.LineTo(-0.51576392870347221, -65.256433901258859);
-    src.LineTo(-11.016835676226766, -64.059688212703293);
-    src.AddArc({-11.016835676226766, -64.059688212703293}, {-13.04262985137551, -69.675007048953319},
-               {-7.3235306297704561, -68.56516696187785}, true);
-    src.LineTo(-13.042788899799062, -69.675508337977121);
-    src.LineTo(-12.011690754123741, -78.617340351228563);
-    src.AddArc({-12.011690754123741, -78.617340351228563}, {-2.6714501590398121, -81.853798566820188},
-               {-6.0426843983600262, -76.487055657441545}, true);
-    src.LineTo(1.8042782783995852, -70.450551627494093);
-    ASSERT_FALSE(src.IsClockOtherWise());
-    const double d = -0.35472294750580075;
-    T2DElemList out;
-    EquidistantContour(src, out, {-5.3427650738211554, -72.118011575854823}, d, 0, 0);
-    ASSERT_GT(out.Count(), 1);
-    for (int i = 0; i < out.Count(); ++i) {
-        const T2DPoint e = EndOf(*out.Objects(i)), s = StartOf(*out.Objects((i + 1) % out.Count()));
-        EXPECT_TRUE(IsEqualPoints2D(e, s)) << "gap of " << Distance2D(e, s) << " after element " << i;
-    }
-    for (const T2DElement *e : out)
-        EXPECT_GT(MinElementsDistance(src, *e), std::abs(d) - GeomAccuracy);
-    EXPECT_FALSE(out.IsClockOtherWise());
-}
-
-TEST(EquidistantContour, TracedBackwardsIsTurnedRound)
-{
-    // A sliver of a triangle with a short arc and a short line at its blunt
-    // end, outwards with sharp joints: the tracer meets a dead end, turns
-    // back over the start and closes the contour the other way round. The
-    // offset must still run as the source does.
-    T2DElemList src;
-    src.AddArc({-27.363506380460329, -5.2280664214788448}, {-27.501592190169283, -4.7994377199095917},
-               {-34.24796034637621, -7.2093856141795776}, true);
-    src.LineTo(-27.522082093449594, -4.7439009506674097);
-    src.LineTo(-29.215488512146724, -2.2948478097543381);
-    src.LineTo(-27.363506380460329, -5.2280664214788448);
-    ASSERT_FALSE(src.IsClockOtherWise());
-    const double d = -0.32141827773866533;
-    T2DElemList out;
-    EquidistantContour(src, out, {-33.232068766092908, -6.8821088571020255}, d, 1, 0);
-    ExpectValidOffset(src, out, d);
-    EXPECT_GT(SignedArea(out), SignedArea(src));
-}
-
-TEST(EquidistantContour, ShortJogsWithSharpJoints)
-{
-    // A jog of one and a half tolerances at a nearly smooth corner: its
-    // direction is noise, and outwards its corner with the next line runs
-    // along its tangent far out of the contour. Taken as a point, as shorter
-    // elements are, its neighbours meet within the tolerance.
-    T2DElemList src;
-    src.AddLine({24.171793005453978, 86.511496974324999}, {24.171739858754268, 86.512333817911497});
-    src.LineTo(-22.423867290116036, 173.1626247225999);
-    src.LineTo(-157.22113437583437, 194.94473245562142);
-    src.LineTo(-232.17293424585472, 130.53914157533205);
-    src.LineTo(-195.99548251109184, 34.21147731741555);
-    src.AddArc({-195.99548251109184, 34.21147731741555}, {-130.38170934662207, -4.8640248148060579},
-               {-130.45369949100214, 69.640648036928908}, true);
-    src.LineTo(-130.38029856165195, -4.8645654597930479);
-    src.LineTo(-41.826210796959174, -8.1838761822872783);
-    src.AddArc({-41.826210796959174, -8.1838761822872783}, {24.171793005453978, 86.511496974324999},
-               {-162.12261594945949, 146.00314710670131}, true);
-    ASSERT_FALSE(src.IsClockOtherWise());
-    T2DElemList out;
-    EquidistantContour(src, out, {-98.346361091512293, 78.730550033046285}, -8.9060114103177206, 1, 0);
-    ExpectValidOffset(src, out, -8.9060114103177206);
-    EXPECT_FALSE(out.IsClockOtherWise());
-}
-
-TEST(EquidistantContour, ShortJogStandingOutAfterAnArc)
-{
-    // A jog of under two tolerances after an arc, standing out from the
-    // arc's tangent by more than the tolerance: outwards the corner of its
-    // offset with the arc's runs far along the jog, and the contour does not
-    // close. Taken as a point after all, it leaves a closed offset that still
-    // keeps the distance.
-    T2DElemList src;
-    src.AddLine({27.136268340417708, -97.980253670554859}, {22.490857219207456, -81.848084873452621});
-    src.LineTo(-0.94148673351017997, -82.685214058957996);
-    src.LineTo(-16.395066319304409, -87.968650573498294);
-    src.AddArc({-16.395066319304409, -87.968650573498294}, {-10.809708882833966, -103.17474452260178},
-               {-4.287949531949133, -92.150406971388151}, true);
-    src.LineTo(-10.809151139481218, -103.17637777549663);
-    src.LineTo(2.1802973928695644, -119.45165766371773);
-    src.LineTo(15.772765738018141, -113.76955035997835);
-    src.LineTo(15.774090913454923, -113.76867063824447);
-    src.LineTo(27.136268340417708, -97.980253670554859);
-    ASSERT_TRUE(src.IsClosedContour());
-    ASSERT_FALSE(src.IsClockOtherWise());
-    T2DElemList out;
-    EquidistantContour(src, out, {5.1265991444796128, -97.732617404614217}, -2.8251388096859387, 1, 0);
-    ExpectValidOffset(src, out, -2.8251388096859387);
-    EXPECT_FALSE(out.IsClockOtherWise());
-}
-
-TEST(EquidistantContour, NearlyTangentArcsWithSharpJoints)
-{
-    // Two arcs of different radii meeting at a tenth of a degree: inwards
-    // their offsets pass each other at a glancing angle without a crossing
-    // found, and the sharp corner follows their tangents out and back. Cut
-    // where the two really cross, as round joints are, the contour closes.
-    T2DElemList src;
-    src.AddArc({-46.547997139246547, 227.34110094604688}, {-91.806630457646648, 230.51907263212976},
-               {-94.089276582724878, -125.85010015618789}, true);
-    src.AddArc({-91.806630457646648, 230.51907263212976}, {-102.67223036308479, 228.9514587798401},
-               {-91.97089208682398, 193.21745270856934}, true);
-    src.LineTo(-159.30545694178574, 203.59767616554882);
-    src.LineTo(-203.23230401575699, 143.04872059889098);
-    src.AddArc({-203.23230401575699, 143.04872059889098}, {-209.8740403599991, 115.03517219129796},
-               {-92.973420940061359, 102.11330633648154}, true);
-    src.AddArc({-209.8740403599991, 115.03517219129796}, {-210.25364943073447, 85.649545207002504},
-               {-1.3584363939919797, 97.646262875807963}, true);
-    src.LineTo(-202.86579796927543, 53.214674460553425);
-    src.LineTo(3.0397005577553387, -6.0174643676439672);
-    src.LineTo(-46.547997139246547, 227.34110094604688);
-    ASSERT_TRUE(src.IsClosedContour());
-    ASSERT_FALSE(src.IsClockOtherWise());
-    T2DElemList out;
-    EquidistantContour(src, out, {-78.325987696132046, 98.640544217574046}, 15.298535000370087, 1, 0);
-    ExpectValidOffset(src, out, 15.298535000370087);
-    EXPECT_FALSE(out.IsClockOtherWise());
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 double Deg(double d)
 {
@@ -163,11 +162,12 @@ TEST(T2DArc, AngleOnArcMargins)
     EXPECT_FALSE(full.AngleOnArc(a1 - 0.0007));
     EXPECT_TRUE(full.AngleOnArc(a1 - 0.002));
     EXPECT_TRUE(full.AngleOnArc(a1 + Pi));
-    // The same ends clockwise: a sliver of 0.0005 rad, yet the 0.001 rad
-    // before the start pass.
+    // The same ends clockwise: a sliver of 0.0005 rad takes in its own
+    // directions, not those past its end (with a huge radius they lie far
+    // from it).
     const T2DArc sliver = Arc(full.Pos1, full.Pos2, {0, 0}, false);
     EXPECT_TRUE(sliver.AngleOnArc(a1 - 0.0003));
-    EXPECT_TRUE(sliver.AngleOnArc(a1 - 0.0007));
+    EXPECT_FALSE(sliver.AngleOnArc(a1 - 0.0007));
     EXPECT_FALSE(sliver.AngleOnArc(a1 - 0.002));
     EXPECT_FALSE(sliver.AngleOnArc(a1 + Pi));
 }

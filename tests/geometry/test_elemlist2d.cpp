@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 void ExpectPoint(const T2DPoint &got, const T2DPoint &want, double tol = 1e-9)
 {

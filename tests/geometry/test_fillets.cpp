@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 double Deg(double d)
 {

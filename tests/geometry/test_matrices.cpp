@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 ::testing::AssertionResult Near(const TVector3d &a, const TVector3d &b, double eps = 1e-9)
 {

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 // ---------------------------------------------------------------------------
 // Polynomials (lowest degree first)

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 void ExpectVec(const TVector3d &actual, const TVector3d &expected, double tol = 1e-9)
 {
@@ -379,7 +378,7 @@ TEST(Planes, TransformFollowsRigidMotions)
 
     // Plane z = 5 turned a quarter about x becomes y = -5.
     TPlane z5{{0, 0, 1}, -5};
-    z5.Transform(MakeRotationMatrixX(kPi / 2));
+    z5.Transform(MakeRotationMatrixX(Pi / 2));
     ExpectVec(z5.N, {0, -1, 0});
     EXPECT_NEAR(z5.d, -5, 1e-12);
 }
@@ -486,7 +485,7 @@ TEST(Boxes, ClampAndDistance)
 TEST(Boxes, TransformRangeBoxesTheTransformedCorners)
 {
     TVector3d lo{0, 0, 0}, hi{1, 1, 1};
-    TransformRange(lo, hi, MatrixMultiply(MakeTranslationMatrix(10, 0, 0), MakeRotationMatrixZ(kPi / 4)));
+    TransformRange(lo, hi, MatrixMultiply(MakeTranslationMatrix(10, 0, 0), MakeRotationMatrixZ(Pi / 4)));
     const double h = std::sqrt(0.5);
     ExpectVec(lo, {10 - h, 0, 0});
     ExpectVec(hi, {10 + h, 2 * h, 1});

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 TVMCHParameters Calc(const T2DElemList &L)
 {

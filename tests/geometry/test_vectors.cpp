@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 // ---------------------------------------------------------------------------
 // Tolerances: equal means a difference strictly below the tolerance.

@@ -1,0 +1,122 @@
+// The pieces of the offset that its units share: small element helpers, the
+// source of each piece of a sharp-cornered run, the corner joins of
+// OffsetJoints2d.cpp and the topology of OffsetTrace2d.cpp. Not part of the
+// library's interface.
+#pragma once
+
+#include "geometry/Geometry2DElemList.h"
+#include "geometry/Geometry2DElements.h"
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace OffsetDetail {
+
+inline bool IsLineOrArc(const T2DElement &E) noexcept
+{
+    return E.ElType() == etLine || E.ElType() == etArc;
+}
+
+// The unit normal to the left of a line (a zero-length line counts as one
+// running along +x, as its direction angle 0 says).
+inline T2DPoint LeftNormal(const T2DLine &L) noexcept
+{
+    const T2DPoint d = L.LineDir();
+    const double len = d.Length();
+    if (!(len > 0))
+        return T2DPoint{std::cos(Pi / 2), 1};
+    return T2DPoint{-d.y / len, d.x / len};
+}
+
+template <class T>
+T *AddNew(T2DElemList &List, std::unique_ptr<T> E)
+{
+    T *p = E.get();
+    List.Add(std::unique_ptr<T2DElement>(std::move(E)));
+    return p;
+}
+
+inline void SetEnd(T2DElement &E, const T2DPoint &P) noexcept
+{
+    if (E.IsLine())
+        static_cast<T2DLine &>(E).Pos2 = P;
+    else
+        static_cast<T2DArc &>(E).Pos2 = P;
+}
+
+inline void SetStart(T2DElement &E, const T2DPoint &P) noexcept
+{
+    if (E.IsLine())
+        static_cast<T2DLine &>(E).Pos1 = P;
+    else
+        static_cast<T2DArc &>(E).Pos1 = P;
+}
+
+inline bool HasOffset(const T2DElement *E) noexcept
+{
+    return E && (E->IsLine() || E->IsArc() || E->IsCircle());
+}
+
+// Where a piece of a sharp-cornered run came from: its source element and
+// that element's ends in the direction of the run.
+struct TRunSource
+{
+    const T2DElement *Src;
+    T2DPoint S, E;
+    double Dist;   // the distance the run offset it by
+};
+
+// Hands the pieces of From over to the end of To (which must own them).
+inline void MoveAll(T2DElemList &From, T2DElemList &To)
+{
+    From.SetOwnsObjects(false);
+    To.AddList(From, false);
+    From.Clear();
+    From.SetOwnsObjects(true);
+}
+
+// Keeps the pieces of the owning List whose Keep flag is set, in their order,
+// and frees the others, in one pass.
+inline void KeepPieces(T2DElemList &List, const std::vector<uint8_t> &Keep)
+{
+    const int n = List.Count();
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        T2DElement *e = List.Objects(i);
+        if (Keep[size_t(i)])
+            List.SetObjects(kept++, e);
+        else
+            delete e;
+    }
+    for (int i = n - 1; i >= kept; --i) {
+        List.SetObjects(i, nullptr);
+        List.Delete(i);
+    }
+}
+
+// Corner joins of sharp-cornered runs (OffsetJoints2d.cpp; each is
+// described there).
+void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool Cw, T2DElemList &List);
+void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoint *Vertex, bool Cw,
+                const std::function<bool(const T2DLine &)> &Fits);
+void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, double MitreLimit = 0);
+bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, int I, bool Loose = false);
+
+// Cuts the lines and arcs of the owning list P where an end of a kept piece
+// (Keep, one flag per piece of P) lies on them within the tolerance, away
+// from their own ends: the crossing tests leave such T-junctions where
+// offsets meet at a glancing angle. The parts take the place of the piece,
+// with its Data, and KeepPart says whether each is kept (OffsetTrace2d.cpp).
+void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep,
+                       const std::function<bool(const T2DElement &)> &KeepPart);
+
+// Traces the closed contour through the pieces of the owning list P that
+// starts with P's first piece (OffsetTrace2d.cpp) into Dest; the other
+// pieces are freed and P is left empty. False, with nothing added, when no
+// closed contour passes the first piece.
+bool TraceByVertices(T2DElemList &P, T2DElemList &Dest);
+
+} // namespace OffsetDetail

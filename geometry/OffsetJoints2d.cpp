@@ -1,0 +1,277 @@
+// Corner joins of sharp-cornered offset runs, and which elements a few
+// tolerances long such a run takes as points.
+#include "geometry/OffsetDetail2d.h"
+
+#include "geometry/ContourOffset2d.h"
+#include "geometry/ElementHelpers2d.h"
+#include "geometry/GeomAlgorithm2d.h"
+#include "geometry/GeomAlgorithm2d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace OffsetDetail {
+
+// Joins the ends O1 and O2 of two pieces offset from the same source point
+// V by an arc around V (clockwise for Cw), or by a straight bridge when they
+// are not equally far from V.
+void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool Cw, T2DElemList &List)
+{
+    if (IsEqualPoints2D(O1, O2))
+        return;
+    const double r1 = Distance2D(O1, V), r2 = Distance2D(O2, V);
+    if (std::abs(r1 - r2) < GeomAccuracy && r1 > GeomAccuracy)
+        List.AddArc(O1, O2, V, !Cw);
+    else
+        List.AddLine(O1, O2);
+}
+
+// JoinOffsetPieces with a guard for the constructions that can run wild:
+// where neither trimming nor extending works, the end tangents are followed
+// to their crossing, or bridged straight when they are parallel. At a cusp,
+// or where arcs bend away from each other, that crossing lies far off, and
+// either path may cut through the material (the validity test would then
+// drop it and leave the contour open). When Vertex, the source point both
+// pieces were offset from, is known and Fits rejects the path, the corner
+// is rounded around Vertex instead, as a round joint would be.
+void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoint *Vertex, bool Cw,
+                const std::function<bool(const T2DLine &)> &Fits)
+{
+    if (E1.IsCircle() || E2.IsCircle() || TrimOffsetCorner(E1, E2))
+        return;
+    T2DPoint o1, o2, t1, t2;
+    GetElemEndPoint(E1, false, o1);
+    GetElemEndPoint(E2, true, o2);
+    GetElemTangent(E1, false, t1);
+    GetElemTangent(E2, true, t2);
+    double t = 0, s = 0;
+    if (IntersectLinesParams2D(o1, t1, o2, t2, t, s)) {
+        const T2DPoint x = AddScaled2D(o1, t1, t);
+        if (Vertex && !(Fits(T2DLine(o1, x)) && Fits(T2DLine(x, o2)))) {
+            RoundCorner(o1, o2, *Vertex, Cw, List);
+            return;
+        }
+        if (E1.IsLine())
+            static_cast<T2DLine &>(E1).Pos2 = x;
+        else if (!IsEqualPoints2D(o1, x))
+            List.AddLine(o1, x);
+        if (E2.IsLine())
+            static_cast<T2DLine &>(E2).Pos1 = x;
+        else if (!IsEqualPoints2D(o2, x))
+            List.AddLine(x, o2);
+        return;
+    }
+    if (E2.DistanceToPoint(o1) < GeomAccuracy)
+        SetStart(E2, o1);
+    else if (Vertex && !Fits(T2DLine(o1, o2)))
+        RoundCorner(o1, o2, *Vertex, Cw, List);   // a cusp: the straight bridge crosses the tip
+    else if (!IsEqualPoints2D(o1, o2))
+        List.AddLine(o1, o2);
+}
+
+// Joins consecutive pieces of a sharp-cornered run (each piece of W with its
+// source in Info), the last to the first for a closed contour; bridges follow
+// the pieces in W, in the order they were made.
+//
+// A line that the joins of its two ends turn round (its offset is shorter
+// than what its corners cut away: an element much shorter than the distance)
+// has vanished from the offset. Left in, it makes a spike that no crossing
+// cuts off; instead it is taken out and its neighbours are joined to each
+// other, which again may make one of them vanish. Where a vanished line's
+// corners crossed each other anyway, this gives the same corner the tracer
+// would have found.
+void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, double MitreLimit)
+{
+    const int c = W.Count();
+    struct TEnds
+    {
+        T2DPoint S, E;
+        double Sweep;   // an arc's that may turn round, else -1
+    };
+    std::vector<TEnds> orig(static_cast<size_t>(c));
+    for (int i = 0; i < c; ++i) {
+        const T2DElement &e = *W.Objects(i);
+        if (IsLineOrArc(e)) {
+            GetElemEndPoint(e, true, orig[size_t(i)].S);
+            GetElemEndPoint(e, false, orig[size_t(i)].E);
+            // Only an arc offset towards its centre can turn round.
+            orig[size_t(i)].Sweep = -1;
+            if (e.IsArc()) {
+                const T2DArc &a = static_cast<const T2DArc &>(e);
+                const T2DElement *src = Info[size_t(i)].Src;
+                if (src && src->IsArc() && a.ArcRadius() < static_cast<const T2DArc &>(*src).ArcRadius())
+                    orig[size_t(i)].Sweep = a.ArcAngle();
+            }
+        }
+    }
+    std::vector<uint8_t> alive(size_t(c), 1);
+    int aliveCount = c;
+    T2DElemList bridges;
+    std::vector<int> bridgeOf;   // the first piece of the corner a bridge belongs to; -1: dropped
+
+    // The nearest living piece before (Step -1) or after (+1) piece I.
+    const auto neighbour = [&](int I, int Step) {
+        for (int k = 1; k < c; ++k) {
+            int j = I + Step * k;
+            if (j < 0 || j >= c) {
+                if (!Closed)
+                    return -1;
+                j = (j + c) % c;
+            }
+            if (alive[size_t(j)])
+                return j;
+        }
+        return -1;
+    };
+    const auto join = [&](int A, int B) {
+        const TRunSource &sa = Info[size_t(A)], &sb = Info[size_t(B)];
+        // Fits: a leg keeps the distance of the two elements of the corner.
+        const auto fits = [&](const T2DLine &Leg) {
+            for (const TRunSource *r : {&sa, &sb}) {
+                const double limit = std::abs(r->Dist) - GeomAccuracy;
+                if (limit >= 0 && ElementsDistance(*r->Src, Leg) <= limit)
+                    return false;
+            }
+            return true;
+        };
+        const bool shared = IsEqualPoints2D(sa.E, sb.S);
+        const int before = bridges.Count();
+        T2DElement &e1 = *W.Objects(A), &e2 = *W.Objects(B);
+        T2DPoint o1{0, 0}, o2{0, 0};
+        const bool ends = IsLineOrArc(e1) && IsLineOrArc(e2);
+        if (ends) {
+            GetElemEndPoint(e1, false, o1);
+            GetElemEndPoint(e2, true, o2);
+        }
+        JoinCorner(e1, e2, bridges, shared ? &sa.E : nullptr, sa.Dist > 0, fits);
+        // With a mitre limit, a corner that runs farther from its vertex than
+        // the limit times the distance is rounded round the vertex instead.
+        if (MitreLimit > 0 && shared && ends) {
+            T2DPoint c1, c2;
+            GetElemEndPoint(e1, false, c1);
+            GetElemEndPoint(e2, true, c2);
+            const double reach = MitreLimit * std::max(std::abs(sa.Dist), std::abs(sb.Dist));
+            bool far = Distance2D(c1, sa.E) > reach || Distance2D(c2, sa.E) > reach;
+            for (int k = before; k < bridges.Count() && !far; ++k) {
+                T2DPoint p, q;
+                GetElemEndPoint(*bridges.Objects(k), true, p);
+                GetElemEndPoint(*bridges.Objects(k), false, q);
+                far = Distance2D(p, sa.E) > reach || Distance2D(q, sa.E) > reach;
+            }
+            if (far) {
+                while (bridges.Count() > before)
+                    bridges.Delete(bridges.Count() - 1);
+                SetEnd(e1, o1);
+                SetStart(e2, o2);
+                RoundCorner(o1, o2, sa.E, sa.Dist > 0, bridges);
+            }
+        }
+        for (int k = before; k < bridges.Count(); ++k)
+            bridgeOf.push_back(A);
+    };
+    for (int i = 0; i + 1 < c; ++i)
+        join(i, i + 1);
+    if (Closed && c > 1)
+        join(c - 1, 0);
+
+    // An arc offset towards its centre turned round (its radius nearly
+    // vanished) shows as ends moved past each other: its sweep, followed
+    // from the original ends by the least turn each end moved, is negative
+    // (the arc itself then runs almost all round the other way).
+    const auto turned = [&](int K) {
+        const T2DElement &e = *W.Objects(K);
+        if (e.IsArc()) {
+            const T2DArc &a = static_cast<const T2DArc &>(e);
+            const double sign = a.ArcDir ? 1 : -1;
+            const auto moved = [&](const T2DPoint &From, const T2DPoint &To) {
+                const T2DPoint u = Sub2D(From, a.Center), v = Sub2D(To, a.Center);
+                return sign * std::atan2(Cross2D(u, v), Dot2D(u, v));
+            };
+            const TEnds &o = orig[size_t(K)];
+            return o.Sweep >= 0 && o.Sweep - moved(o.S, a.Pos1) + moved(o.E, a.Pos2) < 0 && a.ArcAngle() > o.Sweep;
+        }
+        if (!e.IsLine())
+            return false;
+        const T2DLine &l = static_cast<const T2DLine &>(e);
+        return Dot2D(Sub2D(l.Pos2, l.Pos1), Sub2D(orig[size_t(K)].E, orig[size_t(K)].S)) < 0;
+    };
+    std::vector<int> work;
+    for (int k = 0; k < c; ++k)
+        if (turned(k))
+            work.push_back(k);
+    while (!work.empty()) {
+        const int k = work.back();
+        work.pop_back();
+        if (!alive[size_t(k)] || !turned(k))
+            continue;
+        const int p = neighbour(k, -1), n = neighbour(k, 1);
+        // A contour keeps at least three sides; circles are never joined.
+        if (p < 0 || n < 0 || p == n || aliveCount <= 3 || W.Objects(p)->IsCircle() || W.Objects(n)->IsCircle())
+            continue;
+        alive[size_t(k)] = 0;
+        --aliveCount;
+        for (int &b : bridgeOf)
+            if (b == p || b == k)
+                b = -1;
+        SetEnd(*W.Objects(p), orig[size_t(p)].E);
+        SetStart(*W.Objects(n), orig[size_t(n)].S);
+        join(p, n);
+        work.push_back(p);
+        work.push_back(n);
+    }
+
+    if (aliveCount < c)
+        KeepPieces(W, alive);
+    if (bridges.Count() > 0) {
+        std::vector<uint8_t> keep(bridgeOf.size());
+        for (size_t m = 0; m < bridgeOf.size(); ++m)
+            keep[m] = bridgeOf[m] >= 0;
+        KeepPieces(bridges, keep);
+        MoveAll(bridges, W);
+    }
+}
+
+// Sharp joints: whether element I of a closed contour (the caller's to
+// know), a few tolerances long, is left out as a point like the elements
+// shorter than the tolerance. Its direction is hardly better than noise:
+// the corners of its offset with its neighbours' run far along their
+// tangents (a spike that nothing cuts off), while its neighbours' offsets,
+// joined directly, keep its distance within the tolerance as long as
+// neither of its ends stands out towards the offset from the other
+// neighbour's tangent by as much. Loose drops that condition: a corner may
+// then move by up to the element's length, but the piece filter still keeps
+// every piece its distance from the source; it is the last resort for a
+// contour that does not close otherwise.
+bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, int I, bool Loose)
+{
+    constexpr double Below = 5 * GeomAccuracy;
+    const int n = Src.Count();
+    const T2DElement *e = Src.Objects(I);
+    if (n < 4 || !e || !IsLineOrArc(*e) || !(e->ObjLength() < Below))
+        return false;
+    const int ip = (I + n - 1) % n, in = (I + 1) % n;
+    const T2DElement *p = Src.Objects(ip), *q = Src.Objects(in);
+    if (!p || !q || !IsLineOrArc(*p) || !IsLineOrArc(*q) || !(p->ObjLength() >= Below) ||
+        !(q->ObjLength() >= Below))
+        return false;
+    if (Loose)
+        return true;
+    T2DPoint a, b, tp, tq;
+    GetElemEndPoint(*e, true, a);
+    GetElemEndPoint(*e, false, b);
+    GetElemTangent(*p, false, tp);
+    GetElemTangent(*q, true, tq);
+    const double lp = tp.Length(), lq = tq.Length();
+    if (!(lp > 0) || !(lq > 0))
+        return false;
+    // How far each end stands out to the offset side (left for a positive
+    // distance) of the tangent through the other end.
+    const double outB = Cross2D(tp, Sub2D(b, a)) / lp * (Dists[size_t(ip)] < 0 ? -1 : 1);
+    const double outA = Cross2D(tq, Sub2D(a, b)) / lq * (Dists[size_t(in)] < 0 ? -1 : 1);
+    constexpr double Allowed = 0.9 * GeomAccuracy;
+    return outA < Allowed && outB < Allowed;
+}
+
+} // namespace OffsetDetail

@@ -1,0 +1,411 @@
+// The distance of offset pieces from the source contour: an index of the
+// source's elements by their boxes and the exact test with its cheap answers
+// first. Not part of the library's interface.
+#pragma once
+
+#include "geometry/OffsetDetail2d.h"
+#include "geometry/ElementHelpers2d.h"
+#include "geometry/GeomAlgorithm2d.h"
+#include "geometry/SpatialIndex2d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace OffsetDetail {
+
+// Finds the elements of a source contour that come within reach of a piece,
+// through a uniform grid of their boxes, so that testing every piece of an
+// offset against the source stays near linear. Only lines, arcs and circles
+// take part: other kinds have no offset and no side to keep a distance from.
+// Small sources are scanned whole.
+class TSourceIndex
+{
+public:
+    explicit TSourceIndex(const T2DElemList &ASrc) : FSrc(ASrc) {}
+
+    // Whether Any looks the elements up in a grid.
+    bool Indexed() const noexcept { return FSrc.Count() >= GridThreshold; }
+
+    // Calls Test(i) for the source elements i whose box lies within Reach of
+    // Piece's box (for small sources: for all of them), each at most once,
+    // until one returns true; the result is whether one did.
+    template <class F>
+    bool Any(const T2DElement &Piece, double Reach, F &&Test)
+    {
+        const int n = FSrc.Count();
+        if (n < GridThreshold) {
+            for (int i = 0; i < n; ++i)
+                if (HasOffset(FSrc.Objects(i)) && Test(i))
+                    return true;
+            return false;
+        }
+        if (!FBuilt)
+            Build();
+        if (++FStamp == 0) {
+            std::fill(FSeen.begin(), FSeen.end(), 0);
+            FStamp = 1;
+        }
+        bool found = false;
+        const auto visit = [&](int i) {
+            if (found || FSeen[size_t(i)] == FStamp)
+                return;
+            FSeen[size_t(i)] = FStamp;
+            found = Test(i);
+        };
+        for (int i : FCells.Always())
+            visit(i);
+        if (found)
+            return true;
+        T2DPoint mn, mx;
+        Piece.Gabarits(mn, mx);
+        const double grow = Reach + Margin;
+        const bool ranged = FCells.ForEachIn(mn.x - grow, mn.y - grow, mx.x + grow, mx.y + grow, [&](int i) {
+            const TBox &b = FBoxes[size_t(i)];
+            if (!(b.x1 - grow > mx.x || mn.x > b.x2 + grow || b.y1 - grow > mx.y || mn.y > b.y2 + grow))
+                visit(i);
+        });
+        if (!ranged) {
+            // A piece without a usable box: everything is in reach.
+            for (int i = 0; i < n; ++i)
+                if (HasOffset(FSrc.Objects(i)))
+                    visit(i);
+        }
+        return found;
+    }
+
+private:
+    static constexpr int GridThreshold = 64;
+    static constexpr int MaxCellsPerBox = 64;
+    // Crossings are reported a little outside the elements' boxes.
+    static constexpr double Margin = 0.01;
+
+    using TBox = Elements2dDetail::TBoxCells::TBox;
+
+    void Build()
+    {
+        FBuilt = true;
+        const int n = FSrc.Count();
+        FBoxes.assign(size_t(n), TBox{0, 0, 0, 0});
+        FSeen.assign(size_t(n), 0);
+        using TCells = Elements2dDetail::TBoxCells;
+        FCells.Build(n, Margin, MaxCellsPerBox, [&](int i, TBox &B) {
+            const T2DElement *e = FSrc.Objects(i);
+            if (!HasOffset(e))
+                return TCells::bkNone;
+            T2DPoint mn, mx;
+            e->Gabarits(mn, mx);
+            if (!(std::isfinite(mn.x) && std::isfinite(mn.y) && std::isfinite(mx.x) && std::isfinite(mx.y)) ||
+                mx.x - mn.x > 1e15 || mx.y - mn.y > 1e15)
+                return TCells::bkAlways;
+            B = FBoxes[size_t(i)] = TBox{mn.x, mn.y, mx.x, mx.y};
+            return TCells::bkBoxed;
+        });
+    }
+
+    const T2DElemList &FSrc;
+    bool FBuilt = false;
+    std::vector<TBox> FBoxes;
+    Elements2dDetail::TBoxCells FCells;
+    std::vector<uint32_t> FSeen;
+    uint32_t FStamp = 0;
+};
+
+// Decides whether a piece comes within a limit of a source element: what
+// ElementsDistance (..) <= Limit says, with the cheap answers first. The
+// exact distance computes the crossing of the two and then the closest
+// points of both; most pairs are settled before that by a gap between their
+// boxes or between a piece and the ring around an arc's circle (both lower
+// bounds of the distance), or by a pair of end points that already lies
+// within the limit (an upper bound).
+class TSourceDistance
+{
+public:
+    explicit TSourceDistance(const T2DElemList &ASrc) : FSrc(ASrc)
+    {
+        const int n = ASrc.Count();
+        FInfo.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const T2DElement *e = ASrc.Objects(i);
+            if (HasOffset(e))
+                Describe(*e, FInfo[size_t(i)]);
+        }
+    }
+
+    // The facts about a piece that every test against it uses.
+    struct TShape
+    {
+        T2DPoint Min{0, 0}, Max{0, 0};
+        T2DPoint P1{0, 0}, P2{0, 0};   // the ends of a line or an arc
+        T2DPoint C{0, 0};
+        double R = 0;
+        bool Boxed = false;
+        bool Ends = false;   // line or arc
+        bool Round = false;  // arc or circle: C and R are its circle
+        bool Line = false;
+        // An arc's sweep as unit directions, counter-clockwise from SpanS to
+        // SpanE, for direction tests without angles (false: use the arc).
+        bool Span = false;
+        bool Minor = false;
+        T2DPoint SpanS{0, 0}, SpanE{0, 0};
+        const T2DElement *Elem = nullptr;
+    };
+
+    static void Describe(const T2DElement &E, TShape &S)
+    {
+        S.Elem = &E;
+        bool boxed = false;   // S.Min and S.Max set here
+        switch (E.ElType()) {
+        case etLine: {
+            const T2DLine &l = static_cast<const T2DLine &>(E);
+            S.P1 = l.Pos1;
+            S.P2 = l.Pos2;
+            S.Ends = S.Line = true;
+            S.Min = Min2D(l.Pos1, l.Pos2);
+            S.Max = Max2D(l.Pos1, l.Pos2);
+            boxed = true;
+            break;
+        }
+        case etArc: {
+            const T2DArc &a = static_cast<const T2DArc &>(E);
+            S.P1 = a.Pos1;
+            S.P2 = a.Pos2;
+            S.C = a.Center;
+            S.R = a.ArcRadius();
+            S.Ends = S.Round = true;
+            MakeSpan(a, S);
+            if (S.Span) {
+                // The ends and the extreme points of the circle the sweep
+                // passes, as Gabarits takes them.
+                S.Min = Min2D(a.Pos1, a.Pos2);
+                S.Max = Max2D(a.Pos1, a.Pos2);
+                const T2DPoint axes[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+                for (const T2DPoint &u : axes)
+                    if (InSpan(S, u)) {
+                        const T2DPoint p = AddScaled2D(a.Center, u, S.R);
+                        S.Min = Min2D(S.Min, p);
+                        S.Max = Max2D(S.Max, p);
+                    }
+                boxed = true;
+            }
+            break;
+        }
+        case etCircle: {
+            const T2DCircle &c = static_cast<const T2DCircle &>(E);
+            S.C = c.Center;
+            S.R = c.CirRadius;
+            S.Round = true;
+            break;
+        }
+        default:
+            break;
+        }
+        if (!boxed && S.Round)
+            E.Gabarits(S.Min, S.Max);
+        S.Boxed = (S.Line || S.Round) && std::isfinite(S.Min.x) && std::isfinite(S.Min.y) &&
+                  std::isfinite(S.Max.x) && std::isfinite(S.Max.y) && S.Min.x <= S.Max.x && S.Min.y <= S.Max.y;
+        S.Round = S.Round && std::isfinite(S.C.x + S.C.y + S.R);
+    }
+
+    // Whether Piece (described by Shape) lies within Limit of source element I.
+    // (Most pairs part at their boxes: that test is kept inline.)
+    bool Within(int I, const T2DElement &Piece, const TShape &Shape, double Limit) const
+    {
+        const TShape &s = FInfo[size_t(I)];
+        // Lower bounds reject only clearly beyond the limit and beyond the
+        // tolerances by which the crossing tests let nearly touching
+        // elements meet (the exact distance is 0 then).
+        const double floor = std::max(Limit + 1e-9 * (1 + std::abs(Limit)), RejectFloor);
+        if (s.Boxed && Shape.Boxed) {
+            const double gx = std::max({s.Min.x - Shape.Max.x, Shape.Min.x - s.Max.x, 0.0});
+            const double gy = std::max({s.Min.y - Shape.Max.y, Shape.Min.y - s.Max.y, 0.0});
+            if (gx * gx + gy * gy > floor * floor)
+                return false;
+        }
+        return Near(I, Piece, Shape, Limit, floor);
+    }
+
+private:
+    // Within for a pair whose boxes do not part them.
+    [[gnu::noinline]] bool Near(int I, const T2DElement &Piece, const TShape &Shape, double Limit,
+                                double floor) const
+    {
+        const TShape &s = FInfo[size_t(I)];
+        if (s.Round && RingGap(s.C, s.R, Shape) > floor)
+            return false;
+        if (Shape.Round && RingGap(Shape.C, Shape.R, s) > floor)
+            return false;
+        // End points close enough settle it the other way.
+        if (s.Ends && Shape.Ends) {
+            for (const T2DPoint *p : {&Shape.P1, &Shape.P2}) {
+                if (s.Line ? DistanceToSegment2D(*p, s.P1, s.P2) <= Limit
+                           : std::min(Distance2D(*p, s.P1), Distance2D(*p, s.P2)) <= Limit)
+                    return true;
+            }
+            if (Shape.Line &&
+                (DistanceToSegment2D(s.P1, Shape.P1, Shape.P2) <= Limit ||
+                 DistanceToSegment2D(s.P2, Shape.P1, Shape.P2) <= Limit))
+                return true;
+        }
+        // Beyond the crossing tolerances the distance is the smallest of
+        // the distances between the candidate points of the two (see
+        // ElementsDistance), or 0 where they cross; the candidates are
+        // measured here with the arcs' sweeps taken once.
+        if (Limit > RejectFloor && s.Ends && Shape.Ends && (s.Line || s.Span) && (Shape.Line || Shape.Span) &&
+            !(s.Line && Shape.Line)) {
+            // A clear crossing settles it at once; the candidates are
+            // measured only where none is. (No candidate near and no clear
+            // crossing: they are apart, as a touch, or a crossing at an end,
+            // would have put a candidate within the limit.)
+            if (s.Line ? LineArcCross(s, Shape) : Shape.Line ? LineArcCross(Shape, s) : ArcArcCross(s, Shape))
+                return true;
+            return s.Line ? LineArcWithin(s, Shape, Limit) : Shape.Line ? LineArcWithin(Shape, s, Limit)
+                                                                       : ArcArcWithin(s, Shape, Limit);
+        }
+        return ElementsDistance(*FSrc.Objects(I), Piece) <= Limit;
+    }
+
+    // The sweep of an arc as T2DArc's direction tests take it: the end
+    // directions turned outward by GeomTinyEps; arcs of almost no sweep or
+    // almost a full turn, and degenerate ones, keep the arc's own tests.
+    static void MakeSpan(const T2DArc &A, TShape &S)
+    {
+        const T2DPoint v1 = Sub2D(A.Pos1, A.Center), v2 = Sub2D(A.Pos2, A.Center);
+        const double l1 = LengthSqr2D(v1), l2 = LengthSqr2D(v2);
+        if (!(l1 > 1e-200 && l1 < 1e200 && l2 > 1e-200 && l2 < 1e200))
+            return;
+        const double r = std::sqrt(l1);
+        const T2DPoint u1 = Scale2D(v1, 1 / r), u2 = Scale2D(v2, 1 / std::sqrt(l2));
+        if (!(Dot2D(u1, u2) < 1 - 5e-6))
+            return;
+        const T2DPoint &a = A.ArcDir ? u1 : u2, &b = A.ArcDir ? u2 : u1;
+        constexpr double t = GeomTinyEps;
+        S.SpanS = T2DPoint{a.x + t * a.y, a.y - t * a.x};
+        S.SpanE = T2DPoint{b.x - t * b.y, b.y + t * b.x};
+        S.Minor = Cross2D(S.SpanS, S.SpanE) > 0;
+        S.R = r;
+        S.Span = true;
+    }
+
+    static bool InSpan(const TShape &A, const T2DPoint &V)
+    {
+        const bool c1 = Cross2D(A.SpanS, V) >= 0, c2 = Cross2D(V, A.SpanE) >= 0;
+        return A.Minor ? c1 && c2 : c1 || c2;
+    }
+
+    // The distance of P from the arc A (with a span).
+    static double ArcPointDistance(const TShape &A, const T2DPoint &P)
+    {
+        const T2DPoint v = Sub2D(P, A.C);
+        const double lv = LengthSqr2D(v);
+        if (lv > 1e-200 && lv < 1e200) {
+            if (InSpan(A, v))
+                return std::abs(std::sqrt(lv) - A.R);
+        } else if (lv <= 1e-200)
+            return A.R;   // the centre (of a cap, say) is R from every point
+        else
+            return A.Elem->DistanceToPoint(P);
+        return std::min(Distance2D(P, A.P1), Distance2D(P, A.P2));
+    }
+
+    static bool LineArcWithin(const TShape &L, const TShape &A, double Limit)
+    {
+        return DistanceToSegment2D(A.P1, L.P1, L.P2) <= Limit || DistanceToSegment2D(A.P2, L.P1, L.P2) <= Limit ||
+               ArcPointDistance(A, L.P1) <= Limit || ArcPointDistance(A, L.P2) <= Limit ||
+               ArcPointDistance(A, ClosestPointOnSegment2D(A.C, L.P1, L.P2)) <= Limit;
+    }
+
+    // Whether the segment L crosses the arc A.
+    static bool LineArcCross(const TShape &L, const TShape &A)
+    {
+        const T2DPoint d = Sub2D(L.P2, L.P1), f = Sub2D(L.P1, A.C);
+        const double a = Dot2D(d, d), b = Dot2D(f, d), c = Dot2D(f, f) - A.R * A.R;
+        const double disc = b * b - a * c;
+        if (!(a > 0) || !(disc > 0))
+            return false;
+        const double q = std::sqrt(disc);
+        for (const double t : {(-b - q) / a, (-b + q) / a})
+            if (t >= 0 && t <= 1 && InSpan(A, AddScaled2D(f, d, t)))
+                return true;
+        return false;
+    }
+
+    // Whether the arcs A1 and A2 cross.
+    static bool ArcArcCross(const TShape &A1, const TShape &A2)
+    {
+        const T2DPoint d = Sub2D(A2.C, A1.C);
+        const double dd = Dot2D(d, d);
+        if (!(dd > 0))
+            return false;
+        // Along the centre line from A1.C, the foot of the common chord, and
+        // half the chord.
+        const double a = (dd + A1.R * A1.R - A2.R * A2.R) / (2 * dd);
+        const double h2 = A1.R * A1.R / dd - a * a;
+        if (!(h2 > 0))
+            return false;
+        const double h = std::sqrt(h2);
+        for (const double k : {h, -h}) {
+            const T2DPoint v{a * d.x - k * d.y, a * d.y + k * d.x};   // from A1.C
+            if (InSpan(A1, v) && InSpan(A2, Sub2D(v, d)))
+                return true;
+        }
+        return false;
+    }
+
+    static bool ArcArcWithin(const TShape &A1, const TShape &A2, double Limit)
+    {
+        if (ArcPointDistance(A2, A1.P1) <= Limit || ArcPointDistance(A2, A1.P2) <= Limit ||
+            ArcPointDistance(A1, A2.P1) <= Limit || ArcPointDistance(A1, A2.P2) <= Limit)
+            return true;
+        // Interior closest points of arcs on different centres lie on the
+        // line through the centres.
+        if (IsEqualPoints2D(A1.C, A2.C))
+            return false;
+        const T2DPoint d = Sub2D(A2.C, A1.C);
+        const double l = d.Length();
+        if (!(l > 0))
+            return false;
+        const T2DPoint u = Scale2D(d, 1 / l);
+        for (const double k : {1.0, -1.0}) {
+            const T2DPoint w = Scale2D(u, k);
+            if (InSpan(A1, w) && ArcPointDistance(A2, AddScaled2D(A1.C, w, A1.R)) <= Limit)
+                return true;
+            if (InSpan(A2, Scale2D(w, -1)) && ArcPointDistance(A1, AddScaled2D(A2.C, w, -A2.R)) <= Limit)
+                return true;
+        }
+        return false;
+    }
+
+    // Far above the distance by which crossing tests let elements meet
+    // (nearly tangent small circles meet a few hundredths apart).
+    static constexpr double RejectFloor = 0.05;
+
+    // A lower bound of the distance between the element S and the circle
+    // (C, R): how far the range of S's distances from C stays off R.
+    static double RingGap(const T2DPoint &C, double R, const TShape &S)
+    {
+        double lo = 0, hi = 0;
+        if (S.Line) {
+            lo = DistanceToSegment2D(C, S.P1, S.P2);
+            hi = std::max(Distance2D(C, S.P1), Distance2D(C, S.P2));
+        } else if (S.Round) {
+            const double d = Distance2D(C, S.C);
+            lo = std::max(d - S.R, 0.0);
+            hi = d + S.R;
+        } else
+            return 0;
+        if (!(lo <= hi))
+            return 0;   // NaN
+        if (lo > R)
+            return lo - R;
+        if (hi < R)
+            return R - hi;
+        return 0;
+    }
+
+    const T2DElemList &FSrc;
+    std::vector<TShape> FInfo;
+};
+
+} // namespace OffsetDetail

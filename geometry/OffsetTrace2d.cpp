@@ -1,0 +1,612 @@
+// The topology of an offset, decided once: the pieces are cut where an end
+// of one lies on another, the ends of the kept pieces are snapped into shared
+// vertices within the tolerance (two loose ends a glancing corner left a
+// little further apart are joined), pieces that cannot lie on a closed
+// contour (an end that no other piece meets) are dropped, and one contour is
+// walked from vertex to vertex with the turning rule.
+#include "geometry/OffsetDetail2d.h"
+
+#include "geometry/ElementHelpers2d.h"
+#include "geometry/GeomAlgorithm2d.h"
+#include "geometry/SpatialIndex2d.h"
+#include "geometry/ThreadScratch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+namespace OffsetDetail {
+
+namespace {
+
+using Elements2dDetail::EndOf;
+using Elements2dDetail::StartOf;
+
+// A point at which a piece is cut: its position along the piece (a line's
+// parameter, an arc's turn from its start) and the point itself.
+struct TCut
+{
+    double At;
+    T2DPoint P;
+};
+
+double PositionOn(const T2DElement &E, const T2DPoint &P)
+{
+    if (E.IsLine()) {
+        const T2DLine &l = static_cast<const T2DLine &>(E);
+        const T2DPoint d = l.LineDir();
+        const double len2 = Dot2D(d, d);
+        return len2 > 0 ? Dot2D(Sub2D(P, l.Pos1), d) / len2 : 0;
+    }
+    const T2DArc &a = static_cast<const T2DArc &>(E);
+    const T2DPoint u = Sub2D(a.Pos1, a.Center), v = Sub2D(P, a.Center);
+    double t = std::atan2(Cross2D(u, v), Dot2D(u, v));
+    if (!a.ArcDir)
+        t = -t;
+    if (t < 0)
+        t += TwoPi;
+    // A point a little before the start (the arc tests take it as on the
+    // arc) comes before it, not after the end.
+    const double sweep = a.ArcAngle();
+    return t > sweep + (TwoPi - sweep) / 2 ? t - TwoPi : t;
+}
+
+// The position of the end of a piece (see PositionOn).
+double LengthOf(const T2DElement &E)
+{
+    return E.IsLine() ? 1 : static_cast<const T2DArc &>(E).ArcAngle();
+}
+
+// Appends to Out the pieces of E (a line or an arc) between its cuts, which
+// lie inside it in the order of At.
+void CutPiece(const T2DElement &E, const std::vector<TCut> &Cuts, std::vector<std::unique_ptr<T2DElement>> &Out)
+{
+    T2DPoint from = StartOf(&E);
+    const auto add = [&](const T2DPoint &To) {
+        std::unique_ptr<T2DElement> piece;
+        if (E.IsLine())
+            piece = std::make_unique<T2DLine>(from, To);
+        else {
+            const T2DArc &a = static_cast<const T2DArc &>(E);
+            piece = std::make_unique<T2DArc>(from, To, a.Center, a.ArcDir);
+        }
+        piece->Data = E.Data;
+        piece->SetColor(E.Color());
+        Out.push_back(std::move(piece));
+        from = To;
+    };
+    for (const TCut &c : Cuts)
+        add(c.P);
+    add(EndOf(&E));
+}
+
+// The unit tangent of a piece run forwards or backwards, at the start or
+// the end of the run.
+T2DPoint RunTangent(const T2DElement &E, bool Forward, bool AtStart)
+{
+    T2DPoint t;
+    GetElemTangent(E, Forward ? AtStart : !AtStart, t);
+    return Forward ? t : T2DPoint{-t.x, -t.y};
+}
+
+// The arrays of CutAtTouchingEnds and TraceByVertices, kept per thread from
+// call to call: an offset of many small contours calls them for each, and
+// fresh arrays every time cost more than the work on them.
+struct TTraceStore
+{
+    std::vector<T2DElement *> Items, All;
+    std::vector<Elements2dDetail::TElemBox> Boxes;
+    std::vector<std::vector<TCut>> Cuts;
+    std::vector<TCut> Kept;
+    std::vector<uint32_t> Seen;
+    std::vector<std::unique_ptr<T2DElement>> Made, Owned;
+    std::vector<std::pair<const T2DElement *, size_t>> Pos;
+    std::vector<int32_t> Root, Vertex, Degree, Loose, Mate, First, List, Fill;
+    std::vector<T2DPoint> At;
+    std::vector<uint8_t> Dup, Alive, Taken;
+    std::vector<size_t> Order;
+
+    // Empties the arrays (freeing the pieces left in Owned and Made), and
+    // lets go of them after a call on very many pieces.
+    void Recycle() noexcept
+    {
+        if (Items.capacity() > (size_t(1) << 16)) {
+            *this = TTraceStore{};
+            return;
+        }
+        Owned.clear();
+        Made.clear();
+    }
+};
+
+} // namespace
+
+void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::function<bool(const T2DElement &)> &KeepPart)
+{
+    if (!P.OwnsObjects())
+        return;
+    const TThreadScratch<TTraceStore> lease;
+    TTraceStore &S = lease.Store;
+    std::vector<T2DElement *> &items = S.Items;
+    items.clear();
+    std::vector<uint8_t> &kept0 = S.Taken;   // whether item j is kept
+    kept0.clear();
+    for (int k = 0; k < P.Count(); ++k) {
+        T2DElement *e = P.Objects(k);
+        if (e && IsLineOrArc(*e)) {
+            items.push_back(e);
+            kept0.push_back(Keep[size_t(k)]);
+        }
+    }
+    const size_t n0 = items.size();
+    if (n0 < 2)
+        return;
+    // Where an end of one piece lies on another away from that one's
+    // ends (within the tolerance), the other is cut there: the crossing
+    // tests leave such T-junctions where offsets meet at a glancing angle.
+    {
+        std::vector<Elements2dDetail::TElemBox> &boxes = S.Boxes;
+        boxes.resize(n0);
+        for (size_t i = 0; i < n0; ++i)
+            boxes[i] = Elements2dDetail::ElemBox(items[i]);
+        // Few pieces (a contour of a few elements) are scanned; a grid of
+        // their boxes pays only for many.
+        constexpr size_t GridFrom = 64;
+        Elements2dDetail::TBoxCells cells;
+        if (n0 >= GridFrom)
+            cells.BuildFrom(boxes, 2 * GeomAccuracy, 64);
+        std::vector<std::vector<TCut>> &cuts = S.Cuts;
+        if (cuts.size() < n0)
+            cuts.resize(n0);
+        for (size_t j = 0; j < n0; ++j)
+            cuts[j].clear();
+        std::vector<uint32_t> &seen = S.Seen;
+        seen.assign(n0, 0);
+        uint32_t stamp = 0;
+        for (size_t i = 0; i < n0; ++i)
+            for (const bool atEnd : {false, true}) {
+                if (!kept0[i])
+                    continue;   // (only a kept piece can lead the contour there)
+                const T2DPoint p = atEnd ? EndOf(items[i]) : StartOf(items[i]);
+                ++stamp;
+                const auto test = [&](int j) {
+                    if (size_t(j) == i || seen[size_t(j)] == stamp)
+                        return;
+                    seen[size_t(j)] = stamp;
+                    // Beside the box (widened by the tolerance) nothing of
+                    // the piece is near.
+                    const Elements2dDetail::TElemBox &b = boxes[size_t(j)];
+                    if (b.Valid && (p.x < b.x1 - GeomAccuracy || p.x > b.x2 + GeomAccuracy ||
+                                    p.y < b.y1 - GeomAccuracy || p.y > b.y2 + GeomAccuracy))
+                        return;
+                    const T2DElement *q = items[size_t(j)];
+                    if (IsEqualPoints2D(p, StartOf(q)) || IsEqualPoints2D(p, EndOf(q)))
+                        return;
+                    if (!(q->DistanceToPoint(p) < GeomAccuracy))
+                        return;
+                    const double pos = PositionOn(*q, p);
+                    if (pos > 0 && pos < LengthOf(*q))
+                        cuts[size_t(j)].push_back(TCut{pos, p});
+                };
+                const double r = 2 * GeomAccuracy;
+                if (n0 < GridFrom) {
+                    for (size_t j = 0; j < n0; ++j)
+                        test(int(j));
+                    continue;
+                }
+                for (const int j : cells.Always())
+                    test(j);
+                if (!cells.ForEachIn(p.x - r, p.y - r, p.x + r, p.y + r, test))
+                    for (size_t j = 0; j < n0; ++j)
+                        test(int(j));
+            }
+        if (std::all_of(cuts.begin(), cuts.begin() + ptrdiff_t(n0), [](const std::vector<TCut> &c) { return c.empty(); }))
+            return;
+        // P rebuilt in its order, each cut piece replaced by its parts.
+        std::vector<T2DElement *> &all = S.All;
+        all.assign(P.begin(), P.end());
+        std::vector<std::unique_ptr<T2DElement>> &made = S.Made;
+        std::vector<std::pair<const T2DElement *, size_t>> &pos = S.Pos;
+        pos.clear();
+        for (size_t j = 0; j < n0; ++j)
+            pos.emplace_back(items[j], j);
+        std::sort(pos.begin(), pos.end());
+        T2DElemList rebuilt;
+        rebuilt.Reserve(int(all.size()));
+        std::vector<uint8_t> &keep = S.Dup;   // Keep, rebuilt with P
+        keep.clear();
+        P.SetOwnsObjects(false);
+        for (size_t k = 0; k < all.size(); ++k) {
+            T2DElement *e = all[k];
+            const auto it = std::lower_bound(pos.begin(), pos.end(), std::pair<const T2DElement *, size_t>(e, 0));
+            if (!e || it == pos.end() || it->first != e || cuts[it->second].empty()) {
+                rebuilt.Add(e);
+                keep.push_back(Keep[k]);
+                continue;
+            }
+            std::vector<TCut> &c = cuts[it->second];
+            std::sort(c.begin(), c.end(), [](const TCut &x, const TCut &y) { return x.At < y.At; });
+            // Cuts that coincide within the tolerance are one.
+            std::vector<TCut> &kept = S.Kept;
+            kept.clear();
+            for (const TCut &x : c)
+                if (kept.empty() || !IsEqualPoints2D(kept.back().P, x.P))
+                    kept.push_back(x);
+            made.clear();
+            CutPiece(*e, kept, made);
+            for (auto &m : made) {
+                keep.push_back(KeepPart(*m) ? 1 : 0);
+                rebuilt.Add(std::move(m));
+            }
+            delete e;
+        }
+        Keep = keep;
+        P.Clear();
+        P.SetOwnsObjects(true);
+        rebuilt.SetOwnsObjects(false);
+        for (T2DElement *e : rebuilt)
+            P.Add(e);
+    }
+}
+
+bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
+{
+    if (P.Count() == 0 || !P.First())
+        return false;
+    if (P.First()->IsCircle()) {
+        T2DElement *c = P.Extract(0);
+        Dest.Add(std::unique_ptr<T2DElement>(c));
+        return true;
+    }
+    if (!IsLineOrArc(*P.First()))
+        return false;
+
+    // Take the pieces over; what is not traced dies with them.
+    if (!P.OwnsObjects())
+        return false;
+    const TThreadScratch<TTraceStore> lease;
+    TTraceStore &S = lease.Store;
+    std::vector<std::unique_ptr<T2DElement>> &owned = S.Owned;
+    owned.clear();
+    {
+        std::vector<T2DElement *> &all = S.All;
+        all.assign(P.begin(), P.end());
+        P.SetOwnsObjects(false);
+        P.Clear();
+        P.SetOwnsObjects(true);
+        for (T2DElement *e : all) {
+            if (e && e->Owner() == &P)
+                e->SetOwner(nullptr);
+            owned.emplace_back(e);
+        }
+    }
+    std::vector<T2DElement *> &items = S.Items;
+    items.clear();
+    for (const auto &e : owned)
+        if (e && IsLineOrArc(*e))
+            items.push_back(e.get());
+    if (items.empty())
+        return false;
+    const size_t n = items.size();
+
+    // 2. Ends equal within the tolerance become one vertex (transitively),
+    // and take its point: the pieces of the contour then meet exactly.
+    std::vector<int32_t> &root = S.Root;
+    root.resize(2 * n);
+    std::iota(root.begin(), root.end(), 0);
+    const auto find = [&](int32_t k) {
+        while (root[size_t(k)] != k)
+            k = root[size_t(k)] = root[size_t(root[size_t(k)])];
+        return k;
+    };
+    {
+        const auto join = [&](size_t k, size_t i, bool End, const T2DPoint &p) {
+            const int32_t m = int32_t(2 * i + (End ? 1 : 0));
+            // A piece's own ends are not joined directly: a short piece (a
+            // corner arc of a tiny radius) stays between its neighbours.
+            if (i != (k >> 1) && IsEqualPoints2D(End ? EndOf(items[i]) : StartOf(items[i]), p)) {
+                const int32_t a = find(int32_t(k)), b = find(m);
+                if (a != b)
+                    root[size_t(std::max(a, b))] = std::min(a, b);
+            }
+        };
+        // Few pieces are compared pair by pair; many through the end index.
+        constexpr size_t IndexFrom = 32;
+        std::optional<Elements2dDetail::TElemEnds> ends;
+        if (n >= IndexFrom)
+            ends.emplace(items);
+        for (size_t k = 0; k < 2 * n; ++k) {
+            const T2DPoint p = (k & 1) ? EndOf(items[k >> 1]) : StartOf(items[k >> 1]);
+            if (ends)
+                ends->ForEachNear(p, [&](size_t i, bool End) { join(k, i, End, p); });
+            else
+                for (size_t m = k + 1; m < 2 * n; ++m)
+                    join(k, m >> 1, (m & 1) != 0, p);
+        }
+    }
+    std::vector<int32_t> &vertex = S.Vertex;
+    vertex.resize(2 * n);
+    for (size_t k = 0; k < 2 * n; ++k)
+        vertex[k] = find(int32_t(k));
+    const auto pointOf = [&](int32_t v) { return (v & 1) ? EndOf(items[size_t(v) >> 1]) : StartOf(items[size_t(v) >> 1]); };
+    std::vector<uint8_t> &dup = S.Dup;
+    dup.assign(n, 0);
+    std::vector<T2DPoint> &at = S.At;
+    at.resize(2 * n);
+    for (size_t k = 0; k < 2 * n; ++k)
+        at[k] = pointOf(vertex[k]);
+    for (size_t i = 0; i < n; ++i) {
+        T2DElement *e = items[i];
+        if (e->IsLine()) {
+            static_cast<T2DLine *>(e)->Pos1 = at[2 * i];
+            static_cast<T2DLine *>(e)->Pos2 = at[2 * i + 1];
+            continue;
+        }
+        T2DArc &a = static_cast<T2DArc &>(*e);
+        const double sweep = a.ArcAngle();
+        const auto same = [](const T2DPoint &x, const T2DPoint &y) { return x.x == y.x && x.y == y.y; };
+        bool moved = !same(a.Pos1, at[2 * i]) || !same(a.Pos2, at[2 * i + 1]);
+        a.Pos1 = at[2 * i];
+        a.Pos2 = at[2 * i + 1];
+        const double r1 = Distance2D(a.Pos1, a.Center), r2 = Distance2D(a.Pos2, a.Center);
+        moved = moved || std::abs(r1 - r2) > 1e-6;
+        // Both ends on one circle (cut points lie within the tolerance of
+        // the curves, moved ends as far): the centre moves onto the bisector
+        // of the ends.
+        if (moved) {
+            const T2DPoint m = Middle2D(a.Pos1, a.Pos2), c = Sub2D(a.Pos2, a.Pos1);
+            const double len = Length2D(c);
+            if (len > 0) {
+                const T2DPoint u{-c.y / len, c.x / len};
+                a.Center = AddScaled2D(m, u, Dot2D(Sub2D(a.Center, m), u));
+            }
+        }
+        // Moved ends may have turned a short arc's sweep round (a hair of an
+        // arc read as almost the whole circle), and an arc whose ends are
+        // not on one circle but that bulges by nothing measurable is better
+        // straight than given a centre far off: a straight piece.
+        const double chord = Distance2D(a.Pos1, a.Pos2);
+        if (std::abs(a.ArcAngle() - sweep) > 0.5 || (moved && chord * chord / (8 * std::min(r1, r2)) < 1e-6)) {
+            auto line = std::make_unique<T2DLine>(a.Pos1, a.Pos2);
+            line->Data = a.Data;
+            line->SetColor(a.Color());
+            items[i] = line.get();
+            owned.push_back(std::move(line));
+        }
+    }
+    // Pieces that run between the same two vertices along the same curve
+    // (the same piece cut twice from caps that overlap) are one.
+    {
+        std::vector<size_t> &order = S.Order;
+        order.resize(n);
+        std::iota(order.begin(), order.end(), 0);
+        const auto key = [&](size_t i) {
+            return std::pair<int32_t, int32_t>(std::min(vertex[2 * i], vertex[2 * i + 1]),
+                                               std::max(vertex[2 * i], vertex[2 * i + 1]));
+        };
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return key(a) < key(b) || (key(a) == key(b) && a < b);
+        });
+        const auto same = [&](size_t a, size_t b) {
+            const T2DElement &x = *items[a], &y = *items[b];
+            if (x.ElType() != y.ElType())
+                return false;
+            if (x.IsLine())
+                return true;
+            const T2DArc &p = static_cast<const T2DArc &>(x), &q = static_cast<const T2DArc &>(y);
+            const bool sameWay = (vertex[2 * a] == vertex[2 * b]) == (p.ArcDir == q.ArcDir);
+            return sameWay && IsEqualPoints2D(p.Center, q.Center);
+        };
+        for (size_t k = 0; k < n;) {
+            size_t m = k + 1;
+            while (m < n && key(order[m]) == key(order[k]))
+                ++m;
+            for (size_t x = k; x < m; ++x)
+                for (size_t y = x + 1; y < m; ++y)
+                    if (!dup.empty() && !dup[order[y]] && !dup[order[x]] && same(order[x], order[y]))
+                        dup[order[y]] = 1;
+            k = m;
+        }
+    }
+
+    // 3. Pieces with both ends in one vertex drop out, then, over and over,
+    // every piece with an end that no other piece meets: it cannot lie on
+    // a closed contour (slivers beyond a glancing crossing, dead ends).
+    std::vector<uint8_t> &alive = S.Alive;
+    alive.assign(n, 1);
+    std::vector<int32_t> &degree = S.Degree;
+    degree.assign(2 * n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        if (vertex[2 * i] == vertex[2 * i + 1] || dup[i]) {
+            alive[i] = 0;
+            continue;
+        }
+        ++degree[size_t(vertex[2 * i])];
+        ++degree[size_t(vertex[2 * i + 1])];
+    }
+    // Two loose ends a little more than the tolerance apart are one vertex:
+    // where the offsets of two elements meeting almost tangentially pass each
+    // other at a glancing angle, no crossing is found and their corner is
+    // left that far open. Each is joined to its nearest loose end within
+    // GapReach, and both move to the middle.
+    {
+        constexpr double GapReach = 3 * GeomAccuracy;
+        std::vector<int32_t> &loose = S.Loose;
+        loose.clear();
+        for (size_t k = 0; k < 2 * n; ++k)
+            if (alive[k >> 1] && degree[size_t(vertex[k])] == 1)
+                loose.push_back(int32_t(k));
+        std::sort(loose.begin(), loose.end(), [&](int32_t a, int32_t b) { return at[size_t(a)].x < at[size_t(b)].x; });
+        std::vector<int32_t> &mate = S.Mate;
+        mate.assign(loose.size(), -1);
+        for (size_t a = 0; a < loose.size(); ++a) {
+            double best = GapReach;
+            for (size_t b = a + 1; b < loose.size() && at[size_t(loose[b])].x - at[size_t(loose[a])].x < GapReach; ++b) {
+                const double d = Distance2D(at[size_t(loose[a])], at[size_t(loose[b])]);
+                if (d < best && (loose[a] >> 1) != (loose[b] >> 1)) {
+                    best = d;
+                    mate[a] = int32_t(b);
+                }
+            }
+        }
+        for (size_t a = 0; a < loose.size(); ++a) {
+            const int32_t b = mate[a];
+            if (b < 0)
+                continue;
+            const int32_t ka = loose[a], kb = loose[size_t(b)];
+            const int32_t va = vertex[size_t(ka)], vb = vertex[size_t(kb)];
+            if (va == vb || degree[size_t(va)] != 1 || degree[size_t(vb)] != 1)
+                continue;
+            const T2DPoint m = Middle2D(at[size_t(ka)], at[size_t(kb)]);
+            for (const int32_t k : {ka, kb}) {
+                vertex[size_t(k)] = va;
+                at[size_t(k)] = m;
+                T2DElement *e = items[size_t(k) >> 1];
+                T2DPoint &p = e->IsLine() ? ((k & 1) ? static_cast<T2DLine *>(e)->Pos2 : static_cast<T2DLine *>(e)->Pos1)
+                                          : ((k & 1) ? static_cast<T2DArc *>(e)->Pos2 : static_cast<T2DArc *>(e)->Pos1);
+                p = m;
+            }
+            degree[size_t(va)] = 2;
+            degree[size_t(vb)] = 0;
+            for (const int32_t k : {ka, kb}) {
+                const size_t i = size_t(k) >> 1;
+                if (alive[i] && vertex[2 * i] == vertex[2 * i + 1]) {
+                    alive[i] = 0;
+                    degree[size_t(va)] -= 2;
+                }
+            }
+        }
+    }
+    // Incidence: the pieces at each vertex.
+    std::vector<int32_t> &first = S.First, &list = S.List;
+    first.assign(2 * n + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        if (alive[i])
+            for (int s = 0; s < 2; ++s)
+                ++first[size_t(vertex[2 * i + size_t(s)]) + 1];
+    for (size_t k = 1; k < first.size(); ++k)
+        first[k] += first[k - 1];
+    list.resize(size_t(first.back()));
+    {
+        std::vector<int32_t> &fill = S.Fill;
+        fill.assign(first.begin(), first.end() - 1);
+        for (size_t i = 0; i < n; ++i)
+            if (alive[i])
+                for (int s = 0; s < 2; ++s)
+                    list[size_t(fill[size_t(vertex[2 * i + size_t(s)])]++)] = int32_t(2 * i + size_t(s));
+    }
+    std::vector<int32_t> &loose = S.Loose;
+    loose.clear();
+    for (size_t v = 0; v < 2 * n; ++v)
+        if (degree[v] == 1)
+            loose.push_back(int32_t(v));
+    while (!loose.empty()) {
+        const int32_t v = loose.back();
+        loose.pop_back();
+        for (int32_t k = first[size_t(v)]; k < first[size_t(v) + 1]; ++k) {
+            const size_t i = size_t(list[size_t(k)]) >> 1;
+            if (!alive[i])
+                continue;
+            alive[i] = 0;
+            for (int s = 0; s < 2; ++s) {
+                const int32_t w = vertex[2 * i + size_t(s)];
+                if (--degree[size_t(w)] == 1)
+                    loose.push_back(w);
+            }
+        }
+    }
+    // The start piece may have gone (its ends snapped into one vertex, a
+    // dead end): the genuine offset piece left nearest to it starts instead.
+    size_t first0 = 0;
+    if (!alive[0]) {
+        const T2DPoint m = Middle2D(at[0], at[1]);
+        double best = GeomInfinity;
+        bool any = false;
+        for (size_t i = 1; i < n; ++i)
+            if (alive[i] && items[i]->Data) {
+                const double d = items[i]->DistanceToPoint(m);
+                if (!any || d < best) {
+                    best = d;
+                    first0 = i;
+                    any = true;
+                }
+            }
+        if (!any)
+            return false;
+    }
+
+    // 4. The walk: from the start piece's end, at every vertex the sharpest
+    // left turn among the pieces not yet taken (on a tie the tightest
+    // counter-clockwise arc, then a line, then the widest clockwise one); a
+    // piece that doubles straight back only when nothing else goes on.
+    struct TStep
+    {
+        size_t Piece;
+        bool Forward;
+    };
+    std::vector<TStep> path{TStep{first0, true}};
+    std::vector<uint8_t> &taken = S.Taken;
+    taken.assign(n, 0);
+    taken[first0] = 1;
+    const int32_t home = vertex[2 * first0];
+    int32_t v = vertex[2 * first0 + 1];
+    while (v != home) {
+        if (path.size() > n)
+            return false;
+        const TStep &last = path.back();
+        const T2DPoint t = RunTangent(*items[last.Piece], last.Forward, false);
+        int64_t best = -1;
+        bool bestForward = true, bestBack = true;
+        double bestAngle = -Pi, bestTie = -1e9;
+        for (int32_t k = first[size_t(v)]; k < first[size_t(v) + 1]; ++k) {
+            const size_t i = size_t(list[size_t(k)]) >> 1;
+            if (!alive[i] || taken[i])
+                continue;
+            const bool forward = (list[size_t(k)] & 1) == 0;
+            const T2DElement &c = *items[i];
+            const T2DPoint d = RunTangent(c, forward, true);
+            const bool back = Elements2dDetail::DoublesBack(t, d);
+            const double a = Elements2dDetail::TurnAngle(t, d);
+            const double tie =
+                Elements2dDetail::TurnTie(c, c.IsArc() && static_cast<const T2DArc &>(c).ArcDir == forward);
+            const bool better = best < 0 || (bestBack && !back) ||
+                                (back == bestBack && (a > bestAngle + GeomAccuracy ||
+                                                      (std::abs(a - bestAngle) < GeomAccuracy && tie > bestTie)));
+            if (better) {
+                best = int64_t(i);
+                bestForward = forward;
+                bestBack = back;
+                bestAngle = a;
+                bestTie = tie;
+            }
+        }
+        if (best < 0)
+            return false;
+        taken[size_t(best)] = 1;
+        path.push_back(TStep{size_t(best), bestForward});
+        v = vertex[2 * size_t(best) + (bestForward ? 1 : 0)];
+    }
+
+    // The pieces of the contour go to Dest in order, each run forwards.
+    std::vector<std::pair<const T2DElement *, size_t>> &slot = S.Pos;
+    slot.clear();
+    for (size_t k = 0; k < owned.size(); ++k)
+        slot.emplace_back(owned[k].get(), k);
+    std::sort(slot.begin(), slot.end());
+    for (const TStep &s : path) {
+        const auto it = std::lower_bound(slot.begin(), slot.end(),
+                                         std::pair<const T2DElement *, size_t>(items[s.Piece], 0));
+        std::unique_ptr<T2DElement> e = std::move(owned[it->second]);
+        if (!s.Forward)
+            e->InvertDirection();
+        Dest.Add(std::move(e));
+    }
+    return true;
+}
+
+} // namespace OffsetDetail
