@@ -1,10 +1,14 @@
 #include "core/Localization.h"
 
+#include "platform/Threads.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QStringDecoder>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstring>
@@ -50,12 +54,33 @@ struct TState
     QString CurrentLanguage;
     QString ExplicitFolder;
     std::vector<THook> Hooks;   // main thread only
+    // Qt's own texts of its standard windows (file dialogs, buttons) in the
+    // current language; main thread only.
+    std::unique_ptr<QTranslator> QtTexts;
 };
 
 TState &State()
 {
     static TState state;
     return state;
+}
+
+// Installs Qt's catalogue of its standard windows for Code (none for the
+// languages Qt has no catalogue of, English among them).
+void LoadQtTexts(TState &s, const QString &code)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !IsMainThread())
+        return;
+    if (s.QtTexts) {
+        QCoreApplication::removeTranslator(s.QtTexts.get());
+        s.QtTexts.reset();
+    }
+    auto t = std::make_unique<QTranslator>();
+    if (t->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(t.get());
+        s.QtTexts = std::move(t);
+    }
 }
 
 QString CatalogueFile(const QString &folder, const QString &code)
@@ -305,6 +330,7 @@ void TLocalization::SetLanguage(const QString &Code)
             s.Catalogue = std::move(cat);
             s.CatalogueLanguage = Code;
         }
+        LoadQtTexts(s, Code);
         // Copy: a hook may register or unregister others.
         const std::vector<THook> hooks = s.Hooks;
         for (const THook &h : hooks)

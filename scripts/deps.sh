@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   zlib1g-dev libdeflate-dev libpugixml-dev gettext
   libgtest-dev libgmock-dev libbenchmark-dev
   # GLU's tessellator and the GL calls of the 3D views; Xvfb and Mesa's

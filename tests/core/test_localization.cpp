@@ -1,5 +1,6 @@
 #include "core/Localization.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -139,6 +140,16 @@ TEST_F(LocalizationTest, SwitchingTranslates)
     EXPECT_EQ(TranslateText(QString()), QString());
     TLocalization::SetLanguage(QStringLiteral("ru"));
     EXPECT_EQ(TranslateText(err), err);
+}
+
+TEST_F(LocalizationTest, QtsOwnWindowsFollowTheLanguage)
+{
+    // The standard windows (file dialogs, their buttons) speak the language
+    // too; Qt itself is English.
+    TLocalization::SetLanguage(QStringLiteral("ru"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    TLocalization::SetLanguage(QStringLiteral("en"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
 TEST_F(LocalizationTest, EmptyCodeKeepsTheCatalogueButClearsTheCode)
