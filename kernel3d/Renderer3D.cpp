@@ -172,6 +172,16 @@ void TRenderer::FlashBody(TObject3DPtr Body, uint32_t)
     Body.reset();
 }
 
+std::unique_ptr<TCustomTexture> TRenderer::AddTexture(const QString &, bool)
+{
+    return std::make_unique<TCustomTexture>();
+}
+
+std::unique_ptr<TCustomTexture> TRenderer::AddTexture(const QImage &, bool)
+{
+    return std::make_unique<TCustomTexture>();
+}
+
 void TRenderer::DrawObj(TObject3D *Obj)
 {
     TMatrix4 zero{};
@@ -233,7 +243,9 @@ double TRenderer::TextLength(const QString &Text, double Size, double Angle)
 
 void TRenderer::DrawHighlighted(TObject3D *Obj, uint32_t Color, double Transparency)
 {
-    SetColor(Color == clDefaultColor ? 0xFF00FF : Color, Transparency);
+    // The object colour's own "none" ($1FFFFFFF) is a default colour here
+    // too: it is no colour to fill with.
+    SetColor(Color == clDefaultColor || Color == clNoColor3D ? 0xFF00FF : Color, Transparency);
     const TRendererMode saved = FMode;
     FMode = rmFill;
     SetPolygonFill(true);

@@ -15,7 +15,9 @@
 #include <memory>
 #include <vector>
 
+class QImage;
 class TCamera3D;
+class TCustomTexture;
 class TFont3D;
 class TMaterial;
 class TTriangleList;
@@ -110,6 +112,10 @@ public:
     // Shows Body for Time milliseconds, then frees it.
     virtual void FlashBody(TObject3DPtr Body, uint32_t Time);
     virtual bool GetTextureData(TMaterial *, int &, int &, std::vector<uint8_t> &) { return false; }
+    // A texture of a picture file or of a picture; the caller (the material
+    // it is cached in) owns it. The base makes a plain texture object.
+    virtual std::unique_ptr<TCustomTexture> AddTexture(const QString &FileName, bool Tile);
+    virtual std::unique_ptr<TCustomTexture> AddTexture(const QImage &Bitmap, bool Tile);
 
     // Draws Obj alone with its world placement, without the tree's draw order.
     void DrawObj(TObject3D *Obj);

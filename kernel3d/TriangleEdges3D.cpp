@@ -2,6 +2,7 @@
 
 #include "kernel3d/Edges3D.h"
 #include "kernel3d/Triangles3D.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,6 +342,14 @@ std::vector<TTriangleEdge> TTriangleEdges::Sides() const
     std::stable_sort(r.begin(), r.end(),
                      [](const TTriangleEdge &a, const TTriangleEdge &b) { return a.LengthIndex < b.LengthIndex; });
     return r;
+}
+
+void TTriangleEdges::CheckOrder() const
+{
+    const std::vector<TTriangleEdge> sides = Sides();
+    for (size_t i = 1; i < sides.size(); ++i)
+        if (sides[i].LengthIndex < sides[i - 1].LengthIndex)
+            RaiseListIndexError(int64_t(i));
 }
 
 int TTriangleEdges::SetEdges(TTriangleList &List, bool CheckNormals, T3DEdgeList *Bindings, double Eps)

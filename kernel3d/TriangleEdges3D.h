@@ -112,6 +112,9 @@ public:
     // The sides left (not paired), in ascending key order.
     int Count() const noexcept { return static_cast<int>(FIndex.Count()); }
     std::vector<TTriangleEdge> Sides() const;
+    // Consistency check: raises the list index error at the first side whose
+    // key is below its predecessor's in Sides().
+    void CheckOrder() const;
 
     void AddList(TTriangleList &List);
     void AddTri(T3DTriangle &Tri);

@@ -265,7 +265,7 @@ TEST(Renderer, NullMaterialAndSelectedMaterial)
     EXPECT_EQ(flagged, 4) << "the outline of the lists of that material flagged again";
 }
 
-TEST(Renderer, BaseFlashFreesTheBody)
+TEST(Renderer, BaseFlashFreesTheBodyAndMakesPlainTextures)
 {
     TDesigner3D ds;
     bool freed = false;
@@ -273,6 +273,11 @@ TEST(Renderer, BaseFlashFreesTheBody)
     body->Freed = &freed;
     ds.Render()->FlashBody(TObject3DPtr(body.release()), 100);
     EXPECT_TRUE(freed);
+
+    std::unique_ptr<TCustomTexture> tex = ds.Render()->AddTexture(QStringLiteral("oak.jpg"), true);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->Volume(), -1);
+    EXPECT_EQ(tex->Balance(), 2147483647);
 }
 
 TEST(Renderer, SelectionTicksAndHighlightPasses)
@@ -292,6 +297,7 @@ TEST(Renderer, SelectionTicksAndHighlightPasses)
     EXPECT_EQ(r.Mode(), rmFill);
     r.Log.clear();
     r.DrawHighlighted(a, clNoColor3D, 0.5);
+    EXPECT_EQ(r.Log[0], QStringLiteral("color ff00ff 0.5")) << "no own colour fills in magenta too";
     EXPECT_EQ(r.Log[5], QStringLiteral("color 9f009f 0"));
 }
 

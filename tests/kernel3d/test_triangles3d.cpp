@@ -309,6 +309,14 @@ TEST_F(TriangleEdges, SidesMatchWithinTheToleranceInEitherDirection)
     AddTri(L, {10, 0, 0.0003}, {0, 0, 0.0003}, {5, -10, 0});   // shares 1-2 reversed, slightly off
     AddTri(L, {0, 0, 0}, {10.01, 0, 0}, {5, 10, 5});            // too far off to share
     EXPECT_EQ(TTriangleEdges::SetEdges(L, false, nullptr, 1), 7);
+    TTriangleEdges open(false, nullptr, 1);
+    open.AddList(L);
+    ASSERT_EQ(open.Count(), 7);
+    EXPECT_NO_THROW(open.CheckOrder());
+    const std::vector<TTriangleEdge> sides = open.Sides();
+    EXPECT_TRUE(std::is_sorted(sides.begin(), sides.end(), [](const TTriangleEdge &a, const TTriangleEdge &b) {
+        return a.LengthIndex < b.LengthIndex;
+    }));
     EXPECT_FALSE(L[0].Edge12);
     EXPECT_FALSE(L[1].Edge12);
     EXPECT_TRUE(L[2].Edge12);
