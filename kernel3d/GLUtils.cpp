@@ -83,6 +83,12 @@ void GLColor4(IGLOverlay &GL, uint32_t Color, double Alpha)
     GL.Color4f(c[0], c[1], c[2], c[3]);
 }
 
+void GLColor4(uint32_t Color, double Alpha)
+{
+    TGLDirectOverlay gl;
+    GLColor4(gl, Color, Alpha);
+}
+
 namespace {
 uint32_t ColorByte(double v)
 {

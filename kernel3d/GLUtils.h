@@ -41,6 +41,8 @@ public:
 
 // The current GL colour, opaque unless Alpha says otherwise.
 void GLColor4(IGLOverlay &GL, uint32_t Color, double Alpha);
+// The same in the current GL context (the 3D view's own painting).
+void GLColor4(uint32_t Color, double Alpha);
 TGLColor4 ColorToRGBA(uint32_t Color, double Alpha) noexcept;
 TGLColor4 ColorToRGBA2(uint32_t Color, double Alpha) noexcept;
 TVector3d ColorToRGB(uint32_t Color) noexcept;

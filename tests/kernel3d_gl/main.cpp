@@ -91,6 +91,11 @@ TEST_F(GLContext, PenIsTheGLState)
     GLfloat c[4];
     glGetFloatv(GL_CURRENT_COLOR, c);
     EXPECT_FLOAT_EQ(c[3], 1.f);
+    GLColor4(0x0000FF, 0.25);
+    glGetFloatv(GL_CURRENT_COLOR, c);
+    EXPECT_FLOAT_EQ(c[0], 1.f);
+    EXPECT_FLOAT_EQ(c[2], 0.f);
+    EXPECT_FLOAT_EQ(c[3], 0.25f);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
