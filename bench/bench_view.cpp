@@ -119,6 +119,9 @@ THit BruteForce(TScene &S, TPoint P)
     return {hit, hit ? t : -1};
 }
 
+// Picks per iteration: a whole number of turns of the cursors over a run.
+constexpr int kCursorsPerIteration = 8;
+
 void BM_Pick(benchmark::State &state)
 {
     TScene &s = Scene();
@@ -131,23 +134,27 @@ void BM_Pick(benchmark::State &state)
         }
         hits += a.Obj != nullptr;
     }
+    size_t next = 0;
     for (auto _ : state)
-        for (TPoint p : s.Cursors)
-            benchmark::DoNotOptimize(Pick(s, p));
+        for (int k = 0; k < kCursorsPerIteration; ++k, next = (next + 1) % s.Cursors.size())
+            benchmark::DoNotOptimize(Pick(s, s.Cursors[next]));
     state.counters["hits"] = hits;
-    state.SetItemsProcessed(state.iterations() * int64_t(s.Cursors.size()));
+    state.SetItemsProcessed(state.iterations() * kCursorsPerIteration);
 }
 BENCHMARK(BM_Pick)->Unit(benchmark::kMillisecond);
 
+// The same cursors in the same turn, a few per iteration, so that the slow
+// loop too is measured over several iterations.
 void BM_PickBruteForce(benchmark::State &state)
 {
     TScene &s = Scene();
+    size_t next = 0;
     for (auto _ : state)
-        for (TPoint p : s.Cursors)
-            benchmark::DoNotOptimize(BruteForce(s, p));
-    state.SetItemsProcessed(state.iterations() * int64_t(s.Cursors.size()));
+        for (int k = 0; k < kCursorsPerIteration; ++k, next = (next + 1) % s.Cursors.size())
+            benchmark::DoNotOptimize(BruteForce(s, s.Cursors[next]));
+    state.SetItemsProcessed(state.iterations() * kCursorsPerIteration);
 }
-BENCHMARK(BM_PickBruteForce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickBruteForce)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One mouse move: the search over the whole model at one cursor point.
 void BM_SnapPerMouseMove(benchmark::State &state)
@@ -186,7 +193,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
-        PrintRatio(rep, "picking vs brute force", "BM_Pick", "BM_PickBruteForce", 20);
+        PrintRatio(rep, "picking vs brute force", "BM_Pick", "BM_PickBruteForce/min_time:2.000", 20);
         const double snap = rep.Time("BM_SnapPerMouseMove");
         if (snap > 0)
             std::printf("%-40s %.3f of a 16.7 ms frame (goal < 1) %s\n", "snapping over 100,000 edges",
