@@ -91,8 +91,8 @@ void TPaintBoxWMF::paintEvent(QPaintEvent *Event)
     const QSize pic = PictureSize();
     if (pic.width() <= 0 || pic.height() <= 0)
         return;
-    const QRect target(FOffset, QPoint(FOffset.x() + Nearest(pic.width() * FZoomKoef),
-                                       FOffset.y() + Nearest(pic.height() * FZoomKoef)));
+    // From the offset to offset + size × scale, the far edge excluded.
+    const QRect target(FOffset, QSize(Nearest(pic.width() * FZoomKoef), Nearest(pic.height() * FZoomKoef)));
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (FKind == pkBitmap) {
         p.drawImage(target, FBitmap);

@@ -53,7 +53,13 @@ TEST(PaintBoxWMF, FitsEitherKindOfPictureAndRefitsOnResize)
         Resize(box, 204, 104);   // resizing refits
         EXPECT_DOUBLE_EQ(box.ZoomKoef(), 2.0);
         EXPECT_EQ(box.PictureOffset(), QPoint(2, 2));
-        box.grab();   // paints without fault
+        // Drawn from (2, 2) over 200 x 100 pixels, white around it.
+        const QImage shot = box.grab().toImage();
+        EXPECT_NE(shot.pixelColor(2, 2), QColor(Qt::white)) << bitmap;
+        EXPECT_NE(shot.pixelColor(201, 101), QColor(Qt::white)) << bitmap;
+        EXPECT_EQ(shot.pixelColor(202, 50), QColor(Qt::white)) << bitmap;
+        EXPECT_EQ(shot.pixelColor(100, 102), QColor(Qt::white)) << bitmap;
+        EXPECT_EQ(shot.pixelColor(1, 50), QColor(Qt::white)) << bitmap;
     }
     // A picture of 4 units or less is drawn at scale 1 from the corner.
     TPaintBoxWMF small;
