@@ -811,6 +811,11 @@ TEST(XmlObject, ListsNameTheirItems)
     EXPECT_THROW(back.Items(3), EListError);
     EXPECT_THROW(back.Add(std::make_unique<TVtModelTreeOptions>()), EInvalidOperation);
     EXPECT_EQ(back.RootName(), QByteArray());
+
+    // An item that fails to read is not kept half read.
+    doc.Root().NodeNew("Sample").WriteString("Count", "many");
+    EXPECT_THROW(back.LoadFrom(doc.Root()), EConvertError);
+    EXPECT_EQ(back.Count(), 3);
 }
 
 } // namespace
