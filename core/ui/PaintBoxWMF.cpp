@@ -71,6 +71,9 @@ QSize TPaintBoxWMF::PictureSize() const
 void TPaintBoxWMF::ShowAll()
 {
     FZoomKoef = 1.0;
+    // A picture too small to fit stays at scale 1, which is then its least:
+    // the wheel zooms it from there and never to nothing.
+    FMinScale = 1.0;
     FOffset = QPoint(0, 0);
     const QSize pic = PictureSize();
     if (pic.width() > 4 && pic.height() > 4) {

@@ -67,6 +67,12 @@ TEST(PaintBoxWMF, FitsEitherKindOfPictureAndRefitsOnResize)
     Resize(small, 200, 200);
     EXPECT_DOUBLE_EQ(small.ZoomKoef(), 1.0);
     EXPECT_EQ(small.PictureOffset(), QPoint(0, 0));
+    // It zooms from scale 1 and snaps back there, never shrinking to nothing.
+    Wheel(small, QPoint(0, 0), 120);
+    EXPECT_DOUBLE_EQ(small.ZoomKoef(), 1 / 0.6);
+    Wheel(small, QPoint(0, 0), -120);
+    Wheel(small, QPoint(0, 0), -120);
+    EXPECT_DOUBLE_EQ(small.ZoomKoef(), 1.0);
     // Asking for the other kind replaces the picture.
     small.WMF();
     EXPECT_EQ(small.PictureSize(), QSize(200, 200));
