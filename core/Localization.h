@@ -97,7 +97,8 @@ public:
     // the current code is stored. Retranslate is true when a language was
     // current before the call. Hooks run by Order, then by registration.
     using TSwitchHook = void (*)(bool Retranslate);
-    enum THookOrder { hoForms = 0, hoDialogs = 1 };
+    // The settings first, so that windows show their translated folder names.
+    enum THookOrder { hoSettings = -1, hoForms = 0, hoDialogs = 1 };
     static void RegisterSwitchHook(TSwitchHook Hook, int Order);
     static void UnregisterSwitchHook(TSwitchHook Hook);
 };

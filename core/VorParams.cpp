@@ -55,6 +55,13 @@ void CopyNodeContent(const TXmlNode &Dest, const TXmlNode &Source)
         d.append_copy(c);
 }
 
+// A language switch translates the folder descriptions of the program's settings.
+void PathsSwitchHook(bool)
+{
+    if (VtParams)
+        VtParams->Paths()->GTTranslate();
+}
+
 int DefaultLauncher(const QString &Exe, const QString &Params, const QString &Dir)
 {
     const QFileInfo info(Exe);
@@ -143,6 +150,7 @@ TVtParams::TVtParams(const QString &AFileName, bool ASaveOnDestroy, TDraftModule
 {
     // A file edited by hand must not stop the program from starting.
     FModelTreeOptions->SetLenient(true);
+    TLocalization::RegisterSwitchHook(&PathsSwitchHook, TLocalization::hoSettings);
 }
 
 TVtParams::~TVtParams()

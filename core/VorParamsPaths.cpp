@@ -152,14 +152,20 @@ QString TVtParamsPath::DescrWithExt() const
 {
     if (Ext.isEmpty())
         return Descr;
+    // The first "." opens the first pattern, every later one a further one.
     QString pattern = Ext;
     pattern.replace(QLatin1Char('.'), QLatin1String(";*."));
-    return Descr + QStringLiteral(" (") + pattern.mid(1) + QLatin1Char(')');
+    const qsizetype first = pattern.indexOf(QLatin1Char(';'));
+    if (first >= 0)
+        pattern.remove(first, 1);
+    return Descr + QStringLiteral(" (") + pattern + QLatin1Char(')');
 }
 
 void TVtParamsPath::TranslateDescr(const QString &Value)
 {
-    const QString lang = TLocalization::CurrentLanguage();
+    // The language of the catalogue the texts come from: during a switch it
+    // is already the new one.
+    const QString lang = TLocalization::CatalogueLanguage();
     if (Lang == lang)
         return;
     if (FOrigDescr.isEmpty())

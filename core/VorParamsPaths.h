@@ -55,7 +55,8 @@ public:
 
     // Descr, or Descr + " (*.a;*.b)" built from Ext.
     QString DescrWithExt() const;
-    // Translates Value into Descr unless Lang already is the current language.
+    // Translates Value into Descr unless Lang already is the language of the
+    // translation catalogue.
     void TranslateDescr(const QString &Value);
     const QString &OrigDescr() const noexcept { return FOrigDescr; }
 
@@ -90,7 +91,8 @@ public:
     void SaveToXml(const TXmlNode &Node) const;
     // Copies the expanded folders of the 38 entries and SavePath.
     void Assign(const TVtParamsPaths &Value);
-    // Translates the descriptions into the current language.
+    // Translates the descriptions into the current language. The program's
+    // settings (VtParams) are translated again on every language switch.
     void GTTranslate();
 
     QString GetModelsPath() override;

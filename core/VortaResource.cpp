@@ -30,7 +30,7 @@ QString ResourceRoot()
         for (const QString &dir : {QStringLiteral(":/VortaResource"), ProgramFolder() + QStringLiteral("VortaResource")})
             if (QDir(dir).exists())
                 return dir;
-        TDialogs::MsgBoxFmt(TranslateText("Библиотека %s не найдена"), {QStringLiteral("VortaResource")});
+        TDialogs::MsgBoxFmt(TranslateText("Библиотека %s не найдена"), {QStringLiteral("VortaResource.dll")});
         return QString();
     }();
     return root;

@@ -271,10 +271,13 @@ void TXmlObjList::SaveTo(const TXmlNode &Node) const
 void TXmlObjList::LoadFrom(const TXmlNode &Node)
 {
     Clear();
+    // An item joins the list once it has read its element: one that fails
+    // is not left half read in it.
     for (TXmlNode child : Node) {
-        TXmlObject *item = AddNew();
+        std::unique_ptr<TXmlObject> item = NewItem();
         item->SetLenient(FLenient);
         item->LoadFrom(child);
+        Add(std::move(item));
     }
 }
 
@@ -298,14 +301,19 @@ TXmlObject *TXmlObjList::Add(std::unique_ptr<TXmlObject> Item)
     return FItems.back().get();
 }
 
-TXmlObject *TXmlObjList::AddNew()
+std::unique_ptr<TXmlObject> TXmlObjList::NewItem() const
 {
     std::unique_ptr<QObject> made(FItemClass->newInstance());
     auto *item = qobject_cast<TXmlObject *>(made.get());
     if (!item)
         throw Exception(Format("Class %s can't be created through its meta-object", FItemClass->className()));
     made.release();
-    return Add(std::unique_ptr<TXmlObject>(item));
+    return std::unique_ptr<TXmlObject>(item);
+}
+
+TXmlObject *TXmlObjList::AddNew()
+{
+    return Add(NewItem());
 }
 
 void TXmlObjList::Delete(int Index)

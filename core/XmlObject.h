@@ -86,6 +86,8 @@ public:
     QByteArray RootName() const;   // XmlRoot, or empty
 
 private:
+    std::unique_ptr<TXmlObject> NewItem() const;
+
     const QMetaObject *FItemClass;
     std::vector<std::unique_ptr<TXmlObject>> FItems;
 };

@@ -71,6 +71,9 @@ QSize TPaintBoxWMF::PictureSize() const
 void TPaintBoxWMF::ShowAll()
 {
     FZoomKoef = 1.0;
+    // A picture too small to fit stays at scale 1, which is then its least:
+    // the wheel zooms it from there and never to nothing.
+    FMinScale = 1.0;
     FOffset = QPoint(0, 0);
     const QSize pic = PictureSize();
     if (pic.width() > 4 && pic.height() > 4) {
@@ -91,8 +94,8 @@ void TPaintBoxWMF::paintEvent(QPaintEvent *Event)
     const QSize pic = PictureSize();
     if (pic.width() <= 0 || pic.height() <= 0)
         return;
-    const QRect target(FOffset, QPoint(FOffset.x() + Nearest(pic.width() * FZoomKoef),
-                                       FOffset.y() + Nearest(pic.height() * FZoomKoef)));
+    // From the offset to offset + size × scale, the far edge excluded.
+    const QRect target(FOffset, QSize(Nearest(pic.width() * FZoomKoef), Nearest(pic.height() * FZoomKoef)));
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (FKind == pkBitmap) {
         p.drawImage(target, FBitmap);

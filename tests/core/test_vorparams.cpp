@@ -451,6 +451,12 @@ TEST_F(VorParamsTest, SectionPathsWritesEveryEntryInTableOrder)
     EXPECT_EQ(paths.TXT.DescrWithExt(),
               "Текстовые документы (*.txt;*.dbf;*.xml;*.xls;*.doc;*.spc;*.spt;*.stm)");
     EXPECT_EQ(paths.TEMP.DescrWithExt(), "Временные файлы");
+    TVtParamsPath custom;
+    custom.Descr = "Mine";
+    for (auto [ext, expected] : {std::pair{".a", "Mine (*.a)"}, {"a.b.c", "Mine (a*.b;*.c)"}}) {
+        custom.Ext = ext;
+        EXPECT_EQ(custom.DescrWithExt(), expected) << ext;
+    }
 
     TVtParamsPaths copy;
     paths.Q3D.SetPath("/models");
@@ -487,6 +493,13 @@ TEST_F(VorParamsTest, DescriptionsFollowTheLanguage)
     EXPECT_EQ(paths.Raskr.Descr, "Blanks");
     EXPECT_EQ(paths.Q3D.OrigDescr(), "Модели");
     EXPECT_TRUE(paths.BOXX.Descr.isEmpty());
+    // The program's settings follow a switch by themselves.
+    TVtParamsPaths &program = *Temp.Params()->Paths();
+    EXPECT_EQ(program.Q3D.Descr, "Models");
+    EXPECT_EQ(program.Q3D.Lang, "en");
+    TLocalization::SetLanguage("ru");
+    EXPECT_EQ(program.Q3D.Descr, "Модели");
+    EXPECT_EQ(program.Q3D.Lang, "ru");
     TLocalization::SetCatalogueFolder(QString());
     TLocalization::SetLanguage("ru");
     TLocalization::SetLanguage(QString());
@@ -798,6 +811,11 @@ TEST(XmlObject, ListsNameTheirItems)
     EXPECT_THROW(back.Items(3), EListError);
     EXPECT_THROW(back.Add(std::make_unique<TVtModelTreeOptions>()), EInvalidOperation);
     EXPECT_EQ(back.RootName(), QByteArray());
+
+    // An item that fails to read is not kept half read.
+    doc.Root().NodeNew("Sample").WriteString("Count", "many");
+    EXPECT_THROW(back.LoadFrom(doc.Root()), EConvertError);
+    EXPECT_EQ(back.Count(), 3);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ TEST(VortaResource, MissingResourcesAreReportedOnceAndGiveNothing)
     EXPECT_EQ(TVortaResource::GetStream(QString(), QStringLiteral("BMP")), nullptr);
     EXPECT_EQ(TVortaResource::GetStream(QStringLiteral("LOGO"), QStringLiteral("BMP")), nullptr);
     TDialogs::SetUI(previous);
-    EXPECT_EQ(ui.Messages, QStringList{QStringLiteral("Библиотека VortaResource не найдена")});
+    EXPECT_EQ(ui.Messages, QStringList{QStringLiteral("Библиотека VortaResource.dll не найдена")});
 }
 
 TEST(VortaResource, StreamsComeFromTheTypesFolder)

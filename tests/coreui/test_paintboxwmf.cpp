@@ -53,7 +53,13 @@ TEST(PaintBoxWMF, FitsEitherKindOfPictureAndRefitsOnResize)
         Resize(box, 204, 104);   // resizing refits
         EXPECT_DOUBLE_EQ(box.ZoomKoef(), 2.0);
         EXPECT_EQ(box.PictureOffset(), QPoint(2, 2));
-        box.grab();   // paints without fault
+        // Drawn from (2, 2) over 200 x 100 pixels, white around it.
+        const QImage shot = box.grab().toImage();
+        EXPECT_NE(shot.pixelColor(2, 2), QColor(Qt::white)) << bitmap;
+        EXPECT_NE(shot.pixelColor(201, 101), QColor(Qt::white)) << bitmap;
+        EXPECT_EQ(shot.pixelColor(202, 50), QColor(Qt::white)) << bitmap;
+        EXPECT_EQ(shot.pixelColor(100, 102), QColor(Qt::white)) << bitmap;
+        EXPECT_EQ(shot.pixelColor(1, 50), QColor(Qt::white)) << bitmap;
     }
     // A picture of 4 units or less is drawn at scale 1 from the corner.
     TPaintBoxWMF small;
@@ -61,6 +67,12 @@ TEST(PaintBoxWMF, FitsEitherKindOfPictureAndRefitsOnResize)
     Resize(small, 200, 200);
     EXPECT_DOUBLE_EQ(small.ZoomKoef(), 1.0);
     EXPECT_EQ(small.PictureOffset(), QPoint(0, 0));
+    // It zooms from scale 1 and snaps back there, never shrinking to nothing.
+    Wheel(small, QPoint(0, 0), 120);
+    EXPECT_DOUBLE_EQ(small.ZoomKoef(), 1 / 0.6);
+    Wheel(small, QPoint(0, 0), -120);
+    Wheel(small, QPoint(0, 0), -120);
+    EXPECT_DOUBLE_EQ(small.ZoomKoef(), 1.0);
     // Asking for the other kind replaces the picture.
     small.WMF();
     EXPECT_EQ(small.PictureSize(), QSize(200, 200));
