@@ -1,22 +1,32 @@
-# make test   installs the dependencies, configures, builds and runs every test
-#             (AddressSanitizer and UndefinedBehaviorSanitizer on)
+# make test   installs the dependencies, configures, builds and runs every test:
+#             the suites under AddressSanitizer and UndefinedBehaviorSanitizer
+#             (with the benchmarks compiled and the fuzz seeds replayed), then
+#             the threaded tests under ThreadSanitizer (make tsan)
+# make tsan   builds and runs the threaded tests alone under ThreadSanitizer
 # make bench  builds Release and runs the benchmarks
-# make fuzz   builds the fuzz targets with clang (see fuzz/README.md)
+# make fuzz   builds the libFuzzer targets with clang (see fuzz/README.md)
 
 JOBS ?= $(shell nproc)
 BUILD_TEST  ?= build/test
+BUILD_TSAN  ?= build/tsan
 BUILD_BENCH ?= build/bench
 BUILD_FUZZ  ?= build/fuzz
 
-.PHONY: deps test bench fuzz clean
+.PHONY: deps test tsan bench fuzz clean
 
 deps:
 	@bash scripts/deps.sh
 
 test: deps
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON -DTV_TESTS=ON
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON -DTV_TESTS=ON -DTV_BENCH=ON -DTV_FUZZ_REPLAY=ON
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_TEST) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 120
+	$(MAKE) --no-print-directory tsan
+
+tsan: deps
+	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_TSAN=ON -DTV_TESTS=ON
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_threads
+	cd $(BUILD_TSAN) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300
 
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=OFF -DTV_BENCH=ON

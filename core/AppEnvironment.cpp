@@ -88,10 +88,15 @@ void TAppEnvironment::Load()
     // Read into a document of its own, so that a damaged or half-written
     // file never empties the one we hold (and the next Flush can't then
     // overwrite the shared file with nothing).
+    // Any failure to read (missing, locked, damaged in any way) keeps the
+    // environment working with what it had: the program must still start.
     auto loaded = std::make_unique<TXBSDoc>();
     try {
         loaded->LoadFromFile(FFileName);
     } catch (const EStreamError &) {
+        return;
+    } catch (const std::exception &e) {
+        qWarning("Environment file not read: %s", e.what());
         return;
     }
     FData = std::move(loaded);

@@ -2,6 +2,8 @@
 
 #include "platform/NativeXml.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 std::vector<TDialogsExcludeList::TEntry>::const_iterator TDialogsExcludeList::Locate(const QString &Key) const
@@ -51,10 +53,15 @@ int TDialogsExcludeList::Clear()
 void TDialogsExcludeList::LoadFromXml(const TXmlNode &Node)
 {
     FItems.clear();
+    // A set of the keys read: a damaged file of many entries must not take
+    // quadratic time.
+    QSet<QString> seen;
     for (TXmlNode child : Node) {
         const QString key = child.ReadString("Message");
-        if (!Contains(key))
+        if (!seen.contains(key)) {
+            seen.insert(key);
             FItems.emplace_back(key, child.ReadInteger("Value", 0));
+        }
     }
 }
 

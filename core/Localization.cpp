@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+// The build's own catalogue folder (generated with the build).
+extern const char TvLocaleBuildDir[];
+
 namespace {
 
 struct TLanguageName
@@ -333,9 +336,7 @@ QStringList TLocalization::CatalogueFolders()
     }
     if (QCoreApplication::instance())
         r.append(QCoreApplication::applicationDirPath() + QStringLiteral("/locale"));
-#ifdef TV_LOCALE_BUILD_DIR
-    r.append(QStringLiteral(TV_LOCALE_BUILD_DIR));
-#endif
+    r.append(QString::fromUtf8(TvLocaleBuildDir));
     return r;
 }
 

@@ -3,10 +3,13 @@
 #include "core/DialogsSettings.h"
 #include "core/Localization.h"
 #include "platform/NativeXml.h"
+#include "platform/Threads.h"
 
 #include <QCoreApplication>
 
 #include <array>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -205,6 +208,38 @@ TFileDialogRequest MakeFileDialogRequest(const QList<TFileDialogFilter> &FileTyp
 // ---------------------------------------------------------------------------
 // TDialogs
 
+template <class F>
+auto TDialogs::OnMainThread(F &&Call) -> decltype(Call())
+{
+    if (IsMainThread())
+        return Call();
+    using R = decltype(Call());
+    QString key = std::exchange(MessageID, QString());
+    auto run = [&] {
+        // The caller's one-shot key stands in for the main thread's own
+        // during the call; what the call leaves of it goes back to the caller.
+        QString own = std::exchange(MessageID, key);
+        struct TRestore
+        {
+            QString &Key, &Own;
+            ~TRestore() { Key = std::exchange(TDialogs::MessageID, Own); }
+        } restore{key, own};
+        if constexpr (std::is_void_v<R>)
+            Call();
+        else
+            return Call();
+    };
+    if constexpr (std::is_void_v<R>) {
+        TThread::Synchronize(nullptr, run);
+        MessageID = key;
+    } else {
+        R result{};
+        TThread::Synchronize(nullptr, [&] { result = run(); });
+        MessageID = key;
+        return result;
+    }
+}
+
 IDialogsUI *TDialogs::SetUI(IDialogsUI *UI) noexcept
 {
     IDialogsUI *old = State().UI;
@@ -257,21 +292,23 @@ int TDialogs::TaskMessageBox(const TMessageBox &Box, bool &Check)
 template <class MakeBox>
 int TDialogs::Remembered(const QString &Msg, bool Remember, MakeBox Make)
 {
-    const QString key = RememberKey(Msg);
-    TDialogsState &s = State();
-    if (Remember) {
-        int32_t stored = 0;
-        if (s.ExcludeList.Find(key, stored)) {
-            MessageID.clear();
-            return stored;
+    return OnMainThread([&] {
+        const QString key = RememberKey(Msg);
+        TDialogsState &s = State();
+        if (Remember) {
+            int32_t stored = 0;
+            if (s.ExcludeList.Find(key, stored)) {
+                MessageID.clear();
+                return stored;
+            }
         }
-    }
-    bool check = Remember;
-    const int result = TaskMessageBox(Make(), check);
-    if (Remember && check)
-        s.ExcludeList.Add(key, result);
-    MessageID.clear();
-    return result;
+        bool check = Remember;
+        const int result = TaskMessageBox(Make(), check);
+        if (Remember && check)
+            s.ExcludeList.Add(key, result);
+        MessageID.clear();
+        return result;
+    });
 }
 
 int TDialogs::RememberedMessageBox(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, bool Remember)
@@ -311,12 +348,12 @@ void TDialogs::MsgBoxCheck(const QString &Msg)
 
 void TDialogs::MsgBoxFmt(const QString &Msg, std::initializer_list<TVarRec> Params)
 {
-    MsgBox(FormatV(Msg, Params));
+    MsgBox(FormatV(Msg, Params, FormatSettings));
 }
 
 void TDialogs::MsgBoxFmtCheck(const QString &Msg, std::initializer_list<TVarRec> Params)
 {
-    MsgBoxCheck(FormatV(Msg, Params));
+    MsgBoxCheck(FormatV(Msg, Params, FormatSettings));
 }
 
 int TDialogs::MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons)
@@ -332,13 +369,13 @@ int TDialogs::MessageDlgCheck(const QString &Msg, TMsgDlgType DlgType, TMsgDlgBu
 int TDialogs::MessageDlgFmt(const QString &Msg, std::initializer_list<TVarRec> Params, TMsgDlgType DlgType,
                             TMsgDlgButtons Buttons)
 {
-    return MessageDlg(FormatV(Msg, Params), DlgType, Buttons);
+    return MessageDlg(FormatV(Msg, Params, FormatSettings), DlgType, Buttons);
 }
 
 int TDialogs::MessageDlgFmtCheck(const QString &Msg, std::initializer_list<TVarRec> Params, TMsgDlgType DlgType,
                                  TMsgDlgButtons Buttons)
 {
-    return MessageDlgCheck(FormatV(Msg, Params), DlgType, Buttons);
+    return MessageDlgCheck(FormatV(Msg, Params, FormatSettings), DlgType, Buttons);
 }
 
 bool TDialogs::MsgDlgYesNo(const QString &Msg, TMsgDlgType DlgType)
@@ -365,34 +402,46 @@ int TDialogs::MessageDlgCheck(const QString &Msg, TMsgDlgType DlgType, const QSt
 int TDialogs::MessageDlg(const QString &Msg, TMsgDlgType DlgType, const QStringList &Buttons, bool &Check,
                          const QString &CheckText, int DefaultIndex)
 {
-    const TMessageBox box =
-        MakeCustomMessageBox(MsgDlgTypeCaption(DlgType), Msg, DlgType, Buttons, DefaultIndex, Check, CheckText);
-    return TaskMessageBox(box, Check);
+    return OnMainThread([&] {
+        const TMessageBox box =
+            MakeCustomMessageBox(MsgDlgTypeCaption(DlgType), Msg, DlgType, Buttons, DefaultIndex, Check, CheckText);
+        return TaskMessageBox(box, Check);
+    });
 }
 
 bool TDialogs::IsExcludeListEmpty()
 {
-    return State().ExcludeList.IsEmpty();
+    return OnMainThread([&] {
+        return State().ExcludeList.IsEmpty();
+    });
 }
 
 void TDialogs::ClearExcludeItem(const QString &MessageID)
 {
-    State().ExcludeList.Remove(MessageID);
+    return OnMainThread([&] {
+        State().ExcludeList.Remove(MessageID);
+    });
 }
 
 int TDialogs::ClearExcludeList()
 {
-    return State().ExcludeList.Clear();
+    return OnMainThread([&] {
+        return State().ExcludeList.Clear();
+    });
 }
 
 void TDialogs::LoadFromXml(const TXmlNode &Node)
 {
-    State().ExcludeList.LoadFromXml(Node);
+    return OnMainThread([&] {
+        State().ExcludeList.LoadFromXml(Node);
+    });
 }
 
 void TDialogs::SaveToXml(const TXmlNode &Node)
 {
-    State().ExcludeList.SaveToXml(Node);
+    return OnMainThread([&] {
+        State().ExcludeList.SaveToXml(Node);
+    });
 }
 
 const TDialogsExcludeList &TDialogs::ExcludeList()
@@ -408,40 +457,46 @@ bool TDialogs::InputQuery(const QString &ACaption, const QString &APrompt, QStri
 bool TDialogs::InputQuery(const QString &ACaption, const QString &APrompt, QStringList *AValueList,
                           QString &Value)
 {
-    IDialogsUI *ui = State().UI;
-    if (!ui)
-        return false;
-    QString text = Value;
-    if (!ui->InputBox(ACaption, APrompt, AValueList, text))
-        return false;
-    text = text.trimmed();
-    // The box does not confirm a blank entry; a window that did is refused here.
-    if (text.isEmpty())
-        return false;
-    Value = text;
-    if (AValueList)
-        AValueList->append(Value);
-    return true;
+    return OnMainThread([&] {
+        IDialogsUI *ui = State().UI;
+        if (!ui)
+            return false;
+        QString text = Value;
+        if (!ui->InputBox(ACaption, APrompt, AValueList, text))
+            return false;
+        text = text.trimmed();
+        // The box does not confirm a blank entry; a window that did is refused here.
+        if (text.isEmpty())
+            return false;
+        Value = text;
+        if (AValueList)
+            AValueList->append(Value);
+        return true;
+    });
 }
 
 bool TDialogs::ColorDialog(uint32_t &Color)
 {
-    IDialogsUI *ui = State().UI;
-    uint32_t c = 0;
-    if (!ui || !ui->ColorDialog(c))
-        return false;
-    Color = c;
-    return true;
+    return OnMainThread([&] {
+        IDialogsUI *ui = State().UI;
+        uint32_t c = 0;
+        if (!ui || !ui->ColorDialog(c))
+            return false;
+        Color = c;
+        return true;
+    });
 }
 
 bool TDialogs::SelectDirectory(const QString &Caption, QString &Directory)
 {
-    IDialogsUI *ui = State().UI;
-    QString dir = Directory;
-    if (!ui || !ui->SelectDirectory(Caption, dir))
-        return false;
-    Directory = dir;
-    return true;
+    return OnMainThread([&] {
+        IDialogsUI *ui = State().UI;
+        QString dir = Directory;
+        if (!ui || !ui->SelectDirectory(Caption, dir))
+            return false;
+        Directory = dir;
+        return true;
+    });
 }
 
 bool TDialogs::SelectPath(const QString &Caption, QString &Directory)
@@ -456,15 +511,17 @@ bool TDialogs::SelectPath(const QString &Caption, QString &Directory)
 bool TDialogs::ExecDialog(const QList<TFileDialogFilter> &FileTypes, QString &FileName, const QString &Caption,
                           TOpenDialogType DlgType, const QString &Path)
 {
-    IDialogsUI *ui = State().UI;
-    if (!ui)
-        return false;
-    const TFileDialogRequest request = MakeFileDialogRequest(FileTypes, FileName, Caption, DlgType, Path);
-    QString chosen;
-    if (!ui->FileDialog(request, chosen))
-        return false;
-    FileName = chosen;
-    return true;
+    return OnMainThread([&] {
+        IDialogsUI *ui = State().UI;
+        if (!ui)
+            return false;
+        const TFileDialogRequest request = MakeFileDialogRequest(FileTypes, FileName, Caption, DlgType, Path);
+        QString chosen;
+        if (!ui->FileDialog(request, chosen))
+            return false;
+        FileName = chosen;
+        return true;
+    });
 }
 
 QString TDialogs::OpenDialog(const QString &FileType, const QString &Caption)
@@ -485,6 +542,8 @@ QString TDialogs::SaveDialog(const QString &FileType, const QString &Caption)
 
 void TDialogs::OpenExplorerOnFile(const QString &FileName)
 {
-    if (IDialogsUI *ui = State().UI)
-        ui->OpenExplorerOnFile(FileName);
+    return OnMainThread([&] {
+        if (IDialogsUI *ui = State().UI)
+            ui->OpenExplorerOnFile(FileName);
+    });
 }

@@ -181,7 +181,8 @@ public:
     // One-shot key for the next remembered box (for questions whose text
     // varies): used instead of the text and cleared by the next box of any
     // kind except the MessageDlg with a caller-owned check box.
-    static inline QString MessageID;
+    // Per thread: a worker's key goes with its box to the main thread.
+    static inline thread_local QString MessageID;
 
     static void ErrBox(const QString &Msg);
     static void ErrBoxCheck(const QString &Msg);
@@ -249,6 +250,10 @@ public:
     static QString RememberKey(const QString &Msg);
 
 private:
+    // Windows and the remembered answers live on the main thread: a call from
+    // a worker thread is handed over there and waits for the answer.
+    template <class F>
+    static auto OnMainThread(F &&Call) -> decltype(Call());
     static int TaskMessageBox(const TMessageBox &Box, bool &Check);
     static int RememberedMessageBox(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                                     bool Remember);

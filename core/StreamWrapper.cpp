@@ -287,11 +287,8 @@ void TExStream::WriteRawBlock(const void *Buffer, int64_t Size)
 
 void TExStream::WriteRaw(const void *Buffer, int32_t Size)
 {
-    if (Size > MaxRawSize)
-        RaiseTooLarge(Size);
-    // A negative size would be stored as a count that no reader can skip.
-    if (Size < 0)
-        throw ERWError(QStringLiteral("Invalid raw data size"));
+    // A size of 0 or less is stored as it is, with no bytes; readers take a
+    // negative size for an empty block.
     WriteRawBlock(Buffer, Size);
 }
 
@@ -525,17 +522,15 @@ void TExStream::ReadRaw(void *Buffer, int32_t ExpectedSize)
         throw ERWError(QStringLiteral("Invalid raw data size"));
     if (ExpectedSize > MaxRawSize)
         RaiseTooLarge(ExpectedSize);
-    if (size < 0)
-        RaiseReadError();
-    FStream->ReadBuffer(Buffer, size);
+    if (size > 0)
+        FStream->ReadBuffer(Buffer, size);
 }
 
 void TExStream::ReadIntoMemStream(TMemoryStream &Stream, int32_t Size)
 {
     if (Size > MaxRawSize)
         RaiseTooLarge(Size);
-    if (Size < 0)
-        RaiseReadError();
+    Size = std::max<int32_t>(Size, 0);   // a block written with a size below 0
     const int64_t keep = Stream.Position();
     const int64_t avail = Size > kTrustedBytes ? Available(*FStream) : 0;
     if (Size <= kTrustedBytes || avail >= 0) {
@@ -644,7 +639,7 @@ void TExStream::SkipUpToTheEnd(bool Silent)
             const int32_t size = ReadInteger();
             if (size > MaxRawSize)
                 RaiseTooLarge(size);
-            Skip(size);
+            Skip(std::max<int32_t>(size, 0));
             break;
         }
         case dtArray: {

@@ -472,8 +472,11 @@ struct TXBSReader
                 const int32_t left = PrepareChildren(c, count, store);
                 if (left > 0) {
                     stack.push_back({c, left});
-                } else if (hasEvent) {
-                    onLoaded(c, stop);
+                } else {
+                    if (hasEvent)
+                        onLoaded(c, stop);
+                    // Also a stop set before the root (no or wrong password):
+                    // the siblings of the deepest first child stay unread.
                     if (stop)
                         stack.back().left = 0;
                 }

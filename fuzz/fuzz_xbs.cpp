@@ -1,11 +1,15 @@
 // Loads arbitrary bytes as a structured binary document. The first byte picks
 // the options: bit 0 a password, bit 1 a separate identifier table (its length
-// in the next byte, its bytes after it), bit 2 a stop after some nodes, bit 3
-// a save and reload of what was read, which must then be stable.
+// in the next byte, its bytes after it), bit 2 a stop after some nodes (bits
+// 5-7 tell after how many), bit 3 a save and reload of what was read, which
+// must then be stable, bit 4 the rest is a body in clear that is put behind a
+// header with the compression flag, stored uncompressed in a sound zlib
+// stream, so that bodies of 16 KB and more reach the whole-body inflater.
 #include "core/XBSFormat.h"
 
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
+#include "platform/ZLib.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             data += 1 + len;
             size -= 1 + len;
         }
-        TStopper stopper{1 + (mode >> 4) * 3};
+        QByteArray wrapped;
+        if (mode & 16) {
+            wrapped = QByteArray::fromHex("010000FF01") + ZCompress(data, int64_t(size), 0);
+            data = reinterpret_cast<const uint8_t *>(wrapped.constData());
+            size = size_t(wrapped.size());
+        }
+        TStopper stopper{1 + (mode >> 5) * 3};
         if (mode & 4)
             doc.SetOnNodeLoaded(TXBSNodeLoadEvent(&stopper, &TStopper::Loaded));
 

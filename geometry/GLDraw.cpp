@@ -1,7 +1,7 @@
 #include "geometry/GLDraw.h"
 
 namespace {
-IGLDraw *GCurrentGLDraw = nullptr;
+thread_local IGLDraw *GCurrentGLDraw = nullptr;
 }
 
 IGLDraw *CurrentGLDraw() noexcept

@@ -1,7 +1,10 @@
 // The immediate-mode drawing calls the 2D elements issue. The geometry library
 // does not link OpenGL: it draws through the current IGLDraw, which the
-// renderer points at its GL context (and tests at a recorder). With no current
-// target, drawing does nothing.
+// designer that paints points at its GL context for the scope of a paint (and
+// tests at a recorder). With no current target, drawing does nothing.
+//
+// The current target is per thread, as a GL context is current per thread: a
+// preview painting on a worker thread never draws into the main window.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +32,7 @@ public:
     virtual void PopColor() {}
 };
 
-// The process-wide target; drawing happens on the main thread only.
+// This thread's target.
 IGLDraw *CurrentGLDraw() noexcept;
 // Returns the previous target.
 IGLDraw *SetCurrentGLDraw(IGLDraw *Target) noexcept;

@@ -538,12 +538,12 @@ void TDesigner3D::DrawCoordinateSystem(const TMatrix4 &Transform, double AxisSiz
 
 QString TDesigner3D::FloatToStr(double Value) const
 {
-    return ::FloatToStr(RoundTo(Value, -FPrecisionDigitsCount));
+    return ::FloatToStr(RoundTo(Value, -FPrecisionDigitsCount), FormatSettings);
 }
 
 QString TDesigner3D::SizeFloatToStr(double Value) const
 {
-    return ::FloatToStr(RoundTo(Value, -FSizeDigitsCount));
+    return ::FloatToStr(RoundTo(Value, -FSizeDigitsCount), FormatSettings);
 }
 
 // --- settings ------------------------------------------------------------------------------

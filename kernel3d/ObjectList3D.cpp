@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 TV_3D_CLASS_IMPL(T3DObjectList, TObject3D);
 TV_3D_CLASS_IMPL(T3DObjectClone, TObject3D);
@@ -617,22 +619,69 @@ T3DObjectClone::T3DObjectClone()
     SetFlag(o3fClone, true);
 }
 
+namespace {
+
+// Whether showing Obj means showing Target: Obj is Target, contains it, or
+// shows it through a clone. Each object is looked at once.
+bool Shows(const TObject3D *Obj, const TObject3D *Target)
+{
+    std::unordered_set<const TObject3D *> seen;
+    std::vector<const TObject3D *> todo{Obj};
+    while (!todo.empty()) {
+        const TObject3D *o = todo.back();
+        todo.pop_back();
+        if (o == Target)
+            return true;
+        if (!seen.insert(o).second)
+            continue;
+        if (const auto *clone = dynamic_cast<const T3DObjectClone *>(o)) {
+            if (const TObject3D *orig = clone->Original())
+                todo.push_back(orig);
+        }
+        if (o->List()) {
+            const auto *l = static_cast<const T3DObjectList *>(o);
+            for (int i = 0; i < l->Count(); ++i)
+                todo.push_back(l->GetObjectByIndex(i));
+        }
+    }
+    return false;
+}
+
+// Marks a clone as being walked through, so that a cycle made by moving
+// objects after their clones were set shows nothing instead of recursing.
+struct TCloneWalk
+{
+    bool &busy;
+    explicit TCloneWalk(bool &b) : busy(b) { busy = true; }
+    ~TCloneWalk() { busy = false; }
+};
+
+} // namespace
+
 void T3DObjectClone::SetOriginal(TObject3D *Obj)
 {
+    if (Obj && Shows(Obj, this))
+        throw E3DError(QStringLiteral("Circular object reference"));
     FOriginal.SetObject(Obj);
     SizeChanged();
 }
 
 void T3DObjectClone::Draw(TRenderer *Renderer)
 {
+    if (FWalking)
+        return;
+    TCloneWalk walk(FWalking);
     if (TObject3D *o = Original())
         o->Draw(Renderer);
 }
 
 bool T3DObjectClone::CalculateGabarits(TVector3d &Min, TVector3d &Max, const TMatrix4 &M) const
 {
-    if (TObject3D *o = Original())
-        return o->CalculateGabarits(Min, Max, M);
+    if (!FWalking) {
+        TCloneWalk walk(FWalking);
+        if (TObject3D *o = Original())
+            return o->CalculateGabarits(Min, Max, M);
+    }
     Min = TVector3d(0, 0, 0);
     Max = TVector3d(1, 1, 1);
     return false;

@@ -198,4 +198,5 @@ public:
 
 private:
     TObject3DID FOriginal;
+    mutable bool FWalking = false;   // inside its source object's Draw or bounds
 };

@@ -60,8 +60,7 @@ void RegisterKernel3DClasses()
 
 void T3DRegisteredClasses::Add(const T3DObjectClass *Class3D, int StreamID, QByteArrayView XmlName)
 {
-    // The cache may point into the vector, which can move.
-    FLastClass = nullptr;
+    FByClass.try_emplace(Class3D, FList.size());
     FList.push_back(T3DClassRegisterInfo{Class3D, StreamID, XmlName.toByteArray()});
 }
 
@@ -83,12 +82,8 @@ const T3DObjectClass *T3DRegisteredClasses::Get3DClass(QByteArrayView XmlName) c
 
 const T3DClassRegisterInfo *T3DRegisteredClasses::FindClass(const T3DObjectClass *Class3D) const noexcept
 {
-    if (FLastClass && FLastClass->Class3D == Class3D)
-        return FLastClass;
-    for (const auto &e : FList)
-        if (e.Class3D == Class3D)
-            return FLastClass = &e;
-    return nullptr;
+    const auto it = FByClass.find(Class3D);
+    return it == FByClass.end() ? nullptr : &FList[it->second];
 }
 
 int T3DRegisteredClasses::GetStreamID(const T3DObjectClass *Class3D) const

@@ -7,6 +7,7 @@
 #include "platform/NativeXml.h"
 
 #include <QByteArray>
+#include <unordered_map>
 #include <vector>
 
 // Object trees are read recursively; a damaged document nested deeper than
@@ -22,7 +23,9 @@ struct T3DClassRegisterInfo
 
 // Entries are only appended; lookups take the first match in registration
 // order, so the first registration of a class decides what is written for
-// it and later ones are aliases that are only read.
+// it and later ones are aliases that are only read. Classes are registered
+// at start-up, before worker threads run; after that the table is only read,
+// so lookups from several threads need no lock (and keep no cache).
 class T3DRegisteredClasses : public TObject
 {
 public:
@@ -43,8 +46,8 @@ private:
     T3DRegisteredClasses();
     const T3DClassRegisterInfo *FindClass(const T3DObjectClass *Class3D) const noexcept;
     std::vector<T3DClassRegisterInfo> FList;
-    // One-entry cache: writing a tree asks for the same few classes in turn.
-    mutable const T3DClassRegisterInfo *FLastClass = nullptr;
+    // Class -> index of its first registration.
+    std::unordered_map<const T3DObjectClass *, size_t> FByClass;
 };
 
 // Registers the kernel's own classes (model, list, clone); every further

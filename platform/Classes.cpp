@@ -1,6 +1,7 @@
 #include "platform/Classes.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -13,6 +14,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -330,32 +333,186 @@ void TFileStream::SetSize(int64_t newSize)
 
 // ---------------------------------------------------------------------------
 
-TSafeFileStream::TSafeFileStream(const QString &fileName)
-    : FFileName(fileName)
+namespace {
+
+[[noreturn]] void RaiseCreateError(const QString &fileName, int err)
 {
-    const QFileInfo fi(fileName);
-    const QString dir = fi.absolutePath();
-    for (int attempt = 0; attempt < 100 && FHandle < 0; ++attempt) {
-        FTempName = dir + QLatin1Char('/') + QLatin1Char('.') + fi.fileName() + QStringLiteral(".tmp")
-                    + QString::number(QRandomGenerator::global()->generate(), 36);
-        FHandle = ::open(QFile::encodeName(FTempName).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (FHandle < 0 && errno != EEXIST)
-            break;
+    throw EFCreateError(Format(SysConst::SFCreateErrorEx, QDir::toNativeSeparators(fileName), OsErrorText(err)));
+}
+
+QByteArray Encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// The file a save really writes: symbolic links are followed, so that the
+// link stays and its target gets the new content. A dangling link names the
+// file to create.
+QString FollowLinks(const QString &fileName)
+{
+    QString path = QFileInfo(fileName).absoluteFilePath();
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (::lstat(Encoded(path).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char buf[4096];
+        const ssize_t n = ::readlink(Encoded(path).constData(), buf, sizeof buf);
+        if (n < 0 || size_t(n) >= sizeof buf)
+            RaiseCreateError(fileName, n < 0 ? errno : ENAMETOOLONG);
+        const QString link = QFile::decodeName(QByteArray(buf, n));
+        path = QDir::cleanPath(QDir::isAbsolutePath(link) ? link : QFileInfo(path).absolutePath() + QLatin1Char('/') + link);
     }
-    if (FHandle < 0)
-        throw EFCreateError(Format(SysConst::SFCreateErrorEx, QDir::toNativeSeparators(fileName), OsErrorText(errno)));
+    RaiseCreateError(fileName, ELOOP);
+}
+
+// 0 when the file may be written, else why not. The permission bits are
+// checked for every user: a file the user made read-only is not replaced,
+// not even by root.
+int WriteDenied(const char *path, const struct stat &st)
+{
+    if (::access(path, W_OK) != 0)
+        return errno;
+    auto bit = [](bool set) { return set ? 0 : EACCES; };
+    const uid_t uid = ::geteuid();
+    if (uid == st.st_uid)
+        return bit(st.st_mode & S_IWUSR);
+    std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)) + 1);
+    const int n = ::getgroups(int(groups.size()) - 1, groups.data());
+    groups.resize(size_t(std::max(n, 0)));
+    groups.push_back(::getegid());
+    if (std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
+        return bit(st.st_mode & S_IWGRP);
+    return bit(st.st_mode & S_IWOTH);
+}
+
+// A write lock on the whole file, held while a save uses its temporary file:
+// it tells live temporaries from those of saves that were interrupted (the
+// lock ends with the process). Open-file-description locks don't meet the
+// flock() locks that readers take.
+enum class TLock { Taken, Busy, Unsupported };
+
+TLock LockTemp(int fd)
+{
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
+        return TLock::Taken;
+    return errno == EAGAIN || errno == EACCES ? TLock::Busy : TLock::Unsupported;
+}
+
+bool SameFile(const char *path, int fd)
+{
+    struct stat a, b;
+    return ::stat(path, &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+QString TempPrefix(const QString &target)
+{
+    const QFileInfo fi(target);
+    return QLatin1Char('.') + fi.fileName() + QStringLiteral(".tmp");
+}
+
+// Removes temporaries of earlier saves of this file that were interrupted:
+// only regular files that nobody holds locked.
+void RemoveStaleTemps(const QString &target)
+{
+    const QString dir = QFileInfo(target).absolutePath();
+    const QString prefix = TempPrefix(target);
+    // Unsorted: the folder may be large.
+    for (QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System); it.hasNext();) {
+        it.next();
+        const QString name = it.fileName();
+        if (!name.startsWith(prefix))
+            continue;
+        const QStringView tail = QStringView(name).mid(prefix.size());
+        if (tail.isEmpty() || !std::all_of(tail.begin(), tail.end(), [](QChar c) { return c.isDigit() || (c >= u'a' && c <= u'z'); }))
+            continue;
+        const QByteArray path = Encoded(dir + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && LockTemp(fd) == TLock::Taken && SameFile(path.constData(), fd))
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+TSafeFileStream::TSafeFileStream(const QString &fileName, bool AllowUnnamedTemp)
+    : FFileName(fileName), FTarget(FollowLinks(fileName))
+{
+    const QByteArray target = Encoded(FTarget);
+    struct stat old;
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists) {
+        if (S_ISDIR(old.st_mode))
+            RaiseCreateError(fileName, EISDIR);
+        if (const int denied = WriteDenied(target.constData(), old))
+            RaiseCreateError(fileName, denied);
+    }
+
+    RemoveStaleTemps(FTarget);
+    const QString dir = QFileInfo(FTarget).absolutePath();
+    int err = 0;
+    // An unnamed temporary file outlives nothing; it gets a name only for the
+    // rename at the end (linked through /proc).
+    if (AllowUnnamedTemp && ::access("/proc/self/fd", X_OK) == 0) {
+        FHandle = ::open(Encoded(dir).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (FHandle >= 0) {
+            FMode = TMode::Unnamed;
+            LockTemp(FHandle);
+        } else {
+            err = errno;
+        }
+    }
+    for (int attempt = 0; attempt < 100 && FHandle < 0; ++attempt) {
+        FTempName = dir + QLatin1Char('/') + TempPrefix(FTarget)
+                    + QString::number(QRandomGenerator::global()->generate(), 36);
+        const QByteArray temp = Encoded(FTempName);
+        FHandle = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (FHandle < 0) {
+            err = errno;
+            if (err != EEXIST)
+                break;
+            continue;
+        }
+        // Another save cleaning up may have taken it for a stale one before
+        // the lock was on it: then it is gone, and we take another name.
+        if (LockTemp(FHandle) == TLock::Busy || !SameFile(temp.constData(), FHandle)) {
+            ::close(FHandle);
+            FHandle = -1;
+            err = EEXIST;
+            continue;
+        }
+        FMode = TMode::Named;
+    }
+    if (FHandle < 0) {
+        FTempName.clear();
+        // A folder that takes no new file, over a file that may be written:
+        // write it in place, as a save always did before.
+        if (exists && (err == EACCES || err == EPERM)) {
+            FHandle = ::open(target.constData(), O_RDWR | O_TRUNC | O_CLOEXEC);
+            if (FHandle < 0)
+                RaiseCreateError(fileName, errno);
+            FMode = TMode::InPlace;
+            return;
+        }
+        RaiseCreateError(fileName, err);
+    }
     // Keep the permissions of the file being replaced.
-    struct stat st;
-    if (::stat(QFile::encodeName(fileName).constData(), &st) == 0)
-        ::fchmod(FHandle, st.st_mode & 07777);
+    if (exists)
+        ::fchmod(FHandle, old.st_mode & 07777);
 }
 
 TSafeFileStream::~TSafeFileStream()
 {
+    if (!FCommitted && !FTempName.isEmpty())
+        ::unlink(Encoded(FTempName).constData());
     if (FHandle >= 0)
         ::close(FHandle);
-    if (!FCommitted)
-        ::unlink(QFile::encodeName(FTempName).constData());
 }
 
 int64_t TSafeFileStream::Read(void *buffer, int64_t count)
@@ -388,15 +545,48 @@ void TSafeFileStream::Commit()
 {
     if (FCommitted)
         return;
-    const bool ok = ::fsync(FHandle) == 0;
-    const int closeResult = ::close(FHandle);
-    FHandle = -1;
-    if (!ok || closeResult != 0
-        || ::rename(QFile::encodeName(FTempName).constData(), QFile::encodeName(FFileName).constData()) != 0) {
-        int err = errno;
-        ::unlink(QFile::encodeName(FTempName).constData());
-        FCommitted = true;   // nothing left to clean up
-        throw EWriteError(Format(SysConst::SFCreateErrorEx, QDir::toNativeSeparators(FFileName), OsErrorText(err)));
+    int err = 0;
+    if (::fsync(FHandle) != 0)
+        err = errno;
+    if (!err && FMode == TMode::Unnamed) {
+        // Linking needs a name that is free; the lock stays on the inode, so
+        // a save interrupted right here leaves a temporary that the next
+        // save removes.
+        const QByteArray proc = "/proc/self/fd/" + QByteArray::number(FHandle);
+        const QString dir = QFileInfo(FTarget).absolutePath();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            FTempName = dir + QLatin1Char('/') + TempPrefix(FTarget)
+                        + QString::number(QRandomGenerator::global()->generate(), 36);
+            if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, Encoded(FTempName).constData(), AT_SYMLINK_FOLLOW) == 0) {
+                err = 0;
+                break;
+            }
+            err = errno;
+            FTempName.clear();
+            if (err != EEXIST)
+                break;
+        }
     }
+    if (!err && FMode != TMode::InPlace
+        && ::rename(Encoded(FTempName).constData(), Encoded(FTarget).constData()) != 0)
+        err = errno;
+    if (!err) {
+        FTempName.clear();   // it is the file now
+        // The rename itself reaches the disk only with its folder.
+        const int dirFd = ::open(Encoded(QFileInfo(FTarget).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            if (::fsync(dirFd) != 0 && errno == EIO)
+                err = EIO;
+            ::close(dirFd);
+        }
+    }
+    if (::close(FHandle) != 0 && !err)
+        err = errno;
+    FHandle = -1;
     FCommitted = true;
+    if (!FTempName.isEmpty())
+        ::unlink(Encoded(FTempName).constData());
+    FTempName.clear();
+    if (err)
+        throw EWriteError(Format(SysConst::SFCreateErrorEx, QDir::toNativeSeparators(FFileName), OsErrorText(err)));
 }

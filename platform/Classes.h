@@ -136,13 +136,20 @@ private:
     int FHandle = -1;
 };
 
-// Writes a file safely: the bytes go to a temporary file in the same folder,
-// which Commit() renames over the target. Destroying the stream without
-// Commit() removes the temporary file and leaves the old file untouched.
+// Writes a file safely: the bytes go to a temporary file in the folder of
+// the file (of its target, for a symbolic link, which stays), and Commit()
+// renames it over the file and syncs the folder. The temporary file has no
+// name until the rename where the system allows it; a named one is locked
+// while in use, and those that interrupted saves left are removed by the
+// next save of the file. Destroying the stream without Commit() leaves the
+// old file untouched. A file without write permission is not replaced
+// (EFCreateError); where the folder takes no new file but the file may be
+// written, the stream writes the file in place.
 class TSafeFileStream : public TStream
 {
 public:
-    explicit TSafeFileStream(const QString &fileName);
+    // AllowUnnamedTemp false always uses a named temporary file.
+    explicit TSafeFileStream(const QString &fileName, bool AllowUnnamedTemp = true);
     ~TSafeFileStream() override;
     TSafeFileStream(const TSafeFileStream &) = delete;
     TSafeFileStream &operator=(const TSafeFileStream &) = delete;
@@ -155,10 +162,16 @@ public:
     // Flushes to disk and renames over the target; EWriteError on failure.
     void Commit();
     const QString &FileName() const { return FFileName; }
+    // The file written: FileName with symbolic links followed.
+    const QString &TargetName() const { return FTarget; }
+    bool InPlace() const noexcept { return FMode == TMode::InPlace; }
 
 private:
+    enum class TMode : uint8_t { Unnamed, Named, InPlace };
     QString FFileName;
-    QString FTempName;
+    QString FTarget;
+    QString FTempName;   // a named temporary file to remove unless committed
     int FHandle = -1;
+    TMode FMode = TMode::Named;
     bool FCommitted = false;
 };

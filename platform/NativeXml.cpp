@@ -8,12 +8,6 @@
 
 namespace {
 
-const TFormatSettings &InvariantSettings()
-{
-    static const TFormatSettings fs = TFormatSettings::Invariant();
-    return fs;
-}
-
 bool SameName(const pugi::xml_node &n, QByteArrayView name) noexcept
 {
     return QByteArrayView(n.name()) == name;
@@ -216,7 +210,7 @@ void TXmlNode::WriteFloat(QByteArrayView AName, double AValue, double ADefault)
     if (SkipDefault(AValue == ADefault))
         return;
     const int digits = FDoc ? FDoc->FloatSignificantDigits() : 8;
-    WriteText(AName, FloatToStrF(AValue, TFloatFormat::ffGeneral, digits, 0, InvariantSettings()).toLatin1());
+    WriteText(AName, FloatToStrF(AValue, TFloatFormat::ffGeneral, digits, 0, InvariantFormatSettings()).toLatin1());
 }
 
 double TXmlNode::ReadFloat(QByteArrayView AName, double ADefault) const
@@ -228,7 +222,7 @@ double TXmlNode::ReadFloat(QByteArrayView AName, double ADefault) const
     QString s = QString::fromUtf8(text);
     s.replace(QLatin1Char(','), QLatin1Char('.'));
     double v = 0;
-    return TryStrToFloat(s, v, InvariantSettings()) ? v : ADefault;
+    return TryStrToFloat(s, v, InvariantFormatSettings()) ? v : ADefault;
 }
 
 void TXmlNode::WriteInteger(QByteArrayView AName, int32_t AValue, int32_t ADefault)

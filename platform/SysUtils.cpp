@@ -54,6 +54,12 @@ TFormatSettings TFormatSettings::Invariant()
 
 TFormatSettings FormatSettings;
 
+const TFormatSettings &InvariantFormatSettings() noexcept
+{
+    static const TFormatSettings fs = TFormatSettings::Invariant();
+    return fs;
+}
+
 // ---------------------------------------------------------------------------
 // Float to text
 

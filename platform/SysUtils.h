@@ -85,8 +85,10 @@ inline constexpr const char *SInvalidVarCast = "Invalid variant type conversion"
 [[noreturn]] void RaiseRangeError();
 
 // ---------------------------------------------------------------------------
-// Format settings. The program-wide `FormatSettings` starts with '.' as the
-// decimal separator; code that must read or write a fixed form passes its own.
+// Format settings. The program-wide `FormatSettings` (the user's separators,
+// starting with '.') is set while the program starts and only read after;
+// it serves texts the user sees and types. Stored forms pass their own fixed
+// settings, so the number conversions take the settings explicitly.
 
 struct TFormatSettings
 {
@@ -103,6 +105,8 @@ struct TFormatSettings
 };
 
 extern TFormatSettings FormatSettings;
+// The fixed '.' form of stored texts; made once, never changed.
+const TFormatSettings &InvariantFormatSettings() noexcept;
 
 // ---------------------------------------------------------------------------
 // Delphi-style Format: %[index:][-][width][.precision]type with the types
@@ -144,8 +148,7 @@ struct TVarRec
     TVarRec(const void *v) : kind(vkPointer), p(v) {}
 };
 
-QString FormatV(const QString &fmt, std::initializer_list<TVarRec> args,
-                const TFormatSettings &fs = FormatSettings);
+QString FormatV(const QString &fmt, std::initializer_list<TVarRec> args, const TFormatSettings &fs);
 
 template <class... A>
 QString Format(const QString &fmt, const A &...args)
@@ -169,15 +172,15 @@ QString FormatFS(const TFormatSettings &fs, const QString &fmt, const A &...args
 enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
 // General form with 15 significant digits: "0.1", "1E20", "1E-5", "NAN", "INF".
-QString FloatToStr(double value, const TFormatSettings &fs = FormatSettings);
+QString FloatToStr(double value, const TFormatSettings &fs);
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
-                    const TFormatSettings &fs = FormatSettings);
+                    const TFormatSettings &fs);
 // Text to number with the settings' decimal separator; leading and trailing
 // blanks allowed. StrToFloat raises EConvertError "'%s' is not a valid
 // floating point value".
-bool TryStrToFloat(const QString &s, double &value, const TFormatSettings &fs = FormatSettings);
-double StrToFloat(const QString &s, const TFormatSettings &fs = FormatSettings);
-double StrToFloatDef(const QString &s, double def, const TFormatSettings &fs = FormatSettings);
+bool TryStrToFloat(const QString &s, double &value, const TFormatSettings &fs);
+double StrToFloat(const QString &s, const TFormatSettings &fs);
+double StrToFloatDef(const QString &s, double def, const TFormatSettings &fs);
 
 QString IntToStr(int64_t value);
 QString IntToHex(int64_t value, int digits);

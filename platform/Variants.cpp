@@ -15,7 +15,7 @@ namespace {
 double TextToDouble(const QString &s)
 {
     double v = 0;
-    if (!TryStrToFloat(s, v, TFormatSettings::Invariant()))
+    if (!TryStrToFloat(s, v, InvariantFormatSettings()))
         RaiseCast();
     return v;
 }
@@ -108,8 +108,8 @@ QString Variant::AsString() const
     switch (FType) {
     case varEmpty: case varNull: return QString();
     case varBoolean: return FInt ? QStringLiteral("True") : QStringLiteral("False");
-    case varSingle: case varDouble: case varDate: return FloatToStr(FDouble);
-    case varCurrency: return FloatToStr(double(FInt) / 10000.0);
+    case varSingle: case varDouble: case varDate: return FloatToStr(FDouble, InvariantFormatSettings());
+    case varCurrency: return FloatToStr(double(FInt) / 10000.0, InvariantFormatSettings());
     case varUInt64: return QString::number(uint64_t(FInt));
     case varUString: case varOleStr: return FString;
     default:
@@ -144,7 +144,7 @@ int Variant::Compare(const Variant &a, const Variant &b)
         // A text compares with a number when it reads as one.
         const Variant &s = a.IsString() ? a : b;
         double sv;
-        if (!TryStrToFloat(s.FString, sv, TFormatSettings::Invariant()))
+        if (!TryStrToFloat(s.FString, sv, InvariantFormatSettings()))
             return -2;
         double av = a.IsString() ? sv : a.AsDouble();
         double bv = b.IsString() ? sv : b.AsDouble();

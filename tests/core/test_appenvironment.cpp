@@ -66,6 +66,12 @@ public:
 
 namespace {
 
+// The second program of these tests is built beside the test program.
+QString PeerPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/env_peer");
+}
+
 bool WaitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
 {
     QElapsedTimer clock;
@@ -273,9 +279,20 @@ TEST_F(AppEnvironmentTest, DamagedFileKeepsContent)
         {"cut in the table", QByteArray::fromHex("010000FF00020000000300")},
         {"cut compressed body", good.left(good.size() / 2)},
         {"corrupt compressed body", corrupt},
+        // Range errors of the reader, not stream errors.
+        {"negative name count", QByteArray::fromHex("010000FF00FFFFFFFF")},
+        {"name index beyond the table", QByteArray::fromHex("010000FF00 01000000 00000000 05000000 00000000 00")},
     };
     for (const auto &d : damages) {
         SCOPED_TRACE(d.what);
+        // At start: the environment comes up empty.
+        WriteFile(d.bytes);
+        {
+            std::unique_ptr<TAppEnvironment> start;
+            ASSERT_NO_THROW(start = std::make_unique<TAppEnvironment>(File(), false));
+            EXPECT_EQ(start->Section("Keep", false), nullptr);
+        }
+
         QFile::remove(File());
         TAppEnvironment env(File(), false);
         env.Section("Keep", true)->WriteInteger("X", 7);
@@ -293,16 +310,6 @@ TEST_F(AppEnvironmentTest, DamagedFileKeepsContent)
         ASSERT_NE(other.Section("Keep", false), nullptr);
         EXPECT_EQ(other.Section("Keep", false)->ReadInteger("X"), 7);
     }
-}
-
-TEST_F(AppEnvironmentTest, OtherLoadErrorsPropagateAndKeepContent)
-{
-    TAppEnvironment env(File(), false);
-    env.Section("Keep", true)->WriteInteger("X", 7);
-    // A negative identifier count is a range error, not a stream error.
-    WriteFile(QByteArray::fromHex("010000FF00FFFFFFFF"));
-    EXPECT_THROW(env.Load(), ERangeError);
-    EXPECT_NE(env.Section("Keep", false), nullptr);
 }
 
 TEST_F(AppEnvironmentTest, ChangeNoticeWithinOneProcess)
@@ -376,7 +383,7 @@ bool EndPeer(QProcess &peer)
 TEST_F(AppEnvironmentTest, ChangeNoticeReachesAnotherProcess)
 {
     QProcess peer;
-    peer.start(QStringLiteral(ENV_PEER_PATH), {QStringLiteral("listen"), File()});
+    peer.start(PeerPath(), {QStringLiteral("listen"), File()});
     ASSERT_TRUE(peer.waitForStarted(5000));
     ASSERT_TRUE(WaitForLine(peer));
     ASSERT_EQ(peer.readLine().trimmed(), QByteArray("ready"));
@@ -406,7 +413,7 @@ TEST_F(AppEnvironmentTest, ChangeFromAnotherProcessIsReloaded)
     TCounter c;
     c.Attach(env);
     QProcess peer;
-    peer.start(QStringLiteral(ENV_PEER_PATH), {QStringLiteral("flush"), File(), QStringLiteral("from peer")});
+    peer.start(PeerPath(), {QStringLiteral("flush"), File(), QStringLiteral("from peer")});
     ASSERT_TRUE(peer.waitForStarted(5000));
     ASSERT_TRUE(WaitForLine(peer));
     EXPECT_EQ(peer.readLine().trimmed(), QByteArray("updates=0 external=0 value=from peer"))

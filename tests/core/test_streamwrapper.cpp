@@ -338,13 +338,11 @@ TEST(ExStreamUntrusted, CountsBeyondTheStreamFailBeforeAllocating)
         {"ascii length", "C0 FFFFFF7F 41", [](TExStream &s) { s.ReadASCII(); }},
         {"negative ascii length", "C0 00000080", [](TExStream &s) { s.ReadASCII(); }},
         {"raw size", "B0 A2 00000004 00", [](TExStream &s) { TMemoryStream m; s.ReadMemStream(m); }},
-        {"negative raw size", "B0 A2 FFFFFFFF", [](TExStream &s) { TMemoryStream m; s.ReadMemStream(m); }},
         {"attached raw size", "B0 A2 00000004", [](TExStream &s) { s.ReadStream(); }},
         {"skipped string", "A3 FFFFFF7F F4", [](TExStream &s) { s.SkipUpToTheEnd(false); }},
         {"skipped negative string", "A3 FEFFFFFF F4", [](TExStream &s) { s.SkipUpToTheEnd(false); }},
         {"skipped ascii", "C0 10000000 F4", [](TExStream &s) { s.SkipUpToTheEnd(false); }},
         {"skipped raw", "B0 A2 00000004 F4", [](TExStream &s) { s.SkipUpToTheEnd(false); }},
-        {"skipped negative raw", "B0 A2 FBFFFFFF F4", [](TExStream &s) { s.SkipUpToTheEnd(true); }},
         {"skipped array", "B3 AB FFFFFF7F F4", [](TExStream &s) { s.SkipUpToTheEnd(false); }},
         {"skipped negative array", "B3 A9 FFFFFFFF F4", [](TExStream &s) { s.SkipUpToTheEnd(false); }},
         {"skipped matrix", "AB 00 F4", [](TExStream &s) { s.SkipUpToTheEnd(false); }},
@@ -652,8 +650,36 @@ TEST(ExStreamErrors, RawWritesAreBounded)
     TExMemStream s;
     EXPECT_EQ(MessageOf<ERWError>([&] { s.WriteRaw(nullptr, 0x4000001); }),
               "Data size is too large 67108865 bytes");
-    EXPECT_EQ(MessageOf<ERWError>([&] { s.WriteRaw("x", -1); }), "Invalid raw data size");
     EXPECT_EQ(Bytes(s).size(), 0);
+}
+
+TEST(ExStream, RawBlocksOfNoSizeHoldNoBytes)
+{
+    // A size of 0 or less is stored as it is, without bytes.
+    TExMemStream s;
+    s.WriteBegin();
+    s.WriteRaw("x", -1);
+    s.WriteRaw("x", 0);
+    s.WriteInteger(5);
+    s.WriteEnd();
+    s.WriteRaw(nullptr, -3);
+    s.WriteInteger(6);
+    const QByteArray b = Bytes(s);
+    EXPECT_EQ(b.toHex(' '), Hex("F3 B0 A2 FFFFFFFF B0 A2 00000000 A2 05000000 A5 F4 B0 A2 FDFFFFFF A2 06000000").toHex(' '));
+
+    // Readers take such a block as empty: skipped, read or read into a stream.
+    Reader r(b);
+    r.ex.ReadBegin();
+    r.ex.SkipUpToTheEnd(false);
+    TMemoryStream m;
+    m.WriteBuffer("old", 3);
+    r.ex.ReadMemStream(m);
+    EXPECT_EQ(m.Size(), 0);
+    EXPECT_EQ(r.ex.ReadInteger(), 6);
+    Reader r2(b.mid(1));
+    r2.ex.ReadRaw(nullptr, -1);
+    r2.ex.ReadRaw(nullptr, 0);
+    EXPECT_EQ(r2.ex.ReadInteger(), 5);
 }
 
 TEST(ExStreamErrors, EndOfStreamInsideAValue)

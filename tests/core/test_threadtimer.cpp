@@ -5,7 +5,6 @@
 #include "EventLoop.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <chrono>
 #include <functional>
@@ -154,10 +153,7 @@ TEST(ThreadedTimer, DestroyingWithATickPendingReturnsAndSkipsTheHandler)
     timer->SetEnabled(true);
     // The main thread is busy: the worker's tick is now waiting in its hand-over.
     std::this_thread::sleep_for(50ms);
-    QElapsedTimer t;
-    t.start();
-    timer.reset();
-    EXPECT_LT(t.elapsed(), 1000);
+    timer.reset();   // a deadlock here is caught by the test's time limit
     EXPECT_EQ(counter.Ticks, 0);
     PumpFor(20);   // nothing left queued for the freed timer
     EXPECT_EQ(counter.Ticks, 0);

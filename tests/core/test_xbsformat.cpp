@@ -315,12 +315,27 @@ TEST(XBSFormat, LargeCompressedDocumentWithDataAfterIt)
 // Password
 
 namespace {
+// Siblings with subtrees at every level, so that a reader going past the
+// chain of first children shows.
 void FillChain(TXBSDoc &doc)
 {
     TXBSNode *a = doc.NodeNew("a");
-    a->NodeNew("b")->NodeNew("c")->SetAsInteger(7);
-    a->NodeNew("b2");
-    doc.NodeNew("d")->SetAsInteger(1);
+    TXBSNode *b = a->NodeNew("b");
+    b->NodeNew("c")->SetAsInteger(7);
+    b->NodeNew("c2")->NodeNew("c3")->SetAsInteger(8);
+    a->NodeNew("b2")->NodeNew("e")->SetAsInteger(9);
+    doc.NodeNew("d")->NodeNew("f")->SetAsInteger(1);
+}
+
+// Only the root and the chain a/b/c (the names may be unscrambled wrongly).
+void ExpectOnlyFirstChildChain(const TXBSDoc &doc)
+{
+    EXPECT_EQ(doc.RecursiveCount(), 3);
+    ASSERT_EQ(doc.Count(), 1);
+    const TXBSNode *a = doc.GetNode(0);
+    ASSERT_EQ(a->Count(), 1);
+    ASSERT_EQ(a->GetNode(0)->Count(), 1);
+    EXPECT_EQ(a->GetNode(0)->GetNode(0)->AsInteger(), 7);
 }
 
 struct PasswordAsker
@@ -351,15 +366,41 @@ TEST(XBSFormat, PasswordScramblesNamesAndGuardsTheTree)
     EXPECT_EQ(TXBSNode::Compare(AsLoaded(&doc).get(), &right), 0);
     EXPECT_EQ(right.Name(), QByteArray("Root"));
 
-    // Wrong password: "-" and only the chain of first children.
-    TXBSDoc wrong;
-    wrong.SetPassword("guess");
-    wrong.SetRawByteStr(bytes);
-    EXPECT_EQ(wrong.Password(), QByteArray("-"));
-    ASSERT_EQ(wrong.Count(), 1);
-    ASSERT_EQ(wrong.GetNode(0)->Count(), 1);
-    ASSERT_EQ(wrong.GetNode(0)->GetNode(0)->Count(), 1);
-    EXPECT_EQ(wrong.GetNode(0)->GetNode(0)->GetNode(0)->AsInteger(), 7);
+    // Wrong password, none, or a record without the hash marker: only the
+    // chain of first children, with a handler or without.
+    const QByteArray hashRecord = QByteArray(8, '\0') + char(4);
+    const int at = bytes.indexOf(hashRecord);
+    ASSERT_GT(at, 0);
+    QByteArray noMarker = bytes;
+    noMarker[at + 8] = char(5);   // no hash follows: its 4 bytes start the root record
+    noMarker.remove(at + 9, 4);
+    struct Case
+    {
+        const char *name;
+        QByteArray password, file, after;
+    } cases[] = {
+        {"wrong", "guess", bytes, "-"},
+        {"none", "", bytes, "-"},
+        {"no marker", "secret", noMarker, "secret"},
+    };
+    for (const Case &c : cases) {
+        for (const bool handler : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (handler ? " with handler" : ""));
+            TXBSDoc doc2;
+            doc2.SetPassword(c.password);
+            struct Counter
+            {
+                int loaded = 0;
+                void Loaded(TXBSNode *, bool &) { ++loaded; }
+            } counter;
+            if (handler)
+                doc2.SetOnNodeLoaded(TXBSNodeLoadEvent(&counter, &Counter::Loaded));
+            doc2.SetRawByteStr(c.file);
+            EXPECT_EQ(doc2.Password(), c.after);
+            ExpectOnlyFirstChildChain(doc2);
+            EXPECT_EQ(counter.loaded, handler ? 4 : 0);
+        }
+    }
 
     // No password: asked for one.
     TXBSDoc asked;

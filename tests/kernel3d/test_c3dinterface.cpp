@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ TEST(C3DInterface, ProgramLibraryIsLoadedOnceFromItsFolder)
 TEST(C3DInterface, FailuresAreReportedNotRaised)
 {
     QTemporaryDir empty;
+    // The broken fakes are built in folders of their own beside the tests.
+    const QString fakes = QCoreApplication::applicationDirPath() + QStringLiteral("/fakes");
     const struct {
         QString Folder;
         const char *Error;
@@ -34,9 +37,9 @@ TEST(C3DInterface, FailuresAreReportedNotRaised)
         {empty.path(), "LoadLibraryEx failed. "},
         {QString(), "LoadLibraryEx failed. "},
         {QStringLiteral("relative/folder"), "LoadLibraryEx failed. "},
-        {QStringLiteral(FAKE_C3D_DIR "/v1001"), "Failed to init C3DApi. Incorrect version"},
-        {QStringLiteral(FAKE_C3D_DIR "/nullapi"), "Failed to init C3DApi. Incorrect version"},
-        {QStringLiteral(FAKE_C3D_DIR "/noentry"), "Failed to find entry points for InitC3DAPI or GetC3DVersion"},
+        {fakes + QStringLiteral("/v1001"), "Failed to init C3DApi. Incorrect version"},
+        {fakes + QStringLiteral("/nullapi"), "Failed to init C3DApi. Incorrect version"},
+        {fakes + QStringLiteral("/noentry"), "Failed to find entry points for InitC3DAPI or GetC3DVersion"},
     };
     for (const auto &c : cases) {
         const TC3DLoadResult r = LoadC3DLibrary(c.Folder);

@@ -1,4 +1,5 @@
 #include "Kernel3DTestUtil.h"
+#include <functional>
 
 using ObjectList = Kernel3DTest;
 
@@ -210,4 +211,75 @@ TEST_F(ObjectList, ReferencesAndClones)
     src->Free();
     EXPECT_EQ(ref.GetObject(), nullptr);
     EXPECT_EQ(clone->Original(), nullptr);
+}
+
+TEST_F(ObjectList, CloneCyclesAreRefused)
+{
+    // Each case sets up objects and names the clone and the source that would
+    // close a cycle.
+    struct Case
+    {
+        const char *name;
+        std::function<std::pair<T3DObjectClone *, TObject3D *>()> make;
+    };
+    const Case cases[] = {
+        {"itself",
+         [&] {
+             auto *c = TObject3D::CreateOwned<T3DObjectClone>(M);
+             return std::pair<T3DObjectClone *, TObject3D *>{c, c};
+         }},
+        {"each other",
+         [&] {
+             auto *a = TObject3D::CreateOwned<T3DObjectClone>(M);
+             auto *b = TObject3D::CreateOwned<T3DObjectClone>(M);
+             b->SetOriginal(a);
+             return std::pair<T3DObjectClone *, TObject3D *>{a, b};
+         }},
+        {"its own group",
+         [&] {
+             TTestGroup *g = NewGroup();
+             NewBox(g);
+             auto *c = TObject3D::CreateOwned<T3DObjectClone>(NewGroup(g));
+             return std::pair<T3DObjectClone *, TObject3D *>{c, g};
+         }},
+        {"through a group",
+         [&] {
+             TTestGroup *g = NewGroup();
+             auto *a = TObject3D::CreateOwned<T3DObjectClone>(M);
+             auto *b = TObject3D::CreateOwned<T3DObjectClone>(g);
+             b->SetOriginal(a);
+             return std::pair<T3DObjectClone *, TObject3D *>{a, g};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [clone, source] = c.make();
+        EXPECT_THROW(clone->SetOriginal(source), E3DError);
+        EXPECT_EQ(clone->Original(), nullptr);
+        ExpectVec(clone->GMax(), TVector3d(1, 1, 1));
+    }
+
+    // Two clones of one box are no cycle.
+    TTestBox *box = NewBox();
+    auto *a = TObject3D::CreateOwned<T3DObjectClone>(M);
+    auto *b = TObject3D::CreateOwned<T3DObjectClone>(M);
+    a->SetOriginal(box);
+    b->SetOriginal(a);
+    ExpectVec(b->GMax(), TVector3d(10, 20, 30));
+}
+
+TEST_F(ObjectList, CycleMadeByAMoveShowsNothing)
+{
+    // The clone shows g2; then its group moves into g2.
+    TTestGroup *g1 = NewGroup();
+    TTestGroup *g2 = NewGroup();
+    NewBox(g2);
+    auto *c = TObject3D::CreateOwned<T3DObjectClone>(g1);
+    c->SetOriginal(g2);
+    g1->SetOwner(g2);
+    c->SizeChanged();
+    ExpectVec(g2->GMax(), TVector3d(10, 20, 30));
+    TNullRenderer r;
+    c->Draw(&r);
+    M->Draw(&r);
 }

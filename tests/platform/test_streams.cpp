@@ -6,8 +6,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +112,170 @@ TEST(SafeFileStream, OldFileSurvivesUntilCommit)
     }
     EXPECT_EQ(ReadAll(name), QByteArray("new"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+namespace {
+
+QStringList FilesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+void WriteFile(const QString &name, const QByteArray &bytes)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void Save(const QString &name, const QByteArray &bytes, bool unnamed = true)
+{
+    TSafeFileStream s(name, unnamed);
+    s.WriteBuffer(bytes.constData(), bytes.size());
+    s.Commit();
+}
+
+// Runs f in a child process, as an ordinary user when we are root (so that
+// folder permissions apply); the child's exit code is f's result.
+int InChild(const std::function<int()> &f)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(90);
+        ::_exit(f());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+} // namespace
+
+TEST(SafeFileStream, InterruptedSavesLeaveNoTemporaryFile)
+{
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("doc.xbs"));
+        WriteFile(name, "old");
+        // Killed part-way through a save.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            TSafeFileStream s(name, unnamed);
+            const QByteArray chunk(1 << 20, 'x');
+            s.WriteBuffer(chunk.constData(), chunk.size());
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(ReadAll(name), QByteArray("old"));
+        EXPECT_EQ(FilesIn(dir.path()).size(), unnamed ? 1 : 2);
+
+        // The next save removes what the killed one left, but not the
+        // temporary file of a save still going on.
+        TSafeFileStream live(name, false);
+        live.WriteBuffer("live", 4);
+        Save(name, "new");
+        EXPECT_EQ(ReadAll(name), QByteArray("new"));
+        EXPECT_EQ(FilesIn(dir.path()).size(), 2);
+        live.Commit();
+        EXPECT_EQ(ReadAll(name), QByteArray("live"));
+        EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("doc.xbs")});
+    }
+}
+
+TEST(SafeFileStream, SavingOverALinkWritesItsTarget)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    const QString real = dir.filePath(QStringLiteral("real/doc.xbs"));
+    const QString link = dir.filePath(QStringLiteral("doc.xbs"));
+    const QString chain = dir.filePath(QStringLiteral("chain.xbs"));
+    const QString dangling = dir.filePath(QStringLiteral("new.xbs"));
+    WriteFile(real, "old");
+    ASSERT_EQ(::symlink("real/doc.xbs", QFile::encodeName(link).constData()), 0);   // relative
+    ASSERT_EQ(::symlink(QFile::encodeName(link).constData(), QFile::encodeName(chain).constData()), 0);
+    ASSERT_EQ(::symlink("real/made.xbs", QFile::encodeName(dangling).constData()), 0);
+    ::chmod(QFile::encodeName(real).constData(), 0640);
+
+    Save(link, "new");
+    Save(chain, "newer", false);
+    Save(dangling, "made");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(chain).isSymLink());
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_EQ(ReadAll(real), QByteArray("newer"));
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("real/made.xbs"))), QByteArray("made"));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(FilesIn(dir.filePath(QStringLiteral("real"))).size(), 2);
+}
+
+TEST(SafeFileStream, ReadOnlyFileIsNotReplaced)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("doc.xbs"));
+    WriteFile(name, "old");
+    ::chmod(QFile::encodeName(name).constData(), 0444);
+    try {
+        Save(name, "new");
+        FAIL() << "saved";
+    } catch (const EFCreateError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("doc.xbs"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << e.what();
+    }
+    EXPECT_EQ(ReadAll(name), QByteArray("old"));
+    EXPECT_EQ(FilesIn(dir.path()).size(), 1);
+}
+
+TEST(SafeFileStream, FolderWithoutRoomForATemporaryFileIsWrittenInPlace)
+{
+    QTemporaryDir dir;
+    const QString sub = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    const QString name = sub + QStringLiteral("/doc.xbs");
+    const QString readOnly = sub + QStringLiteral("/ro.xbs");
+    const QString missing = sub + QStringLiteral("/missing.xbs");
+    WriteFile(name, "old content");
+    WriteFile(readOnly, "old");
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(name).constData(), 0666);
+    ::chmod(QFile::encodeName(readOnly).constData(), 0444);
+    ::chmod(QFile::encodeName(sub).constData(), 0555);
+    const int rc = InChild([&] {
+        if (::access(QFile::encodeName(name).constData(), W_OK) != 0)
+            return 91;   // the temporary folder is out of the ordinary user's reach
+        try {
+            TSafeFileStream s(name);
+            if (!s.InPlace())
+                return 1;
+            s.WriteBuffer("new", 3);
+            s.Commit();
+        } catch (const Exception &) {
+            return 2;
+        }
+        try {
+            Save(readOnly, "new");
+            return 3;
+        } catch (const EFCreateError &) {
+        }
+        try {
+            Save(missing, "new");
+            return 4;
+        } catch (const EFCreateError &) {
+        }
+        return 0;
+    });
+    ::chmod(QFile::encodeName(sub).constData(), 0755);
+    if (rc == 91)
+        GTEST_SKIP() << "an ordinary user can't reach " << qPrintable(sub);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(ReadAll(name), QByteArray("new"));
+    EXPECT_EQ(ReadAll(readOnly), QByteArray("old"));
+    EXPECT_EQ(FilesIn(sub).size(), 2);
 }
 
 TEST(ZLibStreams, RoundTripThroughStreamsAndOneShot)

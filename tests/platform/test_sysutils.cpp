@@ -14,6 +14,28 @@
 
 namespace {
 
+// The '.' form that most cases read; cases of other separators pass theirs.
+QString FloatToStr(double Value)
+{
+    return ::FloatToStr(Value, InvariantFormatSettings());
+}
+QString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits)
+{
+    return ::FloatToStrF(Value, Format, Precision, Digits, InvariantFormatSettings());
+}
+bool TryStrToFloat(const QString &S, double &Value)
+{
+    return ::TryStrToFloat(S, Value, InvariantFormatSettings());
+}
+double StrToFloat(const QString &S)
+{
+    return ::StrToFloat(S, InvariantFormatSettings());
+}
+double StrToFloatDef(const QString &S, double Def)
+{
+    return ::StrToFloatDef(S, Def, InvariantFormatSettings());
+}
+
 struct TextCase
 {
     QString got;

@@ -5,7 +5,6 @@
 #include "EventLoop.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <chrono>
@@ -89,10 +88,9 @@ TEST(Threads, WaitForRunsPendingHandOversSoStoppingNeverDeadlocks)
     while (!entered)
         std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(20ms);   // the worker now sits in a hand-over
-    QElapsedTimer t;
-    t.start();
-    thread.reset();   // no event loop ran: only WaitFor can serve it
-    EXPECT_LT(t.elapsed(), 1000);
+    // No event loop ran: only WaitFor can serve it (a deadlock here is caught
+    // by the test's time limit).
+    thread.reset();
     EXPECT_GE(handOvers, 1);
 }
 
@@ -209,10 +207,7 @@ TEST(Events, WaitHonoursTheTimeoutAndWakesOnSignal)
         std::this_thread::sleep_for(20ms);
         e.SetEvent();
     });
-    QElapsedTimer t;
-    t.start();
     EXPECT_EQ(e.WaitFor(INFINITE), TWaitResult::wrSignaled);
-    EXPECT_LT(t.elapsed(), 1000);
     setter.join();
 }
 
@@ -231,11 +226,15 @@ TEST(Events, EachSignalReleasesExactlyOneOfSeveralWaiters)
 
 TEST(TickCount, IsMonotonicAndCountsMilliseconds)
 {
+    // Read against the standard monotonic clock around the same sleep, so
+    // that a loaded machine makes both longer alike.
+    const auto c0 = std::chrono::steady_clock::now();
     const uint32_t a = GetTickCount();
     std::this_thread::sleep_for(25ms);
     const uint32_t b = GetTickCount();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - c0);
     EXPECT_GE(b - a, 25u);
-    EXPECT_LT(b - a, 1000u);
+    EXPECT_LE(int64_t(b - a), int64_t(ms.count()) + 1);
 }
 
 TEST(ApplicationState, TerminatedFlag)

@@ -1,0 +1,339 @@
+// Writes the seed files of the fuzz targets: make_corpus <folder> fills
+// <folder>/<target>/ with small sound inputs of each reader (and a few
+// large ones where a reader has a path for large input). Run it again when
+// an input layout of a target changes; the seeds live in the repository.
+#include "kernel3d/Kernel3D.h"
+
+#include "core/StreamWrapper.h"
+#include "core/XBSFormat.h"
+#include "geometry/Geometry2DElemList.h"
+#include "geometry/Geometry2DIO.h"
+#include "geometry/Geometry3DQueries.h"
+#include "geometry/Geometry3DStorage.h"
+#include "platform/Classes.h"
+#include "platform/NativeXml.h"
+#include "platform/ZLib.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace {
+
+QString gRoot;
+
+void Put(const char *Target, const char *Name, const QByteArray &Bytes)
+{
+    const QString dir = gRoot + QLatin1Char('/') + QLatin1String(Target);
+    QDir().mkpath(dir);
+    QFile f(dir + QLatin1Char('/') + QLatin1String(Name));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Bytes) != Bytes.size()) {
+        std::fprintf(stderr, "cannot write %s/%s\n", Target, Name);
+        std::exit(1);
+    }
+}
+
+QByteArray Mode(int M, const QByteArray &Bytes)
+{
+    return QByteArray(1, char(M)) + Bytes;
+}
+
+QByteArray Noise(int N, unsigned Seed)
+{
+    std::mt19937 rng(Seed);
+    QByteArray b(N, Qt::Uninitialized);
+    for (char &c : b)
+        c = char(rng());
+    return b;
+}
+
+// A model of every kernel class: lists, a clone of a list, placements,
+// names, colours, user properties and parameters.
+void BuildModel(TDesigner3D &DS)
+{
+    TModel3D *m = DS.Model();
+    auto *g = TObject3D::CreateOwned<T3DObjectList>(m);
+    g->SetName(QStringLiteral("Фасад"));
+    g->SetPosition(TVector3d(100, 0, 0));
+    g->RotateZ(0.25);
+    auto *inner = TObject3D::CreateOwned<T3DObjectList>(g);
+    inner->SetColor(0x00FF00);
+    inner->SetVisible(false);
+    inner->SetUserProperty(QStringLiteral("Width"), 600);
+    inner->Params()->FindOrCreate("Door")->WriteString("Kind", QStringLiteral("frame"));
+    auto *c = TObject3D::CreateOwned<T3DObjectClone>(m);
+    c->SetOriginal(inner);
+    c->SetPosition(TVector3d(0, 0, 50));
+}
+
+void XbsSeeds()
+{
+    TXBSDoc doc("Root");
+    doc.WriteInteger("Int", 300);
+    doc.WriteInteger("Small", 7);
+    doc.WriteString("Text", QStringLiteral("Дверь"));
+    doc.WriteFloat("Float", 1.5);
+    doc.WriteDateTime("Date", 45000.25);
+    doc.WriteBool("Bool", true);
+    doc.WriteData("Data", "\x01\x02\x03", 3);
+    TXBSNode *n = doc.NodeNew("Sub");
+    n->NodeNew("A")->NodeNew("B")->SetAsString(QString());
+    n->NodeNew("C");
+    Put("fuzz_xbs", "plain", Mode(0x08, doc.RawByteStr()));
+    Put("fuzz_xbs", "stop", Mode(0x24, doc.RawByteStr()));
+    doc.SetCompress(true);
+    Put("fuzz_xbs", "compressed", Mode(0x08, doc.RawByteStr()));
+    doc.SetCompress(false);
+    doc.SetPassword("pw");
+    Put("fuzz_xbs", "password", Mode(0x09, doc.RawByteStr()));
+    doc.SetPassword("other");
+    Put("fuzz_xbs", "wrong-password", Mode(0x01, doc.RawByteStr()));
+    doc.SetPassword(QByteArray());
+    // A separate table: its length, its bytes, then the body.
+    const QByteArray table = UnicodeToAnsi(doc.HeaderDataString());
+    if (table.size() < 256)
+        Put("fuzz_xbs", "header-table", Mode(0x02, QByteArray(1, char(table.size())) + table + doc.RawByteStr()));
+    // Large: a compressed body of more than 16 KB (noise does not shrink),
+    // and a body in clear that the target wraps.
+    TXBSDoc big("Big");
+    big.WriteData("Noise", Noise(20000, 1).constData(), 20000);
+    big.WriteString("After", QStringLiteral("end"));
+    big.SetCompress(true);
+    Put("fuzz_xbs", "large-compressed", Mode(0x08, big.RawByteStr()));
+    big.SetCompress(false);
+    Put("fuzz_xbs", "large-wrapped", Mode(0x18, big.RawByteStr().mid(5)));
+}
+
+void ModelSeeds()
+{
+    TDesigner3D ds;
+    BuildModel(ds);
+    TXBS3D doc(&ds);
+    doc.SaveObj(ds.Model(), doc.ModelNode());
+    const QByteArray bytes = doc.RawByteStr();
+    Put("fuzz_xbs3d", "model", Mode(0x00, bytes));
+    Put("fuzz_xbs3d", "model-ids-reload", Mode(0x11, bytes));
+    Put("fuzz_xbs3d", "list", Mode(0x04, bytes));
+    Put("fuzz_xbs3d", "free-unknown", Mode(0x0A, bytes));
+    TXBS3D gcs(&ds);
+    TList3D items;
+    items.AddList(ds.Model());
+    gcs.SaveListGCS(&items, gcs.ModelNode());
+    Put("fuzz_xbs3d", "world", Mode(0x0C, gcs.RawByteStr()));
+    doc.ModelNode()->WriteInteger("Type", 99999);
+    Put("fuzz_xbs3d", "unknown-class", Mode(0x02, doc.RawByteStr()));
+
+    for (const bool compress : {false, true}) {
+        TXml3D xml(&ds);
+        xml.SetCompress(compress);
+        xml.SaveObj(ds.Model(), xml.ModelNode());
+        TMemoryStream ms;
+        xml.SaveToStream(ms);
+        const QByteArray x = ms.ToByteArray();
+        if (compress) {
+            Put("fuzz_xml3d", "enveloped", Mode(0x00, x));
+            Put("fuzz_xml3d", "enveloped-text", Mode(0x0C, x));
+        } else {
+            Put("fuzz_xml3d", "plain", Mode(0x02, x));
+            Put("fuzz_xml3d", "wrapped", Mode(0x01, x));
+            Put("fuzz_xml3d", "list", Mode(0x04, x));
+            Put("fuzz_xml3d", "free", Mode(0x08, x));
+        }
+    }
+}
+
+void ObjectSeeds()
+{
+    // The members of the target's classes, as their objects store them.
+    TXBSDoc doc;
+    doc.WriteInteger("I", -5);
+    doc.WriteInteger("U", 70000);
+    doc.WriteInteger("S", -3);
+    doc.WriteInteger("B", 200);
+    doc.WriteBool("Flag", false, true);
+    doc.WriteFloat("D", 2.5);
+    doc.WriteFloat("F", 0.125);
+    doc.WriteString("Text", QStringLiteral("Текст"));
+    doc.WriteString("Ansi", QStringLiteral("Ключ"));
+    doc.WriteDateTime("Stamp", 45000.5);
+    doc.WriteDateTime("Time", 0.75);
+    doc.WriteString("Side", QStringLiteral("sdBottom"));
+    doc.NodeNew("Options");
+    TXBSNode *nested = doc.NodeNew("Nested");
+    nested->WriteInteger("Value", 9);
+    nested->WriteString("Text", QStringLiteral("n"));
+    doc.WriteInteger("Field", 11);
+    TXBSNode *s = doc.NodeNew("UserSettings")->NodeNew("THashSettings");
+    s->WriteInteger("Count", 3);
+    s->WriteString("Last", QStringLiteral("door.xbs"));
+    s->NodeNew("Grid")->WriteFloat("Step", 2.5);
+    Put("fuzz_xbsobject", "members", doc.RawByteStr());
+    Put("fuzz_xbsobject", "members-fields", doc.RawByteStr() + QByteArray(1, '\0'));
+    TXBSDoc kinds;
+    kinds.WriteString("I", QStringLiteral("12"));
+    kinds.WriteInteger("Text", 5);
+    kinds.WriteString("Side", QStringLiteral("nosuch"));
+    kinds.WriteFloat("Stamp", 1e300);
+    Put("fuzz_xbsobject", "mismatched-kinds", kinds.RawByteStr());
+}
+
+// A .mo file of the given (original, translation) pairs, sorted originals.
+QByteArray MoFile(const std::vector<std::pair<QByteArray, QByteArray>> &Pairs, bool BigEndian)
+{
+    const uint32_t n = uint32_t(Pairs.size());
+    QByteArray head, strings;
+    const uint32_t origTable = 28, transTable = origTable + 8 * n, data = transTable + 8 * n;
+    std::vector<uint32_t> words = {0x950412DEu, 0, n, origTable, transTable, 0, 0};
+    std::vector<uint32_t> orig, trans;
+    for (const auto &p : Pairs) {
+        orig.push_back(uint32_t(p.first.size()));
+        orig.push_back(data + uint32_t(strings.size()));
+        strings += p.first + '\0';
+    }
+    for (const auto &p : Pairs) {
+        trans.push_back(uint32_t(p.second.size()));
+        trans.push_back(data + uint32_t(strings.size()));
+        strings += p.second + '\0';
+    }
+    words.insert(words.end(), orig.begin(), orig.end());
+    words.insert(words.end(), trans.begin(), trans.end());
+    for (uint32_t w : words) {
+        if (BigEndian)
+            w = __builtin_bswap32(w);
+        head.append(reinterpret_cast<const char *>(&w), 4);
+    }
+    return head + strings;
+}
+
+void MoSeeds()
+{
+    const std::vector<std::pair<QByteArray, QByteArray>> utf8 = {
+        {"", "Content-Type: text/plain; charset=UTF-8\n"},
+        {"\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0", "Error"},
+        {"file\0files", QByteArray("fichier\0fichiers", 16)},
+    };
+    Put("fuzz_mo", "utf8", MoFile(utf8, false));
+    Put("fuzz_mo", "big-endian", MoFile(utf8, true));
+    Put("fuzz_mo", "cp1251", MoFile({{"", "Content-Type: text/plain; charset=windows-1251\n"}, {"Yes", "\xC4\xE0"}}, false));
+}
+
+void DialogSeeds()
+{
+    Put("fuzz_dialogsettings", "section",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><Dialogs>"
+        "<Exclude><Message>Удалить?</Message><Value>6</Value></Exclude>"
+        "<Exclude><Message>save</Message><Value>x</Value></Exclude>"
+        "<Other><Value>501</Value></Other>"
+        "<Exclude><Message>Удалить?</Message><Value>7</Value></Exclude>"
+        "</Dialogs></root>");
+    Put("fuzz_dialogsettings", "bare", "<Dialogs><Exclude><Message>k</Message><Value>-1</Value></Exclude></Dialogs>");
+}
+
+void StorageSeeds()
+{
+    TDesigner3D ds;
+    TXBSDoc doc;
+    SaveVectorToXBS(&doc, TVector3d(1, 2, 3));
+    WriteVectorXBS(&doc, "Pos", TVector3d(-1, 0.5, 1e10));
+    WritePlaneXBS(&doc, "Plane", TPlane{{0, 0, 1}, -5});
+    WriteQuaternionXBS(&doc, "Rot", TQuaternion{{0, 0, 0.7071067811865476}, 0.7071067811865476});
+    WriteMatrixXBS(&doc, "Matrix", IdentityMatrix);
+    TPlaneList planes;
+    planes.Add(TPlane{{1, 0, 0}, 2});
+    planes.Add(TPlane{{0, 1, 0}, -2});
+    planes.SaveToXBS(doc.NodeNew("Planes"));
+    TXBSNode *ids = doc.NodeNew("IDs");
+    for (int id : {1, 2, 3, 77})
+        ids->NodeNew(QByteArrayView())->SetAsInteger(id);
+    Put("fuzz_storage3d", "document", Mode(0, doc.RawByteStr()));
+
+    TNativeXml xml;
+    TXmlNode root = xml.Root();
+    root.WriteFloat("x", 1);
+    root.WriteFloat("y", 2);
+    WriteVectorXml(root, "Pos", TVector3d(4, 5, 6));
+    SavePlaneToXml(root.NodeNew("Plane"), TPlane{{0, 0, 1}, 3});
+    planes.SaveToXml(root.NodeNew("Planes"));
+    TXmlNode xids = root.NodeNew("IDs");
+    for (int id : {2, 3, 9})
+        xids.NodeNew("Obj").WriteInteger("ID", id);
+    Put("fuzz_storage3d", "xml", Mode(1, xml.SaveToBytes()));
+
+    TMemoryStream ms;
+    WriteStreamByte(ms, 1);
+    WriteStreamVector(ms, TVector3d(1, 2, 3));
+    WriteStreamByte(ms, 2);
+    WriteStreamString(ms, QStringLiteral("Панель"));
+    WriteStreamByte(ms, 0);
+    WriteStreamInt(ms, -7);
+    Put("fuzz_storage3d", "stream", Mode(2, ms.ToByteArray()));
+}
+
+void StreamSeeds()
+{
+    // No script: the usual reader of a section "Model"; with a script, reads
+    // of every kind over the values written here.
+    TExMemStream s;
+    s.WriteSectionBegin(QStringLiteral("Model"), 3, false);
+    s.WriteBegin();
+    s.WriteString(QStringLiteral("Панель"));
+    s.WriteInteger(7);
+    s.WriteRaw("abc", 3);
+    s.WriteEnd();
+    s.WriteSectionEnd();
+    s.WriteSectionBegin(QStringLiteral("Z"), 1, true);
+    s.WriteDouble(2.5);
+    s.WriteBool(true);
+    s.WriteASCII("ascii");
+    s.WriteSectionEnd();
+    const QByteArray body = s.MemStream().ToByteArray();
+    Put("fuzz_streamwrapper", "section", QByteArray(1, '\0') + body);
+    // Script: open "Model", begin, string, integer, raw, skip; open "Z" (compressed), variants.
+    const QByteArray script = QByteArray::fromHex("00 1A 09 07 15 03 1B 03 02 20");
+    Put("fuzz_streamwrapper", "script", QByteArray(1, char(script.size())) + script + body);
+}
+
+void ElemListSeeds()
+{
+    T2DElemList l;
+    l.AddLine(0, 0, 100, 0);
+    l.AddArc({100, 0}, {100, 50}, {100, 25}, true);
+    l.AddLine(100, 50, 0, 50);
+    l.AddLine(0, 50, 0, 0);
+    TExMemStream s;
+    WriteElemListToStream(s, l);
+    Put("fuzz_elemlist", "stream", Mode(0x04, s.MemStream().ToByteArray()));
+    TXBSDoc doc;
+    TXBSNode *n = doc.NodeNew("C");
+    SaveElemListToXBS(n, l);
+    QByteArray d(n->DataSize(), Qt::Uninitialized);
+    n->GetData(d.data(), int(d.size()));
+    Put("fuzz_elemlist", "node", Mode(0x05, d));
+    TNativeXml xml;
+    SaveElemListToXml(xml.Root(), l);
+    Put("fuzz_elemlist", "xml", Mode(0x06, xml.SaveToBytes()));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_corpus <corpus folder>\n");
+        return 2;
+    }
+    gRoot = QString::fromLocal8Bit(argv[1]);
+    RegisterKernel3DClasses();
+    XbsSeeds();
+    ModelSeeds();
+    ObjectSeeds();
+    MoSeeds();
+    DialogSeeds();
+    StorageSeeds();
+    StreamSeeds();
+    ElemListSeeds();
+    return 0;
+}
