@@ -1,4 +1,6 @@
 #include "kernel3d/Streaming3D.h"
+#include "kernel3d/CSG_Operations.h"
+#include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Light3D.h"
 
 #include "kernel3d/Designer3D.h"
@@ -45,6 +47,8 @@ T3DRegisteredClasses::T3DRegisteredClasses()
     Add(T3DObjectList::StaticClass(), 1000, "List");
     Add(T3DObjectClone::StaticClass(), 1003, "Clone");
     Add(TLightSource::StaticClass(), 1006, "Light");
+    Add(TCSGOperation::StaticClass(), 1004, "Bool");
+    Add(TExtrusionBody::StaticClass(), 2004, "Extrusion");
 }
 
 T3DRegisteredClasses &T3DRegisteredClasses::Instance()
