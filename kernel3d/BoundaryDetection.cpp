@@ -104,20 +104,18 @@ void TBoundaryDetection::Feed(const TTriangleList &TriList)
 
 void TBoundaryDetection::Render(const TTriangleList &TriList)
 {
-    FVertexIndex = 0;
-    FBoundary.clear();
-    if (!FTess)
-        return;
-    gluTessBeginPolygon(FTess, this);
-    try {
-        Feed(TriList);
-    } catch (...) {
-        // What was collected is kept; the tessellator is always closed.
-    }
-    gluTessEndPolygon(FTess);
+    RenderLists({&TriList});
 }
 
 void TBoundaryDetection::Render(const TTriMesh &Body)
+{
+    std::vector<const TTriangleList *> lists;
+    for (int i = 0; i < Body.TriListsCount(); ++i)
+        lists.push_back(Body.GetTriList(i));
+    RenderLists(lists);
+}
+
+void TBoundaryDetection::RenderLists(const std::vector<const TTriangleList *> &Lists)
 {
     FVertexIndex = 0;
     FBoundary.clear();
@@ -125,9 +123,10 @@ void TBoundaryDetection::Render(const TTriMesh &Body)
         return;
     gluTessBeginPolygon(FTess, this);
     try {
-        for (int i = 0; i < Body.TriListsCount(); ++i)
-            Feed(*Body.GetTriList(i));
+        for (const TTriangleList *l : Lists)
+            Feed(*l);
     } catch (...) {
+        // What was collected is kept; the tessellator is always closed.
     }
     gluTessEndPolygon(FTess);
 }

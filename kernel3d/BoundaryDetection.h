@@ -47,6 +47,7 @@ public:
     const TVector3d *CallbackCombine(const double Coords[3]);
 
 private:
+    void RenderLists(const std::vector<const TTriangleList *> &Lists);
     void Feed(const TTriangleList &TriList);
     TVector3d *NextVertex(const TVector3d &P);
 
