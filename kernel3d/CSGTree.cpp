@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr double CrossingSlack = 1e-7;
+
 struct TCSGRandomState
 {
     std::mt19937 Gen{20261212u};
@@ -241,10 +243,15 @@ int TCSGKDNode::IntersectCount(TCSGTestRay &Ray)
         if (!TakeForRay(Ray, *t))
             continue;
         const double dn = Ray.Dir * t->Normal;
-        if (std::abs(dn) <= GeomAccuracy)
+        if (std::abs(dn) <= GeomAccuracy) {
+            Ray.Ambiguous = true;
             continue;
+        }
         const double tt = ((t->Vertex1 - Ray.Pos) * t->Normal) / dn;
-        if (tt <= -GeomAccuracy)
+        // Callers test points moved GeomAccuracy off a face: a crossing just
+        // behind the start within that same distance would be counted or not
+        // by rounding, so only a hair behind it is allowed.
+        if (tt <= -CrossingSlack)
             continue;
         if (PointInCSGTriangle(*t, Ray.Pos + Ray.Dir * tt))
             ++count;
@@ -326,6 +333,16 @@ TCSGKDTree::TCSGKDTree(std::vector<TCSG3DTriangle> *Source1, std::vector<TCSG3DT
 
 bool TCSGKDTree::IsPointInside(const TVector3d &Pos)
 {
-    FRay.SetRandom(Pos, FGPos);
-    return (IntersectCount(FRay) & 1) != 0;
+    // A ray that grazes a face along its plane is drawn again (rarely more
+    // than once): such a face is never counted, and a crossing it hides
+    // would flip the answer.
+    int count = 0;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        FRay.SetRandom(Pos, FGPos);
+        FRay.Ambiguous = false;
+        count = IntersectCount(FRay);
+        if (!FRay.Ambiguous)
+            break;
+    }
+    return (count & 1) != 0;
 }

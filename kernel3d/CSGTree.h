@@ -29,6 +29,8 @@ struct TCSG3DTriangle : T3DTriangle
     TVector3d GMin{}, GMax{};
     // The axis of the largest absolute normal component.
     int MaxNormalCoord = 2;
+    // Made or changed by a cut: its corners may lie on a neighbour's side.
+    bool Split = false;
 
     void CalcSize() noexcept;
     void AssignCSG(const TCSG3DTriangle &Source) noexcept
@@ -38,6 +40,7 @@ struct TCSG3DTriangle : T3DTriangle
         GMin = Source.GMin;
         GMax = Source.GMax;
         MaxNormalCoord = Source.MaxNormalCoord;
+        Split = Source.Split;
     }
 };
 
@@ -64,6 +67,9 @@ public:
     TVector3d Pos{}, Dir{0, 0, 1}, AbsDir{0, 0, 1};
     bool DirXPos = false, DirYPos = false, DirZPos = true;
     int32_t Num = 0;
+    // Set by a count that met a triangle nearly along its plane: its
+    // crossing cannot be told, so the parity may be wrong.
+    bool Ambiguous = false;
 };
 
 class TCSGKDNode

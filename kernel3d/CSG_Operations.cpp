@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
+#include <tuple>
 #include <unordered_map>
 #include <cmath>
 
@@ -141,14 +144,23 @@ struct TFanNode
 void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &L2)
 {
     constexpr double Tol = WeldTolerance;
+    // Only the corners of cut pieces can lie on another triangle's side.
     std::vector<TVector3d> pts;
-    pts.reserve(3 * (L1.size() + L2.size()));
     for (auto *l : {&L1, &L2})
-        for (const TCSG3DTriangle &t : *l) {
-            pts.push_back(t.Vertex1);
-            pts.push_back(t.Vertex2);
-            pts.push_back(t.Vertex3);
-        }
+        for (const TCSG3DTriangle &t : *l)
+            if (t.Split) {
+                pts.push_back(t.Vertex1);
+                pts.push_back(t.Vertex2);
+                pts.push_back(t.Vertex3);
+            }
+    if (pts.empty())
+        return;
+    std::sort(pts.begin(), pts.end(), [](const TVector3d &a, const TVector3d &b) {
+        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+    });
+    pts.erase(std::unique(pts.begin(), pts.end(),
+                          [](const TVector3d &a, const TVector3d &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }),
+              pts.end());
     std::vector<int> ord[3];
     for (int a = 0; a < 3; ++a) {
         ord[a].resize(pts.size());
@@ -171,12 +183,23 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
                 const double l2 = ab * ab;
                 if (l2 < Tol * Tol)
                     continue;
-                const TVector3d ext = VectorAbs(ab);
-                const int ax = ext.x < ext.y ? (ext.x < ext.z ? 0 : 2) : (ext.y < ext.z ? 1 : 2);
-                const double lo = std::min(a.V[ax], b.V[ax]) - Tol, hi = std::max(a.V[ax], b.V[ax]) + Tol;
-                auto it = std::lower_bound(ord[ax].begin(), ord[ax].end(), lo,
-                                           [&](int j, double x) { return pts[size_t(j)].V[ax] < x; });
-                for (; it != ord[ax].end() && pts[size_t(*it)].V[ax] <= hi; ++it) {
+                // The slab (along one axis, around the side's extent) with
+                // the fewest candidates.
+                std::vector<int>::iterator it, last;
+                size_t fewest = SIZE_MAX;
+                for (int k2 = 0; k2 < 3; ++k2) {
+                    const double lo = std::min(a.V[k2], b.V[k2]) - Tol, hi = std::max(a.V[k2], b.V[k2]) + Tol;
+                    const auto below = [&](int j, double x) { return pts[size_t(j)].V[k2] < x; };
+                    const auto above = [&](double x, int j) { return x < pts[size_t(j)].V[k2]; };
+                    auto i0 = std::lower_bound(ord[k2].begin(), ord[k2].end(), lo, below);
+                    auto i1 = std::upper_bound(i0, ord[k2].end(), hi, above);
+                    if (size_t(i1 - i0) < fewest) {
+                        fewest = size_t(i1 - i0);
+                        it = i0;
+                        last = i1;
+                    }
+                }
+                for (; it != last; ++it) {
                     const TVector3d &p = pts[size_t(*it)];
                     const double s = ((p - a) * ab) / l2;
                     if (s <= 0 || s >= 1 || (p - a).Length() < Tol || (p - b).Length() < Tol)
@@ -373,6 +396,7 @@ int TCSGOperand::SplitTriangleAtPoint(int Index, TVector3d X)
         t.InterpolateNormalAndTexture(X, n, tc);
         return true;
     };
+    t.Split = true;
     TCSG3DTriangle a = t, b = t;
     if (onEdge(t.Vertex1, t.Vertex2)) {
         a.Vertex2 = X, a.Normal2 = n, a.TexCoord2 = tc, a.Edge23 = false;
@@ -550,11 +574,13 @@ void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTr
         return;
     const int n0 = A.TriCount();
     std::vector<int> pieces;
+    std::vector<std::pair<TVector3d, TVector3d>> boxes;
     std::vector<TCSGKDNode *> stack;
     for (int i = 0; i < n0; ++i) {
         const int32_t stamp = CSGNewRayNum();
         const TVector3d tmin = A.GetTriangle(i).GMin, tmax = A.GetTriangle(i).GMax;
         pieces.assign(1, i);
+        boxes.assign(1, {tmin, tmax});
         stack.assign(1, &BTree);
         while (!stack.empty()) {
             TCSGKDNode *node = stack.back();
@@ -573,9 +599,21 @@ void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTr
                 u->LastRayNum = stamp;
                 if (!IsBoxesOverlap(tmin, tmax, u->GMin, u->GMax))
                     continue;
+                // The pieces' boxes side by side: a long piece list is
+                // scanned for every triangle of the other side.
                 const size_t m = pieces.size();
-                for (size_t j = 0; j < m; ++j)
+                for (size_t j = 0; j < m; ++j) {
+                    if (!IsBoxesOverlap(boxes[j].first, boxes[j].second, u->GMin, u->GMax))
+                        continue;
+                    const size_t before = pieces.size();
                     SplitPiece(A, pieces[j], *u, pieces);
+                    const TCSG3DTriangle &p = A.GetTriangle(pieces[j]);
+                    boxes[j] = {p.GMin, p.GMax};
+                    for (size_t k = before; k < pieces.size(); ++k) {
+                        const TCSG3DTriangle &q = A.GetTriangle(pieces[k]);
+                        boxes.push_back({q.GMin, q.GMax});
+                    }
+                }
             }
         }
     }

@@ -298,3 +298,21 @@ TEST_F(CSGTest, OperationObjectCombinesItsChildrenInWorldCoordinates)
     EXPECT_NEAR(meshcheck::MeshVolume({a, b}), 1000 - 4 * 4 * 5, 1e-6);
     EXPECT_EQ(meshcheck::MeshWatertight({a, b}), "");
 }
+
+TEST_F(CSGTest, OperationStoresItsFunctionOnlyWhenNotSubtraction)
+{
+    EXPECT_EQ(TObject3D::Find3DClass(1004), TCSGOperation::StaticClass());
+    EXPECT_EQ(TObject3D::Find3DClass(QByteArrayView("Bool")), TCSGOperation::StaticClass());
+    auto *op = TObject3D::CreateOwned<TCSGOperation>(M);
+    EXPECT_TRUE(op->HasFlag(o3fStruct));
+    TXBSDoc doc;
+    op->SaveToXBS(doc.NodeNew("A"));
+    EXPECT_EQ(doc.FindNode("A")->FindNode("CSGType"), nullptr);
+    op->SetCSGFunction(csgfIntersection);
+    op->SaveToXBS(doc.NodeNew("B"));
+    auto *back = TObject3D::CreateOwned<TCSGOperation>(M);
+    back->LoadFromXBS(doc.FindNode("B"));
+    EXPECT_EQ(back->CSGFunction(), csgfIntersection);
+    back->LoadFromXBS(doc.FindNode("A"));
+    EXPECT_EQ(back->CSGFunction(), csgfSubstraction);
+}
