@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchRatio.h"
+#include "../tests/kernel3d/MeshChecks.h"
 
 #ifdef TV_HAVE_CGAL
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -44,44 +45,16 @@ namespace {
 
 // --- our meshes ----------------------------------------------------------------
 
-// A box A..B whose faces are N x N grids of quads.
-void AddGridBox(TTriMesh *Mesh, const TVector3d &A, const TVector3d &B, int N)
-{
-    TTriangleList *l = Mesh->NewTriList(nullptr);
-    const TVector3d d = B - A;
-    const auto face = [&](const TVector3d &P, const TVector3d &U, const TVector3d &V) {
-        for (int i = 0; i < N; ++i)
-            for (int j = 0; j < N; ++j)
-                l->AddRect(P + U * (double(i) / N) + V * (double(j) / N), U * (1.0 / N), V * (1.0 / N), false, false);
-    };
-    face(A, {0, d.y, 0}, {d.x, 0, 0});
-    face({A.x, A.y, B.z}, {d.x, 0, 0}, {0, d.y, 0});
-    face(A, {0, 0, d.z}, {0, d.y, 0});
-    face({B.x, A.y, A.z}, {0, d.y, 0}, {0, 0, d.z});
-    face(A, {d.x, 0, 0}, {0, 0, d.z});
-    face({A.x, B.y, A.z}, {0, 0, d.z}, {d.x, 0, 0});
-    Mesh->SizeChanged();
-}
+using meshcheck::AddGridBox;
 
 std::vector<T3DTriangle> Triangles(const TTriMesh &M)
 {
-    std::vector<T3DTriangle> r;
-    const TMatrix4 g = M.GlobalMatrix();
-    for (int i = 0; i < M.TriListsCount(); ++i)
-        for (const T3DTriangle &t : *M.GetTriList(i)) {
-            T3DTriangle c = t;
-            c.Transform(g, true);
-            r.push_back(c);
-        }
-    return r;
+    return meshcheck::WorldTriangles({&M});
 }
 
 double Volume(const std::vector<T3DTriangle> &Tris)
 {
-    double v = 0;
-    for (const T3DTriangle &t : Tris)
-        v += t.Vertex1 * (t.Vertex2 / t.Vertex3);
-    return v / 6;
+    return meshcheck::Volume(Tris);
 }
 
 // The panel and its cutters: grooves (boxes 8 wide, 6 deep, along x) and

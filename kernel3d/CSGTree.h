@@ -29,8 +29,6 @@ struct TCSG3DTriangle : T3DTriangle
     TVector3d GMin{}, GMax{};
     // The axis of the largest absolute normal component.
     int MaxNormalCoord = 2;
-    // Made or changed by a cut: its corners may lie on a neighbour's side.
-    bool Split = false;
 
     void CalcSize() noexcept;
     void AssignCSG(const TCSG3DTriangle &Source) noexcept
@@ -40,7 +38,6 @@ struct TCSG3DTriangle : T3DTriangle
         GMin = Source.GMin;
         GMax = Source.GMax;
         MaxNormalCoord = Source.MaxNormalCoord;
-        Split = Source.Split;
     }
 };
 

@@ -144,15 +144,46 @@ struct TFanNode
 void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &L2)
 {
     constexpr double Tol = WeldTolerance;
-    // Only the corners of cut pieces can lie on another triangle's side.
+    // After welding a closed surface has every side twice, once each way; a
+    // T-junction shows as sides without their partner. Only the corners of
+    // such sides can lie on another such side.
+    struct TKeyHash
+    {
+        size_t operator()(const std::array<double, 3> &k) const noexcept
+        {
+            size_t h = 0;
+            for (double d : k)
+                h = h * 1000003u ^ std::hash<double>()(d);
+            return h;
+        }
+    };
+    std::unordered_map<std::array<double, 3>, uint32_t, TKeyHash> ids;
+    const auto id = [&](const TVector3d &p) {
+        return ids.emplace(std::array<double, 3>{p.x, p.y, p.z}, uint32_t(ids.size())).first->second;
+    };
+    std::unordered_map<uint64_t, int> sides;
+    const auto side = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
+    for (auto *l : {&L1, &L2})
+        for (const TCSG3DTriangle &t : *l) {
+            const uint32_t a = id(t.Vertex1), b = id(t.Vertex2), c = id(t.Vertex3);
+            ++sides[side(a, b)];
+            ++sides[side(b, c)];
+            ++sides[side(c, a)];
+        }
+    const auto open = [&](const TVector3d &A, const TVector3d &B) {
+        const uint32_t a = id(A), b = id(B);
+        const auto it = sides.find(side(b, a));
+        return it == sides.end() || it->second != sides[side(a, b)];
+    };
     std::vector<TVector3d> pts;
     for (auto *l : {&L1, &L2})
         for (const TCSG3DTriangle &t : *l)
-            if (t.Split) {
-                pts.push_back(t.Vertex1);
-                pts.push_back(t.Vertex2);
-                pts.push_back(t.Vertex3);
-            }
+            for (const auto &[a, b] : {std::pair{t.Vertex1, t.Vertex2}, std::pair{t.Vertex2, t.Vertex3},
+                                      std::pair{t.Vertex3, t.Vertex1}})
+                if (open(a, b)) {
+                    pts.push_back(a);
+                    pts.push_back(b);
+                }
     if (pts.empty())
         return;
     std::sort(pts.begin(), pts.end(), [](const TVector3d &a, const TVector3d &b) {
@@ -181,7 +212,7 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
                 const TVector3d &a = *v[k], &b = *v[(k + 1) % 3];
                 const TVector3d ab = b - a;
                 const double l2 = ab * ab;
-                if (l2 < Tol * Tol)
+                if (l2 < Tol * Tol || !open(a, b))
                     continue;
                 // The slab (along one axis, around the side's extent) with
                 // the fewest candidates.
@@ -396,7 +427,6 @@ int TCSGOperand::SplitTriangleAtPoint(int Index, TVector3d X)
         t.InterpolateNormalAndTexture(X, n, tc);
         return true;
     };
-    t.Split = true;
     TCSG3DTriangle a = t, b = t;
     if (onEdge(t.Vertex1, t.Vertex2)) {
         a.Vertex2 = X, a.Normal2 = n, a.TexCoord2 = tc, a.Edge23 = false;

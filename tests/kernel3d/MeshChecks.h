@@ -1,4 +1,4 @@
-// Independent checks of closed meshes: enclosed volume, and watertightness
+// Test meshes and independent checks of closed meshes: enclosed volume, and watertightness
 // (every side shared by exactly two triangles running it in opposite
 // directions; a T-junction or a hole shows as a side without its partner).
 #pragma once
@@ -13,6 +13,25 @@
 #include <vector>
 
 namespace meshcheck {
+
+// A box A..B whose faces are N x N grids of quads (outward normals).
+inline void AddGridBox(TTriMesh *Mesh, const TVector3d &A, const TVector3d &B, int N)
+{
+    TTriangleList *l = Mesh->NewTriList(nullptr);
+    const TVector3d d = B - A;
+    const auto face = [&](const TVector3d &P, const TVector3d &U, const TVector3d &V) {
+        for (int i = 0; i < N; ++i)
+            for (int j = 0; j < N; ++j)
+                l->AddRect(P + U * (double(i) / N) + V * (double(j) / N), U * (1.0 / N), V * (1.0 / N), false, false);
+    };
+    face(A, {0, d.y, 0}, {d.x, 0, 0});
+    face({A.x, A.y, B.z}, {d.x, 0, 0}, {0, d.y, 0});
+    face(A, {0, 0, d.z}, {0, d.y, 0});
+    face({B.x, A.y, A.z}, {0, d.y, 0}, {0, 0, d.z});
+    face(A, {d.x, 0, 0}, {0, 0, d.z});
+    face({A.x, B.y, A.z}, {0, 0, d.z}, {d.x, 0, 0});
+    Mesh->SizeChanged();
+}
 
 // Triangles of all lists of the meshes, in world coordinates.
 inline std::vector<T3DTriangle> WorldTriangles(const std::vector<const TTriMesh *> &Meshes)

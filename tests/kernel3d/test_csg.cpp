@@ -8,24 +8,7 @@
 
 namespace {
 
-// A box A..B whose faces are N x N grids of quads (outward normals).
-void AddGridBox(TTriMesh *Mesh, const TVector3d &A, const TVector3d &B, int N)
-{
-    TTriangleList *l = Mesh->NewTriList(nullptr);
-    const TVector3d d = B - A;
-    const auto face = [&](const TVector3d &P, const TVector3d &U, const TVector3d &V) {
-        for (int i = 0; i < N; ++i)
-            for (int j = 0; j < N; ++j)
-                l->AddRect(P + U * (double(i) / N) + V * (double(j) / N), U * (1.0 / N), V * (1.0 / N), false, false);
-    };
-    face(A, {0, d.y, 0}, {d.x, 0, 0});
-    face({A.x, A.y, B.z}, {d.x, 0, 0}, {0, d.y, 0});
-    face(A, {0, 0, d.z}, {0, d.y, 0});
-    face({B.x, A.y, A.z}, {0, d.y, 0}, {0, 0, d.z});
-    face(A, {d.x, 0, 0}, {0, 0, d.z});
-    face({A.x, B.y, A.z}, {0, 0, d.z}, {d.x, 0, 0});
-    Mesh->SizeChanged();
-}
+using meshcheck::AddGridBox;
 
 struct CSGTest : Kernel3DTest
 {
