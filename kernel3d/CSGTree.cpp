@@ -161,11 +161,12 @@ void TCSGKDNode::TrySplit()
         if (!(FGMin.V[a] < p && p < FGMax.V[a]))
             continue;
         size_t below = 0, above = 0, straddle = 0;
+        // By the triangles' boxes: all corners above the position is the
+        // box's minimum above it, none above is its maximum at or below.
         for (const TCSG3DTriangle *t : FTriList) {
-            const int up = (t->Vertex1.V[a] > p) + (t->Vertex2.V[a] > p) + (t->Vertex3.V[a] > p);
-            if (up == 3)
+            if (t->GMin.V[a] > p)
                 ++above;
-            else if (up > 0)
+            else if (t->GMax.V[a] > p)
                 ++straddle;
             else
                 ++below;
@@ -188,10 +189,9 @@ void TCSGKDNode::TrySplit()
     FChildL = std::make_unique<TCSGKDNode>(this, FGMin, lmax);
     FChildR = std::make_unique<TCSGKDNode>(this, rmin, FGMax);
     for (TCSG3DTriangle *t : FTriList) {
-        const double v1 = t->Vertex1.V[axis], v2 = t->Vertex2.V[axis], v3 = t->Vertex3.V[axis];
-        if (v1 > pos || v2 > pos || v3 > pos)
+        if (t->GMax.V[axis] > pos)
             FChildR->FTriList.push_back(t);
-        if (v1 <= pos || v2 <= pos || v3 <= pos)
+        if (t->GMin.V[axis] <= pos)
             FChildL->FTriList.push_back(t);
     }
     FChildL->CalcBox();

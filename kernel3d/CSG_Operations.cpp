@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <tuple>
 #include <unordered_map>
@@ -327,13 +328,14 @@ void TCSGOperand::AddMesh(TTriMesh *Mesh)
     if (!Mesh)
         return;
     const TMatrix4 m = FTransformToGCS ? Mesh->GlobalMatrix() : IdentityMatrix;
+    const bool move = std::memcmp(&m, &IdentityMatrix, sizeof m) != 0;
     for (int i = 0; i < Mesh->TriListsCount(); ++i) {
         TTriangleList *l = Mesh->GetTriList(i);
         FList.reserve(FList.size() + size_t(l->Count()));
         for (const T3DTriangle &src : *l) {
             TCSG3DTriangle &t = FList.emplace_back();
             static_cast<T3DTriangle &>(t) = src;
-            if (FTransformToGCS)
+            if (move)
                 t.Transform(m, true);
             t.CalcNormal();
             t.CalcSize();
