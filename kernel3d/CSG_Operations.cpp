@@ -74,6 +74,18 @@ bool CrossingInterval(const T3DTriangle &T, const TVector3d &L0, const TVector3d
     return any;
 }
 
+// Exact coordinates as a key.
+struct TPointHash
+{
+    size_t operator()(const std::array<double, 3> &k) const noexcept
+    {
+        size_t h = 0;
+        for (double d : k)
+            h = h * 1000003u ^ std::hash<double>()(d);
+        return h;
+    }
+};
+
 // One crossing computed along different pairs of triangles lands a little
 // apart, and a piece between the two copies would be dropped as degenerate
 // (sides below sqrt(1e-7)), leaving a hole: vertices closer than that
@@ -96,8 +108,17 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
         return std::array<int64_t, 3>{int64_t(std::floor(p.x / Tol)), int64_t(std::floor(p.y / Tol)),
                                       int64_t(std::floor(p.z / Tol))};
     };
+    // Most corners repeat a vertex already met exactly (shared corners):
+    // those take its stand-in without a search.
+    std::unordered_map<std::array<double, 3>, TVector3d, TPointHash> seen;
     // The first vertex met within the tolerance stands for the others.
     const auto snap = [&](TVector3d &p) {
+        const auto [it0, fresh] = seen.try_emplace(std::array<double, 3>{p.x, p.y, p.z}, p);
+        if (!fresh) {
+            p = it0->second;
+            return;
+        }
+        TVector3d &standIn = it0->second;
         const auto c = cellOf(p);
         for (int64_t dx = -1; dx <= 1; ++dx)
             for (int64_t dy = -1; dy <= 1; ++dy)
@@ -107,7 +128,7 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
                         continue;
                     for (const TVector3d &q : it->second)
                         if ((q - p).Length() < Tol) {
-                            p = q;
+                            p = standIn = q;
                             return;
                         }
                 }
@@ -148,17 +169,7 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
     // After welding a closed surface has every side twice, once each way; a
     // T-junction shows as sides without their partner. Only the corners of
     // such sides can lie on another such side.
-    struct TKeyHash
-    {
-        size_t operator()(const std::array<double, 3> &k) const noexcept
-        {
-            size_t h = 0;
-            for (double d : k)
-                h = h * 1000003u ^ std::hash<double>()(d);
-            return h;
-        }
-    };
-    std::unordered_map<std::array<double, 3>, uint32_t, TKeyHash> ids;
+    std::unordered_map<std::array<double, 3>, uint32_t, TPointHash> ids;
     const auto id = [&](const TVector3d &p) {
         return ids.emplace(std::array<double, 3>{p.x, p.y, p.z}, uint32_t(ids.size())).first->second;
     };
