@@ -8,6 +8,7 @@
 #include "kernel3d/Light3D.h"
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Model3D.h"
+#include "kernel3d/ObjectList3D.h"
 #include "kernel3d/Renderer3D.h"
 #include "kernel3d/Viewport3D.h"
 #include "core/AppEnvironment.h"
@@ -58,8 +59,11 @@ TDesigner3D::~TDesigner3D()
 
 void TDesigner3D::FreeViewports() noexcept
 {
-    while (!FViewPorts.empty())
-        delete FViewPorts.back();
+    while (!FViewPorts.empty()) {
+        std::unique_ptr<TViewport3D> v = std::move(FViewPorts.back());
+        FViewPorts.pop_back();
+        v.reset();
+    }
 }
 
 void TDesigner3D::SetModel(T3DPtr<TModel3D> AModel)
@@ -115,7 +119,7 @@ void TDesigner3D::SetWindowSize(int AWidth, int AHeight)
     const int oldW = FWidth, oldH = FHeight;
     FWidth = AWidth;
     FHeight = AHeight;
-    for (TViewport3D *v : FViewPorts) {
+    for (const auto &v : FViewPorts) {
         TCamera3D *c = v->Camera();
         if (oldW > 0)
             c->SetMoveX(c->MoveX() * AWidth / oldW);
@@ -139,16 +143,21 @@ void TDesigner3D::GLWriteLog(const QString &Str) const
 
 void TDesigner3D::AddViewport(TViewport3D *V)
 {
-    FViewPorts.push_back(V);
+    FViewPorts.emplace_back(V);
     if (!FActiveViewport)
         SetActiveViewport(V);
 }
 
 void TDesigner3D::RemoveViewport(TViewport3D *V) noexcept
 {
-    FViewPorts.erase(std::remove(FViewPorts.begin(), FViewPorts.end(), V), FViewPorts.end());
+    for (auto it = FViewPorts.begin(); it != FViewPorts.end(); ++it)
+        if (it->get() == V) {
+            (void)it->release();   // being freed by whoever deletes it
+            FViewPorts.erase(it);
+            break;
+        }
     if (FActiveViewport == V)
-        FActiveViewport = FViewPorts.empty() ? nullptr : FViewPorts.back();
+        FActiveViewport = FViewPorts.empty() ? nullptr : FViewPorts.back().get();
 }
 
 void TDesigner3D::SetActiveViewport(TViewport3D *Value)
@@ -162,7 +171,7 @@ TViewport3D *TDesigner3D::Viewports(int Index) const
 {
     if (Index < 0 || Index >= ViewportCount())
         RaiseListIndexError(Index);
-    return FViewPorts[size_t(Index)];
+    return FViewPorts[size_t(Index)].get();
 }
 
 TViewport3D *TDesigner3D::AddViewport()
@@ -184,7 +193,7 @@ void TDesigner3D::CameraChanged(TCamera3D *Camera)
 
 void TDesigner3D::CamerasChanged()
 {
-    for (TViewport3D *v : FViewPorts)
+    for (const auto &v : FViewPorts)
         v->Camera()->Changed();
     Repaint();
 }
@@ -195,19 +204,22 @@ TViewport3D *TDesigner3D::ViewportAtPos(int x, int y) const
         return FActiveViewport;
     const double fx = double(x) / FWidth, fy = 1 - double(y) / FHeight;
     for (auto it = FViewPorts.rbegin(); it != FViewPorts.rend(); ++it) {
-        const TViewport3D *v = *it;
+        TViewport3D *v = it->get();
         if (v->Left() < fx && fx < v->Right() && v->Bottom() < fy && fy < v->Top())
-            return *it;
+            return v;
     }
     return nullptr;
 }
 
 void TDesigner3D::SaveViewports(TXBSNode *Node) const
 {
-    const auto it = std::find(FViewPorts.begin(), FViewPorts.end(), FActiveViewport);
-    Node->WriteInteger("Active", it == FViewPorts.end() ? 0 : int(it - FViewPorts.begin()));
+    int active = 0;
+    for (size_t i = 0; i < FViewPorts.size(); ++i)
+        if (FViewPorts[i].get() == FActiveViewport)
+            active = int(i);
+    Node->WriteInteger("Active", active);
     TXBSNode *list = Node->NodeNew("List");
-    for (const TViewport3D *v : FViewPorts)
+    for (const auto &v : FViewPorts)
         v->SaveTo(list->NodeNew("View"));
 }
 
@@ -224,7 +236,7 @@ void TDesigner3D::LoadViewports(TXBSNode *Node)
     int active = Node->ReadInteger("Active", 0);
     if (active < 0 || active >= ViewportCount())
         active = 0;
-    SetActiveViewport(FViewPorts[size_t(active)]);
+    SetActiveViewport(FViewPorts[size_t(active)].get());
 }
 
 void TDesigner3D::MoveTo(double x, double y)

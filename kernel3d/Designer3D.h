@@ -27,6 +27,7 @@ class TGLCanvas;
 class IGLOverlay;
 class TLightSource;
 class TLightSourceList;
+class TParamAnchor;
 class TRayInfo;
 class TMaterial;
 class TMaterialList;
@@ -56,11 +57,14 @@ public:
     TModel3D *Model() const noexcept { return FModel; }
     // Frees the current model and takes AModel.
     void SetModel(T3DPtr<TModel3D> AModel);
-    TList3D *LayerList() const noexcept { return FLayerList.get(); }
+    // The layers of the model (not owned: each layer is in it for its life).
+    TList3D &LayerList() const noexcept { return *FLayerList; }
+    // The list that receives new objects: the model or a top-level layer.
     T3DObjectList *ActiveRoot() const noexcept { return FActiveRoot; }
     void ApplyActiveRoot(T3DObjectList *Obj) noexcept { FActiveRoot = Obj; }
+    // Only the active layer's objects can be selected.
     bool AlwaysActiveCurrentLayer() const noexcept { return FAlwaysActiveCurrentLayer; }
-    void SetAlwaysActiveCurrentLayer(bool V) noexcept { FAlwaysActiveCurrentLayer = V; }
+    void SetAlwaysActiveCurrentLayer(bool AValue) noexcept { FAlwaysActiveCurrentLayer = AValue; }
     TLightSourceList *LightList() const noexcept { return FLightList.get(); }
     // The render materials of this designer's scene.
     TMaterialList *MtList() const noexcept { return FMtList.get(); }
@@ -211,7 +215,7 @@ public:
     // radius and PointType as the type that ties start from; both describe
     // the point found.
     TObject3D *FindBindingPoint(TPoint Cursor, TVector3d &Pos, TBindPointTypes Types, double &Distance,
-                                TBindPointType &PointType, IBindAnchor *Anchor = nullptr,
+                                TBindPointType &PointType, TParamAnchor *Anchor = nullptr,
                                 const T3DPointFilter &Filter = {});
     // The best edge under Root near the cursor; with List, every edge within
     // Distance is appended to it once.
@@ -304,7 +308,9 @@ private:
     GLUtesselator *FGLUTesselator = nullptr;
     std::unique_ptr<TUIDGenerator> FUIDGen;
     TViewport3D *FActiveViewport = nullptr;
-    std::vector<TViewport3D *> FViewPorts;   // owned, freed last to first
+    // A viewport joins in its constructor and leaves (released, not freed)
+    // in its destructor; freed last to first.
+    std::vector<std::unique_ptr<TViewport3D>> FViewPorts;
     TModel3D *FModel = nullptr;              // owned: freed before the generator
     std::unique_ptr<TList3D> FLayerList;
     T3DObjectList *FActiveRoot = nullptr;

@@ -499,11 +499,23 @@ void T3DEdgeList::SubdivideEdges(double MaxLength)
             piece.FVertices.SetCount(i + 1);
             TVector3d p = a + (b - a) * ((MaxLength - (sum - d)) / d);
             if (piece.IsArc()) {
+                // Onto the arc's circle; a correction larger than half a
+                // piece means the arc's data do not fit its vertices (a
+                // damaged file), and the point stays on the chord so that
+                // every cut makes progress.
                 const TVector3d r = p - piece.FCenter;
                 const double l = r.Length();
-                if (l > 0)
-                    p = piece.FCenter + r * (piece.FRadius / l);
+                if (l > 0) {
+                    const TVector3d q = piece.FCenter + r * (piece.FRadius / l);
+                    if (VectorDistance(q, p) < MaxLength / 2)
+                        p = q;
+                }
             }
+            // A cut in the first segment must shorten the rest by half a piece
+            // at least; far from the origin rounding can undo the cut, and the
+            // rest then stays one edge.
+            if (i == 1 && !(VectorDistance(p, b) < d - MaxLength / 2))
+                break;
             piece.FVertices[i] = p;
             e.FVertices.DeleteFirst(i - 1);
             e.FVertices[0] = p;

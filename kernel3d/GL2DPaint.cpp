@@ -75,7 +75,10 @@ void TGLCanvas::Circle(double xc, double yc, double Rad)
         FTarget->End();
         return;
     }
-    const int n = static_cast<int>(Round(2 * M_PI / (2 * std::acos(1 - 0.5 / Rad))));
+    // Chords within half a pixel; a radius so large that their count has no
+    // value any more (the circle lies far outside any window) gets the cap.
+    const double chords = 2 * M_PI / (2 * std::acos(1 - 0.5 / Rad));
+    const int n = chords < MaxCircleSegments ? static_cast<int>(Round(chords)) : MaxCircleSegments;
     const double step = 2 * M_PI / n;
     FTarget->Begin(bmLineLoop);
     for (int i = 0; i <= n; ++i)

@@ -61,8 +61,9 @@ public:
     void LineTo(double X, double Y);
     void LineTo(int X, int Y) { LineTo(double(X), double(Y)); }
     void Rect(double x1, double y1, double x2, double y2);
-    // A line loop whose chords stay within half a pixel of the circle; a
-    // radius below a quarter pixel draws a point.
+    static constexpr int MaxCircleSegments = 65536;
+    // A line loop whose chords stay within half a pixel of the circle (at
+    // most MaxCircleSegments); a radius below a quarter pixel draws a point.
     void Circle(double xc, double yc, double Rad);
     void Point(double xc, double yc, double Size);
     // A snap marker: a square around the point and a sign for its kind.

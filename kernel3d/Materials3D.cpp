@@ -115,6 +115,7 @@ void TMaterial::LoadFrom(TExStream &Stream)
     FDiffuseColor = static_cast<uint32_t>(Stream.ReadInteger());
     SetPath(Stream.ReadString());
     FAmbientLight = float(Stream.ReadDouble());
+    CheckAmbient();   // at once: a damaged block may end before the rest
     FTransparent = float(Stream.ReadDouble());
     FMirror = float(Stream.ReadDouble());
     FShiness = float(Stream.ReadDouble());
@@ -126,7 +127,6 @@ void TMaterial::LoadFrom(TExStream &Stream)
     FTexSX = float(Stream.ReadDouble());
     FTexDY = float(Stream.ReadDouble());
     FAngle = float(Stream.ReadDouble());
-    CheckAmbient();
     // Blocks of older writers end here (the repeat height then stays). The
     // next tag is looked at only where the stream can step back: inside a
     // compressed section the value is left to the caller's skip.

@@ -259,8 +259,10 @@ bool TTriMesh::CalculateGabarits(TVector3d &Min, TVector3d &Max, const TMatrix4 
 
 bool TTriMesh::IsMaterialUse(const TObject *Mt) const
 {
+    if (!Mt)
+        return false;
     for (const auto &l : FTriLists)
-        if (l->Material() == Mt || (!l->Material() && Mt && Mt == FMaterial))
+        if (l->Material() == Mt || (!l->Material() && Mt == FMaterial))
             return true;
     return false;
 }

@@ -231,6 +231,8 @@ public:
     TObject3DPtr Clone(TDesigner3D *Dest) const;
     TObject3DPtr CloneWithID(TDesigner3D *Dest) const;
     TObject3DPtr CloneTemp() const;
+    // A snapshot of the object and its subtree, to restore it later.
+    std::shared_ptr<class IObject3DMem> Memorize() const;
     // Puts Replacement in this object's place and frees this object; the
     // replacement (placed, or owned by the caller when this object was free)
     // is returned. Replacement must be a free object.

@@ -6,6 +6,7 @@
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Edges3D.h"
+#include "kernel3d/Layers3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/ObjectList3D.h"
 #include "geometry/Geometry2DElements.h"
@@ -41,7 +42,7 @@ struct TBindSearch
     TObject3D *Result = nullptr;
     TBindPointType BestType;
     TVector3d Pos{};
-    IBindAnchor *Anchor;
+    TParamAnchor *Anchor;
     const T3DPointFilter &Filter;
 
     void Offer(const TVector3d &P, TBindPointType T, TObject3D *Obj, TObject3D *Clone, const TMatrix4 &MW,
@@ -66,8 +67,9 @@ struct TBindSearch
         Result = Obj;
         BestType = T;
         if (Anchor) {
-            Anchor->ClearAnchor();
-            Anchor->SetAnchorObject(Obj, Clone);
+            Anchor->Clear();
+            Anchor->SetObj(Obj);
+            Anchor->SetClone(static_cast<T3DObjectClone *>(Clone));
         }
     }
 
@@ -84,8 +86,11 @@ struct TBindSearch
         if (!RayPlaneParam(rp, rd, E.Pos(), n, t))
             return;
         const TVector3d r = rp + rd * t - E.Pos();
-        const int64_t i = Round((r * E.Dir1()) / E.Step1());
-        const int64_t j = Round((r * E.Dir2()) / E.Step2());
+        const double fi = (r * E.Dir1()) / E.Step1(), fj = (r * E.Dir2()) / E.Step2();
+        // A grid without steps (a damaged file) has no nodes to offer.
+        if (!(std::abs(fi) < 1e9 && std::abs(fj) < 1e9))
+            return;
+        const int64_t i = Round(fi), j = Round(fj);
         if (i < 0 || i > E.Count1() || j < 0 || j > E.Count2())
             return;
         Offer(E.Pos() + E.Dir1() * (double(i) * E.Step1()) + E.Dir2() * (double(j) * E.Step2()), bptEnd, Obj,
@@ -178,7 +183,7 @@ struct TBindSearch
 } // namespace
 
 TObject3D *TDesigner3D::FindBindingPoint(TPoint Cursor, TVector3d &Pos, TBindPointTypes Types, double &Distance,
-                                         TBindPointType &PointType, IBindAnchor *Anchor, const T3DPointFilter &Filter)
+                                         TBindPointType &PointType, TParamAnchor *Anchor, const T3DPointFilter &Filter)
 {
     TCamera3D *cam = Camera();
     TBindSearch s{this, double(Cursor.X), double(Cursor.Y), Types, Distance, 1e25, nullptr, PointType, {}, Anchor,
@@ -201,7 +206,7 @@ TObject3D *TDesigner3D::FindBindingPoint(TPoint Cursor, TVector3d &Pos, TBindPoi
                 result = FModel;
                 PointType = bptIntersection;
                 if (Anchor)
-                    Anchor->ClearAnchor();
+                    Anchor->Clear();
             }
         }
     }

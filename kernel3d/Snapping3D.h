@@ -12,13 +12,3 @@ class T3DEdge;
 
 using T3DPointFilter = std::function<bool(const TVector3d &Pos)>;
 using T3DEdgeFilter = std::function<bool(const T3DEdge *Edge)>;
-
-// Where a snapped point is recorded: the object it belongs to and the clone
-// it was reached through (the parametric anchor of the editing tools).
-class IBindAnchor
-{
-public:
-    virtual ~IBindAnchor() = default;
-    virtual void ClearAnchor() = 0;
-    virtual void SetAnchorObject(TObject3D *Obj, TObject3D *Clone) = 0;
-};

@@ -4,6 +4,7 @@
 #include "kernel3d/Light3D.h"
 
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Layers3D.h"
 #include "kernel3d/Model3D.h"
 #include "platform/ZLib.h"
 
@@ -45,6 +46,8 @@ T3DRegisteredClasses::T3DRegisteredClasses()
 {
     Add(TModel3D::StaticClass(), 1000, "Model");
     Add(T3DObjectList::StaticClass(), 1000, "List");
+    Add(TLayer3D::StaticClass(), 1002, "Layer");
+    TXBS3D::LayerClass = TLayer3D::StaticClass();
     Add(T3DObjectClone::StaticClass(), 1003, "Clone");
     Add(TLightSource::StaticClass(), 1006, "Light");
     Add(TCSGOperation::StaticClass(), 1004, "Bool");

@@ -5,27 +5,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace {
 
-// The end points of side EdgeIndex of a triangle.
+// The end points of side EdgeIndex of a triangle (the three corners lie
+// one after the other in the triangle).
 inline void SidePoints(const T3DTriangle &T, int EdgeIndex, TVector3d &P1, TVector3d &P2) noexcept
 {
-    switch (EdgeIndex) {
-    case 0:
-        P1 = T.Vertex1;
-        P2 = T.Vertex2;
-        break;
-    case 1:
-        P1 = T.Vertex2;
-        P2 = T.Vertex3;
-        break;
-    default:
-        P1 = T.Vertex3;
-        P2 = T.Vertex1;
-        break;
-    }
+    static_assert(offsetof(T3DTriangle, Vertex2) == offsetof(T3DTriangle, Vertex1) + sizeof(TVector3d) &&
+                  offsetof(T3DTriangle, Vertex3) == offsetof(T3DTriangle, Vertex2) + sizeof(TVector3d));
+    const TVector3d *v = &T.Vertex1;
+    P1 = v[EdgeIndex];
+    P2 = v[EdgeIndex == 2 ? 0 : EdgeIndex + 1];
 }
 
 // The vertex normals at the two ends of a side.
@@ -90,75 +83,132 @@ inline bool IsFlat(const T3DTriangle &T) noexcept
 
 // --- TSideKeyIndex -----------------------------------------------------------------
 
-// Buckets a little wider than the tolerance, so that two keys closer than it
-// always fall into the same or neighbouring buckets despite rounding.
-int64_t TSideKeyIndex::Bucket(double Key) noexcept
-{
-    const double s = std::floor(Key * 999.0);
-    if (s >= -9.0e18 && s <= 9.0e18)
-        return static_cast<int64_t>(s);
-    // Not a number or beyond any model: one bucket each, compared by key.
-    return s > 0 ? std::numeric_limits<int64_t>::max() - 4 : std::numeric_limits<int64_t>::min() + 4;
-}
+namespace {
 
-size_t TSideKeyIndex::Slot(int64_t B) const noexcept
-{
-    uint64_t h = static_cast<uint64_t>(B) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h >> 20) & FMask;
-}
+// Cells of 0.61 units from an origin at -0.37: no common grid of a model
+// (whole or half units) puts its midpoints on the borders.
+constexpr double kCell = 0.61, kCellOrigin = 0.37;
+// A little more than the tolerance, against rounding.
+constexpr double kBorder = GeomAccuracy * 1.1;
 
-void TSideKeyIndex::Reserve(size_t Count)
+// The floor by truncation (no call of floor on the hot path).
+inline int64_t CellOf(double V, double &Frac) noexcept
 {
-    FSides.reserve(Count);
-    size_t slotCount = 16;
-    while (slotCount < Count + Count / 2)
-        slotCount *= 2;
-    if (slotCount > FHeads.size())
-        Rehash(slotCount);
-}
-
-void TSideKeyIndex::Rehash(size_t NewSlots)
-{
-    FHeads.assign(NewSlots, -1);
-    FMask = NewSlots - 1;
-    // Re-chained in order, so a chain still runs from the newest side.
-    for (size_t i = 0; i < FSides.size(); ++i) {
-        TSide &s = FSides[i];
-        const size_t slot = Slot(Bucket(s.Key));
-        s.Next = FHeads[slot];
-        FHeads[slot] = static_cast<int32_t>(i);
+    const double s = (V + kCellOrigin) * (1 / kCell);
+    if (!(s > -9.0e18 && s < 9.0e18)) {   // beyond any model, or not a number
+        Frac = 0.5;
+        return s > 0 ? std::numeric_limits<int64_t>::max() / 2 : std::numeric_limits<int64_t>::min() / 2;
     }
+    int64_t i = static_cast<int64_t>(s);
+    if (double(i) > s)
+        --i;
+    Frac = (s - double(i)) * kCell;
+    return i;
 }
 
-int32_t TSideKeyIndex::Insert(double Key, int32_t Item)
+inline uint64_t CellTag(int64_t X, int64_t Y, int64_t Z) noexcept
 {
-    if (FHeads.empty() || FSides.size() + 1 > FHeads.size() - FHeads.size() / 4)
-        Rehash(FHeads.empty() ? 16 : FHeads.size() * 2);
-    const int32_t idx = static_cast<int32_t>(FSides.size());
-    const size_t slot = Slot(Bucket(Key));
-    FSides.push_back(TSide{Key, Item, FHeads[slot], true});
-    FHeads[slot] = idx;
-    return idx;
+    uint64_t h = uint64_t(X) * 0x9E3779B97F4A7C15ull ^ uint64_t(Y) * 0xC2B2AE3D27D4EB4Full ^
+                 uint64_t(Z) * 0x165667B19E3779F9ull;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return h < 2 ? h + 2 : h;
+}
+
+} // namespace
+
+void TSideKeyIndex::Rehash(size_t NewSize)
+{
+    // The two blocks take turns, so that clearing out removed sides again and
+    // again at one size allocates nothing.
+    FSpare.assign(NewSize, TSide{0, 0, nullptr, 0, false});
+    const size_t mask = NewSize - 1;
+    for (const TSide &s : FTable) {
+        if (s.Tag < 2)
+            continue;
+        size_t i = s.Tag & mask;
+        while (FSpare[i].Tag != 0)
+            i = (i + 1) & mask;
+        FSpare[i] = s;
+    }
+    FTable.swap(FSpare);
+    FMask = mask;
+    FUsed = FLive;
+}
+
+void TSideKeyIndex::Insert(uint64_t Tag, double Key, T3DTriangle *Tri, int EdgeIndex, bool Flat)
+{
+    // At most three quarters of the slots in use, live or removed.
+    if ((FUsed + 1) * 4 > FTable.size() * 3) {
+        size_t n = 1024;
+        // Room for four times the live sides, so that the removed ones fill
+        // it only after many more pairings.
+        while (n < (FLive + 1) * 4)
+            n *= 2;
+        Rehash(n);
+    }
+    const uint64_t tag = Tag;
+    size_t i = tag & FMask;
+    while (FTable[i].Tag > 1)
+        i = (i + 1) & FMask;
+    if (FTable[i].Tag == 0)
+        ++FUsed;
+    FTable[i] = TSide{tag, Key, Tri, EdgeIndex, Flat};
+    ++FLive;
+}
+
+void TSideKeyIndex::Remove(int64_t Slot) noexcept
+{
+    FTable[size_t(Slot)].Tag = 1;
+    --FLive;
 }
 
 template <class Pred>
-int32_t TSideKeyIndex::Find(double Key, Pred &&Same) const
+int64_t TSideKeyIndex::Probe(uint64_t Tag, double Key, Pred &Same) const
 {
-    if (FHeads.empty())
-        return -1;
-    const int64_t b = Bucket(Key);
-    const size_t slotIx[3] = {Slot(b), Slot(b - 1), Slot(b + 1)};
-    for (int k = 0; k < 3; ++k) {
-        // Neighbouring buckets may share a slot: walk each slot once.
-        if ((k == 1 && slotIx[1] == slotIx[0]) || (k == 2 && (slotIx[2] == slotIx[0] || slotIx[2] == slotIx[1])))
-            continue;
-        for (int32_t i = FHeads[slotIx[k]]; i >= 0;) {
-            const TSide &s = FSides[size_t(i)];
-            if (s.Alive && std::abs(s.Key - Key) < GeomAccuracy && Same(s.Item))
-                return i;
-            i = s.Next;
-        }
+    for (size_t i = Tag & FMask; FTable[i].Tag != 0; i = (i + 1) & FMask) {
+        const TSide &s = FTable[i];
+        if (s.Tag == Tag && std::abs(s.Key - Key) < GeomAccuracy && Same(s))
+            return int64_t(i);
     }
+    return -1;
+}
+
+template <class Pred>
+int64_t TSideKeyIndex::Find(double Key, const TVector3d &Mid, uint64_t &OwnTag, Pred &&Same) const
+{
+    double frac[3];
+    const int64_t x = CellOf(Mid.x, frac[0]), y = CellOf(Mid.y, frac[1]), z = CellOf(Mid.z, frac[2]);
+    OwnTag = CellTag(x, y, z);
+    if (FLive == 0)
+        return -1;
+    const int64_t own = Probe(OwnTag, Key, Same);
+    if (own >= 0)
+        return own;
+    // The neighbour cells on the axes where the midpoint lies within the
+    // tolerance of a border (rare).
+    int64_t cells[3][2] = {{x, x}, {y, y}, {z, z}};
+    int counts[3] = {1, 1, 1};
+    bool nearBorder = false;
+    for (int k = 0; k < 3; ++k) {
+        if (frac[k] < kBorder)
+            cells[k][counts[k]++] = cells[k][0] - 1;
+        else if (kCell - frac[k] < kBorder)
+            cells[k][counts[k]++] = cells[k][0] + 1;
+        nearBorder = nearBorder || counts[k] > 1;
+    }
+    if (!nearBorder)
+        return -1;
+    for (int a = 0; a < counts[0]; ++a)
+        for (int b = 0; b < counts[1]; ++b)
+            for (int c = 0; c < counts[2]; ++c) {
+                if (a == 0 && b == 0 && c == 0)
+                    continue;   // the own cell, probed above
+                const int64_t r = Probe(CellTag(cells[0][a], cells[1][b], cells[2][c]), Key, Same);
+                if (r >= 0)
+                    return r;
+            }
     return -1;
 }
 
@@ -196,32 +246,32 @@ void TTriangleEdge::ApplyEdgeFlag() const noexcept
 
 // --- TTriangleEdges --------------------------------------------------------------------
 
-TTriangleEdge TTriangleEdges::MakeEdge(const TRec &R) const noexcept
-{
-    return TTriangleEdge(R.Tri, R.EdgeIndex, FEps);
-}
-
 void TTriangleEdges::AddEdge(const TTriangleEdge &Edge)
 {
-    const int32_t found = FIndex.Find(Edge.LengthIndex, [&](int32_t Item) {
-        const TRec &r = FRecs[size_t(Item)];
+    AddSide(Edge.Tri, Edge.EdgeIndex, Edge.P1, Edge.P2, Edge.LengthSqr, Edge.LengthIndex, Edge.Flat);
+}
+
+void TTriangleEdges::AddSide(T3DTriangle *Tri, int EdgeIndex, const TVector3d &P1, const TVector3d &P2,
+                             double LengthSqr, double LengthIndex, bool Flat)
+{
+    const TVector3d mid = VectorMiddle(P1, P2);
+    uint64_t tag;
+    const int64_t found = FIndex.Find(LengthIndex, mid, tag, [&](const TSideKeyIndex::TSide &S) {
         TVector3d a, b;
-        SidePoints(*r.Tri, r.EdgeIndex, a, b);
+        SidePoints(*S.Tri, S.EdgeIndex, a, b);
         bool same;
-        return SameSide(a, b, VectorDistanceSqr(a, b), Edge.P1, Edge.P2, Edge.LengthSqr, same);
+        return SameSide(a, b, VectorDistanceSqr(a, b), P1, P2, LengthSqr, same);
     });
     if (found < 0) {
-        FRecs.push_back(TRec{Edge.Tri, Edge.EdgeIndex, Edge.Flat});
-        FIndex.Insert(Edge.LengthIndex, static_cast<int32_t>(FRecs.size() - 1));
-        ++FCount;
+        FIndex.Insert(tag, LengthIndex, Tri, EdgeIndex, Flat);
         return;
     }
+    const TTriangleEdge Edge{P1, P2, Tri, EdgeIndex, LengthSqr, LengthIndex, Flat};
     if (!FCheckNormals) {
-        FIndex.Kill(found);   // an inner side
-        --FCount;
+        FIndex.Remove(found);   // an inner side
         return;
     }
-    const TRec &x = FRecs[size_t(FIndex.Side(found).Item)];
+    const TSideKeyIndex::TSide &x = FIndex.At(found);
     TVector3d xa, xb, xn1, xn2, en1, en2;
     SidePoints(*x.Tri, x.EdgeIndex, xa, xb);
     SideNormals(*x.Tri, x.EdgeIndex, xn1, xn2);
@@ -241,20 +291,24 @@ void TTriangleEdges::AddEdge(const TTriangleEdge &Edge)
             FBindingDestination->AddLine(Edge.P1, Edge.P2);
         return;
     }
-    FIndex.Kill(found);
-    --FCount;
+    FIndex.Remove(found);
 }
 
 void TTriangleEdges::AddTri(T3DTriangle &Tri)
 {
-    for (int k = 0; k < 3; ++k)
-        AddEdge(TTriangleEdge(&Tri, k, FEps));
+    // The flatness only matters when normals are compared.
+    const bool flat = FCheckNormals && IsFlat(Tri);
+    const TVector3d *v[4] = {&Tri.Vertex1, &Tri.Vertex2, &Tri.Vertex3, &Tri.Vertex1};
+    for (int k = 0; k < 3; ++k) {
+        const TVector3d &p1 = *v[k], &p2 = *v[k + 1];
+        const double len = VectorDistanceSqr(p1, p2);
+        const double key = CoordSum(p1, p2) + len;
+        AddSide(&Tri, k, p1, p2, len, FEps == 1 ? key : key / FEps, flat);   // no division for the usual 1
+    }
 }
 
 void TTriangleEdges::AddList(TTriangleList &List)
 {
-    FRecs.reserve(FRecs.size() + size_t(List.Count()) * 3);
-    FIndex.Reserve(FIndex.Size() + size_t(List.Count()) * 3);
     for (T3DTriangle &t : List)
         AddTri(t);
 }
@@ -262,36 +316,28 @@ void TTriangleEdges::AddList(TTriangleList &List)
 int TTriangleEdges::ApplyEdgeFlags() const
 {
     int n = 0;
-    for (size_t i = 0; i < FIndex.Size(); ++i) {
-        const TSideKeyIndex::TSide &s = FIndex.Side(static_cast<int32_t>(i));
-        if (!s.Alive)
-            continue;
-        const TRec &r = FRecs[size_t(s.Item)];
-        switch (r.EdgeIndex) {
+    FIndex.ForEach([&](const TSideKeyIndex::TSide &S) {
+        switch (S.EdgeIndex) {
         case 0:
-            r.Tri->Edge12 = true;
+            S.Tri->Edge12 = true;
             break;
         case 1:
-            r.Tri->Edge23 = true;
+            S.Tri->Edge23 = true;
             break;
         default:
-            r.Tri->Edge31 = true;
+            S.Tri->Edge31 = true;
             break;
         }
         ++n;
-    }
+    });
     return n;
 }
 
 std::vector<TTriangleEdge> TTriangleEdges::Sides() const
 {
     std::vector<TTriangleEdge> r;
-    r.reserve(size_t(FCount));
-    for (size_t i = 0; i < FIndex.Size(); ++i) {
-        const TSideKeyIndex::TSide &s = FIndex.Side(static_cast<int32_t>(i));
-        if (s.Alive)
-            r.push_back(MakeEdge(FRecs[size_t(s.Item)]));
-    }
+    r.reserve(FIndex.Count());
+    FIndex.ForEach([&](const TSideKeyIndex::TSide &S) { r.emplace_back(S.Tri, S.EdgeIndex, FEps); });
     std::stable_sort(r.begin(), r.end(),
                      [](const TTriangleEdge &a, const TTriangleEdge &b) { return a.LengthIndex < b.LengthIndex; });
     return r;
@@ -331,42 +377,40 @@ void TSilhouetteData::AddTri(T3DTriangle &Tri)
         SidePoints(Tri, k, p1, p2);
         double len;
         const double key = SilhouetteKey(p1, p2, len);
-        const int32_t found = FIndex.Find(key, [&](int32_t Item) {
-            const TTempRec &r = FTemp[size_t(Item)];
+        const TVector3d mid = VectorMiddle(p1, p2);
+        uint64_t tag;
+        const int64_t found = FTemp.Find(key, mid, tag, [&](const TSideKeyIndex::TSide &S) {
             TVector3d a, b;
-            SidePoints(*r.Tri, r.EdgeIndex, a, b);
+            SidePoints(*S.Tri, S.EdgeIndex, a, b);
             bool same;
             return SameSide(a, b, VectorDistanceSqr(a, b), p1, p2, len, same);
         });
         if (found < 0) {
-            FTemp.push_back(TTempRec{&Tri, k});
-            FIndex.Insert(key, static_cast<int32_t>(FTemp.size() - 1));
-            ++FTempCount;
+            FTemp.Insert(tag, key, &Tri, k, false);
             continue;
         }
-        const TTempRec &x = FTemp[size_t(FIndex.Side(found).Item)];
+        const TSideKeyIndex::TSide &x = FTemp.At(found);
         const TVector3d xn = x.Tri->Normal;
         if (IsEqualVectorsExact(xn, n)) {
-            FIndex.Kill(found);   // coplanar faces
-            --FTempCount;
+            FTemp.Remove(found);   // coplanar faces
         } else if (IsEqualVectorsExact(xn, -n)) {
             // back to back: the side stays unpaired
         } else {
+            // The stored side's key is its candidate key: no need to compute it again.
             TVector3d a, b;
             SidePoints(*x.Tri, x.EdgeIndex, a, b);
-            TSilhouetteEdge e(a, b, xn);
-            e.N2 = n;
-            FItems.push_back(e);
-            FIndex.Kill(found);
-            --FTempCount;
+            FItems.emplace_back(a, b, xn, n, VectorDistanceSqr(a, b), x.Key);
+            FTemp.Remove(found);
         }
     }
 }
 
 void TSilhouetteData::AddList(TTriangleList &List)
 {
-    FTemp.reserve(FTemp.size() + size_t(List.Count()) * 3);
-    FIndex.Reserve(FIndex.Size() + size_t(List.Count()) * 3);
+    // Room for the most candidates the list can give (every side shared by
+    // two triangles): the block is large but only touched where filled, and
+    // the candidates are never copied while they come.
+    FItems.reserve(FItems.size() + size_t(List.Count()) * 3 / 2 + 1);
     for (T3DTriangle &t : List)
         AddTri(t);
 }

@@ -33,44 +33,63 @@ struct TTriangleEdge
     bool Flat;
 
     TTriangleEdge(T3DTriangle *ATri, int AEdgeIndex, double Scaling) noexcept;
+    TTriangleEdge(const TVector3d &AP1, const TVector3d &AP2, T3DTriangle *ATri, int AEdgeIndex, double ALengthSqr,
+                  double ALengthIndex, bool AFlat) noexcept
+        : P1(AP1), P2(AP2), Tri(ATri), EdgeIndex(AEdgeIndex), LengthSqr(ALengthSqr), LengthIndex(ALengthIndex),
+          Flat(AFlat)
+    {
+    }
     // The same side, in either direction.
     bool Equals(const TTriangleEdge &Edge) const noexcept;
     void ApplyEdgeFlag() const noexcept;
 };
 
-// The side records of one search: the key, the triangle and which side;
-// end points are read from the triangle when compared. Unpaired sides are
-// found through buckets of the key (one bucket per GeomAccuracy of key), so
-// a lookup visits only the sides whose keys lie within the tolerance.
+// The unpaired sides of one search, in a flat open-addressed table that
+// holds only the sides still waiting for a partner (a mesh walked in any
+// coherent order keeps few of them, so the table stays small and warm).
+// Two sides can only pair when their end points agree within GeomAccuracy,
+// so their midpoints do too: a side is hashed by the cell of its midpoint
+// (cells much wider than the tolerance; a midpoint near a cell's border
+// looks into the neighbour too). The key window is checked as well.
 class TSideKeyIndex
 {
 public:
     struct TSide
     {
+        uint64_t Tag;   // the midpoint cell's hash; 0 empty, 1 removed
         double Key;
-        int32_t Item;   // the caller's record
-        int32_t Next;   // the next side hashed to the same slot
-        bool Alive;
+        T3DTriangle *Tri;
+        int32_t EdgeIndex;
+        bool Flat;
     };
 
-    void Reserve(size_t Count);
-    // The first live side whose key lies within GeomAccuracy of Key and that
-    // Same(Item) accepts, or -1.
+    // The table slot of the first live side whose key lies within
+    // GeomAccuracy of Key, whose midpoint lies near Mid and that Same(Side)
+    // accepts, or -1. OwnTag: the tag to insert a side with that midpoint.
     template <class Pred>
-    int32_t Find(double Key, Pred &&Same) const;
-    int32_t Insert(double Key, int32_t Item);
-    void Kill(int32_t Side) noexcept { FSides[size_t(Side)].Alive = false; }
-    const TSide &Side(int32_t Side) const noexcept { return FSides[size_t(Side)]; }
-    size_t Size() const noexcept { return FSides.size(); }
+    int64_t Find(double Key, const TVector3d &Mid, uint64_t &OwnTag, Pred &&Same) const;
+    void Insert(uint64_t Tag, double Key, T3DTriangle *Tri, int EdgeIndex, bool Flat);
+    void Remove(int64_t Slot) noexcept;
+    const TSide &At(int64_t Slot) const noexcept { return FTable[size_t(Slot)]; }
+    size_t Count() const noexcept { return FLive; }
+    // Calls F for every live side.
+    template <class F>
+    void ForEach(F &&Fn) const
+    {
+        for (const TSide &s : FTable)
+            if (s.Tag > 1)
+                Fn(s);
+    }
 
 private:
-    static int64_t Bucket(double Key) noexcept;
-    size_t Slot(int64_t Bucket) const noexcept;
-    void Rehash(size_t NewSlots);
+    template <class Pred>
+    int64_t Probe(uint64_t Tag, double Key, Pred &Same) const;
+    void Rehash(size_t NewSize);
 
-    std::vector<TSide> FSides;
-    std::vector<int32_t> FHeads;
+    std::vector<TSide> FTable, FSpare;
     size_t FMask = 0;
+    size_t FLive = 0;
+    size_t FUsed = 0;   // live and removed slots
 };
 
 class TTriangleEdges
@@ -91,7 +110,7 @@ public:
     T3DEdgeList *BindingDestination() const noexcept { return FBindingDestination; }
     double Eps() const noexcept { return FEps; }
     // The sides left (not paired), in ascending key order.
-    int Count() const noexcept { return FCount; }
+    int Count() const noexcept { return static_cast<int>(FIndex.Count()); }
     std::vector<TTriangleEdge> Sides() const;
 
     void AddList(TTriangleList &List);
@@ -102,17 +121,10 @@ public:
     int ApplyEdgeFlags() const;
 
 private:
-    struct TRec
-    {
-        T3DTriangle *Tri;
-        int EdgeIndex;
-        bool Flat;
-    };
-    TTriangleEdge MakeEdge(const TRec &R) const noexcept;
+    void AddSide(T3DTriangle *Tri, int EdgeIndex, const TVector3d &P1, const TVector3d &P2, double LengthSqr,
+                 double LengthIndex, bool Flat);
 
-    std::vector<TRec> FRecs;
     TSideKeyIndex FIndex;
-    int FCount = 0;
     bool FCheckNormals;
     T3DEdgeList *FBindingDestination;
     double FEps;
@@ -129,6 +141,11 @@ struct TSilhouetteEdge
     double LengthIndex;
 
     TSilhouetteEdge(const TVector3d &AP1, const TVector3d &AP2, const TVector3d &AN1) noexcept;
+    TSilhouetteEdge(const TVector3d &AP1, const TVector3d &AP2, const TVector3d &AN1, const TVector3d &AN2,
+                    double ALengthSqr, double ALengthIndex) noexcept
+        : P1(AP1), P2(AP2), N1(AN1), N2(AN2), LengthSqr(ALengthSqr), LengthIndex(ALengthIndex)
+    {
+    }
     bool Equals(const TSilhouetteEdge &Edge) const noexcept;
 };
 
@@ -148,7 +165,7 @@ public:
     int Count() const noexcept { return static_cast<int>(FItems.size()); }
     const TSilhouetteEdge &Items(int Index) const { return FItems.at(size_t(Index)); }
     // Sides seen once so far.
-    int TempCount() const noexcept { return FTempCount; }
+    int TempCount() const noexcept { return static_cast<int>(FTemp.Count()); }
 
     // Adds the triangle's unflagged sides (its face normal is recomputed).
     void AddTri(T3DTriangle &Tri);
@@ -158,13 +175,6 @@ public:
 
 private:
     std::vector<TSilhouetteEdge> FItems;
-    struct TTempRec
-    {
-        T3DTriangle *Tri;
-        int EdgeIndex;
-    };
-    std::vector<TTempRec> FTemp;   // live ones are those alive in FIndex
-    TSideKeyIndex FIndex;
-    int FTempCount = 0;
+    TSideKeyIndex FTemp;   // sides seen once so far
     bool FBorders;
 };

@@ -10,7 +10,13 @@
 #include "platform/Classes.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // --- T3DTriangle -------------------------------------------------------------
 
@@ -168,7 +174,7 @@ const T3DTriangle &TTriangleList::GetTriangle(int Index) const
 T3DTriangle &TTriangleList::Add()
 {
     FSilh.reset();
-    T3DTriangle &t = FList.emplace_back();
+    T3DTriangle &t = FList.emplace_back(T3DTriangle{});
     t.Owner = this;
     return t;
 }
@@ -386,13 +392,6 @@ inline void PutVec(float *&p, const TVector3d &v) noexcept
     p += 3;
 }
 
-inline TVector3d GetVec(const float *&p) noexcept
-{
-    const TVector3d v(p[0], p[1], p[2]);
-    p += 3;
-    return v;
-}
-
 inline void Pack(const T3DTriangle &t, TRawTriangle &r) noexcept
 {
     float *p = r.V;
@@ -412,19 +411,35 @@ inline void Pack(const T3DTriangle &t, TRawTriangle &r) noexcept
     r.Flags = (t.Edge12 ? 1u : 0u) | (t.Edge23 ? 2u : 0u) | (t.Edge31 ? 4u : 0u);
 }
 
+// Writes a whole triangle past the caches: a loaded mesh is far larger than
+// them, and this spares reading the old contents of every line first.
+inline void StreamOut(const T3DTriangle &Src, T3DTriangle *Dest) noexcept
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(T3DTriangle) % 16 == 0);
+    if ((reinterpret_cast<uintptr_t>(Dest) & 15) == 0) {
+        const __m128i *s = reinterpret_cast<const __m128i *>(&Src);
+        __m128i *d = reinterpret_cast<__m128i *>(Dest);
+        for (size_t i = 0; i < sizeof(T3DTriangle) / 16; ++i)
+            _mm_stream_si128(d + i, _mm_loadu_si128(s + i));
+        return;
+    }
+#endif
+    std::memcpy(static_cast<void *>(Dest), &Src, sizeof(T3DTriangle));
+}
+
 inline void Unpack(const TRawTriangle &r, T3DTriangle &t) noexcept
 {
-    const float *p = r.V;
-    t.Vertex1 = GetVec(p);
-    t.Vertex2 = GetVec(p);
-    t.Vertex3 = GetVec(p);
-    t.Normal1 = GetVec(p);
-    t.Normal2 = GetVec(p);
-    t.Normal3 = GetVec(p);
-    t.Normal = GetVec(p);
-    t.TexCoord1 = TVector2f{p[0], p[1]};
-    t.TexCoord2 = TVector2f{p[2], p[3]};
-    t.TexCoord3 = TVector2f{p[4], p[5]};
+    // The 21 vector values widened in one run, then placed: the file has
+    // the face normal after the vertex normals, memory before them.
+    double d[21];
+    for (int i = 0; i < 21; ++i)
+        d[i] = r.V[i];
+    std::memcpy(static_cast<void *>(&t.Vertex1), d, 9 * sizeof(double));
+    std::memcpy(static_cast<void *>(&t.Normal1), d + 9, 9 * sizeof(double));
+    std::memcpy(static_cast<void *>(&t.Normal), d + 18, 3 * sizeof(double));
+    static_assert(offsetof(T3DTriangle, TexCoord3) - offsetof(T3DTriangle, TexCoord1) == 16);
+    std::memcpy(static_cast<void *>(&t.TexCoord1), r.V + 21, 6 * sizeof(float));
     t.Edge12 = (r.Flags & 1u) != 0;
     t.Edge23 = (r.Flags & 2u) != 0;
     t.Edge31 = (r.Flags & 4u) != 0;
@@ -473,11 +488,18 @@ void TTriangleList::LoadFromStream(TStream &Stream)
         const size_t cnt = std::min(kRawChunk, size_t(n) - i);
         const int64_t got = Stream.Read(buf.data(), int64_t(cnt * sizeof(TRawTriangle)));
         const size_t whole = size_t(got > 0 ? got : 0) / sizeof(TRawTriangle);
+        const size_t base = FList.size();
+        FList.resize(base + whole);   // not cleared: every byte is written below
+        T3DTriangle *dst = FList.data() + base;
+        T3DTriangle t{};
+        t.Owner = this;
         for (size_t k = 0; k < whole; ++k) {
-            T3DTriangle &t = FList.emplace_back();
-            t.Owner = this;
             Unpack(buf[k], t);
+            StreamOut(t, dst + k);
         }
+#if defined(__SSE2__)
+        _mm_sfence();
+#endif
         if (whole < cnt)
             throw EReadError(QStringLiteral("Stream read error"));
     }

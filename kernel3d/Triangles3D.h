@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class TExStream;
@@ -22,17 +24,20 @@ class TTriangleList;
 class T3DEdgeList;
 struct TPlane;
 
+// A plain value like the vectors it holds: T3DTriangle{} is all zero, a
+// T3DTriangle declared without braces is not initialised (so a list can
+// take a million of them from a file without clearing them first).
 struct T3DTriangle
 {
-    TTriangleList *Owner = nullptr;
+    TTriangleList *Owner;
     // Corners in the mesh's coordinates; (Vertex2 - Vertex1) × (Vertex3 -
     // Vertex1) points along Normal.
-    TVector3d Vertex1{}, Vertex2{}, Vertex3{};
-    TVector3d Normal{};
-    TVector3d Normal1{}, Normal2{}, Normal3{};
-    TVector2f TexCoord1{}, TexCoord2{}, TexCoord3{};
+    TVector3d Vertex1, Vertex2, Vertex3;
+    TVector3d Normal;
+    TVector3d Normal1, Normal2, Normal3;
+    TVector2f TexCoord1, TexCoord2, TexCoord3;
     // Feature sides (drawn as lines, never silhouette candidates): 1-2, 2-3, 3-1.
-    bool Edge12 = false, Edge23 = false, Edge31 = false;
+    bool Edge12, Edge23, Edge31;
 
     TObject3D *Mesh() const noexcept;
     void SetVertices(const TVector3d &P1, const TVector3d &P2, const TVector3d &P3) noexcept
@@ -76,6 +81,32 @@ public:
     virtual void TriangleListAttached(TTriangleList *List) = 0;
     // Its first occurrence removed (the list is not freed).
     virtual void TriangleListDetached(TTriangleList *List) = 0;
+};
+
+static_assert(std::is_trivially_copyable_v<T3DTriangle> && std::is_trivially_default_constructible_v<T3DTriangle>);
+
+// Makes room without clearing it: the triangles are filled right after.
+template <class T>
+struct TNoInitAllocator : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = TNoInitAllocator<U>;
+    };
+    TNoInitAllocator() = default;
+    template <class U>
+    TNoInitAllocator(const TNoInitAllocator<U> &) noexcept
+    {
+    }
+    template <class U, class... Args>
+    void construct(U *P, Args &&...A)
+    {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void *>(P)) U;
+        else
+            ::new (static_cast<void *>(P)) U(std::forward<Args>(A)...);
+    }
 };
 
 class TTriangleList : public TObject
@@ -167,7 +198,7 @@ private:
 
     TObject3D *FOwner = nullptr;
     TMaterial *FMaterial = nullptr;
-    std::vector<T3DTriangle> FList;
+    std::vector<T3DTriangle, TNoInitAllocator<T3DTriangle>> FList;
     TMatrix3D FTextureMatrix;
     bool FAdvBoundary = false;
     TObject *FSourceObject = nullptr;

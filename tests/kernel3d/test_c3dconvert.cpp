@@ -4,6 +4,8 @@
 #include "kernel3d/Edges3D.h"
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Meshes3D.h"
+#include "kernel3d/Renderer3D.h"
+#include "geometry/GLDraw.h"
 
 #include "fakes/FakeSundrelAccess.h"
 
@@ -215,4 +217,40 @@ TEST_F(C3DBodies, SilhouetteFollowsTheView)
     Body->UpdateEdges();
     EXPECT_EQ(Body->Edges()->Count(), 4);
     EXPECT_EQ(FakeStats()->GenSilhouetteCalls, calls + 2);
+}
+
+namespace {
+
+struct TMeshCounter : TNullRenderer
+{
+    int Meshes = 0;
+    void DrawMesh(TTriMesh *) override { ++Meshes; }
+};
+
+struct TStripCounter : IGLDraw
+{
+    int Strips = 0;
+    void Begin(TGLBeginMode) override { ++Strips; }
+    void End() override {}
+    void Vertex2d(double, double) override {}
+    void Vertex3d(double, double, double) override {}
+};
+
+} // namespace
+
+TEST_F(C3DBodies, LinePassesDrawTheStaticEdges)
+{
+    Triangulated();
+    Body->PrepareToDraw(IdentityMatrix);
+    ASSERT_EQ(Body->Edges()->Count(), 7);
+    TMeshCounter rd;
+    TStripCounter gl;
+    TGLDrawScope scope(&gl);
+    Body->Draw(&rd);   // a fill pass: the mesh only
+    EXPECT_EQ(rd.Meshes, 1);
+    EXPECT_EQ(gl.Strips, 0);
+    rd.SetMode(rmLines);
+    Body->Draw(&rd);
+    EXPECT_EQ(rd.Meshes, 2);
+    EXPECT_EQ(gl.Strips, 4);   // the static edges, not the silhouette
 }

@@ -450,3 +450,47 @@ TEST_F(ViewTest, NullRendererPassPreparesTheModel)
     EXPECT_EQ(M->DrawOrder()[0], far) << "farther objects are drawn first";
     EXPECT_FALSE(R.ModelChanged());
 }
+
+TEST_F(ViewTest, ConversionsAndSizes)
+{
+    Box({0, 0, 0}, {100, 50, 30});
+    Cam()->SetPerspective(false);
+    DS.ViewAll(-1, false);
+    // One pixel in model length at the orbit centre, checked against the box's width on screen.
+    const double mm = DS.MillimetersInPixel();
+    const double px = Screen(DS, {100, 0, 30}).x - Screen(DS, {0, 0, 30}).x;
+    EXPECT_NEAR(px * mm, 100, 1e-6);
+    EXPECT_DOUBLE_EQ(DS.GetPointPerspCorrection({1, 2, 3}), 1) << "no perspective divisor in parallel view";
+
+    TPoint lo, hi;
+    DS.CalculateGabaritsInPixels(lo, hi);
+    EXPECT_NEAR(lo.X, Screen(DS, {0, 0, 0}).x, 1);
+    EXPECT_NEAR(hi.X, Screen(DS, {100, 0, 0}).x, 1);
+    EXPECT_NEAR(lo.Y, Screen(DS, {0, 50, 0}).y, 1);
+    EXPECT_NEAR(hi.Y, Screen(DS, {0, 0, 0}).y, 1);
+
+    double x0, x1, y0, y1, z0, z1;
+    DS.GetGabarits(x0, x1, y0, y1, z0, z1);
+    const double r = 2 * M->SphereRad();
+    EXPECT_EQ(x0, std::round(50 - r));
+    EXPECT_EQ(z1, std::round(15 + r));
+
+    DS.SetPrecisionDigitsCount(2);
+    EXPECT_EQ(DS.FloatToStr(1.23456), QStringLiteral("1.23"));
+    EXPECT_EQ(DS.SizeFloatToStr(2.5), QStringLiteral("2")) << "halves to even with no decimals";
+}
+
+TEST_F(ViewTest, WalkThrough)
+{
+    Box({0, 0, 0}, {100, 50, 30});
+    Cam()->SetNavigation(true);
+    const TVector3d start = Cam()->NavigationPosition();
+    EXPECT_GT(start.Length(), 0) << "fitting places the eye";
+    DS.TranslatePosition(10);
+    ExpectVec(Cam()->NavigationPosition() - start, {0, 0, 10}, 1e-9);
+    DS.TranslateHeight(-2);
+    EXPECT_NEAR(Cam()->NavigationPosition().y - start.y, -2, 1e-9);
+    const TVector3d p = Cam()->NavigationPosition();
+    Cam()->SetNavigationPosition({1e6, 0, 0});
+    ExpectVec(Cam()->NavigationPosition(), p);   // an eye far outside the model is refused
+}

@@ -7,6 +7,8 @@
 #include "platform/Classes.h"
 #include "platform/NativeXml.h"
 
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -167,6 +169,36 @@ TEST_F(Edges3D, OwnColourIsDrawnOnlyInNormalPasses)
     EXPECT_EQ(rec.Calls.front(), QStringLiteral("Begin 3"));
 }
 
+TEST_F(Edges3D, StaticAndDynamicPassesAndThePrintedList)
+{
+    TTestBox *b = NewBox();
+    T3DEdgeList &L = *b->Edges();
+    for (int i = 0; i < 4; ++i)
+        L.AddPoint(i, 0, 0)->SetDynamicEdge(i >= 2);
+    TDrawRecorder rec;
+    TGLDrawScope scope(&rec);
+    auto drawn = [&] {
+        std::vector<QString> v;
+        for (const QString &c : rec.Calls)
+            if (c.startsWith(QLatin1Char('V')))
+                v.push_back(c);
+        rec.Calls.clear();
+        return v;
+    };
+    L.DrawStaticLines(DS.Render());
+    EXPECT_EQ(drawn(), (std::vector<QString>{QStringLiteral("V 0 0 0"), QStringLiteral("V 1 0 0")}));
+    L.DrawDynamicLines(DS.Render());
+    EXPECT_EQ(drawn(), (std::vector<QString>{QStringLiteral("V 3 0 0"), QStringLiteral("V 2 0 0")}));
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("edges.xml"));
+    L.PrintToFile(name);
+    TNativeXml x;
+    x.LoadFromFile(name);
+    EXPECT_EQ(x.Root().Name(), QByteArray("Edges"));
+    EXPECT_EQ(x.Root().NodeCount(), 4);
+}
+
 TEST_F(Edges3D, TransformToArc)
 {
     TTestBox *b = NewBox();
@@ -242,6 +274,22 @@ TEST_F(Edges3D, SubdivideEdges)
         for (const TVector3d &v : e.VertList())
             EXPECT_NEAR(v.Length(), 10, 1e-9);
     }
+
+    // An arc whose stored centre does not fit its vertices (radius 0, as a
+    // damaged file gives) is still cut along its polyline, and ends.
+    T3DEdgeList D(b);
+    T3DEdge *bad = D.AddArc();
+    bad->AddVertex({0, 0, 0});
+    bad->AddVertex({10, 0, 0});
+    D.SubdivideEdges(1);
+    EXPECT_EQ(D.Count(), 10);
+
+    // Far from the origin a cut can round back onto the segment's start:
+    // the rest then stays one edge instead of being cut for ever.
+    T3DEdgeList F(b);
+    F.AddLine({1e16, 1e16, 0}, {1e16 + 134, 1e16, 0});
+    F.SubdivideEdges(1);
+    EXPECT_LE(F.Count(), 135);
 }
 
 TEST_F(Edges3D, ConvertToContour)
@@ -330,8 +378,9 @@ TEST_F(Edges3D, StoredFormsRoundTripAndGiveCirclesTheirRadius)
         EXPECT_EQ(R[3].EdgeType(), T3DEdge::e3tArc);
         EXPECT_NEAR(R[3].Radius(), 3, 1e-12);
         ExpectVec(R[3].Normal(), TVector3d(0, 0, -1));
-        if (WithSplines)
+        if (WithSplines) {
             EXPECT_EQ(R[4].EdgeType(), T3DEdge::e3tSpline);
+        }
     };
 
     T3DEdgeList raw(b);

@@ -111,6 +111,7 @@ TEST(TriMesh, MaterialUseAndArea)
     EXPECT_EQ(m->MaterialSurfaceArea(m->Material()), 0);
     TMaterial *oak = ds.MtList()->AddMaterial(QStringLiteral("Oak"));
     EXPECT_FALSE(m->IsMaterialUse(oak));
+    EXPECT_FALSE(m->IsMaterialUse(nullptr));
     m->NewTriList(oak)->AddRect(TVector3d(0, 0, 0), TVector3d(1, 0, 0), TVector3d(0, 5, 0), true, false);
     EXPECT_TRUE(m->IsMaterialUse(oak));
     EXPECT_DOUBLE_EQ(m->MaterialSurfaceArea(oak), 10);

@@ -106,6 +106,10 @@ TEST_F(Overlay, CircleSegmentsAndTinyRadius)
     for (const TVector2f &v : Rec.Vertices)
         EXPECT_NEAR(std::hypot(v.x, v.y), 10, 1e-4);
 
+    Rec.Calls.clear();
+    C->Circle(0, 0, 1e30);
+    EXPECT_EQ(Rec.Count("v "), TGLCanvas::MaxCircleSegments + 1) << "a huge radius gets the cap, not an error";
+
     for (double r : {0.0, 0.1, -3.0, std::nan("")}) {
         Rec.Calls.clear();
         C->Circle(5, 6, r);

@@ -6,6 +6,7 @@
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Edges3D.h"
 #include "kernel3d/GLUTriangulator.h"
+#include "kernel3d/Layers3D.h"
 #include "kernel3d/Light3D.h"
 #include "kernel3d/Viewport3D.h"
 #include "geometry/VectorListsLib.h"
@@ -125,6 +126,16 @@ TEST_F(Picking, ClonesReportThemselves)
     TVector3d pos;
     ASSERT_TRUE(DS.Get3DPoint(c.X, c.Y, pos));
     EXPECT_NEAR(pos.x, 55, 0.5);
+
+    // Snapping through the clone names the original and the clone.
+    src->Edges()->AddPoint({10, 10, 10});
+    TParamAnchor anchor;
+    double dist = 4;
+    TBindPointType type = bptEnd;
+    EXPECT_EQ(DS.FindBindingPoint(Pixel({60, 10, 10}), pos, {bptCenter}, dist, type, &anchor), src);
+    ExpectVec(pos, {60, 10, 10});
+    EXPECT_EQ(anchor.Obj(), src);
+    EXPECT_EQ(anchor.Clone(), clone);
 }
 
 TEST_F(Picking, HiddenPointsAndPlanes)
@@ -181,23 +192,6 @@ TEST_F(Picking, LightMarkers)
 
 // --- snapping ----------------------------------------------------------------------------
 
-namespace {
-struct TAnchorProbe : IBindAnchor
-{
-    TObject3D *Obj = nullptr, *Clone = nullptr;
-    int Clears = 0;
-    void ClearAnchor() override
-    {
-        ++Clears;
-        Obj = Clone = nullptr;
-    }
-    void SetAnchorObject(TObject3D *O, TObject3D *C) override
-    {
-        Obj = O;
-        Clone = C;
-    }
-};
-} // namespace
 
 TEST_F(Picking, OriginOfTheUserCoordinates)
 {
@@ -209,12 +203,12 @@ TEST_F(Picking, OriginOfTheUserCoordinates)
     TVector3d pos;
     double dist = 5;
     TBindPointType type = bptMiddle;
-    TAnchorProbe anchor;
+    TParamAnchor anchor;
     EXPECT_EQ(DS.FindBindingPoint(c, pos, {bptEnd}, dist, type, &anchor), M);
     ExpectVec(pos, {3, 4, 0});
     EXPECT_EQ(type, bptEnd);
     EXPECT_LT(dist, 0.71);
-    EXPECT_EQ(anchor.Obj, M);
+    EXPECT_EQ(anchor.Obj(), M);
 }
 
 TEST_F(Picking, TiesGoToDepthThenType)
@@ -346,11 +340,11 @@ TEST_F(Picking, IntersectionsAsBindingPoints)
     TVector3d pos;
     double dist = 8;
     TBindPointType type = bptEnd;
-    TAnchorProbe anchor;
+    TParamAnchor anchor;
     EXPECT_EQ(DS.FindBindingPoint(Pixel({10, 10, 10}), pos, {bptEnd, bptIntersection}, dist, type, &anchor), M);
     EXPECT_EQ(type, bptIntersection);
     EXPECT_NEAR(pos.x, 10, 0.1);
-    EXPECT_EQ(anchor.Obj, nullptr);
+    EXPECT_EQ(anchor.Obj(), nullptr);
 }
 
 // --- triangulation --------------------------------------------------------------------------
@@ -493,4 +487,91 @@ TEST(DesignerThreads, DesignersOnWorkerThreads)
     for (std::thread &th : threads)
         th.join();
     EXPECT_EQ(good, 4);
+}
+
+TEST_F(Picking, GridArcAndCircleCandidates)
+{
+    auto *b = NewBox();
+    b->SetSize({100, 100, 1});
+    b->Edges()->AddGrid({0, 0, 0}, {100, 0, 0}, {0, 100, 0}, 10, 10);
+    T3DEdge *arc = b->Edges()->AddArc();
+    arc->SetCenter({50, 50, 0});
+    arc->SetRadius(20);
+    arc->SetNormal({0, 0, 1});
+    for (int k = 0; k <= 8; ++k)
+        arc->AddVertex({50 + 20 * std::cos(M_PI * k / 8), 50 + 20 * std::sin(M_PI * k / 8), 0});
+    Fit();
+    struct Case
+    {
+        TVector3d Near;
+        TBindPointTypes Types;
+        TVector3d Expected;
+        TBindPointType Type;
+    };
+    const Case cases[] = {
+        {{31, 42, 0}, {bptEnd}, {30, 40, 0}, bptEnd},        // the grid node under the cursor
+        {{50, 51, 0}, {bptCenter}, {50, 50, 0}, bptCenter},  // the arc's centre
+        {{50, 69, 0}, {bptMiddle}, {50, 70, 0}, bptMiddle},  // the middle of the arc
+        {{70, 51, 0}, {bptEnd}, {70, 50, 0}, bptEnd},        // the arc's first point, on a grid node
+    };
+    for (const Case &k : cases) {
+        TVector3d pos;
+        double dist = 6;
+        TBindPointType type = bptCorner;
+        ASSERT_EQ(DS.FindBindingPoint(Pixel(k.Near), pos, k.Types, dist, type), b) << k.Near.x << " " << k.Near.y;
+        ExpectVec(pos, k.Expected, 1e-6);
+        EXPECT_EQ(type, k.Type);
+    }
+    // A grid with no step offers nothing and raises nothing.
+    b->Edges()->Edges(0).SetStep1(0);
+    TVector3d pos;
+    double dist = 6;
+    TBindPointType type = bptCorner;
+    EXPECT_EQ(DS.FindBindingPoint(Pixel({31, 42, 0}), pos, {bptEnd}, dist, type), nullptr);
+}
+
+TEST_F(Picking, LineCrossingACircle)
+{
+    auto *b = NewBox();
+    b->SetSize({100, 100, 1});
+    b->Edges()->AddLine({0, 50, 0}, {100, 50, 0});
+    T3DEdge *c = b->Edges()->AddCircle();
+    c->SetCenter({50, 50, 0});
+    c->SetRadius(20);
+    c->SetNormal({0, 0, 1});
+    for (int k = 0; k <= 36; ++k)
+        c->AddVertex({50 + 20 * std::cos(M_PI * k / 18), 50 + 20 * std::sin(M_PI * k / 18), 0});
+    Fit();
+    TVector3d pos;
+    T3DEdge *edge = nullptr;
+    ASSERT_TRUE(DS.FindEdgeIntPoint(Pixel({70, 52, 0}), true, pos, edge, 10));
+    EXPECT_EQ(edge, nullptr);
+    EXPECT_NEAR(pos.x, 70, 0.05);
+    EXPECT_NEAR(pos.y, 50, 0.05);
+    // Without skew lines only two straight lines can cross.
+    ASSERT_TRUE(DS.FindEdgeIntPoint(Pixel({70, 52, 0}), false, pos, edge, 10));
+    EXPECT_NE(edge, nullptr);
+}
+
+TEST_F(Picking, CrossingLinesInPerspective)
+{
+    auto *b = NewBox();
+    b->SetSize({20, 20, 10});
+    b->Edges()->AddLine({0, 10, 10}, {20, 10, 10});
+    b->Edges()->AddLine({10, 0, 0}, {10, 20, 0});
+    DS.Camera()->SetPerspective(true);
+    DS.Camera()->SetAngleX(10);
+    Fit();
+    // Where they seem to cross on the screen.
+    const T2DPoint a0 = DS.ModelToScreen({0, 10, 10}), a1 = DS.ModelToScreen({20, 10, 10});
+    const T2DPoint b0 = DS.ModelToScreen({10, 0, 0}), b1 = DS.ModelToScreen({10, 20, 0});
+    double t1 = 0, t2 = 0;
+    ASSERT_TRUE(IntersectLinesParams2D(a0, {a1.x - a0.x, a1.y - a0.y}, b0, {b1.x - b0.x, b1.y - b0.y}, t1, t2));
+    const TPoint x{int(Round(a0.x + (a1.x - a0.x) * t1)), int(Round(a0.y + (a1.y - a0.y) * t1))};
+    TVector3d pos;
+    T3DEdge *edge = nullptr;
+    ASSERT_TRUE(DS.FindEdgeIntPoint(x, false, pos, edge, 5));
+    EXPECT_NE(edge, nullptr) << "the lines do not meet in depth";
+    ASSERT_TRUE(DS.FindEdgeIntPoint(x, true, pos, edge, 5));
+    EXPECT_EQ(edge, nullptr);
 }

@@ -1,0 +1,37 @@
+// What the fuzz targets share: a failed check ends the run as a crash that
+// libFuzzer keeps, and the first input byte chooses what a target does.
+#pragma once
+
+#include "platform/Classes.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+inline void FuzzCheck(bool Ok)
+{
+    if (!Ok)
+        std::abort();
+}
+
+// Splits off the mode byte; false for an empty input.
+inline bool FuzzTakeMode(const uint8_t *&Data, size_t &Size, uint8_t &Mode)
+{
+    if (Size < 1)
+        return false;
+    Mode = Data[0];
+    ++Data;
+    --Size;
+    return true;
+}
+
+// The bytes a list writes with SaveToStream.
+template <class L>
+QByteArray FuzzSavedBytes(const L &List)
+{
+    TMemoryStream ms;
+    List.SaveToStream(ms);
+    return ms.ToByteArray();
+}
