@@ -74,6 +74,12 @@ bool CrossingInterval(const T3DTriangle &T, const TVector3d &L0, const TVector3d
     return any;
 }
 
+bool HasEqualCorners(const TCSG3DTriangle &T) noexcept
+{
+    const auto same = [](const TVector3d &a, const TVector3d &b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    return same(T.Vertex1, T.Vertex2) || same(T.Vertex2, T.Vertex3) || same(T.Vertex3, T.Vertex1);
+}
+
 // Exact coordinates as a key.
 struct TPointHash
 {
@@ -140,10 +146,7 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
             snap(t.Vertex2);
             snap(t.Vertex3);
         }
-        const auto same = [](const TVector3d &a, const TVector3d &b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
-        std::erase_if(*l, [&](const TCSG3DTriangle &t) {
-            return same(t.Vertex1, t.Vertex2) || same(t.Vertex2, t.Vertex3) || same(t.Vertex3, t.Vertex1);
-        });
+        std::erase_if(*l, HasEqualCorners);
         for (TCSG3DTriangle &t : *l)
             t.CalcSize();
     }
@@ -309,6 +312,9 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
             (*l)[i] = made[0];
             l->insert(l->end(), made.begin() + 1, made.end());
         }
+        // A needle whose third corner lay on its long side leaves pieces
+        // with two equal corners: they have no area and close nothing.
+        std::erase_if(*l, HasEqualCorners);
     }
 }
 
