@@ -330,8 +330,24 @@ TMatrix4 TCSGOperand::MeshMatrix(const TTriangleList *List) const
     return mesh ? mesh->GlobalMatrix() : IdentityMatrix;
 }
 
+namespace {
+
+// Corners of damaged data (not finite) would break the ordering of points
+// that welding and the T-junction search rely on: such triangles take no part.
+bool IsFiniteTriangle(const T3DTriangle &T) noexcept
+{
+    for (const TVector3d *v : {&T.Vertex1, &T.Vertex2, &T.Vertex3})
+        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z))
+            return false;
+    return true;
+}
+
+} // namespace
+
 void TCSGOperand::Add(const T3DTriangle &T)
 {
+    if (!IsFiniteTriangle(T))
+        return;
     TCSG3DTriangle &t = FList.emplace_back();
     static_cast<T3DTriangle &>(t) = T;
     if (FTransformToGCS)
@@ -350,6 +366,8 @@ void TCSGOperand::AddMesh(TTriMesh *Mesh)
         TTriangleList *l = Mesh->GetTriList(i);
         FList.reserve(FList.size() + size_t(l->Count()));
         for (const T3DTriangle &src : *l) {
+            if (!IsFiniteTriangle(src))
+                continue;
             TCSG3DTriangle &t = FList.emplace_back();
             static_cast<T3DTriangle &>(t) = src;
             if (move)

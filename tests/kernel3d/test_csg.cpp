@@ -189,6 +189,20 @@ TEST_F(CSGTest, DisjointBodiesKeepOrLoseWhatTheFunctionSays)
     }
 }
 
+TEST_F(CSGTest, DamagedTrianglesTakeNoPart)
+{
+    TSolidBody *a = Box({0, 0, 0}, {10, 10, 10});
+    TSolidBody *b = Box({3, 3, 5}, {7, 7, 15});
+    T3DTriangle &bad = b->GetTriList(0)->Add();
+    bad.SetVertices({std::nan(""), 0, 0}, {1, 0, 0}, {0, 1, 0});
+    TCSGOperator op;
+    op.Operand1().AddObject(a);
+    op.Operand2().AddObject(b);
+    EXPECT_EQ(op.Operand2().TriCount(), 12);
+    op.Apply();
+    EXPECT_NEAR(meshcheck::MeshVolume({a, b}), 1000 - 4 * 4 * 5, 1e-9);
+}
+
 TEST_F(CSGTest, NotchWallsAreTheSecondBodysFacesTurnedOver)
 {
     TSolidBody *a = Box({0, 0, 0}, {10, 10, 10});
