@@ -13,7 +13,7 @@ PACKAGES=(
   # software driver for the tests that need a real GL context
   libglu1-mesa-dev libgl-dev libgl1-mesa-dri xvfb xauth
   # benchmark-only peers
-  libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev
+  libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev libcgal-dev
   # stroke font data of 3D texts, converted at build time
   hershey-fonts-data
 )

@@ -1,0 +1,462 @@
+// Mesh booleans and inside tests against CGAL on the same meshes, one thread:
+// - a 600 x 400 x 16 panel minus 10 and minus 100 grooves and holes (our
+//   subtraction against corefine_and_compute_difference on a Surface_mesh
+//   with the exact-predicates kernel); the result volumes are checked equal
+//   to 1e-6 relative before measuring;
+// - pairwise interpenetration of the panels of a cabinet (our
+//   IsBodiesIntersect with a depth of 0.1 against CGAL's intersection of the
+//   two panels measured the same way); the answers are checked equal;
+// - IsPointInside on meshes of 10,000 and 100,000 triangles, tree build
+//   included, against Side_of_triangle_mesh (which builds its AABB tree);
+//   the answers are checked equal;
+// - the extrusion of a contour of 1,000 arcs with 6 clip planes, and the
+//   boundary of a 100,000-triangle mesh (ours only: CGAL does neither).
+// The ratios ours/peer are printed at the end (>= goal means fast enough).
+
+#include "geometry/Geometry2DElemList.h"
+#include "kernel3d/BoundaryDetection.h"
+#include "kernel3d/ContourExtrusion.h"
+#include "kernel3d/CSG_Operations.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Meshes3D.h"
+#include "kernel3d/Model3D.h"
+
+#include <benchmark/benchmark.h>
+
+#include "BenchRatio.h"
+#include "../tests/kernel3d/MeshChecks.h"
+
+#ifdef TV_HAVE_CGAL
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Side_of_triangle_mesh.h>
+#include <CGAL/Surface_mesh.h>
+#endif
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <tuple>
+
+namespace {
+
+// --- our meshes ----------------------------------------------------------------
+
+using meshcheck::AddGridBox;
+
+std::vector<T3DTriangle> Triangles(const TTriMesh &M)
+{
+    return meshcheck::WorldTriangles({&M});
+}
+
+double Volume(const std::vector<T3DTriangle> &Tris)
+{
+    return meshcheck::Volume(Tris);
+}
+
+// The panel and its cutters: grooves (boxes 8 wide, 6 deep, along x) and
+// blind holes (extruded circles of radius 4, 6 deep), apart from each other
+// and from the panel's edges.
+struct TPanelCase
+{
+    TDesigner3D DS;
+    T3DPtr<TSolidBody> Panel;
+    std::vector<T3DPtr<TSolidBody>> Cutters;
+
+    explicit TPanelCase(int Count)
+    {
+        Panel = TObject3D::Create<TSolidBody>(&DS);
+        AddGridBox(Panel.get(), {0, 0, 0}, {600, 400, 16}, 1);
+        const int cols = Count <= 10 ? 2 : 10, rows = (Count + cols - 1) / cols;
+        for (int k = 0; k < Count; ++k) {
+            const int r = k / cols, c = k % cols;
+            const double x0 = 20 + c * (560.0 / cols), y0 = 20 + r * (360.0 / rows);
+            if (k % 2 == 0) {
+                auto b = TObject3D::Create<TSolidBody>(&DS);
+                AddGridBox(b.get(), {x0, y0, 10}, {x0 + 560.0 / cols - 15, y0 + 8, 17}, 1);
+                Cutters.push_back(std::move(b));
+            } else {
+                auto e = TObject3D::Create<TExtrusionBody>(&DS);
+                e->Contour().AddCircle(x0 + 10, y0 + 4, 4);
+                e->SetThickness(7);
+                e->SetPosition({0, 0, 10});
+                e->Build();
+                Cutters.push_back(T3DPtr<TSolidBody>(e.release()));
+            }
+        }
+    }
+
+    // A fresh copy of the panel for each subtraction.
+    T3DPtr<TSolidBody> FreshPanel() const
+    {
+        auto p = TObject3D::Create<TSolidBody>(const_cast<TDesigner3D *>(&DS));
+        p->AssignTriangles(Panel.get(), false);
+        return p;
+    }
+
+    // Our subtraction: the panel's remains with the cutters' walls.
+    double Subtract(bool MeasureVolume) const
+    {
+        auto p = FreshPanel();
+        std::vector<T3DPtr<TSolidBody>> cut;
+        TCSGOperator op;
+        op.Operand1().AddObject(p.get());
+        for (const auto &c : Cutters) {
+            auto x = TObject3D::Create<TSolidBody>(const_cast<TDesigner3D *>(&DS));
+            x->AssignTriangles(c.get(), true);
+            op.Operand2().AddObject(x.get());
+            cut.push_back(std::move(x));
+        }
+        op.Apply();
+        if (!MeasureVolume)
+            return 0;
+        double v = Volume(Triangles(*p));
+        for (const auto &c : cut)
+            v += Volume(Triangles(*c));
+        return v;
+    }
+};
+
+#ifdef TV_HAVE_CGAL
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Mesh = CGAL::Surface_mesh<K::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+// The same triangles as a Surface_mesh, vertices shared by equal coordinates.
+void AddToMesh(Mesh &M, const std::vector<T3DTriangle> &Tris)
+{
+    std::map<std::tuple<double, double, double>, Mesh::Vertex_index> index;
+    const auto vertex = [&](const TVector3d &p) {
+        const auto key = std::make_tuple(p.x, p.y, p.z);
+        auto it = index.find(key);
+        if (it != index.end())
+            return it->second;
+        const auto v = M.add_vertex(K::Point_3(p.x, p.y, p.z));
+        index.emplace(key, v);
+        return v;
+    };
+    for (const T3DTriangle &t : Tris)
+        M.add_face(vertex(t.Vertex1), vertex(t.Vertex2), vertex(t.Vertex3));
+}
+
+Mesh ToMesh(const TTriMesh &M)
+{
+    Mesh m;
+    AddToMesh(m, Triangles(M));
+    return m;
+}
+
+struct TCGALPanel
+{
+    Mesh Panel, Cutters;
+    explicit TCGALPanel(const TPanelCase &C)
+    {
+        Panel = ToMesh(*C.Panel);
+        for (const auto &c : C.Cutters)
+            AddToMesh(Cutters, Triangles(*c));
+    }
+    double Subtract(bool MeasureVolume) const
+    {
+        Mesh a = Panel, b = Cutters, out;
+        if (!PMP::corefine_and_compute_difference(a, b, out))
+            std::abort();
+        return MeasureVolume ? CGAL::to_double(PMP::volume(out)) : 0;
+    }
+};
+#endif
+
+TPanelCase &Panels(int Count)
+{
+    static std::map<int, std::unique_ptr<TPanelCase>> cases;
+    auto &c = cases[Count];
+    if (!c)
+        c = std::make_unique<TPanelCase>(Count);
+    return *c;
+}
+
+void CheckPanelVolumes(int Count)
+{
+    const TPanelCase &c = Panels(Count);
+    CSGRandomize(1);
+    const double ours = c.Subtract(true);
+#ifdef TV_HAVE_CGAL
+    const double peer = TCGALPanel(c).Subtract(true);
+    if (std::abs(ours - peer) > 1e-6 * std::abs(peer)) {
+        std::fprintf(stderr, "panel minus %d: volume %.9g, CGAL %.9g\n", Count, ours, peer);
+        std::abort();
+    }
+#else
+    (void)ours;
+#endif
+}
+
+void BM_PanelMinus_Ours(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    CheckPanelVolumes(n);
+    const TPanelCase &c = Panels(n);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c.Subtract(false));
+}
+BENCHMARK(BM_PanelMinus_Ours)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+#ifdef TV_HAVE_CGAL
+void BM_PanelMinus_CGAL(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    CheckPanelVolumes(n);
+    const TCGALPanel c(Panels(n));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c.Subtract(false));
+}
+BENCHMARK(BM_PanelMinus_CGAL)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+#endif
+
+// --- cabinet panels, pairwise -------------------------------------------------------
+
+struct TCabinet
+{
+    TDesigner3D DS;
+    std::vector<T3DPtr<TSolidBody>> Panels;
+    TCabinet()
+    {
+        // Sides, bottom and top between them, a back in a groove-free rebate
+        // overlapping the sides by 2 mm, and a shelf resting 0.05 mm into a
+        // side: touching pairs, shallow and real overlaps.
+        const std::pair<TVector3d, TVector3d> boxes[] = {
+            {{0, 0, 0}, {16, 560, 720}},        {{584, 0, 0}, {600, 560, 720}},  {{16, 0, 0}, {584, 560, 16}},
+            {{16, 0, 704}, {584, 560, 720}},    {{14, 556, 0}, {586, 560, 720}}, {{15.95, 0, 350}, {584, 540, 366}},
+            {{100, 100, 100}, {200, 200, 116}},
+        };
+        for (const auto &[a, b] : boxes) {
+            auto p = TObject3D::Create<TSolidBody>(&DS);
+            AddGridBox(p.get(), a, b, 2);
+            Panels.push_back(std::move(p));
+        }
+    }
+};
+
+TCabinet &Cabinet()
+{
+    static TCabinet c;
+    return c;
+}
+
+std::vector<char> OursPairs()
+{
+    TCabinet &c = Cabinet();
+    std::vector<char> r;
+    for (size_t i = 0; i < c.Panels.size(); ++i)
+        for (size_t j = i + 1; j < c.Panels.size(); ++j)
+            r.push_back(TCSGOperator::IsBodiesIntersect(c.Panels[i].get(), c.Panels[j].get(), 0.1));
+    return r;
+}
+
+#ifdef TV_HAVE_CGAL
+struct TCGALCabinet
+{
+    std::vector<Mesh> Panels;
+    TCGALCabinet()
+    {
+        for (const auto &p : Cabinet().Panels)
+            Panels.push_back(ToMesh(*p));
+    }
+    std::vector<char> Pairs() const
+    {
+        std::vector<char> r;
+        for (size_t i = 0; i < Panels.size(); ++i)
+            for (size_t j = i + 1; j < Panels.size(); ++j) {
+                Mesh a = Panels[i], b = Panels[j], out;
+                bool hit = false;
+                if (PMP::corefine_and_compute_intersection(a, b, out) && !out.is_empty()) {
+                    const auto box = CGAL::Polygon_mesh_processing::bbox(out);
+                    hit = box.xmax() - box.xmin() > 0.1 && box.ymax() - box.ymin() > 0.1 &&
+                          box.zmax() - box.zmin() > 0.1;
+                }
+                r.push_back(hit);
+            }
+        return r;
+    }
+};
+
+void CheckPairs()
+{
+    if (OursPairs() != TCGALCabinet().Pairs()) {
+        std::fprintf(stderr, "cabinet pairs differ from CGAL's\n");
+        std::abort();
+    }
+}
+#else
+void CheckPairs() {}
+#endif
+
+void BM_CabinetPairs_Ours(benchmark::State &state)
+{
+    CheckPairs();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(OursPairs());
+}
+BENCHMARK(BM_CabinetPairs_Ours)->Unit(benchmark::kMillisecond);
+
+#ifdef TV_HAVE_CGAL
+void BM_CabinetPairs_CGAL(benchmark::State &state)
+{
+    CheckPairs();
+    const TCGALCabinet c;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c.Pairs());
+}
+BENCHMARK(BM_CabinetPairs_CGAL)->Unit(benchmark::kMillisecond);
+#endif
+
+// --- inside tests -------------------------------------------------------------------------
+
+constexpr int kQueries = 10000;
+
+struct TInsideCase
+{
+    TDesigner3D DS;
+    T3DPtr<TSolidBody> Body = TObject3D::Create<TSolidBody>(&DS);
+    std::vector<TVector3d> Points;
+    explicit TInsideCase(int N)
+    {
+        AddGridBox(Body.get(), {0, 0, 0}, {100, 80, 60}, N);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> d(-20, 120);
+        while (int(Points.size()) < kQueries) {
+            const TVector3d p(d(rng), d(rng), d(rng));
+            // Clear of the surface, so that both sides must agree.
+            const bool nearX = std::abs(p.x) < 0.01 || std::abs(p.x - 100) < 0.01;
+            const bool nearY = std::abs(p.y) < 0.01 || std::abs(p.y - 80) < 0.01;
+            const bool nearZ = std::abs(p.z) < 0.01 || std::abs(p.z - 60) < 0.01;
+            if (!nearX && !nearY && !nearZ)
+                Points.push_back(p);
+        }
+    }
+    std::vector<char> Ours() const
+    {
+        TCSGOperand op;
+        op.AddMesh(Body.get());
+        TCSGKDTree tree(&op.Triangles());
+        std::vector<char> r;
+        r.reserve(Points.size());
+        for (const TVector3d &p : Points)
+            r.push_back(tree.IsPointInside(p));
+        return r;
+    }
+};
+
+// 12 N^2 triangles: N = 29 gives 10,092, N = 92 gives 101,568.
+TInsideCase &Inside(int N)
+{
+    static std::map<int, std::unique_ptr<TInsideCase>> cases;
+    auto &c = cases[N];
+    if (!c)
+        c = std::make_unique<TInsideCase>(N);
+    return *c;
+}
+
+#ifdef TV_HAVE_CGAL
+std::vector<char> CGALInside(const Mesh &M, const std::vector<TVector3d> &Points)
+{
+    CGAL::Side_of_triangle_mesh<Mesh, K> side(M);
+    std::vector<char> r;
+    r.reserve(Points.size());
+    for (const TVector3d &p : Points)
+        r.push_back(side(K::Point_3(p.x, p.y, p.z)) == CGAL::ON_BOUNDED_SIDE);
+    return r;
+}
+#endif
+
+void CheckInside(int N)
+{
+#ifdef TV_HAVE_CGAL
+    const TInsideCase &c = Inside(N);
+    if (c.Ours() != CGALInside(ToMesh(*c.Body), c.Points)) {
+        std::fprintf(stderr, "inside answers differ from CGAL's\n");
+        std::abort();
+    }
+#else
+    (void)N;
+#endif
+}
+
+void BM_Inside_Ours(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    CheckInside(n);
+    const TInsideCase &c = Inside(n);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c.Ours());
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+BENCHMARK(BM_Inside_Ours)->Arg(29)->Arg(92)->Unit(benchmark::kMillisecond);
+
+#ifdef TV_HAVE_CGAL
+void BM_Inside_CGAL(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    CheckInside(n);
+    const TInsideCase &c = Inside(n);
+    const Mesh m = ToMesh(*c.Body);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CGALInside(m, c.Points));
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+BENCHMARK(BM_Inside_CGAL)->Arg(29)->Arg(92)->Unit(benchmark::kMillisecond);
+#endif
+
+// --- ours only ------------------------------------------------------------------------------
+
+void BM_Extrusion1000Arcs6Planes(benchmark::State &state)
+{
+    TDesigner3D ds;
+    auto b = TObject3D::Create<TExtrusionBody>(&ds);
+    // A scalloped disc: 1,000 arcs bulging out of a circle of radius 300.
+    const int n = 1000;
+    for (int i = 0; i < n; ++i) {
+        const double a0 = 2 * M_PI * i / n, a1 = 2 * M_PI * (i + 1) / n, am = (a0 + a1) / 2;
+        b->Contour().AddArc3(300 * std::cos(a0), 300 * std::sin(a0), 301 * std::cos(am), 301 * std::sin(am),
+                             300 * std::cos(a1), 300 * std::sin(a1));
+    }
+    b->SetThickness(50);
+    for (int k = 0; k < 6; ++k) {
+        const double a = k * M_PI / 3;
+        TVector3d nrm(0.3 * std::cos(a), 0.3 * std::sin(a), -1);
+        nrm.Normalize();
+        b->ClipPlanes().Add(MakePlane(nrm, {0, 0, 45}));
+    }
+    for (auto _ : state)
+        b->Build();
+    state.counters["triangles"] = b->TriCount();
+}
+BENCHMARK(BM_Extrusion1000Arcs6Planes)->Unit(benchmark::kMillisecond);
+
+void BM_Boundary100k(benchmark::State &state)
+{
+    TInsideCase &c = Inside(92);
+    TBoundaryDetection bd;
+    bd.SetTransformMatrix(MakeRotationMatrixX(0.4));
+    for (auto _ : state) {
+        bd.Render(*c.Body);
+        benchmark::DoNotOptimize(bd.Boundary().data());
+    }
+    state.counters["segments"] = double(bd.Boundary().size());
+}
+BENCHMARK(BM_Boundary100k)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return RunWithRatios(argc, argv, [](const RatioReporter &r) {
+        PrintRatio(r, "panel minus 10 grooves and holes", "BM_PanelMinus_Ours/10", "BM_PanelMinus_CGAL/10", 2);
+        PrintRatio(r, "panel minus 100 grooves and holes", "BM_PanelMinus_Ours/100", "BM_PanelMinus_CGAL/100", 2);
+        PrintRatio(r, "cabinet panels pairwise", "BM_CabinetPairs_Ours", "BM_CabinetPairs_CGAL", 2);
+        PrintRatio(r, "inside tests, 10k triangles", "BM_Inside_Ours/29", "BM_Inside_CGAL/29", 1);
+        PrintRatio(r, "inside tests, 100k triangles", "BM_Inside_Ours/92", "BM_Inside_CGAL/92", 1);
+    });
+}

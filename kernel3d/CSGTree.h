@@ -1,0 +1,142 @@
+// The spatial index under the mesh booleans: a lazily split kd-tree over
+// triangles copied into a boolean operand, with random test rays that count
+// crossings (inside test of a closed surface), the nearest hit along a ray and
+// the distance to the nearest triangle. The tree never owns the triangles;
+// they must stay where they are while the tree lives.
+//
+// The random rays come from a generator of the calling thread (previews run
+// booleans on worker threads); CSGRandomize seeds it, so a fixed seed gives
+// the same answers on every run.
+#pragma once
+
+#include "kernel3d/Triangles3D.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Seeds the calling thread's generator of test rays and cutting stamps.
+void CSGRandomize(uint32_t Seed);
+// Uniform in [0, 1), from the calling thread's generator.
+double CSGRandom();
+// A new number for a test ray or a cutting stamp: never repeated on a thread
+// (a repeated number would make a triangle look already tested).
+int32_t CSGNewRayNum();
+
+struct TCSG3DTriangle : T3DTriangle
+{
+    int32_t LastRayNum = 0;
+    TVector3d GMin{}, GMax{};
+    // The axis of the largest absolute normal component.
+    int MaxNormalCoord = 2;
+
+    void CalcSize() noexcept;
+    void AssignCSG(const TCSG3DTriangle &Source) noexcept
+    {
+        Assign(Source);
+        LastRayNum = Source.LastRayNum;
+        GMin = Source.GMin;
+        GMax = Source.GMax;
+        MaxNormalCoord = Source.MaxNormalCoord;
+    }
+};
+
+// Whether P (on or near the triangle's plane) lies in the triangle, seen
+// along its dominant normal axis; a point on an edge counts for triangles
+// whose dominant normal component is negative only.
+bool PointInCSGTriangle(const TCSG3DTriangle &T, const TVector3d &P) noexcept;
+
+class TCSGTestRay
+{
+public:
+    TCSGTestRay() = default;
+    TCSGTestRay(const TVector3d &APos, const TVector3d &ADir) { Set(APos, ADir); }
+    static TCSGTestRay CreateRandom(const TVector3d &APos, const TVector3d &ANodePos);
+    // From APos away from ANodePos (at most 2 long), jittered by random
+    // numbers in [0, 1) per axis; a new ray number.
+    void SetRandom(const TVector3d &APos, const TVector3d &ANodePos);
+    // A new ray number only.
+    void SetRandom() { Num = CSGNewRayNum(); }
+    // Dir (made unit) from APos, with a new ray number.
+    void Set(const TVector3d &APos, const TVector3d &ADir);
+    void CalcData() noexcept;
+
+    TVector3d Pos{}, Dir{0, 0, 1}, AbsDir{0, 0, 1};
+    bool DirXPos = false, DirYPos = false, DirZPos = true;
+    int32_t Num = 0;
+    // Set by a count that met a triangle nearly along its plane: its
+    // crossing cannot be told, so the parity may be wrong.
+    bool Ambiguous = false;
+};
+
+class TCSGKDNode
+{
+public:
+    TCSGKDNode(TCSGKDNode *AOwner, const TVector3d &AMin, const TVector3d &AMax);
+    virtual ~TCSGKDNode();
+    TCSGKDNode(const TCSGKDNode &) = delete;
+    TCSGKDNode &operator=(const TCSGKDNode &) = delete;
+
+    TCSGKDNode *Owner() const noexcept { return FOwner; }
+    int Level() const noexcept { return FLevel; }
+    const TVector3d &GMin() const noexcept { return FGMin; }
+    const TVector3d &GMax() const noexcept { return FGMax; }
+    const TVector3d &GPos() const noexcept { return FGPos; }
+    TCSGKDNode *ChildL() const noexcept { return FChildL.get(); }
+    TCSGKDNode *ChildR() const noexcept { return FChildR.get(); }
+    int SplitAxis() const noexcept { return FSplitAxis; }
+    double SplitPos() const noexcept { return FSplitPos; }
+
+    // The split decision is taken on first use.
+    bool GetSplitted();
+    bool GetSplittedCSG() { return GetSplitted(); }
+    void AddTriangle(TCSG3DTriangle *T) { FTriList.push_back(T); }
+    TCSG3DTriangle *GetTriangles(int Index) const { return FTriList[size_t(Index)]; }
+    int GetTriCount() const noexcept { return static_cast<int>(FTriList.size()); }
+
+    // Triangles the ray crosses (each once per ray number).
+    int IntersectCount(TCSGTestRay &Ray);
+    // The nearest hit closer than Distance, which is lowered to it.
+    bool FindIntersectDistance(TCSGTestRay &Ray, double &Distance);
+    // Distance from Pos to the nearest triangle; 1e25 without triangles.
+    double ClosestDistance(const TVector3d &Pos);
+    // Triangles held by the leaves below (a triangle in several leaves counts
+    // in each).
+    int LeafTriangleCount();
+
+protected:
+    // The union of the triangles' boxes widened by GeomAccuracy, clipped by
+    // the node's half of the parent (unchanged without triangles).
+    void CalcBox();
+    bool RayHitsBox(const TCSGTestRay &Ray) const noexcept;
+
+    TCSGKDNode *FOwner;
+    int FLevel;
+    std::vector<TCSG3DTriangle *> FTriList;
+    TVector3d FGMin, FGMax, FGPos{}, FGSize{};
+
+private:
+    void TrySplit();
+    void ClosestDistance(const TVector3d &Pos, double &Best);
+
+    bool FTryToSplit = false;
+    bool FSplitted = false;
+    double FSplitPos = 0;
+    int FSplitAxis = 0;
+    std::unique_ptr<TCSGKDNode> FChildL, FChildR;
+};
+
+class TCSGKDTree : public TCSGKDNode
+{
+public:
+    // Over the triangles of Source1 followed by those of Source2 (either may
+    // be null); the vectors must not reallocate while the tree lives.
+    explicit TCSGKDTree(std::vector<TCSG3DTriangle> *Source1, std::vector<TCSG3DTriangle> *Source2 = nullptr);
+
+    // Parity of the crossings of a random ray from Pos.
+    bool IsPointInside(const TVector3d &Pos);
+    TCSGTestRay &Ray() noexcept { return FRay; }
+
+private:
+    TCSGTestRay FRay;
+};

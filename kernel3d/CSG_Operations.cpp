@@ -1,0 +1,892 @@
+#include "kernel3d/CSG_Operations.h"
+
+#include "core/XBSFormat.h"
+#include "geometry/Geometry3DQueries.h"
+#include "kernel3d/Edges3D.h"
+#include "kernel3d/Meshes3D.h"
+#include "platform/NativeXml.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+#include <cstdint>
+#include <tuple>
+#include <unordered_map>
+#include <cmath>
+
+TV_3D_CLASS_IMPL(TCSGOperation, T3DObjectList);
+
+namespace {
+
+bool IsDegenerate(const T3DTriangle &T) noexcept
+{
+    const auto d2 = [](const TVector3d &A, const TVector3d &B) {
+        const TVector3d d = A - B;
+        return d * d;
+    };
+    return d2(T.Vertex1, T.Vertex2) < 1e-7 || d2(T.Vertex2, T.Vertex3) < 1e-7 || d2(T.Vertex3, T.Vertex1) < 1e-7;
+}
+
+TVector3d Centroid(const T3DTriangle &T) noexcept
+{
+    return (T.Vertex1 + T.Vertex2 + T.Vertex3) * 0.3333333333333333;
+}
+
+bool NearPoint(const TVector3d &A, const TVector3d &B) noexcept
+{
+    return std::abs(A.x - B.x) < GeomAccuracy && std::abs(A.y - B.y) < GeomAccuracy &&
+           std::abs(A.z - B.z) < GeomAccuracy;
+}
+
+// The crossing parameters along L0 + s·D of a triangle's sides, worked in the
+// plane of axis H (D's dominant one) and the other axis along which the
+// triangle's normal is smaller. False when no side crosses.
+bool CrossingInterval(const T3DTriangle &T, const TVector3d &L0, const TVector3d &D, int H, double &SMin, double &SMax)
+{
+    const int a1 = (H + 1) % 3, a2 = (H + 2) % 3;
+    const int p = std::abs(T.Normal.V[a1]) < std::abs(T.Normal.V[a2]) ? a1 : a2;
+    const TVector3d *v[3] = {&T.Vertex1, &T.Vertex2, &T.Vertex3};
+    bool any = false;
+    for (int k = 0; k < 3; ++k) {
+        const TVector3d &e1 = *v[k], &e2 = *v[(k + 1) % 3];
+        const TVector3d e = e2 - e1;
+        const double len = e.Length();
+        if (len < GeomAccuracy || std::abs((e * D) / len) > 1 - 1e-10)
+            continue;
+        // L0 + s·D = e1 + u·e in the axes p and H.
+        const double det = e.V[p] * D.V[H] - D.V[p] * e.V[H];
+        if (std::abs(det) < GeomDetEps)
+            continue;
+        const TVector3d w = e1 - L0;
+        const double s = (e.V[p] * w.V[H] - w.V[p] * e.V[H]) / det;
+        const double u = (D.V[p] * w.V[H] - D.V[H] * w.V[p]) / det;
+        if (u * len < -GeomAccuracy || (u - 1) * len > GeomAccuracy)
+            continue;
+        if (!any) {
+            SMin = SMax = s;
+            any = true;
+        } else {
+            SMin = std::min(SMin, s);
+            SMax = std::max(SMax, s);
+        }
+    }
+    return any;
+}
+
+bool HasEqualCorners(const TCSG3DTriangle &T) noexcept
+{
+    const auto same = [](const TVector3d &a, const TVector3d &b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    return same(T.Vertex1, T.Vertex2) || same(T.Vertex2, T.Vertex3) || same(T.Vertex3, T.Vertex1);
+}
+
+// Exact coordinates as a key.
+struct TPointHash
+{
+    size_t operator()(const std::array<double, 3> &k) const noexcept
+    {
+        size_t h = 0;
+        for (double d : k)
+            h = h * 1000003u ^ std::hash<double>()(d);
+        return h;
+    }
+};
+
+// One crossing computed along different pairs of triangles lands a little
+// apart, and a piece between the two copies would be dropped as degenerate
+// (sides below sqrt(1e-7)), leaving a hole: vertices closer than that
+// become one before the pieces are classified, and triangles left without
+// area go.
+constexpr double WeldTolerance = 3.2e-4;
+
+void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &L2)
+{
+    constexpr double Tol = WeldTolerance;
+    struct TCellHash
+    {
+        size_t operator()(const std::array<int64_t, 3> &k) const noexcept
+        {
+            return size_t(k[0] * 73856093) ^ size_t(k[1] * 19349663) ^ size_t(k[2] * 83492791);
+        }
+    };
+    std::unordered_map<std::array<int64_t, 3>, std::vector<TVector3d>, TCellHash> cells;
+    const auto cellOf = [](const TVector3d &p) {
+        return std::array<int64_t, 3>{int64_t(std::floor(p.x / Tol)), int64_t(std::floor(p.y / Tol)),
+                                      int64_t(std::floor(p.z / Tol))};
+    };
+    // Most corners repeat a vertex already met exactly (shared corners):
+    // those take its stand-in without a search.
+    std::unordered_map<std::array<double, 3>, TVector3d, TPointHash> seen;
+    // The first vertex met within the tolerance stands for the others.
+    const auto snap = [&](TVector3d &p) {
+        const auto [it0, fresh] = seen.try_emplace(std::array<double, 3>{p.x, p.y, p.z}, p);
+        if (!fresh) {
+            p = it0->second;
+            return;
+        }
+        TVector3d &standIn = it0->second;
+        const auto c = cellOf(p);
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dz = -1; dz <= 1; ++dz) {
+                    const auto it = cells.find({c[0] + dx, c[1] + dy, c[2] + dz});
+                    if (it == cells.end())
+                        continue;
+                    for (const TVector3d &q : it->second)
+                        if ((q - p).Length() < Tol) {
+                            p = standIn = q;
+                            return;
+                        }
+                }
+        cells[c].push_back(p);
+    };
+    for (auto *l : {&L1, &L2}) {
+        for (TCSG3DTriangle &t : *l) {
+            snap(t.Vertex1);
+            snap(t.Vertex2);
+            snap(t.Vertex3);
+        }
+        std::erase_if(*l, HasEqualCorners);
+        for (TCSG3DTriangle &t : *l)
+            t.CalcSize();
+    }
+}
+
+// A corner of a triangle being re-split: position, normal, texture
+// coordinate, and whether the side to the next corner is a feature edge.
+struct TFanNode
+{
+    TVector3d P, N;
+    TVector2f Tex;
+    bool EdgeToNext;
+};
+
+// The cuts split each triangle where the other side's surface crosses it,
+// so a neighbour split along a shared side leaves a vertex on this
+// triangle's side (a T-junction): the surface would not close there. Every
+// triangle with a vertex of the result on one of its sides is split there
+// as well.
+void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &L2)
+{
+    constexpr double Tol = WeldTolerance;
+    // After welding a closed surface has every side twice, once each way; a
+    // T-junction shows as sides without their partner. Only the corners of
+    // such sides can lie on another such side.
+    std::unordered_map<std::array<double, 3>, uint32_t, TPointHash> ids;
+    const auto id = [&](const TVector3d &p) {
+        return ids.emplace(std::array<double, 3>{p.x, p.y, p.z}, uint32_t(ids.size())).first->second;
+    };
+    std::unordered_map<uint64_t, int> sides;
+    const auto side = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
+    for (auto *l : {&L1, &L2})
+        for (const TCSG3DTriangle &t : *l) {
+            const uint32_t a = id(t.Vertex1), b = id(t.Vertex2), c = id(t.Vertex3);
+            ++sides[side(a, b)];
+            ++sides[side(b, c)];
+            ++sides[side(c, a)];
+        }
+    const auto open = [&](const TVector3d &A, const TVector3d &B) {
+        const uint32_t a = id(A), b = id(B);
+        const auto it = sides.find(side(b, a));
+        return it == sides.end() || it->second != sides[side(a, b)];
+    };
+    std::vector<TVector3d> pts;
+    for (auto *l : {&L1, &L2})
+        for (const TCSG3DTriangle &t : *l)
+            for (const auto &[a, b] : {std::pair{t.Vertex1, t.Vertex2}, std::pair{t.Vertex2, t.Vertex3},
+                                      std::pair{t.Vertex3, t.Vertex1}})
+                if (open(a, b)) {
+                    pts.push_back(a);
+                    pts.push_back(b);
+                }
+    if (pts.empty())
+        return;
+    std::sort(pts.begin(), pts.end(), [](const TVector3d &a, const TVector3d &b) {
+        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+    });
+    pts.erase(std::unique(pts.begin(), pts.end(),
+                          [](const TVector3d &a, const TVector3d &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }),
+              pts.end());
+    std::vector<int> ord[3];
+    for (int a = 0; a < 3; ++a) {
+        ord[a].resize(pts.size());
+        for (size_t i = 0; i < pts.size(); ++i)
+            ord[a][i] = int(i);
+        std::sort(ord[a].begin(), ord[a].end(), [&](int i, int j) { return pts[size_t(i)].V[a] < pts[size_t(j)].V[a]; });
+    }
+    std::vector<std::pair<double, TVector3d>> on[3];
+    std::vector<TFanNode> poly;
+    for (auto *l : {&L1, &L2}) {
+        const size_t n0 = l->size();
+        for (size_t i = 0; i < n0; ++i) {
+            const TCSG3DTriangle t = (*l)[i];
+            const TVector3d *v[3] = {&t.Vertex1, &t.Vertex2, &t.Vertex3};
+            bool any = false;
+            for (int k = 0; k < 3; ++k) {
+                on[k].clear();
+                const TVector3d &a = *v[k], &b = *v[(k + 1) % 3];
+                const TVector3d ab = b - a;
+                const double l2 = ab * ab;
+                if (l2 < Tol * Tol || !open(a, b))
+                    continue;
+                // The slab (along one axis, around the side's extent) with
+                // the fewest candidates.
+                std::vector<int>::iterator it, last;
+                size_t fewest = SIZE_MAX;
+                for (int k2 = 0; k2 < 3; ++k2) {
+                    const double lo = std::min(a.V[k2], b.V[k2]) - Tol, hi = std::max(a.V[k2], b.V[k2]) + Tol;
+                    const auto below = [&](int j, double x) { return pts[size_t(j)].V[k2] < x; };
+                    const auto above = [&](double x, int j) { return x < pts[size_t(j)].V[k2]; };
+                    auto i0 = std::lower_bound(ord[k2].begin(), ord[k2].end(), lo, below);
+                    auto i1 = std::upper_bound(i0, ord[k2].end(), hi, above);
+                    if (size_t(i1 - i0) < fewest) {
+                        fewest = size_t(i1 - i0);
+                        it = i0;
+                        last = i1;
+                    }
+                }
+                for (; it != last; ++it) {
+                    const TVector3d &p = pts[size_t(*it)];
+                    const double s = ((p - a) * ab) / l2;
+                    if (s <= 0 || s >= 1 || (p - a).Length() < Tol || (p - b).Length() < Tol)
+                        continue;
+                    if ((a + ab * s - p).Length() < Tol)
+                        on[k].push_back({s, p});
+                }
+                if (on[k].empty())
+                    continue;
+                std::sort(on[k].begin(), on[k].end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+                // Repeats of one point (shared by several triangles) once.
+                size_t w = 0;
+                for (size_t j = 0; j < on[k].size(); ++j)
+                    if (!w || (on[k][j].second - on[k][w - 1].second).Length() >= Tol)
+                        on[k][w++] = on[k][j];
+                on[k].resize(w);
+                any = true;
+            }
+            if (!any)
+                continue;
+            const TVector3d *nv[3] = {&t.Normal1, &t.Normal2, &t.Normal3};
+            const TVector2f *tv[3] = {&t.TexCoord1, &t.TexCoord2, &t.TexCoord3};
+            const bool ef[3] = {t.Edge12, t.Edge23, t.Edge31};
+            poly.clear();
+            int corner[3];
+            for (int k = 0; k < 3; ++k) {
+                corner[k] = int(poly.size());
+                poly.push_back({*v[k], *nv[k], *tv[k], ef[k]});
+                for (const auto &[s, p] : on[k]) {
+                    TFanNode f{p, {}, {}, ef[k]};
+                    t.InterpolateNormalAndTexture(p, f.N, f.Tex);
+                    poly.push_back(f);
+                }
+            }
+            const int m = int(poly.size());
+            std::vector<TCSG3DTriangle> made;
+            const auto tri = [&](const TFanNode &A, const TFanNode &B, const TFanNode &C, bool E12, bool E23, bool E31) {
+                TCSG3DTriangle r = t;
+                r.Vertex1 = A.P, r.Vertex2 = B.P, r.Vertex3 = C.P;
+                r.Normal1 = A.N, r.Normal2 = B.N, r.Normal3 = C.N;
+                r.TexCoord1 = A.Tex, r.TexCoord2 = B.Tex, r.TexCoord3 = C.Tex;
+                r.Edge12 = E12, r.Edge23 = E23, r.Edge31 = E31;
+                r.CalcSize();
+                made.push_back(r);
+            };
+            // A fan from a corner whose two sides carry no new point, or else
+            // from the centre.
+            int c = -1;
+            for (int k = 0; k < 3 && c < 0; ++k)
+                if (on[k].empty() && on[(k + 2) % 3].empty())
+                    c = corner[k];
+            if (c >= 0) {
+                for (int j = 1; j + 1 < m; ++j) {
+                    const TFanNode &b = poly[size_t((c + j) % m)], &d = poly[size_t((c + j + 1) % m)];
+                    tri(poly[size_t(c)], b, d, j == 1 && poly[size_t(c)].EdgeToNext, b.EdgeToNext,
+                        j + 2 == m && d.EdgeToNext);
+                }
+            } else {
+                TFanNode g{(t.Vertex1 + t.Vertex2 + t.Vertex3) * 0.3333333333333333, {}, {}, false};
+                t.InterpolateNormalAndTexture(g.P, g.N, g.Tex);
+                for (int j = 0; j < m; ++j)
+                    tri(poly[size_t(j)], poly[size_t((j + 1) % m)], g, poly[size_t(j)].EdgeToNext, false, false);
+            }
+            (*l)[i] = made[0];
+            l->insert(l->end(), made.begin() + 1, made.end());
+        }
+        // A needle whose third corner lay on its long side leaves pieces
+        // with two equal corners: they have no area and close nothing.
+        std::erase_if(*l, HasEqualCorners);
+    }
+}
+
+} // namespace
+
+// --- operands ------------------------------------------------------------------------
+
+TCSGOperand::~TCSGOperand() = default;
+
+TMatrix4 TCSGOperand::MeshMatrix(const TTriangleList *List) const
+{
+    const TObject3D *mesh = List ? List->Owner() : nullptr;
+    return mesh ? mesh->GlobalMatrix() : IdentityMatrix;
+}
+
+namespace {
+
+// Corners of damaged data (not finite) would break the ordering of points
+// that welding and the T-junction search rely on: such triangles take no part.
+bool IsFiniteTriangle(const T3DTriangle &T) noexcept
+{
+    for (const TVector3d *v : {&T.Vertex1, &T.Vertex2, &T.Vertex3})
+        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void TCSGOperand::Add(const T3DTriangle &T)
+{
+    if (!IsFiniteTriangle(T))
+        return;
+    TCSG3DTriangle &t = FList.emplace_back();
+    static_cast<T3DTriangle &>(t) = T;
+    if (FTransformToGCS)
+        t.Transform(MeshMatrix(T.Owner), true);
+    t.CalcNormal();
+    t.CalcSize();
+}
+
+void TCSGOperand::AddMesh(TTriMesh *Mesh)
+{
+    if (!Mesh)
+        return;
+    const TMatrix4 m = FTransformToGCS ? Mesh->GlobalMatrix() : IdentityMatrix;
+    const bool move = std::memcmp(&m, &IdentityMatrix, sizeof m) != 0;
+    for (int i = 0; i < Mesh->TriListsCount(); ++i) {
+        TTriangleList *l = Mesh->GetTriList(i);
+        FList.reserve(FList.size() + size_t(l->Count()));
+        for (const T3DTriangle &src : *l) {
+            if (!IsFiniteTriangle(src))
+                continue;
+            TCSG3DTriangle &t = FList.emplace_back();
+            static_cast<T3DTriangle &>(t) = src;
+            if (move)
+                t.Transform(m, true);
+            t.CalcNormal();
+            t.CalcSize();
+        }
+        FMeshList.push_back(l);
+    }
+}
+
+void TCSGOperand::AddObject(TObject3D *Obj)
+{
+    if (!Obj)
+        return;
+    FObjectList.push_back(Obj);
+    if (auto *body = dynamic_cast<TSolidBody *>(Obj)) {
+        AddMesh(body);
+    } else if (auto *list = dynamic_cast<T3DObjectList *>(Obj)) {
+        FObjectList.pop_back();
+        for (int i = 0; i < list->Count(); ++i)
+            AddObject(list->GetObjectByIndex(i));
+    }
+}
+
+void TCSGOperand::Assign(const TCSGOperand &Source)
+{
+    Clear();
+    FList = Source.FList;
+    FMeshList = Source.FMeshList;
+    FObjectList = Source.FObjectList;
+    FTransformToGCS = Source.FTransformToGCS;
+}
+
+void TCSGOperand::Delete(int Index)
+{
+    FList.erase(FList.begin() + Index);
+}
+
+void TCSGOperand::Clear()
+{
+    FList.clear();
+    FMeshList.clear();
+    FObjectList.clear();
+}
+
+void TCSGOperand::ClearEdges()
+{
+    for (TObject3D *o : FObjectList)
+        o->ClearBindings();
+}
+
+bool TCSGOperand::CalcSize(TVector3d &Min, TVector3d &Max) const
+{
+    if (FList.empty())
+        return false;
+    Min = FList[0].GMin;
+    Max = FList[0].GMax;
+    for (const TCSG3DTriangle &t : FList) {
+        VectorMin(Min, t.GMin, Min);
+        VectorMax(Max, t.GMax, Max);
+    }
+    return true;
+}
+
+void TCSGOperand::BuildKDTree()
+{
+    FOwnTree = std::make_unique<TCSGKDTree>(&FList);
+    FKDTree = FOwnTree.get();
+}
+
+void TCSGOperand::UseKDTree(TCSGKDTree *Tree)
+{
+    FOwnTree.reset();
+    FKDTree = Tree;
+}
+
+int TCSGOperand::SplitTriangleAtPoint(int Index, TVector3d X)
+{
+    constexpr double EdgeSnap = 1e-6;
+    TCSG3DTriangle t = FList[size_t(Index)];
+    if ((X - t.Vertex1).Length() < GeomAccuracy || (X - t.Vertex2).Length() < GeomAccuracy ||
+        (X - t.Vertex3).Length() < GeomAccuracy)
+        return 1;
+    TVector3d n{};
+    TVector2f tc{};
+    // Only a point practically on a side is moved onto it: moving one by up
+    // to the model tolerance made two copies of one vertex (the neighbour
+    // keeps the first), and the surface no longer closed.
+    const auto onEdge = [&](const TVector3d &A, const TVector3d &B) {
+        if (DistanceToSegment(X, A, B) >= EdgeSnap)
+            return false;
+        ClosestPointOnSegment(X, A, B, X);
+        t.InterpolateNormalAndTexture(X, n, tc);
+        return true;
+    };
+    TCSG3DTriangle a = t, b = t;
+    if (onEdge(t.Vertex1, t.Vertex2)) {
+        a.Vertex2 = X, a.Normal2 = n, a.TexCoord2 = tc, a.Edge23 = false;
+        b.Vertex1 = X, b.Normal1 = n, b.TexCoord1 = tc, b.Edge31 = false;
+    } else if (onEdge(t.Vertex2, t.Vertex3)) {
+        a.Vertex3 = X, a.Normal3 = n, a.TexCoord3 = tc, a.Edge31 = false;
+        b.Vertex2 = X, b.Normal2 = n, b.TexCoord2 = tc, b.Edge12 = false;
+    } else if (onEdge(t.Vertex3, t.Vertex1)) {
+        a.Vertex1 = X, a.Normal1 = n, a.TexCoord1 = tc, a.Edge12 = false;
+        b.Vertex3 = X, b.Normal3 = n, b.TexCoord3 = tc, b.Edge23 = false;
+    } else if (PointInCSGTriangle(t, X)) {
+        t.InterpolateNormalAndTexture(X, n, tc);
+        TCSG3DTriangle c = t;
+        // (V1, V2, X), (X, V2, V3) new; T itself becomes (V1, X, V3).
+        b.Vertex3 = X, b.Normal3 = n, b.TexCoord3 = tc, b.Edge23 = b.Edge31 = false;
+        c.Vertex1 = X, c.Normal1 = n, c.TexCoord1 = tc, c.Edge12 = c.Edge31 = false;
+        a.Vertex2 = X, a.Normal2 = n, a.TexCoord2 = tc, a.Edge12 = a.Edge23 = false;
+        FList[size_t(Index)] = a;
+        FList.push_back(b);
+        FList.push_back(c);
+        return 3;
+    } else {
+        return 0;
+    }
+    FList[size_t(Index)] = a;
+    FList.push_back(b);
+    return 2;
+}
+
+void TCSGOperand::CutEdges(TCSGKDTree &Tree)
+{
+    for (TObject3D *obj : FObjectList) {
+        if (!obj->HasEdges())
+            continue;
+        T3DEdgeList *edges = obj->Edges();
+        const TMatrix4 toG = FTransformToGCS ? obj->GlobalMatrix() : IdentityMatrix;
+        const TMatrix4 toL = FTransformToGCS ? MatrixInvert(toG) : IdentityMatrix;
+        for (int i = 0; i < edges->Count();) {
+            const int nv = edges->Edges(i).Count();
+            for (int k = 0; k + 1 < nv; ++k) {
+                const T3DEdge &e = edges->Edges(i);
+                const TVector3d a = VectorTransform(e.Vertices(k), toG);
+                const TVector3d b = VectorTransform(e.Vertices(k + 1), toG);
+                const double len = (b - a).Length();
+                if (len < GeomAccuracy)
+                    continue;
+                const TVector3d dir = (b - a) / len;
+                TCSGTestRay ray(a, dir);
+                double d = len;
+                if (!Tree.FindIntersectDistance(ray, d) || !(d > GeomAccuracy && d < len - GeomAccuracy))
+                    continue;
+                const TVector3d h = VectorTransform(a + dir * d, toL);
+                T3DEdge clone = e.Clone();
+                clone.SetCount(0);
+                clone.AddVertex(h);
+                for (int j = k + 1; j < nv; ++j)
+                    clone.AddVertex(e.Vertices(j));
+                T3DEdge &self = edges->Edges(i);
+                self.SetCount(k + 1);
+                self.AddVertex(h);
+                edges->Add(std::move(clone));
+                break;
+            }
+            const T3DEdge &e = edges->Edges(i);
+            if (e.Count() > 0) {
+                const TVector3d p = VectorTransform(e.Count() == 1 ? e.Vertices(0)
+                                                                   : (e.Vertices(0) + e.Vertices(1)) * 0.5,
+                                                    toG);
+                if (!Tree.IsPointInside(p) && Tree.ClosestDistance(p) >= GeomAccuracy) {
+                    edges->Delete(i);
+                    continue;
+                }
+            }
+            ++i;
+        }
+    }
+}
+
+void TCSGOperand::WriteResult()
+{
+    TTriangleList *target = nullptr;
+    TMatrix4 back = IdentityMatrix;
+    if (FResultMesh) {
+        target = FResultMesh->NewTriList(FResultMesh->Material());
+        if (FTransformToGCS)
+            back = MatrixInvert(FResultMesh->GlobalMatrix());
+    } else {
+        for (TTriangleList *l : FMeshList)
+            l->Clear();
+    }
+    TTriangleList *current = nullptr;
+    for (const TCSG3DTriangle &t : FList) {
+        TTriangleList *dest = target ? target : t.Owner;
+        if (!dest)
+            continue;
+        if (!target && dest != current) {
+            current = dest;
+            if (FTransformToGCS)
+                back = MatrixInvert(MeshMatrix(dest));
+        }
+        T3DTriangle &n = dest->Add();
+        n.Assign(t);
+        if (FTransformToGCS)
+            n.Transform(back, true);
+    }
+    if (FResultMesh) {
+        FResultMesh->SizeChanged();
+    } else {
+        for (TTriangleList *l : FMeshList)
+            l->Changed();
+        for (TObject3D *o : FObjectList)
+            o->SizeChanged();
+    }
+}
+
+// --- the operator ------------------------------------------------------------------------
+
+TCSGOperator::TCSGOperator() : FOperand1(std::make_unique<TCSGOperand>()), FOperand2(std::make_unique<TCSGOperand>())
+{
+}
+
+TCSGOperator::~TCSGOperator() = default;
+
+void TCSGOperator::SplitPiece(TCSGOperand &A, int Piece, const TCSG3DTriangle &U, std::vector<int> &Pieces)
+{
+    const TCSG3DTriangle p = A.GetTriangle(Piece);
+    const TPlane pp = MakePlane(p.Normal, p.Vertex1), pu = MakePlane(U.Normal, U.Vertex1);
+    const auto oneSide = [](const TPlane &Pl, const T3DTriangle &T) {
+        const double d1 = PlaneValue(Pl, T.Vertex1), d2 = PlaneValue(Pl, T.Vertex2), d3 = PlaneValue(Pl, T.Vertex3);
+        return (d1 > GeomAccuracy && d2 > GeomAccuracy && d3 > GeomAccuracy) ||
+               (d1 < -GeomAccuracy && d2 < -GeomAccuracy && d3 < -GeomAccuracy);
+    };
+    if (oneSide(pp, U) || oneSide(pu, p))
+        return;
+    TVector3d d{}, l0{};
+    if (!PlanesIntersection(pp, pu, d, l0))
+        return;
+    const int h = DominantAxis(d);
+    double p0 = 0, p1 = 0, u0 = 0, u1 = 0;
+    if (!CrossingInterval(p, l0, d, h, p0, p1) || !CrossingInterval(U, l0, d, h, u0, u1))
+        return;
+    const double lo = std::max(p0, u0), hi = std::min(p1, u1);
+    if (!(hi - lo > GeomTinyEps))
+        return;
+    const TVector3d s = l0 + d * lo, e = l0 + d * hi;
+    std::vector<int> work{Piece};
+    for (const TVector3d &x : {s, e}) {
+        const size_t n = work.size();
+        for (size_t j = 0; j < n; ++j) {
+            const int before = A.TriCount();
+            A.SplitTriangleAtPoint(work[j], x);
+            for (int k = before; k < A.TriCount(); ++k)
+                work.push_back(k);
+        }
+    }
+    for (int w : work) {
+        TCSG3DTriangle &t = A.GetTriangle(w);
+        const auto seg = [&](const TVector3d &V1, const TVector3d &V2) {
+            return (NearPoint(V1, s) && NearPoint(V2, e)) || (NearPoint(V1, e) && NearPoint(V2, s));
+        };
+        if (seg(t.Vertex1, t.Vertex2))
+            t.Edge12 = true;
+        else if (seg(t.Vertex2, t.Vertex3))
+            t.Edge23 = true;
+        else if (seg(t.Vertex3, t.Vertex1))
+            t.Edge31 = true;
+        t.CalcSize();
+    }
+    Pieces.insert(Pieces.end(), work.begin() + 1, work.end());
+}
+
+void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTree)
+{
+    if (!IsBoxesOverlap(ATree.GMin(), ATree.GMax(), BTree.GMin(), BTree.GMax()))
+        return;
+    const int n0 = A.TriCount();
+    std::vector<int> pieces;
+    std::vector<std::pair<TVector3d, TVector3d>> boxes;
+    std::vector<TCSGKDNode *> stack;
+    for (int i = 0; i < n0; ++i) {
+        const int32_t stamp = CSGNewRayNum();
+        const TVector3d tmin = A.GetTriangle(i).GMin, tmax = A.GetTriangle(i).GMax;
+        pieces.assign(1, i);
+        boxes.assign(1, {tmin, tmax});
+        stack.assign(1, &BTree);
+        while (!stack.empty()) {
+            TCSGKDNode *node = stack.back();
+            stack.pop_back();
+            if (!node->GetTriCount() || !IsBoxesOverlap(tmin, tmax, node->GMin(), node->GMax()))
+                continue;
+            if (node->GetSplitted()) {
+                stack.push_back(node->ChildR());
+                stack.push_back(node->ChildL());
+                continue;
+            }
+            for (int k = 0; k < node->GetTriCount(); ++k) {
+                TCSG3DTriangle *u = node->GetTriangles(k);
+                if (u->LastRayNum == stamp)
+                    continue;
+                u->LastRayNum = stamp;
+                if (!IsBoxesOverlap(tmin, tmax, u->GMin, u->GMax))
+                    continue;
+                // The pieces' boxes side by side: a long piece list is
+                // scanned for every triangle of the other side.
+                const size_t m = pieces.size();
+                for (size_t j = 0; j < m; ++j) {
+                    if (!IsBoxesOverlap(boxes[j].first, boxes[j].second, u->GMin, u->GMax))
+                        continue;
+                    const size_t before = pieces.size();
+                    SplitPiece(A, pieces[j], *u, pieces);
+                    const TCSG3DTriangle &p = A.GetTriangle(pieces[j]);
+                    boxes[j] = {p.GMin, p.GMax};
+                    for (size_t k = before; k < pieces.size(); ++k) {
+                        const TCSG3DTriangle &q = A.GetTriangle(pieces[k]);
+                        boxes.push_back({q.GMin, q.GMax});
+                    }
+                }
+            }
+        }
+    }
+}
+
+void TCSGOperator::Classify(TCSGOperand &A, TCSGKDTree &Other, bool First)
+{
+    std::vector<TCSG3DTriangle> &list = A.Triangles();
+    std::vector<char> keep(list.size(), 0);
+    for (size_t i = list.size(); i-- > 0;) {
+        TCSG3DTriangle &t = list[i];
+        if (IsDegenerate(t))
+            continue;
+        const TVector3d c = Centroid(t);
+        const TVector3d behind = c - t.Normal * GeomAccuracy, front = c + t.Normal * GeomAccuracy;
+        bool k = true;
+        if (First) {
+            switch (FCSGFunction) {
+            case csgfSubstraction: k = !Other.IsPointInside(behind); break;
+            case csgfUnion: k = !Other.IsPointInside(front); break;
+            case csgfIntersection: k = Other.IsPointInside(behind); break;
+            }
+        } else {
+            switch (FCSGFunction) {
+            case csgfSubstraction:
+                k = Other.IsPointInside(behind) && Other.IsPointInside(front);
+                if (k)
+                    t.Invert();
+                break;
+            case csgfUnion: k = !Other.IsPointInside(behind) && !Other.IsPointInside(front); break;
+            case csgfIntersection: k = Other.IsPointInside(behind) && Other.IsPointInside(front); break;
+            }
+        }
+        keep[i] = k;
+    }
+    size_t w = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (keep[i])
+            list[w++] = list[i];
+    list.resize(w);
+}
+
+int TCSGOperator::Apply()
+{
+    TCSGOperand &o1 = *FOperand1, &o2 = *FOperand2;
+    TCSGOperand c1, c2;
+    c1.Assign(o1);
+    c1.BuildKDTree();
+    o1.UseKDTree(c1.KDTree());
+    c2.Assign(o2);
+    c2.BuildKDTree();
+    o2.UseKDTree(c2.KDTree());
+    TCSGKDTree &t1 = *c1.KDTree(), &t2 = *c2.KDTree();
+
+    if (!IsBoxesOverlap(t1.GMin(), t1.GMax(), t2.GMin(), t2.GMax())) {
+        switch (FCSGFunction) {
+        case csgfSubstraction:
+            o2.FreeTriangles();
+            if (FProcessEdges)
+                o2.ClearEdges();
+            o2.WriteResult();
+            break;
+        case csgfUnion:
+            o1.WriteResult();
+            o2.WriteResult();
+            break;
+        case csgfIntersection:
+            o1.FreeTriangles();
+            o2.FreeTriangles();
+            if (FProcessEdges) {
+                o1.ClearEdges();
+                o2.ClearEdges();
+            }
+            o1.WriteResult();
+            o2.WriteResult();
+            break;
+        }
+    } else {
+        CutOperand(o1, t1, t2);
+        CutOperand(o2, t2, t1);
+        WeldVertices(o1.Triangles(), o2.Triangles());
+        Classify(o1, t2, true);
+        Classify(o2, t1, false);
+        CloseTJunctions(o1.Triangles(), o2.Triangles());
+        if (FProcessEdges) {
+            TCSGKDTree result(&o1.Triangles(), &o2.Triangles());
+            o1.CutEdges(result);
+            o2.CutEdges(result);
+        }
+        o1.WriteResult();
+        o2.WriteResult();
+    }
+    const int count = o1.TriCount() + o2.TriCount();
+    o1.UseKDTree(nullptr);
+    o2.UseKDTree(nullptr);
+    o1.Clear();
+    o2.Clear();
+    return count;
+}
+
+bool TCSGOperator::Intersect(double AllowedPenetrationDepth)
+{
+    TCSGOperand &o1 = *FOperand1, &o2 = *FOperand2;
+    TCSGOperand c1, c2;
+    c1.Assign(o1);
+    c1.BuildKDTree();
+    c2.Assign(o2);
+    c2.BuildKDTree();
+    TCSGKDTree &t1 = *c1.KDTree(), &t2 = *c2.KDTree();
+    bool result = false;
+    if (IsBoxesOverlap(t1.GMin(), t1.GMax(), t2.GMin(), t2.GMax())) {
+        CutOperand(o1, t1, t2);
+        CutOperand(o2, t2, t1);
+        const double off = 0.005;
+        std::vector<TCSG3DTriangle> &l1 = o1.Triangles(), &l2 = o2.Triangles();
+        std::erase_if(l1, [&](const TCSG3DTriangle &t) {
+            return IsDegenerate(t) || !t2.IsPointInside(Centroid(t) - t.Normal * off);
+        });
+        std::erase_if(l2, [&](const TCSG3DTriangle &t) {
+            const TVector3d c = Centroid(t);
+            return IsDegenerate(t) || !t1.IsPointInside(c + t.Normal * off) || !t1.IsPointInside(c - t.Normal * off);
+        });
+        // A body wholly inside the other keeps triangles on one side only;
+        // callers check collisions, so that counts as well.
+        if (!l1.empty() || !l2.empty()) {
+            TVector3d mn{}, mx{}, mn2{}, mx2{};
+            bool any = o1.CalcSize(mn, mx);
+            if (o2.CalcSize(mn2, mx2)) {
+                if (any) {
+                    VectorMin(mn, mn2, mn);
+                    VectorMax(mx, mx2, mx);
+                } else {
+                    mn = mn2;
+                    mx = mx2;
+                }
+            }
+            const TVector3d sz = mx - mn;
+            result = sz.x > AllowedPenetrationDepth && sz.y > AllowedPenetrationDepth &&
+                     sz.z > AllowedPenetrationDepth;
+        }
+    }
+    o1.UseKDTree(nullptr);
+    o2.UseKDTree(nullptr);
+    o1.Clear();
+    o2.Clear();
+    return result;
+}
+
+bool TCSGOperator::IsBodiesIntersect(TTriMesh *Body1, TTriMesh *Body2, double AllowedPenetrationDepth)
+{
+    TCSGOperator op;
+    op.Operand1().AddMesh(Body1);
+    op.Operand2().AddMesh(Body2);
+    return op.Intersect(AllowedPenetrationDepth);
+}
+
+// --- the model object -------------------------------------------------------------------
+
+TCSGOperation::TCSGOperation()
+{
+    SetFlag(o3fStruct, true);
+}
+
+void TCSGOperation::SaveToXml(TXmlNode Node) const
+{
+    T3DObjectList::SaveToXml(Node);
+    Node.WriteInteger("CSGType", FCSGFunction, 0);
+}
+
+void TCSGOperation::LoadFromXml(TXmlNode Node)
+{
+    T3DObjectList::LoadFromXml(Node);
+    const int v = Node.ReadInteger("CSGType", 0);
+    FCSGFunction = static_cast<TCSGFunction>(v);
+}
+
+void TCSGOperation::SaveToXBS(TXBSNode *Node) const
+{
+    T3DObjectList::SaveToXBS(Node);
+    if (FCSGFunction != csgfSubstraction)
+        Node->WriteInteger("CSGType", FCSGFunction);
+}
+
+void TCSGOperation::LoadFromXBS(const TXBSNode *Node)
+{
+    T3DObjectList::LoadFromXBS(Node);
+    FCSGFunction = static_cast<TCSGFunction>(Node->ReadInteger("CSGType", 0));
+}
+
+void TCSGOperation::Build()
+{
+    T3DObjectList::Build();
+    if (Count() < 2)
+        return;
+    BeginUpdate();
+    try {
+        TCSGOperator op;
+        op.SetCSGFunction(FCSGFunction);
+        op.SetProcessEdges(true);
+        op.Operand1().AddObject(GetObjectByIndex(0));
+        for (int i = 1; i < Count(); ++i)
+            op.Operand2().AddObject(GetObjectByIndex(i));
+        op.Apply();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}

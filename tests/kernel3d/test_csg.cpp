@@ -1,0 +1,315 @@
+#include "Kernel3DTestUtil.h"
+#include "MeshChecks.h"
+
+#include "kernel3d/CSG_Operations.h"
+#include "kernel3d/Edges3D.h"
+
+#include <thread>
+
+namespace {
+
+using meshcheck::AddGridBox;
+
+struct CSGTest : Kernel3DTest
+{
+    CSGTest() { CSGRandomize(7); }
+
+    TSolidBody *Box(const TVector3d &A, const TVector3d &B, int N = 1)
+    {
+        auto *b = TObject3D::CreateOwned<TSolidBody>(M);
+        if (N == 1)
+            AddBoxFaces(b, A, B);
+        else
+            AddGridBox(b, A, B, N);
+        return b;
+    }
+};
+
+std::vector<TCSG3DTriangle> OperandTriangles(TTriMesh *Mesh)
+{
+    TCSGOperand op;
+    op.AddMesh(Mesh);
+    return op.Triangles();
+}
+
+} // namespace
+
+TEST_F(CSGTest, SmallTreeStaysALeafAndTellsInsideFromOutside)
+{
+    TSolidBody *b = Box({0, 0, 0}, {10, 10, 10});
+    auto tris = OperandTriangles(b);
+    ASSERT_EQ(tris.size(), 12u);
+    TCSGKDTree tree(&tris);
+    EXPECT_FALSE(tree.GetSplitted());
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(tree.IsPointInside({5, 5, 5}));
+        EXPECT_TRUE(tree.IsPointInside({0.01, 9.99, 5}));
+        EXPECT_FALSE(tree.IsPointInside({-1, 5, 5}));
+        EXPECT_FALSE(tree.IsPointInside({5, 5, 11}));
+    }
+}
+
+TEST_F(CSGTest, LargeTreeSplitsAndAnswersAsTheBruteForceParity)
+{
+    TSolidBody *b = Box({0, 0, 0}, {40, 30, 20}, 12);
+    auto tris = OperandTriangles(b);
+    TCSGKDTree tree(&tris);
+    EXPECT_TRUE(tree.GetSplitted());
+    EXPECT_GE(tree.LeafTriangleCount(), int(tris.size()));
+    for (int i = 0; i < 200; ++i) {
+        const TVector3d p(CSGRandom() * 60 - 10, CSGRandom() * 50 - 10, CSGRandom() * 40 - 10);
+        const bool inside = p.x > 0 && p.x < 40 && p.y > 0 && p.y < 30 && p.z > 0 && p.z < 20;
+        EXPECT_EQ(tree.IsPointInside(p), inside) << p.x << " " << p.y << " " << p.z;
+    }
+}
+
+TEST_F(CSGTest, NearestHitAndClosestDistance)
+{
+    TSolidBody *b = Box({0, 0, 0}, {40, 30, 20}, 6);
+    auto tris = OperandTriangles(b);
+    TCSGKDTree tree(&tris);
+    TCSGTestRay ray({-5, 7, 3}, {1, 0, 0});
+    double d = 100;
+    ASSERT_TRUE(tree.FindIntersectDistance(ray, d));
+    EXPECT_NEAR(d, 5, 1e-9);
+    // Not closer than the limit given.
+    TCSGTestRay ray2({-5, 7, 3}, {1, 0, 0});
+    double d2 = 4;
+    EXPECT_FALSE(tree.FindIntersectDistance(ray2, d2));
+    // A ray parallel to the faces it runs along never counts them.
+    TCSGTestRay ray3({-5, 7, 3}, {0, 1, 0});
+    EXPECT_EQ(tree.IntersectCount(ray3), 0);
+
+    EXPECT_NEAR(tree.ClosestDistance({20, 15, 25}), 5, 1e-9);
+    EXPECT_NEAR(tree.ClosestDistance({43, 34, 10}), 5, 1e-9);   // to an edge
+    EXPECT_NEAR(tree.ClosestDistance({20, 15, 18}), 2, 1e-9);   // from inside
+}
+
+TEST_F(CSGTest, SeededRaysRepeatOnEveryThread)
+{
+    TSolidBody *b = Box({0, 0, 0}, {10, 10, 10}, 4);
+    const auto run = [&](uint32_t seed) {
+        auto tris = OperandTriangles(b);
+        TCSGKDTree tree(&tris);
+        CSGRandomize(seed);
+        std::vector<double> dirs;
+        for (int i = 0; i < 10; ++i) {
+            tree.IsPointInside({5, 5, 5});
+            dirs.push_back(tree.Ray().Dir.x);
+        }
+        return dirs;
+    };
+    const auto here = run(42);
+    std::vector<double> there;
+    std::thread th([&] { there = run(42); });
+    th.join();
+    EXPECT_EQ(here, there);
+    EXPECT_NE(run(43), here);
+}
+
+namespace {
+
+struct BoolCase
+{
+    const char *Name;
+    TCSGFunction Function;
+    TVector3d A1, A2;                 // operand 1
+    std::vector<std::pair<TVector3d, TVector3d>> B;   // operand 2 (one or more bodies)
+    double Volume;                    // of the result (both operands together)
+    int Grid = 1;
+    // Long thin triangles cut several times leave slivers whose copies of
+    // one crossing lie apart; such results are only measured.
+    bool Closed = true;
+};
+
+} // namespace
+
+TEST_F(CSGTest, BooleansGiveClosedBodiesOfTheExpectedVolume)
+{
+    const std::vector<BoolCase> cases = {
+        {"box minus box poking out of a face", csgfSubstraction, {0, 0, 0}, {10, 10, 10},
+         {{{3, 3, 5}, {7, 7, 15}}}, 1000 - 4 * 4 * 5},
+        {"panel minus a groove", csgfSubstraction, {0, 0, 0}, {600, 400, 16}, {{{-1, 50, 10}, {601, 58, 17}}},
+         600 * 400 * 16 - 600 * 8 * 6},
+        {"panel minus crossing grooves", csgfSubstraction, {0, 0, 0}, {600, 400, 16},
+         {{{-1, 50, 10}, {601, 58, 17}}, {{-1, 150, 10}, {601, 158, 17}}, {{100, -1, 12}, {108, 401, 17}}},
+         600 * 400 * 16 - 2 * 600 * 8 * 6 - 400 * 8 * 4 + 2 * 8 * 8 * 4, 1, false},
+        {"pocket sharing the top face", csgfSubstraction, {0, 0, 0}, {10, 10, 10},
+         {{{2, 2, 6}, {8, 8, 10}}}, 1000 - 36 * 4},
+        {"touching bodies", csgfSubstraction, {0, 0, 0}, {10, 10, 10}, {{{10, 0, 0}, {20, 10, 10}}}, 1000},
+        {"body wholly inside", csgfSubstraction, {0, 0, 0}, {10, 10, 10}, {{{2, 2, 2}, {5, 5, 5}}}, 1000 - 27},
+        {"disjoint", csgfSubstraction, {0, 0, 0}, {10, 10, 10}, {{{20, 0, 0}, {30, 10, 10}}}, 1000},
+        {"union", csgfUnion, {0, 0, 0}, {10, 10, 10}, {{{5, 5, 5}, {15, 15, 15}}}, 2000 - 125},
+        {"intersection", csgfIntersection, {0, 0, 0}, {10, 10, 10}, {{{5, 5, 5}, {15, 15, 15}}}, 125},
+        {"gridded box minus box", csgfSubstraction, {0, 0, 0}, {10, 10, 10}, {{{3, -1, 4}, {7, 11, 12}}},
+         1000 - 4 * 10 * 6, 5},
+    };
+    for (const BoolCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSolidBody *a = Box(c.A1, c.A2, c.Grid);
+        // One body of the second operand at a time (overlapping bodies of
+        // one operand cancel out in the parity test), its remains moved into
+        // the first as the extrusion's clip loop does.
+        TCSGOperator op;
+        op.SetCSGFunction(c.Function);
+        for (const auto &[p, q] : c.B) {
+            TSolidBody *b = Box(p, q);
+            op.Operand1().AddObject(a);
+            op.Operand2().AddObject(b);
+            op.Apply();
+            EXPECT_EQ(op.Operand1().TriCount(), 0);
+            a->AssignTriangles(b, false);
+            b->Free();
+        }
+        const auto tris = meshcheck::WorldTriangles({a});
+        EXPECT_NEAR(meshcheck::Volume(tris), c.Volume, (c.Closed ? 1e-6 : 1e-5) * c.Volume);
+        if (c.Closed) {
+            EXPECT_EQ(meshcheck::Watertight(tris), "");
+        }
+        EXPECT_TRUE(meshcheck::NormalsFollowCorners(tris));
+        a->Free();
+    }
+}
+
+TEST_F(CSGTest, DisjointBodiesKeepOrLoseWhatTheFunctionSays)
+{
+    for (TCSGFunction f : {csgfSubstraction, csgfUnion, csgfIntersection}) {
+        TSolidBody *a = Box({0, 0, 0}, {10, 10, 10});
+        TSolidBody *b = Box({20, 0, 0}, {30, 10, 10});
+        TCSGOperator op;
+        op.SetCSGFunction(f);
+        op.Operand1().AddObject(a);
+        op.Operand2().AddObject(b);
+        const int n = op.Apply();
+        EXPECT_EQ(a->TriCount(), f == csgfIntersection ? 0 : 12);
+        EXPECT_EQ(b->TriCount(), f == csgfUnion ? 12 : 0);
+        EXPECT_EQ(n, a->TriCount() + b->TriCount());
+        a->Free();
+        b->Free();
+    }
+}
+
+TEST_F(CSGTest, DamagedTrianglesTakeNoPart)
+{
+    TSolidBody *a = Box({0, 0, 0}, {10, 10, 10});
+    TSolidBody *b = Box({3, 3, 5}, {7, 7, 15});
+    T3DTriangle &bad = b->GetTriList(0)->Add();
+    bad.SetVertices({std::nan(""), 0, 0}, {1, 0, 0}, {0, 1, 0});
+    TCSGOperator op;
+    op.Operand1().AddObject(a);
+    op.Operand2().AddObject(b);
+    EXPECT_EQ(op.Operand2().TriCount(), 12);
+    op.Apply();
+    EXPECT_NEAR(meshcheck::MeshVolume({a, b}), 1000 - 4 * 4 * 5, 1e-9);
+}
+
+TEST_F(CSGTest, NotchWallsAreTheSecondBodysFacesTurnedOver)
+{
+    TSolidBody *a = Box({0, 0, 0}, {10, 10, 10});
+    TSolidBody *b = Box({3, 3, 5}, {7, 7, 15});
+    TCSGOperator op;
+    op.Operand1().AddObject(a);
+    op.Operand2().AddObject(b);
+    op.Apply();
+    // b keeps its four walls and its bottom inside a, facing into the notch.
+    const auto tris = meshcheck::WorldTriangles({b});
+    EXPECT_GE(tris.size(), 10u);
+    double bottom = 0;
+    for (const T3DTriangle &t : tris) {
+        const TVector3d c = (t.Vertex1 + t.Vertex2 + t.Vertex3) / 3;
+        EXPECT_LE(c.z, 10 + 1e-9);
+        if (c.z < 5 + 1e-9) {
+            ExpectVec(t.Normal, {0, 0, 1});
+            bottom += TriangleArea(t.Vertex1, t.Vertex2, t.Vertex3);
+        } else {
+            const TVector3d toAxis = TVector3d(5, 5, c.z) - c;
+            EXPECT_GT(t.Normal * toAxis, 0);
+        }
+    }
+    EXPECT_NEAR(bottom, 16, 1e-9);
+}
+
+TEST_F(CSGTest, EdgesAreCutAtTheResultSurfaceAndPrunedOutside)
+{
+    TSolidBody *a = Box({0, 0, 0}, {10, 10, 10});
+    TSolidBody *b = Box({3, -1, 5}, {7, 11, 15});
+    // The vertical edge at x = 0 stays, the top edge along y at x = 5 is gone.
+    a->Edges()->AddLine({0, 0, 0}, {0, 0, 10});
+    a->Edges()->AddLine({5, 0, 10}, {5, 10, 10});
+    // Cut where it enters the slot: the part over the slot goes.
+    a->Edges()->AddLine({0, 2, 10}, {10, 2, 10});
+    TCSGOperator op;
+    op.SetProcessEdges(true);
+    op.Operand1().AddObject(a);
+    op.Operand2().AddObject(b);
+    op.Apply();
+    const T3DEdgeList &e = *a->Edges();
+    ASSERT_EQ(e.Count(), 3);
+    ExpectVec(e[0].Last(), {0, 0, 10});
+    ExpectVec(e[1].First(), {0, 2, 10});
+    ExpectVec(e[1].Last(), {3, 2, 10}, 1e-6);
+    ExpectVec(e[2].First(), {7, 2, 10}, 1e-6);
+    ExpectVec(e[2].Last(), {10, 2, 10});
+}
+
+TEST_F(CSGTest, IntersectTable)
+{
+    struct Case
+    {
+        const char *Name;
+        TVector3d A1, A2, B1, B2;
+        double Depth;
+        bool Expected;
+    };
+    const Case cases[] = {
+        {"sharing a face", {0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {2, 1, 1}, 0, false},
+        {"overlap 0.05, depth 0.1", {0, 0, 0}, {1, 1, 1}, {0.95, 0, 0}, {1.95, 1, 1}, 0.1, false},
+        {"overlap 0.05, depth 0.01", {0, 0, 0}, {1, 1, 1}, {0.95, 0, 0}, {1.95, 1, 1}, 0.01, true},
+        {"overlap 0.05, depth 0", {0, 0, 0}, {1, 1, 1}, {0.95, 0, 0}, {1.95, 1, 1}, 0, true},
+        {"apart", {0, 0, 0}, {1, 1, 1}, {3, 0, 0}, {4, 1, 1}, 0, false},
+        {"second wholly inside the first", {0, 0, 0}, {10, 10, 10}, {2, 2, 2}, {5, 5, 5}, 0.1, true},
+        {"first wholly inside the second", {2, 2, 2}, {5, 5, 5}, {0, 0, 0}, {10, 10, 10}, 0.1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSolidBody *a = Box(c.A1, c.A2);
+        TSolidBody *b = Box(c.B1, c.B2);
+        EXPECT_EQ(TCSGOperator::IsBodiesIntersect(a, b, c.Depth), c.Expected);
+        // The bodies are never changed.
+        EXPECT_EQ(a->TriCount(), 12);
+        EXPECT_EQ(b->TriCount(), 12);
+        a->Free();
+        b->Free();
+    }
+}
+
+TEST_F(CSGTest, OperationObjectCombinesItsChildrenInWorldCoordinates)
+{
+    auto *op = TObject3D::CreateOwned<TCSGOperation>(M);
+    TSolidBody *a = TObject3D::CreateOwned<TSolidBody>(op);
+    AddBoxFaces(a, {0, 0, 0}, {10, 10, 10});
+    TSolidBody *b = TObject3D::CreateOwned<TSolidBody>(op);
+    AddBoxFaces(b, {0, 0, 0}, {4, 4, 20});
+    b->SetPosition({3, 3, 5});
+    op->Build();
+    EXPECT_NEAR(meshcheck::MeshVolume({a, b}), 1000 - 4 * 4 * 5, 1e-6);
+    EXPECT_EQ(meshcheck::MeshWatertight({a, b}), "");
+}
+
+TEST_F(CSGTest, OperationStoresItsFunctionOnlyWhenNotSubtraction)
+{
+    EXPECT_EQ(TObject3D::Find3DClass(1004), TCSGOperation::StaticClass());
+    EXPECT_EQ(TObject3D::Find3DClass(QByteArrayView("Bool")), TCSGOperation::StaticClass());
+    auto *op = TObject3D::CreateOwned<TCSGOperation>(M);
+    EXPECT_TRUE(op->HasFlag(o3fStruct));
+    TXBSDoc doc;
+    op->SaveToXBS(doc.NodeNew("A"));
+    EXPECT_EQ(doc.FindNode("A")->FindNode("CSGType"), nullptr);
+    op->SetCSGFunction(csgfIntersection);
+    op->SaveToXBS(doc.NodeNew("B"));
+    auto *back = TObject3D::CreateOwned<TCSGOperation>(M);
+    back->LoadFromXBS(doc.FindNode("B"));
+    EXPECT_EQ(back->CSGFunction(), csgfIntersection);
+    back->LoadFromXBS(doc.FindNode("A"));
+    EXPECT_EQ(back->CSGFunction(), csgfSubstraction);
+}
