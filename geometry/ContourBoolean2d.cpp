@@ -1,6 +1,5 @@
 #include "geometry/ContourBoolean2d.h"
 
-#include "geometry/ContourContainment2d.h"
 #include "geometry/ContourNesting2d.h"
 #include "geometry/ContourOffset2d.h"
 #include "geometry/ElementHelpers2d.h"
@@ -13,7 +12,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -43,6 +41,7 @@ public:
           FSStart(FStore.SStart), FSimple(FStore.Simple), FWidth(FStore.Width), FTight(FStore.Tight),
           FContour(Contour)
     {
+        FStore.Recycle();   // what an earlier locator left
         // A single element is tested by the list's own rule (circle,
         // ellipse), without a ray.
         FDirect = Contour.Count() <= 1;
@@ -144,8 +143,8 @@ private:
     };
 public:
     // The arrays of a locator, kept per thread from call to call with the
-    // other arrays of a boolean: fresh memory for each locator costs more
-    // than its build.
+    // other arrays of a boolean (one locator after the other uses them):
+    // fresh memory for each locator costs more than its build.
     struct TStore
     {
         std::vector<TItem> Items;
@@ -565,14 +564,11 @@ public:
         std::vector<uint8_t> TouchA, TouchB, Drop;
         std::vector<TSlot> SlotsA, SlotsB;
         std::vector<TRun> RunsA, RunsB;
-        std::vector<int> Bounds;
-        std::vector<uint8_t> Turn;
-        TRegionLocator::TStore RegionA, RegionB;
+        TRegionLocator::TStore Region;   // of one locator at a time
 
         void Recycle() noexcept
         {
-            RegionA.Recycle();
-            RegionB.Recycle();
+            Region.Recycle();
             if (SlotsA.capacity() + SlotsB.capacity() > (size_t(1) << 16)) {
                 Drop = {};
                 SlotsA = {};
@@ -581,8 +577,6 @@ public:
                 RunsB = {};
                 TouchA = {};
                 TouchB = {};
-                Bounds = {};
-                Turn = {};
                 return;
             }
             for (auto *v : {&TouchA, &TouchB, &Drop})
@@ -708,101 +702,6 @@ private:
     int FShift = 60;
 };
 
-// Whether the left probe of E (a piece of the contour R[First..Last) of lines
-// and arcs) lies inside that contour alone, as it must when Inside: the ray
-// test against the contour's own pieces.
-bool SideIsInterior(const T2DElemList &R, int First, int Last, const T2DElement &E, bool Inside)
-{
-    // A ray of a slope that no drawn shape has, as the locator's.
-    constexpr double k = 0.0011276372445, a = 1 + k * k;
-    T2DPoint p;
-    OffsetMidPoint(E, p, GeomAccuracy);
-    int crossings = 0;
-    for (int i = First; i < Last; ++i) {
-        const T2DElement *e = R.Objects(i);
-        if (e->IsLine()) {
-            const T2DLine &l = static_cast<const T2DLine &>(*e);
-            crossings += SegmentRayCrossing(p, 1, k, l.Pos1.x, l.Pos1.y, l.Pos2.x, l.Pos2.y);
-        } else {
-            const T2DArc &c = static_cast<const T2DArc &>(*e);
-            crossings += ArcRayCrossings(p, 1, k, a, c.Center, c.ArcRadius(), c.Pos1, c.Pos2, c.ArcDir);
-        }
-    }
-    return ((crossings & 1) != 0) == Inside;
-}
-
-// Orders R, the pieces cut from Own and nothing else, as the ordering
-// would, when they close into contours in the order they were cut
-// (ChainedAsContours): each contour then only has to run as its level wants
-// (counter-clockwise at an even level, clockwise at an odd one), and is
-// turned round where it runs the other way. A contour of a sure orientation
-// (by its area) whose longest piece has Own's region on its left and not on
-// its right bounds the region on its interior side, which holds only at an
-// even level counter-clockwise or an odd level clockwise; with the sides
-// swapped it runs against its level. False, with R unchanged, when a
-// contour is not of this kind. Bounds and Turn are work arrays.
-bool OrderAsCut(T2DElemList &R, const TRegionLocator &Own, std::vector<int> &Bounds, std::vector<uint8_t> &Turn)
-{
-    if (!R.OwnsObjects() || !NestingDetail::ChainedAsContours(R, Bounds))
-        return false;
-    const size_t contours = Bounds.size() - 1;
-    Turn.assign(contours, 0);
-    for (size_t k = 0; k < contours; ++k) {
-        const int first = Bounds[k], last = Bounds[k + 1];
-        const T2DElement *rep = R.Objects(first);
-        if (!rep || rep->IsEllipse())
-            return false;
-        if (IsChainable(rep)) {
-            NestingDetail::TAreaSum sum(true);
-            double best = -1;
-            for (int i = first; i < last; ++i) {
-                const T2DElement *e = R.Objects(i);
-                sum.Add(e);
-                const T2DPoint d = Sub2D(EndOf(e), StartOf(e));
-                const double len = d.x * d.x + d.y * d.y;
-                if (len > best) {
-                    best = len;
-                    rep = e;
-                }
-            }
-            sum.Finish();
-            int clockwise = sum.QuickClockwise();
-            if (clockwise < 0) {
-                // The arcs' segments weigh: the full sum, as the ordering
-                // takes it (a contour of about no area is left to it).
-                NestingDetail::TAreaSum full;
-                for (int i = first; i < last; ++i)
-                    full.Add(R.Objects(i));
-                const double twice = full.Finish();
-                if (std::abs(twice) > 2 * GeomAccuracy * GeomAccuracy)
-                    clockwise = twice < 0 ? 1 : 0;
-            }
-            // The left side of the piece must be the contour's inside, which
-            // is the left of a counter-clockwise contour; a contour that
-            // crosses itself may hold it elsewhere.
-            if (clockwise < 0 || !SideIsInterior(R, first, last, *rep, clockwise == 0))
-                return false;
-        }
-        T2DPoint left, right;
-        OffsetMidPoint(*rep, left, GeomAccuracy);
-        OffsetMidPoint(*rep, right, -GeomAccuracy);
-        const bool inLeft = Own.IsInside(left), inRight = Own.IsInside(right);
-        if (inLeft == inRight)
-            return false;
-        Turn[k] = inRight ? 1 : 0;
-    }
-    for (size_t k = 0; k < contours; ++k) {
-        if (!Turn[k])
-            continue;
-        // As the contour's InvertDirection.
-        for (int i = Bounds[k]; i < Bounds[k + 1]; ++i)
-            R.Objects(i)->InvertDirection();
-        for (int i = Bounds[k], j = Bounds[k + 1] - 1; i < j; ++i, --j)
-            R.Exchange(i, j);
-    }
-    return true;
-}
-
 // Whether the bounding box of List is at least Size wide and high, as by
 // Gabarits. An arc's box holds its ends, so the box of the ends of the arcs
 // (with the boxes of the other elements) decides most lists without the
@@ -884,48 +783,34 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
         runsA.Build(ResultA, firstA, touchA);
         runsB.Build(ResultB, firstB, touchB);
     }
+    if (!TContoursList::OrderContourList(ResultA) || !TContoursList::OrderContourList(ResultB))
+        return false;
     if (Mode > 2)
-        return TContoursList::OrderContourList(ResultA) && TContoursList::OrderContourList(ResultB);
+        return true;
 
-    // Pieces cut from operands that are ordered contours are ordered as
-    // they come, which the locator of their own operand tells at a probe
-    // per contour; other pieces are ordered. Where a result list held
-    // elements before (it may be an operand) everything is ordered, and each
-    // locator is made just before its use, from what its operand holds then.
-    const bool fresh = firstA == 0 && firstB == 0;
-    std::optional<TRegionLocator> regionA, regionB;
-    if (fresh) {
-        regionA.emplace(A, store.RegionA);
-        regionB.emplace(B, store.RegionB);
+    {
+        const TRegionLocator regionB(B, store.Region);
+        const auto drop = [&](const T2DElement &e) {
+            switch (Mode) {
+            case 0:
+                return OffsetInside(e, regionB, 0);    // the region side lies in B
+            case 1:
+                return OffsetInside(e, regionB, 1);    // the outer side lies in B
+            default:
+                return !OffsetInside(e, regionB, 0);   // the region side lies outside B
+            }
+        };
+        DeletePieces(ResultA, store.Drop, [&](const T2DElement &e) { return runsA.Answer(e, drop); });
     }
-    const bool keepA = fresh && OrderAsCut(ResultA, *regionA, store.Bounds, store.Turn);
-    if (!keepA && !TContoursList::OrderContourList(ResultA))
-        return false;
-    const bool keepB = fresh && OrderAsCut(ResultB, *regionB, store.Bounds, store.Turn);
-    if (!keepB && !TContoursList::OrderContourList(ResultB))
-        return false;
-
-    if (!regionB)
-        regionB.emplace(B, store.RegionB);
-    const auto dropA = [&](const T2DElement &e) {
-        switch (Mode) {
-        case 0:
-            return OffsetInside(e, *regionB, 0);    // the region side lies in B
-        case 1:
-            return OffsetInside(e, *regionB, 1);    // the outer side lies in B
-        default:
-            return !OffsetInside(e, *regionB, 0);   // the region side lies outside B
-        }
-    };
-    DeletePieces(ResultA, store.Drop, [&](const T2DElement &e) { return runsA.Answer(e, dropA); });
-    if (!regionA)
-        regionA.emplace(A, store.RegionA);
-    const auto dropB = [&](const T2DElement &e) {
-        if (Mode == 1)
-            return OffsetInside(e, *regionA, 2);    // touches A's region on either side
-        return !OffsetInside(e, *regionA, 3);       // not inside A on both sides
-    };
-    DeletePieces(ResultB, store.Drop, [&](const T2DElement &e) { return runsB.Answer(e, dropB); });
+    {
+        const TRegionLocator regionA(A, store.Region);
+        const auto drop = [&](const T2DElement &e) {
+            if (Mode == 1)
+                return OffsetInside(e, regionA, 2);    // touches A's region on either side
+            return !OffsetInside(e, regionA, 3);       // not inside A on both sides
+        };
+        DeletePieces(ResultB, store.Drop, [&](const T2DElement &e) { return runsB.Answer(e, drop); });
+    }
     return true;
 }
 

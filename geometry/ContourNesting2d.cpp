@@ -910,8 +910,43 @@ void TakeElements(T2DElemList &List, T2DElemList &Work)
         delete e;
 }
 
+// OrderListWith for an owning List whose elements chain into contours as
+// they stand (ChainedAsContours): the contours are levelled and oriented as
+// views of List's ranges, and the ranges of those turned round are reversed
+// in List, instead of moving every element out and back. False, with List
+// unchanged, when List is not of that form.
+bool OrderChainedInPlace(T2DElemList &List)
+{
+    thread_local std::vector<int> bounds;
+    if (!NestingDetail::ChainedAsContours(List, bounds))
+        return false;
+    TContoursList ordered;
+    const size_t contours = bounds.size() - 1;
+    ordered.Reserve(int(contours));
+    for (size_t k = 0; k < contours; ++k) {
+        auto view = std::make_unique<TOrderedContour>();
+        view->SetOwnsObjects(false);
+        view->Reserve(bounds[k + 1] - bounds[k]);
+        for (int i = bounds[k]; i < bounds[k + 1]; ++i)
+            view->Add(List.Objects(i));
+        ordered.Add(std::move(view));
+    }
+    // Turns the elements of a contour running against its level, and the
+    // order of its view.
+    ordered.AssignLevels();
+    for (size_t k = 0; k < contours; ++k) {
+        const int first = bounds[k], last = bounds[k + 1];
+        if (last - first > 1 && ordered.GetContour(int(k))->Objects(0) != List.Objects(first))
+            for (int i = first, j = last - 1; i < j; ++i, --j)
+                List.Exchange(i, j);
+    }
+    return true;
+}
+
 bool OrderListWith(T2DElemList &List, bool NonManifold)
 {
+    if (!NonManifold && CanOrderInPlace(List) && OrderChainedInPlace(List))
+        return List.Count() > 0;
     TContoursList ordered;
     if (CanOrderInPlace(List)) {
         T2DElemList &work = ordered.TempList();
