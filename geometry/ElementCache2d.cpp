@@ -6,8 +6,10 @@
 // blocks of up to MaxSize bytes are kept here, by size in steps of Grain,
 // on a list of the freeing thread (a block made on one thread may end on
 // another's list: every block comes from the global operator new, so any
-// thread may hand it back). Lists keep at most Keep blocks each; the rest,
-// and everything once the thread's cache is gone, goes back to the heap.
+// thread may hand it back). Lists keep at most Keep blocks each (a list of
+// many would hand a large cut blocks scattered over the heap, slower to walk
+// than the heap's fresh ones); the rest, and everything once the thread's
+// cache is gone, goes back to the heap.
 #include "geometry/Geometry2DElements.h"
 
 #include <cstddef>
@@ -30,7 +32,7 @@ namespace {
 constexpr std::size_t Grain = 16;
 constexpr std::size_t MaxSize = 512;
 constexpr std::size_t Classes = MaxSize / Grain;
-constexpr std::uint32_t Keep = 1u << 15;
+constexpr std::uint32_t Keep = 1u << 12;
 
 struct TFreeBlock
 {
