@@ -32,11 +32,16 @@ using namespace Elements2dDetail;
 class TRegionLocator
 {
 public:
-    explicit TRegionLocator(const T2DElemList &Contour)
-        : FStore(FLease.Store), FItems(FStore.Items), FStart(FStore.Start), FEntries(FStore.Entries),
+    struct TStore;
+
+    // Store holds the arrays; it must outlive the locator and serve no other
+    // locator meanwhile.
+    TRegionLocator(const T2DElemList &Contour, TStore &Store)
+        : FStore(Store), FItems(FStore.Items), FStart(FStore.Start), FEntries(FStore.Entries),
           FSStart(FStore.SStart), FSimple(FStore.Simple), FWidth(FStore.Width), FTight(FStore.Tight),
           FContour(Contour)
     {
+        FStore.Recycle();   // what an earlier locator left
         // A single element is tested by the list's own rule (circle,
         // ellipse), without a ray.
         FDirect = Contour.Count() <= 1;
@@ -136,9 +141,10 @@ private:
     {
         int B1, B2, S1, S2;
     };
-    // The arrays of a locator. One set per thread is kept from locator to
-    // locator: a boolean builds two of them, and fresh memory for each
-    // costs more than the build itself.
+public:
+    // The arrays of a locator, kept per thread from call to call with the
+    // other arrays of a boolean (one locator after the other uses them):
+    // fresh memory for each locator costs more than its build.
     struct TStore
     {
         std::vector<TItem> Items;
@@ -166,6 +172,7 @@ private:
         }
     };
 
+private:
     static int Crossings(const TItem &It, const T2DPoint &P)
     {
         switch (It.Kind) {
@@ -443,7 +450,6 @@ private:
                       [](const TEntry &x, const TEntry &y) { return x.XMax > y.XMax; });
     }
 
-    TThreadScratch<TStore> FLease;
     TStore &FStore;
     std::vector<TItem> &FItems;
     std::vector<int> &FStart;     // per band: first entry; one more at the end
@@ -558,11 +564,19 @@ public:
         std::vector<uint8_t> TouchA, TouchB, Drop;
         std::vector<TSlot> SlotsA, SlotsB;
         std::vector<TRun> RunsA, RunsB;
+        TRegionLocator::TStore Region;   // of one locator at a time
 
         void Recycle() noexcept
         {
+            Region.Recycle();
             if (SlotsA.capacity() + SlotsB.capacity() > (size_t(1) << 16)) {
-                *this = TStore{};
+                Drop = {};
+                SlotsA = {};
+                SlotsB = {};
+                RunsA = {};
+                RunsB = {};
+                TouchA = {};
+                TouchB = {};
                 return;
             }
             for (auto *v : {&TouchA, &TouchB, &Drop})
@@ -775,7 +789,7 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
         return true;
 
     {
-        const TRegionLocator regionB(B);
+        const TRegionLocator regionB(B, store.Region);
         const auto drop = [&](const T2DElement &e) {
             switch (Mode) {
             case 0:
@@ -789,7 +803,7 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
         DeletePieces(ResultA, store.Drop, [&](const T2DElement &e) { return runsA.Answer(e, drop); });
     }
     {
-        const TRegionLocator regionA(A);
+        const TRegionLocator regionA(A, store.Region);
         const auto drop = [&](const T2DElement &e) {
             if (Mode == 1)
                 return OffsetInside(e, regionA, 2);    // touches A's region on either side

@@ -910,8 +910,43 @@ void TakeElements(T2DElemList &List, T2DElemList &Work)
         delete e;
 }
 
+// OrderListWith for an owning List whose elements chain into contours as
+// they stand (ChainedAsContours): the contours are levelled and oriented as
+// views of List's ranges, and the ranges of those turned round are reversed
+// in List, instead of moving every element out and back. False, with List
+// unchanged, when List is not of that form.
+bool OrderChainedInPlace(T2DElemList &List)
+{
+    thread_local std::vector<int> bounds;
+    if (!NestingDetail::ChainedAsContours(List, bounds))
+        return false;
+    TContoursList ordered;
+    const size_t contours = bounds.size() - 1;
+    ordered.Reserve(int(contours));
+    for (size_t k = 0; k < contours; ++k) {
+        auto view = std::make_unique<TOrderedContour>();
+        view->SetOwnsObjects(false);
+        view->Reserve(bounds[k + 1] - bounds[k]);
+        for (int i = bounds[k]; i < bounds[k + 1]; ++i)
+            view->Add(List.Objects(i));
+        ordered.Add(std::move(view));
+    }
+    // Turns the elements of a contour running against its level, and the
+    // order of its view.
+    ordered.AssignLevels();
+    for (size_t k = 0; k < contours; ++k) {
+        const int first = bounds[k], last = bounds[k + 1];
+        if (last - first > 1 && ordered.GetContour(int(k))->Objects(0) != List.Objects(first))
+            for (int i = first, j = last - 1; i < j; ++i, --j)
+                List.Exchange(i, j);
+    }
+    return true;
+}
+
 bool OrderListWith(T2DElemList &List, bool NonManifold)
 {
+    if (!NonManifold && CanOrderInPlace(List) && OrderChainedInPlace(List))
+        return List.Count() > 0;
     TContoursList ordered;
     if (CanOrderInPlace(List)) {
         T2DElemList &work = ordered.TempList();
@@ -945,6 +980,38 @@ bool OrderListWith(T2DElemList &List, bool NonManifold)
 }
 
 } // namespace
+
+bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> &Bounds)
+{
+    Bounds.clear();
+    const int n = List.Count();
+    if (n == 0 || !Elements2dDetail::AlreadyChained(List.begin(), size_t(n)))
+        return false;
+    thread_local std::vector<T2DElement *> chain;
+    thread_local std::vector<size_t> loops;
+    Bounds.push_back(0);
+    for (int i = 0; i < n;) {
+        T2DElement *e = List.Objects(i);
+        if (!e || !(e->IsLine() || e->IsArc() || e->IsCircle() || e->IsEllipse()))
+            return false;
+        int j = i + 1;
+        if (IsChainable(e)) {
+            while (j < n && IsChainable(List.Objects(j)) && IsEqualPoints2D(EndOf(List.Objects(j - 1)), StartOf(List.Objects(j))))
+                ++j;
+            if (j - i < 2 || !IsEqualPoints2D(StartOf(e), EndOf(List.Objects(j - 1))))
+                return false;
+            if (j - i > 2) {
+                chain.assign(List.begin() + i, List.begin() + j);
+                CutAtPinches(chain, loops);
+                if (loops.size() > 1)
+                    return false;
+            }
+        }
+        Bounds.push_back(j);
+        i = j;
+    }
+    return true;
+}
 
 bool TContoursList::OrderContourList(T2DElemList &List)
 {

@@ -190,3 +190,14 @@ private:
     std::vector<std::unique_ptr<TNestedContour>> FChildren;
     T2DElemList FTempListRecursive;
 };
+
+namespace NestingDetail {
+
+// The contours that TContoursList::OrderContourList would chain from List
+// without moving an element, as index ranges [Bounds[k], Bounds[k + 1]):
+// List is in chain order, every chain closes (a circle or ellipse alone is
+// one) and none passes a point twice. False when any of this fails; the
+// contours' nesting and orientation are not looked at.
+bool ChainedAsContours(const T2DElemList &List, std::vector<int> &Bounds);
+
+} // namespace NestingDetail

@@ -142,4 +142,11 @@ inline std::unique_ptr<T2DElement> CopyElement(const T2DElement &E)
     return copy;
 }
 
+// Whether chaining the N elements of Items (as T2DElemList::OrderContours
+// does) would take them as they stand: runs meeting end to start that all
+// close, with nothing after a run touching the point where it closes.
+// False also where that cannot be decided cheaply. Elements without ends
+// are passed over.
+bool AlreadyChained(T2DElement *const *Items, size_t N);
+
 } // namespace Elements2dDetail

@@ -147,6 +147,8 @@ private:
     size_t FScanBudget;
 };
 
+} // namespace
+
 // Whether the chains that repeated TakeChain calls take from Items are Items
 // themselves, in order: the elements that meet end to start form runs that
 // all close (two elements or more), and no element after a run has an end
@@ -155,7 +157,7 @@ private:
 // it the next element is the first free one at the end reached. Lists cut
 // from ordered contours and lists ordered before have this form. False
 // also where the check cannot decide cheaply (huge coordinates).
-bool AlreadyChained(const std::vector<T2DElement *> &Items)
+bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N)
 {
     struct TClose
     {
@@ -174,7 +176,7 @@ bool AlreadyChained(const std::vector<T2DElement *> &Items)
     const TThreadScratch<TStore> lease;
     std::vector<TClose> &closes = lease.Store.Closes;
     closes.clear();
-    const size_t n = Items.size();
+    const size_t n = N;
     for (size_t i = 0; i < n;) {
         const T2DElement *e = Items[i];
         if (!IsChainable(e)) {
@@ -221,6 +223,8 @@ bool AlreadyChained(const std::vector<T2DElement *> &Items)
     }
     return true;
 }
+
+namespace {
 
 // One chain taken from a list: the elements in contour order.
 struct TChain
@@ -851,7 +855,7 @@ bool T2DElemList::FindContour(T2DElemList &Dest, bool Closet)
 bool T2DElemList::OrderContours(bool Closet)
 {
     // Short lists are scanned faster than checked.
-    if (FList.size() >= 128 && AlreadyChained(FList))
+    if (FList.size() >= 128 && Elements2dDetail::AlreadyChained(FList.data(), FList.size()))
         return true;   // every element taken, nothing moved
     const size_t n = FList.size();
     std::vector<T2DElement *> chained;

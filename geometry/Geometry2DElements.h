@@ -11,6 +11,7 @@
 #include "platform/Events.h"
 #include "platform/Variants.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -45,6 +46,12 @@ public:
     ~T2DElement() override = default;
     T2DElement(const T2DElement &) = delete;
     T2DElement &operator=(const T2DElement &) = delete;
+
+    // Cutting and offsetting make and free elements by the hundred thousand:
+    // their blocks are kept for reuse by the thread that frees them
+    // (ElementCache2d.cpp), instead of going through the heap each time.
+    static void *operator new(std::size_t Size);
+    static void operator delete(void *P, std::size_t Size) noexcept;
 
     // The list that owns the element (set by an owning list), else nullptr.
     T2DElemList *Owner() const noexcept { return FOwner; }

@@ -29,6 +29,13 @@ using Elements2dDetail::StartOf;
 
 // A point at which a piece is cut: its position along the piece (a line's
 // parameter, an arc's turn from its start) and the point itself.
+// An end of a piece: Id is twice the piece's index, plus one for its end.
+struct TEnd
+{
+    double x, y;
+    uint32_t Id;
+};
+
 struct TCut
 {
     double At;
@@ -110,6 +117,8 @@ struct TTraceStore
     std::vector<T2DPoint> At;
     std::vector<uint8_t> Dup, Alive, Taken;
     std::vector<size_t> Order;
+    std::vector<TEnd> Ends;
+    std::vector<std::pair<uint32_t, uint32_t>> Pairs;
 
     // Empties the arrays (freeing the pieces left in Owned and Made), and
     // lets go of them after a call on very many pieces.
@@ -154,57 +163,66 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::fu
         boxes.resize(n0);
         for (size_t i = 0; i < n0; ++i)
             boxes[i] = Elements2dDetail::ElemBox(items[i]);
-        // Few pieces (a contour of a few elements) are scanned; a grid of
-        // their boxes pays only for many.
-        constexpr size_t GridFrom = 64;
-        Elements2dDetail::TBoxCells cells;
-        if (n0 >= GridFrom)
-            cells.BuildFrom(boxes, 2 * GeomAccuracy, 64);
         std::vector<std::vector<TCut>> &cuts = S.Cuts;
         if (cuts.size() < n0)
             cuts.resize(n0);
         for (size_t j = 0; j < n0; ++j)
             cuts[j].clear();
-        std::vector<uint32_t> &seen = S.Seen;
-        seen.assign(n0, 0);
-        uint32_t stamp = 0;
+        // The ends of the kept pieces by x; each piece looks only at the ends
+        // within its box's x range (widened by the tolerance). Ends with a
+        // coordinate that is not finite, and pieces without a valid box, are
+        // paired with everything, as a box test cannot reject them.
+        std::vector<TEnd> &ends = S.Ends;
+        ends.clear();
+        std::vector<uint32_t> &odd = S.Seen;   // the ends not finite
+        odd.clear();
         for (size_t i = 0; i < n0; ++i)
-            for (const bool atEnd : {false, true}) {
-                if (!kept0[i])
-                    continue;   // (only a kept piece can lead the contour there)
-                const T2DPoint p = atEnd ? EndOf(items[i]) : StartOf(items[i]);
-                ++stamp;
-                const auto test = [&](int j) {
-                    if (size_t(j) == i || seen[size_t(j)] == stamp)
-                        return;
-                    seen[size_t(j)] = stamp;
-                    // Beside the box (widened by the tolerance) nothing of
-                    // the piece is near.
-                    const Elements2dDetail::TElemBox &b = boxes[size_t(j)];
-                    if (b.Valid && (p.x < b.x1 - GeomAccuracy || p.x > b.x2 + GeomAccuracy ||
-                                    p.y < b.y1 - GeomAccuracy || p.y > b.y2 + GeomAccuracy))
-                        return;
-                    const T2DElement *q = items[size_t(j)];
-                    if (IsEqualPoints2D(p, StartOf(q)) || IsEqualPoints2D(p, EndOf(q)))
-                        return;
-                    if (!(q->DistanceToPoint(p) < GeomAccuracy))
-                        return;
-                    const double pos = PositionOn(*q, p);
-                    if (pos > 0 && pos < LengthOf(*q))
-                        cuts[size_t(j)].push_back(TCut{pos, p});
-                };
-                const double r = 2 * GeomAccuracy;
-                if (n0 < GridFrom) {
-                    for (size_t j = 0; j < n0; ++j)
-                        test(int(j));
-                    continue;
+            if (kept0[i])
+                for (const bool atEnd : {false, true}) {
+                    const T2DPoint p = atEnd ? EndOf(items[i]) : StartOf(items[i]);
+                    const uint32_t id = uint32_t(2 * i + (atEnd ? 1 : 0));
+                    if (std::isfinite(p.x) && std::isfinite(p.y))
+                        ends.push_back(TEnd{p.x, p.y, id});
+                    else
+                        odd.push_back(id);
                 }
-                for (const int j : cells.Always())
-                    test(j);
-                if (!cells.ForEachIn(p.x - r, p.y - r, p.x + r, p.y + r, test))
-                    for (size_t j = 0; j < n0; ++j)
-                        test(int(j));
+        std::sort(ends.begin(), ends.end(), [](const TEnd &a, const TEnd &b) { return a.x < b.x; });
+        // The (end, piece) pairs whose box test passes, tested in the order
+        // of the ends, so that each piece's cuts come in that order.
+        std::vector<std::pair<uint32_t, uint32_t>> &pairs = S.Pairs;
+        pairs.clear();
+        for (size_t j = 0; j < n0; ++j) {
+            const Elements2dDetail::TElemBox &b = boxes[j];
+            const auto add = [&](uint32_t id) {
+                if (id / 2 != j)
+                    pairs.emplace_back(id, uint32_t(j));
+            };
+            for (const uint32_t id : odd)
+                add(id);
+            if (!b.Valid) {
+                for (const TEnd &e : ends)
+                    add(e.Id);
+                continue;
             }
+            auto it = std::lower_bound(ends.begin(), ends.end(), b.x1 - GeomAccuracy,
+                                       [](const TEnd &e, double x) { return e.x < x; });
+            for (; it != ends.end() && !(it->x > b.x2 + GeomAccuracy); ++it)
+                if (!(it->y < b.y1 - GeomAccuracy || it->y > b.y2 + GeomAccuracy))
+                    add(it->Id);
+        }
+        std::sort(pairs.begin(), pairs.end());
+        for (const auto &[id, j] : pairs) {
+            const T2DElement *a = items[id / 2];
+            const T2DPoint p = (id & 1) ? EndOf(a) : StartOf(a);
+            const T2DElement *q = items[j];
+            if (IsEqualPoints2D(p, StartOf(q)) || IsEqualPoints2D(p, EndOf(q)))
+                continue;
+            if (!(q->DistanceToPoint(p) < GeomAccuracy))
+                continue;
+            const double pos = PositionOn(*q, p);
+            if (pos > 0 && pos < LengthOf(*q))
+                cuts[j].push_back(TCut{pos, p});
+        }
         if (std::all_of(cuts.begin(), cuts.begin() + ptrdiff_t(n0), [](const std::vector<TCut> &c) { return c.empty(); }))
             return;
         // P rebuilt in its order, each cut piece replaced by its parts.

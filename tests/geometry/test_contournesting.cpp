@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <string>
@@ -375,6 +376,63 @@ TEST(OrderContourList, RefillsFlatOrientedContoursAndReportsEmptiness)
     EXPECT_EQ(open.Count(), 0);
     T2DElemList empty;
     EXPECT_FALSE(TContoursList::OrderContourListNonManifold(empty));
+}
+
+// A list already in chain order is ordered in place; the copies that a
+// non-owning list of the same elements is ordered into must come out the
+// same, element by element: contours turned round where they run against
+// their level (circles too), contours that touch where one closes or that
+// pass a point twice, and arcs.
+TEST(OrderContourList, InPlaceOrderingMatchesTheCopies)
+{
+    const auto cases = std::vector<std::function<void(T2DElemList &)>>{
+        [](T2DElemList &L) {   // outer clockwise, holes counter-clockwise, a circle hole
+            AddRect(L, 0, 0, 20, 10, false);
+            AddRect(L, 2, 2, 4, 4, true);
+            AddRect(L, 6, 2, 8, 4, false);
+            L.AddCircle(12, 5, 2);
+        },
+        [](T2DElemList &L) {   // an island in a hole, arcs, all turned the wrong way
+            L.AddArc({10, 0}, {-10, 0}, {0, 0}, true);
+            L.AddArc({-10, 0}, {10, 0}, {0, 0}, true);
+            L.AddArc({5, 0}, {-5, 0}, {0, 0}, true);
+            L.AddArc({-5, 0}, {5, 0}, {0, 0}, true);
+            AddRect(L, -1, -1, 1, 1, false);
+        },
+        [](T2DElemList &L) {   // two squares touching at the corner where the first closes
+            AddRect(L, 0, 0, 1, 1, true);
+            AddRect(L, 0, 0, -1, -1, true);
+        },
+        [](T2DElemList &L) {   // one chain passing a point twice (a figure of eight)
+            L.AddLine(0, 0, 1, 0);
+            L.AddLine(1, 0, 1, 1);
+            L.AddLine(1, 1, 0, 0);
+            L.AddLine(0, 0, -1, 0);
+            L.AddLine(-1, 0, -1, -1);
+            L.AddLine(-1, -1, 0, 0);
+        },
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        T2DElemList own, source;
+        cases[c](own);
+        cases[c](source);
+        T2DElemList refs;
+        refs.SetOwnsObjects(false);
+        refs.AddList(source, false);
+        ASSERT_EQ(TContoursList::OrderContourList(refs), TContoursList::OrderContourList(own));
+        ASSERT_EQ(own.Count(), refs.Count());
+        for (int i = 0; i < own.Count(); ++i) {
+            const T2DElement *a = own.Objects(i), *b = refs.Objects(i);
+            ASSERT_EQ(a->ElType(), b->ElType());
+            if (a->IsCircle()) {
+                EXPECT_EQ(a->AsCircle().Dir, b->AsCircle().Dir);
+                continue;
+            }
+            EXPECT_EQ(StartPt(a), StartPt(b));
+            EXPECT_EQ(EndPt(a), EndPt(b));
+        }
+    }
 }
 
 // A non-owning list of someone else's elements keeps them untouched and ends

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
@@ -845,6 +847,48 @@ TEST(T2DEllipse, MapsAndTransform)
     EXPECT_NEAR(c.MajorRadius, 2, 1e-12);
     EXPECT_NEAR(c.MinorRadius, 2, 1e-12);
     EXPECT_EQ(c.MajorAxisAngle, 0.25);
+}
+
+// Element blocks are kept by the thread that frees them: elements made on
+// workers and freed on another thread once the workers have ended, and
+// blocks reused for elements of other sizes, must stay intact (the
+// sanitizers see a use after free or a leak).
+TEST(ElementBlocks, ReusedAcrossThreadsAndSizes)
+{
+    std::vector<std::unique_ptr<T2DElement>> made;
+    std::vector<std::thread> workers;
+    std::vector<std::vector<std::unique_ptr<T2DElement>>> perThread(3);
+    for (size_t t = 0; t < perThread.size(); ++t)
+        workers.emplace_back([&perThread, t] {
+            for (int i = 0; i < 500; ++i) {
+                perThread[t].push_back(std::make_unique<T2DLine>(T2DPoint{double(i), 0}, T2DPoint{double(i), 1}));
+                perThread[t].push_back(std::make_unique<T2DCircle>(T2DPoint{double(t), double(i)}, 1.0 + i));
+            }
+            // Freed here, made again from this thread's blocks.
+            for (int i = 0; i < 100; ++i)
+                perThread[t][size_t(i)] = std::make_unique<T2DArc>(T2DPoint{1, 0}, T2DPoint{0, 1}, T2DPoint{0, 0}, true);
+        });
+    for (std::thread &w : workers)
+        w.join();
+    for (auto &list : perThread)
+        for (auto &e : list)
+            made.push_back(std::move(e));
+    // Freed on this thread, then reused for lines.
+    for (size_t i = 0; i < made.size(); i += 2)
+        made[i].reset();
+    for (size_t i = 0; i < made.size(); i += 2)
+        made[i] = std::make_unique<T2DLine>(T2DPoint{double(i), 2}, T2DPoint{double(i), 3});
+    for (size_t i = 0; i < made.size(); ++i) {
+        ASSERT_TRUE(made[i]);
+        if (i % 2 == 0) {
+            ASSERT_TRUE(made[i]->IsLine());
+            EXPECT_EQ(static_cast<const T2DLine &>(*made[i]).Pos1.x, double(i));
+        }
+    }
+    // Made here, freed by a thread that ends right after.
+    std::thread last([&made] { made.clear(); });
+    last.join();
+    EXPECT_TRUE(made.empty());
 }
 
 } // namespace
