@@ -33,12 +33,6 @@ TVector3d Centroid(const T3DTriangle &T) noexcept
     return (T.Vertex1 + T.Vertex2 + T.Vertex3) * 0.3333333333333333;
 }
 
-bool NearPoint(const TVector3d &A, const TVector3d &B) noexcept
-{
-    return std::abs(A.x - B.x) < GeomAccuracy && std::abs(A.y - B.y) < GeomAccuracy &&
-           std::abs(A.z - B.z) < GeomAccuracy;
-}
-
 // The crossing parameters along L0 + s·D of a triangle's sides, worked in the
 // plane of axis H (D's dominant one) and the other axis along which the
 // triangle's normal is smaller. False when no side crosses.
@@ -587,52 +581,209 @@ TCSGOperator::TCSGOperator() : FOperand1(std::make_unique<TCSGOperand>()), FOper
 
 TCSGOperator::~TCSGOperator() = default;
 
-void TCSGOperator::SplitPiece(TCSGOperand &A, int Piece, const TCSG3DTriangle &U, std::vector<int> &Pieces)
+bool TCSGOperator::CutSegment(const TCSG3DTriangle &P, const TCSG3DTriangle &U, TVector3d &S, TVector3d &E)
 {
-    const TCSG3DTriangle p = A.GetTriangle(Piece);
-    const TPlane pp = MakePlane(p.Normal, p.Vertex1), pu = MakePlane(U.Normal, U.Vertex1);
+    const TPlane pp = MakePlane(P.Normal, P.Vertex1), pu = MakePlane(U.Normal, U.Vertex1);
     const auto oneSide = [](const TPlane &Pl, const T3DTriangle &T) {
         const double d1 = PlaneValue(Pl, T.Vertex1), d2 = PlaneValue(Pl, T.Vertex2), d3 = PlaneValue(Pl, T.Vertex3);
         return (d1 > GeomAccuracy && d2 > GeomAccuracy && d3 > GeomAccuracy) ||
                (d1 < -GeomAccuracy && d2 < -GeomAccuracy && d3 < -GeomAccuracy);
     };
-    if (oneSide(pp, U) || oneSide(pu, p))
-        return;
+    if (oneSide(pp, U) || oneSide(pu, P))
+        return false;
     TVector3d d{}, l0{};
     if (!PlanesIntersection(pp, pu, d, l0))
-        return;
+        return false;
     const int h = DominantAxis(d);
     double p0 = 0, p1 = 0, u0 = 0, u1 = 0;
-    if (!CrossingInterval(p, l0, d, h, p0, p1) || !CrossingInterval(U, l0, d, h, u0, u1))
-        return;
+    if (!CrossingInterval(P, l0, d, h, p0, p1) || !CrossingInterval(U, l0, d, h, u0, u1))
+        return false;
     const double lo = std::max(p0, u0), hi = std::min(p1, u1);
     if (!(hi - lo > GeomTinyEps))
+        return false;
+    S = l0 + d * lo;
+    E = l0 + d * hi;
+    return true;
+}
+
+namespace {
+
+// A convex piece of a triangle being cut: corners in order, and whether the
+// side to the next corner is a feature edge.
+struct TCutNode
+{
+    TVector3d P;
+    bool EdgeToNext;
+};
+
+} // namespace
+
+void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std::pair<TVector3d, TVector3d>> &Segments)
+{
+    // Splitting piece by piece leaves one crossing computed along different
+    // pieces a little apart, and slivers open between the copies. Instead the
+    // triangle is split by the whole line of every cut, each line across all
+    // pieces at once: the pieces stay convex, a point where a line meets a
+    // side is worked once from that side's ends, so pieces sharing a side
+    // share its points. Points on the triangle's own sides are matched on
+    // the neighbours by the T-junction pass.
+    const TCSG3DTriangle t = A.GetTriangle(Index);
+    const int ax = DominantAxis(t.Normal);
+    const int a1 = (ax + 1) % 3, a2 = (ax + 2) % 3;
+    const auto cross2 = [&](const TVector3d &O, const TVector3d &D, const TVector3d &Q) {
+        return D.V[a1] * (Q.V[a2] - O.V[a2]) - D.V[a2] * (Q.V[a1] - O.V[a1]);
+    };
+    std::vector<std::vector<TCutNode>> pieces(1);
+    pieces[0] = {{t.Vertex1, t.Edge12}, {t.Vertex2, t.Edge23}, {t.Vertex3, t.Edge31}};
+    std::vector<std::vector<TCutNode>> next;
+    std::vector<double> dist;
+    std::vector<std::pair<TVector3d, TVector3d>> lines;
+    for (const auto &[s, e] : Segments) {
+        TVector3d d = e - s;
+        const double len = std::hypot(d.V[a1], d.V[a2]);
+        if (len < GeomAccuracy)
+            continue;
+        d = d / len;
+        // One line cut by several triangles of the other side once.
+        const bool seen = std::any_of(lines.begin(), lines.end(), [&](const auto &L) {
+            return std::abs(cross2(L.first, L.second, s)) < GeomAccuracy &&
+                   std::abs(cross2(L.first, L.second, e)) < GeomAccuracy;
+        });
+        if (seen)
+            continue;
+        lines.push_back({s, d});
+        next.clear();
+        for (std::vector<TCutNode> &pc : pieces) {
+            const size_t m = pc.size();
+            dist.resize(m);
+            bool pos = false, neg = false;
+            for (size_t j = 0; j < m; ++j) {
+                double v = cross2(s, d, pc[j].P);
+                if (std::abs(v) < GeomAccuracy)
+                    v = 0;
+                dist[j] = v;
+                pos |= v > 0;
+                neg |= v < 0;
+            }
+            if (!pos || !neg) {
+                next.push_back(std::move(pc));
+                continue;
+            }
+            std::vector<TCutNode> l, r;
+            for (size_t j = 0; j < m; ++j) {
+                const size_t k = (j + 1) % m;
+                const TCutNode &c = pc[j];
+                // A side leaving the line runs on in one half only.
+                if (dist[j] >= 0)
+                    l.push_back({c.P, c.EdgeToNext && !(dist[j] == 0 && dist[k] < 0)});
+                if (dist[j] <= 0)
+                    r.push_back({c.P, c.EdgeToNext && !(dist[j] == 0 && dist[k] > 0)});
+                if ((dist[j] > 0 && dist[k] < 0) || (dist[j] < 0 && dist[k] > 0)) {
+                    // Worked from the side's ends in a fixed order, so the
+                    // piece across the side gets the same point.
+                    const TVector3d &p = pc[j].P, &q = pc[k].P;
+                    const bool fwd = std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z);
+                    const TVector3d &p0 = fwd ? p : q, &p1 = fwd ? q : p;
+                    const double d0 = fwd ? dist[j] : dist[k], d1 = fwd ? dist[k] : dist[j];
+                    const TVector3d x = p0 + (p1 - p0) * (d0 / (d0 - d1));
+                    if (dist[j] > 0) {
+                        l.push_back({x, false});
+                        r.push_back({x, c.EdgeToNext});
+                    } else {
+                        r.push_back({x, false});
+                        l.push_back({x, c.EdgeToNext});
+                    }
+                }
+            }
+            next.push_back(std::move(l));
+            next.push_back(std::move(r));
+        }
+        pieces.swap(next);
+    }
+    if (pieces.size() < 2)
         return;
-    const TVector3d s = l0 + d * lo, e = l0 + d * hi;
-    std::vector<int> work{Piece};
-    for (const TVector3d &x : {s, e}) {
-        const size_t n = work.size();
-        for (size_t j = 0; j < n; ++j) {
-            const int before = A.TriCount();
-            A.SplitTriangleAtPoint(work[j], x);
-            for (int k = before; k < A.TriCount(); ++k)
-                work.push_back(k);
+    // Sides lying on a cut segment are feature edges.
+    const auto onSegment = [&](const TVector3d &P, const TVector3d &Q) {
+        const TVector3d m = (P + Q) * 0.5;
+        for (const auto &[s, e] : Segments) {
+            const TVector3d se = e - s;
+            const double l2 = se * se;
+            if (l2 < GeomAccuracy * GeomAccuracy)
+                continue;
+            const double u = ((m - s) * se) / l2;
+            if (u < 0 || u > 1)
+                continue;
+            const auto off = [&](const TVector3d &X) {
+                const TVector3d w = X - s;
+                const TVector3d c = VectorCross(w, se);
+                return (c * c) / l2 < GeomAccuracy * GeomAccuracy;
+            };
+            if (off(P) && off(Q))
+                return true;
+        }
+        return false;
+    };
+    std::vector<TCSG3DTriangle> made;
+    const auto corner = [&](const TVector3d &X, TVector3d &N, TVector2f &Tex) {
+        const TVector3d *v[3] = {&t.Vertex1, &t.Vertex2, &t.Vertex3};
+        const TVector3d *nv[3] = {&t.Normal1, &t.Normal2, &t.Normal3};
+        const TVector2f *tv[3] = {&t.TexCoord1, &t.TexCoord2, &t.TexCoord3};
+        for (int k = 0; k < 3; ++k)
+            if (v[k]->x == X.x && v[k]->y == X.y && v[k]->z == X.z) {
+                N = *nv[k];
+                Tex = *tv[k];
+                return;
+            }
+        t.InterpolateNormalAndTexture(X, N, Tex);
+    };
+    const auto tri = [&](const TVector3d &P1, const TVector3d &P2, const TVector3d &P3, bool E12, bool E23, bool E31) {
+        TCSG3DTriangle r = t;
+        r.Vertex1 = P1, r.Vertex2 = P2, r.Vertex3 = P3;
+        corner(P1, r.Normal1, r.TexCoord1);
+        corner(P2, r.Normal2, r.TexCoord2);
+        corner(P3, r.Normal3, r.TexCoord3);
+        r.Edge12 = E12 || onSegment(P1, P2);
+        r.Edge23 = E23 || onSegment(P2, P3);
+        r.Edge31 = E31 || onSegment(P3, P1);
+        r.CalcSize();
+        made.push_back(r);
+    };
+    for (const std::vector<TCutNode> &pc : pieces) {
+        const int m = int(pc.size());
+        if (m < 3)
+            continue;
+        // A corner that turns (not a point on a straight side).
+        const auto turns = [&](int j) {
+            const TVector3d &a = pc[size_t((j + m - 1) % m)].P, &b = pc[size_t(j)].P, &c = pc[size_t((j + 1) % m)].P;
+            const TVector3d ab = b - a, bc = c - b;
+            const double c2 = ab.V[a1] * bc.V[a2] - ab.V[a2] * bc.V[a1];
+            return std::abs(c2) > 1e-9 * std::hypot(ab.V[a1], ab.V[a2]) * std::hypot(bc.V[a1], bc.V[a2]);
+        };
+        // A fan from a corner whose sides carry no further point, else from
+        // the centre.
+        int c = -1;
+        for (int j = 0; j < m && c < 0; ++j)
+            if (turns(j) && turns((j + 1) % m) && turns((j + m - 1) % m))
+                c = j;
+        if (c >= 0) {
+            for (int j = 1; j + 1 < m; ++j) {
+                const TCutNode &b = pc[size_t((c + j) % m)], &d = pc[size_t((c + j + 1) % m)];
+                tri(pc[size_t(c)].P, b.P, d.P, j == 1 && pc[size_t(c)].EdgeToNext, b.EdgeToNext,
+                    j + 2 == m && d.EdgeToNext);
+            }
+        } else {
+            TVector3d g{};
+            for (const TCutNode &n : pc)
+                g = g + n.P;
+            g = g / double(m);
+            for (int j = 0; j < m; ++j)
+                tri(pc[size_t(j)].P, pc[size_t((j + 1) % m)].P, g, pc[size_t(j)].EdgeToNext, false, false);
         }
     }
-    for (int w : work) {
-        TCSG3DTriangle &t = A.GetTriangle(w);
-        const auto seg = [&](const TVector3d &V1, const TVector3d &V2) {
-            return (NearPoint(V1, s) && NearPoint(V2, e)) || (NearPoint(V1, e) && NearPoint(V2, s));
-        };
-        if (seg(t.Vertex1, t.Vertex2))
-            t.Edge12 = true;
-        else if (seg(t.Vertex2, t.Vertex3))
-            t.Edge23 = true;
-        else if (seg(t.Vertex3, t.Vertex1))
-            t.Edge31 = true;
-        t.CalcSize();
-    }
-    Pieces.insert(Pieces.end(), work.begin() + 1, work.end());
+    if (made.empty())
+        return;
+    A.GetTriangle(Index) = made[0];
+    A.Triangles().insert(A.Triangles().end(), made.begin() + 1, made.end());
 }
 
 void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTree)
@@ -640,14 +791,13 @@ void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTr
     if (!IsBoxesOverlap(ATree.GMin(), ATree.GMax(), BTree.GMin(), BTree.GMax()))
         return;
     const int n0 = A.TriCount();
-    std::vector<int> pieces;
-    std::vector<std::pair<TVector3d, TVector3d>> boxes;
+    std::vector<std::pair<TVector3d, TVector3d>> segments;
     std::vector<TCSGKDNode *> stack;
     for (int i = 0; i < n0; ++i) {
         const int32_t stamp = CSGNewRayNum();
-        const TVector3d tmin = A.GetTriangle(i).GMin, tmax = A.GetTriangle(i).GMax;
-        pieces.assign(1, i);
-        boxes.assign(1, {tmin, tmax});
+        const TCSG3DTriangle &t = A.GetTriangle(i);
+        const TVector3d tmin = t.GMin, tmax = t.GMax;
+        segments.clear();
         stack.assign(1, &BTree);
         while (!stack.empty()) {
             TCSGKDNode *node = stack.back();
@@ -666,23 +816,13 @@ void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTr
                 u->LastRayNum = stamp;
                 if (!IsBoxesOverlap(tmin, tmax, u->GMin, u->GMax))
                     continue;
-                // The pieces' boxes side by side: a long piece list is
-                // scanned for every triangle of the other side.
-                const size_t m = pieces.size();
-                for (size_t j = 0; j < m; ++j) {
-                    if (!IsBoxesOverlap(boxes[j].first, boxes[j].second, u->GMin, u->GMax))
-                        continue;
-                    const size_t before = pieces.size();
-                    SplitPiece(A, pieces[j], *u, pieces);
-                    const TCSG3DTriangle &p = A.GetTriangle(pieces[j]);
-                    boxes[j] = {p.GMin, p.GMax};
-                    for (size_t k = before; k < pieces.size(); ++k) {
-                        const TCSG3DTriangle &q = A.GetTriangle(pieces[k]);
-                        boxes.push_back({q.GMin, q.GMax});
-                    }
-                }
+                TVector3d s{}, e{};
+                if (CutSegment(t, *u, s, e))
+                    segments.push_back({s, e});
             }
         }
+        if (!segments.empty())
+            CutTriangle(A, i, segments);
     }
 }
 

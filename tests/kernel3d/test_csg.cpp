@@ -117,9 +117,6 @@ struct BoolCase
     std::vector<std::pair<TVector3d, TVector3d>> B;   // operand 2 (one or more bodies)
     double Volume;                    // of the result (both operands together)
     int Grid = 1;
-    // Long thin triangles cut several times leave slivers whose copies of
-    // one crossing lie apart; such results are only measured.
-    bool Closed = true;
 };
 
 } // namespace
@@ -133,7 +130,7 @@ TEST_F(CSGTest, BooleansGiveClosedBodiesOfTheExpectedVolume)
          600 * 400 * 16 - 600 * 8 * 6},
         {"panel minus crossing grooves", csgfSubstraction, {0, 0, 0}, {600, 400, 16},
          {{{-1, 50, 10}, {601, 58, 17}}, {{-1, 150, 10}, {601, 158, 17}}, {{100, -1, 12}, {108, 401, 17}}},
-         600 * 400 * 16 - 2 * 600 * 8 * 6 - 400 * 8 * 4 + 2 * 8 * 8 * 4, 1, false},
+         600 * 400 * 16 - 2 * 600 * 8 * 6 - 400 * 8 * 4 + 2 * 8 * 8 * 4},
         {"pocket sharing the top face", csgfSubstraction, {0, 0, 0}, {10, 10, 10},
          {{{2, 2, 6}, {8, 8, 10}}}, 1000 - 36 * 4},
         {"touching bodies", csgfSubstraction, {0, 0, 0}, {10, 10, 10}, {{{10, 0, 0}, {20, 10, 10}}}, 1000},
@@ -162,10 +159,8 @@ TEST_F(CSGTest, BooleansGiveClosedBodiesOfTheExpectedVolume)
             b->Free();
         }
         const auto tris = meshcheck::WorldTriangles({a});
-        EXPECT_NEAR(meshcheck::Volume(tris), c.Volume, (c.Closed ? 1e-6 : 1e-5) * c.Volume);
-        if (c.Closed) {
-            EXPECT_EQ(meshcheck::Watertight(tris), "");
-        }
+        EXPECT_NEAR(meshcheck::Volume(tris), c.Volume, 1e-6 * c.Volume);
+        EXPECT_EQ(meshcheck::Watertight(tris), "");
         EXPECT_TRUE(meshcheck::NormalsFollowCorners(tris));
         a->Free();
     }
