@@ -35,28 +35,25 @@ TVector3d Centroid(const T3DTriangle &T) noexcept
 
 // The crossing parameters along L0 + s·D of a triangle's sides, worked in the
 // plane of axis H (D's dominant one) and the other axis along which the
-// triangle's normal is smaller. False when no side crosses.
+// triangle's normal is smaller. A corner on the line counts itself: a long
+// sliver's sides run nearly along the line, and judged by their angle they
+// were skipped and the cut lost. False when no side crosses.
 bool CrossingInterval(const T3DTriangle &T, const TVector3d &L0, const TVector3d &D, int H, double &SMin, double &SMax)
 {
+    constexpr double OnLine = 1e-6;
     const int a1 = (H + 1) % 3, a2 = (H + 2) % 3;
     const int p = std::abs(T.Normal.V[a1]) < std::abs(T.Normal.V[a2]) ? a1 : a2;
+    const double n2 = std::hypot(D.V[p], D.V[H]);
+    if (n2 < GeomDetEps)
+        return false;
     const TVector3d *v[3] = {&T.Vertex1, &T.Vertex2, &T.Vertex3};
+    double f[3];
+    for (int k = 0; k < 3; ++k)
+        f[k] = (D.V[H] * (v[k]->V[p] - L0.V[p]) - D.V[p] * (v[k]->V[H] - L0.V[H])) / n2;
+    const double dd = D * D;
     bool any = false;
-    for (int k = 0; k < 3; ++k) {
-        const TVector3d &e1 = *v[k], &e2 = *v[(k + 1) % 3];
-        const TVector3d e = e2 - e1;
-        const double len = e.Length();
-        if (len < GeomAccuracy || std::abs((e * D) / len) > 1 - 1e-10)
-            continue;
-        // L0 + s·D = e1 + u·e in the axes p and H.
-        const double det = e.V[p] * D.V[H] - D.V[p] * e.V[H];
-        if (std::abs(det) < GeomDetEps)
-            continue;
-        const TVector3d w = e1 - L0;
-        const double s = (e.V[p] * w.V[H] - w.V[p] * e.V[H]) / det;
-        const double u = (D.V[p] * w.V[H] - D.V[H] * w.V[p]) / det;
-        if (u * len < -GeomAccuracy || (u - 1) * len > GeomAccuracy)
-            continue;
+    const auto add = [&](const TVector3d &X) {
+        const double s = ((X - L0) * D) / dd;
         if (!any) {
             SMin = SMax = s;
             any = true;
@@ -64,6 +61,13 @@ bool CrossingInterval(const T3DTriangle &T, const TVector3d &L0, const TVector3d
             SMin = std::min(SMin, s);
             SMax = std::max(SMax, s);
         }
+    };
+    for (int k = 0; k < 3; ++k) {
+        const int j = (k + 1) % 3;
+        if (std::abs(f[k]) < OnLine)
+            add(*v[k]);
+        if ((f[k] <= -OnLine && f[j] >= OnLine) || (f[k] >= OnLine && f[j] <= -OnLine))
+            add(*v[k] + (*v[j] - *v[k]) * (f[k] / (f[k] - f[j])));
     }
     return any;
 }

@@ -131,6 +131,12 @@ TEST_F(CSGTest, BooleansGiveClosedBodiesOfTheExpectedVolume)
         {"panel minus crossing grooves", csgfSubstraction, {0, 0, 0}, {600, 400, 16},
          {{{-1, 50, 10}, {601, 58, 17}}, {{-1, 150, 10}, {601, 158, 17}}, {{100, -1, 12}, {108, 401, 17}}},
          600 * 400 * 16 - 2 * 600 * 8 * 6 - 400 * 8 * 4 + 2 * 8 * 8 * 4},
+        // Grooves of two depths each way, the deeper ones crossing the
+        // shallower ones' floors and walls, equal ones sharing their floors.
+        {"panel minus a grid of grooves", csgfSubstraction, {0, 0, 0}, {600, 400, 16},
+         {{{-1, 40, 8}, {601, 48, 17}}, {{-1, 140, 12}, {601, 148, 17}}, {{-1, 240, 8}, {601, 248, 17}},
+          {{90, -1, 12}, {98, 401, 17}}, {{290, -1, 8}, {298, 401, 17}}, {{490, -1, 12}, {498, 401, 17}}},
+         600 * 400 * 16 - 600 * 8 * (8 + 4 + 8) - 400 * 8 * (4 + 8 + 4) + 8 * 8 * (4 * 4 + 8 * 2 + 4 * 3)},
         {"pocket sharing the top face", csgfSubstraction, {0, 0, 0}, {10, 10, 10},
          {{{2, 2, 6}, {8, 8, 10}}}, 1000 - 36 * 4},
         {"touching bodies", csgfSubstraction, {0, 0, 0}, {10, 10, 10}, {{{10, 0, 0}, {20, 10, 10}}}, 1000},
