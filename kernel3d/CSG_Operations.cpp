@@ -626,10 +626,10 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
 {
     // Splitting piece by piece leaves one crossing computed along different
     // pieces a little apart, and slivers open between the copies. Instead the
-    // triangle is split by the whole line of every cut, each line across all
-    // pieces at once: the pieces stay convex, a point where a line meets a
+    // triangle is split by the line of every cut, across every piece the cut
+    // runs through: the pieces stay convex, a point where a line meets a
     // side is worked once from that side's ends, so pieces sharing a side
-    // share its points. Points on the triangle's own sides are matched on
+    // share its points. Points where a line leaves its pieces are matched on
     // the neighbours by the T-junction pass.
     const TCSG3DTriangle t = A.GetTriangle(Index);
     const int ax = DominantAxis(t.Normal);
@@ -641,26 +641,21 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
     pieces[0] = {{t.Vertex1, t.Edge12}, {t.Vertex2, t.Edge23}, {t.Vertex3, t.Edge31}};
     std::vector<std::vector<TCutNode>> next;
     std::vector<double> dist;
-    std::vector<std::pair<TVector3d, TVector3d>> lines;
     for (const auto &[s, e] : Segments) {
         TVector3d d = e - s;
         const double len = std::hypot(d.V[a1], d.V[a2]);
         if (len < GeomAccuracy)
             continue;
         d = d / len;
-        // One line cut by several triangles of the other side once.
-        const bool seen = std::any_of(lines.begin(), lines.end(), [&](const auto &L) {
-            return std::abs(cross2(L.first, L.second, s)) < GeomAccuracy &&
-                   std::abs(cross2(L.first, L.second, e)) < GeomAccuracy;
-        });
-        if (seen)
-            continue;
-        lines.push_back({s, d});
+        // Where a point lies along the segment, in its projection.
+        const auto along = [&](const TVector3d &X) { return (X.V[a1] - s.V[a1]) * d.V[a1] + (X.V[a2] - s.V[a2]) * d.V[a2]; };
         next.clear();
         for (std::vector<TCutNode> &pc : pieces) {
             const size_t m = pc.size();
             dist.resize(m);
             bool pos = false, neg = false;
+            // The stretch of the line inside the piece.
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
             for (size_t j = 0; j < m; ++j) {
                 double v = cross2(s, d, pc[j].P);
                 if (std::abs(v) < GeomAccuracy)
@@ -669,7 +664,24 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
                 pos |= v > 0;
                 neg |= v < 0;
             }
-            if (!pos || !neg) {
+            if (pos && neg)
+                for (size_t j = 0; j < m; ++j) {
+                    const size_t k = (j + 1) % m;
+                    double a = HUGE_VAL;
+                    if (dist[j] == 0)
+                        a = along(pc[j].P);
+                    else if ((dist[j] > 0 && dist[k] < 0) || (dist[j] < 0 && dist[k] > 0))
+                        a = along(pc[j].P + (pc[k].P - pc[j].P) * (dist[j] / (dist[j] - dist[k])));
+                    if (a != HUGE_VAL) {
+                        lo = std::min(lo, a);
+                        hi = std::max(hi, a);
+                    }
+                }
+            // Only the pieces the segment itself runs through are split, so
+            // that the cuts of a hole's many walls don't cross the whole
+            // triangle; where the line leaves such a piece the next piece gets
+            // a T-junction, closed with the neighbours' ones.
+            if (!pos || !neg || std::min(hi, len) - std::max(lo, 0.0) < GeomAccuracy) {
                 next.push_back(std::move(pc));
                 continue;
             }
