@@ -1,6 +1,8 @@
 #include "Kernel3DTestUtil.h"
 #include "MeshChecks.h"
 
+#include "geometry/Geometry2DElemList.h"
+#include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/CSG_Operations.h"
 #include "kernel3d/Edges3D.h"
 
@@ -170,6 +172,43 @@ TEST_F(CSGTest, BooleansGiveClosedBodiesOfTheExpectedVolume)
         EXPECT_TRUE(meshcheck::NormalsFollowCorners(tris));
         a->Free();
     }
+}
+
+// Grooves and round blind holes cut in one operation: the panel's two top
+// triangles take the cuts of every groove and of every hole's many walls.
+TEST_F(CSGTest, PanelMinusGroovesAndHolesAtOnceIsClosed)
+{
+    TSolidBody *a = Box({0, 0, 0}, {600, 400, 16});
+    std::vector<TSolidBody *> cutters;
+    double volume = 600 * 400 * 16;
+    TCSGOperator op;
+    op.Operand1().AddObject(a);
+    for (int k = 0; k < 12; ++k) {
+        const double x0 = 20 + (k % 4) * 140, y0 = 20 + (k / 4) * 120;
+        if (k % 2 == 0) {
+            cutters.push_back(Box({x0, y0, 10}, {x0 + 125, y0 + 8, 17}));
+            volume -= 125 * 8 * 6;
+        } else {
+            auto *e = TObject3D::CreateOwned<TExtrusionBody>(M);
+            e->Contour().AddCircle(x0 + 10, y0 + 4, 4);
+            e->SetThickness(7);
+            e->SetPosition({0, 0, 10});
+            e->Build();
+            // The part of the 7 deep prism inside the 16 thick panel.
+            volume -= meshcheck::MeshVolume({e}) * 6 / 7;
+            cutters.push_back(e);
+        }
+        op.Operand2().AddObject(cutters.back());
+    }
+    op.Apply();
+    std::vector<const TTriMesh *> parts{a};
+    parts.insert(parts.end(), cutters.begin(), cutters.end());
+    const auto tris = meshcheck::WorldTriangles(parts);
+    EXPECT_NEAR(meshcheck::Volume(tris), volume, 1e-6 * volume);
+    EXPECT_EQ(meshcheck::Watertight(tris), "");
+    for (TSolidBody *c : cutters)
+        c->Free();
+    a->Free();
 }
 
 TEST_F(CSGTest, DisjointBodiesKeepOrLoseWhatTheFunctionSays)
