@@ -718,10 +718,32 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
     }
     if (pieces.size() < 2)
         return;
-    // Sides lying on a cut segment are feature edges.
+    // Sides lying on a cut segment are feature edges. A hole's walls give a
+    // triangle thousands of segments: they are looked up in a grid over the
+    // triangle's projection.
+    const int g = std::clamp(int(std::sqrt(double(Segments.size()))), 1, 64);
+    double lo1 = t.Vertex1.V[a1], hi1 = lo1, lo2 = t.Vertex1.V[a2], hi2 = lo2;
+    for (const TVector3d *v : {&t.Vertex2, &t.Vertex3}) {
+        lo1 = std::min(lo1, v->V[a1]), hi1 = std::max(hi1, v->V[a1]);
+        lo2 = std::min(lo2, v->V[a2]), hi2 = std::max(hi2, v->V[a2]);
+    }
+    const double c1 = std::max(hi1 - lo1, GeomAccuracy) / g, c2 = std::max(hi2 - lo2, GeomAccuracy) / g;
+    const auto cell = [&](double x, double lo, double c) { return std::clamp(int((x - lo) / c), 0, g - 1); };
+    std::vector<std::vector<int>> grid(size_t(g * g));
+    for (size_t i = 0; i < Segments.size(); ++i) {
+        const auto &[s, e] = Segments[i];
+        const int i0 = cell(std::min(s.V[a1], e.V[a1]) - GeomAccuracy, lo1, c1);
+        const int i1 = cell(std::max(s.V[a1], e.V[a1]) + GeomAccuracy, lo1, c1);
+        const int j0 = cell(std::min(s.V[a2], e.V[a2]) - GeomAccuracy, lo2, c2);
+        const int j1 = cell(std::max(s.V[a2], e.V[a2]) + GeomAccuracy, lo2, c2);
+        for (int i2 = i0; i2 <= i1; ++i2)
+            for (int j = j0; j <= j1; ++j)
+                grid[size_t(i2 * g + j)].push_back(int(i));
+    }
     const auto onSegment = [&](const TVector3d &P, const TVector3d &Q) {
         const TVector3d m = (P + Q) * 0.5;
-        for (const auto &[s, e] : Segments) {
+        for (const int i : grid[size_t(cell(m.V[a1], lo1, c1) * g + cell(m.V[a2], lo2, c2))]) {
+            const auto &[s, e] = Segments[size_t(i)];
             const TVector3d se = e - s;
             const double l2 = se * se;
             if (l2 < GeomAccuracy * GeomAccuracy)
