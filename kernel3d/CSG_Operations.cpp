@@ -362,7 +362,11 @@ void TCSGOperand::AddMesh(TTriMesh *Mesh)
     const bool move = std::memcmp(&m, &IdentityMatrix, sizeof m) != 0;
     for (int i = 0; i < Mesh->TriListsCount(); ++i) {
         TTriangleList *l = Mesh->GetTriList(i);
-        FList.reserve(FList.size() + size_t(l->Count()));
+        // Geometric growth: an operand gathers many small cutters one by one,
+        // and reserving each one's exact size copied the whole list every time.
+        const size_t need = FList.size() + size_t(l->Count());
+        if (need > FList.capacity())
+            FList.reserve(std::max(need, 2 * FList.capacity()));
         for (const T3DTriangle &src : *l) {
             if (!IsFiniteTriangle(src))
                 continue;
