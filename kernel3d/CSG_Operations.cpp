@@ -643,7 +643,18 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
     };
     std::vector<std::vector<TCutNode>> pieces(1);
     pieces[0] = {{t.Vertex1, t.Edge12}, {t.Vertex2, t.Edge23}, {t.Vertex3, t.Edge31}};
-    std::vector<std::vector<TCutNode>> next;
+    // The pieces' boxes in the projection: a segment splits only pieces it
+    // runs through, so pieces away from its box are passed over.
+    using TBox = std::array<double, 4>;
+    const auto boxOf = [&](const std::vector<TCutNode> &Pc) {
+        TBox b{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+        for (const TCutNode &n : Pc) {
+            b[0] = std::min(b[0], n.P.V[a1]), b[1] = std::max(b[1], n.P.V[a1]);
+            b[2] = std::min(b[2], n.P.V[a2]), b[3] = std::max(b[3], n.P.V[a2]);
+        }
+        return b;
+    };
+    std::vector<TBox> boxes{boxOf(pieces[0])};
     std::vector<double> dist;
     for (const auto &[s, e] : Segments) {
         TVector3d d = e - s;
@@ -651,10 +662,16 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
         if (len < GeomAccuracy)
             continue;
         d = d / len;
+        const TBox sb{std::min(s.V[a1], e.V[a1]) - GeomAccuracy, std::max(s.V[a1], e.V[a1]) + GeomAccuracy,
+                      std::min(s.V[a2], e.V[a2]) - GeomAccuracy, std::max(s.V[a2], e.V[a2]) + GeomAccuracy};
         // Where a point lies along the segment, in its projection.
         const auto along = [&](const TVector3d &X) { return (X.V[a1] - s.V[a1]) * d.V[a1] + (X.V[a2] - s.V[a2]) * d.V[a2]; };
-        next.clear();
-        for (std::vector<TCutNode> &pc : pieces) {
+        const size_t count = pieces.size();
+        for (size_t pi = 0; pi < count; ++pi) {
+            const TBox &pb = boxes[pi];
+            if (pb[0] > sb[1] || pb[1] < sb[0] || pb[2] > sb[3] || pb[3] < sb[2])
+                continue;
+            const std::vector<TCutNode> &pc = pieces[pi];
             const size_t m = pc.size();
             dist.resize(m);
             bool pos = false, neg = false;
@@ -685,10 +702,8 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
             // that the cuts of a hole's many walls don't cross the whole
             // triangle; where the line leaves such a piece the next piece gets
             // a T-junction, closed with the neighbours' ones.
-            if (!pos || !neg || std::min(hi, len) - std::max(lo, 0.0) < GeomAccuracy) {
-                next.push_back(std::move(pc));
+            if (!pos || !neg || std::min(hi, len) - std::max(lo, 0.0) < GeomAccuracy)
                 continue;
-            }
             std::vector<TCutNode> l, r;
             for (size_t j = 0; j < m; ++j) {
                 const size_t k = (j + 1) % m;
@@ -715,10 +730,11 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
                     }
                 }
             }
-            next.push_back(std::move(l));
-            next.push_back(std::move(r));
+            boxes[pi] = boxOf(l);
+            boxes.push_back(boxOf(r));
+            pieces[pi] = std::move(l);
+            pieces.push_back(std::move(r));
         }
-        pieces.swap(next);
     }
     if (pieces.size() < 2)
         return;
