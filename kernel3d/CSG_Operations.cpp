@@ -115,6 +115,10 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
     // Most corners repeat a vertex already met exactly (shared corners):
     // those take its stand-in without a search.
     std::unordered_map<std::array<double, 3>, TVector3d, TPointHash> seen;
+    // Sized once: rehashing while growing cost as much as the lookups.
+    const size_t corners = L1.size() + L2.size();
+    seen.reserve(corners);
+    cells.reserve(corners);
     // The first vertex met within the tolerance stands for the others.
     const auto snap = [&](TVector3d &p) {
         const auto [it0, fresh] = seen.try_emplace(std::array<double, 3>{p.x, p.y, p.z}, p);
@@ -175,6 +179,8 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
         return ids.emplace(std::array<double, 3>{p.x, p.y, p.z}, uint32_t(ids.size())).first->second;
     };
     std::unordered_map<uint64_t, int> sides;
+    ids.reserve(L1.size() + L2.size());
+    sides.reserve(3 * (L1.size() + L2.size()));
     const auto side = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
     for (auto *l : {&L1, &L2})
         for (const TCSG3DTriangle &t : *l) {
