@@ -83,10 +83,17 @@ struct TPointHash
 {
     size_t operator()(const std::array<double, 3> &k) const noexcept
     {
-        size_t h = 0;
-        for (double d : k)
-            h = h * 1000003u ^ std::hash<double>()(d);
-        return h;
+        // The bits mixed directly (the library's hash of a double runs a
+        // byte-wise hash); + 0.0 makes -0 hash as 0, which it equals.
+        uint64_t h = 0;
+        for (double d : k) {
+            uint64_t b;
+            const double z = d + 0.0;
+            std::memcpy(&b, &z, sizeof b);
+            h = (h ^ b) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        return size_t(h);
     }
 };
 
