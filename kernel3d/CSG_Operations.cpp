@@ -33,36 +33,27 @@ TVector3d Centroid(const T3DTriangle &T) noexcept
     return (T.Vertex1 + T.Vertex2 + T.Vertex3) * 0.3333333333333333;
 }
 
-bool NearPoint(const TVector3d &A, const TVector3d &B) noexcept
-{
-    return std::abs(A.x - B.x) < GeomAccuracy && std::abs(A.y - B.y) < GeomAccuracy &&
-           std::abs(A.z - B.z) < GeomAccuracy;
-}
-
 // The crossing parameters along L0 + s·D of a triangle's sides, worked in the
 // plane of axis H (D's dominant one) and the other axis along which the
-// triangle's normal is smaller. False when no side crosses.
+// triangle's normal is smaller. A corner on the line counts itself: a long
+// sliver's sides run nearly along the line, and judged by their angle they
+// were skipped and the cut lost. False when no side crosses.
 bool CrossingInterval(const T3DTriangle &T, const TVector3d &L0, const TVector3d &D, int H, double &SMin, double &SMax)
 {
+    constexpr double OnLine = 1e-6;
     const int a1 = (H + 1) % 3, a2 = (H + 2) % 3;
     const int p = std::abs(T.Normal.V[a1]) < std::abs(T.Normal.V[a2]) ? a1 : a2;
+    const double n2 = std::hypot(D.V[p], D.V[H]);
+    if (n2 < GeomDetEps)
+        return false;
     const TVector3d *v[3] = {&T.Vertex1, &T.Vertex2, &T.Vertex3};
+    double f[3];
+    for (int k = 0; k < 3; ++k)
+        f[k] = (D.V[H] * (v[k]->V[p] - L0.V[p]) - D.V[p] * (v[k]->V[H] - L0.V[H])) / n2;
+    const double dd = D * D;
     bool any = false;
-    for (int k = 0; k < 3; ++k) {
-        const TVector3d &e1 = *v[k], &e2 = *v[(k + 1) % 3];
-        const TVector3d e = e2 - e1;
-        const double len = e.Length();
-        if (len < GeomAccuracy || std::abs((e * D) / len) > 1 - 1e-10)
-            continue;
-        // L0 + s·D = e1 + u·e in the axes p and H.
-        const double det = e.V[p] * D.V[H] - D.V[p] * e.V[H];
-        if (std::abs(det) < GeomDetEps)
-            continue;
-        const TVector3d w = e1 - L0;
-        const double s = (e.V[p] * w.V[H] - w.V[p] * e.V[H]) / det;
-        const double u = (D.V[p] * w.V[H] - D.V[H] * w.V[p]) / det;
-        if (u * len < -GeomAccuracy || (u - 1) * len > GeomAccuracy)
-            continue;
+    const auto add = [&](const TVector3d &X) {
+        const double s = ((X - L0) * D) / dd;
         if (!any) {
             SMin = SMax = s;
             any = true;
@@ -70,6 +61,13 @@ bool CrossingInterval(const T3DTriangle &T, const TVector3d &L0, const TVector3d
             SMin = std::min(SMin, s);
             SMax = std::max(SMax, s);
         }
+    };
+    for (int k = 0; k < 3; ++k) {
+        const int j = (k + 1) % 3;
+        if (std::abs(f[k]) < OnLine)
+            add(*v[k]);
+        if ((f[k] <= -OnLine && f[j] >= OnLine) || (f[k] >= OnLine && f[j] <= -OnLine))
+            add(*v[k] + (*v[j] - *v[k]) * (f[k] / (f[k] - f[j])));
     }
     return any;
 }
@@ -85,10 +83,17 @@ struct TPointHash
 {
     size_t operator()(const std::array<double, 3> &k) const noexcept
     {
-        size_t h = 0;
-        for (double d : k)
-            h = h * 1000003u ^ std::hash<double>()(d);
-        return h;
+        // The bits mixed directly (the library's hash of a double runs a
+        // byte-wise hash); + 0.0 makes -0 hash as 0, which it equals.
+        uint64_t h = 0;
+        for (double d : k) {
+            uint64_t b;
+            const double z = d + 0.0;
+            std::memcpy(&b, &z, sizeof b);
+            h = (h ^ b) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        return size_t(h);
     }
 };
 
@@ -117,6 +122,10 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
     // Most corners repeat a vertex already met exactly (shared corners):
     // those take its stand-in without a search.
     std::unordered_map<std::array<double, 3>, TVector3d, TPointHash> seen;
+    // Sized once: rehashing while growing cost as much as the lookups.
+    const size_t corners = L1.size() + L2.size();
+    seen.reserve(corners);
+    cells.reserve(corners);
     // The first vertex met within the tolerance stands for the others.
     const auto snap = [&](TVector3d &p) {
         const auto [it0, fresh] = seen.try_emplace(std::array<double, 3>{p.x, p.y, p.z}, p);
@@ -177,6 +186,8 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
         return ids.emplace(std::array<double, 3>{p.x, p.y, p.z}, uint32_t(ids.size())).first->second;
     };
     std::unordered_map<uint64_t, int> sides;
+    ids.reserve(L1.size() + L2.size());
+    sides.reserve(3 * (L1.size() + L2.size()));
     const auto side = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
     for (auto *l : {&L1, &L2})
         for (const TCSG3DTriangle &t : *l) {
@@ -364,7 +375,11 @@ void TCSGOperand::AddMesh(TTriMesh *Mesh)
     const bool move = std::memcmp(&m, &IdentityMatrix, sizeof m) != 0;
     for (int i = 0; i < Mesh->TriListsCount(); ++i) {
         TTriangleList *l = Mesh->GetTriList(i);
-        FList.reserve(FList.size() + size_t(l->Count()));
+        // Geometric growth: an operand gathers many small cutters one by one,
+        // and reserving each one's exact size copied the whole list every time.
+        const size_t need = FList.size() + size_t(l->Count());
+        if (need > FList.capacity())
+            FList.reserve(std::max(need, 2 * FList.capacity()));
         for (const T3DTriangle &src : *l) {
             if (!IsFiniteTriangle(src))
                 continue;
@@ -587,52 +602,259 @@ TCSGOperator::TCSGOperator() : FOperand1(std::make_unique<TCSGOperand>()), FOper
 
 TCSGOperator::~TCSGOperator() = default;
 
-void TCSGOperator::SplitPiece(TCSGOperand &A, int Piece, const TCSG3DTriangle &U, std::vector<int> &Pieces)
+bool TCSGOperator::CutSegment(const TCSG3DTriangle &P, const TCSG3DTriangle &U, TVector3d &S, TVector3d &E)
 {
-    const TCSG3DTriangle p = A.GetTriangle(Piece);
-    const TPlane pp = MakePlane(p.Normal, p.Vertex1), pu = MakePlane(U.Normal, U.Vertex1);
+    const TPlane pp = MakePlane(P.Normal, P.Vertex1), pu = MakePlane(U.Normal, U.Vertex1);
     const auto oneSide = [](const TPlane &Pl, const T3DTriangle &T) {
         const double d1 = PlaneValue(Pl, T.Vertex1), d2 = PlaneValue(Pl, T.Vertex2), d3 = PlaneValue(Pl, T.Vertex3);
         return (d1 > GeomAccuracy && d2 > GeomAccuracy && d3 > GeomAccuracy) ||
                (d1 < -GeomAccuracy && d2 < -GeomAccuracy && d3 < -GeomAccuracy);
     };
-    if (oneSide(pp, U) || oneSide(pu, p))
-        return;
+    if (oneSide(pp, U) || oneSide(pu, P))
+        return false;
     TVector3d d{}, l0{};
     if (!PlanesIntersection(pp, pu, d, l0))
-        return;
+        return false;
     const int h = DominantAxis(d);
     double p0 = 0, p1 = 0, u0 = 0, u1 = 0;
-    if (!CrossingInterval(p, l0, d, h, p0, p1) || !CrossingInterval(U, l0, d, h, u0, u1))
-        return;
+    if (!CrossingInterval(P, l0, d, h, p0, p1) || !CrossingInterval(U, l0, d, h, u0, u1))
+        return false;
     const double lo = std::max(p0, u0), hi = std::min(p1, u1);
     if (!(hi - lo > GeomTinyEps))
-        return;
-    const TVector3d s = l0 + d * lo, e = l0 + d * hi;
-    std::vector<int> work{Piece};
-    for (const TVector3d &x : {s, e}) {
-        const size_t n = work.size();
-        for (size_t j = 0; j < n; ++j) {
-            const int before = A.TriCount();
-            A.SplitTriangleAtPoint(work[j], x);
-            for (int k = before; k < A.TriCount(); ++k)
-                work.push_back(k);
+        return false;
+    S = l0 + d * lo;
+    E = l0 + d * hi;
+    return true;
+}
+
+namespace {
+
+// A convex piece of a triangle being cut: corners in order, and whether the
+// side to the next corner is a feature edge.
+struct TCutNode
+{
+    TVector3d P;
+    bool EdgeToNext;
+};
+
+} // namespace
+
+void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std::pair<TVector3d, TVector3d>> &Segments)
+{
+    // Splitting piece by piece leaves one crossing computed along different
+    // pieces a little apart, and slivers open between the copies. Instead the
+    // triangle is split by the line of every cut, across every piece the cut
+    // runs through: the pieces stay convex, a point where a line meets a
+    // side is worked once from that side's ends, so pieces sharing a side
+    // share its points. Points where a line leaves its pieces are matched on
+    // the neighbours by the T-junction pass.
+    const TCSG3DTriangle t = A.GetTriangle(Index);
+    const int ax = DominantAxis(t.Normal);
+    const int a1 = (ax + 1) % 3, a2 = (ax + 2) % 3;
+    const auto cross2 = [&](const TVector3d &O, const TVector3d &D, const TVector3d &Q) {
+        return D.V[a1] * (Q.V[a2] - O.V[a2]) - D.V[a2] * (Q.V[a1] - O.V[a1]);
+    };
+    std::vector<std::vector<TCutNode>> pieces(1);
+    pieces[0] = {{t.Vertex1, t.Edge12}, {t.Vertex2, t.Edge23}, {t.Vertex3, t.Edge31}};
+    // The pieces' boxes in the projection: a segment splits only pieces it
+    // runs through, so pieces away from its box are passed over.
+    using TBox = std::array<double, 4>;
+    const auto boxOf = [&](const std::vector<TCutNode> &Pc) {
+        TBox b{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+        for (const TCutNode &n : Pc) {
+            b[0] = std::min(b[0], n.P.V[a1]), b[1] = std::max(b[1], n.P.V[a1]);
+            b[2] = std::min(b[2], n.P.V[a2]), b[3] = std::max(b[3], n.P.V[a2]);
+        }
+        return b;
+    };
+    std::vector<TBox> boxes{boxOf(pieces[0])};
+    std::vector<double> dist;
+    for (const auto &[s, e] : Segments) {
+        TVector3d d = e - s;
+        const double len = std::hypot(d.V[a1], d.V[a2]);
+        if (len < GeomAccuracy)
+            continue;
+        d = d / len;
+        const TBox sb{std::min(s.V[a1], e.V[a1]) - GeomAccuracy, std::max(s.V[a1], e.V[a1]) + GeomAccuracy,
+                      std::min(s.V[a2], e.V[a2]) - GeomAccuracy, std::max(s.V[a2], e.V[a2]) + GeomAccuracy};
+        // Where a point lies along the segment, in its projection.
+        const auto along = [&](const TVector3d &X) { return (X.V[a1] - s.V[a1]) * d.V[a1] + (X.V[a2] - s.V[a2]) * d.V[a2]; };
+        const size_t count = pieces.size();
+        for (size_t pi = 0; pi < count; ++pi) {
+            const TBox &pb = boxes[pi];
+            if (pb[0] > sb[1] || pb[1] < sb[0] || pb[2] > sb[3] || pb[3] < sb[2])
+                continue;
+            const std::vector<TCutNode> &pc = pieces[pi];
+            const size_t m = pc.size();
+            dist.resize(m);
+            bool pos = false, neg = false;
+            // The stretch of the line inside the piece.
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            for (size_t j = 0; j < m; ++j) {
+                double v = cross2(s, d, pc[j].P);
+                if (std::abs(v) < GeomAccuracy)
+                    v = 0;
+                dist[j] = v;
+                pos |= v > 0;
+                neg |= v < 0;
+            }
+            if (pos && neg)
+                for (size_t j = 0; j < m; ++j) {
+                    const size_t k = (j + 1) % m;
+                    double a = HUGE_VAL;
+                    if (dist[j] == 0)
+                        a = along(pc[j].P);
+                    else if ((dist[j] > 0 && dist[k] < 0) || (dist[j] < 0 && dist[k] > 0))
+                        a = along(pc[j].P + (pc[k].P - pc[j].P) * (dist[j] / (dist[j] - dist[k])));
+                    if (a != HUGE_VAL) {
+                        lo = std::min(lo, a);
+                        hi = std::max(hi, a);
+                    }
+                }
+            // Only the pieces the segment itself runs through are split, so
+            // that the cuts of a hole's many walls don't cross the whole
+            // triangle; where the line leaves such a piece the next piece gets
+            // a T-junction, closed with the neighbours' ones.
+            if (!pos || !neg || std::min(hi, len) - std::max(lo, 0.0) < GeomAccuracy)
+                continue;
+            std::vector<TCutNode> l, r;
+            for (size_t j = 0; j < m; ++j) {
+                const size_t k = (j + 1) % m;
+                const TCutNode &c = pc[j];
+                // A side leaving the line runs on in one half only.
+                if (dist[j] >= 0)
+                    l.push_back({c.P, c.EdgeToNext && !(dist[j] == 0 && dist[k] < 0)});
+                if (dist[j] <= 0)
+                    r.push_back({c.P, c.EdgeToNext && !(dist[j] == 0 && dist[k] > 0)});
+                if ((dist[j] > 0 && dist[k] < 0) || (dist[j] < 0 && dist[k] > 0)) {
+                    // Worked from the side's ends in a fixed order, so the
+                    // piece across the side gets the same point.
+                    const TVector3d &p = pc[j].P, &q = pc[k].P;
+                    const bool fwd = std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z);
+                    const TVector3d &p0 = fwd ? p : q, &p1 = fwd ? q : p;
+                    const double d0 = fwd ? dist[j] : dist[k], d1 = fwd ? dist[k] : dist[j];
+                    const TVector3d x = p0 + (p1 - p0) * (d0 / (d0 - d1));
+                    if (dist[j] > 0) {
+                        l.push_back({x, false});
+                        r.push_back({x, c.EdgeToNext});
+                    } else {
+                        r.push_back({x, false});
+                        l.push_back({x, c.EdgeToNext});
+                    }
+                }
+            }
+            boxes[pi] = boxOf(l);
+            boxes.push_back(boxOf(r));
+            pieces[pi] = std::move(l);
+            pieces.push_back(std::move(r));
         }
     }
-    for (int w : work) {
-        TCSG3DTriangle &t = A.GetTriangle(w);
-        const auto seg = [&](const TVector3d &V1, const TVector3d &V2) {
-            return (NearPoint(V1, s) && NearPoint(V2, e)) || (NearPoint(V1, e) && NearPoint(V2, s));
-        };
-        if (seg(t.Vertex1, t.Vertex2))
-            t.Edge12 = true;
-        else if (seg(t.Vertex2, t.Vertex3))
-            t.Edge23 = true;
-        else if (seg(t.Vertex3, t.Vertex1))
-            t.Edge31 = true;
-        t.CalcSize();
+    if (pieces.size() < 2)
+        return;
+    // Sides lying on a cut segment are feature edges. A hole's walls give a
+    // triangle thousands of segments: they are looked up in a grid over the
+    // triangle's projection.
+    const int g = std::clamp(int(std::sqrt(double(Segments.size()))), 1, 64);
+    double lo1 = t.Vertex1.V[a1], hi1 = lo1, lo2 = t.Vertex1.V[a2], hi2 = lo2;
+    for (const TVector3d *v : {&t.Vertex2, &t.Vertex3}) {
+        lo1 = std::min(lo1, v->V[a1]), hi1 = std::max(hi1, v->V[a1]);
+        lo2 = std::min(lo2, v->V[a2]), hi2 = std::max(hi2, v->V[a2]);
     }
-    Pieces.insert(Pieces.end(), work.begin() + 1, work.end());
+    const double c1 = std::max(hi1 - lo1, GeomAccuracy) / g, c2 = std::max(hi2 - lo2, GeomAccuracy) / g;
+    const auto cell = [&](double x, double lo, double c) { return std::clamp(int((x - lo) / c), 0, g - 1); };
+    std::vector<std::vector<int>> grid(size_t(g * g));
+    for (size_t i = 0; i < Segments.size(); ++i) {
+        const auto &[s, e] = Segments[i];
+        const int i0 = cell(std::min(s.V[a1], e.V[a1]) - GeomAccuracy, lo1, c1);
+        const int i1 = cell(std::max(s.V[a1], e.V[a1]) + GeomAccuracy, lo1, c1);
+        const int j0 = cell(std::min(s.V[a2], e.V[a2]) - GeomAccuracy, lo2, c2);
+        const int j1 = cell(std::max(s.V[a2], e.V[a2]) + GeomAccuracy, lo2, c2);
+        for (int i2 = i0; i2 <= i1; ++i2)
+            for (int j = j0; j <= j1; ++j)
+                grid[size_t(i2 * g + j)].push_back(int(i));
+    }
+    const auto onSegment = [&](const TVector3d &P, const TVector3d &Q) {
+        const TVector3d m = (P + Q) * 0.5;
+        for (const int i : grid[size_t(cell(m.V[a1], lo1, c1) * g + cell(m.V[a2], lo2, c2))]) {
+            const auto &[s, e] = Segments[size_t(i)];
+            const TVector3d se = e - s;
+            const double l2 = se * se;
+            if (l2 < GeomAccuracy * GeomAccuracy)
+                continue;
+            const double u = ((m - s) * se) / l2;
+            if (u < 0 || u > 1)
+                continue;
+            const auto off = [&](const TVector3d &X) {
+                const TVector3d w = X - s;
+                const TVector3d c = VectorCross(w, se);
+                return (c * c) / l2 < GeomAccuracy * GeomAccuracy;
+            };
+            if (off(P) && off(Q))
+                return true;
+        }
+        return false;
+    };
+    std::vector<TCSG3DTriangle> made;
+    const auto corner = [&](const TVector3d &X, TVector3d &N, TVector2f &Tex) {
+        const TVector3d *v[3] = {&t.Vertex1, &t.Vertex2, &t.Vertex3};
+        const TVector3d *nv[3] = {&t.Normal1, &t.Normal2, &t.Normal3};
+        const TVector2f *tv[3] = {&t.TexCoord1, &t.TexCoord2, &t.TexCoord3};
+        for (int k = 0; k < 3; ++k)
+            if (v[k]->x == X.x && v[k]->y == X.y && v[k]->z == X.z) {
+                N = *nv[k];
+                Tex = *tv[k];
+                return;
+            }
+        t.InterpolateNormalAndTexture(X, N, Tex);
+    };
+    const auto tri = [&](const TVector3d &P1, const TVector3d &P2, const TVector3d &P3, bool E12, bool E23, bool E31) {
+        TCSG3DTriangle r = t;
+        r.Vertex1 = P1, r.Vertex2 = P2, r.Vertex3 = P3;
+        corner(P1, r.Normal1, r.TexCoord1);
+        corner(P2, r.Normal2, r.TexCoord2);
+        corner(P3, r.Normal3, r.TexCoord3);
+        r.Edge12 = E12 || onSegment(P1, P2);
+        r.Edge23 = E23 || onSegment(P2, P3);
+        r.Edge31 = E31 || onSegment(P3, P1);
+        r.CalcSize();
+        made.push_back(r);
+    };
+    for (const std::vector<TCutNode> &pc : pieces) {
+        const int m = int(pc.size());
+        if (m < 3)
+            continue;
+        // A corner that turns (not a point on a straight side).
+        const auto turns = [&](int j) {
+            const TVector3d &a = pc[size_t((j + m - 1) % m)].P, &b = pc[size_t(j)].P, &c = pc[size_t((j + 1) % m)].P;
+            const TVector3d ab = b - a, bc = c - b;
+            const double c2 = ab.V[a1] * bc.V[a2] - ab.V[a2] * bc.V[a1];
+            return std::abs(c2) > 1e-9 * std::hypot(ab.V[a1], ab.V[a2]) * std::hypot(bc.V[a1], bc.V[a2]);
+        };
+        // A fan from a corner whose sides carry no further point, else from
+        // the centre.
+        int c = -1;
+        for (int j = 0; j < m && c < 0; ++j)
+            if (turns(j) && turns((j + 1) % m) && turns((j + m - 1) % m))
+                c = j;
+        if (c >= 0) {
+            for (int j = 1; j + 1 < m; ++j) {
+                const TCutNode &b = pc[size_t((c + j) % m)], &d = pc[size_t((c + j + 1) % m)];
+                tri(pc[size_t(c)].P, b.P, d.P, j == 1 && pc[size_t(c)].EdgeToNext, b.EdgeToNext,
+                    j + 2 == m && d.EdgeToNext);
+            }
+        } else {
+            TVector3d g{};
+            for (const TCutNode &n : pc)
+                g = g + n.P;
+            g = g / double(m);
+            for (int j = 0; j < m; ++j)
+                tri(pc[size_t(j)].P, pc[size_t((j + 1) % m)].P, g, pc[size_t(j)].EdgeToNext, false, false);
+        }
+    }
+    if (made.empty())
+        return;
+    A.GetTriangle(Index) = made[0];
+    A.Triangles().insert(A.Triangles().end(), made.begin() + 1, made.end());
 }
 
 void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTree)
@@ -640,14 +862,13 @@ void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTr
     if (!IsBoxesOverlap(ATree.GMin(), ATree.GMax(), BTree.GMin(), BTree.GMax()))
         return;
     const int n0 = A.TriCount();
-    std::vector<int> pieces;
-    std::vector<std::pair<TVector3d, TVector3d>> boxes;
+    std::vector<std::pair<TVector3d, TVector3d>> segments;
     std::vector<TCSGKDNode *> stack;
     for (int i = 0; i < n0; ++i) {
         const int32_t stamp = CSGNewRayNum();
-        const TVector3d tmin = A.GetTriangle(i).GMin, tmax = A.GetTriangle(i).GMax;
-        pieces.assign(1, i);
-        boxes.assign(1, {tmin, tmax});
+        const TCSG3DTriangle &t = A.GetTriangle(i);
+        const TVector3d tmin = t.GMin, tmax = t.GMax;
+        segments.clear();
         stack.assign(1, &BTree);
         while (!stack.empty()) {
             TCSGKDNode *node = stack.back();
@@ -666,23 +887,13 @@ void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTr
                 u->LastRayNum = stamp;
                 if (!IsBoxesOverlap(tmin, tmax, u->GMin, u->GMax))
                     continue;
-                // The pieces' boxes side by side: a long piece list is
-                // scanned for every triangle of the other side.
-                const size_t m = pieces.size();
-                for (size_t j = 0; j < m; ++j) {
-                    if (!IsBoxesOverlap(boxes[j].first, boxes[j].second, u->GMin, u->GMax))
-                        continue;
-                    const size_t before = pieces.size();
-                    SplitPiece(A, pieces[j], *u, pieces);
-                    const TCSG3DTriangle &p = A.GetTriangle(pieces[j]);
-                    boxes[j] = {p.GMin, p.GMax};
-                    for (size_t k = before; k < pieces.size(); ++k) {
-                        const TCSG3DTriangle &q = A.GetTriangle(pieces[k]);
-                        boxes.push_back({q.GMin, q.GMax});
-                    }
-                }
+                TVector3d s{}, e{};
+                if (CutSegment(t, *u, s, e))
+                    segments.push_back({s, e});
             }
         }
+        if (!segments.empty())
+            CutTriangle(A, i, segments);
     }
 }
 

@@ -101,7 +101,10 @@ public:
 private:
     // Cuts A's triangles along the surface of the frozen other side.
     static void CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTree);
-    static void SplitPiece(TCSGOperand &A, int Piece, const TCSG3DTriangle &U, std::vector<int> &Pieces);
+    // The segment along which U crosses P; false where they don't cross.
+    static bool CutSegment(const TCSG3DTriangle &P, const TCSG3DTriangle &U, TVector3d &S, TVector3d &E);
+    // Splits triangle Index along all the segments at once.
+    static void CutTriangle(TCSGOperand &A, int Index, const std::vector<std::pair<TVector3d, TVector3d>> &Segments);
     void Classify(TCSGOperand &A, TCSGKDTree &Other, bool First);
 
     std::unique_ptr<TCSGOperand> FOperand1, FOperand2;

@@ -1,6 +1,8 @@
 #include "Kernel3DTestUtil.h"
 #include "MeshChecks.h"
 
+#include "geometry/Geometry2DElemList.h"
+#include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/CSG_Operations.h"
 #include "kernel3d/Edges3D.h"
 
@@ -117,9 +119,6 @@ struct BoolCase
     std::vector<std::pair<TVector3d, TVector3d>> B;   // operand 2 (one or more bodies)
     double Volume;                    // of the result (both operands together)
     int Grid = 1;
-    // Long thin triangles cut several times leave slivers whose copies of
-    // one crossing lie apart; such results are only measured.
-    bool Closed = true;
 };
 
 } // namespace
@@ -133,7 +132,13 @@ TEST_F(CSGTest, BooleansGiveClosedBodiesOfTheExpectedVolume)
          600 * 400 * 16 - 600 * 8 * 6},
         {"panel minus crossing grooves", csgfSubstraction, {0, 0, 0}, {600, 400, 16},
          {{{-1, 50, 10}, {601, 58, 17}}, {{-1, 150, 10}, {601, 158, 17}}, {{100, -1, 12}, {108, 401, 17}}},
-         600 * 400 * 16 - 2 * 600 * 8 * 6 - 400 * 8 * 4 + 2 * 8 * 8 * 4, 1, false},
+         600 * 400 * 16 - 2 * 600 * 8 * 6 - 400 * 8 * 4 + 2 * 8 * 8 * 4},
+        // Grooves of two depths each way, the deeper ones crossing the
+        // shallower ones' floors and walls, equal ones sharing their floors.
+        {"panel minus a grid of grooves", csgfSubstraction, {0, 0, 0}, {600, 400, 16},
+         {{{-1, 40, 8}, {601, 48, 17}}, {{-1, 140, 12}, {601, 148, 17}}, {{-1, 240, 8}, {601, 248, 17}},
+          {{90, -1, 12}, {98, 401, 17}}, {{290, -1, 8}, {298, 401, 17}}, {{490, -1, 12}, {498, 401, 17}}},
+         600 * 400 * 16 - 600 * 8 * (8 + 4 + 8) - 400 * 8 * (4 + 8 + 4) + 8 * 8 * (4 * 4 + 8 * 2 + 4 * 3)},
         {"pocket sharing the top face", csgfSubstraction, {0, 0, 0}, {10, 10, 10},
          {{{2, 2, 6}, {8, 8, 10}}}, 1000 - 36 * 4},
         {"touching bodies", csgfSubstraction, {0, 0, 0}, {10, 10, 10}, {{{10, 0, 0}, {20, 10, 10}}}, 1000},
@@ -162,13 +167,48 @@ TEST_F(CSGTest, BooleansGiveClosedBodiesOfTheExpectedVolume)
             b->Free();
         }
         const auto tris = meshcheck::WorldTriangles({a});
-        EXPECT_NEAR(meshcheck::Volume(tris), c.Volume, (c.Closed ? 1e-6 : 1e-5) * c.Volume);
-        if (c.Closed) {
-            EXPECT_EQ(meshcheck::Watertight(tris), "");
-        }
+        EXPECT_NEAR(meshcheck::Volume(tris), c.Volume, 1e-6 * c.Volume);
+        EXPECT_EQ(meshcheck::Watertight(tris), "");
         EXPECT_TRUE(meshcheck::NormalsFollowCorners(tris));
         a->Free();
     }
+}
+
+// Grooves and round blind holes cut in one operation: the panel's two top
+// triangles take the cuts of every groove and of every hole's many walls.
+TEST_F(CSGTest, PanelMinusGroovesAndHolesAtOnceIsClosed)
+{
+    TSolidBody *a = Box({0, 0, 0}, {600, 400, 16});
+    std::vector<TSolidBody *> cutters;
+    double volume = 600 * 400 * 16;
+    TCSGOperator op;
+    op.Operand1().AddObject(a);
+    for (int k = 0; k < 12; ++k) {
+        const double x0 = 20 + (k % 4) * 140, y0 = 20 + (k / 4) * 120;
+        if (k % 2 == 0) {
+            cutters.push_back(Box({x0, y0, 10}, {x0 + 125, y0 + 8, 17}));
+            volume -= 125 * 8 * 6;
+        } else {
+            auto *e = TObject3D::CreateOwned<TExtrusionBody>(M);
+            e->Contour().AddCircle(x0 + 10, y0 + 4, 4);
+            e->SetThickness(7);
+            e->SetPosition({0, 0, 10});
+            e->Build();
+            // The part of the 7 deep prism inside the 16 thick panel.
+            volume -= meshcheck::MeshVolume({e}) * 6 / 7;
+            cutters.push_back(e);
+        }
+        op.Operand2().AddObject(cutters.back());
+    }
+    op.Apply();
+    std::vector<const TTriMesh *> parts{a};
+    parts.insert(parts.end(), cutters.begin(), cutters.end());
+    const auto tris = meshcheck::WorldTriangles(parts);
+    EXPECT_NEAR(meshcheck::Volume(tris), volume, 1e-6 * volume);
+    EXPECT_EQ(meshcheck::Watertight(tris), "");
+    for (TSolidBody *c : cutters)
+        c->Free();
+    a->Free();
 }
 
 TEST_F(CSGTest, DisjointBodiesKeepOrLoseWhatTheFunctionSays)
