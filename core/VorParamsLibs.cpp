@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <mutex>
+
 IEstimate::~IEstimate() = default;
 ITessickDll::~ITessickDll() = default;
 ICalvexLibrary::~ICalvexLibrary() = default;
@@ -113,7 +115,9 @@ I &Installed(I *Lib, Make make)
     return *beside;
 }
 
-// The one initialised fittings library (main thread only).
+// The one initialised fittings library, started on first use; the lock keeps
+// two first uses from starting it twice.
+std::mutex GTessickLock;
 std::shared_ptr<ITessickDll> GTessickIntf;
 
 struct TLibArgs
@@ -200,6 +204,7 @@ std::shared_ptr<IEstimate> RunEstimateLib()
 
 std::shared_ptr<ITessickDll> GetTessickIntf()
 {
+    std::lock_guard<std::mutex> lock(GTessickLock);
     if (!GTessickIntf) {
         const TLibArgs a = LibArgs();
         GTessickIntf = TCompanionLibraries::Tessick().InitTessickDll(a.Settings, a.Textures, a.Language, GAppWindow);
@@ -212,6 +217,7 @@ std::shared_ptr<ITessickDll> GetTessickIntf()
 
 void ReleaseTessickIntf()
 {
+    std::lock_guard<std::mutex> lock(GTessickLock);
     GTessickIntf.reset();
 }
 
