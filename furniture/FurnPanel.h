@@ -212,6 +212,11 @@ private:
     // Bending (FurnPanelBent.cpp).
     void BendMesh();
     double RawContourMinX() const;
+    // The bend of the model XML form: the bend by radius ("BentRad",
+    // "BentPos") or else the bent contour with "InterlayerThickness" and
+    // "BentDirection". LoadFromXml calls it after the contour; the "Bent" flag
+    // is read afterwards by LoadFromXml itself.
+    void LoadBentFromXml(TXmlNode Node);
     // The build through the external kernel (FurnPanelKernel.cpp).
     void BuildWithKernel();
     TTriangleList *CreateKernelFaceList(void *Data);
