@@ -212,10 +212,9 @@ private:
     // Bending (FurnPanelBent.cpp).
     void BendMesh();
     double RawContourMinX() const;
-    // The bend of the model XML form: the bend by radius ("BentRad",
-    // "BentPos") or else the bent contour with "InterlayerThickness" and
-    // "BentDirection". LoadFromXml calls it after the contour; the "Bent" flag
-    // is read afterwards by LoadFromXml itself.
+    // The bend of the model XML form, read after "Thick" and "Contour": the
+    // older bend by radius ("BentRad", "BentPos") when present, else
+    // "BentContour" with "InterlayerThickness" and "BentDirection".
     void LoadBentFromXml(TXmlNode Node);
     // The build through the external kernel (FurnPanelKernel.cpp).
     void BuildWithKernel();
