@@ -4,6 +4,7 @@
 // added to it. Each kind has its list; the panel owns the lists.
 #pragma once
 
+#include "kernel3d/Kernel3DIDs.h"
 #include "platform/Events.h"
 #include "platform/Variants.h"
 
@@ -110,13 +111,15 @@ public:
 
     TFurnPlastic *Add();
     void Clear();
-    // Take a covering out of the list without freeing it (the caller owns it then).
-    void Delete(int Index);
-    void Remove(TFurnPlastic *Plastic);
+    // Take a covering out of the list without freeing it: the caller owns it then.
+    [[nodiscard]] std::unique_ptr<TFurnPlastic> Delete(int Index);
+    // Null when Plastic is not in the list.
+    [[nodiscard]] std::unique_ptr<TFurnPlastic> Remove(TFurnPlastic *Plastic);
     // The last covering of that side: the outermost one.
     TFurnPlastic *FindLastPlastic(TFurnPanelFaceType Side) const;
     void ReverseList();
-    // Through the model XML form, which has no texture angle.
+    // Through the document form (the model XML form would lose the texture
+    // angle).
     void Assign(const TFurnPlasticList &Src);
 
     // Clear, then one covering per child node; a null node leaves the list empty.
@@ -129,8 +132,7 @@ public:
 private:
     friend class TFurnPlastic;
     TObject3D *FPanel;
-    // Owning: a covering is freed by Clear or by the list's destructor.
-    std::vector<TFurnPlastic *> FList;
+    std::vector<std::unique_ptr<TFurnPlastic>> FList;
 };
 
 // ---------------------------------------------------------------------------
@@ -182,8 +184,9 @@ public:
     // The cut's body in Panel's coordinates, owned by the caller; a body that
     // fails to build has no triangles. A plank-end cut takes its path from
     // the panel's contour here and is unbound from then on.
-    std::unique_ptr<TSolidBody> CreateBody(TFurnPanel *APanel);
-    // Whether the cut works from the front face.
+    T3DPtr<TSolidBody> CreateBody(TFurnPanel *APanel);
+    // Whether the cut works from the front face. A cut without a panel has
+    // no faces to compare with and answers by its section (ContourSide).
     bool FrontSide() const;
     // Whether less of the section lies in the lower half of its box.
     bool ContourSide() const;
@@ -197,6 +200,9 @@ private:
     TFurnCut(TFurnPanel *APanel, bool ATemp);
     friend class TFurnCutList;
     TFurnPanel *FPanel = nullptr;
+    // The list that owns the cut, which it leaves when freed; null for a cut
+    // owned by its maker.
+    TFurnCutList *FOwnerList = nullptr;
     bool FTemp = false;
     QString FName;
     QString FSign;
@@ -233,10 +239,13 @@ public:
     TFurnCut *Add();
     // Appends a cut without taking it over.
     void AddReference(TFurnCut *Cut);
-    // Takes the first occurrence out without freeing it.
-    void RemoveReference(TFurnCut *Cut);
-    // Takes the entry out without freeing the cut.
-    void Delete(int Index);
+    // Takes the first entry of Cut out without freeing it. When the list
+    // owned the cut, the result owns it (null for a reference or an absent cut).
+    std::unique_ptr<TFurnCut> RemoveReference(TFurnCut *Cut);
+    // Takes the entry out without freeing the cut; the result as for RemoveReference.
+    std::unique_ptr<TFurnCut> Delete(int Index);
+    // Whether the list frees the cut at Index.
+    bool Owns(int Index) const;
     // Frees the cuts the list owns, last first, and empties the list.
     void Clear();
     // Through the document form of the whole list.
@@ -255,6 +264,9 @@ private:
         TFurnCut *Cut;
         bool Owned;
     };
+    // Appends Cut as owned (the cut leaves the list when freed).
+    void Adopt(TFurnCut *Cut);
+    std::unique_ptr<TFurnCut> Release(size_t Index);
     TFurnPanel *FPanel;
     std::vector<TEntry> FList;
 };
@@ -410,8 +422,9 @@ public:
     void Clear();
     // Frees the band at Index.
     void Delete(int Index);
-    // Takes the band out without freeing it (the caller owns it then).
-    void Remove(TFurnButt *Butt);
+    // Takes the band out without freeing it: the caller owns it then (null
+    // when Butt is not in the list).
+    [[nodiscard]] std::unique_ptr<TFurnButt> Remove(TFurnButt *Butt);
     // Through the document form of the whole list.
     void Assign(const TFurnButtList &Src);
     // The last band on that element, or null.
