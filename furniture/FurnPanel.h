@@ -212,6 +212,10 @@ private:
     // Bending (FurnPanelBent.cpp).
     void BendMesh();
     double RawContourMinX() const;
+    // The bend of the model XML form, read after "Thick" and "Contour": the
+    // older bend by radius ("BentRad", "BentPos") when present, else
+    // "BentContour" with "InterlayerThickness" and "BentDirection".
+    void LoadBentFromXml(TXmlNode Node);
     // The build through the external kernel (FurnPanelKernel.cpp).
     void BuildWithKernel();
     TTriangleList *CreateKernelFaceList(void *Data);

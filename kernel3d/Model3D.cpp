@@ -1,5 +1,6 @@
 #include "kernel3d/Model3D.h"
 
+#include "core/MessageList.h"
 #include "core/XBSFormat.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/RayInfo3D.h"
@@ -22,7 +23,7 @@ void TModel3D::TTempArea::SizeChanged()
         DS()->SceneChanged();
 }
 
-TModel3D::TModel3D() : FTempRay(std::make_unique<TRayInfo>()) {}
+TModel3D::TModel3D() : FTempRay(std::make_unique<TRayInfo>()), FMessageList(std::make_unique<TMessageList>()) {}
 
 void TModel3D::Created()
 {

@@ -6,6 +6,7 @@
 #include "kernel3d/Enumerators3D.h"
 #include "platform/Events.h"
 
+class TMessageList;
 class TModel3D;
 using TModelEvent = TMethod<TModel3D *>;
 
@@ -32,6 +33,9 @@ public:
     void SetOnSelectionChange(const TNotifyEvent &E) noexcept { FOnSelectionChange = E; }
     const TNotifyEvent &OnSelectionChangeForAction() const noexcept { return FOnSelectionChangeForAction; }
     void SetOnSelectionChangeForAction(const TNotifyEvent &E) noexcept { FOnSelectionChangeForAction = E; }
+    // Problems met while reading the model that did not stop the reading (an
+    // object read in a simpler form); whoever loaded the model shows them.
+    TMessageList &MessageList() const noexcept { return *FMessageList; }
     const TModelEvent &OnObjectTransform() const noexcept { return FOnObjectTransform; }
     void SetOnObjectTransform(const TModelEvent &E) noexcept { FOnObjectTransform = E; }
     const TModelEvent &OnObjectTransformForAction() const noexcept { return FOnObjectTransformForAction; }
@@ -122,6 +126,7 @@ private:
     TIntegerList FBuildList;
     TObject3DPtr FSelectedFeatures;
     std::unique_ptr<TRayInfo> FTempRay;
+    std::unique_ptr<TMessageList> FMessageList;
 };
 
 // The selected objects whose owner is not selected, then (with highlights)
