@@ -206,8 +206,8 @@ private:
     void BuildSides(TMaterial *Material, TFurnPlastic *Covering, std::vector<std::unique_ptr<TVectorList>> *Outline,
                     double ZLow, double ZHigh);
     void ApplyCuts();
-    void AddButtCutBodies(std::vector<std::unique_ptr<TSolidBody>> &List);
-    void AddButtProfileBodies(std::vector<std::unique_ptr<TSolidBody>> &List);
+    void AddButtCutBodies(std::vector<T3DPtr<TSolidBody>> &List);
+    void AddButtProfileBodies(std::vector<T3DPtr<TSolidBody>> &List);
     void CalcTextureMatrix(TTriangleList *List);
     // Bending (FurnPanelBent.cpp).
     void BendMesh();

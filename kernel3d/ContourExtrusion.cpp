@@ -215,6 +215,18 @@ void TExtrusionFace::GetTextureExtent(double &X0, double &Y0, double &Width, dou
     Height = mx.y - mn.y;
 }
 
+void AddTopCap(TTriangleList &Top, const TTriangleList &Bottom, double Z)
+{
+    Top.SetCapacity(Top.Count() + Bottom.Count());
+    for (const T3DTriangle &t : Bottom) {
+        T3DTriangle &n = Top.Add();
+        n.Assign(t);
+        n.SwapVertices();
+        n.Vertex1.z = n.Vertex2.z = n.Vertex3.z = Z;
+        n.ApplyNormal(ZAxis);
+    }
+}
+
 // --- bodies --------------------------------------------------------------------------------
 
 TCustomExtrusionBody::TCustomExtrusionBody() : FContour(std::make_unique<T2DElemList>()) {}
@@ -250,15 +262,7 @@ void TCustomExtrusionBody::Build()
             outlines.push_back(c.get());
         auto *bottom = new TExtrusionFace(this, Material());
         bottom->Triangulate(outlines, NegZAxis);
-        auto *top = new TExtrusionFace(this, Material());
-        top->SetCapacity(bottom->Count());
-        for (const T3DTriangle &t : *bottom) {
-            T3DTriangle &n = top->Add();
-            n.Assign(t);
-            n.SwapVertices();
-            n.Vertex1.z = n.Vertex2.z = n.Vertex3.z = highZ;
-            n.ApplyNormal(ZAxis);
-        }
+        AddTopCap(*new TExtrusionFace(this, Material()), *bottom, highZ);
         SizeChanged();
         TextureCoordsChanged();
     } catch (...) {

@@ -91,3 +91,7 @@ public:
     using TGLUTriangulator::TGLUTriangulator;
     void GetTextureExtent(double &X0, double &Y0, double &Width, double &Height) const override;
 };
+
+// Appends to Top the triangles of the bottom cap turned over and lifted to
+// height Z, facing +z.
+void AddTopCap(TTriangleList &Top, const TTriangleList &Bottom, double Z);
