@@ -5,9 +5,8 @@
 #include "geometry/Geometry2DIO.h"
 #include "platform/NativeXml.h"
 
-void TFurnPanel::BuildNative() { PrepareContours(); }
-void TFurnPanel::TextureCoordsChanged() {}
 void TFurnPanel::Triangulate() {}
+void TFurnPanel::BendMesh() {}
 void TFurnPanel::BuildWithKernel() { PrepareContours(); }
 void TFurnPanel::BentVNTransform(TVector3d &, TVector3d &, bool) const {}
 TVector3d TFurnPanel::V3DGlobalToObject(const TVector3d &V) const { return GlobalToObject(V); }

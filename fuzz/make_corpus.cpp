@@ -6,6 +6,7 @@
 
 #include "core/StreamWrapper.h"
 #include "core/XBSFormat.h"
+#include "furniture/FurnPanel.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DIO.h"
 #include "geometry/Geometry3DQueries.h"
@@ -319,6 +320,87 @@ void ElemListSeeds()
 
 } // namespace
 
+// Panels of the furniture model: a banded, covered and grooved bent door, a
+// rounded panel with a hole and a panel with a profiled band, in a model
+// document; the same described in model XML, with the older bend by radius.
+void FurnishPanels(TDesigner3D &DS)
+{
+    TModel3D *m = DS.Model();
+    auto *door = TObject3D::CreateOwned<TFurnPanel>(m);
+    door->SetMaterialName(QStringLiteral("ЛДСП"));
+    door->MakeRectangleContour(600, 400);
+    door->SetThickness(16);
+    door->SetTextureOrientation(ftoHorizontal);
+    for (int e = 0; e < 4; ++e) {
+        TFurnButt *b = door->Butts().Add();
+        b->SetElemIndex(e);
+        b->SetThickness(e == 0 ? 2 : 0.4);
+        b->SetMaterial(QStringLiteral("Кромка"));
+    }
+    door->Plastics().Add()->SetThickness(0.8);
+    TFurnCut *groove = door->Cuts().Add();
+    groove->Contour().AddRectangle(-2, 10, 2, 16);
+    groove->Trajectory().AddLine(50, 0, 50, 400);
+    TFurnCut *pocket = door->Cuts().Add();
+    pocket->SetCutType(fctExtrusion);
+    pocket->SetThickness(-5);
+    pocket->Contour().AddCircle(300, 200, 35);
+    T2DElemList bend;
+    bend.AddArc(T2DPoint{0, 0}, T2DPoint{600, 0}, T2DPoint{300, -400}, false);
+    door->SetBentContour(&bend);
+    door->SetBent(true);
+
+    auto *round = TObject3D::CreateOwned<TFurnPanel>(m);
+    T2DElemList c;
+    c.AddRoundRect(0, 0, 500, 300, 40);
+    c.AddCircle(250, 150, 60);
+    round->SetContour(c);
+    round->SetThickness(18);
+    TFurnButt *b = round->Butts().Add();
+    b->SetElemIndex(1);
+    b->SetThickness(1);
+
+    auto *profiled = TObject3D::CreateOwned<TFurnPanel>(m);
+    profiled->MakeRectangleContour(400, 300);
+    profiled->SetThickness(16);
+    TFurnButt *p = profiled->Butts().Add();
+    p->SetElemIndex(0);
+    auto profile = std::make_unique<T2DElemList>();
+    profile->AddRectangle(-3, 0, 2, 16);
+    p->SetProfile(std::move(profile));
+}
+
+void PanelSeeds()
+{
+    TDesigner3D ds;
+    FurnishPanels(ds);
+    TXBS3D doc(&ds);
+    doc.SaveList(ds.Model(), doc.ModelNode());
+    Put("fuzz_furnpanel", "panels", Mode(0x00, doc.RawByteStr()));
+    Put("fuzz_furnpanel", "panels-built-saved", Mode(0x06, doc.RawByteStr()));
+
+    // The model XML form of a panel is read only: its keys are written here.
+    TXml3D xml(&ds);
+    for (int i = 0; i < ds.Model()->Count(); ++i) {
+        const auto *panel = static_cast<const TFurnPanel *>(ds.Model()->GetObjectByIndex(i));
+        TXmlNode n = xml.ModelNode().NodeNew("Obj");
+        xml.SaveObj(panel, n);
+        n.WriteFloat("Thick", panel->Thickness());
+        SaveElemListToXml(n.NodeNew("Contour"), panel->Contour());
+        if (i == 0) {
+            n.WriteFloat("BentRad", -500);
+            n.WriteFloat("BentPos", 300);
+            n.WriteBool("Bent", true);
+        }
+        panel->Butts().SaveToXml(n.NodeNew("Butts"));
+        panel->Plastics().SaveToXml(n.NodeNew("Plastics"));
+        panel->Cuts().SaveToXml(n.NodeNew("Cuts"));
+    }
+    TMemoryStream ms;
+    xml.SaveToStream(ms);
+    Put("fuzz_furnpanel", "xml-built", Mode(0x03, ms.ToByteArray()));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -327,6 +409,7 @@ int main(int argc, char **argv)
     }
     gRoot = QString::fromLocal8Bit(argv[1]);
     RegisterKernel3DClasses();
+    RegisterFurnitureClasses();
     XbsSeeds();
     ModelSeeds();
     ObjectSeeds();
@@ -335,5 +418,6 @@ int main(int argc, char **argv)
     StorageSeeds();
     StreamSeeds();
     ElemListSeeds();
+    PanelSeeds();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "core/MessageList.h"
 #include "geometry/Geometry2DIO.h"
+#include "kernel3d/Camera3D.h"
 #include "kernel3d/Streaming3D.h"
 #include "platform/NativeXml.h"
 
@@ -749,4 +750,62 @@ TEST_F(FurnTest, ButtVisibilityNeedsAPreparedElement)
     p->PrepareContours();
     EXPECT_FALSE(p->IsButtVisible(7, 100));
     EXPECT_FALSE(p->IsButtVisible(-1, 0));
+}
+
+TEST_F(FurnTest, BuildPreparesFirstAndSkipsAnEmptyContour)
+{
+    auto p = TObject3D::Create<TFurnPanel>(&DS);
+    p->Build();
+    EXPECT_EQ(p->TriListsCount(), 0);
+    EXPECT_EQ(PreparedContourCount(*p), 0);
+    TFurnPanel *q = NewPanel();
+    AddButt(q, 0, 2);
+    q->Build();
+    EXPECT_NEAR(BoxSize(q).y, 402, 1e-9);
+    EXPECT_EQ(q->HighZ(), 16);
+    ASSERT_NE(q->FindFace(fpfFront), nullptr);
+    ASSERT_NE(q->FindSideFaceByElem(0), nullptr);
+    EXPECT_EQ(q->FindSideFaceByElem(0)->Butt, q->Butts()[0]);
+}
+
+// The ray test of a band edge: another panel in front of the bottom edge
+// hides it within reach, not beyond.
+TEST_F(FurnTest, ButtVisibilityByRays)
+{
+    TFurnPanel *p = NewPanel();
+    p->Build();
+    TFurnPanel *wall = NewPanel(600, 10);
+    wall->SetPosition(TVector3d(0, -50, 0));
+    wall->Build();
+    EXPECT_FALSE(p->IsButtVisible(0, 100));
+    EXPECT_TRUE(p->IsButtVisible(0, 30));
+    EXPECT_TRUE(p->IsButtVisible(2, 100));
+    // A wall covering only the lower half of the edge's length leaves the
+    // probe near the right end visible.
+    wall->MakeRectangleContour(300, 10);
+    wall->Build();
+    EXPECT_TRUE(p->IsButtVisible(0, 100));
+}
+
+// The view test of a band edge: the side must face the viewer and be seen.
+TEST_F(FurnTest, ButtVisibilityByView)
+{
+    TFurnPanel *p = NewPanel();
+    p->Build();
+    TCamera3D *cam = DS.Camera();
+    ASSERT_NE(cam, nullptr);
+    cam->SetPerspective(false);
+    cam->RotateTo(TVector3d(0, -1, 0));
+    ASSERT_NEAR(DS.ViewDirection().y, 1, 1e-9);
+    EXPECT_TRUE(p->IsButtVisible(0, 0));
+    EXPECT_FALSE(p->IsButtVisible(2, 0));
+    // Looking along +y the face test falls back to y: the back is seen.
+    EXPECT_EQ(p->FindVisibleFace(), fpfBack);
+    TFurnPanel *wall = NewPanel(700, 10, 30);
+    wall->SetPosition(TVector3d(-50, -50, -5));
+    wall->Build();
+    cam->Update();
+    EXPECT_FALSE(p->IsButtVisible(0, 0));
+    cam->RotateTo(TVector3d(0, 0, 1));
+    EXPECT_EQ(p->FindVisibleFace(), fpfFront);
 }

@@ -1,0 +1,66 @@
+// Furniture panels read from model documents: the bytes are a structured
+// binary document (or model XML) whose "Model" node holds panels with their
+// contours, bands, coverings, cuts and bend lines. The first byte picks the
+// options: bit 0 reads model XML, bit 1 builds every panel read, bit 2 saves
+// what was read and reads it once more.
+#include "FuzzKernel3D.h"
+
+#include "furniture/FurnPanel.h"
+#include "FuzzSupport.h"
+#include "platform/Classes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void BuildPanels(TModel3D *Model)
+{
+    for (int i = 0; i < Model->Count(); ++i)
+        if (auto *p = dynamic_cast<TFurnPanel *>(Model->GetObjectByIndex(i))) {
+            try {
+                p->Build();
+            } catch (const Exception &) {
+                // A contour the preparation cannot join: the panel stays unbuilt.
+            }
+        }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    // The replaying main calls no initialiser: registering is done once.
+    RegisterFurnitureClasses();
+    const uint8_t mode = data[0];
+    TDesigner3D ds;
+    try {
+        TPointerStream in(data + 1, int64_t(size - 1));
+        if (mode & 1) {
+            TXml3D xml(&ds);
+            xml.LoadFromStream(in);
+            xml.LoadList(xml.ModelNode(), ds.Model());
+        } else {
+            TXBS3D doc(&ds);
+            doc.LoadFromStream(in);
+            doc.LoadList(doc.ModelNode(), ds.Model());
+        }
+    } catch (const Exception &) {
+        // A damaged document is an error; the panels read so far stay.
+    }
+    if (mode & 2)
+        BuildPanels(ds.Model());
+    if (mode & 4) {
+        // What was read is written whole and reads back whole.
+        TXBS3D again(&ds);
+        again.SaveList(ds.Model(), again.ModelNode());
+        TDesigner3D ds2;
+        TXBS3D back(&ds2);
+        back.SetRawByteStr(again.RawByteStr());
+        back.LoadList(back.ModelNode(), ds2.Model());
+        FuzzCheck(ds2.Model()->Count() == ds.Model()->Count());
+    }
+    return 0;
+}
