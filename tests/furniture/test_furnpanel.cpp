@@ -9,6 +9,7 @@
 #include "platform/NativeXml.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace furntest;
 
@@ -808,4 +809,32 @@ TEST_F(FurnTest, ButtVisibilityByView)
     EXPECT_FALSE(p->IsButtVisible(0, 0));
     cam->RotateTo(TVector3d(0, 0, 1));
     EXPECT_EQ(p->FindVisibleFace(), fpfFront);
+}
+
+// What a damaged file may hold: sizes that are no numbers, elements beyond
+// any workshop or arcs whose end is off their circle. The panel reads and
+// builds without them.
+TEST_F(FurnTest, DamagedValuesStayOutOfTheBuild)
+{
+    TFurnPanel *src = NewPanel();
+    TStored s(src);
+    s.Node->FindNode("Thick")->SetAsFloat(std::numeric_limits<double>::quiet_NaN());
+    TFurnPanel *p = NewPanel();
+    p->LoadFromXBS(s.Node);
+    EXPECT_EQ(p->Thickness(), 16.0);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    T2DElemList c;
+    c.AddRectangle(600, 400);
+    c.AddLine(100, 100, nan, 200);
+    c.AddLine(1e300, 0, 0, 0);
+    c.Add(new T2DArc(T2DPoint{200, 200}, T2DPoint{300, 260}, T2DPoint{250, 200}, true));
+    p->SetContour(c);
+    AddButt(p, 0, 1e300);
+    p->Build();
+    EXPECT_EQ(PreparedContourCount(*p), 1);
+    EXPECT_NEAR(PreparedArea(*p), 600 * 400, 1e-6);
+    EXPECT_EQ(p->FindOrderedElem(4), nullptr);
+    EXPECT_EQ(p->FindOrderedElem(6), nullptr);
+    EXPECT_NE(p->FindFace(fpfBack), nullptr);
 }
