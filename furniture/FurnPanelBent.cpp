@@ -200,6 +200,50 @@ bool TangentAt(const T2DElement &Elem, const T2DPoint &C, T2DPoint &T)
     return true;
 }
 
+// The flat x (from Elem's start) and z of P, a point beyond Elem's end
+// (AtEnd) or before its start, where the bending carries on along Elem; false
+// when P lies beside Elem, not beyond it.
+bool UnrollBeyondEnd(const T2DElement &Elem, const T2DPoint &P, bool AtEnd, double &X, double &Z)
+{
+    if (Elem.IsLine()) {
+        const T2DLine &l = Elem.AsLine();
+        const double len = l.ObjLength();
+        if (!(len > GeomTinyEps))
+            return false;
+        const T2DPoint t = l.LineDir() / len;
+        const double along = Dot2D(Sub2D(P, l.Pos1), t);
+        if (AtEnd ? along <= len + GeomAccuracy : along >= -GeomAccuracy)
+            return false;
+        X = along;
+        Z = Cross2D(t, Sub2D(P, l.Pos1));
+        return true;
+    }
+    if (Elem.IsArc()) {
+        const T2DArc &a = Elem.AsArc();
+        const double r = a.ArcRadius();
+        if (!(r > GeomTinyEps))
+            return false;
+        constexpr double Turn = 2 * std::numbers::pi;
+        double phi = Angle2D(a.Center, P) - a.Pos1Angle();
+        if (!a.ArcDir)
+            phi = -phi;
+        // After the end: forwards from the start; before it: backwards.
+        phi = std::fmod(phi, Turn);
+        if (AtEnd && phi < 0)
+            phi += Turn;
+        if (!AtEnd && phi > 0)
+            phi -= Turn;
+        const double eps = GeomAccuracy / r;
+        if (AtEnd ? phi <= a.ArcAngle() + eps : phi >= -eps)
+            return false;
+        const double dist = Distance2D(P, a.Center);
+        X = r * phi;
+        Z = a.ArcDir ? r - dist : dist - r;
+        return true;
+    }
+    return false;
+}
+
 // The points to snap to that an edge loses when it becomes a polyline.
 void AddCharacteristicPoints(const T3DEdge &Edge, std::vector<TVector3d> &Points)
 {
@@ -357,14 +401,12 @@ TVector3d TFurnPanel::V3DGlobalToObject(const TVector3d &V) const
             return r;
         }
         const T2DPoint d = Sub2D(p, c);
-        const double along = Dot2D(d, t);
-        // Beyond the ends the bend runs on along the end tangents.
-        const bool beforeStart = e == first && along < -GeomAccuracy && LengthTo(*e, c) < GeomAccuracy;
-        const bool afterEnd = e == last && along > GeomAccuracy &&
-                              std::abs(LengthTo(*e, c) - e->ObjLength()) < GeomAccuracy;
-        if (beforeStart || afterEnd) {
-            r.x = x + LengthTo(*e, c) + along;
-            r.z = Cross2D(t, d);
+        // Beyond the ends the bending runs on along the end elements: a line
+        // straight on, an arc round its circle.
+        const bool atStart = e == first && LengthTo(*e, c) < GeomAccuracy;
+        const bool atEnd = e == last && std::abs(LengthTo(*e, c) - e->ObjLength()) < GeomAccuracy;
+        if ((atEnd && UnrollBeyondEnd(*e, p, true, r.x, r.z)) || (atStart && UnrollBeyondEnd(*e, p, false, r.x, r.z))) {
+            r.x += x;
             return r;
         }
         r.x = x + LengthTo(*e, c);
