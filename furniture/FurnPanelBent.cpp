@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -114,11 +115,33 @@ int Halvings(double Extent, double Max) noexcept
 {
     int n = 0;
     // A non-finite extent is never split: it would never get shorter.
-    while (std::isfinite(Extent) && Extent > Max && n < 60) {
+    while (std::isfinite(Extent) && Extent > Max && n < 20) {
         Extent /= 2;
         ++n;
     }
     return n;
+}
+
+// The x range of the finite vertices of Mesh's triangles and edges.
+double MeshWidthX(TTriMesh &Mesh)
+{
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    const auto add = [&](const TVector3d &V) {
+        if (std::isfinite(V.x)) {
+            lo = std::min(lo, V.x);
+            hi = std::max(hi, V.x);
+        }
+    };
+    for (int i = 0; i < Mesh.TriListsCount(); ++i)
+        for (const T3DTriangle &t : *Mesh.GetTriList(i)) {
+            add(t.Vertex1);
+            add(t.Vertex2);
+            add(t.Vertex3);
+        }
+    for (const T3DEdge &e : *Mesh.Edges())
+        for (const TVector3d &v : e.VertList())
+            add(v);
+    return hi > lo ? hi - lo : 0;
 }
 
 // Splits the triangles of List until none spans more than Max in x. The
@@ -289,7 +312,13 @@ void TFurnPanel::BendMesh()
     }
     const TBender bender(*FBentContour, RawContourMinX());
     // Strips narrow enough that their bent chords stay within the accuracy.
-    const double maxX = std::min(ContourWidth() / 10, std::sqrt(ObjectAccuracy() * 10000));
+    const double width = ContourWidth();
+    double maxX = std::min(width / 10, std::sqrt(ObjectAccuracy() * 10000));
+    // As many strips again for what bands and profiles add beside the
+    // contour, and never more than 1024: a damaged coordinate or band
+    // thickness makes the strips wider, not more.
+    if (maxX > GeomAccuracy)
+        maxX = std::max(maxX, MeshWidthX(*this) / std::min(1024.0, 2 * width / maxX + 64));
 
     for (int i = 0; i < TriListsCount(); ++i) {
         TTriangleList &list = *GetTriList(i);

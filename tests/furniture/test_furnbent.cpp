@@ -215,6 +215,16 @@ TEST_F(BentPanels, BuiltMeshIsWrappedInStripsAndStaysClosed)
     }
 }
 
+TEST_F(BentPanels, MeshFarWiderThanItsContourIsCutIntoBoundedStrips)
+{
+    // A band of a damaged file makes the panel a million times wider than
+    // its contour: the strips grow instead of their number.
+    AddButt(P, 3, 6e8);
+    BuildHalfTurn();
+    EXPECT_GT(P->TriCount(), 0);
+    EXPECT_LT(P->TriCount(), 200000);
+}
+
 TEST_F(BentPanels, BentEdgesBecomeArcsWithTheirSnapPoints)
 {
     BuildHalfTurn();
