@@ -43,12 +43,12 @@ public:
         if (FPieces.empty())
             return;
         const double x = P.x - FOrigin;
-        const TPiece *piece = nullptr;
-        for (const TPiece &p : FPieces)
-            if (p.Start - 1e-10 < x && x < p.Start + p.Length + GeomAccuracy) {
-                piece = &p;
-                break;
-            }
+        // The first piece that reaches past x, when x is not before it (the
+        // pieces follow each other, so no later one could hold x either).
+        const auto it = std::partition_point(FPieces.begin(), FPieces.end(), [x](const TPiece &p) {
+            return !(x < p.Start + p.Length + GeomAccuracy);
+        });
+        const TPiece *piece = it != FPieces.end() && it->Start - 1e-10 < x ? &*it : nullptr;
         // Beyond either end the point runs on along the end element.
         if (!piece)
             piece = x < 0 ? &FPieces.front() : &FPieces.back();
