@@ -752,3 +752,27 @@ TEST_F(FurnPartsTest, ExtrusionCutsAndSidesFollowThePanelFaces)
     s->Contour().AddLine(5, 17, 0, -1);
     EXPECT_FALSE(s->FrontSide());
 }
+
+TEST_F(FurnPartsTest, BandPathIsItsPreparedEdge)
+{
+    Panel->SetThickness(16);
+    Panel->MakeRectangleContour(600, 400);
+    TFurnButt *b = Panel->Butts().Add();
+    b->SetElemIndex(0);
+    b->SetThickness(2);
+    TFurnButt *beyond = Panel->Butts().Add();
+    beyond->SetElemIndex(4);
+    Panel->Build();
+
+    T2DElemList traj;
+    ASSERT_TRUE(b->MakeTrajectory(Panel, traj));
+    ASSERT_EQ(traj.Count(), 1);
+    // The bottom edge after the band's offset, moved out by its thickness.
+    T2DPoint mn, mx;
+    traj.Gabarits(mn, mx);
+    EXPECT_NEAR(mn.y, -2, 1e-9);
+    EXPECT_NEAR(mx.y, -2, 1e-9);
+    EXPECT_NEAR(mx.x - mn.x, 600, 1e-9);
+    EXPECT_FALSE(beyond->MakeTrajectory(Panel, traj));
+    EXPECT_EQ(traj.Count(), 1);
+}
