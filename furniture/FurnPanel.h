@@ -216,6 +216,9 @@ private:
     // older bend by radius ("BentRad", "BentPos") when present, else
     // "BentContour" with "InterlayerThickness" and "BentDirection".
     void LoadBentFromXml(TXmlNode Node);
+    // A copy of the bend line, run on straight along its end tangents as far
+    // as the prepared contours reach beyond the raw contour on either side.
+    void KernelBendLine(T2DElemList &Line) const;
     // The build through the external kernel (FurnPanelKernel.cpp).
     void BuildWithKernel();
     TTriangleList *CreateKernelFaceList(void *Data);

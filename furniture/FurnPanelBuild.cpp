@@ -59,7 +59,7 @@ T3DPtr<TSolidBody> SweptBody(TFurnPanel &Panel, TMaterial *Material, const T2DEl
     body->Contour2D().AddList(Section, true);
     try {
         body->Build();
-    } catch (const Exception &) {
+    } catch (const std::exception &) {
         body->ClearTriLists();
     }
     return T3DPtr<TSolidBody>(body.release());
@@ -197,7 +197,7 @@ void TFurnPanel::ApplyCuts()
             TFurnCut *cut = FCuts->Cuts(i);
             if (cut->CutMode() != Mode)
                 continue;
-            T3DPtr<TSolidBody> body(cut->CreateBody(this).release());
+            T3DPtr<TSolidBody> body = cut->CreateBody(this);
             if (!body)
                 continue;
             for (int k = 0; k < body->TriListsCount(); ++k)

@@ -5,6 +5,9 @@
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Meshes3D.h"
 
+#include "geometry/ContourNesting2d.h"
+#include "geometry/Geometry2DElements.h"
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -137,4 +140,46 @@ T3DEdge *C3DCurveToEdge(IC3DCurve *Curve, TSolidBody *Body)
     for (int32_t k = 0; k < n; ++k)
         e->AddVertex(Widen(points[size_t(k)]));
     return e;
+}
+
+void AddElemListToContourBuilder(const T2DElemList &List, IC3DContourBuilder &Builder)
+{
+    for (const T2DElement *e : List) {
+        if (!e)
+            continue;
+        switch (e->ElType()) {
+        case etLine: {
+            const T2DLine &l = e->AsLine();
+            Builder.AddLine(l.Pos1, l.Pos2, e->Data);
+            break;
+        }
+        case etArc: {
+            const T2DArc &a = e->AsArc();
+            Builder.AddArc(a.Center, a.Pos1, a.Pos2, a.ArcDir, e->Data);
+            break;
+        }
+        case etCircle: {
+            const T2DCircle &c = e->AsCircle();
+            Builder.AddCircle(c.Center, c.CirRadius, c.Dir, e->Data);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void AddNestedContourToBuilder(const TNestedContour &Tree, IC3DContourBuilder &Builder)
+{
+    for (int i = 0; i < Tree.ChildCount(); ++i) {
+        const TNestedContour *outer = Tree.Children(i);
+        Builder.BeginContour(true);
+        AddElemListToContourBuilder(*outer, Builder);
+        Builder.EndContour();
+        for (int k = 0; k < outer->ChildCount(); ++k) {
+            Builder.BeginContour(false);
+            AddElemListToContourBuilder(*outer->Children(k), Builder);
+            Builder.EndContour();
+        }
+    }
 }

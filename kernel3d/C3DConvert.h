@@ -7,7 +7,9 @@
 
 #include <functional>
 
+class T2DElemList;
 class T3DEdge;
+class TNestedContour;
 class TSolidBody;
 class TTriangleList;
 
@@ -26,3 +28,11 @@ T3DEdge *C3DCurveToEdge(IC3DCurve *Curve, TSolidBody *Body);
 void C3DAddTriangle(void *Data, const TVector3f *P1, const TVector3f *P2, const TVector3f *P3, const TVector3f *N1,
                     const TVector3f *N2, const TVector3f *N3, const T2DPoint &T1, const T2DPoint &T2,
                     const T2DPoint &T3);
+
+// Feeds the lines, arcs and circles of List, in order, with their Data, to
+// Builder (other kinds are passed over); no contour is begun or ended.
+void AddElemListToContourBuilder(const T2DElemList &List, IC3DContourBuilder &Builder);
+// Feeds every outline of Tree (the children of its root) as an outer
+// contour, each followed by its holes (its children); deeper levels are not
+// visited.
+void AddNestedContourToBuilder(const TNestedContour &Tree, IC3DContourBuilder &Builder);

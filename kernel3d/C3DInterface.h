@@ -96,12 +96,79 @@ protected:
     ~IC3DCurve() = default;
 };
 
+// Takes 2D curves, closed contours or open chains, one element at a time.
+// Data is the program's tag of the element: the library hands it back with
+// every face made from that element. A contour builder belongs to the object
+// that gave it out.
+class IC3DContourBuilder
+{
+public:
+    // Starts a closed contour: an outline (Outer) or a hole.
+    virtual void BeginContour(bool Outer) = 0;
+    virtual void EndContour() = 0;
+    virtual void AddLine(const T2DPoint &P1, const T2DPoint &P2, void *Data) = 0;
+    // From P1 to P2 around Center; counter-clockwise when CCW.
+    virtual void AddArc(const T2DPoint &Center, const T2DPoint &P1, const T2DPoint &P2, bool CCW, void *Data) = 0;
+    // Dir: the circle's orientation flag.
+    virtual void AddCircle(const T2DPoint &Center, double Radius, bool Dir, void *Data) = 0;
+
+protected:
+    ~IC3DContourBuilder() = default;
+};
+
+// One cut of a panel: its section swept along its path, or, without a path,
+// extruded through a depth (positive from the back face, negative from the
+// front). Belongs to the panel builder.
+class IC3DPanelCut
+{
+public:
+    // For a sweep: x across the path, y along the panel's z; for an
+    // extrusion: the outline in the panel plane.
+    virtual IC3DContourBuilder *Section() = 0;
+    virtual IC3DContourBuilder *Trajectory() = 0;
+    virtual void SetDepth(double Depth) = 0;
+
+protected:
+    ~IC3DPanelCut() = default;
+};
+
+// Makes the solid of a furniture panel: a layered plate of nested outlines,
+// optionally bent along a line of the panel's xz plane, with cuts removed
+// from it or added to it. Each record given with a layer, a face or a cut
+// comes back as the material reference of the face groups made from it.
+class IC3DPanelBuilder : public IC3DObject
+{
+public:
+    // FromFront: the core runs from z = 0 up, else from z = 0 down.
+    virtual void SetThickness(double Thickness, bool FromFront) = 0;
+    // A covering layer on the high or the low side, stacked outwards.
+    virtual void AddLayer(double Thickness, void *Data, bool HighSide) = 0;
+    // The records of the outermost faces.
+    virtual void SetFaces(void *FrontData, void *BackData) = 0;
+    // The outlines and holes of the panel in its xy plane.
+    virtual IC3DContourBuilder *Outline() = 0;
+    // The bend is built from the back face.
+    virtual void SetBendFromBack() = 0;
+    // The bend line in the panel's (x, z); flat x runs along it.
+    virtual IC3DContourBuilder *BendLine() = 0;
+    virtual IC3DPanelCut *AddCut(void *Data, bool Adding) = 0;
+    // The finished solid, handed over to the caller; null when the library
+    // could make none.
+    virtual ISolid *CreateSolid() = 0;
+
+protected:
+    ~IC3DPanelBuilder() = default;
+};
+
 // The library's API object.
 class IC3DAPI : public IC3DObject
 {
 public:
     // The curve object of a curve handle, released by the caller with Delete.
     virtual IC3DCurve *MakeCurve(MbCurve3D Curve) = 0;
+    // A new panel builder, released by the caller with Delete; null when the
+    // library builds no panels.
+    virtual IC3DPanelBuilder *CreatePanelBuilder() = 0;
 
 protected:
     ~IC3DAPI() = default;

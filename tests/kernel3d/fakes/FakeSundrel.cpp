@@ -1,7 +1,9 @@
 // Built as a shared library in several variants (see tests/CMakeLists.txt).
 #include "FakeSundrel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #ifndef FAKE_C3D_VERSION
 #define FAKE_C3D_VERSION 1002
@@ -12,6 +14,7 @@
 namespace {
 
 TFakeC3DStats Stats;
+TFakePanelLog PanelLog;
 int ForeignMaterial;   // a material reference that is no material of the program
 
 struct TCurveSpec
@@ -158,6 +161,184 @@ private:
     void *FMaterials[2] = {nullptr, nullptr};
 };
 
+void Record(const std::string &Op, void *Data = nullptr, double V = 0, bool Flag = false)
+{
+    TFakePanelCall c;
+    c.Op = Op;
+    c.Data = Data;
+    c.V = V;
+    c.Flag = Flag;
+    PanelLog.Calls.push_back(c);
+}
+
+// The solid of a panel builder: one face group of one triangle per record,
+// the triangle lying at z = its group's index.
+class TFakePanelSolid final : public ISolid
+{
+public:
+    explicit TFakePanelSolid(std::vector<void *> Records) : FRecords(std::move(Records)) {}
+    void _Destructor() override {}
+    void Delete() override
+    {
+        ++Stats.SolidsDeleted;
+        delete this;
+    }
+    int32_t TestFun() override { return 0; }
+    uint32_t ShellCount() override { return 1; }
+    int32_t Build(int32_t UID) override
+    {
+        Stats.BuildUID = UID;
+        return Stats.PanelSolidFails ? 3 : 0;
+    }
+    int32_t Triangulate(double Sag) override
+    {
+        Stats.LastSag = Sag;
+        return 0;
+    }
+    int32_t CalculateGabarit(TVector3d &Min, TVector3d &Max) override
+    {
+        Min = TVector3d(0, 0, 0);
+        Max = TVector3d(1, 1, double(FRecords.size()));
+        return 0;
+    }
+    uint32_t FaceCount() override { return uint32_t(FRecords.size()); }
+    void GetFaceInfo(uint32_t Index, int32_t &TriCount, void *&Material) override
+    {
+        TriCount = 1;
+        Material = FRecords[Index];
+    }
+    void GetFace(uint32_t Index, void *Data, TMakeTriCallBack MakeTri) override
+    {
+        const TVector3f n{0, 0, 1};
+        const T2DPoint t{0, 0};
+        const float z = float(Index);
+        const TVector3f a{0, 0, z}, b{1, 0, z}, c{0, 1, z};
+        MakeTri(Data, &a, &b, &c, &n, &n, &n, t, t, t);
+    }
+    void SetFaceMaterial(uint32_t, void *) override {}
+    uint32_t EdgeCount() override { return 0; }
+    int32_t GetEdge(int32_t, int32_t &VertCount, TVector3f *, int32_t, TVector3d *, double &) override
+    {
+        VertCount = 0;
+        return 1;
+    }
+    bool HasNonPlanarFaces() override { return false; }
+    int32_t GenSilhouette(const TVector3d &, int32_t) override { return 0; }
+    int32_t SilhEdgeCount() override { return 0; }
+    MbCurve3D SilhEdge(int32_t) override { return nullptr; }
+    void GetMatrix(TMatrix4 &Matrix) override { Matrix = IdentityMatrix; }
+
+private:
+    std::vector<void *> FRecords;
+};
+
+class TFakeContourBuilder final : public IC3DContourBuilder
+{
+public:
+    TFakeContourBuilder(std::string Prefix, std::vector<void *> *Records)
+        : FPrefix(std::move(Prefix)), FRecords(Records)
+    {
+    }
+    void BeginContour(bool Outer) override { Record(FPrefix + "Begin", nullptr, 0, Outer); }
+    void EndContour() override { Record(FPrefix + "End"); }
+    void AddLine(const T2DPoint &P1, const T2DPoint &P2, void *Data) override
+    {
+        Record(FPrefix + "Line", Data);
+        PanelLog.Calls.back().P[0] = P1;
+        PanelLog.Calls.back().P[1] = P2;
+        Keep(Data);
+    }
+    void AddArc(const T2DPoint &Center, const T2DPoint &P1, const T2DPoint &P2, bool CCW, void *Data) override
+    {
+        Record(FPrefix + "Arc", Data, 0, CCW);
+        PanelLog.Calls.back().P[0] = Center;
+        PanelLog.Calls.back().P[1] = P1;
+        PanelLog.Calls.back().P[2] = P2;
+        Keep(Data);
+    }
+    void AddCircle(const T2DPoint &Center, double Radius, bool Dir, void *Data) override
+    {
+        Record(FPrefix + "Circle", Data, Radius, Dir);
+        PanelLog.Calls.back().P[0] = Center;
+        Keep(Data);
+    }
+
+private:
+    // The faces of an outline element carry its record.
+    void Keep(void *Data)
+    {
+        if (FRecords && Data && std::find(FRecords->begin(), FRecords->end(), Data) == FRecords->end())
+            FRecords->push_back(Data);
+    }
+    std::string FPrefix;
+    std::vector<void *> *FRecords;
+};
+
+class TFakePanelCut final : public IC3DPanelCut
+{
+public:
+    explicit TFakePanelCut(const std::string &Prefix)
+        : FPrefix(Prefix), FSection(Prefix + "Section.", nullptr), FTrajectory(Prefix + "Trajectory.", nullptr)
+    {
+    }
+    IC3DContourBuilder *Section() override { return &FSection; }
+    IC3DContourBuilder *Trajectory() override { return &FTrajectory; }
+    void SetDepth(double Depth) override { Record(FPrefix + "Depth", nullptr, Depth); }
+
+private:
+    std::string FPrefix;
+    TFakeContourBuilder FSection, FTrajectory;
+};
+
+class TFakePanelBuilder final : public IC3DPanelBuilder
+{
+public:
+    TFakePanelBuilder() : FOutline("Outline.", &FRecords), FBend("Bend.", nullptr) {}
+    void _Destructor() override {}
+    void Delete() override
+    {
+        ++Stats.PanelBuildersDeleted;
+        delete this;
+    }
+    int32_t TestFun() override { return 0; }
+    void SetThickness(double Thickness, bool FromFront) override
+    {
+        Record("Thickness", nullptr, Thickness, FromFront);
+    }
+    void AddLayer(double Thickness, void *Data, bool HighSide) override
+    {
+        Record("Layer", Data, Thickness, HighSide);
+        FRecords.push_back(Data);
+    }
+    void SetFaces(void *FrontData, void *BackData) override
+    {
+        Record("Faces", FrontData);
+        PanelLog.Calls.back().Data2 = BackData;
+        FRecords.push_back(FrontData);
+        FRecords.push_back(BackData);
+    }
+    IC3DContourBuilder *Outline() override { return &FOutline; }
+    void SetBendFromBack() override { Record("BendFromBack"); }
+    IC3DContourBuilder *BendLine() override { return &FBend; }
+    IC3DPanelCut *AddCut(void *Data, bool Adding) override
+    {
+        const std::string prefix = "Cut" + std::to_string(FCuts.size()) + ".";
+        Record("Cut", Data, 0, Adding);
+        FRecords.push_back(Data);
+        return FCuts.emplace_back(std::make_unique<TFakePanelCut>(prefix)).get();
+    }
+    ISolid *CreateSolid() override
+    {
+        Record("CreateSolid");
+        return Stats.NoPanelSolid ? nullptr : new TFakePanelSolid(FRecords);
+    }
+
+private:
+    std::vector<void *> FRecords;
+    TFakeContourBuilder FOutline, FBend;
+    std::vector<std::unique_ptr<TFakePanelCut>> FCuts;
+};
+
 class TFakeAPI final : public IC3DAPI
 {
 public:
@@ -167,6 +348,12 @@ public:
     IC3DCurve *MakeCurve(MbCurve3D Curve) override
     {
         return new TFakeCurve(reinterpret_cast<const TCurveSpec *>(Curve));
+    }
+    IC3DPanelBuilder *CreatePanelBuilder() override
+    {
+        if (Stats.NoPanelBuilder)
+            return nullptr;
+        return new TFakePanelBuilder();
     }
 };
 
@@ -199,4 +386,9 @@ FAKE_EXPORT ISolid *FakeC3DMakeSolid(int32_t Kind)
 FAKE_EXPORT TFakeC3DStats *FakeC3DStats()
 {
     return &Stats;
+}
+
+FAKE_EXPORT TFakePanelLog *FakeC3DPanelLog()
+{
+    return &PanelLog;
 }

@@ -1,9 +1,13 @@
 // A fake of the external solid-modelling kernel library for the tests: its
 // solids hold two face groups, one edge of each kind and three silhouette
-// curves, and it counts what the program asks of it.
+// curves, and it counts what the program asks of it. Its panel builder
+// records every call and makes a solid of one face group per record given.
 #pragma once
 
 #include "kernel3d/C3DInterface.h"
+
+#include <string>
+#include <vector>
 
 // Kinds of scripted solids.
 enum TFakeSolidKind : int32_t {
@@ -25,9 +29,35 @@ struct TFakeC3DStats
     TVector3d LastEye{};
     int32_t LastPerspective = -1;
     int GenSilhouetteCalls = 0;
+    // Panel builders: CreatePanelBuilder answers null, CreateSolid answers
+    // null, the solid's Build fails.
+    bool NoPanelBuilder = false;
+    bool NoPanelSolid = false;
+    bool PanelSolidFails = false;
+    int PanelBuildersDeleted = 0;
+};
+
+// One call to a panel builder, its cuts or contour builders. Op is the
+// call's name, prefixed for contour builders by "Outline.", "Bend." or
+// "Cut<n>.Section." / "Cut<n>.Trajectory."; P holds points (an arc: centre,
+// start, end), V numbers (thickness, radius, depth), Flag the Boolean.
+struct TFakePanelCall
+{
+    std::string Op;
+    T2DPoint P[3] = {};
+    double V = 0;
+    bool Flag = false;
+    void *Data = nullptr;
+    void *Data2 = nullptr;
+};
+
+struct TFakePanelLog
+{
+    std::vector<TFakePanelCall> Calls;
 };
 
 extern "C" {
 using TFakeC3DMakeSolid = ISolid *(*)(int32_t Kind);
 using TFakeC3DStatsProc = TFakeC3DStats *(*)();
+using TFakeC3DPanelLogProc = TFakePanelLog *(*)();
 }

@@ -21,3 +21,8 @@ inline ISolid *MakeFakeSolid(int32_t Kind)
 {
     return reinterpret_cast<TFakeC3DMakeSolid>(GetProcAddress(FakeModule(), "FakeC3DMakeSolid"))(Kind);
 }
+
+inline TFakePanelLog *FakePanelLog()
+{
+    return reinterpret_cast<TFakeC3DPanelLogProc>(GetProcAddress(FakeModule(), "FakeC3DPanelLog"))();
+}
