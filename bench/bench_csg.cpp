@@ -24,14 +24,13 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchRatio.h"
+#include "CGALMeshes.h"
 #include "../tests/kernel3d/MeshChecks.h"
 
 #ifdef TV_HAVE_CGAL
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Side_of_triangle_mesh.h>
-#include <CGAL/Surface_mesh.h>
 #endif
 
 #include <cmath>
@@ -121,33 +120,11 @@ struct TPanelCase
 };
 
 #ifdef TV_HAVE_CGAL
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Mesh = CGAL::Surface_mesh<K::Point_3>;
+using cgalpeer::AddToMesh;
+using cgalpeer::K;
+using cgalpeer::Mesh;
+using cgalpeer::ToMesh;
 namespace PMP = CGAL::Polygon_mesh_processing;
-
-// The same triangles as a Surface_mesh, vertices shared by equal coordinates.
-void AddToMesh(Mesh &M, const std::vector<T3DTriangle> &Tris)
-{
-    std::map<std::tuple<double, double, double>, Mesh::Vertex_index> index;
-    const auto vertex = [&](const TVector3d &p) {
-        const auto key = std::make_tuple(p.x, p.y, p.z);
-        auto it = index.find(key);
-        if (it != index.end())
-            return it->second;
-        const auto v = M.add_vertex(K::Point_3(p.x, p.y, p.z));
-        index.emplace(key, v);
-        return v;
-    };
-    for (const T3DTriangle &t : Tris)
-        M.add_face(vertex(t.Vertex1), vertex(t.Vertex2), vertex(t.Vertex3));
-}
-
-Mesh ToMesh(const TTriMesh &M)
-{
-    Mesh m;
-    AddToMesh(m, Triangles(M));
-    return m;
-}
 
 struct TCGALPanel
 {
