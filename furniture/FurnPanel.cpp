@@ -503,8 +503,9 @@ void TFurnPanel::SaveToXBS(TXBSNode *Node) const
     TSolidBuilder::SaveToXBS(Node);
     Node->WriteFloat("Thick", FThickness);
     int32_t texDir = FTextureOrientation;
-    // Documents before version 13 know no custom direction.
-    if (texDir == ftoCustom && Node->Doc() && Node->Doc()->Version() < 13)
+    // Files before version 13 know no custom direction; a document without
+    // a version is no file but a copy, which keeps it.
+    if (texDir == ftoCustom && Node->Doc() && Node->Doc()->Version() > 0 && Node->Doc()->Version() < 13)
         texDir = ftoNone;
     Node->WriteInteger("TexDir", texDir);
     Node->WriteFloat("TexAngle", TextureAngle(), 0);

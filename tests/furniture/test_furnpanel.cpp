@@ -256,6 +256,18 @@ TEST_F(FurnTest, StoredFormWritesDefaultsByItsRules)
     }
 }
 
+// Copies go through a document without a version: the custom direction stays.
+TEST_F(FurnTest, CopiesKeepTheCustomTextureDirection)
+{
+    TFurnPanel *p = NewPanel();
+    p->SetTextureAngle(30);
+    p->SetTextureOrientation(ftoCustom);
+    TObject3DPtr copy = p->Clone();
+    auto *q = static_cast<TFurnPanel *>(copy.get());
+    EXPECT_EQ(q->TextureOrientation(), ftoCustom);
+    EXPECT_EQ(q->TextureAngle(), 30);
+}
+
 TEST_F(FurnTest, OlderDoorFlagReadsAsDoorKind)
 {
     TXBSDoc doc;
