@@ -33,6 +33,13 @@ E StoredEnum(int32_t Value, E Last, E Default) noexcept
     return Value >= 0 && Value <= int32_t(Last) ? E(Value) : Default;
 }
 
+// A stored size that is no number or beyond any workshop reads as the
+// default, so that a damaged file cannot make a panel no build can handle.
+double StoredSize(double Value, double Default) noexcept
+{
+    return std::abs(Value) < 1e9 ? Value : Default;
+}
+
 // Bounding box of a contour; an empty one is a point at the origin.
 void ContourBox(const T2DElemList &C, T2DPoint &Min, T2DPoint &Max)
 {
@@ -496,8 +503,9 @@ void TFurnPanel::SaveToXBS(TXBSNode *Node) const
     TSolidBuilder::SaveToXBS(Node);
     Node->WriteFloat("Thick", FThickness);
     int32_t texDir = FTextureOrientation;
-    // Documents before version 13 know no custom direction.
-    if (texDir == ftoCustom && Node->Doc() && Node->Doc()->Version() < 13)
+    // Files before version 13 know no custom direction; a document without
+    // a version is no file but a copy, which keeps it.
+    if (texDir == ftoCustom && Node->Doc() && Node->Doc()->Version() > 0 && Node->Doc()->Version() < 13)
         texDir = ftoNone;
     Node->WriteInteger("TexDir", texDir);
     Node->WriteFloat("TexAngle", TextureAngle(), 0);
@@ -521,7 +529,7 @@ void TFurnPanel::SaveToXBS(TXBSNode *Node) const
 void TFurnPanel::LoadFromXBS(const TXBSNode *Node)
 {
     TSolidBuilder::LoadFromXBS(Node);
-    FThickness = Node->ReadFloat("Thick", 16);
+    FThickness = StoredSize(Node->ReadFloat("Thick", 16), 16);
     FTextureOrientation = StoredEnum(Node->ReadInteger("TexDir", 0), ftoCustom, ftoNone);
     FTextureAngle = Node->ReadFloat("TexAngle", 0);
     FFrontFace = StoredEnum(Node->ReadInteger("FrontFace", fpfDefault), fpfDefault, fpfDefault);
@@ -534,7 +542,7 @@ void TFurnPanel::LoadFromXBS(const TXBSNode *Node)
     if (const TXBSNode *bent = Node->FindNode("BentContour")) {
         FBentContour = std::make_unique<T2DElemList>();
         LoadElemListFromXBS(bent, *FBentContour, true);
-        FInterlayerThickness = Node->ReadFloat("InterlayerThickness", 0);
+        FInterlayerThickness = StoredSize(Node->ReadFloat("InterlayerThickness", 0), 0);
         FBentDirection = StoredEnum(Node->ReadInteger("BentDirection", 0), fpfDefault, fpfFront);
     }
     const bool bent = Node->ReadBool("Bent");
@@ -551,7 +559,7 @@ void TFurnPanel::LoadFromXBS(const TXBSNode *Node)
 void TFurnPanel::LoadFromXml(TXmlNode Node)
 {
     TSolidBuilder::LoadFromXml(Node);
-    SetThickness(Node.ReadFloat("Thick", 16));
+    SetThickness(StoredSize(Node.ReadFloat("Thick", 16), 16));
     SetTextureOrientation(StoredEnum(Node.ReadInteger("TexDir", 0), ftoCustom, ftoNone));
     LoadElemListFromXml(Node.FindNode("Contour"), *FContour, true);
     LoadBentFromXml(Node);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -42,12 +43,12 @@ public:
         if (FPieces.empty())
             return;
         const double x = P.x - FOrigin;
-        const TPiece *piece = nullptr;
-        for (const TPiece &p : FPieces)
-            if (p.Start - 1e-10 < x && x < p.Start + p.Length + GeomAccuracy) {
-                piece = &p;
-                break;
-            }
+        // The first piece that reaches past x, when x is not before it (the
+        // pieces follow each other, so no later one could hold x either).
+        const auto it = std::partition_point(FPieces.begin(), FPieces.end(), [x](const TPiece &p) {
+            return !(x < p.Start + p.Length + GeomAccuracy);
+        });
+        const TPiece *piece = it != FPieces.end() && it->Start - 1e-10 < x ? &*it : nullptr;
         // Beyond either end the point runs on along the end element.
         if (!piece)
             piece = x < 0 ? &FPieces.front() : &FPieces.back();
@@ -114,11 +115,33 @@ int Halvings(double Extent, double Max) noexcept
 {
     int n = 0;
     // A non-finite extent is never split: it would never get shorter.
-    while (std::isfinite(Extent) && Extent > Max && n < 60) {
+    while (std::isfinite(Extent) && Extent > Max && n < 20) {
         Extent /= 2;
         ++n;
     }
     return n;
+}
+
+// The x range of the finite vertices of Mesh's triangles and edges.
+double MeshWidthX(TTriMesh &Mesh)
+{
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    const auto add = [&](const TVector3d &V) {
+        if (std::isfinite(V.x)) {
+            lo = std::min(lo, V.x);
+            hi = std::max(hi, V.x);
+        }
+    };
+    for (int i = 0; i < Mesh.TriListsCount(); ++i)
+        for (const T3DTriangle &t : *Mesh.GetTriList(i)) {
+            add(t.Vertex1);
+            add(t.Vertex2);
+            add(t.Vertex3);
+        }
+    for (const T3DEdge &e : *Mesh.Edges())
+        for (const TVector3d &v : e.VertList())
+            add(v);
+    return hi > lo ? hi - lo : 0;
 }
 
 // Splits the triangles of List until none spans more than Max in x. The
@@ -200,6 +223,50 @@ bool TangentAt(const T2DElement &Elem, const T2DPoint &C, T2DPoint &T)
     return true;
 }
 
+// The flat x (from Elem's start) and z of P, a point beyond Elem's end
+// (AtEnd) or before its start, where the bending carries on along Elem; false
+// when P lies beside Elem, not beyond it.
+bool UnrollBeyondEnd(const T2DElement &Elem, const T2DPoint &P, bool AtEnd, double &X, double &Z)
+{
+    if (Elem.IsLine()) {
+        const T2DLine &l = Elem.AsLine();
+        const double len = l.ObjLength();
+        if (!(len > GeomTinyEps))
+            return false;
+        const T2DPoint t = l.LineDir() / len;
+        const double along = Dot2D(Sub2D(P, l.Pos1), t);
+        if (AtEnd ? along <= len + GeomAccuracy : along >= -GeomAccuracy)
+            return false;
+        X = along;
+        Z = Cross2D(t, Sub2D(P, l.Pos1));
+        return true;
+    }
+    if (Elem.IsArc()) {
+        const T2DArc &a = Elem.AsArc();
+        const double r = a.ArcRadius();
+        if (!(r > GeomTinyEps))
+            return false;
+        constexpr double Turn = 2 * std::numbers::pi;
+        double phi = Angle2D(a.Center, P) - a.Pos1Angle();
+        if (!a.ArcDir)
+            phi = -phi;
+        // After the end: forwards from the start; before it: backwards.
+        phi = std::fmod(phi, Turn);
+        if (AtEnd && phi < 0)
+            phi += Turn;
+        if (!AtEnd && phi > 0)
+            phi -= Turn;
+        const double eps = GeomAccuracy / r;
+        if (AtEnd ? phi <= a.ArcAngle() + eps : phi >= -eps)
+            return false;
+        const double dist = Distance2D(P, a.Center);
+        X = r * phi;
+        Z = a.ArcDir ? r - dist : dist - r;
+        return true;
+    }
+    return false;
+}
+
 // The points to snap to that an edge loses when it becomes a polyline.
 void AddCharacteristicPoints(const T3DEdge &Edge, std::vector<TVector3d> &Points)
 {
@@ -245,7 +312,13 @@ void TFurnPanel::BendMesh()
     }
     const TBender bender(*FBentContour, RawContourMinX());
     // Strips narrow enough that their bent chords stay within the accuracy.
-    const double maxX = std::min(ContourWidth() / 10, std::sqrt(ObjectAccuracy() * 10000));
+    const double width = ContourWidth();
+    double maxX = std::min(width / 10, std::sqrt(ObjectAccuracy() * 10000));
+    // As many strips again for what bands and profiles add beside the
+    // contour, and never more than 1024: a damaged coordinate or band
+    // thickness makes the strips wider, not more.
+    if (maxX > GeomAccuracy)
+        maxX = std::max(maxX, MeshWidthX(*this) / std::min(1024.0, 2 * width / maxX + 64));
 
     for (int i = 0; i < TriListsCount(); ++i) {
         TTriangleList &list = *GetTriList(i);
@@ -357,14 +430,12 @@ TVector3d TFurnPanel::V3DGlobalToObject(const TVector3d &V) const
             return r;
         }
         const T2DPoint d = Sub2D(p, c);
-        const double along = Dot2D(d, t);
-        // Beyond the ends the bend runs on along the end tangents.
-        const bool beforeStart = e == first && along < -GeomAccuracy && LengthTo(*e, c) < GeomAccuracy;
-        const bool afterEnd = e == last && along > GeomAccuracy &&
-                              std::abs(LengthTo(*e, c) - e->ObjLength()) < GeomAccuracy;
-        if (beforeStart || afterEnd) {
-            r.x = x + LengthTo(*e, c) + along;
-            r.z = Cross2D(t, d);
+        // Beyond the ends the bending runs on along the end elements: a line
+        // straight on, an arc round its circle.
+        const bool atStart = e == first && LengthTo(*e, c) < GeomAccuracy;
+        const bool atEnd = e == last && std::abs(LengthTo(*e, c) - e->ObjLength()) < GeomAccuracy;
+        if ((atEnd && UnrollBeyondEnd(*e, p, true, r.x, r.z)) || (atStart && UnrollBeyondEnd(*e, p, false, r.x, r.z))) {
+            r.x += x;
             return r;
         }
         r.x = x + LengthTo(*e, c);

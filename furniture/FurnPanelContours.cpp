@@ -18,6 +18,25 @@ namespace {
 
 using TRecordList = std::vector<std::unique_ptr<TElemButtInfo>>;
 
+// Elements of a damaged file may lie beyond any workshop (or hold values
+// that are no numbers); the tessellation and the booleans are not made for
+// them, so they take no part in the prepared contours.
+bool IsSane(const T2DElement &E)
+{
+    constexpr double Limit = 1e9;
+    T2DPoint mn, mx;
+    E.Gabarits(mn, mx);
+    for (double v : {mn.x, mn.y, mx.x, mx.y})
+        if (!(std::abs(v) < Limit))
+            return false;
+    // An arc takes its radius from its start: an end off that circle is no arc.
+    if (E.IsArc()) {
+        const T2DArc &a = E.AsArc();
+        return std::abs(Distance2D(a.Center, a.Pos2) - a.ArcRadius()) < 100 * GeomAccuracy;
+    }
+    return true;
+}
+
 TElemButtInfo *RecordOf(const T2DElement *E) noexcept
 {
     return E ? dynamic_cast<TElemButtInfo *>(E->Data) : nullptr;
@@ -242,8 +261,12 @@ void TFurnPanel::RollButts(const T2DElemList &AContour, TNestedContour &ContourL
         auto rec = std::make_unique<TElemButtInfo>();
         rec->ElemIndex = i;
         records[size_t(i)] = rec.get();
-        if (T2DElement *e = source.Objects(i))
-            e->Data = rec.get();
+        if (T2DElement *e = source.Objects(i)) {
+            if (IsSane(*e))
+                e->Data = rec.get();
+            else
+                source.NilElem(i);
+        }
         ButtList.push_back(std::move(rec));
     }
 
@@ -296,6 +319,9 @@ void TFurnPanel::RollButts(const T2DElemList &AContour, TNestedContour &ContourL
             if (!rec)
                 continue;
             rec->OrderedElem = e;
+            // An offset no edge band could give (a damaged file) is left out.
+            if (!(std::abs(rec->Thickness) < 1e9))
+                rec->Thickness = 0;
             if (std::abs(rec->Thickness) > GeomAccuracy) {
                 MoveElement(*e, rec->Thickness);
                 moved = true;

@@ -459,18 +459,14 @@ std::unique_ptr<TFurnCut> TFurnCutList::Release(size_t Index)
 
 TFurnCut *TFurnCutList::Add()
 {
-    if (FPanel) {
-        // Made on the panel, but owned by this list even when it is not the
-        // panel's own.
-        auto *c = new TFurnCut(FPanel, true);
-        c->FTemp = false;
-        c->FPanel = FPanel;
-        Adopt(c);
-        return c;
-    }
-    TFurnCut *c = TFurnCut::CreateTemp(nullptr).release();
-    Adopt(c);
-    return c;
+    // Made on the list's panel (temporary without one) and owned by this
+    // list, also when the list is not the panel's own.
+    std::unique_ptr<TFurnCut> c(new TFurnCut(nullptr, true));
+    c->FTemp = !FPanel;
+    c->FPanel = FPanel;
+    FList.reserve(FList.size() + 1);
+    Adopt(c.get());
+    return c.release();
 }
 
 void TFurnCutList::AddReference(TFurnCut *Cut)

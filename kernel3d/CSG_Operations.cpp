@@ -111,13 +111,21 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
     {
         size_t operator()(const std::array<int64_t, 3> &k) const noexcept
         {
-            return size_t(k[0] * 73856093) ^ size_t(k[1] * 19349663) ^ size_t(k[2] * 83492791);
+            return size_t(uint64_t(k[0]) * 73856093u) ^ size_t(uint64_t(k[1]) * 19349663u) ^
+                   size_t(uint64_t(k[2]) * 83492791u);
         }
     };
     std::unordered_map<std::array<int64_t, 3>, std::vector<TVector3d>, TCellHash> cells;
-    const auto cellOf = [](const TVector3d &p) {
-        return std::array<int64_t, 3>{int64_t(std::floor(p.x / Tol)), int64_t(std::floor(p.y / Tol)),
-                                      int64_t(std::floor(p.z / Tol))};
+    // Coordinates of a damaged model may be huge or not numbers at all:
+    // their cells are clamped (and NaN goes to 0) so that the conversion
+    // stays defined.
+    const auto cell = [](double v) {
+        constexpr double Limit = 0x1p52;
+        const double c = std::floor(v / Tol);
+        return int64_t(c > -Limit ? (c < Limit ? c : Limit) : (c <= -Limit ? -Limit : 0));
+    };
+    const auto cellOf = [&cell](const TVector3d &p) {
+        return std::array<int64_t, 3>{cell(p.x), cell(p.y), cell(p.z)};
     };
     // Most corners repeat a vertex already met exactly (shared corners):
     // those take its stand-in without a search.

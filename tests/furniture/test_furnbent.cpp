@@ -136,6 +136,18 @@ TEST_F(BentPanels, WithoutBendLinePointsStay)
 
 TEST_F(BentPanels, UnrollingGivesBackTheFlatPoint)
 {
+    // Half a turn: beyond its ends the bending runs on round the circle.
+    const T2DPoint o{0, 0};
+    T2DElemList arc;
+    arc.AddArc(Polar(o, R180, 0), Polar(o, R180, Pi), o, true);
+    Bend(arc);
+    for (double x : {-80.0, 0.0, 300.0, 600.0, 680.0})
+        for (double z : {-3.0, 16.0}) {
+            SCOPED_TRACE(testing::Message() << "half turn, x " << x << " z " << z);
+            const TVector3d flat(x, 5, z);
+            ExpectVec(P->V3DGlobalToObject(Bent(flat)), flat, 1e-6);
+        }
+
     // An S: a line, a counter-clockwise and a clockwise quarter, a line.
     T2DElemList line;
     line.AddLine(T2DPoint{0, 0}, T2DPoint{100, 0});
@@ -201,6 +213,16 @@ TEST_F(BentPanels, BuiltMeshIsWrappedInStripsAndStaysClosed)
         EXPECT_LE(v, panel - groove * chord + 1e-6);
         EXPECT_GE(v, panel * chord - groove - 1e-6);
     }
+}
+
+TEST_F(BentPanels, MeshFarWiderThanItsContourIsCutIntoBoundedStrips)
+{
+    // A band of a damaged file makes the panel a million times wider than
+    // its contour: the strips grow instead of their number.
+    AddButt(P, 3, 6e8);
+    BuildHalfTurn();
+    EXPECT_GT(P->TriCount(), 0);
+    EXPECT_LT(P->TriCount(), 200000);
 }
 
 TEST_F(BentPanels, BentEdgesBecomeArcsWithTheirSnapPoints)

@@ -27,14 +27,14 @@ protected:
         DS.SetC3D(true);
         ASSERT_TRUE(DS.C3D()) << C3DErrorText().toStdString();
         Log().clear();
-        FakeStats()->NoPanelBuilder = false;
-        FakeStats()->PanelSolidFails = false;
+        TearDown();
         P = NewPanel();
         P->SetMaterialName(QStringLiteral("Oak"));
     }
     void TearDown() override
     {
         FakeStats()->NoPanelBuilder = false;
+        FakeStats()->NoPanelSolid = false;
         FakeStats()->PanelSolidFails = false;
     }
 
@@ -319,7 +319,7 @@ TEST_F(KernelPanels, WithoutPanelBuilderTheProgramBuildsThePanel)
     EXPECT_EQ(P->C3DSolid(), nullptr);
 }
 
-TEST_F(KernelPanels, SolidTheKernelCannotBuildIsReported)
+TEST_F(KernelPanels, SolidTheKernelCannotMakeIsReported)
 {
     struct TSeen
     {
@@ -327,11 +327,18 @@ TEST_F(KernelPanels, SolidTheKernelCannotBuildIsReported)
     } seen;
     DS.C3DBuildError = TMethod<TObject3D *>::FromFunction(
         [](void *Ctx, TObject3D *Obj) { static_cast<TSeen *>(Ctx)->Bodies.push_back(Obj); }, &seen);
-    FakeStats()->PanelSolidFails = true;
-    const int deleted = FakeStats()->PanelBuildersDeleted;
-    P->Build();
-    ASSERT_EQ(seen.Bodies.size(), 1u);
-    EXPECT_EQ(seen.Bodies[0], P);
-    EXPECT_EQ(FakeStats()->PanelBuildersDeleted, deleted + 1);
+    // A solid that fails its check, and none at all.
+    for (bool *flag : {&FakeStats()->PanelSolidFails, &FakeStats()->NoPanelSolid}) {
+        seen.Bodies.clear();
+        *flag = true;
+        const int deleted = FakeStats()->PanelBuildersDeleted;
+        P->Build();
+        *flag = false;
+        ASSERT_EQ(seen.Bodies.size(), 1u);
+        EXPECT_EQ(seen.Bodies[0], P);
+        EXPECT_EQ(FakeStats()->PanelBuildersDeleted, deleted + 1);
+    }
+    EXPECT_EQ(P->C3DSolid(), nullptr);
+    EXPECT_EQ(P->TriCount(), 0);
     DS.C3DBuildError = {};
 }

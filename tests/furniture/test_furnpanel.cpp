@@ -9,6 +9,7 @@
 #include "platform/NativeXml.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace furntest;
 
@@ -253,6 +254,18 @@ TEST_F(FurnTest, StoredFormWritesDefaultsByItsRules)
         EXPECT_EQ(Dump(t.Node), std::string("Thick = 16\n") + c.TexKeys + "Contour <136 bytes>\n")
             << c.Orient << " v" << c.Version;
     }
+}
+
+// Copies go through a document without a version: the custom direction stays.
+TEST_F(FurnTest, CopiesKeepTheCustomTextureDirection)
+{
+    TFurnPanel *p = NewPanel();
+    p->SetTextureAngle(30);
+    p->SetTextureOrientation(ftoCustom);
+    TObject3DPtr copy = p->Clone();
+    auto *q = static_cast<TFurnPanel *>(copy.get());
+    EXPECT_EQ(q->TextureOrientation(), ftoCustom);
+    EXPECT_EQ(q->TextureAngle(), 30);
 }
 
 TEST_F(FurnTest, OlderDoorFlagReadsAsDoorKind)
@@ -808,4 +821,32 @@ TEST_F(FurnTest, ButtVisibilityByView)
     EXPECT_FALSE(p->IsButtVisible(0, 0));
     cam->RotateTo(TVector3d(0, 0, 1));
     EXPECT_EQ(p->FindVisibleFace(), fpfFront);
+}
+
+// What a damaged file may hold: sizes that are no numbers, elements beyond
+// any workshop or arcs whose end is off their circle. The panel reads and
+// builds without them.
+TEST_F(FurnTest, DamagedValuesStayOutOfTheBuild)
+{
+    TFurnPanel *src = NewPanel();
+    TStored s(src);
+    s.Node->FindNode("Thick")->SetAsFloat(std::numeric_limits<double>::quiet_NaN());
+    TFurnPanel *p = NewPanel();
+    p->LoadFromXBS(s.Node);
+    EXPECT_EQ(p->Thickness(), 16.0);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    T2DElemList c;
+    c.AddRectangle(600, 400);
+    c.AddLine(100, 100, nan, 200);
+    c.AddLine(1e300, 0, 0, 0);
+    c.Add(new T2DArc(T2DPoint{200, 200}, T2DPoint{300, 260}, T2DPoint{250, 200}, true));
+    p->SetContour(c);
+    AddButt(p, 0, 1e300);
+    p->Build();
+    EXPECT_EQ(PreparedContourCount(*p), 1);
+    EXPECT_NEAR(PreparedArea(*p), 600 * 400, 1e-6);
+    EXPECT_EQ(p->FindOrderedElem(4), nullptr);
+    EXPECT_EQ(p->FindOrderedElem(6), nullptr);
+    EXPECT_NE(p->FindFace(fpfBack), nullptr);
 }

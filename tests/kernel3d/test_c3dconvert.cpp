@@ -5,13 +5,18 @@
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Meshes3D.h"
 #include "kernel3d/Renderer3D.h"
+#include "geometry/ContourNesting2d.h"
 #include "geometry/GLDraw.h"
+#include "geometry/Geometry2DElemList.h"
+#include "geometry/Geometry2DElements.h"
 
 #include "fakes/FakeSundrelAccess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -253,4 +258,69 @@ TEST_F(C3DBodies, LinePassesDrawTheStaticEdges)
     Body->Draw(&rd);
     EXPECT_EQ(rd.Meshes, 2);
     EXPECT_EQ(gl.Strips, 4);   // the static edges, not the silhouette
+}
+
+namespace {
+
+// Writes what a contour builder is told, one word per call.
+struct TContourRecorder : IC3DContourBuilder
+{
+    std::vector<std::string> Calls;
+    std::vector<void *> Data;
+    void BeginContour(bool Outer) override { Calls.push_back(Outer ? "outer" : "hole"); }
+    void EndContour() override { Calls.push_back("end"); }
+    void AddLine(const T2DPoint &, const T2DPoint &, void *D) override
+    {
+        Calls.push_back("line");
+        Data.push_back(D);
+    }
+    void AddArc(const T2DPoint &, const T2DPoint &, const T2DPoint &, bool CCW, void *D) override
+    {
+        Calls.push_back(CCW ? "ccw" : "cw");
+        Data.push_back(D);
+    }
+    void AddCircle(const T2DPoint &, double, bool, void *D) override
+    {
+        Calls.push_back("circle");
+        Data.push_back(D);
+    }
+};
+
+} // namespace
+
+TEST(C3DContourWalkers, OutlinesGoBeforeTheirHolesWithTheElementsData)
+{
+    T2DElemList src;
+    src.AddRoundRect(0, 0, 100, 60, 10);
+    src.AddCircle(50, 30, 10);
+    src.AddRectangle(200, 0, 300, 50);
+    TObject tag;
+    for (T2DElement *e : src)
+        e->Data = &tag;
+    TNestedContour tree;
+    tree.OrderContours(src);
+
+    TContourRecorder rec;
+    AddNestedContourToBuilder(tree, rec);
+    int outers = 0;
+    for (const std::string &c : rec.Calls)
+        outers += c == "outer";
+    EXPECT_EQ(outers, 2);
+    // The rounded outline with its hole right after it.
+    const auto hole = std::find(rec.Calls.begin(), rec.Calls.end(), "hole");
+    ASSERT_NE(hole, rec.Calls.end());
+    EXPECT_EQ(*(hole + 1), "circle");
+    EXPECT_EQ(*(hole - 1), "end");
+    EXPECT_EQ(std::count(rec.Calls.begin(), rec.Calls.end(), "ccw"), 4);
+    EXPECT_EQ(std::count(rec.Calls.begin(), rec.Calls.end(), "line"), 8);
+    EXPECT_EQ(std::count(rec.Data.begin(), rec.Data.end(), &tag), 13);
+
+    // A plain list: no contours begun, other kinds passed over.
+    TContourRecorder chain;
+    T2DElemList path;
+    path.AddLine(0, 0, 10, 0);
+    path.AddNewList();
+    path.AddArc(T2DPoint{10, 0}, T2DPoint{20, 10}, T2DPoint{10, 10}, false);
+    AddElemListToContourBuilder(path, chain);
+    EXPECT_EQ(chain.Calls, (std::vector<std::string>{"line", "cw"}));
 }

@@ -330,7 +330,7 @@ public:
     ISolid *CreateSolid() override
     {
         Record("CreateSolid");
-        return new TFakePanelSolid(FRecords);
+        return Stats.NoPanelSolid ? nullptr : new TFakePanelSolid(FRecords);
     }
 
 private:

@@ -29,8 +29,10 @@ struct TFakeC3DStats
     TVector3d LastEye{};
     int32_t LastPerspective = -1;
     int GenSilhouetteCalls = 0;
-    // Panel builders: CreatePanelBuilder answers null, the solid's Build fails.
+    // Panel builders: CreatePanelBuilder answers null, CreateSolid answers
+    // null, the solid's Build fails.
     bool NoPanelBuilder = false;
+    bool NoPanelSolid = false;
     bool PanelSolidFails = false;
     int PanelBuildersDeleted = 0;
 };
