@@ -203,6 +203,8 @@ public:
 private:
     // Native build (FurnPanelBuild.cpp).
     void BuildNative();
+    // LowZ and HighZ of the bare panel: from 0 up, or from 0 down when built from the back.
+    void ResetHeights() noexcept;
     void BuildSides(TMaterial *Material, TFurnPlastic *Covering, std::vector<std::unique_ptr<TVectorList>> *Outline,
                     double ZLow, double ZHigh);
     void ApplyCuts();

@@ -67,6 +67,17 @@ T3DPtr<TSolidBody> SweptBody(TFurnPanel &Panel, TMaterial *Material, const T2DEl
 
 } // namespace
 
+void TFurnPanel::ResetHeights() noexcept
+{
+    if (FBentDirection != fpfFront) {
+        FLowZ = -FThickness;
+        FHighZ = 0;
+    } else {
+        FLowZ = 0;
+        FHighZ = FThickness;
+    }
+}
+
 void TFurnPanel::BuildNative()
 {
     PrepareContours();
@@ -78,13 +89,7 @@ void TFurnPanel::BuildNative()
         FHasArcsOrCircles = false;
         ClearTriLists();
 
-        if (FBentDirection != fpfFront) {
-            FLowZ = -FThickness;
-            FHighZ = 0;
-        } else {
-            FLowZ = 0;
-            FHighZ = FThickness;
-        }
+        ResetHeights();
         const bool mesh = BuildsMesh(FForDrawing);
         TMaterial *frontMat = Material(), *backMat = Material();
         TFurnPlastic *frontCov = nullptr, *backCov = nullptr;

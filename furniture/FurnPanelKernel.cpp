@@ -60,21 +60,6 @@ std::vector<std::unique_ptr<T2DElemList>> SplitIntoChains(const T2DElemList &Pat
 
 // A plank-end cut takes its path from its contour element, turned so that
 // the panel lies on the path's left.
-void TakePlankEndPath(TFurnCut &Cut, const T2DElemList &Contour)
-{
-    const int index = Cut.IndexOfPanelElem();
-    if (index >= Contour.Count() || !Contour.Objects(index))
-        return;
-    std::unique_ptr<T2DElement> path = Contour.Objects(index)->MakeCopy();
-    path->Data = nullptr;
-    T2DPoint p;
-    OffsetMidPoint(*path, p, GeomAccuracy);
-    if (!Contour.IsPointInside(p))
-        path->InvertDirection();
-    Cut.Trajectory().Clear();
-    Cut.Trajectory().Add(std::move(path));
-}
-
 } // namespace
 
 void TFurnPanel::BuildWithKernel()
@@ -101,13 +86,7 @@ void TFurnPanel::BuildWithKernel()
         };
         const auto named = [this](const QString &Name) { return DS()->MtList()->AddMaterial(Name); };
 
-        if (FBentDirection != fpfFront) {
-            FLowZ = -FThickness;
-            FHighZ = 0;
-        } else {
-            FLowZ = 0;
-            FHighZ = FThickness;
-        }
+        ResetHeights();
         TMaterial *front = Material(), *back = Material();
         builder->SetThickness(FThickness, FBentDirection == fpfFront);
 
@@ -147,8 +126,7 @@ void TFurnPanel::BuildWithKernel()
         for (int i = 0; i < FCuts->Count(); ++i) {
             TFurnCut &cut = *FCuts->Cuts(i);
             if (cut.CutType() == fctPlankEnd && cut.IndexOfPanelElem() >= 0) {
-                TakePlankEndPath(cut, *FContour);
-                cut.SetIndexOfPanelElem(-1);
+                cut.TakePlankEndPath(*FContour);
                 cut.SetCutType(fctFreeForm);
             }
             // An added cut is added, as in the program's own build, with the

@@ -346,19 +346,7 @@ T3DPtr<TSolidBody> TFurnCut::CreateBody(TFurnPanel *APanel)
             body->SetMaterialName(FName);
         else
             body->SetMaterial(APanel->Material());
-        if (FCutType == fctPlankEnd && FIndexOfPanelElem >= 0 && FIndexOfPanelElem < APanel->Contour().Count()) {
-            const T2DElement &elem = *APanel->Contour().Objects(FIndexOfPanelElem);
-            FTrajectory->Clear();
-            FTrajectory->AddCopy(elem);
-            // The section lies on the left of the path: the path runs so that
-            // its left is the panel's material.
-            T2DPoint probe;
-            OffsetMidPoint(elem, probe, GeomAccuracy);
-            if (!APanel->Contour().IsPointInside(probe))
-                FTrajectory->InvertDirection();
-        }
-        if (FCutType == fctPlankEnd)
-            FIndexOfPanelElem = -1;
+        TakePlankEndPath(APanel->Contour());
         body->Trajectory2D().Assign(*FTrajectory);
         body->Contour2D().Assign(*FContour);
         result.reset(body.release());
@@ -374,6 +362,26 @@ T3DPtr<TSolidBody> TFurnCut::CreateBody(TFurnPanel *APanel)
         result->SetDefaultTransform();
     }
     return result;
+}
+
+void TFurnCut::TakePlankEndPath(const T2DElemList &PanelContour)
+{
+    if (FCutType != fctPlankEnd)
+        return;
+    if (FIndexOfPanelElem >= 0 && FIndexOfPanelElem < PanelContour.Count()) {
+        std::unique_ptr<T2DElement> path = PanelContour.Objects(FIndexOfPanelElem)->MakeCopy();
+        // The panel's elements carry the records of its last build.
+        path->Data = nullptr;
+        // The section lies on the left of the path: the path runs so that
+        // its left is the panel's material.
+        T2DPoint probe;
+        OffsetMidPoint(*path, probe, GeomAccuracy);
+        if (!PanelContour.IsPointInside(probe))
+            path->InvertDirection();
+        FTrajectory->Clear();
+        FTrajectory->Add(std::move(path));
+    }
+    FIndexOfPanelElem = -1;
 }
 
 bool TFurnCut::FrontSide() const

@@ -190,6 +190,10 @@ public:
     bool FrontSide() const;
     // Whether less of the section lies in the lower half of its box.
     bool ContourSide() const;
+    // A plank-end cut bound to an element of PanelContour takes a copy of it
+    // as its path, run so that the material lies on its left, and is
+    // unbound from then on.
+    void TakePlankEndPath(const T2DElemList &PanelContour);
 
     void LoadFromXBS(const TXBSNode *Node);
     void SaveToXBS(TXBSNode *Node) const;

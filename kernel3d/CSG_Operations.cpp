@@ -677,7 +677,9 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
     };
     std::vector<TBox> boxes{boxOf(pieces[0])};
     std::vector<double> dist;
-    for (const auto &[s, e] : Segments) {
+    for (const auto &seg : Segments) {
+        // Named references, not a structured binding: lambdas below capture them.
+        const TVector3d &s = seg.first, &e = seg.second;
         TVector3d d = e - s;
         const double len = std::hypot(d.V[a1], d.V[a2]);
         if (len < GeomAccuracy)
@@ -784,7 +786,7 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
     const auto onSegment = [&](const TVector3d &P, const TVector3d &Q) {
         const TVector3d m = (P + Q) * 0.5;
         for (const int i : grid[size_t(cell(m.V[a1], lo1, c1) * g + cell(m.V[a2], lo2, c2))]) {
-            const auto &[s, e] = Segments[size_t(i)];
+            const TVector3d &s = Segments[size_t(i)].first, &e = Segments[size_t(i)].second;
             const TVector3d se = e - s;
             const double l2 = se * se;
             if (l2 < GeomAccuracy * GeomAccuracy)
