@@ -1,0 +1,1 @@
+#include "furniture/Fasteners.h"

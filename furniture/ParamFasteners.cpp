@@ -1,0 +1,1 @@
+#include "furniture/ParamFasteners.h"
