@@ -1,5 +1,6 @@
 #include "kernel3d/BoundaryDetection.h"
 
+#include "kernel3d/GLUTriangulator.h"
 #include "kernel3d/Meshes3D.h"
 
 #include <GL/glu.h>
@@ -91,11 +92,15 @@ void TBoundaryDetection::Feed(const TTriangleList &TriList)
     const TObject3D *mesh = TriList.Owner();
     const TMatrix4 m = mesh ? MatrixMultiply(mesh->GlobalMatrix(), FTransformMatrix) : FTransformMatrix;
     for (const T3DTriangle &t : TriList) {
-        if (VectorRotate(t.Normal, m).z <= 0)
+        if (!(VectorRotate(t.Normal, m).z > 0))
+            continue;
+        const TVector3d q[3] = {VectorTransformPerspective(t.Vertex1, m), VectorTransformPerspective(t.Vertex2, m),
+                                VectorTransformPerspective(t.Vertex3, m)};
+        if (!IsTessellatable(q[0]) || !IsTessellatable(q[1]) || !IsTessellatable(q[2]))
             continue;
         gluTessBeginContour(FTess);
-        for (const TVector3d *v : {&t.Vertex1, &t.Vertex2, &t.Vertex3}) {
-            TVector3d *p = NextVertex(VectorTransformPerspective(*v, m));
+        for (const TVector3d &v : q) {
+            TVector3d *p = NextVertex(v);
             gluTessVertex(FTess, p->V, p);
         }
         gluTessEndContour(FTess);

@@ -6,6 +6,8 @@
 
 #include <GL/glu.h>
 
+#include <cmath>
+
 TGLUTriangulator::TGLUTriangulator(TObject3D *AOwner, TMaterial *AMaterial) : TTriangleList(AOwner, AMaterial) {}
 
 TGLUTriangulator::~TGLUTriangulator() = default;
@@ -28,6 +30,26 @@ void TGLUTriangulator::BeginPolygon(const TVector3d &Normal)
     FOverflow = false;
 }
 
+bool IsTessellatable(const TVector3d &P) noexcept
+{
+    constexpr double MaxTessCoord = 1e9;
+    return std::abs(P.x) <= MaxTessCoord && std::abs(P.y) <= MaxTessCoord && std::abs(P.z) <= MaxTessCoord;
+}
+
+namespace {
+
+// A polygon with a point the tessellator can't take is refused before it
+// reaches it.
+void CheckTessPoints(const TVectorList &Contour, int Count)
+{
+    for (int i = 0; i < Count; ++i) {
+        if (!IsTessellatable(Contour.begin()[i]))
+            throw E3DError(QStringLiteral("Contour tesselation failed. Invalid point"));
+    }
+}
+
+} // namespace
+
 // The polygon is always ended; a combine overflow is reported only then, so
 // that no exception ever crosses the tessellator's own frames.
 void TGLUTriangulator::EndPolygon(GLUtesselator *Tess)
@@ -45,6 +67,7 @@ void TGLUTriangulator::Triangulate(const TVectorList &Contour, const TVector3d &
         return;
     if (IsEqualVectors(Contour.GetItem(0), Contour.GetItem(n - 1)))
         --n;
+    CheckTessPoints(Contour, n);
     GLUtesselator *tess = Tesselator();
     BeginPolygon(Normal);
     gluTessNormal(tess, Normal.x, Normal.y, Normal.z);
@@ -60,6 +83,8 @@ void TGLUTriangulator::Triangulate(const TVectorList &Contour, const TVector3d &
 
 void TGLUTriangulator::Triangulate(const std::vector<const TVectorList *> &Contours, const TVector3d &Normal)
 {
+    for (const TVectorList *c : Contours)
+        CheckTessPoints(*c, c->Count());
     GLUtesselator *tess = Tesselator();
     BeginPolygon(Normal);
     gluTessNormal(tess, Normal.x, Normal.y, Normal.z);

@@ -11,6 +11,8 @@
 #include "kernel3d/Viewport3D.h"
 #include "geometry/VectorListsLib.h"
 
+#include <cmath>
+#include <limits>
 
 namespace {
 struct Picking : Kernel3DTest
@@ -397,6 +399,24 @@ TEST_F(Picking, TriangulatesSquaresAndRings)
     two.Add(1, 0, 0);
     ring.Triangulate(two, {0, 0, 1});
     EXPECT_DOUBLE_EQ(Area(ring), 100 - 16) << "two points add nothing";
+}
+
+TEST_F(Picking, OutlinesTheTessellatorCannotTakeAreRefused)
+{
+    auto *mesh = TObject3D::CreateOwned<TTriMesh>(M);
+    TGLUTriangulator &tri = *new TGLUTriangulator(mesh);
+    TVectorList outer, bad;
+    Square(outer, 0, 0, 10, false);
+    for (const double v : {std::nan(""), 1e12, -std::numeric_limits<double>::infinity()}) {
+        bad.Clear();
+        Square(bad, 2, 2, 2, false);
+        bad.begin()[1].y = v;
+        EXPECT_THROW(tri.Triangulate(bad, {0, 0, 1}), E3DError) << v;
+        EXPECT_THROW(tri.Triangulate({&outer, &bad}, {0, 0, 1}), E3DError) << v;
+    }
+    EXPECT_EQ(tri.Count(), 0);
+    tri.Triangulate({&outer}, {0, 0, 1});
+    EXPECT_DOUBLE_EQ(Area(tri), 100) << "the tessellator is left in a usable state";
 }
 
 TEST_F(Picking, CombinedVerticesCountPerPolygon)
