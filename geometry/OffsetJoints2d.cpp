@@ -14,6 +14,18 @@
 
 namespace OffsetDetail {
 
+namespace {
+
+// The parameter of P along L (0 at Pos1, 1 at Pos2).
+double PositionOnLine(const T2DLine &L, const T2DPoint &P)
+{
+    const T2DPoint d = L.LineDir();
+    const double len2 = Dot2D(d, d);
+    return len2 > 0 ? Dot2D(Sub2D(P, L.Pos1), d) / len2 : 0;
+}
+
+} // namespace
+
 // Joins the ends O1 and O2 of two pieces offset from the same source point
 // V by an arc around V (clockwise for Cw), or by a straight bridge when they
 // are not equally far from V.
@@ -28,6 +40,48 @@ void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool
         List.AddLine(O1, O2);
 }
 
+// The corner of a line and an arc offset from the same source vertex V
+// (either first) where the pieces do not cross: the crossing of the line's
+// extension with the arc's circle nearest to V, also where it lies behind the
+// line's start or past its end. Such a line is shorter than what its corner
+// cuts away (a jog at a reflex corner): it turns round and JoinRun drops it.
+// The crossing ahead, which TrimOffsetCorner takes, lies across the arc's
+// offset then, and trimming the arc to it cut away a part of the offset that
+// nothing else covers. False, with nothing changed, where the pieces cross
+// (TrimOffsetCorner's case) or the line misses the circle.
+static bool LineArcCornerAt(T2DElement &E1, T2DElement &E2, const T2DPoint &V)
+{
+    const bool lineFirst = E1.IsLine() && E2.IsArc();
+    if (!lineFirst && !(E1.IsArc() && E2.IsLine()))
+        return false;
+    T2DPoint s1, p1, p2;
+    GetElemEndPoint(E1, true, s1);
+    const int k = E1.Intersect(E2, p1, p2);
+    if (k >= 1 && !IsEqualPoints2D(p1, s1))
+        return false;
+    const T2DLine &l = static_cast<const T2DLine &>(lineFirst ? E1 : E2);
+    const T2DArc &a = static_cast<const T2DArc &>(lineFirst ? E2 : E1);
+    const T2DPoint d = l.LineDir();
+    double t0 = 0, t1 = 0;
+    const int n = IntersectLineCircleParams2D(l.Pos1, d, a.Center, a.ArcRadius(), t0, t1);
+    if (n < 1)
+        return false;
+    T2DPoint p = AddScaled2D(l.Pos1, d, t0);
+    if (n == 2) {
+        const T2DPoint q = AddScaled2D(l.Pos1, d, t1);
+        if (Distance2D(q, V) < Distance2D(p, V))
+            p = q;
+    }
+    // Only the case TrimOffsetCorner gets wrong: the crossing behind the
+    // line's start (a first line) or past its end (a second one).
+    const double t = PositionOnLine(l, p);
+    if (lineFirst ? t > GeomAccuracy : t < 1 - GeomAccuracy)
+        return false;
+    SetEnd(E1, p);
+    SetStart(E2, p);
+    return true;
+}
+
 // JoinOffsetPieces with a guard for the constructions that can run wild:
 // where neither trimming nor extending works, the end tangents are followed
 // to their crossing, or bridged straight when they are parallel. At a cusp,
@@ -39,7 +93,11 @@ void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool
 void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoint *Vertex, bool Cw,
                 const std::function<bool(const T2DLine &)> &Fits)
 {
-    if (E1.IsCircle() || E2.IsCircle() || TrimOffsetCorner(E1, E2))
+    if (E1.IsCircle() || E2.IsCircle())
+        return;
+    if (Vertex && LineArcCornerAt(E1, E2, *Vertex))
+        return;
+    if (TrimOffsetCorner(E1, E2))
         return;
     T2DPoint o1, o2, t1, t2;
     GetElemEndPoint(E1, false, o1);
