@@ -232,6 +232,45 @@ void TurnBack(T2DElemList &List)
 }
 
 
+// Whether the offset of an arc by Dist vanishes (it runs towards the centre
+// by its radius or more; see OffsetElement).
+bool VanishingArc(const T2DElement &E, double Dist)
+{
+    if (!E.IsArc())
+        return false;
+    const T2DArc &a = static_cast<const T2DArc &>(E);
+    return !((a.ArcDir ? -Dist : Dist) + a.ArcRadius() > GeomTinyEps);
+}
+
+// Whether the neighbours of the chord's offset W[K] (standing in for a
+// vanished arc, the source of Info[K]), joined to each other directly as
+// the arc's offset would leave them, keep the arc's distance from it: then
+// they meet as sharp a corner as the joint asks (the arcs of a rounded
+// corner offset past their radius) and the chord goes. Where they do not
+// (a corner into the arc, its neighbours bending away) the chord's offset
+// stays: it keeps the distance from the whole arc and gives the corners at
+// its ends. An open run's chord at an end has nothing to join and stays.
+bool DirectJoinFits(const T2DElemList &W, const std::vector<TRunSource> &Info, int K, bool Closed)
+{
+    const int n = W.Count();
+    if (n < 3 || (!Closed && (K == 0 || K == n - 1)))
+        return false;
+    const T2DElement *prev = W.Objects((K + n - 1) % n), *next = W.Objects((K + 1) % n);
+    if (!IsLineOrArc(*prev) || !IsLineOrArc(*next))
+        return false;
+    const std::unique_ptr<T2DElement> p = prev->MakeCopy(), q = next->MakeCopy();
+    T2DElemList bridges;
+    JoinOffsetPieces(*p, *q, bridges);
+    const T2DElement &arc = *Info[size_t(K)].Src;
+    const double limit = std::abs(Info[size_t(K)].Dist) - GeomAccuracy;
+    if (!(ElementsDistance(arc, *p) > limit) || !(ElementsDistance(arc, *q) > limit))
+        return false;
+    for (const T2DElement *b : bridges)
+        if (!(ElementsDistance(arc, *b) > limit))
+            return false;
+    return true;
+}
+
 // Twice the signed area of a closed chain of lines and arcs (positive
 // counter-clockwise); other kinds count nothing.
 double TwiceArea(const T2DElemList &L)
@@ -285,6 +324,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     std::vector<TRunSource> info;   // sharp joints: the source of each piece of W
     // The source element of each genuine offset piece (by its marker).
     std::vector<std::pair<const TObject *, int>> sourceOf;
+    std::vector<int> chords;   // the pieces of W that stand in for vanished arcs
     {
         TRunElement run;
         for (int k = 0; k < n; ++k) {
@@ -299,10 +339,21 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
                 (e->ObjLength() < GeomAccuracy || (Points > 0 && ShortSharpPoint(Src, Dists, i, Points > 1))))
                 continue;
             const int before = W.Count();
-            OffsetElement(*e, W, round, dist, RefPoint);
-            for (int m = before; m < W.Count(); ++m)
-                if (W.Objects(m)->Data == W.Objects(m))
-                    sourceOf.emplace_back(W.Objects(m), i);
+            if (Joint == 1 && VanishingArc(*e, dist)) {
+                // An arc offset towards its centre by more than its radius
+                // leaves no offset arc. Its chord's offset stands in for it
+                // where its neighbours' offsets, joined directly, would run
+                // within the distance of it (see below).
+                const T2DArc &a = static_cast<const T2DArc &>(*e);
+                OffsetElement(T2DLine(a.Pos1, a.Pos2), W, false, dist, RefPoint);
+                if (W.Count() > before)
+                    chords.push_back(before);
+            } else {
+                OffsetElement(*e, W, round, dist, RefPoint);
+                for (int m = before; m < W.Count(); ++m)
+                    if (W.Objects(m)->Data == W.Objects(m))
+                        sourceOf.emplace_back(W.Objects(m), i);
+            }
             if (Joint == 1 && W.Count() > before) {
                 T2DPoint s{0, 0}, f{0, 0};
                 if (ends) {
@@ -316,6 +367,11 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     }
     if (W.Count() == 0)
         return;
+    for (auto k = chords.rbegin(); k != chords.rend(); ++k)
+        if (DirectJoinFits(W, info, *k, closed)) {
+            W.Delete(*k);
+            info.erase(info.begin() + *k);
+        }
     if (Joint == 1 && W.Count() > 1)
         JoinRun(W, info, closed, Points > 2 ? 2 : 0);
 
