@@ -248,7 +248,12 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, d
                 return sign * std::atan2(Cross2D(u, v), Dot2D(u, v));
             };
             const TEnds &o = orig[size_t(K)];
-            return o.Sweep >= 0 && o.Sweep - moved(o.S, a.Pos1) + moved(o.E, a.Pos2) < 0 && a.ArcAngle() > o.Sweep;
+            // Ends that passed each other by less than the tolerance in
+            // direction read as an arc of almost no sweep (ArcAngle), not
+            // as one running all round, though they lie apart: such an arc
+            // has turned round as well.
+            return o.Sweep >= 0 && o.Sweep - moved(o.S, a.Pos1) + moved(o.E, a.Pos2) < 0 &&
+                   (a.ArcAngle() > o.Sweep || !IsEqualPoints2D(a.Pos1, a.Pos2));
         }
         if (!e.IsLine())
             return false;
