@@ -672,7 +672,7 @@ bool TrimOffsetCorner(T2DElement &E1, T2DElement &E2)
 void JoinOffsetPieces(T2DElement &E1, T2DElement &E2, T2DElemList &List)
 {
     // Without a vertex JoinCorner never asks Fits.
-    JoinCorner(E1, E2, List, nullptr, false, [](const T2DLine &) { return true; });
+    JoinCorner(E1, E2, List, nullptr, nullptr, false, [](const T2DLine &) { return true; });
 }
 
 void EquidistantContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint, double Dist,

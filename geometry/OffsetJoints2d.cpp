@@ -40,43 +40,62 @@ void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool
         List.AddLine(O1, O2);
 }
 
-// The corner of a line and an arc offset from the same source vertex V
-// (either first) where the pieces do not cross: the crossing of the line's
-// extension with the arc's circle nearest to V, also where it lies behind the
-// line's start or past its end. Such a line is shorter than what its corner
-// cuts away (a jog at a reflex corner): it turns round and JoinRun drops it.
-// The crossing ahead, which TrimOffsetCorner takes, lies across the arc's
-// offset then, and trimming the arc to it cut away a part of the offset that
-// nothing else covers. False, with nothing changed, where the pieces cross
-// (TrimOffsetCorner's case) or the line misses the circle.
-static bool LineArcCornerAt(T2DElement &E1, T2DElement &E2, const T2DPoint &V)
+// The corner of two offset pieces (lines or arcs, not both lines) that do
+// not cross, taken from the crossing of their extended curves nearest to V,
+// their source point, where TrimOffsetCorner's rules would take a point
+// farther on:
+// - a line and an arc: where the crossing nearest to V lies behind the line's
+//   start (a first line) or past its end (a second one). Such a line is
+//   shorter than what its corner cuts away (a jog at a reflex corner): it
+//   turns round and JoinRun drops it. The crossing ahead, which
+//   TrimOffsetCorner takes, lies across the arc's offset, and trimming the
+//   arc to it cut away a part of the offset that nothing else covers.
+// - two arcs whose offsets overlap at the corner (it turns towards the
+//   offset side, Left for a positive distance): TrimOffsetCorner has no
+//   answer, and the tangents' crossing lies behind both ends, so the bridges
+//   along them doubled back across the offset.
+// False, with nothing changed, in every other case.
+static bool CornerNearVertex(T2DElement &E1, T2DElement &E2, const T2DPoint &V, bool Left)
 {
     const bool lineFirst = E1.IsLine() && E2.IsArc();
-    if (!lineFirst && !(E1.IsArc() && E2.IsLine()))
+    const bool twoArcs = E1.IsArc() && E2.IsArc();
+    if (!lineFirst && !twoArcs && !(E1.IsArc() && E2.IsLine()))
         return false;
     T2DPoint s1, p1, p2;
     GetElemEndPoint(E1, true, s1);
     const int k = E1.Intersect(E2, p1, p2);
     if (k >= 1 && !IsEqualPoints2D(p1, s1))
         return false;
-    const T2DLine &l = static_cast<const T2DLine &>(lineFirst ? E1 : E2);
-    const T2DArc &a = static_cast<const T2DArc &>(lineFirst ? E2 : E1);
-    const T2DPoint d = l.LineDir();
-    double t0 = 0, t1 = 0;
-    const int n = IntersectLineCircleParams2D(l.Pos1, d, a.Center, a.ArcRadius(), t0, t1);
-    if (n < 1)
-        return false;
-    T2DPoint p = AddScaled2D(l.Pos1, d, t0);
-    if (n == 2) {
-        const T2DPoint q = AddScaled2D(l.Pos1, d, t1);
-        if (Distance2D(q, V) < Distance2D(p, V))
-            p = q;
+    T2DPoint p;
+    if (twoArcs) {
+        T2DPoint t1, t2;
+        GetElemTangent(E1, false, t1);
+        GetElemTangent(E2, true, t2);
+        if (!((Cross2D(t1, t2) > 0) == Left))
+            return false;
+        const T2DArc &a = static_cast<const T2DArc &>(E1), &b = static_cast<const T2DArc &>(E2);
+        const int n = IntersectCircles2D(a.Center, b.Center, a.ArcRadius(), b.ArcRadius(), p1, p2);
+        if (n < 1)
+            return false;
+        p = n == 2 && Distance2D(p2, V) < Distance2D(p1, V) ? p2 : p1;
+    } else {
+        const T2DLine &l = static_cast<const T2DLine &>(lineFirst ? E1 : E2);
+        const T2DArc &a = static_cast<const T2DArc &>(lineFirst ? E2 : E1);
+        const T2DPoint d = l.LineDir();
+        double t0 = 0, t1 = 0;
+        const int n = IntersectLineCircleParams2D(l.Pos1, d, a.Center, a.ArcRadius(), t0, t1);
+        if (n < 1)
+            return false;
+        p = AddScaled2D(l.Pos1, d, t0);
+        if (n == 2) {
+            const T2DPoint q = AddScaled2D(l.Pos1, d, t1);
+            if (Distance2D(q, V) < Distance2D(p, V))
+                p = q;
+        }
+        const double t = PositionOnLine(l, p);
+        if (lineFirst ? t > GeomAccuracy : t < 1 - GeomAccuracy)
+            return false;
     }
-    // Only the case TrimOffsetCorner gets wrong: the crossing behind the
-    // line's start (a first line) or past its end (a second one).
-    const double t = PositionOnLine(l, p);
-    if (lineFirst ? t > GeomAccuracy : t < 1 - GeomAccuracy)
-        return false;
     SetEnd(E1, p);
     SetStart(E2, p);
     return true;
@@ -89,13 +108,16 @@ static bool LineArcCornerAt(T2DElement &E1, T2DElement &E2, const T2DPoint &V)
 // either path may cut through the material (the validity test would then
 // drop it and leave the contour open). When Vertex, the source point both
 // pieces were offset from, is known and Fits rejects the path, the corner
-// is rounded around Vertex instead, as a round joint would be.
-void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoint *Vertex, bool Cw,
-                const std::function<bool(const T2DLine &)> &Fits)
+// is rounded around Vertex instead, as a round joint would be. Near, the
+// source point of the corner (Vertex, or between the ends of the two source
+// elements where shorter ones between them were left out), picks the
+// crossing of curves that do not meet (see CornerNearVertex).
+void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoint *Vertex, const T2DPoint *Near,
+                bool Cw, const std::function<bool(const T2DLine &)> &Fits)
 {
     if (E1.IsCircle() || E2.IsCircle())
         return;
-    if (Vertex && LineArcCornerAt(E1, E2, *Vertex))
+    if (Near && CornerNearVertex(E1, E2, *Near, Cw))
         return;
     if (TrimOffsetCorner(E1, E2))
         return;
@@ -203,7 +225,11 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, d
             GetElemEndPoint(e1, false, o1);
             GetElemEndPoint(e2, true, o2);
         }
-        JoinCorner(e1, e2, bridges, shared ? &sa.E : nullptr, sa.Dist > 0, fits);
+        // Elements left out between the two (points at this scale, or
+        // dropped as vanished) leave their source ends apart: the corner's
+        // source point is then taken between them.
+        const T2DPoint near = shared ? sa.E : Middle2D(sa.E, sb.S);
+        JoinCorner(e1, e2, bridges, shared ? &sa.E : nullptr, ends ? &near : nullptr, sa.Dist > 0, fits);
         // With a mitre limit, a corner that runs farther from its vertex than
         // the limit times the distance is rounded round the vertex instead.
         if (MitreLimit > 0 && shared && ends) {
