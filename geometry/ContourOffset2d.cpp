@@ -626,47 +626,51 @@ void OffsetElement(const T2DElement &Elem, T2DElemList &List, bool RoundEnds, do
     OffsetInto(Elem, List, RoundEnds, Dist, RefPoint, make);
 }
 
-bool TrimOffsetCorner(T2DElement &E1, T2DElement &E2)
+namespace OffsetDetail {
+
+bool TrimAtCrossing(T2DElement &E1, T2DElement &E2)
 {
-    // Only lines and arcs have ends to move.
-    if (!IsLineOrArc(E1) || !IsLineOrArc(E2))
-        return false;
-    T2DPoint s1, e1;
+    T2DPoint s1, e1, p1, p2;
     GetElemEndPoint(E1, true, s1);
     GetElemEndPoint(E1, false, e1);
-    const auto apply = [&](const T2DPoint &P) {
-        SetEnd(E1, P);
-        SetStart(E2, P);
-        return true;
-    };
-
-    T2DPoint p1, p2;
     const int n = E1.Intersect(E2, p1, p2);
-    if (n >= 1 && !IsEqualPoints2D(p1, s1)) {
-        if (n == 2 && Distance2D(p2, e1) < Distance2D(p1, e1))
-            return apply(p2);
-        return apply(p1);
-    }
+    if (n < 1 || IsEqualPoints2D(p1, s1))
+        return false;
+    const T2DPoint &p = n == 2 && Distance2D(p2, e1) < Distance2D(p1, e1) ? p2 : p1;
+    SetEnd(E1, p);
+    SetStart(E2, p);
+    return true;
+}
 
+bool TrimExtended(T2DElement &E1, T2DElement &E2)
+{
+    T2DPoint e1, p;
+    GetElemEndPoint(E1, false, e1);
+    bool found = false;
     if (E1.IsLine() && E2.IsLine()) {
         const T2DLine &l1 = static_cast<const T2DLine &>(E1), &l2 = static_cast<const T2DLine &>(E2);
         double t = 0;
-        if (!IntersectLinesParam2D(l1.Pos1, l1.LineDir(), l2.Pos1, l2.LineDir(), t))
-            return false;
-        return apply(AddScaled2D(l1.Pos1, l1.LineDir(), t));
-    }
-    T2DPoint p;
-    if (E1.IsLine() && E2.IsArc()) {
-        if (LineArcCorner(static_cast<const T2DLine &>(E1), static_cast<const T2DArc &>(E2), true, e1, p))
-            return apply(p);
+        found = IntersectLinesParam2D(l1.Pos1, l1.LineDir(), l2.Pos1, l2.LineDir(), t);
+        if (found)
+            p = AddScaled2D(l1.Pos1, l1.LineDir(), t);
+    } else if (E1.IsLine() && E2.IsArc())
+        found = LineArcCorner(static_cast<const T2DLine &>(E1), static_cast<const T2DArc &>(E2), true, e1, p);
+    else if (E1.IsArc() && E2.IsLine())
+        found = LineArcCorner(static_cast<const T2DLine &>(E2), static_cast<const T2DArc &>(E1), false, e1, p);
+    // Two arcs that do not meet have no such corner.
+    if (!found)
         return false;
-    }
-    if (E1.IsArc() && E2.IsLine()) {
-        if (LineArcCorner(static_cast<const T2DLine &>(E2), static_cast<const T2DArc &>(E1), false, e1, p))
-            return apply(p);
-        return false;
-    }
-    return false;   // two arcs that do not meet
+    SetEnd(E1, p);
+    SetStart(E2, p);
+    return true;
+}
+
+} // namespace OffsetDetail
+
+bool TrimOffsetCorner(T2DElement &E1, T2DElement &E2)
+{
+    // Only lines and arcs have ends to move.
+    return IsLineOrArc(E1) && IsLineOrArc(E2) && (TrimAtCrossing(E1, E2) || TrimExtended(E1, E2));
 }
 
 void JoinOffsetPieces(T2DElement &E1, T2DElement &E2, T2DElemList &List)

@@ -97,6 +97,13 @@ inline void KeepPieces(T2DElemList &List, const std::vector<uint8_t> &Keep)
     }
 }
 
+// The two halves of TrimOffsetCorner for lines and arcs (ContourOffset2d.cpp):
+// the pieces' own crossing (not at E1's start), nearest to E1's end; else the
+// crossing of two lines' extensions or of a line's extension with the arc's
+// circle. Each moves E1's end and E2's start there, or returns false.
+bool TrimAtCrossing(T2DElement &E1, T2DElement &E2);
+bool TrimExtended(T2DElement &E1, T2DElement &E2);
+
 // Corner joins of sharp-cornered runs (OffsetJoints2d.cpp; each is
 // described there).
 void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool Cw, T2DElemList &List);

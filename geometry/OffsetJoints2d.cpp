@@ -41,7 +41,7 @@ void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool
 }
 
 // The corner of two offset pieces (lines or arcs, not both lines) that do
-// not cross, taken from the crossing of their extended curves nearest to V,
+// not cross (TrimAtCrossing found nothing), taken from the crossing of their extended curves nearest to V,
 // their source point, where TrimOffsetCorner's rules would take a point
 // farther on:
 // - a line and an arc: where the crossing nearest to V lies behind the line's
@@ -50,23 +50,20 @@ void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool
 //   turns round and JoinRun drops it. The crossing ahead, which
 //   TrimOffsetCorner takes, lies across the arc's offset, and trimming the
 //   arc to it cut away a part of the offset that nothing else covers.
-// - two arcs whose offsets overlap at the corner (it turns towards the
-//   offset side, Left for a positive distance): TrimOffsetCorner has no
-//   answer, and the tangents' crossing lies behind both ends, so the bridges
-//   along them doubled back across the offset.
+// - with Arcs, two arcs whose offsets overlap at the corner (it turns
+//   towards the offset side, Left for a positive distance): TrimOffsetCorner
+//   has no answer, and the tangents' crossing lies behind both ends, so the
+//   bridges along them double back across the offset. JoinCorner asks this
+//   where elements between the two were left out; at a vertex they share,
+//   such bridges are rounded round it instead.
 // False, with nothing changed, in every other case.
-static bool CornerNearVertex(T2DElement &E1, T2DElement &E2, const T2DPoint &V, bool Left)
+static bool CornerNearVertex(T2DElement &E1, T2DElement &E2, const T2DPoint &V, bool Left, bool Arcs)
 {
     const bool lineFirst = E1.IsLine() && E2.IsArc();
-    const bool twoArcs = E1.IsArc() && E2.IsArc();
+    const bool twoArcs = Arcs && E1.IsArc() && E2.IsArc();
     if (!lineFirst && !twoArcs && !(E1.IsArc() && E2.IsLine()))
         return false;
-    T2DPoint s1, p1, p2;
-    GetElemEndPoint(E1, true, s1);
-    const int k = E1.Intersect(E2, p1, p2);
-    if (k >= 1 && !IsEqualPoints2D(p1, s1))
-        return false;
-    T2DPoint p;
+    T2DPoint p, p1, p2;
     if (twoArcs) {
         T2DPoint t1, t2;
         GetElemTangent(E1, false, t1);
@@ -117,9 +114,9 @@ void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoin
 {
     if (E1.IsCircle() || E2.IsCircle())
         return;
-    if (Near && CornerNearVertex(E1, E2, *Near, Cw))
-        return;
-    if (TrimOffsetCorner(E1, E2))
+    if (IsLineOrArc(E1) && IsLineOrArc(E2) &&
+        (TrimAtCrossing(E1, E2) || (Near && CornerNearVertex(E1, E2, *Near, Cw, !Vertex)) ||
+         TrimExtended(E1, E2)))
         return;
     T2DPoint o1, o2, t1, t2;
     GetElemEndPoint(E1, false, o1);
@@ -296,8 +293,11 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, d
         if (!alive[size_t(k)] || !turned(k))
             continue;
         const int p = neighbour(k, -1), n = neighbour(k, 1);
-        // A contour keeps at least three sides; circles are never joined.
-        if (p < 0 || n < 0 || p == n || aliveCount <= 3 || W.Objects(p)->IsCircle() || W.Objects(n)->IsCircle())
+        // A contour keeps at least three sides, or two of which one is an
+        // arc (two lines enclose nothing); circles are never joined.
+        if (p < 0 || n < 0 || p == n || W.Objects(p)->IsCircle() || W.Objects(n)->IsCircle())
+            continue;
+        if (aliveCount <= (W.Objects(p)->IsLine() && W.Objects(n)->IsLine() ? 3 : 2))
             continue;
         alive[size_t(k)] = 0;
         --aliveCount;
