@@ -296,11 +296,11 @@ double TwiceArea(const T2DElemList &L)
 // source that is not a single circle. Dists holds each element's distance as
 // the caller gave it. With Mirror the run is made on the reversed contour
 // with the distances negated, and the result turned back (see
-// EquidistantContour). Points says which elements a few tolerances long a
-// sharp-jointed run takes as points (see ShortSharpPoint): none (0), those
-// that keep the distance (1), all (2), all with a mitre limit (3).
+// EquidistantContour). A sharp-jointed run of a closed source takes the
+// elements a few tolerances long that keep the distance as points, with
+// Loose all of them (see ShortSharpPoint).
 void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
-                   const std::vector<double> &Dists, uint8_t Joint, int Mode, bool Mirror, int Points = 0)
+                   const std::vector<double> &Dists, uint8_t Joint, int Mode, bool Mirror, bool Loose = false)
 {
     const bool closed = Src.IsClosedContour();
     const bool round = Joint == 0;
@@ -336,7 +336,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             const double dist = Mirror ? -Dists[size_t(i)] : Dists[size_t(i)];
             const bool ends = IsLineOrArc(*e);
             if (!round && ends &&
-                (e->ObjLength() < GeomAccuracy || (Points > 0 && ShortSharpPoint(Src, Dists, i, Points > 1))))
+                (e->ObjLength() < GeomAccuracy || (closed && ShortSharpPoint(Src, Dists, i, Loose))))
                 continue;
             const int before = W.Count();
             if (Joint == 1 && VanishingArc(*e, dist)) {
@@ -373,7 +373,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             info.erase(info.begin() + *k);
         }
     if (Joint == 1 && W.Count() > 1)
-        JoinRun(W, info, closed, Points > 2 ? 2 : 0);
+        JoinRun(W, info, closed);
 
     // K holds every piece, also the two caps of an open contour's ends that
     // leave W below: they cut the other pieces but are never part of the
@@ -528,13 +528,12 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         const bool found = TraceByVertices(P, traced);
         const bool wrongWay = found && traced.Count() > 1 &&
                               (TwiceArea(traced) < 0) != ((TwiceArea(Src) < 0) != Mirror);
-        if ((!found || wrongWay) && Joint == 1 && Points < 3) {
+        if ((!found || wrongWay) && Joint == 1 && !Loose) {
             // Sharp corners of elements a few tolerances long point anywhere
             // (see ShortSharpPoint): without a contour through the start, or
-            // with one that runs the wrong way, those elements are taken as
-            // points, the strict ones first; as the last resort the corners
-            // that run farther out than twice the distance are rounded.
-            OffsetContour(Src, Dest, RefPoint, Dists, Joint, Mode, Mirror, Points + 1);
+            // with one that runs the wrong way, the run is made once more
+            // with all of them taken as points.
+            OffsetContour(Src, Dest, RefPoint, Dists, Joint, Mode, Mirror, true);
             return;
         }
     } else

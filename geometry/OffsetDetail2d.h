@@ -109,7 +109,7 @@ bool TrimExtended(T2DElement &E1, T2DElement &E2);
 void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool Cw, T2DElemList &List);
 void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoint *Vertex, const T2DPoint *Near,
                 bool Cw, const std::function<bool(const T2DLine &)> &Fits);
-void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, double MitreLimit = 0);
+void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed);
 bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, int I, bool Loose = false);
 
 // Cuts the lines and arcs of the owning list P where an end of a kept piece

@@ -159,7 +159,7 @@ void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoin
 // other, which again may make one of them vanish. Where a vanished line's
 // corners crossed each other anyway, this gives the same corner the tracer
 // would have found.
-void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, double MitreLimit)
+void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
 {
     const int c = W.Count();
     struct TEnds
@@ -216,39 +216,12 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, d
         const bool shared = IsEqualPoints2D(sa.E, sb.S);
         const int before = bridges.Count();
         T2DElement &e1 = *W.Objects(A), &e2 = *W.Objects(B);
-        T2DPoint o1{0, 0}, o2{0, 0};
         const bool ends = IsLineOrArc(e1) && IsLineOrArc(e2);
-        if (ends) {
-            GetElemEndPoint(e1, false, o1);
-            GetElemEndPoint(e2, true, o2);
-        }
         // Elements left out between the two (points at this scale, or
         // dropped as vanished) leave their source ends apart: the corner's
         // source point is then taken between them.
         const T2DPoint near = shared ? sa.E : Middle2D(sa.E, sb.S);
         JoinCorner(e1, e2, bridges, shared ? &sa.E : nullptr, ends ? &near : nullptr, sa.Dist > 0, fits);
-        // With a mitre limit, a corner that runs farther from its vertex than
-        // the limit times the distance is rounded round the vertex instead.
-        if (MitreLimit > 0 && shared && ends) {
-            T2DPoint c1, c2;
-            GetElemEndPoint(e1, false, c1);
-            GetElemEndPoint(e2, true, c2);
-            const double reach = MitreLimit * std::max(std::abs(sa.Dist), std::abs(sb.Dist));
-            bool far = Distance2D(c1, sa.E) > reach || Distance2D(c2, sa.E) > reach;
-            for (int k = before; k < bridges.Count() && !far; ++k) {
-                T2DPoint p, q;
-                GetElemEndPoint(*bridges.Objects(k), true, p);
-                GetElemEndPoint(*bridges.Objects(k), false, q);
-                far = Distance2D(p, sa.E) > reach || Distance2D(q, sa.E) > reach;
-            }
-            if (far) {
-                while (bridges.Count() > before)
-                    bridges.Delete(bridges.Count() - 1);
-                SetEnd(e1, o1);
-                SetStart(e2, o2);
-                RoundCorner(o1, o2, sa.E, sa.Dist > 0, bridges);
-            }
-        }
         for (int k = before; k < bridges.Count(); ++k)
             bridgeOf.push_back(A);
     };
