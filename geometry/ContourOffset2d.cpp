@@ -296,14 +296,17 @@ double TwiceArea(const T2DElemList &L)
 // source that is not a single circle. Dists holds each element's distance as
 // the caller gave it. With Mirror the run is made on the reversed contour
 // with the distances negated, and the result turned back (see
-// EquidistantContour). A sharp-jointed run of a closed source takes the
-// elements a few tolerances long that keep the distance as points, with
-// Loose all of them (see ShortSharpPoint).
+// EquidistantContour). A sharp-jointed run traced round a closed source
+// takes the elements a few tolerances long that keep the distance as points,
+// with Loose all of them (see ShortSharpPoint).
 void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
                    const std::vector<double> &Dists, uint8_t Joint, int Mode, bool Mirror, bool Loose = false)
 {
     const bool closed = Src.IsClosedContour();
     const bool round = Joint == 0;
+    // Modes 1 and 2 return every piece; only a traced closed contour takes
+    // short elements as points.
+    const bool tracesClosed = closed && Mode != 1 && Mode != 2;
     const int n = Src.Count();
 
     // The pieces that come nearer to Src than the smallest distance (less
@@ -336,7 +339,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             const double dist = Mirror ? -Dists[size_t(i)] : Dists[size_t(i)];
             const bool ends = IsLineOrArc(*e);
             if (!round && ends &&
-                (e->ObjLength() < GeomAccuracy || (closed && ShortSharpPoint(Src, Dists, i, Loose))))
+                (e->ObjLength() < GeomAccuracy || (tracesClosed && ShortSharpPoint(Src, Dists, i, Loose))))
                 continue;
             const int before = W.Count();
             if (Joint == 1 && VanishingArc(*e, dist)) {
