@@ -24,26 +24,10 @@ double PositionOnLine(const T2DLine &L, const T2DPoint &P)
     return len2 > 0 ? Dot2D(Sub2D(P, L.Pos1), d) / len2 : 0;
 }
 
-} // namespace
-
-// Joins the ends O1 and O2 of two pieces offset from the same source point
-// V by an arc around V (clockwise for Cw), or by a straight bridge when they
-// are not equally far from V.
-void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool Cw, T2DElemList &List)
-{
-    if (IsEqualPoints2D(O1, O2))
-        return;
-    const double r1 = Distance2D(O1, V), r2 = Distance2D(O2, V);
-    if (std::abs(r1 - r2) < GeomAccuracy && r1 > GeomAccuracy)
-        List.AddArc(O1, O2, V, !Cw);
-    else
-        List.AddLine(O1, O2);
-}
-
 // The corner of two offset pieces (lines or arcs, not both lines) that do
-// not cross (TrimAtCrossing found nothing), taken from the crossing of their extended curves nearest to V,
-// their source point, where TrimOffsetCorner's rules would take a point
-// farther on:
+// not cross (TrimAtCrossing found nothing), taken from the crossing of their
+// extended curves nearest to V, their source point, where TrimOffsetCorner's
+// rules would take a point farther on:
 // - a line and an arc: where the crossing nearest to V lies behind the line's
 //   start (a first line) or past its end (a second one). Such a line is
 //   shorter than what its corner cuts away (a jog at a reflex corner): it
@@ -57,7 +41,7 @@ void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool
 //   where elements between the two were left out; at a vertex they share,
 //   such bridges are rounded round it instead.
 // False, with nothing changed, in every other case.
-static bool CornerNearVertex(T2DElement &E1, T2DElement &E2, const T2DPoint &V, bool Left, bool Arcs)
+bool CornerNearVertex(T2DElement &E1, T2DElement &E2, const T2DPoint &V, bool Left, bool Arcs)
 {
     const bool lineFirst = E1.IsLine() && E2.IsArc();
     const bool twoArcs = Arcs && E1.IsArc() && E2.IsArc();
@@ -96,6 +80,22 @@ static bool CornerNearVertex(T2DElement &E1, T2DElement &E2, const T2DPoint &V, 
     SetEnd(E1, p);
     SetStart(E2, p);
     return true;
+}
+
+} // namespace
+
+// Joins the ends O1 and O2 of two pieces offset from the same source point
+// V by an arc around V (clockwise for Cw), or by a straight bridge when they
+// are not equally far from V.
+void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool Cw, T2DElemList &List)
+{
+    if (IsEqualPoints2D(O1, O2))
+        return;
+    const double r1 = Distance2D(O1, V), r2 = Distance2D(O2, V);
+    if (std::abs(r1 - r2) < GeomAccuracy && r1 > GeomAccuracy)
+        List.AddArc(O1, O2, V, !Cw);
+    else
+        List.AddLine(O1, O2);
 }
 
 // JoinOffsetPieces with a guard for the constructions that can run wild:
