@@ -232,6 +232,45 @@ void TurnBack(T2DElemList &List)
 }
 
 
+// Whether the offset of an arc by Dist vanishes (it runs towards the centre
+// by its radius or more; see OffsetElement).
+bool VanishingArc(const T2DElement &E, double Dist)
+{
+    if (!E.IsArc())
+        return false;
+    const T2DArc &a = static_cast<const T2DArc &>(E);
+    return !((a.ArcDir ? -Dist : Dist) + a.ArcRadius() > GeomTinyEps);
+}
+
+// Whether the neighbours of the chord's offset W[K] (standing in for a
+// vanished arc, the source of Info[K]), joined to each other directly as
+// the arc's offset would leave them, keep the arc's distance from it: then
+// they meet as sharp a corner as the joint asks (the arcs of a rounded
+// corner offset past their radius) and the chord goes. Where they do not
+// (a corner into the arc, its neighbours bending away) the chord's offset
+// stays: it keeps the distance from the whole arc and gives the corners at
+// its ends. An open run's chord at an end has nothing to join and stays.
+bool DirectJoinFits(const T2DElemList &W, const std::vector<TRunSource> &Info, int K, bool Closed)
+{
+    const int n = W.Count();
+    if (n < 3 || (!Closed && (K == 0 || K == n - 1)))
+        return false;
+    const T2DElement *prev = W.Objects((K + n - 1) % n), *next = W.Objects((K + 1) % n);
+    if (!IsLineOrArc(*prev) || !IsLineOrArc(*next))
+        return false;
+    const std::unique_ptr<T2DElement> p = prev->MakeCopy(), q = next->MakeCopy();
+    T2DElemList bridges;
+    JoinOffsetPieces(*p, *q, bridges);
+    const T2DElement &arc = *Info[size_t(K)].Src;
+    const double limit = std::abs(Info[size_t(K)].Dist) - GeomAccuracy;
+    if (!(ElementsDistance(arc, *p) > limit) || !(ElementsDistance(arc, *q) > limit))
+        return false;
+    for (const T2DElement *b : bridges)
+        if (!(ElementsDistance(arc, *b) > limit))
+            return false;
+    return true;
+}
+
 // Twice the signed area of a closed chain of lines and arcs (positive
 // counter-clockwise); other kinds count nothing.
 double TwiceArea(const T2DElemList &L)
@@ -257,14 +296,17 @@ double TwiceArea(const T2DElemList &L)
 // source that is not a single circle. Dists holds each element's distance as
 // the caller gave it. With Mirror the run is made on the reversed contour
 // with the distances negated, and the result turned back (see
-// EquidistantContour). Points says which elements a few tolerances long a
-// sharp-jointed run takes as points (see ShortSharpPoint): none (0), those
-// that keep the distance (1), all (2), all with a mitre limit (3).
+// EquidistantContour). A sharp-jointed run traced round a closed source
+// takes the elements a few tolerances long that keep the distance as points,
+// with Loose all of them (see ShortSharpPoint).
 void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
-                   const std::vector<double> &Dists, uint8_t Joint, int Mode, bool Mirror, int Points = 0)
+                   const std::vector<double> &Dists, uint8_t Joint, int Mode, bool Mirror, bool Loose = false)
 {
     const bool closed = Src.IsClosedContour();
     const bool round = Joint == 0;
+    // Modes 1 and 2 return every piece; only a traced closed contour takes
+    // short elements as points.
+    const bool tracesClosed = closed && Mode != 1 && Mode != 2;
     const int n = Src.Count();
 
     // The pieces that come nearer to Src than the smallest distance (less
@@ -285,6 +327,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     std::vector<TRunSource> info;   // sharp joints: the source of each piece of W
     // The source element of each genuine offset piece (by its marker).
     std::vector<std::pair<const TObject *, int>> sourceOf;
+    std::vector<int> chords;   // the pieces of W that stand in for vanished arcs
     {
         TRunElement run;
         for (int k = 0; k < n; ++k) {
@@ -296,13 +339,24 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             const double dist = Mirror ? -Dists[size_t(i)] : Dists[size_t(i)];
             const bool ends = IsLineOrArc(*e);
             if (!round && ends &&
-                (e->ObjLength() < GeomAccuracy || (Points > 0 && ShortSharpPoint(Src, Dists, i, Points > 1))))
+                (e->ObjLength() < GeomAccuracy || (tracesClosed && ShortSharpPoint(Src, Dists, i, Loose))))
                 continue;
             const int before = W.Count();
-            OffsetElement(*e, W, round, dist, RefPoint);
-            for (int m = before; m < W.Count(); ++m)
-                if (W.Objects(m)->Data == W.Objects(m))
-                    sourceOf.emplace_back(W.Objects(m), i);
+            if (Joint == 1 && VanishingArc(*e, dist)) {
+                // An arc offset towards its centre by more than its radius
+                // leaves no offset arc. Its chord's offset stands in for it
+                // where its neighbours' offsets, joined directly, would run
+                // within the distance of it (see below).
+                const T2DArc &a = static_cast<const T2DArc &>(*e);
+                OffsetElement(T2DLine(a.Pos1, a.Pos2), W, false, dist, RefPoint);
+                if (W.Count() > before)
+                    chords.push_back(before);
+            } else {
+                OffsetElement(*e, W, round, dist, RefPoint);
+                for (int m = before; m < W.Count(); ++m)
+                    if (W.Objects(m)->Data == W.Objects(m))
+                        sourceOf.emplace_back(W.Objects(m), i);
+            }
             if (Joint == 1 && W.Count() > before) {
                 T2DPoint s{0, 0}, f{0, 0};
                 if (ends) {
@@ -316,8 +370,13 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     }
     if (W.Count() == 0)
         return;
+    for (auto k = chords.rbegin(); k != chords.rend(); ++k)
+        if (DirectJoinFits(W, info, *k, closed)) {
+            W.Delete(*k);
+            info.erase(info.begin() + *k);
+        }
     if (Joint == 1 && W.Count() > 1)
-        JoinRun(W, info, closed, Points > 2 ? 2 : 0);
+        JoinRun(W, info, closed);
 
     // K holds every piece, also the two caps of an open contour's ends that
     // leave W below: they cut the other pieces but are never part of the
@@ -472,13 +531,12 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         const bool found = TraceByVertices(P, traced);
         const bool wrongWay = found && traced.Count() > 1 &&
                               (TwiceArea(traced) < 0) != ((TwiceArea(Src) < 0) != Mirror);
-        if ((!found || wrongWay) && Joint == 1 && Points < 3) {
+        if ((!found || wrongWay) && Joint == 1 && !Loose) {
             // Sharp corners of elements a few tolerances long point anywhere
             // (see ShortSharpPoint): without a contour through the start, or
-            // with one that runs the wrong way, those elements are taken as
-            // points, the strict ones first; as the last resort the corners
-            // that run farther out than twice the distance are rounded.
-            OffsetContour(Src, Dest, RefPoint, Dists, Joint, Mode, Mirror, Points + 1);
+            // with one that runs the wrong way, the run is made once more
+            // with all of them taken as points.
+            OffsetContour(Src, Dest, RefPoint, Dists, Joint, Mode, Mirror, true);
             return;
         }
     } else
@@ -570,53 +628,57 @@ void OffsetElement(const T2DElement &Elem, T2DElemList &List, bool RoundEnds, do
     OffsetInto(Elem, List, RoundEnds, Dist, RefPoint, make);
 }
 
-bool TrimOffsetCorner(T2DElement &E1, T2DElement &E2)
+namespace OffsetDetail {
+
+bool TrimAtCrossing(T2DElement &E1, T2DElement &E2)
 {
-    // Only lines and arcs have ends to move.
-    if (!IsLineOrArc(E1) || !IsLineOrArc(E2))
-        return false;
-    T2DPoint s1, e1;
+    T2DPoint s1, e1, p1, p2;
     GetElemEndPoint(E1, true, s1);
     GetElemEndPoint(E1, false, e1);
-    const auto apply = [&](const T2DPoint &P) {
-        SetEnd(E1, P);
-        SetStart(E2, P);
-        return true;
-    };
-
-    T2DPoint p1, p2;
     const int n = E1.Intersect(E2, p1, p2);
-    if (n >= 1 && !IsEqualPoints2D(p1, s1)) {
-        if (n == 2 && Distance2D(p2, e1) < Distance2D(p1, e1))
-            return apply(p2);
-        return apply(p1);
-    }
+    if (n < 1 || IsEqualPoints2D(p1, s1))
+        return false;
+    const T2DPoint &p = n == 2 && Distance2D(p2, e1) < Distance2D(p1, e1) ? p2 : p1;
+    SetEnd(E1, p);
+    SetStart(E2, p);
+    return true;
+}
 
+bool TrimExtended(T2DElement &E1, T2DElement &E2)
+{
+    T2DPoint e1, p;
+    GetElemEndPoint(E1, false, e1);
+    bool found = false;
     if (E1.IsLine() && E2.IsLine()) {
         const T2DLine &l1 = static_cast<const T2DLine &>(E1), &l2 = static_cast<const T2DLine &>(E2);
         double t = 0;
-        if (!IntersectLinesParam2D(l1.Pos1, l1.LineDir(), l2.Pos1, l2.LineDir(), t))
-            return false;
-        return apply(AddScaled2D(l1.Pos1, l1.LineDir(), t));
-    }
-    T2DPoint p;
-    if (E1.IsLine() && E2.IsArc()) {
-        if (LineArcCorner(static_cast<const T2DLine &>(E1), static_cast<const T2DArc &>(E2), true, e1, p))
-            return apply(p);
+        found = IntersectLinesParam2D(l1.Pos1, l1.LineDir(), l2.Pos1, l2.LineDir(), t);
+        if (found)
+            p = AddScaled2D(l1.Pos1, l1.LineDir(), t);
+    } else if (E1.IsLine() && E2.IsArc())
+        found = LineArcCorner(static_cast<const T2DLine &>(E1), static_cast<const T2DArc &>(E2), true, e1, p);
+    else if (E1.IsArc() && E2.IsLine())
+        found = LineArcCorner(static_cast<const T2DLine &>(E2), static_cast<const T2DArc &>(E1), false, e1, p);
+    // Two arcs that do not meet have no such corner.
+    if (!found)
         return false;
-    }
-    if (E1.IsArc() && E2.IsLine()) {
-        if (LineArcCorner(static_cast<const T2DLine &>(E2), static_cast<const T2DArc &>(E1), false, e1, p))
-            return apply(p);
-        return false;
-    }
-    return false;   // two arcs that do not meet
+    SetEnd(E1, p);
+    SetStart(E2, p);
+    return true;
+}
+
+} // namespace OffsetDetail
+
+bool TrimOffsetCorner(T2DElement &E1, T2DElement &E2)
+{
+    // Only lines and arcs have ends to move.
+    return IsLineOrArc(E1) && IsLineOrArc(E2) && (TrimAtCrossing(E1, E2) || TrimExtended(E1, E2));
 }
 
 void JoinOffsetPieces(T2DElement &E1, T2DElement &E2, T2DElemList &List)
 {
     // Without a vertex JoinCorner never asks Fits.
-    JoinCorner(E1, E2, List, nullptr, false, [](const T2DLine &) { return true; });
+    JoinCorner(E1, E2, List, nullptr, nullptr, false, [](const T2DLine &) { return true; });
 }
 
 void EquidistantContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint, double Dist,

@@ -49,8 +49,11 @@ void JoinOffsetPieces(T2DElement &E1, T2DElement &E2, T2DElemList &List);
 
 // Appends to Dest the offset of the contour Src by Dist.
 // Joint 1 joins consecutive pieces at sharp corners (elements shorter than
-// GeomAccuracy count as points; an element whose offset the corners cut away
-// drops out; a corner whose tangents cannot meet is rounded); 0 rounds every
+// GeomAccuracy, and in a closed contour those a few times that whose ends do
+// not stand out, count as points; an element whose offset the corners cut
+// away drops out; an arc offset past its radius gives way to its chord's
+// offset where its neighbours would come within the distance of it; a corner
+// whose tangents cannot meet is rounded); 0 rounds every
 // element end with caps. Mode 1 appends all pieces cut at their crossings; 2
 // the same with the nearest valid piece to RefPoint first (markers cleared);
 // any other value one contour traced from that piece through the pieces that

@@ -97,12 +97,19 @@ inline void KeepPieces(T2DElemList &List, const std::vector<uint8_t> &Keep)
     }
 }
 
+// The two halves of TrimOffsetCorner for lines and arcs (ContourOffset2d.cpp):
+// the pieces' own crossing (not at E1's start), nearest to E1's end; else the
+// crossing of two lines' extensions or of a line's extension with the arc's
+// circle. Each moves E1's end and E2's start there, or returns false.
+bool TrimAtCrossing(T2DElement &E1, T2DElement &E2);
+bool TrimExtended(T2DElement &E1, T2DElement &E2);
+
 // Corner joins of sharp-cornered runs (OffsetJoints2d.cpp; each is
 // described there).
 void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool Cw, T2DElemList &List);
-void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoint *Vertex, bool Cw,
-                const std::function<bool(const T2DLine &)> &Fits);
-void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, double MitreLimit = 0);
+void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoint *Vertex, const T2DPoint *Near,
+                bool Cw, const std::function<bool(const T2DLine &)> &Fits);
+void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed);
 bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, int I, bool Loose = false);
 
 // Cuts the lines and arcs of the owning list P where an end of a kept piece

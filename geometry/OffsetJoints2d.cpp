@@ -14,6 +14,76 @@
 
 namespace OffsetDetail {
 
+namespace {
+
+// The parameter of P along L (0 at Pos1, 1 at Pos2).
+double PositionOnLine(const T2DLine &L, const T2DPoint &P)
+{
+    const T2DPoint d = L.LineDir();
+    const double len2 = Dot2D(d, d);
+    return len2 > 0 ? Dot2D(Sub2D(P, L.Pos1), d) / len2 : 0;
+}
+
+// The corner of two offset pieces (lines or arcs, not both lines) that do
+// not cross (TrimAtCrossing found nothing), taken from the crossing of their
+// extended curves nearest to V, their source point, where TrimOffsetCorner's
+// rules would take a point farther on:
+// - a line and an arc: where the crossing nearest to V lies behind the line's
+//   start (a first line) or past its end (a second one). Such a line is
+//   shorter than what its corner cuts away (a jog at a reflex corner): it
+//   turns round and JoinRun drops it. The crossing ahead, which
+//   TrimOffsetCorner takes, lies across the arc's offset, and trimming the
+//   arc to it cut away a part of the offset that nothing else covers.
+// - with Arcs, two arcs whose offsets overlap at the corner (it turns
+//   towards the offset side, Left for a positive distance): TrimOffsetCorner
+//   has no answer, and the tangents' crossing lies behind both ends, so the
+//   bridges along them double back across the offset. JoinCorner asks this
+//   where elements between the two were left out; at a vertex they share,
+//   such bridges are rounded round it instead.
+// False, with nothing changed, in every other case.
+bool CornerNearVertex(T2DElement &E1, T2DElement &E2, const T2DPoint &V, bool Left, bool Arcs)
+{
+    const bool lineFirst = E1.IsLine() && E2.IsArc();
+    const bool twoArcs = Arcs && E1.IsArc() && E2.IsArc();
+    if (!lineFirst && !twoArcs && !(E1.IsArc() && E2.IsLine()))
+        return false;
+    T2DPoint p, p1, p2;
+    if (twoArcs) {
+        T2DPoint t1, t2;
+        GetElemTangent(E1, false, t1);
+        GetElemTangent(E2, true, t2);
+        if (!((Cross2D(t1, t2) > 0) == Left))
+            return false;
+        const T2DArc &a = static_cast<const T2DArc &>(E1), &b = static_cast<const T2DArc &>(E2);
+        const int n = IntersectCircles2D(a.Center, b.Center, a.ArcRadius(), b.ArcRadius(), p1, p2);
+        if (n < 1)
+            return false;
+        p = n == 2 && Distance2D(p2, V) < Distance2D(p1, V) ? p2 : p1;
+    } else {
+        const T2DLine &l = static_cast<const T2DLine &>(lineFirst ? E1 : E2);
+        const T2DArc &a = static_cast<const T2DArc &>(lineFirst ? E2 : E1);
+        const T2DPoint d = l.LineDir();
+        double t0 = 0, t1 = 0;
+        const int n = IntersectLineCircleParams2D(l.Pos1, d, a.Center, a.ArcRadius(), t0, t1);
+        if (n < 1)
+            return false;
+        p = AddScaled2D(l.Pos1, d, t0);
+        if (n == 2) {
+            const T2DPoint q = AddScaled2D(l.Pos1, d, t1);
+            if (Distance2D(q, V) < Distance2D(p, V))
+                p = q;
+        }
+        const double t = PositionOnLine(l, p);
+        if (lineFirst ? t > GeomAccuracy : t < 1 - GeomAccuracy)
+            return false;
+    }
+    SetEnd(E1, p);
+    SetStart(E2, p);
+    return true;
+}
+
+} // namespace
+
 // Joins the ends O1 and O2 of two pieces offset from the same source point
 // V by an arc around V (clockwise for Cw), or by a straight bridge when they
 // are not equally far from V.
@@ -35,11 +105,18 @@ void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool
 // either path may cut through the material (the validity test would then
 // drop it and leave the contour open). When Vertex, the source point both
 // pieces were offset from, is known and Fits rejects the path, the corner
-// is rounded around Vertex instead, as a round joint would be.
-void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoint *Vertex, bool Cw,
-                const std::function<bool(const T2DLine &)> &Fits)
+// is rounded around Vertex instead, as a round joint would be. Near, the
+// source point of the corner (Vertex, or between the ends of the two source
+// elements where shorter ones between them were left out), picks the
+// crossing of curves that do not meet (see CornerNearVertex).
+void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoint *Vertex, const T2DPoint *Near,
+                bool Cw, const std::function<bool(const T2DLine &)> &Fits)
 {
-    if (E1.IsCircle() || E2.IsCircle() || TrimOffsetCorner(E1, E2))
+    if (E1.IsCircle() || E2.IsCircle())
+        return;
+    if (IsLineOrArc(E1) && IsLineOrArc(E2) &&
+        (TrimAtCrossing(E1, E2) || (Near && CornerNearVertex(E1, E2, *Near, Cw, !Vertex)) ||
+         TrimExtended(E1, E2)))
         return;
     T2DPoint o1, o2, t1, t2;
     GetElemEndPoint(E1, false, o1);
@@ -82,7 +159,7 @@ void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoin
 // other, which again may make one of them vanish. Where a vanished line's
 // corners crossed each other anyway, this gives the same corner the tracer
 // would have found.
-void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, double MitreLimit)
+void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
 {
     const int c = W.Count();
     struct TEnds
@@ -139,35 +216,12 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, d
         const bool shared = IsEqualPoints2D(sa.E, sb.S);
         const int before = bridges.Count();
         T2DElement &e1 = *W.Objects(A), &e2 = *W.Objects(B);
-        T2DPoint o1{0, 0}, o2{0, 0};
         const bool ends = IsLineOrArc(e1) && IsLineOrArc(e2);
-        if (ends) {
-            GetElemEndPoint(e1, false, o1);
-            GetElemEndPoint(e2, true, o2);
-        }
-        JoinCorner(e1, e2, bridges, shared ? &sa.E : nullptr, sa.Dist > 0, fits);
-        // With a mitre limit, a corner that runs farther from its vertex than
-        // the limit times the distance is rounded round the vertex instead.
-        if (MitreLimit > 0 && shared && ends) {
-            T2DPoint c1, c2;
-            GetElemEndPoint(e1, false, c1);
-            GetElemEndPoint(e2, true, c2);
-            const double reach = MitreLimit * std::max(std::abs(sa.Dist), std::abs(sb.Dist));
-            bool far = Distance2D(c1, sa.E) > reach || Distance2D(c2, sa.E) > reach;
-            for (int k = before; k < bridges.Count() && !far; ++k) {
-                T2DPoint p, q;
-                GetElemEndPoint(*bridges.Objects(k), true, p);
-                GetElemEndPoint(*bridges.Objects(k), false, q);
-                far = Distance2D(p, sa.E) > reach || Distance2D(q, sa.E) > reach;
-            }
-            if (far) {
-                while (bridges.Count() > before)
-                    bridges.Delete(bridges.Count() - 1);
-                SetEnd(e1, o1);
-                SetStart(e2, o2);
-                RoundCorner(o1, o2, sa.E, sa.Dist > 0, bridges);
-            }
-        }
+        // Elements left out between the two (points at this scale, or
+        // dropped as vanished) leave their source ends apart: the corner's
+        // source point is then taken between them.
+        const T2DPoint near = shared ? sa.E : Middle2D(sa.E, sb.S);
+        JoinCorner(e1, e2, bridges, shared ? &sa.E : nullptr, ends ? &near : nullptr, sa.Dist > 0, fits);
         for (int k = before; k < bridges.Count(); ++k)
             bridgeOf.push_back(A);
     };
@@ -190,7 +244,12 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, d
                 return sign * std::atan2(Cross2D(u, v), Dot2D(u, v));
             };
             const TEnds &o = orig[size_t(K)];
-            return o.Sweep >= 0 && o.Sweep - moved(o.S, a.Pos1) + moved(o.E, a.Pos2) < 0 && a.ArcAngle() > o.Sweep;
+            // Ends that passed each other by less than the tolerance in
+            // direction read as an arc of almost no sweep (ArcAngle), not
+            // as one running all round, though they lie apart: such an arc
+            // has turned round as well.
+            return o.Sweep >= 0 && o.Sweep - moved(o.S, a.Pos1) + moved(o.E, a.Pos2) < 0 &&
+                   (a.ArcAngle() > o.Sweep || !IsEqualPoints2D(a.Pos1, a.Pos2));
         }
         if (!e.IsLine())
             return false;
@@ -207,8 +266,11 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, d
         if (!alive[size_t(k)] || !turned(k))
             continue;
         const int p = neighbour(k, -1), n = neighbour(k, 1);
-        // A contour keeps at least three sides; circles are never joined.
-        if (p < 0 || n < 0 || p == n || aliveCount <= 3 || W.Objects(p)->IsCircle() || W.Objects(n)->IsCircle())
+        // A contour keeps at least three sides, or two of which one is an
+        // arc (two lines enclose nothing); circles are never joined.
+        if (p < 0 || n < 0 || p == n || W.Objects(p)->IsCircle() || W.Objects(n)->IsCircle())
+            continue;
+        if (aliveCount <= (W.Objects(p)->IsLine() && W.Objects(n)->IsLine() ? 3 : 2))
             continue;
         alive[size_t(k)] = 0;
         --aliveCount;
