@@ -186,6 +186,15 @@ public:
     // Dynamic edges of the holes: circles at both ends, silhouette lines.
     void UpdateHoleEdges();
 
+    // --- drilling (FastenersDrilling.cpp) -------------------------------------------
+    // Every hole that is not optional must drill into Body (through holes are
+    // adjusted to its exit); then the fitting is rebuilt. False at the first miss.
+    bool DrillHoles(TObject3D *Body);
+    // Into the fitting's own model.
+    bool DrillHoles();
+    // Optional holes that drill into nothing of the fitting's model go.
+    void RemoveOptionalHoles();
+
     // --- library description -------------------------------------------------------
     void LoadFurniture(TXmlNode Node, bool SetColor);
     void LoadFurnitureXBS(const TXBSNode *Node, bool SetColor);
