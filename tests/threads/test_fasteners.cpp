@@ -11,11 +11,11 @@
 #include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Kernel3D.h"
 
+#include "RunTogether.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -91,17 +91,10 @@ TEST(TwoThreads, FittingsAreMadeAtOnce)
     ASSERT_NE(alone[0].Document, alone[1].Document);
 
     TFittingResult together[2][2];
-    std::atomic<int> ready{0};
-    auto run = [&](int Index) {
-        ready.fetch_add(1);
-        while (ready.load() < 2)
-            std::this_thread::yield();
+    RunTogether([&](int Index) {
         for (TFittingResult &r : together[Index])
             r = MakeFittings(Index + 1);
-    };
-    std::thread a(run, 0), b(run, 1);
-    a.join();
-    b.join();
+    });
     std::set<int> ids;
     size_t drawn = 0;
     for (const TFittingResult &r : alone) {
