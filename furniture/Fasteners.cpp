@@ -25,6 +25,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -70,7 +71,7 @@ std::mt19937 &FastIDGenerator()
 
 // Description nodes are found by their exact name: the name hash alone lets
 // two identities meet, and one fitting would then load the other's data.
-const TXBSNode *FindExact(const TXBSNode *Parent, const QByteArray &Name)
+const TXBSNode *FindExact(const TXBSNode *Parent, const char *Name)
 {
     if (!Parent)
         return nullptr;
@@ -83,21 +84,24 @@ const TXBSNode *FindExact(const TXBSNode *Parent, const QByteArray &Name)
     return nullptr;
 }
 
-// A vector stored as the three keys Prefix + "X", "Y", "Z", through Write
-// (Name, Value) and Read (Name).
+// A vector stored as three keys, through Write (Name, Value) and Read (Name).
+using TXYZKeys = std::array<const char *, 3>;
+constexpr TXYZKeys PosKeys{"X", "Y", "Z"}, DirKeys{"DirX", "DirY", "DirZ"}, MinKeys{"MinX", "MinY", "MinZ"},
+                   MaxKeys{"MaxX", "MaxY", "MaxZ"};
+
 template <class W>
-void WriteXYZ(const char *Prefix, const TVector3d &V, W &&Write)
+void WriteXYZ(const TXYZKeys &Keys, const TVector3d &V, W &&Write)
 {
     for (int k = 0; k < 3; ++k)
-        Write(QByteArray(Prefix) + "XYZ"[k], V.V[k]);
+        Write(Keys[size_t(k)], V.V[k]);
 }
 
 template <class R>
-TVector3d ReadXYZ(const char *Prefix, R &&Read)
+TVector3d ReadXYZ(const TXYZKeys &Keys, R &&Read)
 {
     TVector3d v;
     for (int k = 0; k < 3; ++k)
-        v.V[k] = Read(QByteArray(Prefix) + "XYZ"[k]);
+        v.V[k] = Read(Keys[size_t(k)]);
     return v;
 }
 
@@ -301,9 +305,9 @@ void THole::LoadFrom(TExStream &Stream)
 
 void THole::SaveToXBS(TXBSNode *Node) const
 {
-    const auto write = [Node](const QByteArray &Name, double Value) { Node->WriteFloat(Name, Value); };
-    WriteXYZ("", Position, write);
-    WriteXYZ("Dir", Direction, write);
+    const auto write = [Node](const char *Name, double Value) { Node->WriteFloat(Name, Value); };
+    WriteXYZ(PosKeys, Position, write);
+    WriteXYZ(DirKeys, Direction, write);
     Node->WriteFloat("Radius", Radius);
     Node->WriteFloat("Depth", Depth);
     Node->WriteInteger("Tag", Tag);
@@ -315,9 +319,9 @@ void THole::SaveToXBS(TXBSNode *Node) const
 void THole::LoadFromXBS(const TXBSNode *Node)
 {
     FContour.reset();
-    const auto read = [Node](const QByteArray &Name) { return Node->ReadFloat(Name, 0); };
-    Position = ReadXYZ("", read);
-    Direction = ReadXYZ("Dir", read);
+    const auto read = [Node](const char *Name) { return Node->ReadFloat(Name, 0); };
+    Position = ReadXYZ(PosKeys, read);
+    Direction = ReadXYZ(DirKeys, read);
     Radius = StoredLength(Node->ReadFloat("Radius", 0));
     Depth = StoredLength(Node->ReadFloat("Depth", 0));
     Tag = Node->ReadInteger("Tag", 0);
@@ -331,9 +335,9 @@ void THole::LoadFromXBS(const TXBSNode *Node)
 
 void THole::SaveToXml(TXmlNode Node) const
 {
-    const auto write = [&Node](const QByteArray &Name, double Value) { Node.WriteFloat(Name, Value, 0); };
-    WriteXYZ("", Position, write);
-    WriteXYZ("Dir", Direction, write);
+    const auto write = [&Node](const char *Name, double Value) { Node.WriteFloat(Name, Value, 0); };
+    WriteXYZ(PosKeys, Position, write);
+    WriteXYZ(DirKeys, Direction, write);
     Node.WriteFloat("Radius", Radius, 0);
     Node.WriteFloat("Depth", Depth, 0);
     Node.WriteInteger("Tag", Tag, 0);
@@ -345,9 +349,9 @@ void THole::SaveToXml(TXmlNode Node) const
 void THole::LoadFromXml(TXmlNode Node)
 {
     FContour.reset();
-    const auto read = [&Node](const QByteArray &Name) { return Node.ReadFloat(Name, 0); };
-    Position = ReadXYZ("", read);
-    Direction = ReadXYZ("Dir", read);
+    const auto read = [&Node](const char *Name) { return Node.ReadFloat(Name, 0); };
+    Position = ReadXYZ(PosKeys, read);
+    Direction = ReadXYZ(DirKeys, read);
     Radius = StoredLength(Node.ReadFloat("Radius", 0));
     Depth = StoredLength(Node.ReadFloat("Depth", 0));
     Tag = Node.ReadInteger("Tag", 0);
@@ -859,9 +863,9 @@ void TFastener::SaveDescriptionXBS(TXBSNode *Node) const
     Node->WriteFloat("LAngle", FLAngle, HalfPi);
     Node->WriteFloat("LAngle.Min", FLAngleRange.Min, HalfPi);
     Node->WriteFloat("LAngle.Max", FLAngleRange.Max, HalfPi);
-    const auto write = [Node](const QByteArray &Name, double Value) { Node->WriteFloat(Name, Value); };
-    WriteXYZ("Min", FSizeMin, write);
-    WriteXYZ("Max", FSizeMax, write);
+    const auto write = [Node](const char *Name, double Value) { Node->WriteFloat(Name, Value); };
+    WriteXYZ(MinKeys, FSizeMin, write);
+    WriteXYZ(MaxKeys, FSizeMax, write);
     Node->WriteBool("ForEstimate", FForEstimate, true);
     Node->WriteBool("Symmetrize", FSymmetrizable);
 
@@ -916,9 +920,9 @@ void TFastener::LoadFurnitureXBS(const TXBSNode *Node, bool SetColor)
         this->SetColor(uint32_t(Node->ReadInteger("Color", int32_t(clNoColor3D))));
     FLAngle = FRotAngle = Node->ReadFloat("LAngle", HalfPi);
     FLAngleRange = TRanged{Node->ReadFloat("LAngle.Min", HalfPi), Node->ReadFloat("LAngle.Max", HalfPi)};
-    const auto read = [Node](const QByteArray &Name) { return Node->ReadFloat(Name, 0); };
-    FSizeMin = ReadXYZ("Min", read);
-    FSizeMax = ReadXYZ("Max", read);
+    const auto read = [Node](const char *Name) { return Node->ReadFloat(Name, 0); };
+    FSizeMin = ReadXYZ(MinKeys, read);
+    FSizeMax = ReadXYZ(MaxKeys, read);
     FForEstimate = Node->ReadBool("ForEstimate", true);
     FSymmetrizable = Node->ReadBool("Symmetrize", false);
     if (const TXBSNode *holes = Node->FindNode("Holes"))
@@ -993,9 +997,9 @@ void TFastener::SaveDescriptionXml(TXmlNode Node) const
     Node.WriteFloat("LAngle", FLAngle, HalfPi);
     Node.WriteFloat("LAngle.Min", FLAngleRange.Min, HalfPi);
     Node.WriteFloat("LAngle.Max", FLAngleRange.Max, HalfPi);
-    const auto write = [&Node](const QByteArray &Name, double Value) { Node.WriteFloat(Name, Value, 0); };
-    WriteXYZ("Min", FSizeMin, write);
-    WriteXYZ("Max", FSizeMax, write);
+    const auto write = [&Node](const char *Name, double Value) { Node.WriteFloat(Name, Value, 0); };
+    WriteXYZ(MinKeys, FSizeMin, write);
+    WriteXYZ(MaxKeys, FSizeMax, write);
     Node.WriteBool("ForEstimate", FForEstimate, true);
     if (FSymmetrizable)
         Node.WriteBool("Symmetrize", true, false);
@@ -1052,9 +1056,9 @@ void TFastener::LoadFurniture(TXmlNode Node, bool SetColor)
         this->SetColor(uint32_t(Node.ReadInteger("Color", int32_t(clNoColor3D))));
     FLAngle = FRotAngle = Node.ReadFloat("LAngle", HalfPi);
     FLAngleRange = TRanged{Node.ReadFloat("LAngle.Min", HalfPi), Node.ReadFloat("LAngle.Max", HalfPi)};
-    const auto read = [&Node](const QByteArray &Name) { return Node.ReadFloat(Name, 0); };
-    FSizeMin = ReadXYZ("Min", read);
-    FSizeMax = ReadXYZ("Max", read);
+    const auto read = [&Node](const char *Name) { return Node.ReadFloat(Name, 0); };
+    FSizeMin = ReadXYZ(MinKeys, read);
+    FSizeMax = ReadXYZ(MaxKeys, read);
     FForEstimate = Node.ReadBool("ForEstimate", true);
     FSymmetrizable = Node.ReadBool("Symmetrize", false);
     if (TXmlNode holes = Node.FindNode("Holes"))
