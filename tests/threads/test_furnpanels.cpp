@@ -9,10 +9,10 @@
 #include "kernel3d/Kernel3D.h"
 #include "platform/Classes.h"
 
+#include "RunTogether.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -72,17 +72,10 @@ TEST(TwoThreads, PanelsBuildAtOnce)
     ASSERT_GT(alone[0].Triangles, 0);
 
     TPanelResult together[2][2];
-    std::atomic<int> ready{0};
-    auto run = [&](int Index) {
-        ready.fetch_add(1);
-        while (ready.load() < 2)
-            std::this_thread::yield();
+    RunTogether([&](int Index) {
         for (TPanelResult &r : together[Index])
             r = BuildPanels(Index + 1);
-    };
-    std::thread a(run, 0), b(run, 1);
-    a.join();
-    b.join();
+    });
     for (int t = 0; t < 2; ++t)
         for (const TPanelResult &r : together[t])
             EXPECT_EQ(r, alone[t]) << "thread " << t;

@@ -16,6 +16,8 @@
 #include "platform/Classes.h"
 #include "platform/Threads.h"
 
+#include "RunTogether.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -144,18 +146,10 @@ TEST(TwoThreads, IndependentModelsBuildAndSaveAtOnce)
     EXPECT_GT(alone[0].UnionArea, alone[0].DifferenceArea);
 
     TBuildResult together[2][4];
-    std::atomic<int> ready{0};
-    auto run = [&](int Index) {
-        // Start both at once, so that the builds overlap.
-        ready.fetch_add(1);
-        while (ready.load() < 2)
-            std::this_thread::yield();
+    RunTogether([&](int Index) {
         for (TBuildResult &r : together[Index])
             r = Build(Index + 1);
-    };
-    std::thread a(run, 0), b(run, 1);
-    a.join();
-    b.join();
+    });
     for (int t = 0; t < 2; ++t)
         for (const TBuildResult &r : together[t])
             EXPECT_EQ(r, alone[t]) << "thread " << t;
