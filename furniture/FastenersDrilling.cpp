@@ -28,7 +28,7 @@ auto *ItemAt(const TList &Items, int Index)
 struct TBodyCast
 {
     TObject3D *Body;
-    TDrillRay Ray;
+    TDrillRay &Ray;
 
     bool operator()(const TVector3d &Pos, const TVector3d &Dir, double MaxDist, bool BackFaces, double &T)
     {
@@ -42,6 +42,78 @@ struct TBodyCast
         return Ray.Intersected();
     }
 };
+
+// What THole::Assign copies (position, direction, radius, depth, mode and
+// outline), without its round trip through a stream: a drilling copies two
+// holes for every hole it finds.
+void CopyHole(THole &Dst, const THole &Src)
+{
+    Dst.Position = Src.Position;
+    Dst.Direction = Src.Direction;
+    Dst.Radius = Src.Radius;
+    Dst.Depth = Src.Depth;
+    Dst.DrillMode = Src.DrillMode;
+    Dst.SetContour(Src.Contour());
+}
+
+// A body with the coordinates its ray test takes rays in: its owner's.
+struct TBodyFrame
+{
+    TObject3D *Body;
+    bool Placed = false;
+    TMatrix4 OwnerM = IdentityMatrix, InvOwnerM = IdentityMatrix;
+
+    explicit TBodyFrame(TObject3D *ABody) : Body(ABody)
+    {
+        const T3DObjectList *owner = Body->Owner();
+        Placed = owner && !owner->IsDefaultTransform();
+        if (Placed) {
+            OwnerM = owner->GlobalMatrix();
+            InvOwnerM = MatrixInvertAffine(OwnerM);
+        }
+    }
+};
+
+// The drilling of one hole with its frames worked out: FastM is Fastener's
+// world matrix (unused without Fastener).
+std::unique_ptr<TDrilledHole> DrillInto(const TBodyFrame &Frame, TDrillRay &Ray, TFastener *Fastener,
+                                        const TMatrix4 &FastM, THole *Hole, bool AdjustThrough)
+{
+    TVector3d pos = Hole->Position, dir = Hole->Direction;
+    if (Fastener) {
+        pos = VectorTransform(pos, FastM);
+        dir = VectorRotate(dir, FastM);
+    }
+    pos = pos - dir * DrillStep;
+    const TVector3d worldDir = dir;
+    if (Frame.Placed) {
+        pos = VectorTransform(pos, Frame.InvOwnerM);
+        dir = VectorRotate(dir, Frame.InvOwnerM);
+    }
+    TDrillOutcome out;
+    if (!DrillHoleSteps(TBodyCast{Frame.Body, Ray}, pos, dir, *Hole, out))
+        return nullptr;
+
+    auto r = std::make_unique<TDrilledHole>(Frame.Body, Fastener);
+    CopyHole(*r, *Hole);
+    r->OldHole = Hole;
+    // A shaped hole's outline is re-expressed in its new frame; a round one
+    // needs only its direction.
+    if (Fastener && r->Contour())
+        r->Transform(FastM);
+    else
+        r->Direction = worldDir;
+    r->Position = out.Entry;
+    r->Depth = out.Depth;
+    r->DrillMode = out.Mode;
+    if (AdjustThrough && out.ThroughDepth >= 0)
+        Hole->Depth = out.ThroughDepth;
+    if (Frame.Placed) {
+        r->Position = VectorTransform(out.Entry, Frame.OwnerM);
+        r->Direction = VectorRotate(dir, Frame.OwnerM);
+    }
+    return r;
+}
 
 bool IsFastener(const TObject3D *Obj) noexcept
 {
@@ -88,7 +160,9 @@ bool TDrillRay::CanIntersect(const TObject3D *Obj) const
 
 void TDrilledHole::Assign(const TDrilledHole &Src)
 {
-    THole::Assign(Src);
+    if (&Src == this)
+        return;
+    CopyHole(*this, Src);
     OldHole = Src.OldHole;
 }
 
@@ -225,45 +299,9 @@ std::unique_ptr<TDrilledHole> THoleDrilling::DrillHole(TObject3D *Body, TFastene
 {
     if (!Body)
         return nullptr;
-    TVector3d pos = Hole->Position, dir = Hole->Direction;
-    TMatrix4 fastM = IdentityMatrix;
-    if (Fastener) {
-        fastM = Fastener->GlobalMatrix();
-        pos = VectorTransform(pos, fastM);
-        dir = VectorRotate(dir, fastM);
-    }
-    pos = pos - dir * DrillStep;
-    // The body's ray test takes the ray in its owner's coordinates.
-    const T3DObjectList *owner = Body->Owner();
-    const bool placed = owner && !owner->IsDefaultTransform();
-    TMatrix4 ownerM = IdentityMatrix;
-    if (placed) {
-        ownerM = owner->GlobalMatrix();
-        const TMatrix4 inv = MatrixInvertAffine(ownerM);
-        pos = VectorTransform(pos, inv);
-        dir = VectorRotate(dir, inv);
-    }
-
-    TBodyCast cast{Body, {}};
-    TDrillOutcome out;
-    if (!DrillHoleSteps(cast, pos, dir, *Hole, out))
-        return nullptr;
-
-    auto r = std::make_unique<TDrilledHole>(Body, Fastener);
-    r->THole::Assign(*Hole);
-    r->OldHole = Hole;
-    if (Fastener)
-        r->Transform(fastM);
-    r->Position = out.Entry;
-    r->Depth = out.Depth;
-    r->DrillMode = out.Mode;
-    if (AdjustThrough && out.ThroughDepth >= 0)
-        Hole->Depth = out.ThroughDepth;
-    if (placed) {
-        r->Position = VectorTransform(out.Entry, ownerM);
-        r->Direction = VectorRotate(dir, ownerM);
-    }
-    return r;
+    TDrillRay ray;
+    return DrillInto(TBodyFrame(Body), ray, Fastener, Fastener ? Fastener->GlobalMatrix() : IdentityMatrix, Hole,
+                     AdjustThrough);
 }
 
 bool THoleDrilling::DrillFastenersInto(TObject3D *Obj, TObject3D *Body)
@@ -305,14 +343,19 @@ void THoleDrilling::AddFasteners(const T3DObjectList *Root)
 
 namespace {
 
-// A hole of the run as a world segment: the first cast of its drilling can
-// only hit a body whose box the segment reaches.
+// A hole of the run as a world segment: the first cast of its drilling
+// reaches at most Depth along it from one step before its start, so a body
+// whose box that segment misses gets nothing from the hole.
 struct TRunHole
 {
     TFastenerDrillInfo *Info;
+    const TMatrix4 *FastM;
     THole *Hole;
     TVector3d Start;   // world, moved back by one step
     TVector3d Dir;     // world
+    double Depth;      // the depth the hole was filed in the grid with
+    bool Filed;        // in the grid, at that depth
+    int Stamp;         // the last body that took it as a candidate, plus one
 };
 
 // Whether the segment from Start over Len x Dir stays clear of the box.
@@ -328,57 +371,236 @@ bool SegmentMissesBox(const TVector3d &Start, const TVector3d &Dir, double Len, 
     return false;
 }
 
+void SegmentBox(const TRunHole &H, TVector3d &Min, TVector3d &Max) noexcept
+{
+    const TVector3d end = H.Start + H.Dir * H.Depth;
+    VectorMin(H.Start, end, Min);
+    VectorMax(H.Start, end, Max);
+}
+
+// The box a body's ray test can hit, a little enlarged for rounding; false
+// when the body has none (then every hole is drilled into it).
+bool ReachBox(const TObject3D *Body, TVector3d &Min, TVector3d &Max)
+{
+    if (!Body->HasFlag(o3fSize))
+        return false;
+    Body->GetGlobalGabarits(Min, Max);
+    const double margin = 1e-3 + 1e-9 * std::max(Min.Length(), Max.Length());
+    const TVector3d grow(margin, margin, margin);
+    Min = Min - grow;
+    Max = Max + grow;
+    return std::isfinite(Min.x + Min.y + Min.z + Max.x + Max.y + Max.z);
+}
+
+// A uniform grid of the holes' segment boxes: each cell lists, in order, the
+// holes whose box meets it. Holes it cannot file (undefined or very long
+// segments) are candidates for every body.
+class THoleGrid
+{
+public:
+    void Build(std::vector<TRunHole> &Holes, std::vector<int> &Always)
+    {
+        struct TBox
+        {
+            TVector3d Min, Max;
+            int C0[3], C1[3];
+        };
+        std::vector<TBox> boxes(Holes.size());
+        TVector3d lo(GeomInfinity, GeomInfinity, GeomInfinity), hi = -lo;
+        for (size_t k = 0; k < Holes.size(); ++k) {
+            TBox &b = boxes[k];
+            SegmentBox(Holes[k], b.Min, b.Max);
+            if (std::isfinite(b.Min.x + b.Min.y + b.Min.z + b.Max.x + b.Max.y + b.Max.z) && b.Min.Length() < 1e12 &&
+                b.Max.Length() < 1e12) {
+                VectorMin(lo, b.Min, lo);
+                VectorMax(hi, b.Max, hi);
+            } else {
+                b.C0[0] = -1;
+            }
+        }
+        FOrigin = lo;
+        double ext[3], vol = 1, longest = 0;
+        for (int a = 0; a < 3; ++a) {
+            ext[a] = std::max(hi[a] - lo[a], 0.0);
+            longest = std::max(longest, ext[a]);
+        }
+        // About two cells a hole, none thinner than 1/64 of the longest side.
+        for (int a = 0; a < 3; ++a)
+            vol *= std::max(ext[a], longest / 64);
+        FCell = std::max({std::cbrt(vol / (2.0 * std::max<size_t>(Holes.size(), 1))), longest / 64, 1e-6});
+        for (int a = 0; a < 3; ++a)
+            FN[a] = std::min(65, static_cast<int>(ext[a] / FCell) + 1);
+        FStart.assign(size_t(FN[0]) * FN[1] * FN[2] + 1, 0);
+        // Count per cell, then fill.
+        for (size_t k = 0; k < Holes.size(); ++k) {
+            TBox &b = boxes[k];
+            if (b.C0[0] < 0 || !Cells(b.Min, b.Max, b.C0, b.C1) ||
+                (b.C1[0] - b.C0[0] + 1) * (b.C1[1] - b.C0[1] + 1) * (b.C1[2] - b.C0[2] + 1) > 64) {
+                b.C0[0] = -1;
+                Holes[k].Filed = false;
+                Always.push_back(int(k));
+                continue;
+            }
+            ForCells(b.C0, b.C1, [&](size_t c) { ++FStart[c + 1]; });
+        }
+        for (size_t c = 1; c < FStart.size(); ++c)
+            FStart[c] += FStart[c - 1];
+        FItems.resize(size_t(FStart.back()));
+        std::vector<int> fill(FStart.begin(), FStart.end() - 1);
+        for (size_t k = 0; k < Holes.size(); ++k)
+            if (boxes[k].C0[0] >= 0)
+                ForCells(boxes[k].C0, boxes[k].C1, [&](size_t c) { FItems[size_t(fill[c]++)] = int(k); });
+    }
+
+    // Calls Visit for every hole filed in a cell that the box meets (a hole
+    // may come more than once).
+    template <class TVisit>
+    void Query(const TVector3d &Min, const TVector3d &Max, TVisit &&Visit) const
+    {
+        int c0[3], c1[3];
+        if (FItems.empty() || !Cells(Min, Max, c0, c1))
+            return;
+        ForCells(c0, c1, [&](size_t c) {
+            for (int i = FStart[c]; i < FStart[c + 1]; ++i)
+                Visit(FItems[size_t(i)]);
+        });
+    }
+
+private:
+    template <class TDo>
+    void ForCells(const int *C0, const int *C1, TDo &&Do) const
+    {
+        for (int z = C0[2]; z <= C1[2]; ++z)
+            for (int y = C0[1]; y <= C1[1]; ++y)
+                for (int x = C0[0]; x <= C1[0]; ++x)
+                    Do((size_t(z) * FN[1] + y) * FN[0] + x);
+    }
+
+    // The cells the box meets; false when it lies outside the grid.
+    bool Cells(const TVector3d &Min, const TVector3d &Max, int *C0, int *C1) const noexcept
+    {
+        for (int a = 0; a < 3; ++a) {
+            const double u = (Min[a] - FOrigin[a]) / FCell, v = (Max[a] - FOrigin[a]) / FCell;
+            if (!(v >= 0) || !(u < FN[a]))
+                return false;
+            C0[a] = static_cast<int>(std::max(u, 0.0));
+            C1[a] = std::min(static_cast<int>(std::min(v, double(FN[a] - 1))), FN[a] - 1);
+        }
+        return true;
+    }
+
+    TVector3d FOrigin{0, 0, 0};
+    double FCell = 1;
+    int FN[3] = {1, 1, 1};
+    std::vector<int> FStart, FItems;
+};
+
 } // namespace
 
 void THoleDrilling::DrillHoles()
 {
-    // The holes in world coordinates, once: a drilling's first cast reaches
-    // at most Depth along the hole from one step before its start, so a body
-    // whose box that segment misses gets nothing from the hole and the casts
-    // are skipped. Depths are read when tested, as through holes change them.
+    // The holes in world coordinates, once, with their fittings' matrices
+    // (fittings of one block share its matrix).
+    std::vector<TMatrix4> fastM(size_t(Fasteners.Count()));
     std::vector<TRunHole> holes;
+    size_t count = 0;
+    for (int f = 0; f < Fasteners.Count(); ++f)
+        count += size_t(Fasteners[f]->Fastener->Holes().Count());
+    holes.reserve(count);
+    const T3DObjectList *lastOwner = nullptr;
+    TMatrix4 ownerM = IdentityMatrix;
     for (int f = 0; f < Fasteners.Count(); ++f) {
         TFastenerDrillInfo *info = Fasteners[f];
-        const TMatrix4 m = info->Fastener->GlobalMatrix();
+        const TFastener *fast = info->Fastener;
+        if (!fast->Owner()) {
+            fastM[size_t(f)] = fast->GlobalMatrix();
+        } else {
+            if (fast->Owner() != lastOwner) {
+                lastOwner = fast->Owner();
+                ownerM = lastOwner->GlobalMatrix();
+            }
+            fastM[size_t(f)] = fast->DefaultTransform() ? ownerM : MatrixMultiplyAffine(ownerM, fast->LocalMatrix());
+        }
+        const TMatrix4 &m = fastM[size_t(f)];
         const THoleList &list = info->Fastener->Holes();
         for (int h = 0; h < list.Count(); ++h) {
             THole *hole = list[h];
             const TVector3d dir = VectorRotate(hole->Direction, m);
-            holes.push_back({info, hole, VectorTransform(hole->Position, m) - dir * DrillStep, dir});
+            holes.push_back({info, &m, hole, VectorTransform(hole->Position, m) - dir * DrillStep, dir, hole->Depth,
+                             true, 0});
         }
     }
     const int total = static_cast<int>(holes.size());
     const int bodies = Bodies.Count();
+    // Through holes that drilling lengthens leave the grid for the list of
+    // holes tested against every body.
+    std::vector<int> always;
+    THoleGrid grid;
+    grid.Build(holes, always);
+
+    TDrillRay ray;
+    std::vector<int> cand;
     for (int b = 0; b < bodies; ++b) {
         TBodyDrillInfo *binfo = Bodies[b];
+        const TBodyFrame frame(binfo->Body);
         TVector3d bmin, bmax;
-        bool prune = binfo->Body->HasFlag(o3fSize);
-        if (prune) {
-            binfo->Body->GetGlobalGabarits(bmin, bmax);
-            // Room for the rounding of the box and of the casts.
-            const double margin = 1e-3 + 1e-9 * std::max({bmin.Length(), bmax.Length()});
-            const TVector3d grow(margin, margin, margin);
-            bmin = bmin - grow;
-            bmax = bmax + grow;
-            prune = std::isfinite(bmin.x + bmin.y + bmin.z + bmax.x + bmax.y + bmax.z);
-        }
-        for (int n = 0; n < total;) {
-            const TRunHole &rh = holes[size_t(n)];
-            if (!prune || !SegmentMissesBox(rh.Start, rh.Dir, rh.Hole->Depth, bmin, bmax)) {
-                if (auto r = DrillHole(binfo->Body, rh.Info->Fastener, rh.Hole, true)) {
-                    rh.Info->Holes.Add(r->MakeCopy());
-                    binfo->Holes.Add(std::move(r));
-                }
-            }
-            ++n;
-            if (OnProgress && n % 100 == 0) {
-                bool abort = false;
-                const double percent = (double(n) / total + b) / bodies * 100;
-                OnProgress(static_cast<int>(Round(percent)), abort);
-                if (abort)
+        cand.clear();
+        if (ReachBox(binfo->Body, bmin, bmax)) {
+            auto take = [&](int k) {
+                TRunHole &h = holes[size_t(k)];
+                if (h.Stamp == b + 1)
                     return;
+                h.Stamp = b + 1;
+                // A filed hole still has the depth it was filed with.
+                if (!SegmentMissesBox(h.Start, h.Dir, h.Filed ? h.Depth : h.Hole->Depth, bmin, bmax))
+                    cand.push_back(k);
+            };
+            grid.Query(bmin, bmax, [&](int k) {
+                if (holes[size_t(k)].Filed)
+                    take(k);
+            });
+            for (int k : always)
+                take(k);
+            std::sort(cand.begin(), cand.end());
+        } else {
+            cand.resize(size_t(total));
+            for (int k = 0; k < total; ++k)
+                cand[size_t(k)] = k;
+        }
+
+        // In the order of the fittings and their holes, with the progress
+        // reported every hundred holes as if each were drilled.
+        int next = 100;
+        auto report = [&](int UpTo) {
+            for (; next <= UpTo; next += 100) {
+                if (!OnProgress)
+                    continue;
+                bool abort = false;
+                OnProgress(static_cast<int>(Round((double(next) / total + b) / bodies * 100)), abort);
+                if (abort)
+                    return false;
+            }
+            return true;
+        };
+        binfo->Holes.SetCapacity(binfo->Holes.Count() + static_cast<int>(cand.size()));
+        for (int k : cand) {
+            if (!report(k))
+                return;
+            TRunHole &h = holes[size_t(k)];
+            if (auto r = DrillInto(frame, ray, h.Info->Fastener, *h.FastM, h.Hole, true)) {
+                TDrillHoleList &seen = h.Info->Holes;
+                if (seen.Count() == 0)
+                    seen.SetCapacity(h.Info->Fastener->Holes().Count());
+                seen.Add(r->MakeCopy());
+                binfo->Holes.Add(std::move(r));
+            }
+            if (h.Filed && h.Hole->Depth != h.Depth) {
+                h.Filed = false;
+                always.push_back(k);
             }
         }
+        if (!report(total))
+            return;
     }
 }
 

@@ -57,6 +57,7 @@ public:
     TDrilledHole *operator[](int Index) const { return Items(Index); }
     TDrilledHole *Add(std::unique_ptr<TDrilledHole> Hole);
     void Clear() noexcept { FItems.clear(); }
+    void SetCapacity(int Value) { FItems.reserve(Value > 0 ? size_t(Value) : 0); }
     // Appends Source's holes: copies when Copy, else the holes themselves,
     // which leave Source.
     void AddList(TDrillHoleList &Source, bool Copy);

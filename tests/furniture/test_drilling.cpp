@@ -323,6 +323,25 @@ TEST_F(DrillTest, RunFindsWhatEveryPairFinds)
     }
 }
 
+// A through hole lengthened by one body reaches bodies after it that its
+// first depth did not (here one inside the first).
+TEST_F(DrillTest, LengthenedThroughHoleReachesLaterBodies)
+{
+    Box(M, 0, 0, 100, 100, 16);
+    Box(M, 40, 40, 60, 60, 6, 2);
+    TFastener *f = Fitting();
+    THole *h = AddHole(f, TVector3d(50, 50, 20), Down, 10, hdmThrough);
+    THoleDrilling d;
+    d.AddBodies(M);
+    d.AddFasteners(M);
+    d.DrillHoles();
+    ASSERT_EQ(d.Bodies[0]->Holes.Count(), 1);
+    ASSERT_EQ(d.Bodies[1]->Holes.Count(), 1);
+    ExpectNear(d.Bodies[1]->Holes[0]->Position, TVector3d(50, 50, 8));
+    EXPECT_NEAR(d.Bodies[1]->Holes[0]->Depth, 6, 1e-9);
+    EXPECT_NEAR(h->Depth, 18, 1e-9);
+}
+
 TEST_F(DrillTest, FittingDrillsItsHolesAndDropsOptionalOnes)
 {
     TExtrusionBody *box = Box(M, 0, 0, 100, 100, 16);
