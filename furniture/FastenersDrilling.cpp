@@ -74,18 +74,27 @@ struct TBodyFrame
     }
 };
 
-// The drilling of one hole with its frames worked out: FastM is Fastener's
-// world matrix (unused without Fastener).
-std::unique_ptr<TDrilledHole> DrillInto(const TBodyFrame &Frame, TDrillRay &Ray, TFastener *Fastener,
-                                        const TMatrix4 &FastM, THole *Hole, bool AdjustThrough)
+// Where the drilling of a hole starts in world coordinates (one step before
+// the hole), and its direction there; FastM is its fitting's world matrix.
+void WorldRay(const THole &Hole, const TMatrix4 *FastM, TVector3d &Start, TVector3d &Dir) noexcept
 {
-    TVector3d pos = Hole->Position, dir = Hole->Direction;
-    if (Fastener) {
-        pos = VectorTransform(pos, FastM);
-        dir = VectorRotate(dir, FastM);
+    TVector3d pos = Hole.Position;
+    Dir = Hole.Direction;
+    if (FastM) {
+        pos = VectorTransform(pos, *FastM);
+        Dir = VectorRotate(Dir, *FastM);
     }
-    pos = pos - dir * DrillStep;
-    const TVector3d worldDir = dir;
+    Start = pos - Dir * DrillStep;
+}
+
+// The drilling of one hole from its world ray (WorldRay): FastM is
+// Fastener's world matrix (unused without Fastener).
+std::unique_ptr<TDrilledHole> DrillInto(const TBodyFrame &Frame, TDrillRay &Ray, TFastener *Fastener,
+                                        const TMatrix4 &FastM, THole *Hole, const TVector3d &Start,
+                                        const TVector3d &WorldDir, bool AdjustThrough)
+{
+    TVector3d pos = Start, dir = WorldDir;
+    const TVector3d &worldDir = WorldDir;
     if (Frame.Placed) {
         pos = VectorTransform(pos, Frame.InvOwnerM);
         dir = VectorRotate(dir, Frame.InvOwnerM);
@@ -300,8 +309,10 @@ std::unique_ptr<TDrilledHole> THoleDrilling::DrillHole(TObject3D *Body, TFastene
     if (!Body)
         return nullptr;
     TDrillRay ray;
-    return DrillInto(TBodyFrame(Body), ray, Fastener, Fastener ? Fastener->GlobalMatrix() : IdentityMatrix, Hole,
-                     AdjustThrough);
+    const TMatrix4 fastM = Fastener ? Fastener->GlobalMatrix() : IdentityMatrix;
+    TVector3d start, dir;
+    WorldRay(*Hole, Fastener ? &fastM : nullptr, start, dir);
+    return DrillInto(TBodyFrame(Body), ray, Fastener, fastM, Hole, start, dir, AdjustThrough);
 }
 
 bool THoleDrilling::DrillFastenersInto(TObject3D *Obj, TObject3D *Body)
@@ -353,6 +364,7 @@ struct TRunHole
     THole *Hole;
     TVector3d Start;   // world, moved back by one step
     TVector3d Dir;     // world
+    int FastHoles;     // the hole count of the fitting
     double Depth;      // the depth the hole was filed in the grid with
     bool Filed;        // in the grid, at that depth
     int Stamp;         // the last body that took it as a candidate, plus one
@@ -525,9 +537,9 @@ void THoleDrilling::DrillHoles()
         const THoleList &list = info->Fastener->Holes();
         for (int h = 0; h < list.Count(); ++h) {
             THole *hole = list[h];
-            const TVector3d dir = VectorRotate(hole->Direction, m);
-            holes.push_back({info, &m, hole, VectorTransform(hole->Position, m) - dir * DrillStep, dir, hole->Depth,
-                             true, 0});
+            TVector3d start, dir;
+            WorldRay(*hole, &m, start, dir);
+            holes.push_back({info, &m, hole, start, dir, list.Count(), hole->Depth, true, 0});
         }
     }
     const int total = static_cast<int>(holes.size());
@@ -587,10 +599,10 @@ void THoleDrilling::DrillHoles()
             if (!report(k))
                 return;
             TRunHole &h = holes[size_t(k)];
-            if (auto r = DrillInto(frame, ray, h.Info->Fastener, *h.FastM, h.Hole, true)) {
+            if (auto r = DrillInto(frame, ray, h.Info->Fastener, *h.FastM, h.Hole, h.Start, h.Dir, true)) {
                 TDrillHoleList &seen = h.Info->Holes;
                 if (seen.Count() == 0)
-                    seen.SetCapacity(h.Info->Fastener->Holes().Count());
+                    seen.SetCapacity(h.FastHoles);
                 seen.Add(r->MakeCopy());
                 binfo->Holes.Add(std::move(r));
             }
