@@ -4,6 +4,8 @@
 // edges and their silhouettes, and the body that shows one hole.
 #include "furniture/Fasteners.h"
 
+#include "furniture/FurnParts.h"
+
 #include "core/SettingsValues.h"
 #include "core/StreamWrapper.h"
 #include "core/XBSFormat.h"
@@ -97,6 +99,14 @@ TVector3d ReadXYZ(const char *Prefix, R &&Read)
     for (int k = 0; k < 3; ++k)
         v.V[k] = Read(QByteArray(Prefix) + "XYZ"[k]);
     return v;
+}
+
+// A stored outline keeps only the elements a build can take.
+void DropDamagedElements(T2DElemList &List)
+{
+    for (int i = List.Count() - 1; i >= 0; --i)
+        if (!List.Objects(i) || !IsSaneContourElem(*List.Objects(i)))
+            List.Delete(i);
 }
 
 QByteArray DescriptionName(int FastID)
@@ -285,6 +295,7 @@ void THole::LoadFrom(TExStream &Stream)
     if (Stream.ReadBool()) {
         FContour = std::make_unique<T2DElemList>();
         ReadElemListFromStream(Stream, *FContour, true);
+        DropDamagedElements(*FContour);
     }
 }
 
@@ -314,6 +325,7 @@ void THole::LoadFromXBS(const TXBSNode *Node)
     if (const TXBSNode *c = Node->FindNode("Contour")) {
         FContour = std::make_unique<T2DElemList>();
         LoadElemListFromXBS(c, *FContour, true);
+        DropDamagedElements(*FContour);
     }
 }
 
@@ -343,6 +355,7 @@ void THole::LoadFromXml(TXmlNode Node)
     if (TXmlNode c = Node.FindNode("Contour")) {
         FContour = std::make_unique<T2DElemList>();
         LoadElemListFromXml(c, *FContour, true);
+        DropDamagedElements(*FContour);
     }
 }
 
@@ -703,7 +716,12 @@ void TFastener::UpdateHoleEdges()
             body->Accuracy = accuracy;
             body->Contour().AddList(*h.Contour(), true);
             body->SetThickness(h.Depth);
-            body->Build();
+            try {
+                body->Build();
+            } catch (const Exception &) {
+                // An outline the extrusion cannot close only shows no edges.
+                continue;
+            }
             if (!body->HasEdges())
                 continue;
             const TMatrix4 frame = h.TransformMatrix();

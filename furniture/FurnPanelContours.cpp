@@ -18,25 +18,6 @@ namespace {
 
 using TRecordList = std::vector<std::unique_ptr<TElemButtInfo>>;
 
-// Elements of a damaged file may lie beyond any workshop (or hold values
-// that are no numbers); the tessellation and the booleans are not made for
-// them, so they take no part in the prepared contours.
-bool IsSane(const T2DElement &E)
-{
-    constexpr double Limit = 1e9;
-    T2DPoint mn, mx;
-    E.Gabarits(mn, mx);
-    for (double v : {mn.x, mn.y, mx.x, mx.y})
-        if (!(std::abs(v) < Limit))
-            return false;
-    // An arc takes its radius from its start: an end off that circle is no arc.
-    if (E.IsArc()) {
-        const T2DArc &a = E.AsArc();
-        return std::abs(Distance2D(a.Center, a.Pos2) - a.ArcRadius()) < 100 * GeomAccuracy;
-    }
-    return true;
-}
-
 TElemButtInfo *RecordOf(const T2DElement *E) noexcept
 {
     return E ? dynamic_cast<TElemButtInfo *>(E->Data) : nullptr;
@@ -262,7 +243,7 @@ void TFurnPanel::RollButts(const T2DElemList &AContour, TNestedContour &ContourL
         rec->ElemIndex = i;
         records[size_t(i)] = rec.get();
         if (T2DElement *e = source.Objects(i)) {
-            if (IsSane(*e))
+            if (IsSaneContourElem(*e))
                 e->Data = rec.get();
             else
                 source.NilElem(i);

@@ -17,6 +17,22 @@
 #include <cmath>
 #include <exception>
 
+bool IsSaneContourElem(const T2DElement &E)
+{
+    constexpr double Limit = 1e9;
+    T2DPoint mn, mx;
+    E.Gabarits(mn, mx);
+    for (double v : {mn.x, mn.y, mx.x, mx.y})
+        if (!(std::abs(v) < Limit))
+            return false;
+    // An arc takes its radius from its start: an end off that circle is no arc.
+    if (E.IsArc()) {
+        const T2DArc &a = E.AsArc();
+        return std::abs(Distance2D(a.Center, a.Pos2) - a.ArcRadius()) < 100 * GeomAccuracy;
+    }
+    return true;
+}
+
 namespace {
 
 // Stored ordinals outside an enumeration read as its first member, so that a

@@ -26,6 +26,11 @@ class TSolidBody;
 class TXBSNode;
 class TXmlNode;
 
+// Elements of a damaged file may lie beyond any workshop (or hold values
+// that are no numbers); the tessellation and the booleans are not made for
+// them, so they take no part in prepared contours and shaped holes.
+bool IsSaneContourElem(const T2DElement &E);
+
 // Grain direction of a panel or material (stored as its ordinal).
 enum TFurnTextureOrientation : int { ftoNone, ftoHorizontal, ftoVertical, ftoCustom };
 // A face of a panel; fpfDefault leaves the choice to the context.

@@ -223,6 +223,18 @@ TEST(HoleTest, StoredFormsAndDamagedValues)
     ASSERT_NE(fromXml.Contour(), nullptr);
     EXPECT_EQ(fromXml.Contour()->Count(), 4);
 
+    // Outline elements no build can take are left out.
+    T2DElemList wild;
+    wild.AddRectangle(T2DPoint{0, 0}, T2DPoint{3, 1});
+    wild.AddLine(0, 0, 1e300, 0);
+    h.SetContour(&wild);
+    TXBSDoc withWild;
+    h.SaveToXBS(&withWild);
+    THole tamed;
+    tamed.LoadFromXBS(&withWild);
+    ASSERT_NE(tamed.Contour(), nullptr);
+    EXPECT_EQ(tamed.Contour()->Count(), 4);
+
     TXBSDoc bad;
     bad.WriteFloat("Radius", std::nan(""));
     bad.WriteFloat("Depth", 1e300);
