@@ -94,7 +94,6 @@ std::unique_ptr<TDrilledHole> DrillInto(const TBodyFrame &Frame, TDrillRay &Ray,
                                         const TVector3d &WorldDir, bool AdjustThrough)
 {
     TVector3d pos = Start, dir = WorldDir;
-    const TVector3d &worldDir = WorldDir;
     if (Frame.Placed) {
         pos = VectorTransform(pos, Frame.InvOwnerM);
         dir = VectorRotate(dir, Frame.InvOwnerM);
@@ -111,7 +110,7 @@ std::unique_ptr<TDrilledHole> DrillInto(const TBodyFrame &Frame, TDrillRay &Ray,
     if (Fastener && r->Contour())
         r->Transform(FastM);
     else
-        r->Direction = worldDir;
+        r->Direction = WorldDir;
     r->Position = out.Entry;
     r->Depth = out.Depth;
     r->DrillMode = out.Mode;
@@ -129,10 +128,12 @@ bool IsFastener(const TObject3D *Obj) noexcept
     return Obj->InheritsFrom(TFastener::StaticClass());
 }
 
-// Clones stand for their originals; lists are walked.
+// Clones stand for their originals; lists are walked. A clone of a list
+// that holds the clone is not entered again (Path: the lists being walked).
 template <class TVisit>
-void WalkModel(const T3DObjectList *Root, TVisit &&Visit)
+void WalkList(const T3DObjectList *Root, TVisit &Visit, std::vector<const T3DObjectList *> &Path)
 {
+    Path.push_back(Root);
     for (int i = 0; i < Root->Count(); ++i) {
         TObject3D *obj = Root->GetObjectByIndex(i);
         if (obj->ClassType() == T3DObjectClone::StaticClass()) {
@@ -140,11 +141,19 @@ void WalkModel(const T3DObjectList *Root, TVisit &&Visit)
             if (!obj)
                 continue;
         }
-        if (obj->List())
-            WalkModel(static_cast<const T3DObjectList *>(obj), Visit);
-        else
+        if (!obj->List())
             Visit(obj);
+        else if (std::find(Path.begin(), Path.end(), obj) == Path.end())
+            WalkList(static_cast<const T3DObjectList *>(obj), Visit, Path);
     }
+    Path.pop_back();
+}
+
+template <class TVisit>
+void WalkModel(const T3DObjectList *Root, TVisit &&Visit)
+{
+    std::vector<const T3DObjectList *> path;
+    WalkList(Root, Visit, path);
 }
 
 } // namespace

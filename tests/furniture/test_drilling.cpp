@@ -449,6 +449,14 @@ TEST_F(DrillTest, BodiesAndFittingsOfAModel)
     EXPECT_EQ(d.Bodies.FindBodyInfoByUID(b->UID()), d.Bodies[1]);
     EXPECT_EQ(d.Bodies.FindBodyInfoByUID(-5), nullptr);
     EXPECT_THROW(d.Bodies.Items(3), EListError);
+
+    // A clone of a list moved into that list does not enter it again.
+    auto *self = TObject3D::CreateOwned<T3DObjectClone>(M);
+    self->SetOriginal(block);
+    self->SetOwner(block);
+    THoleDrilling e;
+    e.AddBodies(M);
+    EXPECT_EQ(e.Bodies.Count(), 3);
     d.Clear();
     EXPECT_EQ(d.Bodies.Count(), 0);
     EXPECT_EQ(d.Fasteners.Count(), 0);
