@@ -7,6 +7,7 @@
 #include "core/StreamWrapper.h"
 #include "core/XBSFormat.h"
 #include "furniture/Fasteners.h"
+#include "furniture/FastenersDrilling.h"
 #include "furniture/FurnPanel.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DIO.h"
@@ -402,6 +403,31 @@ void PanelSeeds()
     Put("fuzz_furnpanel", "xml-built", Mode(0x03, ms.ToByteArray()));
 }
 
+// Drilled holes: a blind round one, a through one and a shaped one.
+void DrillingSeeds()
+{
+    TDrillHoleList list;
+    for (int i = 0; i < 3; ++i) {
+        TDrilledHole *h = list.Add(std::make_unique<TDrilledHole>(nullptr, nullptr));
+        h->Position = TVector3d(10 * i, 20, 16);
+        h->Direction = TVector3d(0, 0, -1);
+        h->Radius = 4;
+        h->Depth = i == 1 ? 16 : 12.5;
+        h->DrillMode = i == 1 ? hdmThrough : hdmBlind;
+        if (i == 2) {
+            T2DElemList outline;
+            outline.AddRectangle(-5, -2, 5, 2);
+            h->SetContour(&outline);
+        }
+    }
+    TXBSDoc doc;
+    list.SaveToXBS(&doc);
+    Put("fuzz_furndrilling", "holes", Mode(0x00, doc.RawByteStr()));
+    TNativeXml xml;
+    list.SaveToXml(xml.Root());
+    Put("fuzz_furndrilling", "holes-xml", Mode(0x01, xml.SaveToBytes()));
+}
+
 // Two instances of a turned hinge sharing one description, a fitting with a
 // shaped hole whose description sits in its own node, and a hole body.
 void FastenerSeeds()
@@ -478,5 +504,6 @@ int main(int argc, char **argv)
     ElemListSeeds();
     PanelSeeds();
     FastenerSeeds();
+    DrillingSeeds();
     return 0;
 }
