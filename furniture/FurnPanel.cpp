@@ -1,6 +1,8 @@
 // The panel's description: creation, stored forms, contour editing, queries
 // over its mesh and the conversions between panel and global coordinates.
 #include "furniture/FurnPanel.h"
+
+#include "furniture/Fasteners.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnStored.h"
@@ -576,6 +578,8 @@ void RegisterFurnitureClasses()
         TObject3D::RegisterClass(TFurnBlock::StaticClass(), 1005, "Block");
         TObject3D::RegisterClass(TFurnBlock::StaticClass(), 1005, "LumetAsm");
         TObject3D::RegisterClass(TFurnBlock::StaticClass(), 4003, "Block");
+        TObject3D::RegisterClass(TFastenerHole::StaticClass(), 3000, "Hole");
+        TObject3D::RegisterClass(TFastener::StaticClass(), 3001, "Furniture");
         TObject3D::RegisterClass(TFurnAsm::StaticClass(), 4001, "Assembly");
         TObject3D::RegisterClass(TAsmKit::StaticClass(), 4004, "AsmKit");
         TObject3D::RegisterClass(TDraftBlock::StaticClass(), 4005, "DraftBlock");
