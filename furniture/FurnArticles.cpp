@@ -3,6 +3,7 @@
 #include "furniture/FurnArticles.h"
 
 #include "core/XBSFormat.h"
+#include "furniture/Fasteners.h"
 #include "furniture/FurnStored.h"
 #include "geometry/Geometry2DElemList.h"
 #include "kernel3d/ContourExtrusion.h"
@@ -53,6 +54,26 @@ TXBSNode *TFurnArticle::ExtraInfo() const noexcept
 QString TFurnArticle::NameWithCode() const
 {
     return FCode.isEmpty() ? Name() : Name() + QChar(13) + FCode;
+}
+
+void TFurnArticle::AssignToFastener(TFastener *Fastener) const
+{
+    Fastener->SetDatumMode(FDatumMode);
+    Fastener->SetName(NameWithCode());
+    Fastener->SetColor(Color());
+    Fastener->SetLumetType(FLumetType);
+    if (FDatumMode == fdmFaceFace) {
+        Fastener->SetLAngleRange(FLAngleRange);
+        Fastener->SetLAngle(FLAngle);
+    } else if (FDatumMode == fdmParallelFaces) {
+        // The fitting keeps the distance in its angle fields.
+        Fastener->SetLAngleRange(FLDistanceRange);
+        Fastener->SetLAngle(FLDistance);
+    }
+    Fastener->SetForEstimate(FForEstimate);
+    Fastener->SetSymmetrizable(FAllowSymmetry);
+    if (FFurniture && Fastener->HasParams())
+        Fastener->GetParams()->DeleteNode("Elements");
 }
 
 // The keys both stored forms share; N is a document node or an XML node.

@@ -3,6 +3,7 @@
 // grids, picking and drawing).
 #include "FurnTestUtil.h"
 
+#include "furniture/Fasteners.h"
 #include "furniture/FurnArticles.h"
 #include "kernel3d/Edges3D.h"
 #include "kernel3d/RayInfo3D.h"
@@ -364,4 +365,51 @@ TEST_F(FurnTest, LimitsDrawOnlyOnDemand)
     l->Draw(&r);
     EXPECT_EQ(r.Meshes, 1);
     EXPECT_EQ(r.LineWidth(), 1.0);
+}
+
+TEST_F(FurnTest, ArticleCopiesItsHeaderIntoAFitting)
+{
+    auto a = TObject3D::Create<TFurnArticle>(&DS);
+    a->SetName(QStringLiteral("Стяжка"));
+    a->SetCode(QStringLiteral("S-7"));
+    a->SetColor(0x123456);
+    a->SetLumetType(lftHandle);
+    a->SetLAngle(1.2);
+    a->SetLAngleRange({1, 1.5});
+    a->SetLDistance(250);
+    a->SetLDistanceRange({100, 400});
+    a->SetForEstimate(false);
+    a->SetAllowSymmetry(true);
+    struct Case
+    {
+        TFastenerDatumMode Mode;
+        double Angle, RangeMax;
+    };
+    // Face to face takes the angles; parallel faces keep the distances in the angle fields.
+    for (const Case c : {Case{fdmFaceFace, 1.2, 1.5}, Case{fdmParallelFaces, 250, 400}, Case{fdmFace, HalfPi, HalfPi}}) {
+        SCOPED_TRACE(int(c.Mode));
+        a->SetDatumMode(c.Mode);
+        auto *f = TObject3D::CreateOwned<TFastener>(M);
+        TXBSDoc params;
+        params.NodeNew("Elements")->WriteString("", QStringLiteral("x"));
+        params.WriteFloat("Offset", 3);
+        f->SetAdvParamData(&params);
+        a->AssignToFastener(f);
+        EXPECT_EQ(f->DatumMode(), c.Mode);
+        EXPECT_EQ(f->Name(), QStringLiteral("Стяжка\rS-7"));
+        EXPECT_EQ(f->Color(), 0x123456u);
+        EXPECT_EQ(f->LumetType(), lftHandle);
+        EXPECT_EQ(f->LAngle(), c.Angle);
+        EXPECT_EQ(f->LAngleRange().Max, c.RangeMax);
+        EXPECT_FALSE(f->ForEstimate());
+        EXPECT_TRUE(f->Symmetrizable());
+        // A fitting article drops the element list of the parameters and keeps the rest.
+        EXPECT_EQ(f->GetParams()->FindNode("Elements"), nullptr);
+        EXPECT_EQ(f->GetParams()->ReadFloat("Offset"), 3.0);
+    }
+    a->SetFurniture(false);
+    auto *f = TObject3D::CreateOwned<TFastener>(M);
+    f->GetParams()->NodeNew("Elements");
+    a->AssignToFastener(f);
+    EXPECT_NE(f->GetParams()->FindNode("Elements"), nullptr);
 }
