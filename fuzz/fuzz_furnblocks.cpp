@@ -65,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         auto a2 = TObject3D::Create<TFurnArticle>(&ds2);
         a2->LoadFromXBS(back.FindNode("Article"));
         FuzzCheck(ds2.Model()->Count() == ds.Model()->Count());
-        FuzzCheck(a2->FileType() == article->FileType() && a2->Code() == article->Code());
+        // A new article's file type is derived on reading, so only the keys
+        // stored as they are must come back.
+        FuzzCheck(a2->Code() == article->Code() && a2->DatumMode() == article->DatumMode() &&
+                  a2->Furniture() == article->Furniture());
     }
     return 0;
 }
