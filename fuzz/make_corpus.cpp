@@ -8,6 +8,8 @@
 #include "core/XBSFormat.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FastenersDrilling.h"
+#include "furniture/FurnArticles.h"
+#include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DIO.h"
@@ -428,6 +430,54 @@ void DrillingSeeds()
     Put("fuzz_furndrilling", "holes-xml", Mode(0x01, xml.SaveToBytes()));
 }
 
+// A cabinet of blocks with doors, a drawer and a sliding door, model limits of
+// two datum modes and an article, in both stored forms.
+void BlockSeeds()
+{
+    TDesigner3D ds;
+    TModel3D *m = ds.Model();
+    auto *cabinet = TObject3D::CreateOwned<TFurnAsm>(m);
+    cabinet->SetFurnType(QStringLiteral("Шкаф"));
+    const TLumetAnimType roles[] = {latDoorLeft, latDoorRight, latBox, latSDoorLeft};
+    for (TLumetAnimType role : roles) {
+        auto *b = TObject3D::CreateOwned<TParamBlock3D>(cabinet);
+        auto *p = TObject3D::CreateOwned<TFurnPanel>(b);
+        p->MakeRectangleContour(400, 700);
+        p->SetThickness(16);
+        p->Build();
+        b->SetLumetType(role);
+        b->SetDatumMode(fdmFace);
+        b->SetJointLength(700);
+        b->SetModelMaker(QStringLiteral("Doors"));
+    }
+    auto *limits = TObject3D::CreateOwned<TModelLimits>(m);
+    limits->SetDatumMode(fdmFaceFace);
+    limits->SetGridSize(50);
+    limits->Build();
+    TObject3D::CreateOwned<TModelLimits>(m)->Build();
+    auto article = TObject3D::Create<TFurnArticle>(&ds);
+    article->SetCode(QStringLiteral("A-1"));
+    article->SetDatumMode(fdmFaceFace);
+    article->ExtraInfo()->WriteString("Note", QStringLiteral("x"));
+
+    TXBS3D doc(&ds);
+    doc.SaveList(m, doc.ModelNode());
+    article->SaveToXBS(doc.NodeNew("Article"));
+    Put("fuzz_furnblocks", "cabinet", Mode(0x00, doc.RawByteStr()));
+    Put("fuzz_furnblocks", "cabinet-animated-saved", Mode(0x06, doc.RawByteStr()));
+    doc.SetVersion(11);
+    doc.Clear();
+    doc.SaveList(m, doc.ModelNode());
+    Put("fuzz_furnblocks", "cabinet-v11", Mode(0x02, doc.RawByteStr()));
+
+    TXml3D xml(&ds);
+    xml.SaveList(m, xml.ModelNode());
+    article->SaveToXml(xml.Root().NodeNew("Article"));
+    TMemoryStream ms;
+    xml.SaveToStream(ms);
+    Put("fuzz_furnblocks", "xml", Mode(0x07, ms.ToByteArray()));
+}
+
 // Two instances of a turned hinge sharing one description, a fitting with a
 // shaped hole whose description sits in its own node, and a hole body.
 void FastenerSeeds()
@@ -503,6 +553,7 @@ int main(int argc, char **argv)
     StreamSeeds();
     ElemListSeeds();
     PanelSeeds();
+    BlockSeeds();
     FastenerSeeds();
     DrillingSeeds();
     return 0;
