@@ -5,6 +5,7 @@
 #include "core/Localization.h"
 #include "core/MessageList.h"
 #include "core/XBSFormat.h"
+#include "furniture/ParamFastenerKinds.h"
 #include "geometry/ContourBoolean2d.h"
 #include "geometry/ContourNesting2d.h"
 #include "geometry/GeomConsts.h"
@@ -585,5 +586,6 @@ void RegisterFurnitureClasses()
         TObject3D::RegisterClass(TFurnPanel::StaticClass(), 4002, "Panel");
         TObject3D::RegisterClass(TObsoleteBentPanel::StaticClass(), 999, "ObsoleteBentPanel");
         TObject3D::RegisterClass(TFurnPanel::StaticClass(), 20002, "SW");
+        RegisterParamFastenerKinds();
     });
 }
