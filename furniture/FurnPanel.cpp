@@ -2,6 +2,8 @@
 // over its mesh and the conversions between panel and global coordinates.
 #include "furniture/FurnPanel.h"
 
+#include "furniture/Fasteners.h"
+
 #include "core/Localization.h"
 #include "core/MessageList.h"
 #include "core/XBSFormat.h"
@@ -583,6 +585,8 @@ void RegisterFurnitureClasses()
     std::call_once(once, [] {
         RegisterKernel3DClasses();
         // The first row of a class is the one written; "SW" is only read.
+        TObject3D::RegisterClass(TFastenerHole::StaticClass(), 3000, "Hole");
+        TObject3D::RegisterClass(TFastener::StaticClass(), 3001, "Furniture");
         TObject3D::RegisterClass(TFurnPanel::StaticClass(), 4002, "Panel");
         TObject3D::RegisterClass(TObsoleteBentPanel::StaticClass(), 999, "ObsoleteBentPanel");
         TObject3D::RegisterClass(TFurnPanel::StaticClass(), 20002, "SW");
