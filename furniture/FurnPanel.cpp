@@ -10,6 +10,7 @@
 #include "core/Localization.h"
 #include "core/MessageList.h"
 #include "core/XBSFormat.h"
+#include "furniture/ParamFastenerKinds.h"
 #include "geometry/ContourBoolean2d.h"
 #include "geometry/ContourNesting2d.h"
 #include "geometry/GeomConsts.h"
@@ -590,5 +591,6 @@ void RegisterFurnitureClasses()
         TObject3D::RegisterClass(TFurnBlock::StaticClass(), 20001, "SR");
         TObject3D::RegisterClass(TFurnPanel::StaticClass(), 20002, "SW");
         TObject3D::RegisterClass(TFurnBlock::StaticClass(), 20003, "SG");
+        RegisterParamFastenerKinds();
     });
 }

@@ -41,8 +41,11 @@ public:
     // Both serialise to identical document data.
     static bool FastenerEqual(const TParamFastener *Fast1, const TParamFastener *Fast2);
     // Kinds register their class at start-up (RegisterParamFastenerKinds).
+    // Codes 1 to 13; a second registration of a code replaces the first.
     using TMaker = std::unique_ptr<TParamFastener> (*)();
     static void RegisterKind(TParamFastType Type, TMaker Maker);
+    // Null for a code no kind registered.
+    static TMaker KindMaker(TParamFastType Type);
 
     TParamFastType Type() const noexcept { return FType; }
     const QString &Name() const noexcept { return FName; }
@@ -75,6 +78,8 @@ public:
 
     // The published members, then "Class".
     void SaveTo(TXBSNode *Node) const override;
+    // Name, Elements, Color and Path as made; kinds reset their dimensions.
+    void SetDefaults() override;
     // The XML attribute "Class", then SaveToXML.
     void SaveToNodeXML(TXmlNode Node) const;
     // A new description of the same class assigned from this one.
@@ -120,6 +125,8 @@ private:
     QString FDefaultMaterial;
     TFastener *FFast = nullptr;
     T3DObjectList *FBodyList = nullptr;
+    // AddHole called for a hole of the rotating part.
+    bool FAddingRotated = false;
 };
 
 // The descriptions of one kind; owns them.

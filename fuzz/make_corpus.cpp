@@ -535,6 +535,43 @@ void FastenerSeeds()
     Put("fuzz_furnfastener", "xml-built-saved", Mode(0x07, ms.ToByteArray()));
 }
 
+// Fastener databases written node by node, as the kinds store themselves:
+// dimensions, the common members, then "Class".
+void ParamFastSeeds()
+{
+    TXBSDoc doc("Fasteners");
+    TXBSNode *ties = doc.NodeNew("Group");
+    ties->WriteInteger("Class", 2);
+    ties->WriteString("Name", QStringLiteral("Стяжки"));
+    TXBSNode *tie = ties->NodeNew("Fastener");
+    for (const char *k : {"D", "H", "Y", "D1", "H1", "A1", "D2", "H2", "x2"})
+        tie->WriteFloat(k, 15);
+    tie->WriteString("Name", QStringLiteral("Минификс 15"));
+    tie->WriteString("Elements", QStringLiteral("Корпус\vШток"));
+    tie->WriteInteger("Color", 0x1FFFFFFF);
+    tie->WriteString("Path", QStringLiteral("Стяжки"));
+    tie->WriteInteger("Class", 2);
+    TXBSNode *holes = doc.NodeNew("Group");
+    holes->WriteInteger("Class", 5);
+    holes->WriteString("Name", QStringLiteral("Отверстия сквозные"));
+    TXBSNode *hole = holes->NodeNew("Fastener");
+    hole->WriteFloat("x", 0);
+    hole->WriteFloat("y", 0);
+    hole->WriteFloat("d", 5);
+    hole->WriteFloat("h", 10);
+    hole->WriteInteger("Class", 5);
+    TXBSNode *boxes = doc.NodeNew("Group");
+    boxes->WriteInteger("Class", 14);
+    boxes->WriteString("Name", QStringLiteral("Коробки"));
+    Put("fuzz_paramfastdb", "db", Mode(0x00, doc.RawByteStr()));
+    Put("fuzz_paramfastdb", "db-merged", Mode(0x01, doc.RawByteStr()));
+    Put("fuzz_paramfastdb", "xml",
+        Mode(0x00, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Fasteners>\n"
+                              "<Group Class=\"6\" Name=\"Глухие\"><Fastener><Name>8x12</Name><d>8</d><h>12</h>"
+                              "</Fastener></Group>\n<Group Class=\"14\" Name=\"Коробки\"/>\n</Fasteners>\n")));
+    Put("fuzz_paramfastdb", "noise", Mode(0x01, Noise(64, 19)));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -556,5 +593,6 @@ int main(int argc, char **argv)
     BlockSeeds();
     FastenerSeeds();
     DrillingSeeds();
+    ParamFastSeeds();
     return 0;
 }
