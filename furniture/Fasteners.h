@@ -186,6 +186,15 @@ public:
     // Dynamic edges of the holes: circles at both ends, silhouette lines.
     void UpdateHoleEdges();
 
+    // --- drilling (FastenersDrilling.cpp) -------------------------------------------
+    // Every hole that is not optional must drill into Body (through holes are
+    // adjusted to its exit); then the fitting is rebuilt. False at the first miss.
+    bool DrillHoles(TObject3D *Body);
+    // Into the fitting's own model.
+    bool DrillHoles();
+    // Optional holes that drill into nothing of the fitting's model go.
+    void RemoveOptionalHoles();
+
     // --- library description -------------------------------------------------------
     void LoadFurniture(TXmlNode Node, bool SetColor);
     void LoadFurnitureXBS(const TXBSNode *Node, bool SetColor);
@@ -201,6 +210,19 @@ public:
     void RayIntersect(TRayInfo &Ray) override;
 
 private:
+    // The turn that brings the rotating part from where its geometry stands
+    // to LAngle, as the description stores it; false when nothing turns.
+    bool StoredRotation(TMatrix4 &Matrix) const;
+    void SaveDescriptionXBS(TXBSNode *Node) const;
+    void SaveDescriptionXml(TXmlNode Node) const;
+    // One pass of MakeFromModel over the visible leaves of List that rotate
+    // (Rotating) or stay; Min, Max grow by the holes taken.
+    void TakeModelLeaves(const T3DObjectList *List, const TList3D *RotatedList, bool Rotating, TVector3d &Min,
+                         TVector3d &Max);
+    void TakeMeshTriangles(TTriMesh *Mesh);
+    // The silhouette lines of the round holes for the renderer's view.
+    void UpdateSilhouettes(TRenderer *Renderer);
+
     QString FCodeNumber;
     TFastenerDatumMode FDatumMode = fdmFaceFace;
     std::unique_ptr<THoleList> FHoles;

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class TExtrusionBody;
 class TFastener;
 class TUIDList;
 class TXBSDoc;
@@ -84,7 +85,13 @@ public:
     void SaveToXBS(TXBSNode *Node) const override;
     void LoadFromXBS(const TXBSNode *Node) override;
 
+protected:
+    void Created() override;
+
 private:
+    template <class N>
+    void ReadCommon(const N &Node);
+
     QUuid FGUID;
     QString FAuthor, FSubject, FEnterprise, FNotes, FOrderCode, FOrderName;
     TFastenerDatumMode FDatumMode = fdmNone;
@@ -159,9 +166,18 @@ public:
     void SaveToXBS(TXBSNode *Node) const override;
     void LoadFromXBS(const TXBSNode *Node) override;
 
+protected:
+    void Created() override;
+
 private:
+    template <class N>
+    void ReadCommon(const N &Node);
     void BuildPanels();
     void BuildBox();
+    // Builds the temporary panel and takes its triangles and edges.
+    void AddPanel(TExtrusionBody &Body);
+    // A two-sided grid with the grid step, when there is one.
+    void AddGrid(const TVector3d &Pos, const TVector3d &Dir1, const TVector3d &Dir2);
 
     TVector3d FSize{500, 800, 300};
     double FGridSize = 0;

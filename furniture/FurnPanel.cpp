@@ -2,6 +2,11 @@
 // over its mesh and the conversions between panel and global coordinates.
 #include "furniture/FurnPanel.h"
 
+#include "furniture/Fasteners.h"
+#include "furniture/FurnArticles.h"
+#include "furniture/FurnBlocks.h"
+#include "furniture/FurnStored.h"
+
 #include "core/Localization.h"
 #include "core/MessageList.h"
 #include "core/XBSFormat.h"
@@ -26,20 +31,6 @@ TV_3D_CLASS_IMPL(TFurnPanelCrop, TFurnPanel);
 TV_3D_CLASS_IMPL(TObsoleteBentPanel, TExtrusionBody);
 
 namespace {
-
-// Stored enumerations out of their range read as the default.
-template <class E>
-E StoredEnum(int32_t Value, E Last, E Default) noexcept
-{
-    return Value >= 0 && Value <= int32_t(Last) ? E(Value) : Default;
-}
-
-// A stored size that is no number or beyond any workshop reads as the
-// default, so that a damaged file cannot make a panel no build can handle.
-double StoredSize(double Value, double Default) noexcept
-{
-    return std::abs(Value) < 1e9 ? Value : Default;
-}
 
 // Bounding box of a contour; an empty one is a point at the origin.
 void ContourBox(const T2DElemList &C, T2DPoint &Min, T2DPoint &Max)
@@ -582,10 +573,24 @@ void RegisterFurnitureClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterKernel3DClasses();
-        // The first row of a class is the one written; "SW" is only read.
+        // The first row of a class is the one written; the later rows of a
+        // class ("LumetAsm", 4003, "SM", "SR", "SW", "SG") are only read.
+        TObject3D::RegisterClass(TModelLimits::StaticClass(), 1001, "Limits");
+        TObject3D::RegisterClass(TFurnBlock::StaticClass(), 1005, "Block");
+        TObject3D::RegisterClass(TFurnBlock::StaticClass(), 1005, "LumetAsm");
+        TObject3D::RegisterClass(TFurnBlock::StaticClass(), 4003, "Block");
+        TObject3D::RegisterClass(TFastenerHole::StaticClass(), 3000, "Hole");
+        TObject3D::RegisterClass(TFastener::StaticClass(), 3001, "Furniture");
+        TObject3D::RegisterClass(TFurnAsm::StaticClass(), 4001, "Assembly");
+        TObject3D::RegisterClass(TAsmKit::StaticClass(), 4004, "AsmKit");
+        TObject3D::RegisterClass(TDraftBlock::StaticClass(), 4005, "DraftBlock");
         TObject3D::RegisterClass(TFurnPanel::StaticClass(), 4002, "Panel");
         TObject3D::RegisterClass(TObsoleteBentPanel::StaticClass(), 999, "ObsoleteBentPanel");
+        TObject3D::RegisterClass(TParamBlock3D::StaticClass(), 7004, "ParamBlock");
+        TObject3D::RegisterClass(TFurnBlock::StaticClass(), 20000, "SM");
+        TObject3D::RegisterClass(TFurnBlock::StaticClass(), 20001, "SR");
         TObject3D::RegisterClass(TFurnPanel::StaticClass(), 20002, "SW");
+        TObject3D::RegisterClass(TFurnBlock::StaticClass(), 20003, "SG");
         RegisterParamFastenerKinds();
     });
 }

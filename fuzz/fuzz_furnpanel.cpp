@@ -6,8 +6,6 @@
 #include "FuzzKernel3D.h"
 
 #include "furniture/FurnPanel.h"
-#include "FuzzSupport.h"
-#include "platform/Classes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,31 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RegisterFurnitureClasses();
     const uint8_t mode = data[0];
     TDesigner3D ds;
-    try {
-        TPointerStream in(data + 1, int64_t(size - 1));
-        if (mode & 1) {
-            TXml3D xml(&ds);
-            xml.LoadFromStream(in);
-            xml.LoadList(xml.ModelNode(), ds.Model());
-        } else {
-            TXBS3D doc(&ds);
-            doc.LoadFromStream(in);
-            doc.LoadList(doc.ModelNode(), ds.Model());
-        }
-    } catch (const Exception &) {
-        // A damaged document is an error; the panels read so far stay.
-    }
+    FuzzLoadModel(ds, data + 1, size - 1, mode & 1);
     if (mode & 2)
         BuildPanels(ds.Model());
-    if (mode & 4) {
-        // What was read is written whole and reads back whole.
-        TXBS3D again(&ds);
-        again.SaveList(ds.Model(), again.ModelNode());
-        TDesigner3D ds2;
-        TXBS3D back(&ds2);
-        back.SetRawByteStr(again.RawByteStr());
-        back.LoadList(back.ModelNode(), ds2.Model());
-        FuzzCheck(ds2.Model()->Count() == ds.Model()->Count());
-    }
+    if (mode & 4)
+        FuzzSaveAndReload(ds, false);
     return 0;
 }

@@ -6,6 +6,9 @@
 
 #include "core/StreamWrapper.h"
 #include "core/XBSFormat.h"
+#include "furniture/Fasteners.h"
+#include "furniture/FurnArticles.h"
+#include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DIO.h"
@@ -401,6 +404,111 @@ void PanelSeeds()
     Put("fuzz_furnpanel", "xml-built", Mode(0x03, ms.ToByteArray()));
 }
 
+// A cabinet of blocks with doors, a drawer and a sliding door, model limits of
+// two datum modes and an article, in both stored forms.
+void BlockSeeds()
+{
+    TDesigner3D ds;
+    TModel3D *m = ds.Model();
+    auto *cabinet = TObject3D::CreateOwned<TFurnAsm>(m);
+    cabinet->SetFurnType(QStringLiteral("Шкаф"));
+    const TLumetAnimType roles[] = {latDoorLeft, latDoorRight, latBox, latSDoorLeft};
+    for (TLumetAnimType role : roles) {
+        auto *b = TObject3D::CreateOwned<TParamBlock3D>(cabinet);
+        auto *p = TObject3D::CreateOwned<TFurnPanel>(b);
+        p->MakeRectangleContour(400, 700);
+        p->SetThickness(16);
+        p->Build();
+        b->SetLumetType(role);
+        b->SetDatumMode(fdmFace);
+        b->SetJointLength(700);
+        b->SetModelMaker(QStringLiteral("Doors"));
+    }
+    auto *limits = TObject3D::CreateOwned<TModelLimits>(m);
+    limits->SetDatumMode(fdmFaceFace);
+    limits->SetGridSize(50);
+    limits->Build();
+    TObject3D::CreateOwned<TModelLimits>(m)->Build();
+    auto article = TObject3D::Create<TFurnArticle>(&ds);
+    article->SetCode(QStringLiteral("A-1"));
+    article->SetDatumMode(fdmFaceFace);
+    article->ExtraInfo()->WriteString("Note", QStringLiteral("x"));
+
+    TXBS3D doc(&ds);
+    doc.SaveList(m, doc.ModelNode());
+    article->SaveToXBS(doc.NodeNew("Article"));
+    Put("fuzz_furnblocks", "cabinet", Mode(0x00, doc.RawByteStr()));
+    Put("fuzz_furnblocks", "cabinet-animated-saved", Mode(0x06, doc.RawByteStr()));
+    doc.SetVersion(11);
+    doc.Clear();
+    doc.SaveList(m, doc.ModelNode());
+    Put("fuzz_furnblocks", "cabinet-v11", Mode(0x02, doc.RawByteStr()));
+
+    TXml3D xml(&ds);
+    xml.SaveList(m, xml.ModelNode());
+    article->SaveToXml(xml.Root().NodeNew("Article"));
+    TMemoryStream ms;
+    xml.SaveToStream(ms);
+    Put("fuzz_furnblocks", "xml", Mode(0x07, ms.ToByteArray()));
+}
+
+// Two instances of a turned hinge sharing one description, a fitting with a
+// shaped hole whose description sits in its own node, and a hole body.
+void FastenerSeeds()
+{
+    TDesigner3D ds;
+    auto *hinge = TObject3D::CreateOwned<TFastener>(ds.Model());
+    hinge->SetName(QStringLiteral("Петля"));
+    hinge->NewTriList(nullptr)->AddRect({0, 0, 0}, {20, 0, 0}, {0, 10, 0}, false, true);
+    hinge->NewTriList(nullptr)->AddRect({20, 0, 2}, {10, 0, 0}, {0, 10, 0}, false, true);
+    for (int i = 0; i < 2; ++i) {
+        THole *h = hinge->Holes().NewHole();
+        h->Position = {5.0 + 20 * i, 5, 0};
+        h->Direction = {0, 0, -1};
+        h->Radius = 4 - i;
+        h->Depth = 12;
+    }
+    hinge->SetFirstRotTriList(1);
+    hinge->SetFirstRotatedHole(1);
+    hinge->GetParams()->WriteFloat("HingeOffset", 3);
+    hinge->Edges()->AddLine({0, 0, 0}, {20, 0, 0});
+    hinge->MakeFromHoles();
+    auto *twin = TObject3D::CreateOwned<TFastener>(ds.Model());
+    twin->Assign(hinge);
+    twin->SetRotationAngle(0.5);
+    twin->SetPosition({100, 0, 0});
+    twin->Build();
+
+    auto *slot = TObject3D::CreateOwned<TFastener>(ds.Model());
+    THole *s = slot->Holes().NewHole();
+    s->Direction = {0, 0, 1};
+    s->Depth = 5;
+    T2DElemList outline;
+    outline.AddRoundRect(0, 0, 12, 4, 2);
+    s->SetContour(&outline);
+    s->DrillMode = hdmBlind;
+    slot->MakeFromHoles();
+    auto *body = TObject3D::CreateOwned<TFastenerHole>(ds.Model());
+    body->SetPosition({0, 50, 0});
+    body->Hole().Tag = 2;
+
+    TXBS3D doc(&ds);
+    doc.FurnNode();
+    doc.SaveList(ds.Model(), doc.ModelNode());
+    Put("fuzz_furnfastener", "fittings", Mode(0x00, doc.RawByteStr()));
+    Put("fuzz_furnfastener", "fittings-built-saved", Mode(0x06, doc.RawByteStr()));
+    TXBS3D own(&ds);
+    own.SaveList(ds.Model(), own.ModelNode());
+    Put("fuzz_furnfastener", "own-descriptions-built", Mode(0x02, own.RawByteStr()));
+
+    TXml3D xml(&ds);
+    xml.FurnNode();
+    xml.SaveList(ds.Model(), xml.ModelNode());
+    TMemoryStream ms;
+    xml.SaveToStream(ms);
+    Put("fuzz_furnfastener", "xml-built-saved", Mode(0x07, ms.ToByteArray()));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -419,5 +527,7 @@ int main(int argc, char **argv)
     StreamSeeds();
     ElemListSeeds();
     PanelSeeds();
+    BlockSeeds();
+    FastenerSeeds();
     return 0;
 }

@@ -6,12 +6,12 @@
 #include "kernel3d/RayInfo3D.h"
 #include "kernel3d/Renderer3D.h"
 #include "platform/NativeXml.h"
+#include "platform/Threads.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <chrono>
 
 TV_3D_CLASS_IMPL(TModel3D, T3DObjectList);
 TV_3D_CLASS_IMPL(TModel3D::TTempArea, T3DObjectList);
@@ -302,9 +302,8 @@ void TModel3D::SizeChanged()
 bool TModel3D::AnimatedModel()
 {
     FAnimatedObjects.Pack();
-    const uint32_t tick = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now().time_since_epoch())
-                                       .count());
+    // The designer's clock: animations take their start from it too.
+    const uint32_t tick = DS() ? DS()->TickCount() : GetTickCount();
     bool any = false;
     for (int i = FAnimatedObjects.Count() - 1; i >= 0; --i) {
         if (i >= FAnimatedObjects.Count())

@@ -11,12 +11,14 @@
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Model3D.h"
+#include "platform/NativeXml.h"
 
 #include "../kernel3d/MeshChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <cmath>
 #include <string>
@@ -135,6 +137,23 @@ inline void DumpNode(const TXBSNode *N, std::string &Out, int Depth = 0)
     Out += '\n';
     for (int i = 0; i < N->Count(); ++i)
         DumpNode(N->Nodes(i), Out, Depth + 1);
+}
+
+// The names of a node's children, in order.
+inline QStringList Keys(const TXBSNode *Node)
+{
+    QStringList r;
+    for (int i = 0; i < Node->Count(); ++i)
+        r << QString::fromLatin1(Node->GetNode(i)->Name());
+    return r;
+}
+
+inline QStringList Keys(TXmlNode Node)
+{
+    QStringList r;
+    for (TXmlNode c : Node)
+        r << QString::fromUtf8(c.Name());
+    return r;
 }
 
 inline std::string Dump(const TXBSNode *N)

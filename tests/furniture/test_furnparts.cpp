@@ -1,5 +1,7 @@
 // Edge bands, face coverings and cuts: their stored forms, their lists and
 // who frees what, the band offsets and groupings, and the body of a cut.
+#include "FurnTestUtil.h"
+
 #include "core/XBSFormat.h"
 #include "furniture/FurnPanel.h"
 #include "furniture/FurnParts.h"
@@ -16,22 +18,7 @@
 
 namespace {
 
-// The names of a node's children, in order.
-QStringList Keys(const TXBSNode *Node)
-{
-    QStringList r;
-    for (int i = 0; i < Node->Count(); ++i)
-        r << QString::fromLatin1(Node->GetNode(i)->Name());
-    return r;
-}
-
-QStringList Keys(TXmlNode Node)
-{
-    QStringList r;
-    for (TXmlNode c : Node)
-        r << QString::fromUtf8(c.Name());
-    return r;
-}
+using furntest::Keys;
 
 // The triangles' box of a mesh in its own coordinates.
 void MeshBox(const TTriMesh &M, TVector3d &Min, TVector3d &Max)

@@ -1,0 +1,25 @@
+// Checks of values read from stored furniture objects: a damaged file gives
+// the default instead of a value no build can handle.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// Stored enumerations out of their range read as the default.
+template <class E>
+E StoredEnum(int32_t Value, E Last, E Default) noexcept
+{
+    return Value >= 0 && Value <= int32_t(Last) ? E(Value) : Default;
+}
+
+// A stored size that is no number or beyond any workshop reads as the default.
+inline double StoredSize(double Value, double Default) noexcept
+{
+    return std::abs(Value) < 1e9 ? Value : Default;
+}
+
+// A stored value that is no number reads as the default.
+inline double StoredFinite(double Value, double Default) noexcept
+{
+    return std::isfinite(Value) ? Value : Default;
+}
