@@ -301,6 +301,17 @@ Fastener
   Class = 12
 )";
     EXPECT_EQ(Dump(&doc), expected);
+    // Dimensions are doubles, the colour and the code integers.
+    for (int i = 0; i < doc.Count(); ++i)
+        for (int k = 0; k < doc.Nodes(i)->Count(); ++k) {
+            const TXBSNode *n = doc.Nodes(i)->Nodes(k);
+            const QByteArray name = n->Name();
+            if (name == "Color" || name == "Class") {
+                EXPECT_EQ(n->VarType(), varInteger) << name.constData();
+            } else if (name != "Name" && name != "Elements" && name != "Path" && n->Count() == 0) {
+                EXPECT_EQ(n->VarType(), varDouble) << name.constData();
+            }
+        }
 
     // Each reads back equal, through the document and through XML.
     TNativeXml xml("Fasteners");
@@ -315,6 +326,26 @@ Fastener
         std::unique_ptr<TParamFastener> b = TParamFastener::CreateFromNodeXML(n);
         EXPECT_TRUE(TParamFastener::FastenerEqual(a.get(), b.get()));
     }
+}
+
+// The bytes of a screw's description document, as the database file holds
+// them.
+TEST_F(KindTest, ScrewDocumentBytes)
+{
+    auto s = New<TScrewFastener>();
+    s->d1 = 5;
+    s->d2 = 7;
+    s->h = 50;
+    TXBSDoc doc("Fastener");
+    s->SaveTo(&doc);
+    EXPECT_EQ(doc.RawByteStr().toHex(' '),
+              QByteArray("01 00 00 ff 00 0a 00 00 00 00 00 00 00 01 00 00 00 68 02 00 00 00 64 31 02 00 00 00 64 32 "
+                         "04 00 00 00 4e 61 6d 65 04 00 00 00 50 61 74 68 05 00 00 00 43 6c 61 73 73 05 00 00 00 43 "
+                         "6f 6c 6f 72 08 00 00 00 45 6c 65 6d 65 6e 74 73 08 00 00 00 46 61 73 74 65 6e 65 72 09 00 "
+                         "00 00 08 00 00 00 00 02 00 00 00 00 00 00 00 05 00 00 00 00 00 00 14 40 03 00 00 00 00 00 "
+                         "00 00 05 00 00 00 00 00 00 1c 40 01 00 00 00 00 00 00 00 05 00 00 00 00 00 00 49 40 04 00 "
+                         "00 00 00 00 00 00 08 08 00 00 00 00 00 00 00 08 07 00 00 00 00 00 00 00 04 ff ff ff 1f 05 "
+                         "00 00 00 00 00 00 00 08 06 00 00 00 00 00 00 00 03 01"));
 }
 
 TEST_F(KindTest, XmlFormLeavesOutZeroDimensionsAndReadsThemAsZero)
