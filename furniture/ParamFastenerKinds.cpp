@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -69,12 +70,17 @@ void LoadDimensionsXML(TParamFastener &Fast, TXmlNode Node)
 // its node names: the members are made as holes from the start (a group of
 // another class would make other kinds, or raise for an unknown one). A
 // missing node gives an empty group.
-void LoadHoleGroup(TParamFastGroup &Group, const TXBSNode *Node)
+void ClearHoleGroup(TParamFastGroup &Group)
 {
     Group.SetFastType(pftHole);
     Group.Clear();
     Group.SetName(QString());
     Group.SetSelectedIndex(0);
+}
+
+void LoadHoleGroup(TParamFastGroup &Group, const TXBSNode *Node)
+{
+    ClearHoleGroup(Group);
     if (!Node)
         return;
     TXBSDoc copy;
@@ -85,10 +91,7 @@ void LoadHoleGroup(TParamFastGroup &Group, const TXBSNode *Node)
 
 void LoadHoleGroupXML(TParamFastGroup &Group, TXmlNode Node)
 {
-    Group.SetFastType(pftHole);
-    Group.Clear();
-    Group.SetName(QString());
-    Group.SetSelectedIndex(0);
+    ClearHoleGroup(Group);
     if (!Node)
         return;
     TNativeXml copy(Node.Name());
@@ -437,8 +440,8 @@ void TLCornerFastener::LoadFromXML(TXmlNode Node)
 void TLCornerFastener::SetDefaults()
 {
     TParamFastener::SetDefaults();
-    LoadHoleGroup(*FPlane1Holes, nullptr);
-    LoadHoleGroup(*FPlane2Holes, nullptr);
+    ClearHoleGroup(*FPlane1Holes);
+    ClearHoleGroup(*FPlane2Holes);
 }
 
 // --- 8: shelf pins ----------------------------------------------------------------
