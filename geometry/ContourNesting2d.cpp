@@ -918,28 +918,10 @@ void TakeElements(T2DElemList &List, T2DElemList &Work)
 bool OrderChainedInPlace(T2DElemList &List)
 {
     thread_local std::vector<int> bounds;
+    thread_local std::vector<uint8_t> reversed;
     if (!NestingDetail::ChainedAsContours(List, bounds))
         return false;
-    TContoursList ordered;
-    const size_t contours = bounds.size() - 1;
-    ordered.Reserve(int(contours));
-    for (size_t k = 0; k < contours; ++k) {
-        auto view = std::make_unique<TOrderedContour>();
-        view->SetOwnsObjects(false);
-        view->Reserve(bounds[k + 1] - bounds[k]);
-        for (int i = bounds[k]; i < bounds[k + 1]; ++i)
-            view->Add(List.Objects(i));
-        ordered.Add(std::move(view));
-    }
-    // Turns the elements of a contour running against its level, and the
-    // order of its view.
-    ordered.AssignLevels();
-    for (size_t k = 0; k < contours; ++k) {
-        const int first = bounds[k], last = bounds[k + 1];
-        if (last - first > 1 && ordered.GetContour(int(k))->Objects(0) != List.Objects(first))
-            for (int i = first, j = last - 1; i < j; ++i, --j)
-                List.Exchange(i, j);
-    }
+    NestingDetail::OrderChainedRanges(List, bounds, reversed);
     return true;
 }
 
@@ -1011,6 +993,34 @@ bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> 
         i = j;
     }
     return true;
+}
+
+void NestingDetail::OrderChainedRanges(T2DElemList &List, const std::vector<int> &Bounds,
+                                       std::vector<uint8_t> &Reversed)
+{
+    const size_t contours = Bounds.empty() ? 0 : Bounds.size() - 1;
+    Reversed.assign(contours, 0);
+    TContoursList ordered;
+    ordered.Reserve(int(contours));
+    for (size_t k = 0; k < contours; ++k) {
+        auto view = std::make_unique<TOrderedContour>();
+        view->SetOwnsObjects(false);
+        view->Reserve(Bounds[k + 1] - Bounds[k]);
+        for (int i = Bounds[k]; i < Bounds[k + 1]; ++i)
+            view->Add(List.Objects(i));
+        ordered.Add(std::move(view));
+    }
+    // Turns the elements of a contour running against its level, and the
+    // order of its view.
+    ordered.AssignLevels();
+    for (size_t k = 0; k < contours; ++k) {
+        const int first = Bounds[k], last = Bounds[k + 1];
+        if (last - first > 1 && ordered.GetContour(int(k))->Objects(0) != List.Objects(first)) {
+            Reversed[k] = 1;
+            for (int i = first, j = last - 1; i < j; ++i, --j)
+                List.Exchange(i, j);
+        }
+    }
 }
 
 bool TContoursList::OrderContourList(T2DElemList &List)

@@ -200,4 +200,9 @@ namespace NestingDetail {
 // contours' nesting and orientation are not looked at.
 bool ChainedAsContours(const T2DElemList &List, std::vector<int> &Bounds);
 
+// What OrderContourList does with an owning List of that form: the contours
+// of the ranges Bounds levelled and oriented, the ranges of those turned
+// round reversed in List (Reversed[k] set for range k).
+void OrderChainedRanges(T2DElemList &List, const std::vector<int> &Bounds, std::vector<uint8_t> &Reversed);
+
 } // namespace NestingDetail

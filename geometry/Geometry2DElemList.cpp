@@ -167,6 +167,7 @@ bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N)
     struct TStore
     {
         std::vector<TClose> Closes;
+        Elements2dDetail::TPointFilter Filter;
         void Recycle() noexcept
         {
             if (Closes.capacity() > (size_t(1) << 16))
@@ -194,6 +195,9 @@ bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N)
     }
     if (closes.empty())
         return true;
+    // Most ends are nowhere near a run's close: a bit of the filter tells.
+    Elements2dDetail::TPointFilter &filter = lease.Store.Filter;
+    filter.Build(closes.size(), [&](size_t k) { return closes[k].P; });
     Elements2dDetail::TPointCells cells;
     cells.Build(closes.size(), [&](size_t k, T2DPoint &P) {
         P = closes[k].P;
@@ -210,7 +214,7 @@ bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N)
         const bool sameAsBefore = j > 0 && IsChainable(Items[j - 1]) && s.x == EndOf(Items[j - 1]).x &&
                                   s.y == EndOf(Items[j - 1]).y;
         for (const T2DPoint *p : {&s, &EndOf(e)}) {
-            if (p == &s && sameAsBefore)
+            if ((p == &s && sameAsBefore) || !filter.MayMeet(*p))
                 continue;
             bool goesOn = false;
             cells.ForEachNear(*p, [&](int32_t k) {
