@@ -884,10 +884,7 @@ private:
         }
         case etArc: {
             const T2DArc &a = static_cast<const T2DArc &>(*E);
-            const double r = a.ArcRadius();
-            if (a.Center.x + r < P.x || a.Center.y + r < P.y)
-                return 0;
-            return ArcRayCrossings(P, 1, K, A, a.Center, r, a.Pos1, a.Pos2, a.ArcDir);
+            return ArcRayCrossingsRight(P, 1, K, A, a.Center, a.Pos1, a.Pos2, a.ArcDir);
         }
         case etCircle: {
             const T2DCircle &c = static_cast<const T2DCircle &>(*E);

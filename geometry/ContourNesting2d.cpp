@@ -3,6 +3,7 @@
 #include "geometry/ContourContainment2d.h"
 #include "geometry/ElementHelpers2d.h"
 #include "geometry/GeomAlgorithm2d.h"
+#include "geometry/ThreadScratch.h"
 
 #include <algorithm>
 #include <array>
@@ -995,20 +996,48 @@ bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> 
     return true;
 }
 
+namespace {
+
+// The views of OrderChainedRanges, kept per thread from call to call: the
+// pieces of a boolean make thousands of contours, and fresh views would cost
+// two blocks of the heap each.
+struct TRangeViews
+{
+    std::vector<std::unique_ptr<TOrderedContour>> Views;
+    TContoursList List;   // the views in use, not owned
+
+    TRangeViews() { List.SetOwnsObjects(false); }
+    void Recycle() noexcept
+    {
+        for (int k = 0; k < List.Count(); ++k)
+            Views[size_t(k)]->Clear();
+        List.Clear();
+        if (Views.size() > 4096)
+            Views.resize(4096);
+    }
+};
+
+} // namespace
+
 void NestingDetail::OrderChainedRanges(T2DElemList &List, const std::vector<int> &Bounds,
                                        std::vector<uint8_t> &Reversed)
 {
     const size_t contours = Bounds.empty() ? 0 : Bounds.size() - 1;
     Reversed.assign(contours, 0);
-    TContoursList ordered;
+    const TThreadScratch<TRangeViews> lease;
+    std::vector<std::unique_ptr<TOrderedContour>> &views = lease.Store.Views;
+    TContoursList &ordered = lease.Store.List;
     ordered.Reserve(int(contours));
     for (size_t k = 0; k < contours; ++k) {
-        auto view = std::make_unique<TOrderedContour>();
-        view->SetOwnsObjects(false);
+        if (views.size() <= k) {
+            views.push_back(std::make_unique<TOrderedContour>());
+            views.back()->SetOwnsObjects(false);
+        }
+        TOrderedContour *view = views[k].get();
         view->Reserve(Bounds[k + 1] - Bounds[k]);
         for (int i = Bounds[k]; i < Bounds[k + 1]; ++i)
             view->Add(List.Objects(i));
-        ordered.Add(std::move(view));
+        ordered.Add(view);
     }
     // Turns the elements of a contour running against its level, and the
     // order of its view.

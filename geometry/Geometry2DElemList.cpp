@@ -305,19 +305,7 @@ inline int LineCrossings(const T2DLine &L, const T2DPoint &P, double dx, double 
 
 inline int ArcCrossings(const T2DArc &Arc, const T2DPoint &P, double dx, double dy, double A) noexcept
 {
-    const T2DPoint &C = Arc.Center;
-    // Most arcs lie wholly left of or below P. |dx| + |dy| (padded) bounds
-    // the radius from above without the square root, and a rounded sum only
-    // grows with its terms, so C + bound < P implies C + R < P: the same arcs
-    // are passed over as by the test on R below. Within these magnitudes the
-    // squares of R neither overflow nor lose more than rounding.
-    const double bound = (std::abs(Arc.Pos1.x - C.x) + std::abs(Arc.Pos1.y - C.y)) * (1 + 1e-12);
-    if (bound > 1e-150 && bound < 1e150 && (C.x + bound < P.x || C.y + bound < P.y))
-        return 0;
-    const double R = Arc.ArcRadius();
-    if (C.x + R < P.x || C.y + R < P.y)
-        return 0;
-    return Elements2dDetail::ArcRayCrossings(P, dx, dy, A, C, R, Arc.Pos1, Arc.Pos2, Arc.ArcDir);
+    return Elements2dDetail::ArcRayCrossingsRight(P, dx, dy, A, Arc.Center, Arc.Pos1, Arc.Pos2, Arc.ArcDir);
 }
 
 } // namespace
