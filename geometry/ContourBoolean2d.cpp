@@ -1,5 +1,6 @@
 #include "geometry/ContourBoolean2d.h"
 
+#include "geometry/ContourContainment2d.h"
 #include "geometry/ContourNesting2d.h"
 #include "geometry/ContourOffset2d.h"
 #include "geometry/ElementHelpers2d.h"
@@ -595,6 +596,7 @@ public:
     {
         std::vector<uint8_t> TouchA, TouchB, Drop, DropB, ReversedA, ReversedB;
         std::vector<int> BoundsA, BoundsB;
+        std::vector<NestingDetail::TBox> BoxesA, BoxesB;
         std::vector<TSlot> SlotsA, SlotsB;
         std::vector<TRun> RunsA, RunsB;
         TRegionLocator::TStore Region;   // of one locator at a time
@@ -605,6 +607,8 @@ public:
             if (BoundsA.capacity() + BoundsB.capacity() + DropB.capacity() > (size_t(1) << 18)) {
                 BoundsA = {};
                 BoundsB = {};
+                BoxesA = {};
+                BoxesB = {};
                 DropB = {};
                 ReversedA = {};
                 ReversedB = {};
@@ -747,11 +751,10 @@ private:
 // point is tested only against the short contours whose box holds it, since
 // a closed contour meets the ray of a point outside its box an even number
 // of times, and against the long ones through a locator of them alone (none
-// when there are none). The contours' boxes come from the ends of lines and
-// the circles of arcs (wider than the arcs: that only costs a test). A
-// boolean of ordered contours asks a few points per run; should the short
-// contours around them still cost more than a locator, the locator of
-// Fallback takes over.
+// when there are none). The contours' boxes are those that their ordering
+// measured (Boxes). A boolean of ordered contours asks a few points per run;
+// should the short contours around them still cost more than a locator, the
+// locator of Fallback takes over.
 class TContourRegion
 {
 public:
@@ -774,8 +777,9 @@ public:
         }
     };
 
-    TContourRegion(const T2DElemList &List, const std::vector<int> &Bounds, const T2DElemList &Fallback,
-                   TStore &Store, TRegionLocator::TStore &LocatorStore)
+    TContourRegion(const T2DElemList &List, const std::vector<int> &Bounds,
+                   const std::vector<NestingDetail::TBox> &Boxes, const T2DElemList &Fallback, TStore &Store,
+                   TRegionLocator::TStore &LocatorStore)
         : FList(List), FBounds(Bounds), FFallback(Fallback), FBoxes(Store.Boxes), FCells(Store.Cells),
           FLocatorStore(LocatorStore)
     {
@@ -790,42 +794,9 @@ public:
                     Store.Long.Add(List.Objects(i));
                 return TCells::bkNone;
             }
-            double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity;
-            for (int i = Bounds[size_t(k)]; i < Bounds[size_t(k) + 1]; ++i) {
-                const T2DElement *e = List.Objects(i);
-                T2DPoint a, b;
-                switch (e ? e->ElType() : etList) {
-                case etLine: {
-                    const T2DLine &l = static_cast<const T2DLine &>(*e);
-                    a = Min2D(l.Pos1, l.Pos2);
-                    b = Max2D(l.Pos1, l.Pos2);
-                    break;
-                }
-                case etArc: {
-                    const T2DArc &c = static_cast<const T2DArc &>(*e);
-                    const double r = c.ArcRadius();
-                    a = T2DPoint{c.Center.x - r, c.Center.y - r};
-                    b = T2DPoint{c.Center.x + r, c.Center.y + r};
-                    break;
-                }
-                case etCircle: {
-                    const T2DCircle &c = static_cast<const T2DCircle &>(*e);
-                    const double r = std::abs(c.CirRadius);
-                    a = T2DPoint{c.Center.x - r, c.Center.y - r};
-                    b = T2DPoint{c.Center.x + r, c.Center.y + r};
-                    break;
-                }
-                default:
-                    continue;   // ellipses do not count (the ray test skips them)
-                }
-                x1 = std::min(x1, a.x);
-                y1 = std::min(y1, a.y);
-                x2 = std::max(x2, b.x);
-                y2 = std::max(y2, b.y);
-            }
-            if (!(x1 <= x2 && y1 <= y2))
-                return TCells::bkNone;   // nothing the ray test counts
-            if (!std::isfinite(x1 + y1 + x2 + y2))
+            const NestingDetail::TBox &box = Boxes[size_t(k)];
+            const double x1 = box.Min.x, y1 = box.Min.y, x2 = box.Max.x, y2 = box.Max.y;
+            if (!std::isfinite(x1 + y1 + x2 + y2) || !(x1 <= x2 && y1 <= y2))
                 return TCells::bkAlways;
             B = TCells::TBox{x1 - Margin, y1 - Margin, x2 + Margin, y2 + Margin};
             FBoxes[size_t(k)] = B;
@@ -1044,16 +1015,16 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
         ResultB.OwnsObjects() && touchA.size() == size_t(ResultA.Count()) &&
         touchB.size() == size_t(ResultB.Count()) && NestingDetail::ChainedAsContours(ResultA, store.BoundsA) &&
         NestingDetail::ChainedAsContours(ResultB, store.BoundsB)) {
-        NestingDetail::OrderChainedRanges(ResultA, store.BoundsA, store.ReversedA);
-        NestingDetail::OrderChainedRanges(ResultB, store.BoundsB, store.ReversedB);
+        NestingDetail::OrderChainedRanges(ResultA, store.BoundsA, store.ReversedA, &store.BoxesA);
+        NestingDetail::OrderChainedRanges(ResultB, store.BoundsB, store.ReversedB, &store.BoxesB);
         const TThreadScratch<TContourRegion::TStore> regionLease;
         {
-            const TContourRegion regionB(ResultB, store.BoundsB, B, regionLease.Store, store.Region);
+            const TContourRegion regionB(ResultB, store.BoundsB, store.BoxesB, B, regionLease.Store, store.Region);
             RunFlags(ResultA, store.BoundsA, store.ReversedA, touchA, store.Drop,
                      [&](const T2DElement &e) { return DropOfA(e, regionB, Mode); });
         }
         {
-            const TContourRegion regionA(ResultA, store.BoundsA, A, regionLease.Store, store.Region);
+            const TContourRegion regionA(ResultA, store.BoundsA, store.BoxesA, A, regionLease.Store, store.Region);
             RunFlags(ResultB, store.BoundsB, store.ReversedB, touchB, store.DropB,
                      [&](const T2DElement &e) { return DropOfB(e, regionA, Mode); });
         }

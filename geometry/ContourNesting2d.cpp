@@ -754,6 +754,11 @@ bool TContoursList::TraceNonManifoldContour(T2DElemList &Work, T2DElemList &Cont
 
 void TContoursList::AssignLevels()
 {
+    AssignLevels(nullptr);
+}
+
+void TContoursList::AssignLevels(std::vector<NestingDetail::TBox> *Boxes)
+{
     thread_local TNestScratch scratch;
     TNestScratch &S = scratch;
     const int n = Count();
@@ -782,6 +787,8 @@ void TContoursList::AssignLevels()
         // without a look at either contour.
         hasProbe[size_t(i)] = FirstProbe(*contours[size_t(i)], probe[size_t(i)]) ? 1 : 0;
     }
+    if (Boxes)
+        Boxes->assign(raw.begin(), raw.end());
 
     if (n >= 2) {
         // Only pairs whose boxes overlap can nest; each keeps the answers of
@@ -1020,7 +1027,7 @@ struct TRangeViews
 } // namespace
 
 void NestingDetail::OrderChainedRanges(T2DElemList &List, const std::vector<int> &Bounds,
-                                       std::vector<uint8_t> &Reversed)
+                                       std::vector<uint8_t> &Reversed, std::vector<TBox> *Boxes)
 {
     const size_t contours = Bounds.empty() ? 0 : Bounds.size() - 1;
     Reversed.assign(contours, 0);
@@ -1041,7 +1048,7 @@ void NestingDetail::OrderChainedRanges(T2DElemList &List, const std::vector<int>
     }
     // Turns the elements of a contour running against its level, and the
     // order of its view.
-    ordered.AssignLevels();
+    ordered.AssignLevels(Boxes);
     for (size_t k = 0; k < contours; ++k) {
         const int first = Bounds[k], last = Bounds[k + 1];
         if (last - first > 1 && ordered.GetContour(int(k))->Objects(0) != List.Objects(first)) {
