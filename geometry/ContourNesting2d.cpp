@@ -975,27 +975,28 @@ bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> 
 {
     Bounds.clear();
     const int n = List.Count();
-    if (n == 0 || !Elements2dDetail::AlreadyChained(List.begin(), size_t(n)))
+    thread_local std::vector<std::pair<size_t, size_t>> runs;
+    if (n == 0 || !Elements2dDetail::AlreadyChained(List.begin(), size_t(n), &runs))
         return false;
     thread_local std::vector<T2DElement *> chain;
     thread_local std::vector<size_t> loops;
     Bounds.push_back(0);
+    size_t r = 0;
     for (int i = 0; i < n;) {
-        T2DElement *e = List.Objects(i);
-        if (!e || !(e->IsLine() || e->IsArc() || e->IsCircle() || e->IsEllipse()))
-            return false;
         int j = i + 1;
-        if (IsChainable(e)) {
-            while (j < n && IsChainable(List.Objects(j)) && IsEqualPoints2D(EndOf(List.Objects(j - 1)), StartOf(List.Objects(j))))
-                ++j;
-            if (j - i < 2 || !IsEqualPoints2D(StartOf(e), EndOf(List.Objects(j - 1))))
-                return false;
+        if (r < runs.size() && runs[r].first == size_t(i)) {
+            // A run of lines and arcs that closes.
+            j = int(runs[r++].second);
             if (j - i > 2) {
                 chain.assign(List.begin() + i, List.begin() + j);
                 CutAtPinches(chain, loops);
                 if (loops.size() > 1)
                     return false;
             }
+        } else {
+            const T2DElement *e = List.Objects(i);
+            if (!e || !(e->IsCircle() || e->IsEllipse()))
+                return false;
         }
         Bounds.push_back(j);
         i = j;

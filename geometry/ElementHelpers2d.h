@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace Elements2dDetail {
@@ -164,7 +165,7 @@ inline std::unique_ptr<T2DElement> CopyElement(const T2DElement &E)
 // does) would take them as they stand: runs meeting end to start that all
 // close, with nothing after a run touching the point where it closes.
 // False also where that cannot be decided cheaply. Elements without ends
-// are passed over.
-bool AlreadyChained(T2DElement *const *Items, size_t N);
+// are passed over. With Runs, the runs' index ranges [first, last) there.
+bool AlreadyChained(T2DElement *const *Items, size_t N, std::vector<std::pair<size_t, size_t>> *Runs = nullptr);
 
 } // namespace Elements2dDetail

@@ -348,56 +348,6 @@ private:
     size_t FMask = 0;
 };
 
-// A quick test before the look-ups of TPointCells: one bit per hashed cell,
-// set for every cell that the tolerance square of a point touches, so that
-// a point that equals none of them (within GeomAccuracy) is mostly told by
-// the one bit of its own cell.
-class TPointFilter
-{
-public:
-    template <class F>
-    void Build(size_t N, F &&Point)
-    {
-        size_t bits = 1024;
-        while (bits < 16 * N)
-            bits *= 2;
-        FMask = bits - 1;
-        FBits.assign(bits / 64, 0);
-        constexpr double Reach = 1.25 * GeomAccuracy;
-        for (size_t k = 0; k < N; ++k) {
-            const T2DPoint p = Point(k);
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                continue;
-            const int64_t x0 = TPointCells::CellOf(p.x - Reach), x1 = TPointCells::CellOf(p.x + Reach);
-            const int64_t y0 = TPointCells::CellOf(p.y - Reach), y1 = TPointCells::CellOf(p.y + Reach);
-            for (int64_t x = x0; x <= x1; ++x)
-                for (int64_t y = y0; y <= y1; ++y) {
-                    const size_t b = Bit(x, y);
-                    FBits[b >> 6] |= uint64_t(1) << (b & 63);
-                }
-        }
-    }
-
-    // False when P equals none of the points.
-    bool MayMeet(const T2DPoint &P) const noexcept
-    {
-        if (!std::isfinite(P.x) || !std::isfinite(P.y))
-            return false;
-        const size_t b = Bit(TPointCells::CellOf(P.x), TPointCells::CellOf(P.y));
-        return (FBits[b >> 6] >> (b & 63)) & 1;
-    }
-
-private:
-    size_t Bit(int64_t Kx, int64_t Ky) const noexcept
-    {
-        const uint64_t h = (uint64_t(Kx) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(Ky) * 0xC2B2AE3D27D4EB4Full);
-        return size_t((h ^ (h >> 29)) & FMask);
-    }
-
-    std::vector<uint64_t> FBits;
-    size_t FMask = 0;
-};
-
 // The end points of the lines and arcs of a list of elements in point cells:
 // id 2 * i is the start of element i, 2 * i + 1 its end.
 class TElemEnds
