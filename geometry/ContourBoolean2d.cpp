@@ -1,9 +1,11 @@
 #include "geometry/ContourBoolean2d.h"
 
+#include "geometry/ContourContainment2d.h"
 #include "geometry/ContourNesting2d.h"
 #include "geometry/ContourOffset2d.h"
 #include "geometry/ElementHelpers2d.h"
 #include "geometry/GeomAlgorithm2d.h"
+#include "geometry/SpatialIndex2d.h"
 #include "geometry/ThreadScratch.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -495,7 +498,8 @@ inline bool ProbeSides(uint8_t Mode, F &&Probe)
 // it lies wholly on one side of the other boundary, except where it only
 // touches it, and the angle-0 point is just where a circle beside an equal
 // one shifted by its width touches it. Each probe takes the majority.
-bool OffsetInside(const T2DElement &Elem, const TRegionLocator &Region, uint8_t Mode)
+template <class TRegion>
+bool OffsetInside(const T2DElement &Elem, const TRegion &Region, uint8_t Mode)
 {
     const auto probe = [&](double Dist) {
         T2DPoint p;
@@ -516,17 +520,33 @@ bool OffsetInside(const T2DElement &Elem, const TRegionLocator &Region, uint8_t 
     return ProbeSides(Mode, probe);
 }
 
-// Deletes the pieces of List for which Drop is true (freeing them when the
-// list owns them), keeping the order of the others, in one pass; every
-// answer is taken before anything is freed, into Flags.
-template <class F>
-void DeletePieces(T2DElemList &List, std::vector<uint8_t> &Flags, F &&Drop)
+// Whether a boolean of Mode drops a piece of A, by the region of B, or a
+// piece of B, by the region of A.
+template <class TRegion>
+bool DropOfA(const T2DElement &E, const TRegion &RegionB, uint8_t Mode)
+{
+    switch (Mode) {
+    case 0:
+        return OffsetInside(E, RegionB, 0);    // the region side lies in B
+    case 1:
+        return OffsetInside(E, RegionB, 1);    // the outer side lies in B
+    default:
+        return !OffsetInside(E, RegionB, 0);   // the region side lies outside B
+    }
+}
+template <class TRegion>
+bool DropOfB(const T2DElement &E, const TRegion &RegionA, uint8_t Mode)
+{
+    if (Mode == 1)
+        return OffsetInside(E, RegionA, 2);    // touches A's region on either side
+    return !OffsetInside(E, RegionA, 3);       // not inside A on both sides
+}
+
+// Deletes the pieces of List whose entry of Flags is set (freeing them when
+// the list owns them), keeping the order of the others, in one pass.
+void DeleteFlagged(T2DElemList &List, const std::vector<uint8_t> &Flags)
 {
     const int n = List.Count();
-    Flags.assign(size_t(n), 0);
-    for (int i = n - 1; i >= 0; --i)
-        if (const T2DElement *e = List.Objects(i))
-            Flags[size_t(i)] = Drop(*e) ? 1 : 0;
     int kept = 0;
     for (int i = 0; i < n; ++i) {
         T2DElement *e = List.Objects(i);
@@ -539,6 +559,19 @@ void DeletePieces(T2DElemList &List, std::vector<uint8_t> &Flags, F &&Drop)
         List.SetObjects(i, nullptr);
         List.Delete(i);
     }
+}
+
+// Deletes the pieces of List for which Drop is true, every answer taken
+// before anything is freed, into Flags.
+template <class F>
+void DeletePieces(T2DElemList &List, std::vector<uint8_t> &Flags, F &&Drop)
+{
+    const int n = List.Count();
+    Flags.assign(size_t(n), 0);
+    for (int i = n - 1; i >= 0; --i)
+        if (const T2DElement *e = List.Objects(i))
+            Flags[size_t(i)] = Drop(*e) ? 1 : 0;
+    DeleteFlagged(List, Flags);
 }
 
 // The side tests of a boolean answered once per run of pieces instead of once
@@ -561,7 +594,9 @@ public:
     // from call to call.
     struct TStore
     {
-        std::vector<uint8_t> TouchA, TouchB, Drop;
+        std::vector<uint8_t> TouchA, TouchB, Drop, DropB, ReversedA, ReversedB;
+        std::vector<int> BoundsA, BoundsB;
+        std::vector<NestingDetail::TBox> BoxesA, BoxesB;
         std::vector<TSlot> SlotsA, SlotsB;
         std::vector<TRun> RunsA, RunsB;
         TRegionLocator::TStore Region;   // of one locator at a time
@@ -569,6 +604,15 @@ public:
         void Recycle() noexcept
         {
             Region.Recycle();
+            if (BoundsA.capacity() + BoundsB.capacity() + DropB.capacity() > (size_t(1) << 18)) {
+                BoundsA = {};
+                BoundsB = {};
+                BoxesA = {};
+                BoxesB = {};
+                DropB = {};
+                ReversedA = {};
+                ReversedB = {};
+            }
             if (SlotsA.capacity() + SlotsB.capacity() > (size_t(1) << 16)) {
                 Drop = {};
                 SlotsA = {};
@@ -702,6 +746,191 @@ private:
     int FShift = 60;
 };
 
+// The region bounded by the contours of a list ordered in place (index
+// ranges), answering the ray test of TRegionLocator with its direction: a
+// point is tested only against the short contours whose box holds it, since
+// a closed contour meets the ray of a point outside its box an even number
+// of times, and against the long ones through a locator of them alone (none
+// when there are none). The contours' boxes are those that their ordering
+// measured (Boxes). A boolean of ordered contours asks a few points per run;
+// should the short contours around them still cost more than a locator, the
+// locator of Fallback takes over.
+class TContourRegion
+{
+public:
+    struct TStore
+    {
+        Elements2dDetail::TBoxCells Cells;
+        std::vector<Elements2dDetail::TBoxCells::TBox> Boxes;
+        T2DElemList Long;   // the elements of the long contours, not owned
+        TRegionLocator::TStore LongLocator;
+
+        TStore() { Long.SetOwnsObjects(false); }
+        void Recycle() noexcept
+        {
+            Long.Clear();
+            LongLocator.Recycle();
+            if (Cells.Capacity() + Boxes.capacity() > (size_t(1) << 18)) {
+                Cells = Elements2dDetail::TBoxCells{};
+                Boxes = {};
+            }
+        }
+    };
+
+    TContourRegion(const T2DElemList &List, const std::vector<int> &Bounds,
+                   const std::vector<NestingDetail::TBox> &Boxes, const T2DElemList &Fallback, TStore &Store,
+                   TRegionLocator::TStore &LocatorStore)
+        : FList(List), FBounds(Bounds), FFallback(Fallback), FBoxes(Store.Boxes), FCells(Store.Cells),
+          FLocatorStore(LocatorStore)
+    {
+        using TCells = Elements2dDetail::TBoxCells;
+        const int contours = int(Bounds.size()) - 1;
+        FBoxes.resize(size_t(std::max(contours, 0)));
+        FBudget = 32 * int64_t(List.Count()) + 4096;
+        Store.Long.Clear();
+        FCells.Build(std::max(contours, 0), Margin, 64, [&](int k, TCells::TBox &B) {
+            if (Bounds[size_t(k) + 1] - Bounds[size_t(k)] > LongContour) {
+                for (int i = Bounds[size_t(k)]; i < Bounds[size_t(k) + 1]; ++i)
+                    Store.Long.Add(List.Objects(i));
+                return TCells::bkNone;
+            }
+            const NestingDetail::TBox &box = Boxes[size_t(k)];
+            const double x1 = box.Min.x, y1 = box.Min.y, x2 = box.Max.x, y2 = box.Max.y;
+            if (!std::isfinite(x1 + y1 + x2 + y2) || !(x1 <= x2 && y1 <= y2))
+                return TCells::bkAlways;
+            B = TCells::TBox{x1 - Margin, y1 - Margin, x2 + Margin, y2 + Margin};
+            FBoxes[size_t(k)] = B;
+            return TCells::bkBoxed;
+        });
+        // A single element would be tested by the list's own rule.
+        if (Store.Long.Count() > 1)
+            FLong.emplace(Store.Long, Store.LongLocator);
+    }
+
+    TContourRegion(const TContourRegion &) = delete;
+    TContourRegion &operator=(const TContourRegion &) = delete;
+
+    bool IsInside(const T2DPoint &P) const
+    {
+        if (FLocator)
+            return FLocator->IsInside(P);
+        int crossings = FLong && FLong->IsInside(P) ? 1 : 0;
+        const auto contour = [&](int k, bool Boxed) {
+            if (Boxed) {
+                const Elements2dDetail::TBoxCells::TBox &b = FBoxes[size_t(k)];
+                if (P.x < b.x1 || P.x > b.x2 || P.y < b.y1 || P.y > b.y2)
+                    return;
+            }
+            const int first = FBounds[size_t(k)], last = FBounds[size_t(k) + 1];
+            FWork += last - first;
+            for (int i = first; i < last; ++i)
+                crossings += Crossings(FList.Objects(i), P);
+        };
+        for (const int k : FCells.Always())
+            contour(k, false);
+        if (!FCells.ForEachIn(P.x, P.y, P.x, P.y, [&](int k) { contour(k, true); }))
+            return Locator().IsInside(P);   // no finite point
+        if (FWork > FBudget)
+            Locator();
+        return (crossings & 1) != 0;
+    }
+
+private:
+    static constexpr double K = 0.0011276372445;   // TRegionLocator's ray
+    static constexpr double A = 1 + K * K;
+    static constexpr double Margin = 1e-7;
+    // Longer contours go to a locator.
+    static constexpr int LongContour = 24;
+
+    // The crossings of the ray of P with one element, as the locator counts
+    // them (its quick rejections included).
+    static int Crossings(const T2DElement *E, const T2DPoint &P)
+    {
+        switch (E ? E->ElType() : etList) {
+        case etLine: {
+            const T2DLine &l = static_cast<const T2DLine &>(*E);
+            if (std::max(l.Pos1.x, l.Pos2.x) < P.x || std::max(l.Pos1.y, l.Pos2.y) < P.y)
+                return 0;
+            return SegmentRayCrossing(P, 1, K, l.Pos1.x, l.Pos1.y, l.Pos2.x, l.Pos2.y);
+        }
+        case etArc: {
+            const T2DArc &a = static_cast<const T2DArc &>(*E);
+            return ArcRayCrossingsRight(P, 1, K, A, a.Center, a.Pos1, a.Pos2, a.ArcDir);
+        }
+        case etCircle: {
+            const T2DCircle &c = static_cast<const T2DCircle &>(*E);
+            return Distance2D(c.Center, P) < c.CirRadius ? 1 : 0;
+        }
+        default:
+            return 0;
+        }
+    }
+
+    const TRegionLocator &Locator() const
+    {
+        if (!FLocator)
+            FLocator.emplace(FFallback, FLocatorStore);
+        return *FLocator;
+    }
+
+    const T2DElemList &FList;
+    const std::vector<int> &FBounds;
+    const T2DElemList &FFallback;
+    std::vector<Elements2dDetail::TBoxCells::TBox> &FBoxes;
+    Elements2dDetail::TBoxCells &FCells;
+    TRegionLocator::TStore &FLocatorStore;
+    std::optional<TRegionLocator> FLong;   // of the long contours
+    mutable std::optional<TRegionLocator> FLocator;
+    mutable int64_t FWork = 0;
+    int64_t FBudget = 0;
+};
+
+// The drop flags of the pieces of List, ordered in place into the contours
+// Bounds (Reversed: those turned round) from the pieces of the cut whose
+// entries of the cut are Touch: a run of pieces that the other boundary
+// meets only at its ends takes the answer of its longest piece, as
+// TRunAnswers does, but the runs are index ranges of the contours.
+template <class F>
+void RunFlags(const T2DElemList &List, const std::vector<int> &Bounds, const std::vector<uint8_t> &Reversed,
+              const std::vector<uint8_t> &Touch, std::vector<uint8_t> &Flags, F &&Drop)
+{
+    Flags.assign(size_t(List.Count()), 0);
+    const size_t contours = Bounds.size() - 1;
+    for (size_t k = 0; k < contours; ++k) {
+        const int b0 = Bounds[k], b1 = Bounds[k + 1];
+        const bool rev = Reversed[k] != 0;
+        // Positions in the order of the cut; the list holds them backwards
+        // in a contour turned round.
+        const auto at = [&](int j) { return rev ? b0 + b1 - 1 - j : j; };
+        int start = b0;
+        while (start < b1) {
+            const T2DElement *first = List.Objects(at(start));
+            int end = start + 1;
+            if (IsChainable(first))
+                while (end < b1 && !(Touch[size_t(end)] & 1) && !(Touch[size_t(end) - 1] & 2) &&
+                       IsChainable(List.Objects(at(end))))
+                    ++end;
+            const T2DElement *rep = first;
+            if (end - start > 1) {
+                double best = -1;
+                for (int j = start; j < end; ++j) {
+                    const T2DElement *e = List.Objects(at(j));
+                    const T2DPoint d = Sub2D(EndOf(e), StartOf(e));
+                    const double len = d.x * d.x + d.y * d.y;
+                    if (len > best) {
+                        best = len;
+                        rep = e;
+                    }
+                }
+            }
+            const uint8_t drop = rep && Drop(*rep) ? 1 : 0;
+            for (int j = start; j < end; ++j)
+                Flags[size_t(at(j))] = drop;
+            start = end;
+        }
+    }
+}
+
 // Whether the bounding box of List is at least Size wide and high, as by
 // Gabarits. An arc's box holds its ends, so the box of the ends of the arcs
 // (with the boxes of the other elements) decides most lists without the
@@ -778,6 +1007,31 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
     TRunAnswers::TStore &store = lease.Store;
     std::vector<uint8_t> &touchA = store.TouchA, &touchB = store.TouchB;
     SplitBothAtIntersections(A, B, ResultA, ResultB, &touchA, &touchB);
+    // The pieces of ordered contours, cut into empty owning lists, come in
+    // the order of their contours: they are ordered in place, their runs are
+    // index ranges, and each boundary's contours answer the side tests of
+    // the other's pieces.
+    if (Mode <= 2 && firstA == 0 && firstB == 0 && A.Count() > 1 && B.Count() > 1 && ResultA.OwnsObjects() &&
+        ResultB.OwnsObjects() && touchA.size() == size_t(ResultA.Count()) &&
+        touchB.size() == size_t(ResultB.Count()) && NestingDetail::ChainedAsContours(ResultA, store.BoundsA) &&
+        NestingDetail::ChainedAsContours(ResultB, store.BoundsB)) {
+        NestingDetail::OrderChainedRanges(ResultA, store.BoundsA, store.ReversedA, &store.BoxesA);
+        NestingDetail::OrderChainedRanges(ResultB, store.BoundsB, store.ReversedB, &store.BoxesB);
+        const TThreadScratch<TContourRegion::TStore> regionLease;
+        {
+            const TContourRegion regionB(ResultB, store.BoundsB, store.BoxesB, B, regionLease.Store, store.Region);
+            RunFlags(ResultA, store.BoundsA, store.ReversedA, touchA, store.Drop,
+                     [&](const T2DElement &e) { return DropOfA(e, regionB, Mode); });
+        }
+        {
+            const TContourRegion regionA(ResultA, store.BoundsA, store.BoxesA, A, regionLease.Store, store.Region);
+            RunFlags(ResultB, store.BoundsB, store.ReversedB, touchB, store.DropB,
+                     [&](const T2DElement &e) { return DropOfB(e, regionA, Mode); });
+        }
+        DeleteFlagged(ResultA, store.Drop);
+        DeleteFlagged(ResultB, store.DropB);
+        return true;
+    }
     TRunAnswers runsA(store.SlotsA, store.RunsA), runsB(store.SlotsB, store.RunsB);
     if (Mode <= 2) {
         runsA.Build(ResultA, firstA, touchA);
@@ -790,25 +1044,12 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
 
     {
         const TRegionLocator regionB(B, store.Region);
-        const auto drop = [&](const T2DElement &e) {
-            switch (Mode) {
-            case 0:
-                return OffsetInside(e, regionB, 0);    // the region side lies in B
-            case 1:
-                return OffsetInside(e, regionB, 1);    // the outer side lies in B
-            default:
-                return !OffsetInside(e, regionB, 0);   // the region side lies outside B
-            }
-        };
+        const auto drop = [&](const T2DElement &e) { return DropOfA(e, regionB, Mode); };
         DeletePieces(ResultA, store.Drop, [&](const T2DElement &e) { return runsA.Answer(e, drop); });
     }
     {
         const TRegionLocator regionA(A, store.Region);
-        const auto drop = [&](const T2DElement &e) {
-            if (Mode == 1)
-                return OffsetInside(e, regionA, 2);    // touches A's region on either side
-            return !OffsetInside(e, regionA, 3);       // not inside A on both sides
-        };
+        const auto drop = [&](const T2DElement &e) { return DropOfB(e, regionA, Mode); };
         DeletePieces(ResultB, store.Drop, [&](const T2DElement &e) { return runsB.Answer(e, drop); });
     }
     return true;

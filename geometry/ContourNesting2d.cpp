@@ -3,6 +3,7 @@
 #include "geometry/ContourContainment2d.h"
 #include "geometry/ElementHelpers2d.h"
 #include "geometry/GeomAlgorithm2d.h"
+#include "geometry/ThreadScratch.h"
 
 #include <algorithm>
 #include <array>
@@ -753,6 +754,11 @@ bool TContoursList::TraceNonManifoldContour(T2DElemList &Work, T2DElemList &Cont
 
 void TContoursList::AssignLevels()
 {
+    AssignLevels(nullptr);
+}
+
+void TContoursList::AssignLevels(std::vector<NestingDetail::TBox> *Boxes)
+{
     thread_local TNestScratch scratch;
     TNestScratch &S = scratch;
     const int n = Count();
@@ -781,6 +787,8 @@ void TContoursList::AssignLevels()
         // without a look at either contour.
         hasProbe[size_t(i)] = FirstProbe(*contours[size_t(i)], probe[size_t(i)]) ? 1 : 0;
     }
+    if (Boxes)
+        Boxes->assign(raw.begin(), raw.end());
 
     if (n >= 2) {
         // Only pairs whose boxes overlap can nest; each keeps the answers of
@@ -918,28 +926,10 @@ void TakeElements(T2DElemList &List, T2DElemList &Work)
 bool OrderChainedInPlace(T2DElemList &List)
 {
     thread_local std::vector<int> bounds;
+    thread_local std::vector<uint8_t> reversed;
     if (!NestingDetail::ChainedAsContours(List, bounds))
         return false;
-    TContoursList ordered;
-    const size_t contours = bounds.size() - 1;
-    ordered.Reserve(int(contours));
-    for (size_t k = 0; k < contours; ++k) {
-        auto view = std::make_unique<TOrderedContour>();
-        view->SetOwnsObjects(false);
-        view->Reserve(bounds[k + 1] - bounds[k]);
-        for (int i = bounds[k]; i < bounds[k + 1]; ++i)
-            view->Add(List.Objects(i));
-        ordered.Add(std::move(view));
-    }
-    // Turns the elements of a contour running against its level, and the
-    // order of its view.
-    ordered.AssignLevels();
-    for (size_t k = 0; k < contours; ++k) {
-        const int first = bounds[k], last = bounds[k + 1];
-        if (last - first > 1 && ordered.GetContour(int(k))->Objects(0) != List.Objects(first))
-            for (int i = first, j = last - 1; i < j; ++i, --j)
-                List.Exchange(i, j);
-    }
+    NestingDetail::OrderChainedRanges(List, bounds, reversed);
     return true;
 }
 
@@ -985,32 +975,89 @@ bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> 
 {
     Bounds.clear();
     const int n = List.Count();
-    if (n == 0 || !Elements2dDetail::AlreadyChained(List.begin(), size_t(n)))
+    thread_local std::vector<std::pair<size_t, size_t>> runs;
+    if (n == 0 || !Elements2dDetail::AlreadyChained(List.begin(), size_t(n), &runs))
         return false;
     thread_local std::vector<T2DElement *> chain;
     thread_local std::vector<size_t> loops;
     Bounds.push_back(0);
+    size_t r = 0;
     for (int i = 0; i < n;) {
-        T2DElement *e = List.Objects(i);
-        if (!e || !(e->IsLine() || e->IsArc() || e->IsCircle() || e->IsEllipse()))
-            return false;
         int j = i + 1;
-        if (IsChainable(e)) {
-            while (j < n && IsChainable(List.Objects(j)) && IsEqualPoints2D(EndOf(List.Objects(j - 1)), StartOf(List.Objects(j))))
-                ++j;
-            if (j - i < 2 || !IsEqualPoints2D(StartOf(e), EndOf(List.Objects(j - 1))))
-                return false;
+        if (r < runs.size() && runs[r].first == size_t(i)) {
+            // A run of lines and arcs that closes.
+            j = int(runs[r++].second);
             if (j - i > 2) {
                 chain.assign(List.begin() + i, List.begin() + j);
                 CutAtPinches(chain, loops);
                 if (loops.size() > 1)
                     return false;
             }
+        } else {
+            const T2DElement *e = List.Objects(i);
+            if (!e || !(e->IsCircle() || e->IsEllipse()))
+                return false;
         }
         Bounds.push_back(j);
         i = j;
     }
     return true;
+}
+
+namespace {
+
+// The views of OrderChainedRanges, kept per thread from call to call: the
+// pieces of a boolean make thousands of contours, and fresh views would cost
+// two blocks of the heap each.
+struct TRangeViews
+{
+    std::vector<std::unique_ptr<TOrderedContour>> Views;
+    TContoursList List;   // the views in use, not owned
+
+    TRangeViews() { List.SetOwnsObjects(false); }
+    void Recycle() noexcept
+    {
+        for (int k = 0; k < List.Count(); ++k)
+            Views[size_t(k)]->Clear();
+        List.Clear();
+        if (Views.size() > 4096)
+            Views.resize(4096);
+    }
+};
+
+} // namespace
+
+void NestingDetail::OrderChainedRanges(T2DElemList &List, const std::vector<int> &Bounds,
+                                       std::vector<uint8_t> &Reversed, std::vector<TBox> *Boxes)
+{
+    const size_t contours = Bounds.empty() ? 0 : Bounds.size() - 1;
+    Reversed.assign(contours, 0);
+    const TThreadScratch<TRangeViews> lease;
+    std::vector<std::unique_ptr<TOrderedContour>> &views = lease.Store.Views;
+    TContoursList &ordered = lease.Store.List;
+    ordered.Reserve(int(contours));
+    for (size_t k = 0; k < contours; ++k) {
+        if (views.size() <= k) {
+            views.push_back(std::make_unique<TOrderedContour>());
+            views.back()->SetOwnsObjects(false);
+        }
+        TOrderedContour *view = views[k].get();
+        view->Reserve(Bounds[k + 1] - Bounds[k]);
+        for (int i = Bounds[k]; i < Bounds[k + 1]; ++i)
+            view->Add(List.Objects(i));
+        ordered.Add(view);
+    }
+    // Turns the elements of a contour running against its level, and the
+    // order of its view.
+    ordered.AssignLevels(Boxes);
+    for (size_t k = 0; k < contours; ++k) {
+        const int first = Bounds[k], last = Bounds[k + 1];
+        if (last - first > 1 && ordered.GetContour(int(k))->Objects(0) != List.Objects(first)) {
+            Reversed[k] = 1;
+            for (int i = first, j = last - 1; i < j; ++i, --j)
+                List.Exchange(i, j);
+        }
+    }
 }
 
 bool TContoursList::OrderContourList(T2DElemList &List)

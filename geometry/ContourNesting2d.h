@@ -16,6 +16,10 @@
 #include <memory>
 #include <vector>
 
+namespace NestingDetail {
+struct TBox;
+}
+
 // ---------------------------------------------------------------------------
 // A Width x Height matrix of bytes, zero-filled; cell (x, y) is element
 // x + y*Width of the data.
@@ -126,6 +130,8 @@ public:
     // other; pairs whose boxes are apart are never tested. The relaxation
     // stops after 101 passes.
     void AssignLevels();
+    // The same, with the contours' boxes (as their Gabarits) in Boxes.
+    void AssignLevels(std::vector<NestingDetail::TBox> *Boxes);
 
 private:
     T2DElemList FTempList;
@@ -199,5 +205,12 @@ namespace NestingDetail {
 // one) and none passes a point twice. False when any of this fails; the
 // contours' nesting and orientation are not looked at.
 bool ChainedAsContours(const T2DElemList &List, std::vector<int> &Bounds);
+
+// What OrderContourList does with an owning List of that form: the contours
+// of the ranges Bounds levelled and oriented, the ranges of those turned
+// round reversed in List (Reversed[k] set for range k); with Boxes, the
+// contours' boxes there.
+void OrderChainedRanges(T2DElemList &List, const std::vector<int> &Bounds, std::vector<uint8_t> &Reversed,
+                        std::vector<TBox> *Boxes = nullptr);
 
 } // namespace NestingDetail

@@ -117,6 +117,10 @@ void *T2DElement::operator new(std::size_t Size)
             Unpoison(b, (c + 1) * Grain);
             cache->Head[c] = b->Next;
             --cache->Count[c];
+            // The next block's link is read on the next call: a cut makes
+            // its pieces one after another, and the blocks lie scattered.
+            if (b->Next)
+                __builtin_prefetch(b->Next, 1);
             return b;
         }
     return ::operator new((c + 1) * Grain);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace Elements2dDetail {
@@ -65,6 +66,24 @@ inline int ArcRayCrossings(const T2DPoint &P, double DX, double DY, double A, co
             ++n;
     }
     return n;
+}
+
+// ArcRayCrossings for the arc of centre C from E1 to E2 and a ray towards
+// the upper right, passing over an arc wholly left of or below P first:
+// |dx| + |dy| (padded) bounds the radius from above without the square root,
+// and a rounded sum only grows with its terms, so C + bound < P implies
+// C + R < P. Within these magnitudes the squares of R neither overflow nor
+// lose more than rounding.
+inline int ArcRayCrossingsRight(const T2DPoint &P, double DX, double DY, double A, const T2DPoint &C,
+                                const T2DPoint &E1, const T2DPoint &E2, bool Dir) noexcept
+{
+    const double bound = (std::abs(E1.x - C.x) + std::abs(E1.y - C.y)) * (1 + 1e-12);
+    if (bound > 1e-150 && bound < 1e150 && (C.x + bound < P.x || C.y + bound < P.y))
+        return 0;
+    const double R = Distance2D(C, E1);
+    if (C.x + R < P.x || C.y + R < P.y)
+        return 0;
+    return ArcRayCrossings(P, DX, DY, A, C, R, E1, E2, Dir);
 }
 
 // Whether E is a line or an arc: the elements a chain is made of.
@@ -146,7 +165,7 @@ inline std::unique_ptr<T2DElement> CopyElement(const T2DElement &E)
 // does) would take them as they stand: runs meeting end to start that all
 // close, with nothing after a run touching the point where it closes.
 // False also where that cannot be decided cheaply. Elements without ends
-// are passed over.
-bool AlreadyChained(T2DElement *const *Items, size_t N);
+// are passed over. With Runs, the runs' index ranges [first, last) there.
+bool AlreadyChained(T2DElement *const *Items, size_t N, std::vector<std::pair<size_t, size_t>> *Runs = nullptr);
 
 } // namespace Elements2dDetail

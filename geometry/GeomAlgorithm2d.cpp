@@ -644,6 +644,13 @@ void SplitBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T
             }
     }
 
+    // Room for the pieces at once: an element gives one piece more than the
+    // crossings it has, and rarely more crossings than candidates (which
+    // may be many more than crossings: bounded by the elements).
+    const int extra = int(std::min(pairsA.size(), 2 * (size_t(na) + size_t(nb))));
+    DestA.Reserve(DestA.Count() + na + extra);
+    DestB.Reserve(DestB.Count() + nb + extra);
+
     std::vector<TCrossing> &known = store.Known;
     known.resize(pairsA.size());
     T2DPointList cuts;

@@ -155,27 +155,76 @@ private:
 // where the run closes, where the finder would go on. Each run is then
 // taken as it stands: its first element is the first free one, and within
 // it the next element is the first free one at the end reached. Lists cut
-// from ordered contours and lists ordered before have this form. False
-// also where the check cannot decide cheaply (huge coordinates).
-bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N)
+// from ordered contours and lists ordered before have this form. One pass:
+// the ends of an element are looked up among the closes of the runs before
+// it, which are all known by then (the closes are entered in every cell
+// their tolerance square touches, so that a look-up reads one cell).
+bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N,
+                                      std::vector<std::pair<size_t, size_t>> *Runs)
 {
     struct TClose
     {
         T2DPoint P;
-        size_t Last;   // the run's last element
+        int64_t Kx, Ky;   // a cell the close is entered in
+        int32_t Next;     // the next entry of the same bucket
     };
     struct TStore
     {
         std::vector<TClose> Closes;
+        std::vector<int32_t> Head;
         void Recycle() noexcept
         {
-            if (Closes.capacity() > (size_t(1) << 16))
+            if (Closes.capacity() + Head.capacity() > (size_t(1) << 18))
                 *this = TStore{};
         }
     };
     const TThreadScratch<TStore> lease;
     std::vector<TClose> &closes = lease.Store.Closes;
+    std::vector<int32_t> &head = lease.Store.Head;
     closes.clear();
+    if (Runs)
+        Runs->clear();
+    // The table grows with the closes (a list that fails early, as most
+    // lists of loose pieces do, costs no table of its size).
+    size_t mask = 63;
+    head.assign(mask + 1, -1);
+    const auto bucket = [&](int64_t Kx, int64_t Ky) {
+        const uint64_t h = (uint64_t(Kx) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(Ky) * 0xC2B2AE3D27D4EB4Full);
+        return size_t((h ^ (h >> 29)) & mask);
+    };
+    const auto meetsClose = [&](const T2DPoint &P) {
+        if (closes.empty() || !std::isfinite(P.x) || !std::isfinite(P.y))
+            return false;
+        const int64_t kx = TPointCells::CellOf(P.x), ky = TPointCells::CellOf(P.y);
+        for (int32_t k = head[bucket(kx, ky)]; k >= 0; k = closes[size_t(k)].Next) {
+            const TClose &c = closes[size_t(k)];
+            if (c.Kx == kx && c.Ky == ky && IsEqualPoints2D(P, c.P))
+                return true;
+        }
+        return false;
+    };
+    const auto addClose = [&](const T2DPoint &P) {
+        if (!std::isfinite(P.x) || !std::isfinite(P.y))
+            return;   // equals nothing
+        constexpr double Reach = 1.25 * GeomAccuracy;
+        const int64_t x0 = TPointCells::CellOf(P.x - Reach), x1 = TPointCells::CellOf(P.x + Reach);
+        const int64_t y0 = TPointCells::CellOf(P.y - Reach), y1 = TPointCells::CellOf(P.y + Reach);
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y) {
+                const size_t b = bucket(x, y);
+                closes.push_back(TClose{P, x, y, head[b]});
+                head[b] = int32_t(closes.size() - 1);
+            }
+        if (closes.size() > head.size()) {
+            mask = 2 * head.size() - 1;
+            head.assign(mask + 1, -1);
+            for (size_t k = 0; k < closes.size(); ++k) {
+                const size_t b = bucket(closes[k].Kx, closes[k].Ky);
+                closes[k].Next = head[b];
+                head[b] = int32_t(k);
+            }
+        }
+    };
     const size_t n = N;
     for (size_t i = 0; i < n;) {
         const T2DElement *e = Items[i];
@@ -183,43 +232,27 @@ bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N)
             ++i;
             continue;
         }
-        size_t j = i + 1;
-        while (j < n && IsChainable(Items[j]) && IsEqualPoints2D(EndOf(Items[j - 1]), StartOf(Items[j])))
+        size_t j = i;
+        for (;;) {
+            const T2DElement *cur = Items[j];
+            // A start that is exactly the end before it was looked up with
+            // that end.
+            const T2DPoint &s = StartOf(cur);
+            const bool sameAsBefore = j > 0 && IsChainable(Items[j - 1]) && s.x == EndOf(Items[j - 1]).x &&
+                                      s.y == EndOf(Items[j - 1]).y;
+            if ((!sameAsBefore && meetsClose(s)) || meetsClose(EndOf(cur)))
+                return false;
             ++j;
+            if (!(j < n && IsChainable(Items[j]) && IsEqualPoints2D(EndOf(Items[j - 1]), StartOf(Items[j]))))
+                break;
+        }
         const T2DPoint &p = EndOf(Items[j - 1]);
         if (j - i < 2 || !IsEqualPoints2D(StartOf(e), p))
             return false;
-        closes.push_back(TClose{p, j - 1});
+        addClose(p);
+        if (Runs)
+            Runs->emplace_back(i, j);
         i = j;
-    }
-    if (closes.empty())
-        return true;
-    Elements2dDetail::TPointCells cells;
-    cells.Build(closes.size(), [&](size_t k, T2DPoint &P) {
-        P = closes[k].P;
-        return true;
-    });
-    for (size_t j = 0; j < n; ++j) {
-        const T2DElement *e = Items[j];
-        if (!IsChainable(e))
-            continue;
-        // A start that is exactly the end before it was looked up with that
-        // end: the element before is then in the same run, so no run closes
-        // between the two look-ups.
-        const T2DPoint &s = StartOf(e);
-        const bool sameAsBefore = j > 0 && IsChainable(Items[j - 1]) && s.x == EndOf(Items[j - 1]).x &&
-                                  s.y == EndOf(Items[j - 1]).y;
-        for (const T2DPoint *p : {&s, &EndOf(e)}) {
-            if (p == &s && sameAsBefore)
-                continue;
-            bool goesOn = false;
-            cells.ForEachNear(*p, [&](int32_t k) {
-                const TClose &c = closes[size_t(k)];
-                goesOn = goesOn || (c.Last < j && IsEqualPoints2D(*p, c.P));
-            });
-            if (goesOn)
-                return false;
-        }
     }
     return true;
 }
@@ -301,19 +334,7 @@ inline int LineCrossings(const T2DLine &L, const T2DPoint &P, double dx, double 
 
 inline int ArcCrossings(const T2DArc &Arc, const T2DPoint &P, double dx, double dy, double A) noexcept
 {
-    const T2DPoint &C = Arc.Center;
-    // Most arcs lie wholly left of or below P. |dx| + |dy| (padded) bounds
-    // the radius from above without the square root, and a rounded sum only
-    // grows with its terms, so C + bound < P implies C + R < P: the same arcs
-    // are passed over as by the test on R below. Within these magnitudes the
-    // squares of R neither overflow nor lose more than rounding.
-    const double bound = (std::abs(Arc.Pos1.x - C.x) + std::abs(Arc.Pos1.y - C.y)) * (1 + 1e-12);
-    if (bound > 1e-150 && bound < 1e150 && (C.x + bound < P.x || C.y + bound < P.y))
-        return 0;
-    const double R = Arc.ArcRadius();
-    if (C.x + R < P.x || C.y + R < P.y)
-        return 0;
-    return Elements2dDetail::ArcRayCrossings(P, dx, dy, A, C, R, Arc.Pos1, Arc.Pos2, Arc.ArcDir);
+    return Elements2dDetail::ArcRayCrossingsRight(P, dx, dy, A, Arc.Center, Arc.Pos1, Arc.Pos2, Arc.ArcDir);
 }
 
 } // namespace

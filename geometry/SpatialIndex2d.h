@@ -323,6 +323,7 @@ private:
         }
     };
 
+public:
     // Cells four tolerances wide: the tolerance square around a point
     // touches one cell in most cases and at most four.
     static int64_t CellOf(double V) noexcept
@@ -335,6 +336,8 @@ private:
             return int64_t(4e18);
         return FloorInt(c);
     }
+
+private:
     size_t Bucket(int64_t Kx, int64_t Ky) const noexcept
     {
         const uint64_t h = (uint64_t(Kx) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(Ky) * 0xC2B2AE3D27D4EB4Full);

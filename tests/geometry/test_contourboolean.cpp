@@ -347,6 +347,19 @@ bool PieceByPiece(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DE
     return ::testing::AssertionSuccess();
 }
 
+// All three operations keep the pieces that PieceByPiece keeps.
+void ExpectPieceByPiece(const T2DElemList &A, const T2DElemList &B)
+{
+    for (uint8_t mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(int(mode));
+        T2DElemList ra, rb, wa, wb;
+        ASSERT_TRUE(ContoursBoolean(A, B, mode, ra, rb));
+        ASSERT_TRUE(PieceByPiece(A, B, mode, wa, wb));
+        EXPECT_TRUE(SamePieces(ra, wa));
+        EXPECT_TRUE(SamePieces(rb, wb));
+    }
+}
+
 TEST(ContoursBoolean, ManyElementsKeepWhatEachPieceTestKeeps)
 {
     // B overlapping A's cut-outs at odd offsets; far from the origin; A with
@@ -373,14 +386,51 @@ TEST(ContoursBoolean, ManyElementsKeepWhatEachPieceTestKeeps)
             far.AddRoundRect(-9000, 16 + k * 12.3, -8990, 22 + k * 12.3, 2);
             a.AddList(far, true);
         }
-        for (uint8_t mode = 0; mode < 3; ++mode) {
-            SCOPED_TRACE(int(mode));
-            T2DElemList ra, rb, wa, wb;
-            ASSERT_TRUE(ContoursBoolean(a, b, mode, ra, rb));
-            ASSERT_TRUE(PieceByPiece(a, b, mode, wa, wb));
-            EXPECT_TRUE(SamePieces(ra, wa));
-            EXPECT_TRUE(SamePieces(rb, wb));
+        ExpectPieceByPiece(a, b);
+    }
+}
+
+// The other ways a boolean reads the other boundary: an outline cut into
+// many pieces (a locator of the long contours), many contours around the
+// probes (the whole operand's locator takes over), and operands whose pieces
+// do not come in chain order (chained first).
+TEST(ContoursBoolean, OtherLayoutsKeepWhatEachPieceTestKeeps)
+{
+    const auto nested = [](T2DElemList &A, T2DElemList &B) {
+        for (int k = 0; k < 60; ++k) {
+            T2DElemList square;
+            square.AddRectangle(-100 + k, -100 + k, 100 - k, 100 - k);
+            if (k % 2)
+                square.InvertDirection();
+            A.AddList(square, true);
         }
+        B.AddRectangle(0.317, -0.5, 150, 0.5);
+    };
+    const auto reversed = [](T2DElemList &A, T2DElemList &B) {
+        T2DElemList a;
+        GridPanel(a, {0, 0}, 6, 5);
+        for (int i = a.Count() - 1; i >= 0; --i)
+            A.Add(a.Objects(i)->MakeCopy());
+        GridPanel(B, {25.817, 15.673}, 5, 5);
+    };
+    struct TCase
+    {
+        const char *Name;
+        void (*Make)(T2DElemList &, T2DElemList &);
+    } cases[] = {
+        {"an outline across a row of cut-outs",
+         [](T2DElemList &A, T2DElemList &B) {
+             GridPanel(A, {0, 0}, 12, 2);
+             GridPanel(B, {25.817, 40.3}, 11, 2);
+         }},
+        {"many contours around the probes", nested},
+        {"operands out of chain order", reversed},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        T2DElemList a, b;
+        c.Make(a, b);
+        ExpectPieceByPiece(a, b);
     }
 }
 
