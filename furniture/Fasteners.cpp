@@ -837,9 +837,11 @@ void TFastener::SaveToXBS(TXBSNode *Node) const
     Node->WriteBool("Symmetrized", FSymmetrized);
     Node->NodeNew("LumetType")->SetAsInteger(FLumetType);
 
-    // One description per identity and document, shared by the instances.
+    // One description per identity and document, shared by the instances. A
+    // fitting without identity shares it with nobody: its description stays
+    // in its own node, where readers look first.
     TXBSNode *parent = Node;
-    if (Node->Doc())
+    if (FFastID != 0 && Node->Doc())
         if (TXBSNode *list = Node->Doc()->FindNode("FurnList"))
             parent = list;
     const QByteArray name = DescriptionName(FFastID);
@@ -974,10 +976,10 @@ void TFastener::SaveToXml(TXmlNode Node) const
     TTriMesh::SaveToXml(Node);
     Node.WriteInteger("FastID", FFastID, 0);
     Node.WriteFloat("RealLAngle", FRotAngle, HalfPi);
-    if (FFastID <= 0)
-        return;
+    // As in the document form: a fitting without identity keeps its
+    // description in its own element.
     TXmlNode parent = Node;
-    if (Node.Document())
+    if (FFastID != 0 && Node.Document())
         if (TXmlNode list = Node.Document()->Root().FindNode("FurnList"))
             parent = list;
     const QByteArray name = DescriptionName(FFastID);

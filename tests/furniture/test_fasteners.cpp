@@ -455,6 +455,46 @@ TEST_F(FastenerTest, InstancesShareOneDescription)
         ExpectNear(vb[i], vb0[i], 1e-9);
 }
 
+// Fittings without identity (built by hand, or read from a damaged file)
+// must not share one "F0" description: each keeps its own in its node.
+TEST_F(FastenerTest, FittingsWithoutIdentityKeepTheirOwnDescriptions)
+{
+    RegisterFurnitureClasses();
+    TFastener *a = NewFitting(false);
+    TFastener *b = NewFitting(true);
+    a->SetFastID(0);
+    b->SetFastID(0);
+    a->SetCodeNumber(QStringLiteral("A"));
+    b->SetCodeNumber(QStringLiteral("B"));
+
+    TXBS3D doc(&DS);
+    doc.FurnNode();
+    doc.SaveList(M, doc.ModelNode());
+    EXPECT_EQ(doc.FindNode("FurnList")->Count(), 0);
+    TDesigner3D ds2;
+    TXBS3D back(&ds2);
+    back.SetRawByteStr(doc.RawByteStr());
+    back.LoadList(back.ModelNode(), ds2.Model());
+    ASSERT_EQ(ds2.Model()->Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto *f = dynamic_cast<TFastener *>(ds2.Model()->GetObjectByIndex(i));
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->CodeNumber(), i == 0 ? QStringLiteral("A") : QStringLiteral("B"));
+        EXPECT_EQ(f->Holes().Count(), i + 1);
+    }
+
+    TNativeXml xml("Document");
+    xml.Root().NodeNew("FurnList");
+    TXmlNode ia = xml.Root().NodeNew("Obj"), ib = xml.Root().NodeNew("Obj");
+    a->SaveToXml(ia);
+    b->SaveToXml(ib);
+    auto ga = TObject3D::Create<TFastener>(&DS), gb = TObject3D::Create<TFastener>(&DS);
+    ga->LoadFromXml(ia);
+    gb->LoadFromXml(ib);
+    EXPECT_EQ(ga->Holes().Count(), 1);
+    EXPECT_EQ(gb->Holes().Count(), 2);
+}
+
 TEST_F(FastenerTest, DescriptionReadingAndVersions)
 {
     TFastener *f = NewFitting(false);
