@@ -8,6 +8,7 @@
 #include "platform/Events.h"
 #include "platform/Variants.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +32,14 @@ class TXmlNode;
 // them, so they take no part in prepared contours and shaped holes.
 bool IsSaneContourElem(const T2DElement &E);
 
-// Grain direction of a panel or material (stored as its ordinal).
+// Grain direction of a panel or material: stored as its ordinal by the
+// panel, by its identifier by the door designs (hence the meta-object).
+namespace FurnEnums {
+Q_NAMESPACE
 enum TFurnTextureOrientation : int { ftoNone, ftoHorizontal, ftoVertical, ftoCustom };
+Q_ENUM_NS(TFurnTextureOrientation)
+} // namespace FurnEnums
+using namespace FurnEnums;
 // A face of a panel; fpfDefault leaves the choice to the context.
 enum TFurnPanelFaceType : int { fpfFront, fpfBack, fpfDefault };
 // Which contour a panel stands for: the finished part, the cutting drawing's

@@ -1,0 +1,1 @@
+#include "doors/DoorsClasses.h"
