@@ -6,6 +6,7 @@
 #include "geometry/ContourNesting2d.h"
 #include "geometry/ElementHelpers2d.h"
 #include "geometry/GeomAlgorithm2d.h"
+#include "geometry/ThreadScratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,8 @@
 namespace {
 
 using namespace OffsetDetail;
+using Elements2dDetail::EndOf;
+using Elements2dDetail::StartOf;
 
 
 // Makes the pieces of OffsetInto on the heap, for a list that owns them.
@@ -292,6 +295,30 @@ double TwiceArea(const T2DElemList &L)
     return a;
 }
 
+// The arrays of OffsetContour, kept per thread from call to call: an offset
+// of many small contours would otherwise allocate them afresh for each.
+struct TOffsetStore
+{
+    std::vector<TRunSource> Info;
+    std::vector<std::pair<const TObject *, int>> SourceOf;
+    std::vector<int> Chords;
+    std::vector<uint8_t> Keep;
+    std::vector<TSourceDistance::TShape> Shapes;
+
+    void Recycle() noexcept
+    {
+        if (Info.capacity() + SourceOf.capacity() + Keep.capacity() + Shapes.capacity() > (size_t(1) << 16)) {
+            *this = TOffsetStore{};
+            return;
+        }
+        Info.clear();
+        SourceOf.clear();
+        Chords.clear();
+        Keep.clear();
+        Shapes.clear();
+    }
+};
+
 // The common steps of EquidistantContour and EquidistantContourVar for a
 // source that is not a single circle. Dists holds each element's distance as
 // the caller gave it. With Mirror the run is made on the reversed contour
@@ -324,10 +351,12 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // connects the caps of its neighbours.)
     T2DElemList W;
     W.Reserve(round ? 3 * n : n);   // a line gives a cap at each end
-    std::vector<TRunSource> info;   // sharp joints: the source of each piece of W
+    const TThreadScratch<TOffsetStore> lease;
+    TOffsetStore &store = lease.Store;
+    std::vector<TRunSource> &info = store.Info;   // sharp joints: the source of each piece of W
     // The source element of each genuine offset piece (by its marker).
-    std::vector<std::pair<const TObject *, int>> sourceOf;
-    std::vector<int> chords;   // the pieces of W that stand in for vanished arcs
+    std::vector<std::pair<const TObject *, int>> &sourceOf = store.SourceOf;
+    std::vector<int> &chords = store.Chords;   // the pieces of W that stand in for vanished arcs
     {
         TRunElement run;
         for (int k = 0; k < n; ++k) {
@@ -398,7 +427,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // need not be measured when the limit is below that.
     std::sort(sourceOf.begin(), sourceOf.end());
     TSourceIndex source(Src);
-    TSourceDistance distance(Src);
+    TSourceDistance distance(Src, store.Shapes);
     // The source element whose offset a piece was cut from, or -1.
     const auto ownOf = [&](const T2DElement &Piece) {
         if (!Piece.Data)
@@ -490,6 +519,26 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         return -1;
     };
 
+    // nearestStart with the kept pieces as the valid ones, in one pass: the
+    // least (distance, index) of the candidates that are kept.
+    const auto nearestKept = [&](const std::vector<uint8_t> &Keep) {
+        double best = GeomInfinity;
+        int found = -1;
+        for (int i = 0; i < P.Count(); ++i) {
+            const T2DElement *e = P.Objects(i);
+            if (!Keep[size_t(i)] || !e || !e->Data)
+                continue;
+            if (IsLineOrArc(*e) && Distance2D(StartOf(e), EndOf(e)) < 2 * GeomAccuracy)
+                continue;
+            const double d = e->DistanceToPoint(RefPoint);
+            if (d < best) {
+                best = d;
+                found = i;
+            }
+        }
+        return found;
+    };
+
     if (Mode == 2) {
         // The nearest piece that keeps its distance from Src first.
         const int start = nearestStart([&](int i) { return !tooNear(*P.Objects(i)); });
@@ -507,7 +556,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // pieces are also cut where an end of a kept piece touches another (see
     // CutAtTouchingEnds), the parts measured again: that decides the
     // topology once.
-    std::vector<uint8_t> keep(size_t(P.Count()), 1);
+    std::vector<uint8_t> &keep = store.Keep;
+    keep.assign(size_t(P.Count()), 1);
     if (filtered)
         for (int k = 0; k < P.Count(); ++k)
             keep[size_t(k)] = P.Objects(k) && !tooNear(*P.Objects(k));
@@ -515,7 +565,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         CutAtTouchingEnds(P, keep, [&](const T2DElement &Part) { return !filtered || !tooNear(Part); });
     // The nearest kept piece starts the result; without one the offset has
     // vanished (the source is too narrow for it): nothing is added.
-    const int start = nearestStart([&](int i) { return keep[size_t(i)] != 0; });
+    const int start = nearestKept(keep);
     if (start < 0)
         return;
     P.Exchange(0, start);
@@ -527,11 +577,14 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // passes the start piece. An offset runs as its source does (the run's
     // copy, reversed when mirrored).
     T2DElemList traced;
+    traced.Reserve(P.Count());
     if (closed) {
         const bool found = TraceByVertices(P, traced);
-        const bool wrongWay = found && traced.Count() > 1 &&
+        // The orientation matters only where a second run may follow.
+        const bool retry = Joint == 1 && !Loose;
+        const bool wrongWay = retry && found && traced.Count() > 1 &&
                               (TwiceArea(traced) < 0) != ((TwiceArea(Src) < 0) != Mirror);
-        if ((!found || wrongWay) && Joint == 1 && !Loose) {
+        if (retry && (!found || wrongWay)) {
             // Sharp corners of elements a few tolerances long point anywhere
             // (see ShortSharpPoint): without a contour through the start, or
             // with one that runs the wrong way, the run is made once more
@@ -559,6 +612,19 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             e->Data = nullptr;
     MoveAll(traced, Dest);
 }
+
+// The distances of EquidistantContour, kept per thread from call to call.
+struct TDistStore
+{
+    std::vector<double> Dists;
+
+    void Recycle() noexcept
+    {
+        if (Dists.capacity() > (size_t(1) << 16))
+            Dists = {};
+        Dists.clear();
+    }
+};
 
 // A single circle: grows by Dist when RefPoint lying strictly inside it
 // equals its Dir, else shrinks.
@@ -691,7 +757,9 @@ void EquidistantContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoin
     // side and lets the tracer follow the valid side (the face to the left
     // of the pieces).
     const bool mirror = Dist < 0;
-    const std::vector<double> dists(size_t(Src.Count()), Dist);
+    const TThreadScratch<TDistStore> lease;
+    std::vector<double> &dists = lease.Store.Dists;
+    dists.assign(size_t(Src.Count()), Dist);
     OffsetContour(Src, Dest, RefPoint, dists, Joint, Mode, mirror);
 }
 

@@ -122,10 +122,14 @@ private:
 class TSourceDistance
 {
 public:
-    explicit TSourceDistance(const T2DElemList &ASrc) : FSrc(ASrc)
+    struct TShape;
+
+    // Store holds the descriptions of the source's elements (the caller's
+    // array, kept between calls).
+    TSourceDistance(const T2DElemList &ASrc, std::vector<TShape> &Store) : FSrc(ASrc), FInfo(Store)
     {
         const int n = ASrc.Count();
-        FInfo.resize(size_t(n));
+        FInfo.assign(size_t(n), TShape{});
         for (int i = 0; i < n; ++i) {
             const T2DElement *e = ASrc.Objects(i);
             if (HasOffset(e))
@@ -405,7 +409,7 @@ private:
     }
 
     const T2DElemList &FSrc;
-    std::vector<TShape> FInfo;
+    std::vector<TShape> &FInfo;
 };
 
 } // namespace OffsetDetail

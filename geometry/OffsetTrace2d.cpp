@@ -114,7 +114,7 @@ struct TTraceStore
     std::vector<std::unique_ptr<T2DElement>> Made, Owned;
     std::vector<std::pair<const T2DElement *, size_t>> Pos;
     std::vector<int32_t> Root, Vertex, Degree, Loose, Mate, First, List, Fill;
-    std::vector<T2DPoint> At;
+    std::vector<T2DPoint> At, EndPts;
     std::vector<uint8_t> Dup, Alive, Taken;
     std::vector<size_t> Order;
     std::vector<TEnd> Ends;
@@ -338,13 +338,24 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
         std::optional<Elements2dDetail::TElemEnds> ends;
         if (n >= IndexFrom)
             ends.emplace(items);
+        // Without the index the ends are read once into a flat array.
+        std::vector<T2DPoint> &pts = S.EndPts;
+        if (!ends) {
+            pts.resize(2 * n);
+            for (size_t k = 0; k < 2 * n; ++k)
+                pts[k] = (k & 1) ? EndOf(items[k >> 1]) : StartOf(items[k >> 1]);
+        }
         for (size_t k = 0; k < 2 * n; ++k) {
             const T2DPoint p = (k & 1) ? EndOf(items[k >> 1]) : StartOf(items[k >> 1]);
             if (ends)
                 ends->ForEachNear(p, [&](size_t i, bool End) { join(k, i, End, p); });
             else
                 for (size_t m = k + 1; m < 2 * n; ++m)
-                    join(k, m >> 1, (m & 1) != 0, p);
+                    if ((m >> 1) != (k >> 1) && IsEqualPoints2D(pts[m], p)) {
+                        const int32_t a = find(int32_t(k)), b = find(int32_t(m));
+                        if (a != b)
+                            root[size_t(std::max(a, b))] = std::min(a, b);
+                    }
         }
     }
     std::vector<int32_t> &vertex = S.Vertex;
