@@ -4,6 +4,7 @@
 #include "core/MaterialDB.h"
 #include "core/XBSFormat.h"
 #include "doors/DoorsDoorCutting.h"
+#include "doors/DoorsLibrary.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DElements.h"
 #include "platform/SysUtils.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cmath>
@@ -554,4 +556,36 @@ TEST_F(DoorCuttingTest, DepthsFromTheMaterialsInUse)
     d.Doors()->SetSize(0);
     EXPECT_EQ(d.GetPreviewDepth(), 0);
     EXPECT_EQ(d.GetDepthDoor(3, true), 0);
+}
+
+// A cutting design kept in a door library file comes back whole: its kind,
+// layouts, cuts, grids and materials.
+TEST_F(DoorCuttingTest, DesignLivesInALibraryFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("Двери.qdl"));
+    TDoorsLibrary lib;
+    auto *d = lib.NewItem<TDoorParamsCutting>();
+    EXPECT_EQ(d->Name(), QStringLiteral("Новая произвольная расстекловка"));
+    EXPECT_EQ(d->DoorCount(), 0);
+    d->Doors()->SetSize(3);
+    d->Doors()->GetDoor(2)->AddCutLine(T2DPoint{0, 500}, T2DPoint{500, 500});
+    d->Doors()->GetDoor(2)->ApplyMaterial(*Rect(0, 0, 500, 500), 0);
+    TTempFurnMaterial glass(QStringLiteral("Стекло"), 4, 0);
+    d->Materials()->AddMaterial(&glass);
+    lib.SaveToFile(file);
+
+    TDoorsLibrary back;
+    ASSERT_TRUE(back.LoadFromFile(file));
+    ASSERT_EQ(back.Count(), 1);
+    auto *r = dynamic_cast<TDoorParamsCutting *>(back.Items(0));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(TDrParamsCustom::DoorsEqual(d, r));
+    EXPECT_EQ(r->DoorCount(), 3);
+    ASSERT_EQ(r->Doors()->GetDoor(2)->Cuts().size(), 1u);
+    EXPECT_DOUBLE_EQ(r->Doors()->GetDoor(2)->Cuts()[0]->Y1, 0.5);
+    EXPECT_EQ(r->Doors()->GetDoor(2)->Material(0, 0), 0);
+    EXPECT_EQ(r->Doors()->GetDoor(2)->Material(0, 99), None);
+    EXPECT_EQ(r->GetPreviewDepth(), 4);
 }
