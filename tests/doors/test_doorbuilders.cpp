@@ -3,6 +3,8 @@
 // record in the model.
 #include "doors/DoorsCustomDoor.h"
 
+#include "doors/DoorsClasses.h"
+
 #include "core/XBSFormat.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FurnArticles.h"
@@ -204,6 +206,23 @@ TEST_F(DoorBuilders, BandsGoOntoTheirEdgesOnlyWithAMaterial)
     }
     TDoorCustom::SetPanelButts(p, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(p->Butts().Count(), 3);
+}
+
+TEST_F(DoorBuilders, EachBuilderBuildsIntoABlockNamedAfterItsDesign)
+{
+    TDrParamsCustom design;
+    design.SetName(QStringLiteral("Шкаф-купе"));
+    TTestBuilder named, unnamed;
+    named.ParamsBase = &design;
+    named.SetOwner(M);
+    unnamed.SetOwner(M);
+    ASSERT_EQ(M->Count(), 2);
+    EXPECT_EQ(M->GetObjectByIndex(0), named.Owner());
+    EXPECT_EQ(named.Owner()->Name(), QStringLiteral("Шкаф-купе"));
+    EXPECT_TRUE(unnamed.Owner()->Name().isEmpty());
+    named.CreateFrontPanel(10, 10);
+    EXPECT_EQ(named.Owner()->Count(), 1);
+    EXPECT_EQ(unnamed.Owner()->Count(), 0);
 }
 
 TEST_F(DoorBuilders, DoorBlocksAndProgress)
