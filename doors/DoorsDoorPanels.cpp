@@ -97,16 +97,19 @@ TDoorParamsPanels *TFurnDoorPanels::Params() const noexcept
 
 bool TFurnDoorPanels::Make()
 {
+    // The texts are translated only when someone listens.
     const int n = GabaritsDoors().Count();
     for (int i = 0; i < n; ++i) {
         MakeDoor(*GabaritsDoors()[i]);
         bool cancel = false;
-        DoProgress(cancel, TranslateText("Создание дверей"), 100.0 * (i + 1) / n);
+        if (OnProgress)
+            DoProgress(cancel, TranslateText("Создание дверей"), 100.0 * (i + 1) / n);
         if (cancel)
             return false;
     }
     bool cancel = false;
-    DoProgress(cancel, TranslateText("Двери созданы"), 100);
+    if (OnProgress)
+        DoProgress(cancel, TranslateText("Двери созданы"), 100);
     return true;
 }
 

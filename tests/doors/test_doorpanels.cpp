@@ -349,17 +349,26 @@ TEST_F(PanelDoorBuildTest, NewDesignBuildsDefaultSheetDoorsWithoutFindings)
     EXPECT_TRUE(Builder.FindErrors());
     EXPECT_EQ(errors.Count(), 0);
 
-    // A design of no thickness is what the checks report.
+    // A design of no thickness is what the checks report (here into a
+    // draft block, as the build options may ask).
     TFurnDoorPanels zero;
     Params.Material()->SetThickness(0);
     zero.ParamsBase = &Params;
+    zero.MakeDraftBlock = true;
     zero.SetOwner(DS.Model());
     zero.GabaritsDoors().CalcDoorsGabarits(TRange3d{{0, 0, 0}, {900, 2000, 600}}, 1, 0);
     ASSERT_TRUE(zero.Make());
+    EXPECT_NE(dynamic_cast<TDraftBlock *>(zero.GabaritsDoors()[0]->DoorBlock), nullptr);
     zero.SetupErrorList = &errors;
     zero.FindErrors();
     EXPECT_EQ(errors.Count(), 1);
     EXPECT_TRUE(errors.ExistsHardErrors());
+
+    // A builder without a panel door design refuses instead of crashing.
+    TFurnDoorPanels none;
+    none.SetOwner(DS.Model());
+    none.GabaritsDoors().CalcDoorsGabarits(TRange3d{{0, 0, 0}, {900, 2000, 600}}, 1, 16);
+    EXPECT_THROW(none.Make(), Exception);
 }
 
 TEST_F(PanelDoorBuildTest, ReportsEachDoorAndStopsWhenCancelled)
