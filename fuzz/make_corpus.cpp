@@ -8,6 +8,8 @@
 #include "core/StreamWrapper.h"
 #include "core/XBSFormat.h"
 #include "doors/DoorsDoorCutting.h"
+#include "doors/DoorsDoorPanels.h"
+#include "doors/DoorsLibrary.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FastenersDrilling.h"
 #include "furniture/FurnArticles.h"
@@ -23,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -618,6 +621,39 @@ void DoorCuttingSeeds()
     Put("fuzz_doorcutting", "noise", Mode(0x03, Noise(64, 23)));
 }
 
+// A door library of a panel and a cutting door, saved by the library, with
+// nodes a reader skips (no kind, an unknown kind) put in by hand.
+void DoorsLibrarySeeds()
+{
+    RegisterDoorClasses();
+    TDoorsLibrary lib;
+    TDoorParamsPanels *p = lib.NewDoorPanels();
+    p->Material()->SetMaterialName(QStringLiteral("МДФ\rM-19"));
+    p->Material()->SetThickness(19);
+    p->SetParts({QStringLiteral("Ручка"), QStringLiteral("Доводчик")});
+    TDoorParamsCutting *c = lib.NewDoorCutting();
+    c->Doors()->SetSize(2);
+    c->Doors()->GetDoor(0)->AddCutLine(T2DPoint{250, 0}, T2DPoint{250, 1000});
+    TTempFurnMaterial glass(QStringLiteral("Стекло"), 4, 0);
+    c->Materials()->AddMaterial(&glass);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("seed.qdl"));
+    lib.SaveToFile(file);
+    TXBSDoc doc;
+    doc.LoadFromFile(file);
+    doc.NodeNew("Node2")->WriteString("Name", QStringLiteral("без вида"));
+    doc.NodeNew("Node3")->WriteInteger("Type", 9);
+    Put("fuzz_doorslibrary", "library", Mode(0x00, doc.RawByteStr()));
+    Put("fuzz_doorslibrary", "library-root", Mode(0x01, doc.RawByteStr()));
+    doc.SetCompress(true);
+    Put("fuzz_doorslibrary", "library-packed-caps", Mode(0x02, doc.RawByteStr()));
+    doc.SetCompress(false);
+    // A design whose grain is no grain the program knows: its load fails.
+    doc.FindNode("Node0")->FindNode("Material")->FindNode("TextureOrientation")->SetAsString(QStringLiteral("ftoX"));
+    Put("fuzz_doorslibrary", "bad-design", Mode(0x01, doc.RawByteStr()));
+    Put("fuzz_doorslibrary", "noise", Mode(0x00, Noise(64, 29)));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -641,5 +677,6 @@ int main(int argc, char **argv)
     DrillingSeeds();
     ParamFastSeeds();
     DoorCuttingSeeds();
+    DoorsLibrarySeeds();
     return 0;
 }
