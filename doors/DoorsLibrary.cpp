@@ -111,11 +111,10 @@ void TDoorsLibrary::SaveToRoot(TXBSNode *Node)
 
 void TDoorsLibrary::SaveToFile(const QString &FileName)
 {
-    FDoc->Clear();
-    // The file is written with the document's defaults, whatever the last
-    // file read into the document asked for.
-    FDoc->SetCompress(false);
-    FDoc->SetPassword(QByteArray());
+    // A new document each time: the file is written with the document's
+    // defaults and the same name table, whatever the last file read into the
+    // document held (its compression, password or names).
+    FDoc = std::make_unique<TXBSDoc>();
     FDoc->SetName("DoorsLibrary");
     FDoc->WriteInteger("Version", 1);
     WriteDesigns(FDoc.get());

@@ -211,12 +211,18 @@ TEST_F(DoorsLibraryTest, ADesignThatFailsToLoadAddsNothing)
     EXPECT_EQ(lib.Count(), 0);
 }
 
-TEST_F(DoorsLibraryTest, SavingWritesTheDefaultFormWhateverWasRead)
+// Saved again after a load, even of a file that was compressed, a library
+// writes the bytes it wrote the first time.
+TEST_F(DoorsLibraryTest, SavingWritesTheSameBytesWhateverWasRead)
 {
     TDoorsLibrary lib;
     NewDoor(lib, "a");
+    lib.NewItem<TTestRailKind>();
     const QString file = Path("packed.qdl");
     lib.SaveToFile(file);
+    const QByteArray first = ReadFile(file);
+    lib.SaveToFile(file);
+    EXPECT_EQ(ReadFile(file), first);
     TXBSDoc doc;
     doc.LoadFromFile(file);
     doc.SetCompress(true);
@@ -226,9 +232,7 @@ TEST_F(DoorsLibraryTest, SavingWritesTheDefaultFormWhateverWasRead)
     TDoorsLibrary back;
     ASSERT_TRUE(back.LoadFromFile(file));
     back.SaveToFile(file);
-    EXPECT_EQ(ReadFile(file).at(4), 0);
-    EXPECT_TRUE(back.LoadFromFile(file));
-    EXPECT_EQ(back.Count(), 1);
+    EXPECT_EQ(ReadFile(file), first);
 }
 
 // A design of the library read back from a node without its kind (an
@@ -300,6 +304,9 @@ TEST_F(DoorsLibraryTest, KeepsPanelAndCuttingDoors)
     TDoorParamsCutting *cutting = lib.NewDoorCutting();
     EXPECT_EQ(cutting->Name(), "Новая произвольная расстекловка");
     EXPECT_EQ(cutting->UID(), 2);
+    // A new design has no doors yet: asking for one gives an empty layout.
+    ASSERT_NE(cutting->Doors()->GetDoor(0), nullptr);
+    EXPECT_EQ(cutting->GetPreviewDepth(), 0);
     // A row without doors is stored without its count, which reads as three.
     cutting->Doors()->SetSize(2);
     const QString file = Path("kinds.qdl");
