@@ -22,8 +22,6 @@
 
 #include <QCoreApplication>
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -494,11 +492,8 @@ BENCHMARK(BM_Zlib_Inflate)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The peers allocate through malloc: let it keep freed memory, so that
-    // they run warm (no page faults for memory reused between iterations), as
-    // the documents do with their own block cache.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    // The peers allocate through malloc.
+    KeepFreedMemory();
     QCoreApplication app(argc, argv);
     In();
     std::printf("document: %lld nodes, %lld bytes (%lld compressed); msgpack %zu bytes; XML %zu bytes\n",
