@@ -51,6 +51,15 @@ inline void PrintRatio(const RatioReporter &rep, const char *what, const char *o
                 ratio >= goal ? "ok" : "BELOW GOAL");
 }
 
+// Runs the measured work twice untimed before the loop, so that first-touch
+// page faults and cold caches are not reported as its time.
+template <class F>
+void WarmUp(F &&Work)
+{
+    for (int i = 0; i < 2; ++i)
+        Work();
+}
+
 // Lets malloc keep freed memory, so that work allocating through it runs warm
 // (no page faults for memory reused between iterations), as the documents do
 // with their own block cache.

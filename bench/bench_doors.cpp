@@ -113,13 +113,6 @@ Inputs &In()
     return in;
 }
 
-template <class F>
-void WarmUp(F &&Work)
-{
-    for (int i = 0; i < 2; ++i)
-        Work();
-}
-
 void Counters(benchmark::State &state)
 {
     state.SetBytesProcessed(state.iterations() * In().bytes);

@@ -300,14 +300,6 @@ Inputs &In()
     return in;
 }
 
-// Runs the measured work twice untimed before the loop.
-template <class F>
-void WarmUp(F &&Work)
-{
-    for (int i = 0; i < 2; ++i)
-        Work();
-}
-
 void Counters(benchmark::State &state, int64_t bytes)
 {
     state.counters["nodes/s"] = benchmark::Counter(double(In().nodes), benchmark::Counter::kIsIterationInvariantRate);
