@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -47,6 +49,24 @@ inline void PrintRatio(const RatioReporter &rep, const char *what, const char *o
     const double ratio = b / a;
     std::printf("%-40s ours/peer = %.2fx (goal >= %.1fx) %s\n", what, ratio, goal,
                 ratio >= goal ? "ok" : "BELOW GOAL");
+}
+
+// Runs the measured work twice untimed before the loop, so that first-touch
+// page faults and cold caches are not reported as its time.
+template <class F>
+void WarmUp(F &&Work)
+{
+    for (int i = 0; i < 2; ++i)
+        Work();
+}
+
+// Lets malloc keep freed memory, so that work allocating through it runs warm
+// (no page faults for memory reused between iterations), as the documents do
+// with their own block cache.
+inline void KeepFreedMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
 }
 
 // The main of a benchmark with ratios: runs the benchmarks chosen on the

@@ -22,8 +22,6 @@
 
 #include <QCoreApplication>
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -302,14 +300,6 @@ Inputs &In()
     return in;
 }
 
-// Runs the measured work twice untimed before the loop.
-template <class F>
-void WarmUp(F &&Work)
-{
-    for (int i = 0; i < 2; ++i)
-        Work();
-}
-
 void Counters(benchmark::State &state, int64_t bytes)
 {
     state.counters["nodes/s"] = benchmark::Counter(double(In().nodes), benchmark::Counter::kIsIterationInvariantRate);
@@ -494,11 +484,8 @@ BENCHMARK(BM_Zlib_Inflate)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The peers allocate through malloc: let it keep freed memory, so that
-    // they run warm (no page faults for memory reused between iterations), as
-    // the documents do with their own block cache.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    // The peers allocate through malloc.
+    KeepFreedMemory();
     QCoreApplication app(argc, argv);
     In();
     std::printf("document: %lld nodes, %lld bytes (%lld compressed); msgpack %zu bytes; XML %zu bytes\n",

@@ -3,6 +3,10 @@
 #include "core/XBSObject.h"
 #include "platform/SysUtils.h"
 
+#include <array>
+#include <memory>
+#include <unordered_map>
+
 bool HoldsObject(const QMetaProperty &p)
 {
     return (p.metaType().flags() & QMetaType::PointerToQObject) != 0;
@@ -52,6 +56,30 @@ TMemberKind KindOf(const QMetaProperty &p)
     if (t.flags() & QMetaType::IsEnumeration)
         throw Exception(Format("Property %s: enumeration is not declared with Q_ENUM", p.name()));
     return TMemberKind::Other;
+}
+
+const std::vector<TPublishedMember> &PublishedMembers(const QMetaObject *Meta, bool Fields)
+{
+    // Walking the meta-object makes each property anew, which costs more than
+    // storing most values: the list of each class is kept for the thread.
+    thread_local std::unordered_map<const QMetaObject *, std::array<std::unique_ptr<std::vector<TPublishedMember>>, 2>>
+        tables;
+    std::unique_ptr<std::vector<TPublishedMember>> &slot = tables[Meta][Fields ? 1 : 0];
+    if (slot)
+        return *slot;
+    auto list = std::make_unique<std::vector<TPublishedMember>>();
+    for (const QMetaObject *m = Meta; m && m != &QObject::staticMetaObject; m = m->superClass()) {
+        for (int i = m->propertyOffset(), n = m->propertyCount(); i < n; ++i) {
+            const QMetaProperty p = m->property(i);
+            if (p.isDesignable() == Fields || !p.isReadable())
+                continue;
+            if (!p.isWritable() && !HoldsObject(p))
+                continue;
+            list->push_back({p, KindOf(p)});
+        }
+    }
+    slot = std::move(list);
+    return *slot;
 }
 
 QObject *HeldObject(const QObject *Obj, const QMetaProperty &p)

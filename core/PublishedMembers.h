@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <vector>
 
 enum class TMemberKind { Integer, Boolean, Enumeration, DateTime, Float, Text, AnsiText, Object, Int64, Other };
 
@@ -24,21 +25,25 @@ QVariant Int64Variant(QMetaType t, int64_t x);
 // A 32-bit integer as a variant of the member's integer type.
 QVariant IntegerVariant(QMetaType t, int32_t x);
 
-// Calls F(property, kind) for the persisted properties (Fields false) or the
-// public fields (Fields true, DESIGNABLE false) of Obj's class: the class's
-// own members in declaration order, then its base class's, up to (not
-// including) QObject. Read-only members count only when they hold an object.
+// One persisted member of a class: its property and how it is stored.
+struct TPublishedMember
+{
+    QMetaProperty Prop;
+    TMemberKind Kind;
+};
+
+// The persisted properties (Fields false) or the public fields (Fields true,
+// DESIGNABLE false) of the class Meta: the class's own members in
+// declaration order, then its base class's, up to (not including) QObject.
+// Read-only members count only when they hold an object. Made once per class
+// and thread (persistence runs on worker threads too); raises Exception as
+// KindOf does.
+const std::vector<TPublishedMember> &PublishedMembers(const QMetaObject *Meta, bool Fields);
+
+// Calls F(property, kind) for each of PublishedMembers(Obj's class, Fields).
 template <class F>
 void ForEachMember(const QObject *Obj, bool Fields, F &&f)
 {
-    for (const QMetaObject *m = Obj->metaObject(); m && m != &QObject::staticMetaObject; m = m->superClass()) {
-        for (int i = m->propertyOffset(), n = m->propertyCount(); i < n; ++i) {
-            const QMetaProperty p = m->property(i);
-            if (p.isDesignable() == Fields || !p.isReadable())
-                continue;
-            if (!p.isWritable() && !HoldsObject(p))
-                continue;
-            f(p, KindOf(p));
-        }
-    }
+    for (const TPublishedMember &m : PublishedMembers(Obj->metaObject(), Fields))
+        f(m.Prop, m.Kind);
 }

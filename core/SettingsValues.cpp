@@ -98,7 +98,11 @@ QString LinesToCommaText(const QStringList &Lines)
 QStringList CommaTextToLines(const QString &Text)
 {
     QStringList lines;
-    const qsizetype n = Text.size();
+    // A NUL ends the text, as it ends the character strings these lists
+    // come from; inside the text it would be neither blank nor part of a
+    // word, and the split would stand still on it.
+    const qsizetype nul = Text.indexOf(QChar(0));
+    const qsizetype n = nul < 0 ? Text.size() : nul;
     auto blank = [&](qsizetype i) { return i < n && Text.at(i).unicode() >= 1 && Text.at(i).unicode() <= ' '; };
     qsizetype p = 0;
     while (blank(p))

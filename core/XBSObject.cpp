@@ -63,6 +63,32 @@ void SaveMember(const QObject *Obj, const QMetaProperty &p, TMemberKind kind, TX
     }
 }
 
+// An enumeration's value as a variant of the property's own type, made
+// directly for the usual sizes (a conversion costs more than the load).
+QVariant EnumVariant(QMetaType t, int Value, const QString &Text)
+{
+    switch (t.sizeOf()) {
+    case 1: {
+        const int8_t x = static_cast<int8_t>(Value);
+        return QVariant(t, &x);
+    }
+    case 2: {
+        const int16_t x = static_cast<int16_t>(Value);
+        return QVariant(t, &x);
+    }
+    case 4: {
+        const int32_t x = Value;
+        return QVariant(t, &x);
+    }
+    default:
+        break;
+    }
+    QVariant v(Value);
+    if (!v.convert(t))
+        throw EPropertyConvertError(Format(SysConst::SInvalidPropertyElement, Text));
+    return v;
+}
+
 void WriteProperty(QObject *Obj, const QMetaProperty &p, const QVariant &v)
 {
     if (!p.write(Obj, v))
@@ -92,10 +118,7 @@ void LoadMember(QObject *Obj, const QMetaProperty &p, TMemberKind kind, TXBSNode
         const QMetaEnum e = p.enumerator();
         for (int k = 0; k < e.keyCount(); ++k) {
             if (text == QLatin1String(e.key(k))) {
-                QVariant v(e.value(k));
-                if (!v.convert(p.metaType()))
-                    throw EPropertyConvertError(Format(SysConst::SInvalidPropertyElement, text));
-                WriteProperty(Obj, p, v);
+                WriteProperty(Obj, p, EnumVariant(p.metaType(), e.value(k), text));
                 return;
             }
         }

@@ -652,6 +652,14 @@ TEST(VorParamsSections, CommaTextOfTheExceptionList)
     EXPECT_EQ(b.PositionsExceptions, a.PositionsExceptions);
 }
 
+// A NUL inside the text used to stop the split on it for ever.
+TEST(VorParamsSections, CommaTextEndsAtANul)
+{
+    EXPECT_EQ(CommaTextToLines(QString::fromUtf16(u"a,b\0c,d", 7)), QStringList({"a", "b"}));
+    EXPECT_EQ(CommaTextToLines(QString::fromUtf16(u"\"x\0y\",z", 7)), QStringList({"x"}));
+    EXPECT_EQ(CommaTextToLines(QString(1, QChar(0))), QStringList());
+}
+
 TEST(VorParamsSections, KeyIndexFindsTheFirstOfEachName)
 {
     TNativeXml doc("S");
