@@ -384,13 +384,13 @@ void TDoorParamsCuttingMaterials::SaveTo(TXBSNode *Node) const
 
 void TDoorParamsCuttingMaterials::LoadFrom(TXBSNode *Node)
 {
-    Clear();
     const int count = Node ? Node->ReadInteger("Count") : 0;
     // Each stored material is a child of its own; a count beyond the children
     // is damage (a missing child reads as an empty one, but there is no room
     // for more materials than nodes).
     if (count > (Node ? Node->Count() : 0))
         throw EReadError(TranslateFormat("Недопустимое число материалов раскроя: %d", count));
+    Clear();
     for (int i = 0; i < count; ++i) {
         auto m = std::make_unique<TDoorMaterialCustom>();
         m->LoadFrom(Node->FindNode(ItemName(i)));

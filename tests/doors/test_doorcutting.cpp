@@ -527,6 +527,7 @@ TEST_F(DoorCuttingTest, MaterialsOfTheDesign)
     // A count the node can't hold is damage.
     n->FindNode("Count")->SetAsInteger(2000000000);
     EXPECT_THROW(back.LoadFrom(n), EReadError);
+    EXPECT_EQ(back.Count(), 2);   // nothing lost
     TXBSDoc big;
     big.NodeNew("Doors")->WriteInteger("Count", TDoorParamsCuttingDoors::MaxSize + 1);
     TDoorParamsCuttingDoors doors;
