@@ -195,8 +195,6 @@ public:
     // Frees the item when owned.
     void Delete(int Index);
     void Clear() noexcept;
-    // The owned items of Source, moved in after this list's are freed.
-    void TakeItems(TParamFurnList &Source) noexcept;
 
     // Appends to List every item whose code is in Types (shared, not copied).
     void GetListByTypes(const TParamFurnTypes &Types, TParamFurnList &List) const;
@@ -206,6 +204,11 @@ public:
     // Appends one line per item (MaterialFormat, or without the article) and
     // the item itself to Objects.
     void FillStringList(QStringList &Lines, std::vector<TParamFurnCustom *> &Objects, bool AWithArt) const;
+
+protected:
+    // The items of Source (a list owning its items like this one), moved in
+    // after this list's are freed.
+    void TakeItems(TParamFurnList &Source) noexcept;
 
 private:
     std::vector<TParamFurnCustom *> FItems;
