@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <thread>
+
 namespace {
 
 using F = TParamFurnCustom;
@@ -378,6 +380,37 @@ TEST_F(ParamFurn, PlaceHoleDrillsOnlyHolesWithADiameter)
     EXPECT_EQ(f2->Holes()[0]->DrillMode, hdmThrough);
     EXPECT_DOUBLE_EQ(f2->Holes()[0]->Depth, 16);
     EXPECT_EQ(f2->Holes()[0]->Direction, TVector3d(1, 0, 0));
+}
+
+// Preview builds run on worker threads, each on its own designer and copies
+// of the fittings: the kinds' registry and the environment are only read.
+TEST_F(ParamFurn, ThreadsBuildTheirOwnCopiesAtOnce)
+{
+    TTestFurnHandle original;
+    original.SetMaterial(QStringLiteral("Ручка"));
+    original.SetColor(0xABCDEF);
+    original.Hole1()->Hole()->d = 5;
+    TXBSDoc stored;
+    original.SaveTo(&stored);
+
+    auto work = [&stored](bool &Ok) {
+        Ok = true;
+        TDesigner3D ds;
+        for (int i = 0; i < 20; ++i) {
+            const auto f = F::CreateFromNode(&stored);
+            const auto copy = f->MakeCopy();
+            const T3DPtr<TFurnBlock> block = copy->MakeFurn(&ds);
+            Ok = Ok && F::FurnEqual(f.get(), copy.get()) && block->Color() == 0xABCDEFu &&
+                 block->Name() == QStringLiteral("Ручка") && ds.Environment()->Section("ParamFurn", false) == nullptr;
+        }
+    };
+    bool ok1 = false, ok2 = false;
+    std::thread t1(work, std::ref(ok1));
+    std::thread t2(work, std::ref(ok2));
+    t1.join();
+    t2.join();
+    EXPECT_TRUE(ok1);
+    EXPECT_TRUE(ok2);
 }
 
 } // namespace
