@@ -9,6 +9,7 @@
 #include "kernel3d/ContourExtrusion.h"
 #include "geometry/GeomConsts.h"
 #include "kernel3d/Kernel3DIDs.h"
+#include "kernel3d/Object3D.h"
 #include "kernel3d/ObjectList3D.h"
 #include "platform/SysUtils.h"
 

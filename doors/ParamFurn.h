@@ -9,7 +9,7 @@
 #include "core/XBSObject.h"
 #include "furniture/FurnTypes.h"
 #include "furniture/ParamFastenerKinds.h"
-#include "kernel3d/Object3D.h"
+#include "kernel3d/Kernel3DIDs.h"
 
 #include <QString>
 #include <QStringList>
