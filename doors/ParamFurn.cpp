@@ -378,11 +378,11 @@ void TParamFurnDB::LoadFromFile(const QString &AFileName)
                 continue;
             try {
                 loaded.Add(TParamFurnCustom::CreateFromNode(node));
-            } catch (const Exception &) {
+            } catch (...) {
                 // A fitting of an unknown kind or a damaged node: skipped.
             }
         }
-    } catch (const Exception &) {
+    } catch (...) {
         // A file that is there but can't be read must not be written over by
         // the next Flush with what this list holds.
         FLoadFailed = QFileInfo::exists(AFileName);
