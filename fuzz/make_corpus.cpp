@@ -654,6 +654,32 @@ void DoorsLibrarySeeds()
     Put("fuzz_doorslibrary", "noise", Mode(0x00, Noise(64, 29)));
 }
 
+void ParamFurnSeeds()
+{
+    TXBSDoc doc;
+    TXBSNode *handle = doc.NodeNew("Fastener");
+    handle->WriteFloat("L", 128);
+    handle->WriteBool("Top", true);
+    TXBSNode *hole = handle->NodeNew("Hole1");
+    hole->WriteFloat("X", 5);
+    hole->WriteFloat("Y", 7);
+    hole->NodeNew("Hole")->WriteFloat("d", 4);
+    handle->WriteString("Material", QStringLiteral("Ручка скоба\r128-01"));
+    handle->WriteInteger("Color", 0x1FFFFFFF);
+    handle->WriteInteger("FurnType", 9);
+    TXBSNode *rail = doc.NodeNew("Fastener");
+    rail->WriteString("Material", QStringLiteral("Направляющая"));
+    rail->WriteInteger("Color", 0xFF00);
+    rail->WriteInteger("FurnType", 2);
+    doc.NodeNew("Fastener")->WriteString("Material", QStringLiteral("без кода"));
+    doc.NodeNew("Fastener")->WriteInteger("FurnType", 13);
+    doc.NodeNew("Other")->WriteInteger("FurnType", 2);
+    Put("fuzz_paramfurn", "db", Mode(0x00, doc.RawByteStr()));
+    Put("fuzz_paramfurn", "db-over-list", Mode(0x01, doc.RawByteStr()));
+    Put("fuzz_paramfurn", "damaged", Mode(0x01, doc.RawByteStr().left(40)));
+    Put("fuzz_paramfurn", "noise", Mode(0x00, Noise(64, 23)));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -678,5 +704,6 @@ int main(int argc, char **argv)
     ParamFastSeeds();
     DoorCuttingSeeds();
     DoorsLibrarySeeds();
+    ParamFurnSeeds();
     return 0;
 }

@@ -1,0 +1,413 @@
+#include "doors/ParamFurn.h"
+
+#include "core/AppEnvironment.h"
+#include "core/Localization.h"
+#include "core/MaterialDB.h"
+#include "core/XBSFormat.h"
+#include "furniture/FurnBlocks.h"
+#include "furniture/ParamFastenerKinds.h"
+#include "kernel3d/ContourExtrusion.h"
+#include "geometry/GeomConsts.h"
+#include "kernel3d/Kernel3DIDs.h"
+#include "kernel3d/Object3D.h"
+#include "kernel3d/ObjectList3D.h"
+#include "platform/SysUtils.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+constexpr int NoOwnColor = 0x1FFFFFFF;
+
+// Filled at start-up, read by any thread afterwards.
+std::array<std::atomic<TParamFurnCustom::TMaker>, TParamFurnCustom::LastType + 1> KindMakers{};
+
+// The category names are catalogue keys: "Подcветка" holds a Latin "c".
+const char *const CategoryTexts[TParamFurnCustom::LastType + 1] = {
+    "Лифт (Базовый класс)",
+    "Направляющие универсальные",
+    "Направляющие верхние",
+    "Направляющие нижние",
+    "Ролик универсальный",
+    "Ролик верхний",
+    "Ролик нижний",
+    "Позиционер",
+    "Останов",
+    "Ручка скоба",
+    "Ручка кнопка",
+    "Ручка раковина круглая",
+    "Ручка раковина прямоугольная",
+    "Опора",
+    "Опора цилиндрическая",
+    "Опора кухонная",
+    "Опора колесная",
+    "Подвеска",
+    "Подвеска перед задней стенкой",
+    "Подвеска за задней стенкой",
+    "Подвеска чашка на задней стенке",
+    "Подвеска пластина на боковине",
+    "Подвеска уголок на крышке",
+    "Подвеска шарнир на боковине",
+    "Подпятник",
+    "Штанга трубчатая круглая",
+    "Штанга трубчатая овальная к боковинам",
+    "Штанга трубчатая овальная к полке",
+    "Штанга выдвижная",
+    "Подcветка",
+    "Замок",
+    "Планка",
+    "Профиль оконечный",
+    "Профиль разделительный (составные двери)",
+    "Профиль соединительный (задние стенки)",
+    "Профиль амортизационный",
+    "Профиль пылезащитный",
+    "Лифт телескопический",
+    "Лифт шарнирный",
+    "Клипса",
+    "Замок",
+    "Задвижка",
+    "Штангодержатель",
+    "Профиль маскировочный",
+};
+
+[[noreturn]] void RaiseInvalidType()
+{
+    throw E3DError(QStringLiteral("Invalid param Furn type"));
+}
+
+bool Creatable(int Type) noexcept
+{
+    return Type > TParamFurnCustom::pftNone && Type <= TParamFurnCustom::LastType &&
+           Type != TParamFurnCustom::pftSupportCustom && Type != TParamFurnCustom::pftSuspensionCustom;
+}
+
+// The environment's colour of the "ParamFurn" section. Builds run on preview
+// threads too, so the shared document is only read here: a missing section
+// reads as the default without being created.
+int EnvironmentColor(const TObject3D *AFurn, QByteArrayView Key)
+{
+    TAppEnvironment *env = AFurn->Environment();
+    if (!env)
+        return NoOwnColor;
+    const TXBSNode *section = env->Section("ParamFurn", false);
+    return section ? section->ReadInteger(Key, NoOwnColor) : NoOwnColor;
+}
+
+// Own colour over the environment's; black means "no colour".
+uint32_t BuildColor(int Own, int Environment)
+{
+    int c = Environment;
+    if (Own != NoOwnColor)
+        c = Own;
+    if (c == 0)
+        c = NoOwnColor;
+    return static_cast<uint32_t>(c);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TParamFurnCustom
+
+TParamFurnCustom::TParamFurnCustom() = default;
+TParamFurnCustom::~TParamFurnCustom() = default;
+
+void TParamFurnCustom::RegisterKind(TParamFurnType Type, TMaker Maker)
+{
+    if (Creatable(Type))
+        KindMakers[Type].store(Maker, std::memory_order_release);
+}
+
+TParamFurnCustom::TMaker TParamFurnCustom::KindMaker(int Type)
+{
+    return Creatable(Type) ? KindMakers[size_t(Type)].load(std::memory_order_acquire) : nullptr;
+}
+
+std::unique_ptr<TParamFurnCustom> TParamFurnCustom::CreateNew(int AType)
+{
+    const TMaker maker = KindMaker(AType);
+    if (!maker)
+        RaiseInvalidType();
+    return maker();
+}
+
+std::unique_ptr<TParamFurnCustom> TParamFurnCustom::CreateFromNode(TXBSNode *Node)
+{
+    if (!Node)
+        return nullptr;
+    std::unique_ptr<TParamFurnCustom> f = CreateNew(Node->ReadInteger("FurnType", pftNone));
+    f->LoadFrom(Node);
+    return f;
+}
+
+const char *TParamFurnCustom::CategoryText(int AType) noexcept
+{
+    return AType >= 0 && AType <= LastType ? CategoryTexts[AType] : "";
+}
+
+QString TParamFurnCustom::CategoryName(int AType)
+{
+    return CreateNew(AType)->GetCategoryName();
+}
+
+QString TParamFurnCustom::GetCategoryName() const
+{
+    return TranslateText(CategoryText(FFurnType));
+}
+
+bool TParamFurnCustom::FurnEqual(const TParamFurnCustom *Furn1, const TParamFurnCustom *Furn2)
+{
+    if (!Furn1 || !Furn2)
+        return Furn1 == Furn2;
+    TXBSDoc doc;
+    TXBSNode *n1 = doc.NodeNew("Furn");
+    TXBSNode *n2 = doc.NodeNew("Furn");
+    Furn1->SaveTo(n1);
+    Furn2->SaveTo(n2);
+    return TXBSNode::Compare(n1, n2) == 0;
+}
+
+void TParamFurnCustom::SaveTo(TXBSNode *Node) const
+{
+    TXBSObject::SaveTo(Node);
+    Node->WriteInteger("FurnType", FFurnType);
+}
+
+void TParamFurnCustom::LoadFrom(TXBSNode *Node)
+{
+    TXBSObject::LoadFrom(Node);
+    // A node without a code keeps the kind's own: saved as 0 it would be
+    // dropped by the next load of the database.
+    if (!Node || !Node->FindNode("FurnType"))
+        return;
+    const int32_t code = Node->ReadInteger("FurnType");
+    if (code >= pftNone && code <= LastType)
+        FFurnType = static_cast<TParamFurnType>(code);
+}
+
+std::unique_ptr<TParamFurnCustom> TParamFurnCustom::MakeCopy(const TParamFurnCustom *Source)
+{
+    if (!Source)
+        return nullptr;
+    std::unique_ptr<TXBSObject> copy = Source->Clone();
+    return std::unique_ptr<TParamFurnCustom>(static_cast<TParamFurnCustom *>(copy.release()));
+}
+
+T3DPtr<TFurnBlock> TParamFurnCustom::MakeFurn(TDesigner3D *DS)
+{
+    T3DPtr<TFurnBlock> block = TObject3D::Create<TFurnBlock>(DS);
+    Build(block.get());
+    block->Build();
+    return block;
+}
+
+T3DPtr<TExtrusionBody> TParamFurnCustom::MakeExtrusion(TDesigner3D *DS)
+{
+    T3DPtr<TExtrusionBody> body = TObject3D::Create<TExtrusionBody>(DS);
+    BuildExtrusion(body.get());
+    body->Build();
+    return body;
+}
+
+void TParamFurnCustom::Build(T3DObjectList *AFurn)
+{
+    AFurn->SetName(FMaterial);
+    AFurn->SetColor(BuildColor(FColor, EnvironmentColor(AFurn, "ColorBlock")));
+    if (auto *block = dynamic_cast<TFurnBlock *>(AFurn))
+        block->SetDatumMode(FDatumMode);
+}
+
+void TParamFurnCustom::BuildExtrusion(TExtrusionBody *AFurn)
+{
+    AFurn->SetName(FMaterial);
+    AFurn->SetMaterialWidth(100.0);
+    AFurn->SetColor(BuildColor(FColor, EnvironmentColor(AFurn, "ColorProfile")));
+    AFurn->SetMaterialName(FMaterial);
+}
+
+QString TParamFurnCustom::MaterialFormat() const
+{
+    return MaterialToDisplayName(FMaterial);
+}
+
+QString TParamFurnCustom::MaterialFormatWithoutArt() const
+{
+    return ExtractMaterialName(FMaterial);
+}
+
+void TParamFurnCustom::PlaceHole(T3DObjectList *AOwner, THoleFastener *AHole, const TVector3d &APosition,
+                                 const TVector3d &ADirection, double AThroughDepth)
+{
+    if (!AHole || std::fabs(AHole->d) < GeomAccuracy)
+        return;
+    TFastener *f = AOwner->Add(AHole->MakeFastener(AOwner->DS()));
+    f->SetPosition(APosition);
+    if (f->Holes().Count() > 0) {
+        THole *hole = f->Holes()[0];
+        hole->Direction = ADirection;
+        if (hole->DrillMode == hdmThrough)
+            hole->Depth = AThroughDepth;
+    }
+    f->MakeFromHoles();
+    f->Build();
+}
+
+// ---------------------------------------------------------------------------
+// TParamFurnHole
+
+TParamFurnHole::TParamFurnHole() : FHole(std::make_unique<TBlindHoleFastener>())
+{
+    FHole->h = 0;
+}
+
+TParamFurnHole::~TParamFurnHole() = default;
+
+// ---------------------------------------------------------------------------
+// TParamFurnList
+
+TParamFurnList::~TParamFurnList()
+{
+    Clear();
+}
+
+TParamFurnCustom *TParamFurnList::Items(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError(Format("List index out of bounds (%d)", Index));
+    return FItems[size_t(Index)];
+}
+
+int TParamFurnList::IndexOf(const TParamFurnCustom *Item) const noexcept
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i] == Item)
+            return int(i);
+    return -1;
+}
+
+TParamFurnCustom *TParamFurnList::Add(std::unique_ptr<TParamFurnCustom> Item)
+{
+    FItems.push_back(Item.get());
+    return FOwnsObjects ? Item.release() : Item.get();
+}
+
+void TParamFurnList::Add(TParamFurnCustom *Item)
+{
+    FItems.push_back(Item);
+}
+
+void TParamFurnList::Delete(int Index)
+{
+    TParamFurnCustom *item = Items(Index);
+    FItems.erase(FItems.begin() + Index);
+    if (FOwnsObjects)
+        delete item;
+}
+
+void TParamFurnList::Clear() noexcept
+{
+    std::vector<TParamFurnCustom *> items;
+    items.swap(FItems);
+    if (FOwnsObjects)
+        for (TParamFurnCustom *item : items)
+            delete item;
+}
+
+void TParamFurnList::TakeItems(TParamFurnList &Source) noexcept
+{
+    Clear();
+    FItems.swap(Source.FItems);
+}
+
+void TParamFurnList::GetListByTypes(const TParamFurnTypes &Types, TParamFurnList &List) const
+{
+    for (TParamFurnCustom *item : FItems)
+        if (Types.Contains(item->FurnType()))
+            List.Add(item);
+}
+
+void TParamFurnList::GetListByTypes(const TParamFurnTypes &Types, QStringList &Lines,
+                                    std::vector<TParamFurnCustom *> &Objects, bool AWithArt) const
+{
+    TParamFurnList view(false);
+    GetListByTypes(Types, view);
+    view.FillStringList(Lines, Objects, AWithArt);
+}
+
+void TParamFurnList::FillStringList(QStringList &Lines, std::vector<TParamFurnCustom *> &Objects,
+                                    bool AWithArt) const
+{
+    for (TParamFurnCustom *item : FItems) {
+        Lines.append(AWithArt ? item->MaterialFormat() : item->MaterialFormatWithoutArt());
+        Objects.push_back(item);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TParamFurnDB
+
+TParamFurnCustom *TParamFurnDB::AddNew(int AType)
+{
+    return Add(TParamFurnCustom::CreateNew(AType));
+}
+
+bool TParamFurnDB::FindDuplicate(const TParamFurnCustom *Original) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (TParamFurnCustom::FurnEqual(Items(i), Original))
+            return true;
+    return false;
+}
+
+void TParamFurnDB::LoadFromFile(const QString &AFileName)
+{
+    FFileName = AFileName;
+    FLoadFailed = false;
+    // Read into a list of its own, so that a failed load keeps the fittings.
+    TParamFurnList loaded;
+    try {
+        TXBSDoc doc;
+        doc.LoadFromFile(AFileName);
+        for (int i = 0; i < doc.Count(); ++i) {
+            TXBSNode *node = doc.GetNode(i);
+            if (node->Name() != "Fastener")
+                continue;
+            try {
+                loaded.Add(TParamFurnCustom::CreateFromNode(node));
+            } catch (...) {
+                // A fitting of an unknown kind or a damaged node: skipped.
+            }
+        }
+    } catch (...) {
+        // A file that is there but can't be read must not be written over by
+        // the next Flush with what this list holds.
+        FLoadFailed = QFileInfo::exists(AFileName);
+        return;
+    }
+    TakeItems(loaded);
+}
+
+void TParamFurnDB::SaveToFile(const QString &AFileName)
+{
+    TXBSDoc doc;
+    for (int i = 0; i < Count(); ++i)
+        Items(i)->SaveTo(doc.NodeNew("Fastener"));
+    doc.SaveToFile(AFileName);
+    if (AFileName == FFileName)
+        FLoadFailed = false;
+}
+
+void TParamFurnDB::Flush()
+{
+    if (FFileName.isEmpty())
+        return;
+    if (FLoadFailed && QFileInfo::exists(FFileName))
+        throw EWriteError(TranslateFormat("Файл фурнитуры %s не удалось прочитать. Он не перезаписан, чтобы не "
+                                          "потерять его содержимое: исправьте или удалите его и повторите.",
+                                          FFileName));
+    SaveToFile(FFileName);
+}

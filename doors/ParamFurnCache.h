@@ -1,0 +1,80 @@
+// The fittings database shared by every window of the program: read from the
+// fittings folder once, watched for changes there (a change marks it stale and
+// the next use reloads it), and saved with a notice to the windows that show
+// lists of fittings.
+#pragma once
+
+#include "doors/ParamFurn.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TDirThread;
+
+// Told after the database has been saved.
+class IFurnDBUpdater
+{
+public:
+    virtual ~IFurnDBUpdater() = default;
+    virtual void FurnDBUpdated() = 0;
+};
+
+// The listeners in registration order; the cache keeps each one alive.
+using TRegisteredFurnDBUpdaters = std::vector<std::shared_ptr<IFurnDBUpdater>>;
+
+class TFurnCache
+{
+public:
+    TFurnCache();
+    // Stops the watcher first.
+    ~TFurnCache();
+    TFurnCache(const TFurnCache &) = delete;
+    TFurnCache &operator=(const TFurnCache &) = delete;
+
+    // The loaded fittings. Main thread only: a reload frees them, so whoever
+    // keeps one takes a copy (MakeCopy); builds on other threads work on the
+    // copies their designs hold.
+    TParamFurnDB ParamDB;
+
+    // The folder watcher; none until a folder is known.
+    TDirThread *Notify() const noexcept { return FNotify.get(); }
+    // The fittings folder, with its trailing delimiter; empty at first.
+    QString Folder() const;
+    bool ReloadFlag() const noexcept { return FReload.load(); }
+
+    // Remembers Path and reads Path + "Furniture.config"; never raises.
+    void Load(const QString &Path);
+    // Marks the database stale (the watcher's event).
+    void ContentChanged() noexcept { FReload.store(true); }
+    // Reloads from the folder when stale.
+    void Prepare();
+    // Saves the database to its file, then tells the listeners in order.
+    // Errors of the save reach the caller before any listener is told.
+    void Flush();
+    // A listener registered twice is told twice; unregistering removes one.
+    void RegisterFurnDBUpdater(const std::shared_ptr<IFurnDBUpdater> &AUpdater);
+    void UnregisterFurnDBUpdater(const std::shared_ptr<IFurnDBUpdater> &AUpdater);
+    TRegisteredFurnDBUpdaters Updaters() const;
+
+    // Follows the fittings folder setting: a new folder gets a new watcher and
+    // is read on the next Prepare; the old folder's fittings are dropped.
+    void SetFolder(const QString &AFolder);
+
+private:
+    mutable std::recursive_mutex FLock;
+    std::unique_ptr<TDirThread> FNotify;
+    QString FFolder;
+    std::atomic<bool> FReload{false};
+    TRegisteredFurnDBUpdaters FUpdaters;
+};
+
+// The program's cache, made on first use, moved to the folder of the
+// "PathFastener" setting when there is a settings object, and reloaded when
+// stale. Main thread only.
+TFurnCache *GetFurnCache();
+// Frees the program's cache (at the end of the program; tests start afresh).
+void FreeFurnCache();

@@ -1,0 +1,70 @@
+// Small fitting kinds for the tests of the fittings' base, list, database and
+// cache (the real kinds register in their own units).
+#pragma once
+
+#include "doors/ParamFurn.h"
+
+class TTestFurnHandle : public TParamFurnCustom
+{
+    Q_OBJECT
+    Q_PROPERTY(double L READ L WRITE SetL)
+    Q_PROPERTY(double H READ H WRITE SetH)
+    Q_PROPERTY(TParamFurnHole *Hole1 READ Hole1)
+public:
+    Q_INVOKABLE TTestFurnHandle() : FHole1(std::make_unique<TParamFurnHole>())
+    {
+        SetFurnType(pftHandleBracket);
+    }
+    double L() const noexcept { return FL; }
+    void SetL(double V) noexcept { FL = V; }
+    double H() const noexcept { return FH; }
+    void SetH(double V) noexcept { FH = V; }
+    TParamFurnHole *Hole1() const noexcept { return FHole1.get(); }
+
+private:
+    double FL = 128;
+    double FH = 30;
+    std::unique_ptr<TParamFurnHole> FHole1;
+};
+
+// A rail: counted by length, with a base of its own.
+class TTestFurnRail : public TParamFurnCustom
+{
+    Q_OBJECT
+    Q_PROPERTY(double b MEMBER b)
+public:
+    Q_INVOKABLE TTestFurnRail()
+    {
+        SetFurnType(pftRailUnivers);
+        SetMatType(pfmtPogon);
+    }
+    double b = 10;
+};
+
+class TTestFurnRailTop : public TTestFurnRail
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE TTestFurnRailTop() { SetFurnType(pftRailTop); }
+};
+
+// The base of the supports carries code 13, which no factory makes.
+class TTestFurnSupport : public TParamFurnCustom
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE TTestFurnSupport() { SetFurnType(pftSupportCustom); }
+};
+
+inline void RegisterTestFurnKinds()
+{
+    TParamFurnCustom::RegisterKind(TParamFurnCustom::pftHandleBracket,
+                                   [] { return std::unique_ptr<TParamFurnCustom>(new TTestFurnHandle); });
+    TParamFurnCustom::RegisterKind(TParamFurnCustom::pftRailUnivers,
+                                   [] { return std::unique_ptr<TParamFurnCustom>(new TTestFurnRail); });
+    TParamFurnCustom::RegisterKind(TParamFurnCustom::pftRailTop,
+                                   [] { return std::unique_ptr<TParamFurnCustom>(new TTestFurnRailTop); });
+    // Refused: the base codes are never made by code.
+    TParamFurnCustom::RegisterKind(TParamFurnCustom::pftSupportCustom,
+                                   [] { return std::unique_ptr<TParamFurnCustom>(new TTestFurnSupport); });
+}
