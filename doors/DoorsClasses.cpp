@@ -1,1 +1,226 @@
 #include "doors/DoorsClasses.h"
+
+#include "core/Localization.h"
+#include "core/MaterialDB.h"
+#include "core/VorParamsLibs.h"
+#include "core/XBSFormat.h"
+#include "furniture/FurnPanel.h"
+#include "furniture/ParamFastenerKinds.h"
+#include "furniture/ParamFasteners.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// Filled at start-up, read by every thread that loads designs.
+std::array<std::atomic<TDrParamsCustom::TMaker>, TDrParamsCustom::dptRailSlide + 1> KindMakers{};
+
+// A handle made by the parametric-fastener factory; a description of another
+// kind of fitting can't stand for a handle.
+std::unique_ptr<TFurnitureHandle> AsHandle(std::unique_ptr<TParamFastener> Made)
+{
+    if (!Made)
+        return nullptr;
+    auto *handle = dynamic_cast<TFurnitureHandle *>(Made.get());
+    if (!handle)
+        throw EConvertError(QStringLiteral("Invalid class typecast"));
+    Made.release();
+    return std::unique_ptr<TFurnitureHandle>(handle);
+}
+
+} // namespace
+
+// --- TDrParamsCustom ---------------------------------------------------------------------------
+
+TDrParamsCustom::TDrParamsCustom() = default;
+
+TDrParamsCustom::~TDrParamsCustom() = default;
+
+void TDrParamsCustom::SaveTo(TXBSNode *Node) const
+{
+    TXBSObject::SaveTo(Node);
+    Node->WriteInteger("Type", FTypeParams);
+}
+
+void TDrParamsCustom::LoadFrom(TXBSNode *Node)
+{
+    TXBSObject::LoadFrom(Node);
+    // A kind's design stays of its kind: read without "Type" it would be
+    // saved without one, and the next load of its library would drop it.
+    if (FOwnType != dptNone)
+        return;
+    const int32_t type = Node ? Node->ReadInteger("Type") : 0;
+    FTypeParams = type > dptNone && type <= dptRailSlide ? static_cast<TDrParamsType>(type) : dptNone;
+}
+
+std::unique_ptr<TDrParamsCustom> TDrParamsCustom::MakeCopy() const
+{
+    std::unique_ptr<TXBSObject> copy = Clone();
+    return std::unique_ptr<TDrParamsCustom>(static_cast<TDrParamsCustom *>(copy.release()));
+}
+
+std::unique_ptr<TDrParamsCustom> TDrParamsCustom::CreateDoorFromNode(TXBSNode *ANode)
+{
+    if (!ANode)
+        return nullptr;
+    const int32_t type = ANode->ReadInteger("Type");
+    if (type <= dptNone || type > dptRailSlide)
+        return nullptr;
+    const TMaker maker = KindMaker(static_cast<TDrParamsType>(type));
+    if (!maker)
+        return nullptr;
+    std::unique_ptr<TDrParamsCustom> door = maker();
+    door->LoadFrom(ANode);
+    return door;
+}
+
+bool TDrParamsCustom::DoorsEqual(const TDrParamsCustom *ADoor1, const TDrParamsCustom *ADoor2)
+{
+    if (!ADoor1 || !ADoor2)
+        return ADoor1 == ADoor2;
+    TXBSDoc doc;
+    TXBSNode *n1 = doc.NodeNew("Node");
+    TXBSNode *n2 = doc.NodeNew("Node");
+    ADoor1->SaveTo(n1);
+    ADoor2->SaveTo(n2);
+    return TXBSNode::Compare(n1, n2) == 0;
+}
+
+void TDrParamsCustom::RegisterKind(TDrParamsType Type, TMaker Maker)
+{
+    if (Type > dptNone && Type <= dptRailSlide)
+        KindMakers[Type].store(Maker, std::memory_order_release);
+}
+
+TDrParamsCustom::TMaker TDrParamsCustom::KindMaker(TDrParamsType Type)
+{
+    return Type > dptNone && Type <= dptRailSlide ? KindMakers[Type].load(std::memory_order_acquire) : nullptr;
+}
+
+// --- TDoorParamsCustom, TRailsParamsCustom -----------------------------------------------------
+
+TDoorParamsCustom::TDoorParamsCustom() = default;
+
+void TDoorParamsCustom::SetDefaults()
+{
+    TDrParamsCustom::SetDefaults();
+    SetName(TranslateText("Новая конструкция дверей"));
+}
+
+double TDoorParamsCustom::GetPreviewDepth() const
+{
+    throw EInvalidOperation(QStringLiteral("Abstract Error"));
+}
+
+TRailsParamsCustom::TRailsParamsCustom() = default;
+
+void TRailsParamsCustom::SetDefaults()
+{
+    TDrParamsCustom::SetDefaults();
+    SetName(QStringLiteral("Новая система раздвижения"));
+}
+
+// --- TDoorMaterialCustom -----------------------------------------------------------------------
+
+TDoorMaterialCustom::TDoorMaterialCustom() = default;
+
+QString TDoorMaterialCustom::FormatMaterial() const
+{
+    return MaterialCaption(FMaterialName);
+}
+
+QString TDoorMaterialCustom::FormatCode() const
+{
+    return ExtractMaterialArticle(FMaterialName);
+}
+
+void TDoorMaterialCustom::SetDefaults()
+{
+    FMaterialName = QStringLiteral("ДСП бук");
+    FThickness = 16;
+    FWidth = 0;
+}
+
+void TDoorMaterialCustom::AssignMat(const IFurnMaterial *Mt)
+{
+    if (!Mt)
+        return;
+    FMaterialName = Mt->Name();
+    FThickness = Mt->Thickness();
+    FWidth = Mt->Width();
+}
+
+bool TDoorMaterialCustom::EqualsMat(const TDoorMaterialCustom *Value) const
+{
+    return Value && FMaterialName == Value->FMaterialName;
+}
+
+// --- TDrParamsHandleSetupParams ----------------------------------------------------------------
+
+TDrParamsHandleSetupParams::TDrParamsHandleSetupParams() = default;
+
+TDrParamsHandleSetupParams::~TDrParamsHandleSetupParams() = default;
+
+void TDrParamsHandleSetupParams::SetHandle(const TFurnitureHandle *AValue)
+{
+    FHandle = AValue ? AsHandle(AValue->MakeCopy()) : nullptr;
+}
+
+void TDrParamsHandleSetupParams::SaveTo(TXBSNode *Node) const
+{
+    TXBSObject::SaveTo(Node);
+    if (FHandle)
+        FHandle->SaveTo(Node->FindOrCreate("Handle"));
+}
+
+void TDrParamsHandleSetupParams::LoadFrom(TXBSNode *Node)
+{
+    TXBSObject::LoadFrom(Node);
+    FHandle.reset();
+    FHandle = AsHandle(TParamFastener::CreateFromNode(Node ? Node->FindNode("Handle") : nullptr));
+}
+
+void TDrParamsHandleSetupParams::SetDefaults()
+{
+    FSetup = true;
+    FSetupType = sptTop;
+    FDX = 30;
+    FDY = 114;
+    FAngle = 90;
+}
+
+// --- TDrParamsSetupParams ----------------------------------------------------------------------
+
+TDrParamsSetupParams::TDrParamsSetupParams() : FHandles(std::make_unique<TDrParamsHandleSetupParams>()) {}
+
+TDrParamsSetupParams::~TDrParamsSetupParams() = default;
+
+void TDrParamsSetupParams::SetHandles(const TDrParamsHandleSetupParams *AValue)
+{
+    if (AValue != FHandles.get())
+        FHandles->Assign(AValue);
+}
+
+void TDrParamsSetupParams::SetDefaults()
+{
+    FCalcAccuracy = 0.5;
+    FMirrorMissingDoors = true;
+    FHandles->SetDefaults();
+}
+
+// --- registration ------------------------------------------------------------------------------
+
+// The kinds of door design registered by their own units. Panel and cutting
+// doors come with this library's first designs; the frame, hinged and
+// sliding kinds will add their registration functions here.
+void RegisterDoorClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterFurnitureClasses();
+        // Panel doors: RegisterDoorPanelsKind(); cutting doors:
+        // RegisterDoorCuttingKind(); both join once their units are in.
+    });
+}

@@ -55,14 +55,17 @@ public:
     static bool DoorsEqual(const TDrParamsCustom *ADoor1, const TDrParamsCustom *ADoor2);
 
     // The kinds register their classes at start-up (the frame, hinged and
-    // sliding kinds come with their own units).
+    // sliding kinds come with their own units); a later registration of a
+    // kind replaces the earlier one.
     using TMaker = std::unique_ptr<TDrParamsCustom> (*)();
     static void RegisterKind(TDrParamsType Type, TMaker Maker);
+    // Null for a kind no class is registered for.
     static TMaker KindMaker(TDrParamsType Type);
 
 protected:
-    // Kinds set their own value in their constructors.
-    void SetTypeParams(TDrParamsType AValue) noexcept { FTypeParams = AValue; }
+    // Kinds set their own value in their constructors; a kind's design keeps
+    // it whatever a node it is loaded from says.
+    void SetTypeParams(TDrParamsType AValue) noexcept { FTypeParams = FOwnType = AValue; }
 
 private:
     QString FName;
@@ -70,7 +73,12 @@ private:
     bool FIsConstruction = true;
     int FUID = 0;
     TDrParamsType FTypeParams = dptNone;
+    TDrParamsType FOwnType = dptNone;
 };
+
+// A class of door design, as the library creates designs by class: the
+// class's meta-object (its virtual constructor is Q_INVOKABLE).
+using TDrParamsClass = const QMetaObject *;
 
 // Door leaves: panel, frame and cutting doors.
 class TDoorParamsCustom : public TDrParamsCustom
@@ -81,7 +89,7 @@ public:
     // Name: the translated "Новая конструкция дверей"; kinds give their own.
     void SetDefaults() override;
     // The depth a door of this design takes in the preview; every door kind
-    // gives its own (the base raises the abstract-call error).
+    // gives its own (the base raises EInvalidOperation "Abstract Error").
     virtual double GetPreviewDepth() const;
 };
 
@@ -222,3 +230,7 @@ private:
     std::unique_ptr<TDrParamsHandleSetupParams> FHandles;
     bool FMirrorMissingDoors = false;
 };
+
+// Registers the furniture classes and the door design kinds built so far;
+// called once at start-up (later calls do nothing).
+void RegisterDoorClasses();

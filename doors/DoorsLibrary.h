@@ -1,0 +1,95 @@
+// A door library: the door designs a user keeps together, with the door
+// library file (".qdl", a structured binary document) they are read from and
+// written to.
+#pragma once
+
+#include "doors/DoorsClasses.h"
+
+#include "platform/Classes.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TXBSDoc;
+class TXBSNode;
+
+class TDoorsLibrary : public TObject
+{
+public:
+    TDoorsLibrary();
+    ~TDoorsLibrary() override;
+    TDoorsLibrary(const TDoorsLibrary &) = delete;
+    TDoorsLibrary &operator=(const TDoorsLibrary &) = delete;
+
+    // --- the designs (owned) -----------------------------------------------
+    int Count() const noexcept { return static_cast<int>(FItems.size()); }
+    // EListError outside 0..Count-1.
+    TDrParamsCustom *Items(int Index) const;
+    // -1 when the design is not in the library.
+    int IndexOf(const TDrParamsCustom *Item) const noexcept;
+    // Appends; the library owns the design. Returns it.
+    TDrParamsCustom *Add(std::unique_ptr<TDrParamsCustom> Item);
+    // Frees the design at Index (EListError outside the list).
+    void Delete(int Index);
+    // Frees every design.
+    void Clear() noexcept;
+
+    // The library differs from its file; the caller sets it when designs change.
+    bool IsChanged() const noexcept { return FIsChanged; }
+    void SetIsChanged(bool AValue) noexcept { FIsChanged = AValue; }
+    // The UID the next new design gets.
+    int NextUID() const noexcept { return FNextUID; }
+
+    // --- files -------------------------------------------------------------------
+    // Empties the library, then reads a ".qdl" file (the extension in any
+    // case). False for a missing file, another extension, an old ".dat"
+    // library (not imported) or a file the document reader rejects (the
+    // library then holds what could be read). A design that fails to load
+    // raises its error and adds nothing.
+    bool LoadFromFile(const QString &FileName);
+    // The next UID from "UID", then every child with a known kind of design
+    // appended (the library is not emptied first).
+    void LoadFromRoot(TXBSNode *Node);
+    // Replaces Node's children with "UID" and the designs, "Node0", "Node1" …
+    // sorted by name (ordinal, case-sensitive); the library takes that order.
+    void SaveToRoot(TXBSNode *Node);
+    // The whole file, root "DoorsLibrary" with "Version" 1 first, written
+    // through a temporary file renamed over the old one. Errors propagate.
+    void SaveToFile(const QString &FileName);
+
+    // --- new designs -------------------------------------------------------------
+    // A new design of ItemClass (a TDrParamsCustom class with an invokable
+    // constructor): the next UID, the kind's defaults and a name that no
+    // design of that class (or a class derived from it) has, case ignored:
+    // its default name, else that name with " 1", " 2" … Appended and owned
+    // by the library.
+    TDrParamsCustom *NewItem(TDrParamsClass ItemClass);
+    template <class T>
+    T *NewItem()
+    {
+        return static_cast<T *>(NewItem(&T::staticMetaObject));
+    }
+
+private:
+    // The first design of ItemClass or a class derived from it named Name,
+    // case ignored; null when none.
+    TDrParamsCustom *FindItem(const QString &Name, TDrParamsClass ItemClass) const;
+    void WriteDesigns(TXBSNode *Node);
+
+    std::vector<std::unique_ptr<TDrParamsCustom>> FItems;
+    std::unique_ptr<TXBSDoc> FDoc;
+    int FNextUID = 0;
+    bool FIsChanged = false;
+};
+
+// The importer of the older binary door libraries (".dat"): their format is
+// not read by this program, so every operation imports nothing.
+class TDoorsImporter : public TObject
+{
+public:
+    bool LoadLibraryFromFile(const QString &FileName, TDoorsLibrary *ADoorLib);
+    bool LoadParamsFromFile(const QString &FileName, std::unique_ptr<TDoorParamsCustom> &ADoor);
+    bool SupportFormat(const QString &Ver);
+};

@@ -1,0 +1,299 @@
+// The door library: its file on disk, the order of designs in it, what a
+// reader skips or refuses, and new designs with unique names.
+#include "TestDoorKinds.h"
+
+#include "core/XBSFormat.h"
+#include "doors/DoorsLibrary.h"
+#include "platform/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+struct DoorsLibraryTest : DoorKindsTest
+{
+    QTemporaryDir Dir;
+    QString Path(const char *Name) const { return Dir.filePath(QString::fromUtf8(Name)); }
+
+    static TTestDoorKind *NewDoor(TDoorsLibrary &Lib, const QString &Name)
+    {
+        auto *d = Lib.NewItem<TTestDoorKind>();
+        d->SetName(Name);
+        return d;
+    }
+    static QByteArray ReadFile(const QString &FileName)
+    {
+        QFile f(FileName);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void WriteFile(const QString &FileName, const QByteArray &Bytes)
+    {
+        QFile f(FileName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(Bytes);
+    }
+};
+
+} // namespace
+
+TEST_F(DoorsLibraryTest, SavesAndLoadsItsFile)
+{
+    TDoorsLibrary lib;
+    TTestDoorKind *d = NewDoor(lib, "Oak");
+    d->SetDepth(21);
+    d->Material()->SetDefaults();
+    d->SetGrain(ftoHorizontal);
+    auto *r = lib.NewItem<TTestRailKind>();
+    r->SetRails(3);
+    const QString file = Path("lib.qdl");
+    lib.SaveToFile(file);
+
+    TXBSDoc doc;
+    doc.LoadFromFile(file);
+    EXPECT_EQ(doc.Name(), "DoorsLibrary");
+    EXPECT_FALSE(doc.Compress());
+    EXPECT_EQ(Keys(&doc), QStringList({"Version", "UID", "Node0", "Node1"}));
+    EXPECT_EQ(doc.ReadInteger("Version"), 1);
+    EXPECT_EQ(doc.ReadInteger("UID"), 2);
+
+    TDoorsLibrary back;
+    back.SetIsChanged(true);
+    ASSERT_TRUE(back.LoadFromFile(file));
+    EXPECT_FALSE(back.IsChanged());
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.NextUID(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(TDrParamsCustom::DoorsEqual(lib.Items(i), back.Items(i))) << i;
+    // Sorted by name: Latin before Cyrillic.
+    EXPECT_EQ(back.Items(0)->Name(), "Oak");
+    EXPECT_NE(qobject_cast<TTestRailKind *>(back.Items(1)), nullptr);
+}
+
+TEST_F(DoorsLibraryTest, WritesDesignsSortedByOrdinalName)
+{
+    TDoorsLibrary lib;
+    for (const char *name : {"b", "a", "B"})
+        NewDoor(lib, name);
+    TXBSDoc doc("Root");
+    doc.WriteString("Stale", "x");
+    lib.SaveToRoot(&doc);
+    EXPECT_EQ(Keys(&doc), QStringList({"UID", "Node0", "Node1", "Node2"}));
+    EXPECT_EQ(doc.FindNode("Node0")->ReadString("Name"), "B");
+    EXPECT_EQ(doc.FindNode("Node1")->ReadString("Name"), "a");
+    EXPECT_EQ(doc.FindNode("Node2")->ReadString("Name"), "b");
+    EXPECT_EQ(lib.Items(0)->Name(), "B");
+    EXPECT_EQ(lib.Items(1)->Name(), "a");
+    EXPECT_EQ(lib.Items(2)->Name(), "b");
+}
+
+TEST_F(DoorsLibraryTest, AnEmptyLibraryHasVersionAlone)
+{
+    TDoorsLibrary lib;
+    const QString file = Path("empty.qdl");
+    lib.SaveToFile(file);
+    TXBSDoc doc;
+    doc.LoadFromFile(file);
+    EXPECT_EQ(Keys(&doc), QStringList({"Version"}));
+    TDoorsLibrary back;
+    EXPECT_TRUE(back.LoadFromFile(file));
+    EXPECT_EQ(back.Count(), 0);
+}
+
+TEST_F(DoorsLibraryTest, TakesTheNextIdentifierFromTheFileAndSkipsNodesOfNoKnownKind)
+{
+    TXBSDoc doc("DoorsLibrary");
+    doc.WriteInteger("Version", 1);
+    doc.WriteInteger("UID", 7);
+    TTestDoorKind d;
+    d.SetDefaults();
+    d.SetUID(2);
+    d.SaveTo(doc.NodeNew("Node0"));
+    TXBSNode *noKind = doc.NodeNew("Node1");
+    noKind->WriteString("Name", "no kind");
+    TXBSNode *unknown = doc.NodeNew("Node2");
+    unknown->WriteInteger("Type", 9);
+    TTestRailKind r;
+    r.SetDefaults();
+    r.SaveTo(doc.NodeNew("Whatever"));   // found by its kind, not its name
+    const QString file = Path("seven.QDL");
+    doc.SaveToFile(file);
+
+    TDoorsLibrary lib;
+    ASSERT_TRUE(lib.LoadFromFile(file));   // the extension in capitals
+    ASSERT_EQ(lib.Count(), 2);
+    EXPECT_EQ(lib.Items(0)->UID(), 2);
+    EXPECT_NE(qobject_cast<TTestRailKind *>(lib.Items(1)), nullptr);
+    EXPECT_EQ(lib.NewItem<TTestDoorKind>()->UID(), 7);
+    EXPECT_EQ(lib.NextUID(), 8);
+}
+
+TEST_F(DoorsLibraryTest, FilesItDoesNotReadLeaveItEmpty)
+{
+    TDoorsLibrary lib;
+    NewDoor(lib, "kept?");
+    EXPECT_FALSE(lib.LoadFromFile(Path("missing.qdl")));
+    EXPECT_EQ(lib.Count(), 0);
+
+    NewDoor(lib, "x");
+    lib.SaveToFile(Path("good.qdl"));
+    ASSERT_TRUE(QFile::copy(Path("good.qdl"), Path("good.txt")));
+    EXPECT_FALSE(lib.LoadFromFile(Path("good.txt")));
+    EXPECT_EQ(lib.Count(), 0);
+    EXPECT_FALSE(lib.IsChanged());
+
+    // Old binary libraries are not imported.
+    WriteFile(Path("old.DAT"), "DOORS");
+    EXPECT_FALSE(lib.LoadFromFile(Path("old.DAT")));
+    EXPECT_EQ(lib.Count(), 0);
+    EXPECT_TRUE(lib.IsChanged());
+}
+
+TEST_F(DoorsLibraryTest, ADamagedFileGivesFalseAndWhatCouldBeRead)
+{
+    TDoorsLibrary lib;
+    for (int i = 0; i < 20; ++i)
+        NewDoor(lib, QString("Door %1").arg(i, 2, 10, QChar('0')));
+    lib.SaveToFile(Path("full.qdl"));
+    const QByteArray bytes = ReadFile(Path("full.qdl"));
+
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"foreign", QByteArray("PK\x03\x04 not a library")},
+        {"header only", bytes.left(5)},
+        {"cut in the tree", bytes.left(bytes.size() - 40)},
+        {"folder", QByteArray()},
+    };
+    for (const Case &c : cases) {
+        const QString file = Path("damaged.qdl");
+        QFile::remove(file);
+        if (QByteArray(c.what) == "folder")
+            ASSERT_TRUE(QDir().mkpath(file));
+        else
+            WriteFile(file, c.bytes);
+        lib.SetIsChanged(true);
+        EXPECT_FALSE(lib.LoadFromFile(file)) << c.what;
+        EXPECT_FALSE(lib.IsChanged()) << c.what;
+        EXPECT_LT(lib.Count(), 20) << c.what;
+        for (int i = 0; i < lib.Count(); ++i)
+            EXPECT_NE(qobject_cast<TTestDoorKind *>(lib.Items(i)), nullptr) << c.what;
+        QDir(file).removeRecursively();
+    }
+}
+
+TEST_F(DoorsLibraryTest, ADesignThatFailsToLoadAddsNothing)
+{
+    TXBSDoc doc("DoorsLibrary");
+    TTestDoorKind d;
+    d.SetDefaults();
+    d.SaveTo(doc.NodeNew("Node0"));
+    d.SaveTo(doc.NodeNew("Node1"));
+    doc.FindNode("Node1")->FindNode("Grain")->SetAsString("ftoDiagonal");
+    TDoorsLibrary lib;
+    NewDoor(lib, "mine");
+    EXPECT_THROW(lib.LoadFromRoot(&doc), EPropertyConvertError);
+    ASSERT_EQ(lib.Count(), 1);
+    EXPECT_EQ(lib.Items(0)->Name(), "mine");
+
+    const QString file = Path("bad.qdl");
+    doc.SaveToFile(file);
+    EXPECT_THROW(lib.LoadFromFile(file), EPropertyConvertError);
+    EXPECT_EQ(lib.Count(), 0);
+}
+
+TEST_F(DoorsLibraryTest, SavingWritesTheDefaultFormWhateverWasRead)
+{
+    TDoorsLibrary lib;
+    NewDoor(lib, "a");
+    const QString file = Path("packed.qdl");
+    lib.SaveToFile(file);
+    TXBSDoc doc;
+    doc.LoadFromFile(file);
+    doc.SetCompress(true);
+    doc.SaveToFile(file);
+    ASSERT_EQ(ReadFile(file).at(4), 1);
+
+    TDoorsLibrary back;
+    ASSERT_TRUE(back.LoadFromFile(file));
+    back.SaveToFile(file);
+    EXPECT_EQ(ReadFile(file).at(4), 0);
+    EXPECT_TRUE(back.LoadFromFile(file));
+    EXPECT_EQ(back.Count(), 1);
+}
+
+// A design of the library read back from a node without its kind (an
+// editor's copy) is still saved with it, and the library keeps it.
+TEST_F(DoorsLibraryTest, ADesignReadWithoutItsKindSurvivesTheNextLoad)
+{
+    TDoorsLibrary lib;
+    TTestDoorKind *d = NewDoor(lib, "Edited");
+    TXBSDoc edit;
+    edit.WriteString("Name", "Edited again");
+    edit.WriteFloat("Depth", 25);
+    d->LoadFrom(&edit);
+    const QString file = Path("edited.qdl");
+    lib.SaveToFile(file);
+    TDoorsLibrary back;
+    ASSERT_TRUE(back.LoadFromFile(file));
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.Items(0)->Name(), "Edited again");
+    EXPECT_EQ(static_cast<TTestDoorKind *>(back.Items(0))->Depth(), 25);
+}
+
+TEST_F(DoorsLibraryTest, NewDesignsGetUniqueNamesWithinTheirKind)
+{
+    TDoorsLibrary lib;
+    TTestDoorKind *first = lib.NewItem<TTestDoorKind>();
+    EXPECT_EQ(first->Name(), "Test door");
+    EXPECT_EQ(first->UID(), 0);
+    EXPECT_EQ(lib.NewItem<TTestDoorKind>()->Name(), "Test door 1");
+    // Case is ignored; the numbers are tried in turn from 1.
+    first->SetName("TEST DOOR");
+    NewDoor(lib, "test door 3");
+    TTestDoorKind *third = lib.NewItem<TTestDoorKind>();
+    EXPECT_EQ(third->Name(), "Test door 2");
+    EXPECT_EQ(third->UID(), 3);
+    EXPECT_EQ(lib.NewItem<TTestDoorKind>()->Name(), "Test door 4");
+
+    // A design of another kind may bear the same name.
+    auto *rail = lib.NewItem<TTestRailKind>();
+    EXPECT_EQ(rail->Name(), "Новая система раздвижения");
+    rail->SetName("Test door 5");
+    EXPECT_EQ(lib.NewItem<TTestDoorKind>()->Name(), "Test door 5");
+    // A class counts the designs of the classes derived from it.
+    rail->SetName("Новая система раздвижения");
+    EXPECT_EQ(lib.NewItem(&TRailsParamsCustom::staticMetaObject)->Name(), "Новая система раздвижения 1");
+    EXPECT_EQ(lib.Count(), 8);
+    EXPECT_EQ(lib.IndexOf(rail), 5);
+
+    EXPECT_THROW(lib.NewItem(nullptr), EInvalidOperation);
+    EXPECT_THROW(lib.NewItem(&QObject::staticMetaObject), EInvalidOperation);
+    EXPECT_EQ(lib.Count(), 8);
+}
+
+TEST_F(DoorsLibraryTest, SavingIntoAFolderThatIsNotThereFails)
+{
+    TDoorsLibrary lib;
+    NewDoor(lib, "a");
+    EXPECT_THROW(lib.SaveToFile(Path("no/such/folder/lib.qdl")), EStreamError);
+    EXPECT_EQ(lib.Count(), 1);
+}
+
+TEST(DoorsImporter, ImportsNothing)
+{
+    TDoorsImporter imp;
+    TDoorsLibrary lib;
+    std::unique_ptr<TDoorParamsCustom> door;
+    EXPECT_FALSE(imp.LoadLibraryFromFile("x.dat", &lib));
+    EXPECT_FALSE(imp.LoadParamsFromFile("x.dat", door));
+    EXPECT_FALSE(imp.SupportFormat("1"));
+    EXPECT_EQ(door, nullptr);
+}
