@@ -1,8 +1,10 @@
-// The panel door design: its defaults, its stored form (key order pinned by
-// a golden byte fixture) and reading back what older or damaged nodes hold.
+// The panel door: the design's defaults, its stored form (key order pinned by
+// a golden byte fixture), reading back what older nodes hold, and the doors
+// the builder makes in their boxes with its progress reports.
 #include "doors/DoorsDoorPanels.h"
 
 #include "core/XBSFormat.h"
+#include "doors/DoorsLibrary.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
@@ -86,6 +88,13 @@ TEST_F(DoorPanelsTest, NewDesignCarriesMaterialDefaultsAndItsOwnName)
         EXPECT_EQ(b->ElemIndex(), -1);
     }
     EXPECT_TRUE(p.Parts().isEmpty());
+
+    // So does one the user makes in a library, named after its kind.
+    TDoorsLibrary lib;
+    TDoorParamsPanels *made = lib.NewItem<TDoorParamsPanels>();
+    EXPECT_EQ(made->Name(), QStringLiteral("Новая конструкция панельных дверей"));
+    EXPECT_EQ(made->Material()->MaterialName(), QStringLiteral("ДСП бук"));
+    EXPECT_EQ(made->GetPreviewDepth(), 16);
 
     // The defaults name the kind and leave material, bands and parts alone.
     p.Material()->SetThickness(19);
