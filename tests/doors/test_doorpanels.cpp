@@ -24,8 +24,8 @@
 
 namespace {
 
-// The stored form of the design that StoredFormKeepsKeyOrderByteForByte
-// writes, as the earlier program writes it.
+// The document StoredFormKeepsKeyOrderByteForByte writes, pinned byte for
+// byte so that no change of the writers reorders or reshapes the keys.
 const char GoldenHex[] =
     "010000ff001600000000000000030000004d617403000000554944040000004e616d6504000000547970650500000050"
     "6172747305000000546869636b0500000057696474680700000042757474546f7008000000427574744c656674080000"
@@ -116,7 +116,8 @@ TEST_F(DoorPanelsTest, NewDesignCarriesMaterialDefaultsAndItsOwnName)
     EXPECT_EQ(p.GetPreviewDepth(), 22);
 }
 
-// Files of the earlier program hold the design's keys in this order, byte for byte.
+// Stored libraries hold a panel design's keys in this order: its own
+// properties, the common ones, "Type", the four bands, then the parts.
 TEST_F(DoorPanelsTest, StoredFormKeepsKeyOrderByteForByte)
 {
     TDoorParamsPanels p;
