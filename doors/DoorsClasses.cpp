@@ -212,15 +212,16 @@ void TDrParamsSetupParams::SetDefaults()
 
 // --- registration ------------------------------------------------------------------------------
 
-// The kinds of door design registered by their own units. Panel and cutting
-// doors come with this library's first designs; the frame, hinged and
-// sliding kinds will add their registration functions here.
+// Each kind of door design registers itself from its own unit.
+extern void RegisterDoorPanelsKind();
+extern void RegisterDoorCuttingKind();
+
 void RegisterDoorClasses()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterFurnitureClasses();
-        // Panel doors: RegisterDoorPanelsKind(); cutting doors:
-        // RegisterDoorCuttingKind(); both join once their units are in.
+        RegisterDoorPanelsKind();
+        RegisterDoorCuttingKind();
     });
 }

@@ -1,6 +1,8 @@
 #include "doors/DoorsLibrary.h"
 
 #include "core/XBSFormat.h"
+#include "doors/DoorsDoorCutting.h"
+#include "doors/DoorsDoorPanels.h"
 #include "platform/SysUtils.h"
 
 #include <QFileInfo>
@@ -153,6 +155,16 @@ TDrParamsCustom *TDoorsLibrary::NewItem(TDrParamsClass ItemClass)
         item->SetName(name);
     }
     return Add(std::move(item));
+}
+
+TDoorParamsPanels *TDoorsLibrary::NewDoorPanels()
+{
+    return NewItem<TDoorParamsPanels>();
+}
+
+TDoorParamsCutting *TDoorsLibrary::NewDoorCutting()
+{
+    return NewItem<TDoorParamsCutting>();
 }
 
 // --- TDoorsImporter ------------------------------------------------------------------------------

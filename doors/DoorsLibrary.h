@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class TDoorParamsCutting;
+class TDoorParamsPanels;
 class TXBSDoc;
 class TXBSNode;
 
@@ -71,6 +73,8 @@ public:
     {
         return static_cast<T *>(NewItem(&T::staticMetaObject));
     }
+    TDoorParamsPanels *NewDoorPanels();
+    TDoorParamsCutting *NewDoorCutting();
 
 private:
     // The first design of ItemClass or a class derived from it named Name,

@@ -5,6 +5,8 @@
 #include "platform/Classes.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -34,4 +36,12 @@ QByteArray FuzzSavedBytes(const L &List)
     TMemoryStream ms;
     List.SaveToStream(ms);
     return ms.ToByteArray();
+}
+
+// Writes the input as the file a reader under test opens.
+inline void FuzzWriteFile(const QString &FileName, const uint8_t *Data, size_t Size)
+{
+    QFile f(FileName);
+    FuzzCheck(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    FuzzCheck(f.write(reinterpret_cast<const char *>(Data), qint64(Size)) == qint64(Size));
 }

@@ -10,7 +10,6 @@
 #include "furniture/ParamFasteners.h"
 #include "platform/SysUtils.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -45,11 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RegisterFurnitureClasses();
     static QTemporaryDir dir;
     static const QString file = dir.filePath(QStringLiteral("Fasteners.xbs"));
-    {
-        QFile f(file);
-        FuzzCheck(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    FuzzWriteFile(file, data, size);
     TParamFastDB db;
     if (mode & 1) {
         db.LoadDefaults();

@@ -4,8 +4,12 @@
 // an input layout of a target changes; the seeds live in the repository.
 #include "kernel3d/Kernel3D.h"
 
+#include "core/MaterialDB.h"
 #include "core/StreamWrapper.h"
 #include "core/XBSFormat.h"
+#include "doors/DoorsDoorCutting.h"
+#include "doors/DoorsDoorPanels.h"
+#include "doors/DoorsLibrary.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FastenersDrilling.h"
 #include "furniture/FurnArticles.h"
@@ -21,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -572,6 +577,83 @@ void ParamFastSeeds()
     Put("fuzz_paramfastdb", "noise", Mode(0x01, Noise(64, 19)));
 }
 
+void DoorCuttingSeeds()
+{
+    TDoorParamsCutting d;
+    d.SetDefaults();
+    d.Doors()->SetSize(2);
+    TDoorParamsCuttingDoor *door = d.Doors()->GetDoor(0);
+    door->AddCutLine(T2DPoint{250, 0}, T2DPoint{250, 1000});
+    door->Cuts().back()->X1_Orient = coEnd;
+    door->AddCutLine(T2DPoint{0, 500}, T2DPoint{250, 500});
+    door->Cuts().back()->LayerInd = 1;
+    T2DElemList left;
+    left.AddRectangle(0, 0, 250, 1000);
+    door->ApplyMaterial(left, 0);
+    d.Doors()->DoorAll()->AddCutLine(T2DPoint{0, 300}, T2DPoint{1000, 300});
+    TTempFurnMaterial glass(QStringLiteral("Стекло"), 4, 0), film(QStringLiteral("Плёнка"), 1, 1200);
+    d.Materials()->AddMaterial(&glass);
+    d.Materials()->AddMaterial(&film);
+    TXBSDoc doc("Node");
+    d.SaveTo(&doc);
+    Put("fuzz_doorcutting", "design", Mode(0x00, doc.RawByteStr()));
+    Put("fuzz_doorcutting", "design-built", Mode(0x03, doc.RawByteStr()));
+    // A layout in the older form: a count, then line records (kind 16, two
+    // points, a layer) drawn on a door of 500 by 1000.
+    TXBSDoc old("Node");
+    old.WriteInteger("Type", 3);
+    TXBSNode *doors = old.NodeNew("Doors");
+    doors->WriteInteger("Count", 1);
+    TMemoryStream ms;
+    const int32_t count = 2;
+    ms.WriteBuffer(&count, 4);
+    const double lines[2][4] = {{100, 0, 100, 1000}, {0, 400, 500, 400}};
+    for (const auto &l : lines) {
+        const uint8_t kind = 16;
+        ms.WriteBuffer(&kind, 1);
+        ms.WriteBuffer(l, sizeof l);
+        const int32_t layer = 0;
+        ms.WriteBuffer(&layer, 4);
+    }
+    const QByteArray contour = ms.ToByteArray();
+    doors->NodeNew("Items")->NodeNew("Item0")->NodeNew("Contour")->SetData(contour.constData(), int(contour.size()));
+    Put("fuzz_doorcutting", "older-contour", Mode(0x02, old.RawByteStr()));
+    Put("fuzz_doorcutting", "noise", Mode(0x03, Noise(64, 23)));
+}
+
+// A door library of a panel and a cutting door, saved by the library, with
+// nodes a reader skips (no kind, an unknown kind) put in by hand.
+void DoorsLibrarySeeds()
+{
+    RegisterDoorClasses();
+    TDoorsLibrary lib;
+    TDoorParamsPanels *p = lib.NewDoorPanels();
+    p->Material()->SetMaterialName(QStringLiteral("МДФ\rM-19"));
+    p->Material()->SetThickness(19);
+    p->SetParts({QStringLiteral("Ручка"), QStringLiteral("Доводчик")});
+    TDoorParamsCutting *c = lib.NewDoorCutting();
+    c->Doors()->SetSize(2);
+    c->Doors()->GetDoor(0)->AddCutLine(T2DPoint{250, 0}, T2DPoint{250, 1000});
+    TTempFurnMaterial glass(QStringLiteral("Стекло"), 4, 0);
+    c->Materials()->AddMaterial(&glass);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("seed.qdl"));
+    lib.SaveToFile(file);
+    TXBSDoc doc;
+    doc.LoadFromFile(file);
+    doc.NodeNew("Node2")->WriteString("Name", QStringLiteral("без вида"));
+    doc.NodeNew("Node3")->WriteInteger("Type", 9);
+    Put("fuzz_doorslibrary", "library", Mode(0x00, doc.RawByteStr()));
+    Put("fuzz_doorslibrary", "library-root", Mode(0x01, doc.RawByteStr()));
+    doc.SetCompress(true);
+    Put("fuzz_doorslibrary", "library-packed-caps", Mode(0x02, doc.RawByteStr()));
+    doc.SetCompress(false);
+    // A design whose grain is no grain the program knows: its load fails.
+    doc.FindNode("Node0")->FindNode("Material")->FindNode("TextureOrientation")->SetAsString(QStringLiteral("ftoX"));
+    Put("fuzz_doorslibrary", "bad-design", Mode(0x01, doc.RawByteStr()));
+    Put("fuzz_doorslibrary", "noise", Mode(0x00, Noise(64, 29)));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -594,5 +676,7 @@ int main(int argc, char **argv)
     FastenerSeeds();
     DrillingSeeds();
     ParamFastSeeds();
+    DoorCuttingSeeds();
+    DoorsLibrarySeeds();
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "TestDoorKinds.h"
 
 #include "core/XBSFormat.h"
+#include "doors/DoorsDoorCutting.h"
+#include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
 #include "platform/SysUtils.h"
 
@@ -285,6 +287,40 @@ TEST_F(DoorsLibraryTest, SavingIntoAFolderThatIsNotThereFails)
     NewDoor(lib, "a");
     EXPECT_THROW(lib.SaveToFile(Path("no/such/folder/lib.qdl")), EStreamError);
     EXPECT_EQ(lib.Count(), 1);
+}
+
+TEST_F(DoorsLibraryTest, KeepsPanelAndCuttingDoors)
+{
+    TDoorsLibrary lib;
+    TDoorParamsPanels *panels = lib.NewDoorPanels();
+    EXPECT_EQ(panels->Name(), "Новая конструкция панельных дверей");
+    panels->Material()->SetThickness(19);
+    panels->SetParts({"Ручка", "Доводчик"});
+    EXPECT_EQ(lib.NewDoorPanels()->Name(), "Новая конструкция панельных дверей 1");
+    TDoorParamsCutting *cutting = lib.NewDoorCutting();
+    EXPECT_EQ(cutting->Name(), "Новая произвольная расстекловка");
+    EXPECT_EQ(cutting->UID(), 2);
+    // A row without doors is stored without its count, which reads as three.
+    cutting->Doors()->SetSize(2);
+    const QString file = Path("kinds.qdl");
+    lib.SaveToFile(file);
+
+    TDoorsLibrary back;
+    ASSERT_TRUE(back.LoadFromFile(file));
+    ASSERT_EQ(back.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.Items(i)->metaObject(), lib.Items(i)->metaObject()) << i;
+        EXPECT_TRUE(TDrParamsCustom::DoorsEqual(lib.Items(i), back.Items(i))) << i;
+    }
+
+    // A kind's node with nothing but its kind gives that kind's defaults.
+    TXBSDoc bare;
+    bare.WriteInteger("Type", TDrParamsCustom::dptDoorCutting);
+    std::unique_ptr<TDrParamsCustom> d = TDrParamsCustom::CreateDoorFromNode(&bare);
+    ASSERT_NE(qobject_cast<TDoorParamsCutting *>(d.get()), nullptr);
+    EXPECT_EQ(d->Name(), "Новая произвольная расстекловка");
+    EXPECT_TRUE(d->IsConstruction());
+    EXPECT_EQ(d->UID(), 0);
 }
 
 TEST(DoorsImporter, ImportsNothing)

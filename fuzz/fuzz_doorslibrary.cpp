@@ -1,0 +1,77 @@
+// The door library file: the bytes are the file. The first byte picks the
+// options: bit 0 reads the document's root into a library that already holds
+// a design of no kind (a design that fails must leave it as it was) instead
+// of loading the file; bit 1 names the file with the extension in capitals.
+// What was read must save and read back to the same designs, and to the
+// same file from the second save on.
+#include "FuzzSupport.h"
+
+#include "core/XBSFormat.h"
+#include "doors/DoorsLibrary.h"
+#include "platform/SysUtils.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+QByteArray FileBytes(const QString &FileName)
+{
+    QFile f(FileName);
+    FuzzCheck(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    uint8_t mode = 0;
+    if (!FuzzTakeMode(data, size, mode))
+        return 0;
+    // The replaying main calls no initialiser: registering is done once.
+    RegisterDoorClasses();
+    static QTemporaryDir dir;
+    const QString file = dir.filePath((mode & 2) ? QStringLiteral("Input.QDL") : QStringLiteral("Input.qdl"));
+    FuzzWriteFile(file, data, size);
+    TDoorsLibrary lib;
+    try {
+        if (mode & 1) {
+            lib.NewItem<TRailsParamsCustom>();
+            TXBSDoc doc;
+            try {
+                doc.LoadFromFile(file);
+            } catch (const EStreamError &) {
+                return 0;
+            }
+            try {
+                lib.LoadFromRoot(&doc);
+            } catch (const Exception &) {
+                FuzzCheck(lib.Count() == 1);
+                throw;
+            }
+            // The design of no kind is not written; the rest must come back.
+            lib.Delete(0);
+        } else {
+            lib.LoadFromFile(file);
+        }
+    } catch (const Exception &) {
+        return 0;
+    }
+    const QString saved = dir.filePath(QStringLiteral("Saved.qdl"));
+    lib.SaveToFile(saved);
+    // A cutting design without layouts is stored without their count, which
+    // reads as three: the first reload may differ, the second must not.
+    TDoorsLibrary back;
+    FuzzCheck(back.LoadFromFile(saved));
+    FuzzCheck(back.Count() == lib.Count() && back.NextUID() == lib.NextUID());
+    back.SaveToFile(saved);
+    const QByteArray once = FileBytes(saved);
+    FuzzCheck(back.LoadFromFile(saved));
+    back.SaveToFile(saved);
+    FuzzCheck(FileBytes(saved) == once);
+    return 0;
+}
