@@ -1,8 +1,10 @@
-// The panel door design: its defaults, its stored form (key order pinned by
-// a golden byte fixture) and reading back what older or damaged nodes hold.
+// The panel door: the design's defaults, its stored form (key order pinned by
+// a golden byte fixture), reading back what older nodes hold, and the doors
+// the builder makes in their boxes with its progress reports.
 #include "doors/DoorsDoorPanels.h"
 
 #include "core/XBSFormat.h"
+#include "doors/DoorsLibrary.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
@@ -22,8 +24,8 @@
 
 namespace {
 
-// The stored form of the design that StoredFormKeepsKeyOrderByteForByte
-// writes, as the earlier program writes it.
+// The document StoredFormKeepsKeyOrderByteForByte writes, pinned byte for
+// byte so that no change of the writers reorders or reshapes the keys.
 const char GoldenHex[] =
     "010000ff001600000000000000030000004d617403000000554944040000004e616d6504000000547970650500000050"
     "6172747305000000546869636b0500000057696474680700000042757474546f7008000000427574744c656674080000"
@@ -87,6 +89,13 @@ TEST_F(DoorPanelsTest, NewDesignCarriesMaterialDefaultsAndItsOwnName)
     }
     EXPECT_TRUE(p.Parts().isEmpty());
 
+    // So does one the user makes in a library, named after its kind.
+    TDoorsLibrary lib;
+    TDoorParamsPanels *made = lib.NewItem<TDoorParamsPanels>();
+    EXPECT_EQ(made->Name(), QStringLiteral("Новая конструкция панельных дверей"));
+    EXPECT_EQ(made->Material()->MaterialName(), QStringLiteral("ДСП бук"));
+    EXPECT_EQ(made->GetPreviewDepth(), 16);
+
     // The defaults name the kind and leave material, bands and parts alone.
     p.Material()->SetThickness(19);
     p.ButtLeft()->SetMaterial(QStringLiteral("Кромка"));
@@ -107,7 +116,8 @@ TEST_F(DoorPanelsTest, NewDesignCarriesMaterialDefaultsAndItsOwnName)
     EXPECT_EQ(p.GetPreviewDepth(), 22);
 }
 
-// Files of the earlier program hold the design's keys in this order, byte for byte.
+// Stored libraries hold a panel design's keys in this order: its own
+// properties, the common ones, "Type", the four bands, then the parts.
 TEST_F(DoorPanelsTest, StoredFormKeepsKeyOrderByteForByte)
 {
     TDoorParamsPanels p;
