@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-TDoorsLibrary::TDoorsLibrary() : FDoc(std::make_unique<TXBSDoc>()) {}
+TDoorsLibrary::TDoorsLibrary() : FKept(std::make_unique<TXBSDoc>()), FDoc(std::make_unique<TXBSDoc>()) {}
 
 TDoorsLibrary::~TDoorsLibrary() = default;
 
@@ -18,33 +18,42 @@ TDrParamsCustom *TDoorsLibrary::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
         RaiseListIndexError(Index);
-    return FItems[size_t(Index)].get();
+    return FItems[size_t(Index)];
 }
 
 int TDoorsLibrary::IndexOf(const TDrParamsCustom *Item) const noexcept
 {
     for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].get() == Item)
+        if (FItems[i] == Item)
             return static_cast<int>(i);
     return -1;
 }
 
 TDrParamsCustom *TDoorsLibrary::Add(std::unique_ptr<TDrParamsCustom> Item)
 {
-    FItems.push_back(std::move(Item));
-    return FItems.back().get();
+    FItems.reserve(FItems.size() + 1);
+    TEntry e;
+    e.Design = std::move(Item);
+    FEntries.push_back(std::move(e));
+    FItems.push_back(FEntries.back().Design.get());
+    return FItems.back();
 }
 
 void TDoorsLibrary::Delete(int Index)
 {
     if (Index < 0 || Index >= Count())
         RaiseListIndexError(Index);
+    const TDrParamsCustom *door = FItems[size_t(Index)];
     FItems.erase(FItems.begin() + Index);
+    FEntries.erase(
+        std::find_if(FEntries.begin(), FEntries.end(), [door](const TEntry &e) { return e.Design.get() == door; }));
 }
 
 void TDoorsLibrary::Clear() noexcept
 {
     FItems.clear();
+    FEntries.clear();
+    FKept->NodesClear();
 }
 
 // --- files ---------------------------------------------------------------------------------------
@@ -78,29 +87,99 @@ bool TDoorsLibrary::LoadFromFile(const QString &FileName)
     return false;
 }
 
+namespace {
+
+// The UID a kept design holds, when it holds one as a number.
+std::optional<int32_t> StoredUID(const TXBSNode *Node)
+{
+    const TXBSNode *uid = Node->FindNode("UID");
+    if (!uid)
+        return std::nullopt;
+    try {
+        return uid->AsInteger();
+    } catch (const Exception &) {
+        return std::nullopt;   // not read as a design, so no reason to refuse it
+    }
+}
+
+// The class a design of that stored kind derives from, as far as this
+// program knows it without the kind's class.
+TDrParamsClass KindBase(int32_t Type)
+{
+    switch (Type) {
+    case TDrParamsCustom::dptDoorPanels:
+    case TDrParamsCustom::dptDoorCombo:
+    case TDrParamsCustom::dptDoorCutting:
+        return &TDoorParamsCustom::staticMetaObject;
+    case TDrParamsCustom::dptRailOpen:
+    case TDrParamsCustom::dptRailSlide:
+        return &TRailsParamsCustom::staticMetaObject;
+    default:
+        return &TDrParamsCustom::staticMetaObject;
+    }
+}
+
+} // namespace
+
 void TDoorsLibrary::LoadFromRoot(TXBSNode *Node)
 {
     // All designs of the node or none: a design that fails to load leaves
-    // the library as it was.
-    std::vector<std::unique_ptr<TDrParamsCustom>> read;
+    // the library as it was. The nodes to keep are copied once every design
+    // has been read.
+    std::vector<TEntry> read;
     const int n = Node->Count();
-    for (int i = 0; i < n; ++i)
-        if (std::unique_ptr<TDrParamsCustom> door = TDrParamsCustom::CreateDoorFromNode(Node->GetNode(i)))
-            read.push_back(std::move(door));
+    for (int i = 0; i < n; ++i) {
+        TXBSNode *child = Node->GetNode(i);
+        TEntry e;
+        e.Design = TDrParamsCustom::CreateDoorFromNode(child);
+        if (e.Design) {
+            read.push_back(std::move(e));
+        } else if (const int32_t type = child->ReadInteger("Type"); type != 0) {
+            // A kind no class is registered for: saving the library must not
+            // lose it.
+            e.Kept = child;
+            e.KeptType = type;
+            e.KeptName = child->ReadString("Name");
+            e.KeptUID = StoredUID(child);
+            read.push_back(std::move(e));
+        }
+    }
     FNextUID = Node->ReadInteger("UID");
+    FEntries.reserve(FEntries.size() + read.size());
     FItems.reserve(FItems.size() + read.size());
-    for (auto &door : read)
-        FItems.push_back(std::move(door));
+    for (TEntry &e : read) {
+        if (e.Design) {
+            FItems.push_back(e.Design.get());
+        } else {
+            TXBSNode *copy = FKept->NodeNew(QByteArrayView());
+            copy->Assign(e.Kept);
+            copy->SetName(QByteArrayView());   // named by its place when written
+            e.Kept = copy;
+        }
+        FEntries.push_back(std::move(e));
+    }
 }
 
 void TDoorsLibrary::WriteDesigns(TXBSNode *Node)
 {
     Node->WriteInteger("UID", FNextUID);
-    std::stable_sort(FItems.begin(), FItems.end(), [](const auto &a, const auto &b) {
-        return QString::compare(a->Name(), b->Name(), Qt::CaseSensitive) < 0;
+    std::stable_sort(FEntries.begin(), FEntries.end(), [](const TEntry &a, const TEntry &b) {
+        return QString::compare(a.Name(), b.Name(), Qt::CaseSensitive) < 0;
     });
-    for (size_t i = 0; i < FItems.size(); ++i)
-        FItems[i]->SaveTo(Node->NodeNew(QByteArray("Node") + QByteArray::number(qulonglong(i))));
+    FItems.clear();
+    for (const TEntry &e : FEntries)
+        if (e.Design)
+            FItems.push_back(e.Design.get());
+    for (size_t i = 0; i < FEntries.size(); ++i) {
+        const QByteArray name = QByteArray("Node") + QByteArray::number(qulonglong(i));
+        TXBSNode *child = Node->NodeNew(name);
+        if (FEntries[i].Design) {
+            FEntries[i].Design->SaveTo(child);
+        } else {
+            child->Assign(FEntries[i].Kept);
+            child->SetName(name);
+        }
+    }
 }
 
 void TDoorsLibrary::SaveToRoot(TXBSNode *Node)
@@ -126,10 +205,31 @@ void TDoorsLibrary::SaveToFile(const QString &FileName)
 TDrParamsCustom *TDoorsLibrary::FindItem(const QString &Name, TDrParamsClass ItemClass) const
 {
     const QString key = Name.toLower();
-    for (const auto &item : FItems)
+    for (TDrParamsCustom *item : FItems)
         if (item->metaObject()->inherits(ItemClass) && item->Name().toLower() == key)
-            return item.get();
+            return item;
     return nullptr;
+}
+
+bool TDoorsLibrary::NameTaken(const QString &Name, TDrParamsClass ItemClass, TDrParamsCustom::TDrParamsType Kind) const
+{
+    if (FindItem(Name, ItemClass))
+        return true;
+    // A kept design counts as a design of its kind would: for that kind and
+    // for the classes its kind derives from.
+    const QString key = Name.toLower();
+    for (const TEntry &e : FEntries)
+        if (e.Kept && (e.KeptType == Kind || KindBase(e.KeptType)->inherits(ItemClass)) && e.KeptName.toLower() == key)
+            return true;
+    return false;
+}
+
+bool TDoorsLibrary::UIDTaken(int32_t UID) const noexcept
+{
+    for (const TEntry &e : FEntries)
+        if (e.Kept && e.KeptUID == UID)
+            return true;
+    return false;
 }
 
 TDrParamsCustom *TDoorsLibrary::NewItem(TDrParamsClass ItemClass)
@@ -141,14 +241,22 @@ TDrParamsCustom *TDoorsLibrary::NewItem(TDrParamsClass ItemClass)
                                        ItemClass ? ItemClass->className() : "(none)"));
     made.release();
     std::unique_ptr<TDrParamsCustom> item(door);
-    item->SetUID(FNextUID++);
+    // Identifiers wrap around at the end of their range rather than
+    // overflow; the kept designs hold only a few of them.
+    int32_t uid;
+    do {
+        uid = FNextUID;
+        FNextUID = int32_t(uint32_t(FNextUID) + 1u);
+    } while (UIDTaken(uid));
+    item->SetUID(uid);
     item->SetDefaults();
-    if (FindItem(item->Name(), ItemClass)) {
+    const TDrParamsCustom::TDrParamsType kind = item->TypeParams();
+    if (NameTaken(item->Name(), ItemClass, kind)) {
         const QString base = item->Name();
         QString name;
         for (int i = 1;; ++i) {
             name = base + QLatin1Char(' ') + QString::number(i);
-            if (!FindItem(name, ItemClass))
+            if (!NameTaken(name, ItemClass, kind))
                 break;
         }
         item->SetName(name);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDoorParamsCutting;
@@ -26,6 +27,8 @@ public:
     TDoorsLibrary &operator=(const TDoorsLibrary &) = delete;
 
     // --- the designs (owned) -----------------------------------------------
+    // The designs of kinds this program reads; the stored designs of other
+    // kinds are kept aside (see LoadFromRoot) and are not among them.
     int Count() const noexcept { return static_cast<int>(FItems.size()); }
     // EListError outside 0..Count-1.
     TDrParamsCustom *Items(int Index) const;
@@ -35,7 +38,7 @@ public:
     TDrParamsCustom *Add(std::unique_ptr<TDrParamsCustom> Item);
     // Frees the design at Index (EListError outside the list).
     void Delete(int Index);
-    // Frees every design.
+    // Frees every design, the kept ones too.
     void Clear() noexcept;
 
     // The library differs from its file; the caller sets it when designs change.
@@ -52,10 +55,15 @@ public:
     // raises its error and adds nothing.
     bool LoadFromFile(const QString &FileName);
     // The next UID from "UID", then every child with a known kind of design
-    // appended (the library is not emptied first).
+    // appended (the library is not emptied first). A child whose "Type"
+    // names a kind no class is registered for (a design of a kind that came
+    // later, or of a newer program) is kept as a copy of its node in its
+    // place, so that saving writes it back unchanged; children without a
+    // kind are skipped.
     void LoadFromRoot(TXBSNode *Node);
     // Replaces Node's children with "UID" and the designs, "Node0", "Node1" …
-    // sorted by name (ordinal, case-sensitive); the library takes that order.
+    // sorted by name (ordinal, case-sensitive; a kept node by its stored
+    // "Name"); the library takes that order.
     void SaveToRoot(TXBSNode *Node);
     // The whole file, root "DoorsLibrary" with "Version" 1 first, written
     // through a temporary file renamed over the old one. Errors propagate.
@@ -66,7 +74,9 @@ public:
     // constructor): the next UID, the kind's defaults and a name that no
     // design of that class (or a class derived from it) has, case ignored:
     // its default name, else that name with " 1", " 2" … Appended and owned
-    // by the library.
+    // by the library. Kept designs count: a UID one of them holds is passed
+    // over, and its name is taken for its own kind and the classes it
+    // derives from.
     TDrParamsCustom *NewItem(TDrParamsClass ItemClass);
     template <class T>
     T *NewItem()
@@ -77,12 +87,30 @@ public:
     TDoorParamsCutting *NewDoorCutting();
 
 private:
+    // A design in its place in the library: one of a kind this program
+    // reads, or the node of a design of another kind, kept as it was read.
+    struct TEntry
+    {
+        std::unique_ptr<TDrParamsCustom> Design;
+        TXBSNode *Kept = nullptr;   // its copy in FKept; null for a design
+        int32_t KeptType = 0;   // as stored: maybe no kind this program knows
+        QString KeptName;
+        std::optional<int32_t> KeptUID;
+        const QString &Name() const noexcept { return Design ? Design->Name() : KeptName; }
+    };
+
     // The first design of ItemClass or a class derived from it named Name,
     // case ignored; null when none.
     TDrParamsCustom *FindItem(const QString &Name, TDrParamsClass ItemClass) const;
+    // Name is taken for a new design of ItemClass, whose own kind is Kind:
+    // by a design (FindItem) or by a kept design that could be of that class.
+    bool NameTaken(const QString &Name, TDrParamsClass ItemClass, TDrParamsCustom::TDrParamsType Kind) const;
+    bool UIDTaken(int32_t UID) const noexcept;
     void WriteDesigns(TXBSNode *Node);
 
-    std::vector<std::unique_ptr<TDrParamsCustom>> FItems;
+    std::vector<TEntry> FEntries;        // in the library's order, owning
+    std::vector<TDrParamsCustom *> FItems;   // the designs of FEntries, in order
+    std::unique_ptr<TXBSDoc> FKept;      // the copies of the kept nodes
     std::unique_ptr<TXBSDoc> FDoc;
     int FNextUID = 0;
     bool FIsChanged = false;

@@ -3,7 +3,8 @@
 // a design of no kind (a design that fails must leave it as it was) instead
 // of loading the file; bit 1 names the file with the extension in capitals.
 // What was read must save and read back to the same designs, and to the
-// same file from the second save on.
+// same file from the second save on; every node with a kind that was read
+// (designs of kinds without a class too) must be written.
 #include "FuzzSupport.h"
 
 #include "core/XBSFormat.h"
@@ -25,6 +26,15 @@ QByteArray FileBytes(const QString &FileName)
     return f.readAll();
 }
 
+// The children that name a kind of design.
+int KindNodes(const TXBSNode *Root)
+{
+    int n = 0;
+    for (int i = 0; i < Root->Count(); ++i)
+        n += Root->GetNode(i)->ReadInteger("Type") != 0;
+    return n;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -38,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString file = dir.filePath((mode & 2) ? QStringLiteral("Input.QDL") : QStringLiteral("Input.qdl"));
     FuzzWriteFile(file, data, size);
     TDoorsLibrary lib;
+    int kinds = -1;   // unknown after a partial read
     try {
         if (mode & 1) {
             lib.NewItem<TRailsParamsCustom>();
@@ -55,14 +66,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             // The design of no kind is not written; the rest must come back.
             lib.Delete(0);
-        } else {
-            lib.LoadFromFile(file);
+            kinds = KindNodes(&doc);
+        } else if (lib.LoadFromFile(file)) {
+            TXBSDoc doc;
+            doc.LoadFromFile(file);
+            kinds = KindNodes(&doc);
         }
     } catch (const Exception &) {
         return 0;
     }
     const QString saved = dir.filePath(QStringLiteral("Saved.qdl"));
     lib.SaveToFile(saved);
+    if (kinds >= 0) {
+        TXBSDoc doc;
+        doc.LoadFromFile(saved);
+        FuzzCheck(KindNodes(&doc) == kinds);
+    }
     // A cutting design without layouts is stored without their count, which
     // reads as three: the first reload may differ, the second must not.
     TDoorsLibrary back;

@@ -622,7 +622,9 @@ void DoorCuttingSeeds()
 }
 
 // A door library of a panel and a cutting door, saved by the library, with
-// nodes a reader skips (no kind, an unknown kind) put in by hand.
+// nodes put in by hand: one without a kind (skipped), and designs of a kind
+// the program doesn't know and of the frame door and sliding system kinds,
+// which no class is registered for here (kept and written back).
 void DoorsLibrarySeeds()
 {
     RegisterDoorClasses();
@@ -643,6 +645,15 @@ void DoorsLibrarySeeds()
     doc.LoadFromFile(file);
     doc.NodeNew("Node2")->WriteString("Name", QStringLiteral("без вида"));
     doc.NodeNew("Node3")->WriteInteger("Type", 9);
+    TXBSNode *frame = doc.NodeNew("Node4");
+    frame->NodeNew("Profile")->SetData("\x01\x00\x02", 3);
+    frame->WriteString("Name", QStringLiteral("Рамка"));
+    frame->WriteInteger("UID", 2);
+    frame->WriteInteger("Type", 2);
+    TXBSNode *slide = doc.NodeNew("Node5");
+    slide->WriteString("Name", QStringLiteral("Купе"));
+    slide->WriteString("UID", QStringLiteral("not a number"));
+    slide->WriteInteger("Type", 5);
     Put("fuzz_doorslibrary", "library", Mode(0x00, doc.RawByteStr()));
     Put("fuzz_doorslibrary", "library-root", Mode(0x01, doc.RawByteStr()));
     doc.SetCompress(true);

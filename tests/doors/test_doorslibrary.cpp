@@ -105,7 +105,7 @@ TEST_F(DoorsLibraryTest, AnEmptyLibraryHasVersionAlone)
     EXPECT_EQ(back.Count(), 0);
 }
 
-TEST_F(DoorsLibraryTest, TakesTheNextIdentifierFromTheFileAndSkipsNodesOfNoKnownKind)
+TEST_F(DoorsLibraryTest, TakesTheNextIdentifierFromTheFileAndShowsKnownKindsOnly)
 {
     TXBSDoc doc("DoorsLibrary");
     doc.WriteInteger("Version", 1);
@@ -116,7 +116,7 @@ TEST_F(DoorsLibraryTest, TakesTheNextIdentifierFromTheFileAndSkipsNodesOfNoKnown
     d.SaveTo(doc.NodeNew("Node0"));
     TXBSNode *noKind = doc.NodeNew("Node1");
     noKind->WriteString("Name", "no kind");
-    TXBSNode *unknown = doc.NodeNew("Node2");
+    TXBSNode *unknown = doc.NodeNew("Node2");   // kept, not shown
     unknown->WriteInteger("Type", 9);
     TTestRailKind r;
     r.SetDefaults();
@@ -197,6 +197,7 @@ TEST_F(DoorsLibraryTest, ADesignThatFailsToLoadAddsNothing)
     TTestDoorKind d;
     d.SetDefaults();
     d.SaveTo(doc.NodeNew("Node0"));
+    doc.NodeNew("Kept")->WriteInteger("Type", 9);
     d.SaveTo(doc.NodeNew("Node1"));
     doc.FindNode("Node1")->FindNode("Grain")->SetAsString("ftoDiagonal");
     TDoorsLibrary lib;
@@ -204,6 +205,9 @@ TEST_F(DoorsLibraryTest, ADesignThatFailsToLoadAddsNothing)
     EXPECT_THROW(lib.LoadFromRoot(&doc), EPropertyConvertError);
     ASSERT_EQ(lib.Count(), 1);
     EXPECT_EQ(lib.Items(0)->Name(), "mine");
+    TXBSDoc saved;
+    lib.SaveToRoot(&saved);
+    EXPECT_EQ(Keys(&saved), QStringList({"UID", "Node0"}));   // nor a kept node
 
     const QString file = Path("bad.qdl");
     doc.SaveToFile(file);
@@ -328,6 +332,86 @@ TEST_F(DoorsLibraryTest, KeepsPanelAndCuttingDoors)
     EXPECT_EQ(d->Name(), "Новая произвольная расстекловка");
     EXPECT_TRUE(d->IsConstruction());
     EXPECT_EQ(d->UID(), 0);
+}
+
+// A library made where the frame door and sliding system kinds exist, read
+// where they don't: their designs are kept as stored and written back.
+TEST_F(DoorsLibraryTest, KeepsDesignsOfKindsItCannotRead)
+{
+    TDrParamsCustom::RegisterKind(TDrParamsCustom::dptDoorCombo, nullptr);
+    TDrParamsCustom::RegisterKind(TDrParamsCustom::dptRailSlide, nullptr);
+
+    // Written as the library writes: sorted by name, the next UID below the
+    // UIDs the two designs of unknown kinds already hold.
+    TXBSDoc doc("DoorsLibrary");
+    doc.WriteInteger("Version", 1);
+    doc.WriteInteger("UID", 4);
+    TXBSNode *frame = doc.NodeNew("Node0");
+    frame->WriteFloat("Depth", 21);
+    TXBSNode *profile = frame->NodeNew("Profile");
+    profile->WriteString("MaterialName", "Профиль\rP-1");
+    const char contour[] = {1, 0, 2, 0, 3};
+    profile->NodeNew("Contour")->SetData(contour, sizeof contour);
+    frame->WriteString("Name", "Test door");
+    frame->WriteBool("IsConstruction", true);
+    frame->WriteInteger("UID", 4);
+    frame->WriteInteger("Type", TDrParamsCustom::dptDoorCombo);
+    TDoorParamsPanels panels;
+    panels.SetDefaults();
+    panels.SetName("Дуб");
+    panels.SaveTo(doc.NodeNew("Node1"));
+    TXBSNode *slide = doc.NodeNew("Node2");
+    slide->WriteInteger("Rails", 3);
+    slide->WriteString("Name", "Новая конструкция панельных дверей");
+    slide->WriteInteger("UID", 5);
+    slide->WriteInteger("Type", TDrParamsCustom::dptRailSlide);
+    const QString file = Path("made-elsewhere.qdl");
+    doc.SaveToFile(file);
+
+    TDoorsLibrary lib;
+    ASSERT_TRUE(lib.LoadFromFile(file));
+    ASSERT_EQ(lib.Count(), 1);
+    EXPECT_EQ(lib.Items(0)->Name(), "Дуб");
+    const QString again = Path("again.qdl");
+    lib.SaveToFile(again);
+    EXPECT_EQ(ReadFile(again), ReadFile(file));
+
+    // New designs take neither their UIDs nor, within their kind, their names.
+    TTestDoorKind *door = lib.NewItem<TTestDoorKind>();   // of the frame door's kind
+    EXPECT_EQ(door->Name(), "Test door 1");
+    EXPECT_EQ(door->UID(), 6);
+    TDoorParamsPanels *p = lib.NewDoorPanels();   // the sliding system's name is another kind's
+    EXPECT_EQ(p->Name(), "Новая конструкция панельных дверей");
+    EXPECT_EQ(p->UID(), 7);
+    EXPECT_EQ(lib.NewItem<TTestRailKind>()->UID(), 8);
+    lib.SaveToFile(again);
+
+    // In their new places, the same nodes; with their kinds known, designs.
+    TXBSDoc saved, first;
+    saved.LoadFromFile(again);
+    first.LoadFromFile(file);
+    EXPECT_EQ(Keys(&saved), QStringList({"Version", "UID", "Node0", "Node1", "Node2", "Node3", "Node4", "Node5"}));
+    EXPECT_EQ(TXBSNode::Compare(saved.FindNode("Node0"), first.FindNode("Node0")), 0);
+    // Read before the panel door of its name, so written before it too.
+    EXPECT_EQ(TXBSNode::Compare(saved.FindNode("Node3"), first.FindNode("Node2")), 0);
+    EXPECT_EQ(saved.FindNode("Node4")->ReadInteger("UID"), 7);
+    TDrParamsCustom::RegisterKind(TDrParamsCustom::dptDoorCombo, Make<TTestDoorKind>);
+    TDrParamsCustom::RegisterKind(TDrParamsCustom::dptRailSlide, Make<TTestRailKind>);
+    TDoorsLibrary back;
+    ASSERT_TRUE(back.LoadFromFile(again));
+    ASSERT_EQ(back.Count(), 6);
+    auto *backFrame = qobject_cast<TTestDoorKind *>(back.Items(0));
+    ASSERT_NE(backFrame, nullptr);
+    EXPECT_EQ(backFrame->Depth(), 21);
+    EXPECT_EQ(backFrame->UID(), 4);
+    auto *backSlide = qobject_cast<TTestRailKind *>(back.Items(3));
+    ASSERT_NE(backSlide, nullptr);
+    EXPECT_EQ(backSlide->Rails(), 3);
+
+    // Reading another file lets them go.
+    EXPECT_FALSE(lib.LoadFromFile(Path("missing.qdl")));
+    lib.SaveToRoot(&saved);
+    EXPECT_EQ(Keys(&saved), QStringList({"UID"}));
 }
 
 TEST(DoorsImporter, ImportsNothing)
