@@ -13,8 +13,6 @@
 #include "kernel3d/ObjectList3D.h"
 #include "platform/SysUtils.h"
 
-#include <QFileInfo>
-
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -366,7 +364,6 @@ bool TParamFurnDB::FindDuplicate(const TParamFurnCustom *Original) const
 void TParamFurnDB::LoadFromFile(const QString &AFileName)
 {
     FFileName = AFileName;
-    FLoadFailed = false;
     // Read into a list of its own, so that a failed load keeps the fittings.
     TParamFurnList loaded;
     try {
@@ -385,9 +382,10 @@ void TParamFurnDB::LoadFromFile(const QString &AFileName)
     } catch (...) {
         // A file that is there but can't be read must not be written over by
         // the next Flush with what this list holds.
-        FLoadFailed = QFileInfo::exists(AFileName);
+        FGuard.Loaded(AFileName, true);
         return;
     }
+    FGuard.Loaded(AFileName, false);
     TakeItems(loaded);
 }
 
@@ -397,17 +395,14 @@ void TParamFurnDB::SaveToFile(const QString &AFileName)
     for (int i = 0; i < Count(); ++i)
         Items(i)->SaveTo(doc.NodeNew("Fastener"));
     doc.SaveToFile(AFileName);
-    if (AFileName == FFileName)
-        FLoadFailed = false;
+    FGuard.Saved(AFileName);
 }
 
 void TParamFurnDB::Flush()
 {
     if (FFileName.isEmpty())
         return;
-    if (FLoadFailed && QFileInfo::exists(FFileName))
-        throw EWriteError(TranslateFormat("Файл фурнитуры %s не удалось прочитать. Он не перезаписан, чтобы не "
-                                          "потерять его содержимое: исправьте или удалите его и повторите.",
-                                          FFileName));
+    FGuard.CheckOverwrite(FFileName, "Файл фурнитуры %s не удалось прочитать. Он не перезаписан, чтобы не потерять "
+                                     "его содержимое: исправьте или удалите его и повторите.");
     SaveToFile(FFileName);
 }

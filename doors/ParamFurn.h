@@ -6,6 +6,7 @@
 // list of fittings and the database file "Furniture.config".
 #pragma once
 
+#include "core/UnreadFileGuard.h"
 #include "core/XBSObject.h"
 #include "furniture/FurnTypes.h"
 #include "furniture/ParamFastenerKinds.h"
@@ -224,7 +225,7 @@ public:
     const QString &FileName() const noexcept { return FFileName; }
     // The file exists but could not be read at the last load: Flush then
     // refuses to write over it.
-    bool LoadFailed() const noexcept { return FLoadFailed; }
+    bool LoadFailed() const noexcept { return FGuard.Failed(); }
 
     // A new fitting of the code, appended; raises like CreateNew.
     TParamFurnCustom *AddNew(int AType);
@@ -243,5 +244,5 @@ public:
 
 private:
     QString FFileName;
-    bool FLoadFailed = false;
+    TUnreadFileGuard FGuard;
 };

@@ -575,6 +575,7 @@ void ParamFastSeeds()
                               "<Group Class=\"6\" Name=\"Глухие\"><Fastener><Name>8x12</Name><d>8</d><h>12</h>"
                               "</Fastener></Group>\n<Group Class=\"14\" Name=\"Коробки\"/>\n</Fasteners>\n")));
     Put("fuzz_paramfastdb", "noise", Mode(0x01, Noise(64, 19)));
+    Put("fuzz_paramfastdb", "damaged", Mode(0x00, doc.RawByteStr().left(48)));
 }
 
 void DoorCuttingSeeds()
