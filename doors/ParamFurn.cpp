@@ -13,8 +13,6 @@
 #include "kernel3d/ObjectList3D.h"
 #include "platform/SysUtils.h"
 
-#include <QFileInfo>
-
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -269,6 +267,10 @@ TParamFurnHole::~TParamFurnHole() = default;
 // ---------------------------------------------------------------------------
 // TParamFurnList
 
+TParamFurnList::TParamFurnList(bool AOwnsObjects) : FOwnsObjects(AOwnsObjects)
+{
+}
+
 TParamFurnList::~TParamFurnList()
 {
     Clear();
@@ -306,6 +308,10 @@ void TParamFurnList::Delete(int Index)
     FItems.erase(FItems.begin() + Index);
     if (FOwnsObjects)
         delete item;
+    // The kept nodes after it stay after the fitting that was before it.
+    for (TKeptNode &k : FKept)
+        if (k.Before > Index)
+            --k.Before;
 }
 
 void TParamFurnList::Clear() noexcept
@@ -315,12 +321,35 @@ void TParamFurnList::Clear() noexcept
     if (FOwnsObjects)
         for (TParamFurnCustom *item : items)
             delete item;
+    FKept.clear();
+    FKeptDoc.reset();
 }
 
 void TParamFurnList::TakeItems(TParamFurnList &Source) noexcept
 {
     Clear();
     FItems.swap(Source.FItems);
+    KeepNodes(std::move(Source.FKeptDoc), std::move(Source.FKept));
+}
+
+void TParamFurnList::KeepNodes(std::unique_ptr<TXBSDoc> Doc, std::vector<TKeptNode> Nodes) noexcept
+{
+    FKept = std::move(Nodes);
+    FKeptDoc = std::move(Doc);
+}
+
+void TParamFurnList::SaveItems(TXBSNode *Root) const
+{
+    size_t kept = 0;
+    auto saveKeptBefore = [&](int Index) {
+        for (; kept < FKept.size() && FKept[kept].Before <= Index; ++kept)
+            Root->NodeNew("Fastener")->Assign(FKept[kept].Node);
+    };
+    for (int i = 0; i < Count(); ++i) {
+        saveKeptBefore(i);
+        FItems[size_t(i)]->SaveTo(Root->NodeNew("Fastener"));
+    }
+    saveKeptBefore(Count());
 }
 
 void TParamFurnList::GetListByTypes(const TParamFurnTypes &Types, TParamFurnList &List) const
@@ -363,51 +392,71 @@ bool TParamFurnDB::FindDuplicate(const TParamFurnCustom *Original) const
     return false;
 }
 
+namespace {
+
+// Whether a class here makes the fitting of a stored node. A code that is no
+// number names no kind either.
+bool KindKnown(const TXBSNode *Node)
+{
+    try {
+        return TParamFurnCustom::KindMaker(Node->ReadInteger("FurnType", TParamFurnCustom::pftNone)) != nullptr;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
 void TParamFurnDB::LoadFromFile(const QString &AFileName)
 {
     FFileName = AFileName;
-    FLoadFailed = false;
     // Read into a list of its own, so that a failed load keeps the fittings.
-    TParamFurnList loaded;
+    TParamFurnDB loaded;
     try {
-        TXBSDoc doc;
-        doc.LoadFromFile(AFileName);
-        for (int i = 0; i < doc.Count(); ++i) {
-            TXBSNode *node = doc.GetNode(i);
+        auto doc = std::make_unique<TXBSDoc>();
+        doc->LoadFromFile(AFileName);
+        std::vector<TKeptNode> kept;
+        for (int i = 0; i < doc->Count(); ++i) {
+            TXBSNode *node = doc->GetNode(i);
             if (node->Name() != "Fastener")
                 continue;
+            // A fitting of a kind this program can't make (one of a later
+            // version, one not registered) goes back into the file as it came.
+            if (!KindKnown(node)) {
+                kept.push_back({node, loaded.Count()});
+                continue;
+            }
             try {
                 loaded.Add(TParamFurnCustom::CreateFromNode(node));
             } catch (...) {
-                // A fitting of an unknown kind or a damaged node: skipped.
+                // A damaged node: skipped.
             }
         }
+        if (!kept.empty())
+            loaded.KeepNodes(std::move(doc), std::move(kept));
     } catch (...) {
         // A file that is there but can't be read must not be written over by
         // the next Flush with what this list holds.
-        FLoadFailed = QFileInfo::exists(AFileName);
+        FGuard.Loaded(AFileName, true);
         return;
     }
+    FGuard.Loaded(AFileName, false);
     TakeItems(loaded);
 }
 
 void TParamFurnDB::SaveToFile(const QString &AFileName)
 {
     TXBSDoc doc;
-    for (int i = 0; i < Count(); ++i)
-        Items(i)->SaveTo(doc.NodeNew("Fastener"));
+    SaveItems(&doc);
     doc.SaveToFile(AFileName);
-    if (AFileName == FFileName)
-        FLoadFailed = false;
+    FGuard.Saved(AFileName);
 }
 
 void TParamFurnDB::Flush()
 {
     if (FFileName.isEmpty())
         return;
-    if (FLoadFailed && QFileInfo::exists(FFileName))
-        throw EWriteError(TranslateFormat("Файл фурнитуры %s не удалось прочитать. Он не перезаписан, чтобы не "
-                                          "потерять его содержимое: исправьте или удалите его и повторите.",
-                                          FFileName));
+    FGuard.CheckOverwrite(FFileName, "Файл фурнитуры %s не удалось прочитать. Он не перезаписан, чтобы не потерять "
+                                     "его содержимое: исправьте или удалите его и повторите.");
     SaveToFile(FFileName);
 }

@@ -6,6 +6,7 @@
 // list of fittings and the database file "Furniture.config".
 #pragma once
 
+#include "core/UnreadFileGuard.h"
 #include "core/XBSObject.h"
 #include "furniture/FurnTypes.h"
 #include "furniture/ParamFastenerKinds.h"
@@ -23,6 +24,7 @@ class T3DObjectList;
 class TDesigner3D;
 class TExtrusionBody;
 class TFurnBlock;
+class TXBSDoc;
 class TXBSNode;
 
 class TParamFurnCustom : public TXBSObject
@@ -174,10 +176,15 @@ private:
 };
 
 // An ordered list of fittings; owns them unless made as a view of another list.
+// A list read from a file also keeps, each in its place among the fittings,
+// copies of the stored nodes of fittings that can't be made here (a kind not
+// known or not registered), so that saving the list writes them back
+// unchanged. They are not fittings: the items, counts and lists by type never
+// show them.
 class TParamFurnList
 {
 public:
-    explicit TParamFurnList(bool AOwnsObjects = true) : FOwnsObjects(AOwnsObjects) {}
+    explicit TParamFurnList(bool AOwnsObjects = true);
     virtual ~TParamFurnList();
     TParamFurnList(const TParamFurnList &) = delete;
     TParamFurnList &operator=(const TParamFurnList &) = delete;
@@ -194,7 +201,10 @@ public:
     void Add(TParamFurnCustom *Item);
     // Frees the item when owned.
     void Delete(int Index);
+    // The fittings and the kept nodes.
     void Clear() noexcept;
+    // The stored nodes kept for fittings that can't be made.
+    int KeptNodeCount() const noexcept { return static_cast<int>(FKept.size()); }
 
     // Appends to List every item whose code is in Types (shared, not copied).
     void GetListByTypes(const TParamFurnTypes &Types, TParamFurnList &List) const;
@@ -206,13 +216,30 @@ public:
     void FillStringList(QStringList &Lines, std::vector<TParamFurnCustom *> &Objects, bool AWithArt) const;
 
 protected:
-    // The items of Source (a list owning its items like this one), moved in
-    // after this list's are freed.
+    // A stored node kept in the list, and the index of the fitting it stands
+    // before (Count when after the last).
+    struct TKeptNode
+    {
+        const TXBSNode *Node;
+        int Before;
+    };
+    // The items and kept nodes of Source (a list owning its items like this
+    // one), moved in after this list's are freed.
     void TakeItems(TParamFurnList &Source) noexcept;
+    // Takes over the document a file was read into and keeps the given nodes
+    // of it, in order, in place of the ones kept before.
+    void KeepNodes(std::unique_ptr<TXBSDoc> Doc, std::vector<TKeptNode> Nodes) noexcept;
+    // Appends to Root one copy of each fitting (its SaveTo) and kept node, in
+    // list order, named "Fastener".
+    void SaveItems(TXBSNode *Root) const;
 
 private:
     std::vector<TParamFurnCustom *> FItems;
     bool FOwnsObjects;
+    // The document the kept nodes belong to (the file as read: copying each
+    // node out of it would cost far more than the read), and the nodes.
+    std::unique_ptr<TXBSDoc> FKeptDoc;
+    std::vector<TKeptNode> FKept;
 };
 
 // The fittings database: a list that remembers the file it came from.
@@ -224,7 +251,7 @@ public:
     const QString &FileName() const noexcept { return FFileName; }
     // The file exists but could not be read at the last load: Flush then
     // refuses to write over it.
-    bool LoadFailed() const noexcept { return FLoadFailed; }
+    bool LoadFailed() const noexcept { return FGuard.Failed(); }
 
     // A new fitting of the code, appended; raises like CreateNew.
     TParamFurnCustom *AddNew(int AType);
@@ -232,10 +259,12 @@ public:
     bool FindDuplicate(const TParamFurnCustom *Original) const;
 
     // Remembers AFileName, then replaces the fittings with the file's "Fastener"
-    // nodes; nodes whose fitting can't be made or read are skipped. A missing
-    // or unreadable file leaves the fittings as they were; never raises.
+    // nodes; a node of a kind that can't be made here is kept as it is stored,
+    // a damaged node of a known kind is skipped. A missing or unreadable file
+    // leaves the list as it was; never raises.
     void LoadFromFile(const QString &AFileName);
-    // The root with one "Fastener" node per item; write errors reach the caller.
+    // The root with one "Fastener" node per item and kept node; write errors
+    // reach the caller.
     void SaveToFile(const QString &AFileName);
     // SaveToFile to FileName when there is one. Raises EWriteError, writing
     // nothing, when the file exists and its last load failed.
@@ -243,5 +272,5 @@ public:
 
 private:
     QString FFileName;
-    bool FLoadFailed = false;
+    TUnreadFileGuard FGuard;
 };

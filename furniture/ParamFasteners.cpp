@@ -549,6 +549,7 @@ void TParamFastDB::LoadFromFile(const QString &AFileName)
         doc.LoadFromFile(AFileName);
         loaded.LoadFrom(&doc, true);
         FGroups = std::move(loaded.FGroups);
+        FGuard.Loaded(AFileName, false);
         return;
     } catch (...) {
     }
@@ -557,10 +558,14 @@ void TParamFastDB::LoadFromFile(const QString &AFileName)
         xml.LoadFromFile(AFileName);
         loaded.LoadFromXML(xml.Root());
         FGroups = std::move(loaded.FGroups);
+        FGuard.Loaded(AFileName, false);
         return;
     } catch (...) {
     }
     LoadDefaults();
+    // The defaults stand in for a file that is there but can't be read; the
+    // next Flush must not write them over it.
+    FGuard.Loaded(AFileName, true);
 }
 
 void TParamFastDB::AddFromFile(const QString &AFileName)
@@ -585,17 +590,21 @@ void TParamFastDB::AddFromFile(const QString &AFileName)
     }
 }
 
-void TParamFastDB::SaveToFile(const QString &AFileName) const
+void TParamFastDB::SaveToFile(const QString &AFileName)
 {
     TXBSDoc doc("Fasteners");
     SaveTo(&doc);
     doc.SaveToFile(AFileName);
+    FGuard.Saved(AFileName);
 }
 
-void TParamFastDB::Flush() const
+void TParamFastDB::Flush()
 {
-    if (!FFileName.isEmpty())
-        SaveToFile(FFileName);
+    if (FFileName.isEmpty())
+        return;
+    FGuard.CheckOverwrite(FFileName, "Файл крепежа %s не удалось прочитать. Он не перезаписан, чтобы не потерять его "
+                                     "содержимое: исправьте или удалите его и повторите.");
+    SaveToFile(FFileName);
 }
 
 void TParamFastDB::LoadDefaults()

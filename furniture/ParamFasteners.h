@@ -6,6 +6,7 @@
 // ParamFastenerKinds.h.
 #pragma once
 
+#include "core/UnreadFileGuard.h"
 #include "core/XBSObject.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FurnTypes.h"
@@ -180,6 +181,9 @@ public:
 
     // The file the database was loaded from; empty when never loaded.
     const QString &FileName() const noexcept { return FFileName; }
+    // The file exists but could be read in neither form at the last load:
+    // Flush then refuses to write the defaults over it.
+    bool LoadFailed() const noexcept { return FGuard.Failed(); }
     int Count() const noexcept { return static_cast<int>(FGroups.size()); }
     // EListError outside 0..Count-1.
     TParamFastGroup *Groups(int Index) const;
@@ -203,13 +207,15 @@ public:
     void LoadFromFile(const QString &AFileName);
     // Merges another database file; see the implementation for failures.
     void AddFromFile(const QString &AFileName);
-    void SaveToFile(const QString &AFileName) const;
-    // Saves to FileName when there is one.
-    void Flush() const;
+    void SaveToFile(const QString &AFileName);
+    // Saves to FileName when there is one. Raises EWriteError, writing
+    // nothing, when the file exists and its last load failed.
+    void Flush();
     // The thirteen default groups, empty.
     void LoadDefaults();
 
 private:
     QString FFileName;
+    TUnreadFileGuard FGuard;
     std::vector<std::unique_ptr<TParamFastGroup>> FGroups;
 };

@@ -2,7 +2,8 @@
 // read as a document, else as XML, else giving the default groups. The first
 // byte picks the options: bit 0 merges the file into the default groups
 // (AddFromFile) instead of loading it; a failed merge must leave the groups
-// as they were. What was read must save and read back to the same form.
+// as they were, and a flush after a failed load must leave the file as it is.
+// What was read must save and read back to the same form.
 #include "FuzzSupport.h"
 
 #include "core/XBSFormat.h"
@@ -10,6 +11,7 @@
 #include "furniture/ParamFasteners.h"
 #include "platform/SysUtils.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -57,6 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         db.LoadFromFile(file);
         FuzzCheck(db.FileName() == file);
+        if (db.LoadFailed()) {
+            bool refused = false;
+            try {
+                db.Flush();
+            } catch (const EWriteError &) {
+                refused = true;
+            }
+            QFile f(file);
+            FuzzCheck(refused && f.open(QIODevice::ReadOnly) &&
+                      f.readAll() == QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+        }
     }
     // Groups of code 14 read from XML are dropped by the first reload.
     const QByteArray once = Reloaded(Saved(db));

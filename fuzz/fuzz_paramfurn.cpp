@@ -1,8 +1,8 @@
 // The fittings database file "Furniture.config": the bytes are the file. The
 // first byte picks the options: bit 0 starts from a database that already
 // holds a fitting. A failed load must keep that list and a flush must then
-// leave the file as it is; what was read must save and read back to the same
-// form.
+// leave the file as it is; what was read (the fittings and the nodes kept for
+// kinds that can't be made) must save and read back to the same form.
 #include "FuzzSupport.h"
 
 #include "core/XBSFormat.h"
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     db.LoadFromFile(file);
     FuzzCheck(db.FileName() == file);
     if (db.LoadFailed()) {
-        FuzzCheck(db.Count() == before);
+        FuzzCheck(db.Count() == before && db.KeptNodeCount() == 0);
         bool refused = false;
         try {
             db.Flush();
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray once = Saved(db, copy);
     TParamFurnDB again;
     again.LoadFromFile(copy);
-    FuzzCheck(!again.LoadFailed() && again.Count() == db.Count());
+    FuzzCheck(!again.LoadFailed() && again.Count() == db.Count() && again.KeptNodeCount() == db.KeptNodeCount());
     FuzzCheck(Saved(again, copy) == once);
     return 0;
 }

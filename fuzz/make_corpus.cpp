@@ -575,6 +575,7 @@ void ParamFastSeeds()
                               "<Group Class=\"6\" Name=\"Глухие\"><Fastener><Name>8x12</Name><d>8</d><h>12</h>"
                               "</Fastener></Group>\n<Group Class=\"14\" Name=\"Коробки\"/>\n</Fasteners>\n")));
     Put("fuzz_paramfastdb", "noise", Mode(0x01, Noise(64, 19)));
+    Put("fuzz_paramfastdb", "damaged", Mode(0x00, doc.RawByteStr().left(48)));
 }
 
 void DoorCuttingSeeds()
@@ -689,6 +690,18 @@ void ParamFurnSeeds()
     Put("fuzz_paramfurn", "db-over-list", Mode(0x01, doc.RawByteStr()));
     Put("fuzz_paramfurn", "damaged", Mode(0x01, doc.RawByteStr().left(40)));
     Put("fuzz_paramfurn", "noise", Mode(0x00, Noise(64, 23)));
+    // Fittings of kinds that can't be made here, kept and written back.
+    TXBSDoc later;
+    TXBSNode *light = later.NodeNew("Fastener");
+    light->WriteString("Material", QStringLiteral("Подcветка"));
+    light->WriteInteger("FurnType", 29);
+    light->NodeNew("FragmentStream")->SetData("\x01\x02\x00\x03", 4);
+    later.NodeNew("Fastener")->AssignChildren(handle);
+    TXBSNode *future = later.NodeNew("Fastener");
+    future->NodeNew("Hole")->WriteFloat("d", 5);
+    future->WriteString("FurnType", QStringLiteral("Rail"));
+    later.NodeNew("Fastener")->WriteInteger("FurnType", 60);
+    Put("fuzz_paramfurn", "later-kinds", Mode(0x01, later.RawByteStr()));
 }
 
 int main(int argc, char **argv)

@@ -209,7 +209,10 @@ protected:
     QString FileName;
 };
 
-TEST_F(ParamFurnFile, LoadSkipsWhatItCannotMake)
+// Fittings of kinds this program can't make (later kinds, unregistered ones,
+// the base codes) are kept as stored, in their places, and written back;
+// only a damaged node of a known kind and nodes of other names are dropped.
+TEST_F(ParamFurnFile, LoadKeepsWhatItCannotMakeAndSavesItBack)
 {
     TXBSDoc doc;
     TTestFurnHandle h;
@@ -217,13 +220,24 @@ TEST_F(ParamFurnFile, LoadSkipsWhatItCannotMake)
     h.SaveTo(doc.NodeNew("Fastener"));
     doc.NodeNew("Fastener")->WriteString("Material", QStringLiteral("no code"));
     TTestFurnSupport().SaveTo(doc.NodeNew("Fastener"));
-    TXBSNode *bad = doc.NodeNew("Fastener");
-    bad->WriteInteger("FurnType", F::pftLight);   // no kind registered
+    TXBSNode *light = doc.NodeNew("Fastener");   // no kind registered
+    light->WriteString("Material", QStringLiteral("Лампа"));
+    light->WriteInteger("FurnType", F::pftLight);
+    const char fragment[] = {1, 2, 0, 3};
+    light->WriteData("FragmentStream", fragment, int(sizeof fragment));
     TTestFurnRailTop().SaveTo(doc.NodeNew("Other"));
+    TXBSNode *damaged = doc.NodeNew("Fastener");   // a known kind, unreadable
+    damaged->WriteString("L", QStringLiteral("not a length"));
+    damaged->WriteInteger("FurnType", F::pftHandleBracket);
+    doc.NodeNew("Fastener")->WriteString("FurnType", QStringLiteral("Rail"));
     TTestFurnRailTop top;
     top.SetMaterial(QStringLiteral("last"));
     top.SaveTo(doc.NodeNew("Fastener"));
+    TXBSNode *later = doc.NodeNew("Fastener");   // a code past the table
+    later->WriteFloat("Width", 12.5);
+    later->WriteInteger("FurnType", 60);
     doc.SaveToFile(FileName);
+    const int kept[] = {1, 2, 3, 6, 8};   // the nodes kept, in file order
 
     TParamFurnDB db;
     db.AddNew(F::pftRailUnivers);
@@ -231,9 +245,77 @@ TEST_F(ParamFurnFile, LoadSkipsWhatItCannotMake)
     EXPECT_EQ(db.FileName(), FileName);
     EXPECT_FALSE(db.LoadFailed());
     ASSERT_EQ(db.Count(), 2);
+    EXPECT_EQ(db.KeptNodeCount(), 5);
     EXPECT_EQ(db[0]->Material(), QStringLiteral("first"));
     EXPECT_EQ(db[1]->FurnType(), F::pftRailTop);
     EXPECT_EQ(db[1]->Material(), QStringLiteral("last"));
+    // Only fittings are offered, whatever the kinds asked for.
+    TParamFurnList all(false);
+    db.GetListByTypes({F::pftNone, F::pftHandleBracket, F::pftSupportCustom, F::pftLight, F::pftRailTop}, all);
+    EXPECT_EQ(all.Count(), 2);
+    QStringList lines;
+    std::vector<TParamFurnCustom *> objects;
+    db.FillStringList(lines, objects, false);
+    EXPECT_EQ(lines, (QStringList{"first", "last"}));
+
+    // Saved back in place, each kept node exactly as it was stored.
+    const QString copy = FDir.filePath(QStringLiteral("Copy.config"));
+    db.SaveToFile(copy);
+    TXBSDoc stored, saved;
+    stored.LoadFromFile(FileName);
+    saved.LoadFromFile(copy);
+    ASSERT_EQ(saved.Count(), 7);
+    EXPECT_EQ(saved.GetNode(0)->ReadString("Material"), QStringLiteral("first"));
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(TXBSNode::Compare(saved.GetNode(i + 1 + (i > 3)), stored.GetNode(kept[i])), 0);
+    }
+    EXPECT_EQ(saved.GetNode(5)->ReadString("Material"), QStringLiteral("last"));
+
+    // Deleting a fitting leaves the kept nodes where they stood among the
+    // others; a new fitting comes after them. Flush writes them too.
+    db.Delete(0);
+    db.AddNew(F::pftHandleBracket)->SetMaterial(QStringLiteral("new"));
+    db.Flush();
+    TXBSDoc flushed;
+    flushed.LoadFromFile(FileName);
+    QStringList order;
+    for (int i = 0; i < flushed.Count(); ++i) {
+        const TXBSNode *n = flushed.GetNode(i);
+        order << (n->FindNode("Material") ? n->ReadString("Material") : QStringLiteral("-"));
+    }
+    EXPECT_EQ(order, (QStringList{"no code", "", "Лампа", "-", "last", "-", "new"}));
+    TParamFurnDB back;
+    back.LoadFromFile(FileName);
+    EXPECT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.KeptNodeCount(), 5);
+
+    // A list that is emptied (another folder) drops them with its fittings.
+    back.Clear();
+    EXPECT_EQ(back.KeptNodeCount(), 0);
+}
+
+// A file written here with kept nodes in it reads and saves to the same bytes.
+TEST_F(ParamFurnFile, KeptNodesRoundTripByteForByte)
+{
+    TXBSDoc doc;
+    TXBSNode *first = doc.NodeNew("Fastener");
+    first->WriteInteger("FurnType", F::pftProfileMask);
+    first->WriteString("Material", QStringLiteral("Маска\rM-1"));
+    TTestFurnHandle().SaveTo(doc.NodeNew("Fastener"));
+    TXBSNode *last = doc.NodeNew("Fastener");
+    last->WriteFloat("h", 3.25);
+    last->NodeNew("Hole")->WriteFloat("d", 5);
+    last->WriteInteger("FurnType", F::pftCastleKey);
+    doc.SaveToFile(FileName);
+    const QByteArray before = FileBytes(FileName);
+
+    TParamFurnDB db;
+    db.LoadFromFile(FileName);
+    ASSERT_EQ(db.Count(), 1);
+    ASSERT_EQ(db.KeptNodeCount(), 2);
+    db.Flush();
+    EXPECT_EQ(FileBytes(FileName), before);
 }
 
 TEST_F(ParamFurnFile, SaveAndLoadKeepOrderAndForm)

@@ -388,6 +388,75 @@ TEST_F(ParamFastTest, DatabaseFileRoundTripsAndFallsBackToXmlThenDefaults)
     EXPECT_EQ(back.Count(), 13);
 }
 
+// The defaults that stand in for an unreadable file are never flushed over it,
+// until the file loads, is removed, or is saved on purpose; a missing file is
+// written as before.
+TEST_F(ParamFastTest, UnreadableDatabaseFileIsNeverFlushedOver)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Fasteners.xbs"));
+    const QByteArray damaged("\x01\x00\x00\xFF\x00garbage", 12);
+    auto flushRefused = [&](TParamFastDB &DB) {
+        try {
+            DB.Flush();
+        } catch (const EWriteError &e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Файл крепежа"))) << e.what();
+            EXPECT_TRUE(e.Message().contains(file)) << e.what();
+            return true;
+        }
+        return false;
+    };
+
+    WriteFile(file, damaged);
+    TParamFastDB db;
+    db.LoadFromFile(file);
+    EXPECT_EQ(db.Count(), 13);   // the fallback stays
+    EXPECT_TRUE(db.LoadFailed());
+    EXPECT_TRUE(flushRefused(db));
+    db.SaveToFile(dir.filePath(QStringLiteral("elsewhere.xbs")));
+    EXPECT_TRUE(flushRefused(db));
+    EXPECT_EQ(FileBytes(file), damaged);
+
+    // Saved on purpose over it: flushing works again.
+    db.SaveToFile(file);
+    EXPECT_FALSE(db.LoadFailed());
+    db.AddGroup(pftHole, QStringLiteral("Мои"));
+    db.Flush();
+    TParamFastDB back;
+    back.LoadFromFile(file);
+    EXPECT_FALSE(back.LoadFailed());
+    EXPECT_EQ(back.Count(), 14);
+
+    // Removed by the user, or loading after a repair, lifts the refusal too.
+    WriteFile(file, damaged);
+    back.LoadFromFile(file);
+    ASSERT_TRUE(back.LoadFailed());
+    ASSERT_TRUE(QFile::remove(file));
+    back.Flush();
+    TParamFastDB flushed;
+    flushed.LoadFromFile(file);
+    EXPECT_FALSE(flushed.LoadFailed());
+    EXPECT_EQ(Saved(flushed), Saved(back));
+    WriteFile(file, damaged);
+    back.LoadFromFile(file);
+    ASSERT_TRUE(back.LoadFailed());
+    db.SaveToFile(file);   // repaired by another program
+    back.LoadFromFile(file);
+    EXPECT_FALSE(back.LoadFailed());
+    EXPECT_EQ(back.Count(), 14);
+
+    // A missing file is no failure: the defaults are written to it.
+    const QString missing = dir.filePath(QStringLiteral("missing.xbs"));
+    TParamFastDB fresh;
+    fresh.LoadFromFile(missing);
+    EXPECT_FALSE(fresh.LoadFailed());
+    fresh.Flush();
+    TParamFastDB written;
+    written.LoadFromFile(missing);
+    EXPECT_FALSE(written.LoadFailed());
+    EXPECT_EQ(Saved(written), Saved(fresh));
+}
+
 TEST_F(ParamFastTest, AddFromFileMergesByNameAndKind)
 {
     QTemporaryDir dir;
