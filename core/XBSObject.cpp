@@ -220,6 +220,18 @@ void TXBSObject::SetDefaults()
 {
 }
 
+bool TXBSObject::StoredEqual(const TXBSObject *A, const TXBSObject *B, const char *NodeName)
+{
+    if (!A || !B)
+        return A == B;
+    TXBSDoc doc;
+    TXBSNode *n1 = doc.NodeNew(NodeName);
+    TXBSNode *n2 = doc.NodeNew(NodeName);
+    A->SaveTo(n1);
+    B->SaveTo(n2);
+    return TXBSNode::Compare(n1, n2) == 0;
+}
+
 std::unique_ptr<TXBSObject> TXBSObject::Clone() const
 {
     std::unique_ptr<QObject> made(metaObject()->newInstance());

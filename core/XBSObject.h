@@ -86,6 +86,9 @@ public:
     // from this one; nested objects are never shared. Raises Exception when
     // the class can't be created through its meta-object.
     std::unique_ptr<TXBSObject> Clone() const;
+    // Whether both objects store the same: each is saved into a fresh node
+    // of that name and the nodes are compared. Two nulls are equal.
+    static bool StoredEqual(const TXBSObject *A, const TXBSObject *B, const char *NodeName = "Node");
 
     bool UsePublicFields() const noexcept { return FUsePublic; }
     void SetUsePublicFields(bool AValue) noexcept { FUsePublic = AValue; }

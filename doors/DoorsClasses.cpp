@@ -78,14 +78,7 @@ std::unique_ptr<TDrParamsCustom> TDrParamsCustom::CreateDoorFromNode(TXBSNode *A
 
 bool TDrParamsCustom::DoorsEqual(const TDrParamsCustom *ADoor1, const TDrParamsCustom *ADoor2)
 {
-    if (!ADoor1 || !ADoor2)
-        return ADoor1 == ADoor2;
-    TXBSDoc doc;
-    TXBSNode *n1 = doc.NodeNew("Node");
-    TXBSNode *n2 = doc.NodeNew("Node");
-    ADoor1->SaveTo(n1);
-    ADoor2->SaveTo(n2);
-    return TXBSNode::Compare(n1, n2) == 0;
+    return StoredEqual(ADoor1, ADoor2, "Node");
 }
 
 void TDrParamsCustom::RegisterKind(TDrParamsType Type, TMaker Maker)

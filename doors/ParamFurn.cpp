@@ -159,14 +159,7 @@ QString TParamFurnCustom::GetCategoryName() const
 
 bool TParamFurnCustom::FurnEqual(const TParamFurnCustom *Furn1, const TParamFurnCustom *Furn2)
 {
-    if (!Furn1 || !Furn2)
-        return Furn1 == Furn2;
-    TXBSDoc doc;
-    TXBSNode *n1 = doc.NodeNew("Furn");
-    TXBSNode *n2 = doc.NodeNew("Furn");
-    Furn1->SaveTo(n1);
-    Furn2->SaveTo(n2);
-    return TXBSNode::Compare(n1, n2) == 0;
+    return StoredEqual(Furn1, Furn2, "Furn");
 }
 
 void TParamFurnCustom::SaveTo(TXBSNode *Node) const

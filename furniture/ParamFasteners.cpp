@@ -96,12 +96,7 @@ std::unique_ptr<TParamFastener> TParamFastener::CreateFromNodeXML(TXmlNode Node)
 
 bool TParamFastener::FastenerEqual(const TParamFastener *Fast1, const TParamFastener *Fast2)
 {
-    if (!Fast1 || !Fast2)
-        return Fast1 == Fast2;
-    TXBSDoc d1, d2;
-    Fast1->SaveTo(&d1);
-    Fast2->SaveTo(&d2);
-    return TXBSNode::Compare(&d1, &d2) == 0;
+    return StoredEqual(Fast1, Fast2);
 }
 
 void TParamFastener::SetDefaults()
