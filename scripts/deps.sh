@@ -7,6 +7,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+  # the OpenGL views: Qt's GL context classes and its GL widget
+  libqt6opengl6-dev
   zlib1g-dev libdeflate-dev libpugixml-dev gettext
   libgtest-dev libgmock-dev libbenchmark-dev
   # GLU's tessellator and the GL calls of the 3D views; Xvfb and Mesa's
