@@ -1,0 +1,364 @@
+// The GL renderer against the call recorder: colours and materials, lights,
+// the passes of each draw mode, outlines, hole axes and flashing.
+#include "render/GLApi.h"
+#include "render/GLRenderer.h"
+
+#include "furniture/Fasteners.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Light3D.h"
+#include "kernel3d/Materials3D.h"
+#include "kernel3d/Meshes3D.h"
+#include "kernel3d/Model3D.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TFakeHost : IGLRenderHost
+{
+    int Invalidations = 0, Paints = 0;
+    bool Handle = false;
+    TBackgroundLook Look;
+    void Invalidate() override { ++Invalidations; }
+    bool HandleAllocated() const override { return Handle; }
+    void PaintNow() override { ++Paints; }
+    TBackgroundLook BackgroundLook() const override { return Look; }
+};
+
+// A texture whose GL name is given by the test.
+struct TFakeTexture : TGLTextureRef
+{
+    GLuint Name = 0;
+    int Reloads = 0, Frames = 0, Marks = 0;
+    GLuint GLName() const override { return Name; }
+    void MarkUsed() override { ++Marks; }
+    void Reload() override
+    {
+        ++Reloads;
+        Name = 7;
+    }
+    void NextFrame() override { ++Frames; }
+};
+
+struct GLRenderer : ::testing::Test
+{
+    TFakeHost Host;
+    TGLRecorder GL;
+    TGLRenderer R{&Host, &GL};
+    TDesigner3D DS{&R};
+    uint32_t Now = 1000;
+
+    void SetUp() override { DS.SetTickSource([this] { return Now; }); }
+
+    // A box mesh in the model; Outline marks its list for silhouette outlines.
+    TTriMesh *AddBox(bool Outline = false, TMaterial *Mt = nullptr)
+    {
+        auto *m = TObject3D::CreateOwned<TTriMesh>(DS.Model());
+        TTriangleList *l = m->NewTriList(Mt);
+        l->AddRect({0, 0, 0}, {0, 10, 0}, {10, 0, 0}, false, true);
+        l->AddRect({0, 0, 10}, {10, 0, 0}, {0, 10, 0}, false, true);
+        l->SetAdvBoundary(Outline);
+        m->SizeChanged();
+        return m;
+    }
+    void Scene(TModelDrawMode Mode, bool Boundary = false, bool Axes = false)
+    {
+        DS.SetDrawMode(Mode);
+        R.PrepareView(DS.ActiveViewport());
+        GL.ClearCalls();
+        R.DrawScene(Boundary, Axes, 5);
+    }
+};
+
+} // namespace
+
+TEST_F(GLRenderer, TransparentColoursAndMaterialsStopDepthWritesUntilTheNextCall)
+{
+    R.SetColor(0x0000FF, 0.5);
+    EXPECT_EQ(GL.Calls.last(), "DepthMask(false)");
+    EXPECT_EQ(GL.Count("Color(1,0,0,0.5)"), 1);
+    GL.ClearCalls();
+    R.SetColor(0x00FF00, 0);
+    EXPECT_EQ(GL.Calls.first(), "DepthMask(true)");
+    EXPECT_EQ(GL.Count("DepthMask"), 1);
+
+    TMaterial glass(QStringLiteral("glass"));
+    glass.SetColorUse(true);
+    glass.SetTransparentValue(0.2f);   // alpha 0.8
+    GL.ClearCalls();
+    R.SetMaterial(&glass);
+    EXPECT_EQ(GL.Count("DepthMask(false)"), 1);
+    GL.ClearCalls();
+    R.SetColor(0, 0);
+    EXPECT_EQ(GL.Calls.first(), "DepthMask(true)");
+
+    // The end of a scene switches them on again too.
+    R.SetMaterial(&glass);
+    Scene(dmShade);
+    EXPECT_EQ(GL.Calls.last(), "DepthMask(true)");
+}
+
+TEST_F(GLRenderer, MaterialColoursFollowTheSelectionState)
+{
+    TMaterial mt(QStringLiteral("m"));
+    mt.SetColorUse(true);
+    mt.SetDiffuseColor(0x000000);
+    mt.SetBrightValue(0.5f);
+    mt.SetShinessValue(20);
+    struct Case
+    {
+        TRenderObjectState State;
+        bool Selected;
+        float R, B;   // diffuse red and blue; highlight blue, selection red
+    } cases[] = {{rosNormal, false, 0, 0}, {rosSelected, false, 0.25f, 0}, {rosHighlighted, false, 0, 0.25f},
+                 {rosNormal, true, 0.25f, 0}, {rosHighlighted, true, 0, 0.25f}};
+    for (const Case &c : cases) {
+        const TGLMaterialColors mc = GLMaterialColors(mt, c.State, c.Selected, 0xFF0000, 0x0000FF);
+        EXPECT_FLOAT_EQ(mc.Diffuse[0], c.R);
+        EXPECT_FLOAT_EQ(mc.Diffuse[2], c.B);
+        EXPECT_FLOAT_EQ(mc.Ambient[0], 0.6f * c.R);
+        EXPECT_FLOAT_EQ(mc.Ambient[3], 1);
+        EXPECT_FLOAT_EQ(mc.Specular[1], 0.5f);
+        EXPECT_FLOAT_EQ(mc.Shininess, 20);
+        EXPECT_FALSE(mc.Textured);
+    }
+    mt.SetColorUse(false);
+    EXPECT_EQ(GLMaterialColors(mt, rosNormal, false, 0xFF0000, 0x0000FF).Diffuse, (std::array<GLfloat, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(GLMaterialColors(mt, rosNormal, true, 0xFF0000, 0x0000FF).Diffuse, (std::array<GLfloat, 4>{1, 0, 0, 1}));
+    EXPECT_EQ(GLMaterialColors(mt, rosHighlighted, false, 0xFF0000, 0x0000FF).Diffuse,
+              (std::array<GLfloat, 4>{0, 0, 1, 1}));
+    EXPECT_TRUE(GLMaterialColors(mt, rosNormal, false, 0, 0).Textured);
+}
+
+TEST_F(GLRenderer, TexturesAreReloadedWhenGoneAndBoundOnlyOnChange)
+{
+    TMaterial wood(QStringLiteral("wood"));
+    auto tex = std::make_unique<TFakeTexture>();
+    TFakeTexture *t = tex.get();
+    wood.SetTextureObject(std::move(tex));
+    R.SetMaterial(&wood);
+    R.SetMaterial(&wood);
+    EXPECT_EQ(t->Reloads, 1);
+    EXPECT_EQ(t->Marks, 2);
+    EXPECT_EQ(GL.Count("BindTexture"), 1);
+    EXPECT_EQ(GL.Count("Enable(GL_TEXTURE_2D)"), 1);
+    EXPECT_EQ(t->Frames, 1);
+    // A new view binds again.
+    R.PrepareView(DS.ActiveViewport());
+    R.SetMaterial(&wood);
+    EXPECT_EQ(GL.Count("BindTexture"), 2);
+    R.SetColor(0, 0);
+    R.SetColor(0, 0);
+    EXPECT_EQ(GL.Count("Disable(GL_TEXTURE_2D)"), 1);
+}
+
+TEST_F(GLRenderer, LightsTakeGLLightsInOrderAndTheHeadLightStandsInForNone)
+{
+    // No light: the head light, set in eye space.
+    R.ApplyLighting(DS.LightList());
+    EXPECT_GE(GL.IndexOf("Light(GL_LIGHT0,GL_POSITION,0.35,0.35,1,0)"), 0);
+    EXPECT_GE(GL.IndexOf("Enable(GL_LIGHT0)"), 0);
+    EXPECT_GE(GL.IndexOf("Disable(GL_LIGHT7)"), 0);
+
+    GL.MaxLights = 2;
+    for (int i = 0; i < 3; ++i)
+        DS.LightList()->AddLight()->SetLightDistance(10);
+    GL.ClearCalls();
+    R.ApplyLighting(DS.LightList());
+    EXPECT_EQ(GL.Count("Enable(GL_LIGHT0)") + GL.Count("Enable(GL_LIGHT1)"), 2);
+    EXPECT_EQ(GL.Count("Light(GL_LIGHT0,GL_QUADRATIC_ATTENUATION,0.01)"), 1);
+    EXPECT_EQ(GL.Count("Light(GL_LIGHT2"), 0);
+
+    // An invisible light is skipped; lighting off in the list gives the head light.
+    DS.LightList()->GetLight(0)->SetVisible(false);
+    DS.LightList()->GetLight(1)->SetVisible(false);
+    GL.ClearCalls();
+    R.ApplyLighting(DS.LightList());
+    EXPECT_EQ(GL.Count("Enable(GL_LIGHT0)"), 1);
+    EXPECT_EQ(GL.Count("Disable(GL_LIGHT1)"), 1);
+    EXPECT_EQ(GL.Count("Light(GL_LIGHT0,GL_POSITION,0.35"), 0);
+    DS.LightList()->SetEnableLighting(false);
+    GL.ClearCalls();
+    R.ApplyLighting(DS.LightList());
+    EXPECT_EQ(GL.Count("Light(GL_LIGHT0,GL_POSITION,0.35,0.35,1,0)"), 1);
+}
+
+TEST_F(GLRenderer, ALightAtDistanceZeroHasNoFallOff)
+{
+    TLightSource *l = DS.LightList()->AddLight();
+    l->SetBrightness(0.5);
+    l->SetLightDistance(0);
+    TGLLightParams p = GLLightParams(*l);
+    EXPECT_EQ(p.Quadratic, 0);
+    EXPECT_FLOAT_EQ(p.Constant, 0.5f);
+    EXPECT_EQ(p.SpotCutOff, 180);
+    l->SetLightDistance(4);
+    EXPECT_FLOAT_EQ(GLLightParams(*l).Quadratic, 1.0f / 16);
+
+    l->SetLightStyle(lsSpot);
+    l->SetSpotCutOff(60);
+    l->SetSpotAttenuation(0.5);
+    p = GLLightParams(*l);
+    EXPECT_EQ(p.SpotCutOff, 60);
+    EXPECT_EQ(p.SpotExponent, 30);
+}
+
+TEST_F(GLRenderer, GreyLinesStandOutFromTheBackground)
+{
+    EXPECT_EQ(LinesColorOverBackground({TBackgroundLook::Fill, 0xFFFFFF, 0}), 0xBFBFBFu);   // 75 % grey
+    EXPECT_EQ(LinesColorOverBackground({TBackgroundLook::Fill, 0x000000, 0}), 0xFFFFFFu);
+    EXPECT_EQ(LinesColorOverBackground({TBackgroundLook::Picture, 0, 0}), 0xC0C0C0u);
+    EXPECT_EQ(LinesColorOverBackground({TBackgroundLook::Gradient, 0xFFFFFF, 0x000000}), 0x606060u);
+
+    Host.Look = {TBackgroundLook::Fill, 0x000000, 0};
+    R.SetForceGreyLinesColor(true);
+    R.PrepareView(DS.ActiveViewport());
+    EXPECT_EQ(R.LinesColor(), 0xFFFFFFu);
+}
+
+TEST_F(GLRenderer, RepaintRequestsCoalesceIntoOneDraftFrame)
+{
+    R.SetNeedDraw(false);
+    const int before = Host.Invalidations;
+    R.Repaint();
+    R.Repaint();
+    EXPECT_EQ(Host.Invalidations, before + 1);
+    EXPECT_TRUE(R.DraftRender());
+    R.SetNeedDraw(false);
+    R.Repaint();
+    EXPECT_EQ(Host.Invalidations, before + 2);
+
+    Host.Handle = true;
+    R.Update();
+    EXPECT_EQ(Host.Paints, 1);
+}
+
+TEST_F(GLRenderer, FlashesEndAfterTheirTimeOrNever)
+{
+    EXPECT_FALSE(R.FlashAnimation());
+    R.FlashBody(TObject3D::CreateTemp<TTriMesh>(&DS), 1000);
+    Now += 500;
+    EXPECT_TRUE(R.FlashAnimation());
+    EXPECT_DOUBLE_EQ(R.FlashAnimationPhase(), 0.5);
+    Now += 501;
+    EXPECT_FALSE(R.FlashAnimation());
+    EXPECT_EQ(R.FlashBodyObject(), nullptr);
+
+    R.FlashBody(TObject3D::CreateTemp<TTriMesh>(&DS), 0);
+    for (int i = 0; i < 5; ++i) {
+        Now += 1700;
+        EXPECT_TRUE(R.FlashAnimation());
+    }
+    R.FlashBody(nullptr, 2000);
+    EXPECT_FALSE(R.FlashAnimation());
+}
+
+TEST_F(GLRenderer, MeshesApplyAMaterialOncePerRunOfLists)
+{
+    TMaterial *a = DS.MtList()->AddMaterial(QStringLiteral("a"));
+    TMaterial *b = DS.MtList()->AddMaterial(QStringLiteral("b"));
+    a->SetColorUse(true);
+    b->SetColorUse(true);
+    auto *m = TObject3D::CreateOwned<TTriMesh>(DS.Model());
+    for (TMaterial *mt : {a, a, b, b, a})
+        m->NewTriList(mt)->AddRect({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, false, true);
+    m->SizeChanged();
+    Scene(dmShade);
+    EXPECT_EQ(GL.Count("Material(GL_FRONT_AND_BACK,GL_SHININESS"), 3);
+    EXPECT_EQ(GL.Count("Begin(GL_TRIANGLES)"), 5);
+    EXPECT_EQ(GL.Count("LoadMatrix"), 5);   // each list's texture matrix
+}
+
+TEST_F(GLRenderer, DrawModesRunTheirPasses)
+{
+    AddBox();
+    struct Case
+    {
+        TModelDrawMode Mode;
+        int Triangles, Lines;   // Begin calls of meshes in fill and line passes
+        bool Offset;
+    } cases[] = {{dmShade, 1, 0, false},
+                 {dmLines, 0, 1, false},
+                 {dmVisibleLine, 1, 1, true},
+                 {dmVisibleAndHideLine, 1, 2, true},
+                 {dmShadeAndLines, 1, 1, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.Mode));
+        Scene(c.Mode);
+        EXPECT_EQ(GL.Count("Begin(GL_TRIANGLES)"), c.Triangles);
+        EXPECT_EQ(GL.Count("Begin(GL_LINES)"), c.Lines);
+        EXPECT_EQ(GL.Count("Enable(GL_POLYGON_OFFSET_FILL)"), c.Offset ? 1 : 0);
+        EXPECT_FALSE(R.Rendering());
+        EXPECT_EQ(GL.MatrixDepth, 0);
+        EXPECT_EQ(GL.AttribDepth, 0);
+        EXPECT_EQ(GL.BeginDepth, 0);
+        EXPECT_FALSE(GL.Enabled.count(GL_DEPTH_TEST));
+    }
+}
+
+TEST_F(GLRenderer, HiddenLinesAreGreyAndThinBeforeTheVisibleOnes)
+{
+    AddBox();
+    DS.SetGreyLinesWidth(0.5);
+    DS.SetLinesWidth(2);
+    DS.SetGreyLinesColor(0x808080);
+    DS.SetLinesColor(0x0000FF);
+    Scene(dmVisibleAndHideLine);
+    const int grey = GL.IndexOf("LineWidth(0.5)");
+    const int wide = GL.IndexOf("LineWidth(2)");
+    const int greyColour = GL.Calls.indexOf(QRegularExpression("^Color\\(0.50"));
+    const int firstLines = GL.IndexOf("Begin(GL_LINES)");
+    const int secondLines = GL.IndexOf("Begin(GL_LINES)", firstLines + 1);
+    ASSERT_GE(grey, 0);
+    EXPECT_LT(grey, firstLines);
+    EXPECT_LT(greyColour, firstLines);
+    EXPECT_LT(firstLines, wide);
+    EXPECT_LT(wide, secondLines);
+    EXPECT_LT(GL.IndexOf("Color(1,0,0,1)", wide), secondLines);
+    EXPECT_FALSE(R.ForceGreyLinesColor());
+}
+
+TEST_F(GLRenderer, OutlinesOnlyForListsMarkedForThem)
+{
+    AddBox(false);
+    Scene(dmLines, true);
+    EXPECT_EQ(GL.Count("StencilFunc"), 0);
+
+    AddBox(true);
+    Scene(dmLines, true);
+    // Compiled once, replayed for the other three panned drawings and the body.
+    EXPECT_EQ(GL.Count("NewList"), 1);
+    EXPECT_EQ(GL.Count("CallList"), 4);
+    EXPECT_EQ(GL.Count("DeleteLists"), 1);
+    EXPECT_EQ(GL.Count("StencilFunc(GL_EQUAL,1,1)"), 1);
+    EXPECT_EQ(GL.Count("Begin(GL_QUADS)"), 1);   // the band painted over the viewport
+    EXPECT_TRUE(GL.LiveLists.empty());
+    EXPECT_FALSE(GL.Enabled.count(GL_STENCIL_TEST));
+
+    // With the depth test the band is painted by the four panned drawings.
+    Scene(dmVisibleLine, true);
+    EXPECT_EQ(GL.Count("CallList"), 8);
+    EXPECT_EQ(GL.Count("Begin(GL_QUADS)"), 0);
+}
+
+TEST_F(GLRenderer, HoleAxesOnlyInTheLineModes)
+{
+    auto *f = TObject3D::CreateOwned<TFastener>(DS.Model());
+    THole *h = f->Holes().NewHole();
+    h->Direction = TVector3d(0, 0, 1);
+    h->Radius = 4;
+    h->Depth = 10;
+    for (TModelDrawMode m : {dmShade, dmLines, dmVisibleLine, dmVisibleAndHideLine, dmShadeAndLines}) {
+        Scene(m, false, true);
+        const bool axes = m == dmLines || m == dmVisibleLine;
+        EXPECT_EQ(GL.Count("LineStipple(2,"), axes ? 1 : 0) << int(m);
+        if (axes) {
+            // Seen along its axis from the default view: a cross and the axis.
+            const int at = GL.IndexOf("Enable(GL_LINE_STIPPLE)");
+            EXPECT_EQ(GL.IndexOf("Vertex(0,0,-5)", at) - at, 1 + 8 + 1);
+            EXPECT_EQ(GL.IndexOf("Vertex(0,0,15)", at), GL.IndexOf("Vertex(0,0,-5)", at) + 1);
+        }
+    }
+}
