@@ -14,6 +14,8 @@ PACKAGES=(
   # GLU's tessellator and the GL calls of the 3D views; Xvfb and Mesa's
   # software driver for the tests that need a real GL context
   libglu1-mesa-dev libgl-dev libgl1-mesa-dri xvfb xauth
+  # the X display's frame-buffer configurations (pixel formats of the views)
+  libx11-dev
   # benchmark-only peers
   libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev libcgal-dev
   # stroke font data of 3D texts, converted at build time
