@@ -721,7 +721,7 @@ void TGLRenderer::LoadPannedProjection(double dx, double dy)
         TMatrix4 pan = IdentityMatrix;
         pan.M[3][0] = 2 * dx / w;
         pan.M[3][1] = 2 * dy / h;
-        p = MatrixMultiply(p, pan);
+        p = MatrixMultiply(pan, p);   // after the projection
     }
     FGL->MatrixMode(GL_PROJECTION);
     FGL->LoadMatrixd(&p.M[0][0]);
@@ -837,7 +837,7 @@ void TGLRenderer::DrawAxesForHoles(double Offset)
             const TMatrix4 g = f->GlobalMatrix();
             for (int i = 0; i < f->Holes().Count(); ++i) {
                 const THole *h = f->Holes()[i];
-                const TMatrix4 M = MatrixMultiply(h->TransformMatrix(), g);
+                const TMatrix4 M = MatrixMultiply(g, h->TransformMatrix());
                 const TVector3d centre = VectorTransform(ZeroVector, M);
                 const TVector3d axis = VectorRotate(ZAxis, M);
                 if (std::abs(axis * view) > 0.001) {

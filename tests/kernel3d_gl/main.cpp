@@ -7,52 +7,21 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <QGuiApplication>
-#include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 
-#include <gtest/gtest.h>
-
-#include <memory>
+#include "OffscreenGL.h"
 
 namespace {
 struct GLContext : ::testing::Test
 {
-    static inline std::unique_ptr<QOpenGLContext> Context;
-    static inline std::unique_ptr<QOffscreenSurface> Surface;
-    GLuint Fbo = 0, Rbo = 0;
+    TOffscreenGL GLBuffer;
     TGLDirectOverlay GL;
     TDesigner3D DS;
 
-    static void SetUpTestSuite()
-    {
-        QSurfaceFormat f;
-        f.setProfile(QSurfaceFormat::CompatibilityProfile);
-        f.setVersion(2, 1);
-        Context = std::make_unique<QOpenGLContext>();
-        Context->setFormat(f);
-        ASSERT_TRUE(Context->create());
-        Surface = std::make_unique<QOffscreenSurface>();
-        Surface->setFormat(Context->format());
-        Surface->create();
-    }
-    static void TearDownTestSuite()
-    {
-        Context.reset();
-        Surface.reset();
-    }
+    static void SetUpTestSuite() { TOffscreenGL::Create(); }
+    static void TearDownTestSuite() { TOffscreenGL::Destroy(); }
     void SetUp() override
     {
-        ASSERT_TRUE(Context->makeCurrent(Surface.get()));
-        // A framebuffer of our own: the surface's may be a 1x1 stand-in.
-        glGenFramebuffers(1, &Fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
-        glGenRenderbuffers(1, &Rbo);
-        glBindRenderbuffer(GL_RENDERBUFFER, Rbo);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 64, 48);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, Rbo);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, 64, 48);
+        GLBuffer.Bind(64, 48, false);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         // One unit per pixel, y downward, pixel centres on whole numbers.
@@ -63,21 +32,8 @@ struct GLContext : ::testing::Test
         glLoadIdentity();
         DS.SetGLTarget(&GL);
     }
-    void TearDown() override
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteRenderbuffers(1, &Rbo);
-        glDeleteFramebuffers(1, &Fbo);
-        Context->doneCurrent();
-    }
-    QImage Picture()
-    {
-        glFinish();
-        QImage img(64, 48, QImage::Format_RGBA8888);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, 64, 48, GL_RGBA, GL_UNSIGNED_BYTE, img.bits());
-        return img.mirrored();   // GL rows run bottom-up
-    }
+    void TearDown() override { GLBuffer.Release(); }
+    QImage Picture() { return GLBuffer.Picture(); }
 };
 } // namespace
 

@@ -348,6 +348,8 @@ TEST_F(GLRenderer, HoleAxesOnlyInTheLineModes)
     auto *f = TObject3D::CreateOwned<TFastener>(DS.Model());
     THole *h = f->Holes().NewHole();
     h->Direction = TVector3d(0, 0, 1);
+    h->Position = TVector3d(0, 0, 2);
+    f->SetPosition(TVector3d(1, 0, 0));
     h->Radius = 4;
     h->Depth = 10;
     for (TModelDrawMode m : {dmShade, dmLines, dmVisibleLine, dmVisibleAndHideLine, dmShadeAndLines}) {
@@ -357,8 +359,9 @@ TEST_F(GLRenderer, HoleAxesOnlyInTheLineModes)
         if (axes) {
             // Seen along its axis from the default view: a cross and the axis.
             const int at = GL.IndexOf("Enable(GL_LINE_STIPPLE)");
-            EXPECT_EQ(GL.IndexOf("Vertex(0,0,-5)", at) - at, 1 + 8 + 1);
-            EXPECT_EQ(GL.IndexOf("Vertex(0,0,15)", at), GL.IndexOf("Vertex(0,0,-5)", at) + 1);
+            // The hole's frame, then the fitting's placement.
+            EXPECT_EQ(GL.IndexOf("Vertex(1,0,-3)", at) - at, 1 + 8 + 1);
+            EXPECT_EQ(GL.IndexOf("Vertex(1,0,17)", at), GL.IndexOf("Vertex(1,0,-3)", at) + 1);
         }
     }
 }
