@@ -11,6 +11,8 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
+#include "GLTestContext.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,32 +20,15 @@
 namespace {
 struct GLContext : ::testing::Test
 {
-    static inline std::unique_ptr<QOpenGLContext> Context;
-    static inline std::unique_ptr<QOffscreenSurface> Surface;
     GLuint Fbo = 0, Rbo = 0;
     TGLDirectOverlay GL;
     TDesigner3D DS;
 
-    static void SetUpTestSuite()
-    {
-        QSurfaceFormat f;
-        f.setProfile(QSurfaceFormat::CompatibilityProfile);
-        f.setVersion(2, 1);
-        Context = std::make_unique<QOpenGLContext>();
-        Context->setFormat(f);
-        ASSERT_TRUE(Context->create());
-        Surface = std::make_unique<QOffscreenSurface>();
-        Surface->setFormat(Context->format());
-        Surface->create();
-    }
-    static void TearDownTestSuite()
-    {
-        Context.reset();
-        Surface.reset();
-    }
+    static void SetUpTestSuite() { TGLTestContext::Create(); }
+    static void TearDownTestSuite() { TGLTestContext::Release(); }
     void SetUp() override
     {
-        ASSERT_TRUE(Context->makeCurrent(Surface.get()));
+        ASSERT_TRUE(TGLTestContext::MakeCurrent());
         // A framebuffer of our own: the surface's may be a 1x1 stand-in.
         glGenFramebuffers(1, &Fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
@@ -68,7 +53,7 @@ struct GLContext : ::testing::Test
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteRenderbuffers(1, &Rbo);
         glDeleteFramebuffers(1, &Fbo);
-        Context->doneCurrent();
+        TGLTestContext::Context->doneCurrent();
     }
     QImage Picture()
     {

@@ -23,6 +23,8 @@
 #include <QOpenGLFramebufferObject>
 #include <QWindow>
 
+#include "GLTestContext.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -59,29 +61,15 @@ void ExpectGolden(const QImage &Actual, const QString &Name)
 
 struct GLPicture : ::testing::Test
 {
-    static inline std::unique_ptr<QOpenGLContext> Context;
-    static inline std::unique_ptr<QOffscreenSurface> Surface;
     std::unique_ptr<QOpenGLFramebufferObject> Fbo;
     TGLContextApi GL;
     TDesigner3D DS;
 
-    static void SetUpTestSuite()
-    {
-        Context = std::make_unique<QOpenGLContext>();
-        Context->setFormat(DefaultSurfaceFormat(24));
-        ASSERT_TRUE(Context->create());
-        Surface = std::make_unique<QOffscreenSurface>();
-        Surface->setFormat(Context->format());
-        Surface->create();
-    }
-    static void TearDownTestSuite()
-    {
-        Context.reset();
-        Surface.reset();
-    }
+    static void SetUpTestSuite() { TGLTestContext::Create(); }
+    static void TearDownTestSuite() { TGLTestContext::Release(); }
     void SetUp() override
     {
-        ASSERT_TRUE(Context->makeCurrent(Surface.get()));
+        ASSERT_TRUE(TGLTestContext::MakeCurrent());
         Fbo = std::make_unique<QOpenGLFramebufferObject>(W, H, QOpenGLFramebufferObject::Depth);
         ASSERT_TRUE(Fbo->bind());
         GL.Viewport(0, 0, W, H);
@@ -90,7 +78,7 @@ struct GLPicture : ::testing::Test
     void TearDown() override
     {
         Fbo.reset();
-        Context->doneCurrent();
+        TGLTestContext::Context->doneCurrent();
     }
     QImage Picture()
     {
