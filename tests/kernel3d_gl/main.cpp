@@ -7,21 +7,37 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <QGuiApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 
-#include "OffscreenGL.h"
+#include "GLTestContext.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 struct GLContext : ::testing::Test
 {
-    TOffscreenGL GLBuffer;
+    GLuint Fbo = 0, Rbo = 0;
     TGLDirectOverlay GL;
     TDesigner3D DS;
 
-    static void SetUpTestSuite() { TOffscreenGL::Create(); }
-    static void TearDownTestSuite() { TOffscreenGL::Destroy(); }
+    static void SetUpTestSuite() { TGLTestContext::Create(); }
+    static void TearDownTestSuite() { TGLTestContext::Release(); }
     void SetUp() override
     {
-        GLBuffer.Bind(64, 48, false);
+        ASSERT_TRUE(TGLTestContext::MakeCurrent());
+        // A framebuffer of our own: the surface's may be a 1x1 stand-in.
+        glGenFramebuffers(1, &Fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
+        glGenRenderbuffers(1, &Rbo);
+        glBindRenderbuffer(GL_RENDERBUFFER, Rbo);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 64, 48);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, Rbo);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        glViewport(0, 0, 64, 48);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         // One unit per pixel, y downward, pixel centres on whole numbers.
@@ -32,8 +48,21 @@ struct GLContext : ::testing::Test
         glLoadIdentity();
         DS.SetGLTarget(&GL);
     }
-    void TearDown() override { GLBuffer.Release(); }
-    QImage Picture() { return GLBuffer.Picture(); }
+    void TearDown() override
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(1, &Rbo);
+        glDeleteFramebuffers(1, &Fbo);
+        TGLTestContext::Context->doneCurrent();
+    }
+    QImage Picture()
+    {
+        glFinish();
+        QImage img(64, 48, QImage::Format_RGBA8888);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 64, 48, GL_RGBA, GL_UNSIGNED_BYTE, img.bits());
+        return img.mirrored();   // GL rows run bottom-up
+    }
 };
 } // namespace
 

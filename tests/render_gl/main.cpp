@@ -1,174 +1,161 @@
-// The GL renderer in a real context (Mesa's software driver under Xvfb): a box
-// drawn in several draw modes and compared with the pictures beside this file.
-//
-// Tolerance: a pixel matches when each of its channels is within 24 of the
-// picture's; up to 1 % of the pixels may differ more (the rasterisation of
-// edges and lines may move by a pixel between driver versions). Set
-// TV_UPDATE_GOLDEN=1 to write the pictures anew.
+// The OpenGL views in a real context (Mesa under Xvfb): a view's context made
+// on a window from the display's formats, and pictures of the background and
+// of the vertex buffers compared with small golden pictures beside this file.
+// Tolerance: 3 levels per channel, so that rounding of another Mesa passes;
+// a misplaced edge or a wrong colour does not.
 #include "render/GLApi.h"
-#include "render/GLRenderer.h"
+#include "render/GLBackground.h"
+#include "render/GLContext.h"
+#include "render/GLDataCache.h"
 
-#include "kernel3d/Camera3D.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Meshes3D.h"
 #include "kernel3d/Model3D.h"
+#include "kernel3d/Renderer3D.h"
+#include "kernel3d/Triangles3D.h"
+#include "kernel3d/Viewport3D.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QWindow>
 
-#include "OffscreenGL.h"
+#include "GLTestContext.h"
+#include "GoldenPicture.h"
 
-#include <cstdlib>
+#include <gtest/gtest.h>
 
-extern const char RenderGoldenDir[];
+#include <memory>
 
 namespace {
-
 constexpr int W = 64, H = 48;
 
-struct THost : IGLRenderHost
+struct GLPicture : ::testing::Test
 {
-    TBackgroundLook Look{TBackgroundLook::Fill, 0xFFFFFF, 0xFFFFFF};
-    void Invalidate() override {}
-    bool HandleAllocated() const override { return false; }
-    void PaintNow() override {}
-    TBackgroundLook BackgroundLook() const override { return Look; }
-};
-
-struct GLScene : ::testing::Test
-{
-    TOffscreenGL GLBuffer;
+    std::unique_ptr<QOpenGLFramebufferObject> Fbo;
     TGLContextApi GL;
-    THost Host;
-    TGLRenderer R{&Host, &GL};
-    TDesigner3D DS{&R};
+    TDesigner3D DS;
 
-    static void SetUpTestSuite() { TOffscreenGL::Create(); }
-    static void TearDownTestSuite() { TOffscreenGL::Destroy(); }
+    static void SetUpTestSuite() { TGLTestContext::Create(); }
+    static void TearDownTestSuite() { TGLTestContext::Release(); }
     void SetUp() override
     {
-        GLBuffer.Bind(W, H, true);
-        DS.SetWindowSize(W, H);
-        R.SetDefaultOptions();
-    }
-    void TearDown() override { GLBuffer.Release(); }
-
-    // A box of a plain red material, seen from the upper right front.
-    TTriMesh *AddBox(bool Outline)
-    {
-        TMaterial *mt = DS.MtList()->AddMaterial(QStringLiteral("red"));
-        mt->SetColorUse(true);
-        mt->SetDiffuseColor(0x0000FF);
-        auto *m = TObject3D::CreateOwned<TTriMesh>(DS.Model());
-        TTriangleList *l = m->NewTriList(mt);
-        const TVector3d a(0, 0, 0), d(100, 60, 40);
-        l->AddRect(a, {0, d.y, 0}, {d.x, 0, 0}, false, true);
-        l->AddRect({0, 0, d.z}, {d.x, 0, 0}, {0, d.y, 0}, false, true);
-        l->AddRect(a, {d.x, 0, 0}, {0, 0, d.z}, false, true);
-        l->AddRect({0, d.y, 0}, {0, 0, d.z}, {d.x, 0, 0}, false, true);
-        l->AddRect(a, {0, 0, d.z}, {0, d.y, 0}, false, true);
-        l->AddRect({d.x, 0, 0}, {0, d.y, 0}, {0, 0, d.z}, false, true);
-        l->SetAdvBoundary(Outline);
-        m->SetColor(0x00C000);
-        m->SizeChanged();
-        DS.SetAngleX(20);
-        DS.SetAngleY(-30);
-        DS.ViewAll(-1, false);
-        return m;
-    }
-
-    // One frame as the view paints it: background, camera, lights, scene.
-    QImage Frame(TModelDrawMode Mode, bool Boundary)
-    {
-        DS.SetDrawMode(Mode);
-        TViewport3D *vp = DS.ActiveViewport();
+        ASSERT_TRUE(TGLTestContext::MakeCurrent());
+        Fbo = std::make_unique<QOpenGLFramebufferObject>(W, H, QOpenGLFramebufferObject::Depth);
+        ASSERT_TRUE(Fbo->bind());
         GL.Viewport(0, 0, W, H);
-        GL.ClearColor(1, 1, 1, 0);
-        GL.ClearStencil(0);
-        GL.DepthMask(true);
-        GL.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        R.PrepareView(vp);
-        GL.Disable(GL_LIGHTING);
-        GL.Disable(GL_DEPTH_TEST);
-        R.SetLineWidth(DS.LinesWidth());
-        TCamera3D *cam = vp->Camera();
-        GL.MatrixMode(GL_PROJECTION);
-        GL.LoadMatrixd(&cam->ProjectionMatrix().M[0][0]);
-        GL.MatrixMode(GL_MODELVIEW);
-        GL.LoadMatrixd(&cam->ModelViewMatrix().M[0][0]);
-        R.ApplyLighting(DS.LightList());
-        R.DrawScene(Boundary, false, 0);
-        R.ResetModelChanged();
-        EXPECT_EQ(GL.GetError(), GLenum(GL_NO_ERROR));
-        return GLBuffer.Picture().convertToFormat(QImage::Format_RGB32);
+        DS.SetWindowSize(W, H);
     }
-
-    void ExpectPicture(const QImage &Img, const char *Name)
+    void TearDown() override
     {
-        const QString file = QString::fromLatin1(RenderGoldenDir) + QLatin1Char('/') + QLatin1String(Name);
-        if (std::getenv("TV_UPDATE_GOLDEN")) {
-            ASSERT_TRUE(Img.save(file));
-            return;
-        }
-        const QImage golden = QImage(file).convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(golden.size(), Img.size()) << Name;
-        int off = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                const QRgb a = Img.pixel(x, y), b = golden.pixel(x, y);
-                if (std::abs(qRed(a) - qRed(b)) > 24 || std::abs(qGreen(a) - qGreen(b)) > 24 ||
-                    std::abs(qBlue(a) - qBlue(b)) > 24)
-                    ++off;
-            }
-        EXPECT_LE(off, W * H / 100) << Name;
+        Fbo.reset();
+        TGLTestContext::Context->doneCurrent();
+    }
+    QImage Picture()
+    {
+        GL.Finish();
+        return Fbo->toImage();
     }
 };
-
-int CountColour(const QImage &Img, QRgb C)
-{
-    int n = 0;
-    for (int y = 0; y < Img.height(); ++y)
-        for (int x = 0; x < Img.width(); ++x)
-            n += (Img.pixel(x, y) & 0xFFFFFF) == (C & 0xFFFFFF);
-    return n;
-}
-
 } // namespace
 
-TEST_F(GLScene, ShadedBoxWithLines)
+TEST_F(GLPicture, GradientBackgroundOfTheRightHalf)
 {
-    AddBox(false);
-    const QImage img = Frame(dmShadeAndLines, false);
-    ExpectPicture(img, "shade_and_lines.png");
-    // Lit red faces, edges in the object's colour over them.
-    int red = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const QRgb p = img.pixel(x, y);
-            red += qRed(p) > 100 && qGreen(p) < 40 && qBlue(p) < 40;
-        }
-    EXPECT_GT(red, 300);
-    EXPECT_GT(CountColour(img, qRgb(0, 0xC0, 0)), 60);
+    GL.ClearColor(0, 0, 0, 1);
+    GL.Clear(GL_COLOR_BUFFER_BIT);
+    TViewport3D &v = *DS.ActiveViewport();
+    v.SetLeft(0.5);
+    TGLBackground b(nullptr);
+    b.SetColor(0x000000FF);
+    b.SetTopColor(0x00FF0000);
+    b.Paint(GL, v);
+    const QImage img = Picture();
+    EXPECT_EQ(img.pixel(10, 10), qRgb(0, 0, 0));     // left half untouched
+    EXPECT_GT(qBlue(img.pixel(50, 1)), 240);         // blue at the top
+    EXPECT_GT(qRed(img.pixel(50, H - 2)), 240);      // red at the bottom
+    ExpectGolden(img, QStringLiteral("background_gradient.png"));
 }
 
-TEST_F(GLScene, OutlinedBoxInLines)
+TEST_F(GLPicture, VertexBuffersDrawTheModel)
 {
-    AddBox(true);
-    DS.SetLinesWidth(2);
-    const int plain = CountColour(Frame(dmLines, false), qRgb(0, 0xC0, 0));
-    const QImage img = Frame(dmLines, true);
-    ExpectPicture(img, "lines_outline.png");
-    // The band around the silhouette, in the object's colour, widens the outer lines.
-    EXPECT_GT(CountColour(img, qRgb(0, 0xC0, 0)), plain + 40);
+    GL.ClearColor(0, 0, 0, 1);
+    GL.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    GL.MatrixMode(GL_PROJECTION);
+    GL.LoadIdentity();
+    GL.Ortho(0, W, 0, H, -1, 1);
+    GL.MatrixMode(GL_MODELVIEW);
+    GL.LoadIdentity();
+    GL.Color4f(0, 1, 0, 1);
+
+    TMaterial green(QStringLiteral("G"));
+    auto *mesh = TObject3D::CreateOwned<TTriMesh>(DS.Model());
+    mesh->SetPosition({8, 8, 0});
+    mesh->NewTriList(&green)->AddRect({0, 0, 0}, {32, 0, 0}, {0, 24, 0}, false, true);
+    TNullRenderer rd;
+    TGLDataCache cache(GL, &rd);
+    cache.Update(DS.Model());
+    cache.DrawTriangles(&rd);
+    GL.Color4f(1, 0, 0, 1);
+    cache.DrawLines();
+    EXPECT_EQ(GL.GetError(), GLenum(GL_NO_ERROR));
+    const QImage img = Picture();
+    EXPECT_EQ(img.pixel(20, H - 20), qRgb(0, 255, 0));
+    EXPECT_EQ(img.pixel(60, 2), qRgb(0, 0, 0));
+    ExpectGolden(img, QStringLiteral("vertex_buffers.png"));
+    cache.Clear();
 }
 
-TEST_F(GLScene, HiddenLinesGrey)
+// A window of the display takes a format from the display's list.
+namespace {
+class TWindowView : public TGLViewContext
 {
-    AddBox(false);
-    DS.SetGreyLinesColor(0x808080);
-    const QImage img = Frame(dmVisibleAndHideLine, false);
-    ExpectPicture(img, "visible_and_hidden.png");
-    EXPECT_GT(CountColour(img, qRgb(0x80, 0x80, 0x80)), 10);
+public:
+    QWindow Window;
+    QStringList Log;
+    int Created = 0;
+    TWindowView() { Window.setSurfaceType(QSurface::OpenGLSurface); }
+    ~TWindowView() override { DeleteRC(); }
+
+protected:
+    QSurface *Surface() override { return &Window; }
+    bool SetSurfaceFormat(const QSurfaceFormat &F) override
+    {
+        Window.destroy();
+        Window.setFormat(F);
+        Window.create();
+        return Window.handle() != nullptr;
+    }
+    void ContextCreated(TGLApi &GL) override
+    {
+        ++Created;
+        EXPECT_EQ(GL.GetError(), GLenum(GL_NO_ERROR));
+    }
+    void WriteLog(const QString &Text) override { Log << Text; }
+};
+} // namespace
+
+TEST(GLViewContext, AWindowGetsAContextFromTheDisplaysFormats)
+{
+    EXPECT_FALSE(PixelFormats().empty());
+    TWindowView a, b;
+    a.CreateRC();
+    b.CreateRC();
+    ASSERT_TRUE(a.RCAvailable()) << a.Log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a.Created, 1);
+    EXPECT_TRUE(a.Log.contains("Succeed!"));
+    EXPECT_EQ(a.GLRC(), b.GLRC());
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+    a.ActivateRC();
+    EXPECT_EQ(QOpenGLContext::currentContext(), a.GLRC());
+    b.ActivateRC();
+    EXPECT_EQ(QOpenGLContext::currentContext()->surface(), &b.Window);
+    a.DeleteRC();
+    EXPECT_NE(TGLContextGroup::ThisThread().SharedGLRC(), nullptr);
+    b.DeleteRC();
+    EXPECT_EQ(TGLContextGroup::ThisThread().SharedGLRC(), nullptr);
 }
 
 int main(int argc, char **argv)
