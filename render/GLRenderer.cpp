@@ -1,6 +1,9 @@
 #include "render/GLRenderer.h"
 
+#include "render/BoundaryContoursCache.h"
 #include "render/GLApi.h"
+#include "render/GLBackground.h"
+#include "render/GLDataCache.h"
 
 #include "furniture/Fasteners.h"
 #include "kernel3d/Designer3D.h"
@@ -117,17 +120,17 @@ TGLMaterialColors GLMaterialColors(const TMaterial &Mt, TRenderObjectState State
     return r;
 }
 
-uint32_t LinesColorOverBackground(const TBackgroundLook &Background)
+uint32_t LinesColorOverBackground(const TGLBackground &Background)
 {
-    switch (Background.Kind) {
-    case TBackgroundLook::Fill: {
-        const TVector3d c = ColorToRGB(Background.Color);
+    switch (Background.Mode()) {
+    case bmFillColor: {
+        const TVector3d c = ColorToRGB(Background.Color());
         if (0.3 * c.x + 0.59 * c.y + 0.11 * c.z > 0.5)
             return RGBToColor(c * 0.75);
         return RGBToColor(TVector3d(1 - c.x, 1 - c.y, 1 - c.z));
     }
-    case TBackgroundLook::Gradient:
-        return RGBToColor((ColorToRGB(Background.Color) + ColorToRGB(Background.TopColor)) * (0.75 / 2));
+    case bmInterpolateColor:
+        return RGBToColor((ColorToRGB(Background.Color()) + ColorToRGB(Background.TopColor())) * (0.75 / 2));
     default:
         return 0xC0C0C0;
     }
@@ -145,7 +148,10 @@ double FlashPhase(uint32_t Elapsed, uint32_t Time)
 // ---------------------------------------------------------------------------
 // TGLRenderer
 
-TGLRenderer::TGLRenderer(IGLRenderHost *AControl, TGLApi *AGL) : FControl(AControl), FGL(AGL) {}
+TGLRenderer::TGLRenderer(IGLRenderHost *AControl, TGLApi *AGL)
+    : FControl(AControl), FGL(AGL), FBD(std::make_unique<TBoundaryContoursCache>())
+{
+}
 
 TGLRenderer::~TGLRenderer()
 {
@@ -195,6 +201,7 @@ void TGLRenderer::RCDeleting()
     if (FTextures)
         FTextures->UnloadAll();
     FActiveTexture = 0;
+    FModelCache.reset();
 }
 
 void TGLRenderer::PrepareView(TViewport3D *Viewport)
@@ -205,7 +212,8 @@ void TGLRenderer::PrepareView(TViewport3D *Viewport)
     if (FTextures)
         FTextures->ClearUseMarks();
     if (ForceGreyLinesColor() && FControl)
-        FLinesColor = LinesColorOverBackground(FControl->BackgroundLook());
+        if (const TGLBackground *bg = FControl->Background())
+            FLinesColor = LinesColorOverBackground(*bg);
 }
 
 void TGLRenderer::ResetModelChanged()
@@ -502,6 +510,14 @@ void TGLRenderer::DrawScene(bool Boundary, bool DrawAxes, double AxesOffset)
     TModelDrawMode dm = DrawMode();
     if (ForceGreyLinesColor() && (dm == dmVisibleLine || dm == dmVisibleAndHideLine))
         dm = dmLines;
+    if (FUseVBO) {
+        if (!FModelCache)
+            FModelCache = std::make_unique<TGLDataCache>(*FGL, this);
+        if (ModelChanged()) {
+            FModelCache->Update(G->Model());
+            TRenderer::ResetModelChanged();
+        }
+    }
 
     switch (dm) {
     case dmShade:
@@ -615,8 +631,22 @@ void TGLRenderer::DrawSelectedMaterialOutline()
 
 void TGLRenderer::DrawModel()
 {
-    if (!FVBODrawing)
+    if (FModelCache && (Mode() == rmLines || Mode() == rmFill)) {
+        // The kernel's primitives stay silent meanwhile.
+        FVBODrawing = true;
+        try {
+            if (Mode() == rmLines)
+                FModelCache->DrawLines();
+            else
+                FModelCache->DrawTriangles(this);
+        } catch (...) {
+            FVBODrawing = false;
+            throw;
+        }
+        FVBODrawing = false;
+    } else if (!FVBODrawing) {
         TRenderer::DrawModel();
+    }
 }
 
 // --- primitives -----------------------------------------------------------------
@@ -819,6 +849,31 @@ void TGLRenderer::DrawBoundariesStencil(uint32_t AColor, bool ADepthTest)
         FGL->PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
         FGL->Disable(GL_STENCIL_TEST);
     }
+}
+
+void TGLRenderer::DrawBoundaries()
+{
+    FBD->SetTransformMatrix(TransformMatrix());
+    FGL->MatrixMode(GL_PROJECTION);
+    FGL->PushMatrix();
+    FGL->LoadMatrixd(&FBD->AdvTransform().M[0][0]);
+    FGL->MatrixMode(GL_MODELVIEW);
+    FGL->PushMatrix();
+    FGL->LoadIdentity();
+    SetLineWidth(FDS->LinesWidth());
+    for (TTriangleList *list : FBoundaryList) {
+        GLColor(list->Owner() ? list->Owner()->DrawColor() : LinesColor());
+        FGL->Begin(GL_LINES);
+        for (const TBDLine &l : FBD->GetBoundary(*list)) {
+            Vertex(*FGL, l.V1);
+            Vertex(*FGL, l.V2);
+        }
+        FGL->End();
+    }
+    FGL->PopMatrix();
+    FGL->MatrixMode(GL_PROJECTION);
+    FGL->PopMatrix();
+    FGL->MatrixMode(GL_MODELVIEW);
 }
 
 // --- hole axes --------------------------------------------------------------------------

@@ -18,17 +18,12 @@
 #include <vector>
 
 class QImage;
+class TBoundaryContoursCache;
 class TGLApi;
+class TGLBackground;
+class TGLDataCache;
 class TLightSource;
 class TLightSourceList;
-
-// What the colour of lines drawn in grey depends on: the kind of the view's
-// background (plain colour, vertical gradient, picture) and its colours.
-struct TBackgroundLook
-{
-    enum TKind : uint8_t { Fill, Gradient, Picture } Kind = Gradient;
-    uint32_t Color = 0xFFFFFF, TopColor = 0xFF0000;
-};
 
 // What the renderer needs of the view that owns it.
 class IGLRenderHost
@@ -41,7 +36,8 @@ public:
     virtual bool HandleAllocated() const = 0;
     // Paints the window now.
     virtual void PaintNow() = 0;
-    virtual TBackgroundLook BackgroundLook() const = 0;
+    // The view's background; null without one.
+    virtual const TGLBackground *Background() const = 0;
 };
 
 // A loaded texture as the renderer binds it: the texture cache's object kept
@@ -100,7 +96,7 @@ TGLMaterialColors GLMaterialColors(const TMaterial &Mt, TRenderObjectState State
                                    uint32_t HighlightedColor, uint32_t SelectionColor);
 
 // The colour of model lines drawn in grey over a background.
-uint32_t LinesColorOverBackground(const TBackgroundLook &Background);
+uint32_t LinesColorOverBackground(const TGLBackground &Background);
 
 // Phase 0..1 of a flash Elapsed ms after its start; negative or above 1 when
 // it is over. Time 0 repeats every 2 s without end.
@@ -125,6 +121,12 @@ public:
     void SetRendering(bool Value) noexcept { TRenderer::SetRendering(Value); }
     TObject3D *FlashBodyObject() const noexcept { return FFlashBody.get(); }
     double FlashAnimationPhase() const noexcept { return FFlashAnimation; }
+    // Draw the model from vertex buffers (one set per material) instead of
+    // through the kernel's objects; off by default.
+    bool UseVBO() const noexcept { return FUseVBO; }
+    void SetUseVBO(bool Value) noexcept { FUseVBO = Value; }
+    TGLDataCache *ModelCache() const noexcept { return FModelCache.get(); }
+    TBoundaryContoursCache *BoundaryCache() const noexcept { return FBD.get(); }
     // The triangle lists collected for outlines in the current scene.
     const std::vector<TTriangleList *> &BoundaryList() const noexcept { return FBoundaryList; }
 
@@ -142,6 +144,9 @@ public:
 
     void DrawAxesForHoles(double Offset);
     void DrawBoundariesStencil(uint32_t AColor, bool ADepthTest);
+    // The collected lists' silhouettes as computed contours (kept while the
+    // view only pans and zooms) instead of stencil outlines.
+    void DrawBoundaries();
 
     // --- the renderer contract -----------------------------------------------------------
     void PrepareView(TViewport3D *Viewport) override;
@@ -193,6 +198,9 @@ private:
     bool FRestoreDepthMask = false;
     std::vector<TTriangleList *> FBoundaryList;
     bool FAddToBoundary = false;
+    std::unique_ptr<TBoundaryContoursCache> FBD;
+    std::unique_ptr<TGLDataCache> FModelCache;
+    bool FUseVBO = false;
     bool FVBODrawing = false;
     TObject3DPtr FFlashBody;
     uint32_t FFlashTime = 0;

@@ -1,6 +1,9 @@
 // The GL renderer against the call recorder: colours and materials, lights,
 // the passes of each draw mode, outlines, hole axes and flashing.
+#include "render/BoundaryContoursCache.h"
 #include "render/GLApi.h"
+#include "render/GLBackground.h"
+#include "render/GLDataCache.h"
 #include "render/GLRenderer.h"
 
 #include "furniture/Fasteners.h"
@@ -20,11 +23,11 @@ struct TFakeHost : IGLRenderHost
 {
     int Invalidations = 0, Paints = 0;
     bool Handle = false;
-    TBackgroundLook Look;
+    TGLBackground Look{nullptr};
     void Invalidate() override { ++Invalidations; }
     bool HandleAllocated() const override { return Handle; }
     void PaintNow() override { ++Paints; }
-    TBackgroundLook BackgroundLook() const override { return Look; }
+    const TGLBackground *Background() const override { return &Look; }
 };
 
 // A texture whose GL name is given by the test.
@@ -207,12 +210,24 @@ TEST_F(GLRenderer, ALightAtDistanceZeroHasNoFallOff)
 
 TEST_F(GLRenderer, GreyLinesStandOutFromTheBackground)
 {
-    EXPECT_EQ(LinesColorOverBackground({TBackgroundLook::Fill, 0xFFFFFF, 0}), 0xBFBFBFu);   // 75 % grey
-    EXPECT_EQ(LinesColorOverBackground({TBackgroundLook::Fill, 0x000000, 0}), 0xFFFFFFu);
-    EXPECT_EQ(LinesColorOverBackground({TBackgroundLook::Picture, 0, 0}), 0xC0C0C0u);
-    EXPECT_EQ(LinesColorOverBackground({TBackgroundLook::Gradient, 0xFFFFFF, 0x000000}), 0x606060u);
+    struct Case
+    {
+        TGLBackgroundMode Mode;
+        uint32_t Color, Top, Lines;
+    } cases[] = {{bmFillColor, 0xFFFFFF, 0, 0xBFBFBF},   // 75 % grey
+                 {bmFillColor, 0x000000, 0, 0xFFFFFF},
+                 {bmPicture, 0, 0, 0xC0C0C0},
+                 {bmInterpolateColor, 0xFFFFFF, 0x000000, 0x606060}};
+    for (const Case &c : cases) {
+        TGLBackground b(nullptr);
+        b.SetMode(c.Mode);
+        b.SetColor(c.Color);
+        b.SetTopColor(c.Top);
+        EXPECT_EQ(LinesColorOverBackground(b), c.Lines) << int(c.Mode);
+    }
 
-    Host.Look = {TBackgroundLook::Fill, 0x000000, 0};
+    Host.Look.SetMode(bmFillColor);
+    Host.Look.SetColor(0x000000);
     R.SetForceGreyLinesColor(true);
     R.PrepareView(DS.ActiveViewport());
     EXPECT_EQ(R.LinesColor(), 0xFFFFFFu);
@@ -364,4 +379,49 @@ TEST_F(GLRenderer, HoleAxesOnlyInTheLineModes)
             EXPECT_EQ(GL.IndexOf("Vertex(1,0,17)", at), GL.IndexOf("Vertex(1,0,-3)", at) + 1);
         }
     }
+}
+
+TEST_F(GLRenderer, TheVertexBufferPathDrawsTheModelFromItsSets)
+{
+    AddBox();
+    R.SetUseVBO(true);
+    R.SetModelChanged();
+    Scene(dmShadeAndLines);
+    ASSERT_NE(R.ModelCache(), nullptr);
+    EXPECT_EQ(R.ModelCache()->Count(), 1);
+    EXPECT_EQ(GL.Count("BufferData"), 4);   // corners, normals, texture coordinates, edges
+    EXPECT_EQ(GL.Count("DrawArrays(GL_TRIANGLES"), 1);
+    EXPECT_EQ(GL.Count("DrawArrays(GL_LINES"), 1);
+    EXPECT_EQ(GL.Count("Begin(GL_TRIANGLES)"), 0);   // the kernel's primitives stay silent
+    // An unchanged model is not uploaded again; losing the context drops the buffers.
+    Scene(dmShadeAndLines);
+    EXPECT_EQ(GL.Count("BufferData"), 0);
+    R.RCDeleting();
+    EXPECT_EQ(R.ModelCache(), nullptr);
+    EXPECT_TRUE(GL.LiveBuffers.empty());
+}
+
+TEST_F(GLRenderer, ComputedOutlinesAreKeptWhileTheViewPans)
+{
+    AddBox(true);
+    auto outline = [this] {
+        Scene(dmLines, true);
+        R.SetRendering(true);
+        R.DrawBoundaries();
+        R.SetRendering(false);
+    };
+    outline();
+    EXPECT_EQ(R.BoundaryCache()->Count(), 1);
+    EXPECT_GT(GL.Count("Vertex("), 0);
+    EXPECT_EQ(GL.MatrixDepth, 0);
+    // A pan moves the cached contours by the extra transform.
+    DS.SetMoveX(30);
+    outline();
+    EXPECT_EQ(R.BoundaryCache()->Count(), 1);
+    EXPECT_NE(R.BoundaryCache()->AdvTransform().M[3][0], 0);
+    // A turn computes them anew for the new view.
+    DS.SetAngleY(DS.AngleY() + 30);
+    outline();
+    EXPECT_EQ(R.BoundaryCache()->Count(), 1);
+    EXPECT_EQ(R.BoundaryCache()->AdvTransform().M[3][0], 0);
 }

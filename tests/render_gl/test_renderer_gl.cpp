@@ -1,6 +1,7 @@
 // The GL renderer in a real context (Mesa under Xvfb): a box drawn in several
 // draw modes, compared with the golden pictures beside this file.
 #include "render/GLApi.h"
+#include "render/GLBackground.h"
 #include "render/GLRenderer.h"
 
 #include "kernel3d/Camera3D.h"
@@ -22,11 +23,11 @@ constexpr int W = 64, H = 48;
 
 struct THost : IGLRenderHost
 {
-    TBackgroundLook Look{TBackgroundLook::Fill, 0xFFFFFF, 0xFFFFFF};
+    TGLBackground Look{nullptr};
     void Invalidate() override {}
     bool HandleAllocated() const override { return false; }
     void PaintNow() override {}
-    TBackgroundLook BackgroundLook() const override { return Look; }
+    const TGLBackground *Background() const override { return &Look; }
 };
 
 struct GLScene : ::testing::Test
