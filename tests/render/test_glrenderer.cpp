@@ -8,6 +8,7 @@
 
 #include "furniture/Fasteners.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Font3D.h"
 #include "kernel3d/Light3D.h"
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Meshes3D.h"
@@ -424,4 +425,16 @@ TEST_F(GLRenderer, ComputedOutlinesAreKeptWhileTheViewPans)
     outline();
     EXPECT_EQ(R.BoundaryCache()->Count(), 1);
     EXPECT_EQ(R.BoundaryCache()->AdvTransform().M[3][0], 0);
+}
+
+TEST_F(GLRenderer, TextIsDrawnInTheProgramsStrokeFontDuringAPassOnly)
+{
+    ASSERT_NE(R.GetFont()->GetSymbol('A'), nullptr);
+    R.DrawText(QStringLiteral("A"), 10, M_PI / 2);
+    EXPECT_EQ(GL.Count("Begin(GL_LINES)"), 0);
+    R.SetRendering(true);
+    R.DrawText(QStringLiteral("A"), 10, M_PI / 2);
+    R.SetRendering(false);
+    EXPECT_EQ(GL.Count("Begin(GL_LINES)"), 1);
+    EXPECT_EQ(GL.MatrixDepth, 0);
 }
