@@ -6,7 +6,7 @@
 #include "render/GLApi.h"
 #include "render/GLDataCache.h"
 
-#include "BenchRatio.h"
+#include "BenchGL.h"
 
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Materials3D.h"
@@ -15,19 +15,11 @@
 #include "kernel3d/Renderer3D.h"
 #include "kernel3d/Triangles3D.h"
 
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-
 #include <memory>
 
 namespace {
-struct TScene
+struct TScene : TGLBenchContext
 {
-    QOffscreenSurface Surface;
-    QOpenGLContext Context;
-    std::unique_ptr<QOpenGLFramebufferObject> Fbo;
     TGLContextApi GL;
     TDesigner3D DS;
     TMaterial Mt{QStringLiteral("panel")};
@@ -37,17 +29,8 @@ struct TScene
 
     bool Init()
     {
-        QSurfaceFormat f;
-        f.setProfile(QSurfaceFormat::CompatibilityProfile);
-        f.setVersion(2, 1);
-        f.setDepthBufferSize(24);
-        Context.setFormat(f);
-        Surface.setFormat(f);
-        Surface.create();
-        if (!Context.create() || !Context.makeCurrent(&Surface))
+        if (!CreateContext(256, 256, QOpenGLFramebufferObject::Depth))
             return false;
-        Fbo = std::make_unique<QOpenGLFramebufferObject>(256, 256, QOpenGLFramebufferObject::Depth);
-        Fbo->bind();
         glViewport(0, 0, 256, 256);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -66,6 +49,7 @@ struct TScene
         Cache->Update(DS.Model());
         return true;
     }
+    void Done() { Cache.reset(); }
 };
 
 TScene *Scene = nullptr;
@@ -137,19 +121,10 @@ BENCHMARK(BM_VertexBuffers)->Unit(benchmark::kMillisecond)->Repetitions(3)->Repo
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    TScene scene;
-    if (!scene.Init()) {
-        std::fprintf(stderr, "no GL context (run under xvfb-run)\n");
-        return 1;
-    }
-    Scene = &scene;
-    const int r = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
+    return RunGLScene(argc, argv, Scene, [](const RatioReporter &rep) {
         PrintRatio(rep, "immediate mode: table vs direct calls", "BM_ImmediateTable/repeats:3", "BM_ImmediateDirect/repeats:3",
                    0.9);
         PrintRatio(rep, "immediate (table) vs vertex buffers", "BM_ImmediateTable/repeats:3", "BM_VertexBuffers/repeats:3",
                    0.33);
     });
-    scene.Cache.reset();
-    return r;
 }
