@@ -438,3 +438,64 @@ TEST_F(GLRenderer, TextIsDrawnInTheProgramsStrokeFontDuringAPassOnly)
     EXPECT_EQ(GL.Count("Begin(GL_LINES)"), 1);
     EXPECT_EQ(GL.MatrixDepth, 0);
 }
+
+TEST_F(GLRenderer, TexturesLiveInVideoMemoryWhileTheLastViewUsesThem)
+{
+    struct TFakeCache : IGLTextureCache
+    {
+        int Loads = 0, Clears = 0, Unloads = 0, UnloadAlls = 0;
+        int *Freed;
+        explicit TFakeCache(int *F) : Freed(F) {}
+        ~TFakeCache() override { ++*Freed; }
+        std::unique_ptr<TCustomTexture> Load(const QString &, bool) override
+        {
+            ++Loads;
+            return std::make_unique<TFakeTexture>();
+        }
+        std::unique_ptr<TCustomTexture> Load(const QImage &, bool) override { return nullptr; }
+        void ClearUseMarks() override { ++Clears; }
+        void UnloadUnused() override { ++Unloads; }
+        void UnloadAll() override { ++UnloadAlls; }
+        QString DefaultTexture() const override { return {}; }
+        void SetDefaultTexture(const QString &) override {}
+        bool GetTextureData(const QString &, bool, int &, int &, std::vector<uint8_t> &) override { return false; }
+    };
+    int freed = 0;
+    auto *cache = new TFakeCache(&freed);
+    R.SetTextures(cache, true);
+    TMaterial wood(QStringLiteral("wood"));
+    wood.SetPath(QStringLiteral("wood.jpg"));
+    R.PrepareView(DS.ActiveViewport());
+    R.SetMaterial(&wood);
+    R.SetMaterial(&wood);
+    EXPECT_EQ(cache->Loads, 1);   // kept in the material
+    EXPECT_EQ(cache->Clears, 1);
+    R.ResetModelChanged();
+    EXPECT_EQ(cache->Unloads, 1);
+    R.RCDeleting();
+    EXPECT_EQ(cache->UnloadAlls, 1);
+    R.SetTextures(nullptr, false);
+    EXPECT_EQ(freed, 1);
+}
+
+TEST_F(GLRenderer, ContextOptionsAndTheSelectedMaterialsEdges)
+{
+    GL.Version = "1.1 Mesa";
+    R.SetDefaultOptions();
+    EXPECT_EQ(GL.Count("LightModel(GL_LIGHT_MODEL_COLOR_CONTROL"), 0);
+    GL.Version = "2.1 Mesa 22.3.6";
+    R.SetDefaultOptions();
+    EXPECT_EQ(GL.Count("LightModel(GL_LIGHT_MODEL_COLOR_CONTROL"), 1);
+    EXPECT_EQ(GL.Count("LightModel(GL_LIGHT_MODEL_LOCAL_VIEWER,1)"), 2);
+
+    TMaterial *mt = DS.MtList()->AddMaterial(QStringLiteral("oak"));
+    TTriMesh *m = AddBox(false, mt);
+    m->SetPosition(TVector3d(5, 0, 0));
+    AddBox();
+    R.SetSelectedMaterial(mt);
+    Scene(dmShade);
+    // After the scene: the mesh of that material, placed, its edges as lines.
+    const int at = GL.IndexOf("MultMatrixd(1,0,0,0,0,1,0,0,0,0,1,0,5,0,0,1)", GL.IndexOf("Disable(GL_DEPTH_TEST)"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(GL.Calls[at + 1], "Begin(GL_LINES)");
+}
