@@ -106,9 +106,9 @@ void TGLViewContext::ActivateRC()
         return;
     IGLContextSystem &sys = FGroup->System();
     QSurface *s = Surface();
-    if (!s || sys.IsCurrent(FGLRC, s))
+    if (s && sys.IsCurrent(FGLRC, s))
         return;
-    if (!sys.MakeCurrent(FGLRC, s))
+    if (!s || !sys.MakeCurrent(FGLRC, s))
         throw EOSError(QStringLiteral("Can not activate OpenGL context"));
 }
 

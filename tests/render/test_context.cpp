@@ -134,10 +134,11 @@ public:
     std::function<bool(const QSurfaceFormat &)> Accepts = [](const QSurfaceFormat &) { return true; };
     QStringList Log, Events;
     int Recreated = 0;
+    bool WindowGone = false;
     QSurfaceFormat Format;
 
 protected:
-    QSurface *Surface() override { return &Window; }
+    QSurface *Surface() override { return WindowGone ? nullptr : &Window; }
     bool SetSurfaceFormat(const QSurfaceFormat &F) override
     {
         if (!Accepts(F))
@@ -261,14 +262,21 @@ TEST_F(ViewContext, AFailedCreationHoldsNoShare)
 
 TEST_F(ViewContext, ReleaseThatCannotActivateStillGivesUpTheShare)
 {
-    TTestView v(&Group);
-    v.CreateRC();
-    Sys->FailMakeCurrent = true;
-    v.DeleteRC();
-    EXPECT_FALSE(v.RCAvailable());
-    EXPECT_TRUE(v.Log.contains("Error deleting OpenGL context: Can not activate OpenGL context"));
-    EXPECT_EQ(Group.SharedGLRC(), nullptr);
-    EXPECT_TRUE(Group.SharedGLControls().empty());
+    // The context cannot be made current, or the window is already gone.
+    for (bool gone : {false, true}) {
+        TTestView v(&Group);
+        v.CreateRC();
+        Sys->FailMakeCurrent = !gone;
+        v.WindowGone = gone;
+        Sys->DoneCurrent(nullptr);
+        v.DeleteRC();
+        EXPECT_FALSE(v.RCAvailable());
+        EXPECT_TRUE(v.Log.contains("Error deleting OpenGL context: Can not activate OpenGL context"));
+        EXPECT_TRUE(v.Events.endsWith("created")) << "nothing freed without the context current";
+        EXPECT_EQ(Group.SharedGLRC(), nullptr);
+        EXPECT_TRUE(Group.SharedGLControls().empty());
+        Sys->FailMakeCurrent = false;
+    }
 }
 
 TEST_F(ViewContext, ChangingTheLevelOfASharingViewRebuildsThemAll)

@@ -145,7 +145,8 @@ TEST(GLViewContext, AWindowGetsAContextFromTheDisplaysFormats)
     b.CreateRC();
     ASSERT_TRUE(a.RCAvailable()) << a.Log.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(a.Created, 1);
-    EXPECT_TRUE(a.Log.contains("Succeed!"));
+    // One of the display's own formats, not the plain fall-back.
+    EXPECT_EQ(a.Log.indexOf("Succeed!"), a.Log.indexOf("Probing pixel format:") + 6);
     EXPECT_EQ(a.GLRC(), b.GLRC());
     EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
     a.ActivateRC();
