@@ -108,7 +108,7 @@ public:
     // Releases the context; the last view of a shared context deletes it.
     void DeleteRC();
     // Makes the view's context current on its surface (nothing when it is
-    // already); EOSError when that fails.
+    // already); EOSError when that fails or the window has no surface.
     void ActivateRC();
 
 protected:
