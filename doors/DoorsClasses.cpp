@@ -1,5 +1,6 @@
 #include "doors/DoorsClasses.h"
 
+#include "core/KindRegistry.h"
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
 #include "core/VorParamsLibs.h"
@@ -8,14 +9,12 @@
 #include "furniture/ParamFastenerKinds.h"
 #include "furniture/ParamFasteners.h"
 
-#include <array>
-#include <atomic>
 #include <mutex>
 
 namespace {
 
 // Filled at start-up, read by every thread that loads designs.
-std::array<std::atomic<TDrParamsCustom::TMaker>, TDrParamsCustom::dptRailSlide + 1> KindMakers{};
+TKindRegistry<TDrParamsCustom::TMaker, TDrParamsCustom::dptRailSlide + 1> KindMakers;
 
 // A handle made by the parametric-fastener factory; a description of another
 // kind of fitting can't stand for a handle.
@@ -84,12 +83,12 @@ bool TDrParamsCustom::DoorsEqual(const TDrParamsCustom *ADoor1, const TDrParamsC
 void TDrParamsCustom::RegisterKind(TDrParamsType Type, TMaker Maker)
 {
     if (Type > dptNone && Type <= dptRailSlide)
-        KindMakers[Type].store(Maker, std::memory_order_release);
+        KindMakers.Register(Type, Maker);
 }
 
 TDrParamsCustom::TMaker TDrParamsCustom::KindMaker(TDrParamsType Type)
 {
-    return Type > dptNone && Type <= dptRailSlide ? KindMakers[Type].load(std::memory_order_acquire) : nullptr;
+    return Type > dptNone ? KindMakers.Find(Type) : nullptr;
 }
 
 // --- TDoorParamsCustom, TRailsParamsCustom -----------------------------------------------------

@@ -1,5 +1,6 @@
 #include "doors/ParamFurn.h"
 
+#include "core/KindRegistry.h"
 #include "core/AppEnvironment.h"
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
@@ -13,8 +14,6 @@
 #include "kernel3d/ObjectList3D.h"
 #include "platform/SysUtils.h"
 
-#include <array>
-#include <atomic>
 #include <cmath>
 
 namespace {
@@ -22,7 +21,7 @@ namespace {
 constexpr int NoOwnColor = 0x1FFFFFFF;
 
 // Filled at start-up, read by any thread afterwards.
-std::array<std::atomic<TParamFurnCustom::TMaker>, TParamFurnCustom::LastType + 1> KindMakers{};
+TKindRegistry<TParamFurnCustom::TMaker, TParamFurnCustom::LastType + 1> KindMakers;
 
 // The category names are catalogue keys: "Подcветка" holds a Latin "c".
 const char *const CategoryTexts[TParamFurnCustom::LastType + 1] = {
@@ -117,12 +116,12 @@ TParamFurnCustom::~TParamFurnCustom() = default;
 void TParamFurnCustom::RegisterKind(TParamFurnType Type, TMaker Maker)
 {
     if (Creatable(Type))
-        KindMakers[Type].store(Maker, std::memory_order_release);
+        KindMakers.Register(Type, Maker);
 }
 
 TParamFurnCustom::TMaker TParamFurnCustom::KindMaker(int Type)
 {
-    return Creatable(Type) ? KindMakers[size_t(Type)].load(std::memory_order_acquire) : nullptr;
+    return Creatable(Type) ? KindMakers.Find(size_t(Type)) : nullptr;
 }
 
 std::unique_ptr<TParamFurnCustom> TParamFurnCustom::CreateNew(int AType)

@@ -1,5 +1,6 @@
 #include "furniture/ParamFasteners.h"
 
+#include "core/KindRegistry.h"
 #include "core/Localization.h"
 #include "core/XBSFormat.h"
 #include "geometry/Geometry2DElemList.h"
@@ -11,8 +12,6 @@
 #include "platform/NativeXml.h"
 #include "platform/SysUtils.h"
 
-#include <array>
-#include <atomic>
 #include <utility>
 
 namespace {
@@ -21,7 +20,7 @@ constexpr int NoOwnColor = 0x1FFFFFFF;
 constexpr double Tolerance = 0.001;
 
 // Filled at start-up by the kinds, read from any thread afterwards.
-std::array<std::atomic<TParamFastener::TMaker>, pftBox + 1> KindMakers{};
+TKindRegistry<TParamFastener::TMaker, pftBox + 1> KindMakers;
 
 [[noreturn]] void RaiseInvalidType()
 {
@@ -60,12 +59,12 @@ TParamFastener::~TParamFastener() = default;
 void TParamFastener::RegisterKind(TParamFastType Type, TMaker Maker)
 {
     if (Type > pftNone && Type < pftBox)
-        KindMakers[Type].store(Maker, std::memory_order_release);
+        KindMakers.Register(Type, Maker);
 }
 
 TParamFastener::TMaker TParamFastener::KindMaker(TParamFastType Type)
 {
-    return Type < KindMakers.size() ? KindMakers[Type].load(std::memory_order_acquire) : nullptr;
+    return KindMakers.Find(Type);
 }
 
 std::unique_ptr<TParamFastener> TParamFastener::CreateNew(TParamFastType Type)
