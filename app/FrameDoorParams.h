@@ -1,0 +1,162 @@
+// The door parameter frame: one page per kind of door design, each page run by
+// an adapter that binds the kind's parameter class to its editor frame. The
+// adapter keeps its own copy of the shown design, fills the frame from it,
+// writes the frame back into it on Apply, and locks the frame while the design
+// is only viewed.
+#pragma once
+
+#include "core/ui/Forms.h"
+#include "doors/DoorsClasses.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+class QTabWidget;
+class QWidget;
+class TDoorsFrameAdapter;
+
+// A control that keeps a view-only button usable inside a locked door frame
+// (the fitting selector's parameter view): a locked frame calls EnabledPreview
+// on every such control below it.
+class IEnabledPreview
+{
+public:
+    virtual ~IEnabledPreview() = default;
+    virtual void EnabledPreview() = 0;
+};
+
+// The page control of the door kinds. The pages' tabs can be hidden (the main
+// window picks the kind on its own tab strip); only the active kind's page is
+// ever shown.
+class TFrmDoorParams : public TFrame
+{
+    Q_OBJECT
+public:
+    explicit TFrmDoorParams(QWidget *AOwner = nullptr);
+    ~TFrmDoorParams() override;
+
+    // Creates the page and adapter of every kind built so far, in the kinds'
+    // order, and locks them.
+    void InitDoors();
+    // Shows a copy of Params on its kind's page, locked when ReadOnly; null
+    // shows no page. Params is not kept beyond choosing the page.
+    void LoadDoorParams(const TDrParamsCustom *Params, bool ReadOnly);
+    // Writes the active page into its copy; false with the findings in
+    // ErrorList (cleared first; may be null), or without an active page.
+    bool ApplyDoorParams(QStringList *ErrorList);
+    // The active page's copy of the design (owned by its adapter); null
+    // without an active page.
+    TDrParamsCustom *Params() const;
+    // Keys the main window's shortcuts did not take; a handled key is set to 0.
+    void OnKeyDown(int &Key, Qt::KeyboardModifiers Shift);
+
+    // The active page is editable; false and no effect without one.
+    bool EnabledDoor() const;
+    void SetEnabledDoor(bool Value);
+    bool TabsVisible() const noexcept { return FTabsVisible; }
+    void SetTabsVisible(bool Value);
+
+    // The adapter of the shown design's kind, or null.
+    TDoorsFrameAdapter *ActiveAdapter() const noexcept { return FActiveAdapter; }
+    // Every adapter, in the kinds' order.
+    const std::vector<std::unique_ptr<TDoorsFrameAdapter>> &Adapters() const noexcept { return FAdapterList; }
+    QTabWidget *PageControl() const noexcept { return FPageControl; }
+
+    // Page captions follow a language switch.
+    void GTTranslate() override;
+
+private:
+    // Shows Active (a kind's page, or none) alone.
+    void UpdatePages(QWidget *Active);
+
+    QTabWidget *FPageControl = nullptr;
+    std::vector<std::unique_ptr<TDoorsFrameAdapter>> FAdapterList;
+    // Chosen by the class of the design last loaded; the design itself is
+    // not kept, since its owner may free it.
+    TDoorsFrameAdapter *FActiveAdapter = nullptr;
+    bool FTabsVisible = true;
+};
+
+// Binds one kind's parameter class to its editor frame. A kind derives from it,
+// overrides the virtual operations it needs and is created through Create<>,
+// which builds the frame once the kind's overrides are in place.
+class TDoorsFrameAdapter
+{
+public:
+    virtual ~TDoorsFrameAdapter();
+    TDoorsFrameAdapter(const TDoorsFrameAdapter &) = delete;
+    TDoorsFrameAdapter &operator=(const TDoorsFrameAdapter &) = delete;
+
+    // A new adapter of kind T whose frame fills Parent (and is owned by it).
+    template <class T>
+    static std::unique_ptr<T> Create(QWidget *Parent)
+    {
+        std::unique_ptr<T> a(new T());
+        a->InitFrame(Parent);
+        return a;
+    }
+
+    // Replaces the copy by a copy of Params, fills the frame and locks or
+    // unlocks it.
+    virtual void LoadDoorParams(const TDrParamsCustom *Params, bool AEnabledDoor);
+    // Writes the frame into the copy; true when nothing was wrong. ErrorList
+    // (may be null) is cleared first, so it holds this call's findings only.
+    bool ApplyDoorParams(QStringList *ErrorList);
+    virtual void OnKeyDown(int &Key, Qt::KeyboardModifiers Shift);
+
+    // The kind's parameter class and page caption (translated).
+    virtual TDrParamsClass GetDoorParamsClass() const = 0;
+    virtual QString GetTabName() const = 0;
+
+    bool EnabledDoor() const noexcept { return FEnabledDoor; }
+    virtual void SetEnabledDoor(bool Value);
+    TDrParamsCustom *ParamsCustom() const noexcept { return FParams.get(); }
+    TFrame *FrameCustom() const noexcept { return FFrame; }
+
+    // Enables or disables every control below Container (not Container itself)
+    // except the fixed ones.
+    void EnableControls(QWidget *Container, bool Enabled);
+    // The number typed into Edit; an unreadable text colours the edit aqua,
+    // focuses it, reports "Некорректный ввод параметров." and gives 0.
+    int EditToInt(QLineEdit *Edit);
+    double EditToFloat(QLineEdit *Edit);
+    // The shortest text of Value in the user's number format.
+    static void FloatToEdit(QLineEdit *Edit, double Value);
+
+    // Dependent controls follow the option controls (their click handlers
+    // call this).
+    virtual void UpdateControls() {}
+
+protected:
+    TDoorsFrameAdapter();
+
+    virtual void BindFrame() = 0;
+    virtual void PrepareFrame() = 0;
+    virtual bool IsControlFixed(QWidget *Control) const;
+    // The kind's frame class (a TFrame with a Q_INVOKABLE (QWidget *) constructor).
+    virtual const QMetaObject *GetFrameClass() const = 0;
+    virtual void LoadControls() {}
+    // The base clears ErrorList; kinds call it first.
+    virtual void ApplyControls(QStringList *ErrorList);
+
+    // Adds a finding of the Apply in progress.
+    void AddError(const QString &Text);
+
+    std::unique_ptr<TDrParamsCustom> FParams;
+    TFrame *FFrame = nullptr;
+    bool FEnabledDoor = true;
+    QStringList *FErrorList = nullptr;
+    bool FFirstLoadParams = true;
+
+private:
+    void InitFrame(QWidget *Parent);
+    void FlagInvalid(QLineEdit *Edit);
+};
+
+// Shows the pages and tabs above Control and gives it the focus.
+void SetFocusControl(QWidget *Control);
+// The edit carries the colour of a number that could not be read.
+bool IsInvalidInputMarked(const QLineEdit *Edit);
