@@ -1,5 +1,6 @@
 #include "core/VtReaderWriter.h"
 
+#include "core/LibManager.h"
 #include "platform/SysUtils.h"
 
 #include <QtEndian>
@@ -11,13 +12,6 @@
 #include <limits>
 
 namespace {
-
-// Opens a document by name for reading: a plain file, others may read it
-// too but not write it meanwhile.
-std::unique_ptr<TStream> OpenForReading(const QString &FileName)
-{
-    return std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
-}
 
 template <class T>
 T ReadLE(TStream *S)
@@ -198,7 +192,7 @@ void TVtStreamWrapper::WriteStringUTF8(const QString &Value)
 
 TVtFileReader::TVtFileReader(const QString &FileName) : TVtStreamWrapper(nullptr)
 {
-    FOwnStream = OpenForReading(FileName);
+    FOwnStream = GetLibManager().OpenFileStream(FileName, 0);
     SetStream(FOwnStream.get());
 }
 
@@ -211,9 +205,14 @@ TVtFileReader::~TVtFileReader() = default;
 TVtFileWriter::TVtFileWriter(const QString &FileName)
     : TVtStreamWrapper(nullptr), FExceptions(std::uncaught_exceptions())
 {
-    auto safe = std::make_unique<TSafeFileStream>(FileName);
-    FSafe = safe.get();
-    FOwnStream = std::move(safe);
+    // A library document is written through its library.
+    if (!ExtractLibraryFileName(FileName).isEmpty()) {
+        FOwnStream = GetLibManager().OpenFileStream(FileName, fmCreate);
+    } else {
+        auto safe = std::make_unique<TSafeFileStream>(FileName);
+        FSafe = safe.get();
+        FOwnStream = std::move(safe);
+    }
     SetStream(FOwnStream.get());
 }
 

@@ -1,5 +1,6 @@
 #include "core/VtReaderWriter.h"
 
+#include "core/LibManager.h"
 #include "platform/SysUtils.h"
 
 #include <QFile>
@@ -307,4 +308,8 @@ TEST(VtFileReaderWriter, NamesThatCannotBeOpenedRaise)
     QTemporaryDir dir;
     EXPECT_THROW(TVtFileReader(dir.filePath(QStringLiteral("missing.dat"))), EFOpenError);
     EXPECT_THROW(TVtFileWriter(dir.filePath(QStringLiteral("no/such/folder.dat"))), EFCreateError);
+    // A document of a library that is not there.
+    const QString inLib = dir.filePath(QStringLiteral("missing.qyf")) + QStringLiteral("\\\\doc.dat");
+    EXPECT_THROW(TVtFileReader{inLib}, ELibraryError);
+    EXPECT_THROW(TVtFileWriter{inLib}, ELibraryError);
 }
