@@ -4,6 +4,7 @@
 // an input layout of a target changes; the seeds live in the repository.
 #include "kernel3d/Kernel3D.h"
 
+#include "core/DBFDat.h"
 #include "core/MaterialDB.h"
 #include "core/StreamWrapper.h"
 #include "core/XBSFormat.h"
@@ -704,6 +705,56 @@ void ParamFurnSeeds()
     Put("fuzz_paramfurn", "later-kinds", Mode(0x01, later.RawByteStr()));
 }
 
+// dBase tables written by the table itself: every field type, a deleted
+// record, a padded record and an older project list.
+void DbfSeeds()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("t.dbf"));
+    auto saved = [&](TDbfIII &T) {
+        T.SaveToFile(name);
+        QFile f(name);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    TDbfIII t;
+    t.AddDescriptor(QStringLiteral("NAME"), u'C', 12, 0);
+    t.AddDescriptor(QStringLiteral("PRICE"), u'N', 10, 2);
+    t.AddDescriptor(QStringLiteral("DAT"), u'D', 8, 0);
+    t.AddDescriptor(QStringLiteral("OK"), u'L', 1, 0);
+    const char *names[] = {"Фасад", "10", "", "Ящик", "-3.5"};
+    for (int i = 0; i < 5; ++i) {
+        t.WriteFieldSym(QStringLiteral("NAME"), 0, QString::fromUtf8(names[i]));
+        t.WriteFieldNum(QStringLiteral("PRICE"), t.Count(), i * 12.5 - 10);
+        t.WriteFieldData(QStringLiteral("DAT"), t.Count(), EncodeDate(2000 + i, i + 1, 10 + i));
+        t.WriteFieldLog(QStringLiteral("OK"), t.Count(), i % 2);
+    }
+    QByteArray all = saved(t);
+    // Fixed date bytes, so that the seeds do not change with the day.
+    all[1] = char(124);
+    all[2] = 1;
+    all[3] = 1;
+    Put("fuzz_dbf", "fields", all);
+    QByteArray deleted = all;
+    deleted[int(t.Zagolovok.DlZagol) + t.Zagolovok.DlRecord] = '*';
+    Put("fuzz_dbf", "deleted", deleted);
+    Put("fuzz_dbf", "header-only", all.left(t.Zagolovok.DlZagol));
+
+    TDbfIII list;
+    for (const char *f : {"NAMEFILE", "PATHQYF", "OBOZN", "PRIM", "KOMMENT"})
+        list.AddDescriptor(QString::fromLatin1(f), u'C', 40, 0);
+    list.AddDescriptor(QStringLiteral("KOL"), u'N', 6, 1);
+    list.WriteFieldSym(QStringLiteral("NAMEFILE"), 0, QStringLiteral("models/стол.q3d"));
+    list.WriteFieldNum(QStringLiteral("KOL"), 1, 2.5);
+    list.WriteFieldSym(QStringLiteral("NAMEFILE"), 0, QStringLiteral("lib.qyn"));
+    list.WriteFieldSym(QStringLiteral("PATHQYF"), 2, QStringLiteral("Кухни\\Угол.q3d"));
+    QByteArray projects = saved(list);
+    projects[1] = char(124);
+    projects[2] = 1;
+    projects[3] = 1;
+    Put("fuzz_dbf", "project-list", projects);
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -729,5 +780,6 @@ int main(int argc, char **argv)
     DoorCuttingSeeds();
     DoorsLibrarySeeds();
     ParamFurnSeeds();
+    DbfSeeds();
     return 0;
 }
