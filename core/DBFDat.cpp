@@ -442,7 +442,7 @@ double TDbfIII::ReadFieldNum(const QString &NameField, int32_t NomRec)
     const char *rec = f >= 0 ? ReadRecord(NomRec) : nullptr;
     if (!rec)
         return 0;
-    const QString s = OemToUnicode(FieldBytes(rec, f)).trimmed();
+    const QString s = TrimControls(OemToUnicode(FieldBytes(rec, f)));
     return s.isEmpty() ? 0.0 : StrToFloat(s, InvariantFormatSettings());
 }
 
