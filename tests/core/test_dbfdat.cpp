@@ -309,7 +309,7 @@ TEST(DbfIIIFields, TextsThatAreNoValuesRaise)
 TEST(DbfIIIFiles, SaveWritesTheFormatsBytes)
 {
     QTemporaryDir dir;
-    const QString name = dir.filePath(QStringLiteral("spec.dbf"));
+    const QString name = dir.filePath(QStringLiteral("prices.dbf"));
     TDbfIII t;
     t.AddDescriptor(QStringLiteral("NAME"), u'C', 6, 0);
     t.AddDescriptor(QStringLiteral("KOL"), u'N', 4, 1);
