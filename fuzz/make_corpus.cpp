@@ -4,6 +4,8 @@
 // an input layout of a target changes; the seeds live in the repository.
 #include "kernel3d/Kernel3D.h"
 
+#include "core/CreateProject.h"
+#include "core/DBFDat.h"
 #include "core/MaterialDB.h"
 #include "core/StreamWrapper.h"
 #include "core/XBSFormat.h"
@@ -704,6 +706,106 @@ void ParamFurnSeeds()
     Put("fuzz_paramfurn", "later-kinds", Mode(0x01, later.RawByteStr()));
 }
 
+// dBase tables written by the table itself: every field type, a deleted
+// record, a padded record and an older project list.
+void DbfSeeds()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("t.dbf"));
+    auto saved = [&](TDbfIII &T) {
+        T.SaveToFile(name);
+        QFile f(name);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    TDbfIII t;
+    t.AddDescriptor(QStringLiteral("NAME"), u'C', 12, 0);
+    t.AddDescriptor(QStringLiteral("PRICE"), u'N', 10, 2);
+    t.AddDescriptor(QStringLiteral("DAT"), u'D', 8, 0);
+    t.AddDescriptor(QStringLiteral("OK"), u'L', 1, 0);
+    const char *names[] = {"Фасад", "10", "", "Ящик", "-3.5"};
+    for (int i = 0; i < 5; ++i) {
+        t.WriteFieldSym(QStringLiteral("NAME"), 0, QString::fromUtf8(names[i]));
+        t.WriteFieldNum(QStringLiteral("PRICE"), t.Count(), i * 12.5 - 10);
+        t.WriteFieldData(QStringLiteral("DAT"), t.Count(), EncodeDate(2000 + i, i + 1, 10 + i));
+        t.WriteFieldLog(QStringLiteral("OK"), t.Count(), i % 2);
+    }
+    QByteArray all = saved(t);
+    // Fixed date bytes, so that the seeds do not change with the day.
+    all[1] = char(124);
+    all[2] = 1;
+    all[3] = 1;
+    Put("fuzz_dbf", "fields", all);
+    QByteArray deleted = all;
+    deleted[int(t.Zagolovok.DlZagol) + t.Zagolovok.DlRecord] = '*';
+    Put("fuzz_dbf", "deleted", deleted);
+    Put("fuzz_dbf", "header-only", all.left(t.Zagolovok.DlZagol));
+
+    TDbfIII list;
+    for (const char *f : {"NAMEFILE", "PATHQYF", "OBOZN", "PRIM", "KOMMENT"})
+        list.AddDescriptor(QString::fromLatin1(f), u'C', 40, 0);
+    list.AddDescriptor(QStringLiteral("KOL"), u'N', 6, 1);
+    list.WriteFieldSym(QStringLiteral("NAMEFILE"), 0, QStringLiteral("models/стол.q3d"));
+    list.WriteFieldNum(QStringLiteral("KOL"), 1, 2.5);
+    list.WriteFieldSym(QStringLiteral("NAMEFILE"), 0, QStringLiteral("lib.qyn"));
+    list.WriteFieldSym(QStringLiteral("PATHQYF"), 2, QStringLiteral("Кухни\\Угол.q3d"));
+    QByteArray projects = saved(list);
+    projects[1] = char(124);
+    projects[2] = 1;
+    projects[3] = 1;
+    Put("fuzz_dbf", "project-list", projects);
+    // The same list read as a project: its names lie outside the folders.
+    Put("fuzz_qprj", "dbf-list", Mode(0x05, projects));
+    TDbfIII inside;
+    inside.AddDescriptor(QStringLiteral("NAMEFILE"), u'C', 20, 0);
+    inside.AddDescriptor(QStringLiteral("KOL"), u'N', 4, 0);
+    inside.WriteFieldSym(QStringLiteral("NAMEFILE"), 0, QStringLiteral("Input.dbf"));
+    inside.WriteFieldNum(QStringLiteral("KOL"), 1, 2);
+    QByteArray self = saved(inside);
+    self[1] = char(124);
+    self[2] = 1;
+    self[3] = 1;
+    Put("fuzz_qprj", "dbf-self", Mode(0x05, self));
+}
+
+// Project lists: every kind of entry with the information of the cutting
+// and costing modules, and projects nesting themselves.
+void ProjectSeeds()
+{
+    TProjectFile p(nullptr);
+    const char *names[] = {"стол.q3d", "sheet.LDW", "lib.qyn", "cut.obl", "cab.shn", "frag.fr3d", "Input.qprj"};
+    for (const char *n : names) {
+        const int i = p.AddItem(QString::fromUtf8(n), n[0] == 'l' ? QStringLiteral("Кухни\\Угол.q3d") : QString(),
+                                QStringLiteral("A-%1").arg(n[0]));
+        p.Items(i)->SetCountFile(i + 1);
+        p.Items(i)->Note = QStringLiteral("note");
+    }
+    auto cut = std::make_unique<TParamCuttingInfo>();
+    cut->Name = QStringLiteral("ЛДСП 16");
+    cut->Article = QStringLiteral("L16");
+    cut->Value = 2.75;
+    cut->LengthCuts = 12000;
+    p.CuttingInfo()->Add(std::move(cut));
+    p.CuttingInfo()->ProductCount = 3;
+    p.EstimateInfo()->LoadFromString(QStringLiteral(
+        "<Estimate><Materials><Item><Name>Клей</Name><Article>K</Article><Value>1</Value><CountHand>1.5</CountHand>"
+        "</Item></Materials><Operations><Item><Name>Распил</Name><CountHand>2</CountHand></Item></Operations>"
+        "</Estimate>"));
+    const QByteArray full = p.SaveToString().toUtf8();
+    Put("fuzz_qprj", "full", Mode(0x00, full));
+    Put("fuzz_qprj", "full-expanded", Mode(0x06, full));
+
+    // Itself twice, once after an empty nested project.
+    TProjectFile self(nullptr);
+    self.AddItem(QStringLiteral("Input.qprj"), QString(), QStringLiteral("S"));
+    Put("fuzz_qprj", "self", Mode(0x04, self.SaveToString().toUtf8()));
+    Put("fuzz_qprj", "lenient",
+        Mode(0x04, "<Document><DataProject><ListFiles><Any><Type>3</Type><Name>Input.qprj</Name><Count>0</Count>"
+                   "</Any><File/></ListFiles><CuttingInfo><ProductCount>2</ProductCount></CuttingInfo>"
+                   "<EstimateInfo>&lt;a&gt;&lt;CountHand&gt;1&lt;/CountHand&gt;&lt;/a&gt;</EstimateInfo>"
+                   "</DataProject></Document>"));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -729,5 +831,7 @@ int main(int argc, char **argv)
     DoorCuttingSeeds();
     DoorsLibrarySeeds();
     ParamFurnSeeds();
+    DbfSeeds();
+    ProjectSeeds();
     return 0;
 }

@@ -1,0 +1,723 @@
+#include "core/CreateProject.h"
+
+#include "core/DBFDat.h"
+#include "core/LibManager.h"
+#include "core/Localization.h"
+#include "core/MessageDialogs.h"
+#include "core/VorParamsPaths.h"
+#include "platform/NativeXml.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double ZeroCount = 1e-8;
+
+// The extension with its point, in lower case ("" without one).
+QString LowerExt(const QString &Name)
+{
+    const QString file = QFileInfo(Name).fileName();
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : file.mid(dot).toLower();
+}
+
+TProjectFile::TProjectFileType KindOfExt(const QString &Ext)
+{
+    if (Ext == u".qyn" || Ext == u".qyf")
+        return TProjectFile::pftLibrary;
+    if (Ext == u".ldw" || Ext == u".q3d")
+        return TProjectFile::pftModel;
+    if (Ext == u".obl")
+        return TProjectFile::pftCutting;
+    if (Ext == u".shn")
+        return TProjectFile::pftCabinet;
+    if (Ext == u".fr3d")
+        return TProjectFile::pftFragment;
+    return TProjectFile::pftProject;
+}
+
+bool SameSeparator(QChar A, QChar B)
+{
+    auto sep = [](QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); };
+    return sep(A) ? sep(B) : !sep(B) && QString(A).compare(QString(B), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+void TParamExternalInfo::LoadFromNode(const TXmlNode &SrcNode)
+{
+    Active = true;
+    Name = SrcNode.ReadString("Name");
+    Article = SrcNode.ReadString("Article");
+    Value = SrcNode.ReadFloat("Value");
+}
+
+void TParamExternalInfo::SaveToNode(TXmlNode SrcNode) const
+{
+    SrcNode.WriteString("Name", Name);
+    SrcNode.WriteString("Article", Article);
+    SrcNode.WriteFloat("Value", Value);
+}
+
+std::unique_ptr<TParamExternalInfo> TParamExternalInfo::NewLike() const
+{
+    return std::make_unique<TParamExternalInfo>();
+}
+
+void TParamExternalInfo::Assign(const TParamExternalInfo &Src)
+{
+    TNativeXml doc("Parameter");
+    Src.SaveToNode(doc.Root());
+    LoadFromNode(doc.Root());
+}
+
+void TParamCuttingInfo::LoadFromNode(const TXmlNode &SrcNode)
+{
+    TParamExternalInfo::LoadFromNode(SrcNode);
+    SquareBandsRotate = SrcNode.ReadFloat("SquareBandsRotate");
+    LengthCuts = SrcNode.ReadFloat("LengthCuts");
+    CountRotatePanel = SrcNode.ReadFloat("CountRotatePanel");
+    CountSizes = SrcNode.ReadFloat("CountSizes");
+    CountCuts = SrcNode.ReadFloat("CountCuts");
+}
+
+void TParamCuttingInfo::SaveToNode(TXmlNode SrcNode) const
+{
+    TParamExternalInfo::SaveToNode(SrcNode);
+    SrcNode.WriteFloat("SquareBandsRotate", SquareBandsRotate);
+    SrcNode.WriteFloat("LengthCuts", LengthCuts);
+    SrcNode.WriteFloat("CountRotatePanel", CountRotatePanel);
+    SrcNode.WriteFloat("CountSizes", CountSizes);
+    SrcNode.WriteFloat("CountCuts", CountCuts);
+}
+
+std::unique_ptr<TParamExternalInfo> TParamCuttingInfo::NewLike() const
+{
+    return std::make_unique<TParamCuttingInfo>();
+}
+
+std::unique_ptr<TParamEstimateInfo> TParamEstimateInfo::CreateMaterial()
+{
+    return std::make_unique<TParamEstimateInfo>();
+}
+
+std::unique_ptr<TParamEstimateInfo> TParamEstimateInfo::CreateOperation()
+{
+    auto p = std::make_unique<TParamEstimateInfo>();
+    p->TypeData = tpOperation;
+    return p;
+}
+
+std::unique_ptr<TParamExternalInfo> TParamEstimateInfo::NewLike() const
+{
+    return TypeData == tpOperation ? CreateOperation() : CreateMaterial();
+}
+
+// ---------------------------------------------------------------------------
+
+TExternalInfo::TExternalInfo(const QString &ANode_Head) : FNodeHead(ANode_Head) {}
+
+TExternalInfo::~TExternalInfo() = default;
+
+void TExternalInfo::Add(std::unique_ptr<TParamExternalInfo> Param)
+{
+    auto same = std::find_if(FListParam.begin(), FListParam.end(), [&](const auto &p) {
+        return p->Name.compare(Param->Name, Qt::CaseInsensitive) == 0
+               && p->Article.compare(Param->Article, Qt::CaseInsensitive) == 0;
+    });
+    if (same != FListParam.end())
+        FListParam.erase(same);
+    FListParam.push_back(std::move(Param));
+}
+
+void TExternalInfo::Delete(int Index)
+{
+    if (Index < 0 || Index >= Count())
+        RaiseListIndexError(Index);
+    FListParam.erase(FListParam.begin() + Index);
+}
+
+TParamExternalInfo *TExternalInfo::Items(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        RaiseListIndexError(Index);
+    return FListParam[size_t(Index)].get();
+}
+
+void TExternalInfo::Assign(const TExternalInfo &Src)
+{
+    if (&Src == this)
+        return;
+    FListParam.clear();
+    for (const auto &p : Src.FListParam) {
+        auto copy = NewParam();
+        copy->Assign(*p);
+        Add(std::move(copy));
+    }
+}
+
+void TExternalInfo::Clear()
+{
+    FListParam.clear();
+}
+
+std::unique_ptr<TParamExternalInfo> TExternalInfo::NewParam() const
+{
+    return std::make_unique<TParamExternalInfo>();
+}
+
+void TExternalInfo::LoadFromNode(const TXmlNode &SrcNode)
+{
+    FListParam.clear();
+    try {
+        for (TXmlNode child : SrcNode.FindNode("Parameters")) {
+            auto p = NewParam();
+            p->LoadFromNode(child);
+            Add(std::move(p));
+        }
+    } catch (const Exception &) {
+        FListParam.clear();
+    }
+}
+
+void TExternalInfo::SaveToNode(TXmlNode SrcNode) const
+{
+    SrcNode.DeleteAllNodes();
+    TXmlNode params = SrcNode.NodeNew("Parameters");
+    for (const auto &p : FListParam)
+        p->SaveToNode(params.NodeNew("Parameter"));
+}
+
+void TExternalInfo::LoadFromString(const QString &Value)
+{
+    Clear();
+    if (Value.isEmpty())
+        return;
+    TNativeXml doc;
+    doc.LoadFromBytes(Value.toUtf8());
+    LoadFromNode(doc.Root().FindNode(FNodeHead.toUtf8()));
+}
+
+QString TExternalInfo::SaveToString() const
+{
+    if (FListParam.empty())
+        return QString();
+    TNativeXml doc("Document");
+    SaveToNode(doc.Root().NodeNew(FNodeHead.toUtf8()));
+    return QString::fromUtf8(doc.SaveToBytes());
+}
+
+// ---------------------------------------------------------------------------
+
+TCuttingInfo::TCuttingInfo() : TExternalInfo(QStringLiteral("CuttingInfo")) {}
+
+void TCuttingInfo::Clear()
+{
+    TExternalInfo::Clear();
+    ProductCount = 1;
+}
+
+std::unique_ptr<TParamExternalInfo> TCuttingInfo::NewParam() const
+{
+    return std::make_unique<TParamCuttingInfo>();
+}
+
+void TCuttingInfo::LoadFromNode(const TXmlNode &SrcNode)
+{
+    ProductCount = SrcNode.ReadInteger("ProductCount", 1);
+    TExternalInfo::LoadFromNode(SrcNode);
+}
+
+void TCuttingInfo::SaveToNode(TXmlNode SrcNode) const
+{
+    TExternalInfo::SaveToNode(SrcNode);
+    SrcNode.WriteInteger("ProductCount", ProductCount, 1);
+}
+
+TEstimateInfo::TEstimateInfo() : TExternalInfo(QStringLiteral("EstimateInfo")) {}
+
+std::unique_ptr<TParamExternalInfo> TEstimateInfo::NewParam() const
+{
+    return TParamEstimateInfo::CreateMaterial();
+}
+
+void TEstimateInfo::Assign(const TExternalInfo &Src)
+{
+    if (&Src == this)
+        return;
+    FListParam.clear();
+    for (int i = 0; i < Src.Count(); ++i) {
+        const TParamExternalInfo *p = Src.Items(i);
+        const auto *est = dynamic_cast<const TParamEstimateInfo *>(p);
+        std::unique_ptr<TParamExternalInfo> copy = est ? est->NewLike() : NewParam();
+        copy->Assign(*p);
+        Add(std::move(copy));
+    }
+}
+
+void TEstimateInfo::Clear()
+{
+    TExternalInfo::Clear();
+    FSource.clear();
+}
+
+void TEstimateInfo::LoadFromString(const QString &Value)
+{
+    FSource = Value;
+    FListParam.clear();
+    if (Value.isEmpty())
+        return;
+    try {
+        TNativeXml doc;
+        doc.LoadFromBytes(Value.toUtf8());
+        const TXmlNode root = doc.Root();
+        for (const char *group : {"Materials", "Operations"}) {
+            const bool material = group[0] == 'M';
+            for (TXmlNode item : root.FindNode(group)) {
+                std::unique_ptr<TParamEstimateInfo> p =
+                    material ? TParamEstimateInfo::CreateMaterial() : TParamEstimateInfo::CreateOperation();
+                p->LoadFromNode(item);
+                p->Value = item.ReadFloat("CountHand");
+                if (std::abs(p->Value) >= ZeroCount)
+                    Add(std::move(p));
+            }
+        }
+    } catch (const Exception &) {
+        FListParam.clear();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+struct TProjectFile::TExpansion
+{
+    TProjectSign Sign;
+    QSet<QString> Path;    // upper-case files of the projects being expanded
+    QStringList Stack;     // names for the report, innermost first
+};
+
+TProjectFile::TProjectFile(std::shared_ptr<IPathInterface> Path)
+    : FIPathInterface(std::move(Path)), FCuttingInfo(std::make_unique<TCuttingInfo>()),
+      FEstimateInfo(std::make_unique<TEstimateInfo>())
+{
+}
+
+TProjectFile::~TProjectFile() = default;
+
+int TProjectFile::AddItem(const QString &AName, const QString &ASubName, const QString &ASign)
+{
+    auto item = std::make_unique<TProjectFile>(FIPathInterface);
+    item->FFileType = KindOfExt(LowerExt(AName));
+    item->Name = AName;
+    item->SubName = ASubName;
+    item->Sign = ASign;
+    FList.push_back(std::move(item));
+    return Count() - 1;
+}
+
+TProjectFile *TProjectFile::FindItem(const QString &AName, const QString &ASubName) const
+{
+    for (const auto &e : FList)
+        if (e->Name.compare(AName, Qt::CaseInsensitive) == 0 && e->SubName.compare(ASubName, Qt::CaseInsensitive) == 0)
+            return e.get();
+    return nullptr;
+}
+
+void TProjectFile::Delete(int Index)
+{
+    if (Index < 0 || Index >= Count())
+        RaiseListIndexError(Index);
+    FList.erase(FList.begin() + Index);
+}
+
+bool TProjectFile::Exchange(int A, int B)
+{
+    if (A < 0 || A >= Count() || B < 0 || B >= Count())
+        return false;
+    std::swap(FList[size_t(A)], FList[size_t(B)]);
+    return true;
+}
+
+void TProjectFile::Clear()
+{
+    FProjectName.clear();
+    FList.clear();
+    FCurrentItem = -1;
+    ClearInfo();
+}
+
+void TProjectFile::ClearInfo()
+{
+    ClearInfoCutting();
+    ClearInfoEstimate();
+}
+
+void TProjectFile::ClearInfoCutting()
+{
+    FCuttingInfo->Clear();
+}
+
+void TProjectFile::ClearInfoEstimate()
+{
+    FEstimateInfo->Clear();
+}
+
+void TProjectFile::SortByName()
+{
+    std::sort(FList.begin(), FList.end(),
+              [](const auto &a, const auto &b) { return a->Name.localeAwareCompare(b->Name) < 0; });
+}
+
+void TProjectFile::SortBySign()
+{
+    std::sort(FList.begin(), FList.end(),
+              [](const auto &a, const auto &b) { return a->Sign.localeAwareCompare(b->Sign) < 0; });
+}
+
+void TProjectFile::SortByCountFile()
+{
+    std::sort(FList.begin(), FList.end(), [](const auto &a, const auto &b) { return a->FCountFile < b->FCountFile; });
+}
+
+TProjectFile *TProjectFile::Items(int Index) const
+{
+    if (!IsFileProject() || Index < 0 || Index >= Count())
+        return nullptr;
+    return FList[size_t(Index)].get();
+}
+
+QString TProjectFile::Folder() const
+{
+    IPathInterface *p = FIPathInterface.get();
+    if (!p)
+        return QString();
+    switch (FFileType) {
+    case pftModel: return LowerExt(Name) == u".ldw" ? p->GetDrawingsPath() : p->GetModelsPath();
+    case pftLibrary: return p->GetDocLibrariesPath();
+    case pftCutting: return p->GetPanelListsPath();
+    case pftProject: return p->GetProjectsPath();
+    case pftCabinet: return p->GetCabinetsPath();
+    case pftFragment: return p->GetFragmentsPath();
+    }
+    return QString();
+}
+
+QString TProjectFile::FullName() const
+{
+    QString name = Folder() + Name;
+    if (FFileType == pftLibrary)
+        name += QLatin1String(LibPathSeparator) + SubName;
+    return name;
+}
+
+bool TProjectFile::ContainsFolder(const QString &SrcFolder, QString &FileName)
+{
+    if (SrcFolder.size() > FileName.size())
+        return false;
+    for (qsizetype i = 0; i < SrcFolder.size(); ++i)
+        if (!SameSeparator(SrcFolder[i], FileName[i]))
+            return false;
+    FileName.remove(0, SrcFolder.size());
+    return true;
+}
+
+// --- files -------------------------------------------------------------------------
+
+bool TProjectFile::LoadFromFile(const QString &FileName)
+{
+    const QString ext = LowerExt(FileName);
+    if (ext != u".dbf" && ext != u".qprj")
+        return false;
+    Clear();
+    if (ext == u".dbf") {
+        if (!LoadFromDbf(FileName))
+            return false;
+    } else {
+        TNativeXml doc;
+        doc.LoadFromFile(FileName);
+        if (!LoadFromXml(doc))
+            return false;
+    }
+    FProjectName = FileName;
+    return true;
+}
+
+bool TProjectFile::LoadFromString(const QString &Value)
+{
+    if (Value.isEmpty())
+        return false;
+    TNativeXml doc;
+    doc.LoadFromBytes(Value.toUtf8());
+    return LoadFromXml(doc);
+}
+
+bool TProjectFile::LoadFromXml(TNativeXml &Doc)
+{
+    const TXmlNode project = Doc.Root().FindNode("DataProject");
+    FList.clear();
+    FCurrentItem = -1;
+    try {
+        for (TXmlNode node : project.FindNode("ListFiles")) {
+            const int32_t kind = node.ReadInteger("Type");
+            // A kind this program doesn't know can't be placed in a folder.
+            if (kind < pftModel || kind > pftFragment)
+                return false;
+            auto item = std::make_unique<TProjectFile>(FIPathInterface);
+            item->FFileType = TProjectFileType(kind);
+            item->Name = node.ReadString("Name");
+            item->SubName = node.ReadString("SubName");
+            item->Sign = node.ReadString("Sign");
+            item->Note = node.ReadString("Note");
+            item->Comment = node.ReadString("Comment");
+            item->SetCountFile(node.ReadInteger("Count"));
+            FList.push_back(std::move(item));
+        }
+    } catch (const Exception &) {
+        return false;
+    }
+    FCuttingInfo->LoadFromNode(project.FindNode("CuttingInfo"));
+    FEstimateInfo->LoadFromString(project.FindNode("EstimateInfo").ValueAsString());
+    return true;
+}
+
+bool TProjectFile::LoadFromDbf(const QString &FileName)
+{
+    TDbfIII table;
+    if (!table.LoadFromFile(FileName))
+        return false;
+    IPathInterface *paths = FIPathInterface.get();
+    QStringList outside;
+    for (int32_t r = 1; r <= table.Count(); ++r) {
+        QString name = table.ReadFieldSym(QStringLiteral("NameFile"), r, true);
+        if (table.KodErr != 0)
+            throw EProjectListError(TranslateText("Ошибка в структуре файла"));
+        auto item = std::make_unique<TProjectFile>(FIPathInterface);
+        item->SubName = table.ReadFieldSym(QStringLiteral("PathQyf"), r, true);
+        item->FFileType = item->SubName.isEmpty() ? pftModel : pftLibrary;
+        const QString folder =
+            !paths ? QString() : item->FFileType == pftLibrary ? paths->GetDocLibrariesPath() : paths->GetModelsPath();
+        if (!ContainsFolder(folder, name))
+            outside << name;
+        item->Name = name;
+        item->SetCountFile(RoundInt(table.ReadFieldNum(QStringLiteral("Kol"), r)));
+        item->Sign = table.ReadFieldSym(QStringLiteral("Obozn"), r, true);
+        item->Note = table.ReadFieldSym(QStringLiteral("Prim"), r, true);
+        item->Comment = table.ReadFieldSym(QStringLiteral("Komment"), r, true);
+        FList.push_back(std::move(item));
+    }
+    if (!outside.isEmpty()) {
+        QString msg = TranslateText("Указанные файлы должны находиться в папке, заданной в настройках программы")
+                      + QLatin1Char('\r');
+        for (qsizetype i = outside.size() - 1; i >= 0; --i)
+            msg += outside[i] + QLatin1Char('\r');
+        throw EProjectListError(msg);
+    }
+    return true;
+}
+
+void TProjectFile::WriteXml(TNativeXml &Doc)
+{
+    TXmlNode project = Doc.Root().NodeFindOrCreate("DataProject");
+    TXmlNode list = project.NodeFindOrCreate("ListFiles");
+    list.DeleteAllNodes();
+    for (const auto &e : FList) {
+        TXmlNode node = list.NodeNew("File");
+        node.WriteInteger("Type", e->FFileType, -1);
+        node.WriteString("Name", e->Name);
+        node.WriteString("SubName", e->SubName);
+        node.WriteString("Sign", e->Sign);
+        node.WriteString("Note", e->Note);
+        node.WriteString("Comment", e->Comment);
+        node.WriteInteger("Count", e->FCountFile, -1);
+    }
+    FCuttingInfo->SaveToNode(project.NodeFindOrCreate("CuttingInfo"));
+    project.NodeFindOrCreate("EstimateInfo").SetValueAsString(FEstimateInfo->SaveToString());
+}
+
+void TProjectFile::SaveToFile(const QString &FileName)
+{
+    std::unique_ptr<TNativeXml> doc = std::make_unique<TNativeXml>("Document");
+    if (QFileInfo(FileName).isFile()) {
+        try {
+            doc->LoadFromFile(FileName);
+        } catch (const EStreamError &) {
+            // Not readable as XML: replaced.
+            doc = std::make_unique<TNativeXml>("Document");
+        }
+    }
+    WriteXml(*doc);
+    doc->SaveToFile(FileName);
+    FProjectName = FileName;
+}
+
+QString TProjectFile::SaveToString()
+{
+    TNativeXml doc("Document");
+    WriteXml(doc);
+    return QString::fromUtf8(doc.SaveToBytes());
+}
+
+// --- expansion ----------------------------------------------------------------------
+
+bool TProjectFile::CreateListAllFiles(bool HasSignPrj, const QString &SepSign, bool IsIncCount)
+{
+    TExpansion e;
+    e.Sign = {HasSignPrj, IsIncCount, SepSign};
+    if (!FProjectName.isEmpty())
+        e.Path.insert(QFileInfo(FProjectName).absoluteFilePath().toUpper());
+    TExpandResult r;
+    try {
+        r = Expand(e, Sign, FCountFile);
+    } catch (const EProjectListError &err) {
+        TDialogs::MsgBox(err.Message());
+        return false;
+    }
+    if (r == TExpandResult::Done)
+        return true;
+    QString msg = TranslateText(r == TExpandResult::Cycle ? "Замкнутый цикл проекта" : "Файл не найден");
+    QStringList chain;
+    for (qsizetype i = e.Stack.size() - 1; i >= 0; --i)
+        chain << e.Stack[i];
+    TDialogs::MsgBox(msg + QLatin1Char('\r') + chain.join(QStringLiteral(" -> \r")));
+    return false;
+}
+
+TProjectFile::TExpandResult TProjectFile::Expand(TExpansion &E, const QString &ASign, int32_t ACount)
+{
+    for (const auto &entry : FList) {
+        TProjectFile &item = *entry;
+        if (E.Sign.HasSignPrj && !ASign.isEmpty())
+            item.Sign = ASign + E.Sign.SepSign + item.Sign;
+        if (E.Sign.IsIncCount) {
+            const int64_t count = int64_t(ACount) * item.FCountFile;
+            if (count > std::numeric_limits<int32_t>::max())
+                RaiseRangeError();
+            item.FCountFile = int32_t(count);
+        }
+
+        const QString file = item.Folder() + item.Name;
+        bool exists = QFileInfo(file).isFile();
+        if (exists && LowerExt(item.Name) == u".qyn") {
+            // A library that can't be opened holds no document either.
+            try {
+                exists = GetLibManager().FileExists(item.FullName());
+            } catch (const EStreamError &) {
+                exists = false;
+            }
+        }
+        if (!exists) {
+            E.Stack << item.FullName();
+            item.Clear();
+            return TExpandResult::Missing;
+        }
+        if (!item.IsFileProject())
+            continue;
+
+        item.Clear();
+        const QString key = QFileInfo(file).absoluteFilePath().toUpper();
+        if (E.Path.contains(key)) {
+            E.Stack << item.Name;
+            return TExpandResult::Cycle;
+        }
+        bool loaded = false;
+        try {
+            loaded = item.LoadFromFile(file);
+        } catch (const EProjectListError &) {
+            throw;
+        } catch (const Exception &) {
+        }
+        if (!loaded) {
+            E.Stack << item.FullName();
+            item.Clear();
+            return TExpandResult::Missing;
+        }
+        E.Path.insert(key);
+        const TExpandResult r = item.Expand(E, item.Sign, item.FCountFile);
+        E.Path.remove(key);
+        if (r == TExpandResult::Cycle) {
+            E.Stack << item.FProjectName;
+            return r;
+        }
+        if (r == TExpandResult::Missing) {
+            E.Stack << item.FullName();
+            item.Clear();
+            return r;
+        }
+    }
+    return TExpandResult::Done;
+}
+
+// --- the walk ---------------------------------------------------------------------------
+
+void TProjectFile::SkipEmpty()
+{
+    // A nested project without files yields nothing: the walk goes past it.
+    while (FCurrentItem < Count()) {
+        TProjectFile &item = *FList[size_t(FCurrentItem)];
+        if (!item.IsFileProject())
+            return;
+        item.FirstFile();
+        if (!item.EofFiles())
+            return;
+        ++FCurrentItem;
+    }
+}
+
+void TProjectFile::FirstFile()
+{
+    FCurrentItem = 0;
+    SkipEmpty();
+}
+
+void TProjectFile::NextFile()
+{
+    if (FCurrentItem < 0) {
+        FirstFile();
+        return;
+    }
+    if (EofFiles())
+        return;
+    TProjectFile &item = *FList[size_t(FCurrentItem)];
+    if (item.IsFileProject()) {
+        item.NextFile();
+        if (!item.EofFiles())
+            return;
+    }
+    ++FCurrentItem;
+    SkipEmpty();
+}
+
+TProjectFile *TProjectFile::CurrentFile() const
+{
+    if (FCurrentItem < 0 || FCurrentItem >= Count())
+        return nullptr;
+    TProjectFile *item = FList[size_t(FCurrentItem)].get();
+    return item->IsFileProject() ? item->CurrentFile() : item;
+}
+
+bool TProjectFile::HasEstimateInfoCountHand(const QString &Src)
+{
+    static const QString open = QStringLiteral("<CountHand>");
+    static const QString close = QStringLiteral("</CountHand>");
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype b = Src.indexOf(open, from);
+        if (b < 0)
+            return false;
+        const qsizetype e = Src.indexOf(close, b + open.size());
+        if (e < 0)
+            return false;
+        const double v = StrToFloatDef(Src.mid(b + open.size(), e - b - open.size()), 0, InvariantFormatSettings());
+        if (std::abs(v) >= ZeroCount)
+            return true;
+        from = e + close.size();
+    }
+}
