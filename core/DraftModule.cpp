@@ -1,5 +1,7 @@
 #include "core/DraftModule.h"
 
+#include "core/VtReaderWriter.h"
+
 #include <algorithm>
 
 namespace {
@@ -19,6 +21,18 @@ TDraftModuleState &DraftModuleState()
 void InstallDraftModuleState(TDraftModuleState *State) noexcept
 {
     InstalledState = State;
+}
+
+void TPColor::LoadFrom(TVtStreamWrapper &Stream)
+{
+    Color = uint32_t(Stream.ReadInteger());
+    PoSloy = Stream.ReadBoolean();
+}
+
+void TPColor::SaveTo(TVtStreamWrapper &Stream) const
+{
+    Stream.WriteInteger(int32_t(Color));
+    Stream.WriteBoolean(PoSloy);
 }
 
 QString MakeValidFileName(const QString &FileName, bool OnlyName)
