@@ -1,24 +1,46 @@
 #include "core/DraftModule.h"
 
+#include "core/VtReaderWriter.h"
+
 #include <algorithm>
+
+namespace {
+
+// Written once while the program starts (static initialisation of the
+// drafting model), read after.
+TDraftModuleState *InstalledState = nullptr;
+
+} // namespace
 
 TDraftModuleState &DraftModuleState()
 {
-    static TDraftModuleState state;
-    return state;
+    static TDraftModuleState own;
+    return InstalledState ? *InstalledState : own;
 }
 
-QString MakeValidFileName(const QString &FileName, bool NameOnly)
+void InstallDraftModuleState(TDraftModuleState *State) noexcept
 {
-    // Characters no file name may hold on either system the suite's files
-    // travel between. Over a whole path the separators (and a drive's colon)
-    // are its structure and stay.
-    static const QString inName = QStringLiteral("<>:\"/\\|?*");
-    static const QString inPath = QStringLiteral("<>\"|?*");
+    InstalledState = State;
+}
+
+void TPColor::LoadFrom(TVtStreamWrapper &Stream)
+{
+    Color = uint32_t(Stream.ReadInteger());
+    PoSloy = Stream.ReadBoolean();
+}
+
+void TPColor::SaveTo(TVtStreamWrapper &Stream) const
+{
+    Stream.WriteInteger(int32_t(Color));
+    Stream.WriteBoolean(PoSloy);
+}
+
+QString MakeValidFileName(const QString &FileName, bool OnlyName)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
     qsizetype from = 0;
-    if (NameOnly)
+    if (OnlyName)
         from = std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QLatin1Char('\\'))) + 1;
-    const QString &forbidden = NameOnly ? inName : inPath;
     QString result = FileName;
     for (qsizetype i = from; i < result.size(); ++i) {
         const QChar c = result.at(i);

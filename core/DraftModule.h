@@ -1,12 +1,14 @@
-// The values of the drafting module that the settings read into and write
-// from: the default layer colour, the colours of the line types, the current
-// colour, the default dimension style, the current hatch and the editor's
-// drawing state. They belong to the drafting document, which takes this
-// header over when it comes; until then this is their one home.
+// The drafting values that the settings file holds: the layer colour, the
+// colour of each line type, the current colour, the dimension options, the
+// current hatch, the sheet scale and the editor's drawing options. The
+// drafting model (draft2d/model/gprdat.h) builds its shared state on this
+// block and installs its own as the program's one at start-up, so that the
+// settings, which live below the drafting model, fill the values the drafting
+// code reads.
 //
 // The program's values are DraftModuleState(), changed only on the main
 // thread (the settings at start-up and in the settings window); a settings
-// object may be given a state of its own (tests, tools).
+// object may be given a block of its own (tests, tools).
 #pragma once
 
 #include <QString>
@@ -14,29 +16,54 @@
 #include <array>
 #include <cstdint>
 
-// A colour with the flag "take the colour of the layer".
+class TVtStreamWrapper;
+
+// The colour of a drafting element.
 struct TPColor
 {
-    uint32_t Color = 0;   // 0x00BBGGRR
-    bool FromLayer = false;
+    uint32_t Color = 0;    // 0x00BBGGRR
+    bool PoSloy = false;   // the element takes the colour of its layer
+
+    // Color as Int32, then PoSloy as one byte.
+    void LoadFrom(TVtStreamWrapper &Stream);
+    void SaveTo(TVtStreamWrapper &Stream) const;
+
+    friend bool operator==(const TPColor &, const TPColor &) = default;
 };
 
-// Accuracy fields of the dimension style that the settings touch.
+// Dimension options.
 struct Tparraz
 {
-    uint16_t toslraz = 1;   // linear accuracy
-    uint16_t tosuraz = 1;   // angular accuracy
+    bool pozdop = false;
+    bool rezba = false;     // thread
+    bool polka = false;     // shelf
+    bool faska = false;     // chamfer
+    bool diametr = false;   // diameter sign
+    int8_t zwezda = -1;
+    QString Kwalitet;       // tolerance class
+    double vdop = 0;        // upper deviation
+    double ndop = 0;        // lower deviation
+    double vUdop = 0;
+    double nUdop = 0;
+    bool Handrn = false;    // value typed by hand
+    uint16_t tosuraz = 1;   // decimals of dimension values (angular accuracy in the settings)
+    uint16_t toslraz = 1;   // decimals of dimension texts (linear accuracy in the settings)
+    bool izlom = false;     // break
+
+    friend bool operator==(const Tparraz &, const Tparraz &) = default;
 };
 
-struct TDimensionStyle
+// Dimension text options.
+struct Tparraz80
 {
-    double TextHeight = 5.0;
-    QString FontName;
+    uint8_t KakKw = 0;        // how the tolerance class is written
+    uint8_t strraz = 1;       // arrow kind
+    double strrazmm = 5.0;    // arrow size, mm
+    double htxtrn = 5.0;      // text height
+    QString FontName;         // empty: the drafting font
     bool Italic = true;
-    uint8_t ArrowType = 1;
-    double ArrowSize = 5.0;
-    uint8_t AdditionalTextMethod = 0;   // way of writing additional text
-    Tparraz Accuracy;
+
+    friend bool operator==(const Tparraz80 &, const Tparraz80 &) = default;
 };
 
 // The current hatch. Values outside their range take the hatch's defaults.
@@ -44,25 +71,15 @@ class TParStrih
 {
 public:
     // 1..9, else 1.
-    void SetTypStrih(int32_t Value) { TypStrihV = Value >= 1 && Value <= 9 ? int16_t(Value) : int16_t(1); }
+    void SetTypStrih(int32_t Value) { TypStrihV = Value >= 1 && Value <= 9 ? uint16_t(Value) : uint16_t(1); }
     // 0.01..10000, else 3.
     void SetStepStrih(double Value) { StepStrihV = Value >= 0.01 && Value <= 10000 ? Value : 3.0; }
     // -360..360 degrees, else 45.
     void SetNaklStrih(int32_t Value) { NaklStrihV = Value >= -360 && Value <= 360 ? int16_t(Value) : int16_t(45); }
 
-    int16_t TypStrihV = 1;
+    uint16_t TypStrihV = 1;
     double StepStrihV = 3.0;
     int16_t NaklStrihV = 45;
-};
-
-struct TEditorDrawingState
-{
-    double Scope = 1.0;        // drawing scale
-    double ZoomFactor = 1.4;
-    bool RecordWmf = false;    // metafile recording
-    bool Ortho = true;
-    double OrthoZone = 7.0;    // degrees
-    bool LayerAvailable = true;
 };
 
 inline constexpr int LineTypeCount = 10;
@@ -71,19 +88,34 @@ struct TDraftModuleState
 {
     // The colour each new drafting layer takes.
     uint32_t DefaultLayerColor = 0;
-    // The colour of each line type, indexes 0..10 (0 green, the rest cleared).
-    std::array<TPColor, 11> LineColorTable{{{0x00FF00, false}}};
+    // The colour of each line type 0..10 (0 green, the rest cleared); entry 0
+    // also colours layer 0 of every sheet read from a file.
+    std::array<TPColor, 11> LineTypeColors{{{0x00FF00, false}}};
     // The colour new drafting elements take.
     TPColor CurrentColor;
-    TDimensionStyle DimensionStyle;
-    TParStrih Hatch;
+    Tparraz ParRazmer;
+    Tparraz80 ParRazmer80;
+    TParStrih ParStrih;
     std::array<uint8_t, 16> HatchLinePattern{};
-    TEditorDrawingState EditorDrawingState;
+    // Scale of the current view.
+    double mstb = 1;
+    // The editor's options.
+    double ZoomFactor = 2.0;   // zoom step
+    bool RecordWmf = true;     // metafile recording
+    bool Ortho = true;
+    double OrthoZone = 0;      // degrees either side of the axes
+    bool LayerAvailable = true;
 };
 
-// The program's drafting values.
+// The program's drafting values: the one installed at start-up, else core's own.
 TDraftModuleState &DraftModuleState();
+// Makes State the program's drafting values (null: core's own again). Called
+// while the program starts, before any settings object exists; the caller
+// keeps ownership.
+void InstallDraftModuleState(TDraftModuleState *State) noexcept;
 
-// FileName with control characters and characters not allowed in file names
-// replaced by "_"; with NameOnly only the name part is changed.
-QString MakeValidFileName(const QString &FileName, bool NameOnly);
+// FileName with characters below 32 and the nine characters no file name may
+// hold (\ / : * ? " < > |) replaced by "_". With OnlyName the folder part is
+// kept and only the name is cleaned; without it the whole text is taken as a
+// name, separators included.
+QString MakeValidFileName(const QString &FileName, bool OnlyName);

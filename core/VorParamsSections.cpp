@@ -488,11 +488,11 @@ void TVtParamsLines::LoadFromXml(const TXmlNode &Node)
         WidthCustom = 2.0;
     LineTypeHide = keys.ReadInteger("InvisibleLinesType", 2);
     for (int i = 0; i < LineTypeCount; ++i) {
-        TPColor &c = FDraft->LineColorTable[size_t(i)];
+        TPColor &c = FDraft->LineTypeColors[size_t(i)];
         c.Color = ReadColor(keys, IndexedKey("LineColor", i), c.Color);
-        c.FromLayer = keys.ReadBool(IndexedKey("LinesLayerColor", i), true);
+        c.PoSloy = keys.ReadBool(IndexedKey("LinesLayerColor", i), true);
     }
-    FDraft->CurrentColor = FDraft->LineColorTable[2];
+    FDraft->CurrentColor = FDraft->LineTypeColors[2];
 }
 
 void TVtParamsLines::SaveToXml(const TXmlNode &Node) const
@@ -504,9 +504,9 @@ void TVtParamsLines::SaveToXml(const TXmlNode &Node) const
     n.WriteFloat("CustomLineThickness", WidthCustom);
     n.WriteInteger("InvisibleLinesType", LineTypeHide);
     for (int i = 0; i < LineTypeCount; ++i) {
-        const TPColor &c = FDraft->LineColorTable[size_t(i)];
+        const TPColor &c = FDraft->LineTypeColors[size_t(i)];
         WriteColor(n, IndexedKey("LineColor", i), c.Color);
-        n.WriteBool(IndexedKey("LinesLayerColor", i), c.FromLayer);
+        n.WriteBool(IndexedKey("LinesLayerColor", i), c.PoSloy);
     }
 }
 
@@ -575,34 +575,34 @@ void TVtParamsAutoBinding::SaveToXml(const TXmlNode &Node) const
 
 void TVtParamsRazmer::LoadFromXml(const TXmlNode &Node)
 {
-    TDimensionStyle &d = FDraft->DimensionStyle;
-    d.TextHeight = SaneHeight(Node.ReadFloat("TextHeight", 5.0), 5.0);
+    Tparraz80 &d = FDraft->ParRazmer80;
+    d.htxtrn = SaneHeight(Node.ReadFloat("TextHeight", 5.0), 5.0);
     d.FontName = Node.ReadString("FontName");
     d.Italic = Node.ReadBool("Italic", true);
-    d.ArrowType = uint8_t(ReadIntRange(Node, "ArrowType", 1, 0, 255));
-    d.ArrowSize = Node.ReadFloat("ArrowSize", 5.0);
-    d.AdditionalTextMethod = uint8_t(ReadIntRange(Node, "MethodOfWritingAdditional", 0, 0, 255));
-    d.Accuracy.toslraz = uint16_t(ReadIntRange(Node, "AccuracyOfLinearSize", 1, 0, 65535));
-    d.Accuracy.tosuraz = uint16_t(ReadIntRange(Node, "AccuracyOfTheAngularSize", 1, 0, 65535));
+    d.strraz = uint8_t(ReadIntRange(Node, "ArrowType", 1, 0, 255));
+    d.strrazmm = Node.ReadFloat("ArrowSize", 5.0);
+    d.KakKw = uint8_t(ReadIntRange(Node, "MethodOfWritingAdditional", 0, 0, 255));
+    FDraft->ParRazmer.toslraz = uint16_t(ReadIntRange(Node, "AccuracyOfLinearSize", 1, 0, 65535));
+    FDraft->ParRazmer.tosuraz = uint16_t(ReadIntRange(Node, "AccuracyOfTheAngularSize", 1, 0, 65535));
 }
 
 void TVtParamsRazmer::SaveToXml(const TXmlNode &Node) const
 {
-    const TDimensionStyle &d = FDraft->DimensionStyle;
+    const Tparraz80 &d = FDraft->ParRazmer80;
     TXmlKeyWriter n(Node);
-    n.WriteFloat("TextHeight", d.TextHeight);
+    n.WriteFloat("TextHeight", d.htxtrn);
     n.WriteString("FontName", d.FontName);
     n.WriteBool("Italic", d.Italic);
-    n.WriteInteger("ArrowType", d.ArrowType);
-    n.WriteFloat("ArrowSize", d.ArrowSize);
-    n.WriteInteger("MethodOfWritingAdditional", d.AdditionalTextMethod);
-    n.WriteInteger("AccuracyOfLinearSize", d.Accuracy.toslraz);
-    n.WriteInteger("AccuracyOfTheAngularSize", d.Accuracy.tosuraz);
+    n.WriteInteger("ArrowType", d.strraz);
+    n.WriteFloat("ArrowSize", d.strrazmm);
+    n.WriteInteger("MethodOfWritingAdditional", d.KakKw);
+    n.WriteInteger("AccuracyOfLinearSize", FDraft->ParRazmer.toslraz);
+    n.WriteInteger("AccuracyOfTheAngularSize", FDraft->ParRazmer.tosuraz);
 }
 
 void TVtParamsShtrih::LoadFromXml(const TXmlNode &Node)
 {
-    TParStrih &h = FDraft->Hatch;
+    TParStrih &h = FDraft->ParStrih;
     h.SetTypStrih(int32_t(ReadIntRange(Node, "ShtrihType", 0, 0, 65535)));
     h.SetStepStrih(Node.ReadFloat("ShtrihStep", 3.0));
     h.SetNaklStrih(int32_t(ReadIntRange(Node, "ShtrihAngle", 45, -32768, 32767)));
@@ -615,7 +615,7 @@ void TVtParamsShtrih::LoadFromXml(const TXmlNode &Node)
 
 void TVtParamsShtrih::SaveToXml(const TXmlNode &Node) const
 {
-    const TParStrih &h = FDraft->Hatch;
+    const TParStrih &h = FDraft->ParStrih;
     TXmlKeyWriter n(Node);
     n.WriteInteger("ShtrihType", h.TypStrihV);
     n.WriteFloat("ShtrihStep", h.StepStrihV);
@@ -647,8 +647,8 @@ void TVtParamsDrawing::LoadFromXml(const TXmlNode &Node)
     FShowGrig = keys.ReadBool("ShowGrid", false);
     GridStep = keys.ReadFloat("GridStep", 10.0);
     GridPointSize = keys.ReadFloat("GridPointSize", 1.0);
-    TEditorDrawingState &e = FDraft->EditorDrawingState;
-    e.Scope = keys.ReadFloat("Scope", 1.0);
+    TDraftModuleState &e = *FDraft;
+    e.mstb = keys.ReadFloat("Scope", 1.0);
     e.ZoomFactor = keys.ReadFloat("ZoomFactor", 1.4);
     e.RecordWmf = keys.ReadBool("RecordWmf", false);
     e.Ortho = keys.ReadBool("Ortho", true);
@@ -676,8 +676,8 @@ void TVtParamsDrawing::SaveToXml(const TXmlNode &Node) const
     n.WriteBool("ShowGrid", FShowGrig);
     n.WriteFloat("GridStep", GridStep);
     n.WriteFloat("GridPointSize", GridPointSize);
-    const TEditorDrawingState &e = FDraft->EditorDrawingState;
-    n.WriteFloat("Scope", e.Scope);
+    const TDraftModuleState &e = *FDraft;
+    n.WriteFloat("Scope", e.mstb);
     n.WriteFloat("ZoomFactor", e.ZoomFactor);
     n.WriteBool("RecordWmf", e.RecordWmf);
     n.WriteBool("Ortho", e.Ortho);

@@ -8,7 +8,9 @@
 #include "core/DBFDat.h"
 #include "core/MaterialDB.h"
 #include "core/StreamWrapper.h"
+#include "core/VtReaderWriter.h"
 #include "core/XBSFormat.h"
+#include "draft2d/model/gprdat.h"
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
@@ -804,6 +806,76 @@ void ProjectSeeds()
                    "</Any><File/></ListFiles><CuttingInfo><ProductCount>2</ProductCount></CuttingInfo>"
                    "<EstimateInfo>&lt;a&gt;&lt;CountHand&gt;1&lt;/CountHand&gt;&lt;/a&gt;</EstimateInfo>"
                    "</DataProject></Document>"));
+// Drafting base records: a kind byte before each (see fuzz_draftrecords.cpp).
+void DraftRecordSeeds()
+{
+    StrTxtNew text;
+    text.kolsim = 6;
+    text.gde_tp = 1;
+    text.hsim = 3.5;
+    text.sug = 1;
+    text.tp = {10, 20};
+    text.tk = {40, 20};
+    text.dlina = 30;
+    text.txt = QStringLiteral("α±5 (C) мм");
+    text.FontName = QStringLiteral("osifont");
+    text.Italic = true;
+    StrTxtOld old;
+    old.naksim = 90;
+    old.txt = QStringLiteral("Ось");
+    auto records = [&](int Version) {
+        TMemoryStream ms;
+        TVtStreamWrapper w(&ms);
+        w.WriteByte(0);
+        Pnt{1, 2}.SaveTo(w);
+        w.WriteByte(1);
+        Pnt3{1, 2, 3}.SaveTo(w);
+        w.WriteByte(2);
+        LIN{{0, 0}, {100, 50}}.SaveTo(w);
+        w.WriteByte(3);
+        OKR{{5, 5}, 2.5}.SaveTo(w);
+        w.WriteByte(4);
+        DUGA{true, {1, 0}, {0, 1}, {0, 0}}.SaveTo(w);
+        w.WriteByte(5);
+        TPColor{0x00FF00, true}.SaveTo(w);
+        w.WriteByte(6);
+        text.SaveTo(w, Version);
+        // The oldest text form: the text in 80 characters.
+        w.WriteByte(7);
+        w.WriteWord(3);
+        w.WriteSmallInt(0);
+        w.WriteByte(0);
+        if (Version < DraftUtf8TextVersion)
+            w.WriteSmallInt(75);
+        for (int i = 0; i < 6; ++i)
+            w.WriteDouble(i);
+        w.WriteDouble(1);
+        w.WriteAlfOld(QStringLiteral("@ab@c\\34"));
+        if (Version >= DraftUtf8TextVersion) {
+            w.WriteBoolean(false);
+            w.WriteStringUTF8(QString());
+        }
+        w.WriteByte(8);
+        old.SaveTo(w);
+        return ms.ToByteArray();
+    };
+    const QByteArray current = records(DraftUtf8TextVersion);
+    Put("fuzz_draftrecords", "all-100", Mode(0, current));
+    Put("fuzz_draftrecords", "all-81", Mode(1, records(81)));
+    Put("fuzz_draftrecords", "cut", Mode(0, current.left(current.size() - 7)));
+    // A text whose length claims far more than there is.
+    TMemoryStream huge;
+    TVtStreamWrapper h(&huge);
+    h.WriteByte(6);
+    h.WriteWord(1);
+    h.WriteSmallInt(0);
+    h.WriteByte(0);
+    for (int i = 0; i < 8; ++i)
+        h.WriteDouble(1);
+    h.WriteInteger(0x7FFFFFFF);
+    h.WriteInteger(0);
+    Put("fuzz_draftrecords", "huge-text", Mode(0, huge.ToByteArray()));
+    Put("fuzz_draftrecords", "noise", Mode(1, Noise(96, 31)));
 }
 
 int main(int argc, char **argv)
@@ -833,5 +905,6 @@ int main(int argc, char **argv)
     ParamFurnSeeds();
     DbfSeeds();
     ProjectSeeds();
+    DraftRecordSeeds();
     return 0;
 }

@@ -132,13 +132,13 @@ TEST_F(VorParamsTest, EveryValueSurvivesASaveAndReload)
     p->Mebel()->Gabarits()->Width = 640.5;
     p->Mebel()->Offsets()->Top = 3;
     p->Lines()->WidthCustom = 0.35;
-    Draft.LineColorTable[2] = {0x0000FF, false};
+    Draft.LineTypeColors[2] = {0x0000FF, false};
     p->Text()->Napravlen = -2;
     p->Text()->FontName = "Осифонт";
-    Draft.DimensionStyle.Accuracy.tosuraz = 3;
-    Draft.Hatch.SetTypStrih(4);
+    Draft.ParRazmer.tosuraz = 3;
+    Draft.ParStrih.SetTypStrih(4);
     Draft.HatchLinePattern = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 255};
-    Draft.EditorDrawingState.ZoomFactor = 2.5;
+    Draft.ZoomFactor = 2.5;
     p->Drawing()->MasStep = {"7"};
     p->PrintModelParams()->FastDrawStyle = fdsOnlyBody;
     p->PrintModelParams()->PositionsExceptions = {"*fasad*", "two words", "q\"uote"};
@@ -165,15 +165,15 @@ TEST_F(VorParamsTest, EveryValueSurvivesASaveAndReload)
     EXPECT_EQ(q.Mebel()->Gabarits()->Width, 640.5);
     EXPECT_EQ(q.Mebel()->Offsets()->Top, 3);
     EXPECT_EQ(q.Lines()->WidthCustom, 0.35);
-    EXPECT_EQ(other.LineColorTable[2].Color, 0x0000FFu);
-    EXPECT_FALSE(other.CurrentColor.FromLayer);
+    EXPECT_EQ(other.LineTypeColors[2].Color, 0x0000FFu);
+    EXPECT_FALSE(other.CurrentColor.PoSloy);
     EXPECT_EQ(other.CurrentColor.Color, 0x0000FFu);
     EXPECT_EQ(q.Text()->Napravlen, -2);
     EXPECT_EQ(q.Text()->FontName, "Осифонт");
-    EXPECT_EQ(other.DimensionStyle.Accuracy.tosuraz, 3);
-    EXPECT_EQ(other.Hatch.TypStrihV, 4);
+    EXPECT_EQ(other.ParRazmer.tosuraz, 3);
+    EXPECT_EQ(other.ParStrih.TypStrihV, 4);
     EXPECT_EQ(other.HatchLinePattern, Draft.HatchLinePattern);
-    EXPECT_EQ(other.EditorDrawingState.ZoomFactor, 2.5);
+    EXPECT_EQ(other.ZoomFactor, 2.5);
     EXPECT_EQ(q.Drawing()->MasStep, QStringList{"7"});
     EXPECT_EQ(q.PrintModelParams()->FastDrawStyle, fdsOnlyBody);
     EXPECT_EQ(q.PrintModelParams()->PositionsExceptions, p->PrintModelParams()->PositionsExceptions);
@@ -249,11 +249,11 @@ TEST_F(VorParamsTest, ValuesOutOfRangeTakeTheirDefaults)
     EXPECT_EQ(p->Lines()->WidthCustom, 2.0);
     EXPECT_EQ(p->Text()->Napravlen, 0);
     EXPECT_EQ(p->Text()->HSimStr, 3.5);
-    EXPECT_EQ(Draft.DimensionStyle.ArrowType, 1);
-    EXPECT_EQ(Draft.DimensionStyle.TextHeight, 5.0);
-    EXPECT_EQ(Draft.Hatch.TypStrihV, 1);
-    EXPECT_EQ(Draft.Hatch.NaklStrihV, 45);
-    EXPECT_EQ(Draft.Hatch.StepStrihV, 3.0);
+    EXPECT_EQ(Draft.ParRazmer80.strraz, 1);
+    EXPECT_EQ(Draft.ParRazmer80.htxtrn, 5.0);
+    EXPECT_EQ(Draft.ParStrih.TypStrihV, 1);
+    EXPECT_EQ(Draft.ParStrih.NaklStrihV, 45);
+    EXPECT_EQ(Draft.ParStrih.StepStrihV, 3.0);
     EXPECT_FALSE(p->Drawing()->ShowGrig());
     EXPECT_TRUE(p->ModelTree()->FShowBlocks);
     EXPECT_TRUE(p->ModelTree()->FFlat);
@@ -676,9 +676,23 @@ TEST(VorParamsSections, KeyIndexFindsTheFirstOfEachName)
 
 TEST(DraftModule, MakeValidFileName)
 {
-    EXPECT_EQ(MakeValidFileName("/home/u/a:b?.q3d", true), "/home/u/a_b_.q3d");
-    EXPECT_EQ(MakeValidFileName("/home/u?/a\tb.q3d", false), "/home/u_/a_b.q3d");
-    EXPECT_EQ(MakeValidFileName("C:\\x|y\\n*.ldw", false), "C:\\x_y\\n_.ldw");
+    const struct
+    {
+        QString In;
+        bool OnlyName;
+        QString Out;
+    } cases[] = {
+        // The name part alone: the folders stay, even with odd characters.
+        {"/home/u?/a:b?.q3d", true, "/home/u?/a_b_.q3d"},
+        {"C:\\x|y\\n*\t.ldw", true, "C:\\x|y\\n__.ldw"},
+        // The whole text is one name: separators and the drive's colon too.
+        {"Дверь 1/2: \"вариант\"?", false, "Дверь 1_2_ _вариант__"},
+        {"C:\\a<b>.ldw", false, "C__a_b_.ldw"},
+        {QString("a") + QChar(31) + QChar(32) + "b", false, "a_ b"},
+        {"", false, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MakeValidFileName(c.In, c.OnlyName), c.Out) << c.In.toStdString();
 }
 
 // ---------------------------------------------------------------------------
