@@ -334,7 +334,8 @@ void TGLAviTexture::AVIUpdateFrame()
         FAVIGLHeight = TextureSide(FAVIHeight, MaxVideoTextureSize);
         FAVIGLData.resize(std::size_t(FAVIGLWidth) * std::size_t(FAVIGLHeight) * 3);
     }
-    const QImage scaled = ToRGB(frame.scaled(FAVIGLWidth, FAVIGLHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const QImage scaled =
+        ToRGB(frame.scaled(FAVIGLWidth, FAVIGLHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     CopyRows(scaled, FAVIGLData.data());
     TGLApi *gl = GL();
     if (!gl)

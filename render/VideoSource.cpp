@@ -74,7 +74,7 @@ public:
                                  FFailed = true;
                              else if (S == QMediaPlayer::EndOfMedia)
                                  NotifyEnd();
-                         });
+                         }, Qt::QueuedConnection);
         FPlayer.setSource(QUrl::fromLocalFile(fi.absoluteFilePath()));
         switch (FPlayer.error()) {
         case QMediaPlayer::NoError:
@@ -87,7 +87,7 @@ public:
             throw EDirectShowError(EDirectShowError::E_ACCESSDENIED);
         default:
             Close();
-            throw EDirectShowError(EDirectShowError::VFW_E_NOT_FOUND);
+            throw EDirectShowError(EDirectShowError::E_FAIL);
         }
         FPlayer.play();
     }
@@ -172,4 +172,17 @@ private:
 
 } // namespace
 
-std::unique_ptr<IVideoSource> NewQtVideoSource() { return std::make_unique<TQtVideoSource>(); }
+std::unique_ptr<IVideoSource> NewQtVideoSource()
+{
+    // Qt's FFmpeg back-end reads AVI, WMV and MPEG files with the decoders
+    // its package brings; the GStreamer one needs several plugin packages and
+    // crashes without its base plugins. Chosen once, before the first player
+    // exists, unless the user chose one.
+    static const bool chosen = [] {
+        if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+        return true;
+    }();
+    (void)chosen;
+    return std::make_unique<TQtVideoSource>();
+}

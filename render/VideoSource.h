@@ -27,6 +27,7 @@ public:
     static constexpr int VFW_E_NEED_OWNER = int(0x80040202);
     static constexpr int VFW_E_NOT_FOUND = int(0x80040216);
     static constexpr int E_ACCESSDENIED = int(0x80070005);
+    static constexpr int E_FAIL = int(0x80004005);
 
 private:
     int FErrorCode = 0;

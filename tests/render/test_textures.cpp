@@ -461,3 +461,4 @@ TEST(DirectShowError, MessagesByCode)
     for (const auto &c : cases)
         EXPECT_EQ(EDirectShowError(c.Code).Message(), QString::fromLatin1(c.Message));
 }
+
