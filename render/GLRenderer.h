@@ -71,6 +71,8 @@ public:
     // The picture of a material as rows of R, G, B bytes from the top down.
     virtual bool GetTextureData(const QString &Path, bool Tile, int &Width, int &Height,
                                 std::vector<uint8_t> &Data) = 0;
+    // Whether a video texture is loaded and playing (the view then animates).
+    virtual bool HasAnimatedTextures() const { return false; }
 };
 
 // The GL values of one light source.

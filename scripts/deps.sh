@@ -9,8 +9,6 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   # the OpenGL views: Qt's GL context classes and its GL widget
   libqt6opengl6-dev
-  # video textures of the 3D views (decoding to RGB frames, looping, volume)
-  qt6-multimedia-dev
   # compound files of the model libraries (OLE2 read and write)
   libgsf-1-dev
   zlib1g-dev libdeflate-dev libpugixml-dev gettext
@@ -20,6 +18,8 @@ PACKAGES=(
   libglu1-mesa-dev libgl-dev libgl1-mesa-dri xvfb xauth
   # the X display's frame-buffer configurations (pixel formats of the views)
   libx11-dev
+  # video textures: Qt Multimedia (its FFmpeg back-end decodes the videos)
+  qt6-multimedia-dev
   # benchmark-only peers
   libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev libcgal-dev
   # stroke font data of 3D texts, converted at build time
