@@ -806,6 +806,8 @@ void ProjectSeeds()
                    "</Any><File/></ListFiles><CuttingInfo><ProductCount>2</ProductCount></CuttingInfo>"
                    "<EstimateInfo>&lt;a&gt;&lt;CountHand&gt;1&lt;/CountHand&gt;&lt;/a&gt;</EstimateInfo>"
                    "</DataProject></Document>"));
+}
+
 // Drafting base records: a kind byte before each (see fuzz_draftrecords.cpp).
 void DraftRecordSeeds()
 {
