@@ -1,4 +1,5 @@
 #include "app/FrameParamFastenerSelector.h"
+#include "app/FrameParamValue.h"
 
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
@@ -16,11 +17,7 @@ TFrmParamFastenerSelector::TFrmParamFastenerSelector(QWidget *parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    LabelParam = new QLabel(this);
-    LabelParam->setObjectName(QStringLiteral("LabelParam"));
-    LabelParam->setFixedWidth(118);
-    LabelParam->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabelParam->setWordWrap(true);
+    LabelParam = NewParamLabel(this);
     EditFast = new QLineEdit(this);
     EditFast->setObjectName(QStringLiteral("EditFast"));
     EditFast->setReadOnly(true);

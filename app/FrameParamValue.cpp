@@ -4,16 +4,22 @@
 #include <QLabel>
 #include <QLineEdit>
 
+QLabel *NewParamLabel(QWidget *Parent)
+{
+    auto *label = new QLabel(Parent);
+    label->setObjectName(QStringLiteral("LabelParam"));
+    label->setFixedWidth(118);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
 TFrmParamValue::TFrmParamValue(QWidget *parent)
     : TFrame(parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    LabelParam = new QLabel(this);
-    LabelParam->setObjectName(QStringLiteral("LabelParam"));
-    LabelParam->setFixedWidth(118);
-    LabelParam->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabelParam->setWordWrap(true);
+    LabelParam = NewParamLabel(this);
     EditValue = new QLineEdit(this);
     EditValue->setObjectName(QStringLiteral("EditValue"));
     LabelParam->setBuddy(EditValue);

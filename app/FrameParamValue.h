@@ -6,6 +6,10 @@
 class QLabel;
 class QLineEdit;
 
+// The caption of a parameter row (named "LabelParam"): fixed width, right
+// aligned and wrapping, so that the rows' fields line up.
+QLabel *NewParamLabel(QWidget *Parent);
+
 class TFrmParamValue : public TFrame
 {
     Q_OBJECT

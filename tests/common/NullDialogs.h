@@ -13,3 +13,25 @@ public:
     bool FileDialog(const TFileDialogRequest &, QString &) override { return false; }
     void OpenExplorerOnFile(const QString &) override {}
 };
+
+// Stands in for the dialogs while it lives: records the text of every message
+// box and answers it with OK.
+class TBoxRecorder : public TNullDialogsUI
+{
+public:
+    TBoxRecorder() { FOld = TDialogs::SetUI(this); }
+    ~TBoxRecorder() override { TDialogs::SetUI(FOld); }
+    TBoxRecorder(const TBoxRecorder &) = delete;
+    TBoxRecorder &operator=(const TBoxRecorder &) = delete;
+    bool ShowMessageBox(const TMessageBox &Box, int &Result, bool &) override
+    {
+        Texts << Box.Text;
+        Result = mrOk;
+        return true;
+    }
+
+    QStringList Texts;
+
+private:
+    IDialogsUI *FOld;
+};

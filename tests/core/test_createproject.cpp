@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include "NullDialogs.h"
+
 namespace {
 
 // Folders of each kind under one temporary folder.
@@ -39,29 +41,7 @@ private:
     QString FRoot;
 };
 
-// Records the boxes the user would see.
-class TBoxes : public IDialogsUI
-{
-public:
-    TBoxes() { FOld = TDialogs::SetUI(this); }
-    ~TBoxes() override { TDialogs::SetUI(FOld); }
-    bool ShowMessageBox(const TMessageBox &Box, int &Result, bool &) override
-    {
-        Texts << Box.Text;
-        Result = mrOk;
-        return true;
-    }
-    bool InputBox(const QString &, const QString &, const QStringList *, QString &) override { return false; }
-    bool ColorDialog(uint32_t &) override { return false; }
-    bool SelectDirectory(const QString &, QString &) override { return false; }
-    bool FileDialog(const TFileDialogRequest &, QString &) override { return false; }
-    void OpenExplorerOnFile(const QString &) override {}
-
-    QStringList Texts;
-
-private:
-    IDialogsUI *FOld;
-};
+using TBoxes = TBoxRecorder;
 
 void Touch(const QString &Name, const QByteArray &Bytes = "x")
 {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <limits>
 
+#include "NullDialogs.h"
+
 namespace {
 
 QByteArray FileBytes(const QString &Name)
@@ -80,29 +82,7 @@ QByteArray TodayBytes()
     return QByteArray(b, 3);
 }
 
-// Records the boxes the user would see.
-class TBoxes : public IDialogsUI
-{
-public:
-    TBoxes() { FOld = TDialogs::SetUI(this); }
-    ~TBoxes() override { TDialogs::SetUI(FOld); }
-    bool ShowMessageBox(const TMessageBox &Box, int &Result, bool &) override
-    {
-        Texts << Box.Text;
-        Result = mrOk;
-        return true;
-    }
-    bool InputBox(const QString &, const QString &, const QStringList *, QString &) override { return false; }
-    bool ColorDialog(uint32_t &) override { return false; }
-    bool SelectDirectory(const QString &, QString &) override { return false; }
-    bool FileDialog(const TFileDialogRequest &, QString &) override { return false; }
-    void OpenExplorerOnFile(const QString &) override {}
-
-    QStringList Texts;
-
-private:
-    IDialogsUI *FOld;
-};
+using TBoxes = TBoxRecorder;
 
 // The table's records as bytes, one after the other.
 QByteArray Records(const TDbfIII &T)
