@@ -224,7 +224,7 @@ void PrintTime(const RatioReporter &R, const char *What, const char *Name)
 {
     const double us = R.Time(Name);
     if (us > 0)
-        std::printf("%-48s %.2f ms\n", What, us / 1000);
+        std::printf("%-48s %.1f us\n", What, us);
 }
 
 } // namespace
@@ -240,7 +240,7 @@ int main(int argc, char **argv)
         const double work = r.Time("BM_PreviewThreadWork"), handOver = r.Time("BM_HandOver");
         if (work > 0 && handOver > 0) {
             const double fraction = (work + handOver) / FrameMicroseconds;
-            std::printf("%-48s %.2f of a 60 Hz frame (goal < 1) %s\n", "one door: thread's work + hand-over", fraction,
+            std::printf("%-48s %.4f of a 60 Hz frame (goal < 1) %s\n", "one door: thread's work + hand-over", fraction,
                         fraction < 1 ? "ok" : "ABOVE GOAL");
         }
     });
