@@ -24,6 +24,8 @@ class T3DEdge;
 class T3DObjectList;
 class TAnimBlock3D;
 class TDesigner3D;
+class TDoorParamsCustom;
+class TDoorParamsCutting;
 class TDrParamsCustom;
 class TDrParamsSetupParams;
 class TFastener;
@@ -305,6 +307,11 @@ private:
 // The base of the door-leaf builders.
 class TFurnDoorCustom : public TFurnDrCustom
 {
+public:
+    // A builder that fills the boxes a frame-door builder left takes what it
+    // needs of the frame design here (the cutting door: its cutting settings
+    // and whether missing doors are mirrored); other builders need nothing.
+    virtual void SetFrameFilling(const TDoorParamsCustom * /*AFrameParams*/, bool /*AMirrorMissingDoors*/) {}
 };
 
 // The base of the hinged and sliding door systems.
@@ -315,6 +322,11 @@ public:
     TFurnDrNiche *Niche = nullptr;
     // Not owned, may be null.
     TDrParamsSetupParams *SetupParams = nullptr;
+    // The designs that will fill the boxes, given by the door maker for a
+    // full build (not owned, may be null): the door design for both kinds of
+    // system, the cutting design for a sliding one only.
+    TDoorParamsCustom *ParamsDoor = nullptr;
+    TDoorParamsCutting *ParamsCutting = nullptr;
     // The opening a concrete builder computes.
     TRange3d Gabarits{};
 

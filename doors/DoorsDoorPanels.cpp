@@ -3,6 +3,7 @@
 #include "core/Localization.h"
 #include "core/SettingsValues.h"
 #include "core/XBSFormat.h"
+#include "doors/DoorsMaker.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
@@ -81,6 +82,7 @@ void RegisterDoorPanelsKind()
 {
     TDrParamsCustom::RegisterKind(TDrParamsCustom::dptDoorPanels,
                                   []() -> std::unique_ptr<TDrParamsCustom> { return std::make_unique<TDoorParamsPanels>(); });
+    TDoorsMaker::RegisterBuilder(TDrParamsCustom::dptDoorPanels, TFurnDoorPanels::Create);
 }
 
 // ---------------------------------------------------------------------------

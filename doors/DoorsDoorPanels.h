@@ -82,6 +82,6 @@ public:
     void MakeDoor(TGabaritsDoor &AGabaritsDoor);
 };
 
-// Registers the panel door design with the door designs' class factory
-// (called once at start-up).
+// Registers the panel door design with the door designs' class factory and
+// its builder with the door maker (called once at start-up).
 void RegisterDoorPanelsKind();

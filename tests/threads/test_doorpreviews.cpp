@@ -1,0 +1,114 @@
+// Door previews as the preview window runs them: each update starts a thread
+// of its own that copies the design it is given, builds it into a model of
+// its own with the door maker and keeps its own progress and setup errors,
+// while the main thread goes on editing its copy of the design and starting
+// further updates. Every result must equal the one the same copy gives when
+// built alone; under ThreadSanitizer any state the builds share without a
+// lock shows as a race.
+#include "doors/DoorsMaker.h"
+
+#include "doors/DoorsDoorPanels.h"
+#include "furniture/Fasteners.h"
+#include "furniture/FurnParts.h"
+#include "kernel3d/Kernel3D.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct TPreviewResult
+{
+    QByteArray Document;
+    int Reports = 0;
+    int Stages = 0;
+    int Errors = 0;
+    bool operator==(const TPreviewResult &) const = default;
+};
+
+void CountStage(void *Count, TObject *)
+{
+    ++*static_cast<int *>(Count);
+}
+
+// The work of one preview thread.
+TPreviewResult BuildPreview(const TDrParamsCustom &Given)
+{
+    TPreviewResult r;
+    TDesigner3D ds;
+    const std::unique_ptr<TDrParamsCustom> own = Given.MakeCopy();
+    TDoorSetupErrorList errors;
+    TDoorsMaker maker;
+    maker.Owner = ds.Model();
+    maker.ParamsDoor = static_cast<TDoorParamsCustom *>(own.get());
+    maker.OnProgress = [&r](double, bool &, const QString &) { ++r.Reports; };
+    maker.OnNextProgress = TNotifyEvent::FromFunction(CountStage, &r.Stages);
+    maker.SetupErrorList = &errors;
+    maker.DeleteGabPanels = false;
+    maker.MakeDoorsPreview(TRange3d{{0, 0, 0}, {900, 2000, 600}});
+    r.Errors = errors.Count();
+    // Fittings draw their identities at random; they are numbered instead.
+    int id = 0;
+    for (TObject3D *o : ds.Model()->Enumerate(TFastener::StaticClass()))
+        static_cast<TFastener *>(o)->SetFastID(++id);
+    TXBS3D doc(&ds);
+    doc.SaveList(ds.Model(), doc.ModelNode());
+    r.Document = doc.RawByteStr();
+    return r;
+}
+
+// The user's next edit of the design.
+void Edit(TDoorParamsPanels &Design, int Step)
+{
+    Design.SetName(QStringLiteral("Дверь %1").arg(Step));
+    Design.Material()->SetThickness(16 + Step % 4);
+    Design.SetTextureOrientationVerical(Step % 2);
+    Design.ButtTop()->SetThickness(0.5 + Step % 3);
+    Design.SetParts(QStringList(Step % 3 + 1, QStringLiteral("Ручка")));
+}
+
+} // namespace
+
+TEST(DoorPreviews, BuildOnWorkerThreadsWhileTheDesignIsEdited)
+{
+    RegisterDoorClasses();
+    TDoorParamsPanels design;
+    design.SetDefaults();
+    for (TFurnButt *b : {design.ButtLeft(), design.ButtRight(), design.ButtTop(), design.ButtBottom()}) {
+        b->SetMaterial(QStringLiteral("Кромка 2"));
+        b->SetThickness(2);
+    }
+
+    constexpr int Updates = 4;
+    std::vector<std::unique_ptr<TDrParamsCustom>> handed;
+    std::vector<TPreviewResult> results(Updates);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Updates; ++i) {
+        Edit(design, i);
+        // The window hands each build a copy of its own.
+        handed.push_back(design.MakeCopy());
+        threads.emplace_back([&results, i, given = handed.back().get()] { results[size_t(i)] = BuildPreview(*given); });
+    }
+    // Editing goes on while they build.
+    for (int i = Updates; i < Updates + 20; ++i) {
+        Edit(design, i);
+        const std::unique_ptr<TDrParamsCustom> copy = design.MakeCopy();
+        ASSERT_TRUE(TDrParamsCustom::DoorsEqual(copy.get(), &design));
+    }
+    for (std::thread &t : threads)
+        t.join();
+
+    for (int i = 0; i < Updates; ++i) {
+        SCOPED_TRACE(i);
+        const TPreviewResult alone = BuildPreview(*handed[size_t(i)]);
+        EXPECT_EQ(results[size_t(i)], alone);
+        EXPECT_EQ(alone.Reports, 2);
+        EXPECT_EQ(alone.Stages, 1);
+        if (i > 0) {
+            EXPECT_NE(results[size_t(i)].Document, results[size_t(i) - 1].Document);
+        }
+    }
+}
