@@ -1,9 +1,13 @@
 #include "app/FrameDoorParams.h"
 
+#include "app/FrameDoorParamsPanels.h"
 #include "core/Localization.h"
+#include "platform/SysUtils.h"
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPalette>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -11,7 +15,7 @@
 
 namespace {
 
-// The kinds of door design in the order of their pages. A kind joins the
+// The kinds of door design in the order of their pages; a kind joins the
 // table when its page is built.
 struct TAdapterKind
 {
@@ -19,11 +23,17 @@ struct TAdapterKind
     std::unique_ptr<TDoorsFrameAdapter> (*Create)(QWidget *Parent);
 };
 
-const std::vector<TAdapterKind> &AdapterKinds()
+template <class T>
+std::unique_ptr<TDoorsFrameAdapter> MakeAdapter(QWidget *Parent)
 {
-    static const std::vector<TAdapterKind> kinds = {};
-    return kinds;
+    return TDoorsFrameAdapter::Create<T>(Parent);
 }
+
+const TAdapterKind AdapterKinds[] = {
+    {"TDoorsFrameAdapterPanels", &MakeAdapter<TDoorsFrameAdapterPanels>},
+};
+
+const QColor InvalidInputColor(0x00, 0xFF, 0xFF);
 
 } // namespace
 
@@ -32,6 +42,7 @@ const std::vector<TAdapterKind> &AdapterKinds()
 TFrmDoorParams::TFrmDoorParams(QWidget *AOwner)
     : TFrame(AOwner)
 {
+    setObjectName(QStringLiteral("FrmDoorParams"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     FPageControl = new QTabWidget(this);
@@ -41,66 +52,97 @@ TFrmDoorParams::TFrmDoorParams(QWidget *AOwner)
 
 TFrmDoorParams::~TFrmDoorParams()
 {
-    // The adapters free their copies; pages and frames go with the widgets.
+    // The adapters free their copies before the pages take their frames.
     FAdapterList.clear();
 }
 
 void TFrmDoorParams::InitDoors()
 {
+    for (const TAdapterKind &kind : AdapterKinds) {
+        auto *sheet = new QWidget(FPageControl);
+        sheet->setObjectName(QStringLiteral("Tab") + QLatin1String(kind.ClassName));
+        const int index = FPageControl->addTab(sheet, QString());
+        FAdapterList.push_back(kind.Create(sheet));
+        FPageControl->setTabText(index, FAdapterList.back()->GetTabName());
+    }
+    SetEnabledDoor(false);
+    UpdatePages(nullptr);
 }
 
 void TFrmDoorParams::LoadDoorParams(const TDrParamsCustom *Params, bool ReadOnly)
 {
-    FParamsAddr = Params;
-    Q_UNUSED(ReadOnly);
+    FActiveAdapter = nullptr;
+    if (Params) {
+        for (const auto &a : FAdapterList)
+            if (Params->metaObject()->inherits(a->GetDoorParamsClass())) {
+                FActiveAdapter = a.get();
+                break;
+            }
+    }
+    QWidget *active = nullptr;
+    if (FActiveAdapter) {
+        FActiveAdapter->LoadDoorParams(Params, !ReadOnly);
+        active = FActiveAdapter->FrameCustom()->parentWidget();
+    }
+    UpdatePages(active);
+}
+
+void TFrmDoorParams::UpdatePages(QWidget *Active)
+{
+    // The active page first, so that hiding the others never moves the
+    // current page onto another kind.
+    if (Active) {
+        FPageControl->setTabVisible(FPageControl->indexOf(Active), true);
+        FPageControl->setCurrentWidget(Active);
+    }
+    for (int i = 0; i < FPageControl->count(); ++i)
+        if (FPageControl->widget(i) != Active)
+            FPageControl->setTabVisible(i, false);
+    FPageControl->tabBar()->setVisible(FTabsVisible && Active);
+    if (Active)
+        FPageControl->setCurrentWidget(Active);
 }
 
 bool TFrmDoorParams::ApplyDoorParams(QStringList *ErrorList)
 {
-    TDoorsFrameAdapter *a = ActiveAdapter();
-    return a ? a->ApplyDoorParams(ErrorList) : false;
+    return FActiveAdapter ? FActiveAdapter->ApplyDoorParams(ErrorList) : false;
 }
 
 TDrParamsCustom *TFrmDoorParams::Params() const
 {
-    TDoorsFrameAdapter *a = ActiveAdapter();
-    return a ? a->ParamsCustom() : nullptr;
+    return FActiveAdapter ? FActiveAdapter->ParamsCustom() : nullptr;
 }
 
 void TFrmDoorParams::OnKeyDown(int &Key, Qt::KeyboardModifiers Shift)
 {
-    if (TDoorsFrameAdapter *a = ActiveAdapter())
-        a->OnKeyDown(Key, Shift);
+    if (FActiveAdapter)
+        FActiveAdapter->OnKeyDown(Key, Shift);
 }
 
 bool TFrmDoorParams::EnabledDoor() const
 {
-    TDoorsFrameAdapter *a = ActiveAdapter();
-    return a ? a->EnabledDoor() : false;
+    return FActiveAdapter ? FActiveAdapter->EnabledDoor() : false;
 }
 
 void TFrmDoorParams::SetEnabledDoor(bool Value)
 {
-    if (TDoorsFrameAdapter *a = ActiveAdapter())
-        a->SetEnabledDoor(Value);
+    if (FActiveAdapter)
+        FActiveAdapter->SetEnabledDoor(Value);
 }
 
 void TFrmDoorParams::SetTabsVisible(bool Value)
 {
     FTabsVisible = Value;
-}
-
-TDoorsFrameAdapter *TFrmDoorParams::ActiveAdapter() const
-{
-    return nullptr;
+    UpdatePages(FActiveAdapter ? FActiveAdapter->FrameCustom()->parentWidget() : nullptr);
 }
 
 void TFrmDoorParams::GTTranslate()
 {
-}
-
-void TFrmDoorParams::UpdatePages()
-{
+    for (const auto &a : FAdapterList) {
+        const int index = FPageControl->indexOf(a->FrameCustom()->parentWidget());
+        if (index >= 0)
+            FPageControl->setTabText(index, a->GetTabName());
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -110,20 +152,48 @@ TDoorsFrameAdapter::~TDoorsFrameAdapter() = default;
 
 void TDoorsFrameAdapter::InitFrame(QWidget *Parent)
 {
-    Q_UNUSED(Parent);
+    FFirstLoadParams = true;
+    FEnabledDoor = true;
+    const QMetaObject *cls = GetFrameClass();
+    QObject *obj = cls->newInstance(Q_ARG(QWidget *, Parent));
+    FFrame = qobject_cast<TFrame *>(obj);
+    if (!FFrame) {
+        delete obj;
+        throw EInvalidOperation(QStringLiteral("Invalid door frame class %1").arg(QLatin1String(cls->className())));
+    }
+    FFrame->setObjectName(QStringLiteral("DoorFrame") + QLatin1String(cls->className()));
+    QLayout *layout = Parent->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(Parent);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(FFrame);
+    BindFrame();
+    PrepareFrame();
 }
 
 void TDoorsFrameAdapter::LoadDoorParams(const TDrParamsCustom *Params, bool AEnabledDoor)
 {
-    FParams = Params ? Params->MakeCopy() : nullptr;
-    Q_UNUSED(AEnabledDoor);
+    // The copy is made before the old one goes, so a failed copy keeps the
+    // frame on the design it shows.
+    std::unique_ptr<TDrParamsCustom> copy = Params ? Params->MakeCopy() : nullptr;
+    FParams = std::move(copy);
+    PrepareFrame();
+    LoadControls();
+    UpdateControls();
+    SetEnabledDoor(AEnabledDoor);
 }
 
 bool TDoorsFrameAdapter::ApplyDoorParams(QStringList *ErrorList)
 {
     QStringList temp;
     FErrorList = ErrorList ? ErrorList : &temp;
-    ApplyControls(FErrorList);
+    try {
+        ApplyControls(FErrorList);
+    } catch (...) {
+        FErrorList = nullptr;
+        throw;
+    }
     const bool ok = FErrorList->isEmpty();
     FErrorList = nullptr;
     return ok;
@@ -137,7 +207,17 @@ void TDoorsFrameAdapter::OnKeyDown(int &Key, Qt::KeyboardModifiers Shift)
 
 void TDoorsFrameAdapter::SetEnabledDoor(bool Value)
 {
-    FEnabledDoor = Value;
+    if (Value != FEnabledDoor) {
+        FEnabledDoor = Value;
+        UpdateControls();
+    }
+    if (!FEnabledDoor && FFrame) {
+        // Parameter views of fittings stay usable in a locked frame.
+        const QList<QWidget *> children = FFrame->findChildren<QWidget *>();
+        for (QWidget *w : children)
+            if (auto *p = dynamic_cast<IEnabledPreview *>(w))
+                p->EnabledPreview();
+    }
 }
 
 bool TDoorsFrameAdapter::IsControlFixed(QWidget *Control) const
@@ -160,19 +240,37 @@ void TDoorsFrameAdapter::AddError(const QString &Text)
 
 void TDoorsFrameAdapter::EnableControls(QWidget *Container, bool Enabled)
 {
-    Q_UNUSED(Container);
-    Q_UNUSED(Enabled);
+    if (!Container)
+        return;
+    const QObjectList children = Container->children();
+    for (QObject *o : children) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || w->isWindow() || IsControlFixed(w))
+            continue;
+        EnableControls(w, Enabled);
+        w->setEnabled(Enabled);
+    }
 }
 
 int TDoorsFrameAdapter::EditToInt(QLineEdit *Edit)
 {
-    Q_UNUSED(Edit);
+    int32_t value = 0;
+    if (TryStrToInt(Edit->text(), value)) {
+        Edit->setPalette(QPalette());
+        return value;
+    }
+    FlagInvalid(Edit);
     return 0;
 }
 
 double TDoorsFrameAdapter::EditToFloat(QLineEdit *Edit)
 {
-    Q_UNUSED(Edit);
+    double value = 0;
+    if (TryStrToFloat(Edit->text(), value, FormatSettings)) {
+        Edit->setPalette(QPalette());
+        return value;
+    }
+    FlagInvalid(Edit);
     return 0;
 }
 
@@ -183,11 +281,47 @@ void TDoorsFrameAdapter::FloatToEdit(QLineEdit *Edit, double Value)
 
 void TDoorsFrameAdapter::FlagInvalid(QLineEdit *Edit)
 {
-    Q_UNUSED(Edit);
+    QPalette pal = Edit->palette();
+    pal.setColor(QPalette::Base, InvalidInputColor);
+    Edit->setPalette(pal);
+    SetFocusControl(Edit);
+    AddError(TranslateText("Некорректный ввод параметров."));
+}
+
+bool IsInvalidInputMarked(const QLineEdit *Edit)
+{
+    return Edit && Edit->palette().color(QPalette::Base) == InvalidInputColor;
 }
 
 void SetFocusControl(QWidget *Control)
 {
-    if (Control)
-        Control->setFocus();
+    if (!Control)
+        return;
+    // Outer pages first, so that each inner page control is on screen when
+    // its own page is chosen.
+    QList<QWidget *> chain;
+    for (QWidget *w = Control; w && !w->isWindow(); w = w->parentWidget())
+        chain.prepend(w);
+    for (QWidget *w : chain) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                QWidget *page = tabs->widget(i);
+                if (page == Control || page->isAncestorOf(Control)) {
+                    tabs->setCurrentIndex(i);
+                    break;
+                }
+            }
+        } else if (auto *stack = qobject_cast<QStackedWidget *>(w)) {
+            if (qobject_cast<QTabWidget *>(stack->parentWidget()))
+                continue;
+            for (int i = 0; i < stack->count(); ++i) {
+                QWidget *page = stack->widget(i);
+                if (page == Control || page->isAncestorOf(Control)) {
+                    stack->setCurrentIndex(i);
+                    break;
+                }
+            }
+        }
+    }
+    Control->setFocus(Qt::OtherFocusReason);
 }

@@ -60,7 +60,7 @@ public:
     void SetTabsVisible(bool Value);
 
     // The adapter of the shown design's kind, or null.
-    TDoorsFrameAdapter *ActiveAdapter() const;
+    TDoorsFrameAdapter *ActiveAdapter() const noexcept { return FActiveAdapter; }
     // Every adapter, in the kinds' order.
     const std::vector<std::unique_ptr<TDoorsFrameAdapter>> &Adapters() const noexcept { return FAdapterList; }
     QTabWidget *PageControl() const noexcept { return FPageControl; }
@@ -69,11 +69,14 @@ public:
     void GTTranslate() override;
 
 private:
-    void UpdatePages();
+    // Shows Active (a kind's page, or none) alone.
+    void UpdatePages(QWidget *Active);
 
     QTabWidget *FPageControl = nullptr;
     std::vector<std::unique_ptr<TDoorsFrameAdapter>> FAdapterList;
-    const TDrParamsCustom *FParamsAddr = nullptr;
+    // Chosen by the class of the design last loaded; the design itself is
+    // not kept, since its owner may free it.
+    TDoorsFrameAdapter *FActiveAdapter = nullptr;
     bool FTabsVisible = true;
 };
 
@@ -155,3 +158,5 @@ private:
 
 // Shows the pages and tabs above Control and gives it the focus.
 void SetFocusControl(QWidget *Control);
+// The edit carries the colour of a number that could not be read.
+bool IsInvalidInputMarked(const QLineEdit *Edit);

@@ -40,6 +40,8 @@ public:
     TFurnButt *ButtBottom() const noexcept { return FButtBottom.get(); }
     // Names of extra parts added to each door for the estimate.
     const QStringList &Parts() const noexcept { return FParts; }
+    // The same list for editing in place (the door editor's part list).
+    QStringList &PartsRef() noexcept { return FParts; }
     void SetParts(const QStringList &AValue) { FParts = AValue; }
 
     // The common keys, then "ButtLeft", "ButtRight", "ButtTop", "ButtBottom"

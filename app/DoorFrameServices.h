@@ -1,0 +1,99 @@
+// What the door frames ask of parts of the suite they do not hold: the
+// choosers of the fittings and materials library (an item, a sheet material,
+// an edge band), the contour editor's conversion of a band material into a
+// panel's band, and the fastener chooser of the model tools.
+//
+// Each is a small interface installed at start-up. Until the part that
+// provides it is installed, a stand-in tells the user (in the user's language)
+// that the function is not available yet and chooses nothing, so the frames
+// work on without it. Main thread only.
+#pragma once
+
+#include "core/MaterialDB.h"
+#include "furniture/FurnTypes.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+
+class TFurnButt;
+class TFurnPanel;
+class TParamFastener;
+
+// A set of a small enumeration (up to 32 values).
+template <class E>
+class TEnumSet
+{
+public:
+    constexpr TEnumSet() noexcept = default;
+    constexpr TEnumSet(std::initializer_list<E> Values) noexcept
+    {
+        for (E v : Values)
+            FBits |= Bit(v);
+    }
+    constexpr bool Contains(E V) const noexcept { return (FBits & Bit(V)) != 0; }
+    constexpr bool IsEmpty() const noexcept { return FBits == 0; }
+    constexpr uint32_t Bits() const noexcept { return FBits; }
+    friend constexpr bool operator==(TEnumSet A, TEnumSet B) noexcept { return A.FBits == B.FBits; }
+
+private:
+    static constexpr uint32_t Bit(E V) noexcept { return uint32_t(1) << uint32_t(V); }
+    uint32_t FBits = 0;
+};
+
+// The parametric kinds a fastener choice offers, and the mounting modes.
+using TParamFastFilter = TEnumSet<TParamFastType>;
+using TFastFilter = TEnumSet<TFastenerDatumMode>;
+
+// The fittings and materials library's choosers. Each returns nothing when
+// the user cancels; errors of the library are raised.
+class IMaterialChoosers
+{
+public:
+    virtual ~IMaterialChoosers();
+    // An item of the library as a combined material text (name, CR, article).
+    virtual QString SelectFurnMaterial() = 0;
+    // A sheet material; Flag is 1 from the door pages, 0 from a panel's picker.
+    virtual std::shared_ptr<IFurnMaterial> SelectSheetMaterial(int Flag) = 0;
+    // An edge band.
+    virtual std::shared_ptr<IButtMaterial> SelectButtMaterial(const TButtSelectOptions &Options) = 0;
+};
+
+// The contour editor's band conversion.
+class IButtConverter
+{
+public:
+    virtual ~IButtConverter();
+    // Copies the band material Src (name, thickness and its other band
+    // properties) into Butt; Panel may be null.
+    virtual void ConvertButt(TFurnButt &Butt, const IButtMaterial &Src, TFurnPanel *Panel) = 0;
+};
+
+// The fastener chooser of the model tools.
+class IFastenerChooser
+{
+public:
+    virtual ~IFastenerChooser();
+    // Modal choice from the fastener library starting at ActiveFile. True with
+    // the chosen file, its code and the parametric fastener (owned by the
+    // library's cache; the caller copies it); false clears ActiveFile.
+    virtual bool ChooseFastener(QString &ActiveFile, QString &Code, const TParamFastFilter &ParamFilter,
+                                const TFastFilter &Filter, const TParamFastener *&ParamFast) = 0;
+};
+
+// The installed services; null puts the stand-in back. The caller keeps
+// ownership of what it installs.
+struct TDoorFrameServices
+{
+    static IMaterialChoosers &Materials();
+    static IButtConverter &Butts();
+    static IFastenerChooser &Fasteners();
+    static void SetMaterials(IMaterialChoosers *Value);
+    static void SetButts(IButtConverter *Value);
+    static void SetFasteners(IFastenerChooser *Value);
+};
+
+// The stand-ins' message: "Функция пока недоступна." (translated).
+void ShowFunctionNotAvailable();
