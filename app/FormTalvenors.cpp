@@ -154,8 +154,9 @@ TFrmTalvenors::~TFrmTalvenors()
     MainWindows().removeAll(QPointer<TFrmTalvenors>(this));
     MainWindows().removeAll(QPointer<TFrmTalvenors>());
     FFormPreviewDoor.reset();
-    // The frame's copies refer to nothing of ours, but the working copy and
-    // the library go before the settings they were made with.
+    // The controls, the working copy and the library go before the settings
+    // they were made with.
+    delete takeCentralWidget();
     FActiveParams.reset();
     FDoorLibrary.reset();
     FXBSDoc.reset();
@@ -553,7 +554,9 @@ void TFrmTalvenors::ComboDoorsListChange()
         FActiveParams = FActiveParamsAddr->MakeCopy();
     }
     FFrameDoorsParams->LoadDoorParams(FActiveParams.get(), true);
-    LabelNoPage->setVisible(!KindHasPage());
+    const bool page = KindHasPage();
+    FFrameDoorsParams->setVisible(page);
+    LabelNoPage->setVisible(!page);
     UpdatePreview();
     LabelDoorIsDoor->setText(index < 0 ? QStringLiteral("0 / 0")
                                        : QStringLiteral("%1 / %2").arg(index + 1).arg(ComboDoorsList->count()));
@@ -784,7 +787,7 @@ bool TFrmTalvenors::ApplyDoor()
             UpdatePreview();
         }
     } else {
-        errors.append(TranslateText("Элемент с таким наименованием уже существует.") + QLatin1Char('\r') +
+        errors.append(TranslateText("Элемент с таким наименованием уже существует.") + QLatin1Char('\n') +
                       TranslateText("Измените наименование!"));
     }
     if (!errors.isEmpty()) {

@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,17 @@ TEST_F(InstanceTest, TheChannelRefusesDamagedMessagesAndServesTheNextPeer)
     s.write(TInstanceChannel::EncodeMessage(QStringView(u"a\0b", 3).toString()));
     ASSERT_TRUE(PumpUntil([&] { return !got.isEmpty(); }, 3000));
     EXPECT_EQ(got, QStringList{"a"});
+}
+
+TEST(InstanceWindow, ALaterCopyRestoresAMinimisedWindow)
+{
+    QWidget w;
+    w.showMinimized();
+    ASSERT_TRUE(w.isMinimized());
+    BringWindowToFront(&w);
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_TRUE(w.isVisible());
+    BringWindowToFront(nullptr);
 }
 
 TEST(InstanceText, ArgumentsEndEachWithACarriageReturnAndTravelAsUtf16WithAZero)

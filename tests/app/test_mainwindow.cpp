@@ -5,6 +5,7 @@
 #include "app/AppProviders.h"
 #include "app/FormTalvenors.h"
 #include "app/FrameDoorParams.h"
+#include "core/Localization.h"
 #include "core/VorParamsPaths.h"
 #include "core/XBSFormat.h"
 #include "doors/DoorsDoorCutting.h"
@@ -178,7 +179,7 @@ TEST_F(MainWindowTest, ACopyIsNamedAfterItsOriginalAndHasAnIdentityOfItsOwn)
     W->aEditSave->trigger();
     EXPECT_TRUE(W->Editing());
     EXPECT_EQ(Boxes.Texts(mtError),
-              QStringList{"Элемент с таким наименованием уже существует.\rИзмените наименование!"});
+              QStringList{"Элемент с таким наименованием уже существует.\nИзмените наименование!"});
     SaveAs("Дверь А копия 2");
     EXPECT_FALSE(W->Editing());
     EXPECT_EQ(W->DoorLibrary()->Count(), 3);
@@ -522,7 +523,7 @@ TEST_F(MainWindowTest, AHandEditedRecentListIsCutToTenWithoutRepeats)
         lines += QString("/libs/f%1.qdl\r\n").arg(i % 12);
     lines += "/libs/F0.QDL\r\n";
     doc.WriteString("RecentFiles", lines);
-    doc.WriteBool("NeedShowPreview", false);
+    doc.WriteBool("NeedShowPreview", false, true);
     doc.SaveToFile(Settings.Settings + "Talvenor.xml");
     Open();
     ASSERT_EQ(W->RecentFiles().size(), TFrmTalvenors::MaxRecentFiles);
@@ -535,6 +536,76 @@ TEST_F(MainWindowTest, AHandEditedRecentListIsCutToTenWithoutRepeats)
     back.LoadFromFile(Settings.Settings + "Talvenor.xml");
     ASSERT_NE(back.FindNode("NeedShowPreview"), nullptr);
     EXPECT_FALSE(back.ReadBool("NeedShowPreview", true));
+}
+
+TEST_F(MainWindowTest, ASkinIsKeptByNameAndAnUnknownOneLeavesTheDefault)
+{
+    emit W->mSkins->aboutToShow();
+    QStringList skins;
+    for (QAction *a : W->mSkins->actions())
+        skins << a->text();
+    ASSERT_GE(skins.size(), 2);
+    EXPECT_EQ(skins[0], "По умолчанию");
+    EXPECT_TRUE(W->mSkins->actions()[0]->isChecked());
+
+    W->mSkins->actions()[1]->trigger();
+    const QString chosen = W->CurrentSkinName();
+    EXPECT_NE(chosen, "Default");
+    ASSERT_TRUE(Closes());
+    Open();
+    EXPECT_EQ(W->CurrentSkinName(), chosen);
+
+    // Back to the style the program started with, for the other tests.
+    emit W->mSkins->aboutToShow();
+    W->mSkins->actions()[0]->trigger();
+    EXPECT_EQ(W->CurrentSkinName(), "Default");
+
+    TXBSDoc doc("Talvenors");
+    doc.WriteString("CurrentSkinName", "NoSuchSkin");
+    doc.SaveToFile(Settings.Settings + "Talvenor.xml");
+    Open();
+    EXPECT_EQ(W->CurrentSkinName(), "Default");
+}
+
+TEST_F(MainWindowTest, ClosingAMinimisedWindowAsksOnTheRestoredWindow)
+{
+    W->aAddNew->trigger();
+    SaveAs("Дверь");
+    W->showMinimized();
+    ASSERT_TRUE(W->isMinimized());
+    Boxes.Answers = {mrCancel};
+    EXPECT_FALSE(Closes());
+    EXPECT_FALSE(W->isMinimized());
+    EXPECT_EQ(Boxes.Texts(mtConfirmation).size(), 1);
+}
+
+TEST_F(MainWindowTest, ALanguageSwitchTranslatesTheWindowButNeverTheDesignNames)
+{
+    struct TReset
+    {
+        ~TReset()
+        {
+            TLocalization::SetLanguage("ru");
+            TLocalization::SetLanguage(QString());
+        }
+    } reset;
+    // A design named like a text the catalogue translates.
+    W->aAddNew->trigger();
+    SaveAs("Сохранить");
+    TLocalization::SetLanguage("en");
+    EXPECT_EQ(W->aSaveLib->text(), "Save");
+    EXPECT_EQ(W->TabControlDoorType->tabText(0), "Panel");
+    EXPECT_EQ(W->LabelDoorName->text(), "Design name");
+    EXPECT_EQ(ComboTexts(W->ComboDoorsList), QStringList{"Сохранить"});
+    // A copy is named in the language of the moment.
+    W->aMakeCopy->trigger();
+    EXPECT_EQ(W->EditDoorName->text(), "Сохранить copy");
+    W->aEditCancel->trigger();
+
+    TLocalization::SetLanguage("ru");
+    EXPECT_EQ(W->aSaveLib->text(), "Сохранить");
+    EXPECT_EQ(W->TabControlDoorType->tabText(0), "Панельные");
+    EXPECT_EQ(ComboTexts(W->ComboDoorsList), QStringList{"Сохранить"});
 }
 
 // ---------------------------------------------------------------------------
@@ -574,6 +645,10 @@ TEST_F(MainWindowTest, APreviewFollowsSelectionAndApplyAndKeepsItsSettings)
 {
     int updates = 0;
     TAppProviders::SetPreviewFactory([&](TXBSNode *) { return std::make_unique<TFakePreview>(&updates); });
+    struct TRestore
+    {
+        ~TRestore() { TAppProviders::SetPreviewFactory(nullptr); }
+    } restore;
     W->aAddNew->trigger();
     SaveAs("Дверь");
     W->aPreview->trigger();
@@ -588,13 +663,14 @@ TEST_F(MainWindowTest, APreviewFollowsSelectionAndApplyAndKeepsItsSettings)
     EXPECT_EQ(TFakePreview::LastName, "Дверь 2");
     W->aEditCancel->trigger();
 
+    Boxes.Answers = {mrNo};
     ASSERT_TRUE(Closes());
     TXBSDoc state;
     state.LoadFromFile(Settings.Settings + "Talvenor.xml");
     EXPECT_EQ(state.FindNode("NeedShowPreview"), nullptr);   // shown: the default
     ASSERT_NE(state.FindNode("PreviewParams"), nullptr);
     EXPECT_EQ(state.FindNode("PreviewParams")->ReadInteger("Saved"), 1);
-    TAppProviders::SetPreviewFactory(nullptr);
+    EXPECT_EQ(W->FormPreviewDoor(), nullptr);
 }
 
 TEST_F(MainWindowTest, SettingsMenuStoresTheChosenFolders)
