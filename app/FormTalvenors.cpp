@@ -3,6 +3,7 @@
 #include "app/AppIcons.h"
 #include "app/AppProviders.h"
 #include "app/FrameDoorParams.h"
+#include "app/TalvenorState.h"
 #include "core/AppEnvironment.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
@@ -30,7 +31,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -55,7 +55,7 @@ const TKindTab KindTabs[TFrmTalvenors::KindCount] = {
     {TDrParamsCustom::dptRailSlide, "Раздвижные"},
 };
 
-const char *const DefaultSkin = "Default";
+const char *const DefaultSkin = TTalvenorState::DefaultSkin;
 
 // The live main windows, for the language switch.
 QList<QPointer<TFrmTalvenors>> &MainWindows()
@@ -974,31 +974,18 @@ void TFrmTalvenors::SkinItemClick(const QString &Name)
 
 void TFrmTalvenors::LoadStateFile(const QString &FileName)
 {
-    FXBSDoc->Clear();
-    try {
-        FXBSDoc->LoadFromFile(FileName);
-        LoadState(FXBSDoc.get());
-    } catch (const Exception &) {
-        // A missing or damaged state file: the defaults.
-        FXBSDoc->Clear();
-        FListOpenDoorLibs.clear();
-        FNeedShowPreview = true;
-        FCurrentSkinName = QString::fromLatin1(DefaultSkin);
-    }
-    mRecentFiles->setEnabled(!FListOpenDoorLibs.isEmpty());
+    TTalvenorState state;
+    LoadStateDocument(FileName, *FXBSDoc, state);
+    LoadState(state);
 }
 
-void TFrmTalvenors::LoadState(TXBSNode *Root)
+void TFrmTalvenors::LoadState(const TTalvenorState &State)
 {
-    FListOpenDoorLibs.clear();
-    const QStringList lines = Root->ReadString("RecentFiles").split(QRegularExpression(QStringLiteral("\r\n|\n|\r")),
-                                                                  Qt::SkipEmptyParts);
-    // Kept as the list keeps them: at most ten, none twice.
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
-        TVtParamsMain::AddFileToListExt(*it, FListOpenDoorLibs, MaxRecentFiles);
-    FNeedShowPreview = Root->ReadBool("NeedShowPreview", true);
-    const QString skin = Root->ReadString("CurrentSkinName", QString::fromLatin1(DefaultSkin));
-    SkinItemClick(skin);
+    FListOpenDoorLibs = State.RecentFiles;
+    FNeedShowPreview = State.NeedShowPreview;
+    // A skin is taken only when the program knows it.
+    SkinItemClick(State.CurrentSkinName);
+    mRecentFiles->setEnabled(!Editing() && !FListOpenDoorLibs.isEmpty());
 }
 
 void TFrmTalvenors::SaveStateFile(const QString &FileName)
@@ -1011,13 +998,12 @@ void TFrmTalvenors::SaveStateFile(const QString &FileName)
 
 void TFrmTalvenors::SaveState(TXBSNode *Root)
 {
-    Root->NodesClear();
-    if (!FListOpenDoorLibs.isEmpty())
-        Root->WriteString("RecentFiles", FListOpenDoorLibs.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    TTalvenorState state;
+    state.RecentFiles = FListOpenDoorLibs;
     // Without a preview in this program the user's choice stays as it was.
-    const bool shown = TAppProviders::PreviewAvailable() ? bool(FFormPreviewDoor) : FNeedShowPreview;
-    Root->WriteBool("NeedShowPreview", shown, true);
-    Root->WriteString("CurrentSkinName", FCurrentSkinName);
+    state.NeedShowPreview = TAppProviders::PreviewAvailable() ? bool(FFormPreviewDoor) : FNeedShowPreview;
+    state.CurrentSkinName = FCurrentSkinName;
+    state.SaveToRoot(Root);
     if (FFormPreviewDoor)
         FFormPreviewDoor->SaveToRoot(Root->FindOrCreate("PreviewParams"));
 }

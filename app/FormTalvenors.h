@@ -7,6 +7,7 @@
 // ("Talvenor.xml" in the settings folder) with the recent libraries.
 #pragma once
 
+#include "app/TalvenorState.h"
 #include "doors/DoorsClasses.h"
 
 #include <QMainWindow>
@@ -36,7 +37,7 @@ class TFrmTalvenors : public QMainWindow
     Q_OBJECT
 public:
     // The number of libraries the recent list keeps.
-    static constexpr int MaxRecentFiles = 10;
+    static constexpr int MaxRecentFiles = TTalvenorState::MaxRecentFiles;
     // The kinds in the order of their tabs.
     static constexpr int KindCount = 5;
 
@@ -162,7 +163,7 @@ private:
     void AddRecentFile(const QString &FileName);
     void LoadStateFile(const QString &FileName);
     void SaveStateFile(const QString &FileName);
-    void LoadState(TXBSNode *Root);
+    void LoadState(const TTalvenorState &State);
     void SaveState(TXBSNode *Root);
     void mRecentFilesPopup();
     void RecentFileClick(const QString &FileName);

@@ -139,32 +139,43 @@ void TInstanceChannel::NewConnection()
     }
 }
 
+TInstanceChannel::TRead TInstanceChannel::DecodeMessage(QByteArrayView Data, QString &Text, qsizetype &Used)
+{
+    if (Data.size() < 4)
+        return TRead::NeedMore;
+    // The length is the peer's claim.
+    const uint32_t bytes = qFromLittleEndian<uint32_t>(Data.data());
+    if (bytes < 2 || bytes % 2 != 0 || bytes > uint32_t(MaxMessageBytes - 4))
+        return TRead::Refused;
+    if (Data.size() < qsizetype(4 + bytes))
+        return TRead::NeedMore;
+    const qsizetype units = bytes / 2;
+    Text = QString(units, Qt::Uninitialized);
+    qFromLittleEndian<char16_t>(Data.data() + 4, units, reinterpret_cast<char16_t *>(Text.data()));
+    const qsizetype zero = Text.indexOf(QChar(0));
+    if (zero >= 0)
+        Text.truncate(zero);
+    Used = 4 + bytes;
+    return TRead::Done;
+}
+
 void TInstanceChannel::ReadMessage(QLocalSocket *Socket)
 {
     if (Socket->property("done").toBool())
         return;
-    if (Socket->bytesAvailable() < 4)
+    const QByteArray data = Socket->peek(std::min<qint64>(Socket->bytesAvailable(), MaxMessageBytes));
+    QString text;
+    qsizetype used = 0;
+    switch (DecodeMessage(data, text, used)) {
+    case TRead::NeedMore:
         return;
-    char head[4];
-    Socket->peek(head, 4);
-    const uint32_t bytes = qFromLittleEndian<uint32_t>(head);
-    // The length is the peer's claim: an odd count, one without room for the
-    // terminating zero or one beyond the limit is refused unread.
-    if (bytes < 2 || bytes % 2 != 0 || bytes > uint32_t(MaxMessageBytes - 4)) {
+    case TRead::Refused:
         Socket->abort();
         return;
+    case TRead::Done:
+        break;
     }
-    if (Socket->bytesAvailable() < qint64(4 + bytes))
-        return;
-    Socket->skip(4);
-    const QByteArray data = Socket->read(bytes);
-    const qsizetype units = data.size() / 2;
-    QString text(units, Qt::Uninitialized);
-    qFromLittleEndian<char16_t>(data.constData(), units, reinterpret_cast<char16_t *>(text.data()));
-    // The text ends at its terminating zero.
-    const qsizetype zero = text.indexOf(QChar(0));
-    if (zero >= 0)
-        text.truncate(zero);
+    Socket->skip(used);
     Socket->setProperty("done", true);
     emit InstanceStarted(text);
     Socket->write(&AckByte, 1);

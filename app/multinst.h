@@ -8,6 +8,7 @@
 // socket lie in the user's runtime folder, which no other user can enter.
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,11 @@ public:
     // The message of an argument text: its length in bytes (UTF-16 with the
     // terminating zero) as a 32-bit little-endian number, then those bytes.
     static QByteArray EncodeMessage(const QString &Text);
+    // Reads the message at the start of Data. Done: Text is its text up to
+    // its first zero and Used its size. Refused: a length no message has (odd,
+    // without room for the zero, or beyond MaxMessageBytes).
+    enum class TRead { NeedMore, Refused, Done };
+    static TRead DecodeMessage(QByteArrayView Data, QString &Text, qsizetype &Used);
 
     // Where the lock and the socket of Name lie.
     static QString LockFileName(const QString &Name);
