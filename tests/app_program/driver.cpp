@@ -1,7 +1,9 @@
 // The program run whole, as a user runs it, on a real X display (Xvfb): its
 // own main block starts it with a library named on the command line (splash,
-// companion libraries, instance check, main window, event loop); the driver
-// then adds a design with the mouse and the keyboard, saves the library and
+// companion libraries, instance check, main window, event loop). The driver
+// minimises the window and starts the program a second time with another
+// library: that copy ends, the window comes back and keeps its library. Then
+// it adds a design with the mouse and the keyboard, saves the library and
 // quits, and checks the saved file and the program's state file.
 //
 // Exit code 0 when everything held; the failures are written to stderr.
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +65,22 @@ void Drive(TFrmTalvenors *W, const QString &Library)
     Check(W->isVisible(), "the main window is shown");
     Check(W->DoorLibFileName() == Library, "the library of the command line is open");
     Check(W->DoorLibrary()->Count() == 1, "the library holds its one design");
+
+    W->showMinimized();
+    QTest::qWait(50);
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/Talvenors"),
+                 {QFileInfo(Library).path() + QStringLiteral("/Другая.qdl")});
+    Check(second.waitForStarted(5000), "a second copy starts");
+    // The event loop runs while the second copy talks to this one.
+    for (int i = 0; i < 300 && second.state() != QProcess::NotRunning; ++i)
+        QTest::qWait(50);
+    Check(second.state() == QProcess::NotRunning && second.exitStatus() == QProcess::NormalExit &&
+              second.exitCode() == 0,
+          "the second copy ends by itself");
+    Check(!W->isMinimized(), "the running copy is restored");
+    Check(W->DoorLibFileName() == Library, "the running copy keeps its library");
 
     Click(W->ToolBarMain, W->aAddNew);
     Check(W->Editing(), "Add starts editing");
@@ -115,8 +134,8 @@ int main(int argc, char **argv)
     QByteArray libArg = library.toLocal8Bit();
     char *args[] = {program.data(), libArg.data(), nullptr};
     int count = 2;
+    // The program's own instance name: the runtime folder is the driver's.
     TTalvenorsStart start;
-    start.InstanceName = QStringLiteral("Talvenors10AppDriver");
     start.MainWindowCreated = [&](TFrmTalvenors *w) {
         QTimer::singleShot(300, w, [w, library] { Drive(w, library); });
     };
