@@ -41,6 +41,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The kinds in tab order, with their captions.
@@ -139,10 +141,15 @@ TFrmTalvenors::TFrmTalvenors(const QStringList &Arguments, QWidget *Parent)
     FDoorLibrary = std::make_unique<TDoorsLibrary>();
     // The switch is no file name (file names here may begin with "/" too).
     const auto library = std::find_if(Arguments.begin(), Arguments.end(), [](const QString &a) { return !IsNoLogo(a); });
-    if (library != Arguments.end())
+    if (library != Arguments.end()) {
+        // The splash window stays on top while the window is made: a box
+        // now could come up behind it, so it waits for the window.
+        FCreating = true;
         LoadLibrary(*library);
-    else
+        FCreating = false;
+    } else {
         FillDoorsList(false);
+    }
     UpdateCaption();
     FFirstActivate = true;
     EndEditDoor();
@@ -444,6 +451,8 @@ void TFrmTalvenors::showEvent(QShowEvent *Event)
 
 void TFrmTalvenors::FormActivate()
 {
+    if (!FPendingError.isEmpty())
+        TDialogs::ErrBox(std::exchange(FPendingError, QString()));
     if (FNeedShowPreview && TAppProviders::PreviewAvailable() && !aPreview->isChecked() && aPreview->isEnabled())
         aPreview->trigger();
 }
@@ -492,7 +501,10 @@ bool TFrmTalvenors::LoadLibrary(const QString &FileName)
         QString msg = TranslateFormat("Не удалось открыть библиотеку дверей \"%s\".", QDir::toNativeSeparators(FileName));
         if (!reason.isEmpty())
             msg += QLatin1Char('\n') + reason;
-        TDialogs::ErrBox(msg);
+        if (FCreating)
+            FPendingError = msg;
+        else
+            TDialogs::ErrBox(msg);
     }
     return result;
 }

@@ -191,6 +191,9 @@ private:
     std::array<TDrParamsClass, KindCount> FKindClasses{};
     QString FCurrentSkinName;
     QString FStartStyleName;
+    // A failure to open the library of the command line, shown with the window.
+    bool FCreating = false;
+    QString FPendingError;
     // The designs of the list, in its order.
     std::vector<TDrParamsCustom *> FListItems;
 };

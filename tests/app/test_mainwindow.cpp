@@ -1,6 +1,7 @@
 // The main window's library workflow, driven as a user drives it: actions
 // triggered, the name typed, boxes answered from a script.
 #include "AppTestSupport.h"
+#include "EventLoop.h"
 
 #include "app/AppProviders.h"
 #include "app/FormTalvenors.h"
@@ -294,6 +295,14 @@ TEST_F(MainWindowTest, OpensTheLibraryOfTheFirstArgumentThatIsNoSwitch)
     Open({"/nologo"});
     EXPECT_TRUE(W->DoorLibFileName().isEmpty());
     EXPECT_TRUE(Boxes.Boxes.empty());
+
+    // A library of the command line that cannot be opened is reported once
+    // the window is up (not behind the splash window).
+    Open({File("missing.qdl")});
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    W->show();
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes.Texts(mtError).isEmpty(); }));
+    EXPECT_TRUE(Boxes.Texts(mtError)[0].contains("missing.qdl"));
 }
 
 TEST_F(MainWindowTest, ALibraryThatCannotBeReadIsReportedAndLeavesAnEmptyLibrary)
