@@ -109,12 +109,14 @@ QString ButtNumber(double Value)
     return FloatToTextDigits(Value);
 }
 
-} // namespace
-
+// A material is linear (sold by length) when it has a width; sheets carry -1,
+// and a design's own default material none (0).
 bool IsLinearMaterial(double Width)
 {
     return Width > 0.001;
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 

@@ -98,6 +98,3 @@ private:
     friend class TDoorsFrameAdapter;
     TDoorsFrameAdapterPanels() = default;
 };
-
-// A material is shown as linear (sold by length) when it has a width.
-bool IsLinearMaterial(double Width);

@@ -5,6 +5,7 @@
 #include "app/FrameDoorParams.h"
 #include "app/FrameDoorParamsPanels.h"
 #include "app/FrameParamFastenerSelector.h"
+#include "core/Localization.h"
 #include "furniture/ParamFasteners.h"
 
 #include "FrameTestSupport.h"
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -290,6 +292,34 @@ TEST_F(PanelFrameTest, WithoutTheLibraryTheChoosersSaySoAndChangeNothing)
         EXPECT_EQ(b.Text, QStringLiteral("Функция пока недоступна."));
     EXPECT_TRUE(TDrParamsCustom::DoorsEqual(copy, Design.get()));
     TDoorFrameServices::SetMaterials(&Choosers);
+}
+
+TEST_F(PanelFrameTest, RunTimeTextsFollowALanguageSwitch)
+{
+    // The main window holds the frame; a switch re-translates open windows.
+    TForm window;
+    auto *layout = new QVBoxLayout(&window);
+    TFrmDoorParams frame(&window);
+    layout->addWidget(&frame);
+    frame.InitDoors();
+    auto *adapter = static_cast<TDoorsFrameAdapterPanels *>(frame.Adapters()[0].get());
+    TFrmDoorParamsPanels *f = adapter->Frame();
+    frame.LoadDoorParams(Design.get(), true);
+    window.show();
+
+    const auto texts = [&] {
+        return Row{frame.PageControl()->tabText(0), f->PageControl1->tabText(1),
+                   f->StringGridKromFas->horizontalHeaderItem(0)->text(),
+                   f->StringGridKromFas->verticalHeaderItem(0)->text(), f->StringGridMat->item(0, 2)->text(),
+                   f->StringGridKromFas->item(1, TFrmDoorParamsPanels::ButtColClip)->text(),
+                   f->FrmBoxParts->ListBox->item(0)->text()};
+    };
+    TLocalization::SetLanguage(QStringLiteral("en"));
+    EXPECT_EQ(texts(), (Row{"Panel", "Additional parts", "Name", "Left", "Sheet", "No", "Ручка (Article H1)"}));
+    TLocalization::SetLanguage(QStringLiteral("ru"));
+    EXPECT_EQ(texts(), (Row{"Панельные", "Составные части", "Наименование", "Слева", "Площадной", "Нет",
+                            "Ручка (Артикул H1)"}));
+    TLocalization::SetLanguage(QString());
 }
 
 // ---------------------------------------------------------------------------
