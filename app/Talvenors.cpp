@@ -34,6 +34,8 @@ int TalvenorsMain(int &argc, char **argv, const TTalvenorsStart &Start)
     InstallDialogsUI();
     InstallFileDialogs();
     QApplication::setApplicationName(QStringLiteral("Talvenors 10"));
+    // The version the About window shows: the program's generation.
+    QApplication::setApplicationVersion(QStringLiteral("10"));
     TCompanionRun companions;
 
     QStringList arguments = QApplication::arguments();
