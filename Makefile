@@ -5,14 +5,17 @@
 # make tsan   builds and runs the threaded tests alone under ThreadSanitizer
 # make bench  builds Release and runs the benchmarks
 # make fuzz   builds the libFuzzer targets with clang (see fuzz/README.md)
+# make run    installs the dependencies, builds the program (Release) and starts
+#             it; ARGS are handed to it, e.g. make run ARGS=/path/library.qdl
 
 JOBS ?= $(shell nproc)
 BUILD_TEST  ?= build/test
 BUILD_TSAN  ?= build/tsan
 BUILD_BENCH ?= build/bench
 BUILD_FUZZ  ?= build/fuzz
+BUILD_RUN   ?= build/run
 
-.PHONY: deps test tsan bench fuzz clean
+.PHONY: deps test tsan bench fuzz run clean
 
 deps:
 	@bash scripts/deps.sh
@@ -36,6 +39,11 @@ bench: deps
 fuzz: deps
 	CXX=clang++ CC=clang cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TESTS=OFF -DTV_FUZZ=ON
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+
+run: deps
+	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=OFF
+	cmake --build $(BUILD_RUN) -j $(JOBS) --target Talvenors
+	$(BUILD_RUN)/app/exe/Talvenors $(ARGS)
 
 clean:
 	rm -rf build

@@ -47,6 +47,7 @@ private:
 using TStartFn = void (*)(void *Out, const QString *SettingsFolder, const QString *TexturesFolder,
                           const QString *Language, uintptr_t AppWindow);
 using TNameFn = void (*)(QString *Name, const QString *SettingsFolder, const QString *Language, uintptr_t AppWindow);
+using TProcFn = void (*)();
 using TOpenBaseFn = bool (*)(const QString *SettingsFolder, const QString *Language, uintptr_t AppWindow,
                              QString *BasePath);
 
@@ -80,6 +81,10 @@ public:
     {
         return Name("GetPocketName", SettingsFolder, Language, AppWindow);
     }
+    void dxInitializeFurn() override { FLib.Bind<TProcFn>("dxInitializeFurn")(); }
+    void dxFinalizeFurn() override { FLib.Bind<TProcFn>("dxFinalizeFurn")(); }
+    void dxInitializeBase() override { FLib.Bind<TProcFn>("dxInitializeBase")(); }
+    void dxFinalizeBase() override { FLib.Bind<TProcFn>("dxFinalizeBase")(); }
 
 private:
     template <class R>

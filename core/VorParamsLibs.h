@@ -57,6 +57,10 @@ public:
     virtual std::shared_ptr<ITessickDll> InitTessickDll(const QString &SettingsFolder,
                                                         const QString &TexturesFolder, const QString &Language,
                                                         uintptr_t AppWindow) = 0;
+    // The library's own start and stop, once per run (the program's start-up
+    // and exit). A stand-in without a library of its own has nothing to do.
+    virtual void dxInitializeFurn() {}
+    virtual void dxFinalizeFurn() {}
 };
 
 class IOrlaneLibrary
@@ -71,6 +75,9 @@ public:
     virtual QString GetCutName(const QString &SettingsFolder, const QString &Language, uintptr_t AppWindow) = 0;
     virtual QString GetPocketName(const QString &SettingsFolder, const QString &Language,
                                   uintptr_t AppWindow) = 0;
+    // The library's own start and stop, as ITessickLibrary's.
+    virtual void dxInitializeBase() {}
+    virtual void dxFinalizeBase() {}
 };
 
 // The bindings in use. The program leaves them as they are (the libraries
@@ -98,6 +105,7 @@ struct TCompanionLibraries
 //                         QString *BasePath);
 //   void GetCutName(QString *Name, const QString *SettingsFolder, const QString *Language, uintptr_t AppWindow);
 //   void GetPocketName(<as GetCutName>);
+//   void dxInitializeFurn(), dxFinalizeFurn() (Tessick), dxInitializeBase(), dxFinalizeBase() (Orlane).
 std::unique_ptr<ICalvexLibrary> MakeCalvexBinding(const QString &Folder = QString());
 std::unique_ptr<ITessickLibrary> MakeTessickBinding(const QString &Folder = QString());
 std::unique_ptr<IOrlaneLibrary> MakeOrlaneBinding(const QString &Folder = QString());

@@ -6,6 +6,8 @@
 
 #include "core/CreateProject.h"
 #include "core/DBFDat.h"
+#include "app/TalvenorState.h"
+#include "app/multinst.h"
 #include "core/MaterialDB.h"
 #include "core/StreamWrapper.h"
 #include "core/VtReaderWriter.h"
@@ -670,6 +672,37 @@ void DoorsLibrarySeeds()
     Put("fuzz_doorslibrary", "noise", Mode(0x00, Noise(64, 29)));
 }
 
+void TalvenorStateSeeds()
+{
+    TTalvenorState state;
+    state.RecentFiles = {QStringLiteral("/home/мастер/Двери/Кухни.qdl"), QStringLiteral("/home/мастер/Шкафы.qdl")};
+    state.NeedShowPreview = false;
+    state.CurrentSkinName = QStringLiteral("Fusion");
+    TXBSDoc doc("Talvenors");
+    state.SaveToRoot(&doc);
+    doc.NodeNew("PreviewParams")->WriteInteger("Width", 800);
+    Put("fuzz_talvenorstate", "state", doc.RawByteStr());
+    // A list written by hand: repeats, letter case, blank lines, more than ten.
+    TXBSDoc edited("Talvenors");
+    QString lines;
+    for (int i = 0; i < 13; ++i)
+        lines += QStringLiteral("/libs/f%1.qdl\r\n\n").arg(i % 11);
+    edited.WriteString("RecentFiles", lines + QStringLiteral("/LIBS/F0.QDL\r"));
+    edited.WriteString("NeedShowPreview", QStringLiteral("no Boolean"));
+    Put("fuzz_talvenorstate", "hand-edited", edited.RawByteStr());
+    Put("fuzz_talvenorstate", "noise", Noise(48, 31));
+}
+
+void InstanceMessageSeeds()
+{
+    Put("fuzz_instancemessage", "arguments",
+        TInstanceChannel::EncodeMessage(QStringLiteral("/nologo\r/home/мастер/Кухни.qdl\r")));
+    Put("fuzz_instancemessage", "empty", TInstanceChannel::EncodeMessage(QString()));
+    // "a", a zero, "b" and the terminating zero: the text ends at the first.
+    Put("fuzz_instancemessage", "zero-inside", QByteArray::fromHex("080000006100000062000000"));
+    Put("fuzz_instancemessage", "too-long", QByteArray::fromHex("f0ffffff") + QByteArray(8, 'x'));
+}
+
 void ParamFurnSeeds()
 {
     TXBSDoc doc;
@@ -908,5 +941,7 @@ int main(int argc, char **argv)
     DbfSeeds();
     ProjectSeeds();
     DraftRecordSeeds();
+    TalvenorStateSeeds();
+    InstanceMessageSeeds();
     return 0;
 }

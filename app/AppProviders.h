@@ -1,0 +1,52 @@
+// Windows the main window opens that other parts of the program provide: the
+// door preview with its build thread and the fittings database editor. Each
+// is reached through a small interface registered at start-up; until its
+// part is there, a stand-in tells the user that it is not available yet.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TDoorsLibrary;
+class TDrParamsCustom;
+class TXBSNode;
+
+// The preview window of the designs, as the main window drives it.
+class IFormPreviewDoor
+{
+public:
+    virtual ~IFormPreviewDoor();
+    // The window itself (the main window shows and places it).
+    virtual QWidget *Window() = 0;
+    // Builds the design anew; Params is a door, cutting or rails design of
+    // Library. The window copies what it needs.
+    virtual void UpdateDoor(const TDrParamsCustom *Params, TDoorsLibrary *Library) = 0;
+    // Stores the window's settings into Root ("PreviewParams" of the state file).
+    virtual void SaveToRoot(TXBSNode *Root) = 0;
+
+    // The window asks for an update (its niche changed).
+    std::function<void()> OnUpdateView;
+    // The user closed the window.
+    std::function<void()> OnClose;
+};
+
+// Makes a preview window from its stored settings (the "PreviewParams" node).
+using TPreviewFactory = std::function<std::unique_ptr<IFormPreviewDoor>(TXBSNode *PreviewParams)>;
+// Shows the fittings database editor modally.
+using TFurnDBViewer = std::function<void()>;
+
+struct TAppProviders
+{
+    // Registered at start-up; empty ones put the stand-ins back.
+    static void SetPreviewFactory(TPreviewFactory Factory);
+    static void SetFurnDBViewer(TFurnDBViewer Viewer);
+
+    static bool PreviewAvailable();
+    // Null when no preview is available: the user has then been told so.
+    static std::unique_ptr<IFormPreviewDoor> CreatePreview(TXBSNode *PreviewParams);
+    // The editor, or the stand-in's message.
+    static void ViewFurnBase();
+};

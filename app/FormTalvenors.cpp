@@ -1,0 +1,1068 @@
+#include "app/FormTalvenors.h"
+
+#include "app/AppIcons.h"
+#include "app/AppProviders.h"
+#include "app/FrameDoorParams.h"
+#include "app/TalvenorState.h"
+#include "core/AppEnvironment.h"
+#include "core/Localization.h"
+#include "core/MessageDialogs.h"
+#include "core/VorFileDialog.h"
+#include "core/VorParams.h"
+#include "core/VorParamsLibs.h"
+#include "core/VorParamsPaths.h"
+#include "core/VorParamsSections.h"
+#include "core/XBSFormat.h"
+#include "core/ui/FormAbout.h"
+#include "doors/DoorsLibrary.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCollator>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+// The kinds in tab order, with their captions.
+struct TKindTab
+{
+    TDrParamsCustom::TDrParamsType Type;
+    const char *Caption;
+};
+const TKindTab KindTabs[TFrmTalvenors::KindCount] = {
+    {TDrParamsCustom::dptDoorPanels, "Панельные"},  {TDrParamsCustom::dptDoorCombo, "Рамочные"},
+    {TDrParamsCustom::dptDoorCutting, "Расстекловка"}, {TDrParamsCustom::dptRailOpen, "Распашные"},
+    {TDrParamsCustom::dptRailSlide, "Раздвижные"},
+};
+
+const char *const DefaultSkin = TTalvenorState::DefaultSkin;
+
+// The live main windows, for the language switch.
+QList<QPointer<TFrmTalvenors>> &MainWindows()
+{
+    static QList<QPointer<TFrmTalvenors>> list;
+    return list;
+}
+
+void LanguageSwitched(bool)
+{
+    for (const QPointer<TFrmTalvenors> &w : MainWindows())
+        if (w) {
+            w->GTTranslate();
+            if (w->FrameDoorsParams())
+                TranslateWidgetTree(w->FrameDoorsParams());
+        }
+}
+
+// Lists are sorted as the interface language sorts, letter case ignored.
+QCollator ListCollator()
+{
+    const QString lang = TLocalization::CatalogueLanguage();
+    QCollator c(lang.isEmpty() ? QLocale(QLocale::Russian) : QLocale(lang));
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+}
+
+// Runs an action's work; a failure is shown to the user, never thrown into
+// the event loop.
+template <class F>
+void Guarded(F &&Work)
+{
+    try {
+        Work();
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        TDialogs::ErrBox(e.Message());
+    } catch (const std::exception &e) {
+        TDialogs::ErrBox(QString::fromUtf8(e.what()));
+    }
+}
+
+bool IsNoLogo(const QString &Argument)
+{
+    return HasCommandLineSwitch(QStringLiteral("nologo"), QStringList{Argument});
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// FormCreate
+
+TFrmTalvenors::TFrmTalvenors(const QStringList &Arguments, QWidget *Parent)
+    : QMainWindow(Parent)
+{
+    setObjectName(QStringLiteral("FrmTalvenors"));
+    RegisterDoorClasses();
+    for (int i = 0; i < KindCount; ++i)
+        if (const TDrParamsCustom::TMaker make = TDrParamsCustom::KindMaker(KindTabs[i].Type))
+            FKindClasses[i] = make()->metaObject();
+    FStartStyleName = QApplication::style() ? QApplication::style()->name() : QString();
+    FCurrentSkinName = QString::fromLatin1(DefaultSkin);
+
+    CreateSettings();
+    FApplTitle = TranslateText("Talvenors");
+
+    CreateActions();
+    CreateMenus();
+    CreateControls();
+    GTTranslate();
+    MainWindows().append(this);
+    TLocalization::RegisterSwitchHook(&LanguageSwitched, TLocalization::hoForms);
+
+    FXBSDoc = std::make_unique<TXBSDoc>();
+    LoadStateFile(StateFileName());
+    resize(740, 712);
+    PlaceWindow();
+
+    FActiveDoorClass = FKindClasses[0];
+    FFrameDoorsParams->LoadDoorParams(nullptr, true);
+    FDoorLibrary = std::make_unique<TDoorsLibrary>();
+    // The switch is no file name (file names here may begin with "/" too).
+    const auto library = std::find_if(Arguments.begin(), Arguments.end(), [](const QString &a) { return !IsNoLogo(a); });
+    if (library != Arguments.end()) {
+        // The splash window stays on top while the window is made: a box
+        // now could come up behind it, so it waits for the window.
+        FCreating = true;
+        LoadLibrary(*library);
+        FCreating = false;
+    } else {
+        FillDoorsList(false);
+    }
+    UpdateCaption();
+    FFirstActivate = true;
+    EndEditDoor();
+    UpdateItemActions();
+}
+
+TFrmTalvenors::~TFrmTalvenors()
+{
+    MainWindows().removeAll(QPointer<TFrmTalvenors>(this));
+    MainWindows().removeAll(QPointer<TFrmTalvenors>());
+    FFormPreviewDoor.reset();
+    // The controls, the working copy and the library go before the settings
+    // they were made with.
+    delete takeCentralWidget();
+    FActiveParams.reset();
+    FDoorLibrary.reset();
+    FXBSDoc.reset();
+    if (FVtParamsCreateBySelf) {
+        // The settings file is written as the object goes.
+        VtParams = nullptr;
+        FOwnParams.reset();
+    }
+}
+
+void TFrmTalvenors::CreateSettings()
+{
+    if (VtParams) {
+        // A host made the settings: it owns them and set the language.
+        FVtParamsCreateBySelf = false;
+        return;
+    }
+    const QString folder = SettingsFolder();
+    FOwnParams = std::make_unique<TVtParams>(folder + QStringLiteral("Settings.xml"), true);
+    VtParams = FOwnParams.get();
+    VtParams->Reload();
+    CreateAppEnvironment(folder + QStringLiteral("Environment.xbs"), true);
+    TLocalization::SetLanguage(VtParams->Main()->ActiveLanguage);
+    VtParams->Paths()->GTTranslate();
+    QCoreApplication::setApplicationName(TranslateText("Talvenors 10"));
+    FVtParamsCreateBySelf = true;
+}
+
+QString TFrmTalvenors::StateFileName()
+{
+    const QString folder = VtParams ? VtParams->Paths()->DocSet() : SettingsFolder();
+    return folder + QStringLiteral("Talvenor.xml");
+}
+
+void TFrmTalvenors::CreateActions()
+{
+    auto make = [this](const char *Name, std::function<void()> Work) {
+        auto *a = new QAction(this);
+        a->setObjectName(QString::fromLatin1(Name));
+        connect(a, &QAction::triggered, this, [Work = std::move(Work)] { Guarded(Work); });
+        addAction(a);
+        return a;
+    };
+    aNewLib = make("aNewLib", [this] { aNewLibExecute(); });
+    aNewLib->setIcon(AppIcon(TAppIcon::New));
+    aOpenLib = make("aOpenLib", [this] { aOpenLibExecute(); });
+    aOpenLib->setIcon(AppIcon(TAppIcon::Open));
+    aOpenLib->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    aSaveLib = make("aSaveLib", [this] { aSaveLibExecute(); });
+    aSaveLib->setIcon(AppIcon(TAppIcon::Save));
+    aSaveLib->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    aSaveAsLib = make("aSaveAsLib", [this] { aSaveAsLibExecute(); });
+    aSaveAsLib->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S));
+    aExit = make("aExit", [this] { close(); });
+    aExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    aAddNew = make("aAddNew", [this] { aAddNewExecute(); });
+    aAddNew->setIcon(AppIcon(TAppIcon::Add));
+    aMakeCopy = make("aMakeCopy", [this] { aMakeCopyExecute(); });
+    aMakeCopy->setIcon(AppIcon(TAppIcon::Copy));
+    aMakeCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    aEdit = make("aEdit", [this] { aEditExecute(); });
+    aEdit->setIcon(AppIcon(TAppIcon::Edit));
+    aEdit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    aDelete = make("aDelete", [this] { aDeleteExecute(); });
+    aDelete->setIcon(AppIcon(TAppIcon::Delete));
+    aDelete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    aChangeFastDir = make("aChangeFastDir", [this] { aChangeFastDirExecute(); });
+    aChangeDoorDir = make("aChangeDoorDir", [this] { aChangeDoorDirExecute(); });
+    aChangeMtBasePath = make("aChangeMtBasePath", [this] { aChangeMtBasePathExecute(); });
+    aFurnDB = make("aFurnDB", [this] { aFurnDBExecute(); });
+    aPreview = new QAction(this);
+    aPreview->setObjectName(QStringLiteral("aPreview"));
+    aPreview->setCheckable(true);
+    aPreview->setIcon(AppIcon(TAppIcon::Preview));
+    aPreview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(aPreview, &QAction::triggered, this, [this](bool checked) { Guarded([&] { aPreviewExecute(checked); }); });
+    addAction(aPreview);
+    aAbout = make("aAbout", [] { TFormAbout::ShowForm(); });
+    aEditApply = make("aEditApply", [this] { aEditApplyExecute(); });
+    aEditApply->setIcon(AppIcon(TAppIcon::Apply));
+    aEditSave = make("aEditSave", [this] { aEditSaveExecute(); });
+    aEditSave->setIcon(AppIcon(TAppIcon::Save));
+    aEditCancel = make("aEditCancel", [this] { aEditCancelExecute(); });
+    aEditCancel->setIcon(AppIcon(TAppIcon::Cancel));
+}
+
+void TFrmTalvenors::CreateMenus()
+{
+    mRecentFiles = new QMenu(this);
+    mRecentFiles->setObjectName(QStringLiteral("mRecentFiles"));
+    connect(mRecentFiles, &QMenu::aboutToShow, this, [this] { mRecentFilesPopup(); });
+
+    mFile = menuBar()->addMenu(QString());
+    mFile->setObjectName(QStringLiteral("mFile"));
+    mFile->addAction(aNewLib);
+    mFile->addAction(aOpenLib);
+    mFile->addMenu(mRecentFiles);
+    mFile->addAction(aSaveLib);
+    mFile->addAction(aSaveAsLib);
+    mFile->addSeparator();
+    mFile->addAction(aExit);
+
+    mEdit = menuBar()->addMenu(QString());
+    mEdit->setObjectName(QStringLiteral("mEdit"));
+    mEdit->addAction(aAddNew);
+    mEdit->addAction(aMakeCopy);
+    mEdit->addAction(aEdit);
+    mEdit->addSeparator();
+    mEdit->addAction(aDelete);
+
+    mSettings = menuBar()->addMenu(QString());
+    mSettings->setObjectName(QStringLiteral("mSettings"));
+    mSettings->addAction(aChangeFastDir);
+    mSettings->addAction(aChangeDoorDir);
+    mSettings->addAction(aChangeMtBasePath);
+    mSettings->addSeparator();
+    mSettings->addAction(aFurnDB);
+    mSettings->addSeparator();
+    mSettings->addAction(aPreview);
+    mSkins = mSettings->addMenu(QString());
+    mSkins->setObjectName(QStringLiteral("mSkins"));
+    connect(mSkins, &QMenu::aboutToShow, this, [this] { SpTBXSubmenuItem7Popup(); });
+
+    mHelp = menuBar()->addMenu(QString());
+    mHelp->setObjectName(QStringLiteral("mHelp"));
+    mHelp->addAction(aAbout);
+}
+
+void TFrmTalvenors::CreateControls()
+{
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 2, 4, 4);
+    layout->setSpacing(4);
+
+    // The main toolbar on the left, the editing toolbar on the right.
+    auto *bars = new QHBoxLayout;
+    bars->setSpacing(0);
+    ToolBarMain = new QToolBar(central);
+    ToolBarMain->setObjectName(QStringLiteral("ToolBarMain"));
+    ToolBarMain->setIconSize(QSize(20, 20));
+    ToolBarMain->addAction(aNewLib);
+    ButtonOpen = new QToolButton(ToolBarMain);
+    ButtonOpen->setObjectName(QStringLiteral("ButtonOpen"));
+    ButtonOpen->setDefaultAction(aOpenLib);
+    ButtonOpen->setMenu(mRecentFiles);
+    ButtonOpen->setPopupMode(QToolButton::MenuButtonPopup);
+    ButtonOpen->setIconSize(QSize(20, 20));
+    ToolBarMain->addWidget(ButtonOpen);
+    ToolBarMain->addAction(aSaveLib);
+    ToolBarMain->addSeparator();
+    ToolBarMain->addAction(aAddNew);
+    ToolBarMain->addAction(aMakeCopy);
+    ToolBarMain->addAction(aEdit);
+    ToolBarMain->addSeparator();
+    ToolBarMain->addAction(aDelete);
+    ToolBarMain->addSeparator();
+    ToolBarMain->addAction(aPreview);
+    ToolBarEdit = new QToolBar(central);
+    ToolBarEdit->setObjectName(QStringLiteral("ToolBarEdit"));
+    ToolBarEdit->setIconSize(QSize(20, 20));
+    ToolBarEdit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ToolBarEdit->addAction(aEditApply);
+    ToolBarEdit->addAction(aEditSave);
+    ToolBarEdit->addAction(aEditCancel);
+    bars->addWidget(ToolBarMain);
+    bars->addStretch(1);
+    bars->addWidget(ToolBarEdit);
+    layout->addLayout(bars);
+
+    TabControlDoorType = new QTabBar(central);
+    TabControlDoorType->setObjectName(QStringLiteral("TabControlDoorType"));
+    TabControlDoorType->setExpanding(false);
+    TabControlDoorType->setDrawBase(true);
+    for (int i = 0; i < KindCount; ++i)
+        TabControlDoorType->addTab(QString());
+    connect(TabControlDoorType, &QTabBar::currentChanged, this, [this] { Guarded([this] { TabControlDoorTypeChange(); }); });
+    layout->addWidget(TabControlDoorType);
+
+    auto *row = new QHBoxLayout;
+    LabelDoorName = new QLabel(central);
+    LabelDoorName->setObjectName(QStringLiteral("LabelDoorName"));
+    ComboDoorsList = new QComboBox(central);
+    ComboDoorsList->setObjectName(QStringLiteral("ComboDoorsList"));
+    ComboDoorsList->setMaxVisibleItems(20);
+    ComboDoorsList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboDoorsList->setMinimumContentsLength(30);
+    connect(ComboDoorsList, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { ComboDoorsListChange(); }); });
+    EditDoorName = new QLineEdit(central);
+    EditDoorName->setObjectName(QStringLiteral("EditDoorName"));
+    EditDoorName->hide();
+    LabelDoorIsDoor = new QLabel(central);
+    LabelDoorIsDoor->setObjectName(QStringLiteral("LabelDoorIsDoor"));
+    LabelDoorIsDoor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelDoorIsDoor->setMinimumWidth(60);
+    LabelDoorName->setBuddy(ComboDoorsList);
+    row->addWidget(LabelDoorName);
+    row->addWidget(ComboDoorsList, 1);
+    row->addWidget(EditDoorName, 1);
+    row->addWidget(LabelDoorIsDoor);
+    layout->addLayout(row);
+
+    Panel22 = new QWidget(central);
+    Panel22->setObjectName(QStringLiteral("Panel22"));
+    auto *panelLayout = new QVBoxLayout(Panel22);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    FFrameDoorsParams = new TFrmDoorParams(Panel22);
+    FFrameDoorsParams->setObjectName(QStringLiteral("FFrameDoorsParams"));
+    FFrameDoorsParams->SetTabsVisible(false);
+    FFrameDoorsParams->InitDoors();
+    panelLayout->addWidget(FFrameDoorsParams, 1);
+    LabelNoPage = new QLabel(Panel22);
+    LabelNoPage->setObjectName(QStringLiteral("LabelNoPage"));
+    LabelNoPage->setAlignment(Qt::AlignCenter);
+    LabelNoPage->setWordWrap(true);
+    LabelNoPage->hide();
+    panelLayout->addWidget(LabelNoPage, 1);
+    layout->addWidget(Panel22, 1);
+
+    setCentralWidget(central);
+}
+
+void TFrmTalvenors::GTTranslate()
+{
+    auto set = [](QAction *a, const char *Text) { a->setText(TranslateText(Text)); };
+    set(aNewLib, "Новая");
+    set(aOpenLib, "Открыть...");
+    set(aSaveLib, "Сохранить");
+    set(aSaveAsLib, "Сохранить как...");
+    set(aExit, "Выход");
+    set(aAddNew, "Добавить");
+    set(aMakeCopy, "Создать копию");
+    set(aEdit, "Редактировать");
+    set(aDelete, "Удалить");
+    set(aChangeFastDir, "Выбрать папку с фурнитурой");
+    set(aChangeDoorDir, "Выбрать папку с библиотеками дверей");
+    set(aChangeMtBasePath, "Указать путь к базе материалов");
+    set(aFurnDB, "База фурнитуры");
+    set(aPreview, "Предварительный просмотр");
+    set(aAbout, "О программе");
+    set(aEditApply, "Применить");
+    set(aEditSave, "Сохранить");
+    set(aEditCancel, "Отмена");
+    mFile->setTitle(TranslateText("Файл"));
+    mEdit->setTitle(TranslateText("Правка"));
+    mSettings->setTitle(TranslateText("Настройки"));
+    mHelp->setTitle(TranslateText("Помощь"));
+    mRecentFiles->setTitle(TranslateText("Последние библиотеки"));
+    mSkins->setTitle(TranslateText("Стиль интерфейса"));
+    for (int i = 0; i < KindCount; ++i)
+        TabControlDoorType->setTabText(i, TranslateText(KindTabs[i].Caption));
+    LabelDoorName->setText(TranslateText("Наименование шаблона"));
+    LabelNoPage->setText(TranslateText("Редактирование дверей этого вида пока недоступно."));
+    FApplTitle = TranslateText("Talvenors");
+    UpdateCaption();
+}
+
+void TFrmTalvenors::PlaceWindow()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect r = screen->availableGeometry();
+    move(r.left() + (r.width() - width()) / 2, r.top() + (r.height() - height()) / 2);
+    const bool preview = FNeedShowPreview && TAppProviders::PreviewAvailable();
+    if (preview && QGuiApplication::screens().size() == 1) {
+        // The preview takes the rest of the work area on the right.
+        setGeometry(r.left(), r.top(), width(), r.height());
+    } else {
+        // The whole work area, the window's frame included.
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+void TFrmTalvenors::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    if (FFirstActivate) {
+        FFirstActivate = false;
+        // After the window is up, so that the preview comes beside it.
+        QTimer::singleShot(0, this, [this] { Guarded([this] { FormActivate(); }); });
+    }
+}
+
+void TFrmTalvenors::FormActivate()
+{
+    if (!FPendingError.isEmpty())
+        TDialogs::ErrBox(std::exchange(FPendingError, QString()));
+    if (FNeedShowPreview && TAppProviders::PreviewAvailable() && !aPreview->isChecked() && aPreview->isEnabled())
+        aPreview->trigger();
+}
+
+bool TFrmTalvenors::Editing() const
+{
+    return aEditApply->isVisible();
+}
+
+bool TFrmTalvenors::KindHasPage() const
+{
+    if (!FActiveDoorClass)
+        return false;
+    for (const auto &a : FFrameDoorsParams->Adapters())
+        if (FActiveDoorClass->inherits(a->GetDoorParamsClass()))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The library
+
+bool TFrmTalvenors::LoadLibrary(const QString &FileName)
+{
+    AddRecentFile(FileName);
+    FDoorLibrary->Clear();
+    FActiveParamsAddr = nullptr;
+    FActiveParams.reset();
+    bool result = false;
+    QString reason;
+    if (!FileName.isEmpty()) {
+        try {
+            result = FDoorLibrary->LoadFromFile(FileName);
+        } catch (const Exception &e) {
+            reason = e.Message();
+        }
+    }
+    FDoorLibFileName = result ? FileName : QString();
+    const bool changed = FDoorLibrary->IsChanged();
+    FillDoorsList(false);
+    UpdateCaption();
+    FDoorLibrary->SetIsChanged(changed);
+    UpdateLibActions(Editing());
+    UpdateItemActions();
+    if (!result && !FileName.isEmpty()) {
+        QString msg = TranslateFormat("Не удалось открыть библиотеку дверей \"%s\".", QDir::toNativeSeparators(FileName));
+        if (!reason.isEmpty())
+            msg += QLatin1Char('\n') + reason;
+        if (FCreating)
+            FPendingError = msg;
+        else
+            TDialogs::ErrBox(msg);
+    }
+    return result;
+}
+
+void TFrmTalvenors::UpdateCaption()
+{
+    if (FDoorLibFileName.isEmpty())
+        setWindowTitle(FApplTitle);
+    else
+        setWindowTitle(FApplTitle + QStringLiteral(" - [") + QFileInfo(FDoorLibFileName).fileName() +
+                       QLatin1Char(']'));
+}
+
+void TFrmTalvenors::FillDoorsList(bool MarkChanged)
+{
+    struct TEntry
+    {
+        QString Name;
+        TDrParamsCustom *Item;
+    };
+    std::vector<TEntry> entries;
+    if (FActiveDoorClass)
+        for (int i = 0; i < FDoorLibrary->Count(); ++i) {
+            TDrParamsCustom *item = FDoorLibrary->Items(i);
+            if (item->metaObject()->inherits(FActiveDoorClass))
+                entries.push_back({item->Name(), item});
+        }
+    const QCollator collator = ListCollator();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const TEntry &a, const TEntry &b) { return collator.compare(a.Name, b.Name) < 0; });
+    {
+        const QSignalBlocker block(ComboDoorsList);
+        ComboDoorsList->clear();
+        FListItems.clear();
+        int selected = entries.empty() ? -1 : 0;
+        for (const TEntry &e : entries) {
+            if (e.Item == FActiveParamsAddr)
+                selected = int(FListItems.size());
+            ComboDoorsList->addItem(e.Name);
+            FListItems.push_back(e.Item);
+        }
+        ComboDoorsList->setCurrentIndex(selected);
+    }
+    ComboDoorsListChange();
+    if (MarkChanged)
+        FDoorLibrary->SetIsChanged(true);
+    UpdateLibActions(Editing());
+    UpdateItemActions();
+}
+
+void TFrmTalvenors::ComboDoorsListChange()
+{
+    FActiveParams.reset();
+    const int index = ComboDoorsList->currentIndex();
+    if (index < 0 || index >= int(FListItems.size())) {
+        FActiveParamsAddr = nullptr;
+    } else {
+        FActiveParamsAddr = FListItems[size_t(index)];
+        FActiveParams = FActiveParamsAddr->MakeCopy();
+    }
+    FFrameDoorsParams->LoadDoorParams(FActiveParams.get(), true);
+    const bool page = KindHasPage();
+    FFrameDoorsParams->setVisible(page);
+    LabelNoPage->setVisible(!page);
+    UpdatePreview();
+    LabelDoorIsDoor->setText(index < 0 ? QStringLiteral("0 / 0")
+                                       : QStringLiteral("%1 / %2").arg(index + 1).arg(ComboDoorsList->count()));
+    UpdateItemActions();
+}
+
+void TFrmTalvenors::TabControlDoorTypeChange()
+{
+    const int tab = TabControlDoorType->currentIndex();
+    FActiveDoorClass = tab >= 0 && tab < KindCount ? FKindClasses[size_t(tab)] : nullptr;
+    FillDoorsList(false);
+}
+
+void TFrmTalvenors::UpdateLibActions(bool AEditing)
+{
+    for (QAction *a : {aNewLib, aOpenLib, aEdit, aDelete, aMakeCopy, aAddNew})
+        a->setEnabled(!AEditing);
+    mRecentFiles->setEnabled(!AEditing && !FListOpenDoorLibs.isEmpty());
+    const bool save = !AEditing && FDoorLibrary && FDoorLibrary->IsChanged();
+    aSaveLib->setEnabled(save);
+    aSaveAsLib->setEnabled(save);
+}
+
+void TFrmTalvenors::UpdateItemActions()
+{
+    const bool editing = Editing();
+    const bool item = !editing && ComboDoorsList->count() > 0 && FActiveParams;
+    // Designs of a kind whose page is not built yet can be seen and deleted,
+    // not edited.
+    const bool page = KindHasPage();
+    aDelete->setEnabled(item);
+    aEdit->setEnabled(item && page);
+    aMakeCopy->setEnabled(item && page);
+    aAddNew->setEnabled(!editing && page);
+}
+
+void TFrmTalvenors::AddRecentFile(const QString &FileName)
+{
+    TVtParamsMain::AddFileToListExt(FileName, FListOpenDoorLibs, MaxRecentFiles);
+    mRecentFiles->setEnabled(!Editing() && !FListOpenDoorLibs.isEmpty());
+}
+
+bool TFrmTalvenors::FormCloseQuery()
+{
+    if (Editing())
+        return false;
+    if (!FDoorLibrary->IsChanged())
+        return true;
+    const int answer = TDialogs::MessageDlg(TranslateFormat("Сохранить изменения в библиотеке %s", FDoorLibFileName),
+                                            mtConfirmation, {mbYes, mbNo, mbCancel});
+    if (answer == mrNo)
+        return true;
+    if (answer != mrYes)
+        return false;
+    // The changes are given up only by No: a save that failed or was
+    // cancelled keeps the window and the library as they are.
+    bool saved = false;
+    Guarded([&] { saved = aSaveLibExecute(); });
+    return saved && !FDoorLibrary->IsChanged();
+}
+
+void TFrmTalvenors::aNewLibExecute()
+{
+    if (FormCloseQuery())
+        LoadLibrary(QString());
+}
+
+void TFrmTalvenors::aOpenLibExecute()
+{
+    if (!FormCloseQuery())
+        return;
+    QString file;
+    if (OpenFileDialog(ODoors, file, false))
+        LoadLibrary(file);
+}
+
+bool TFrmTalvenors::aSaveLibExecute()
+{
+    if (!aSaveLib->isEnabled())
+        return false;
+    if (QFileInfo(FDoorLibFileName).suffix().toLower() != QLatin1String("qdl"))
+        return aSaveAsLibExecute();
+    return SaveLibrary();
+}
+
+bool TFrmTalvenors::aSaveAsLibExecute()
+{
+    if (!aSaveAsLib->isEnabled())
+        return false;
+    // An imported library is offered under its name as a door library file.
+    QString file;
+    if (!FDoorLibFileName.isEmpty()) {
+        const QFileInfo info(FDoorLibFileName);
+        file = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".qdl");
+    }
+    if (!SaveFileDialog(SDoors, file, 1))
+        return false;
+    return SaveLibraryToFile(file);
+}
+
+bool TFrmTalvenors::SaveLibrary()
+{
+    return SaveLibraryToFile(FDoorLibFileName);
+}
+
+bool TFrmTalvenors::SaveLibraryToFile(const QString &FileName)
+{
+    try {
+        FDoorLibrary->SaveToFile(FileName);
+    } catch (const Exception &e) {
+        // The file on disk is as it was; the library keeps its changes.
+        TDialogs::ErrBox(TranslateFormat("Не удалось сохранить библиотеку дверей \"%s\".",
+                                         QDir::toNativeSeparators(FileName)) +
+                         QLatin1Char('\n') + e.Message());
+        return false;
+    }
+    FDoorLibFileName = FileName;
+    UpdateCaption();
+    FDoorLibrary->SetIsChanged(false);
+    UpdateLibActions(Editing());
+    AddRecentFile(FileName);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Designs
+
+void TFrmTalvenors::aAddNewExecute()
+{
+    if (!aAddNew->isEnabled() || !FActiveDoorClass)
+        return;
+    FActiveParamsAddr = FDoorLibrary->NewItem(FActiveDoorClass);
+    FillDoorsList(true);
+    BeginEditDoor(true);
+}
+
+void TFrmTalvenors::aMakeCopyExecute()
+{
+    if (!aMakeCopy->isEnabled() || !FActiveParams)
+        return;
+    TDrParamsCustom *copy = FDoorLibrary->NewItem(FActiveParams->metaObject());
+    // The copy is a design of its own: it keeps the identity the library
+    // gave it, not the one of the design it was copied from.
+    const int uid = copy->UID();
+    copy->Assign(FActiveParams.get());
+    copy->SetUID(uid);
+    copy->SetName(FActiveParams->Name() + QLatin1Char(' ') + TranslateText("копия"));
+    FActiveParamsAddr = copy;
+    FillDoorsList(true);
+    BeginEditDoor(true);
+}
+
+void TFrmTalvenors::aEditExecute()
+{
+    if (aEdit->isEnabled() && FActiveParams)
+        BeginEditDoor(false);
+}
+
+void TFrmTalvenors::aDeleteExecute()
+{
+    if (!aDelete->isEnabled() || !FActiveParamsAddr)
+        return;
+    if (!TDialogs::MsgDlgYesNo(TranslateFormat("Удалить конструкцию \"%s\" из библиотеки?", FActiveParamsAddr->Name()),
+                               mtConfirmation))
+        return;
+    const int index = FDoorLibrary->IndexOf(FActiveParamsAddr);
+    FActiveParamsAddr = nullptr;
+    FActiveParams.reset();
+    if (index >= 0)
+        FDoorLibrary->Delete(index);
+    FillDoorsList(true);
+}
+
+void TFrmTalvenors::BeginEditDoor(bool NewDoor)
+{
+    if (!FActiveParams)
+        return;
+    FNewDoor = NewDoor;
+    EditDoorName->setText(FActiveParams->Name());
+    ComboDoorsList->hide();
+    EditDoorName->show();
+    FFrameDoorsParams->SetEnabledDoor(true);
+    aEditApply->setVisible(true);
+    aEditSave->setVisible(true);
+    aEditCancel->setVisible(true);
+    UpdateLibActions(true);
+    UpdateItemActions();
+    TabControlDoorType->setEnabled(false);
+    EditDoorName->setFocus();
+    EditDoorName->selectAll();
+}
+
+void TFrmTalvenors::EndEditDoor()
+{
+    EditDoorName->hide();
+    ComboDoorsList->show();
+    FFrameDoorsParams->SetEnabledDoor(false);
+    aEditApply->setVisible(false);
+    aEditSave->setVisible(false);
+    aEditCancel->setVisible(false);
+    UpdateLibActions(false);
+    UpdateItemActions();
+    TabControlDoorType->setEnabled(true);
+}
+
+bool TFrmTalvenors::ApplyDoor()
+{
+    if (!FActiveParams || !FFrameDoorsParams->Params())
+        return false;
+    QStringList errors;
+    const QString name = EditDoorName->text();
+    const QString key = name.toLower();
+    bool unique = true;
+    for (int i = 0; i < FDoorLibrary->Count() && unique; ++i) {
+        const TDrParamsCustom *item = FDoorLibrary->Items(i);
+        if (item != FActiveParamsAddr && item->metaObject()->inherits(FActiveParams->metaObject()) &&
+            item->Name().toLower() == key)
+            unique = false;
+    }
+    bool result = false;
+    if (unique) {
+        QStringList frameErrors;
+        FFrameDoorsParams->Params()->SetName(name);
+        result = FFrameDoorsParams->ApplyDoorParams(&frameErrors);
+        errors += frameErrors;
+        if (result) {
+            FActiveParams->Assign(FFrameDoorsParams->Params());
+            UpdatePreview();
+        }
+    } else {
+        errors.append(TranslateText("Элемент с таким наименованием уже существует.") + QLatin1Char('\n') +
+                      TranslateText("Измените наименование!"));
+    }
+    if (!errors.isEmpty()) {
+        const QCollator collator = ListCollator();
+        std::sort(errors.begin(), errors.end(), [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+        errors.removeDuplicates();
+        TDialogs::ErrBox(errors.join(QLatin1Char('\n')));
+    }
+    return result;
+}
+
+void TFrmTalvenors::aEditApplyExecute()
+{
+    if (Editing())
+        ApplyDoor();
+}
+
+void TFrmTalvenors::aEditSaveExecute()
+{
+    if (!Editing() || !ApplyDoor())
+        return;
+    EndEditDoor();
+    FActiveParamsAddr->Assign(FActiveParams.get());
+    FillDoorsList(true);
+}
+
+void TFrmTalvenors::aEditCancelExecute()
+{
+    if (!Editing())
+        return;
+    EndEditDoor();
+    if (FNewDoor) {
+        // The library stays marked changed by the Add or Copy.
+        const int index = FDoorLibrary->IndexOf(FActiveParamsAddr);
+        FActiveParamsAddr = nullptr;
+        FActiveParams.reset();
+        if (index >= 0)
+            FDoorLibrary->Delete(index);
+        FNewDoor = false;
+        FillDoorsList(false);
+    }
+    ComboDoorsListChange();
+}
+
+// ---------------------------------------------------------------------------
+// Settings, windows of other parts, About
+
+void TFrmTalvenors::aChangeFastDirExecute()
+{
+    TVtParamsPath &entry = VtParams->Paths()->FAST;
+    QString path = entry.Path();
+    if (TDialogs::SelectPath(entry.Descr, path))
+        entry.SetPath(path);
+}
+
+void TFrmTalvenors::aChangeDoorDirExecute()
+{
+    TVtParamsPath &entry = VtParams->Paths()->DOORS;
+    QString path = entry.Path();
+    if (TDialogs::SelectPath(entry.Descr, path))
+        entry.SetPath(path);
+}
+
+void TFrmTalvenors::aChangeMtBasePathExecute()
+{
+    TVtParamsPath &entry = VtParams->Paths()->MtBase;
+    QString path = entry.Path();
+    if (ShowMaterialBaseDialog(path))
+        entry.SetPath(path);
+}
+
+void TFrmTalvenors::aFurnDBExecute()
+{
+    TAppProviders::ViewFurnBase();
+}
+
+void TFrmTalvenors::aPreviewExecute(bool Checked)
+{
+    if (Checked) {
+        if (FFormPreviewDoor)
+            return;
+        std::unique_ptr<IFormPreviewDoor> preview = TAppProviders::CreatePreview(FXBSDoc->FindOrCreate("PreviewParams"));
+        if (!preview) {
+            const QSignalBlocker block(aPreview);
+            aPreview->setChecked(false);
+            return;
+        }
+        FFormPreviewDoor = std::move(preview);
+        FFormPreviewDoor->OnUpdateView = [this] { Guarded([this] { UpdatePreview(); }); };
+        FFormPreviewDoor->OnClose = [this] { PreviewFormClose(); };
+        QWidget *w = FFormPreviewDoor->Window();
+        w->show();
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        if (screens.size() <= 1) {
+            if (QScreen *s = QGuiApplication::primaryScreen()) {
+                const QRect r = s->availableGeometry();
+                w->setGeometry(r.left() + width(), r.top(), r.width() - width(), r.height());
+            }
+        } else {
+            // The monitor that is not the primary one.
+            QScreen *other = screens[0] == QGuiApplication::primaryScreen() ? screens[1] : screens[0];
+            w->setGeometry(other->availableGeometry());
+        }
+        UpdatePreview();
+    } else if (FFormPreviewDoor) {
+        FFormPreviewDoor->SaveToRoot(FXBSDoc->FindOrCreate("PreviewParams"));
+        std::unique_ptr<IFormPreviewDoor> preview = std::move(FFormPreviewDoor);
+        preview->OnClose = nullptr;
+        preview->Window()->close();
+    }
+}
+
+void TFrmTalvenors::PreviewFormClose()
+{
+    const QSignalBlocker block(aPreview);
+    aPreview->setChecked(false);
+    // The window may be inside its own close handler: it goes later.
+    if (FFormPreviewDoor) {
+        IFormPreviewDoor *preview = FFormPreviewDoor.release();
+        QTimer::singleShot(0, [preview] { delete preview; });
+    }
+}
+
+void TFrmTalvenors::UpdatePreview()
+{
+    if (!FFormPreviewDoor || !FFrameDoorsParams->Params())
+        return;
+    FFormPreviewDoor->UpdateDoor(FFrameDoorsParams->Params(), FDoorLibrary.get());
+}
+
+// ---------------------------------------------------------------------------
+// Recent files and skins
+
+void TFrmTalvenors::mRecentFilesPopup()
+{
+    mRecentFiles->clear();
+    for (const QString &file : FListOpenDoorLibs) {
+        QString caption = QDir::toNativeSeparators(file);
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *a = mRecentFiles->addAction(caption);
+        connect(a, &QAction::triggered, this, [this, file] { Guarded([&] { RecentFileClick(file); }); });
+    }
+}
+
+void TFrmTalvenors::RecentFileClick(const QString &FileName)
+{
+    if (FormCloseQuery())
+        LoadLibrary(FileName);
+}
+
+void TFrmTalvenors::SpTBXSubmenuItem7Popup()
+{
+    mSkins->clear();
+    QStringList names{QString::fromLatin1(DefaultSkin)};
+    names += QStyleFactory::keys();
+    for (const QString &name : names) {
+        const QString caption = name == QLatin1String(DefaultSkin) ? TranslateText("По умолчанию") : name;
+        QAction *a = mSkins->addAction(caption);
+        a->setCheckable(true);
+        a->setChecked(name.compare(FCurrentSkinName, Qt::CaseInsensitive) == 0);
+        connect(a, &QAction::triggered, this, [this, name] { SkinItemClick(name); });
+    }
+}
+
+void TFrmTalvenors::SkinItemClick(const QString &Name)
+{
+    if (Name.compare(FCurrentSkinName, Qt::CaseInsensitive) == 0)
+        return;
+    if (Name == QLatin1String(DefaultSkin)) {
+        if (!FStartStyleName.isEmpty())
+            QApplication::setStyle(FStartStyleName);
+        FCurrentSkinName = Name;
+        return;
+    }
+    for (const QString &key : QStyleFactory::keys())
+        if (key.compare(Name, Qt::CaseInsensitive) == 0 && QApplication::setStyle(key)) {
+            FCurrentSkinName = key;
+            return;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// The state file
+
+void TFrmTalvenors::LoadStateFile(const QString &FileName)
+{
+    TTalvenorState state;
+    LoadStateDocument(FileName, *FXBSDoc, state);
+    LoadState(state);
+}
+
+void TFrmTalvenors::LoadState(const TTalvenorState &State)
+{
+    FListOpenDoorLibs = State.RecentFiles;
+    FNeedShowPreview = State.NeedShowPreview;
+    // A skin is taken only when the program knows it.
+    SkinItemClick(State.CurrentSkinName);
+    mRecentFiles->setEnabled(!Editing() && !FListOpenDoorLibs.isEmpty());
+}
+
+void TFrmTalvenors::SaveStateFile(const QString &FileName)
+{
+    FXBSDoc->Clear();
+    FXBSDoc->SetName("Talvenors");
+    SaveState(FXBSDoc.get());
+    FXBSDoc->SaveToFile(FileName);
+}
+
+void TFrmTalvenors::SaveState(TXBSNode *Root)
+{
+    TTalvenorState state;
+    state.RecentFiles = FListOpenDoorLibs;
+    // Without a preview in this program the user's choice stays as it was.
+    state.NeedShowPreview = TAppProviders::PreviewAvailable() ? bool(FFormPreviewDoor) : FNeedShowPreview;
+    state.CurrentSkinName = FCurrentSkinName;
+    state.SaveToRoot(Root);
+    if (FFormPreviewDoor)
+        FFormPreviewDoor->SaveToRoot(Root->FindOrCreate("PreviewParams"));
+}
+
+// ---------------------------------------------------------------------------
+// Closing and keys
+
+void TFrmTalvenors::closeEvent(QCloseEvent *Event)
+{
+    // Closed from the task bar while minimised: the question comes up on the
+    // restored window.
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    }
+    bool allowed = false;
+    Guarded([&] { allowed = FormCloseQuery(); });
+    if (!allowed) {
+        Event->ignore();
+        return;
+    }
+    Guarded([this] { FormClose(); });
+    Event->accept();
+}
+
+void TFrmTalvenors::FormClose()
+{
+    // A state file that cannot be written is reported; the window closes
+    // all the same.
+    Guarded([this] { SaveStateFile(StateFileName()); });
+    if (FFormPreviewDoor) {
+        std::unique_ptr<IFormPreviewDoor> preview = std::move(FFormPreviewDoor);
+        preview->OnClose = nullptr;
+        preview->Window()->close();
+    }
+}
+
+void TFrmTalvenors::keyPressEvent(QKeyEvent *Event)
+{
+    // AltGr types characters; it is never a shortcut.
+    if (!(Event->modifiers() & Qt::GroupSwitchModifier)) {
+        int key = Event->key();
+        FFrameDoorsParams->OnKeyDown(key, Event->modifiers());
+        if (key == 0) {
+            Event->accept();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(Event);
+}

@@ -1,0 +1,199 @@
+// The program's main window: one door library, its designs by kind, and the
+// workflow that edits a design through three copies of it (the library item;
+// the working copy made whenever a design is selected and overwritten by
+// Apply; the door parameter frame's own copy, written from the controls by
+// Apply). Save stores the working copy into the library item, Cancel rebuilds
+// the working copy from the item. The window also keeps its own state file
+// ("Talvenor.xml" in the settings folder) with the recent libraries.
+#pragma once
+
+#include "app/TalvenorState.h"
+#include "doors/DoorsClasses.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class IFormPreviewDoor;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class TDoorsLibrary;
+class TFrmDoorParams;
+class TVtParams;
+class TXBSDoc;
+class TXBSNode;
+
+class TFrmTalvenors : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // The number of libraries the recent list keeps.
+    static constexpr int MaxRecentFiles = TTalvenorState::MaxRecentFiles;
+    // The kinds in the order of their tabs.
+    static constexpr int KindCount = 5;
+
+    // Arguments: the command line after the program's name; the first one
+    // that is not the "/nologo" switch names a library to open.
+    explicit TFrmTalvenors(const QStringList &Arguments = QStringList(), QWidget *Parent = nullptr);
+    ~TFrmTalvenors() override;
+
+    // Replaces the library by the file's content; an empty name gives a new
+    // empty library. A file that cannot be read is reported in an error box.
+    bool LoadLibrary(const QString &FileName);
+    // Starts editing the current design (NewDoor: it was made by Add or Make
+    // copy in this step, so Cancel removes it).
+    void BeginEditDoor(bool NewDoor);
+    // The design list's selection changed: a new working copy, shown read-only.
+    void ComboDoorsListChange();
+    // The kind tab changed.
+    void TabControlDoorTypeChange();
+    // Texts set by the window (all of them: none is left to the translator,
+    // so design names in the list are never taken for texts to translate).
+    void GTTranslate();
+
+    TDoorsLibrary *DoorLibrary() const noexcept { return FDoorLibrary.get(); }
+    const QString &DoorLibFileName() const noexcept { return FDoorLibFileName; }
+    // The working copy (owned) and the library item it was made from; null
+    // when the kind shown has no design.
+    TDrParamsCustom *ActiveParams() const noexcept { return FActiveParams.get(); }
+    TDrParamsCustom *ActiveParamsAddr() const noexcept { return FActiveParamsAddr; }
+    // The class of the kind shown; null for a kind this program has no
+    // designs of yet.
+    TDrParamsClass ActiveDoorClass() const noexcept { return FActiveDoorClass; }
+    bool Editing() const;
+    const QStringList &RecentFiles() const noexcept { return FListOpenDoorLibs; }
+    TFrmDoorParams *FrameDoorsParams() const noexcept { return FFrameDoorsParams; }
+    IFormPreviewDoor *FormPreviewDoor() const noexcept { return FFormPreviewDoor.get(); }
+    // The skin in use ("Default" for the style the program started with).
+    const QString &CurrentSkinName() const noexcept { return FCurrentSkinName; }
+    // The state file: the settings folder and "Talvenor.xml".
+    static QString StateFileName();
+
+    // Actions, menus and controls, named as the window's parts are known.
+    QAction *aNewLib = nullptr;
+    QAction *aOpenLib = nullptr;
+    QAction *aSaveLib = nullptr;
+    QAction *aSaveAsLib = nullptr;
+    QAction *aExit = nullptr;
+    QAction *aAddNew = nullptr;
+    QAction *aMakeCopy = nullptr;
+    QAction *aEdit = nullptr;
+    QAction *aDelete = nullptr;
+    QAction *aChangeFastDir = nullptr;
+    QAction *aChangeDoorDir = nullptr;
+    QAction *aChangeMtBasePath = nullptr;
+    QAction *aFurnDB = nullptr;
+    QAction *aPreview = nullptr;
+    QAction *aAbout = nullptr;
+    QAction *aEditApply = nullptr;
+    QAction *aEditSave = nullptr;
+    QAction *aEditCancel = nullptr;
+
+    QMenu *mFile = nullptr;
+    QMenu *mEdit = nullptr;
+    QMenu *mSettings = nullptr;
+    QMenu *mHelp = nullptr;
+    QMenu *mRecentFiles = nullptr;   // the recent libraries (File menu and toolbar)
+    QMenu *mSkins = nullptr;         // "Стиль интерфейса"
+    QToolBar *ToolBarMain = nullptr;
+    QToolBar *ToolBarEdit = nullptr;
+    QToolButton *ButtonOpen = nullptr;
+    QTabBar *TabControlDoorType = nullptr;
+    QLabel *LabelDoorName = nullptr;
+    QComboBox *ComboDoorsList = nullptr;
+    QLineEdit *EditDoorName = nullptr;
+    QLabel *LabelDoorIsDoor = nullptr;
+    QWidget *Panel22 = nullptr;
+    QLabel *LabelNoPage = nullptr;   // a kind whose page is not built yet
+
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+    // Keys no shortcut took go to the door frame.
+    void keyPressEvent(QKeyEvent *Event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateControls();
+    void CreateSettings();
+    void PlaceWindow();
+
+    // The handlers; each runs guarded, its errors shown in an error box.
+    void aNewLibExecute();
+    void aOpenLibExecute();
+    bool aSaveLibExecute();
+    bool aSaveAsLibExecute();
+    void aAddNewExecute();
+    void aMakeCopyExecute();
+    void aEditExecute();
+    void aDeleteExecute();
+    void aChangeFastDirExecute();
+    void aChangeDoorDirExecute();
+    void aChangeMtBasePathExecute();
+    void aFurnDBExecute();
+    void aPreviewExecute(bool Checked);
+    void aEditApplyExecute();
+    void aEditSaveExecute();
+    void aEditCancelExecute();
+    void FormActivate();
+
+    // True when the window may close (or the library be replaced): not
+    // editing, and a changed library saved or its changes given up.
+    bool FormCloseQuery();
+    void FormClose();
+    bool ApplyDoor();
+    void EndEditDoor();
+    void UpdateLibActions(bool AEditing);
+    void UpdateItemActions();
+    void FillDoorsList(bool MarkChanged);
+    void UpdatePreview();
+    void UpdateCaption();
+    bool SaveLibrary();
+    bool SaveLibraryToFile(const QString &FileName);
+    void AddRecentFile(const QString &FileName);
+    void LoadStateFile(const QString &FileName);
+    void SaveStateFile(const QString &FileName);
+    void LoadState(const TTalvenorState &State);
+    void SaveState(TXBSNode *Root);
+    void mRecentFilesPopup();
+    void RecentFileClick(const QString &FileName);
+    void SpTBXSubmenuItem7Popup();
+    void SkinItemClick(const QString &Name);
+    void PreviewFormClose();
+    // The kind shown has a page in the door frame.
+    bool KindHasPage() const;
+
+    std::unique_ptr<TXBSDoc> FXBSDoc;
+    QString FApplTitle;
+    TFrmDoorParams *FFrameDoorsParams = nullptr;
+    QString FDoorLibFileName;
+    std::unique_ptr<TDoorsLibrary> FDoorLibrary;
+    bool FNeedShowPreview = true;
+    std::unique_ptr<IFormPreviewDoor> FFormPreviewDoor;
+    std::unique_ptr<TDrParamsCustom> FActiveParams;
+    TDrParamsCustom *FActiveParamsAddr = nullptr;
+    bool FFirstActivate = true;
+    bool FVtParamsCreateBySelf = false;
+    std::unique_ptr<TVtParams> FOwnParams;
+    QStringList FListOpenDoorLibs;
+    bool FNewDoor = false;
+    TDrParamsClass FActiveDoorClass = nullptr;
+    std::array<TDrParamsClass, KindCount> FKindClasses{};
+    QString FCurrentSkinName;
+    QString FStartStyleName;
+    // A failure to open the library of the command line, shown with the window.
+    bool FCreating = false;
+    QString FPendingError;
+    // The designs of the list, in its order.
+    std::vector<TDrParamsCustom *> FListItems;
+};

@@ -1,0 +1,42 @@
+#include "app/InitDX.h"
+
+#include "core/Localization.h"
+#include "core/MessageDialogs.h"
+#include "core/VorParamsLibs.h"
+
+namespace {
+
+// A library's entry may fail in any way, its own exceptions included.
+template <class F>
+void StartLibrary(F &&Call, const char *LibraryName)
+{
+    try {
+        Call();
+    } catch (...) {
+        TDialogs::MsgBox(TranslateText("Ошибка подключения библиотеки ") + QString::fromLatin1(LibraryName));
+    }
+}
+
+template <class F>
+void StopLibrary(F &&Call) noexcept
+{
+    try {
+        Call();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void InitDX()
+{
+    // Named as users and support know the libraries.
+    StartLibrary([] { TCompanionLibraries::Tessick().dxInitializeFurn(); }, "Tessick.dll");
+    StartLibrary([] { TCompanionLibraries::Orlane().dxInitializeBase(); }, "Orlane.dll");
+}
+
+void DoneDX()
+{
+    StopLibrary([] { TCompanionLibraries::Tessick().dxFinalizeFurn(); });
+    StopLibrary([] { TCompanionLibraries::Orlane().dxFinalizeBase(); });
+}
