@@ -1,6 +1,8 @@
 #define GL_GLEXT_PROTOTYPES
 #include "render/GLApi.h"
 
+#include <GL/glu.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -143,6 +145,16 @@ void TGLContextApi::TexSubImage2D(GLenum Target, GLint Level, GLint X, GLint Y, 
 void TGLContextApi::TexParameteri(GLenum Target, GLenum Name, GLint Param) { glTexParameteri(Target, Name, Param); }
 void TGLContextApi::TexEnvi(GLenum Target, GLenum Name, GLint Param) { glTexEnvi(Target, Name, Param); }
 void TGLContextApi::TexEnvfv(GLenum Target, GLenum Name, const GLfloat *Params) { glTexEnvfv(Target, Name, Params); }
+void TGLContextApi::GetTexLevelParameteriv(GLenum Target, GLint Level, GLenum Name, GLint *Params)
+{
+    glGetTexLevelParameteriv(Target, Level, Name, Params);
+}
+GLint TGLContextApi::Build2DMipmaps(GLenum Target, GLint Components, GLsizei W, GLsizei H, GLenum Format, GLenum Type,
+                                    const void *Data)
+{
+    return gluBuild2DMipmaps(Target, Components, W, H, Format, Type, Data);
+}
+void TGLContextApi::GenerateMipmap(GLenum Target) { glGenerateMipmap(Target); }
 void TGLContextApi::PixelStorei(GLenum Name, GLint Param) { glPixelStorei(Name, Param); }
 void TGLContextApi::PixelZoom(GLfloat X, GLfloat Y) { glPixelZoom(X, Y); }
 void TGLContextApi::ReadPixels(GLint X, GLint Y, GLsizei W, GLsizei H, GLenum Format, GLenum Type, void *Pixels)
@@ -158,6 +170,16 @@ void TGLContextApi::DeleteLists(GLuint List, GLsizei Range) { glDeleteLists(List
 void TGLContextApi::NewList(GLuint List, GLenum Mode) { glNewList(List, Mode); }
 void TGLContextApi::EndList() { glEndList(); }
 void TGLContextApi::CallList(GLuint List) { glCallList(List); }
+
+void CheckOpenGLError(TGLApi &GL)
+{
+    const GLenum e = GL.GetError();
+    if (e == GL_NO_ERROR)
+        return;
+    const GLubyte *text = gluErrorString(e);
+    throw EOpenGLError(text ? QString::fromLatin1(reinterpret_cast<const char *>(text))
+                            : QStringLiteral("OpenGL error %1").arg(e));
+}
 
 // --- the recorder ------------------------------------------------------------------
 
@@ -198,7 +220,7 @@ const TEnumName EnumNames[] = {
     N(GL_TEXTURE_ENV_MODE), N(GL_TEXTURE_ENV_COLOR), N(GL_TEXTURE_ENV), N(GL_NEAREST), N(GL_LINEAR),
     N(GL_NEAREST_MIPMAP_NEAREST), N(GL_LINEAR_MIPMAP_NEAREST), N(GL_NEAREST_MIPMAP_LINEAR),
     N(GL_LINEAR_MIPMAP_LINEAR), N(GL_TEXTURE_MAG_FILTER), N(GL_TEXTURE_MIN_FILTER), N(GL_TEXTURE_WRAP_S),
-    N(GL_TEXTURE_WRAP_T), N(GL_CLAMP), N(GL_REPEAT), N(GL_CLAMP_TO_EDGE), N(GL_GENERATE_MIPMAP),
+    N(GL_TEXTURE_WRAP_T), N(GL_TEXTURE_WIDTH), N(GL_TEXTURE_HEIGHT), N(GL_CLAMP), N(GL_REPEAT), N(GL_CLAMP_TO_EDGE), N(GL_GENERATE_MIPMAP),
     N(GL_GENERATE_MIPMAP_HINT), N(GL_POLYGON_OFFSET_UNITS), N(GL_POLYGON_OFFSET_POINT), N(GL_POLYGON_OFFSET_LINE),
     N(GL_POLYGON_OFFSET_FILL), N(GL_POLYGON_OFFSET_FACTOR), N(GL_RGB8), N(GL_RGBA8), N(GL_VERTEX_ARRAY),
     N(GL_NORMAL_ARRAY), N(GL_COLOR_ARRAY), N(GL_TEXTURE_COORD_ARRAY), N(GL_CLIP_PLANE0), N(GL_CLIP_PLANE1),
@@ -705,16 +727,44 @@ void TGLRecorder::DeleteTextures(GLsizei N, const GLuint *Textures)
 }
 
 void TGLRecorder::BindTexture(GLenum Target, GLuint Texture) { Add("BindTexture", {E(Target), Num(Texture)}); }
-void TGLRecorder::TexImage2D(GLenum Target, GLint Level, GLint InternalFormat, GLsizei W, GLsizei H, GLint Border,
-                             GLenum Format, GLenum Type, const void *)
+
+void TGLRecorder::KeepTexPixels(GLsizei W, GLsizei H, GLenum Format, GLenum Type, const void *Pixels)
 {
-    Add("TexImage2D", {E(Target), Num(Level), E(GLenum(InternalFormat)), Num(W), Num(H), Num(Border), E(Format), E(Type)});
+    LastTexPixels = Pixels ? QByteArray(static_cast<const char *>(Pixels),
+                                        qsizetype(PixelBytes(W, H, Format, Type, FUnpackAlignment)))
+                           : QByteArray();
+}
+
+void TGLRecorder::TexImage2D(GLenum Target, GLint Level, GLint InternalFormat, GLsizei W, GLsizei H, GLint Border,
+                             GLenum Format, GLenum Type, const void *Pixels)
+{
+    KeepTexPixels(W, H, Format, Type, Pixels);
+    // Internal formats 1..4 are component counts, not enumerants.
+    Add("TexImage2D", {E(Target), Num(Level), InternalFormat <= 4 ? Num(InternalFormat) : E(GLenum(InternalFormat)),
+                       Num(W), Num(H), Num(Border), E(Format), E(Type)});
 }
 void TGLRecorder::TexSubImage2D(GLenum Target, GLint Level, GLint X, GLint Y, GLsizei W, GLsizei H, GLenum Format,
-                                GLenum Type, const void *)
+                                GLenum Type, const void *Pixels)
 {
+    KeepTexPixels(W, H, Format, Type, Pixels);
     Add("TexSubImage2D", {E(Target), Num(Level), Num(X), Num(Y), Num(W), Num(H), E(Format), E(Type)});
 }
+
+void TGLRecorder::GetTexLevelParameteriv(GLenum Target, GLint Level, GLenum Name, GLint *Params)
+{
+    *Params = 0;
+    Add("GetTexLevelParameter", {E(Target), Num(Level), E(Name)});
+}
+
+GLint TGLRecorder::Build2DMipmaps(GLenum Target, GLint Components, GLsizei W, GLsizei H, GLenum Format, GLenum Type,
+                                  const void *Data)
+{
+    KeepTexPixels(W, H, Format, Type, Data);
+    Add("Build2DMipmaps", {E(Target), Num(Components), Num(W), Num(H), E(Format), E(Type)});
+    return 0;
+}
+
+void TGLRecorder::GenerateMipmap(GLenum Target) { Add("GenerateMipmap", {E(Target)}); }
 
 void TGLRecorder::TexParameteri(GLenum Target, GLenum Name, GLint Param)
 {
@@ -734,6 +784,8 @@ void TGLRecorder::PixelStorei(GLenum Name, GLint Param)
 {
     if (Name == GL_PACK_ALIGNMENT)
         FPackAlignment = Param;
+    else if (Name == GL_UNPACK_ALIGNMENT)
+        FUnpackAlignment = Param;
     Add("PixelStorei", {E(Name), Num(Param)});
 }
 

@@ -7,6 +7,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "platform/SysUtils.h"
+
 #include <QStringList>
 
 #include <cstdint>
@@ -119,6 +121,11 @@
     CALL(void, TexParameteri, (GLenum Target, GLenum Name, GLint Param)) \
     CALL(void, TexEnvi, (GLenum Target, GLenum Name, GLint Param)) \
     CALL(void, TexEnvfv, (GLenum Target, GLenum Name, const GLfloat *Params)) \
+    CALL(void, GetTexLevelParameteriv, (GLenum Target, GLint Level, GLenum Name, GLint *Params)) \
+    /* GLU's mipmap chain from one picture (scaled to powers of two); 0 or a GLU error. */ \
+    CALL(GLint, Build2DMipmaps, (GLenum Target, GLint Components, GLsizei W, GLsizei H, GLenum Format, GLenum Type, const void *Data)) \
+    /* GL 3.0 / GL_EXT_framebuffer_object: the chain below level 0 of the bound texture. */ \
+    CALL(void, GenerateMipmap, (GLenum Target)) \
     CALL(void, PixelStorei, (GLenum Name, GLint Param)) \
     CALL(void, PixelZoom, (GLfloat X, GLfloat Y)) \
     CALL(void, ReadPixels, (GLint X, GLint Y, GLsizei W, GLsizei H, GLenum Format, GLenum Type, void *Pixels)) \
@@ -140,6 +147,12 @@ public:
 };
 
 #define TV_GL_OVERRIDE(R, N, P) R N P override;
+
+// A GL call failed; the message is GLU's text of the error.
+TV_DECLARE_EXCEPTION(EOpenGLError, Exception);
+
+// Raises EOpenGLError when the context holds an error from earlier calls.
+void CheckOpenGLError(TGLApi &GL);
 
 // Calls OpenGL in whatever context is current on the calling thread.
 class TGLContextApi : public TGLApi
@@ -174,6 +187,10 @@ public:
     int MatrixDepth = 0, AttribDepth = 0, BeginDepth = 0;
 
     // Lines that start with Prefix.
+    // The bytes of the last picture given to TexImage2D, TexSubImage2D or
+    // Build2DMipmaps (empty for a null pointer).
+    QByteArray LastTexPixels;
+
     int Count(const QString &Prefix) const;
     // Index of the first line from From on equal to Call, or -1.
     int IndexOf(const QString &Call, int From = 0) const { return Calls.indexOf(Call, From); }
@@ -188,7 +205,8 @@ public:
 private:
     void Add(const char *Name, const QStringList &Args = {});
     void AddVertex(const char *Name, const QStringList &Args);
+    void KeepTexPixels(GLsizei W, GLsizei H, GLenum Format, GLenum Type, const void *Pixels);
     GLuint FNextName = 1;
     GLuint FBoundArrayBuffer = 0;
-    GLint FPackAlignment = 4;
+    GLint FPackAlignment = 4, FUnpackAlignment = 4;
 };

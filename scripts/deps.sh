@@ -16,6 +16,8 @@ PACKAGES=(
   libglu1-mesa-dev libgl-dev libgl1-mesa-dri xvfb xauth
   # the X display's frame-buffer configurations (pixel formats of the views)
   libx11-dev
+  # video textures: Qt Multimedia (its FFmpeg back-end decodes the videos)
+  qt6-multimedia-dev
   # benchmark-only peers
   libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev libcgal-dev
   # stroke font data of 3D texts, converted at build time
