@@ -2,6 +2,7 @@
 
 #include "render/GLApi.h"
 #include "render/GLBackground.h"
+#include "render/GLTextures.h"
 
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
@@ -233,7 +234,13 @@ protected:
 
 TGLControl::TGLControl(QWidget *Parent, TGLContextGroup *Group) : QWidget(Parent), TGLViewContext(Group)
 {
-    FRender = std::make_unique<TGLRenderer>(this, &TGLViewContext::Group().System().GL());
+    TGLContextGroup &group = TGLViewContext::Group();
+    FRender = std::make_unique<TGLRenderer>(this, &group.System().GL());
+    // Views sharing their thread's context load each texture once for all.
+    if (group.UseSharedContext)
+        FRender->SetTextures(&TGLTextureCache::Shared(group), false);
+    else
+        FRender->SetTextures(new TGLTextureCache(FRender->GL()), true);
     FTimer = std::make_unique<TThreadedTimer>();
     FTimer->SetOnTimer(TNotifyEvent(this, &TGLControl::TimerTick));
     FTimer->SetInterval(41);

@@ -5,6 +5,8 @@
 #include "render/GLApi.h"
 #include "render/GLBackground.h"
 #include "render/GLControl.h"
+#include "render/GLTextures.h"
+#include "render/VideoSource.h"
 
 #include "core/MessageDialogs.h"
 #include "core/ThreadTimer.h"
@@ -133,12 +135,16 @@ struct GLControl : ::testing::Test
         ASSERT_EQ(G->Height(), H);
         Marks.Calls = &GL.Calls;
     }
-    void TearDown() override { C.reset(); }
+    void TearDown() override
+    {
+        C.reset();
+        TGLTextureCache::FreeShared(Group);
+    }
 
-    TTriMesh *AddBox(double Size = 100)
+    TTriMesh *AddBox(double Size = 100, TMaterial *Mt = nullptr)
     {
         auto *m = TObject3D::CreateOwned<TTriMesh>(C->Model());
-        TTriangleList *l = m->NewTriList(nullptr);
+        TTriangleList *l = m->NewTriList(Mt);
         l->AddRect({0, 0, 0}, {0, Size, 0}, {Size, 0, 0}, false, true);
         l->AddRect({0, 0, Size}, {Size, 0, 0}, {0, Size, 0}, false, true);
         m->SizeChanged();
@@ -382,6 +388,48 @@ TEST_F(GLControl, TheTimerRunsAfterAFrameExactlyWhileSomethingAnimatesLive)
         EXPECT_EQ(C->Timer()->Interval(), 41u);
     }
     C->Timer()->SetEnabled(false);
+}
+
+namespace {
+// A video that plays one still frame for ever.
+class TStillVideo : public IVideoSource
+{
+public:
+    void Open(const QString &) override {}
+    void Close() override {}
+    bool Failed() const override { return false; }
+    QImage CurrentFrame() override { return QImage(8, 8, QImage::Format_RGB888); }
+    QSize FrameSize() const override { return {8, 8}; }
+    void Rewind() override {}
+    bool HasAudio() const override { return false; }
+    double Volume() const override { return 0; }
+    void SetVolume(double) override {}
+    double Balance() const override { return 0; }
+    void SetBalance(double) override {}
+};
+} // namespace
+
+TEST_F(GLControl, ViewsSharingTheirContextShareTheTexturesAndAVideoKeepsThemAnimating)
+{
+    TGLTextureCache &shared = TGLTextureCache::Shared(Group);
+    EXPECT_EQ(C->Render()->Textures(), &shared);
+    shared.SetVideoSourceFactory([] { return std::make_unique<TStillVideo>(); });
+    TMaterial *clip = G->MtList()->AddMaterial(QStringLiteral("clip"));
+    clip->SetColorUse(false);
+    clip->SetPath(QStringLiteral("clip.avi"));
+    AddBox(100, clip);
+    G->SetDrawMode(dmShade);
+    G->ViewAll(-1, false);
+    Frame();
+    EXPECT_TRUE(shared.HasAnimatedTextures());
+    EXPECT_TRUE(C->Timer()->Enabled());
+    C->Timer()->SetEnabled(false);
+
+    // A view with a context of its own has a cache of its own.
+    Group.UseSharedContext = false;
+    TTestControl own(nullptr, &Group);
+    ASSERT_NE(own.Render()->Textures(), nullptr);
+    EXPECT_NE(own.Render()->Textures(), &shared);
 }
 
 TEST_F(GLControl, AFlashingBodyReplacesTheToolsOverlay)
