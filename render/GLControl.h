@@ -40,6 +40,8 @@ enum TDrawHoleAxesMode : uint8_t { dhamNone, dhamFixedViews, dhamAlways };
 using TFilesDropEvent = TMethod<const QStringList &>;
 
 // A still rendering that writes into a view's pixel copy from worker threads.
+// Its workers write only once the view shows its picture (DrawFromBitmap on,
+// which sizes the copy), and never after StopAndWait has returned.
 class IRayCastScene
 {
 public:
