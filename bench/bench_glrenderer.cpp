@@ -7,6 +7,7 @@
 #include "render/GLApi.h"
 #include "render/GLRenderer.h"
 
+#include "BenchCabinet.h"
 #include "BenchGL.h"
 
 #include "kernel3d/Camera3D.h"
@@ -53,35 +54,9 @@ struct TScene : TGLBenchContext
         R.reset();
     }
 
-    // Panels of Cols x Rows cells per face, one mesh each.
     void Cabinet(int Panels, int Cols, int Rows, bool Outline)
     {
-        DS->Model()->Clear();
-        Triangles = 0;
-        TMaterial *mts[3];
-        for (int i = 0; i < 3; ++i) {
-            mts[i] = DS->MtList()->AddMaterial(QStringLiteral("m%1").arg(i));
-            mts[i]->SetColorUse(true);
-            mts[i]->SetDiffuseColor(0x204080u << i);
-        }
-        for (int p = 0; p < Panels; ++p) {
-            auto *m = TObject3D::CreateOwned<TTriMesh>(DS->Model());
-            TTriangleList *l = m->NewTriList(mts[p % 3]);
-            const double x0 = (p % 20) * 60.0, y0 = (p / 20) * 40.0;
-            for (int i = 0; i < Cols; ++i)
-                for (int j = 0; j < Rows; ++j) {
-                    const TVector3d o(x0 + i * 50.0 / Cols, y0 + j * 30.0 / Rows, 0);
-                    l->AddRect(o, {0, 30.0 / Rows, 0}, {50.0 / Cols, 0, 0}, false, i == 0 || j == 0);
-                    l->AddRect(o + TVector3d(0, 0, 16), {50.0 / Cols, 0, 0}, {0, 30.0 / Rows, 0}, false,
-                               i == 0 || j == 0);
-                }
-            l->SetAdvBoundary(Outline);
-            Triangles += l->Count();
-            m->SizeChanged();
-        }
-        DS->SetAngleX(20);
-        DS->SetAngleY(-30);
-        DS->ViewAll(-1, false);
+        Triangles = MakeBenchCabinet(*DS, Panels, Cols, Rows, Outline);
         R->SetModelChanged();
     }
 

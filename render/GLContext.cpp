@@ -35,6 +35,7 @@ public:
         return true;
     }
     bool HasExtension(QOpenGLContext *Context, const char *Name) override { return Context->hasExtension(Name); }
+    void SwapBuffers(QOpenGLContext *Context, QSurface *Surface) override { Context->swapBuffers(Surface); }
     TGLApi &GL() override { return FGL; }
 
 private:
@@ -84,7 +85,8 @@ void TGLContextGroup::RecreateSharedControls()
 // --- the view's context -----------------------------------------------------------------
 
 TGLViewContext::TGLViewContext(TGLContextGroup *Group)
-    : FGroup(Group ? Group : &TGLContextGroup::ThisThread()), FFSAALevel(FGroup->GlobalFSAALevel)
+    : FGroup(Group ? Group : &TGLContextGroup::ThisThread()), FFSAALevel(FGroup->GlobalFSAALevel),
+      FSoftwareRendering(FGroup->GlobalSoftwareRendering)
 {
 }
 
@@ -110,6 +112,14 @@ void TGLViewContext::ActivateRC()
         return;
     if (!s || !sys.MakeCurrent(FGLRC, s))
         throw EOSError(QStringLiteral("Can not activate OpenGL context"));
+}
+
+void TGLViewContext::SwapBuffers()
+{
+    if (!FRCAvailable)
+        return;
+    if (QSurface *s = Surface())
+        FGroup->System().SwapBuffers(FGLRC, s);
 }
 
 bool TGLViewContext::ChooseFormat(QSurfaceFormat &Chosen)

@@ -31,6 +31,8 @@ public:
     // False when the context cannot be released from the thread.
     virtual bool DoneCurrent(QOpenGLContext *Context) = 0;
     virtual bool HasExtension(QOpenGLContext *Context, const char *Name) = 0;
+    // Shows the back buffer of the surface the context draws to.
+    virtual void SwapBuffers(QOpenGLContext *Context, QSurface *Surface) = 0;
     // The GL calls of the current context.
     virtual TGLApi &GL() = 0;
 };
@@ -110,6 +112,9 @@ public:
     // Makes the view's context current on its surface (nothing when it is
     // already); EOSError when that fails or the window has no surface.
     void ActivateRC();
+    // Shows the frame drawn on the view's surface (nothing without a context
+    // or surface).
+    void SwapBuffers();
 
 protected:
     // The view's window surface; null while it has none.

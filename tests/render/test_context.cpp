@@ -2,6 +2,7 @@
 // contexts over a context system that only records.
 #include "render/GLApi.h"
 #include "render/GLContext.h"
+#include "FakeGLContextSystem.h"
 #include "platform/SysUtils.h"
 
 #include <QOffscreenSurface>
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 
 namespace {
 TPixelFormat PF(int Number, int Acc, int Samples, int Depth, int Stencil = 0, int Colors = 24, bool Double = true,
@@ -85,45 +85,6 @@ TEST(PixelFormat, SurfaceFormatsUseTheCompatibilityProfile)
 }
 
 namespace {
-// Contexts that are never created: the system keeps the current pair and
-// answers from its settings.
-class TFakeContextSystem : public IGLContextSystem
-{
-public:
-    TGLRecorder Rec;
-    bool FailCreate = false, FailMakeCurrent = false;
-    std::set<std::string> Extensions;
-    QOpenGLContext *Current = nullptr;
-    QSurface *CurrentSurface = nullptr;
-    int Created = 0, MakeCurrentCalls = 0;
-
-    std::unique_ptr<QOpenGLContext> CreateContext(QSurface *, const QSurfaceFormat &) override
-    {
-        if (FailCreate)
-            return nullptr;
-        ++Created;
-        return std::make_unique<QOpenGLContext>();
-    }
-    bool IsCurrent(QOpenGLContext *C, QSurface *S) override { return C == Current && S == CurrentSurface; }
-    bool MakeCurrent(QOpenGLContext *C, QSurface *S) override
-    {
-        ++MakeCurrentCalls;
-        if (FailMakeCurrent)
-            return false;
-        Current = C;
-        CurrentSurface = S;
-        return true;
-    }
-    bool DoneCurrent(QOpenGLContext *) override
-    {
-        Current = nullptr;
-        CurrentSurface = nullptr;
-        return true;
-    }
-    bool HasExtension(QOpenGLContext *, const char *Name) override { return Extensions.count(Name) != 0; }
-    TGLApi &GL() override { return Rec; }
-};
-
 // A view whose window takes the formats its test allows.
 class TTestView : public TGLViewContext
 {

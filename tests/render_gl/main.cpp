@@ -16,7 +16,7 @@
 #include "kernel3d/Triangles3D.h"
 #include "kernel3d/Viewport3D.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -161,7 +161,8 @@ TEST(GLViewContext, AWindowGetsAContextFromTheDisplaysFormats)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    // Widgets: the view control is one.
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
