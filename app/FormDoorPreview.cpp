@@ -459,8 +459,7 @@ void TFormPreviewDoor::ButtonApplyClick()
     bool valid = true;
     for (auto [edit, field] : {std::pair{EditWidth, &FWidth}, {EditHeight, &FHeight}, {EditDepth, &FDepth}}) {
         double value = 0;
-        // Infinite sizes would never finish building.
-        if (TryStrToFloat(edit->text(), value, FormatSettings) && std::isfinite(value) && value > 100) {
+        if (TryStrToFloat(edit->text(), value, FormatSettings) && value > 100) {
             *field = value;
         } else {
             *field = 0;

@@ -7,6 +7,7 @@
 
 #include "app/FormDoorPreview.h"
 #include "app/FormTalvenors.h"
+#include "core/Localization.h"
 #include "core/XBSFormat.h"
 #include "doors/DoorsDoorPanels.h"
 #include "furniture/FurnParts.h"
@@ -206,6 +207,30 @@ TEST_F(PreviewTest, AHandEditedNodeOfWrongKindsGivesTheDefaults)
     EXPECT_EQ(w->EditWidth->text(), "2000");
     EXPECT_EQ(w->ViewIndex(), 1);
     EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+TEST_F(PreviewTest, TheWindowSpeaksTheInterfaceLanguage)
+{
+    struct TReset
+    {
+        ~TReset()
+        {
+            TLocalization::SetLanguage("ru");
+            TLocalization::SetLanguage(QString());
+        }
+    } reset;
+    TLocalization::SetLanguage("en");
+    const auto w = Make();
+    w->TranslateComponents();
+    EXPECT_EQ(w->windowTitle(), "Door preview");
+    EXPECT_EQ(w->BtnView5->text(), "Wireframe");
+    EXPECT_EQ(w->ItemNisheVisible->text(), "Show the niche");
+    EXPECT_EQ(w->ButtonApply->text(), "Update");
+    w->EditWidth->setText("100");
+    w->ButtonApply->click();
+    EXPECT_EQ(Boxes.Texts(mtError), QStringList{"The value must be greater than 100 mm."});
+    TLocalization::SetLanguage("ru");
+    EXPECT_EQ(w->ButtonApply->text(), "Обновить");
 }
 
 // ---------------------------------------------------------------------------
