@@ -916,8 +916,8 @@ void TFrmTalvenors::PreviewFormClose()
 {
     const QSignalBlocker block(aPreview);
     aPreview->setChecked(false);
-    // The window may be inside its own close handler: it goes later. A
-    // window of ours that goes first takes it along as its child.
+    // The window may be inside its own close handler: it goes later. Should
+    // this window go first, the preview goes with it as its child.
     if (FFormPreviewDoor) {
         IFormPreviewDoor *preview = FFormPreviewDoor.release();
         QTimer::singleShot(0, this, [preview] { delete preview; });

@@ -457,18 +457,19 @@ TEST_F(PreviewTest, ThePreviewActionOpensTheWindowThatBuildsTheSelectedDesign)
     EXPECT_EQ(w->Generation(), 2);
     ASSERT_TRUE(PumpUntil([&] { return Idle(*w) && w->ShownGeneration() == 2; }, 10000));
 
+    // Switched off, the window leaves its settings with the main window; the
+    // next one starts from them.
+    main.aPreview->trigger();
+    EXPECT_EQ(main.FormPreviewDoor(), nullptr);
+    main.aPreview->trigger();
+    w = dynamic_cast<TFormPreviewDoor *>(main.FormPreviewDoor());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->EditWidth->text(), "800");
+
     // Closed by the user: the action is unchecked and the window forgotten.
     w->close();
     EXPECT_FALSE(main.aPreview->isChecked());
     EXPECT_EQ(main.FormPreviewDoor(), nullptr);
     PumpFor(20);
-
-    // Opened again: a new window with the settings it had when the action was
-    // unchecked last (the close button does not store them).
-    main.aPreview->trigger();
-    w = dynamic_cast<TFormPreviewDoor *>(main.FormPreviewDoor());
-    ASSERT_NE(w, nullptr);
-    main.aPreview->trigger();
-    EXPECT_EQ(main.FormPreviewDoor(), nullptr);
     EXPECT_TRUE(Boxes.Boxes.empty());
 }
