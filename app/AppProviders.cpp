@@ -1,5 +1,7 @@
 #include "app/AppProviders.h"
 
+#include "app/FormDoorPreview.h"
+
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 
@@ -32,18 +34,11 @@ void TAppProviders::SetFurnDBViewer(TFurnDBViewer Viewer)
     FurnDBViewer() = std::move(Viewer);
 }
 
-bool TAppProviders::PreviewAvailable()
+std::unique_ptr<IFormPreviewDoor> TAppProviders::CreatePreview(TXBSNode *PreviewParams, QWidget *Parent)
 {
-    return bool(PreviewFactory());
-}
-
-std::unique_ptr<IFormPreviewDoor> TAppProviders::CreatePreview(TXBSNode *PreviewParams)
-{
-    if (!PreviewFactory()) {
-        TDialogs::MsgBox(TranslateText("Предварительный просмотр дверей пока недоступен."));
-        return nullptr;
-    }
-    return PreviewFactory()(PreviewParams);
+    if (PreviewFactory())
+        return PreviewFactory()(PreviewParams, Parent);
+    return std::make_unique<TFormPreviewDoor>(PreviewParams, Parent);
 }
 
 void TAppProviders::ViewFurnBase()

@@ -1,7 +1,9 @@
 // Windows the main window opens that other parts of the program provide: the
 // door preview with its build thread and the fittings database editor. Each
-// is reached through a small interface registered at start-up; until its
-// part is there, a stand-in tells the user that it is not available yet.
+// is reached through a small interface. The preview is the program's own
+// window unless another factory is registered (tests put fakes in); the
+// fittings database editor is registered at start-up by its part, and until
+// that part is there a stand-in tells the user that it is not available yet.
 #pragma once
 
 #include <QString>
@@ -33,20 +35,19 @@ public:
     std::function<void()> OnClose;
 };
 
-// Makes a preview window from its stored settings (the "PreviewParams" node).
-using TPreviewFactory = std::function<std::unique_ptr<IFormPreviewDoor>(TXBSNode *PreviewParams)>;
+// Makes a preview window from its stored settings (the "PreviewParams" node)
+// above Parent, the main window.
+using TPreviewFactory = std::function<std::unique_ptr<IFormPreviewDoor>(TXBSNode *PreviewParams, QWidget *Parent)>;
 // Shows the fittings database editor modally.
 using TFurnDBViewer = std::function<void()>;
 
 struct TAppProviders
 {
-    // Registered at start-up; empty ones put the stand-ins back.
+    // Empty ones put the program's preview window and the editor's stand-in back.
     static void SetPreviewFactory(TPreviewFactory Factory);
     static void SetFurnDBViewer(TFurnDBViewer Viewer);
 
-    static bool PreviewAvailable();
-    // Null when no preview is available: the user has then been told so.
-    static std::unique_ptr<IFormPreviewDoor> CreatePreview(TXBSNode *PreviewParams);
+    static std::unique_ptr<IFormPreviewDoor> CreatePreview(TXBSNode *PreviewParams, QWidget *Parent);
     // The editor, or the stand-in's message.
     static void ViewFurnBase();
 };

@@ -429,8 +429,7 @@ void TFrmTalvenors::PlaceWindow()
         return;
     const QRect r = screen->availableGeometry();
     move(r.left() + (r.width() - width()) / 2, r.top() + (r.height() - height()) / 2);
-    const bool preview = FNeedShowPreview && TAppProviders::PreviewAvailable();
-    if (preview && QGuiApplication::screens().size() == 1) {
+    if (FNeedShowPreview && QGuiApplication::screens().size() == 1) {
         // The preview takes the rest of the work area on the right.
         setGeometry(r.left(), r.top(), width(), r.height());
     } else {
@@ -453,7 +452,7 @@ void TFrmTalvenors::FormActivate()
 {
     if (!FPendingError.isEmpty())
         TDialogs::ErrBox(std::exchange(FPendingError, QString()));
-    if (FNeedShowPreview && TAppProviders::PreviewAvailable() && !aPreview->isChecked() && aPreview->isEnabled())
+    if (FNeedShowPreview && !aPreview->isChecked() && aPreview->isEnabled())
         aPreview->trigger();
 }
 
@@ -881,7 +880,8 @@ void TFrmTalvenors::aPreviewExecute(bool Checked)
     if (Checked) {
         if (FFormPreviewDoor)
             return;
-        std::unique_ptr<IFormPreviewDoor> preview = TAppProviders::CreatePreview(FXBSDoc->FindOrCreate("PreviewParams"));
+        std::unique_ptr<IFormPreviewDoor> preview =
+            TAppProviders::CreatePreview(FXBSDoc->FindOrCreate("PreviewParams"), this);
         if (!preview) {
             const QSignalBlocker block(aPreview);
             aPreview->setChecked(false);
@@ -916,10 +916,11 @@ void TFrmTalvenors::PreviewFormClose()
 {
     const QSignalBlocker block(aPreview);
     aPreview->setChecked(false);
-    // The window may be inside its own close handler: it goes later.
+    // The window may be inside its own close handler: it goes later. Should
+    // this window go first, the preview goes with it as its child.
     if (FFormPreviewDoor) {
         IFormPreviewDoor *preview = FFormPreviewDoor.release();
-        QTimer::singleShot(0, [preview] { delete preview; });
+        QTimer::singleShot(0, this, [preview] { delete preview; });
     }
 }
 
@@ -1012,8 +1013,7 @@ void TFrmTalvenors::SaveState(TXBSNode *Root)
 {
     TTalvenorState state;
     state.RecentFiles = FListOpenDoorLibs;
-    // Without a preview in this program the user's choice stays as it was.
-    state.NeedShowPreview = TAppProviders::PreviewAvailable() ? bool(FFormPreviewDoor) : FNeedShowPreview;
+    state.NeedShowPreview = bool(FFormPreviewDoor);
     state.CurrentSkinName = FCurrentSkinName;
     state.SaveToRoot(Root);
     if (FFormPreviewDoor)

@@ -7,12 +7,15 @@
 //   designer by serialising, as the preview window does when a build ends
 //   (the view's model cleared, the built objects saved into a model document
 //   and loaded back, the view's model built);
+// - the preview window's whole end handler without GL: the same copy, then
+//   the colours by class, the build and the fit into the view;
 // - three such doors built into a cabinet niche by a full build, through a
 //   plain system that lays three boxes, and the checks on that build.
 // The goal: a preview thread's work plus the hand-over inside one 60 Hz frame
 // (16.7 ms), printed as the fraction of the frame they take. Times are CPU
 // times in microseconds.
 
+#include "app/FormDoorPreview.h"
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsMaker.h"
 
@@ -191,6 +194,21 @@ void BM_HandOver(benchmark::State &state)
 }
 BENCHMARK(BM_HandOver)->Unit(benchmark::kMicrosecond);
 
+void BM_WindowEndHandler(benchmark::State &state)
+{
+    TCase &c = Case();
+    TDesigner3D built, view;
+    // The fit needs the view's size: the window's at its design size.
+    view.SetWindowSize(692, 360);
+    TCase::Preview(built, &c.Door);
+    WarmUp([&] { TakePreviewModel(built.Model(), view); });
+    if (CountPanels(view.Model()) != 1 || !view.MtList()->Find(QStringLiteral("MatPanel")))
+        std::abort();
+    for (auto _ : state)
+        TakePreviewModel(built.Model(), view);
+}
+BENCHMARK(BM_WindowEndHandler)->Unit(benchmark::kMicrosecond);
+
 void BM_ThreeDoorsInANiche(benchmark::State &state)
 {
     TCase &c = Case();
@@ -235,12 +253,19 @@ int main(int argc, char **argv)
         PrintTime(r, "preview of one panel door, maker alone", "BM_PreviewDoor");
         PrintTime(r, "preview of one panel door, thread's work", "BM_PreviewThreadWork");
         PrintTime(r, "hand-over of the built model to the view", "BM_HandOver");
+        PrintTime(r, "window's end handler (copy, colour, build, fit)", "BM_WindowEndHandler");
         PrintTime(r, "three panel doors into a niche, full build", "BM_ThreeDoorsInANiche");
         PrintTime(r, "checks on the three-door build", "BM_CheckThreeDoors");
         const double work = r.Time("BM_PreviewThreadWork"), handOver = r.Time("BM_HandOver");
         if (work > 0 && handOver > 0) {
             const double fraction = (work + handOver) / FrameMicroseconds;
             std::printf("%-48s %.4f of a 60 Hz frame (goal < 1) %s\n", "one door: thread's work + hand-over", fraction,
+                        fraction < 1 ? "ok" : "ABOVE GOAL");
+        }
+        const double endHandler = r.Time("BM_WindowEndHandler");
+        if (work > 0 && endHandler > 0) {
+            const double fraction = (work + endHandler) / FrameMicroseconds;
+            std::printf("%-48s %.4f of a 60 Hz frame (goal < 1) %s\n", "one door: thread's work + end handler", fraction,
                         fraction < 1 ? "ok" : "ABOVE GOAL");
         }
     });

@@ -689,6 +689,9 @@ void TalvenorStateSeeds()
         lines += QStringLiteral("/libs/f%1.qdl\r\n\n").arg(i % 11);
     edited.WriteString("RecentFiles", lines + QStringLiteral("/LIBS/F0.QDL\r"));
     edited.WriteString("NeedShowPreview", QStringLiteral("no Boolean"));
+    TXBSNode *preview = edited.NodeNew("PreviewParams");
+    preview->WriteInteger("ViewStyle", 7);
+    preview->WriteString("Depth", QStringLiteral("deep"));
     Put("fuzz_talvenorstate", "hand-edited", edited.RawByteStr());
     Put("fuzz_talvenorstate", "noise", Noise(48, 31));
 }

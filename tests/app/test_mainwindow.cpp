@@ -496,8 +496,8 @@ TEST_F(MainWindowTest, TheStateFileKeepsTheRecentListAndIsReadBack)
     doc.LoadFromFile(state);
     EXPECT_EQ(doc.Name(), "Talvenors");
     EXPECT_EQ(doc.ReadString("RecentFiles"), b + "\r\n" + a + "\r\n");
-    // Defaults are not written.
-    EXPECT_EQ(doc.FindNode("NeedShowPreview"), nullptr);
+    // Defaults are not written; the preview was not open.
+    EXPECT_FALSE(doc.ReadBool("NeedShowPreview", true));
     EXPECT_EQ(doc.ReadString("CurrentSkinName"), "Default");
     EXPECT_EQ(doc.FindNode("PreviewParams"), nullptr);
 
@@ -539,7 +539,7 @@ TEST_F(MainWindowTest, AHandEditedRecentListIsCutToTenWithoutRepeats)
     EXPECT_EQ(W->RecentFiles().first(), "/libs/f0.qdl");
     EXPECT_EQ(W->RecentFiles().filter("f0.qdl", Qt::CaseInsensitive).size(), 1);
 
-    // Without a preview in the program the choice not to show it stays.
+    // The preview was not opened again: it stays off.
     ASSERT_TRUE(Closes());
     TXBSDoc back;
     back.LoadFromFile(Settings.Settings + "Talvenor.xml");
@@ -638,14 +638,8 @@ private:
     int *FUpdates;
 };
 
-TEST_F(MainWindowTest, WithoutAPreviewTheUserIsToldAndTheActionStaysUnchecked)
+TEST_F(MainWindowTest, WithoutAFittingsEditorTheUserIsTold)
 {
-    W->aPreview->trigger();
-    EXPECT_FALSE(W->aPreview->isChecked());
-    EXPECT_EQ(W->FormPreviewDoor(), nullptr);
-    EXPECT_EQ(Boxes.Texts(mtInformation), QStringList{"Предварительный просмотр дверей пока недоступен."});
-
-    Boxes.Clear();
     W->aFurnDB->trigger();
     EXPECT_EQ(Boxes.Texts(mtInformation), QStringList{"Редактор базы фурнитуры пока недоступен."});
 }
@@ -653,7 +647,7 @@ TEST_F(MainWindowTest, WithoutAPreviewTheUserIsToldAndTheActionStaysUnchecked)
 TEST_F(MainWindowTest, APreviewFollowsSelectionAndApplyAndKeepsItsSettings)
 {
     int updates = 0;
-    TAppProviders::SetPreviewFactory([&](TXBSNode *) { return std::make_unique<TFakePreview>(&updates); });
+    TAppProviders::SetPreviewFactory([&](TXBSNode *, QWidget *) { return std::make_unique<TFakePreview>(&updates); });
     struct TRestore
     {
         ~TRestore() { TAppProviders::SetPreviewFactory(nullptr); }

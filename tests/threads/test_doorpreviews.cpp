@@ -4,13 +4,22 @@
 // while the main thread goes on editing its copy of the design and starting
 // further updates. Every result must equal the one the same copy gives when
 // built alone; under ThreadSanitizer any state the builds share without a
-// lock shows as a race.
+// lock shows as a race. The window itself then does the same with its build
+// threads, its progress reports and the hand-over of the latest build.
 #include "doors/DoorsMaker.h"
 
+#include "app/FormDoorPreview.h"
 #include "doors/DoorsDoorPanels.h"
 #include "furniture/Fasteners.h"
+#include "furniture/FurnPanel.h"
 #include "furniture/FurnParts.h"
 #include "kernel3d/Kernel3D.h"
+#include "render/GLControl.h"
+
+#include <QCheckBox>
+#include <QProgressBar>
+
+#include "EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +43,21 @@ void CountStage(void *Count, TObject *)
     ++*static_cast<int *>(Count);
 }
 
-// The work of one preview thread.
-TPreviewResult BuildPreview(const TDrParamsCustom &Given)
+// The model as a document, the fittings' random identities numbered instead.
+QByteArray ModelDocument(TDesigner3D &DS)
+{
+    int id = 0;
+    for (TObject3D *o : DS.Model()->Enumerate(TFastener::StaticClass()))
+        static_cast<TFastener *>(o)->SetFastID(++id);
+    TXBS3D doc(&DS);
+    doc.SaveList(DS.Model(), doc.ModelNode());
+    return doc.RawByteStr();
+}
+
+// The work of one preview thread; the model is left in DS.
+TPreviewResult BuildPreview(const TDrParamsCustom &Given, TDesigner3D &ds)
 {
     TPreviewResult r;
-    TDesigner3D ds;
     const std::unique_ptr<TDrParamsCustom> own = Given.MakeCopy();
     TDoorSetupErrorList errors;
     TDoorsMaker maker;
@@ -50,14 +69,14 @@ TPreviewResult BuildPreview(const TDrParamsCustom &Given)
     maker.DeleteGabPanels = false;
     maker.MakeDoorsPreview(TRange3d{{0, 0, 0}, {900, 2000, 600}});
     r.Errors = errors.Count();
-    // Fittings draw their identities at random; they are numbered instead.
-    int id = 0;
-    for (TObject3D *o : ds.Model()->Enumerate(TFastener::StaticClass()))
-        static_cast<TFastener *>(o)->SetFastID(++id);
-    TXBS3D doc(&ds);
-    doc.SaveList(ds.Model(), doc.ModelNode());
-    r.Document = doc.RawByteStr();
+    r.Document = ModelDocument(ds);
     return r;
+}
+
+TPreviewResult BuildPreview(const TDrParamsCustom &Given)
+{
+    TDesigner3D ds;
+    return BuildPreview(Given, ds);
 }
 
 // The user's next edit of the design.
@@ -111,4 +130,61 @@ TEST(DoorPreviews, BuildOnWorkerThreadsWhileTheDesignIsEdited)
             EXPECT_NE(results[size_t(i)].Document, results[size_t(i) - 1].Document);
         }
     }
+}
+
+TEST(DoorPreviews, TheWindowShowsTheLatestUpdateWhileTheDesignIsEdited)
+{
+    RegisterDoorClasses();
+    TDoorParamsPanels design;
+    design.SetDefaults();
+    TFormPreviewDoor w(nullptr);
+
+    // Updates follow each other faster than the builds end; the design is
+    // edited between them and while they build. Halfway, one build is shown
+    // while the later ones run.
+    constexpr int Updates = 6;
+    std::unique_ptr<TDrParamsCustom> last;
+    for (int i = 0; i < Updates; ++i) {
+        Edit(design, i);
+        w.UpdateDoor(&design, nullptr);
+        last = design.MakeCopy();
+        Edit(design, i + 10);
+        if (i == Updates / 2) {
+            ASSERT_TRUE(PumpUntil([&] { return w.ShownGeneration() > 0; }, 20000));
+        }
+    }
+    for (int i = Updates; i < Updates + 20; ++i) {
+        Edit(design, i);
+        const std::unique_ptr<TDrParamsCustom> copy = design.MakeCopy();
+        ASSERT_TRUE(TDrParamsCustom::DoorsEqual(copy.get(), &design));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return w.RunningBuilds() == 0; }, 30000));
+    EXPECT_EQ(w.ShownGeneration(), w.Generation());
+    EXPECT_EQ(w.ProgressBar->value(), 0);
+
+    // The view holds what the latest update's copy gives built alone and
+    // handed over the same way.
+    TDesigner3D built;
+    const TPreviewResult alone = BuildPreview(*last, built);
+    TDesigner3D view;
+    TakePreviewModel(built.Model(), view);
+    // Identities differ (the view has taken earlier builds); classes,
+    // triangles and materials do not.
+    const auto shape = [](const TModel3D *M) {
+        std::vector<std::pair<QString, int>> meshes;
+        for (TObject3D *o : M->Enumerate(TTriMesh::StaticClass()))
+            meshes.emplace_back(static_cast<TTriMesh *>(o)->MaterialName(), static_cast<TTriMesh *>(o)->TriCount());
+        return meshes;
+    };
+    EXPECT_EQ(shape(w.Control()->Model()), shape(view.Model()));
+    int fittings = 0;
+    for (TObject3D *o : w.Control()->Model()->Enumerate(TFastener::StaticClass()))
+        fittings += o != nullptr;
+    EXPECT_EQ(fittings, (Updates - 1) % 3 + 1);
+    EXPECT_EQ(w.SetupErrorList().Count(), alone.Errors);
+    // The door of the latest update's thickness among the niche's 16 mm panels.
+    int doors = 0;
+    for (TObject3D *o : w.Control()->Model()->Enumerate(TFurnPanel::StaticClass()))
+        doors += static_cast<TFurnPanel *>(o)->Thickness() == 16 + (Updates - 1) % 4;
+    EXPECT_EQ(doors, 1);
 }

@@ -1,0 +1,633 @@
+#include "app/FormDoorPreview.h"
+
+#include "core/Localization.h"
+#include "core/MessageDialogs.h"
+#include "core/VorParams.h"
+#include "core/VorParamsSections.h"
+#include "core/XBSFormat.h"
+#include "doors/DoorsDoorCutting.h"
+#include "doors/DoorsMaker.h"
+#include "furniture/Fasteners.h"
+#include "furniture/FurnBlocks.h"
+#include "furniture/FurnPanel.h"
+#include "kernel3d/ContourExtrusion.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Enumerators3D.h"
+#include "kernel3d/Materials3D.h"
+#include "kernel3d/Meshes3D.h"
+#include "kernel3d/Model3D.h"
+#include "kernel3d/Streaming3D.h"
+#include "kernel3d/UIDGenerator.h"
+#include "platform/SysUtils.h"
+#include "render/GLBackground.h"
+#include "render/GLControl.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A row of controls that wraps onto further rows when the window is narrow,
+// as the toolbar of the window does.
+class TFlowLayout : public QLayout
+{
+public:
+    explicit TFlowLayout(QWidget *Parent) : QLayout(Parent)
+    {
+        setContentsMargins(2, 2, 2, 2);
+        setSpacing(4);
+    }
+    ~TFlowLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem *Item) override { FItems.append(Item); }
+    int count() const override { return int(FItems.size()); }
+    QLayoutItem *itemAt(int Index) const override { return FItems.value(Index); }
+    QLayoutItem *takeAt(int Index) override
+    {
+        return Index >= 0 && Index < FItems.size() ? FItems.takeAt(Index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int Width) const override { return Arrange(QRect(0, 0, Width, 0), false); }
+    void setGeometry(const QRect &Rect) override
+    {
+        QLayout::setGeometry(Rect);
+        Arrange(Rect, true);
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (const QLayoutItem *item : FItems)
+            size = size.expandedTo(item->minimumSize());
+        const QMargins m = contentsMargins();
+        return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+
+private:
+    // Places the visible items row by row; the height the rows take.
+    int Arrange(const QRect &Rect, bool Place) const
+    {
+        const QMargins m = contentsMargins();
+        const QRect area = Rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+        int x = area.x(), y = area.y(), rowHeight = 0;
+        // Items of one row share its height, centred vertically.
+        std::vector<std::pair<QLayoutItem *, QPoint>> row;
+        auto flush = [&] {
+            if (Place)
+                for (auto &[item, at] : row) {
+                    const QSize s = item->sizeHint();
+                    item->setGeometry(QRect(QPoint(at.x(), at.y() + (rowHeight - s.height()) / 2), s));
+                }
+            row.clear();
+        };
+        for (QLayoutItem *item : FItems) {
+            if (item->isEmpty())
+                continue;
+            const QSize s = item->sizeHint();
+            if (x > area.x() && x + s.width() > area.right() + 1) {
+                flush();
+                x = area.x();
+                y += rowHeight + spacing();
+                rowHeight = 0;
+            }
+            row.emplace_back(item, QPoint(x, y));
+            x += s.width() + spacing();
+            rowHeight = std::max(rowHeight, s.height());
+        }
+        flush();
+        return y + rowHeight - Rect.y() + m.bottom();
+    }
+
+    QList<QLayoutItem *> FItems;
+};
+
+// The view styles of the buttons, by tag.
+struct TViewStyle
+{
+    const char *Caption;
+    TModelDrawMode Mode;
+};
+const TViewStyle ViewStyles[5] = {
+    {"В текстурах", dmShade},
+    {"В текстурах с линиями", dmShadeAndLines},
+    {"Без невидимых", dmVisibleLine},
+    {"Невидимые тонкие", dmVisibleAndHideLine},
+    {"Каркас", dmLines},
+};
+
+// The colours by class, as window colours (blue in the high byte).
+constexpr uint32_t ColorPanel = 0x0080FF;
+constexpr uint32_t ColorExtrusion = 0xFFFFCA;
+constexpr uint32_t ColorFastener = 0x004000;
+constexpr uint32_t ColorBlock = 0x004000;
+
+template <class T>
+std::unique_ptr<TDrParamsCustom> CopyOf(const T *Params)
+{
+    return Params ? Params->MakeCopy() : nullptr;
+}
+
+template <class T>
+const T *As(const TDrParamsCustom *Params)
+{
+    return Params && Params->metaObject()->inherits(&T::staticMetaObject) ? static_cast<const T *>(Params) : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The stored settings
+
+void TPreviewParamsState::LoadFromRoot(const TXBSNode *Root)
+{
+    *this = TPreviewParamsState();
+    if (!Root)
+        return;
+    Width = Root->ReadFloat("Width", Width);
+    Height = Root->ReadFloat("Height", Height);
+    Depth = Root->ReadFloat("Depth", Depth);
+    ViewStyle = Root->ReadInteger("ViewStyle", ViewStyle);
+    Nishe = Root->ReadBool("Nishe", true);
+    Grid = Root->ReadBool("Grid", true);
+}
+
+void TPreviewParamsState::SaveToRoot(TXBSNode *Root) const
+{
+    Root->NodesClear();
+    Root->WriteFloat("Width", Width);
+    Root->WriteFloat("Height", Height);
+    Root->WriteFloat("Depth", Depth);
+    Root->WriteInteger("ViewStyle", ViewStyle, 0);
+    Root->WriteBool("Nishe", Nishe, true);
+    Root->WriteBool("Grid", Grid, true);
+}
+
+// ---------------------------------------------------------------------------
+// The build thread
+
+TPreviewThread::TPreviewThread(const TPreviewThreadParams &Data)
+    : FData(Data), FDS(std::make_unique<TDesigner3D>())
+{
+    FParamsRails = CopyOf(Data.ParamsRails);
+    FParamsDoor = CopyOf(Data.ParamsDoor);
+    FParamsCutting = CopyOf(Data.ParamsCutting);
+    FData.ParamsRails = static_cast<const TRailsParamsCustom *>(FParamsRails.get());
+    FData.ParamsDoor = static_cast<const TDoorParamsCustom *>(FParamsDoor.get());
+    FData.ParamsCutting = static_cast<const TDoorParamsCutting *>(FParamsCutting.get());
+}
+
+TPreviewThread::~TPreviewThread()
+{
+    // Execute uses the copies and the designer: they go only after it ends.
+    Terminate();
+    WaitFor();
+}
+
+void TPreviewThread::Execute()
+{
+    TDoorsMaker maker;
+    FSetupErrorList.Clear();
+    maker.Owner = FDS->Model();
+    maker.ParamsRails = static_cast<TRailsParamsCustom *>(FParamsRails.get());
+    maker.ParamsDoor = static_cast<TDoorParamsCustom *>(FParamsDoor.get());
+    maker.ParamsCutting = static_cast<TDoorParamsCutting *>(FParamsCutting.get());
+    maker.SetupParams = nullptr;
+    maker.OnProgress = [this](double Progress, bool &Cancel, const QString &Info) {
+        if (FData.OnProgress)
+            FData.OnProgress(Progress, Cancel, Info);
+        // A window that goes does not wait for the whole build.
+        if (Terminated())
+            Cancel = true;
+    };
+    maker.OnNextProgress = TNotifyEvent(this, &TPreviewThread::NextProgress);
+    maker.SetupErrorList = &FSetupErrorList;
+    maker.DeleteGabPanels = DeleteGabPanels;
+    if (FData.BeforeBuild)
+        FData.BeforeBuild();
+    const TVector3d &g = FData.Gabs;
+    maker.MakeDoorsPreview(TRange3d{{0, 0, 0}, {g.x, g.y, g.z}});
+}
+
+void TPreviewThread::NextProgress(TObject *)
+{
+    if (FData.OnNextProgress)
+        FData.OnNextProgress(this);
+}
+
+// ---------------------------------------------------------------------------
+// The hand-over of a built model
+
+void ColorPreviewModel(T3DObjectList *Root, TMaterialList &Materials)
+{
+    auto material = [&](const char *Name, uint32_t Color) {
+        TMaterial *m = Materials.AddMaterial(QString::fromLatin1(Name));
+        m->SetColorUse(true);
+        m->SetDiffuseColor(Color);
+        return m;
+    };
+    auto paint = [](const T3DObjectList *List, const T3DObjectClass *Class, TMaterial *Material) {
+        for (TObject3D *o : List->Enumerate(Class))
+            if (o->InheritsFrom(TTriMesh::StaticClass()))
+                static_cast<TTriMesh *>(o)->SetMaterial(Material);
+    };
+    paint(Root, TFurnPanel::StaticClass(), material("MatPanel", ColorPanel));
+    paint(Root, TExtrusionBody::StaticClass(), material("MatExtrusion", ColorExtrusion));
+    paint(Root, TFastener::StaticClass(), material("MatFastener", ColorFastener));
+    TMaterial *block = material("MatBlock", ColorBlock);
+    for (TObject3D *o : Root->Enumerate(TFurnBlock::StaticClass()))
+        if (static_cast<TFurnBlock *>(o)->IsFastener())
+            paint(static_cast<TFurnBlock *>(o), TTriMesh::StaticClass(), block);
+}
+
+void TakePreviewModel(const T3DObjectList *Built, TDesigner3D &View)
+{
+    TModel3D *model = View.Model();
+    TXBS3D doc(&View);
+    TList3D list;
+    model->BeginUpdate();
+    try {
+        model->Clear();
+        View.UIDGen()->IncCounter(99);
+        for (int i = 0; i < Built->Count(); ++i)
+            list.Add(Built->GetObjectByIndex(i));
+        doc.SaveList(&list, doc.ModelNode());
+        doc.LoadList(doc.ModelNode(), model);
+        ColorPreviewModel(model, *View.MtList());
+        model->Build();
+        View.ViewAll(-1, false);
+    } catch (...) {
+        model->EndUpdate();
+        throw;
+    }
+    model->EndUpdate();
+    View.ViewAll(-1, false);
+}
+
+// ---------------------------------------------------------------------------
+// The window
+
+TFormPreviewDoor::TFormPreviewDoor(TXBSNode *Node, QWidget *Parent)
+    : TForm(Parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                        Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FormPreviewDoor"));
+    setWindowTitle(QStringLiteral("Предварительный просмотр дверей"));
+    CreateControls();
+    resize(692, 398);
+
+    TDesigner3D *ds = FControl->DS();
+    TGLBackground *back = FControl->Background();
+    back->SetColor(0xFFFFFF);
+    back->SetTopColor(0xFFFFFF);
+    back->SetMode(bmFillColor);
+    ds->SetPerspective(false);
+    if (VtParams) {
+        const TVtParamsGL *gl = VtParams->GLPar();
+        ds->SetLineSmooth(gl->SmoothLines);
+        FControl->SetFSAALevel(TFSAALevel(std::clamp<int>(gl->SmoothModel, fsaaNone, fsaa16x)));
+    }
+    ds->SetAngleX(20);
+    ds->SetAngleY(-20);
+
+    ItemSetup->setEnabled(false);
+    LoadFromRoot(Node);
+    // Checks the sizes; nobody listens for updates yet.
+    ButtonApplyClick();
+    ItemGridVisible->hide();
+}
+
+TFormPreviewDoor::~TFormPreviewDoor()
+{
+    // Builds still running are stopped and waited for; their end handlers
+    // run while they end and find the window going.
+    FDestroying = true;
+    for (const std::unique_ptr<TPreviewThread> &t : FThreads)
+        t->Terminate();
+    while (!FThreads.empty()) {
+        std::unique_ptr<TPreviewThread> t = std::move(FThreads.back());
+        FThreads.pop_back();
+        t.reset();
+    }
+}
+
+void TFormPreviewDoor::CreateControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("ToolBar"));
+    bar->setFrameShape(QFrame::StyledPanel);
+    auto *flow = new TFlowLayout(bar);
+
+    FViewGroup = new QButtonGroup(this);
+    FViewGroup->setExclusive(true);
+    BtnView1 = AddViewButton(bar, 1, "BtnView1");
+    BtnView2 = AddViewButton(bar, 2, "BtnView2");
+    BtnView3 = AddViewButton(bar, 3, "BtnView3");
+    BtnView4 = AddViewButton(bar, 4, "BtnView4");
+    BtnView5 = AddViewButton(bar, 5, "BtnView5");
+    for (QToolButton *b : {BtnView1, BtnView2, BtnView3, BtnView4, BtnView5})
+        flow->addWidget(b);
+
+    ItemSetup = new QToolButton(bar);
+    ItemSetup->setObjectName(QStringLiteral("ItemSetup"));
+    ItemSetup->setText(QStringLiteral("Параметры предпросмотра >>>"));
+    ItemSetup->setAutoRaise(true);
+    ItemSetup->hide();
+    flow->addWidget(ItemSetup);
+
+    ItemNisheVisible = new QCheckBox(QStringLiteral("Показывать нишу"), bar);
+    ItemNisheVisible->setObjectName(QStringLiteral("ItemNisheVisible"));
+    connect(ItemNisheVisible, &QCheckBox::clicked, this, [this] { ButtonApplyClick(); });
+    flow->addWidget(ItemNisheVisible);
+    ItemGridVisible = new QCheckBox(QStringLiteral("Показывать сетку"), bar);
+    ItemGridVisible->setObjectName(QStringLiteral("ItemGridVisible"));
+    connect(ItemGridVisible, &QCheckBox::clicked, this, [this] { ButtonApplyClick(); });
+    flow->addWidget(ItemGridVisible);
+
+    // A size box with its label, kept together when the bar wraps.
+    auto sizeBox = [&](const char *Caption, const char *Name) {
+        auto *cell = new QWidget(bar);
+        auto *row = new QHBoxLayout(cell);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(3);
+        auto *label = new QLabel(QString::fromUtf8(Caption), cell);
+        auto *edit = new QLineEdit(cell);
+        edit->setObjectName(QString::fromLatin1(Name));
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
+        label->setBuddy(edit);
+        row->addWidget(label);
+        row->addWidget(edit);
+        flow->addWidget(cell);
+        // The user confirms a new size with Enter.
+        connect(edit, &QLineEdit::returnPressed, this, [this] { ButtonApplyClick(); });
+        return edit;
+    };
+    EditWidth = sizeBox("Ширина", "EditWidth");
+    EditHeight = sizeBox("Высота", "EditHeight");
+    EditDepth = sizeBox("Глубина", "EditDepth");
+
+    ButtonApply = new QPushButton(QStringLiteral("Обновить"), bar);
+    ButtonApply->setObjectName(QStringLiteral("ButtonApply"));
+    ButtonApply->setAutoDefault(false);
+    connect(ButtonApply, &QPushButton::clicked, this, [this] { ButtonApplyClick(); });
+    flow->addWidget(ButtonApply);
+
+    FControl = new TGLControl(this);
+    FControl->setObjectName(QStringLiteral("Control"));
+
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setMaximumHeight(ProgressBar->fontMetrics().height());
+
+    layout->addWidget(bar);
+    layout->addWidget(FControl, 1);
+    layout->addWidget(ProgressBar);
+}
+
+QToolButton *TFormPreviewDoor::AddViewButton(QWidget *Bar, int Tag, const char *Name)
+{
+    auto *b = new QToolButton(Bar);
+    b->setObjectName(QString::fromLatin1(Name));
+    b->setText(QString::fromUtf8(ViewStyles[Tag - 1].Caption));
+    b->setCheckable(true);
+    b->setAutoRaise(true);
+    FViewGroup->addButton(b, Tag);
+    connect(b, &QToolButton::clicked, this, [this, Tag] { ViewButtonClick(Tag); });
+    return b;
+}
+
+void TFormPreviewDoor::LoadFromRoot(const TXBSNode *Node)
+{
+    TPreviewParamsState state;
+    try {
+        state.LoadFromRoot(Node);
+    } catch (const Exception &) {
+        // A value of another kind in a hand-edited state file: the defaults.
+        state = TPreviewParamsState();
+    }
+    EditWidth->setText(FloatToStr(state.Width, FormatSettings));
+    EditHeight->setText(FloatToStr(state.Height, FormatSettings));
+    EditDepth->setText(FloatToStr(state.Depth, FormatSettings));
+    FViewIndex = state.ViewStyle;
+    if (FViewIndex >= 1 && FViewIndex <= 5) {
+        FViewGroup->button(FViewIndex)->setChecked(true);
+        ViewButtonClick(FViewIndex);
+    }
+    ItemNisheVisible->setChecked(state.Nishe);
+    ItemGridVisible->setChecked(state.Grid);
+}
+
+void TFormPreviewDoor::SaveToRoot(TXBSNode *Root)
+{
+    TPreviewParamsState state;
+    state.Width = FWidth;
+    state.Height = FHeight;
+    state.Depth = FDepth;
+    state.ViewStyle = FViewIndex;
+    state.Nishe = ItemNisheVisible->isChecked();
+    state.Grid = ItemGridVisible->isChecked();
+    state.SaveToRoot(Root);
+}
+
+void TFormPreviewDoor::ButtonApplyClick()
+{
+    bool valid = true;
+    for (auto [edit, field] : {std::pair{EditWidth, &FWidth}, {EditHeight, &FHeight}, {EditDepth, &FDepth}}) {
+        double value = 0;
+        if (TryStrToFloat(edit->text(), value, FormatSettings) && value > 100) {
+            *field = value;
+        } else {
+            *field = 0;
+            valid = false;
+            TDialogs::ErrBox(TranslateText("Значение должно быть больше 100 мм."));
+        }
+    }
+    if (valid && OnUpdateView)
+        OnUpdateView();
+}
+
+void TFormPreviewDoor::ViewButtonClick(int Tag)
+{
+    if (Tag < 1 || Tag > 5)
+        return;
+    FControl->DS()->SetDrawMode(ViewStyles[Tag - 1].Mode);
+    FViewIndex = Tag;
+}
+
+void TFormPreviewDoor::closeEvent(QCloseEvent *Event)
+{
+    // Closing only hides the window; the main window is told.
+    if (OnClose)
+        OnClose();
+    Event->accept();
+}
+
+void TFormPreviewDoor::reject()
+{
+    close();
+}
+
+// ---------------------------------------------------------------------------
+// Updates and their builds
+
+void TFormPreviewDoor::UpdateDoor(const TDrParamsCustom *Params, TDoorsLibrary *Library)
+{
+    if (const auto *rails = As<TRailsParamsCustom>(Params))
+        UpdateDoor(nullptr, rails, nullptr, Library);
+    else if (const auto *cutting = As<TDoorParamsCutting>(Params))
+        UpdateDoor(nullptr, nullptr, cutting, Library);
+    else
+        UpdateDoor(As<TDoorParamsCustom>(Params), nullptr, nullptr, Library);
+}
+
+void TFormPreviewDoor::UpdateDoor(const TDoorParamsCustom *ParamsDoor, const TRailsParamsCustom *ParamsRails,
+                                  const TDoorParamsCutting *ParamsCutting, TDoorsLibrary *)
+{
+    FProgressCount = ProgressCount;
+    FProgressIndex = 0;
+    const int generation = ++FGeneration;
+
+    FParamsRails = CopyOf(ParamsRails);
+    FParamsDoor = CopyOf(ParamsDoor);
+    FParamsCutting = CopyOf(ParamsCutting);
+
+    TPreviewThreadParams data;
+    data.Clear();
+    data.Gabs = TVector3d(FWidth, FHeight, FDepth);
+    data.ParamsRails = static_cast<const TRailsParamsCustom *>(FParamsRails.get());
+    data.ParamsDoor = static_cast<const TDoorParamsCustom *>(FParamsDoor.get());
+    data.ParamsCutting = static_cast<const TDoorParamsCutting *>(FParamsCutting.get());
+    data.OnProgress = [this, generation](double Progress, bool &, const QString &) {
+        ThreadProgress(generation, Progress);
+    };
+    data.OnNextProgress = TNotifyEvent(this, &TFormPreviewDoor::ThreadNextProgress);
+    data.Generation = generation;
+    data.BeforeBuild = BeforeBuild;
+
+    auto thread = std::make_unique<TPreviewThread>(data);
+    thread->OnTerminate = TNotifyEvent(this, &TFormPreviewDoor::ThreadTerminate);
+    thread->DeleteGabPanels = !ItemNisheVisible->isChecked();
+    FThreads.push_back(std::move(thread));
+    FThreads.back()->Start();
+    ItemSetup->setEnabled(true);
+}
+
+int TFormPreviewDoor::ProgressPosition(double Progress, int Count, int Index)
+{
+    const double stage = 100.0 / Count;
+    return int(std::trunc(std::trunc(Progress) / 100 * stage + stage * Index));
+}
+
+void TFormPreviewDoor::PreviewProgress(int Generation, double Progress)
+{
+    if (Generation != FGeneration || Generation == FShownGeneration)
+        return;
+    ProgressBar->setValue(std::clamp(ProgressPosition(Progress, FProgressCount, FProgressIndex), 0, 100));
+    ProgressBar->repaint();
+}
+
+void TFormPreviewDoor::PreviewNextProgress(int Generation)
+{
+    if (Generation == FGeneration && Generation != FShownGeneration)
+        ++FProgressIndex;
+}
+
+void TFormPreviewDoor::ThreadProgress(int Generation, double Progress)
+{
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(FMailLock);
+        FMail.push_back({Generation, false, Progress});
+        post = !std::exchange(FMailPosted, true);
+    }
+    // The call carries nothing: what it runs is read under the lock.
+    if (post)
+        QMetaObject::invokeMethod(this, "DrainBuildMail", Qt::QueuedConnection);
+}
+
+void TFormPreviewDoor::ThreadNextProgress(TObject *Sender)
+{
+    const int generation = static_cast<TPreviewThread *>(Sender)->Data().Generation;
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(FMailLock);
+        FMail.push_back({generation, true, 0});
+        post = !std::exchange(FMailPosted, true);
+    }
+    if (post)
+        QMetaObject::invokeMethod(this, "DrainBuildMail", Qt::QueuedConnection);
+}
+
+void TFormPreviewDoor::DrainBuildMail()
+{
+    std::vector<TBuildMail> mail;
+    {
+        std::lock_guard<std::mutex> lock(FMailLock);
+        mail.swap(FMail);
+        FMailPosted = false;
+    }
+    for (const TBuildMail &m : mail)
+        m.Stage ? PreviewNextProgress(m.Generation) : PreviewProgress(m.Generation, m.Progress);
+}
+
+void TFormPreviewDoor::ThreadTerminate(TObject *Sender)
+{
+    auto *thread = static_cast<TPreviewThread *>(Sender);
+    // Freed once its end is over (the thread is still inside it now).
+    QTimer::singleShot(0, this, [this, thread] { FreeThread(thread); });
+    if (FDestroying)
+        return;
+    // What the build reported before it ended comes first.
+    DrainBuildMail();
+    const int generation = thread->Data().Generation;
+    // A newer update has asked for another picture: this one is dropped.
+    if (generation != FGeneration)
+        return;
+    FShownGeneration = generation;
+    FSetupErrorList = std::move(thread->SetupErrorList());
+    try {
+        TakePreviewModel(thread->DS()->Model(), *FControl->DS());
+    } catch (const Exception &e) {
+        // Errors of a preview do not reach the user; the view shows what
+        // could be copied.
+        FControl->DS()->GLWriteLog(QStringLiteral("Preview hand-over failed: ") + e.Message());
+    }
+    ProgressBar->setValue(0);
+}
+
+void TFormPreviewDoor::FreeThread(TPreviewThread *Thread)
+{
+    const auto it = std::find_if(FThreads.begin(), FThreads.end(),
+                                 [Thread](const std::unique_ptr<TPreviewThread> &t) { return t.get() == Thread; });
+    if (it == FThreads.end())
+        return;
+    std::unique_ptr<TPreviewThread> t = std::move(*it);
+    FThreads.erase(it);
+    // Joins the thread, which has ended or is about to.
+    t.reset();
+}

@@ -1,0 +1,475 @@
+// The door preview window without a screen: its stored settings, the checks
+// of the niche sizes, the progress bar, and real builds on their threads with
+// the picture taken only from the latest update; then the window opened,
+// fed and closed by the main window.
+#include "AppTestSupport.h"
+#include "EventLoop.h"
+
+#include "app/FormDoorPreview.h"
+#include "app/FormTalvenors.h"
+#include "core/Localization.h"
+#include "core/XBSFormat.h"
+#include "doors/DoorsDoorPanels.h"
+#include "furniture/FurnParts.h"
+#include "furniture/FurnPanel.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Enumerators3D.h"
+#include "kernel3d/Materials3D.h"
+#include "kernel3d/Model3D.h"
+#include "render/GLControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+const QString SizeError = "Значение должно быть больше 100 мм.";
+
+std::unique_ptr<TDoorParamsPanels> PanelDoor(double Thickness = 16)
+{
+    RegisterDoorClasses();
+    auto d = std::make_unique<TDoorParamsPanels>();
+    d->SetDefaults();
+    d->SetName(QStringLiteral("Фасад"));
+    d->Material()->SetThickness(Thickness);
+    return d;
+}
+
+QList<TFurnPanel *> Panels(const TFormPreviewDoor &W)
+{
+    QList<TFurnPanel *> out;
+    for (TObject3D *o : W.Control()->Model()->Enumerate(TFurnPanel::StaticClass()))
+        out << static_cast<TFurnPanel *>(o);
+    return out;
+}
+
+// Holds the first build back until opened; opens in any case when it goes,
+// so that a failing test never leaves a window waiting for its build.
+class TGate
+{
+public:
+    ~TGate() { Open(); }
+    std::function<void()> HoldFirst()
+    {
+        return [this] {
+            if (!FFirst.exchange(false))
+                return;
+            std::unique_lock<std::mutex> lock(FLock);
+            FHeld = true;
+            FCV.notify_all();
+            FCV.wait(lock, [this] { return FOpen; });
+        };
+    }
+    bool Held()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FHeld;
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FOpen = true;
+        FCV.notify_all();
+    }
+
+private:
+    std::atomic<bool> FFirst{true};
+    std::mutex FLock;
+    std::condition_variable FCV;
+    bool FHeld = false, FOpen = false;
+};
+
+class PreviewTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<TFormPreviewDoor> Make(TXBSNode *Node = nullptr)
+    {
+        auto w = std::make_unique<TFormPreviewDoor>(Node);
+        w->OnUpdateView = [this] { ++Updates; };
+        return w;
+    }
+    static bool Idle(const TFormPreviewDoor &W) { return W.RunningBuilds() == 0; }
+
+    TTempSettings Settings;
+    TScriptedDialogs Boxes;
+    int Updates = 0;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Stored settings
+
+TEST_F(PreviewTest, WithoutStoredSettingsTheDefaultsShow)
+{
+    const auto w = Make();
+    EXPECT_EQ(w->windowTitle(), "Предварительный просмотр дверей");
+    EXPECT_EQ(w->EditWidth->text(), "2000");
+    EXPECT_EQ(w->EditHeight->text(), "2500");
+    EXPECT_EQ(w->EditDepth->text(), "1000");
+    EXPECT_EQ(w->Width(), 2000);
+    EXPECT_EQ(w->Height(), 2500);
+    EXPECT_EQ(w->Depth(), 1000);
+    EXPECT_EQ(w->ViewIndex(), 1);
+    EXPECT_TRUE(w->BtnView1->isChecked());
+    EXPECT_EQ(w->BtnView1->text(), "В текстурах");
+    EXPECT_EQ(w->Control()->DS()->DrawMode(), dmShade);
+    EXPECT_TRUE(w->ItemNisheVisible->isChecked());
+    EXPECT_TRUE(w->ItemGridVisible->isHidden());
+    EXPECT_FALSE(w->ItemSetup->isEnabled());
+    EXPECT_EQ(w->ProgressBar->value(), 0);
+    EXPECT_FALSE(w->Control()->DS()->Perspective());
+    EXPECT_EQ(w->Control()->DS()->AngleX(), 20);
+    EXPECT_EQ(w->Control()->DS()->AngleY(), -20);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    EXPECT_EQ(Updates, 0);
+
+    // Written back: the sizes always, the style, and no check that is on.
+    TXBSDoc node("PreviewParams");
+    node.WriteString("Stale", "x");
+    w->SaveToRoot(&node);
+    EXPECT_EQ(node.Count(), 4);
+    EXPECT_EQ(node.ReadFloat("Width"), 2000);
+    EXPECT_EQ(node.ReadFloat("Height"), 2500);
+    EXPECT_EQ(node.ReadFloat("Depth"), 1000);
+    EXPECT_EQ(node.ReadInteger("ViewStyle"), 1);
+}
+
+TEST_F(PreviewTest, StoredSettingsAreShownAndWrittenBack)
+{
+    struct TCase
+    {
+        int ViewStyle;
+        TModelDrawMode Mode;   // of the view after loading
+        bool Nishe, Grid;
+    };
+    // An unknown style leaves the view's mode alone and is kept as it was.
+    const TModelDrawMode fresh = TDesigner3D().DrawMode();
+    for (const TCase &c : {TCase{3, dmVisibleLine, false, true}, TCase{5, dmLines, true, false},
+                           TCase{7, fresh, false, false}}) {
+        SCOPED_TRACE(c.ViewStyle);
+        TXBSDoc node("PreviewParams");
+        node.WriteFloat("Width", 1234.5);
+        node.WriteFloat("Height", 2100);
+        node.WriteFloat("Depth", 450.25);
+        node.WriteInteger("ViewStyle", c.ViewStyle);
+        node.WriteBool("Nishe", c.Nishe, true);
+        node.WriteBool("Grid", c.Grid, true);
+        const auto w = Make(&node);
+        EXPECT_EQ(w->EditWidth->text(), "1234.5");
+        EXPECT_EQ(w->EditDepth->text(), "450.25");
+        EXPECT_EQ(w->Control()->DS()->DrawMode(), c.Mode);
+        EXPECT_EQ(w->ItemNisheVisible->isChecked(), c.Nishe);
+        EXPECT_EQ(w->ItemGridVisible->isChecked(), c.Grid);
+
+        TXBSDoc back("PreviewParams");
+        w->SaveToRoot(&back);
+        TPreviewParamsState state;
+        state.LoadFromRoot(&back);
+        EXPECT_EQ(state.Width, 1234.5);
+        EXPECT_EQ(state.Height, 2100);
+        EXPECT_EQ(state.Depth, 450.25);
+        EXPECT_EQ(state.ViewStyle, c.ViewStyle);
+        EXPECT_EQ(state.Nishe, c.Nishe);
+        EXPECT_EQ(state.Grid, c.Grid);
+        EXPECT_EQ(back.FindNode("Nishe") != nullptr, !c.Nishe);
+    }
+
+    // A view button changes the style that is stored, without a rebuild.
+    const auto w = Make();
+    w->BtnView4->click();
+    EXPECT_EQ(w->Control()->DS()->DrawMode(), dmVisibleAndHideLine);
+    TXBSDoc back("PreviewParams");
+    w->SaveToRoot(&back);
+    EXPECT_EQ(back.ReadInteger("ViewStyle"), 4);
+    EXPECT_EQ(Updates, 0);
+}
+
+TEST_F(PreviewTest, AHandEditedNodeOfWrongKindsGivesTheDefaults)
+{
+    TXBSDoc node("PreviewParams");
+    node.WriteString("Width", "wide");
+    node.WriteInteger("ViewStyle", 2);
+    const auto w = Make(&node);
+    EXPECT_EQ(w->EditWidth->text(), "2000");
+    EXPECT_EQ(w->ViewIndex(), 1);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+TEST_F(PreviewTest, TheWindowSpeaksTheInterfaceLanguage)
+{
+    struct TReset
+    {
+        ~TReset()
+        {
+            TLocalization::SetLanguage("ru");
+            TLocalization::SetLanguage(QString());
+        }
+    } reset;
+    TLocalization::SetLanguage("en");
+    const auto w = Make();
+    w->TranslateComponents();
+    EXPECT_EQ(w->windowTitle(), "Door preview");
+    EXPECT_EQ(w->BtnView5->text(), "Wireframe");
+    EXPECT_EQ(w->ItemNisheVisible->text(), "Show the niche");
+    EXPECT_EQ(w->ButtonApply->text(), "Update");
+    w->EditWidth->setText("100");
+    w->ButtonApply->click();
+    EXPECT_EQ(Boxes.Texts(mtError), QStringList{"The value must be greater than 100 mm."});
+    TLocalization::SetLanguage("ru");
+    EXPECT_EQ(w->ButtonApply->text(), "Обновить");
+}
+
+// ---------------------------------------------------------------------------
+// Sizes
+
+TEST_F(PreviewTest, SizesNotAbove100mmAreRefusedOneBoxEach)
+{
+    const auto w = Make();
+    struct TCase
+    {
+        const char *Text;
+        bool Accepted;
+    };
+    for (const TCase &c : {TCase{"100", false}, TCase{"100.5", true}, TCase{"-300", false}, TCase{"", false},
+                           TCase{"12ab", false}, TCase{"1e400", false}, TCase{" 600 ", true}}) {
+        SCOPED_TRACE(c.Text);
+        Boxes.Clear();
+        Updates = 0;
+        w->EditDepth->setText(c.Text);
+        w->ButtonApply->click();
+        EXPECT_EQ(Boxes.Texts(mtError), c.Accepted ? QStringList() : QStringList{SizeError});
+        EXPECT_EQ(Updates, c.Accepted ? 1 : 0);
+        if (c.Accepted)
+            EXPECT_EQ(w->Depth(), QString(c.Text).trimmed().toDouble());
+        else
+            EXPECT_EQ(w->Depth(), 0);
+        EXPECT_EQ(w->Width(), 2000);
+    }
+
+    // Two bad boxes: two boxes, no update; Enter in a box applies too.
+    Boxes.Clear();
+    Updates = 0;
+    w->EditWidth->setText("90");
+    w->EditHeight->setText("abc");
+    w->EditDepth->setText("500");
+    emit w->EditDepth->returnPressed();
+    EXPECT_EQ(Boxes.Texts(mtError), (QStringList{SizeError, SizeError}));
+    EXPECT_EQ(Updates, 0);
+    EXPECT_EQ(w->Width(), 0);
+    EXPECT_EQ(w->Depth(), 500);
+
+    // The niche check asks for an update like the button.
+    w->EditWidth->setText("900");
+    w->EditHeight->setText("2000");
+    Boxes.Clear();
+    w->ItemNisheVisible->click();
+    EXPECT_EQ(Updates, 1);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+TEST_F(PreviewTest, BadStoredSizesAreReportedWhenTheWindowOpens)
+{
+    TXBSDoc node("PreviewParams");
+    node.WriteFloat("Width", 0);
+    node.WriteFloat("Height", 50);
+    const auto w = Make(&node);
+    EXPECT_EQ(Boxes.Texts(mtError), (QStringList{SizeError, SizeError}));
+    EXPECT_EQ(w->Width(), 0);
+    EXPECT_EQ(w->Depth(), 1000);
+    // What was taken is what is stored.
+    TXBSDoc back("PreviewParams");
+    w->SaveToRoot(&back);
+    ASSERT_NE(back.FindNode("Width"), nullptr);
+    EXPECT_EQ(back.ReadFloat("Width", -1), 0);
+    EXPECT_EQ(back.ReadFloat("Height", -1), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Progress and builds
+
+TEST(PreviewProgress, HalfThePercentagePlusHalfPerFinishedStage)
+{
+    struct TCase
+    {
+        double Progress;
+        int Index;
+        int Position;
+    };
+    for (const TCase &c : {TCase{40, 0, 20}, TCase{40, 1, 70}, TCase{0, 0, 0}, TCase{100, 1, 100},
+                           TCase{99.9, 0, 49}, TCase{1, 1, 50}}) {
+        SCOPED_TRACE(c.Progress);
+        EXPECT_EQ(TFormPreviewDoor::ProgressPosition(c.Progress, 2, c.Index), c.Position);
+    }
+}
+
+TEST_F(PreviewTest, TheBarFollowsTheLatestBuildAndIsEmptyOnceShown)
+{
+    const auto w = Make();
+    TGate gate;
+    w->BeforeBuild = gate.HoldFirst();
+    const auto door = PanelDoor();
+    w->UpdateDoor(door.get(), nullptr);
+    EXPECT_TRUE(w->ItemSetup->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return gate.Held(); }));
+    const int gen = w->Generation();
+
+    w->PreviewProgress(gen, 40);
+    EXPECT_EQ(w->ProgressBar->value(), 20);
+    w->PreviewNextProgress(gen);
+    w->PreviewProgress(gen, 40);
+    EXPECT_EQ(w->ProgressBar->value(), 70);
+    // An older update's build counts for nothing.
+    w->PreviewProgress(gen - 1, 90);
+    w->PreviewNextProgress(gen - 1);
+    w->PreviewProgress(gen, 40);
+    EXPECT_EQ(w->ProgressBar->value(), 70);
+
+    gate.Open();
+    ASSERT_TRUE(PumpUntil([&] { return Idle(*w); }, 10000));
+    EXPECT_EQ(w->ShownGeneration(), gen);
+    EXPECT_EQ(w->ProgressBar->value(), 0);
+    // Reports that come after the picture leave the bar empty.
+    w->PreviewProgress(gen, 40);
+    EXPECT_EQ(w->ProgressBar->value(), 0);
+}
+
+TEST_F(PreviewTest, ABuildShowsTheDoorInItsNicheColouredByClass)
+{
+    const auto w = Make();
+    w->EditWidth->setText("900");
+    w->EditHeight->setText("2000");
+    w->EditDepth->setText("600");
+    w->ButtonApply->click();
+    const auto door = PanelDoor(19);
+    door->SetParts({QStringLiteral("Ручка")});
+    w->UpdateDoor(door.get(), nullptr);
+    // The window built from its own copy: the design may change at once.
+    door->Material()->SetThickness(40);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(*w); }, 10000));
+
+    // Four niche panels of 16 mm around the opening, and the door.
+    const QList<TFurnPanel *> panels = Panels(*w);
+    ASSERT_EQ(panels.size(), 5);
+    TVector3d lo, hi;
+    ASSERT_TRUE(w->Control()->Model()->CalculateGabarits(lo, hi, w->Control()->Model()->LocalMatrix()));
+    EXPECT_NEAR(hi.x - lo.x, 900 + 2 * 16, 1);
+    EXPECT_NEAR(hi.y - lo.y, 2000 + 2 * 16, 1);
+    int doors = 0;
+    for (TFurnPanel *p : panels) {
+        ASSERT_NE(p->Material(), nullptr);
+        EXPECT_EQ(p->Material()->MaterialName(), "MatPanel");
+        doors += std::abs(p->Thickness() - 19) < 1e-9;
+    }
+    EXPECT_EQ(doors, 1);
+    TMaterial *mt = w->Control()->DS()->MtList()->Find("MatPanel");
+    ASSERT_NE(mt, nullptr);
+    EXPECT_TRUE(mt->ColorUse());
+    EXPECT_EQ(mt->DiffuseColor(), 0x0080FFu);
+    EXPECT_EQ(w->ProgressBar->value(), 0);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+TEST_F(PreviewTest, AnOlderBuildThatEndsLastIsDropped)
+{
+    const auto w = Make();
+    TGate gate;
+    w->BeforeBuild = gate.HoldFirst();
+    const auto door = PanelDoor();
+    // The first update with its niche: held back.
+    w->UpdateDoor(door.get(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return gate.Held(); }));
+    // The second without the niche: only the door.
+    w->ItemNisheVisible->setChecked(false);
+    w->UpdateDoor(door.get(), nullptr);
+    const int newest = w->Generation();
+    ASSERT_TRUE(PumpUntil([&] { return w->ShownGeneration() == newest; }, 10000));
+    EXPECT_EQ(Panels(*w).size(), 1);
+
+    // The first one ends now, after the newer picture.
+    gate.Open();
+    ASSERT_TRUE(PumpUntil([&] { return Idle(*w); }, 10000));
+    EXPECT_EQ(w->ShownGeneration(), newest);
+    EXPECT_EQ(Panels(*w).size(), 1);
+    EXPECT_EQ(w->ProgressBar->value(), 0);
+}
+
+TEST_F(PreviewTest, AWindowClosedWhileBuildingWaitsForItsBuildsAndShowsNone)
+{
+    auto w = Make();
+    const auto door = PanelDoor();
+    for (int i = 0; i < 3; ++i)
+        w->UpdateDoor(door.get(), nullptr);
+    w.reset();
+    // Nothing queued for the window runs after it.
+    PumpFor(50);
+}
+
+TEST_F(PreviewTest, ClosingHidesTheWindowAndTellsTheOwner)
+{
+    const auto w = Make();
+    int closed = 0;
+    w->OnClose = [&] { ++closed; };
+    w->show();
+    w->close();
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(w->isHidden());
+}
+
+// ---------------------------------------------------------------------------
+// In the main window
+
+TEST_F(PreviewTest, ThePreviewActionOpensTheWindowThatBuildsTheSelectedDesign)
+{
+    TScriptedFileDialogs files;
+    TFrmTalvenors main;
+    main.aAddNew->trigger();
+    main.EditDoorName->setText("Дверь");
+    main.aEditSave->trigger();
+    ASSERT_NE(main.ActiveParams(), nullptr);
+
+    main.aPreview->trigger();
+    ASSERT_TRUE(main.aPreview->isChecked());
+    auto *w = dynamic_cast<TFormPreviewDoor *>(main.FormPreviewDoor());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->parentWidget(), &main);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->Generation(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(*w) && w->ShownGeneration() == 1; }, 10000));
+    EXPECT_EQ(Panels(*w).size(), 5);
+
+    // Sizes applied in the window ask the main window for an update.
+    w->EditWidth->setText("800");
+    w->ButtonApply->click();
+    EXPECT_EQ(w->Generation(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(*w) && w->ShownGeneration() == 2; }, 10000));
+
+    // Switched off, the window leaves its settings with the main window; the
+    // next one starts from them.
+    main.aPreview->trigger();
+    EXPECT_EQ(main.FormPreviewDoor(), nullptr);
+    main.aPreview->trigger();
+    w = dynamic_cast<TFormPreviewDoor *>(main.FormPreviewDoor());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->EditWidth->text(), "800");
+
+    // Closed by the user: the action is unchecked and the window forgotten.
+    w->close();
+    EXPECT_FALSE(main.aPreview->isChecked());
+    EXPECT_EQ(main.FormPreviewDoor(), nullptr);
+    PumpFor(20);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}

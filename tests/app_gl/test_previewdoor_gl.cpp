@@ -1,0 +1,62 @@
+// The door preview window shown in a real GL context: a panel door built on
+// the preview's thread into a niche and drawn by the window's view, compared
+// with the golden picture beside this file (3 levels per channel, see
+// GoldenPicture.h). The view has a fixed size, so that the toolbar's fonts do
+// not change the picture.
+#include "app/FormDoorPreview.h"
+#include "doors/DoorsDoorPanels.h"
+#include "furniture/FurnParts.h"
+#include "render/GLControl.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "EventLoop.h"
+#include "GoldenPicture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int W = 160, H = 120;
+
+// Orange of the panels (0x0080FF as a window colour), shaded.
+bool Orange(QRgb P)
+{
+    return qRed(P) > 120 && qGreen(P) > 30 && qGreen(P) < qRed(P) - 40 && qBlue(P) < 40;
+}
+} // namespace
+
+TEST(PreviewDoorGL, APanelDoorInItsNicheMatchesTheGolden)
+{
+    RegisterDoorClasses();
+    TFormPreviewDoor w(nullptr);
+    w.Control()->setFixedSize(W, H);
+    w.show();
+    ASSERT_TRUE(PumpUntil([&] { return w.Control()->RCAvailable(); }, 10000));
+
+    w.EditWidth->setText("600");
+    w.EditHeight->setText("900");
+    w.EditDepth->setText("500");
+    w.ButtonApply->click();
+    TDoorParamsPanels door;
+    door.SetDefaults();
+    door.Material()->SetThickness(18);
+    for (TFurnButt *b : {door.ButtLeft(), door.ButtRight(), door.ButtTop(), door.ButtBottom()}) {
+        b->SetMaterial(QStringLiteral("Кромка 2"));
+        b->SetThickness(2);
+    }
+    // With lines, so that the door's and the niche's edges show.
+    w.BtnView2->click();
+    w.UpdateDoor(&door, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return w.RunningBuilds() == 0 && w.ShownGeneration() == w.Generation(); }, 20000));
+
+    QImage img;
+    w.Control()->DrawPictureToBitmap(img);
+    ASSERT_EQ(img.size(), QSize(W, H));
+    // The door fills the middle, the white background the corners.
+    EXPECT_TRUE(Orange(img.pixel(W / 2, H / 2))) << std::hex << img.pixel(W / 2, H / 2);
+    EXPECT_EQ(img.pixel(1, 1), qRgb(255, 255, 255));
+    ExpectGolden(img, QStringLiteral("panel_door_preview.png"));
+}
