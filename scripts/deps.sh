@@ -10,6 +10,8 @@ PACKAGES=(
   # the OpenGL views: Qt's GL context classes and its GL widget
   libqt6opengl6-dev
   zlib1g-dev libdeflate-dev libpugixml-dev gettext
+  # model libraries: compound files
+  libgsf-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # GLU's tessellator and the GL calls of the 3D views; Xvfb and Mesa's
   # software driver for the tests that need a real GL context
