@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 
 QString NormalizeLibPath(const QString &Path)
@@ -109,16 +112,20 @@ bool TLibManager::Matches(const TEntry &Entry, const QString &Absolute, bool Exi
     return Exists && st.FileInode() != 0 && st.FileDevice() == Dev && st.FileInode() == Ino;
 }
 
-std::shared_ptr<TLibrary> TLibManager::Find(const QString &FileName)
+std::shared_ptr<TLibrary> TLibManager::Find(const QString &FileName, bool *Closing)
 {
     std::lock_guard<std::recursive_mutex> guard(FMutex);
     uint64_t dev = 0, ino = 0;
     const bool exists = FileIdentity(FileName, dev, ino);
     const QString absolute = AbsoluteName(FileName);
     for (const TEntry &e : FList)
-        if (Matches(e, absolute, exists, dev, ino))
+        if (Matches(e, absolute, exists, dev, ino)) {
             if (auto lib = e.Lib->weak_from_this().lock())
                 return lib;
+            // Its last holder let it go and it is closing.
+            if (Closing)
+                *Closing = true;
+        }
     return nullptr;
 }
 
@@ -142,15 +149,24 @@ ILibraryPtr TLibManager::FindOpenLib(const QString &FileName)
 std::shared_ptr<TLibrary> TLibManager::Open(const QString &FileName, bool ReadOnlyOpen)
 {
     // Finding and opening are one step, so that two threads asking for one
-    // file get one library.
-    std::lock_guard<std::recursive_mutex> guard(FMutex);
-    if (auto lib = Find(FileName))
-        return lib;
-    if (!QFileInfo(FileName).isFile())
-        throw ELibraryError(TranslateFormat("Библиотека %s не найдена", FileName));
-    auto lib = TLibrary::Create(this);
-    lib->LoadLibrary(FileName, ReadOnlyOpen);
-    return lib;
+    // file get one library. A library of that file that is closing on
+    // another thread still holds the file: its close is waited for.
+    for (;;) {
+        {
+            std::lock_guard<std::recursive_mutex> guard(FMutex);
+            bool closing = false;
+            if (auto lib = Find(FileName, &closing))
+                return lib;
+            if (!closing) {
+                if (!QFileInfo(FileName).isFile())
+                    throw ELibraryError(TranslateFormat("Библиотека %s не найдена", FileName));
+                auto lib = TLibrary::Create(this);
+                lib->LoadLibrary(FileName, ReadOnlyOpen);
+                return lib;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 ILibraryPtr TLibManager::OpenLibrary(const QString &FileName, bool ReadOnlyOpen)

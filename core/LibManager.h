@@ -489,7 +489,7 @@ private:
     void Remove(TLibrary *Lib);
     void SetName(TLibrary *Lib, const QString &FileName);
     static bool Matches(const TEntry &Entry, const QString &Absolute, bool Exists, uint64_t Dev, uint64_t Ino);
-    std::shared_ptr<TLibrary> Find(const QString &FileName);
+    std::shared_ptr<TLibrary> Find(const QString &FileName, bool *Closing = nullptr);
     std::shared_ptr<TLibrary> Open(const QString &FileName, bool ReadOnlyOpen);
 
     std::recursive_mutex FMutex;

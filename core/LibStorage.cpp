@@ -348,6 +348,9 @@ bool TLibStorage::CanWrite(const QString &FileName)
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
+    // A file made read-only stays so for every user, as the safe save has it.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return false;
     return ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
 }
 
@@ -576,7 +579,9 @@ bool TLibStorage::SetWrite(bool Write)
     if (FWritable)
         return true;
     const QByteArray path = Encoded(FFileName);
-    if (::access(path.constData(), W_OK) != 0 || !SameInode(path, FFd))
+    struct stat st;
+    if (::access(path.constData(), W_OK) != 0 || ::stat(path.constData(), &st) != 0
+        || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !SameInode(path, FFd))
         return false;
     if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
         ::flock(FFd, LOCK_SH | LOCK_NB);
