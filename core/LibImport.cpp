@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,24 @@ private:
     QString FName;
     int64_t FPos = 0;
 };
+
+// Whether the whole element can be read (a damaged chain cannot).
+bool Readable(TLibStorage &Storage, const QString &Name)
+{
+    try {
+        const int64_t size = Storage.Size(Name);
+        std::vector<char> buf(1 << 20);
+        for (int64_t pos = 0; pos < size;) {
+            const int64_t n = Storage.ReadAt(Name, pos, buf.data(), int64_t(buf.size()));
+            if (n <= 0)
+                return false;
+            pos += n;
+        }
+        return size >= 0;
+    } catch (const EStorageError &) {
+        return false;
+    }
+}
 
 } // namespace
 
@@ -111,6 +130,9 @@ void TLibrary::LoadLibraryFromQYF(const QString &FileName)
     kept.push_back({});
     kept[0].Adr.LoadFrom(file);
     kept[0].Path = kept[0].Adr.Name;
+    for (QChar &c : kept[0].Path)
+        if (c.unicode() < 32)
+            c = u'_';
 
     // The kept paths of entries 1.. with their levels, the first free "copy"
     // number of each name, and the folders by which a later entry finds its
@@ -131,9 +153,11 @@ void TLibrary::LoadLibraryFromQYF(const QString &FileName)
     for (int i = 1; i < count; ++i) {
         TKept k;
         k.Adr.LoadFrom(file);
+        // Control characters (damage) go the same way as the characters a
+        // file name may not hold.
         QString clean = k.Adr.Name;
         for (QChar &c : clean)
-            if (bad.contains(c))
+            if (bad.contains(c) || c.unicode() < 32)
                 c = u'_';
         // A unique name among the kept entries of its level.
         const QPair<QString, int> base(clean, k.Adr.lev);
@@ -205,7 +229,7 @@ bool TLibrary::RestoreLibrary(const QString &FileName)
         for (const char *ext : {"", ".q3d", ".ldw", ".f3d", ".fr3d", ".frw"})
             for (int n = 1; n <= 32768; ++n) {
                 const QString element = QStringLiteral("File%1").arg(n) + QLatin1String(ext);
-                if (!source.IsStream(element))
+                if (!source.IsStream(element) || !Readable(source, element))
                     continue;
                 TElementStream data(source, element);
                 AddFromStream(FStructure->GetUniqueFileName(QLatin1String(ext)), data);
@@ -219,6 +243,11 @@ bool TLibrary::RestoreLibrary(const QString &FileName)
                 const QString ext = FileExt(names[i]).toLower();
                 if (!PassExt.isEmpty() && !ext.contains(PassExt))
                     continue;
+                // What cannot be read is beyond rescue; the rest still is.
+                if (!Readable(source, names[i])) {
+                    names.removeAt(i);
+                    continue;
+                }
                 TElementStream data(source, names[i]);
                 const QString target = QStringLiteral("LibFile%1").arg(int64_t(FStructure->FilesCount()) + 1)
                                      + (PassExt.isEmpty() ? QString() : ext);

@@ -264,8 +264,9 @@ void TLibrary::Open(const QString &FileName, bool ReadOnlyOpen, bool Create)
         throw ELibraryError(TranslateFormat("Не удалось открыть библиотеку %s: %s", FileName, StorageText(e)));
     }
     try {
-        if (FStorage->IsStream(QLatin1String(SStructureElement)))
-            FStructure->LoadStructure(FStorage->ReadAll(QLatin1String(SStructureElement)));
+        QByteArray xml;
+        if (FStorage->ReadDirect(QLatin1String(SStructureElement), xml))
+            FStructure->LoadStructure(xml);
         else if (write)
             WriteStructure();
     } catch (const Exception &) {
@@ -429,7 +430,7 @@ void TLibrary::CreateDirectory(const QString &Path)
 
 void TLibrary::AddData(const QString &DestFile, const QString &Ext, TStream &Src, const QString &ErrorText)
 {
-    if (LastPart(DestFile).isEmpty())
+    if (!TLibStructure::ValidPath(DestFile))
         RaiseBadPath();
     QString element;
     try {
@@ -503,7 +504,7 @@ void TLibrary::DeleteFile(const QString &FileName)
 void TLibrary::CheckRenameTarget(const TXmlNode &Node, const QString &NewName)
 {
     // A name holding a separator would make the object unreachable.
-    if (NewName.isEmpty() || NewName.contains(QLatin1Char('\\')) || NewName.contains(QLatin1Char('/')))
+    if (!TLibStructure::ValidName(NewName))
         RaiseBadPath();
     for (TXmlNode c : Node.Parent())
         if (!(c == Node) && (TLibStructure::IsDirectory(c) || TLibStructure::IsFile(c))
@@ -615,7 +616,7 @@ std::unique_ptr<TLibStream> TLibrary::GetFileStream(const QString &FileName, uin
                     FStorage->Truncate(element, 0);
                 path = TLibStructure::NodePath(file);
             } else {
-                if (LastPart(FileName).isEmpty())
+                if (!TLibStructure::ValidPath(FileName))
                     RaiseBadPath();
                 if (!FStorage->Writable())
                     throw EStorageError(QString());

@@ -107,6 +107,12 @@ public:
     // Brings a tree of an older layout to the current one (Version 81).
     void ConvertToNewFormat(TXmlNode Node);
 
+    // Whether a name may be given to a new folder or file: not empty, no
+    // separator and no control character (the tree's XML cannot hold them all).
+    static bool ValidName(const QString &Name);
+    // Whether every part of a path is such a name.
+    static bool ValidPath(const QString &Path);
+
     // Element helpers.
     static bool IsDirectory(const TXmlNode &Node);
     static bool IsFile(const TXmlNode &Node);

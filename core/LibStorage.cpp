@@ -17,6 +17,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -133,6 +135,20 @@ void PWriteAll(int Fd, const void *Buffer, int64_t Count, int64_t Pos)
         RaiseErrno(err);
 }
 
+// Closes the last descriptor of a file a save has replaced. That frees the
+// file's space, which for a large file takes a while: it is done aside,
+// nobody waits for it.
+void CloseReplaced(int Fd)
+{
+    if (Fd < 0)
+        return;
+    try {
+        std::thread([Fd] { ::close(Fd); }).detach();
+    } catch (const std::system_error &) {
+        ::close(Fd);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The sink libgsf writes the new compound file into: a file descriptor written
 // at the output's position. Data that lies in the mapped old file (unchanged
@@ -147,6 +163,12 @@ struct TFdSink
     const uint8_t *Map;
     int64_t MapSize;
     int Err;
+    // Small writes (libgsf writes its tables a few bytes at a time) gather
+    // here until they stop following each other.
+    uint8_t *Buf;
+    size_t BufCap;
+    size_t BufLen;
+    int64_t BufPos;
 };
 
 struct TFdSinkClass
@@ -183,21 +205,48 @@ int CopyRange(int Src, int64_t SrcPos, int Dst, int64_t DstPos, int64_t Count)
     return 0;
 }
 
+int FdSinkFlush(TFdSink *Sink)
+{
+    if (Sink->BufLen == 0)
+        return 0;
+    const int err = PWriteAllErr(Sink->Fd, Sink->Buf, int64_t(Sink->BufLen), Sink->BufPos);
+    Sink->BufLen = 0;
+    return err;
+}
+
 gboolean FdSinkWrite(GsfOutput *Output, size_t Count, const guint8 *Data)
 {
     auto *sink = reinterpret_cast<TFdSink *>(Output);
     const int64_t pos = Output->cur_offset;
     int err = -1;
-    if (sink->Map && sink->SrcFd >= 0 && Data >= sink->Map && Count <= uint64_t(sink->MapSize)
-        && uint64_t(Data - sink->Map) <= uint64_t(sink->MapSize) - Count) {
-        err = CopyRange(sink->SrcFd, Data - sink->Map, sink->Fd, pos, int64_t(Count));
-        // File systems without in-kernel copies get the bytes written; a
-        // full disk stays an error.
-        if (err != 0 && err != ENOSPC && err != EIO && err != EFBIG && err != EDQUOT)
+    const bool mapped = sink->Map && sink->SrcFd >= 0 && Data >= sink->Map && Count <= uint64_t(sink->MapSize)
+                        && uint64_t(Data - sink->Map) <= uint64_t(sink->MapSize) - Count;
+    if (!mapped && Count < sink->BufCap / 4) {
+        if (sink->BufLen > 0 && (pos != sink->BufPos + int64_t(sink->BufLen) || sink->BufLen + Count > sink->BufCap))
+            err = FdSinkFlush(sink);
+        else
+            err = 0;
+        if (err == 0) {
+            if (sink->BufLen == 0)
+                sink->BufPos = pos;
+            std::memcpy(sink->Buf + sink->BufLen, Data, Count);
+            sink->BufLen += Count;
+            return TRUE;
+        }
+    } else {
+        err = FdSinkFlush(sink);
+        if (err == 0 && mapped) {
+            err = CopyRange(sink->SrcFd, Data - sink->Map, sink->Fd, pos, int64_t(Count));
+            // File systems without in-kernel copies get the bytes written; a
+            // full disk stays an error.
+            if (err != 0 && err != ENOSPC && err != EIO && err != EFBIG && err != EDQUOT)
+                err = -1;
+        } else if (err == 0) {
             err = -1;
+        }
+        if (err == -1)
+            err = PWriteAllErr(sink->Fd, Data, int64_t(Count), pos);
     }
-    if (err == -1)
-        err = PWriteAllErr(sink->Fd, Data, int64_t(Count), pos);
     if (err == 0)
         return TRUE;
     sink->Err = err;
@@ -212,6 +261,10 @@ void fd_sink_init(TFdSink *Sink)
     Sink->Map = nullptr;
     Sink->MapSize = 0;
     Sink->Err = 0;
+    Sink->Buf = nullptr;
+    Sink->BufCap = 0;
+    Sink->BufLen = 0;
+    Sink->BufPos = 0;
 }
 
 void fd_sink_class_init(TFdSinkClass *Class)
@@ -329,12 +382,14 @@ bool TLibStorage::ValidName(const QString &Name)
 
 TLibStorage::TElem *TLibStorage::Find(const QString &Name)
 {
+    EnsureTable();
     const auto it = FIndex.constFind(Key(Name));
     return it == FIndex.cend() ? nullptr : &FElems[size_t(*it)];
 }
 
 const TLibStorage::TElem *TLibStorage::Find(const QString &Name) const
 {
+    const_cast<TLibStorage *>(this)->EnsureTable();
     const auto it = FIndex.constFind(Key(Name));
     return it == FIndex.cend() ? nullptr : &FElems[size_t(*it)];
 }
@@ -399,11 +454,48 @@ void TLibStorage::OpenInput(GsfInput *Input)
     }
     std::memset(FClassId, 0, sizeof FClassId);
     gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(FInfile), FClassId);
-    LoadTable();
+    // The table of elements is made when first needed: libgsf gives each
+    // name by walking its list of children, so all of them cost a walk per
+    // element, and opening a library to browse it needs only its tree.
+    FElems.clear();
+    FIndex.clear();
+    FRemovedFromFile = 0;
+    FTableLoaded = false;
+}
+
+void TLibStorage::EnsureTable()
+{
+    if (!FTableLoaded && FInfile)
+        LoadTable();
+}
+
+bool TLibStorage::ReadDirect(const QString &Name, QByteArray &Data)
+{
+    if (FTableLoaded || !FInfile) {
+        if (!IsStream(Name))
+            return false;
+        Data = ReadAll(Name);
+        return true;
+    }
+    const QByteArray name = Name.toUtf8();
+    TGPtr<GsfInput> child(gsf_infile_child_by_name(FInfile, name.constData()));
+    if (!child || (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0)) {
+        // Not under that exact name: the table knows names in any case.
+        EnsureTable();
+        return ReadDirect(Name, Data);
+    }
+    const int64_t size = gsf_input_size(child.get());
+    if (size < 0 || size > std::max<int64_t>(FMapSize, FBytes.size()))
+        throw EStorageError(QStringLiteral("Stream read error"));
+    Data = QByteArray(qsizetype(size), Qt::Uninitialized);
+    if (size > 0 && !gsf_input_read(child.get(), size_t(size), reinterpret_cast<guint8 *>(Data.data())))
+        throw EStorageError(QStringLiteral("Stream read error"));
+    return true;
 }
 
 void TLibStorage::LoadTable()
 {
+    FTableLoaded = true;
     FElems.clear();
     FIndex.clear();
     FRemovedFromFile = 0;
@@ -471,6 +563,7 @@ void TLibStorage::Open(const QString &FileName, bool Write)
     }
     FFileName = FileName;
     FFd = fd.Release();
+    FSrcFd = FFd;
     FWritable = Write;
     FOpen = true;
     SetIdentity(FFd);
@@ -534,10 +627,13 @@ void TLibStorage::Create(const QString &FileName, const std::vector<std::pair<QS
     }
 }
 
-// Reads the file FFd now stands for.
+// Reads the file FFd now stands for (the file it read until now goes).
 void TLibStorage::Reopen()
 {
     Unmap();
+    if (FSrcFd != FFd)
+        CloseReplaced(FSrcFd);
+    FSrcFd = FFd;
     struct stat st;
     if (::fstat(FFd, &st) != 0)
         RaiseErrno(errno);
@@ -554,6 +650,9 @@ void TLibStorage::Reopen()
 void TLibStorage::Close() noexcept
 {
     Unmap();
+    if (FSrcFd >= 0 && FSrcFd != FFd)
+        ::close(FSrcFd);
+    FSrcFd = -1;
     if (FFd >= 0)
         ::close(FFd);   // and the lock with it
     FFd = -1;
@@ -595,6 +694,7 @@ bool TLibStorage::SetWrite(bool Write)
 
 QStringList TLibStorage::StreamNames() const
 {
+    const_cast<TLibStorage *>(this)->EnsureTable();
     QStringList out;
     auto *self = const_cast<TLibStorage *>(this);
     for (const TElem &e : FElems) {
@@ -656,6 +756,7 @@ void TLibStorage::CreateStream(const QString &Name)
 
 bool TLibStorage::Delete(const QString &Name)
 {
+    EnsureTable();
     const auto it = FIndex.constFind(Key(Name));
     if (it == FIndex.cend())
         return false;
@@ -757,12 +858,13 @@ void TLibStorage::ResetScratch() noexcept
 }
 
 // Gives the element data of its own in the scratch file with room for Need
-// bytes, copying what it holds.
-TLibStorage::TData &TLibStorage::Own(TElem &E, int64_t Need)
+// bytes, copying what it holds (unless Keep is off), and marks it changed.
+TLibStorage::TData &TLibStorage::Own(TElem &E, int64_t Need, bool Keep)
 {
+    E.Saved = false;
     if (E.Data && E.Data->Capacity >= Need)
         return *E.Data;
-    const int64_t size = E.Data ? E.Data->Size : FileSize(E.FileIndex);
+    const int64_t size = !Keep ? 0 : E.Data ? E.Data->Size : FileSize(E.FileIndex);
     if (size < 0)
         throw EStorageError(QStringLiteral("Not a stream"));
     const int64_t cap = std::max({Need, size, E.Data ? E.Data->Capacity * 2 : size, int64_t(4096)});
@@ -803,7 +905,7 @@ void TLibStorage::Truncate(const QString &Name, int64_t NewSize)
     TElem *e = Find(Name);
     if (!e || !FWritable || NewSize < 0)
         throw EStorageError(QStringLiteral("Stream write error"));
-    TData &d = Own(*e, NewSize);
+    TData &d = Own(*e, NewSize, NewSize > 0);
     if (NewSize > d.Size) {
         // What lies between may be old bytes of this extent: a grown stream reads zeros.
         static const char zeros[65536] = {};
@@ -818,10 +920,12 @@ void TLibStorage::Truncate(const QString &Name, int64_t NewSize)
 
 bool TLibStorage::Modified() const
 {
+    if (!FTableLoaded)
+        return false;
     if (FRemovedFromFile > 0)
         return true;
     for (const TElem &e : FElems)
-        if (!e.Removed && e.Data)
+        if (!e.Removed && e.Data && !e.Saved)
             return true;
     return false;
 }
@@ -834,9 +938,12 @@ void TLibStorage::WriteFile(int Fd, const QString &Target)
     TGPtr<GsfOutput> sink(GSF_OUTPUT(g_object_new(fd_sink_get_type(), nullptr)));
     auto *s = reinterpret_cast<TFdSink *>(sink.get());
     s->Fd = Fd;
-    s->SrcFd = FFd;
+    s->SrcFd = FSrcFd;
     s->Map = FMap;
     s->MapSize = FMapSize;
+    std::vector<uint8_t> sinkBuffer(256 * 1024);
+    s->Buf = sinkBuffer.data();
+    s->BufCap = sinkBuffer.size();
     TGPtr<GsfOutfile> outfile(gsf_outfile_msole_new(sink.get()));
     if (!outfile)
         throw EStorageError(QStringLiteral("Stream write error"));
@@ -846,10 +953,29 @@ void TLibStorage::WriteFile(int Fd, const QString &Target)
             RaiseErrno(s->Err);
         throw EStorageError(GsfErrorText(gsf_output_error(o), QStringLiteral("Stream write error")));
     };
+    // libgsf keeps the children of a storage in a list sorted by the
+    // format's order of names (length first, then without case), inserting
+    // each new one in order: taken from the last to the first, each goes
+    // to the front at once, where any other order would cost a walk of
+    // the list for every element.
+    EnsureTable();
+    std::vector<const TElem *> order;
+    order.reserve(FElems.size());
+    for (const TElem &e : FElems)
+        if (!e.Removed)
+            order.push_back(&e);
+    std::vector<QString> keys(FElems.size());
+    for (const TElem *e : order)
+        keys[size_t(e - FElems.data())] = e->Name.toUpper();
+    std::sort(order.begin(), order.end(), [&](const TElem *a, const TElem *b) {
+        const QString &ka = keys[size_t(a - FElems.data())], &kb = keys[size_t(b - FElems.data())];
+        if (ka.size() != kb.size())
+            return ka.size() > kb.size();
+        return ka > kb;
+    });
     std::vector<char> buf;
-    for (const TElem &e : FElems) {
-        if (e.Removed)
-            continue;
+    for (const TElem *pe : order) {
+        const TElem &e = *pe;
         const QByteArray name = e.Name.toUtf8();
         const int64_t size = e.Data ? e.Data->Size : FileSize(e.FileIndex);
         const bool dir = size == -2;
@@ -881,6 +1007,8 @@ void TLibStorage::WriteFile(int Fd, const QString &Target)
     }
     if (!gsf_output_close(GSF_OUTPUT(outfile.get())))
         failed(GSF_OUTPUT(outfile.get()));
+    if (const int err = FdSinkFlush(s))
+        RaiseErrno(err);
 }
 
 void TLibStorage::Commit()
@@ -902,9 +1030,32 @@ void TLibStorage::Commit()
     } catch (const EStreamError &e) {
         throw EStorageError(e.Message());
     }
-    // The new file is in place; read it from now on.
-    Unmap();
-    ::close(FFd);
+    // The new file is in place and this storage holds its lock. Its
+    // unchanged elements are the same bytes as in the file read so far, so
+    // that file is still read (reading the new one would cost a parse of
+    // its whole directory) until the data written since it was read grows
+    // past a quarter of it: then the new file is read, and the old one and
+    // the scratch data go.
+    if (FSrcFd >= 0 && FScratchEnd <= FMapSize / 4) {
+        if (FFd != FSrcFd)
+            CloseReplaced(FFd);   // a file saved earlier: replaced now
+        FFd = lock.Release();
+        std::vector<TElem> elems;
+        elems.reserve(FElems.size());
+        FIndex.clear();
+        for (TElem &e : FElems)
+            if (!e.Removed) {
+                e.Saved = true;
+                FIndex.insert(Key(e.Name), int(elems.size()));
+                elems.push_back(std::move(e));
+            }
+        FElems = std::move(elems);
+        FRemovedFromFile = 0;
+        SetIdentity(FFd);
+        return;
+    }
+    if (FFd != FSrcFd)
+        CloseReplaced(FFd);
     FFd = lock.Release();
     try {
         Reopen();
@@ -934,6 +1085,7 @@ void TLibStorage::SaveCopy(const QString &FileName)
 
 std::shared_ptr<const TLibStorage::TState> TLibStorage::Snapshot() const
 {
+    const_cast<TLibStorage *>(this)->EnsureTable();
     auto s = std::make_shared<TState>();
     s->Elems = FElems;
     s->Index = FIndex;

@@ -93,6 +93,9 @@ public:
     // The whole stream; EStorageError when it is longer than the file
     // could hold or cannot be read.
     QByteArray ReadAll(const QString &Name);
+    // The same for one stream read right after opening, without making the
+    // table of all elements; false when there is no such stream.
+    bool ReadDirect(const QString &Name, QByteArray &Data);
     // Elements written or deleted since the file was read.
     bool Modified() const;
     // Whether an element is a valid element name of the format.
@@ -121,16 +124,18 @@ private:
         bool IsStorage = false;        // a sub-storage (kept as it is)
         bool Removed = false;
         std::shared_ptr<TData> Data;   // written since the file was read
+        bool Saved = false;            // Data is what the file on disk holds
     };
     static QString Key(const QString &Name);
     TElem *Find(const QString &Name);
     const TElem *Find(const QString &Name) const;
     void LoadTable();
+    void EnsureTable();
     void Reopen();
     void OpenInput(_GsfInput *Input);
     _GsfInput *Child(int Index);
     int64_t FileSize(int Index);
-    TData &Own(TElem &E, int64_t Need);
+    TData &Own(TElem &E, int64_t Need, bool Keep = true);
     void WriteFile(int Fd, const QString &Target);
     void ScratchRead(int64_t Offset, void *Buffer, int64_t Count);
     void ScratchWrite(int64_t Offset, const void *Buffer, int64_t Count);
@@ -142,8 +147,9 @@ private:
     QString FFileName;
     bool FOpen = false;
     bool FWritable = false;
-    int FFd = -1;                      // the open file, locked
-    const uint8_t *FMap = nullptr;     // the file mapped for reading
+    int FFd = -1;                      // the file on disk, locked
+    int FSrcFd = -1;                   // the file read (FFd, or the one a save replaced)
+    const uint8_t *FMap = nullptr;     // FSrcFd mapped for reading
     int64_t FMapSize = 0;
     QByteArray FBytes;                 // a file read from memory
     _GsfInput *FInput = nullptr;
@@ -153,6 +159,7 @@ private:
     std::vector<TElem> FElems;
     QHash<QString, int> FIndex;        // Key(name) -> FElems index
     int FRemovedFromFile = 0;
+    bool FTableLoaded = false;
     int FScratch = -1;
     int64_t FScratchEnd = 0;
     std::atomic<uint64_t> FDev{0};

@@ -110,6 +110,22 @@ TLibStructure::TLibStructure(TLibrary *ALib)
     Reset();
 }
 
+bool TLibStructure::ValidName(const QString &Name)
+{
+    if (Name.isEmpty())
+        return false;
+    for (QChar c : Name)
+        if (c.unicode() < 32 || c == u'\\' || c == u'/')
+            return false;
+    return true;
+}
+
+bool TLibStructure::ValidPath(const QString &Path)
+{
+    const QStringList parts = SplitPath(Path);
+    return !parts.isEmpty() && std::all_of(parts.begin(), parts.end(), [](const QString &p) { return ValidName(p); });
+}
+
 bool TLibStructure::IsDirectory(const TXmlNode &Node)
 {
     return Node && Node.Name() == SDirectory;
@@ -196,7 +212,7 @@ TXmlNode TLibStructure::Walk(const QString &Path, bool CreateIsNeed, bool Exact)
         }
         if (CreateIsNeed) {
             // Deeper trees would not read back.
-            if (depth + 2 >= MaxDepth)
+            if (depth + 2 >= MaxDepth || !ValidName(parts[i]))
                 RaiseBadPath();
             found = cur.NodeNew(SDirectory);
             SetNodeName(found, parts[i]);
@@ -248,6 +264,8 @@ TXmlNode TLibStructure::GetFileNode(const QString &FileName, bool CreateIsNeed)
         return {};
     TXmlNode file = FileChild(dir, name);
     if (!file && CreateIsNeed) {
+        if (!ValidName(name))
+            RaiseBadPath();
         file = dir.NodeNew(SFile);
         SetNodeName(file, name);
     }

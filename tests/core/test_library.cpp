@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -247,6 +248,10 @@ TEST_F(LibraryTest, RenameToASiblingsNameIsRefused)
     }
     EXPECT_THROW(lib->RenameDirectory("Модели", "c.ldw"), ELibraryError);
     EXPECT_THROW(lib->RenameFile("c.ldw", "a\\b"), ELibraryError);
+    // A name the tree could not give back is refused as well.
+    EXPECT_THROW(lib->RenameFile("c.ldw", QStringLiteral("a") + QChar(0) + "b"), ELibraryError);
+    EXPECT_THROW(AddDoc(*lib, QStringLiteral("Модели\\x") + QChar(1), "x"), ELibraryError);
+    EXPECT_FALSE(lib->IsChanged());
     // Its own name in other letters is no clash.
     lib->RenameFile("c.ldw", "C.LDW");
     EXPECT_TRUE(lib->FileExists("C.LDW"));
@@ -932,4 +937,58 @@ TEST_F(LibraryTest, MovesAndCopiesBetweenLibraries)
     EXPECT_EQ(ReadDoc(*lib, "c.ldw"), QByteArray("A"));
     EXPECT_FALSE(lib->FileExists("Модели\\a.q3d"));
     EXPECT_THROW(lib->MoveFile("c.ldw", Name("none.qyn") + sep + "c.ldw", false), ELibraryError);
+}
+
+TEST_F(LibraryTest, SavesInARowKeepEveryDocument)
+{
+    // After a save the library goes on reading unchanged documents from the
+    // file it opened, until what it wrote since outgrows a quarter of it;
+    // either way every document reads as last written, here and on disk.
+    ILibraryPtr lib = MakeLibrary();
+    AddDoc(*lib, "big.q3d", QByteArray(20000, 'b'));
+    lib->Save();
+    const QByteArray big(20000, 'b');
+    QString expected = QString::fromUtf8(SavedTree) + " big.q3d=" + QString::fromLatin1(big);
+    auto check = [&] {
+        EXPECT_EQ(Dump(*lib), expected);
+        TLibStorage disk;
+        disk.OpenBytes(ReadDisk(Name("lib.qyn")));
+        EXPECT_EQ(disk.StreamNames().size(), 6);
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        {
+            auto s = lib->GetFileStream("c.ldw", fmCreate);
+            s->WriteBuffer("C2", 2);
+        }
+        expected.replace(QStringLiteral("c.ldw=C"), QStringLiteral("c.ldw=C2"));
+        lib->Save();
+        check();
+        {
+            auto s = lib->GetFileStream("c.ldw", fmOpenReadWrite);
+            s->Seek(0, TSeekOrigin::soEnd);
+            s->WriteBuffer("+", 1);
+        }
+        expected.replace(QStringLiteral("c.ldw=C2"), QStringLiteral("c.ldw=C2+"));
+        lib->Save();
+        check();
+        expected.replace(QStringLiteral("c.ldw=C2+"), QStringLiteral("c.ldw=C"));
+        {
+            auto s = lib->GetFileStream("c.ldw", fmCreate);
+            s->WriteBuffer("C", 1);
+        }
+        // A large change: the library reads its new file from then on.
+        {
+            auto s = lib->GetFileStream("d.ldw", fmCreate);
+            const QByteArray d(30000 + round, 'd');
+            s->WriteBuffer(d.constData(), d.size());
+            expected.replace(QRegularExpression("d\\.ldw=d* "), QStringLiteral("d.ldw=") + QString::fromLatin1(d) + " ");
+            expected.replace(QStringLiteral("d.ldw=D "), QStringLiteral("d.ldw=") + QString::fromLatin1(d) + " ");
+        }
+        lib->Save();
+        check();
+    }
+    lib.reset();
+    lib = GetLibManager().OpenLibrary(Name("lib.qyn"), true);
+    check();
 }
