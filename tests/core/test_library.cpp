@@ -148,6 +148,11 @@ TEST_F(LibraryTest, TreeOperationsSaveAndRevert)
              l.ReplaceFile(Name("new.bin"), "c.ldw");
          },
          "[Модели] Модели\\a.q3d=A [Модели\\Старые] Модели\\Старые\\b.q3d=B c.ldw=C4 d.ldw=D"},
+        {"replace through a stream", [](ILibrary &l) {
+             auto s = l.ReplaceFileStream("c.ldw", true);
+             s->WriteBuffer("C6", 2);
+         },
+         "[Модели] Модели\\a.q3d=A [Модели\\Старые] Модели\\Старые\\b.q3d=B c.ldw=C6 d.ldw=D"},
         {"sort by extension", [](ILibrary &l) {
              AddDoc(l, "a.q3d", "Q");
              l.ExchangeObjects("a.q3d", "c.ldw");
@@ -289,6 +294,10 @@ TEST_F(LibraryTest, ElementNumbersAreNeverReused)
     lib->Save();
     EXPECT_EQ(impl.Undo().DeleteFilesSize(), 5);
     EXPECT_EQ(Elements(Name("n.qyn")), (QStringList{"$$Lib_structure$$", "File2", "File3.q3d"}));
+    // Every save leaves the file compact; packing writes it anew unchanged.
+    const QByteArray saved = ReadDisk(Name("n.qyn"));
+    EXPECT_TRUE(lib->PackStorage());
+    EXPECT_EQ(ReadDisk(Name("n.qyn")), saved);
     // A counter behind the elements (an older or damaged tree) passes over
     // the numbers the file holds.
     st.Root().FindNode("FilesCount").SetValueAsInteger(2);
@@ -991,4 +1000,25 @@ TEST_F(LibraryTest, SavesInARowKeepEveryDocument)
     lib.reset();
     lib = GetLibManager().OpenLibrary(Name("lib.qyn"), true);
     check();
+}
+
+TEST_F(LibraryTest, PrintsTheSheetsThroughTheTemporaryFolder)
+{
+    ILibraryPtr lib = MakeLibrary();
+    AddDoc(*lib, "Модели\\Старые\\e.LDW", "E");
+    const QString temp = Name("temp");
+    QDir().mkpath(temp);
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.toUtf8());
+    // A print program that cannot be started still gets its files ready.
+    WriteDisk(Name("print"), "not a program");
+    lib->PrintLibrary(Name("print"));
+    lib->PrintLibrary(Name("no-such-program"));
+    qputenv("TMPDIR", oldTemp);
+    // Subfolders before the files of a folder.
+    EXPECT_EQ(ReadDisk(temp + "/VortaPrintFile1.ldw"), QByteArray("E"));
+    EXPECT_EQ(ReadDisk(temp + "/VortaPrintFile2.ldw"), QByteArray("C"));
+    EXPECT_EQ(ReadDisk(temp + "/VortaPrintFile3.ldw"), QByteArray("D"));
+    EXPECT_EQ(ReadDisk(temp + "/VortaPrintFiles.txt"),
+              (temp + "/VortaPrintFile1.ldw\r\n" + temp + "/VortaPrintFile2.ldw\r\n" + temp + "/VortaPrintFile3.ldw\r\n").toUtf8());
 }
