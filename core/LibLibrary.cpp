@@ -456,7 +456,13 @@ void TLibrary::AddData(const QString &DestFile, const QString &Ext, TStream &Src
             FStorage->Delete(element);
         throw;
     }
-    TXmlNode file = FStructure->GetFileNode(DestFile, true);
+    TXmlNode file;
+    try {
+        file = FStructure->GetFileNode(DestFile, true);
+    } catch (...) {
+        FStorage->Delete(element);
+        throw;
+    }
     const QString old = TLibStructure::NodeStorage(file);
     file.NodeFindOrCreate("Storage").SetValueAsString(element);
     FUndo->ActionAdd(TranslateText("Добавление файла"), TLibStructure::NodePath(file), old);
@@ -622,7 +628,12 @@ std::unique_ptr<TLibStream> TLibrary::GetFileStream(const QString &FileName, uin
                     throw EStorageError(QString());
                 element = FStructure->GetUniqueFileName(FileExt(LastPart(FileName)));
                 FStorage->CreateStream(element);
-                file = FStructure->GetFileNode(FileName, true);
+                try {
+                    file = FStructure->GetFileNode(FileName, true);
+                } catch (...) {
+                    FStorage->Delete(element);
+                    throw;
+                }
                 file.NodeFindOrCreate("Storage").SetValueAsString(element);
                 path = TLibStructure::NodePath(file);
                 FUndo->ActionAdd(TranslateText("Добавление файла"), path);

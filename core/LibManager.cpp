@@ -28,8 +28,22 @@ QString NormalizeLibPath(const QString &Path)
     return out;
 }
 
+namespace {
+
+// Whether NormalizeLibPath would change the path.
+bool NeedsNormalizing(const QString &Path)
+{
+    return Path.contains(QLatin1Char('/')) || Path.startsWith(QLatin1Char('\\')) || Path.endsWith(QLatin1Char('\\'))
+           || Path.contains(QLatin1String("\\\\"));
+}
+
+} // namespace
+
 bool SameLibPath(const QString &A, const QString &B)
 {
+    // Names of the tree are compared often and are already in their form.
+    if (!NeedsNormalizing(A) && !NeedsNormalizing(B))
+        return A.compare(B, Qt::CaseInsensitive) == 0;
     return NormalizeLibPath(A).compare(NormalizeLibPath(B), Qt::CaseInsensitive) == 0;
 }
 
