@@ -20,6 +20,7 @@
 #include "platform/SysUtils.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -99,9 +100,18 @@ public:
     int32_t Version();
 
     // The two objects exchange their places (name, storage and content).
+    // ELibraryError "Ошибка перемещения объектов" when one is missing or
+    // holds the other.
     void ExchangeObjects(const QString &Obj1, const QString &Obj2);
+    void ExchangeNodes(const TXmlNode &Node1, const TXmlNode &Node2);
     // Brings a tree of an older layout to the current one (Version 81).
     void ConvertToNewFormat(TXmlNode Node);
+
+    // Whether a name may be given to a new folder or file: not empty, no
+    // separator and no control character (the tree's XML cannot hold them all).
+    static bool ValidName(const QString &Name);
+    // Whether every part of a path is such a name.
+    static bool ValidPath(const QString &Path);
 
     // Element helpers.
     static bool IsDirectory(const TXmlNode &Node);
@@ -147,6 +157,8 @@ public:
 
     // Deletes the element when the compound file has it, adding its size.
     void DeleteFileInStorrage(const QString &FileName);
+    // The same, unless a document of the tree still uses the element.
+    void DeleteUnusedStorage(const QString &FileName);
 
     const QString &Name() const noexcept { return FName; }
     const QString &Path() const noexcept { return FPath; }
@@ -160,9 +172,9 @@ protected:
     int32_t FDeleteFilesSize = 0;
 };
 
-// An added folder or file. FOldStorage: the element a re-added name pointed
-// to before (empty for a new document), given back on revert and dropped on
-// commit.
+// An added folder (FFolder) or file. FOldStorage: the element a re-added
+// name pointed to before (empty for a new document), given back on revert
+// and dropped on commit.
 class TLibUndoAdd : public TLibUndoObject
 {
 public:
@@ -172,6 +184,7 @@ public:
     void Assign(const TLibUndoObject &Src) override;
     std::unique_ptr<TLibUndoObject> NewLike(TLibrary *Lib) const override;
     QString FOldStorage;
+    bool FFolder = false;
 };
 
 // A deleted folder or file: FPath is its parent folder, FNodeData its XML
@@ -218,7 +231,8 @@ public:
     TLibUndo(const TLibUndo &) = delete;
     TLibUndo &operator=(const TLibUndo &) = delete;
 
-    void ActionAdd(const QString &ActionName, const QString &Path, const QString &OldStorage = QString());
+    void ActionAdd(const QString &ActionName, const QString &Path, const QString &OldStorage = QString(),
+                   bool Folder = false);
     void ActionDelete(const QString &ActionName, const QString &Path, const TXmlNode &Node, int Index = -1);
     void ActionRename(const QString &ActionName, const QString &Path, const QString &NewPath);
     void ActionExchange(const QString &ActionName, const QString &Path1, const QString &Path2);
@@ -400,6 +414,11 @@ public:
     // Whether a document's data is still to be written to the file (not
     // counting changes of the tree).
     bool HasUnsavedData();
+    // Whether a "File" of the tree names the element. Between Begin and
+    // End the names are gathered once.
+    bool StorageInUse(const QString &Storage);
+    void BeginStorageUse();
+    void EndStorageUse();
     std::recursive_mutex &Mutex() { return FMutex; }
 
 private:
@@ -428,6 +447,7 @@ private:
     bool FLockUpdate = false;
     QString FActivePath;
     std::recursive_mutex FMutex;
+    std::unique_ptr<QSet<QString>> FStoragesInUse;
 };
 
 // ---------------------------------------------------------------------------
@@ -461,15 +481,25 @@ public:
     std::unique_ptr<TStream> OpenFileStream(const QString &FileName, uint16_t Mode);
 
     int Count();
+    // Whether FileName is the file of Lib.
+    bool SameFile(const QString &FileName, TLibrary *Lib);
 
 private:
     friend class TLibrary;
+    struct TEntry
+    {
+        TLibrary *Lib;
+        QString Name;   // absolute
+    };
     void Add(TLibrary *Lib);
     void Remove(TLibrary *Lib);
-    std::shared_ptr<TLibrary> Find(const QString &FileName);
+    void SetName(TLibrary *Lib, const QString &FileName);
+    static bool Matches(const TEntry &Entry, const QString &Absolute, bool Exists, uint64_t Dev, uint64_t Ino);
+    std::shared_ptr<TLibrary> Find(const QString &FileName, bool *Closing = nullptr);
+    std::shared_ptr<TLibrary> Open(const QString &FileName, bool ReadOnlyOpen);
 
     std::recursive_mutex FMutex;
-    std::vector<TLibrary *> FList;
+    std::vector<TEntry> FList;
 };
 
 // The process-wide manager, created on first use.

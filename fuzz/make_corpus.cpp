@@ -8,6 +8,8 @@
 #include "core/DBFDat.h"
 #include "app/TalvenorState.h"
 #include "app/multinst.h"
+#include "core/LibManager.h"
+#include "core/LibStorage.h"
 #include "core/MaterialDB.h"
 #include "core/StreamWrapper.h"
 #include "core/VtReaderWriter.h"
@@ -916,6 +918,91 @@ void DraftRecordSeeds()
     Put("fuzz_draftrecords", "noise", Mode(1, Noise(96, 31)));
 }
 
+// Model libraries (mode byte: 1 opens for writing and saves) and older
+// single-file libraries.
+void LibrarySeeds()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("seed.qyn"));
+    {
+        auto lib = TLibrary::Create();
+        lib->CreateNewLib(file);
+        TStringStream small(QByteArray("small document"));
+        lib->AddFromStream(QStringLiteral("Модели\\Шкаф.q3d"), small);
+        TStringStream big(Noise(9000, 7));
+        lib->AddFromStream(QStringLiteral("Модели\\Старые\\Стол.f3d"), big);
+        TStringStream sheet(QByteArray("sheet"));
+        lib->AddFromStream(QStringLiteral("Лист.ldw"), sheet);
+        lib->Save();
+    }
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    Put("fuzz_library", "library", Mode(0x00, bytes));
+    Put("fuzz_library", "library-save", Mode(0x01, bytes));
+    {
+        // An older tree and a damaged one.
+        TLibStorage raw;
+        raw.Create(file, {{QStringLiteral("$$Lib_structure$$"),
+                           "<FileSystem><FilesCount>2</FilesCount><Version>80</Version><File><NameF>Группа</NameF>"
+                           "<File><Name>a.f3d</Name><Storage>File1.f3d</Storage></File><Files/></File></FileSystem>"},
+                          {QStringLiteral("File1.f3d"), "F"}});
+        raw.Close();
+        QFile g(file);
+        g.open(QIODevice::ReadOnly);
+        Put("fuzz_library", "older-tree", Mode(0x01, g.readAll()));
+        raw.Create(file, {{QStringLiteral("$$Lib_structure$$"), "<FileSystem><Dir"}, {QStringLiteral("File1"), "x"}});
+        raw.Close();
+        QFile h(file);
+        h.open(QIODevice::ReadOnly);
+        Put("fuzz_library", "damaged-tree", Mode(0x00, h.readAll()));
+    }
+
+    auto put16 = [](QByteArray &b, int at, uint16_t v) {
+        b[at] = char(v & 0xFF);
+        b[at + 1] = char(v >> 8);
+    };
+    auto put32 = [](QByteArray &b, int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    struct TEntry
+    {
+        const char *Name;
+        uint16_t Lev, Tip;
+        QByteArray Data;
+    };
+    const TEntry entries[] = {{"Корень", 0, 1, {}}, {"Лист", 1, 2, "S1"}, {"Лист", 1, 2, "S2"},
+                              {"Узлы", 1, 1, {}},   {"Фасад", 2, 3, "F"}, {"a:b", 1, 2, "P"}};
+    QByteArray qyf(260, '\0');
+    const QByteArray sig = char(27) + UnicodeToAnsi(QStringLiteral("*Библиотека Чертежей VORTA*"));
+    qyf.replace(0, sig.size(), sig);
+    std::vector<std::pair<int, int>> ranges;
+    for (const TEntry &e : entries) {
+        const int a1 = int(qyf.size());
+        qyf += e.Data;
+        ranges.push_back({a1, int(qyf.size())});
+    }
+    put32(qyf, 256, uint32_t(qyf.size()));
+    QByteArray table(2, '\0');
+    put16(table, 0, uint16_t(std::size(entries)));
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        QByteArray e(268, '\0');
+        const QByteArray name = UnicodeToAnsi(QString::fromUtf8(entries[i].Name));
+        e[0] = char(name.size());
+        e.replace(1, name.size(), name);
+        put16(e, 256, entries[i].Lev);
+        put16(e, 258, entries[i].Tip);
+        put32(e, 260, uint32_t(ranges[i].first));
+        put32(e, 264, uint32_t(ranges[i].second));
+        table += e;
+    }
+    Put("fuzz_qyf", "library", qyf + table);
+    QByteArray reversed = qyf + table;
+    put32(reversed, int(qyf.size()) + 2 + 268 + 260, 300);
+    Put("fuzz_qyf", "reversed-range", reversed);
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -946,5 +1033,6 @@ int main(int argc, char **argv)
     DraftRecordSeeds();
     TalvenorStateSeeds();
     InstanceMessageSeeds();
+    LibrarySeeds();
     return 0;
 }

@@ -441,7 +441,7 @@ void RemoveStaleTemps(const QString &target)
 
 } // namespace
 
-TSafeFileStream::TSafeFileStream(const QString &fileName, bool AllowUnnamedTemp)
+TSafeFileStream::TSafeFileStream(const QString &fileName, bool AllowUnnamedTemp, bool AllowInPlace)
     : FFileName(fileName), FTarget(FollowLinks(fileName))
 {
     const QByteArray target = Encoded(FTarget);
@@ -493,7 +493,7 @@ TSafeFileStream::TSafeFileStream(const QString &fileName, bool AllowUnnamedTemp)
         FTempName.clear();
         // A folder that takes no new file, over a file that may be written:
         // write it in place, as a save always did before.
-        if (exists && (err == EACCES || err == EPERM)) {
+        if (AllowInPlace && exists && (err == EACCES || err == EPERM)) {
             FHandle = ::open(target.constData(), O_RDWR | O_TRUNC | O_CLOEXEC);
             if (FHandle < 0)
                 RaiseCreateError(fileName, errno);

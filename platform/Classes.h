@@ -144,12 +144,13 @@ private:
 // next save of the file. Destroying the stream without Commit() leaves the
 // old file untouched. A file without write permission is not replaced
 // (EFCreateError); where the folder takes no new file but the file may be
-// written, the stream writes the file in place.
+// written, the stream writes the file in place, unless AllowInPlace is off
+// (a writer that still reads the old file): then EFCreateError.
 class TSafeFileStream : public TStream
 {
 public:
     // AllowUnnamedTemp false always uses a named temporary file.
-    explicit TSafeFileStream(const QString &fileName, bool AllowUnnamedTemp = true);
+    explicit TSafeFileStream(const QString &fileName, bool AllowUnnamedTemp = true, bool AllowInPlace = true);
     ~TSafeFileStream() override;
     TSafeFileStream(const TSafeFileStream &) = delete;
     TSafeFileStream &operator=(const TSafeFileStream &) = delete;
@@ -165,6 +166,8 @@ public:
     // The file written: FileName with symbolic links followed.
     const QString &TargetName() const { return FTarget; }
     bool InPlace() const noexcept { return FMode == TMode::InPlace; }
+    // The temporary file (the file itself when in place); valid until Commit.
+    int Handle() const noexcept { return FHandle; }
 
 private:
     enum class TMode : uint8_t { Unnamed, Named, InPlace };

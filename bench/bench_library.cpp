@@ -1,0 +1,222 @@
+// Model libraries: a library of 5,000 documents and 200 MB in 50 folders,
+// made in a temporary folder when the program starts. Opening and listing it,
+// reading one document, and saving after one document changed (a save writes
+// the whole file anew beside the old one) against copying the same file with
+// the kernel's copy_file_range in the same run. Times are wall-clock: a save
+// and a copy spend most of their time in the kernel and on the disk.
+#include "core/LibManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Folders = 50;
+constexpr int PerFolder = 100;
+constexpr int64_t TotalBytes = 200ll << 20;
+
+struct TFixture
+{
+    QTemporaryDir Dir;
+    QString File;
+    QString CopyFile;
+    int64_t FileSize = 0;
+};
+TFixture *Fx = nullptr;
+
+QString DocPath(int Folder, int Doc)
+{
+    return QStringLiteral("Папка %1\\Модель %2.q3d").arg(Folder).arg(Doc);
+}
+
+void MakeFixture()
+{
+    Fx = new TFixture;
+    Fx->File = Fx->Dir.filePath(QStringLiteral("big.qyn"));
+    Fx->CopyFile = Fx->Dir.filePath(QStringLiteral("copy.qyn"));
+    std::mt19937 rng(5);
+    // One document in ten is small (kept in the mini stream), the others
+    // share the rest of the 200 MB.
+    const int count = Folders * PerFolder;
+    const int small = count / 10;
+    const int64_t smallBytes = int64_t(small) * 2048;
+    const int64_t largeSize = (TotalBytes - smallBytes) / (count - small);
+    QByteArray pool(int(largeSize * 2), Qt::Uninitialized);
+    for (char &c : pool)
+        c = char(rng());
+    auto lib = TLibrary::Create();
+    lib->CreateNewLib(Fx->File);
+    for (int f = 0; f < Folders; ++f)
+        for (int d = 0; d < PerFolder; ++d) {
+            const int i = f * PerFolder + d;
+            const int64_t size = i % 10 == 0 ? 2048 : largeSize;
+            TPointerStream s(pool.constData() + (i * 977) % int(largeSize), size);
+            lib->AddFromStream(DocPath(f, d), s);
+        }
+    lib->Save();
+    lib.reset();
+    // The disk is quiet before anything is measured.
+    ::sync();
+    struct stat st;
+    ::stat(QFile::encodeName(Fx->File).constData(), &st);
+    Fx->FileSize = st.st_size;
+    std::printf("library: %d documents, %lld bytes\n", count, static_cast<long long>(Fx->FileSize));
+}
+
+void BM_Library_OpenAndList(benchmark::State &state)
+{
+    int64_t files = 0;
+    for (auto _ : state) {
+        auto lib = TLibrary::Create();
+        lib->LoadLibrary(Fx->File, false);
+        QStringList dirs;
+        lib->GetDirectories(QString(), dirs);
+        for (const QString &d : dirs) {
+            QStringList list;
+            lib->GetFiles(d, list);
+            files += list.size();
+        }
+    }
+    if (files != int64_t(state.iterations()) * Folders * PerFolder)
+        state.SkipWithError("listing incomplete");
+}
+
+void BM_Library_ReadOneDocument(benchmark::State &state)
+{
+    ILibraryPtr lib = GetLibManager().OpenLibrary(Fx->File, false);
+    QByteArray buf;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        std::unique_ptr<TLibStream> s = lib->GetFileStream(DocPath(17, 33), fmOpenRead);
+        buf.resize(qsizetype(s->Size()));
+        s->ReadBuffer(buf.data(), buf.size());
+        bytes += buf.size();
+    }
+    state.SetBytesProcessed(bytes);
+}
+
+void BM_Library_SaveAfterOneChange(benchmark::State &state)
+{
+    ILibraryPtr lib = GetLibManager().OpenLibrary(Fx->File, false);
+    int n = 0;
+    for (auto _ : state) {
+        {
+            std::unique_ptr<TLibStream> s = lib->GetFileStream(DocPath(3, 4), fmCreate);
+            const QByteArray data = QByteArray::number(++n).repeated(1000);
+            s->WriteBuffer(data.constData(), data.size());
+        }
+        lib->Save();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * Fx->FileSize);
+}
+
+// The peer: the same file copied in the kernel to a new file, made durable
+// as a save makes its file.
+void CopyWithCopyFileRange(bool Sync)
+{
+    const int in = ::open(QFile::encodeName(Fx->File).constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(QFile::encodeName(Fx->CopyFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    struct stat st;
+    ::fstat(in, &st);
+    for (int64_t left = st.st_size; left > 0;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        if (n <= 0)
+            break;
+        left -= n;
+    }
+    if (Sync)
+        ::fsync(out);
+    ::close(out);
+    ::close(in);
+}
+
+void BM_CopyFileRange_Synced(benchmark::State &state)
+{
+    for (auto _ : state)
+        CopyWithCopyFileRange(true);
+    state.SetBytesProcessed(int64_t(state.iterations()) * Fx->FileSize);
+}
+
+void BM_CopyFileRange(benchmark::State &state)
+{
+    for (auto _ : state)
+        CopyWithCopyFileRange(false);
+    state.SetBytesProcessed(int64_t(state.iterations()) * Fx->FileSize);
+}
+
+// Disk times vary: each is the median of three runs.
+BENCHMARK(BM_Library_OpenAndList)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Library_ReadOneDocument)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Library_SaveAfterOneChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CopyFileRange_Synced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CopyFileRange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Keeps the wall-clock time per iteration of each run (the median when the
+// runs are repeated).
+class TWallReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            if (r.error_occurred)
+                continue;
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                FTimes.emplace(r.run_name.str(), r.GetAdjustedRealTime());
+            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                FTimes[r.run_name.str()] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // The run of that benchmark, whatever its options add to the name.
+    double Time(const std::string &Name) const
+    {
+        for (const auto &[name, time] : FTimes)
+            if (name == Name || name.rfind(Name + "/", 0) == 0)
+                return time;
+        return 0;
+    }
+
+private:
+    std::map<std::string, double> FTimes;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    MakeFixture();
+    TWallReporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    std::printf("\n");
+    const double save = rep.Time("BM_Library_SaveAfterOneChange");
+    const double synced = rep.Time("BM_CopyFileRange_Synced");
+    const double copy = rep.Time("BM_CopyFileRange");
+    const double open = rep.Time("BM_Library_OpenAndList");
+    if (save > 0 && synced > 0)
+        std::printf("%-52s time ours/peer = %.2fx (goal <= 1.5x) %s\n", "Save after one change vs synced copy_file_range",
+                    save / synced, save / synced <= 1.5 ? "ok" : "ABOVE GOAL");
+    if (save > 0 && copy > 0)
+        std::printf("%-52s time ours/peer = %.2fx\n", "Save after one change vs copy_file_range, unsynced", save / copy);
+    if (open > 0)
+        std::printf("%-52s %.1f ms (goal < 100 ms) %s\n", "Open and list", open, open < 100 ? "ok" : "ABOVE GOAL");
+    benchmark::Shutdown();
+    delete Fx;
+    return 0;
+}
