@@ -10,33 +10,42 @@
 #include <string>
 #include <vector>
 
-// Keeps the CPU time per iteration of every run for the ratios (the median
-// when the runs are repeated).
+// Keeps the CPU time (or, for work that waits on the disk, the wall-clock
+// time) per iteration of every run for the ratios (the median when the runs
+// are repeated).
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    explicit RatioReporter(bool RealTime = false) : realTime(RealTime) {}
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs) {
             if (r.error_occurred)
                 continue;
+            const double t = realTime ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
             if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                single[r.run_name.str()] = r.GetAdjustedCPUTime();
+                single[r.run_name.str()] = t;
             else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                median[r.run_name.str()] = r.GetAdjustedCPUTime();
+                median[r.run_name.str()] = t;
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    // The run of that benchmark, also under a name its options extend
+    // ("name/real_time", "name/repeats:3").
     double Time(const std::string &name) const
     {
-        if (auto it = median.find(name); it != median.end())
-            return it->second;
-        if (auto it = single.find(name); it != single.end())
-            return it->second;
+        for (const auto *runs : {&median, &single}) {
+            if (auto it = runs->find(name); it != runs->end())
+                return it->second;
+            for (const auto &[n, t] : *runs)
+                if (n.rfind(name + "/", 0) == 0)
+                    return t;
+        }
         return 0;
     }
 
 private:
+    bool realTime;
     std::map<std::string, double> single, median;
 };
 

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchRatio.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -163,36 +165,6 @@ BENCHMARK(BM_Library_SaveAfterOneChange)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_CopyFileRange_Synced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CopyFileRange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// Keeps the wall-clock time per iteration of each run (the median when the
-// runs are repeated).
-class TWallReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.error_occurred)
-                continue;
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                FTimes.emplace(r.run_name.str(), r.GetAdjustedRealTime());
-            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                FTimes[r.run_name.str()] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // The run of that benchmark, whatever its options add to the name.
-    double Time(const std::string &Name) const
-    {
-        for (const auto &[name, time] : FTimes)
-            if (name == Name || name.rfind(Name + "/", 0) == 0)
-                return time;
-        return 0;
-    }
-
-private:
-    std::map<std::string, double> FTimes;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -202,7 +174,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     MakeFixture();
-    TWallReporter rep;
+    RatioReporter rep(true);
     benchmark::RunSpecifiedBenchmarks(&rep);
     std::printf("\n");
     const double save = rep.Time("BM_Library_SaveAfterOneChange");

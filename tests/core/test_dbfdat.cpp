@@ -14,21 +14,9 @@
 #include <limits>
 
 #include "NullDialogs.h"
+#include "TestFiles.h"
 
 namespace {
-
-QByteArray FileBytes(const QString &Name)
-{
-    QFile f(Name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void PutFile(const QString &Name, const QByteArray &Bytes)
-{
-    QFile f(Name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(Bytes), Bytes.size());
-}
 
 // A table file made by the format's rules: header, 32-byte descriptors,
 // 0x0D, the records, 0x1A.

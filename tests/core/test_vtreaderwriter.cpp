@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include "TestFiles.h"
 
 namespace {
 
@@ -25,19 +26,6 @@ QByteArray Written(const std::function<void(TVtStreamWrapper &)> &Write)
     TVtStreamWrapper w(&ms);
     Write(w);
     return ms.ToByteArray();
-}
-
-QByteArray FileBytes(const QString &Name)
-{
-    QFile f(Name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void PutFile(const QString &Name, const QByteArray &Bytes)
-{
-    QFile f(Name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(Bytes), Bytes.size());
 }
 
 // A stream that reports a position beyond 32 bits.
