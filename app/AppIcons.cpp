@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <initializer_list>
+
 namespace {
 
 const QColor Ink(0x2f, 0x3b, 0x48);
@@ -55,6 +57,12 @@ void Cross(QPainter &p, QPointF c, double s, const QColor &colour)
     p.drawLine(QPointF(c.x() - s, c.y() + s), QPointF(c.x() + s, c.y() - s));
 }
 
+// A closed outline in the current pen and brush.
+void Polygon(QPainter &p, std::initializer_list<QPointF> Points)
+{
+    p.drawPolygon(Points.begin(), int(Points.size()));
+}
+
 void Draw(QPainter &p, TAppIcon Kind)
 {
     switch (Kind) {
@@ -65,23 +73,9 @@ void Draw(QPainter &p, TAppIcon Kind)
     case TAppIcon::Open: {
         p.setPen(QPen(Ink, 1.2));
         p.setBrush(QColor(0xe8, 0xc0, 0x6a));
-        QPainterPath back;
-        back.moveTo(1.5, 4.5);
-        back.lineTo(7.5, 4.5);
-        back.lineTo(9, 6.5);
-        back.lineTo(17.5, 6.5);
-        back.lineTo(17.5, 16.5);
-        back.lineTo(1.5, 16.5);
-        back.closeSubpath();
-        p.drawPath(back);
+        Polygon(p, {{1.5, 4.5}, {7.5, 4.5}, {9, 6.5}, {17.5, 6.5}, {17.5, 16.5}, {1.5, 16.5}});
         p.setBrush(QColor(0xf4, 0xd4, 0x88));
-        QPainterPath front;
-        front.moveTo(1.5, 16.5);
-        front.lineTo(4.5, 9.5);
-        front.lineTo(19, 9.5);
-        front.lineTo(16.5, 16.5);
-        front.closeSubpath();
-        p.drawPath(front);
+        Polygon(p, {{1.5, 16.5}, {4.5, 9.5}, {19, 9.5}, {16.5, 16.5}});
         break;
     }
     case TAppIcon::Save:
@@ -111,12 +105,7 @@ void Draw(QPainter &p, TAppIcon Kind)
         p.setBrush(QColor(0xf2, 0xb7, 0x3c));
         p.drawRect(QRectF(-2, -8, 4, 11));
         p.setBrush(Paper);
-        QPainterPath tip;
-        tip.moveTo(-2, 3);
-        tip.lineTo(2, 3);
-        tip.lineTo(0, 7);
-        tip.closeSubpath();
-        p.drawPath(tip);
+        Polygon(p, {{-2, 3}, {2, 3}, {0, 7}});
         p.restore();
         break;
     }
@@ -128,21 +117,9 @@ void Draw(QPainter &p, TAppIcon Kind)
         // A box in perspective: the door in its niche.
         p.setPen(QPen(Ink, 1.2));
         p.setBrush(QColor(0xd8, 0xdd, 0xe4));
-        QPainterPath top;
-        top.moveTo(3.5, 6.5);
-        top.lineTo(8.5, 2.5);
-        top.lineTo(17.5, 2.5);
-        top.lineTo(12.5, 6.5);
-        top.closeSubpath();
-        p.drawPath(top);
-        QPainterPath side;
-        side.moveTo(12.5, 6.5);
-        side.lineTo(17.5, 2.5);
-        side.lineTo(17.5, 14.5);
-        side.lineTo(12.5, 18.5);
-        side.closeSubpath();
+        Polygon(p, {{3.5, 6.5}, {8.5, 2.5}, {17.5, 2.5}, {12.5, 6.5}});
         p.setBrush(QColor(0xa8, 0xb2, 0xbe));
-        p.drawPath(side);
+        Polygon(p, {{12.5, 6.5}, {17.5, 2.5}, {17.5, 14.5}, {12.5, 18.5}});
         Door(p, QRectF(3.5, 6.5, 9, 12));
         break;
     }

@@ -602,12 +602,7 @@ void TLibStorage::Create(const QString &FileName, const std::vector<std::pair<QS
             CreateStream(name);
             WriteAt(name, 0, data.constData(), data.size());
         }
-        TSafeFileStream out(FileName, true, false);
-        WriteFile(out.Handle(), FileName);
-        lock.Reset(::dup(out.Handle()));
-        if (lock.Get() < 0 || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
-            RaiseErrno(errno);
-        out.Commit();
+        lock.Reset(WriteNewFile());
     } catch (const EStorageError &) {
         Close();
         FFileName.clear();
@@ -1011,10 +1006,10 @@ void TLibStorage::WriteFile(int Fd, const QString &Target)
         RaiseErrno(err);
 }
 
-void TLibStorage::Commit()
+// Writes the whole file beside FFileName and renames it over; returns a
+// descriptor of the new file holding the writer's lock.
+int TLibStorage::WriteNewFile()
 {
-    if (!FOpen || !FWritable || FFd < 0)
-        throw EStorageError(QStringLiteral("Storage is not open for writing"));
     TFd lock;
     try {
         TSafeFileStream out(FFileName, true, false);
@@ -1030,6 +1025,14 @@ void TLibStorage::Commit()
     } catch (const EStreamError &e) {
         throw EStorageError(e.Message());
     }
+    return lock.Release();
+}
+
+void TLibStorage::Commit()
+{
+    if (!FOpen || !FWritable || FFd < 0)
+        throw EStorageError(QStringLiteral("Storage is not open for writing"));
+    TFd lock(WriteNewFile());
     // The new file is in place and this storage holds its lock. Its
     // unchanged elements are the same bytes as in the file read so far, so
     // that file is still read (reading the new one would cost a parse of

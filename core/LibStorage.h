@@ -137,6 +137,7 @@ private:
     int64_t FileSize(int Index);
     TData &Own(TElem &E, int64_t Need, bool Keep = true);
     void WriteFile(int Fd, const QString &Target);
+    int WriteNewFile();
     void ScratchRead(int64_t Offset, void *Buffer, int64_t Count);
     void ScratchWrite(int64_t Offset, const void *Buffer, int64_t Count);
     int64_t ScratchAlloc(int64_t Size);

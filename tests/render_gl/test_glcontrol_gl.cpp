@@ -20,6 +20,7 @@
 
 #include "EventLoop.h"
 #include "GoldenPicture.h"
+#include "TestBox.h"
 
 #include <gtest/gtest.h>
 
@@ -70,25 +71,8 @@ struct GLControlView : ::testing::Test
     // A box of a plain red material with green edges, seen from the upper right front.
     void AddBox()
     {
-        TDesigner3D *G = C->DS();
-        TMaterial *mt = G->MtList()->AddMaterial(QStringLiteral("red"));
-        mt->SetColorUse(true);
-        mt->SetDiffuseColor(0x0000FF);
-        auto *m = TObject3D::CreateOwned<TTriMesh>(C->Model());
-        TTriangleList *l = m->NewTriList(mt);
-        const TVector3d a(0, 0, 0), d(100, 60, 40);
-        l->AddRect(a, {0, d.y, 0}, {d.x, 0, 0}, false, true);
-        l->AddRect({0, 0, d.z}, {d.x, 0, 0}, {0, d.y, 0}, false, true);
-        l->AddRect(a, {d.x, 0, 0}, {0, 0, d.z}, false, true);
-        l->AddRect({0, d.y, 0}, {0, 0, d.z}, {d.x, 0, 0}, false, true);
-        l->AddRect(a, {0, 0, d.z}, {0, d.y, 0}, false, true);
-        l->AddRect({d.x, 0, 0}, {0, d.y, 0}, {0, 0, d.z}, false, true);
-        m->SetColor(0x00C000);
-        m->SizeChanged();
-        G->SetDrawMode(dmShadeAndLines);
-        G->SetAngleX(20);
-        G->SetAngleY(-30);
-        G->ViewAll(-1, false);
+        AddRedBox(*C->DS());
+        C->DS()->SetDrawMode(dmShadeAndLines);
     }
 };
 

@@ -14,6 +14,7 @@
 
 #include "GLTestContext.h"
 #include "GoldenPicture.h"
+#include "TestBox.h"
 
 #include <memory>
 
@@ -58,25 +59,7 @@ struct GLScene : ::testing::Test
     // A box of a plain red material, seen from the upper right front.
     TTriMesh *AddBox(bool Outline)
     {
-        TMaterial *mt = DS.MtList()->AddMaterial(QStringLiteral("red"));
-        mt->SetColorUse(true);
-        mt->SetDiffuseColor(0x0000FF);
-        auto *m = TObject3D::CreateOwned<TTriMesh>(DS.Model());
-        TTriangleList *l = m->NewTriList(mt);
-        const TVector3d a(0, 0, 0), d(100, 60, 40);
-        l->AddRect(a, {0, d.y, 0}, {d.x, 0, 0}, false, true);
-        l->AddRect({0, 0, d.z}, {d.x, 0, 0}, {0, d.y, 0}, false, true);
-        l->AddRect(a, {d.x, 0, 0}, {0, 0, d.z}, false, true);
-        l->AddRect({0, d.y, 0}, {0, 0, d.z}, {d.x, 0, 0}, false, true);
-        l->AddRect(a, {0, 0, d.z}, {0, d.y, 0}, false, true);
-        l->AddRect({d.x, 0, 0}, {0, d.y, 0}, {0, 0, d.z}, false, true);
-        l->SetAdvBoundary(Outline);
-        m->SetColor(0x00C000);
-        m->SizeChanged();
-        DS.SetAngleX(20);
-        DS.SetAngleY(-30);
-        DS.ViewAll(-1, false);
-        return m;
+        return AddRedBox(DS, Outline);
     }
 
     // One frame as the view paints it: background, camera, lights, scene.

@@ -1,5 +1,6 @@
-// The window tests need a QApplication (the common main makes only a core
-// application). They run without a screen on the offscreen platform.
+// The main of the suites that show windows: they need a QApplication (the
+// common main makes only a core application). Without a screen they run on
+// the offscreen platform.
 #include <QApplication>
 #include <gtest/gtest.h>
 
