@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <ostream>
 #include <thread>
 
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -631,29 +633,42 @@ TEST_F(LibraryTest, FailedSaveChangesNothing)
     EXPECT_EQ(ReadDoc(*again, "big.q3d").size(), 64 * 1024);
 }
 
+namespace {
+
+// Runs the library peer on the library; true when it ended within a minute
+// and Status holds how (a peer that hangs is killed and counts as failed).
+bool RunLibraryPeer(const QString &Library, int &Status)
+{
+    const QByteArray exe = (QCoreApplication::applicationDirPath() + QStringLiteral("/library_peer")).toLocal8Bit();
+    const QByteArray lib = Library.toLocal8Bit();
+    char *argv[] = {const_cast<char *>(exe.constData()), const_cast<char *>("killed-save"),
+                    const_cast<char *>(lib.constData()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.constData(), nullptr, nullptr, argv, environ) != 0)
+        return false;
+    for (int i = 0; i < 6000; ++i) {
+        const pid_t r = waitpid(pid, &Status, WNOHANG);
+        if (r == pid)
+            return true;
+        if (r < 0)
+            return false;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &Status, 0);
+    return false;
+}
+
+} // namespace
+
 TEST_F(LibraryTest, KilledSaveLeavesTheOldFile)
 {
     MakeLibrary().reset();
     const QByteArray before = ReadDisk(Name("lib.qyn"));
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // The save dies (SIGXFSZ) in the middle of writing its new file.
-        struct rlimit lim = {16 * 1024, RLIM_INFINITY};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        std::signal(SIGXFSZ, SIG_DFL);
-        try {
-            ILibraryPtr lib = GetLibManager().OpenLibrary(Name("lib.qyn"), false);
-            lib->DeleteFile("c.ldw");
-            AddDoc(*lib, "big.q3d", QByteArray(64 * 1024, 'x'));
-            lib->Save();
-        } catch (...) {
-        }
-        _exit(0);
-    }
+    // The save dies (SIGXFSZ) in the middle of writing its new file.
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(RunLibraryPeer(Name("lib.qyn"), status));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(ReadDisk(Name("lib.qyn")), before);
     ILibraryPtr lib = GetLibManager().OpenLibrary(Name("lib.qyn"), false);
