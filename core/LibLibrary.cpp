@@ -556,31 +556,11 @@ void TLibrary::ExchangeObjects(const QString &Obj1, const QString &Obj2)
     Notify();
 }
 
-void TLibrary::ReplaceFile(const QString &SrcFile, const QString &DestFile)
+// Puts a new document in place of DestFile: MakeTemp makes it under a
+// temporary name beside it, which then takes the old one's place and name.
+// Returns the document's path.
+QString TLibrary::Replace(const QString &DestFile, bool NeedLock, const std::function<void(const QString &)> &MakeTemp)
 {
-    std::lock_guard<std::recursive_mutex> guard(FMutex);
-    TXmlNode dest = FStructure->FindFileExact(DestFile);
-    if (!dest)
-        RaiseBadPath();
-    const QString destPath = TLibStructure::NodePath(dest);
-    const QString name = TLibStructure::NodeName(dest);
-    const QString temp = JoinPath(FolderPart(destPath), QLatin1String(SReplaceGuid) + FileExt(name));
-    FLockUpdate = true;
-    try {
-        AddFile(SrcFile, temp);
-        ExchangeObjects(temp, destPath);
-        DeleteFile(destPath);
-        RenameFile(temp, name);
-    } catch (...) {
-        FLockUpdate = false;
-        throw;
-    }
-    SetLockUpdate(false);
-}
-
-std::unique_ptr<TLibStream> TLibrary::ReplaceFileStream(const QString &DestFile, bool NeedLock)
-{
-    std::lock_guard<std::recursive_mutex> guard(FMutex);
     TXmlNode dest = FStructure->FindFileExact(DestFile);
     if (!dest)
         RaiseBadPath();
@@ -589,9 +569,8 @@ std::unique_ptr<TLibStream> TLibrary::ReplaceFileStream(const QString &DestFile,
     const QString temp = JoinPath(FolderPart(destPath), QLatin1String(SReplaceGuid) + FileExt(name));
     if (NeedLock)
         FLockUpdate = true;
-    std::unique_ptr<TLibStream> stream;
     try {
-        stream = GetFileStream(temp, fmCreate);
+        MakeTemp(temp);
         ExchangeObjects(temp, destPath);
         DeleteFile(destPath);
         RenameFile(temp, name);
@@ -600,9 +579,23 @@ std::unique_ptr<TLibStream> TLibrary::ReplaceFileStream(const QString &DestFile,
             FLockUpdate = false;
         throw;
     }
-    stream->FInnerPath = destPath;
     if (NeedLock)
         SetLockUpdate(false);
+    return destPath;
+}
+
+void TLibrary::ReplaceFile(const QString &SrcFile, const QString &DestFile)
+{
+    std::lock_guard<std::recursive_mutex> guard(FMutex);
+    Replace(DestFile, true, [&](const QString &Temp) { AddFile(SrcFile, Temp); });
+}
+
+std::unique_ptr<TLibStream> TLibrary::ReplaceFileStream(const QString &DestFile, bool NeedLock)
+{
+    std::lock_guard<std::recursive_mutex> guard(FMutex);
+    std::unique_ptr<TLibStream> stream;
+    const QString path = Replace(DestFile, NeedLock, [&](const QString &Temp) { stream = GetFileStream(Temp, fmCreate); });
+    stream->FInnerPath = path;
     return stream;
 }
 

@@ -436,6 +436,7 @@ private:
     void DoRename(const QString &Path, const QString &NewName, bool Folder);
     void ExtractNode(const TXmlNode &Node, const QString &DestName);
     void StreamClosed(TLibStream &Stream);
+    QString Replace(const QString &DestFile, bool NeedLock, const std::function<void(const QString &)> &MakeTemp);
 
     QString FFileName;
     TLibManager *FLibManager;
