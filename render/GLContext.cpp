@@ -99,7 +99,9 @@ void TGLViewContext::WriteLog(const QString &Text) { WriteDSLog(Text); }
 void TGLViewContext::RecreateWindow()
 {
     DeleteRC();
-    CreateRC();
+    // A window that has no surface yet makes its context when it first paints.
+    if (Surface())
+        CreateRC();
 }
 
 void TGLViewContext::ActivateRC()

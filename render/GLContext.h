@@ -122,7 +122,8 @@ protected:
     // Gives the surface this format before a context is made for it; false
     // when the window cannot take it.
     virtual bool SetSurfaceFormat(const QSurfaceFormat &Format) = 0;
-    // Recreating the window releases and creates the context again.
+    // Recreating the window releases and creates the context again (the
+    // latter only for a window that has its surface).
     virtual void RecreateWindow();
     // With the new context current: the renderer's defaults and the text
     // glyphs. Before the context goes, with it current: what lives in it.

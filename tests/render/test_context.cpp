@@ -262,6 +262,23 @@ TEST_F(ViewContext, ChangingTheLevelOfASharingViewRebuildsThemAll)
     EXPECT_EQ(a.Format.samples(), -1);
 }
 
+TEST_F(ViewContext, AViewWithoutItsWindowYetTakesNewSettingsWithoutAContext)
+{
+    // A view made but not shown, sharing or with a context of its own.
+    for (bool shared : {true, false}) {
+        Group.UseSharedContext = shared;
+        TTestView v(&Group);
+        v.WindowGone = true;
+        EXPECT_NO_THROW(v.SetSoftwareRendering(!v.SoftwareRendering()));
+        EXPECT_NO_THROW(v.SetFSAALevel(v.FSAALevel() == fsaa4x ? fsaa2x : fsaa4x));
+        EXPECT_FALSE(v.RCAvailable());
+        // Its window comes: the context follows the settings.
+        v.WindowGone = false;
+        v.CreateRC();
+        EXPECT_TRUE(v.RCAvailable());
+    }
+}
+
 TEST_F(ViewContext, ActivationSkipsAContextAlreadyCurrent)
 {
     TTestView v(&Group);
