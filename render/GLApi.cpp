@@ -268,15 +268,8 @@ QString E(GLenum V) { return TGLRecorder::EnumName(V); }
 QString Num(double V) { return QString::number(V); }
 QString Bool(bool V) { return V ? QStringLiteral("true") : QStringLiteral("false"); }
 
-QStringList Nums(const GLfloat *P, int N)
-{
-    QStringList r;
-    for (int i = 0; i < N; ++i)
-        r << Num(P[i]);
-    return r;
-}
-
-QStringList Nums(const GLdouble *P, int N)
+template <class T>
+QStringList Nums(const T *P, int N)
 {
     QStringList r;
     for (int i = 0; i < N; ++i)
@@ -363,12 +356,6 @@ int TGLRecorder::Count(const QString &Prefix) const
 void TGLRecorder::Add(const char *Name, const QStringList &Args)
 {
     Calls << QString::fromLatin1(Name) + QLatin1Char('(') + Args.join(QLatin1Char(',')) + QLatin1Char(')');
-}
-
-void TGLRecorder::AddVertex(const char *Name, const QStringList &Args)
-{
-    if (RecordVertices)
-        Add(Name, Args);
 }
 
 void TGLRecorder::Enable(GLenum Cap)
@@ -581,12 +568,11 @@ void TGLRecorder::Vertex3f(GLfloat X, GLfloat Y, GLfloat Z) { Vertex3d(X, Y, Z);
 // went, not which width of call put it there.
 void TGLRecorder::Vertex3d(GLdouble X, GLdouble Y, GLdouble Z)
 {
-    ++VertexCount;
-    AddVertex("Vertex", {Num(X), Num(Y), Num(Z)});
+    Add("Vertex", {Num(X), Num(Y), Num(Z)});
 }
 
 void TGLRecorder::Normal3f(GLfloat X, GLfloat Y, GLfloat Z) { Normal3d(X, Y, Z); }
-void TGLRecorder::Normal3d(GLdouble X, GLdouble Y, GLdouble Z) { AddVertex("Normal", {Num(X), Num(Y), Num(Z)}); }
+void TGLRecorder::Normal3d(GLdouble X, GLdouble Y, GLdouble Z) { Add("Normal", {Num(X), Num(Y), Num(Z)}); }
 void TGLRecorder::Color3f(GLfloat R, GLfloat G, GLfloat B) { Color4f(R, G, B, 1); }
 
 void TGLRecorder::Color4f(GLfloat R, GLfloat G, GLfloat B, GLfloat A)
@@ -604,7 +590,7 @@ void TGLRecorder::Color4ub(GLubyte R, GLubyte G, GLubyte B, GLubyte A)
 }
 
 void TGLRecorder::TexCoord2f(GLfloat S, GLfloat T) { TexCoord2d(S, T); }
-void TGLRecorder::TexCoord2d(GLdouble S, GLdouble T) { AddVertex("TexCoord", {Num(S), Num(T)}); }
+void TGLRecorder::TexCoord2d(GLdouble S, GLdouble T) { Add("TexCoord", {Num(S), Num(T)}); }
 void TGLRecorder::RasterPos2i(GLint X, GLint Y) { RasterPos3d(X, Y, 0); }
 void TGLRecorder::RasterPos3d(GLdouble X, GLdouble Y, GLdouble Z) { Add("RasterPos", {Num(X), Num(Y), Num(Z)}); }
 

@@ -174,10 +174,6 @@ public:
     GLint MaxLights = 8, MaxTextureSize = 4096;
     // Errors GetError reports, first to last, then GL_NO_ERROR.
     std::vector<GLenum> PendingErrors;
-    // Vertex, normal and texture-coordinate calls are left out of Calls when
-    // false (large scenes); vertices are counted in VertexCount all the same.
-    bool RecordVertices = true;
-    int VertexCount = 0;
 
     std::set<GLenum> Enabled, ClientStates;
     std::set<GLuint> LiveBuffers, LiveTextures, LiveLists;
@@ -186,11 +182,11 @@ public:
     GLfloat CurrentLineWidth = 1, CurrentPointSize = 1;
     int MatrixDepth = 0, AttribDepth = 0, BeginDepth = 0;
 
-    // Lines that start with Prefix.
     // The bytes of the last picture given to TexImage2D, TexSubImage2D or
     // Build2DMipmaps (empty for a null pointer).
     QByteArray LastTexPixels;
 
+    // Lines that start with Prefix.
     int Count(const QString &Prefix) const;
     // Index of the first line from From on equal to Call, or -1.
     int IndexOf(const QString &Call, int From = 0) const { return Calls.indexOf(Call, From); }
@@ -204,7 +200,6 @@ public:
 
 private:
     void Add(const char *Name, const QStringList &Args = {});
-    void AddVertex(const char *Name, const QStringList &Args);
     void KeepTexPixels(GLsizei W, GLsizei H, GLenum Format, GLenum Type, const void *Pixels);
     GLuint FNextName = 1;
     GLuint FBoundArrayBuffer = 0;

@@ -746,7 +746,6 @@ void TGLControl::SizeChanged()
 {
     FContainer->setGeometry(rect());
     AbortRendering();
-    SetDrawFromBitmap(false);
     SetViewport(PixelWidth(), PixelHeight());
 }
 

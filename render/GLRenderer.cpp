@@ -23,14 +23,6 @@
 
 namespace {
 
-using TGLVec4 = std::array<GLfloat, 4>;
-
-TGLVec4 RGBA(uint32_t Color, double Alpha)
-{
-    const TGLColor4 c = ColorToRGBA(Color, Alpha);
-    return {c[0], c[1], c[2], c[3]};
-}
-
 // Every visible object under List, lists descended into.
 template <class F>
 void ForEachVisible(T3DObjectList *List, const F &Fn)
@@ -78,7 +70,7 @@ TGLLightParams GLLightParams(const TLightSource &Light)
     TGLLightParams p;
     const TVector3d pos = Light.GPosition();
     p.Position = {GLfloat(pos.x), GLfloat(pos.y), GLfloat(pos.z), 1};
-    p.Diffuse = RGBA(Light.Color(), 1);
+    p.Diffuse = ColorToRGBA(Light.Color(), 1);
     if (Light.LightStyle() == lsSpot) {
         const TVector3d dir = Light.NObjectToGlobal(ZAxis);
         p.SpotDirection = {GLfloat(dir.x), GLfloat(dir.y), GLfloat(dir.z)};
@@ -105,16 +97,16 @@ TGLMaterialColors GLMaterialColors(const TMaterial &Mt, TRenderObjectState State
     const bool tinted = State != rosNormal || SelectedMaterial;
     const uint32_t tint = State == rosHighlighted ? HighlightedColor : SelectionColor;
     if (Mt.ColorUse()) {
-        r.Diffuse = RGBA(Mt.DiffuseColor(), alpha);
+        r.Diffuse = ColorToRGBA(Mt.DiffuseColor(), alpha);
         if (tinted) {
-            const TGLVec4 t = RGBA(tint, alpha);
+            const TGLColor4 t = ColorToRGBA(tint, alpha);
             for (int k = 0; k < 3; ++k)
                 r.Diffuse[k] += 0.25f * (t[k] - r.Diffuse[k]);
         }
         r.Ambient = {0.6f * r.Diffuse[0], 0.6f * r.Diffuse[1], 0.6f * r.Diffuse[2], 1};
     } else {
         r.Textured = true;
-        r.Diffuse = tinted ? RGBA(tint, alpha) : TGLVec4{1, 1, 1, alpha};
+        r.Diffuse = tinted ? ColorToRGBA(tint, alpha) : TGLColor4{1, 1, 1, alpha};
         r.Ambient = {0.6f, 0.6f, 0.6f, 1};
     }
     return r;
@@ -281,7 +273,7 @@ void TGLRenderer::SetTexturing(bool Enabled)
 
 void TGLRenderer::GLColor(uint32_t Color)
 {
-    const TGLVec4 c = RGBA(Color, 1);
+    const TGLColor4 c = ColorToRGBA(Color, 1);
     FGL->Color4f(c[0], c[1], c[2], c[3]);
 }
 
@@ -297,7 +289,7 @@ void TGLRenderer::SetColor(uint32_t Color, double Transparency)
         SetDepthWrites(true);
     SetTexturing(false);
     const double alpha = 1 - Transparency;
-    const TGLVec4 c = RGBA(Color, alpha);
+    const TGLColor4 c = ColorToRGBA(Color, alpha);
     FGL->Materialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
     FGL->Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c.data());
     FGL->Materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, c.data());
@@ -815,10 +807,7 @@ void TGLRenderer::DrawBoundariesStencil(uint32_t AColor, bool ADepthTest)
 
             FGL->ColorMask(true, true, true, true);
             FGL->StencilFunc(GL_EQUAL, 1, 1);
-            const uint32_t color =
-                AColor == clDefaultColor && list->Owner() ? list->Owner()->DrawColor() : AColor;
-            const TGLVec4 c = RGBA(color, 1);
-            FGL->Color4f(c[0], c[1], c[2], c[3]);
+            GLColor(AColor == clDefaultColor && list->Owner() ? list->Owner()->DrawColor() : AColor);
             if (ADepthTest) {
                 FGL->Enable(GL_DEPTH_TEST);
                 for (const auto &p : pans) {
@@ -966,8 +955,7 @@ void TGLRenderer::BeginObject(const TMatrix4 &M, bool HasColor, uint32_t Color)
     FGL->MultMatrixd(&M.M[0][0]);
     if (HasColor) {
         FGL->PushAttrib(GL_CURRENT_BIT);
-        const TGLVec4 c = RGBA(Color, 1);
-        FGL->Color4f(c[0], c[1], c[2], c[3]);
+        GLColor(Color);
     }
 }
 

@@ -481,16 +481,10 @@ std::unique_ptr<TCustomTexture> TGLTextureCache::Load(const QString &FileName, b
             return std::make_unique<TGLTextureAdapter>(t);
     // Until an adapter holds it, a texture that fails to load is freed here
     // (and leaves the list).
-    std::unique_ptr<TGLTexture> t;
-    if (IsVideoFile(FileName)) {
-        t = std::make_unique<TGLAviTexture>(this);
-        FList.push_back(t.get());
-        t->Load(FileName, Tile);
-    } else {
-        t = std::make_unique<TGLTexture>(this);
-        t->Load(FileName, Tile);
-        FList.push_back(t.get());
-    }
+    std::unique_ptr<TGLTexture> t = IsVideoFile(FileName) ? std::make_unique<TGLAviTexture>(this)
+                                                          : std::make_unique<TGLTexture>(this);
+    FList.push_back(t.get());
+    t->Load(FileName, Tile);
     return std::make_unique<TGLTextureAdapter>(t.release());
 }
 
