@@ -976,13 +976,8 @@ void TGLControl::SavePicture(const QString &FileName, bool Truncat)
 {
     if (FRendering)
         return;
-    int left, top, right, bottom;
-    PictureRect(Truncat, left, top, right, bottom);
-    QImage bitmap;
-    DrawPictureToBitmap(bitmap);
-    if (Truncat)
-        bitmap = bitmap.copy(left, top, right - left, bottom - top);
-
+    // The name is checked first: a refused one leaves the view and its
+    // selection as they were.
     QString name = FileName;
     QString ext = FileExt(name).toLower();
     if (ext.isEmpty()) {
@@ -998,6 +993,12 @@ void TGLControl::SavePicture(const QString &FileName, bool Truncat)
         TDialogs::MsgBox(TranslateText("Неподдерживаемое расширение"));
         return;
     }
+    int left, top, right, bottom;
+    PictureRect(Truncat, left, top, right, bottom);
+    QImage bitmap;
+    DrawPictureToBitmap(bitmap);
+    if (Truncat)
+        bitmap = bitmap.copy(left, top, right - left, bottom - top);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

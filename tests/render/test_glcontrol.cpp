@@ -598,7 +598,7 @@ TEST_F(GLControl, SavePictureWritesJpegOrBmpAndRefusesOtherExtensions)
     } boxes;
     IDialogsUI *old = TDialogs::SetUI(&boxes);
     QTemporaryDir dir;
-    AddBox();
+    TTriMesh *box = AddBox();
     G->ViewAll(-1, false);
     struct Case
     {
@@ -613,7 +613,11 @@ TEST_F(GLControl, SavePictureWritesJpegOrBmpAndRefusesOtherExtensions)
     };
     for (const Case &c : cases) {
         boxes.Texts.clear();
+        box->SetSelected(true);
         C->SavePicture(dir.filePath(c.Name), false);
+        // A refused name leaves the view showing the model, the selection kept.
+        EXPECT_EQ(C->DrawFromBitmap(), c.Format != nullptr) << c.Name.toStdString();
+        EXPECT_EQ(box->Selected(), !c.Format) << c.Name.toStdString();
         C->SetDrawFromBitmap(false);
         if (!c.Format) {
             EXPECT_EQ(boxes.Texts, QStringList{"Неподдерживаемое расширение"}) << c.Name.toStdString();
