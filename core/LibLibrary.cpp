@@ -58,11 +58,6 @@ QString DiskName(const QString &Name)
     return s;
 }
 
-QString StorageText(const EStorageError &e)
-{
-    return e.Message();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -184,7 +179,7 @@ void TLibrary::SetReadOnlyLib(bool Value)
     try {
         writable = FStorage->SetWrite(!Value);
     } catch (const EStorageError &e) {
-        throw ELibraryError(TranslateFormat("Не удалось открыть библиотеку %s: %s", FFileName, StorageText(e)));
+        throw ELibraryError(TranslateFormat("Не удалось открыть библиотеку %s: %s", FFileName, e.Message()));
     }
     FReadOnlyLib = Value || !writable;
 }
@@ -261,7 +256,7 @@ void TLibrary::Open(const QString &FileName, bool ReadOnlyOpen, bool Create)
         FStorage->Open(FileName, write);
     } catch (const EStorageError &e) {
         FStorage->Close();
-        throw ELibraryError(TranslateFormat("Не удалось открыть библиотеку %s: %s", FileName, StorageText(e)));
+        throw ELibraryError(TranslateFormat("Не удалось открыть библиотеку %s: %s", FileName, e.Message()));
     }
     try {
         QByteArray xml;
@@ -347,7 +342,7 @@ void TLibrary::SaveToFile(const QString &FileName)
         FStorage->SaveCopy(FileName);
     } catch (const EStorageError &e) {
         FStorage->Restore(state);
-        throw ELibraryError(TranslateFormat("Не удалось сохранить библиотеку %s: %s", FileName, StorageText(e)));
+        throw ELibraryError(TranslateFormat("Не удалось сохранить библиотеку %s: %s", FileName, e.Message()));
     } catch (...) {
         FStorage->Restore(state);
         throw;
@@ -490,7 +485,7 @@ void TLibrary::DoDelete(const QString &Path, bool Folder)
     if (!node || !node.Parent())
         RaiseBadPath();
     const QString parent = TLibStructure::NodePath(node.Parent());
-    FUndo->ActionDelete(Folder ? QStringLiteral("Удаление папки") : TranslateText("Удаление файла"), parent, node);
+    FUndo->ActionDelete(TranslateText(Folder ? "Удаление папки" : "Удаление файла"), parent, node);
     node.Delete();
     Notify();
 }
