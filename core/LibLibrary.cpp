@@ -123,12 +123,6 @@ void TLibrary::DirectoryCreated(const QString &Path)
     FUndo->ActionAdd(TranslateText("Добавление группы"), Path, QString(), true);
 }
 
-bool TLibrary::HasUnsavedData()
-{
-    std::lock_guard<std::recursive_mutex> guard(FMutex);
-    return FStorage->Modified();
-}
-
 namespace {
 
 void GatherStorages(const TXmlNode &Node, QSet<QString> &Set, int Depth)
