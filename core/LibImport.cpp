@@ -224,41 +224,32 @@ bool TLibrary::RestoreLibrary(const QString &FileName)
     } catch (const EStorageError &e) {
         throw ELibraryError(TranslateFormat("Не удалось открыть библиотеку %s: %s", FileName, e.Message()));
     }
+    // The streams the file's directory lists: an element it lacks can't be
+    // found by any name either.
     QStringList names = source.StreamNames();
-    if (names.isEmpty()) {
-        for (const char *ext : {"", ".q3d", ".ldw", ".f3d", ".fr3d", ".frw"})
-            for (int n = 1; n <= 32768; ++n) {
-                const QString element = QStringLiteral("File%1").arg(n) + QLatin1String(ext);
-                if (!source.IsStream(element) || !Readable(source, element))
-                    continue;
-                TElementStream data(source, element);
-                AddFromStream(FStructure->GetUniqueFileName(QLatin1String(ext)), data);
-            }
-    } else {
-        const QString structure = QStringLiteral("$$Lib_structure$$");
-        auto pass = [&](const QString &PassExt) {
-            for (qsizetype i = names.size() - 1; i >= 0; --i) {
-                if (names[i] == structure)
-                    continue;
-                const QString ext = FileExt(names[i]).toLower();
-                if (!PassExt.isEmpty() && !ext.contains(PassExt))
-                    continue;
-                // What cannot be read is beyond rescue; the rest still is.
-                if (!Readable(source, names[i])) {
-                    names.removeAt(i);
-                    continue;
-                }
-                TElementStream data(source, names[i]);
-                const QString target = QStringLiteral("LibFile%1").arg(int64_t(FStructure->FilesCount()) + 1)
-                                     + (PassExt.isEmpty() ? QString() : ext);
-                AddFromStream(target, data);
+    const QString structure = QStringLiteral("$$Lib_structure$$");
+    auto pass = [&](const QString &PassExt) {
+        for (qsizetype i = names.size() - 1; i >= 0; --i) {
+            if (names[i] == structure)
+                continue;
+            const QString ext = FileExt(names[i]).toLower();
+            if (!PassExt.isEmpty() && !ext.contains(PassExt))
+                continue;
+            // What cannot be read is beyond rescue; the rest still is.
+            if (!Readable(source, names[i])) {
                 names.removeAt(i);
+                continue;
             }
-        };
-        for (const char *ext : {".q3d", ".ldw", ".f3d", ".fr3d", ".frw"})
-            pass(QLatin1String(ext));
-        pass(QString());
-    }
+            TElementStream data(source, names[i]);
+            const QString target = QStringLiteral("LibFile%1").arg(int64_t(FStructure->FilesCount()) + 1)
+                                 + (PassExt.isEmpty() ? QString() : ext);
+            AddFromStream(target, data);
+            names.removeAt(i);
+        }
+    };
+    for (const char *ext : {".q3d", ".ldw", ".f3d", ".fr3d", ".frw"})
+        pass(QLatin1String(ext));
+    pass(QString());
     Save();
     return true;
 }

@@ -58,11 +58,6 @@ QString DiskName(const QString &Name)
     return s;
 }
 
-QString StorageText(const EStorageError &e)
-{
-    return e.Message();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -128,12 +123,6 @@ void TLibrary::DirectoryCreated(const QString &Path)
     FUndo->ActionAdd(TranslateText("Добавление группы"), Path, QString(), true);
 }
 
-bool TLibrary::HasUnsavedData()
-{
-    std::lock_guard<std::recursive_mutex> guard(FMutex);
-    return FStorage->Modified();
-}
-
 namespace {
 
 void GatherStorages(const TXmlNode &Node, QSet<QString> &Set, int Depth)
@@ -184,7 +173,7 @@ void TLibrary::SetReadOnlyLib(bool Value)
     try {
         writable = FStorage->SetWrite(!Value);
     } catch (const EStorageError &e) {
-        throw ELibraryError(TranslateFormat("Не удалось открыть библиотеку %s: %s", FFileName, StorageText(e)));
+        throw ELibraryError(TranslateFormat("Не удалось открыть библиотеку %s: %s", FFileName, e.Message()));
     }
     FReadOnlyLib = Value || !writable;
 }
@@ -261,7 +250,7 @@ void TLibrary::Open(const QString &FileName, bool ReadOnlyOpen, bool Create)
         FStorage->Open(FileName, write);
     } catch (const EStorageError &e) {
         FStorage->Close();
-        throw ELibraryError(TranslateFormat("Не удалось открыть библиотеку %s: %s", FileName, StorageText(e)));
+        throw ELibraryError(TranslateFormat("Не удалось открыть библиотеку %s: %s", FileName, e.Message()));
     }
     try {
         QByteArray xml;
@@ -347,7 +336,7 @@ void TLibrary::SaveToFile(const QString &FileName)
         FStorage->SaveCopy(FileName);
     } catch (const EStorageError &e) {
         FStorage->Restore(state);
-        throw ELibraryError(TranslateFormat("Не удалось сохранить библиотеку %s: %s", FileName, StorageText(e)));
+        throw ELibraryError(TranslateFormat("Не удалось сохранить библиотеку %s: %s", FileName, e.Message()));
     } catch (...) {
         FStorage->Restore(state);
         throw;
@@ -490,7 +479,7 @@ void TLibrary::DoDelete(const QString &Path, bool Folder)
     if (!node || !node.Parent())
         RaiseBadPath();
     const QString parent = TLibStructure::NodePath(node.Parent());
-    FUndo->ActionDelete(Folder ? QStringLiteral("Удаление папки") : TranslateText("Удаление файла"), parent, node);
+    FUndo->ActionDelete(TranslateText(Folder ? "Удаление папки" : "Удаление файла"), parent, node);
     node.Delete();
     Notify();
 }

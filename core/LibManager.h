@@ -411,15 +411,11 @@ public:
     TLibUndo &Undo() { return *FUndo; }
     // A folder the structure created on the way to a path.
     void DirectoryCreated(const QString &Path);
-    // Whether a document's data is still to be written to the file (not
-    // counting changes of the tree).
-    bool HasUnsavedData();
     // Whether a "File" of the tree names the element. Between Begin and
     // End the names are gathered once.
     bool StorageInUse(const QString &Storage);
     void BeginStorageUse();
     void EndStorageUse();
-    std::recursive_mutex &Mutex() { return FMutex; }
 
 private:
     friend class TLibStream;

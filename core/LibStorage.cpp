@@ -112,6 +112,13 @@ int OpenLocked(const QString &FileName, bool Write)
     throw EStorageError(BusyText());
 }
 
+// The existing file of that name locked for writing, -1 when there is none:
+// replacing a file another program holds would pull it from under it.
+int LockExisting(const QString &FileName)
+{
+    return QFileInfo::exists(FileName) ? OpenLocked(FileName, true) : -1;
+}
+
 // 0 when written, else the error.
 int PWriteAllErr(int Fd, const void *Buffer, int64_t Count, int64_t Pos)
 {
@@ -589,10 +596,7 @@ void TLibStorage::Create(const QString &FileName, const std::vector<std::pair<QS
 {
     Close();
     std::memset(FClassId, 0, sizeof FClassId);
-    // Replacing a file another program holds would pull it from under it.
-    TFd old;
-    if (QFileInfo::exists(FileName))
-        old.Reset(OpenLocked(FileName, true));
+    TFd old(LockExisting(FileName));
     FFileName = FileName;
     FOpen = true;
     FWritable = true;
@@ -602,7 +606,7 @@ void TLibStorage::Create(const QString &FileName, const std::vector<std::pair<QS
             CreateStream(name);
             WriteAt(name, 0, data.constData(), data.size());
         }
-        lock.Reset(WriteNewFile());
+        lock.Reset(WriteNewFile(FileName));
     } catch (const EStorageError &) {
         Close();
         FFileName.clear();
@@ -613,33 +617,36 @@ void TLibStorage::Create(const QString &FileName, const std::vector<std::pair<QS
         throw EStorageError(e.Message());
     }
     old.Reset();
-    FFd = lock.Release();
+    Reopen(lock.Release());
+}
+
+// Reads the file just written (Fd, holding the writer's lock) in place of the
+// files held until now; the storage is closed when it cannot.
+void TLibStorage::Reopen(int Fd)
+{
+    if (FFd != FSrcFd)
+        CloseReplaced(FFd);   // a file saved earlier: replaced now
+    FFd = Fd;
     try {
-        Reopen();
+        Unmap();
+        if (FSrcFd != FFd)
+            CloseReplaced(FSrcFd);
+        FSrcFd = FFd;
+        struct stat st;
+        if (::fstat(FFd, &st) != 0)
+            RaiseErrno(errno);
+        void *map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, FFd, 0);
+        if (map == MAP_FAILED)
+            RaiseErrno(errno);
+        FMap = static_cast<const uint8_t *>(map);
+        FMapSize = st.st_size;
+        OpenInput(gsf_input_memory_new(FMap, FMapSize, FALSE));
+        ResetScratch();
+        SetIdentity(FFd);
     } catch (...) {
         Close();
         throw;
     }
-}
-
-// Reads the file FFd now stands for (the file it read until now goes).
-void TLibStorage::Reopen()
-{
-    Unmap();
-    if (FSrcFd != FFd)
-        CloseReplaced(FSrcFd);
-    FSrcFd = FFd;
-    struct stat st;
-    if (::fstat(FFd, &st) != 0)
-        RaiseErrno(errno);
-    void *map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, FFd, 0);
-    if (map == MAP_FAILED)
-        RaiseErrno(errno);
-    FMap = static_cast<const uint8_t *>(map);
-    FMapSize = st.st_size;
-    OpenInput(gsf_input_memory_new(FMap, FMapSize, FALSE));
-    ResetScratch();
-    SetIdentity(FFd);
 }
 
 void TLibStorage::Close() noexcept
@@ -927,9 +934,8 @@ bool TLibStorage::Modified() const
 
 // ---------------------------------------------------------------------------
 
-void TLibStorage::WriteFile(int Fd, const QString &Target)
+void TLibStorage::WriteFile(int Fd)
 {
-    Q_UNUSED(Target);
     TGPtr<GsfOutput> sink(GSF_OUTPUT(g_object_new(fd_sink_get_type(), nullptr)));
     auto *s = reinterpret_cast<TFdSink *>(sink.get());
     s->Fd = Fd;
@@ -1006,14 +1012,14 @@ void TLibStorage::WriteFile(int Fd, const QString &Target)
         RaiseErrno(err);
 }
 
-// Writes the whole file beside FFileName and renames it over; returns a
+// Writes the whole file beside FileName and renames it over; returns a
 // descriptor of the new file holding the writer's lock.
-int TLibStorage::WriteNewFile()
+int TLibStorage::WriteNewFile(const QString &FileName)
 {
     TFd lock;
     try {
-        TSafeFileStream out(FFileName, true, false);
-        WriteFile(out.Handle(), FFileName);
+        TSafeFileStream out(FileName, true, false);
+        WriteFile(out.Handle());
         // The new file is locked before it takes the name, so that no other
         // writer finds it free.
         lock.Reset(::dup(out.Handle()));
@@ -1032,7 +1038,7 @@ void TLibStorage::Commit()
 {
     if (!FOpen || !FWritable || FFd < 0)
         throw EStorageError(QStringLiteral("Storage is not open for writing"));
-    TFd lock(WriteNewFile());
+    TFd lock(WriteNewFile(FFileName));
     // The new file is in place and this storage holds its lock. Its
     // unchanged elements are the same bytes as in the file read so far, so
     // that file is still read (reading the new one would cost a parse of
@@ -1057,33 +1063,15 @@ void TLibStorage::Commit()
         SetIdentity(FFd);
         return;
     }
-    if (FFd != FSrcFd)
-        CloseReplaced(FFd);
-    FFd = lock.Release();
-    try {
-        Reopen();
-    } catch (...) {
-        Close();
-        throw;
-    }
+    Reopen(lock.Release());
 }
 
 void TLibStorage::SaveCopy(const QString &FileName)
 {
     if (!FOpen)
         throw EStorageError(QStringLiteral("Storage is not open"));
-    TFd old;
-    if (QFileInfo::exists(FileName))
-        old.Reset(OpenLocked(FileName, true));
-    try {
-        TSafeFileStream out(FileName, true, false);
-        WriteFile(out.Handle(), FileName);
-        out.Commit();
-    } catch (const EStorageError &) {
-        throw;
-    } catch (const EStreamError &e) {
-        throw EStorageError(e.Message());
-    }
+    TFd old(LockExisting(FileName));
+    TFd copy(WriteNewFile(FileName));   // its lock goes at once
 }
 
 std::shared_ptr<const TLibStorage::TState> TLibStorage::Snapshot() const

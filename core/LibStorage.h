@@ -131,13 +131,13 @@ private:
     const TElem *Find(const QString &Name) const;
     void LoadTable();
     void EnsureTable();
-    void Reopen();
+    void Reopen(int Fd);
     void OpenInput(_GsfInput *Input);
     _GsfInput *Child(int Index);
     int64_t FileSize(int Index);
     TData &Own(TElem &E, int64_t Need, bool Keep = true);
-    void WriteFile(int Fd, const QString &Target);
-    int WriteNewFile();
+    void WriteFile(int Fd);
+    int WriteNewFile(const QString &FileName);
     void ScratchRead(int64_t Offset, void *Buffer, int64_t Count);
     void ScratchWrite(int64_t Offset, const void *Buffer, int64_t Count);
     int64_t ScratchAlloc(int64_t Size);

@@ -21,6 +21,12 @@ constexpr const char *SFilesCount = "FilesCount";
 constexpr const char *SVersion = "Version";
 constexpr int CurrentVersion = 81;
 
+// The counts of deleted bytes are 32-bit: a sum stops at their largest value.
+int32_t AddSize(int32_t A, int64_t B)
+{
+    return int32_t(std::min<int64_t>(int64_t(A) + B, std::numeric_limits<int32_t>::max()));
+}
+
 [[noreturn]] void RaiseBadPath()
 {
     throw ELibraryError(TranslateText("Неправильно указан путь в библиотеке"));
@@ -465,9 +471,7 @@ void TLibUndoObject::DeleteFileInStorrage(const QString &FileName)
     TLibStorage &st = FLib->Storage();
     if (FileName.isEmpty() || !st.IsOpen() || !st.Exists(FileName))
         return;
-    const int64_t size = std::max<int64_t>(st.Size(FileName), 0);
-    // The count is 32-bit: it stops at its largest value.
-    FDeleteFilesSize = int32_t(std::min<int64_t>(int64_t(FDeleteFilesSize) + size, std::numeric_limits<int32_t>::max()));
+    FDeleteFilesSize = AddSize(FDeleteFilesSize, std::max<int64_t>(st.Size(FileName), 0));
     st.Delete(FileName);
 }
 
@@ -670,15 +674,6 @@ void TLibUndo::ActionExchange(const QString &ActionName, const QString &Path1, c
     e->FPathExch = Path2;
     FItems.push_back(std::move(e));
 }
-
-namespace {
-
-int32_t AddSize(int32_t A, int32_t B)
-{
-    return int32_t(std::min<int64_t>(int64_t(A) + B, std::numeric_limits<int32_t>::max()));
-}
-
-} // namespace
 
 void TLibUndo::CommitChanges()
 {
