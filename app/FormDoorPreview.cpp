@@ -559,26 +559,23 @@ void TFormPreviewDoor::PreviewNextProgress(int Generation)
 
 void TFormPreviewDoor::ThreadProgress(int Generation, double Progress)
 {
-    bool post = false;
-    {
-        std::lock_guard<std::mutex> lock(FMailLock);
-        FMail.push_back({Generation, false, Progress});
-        post = !std::exchange(FMailPosted, true);
-    }
-    // The call carries nothing: what it runs is read under the lock.
-    if (post)
-        QMetaObject::invokeMethod(this, "DrainBuildMail", Qt::QueuedConnection);
+    PostBuildMail({Generation, false, Progress});
 }
 
 void TFormPreviewDoor::ThreadNextProgress(TObject *Sender)
 {
-    const int generation = static_cast<TPreviewThread *>(Sender)->Data().Generation;
+    PostBuildMail({static_cast<TPreviewThread *>(Sender)->Data().Generation, true, 0});
+}
+
+void TFormPreviewDoor::PostBuildMail(const TBuildMail &Mail)
+{
     bool post = false;
     {
         std::lock_guard<std::mutex> lock(FMailLock);
-        FMail.push_back({generation, true, 0});
+        FMail.push_back(Mail);
         post = !std::exchange(FMailPosted, true);
     }
+    // The call carries nothing: what it runs is read under the lock.
     if (post)
         QMetaObject::invokeMethod(this, "DrainBuildMail", Qt::QueuedConnection);
 }
