@@ -146,12 +146,6 @@ std::unique_ptr<TDrParamsCustom> CopyOf(const T *Params)
     return Params ? Params->MakeCopy() : nullptr;
 }
 
-template <class T>
-const T *As(const TDrParamsCustom *Params)
-{
-    return Params && Params->metaObject()->inherits(&T::staticMetaObject) ? static_cast<const T *>(Params) : nullptr;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -497,12 +491,12 @@ void TFormPreviewDoor::reject()
 
 void TFormPreviewDoor::UpdateDoor(const TDrParamsCustom *Params, TDoorsLibrary *Library)
 {
-    if (const auto *rails = As<TRailsParamsCustom>(Params))
+    if (const auto *rails = qobject_cast<const TRailsParamsCustom *>(Params))
         UpdateDoor(nullptr, rails, nullptr, Library);
-    else if (const auto *cutting = As<TDoorParamsCutting>(Params))
+    else if (const auto *cutting = qobject_cast<const TDoorParamsCutting *>(Params))
         UpdateDoor(nullptr, nullptr, cutting, Library);
     else
-        UpdateDoor(As<TDoorParamsCustom>(Params), nullptr, nullptr, Library);
+        UpdateDoor(qobject_cast<const TDoorParamsCustom *>(Params), nullptr, nullptr, Library);
 }
 
 void TFormPreviewDoor::UpdateDoor(const TDoorParamsCustom *ParamsDoor, const TRailsParamsCustom *ParamsRails,
@@ -559,26 +553,23 @@ void TFormPreviewDoor::PreviewNextProgress(int Generation)
 
 void TFormPreviewDoor::ThreadProgress(int Generation, double Progress)
 {
-    bool post = false;
-    {
-        std::lock_guard<std::mutex> lock(FMailLock);
-        FMail.push_back({Generation, false, Progress});
-        post = !std::exchange(FMailPosted, true);
-    }
-    // The call carries nothing: what it runs is read under the lock.
-    if (post)
-        QMetaObject::invokeMethod(this, "DrainBuildMail", Qt::QueuedConnection);
+    PostBuildMail({Generation, false, Progress});
 }
 
 void TFormPreviewDoor::ThreadNextProgress(TObject *Sender)
 {
-    const int generation = static_cast<TPreviewThread *>(Sender)->Data().Generation;
+    PostBuildMail({static_cast<TPreviewThread *>(Sender)->Data().Generation, true, 0});
+}
+
+void TFormPreviewDoor::PostBuildMail(const TBuildMail &Mail)
+{
     bool post = false;
     {
         std::lock_guard<std::mutex> lock(FMailLock);
-        FMail.push_back({generation, true, 0});
+        FMail.push_back(Mail);
         post = !std::exchange(FMailPosted, true);
     }
+    // The call carries nothing: what it runs is read under the lock.
     if (post)
         QMetaObject::invokeMethod(this, "DrainBuildMail", Qt::QueuedConnection);
 }

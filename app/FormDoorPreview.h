@@ -235,6 +235,9 @@ private:
         bool Stage;   // a stage ended; else Progress
         double Progress;
     };
+    // On a build thread: queues Mail and, unless a drain is already on its
+    // way, asks the main thread for one.
+    void PostBuildMail(const TBuildMail &Mail);
     std::mutex FMailLock;
     std::vector<TBuildMail> FMail;
     bool FMailPosted = false;

@@ -2,6 +2,7 @@
 
 #include "app/AppIcons.h"
 #include "app/AppProviders.h"
+#include "app/FormSplashScreen.h"
 #include "app/FrameDoorParams.h"
 #include "app/TalvenorState.h"
 #include "core/AppEnvironment.h"
@@ -100,11 +101,6 @@ void Guarded(F &&Work)
     }
 }
 
-bool IsNoLogo(const QString &Argument)
-{
-    return HasCommandLineSwitch(QStringLiteral("nologo"), QStringList{Argument});
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -140,7 +136,7 @@ TFrmTalvenors::TFrmTalvenors(const QStringList &Arguments, QWidget *Parent)
     FFrameDoorsParams->LoadDoorParams(nullptr, true);
     FDoorLibrary = std::make_unique<TDoorsLibrary>();
     // The switch is no file name (file names here may begin with "/" too).
-    const auto library = std::find_if(Arguments.begin(), Arguments.end(), [](const QString &a) { return !IsNoLogo(a); });
+    const auto library = std::find_if(Arguments.begin(), Arguments.end(), [](const QString &a) { return !NoLogoSwitch({a}); });
     if (library != Arguments.end()) {
         // The splash window stays on top while the window is made: a box
         // now could come up behind it, so it waits for the window.
@@ -848,18 +844,19 @@ void TFrmTalvenors::aEditCancelExecute()
 
 void TFrmTalvenors::aChangeFastDirExecute()
 {
-    TVtParamsPath &entry = VtParams->Paths()->FAST;
-    QString path = entry.Path();
-    if (TDialogs::SelectPath(entry.Descr, path))
-        entry.SetPath(path);
+    ChangeFolder(VtParams->Paths()->FAST);
 }
 
 void TFrmTalvenors::aChangeDoorDirExecute()
 {
-    TVtParamsPath &entry = VtParams->Paths()->DOORS;
-    QString path = entry.Path();
-    if (TDialogs::SelectPath(entry.Descr, path))
-        entry.SetPath(path);
+    ChangeFolder(VtParams->Paths()->DOORS);
+}
+
+void TFrmTalvenors::ChangeFolder(TVtParamsPath &Entry)
+{
+    QString path = Entry.Path();
+    if (TDialogs::SelectPath(Entry.Descr, path))
+        Entry.SetPath(path);
 }
 
 void TFrmTalvenors::aChangeMtBasePathExecute()
@@ -906,10 +903,18 @@ void TFrmTalvenors::aPreviewExecute(bool Checked)
         UpdatePreview();
     } else if (FFormPreviewDoor) {
         FFormPreviewDoor->SaveToRoot(FXBSDoc->FindOrCreate("PreviewParams"));
-        std::unique_ptr<IFormPreviewDoor> preview = std::move(FFormPreviewDoor);
-        preview->OnClose = nullptr;
-        preview->Window()->close();
+        ClosePreview();
     }
+}
+
+void TFrmTalvenors::ClosePreview()
+{
+    std::unique_ptr<IFormPreviewDoor> preview = std::move(FFormPreviewDoor);
+    if (!preview)
+        return;
+    // Closed by this window: no word back from it.
+    preview->OnClose = nullptr;
+    preview->Window()->close();
 }
 
 void TFrmTalvenors::PreviewFormClose()
@@ -1046,11 +1051,7 @@ void TFrmTalvenors::FormClose()
     // A state file that cannot be written is reported; the window closes
     // all the same.
     Guarded([this] { SaveStateFile(StateFileName()); });
-    if (FFormPreviewDoor) {
-        std::unique_ptr<IFormPreviewDoor> preview = std::move(FFormPreviewDoor);
-        preview->OnClose = nullptr;
-        preview->Window()->close();
-    }
+    ClosePreview();
 }
 
 void TFrmTalvenors::keyPressEvent(QKeyEvent *Event)

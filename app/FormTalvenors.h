@@ -29,6 +29,7 @@ class QToolButton;
 class TDoorsLibrary;
 class TFrmDoorParams;
 class TVtParams;
+class TVtParamsPath;
 class TXBSDoc;
 class TXBSNode;
 
@@ -140,6 +141,8 @@ private:
     void aChangeFastDirExecute();
     void aChangeDoorDirExecute();
     void aChangeMtBasePathExecute();
+    // The user picks Entry's folder.
+    void ChangeFolder(TVtParamsPath &Entry);
     void aFurnDBExecute();
     void aPreviewExecute(bool Checked);
     void aEditApplyExecute();
@@ -170,6 +173,8 @@ private:
     void SpTBXSubmenuItem7Popup();
     void SkinItemClick(const QString &Name);
     void PreviewFormClose();
+    // Closes and frees the preview window, if one is open.
+    void ClosePreview();
     // The kind shown has a page in the door frame.
     bool KindHasPage() const;
 

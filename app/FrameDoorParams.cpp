@@ -99,8 +99,6 @@ void TFrmDoorParams::UpdatePages(QWidget *Active)
         if (FPageControl->widget(i) != Active)
             FPageControl->setTabVisible(i, false);
     FPageControl->tabBar()->setVisible(FTabsVisible && Active);
-    if (Active)
-        FPageControl->setCurrentWidget(Active);
 }
 
 bool TFrmDoorParams::ApplyDoorParams(QStringList *ErrorList)

@@ -6,6 +6,7 @@
 #include "core/MaterialDB.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParamsLibs.h"
+#include "draft2d/model/gprdat.h"
 #include "furniture/FurnParts.h"
 
 #include <QAction>
@@ -100,13 +101,6 @@ QString CellText(const QTableWidget *Grid, int Row, int Column)
 {
     const QTableWidgetItem *item = Grid->item(Row, Column);
     return item ? item->text() : QString();
-}
-
-// Band values in the grid. The drafting helpers' trimmed form takes over
-// here once they are part of the program.
-QString ButtNumber(double Value)
-{
-    return FloatToTextDigits(Value);
 }
 
 // A material is linear (sold by length) when it has a width; sheets carry -1,
@@ -383,10 +377,10 @@ void TDoorsFrameAdapterPanels::UpdateButtGrid(QTableWidget *Grid)
         const QString caption = butt ? MaterialCaption(butt->Material()) : QString();
         SetCell(Grid, r, TFrmDoorParamsPanels::ButtColName, caption);
         const bool banded = !caption.isEmpty();
-        SetCell(Grid, r, TFrmDoorParamsPanels::ButtColThickness, banded ? ButtNumber(butt->Thickness()) : QString());
+        SetCell(Grid, r, TFrmDoorParamsPanels::ButtColThickness, banded ? FloatToStrTrim(butt->Thickness()) : QString());
         SetCell(Grid, r, TFrmDoorParamsPanels::ButtColClip,
                 banded ? (butt->ClipPanel() ? TranslateText("Да") : TextNo()) : QString());
-        SetCell(Grid, r, TFrmDoorParamsPanels::ButtColAllowance, banded ? ButtNumber(butt->Allowance()) : QString());
+        SetCell(Grid, r, TFrmDoorParamsPanels::ButtColAllowance, banded ? FloatToStrTrim(butt->Allowance()) : QString());
     }
 }
 

@@ -1,16 +1,15 @@
 #include "app/TalvenorState.h"
 
+#include "core/SettingsValues.h"
 #include "core/VorParamsSections.h"
 #include "core/XBSFormat.h"
-
-#include <QRegularExpression>
 
 void TTalvenorState::LoadFromRoot(const TXBSNode *Root)
 {
     *this = TTalvenorState();
-    const QStringList lines =
-        Root->ReadString("RecentFiles").split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts);
-    // Kept as the list keeps them, whatever a hand-edited file holds.
+    const QStringList lines = TextToLines(Root->ReadString("RecentFiles"));
+    // Kept as the list keeps them, whatever a hand-edited file holds (empty
+    // lines are no file names).
     for (auto it = lines.crbegin(); it != lines.crend(); ++it)
         TVtParamsMain::AddFileToListExt(*it, RecentFiles, MaxRecentFiles);
     NeedShowPreview = Root->ReadBool("NeedShowPreview", true);
@@ -21,7 +20,7 @@ void TTalvenorState::SaveToRoot(TXBSNode *Root) const
 {
     Root->NodesClear();
     if (!RecentFiles.isEmpty())
-        Root->WriteString("RecentFiles", RecentFiles.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        Root->WriteString("RecentFiles", LinesToText(RecentFiles));
     Root->WriteBool("NeedShowPreview", NeedShowPreview, true);
     Root->WriteString("CurrentSkinName", CurrentSkinName);
 }

@@ -2,6 +2,8 @@
 // the splash window, the main window and the event loop.
 #pragma once
 
+#include "app/multinst.h"
+
 #include <QString>
 
 #include <functional>
@@ -11,7 +13,7 @@ class TFrmTalvenors;
 struct TTalvenorsStart
 {
     // The name one running copy holds (tests run under names of their own).
-    QString InstanceName = QStringLiteral("Talvenors10App");
+    QString InstanceName = QString::fromLatin1(TInstanceChannel::AppInstanceName);
     // Called once the main window exists and is shown, before the event loop
     // runs: what drives the program from outside (a test driver) starts here.
     std::function<void(TFrmTalvenors *)> MainWindowCreated;

@@ -104,6 +104,11 @@ TEST_F(PanelFrameTest, LoadFillsEveryControlFromTheDesign)
     EXPECT_EQ(GridRow(F->StringGridKromFas, 1), (Row{"Кромка АБС", "0.4", "Нет", "0"}));
     EXPECT_EQ(GridRow(F->StringGridKromFas, 2), (Row{"", "", "", ""}));
     EXPECT_EQ(GridRow(F->StringGridKromFas, 3), (Row{"", "", "", ""}));
+    // Band values in the drafting's trimmed form: below 1 the decimals are
+    // cut after two significant digits, not rounded.
+    SetButt(Design->ButtTop(), QStringLiteral("Кромка"), 0.00345, true, 12.5);
+    Frame.LoadDoorParams(Design.get(), true);
+    EXPECT_EQ(GridRow(F->StringGridKromFas, 2), (Row{"Кромка", "0.0034", "Да", "12.5"}));
     EXPECT_EQ(F->StringGridKromFas->verticalHeaderItem(0)->text(), QStringLiteral("Слева"));
     EXPECT_EQ(F->StringGridKromFas->horizontalHeaderItem(2)->text(), QStringLiteral("Подрез"));
     EXPECT_TRUE(F->RadioTextureVertical->isChecked());
