@@ -3,7 +3,8 @@
 #             (with the benchmarks compiled and the fuzz seeds replayed), then
 #             the threaded tests under ThreadSanitizer (make tsan)
 # make tsan   builds and runs the threaded tests alone under ThreadSanitizer
-# make bench  builds Release and runs the benchmarks
+# make bench  builds Release and runs the benchmarks (under Xvfb: some draw
+#             in a real GL context)
 # make fuzz   builds the libFuzzer targets with clang (see fuzz/README.md)
 # make run    installs the dependencies, builds the program (Release) and starts
 #             it; ARGS are handed to it, e.g. make run ARGS=/path/library.qdl
@@ -34,7 +35,7 @@ tsan: deps
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=OFF -DTV_BENCH=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
-	@for b in $(BUILD_BENCH)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; $$b || exit 1; done
+	@for b in $(BUILD_BENCH)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; xvfb-run -a $$b || exit 1; done
 
 fuzz: deps
 	CXX=clang++ CC=clang cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TESTS=OFF -DTV_FUZZ=ON

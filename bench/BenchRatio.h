@@ -60,6 +60,17 @@ inline void PrintRatio(const RatioReporter &rep, const char *what, const char *o
                 ratio >= goal ? "ok" : "BELOW GOAL");
 }
 
+// Prints time of ours / time of the peer against the most it may be.
+inline void PrintTimeRatio(const RatioReporter &rep, const char *what, const char *ours, const char *peer, double goal)
+{
+    const double a = rep.Time(ours), b = rep.Time(peer);
+    if (a <= 0 || b <= 0)
+        return;
+    const double ratio = a / b;
+    std::printf("%-44s time ours/peer = %.2fx (goal <= %.1fx) %s\n", what, ratio, goal,
+                ratio <= goal ? "ok" : "ABOVE GOAL");
+}
+
 // Runs the measured work twice untimed before the loop, so that first-touch
 // page faults and cold caches are not reported as its time.
 template <class F>

@@ -38,7 +38,6 @@
 #include <cstdlib>
 #include <map>
 #include <random>
-#include <tuple>
 
 namespace {
 

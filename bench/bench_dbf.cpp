@@ -101,10 +101,7 @@ int main(int argc, char **argv)
     MakeFile();
     std::printf("table: %d records, %lld bytes\n", Records, static_cast<long long>(FileSize));
     const int rc = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
-        const double ours = rep.Time("BM_Dbf_Load"), peer = rep.Time("BM_PlainRead");
-        if (ours > 0 && peer > 0)
-            std::printf("%-44s time ours/peer = %.2fx (goal <= 3.0x) %s\n", "dBase load vs plain read", ours / peer,
-                        ours / peer <= 3.0 ? "ok" : "ABOVE GOAL");
+        PrintTimeRatio(rep, "dBase load vs plain read", "BM_Dbf_Load", "BM_PlainRead", 3.0);
     });
     delete Dir;
     return rc;

@@ -148,8 +148,7 @@ void CheckLoad(const QByteArray &Bytes, const char *What)
 void SaveBench(benchmark::State &State, bool Share)
 {
     Scene &s = TheScene();
-    for (int i = 0; i < 2; ++i)
-        benchmark::DoNotOptimize(s.Save(Share));
+    WarmUp([&] { benchmark::DoNotOptimize(s.Save(Share)); });
     for (auto _ : State)
         benchmark::DoNotOptimize(s.Save(Share));
     State.counters["bytes"] = double((Share ? s.Shared : s.Own).size());
@@ -160,10 +159,10 @@ void LoadBench(benchmark::State &State, bool Share)
     Scene &s = TheScene();
     const QByteArray &bytes = Share ? s.Shared : s.Own;
     CheckLoad(bytes, Share ? "shared" : "own");
-    for (int i = 0; i < 2; ++i) {
+    WarmUp([&] {
         TDesigner3D ds;
         Load(bytes, ds);
-    }
+    });
     for (auto _ : State) {
         State.PauseTiming();
         auto ds = std::make_unique<TDesigner3D>();

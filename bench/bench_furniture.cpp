@@ -104,15 +104,10 @@ TPanelCase &Panels(int Cuts, bool Profiled = false)
     return *c;
 }
 
-double PanelVolume(const TFurnPanel &P)
-{
-    return meshcheck::Volume(meshcheck::WorldTriangles({&P}));
-}
-
 // Every panel of the table comes out closed before it is measured.
 void CheckClosed(const TFurnPanel &P, const char *Name)
 {
-    const std::string w = meshcheck::Watertight(meshcheck::WorldTriangles({&P}));
+    const std::string w = meshcheck::MeshWatertight({&P});
     if (!w.empty()) {
         std::fprintf(stderr, "%s: %s\n", Name, w.c_str());
         std::abort();
@@ -228,7 +223,7 @@ TCGALCase &CGALCase(int Cuts)
 
 void CheckCGALVolume(int Cuts)
 {
-    const double ours = PanelVolume(*Panels(Cuts).Panel), peer = CGALCase(Cuts).Subtract(true);
+    const double ours = meshcheck::MeshVolume({Panels(Cuts).Panel.get()}), peer = CGALCase(Cuts).Subtract(true);
     if (std::abs(ours - peer) > 1e-6 * std::abs(peer)) {
         std::fprintf(stderr, "panel with %d cuts: volume %.9g, CGAL %.9g\n", Cuts, ours, peer);
         std::abort();

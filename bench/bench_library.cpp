@@ -15,9 +15,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -177,13 +175,11 @@ int main(int argc, char **argv)
     RatioReporter rep(true);
     benchmark::RunSpecifiedBenchmarks(&rep);
     std::printf("\n");
+    PrintTimeRatio(rep, "Save after one change vs synced copy_file_range", "BM_Library_SaveAfterOneChange",
+                   "BM_CopyFileRange_Synced", 1.5);
     const double save = rep.Time("BM_Library_SaveAfterOneChange");
-    const double synced = rep.Time("BM_CopyFileRange_Synced");
     const double copy = rep.Time("BM_CopyFileRange");
     const double open = rep.Time("BM_Library_OpenAndList");
-    if (save > 0 && synced > 0)
-        std::printf("%-52s time ours/peer = %.2fx (goal <= 1.5x) %s\n", "Save after one change vs synced copy_file_range",
-                    save / synced, save / synced <= 1.5 ? "ok" : "ABOVE GOAL");
     if (save > 0 && copy > 0)
         std::printf("%-52s time ours/peer = %.2fx\n", "Save after one change vs copy_file_range, unsynced", save / copy);
     if (open > 0)

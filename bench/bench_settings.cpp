@@ -149,16 +149,6 @@ BENCHMARK(BM_Pugixml_Parse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Settings_Save)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pugixml_ParseAndSerialise)->Unit(benchmark::kMicrosecond);
 
-void PrintTimeRatio(const RatioReporter &rep, const char *what, const char *ours, const char *peer, double goal)
-{
-    const double a = rep.Time(ours), b = rep.Time(peer);
-    if (a <= 0 || b <= 0)
-        return;
-    const double ratio = a / b;
-    std::printf("%-44s time ours/peer = %.2fx (goal <= %.1fx) %s\n", what, ratio, goal,
-                ratio <= goal ? "ok" : "ABOVE GOAL");
-}
-
 } // namespace
 
 int main(int argc, char **argv)

@@ -45,3 +45,12 @@ inline void FuzzWriteFile(const QString &FileName, const uint8_t *Data, size_t S
     FuzzCheck(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     FuzzCheck(f.write(reinterpret_cast<const char *>(Data), qint64(Size)) == qint64(Size));
 }
+
+// The bytes of a file the target wrote or had written; a file that is gone
+// fails the run.
+inline QByteArray FuzzReadFile(const QString &FileName)
+{
+    QFile f(FileName);
+    FuzzCheck(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}

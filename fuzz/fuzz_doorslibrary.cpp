@@ -11,20 +11,12 @@
 #include "doors/DoorsLibrary.h"
 #include "platform/SysUtils.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
-QByteArray FileBytes(const QString &FileName)
-{
-    QFile f(FileName);
-    FuzzCheck(f.open(QIODevice::ReadOnly));
-    return f.readAll();
-}
 
 // The children that name a kind of design.
 int KindNodes(const TXBSNode *Root)
@@ -88,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzCheck(back.LoadFromFile(saved));
     FuzzCheck(back.Count() == lib.Count() && back.NextUID() == lib.NextUID());
     back.SaveToFile(saved);
-    const QByteArray once = FileBytes(saved);
+    const QByteArray once = FuzzReadFile(saved);
     FuzzCheck(back.LoadFromFile(saved));
     back.SaveToFile(saved);
-    FuzzCheck(FileBytes(saved) == once);
+    FuzzCheck(FuzzReadFile(saved) == once);
     return 0;
 }

@@ -2,6 +2,8 @@
 // (bit 0: XML text, else a structured binary document), the rest is the
 // document whose root children are the holes. What is read is stored and
 // read once more, which must give the same holes.
+#include "FuzzSupport.h"
+
 #include "core/XBSFormat.h"
 #include "furniture/FastenersDrilling.h"
 #include "geometry/Geometry2DElemList.h"
@@ -10,17 +12,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
 void CheckSame(const TDrillHoleList &A, const TDrillHoleList &B)
 {
-    if (A.Count() != B.Count())
-        std::abort();
+    FuzzCheck(A.Count() == B.Count());
     for (int i = 0; i < A.Count(); ++i)
-        if (A[i]->DrillMode != B[i]->DrillMode || (A[i]->Contour() == nullptr) != (B[i]->Contour() == nullptr))
-            std::abort();
+        FuzzCheck(A[i]->DrillMode == B[i]->DrillMode && (A[i]->Contour() == nullptr) == (B[i]->Contour() == nullptr));
 }
 
 } // namespace

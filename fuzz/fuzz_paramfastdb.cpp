@@ -11,7 +11,6 @@
 #include "furniture/ParamFasteners.h"
 #include "platform/SysUtils.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -66,9 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             } catch (const EWriteError &) {
                 refused = true;
             }
-            QFile f(file);
-            FuzzCheck(refused && f.open(QIODevice::ReadOnly) &&
-                      f.readAll() == QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+            FuzzCheck(refused &&
+                      FuzzReadFile(file) == QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
         }
     }
     // Groups of code 14 read from XML are dropped by the first reload.

@@ -8,7 +8,6 @@
 #include "core/XBSFormat.h"
 #include "doors/ParamFurn.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -44,15 +43,7 @@ public:
 QByteArray Saved(TParamFurnDB &DB, const QString &File)
 {
     DB.SaveToFile(File);
-    QFile f(File);
-    FuzzCheck(f.open(QIODevice::ReadOnly));
-    return f.readAll();
-}
-
-QByteArray FileBytes(const QString &File)
-{
-    QFile f(File);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return FuzzReadFile(File);
 }
 
 } // namespace
@@ -69,12 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static QTemporaryDir dir;
     static const QString file = dir.filePath(QStringLiteral("Furniture.config"));
     static const QString copy = dir.filePath(QStringLiteral("Copy.config"));
+    FuzzWriteFile(file, data, size);
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    {
-        QFile f(file);
-        FuzzCheck(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(input);
-    }
     TParamFurnDB db;
     if (mode & 1)
         db.AddNew(TParamFurnCustom::pftRailTop)->SetMaterial(QStringLiteral("kept"));
@@ -89,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } catch (const EWriteError &) {
             refused = true;
         }
-        FuzzCheck(refused && FileBytes(file) == input);
+        FuzzCheck(refused && FuzzReadFile(file) == input);
         return 0;
     }
     const QByteArray once = Saved(db, copy);

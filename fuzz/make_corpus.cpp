@@ -4,20 +4,21 @@
 // an input layout of a target changes; the seeds live in the repository.
 #include "kernel3d/Kernel3D.h"
 
+#include "FuzzSupport.h"
+#include "app/multinst.h"
+#include "app/TalvenorState.h"
 #include "core/CreateProject.h"
 #include "core/DBFDat.h"
-#include "app/TalvenorState.h"
-#include "app/multinst.h"
 #include "core/LibManager.h"
 #include "core/LibStorage.h"
 #include "core/MaterialDB.h"
 #include "core/StreamWrapper.h"
 #include "core/VtReaderWriter.h"
 #include "core/XBSFormat.h"
-#include "draft2d/model/gprdat.h"
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
+#include "draft2d/model/gprdat.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FastenersDrilling.h"
 #include "furniture/FurnArticles.h"
@@ -752,11 +753,14 @@ void DbfSeeds()
 {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("t.dbf"));
+    // Fixed date bytes, so that the seeds do not change with the day.
     auto saved = [&](TDbfIII &T) {
         T.SaveToFile(name);
-        QFile f(name);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
+        QByteArray b = FuzzReadFile(name);
+        b[1] = char(124);
+        b[2] = 1;
+        b[3] = 1;
+        return b;
     };
     TDbfIII t;
     t.AddDescriptor(QStringLiteral("NAME"), u'C', 12, 0);
@@ -770,11 +774,7 @@ void DbfSeeds()
         t.WriteFieldData(QStringLiteral("DAT"), t.Count(), EncodeDate(2000 + i, i + 1, 10 + i));
         t.WriteFieldLog(QStringLiteral("OK"), t.Count(), i % 2);
     }
-    QByteArray all = saved(t);
-    // Fixed date bytes, so that the seeds do not change with the day.
-    all[1] = char(124);
-    all[2] = 1;
-    all[3] = 1;
+    const QByteArray all = saved(t);
     Put("fuzz_dbf", "fields", all);
     QByteArray deleted = all;
     deleted[int(t.Zagolovok.DlZagol) + t.Zagolovok.DlRecord] = '*';
@@ -789,10 +789,7 @@ void DbfSeeds()
     list.WriteFieldNum(QStringLiteral("KOL"), 1, 2.5);
     list.WriteFieldSym(QStringLiteral("NAMEFILE"), 0, QStringLiteral("lib.qyn"));
     list.WriteFieldSym(QStringLiteral("PATHQYF"), 2, QStringLiteral("Кухни\\Угол.q3d"));
-    QByteArray projects = saved(list);
-    projects[1] = char(124);
-    projects[2] = 1;
-    projects[3] = 1;
+    const QByteArray projects = saved(list);
     Put("fuzz_dbf", "project-list", projects);
     // The same list read as a project: its names lie outside the folders.
     Put("fuzz_qprj", "dbf-list", Mode(0x05, projects));
@@ -801,11 +798,7 @@ void DbfSeeds()
     inside.AddDescriptor(QStringLiteral("KOL"), u'N', 4, 0);
     inside.WriteFieldSym(QStringLiteral("NAMEFILE"), 0, QStringLiteral("Input.dbf"));
     inside.WriteFieldNum(QStringLiteral("KOL"), 1, 2);
-    QByteArray self = saved(inside);
-    self[1] = char(124);
-    self[2] = 1;
-    self[3] = 1;
-    Put("fuzz_qprj", "dbf-self", Mode(0x05, self));
+    Put("fuzz_qprj", "dbf-self", Mode(0x05, saved(inside)));
 }
 
 // Project lists: every kind of entry with the information of the cutting
@@ -935,9 +928,7 @@ void LibrarySeeds()
         lib->AddFromStream(QStringLiteral("Лист.ldw"), sheet);
         lib->Save();
     }
-    QFile f(file);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = FuzzReadFile(file);
     Put("fuzz_library", "library", Mode(0x00, bytes));
     Put("fuzz_library", "library-save", Mode(0x01, bytes));
     {
@@ -948,14 +939,10 @@ void LibrarySeeds()
                            "<File><Name>a.f3d</Name><Storage>File1.f3d</Storage></File><Files/></File></FileSystem>"},
                           {QStringLiteral("File1.f3d"), "F"}});
         raw.Close();
-        QFile g(file);
-        g.open(QIODevice::ReadOnly);
-        Put("fuzz_library", "older-tree", Mode(0x01, g.readAll()));
+        Put("fuzz_library", "older-tree", Mode(0x01, FuzzReadFile(file)));
         raw.Create(file, {{QStringLiteral("$$Lib_structure$$"), "<FileSystem><Dir"}, {QStringLiteral("File1"), "x"}});
         raw.Close();
-        QFile h(file);
-        h.open(QIODevice::ReadOnly);
-        Put("fuzz_library", "damaged-tree", Mode(0x00, h.readAll()));
+        Put("fuzz_library", "damaged-tree", Mode(0x00, FuzzReadFile(file)));
     }
 
     auto put16 = [](QByteArray &b, int at, uint16_t v) {

@@ -12,8 +12,6 @@ PACKAGES=(
   # compound files of the model libraries (OLE2 read and write)
   libgsf-1-dev
   zlib1g-dev libdeflate-dev libpugixml-dev gettext
-  # model libraries: compound files
-  libgsf-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # GLU's tessellator and the GL calls of the 3D views; Xvfb and Mesa's
   # software driver for the tests that need a real GL context
