@@ -21,7 +21,7 @@ PACKAGES=(
   # video textures: Qt Multimedia (its FFmpeg back-end decodes the videos)
   qt6-multimedia-dev
   # benchmark-only peers
-  libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev libcgal-dev
+  libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev libcgal-dev libboost-dev
   # stroke font data of 3D texts, converted at build time
   hershey-fonts-data
 )
