@@ -61,7 +61,7 @@ public:
     // Stores a copy of List (null: none).
     void SetContour(const T2DElemList *List);
 
-    // Through the tagged-stream form: Optional and Tag are not copied.
+    // What the tagged-stream form holds: Optional and Tag are not copied.
     void Assign(const THole &Src);
     // Positions, directions, radii, depths within the tolerance, same drill
     // mode; tag, optional flag and contour are not compared.
