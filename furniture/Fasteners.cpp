@@ -880,29 +880,40 @@ void TFastener::SaveDescriptionXBS(TXBSNode *Node) const
     Node->WriteInteger("RotEdgeIndex", FFirstRotEdge);
 }
 
+// The keys both stored forms of a description share; N is a document node
+// or an XML node.
+template <class N>
+void TFastener::ReadDescriptionCommon(const N &Node, bool SetColor)
+{
+    FCodeNumber = Node.ReadString("Article");
+    FFastID = Node.ReadInteger("FastID", 0);
+    FDatumMode = StoredEnum(Node.ReadInteger("DatumMode", 0), fdmJoint, fdmNone);
+    FParamType = StoredEnum(Node.ReadInteger("ParamType", 0), pftBox, pftNone);
+    FParamOffset = Node.ReadFloat("ParamOffset", 0);
+    if (SetColor)
+        this->SetColor(uint32_t(Node.ReadInteger("Color", int32_t(clNoColor3D))));
+    FLAngle = FRotAngle = Node.ReadFloat("LAngle", HalfPi);
+    FLAngleRange = TRanged{Node.ReadFloat("LAngle.Min", HalfPi), Node.ReadFloat("LAngle.Max", HalfPi)};
+    const auto read = [&Node](const char *Name) { return Node.ReadFloat(Name, 0); };
+    FSizeMin = ReadXYZ(MinKeys, read);
+    FSizeMax = ReadXYZ(MaxKeys, read);
+    FForEstimate = Node.ReadBool("ForEstimate", true);
+    FSymmetrizable = Node.ReadBool("Symmetrize", false);
+    FFirstRotTriList = Node.ReadInteger("RotTriIndex", 0);
+    FFirstRotHole = Node.ReadInteger("RotHoleIndex", 0);
+    FFirstRotEdge = Node.ReadInteger("RotEdgeIndex", 0);
+}
+
 void TFastener::LoadFurnitureXBS(const TXBSNode *Node, bool SetColor)
 {
     if (!Node)
         return;
-    FCodeNumber = Node->ReadString("Article");
-    FFastID = Node->ReadInteger("FastID", 0);
-    FDatumMode = StoredEnum(Node->ReadInteger("DatumMode", 0), fdmJoint, fdmNone);
-    FParamType = StoredEnum(Node->ReadInteger("ParamType", 0), pftBox, pftNone);
+    ReadDescriptionCommon(*Node, SetColor);
     FLumetType = StoredEnum(Node->ReadInteger("LumetType", 0), lftLeg, lftNone);
-    FParamOffset = Node->ReadFloat("ParamOffset", 0);
     if (const TXBSNode *p = Node->FindNode("ParData"))
         SetAdvParamData(p);
     else
         FAdvParamData.reset();
-    if (SetColor)
-        this->SetColor(uint32_t(Node->ReadInteger("Color", int32_t(clNoColor3D))));
-    FLAngle = FRotAngle = Node->ReadFloat("LAngle", HalfPi);
-    FLAngleRange = TRanged{Node->ReadFloat("LAngle.Min", HalfPi), Node->ReadFloat("LAngle.Max", HalfPi)};
-    const auto read = [Node](const char *Name) { return Node->ReadFloat(Name, 0); };
-    FSizeMin = ReadXYZ(MinKeys, read);
-    FSizeMax = ReadXYZ(MaxKeys, read);
-    FForEstimate = Node->ReadBool("ForEstimate", true);
-    FSymmetrizable = Node->ReadBool("Symmetrize", false);
     if (const TXBSNode *holes = Node->FindNode("Holes"))
         for (int i = 0; i < holes->Count(); ++i)
             FHoles->NewHole()->LoadFromXBS(holes->GetNode(i));
@@ -914,9 +925,6 @@ void TFastener::LoadFurnitureXBS(const TXBSNode *Node, bool SetColor)
         TNodeDataReader r(e);
         TObject3D::GetEdges()->LoadFromStream(r.Stream);
     }
-    FFirstRotTriList = Node->ReadInteger("RotTriIndex", 0);
-    FFirstRotHole = Node->ReadInteger("RotHoleIndex", 0);
-    FFirstRotEdge = Node->ReadInteger("RotEdgeIndex", 0);
     SizeChanged();
 }
 
@@ -1008,11 +1016,7 @@ void TFastener::LoadFurniture(TXmlNode Node, bool SetColor)
 {
     if (!Node)
         return;
-    FCodeNumber = Node.ReadString("Article");
-    FFastID = Node.ReadInteger("FastID", 0);
-    FDatumMode = StoredEnum(Node.ReadInteger("DatumMode", 0), fdmJoint, fdmNone);
-    FParamType = StoredEnum(Node.ReadInteger("ParamType", 0), pftBox, pftNone);
-    FParamOffset = Node.ReadFloat("ParamOffset", 0);
+    ReadDescriptionCommon(Node, SetColor);
     FAdvParamData.reset();
     if (TXmlNode p = Node.FindNode("ParData")) {
         // The library form: a few named values, each taken into the same key.
@@ -1030,15 +1034,6 @@ void TFastener::LoadFurniture(TXmlNode Node, bool SetColor)
             WriteVectorXBS(params, "Dir", dir);
         }
     }
-    if (SetColor)
-        this->SetColor(uint32_t(Node.ReadInteger("Color", int32_t(clNoColor3D))));
-    FLAngle = FRotAngle = Node.ReadFloat("LAngle", HalfPi);
-    FLAngleRange = TRanged{Node.ReadFloat("LAngle.Min", HalfPi), Node.ReadFloat("LAngle.Max", HalfPi)};
-    const auto read = [&Node](const char *Name) { return Node.ReadFloat(Name, 0); };
-    FSizeMin = ReadXYZ(MinKeys, read);
-    FSizeMax = ReadXYZ(MaxKeys, read);
-    FForEstimate = Node.ReadBool("ForEstimate", true);
-    FSymmetrizable = Node.ReadBool("Symmetrize", false);
     if (TXmlNode holes = Node.FindNode("Holes"))
         for (TXmlNode h : holes)
             FHoles->NewHole()->LoadFromXml(h);
@@ -1053,9 +1048,6 @@ void TFastener::LoadFurniture(TXmlNode Node, bool SetColor)
         } catch (const ERWError &) {
         }
     }
-    FFirstRotTriList = Node.ReadInteger("RotTriIndex", 0);
-    FFirstRotHole = Node.ReadInteger("RotHoleIndex", 0);
-    FFirstRotEdge = Node.ReadInteger("RotEdgeIndex", 0);
     SizeChanged();
 }
 
