@@ -41,7 +41,7 @@ template <class T>
 T *CheckedItem(const std::vector<std::unique_ptr<T>> &Items, int Index)
 {
     if (Index < 0 || Index >= static_cast<int>(Items.size()))
-        throw EListError(Format("List index out of bounds (%d)", Index));
+        RaiseListIndexError(Index);
     return Items[size_t(Index)].get();
 }
 

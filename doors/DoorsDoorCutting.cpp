@@ -67,7 +67,7 @@ bool TDoorParamsCuttingDoor::IsShared() const noexcept
 int TDoorParamsCuttingDoor::GridIndex(int Column, int Row)
 {
     if (Column < 0 || Column >= GridColumns || Row < 0 || Row >= GridRows)
-        throw EListError(Format(SysConst::SListIndexError, Column * GridRows + Row));
+        RaiseListIndexError(Column * GridRows + Row);
     return Column * GridRows + Row;
 }
 
@@ -343,7 +343,7 @@ TDoorParamsCuttingMaterials::~TDoorParamsCuttingMaterials() = default;
 TDoorMaterialCustom *TDoorParamsCuttingMaterials::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
-        throw EListError(Format(SysConst::SListIndexError, Index));
+        RaiseListIndexError(Index);
     return FItems[size_t(Index)].get();
 }
 

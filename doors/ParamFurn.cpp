@@ -271,7 +271,7 @@ TParamFurnList::~TParamFurnList()
 TParamFurnCustom *TParamFurnList::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
-        throw EListError(Format("List index out of bounds (%d)", Index));
+        RaiseListIndexError(Index);
     return FItems[size_t(Index)];
 }
 

@@ -5,6 +5,7 @@
 #include "furniture/Fasteners.h"
 
 #include "furniture/FurnParts.h"
+#include "furniture/FurnStored.h"
 
 #include "core/SettingsValues.h"
 #include "core/StreamWrapper.h"
@@ -39,19 +40,6 @@ TV_3D_CLASS_IMPL(THoleExtrusion, TCustomExtrusionBody);
 namespace {
 
 constexpr int32_t MaxFastID = 2147483647;
-
-// A stored length that is no number or beyond any workshop reads as 0, so
-// that a damaged file cannot ask for a circle of a billion segments.
-double StoredLength(double Value) noexcept
-{
-    return std::abs(Value) < 1e9 ? Value : 0;
-}
-
-template <class E>
-E StoredEnum(int32_t Value, E Last) noexcept
-{
-    return Value >= 0 && Value <= int32_t(Last) ? E(Value) : E(0);
-}
 
 // The generator of fitting identities: one per thread (previews build on
 // workers), seeded once from the system's entropy and never again, so that
@@ -125,14 +113,6 @@ void GrowByHole(const THole &H, TVector3d &Min, TVector3d &Max)
     TransformRange(a, b, H.TransformMatrix());
     VectorMin(Min, a, Min);
     VectorMax(Max, b, Max);
-}
-
-bool IsMirroring(const TMatrix4 &M) noexcept
-{
-    const TVector3d x(M.M[0][0], M.M[0][1], M.M[0][2]);
-    const TVector3d y(M.M[1][0], M.M[1][1], M.M[1][2]);
-    const TVector3d z(M.M[2][0], M.M[2][1], M.M[2][2]);
-    return (x / y) * z < 0;
 }
 
 // The two silhouette lines of the cylinder of radius R from z = 0 to Depth
@@ -221,23 +201,17 @@ void THole::Assign(const THole &Src)
 {
     if (&Src == this)
         return;
-    TMemoryStream mem;
-    {
-        TExStream w(&mem);
-        Src.SaveTo(w);
-    }
-    mem.SetPosition(0);
-    TExStream r(&mem);
-    LoadFrom(r);
+    Position = Src.Position;
+    Direction = Src.Direction;
+    Radius = Src.Radius;
+    Depth = Src.Depth;
+    DrillMode = Src.DrillMode;
+    SetContour(Src.Contour());
 }
 
 bool THole::CompareHole(const THole &Hole) const
 {
-    const auto same = [](const TVector3d &a, const TVector3d &b) {
-        return std::abs(a.x - b.x) < GeomAccuracy && std::abs(a.y - b.y) < GeomAccuracy &&
-               std::abs(a.z - b.z) < GeomAccuracy;
-    };
-    return same(Position, Hole.Position) && same(Direction, Hole.Direction) &&
+    return IsEqualVectors(Position, Hole.Position) && IsEqualVectors(Direction, Hole.Direction) &&
            std::abs(Radius - Hole.Radius) < GeomAccuracy && std::abs(Depth - Hole.Depth) < GeomAccuracy &&
            DrillMode == Hole.DrillMode;
 }
@@ -292,9 +266,9 @@ void THole::LoadFrom(TExStream &Stream)
 {
     Position = Stream.ReadVector();
     Direction = Stream.ReadVector();
-    Radius = StoredLength(Stream.ReadDouble());
-    Depth = StoredLength(Stream.ReadDouble());
-    DrillMode = StoredEnum(Stream.ReadInteger(), hdmBlind);
+    Radius = StoredSize(Stream.ReadDouble(), 0);
+    Depth = StoredSize(Stream.ReadDouble(), 0);
+    DrillMode = StoredEnum(Stream.ReadInteger(), hdmBlind, hdmAutomatic);
     FContour.reset();
     if (Stream.ReadBool()) {
         FContour = std::make_unique<T2DElemList>();
@@ -322,10 +296,10 @@ void THole::LoadFromXBS(const TXBSNode *Node)
     const auto read = [Node](const char *Name) { return Node->ReadFloat(Name, 0); };
     Position = ReadXYZ(PosKeys, read);
     Direction = ReadXYZ(DirKeys, read);
-    Radius = StoredLength(Node->ReadFloat("Radius", 0));
-    Depth = StoredLength(Node->ReadFloat("Depth", 0));
+    Radius = StoredSize(Node->ReadFloat("Radius", 0), 0);
+    Depth = StoredSize(Node->ReadFloat("Depth", 0), 0);
     Tag = Node->ReadInteger("Tag", 0);
-    DrillMode = StoredEnum(Node->ReadInteger("DrillMode", 0), hdmBlind);
+    DrillMode = StoredEnum(Node->ReadInteger("DrillMode", 0), hdmBlind, hdmAutomatic);
     if (const TXBSNode *c = Node->FindNode("Contour")) {
         FContour = std::make_unique<T2DElemList>();
         LoadElemListFromXBS(c, *FContour, true);
@@ -352,10 +326,10 @@ void THole::LoadFromXml(TXmlNode Node)
     const auto read = [&Node](const char *Name) { return Node.ReadFloat(Name, 0); };
     Position = ReadXYZ(PosKeys, read);
     Direction = ReadXYZ(DirKeys, read);
-    Radius = StoredLength(Node.ReadFloat("Radius", 0));
-    Depth = StoredLength(Node.ReadFloat("Depth", 0));
+    Radius = StoredSize(Node.ReadFloat("Radius", 0), 0);
+    Depth = StoredSize(Node.ReadFloat("Depth", 0), 0);
     Tag = Node.ReadInteger("Tag", 0);
-    DrillMode = StoredEnum(Node.ReadInteger("DrillMode", 0), hdmBlind);
+    DrillMode = StoredEnum(Node.ReadInteger("DrillMode", 0), hdmBlind, hdmAutomatic);
     if (TXmlNode c = Node.FindNode("Contour")) {
         FContour = std::make_unique<T2DElemList>();
         LoadElemListFromXml(c, *FContour, true);
@@ -552,7 +526,9 @@ void TFastener::Transform(const TMatrix4 &Matrix)
     TTriMesh::Transform(Matrix, true, false);
     for (int i = 0; i < FHoles->Count(); ++i)
         FHoles->Items(i)->Transform(Matrix);
-    if (IsMirroring(Matrix))
+    // A mirrored fitting has a library identity of its own; mirroring twice
+    // restores it.
+    if (MatrixDeterminantAffine(Matrix) < 0)
         FFastID = MaxFastID - FFastID;
 }
 
@@ -904,29 +880,40 @@ void TFastener::SaveDescriptionXBS(TXBSNode *Node) const
     Node->WriteInteger("RotEdgeIndex", FFirstRotEdge);
 }
 
+// The keys both stored forms of a description share; N is a document node
+// or an XML node.
+template <class N>
+void TFastener::ReadDescriptionCommon(const N &Node, bool SetColor)
+{
+    FCodeNumber = Node.ReadString("Article");
+    FFastID = Node.ReadInteger("FastID", 0);
+    FDatumMode = StoredEnum(Node.ReadInteger("DatumMode", 0), fdmJoint, fdmNone);
+    FParamType = StoredEnum(Node.ReadInteger("ParamType", 0), pftBox, pftNone);
+    FParamOffset = Node.ReadFloat("ParamOffset", 0);
+    if (SetColor)
+        this->SetColor(uint32_t(Node.ReadInteger("Color", int32_t(clNoColor3D))));
+    FLAngle = FRotAngle = Node.ReadFloat("LAngle", HalfPi);
+    FLAngleRange = TRanged{Node.ReadFloat("LAngle.Min", HalfPi), Node.ReadFloat("LAngle.Max", HalfPi)};
+    const auto read = [&Node](const char *Name) { return Node.ReadFloat(Name, 0); };
+    FSizeMin = ReadXYZ(MinKeys, read);
+    FSizeMax = ReadXYZ(MaxKeys, read);
+    FForEstimate = Node.ReadBool("ForEstimate", true);
+    FSymmetrizable = Node.ReadBool("Symmetrize", false);
+    FFirstRotTriList = Node.ReadInteger("RotTriIndex", 0);
+    FFirstRotHole = Node.ReadInteger("RotHoleIndex", 0);
+    FFirstRotEdge = Node.ReadInteger("RotEdgeIndex", 0);
+}
+
 void TFastener::LoadFurnitureXBS(const TXBSNode *Node, bool SetColor)
 {
     if (!Node)
         return;
-    FCodeNumber = Node->ReadString("Article");
-    FFastID = Node->ReadInteger("FastID", 0);
-    FDatumMode = StoredEnum(Node->ReadInteger("DatumMode", 0), fdmJoint);
-    FParamType = StoredEnum(Node->ReadInteger("ParamType", 0), pftBox);
-    FLumetType = StoredEnum(Node->ReadInteger("LumetType", 0), lftLeg);
-    FParamOffset = Node->ReadFloat("ParamOffset", 0);
+    ReadDescriptionCommon(*Node, SetColor);
+    FLumetType = StoredEnum(Node->ReadInteger("LumetType", 0), lftLeg, lftNone);
     if (const TXBSNode *p = Node->FindNode("ParData"))
         SetAdvParamData(p);
     else
         FAdvParamData.reset();
-    if (SetColor)
-        this->SetColor(uint32_t(Node->ReadInteger("Color", int32_t(clNoColor3D))));
-    FLAngle = FRotAngle = Node->ReadFloat("LAngle", HalfPi);
-    FLAngleRange = TRanged{Node->ReadFloat("LAngle.Min", HalfPi), Node->ReadFloat("LAngle.Max", HalfPi)};
-    const auto read = [Node](const char *Name) { return Node->ReadFloat(Name, 0); };
-    FSizeMin = ReadXYZ(MinKeys, read);
-    FSizeMax = ReadXYZ(MaxKeys, read);
-    FForEstimate = Node->ReadBool("ForEstimate", true);
-    FSymmetrizable = Node->ReadBool("Symmetrize", false);
     if (const TXBSNode *holes = Node->FindNode("Holes"))
         for (int i = 0; i < holes->Count(); ++i)
             FHoles->NewHole()->LoadFromXBS(holes->GetNode(i));
@@ -938,9 +925,6 @@ void TFastener::LoadFurnitureXBS(const TXBSNode *Node, bool SetColor)
         TNodeDataReader r(e);
         TObject3D::GetEdges()->LoadFromStream(r.Stream);
     }
-    FFirstRotTriList = Node->ReadInteger("RotTriIndex", 0);
-    FFirstRotHole = Node->ReadInteger("RotHoleIndex", 0);
-    FFirstRotEdge = Node->ReadInteger("RotEdgeIndex", 0);
     SizeChanged();
 }
 
@@ -967,7 +951,7 @@ void TFastener::LoadFromXBS(const TXBSNode *Node)
     FSymmetrized = Node->ReadBool("Symmetrized", false);
     FRotAngle = Node->ReadFloat("RealLAngle", HalfPi);
     if (const TXBSNode *l = Node->FindNode("LumetType"))
-        FLumetType = StoredEnum(l->AsInteger(), lftLeg);
+        FLumetType = StoredEnum(l->AsInteger(), lftLeg, lftNone);
     FNeedRotAngle = FRotAngle - FLAngle;
 }
 
@@ -1032,11 +1016,7 @@ void TFastener::LoadFurniture(TXmlNode Node, bool SetColor)
 {
     if (!Node)
         return;
-    FCodeNumber = Node.ReadString("Article");
-    FFastID = Node.ReadInteger("FastID", 0);
-    FDatumMode = StoredEnum(Node.ReadInteger("DatumMode", 0), fdmJoint);
-    FParamType = StoredEnum(Node.ReadInteger("ParamType", 0), pftBox);
-    FParamOffset = Node.ReadFloat("ParamOffset", 0);
+    ReadDescriptionCommon(Node, SetColor);
     FAdvParamData.reset();
     if (TXmlNode p = Node.FindNode("ParData")) {
         // The library form: a few named values, each taken into the same key.
@@ -1054,15 +1034,6 @@ void TFastener::LoadFurniture(TXmlNode Node, bool SetColor)
             WriteVectorXBS(params, "Dir", dir);
         }
     }
-    if (SetColor)
-        this->SetColor(uint32_t(Node.ReadInteger("Color", int32_t(clNoColor3D))));
-    FLAngle = FRotAngle = Node.ReadFloat("LAngle", HalfPi);
-    FLAngleRange = TRanged{Node.ReadFloat("LAngle.Min", HalfPi), Node.ReadFloat("LAngle.Max", HalfPi)};
-    const auto read = [&Node](const char *Name) { return Node.ReadFloat(Name, 0); };
-    FSizeMin = ReadXYZ(MinKeys, read);
-    FSizeMax = ReadXYZ(MaxKeys, read);
-    FForEstimate = Node.ReadBool("ForEstimate", true);
-    FSymmetrizable = Node.ReadBool("Symmetrize", false);
     if (TXmlNode holes = Node.FindNode("Holes"))
         for (TXmlNode h : holes)
             FHoles->NewHole()->LoadFromXml(h);
@@ -1077,9 +1048,6 @@ void TFastener::LoadFurniture(TXmlNode Node, bool SetColor)
         } catch (const ERWError &) {
         }
     }
-    FFirstRotTriList = Node.ReadInteger("RotTriIndex", 0);
-    FFirstRotHole = Node.ReadInteger("RotHoleIndex", 0);
-    FFirstRotEdge = Node.ReadInteger("RotEdgeIndex", 0);
     SizeChanged();
 }
 

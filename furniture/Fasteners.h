@@ -61,7 +61,7 @@ public:
     // Stores a copy of List (null: none).
     void SetContour(const T2DElemList *List);
 
-    // Through the tagged-stream form: Optional and Tag are not copied.
+    // What the tagged-stream form holds: Optional and Tag are not copied.
     void Assign(const THole &Src);
     // Positions, directions, radii, depths within the tolerance, same drill
     // mode; tag, optional flag and contour are not compared.
@@ -215,6 +215,8 @@ private:
     bool StoredRotation(TMatrix4 &Matrix) const;
     void SaveDescriptionXBS(TXBSNode *Node) const;
     void SaveDescriptionXml(TXmlNode Node) const;
+    template <class N>
+    void ReadDescriptionCommon(const N &Node, bool SetColor);
     // One pass of MakeFromModel over the visible leaves of List that rotate
     // (Rotating) or stay; Min, Max grow by the holes taken.
     void TakeModelLeaves(const T3DObjectList *List, const TList3D *RotatedList, bool Rotating, TVector3d &Min,

@@ -43,19 +43,6 @@ struct TBodyCast
     }
 };
 
-// What THole::Assign copies (position, direction, radius, depth, mode and
-// outline), without its round trip through a stream: a drilling copies two
-// holes for every hole it finds.
-void CopyHole(THole &Dst, const THole &Src)
-{
-    Dst.Position = Src.Position;
-    Dst.Direction = Src.Direction;
-    Dst.Radius = Src.Radius;
-    Dst.Depth = Src.Depth;
-    Dst.DrillMode = Src.DrillMode;
-    Dst.SetContour(Src.Contour());
-}
-
 // A body with the coordinates its ray test takes rays in: its owner's.
 struct TBodyFrame
 {
@@ -103,7 +90,7 @@ std::unique_ptr<TDrilledHole> DrillInto(const TBodyFrame &Frame, TDrillRay &Ray,
         return nullptr;
 
     auto r = std::make_unique<TDrilledHole>(Frame.Body, Fastener);
-    CopyHole(*r, *Hole);
+    r->THole::Assign(*Hole);
     r->OldHole = Hole;
     // A shaped hole's outline is re-expressed in its new frame; a round one
     // needs only its direction.
@@ -180,7 +167,7 @@ void TDrilledHole::Assign(const TDrilledHole &Src)
 {
     if (&Src == this)
         return;
-    CopyHole(*this, Src);
+    THole::Assign(Src);
     OldHole = Src.OldHole;
 }
 

@@ -4,6 +4,7 @@
 // again. Each prepared element keeps a record (its Data) of the contour
 // element, band and side material it stands for.
 #include "furniture/FurnPanel.h"
+#include "furniture/FurnStored.h"
 
 #include "geometry/ContourNesting2d.h"
 #include "geometry/GeomConsts.h"
@@ -301,8 +302,7 @@ void TFurnPanel::RollButts(const T2DElemList &AContour, TNestedContour &ContourL
                 continue;
             rec->OrderedElem = e;
             // An offset no edge band could give (a damaged file) is left out.
-            if (!(std::abs(rec->Thickness) < 1e9))
-                rec->Thickness = 0;
+            rec->Thickness = StoredSize(rec->Thickness, 0);
             if (std::abs(rec->Thickness) > GeomAccuracy) {
                 MoveElement(*e, rec->Thickness);
                 moved = true;

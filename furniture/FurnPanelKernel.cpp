@@ -58,8 +58,6 @@ std::vector<std::unique_ptr<T2DElemList>> SplitIntoChains(const T2DElemList &Pat
     return chains;
 }
 
-// A plank-end cut takes its path from its contour element, turned so that
-// the panel lies on the path's left.
 } // namespace
 
 void TFurnPanel::BuildWithKernel()

@@ -2,6 +2,7 @@
 
 #include "core/XBSFormat.h"
 #include "furniture/FurnPanel.h"
+#include "furniture/FurnStored.h"
 #include "geometry/ContourBoolean2d.h"
 #include "geometry/ContourOffset2d.h"
 #include "geometry/Geometry2DElemList.h"
@@ -34,14 +35,6 @@ bool IsSaneContourElem(const T2DElement &E)
 }
 
 namespace {
-
-// Stored ordinals outside an enumeration read as its first member, so that a
-// damaged node cannot carry an undefined kind into the build.
-template <class E>
-E ReadEnum(int Value, int Count)
-{
-    return static_cast<E>(Value >= 0 && Value < Count ? Value : 0);
-}
 
 double TextureAngleOf(TFurnTextureOrientation Orientation, double Angle) noexcept
 {
@@ -136,8 +129,8 @@ void TFurnPlastic::LoadFromXBS(const TXBSNode *Node)
     FMaterial = Node->ReadString("Mat");
     FThickness = Node->ReadFloat("Thick");
     FMaterialWidth = Node->ReadFloat("MtWidth", -1);
-    FSide = ReadEnum<TFurnPanelFaceType>(Node->ReadInteger("Side"), 3);
-    FTextureOrientation = ReadEnum<TFurnTextureOrientation>(Node->ReadInteger("TexDir"), 4);
+    FSide = StoredEnum(Node->ReadInteger("Side"), fpfDefault, fpfFront);
+    FTextureOrientation = StoredEnum(Node->ReadInteger("TexDir"), ftoCustom, ftoNone);
     FTextureAngle = Node->ReadFloat("TexAngle");
 }
 
@@ -155,8 +148,8 @@ void TFurnPlastic::LoadFromXml(TXmlNode Node)
     FMaterial = Node.ReadString("Mat");
     FThickness = Node.ReadFloat("Thick", 0);
     FMaterialWidth = Node.ReadFloat("MtWidth", -1);
-    FSide = ReadEnum<TFurnPanelFaceType>(Node.ReadInteger("Side", 0), 3);
-    FTextureOrientation = ReadEnum<TFurnTextureOrientation>(Node.ReadInteger("TexDir", 0), 4);
+    FSide = StoredEnum(Node.ReadInteger("Side", 0), fpfDefault, fpfFront);
+    FTextureOrientation = StoredEnum(Node.ReadInteger("TexDir", 0), ftoCustom, ftoNone);
 }
 
 // ===========================================================================
@@ -309,8 +302,8 @@ void TFurnCut::LoadFromXBS(const TXBSNode *Node)
     FName = Node->ReadString("Name");
     FSign = Node->ReadString("Sign");
     FMaterial = Node->ReadString("Material");
-    FCutMode = ReadEnum<TFurnCutMode>(Node->ReadInteger("Mode"), 2);
-    FCutType = ReadEnum<TFurnCutType>(Node->ReadInteger("Type"), 3);
+    FCutMode = StoredEnum(Node->ReadInteger("Mode"), fcmAdd, fcmRemove);
+    FCutType = StoredEnum(Node->ReadInteger("Type"), fctExtrusion, fctFreeForm);
     FIndexOfPanelElem = Node->ReadInteger("Elem");
     FThickness = Node->ReadFloat("Thickness");
     LoadElemListFromXBS(Node->FindNode("Contour"), *FContour, true);
@@ -338,8 +331,8 @@ void TFurnCut::LoadFromXml(TXmlNode Node)
     FName = Node.ReadString("Name");
     FSign = Node.ReadString("Sign");
     FMaterial = Node.ReadString("Material");
-    FCutMode = ReadEnum<TFurnCutMode>(Node.ReadInteger("Mode", 0), 2);
-    FCutType = ReadEnum<TFurnCutType>(Node.ReadInteger("Type", 0), 3);
+    FCutMode = StoredEnum(Node.ReadInteger("Mode", 0), fcmAdd, fcmRemove);
+    FCutType = StoredEnum(Node.ReadInteger("Type", 0), fctExtrusion, fctFreeForm);
     FIndexOfPanelElem = Node.ReadInteger("Elem", 0);
     FThickness = Node.ReadFloat("Thickness", 0);
     LoadElemListFromXml(Node.FindNode("Contour"), *FContour, true);
@@ -662,7 +655,7 @@ void TFurnButt::LoadFromXBS(const TXBSNode *Node)
     FWidth = Node->ReadFloat("Width", -1);
     FElemIndex = Node->ReadInteger("Elem", -1);
     FSign = Node->ReadString("Sign");
-    FButtType = ReadEnum<TFurnButtType>(Node->ReadInteger("Type"), 2);
+    FButtType = StoredEnum(Node->ReadInteger("Type"), fbtSheet, fbtTape);
     FOverhung = Node->ReadFloat("Overhung");
     FAllowance = Node->ReadFloat("Allowance");
     FCutIndex = Node->ReadInteger("Cut", -1);
@@ -709,7 +702,7 @@ void TFurnButt::LoadFromXml(TXmlNode Node)
     FWidth = Node.ReadFloat("Width", -1);
     FElemIndex = Node.ReadInteger("Elem", -1);
     FSign = Node.ReadString("Sign");
-    FButtType = ReadEnum<TFurnButtType>(Node.ReadInteger("Type", 0), 2);
+    FButtType = StoredEnum(Node.ReadInteger("Type", 0), fbtSheet, fbtTape);
     FOverhung = Node.ReadFloat("Overhung", 0);
     FAllowance = Node.ReadFloat("Allowance", 0);
     FCutIndex = Node.ReadInteger("Cut", -1);

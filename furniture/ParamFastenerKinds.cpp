@@ -114,9 +114,9 @@ void ResetDimensions(TParamFastener &Fast)
 
 } // namespace
 
-// The XML form and the defaults of a kind whose dimensions are all it adds:
-// the base's, then the dimensions.
-#define TV_KIND_DIMENSIONS(Class)                                                                                      \
+// The XML form of a kind whose dimensions are all it adds: the base's, then
+// the dimensions.
+#define TV_KIND_DIMENSIONS_XML(Class)                                                                                  \
     void Class::SaveToXML(TXmlNode Node) const                                                                         \
     {                                                                                                                  \
         TParamFastener::SaveToXML(Node);                                                                               \
@@ -126,7 +126,11 @@ void ResetDimensions(TParamFastener &Fast)
     {                                                                                                                  \
         TParamFastener::LoadFromXML(Node);                                                                             \
         LoadDimensionsXML(*this, Node);                                                                                \
-    }                                                                                                                  \
+    }
+
+// That XML form, and defaults of every dimension 0.
+#define TV_KIND_DIMENSIONS(Class)                                                                                      \
+    TV_KIND_DIMENSIONS_XML(Class)                                                                                      \
     void Class::SetDefaults()                                                                                          \
     {                                                                                                                  \
         TParamFastener::SetDefaults();                                                                                 \
@@ -355,18 +359,9 @@ bool THoleFastener::IsValid() const
     return d > DimEps && (FDrillMode != hdmBlind || h > DimEps);
 }
 
-void THoleFastener::SaveToXML(TXmlNode Node) const
-{
-    TParamFastener::SaveToXML(Node);
-    SaveDimensionsXML(*this, Node);
-}
+TV_KIND_DIMENSIONS_XML(THoleFastener)
 
-void THoleFastener::LoadFromXML(TXmlNode Node)
-{
-    TParamFastener::LoadFromXML(Node);
-    LoadDimensionsXML(*this, Node);
-}
-
+// Every dimension 0 but the depth.
 void THoleFastener::SetDefaults()
 {
     TParamFastener::SetDefaults();

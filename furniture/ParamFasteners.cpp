@@ -331,7 +331,7 @@ void TParamFastGroup::SetFastType(TParamFastType AValue)
 TParamFastener *TParamFastGroup::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
-        throw EListError(Format(SysConst::SListIndexError, Index));
+        RaiseListIndexError(Index);
     return FItems[size_t(Index)].get();
 }
 
@@ -433,7 +433,7 @@ TParamFastDB::~TParamFastDB() = default;
 TParamFastGroup *TParamFastDB::Groups(int Index) const
 {
     if (Index < 0 || Index >= Count())
-        throw EListError(Format(SysConst::SListIndexError, Index));
+        RaiseListIndexError(Index);
     return FGroups[size_t(Index)].get();
 }
 

@@ -322,13 +322,15 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
             k = root[size_t(k)] = root[size_t(root[size_t(k)])];
         return k;
     };
+    // End v of the pieces: the start of piece v / 2 for even v, else its end.
+    const auto pointOf = [&](int32_t v) { return (v & 1) ? EndOf(items[size_t(v) >> 1]) : StartOf(items[size_t(v) >> 1]); };
     {
-        const auto join = [&](size_t k, size_t i, bool End, const T2DPoint &p) {
-            const int32_t m = int32_t(2 * i + (End ? 1 : 0));
-            // A piece's own ends are not joined directly: a short piece (a
-            // corner arc of a tiny radius) stays between its neighbours.
-            if (i != (k >> 1) && IsEqualPoints2D(End ? EndOf(items[i]) : StartOf(items[i]), p)) {
-                const int32_t a = find(int32_t(k)), b = find(m);
+        // End k meets end m at P and Q. A piece's own ends are not joined
+        // directly: a short piece (a corner arc of a tiny radius) stays
+        // between its neighbours.
+        const auto join = [&](size_t k, size_t m, const T2DPoint &P, const T2DPoint &Q) {
+            if ((m >> 1) != (k >> 1) && IsEqualPoints2D(Q, P)) {
+                const int32_t a = find(int32_t(k)), b = find(int32_t(m));
                 if (a != b)
                     root[size_t(std::max(a, b))] = std::min(a, b);
             }
@@ -343,26 +345,24 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
         if (!ends) {
             pts.resize(2 * n);
             for (size_t k = 0; k < 2 * n; ++k)
-                pts[k] = (k & 1) ? EndOf(items[k >> 1]) : StartOf(items[k >> 1]);
+                pts[k] = pointOf(int32_t(k));
         }
         for (size_t k = 0; k < 2 * n; ++k) {
-            const T2DPoint p = (k & 1) ? EndOf(items[k >> 1]) : StartOf(items[k >> 1]);
-            if (ends)
-                ends->ForEachNear(p, [&](size_t i, bool End) { join(k, i, End, p); });
-            else
+            if (ends) {
+                const T2DPoint p = pointOf(int32_t(k));
+                ends->ForEachNear(p, [&](size_t i, bool End) {
+                    const size_t m = 2 * i + (End ? 1 : 0);
+                    join(k, m, p, pointOf(int32_t(m)));
+                });
+            } else
                 for (size_t m = k + 1; m < 2 * n; ++m)
-                    if ((m >> 1) != (k >> 1) && IsEqualPoints2D(pts[m], p)) {
-                        const int32_t a = find(int32_t(k)), b = find(int32_t(m));
-                        if (a != b)
-                            root[size_t(std::max(a, b))] = std::min(a, b);
-                    }
+                    join(k, m, pts[k], pts[m]);
         }
     }
     std::vector<int32_t> &vertex = S.Vertex;
     vertex.resize(2 * n);
     for (size_t k = 0; k < 2 * n; ++k)
         vertex[k] = find(int32_t(k));
-    const auto pointOf = [&](int32_t v) { return (v & 1) ? EndOf(items[size_t(v) >> 1]) : StartOf(items[size_t(v) >> 1]); };
     std::vector<uint8_t> &dup = S.Dup;
     dup.assign(n, 0);
     std::vector<T2DPoint> &at = S.At;

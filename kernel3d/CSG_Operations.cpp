@@ -122,7 +122,7 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
     const auto cell = [](double v) {
         constexpr double Limit = 0x1p52;
         const double c = std::floor(v / Tol);
-        return int64_t(c > -Limit ? (c < Limit ? c : Limit) : (c <= -Limit ? -Limit : 0));
+        return std::isnan(c) ? int64_t(0) : int64_t(std::clamp(c, -Limit, Limit));
     };
     const auto cellOf = [&cell](const TVector3d &p) {
         return std::array<int64_t, 3>{cell(p.x), cell(p.y), cell(p.z)};

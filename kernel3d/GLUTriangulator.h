@@ -32,16 +32,16 @@ void FreeDesignerTesselator(GLUtesselator *Tess) noexcept;
 
 class TVectorList;
 
-// A triangle list that fills itself from one or several closed contours of
-// one plane (outer boundary and holes): triangles with the given normal,
-// texture coordinates x, y and the contour sides flagged as edges. It runs
-// the tessellator of its owning mesh's designer. Like every list of a mesh
-// it belongs to that mesh once made: new TGLUTriangulator(Mesh).
 // Whether GLU's tessellator can take the point: it reads through null
 // pointers on points that are not finite or far beyond any model (damaged
 // files give such outlines and meshes).
 bool IsTessellatable(const TVector3d &P) noexcept;
 
+// A triangle list that fills itself from one or several closed contours of
+// one plane (outer boundary and holes): triangles with the given normal,
+// texture coordinates x, y and the contour sides flagged as edges. It runs
+// the tessellator of its owning mesh's designer. Like every list of a mesh
+// it belongs to that mesh once made: new TGLUTriangulator(Mesh).
 class TGLUTriangulator : public TTriangleList, private IGLUTessSink
 {
 public:
