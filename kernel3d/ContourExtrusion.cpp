@@ -20,6 +20,11 @@ TV_3D_CLASS_IMPL(TExtrusionBody, TCustomExtrusionBody);
 
 namespace {
 
+// The thickness of a stored body without the key; the XML form leaves the
+// key out only for this value, so that every other one, 0 included, reads
+// back as written.
+constexpr double StoredDefaultThickness = 16;
+
 TVector3d At(const T2DPoint &P, double Z) noexcept
 {
     return TVector3d(P.x, P.y, Z);
@@ -382,7 +387,7 @@ void TExtrusionBody::Build()
 void TExtrusionBody::SaveToXml(TXmlNode Node) const
 {
     TSolidBody::SaveToXml(Node);
-    Node.WriteFloat("Thickness", FThickness, 0);
+    Node.WriteFloat("Thickness", FThickness, StoredDefaultThickness);
     SaveElemListToXml(Node.NodeNew("Contour"), *FContour);
     FClipPlanes->SaveToXml(Node.NodeNew("ClipPlanes"));
 }
@@ -390,7 +395,7 @@ void TExtrusionBody::SaveToXml(TXmlNode Node) const
 void TExtrusionBody::LoadFromXml(TXmlNode Node)
 {
     TSolidBody::LoadFromXml(Node);
-    FThickness = Node.ReadFloat("Thickness", 16);
+    FThickness = Node.ReadFloat("Thickness", StoredDefaultThickness);
     LoadElemListFromXml(Node.FindNode("Contour"), *FContour, true);
     FClipPlanes->LoadFromXml(Node.FindNode("ClipPlanes"));
 }
@@ -406,7 +411,7 @@ void TExtrusionBody::SaveToXBS(TXBSNode *Node) const
 void TExtrusionBody::LoadFromXBS(const TXBSNode *Node)
 {
     TSolidBody::LoadFromXBS(Node);
-    FThickness = Node->ReadFloat("Thickness", 16);
+    FThickness = Node->ReadFloat("Thickness", StoredDefaultThickness);
     LoadElemListFromXBS(Node->FindNode("Contour"), *FContour, true);
     FClipPlanes->LoadFromXBS(Node->FindNode("ClipPlanes"));
 }

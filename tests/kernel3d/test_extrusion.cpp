@@ -7,6 +7,7 @@
 #include "geometry/VectorListsLib.h"
 #include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Edges3D.h"
+#include "platform/NativeXml.h"
 
 namespace {
 
@@ -204,4 +205,29 @@ TEST_F(ExtrusionTest, StoredFormKeepsParametersAndDefaultsTheThickness)
     c->CalcZLimits(z0, z1);
     EXPECT_EQ(z0, 0);
     EXPECT_EQ(z1, 0);
+}
+
+TEST_F(ExtrusionTest, XmlFormGivesBackEveryThickness)
+{
+    // A document that leaves defaults out must still give back 0 (a flat
+    // body) and the value a missing key stands for.
+    for (const bool writeDefaults : {false, true})
+        for (const double thickness : {0.0, 16.0, -5.0, 18.0}) {
+            SCOPED_TRACE(testing::Message() << "thickness " << thickness << ", defaults " << writeDefaults);
+            TNativeXml xml;
+            xml.SetWriteOnDefault(writeDefaults);
+            TExtrusionBody *b = Body(thickness);
+            b->Contour().AddRectangle(100, 50);
+            b->SaveToXml(xml.Root().NodeNew("O"));
+            TNativeXml back;
+            back.LoadFromBytes(xml.SaveToBytes());
+            TExtrusionBody *c = Body(1);
+            c->LoadFromXml(back.Root().FindNode("O"));
+            EXPECT_EQ(c->Thickness(), thickness);
+            EXPECT_EQ(c->Contour().Count(), 4);
+        }
+    TNativeXml xml;
+    TExtrusionBody *c = Body(1);
+    c->LoadFromXml(xml.Root().NodeNew("E"));
+    EXPECT_EQ(c->Thickness(), 16);
 }
