@@ -5,6 +5,7 @@
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Meshes3D.h"
 
+#include "geometry/ContourContainment2d.h"
 #include "geometry/ContourNesting2d.h"
 #include "geometry/Geometry2DElements.h"
 
@@ -169,17 +170,78 @@ void AddElemListToContourBuilder(const T2DElemList &List, IC3DContourBuilder &Bu
     }
 }
 
+namespace {
+
+// One contour in the turning its role asks for (outlines counter-clockwise,
+// holes clockwise); a turned copy keeps the elements' Data.
+void AddContourToBuilder(const T2DElemList &Contour, bool Outer, IC3DContourBuilder &Builder)
+{
+    Builder.BeginContour(Outer);
+    if (NestingDetail::RunsClockwise(Contour) == Outer) {
+        T2DElemList turned;
+        for (const T2DElement *e : Contour)
+            if (e)
+                turned.AddCopy(*e);
+        turned.InvertDirection();
+        AddElemListToContourBuilder(turned, Builder);
+    } else {
+        AddElemListToContourBuilder(Contour, Builder);
+    }
+    Builder.EndContour();
+}
+
+} // namespace
+
 void AddNestedContourToBuilder(const TNestedContour &Tree, IC3DContourBuilder &Builder)
 {
-    for (int i = 0; i < Tree.ChildCount(); ++i) {
-        const TNestedContour *outer = Tree.Children(i);
-        Builder.BeginContour(true);
-        AddElemListToContourBuilder(*outer, Builder);
-        Builder.EndContour();
-        for (int k = 0; k < outer->ChildCount(); ++k) {
-            Builder.BeginContour(false);
-            AddElemListToContourBuilder(*outer->Children(k), Builder);
-            Builder.EndContour();
+    // The tree's depth does not tell a contour's role: a two-level tree puts
+    // an island lying in a hole under the outline as one more hole, or under
+    // the hole out of reach. Within each top contour's subtree the role comes
+    // from how many of the others hold the contour: even counts are
+    // outlines, odd ones holes of the innermost outline holding them.
+    std::vector<const TNestedContour *> sub, pending;
+    std::vector<NestingDetail::TBox> boxes;
+    std::vector<int> level, holder;
+    std::vector<char> inside;
+    for (int t = 0; t < Tree.ChildCount(); ++t) {
+        sub.clear();
+        pending.assign(1, Tree.Children(t));
+        while (!pending.empty()) {
+            const TNestedContour *c = pending.back();
+            pending.pop_back();
+            sub.push_back(c);
+            for (int k = c->ChildCount(); k-- > 0;)
+                pending.push_back(c->Children(k));
+        }
+        const size_t n = sub.size();
+        boxes.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            boxes[i] = NestingDetail::Widened(NestingDetail::RawBoxOf(*sub[i]));
+        inside.assign(n * n, 0);
+        level.assign(n, 0);
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j) {
+                const NestingDetail::TBox &a = boxes[i], &b = boxes[j];
+                if (i != j && a.Min.x >= b.Min.x && a.Min.y >= b.Min.y && a.Max.x <= b.Max.x &&
+                    a.Max.y <= b.Max.y && NestingDetail::LiesInside(*sub[i], *sub[j], b)) {
+                    inside[i * n + j] = 1;
+                    ++level[i];
+                }
+            }
+        // The holders of a contour nest in each other: the innermost is the
+        // one held by the most.
+        holder.assign(n, -1);
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j)
+                if (inside[i * n + j] && (holder[i] < 0 || level[j] > level[size_t(holder[i])]))
+                    holder[i] = int(j);
+        for (size_t i = 0; i < n; ++i) {
+            if (level[i] % 2)
+                continue;
+            AddContourToBuilder(*sub[i], true, Builder);
+            for (size_t k = 0; k < n; ++k)
+                if (level[k] % 2 && holder[k] == int(i))
+                    AddContourToBuilder(*sub[k], false, Builder);
         }
     }
 }

@@ -324,3 +324,87 @@ TEST(C3DContourWalkers, OutlinesGoBeforeTheirHolesWithTheElementsData)
     AddElemListToContourBuilder(path, chain);
     EXPECT_EQ(chain.Calls, (std::vector<std::string>{"line", "cw"}));
 }
+
+namespace {
+
+// Keeps each contour a builder is told: outer flag, the elements' tag and
+// their start points.
+struct TContourShapes : IC3DContourBuilder
+{
+    struct TContour
+    {
+        bool Outer = false;
+        void *Tag = nullptr;
+        std::vector<T2DPoint> Points;
+        // Positive when counter-clockwise.
+        double Area() const
+        {
+            double a = 0;
+            for (size_t i = 0; i < Points.size(); ++i) {
+                const T2DPoint &p = Points[i], &q = Points[(i + 1) % Points.size()];
+                a += p.x * q.y - q.x * p.y;
+            }
+            return a / 2;
+        }
+    };
+    std::vector<TContour> Contours;
+    void BeginContour(bool Outer) override { Contours.push_back({Outer, nullptr, {}}); }
+    void EndContour() override {}
+    void AddLine(const T2DPoint &P1, const T2DPoint &, void *D) override
+    {
+        TContour &c = Contours.back();
+        EXPECT_TRUE(c.Points.empty() || c.Tag == D);
+        c.Tag = D;
+        c.Points.push_back(P1);
+    }
+    void AddArc(const T2DPoint &, const T2DPoint &, const T2DPoint &, bool, void *) override { ADD_FAILURE(); }
+    void AddCircle(const T2DPoint &, double, bool, void *) override { ADD_FAILURE(); }
+};
+
+} // namespace
+
+TEST(C3DContourWalkers, NestingLevelsAlternateOuterAndHoleAtAnyDepth)
+{
+    // Squares nested four deep: an outline, its hole, an island in the hole
+    // and a hole in the island; and a plain outline beside them.
+    const double sizes[] = {0, 10, 20, 30};
+    TObject tags[5];
+    for (const bool recursive : {false, true})
+        for (const bool innermostFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "full tree " << recursive << ", innermost first " << innermostFirst);
+            T2DElemList src;
+            const auto add = [&](int k) {
+                const int from = src.Count();
+                if (k < 4)
+                    src.AddRectangle(sizes[k], sizes[k], 100 - sizes[k], 100 - sizes[k]);
+                else
+                    src.AddRectangle(200, 0, 250, 50);
+                for (int i = from; i < src.Count(); ++i)
+                    src.Objects(i)->Data = &tags[k];
+            };
+            for (int k = 0; k < 5; ++k)
+                add(innermostFirst ? 4 - k : k);
+            TNestedContour tree;
+            if (recursive)
+                tree.OrderContoursRecursive(src);
+            else
+                tree.OrderContours(src);
+
+            TContourShapes shapes;
+            AddNestedContourToBuilder(tree, shapes);
+            ASSERT_EQ(shapes.Contours.size(), 5u);
+            // Outlines counter-clockwise, holes clockwise, each hole right
+            // after its own outline.
+            std::vector<void *> order;
+            for (const auto &c : shapes.Contours) {
+                EXPECT_EQ(c.Points.size(), 4u);
+                EXPECT_EQ(c.Area() > 0, c.Outer);
+                EXPECT_EQ(c.Outer, c.Tag == &tags[0] || c.Tag == &tags[2] || c.Tag == &tags[4]);
+                order.push_back(c.Tag);
+            }
+            const auto at = [&](int k) { return std::find(order.begin(), order.end(), &tags[k]) - order.begin(); };
+            EXPECT_EQ(at(1), at(0) + 1);
+            EXPECT_EQ(at(3), at(2) + 1);
+            EXPECT_LT(at(4), 5);
+        }
+}
