@@ -426,8 +426,9 @@ void TTrajectoryBody::SetTrajectory(const T2DElemList &List, double ExtraRadius)
 
 bool TRotationBody::FullAngle() const noexcept
 {
-    const double q = (FStartAngle - FEndAngle) / M_PI;
-    return std::abs(q - std::round(q)) < 0.001;
+    // Equal angles give no span: taken as the whole turn, as the defaults.
+    const double span = std::abs(FEndAngle - FStartAngle);
+    return span < 0.001 * M_PI || span > (2 - 0.001) * M_PI;
 }
 
 void TRotationBody::Build()
@@ -435,9 +436,16 @@ void TRotationBody::Build()
     ClearTriLists();
     ClearTrajectory();
     FTrajectoryClosed = FullAngle();
-    const int n = std::max(5, int(std::lround(2 * M_PI / (10 * M_PI / 180))));
+    // A turn the other way sweeps the same wedge; sweeping it forwards keeps
+    // the side faces outwards.
+    const double start = FTrajectoryClosed ? 0 : std::min(FStartAngle, FEndAngle);
+    const double span = FTrajectoryClosed ? 2 * M_PI : std::abs(FEndAngle - FStartAngle);
+    const double step = 10 * M_PI / 180;
+    const int n = FTrajectoryClosed ? std::max(5, int(std::lround(span / step)))
+                                    : std::max(1, int(std::lround(span / step)));
+    const int cornerEvery = std::max(1, int(std::lround(M_PI / 3 / step)));
     for (int i = 0; i <= n; ++i) {
-        const double a = i * 2 * M_PI / n;
+        const double a = start + i * span / n;
         const TVector3d d(-std::sin(a), std::cos(a), 0);
         FTrajectory.Add(ZeroVector);
         FTrajectoryScale.Add(TVector2f{1, 1});
@@ -445,7 +453,8 @@ void TRotationBody::Build()
         FTrajectoryNormalsPrev.Add(d);
         FTrajectoryNormalsNext.Add(d);
         FTrajectoryUp.Add(ZAxis);
-        FTrajectoryEdge.push_back(i % (n / 6) == 0);
+        // Every 60 degrees, and the end sections of a partial turn.
+        FTrajectoryEdge.push_back(i % cornerEvery == 0 || i == n);
     }
     TTrajectoryBody::Build();
     Edges()->AddPoint(ZeroVector);

@@ -58,9 +58,11 @@ public:
     void SetStartAngle(double AValue) noexcept { FStartAngle = AValue; }
     double EndAngle() const noexcept { return FEndAngle; }
     void SetEndAngle(double AValue) noexcept { FEndAngle = AValue; }
-    // The angles span whole half turns: the path counts as closed.
+    // The angles span a whole turn or more (or nothing at all): the path is
+    // closed and gets no caps.
     bool FullAngle() const noexcept;
-    // A full turn of the current section about the Z axis.
+    // The current section turned about the Z axis from StartAngle to
+    // EndAngle, capped at both ends unless the turn is full.
     void Build() override;
 
 protected:

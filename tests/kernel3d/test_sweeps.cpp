@@ -40,15 +40,54 @@ TEST_F(Kernel3DTest, RevolvedRectangleIsAClosedCylinder)
     EXPECT_TRUE(meshcheck::NormalsFollowCorners(t));
     // Side wall and two fans of 36 triangles each; nothing on the axis.
     EXPECT_EQ(t.size(), size_t(36 * 2 + 36 * 2));
+}
 
-    // Half a turn still turns full and counts as closed; a turn of 1 rad
-    // gets both caps at angle 0.
-    b->SetEndAngle(M_PI);
-    b->Build();
-    EXPECT_EQ(CountLists(b, true), 0);
-    b->SetEndAngle(1);
-    b->Build();
-    EXPECT_EQ(CountLists(b, true), 2);
+TEST_F(Kernel3DTest, RevolutionTurnsFromStartToEndAngle)
+{
+    struct Case
+    {
+        double Start, End;
+        int Steps;   // of about 10 degrees; 0: a full turn
+    };
+    const Case cases[] = {
+        {0, M_PI, 18},
+        {M_PI, 0, 18},   // the same half, turned the other way
+        {M_PI / 2, M_PI, 9},
+        {0, 1, 6},
+        {-M_PI / 2, 3 * M_PI / 2 - 0.5, 33},
+        {0, 0, 0},
+        {1, 1 + 2 * M_PI, 0},
+        {0, 3 * M_PI, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Start << " .. " << c.End);
+        auto *b = TObject3D::CreateOwned<T2DRotationBody>(M);
+        b->Contour2D().AddRectangle(10, 20);
+        b->SetStartAngle(c.Start);
+        b->SetEndAngle(c.End);
+        b->Build();
+        const bool full = c.Steps == 0;
+        EXPECT_EQ(b->FTrajectoryClosed, full);
+        EXPECT_EQ(CountLists(b, true), full ? 0 : 2);
+        const auto t = meshcheck::WorldTriangles({b});
+        EXPECT_EQ(meshcheck::Watertight(t), "");
+        EXPECT_TRUE(meshcheck::NormalsFollowCorners(t));
+        const double span = std::abs(c.End - c.Start);
+        const double volume = full ? NGon(10, 36) * 20 : 0.5 * c.Steps * 100 * std::sin(span / c.Steps) * 20;
+        EXPECT_NEAR(meshcheck::Volume(t), volume, 1e-6 * volume);
+        if (full)
+            continue;
+        // Nothing outside the swept wedge.
+        const double mid = (c.Start + c.End) / 2;
+        double widest = 1;   // cosine of the largest angle from the middle
+        for (const T3DTriangle &tr : t)
+            for (const TVector3d &v : {tr.Vertex1, tr.Vertex2, tr.Vertex3}) {
+                const double r = std::hypot(v.x, v.y);
+                if (r > 1e-6)
+                    widest = std::min(widest, (v.x * std::cos(mid) + v.y * std::sin(mid)) / r);
+            }
+        EXPECT_GE(widest, std::cos(span / 2) - 1e-9);
+    }
 }
 
 TEST_F(Kernel3DTest, SphereSectionAndPath)
