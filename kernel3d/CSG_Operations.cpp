@@ -1099,8 +1099,32 @@ void TCSGOperation::Build()
     BeginUpdate();
     try {
         TCSGOperator op;
-        op.SetCSGFunction(FCSGFunction);
         op.SetProcessEdges(true);
+        // The inside test counts crossings over all bodies of a side, so a
+        // point inside two overlapping ones seems outside: the other children
+        // are first united, each with all before it, into one closed surface.
+        // A child whose box meets none of theirs leaves them as they are.
+        std::vector<std::pair<TVector3d, TVector3d>> boxes;
+        op.SetCSGFunction(csgfUnion);
+        for (int i = 1; i < Count(); ++i) {
+            TObject3D *child = GetObjectByIndex(i);
+            TCSGOperand probe;
+            probe.AddObject(child);
+            TVector3d mn{}, mx{};
+            if (!probe.CalcSize(mn, mx))
+                continue;
+            const bool meets = std::any_of(boxes.begin(), boxes.end(), [&](const auto &B) {
+                return IsBoxesOverlap(mn, mx, B.first, B.second);
+            });
+            boxes.emplace_back(mn, mx);
+            if (!meets)
+                continue;
+            for (int k = 1; k < i; ++k)
+                op.Operand1().AddObject(GetObjectByIndex(k));
+            op.Operand2().AddObject(child);
+            op.Apply();
+        }
+        op.SetCSGFunction(FCSGFunction);
         op.Operand1().AddObject(GetObjectByIndex(0));
         for (int i = 1; i < Count(); ++i)
             op.Operand2().AddObject(GetObjectByIndex(i));

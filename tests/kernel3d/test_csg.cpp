@@ -336,6 +336,44 @@ TEST_F(CSGTest, OperationObjectCombinesItsChildrenInWorldCoordinates)
     EXPECT_EQ(meshcheck::MeshWatertight({a, b}), "");
 }
 
+TEST_F(CSGTest, OperationWithOverlappingSecondBodiesIsClosed)
+{
+    // A 100 mm cube and two 30 x 20 x 15 blocks overlapping each other by a
+    // third, both poking 5 mm into its top: 5000 mm3 of them lie inside.
+    struct Case
+    {
+        TCSGFunction Function;
+        double Volume;
+    };
+    const Case cases[] = {
+        {csgfSubstraction, 1000000 - 5000},
+        {csgfUnion, 1000000 + 15000 - 5000},
+        {csgfIntersection, 5000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Function);
+        auto *op = TObject3D::CreateOwned<TCSGOperation>(M);
+        op->SetCSGFunction(c.Function);
+        const auto block = [&](double X0, double Y0, double X1, double Y1, double Z0, double Z1) {
+            auto *e = TObject3D::CreateOwned<TExtrusionBody>(op);
+            e->Contour().AddRectangle(X0, Y0, X1, Y1);
+            e->SetThickness(Z1 - Z0);
+            e->SetPosition({0, 0, Z0});
+            return e;
+        };
+        std::vector<const TTriMesh *> parts{block(0, 0, 100, 100, 0, 100), block(10, 10, 40, 30, 95, 110),
+                                            block(30, 10, 60, 30, 95, 110)};
+        // The children are rebuilt first: a second build gives the same.
+        for (int pass = 0; pass < 2; ++pass) {
+            op->Build();
+            const auto tris = meshcheck::WorldTriangles(parts);
+            EXPECT_NEAR(meshcheck::Volume(tris), c.Volume, 1e-6 * c.Volume);
+            EXPECT_EQ(meshcheck::Watertight(tris), "");
+            EXPECT_TRUE(meshcheck::NormalsFollowCorners(tris));
+        }
+    }
+}
+
 TEST_F(CSGTest, OperationStoresItsFunctionOnlyWhenNotSubtraction)
 {
     EXPECT_EQ(TObject3D::Find3DClass(1004), TCSGOperation::StaticClass());
