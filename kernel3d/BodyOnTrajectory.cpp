@@ -426,9 +426,10 @@ void TTrajectoryBody::SetTrajectory(const T2DElemList &List, double ExtraRadius)
 
 bool TRotationBody::FullAngle() const noexcept
 {
-    // Equal angles give no span: taken as the whole turn, as the defaults.
+    // Equal angles give no span: taken as the whole turn, as the defaults;
+    // so are angles that are no numbers.
     const double span = std::abs(FEndAngle - FStartAngle);
-    return span < 0.001 * M_PI || span > (2 - 0.001) * M_PI;
+    return !std::isfinite(span) || span < 0.001 * M_PI || span > (2 - 0.001) * M_PI;
 }
 
 void TRotationBody::Build()

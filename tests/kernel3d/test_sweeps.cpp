@@ -58,6 +58,7 @@ TEST_F(Kernel3DTest, RevolutionTurnsFromStartToEndAngle)
         {0, 0, 0},
         {1, 1 + 2 * M_PI, 0},
         {0, 3 * M_PI, 0},
+        {0, std::nan(""), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Start << " .. " << c.End);
