@@ -549,7 +549,7 @@ TEST_F(LibraryTest, DocumentMadeThroughAStreamIsKept)
     {
         std::unique_ptr<TStream> reader = m.OpenFileStream(lib + "c.ldw", 0);
         make("f.q3d", "F");
-        EXPECT_EQ(onDisk(), withE + " f.q3d=F");
+        EXPECT_EQ(onDisk(), QString(withE + " f.q3d=F"));
         EXPECT_FALSE(m.OpenLibrary(Name("lib.qyn"), false)->IsChanged());
     }
     // A holder with a change of its own: closing it unsaved takes back its
