@@ -108,6 +108,24 @@ void TLibrary::CloseLibrary() noexcept
     FStorage->Close();
 }
 
+void TLibrary::StreamClosed(uint64_t Changes) noexcept
+{
+    try {
+        std::lock_guard<std::recursive_mutex> guard(FMutex);
+        if (!FStorage->IsOpen() || !FStorage->Writable() || !FUndo->HoldsStream(Changes))
+            return;
+        // Only the stream's own changes are committed; the document then
+        // stays as an overwrite does, whatever becomes of the others'.
+        FUndo->CommitStream(Changes);
+        // With no change of anybody else pending, the file gets it at once;
+        // otherwise with the holder's save, or when the library closes.
+        if (FUndo->Count() == 0)
+            Save();
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+    }
+}
+
 void TLibrary::Notify()
 {
     if (FLockUpdate)
@@ -583,8 +601,23 @@ std::unique_ptr<TLibStream> TLibrary::ReplaceFileStream(const QString &DestFile,
 {
     std::lock_guard<std::recursive_mutex> guard(FMutex);
     std::unique_ptr<TLibStream> stream;
-    const QString path = Replace(DestFile, NeedLock, [&](const QString &Temp) { stream = GetFileStream(Temp, fmCreate); });
+    const int before = FUndo->Count();
+    QString path;
+    try {
+        path = Replace(DestFile, NeedLock, [&](const QString &Temp) { stream = GetFileStream(Temp, fmCreate); });
+    } catch (...) {
+        // A replacement cut short is no document of the stream's: closing
+        // the library takes the half of it back.
+        if (stream)
+            stream->FChanges = 0;
+        throw;
+    }
+    // The four steps are the stream's changes; whoever asked for them saves
+    // or drops them, as any change of the tree.
     stream->FInnerPath = path;
+    stream->FCreatedDocument = false;
+    stream->FChanges = ++FLastStream;
+    FUndo->MarkStream(before, stream->FChanges);
     return stream;
 }
 
@@ -592,7 +625,7 @@ std::unique_ptr<TLibStream> TLibrary::GetFileStream(const QString &FileName, uin
 {
     std::lock_guard<std::recursive_mutex> guard(FMutex);
     QString element, path;
-    bool created = false;
+    uint64_t changes = 0;
     if (Mode == fmCreate) {
         TXmlNode file = FStructure->FindFileExact(FileName);
         try {
@@ -608,6 +641,7 @@ std::unique_ptr<TLibStream> TLibrary::GetFileStream(const QString &FileName, uin
                     RaiseBadPath();
                 if (!FStorage->Writable())
                     throw EStorageError(QString());
+                const int before = FUndo->Count();
                 element = FStructure->GetUniqueFileName(FileExt(LastPart(FileName)));
                 FStorage->CreateStream(element);
                 try {
@@ -619,7 +653,9 @@ std::unique_ptr<TLibStream> TLibrary::GetFileStream(const QString &FileName, uin
                 file.NodeFindOrCreate("Storage").SetValueAsString(element);
                 path = TLibStructure::NodePath(file);
                 FUndo->ActionAdd(TranslateText("Добавление файла"), path);
-                created = true;
+                // The folders made on the way belong to the document too.
+                changes = ++FLastStream;
+                FUndo->MarkStream(before, changes);
                 Notify();
             }
         } catch (const EStorageError &) {
@@ -635,7 +671,7 @@ std::unique_ptr<TLibStream> TLibrary::GetFileStream(const QString &FileName, uin
         path = TLibStructure::NodePath(file);
     }
     return std::unique_ptr<TLibStream>(
-        new TLibStream(shared_from_this(), path, element, FStorage->Writable(), created));
+        new TLibStream(shared_from_this(), path, element, FStorage->Writable(), changes != 0, changes));
 }
 
 void TLibrary::ExtractNode(const TXmlNode &Node, const QString &DestName)
@@ -812,25 +848,20 @@ void TLibrary::MoveFile(const QString &OldPath, const QString &NewPath, bool Cop
 // ---------------------------------------------------------------------------
 
 TLibStream::TLibStream(std::shared_ptr<TLibrary> Lib, const QString &InnerPath, const QString &Element,
-                       bool CanWrite, bool CreatedDocument)
+                       bool CanWrite, bool CreatedDocument, uint64_t Changes)
     : FLib(std::move(Lib)), FInnerPath(InnerPath), FElement(Element), FCanWrite(CanWrite),
-      FCreatedDocument(CreatedDocument)
+      FCreatedDocument(CreatedDocument), FChanges(Changes)
 {
 }
 
 TLibStream::~TLibStream()
 {
-    // A document made through this stream in a library that nobody else
-    // holds would be reverted away when the library closes: it is saved.
-    if (FCreatedDocument && FLib.use_count() == 1) {
-        try {
-            std::lock_guard<std::recursive_mutex> guard(FLib->FMutex);
-            if (FLib->FStorage->IsOpen() && FLib->FStorage->Writable() && FLib->FUndo->Count() > 0)
-                FLib->Save();
-        } catch (const std::exception &e) {
-            qWarning("%s", e.what());
-        }
-    }
+    // A document made through a stream has nobody else to save it: whoever
+    // else holds the library (a reader, a window) would otherwise revert it
+    // away when it lets go. A replacement is left to the holder that asked
+    // for it, unless nobody holds the library but this stream.
+    if (FChanges != 0 && (FCreatedDocument || FLib.use_count() == 1))
+        FLib->StreamClosed(FChanges);
 }
 
 ILibraryPtr TLibStream::Library() const

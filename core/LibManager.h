@@ -163,6 +163,8 @@ public:
     const QString &Name() const noexcept { return FName; }
     const QString &Path() const noexcept { return FPath; }
     int32_t DeleteFilesSize() const noexcept { return FDeleteFilesSize; }
+    // The stream whose document this change brought in; 0 for none.
+    uint64_t Stream() const noexcept { return FStream; }
 
 protected:
     friend class TLibUndo;
@@ -170,6 +172,7 @@ protected:
     QString FName;
     QString FPath;
     int32_t FDeleteFilesSize = 0;
+    uint64_t FStream = 0;
 };
 
 // An added folder (FFolder) or file. FOldStorage: the element a re-added
@@ -242,6 +245,13 @@ public:
     void Assign(const TLibUndo &Src);
     void Clear();
 
+    // The entries from Index on belong to the stream Stream.
+    void MarkStream(int Index, uint64_t Stream);
+    bool HoldsStream(uint64_t Stream) const;
+    // Commits the entries of Stream alone and takes them out of the log; the
+    // others stay for whoever made them to save or revert.
+    void CommitStream(uint64_t Stream);
+
     int Count() const noexcept { return int(FItems.size()); }
     TLibUndoObject *Items(int Index) const { return FItems.at(size_t(Index)).get(); }
     // Bytes of element data the last commit or revert removed.
@@ -275,14 +285,17 @@ public:
 private:
     friend class TLibrary;
     TLibStream(std::shared_ptr<TLibrary> Lib, const QString &InnerPath, const QString &Element,
-               bool CanWrite, bool CreatedDocument);
+               bool CanWrite, bool CreatedDocument, uint64_t Changes);
 
     std::shared_ptr<TLibrary> FLib;
     QString FInnerPath;
     QString FElement;
     int64_t FPosition = 0;
     bool FCanWrite;
+    // A new document (not one replaced at a holder's request), and the
+    // number its changes carry in the log (0: none).
     bool FCreatedDocument;
+    uint64_t FChanges = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -431,7 +444,8 @@ private:
     void DoDelete(const QString &Path, bool Folder);
     void DoRename(const QString &Path, const QString &NewName, bool Folder);
     void ExtractNode(const TXmlNode &Node, const QString &DestName);
-    void StreamClosed(TLibStream &Stream);
+    // Keeps the document a stream brought in (see ~TLibStream).
+    void StreamClosed(uint64_t Changes) noexcept;
     QString Replace(const QString &DestFile, bool NeedLock, const std::function<void(const QString &)> &MakeTemp);
 
     QString FFileName;
@@ -445,6 +459,7 @@ private:
     QString FActivePath;
     std::recursive_mutex FMutex;
     std::unique_ptr<QSet<QString>> FStoragesInUse;
+    uint64_t FLastStream = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <limits>
 #include <sstream>
 
@@ -464,6 +465,9 @@ void TLibUndoObject::Assign(const TLibUndoObject &Src)
 {
     FName = Src.FName;
     FPath = Src.FPath;
+    // Stream numbers are the library's own: a copy for another library (a
+    // save to another file) belongs to none of its streams.
+    FStream = Src.FLib == FLib ? Src.FStream : 0;
 }
 
 void TLibUndoObject::DeleteFileInStorrage(const QString &FileName)
@@ -717,4 +721,34 @@ void TLibUndo::Assign(const TLibUndo &Src)
 void TLibUndo::Clear()
 {
     FItems.clear();
+}
+
+void TLibUndo::MarkStream(int Index, uint64_t Stream)
+{
+    for (size_t i = size_t(std::max(Index, 0)); i < FItems.size(); ++i)
+        FItems[i]->FStream = Stream;
+}
+
+bool TLibUndo::HoldsStream(uint64_t Stream) const
+{
+    return std::any_of(FItems.begin(), FItems.end(), [&](const auto &e) { return e->FStream == Stream; });
+}
+
+void TLibUndo::CommitStream(uint64_t Stream)
+{
+    FLib->BeginStorageUse();
+    try {
+        for (auto it = FItems.begin(); it != FItems.end();) {
+            if ((*it)->FStream != Stream) {
+                ++it;
+                continue;
+            }
+            (*it)->CommitChanges();
+            it = FItems.erase(it);
+        }
+    } catch (...) {
+        FLib->EndStorageUse();
+        throw;
+    }
+    FLib->EndStorageUse();
 }

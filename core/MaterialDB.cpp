@@ -94,7 +94,9 @@ std::shared_ptr<IButtMaterial> TTempButtMaterials::Add(const QString &Name, doub
     if (!FAllowDuplicates)
         for (const auto &m : FList)
             if (m->Name() == Name && (Thickness <= 0 || std::fabs(m->Thickness() - Thickness) < 1e-4)) {
-                m->SetThickness(Thickness);
+                // No thickness given: the band keeps the one it has.
+                if (Thickness > 0)
+                    m->SetThickness(Thickness);
                 return m;
             }
     auto m = std::make_shared<TTempButtMaterial>(Name);
@@ -123,16 +125,18 @@ void TTempButtMaterials::Sort()
     if (FList.size() < 2)
         return;
     // The earlier quicksort, so that equal names come out in the same order.
-    auto quickSort = [this](auto &self, int L, int R) -> void {
+    // Names are mostly Russian: case is ignored for every alphabet.
+    const auto compare = [](const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive); };
+    auto quickSort = [this, &compare](auto &self, int L, int R) -> void {
         int I;
         do {
             I = L;
             int J = R;
             const QString pivot = FList[size_t((L + R) >> 1)]->Name();
             do {
-                while (CompareText(FList[size_t(I)]->Name(), pivot) < 0)
+                while (compare(FList[size_t(I)]->Name(), pivot) < 0)
                     ++I;
-                while (CompareText(FList[size_t(J)]->Name(), pivot) > 0)
+                while (compare(FList[size_t(J)]->Name(), pivot) > 0)
                     --J;
                 if (I <= J) {
                     std::swap(FList[size_t(I)], FList[size_t(J)]);

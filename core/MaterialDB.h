@@ -164,14 +164,15 @@ class TTempButtMaterials : public IButtMaterialBase
 {
 public:
     // Unless AllowDuplicates: the first entry of exactly that name whose
-    // thickness is within 1e-4 of Thickness (any thickness when Thickness
-    // <= 0) takes Thickness and is returned; otherwise a new entry is appended.
+    // thickness is within 1e-4 of Thickness is returned, taking Thickness;
+    // a Thickness <= 0 (none given) takes any entry of the name and keeps its
+    // thickness. Otherwise a new entry is appended.
     std::shared_ptr<IButtMaterial> Add(const QString &Name, double Thickness);
     std::shared_ptr<IButtMaterial> GetButtMaterial(int Index) const override;
     // The last entry of exactly that name.
     std::shared_ptr<IButtMaterial> FindButtMaterial(const QString &Name) const override;
     int MtCount() const override { return int(FList.size()); }
-    // By name, ignoring the case of Latin letters only; not stable.
+    // By name, ignoring letter case (Cyrillic too); not stable.
     void Sort();
 
     bool AllowDuplicates() const noexcept { return FAllowDuplicates; }

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
 #include <mutex>
 
 IEstimate::~IEstimate() = default;
@@ -258,11 +259,23 @@ QString GetPocketNameLib()
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Value to the nearest multiple of 10^-Digits, halves to even. The settings
+// allow up to 255 decimals: where the scaled value is a whole number already
+// (2^53 and beyond, or not finite) there is nothing to round away, and
+// scaling back could only move the last bit.
+double RoundToDigits(double Value, int Digits)
+{
+    const double scaled = std::fabs(Value) * std::pow(10.0, Digits);
+    return std::isfinite(scaled) && scaled < 0x1p53 ? RoundTo(Value, -Digits) : Value;
+}
+
+} // namespace
+
 QString FloatToTextDigits(double Value, int Digits)
 {
-    if (Digits > 20)
-        RaiseRangeError();
-    return FloatToStr(RoundTo(Value, -Digits), FormatSettings);
+    return FloatToStr(RoundToDigits(Value, Digits), FormatSettings);
 }
 
 QString FloatToTextDigits(double Value)
@@ -278,7 +291,7 @@ bool TryTextToFloat(const QString &Text, double &Value)
             c = FormatSettings.DecimalSeparator;
     if (!TryStrToFloat(s, Value, FormatSettings))
         return false;
-    Value = RoundTo(Value, -DigitsCount());
+    Value = RoundToDigits(Value, DigitsCount());
     return true;
 }
 

@@ -131,7 +131,8 @@ QString GetPocketNameLib();
 // settings) and the program's decimal separator.
 
 // Value rounded to Digits decimals (halves to even) in the general form:
-// 2.00049 -> "2", 1.23456 -> "1.235". Digits above 20 raise ERangeError.
+// 2.00049 -> "2", 1.23456 -> "1.235". Any Digits the settings take (0 to
+// 255) gives a text.
 QString FloatToTextDigits(double Value, int Digits);
 QString FloatToTextDigits(double Value);
 // Every "." and "," is taken as the decimal separator; on success Value is

@@ -4,6 +4,8 @@
 #include "core/VorParams.h"
 #include "core/VorParamsPaths.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -35,7 +37,13 @@ void TFurnCache::Load(const QString &Path)
 {
     std::lock_guard lock(FLock);
     FFolder = Path;
-    ParamDB.LoadFromFile(Path + QStringLiteral("Furniture.config"));
+    const QString file = Path + QStringLiteral("Furniture.config");
+    // The cache stands for the folder: with no file there, nothing has been
+    // saved, so a reload (the editor's Cancel among others) drops what was
+    // only edited in memory. A file that fails to read keeps the list.
+    if (!QFileInfo::exists(file))
+        ParamDB.Clear();
+    ParamDB.LoadFromFile(file);
 }
 
 void TFurnCache::Prepare()

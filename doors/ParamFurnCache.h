@@ -46,7 +46,8 @@ public:
     QString Folder() const;
     bool ReloadFlag() const noexcept { return FReload.load(); }
 
-    // Remembers Path and reads Path + "Furniture.config"; never raises.
+    // Remembers Path and reads Path + "Furniture.config"; never raises. No
+    // file there leaves the database empty.
     void Load(const QString &Path);
     // Marks the database stale (the watcher's event).
     void ContentChanged() noexcept { FReload.store(true); }

@@ -8,6 +8,7 @@
 #include <QPicture>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -77,8 +78,12 @@ void TPaintBoxWMF::ShowAll()
     FOffset = QPoint(0, 0);
     const QSize pic = PictureSize();
     if (pic.width() > 4 && pic.height() > 4) {
-        const double kx = (width() - 4) / double(pic.width());
-        const double ky = (height() - 4) / double(pic.height());
+        // A control too small for its margins fits the picture into what it
+        // has (a pixel at the least): a scale of 0 or below would draw
+        // nothing, or mirrored, and the wheel could never bring it back.
+        const auto room = [](int Client) { return Client > 4 ? Client - 4 : std::max(Client, 1); };
+        const double kx = room(width()) / double(pic.width());
+        const double ky = room(height()) / double(pic.height());
         FZoomKoef = kx < ky ? kx : ky;
         FMinScale = FZoomKoef;
         FOffset = QPoint(Nearest(width() / 2.0 - pic.width() * FZoomKoef / 2),

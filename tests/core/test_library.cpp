@@ -530,22 +530,45 @@ TEST_F(LibraryTest, DocumentMadeThroughAStreamIsKept)
 {
     MakeLibrary().reset();
     TLibManager &m = GetLibManager();
-    const QString doc = Name("lib.qyn") + QLatin1String(LibPathSeparator) + "Новые\\e.q3d";
-    {
-        std::unique_ptr<TStream> s = m.OpenFileStream(doc, fmCreate);
-        s->WriteBuffer("E", 1);
-    }
+    const QString lib = Name("lib.qyn") + QLatin1String(LibPathSeparator);
+    auto make = [&](const QString &Inner, const QByteArray &Data) {
+        std::unique_ptr<TStream> s = m.OpenFileStream(lib + Inner, fmCreate);
+        s->WriteBuffer(Data.constData(), Data.size());
+    };
+    // The file as it is on disk, read past the lock of whoever holds it.
+    auto onDisk = [&] {
+        WriteDisk(Name("copy.qyn"), ReadDisk(Name("lib.qyn")));
+        return Dump(*m.OpenLibrary(Name("copy.qyn"), true));
+    };
+    const QString withE = QString::fromUtf8(SavedTree) + " [Новые] Новые\\e.q3d=E";
+    // Nobody else holds the library.
+    make("Новые\\e.q3d", "E");
     EXPECT_EQ(m.Count(), 0);
-    ILibraryPtr lib = m.OpenLibrary(Name("lib.qyn"), false);
-    EXPECT_EQ(ReadDoc(*lib, "Новые\\e.q3d"), QByteArray("E"));
-    EXPECT_FALSE(lib->IsChanged());
-    // A library someone holds keeps such a document among its changes.
+    EXPECT_EQ(onDisk(), withE);
+    // A reader holds it: the document is in the file once its stream goes.
     {
-        std::unique_ptr<TStream> s = m.OpenFileStream(Name("lib.qyn") + QLatin1String(LibPathSeparator) + "f.q3d", fmCreate);
-        s->WriteBuffer("F", 1);
+        std::unique_ptr<TStream> reader = m.OpenFileStream(lib + "c.ldw", 0);
+        make("f.q3d", "F");
+        EXPECT_EQ(onDisk(), QString(withE + " f.q3d=F"));
+        EXPECT_FALSE(m.OpenLibrary(Name("lib.qyn"), false)->IsChanged());
     }
-    EXPECT_TRUE(lib->IsChanged());
-    EXPECT_EQ(ReadDoc(*lib, "f.q3d"), QByteArray("F"));
+    // A holder with a change of its own: closing it unsaved takes back its
+    // change only.
+    {
+        ILibraryPtr held = m.OpenLibrary(Name("lib.qyn"), false);
+        held->DeleteFile("d.ldw");
+        make("Другие\\g.q3d", "G");
+        EXPECT_EQ(static_cast<TLibrary &>(*held).Undo().Count(), 1);
+    }
+    // A replacement through a stream that alone holds the library is kept.
+    {
+        std::unique_ptr<TLibStream> s = m.OpenLibrary(Name("lib.qyn"), false)->ReplaceFileStream("c.ldw", true);
+        s->WriteBuffer("C2", 2);
+    }
+    ILibraryPtr l = m.OpenLibrary(Name("lib.qyn"), false);
+    EXPECT_EQ(Dump(*l), QStringLiteral("[Модели] Модели\\a.q3d=A [Модели\\Старые] Модели\\Старые\\b.q3d=B c.ldw=C2 d.ldw=D "
+                                       "[Новые] Новые\\e.q3d=E f.q3d=F [Другие] Другие\\g.q3d=G"));
+    EXPECT_FALSE(l->IsChanged());
 }
 
 TEST_F(LibraryTest, ListenersHearEveryChangeUnlessHeldBack)

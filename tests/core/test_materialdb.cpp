@@ -15,9 +15,10 @@ TEST(TempButtMaterials, AddFindsByExactNameAndThickness)
     EXPECT_NE(list.Add(QStringLiteral("пвх"), 0.5), a);   // names compare exactly
     EXPECT_EQ(list.MtCount(), 3);
 
-    // Thickness 0 takes the first of that name and sets it to 0.
+    // No thickness (0 or below) takes the first of that name as it is.
     EXPECT_EQ(list.Add(QStringLiteral("ПВХ"), 0), a);
-    EXPECT_EQ(a->Thickness(), 0);
+    EXPECT_EQ(list.Add(QStringLiteral("ПВХ"), -1), a);
+    EXPECT_EQ(a->Thickness(), 0.50005);   // as the last Add that gave one
 
     list.SetAllowDuplicates(true);
     EXPECT_NE(list.Add(QStringLiteral("ПВХ"), 0), a);
@@ -28,17 +29,16 @@ TEST(TempButtMaterials, AddFindsByExactNameAndThickness)
     EXPECT_THROW(list.GetButtMaterial(-1), EListError);
 }
 
-TEST(TempButtMaterials, SortIgnoresLatinCaseOnly)
+TEST(TempButtMaterials, SortIgnoresCaseInEveryAlphabet)
 {
     TTempButtMaterials list;
-    for (const char *n : {"b", "A", "Бук", "a2", "ясень", "C"})
+    for (const char *n : {"b", "Ясень", "A", "бук", "a2", "Береза", "ясень2", "C"})
         list.Add(QString::fromUtf8(n), 1);
     list.Sort();
     QStringList names;
     for (int i = 0; i < list.MtCount(); ++i)
         names << list.GetButtMaterial(i)->Name();
-    // Cyrillic capitals sort before small ones: only a..z are folded.
-    EXPECT_EQ(names, (QStringList{"A", "a2", "b", "C", "Бук", "ясень"}));
+    EXPECT_EQ(names, (QStringList{"A", "a2", "b", "C", "Береза", "бук", "Ясень", "ясень2"}));
 }
 
 namespace {

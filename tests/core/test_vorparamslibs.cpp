@@ -55,7 +55,6 @@ TEST(ValueConversions, RoundToTheDecimalsWithTheProgramsSeparator)
     EXPECT_EQ(FloatToTextDigits(0.125, 2), QStringLiteral("0,12"));   // halves to even
     EXPECT_EQ(FloatToTextDigits(1e15, 0), QStringLiteral("1E15"));
     EXPECT_EQ(FloatToTextDigits(-7.5, 20), QStringLiteral("-7,5"));
-    EXPECT_THROW(FloatToTextDigits(1, 21), ERangeError);
     EXPECT_EQ(FloatToTextDigits(1.23456), QStringLiteral("1,235"));   // three without settings
 
     double v = 0;
@@ -100,6 +99,28 @@ TEST(ValueConversions, FollowTheSettings)
     EXPECT_EQ(MaterialCaption(material), QStringLiteral("Дуб (Артикул 7)"));
     settings.Params()->Main()->MaterialNameWithArticul = false;
     EXPECT_EQ(MaterialCaption(material), QStringLiteral("Дуб"));
+}
+
+TEST(ValueConversions, EveryDigitsCountOfTheSettingsWorks)
+{
+    TTempSettings settings;
+    const double values[] = {1.23456, -7.5, 2.00049, 1e-20, -123456789.125, 0.1, 1e300, 0};
+    for (int digits = 0; digits <= 255; ++digits) {
+        settings.Params()->Main()->DigitsCount = uint8_t(digits);
+        const double step = std::pow(10.0, -digits);
+        for (const double v : values) {
+            SCOPED_TRACE(testing::Message() << v << " to " << digits << " decimals");
+            const QString text = FloatToTextDigits(v);
+            double back = 0;
+            ASSERT_TRUE(TryStrToFloat(text, back, FormatSettings)) << text.toStdString();
+            // Within half a step, give or take the 15 digits the text keeps.
+            EXPECT_LE(std::fabs(back - v), step / 2 + std::fabs(v) * 1e-14) << text.toStdString();
+            if (digits >= 20 && std::fabs(v) >= 1e-5) {
+                EXPECT_EQ(text, FloatToStr(v, FormatSettings));
+            }
+            ASSERT_TRUE(TryTextToFloat(text, back)) << text.toStdString();
+        }
+    }
 }
 
 TEST(CompanionLibraries, MissingLibraryOrExportIsReportedByName)

@@ -81,6 +81,35 @@ TEST(PaintBoxWMF, FitsEitherKindOfPictureAndRefitsOnResize)
     small.grab();
 }
 
+TEST(PaintBoxWMF, TinyControlsKeepAPositiveScale)
+{
+    // A child may be sized down to nothing, as in a collapsed splitter.
+    QWidget parent;
+    parent.resize(300, 300);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    const QSize clients[] = {{0, 0}, {1, 1}, {4, 4}, {3, 200}, {200, 2}, {6, 5}};
+    for (bool bitmap : {true, false}) {
+        for (const QSize &c : clients) {
+            SCOPED_TRACE(testing::Message() << c.width() << "x" << c.height() << (bitmap ? " bitmap" : " drawing"));
+            TPaintBoxWMF box(&parent);
+            MakePicture(box, 100, 50, bitmap);
+            Resize(box, c.width(), c.height());
+            EXPECT_GT(box.ZoomKoef(), 0);
+            EXPECT_DOUBLE_EQ(box.MinScale(), box.ZoomKoef());
+            // The whole picture lies within the control (a pixel at the least).
+            EXPECT_LE(100 * box.ZoomKoef(), std::max(c.width(), 1) + 1e-9);
+            EXPECT_LE(50 * box.ZoomKoef(), std::max(c.height(), 1) + 1e-9);
+            Wheel(box, QPoint(0, 0), 120);
+            EXPECT_DOUBLE_EQ(box.ZoomKoef(), box.MinScale() / 0.6);
+            Wheel(box, QPoint(0, 0), -120);
+            Wheel(box, QPoint(0, 0), -120);
+            EXPECT_DOUBLE_EQ(box.ZoomKoef(), box.MinScale());
+            box.grab();
+        }
+    }
+}
+
 TEST(PaintBoxWMF, WheelZoomsWithinSevenTimesAndSnapsBack)
 {
     TPaintBoxWMF box;

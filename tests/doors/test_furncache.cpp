@@ -166,6 +166,33 @@ TEST_F(FurnCache, AFailedSaveTellsNoListener)
     EXPECT_EQ(f.readAll(), QByteArray("damaged"));
 }
 
+TEST_F(FurnCache, CancelThrowsUnsavedFittingsAway)
+{
+    // The editor's Cancel: the edits in ParamDB go, what is saved comes back,
+    // whether or not the folder holds a database file yet.
+    const struct {
+        const char *Folder;
+        QStringList Saved;
+        bool WriteFile;
+    } cases[] = {
+        {"saved", {"a"}, true},
+        {"never saved", {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Folder);
+        FreeFurnCache();
+        const QString folder = UseFolder(QString::fromLatin1(c.Folder));
+        if (c.WriteFile)
+            WriteDB(folder, c.Saved);
+        TFurnCache *cache = GetFurnCache();
+        cache->ParamDB.AddNew(F::pftHandleBracket)->SetMaterial(QStringLiteral("unsaved"));
+        cache->ContentChanged();
+        cache->Prepare();
+        EXPECT_EQ(Materials(cache->ParamDB), c.Saved);
+        EXPECT_EQ(cache->ParamDB.FileName(), folder + "Furniture.config");
+    }
+}
+
 TEST_F(FurnCache, MovingTheFolderSettingReloadsFromTheNewFolder)
 {
     const QString first = UseFolder(QStringLiteral("first"));
