@@ -595,7 +595,7 @@ void THoleDrilling::DrillHoles()
             if (!report(k))
                 return;
             TRunHole &h = holes[size_t(k)];
-            if (auto r = DrillInto(frame, ray, h.Info->Fastener, *h.FastM, h.Hole, h.Start, h.Dir, true)) {
+            if (auto r = DrillInto(frame, ray, h.Info->Fastener, *h.FastM, h.Hole, h.Start, h.Dir, FAdjustThrough)) {
                 TDrillHoleList &seen = h.Info->Holes;
                 if (seen.Count() == 0)
                     seen.SetCapacity(h.FastHoles);
@@ -616,7 +616,9 @@ void THoleDrilling::DrillHoles()
 
 bool THoleDrilling::ConnectedInto(TObject3D *Body, TModel3D *Model, TList3D *Fasteners)
 {
+    // A search answers only: the fittings' through holes keep their depths.
     THoleDrilling d;
+    d.FAdjustThrough = false;
     d.AddBody(Body);
     if (Model)
         d.AddFasteners(Model);
@@ -686,7 +688,7 @@ bool THoleDrilling::IsConnected(TFastener *Fastener, TObject3D *Obj)
 {
     const THoleList &holes = Fastener->Holes();
     for (int i = 0; i < holes.Count(); ++i)
-        if (DrillHole(Obj, Fastener, holes[i], true))
+        if (DrillHole(Obj, Fastener, holes[i], false))
             return true;
     return false;
 }
@@ -695,7 +697,7 @@ bool THoleDrilling::IsFullyConnected(TFastener *Fastener, TObject3D *Obj)
 {
     const THoleList &holes = Fastener->Holes();
     for (int i = 0; i < holes.Count(); ++i)
-        if (!DrillHole(Obj, Fastener, holes[i], true))
+        if (!DrillHole(Obj, Fastener, holes[i], false))
             return false;
     return true;
 }

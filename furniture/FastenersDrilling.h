@@ -171,7 +171,10 @@ public:
     // Every hole drills into Obj (true without holes).
     static bool IsFullyConnected(TFastener *Fastener, TObject3D *Obj);
     static bool IsObjectsFastened(TObject3D *Obj1, TObject3D *Obj2);
+    // The searches and the Is... queries change no hole of any fitting.
 
 private:
     static bool ConnectedInto(TObject3D *Body, TModel3D *Model, TList3D *Fasteners);
+    // Whether the run lengthens the fittings' through holes (a search does not).
+    bool FAdjustThrough = true;
 };

@@ -141,9 +141,33 @@ void TFurnPanel::MakeRectangleContour(const T2DPoint &Min, const T2DPoint &Max)
     FContour->AddRectangle(Min, Max);
 }
 
+namespace {
+
+// A plank-end cut keeps the path its element gives now and is unbound: the
+// element is going away, or the contour is being replaced.
+void FreezePlankEndPath(TFurnCut &Cut, const T2DElemList &PanelContour)
+{
+    if (Cut.CutType() != fctPlankEnd)
+        return;
+    Cut.TakePlankEndPath(PanelContour);
+    Cut.SetIndexOfPanelElem(-1);
+}
+
+} // namespace
+
 void TFurnPanel::DeleteContourElem(int Index)
 {
     FButts->FixAfterElemDelete(Index);
+    // Plank-end cuts stay with their edges, as the bands do.
+    for (int i = 0; i < FCuts->Count(); ++i) {
+        TFurnCut &c = *FCuts->Cuts(i);
+        if (c.CutType() != fctPlankEnd || c.IndexOfPanelElem() < Index)
+            continue;
+        if (c.IndexOfPanelElem() == Index)
+            FreezePlankEndPath(c, *FContour);
+        else
+            c.SetIndexOfPanelElem(c.IndexOfPanelElem() - 1);
+    }
     FContour->Delete(Index);
 }
 
@@ -224,6 +248,10 @@ bool TFurnPanel::Merge(const TFurnPanel *Panel)
     if (!united.FindContour(single, true) || united.Count() != 0)
         return false;
 
+    // The united contour numbers its elements anew: bound plank-end cuts
+    // keep the edges they had.
+    for (int i = 0; i < FCuts->Count(); ++i)
+        FreezePlankEndPath(*FCuts->Cuts(i), *FContour);
     FContour->Clear();
     FContour->SetOwnsObjects(true);
     FContour->AddList(single, true);
@@ -232,6 +260,7 @@ bool TFurnPanel::Merge(const TFurnPanel *Panel)
     for (int i = 0; i < cuts.Count(); ++i) {
         TFurnCut *c = FCuts->Add();
         c->Assign(*cuts[i]);
+        FreezePlankEndPath(*c, Panel->Contour());
         c->Trajectory().Transform(toThis);
     }
     return true;
@@ -253,7 +282,7 @@ void TFurnPanel::SymmetryOY()
     // at the next build.
     for (int i = 0; i < FCuts->Count(); ++i) {
         TFurnCut *c = FCuts->Cuts(i);
-        if (c->CutType() == fctPlankEnd && c->IndexOfPanelElem() >= 0)
+        if (c->CutType() == fctPlankEnd && c->IndexOfPanelElem() >= 0 && c->IndexOfPanelElem() < FContour->Count())
             continue;
         c->Trajectory().Transform(mirror);
         c->Contour().Transform(mirror);
@@ -546,6 +575,29 @@ void TFurnPanel::LoadFromXBS(const TXBSNode *Node)
     FButts->LoadFromXBS(Node->FindNode("Butts"));
     FPlastics->LoadFromXBS(Node->FindNode("Plastics"));
     FCuts->LoadFromXBS(Node->FindNode("Cuts"));
+}
+
+void TFurnPanel::SaveToXml(TXmlNode Node) const
+{
+    TSolidBuilder::SaveToXml(Node);
+    if (!Node)
+        return;
+    // Without these a panel written to model XML came back as an empty mesh.
+    Node.WriteFloat("Thick", FThickness, 16);
+    Node.WriteInteger("TexDir", FTextureOrientation, 0);
+    SaveElemListToXml(Node.NodeNew("Contour"), *FContour);
+    if (FBentContour) {
+        SaveElemListToXml(Node.NodeNew("BentContour"), *FBentContour);
+        Node.WriteFloat("InterlayerThickness", FInterlayerThickness, 0);
+        Node.WriteInteger("BentDirection", FBentDirection, 0);
+    }
+    Node.WriteBool("Bent", FBent, false);
+    if (FButts->Count() > 0)
+        FButts->SaveToXml(Node.NodeNew("Butts"));
+    if (FPlastics->Count() > 0)
+        FPlastics->SaveToXml(Node.NodeNew("Plastics"));
+    if (FCuts->Count() > 0)
+        FCuts->SaveToXml(Node.NodeNew("Cuts"));
 }
 
 void TFurnPanel::LoadFromXml(TXmlNode Node)

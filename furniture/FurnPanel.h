@@ -196,6 +196,8 @@ public:
     void BentVNTransform(TVector3d &P, TVector3d &N, bool CalcNormal) const;
 
     // --- stored forms -------------------------------------------------------------
+    // The model XML form: the keys LoadFromXml reads, after the mesh's.
+    void SaveToXml(TXmlNode Node) const override;
     void LoadFromXml(TXmlNode Node) override;
     void SaveToXBS(TXBSNode *Node) const override;
     void LoadFromXBS(const TXBSNode *Node) override;

@@ -27,6 +27,15 @@ bool BuildsMesh(TFurnContourMode Mode) noexcept
     return Mode == fcmPart || Mode == fcmPartContour;
 }
 
+// A band's groove is cut whether or not the band has a profile.
+bool HasButtGrooves(const TFurnButtList &Butts)
+{
+    for (int i = 0; i < Butts.Count(); ++i)
+        if (Butts[i]->CutAssigned())
+            return true;
+    return false;
+}
+
 // The material of that name in the designer's list, made when missing.
 TMaterial *NamedMaterial(const TObject3D *Obj, const QString &Name)
 {
@@ -187,7 +196,7 @@ void TFurnPanel::BuildSides(TMaterial *AMaterial, TFurnPlastic *Covering,
 
 void TFurnPanel::ApplyCuts()
 {
-    if (!FCuts->Count() && !FHasEdging)
+    if (!FCuts->Count() && !FHasEdging && !HasButtGrooves(*FButts))
         return;
     TCSGOperator op;
     op.Operand1().SetTransformToGCS(false);
@@ -256,8 +265,7 @@ void TFurnPanel::ApplyCuts()
     };
 
     op.SetCSGFunction(csgfSubstraction);
-    if (FHasEdging)
-        AddButtCutBodies(pending);
+    AddButtCutBodies(pending);
     addCuts(fcmRemove);
     process();
 

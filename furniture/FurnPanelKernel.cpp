@@ -123,10 +123,7 @@ void TFurnPanel::BuildWithKernel()
 
         for (int i = 0; i < FCuts->Count(); ++i) {
             TFurnCut &cut = *FCuts->Cuts(i);
-            if (cut.CutType() == fctPlankEnd && cut.IndexOfPanelElem() >= 0) {
-                cut.TakePlankEndPath(*FContour);
-                cut.SetCutType(fctFreeForm);
-            }
+            cut.TakePlankEndPath(*FContour);
             // An added cut is added, as in the program's own build, with the
             // material that build gives it.
             const bool adding = cut.CutMode() == fcmAdd;
@@ -147,25 +144,27 @@ void TFurnPanel::BuildWithKernel()
             }
         }
 
-        if (FHasEdging) {
-            // Grooves are cut away first, profiles added after.
-            for (const bool profiles : {false, true})
-                for (int i = 0; i < FButts->Count(); ++i) {
-                    TFurnButt &butt = *FButts->Butts(i);
-                    const T2DElemList *section = profiles ? butt.Profile()
-                                                          : (butt.CutAssigned() ? &butt.Cut()->Contour() : nullptr);
-                    T2DElemList path;
-                    if (!section || !butt.MakeTrajectory(this, path))
-                        continue;
-                    for (T2DElement *e : path)
-                        if (e)
-                            e->Data = nullptr;
-                    TElemButtInfo *r = record(named(butt.Material()));
-                    r->Butt = &butt;
-                    IC3DPanelCut *op = builder->AddCut(r, profiles);
-                    AddSectionToBuilder(*section, *op->Section());
-                    AddElemListToContourBuilder(path, *op->Trajectory());
-                }
+        // Grooves are cut away first, whether or not their bands have a
+        // profile; profiles are added after.
+        for (const bool profiles : {false, true}) {
+            if (profiles && !FHasEdging)
+                break;
+            for (int i = 0; i < FButts->Count(); ++i) {
+                TFurnButt &butt = *FButts->Butts(i);
+                const T2DElemList *section = profiles ? butt.Profile()
+                                                      : (butt.CutAssigned() ? &butt.Cut()->Contour() : nullptr);
+                T2DElemList path;
+                if (!section || !butt.MakeTrajectory(this, path))
+                    continue;
+                for (T2DElement *e : path)
+                    if (e)
+                        e->Data = nullptr;
+                TElemButtInfo *r = record(named(butt.Material()));
+                r->Butt = &butt;
+                IC3DPanelCut *op = builder->AddCut(r, profiles);
+                AddSectionToBuilder(*section, *op->Section());
+                AddElemListToContourBuilder(path, *op->Trajectory());
+            }
         }
 
         ISolid *solid = builder->CreateSolid();

@@ -389,6 +389,9 @@ void TFurnCut::TakePlankEndPath(const T2DElemList &PanelContour)
             path->InvertDirection();
         FTrajectory->Clear();
         FTrajectory->Add(std::move(path));
+        // The cut stays bound, so that it follows its edge when the panel
+        // is resized or its contour edited.
+        return;
     }
     FIndexOfPanelElem = -1;
 }
@@ -557,7 +560,14 @@ TFurnButt::~TFurnButt()
 
 void TFurnButt::Assign(const TFurnButt &Src)
 {
+    if (&Src == this)
+        return;
     CopyThroughDocument(*this, Src);
+    // Reading keeps a profile the node lacks; a copy of a band without one
+    // must not keep this band's old profile.
+    if (!Src.FProfile)
+        FProfile.reset();
+    FFrontFace = Src.FFrontFace;
     FTag = Src.FTag;
     FChecked = Src.FChecked;
 }

@@ -195,7 +195,7 @@ public:
 
     // The cut's body in Panel's coordinates, owned by the caller; a body that
     // fails to build has no triangles. A plank-end cut takes its path from
-    // the panel's contour here and is unbound from then on.
+    // the panel's contour here (TakePlankEndPath).
     T3DPtr<TSolidBody> CreateBody(TFurnPanel *APanel);
     // Whether the cut works from the front face. A cut without a panel has
     // no faces to compare with and answers by its section (ContourSide).
@@ -203,8 +203,9 @@ public:
     // Whether less of the section lies in the lower half of its box.
     bool ContourSide() const;
     // A plank-end cut bound to an element of PanelContour takes a copy of it
-    // as its path, run so that the material lies on its left, and is
-    // unbound from then on.
+    // as its path, run so that the material lies on its left, and stays
+    // bound; one bound to an element the contour lacks is unbound and keeps
+    // the path it has.
     void TakePlankEndPath(const T2DElemList &PanelContour);
 
     void LoadFromXBS(const TXBSNode *Node);

@@ -585,7 +585,8 @@ void TKnobHandle::Build(TFastener *AFast)
 
 bool TKnobHandle::IsValid() const
 {
-    return d > -DimEps;
+    // A knob without a hole cannot be fixed to its door.
+    return d > DimEps;
 }
 
 TV_KIND_DIMENSIONS(TKnobHandle)

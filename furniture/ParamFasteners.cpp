@@ -195,7 +195,8 @@ void TParamFastener::SetLimitsSize(TModelLimits *Limits) const
 THole *TParamFastener::AddHole(const TVector3d &Dir, THoleDrillMode DrillMode, double X, double Y, double Z,
                                double D, double H)
 {
-    if (H < -Tolerance && DrillMode != hdmThrough) {
+    // Whatever mode it came with: a negative depth is never drilled.
+    if (H < -Tolerance) {
         H = FDefaultThroughDepth;
         DrillMode = hdmThrough;
     }

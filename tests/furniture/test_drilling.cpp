@@ -423,6 +423,33 @@ TEST_F(DrillTest, ConnectedFittings)
     EXPECT_TRUE(THoleDrilling::IsFullyConnected(bare, a));
 }
 
+// Asking whether a fitting holds two panels must not re-drill it: its
+// through hole keeps the depth it has; drilling the fitting itself sets it.
+TEST_F(DrillTest, SearchesLeaveTheThroughHolesAsTheyAre)
+{
+    TExtrusionBody *a = Box(M, 0, 0, 100, 100, 16);
+    TExtrusionBody *b = Box(M, 0, 0, 100, 100, 16, -16);
+    TFastener *f = Fitting();
+    THole *h = AddHole(f, TVector3d(50, 50, 20), Down, 40, hdmThrough);
+    const struct
+    {
+        const char *Name;
+        std::function<bool()> Query;
+    } queries[] = {
+        {"IsConnected", [&] { return THoleDrilling::IsConnected(f, a); }},
+        {"IsFullyConnected", [&] { return THoleDrilling::IsFullyConnected(f, a); }},
+        {"FindConnectedFasteners", [&] { return THoleDrilling::FindConnectedFasteners(b, nullptr); }},
+        {"IsObjectsFastened", [&] { return THoleDrilling::IsObjectsFastened(a, b); }},
+    };
+    for (const auto &q : queries) {
+        SCOPED_TRACE(q.Name);
+        EXPECT_TRUE(q.Query());
+        EXPECT_EQ(h->Depth, 40);
+    }
+    ASSERT_TRUE(f->DrillHoles(a));
+    EXPECT_NEAR(h->Depth, 20, 1e-9);
+}
+
 // The walk: clones stand for their originals, lists are entered, fittings
 // are not bodies.
 TEST_F(DrillTest, BodiesAndFittingsOfAModel)

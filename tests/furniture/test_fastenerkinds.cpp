@@ -706,8 +706,8 @@ TEST_F(KindTest, KnobBodyIsRevolvedUnderItsName)
     auto k = New<TKnobHandle>();
     k->SetName(QStringLiteral("Кнопка"));
     k->SetThickness1(16);
-    // No screw diameter: valid, no hole.
-    EXPECT_TRUE(k->IsValid());
+    // No screw diameter: nothing fixes the knob, but the body is still made.
+    EXPECT_FALSE(k->IsValid());
     T3DPtr<TFastener> f = Make(*k);
     EXPECT_EQ(f->Holes().Count(), 0);
     EXPECT_EQ(f->DatumMode(), fdmFace);
@@ -778,7 +778,8 @@ TEST_F(KindTest, ValidityNeedsTheEssentialDimensions)
         {pftShelfPin, "d=0.0011", true},
         {pftDblMiniFix, "D=8 H1=5", false},
         {pftDblMiniFix, "D1=8 H1=5", true},
-        {pftKnobHandle, "", true},
+        {pftKnobHandle, "", false},
+        {pftKnobHandle, "d=0.0011", true},
         {pftCabHandle, "d=4", false},
         {pftHinge180, "D=35", true},
     };

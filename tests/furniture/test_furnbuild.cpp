@@ -161,6 +161,26 @@ TEST_F(FurnBuildTest, BuiltPanelsAreClosedWithTheExpectedVolume)
              // edge removes 4 x 4.
              return 601.0 * 402 * 16 + 3.0 * 12 * 402 - 4.0 * 4 * 402;
          }},
+        {"a plain band's groove",
+         [](TFurnPanel &p) {
+             // A band of no thickness and no profile, with a groove 4 deep, z 6..10.
+             TFurnButt *b = p.Butts().Add();
+             b->SetElemIndex(3);
+             Rect(b->Cut()->Contour(), -1, 6, 4, 10);
+         },
+         [](const TFurnPanel &) { return 600.0 * 400 * 16 - 4.0 * 4 * 400; }},
+        {"a plank-end rebate on a resized panel",
+         [](TFurnPanel &p) {
+             // 10 wide and 5 deep along the right edge, built once before
+             // the panel is narrowed (which builds it again).
+             TFurnCut *c = p.Cuts().Add();
+             c->SetCutType(fctPlankEnd);
+             c->SetIndexOfPanelElem(1);
+             Rect(c->Contour(), 0, 11, 10, 16);
+             p.Build();
+             p.SetContourWidth(500);
+         },
+         [](const TFurnPanel &) { return 500.0 * 400 * 16 - 10.0 * 5 * 400; }},
         {"14 cuts", fourteen,
          [](const TFurnPanel &) { return 600.0 * 400 * 16 - 10 * 20 * 20 * 5 - 4 * 520 * 8 * 4; }},
         {"15 cuts, crossing grooves",

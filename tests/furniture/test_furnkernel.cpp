@@ -214,24 +214,34 @@ TEST_F(KernelPanels, CutsGoToTheKernelAndAddedCutsAreAdded)
     EXPECT_EQ(l->Material(), Mt("Bead"));
 }
 
-TEST_F(KernelPanels, PlankEndCutIsStoredAsFreeFormWithItsPath)
+TEST_F(KernelPanels, PlankEndCutStaysBoundAndFollowsItsEdge)
 {
     TFurnCut *cut = P->Cuts().Add();
     cut->SetCutType(fctPlankEnd);
     cut->SetIndexOfPanelElem(1);
     cut->Contour().AddRectangle(T2DPoint{-1, 4}, T2DPoint{1, 12});
-    P->Build();
-    EXPECT_EQ(cut->CutType(), fctFreeForm);
-    EXPECT_EQ(cut->IndexOfPanelElem(), -1);
-    ASSERT_EQ(cut->Trajectory().Count(), 1);
-    const T2DLine &path = cut->Trajectory().First()->AsLine();
-    EXPECT_EQ(std::min(path.Pos1.x, path.Pos2.x), 600);
-    EXPECT_EQ(std::max(path.Pos1.y, path.Pos2.y), 400);
-    // The panel lies on the path's left.
-    T2DPoint probe;
-    OffsetMidPoint(path, probe, 1);
-    EXPECT_TRUE(P->Contour().IsPointInside(probe));
-    ASSERT_EQ(Calls("Cut0.Trajectory.Line").size(), 1u);
+    // Built, then narrowed (which builds again).
+    for (const double width : {600.0, 500.0}) {
+        SCOPED_TRACE(width);
+        Log().clear();
+        if (width == 600)
+            P->Build();
+        else
+            P->SetContourWidth(width);
+        EXPECT_EQ(cut->CutType(), fctPlankEnd);
+        EXPECT_EQ(cut->IndexOfPanelElem(), 1);
+        ASSERT_EQ(cut->Trajectory().Count(), 1);
+        const T2DLine &path = cut->Trajectory().First()->AsLine();
+        EXPECT_EQ(std::min(path.Pos1.x, path.Pos2.x), width);
+        EXPECT_EQ(std::max(path.Pos1.y, path.Pos2.y), 400);
+        // The panel lies on the path's left.
+        T2DPoint probe;
+        OffsetMidPoint(path, probe, 1);
+        EXPECT_TRUE(P->Contour().IsPointInside(probe));
+        const auto sent = Calls("Cut0.Trajectory.Line");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].P[0].x, width);
+    }
 }
 
 TEST_F(KernelPanels, BendLineRunsOnAsFarAsTheBandsReach)
@@ -308,6 +318,26 @@ TEST_F(KernelPanels, BandGroovesAreCutAndProfilesAdded)
     ASSERT_NE(side, nullptr);
     EXPECT_EQ(side->SourceObject(), band);
     EXPECT_EQ(side->ElemIndex, -1);
+}
+
+// A band with a groove but neither thickness nor profile still has its groove cut.
+TEST_F(KernelPanels, PlainBandGrooveIsCut)
+{
+    TFurnButt *band = P->Butts().Add();
+    band->SetElemIndex(2);
+    band->Cut()->Contour().AddRectangle(T2DPoint{-1, 6}, T2DPoint{4, 10});
+    P->Build();
+    EXPECT_FALSE(P->HasEdging());
+    std::vector<TFakePanelCall> ops;
+    for (const TFakePanelCall &c : Log())
+        if (c.Op == "Cut")
+            ops.push_back(c);
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_FALSE(ops[0].Flag);
+    EXPECT_EQ(Rec(ops[0].Data).Butt, band);
+    const auto path = Calls("Cut0.Trajectory.Line");
+    ASSERT_EQ(path.size(), 1u);
+    EXPECT_NEAR(path[0].P[0].y, 400, 1e-9);
 }
 
 TEST_F(KernelPanels, WithoutPanelBuilderTheProgramBuildsThePanel)

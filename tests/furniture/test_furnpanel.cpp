@@ -363,6 +363,43 @@ TEST_F(FurnTest, ModelXmlFormReadsItsKeys)
     EXPECT_EQ(p->Cuts().Count(), 1);
 }
 
+// A panel written to model XML comes back with its description, not as a
+// bare mesh.
+TEST_F(FurnTest, ModelXmlFormRoundTrips)
+{
+    TFurnPanel *src = NewPanel();
+    Furnish(src);
+    // Not part of the XML form.
+    src->SetKind(fpkNone);
+    src->SetFrontFace(fpfDefault);
+    TNativeXml xml;
+    TXmlNode n = xml.Root().NodeNew("Panel");
+    src->SaveToXml(n);
+
+    TFurnPanel *p = NewPanel(100, 50, 4);
+    p->LoadFromXml(n);
+    EXPECT_EQ(p->Thickness(), 18);
+    EXPECT_EQ(p->ContourWidth(), 600);
+    EXPECT_EQ(p->Butts().Count(), 2);
+    TStored a(src), b(p);
+    a.Node->FindNode("ID")->Delete();
+    b.Node->FindNode("ID")->Delete();
+    EXPECT_EQ(Dump(a.Node), Dump(b.Node));
+
+    // A plain panel read over the furnished one leaves nothing of it.
+    TNativeXml plain;
+    TXmlNode m = plain.Root().NodeNew("Panel");
+    NewPanel(300, 200, 16)->SaveToXml(m);
+    p->LoadFromXml(m);
+    EXPECT_EQ(p->Thickness(), 16);
+    EXPECT_EQ(p->ContourWidth(), 300);
+    EXPECT_EQ(p->TextureOrientation(), ftoNone);
+    EXPECT_EQ(p->Butts().Count(), 0);
+    EXPECT_EQ(p->Cuts().Count(), 0);
+    EXPECT_EQ(p->BentContour(), nullptr);
+    EXPECT_FALSE(p->Bent());
+}
+
 // --- contour editing ---------------------------------------------------------------------
 
 TEST_F(FurnTest, DeleteContourElemMovesBandsDown)
@@ -376,12 +413,31 @@ TEST_F(FurnTest, DeleteContourElemMovesBandsDown)
     p->Contour().AddLine(0, 400, 0, 0);
     for (int e : {1, 2, 4})
         AddButt(p, e, e);
+    // Plank-end cuts on elements 1, 2 and 4, and a free cut whose index means nothing.
+    std::vector<TFurnCut *> planks;
+    for (int e : {1, 2, 4}) {
+        TFurnCut *c = p->Cuts().Add();
+        c->SetCutType(fctPlankEnd);
+        c->SetIndexOfPanelElem(e);
+        planks.push_back(c);
+    }
+    TFurnCut *free = p->Cuts().Add();
+    free->SetIndexOfPanelElem(0);
     p->DeleteContourElem(2);
     EXPECT_EQ(p->Contour().Count(), 4);
     ASSERT_EQ(p->Butts().Count(), 2);
     EXPECT_EQ(p->Butts()[0]->ElemIndex(), 1);
     EXPECT_EQ(p->Butts()[1]->ElemIndex(), 3);
     EXPECT_EQ(p->Butts()[1]->Thickness(), 4);
+    // The cuts stay on their edges; the one whose edge went keeps that edge as its path.
+    EXPECT_EQ(planks[0]->IndexOfPanelElem(), 1);
+    EXPECT_EQ(planks[2]->IndexOfPanelElem(), 3);
+    EXPECT_EQ(planks[1]->IndexOfPanelElem(), -1);
+    ASSERT_EQ(planks[1]->Trajectory().Count(), 1);
+    const T2DLine &kept = planks[1]->Trajectory().First()->AsLine();
+    EXPECT_EQ(kept.Pos1, (T2DPoint{600, 400}));
+    EXPECT_EQ(kept.Pos2, (T2DPoint{300, 500}));
+    EXPECT_EQ(free->IndexOfPanelElem(), 0);
 }
 
 TEST_F(FurnTest, SetContourCopiesAndPreparesAtOnce)
@@ -437,24 +493,40 @@ TEST_F(FurnTest, MergeUnitesTouchingPanelsOnly)
     TFurnCut *c = b->Cuts().Add();
     c->Contour().AddRectangle(-2, 10, 2, 16);
     c->Trajectory().AddLine(100, 0, 100, 400);
+    // Plank-end cuts on the right edges: the united contour numbers its
+    // elements anew, so both keep the edges they had.
+    TFurnCut *ownPlank = a->Cuts().Add();
+    ownPlank->SetCutType(fctPlankEnd);
+    ownPlank->SetIndexOfPanelElem(1);
+    TFurnCut *otherPlank = b->Cuts().Add();
+    otherPlank->SetCutType(fctPlankEnd);
+    otherPlank->SetIndexOfPanelElem(1);
 
     ASSERT_TRUE(a->Merge(b));
     EXPECT_EQ(a->Butts().Count(), 0);
     EXPECT_NEAR(a->ContourWidth(), 900, 1e-9);
     EXPECT_NEAR(std::abs(SignedArea(a->Contour())), 900 * 400, 1e-6);
-    ASSERT_EQ(a->Cuts().Count(), 1);
-    EXPECT_NE(a->Cuts()[0], c);
-    const T2DLine &traj = a->Cuts()[0]->Trajectory().First()->AsLine();
+    ASSERT_EQ(a->Cuts().Count(), 3);
+    EXPECT_NE(a->Cuts()[1], c);
+    const T2DLine &traj = a->Cuts()[1]->Trajectory().First()->AsLine();
     EXPECT_NEAR(traj.Pos1.x, 700, 1e-9);
-    EXPECT_EQ(a->Cuts()[0]->Contour().Count(), 4);
-    EXPECT_EQ(b->Cuts().Count(), 1);
+    EXPECT_EQ(a->Cuts()[1]->Contour().Count(), 4);
+    EXPECT_EQ(b->Cuts().Count(), 2);
+    EXPECT_EQ(otherPlank->IndexOfPanelElem(), 1);
+    for (const auto &[cut, x] : {std::pair{a->Cuts()[0], 600.0}, std::pair{a->Cuts()[2], 900.0}}) {
+        EXPECT_EQ(cut->CutType(), fctPlankEnd);
+        EXPECT_EQ(cut->IndexOfPanelElem(), -1);
+        ASSERT_EQ(cut->Trajectory().Count(), 1);
+        EXPECT_NEAR(cut->Trajectory().First()->AsLine().Pos1.x, x, 1e-9);
+        EXPECT_NEAR(cut->Trajectory().First()->AsLine().Pos2.x, x, 1e-9);
+    }
 
     TFurnPanel *far = NewPanel(100, 100);
     far->SetPosition(TVector3d(2000, 0, 0));
     const int before = a->Contour().Count();
     EXPECT_FALSE(a->Merge(far));
     EXPECT_EQ(a->Contour().Count(), before);
-    EXPECT_EQ(a->Cuts().Count(), 1);
+    EXPECT_EQ(a->Cuts().Count(), 3);
 }
 
 TEST_F(FurnTest, SymmetryOYMirrorsAcrossTheYAxis)

@@ -180,6 +180,13 @@ TEST(FurnButt, AssignCarriesTagAndCheckedToo)
     c.SetThickness(2);
     c.SetMaterial(b.Material().toUpper());
     EXPECT_FALSE(c.CompareButt(b));
+
+    // A copy of a plain band is plain: the profile and the groove go.
+    c.Assign(TFurnButt());
+    EXPECT_EQ(c.Profile(), nullptr);
+    EXPECT_FALSE(c.CutAssigned());
+    EXPECT_FALSE(c.FrontFace());
+    EXPECT_EQ(c.ContourOffset(fcmPartContour), 0);
 }
 
 TEST(FurnButt, ContourOffsetByModeAndKind)
@@ -617,7 +624,7 @@ TEST(FurnCut, SideOfTheSection)
     EXPECT_FALSE(c->FrontSide());
 }
 
-TEST_F(FurnPartsTest, PlankEndCutTakesItsPathFromTheContourOnce)
+TEST_F(FurnPartsTest, PlankEndCutTakesItsPathFromTheContourEachTime)
 {
     Panel->Contour().AddRectangle(0, 0, 600, 400);
     TFurnCut *c = Panel->Cuts().Add();
@@ -625,7 +632,7 @@ TEST_F(FurnPartsTest, PlankEndCutTakesItsPathFromTheContourOnce)
     c->SetIndexOfPanelElem(2);   // the top edge, running from (600, 400) to (0, 400)
     c->Contour().AddRectangle(0, 11, 10, 16);
     T3DPtr<TSolidBody> body = c->CreateBody(Panel);
-    EXPECT_EQ(c->IndexOfPanelElem(), -1);
+    EXPECT_EQ(c->IndexOfPanelElem(), 2);
     ASSERT_EQ(c->Trajectory().Count(), 1);
     T2DPoint p1, p2;
     c->Trajectory().Objects(0)->PointOn(0, p1);
@@ -641,12 +648,14 @@ TEST_F(FurnPartsTest, PlankEndCutTakesItsPathFromTheContourOnce)
     EXPECT_NEAR(mx.z, 16, 1e-6);
     EXPECT_NEAR(std::abs(MeshVolume(*body)), 600 * 10 * 5, 1e-3);
 
-    // Bound once, the path stays when the contour changes.
+    // Still bound, the cut follows its edge when the contour changes.
     Panel->Contour().Clear();
     Panel->Contour().AddRectangle(0, 0, 300, 200);
     body = c->CreateBody(Panel);
+    EXPECT_EQ(c->IndexOfPanelElem(), 2);
     MeshBox(*body, mn, mx);
-    EXPECT_NEAR(mx.x, 600, 1e-6);
+    EXPECT_NEAR(mx.x, 300, 1e-6);
+    EXPECT_NEAR(mx.y, 200, 1e-6);
 }
 
 TEST_F(FurnPartsTest, PlankEndPathRunsWithThePanelOnItsLeft)

@@ -80,7 +80,6 @@ public:
         AddRotatedHole({-1, 0, 0}, hdmBlind, 0, 30, 24, 8, 10, HalfPi);
         // Fixed after the rotating part; a negative depth asks for a through hole.
         EXPECT_NE(AddHole({0, -1, 0}, hdmAutomatic, 64, 0, 0, 5, -5), nullptr);
-        EXPECT_EQ(AddHole({0, -1, 0}, hdmThrough, 96, 0, 0, 5, -5), nullptr);
         EXPECT_EQ(AddHole({0, -1, 0}, hdmBlind, 96, 0, 0, 0.001, 10), nullptr);
         EXPECT_EQ(AddHole({0, -1, 0}, hdmBlind, 96, 0, 0, 5, 0.001), nullptr);
         if (WithBody) {
@@ -587,6 +586,51 @@ TEST_F(ParamFastTest, MakeFastenerGivesTheHeaderAndHolesTurnedToTheAngleBetweenT
     EXPECT_DOUBLE_EQ(again.HingeOffset(), 3);
     EXPECT_EQ(f2->DatumMode(), fdmParallelFaces);
     EXPECT_NE(f2->FastID(), f->FastID());
+}
+
+// A kind that makes the one hole request it is given.
+class TRequestKind : public TParamFastener
+{
+public:
+    THoleDrillMode Mode = hdmAutomatic;
+    double D = 0, H = 0;
+    void Build(TFastener *F) override
+    {
+        TParamFastener::Build(F);
+        AddHole({0, 0, -1}, Mode, 0, 0, 0, D, H);
+    }
+};
+
+TEST_F(ParamFastTest, HoleRequestsByDepthAndMode)
+{
+    struct Row
+    {
+        THoleDrillMode Mode;
+        double D, H;
+        bool Made;
+        double Depth;
+        THoleDrillMode MadeMode;
+    };
+    // A negative depth asks for a through hole of the default depth, in
+    // whatever mode it comes.
+    const Row rows[] = {
+        {hdmAutomatic, 5, -5, true, 3, hdmThrough}, {hdmThrough, 5, -5, true, 3, hdmThrough},
+        {hdmBlind, 5, -5, true, 3, hdmThrough},     {hdmBlind, 5, 10, true, 10, hdmBlind},
+        {hdmThrough, 5, -0.0005, false, 0, {}},     {hdmBlind, 5, 0.001, false, 0, {}},
+        {hdmThrough, 0.001, -5, false, 0, {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << int(r.Mode) << " D " << r.D << " H " << r.H);
+        TRequestKind k;
+        k.SetDefaultThroughDepth(3);
+        k.Mode = r.Mode;
+        k.D = r.D;
+        k.H = r.H;
+        T3DPtr<TFastener> f = k.MakeFastener(&DS);
+        ASSERT_EQ(f->Holes().Count(), r.Made ? 1 : 0);
+        if (r.Made)
+            ExpectHole(f->Holes()[0], {0, 0, 0}, {0, 0, -1}, r.D, r.Depth, r.MadeMode);
+    }
 }
 
 TEST_F(ParamFastTest, MakeFastenerListsTheElementsAndTakesTheBodies)
