@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const Exception &) {
         // Damaged input raises; the edges read so far stay.
     }
-    // Grids stop the raw form; they come only from the other forms, which
-    // do not read them.
+    // The raw form reads back every edge it writes (grids are not written).
     const QByteArray a = FuzzSavedBytes(list);
     T3DEdgeList back(nullptr);
     TPointerStream p(a.constData(), a.size());

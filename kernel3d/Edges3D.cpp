@@ -614,6 +614,13 @@ void T3DEdgeList::AddStored(int Type, int Count, const std::function<TVector3d(i
         RadiusFromVertices(*e);
         break;
     }
+    case T3DEdge::e3tSpline: {
+        T3DEdge *e = Append(T3DEdge::e3tSpline);
+        e->FVertices.Reserve(Count);
+        for (int i = 0; i < Count; ++i)
+            e->AddVertex(Vertex(i));
+        break;
+    }
     default:
         break;
     }
@@ -657,15 +664,22 @@ void T3DEdgeList::LoadFromXml(TXmlNode Node)
     }
 }
 
+// Grids have no place in the raw form for their directions and steps, and a
+// reader stops at one, losing every edge after it: they are not written.
+static bool StoredInRawStream(const T3DEdge &E) noexcept
+{
+    return !E.DynamicEdge() && E.EdgeType() != T3DEdge::e3tGrid;
+}
+
 void T3DEdgeList::SaveToStream(TStream &Stream) const
 {
     int32_t n = 0;
     for (const T3DEdge &e : FEdges)
-        if (!e.DynamicEdge())
+        if (StoredInRawStream(e))
             ++n;
     WriteStreamInt(Stream, n);
     for (const T3DEdge &e : FEdges) {
-        if (e.DynamicEdge())
+        if (!StoredInRawStream(e))
             continue;
         WriteStreamInt(Stream, e.EdgeType());
         if (e.IsCircle()) {
@@ -677,8 +691,34 @@ void T3DEdgeList::SaveToStream(TStream &Stream) const
     }
 }
 
-// Vertex counts above this end the reading (as a damaged record).
-static constexpr int32_t kMaxRawEdgeVertices = 2000;
+// Whether a record's vertex count can be read. A negative count is damage and
+// ends the reading; so is a count above 2000 whose vertices do not fit in
+// what is left of the stream (the count alone never decides how much memory
+// is taken). Long edges that are there are read whole; a short record of
+// ordinary length raises the stream's read error.
+static bool PlausibleVertexCount(TStream &Stream, int32_t Count)
+{
+    constexpr int32_t kOrdinaryCount = 2000;
+    if (Count < 0)
+        return false;
+    if (Count <= kOrdinaryCount)
+        return true;
+    const int64_t size = Stream.Size(), pos = Stream.Position();
+    return size < 0 || pos < 0 || int64_t(Count) * int64_t(sizeof(TVector3d)) <= size - pos;
+}
+
+// Reads Count vertices onto the edge in blocks, so that a stream of unknown
+// size raises its read error before much memory is taken.
+static void ReadStreamVertices(TStream &Stream, T3DEdgeVertices &V, int32_t Count)
+{
+    constexpr int32_t kBlock = 4096;
+    for (int32_t done = 0; done < Count;) {
+        const int32_t n = std::min(kBlock, Count - done);
+        V.SetCount(done + n);
+        Stream.ReadBuffer(V.Data() + done, int64_t(n) * int64_t(sizeof(TVector3d)));
+        done += n;
+    }
+}
 
 void T3DEdgeList::LoadFromStream(TStream &Stream)
 {
@@ -689,33 +729,31 @@ void T3DEdgeList::LoadFromStream(TStream &Stream)
         switch (type) {
         case T3DEdge::e3tPoint: {
             const int32_t cnt = ReadStreamInt(Stream);
-            // A point record holds at least one vector.
-            for (int32_t i = 0; i < std::max<int32_t>(cnt, 1); ++i)
+            if (!PlausibleVertexCount(Stream, cnt))
+                return;
+            // Each vertex is a point of its own; a record without one stays
+            // an empty point edge, so that the edges after it keep their places.
+            if (cnt == 0)
+                Append(T3DEdge::e3tPoint);
+            for (int32_t i = 0; i < cnt; ++i)
                 AddPoint(ReadStreamVector(Stream));
             break;
         }
-        case T3DEdge::e3tLine: {
-            const int32_t cnt = ReadStreamInt(Stream);
-            const TVector3d a = ReadStreamVector(Stream), b = ReadStreamVector(Stream);
-            AddLine(a, b);
-            for (int32_t i = 2; i < cnt; ++i)
-                ReadStreamVector(Stream);
-            break;
-        }
+        case T3DEdge::e3tLine:
         case T3DEdge::e3tArc:
         case T3DEdge::e3tCircle:
         case T3DEdge::e3tSpline: {
             T3DEdge *e = Append(static_cast<T3DEdge::TEdgeType>(type));
-            if (type != T3DEdge::e3tSpline) {
+            if (e->IsCircle()) {
                 e->FCenter = ReadStreamVector(Stream);
                 e->FNormal = ReadStreamVector(Stream);
             }
+            // Exactly the vertices the record holds, whatever their number.
             const int32_t cnt = ReadStreamInt(Stream);
-            if (cnt < 0 || cnt > kMaxRawEdgeVertices)
+            if (!PlausibleVertexCount(Stream, cnt))
                 return;
-            e->FVertices.SetCount(cnt);
-            Stream.ReadBuffer(e->FVertices.Data(), int64_t(cnt) * int64_t(sizeof(TVector3d)));
-            if (type != T3DEdge::e3tSpline)
+            ReadStreamVertices(Stream, e->FVertices, cnt);
+            if (e->IsCircle())
                 RadiusFromVertices(*e);
             break;
         }

@@ -10,6 +10,9 @@ void TFont3DSymbol::AddLine(float x1, float y1, float x2, float y2)
 
 void TFont3DSymbol::LoadFrom(TXmlNode Node)
 {
+    // The stored symbol replaces the one held: a font loaded twice must not
+    // draw every stroke twice.
+    FLines.Clear();
     FIncX = Node.ReadFloat("IncX", 0);
     const TXmlNode lines = Node.FindNode("Lines");
     if (!lines)

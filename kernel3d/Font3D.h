@@ -25,7 +25,7 @@ public:
     void SetIncX(double Value) noexcept { FIncX = Value; }
     void AddLine(float x1, float y1, float x2, float y2);
 
-    // Appends the strokes of Node's "Lines" to those already held.
+    // Replaces the strokes and advance with those of Node.
     void LoadFrom(TXmlNode Node);
     void SaveTo(TXmlNode Node) const;
 

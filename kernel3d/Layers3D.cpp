@@ -30,7 +30,7 @@ TLayer3D::~TLayer3D()
     if (FListed)
         DS()->LayerList().Remove(this);
     try {
-        SetActive(false);
+        HandOnActivity();
     } catch (...) {
         // Handing the activity on only moves pointers; nothing to report.
     }
@@ -59,16 +59,19 @@ void TLayer3D::SetActive(bool Value)
     }
     if (!Active())
         return;
-    if (ds->LayerList().Count() == 0) {
-        ds->ApplyActiveRoot(ds->Model());
-        return;
-    }
-    auto *first = static_cast<TLayer3D *>(ds->LayerList()[0]);
-    // The first layer may be this one; when it cannot take the activity
-    // (not top-level) the model takes it, so that a freed layer never stays
-    // the active root.
     ds->ApplyActiveRoot(ds->Model());
-    first->SetActive(true);
+}
+
+// A layer freed while active hands the activity to the first remaining layer
+// (when that one is top-level), so that new objects keep going into a layer.
+void TLayer3D::HandOnActivity()
+{
+    TDesigner3D *ds = DS();
+    if (!ds || !Active())
+        return;
+    ds->ApplyActiveRoot(ds->Model());
+    if (ds->LayerList().Count() > 0)
+        static_cast<TLayer3D *>(ds->LayerList()[0])->SetActive(true);
 }
 
 void TLayer3D::DoSetOwner(T3DObjectList *Value, TObject3DPtr &Hold)
@@ -215,7 +218,8 @@ void TParamAnchor::Assign(const TParamAnchor &Src)
 void TParamAnchor::Assign(const TParamAnchor &Src, const TVector3d &Pos)
 {
     Assign(Src);
-    FMove = Pos - Value();   // the value still carries Src's offset
+    // Value carries Src's offset here: take it out, so that Value is Pos.
+    FMove = Pos - (Value() - FMove);
 }
 
 void TParamAnchor::SaveToXBS(TXBSNode *Node) const

@@ -21,7 +21,7 @@ public:
     // The layer is the designer's active root (new objects go into it).
     bool Active() const noexcept;
     // Only a top-level layer becomes active; switching the active layer off
-    // hands the activity to the first layer, or to the model.
+    // makes the model the active root.
     void SetActive(bool Value);
     bool Selectable() const noexcept { return FSelectable; }
     void SetSelectable(bool Value) noexcept { FSelectable = Value; }
@@ -37,6 +37,8 @@ protected:
     void DoSetOwner(T3DObjectList *Value, TObject3DPtr &Hold) override;
 
 private:
+    void HandOnActivity();
+
     bool FSelectable = true;
     bool FListed = false;
 };
@@ -79,8 +81,7 @@ public:
     void Clear();
     // Object, edge, point and offset (not the clone).
     void Assign(const TParamAnchor &Src);
-    // The same, then Move := Pos - Value (taken with Src's offset, so that
-    // Value becomes Pos when Src has no offset of its own).
+    // The same, with the offset that makes Value equal to Pos.
     void Assign(const TParamAnchor &Src, const TVector3d &Pos);
 
     void SaveToXBS(TXBSNode *Node) const;

@@ -33,7 +33,8 @@ void TLightSource::Created()
 
 void TLightSource::SetLightStyle(int Value)
 {
-    if (Value < 0 || Value > 7)
+    // Only the known styles: a damaged stored value keeps the current one.
+    if (Value != lsSpot && Value != lsOmni)
         return;
     FLightStyle = static_cast<TLightSourceStyle>(Value);
     UpdateScene();
@@ -71,7 +72,8 @@ TVector3d TLightSource::Direction() const
 void TLightSource::SetDirection(const TVector3d &V)
 {
     FDirLength = V.Length();
-    SetRotMatrix(MakeRotationBetween(ZAxis, VectorNormalized(V)));
+    // V is a world direction: the rotation is the light's own, inside its owner.
+    SetRotMatrix(MakeRotationBetween(ZAxis, VectorNormalized(NGlobalToLocal(V))));
     UpdateScene();
 }
 

@@ -16,7 +16,7 @@ public:
     TLightSource();
     ~TLightSource() override;
 
-    // A stored style may hold ordinals up to 7; larger ones are refused.
+    // Values other than lsSpot and lsOmni are refused.
     TLightSourceStyle LightStyle() const noexcept { return FLightStyle; }
     void SetLightStyle(int Value);
     bool Attached() const noexcept { return FAttached; }
@@ -30,7 +30,8 @@ public:
     double Brightness() const noexcept { return FBrightness; }
     void SetBrightness(double Value);
     double DirLength() const noexcept { return FDirLength; }
-    // The light's z axis in world coordinates, DirLength long.
+    // The light's z axis in world coordinates, DirLength long; set in world
+    // coordinates too, whatever the owner's placement.
     TVector3d Direction() const;
     void SetDirection(const TVector3d &V);
     TVector3d TargetPoint() const { return Position() + Direction(); }

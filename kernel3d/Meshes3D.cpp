@@ -269,9 +269,13 @@ bool TTriMesh::IsMaterialUse(const TObject *Mt) const
 
 double TTriMesh::MaterialSurfaceArea(const TObject *Mt) const
 {
+    // A list without a material of its own is drawn in the mesh material, so
+    // its area is that material's too (as IsMaterialUse counts it).
+    if (!Mt)
+        return 0;
     double s = 0;
     for (const auto &l : FTriLists)
-        if (l->Material() && l->Material() == Mt)
+        if (l->Material() == Mt || (!l->Material() && Mt == FMaterial))
             s += l->SurfaceArea();
     return s;
 }

@@ -367,8 +367,8 @@ TEST_F(Edges3D, StoredFormsRoundTripAndGiveCirclesTheirRadius)
     T3DEdge *s = L.AddSpline();
     s->AddVertex({7, 7, 7});
 
-    auto check = [&](const T3DEdgeList &R, bool WithSplines) {
-        ASSERT_EQ(R.Count(), WithSplines ? 5 : 4);
+    auto check = [&](const T3DEdgeList &R) {
+        ASSERT_EQ(R.Count(), 5);
         EXPECT_EQ(R[0].EdgeType(), T3DEdge::e3tPoint);
         EXPECT_EQ(R[1].EdgeType(), T3DEdge::e3tLine);
         ExpectVec(R[1].Last(), TVector3d(1, 1, 1));
@@ -378,23 +378,27 @@ TEST_F(Edges3D, StoredFormsRoundTripAndGiveCirclesTheirRadius)
         EXPECT_EQ(R[3].EdgeType(), T3DEdge::e3tArc);
         EXPECT_NEAR(R[3].Radius(), 3, 1e-12);
         ExpectVec(R[3].Normal(), TVector3d(0, 0, -1));
-        if (WithSplines) {
-            EXPECT_EQ(R[4].EdgeType(), T3DEdge::e3tSpline);
-        }
+        EXPECT_EQ(R[4].EdgeType(), T3DEdge::e3tSpline);
+        ASSERT_EQ(R[4].Count(), 1);
+        ExpectVec(R[4].First(), TVector3d(7, 7, 7));
     };
 
     T3DEdgeList raw(b);
     LoadRaw(raw, RawBytes(L));
-    check(raw, true);
+    check(raw);
 
-    // Document nodes and XML skip splines.
     TXBSDoc doc;
     L.SaveTo(doc.NodeNew("Edges"));
+    TMemoryStream docBytes;
+    doc.SaveToStream(docBytes);
+    TXBSDoc doc2;
+    docBytes.SetPosition(0);
+    doc2.LoadFromStream(docBytes);
     T3DEdgeList xbs(b);
-    xbs.LoadFrom(doc.FindNode("Edges"));
-    check(xbs, false);
+    xbs.LoadFrom(doc2.FindNode("Edges"));
+    check(xbs);
     xbs.LoadFrom(nullptr);
-    EXPECT_EQ(xbs.Count(), 4);
+    EXPECT_EQ(xbs.Count(), 5);
 
     TNativeXml xml("Edges");
     L.SaveToXml(xml.Root());
@@ -402,38 +406,96 @@ TEST_F(Edges3D, StoredFormsRoundTripAndGiveCirclesTheirRadius)
     xml2.LoadFromBytes(xml.SaveToBytes());
     T3DEdgeList x(b);
     x.LoadFromXml(xml2.Root());
-    check(x, false);
+    check(x);
+}
+
+TEST_F(Edges3D, RawStreamReadsBackEveryEdgeItWrites)
+{
+    T3DEdgeList L(nullptr);
+    L.AddLine({0, 0, 0}, {0, 0, 0})->SetCount(0);
+    L.AddLine({1, 2, 3}, {0, 0, 0})->SetCount(1);
+    L.AddPoint(0, 0, 0)->SetCount(0);
+    L.AddLine({0, 0, 0}, {1, 1, 0})->AddVertex({2, 2, 0});
+    T3DEdge *s = L.AddSpline();
+    for (int i = 0; i < 2001; ++i)
+        s->AddVertex(TVector3d(i, -i, 0.5));
+    L.AddGrid({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.5, 0.5);   // the raw form cannot hold one
+    L.AddLine({4, 5, 6}, {7, 8, 9});
+
+    const QByteArray bytes = RawBytes(L);
+    T3DEdgeList R(nullptr);
+    LoadRaw(R, bytes);
+    ASSERT_EQ(R.Count(), L.Count() - 1);
+    for (int i = 0; i < R.Count(); ++i) {
+        const T3DEdge &want = L[i < 5 ? i : i + 1];
+        EXPECT_EQ(R[i].EdgeType(), want.EdgeType()) << i;
+        ASSERT_EQ(R[i].Count(), want.Count()) << i;
+        for (int v = 0; v < want.Count(); ++v)
+            ExpectVec(R[i].Vertices(v), want.Vertices(v));
+    }
+    EXPECT_EQ(RawBytes(R), bytes);
 }
 
 TEST_F(Edges3D, RawStreamStopsAtGridsImplausibleCountsAndShortData)
 {
-    T3DEdgeList L(nullptr);
-    L.AddLine({0, 0, 0}, {1, 0, 0});
-    L.AddGrid({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.5, 0.5);
-    L.AddLine({2, 0, 0}, {3, 0, 0});
+    QByteArray b;
+    auto i32 = [&](int32_t v) { b.append(reinterpret_cast<const char *>(&v), 4); };
+    auto vec = [&](double x) {
+        for (double v : {x, 0.0, 0.0})
+            b.append(reinterpret_cast<const char *>(&v), 8);
+    };
+    // A grid (as other writers store it) ends the reading; edges before stay.
+    i32(3);
+    i32(T3DEdge::e3tLine);
+    i32(2);
+    vec(0);
+    vec(1);
+    i32(T3DEdge::e3tGrid);
+    i32(1);
+    vec(0);
+    i32(T3DEdge::e3tLine);
+    i32(2);
+    vec(2);
+    vec(3);
     T3DEdgeList R(nullptr);
     R.AddPoint(9, 9, 9);   // reading starts from an empty list
-    LoadRaw(R, RawBytes(L));
+    LoadRaw(R, b);
     ASSERT_EQ(R.Count(), 1);
     ExpectVec(R[0].Last(), TVector3d(1, 0, 0));
 
-    // A spline claiming 2001 vertices ends the reading; edges before stay.
-    QByteArray b;
-    auto i32 = [&](int32_t v) { b.append(reinterpret_cast<const char *>(&v), 4); };
-    i32(3);
-    i32(0);
-    i32(0);   // a point record always holds one vector
-    b.append(QByteArray(24, '\0'));
-    i32(4);
-    i32(2001);
-    i32(1);
-    LoadRaw(R, b);
-    ASSERT_EQ(R.Count(), 2);
-    EXPECT_EQ(R[1].EdgeType(), T3DEdge::e3tSpline);
-    EXPECT_EQ(R[1].Count(), 0);
+    // Counts that cannot be right end the reading: negative ones, and long
+    // ones whose vertices are not there. Edges before stay.
+    struct
+    {
+        int32_t Type, Count;
+    } damaged[] = {{T3DEdge::e3tSpline, 2001}, {T3DEdge::e3tPoint, 1 << 30}, {T3DEdge::e3tLine, -1},
+                   {T3DEdge::e3tArc, -5}, {T3DEdge::e3tSpline, INT32_MAX}};
+    for (const auto &d : damaged) {
+        b.clear();
+        i32(3);
+        i32(T3DEdge::e3tPoint);
+        i32(1);
+        vec(5);
+        i32(d.Type);
+        if (d.Type == T3DEdge::e3tArc) {
+            vec(0);
+            vec(0);
+        }
+        i32(d.Count);
+        vec(6);
+        LoadRaw(R, b);
+        ASSERT_GE(R.Count(), 1) << d.Type << " " << d.Count;
+        ExpectVec(R[0].First(), TVector3d(5, 0, 0));
+        EXPECT_LE(R.Count(), 2);
+        if (R.Count() == 2) {
+            EXPECT_EQ(R[1].Count(), 0);
+        }
+    }
 
     // Short data raises the stream's read error.
-    L.Delete(1);
+    T3DEdgeList L(nullptr);
+    L.AddLine({0, 0, 0}, {1, 0, 0});
+    L.AddLine({2, 0, 0}, {3, 0, 0});
     const QByteArray full = RawBytes(L);
     EXPECT_THROW(LoadRaw(R, full.left(full.size() - 30)), EReadError);
 }

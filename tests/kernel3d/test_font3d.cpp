@@ -91,12 +91,15 @@ TEST(Font3D, ReaderSkipsUnknownNumbersAndKeepsWhatIsMissing)
     TFont3D font;
     font.GetSpcSymbol(3)->SetIncX(1.5);
     font.GetSymbol('B')->AddLine(0, 0, 1, 1);
-    font.LoadFromXml(xml);
-    // Strokes read are appended to those held; special symbols stay.
-    ASSERT_EQ(font.GetSymbol('B')->Lines().Count(), 4);
-    EXPECT_FLOAT_EQ(font.GetSymbol('B')->Lines()[2].x, 0.1f);
-    EXPECT_FLOAT_EQ(font.GetSymbol('B')->Lines()[3].y, 0.9f);
-    EXPECT_DOUBLE_EQ(font.GetSymbol('B')->IncX(), 0.5);
+    // A symbol read replaces the one held, also when read again; special
+    // symbols missing from the file stay.
+    for (int pass = 0; pass < 2; ++pass) {
+        font.LoadFromXml(xml);
+        ASSERT_EQ(font.GetSymbol('B')->Lines().Count(), 2) << pass;
+        EXPECT_FLOAT_EQ(font.GetSymbol('B')->Lines()[0].x, 0.1f);
+        EXPECT_FLOAT_EQ(font.GetSymbol('B')->Lines()[1].y, 0.9f);
+        EXPECT_DOUBLE_EQ(font.GetSymbol('B')->IncX(), 0.5);
+    }
     EXPECT_DOUBLE_EQ(font.GetSpcSymbol(3)->IncX(), 1.5);
     for (int i = 0; i < 256; ++i)
         EXPECT_TRUE(i == 'B' || EmptySymbol(font.GetSymbol(uint8_t(i)))) << i;
@@ -109,6 +112,9 @@ TEST(Font3D, ProgramFontCoversItsCodes)
 {
     TFont3D font;
     font.LoadFromRes(QStringLiteral("FONT3D"));
+    const int strokesOfA = font.GetSymbol('A')->Lines().Count();
+    font.LoadFromRes(QStringLiteral("FONT3D"));
+    EXPECT_EQ(font.GetSymbol('A')->Lines().Count(), strokesOfA) << "a second load doubles nothing";
     auto filled = [](int c) {
         return (c >= 33 && c <= 126) || c >= 192 || c == 168 || c == 184 || c == 185;
     };

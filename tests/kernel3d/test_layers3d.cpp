@@ -42,11 +42,16 @@ TEST_F(Layers3D, ActivationSelectabilityAndTheActiveRoot)
     inner->SetActive(true);
     EXPECT_FALSE(inner->Active());
 
-    // Switching the active layer off hands the activity to the first layer.
+    // Switching the active layer off gives the model back, whichever layer
+    // it is; a layer that is not active is left alone.
+    b->SetActive(false);
+    EXPECT_EQ(DS.ActiveRoot(), M);
+    a->SetActive(true);
     b->SetActive(false);
     EXPECT_EQ(DS.ActiveRoot(), a);
-    a->SetActive(false);   // a is first: it stays active
-    EXPECT_EQ(DS.ActiveRoot(), a);
+    a->SetActive(false);   // the first of several layers
+    EXPECT_FALSE(a->Active());
+    EXPECT_EQ(DS.ActiveRoot(), M);
     inner->Free();
     b->Free();
     a->Free();
@@ -59,10 +64,22 @@ TEST_F(Layers3D, DeactivatingTheOnlyLayerGivesTheModelBack)
     TLayer3D *a = NewLayer(M);
     ASSERT_TRUE(a->Active());
     a->SetActive(false);
-    EXPECT_EQ(DS.ActiveRoot(), a);   // the only layer is the first one again
-    DS.ApplyActiveRoot(M);
+    EXPECT_EQ(DS.ActiveRoot(), M);
+    EXPECT_FALSE(a->Active());
     NewLayer(M)->Free();   // a layer freed while active hands the activity on
     EXPECT_EQ(DS.ActiveRoot(), a);
+
+    // A model stored with no active layer comes back with the model active.
+    a->SetActive(false);
+    NewLayer(M)->SetActive(false);   // placed while the model is active, it took over
+    ASSERT_EQ(DS.ActiveRoot(), M);
+    TXBS3D doc(&DS);
+    doc.SaveObj(M, doc.ModelNode());
+    TDesigner3D ds2;
+    TXBS3D doc2(&ds2);
+    doc2.LoadToObj(doc.ModelNode(), ds2.Model());
+    ASSERT_EQ(ds2.LayerList().Count(), 2);
+    EXPECT_EQ(ds2.ActiveRoot(), ds2.Model());
 }
 
 TEST_F(Layers3D, StoredActiveAndSelectable)
@@ -148,7 +165,9 @@ TEST_F(Layers3D, AnchorValueAndValidity)
     b.Assign(a, TVector3d(1, 1, 1));
     EXPECT_EQ(b.Obj(), target);
     EXPECT_EQ(b.Clone(), nullptr);
-    ExpectVec(b.Value(), TVector3d(1, 1, 1) - a.Move());
+    ExpectVec(b.Value(), TVector3d(1, 1, 1));   // whatever Src's own offset
+    b.Assign(b, TVector3d(-4, 0, 2));
+    ExpectVec(b.Value(), TVector3d(-4, 0, 2));
 }
 
 TEST_F(Layers3D, AnchorKeepsOneDependantEntryPerReference)

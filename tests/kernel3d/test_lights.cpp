@@ -4,6 +4,8 @@
 #include "kernel3d/Streaming3D.h"
 #include "platform/NativeXml.h"
 
+#include <functional>
+
 using Lights = Kernel3DTest;
 
 TEST_F(Lights, NewLightAndClamps)
@@ -93,4 +95,72 @@ TEST_F(Lights, StoredKeys)
     in.Assign(&out);
     in.LoadList(in.ModelNode(), other.Model());
     EXPECT_EQ(other.LightList()->Count(), 3);
+}
+
+TEST_F(Lights, StoredStyleOutOfRangeKeepsTheCurrentOne)
+{
+    TLightSource *l = TObject3D::CreateOwned<TLightSource>(M);
+    for (int stored : {2, 7, -1, 300}) {
+        TXBSDoc doc;
+        doc.WriteInteger("Style", stored);
+        l->SetLightStyle(lsSpot);
+        l->LoadFromXBS(&doc);
+        EXPECT_EQ(l->LightStyle(), lsSpot) << stored;
+        TNativeXml xml;
+        xml.Root().WriteInteger("Style", stored);
+        l->SetLightStyle(lsOmni);
+        l->LoadFromXml(xml.Root());
+        EXPECT_EQ(l->LightStyle(), lsOmni) << stored;
+    }
+}
+
+namespace {
+
+// The light of a model that holds one, wherever it stands.
+TLightSource *FindLight(TModel3D *Model)
+{
+    return static_cast<TLightSource *>(Model->FindChild(TLightSource::StaticClass(), true));
+}
+
+} // namespace
+
+TEST_F(Lights, DirectionIsWorldInsideTurnedGroupsAndReloadsOnce)
+{
+    TTestGroup *g = NewGroup();
+    g->SetPosition({10, 20, 0});
+    g->RotateX(M_PI / 2);
+    TTestGroup *inner = NewGroup(g);
+    inner->RotateZ(M_PI / 6);
+    TLightSource *l = TObject3D::CreateOwned<TLightSource>(inner);
+    for (const TVector3d v : {TVector3d(0, 0, -100), TVector3d(3, 4, 0), TVector3d(-1, 2, 7)}) {
+        l->SetDirection(v);
+        ExpectVec(l->Direction(), v, 1e-9);
+    }
+    const TVector3d dir(-1, 2, 7);
+
+    // Each form twice over: a second round must not turn the light again.
+    const std::function<void(TDesigner3D &, TDesigner3D &)> forms[] = {
+        [](TDesigner3D &From, TDesigner3D &To) {
+            TXBS3D out(&From);
+            out.SaveObj(From.Model(), out.ModelNode());
+            TXBS3D in(&To);
+            in.Assign(&out);
+            in.LoadToObj(in.ModelNode(), To.Model());
+        },
+        [](TDesigner3D &From, TDesigner3D &To) {
+            TXml3D out(&From);
+            out.SaveObj(From.Model(), out.ModelNode());
+            TXml3D in(&To);
+            in.Doc().LoadFromBytes(out.Doc().SaveToBytes());
+            in.LoadToObj(in.ModelNode(), To.Model());
+        }};
+    for (const auto &copy : forms) {
+        TDesigner3D once, twice;
+        copy(DS, once);
+        copy(once, twice);
+        for (TDesigner3D *d : {&once, &twice}) {
+            ASSERT_NE(FindLight(d->Model()), nullptr);
+            ExpectVec(FindLight(d->Model())->Direction(), dir, 1e-6);
+        }
+    }
 }

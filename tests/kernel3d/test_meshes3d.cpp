@@ -107,14 +107,19 @@ TEST(TriMesh, MaterialUseAndArea)
     auto m = TObject3D::Create<TTriMesh>(&ds);
     m->SetMaterialName(QStringLiteral("Pine"));
     m->NewTriList(nullptr)->AddRect(TVector3d(0, 0, 0), TVector3d(2, 0, 0), TVector3d(0, 3, 0), false, false);
+    // A list without a material of its own is drawn, and counted, in the mesh's.
     EXPECT_TRUE(m->IsMaterialUse(m->Material()));
-    EXPECT_EQ(m->MaterialSurfaceArea(m->Material()), 0);
+    EXPECT_DOUBLE_EQ(m->MaterialSurfaceArea(m->Material()), 6);
+    EXPECT_EQ(m->MaterialSurfaceArea(nullptr), 0);
     TMaterial *oak = ds.MtList()->AddMaterial(QStringLiteral("Oak"));
     EXPECT_FALSE(m->IsMaterialUse(oak));
     EXPECT_FALSE(m->IsMaterialUse(nullptr));
     m->NewTriList(oak)->AddRect(TVector3d(0, 0, 0), TVector3d(1, 0, 0), TVector3d(0, 5, 0), true, false);
     EXPECT_TRUE(m->IsMaterialUse(oak));
     EXPECT_DOUBLE_EQ(m->MaterialSurfaceArea(oak), 10);
+    EXPECT_DOUBLE_EQ(m->MaterialSurfaceArea(m->Material()), 6);
+    m->NewTriList(m->Material())->AddRect(TVector3d(0, 0, 0), TVector3d(1, 0, 0), TVector3d(0, 1, 0), false, false);
+    EXPECT_DOUBLE_EQ(m->MaterialSurfaceArea(m->Material()), 7);
 }
 
 TEST(TriMesh, TriDataRoundTripsInBothForms)
