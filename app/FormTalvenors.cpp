@@ -6,6 +6,7 @@
 #include "app/FrameDoorParams.h"
 #include "app/TalvenorState.h"
 #include "core/AppEnvironment.h"
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
@@ -16,8 +17,10 @@
 #include "core/XBSFormat.h"
 #include "core/ui/FormAbout.h"
 #include "doors/DoorsLibrary.h"
+#include "platform/OsError.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCollator>
@@ -33,10 +36,12 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -80,10 +85,49 @@ void LanguageSwitched(bool)
 // Lists are sorted as the interface language sorts, letter case ignored.
 QCollator ListCollator()
 {
-    const QString lang = TLocalization::CatalogueLanguage();
-    QCollator c(lang.isEmpty() ? QLocale(QLocale::Russian) : QLocale(lang));
+    QCollator c(LanguageLocale());
     c.setCaseSensitivity(Qt::CaseInsensitive);
     return c;
+}
+
+// A long name shortened in the middle, so that its start and its end (where
+// "копия 2" stands) both show.
+QString ShownName(const QString &Name)
+{
+    const int max = TFrmTalvenors::MaxShownNameLength;
+    if (Name.size() <= max)
+        return Name;
+    const int head = (max - 1) / 2;
+    return Name.left(head) + QChar(0x2026) + Name.right(max - 1 - head);
+}
+
+// Gives each item of a menu (or of the menu bar) a mnemonic of its own: the
+// first letter of a word that no other item has taken, else any free letter.
+// Texts come without mnemonics from the catalogue, in whatever language.
+void AssignMnemonics(const QList<QAction *> &Actions)
+{
+    QSet<QChar> used;
+    for (QAction *a : Actions) {
+        if (a->isSeparator())
+            continue;
+        QString text = a->text();
+        text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+        text.remove(QLatin1Char('&'));
+        int pick = -1;
+        for (int pass = 0; pass < 2 && pick < 0; ++pass)
+            for (int i = 0; i < text.size() && pick < 0; ++i) {
+                const QChar ch = text[i];
+                const bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
+                if (ch.isLetterOrNumber() && (pass == 1 || wordStart) && !used.contains(ch.toLower()))
+                    pick = i;
+            }
+        if (pick >= 0) {
+            used.insert(text[pick].toLower());
+            text.insert(pick, QLatin1Char('&'));
+        }
+        text.replace(QStringLiteral("\x01"), QStringLiteral("&&"));
+        a->setText(text);
+    }
 }
 
 // Runs an action's work; a failure is shown to the user, never thrown into
@@ -225,7 +269,9 @@ void TFrmTalvenors::CreateActions()
     aEdit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     aDelete = make("aDelete", [this] { aDeleteExecute(); });
     aDelete->setIcon(AppIcon(TAppIcon::Delete));
-    aDelete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    // The Delete key alone too, as in every list a user deletes from; the
+    // name field and the frame are locked while it is enabled.
+    aDelete->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::CTRL | Qt::Key_Delete)});
     aChangeFastDir = make("aChangeFastDir", [this] { aChangeFastDirExecute(); });
     aChangeDoorDir = make("aChangeDoorDir", [this] { aChangeDoorDirExecute(); });
     aChangeMtBasePath = make("aChangeMtBasePath", [this] { aChangeMtBasePathExecute(); });
@@ -371,6 +417,10 @@ void TFrmTalvenors::CreateControls()
     FFrameDoorsParams->setObjectName(QStringLiteral("FFrameDoorsParams"));
     FFrameDoorsParams->SetTabsVisible(false);
     FFrameDoorsParams->InitDoors();
+    // The kind pages' tab strip is hidden here: the page control would pass
+    // Tab's focus on to it, and the focus would stay in the name field.
+    if (auto *pages = FFrameDoorsParams->findChild<QTabWidget *>(QStringLiteral("PageControl"), Qt::FindDirectChildrenOnly))
+        pages->setFocusPolicy(Qt::NoFocus);
     panelLayout->addWidget(FFrameDoorsParams, 1);
     LabelNoPage = new QLabel(Panel22);
     LabelNoPage->setObjectName(QStringLiteral("LabelNoPage"));
@@ -414,6 +464,10 @@ void TFrmTalvenors::GTTranslate()
         TabControlDoorType->setTabText(i, TranslateText(KindTabs[i].Caption));
     LabelDoorName->setText(TranslateText("Наименование шаблона"));
     LabelNoPage->setText(TranslateText("Редактирование дверей этого вида пока недоступно."));
+    AssignMnemonics(menuBar()->actions());
+    for (QMenu *m : {mFile, mEdit, mSettings, mHelp})
+        AssignMnemonics(m->actions());
+    AssignMnemonics(mSkins->actions());
     FApplTitle = TranslateText("Talvenors");
     UpdateCaption();
 }
@@ -472,27 +526,19 @@ bool TFrmTalvenors::KindHasPage() const
 
 bool TFrmTalvenors::LoadLibrary(const QString &FileName)
 {
-    AddRecentFile(FileName);
-    FDoorLibrary->Clear();
-    FActiveParamsAddr = nullptr;
-    FActiveParams.reset();
-    bool result = false;
+    // The file is read into a library of its own: one that cannot be read
+    // leaves the open library, its title and its designs as they were.
+    auto library = std::make_unique<TDoorsLibrary>();
+    bool result = FileName.isEmpty();
     QString reason;
     if (!FileName.isEmpty()) {
         try {
-            result = FDoorLibrary->LoadFromFile(FileName);
+            result = library->LoadFromFile(FileName);
         } catch (const Exception &e) {
             reason = e.Message();
         }
     }
-    FDoorLibFileName = result ? FileName : QString();
-    const bool changed = FDoorLibrary->IsChanged();
-    FillDoorsList(false);
-    UpdateCaption();
-    FDoorLibrary->SetIsChanged(changed);
-    UpdateLibActions(Editing());
-    UpdateItemActions();
-    if (!result && !FileName.isEmpty()) {
+    if (!result) {
         QString msg = TranslateFormat("Не удалось открыть библиотеку дверей \"%s\".", QDir::toNativeSeparators(FileName));
         if (!reason.isEmpty())
             msg += QLatin1Char('\n') + reason;
@@ -500,8 +546,31 @@ bool TFrmTalvenors::LoadLibrary(const QString &FileName)
             FPendingError = msg;
         else
             TDialogs::ErrBox(msg);
+        return false;
     }
-    return result;
+    // A new library after a discarded change stays marked changed.
+    if (FileName.isEmpty() && FDoorLibrary)
+        library->SetIsChanged(FDoorLibrary->IsChanged());
+    AddRecentFile(FileName);
+    RememberLibraryFolder(FileName);
+    FActiveParamsAddr = nullptr;
+    FActiveParams.reset();
+    FDoorLibrary = std::move(library);
+    FDoorLibFileName = FileName;
+    const bool changed = FDoorLibrary->IsChanged();
+    FillDoorsList(false);
+    UpdateCaption();
+    FDoorLibrary->SetIsChanged(changed);
+    UpdateLibActions(Editing());
+    UpdateItemActions();
+    return true;
+}
+
+void TFrmTalvenors::RememberLibraryFolder(const QString &FileName)
+{
+    // The open and save dialogs start where the user last took a library.
+    if (!FileName.isEmpty() && VtParams && VtParams->Paths()->SavePath())
+        VtParams->Paths()->DOORS.SavePath = QFileInfo(FileName).absolutePath() + QLatin1Char('/');
 }
 
 void TFrmTalvenors::UpdateCaption()
@@ -509,7 +578,7 @@ void TFrmTalvenors::UpdateCaption()
     if (FDoorLibFileName.isEmpty())
         setWindowTitle(FApplTitle);
     else
-        setWindowTitle(FApplTitle + QStringLiteral(" - [") + QFileInfo(FDoorLibFileName).fileName() +
+        setWindowTitle(FApplTitle + QStringLiteral(" - [") + ShownName(QFileInfo(FDoorLibFileName).fileName()) +
                        QLatin1Char(']'));
 }
 
@@ -538,7 +607,8 @@ void TFrmTalvenors::FillDoorsList(bool MarkChanged)
         for (const TEntry &e : entries) {
             if (e.Item == FActiveParamsAddr)
                 selected = int(FListItems.size());
-            ComboDoorsList->addItem(e.Name);
+            ComboDoorsList->addItem(ShownName(e.Name));
+            ComboDoorsList->setItemData(ComboDoorsList->count() - 1, e.Name, Qt::ToolTipRole);
             FListItems.push_back(e.Item);
         }
         ComboDoorsList->setCurrentIndex(selected);
@@ -565,6 +635,7 @@ void TFrmTalvenors::ComboDoorsListChange()
     FFrameDoorsParams->setVisible(page);
     LabelNoPage->setVisible(!page);
     UpdatePreview();
+    ComboDoorsList->setToolTip(FActiveParamsAddr ? FActiveParamsAddr->Name() : QString());
     LabelDoorIsDoor->setText(index < 0 ? QStringLiteral("0 / 0")
                                        : QStringLiteral("%1 / %2").arg(index + 1).arg(ComboDoorsList->count()));
     UpdateItemActions();
@@ -674,10 +745,12 @@ bool TFrmTalvenors::SaveLibraryToFile(const QString &FileName)
     try {
         FDoorLibrary->SaveToFile(FileName);
     } catch (const Exception &e) {
-        // The file on disk is as it was; the library keeps its changes.
+        // The file on disk is as it was; the library keeps its changes. The
+        // system's reason is told in the program's language.
+        const int err = OsErrorOf(e);
         TDialogs::ErrBox(TranslateFormat("Не удалось сохранить библиотеку дверей \"%s\".",
                                          QDir::toNativeSeparators(FileName)) +
-                         QLatin1Char('\n') + e.Message());
+                         QLatin1Char('\n') + (err != 0 ? SystemErrorText(err) : e.Message()));
         return false;
     }
     FDoorLibFileName = FileName;
@@ -685,6 +758,7 @@ bool TFrmTalvenors::SaveLibraryToFile(const QString &FileName)
     FDoorLibrary->SetIsChanged(false);
     UpdateLibActions(Editing());
     AddRecentFile(FileName);
+    RememberLibraryFolder(FileName);
     return true;
 }
 
@@ -776,6 +850,8 @@ bool TFrmTalvenors::ApplyDoor()
     QStringList errors;
     const QString name = EditDoorName->text();
     const QString key = name.toLower();
+    // A design without a name could be neither told apart nor found.
+    const bool blank = name.trimmed().isEmpty();
     bool unique = true;
     for (int i = 0; i < FDoorLibrary->Count() && unique; ++i) {
         const TDrParamsCustom *item = FDoorLibrary->Items(i);
@@ -784,7 +860,10 @@ bool TFrmTalvenors::ApplyDoor()
             unique = false;
     }
     bool result = false;
-    if (unique) {
+    if (blank) {
+        errors.append(TranslateText("Не задано наименование.") + QLatin1Char('\n') +
+                      TranslateText("Введите наименование!"));
+    } else if (unique) {
         QStringList frameErrors;
         FFrameDoorsParams->Params()->SetName(name);
         result = FFrameDoorsParams->ApplyDoorParams(&frameErrors);
@@ -959,15 +1038,21 @@ void TFrmTalvenors::RecentFileClick(const QString &FileName)
 void TFrmTalvenors::SpTBXSubmenuItem7Popup()
 {
     mSkins->clear();
+    delete SkinGroup;
+    // One style of many: the items are shown and checked as radio items.
+    SkinGroup = new QActionGroup(mSkins);
+    SkinGroup->setExclusive(true);
     QStringList names{QString::fromLatin1(DefaultSkin)};
     names += QStyleFactory::keys();
     for (const QString &name : names) {
         const QString caption = name == QLatin1String(DefaultSkin) ? TranslateText("По умолчанию") : name;
         QAction *a = mSkins->addAction(caption);
         a->setCheckable(true);
+        SkinGroup->addAction(a);
         a->setChecked(name.compare(FCurrentSkinName, Qt::CaseInsensitive) == 0);
         connect(a, &QAction::triggered, this, [this, name] { SkinItemClick(name); });
     }
+    AssignMnemonics(mSkins->actions());
 }
 
 void TFrmTalvenors::SkinItemClick(const QString &Name)
@@ -1000,6 +1085,10 @@ void TFrmTalvenors::LoadStateFile(const QString &FileName)
 void TFrmTalvenors::LoadState(const TTalvenorState &State)
 {
     FListOpenDoorLibs = State.RecentFiles;
+    // The open dialog starts where the last library was taken.
+    if (!FListOpenDoorLibs.isEmpty() && VtParams && VtParams->Paths()->DOORS.SavePath.isEmpty() &&
+        QFileInfo(FListOpenDoorLibs.constFirst()).absoluteDir().exists())
+        RememberLibraryFolder(FListOpenDoorLibs.constFirst());
     FNeedShowPreview = State.NeedShowPreview;
     // A skin is taken only when the program knows it.
     SkinItemClick(State.CurrentSkinName);
@@ -1056,6 +1145,16 @@ void TFrmTalvenors::FormClose()
 
 void TFrmTalvenors::keyPressEvent(QKeyEvent *Event)
 {
+    // While a design is edited, Enter applies and Escape cancels, once no
+    // field took the key for itself.
+    if (Editing() && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        const int key = Event->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            Event->accept();
+            (key == Qt::Key_Escape ? aEditCancel : aEditApply)->trigger();
+            return;
+        }
+    }
     // AltGr types characters; it is never a shortcut.
     if (!(Event->modifiers() & Qt::GroupSwitchModifier)) {
         int key = Event->key();

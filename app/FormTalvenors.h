@@ -19,6 +19,7 @@
 
 class IFormPreviewDoor;
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -60,6 +61,9 @@ public:
     // Texts set by the window (all of them: none is left to the translator,
     // so design names in the list are never taken for texts to translate).
     void GTTranslate();
+    // Names longer than this many characters are shown shortened in the
+    // middle, in the design list and in the title.
+    static constexpr int MaxShownNameLength = 60;
 
     TDoorsLibrary *DoorLibrary() const noexcept { return FDoorLibrary.get(); }
     const QString &DoorLibFileName() const noexcept { return FDoorLibFileName; }
@@ -105,6 +109,7 @@ public:
     QMenu *mHelp = nullptr;
     QMenu *mRecentFiles = nullptr;   // the recent libraries (File menu and toolbar)
     QMenu *mSkins = nullptr;         // "Стиль интерфейса"
+    QActionGroup *SkinGroup = nullptr;   // its items: one of them is checked
     QToolBar *ToolBarMain = nullptr;
     QToolBar *ToolBarEdit = nullptr;
     QToolButton *ButtonOpen = nullptr;
@@ -163,6 +168,9 @@ private:
     void UpdateCaption();
     bool SaveLibrary();
     bool SaveLibraryToFile(const QString &FileName);
+    // The folder of a library the user took or wrote: the file dialogs start
+    // there next time.
+    void RememberLibraryFolder(const QString &FileName);
     void AddRecentFile(const QString &FileName);
     void LoadStateFile(const QString &FileName);
     void SaveStateFile(const QString &FileName);

@@ -1,5 +1,7 @@
 #include "core/Localization.h"
 
+#include "core/LocaleTexts.h"
+
 #include "platform/Threads.h"
 
 #include <QCoreApplication>
@@ -77,7 +79,10 @@ void LoadQtTexts(TState &s, const QString &code)
         s.QtTexts.reset();
     }
     auto t = std::make_unique<QTranslator>();
-    if (t->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    // By the language's locale: the program's codes "ua" and "vm" are not
+    // the standard ones Qt's files are named by.
+    if (t->load(LocaleOfLanguage(code), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(t.get());
         s.QtTexts = std::move(t);
     }

@@ -1,5 +1,7 @@
 #include "platform/Classes.h"
 
+#include "platform/OsError.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -22,6 +24,20 @@ namespace {
 QString OsErrorText(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// A file error of kind E that keeps the system's error code.
+template <class E>
+class EWithOsError : public E, public TOsErrorCode
+{
+public:
+    EWithOsError(const QString &Msg, int Err) : E(Msg), TOsErrorCode(Err) {}
+};
+
+template <class E>
+[[noreturn]] void RaiseFileError(const char *Fmt, const QString &FileName, int Err)
+{
+    throw EWithOsError<E>(Format(Fmt, QDir::toNativeSeparators(FileName), OsErrorText(Err)), Err);
 }
 
 int64_t SeekTarget(int64_t pos, int64_t size, int64_t offset, TSeekOrigin origin)
@@ -274,7 +290,7 @@ TFileStream::TFileStream(const QString &fileName, uint16_t mode)
     if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {
         FHandle = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (FHandle < 0)
-            throw EFCreateError(Format(SysConst::SFCreateErrorEx, QDir::toNativeSeparators(fileName), OsErrorText(errno)));
+            RaiseFileError<EFCreateError>(SysConst::SFCreateErrorEx, fileName, errno);
         return;
     }
     int flags = O_CLOEXEC;
@@ -285,7 +301,7 @@ TFileStream::TFileStream(const QString &fileName, uint16_t mode)
     }
     FHandle = ::open(path.constData(), flags);
     if (FHandle < 0)
-        throw EFOpenError(Format(SysConst::SFOpenErrorEx, QDir::toNativeSeparators(fileName), OsErrorText(errno)));
+        RaiseFileError<EFOpenError>(SysConst::SFOpenErrorEx, fileName, errno);
     const uint16_t share = mode & 0xF0;
     if (share == fmShareExclusive || share == fmShareDenyWrite) {
         // Advisory: keeps our own writers out while we read.
@@ -294,7 +310,7 @@ TFileStream::TFileStream(const QString &fileName, uint16_t mode)
             int err = errno;
             ::close(FHandle);
             FHandle = -1;
-            throw EFOpenError(Format(SysConst::SFOpenErrorEx, QDir::toNativeSeparators(fileName), OsErrorText(err)));
+            RaiseFileError<EFOpenError>(SysConst::SFOpenErrorEx, fileName, err);
         }
     }
 }
@@ -337,7 +353,7 @@ namespace {
 
 [[noreturn]] void RaiseCreateError(const QString &fileName, int err)
 {
-    throw EFCreateError(Format(SysConst::SFCreateErrorEx, QDir::toNativeSeparators(fileName), OsErrorText(err)));
+    RaiseFileError<EFCreateError>(SysConst::SFCreateErrorEx, fileName, err);
 }
 
 QByteArray Encoded(const QString &path)
@@ -588,5 +604,5 @@ void TSafeFileStream::Commit()
         ::unlink(Encoded(FTempName).constData());
     FTempName.clear();
     if (err)
-        throw EWriteError(Format(SysConst::SFCreateErrorEx, QDir::toNativeSeparators(FFileName), OsErrorText(err)));
+        RaiseFileError<EWriteError>(SysConst::SFCreateErrorEx, FFileName, err);
 }

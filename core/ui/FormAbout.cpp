@@ -1,5 +1,6 @@
 #include "core/ui/FormAbout.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 
 #include <QApplication>
@@ -131,8 +132,10 @@ void TFormAbout::Get_InfoSystem(QString &Version, QString &Date)
     Version = QCoreApplication::applicationVersion();
     Date.clear();
     const QFileInfo file(QCoreApplication::applicationFilePath());
+    // In the program's language, not in the system's locale (which may well
+    // be C).
     if (file.exists())
-        Date = QLocale::system().toString(file.lastModified().date(), QLocale::ShortFormat);
+        Date = LanguageLocale().toString(file.lastModified().date(), QLocale::ShortFormat);
 }
 
 void TFormAbout::SetLinkHot(QLabel *Label, bool Hot)

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
@@ -37,7 +38,7 @@ static TTaskDialogIcon MainIconOf(TMsgDlgType DlgType)
     case mtError:
         return tdiError;
     case mtInformation:
-    case mtConfirmation:   // there is no question icon
+    case mtConfirmation:   // shown with the style's question icon instead
         return tdiInformation;
     case mtCustom:
         break;
@@ -45,13 +46,30 @@ static TTaskDialogIcon MainIconOf(TMsgDlgType DlgType)
     return tdiNone;
 }
 
+// What Escape (or the window's close button) answers: Cancel where the box
+// has it, else No, else the OK of a box that only informs; never Yes. Zero:
+// the box waits for a button.
+static int EscapeResultOf(const TMessageBox &Box)
+{
+    auto has = [&](int Result) {
+        return std::any_of(Box.Buttons.begin(), Box.Buttons.end(),
+                           [&](const TMessageBoxButton &b) { return b.Result == Result; });
+    };
+    if (has(mrCancel))
+        return mrCancel;
+    if (has(mrNo))
+        return mrNo;
+    if (Box.Buttons.size() == 1 && has(mrOk))
+        return mrOk;
+    return 0;
+}
+
 bool TTaskDialogsUI::ShowMessageBox(const TMessageBox &Box, int &Result, bool &Checked)
 {
     TTaskDialog dialog;
     dialog.Caption = Box.Caption;
     dialog.Text = Box.Text;
-    // Only the box's own buttons: no common buttons, and no closing without
-    // one unless the box has a Cancel button.
+    // Only the box's own buttons, no common ones.
     dialog.CommonButtons = {};
     dialog.Flags = {};
     for (const TMessageBoxButton &b : Box.Buttons) {
@@ -60,9 +78,19 @@ bool TTaskDialogsUI::ShowMessageBox(const TMessageBox &Box, int &Result, bool &C
         item->ModalResult = b.Result;
         item->Default = b.Default;
     }
+    const int escape = EscapeResultOf(Box);
+    if (escape != 0)
+        dialog.Flags.Include(tfAllowDialogCancellation);
     if (QGuiApplication::isRightToLeft())
         dialog.Flags.Include(tfRtlLayout);
     dialog.MainIcon = MainIconOf(Box.DlgType);
+    if (Box.DlgType == mtConfirmation) {
+        const QIcon question = QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion);
+        if (!question.isNull()) {
+            dialog.Flags.Include(tfUseHiconMain);
+            dialog.CustomMainIcon = question;
+        }
+    }
     if (Box.ShowCheck)
         dialog.VerificationText = Box.CheckText;
     Result = 0;
@@ -71,6 +99,9 @@ bool TTaskDialogsUI::ShowMessageBox(const TMessageBox &Box, int &Result, bool &C
         return false;
     Checked = dialog.Flags.Contains(tfVerificationFlagChecked);
     Result = dialog.ModalResult;
+    // A box closed without a button answers as its escape button.
+    if (Result == mrCancel && escape != 0)
+        Result = escape;
     return true;
 }
 

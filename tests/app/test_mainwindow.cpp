@@ -24,6 +24,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
+#include <QActionGroup>
+#include <QMenuBar>
+#include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +60,24 @@ QStringList LibraryNames(const TDoorsLibrary *Lib)
         out << Lib->Items(i)->Name();
     return out;
 }
+
+class TFakePreview : public IFormPreviewDoor
+{
+public:
+    explicit TFakePreview(int *Updates) : FUpdates(Updates) {}
+    QWidget *Window() override { return &FWindow; }
+    void UpdateDoor(const TDrParamsCustom *Params, TDoorsLibrary *) override
+    {
+        ++*FUpdates;
+        LastName = Params->Name();
+    }
+    void SaveToRoot(TXBSNode *Root) override { Root->OverwriteInteger("Saved", 1); }
+    static inline QString LastName;
+
+private:
+    QWidget FWindow;
+    int *FUpdates;
+};
 
 class MainWindowTest : public ::testing::Test
 {
@@ -226,6 +248,25 @@ TEST_F(MainWindowTest, NamesClashWithinAKindIgnoringCaseButNotAcrossKinds)
     EXPECT_EQ(W->ActiveParamsAddr()->Name(), "ДВЕРЬ");
 }
 
+TEST_F(MainWindowTest, ABlankNameIsRefusedLikeATakenOne)
+{
+    W->aAddNew->trigger();
+    SaveAs("Дверь");
+    for (const char *typed : {"", "   ", "\t"}) {
+        SCOPED_TRACE(typed);
+        W->aEdit->trigger();
+        Boxes.Clear();
+        W->EditDoorName->setText(typed);
+        W->aEditApply->trigger();
+        W->aEditSave->trigger();
+        EXPECT_TRUE(W->Editing());
+        EXPECT_EQ(Boxes.Texts(mtError), QStringList(2, "Не задано наименование.\nВведите наименование!"));
+        EXPECT_EQ(W->ActiveParams()->Name(), "Дверь");
+        W->aEditCancel->trigger();
+    }
+    EXPECT_EQ(LibraryNames(W->DoorLibrary()), QStringList{"Дверь"});
+}
+
 TEST_F(MainWindowTest, DeleteAsksFirstAndTheListIsSortedWithoutCase)
 {
     for (const char *n : {"бук", "Ясень", "Акация", "вишня"}) {
@@ -276,6 +317,108 @@ TEST_F(MainWindowTest, AKindWithoutDesignsShowsNothingAndAKindWithoutPageCannotB
 }
 
 // ---------------------------------------------------------------------------
+// Keys, menus and long names
+
+TEST_F(MainWindowTest, KeysWhileEditingAndTheDeleteKey)
+{
+    // No preview window to take the keyboard.
+    TXBSDoc state("Talvenors");
+    state.WriteBool("NeedShowPreview", false, true);
+    state.SaveToFile(Settings.Settings + "Talvenor.xml");
+    Open();
+    W->show();
+    QApplication::setActiveWindow(W.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
+    W->aAddNew->trigger();
+    SaveAs("Дверь");
+
+    // Tab leaves the name field for the design's fields.
+    W->aEdit->trigger();
+    ASSERT_EQ(QApplication::focusWidget(), W->EditDoorName);
+    QTest::keyClick(W->EditDoorName, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), W->EditDoorName);
+    EXPECT_TRUE(W->FrameDoorsParams()->isAncestorOf(QApplication::focusWidget()));
+
+    // Enter applies and editing goes on; Escape cancels what was applied.
+    W->EditDoorName->setFocus();
+    W->EditDoorName->setText("Дверь 2");
+    QTest::keyClick(W->EditDoorName, Qt::Key_Return);
+    EXPECT_TRUE(W->Editing());
+    EXPECT_EQ(W->ActiveParams()->Name(), "Дверь 2");
+    QTest::keyClick(W->EditDoorName, Qt::Key_Escape);
+    EXPECT_FALSE(W->Editing());
+    EXPECT_EQ(W->ActiveParams()->Name(), "Дверь");
+    EXPECT_TRUE(Boxes.Boxes.empty());
+
+    // Delete asks first, then deletes the selected design.
+    W->ComboDoorsList->setFocus();
+    Boxes.Answers = {mrNo};
+    QTest::keyClick(W->ComboDoorsList, Qt::Key_Delete);
+    EXPECT_EQ(Boxes.Texts(mtConfirmation), QStringList{"Удалить конструкцию \"Дверь\" из библиотеки?"});
+    EXPECT_EQ(W->DoorLibrary()->Count(), 1);
+    Boxes.Answers = {mrYes};
+    QTest::keyClick(W->ComboDoorsList, Qt::Key_Delete);
+    EXPECT_EQ(W->DoorLibrary()->Count(), 0);
+}
+
+TEST_F(MainWindowTest, EveryMenuItemHasAMnemonicOfItsOwnInEveryLanguage)
+{
+    struct TReset
+    {
+        ~TReset() { TLocalization::SetLanguage("ru"); }
+    } reset;
+    emit W->mSkins->aboutToShow();
+    for (const char *code : {"ru", "en"}) {
+        TLocalization::SetLanguage(code);
+        std::vector<std::pair<QString, QList<QAction *>>> menus = {{"menu bar", W->menuBar()->actions()}};
+        for (QMenu *m : {W->mFile, W->mEdit, W->mSettings, W->mHelp, W->mSkins})
+            menus.push_back({m->objectName(), m->actions()});
+        for (const auto &[name, actions] : menus) {
+            QSet<QChar> keys;
+            for (QAction *a : actions) {
+                if (a->isSeparator())
+                    continue;
+                SCOPED_TRACE((QString(code) + " " + name + ": " + a->text()).toStdString());
+                const QString text = QString(a->text()).remove("&&");
+                ASSERT_EQ(text.count('&'), 1);
+                const QChar key = text[text.indexOf('&') + 1].toLower();
+                EXPECT_TRUE(key.isLetterOrNumber());
+                EXPECT_FALSE(keys.contains(key));
+                keys.insert(key);
+            }
+        }
+        if (QString(code) == "ru") {
+            EXPECT_EQ(W->mFile->title(), "&Файл");
+            EXPECT_EQ(W->aSaveAsLib->text(), "Сохранить &как...");
+        }
+    }
+}
+
+TEST_F(MainWindowTest, LongNamesAreShortenedInTheListAndTheTitleWithTheFullNameAsTip)
+{
+    const QString name = QString("Фасад ") + QString(200, QChar(0x0436)) + " конец";
+    const QString lib = File(QString(120, 'b') + ".qdl");
+    WriteLibrary(lib, {name, "Короткое"});
+    Open({lib});
+    ASSERT_EQ(W->ComboDoorsList->count(), 2);
+    W->ComboDoorsList->setCurrentIndex(1);
+    const QString shown = W->ComboDoorsList->itemText(1);
+    EXPECT_EQ(shown.size(), TFrmTalvenors::MaxShownNameLength);
+    EXPECT_TRUE(shown.startsWith("Фасад "));
+    EXPECT_TRUE(shown.endsWith(" конец"));
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_EQ(W->ComboDoorsList->itemData(1, Qt::ToolTipRole).toString(), name);
+    EXPECT_EQ(W->ComboDoorsList->toolTip(), name);
+    EXPECT_EQ(W->ActiveParams()->Name(), name);
+    EXPECT_EQ(W->ComboDoorsList->itemText(0), "Короткое");
+    EXPECT_LE(W->windowTitle().size(), QString("Talvenors - []").size() + TFrmTalvenors::MaxShownNameLength);
+    EXPECT_TRUE(W->windowTitle().endsWith(".qdl]"));
+    // Editing shows the whole name.
+    W->aEdit->trigger();
+    EXPECT_EQ(W->EditDoorName->text(), name);
+}
+
+// ---------------------------------------------------------------------------
 // Files and the close question
 
 TEST_F(MainWindowTest, OpensTheLibraryOfTheFirstArgumentThatIsNoSwitch)
@@ -305,24 +448,52 @@ TEST_F(MainWindowTest, OpensTheLibraryOfTheFirstArgumentThatIsNoSwitch)
     EXPECT_TRUE(Boxes.Texts(mtError)[0].contains("missing.qdl"));
 }
 
-TEST_F(MainWindowTest, ALibraryThatCannotBeReadIsReportedAndLeavesAnEmptyLibrary)
+TEST_F(MainWindowTest, AFailedOpenIsReportedAndKeepsTheLibraryThatWasOpen)
 {
-    const QString damaged = File("damaged.qdl");
-    QFile f(damaged);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not a door library");
-    f.close();
+    const QString lib = File("Двери.qdl");
+    WriteLibrary(lib, {"Б", "А"});
+    // A text file under a library's name, a library cut short, a missing file.
+    const QString text = File("notes.qdl");
+    QFile t(text);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("not a door library");
+    t.close();
+    const QString cut = File("cut.qdl");
+    QFile::copy(lib, cut);
+    QFile c(cut);
+    ASSERT_TRUE(c.resize(c.size() / 2));
     const QString missing = File("missing.qdl");
-    for (const QString &file : {damaged, missing}) {
+
+    int updates = 0;
+    TAppProviders::SetPreviewFactory([&](TXBSNode *, QWidget *) { return std::make_unique<TFakePreview>(&updates); });
+    struct TRestore
+    {
+        ~TRestore() { TAppProviders::SetPreviewFactory(nullptr); }
+    } restore;
+    Open({lib});
+    W->ComboDoorsList->setCurrentIndex(1);
+    W->aPreview->trigger();
+    for (const QString &file : {text, cut, missing}) {
         SCOPED_TRACE(file.toStdString());
         Boxes.Clear();
-        EXPECT_FALSE(W->LoadLibrary(file));
+        const int shown = updates;
+        Boxes.Answers = {mrNo};
+        Files.Queue = {file};
+        W->aOpenLib->trigger();
         ASSERT_EQ(Boxes.Texts(mtError).size(), 1);
         EXPECT_TRUE(Boxes.Texts(mtError)[0].contains(QDir::toNativeSeparators(file)));
-        EXPECT_TRUE(W->DoorLibFileName().isEmpty());
-        EXPECT_EQ(W->windowTitle(), "Talvenors");
-        EXPECT_EQ(W->DoorLibrary()->Count(), 0);
-        EXPECT_EQ(W->RecentFiles().first(), file);
+        EXPECT_EQ(W->DoorLibFileName(), lib);
+        EXPECT_EQ(W->windowTitle(), "Talvenors - [Двери.qdl]");
+        EXPECT_EQ(ComboTexts(W->ComboDoorsList), (QStringList{"А", "Б"}));
+        EXPECT_EQ(W->ComboDoorsList->currentText(), "Б");
+        ASSERT_NE(W->ActiveParams(), nullptr);
+        EXPECT_EQ(W->FrameDoorsParams()->Params()->Name(), "Б");
+        EXPECT_EQ(updates, shown);   // the preview keeps its design
+        EXPECT_EQ(W->RecentFiles(), QStringList{lib});
+        // Called directly as well: the same.
+        EXPECT_FALSE(W->LoadLibrary(file));
+        EXPECT_EQ(W->DoorLibrary()->Count(), 2);
+        EXPECT_EQ(W->RecentFiles(), QStringList{lib});
     }
 }
 
@@ -352,6 +523,59 @@ TEST_F(MainWindowTest, SaveOfANewLibraryAsksForAFileAndClearsTheChangedMark)
     EXPECT_EQ(Files.Asked.size(), 1u);
     ASSERT_TRUE(back.LoadFromFile(lib));
     EXPECT_EQ(back.Count(), 2);
+}
+
+TEST_F(MainWindowTest, AFailedSaveGivesTheSystemsReasonInTheUsersLanguage)
+{
+    struct TReset
+    {
+        ~TReset() { TLocalization::SetLanguage("ru"); }
+    } reset;
+    W->aAddNew->trigger();
+    SaveAs("Дверь");
+    const QString nowhere = File("no such folder/lib.qdl");
+    for (const auto &[code, reason] : {std::pair{"ru", "Нет такого файла или папки"}, {"en", "No such file or folder"}}) {
+        SCOPED_TRACE(code);
+        TLocalization::SetLanguage(code);
+        Boxes.Clear();
+        Files.Queue = {nowhere};
+        W->aSaveAsLib->trigger();
+        ASSERT_EQ(Boxes.Texts(mtError).size(), 1);
+        const QString text = Boxes.Texts(mtError)[0];
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(nowhere)));
+        EXPECT_TRUE(text.endsWith(QString("\n") + reason)) << text.toStdString();
+        EXPECT_TRUE(W->DoorLibrary()->IsChanged());
+        EXPECT_TRUE(W->DoorLibFileName().isEmpty());
+    }
+}
+
+TEST_F(MainWindowTest, TheOpenDialogStartsWhereTheLastLibraryWasTaken)
+{
+    const QString folder = Settings.Dir("Библиотеки/Кухни");
+    QDir().mkpath(folder);
+    const QString lib = folder + "/Кухни.qdl";
+    WriteLibrary(lib, {"Дверь"});
+    W->LoadLibrary(lib);
+    W->aOpenLib->trigger();
+    ASSERT_EQ(Files.Asked.size(), 1u);
+    EXPECT_EQ(Files.Asked.back().InitialDir, folder);
+
+    // The next run starts from the recent list.
+    ASSERT_TRUE(Closes());
+    Settings.Params()->Paths()->DOORS.SavePath.clear();
+    Open();
+    W->aOpenLib->trigger();
+    EXPECT_EQ(Files.Asked.back().InitialDir, folder);
+
+    // A library saved elsewhere moves it there.
+    const QString other = Settings.Dir("Другие");
+    QDir().mkpath(other);
+    W->aAddNew->trigger();
+    SaveAs("Дверь");
+    Files.Queue = {other + "/Новая.qdl"};
+    W->aSaveAsLib->trigger();
+    W->aOpenLib->trigger();
+    EXPECT_EQ(Files.Asked.back().InitialDir, other);
 }
 
 TEST_F(MainWindowTest, TheCloseQuestionInEveryState)
@@ -466,6 +690,7 @@ TEST_F(MainWindowTest, TheRecentListKeepsTenFilesNoneTwiceInAnotherCase)
 
     // The same file named in another letter case moves to the head once.
     const QString upper = File("БИБЛИОТЕКА 5.qdl");
+    WriteLibrary(upper, {"Дверь"});
     W->LoadLibrary(upper);
     EXPECT_EQ(W->RecentFiles().size(), TFrmTalvenors::MaxRecentFiles);
     EXPECT_EQ(W->RecentFiles().first(), upper);
@@ -554,12 +779,18 @@ TEST_F(MainWindowTest, ASkinIsKeptByNameAndAnUnknownOneLeavesTheDefault)
     for (QAction *a : W->mSkins->actions())
         skins << a->text();
     ASSERT_GE(skins.size(), 2);
-    EXPECT_EQ(skins[0], "По умолчанию");
+    EXPECT_EQ(QString(skins[0]).remove('&'), "По умолчанию");
     EXPECT_TRUE(W->mSkins->actions()[0]->isChecked());
+    // One of many: radio items of one exclusive group.
+    ASSERT_NE(W->SkinGroup, nullptr);
+    EXPECT_TRUE(W->SkinGroup->isExclusive());
+    EXPECT_EQ(W->SkinGroup->actions(), W->mSkins->actions());
 
     W->mSkins->actions()[1]->trigger();
     const QString chosen = W->CurrentSkinName();
     EXPECT_NE(chosen, "Default");
+    EXPECT_FALSE(W->mSkins->actions()[0]->isChecked());
+    EXPECT_EQ(W->SkinGroup->checkedAction(), W->mSkins->actions()[1]);
     ASSERT_TRUE(Closes());
     Open();
     EXPECT_EQ(W->CurrentSkinName(), chosen);
@@ -602,7 +833,7 @@ TEST_F(MainWindowTest, ALanguageSwitchTranslatesTheWindowButNeverTheDesignNames)
     W->aAddNew->trigger();
     SaveAs("Сохранить");
     TLocalization::SetLanguage("en");
-    EXPECT_EQ(W->aSaveLib->text(), "Save");
+    EXPECT_EQ(QString(W->aSaveLib->text()).remove('&'), "Save");
     EXPECT_EQ(W->TabControlDoorType->tabText(0), "Panel");
     EXPECT_EQ(W->LabelDoorName->text(), "Design name");
     EXPECT_EQ(ComboTexts(W->ComboDoorsList), QStringList{"Сохранить"});
@@ -612,31 +843,13 @@ TEST_F(MainWindowTest, ALanguageSwitchTranslatesTheWindowButNeverTheDesignNames)
     W->aEditCancel->trigger();
 
     TLocalization::SetLanguage("ru");
-    EXPECT_EQ(W->aSaveLib->text(), "Сохранить");
+    EXPECT_EQ(QString(W->aSaveLib->text()).remove('&'), "Сохранить");
     EXPECT_EQ(W->TabControlDoorType->tabText(0), "Панельные");
     EXPECT_EQ(ComboTexts(W->ComboDoorsList), QStringList{"Сохранить"});
 }
 
 // ---------------------------------------------------------------------------
 // Windows of other parts
-
-class TFakePreview : public IFormPreviewDoor
-{
-public:
-    explicit TFakePreview(int *Updates) : FUpdates(Updates) {}
-    QWidget *Window() override { return &FWindow; }
-    void UpdateDoor(const TDrParamsCustom *Params, TDoorsLibrary *) override
-    {
-        ++*FUpdates;
-        LastName = Params->Name();
-    }
-    void SaveToRoot(TXBSNode *Root) override { Root->OverwriteInteger("Saved", 1); }
-    static inline QString LastName;
-
-private:
-    QWidget FWindow;
-    int *FUpdates;
-};
 
 TEST_F(MainWindowTest, WithoutAFittingsEditorTheUserIsTold)
 {

@@ -1,10 +1,14 @@
 #include "core/Localization.h"
+#include "core/LocaleTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +154,32 @@ TEST_F(LocalizationTest, QtsOwnWindowsFollowTheLanguage)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
     TLocalization::SetLanguage(QStringLiteral("en"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    // The program's own code of Ukrainian is not the one Qt's files are named by.
+    TLocalization::SetLanguage(QStringLiteral("ua"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Скасувати"));
+}
+
+TEST_F(LocalizationTest, TheLocaleAndTheSystemsReasonsFollowTheLanguage)
+{
+    struct TCase
+    {
+        const char *Code;
+        QLocale::Language Language;
+    } cases[] = {{"", QLocale::Russian},         {"ru", QLocale::Russian},    {"en", QLocale::English},
+                 {"ua", QLocale::Ukrainian},     {"vm", QLocale::Vietnamese}, {"xx", QLocale::Russian}};
+    for (const TCase &c : cases)
+        EXPECT_EQ(LocaleOfLanguage(QString::fromLatin1(c.Code)).language(), c.Language) << c.Code;
+
+    TLocalization::SetLanguage(QStringLiteral("ru"));
+    EXPECT_EQ(LanguageLocale().language(), QLocale::Russian);
+    EXPECT_EQ(SystemErrorText(ENOENT), QStringLiteral("Нет такого файла или папки"));
+    EXPECT_EQ(SystemErrorText(EACCES), QStringLiteral("Отказано в доступе"));
+    TLocalization::SetLanguage(QStringLiteral("en"));
+    EXPECT_EQ(LanguageLocale().language(), QLocale::English);
+    EXPECT_EQ(SystemErrorText(ENOSPC), QStringLiteral("No space left on the disk"));
+    // A code the program has no text of: the system's own.
+    EXPECT_EQ(SystemErrorText(EXDEV), QString::fromLocal8Bit(std::strerror(EXDEV)));
+    TLocalization::SetLanguage(QStringLiteral("ru"));
 }
 
 TEST_F(LocalizationTest, EmptyCodeKeepsTheCatalogueButClearsTheCode)

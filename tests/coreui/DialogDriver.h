@@ -101,6 +101,47 @@ private:
     std::shared_ptr<TState> FState;
 };
 
+// Acts on each modal dialog as it shows: the action is queued from the
+// dialog's show event, so it runs in the dialog's own loop, once per dialog,
+// with no polling. The action must close the dialog: one it leaves open is
+// closed and fails the test, so that nothing hangs. Shown() counts the
+// dialogs met.
+class TOnDialogShown : public QObject
+{
+public:
+    explicit TOnDialogShown(std::function<void(QDialog *)> Action) : FAction(std::move(Action))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TOnDialogShown() override { qApp->removeEventFilter(this); }
+    int Shown() const { return FShown; }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        auto *d = qobject_cast<QDialog *>(Watched);
+        if (Event->type() == QEvent::Show && d && d->isModal()) {
+            ++FShown;
+            QMetaObject::invokeMethod(
+                d,
+                [this, d = QPointer<QDialog>(d)] {
+                    if (d)
+                        FAction(d);
+                    if (d && d->isVisible()) {
+                        ADD_FAILURE() << "the dialog was left open";
+                        d->done(-1);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QDialog *)> FAction;
+    int FShown = 0;
+};
+
 // A real key press on the widget that has the focus in the window.
 inline void PressKey(QWidget *Window, Qt::Key Key)
 {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -97,23 +98,68 @@ TEST_F(MessageBoxesTest, ErrorBoxWithCheckIsNotShownAgainOnceTicked)
     EXPECT_FALSE(second.Fired());
 }
 
-TEST_F(MessageBoxesTest, YesNoQuestionCannotBeClosedWithoutAnAnswer)
+TEST_F(MessageBoxesTest, EscapeAnswersCancelOrNoButNeverYes)
 {
-    TModalWatcher watcher([](QDialog *d) {
-        EXPECT_EQ(d->windowTitle(), QStringLiteral("Подтверждение"));
-        EXPECT_EQ(ButtonTexts(d), (QStringList{"Да", "Нет"}));
-        EXPECT_TRUE(ButtonByText(d, "Да")->isDefault());
-        EXPECT_FALSE(d->windowFlags().testFlag(Qt::WindowCloseButtonHint));
-        PressKey(d, Qt::Key_Escape);
-        d->close();
-        EXPECT_TRUE(d->isVisible());
-        Click(ButtonByText(d, "Нет"));
-    });
-    EXPECT_FALSE(TDialogs::MsgDlgYesNo("Удалить конструкцию?", mtConfirmation));
-    EXPECT_TRUE(watcher.Fired());
-
-    TModalWatcher yes([](QDialog *d) { PressKey(d, Qt::Key_Return); });
+    struct TCase
+    {
+        const char *Name;
+        TMsgDlgButtons Buttons;
+        int Escape;
+    } cases[] = {
+        {"yes/no", {mbYes, mbNo}, mrNo},
+        {"yes/no/cancel", {mbYes, mbNo, mbCancel}, mrCancel},
+        {"ok only", {mbOK}, mrOk},
+        {"ok/cancel", {mbOK, mbCancel}, mrCancel},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool closable = false;
+        TOnDialogShown escape([&](QDialog *d) {
+            closable = d->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+            PressKey(d, Qt::Key_Escape);
+        });
+        EXPECT_EQ(TDialogs::MessageDlg("Удалить конструкцию?", mtConfirmation, c.Buttons), c.Escape);
+        EXPECT_EQ(escape.Shown(), 1);
+        EXPECT_TRUE(closable);
+    }
+    {
+        // Boxes of custom captions have no escape answer: they wait for a button.
+        TOnDialogShown custom([](QDialog *d) {
+            PressKey(d, Qt::Key_Escape);
+            EXPECT_TRUE(d->isVisible());
+            Click(ButtonByText(d, "Б"));
+        });
+        EXPECT_EQ(TDialogs::MessageDlg("?", mtCustom, QStringList{"А", "Б"}, 0), 501);
+    }
+    // Enter takes the default Yes.
+    TOnDialogShown yes([](QDialog *d) { PressKey(d, Qt::Key_Return); });
     EXPECT_TRUE(TDialogs::MsgDlgYesNo("Удалить конструкцию?", mtWarning));
+}
+
+TEST_F(MessageBoxesTest, AQuestionShowsTheQuestionIcon)
+{
+    const int size = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    const QImage question =
+        QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(size, size).toImage();
+    const QImage information =
+        QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size).toImage();
+    ASSERT_NE(question, information);
+    struct TCase
+    {
+        TMsgDlgType Type;
+        QImage Icon;
+    } cases[] = {{mtConfirmation, question}, {mtInformation, information}};
+    for (const TCase &c : cases) {
+        QImage shown;
+        TOnDialogShown look([&](QDialog *d) {
+            if (auto *icon = d->findChild<QLabel *>("Icon"))
+                shown = icon->pixmap().toImage();
+            PressKey(d, Qt::Key_Escape);
+        });
+        TDialogs::MessageDlg("?", c.Type, {mbOK});
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), c.Icon.convertToFormat(QImage::Format_ARGB32))
+            << int(c.Type);
+    }
 }
 
 TEST_F(MessageBoxesTest, BoxWithCancelClosesWithEscapeAndRemembersIt)

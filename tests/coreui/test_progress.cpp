@@ -9,6 +9,9 @@
 #include <QThread>
 #include <QPushButton>
 
+#include <QFileInfo>
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -163,6 +166,28 @@ TEST_F(ProgressTest, TextsFollowTheLanguage)
 
 // ---------------------------------------------------------------------------
 // About window
+
+TEST_F(ProgressTest, AboutDateIsWrittenAsTheProgramsLanguageWritesDates)
+{
+    // The system's locale here is C, which writes dates like neither.
+    const QDate day = QFileInfo(QCoreApplication::applicationFilePath()).lastModified().date();
+    struct TCase
+    {
+        const char *Code;
+        QLocale Locale;
+    } cases[] = {{"ru", QLocale(QLocale::Russian, QLocale::Russia)},
+                 {"en", QLocale(QLocale::English, QLocale::UnitedStates)}};
+    for (const TCase &c : cases) {
+        TLocalization::SetLanguage(c.Code);
+        QString version, date;
+        TFormAbout::Get_InfoSystem(version, date);
+        EXPECT_EQ(date, c.Locale.toString(day, QLocale::ShortFormat)) << c.Code;
+    }
+    TLocalization::SetLanguage("ru");
+    QString version, date;
+    TFormAbout::Get_InfoSystem(version, date);
+    EXPECT_EQ(date, day.toString("dd.MM.yyyy"));
+}
 
 TEST_F(ProgressTest, AboutWindowShowsVersionAndDate)
 {

@@ -1,0 +1,18 @@
+// Texts and formats that follow the program's language rather than the
+// system's locale: the locale of the active language, and the system's reason
+// for a failed file operation put into that language.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+// The locale of the language in use: of the active catalogue, Russian when
+// none was chosen ("ua" and "vm" are the program's own codes of Ukrainian and
+// Vietnamese).
+QLocale LanguageLocale();
+// The same for a language code of the program.
+QLocale LocaleOfLanguage(const QString &Code);
+
+// The reason for the system error code Err (errno) in the program's language;
+// the system's own text for a code the program has no text of.
+QString SystemErrorText(int Err);
