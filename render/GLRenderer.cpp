@@ -978,3 +978,5 @@ void TGLRenderer::SetDepthTest(bool Enabled)
     else
         FGL->Disable(GL_DEPTH_TEST);
 }
+
+bool TGLRenderer::DepthTest() { return FGL->IsEnabled(GL_DEPTH_TEST); }
