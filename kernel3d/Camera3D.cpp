@@ -9,12 +9,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr double DegToRad = M_PI / 180.0;
 constexpr double RadToDeg = 180.0 / M_PI;
 constexpr double MinScale = 1e-6;
 constexpr double MaxScale = 10000000;
+constexpr double MinPerspAspect = 2;
+constexpr double MinAngleOfView = 15, MaxAngleOfView = 120;
+constexpr double DefaultScale = 1, DefaultPerspAspect = 5, DefaultAngleOfView = 60;
+
+// A stored value out of range (0 or negative or not a number, from an old or
+// damaged file) would make the view singular: it is read as the nearest
+// value the setter allows, the least one when it is not a finite number.
+double StoredInRange(double v, double Min, double Max) noexcept
+{
+    return std::isfinite(v) ? std::clamp(v, Min, Max) : Min;
+}
 
 // Whole turns off, then one more turn when still beyond half a turn.
 double ReduceAngle(double v) noexcept
@@ -136,7 +148,7 @@ void TCamera3D::SetPerspective(bool Value)
 
 void TCamera3D::SetPerspAspect(double Value)
 {
-    FPerspAspect = std::max(Value, 2.0);
+    FPerspAspect = std::max(Value, MinPerspAspect);
     Update();
     if (FDesigner)
         FDesigner->ViewAll(-1, false);
@@ -156,7 +168,10 @@ void TCamera3D::SetNavigation(bool Value)
 
 void TCamera3D::SetNavigationPosition(const TVector3d &Value)
 {
-    if (Value.Length() >= 5 * SphereRadius())
+    // The eye keeps near the model; one outside that sphere (a fit with a
+    // narrow angle of view places it there) may still walk back towards it.
+    const double d = Value.Length();
+    if (d >= 5 * SphereRadius() && d > FNavigPos.Length())
         return;
     FNavigPos = Value;
     Changed();
@@ -164,7 +179,7 @@ void TCamera3D::SetNavigationPosition(const TVector3d &Value)
 
 void TCamera3D::SetNavigationAngleOfView(double Value)
 {
-    FNavigationAngleOfView = std::clamp(Value, 15.0, 120.0);
+    FNavigationAngleOfView = std::clamp(Value, MinAngleOfView, MaxAngleOfView);
     Changed();
 }
 
@@ -446,6 +461,10 @@ void TCamera3D::SetProjection(TProjection3d Value)
     TVector3d P = ModelCenter();
     if (FDesigner)
         P = FDesigner->Get3dPointOnPlane(xc, yc, ModelCenter());
+    // The point is held where it is on the screen: the ray runs through the
+    // middle of the pixel, half a pixel off (xc, yc), and correcting towards
+    // (xc, yc) itself would move the view by that half pixel every time.
+    const T2DPoint s0 = vp ? vp->ModelToScreen(P) : cam->ToScreen(P);
 
     if (Value == p3dIsometric || Value == p3dPerspective) {
         cam->FFixedProjection = false;
@@ -476,8 +495,8 @@ void TCamera3D::SetProjection(TProjection3d Value)
         cam->SetAngleY(ay);
     }
     const T2DPoint s = vp ? vp->ModelToScreen(P) : cam->ToScreen(P);
-    cam->SetMoveX(cam->FMoveX - (s.x - xc));
-    cam->SetMoveY(cam->FMoveY - (yc - s.y));
+    cam->SetMoveX(cam->FMoveX - (s.x - s0.x));
+    cam->SetMoveY(cam->FMoveY - (s0.y - s.y));
 }
 
 // --- other operations --------------------------------------------------------------------
@@ -682,15 +701,23 @@ void TCamera3D::LoadFromXBS(const TXBSNode *Node)
     FAngleY = Node->ReadFloat("AngleY", 0);
     FMoveX = Node->ReadFloat("MoveX", 0);
     FMoveY = Node->ReadFloat("MoveY", 0);
-    FScale = Node->ReadFloat("Scale", 0);
+    FScale = Node->ReadFloat("Scale", DefaultScale);
     FFixedProjection = Node->ReadBool("Fixed", false);
     ReadVectorXBS(Node, "FixedPos", FFixedProjectionPos);
     FPerspective = Node->ReadBool("Perspective", false);
-    FPerspAspect = Node->ReadFloat("PerspAspect", 0);
+    FPerspAspect = Node->ReadFloat("PerspAspect", DefaultPerspAspect);
     ReadVectorXBS(Node, "NavPos", FNavigPos);
-    FNavigationAngleOfView = Node->ReadFloat("NavAngleOfView", 0);
+    FNavigationAngleOfView = Node->ReadFloat("NavAngleOfView", DefaultAngleOfView);
     ReadQuaternionXBS(Node, "NavRot", FRotation);
+    KeepLoadedViewRegular();
     Changed();
+}
+
+void TCamera3D::KeepLoadedViewRegular() noexcept
+{
+    FScale = StoredInRange(FScale, MinScale, MaxScale);
+    FPerspAspect = StoredInRange(FPerspAspect, MinPerspAspect, std::numeric_limits<double>::max());
+    FNavigationAngleOfView = StoredInRange(FNavigationAngleOfView, MinAngleOfView, MaxAngleOfView);
 }
 
 void TCamera3D::SaveToXml(TXmlNode Node) const
@@ -728,14 +755,15 @@ void TCamera3D::LoadFromXml(TXmlNode Node)
     FAngleY = Node.ReadFloat("AngleY");
     FMoveX = Node.ReadFloat("MoveX");
     FMoveY = Node.ReadFloat("MoveY");
-    FScale = Node.ReadFloat("Scale");
+    FScale = Node.ReadFloat("Scale", DefaultScale);
     FFixedProjection = Node.ReadBool("Fixed");
     ReadVectorXml(Node, "FixedPos", FFixedProjectionPos);
     FPerspective = Node.ReadBool("Perspective");
-    FPerspAspect = Node.ReadFloat("PerspAspect");
+    FPerspAspect = Node.ReadFloat("PerspAspect", DefaultPerspAspect);
     FNavigPos = TVector3d(Node.ReadFloat("NavX"), Node.ReadFloat("NavY"), Node.ReadFloat("NavZ"));
-    FNavigationAngleOfView = Node.ReadFloat("NavAngleOfView");
+    FNavigationAngleOfView = Node.ReadFloat("NavAngleOfView", DefaultAngleOfView);
     FRotation.ImagPart = TVector3d(Node.ReadFloat("Navqx"), Node.ReadFloat("Navqy"), Node.ReadFloat("Navqz"));
     FRotation.RealPart = Node.ReadFloat("Navqw");
+    KeepLoadedViewRegular();
     Changed();
 }

@@ -137,9 +137,16 @@ public:
     void LoadFromXml(TXmlNode Node);
 
 private:
+    // Fitting places the walk-through eye at the distance the angle of view
+    // asks for, which may lie beyond the limit of the position setter.
+    friend class TViewport3D;
+
     void Init();
     void RebuildRotation();
     void InvalidateCaches() noexcept;
+    // Zoom, eye distance and angle of view as read from a file, brought into
+    // the ranges their setters keep.
+    void KeepLoadedViewRegular() noexcept;
     // The copy a designer-less animation works on.
     std::unique_ptr<TCamera3D> Copy() const;
     double SphereRadius() const noexcept;

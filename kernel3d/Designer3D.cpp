@@ -202,10 +202,13 @@ TViewport3D *TDesigner3D::ViewportAtPos(int x, int y) const
 {
     if (FActiveViewport && FActiveViewport->Maximized())
         return FActiveViewport;
+    // A viewport owns its left column and its top row: pixel x runs from the
+    // left edge and y down from the top one, so every pixel of the window has
+    // exactly one viewport, the first ones included.
     const double fx = double(x) / FWidth, fy = 1 - double(y) / FHeight;
     for (auto it = FViewPorts.rbegin(); it != FViewPorts.rend(); ++it) {
         TViewport3D *v = it->get();
-        if (v->Left() < fx && fx < v->Right() && v->Bottom() < fy && fy < v->Top())
+        if (v->Left() <= fx && fx < v->Right() && v->Bottom() < fy && fy <= v->Top())
             return v;
     }
     return nullptr;

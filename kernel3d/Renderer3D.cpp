@@ -247,6 +247,9 @@ void TRenderer::DrawHighlighted(TObject3D *Obj, uint32_t Color, double Transpare
     // too: it is no colour to fill with.
     SetColor(Color == clDefaultColor || Color == clNoColor3D ? 0xFF00FF : Color, Transparency);
     const TRendererMode saved = FMode;
+    // The highlight draws over everything; what is drawn after it (the
+    // overlay, the next viewport) still needs the depth test it had.
+    const bool depthTest = DepthTest();
     FMode = rmFill;
     SetPolygonFill(true);
     PushState(rosHighlighted);
@@ -262,10 +265,12 @@ void TRenderer::DrawHighlighted(TObject3D *Obj, uint32_t Color, double Transpare
     } catch (...) {
         PopState();
         FMode = saved;
+        SetDepthTest(depthTest);
         throw;
     }
     PopState();
     FMode = saved;
+    SetDepthTest(depthTest);
 }
 
 void TNullRenderer::Update()

@@ -130,7 +130,8 @@ public:
         DrawText(TVector3d(X, Y, 0), Text, Size, Angle);
     }
     double TextLength(const QString &Text, double Size, double Angle);
-    // A filled pass without depth test, then an outline pass of width 2.
+    // A filled pass without depth test, then an outline pass of width 2; the
+    // depth test is left as it was found.
     void DrawHighlighted(TObject3D *Obj, uint32_t Color, double Transparency);
 
     // --- output hooks of a pass (the GL renderer issues the matching calls) --------
@@ -141,6 +142,9 @@ public:
     // Polygons drawn filled or as outlines.
     virtual void SetPolygonFill(bool /*Fill*/) {}
     virtual void SetDepthTest(bool /*Enabled*/) {}
+    // Whether depth testing is on now, so that a pass that switches it off
+    // can put it back.
+    virtual bool DepthTest() { return true; }
 
 protected:
     void SetRendering(bool Value) noexcept { FRendering = Value; }

@@ -200,9 +200,11 @@ TObject3D *TDesigner3D::FindBindingPoint(TPoint Cursor, TVector3d &Pos, TBindPoi
         T3DEdge *edge = nullptr;
         if (FindEdgeIntPoint(Cursor, cam->FixedProjection(), ip, edge, s.Best) && !edge) {
             const T2DPoint w = ModelToScreen(ip);
-            const float c = static_cast<float>(std::hypot(Cursor.X - w.x, Cursor.Y - w.y));
+            const double d = std::hypot(Cursor.X - w.x, Cursor.Y - w.y);
+            const float c = static_cast<float>(d);
             if (s.Best - 1e-10 > c) {
                 Pos = ip;
+                Distance = d;
                 result = FModel;
                 PointType = bptIntersection;
                 if (Anchor)
@@ -252,7 +254,9 @@ struct TEdgeSearch
                 }
                 const TVector3d As = VectorTransformPerspective(A, W), Bs = VectorTransformPerspective(B, W);
                 const T2DPoint a{As.x, As.y}, b{Bs.x, Bs.y}, cur{X, Y};
-                if (Distance2D(a, b) < 0.001 || Distance2D(a, cur) < 0.001)
+                // A segment seen end-on has no direction to measure against;
+                // the cursor on its first vertex is simply at distance 0.
+                if (Distance2D(a, b) < 0.001)
                     continue;
                 T2DPoint q2;
                 const double t = ClosestPointOnSegment2D(cur, a, b, q2);

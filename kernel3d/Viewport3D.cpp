@@ -118,7 +118,7 @@ void TViewport3D::ViewAll(int Offset, const TList3D *Objects)
         RotateVector(v, XAxis, -cam->AngleX() * M_PI / 180);
         RotateVector(v, YAxis, -cam->AngleY() * M_PI / 180);
         v = v * (model->SphereRad() / std::tan(cam->NavigationAngleOfView() * M_PI / 360) / v.Length());
-        cam->SetNavigationPosition(model->GCenter() + v);
+        cam->FNavigPos = model->GCenter() + v;
     } else {
         const TMatrix4 &win = cam->WindowTransformMatrix();
         TVector3d bmin, bmax;

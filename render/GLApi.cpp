@@ -181,6 +181,24 @@ void CheckOpenGLError(TGLApi &GL)
                             : QStringLiteral("OpenGL error %1").arg(e));
 }
 
+bool ParseGLVersion(const QByteArray &Text, int &Major, int &Minor) noexcept
+{
+    const auto number = [&Text](qsizetype &i, int &Value) {
+        const qsizetype start = i;
+        Value = 0;
+        while (i < Text.size() && i - start < 6 && Text[i] >= '0' && Text[i] <= '9')
+            Value = Value * 10 + (Text[i++] - '0');
+        return i > start;
+    };
+    qsizetype i = 0;
+    int major = 0, minor = 0;
+    if (!number(i, major) || i >= Text.size() || Text[i++] != '.' || !number(i, minor))
+        return false;
+    Major = major;
+    Minor = minor;
+    return true;
+}
+
 // --- the recorder ------------------------------------------------------------------
 
 namespace {

@@ -154,6 +154,10 @@ TV_DECLARE_EXCEPTION(EOpenGLError, Exception);
 // Raises EOpenGLError when the context holds an error from earlier calls.
 void CheckOpenGLError(TGLApi &GL);
 
+// The numbers that open a GL_VERSION text ("2.1 Mesa 23.2" gives 2 and 1);
+// false when the text does not start with "major.minor".
+bool ParseGLVersion(const QByteArray &Text, int &Major, int &Minor) noexcept;
+
 // Calls OpenGL in whatever context is current on the calling thread.
 class TGLContextApi : public TGLApi
 {

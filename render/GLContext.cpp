@@ -2,6 +2,8 @@
 
 #include "render/GLApi.h"
 
+#include "core/Localization.h"
+#include "core/MessageDialogs.h"
 #include "kernel3d/DSLog.h"
 #include "kernel3d/Kernel3DIDs.h"
 #include "platform/SysUtils.h"
@@ -209,6 +211,11 @@ void TGLViewContext::CreateRC()
         if (sys.HasExtension(FGLRC, "GL_ARB_multisample"))
             gl.Enable(GL_MULTISAMPLE_ARB);
     }
+    // A context that cannot tell its version has no usable GL behind it; the
+    // user is told, and the view goes on (it paints nothing useful).
+    int major = 0, minor = 0;
+    if (!ParseGLVersion(gl.GetString(GL_VERSION), major, minor) || major < 1)
+        TDialogs::ErrBox(TranslateText("There is no OpenGL library on the computer"));
     ContextCreated(gl);
 }
 

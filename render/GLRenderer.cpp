@@ -179,10 +179,8 @@ void TGLRenderer::SetDefaultOptions()
     FGL->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const GLfloat none[4] = {0, 0, 0, 0};
     FGL->Materialfv(GL_FRONT_AND_BACK, GL_EMISSION, none);
-    const QByteArray version = FGL->GetString(GL_VERSION);
-    const int dot = version.indexOf('.');
-    const int major = version.left(dot).toInt();
-    const int minor = dot < 0 ? 0 : version.mid(dot + 1, 1).toInt();
+    int major = 0, minor = 0;
+    ParseGLVersion(FGL->GetString(GL_VERSION), major, minor);
     if (major > 1 || (major == 1 && minor >= 2))
         FGL->LightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     FGL->LightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
@@ -978,3 +976,5 @@ void TGLRenderer::SetDepthTest(bool Enabled)
     else
         FGL->Disable(GL_DEPTH_TEST);
 }
+
+bool TGLRenderer::DepthTest() { return FGL->IsEnabled(GL_DEPTH_TEST); }

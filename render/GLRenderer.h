@@ -173,6 +173,7 @@ public:
     void EndObject(bool HasColor) override;
     void SetPolygonFill(bool Fill) override;
     void SetDepthTest(bool Enabled) override;
+    bool DepthTest() override;
 
 private:
     void ModelAndTemp();

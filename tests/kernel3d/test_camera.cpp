@@ -9,6 +9,9 @@
 #include "kernel3d/Viewport3D.h"
 #include "platform/NativeXml.h"
 
+#include <limits>
+#include <optional>
+
 namespace {
 // Counts the passes the camera and viewport animations draw.
 class TFrameCounter : public TNullRenderer
@@ -144,14 +147,24 @@ TEST_F(ViewTest, StandardViews)
     Cam()->SetProjection(p3dAutoLeft);
     EXPECT_EQ(Cam()->AngleY(), 0);
 
-    // The model point under the middle pixel of the viewport ends on it.
+    // The model point under the middle pixel of the viewport stays where it
+    // is, and choosing the same view again does not move the picture.
     DS.ViewAll(-1, false);
     Cam()->SetProjection(p3dAllowRotate);
     const TVector3d mid = DS.Get3dPointOnPlane(50, 50, M->GCenter());
+    const T2DPoint before = Screen(DS, mid);
     Cam()->SetProjection(p3dFront);
     const T2DPoint s = Screen(DS, mid);
-    EXPECT_NEAR(s.x, 50, 1e-6);
-    EXPECT_NEAR(s.y, 50, 1e-6);
+    EXPECT_NEAR(s.x, before.x, 1e-6);
+    EXPECT_NEAR(s.y, before.y, 1e-6);
+    for (TProjection3d p : {p3dFront, p3dTop, p3dIsometric, p3dPerspective}) {
+        Cam()->SetProjection(p);
+        const double x = Cam()->MoveX(), y = Cam()->MoveY();
+        for (int again = 0; again < 3; ++again)
+            Cam()->SetProjection(p);
+        EXPECT_NEAR(Cam()->MoveX(), x, 1e-6) << p;
+        EXPECT_NEAR(Cam()->MoveY(), y, 1e-6) << p;
+    }
 }
 
 TEST_F(ViewTest, MouseRotationAndZoom)
@@ -222,6 +235,51 @@ TEST_F(ViewTest, PersistenceReproducesTheWindowMatrix)
     const int repaints = DS.RepaintRequests();
     Cam()->LoadFromXBS(nullptr);
     EXPECT_EQ(DS.RepaintRequests(), repaints);
+}
+
+TEST_F(ViewTest, LoadedZoomAspectAndAngleOfViewKeepTheViewRegular)
+{
+    Box({0, 0, 0}, {100, 50, 30});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char *What;
+        std::optional<double> Stored; // nullopt: the three values are missing
+        double Scale, Aspect, AngleOfView;
+        bool XmlAsMissing; // XML text that is no number reads as missing
+    } cases[] = {
+        {"missing", std::nullopt, 1, 5, 60, false},
+        {"zero", 0.0, 1e-6, 2, 15, false},
+        {"negative", -3.0, 1e-6, 2, 15, false},
+        {"not a number", nan, 1e-6, 2, 15, true},
+        {"too large", 1e9, 1e7, 1e9, 120, false},
+    };
+    for (const Case &k : cases) {
+        TXBSDoc doc;
+        TNativeXml xml;
+        if (k.Stored) {
+            for (const char *key : {"Scale", "PerspAspect", "NavAngleOfView"}) {
+                doc.WriteFloat(key, *k.Stored);
+                xml.Root().WriteFloat(key, *k.Stored, 12345);
+            }
+        }
+        for (int how = 0; how < 2; ++how) {
+            TCamera3D *c = DS.AddViewport()->Camera();
+            if (how == 0)
+                c->LoadFromXBS(&doc);
+            else
+                c->LoadFromXml(xml.Root());
+            const bool missing = how == 1 && k.XmlAsMissing;
+            EXPECT_EQ(c->Scale(), missing ? 1 : k.Scale) << k.What << how;
+            EXPECT_EQ(c->PerspAspect(), missing ? 5 : k.Aspect) << k.What << how;
+            EXPECT_EQ(c->NavigationAngleOfView(), missing ? 60 : k.AngleOfView) << k.What << how;
+            // A regular view: the window matrix can be inverted.
+            const TMatrix4 &w = c->WindowTransformMatrix();
+            const TVector3d p = VectorTransformPerspective(
+                VectorTransformPerspective(TVector3d(10, 20, 5), w), c->InvWindowTransformMatrix());
+            EXPECT_NEAR((p - TVector3d(10, 20, 5)).Length(), 0, 1e-3) << k.What << how;
+        }
+    }
 }
 
 TEST_F(ViewTest, AnimationDrawsFramesAndEndsExactly)
@@ -323,11 +381,11 @@ TEST_F(ViewTest, ViewportListAndActive)
     delete c;
     EXPECT_EQ(DS.ActiveViewport(), a);
 
-    // Two side by side: the boundary pixel belongs to neither.
+    // Two side by side: the boundary pixel is the first column of the right one.
     TViewport3D *right = DS.AddViewport();
     a->SetRight(0.5);
     right->SetLeft(0.5);
-    EXPECT_EQ(DS.ViewportAtPos(50, 30), nullptr);
+    EXPECT_EQ(DS.ViewportAtPos(50, 30), right);
     EXPECT_EQ(DS.ViewportAtPos(20, 30), a);
     EXPECT_EQ(DS.ViewportAtPos(80, 30), right);
     DS.SetAnimateTime(0);
@@ -336,6 +394,21 @@ TEST_F(ViewTest, ViewportListAndActive)
     EXPECT_EQ(R.Repaints, repaints + 1);
     EXPECT_EQ(DS.ViewportAtPos(80, 30), a);
     DS.SetOnCameraChange(nullptr);
+}
+
+TEST_F(ViewTest, EveryPixelBelongsToOneViewportOfAFourfoldLayout)
+{
+    // Quarters of the window: 0 upper left, 1 upper right, 2 lower left, 3 lower right.
+    TViewport3D *q[4] = {DS.ActiveViewport(), DS.AddViewport(), DS.AddViewport(), DS.AddViewport()};
+    for (int i = 0; i < 4; ++i) {
+        q[i]->SetLeft(i % 2 ? 0.5 : 0);
+        q[i]->SetRight(i % 2 ? 1 : 0.5);
+        q[i]->SetBottom(i < 2 ? 0.5 : 0);
+        q[i]->SetTop(i < 2 ? 1 : 0.5);
+    }
+    for (int y = 0; y < DS.Height(); ++y)
+        for (int x = 0; x < DS.Width(); ++x)
+            ASSERT_EQ(DS.ViewportAtPos(x, y), q[(y < 50 ? 0 : 2) + (x < 50 ? 0 : 1)]) << x << "," << y;
 }
 
 TEST_F(ViewTest, MaximizeAnimatesAndKeepsTheEdges)
@@ -478,6 +551,21 @@ TEST_F(ViewTest, ConversionsAndSizes)
     DS.SetPrecisionDigitsCount(2);
     EXPECT_EQ(DS.FloatToStr(1.23456), QStringLiteral("1.23"));
     EXPECT_EQ(DS.SizeFloatToStr(2.5), QStringLiteral("2")) << "halves to even with no decimals";
+}
+
+TEST_F(ViewTest, WalkThroughFitPlacesTheEyeForItsAngleOfView)
+{
+    Box({-6, -8, 0}, {12, 16, 0}); // centred on the origin, radius 10
+    ASSERT_NEAR(M->SphereRad(), 10, 1e-9);
+    Cam()->SetNavigationAngleOfView(15);
+    Cam()->SetNavigation(true);
+    // 10 / tan(7.5 degrees): beyond five radii, yet the fit places the eye there.
+    ExpectVec(Cam()->NavigationPosition(), {0, 0, 75.9575411}, 1e-6);
+    // From there the eye walks towards the model but no farther away.
+    DS.TranslatePosition(-10);
+    ExpectVec(Cam()->NavigationPosition(), {0, 0, 65.9575411}, 1e-6);
+    DS.TranslatePosition(20);
+    ExpectVec(Cam()->NavigationPosition(), {0, 0, 65.9575411}, 1e-6);
 }
 
 TEST_F(ViewTest, WalkThrough)

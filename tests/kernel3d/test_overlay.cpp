@@ -172,7 +172,13 @@ public:
     void DrawLines(const TVectorList &L) override { Lines += L.Count(); }
     void SetColor(uint32_t Color, double T) override { Log << QStringLiteral("color %1 %2").arg(Color, 0, 16).arg(T); }
     void SetPolygonFill(bool Fill) override { Log << (Fill ? "fill" : "outline"); }
-    void SetDepthTest(bool On) override { Log << (On ? "depth on" : "depth off"); }
+    bool Depth = true;
+    void SetDepthTest(bool On) override
+    {
+        Depth = On;
+        Log << (On ? "depth on" : "depth off");
+    }
+    bool DepthTest() override { return Depth; }
     void SetLineWidth(double W) override
     {
         TNullRenderer::SetLineWidth(W);
@@ -292,13 +298,19 @@ TEST(Renderer, SelectionTicksAndHighlightPasses)
 
     r.DrawHighlighted(a, clDefaultColor, 1);
     EXPECT_EQ(r.Log, QStringList({"color ff00ff 1", "fill", "depth off", "depth off", "outline", "color 20000000 0.25",
-                                  "width 2"}));
+                                  "width 2", "depth on"}));
     EXPECT_EQ(r.State(), rosNormal);
     EXPECT_EQ(r.Mode(), rmFill);
     r.Log.clear();
     r.DrawHighlighted(a, clNoColor3D, 0.5);
     EXPECT_EQ(r.Log[0], QStringLiteral("color ff00ff 0.5")) << "no own colour fills in magenta too";
     EXPECT_EQ(r.Log[5], QStringLiteral("color 9f009f 0"));
+    // The depth test is left as it was found, on or off.
+    for (bool before : {true, false}) {
+        r.Depth = before;
+        r.DrawHighlighted(a, clDefaultColor, 1);
+        EXPECT_EQ(r.Depth, before);
+    }
 }
 
 // --- debug log --------------------------------------------------------------------------

@@ -345,6 +345,36 @@ TEST_F(Picking, IntersectionsAsBindingPoints)
     EXPECT_EQ(type, bptIntersection);
     EXPECT_NEAR(pos.x, 10, 0.1);
     EXPECT_EQ(anchor.Obj(), nullptr);
+
+    // The distance reported is that of the crossing returned, with the
+    // cursor a few pixels off it.
+    const TPoint c = Pixel({10, 10, 10});
+    const TPoint off{c.X + 2, c.Y + 1};
+    dist = 8;
+    EXPECT_EQ(DS.FindBindingPoint(off, pos, {bptEnd, bptIntersection}, dist, type, &anchor), M);
+    ASSERT_EQ(type, bptIntersection);
+    const T2DPoint w = DS.ModelToScreen(pos);
+    EXPECT_NEAR(dist, std::hypot(off.X - w.x, off.Y - w.y), 1e-6);
+    EXPECT_LT(dist, 3);
+}
+
+TEST_F(Picking, EdgeUnderTheCursorAtItsVertex)
+{
+    auto *b = NewBox();
+    b->SetSize({20, 20, 10});
+    Fit();
+    // The model point on the box's top drawn exactly on a pixel.
+    const TPoint p = Pixel({5, 12, 10});
+    const double depth = VectorTransformPerspective(TVector3d(5, 12, 10), DS.Camera()->WindowTransformMatrix()).z;
+    const TVector3d v =
+        VectorTransformPerspective(TVector3d(p.X, p.Y, depth), DS.Camera()->InvWindowTransformMatrix());
+    b->Edges()->AddLine(v, v + TVector3d(8, 0, 0));
+    b->Edges()->AddLine(v + TVector3d(0, 5, 0), v);
+    for (int i = 0; i < 2; ++i) {
+        T3DEdge *want = &b->Edges()->Edges(i);
+        EXPECT_EQ(DS.FindEdge(p, 3, [want](const T3DEdge *e) { return e == want; }, false), want)
+            << (i == 0 ? "first vertex" : "last vertex");
+    }
 }
 
 // --- triangulation --------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "render/GLApi.h"
 #include "render/GLContext.h"
 #include "FakeGLContextSystem.h"
+#include "NullDialogs.h"
 #include "platform/SysUtils.h"
 
 #include <QOffscreenSurface>
@@ -290,4 +291,27 @@ TEST_F(ViewContext, ActivationSkipsAContextAlreadyCurrent)
     Sys->FailMakeCurrent = true;
     Sys->DoneCurrent(nullptr);
     EXPECT_THROW(v.ActivateRC(), EOSError);
+}
+
+TEST_F(ViewContext, AContextWithoutAReadableVersionTellsTheUserAndGoesOn)
+{
+    const struct
+    {
+        QByteArray Version; // as the context reports it; null: no string at all
+        bool Box;
+    } cases[] = {
+        {QByteArray(), true}, {"", true}, {"Mesa", true}, {".5", true}, {"2", true}, {"0.9", true},
+        {"1.0", false}, {"2.1 Mesa 23.2.1", false}, {"4.6 (Compatibility Profile)", false},
+    };
+    for (const auto &c : cases) {
+        TBoxRecorder boxes;
+        Sys->Rec.Version = c.Version;
+        TTestView v(&Group);
+        ASSERT_NO_THROW(v.CreateRC()) << c.Version.constData();
+        EXPECT_EQ(boxes.Texts, c.Box ? QStringList{"There is no OpenGL library on the computer"} : QStringList())
+            << c.Version.constData();
+        EXPECT_TRUE(v.RCAvailable()) << c.Version.constData();
+        EXPECT_EQ(v.Events, QStringList({"created"})) << c.Version.constData();
+        EXPECT_EQ(Sys->Current, nullptr) << c.Version.constData();
+    }
 }

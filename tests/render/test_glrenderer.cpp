@@ -499,3 +499,19 @@ TEST_F(GLRenderer, ContextOptionsAndTheSelectedMaterialsEdges)
     ASSERT_GE(at, 0);
     EXPECT_EQ(GL.Calls[at + 1], "Begin(GL_LINES)");
 }
+
+TEST_F(GLRenderer, AHighlightLeavesTheDepthTestAsItFoundIt)
+{
+    TTriMesh *m = AddBox();
+    R.PrepareView(DS.ActiveViewport());
+    for (bool before : {true, false}) {
+        if (before)
+            GL.Enable(GL_DEPTH_TEST);
+        else
+            GL.Disable(GL_DEPTH_TEST);
+        GL.ClearCalls();
+        R.DrawHighlighted(m, clDefaultColor, 0.5);
+        EXPECT_GE(GL.IndexOf("Disable(GL_DEPTH_TEST)"), 0) << "the highlight draws over the model";
+        EXPECT_EQ(GL.IsEnabled(GL_DEPTH_TEST), before);
+    }
+}
