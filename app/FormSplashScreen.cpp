@@ -3,12 +3,15 @@
 #include "core/VorParamsLibs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QThread>
+#include <QWindow>
 
 TFormSplash::TFormSplash(QWidget *AOwner)
     : TForm(AOwner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -48,6 +51,15 @@ void TFormSplash::ShowAndPaint()
 {
     show();
     raise();
+    // The window system maps the window some time after show(): painted
+    // before that, the splash would stay blank or never appear while the main
+    // window is created. Wait for it a little, never for ever.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 500) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
     repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -9,7 +9,10 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QImage>
+#include <QLabel>
 #include <QWidget>
+#include <QWindow>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -211,6 +214,23 @@ TEST(SplashSwitch, OnlyASlashAndTheNameInAnyCaseIsTheSwitch)
     };
     for (const auto &c : cases)
         EXPECT_EQ(NoLogoSwitch(c.Args), c.NoLogo) << c.Args.join(' ').toStdString();
+}
+
+TEST(Splash, ShownAtOnceAtItsPicturesSizeWithThePictureOnIt)
+{
+    TFormSplash splash;
+    splash.ShowAndPaint();
+    ASSERT_TRUE(splash.windowHandle());
+    EXPECT_TRUE(splash.windowHandle()->isExposed());
+    EXPECT_EQ(splash.size(), QSize(424, 254));
+    EXPECT_EQ(splash.ImageLogo->size(), splash.size());
+    // The picture is painted, not the bare silver of the window.
+    const QImage shot = splash.grab().toImage();
+    int silver = 0;
+    for (int y = 0; y < shot.height(); y += 8)
+        for (int x = 0; x < shot.width(); x += 8)
+            silver += shot.pixelColor(x, y) == QColor(0xC0, 0xC0, 0xC0);
+    EXPECT_LT(silver, (shot.width() / 8) * (shot.height() / 8) / 2);
 }
 
 } // namespace
