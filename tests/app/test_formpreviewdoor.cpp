@@ -22,9 +22,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -485,4 +487,42 @@ TEST_F(PreviewTest, ThePreviewActionOpensTheWindowThatBuildsTheSelectedDesign)
     EXPECT_EQ(main.FormPreviewDoor(), nullptr);
     PumpFor(20);
     EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+TEST_F(PreviewTest, TheMainWindowAndThePreviewTileTheWorkAreaByTheirFrames)
+{
+    // The platform tells the frames only once a window is shown, as window
+    // managers do. The preview opens with the main window, or later beside a
+    // main window that took the whole area.
+    for (const bool shownAtStart : {true, false}) {
+        SCOPED_TRACE(shownAtStart);
+        TXBSDoc state("Talvenors");
+        state.WriteBool("NeedShowPreview", shownAtStart, true);
+        state.SaveToFile(Settings.Settings + "Talvenor.xml");
+        TFrmTalvenors main;
+        main.show();
+        if (!shownAtStart) {
+            ASSERT_TRUE(PumpUntil([&] { return main.frameGeometry() != main.geometry(); }));
+            main.aPreview->trigger();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return main.FormPreviewDoor() != nullptr; }));
+        QWidget *w = main.FormPreviewDoor()->Window();
+
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const auto tiled = [&] {
+            const QRect m = main.frameGeometry(), p = w->frameGeometry();
+            return m.topLeft() == area.topLeft() && m.height() == area.height() && p.left() == m.right() + 1 &&
+                   p.top() == area.top() && p.bottomRight() == area.bottomRight();
+        };
+        ASSERT_TRUE(PumpUntil(tiled)) << "main " << main.frameGeometry().x() << "," << main.frameGeometry().width()
+                                      << " preview " << w->frameGeometry().x() << "," << w->frameGeometry().width();
+        EXPECT_NE(main.frameGeometry(), main.geometry());
+        EXPECT_NE(w->frameGeometry(), w->geometry());
+        EXPECT_FALSE(main.isMaximized());
+        EXPECT_GT(w->frameGeometry().width(), area.width() / 4);
+        // Placed once: the frames stay where they are.
+        PumpFor(20);
+        EXPECT_TRUE(tiled());
+        main.aPreview->trigger();
+    }
 }
