@@ -6,6 +6,7 @@
 // that part is there a stand-in tells the user that it is not available yet.
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -51,3 +52,22 @@ struct TAppProviders
     // The editor, or the stand-in's message.
     static void ViewFurnBase();
 };
+
+// --- Placement of the main window and the preview ----------------------------
+
+// Gives Window the outer frame Outer, title bar and borders included. The
+// window manager may tell the frame's size only once the window is shown:
+// until then the frame counts as nothing, and the window is placed again as
+// soon as its frame is known, so that its outer edges end on Outer. A window
+// the user moves afterwards is left where it is.
+void SetFrameGeometry(QWidget *Window, const QRect &Outer);
+
+// The outer frames of the main window and of the preview sharing the work
+// area Area side by side: the main window at the left edge MainWidth wide
+// (at most two thirds of the area, so that the preview keeps room), the
+// preview the rest; both the full height.
+struct TWindowTiling
+{
+    QRect Main, Preview;
+};
+TWindowTiling TileWorkArea(const QRect &Area, int MainWidth);

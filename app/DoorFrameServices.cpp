@@ -2,10 +2,35 @@
 
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
+#include "platform/SysUtils.h"
+
+#include <exception>
 
 IMaterialChoosers::~IMaterialChoosers() = default;
 IButtConverter::~IButtConverter() = default;
 IFastenerChooser::~IFastenerChooser() = default;
+
+bool CallChooser(const std::function<void()> &Work, const QString &LibraryError)
+{
+    QString message;
+    try {
+        Work();
+        return true;
+    } catch (const EAbort &) {
+        return false;
+    } catch (const Exception &e) {
+        message = e.Message();
+    } catch (const std::exception &e) {
+        message = TranslateFormat("Непредвиденная ошибка: %s", QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        message = TranslateText("Непредвиденная ошибка.");
+    }
+    if (LibraryError.isEmpty())
+        TDialogs::ErrBox(message);
+    else
+        TDialogs::ErrBoxCheck(LibraryError);
+    return false;
+}
 
 void ShowFunctionNotAvailable()
 {

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -94,6 +95,17 @@ struct TDoorFrameServices
     static void SetButts(IButtConverter *Value);
     static void SetFasteners(IFastenerChooser *Value);
 };
+
+// Runs Work, a call into one of the services above, on behalf of a page.
+// Whatever it raises is shown and taken as a cancelled choice (false), so that
+// a failing library never takes the program down with it:
+//   LibraryError empty: the program's errors with their own message, standard
+//     ones with "Непредвиденная ошибка: %s" (their text), anything else with
+//     "Непредвиденная ошибка.", all in an error box;
+//   LibraryError given: that text for every error, in an error box the user
+//     may switch off.
+// A cancellation (EAbort) is silent.
+bool CallChooser(const std::function<void()> &Work, const QString &LibraryError = QString());
 
 // The stand-ins' message: "Функция пока недоступна." (translated).
 void ShowFunctionNotAvailable();

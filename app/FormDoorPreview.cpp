@@ -1,5 +1,7 @@
 #include "app/FormDoorPreview.h"
 
+#include "app/FrameDoorParams.h"
+
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParams.h"
@@ -397,6 +399,8 @@ void TFormPreviewDoor::CreateControls()
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);
     ProgressBar->setMaximumHeight(ProgressBar->fontMetrics().height());
+    // Shown only while a build runs: an empty bar tells the user nothing.
+    ProgressBar->hide();
 
     layout->addWidget(bar);
     layout->addWidget(FControl, 1);
@@ -453,12 +457,13 @@ void TFormPreviewDoor::ButtonApplyClick()
     bool valid = true;
     for (auto [edit, field] : {std::pair{EditWidth, &FWidth}, {EditHeight, &FHeight}, {EditDepth, &FDepth}}) {
         double value = 0;
-        if (TryStrToFloat(edit->text(), value, FormatSettings) && value > 100) {
+        if (ReadFieldNumber(edit->text(), value) == TFieldNumber::Ok && value > 100) {
             *field = value;
         } else {
             *field = 0;
             valid = false;
-            TDialogs::ErrBox(TranslateText("Значение должно быть больше 100 мм."));
+            TDialogs::ErrBox(TranslateFormat("Значение поля \"%s\" должно быть больше 100 мм и не больше %s мм.",
+                                             FieldCaption(edit), FloatToStr(MaxModelSize, FormatSettings)));
         }
     }
     if (valid && OnUpdateView)
@@ -528,6 +533,7 @@ void TFormPreviewDoor::UpdateDoor(const TDoorParamsCustom *ParamsDoor, const TRa
     thread->DeleteGabPanels = !ItemNisheVisible->isChecked();
     FThreads.push_back(std::move(thread));
     FThreads.back()->Start();
+    ProgressBar->show();
     ItemSetup->setEnabled(true);
 }
 
@@ -607,8 +613,11 @@ void TFormPreviewDoor::ThreadTerminate(TObject *Sender)
         // Errors of a preview do not reach the user; the view shows what
         // could be copied.
         FControl->DS()->GLWriteLog(QStringLiteral("Preview hand-over failed: ") + e.Message());
+    } catch (const std::exception &e) {
+        FControl->DS()->GLWriteLog(QStringLiteral("Preview hand-over failed: ") + QString::fromLocal8Bit(e.what()));
     }
     ProgressBar->setValue(0);
+    ProgressBar->hide();
 }
 
 void TFormPreviewDoor::FreeThread(TPreviewThread *Thread)

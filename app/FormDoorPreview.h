@@ -150,8 +150,9 @@ public:
                     const TDoorParamsCutting *ParamsCutting, TDoorsLibrary *ADoorLibrary);
     void LoadFromRoot(const TXBSNode *Node);
 
-    // "Обновить": takes the three sizes; a size not above 100 mm is refused
-    // with a box of its own and becomes 0. Asks for an update (OnUpdateView)
+    // "Обновить": takes the three sizes; a size that is no number, not above
+    // 100 mm or beyond the model's largest size is refused with a box of its
+    // own naming the field, and becomes 0. Asks for an update (OnUpdateView)
     // only when all three are valid.
     void ButtonApplyClick();
     // A view button: the view's draw mode, without a rebuild.

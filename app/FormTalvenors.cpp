@@ -481,7 +481,7 @@ void TFrmTalvenors::PlaceWindow()
     move(r.left() + (r.width() - width()) / 2, r.top() + (r.height() - height()) / 2);
     if (FNeedShowPreview && QGuiApplication::screens().size() == 1) {
         // The preview takes the rest of the work area on the right.
-        setGeometry(r.left(), r.top(), width(), r.height());
+        SetFrameGeometry(this, TileWorkArea(r, frameGeometry().width()).Main);
     } else {
         // The whole work area, the window's frame included.
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -971,13 +971,16 @@ void TFrmTalvenors::aPreviewExecute(bool Checked)
         const QList<QScreen *> screens = QGuiApplication::screens();
         if (screens.size() <= 1) {
             if (QScreen *s = QGuiApplication::primaryScreen()) {
-                const QRect r = s->availableGeometry();
-                w->setGeometry(r.left() + width(), r.top(), r.width() - width(), r.height());
+                // Side by side, frames included: this window at the left edge.
+                const int own = isMaximized() ? normalGeometry().width() : frameGeometry().width();
+                const TWindowTiling tiles = TileWorkArea(s->availableGeometry(), own);
+                SetFrameGeometry(this, tiles.Main);
+                SetFrameGeometry(w, tiles.Preview);
             }
         } else {
             // The monitor that is not the primary one.
             QScreen *other = screens[0] == QGuiApplication::primaryScreen() ? screens[1] : screens[0];
-            w->setGeometry(other->availableGeometry());
+            SetFrameGeometry(w, other->availableGeometry());
         }
         UpdatePreview();
     } else if (FFormPreviewDoor) {

@@ -117,12 +117,9 @@ void TFrmBoxParts::Refresh()
 
 QString TFrmBoxParts::ChooseItem()
 {
-    try {
-        return TDoorFrameServices::Materials().SelectFurnMaterial();
-    } catch (const Exception &e) {
-        TDialogs::ErrBox(e.Message());
-        return QString();
-    }
+    QString item;
+    CallChooser([&] { item = TDoorFrameServices::Materials().SelectFurnMaterial(); });
+    return item;
 }
 
 void TFrmBoxParts::ButtonAddClick()

@@ -2,16 +2,21 @@
 
 #include "app/FrameDoorParamsPanels.h"
 #include "core/Localization.h"
+#include "core/VorParamsLibs.h"
 #include "platform/SysUtils.h"
 
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -257,18 +262,19 @@ int TDoorsFrameAdapter::EditToInt(QLineEdit *Edit)
         Edit->setPalette(QPalette());
         return value;
     }
-    FlagInvalid(Edit);
+    FlagInvalid(Edit, TFieldNumber::NotANumber);
     return 0;
 }
 
 double TDoorsFrameAdapter::EditToFloat(QLineEdit *Edit)
 {
     double value = 0;
-    if (TryStrToFloat(Edit->text(), value, FormatSettings)) {
+    const TFieldNumber read = ReadFieldNumber(Edit->text(), value);
+    if (read == TFieldNumber::Ok) {
         Edit->setPalette(QPalette());
         return value;
     }
-    FlagInvalid(Edit);
+    FlagInvalid(Edit, read);
     return 0;
 }
 
@@ -277,13 +283,52 @@ void TDoorsFrameAdapter::FloatToEdit(QLineEdit *Edit, double Value)
     Edit->setText(FloatToStr(Value, FormatSettings));
 }
 
-void TDoorsFrameAdapter::FlagInvalid(QLineEdit *Edit)
+void TDoorsFrameAdapter::FlagInvalid(QLineEdit *Edit, TFieldNumber Reason)
 {
     QPalette pal = Edit->palette();
     pal.setColor(QPalette::Base, InvalidInputColor);
     Edit->setPalette(pal);
     SetFocusControl(Edit);
-    AddError(TranslateText("Некорректный ввод параметров."));
+    const QString caption = FieldCaption(Edit);
+    if (caption.isEmpty())
+        AddError(TranslateText("Некорректный ввод параметров."));
+    else if (Reason == TFieldNumber::OutOfRange)
+        AddError(TranslateFormat("Значение поля \"%s\" должно быть в интервале от %s до %s.", caption,
+                                 FloatToStr(-MaxModelSize, FormatSettings), FloatToStr(MaxModelSize, FormatSettings)));
+    else
+        AddError(TranslateFormat("Некорректный ввод в поле \"%s\".", caption));
+}
+
+TFieldNumber ReadFieldNumber(const QString &Text, double &Value)
+{
+    double v = 0;
+    if (!TryTextToFloat(Text, v))
+        return TFieldNumber::NotANumber;
+    if (!std::isfinite(v) || std::abs(v) > MaxModelSize)
+        return TFieldNumber::OutOfRange;
+    Value = v;
+    return TFieldNumber::Ok;
+}
+
+QString FieldCaption(const QWidget *Field)
+{
+    if (!Field)
+        return QString();
+    QString caption;
+    const QList<QLabel *> labels = Field->window()->findChildren<QLabel *>();
+    for (const QLabel *label : labels)
+        if (label->buddy() == Field) {
+            caption = label->text();
+            break;
+        }
+    if (caption.isEmpty())
+        return Field->accessibleName();
+    // "&&" shows one ampersand, a single one marks the accelerator.
+    caption.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+    caption = caption.trimmed();
+    if (caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    return caption.trimmed();
 }
 
 bool IsInvalidInputMarked(const QLineEdit *Edit)

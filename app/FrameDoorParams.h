@@ -18,6 +18,22 @@ class QTabWidget;
 class QWidget;
 class TDoorsFrameAdapter;
 
+// The largest size a field may give the model, in millimetres. The 3D view
+// zooms out no further than a scale of 1e-6, at which its height shows
+// 2,000,000 mm; a box of three such sides (diagonal 1,732,051 mm) still fits
+// whole from any side. Beyond it a design draws nothing useful.
+inline constexpr double MaxModelSize = 1e6;
+
+enum class TFieldNumber { Ok, NotANumber, OutOfRange };
+// Reads a number typed into a field: "," and "." both serve as the decimal
+// separator, blanks around it are allowed. A number that is not finite or lies
+// beyond ±MaxModelSize is OutOfRange; Value is set only when Ok.
+TFieldNumber ReadFieldNumber(const QString &Text, double &Value);
+// The caption of a field, as the user sees it: the text of the label that
+// names it (its buddy), without the accelerator mark and a closing colon;
+// else its accessible name; empty when nothing names it.
+QString FieldCaption(const QWidget *Field);
+
 // A control that keeps a view-only button usable inside a locked door frame
 // (the fitting selector's parameter view): a locked frame calls EnabledPreview
 // on every such control below it.
@@ -119,8 +135,9 @@ public:
     // Enables or disables every control below Container (not Container itself)
     // except the fixed ones.
     void EnableControls(QWidget *Container, bool Enabled);
-    // The number typed into Edit; an unreadable text colours the edit aqua,
-    // focuses it, reports "Некорректный ввод параметров." and gives 0.
+    // The number typed into Edit (ReadFieldNumber for a float); an unreadable
+    // or out-of-range text colours the edit aqua, focuses it, reports it with
+    // the field's caption and gives 0.
     int EditToInt(QLineEdit *Edit);
     double EditToFloat(QLineEdit *Edit);
     // The shortest text of Value in the user's number format.
@@ -153,7 +170,7 @@ protected:
 
 private:
     void InitFrame(QWidget *Parent);
-    void FlagInvalid(QLineEdit *Edit);
+    void FlagInvalid(QLineEdit *Edit, TFieldNumber Reason);
 };
 
 // Shows the pages and tabs above Control and gives it the focus.

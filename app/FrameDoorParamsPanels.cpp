@@ -250,28 +250,28 @@ void TFrmDoorParamsPanels::StringGridKromFasDblClick(int Row)
 {
     if (!FAdapter || !FAdapter->Params() || !FAdapter->ButtOfRow(Row))
         return;
-    try {
-        TButtSelectOptions options;
-        InitButtSelectOptions(options, true, false);
-        const std::shared_ptr<IButtMaterial> mt = TDoorFrameServices::Materials().SelectButtMaterial(options);
-        if (!mt)
-            return;
-        if (mt->ClipPanel() == bcmNotClip &&
-            !TDialogs::MsgDlgYesNo(TranslateText("Облицовка наносится без подреза. Не будут соблюдены зазоры при "
-                                                 "построении. Нанести данную облицовку?"),
-                                   mtConfirmation))
-            return;
-        IButtConverter &converter = TDoorFrameServices::Butts();
-        if (CheckBoxEqualsButts->isChecked()) {
-            for (int r = 0; r < ButtRowCount; ++r)
-                converter.ConvertButt(*FAdapter->ButtOfRow(r), *mt, nullptr);
-        } else {
-            converter.ConvertButt(*FAdapter->ButtOfRow(Row), *mt, nullptr);
-        }
-        FAdapter->UpdateButtGrid(StringGridKromFas);
-    } catch (const Exception &) {
-        TDialogs::ErrBoxCheck(TranslateText("Ошибка вызова библиотеки Tessick.dll"));
-    }
+    CallChooser(
+        [&] {
+            TButtSelectOptions options;
+            InitButtSelectOptions(options, true, false);
+            const std::shared_ptr<IButtMaterial> mt = TDoorFrameServices::Materials().SelectButtMaterial(options);
+            if (!mt)
+                return;
+            if (mt->ClipPanel() == bcmNotClip &&
+                !TDialogs::MsgDlgYesNo(TranslateText("Облицовка наносится без подреза. Не будут соблюдены зазоры при "
+                                                     "построении. Нанести данную облицовку?"),
+                                       mtConfirmation))
+                return;
+            IButtConverter &converter = TDoorFrameServices::Butts();
+            if (CheckBoxEqualsButts->isChecked()) {
+                for (int r = 0; r < ButtRowCount; ++r)
+                    converter.ConvertButt(*FAdapter->ButtOfRow(r), *mt, nullptr);
+            } else {
+                converter.ConvertButt(*FAdapter->ButtOfRow(Row), *mt, nullptr);
+            }
+            FAdapter->UpdateButtGrid(StringGridKromFas);
+        },
+        TranslateText("Ошибка вызова библиотеки Tessick.dll"));
 }
 
 void TFrmDoorParamsPanels::StringGridKromFasMouseMove(const QPoint &Pos)
@@ -295,15 +295,13 @@ void TFrmDoorParamsPanels::StringGridMatDblClick()
 {
     if (!FAdapter || !FAdapter->Params())
         return;
-    try {
+    CallChooser([&] {
         const std::shared_ptr<IFurnMaterial> mt = TDoorFrameServices::Materials().SelectSheetMaterial(1);
         if (!mt)
             return;
         FAdapter->Params()->Material()->AssignMat(mt.get());
         FAdapter->UpdateMaterialGrid();
-    } catch (const Exception &e) {
-        TDialogs::ErrBox(e.Message());
-    }
+    });
 }
 
 bool TFrmDoorParamsPanels::eventFilter(QObject *Watched, QEvent *Event)

@@ -3,7 +3,6 @@
 
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
-#include "core/MessageDialogs.h"
 #include "furniture/ParamFasteners.h"
 
 #include <QHBoxLayout>
@@ -71,11 +70,9 @@ void TFrmParamFastenerSelector::BtnSelectClick()
     QString file;
     QString code;
     const TParamFastener *chosen = nullptr;
-    try {
+    CallChooser([&] {
         if (TDoorFrameServices::Fasteners().ChooseFastener(file, code, FFastParamFilter, FFastFilter, chosen) &&
             chosen)
             SetParamFast(chosen);
-    } catch (const Exception &e) {
-        TDialogs::ErrBox(e.Message());
-    }
+    });
 }

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -54,7 +55,8 @@ private:
 };
 
 // The library's choosers: each call takes the next scripted answer (none:
-// cancelled); a call marked to fail raises the library's error.
+// cancelled); a call marked to fail raises the library's error, and with Raise
+// set every call runs it first (to throw whatever a test needs).
 class TFakeMaterialChoosers : public IMaterialChoosers
 {
 public:
@@ -64,6 +66,8 @@ public:
     QString SelectFurnMaterial() override
     {
         ++ItemCalls;
+        if (Raise)
+            Raise();
         if (Items.empty())
             return QString();
         const QString s = Items.front();
@@ -73,6 +77,8 @@ public:
     std::shared_ptr<IFurnMaterial> SelectSheetMaterial(int Flag) override
     {
         SheetFlags.push_back(Flag);
+        if (Raise)
+            Raise();
         std::shared_ptr<IFurnMaterial> m = std::move(Sheet);
         Sheet.reset();
         return m;
@@ -80,6 +86,8 @@ public:
     std::shared_ptr<IButtMaterial> SelectButtMaterial(const TButtSelectOptions &Options) override
     {
         ButtOptions.push_back(Options);
+        if (Raise)
+            Raise();
         if (FailButt)
             throw ECompanionLibError(QStringLiteral("Библиотека Tessick не найдена"));
         std::shared_ptr<IButtMaterial> b = std::move(Butt);
@@ -94,6 +102,7 @@ public:
     std::shared_ptr<IButtMaterial> Butt;
     std::vector<TButtSelectOptions> ButtOptions;
     bool FailButt = false;
+    std::function<void()> Raise;
 };
 
 // Takes the band material's name, thickness, allowance and undercut.

@@ -22,9 +22,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -36,7 +38,11 @@
 
 namespace {
 
-const QString SizeError = "Значение должно быть больше 100 мм.";
+// The refusal of a niche size, naming its box.
+QString SizeError(const QString &Caption)
+{
+    return "Значение поля \"" + Caption + "\" должно быть больше 100 мм и не больше 1000000 мм.";
+}
 
 std::unique_ptr<TDoorParamsPanels> PanelDoor(double Thickness = 16)
 {
@@ -131,6 +137,7 @@ TEST_F(PreviewTest, WithoutStoredSettingsTheDefaultsShow)
     EXPECT_TRUE(w->ItemGridVisible->isHidden());
     EXPECT_FALSE(w->ItemSetup->isEnabled());
     EXPECT_EQ(w->ProgressBar->value(), 0);
+    EXPECT_TRUE(w->ProgressBar->isHidden());
     EXPECT_FALSE(w->Control()->DS()->Perspective());
     EXPECT_EQ(w->Control()->DS()->AngleX(), 20);
     EXPECT_EQ(w->Control()->DS()->AngleY(), -20);
@@ -228,7 +235,8 @@ TEST_F(PreviewTest, TheWindowSpeaksTheInterfaceLanguage)
     EXPECT_EQ(w->ButtonApply->text(), "Update");
     w->EditWidth->setText("100");
     w->ButtonApply->click();
-    EXPECT_EQ(Boxes.Texts(mtError), QStringList{"The value must be greater than 100 mm."});
+    EXPECT_EQ(Boxes.Texts(mtError),
+              QStringList{"The value of the field \"Width\" must be greater than 100 mm and not greater than 1000000 mm."});
     TLocalization::SetLanguage("ru");
     EXPECT_EQ(w->ButtonApply->text(), "Обновить");
 }
@@ -236,38 +244,39 @@ TEST_F(PreviewTest, TheWindowSpeaksTheInterfaceLanguage)
 // ---------------------------------------------------------------------------
 // Sizes
 
-TEST_F(PreviewTest, SizesNotAbove100mmAreRefusedOneBoxEach)
+TEST_F(PreviewTest, SizesOutsideTheNicheRangeAreRefusedOneBoxEach)
 {
     const auto w = Make();
     struct TCase
     {
         const char *Text;
-        bool Accepted;
+        double Taken;   // 0: refused
     };
-    for (const TCase &c : {TCase{"100", false}, TCase{"100.5", true}, TCase{"-300", false}, TCase{"", false},
-                           TCase{"12ab", false}, TCase{"1e400", false}, TCase{" 600 ", true}}) {
+    // Above 100 mm and up to the largest model size, with either decimal mark.
+    for (const TCase &c : {TCase{"100", 0}, TCase{"100.5", 100.5}, TCase{"100,5", 100.5}, TCase{"-300", 0},
+                           TCase{"", 0}, TCase{"12ab", 0}, TCase{"1,2,3", 0}, TCase{"1e400", 0}, TCase{"1e308", 0},
+                           TCase{"99999999", 0}, TCase{"1000000,001", 0}, TCase{"1000000", 1000000},
+                           TCase{" 600 ", 600}}) {
         SCOPED_TRACE(c.Text);
         Boxes.Clear();
         Updates = 0;
         w->EditDepth->setText(c.Text);
         w->ButtonApply->click();
-        EXPECT_EQ(Boxes.Texts(mtError), c.Accepted ? QStringList() : QStringList{SizeError});
-        EXPECT_EQ(Updates, c.Accepted ? 1 : 0);
-        if (c.Accepted)
-            EXPECT_EQ(w->Depth(), QString(c.Text).trimmed().toDouble());
-        else
-            EXPECT_EQ(w->Depth(), 0);
+        EXPECT_EQ(Boxes.Texts(mtError), c.Taken ? QStringList() : QStringList{SizeError("Глубина")});
+        EXPECT_EQ(Updates, c.Taken ? 1 : 0);
+        EXPECT_EQ(w->Depth(), c.Taken);
         EXPECT_EQ(w->Width(), 2000);
     }
 
-    // Two bad boxes: two boxes, no update; Enter in a box applies too.
+    // Two bad boxes: two boxes, each naming its own, no update; Enter in a
+    // box applies too.
     Boxes.Clear();
     Updates = 0;
     w->EditWidth->setText("90");
     w->EditHeight->setText("abc");
     w->EditDepth->setText("500");
     emit w->EditDepth->returnPressed();
-    EXPECT_EQ(Boxes.Texts(mtError), (QStringList{SizeError, SizeError}));
+    EXPECT_EQ(Boxes.Texts(mtError), (QStringList{SizeError("Ширина"), SizeError("Высота")}));
     EXPECT_EQ(Updates, 0);
     EXPECT_EQ(w->Width(), 0);
     EXPECT_EQ(w->Depth(), 500);
@@ -286,10 +295,11 @@ TEST_F(PreviewTest, BadStoredSizesAreReportedWhenTheWindowOpens)
     TXBSDoc node("PreviewParams");
     node.WriteFloat("Width", 0);
     node.WriteFloat("Height", 50);
+    node.WriteFloat("Depth", 1e308);
     const auto w = Make(&node);
-    EXPECT_EQ(Boxes.Texts(mtError), (QStringList{SizeError, SizeError}));
+    EXPECT_EQ(Boxes.Texts(mtError), (QStringList{SizeError("Ширина"), SizeError("Высота"), SizeError("Глубина")}));
     EXPECT_EQ(w->Width(), 0);
-    EXPECT_EQ(w->Depth(), 1000);
+    EXPECT_EQ(w->Depth(), 0);
     // What was taken is what is stored.
     TXBSDoc back("PreviewParams");
     w->SaveToRoot(&back);
@@ -324,6 +334,8 @@ TEST_F(PreviewTest, TheBarFollowsTheLatestBuildAndIsEmptyOnceShown)
     const auto door = PanelDoor();
     w->UpdateDoor(door.get(), nullptr);
     EXPECT_TRUE(w->ItemSetup->isEnabled());
+    // The bar is there only while a build runs.
+    EXPECT_FALSE(w->ProgressBar->isHidden());
     ASSERT_TRUE(PumpUntil([&] { return gate.Held(); }));
     const int gen = w->Generation();
 
@@ -342,6 +354,7 @@ TEST_F(PreviewTest, TheBarFollowsTheLatestBuildAndIsEmptyOnceShown)
     ASSERT_TRUE(PumpUntil([&] { return Idle(*w); }, 10000));
     EXPECT_EQ(w->ShownGeneration(), gen);
     EXPECT_EQ(w->ProgressBar->value(), 0);
+    EXPECT_TRUE(w->ProgressBar->isHidden());
     // Reports that come after the picture leave the bar empty.
     w->PreviewProgress(gen, 40);
     EXPECT_EQ(w->ProgressBar->value(), 0);
@@ -398,6 +411,8 @@ TEST_F(PreviewTest, AnOlderBuildThatEndsLastIsDropped)
     const int newest = w->Generation();
     ASSERT_TRUE(PumpUntil([&] { return w->ShownGeneration() == newest; }, 10000));
     EXPECT_EQ(Panels(*w).size(), 1);
+    // The build still running is not the user's: no bar for it.
+    EXPECT_TRUE(w->ProgressBar->isHidden());
 
     // The first one ends now, after the newer picture.
     gate.Open();
@@ -472,4 +487,42 @@ TEST_F(PreviewTest, ThePreviewActionOpensTheWindowThatBuildsTheSelectedDesign)
     EXPECT_EQ(main.FormPreviewDoor(), nullptr);
     PumpFor(20);
     EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+TEST_F(PreviewTest, TheMainWindowAndThePreviewTileTheWorkAreaByTheirFrames)
+{
+    // The platform tells the frames only once a window is shown, as window
+    // managers do. The preview opens with the main window, or later beside a
+    // main window that took the whole area.
+    for (const bool shownAtStart : {true, false}) {
+        SCOPED_TRACE(shownAtStart);
+        TXBSDoc state("Talvenors");
+        state.WriteBool("NeedShowPreview", shownAtStart, true);
+        state.SaveToFile(Settings.Settings + "Talvenor.xml");
+        TFrmTalvenors main;
+        main.show();
+        if (!shownAtStart) {
+            ASSERT_TRUE(PumpUntil([&] { return main.frameGeometry() != main.geometry(); }));
+            main.aPreview->trigger();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return main.FormPreviewDoor() != nullptr; }));
+        QWidget *w = main.FormPreviewDoor()->Window();
+
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const auto tiled = [&] {
+            const QRect m = main.frameGeometry(), p = w->frameGeometry();
+            return m.topLeft() == area.topLeft() && m.height() == area.height() && p.left() == m.right() + 1 &&
+                   p.top() == area.top() && p.bottomRight() == area.bottomRight();
+        };
+        ASSERT_TRUE(PumpUntil(tiled)) << "main " << main.frameGeometry().x() << "," << main.frameGeometry().width()
+                                      << " preview " << w->frameGeometry().x() << "," << w->frameGeometry().width();
+        EXPECT_NE(main.frameGeometry(), main.geometry());
+        EXPECT_NE(w->frameGeometry(), w->geometry());
+        EXPECT_FALSE(main.isMaximized());
+        EXPECT_GT(w->frameGeometry().width(), area.width() / 4);
+        // Placed once: the frames stay where they are.
+        PumpFor(20);
+        EXPECT_TRUE(tiled());
+        main.aPreview->trigger();
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,9 +22,9 @@
 
 namespace {
 
-// A kind for the helpers: two number edits (the second on an inner page that
-// is not shown), a fitting selector stand-in with its view button, and an
-// option button beside the pages.
+// A kind for the helpers: two number edits (the first named by a label, the
+// second on an inner page that is not shown and unnamed), a fitting selector
+// stand-in with its view button, and an option button beside the pages.
 class TTestNumbersFrame : public TFrame
 {
     Q_OBJECT
@@ -37,7 +38,9 @@ public:
         auto *page2 = new QWidget(Pages);
         Pages->addTab(page1, QStringLiteral("1"));
         Pages->addTab(page2, QStringLiteral("2"));
+        auto *caption = new QLabel(QStringLiteral("&Толщина:"), page1);
         EditFloat = new QLineEdit(page1);
+        caption->setBuddy(EditFloat);
         Option = new QPushButton(this);
         EditInt = new QLineEdit(page2);
         Selector = new TSelector(page2);
@@ -247,20 +250,28 @@ TEST_F(FrameDoorParamsTest, ApplyWritesTheCopyAndReportsEveryUnreadableNumber)
     EXPECT_EQ(f->EditFloat->text(), QStringLiteral("18"));
     EXPECT_EQ(f->EditInt->text(), QStringLiteral("7"));
 
+    const QString notANumber = QStringLiteral("Некорректный ввод в поле \"Толщина\".");
+    const QString outOfRange = QStringLiteral("Значение поля \"Толщина\" должно быть в интервале от -1000000 до 1000000.");
     struct TCase
     {
         const char *Float;
         const char *Int;
-        bool FloatBad;
+        QString FloatError;   // empty: read
         bool IntBad;
+        double Taken;
     };
     const TCase cases[] = {
-        {"2.5", "12", false, false},
-        {" 19 ", "-3", false, false},
-        {"abc", "12", true, false},
-        {"", "12", true, false},
-        {"16", "1.5", false, true},
-        {"1e", "x", true, true},
+        {"2.5", "12", {}, false, 2.5},
+        {"2,5", "12", {}, false, 2.5},
+        {" 19 ", "-3", {}, false, 19},
+        {"-1000000", "1", {}, false, -1000000},
+        {"abc", "12", notANumber, false, 0},
+        {"", "12", notANumber, false, 0},
+        {"1.2.3", "12", notANumber, false, 0},
+        {"1e308", "12", outOfRange, false, 0},
+        {"-99999999", "12", outOfRange, false, 0},
+        {"16", "1.5", {}, true, 16},
+        {"1e", "x", notANumber, true, 0},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::string(c.Float) + " / " + c.Int);
@@ -268,18 +279,23 @@ TEST_F(FrameDoorParamsTest, ApplyWritesTheCopyAndReportsEveryUnreadableNumber)
         f->EditFloat->setText(QString::fromUtf8(c.Float));
         f->EditInt->setText(QString::fromUtf8(c.Int));
         QStringList errors{QStringLiteral("left from before")};
-        const int bad = int(c.FloatBad) + int(c.IntBad);
-        EXPECT_EQ(adapter->ApplyDoorParams(&errors), bad == 0);
-        EXPECT_EQ(errors, QStringList(bad, QStringLiteral("Некорректный ввод параметров.")));
-        EXPECT_EQ(IsInvalidInputMarked(f->EditFloat), c.FloatBad);
+        QStringList expected;
+        if (!c.FloatError.isEmpty())
+            expected << c.FloatError;
+        // A field no label names is reported without a name.
+        if (c.IntBad)
+            expected << QStringLiteral("Некорректный ввод параметров.");
+        EXPECT_EQ(adapter->ApplyDoorParams(&errors), expected.isEmpty());
+        EXPECT_EQ(errors, expected);
+        EXPECT_EQ(IsInvalidInputMarked(f->EditFloat), !c.FloatError.isEmpty());
         EXPECT_EQ(IsInvalidInputMarked(f->EditInt), c.IntBad);
-        if (bad) {
+        if (!expected.isEmpty()) {
             // The last bad edit has the focus, on its own page.
             QLineEdit *edit = c.IntBad ? f->EditInt : f->EditFloat;
             EXPECT_TRUE(edit->hasFocus());
             EXPECT_TRUE(f->Pages->currentWidget()->isAncestorOf(edit));
         } else {
-            EXPECT_DOUBLE_EQ(adapter->Params()->Material()->Thickness(), QString::fromUtf8(c.Float).toDouble());
+            EXPECT_DOUBLE_EQ(adapter->Params()->Material()->Thickness(), c.Taken);
             EXPECT_EQ(adapter->Params()->UID(), QString::fromUtf8(c.Int).toInt());
         }
     }

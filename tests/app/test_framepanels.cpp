@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 namespace {
 
 using Row = std::vector<QString>;
@@ -464,6 +467,8 @@ public:
         GivenFile = ActiveFile;
         GivenParamFilter = ParamFilter;
         GivenFilter = Filter;
+        if (Raise)
+            Raise();
         ParamFast = Choice;
         return Choice != nullptr;
     }
@@ -472,6 +477,7 @@ public:
     QString GivenFile = QStringLiteral("unset");
     TParamFastFilter GivenParamFilter;
     TFastFilter GivenFilter;
+    std::function<void()> Raise;
 };
 
 } // namespace
@@ -519,4 +525,66 @@ TEST(FastenerSelectorTest, KeepsItsOwnCopyAndDropsWhatTheFiltersExclude)
     EXPECT_NE(frame.ParamFast(), &hinge);
     EXPECT_EQ(frame.EditFast->text(), QStringLiteral("Другая"));
     EXPECT_TRUE(dialogs.Boxes.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Choosers that fail.
+
+TEST_F(PanelFrameTest, EveryChooserShowsAnyErrorItRaisesAndChangesNothing)
+{
+    TDoorParamsPanels *copy = Edit();
+    TFrmParamFastenerSelector selector;
+    TFakeFastenerChooser fasteners;
+    const QString libraryBox = QStringLiteral("Ошибка вызова библиотеки Tessick.dll");
+
+    struct TRaise
+    {
+        const char *Name;
+        std::function<void()> Throw;
+        QString Message;   // empty: no box at all
+    };
+    const TRaise raises[] = {
+        {"program", [] { throw ECompanionLibError(QStringLiteral("Библиотека Tessick не найдена")); },
+         QStringLiteral("Библиотека Tessick не найдена")},
+        {"standard", [] { throw std::runtime_error("catalogue damaged"); },
+         QStringLiteral("Непредвиденная ошибка: catalogue damaged")},
+        {"other", [] { throw 42; }, QStringLiteral("Непредвиденная ошибка.")},
+        {"cancel", [] { throw EAbort(QString()); }, QString()},
+    };
+    struct TCall
+    {
+        const char *Name;
+        std::function<void()> Run;
+        bool LibraryBox;   // the band choice's own box, which the user may switch off
+    };
+    const TCall calls[] = {
+        {"sheet", [&] { F->StringGridMatDblClick(); }, false},
+        {"band", [&] { F->StringGridKromFasDblClick(TFrmDoorParamsPanels::ButtRowTop); }, true},
+        {"add part", [&] { F->FrmBoxParts->ButtonAddClick(); }, false},
+        {"replace part",
+         [&] {
+             F->FrmBoxParts->ListBox->setCurrentRow(1);
+             F->FrmBoxParts->NReplaceClick();
+         },
+         false},
+        {"fastener", [&] { selector.BtnSelect->click(); }, false},
+    };
+    for (const TRaise &r : raises)
+        for (const TCall &c : calls) {
+            SCOPED_TRACE(std::string(r.Name) + " / " + c.Name);
+            Dialogs.Boxes.clear();
+            Choosers.Raise = r.Throw;
+            fasteners.Raise = r.Throw;
+            c.Run();
+            if (r.Message.isEmpty()) {
+                EXPECT_TRUE(Dialogs.Boxes.empty());
+            } else {
+                ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+                EXPECT_EQ(Dialogs.Boxes[0].Text, c.LibraryBox ? libraryBox : r.Message);
+                EXPECT_EQ(Dialogs.Boxes[0].DlgType, mtError);
+                EXPECT_EQ(Dialogs.Boxes[0].ShowCheck, c.LibraryBox);
+            }
+            EXPECT_TRUE(TDrParamsCustom::DoorsEqual(copy, Design.get()));
+            EXPECT_EQ(selector.ParamFast(), nullptr);
+        }
 }

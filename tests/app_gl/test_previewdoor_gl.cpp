@@ -4,6 +4,7 @@
 // GoldenPicture.h). The view has a fixed size, so that the toolbar's fonts do
 // not change the picture.
 #include "app/FormDoorPreview.h"
+#include "app/FrameDoorParams.h"
 #include "doors/DoorsDoorPanels.h"
 #include "furniture/FurnParts.h"
 #include "render/GLControl.h"
@@ -59,4 +60,35 @@ TEST(PreviewDoorGL, APanelDoorInItsNicheMatchesTheGolden)
     EXPECT_TRUE(Orange(img.pixel(W / 2, H / 2))) << std::hex << img.pixel(W / 2, H / 2);
     EXPECT_EQ(img.pixel(1, 1), qRgb(255, 255, 255));
     ExpectGolden(img, QStringLiteral("panel_door_preview.png"));
+}
+
+TEST(PreviewDoorGL, ANicheOfTheLargestAcceptedSizeIsSeenWhole)
+{
+    RegisterDoorClasses();
+    TFormPreviewDoor w(nullptr);
+    w.Control()->setFixedSize(W, H);
+    w.show();
+    ASSERT_TRUE(PumpUntil([&] { return w.Control()->RCAvailable(); }, 10000));
+
+    const QString largest = QString::number(MaxModelSize, 'f', 0);
+    for (QLineEdit *e : {w.EditWidth, w.EditHeight, w.EditDepth})
+        e->setText(largest);
+    w.ButtonApply->click();
+    ASSERT_EQ(w.Depth(), MaxModelSize);
+    TDoorParamsPanels door;
+    door.SetDefaults();
+    w.UpdateDoor(&door, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return w.RunningBuilds() == 0 && w.ShownGeneration() == w.Generation(); }, 20000));
+
+    QImage img;
+    w.Control()->DrawPictureToBitmap(img);
+    ASSERT_EQ(img.size(), QSize(W, H));
+    // Drawn, and nothing of it reaches the edges of the view.
+    EXPECT_NE(img.pixel(W / 2, H / 2), qRgb(255, 255, 255));
+    int edge = 0;
+    for (int x = 0; x < W; ++x)
+        edge += (img.pixel(x, 0) != qRgb(255, 255, 255)) + (img.pixel(x, H - 1) != qRgb(255, 255, 255));
+    for (int y = 0; y < H; ++y)
+        edge += (img.pixel(0, y) != qRgb(255, 255, 255)) + (img.pixel(W - 1, y) != qRgb(255, 255, 255));
+    EXPECT_EQ(edge, 0);
 }
