@@ -41,7 +41,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -417,10 +416,6 @@ void TFrmTalvenors::CreateControls()
     FFrameDoorsParams->setObjectName(QStringLiteral("FFrameDoorsParams"));
     FFrameDoorsParams->SetTabsVisible(false);
     FFrameDoorsParams->InitDoors();
-    // The kind pages' tab strip is hidden here: the page control would pass
-    // Tab's focus on to it, and the focus would stay in the name field.
-    if (auto *pages = FFrameDoorsParams->findChild<QTabWidget *>(QStringLiteral("PageControl"), Qt::FindDirectChildrenOnly))
-        pages->setFocusPolicy(Qt::NoFocus);
     panelLayout->addWidget(FFrameDoorsParams, 1);
     LabelNoPage = new QLabel(Panel22);
     LabelNoPage->setObjectName(QStringLiteral("LabelNoPage"));

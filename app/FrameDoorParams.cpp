@@ -103,7 +103,11 @@ void TFrmDoorParams::UpdatePages(QWidget *Active)
     for (int i = 0; i < FPageControl->count(); ++i)
         if (FPageControl->widget(i) != Active)
             FPageControl->setTabVisible(i, false);
-    FPageControl->tabBar()->setVisible(FTabsVisible && Active);
+    const bool tabs = FTabsVisible && Active;
+    FPageControl->tabBar()->setVisible(tabs);
+    // Without its tab strip the page control would take Tab's focus to the
+    // hidden strip, and the focus would seem stuck where it was.
+    FPageControl->setFocusPolicy(tabs ? Qt::TabFocus : Qt::NoFocus);
 }
 
 bool TFrmDoorParams::ApplyDoorParams(QStringList *ErrorList)
