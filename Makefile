@@ -1,8 +1,11 @@
 # make test   installs the dependencies, configures, builds and runs every test:
 #             the suites under AddressSanitizer and UndefinedBehaviorSanitizer
 #             (with the benchmarks compiled and the fuzz seeds replayed), then
-#             the threaded tests under ThreadSanitizer (make tsan)
+#             the threaded tests under ThreadSanitizer (make tsan), then the
+#             suites in a Release build without sanitizers (make test-release)
 # make tsan   builds and runs the threaded tests alone under ThreadSanitizer
+# make test-release  builds the suites in Release, as users get the program
+#             (no benchmarks, no fuzz seeds), and runs them
 # make bench  builds Release and runs the benchmarks (under Xvfb: some draw
 #             in a real GL context)
 # make fuzz   builds the libFuzzer targets with clang (see fuzz/README.md)
@@ -12,11 +15,12 @@
 JOBS ?= $(shell nproc)
 BUILD_TEST  ?= build/test
 BUILD_TSAN  ?= build/tsan
+BUILD_RELEASE ?= build/release
 BUILD_BENCH ?= build/bench
 BUILD_FUZZ  ?= build/fuzz
 BUILD_RUN   ?= build/run
 
-.PHONY: deps test tsan bench fuzz run clean
+.PHONY: deps test tsan test-release bench fuzz run clean
 
 deps:
 	@bash scripts/deps.sh
@@ -26,11 +30,17 @@ test: deps
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_TEST) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 120
 	$(MAKE) --no-print-directory tsan
+	$(MAKE) --no-print-directory test-release
 
 tsan: deps
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_TSAN=ON -DTV_TESTS=ON
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_threads
 	cd $(BUILD_TSAN) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300
+
+test-release: deps
+	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=ON -DTV_BENCH=OFF -DTV_FUZZ_REPLAY=OFF
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+	cd $(BUILD_RELEASE) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 120
 
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=OFF -DTV_BENCH=ON

@@ -1,13 +1,16 @@
 // Acting on modal windows from inside their own modal loop: the test arms a
 // watcher, then calls the code that runs the window; the watcher finds the
-// window once it shows and runs the test's action on it. Every wait is
-// bounded: a window that never shows fails the test, and one the action
-// leaves open is closed after the deadline so that no test hangs.
+// window once it shows and runs the test's action on it. A window may take
+// as long as it needs to show (a loaded machine is slow, not wrong): a
+// required window that never showed fails the test when the watcher stops.
+// One the action leaves open is closed after the deadline so that no test
+// hangs.
 #pragma once
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
@@ -24,7 +27,8 @@ public:
     using TAction = std::function<void(QDialog *)>;
 
     // Runs Action on the next modal dialog (of class ClassName when given)
-    // that shows. Required: its absence after TimeoutMs fails the test.
+    // that shows. Required: its absence when the watcher stops fails the
+    // test. TimeoutMs: how long the window may stay open after the action.
     explicit TModalWatcher(TAction Action, int TimeoutMs = 5000, const char *ClassName = nullptr,
                            bool Required = true)
         : FState(std::make_shared<TState>())
@@ -33,7 +37,6 @@ public:
         FState->Required = Required;
         FState->TimeoutMs = TimeoutMs;
         FState->ClassName = ClassName;
-        FState->Clock.start();
         auto state = FState;
         auto *timer = new QTimer;
         FState->Timer = timer;
@@ -53,6 +56,8 @@ public:
             FState->Timer->stop();
             FState->Timer->deleteLater();
             FState->Timer = nullptr;
+            if (FState->Required && !FState->Fired)
+                ADD_FAILURE() << "no modal window appeared";
         }
     }
 
@@ -76,14 +81,8 @@ private:
             if (d && d->isVisible() && (!s.ClassName || d->inherits(s.ClassName))) {
                 s.Fired = true;
                 s.Dialog = d;
-                s.Clock.restart();
+                s.Clock.start();
                 s.Action(d);
-                return;
-            }
-            if (s.Clock.elapsed() > s.TimeoutMs) {
-                if (s.Required)
-                    ADD_FAILURE() << "no modal window appeared";
-                timer->stop();
             }
             return;
         }
@@ -141,6 +140,18 @@ private:
     std::function<void(QDialog *)> FAction;
     int FShown = 0;
 };
+
+// Chooses the file and accepts, as the dialog's own button does. The dialog
+// leaves a focused name box as the user typed it, and the box takes the
+// focus whenever the window is activated, which may come before or after
+// the action: take the focus away first, as a click elsewhere would.
+inline void ChooseFile(QFileDialog *Dialog, const QString &FileName)
+{
+    if (QWidget *w = Dialog->focusWidget())
+        w->clearFocus();
+    Dialog->selectFile(FileName);
+    static_cast<QDialog *>(Dialog)->accept();   // the file dialog's own check runs
+}
 
 // A real key press on the widget that has the focus in the window.
 inline void PressKey(QWidget *Window, Qt::Key Key)

@@ -340,8 +340,7 @@ TEST_F(MessageBoxesTest, FolderDialogAndSelectPath)
             auto *f = qobject_cast<QFileDialog *>(d);
             EXPECT_EQ(f->windowTitle(), QStringLiteral("Выберите папку"));
             EXPECT_EQ(f->fileMode(), QFileDialog::Directory);
-            f->selectFile(dir.path());
-            d->accept();   // as the dialog's own button does
+            ChooseFile(f, dir.path());
         },
         5000, "QFileDialog");
     EXPECT_TRUE(TDialogs::SelectPath("Выберите папку", folder));
@@ -365,12 +364,7 @@ TEST_F(MessageBoxesTest, SaveDialogShowsTheFiltersAndDefaultExtension)
             EXPECT_EQ(f->defaultSuffix(), QStringLiteral("f3d"));
             EXPECT_EQ(f->nameFilters(), (QStringList{"Модели (*.q3d;*.f3d) (*.q3d *.f3d)", "Все файлы (*.*) (*)"}));
             EXPECT_EQ(f->directory().absolutePath(), QDir(dir.path()).absolutePath());
-            // The dialog leaves a focused name box as the user typed it:
-            // take the focus away first, as a click elsewhere would.
-            if (QWidget *w = f->focusWidget())
-                w->clearFocus();
-            f->selectFile(dir.filePath("door.q3d"));
-            d->accept();   // as the dialog's own button does
+            ChooseFile(f, dir.filePath("door.q3d"));
         },
         5000, "QFileDialog");
     TFileDialogFilter models{"m", "Модели", "*.q3d;*.f3d", dcNone, {}, {}};

@@ -10,7 +10,6 @@
 
 #include <QColorDialog>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QListView>
@@ -95,10 +94,7 @@ TEST_F(FileDialogWindowsTest, SaveDialogDefaultExtensionFollowsTheSelectedFilter
             emit combo->activated(1);
             emit combo->textActivated(combo->currentText());
             EXPECT_EQ(f->defaultSuffix(), QStringLiteral("q3d"));
-            if (QWidget *w = f->focusWidget())
-                w->clearFocus();
-            f->selectFile(folder + "part");
-            d->accept();
+            ChooseFile(f, folder + "part");
         },
         5000, "TExtSaveDialog");
     EXPECT_TRUE(SaveFileDialogEx(SFR3D, name, index));
@@ -119,8 +115,7 @@ TEST_F(FileDialogWindowsTest, OpenDialogOfAPreviewEntryHasThePanel)
             EXPECT_EQ(f->windowTitle(), QStringLiteral("Чтение фрагмента"));
             EXPECT_TRUE(f->PicturePanel()->isVisible());
             EXPECT_EQ(f->PreviewButton()->toolTip(), QStringLiteral("Просмотр"));
-            f->selectFile(folder + "a.frw");
-            d->accept();
+            ChooseFile(f, folder + "a.frw");
         },
         5000, "TOpenMainDlg");
     EXPECT_TRUE(OpenFileDialog(OFRW, name, false));
@@ -201,9 +196,8 @@ TEST_F(FileDialogWindowsTest, PreviewAsksTheProvidersAndSurvivesTheirFailures)
     ASSERT_NE(list, nullptr);
     auto *model = qobject_cast<QFileSystemModel *>(list->model());
     ASSERT_NE(model, nullptr);
-    QElapsedTimer clock;
-    clock.start();
-    while (!model->index(obj).isValid() && clock.elapsed() < 5000)
+    // The model lists the folder on a thread of its own: as long as it takes.
+    while (!model->index(obj).isValid())
         QTest::qWait(10);
     list->setCurrentIndex(model->index(obj));
     EXPECT_EQ(view->Shown, QStringList{obj});

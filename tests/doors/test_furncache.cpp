@@ -127,16 +127,16 @@ TEST_F(FurnCache, FlushTellsListenersInOrderAndTheChangeReloads)
     cache->RegisterFurnDBUpdater(one);
 
     cache->ParamDB.AddNew(F::pftHandleBracket)->SetMaterial(QStringLiteral("new"));
-    const TParamFurnCustom *before = cache->ParamDB[0];
     cache->Flush();
     EXPECT_EQ(log, (std::vector<int>{1, 2, 1}));
 
-    // The save itself is a change in the folder: the next use reloads it.
+    // The save itself is a change in the folder: the next use reloads it, so
+    // an edit made after the save and never saved is gone.
+    cache->ParamDB[0]->SetMaterial(QStringLiteral("unsaved"));
     ASSERT_TRUE(PumpUntil([&] { return cache->ReloadFlag(); }, 5000));
     GetFurnCache();
     EXPECT_FALSE(cache->ReloadFlag());
     EXPECT_EQ(Materials(cache->ParamDB), (QStringList{"a", "new"}));
-    EXPECT_NE(cache->ParamDB[0], before);
 
     cache->UnregisterFurnDBUpdater(one);
     log.clear();
@@ -199,15 +199,15 @@ TEST_F(FurnCache, MovingTheFolderSettingReloadsFromTheNewFolder)
     WriteDB(first, {"old1", "old2"});
     TFurnCache *cache = GetFurnCache();
     ASSERT_EQ(cache->ParamDB.Count(), 2);
-    TDirThread *firstWatcher = cache->Notify();
 
     const QString second = UseFolder(QStringLiteral("second"));
     WriteDB(second, {"new"});
     GetFurnCache();
     EXPECT_EQ(cache->Folder(), second);
-    EXPECT_NE(cache->Notify(), nullptr);
-    EXPECT_NE(cache->Notify(), firstWatcher);
     EXPECT_EQ(Materials(cache->ParamDB), (QStringList{"new"}));
+    // The watcher now follows the new folder.
+    ASSERT_NE(cache->Notify(), nullptr);
+    EXPECT_TRUE(WaitUntilWatched(second));
 
     // A folder without a database holds no fittings, and a save there writes
     // none of another folder's.

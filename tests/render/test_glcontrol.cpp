@@ -507,13 +507,18 @@ TEST_F(GLControl, PicturesAreCopiedRowByRowFromTheBottomUp)
 }
 
 namespace {
-// A scene whose worker writes pixels until it is stopped; it reports how
-// large the copy still was when it was stopped, and when it is freed.
+// A scene whose worker writes pixels from Start until it is stopped; it
+// reports how large the copy still was when it was stopped, and when it is
+// freed. Handing a scene to the view drops the view's copy, so the worker
+// starts once the view holds the scene and a new copy.
 class TFakeScene : public IRayCastScene
 {
 public:
     TFakeScene(TGLControl *AView, int *ACopyAtStop, int *AFreed)
         : View(AView), CopyAtStop(ACopyAtStop), Freed(AFreed)
+    {
+    }
+    void Start()
     {
         Worker = std::thread([this] {
             uint32_t c = 0;
@@ -571,6 +576,7 @@ TEST_F(GLControl, LeavingThePictureStopsTheRayCastWorkersBeforeTheCopyGoes)
         C->SetRayCastScene(std::move(scene));
         C->SetDrawFromBitmap(true);
         EXPECT_TRUE(C->Rendering());
+        s->Start();
         while (s->Rounds.load() < 2)
             std::this_thread::yield();
         c.Leave();

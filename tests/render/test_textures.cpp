@@ -64,7 +64,8 @@ struct Textures : ::testing::Test
     TGLRecorder GL;
     TGLTextureCache Cache{&GL};
     uint32_t Now = 1000;
-    TFakeVideo *Video = nullptr;
+    TFakeVideo *Video = nullptr;   // the newest fake source
+    int SourcesMade = 0;
     // What the next fake source is told before the texture opens it.
     bool NextFailsToOpen = false;
 
@@ -76,6 +77,7 @@ struct Textures : ::testing::Test
             auto v = std::make_unique<TFakeVideo>();
             v->FailOpen = NextFailsToOpen;
             Video = v.get();
+            ++SourcesMade;
             return v;
         });
     }
@@ -337,9 +339,10 @@ TEST_F(Textures, AVideoUploadsAFullFrameFirstThenSubImagesEvery50ms)
 
     // Unloading stops it; the next use opens it again from the start, with a
     // full first frame.
-    TFakeVideo *first = Video;
+    ASSERT_EQ(SourcesMade, 1);
     ref->Reload();
-    EXPECT_NE(Video, first);
+    EXPECT_EQ(SourcesMade, 2);
+    EXPECT_EQ(Video->Opened, Dir.filePath(QStringLiteral("clip.avi")));
     Cache.UnloadTextures();
     EXPECT_FALSE(avi->IsAviOpen());
     EXPECT_FALSE(Cache.HasAnimatedTextures());
