@@ -1,8 +1,8 @@
 // Edge-list readers over arbitrary bytes. The first byte picks the form:
 // bits 0-1: 0 the raw stream of "Edges" blobs, 1 a structured binary
 // document whose root holds the edges, 2 XML. What was read is written back
-// in the raw form and read again (byte-stable at once), then the editing
-// operations run over it.
+// in each form and read again to the same edges and, after one pass, the
+// same bytes; then the editing operations run over it.
 #include "FuzzSupport.h"
 
 #include "kernel3d/Edges3D.h"
@@ -14,6 +14,65 @@
 
 #include <cstddef>
 #include <cstdint>
+
+namespace {
+
+QByteArray DocBytes(const T3DEdgeList &L)
+{
+    TXBSDoc doc;
+    L.SaveTo(&doc);
+    return doc.RawByteStr();
+}
+
+void LoadDoc(T3DEdgeList &L, const QByteArray &B)
+{
+    TXBSDoc doc;
+    TPointerStream p(B.constData(), B.size());
+    doc.LoadFromStream(p);
+    L.LoadFrom(&doc);
+}
+
+QByteArray XmlBytes(const T3DEdgeList &L)
+{
+    TNativeXml xml("Edges");
+    L.SaveToXml(xml.Root());
+    return xml.SaveToBytes();
+}
+
+void LoadXml(T3DEdgeList &L, const QByteArray &B)
+{
+    TNativeXml xml;
+    xml.LoadFromBytes(B);
+    L.LoadFromXml(xml.Root());
+}
+
+// Every edge but a grid comes back, with as many vertices.
+void CheckSameShape(const T3DEdgeList &Read, const T3DEdgeList &Written)
+{
+    int i = 0;
+    for (const T3DEdge &e : Written) {
+        if (e.EdgeType() == T3DEdge::e3tGrid)
+            continue;
+        FuzzCheck(i < Read.Count() && Read[i].EdgeType() == e.EdgeType() && Read[i].Count() == e.Count());
+        ++i;
+    }
+    FuzzCheck(i == Read.Count());
+}
+
+// A form writes, reads back the same edges, and after one pass (XML text
+// turns a value that is no number into none) writes the same bytes again.
+void CheckFormReadsBack(const T3DEdgeList &L, QByteArray (*Save)(const T3DEdgeList &),
+                        void (*Load)(T3DEdgeList &, const QByteArray &))
+{
+    T3DEdgeList once(nullptr), twice(nullptr);
+    Load(once, Save(L));
+    CheckSameShape(once, L);
+    const QByteArray a = Save(once);
+    Load(twice, a);
+    FuzzCheck(Save(twice) == a);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -51,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TPointerStream p(a.constData(), a.size());
     back.LoadFromStream(p);
     FuzzCheck(FuzzSavedBytes(back) == a);
+    CheckFormReadsBack(list, DocBytes, LoadDoc);
+    CheckFormReadsBack(list, XmlBytes, LoadXml);
 
     T2DElemList contour;
     list.ConvertToContour(contour);

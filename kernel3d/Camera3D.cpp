@@ -28,6 +28,36 @@ double StoredInRange(double v, double Min, double Max) noexcept
     return std::isfinite(v) ? std::clamp(v, Min, Max) : Min;
 }
 
+// A stored value that is not a finite number (a damaged file) would leave no
+// picture at all: it reads as the camera's initial value.
+double StoredFinite(double v, double Initial) noexcept
+{
+    return std::isfinite(v) ? v : Initial;
+}
+
+TVector3d StoredFinite(const TVector3d &v, const TVector3d &Initial) noexcept
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) ? v : Initial;
+}
+
+// A stored rotation is normalised (a zero or non-finite one is no rotation):
+// anything else scales or shears the trackball view. One within this of unit
+// length is taken as stored, so that a camera read and saved again writes the
+// bits it read; such an error is far below a pixel.
+constexpr double UnitQuaternionTolerance = 1e-9;
+
+TQuaternion StoredRotation(const TQuaternion &q) noexcept
+{
+    if (!std::isfinite(q.RealPart) || !std::isfinite(q.ImagPart.x) || !std::isfinite(q.ImagPart.y) ||
+        !std::isfinite(q.ImagPart.z))
+        return IdentityQuaternion;
+    if (std::fabs(QuaternionMagnitude(q) - 1) <= UnitQuaternionTolerance)
+        return q;
+    TQuaternion n = q;
+    NormalizeQuaternion(n);
+    return n;
+}
+
 // Whole turns off, then one more turn when still beyond half a turn.
 double ReduceAngle(double v) noexcept
 {
@@ -715,6 +745,12 @@ void TCamera3D::LoadFromXBS(const TXBSNode *Node)
 
 void TCamera3D::KeepLoadedViewRegular() noexcept
 {
+    FAngleX = StoredFinite(FAngleX, 0);
+    FAngleY = StoredFinite(FAngleY, 0);
+    FMoveX = StoredFinite(FMoveX, 0);
+    FMoveY = StoredFinite(FMoveY, 0);
+    FNavigPos = StoredFinite(FNavigPos, TVector3d(0, 0, 0));
+    FRotation = StoredRotation(FRotation);
     FScale = StoredInRange(FScale, MinScale, MaxScale);
     FPerspAspect = StoredInRange(FPerspAspect, MinPerspAspect, std::numeric_limits<double>::max());
     FNavigationAngleOfView = StoredInRange(FNavigationAngleOfView, MinAngleOfView, MaxAngleOfView);

@@ -145,7 +145,8 @@ private:
     void RebuildRotation();
     void InvalidateCaches() noexcept;
     // Zoom, eye distance and angle of view as read from a file, brought into
-    // the ranges their setters keep.
+    // the ranges their setters keep; angles, pan and eye that are no finite
+    // numbers as the initial ones; the rotation normalised.
     void KeepLoadedViewRegular() noexcept;
     // The copy a designer-less animation works on.
     std::unique_ptr<TCamera3D> Copy() const;

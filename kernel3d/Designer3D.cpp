@@ -202,15 +202,12 @@ TViewport3D *TDesigner3D::ViewportAtPos(int x, int y) const
 {
     if (FActiveViewport && FActiveViewport->Maximized())
         return FActiveViewport;
-    // A viewport owns its left column and its top row: pixel x runs from the
-    // left edge and y down from the top one, so every pixel of the window has
-    // exactly one viewport, the first ones included.
-    const double fx = double(x) / FWidth, fy = 1 - double(y) / FHeight;
-    for (auto it = FViewPorts.rbegin(); it != FViewPorts.rend(); ++it) {
-        TViewport3D *v = it->get();
-        if (v->Left() <= fx && fx < v->Right() && v->Bottom() < fy && fy <= v->Top())
-            return v;
-    }
+    // The pixel belongs to the viewport drawn there (y runs down here, up in
+    // the pixel rectangles).
+    const int row = FHeight - 1 - y;
+    for (auto it = FViewPorts.rbegin(); it != FViewPorts.rend(); ++it)
+        if ((*it)->PixelRect().Contains(x, row))
+            return it->get();
     return nullptr;
 }
 

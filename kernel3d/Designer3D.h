@@ -115,6 +115,8 @@ public:
     TCamera3D *Camera() const noexcept;
     const TNotifyEvent &OnCameraChange() const noexcept { return FOnCameraChange; }
     void SetOnCameraChange(const TNotifyEvent &E) noexcept { FOnCameraChange = E; }
+    // The viewport whose pixels (PixelRect) hold the window pixel x, y (y
+    // downward); the maximized active one anywhere; nil outside every one.
     TViewport3D *ViewportAtPos(int x, int y) const;
     TViewport3D *AddViewport();
     void SaveViewports(TXBSNode *Node) const;

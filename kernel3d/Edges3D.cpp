@@ -547,6 +547,14 @@ void T3DEdgeList::ConvertToContour(T2DElemList &Dest) const
 
 // --- stored forms ------------------------------------------------------------------
 
+// No stored form has a place for a grid's directions, steps and counts (a
+// grid would read back as a bare point, or stop the raw reader): grids are
+// not written. Their owners build them again from their own values.
+static bool GridEdge(const T3DEdge &E) noexcept
+{
+    return E.EdgeType() == T3DEdge::e3tGrid;
+}
+
 // Circle and arc edges store no radius: it is the distance of the first
 // vertex from the centre.
 static void RadiusFromVertices(T3DEdge &E)
@@ -560,6 +568,8 @@ void T3DEdgeList::SaveTo(TXBSNode *Node) const
     if (!Node)
         return;
     for (const T3DEdge &e : FEdges) {
+        if (GridEdge(e))
+            continue;
         TXBSNode *n = Node->NodeNew("Edge");
         n->WriteInteger("Type", e.EdgeType());
         if (e.IsCircle()) {
@@ -597,33 +607,28 @@ void T3DEdgeList::LoadFrom(const TXBSNode *Node)
 void T3DEdgeList::AddStored(int Type, int Count, const std::function<TVector3d(int)> &Vertex,
                             const std::function<void(T3DEdge &)> &ReadCircle)
 {
-    switch (Type) {
-    case T3DEdge::e3tPoint:
-        AddPoint(Vertex(0));
-        break;
-    case T3DEdge::e3tLine:
-        AddLine(Vertex(0), Vertex(1));
-        break;
-    case T3DEdge::e3tArc:
-    case T3DEdge::e3tCircle: {
-        T3DEdge *e = Append(Type == T3DEdge::e3tArc ? T3DEdge::e3tArc : T3DEdge::e3tCircle);
+    // Grids are not written (see GridEdge); an unknown kind is passed over.
+    if (Type < T3DEdge::e3tPoint || Type > T3DEdge::e3tSpline)
+        return;
+    if (Type == T3DEdge::e3tPoint) {
+        // As in the raw stream: each vertex a point of its own, and a record
+        // without one an empty point edge that keeps the places of the rest.
+        if (Count == 0)
+            Append(T3DEdge::e3tPoint);
+        for (int i = 0; i < Count; ++i)
+            AddPoint(Vertex(i));
+        return;
+    }
+    // Exactly the vertices stored, none or many, so that a polyline, or an
+    // edge whose vertices were cut away, reads back as it was written.
+    T3DEdge *e = Append(static_cast<T3DEdge::TEdgeType>(Type));
+    if (e->IsCircle())
         ReadCircle(*e);
-        e->FVertices.Reserve(Count);
-        for (int i = 0; i < Count; ++i)
-            e->AddVertex(Vertex(i));
+    e->FVertices.Reserve(Count);
+    for (int i = 0; i < Count; ++i)
+        e->AddVertex(Vertex(i));
+    if (e->IsCircle())
         RadiusFromVertices(*e);
-        break;
-    }
-    case T3DEdge::e3tSpline: {
-        T3DEdge *e = Append(T3DEdge::e3tSpline);
-        e->FVertices.Reserve(Count);
-        for (int i = 0; i < Count; ++i)
-            e->AddVertex(Vertex(i));
-        break;
-    }
-    default:
-        break;
-    }
 }
 
 void T3DEdgeList::SaveToXml(TXmlNode Node) const
@@ -631,6 +636,8 @@ void T3DEdgeList::SaveToXml(TXmlNode Node) const
     if (!Node)
         return;
     for (const T3DEdge &e : FEdges) {
+        if (GridEdge(e))
+            continue;
         TXmlNode n = Node.NodeNew("Edge");
         n.WriteInteger("Type", e.EdgeType(), -1);
         if (e.IsCircle()) {
@@ -664,11 +671,10 @@ void T3DEdgeList::LoadFromXml(TXmlNode Node)
     }
 }
 
-// Grids have no place in the raw form for their directions and steps, and a
-// reader stops at one, losing every edge after it: they are not written.
+// The raw form holds neither grids nor the view-dependent edges.
 static bool StoredInRawStream(const T3DEdge &E) noexcept
 {
-    return !E.DynamicEdge() && E.EdgeType() != T3DEdge::e3tGrid;
+    return !E.DynamicEdge() && !GridEdge(E);
 }
 
 void T3DEdgeList::SaveToStream(TStream &Stream) const

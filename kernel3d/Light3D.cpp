@@ -6,6 +6,16 @@
 #include "platform/NativeXml.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+// A stored shadow method the light does not know (a damaged or newer file)
+// keeps the current one, as the light style does.
+TShadowType StoredShadowType(int Value, TShadowType Current) noexcept
+{
+    return Value == stShadowMap || Value == stRayTrace ? static_cast<TShadowType>(Value) : Current;
+}
+} // namespace
 
 TV_3D_CLASS_IMPL(TLightSource, TObject3D);
 
@@ -71,15 +81,25 @@ TVector3d TLightSource::Direction() const
 
 void TLightSource::SetDirection(const TVector3d &V)
 {
-    FDirLength = V.Length();
+    const double len = V.Length();
+    if (!(len > 0) || !std::isfinite(len))
+        return;
+    FDirLength = len;
     // V is a world direction: the rotation is the light's own, inside its owner.
     SetRotMatrix(MakeRotationBetween(ZAxis, VectorNormalized(NGlobalToLocal(V))));
     UpdateScene();
 }
 
+// Direction is a world vector, so the target is taken from the world position:
+// the local one would be off in a moved or turned group.
+TVector3d TLightSource::TargetPoint() const
+{
+    return GPosition() + Direction();
+}
+
 void TLightSource::SetTargetPoint(const TVector3d &P)
 {
-    SetDirection(P - Position());
+    SetDirection(P - GPosition());
     UpdateScene();
 }
 
@@ -126,7 +146,7 @@ void TLightSource::LoadFromXBS(const TXBSNode *Node)
     const TXBSNode *s = Node->FindNode("Shadow");
     ShadowEnabled = s && s->ReadBool("Enabled", false);
     Softness = s ? s->ReadFloat("Softness", 0) : 0;
-    ShadowType = static_cast<TShadowType>(s ? s->ReadInteger("Type", 0) : 0);
+    ShadowType = StoredShadowType(s ? s->ReadInteger("Type", 0) : 0, ShadowType);
     ShadowMapSize = s ? s->ReadInteger("MapSize", 0) : 0;
     ShadowMapRadius = s ? s->ReadInteger("MapRadius", 0) : 0;
 }
@@ -166,7 +186,7 @@ void TLightSource::LoadFromXml(TXmlNode Node)
     const TXmlNode s = Node.FindNode("Shadow");
     ShadowEnabled = s && s.ReadBool("Enabled");
     Softness = s ? s.ReadFloat("Softness") : 0;
-    ShadowType = static_cast<TShadowType>(s ? s.ReadInteger("Type") : 0);
+    ShadowType = StoredShadowType(s ? s.ReadInteger("Type") : 0, ShadowType);
     ShadowMapSize = s ? s.ReadInteger("MapSize") : 0;
     ShadowMapRadius = s ? s.ReadInteger("MapRadius") : 0;
 }
@@ -190,7 +210,8 @@ TLightSource *TLightSourceList::AddLight()
 {
     TLightSource *l = TObject3D::CreateOwned<TLightSource>(FDS->ActiveRoot());
     TModel3D *m = FDS->Model();
-    l->SetPosition(m->GCenter());
+    // At the model's centre in the world: the active root may be a moved group.
+    l->SetGPosition(m->ObjectToGlobal(m->GCenter()));
     if (m->SphereRad() > 0.001)
         l->SetDirection(TVector3d(0, 0, 0.3 * m->SphereRad()));
     return l;

@@ -31,10 +31,12 @@ public:
     void SetBrightness(double Value);
     double DirLength() const noexcept { return FDirLength; }
     // The light's z axis in world coordinates, DirLength long; set in world
-    // coordinates too, whatever the owner's placement.
+    // coordinates too, whatever the owner's placement. A zero or non-finite
+    // vector has no direction: the light keeps the one it has.
     TVector3d Direction() const;
     void SetDirection(const TVector3d &V);
-    TVector3d TargetPoint() const { return Position() + Direction(); }
+    // The world point the light shines at: GPosition + Direction.
+    TVector3d TargetPoint() const;
     void SetTargetPoint(const TVector3d &P);
     TVector3d GPosition() const;
     void SetGPosition(const TVector3d &P);

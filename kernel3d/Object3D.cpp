@@ -638,7 +638,10 @@ void TObject3D::LoadFromXml(TXmlNode Node)
     }
     if (TXmlNode t = Node.FindNode("Trans")) {
         FPosition = TVector3d(t.ReadFloat("X", 0), t.ReadFloat("Y", 0), t.ReadFloat("Z", 0));
+        // No axis is written for a rotation of no angle: it reads as none, not
+        // as whatever rotation the object had before it was read.
         TVector3d axis(t.ReadFloat("Rx", 0), t.ReadFloat("Ry", 0), t.ReadFloat("Rz", 0));
+        FRotation = IdentityQuaternion;
         if (!axis.Empty()) {
             axis.Normalize();
             FRotation = QuaternionFromAxisAngle(axis, t.ReadFloat("Ang", 0) * M_PI / 180);

@@ -57,6 +57,14 @@ int TViewport3D::WHeight() const
     return RoundPixels((Top() - Bottom()) * FDS->Height());
 }
 
+TPixelRect TViewport3D::PixelRect() const
+{
+    const int W = FDS->Width(), H = FDS->Height();
+    const int left = RoundPixels(Left() * W), right = RoundPixels(Right() * W);
+    const int bottom = RoundPixels(Bottom() * H), top = RoundPixels(Top() * H);
+    return {left, bottom, std::max(right - left, 0), std::max(top - bottom, 0)};
+}
+
 void TViewport3D::SetDrawMode(TModelDrawMode Value)
 {
     FDrawMode = Value;

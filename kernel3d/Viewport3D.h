@@ -17,6 +17,17 @@ struct TRect
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// Pixels of the window in the window system's bottom-up coordinates: the
+// columns Left to Left + Width - 1 and the rows Bottom to Bottom + Height - 1.
+struct TPixelRect
+{
+    int Left = 0, Bottom = 0, Width = 0, Height = 0;
+    bool Contains(int X, int Y) const noexcept
+    {
+        return X >= Left && X < Left + Width && Y >= Bottom && Y < Bottom + Height;
+    }
+};
+
 class TViewport3D : public TObject
 {
 public:
@@ -47,6 +58,11 @@ public:
     int WWidth() const;
     int WHeight() const;
     double Aspect() const { return double(WWidth()) / WHeight(); }
+    // The pixels the viewport is drawn in and picked from. Each edge is its
+    // fraction of the window rounded on its own, so viewports that share an
+    // edge share it to the pixel: a layout covers the window with neither gap
+    // nor overlap (WLeft and WWidth, rounded from other products, need not).
+    TPixelRect PixelRect() const;
 
     TModelDrawMode DrawMode() const noexcept { return FDrawMode; }
     void SetDrawMode(TModelDrawMode Value);

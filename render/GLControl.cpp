@@ -417,12 +417,14 @@ void TGLControl::RenderFrame(bool ReadPixels)
 
 void TGLControl::RenderViewport(TViewport3D *Viewport, bool ForPicture)
 {
-    if (Viewport->WWidth() < 2 || Viewport->WHeight() < 2)
+    // The same pixels the designer picks the viewport by.
+    const TPixelRect pixels = Viewport->PixelRect();
+    if (pixels.Width < 2 || pixels.Height < 2)
         return;
     TGLApi &gl = GL();
     TDesigner3D *G = FDesigner.get();
     if (!Viewport->Maximized())
-        gl.Scissor(Viewport->WLeft(), Viewport->WBottom(), Viewport->WWidth(), Viewport->WHeight());
+        gl.Scissor(pixels.Left, pixels.Bottom, pixels.Width, pixels.Height);
     FBackground->Paint(gl, *Viewport);
     FRender->PrepareView(Viewport);
     FRender->SetNeedDraw(true);

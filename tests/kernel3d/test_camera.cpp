@@ -2,6 +2,7 @@
 // clock the tests step themselves.
 #include "Kernel3DTestUtil.h"
 
+#include "geometry/Geometry3DStorage.h"
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Light3D.h"
@@ -9,8 +10,10 @@
 #include "kernel3d/Viewport3D.h"
 #include "platform/NativeXml.h"
 
+#include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 // Counts the passes the camera and viewport animations draw.
@@ -282,6 +285,60 @@ TEST_F(ViewTest, LoadedZoomAspectAndAngleOfViewKeepTheViewRegular)
     }
 }
 
+TEST_F(ViewTest, LoadedAnglesPanEyeAndRotationKeepAPicture)
+{
+    Box({0, 0, 0}, {100, 50, 30});
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double h = std::sqrt(0.5);
+    struct Case
+    {
+        const char *What;
+        double Value;    // stored angles, pan and eye coordinates
+        TQuaternion Stored, Read;
+    } cases[] = {
+        {"not a number", nan, {{nan, 0, 0}, 1}, IdentityQuaternion},
+        {"infinite", inf, {{0, 0, -inf}, 1}, IdentityQuaternion},
+        {"zero rotation", -inf, {{0, 0, 0}, 0}, IdentityQuaternion},
+        {"rotation of length 2", 30, {{0, 2 * h, 0}, 2 * h}, {{0, h, 0}, h}},
+    };
+    for (const Case &k : cases) {
+        TXBSDoc doc;
+        doc.WriteBool("Trackball", true);
+        for (const char *key : {"AngleX", "AngleY", "MoveX", "MoveY"})
+            doc.WriteFloat(key, k.Value);
+        WriteVectorXBS(&doc, "NavPos", TVector3d(k.Value, 1, 2));
+        WriteQuaternionXBS(&doc, "NavRot", k.Stored);
+        TCamera3D *c = DS.AddViewport()->Camera();
+        c->LoadFromXBS(&doc);
+        const double v = std::isfinite(k.Value) ? k.Value : 0;
+        EXPECT_EQ(c->AngleX(), v) << k.What;
+        EXPECT_EQ(c->AngleY(), v) << k.What;
+        EXPECT_EQ(c->MoveX(), v) << k.What;
+        EXPECT_EQ(c->MoveY(), v) << k.What;
+        ExpectVec(c->NavigationPosition(), std::isfinite(k.Value) ? TVector3d(v, 1, 2) : TVector3d(0, 0, 0));
+        EXPECT_NEAR(c->Rotation().RealPart, k.Read.RealPart, 1e-15) << k.What;
+        ExpectVec(c->Rotation().ImagPart, k.Read.ImagPart, 1e-15);
+        // A picture: a model point goes to a finite pixel and back.
+        const TVector3d p = VectorTransformPerspective(TVector3d(10, 20, 5), c->WindowTransformMatrix());
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << k.What;
+        ExpectVec(VectorTransformPerspective(p, c->InvWindowTransformMatrix()), {10, 20, 5}, 1e-3);
+    }
+
+    // XML without the quaternion reads no rotation; a unit one keeps its bits.
+    TNativeXml xml;
+    xml.Root().WriteBool("Trackball", true);
+    Cam()->LoadFromXml(xml.Root());
+    EXPECT_EQ(Cam()->Rotation().RealPart, 1);
+    const TQuaternion q = QuaternionFromAxisAngle(VectorNormalized(TVector3d(1, 2, 3)), 0.9);
+    Cam()->SetRotation(q);
+    TXBSDoc doc;
+    Cam()->SaveToXBS(&doc);
+    TCamera3D *c = DS.AddViewport()->Camera();
+    c->LoadFromXBS(&doc);
+    EXPECT_EQ(c->Rotation().RealPart, Cam()->Rotation().RealPart);
+    EXPECT_EQ(c->Rotation().ImagPart.x, Cam()->Rotation().ImagPart.x);
+}
+
 TEST_F(ViewTest, AnimationDrawsFramesAndEndsExactly)
 {
     Box({0, 0, 0}, {100, 50, 30});
@@ -409,6 +466,64 @@ TEST_F(ViewTest, EveryPixelBelongsToOneViewportOfAFourfoldLayout)
     for (int y = 0; y < DS.Height(); ++y)
         for (int x = 0; x < DS.Width(); ++x)
             ASSERT_EQ(DS.ViewportAtPos(x, y), q[(y < 50 ? 0 : 2) + (x < 50 ? 0 : 1)]) << x << "," << y;
+}
+
+TEST_F(ViewTest, APixelIsPickedInTheViewportDrawnThere)
+{
+    // Layouts as (left, right, bottom, top) fractions, over odd and even window sizes.
+    struct Edges
+    {
+        double L, R, B, T;
+    };
+    const std::vector<std::vector<Edges>> layouts = {
+        {{0, 0.5, 0, 1}, {0.5, 1, 0, 1}},
+        {{0, 1, 0.5, 1}, {0, 1, 0, 0.5}},
+        {{0, 1.0 / 3, 0, 1}, {1.0 / 3, 2.0 / 3, 0, 1}, {2.0 / 3, 1, 0, 1}},
+        {{0, 0.5, 0.5, 1}, {0.5, 1, 0.5, 1}, {0, 0.5, 0, 0.5}, {0.5, 1, 0, 0.5}},
+    };
+    const std::pair<int, int> sizes[] = {{101, 80}, {103, 61}, {100, 100}, {7, 5}};
+    TViewport3D *v[4] = {DS.ActiveViewport(), DS.AddViewport(), DS.AddViewport(), DS.AddViewport()};
+    for (const auto &[W, H] : sizes) {
+        DS.SetWindowSize(W, H);
+        for (const std::vector<Edges> &layout : layouts) {
+            for (size_t i = 0; i < 4; ++i) {
+                const Edges e = i < layout.size() ? layout[i] : Edges{0, 0, 0, 0};   // unused: empty
+                v[i]->SetLeft(e.L);
+                v[i]->SetRight(e.R);
+                v[i]->SetBottom(e.B);
+                v[i]->SetTop(e.T);
+            }
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    int owners = 0;
+                    TViewport3D *drawn = nullptr;
+                    for (TViewport3D *k : v)
+                        if (k->PixelRect().Contains(x, H - 1 - y)) {
+                            ++owners;
+                            drawn = k;
+                        }
+                    const std::string where = std::to_string(W) + "x" + std::to_string(H) + ", " +
+                                              std::to_string(layout.size()) + " viewports, at " + std::to_string(x) +
+                                              "," + std::to_string(y);
+                    ASSERT_EQ(owners, 1) << where;
+                    ASSERT_EQ(DS.ViewportAtPos(x, y), drawn) << where;
+                }
+        }
+    }
+    // The right half of 101 pixels starts at column 50.
+    DS.SetWindowSize(101, 80);
+    delete v[3];
+    delete v[2];
+    v[0]->SetLeft(0);
+    v[0]->SetRight(0.5);
+    v[1]->SetLeft(0.5);
+    v[1]->SetRight(1);
+    for (TViewport3D *k : {v[0], v[1]}) {
+        k->SetBottom(0);
+        k->SetTop(1);
+    }
+    EXPECT_EQ(v[1]->PixelRect().Left, 50);
+    EXPECT_EQ(DS.ViewportAtPos(50, 40), v[1]);
 }
 
 TEST_F(ViewTest, MaximizeAnimatesAndKeepsTheEdges)

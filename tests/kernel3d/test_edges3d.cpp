@@ -1,5 +1,6 @@
 #include "Kernel3DTestUtil.h"
 
+#include "core/XBSFormat.h"
 #include "geometry/GLDraw.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DElements.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using Edges3D = Kernel3DTest;
@@ -51,6 +53,22 @@ void LoadRaw(T3DEdgeList &L, const QByteArray &B)
 {
     TPointerStream ps(B.constData(), B.size());
     L.LoadFromStream(ps);
+}
+
+// The edges read back are those written, vertex for vertex, grids aside.
+void ExpectReadBack(const T3DEdgeList &Read, const T3DEdgeList &Written)
+{
+    std::vector<const T3DEdge *> want;
+    for (const T3DEdge &e : Written)
+        if (e.EdgeType() != T3DEdge::e3tGrid)
+            want.push_back(&e);
+    ASSERT_EQ(Read.Count(), int(want.size()));
+    for (int i = 0; i < Read.Count(); ++i) {
+        EXPECT_EQ(Read[i].EdgeType(), want[size_t(i)]->EdgeType()) << i;
+        ASSERT_EQ(Read[i].Count(), want[size_t(i)]->Count()) << i;
+        for (int v = 0; v < Read[i].Count(); ++v)
+            ExpectVec(Read[i].Vertices(v), want[size_t(i)]->Vertices(v));
+    }
 }
 
 } // namespace
@@ -425,15 +443,58 @@ TEST_F(Edges3D, RawStreamReadsBackEveryEdgeItWrites)
     const QByteArray bytes = RawBytes(L);
     T3DEdgeList R(nullptr);
     LoadRaw(R, bytes);
-    ASSERT_EQ(R.Count(), L.Count() - 1);
-    for (int i = 0; i < R.Count(); ++i) {
-        const T3DEdge &want = L[i < 5 ? i : i + 1];
-        EXPECT_EQ(R[i].EdgeType(), want.EdgeType()) << i;
-        ASSERT_EQ(R[i].Count(), want.Count()) << i;
-        for (int v = 0; v < want.Count(); ++v)
-            ExpectVec(R[i].Vertices(v), want.Vertices(v));
-    }
+    ExpectReadBack(R, L);
     EXPECT_EQ(RawBytes(R), bytes);
+}
+
+TEST_F(Edges3D, DocumentAndXmlReadBackEveryEdgeTheyWrite)
+{
+    T3DEdgeList L(nullptr);
+    L.AddLine({0, 0, 0}, {0, 0, 0})->SetCount(0);
+    L.AddPoint(0, 0, 0)->SetCount(0);
+    L.AddLine({1, 2, 3}, {0, 0, 0})->SetCount(1);
+    L.AddLine({0, 0, 0}, {1, 1, 0})->AddVertex({2, 2, 0});   // a polyline
+    L.AddGrid({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.5, 0.5);     // no form can hold one
+    T3DEdge *c = L.AddCircle();
+    c->SetCenter({1, 0, 0});
+    c->SetNormal({0, 0, 1});
+    c->AddVertex({3, 0, 0});
+    L.AddSpline()->AddVertex({7, 7, 7});
+    L.AddLine({4, 5, 6}, {7, 8, 9});
+
+    // Each form through its bytes, then written again to the same bytes.
+    const std::function<QByteArray(const T3DEdgeList &)> save[] = {
+        [](const T3DEdgeList &E) {
+            TXBSDoc doc;
+            E.SaveTo(&doc);
+            return doc.RawByteStr();
+        },
+        [](const T3DEdgeList &E) {
+            TNativeXml xml("Edges");
+            E.SaveToXml(xml.Root());
+            return xml.SaveToBytes();
+        }};
+    const std::function<void(T3DEdgeList &, const QByteArray &)> load[] = {
+        [](T3DEdgeList &E, const QByteArray &B) {
+            TXBSDoc doc;
+            TPointerStream p(B.constData(), B.size());
+            doc.LoadFromStream(p);
+            E.LoadFrom(&doc);
+        },
+        [](T3DEdgeList &E, const QByteArray &B) {
+            TNativeXml xml;
+            xml.LoadFromBytes(B);
+            E.LoadFromXml(xml.Root());
+        }};
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form);
+        const QByteArray bytes = save[form](L);
+        T3DEdgeList R(nullptr);
+        load[form](R, bytes);
+        ExpectReadBack(R, L);
+        EXPECT_NEAR(R[4].Radius(), 2, 1e-12);
+        EXPECT_EQ(save[form](R), bytes);
+    }
 }
 
 TEST_F(Edges3D, RawStreamStopsAtGridsImplausibleCountsAndShortData)

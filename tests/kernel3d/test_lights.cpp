@@ -4,7 +4,9 @@
 #include "kernel3d/Streaming3D.h"
 #include "platform/NativeXml.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using Lights = Kernel3DTest;
 
@@ -97,21 +99,51 @@ TEST_F(Lights, StoredKeys)
     EXPECT_EQ(other.LightList()->Count(), 3);
 }
 
-TEST_F(Lights, StoredStyleOutOfRangeKeepsTheCurrentOne)
+TEST_F(Lights, StoredStyleAndShadowTypeOutOfRangeKeepTheCurrentOnes)
 {
     TLightSource *l = TObject3D::CreateOwned<TLightSource>(M);
     for (int stored : {2, 7, -1, 300}) {
         TXBSDoc doc;
         doc.WriteInteger("Style", stored);
+        doc.NodeNew("Shadow")->WriteInteger("Type", stored);
         l->SetLightStyle(lsSpot);
+        l->ShadowType = stRayTrace;
         l->LoadFromXBS(&doc);
         EXPECT_EQ(l->LightStyle(), lsSpot) << stored;
+        EXPECT_EQ(l->ShadowType, stRayTrace) << stored;
         TNativeXml xml;
         xml.Root().WriteInteger("Style", stored);
+        xml.Root().NodeNew("Shadow").WriteInteger("Type", stored);
         l->SetLightStyle(lsOmni);
         l->LoadFromXml(xml.Root());
         EXPECT_EQ(l->LightStyle(), lsOmni) << stored;
+        EXPECT_EQ(l->ShadowType, stRayTrace) << stored;
     }
+    // Known values are taken.
+    TXBSDoc doc;
+    doc.NodeNew("Shadow")->WriteInteger("Type", stShadowMap);
+    l->LoadFromXBS(&doc);
+    EXPECT_EQ(l->ShadowType, stShadowMap);
+}
+
+TEST_F(Lights, DirectionWithoutLengthKeepsTheCurrentOne)
+{
+    TLightSource *l = TObject3D::CreateOwned<TLightSource>(M);
+    l->SetDirection({0, 30, 40});
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const TVector3d v : {TVector3d(0, 0, 0), TVector3d(1e-200, 0, 0), TVector3d(inf, 0, 0),
+                              TVector3d(std::nan(""), 1, 0)}) {
+        l->SetDirection(v);
+        ExpectVec(l->Direction(), {0, 30, 40}, 1e-9);
+        EXPECT_DOUBLE_EQ(l->DirLength(), 50);
+    }
+    l->SetPosition({1, 2, 3});
+    l->SetTargetPoint({1, 2, 3});
+    ExpectVec(l->Direction(), {0, 30, 40}, 1e-9);
+    // An XML light without a direction still has one.
+    TNativeXml xml;
+    l->LoadFromXml(xml.Root());
+    EXPECT_DOUBLE_EQ(l->Direction().Length(), 50);
 }
 
 namespace {
@@ -163,4 +195,31 @@ TEST_F(Lights, DirectionIsWorldInsideTurnedGroupsAndReloadsOnce)
             ExpectVec(FindLight(d->Model())->Direction(), dir, 1e-6);
         }
     }
+}
+
+TEST_F(Lights, TargetPointIsAWorldPointInsideMovedAndTurnedGroups)
+{
+    TTestGroup *g = NewGroup();
+    g->SetPosition({100, -20, 5});
+    g->RotateZ(M_PI / 2);
+    TTestGroup *inner = NewGroup(g);
+    inner->SetPosition({0, 10, 0});
+    inner->RotateX(M_PI / 3);
+    TLightSource *l = TObject3D::CreateOwned<TLightSource>(inner);
+    l->SetPosition({7, 0, -3});
+    const TVector3d world = l->GPosition();
+    for (const TVector3d target : {TVector3d(0, 0, 0), TVector3d(150, 40, -60), world + TVector3d(0, 0, -100)}) {
+        l->SetTargetPoint(target);
+        ExpectVec(l->TargetPoint(), target, 1e-9);
+        ExpectVec(l->Direction(), target - world, 1e-9);
+    }
+
+    // A new light stands at the model's centre in the world, whatever the active root's placement.
+    NewBox()->SetSize({100, 100, 100});
+    DS.ApplyActiveRoot(inner);
+    TLightSource *added = DS.LightList()->AddLight();
+    DS.ApplyActiveRoot(M);
+    EXPECT_EQ(added->Owner(), inner);
+    ExpectVec(added->GPosition(), M->GCenter(), 1e-9);
+    ExpectVec(added->Direction(), {0, 0, 0.3 * M->SphereRad()}, 1e-9);
 }

@@ -3,6 +3,7 @@
 #include "platform/NativeXml.h"
 
 #include <cmath>
+#include <functional>
 
 using Object3D = Kernel3DTest;
 
@@ -289,6 +290,39 @@ TEST_F(Object3D, OwnKeysInXml)
     c->LoadFromXml(n);
     EXPECT_EQ(c->Color(), 0x00FF8000u);
     ExpectVec(c->ObjectToLocal(TVector3d(1, 0, 0)), b->ObjectToLocal(TVector3d(1, 0, 0)), 1e-6);
+}
+
+TEST_F(Object3D, PlacementReadIntoATurnedObjectIsThePlacementRead)
+{
+    // Stored: moved only (no rotation is written), and moved and turned.
+    TTestBox *moved = NewBox();
+    moved->SetPosition(TVector3d(1, 2, 3));
+    TTestBox *turned = NewBox();
+    turned->SetPosition(TVector3d(-4, 0, 9));
+    turned->Rotate(TVector3d(1, 0, 0), 0.7);
+    for (TTestBox *src : {moved, turned}) {
+        TNativeXml xml("root");
+        xml.SetWriteOnDefault(false);
+        TXmlNode n = xml.Root().NodeNew("Obj");
+        src->SaveToXml(n);
+        TXBSDoc doc;
+        src->SaveToXBS(&doc);
+        const std::function<void(TObject3D *)> reads[] = {[&](TObject3D *o) { o->LoadFromXml(n); },
+                                                         [&](TObject3D *o) { o->LoadFromXBS(&doc); }};
+        for (int how = 0; how < 2; ++how) {
+            TTestBox *fresh = NewBox();
+            reads[how](fresh);
+            TTestBox *reused = NewBox();
+            reused->RotateZ(1.1);
+            reads[how](reused);
+            reads[how](reused);
+            for (int i = 0; i < 16; ++i) {
+                // XML keeps the angle in degrees to 15 digits.
+                EXPECT_NEAR(fresh->LocalMatrix().M[i / 4][i % 4], src->LocalMatrix().M[i / 4][i % 4], 1e-6) << how;
+                EXPECT_NEAR(reused->LocalMatrix().M[i / 4][i % 4], src->LocalMatrix().M[i / 4][i % 4], 1e-6) << how;
+            }
+        }
+    }
 }
 
 TEST_F(Object3D, BoundsAndDistance)

@@ -235,11 +235,15 @@ TEST_F(GLControl, ViewportsAreScissoredAndTheMaximizingOneDrawnLast)
     TViewport3D *sliver = G->AddViewport();
     sliver->SetLeft(0.5);
     sliver->SetRight(0.5 + 1.0 / W);
-    ASSERT_EQ(sliver->WWidth(), 1);
+    ASSERT_EQ(sliver->PixelRect().Width, 1);
     Frame();
     EXPECT_EQ(Index("Enable(GL_SCISSOR_TEST)"), Index("Disable(GL_SCISSOR_TEST)") + 2);
-    const QString sa = QStringLiteral("Scissor(%1,%2,%3,%4)").arg(a->WLeft()).arg(a->WBottom()).arg(a->WWidth()).arg(a->WHeight());
-    const QString sb = QStringLiteral("Scissor(%1,%2,%3,%4)").arg(b->WLeft()).arg(b->WBottom()).arg(b->WWidth()).arg(b->WHeight());
+    // Each scissored to the pixels it is picked by.
+    auto scissor = [](const TViewport3D *V) {
+        const TPixelRect r = V->PixelRect();
+        return QStringLiteral("Scissor(%1,%2,%3,%4)").arg(r.Left).arg(r.Bottom).arg(r.Width).arg(r.Height);
+    };
+    const QString sa = scissor(a), sb = scissor(b);
     EXPECT_EQ(Scissors(), QStringList({sa, sb}));   // the sliver is not painted
     EXPECT_EQ(GL.Count("Ortho("), 2);
 
@@ -254,8 +258,10 @@ TEST_F(GLControl, ViewportsAreScissoredAndTheMaximizingOneDrawnLast)
     ASSERT_GT(swap, 0);
     const QStringList scissors = GL.Calls.mid(0, swap).filter(QStringLiteral("Scissor("));
     ASSERT_EQ(scissors.size(), 2);
-    EXPECT_TRUE(scissors[0].startsWith(QStringLiteral("Scissor(%1,").arg(b->WLeft()))) << scissors[0].toStdString();
-    EXPECT_TRUE(scissors[1].startsWith(QStringLiteral("Scissor(%1,").arg(a->WLeft()))) << scissors[1].toStdString();
+    EXPECT_TRUE(scissors[0].startsWith(QStringLiteral("Scissor(%1,").arg(b->PixelRect().Left)))
+        << scissors[0].toStdString();
+    EXPECT_TRUE(scissors[1].startsWith(QStringLiteral("Scissor(%1,").arg(a->PixelRect().Left)))
+        << scissors[1].toStdString();
 
     // Maximised and active: that viewport alone, without scissor.
     EXPECT_TRUE(a->Maximized());
