@@ -2,6 +2,8 @@
 // the default instead of a value no build can handle.
 #pragma once
 
+#include "geometry/Geometry3DStorage.h"   // StoredFinite
+
 #include <cmath>
 #include <cstdint>
 
@@ -18,8 +20,3 @@ inline double StoredSize(double Value, double Default) noexcept
     return std::abs(Value) < 1e9 ? Value : Default;
 }
 
-// A stored value that is no number reads as the default.
-inline double StoredFinite(double Value, double Default) noexcept
-{
-    return std::isfinite(Value) ? Value : Default;
-}

@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <vector>
 
 // The stored forms are little-endian; the raw copies below rely on it.
@@ -204,4 +206,37 @@ void WriteStreamString(TStream &Stream, const QString &S)
     WriteStreamInt(Stream, count);
     if (count > 0)
         Stream.WriteBuffer(S.constData(), int64_t(count) * 2);
+}
+
+// ---------------------------------------------------------------------------
+
+double StoredFinite(double Value, double Default) noexcept
+{
+    return std::isfinite(Value) ? Value : Default;
+}
+
+TVector3d StoredFinite(const TVector3d &Value, const TVector3d &Default) noexcept
+{
+    return std::isfinite(Value.x) && std::isfinite(Value.y) && std::isfinite(Value.z) ? Value : Default;
+}
+
+double StoredInRange(double Value, double Min, double Max) noexcept
+{
+    return std::isfinite(Value) ? std::clamp(Value, Min, Max) : Min;
+}
+
+TQuaternion StoredRotation(const TQuaternion &Q) noexcept
+{
+    constexpr double UnitTolerance = 1e-9;
+    if (!std::isfinite(Q.RealPart) || !std::isfinite(Q.ImagPart.x) || !std::isfinite(Q.ImagPart.y) ||
+        !std::isfinite(Q.ImagPart.z))
+        return IdentityQuaternion;
+    const double m = QuaternionMagnitude(Q);
+    if (!std::isfinite(m) || m == 0)
+        return IdentityQuaternion;
+    if (std::fabs(m - 1) <= UnitTolerance)
+        return Q;
+    TQuaternion n = Q;
+    NormalizeQuaternion(n);
+    return n;
 }

@@ -52,6 +52,20 @@ void WriteQuaternionXBS(TXBSNode *Node, QByteArrayView Name, const TQuaternion &
 void ReadMatrixXBS(const TXBSNode *Node, QByteArrayView Name, TMatrix4 &M);
 void WriteMatrixXBS(TXBSNode *Node, QByteArrayView Name, const TMatrix4 &M);
 
+// --- values read from damaged or hostile files ------------------------------------
+
+// A stored value that is no finite number reads as Default: one NaN would
+// void every box, picture and build it reaches.
+double StoredFinite(double Value, double Default) noexcept;
+TVector3d StoredFinite(const TVector3d &Value, const TVector3d &Default) noexcept;
+// A stored value out of Min..Max is clamped into it; one that is no finite
+// number reads as Min.
+double StoredInRange(double Value, double Min, double Max) noexcept;
+// A stored rotation normalised; a zero or non-finite one is no rotation. One
+// within 1e-9 of unit length is kept bit for bit, so that reading and writing
+// again gives the bytes read.
+TQuaternion StoredRotation(const TQuaternion &Q) noexcept;
+
 // --- byte streams (little-endian); short input raises EReadError -------------------
 
 uint8_t ReadStreamByte(TStream &Stream);

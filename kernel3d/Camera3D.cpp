@@ -5,6 +5,7 @@
 #include "kernel3d/Renderer3D.h"
 #include "kernel3d/Viewport3D.h"
 #include "core/XBSFormat.h"
+#include "geometry/Geometry3DStorage.h"
 #include "platform/NativeXml.h"
 
 #include <algorithm>
@@ -17,46 +18,12 @@ constexpr double RadToDeg = 180.0 / M_PI;
 constexpr double MinScale = 1e-6;
 constexpr double MaxScale = 10000000;
 constexpr double MinPerspAspect = 2;
+// Beyond this the eye stands so far that the view no longer differs from a
+// parallel one, and farther a stored value would overflow the projection.
+constexpr double MaxStoredPerspAspect = 1e6;
 constexpr double MinAngleOfView = 15, MaxAngleOfView = 120;
 constexpr double DefaultScale = 1, DefaultPerspAspect = 5, DefaultAngleOfView = 60;
 
-// A stored value out of range (0 or negative or not a number, from an old or
-// damaged file) would make the view singular: it is read as the nearest
-// value the setter allows, the least one when it is not a finite number.
-double StoredInRange(double v, double Min, double Max) noexcept
-{
-    return std::isfinite(v) ? std::clamp(v, Min, Max) : Min;
-}
-
-// A stored value that is not a finite number (a damaged file) would leave no
-// picture at all: it reads as the camera's initial value.
-double StoredFinite(double v, double Initial) noexcept
-{
-    return std::isfinite(v) ? v : Initial;
-}
-
-TVector3d StoredFinite(const TVector3d &v, const TVector3d &Initial) noexcept
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) ? v : Initial;
-}
-
-// A stored rotation is normalised (a zero or non-finite one is no rotation):
-// anything else scales or shears the trackball view. One within this of unit
-// length is taken as stored, so that a camera read and saved again writes the
-// bits it read; such an error is far below a pixel.
-constexpr double UnitQuaternionTolerance = 1e-9;
-
-TQuaternion StoredRotation(const TQuaternion &q) noexcept
-{
-    if (!std::isfinite(q.RealPart) || !std::isfinite(q.ImagPart.x) || !std::isfinite(q.ImagPart.y) ||
-        !std::isfinite(q.ImagPart.z))
-        return IdentityQuaternion;
-    if (std::fabs(QuaternionMagnitude(q) - 1) <= UnitQuaternionTolerance)
-        return q;
-    TQuaternion n = q;
-    NormalizeQuaternion(n);
-    return n;
-}
 
 // Whole turns off, then one more turn when still beyond half a turn.
 double ReduceAngle(double v) noexcept
@@ -752,7 +719,7 @@ void TCamera3D::KeepLoadedViewRegular() noexcept
     FNavigPos = StoredFinite(FNavigPos, TVector3d(0, 0, 0));
     FRotation = StoredRotation(FRotation);
     FScale = StoredInRange(FScale, MinScale, MaxScale);
-    FPerspAspect = StoredInRange(FPerspAspect, MinPerspAspect, std::numeric_limits<double>::max());
+    FPerspAspect = StoredInRange(FPerspAspect, MinPerspAspect, MaxStoredPerspAspect);
     FNavigationAngleOfView = StoredInRange(FNavigationAngleOfView, MinAngleOfView, MaxAngleOfView);
 }
 

@@ -656,8 +656,10 @@ void T3DEdgeList::LoadFromXml(TXmlNode Node)
         return;
     for (TXmlNode n : Node) {
         const int type = n.ReadInteger("Type");
-        TXmlNode pts = n.NodeFindOrCreate("Points");
-        const int np = pts.NodeCount();
+        // Reading leaves the document as it is: a record without points
+        // has none.
+        const TXmlNode pts = n.FindNode("Points");
+        const int np = pts ? pts.NodeCount() : 0;
         auto vertex = [&](int i) {
             TVector3d v{};
             if (i < np)

@@ -137,7 +137,11 @@ void TLightSource::LoadFromXBS(const TXBSNode *Node)
     TObject3D::LoadFromXBS(Node);
     SetVisible(Node->ReadBool("Visible", true));
     FBrightness = Node->ReadFloat("Brightness", 0);
-    FDirLength = Node->ReadFloat("DirLength", 0);
+    // A damaged length (not a number, negative) would turn or void the
+    // direction: the current one stays.
+    const double dirLength = Node->ReadFloat("DirLength", 0);
+    if (std::isfinite(dirLength) && dirLength >= 0)
+        FDirLength = dirLength;
     FAttached = Node->ReadBool("Attached", false);
     SetLightStyle(Node->ReadInteger("Style", 0));
     FSpotAttenuation = Node->ReadFloat("SpotAttenuation", 0);

@@ -1,6 +1,7 @@
 #include "kernel3d/Object3D.h"
 
 #include "core/XBSFormat.h"
+#include "geometry/Geometry3DStorage.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Edges3D.h"
 #include "kernel3d/Model3D.h"
@@ -580,9 +581,14 @@ void TObject3D::LoadFromXBS(const TXBSNode *Node)
     FVisible = Node->ReadBool("Vis", true);
     FColor = uint32_t(Node->ReadInteger("Color", int32_t(clNoColor3D)));
     if (const TXBSNode *t = Node->FindNode("Trans")) {
-        FPosition = TVector3d(t->ReadFloat("X", 0), t->ReadFloat("Y", 0), t->ReadFloat("Z", 0));
-        FRotation.ImagPart = TVector3d(t->ReadFloat("Rx", 0), t->ReadFloat("Ry", 0), t->ReadFloat("Rz", 0));
-        FRotation.RealPart = t->ReadFloat("Rw", 0);
+        // A damaged placement (no number, a rotation that is not one) would
+        // void the box of everything above the object: it reads as none.
+        FPosition = StoredFinite(TVector3d(t->ReadFloat("X", 0), t->ReadFloat("Y", 0), t->ReadFloat("Z", 0)),
+                                 ZeroVector);
+        TQuaternion q;
+        q.ImagPart = TVector3d(t->ReadFloat("Rx", 0), t->ReadFloat("Ry", 0), t->ReadFloat("Rz", 0));
+        q.RealPart = t->ReadFloat("Rw", 0);
+        FRotation = StoredRotation(q);
         TransformationChanged();
     } else {
         SetDefaultTransform();
@@ -637,14 +643,15 @@ void TObject3D::LoadFromXml(TXmlNode Node)
             FColor = v;
     }
     if (TXmlNode t = Node.FindNode("Trans")) {
-        FPosition = TVector3d(t.ReadFloat("X", 0), t.ReadFloat("Y", 0), t.ReadFloat("Z", 0));
+        FPosition = StoredFinite(TVector3d(t.ReadFloat("X", 0), t.ReadFloat("Y", 0), t.ReadFloat("Z", 0)),
+                                 ZeroVector);
         // No axis is written for a rotation of no angle: it reads as none, not
         // as whatever rotation the object had before it was read.
         TVector3d axis(t.ReadFloat("Rx", 0), t.ReadFloat("Ry", 0), t.ReadFloat("Rz", 0));
         FRotation = IdentityQuaternion;
         if (!axis.Empty()) {
             axis.Normalize();
-            FRotation = QuaternionFromAxisAngle(axis, t.ReadFloat("Ang", 0) * M_PI / 180);
+            FRotation = StoredRotation(QuaternionFromAxisAngle(axis, t.ReadFloat("Ang", 0) * M_PI / 180));
         }
         TransformationChanged();
     } else {

@@ -255,7 +255,8 @@ TEST_F(ViewTest, LoadedZoomAspectAndAngleOfViewKeepTheViewRegular)
         {"zero", 0.0, 1e-6, 2, 15, false},
         {"negative", -3.0, 1e-6, 2, 15, false},
         {"not a number", nan, 1e-6, 2, 15, true},
-        {"too large", 1e9, 1e7, 1e9, 120, false},
+        {"too large", 1e9, 1e7, 1e6, 120, false},
+        {"far beyond", 1e300, 1e7, 1e6, 120, false},
     };
     for (const Case &k : cases) {
         TXBSDoc doc;

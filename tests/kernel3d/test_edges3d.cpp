@@ -495,6 +495,14 @@ TEST_F(Edges3D, DocumentAndXmlReadBackEveryEdgeTheyWrite)
         EXPECT_NEAR(R[4].Radius(), 2, 1e-12);
         EXPECT_EQ(save[form](R), bytes);
     }
+    // Reading leaves the XML as it was: a record without points gains none.
+    TNativeXml xml("Edges");
+    xml.Root().NodeNew("Edge").WriteInteger("Type", T3DEdge::e3tLine);
+    const QByteArray before = xml.SaveToBytes();
+    T3DEdgeList R(nullptr);
+    R.LoadFromXml(xml.Root());
+    EXPECT_EQ(xml.SaveToBytes(), before);
+    EXPECT_EQ(R.Count(), 1);
 }
 
 TEST_F(Edges3D, RawStreamStopsAtGridsImplausibleCountsAndShortData)

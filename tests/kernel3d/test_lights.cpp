@@ -144,6 +144,17 @@ TEST_F(Lights, DirectionWithoutLengthKeepsTheCurrentOne)
     TNativeXml xml;
     l->LoadFromXml(xml.Root());
     EXPECT_DOUBLE_EQ(l->Direction().Length(), 50);
+    // A damaged stored length keeps it too; a stored one is taken.
+    for (const double stored : {std::nan(""), inf, -50.0}) {
+        TXBSDoc doc;
+        doc.WriteFloat("DirLength", stored);
+        l->LoadFromXBS(&doc);
+        EXPECT_DOUBLE_EQ(l->DirLength(), 50) << stored;
+    }
+    TXBSDoc doc;
+    doc.WriteFloat("DirLength", 20);
+    l->LoadFromXBS(&doc);
+    EXPECT_DOUBLE_EQ(l->DirLength(), 20);
 }
 
 namespace {

@@ -325,6 +325,46 @@ TEST_F(Object3D, PlacementReadIntoATurnedObjectIsThePlacementRead)
     }
 }
 
+TEST_F(Object3D, ADamagedStoredPlacementReadsAsNone)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // X, Rx, Rw as stored (the other values 0); the expected position's x and
+    // whether the rotation read is none.
+    const struct
+    {
+        double X, Rx, Rw;
+        double PosX;
+    } cases[] = {
+        {nan, 0, 1, 0}, {inf, 0, 1, 0}, {5, nan, 1, 5},
+        {5, 0, 0, 5},   {5, 1e300, 1e300, 5},
+        {5, 0, 2, 5},   // scaled: read as the unit rotation it stands for
+    };
+    for (const auto &c : cases) {
+        TXBSDoc doc;
+        TXBSNode *t = doc.NodeNew("Trans");
+        t->WriteFloat("X", c.X);
+        t->WriteFloat("Rx", c.Rx);
+        t->WriteFloat("Rw", c.Rw);
+        TTestBox *b = NewBox();
+        b->LoadFromXBS(&doc);
+        EXPECT_EQ(b->Position().x, c.PosX) << c.X << ' ' << c.Rx << ' ' << c.Rw;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_TRUE(std::isfinite(b->LocalMatrix().M[i / 4][i % 4]));
+        EXPECT_EQ(b->Rotation().RealPart, 1);
+        EXPECT_EQ(b->Rotation().ImagPart.Length(), 0);
+        EXPECT_TRUE(std::isfinite(b->GabMin().x) && std::isfinite(b->GabMax().x));
+    }
+    // A turn stored through XML with a damaged angle is no turn either.
+    TNativeXml xml("root");
+    TXmlNode t = xml.Root().NodeNew("Trans");
+    t.WriteFloat("Rz", 1);
+    t.WriteFloat("Ang", inf);
+    TTestBox *b = NewBox();
+    b->LoadFromXml(xml.Root());
+    EXPECT_TRUE(std::isfinite(b->GabMin().x) && std::isfinite(b->GabMax().y));
+}
+
 TEST_F(Object3D, BoundsAndDistance)
 {
     TTestBox *b = NewBox();
