@@ -78,34 +78,6 @@ QByteArray NodeXml(pugi::xml_node Node)
     return QByteArray(s.data(), qsizetype(s.size()));
 }
 
-// Depth of the deepest element below Node (Node itself 0), counted without
-// recursion, stopping once Limit is passed.
-int TreeDepth(pugi::xml_node Node, int Limit)
-{
-    int depth = 0, deepest = 0;
-    pugi::xml_node cur = Node.first_child();
-    if (!cur)
-        return 0;
-    depth = 1;
-    while (cur) {
-        deepest = std::max(deepest, depth);
-        if (deepest > Limit)
-            return deepest;
-        if (cur.first_child()) {
-            cur = cur.first_child();
-            ++depth;
-            continue;
-        }
-        while (cur && !cur.next_sibling() && cur != Node) {
-            cur = cur.parent();
-            --depth;
-        }
-        if (!cur || cur == Node)
-            break;
-        cur = cur.next_sibling();
-    }
-    return deepest;
-}
 
 } // namespace
 
@@ -438,7 +410,7 @@ void TLibStructure::LoadStructure(const QByteArray &Xml)
 {
     LoadFromBytes(Xml);
     // Texts below the deepest names count as a level of their own.
-    if (TreeDepth(Root().Handle(), MaxDepth + 2) > MaxDepth + 1) {
+    if (XmlTreeDepth(Root().Handle(), MaxDepth + 2) > MaxDepth + 1) {
         Reset();
         throw EReadError(QStringLiteral("Structure nested too deeply"));
     }

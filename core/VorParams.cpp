@@ -2,13 +2,16 @@
 
 #include "core/CutParameters.h"
 #include "core/DraftModule.h"
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
+#include "core/MessageList.h"
 #include "core/MessageDialogs.h"
 #include "core/SettingsValues.h"
 #include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
 #include "platform/Broadcast.h"
 #include "platform/NativeXml.h"
+#include "platform/OsError.h"
 #include "platform/SysUtils.h"
 
 #include <QCoreApplication>
@@ -16,6 +19,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <utility>
 
 TVtParams *VtParams = nullptr;
 
@@ -39,14 +44,13 @@ QString WithDelimiter(const QString &Path)
 }
 
 // Replaces Dest's children, text and attributes with copies of Source's.
-void CopyNodeContent(const TXmlNode &Dest, const TXmlNode &Source)
+void CopyNodeContent(TXmlNode Dest, const TXmlNode &Source)
 {
     pugi::xml_node d = Dest.Handle();
     const pugi::xml_node s = Source.Handle();
     if (!d)
         return;
-    d.remove_children();
-    d.remove_attributes();
+    Dest.Clear();
     if (!s)
         return;
     for (pugi::xml_attribute a = s.first_attribute(); a; a = a.next_attribute())
@@ -146,7 +150,7 @@ TVtParams::TVtParams(const QString &AFileName, bool ASaveOnDestroy, TDraftModule
       FPrintModelParams(std::make_unique<TVtModelViewParams>()),
       FModelTreeOptions(std::make_unique<TVtModelTreeOptions>()),
       FSettingsNotificationMessage(TBroadcastChannel::RegisterMessage(QStringLiteral("Vorta10OptionsChanged"))),
-      FLauncher(DefaultLauncher)
+      FLauncher(DefaultLauncher), FMessages(std::make_unique<TMessageList>())
 {
     // A file edited by hand must not stop the program from starting.
     FModelTreeOptions->SetLenient(true);
@@ -192,6 +196,13 @@ void TVtParams::LoadFromIni()
         // Missing, unreadable or damaged: every section takes its defaults.
         doc->Clear();
     }
+    FMessages->Clear();
+    // Nothing of ours nests deep; what does would only cost memory and time
+    // on every save.
+    if (doc->Root().CutDeeperThan(MaxDepth))
+        FMessages->Msg(TranslateFormat("В файле настроек \"%s\" отброшены элементы, вложенные глубже %d уровней.",
+                                       QDir::toNativeSeparators(FFileName), MaxDepth),
+                       imkWarning);
     try {
         LoadSections(doc->Root());
     } catch (const EStreamError &) {
@@ -239,6 +250,7 @@ void TVtParams::SaveToIni()
         doc.Clear();
     }
     TXmlNode root = doc.Root();
+    root.CutDeeperThan(MaxDepth);
     root.SetName("Settings");
     doc.SetXmlFormat(xfReadable);
     FMain->SaveToXml(root.NodeFindOrCreate("Main"));
@@ -258,16 +270,32 @@ void TVtParams::SaveToIni()
     CopyNodeContent(root.NodeFindOrCreate("FormData"), FormData());
     try {
         doc.SaveToFile(FFileName);
-    } catch (const EStreamError &) {
+    } catch (const EStreamError &e) {
         // The old file stays as it was; the settings in memory are still valid.
+        TellSaveFailure(FFileName, e);
         return;
     }
     if (FCutEdgeDoc) {
         try {
             FCutEdgeDoc->SaveToFile(CutEdgeFileName());
-        } catch (const EStreamError &) {
+        } catch (const EStreamError &e) {
+            TellSaveFailure(CutEdgeFileName(), e);
+            return;
         }
     }
+    FSaveFailureTold = false;
+}
+
+void TVtParams::TellSaveFailure(const QString &AFileName, const Exception &E)
+{
+    // Settings are saved often and without the user asking: one box, not
+    // one per attempt.
+    if (std::exchange(FSaveFailureTold, true))
+        return;
+    const int err = OsErrorOf(E);
+    TDialogs::ErrBox(TranslateFormat("Не удалось сохранить настройки в файл \"%s\".", QDir::toNativeSeparators(AFileName)) +
+                     QLatin1Char('\n') +
+                     (err != 0 ? SystemErrorText(err) : E.Message()));
 }
 
 QString TVtParams::CutEdgeFileName() const

@@ -20,10 +20,12 @@
 #include <memory>
 #include <vector>
 
+class Exception;
 class IPathInterface;
 class IRegistry;
 class QObject;
 class TCutEdgeDocument;
+class TMessageList;
 class TNativeXml;
 class TXmlNode;
 class TVtModelTreeOptions;
@@ -80,8 +82,13 @@ public:
     // range or not convertible takes its default and the rest is read.
     void Reload();
     // Merges every section into the file; a failed write changes nothing on
-    // disk and is not reported (the settings in memory stay valid).
+    // disk (the settings in memory stay valid) and is told in an error box,
+    // once until a save succeeds again.
     void SaveToIni();
+    // Notes of the last Reload on what of the file was left out: elements
+    // nested deeper than the settings keep (MaxDepth levels below the root).
+    const TMessageList &Messages() const noexcept { return *FMessages; }
+    static constexpr int MaxDepth = 32;
 
     const QString &FileName() const noexcept { return FFileName; }
     TVtParamsColors *Colors() const noexcept { return FColors.get(); }
@@ -133,6 +140,7 @@ public:
 
 private:
     void LoadFromIni();
+    void TellSaveFailure(const QString &AFileName, const Exception &E);
     void LoadSections(TXmlNode Root);
 
     QString FFileName;
@@ -156,6 +164,8 @@ private:
     uint32_t FSettingsNotificationMessage = 0;
     std::unique_ptr<TCutEdgeDocument> FCutEdgeDoc;
     TLauncher FLauncher;
+    std::unique_ptr<TMessageList> FMessages;
+    bool FSaveFailureTold = false;   // since the last save that succeeded
 };
 
 // The program's one settings object, made by the main window at start-up

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <vector>
@@ -510,10 +512,13 @@ TSafeFileStream::TSafeFileStream(const QString &fileName, bool AllowUnnamedTemp,
         // A folder that takes no new file, over a file that may be written:
         // write it in place, as a save always did before.
         if (AllowInPlace && exists && (err == EACCES || err == EPERM)) {
-            FHandle = ::open(target.constData(), O_RDWR | O_TRUNC | O_CLOEXEC);
+            // Opened now, so that a file that can't be written is refused
+            // before the work of a save; it is written only by Commit.
+            FHandle = ::open(target.constData(), O_RDWR | O_CLOEXEC);
             if (FHandle < 0)
                 RaiseCreateError(fileName, errno);
             FMode = TMode::InPlace;
+            FInPlace = std::make_unique<TMemoryStream>();
             return;
         }
         RaiseCreateError(fileName, err);
@@ -533,27 +538,37 @@ TSafeFileStream::~TSafeFileStream()
 
 int64_t TSafeFileStream::Read(void *buffer, int64_t count)
 {
+    if (FInPlace)
+        return FInPlace->Read(buffer, count);
     return count > 0 ? FdRead(FHandle, buffer, count) : 0;
 }
 
 int64_t TSafeFileStream::Write(const void *buffer, int64_t count)
 {
+    if (FInPlace)
+        return FInPlace->Write(buffer, count);
     return count > 0 ? FdWrite(FHandle, buffer, count) : 0;
 }
 
 int64_t TSafeFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
+    if (FInPlace)
+        return FInPlace->Seek(offset, origin);
     return FdSeek(FHandle, offset, origin);
 }
 
 int64_t TSafeFileStream::GetSize()
 {
+    if (FInPlace)
+        return FInPlace->Size();
     return FdSize(FHandle);
 }
 
 void TSafeFileStream::SetSize(int64_t newSize)
 {
-    if (::ftruncate(FHandle, off_t(newSize)) != 0)
+    if (FInPlace)
+        FInPlace->SetSize(newSize);
+    else if (::ftruncate(FHandle, off_t(newSize)) != 0)
         throw EWriteError(QString::fromLatin1(SysConst::SWriteError));
 }
 
@@ -562,8 +577,13 @@ void TSafeFileStream::Commit()
     if (FCommitted)
         return;
     int err = 0;
-    if (::fsync(FHandle) != 0)
+    if (FInPlace) {
+        TInPlaceIo io;
+        err = ReplaceContentInPlace(FHandle, FInPlace->Memory(), FInPlace->Size(), io);
+        FInPlace.reset();
+    } else if (::fsync(FHandle) != 0) {
         err = errno;
+    }
     if (!err && FMode == TMode::Unnamed) {
         // Linking needs a name that is free; the lock stays on the inode, so
         // a save interrupted right here leaves a temporary that the next
@@ -605,4 +625,93 @@ void TSafeFileStream::Commit()
     FTempName.clear();
     if (err)
         RaiseFileError<EWriteError>(SysConst::SFCreateErrorEx, FFileName, err);
+}
+
+// ---------------------------------------------------------------------------
+
+TInPlaceIo::~TInPlaceIo() = default;
+
+int64_t TInPlaceIo::PWrite(int Fd, const void *Buffer, int64_t Count, int64_t Offset)
+{
+    return ::pwrite(Fd, Buffer, size_t(Count), off_t(Offset));
+}
+
+int TInPlaceIo::Truncate(int Fd, int64_t Size)
+{
+    return ::ftruncate(Fd, off_t(Size));
+}
+
+int TInPlaceIo::Sync(int Fd)
+{
+    return ::fsync(Fd);
+}
+
+int TInPlaceIo::Reserve(int Fd, int64_t Size)
+{
+    struct rlimit lim;
+    if (::getrlimit(RLIMIT_FSIZE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && uint64_t(Size) > lim.rlim_cur)
+        return EFBIG;
+    if (Size <= 0)
+        return 0;
+    int r;
+    do
+        r = ::fallocate(Fd, FALLOC_FL_KEEP_SIZE, 0, off_t(Size));
+    while (r != 0 && errno == EINTR);
+    if (r == 0)
+        return 0;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    // Nothing reserved: the free room must at least hold what the file grows by.
+    struct stat st;
+    struct statvfs vfs;
+    if (::fstat(Fd, &st) != 0 || ::fstatvfs(Fd, &vfs) != 0)
+        return errno;
+    const int64_t grows = Size - int64_t(st.st_blocks) * 512;
+    return grows > 0 && uint64_t(grows) > uint64_t(vfs.f_bavail) * vfs.f_frsize ? ENOSPC : 0;
+}
+
+namespace {
+
+int WriteAllAt(TInPlaceIo &Io, int Fd, const char *Data, int64_t Size)
+{
+    for (int64_t done = 0; done < Size;) {
+        const int64_t n = Io.PWrite(Fd, Data + done, std::min<int64_t>(Size - done, 1 << 30), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
+        done += n;
+    }
+    return 0;
+}
+
+} // namespace
+
+int ReplaceContentInPlace(int Fd, const char *Data, int64_t Size, TInPlaceIo &Io)
+{
+    const int64_t oldSize = FdSize(Fd);
+    if (oldSize < 0)
+        return errno;
+    std::vector<char> old(static_cast<size_t>(oldSize));
+    for (int64_t done = 0; done < oldSize;) {
+        const ssize_t n = ::pread(Fd, old.data() + done, size_t(std::min<int64_t>(oldSize - done, 1 << 30)), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;   // changed underneath: nothing to put back
+        done += n;
+    }
+    if (const int err = Io.Reserve(Fd, Size))
+        return err;
+    int err = WriteAllAt(Io, Fd, Data, Size);
+    if (!err && Size < oldSize && Io.Truncate(Fd, Size) != 0)
+        err = errno;
+    if (!err && Io.Sync(Fd) != 0)
+        err = errno;
+    // The old bytes fit where they were, room or not.
+    if (err && WriteAllAt(Io, Fd, old.data(), oldSize) == 0 && Io.Truncate(Fd, oldSize) == 0)
+        Io.Sync(Fd);
+    return err;
 }

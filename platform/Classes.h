@@ -144,8 +144,10 @@ private:
 // next save of the file. Destroying the stream without Commit() leaves the
 // old file untouched. A file without write permission is not replaced
 // (EFCreateError); where the folder takes no new file but the file may be
-// written, the stream writes the file in place, unless AllowInPlace is off
-// (a writer that still reads the old file): then EFCreateError.
+// written, the file is written in place, unless AllowInPlace is off (a
+// writer that still reads the old file): then EFCreateError. In place, the
+// new content waits in memory, and Commit() writes it over the file with
+// ReplaceContentInPlace: a save killed before then leaves the old file.
 class TSafeFileStream : public TStream
 {
 public:
@@ -166,8 +168,8 @@ public:
     // The file written: FileName with symbolic links followed.
     const QString &TargetName() const { return FTarget; }
     bool InPlace() const noexcept { return FMode == TMode::InPlace; }
-    // The temporary file (the file itself when in place); valid until Commit.
-    int Handle() const noexcept { return FHandle; }
+    // The temporary file, valid until Commit; -1 when in place.
+    int Handle() const noexcept { return FInPlace ? -1 : FHandle; }
 
 private:
     enum class TMode : uint8_t { Unnamed, Named, InPlace };
@@ -177,4 +179,27 @@ private:
     int FHandle = -1;
     TMode FMode = TMode::Named;
     bool FCommitted = false;
+    std::unique_ptr<TMemoryStream> FInPlace;   // the new content, when in place
 };
+
+// The system calls a file written in place goes through; tests give one that
+// fails as a full or broken disk does. PWrite, Truncate and Sync return as
+// pwrite, ftruncate and fsync do (-1 with errno on failure).
+class TInPlaceIo
+{
+public:
+    virtual ~TInPlaceIo();
+    virtual int64_t PWrite(int Fd, const void *Buffer, int64_t Count, int64_t Offset);
+    virtual int Truncate(int Fd, int64_t Size);
+    virtual int Sync(int Fd);
+    // 0 when the file may grow to Size bytes: within the process's file size
+    // limit, with the room reserved (or, where the file system reserves
+    // nothing, free); else the error (EFBIG, ENOSPC ...).
+    virtual int Reserve(int Fd, int64_t Size);
+};
+
+// Replaces the content of the open file Fd with Size bytes at Data: the old
+// content is read first, the room reserved, the new bytes written in one pass
+// and synced. When a step fails the old bytes are written back; the result is
+// 0 or the error of the failed step.
+int ReplaceContentInPlace(int Fd, const char *Data, int64_t Size, TInPlaceIo &Io);

@@ -51,6 +51,37 @@ pugi::xml_node FindElement(const pugi::xml_node &parent, QByteArrayView name) no
     return {};
 }
 
+// Removes Child from its parent. The library frees a removed node's
+// descendants by recursion, which a file nested deep enough turns into a
+// stack overflow: a subtree is taken apart from its deepest node upwards
+// first, each removal then freeing a node without children.
+void RemoveChild(pugi::xml_node parent, pugi::xml_node child) noexcept
+{
+    for (pugi::xml_node n = child; n != parent;) {
+        pugi::xml_node first = n.first_child();
+        if (!first.empty() && !first.first_child().empty()) {
+            n = first;
+            continue;
+        }
+        if (!first.empty()) {
+            n.remove_child(first);
+            continue;
+        }
+        pugi::xml_node up = n.parent();
+        up.remove_child(n);
+        n = up;
+    }
+}
+
+void RemoveChildren(pugi::xml_node node) noexcept
+{
+    while (pugi::xml_node c = node.first_child())
+        RemoveChild(node, c);
+}
+
+// Documents nested deeper than this are written without indentation.
+constexpr int MaxIndentedDepth = 64;
+
 pugi::xml_node AppendElement(pugi::xml_node &parent, QByteArrayView name)
 {
     pugi::xml_node n = parent.append_child(pugi::node_element);
@@ -162,13 +193,13 @@ void TXmlNode::NodeDelete(int Index)
     pugi::xml_node n = ElementAt(FNode, Index);
     if (!n)
         RaiseListIndexError(Index);
-    FNode.remove_child(n);
+    RemoveChild(FNode, n);
 }
 
 void TXmlNode::Delete() noexcept
 {
     if (FNode && FNode.parent())
-        FNode.parent().remove_child(FNode);
+        RemoveChild(FNode.parent(), FNode);
     FNode = pugi::xml_node();
 }
 
@@ -177,7 +208,7 @@ void TXmlNode::DeleteAllNodes() noexcept
     pugi::xml_node n = FirstElement(FNode);
     while (n) {
         pugi::xml_node next = NextElement(n);
-        FNode.remove_child(n);
+        RemoveChild(FNode, n);
         n = next;
     }
 }
@@ -186,8 +217,40 @@ void TXmlNode::Clear() noexcept
 {
     if (!FNode)
         return;
-    FNode.remove_children();
+    RemoveChildren(FNode);
     FNode.remove_attributes();
+}
+
+bool TXmlNode::CutDeeperThan(int MaxDepth) noexcept
+{
+    if (!FNode)
+        return false;
+    if (MaxDepth <= 0) {
+        const bool any = !FNode.first_child().empty();
+        RemoveChildren(FNode);
+        return any;
+    }
+    bool cut = false;
+    int depth = 1;
+    for (pugi::xml_node n = FNode.first_child(); n;) {
+        if (n.first_child() && depth == MaxDepth) {
+            RemoveChildren(n);
+            cut = true;
+        }
+        if (n.first_child()) {
+            n = n.first_child();
+            ++depth;
+            continue;
+        }
+        while (n != FNode && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n == FNode)
+            break;
+        n = n.next_sibling();
+    }
+    return cut;
 }
 
 TXmlNode::Iterator TXmlNode::begin() const noexcept { return Iterator(FirstElement(FNode), FDoc); }
@@ -353,6 +416,33 @@ void TXmlNode::AttributeAdd(QByteArrayView AName, const QString &AValue)
     a.set_value(AValue.toUtf8().constData());
 }
 
+int XmlTreeDepth(pugi::xml_node Node, int Limit)
+{
+    int depth = 0, deepest = 0;
+    pugi::xml_node cur = Node.first_child();
+    if (!cur)
+        return 0;
+    depth = 1;
+    while (cur) {
+        deepest = std::max(deepest, depth);
+        if (deepest > Limit)
+            return deepest;
+        if (cur.first_child()) {
+            cur = cur.first_child();
+            ++depth;
+            continue;
+        }
+        while (cur && !cur.next_sibling() && cur != Node) {
+            cur = cur.parent();
+            --depth;
+        }
+        if (!cur || cur == Node)
+            break;
+        cur = cur.next_sibling();
+    }
+    return deepest;
+}
+
 // ---------------------------------------------------------------------------
 // TNativeXml
 
@@ -437,7 +527,8 @@ void TNativeXml::LoadFromFile(const QString &AFileName)
 QByteArray TNativeXml::SaveToBytes()
 {
     TByteArrayWriter w;
-    const bool readable = FXmlFormat == xfReadable;
+    // Indentation grows with the depth: a deep file would grow by its square.
+    const bool readable = FXmlFormat == xfReadable && XmlTreeDepth(FDoc, MaxIndentedDepth) <= MaxIndentedDepth;
     w.Data = readable ? QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")
                       : QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     const unsigned flags = pugi::format_no_declaration | (readable ? pugi::format_indent : pugi::format_raw);

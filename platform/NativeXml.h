@@ -21,7 +21,8 @@ class TNativeXml;
 
 enum TXmlFormat : uint8_t {
     xfCompact,    // no whitespace between elements
-    xfReadable,   // one element per line, children indented by two spaces
+    xfReadable,   // one element per line, children indented by two spaces;
+                  // compact when nested more than 64 levels deep
 };
 
 class TXmlNode
@@ -57,6 +58,9 @@ public:
     void DeleteAllNodes() noexcept;
     // Removes children, text and attributes; the name stays.
     void Clear() noexcept;
+    // Removes every node more than MaxDepth levels below this element (its
+    // children are 1 level below); true when there was any.
+    bool CutDeeperThan(int MaxDepth) noexcept;
 
     // Child elements in order: for (TXmlNode child : node) ...
     class Iterator
@@ -130,6 +134,10 @@ private:
     pugi::xml_node FNode;
     TNativeXml *FDoc = nullptr;
 };
+
+// Depth of the deepest node below Node (Node itself 0), counted without
+// recursion, stopping once Limit is passed.
+int XmlTreeDepth(pugi::xml_node Node, int Limit);
 
 class TNativeXml
 {

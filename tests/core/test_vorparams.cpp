@@ -1,6 +1,8 @@
 #include "core/CutParameters.h"
 #include "core/DraftModule.h"
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
+#include "core/MessageList.h"
 #include "core/SettingsValues.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParams.h"
@@ -21,7 +23,10 @@
 #include "MoFile.h"
 #include "TempSettings.h"
 
+#include <functional>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -362,6 +367,83 @@ TEST_F(VorParamsTest, RunApplicationReportsTheShellsReason)
     p->RunApplication("/bin/x", QString(), QString());
     EXPECT_EQ(ui.Boxes.back().Text, "Ошибка запуска файла /bin/x: Код ошибки = 4");
     TDialogs::SetUI(old);
+}
+
+TEST_F(VorParamsTest, AFailedSaveIsToldOncePerRunOfFailures)
+{
+    const QByteArray file = QFile::encodeName(FileName);
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Break;
+        int Error;
+    } cases[] = {
+        {"read-only file", [&] { WriteAll(FileName, "<Settings/>"); ::chmod(file.constData(), 0444); }, EACCES},
+        {"link loop", [&] { ::symlink(file.constData(), file.constData()); }, ELOOP},
+        {"folder in its place", [&] { WriteAll(FileName + "/inside", "x"); }, EISDIR},
+    };
+    TRecordingDialogs ui;
+    IDialogsUI *old = TDialogs::SetUI(&ui);
+    auto p = Make();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ui.Boxes.clear();
+        c.Break();
+        p->SaveToIni();
+        p->SaveToIni();
+        ASSERT_EQ(ui.Boxes.size(), 1u);
+        EXPECT_EQ(ui.Boxes[0].DlgType, mtError);
+        EXPECT_EQ(ui.Boxes[0].Text, "Не удалось сохранить настройки в файл \"" + QDir::toNativeSeparators(FileName) +
+                                        "\".\n" + SystemErrorText(c.Error));
+        // A save that succeeds ends the run: the next failure is told again.
+        QDir(FileName).removeRecursively();
+        QFile::remove(FileName);
+        p->SaveToIni();
+        EXPECT_TRUE(QFileInfo(FileName).isFile());
+        EXPECT_EQ(ui.Boxes.size(), 1u);
+        QFile::remove(FileName);
+    }
+    TDialogs::SetUI(old);
+}
+
+TEST_F(VorParamsTest, DeeplyNestedElementsAreCutAtADepthBound)
+{
+    // Window data nested a million levels deep, written by no window of ours.
+    QByteArray deep = "<Settings><Foreign><Keep>1</Keep></Foreign>"
+                      "<FormData><TFrmGrid><ColWidths><Col1>44</Col1></ColWidths></TFrmGrid><TFrmDeep>";
+    for (int i = 0; i < 1000000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 1000000; ++i)
+        deep += "</a>";
+    deep += "</TFrmDeep></FormData></Settings>";
+    WriteAll(FileName, deep);
+
+    auto p = Make();
+    p->Reload();
+    ASSERT_EQ(p->Messages().Count(), 1);
+    EXPECT_EQ(p->Messages()[0].Kind, imkWarning);
+    EXPECT_TRUE(p->Messages()[0].Text.contains(QDir::toNativeSeparators(FileName)));
+    std::vector<int> widths{0, 0};
+    p->LoadGridColumns("TFrmGrid", 1, widths);
+    EXPECT_EQ(widths[1], 44);
+    EXPECT_TRUE(p->GetFormParams(QByteArray("TFrmDeep")).FindNode("a").FindNode("a"));
+
+    p->SaveToIni();
+    const QByteArray saved = ReadAll(FileName);
+    EXPECT_LT(saved.size(), 64 * 1024);
+    EXPECT_TRUE(saved.contains("<Keep>1</Keep>"));
+    // What is left reloads without a note and saves to the same bytes.
+    auto again = Make();
+    again->Reload();
+    EXPECT_TRUE(again->Messages().IsEmpty());
+    again->SaveToIni();
+    EXPECT_EQ(ReadAll(FileName), saved);
+
+    // A file made deep by another program after the last load: the merging
+    // save cuts it too.
+    WriteAll(FileName, deep);
+    p->SaveToIni();
+    EXPECT_LT(ReadAll(FileName).size(), 64 * 1024);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -222,6 +223,60 @@ TEST(NativeXml, FilesAreReplacedWhole)
     back.LoadFromFile(name);
     EXPECT_DOUBLE_EQ(back.Root().ReadFloat("Scale"), 2.5);
     EXPECT_THROW(back.LoadFromFile(dir.filePath(QStringLiteral("missing.xml"))), EStreamError);
+}
+
+// Elements nested Depth deep under <Root><Deep>, each "<a>" holding the next.
+QByteArray Nested(int Depth)
+{
+    QByteArray b = "<Root><Deep>";
+    b.reserve(Depth * 7 + 40);
+    for (int i = 0; i < Depth; ++i)
+        b += "<a>";
+    b += "x";
+    for (int i = 0; i < Depth; ++i)
+        b += "</a>";
+    return b + "</Deep><Flat>1</Flat></Root>";
+}
+
+TEST(NativeXml, DeeplyNestedElementsAreRemovedWithoutRecursion)
+{
+    // Deep enough to overflow the stack of a removal that recurses.
+    const QByteArray deep = Nested(1000000);
+    const struct
+    {
+        const char *Name;
+        std::function<void(TNativeXml &)> Remove;
+    } cases[] = {
+        {"Clear", [](TNativeXml &d) { d.Root().Clear(); }},
+        {"DeleteAllNodes", [](TNativeXml &d) { d.Root().DeleteAllNodes(); }},
+        {"Delete", [](TNativeXml &d) { d.Root().FindNode("Deep").Delete(); }},
+        {"NodeDelete", [](TNativeXml &d) { d.Root().NodeDelete(0); }},
+        {"Clear of a node inside", [](TNativeXml &d) { d.Root().FindNode("Deep").Nodes(0).Clear(); }},
+        {"Load over it", [](TNativeXml &d) { d.LoadFromBytes("<Root/>"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TNativeXml doc;
+        doc.LoadFromBytes(deep);
+        c.Remove(doc);
+        EXPECT_LT(doc.SaveToBytes().size(), 200);
+    }
+}
+
+TEST(NativeXml, IndentationStaysBoundedWhateverTheDepth)
+{
+    TNativeXml doc;
+    doc.LoadFromBytes(Nested(3000));
+    doc.SetXmlFormat(xfReadable);
+    const QByteArray readable = doc.SaveToBytes();
+    doc.SetXmlFormat(xfCompact);
+    const QByteArray compact = doc.SaveToBytes();
+    // Indenting by depth would need some 9 MB here.
+    EXPECT_LT(readable.size(), 2 * compact.size());
+    TNativeXml back;
+    back.LoadFromBytes(readable);
+    back.SetXmlFormat(xfCompact);
+    EXPECT_EQ(back.SaveToBytes(), compact);
 }
 
 } // namespace

@@ -6,12 +6,17 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <spawn.h>
+#include <utility>
+#include <vector>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -276,6 +281,143 @@ TEST(SafeFileStream, FolderWithoutRoomForATemporaryFileIsWrittenInPlace)
     EXPECT_EQ(ReadAll(name), QByteArray("new"));
     EXPECT_EQ(ReadAll(readOnly), QByteArray("old"));
     EXPECT_EQ(FilesIn(sub).size(), 2);
+}
+
+namespace {
+
+// Runs the save peer (tests/platform_peer) with Args; its wait status.
+int RunSavePeer(const QList<QByteArray> &Args)
+{
+    const QByteArray exe = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/save_peer"));
+    std::vector<char *> argv{const_cast<char *>(exe.constData())};
+    for (const QByteArray &a : Args)
+        argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, exe.constData(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+} // namespace
+
+TEST(SafeFileStream, InPlaceSaveKeepsTheOldFileUntilTheWholeContentFits)
+{
+    QTemporaryDir dir;
+    const QString sub = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    const QString name = sub + QStringLiteral("/doc.xbs");
+    const QByteArray file = QFile::encodeName(name);
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    const QByteArray old(20000, 'o');
+    const struct
+    {
+        const char *Name;
+        QList<QByteArray> Args;   // after the file name
+        int Signal, Exit;          // how the peer ends
+        bool Saved;
+    } cases[] = {
+        {"killed before the commit", {"killed", file, "300000"}, SIGKILL, 0, false},
+        {"larger than the file limit", {"limited", file, "300000", "65536"}, 0, 3, false},
+        {"larger", {"limited", file, "30000", "65536"}, 0, 0, true},
+        {"smaller", {"limited", file, "5000", "65536"}, 0, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ::chmod(QFile::encodeName(sub).constData(), 0755);
+        WriteFile(name, old);
+        ::chmod(file.constData(), 0666);
+        ::chmod(QFile::encodeName(sub).constData(), 0555);
+        QList<QByteArray> args = c.Args;
+        const int status = RunSavePeer(args);
+        ::chmod(QFile::encodeName(sub).constData(), 0755);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+            GTEST_SKIP() << "the peer could make a file in " << qPrintable(sub);
+        if (c.Signal) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+            EXPECT_EQ(WTERMSIG(status), c.Signal);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), c.Exit);
+        }
+        EXPECT_EQ(ReadAll(name), c.Saved ? QByteArray(c.Args[2].toInt(), 'n') : old);
+        EXPECT_EQ(FilesIn(sub), QStringList{QStringLiteral("doc.xbs")});
+    }
+}
+
+namespace {
+
+// A disk with room for Room bytes of the file: a write beyond fails with
+// ENOSPC, and so does a reservation, unless LieAboutRoom; the first sync
+// fails with SyncError when that is set.
+class TFullDisk : public TInPlaceIo
+{
+public:
+    TFullDisk(int64_t ARoom, bool ALieAboutRoom, int ASyncError)
+        : Room(ARoom), LieAboutRoom(ALieAboutRoom), SyncError(ASyncError) {}
+
+    int64_t Room;
+    bool LieAboutRoom;
+    int SyncError;
+    int Writes = 0;
+
+    int Reserve(int Fd, int64_t Size) override
+    {
+        return Size > Room && !LieAboutRoom ? ENOSPC : TInPlaceIo::Reserve(Fd, Size);
+    }
+    int64_t PWrite(int Fd, const void *Buffer, int64_t Count, int64_t Offset) override
+    {
+        ++Writes;
+        if (Offset >= Room) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return TInPlaceIo::PWrite(Fd, Buffer, std::min(Count, Room - Offset), Offset);
+    }
+    int Sync(int Fd) override
+    {
+        if (const int err = std::exchange(SyncError, 0)) {
+            errno = err;
+            return -1;
+        }
+        return TInPlaceIo::Sync(Fd);
+    }
+};
+
+} // namespace
+
+TEST(SafeFileStream, InPlaceWriteFailingPutsTheOldBytesBack)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("doc.xbs"));
+    const QByteArray old = Pseudorandom(100000, 3);
+    const struct
+    {
+        const char *Name;
+        int NewSize;
+        TFullDisk Disk;
+        int Error;
+        bool Written;   // anything written before the failure
+    } cases[] = {
+        {"no room for the new content", 300000, {200000, false, 0}, ENOSPC, false},
+        {"the disk fills up half-way", 300000, {200000, true, 0}, ENOSPC, true},
+        {"the sync fails", 50000, {INT64_MAX, false, EIO}, EIO, true},
+        {"room enough, larger", 300000, {300000, false, 0}, 0, true},
+        {"room enough, smaller", 50000, {100000, false, 0}, 0, true},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(name, old);
+        const QByteArray bytes = Pseudorandom(c.NewSize, 4);
+        const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(ReplaceContentInPlace(fd, bytes.constData(), bytes.size(), c.Disk), c.Error);
+        ::close(fd);
+        EXPECT_EQ(ReadAll(name), c.Error ? old : bytes);
+        EXPECT_EQ(c.Disk.Writes > 0, c.Written);
+    }
 }
 
 TEST(ZLibStreams, RoundTripThroughStreamsAndOneShot)
