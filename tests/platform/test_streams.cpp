@@ -140,19 +140,25 @@ void Save(const QString &name, const QByteArray &bytes, bool unnamed = true)
     s.Commit();
 }
 
-// Runs f in a child process, as an ordinary user when we are root (so that
-// folder permissions apply); the child's exit code is f's result.
-int InChild(const std::function<int()> &f)
+
+} // namespace
+
+namespace {
+
+// Runs the save peer (tests/platform_peer) with Args; its wait status.
+int RunSavePeer(const QList<QByteArray> &Args)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(90);
-        ::_exit(f());
-    }
+    const QByteArray exe = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/save_peer"));
+    std::vector<char *> argv{const_cast<char *>(exe.constData())};
+    for (const QByteArray &a : Args)
+        argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, exe.constData(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    return status;
 }
 
 } // namespace
@@ -165,15 +171,7 @@ TEST(SafeFileStream, InterruptedSavesLeaveNoTemporaryFile)
         const QString name = dir.filePath(QStringLiteral("doc.xbs"));
         WriteFile(name, "old");
         // Killed part-way through a save.
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            TSafeFileStream s(name, unnamed);
-            const QByteArray chunk(1 << 20, 'x');
-            s.WriteBuffer(chunk.constData(), chunk.size());
-            ::raise(SIGKILL);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        const int status = RunSavePeer({"interrupted", QFile::encodeName(name), "1048576", unnamed ? "1" : "0"});
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(ReadAll(name), QByteArray("old"));
         EXPECT_EQ(FilesIn(dir.path()).size(), unnamed ? 1 : 2);
@@ -250,30 +248,10 @@ TEST(SafeFileStream, FolderWithoutRoomForATemporaryFileIsWrittenInPlace)
     ::chmod(QFile::encodeName(name).constData(), 0666);
     ::chmod(QFile::encodeName(readOnly).constData(), 0444);
     ::chmod(QFile::encodeName(sub).constData(), 0555);
-    const int rc = InChild([&] {
-        if (::access(QFile::encodeName(name).constData(), W_OK) != 0)
-            return 91;   // the temporary folder is out of the ordinary user's reach
-        try {
-            TSafeFileStream s(name);
-            if (!s.InPlace())
-                return 1;
-            s.WriteBuffer("new", 3);
-            s.Commit();
-        } catch (const Exception &) {
-            return 2;
-        }
-        try {
-            Save(readOnly, "new");
-            return 3;
-        } catch (const EFCreateError &) {
-        }
-        try {
-            Save(missing, "new");
-            return 4;
-        } catch (const EFCreateError &) {
-        }
-        return 0;
-    });
+    const int status = RunSavePeer({"folder", QFile::encodeName(name), QFile::encodeName(readOnly),
+                                    QFile::encodeName(missing)});
+    ASSERT_TRUE(WIFEXITED(status));
+    const int rc = WEXITSTATUS(status);
     ::chmod(QFile::encodeName(sub).constData(), 0755);
     if (rc == 91)
         GTEST_SKIP() << "an ordinary user can't reach " << qPrintable(sub);
@@ -283,25 +261,6 @@ TEST(SafeFileStream, FolderWithoutRoomForATemporaryFileIsWrittenInPlace)
     EXPECT_EQ(FilesIn(sub).size(), 2);
 }
 
-namespace {
-
-// Runs the save peer (tests/platform_peer) with Args; its wait status.
-int RunSavePeer(const QList<QByteArray> &Args)
-{
-    const QByteArray exe = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/save_peer"));
-    std::vector<char *> argv{const_cast<char *>(exe.constData())};
-    for (const QByteArray &a : Args)
-        argv.push_back(const_cast<char *>(a.constData()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, exe.constData(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
-}
-
-} // namespace
 
 TEST(SafeFileStream, InPlaceSaveKeepsTheOldFileUntilTheWholeContentFits)
 {
