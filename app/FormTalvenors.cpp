@@ -10,6 +10,7 @@
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
+#include "core/MessageList.h"
 #include "core/VorParams.h"
 #include "core/VorParamsLibs.h"
 #include "core/VorParamsPaths.h"
@@ -497,6 +498,13 @@ void TFrmTalvenors::FormActivate()
 {
     if (!FPendingError.isEmpty())
         TDialogs::ErrBox(std::exchange(FPendingError, QString()));
+    // What reading the settings had to leave out, once the window is up.
+    if (FVtParamsCreateBySelf && !VtParams->Messages().IsEmpty()) {
+        QStringList notes;
+        for (const TInfoMessage &m : VtParams->Messages())
+            notes << m.Text;
+        TDialogs::MessageDlg(notes.join(QLatin1Char('\n')), mtWarning, {mbOK});
+    }
     if (FNeedShowPreview && !aPreview->isChecked() && aPreview->isEnabled())
         aPreview->trigger();
 }

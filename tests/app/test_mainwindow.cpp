@@ -497,6 +497,32 @@ TEST_F(MainWindowTest, AFailedOpenIsReportedAndKeepsTheLibraryThatWasOpen)
     }
 }
 
+TEST_F(MainWindowTest, WhatReadingItsOwnSettingsLeftOutIsToldOnceTheWindowIsUp)
+{
+    W.reset();
+    // Settings nested far deeper than the settings keep.
+    QByteArray xml = "<?xml version=\"1.0\"?><Settings><FormData>";
+    for (int i = 0; i < 100; ++i)
+        xml += "<a>";
+    for (int i = 0; i < 100; ++i)
+        xml += "</a>";
+    xml += "</FormData></Settings>";
+    QFile f(Settings.Settings + "Settings.xml");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(xml);
+    f.close();
+    // No host made the settings: the window reads its own.
+    TVtParams *host = std::exchange(VtParams, nullptr);
+    Open();
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    W->show();
+    EXPECT_TRUE(PumpUntil([&] { return !Boxes.Texts(mtWarning).isEmpty(); }));
+    W.reset();
+    VtParams = host;
+    ASSERT_EQ(Boxes.Texts(mtWarning).size(), 1);
+    EXPECT_TRUE(Boxes.Texts(mtWarning)[0].contains("Settings.xml"));
+}
+
 TEST_F(MainWindowTest, SaveOfANewLibraryAsksForAFileAndClearsTheChangedMark)
 {
     W->aAddNew->trigger();
