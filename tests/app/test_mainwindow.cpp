@@ -1,5 +1,6 @@
 // The main window's library workflow, driven as a user drives it: actions
 // triggered, the name typed, boxes answered from a script.
+#include "core/AppEnvironment.h"
 #include "AppTestSupport.h"
 #include "EventLoop.h"
 
@@ -519,6 +520,9 @@ TEST_F(MainWindowTest, WhatReadingItsOwnSettingsLeftOutIsToldOnceTheWindowIsUp)
     EXPECT_TRUE(PumpUntil([&] { return !Boxes.Texts(mtWarning).isEmpty(); }));
     W.reset();
     VtParams = host;
+    // The window's environment lies in the test's folder: the later tests
+    // get one without a file, as before.
+    CreateAppEnvironment(QString(), false);
     ASSERT_EQ(Boxes.Texts(mtWarning).size(), 1);
     EXPECT_TRUE(Boxes.Texts(mtWarning)[0].contains("Settings.xml"));
 }
