@@ -62,8 +62,9 @@ std::vector<std::unique_ptr<T2DElemList>> SplitIntoChains(const T2DElemList &Pat
 
 void TFurnPanel::BuildWithKernel()
 {
-    // A drawing or workpiece contour gets no body: the program's own build
-    // prepares its contours and heights, and an earlier solid goes.
+    // Only the finished part and its outline get a body; for the other
+    // modes the program's own build prepares contours and heights, and an
+    // earlier solid goes.
     if (!BuildsBody()) {
         SetC3DSolid(nullptr);
         BuildNative();
