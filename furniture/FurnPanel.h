@@ -207,6 +207,9 @@ private:
     void BuildNative();
     // LowZ and HighZ of the bare panel: from 0 up, or from 0 down when built from the back.
     void ResetHeights() noexcept;
+    // Only the finished part and its outline get a body, in either build;
+    // the other modes only prepare contours and heights.
+    bool BuildsBody() const noexcept;
     void BuildSides(TMaterial *Material, TFurnPlastic *Covering, std::vector<std::unique_ptr<TVectorList>> *Outline,
                     double ZLow, double ZHigh);
     void ApplyCuts();

@@ -20,13 +20,6 @@
 
 namespace {
 
-// Only the finished part and its outline get a mesh; the other modes only
-// prepare contours.
-bool BuildsMesh(TFurnContourMode Mode) noexcept
-{
-    return Mode == fcmPart || Mode == fcmPartContour;
-}
-
 // A band's groove is cut whether or not the band has a profile.
 bool HasButtGrooves(const TFurnButtList &Butts)
 {
@@ -76,6 +69,11 @@ T3DPtr<TSolidBody> SweptBody(TFurnPanel &Panel, TMaterial *Material, const T2DEl
 
 } // namespace
 
+bool TFurnPanel::BuildsBody() const noexcept
+{
+    return FForDrawing == fcmPart || FForDrawing == fcmPartContour;
+}
+
 void TFurnPanel::ResetHeights() noexcept
 {
     if (FBentDirection != fpfFront) {
@@ -99,7 +97,7 @@ void TFurnPanel::BuildNative()
         ClearTriLists();
 
         ResetHeights();
-        const bool mesh = BuildsMesh(FForDrawing);
+        const bool mesh = BuildsBody();
         TMaterial *frontMat = Material(), *backMat = Material();
         TFurnPlastic *frontCov = nullptr, *backCov = nullptr;
         std::vector<std::unique_ptr<TVectorList>> outline;

@@ -6,6 +6,7 @@
 #include "furniture/FurnPanel.h"
 #include "furniture/FurnStored.h"
 
+#include "geometry/ContourContainment2d.h"
 #include "geometry/ContourNesting2d.h"
 #include "geometry/GeomConsts.h"
 #include "geometry/Geometry2DElemList.h"
@@ -227,6 +228,30 @@ void TFurnPanel::PrepareContours()
     FContourList->Gabarits(FContourSizeMin, FContourSizeMax);
 }
 
+namespace {
+
+// The two-level ordering turns an island lying in a hole as a hole, or
+// leaves it as drawn: every contour the root lists is turned by how many
+// others hold it, so that the material lies on the left of every element
+// (band offsets and side walls go by that).
+void OrientByNesting(TNestedContour &Contours)
+{
+    std::vector<T2DElemList *> lists;
+    for (T2DElement *item : Contours)
+        if (item && item->IsList())
+            lists.push_back(&item->AsList());
+    if (lists.size() < 3)
+        return;
+    std::vector<char> inside;
+    std::vector<int> level;
+    NestingDetail::ContainmentOf({lists.begin(), lists.end()}, inside, level);
+    for (size_t i = 0; i < lists.size(); ++i)
+        if (NestingDetail::RunsClockwise(*lists[i]) != (level[i] % 2 == 1))
+            lists[i]->InvertDirection();
+}
+
+} // namespace
+
 void TFurnPanel::RollButts(const T2DElemList &AContour, TNestedContour &ContourList, TFurnContourMode ForDrawing,
                            std::vector<std::unique_ptr<TElemButtInfo>> &ButtList)
 {
@@ -289,6 +314,7 @@ void TFurnPanel::RollButts(const T2DElemList &AContour, TNestedContour &ContourL
     }
 
     ContourList.OrderContours(source);
+    OrientByNesting(ContourList);
 
     // The root lists every contour, the holes too.
     for (T2DElement *item : ContourList) {

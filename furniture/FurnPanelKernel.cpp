@@ -62,6 +62,14 @@ std::vector<std::unique_ptr<T2DElemList>> SplitIntoChains(const T2DElemList &Pat
 
 void TFurnPanel::BuildWithKernel()
 {
+    // Only the finished part and its outline get a body; for the other
+    // modes the program's own build prepares contours and heights, and an
+    // earlier solid goes.
+    if (!BuildsBody()) {
+        SetC3DSolid(nullptr);
+        BuildNative();
+        return;
+    }
     IC3DAPI *api = GetC3DAPI();
     TPanelBuilderPtr builder(api ? api->CreatePanelBuilder() : nullptr);
     // A kernel that builds no panels leaves them to the program's own build.
@@ -121,7 +129,9 @@ void TFurnPanel::BuildWithKernel()
             AddElemListToContourBuilder(line, *builder->BendLine());
         }
 
-        for (int i = 0; i < FCuts->Count(); ++i) {
+        // A crop shows the outline alone, as in the program's own build.
+        const bool crop = InheritsFrom(TFurnPanelCrop::StaticClass());
+        for (int i = 0; !crop && i < FCuts->Count(); ++i) {
             TFurnCut &cut = *FCuts->Cuts(i);
             cut.TakePlankEndPath(*FContour);
             // An added cut is added, as in the program's own build, with the
@@ -147,7 +157,7 @@ void TFurnPanel::BuildWithKernel()
         // Grooves are cut away first, whether or not their bands have a
         // profile; profiles are added after.
         for (const bool profiles : {false, true}) {
-            if (profiles && !FHasEdging)
+            if (crop || (profiles && !FHasEdging))
                 break;
             for (int i = 0; i < FButts->Count(); ++i) {
                 TFurnButt &butt = *FButts->Butts(i);

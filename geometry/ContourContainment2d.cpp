@@ -389,4 +389,29 @@ bool LiesInside(const T2DElemList &A, const T2DElemList &B, const TBox &BBox)
     return A.IsInContour(B);
 }
 
+void ContainmentOf(const std::vector<const T2DElemList *> &Contours, std::vector<char> &Inside,
+                   std::vector<int> &Level)
+{
+    const size_t n = Contours.size();
+    TNestScratch s;
+    s.Boxes.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        s.Boxes[i] = Widened(RawBoxOf(*Contours[i]));
+    Inside.assign(n * n, 0);
+    Level.assign(n, 0);
+    OverlapPairs(s.Boxes, s);
+    const auto test = [&](size_t A, size_t B) {
+        const TBox &a = s.Boxes[A], &b = s.Boxes[B];
+        if (a.Min.x >= b.Min.x && a.Min.y >= b.Min.y && a.Max.x <= b.Max.x && a.Max.y <= b.Max.y &&
+            LiesInside(*Contours[A], *Contours[B], b)) {
+            Inside[A * n + B] = 1;
+            ++Level[A];
+        }
+    };
+    for (const TBoxPair &p : s.Pairs) {
+        test(size_t(p.I), size_t(p.K));
+        test(size_t(p.K), size_t(p.I));
+    }
+}
+
 } // namespace NestingDetail

@@ -161,5 +161,11 @@ void OverlapPairs(const std::vector<TBox> &Boxes, TNestScratch &S);
 bool FirstProbe(const T2DElemList &A, T2DPoint &P);
 // Whether contour A lies inside contour B (the two do not cross).
 bool LiesInside(const T2DElemList &A, const T2DElemList &B, const TBox &BBox);
+// Which of the closed contours lie inside which: Inside[i * n + j] is set
+// when contour i lies inside contour j, and Level[i] counts the contours
+// holding contour i (even for an outline, odd for a hole), whatever the
+// nesting a tree of them shows.
+void ContainmentOf(const std::vector<const T2DElemList *> &Contours, std::vector<char> &Inside,
+                   std::vector<int> &Level);
 
 } // namespace NestingDetail

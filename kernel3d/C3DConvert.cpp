@@ -199,8 +199,8 @@ void AddNestedContourToBuilder(const TNestedContour &Tree, IC3DContourBuilder &B
     // the hole out of reach. Within each top contour's subtree the role comes
     // from how many of the others hold the contour: even counts are
     // outlines, odd ones holes of the innermost outline holding them.
-    std::vector<const TNestedContour *> sub, pending;
-    std::vector<NestingDetail::TBox> boxes;
+    std::vector<const TNestedContour *> pending;
+    std::vector<const T2DElemList *> sub;
     std::vector<int> level, holder;
     std::vector<char> inside;
     for (int t = 0; t < Tree.ChildCount(); ++t) {
@@ -214,20 +214,7 @@ void AddNestedContourToBuilder(const TNestedContour &Tree, IC3DContourBuilder &B
                 pending.push_back(c->Children(k));
         }
         const size_t n = sub.size();
-        boxes.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            boxes[i] = NestingDetail::Widened(NestingDetail::RawBoxOf(*sub[i]));
-        inside.assign(n * n, 0);
-        level.assign(n, 0);
-        for (size_t i = 0; i < n; ++i)
-            for (size_t j = 0; j < n; ++j) {
-                const NestingDetail::TBox &a = boxes[i], &b = boxes[j];
-                if (i != j && a.Min.x >= b.Min.x && a.Min.y >= b.Min.y && a.Max.x <= b.Max.x &&
-                    a.Max.y <= b.Max.y && NestingDetail::LiesInside(*sub[i], *sub[j], b)) {
-                    inside[i * n + j] = 1;
-                    ++level[i];
-                }
-            }
+        NestingDetail::ContainmentOf(sub, inside, level);
         // The holders of a contour nest in each other: the innermost is the
         // one held by the most.
         holder.assign(n, -1);

@@ -29,6 +29,9 @@ struct TCSG3DTriangle : T3DTriangle
     TVector3d GMin{}, GMax{};
     // The axis of the largest absolute normal component.
     int MaxNormalCoord = 2;
+    // Set on the second operand's triangles while an operation runs in
+    // several passes, whose pieces all travel together.
+    bool FromSecond = false;
 
     void CalcSize() noexcept;
     void AssignCSG(const TCSG3DTriangle &Source) noexcept
@@ -38,6 +41,7 @@ struct TCSG3DTriangle : T3DTriangle
         GMin = Source.GMin;
         GMax = Source.GMax;
         MaxNormalCoord = Source.MaxNormalCoord;
+        FromSecond = Source.FromSecond;
     }
 };
 

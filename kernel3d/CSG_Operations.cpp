@@ -907,7 +907,7 @@ void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTr
     }
 }
 
-void TCSGOperator::Classify(TCSGOperand &A, TCSGKDTree &Other, bool First)
+void TCSGOperator::Classify(TCSGOperand &A, TCSGKDTree &Other, bool First, TCSGFunction Function)
 {
     std::vector<TCSG3DTriangle> &list = A.Triangles();
     std::vector<char> keep(list.size(), 0);
@@ -919,13 +919,13 @@ void TCSGOperator::Classify(TCSGOperand &A, TCSGKDTree &Other, bool First)
         const TVector3d behind = c - t.Normal * GeomAccuracy, front = c + t.Normal * GeomAccuracy;
         bool k = true;
         if (First) {
-            switch (FCSGFunction) {
+            switch (Function) {
             case csgfSubstraction: k = !Other.IsPointInside(behind); break;
             case csgfUnion: k = !Other.IsPointInside(front); break;
             case csgfIntersection: k = Other.IsPointInside(behind); break;
             }
         } else {
-            switch (FCSGFunction) {
+            switch (Function) {
             case csgfSubstraction:
                 k = Other.IsPointInside(behind) && Other.IsPointInside(front);
                 if (k)
@@ -944,48 +944,239 @@ void TCSGOperator::Classify(TCSGOperand &A, TCSGKDTree &Other, bool First)
     list.resize(w);
 }
 
+void TCSGOperator::Combine(TCSGOperand &O1, TCSGOperand &O2, TCSGKDTree &T1, TCSGKDTree &T2, TCSGFunction Function)
+{
+    CutOperand(O1, T1, T2);
+    CutOperand(O2, T2, T1);
+    WeldVertices(O1.Triangles(), O2.Triangles());
+    Classify(O1, T2, true, Function);
+    Classify(O2, T1, false, Function);
+    CloseTJunctions(O1.Triangles(), O2.Triangles());
+}
+
+namespace {
+
+// The bodies of an operand's triangles (a body is the mesh holding a
+// triangle's source list), in the order they were added, and the pairs of
+// them whose boxes overlap by more than the tolerance on every axis: those
+// may share volume. Bodies that only touch cannot, and their coplanar faces
+// would not be cut against each other.
+struct TOperandBodies
+{
+    std::vector<int> Owner;        // body of each triangle
+    std::vector<int> Start, Items; // triangles of body b: Items[Start[b] .. Start[b + 1])
+    std::vector<std::pair<int, int>> Overlaps;
+    int Count = 0;
+};
+
+// False, and nothing filled, when the triangles are of one body or no boxes
+// overlap: most operands pay one pass.
+bool FindOverlappingBodies(const std::vector<TCSG3DTriangle> &List, TOperandBodies &B)
+{
+    const auto bodyOf = [](const TCSG3DTriangle &T) -> const TObject3D * {
+        return T.Owner ? T.Owner->Owner() : nullptr;
+    };
+    const auto inFirst = [&](const TCSG3DTriangle &T) { return bodyOf(T) == bodyOf(List.front()); };
+    if (List.empty() || std::all_of(List.begin(), List.end(), inFirst))
+        return false;
+
+    struct TBox
+    {
+        TVector3d Min, Max;
+    };
+    std::vector<TBox> boxes;
+    B.Owner.resize(List.size());
+    std::unordered_map<const TObject3D *, int> known;
+    const TObject3D *lastKey = nullptr;
+    int last = -1;
+    for (size_t i = 0; i < List.size(); ++i) {
+        const TCSG3DTriangle &t = List[i];
+        const TObject3D *key = bodyOf(t);
+        if (last < 0 || key != lastKey) {
+            const auto [it, fresh] = known.try_emplace(key, int(boxes.size()));
+            if (fresh)
+                boxes.push_back({t.GMin, t.GMax});
+            last = it->second;
+            lastKey = key;
+        }
+        B.Owner[i] = last;
+        VectorMin(boxes[size_t(last)].Min, t.GMin, boxes[size_t(last)].Min);
+        VectorMax(boxes[size_t(last)].Max, t.GMax, boxes[size_t(last)].Max);
+    }
+    B.Count = int(boxes.size());
+
+    // A sweep along x.
+    std::vector<int> byX(boxes.size());
+    for (size_t i = 0; i < byX.size(); ++i)
+        byX[i] = int(i);
+    std::sort(byX.begin(), byX.end(), [&](int a, int b) {
+        const double xa = boxes[size_t(a)].Min.x, xb = boxes[size_t(b)].Min.x;
+        return xa < xb || (xa == xb && a < b);
+    });
+    for (size_t ia = 0; ia < byX.size(); ++ia) {
+        const TBox &a = boxes[size_t(byX[ia])];
+        for (size_t ib = ia + 1; ib < byX.size(); ++ib) {
+            const TBox &b = boxes[size_t(byX[ib])];
+            if (b.Min.x >= a.Max.x - GeomAccuracy)
+                break;
+            bool deep = true;
+            for (int k = 0; k < 3 && deep; ++k)
+                deep = b.Min.V[k] < a.Max.V[k] - GeomAccuracy && a.Min.V[k] < b.Max.V[k] - GeomAccuracy;
+            if (deep)
+                B.Overlaps.emplace_back(std::min(byX[ia], byX[ib]), std::max(byX[ia], byX[ib]));
+        }
+    }
+    if (B.Overlaps.empty())
+        return false;
+    std::sort(B.Overlaps.begin(), B.Overlaps.end());
+
+    B.Start.assign(size_t(B.Count) + 1, 0);
+    B.Items.resize(List.size());
+    for (int b : B.Owner)
+        ++B.Start[size_t(b) + 1];
+    for (size_t i = 1; i < B.Start.size(); ++i)
+        B.Start[i] += B.Start[i - 1];
+    std::vector<int> fill(B.Start.begin(), B.Start.end() - 1);
+    for (size_t i = 0; i < List.size(); ++i)
+        B.Items[size_t(fill[size_t(B.Owner[i])]++)] = int(i);
+    return true;
+}
+
+void AppendBody(const std::vector<TCSG3DTriangle> &List, const TOperandBodies &B, int Body,
+                std::vector<TCSG3DTriangle> &To)
+{
+    for (int k = B.Start[size_t(Body)]; k < B.Start[size_t(Body) + 1]; ++k)
+        To.push_back(List[size_t(B.Items[size_t(k)])]);
+}
+
+// Whether the boxes of two sets of triangles meet.
+bool TreesMeet(const TCSGKDTree &A, const TCSGKDTree &B)
+{
+    return IsBoxesOverlap(A.GMin(), A.GMax(), B.GMin(), B.GMax());
+}
+
+} // namespace
+
+void TCSGOperator::CombineInto(TCSGOperand &A, TCSGOperand &B, TCSGFunction Function)
+{
+    TCSGOperand c1, c2;
+    c1.Assign(A);
+    c1.BuildKDTree();
+    c2.Assign(B);
+    c2.BuildKDTree();
+    if (TreesMeet(*c1.KDTree(), *c2.KDTree()))
+        Combine(A, B, *c1.KDTree(), *c2.KDTree(), Function);
+    else if (Function == csgfSubstraction)
+        B.FreeTriangles();
+    A.Triangles().insert(A.Triangles().end(), B.Triangles().begin(), B.Triangles().end());
+    B.FreeTriangles();
+}
+
+void TCSGOperator::UniteOverlappingBodies(TCSGOperand &A)
+{
+    std::vector<TCSG3DTriangle> &list = A.Triangles();
+    TOperandBodies bodies;
+    if (!FindOverlappingBodies(list, bodies))
+        return;
+    // Groups of bodies linked by overlaps, each under its first body.
+    const int n = bodies.Count;
+    std::vector<int> root(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        root[size_t(i)] = i;
+    const auto find = [&root](int i) {
+        while (root[size_t(i)] != i)
+            i = root[size_t(i)] = root[size_t(root[size_t(i)])];
+        return i;
+    };
+    for (const auto &[a, b] : bodies.Overlaps) {
+        const int ra = find(a), rb = find(b);
+        root[size_t(std::max(ra, rb))] = std::min(ra, rb);
+    }
+
+    // Each group is united body by body, each body with all before it, in
+    // the order they were added: the same input gives the same result.
+    std::vector<TCSG3DTriangle> out;
+    out.reserve(list.size());
+    for (int r = 0; r < n; ++r) {
+        if (find(r) != r)
+            continue;
+        TCSGOperand acc, next;
+        AppendBody(list, bodies, r, acc.Triangles());
+        for (int b = r + 1; b < n; ++b) {
+            if (find(b) != r)
+                continue;
+            AppendBody(list, bodies, b, next.Triangles());
+            CombineInto(acc, next, csgfUnion);
+        }
+        out.insert(out.end(), acc.Triangles().begin(), acc.Triangles().end());
+    }
+    list = std::move(out);
+}
+
+std::vector<std::vector<TCSG3DTriangle>> TCSGOperator::OverlapBatches(TCSGOperand &A)
+{
+    const std::vector<TCSG3DTriangle> &list = A.Triangles();
+    TOperandBodies bodies;
+    if (!FindOverlappingBodies(list, bodies))
+        return {};
+    // Each body, in order, goes to the first batch holding none of the
+    // bodies before it that it overlaps.
+    std::vector<std::vector<int>> before(size_t(bodies.Count));
+    for (const auto &[a, b] : bodies.Overlaps)
+        before[size_t(b)].push_back(a);
+    std::vector<int> batchOf(size_t(bodies.Count), 0);
+    std::vector<std::vector<TCSG3DTriangle>> batches;
+    std::vector<char> taken;
+    for (int b = 0; b < bodies.Count; ++b) {
+        taken.assign(batches.size() + 1, 0);
+        for (int a : before[size_t(b)])
+            taken[size_t(batchOf[size_t(a)])] = 1;
+        const int k = int(std::find(taken.begin(), taken.end(), 0) - taken.begin());
+        batchOf[size_t(b)] = k;
+        if (size_t(k) == batches.size())
+            batches.emplace_back();
+        AppendBody(list, bodies, b, batches[size_t(k)]);
+    }
+    return batches;
+}
+
+void TCSGOperator::ApplyInBatches(std::vector<std::vector<TCSG3DTriangle>> &Batches)
+{
+    // o1 - (B1 u B2) = (o1 - B1) - B2, and the same for the union: each pass
+    // meets a side of bodies that do not overlap.
+    TCSGOperand &o1 = *FOperand1, &o2 = *FOperand2;
+    TCSGOperand a, b;
+    a.Triangles() = std::move(o1.Triangles());
+    for (TCSG3DTriangle &t : a.Triangles())
+        t.FromSecond = false;
+    for (std::vector<TCSG3DTriangle> &batch : Batches) {
+        b.Triangles() = std::move(batch);
+        for (TCSG3DTriangle &t : b.Triangles())
+            t.FromSecond = true;
+        CombineInto(a, b, FCSGFunction);
+    }
+    o1.FreeTriangles();
+    o2.FreeTriangles();
+    for (const TCSG3DTriangle &t : a.Triangles())
+        (t.FromSecond ? o2 : o1).Triangles().push_back(t);
+}
+
 int TCSGOperator::Apply()
 {
     TCSGOperand &o1 = *FOperand1, &o2 = *FOperand2;
-    TCSGOperand c1, c2;
-    c1.Assign(o1);
-    c1.BuildKDTree();
-    o1.UseKDTree(c1.KDTree());
-    c2.Assign(o2);
-    c2.BuildKDTree();
-    o2.UseKDTree(c2.KDTree());
-    TCSGKDTree &t1 = *c1.KDTree(), &t2 = *c2.KDTree();
-
-    if (!IsBoxesOverlap(t1.GMin(), t1.GMax(), t2.GMin(), t2.GMax())) {
-        switch (FCSGFunction) {
-        case csgfSubstraction:
-            o2.FreeTriangles();
-            if (FProcessEdges)
-                o2.ClearEdges();
-            o2.WriteResult();
-            break;
-        case csgfUnion:
-            o1.WriteResult();
-            o2.WriteResult();
-            break;
-        case csgfIntersection:
-            o1.FreeTriangles();
-            o2.FreeTriangles();
-            if (FProcessEdges) {
-                o1.ClearEdges();
-                o2.ClearEdges();
-            }
-            o1.WriteResult();
-            o2.WriteResult();
-            break;
-        }
-    } else {
-        CutOperand(o1, t1, t2);
-        CutOperand(o2, t2, t1);
-        WeldVertices(o1.Triangles(), o2.Triangles());
-        Classify(o1, t2, true);
-        Classify(o2, t1, false);
-        CloseTJunctions(o1.Triangles(), o2.Triangles());
+    // The inside test counts crossings over all bodies of a side, so a point
+    // inside two overlapping bodies seems outside: the first side's bodies
+    // are united, the second's met in batches of bodies apart (in passes of
+    // the function itself, which leave fewer slivers for the next cut than a
+    // union first), or united for an intersection.
+    UniteOverlappingBodies(o1);
+    std::vector<std::vector<TCSG3DTriangle>> batches;
+    if (FCSGFunction == csgfSubstraction || FCSGFunction == csgfUnion)
+        batches = OverlapBatches(o2);
+    else
+        UniteOverlappingBodies(o2);
+    // Edges are cut at the surface the operation leaves.
+    const auto finish = [&] {
         if (FProcessEdges) {
             TCSGKDTree result(&o1.Triangles(), &o2.Triangles());
             o1.CutEdges(result);
@@ -993,6 +1184,46 @@ int TCSGOperator::Apply()
         }
         o1.WriteResult();
         o2.WriteResult();
+    };
+    TCSGOperand c1, c2;
+    if (!batches.empty()) {
+        ApplyInBatches(batches);
+        finish();
+    } else {
+        c1.Assign(o1);
+        c1.BuildKDTree();
+        o1.UseKDTree(c1.KDTree());
+        c2.Assign(o2);
+        c2.BuildKDTree();
+        o2.UseKDTree(c2.KDTree());
+        TCSGKDTree &t1 = *c1.KDTree(), &t2 = *c2.KDTree();
+        if (!TreesMeet(t1, t2)) {
+            switch (FCSGFunction) {
+            case csgfSubstraction:
+                o2.FreeTriangles();
+                if (FProcessEdges)
+                    o2.ClearEdges();
+                o2.WriteResult();
+                break;
+            case csgfUnion:
+                o1.WriteResult();
+                o2.WriteResult();
+                break;
+            case csgfIntersection:
+                o1.FreeTriangles();
+                o2.FreeTriangles();
+                if (FProcessEdges) {
+                    o1.ClearEdges();
+                    o2.ClearEdges();
+                }
+                o1.WriteResult();
+                o2.WriteResult();
+                break;
+            }
+        } else {
+            Combine(o1, o2, t1, t2, FCSGFunction);
+            finish();
+        }
     }
     const int count = o1.TriCount() + o2.TriCount();
     o1.UseKDTree(nullptr);
@@ -1005,6 +1236,8 @@ int TCSGOperator::Apply()
 bool TCSGOperator::Intersect(double AllowedPenetrationDepth)
 {
     TCSGOperand &o1 = *FOperand1, &o2 = *FOperand2;
+    UniteOverlappingBodies(o1);
+    UniteOverlappingBodies(o2);
     TCSGOperand c1, c2;
     c1.Assign(o1);
     c1.BuildKDTree();
@@ -1100,30 +1333,6 @@ void TCSGOperation::Build()
     try {
         TCSGOperator op;
         op.SetProcessEdges(true);
-        // The inside test counts crossings over all bodies of a side, so a
-        // point inside two overlapping ones seems outside: the other children
-        // are first united, each with all before it, into one closed surface.
-        // A child whose box meets none of theirs leaves them as they are.
-        std::vector<std::pair<TVector3d, TVector3d>> boxes;
-        op.SetCSGFunction(csgfUnion);
-        for (int i = 1; i < Count(); ++i) {
-            TObject3D *child = GetObjectByIndex(i);
-            TCSGOperand probe;
-            probe.AddObject(child);
-            TVector3d mn{}, mx{};
-            if (!probe.CalcSize(mn, mx))
-                continue;
-            const bool meets = std::any_of(boxes.begin(), boxes.end(), [&](const auto &B) {
-                return IsBoxesOverlap(mn, mx, B.first, B.second);
-            });
-            boxes.emplace_back(mn, mx);
-            if (!meets)
-                continue;
-            for (int k = 1; k < i; ++k)
-                op.Operand1().AddObject(GetObjectByIndex(k));
-            op.Operand2().AddObject(child);
-            op.Apply();
-        }
         op.SetCSGFunction(FCSGFunction);
         op.Operand1().AddObject(GetObjectByIndex(0));
         for (int i = 1; i < Count(); ++i)

@@ -89,7 +89,9 @@ public:
     void SetProcessEdges(bool AValue) noexcept { FProcessEdges = AValue; }
 
     // Performs the operation on the operands' bodies; the triangles left in
-    // both. Both operands are cleared.
+    // both. Both operands are cleared. Bodies of one operand that overlap
+    // each other are united first: the inside test counts crossings over
+    // all bodies of a side.
     int Apply();
     // Whether the bodies interpenetrate by more than the depth on every
     // axis (a body wholly inside the other counts). The bodies stay as they
@@ -105,7 +107,24 @@ private:
     static bool CutSegment(const TCSG3DTriangle &P, const TCSG3DTriangle &U, TVector3d &S, TVector3d &E);
     // Splits triangle Index along all the segments at once.
     static void CutTriangle(TCSGOperand &A, int Index, const std::vector<std::pair<TVector3d, TVector3d>> &Segments);
-    void Classify(TCSGOperand &A, TCSGKDTree &Other, bool First);
+    // Drops the triangles of A (the first operand, or the second) that
+    // Function does not keep against the frozen other side.
+    static void Classify(TCSGOperand &A, TCSGKDTree &Other, bool First, TCSGFunction Function);
+    // Cuts both operands along each other's frozen copy (trees T1, T2) and
+    // classifies the pieces.
+    static void Combine(TCSGOperand &O1, TCSGOperand &O2, TCSGKDTree &T1, TCSGKDTree &T2, TCSGFunction Function);
+    // A pass in memory: Combine with frozen copies of both (when their boxes
+    // meet), then B's remains join A and B is left empty.
+    static void CombineInto(TCSGOperand &A, TCSGOperand &B, TCSGFunction Function);
+    // Unites the bodies of one operand whose boxes overlap, in the operand's
+    // own triangles (the bodies are written only by Apply).
+    static void UniteOverlappingBodies(TCSGOperand &A);
+    // The triangles of A's bodies in batches of bodies whose boxes do not
+    // overlap; empty when every body fits in one.
+    static std::vector<std::vector<TCSG3DTriangle>> OverlapBatches(TCSGOperand &A);
+    // Subtraction or union with the second operand's batches one after
+    // another, the remains of each joining the first side.
+    void ApplyInBatches(std::vector<std::vector<TCSG3DTriangle>> &Batches);
 
     std::unique_ptr<TCSGOperand> FOperand1, FOperand2;
     TCSGFunction FCSGFunction = csgfSubstraction;

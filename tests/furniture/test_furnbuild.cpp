@@ -111,6 +111,33 @@ TEST_F(FurnBuildTest, BuiltPanelsAreClosedWithTheExpectedVolume)
         for (int k = 0; k < 4; ++k)
             AddGroove(p, 40, 120 + 60 * k, 560, 120 + 60 * k);
     };
+    const auto island = [](bool IslandFirst) {
+        return [IslandFirst](TFurnPanel &p) {
+            T2DElemList outer, hole, island, c;
+            outer.AddRectangle(600, 400);
+            Rect(hole, 100, 100, 500, 300);
+            Rect(island, 200, 150, 400, 250);
+            const T2DElemList *order[] = {&outer, &hole, &island};
+            // First, and drawn clockwise.
+            if (IslandFirst) {
+                std::swap(order[0], order[2]);
+                island.InvertDirection();
+            }
+            for (const T2DElemList *l : order)
+                c.AddList(*l, true);
+            p.SetContour(c);
+            TFurnButt *b = p.Butts().Add();
+            b->SetElemIndex(IslandFirst ? 0 : 8);
+            b->SetThickness(2);
+        };
+    };
+    const auto islandVolume = [](const TFurnPanel &p) {
+        T2DPoint a, b;
+        const T2DElement &banded = *p.Contour().Objects(p.Butts().Butts(0)->ElemIndex());
+        banded.PointOn(0, a);
+        banded.PointOn(1, b);
+        return (600.0 * 400 - 400 * 200 + 200 * 100 + 2 * Distance2D(a, b)) * 16;
+    };
     const TCase cases[] = {
         {"rectangle", [](TFurnPanel &) {}, [](const TFurnPanel &) { return 600.0 * 400 * 16; }},
         {"rounded corners",
@@ -181,6 +208,10 @@ TEST_F(FurnBuildTest, BuiltPanelsAreClosedWithTheExpectedVolume)
              p.SetContourWidth(500);
          },
          [](const TFurnPanel &) { return 500.0 * 400 * 16 - 10.0 * 5 * 400; }},
+        // An island inside a hole, its first edge banded 2 thick: it grows
+        // outwards whatever order and direction the contours come in.
+        {"an island in a hole", island(false), islandVolume},
+        {"an island in a hole, the island first", island(true), islandVolume},
         {"14 cuts", fourteen,
          [](const TFurnPanel &) { return 600.0 * 400 * 16 - 10 * 20 * 20 * 5 - 4 * 520 * 8 * 4; }},
         {"15 cuts, crossing grooves",

@@ -372,3 +372,51 @@ TEST_F(KernelPanels, SolidTheKernelCannotMakeIsReported)
     EXPECT_EQ(P->TriCount(), 0);
     DS.C3DBuildError = {};
 }
+
+// As in the program's own build: a body for the finished part and its
+// outline only, an outline without cuts for a crop; every mode sets the
+// heights, and a solid of an earlier build in another mode goes.
+TEST_F(KernelPanels, ContourModesBuildWhatTheProgramsOwnBuildDoes)
+{
+    const struct
+    {
+        TFurnContourMode Mode;
+        bool Crop, Body, Cuts;
+    } cases[] = {
+        {fcmPart, false, true, true},          {fcmPartContour, false, true, true},
+        {fcmDrawing, false, false, false},     {fcmWorkpiece, false, false, false},
+        {fcmEditor, false, false, false},      {fcmPartContour, true, true, false},
+        {fcmPart, true, true, false},          {fcmDrawing, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.Mode) << (c.Crop ? ", crop" : ""));
+        TFurnPanel *p = NewPanel();
+        if (c.Crop) {
+            p = TObject3D::CreateOwned<TFurnPanelCrop>(M);
+            p->MakeRectangleContour(600, 400);
+            p->SetThickness(16);
+        }
+        TFurnPlastic *cover = p->Plastics().Add();
+        cover->SetSide(fpfFront);
+        cover->SetThickness(0.5);
+        TFurnCut *groove = p->Cuts().Add();
+        groove->Contour().AddRectangle(T2DPoint{-2, 12}, T2DPoint{2, 17});
+        groove->Trajectory().AddLine(50, 50, 250, 50);
+        TFurnButt *band = AddButt(p, 0, 2);
+        band->Cut()->Contour().AddRectangle(T2DPoint{-1, 6}, T2DPoint{1, 10});
+
+        p->SetForDrawing(c.Crop ? fcmPartContour : fcmPart);
+        p->Build();
+        ASSERT_NE(p->C3DSolid(), nullptr);
+        Log().clear();
+        p->SetForDrawing(c.Mode);
+        p->Build();
+        EXPECT_EQ(p->C3DSolid() != nullptr, c.Body);
+        EXPECT_EQ(p->TriCount() > 0, c.Body);
+        EXPECT_EQ(!Calls("Cut").empty(), c.Cuts);
+        EXPECT_EQ(p->LowZ(), 0);
+        EXPECT_DOUBLE_EQ(p->HighZ(), 16.5);
+        ASSERT_NE(p->Contours(), nullptr);
+        EXPECT_EQ(p->Contours()->Count(), 1);
+    }
+}

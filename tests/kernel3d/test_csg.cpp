@@ -149,29 +149,84 @@ TEST_F(CSGTest, BooleansGiveClosedBodiesOfTheExpectedVolume)
         {"gridded box minus box", csgfSubstraction, {0, 0, 0}, {10, 10, 10}, {{{3, -1, 4}, {7, 11, 12}}},
          1000 - 4 * 10 * 6, 5},
     };
-    for (const BoolCase &c : cases) {
-        SCOPED_TRACE(c.Name);
-        TSolidBody *a = Box(c.A1, c.A2, c.Grid);
-        // One body of the second operand at a time (overlapping bodies of
-        // one operand cancel out in the parity test), its remains moved into
-        // the first as the extrusion's clip loop does.
+    for (const BoolCase &c : cases)
+        for (const bool atOnce : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (atOnce ? ", second bodies at once" : ", one by one"));
+            TSolidBody *a = Box(c.A1, c.A2, c.Grid);
+            TCSGOperator op;
+            op.SetCSGFunction(c.Function);
+            std::vector<const TTriMesh *> parts{a};
+            if (atOnce) {
+                // Overlapping bodies of one operand are united before the
+                // operation.
+                op.Operand1().AddObject(a);
+                for (const auto &[p, q] : c.B) {
+                    TSolidBody *b = Box(p, q);
+                    op.Operand2().AddObject(b);
+                    parts.push_back(b);
+                }
+                op.Apply();
+            } else {
+                // The remains of each body moved into the first, as the
+                // extrusion's clip loop does.
+                for (const auto &[p, q] : c.B) {
+                    TSolidBody *b = Box(p, q);
+                    op.Operand1().AddObject(a);
+                    op.Operand2().AddObject(b);
+                    op.Apply();
+                    EXPECT_EQ(op.Operand1().TriCount(), 0);
+                    a->AssignTriangles(b, false);
+                    b->Free();
+                }
+            }
+            const auto tris = meshcheck::WorldTriangles(parts);
+            EXPECT_NEAR(meshcheck::Volume(tris), c.Volume, 1e-6 * c.Volume);
+            EXPECT_EQ(meshcheck::Watertight(tris), "");
+            EXPECT_TRUE(meshcheck::NormalsFollowCorners(tris));
+            for (const TTriMesh *m : parts)
+                const_cast<TTriMesh *>(m)->Free();
+        }
+}
+
+// Bodies of the first side overlapping each other, and a test body lying
+// where two bodies of the other side overlap.
+TEST_F(CSGTest, OverlappingBodiesOfEitherSideCountAsTheirUnion)
+{
+    // Two 10 mm cubes overlapping by half (1500 mm3 together) and a 9 x 4 x 10
+    // block poking 5 mm into their top across both: 180 mm3 of it inside.
+    const struct
+    {
+        TCSGFunction Function;
+        double Volume;
+    } cases[] = {{csgfSubstraction, 1500 - 180}, {csgfUnion, 1500 + 360 - 180}, {csgfIntersection, 180}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Function);
+        std::vector<const TTriMesh *> parts{Box({0, 0, 0}, {10, 10, 10}), Box({5, 0, 0}, {15, 10, 10}),
+                                            Box({3, 3, 5}, {12, 7, 15})};
         TCSGOperator op;
         op.SetCSGFunction(c.Function);
-        for (const auto &[p, q] : c.B) {
-            TSolidBody *b = Box(p, q);
-            op.Operand1().AddObject(a);
-            op.Operand2().AddObject(b);
-            op.Apply();
-            EXPECT_EQ(op.Operand1().TriCount(), 0);
-            a->AssignTriangles(b, false);
-            b->Free();
-        }
-        const auto tris = meshcheck::WorldTriangles({a});
+        op.Operand1().AddMesh(const_cast<TTriMesh *>(parts[0]));
+        op.Operand1().AddMesh(const_cast<TTriMesh *>(parts[1]));
+        op.Operand2().AddMesh(const_cast<TTriMesh *>(parts[2]));
+        op.Apply();
+        const auto tris = meshcheck::WorldTriangles(parts);
         EXPECT_NEAR(meshcheck::Volume(tris), c.Volume, 1e-6 * c.Volume);
         EXPECT_EQ(meshcheck::Watertight(tris), "");
-        EXPECT_TRUE(meshcheck::NormalsFollowCorners(tris));
-        a->Free();
+        for (const TTriMesh *m : parts)
+            const_cast<TTriMesh *>(m)->Free();
     }
+
+    // A small cube inside the overlap of two boxes interpenetrates them; the
+    // bodies stay as they were.
+    TSolidBody *probe = Box({4, 4, 4}, {6, 6, 6});
+    TSolidBody *b1 = Box({0, 0, 0}, {7, 10, 10});
+    TSolidBody *b2 = Box({3, 0, 0}, {10, 10, 10});
+    TCSGOperator op;
+    op.Operand1().AddMesh(probe);
+    op.Operand2().AddMesh(b1);
+    op.Operand2().AddMesh(b2);
+    EXPECT_TRUE(op.Intersect(0.1));
+    EXPECT_EQ(probe->TriCount() + b1->TriCount() + b2->TriCount(), 36);
 }
 
 // Grooves and round blind holes cut in one operation: the panel's two top
@@ -350,28 +405,34 @@ TEST_F(CSGTest, OperationWithOverlappingSecondBodiesIsClosed)
         {csgfUnion, 1000000 + 15000 - 5000},
         {csgfIntersection, 5000},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.Function);
-        auto *op = TObject3D::CreateOwned<TCSGOperation>(M);
-        op->SetCSGFunction(c.Function);
-        const auto block = [&](double X0, double Y0, double X1, double Y1, double Z0, double Z1) {
-            auto *e = TObject3D::CreateOwned<TExtrusionBody>(op);
-            e->Contour().AddRectangle(X0, Y0, X1, Y1);
-            e->SetThickness(Z1 - Z0);
-            e->SetPosition({0, 0, Z0});
-            return e;
-        };
-        std::vector<const TTriMesh *> parts{block(0, 0, 100, 100, 0, 100), block(10, 10, 40, 30, 95, 110),
-                                            block(30, 10, 60, 30, 95, 110)};
-        // The children are rebuilt first: a second build gives the same.
-        for (int pass = 0; pass < 2; ++pass) {
-            op->Build();
-            const auto tris = meshcheck::WorldTriangles(parts);
-            EXPECT_NEAR(meshcheck::Volume(tris), c.Volume, 1e-6 * c.Volume);
-            EXPECT_EQ(meshcheck::Watertight(tris), "");
-            EXPECT_TRUE(meshcheck::NormalsFollowCorners(tris));
+    for (const Case &c : cases)
+        for (const bool grouped : {false, true}) {
+            SCOPED_TRACE(c.Function);
+            SCOPED_TRACE(grouped ? "blocks in one child group" : "blocks as children");
+            auto *op = TObject3D::CreateOwned<TCSGOperation>(M);
+            op->SetCSGFunction(c.Function);
+            T3DObjectList *group = op;
+            const auto block = [&](double X0, double Y0, double X1, double Y1, double Z0, double Z1) {
+                auto *e = TObject3D::CreateOwned<TExtrusionBody>(group);
+                e->Contour().AddRectangle(X0, Y0, X1, Y1);
+                e->SetThickness(Z1 - Z0);
+                e->SetPosition({0, 0, Z0});
+                return e;
+            };
+            std::vector<const TTriMesh *> parts{block(0, 0, 100, 100, 0, 100)};
+            if (grouped)
+                group = TObject3D::CreateOwned<T3DObjectList>(op);
+            parts.push_back(block(10, 10, 40, 30, 95, 110));
+            parts.push_back(block(30, 10, 60, 30, 95, 110));
+            // The children are rebuilt first: a second build gives the same.
+            for (int pass = 0; pass < 2; ++pass) {
+                op->Build();
+                const auto tris = meshcheck::WorldTriangles(parts);
+                EXPECT_NEAR(meshcheck::Volume(tris), c.Volume, 1e-6 * c.Volume);
+                EXPECT_EQ(meshcheck::Watertight(tris), "");
+                EXPECT_TRUE(meshcheck::NormalsFollowCorners(tris));
+            }
         }
-    }
 }
 
 TEST_F(CSGTest, OperationStoresItsFunctionOnlyWhenNotSubtraction)
