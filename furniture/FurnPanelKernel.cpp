@@ -72,8 +72,10 @@ void TFurnPanel::BuildWithKernel()
     }
     IC3DAPI *api = GetC3DAPI();
     TPanelBuilderPtr builder(api ? api->CreatePanelBuilder() : nullptr);
-    // A kernel that builds no panels leaves them to the program's own build.
+    // A kernel that builds no panels leaves them to the program's own build;
+    // a solid of an earlier build would give the panel its old shape and size.
     if (!builder) {
+        SetC3DSolid(nullptr);
         BuildNative();
         return;
     }

@@ -347,6 +347,14 @@ TEST_F(KernelPanels, WithoutPanelBuilderTheProgramBuildsThePanel)
     EXPECT_TRUE(Log().empty());
     EXPECT_GT(P->TriCount(), 0);
     EXPECT_EQ(P->C3DSolid(), nullptr);
+    // A solid of an earlier build does not outlive a build without the kernel.
+    FakeStats()->NoPanelBuilder = false;
+    P->Build();
+    ASSERT_NE(P->C3DSolid(), nullptr);
+    FakeStats()->NoPanelBuilder = true;
+    P->Build();
+    EXPECT_EQ(P->C3DSolid(), nullptr);
+    EXPECT_GT(P->TriCount(), 0);
 }
 
 TEST_F(KernelPanels, SolidTheKernelCannotMakeIsReported)
