@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -680,6 +681,28 @@ void DoorsLibrarySeeds()
     doc.FindNode("Node0")->FindNode("Material")->FindNode("TextureOrientation")->SetAsString(QStringLiteral("ftoX"));
     Put("fuzz_doorslibrary", "bad-design", Mode(0x01, doc.RawByteStr()));
     Put("fuzz_doorslibrary", "noise", Mode(0x00, Noise(64, 29)));
+
+    // Default names with gaps and near misses, and sizes, bands and cuts
+    // that are no numbers.
+    TDoorsLibrary named;
+    for (int i = 0; i < 40; ++i) {
+        TDoorParamsPanels *d = named.NewDoorPanels();
+        if (i % 7 == 3)
+            d->SetName(QStringLiteral("НОВАЯ КОНСТРУКЦИЯ ПАНЕЛЬНЫХ ДВЕРЕЙ 0%1").arg(i));
+    }
+    TDoorParamsPanels *bad = named.NewDoorPanels();
+    bad->Material()->SetThickness(std::nan(""));
+    bad->ButtLeft()->SetThickness(HUGE_VAL);
+    bad->ButtTop()->SetWidth(1e308);
+    TDoorParamsCutting *badCuts = named.NewDoorCutting();
+    badCuts->Doors()->SetWidth(-HUGE_VAL);
+    badCuts->Doors()->DoorAll()->AddCutLine(T2DPoint{250, 0}, T2DPoint{250, 1000});
+    badCuts->Doors()->DoorAll()->Cuts()[0]->X2 = std::nan("");
+    const QString namedFile = dir.filePath(QStringLiteral("named.qdl"));
+    named.SaveToFile(namedFile);
+    TXBSDoc namedDoc;
+    namedDoc.LoadFromFile(namedFile);
+    Put("fuzz_doorslibrary", "default-names-and-no-numbers", Mode(0x00, namedDoc.RawByteStr()));
 }
 
 void TalvenorStateSeeds()
