@@ -12,6 +12,7 @@
 #include "furniture/Fasteners.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
+#include "furniture/FurnStored.h"
 #include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Enumerators3D.h"
@@ -158,9 +159,11 @@ void TPreviewParamsState::LoadFromRoot(const TXBSNode *Root)
     *this = TPreviewParamsState();
     if (!Root)
         return;
-    Width = Root->ReadFloat("Width", Width);
-    Height = Root->ReadFloat("Height", Height);
-    Depth = Root->ReadFloat("Depth", Depth);
+    // A size that is no number or beyond any workshop (a damaged file) reads
+    // as the default; the field refuses the rest when it is applied.
+    Width = StoredSize(Root->ReadFloat("Width", Width), Width);
+    Height = StoredSize(Root->ReadFloat("Height", Height), Height);
+    Depth = StoredSize(Root->ReadFloat("Depth", Depth), Depth);
     ViewStyle = Root->ReadInteger("ViewStyle", ViewStyle);
     Nishe = Root->ReadBool("Nishe", true);
     Grid = Root->ReadBool("Grid", true);

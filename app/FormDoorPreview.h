@@ -54,8 +54,9 @@ struct TPreviewParamsState
     bool Nishe = true;
     bool Grid = true;
 
-    // The values Root holds, the defaults for the missing ones. Raises the
-    // document's errors for a value of the wrong kind.
+    // The values Root holds, the defaults for the missing ones and for sizes
+    // that are no numbers or beyond any workshop. Raises the document's
+    // errors for a value of the wrong kind.
     void LoadFromRoot(const TXBSNode *Root);
     // Empties Root, then writes the sizes always, "ViewStyle" when not 0 and
     // the two checks only when off.

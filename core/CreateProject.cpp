@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -302,6 +303,9 @@ struct TProjectFile::TExpansion
     TProjectSign Sign;
     QSet<QString> Path;    // upper-case files of the projects being expanded
     QStringList Stack;     // names for the report, innermost first
+    // Each file is looked at once: a project listed again is a copy.
+    std::unordered_map<QString, std::unique_ptr<TProjectFile>> Read;
+    std::unordered_map<QString, bool> Exists;   // by file, or library document
 };
 
 TProjectFile::TProjectFile(std::shared_ptr<IPathInterface> Path)
@@ -575,14 +579,28 @@ bool TProjectFile::CreateListAllFiles(bool HasSignPrj, const QString &SepSign, b
         e.Path.insert(QFileInfo(FProjectName).absoluteFilePath().toUpper());
     TExpandResult r;
     try {
-        r = Expand(e, Sign, FCountFile);
+        r = Expand(e);
     } catch (const EProjectListError &err) {
         TDialogs::MsgBox(err.Message());
         return false;
     }
-    if (r == TExpandResult::Done)
+    QString msg;
+    switch (r) {
+    case TExpandResult::Done:
         return true;
-    QString msg = TranslateText(r == TExpandResult::Cycle ? "Замкнутый цикл проекта" : "Файл не найден");
+    case TExpandResult::Cycle:
+        msg = TranslateText("Замкнутый цикл проекта");
+        break;
+    case TExpandResult::Missing:
+        msg = TranslateText("Файл не найден");
+        break;
+    case TExpandResult::TooMany:
+        msg = TranslateFormat("В проекте больше %d файлов", MaxFiles);
+        break;
+    case TExpandResult::TooDeep:
+        msg = TranslateFormat("Проекты вложены глубже %d уровней", MaxNesting);
+        break;
+    }
     QStringList chain;
     for (qsizetype i = e.Stack.size() - 1; i >= 0; --i)
         chain << e.Stack[i];
@@ -590,33 +608,83 @@ bool TProjectFile::CreateListAllFiles(bool HasSignPrj, const QString &SepSign, b
     return false;
 }
 
-TProjectFile::TExpandResult TProjectFile::Expand(TExpansion &E, const QString &ASign, int32_t ACount)
+void TProjectFile::CarryDown(const TExpansion &E, TProjectFile &Item) const
 {
-    for (const auto &entry : FList) {
-        TProjectFile &item = *entry;
-        if (E.Sign.HasSignPrj && !ASign.isEmpty())
-            item.Sign = ASign + E.Sign.SepSign + item.Sign;
-        if (E.Sign.IsIncCount) {
-            const int64_t count = int64_t(ACount) * item.FCountFile;
-            if (count > std::numeric_limits<int32_t>::max())
-                RaiseRangeError();
-            item.FCountFile = int32_t(count);
+    if (E.Sign.HasSignPrj && !Sign.isEmpty())
+        Item.Sign = Sign + E.Sign.SepSign + Item.Sign;
+    if (E.Sign.IsIncCount) {
+        const int64_t count = int64_t(FCountFile) * Item.FCountFile;
+        if (count > std::numeric_limits<int32_t>::max())
+            RaiseRangeError();
+        Item.FCountFile = int32_t(count);
+    }
+}
+
+void TProjectFile::CopyLoaded(const TProjectFile &Src)
+{
+    Clear();
+    FProjectName = Src.FProjectName;
+    FList.reserve(Src.FList.size());
+    for (const auto &entry : Src.FList) {
+        auto item = std::make_unique<TProjectFile>(entry->FIPathInterface);
+        item->FFileType = entry->FFileType;
+        item->Name = entry->Name;
+        item->SubName = entry->SubName;
+        item->Sign = entry->Sign;
+        item->Note = entry->Note;
+        item->Comment = entry->Comment;
+        item->FCountFile = entry->FCountFile;
+        FList.push_back(std::move(item));
+    }
+    FCuttingInfo->Assign(*Src.FCuttingInfo);
+    FCuttingInfo->ProductCount = Src.FCuttingInfo->ProductCount;
+    FEstimateInfo->LoadFromString(Src.FEstimateInfo->Source());
+}
+
+// Depth first with a stack of its own: hostile lists nest deeper than the C++
+// stack reaches, and a list naming the next one twice at every level grows
+// twofold per level, so the files and the levels are bounded.
+TProjectFile::TExpandResult TProjectFile::Expand(TExpansion &E)
+{
+    struct TLevel
+    {
+        TProjectFile *Project;
+        size_t Next;
+        QString Key;   // on E.Path while the level is open; empty for the top
+    };
+    std::vector<TLevel> levels{{this, 0, QString()}};
+    int64_t files = Count();
+    TExpandResult r = files > MaxFiles ? TExpandResult::TooMany : TExpandResult::Done;
+    while (r == TExpandResult::Done && !levels.empty()) {
+        TLevel &level = levels.back();
+        if (level.Next == level.Project->FList.size()) {
+            E.Path.remove(level.Key);
+            levels.pop_back();
+            continue;
         }
+        TProjectFile &item = *level.Project->FList[level.Next++];
+        level.Project->CarryDown(E, item);
 
         const QString file = item.Folder() + item.Name;
-        bool exists = QFileInfo(file).isFile();
-        if (exists && LowerExt(item.Name) == u".qyn") {
-            // A library that can't be opened holds no document either.
-            try {
-                exists = GetLibManager().FileExists(item.FullName());
-            } catch (const EStreamError &) {
-                exists = false;
+        const bool library = LowerExt(item.Name) == u".qyn";
+        const auto [known, fresh] = E.Exists.try_emplace(library ? item.FullName() : file, false);
+        if (fresh) {
+            bool &exists = known->second;
+            exists = QFileInfo(file).isFile();
+            if (exists && library) {
+                // A library that can't be opened holds no document either.
+                try {
+                    exists = GetLibManager().FileExists(item.FullName());
+                } catch (const EStreamError &) {
+                    exists = false;
+                }
             }
         }
-        if (!exists) {
+        if (!known->second) {
             E.Stack << item.FullName();
             item.Clear();
-            return TExpandResult::Missing;
+            r = TExpandResult::Missing;
+            break;
         }
         if (!item.IsFileProject())
             continue;
@@ -625,34 +693,59 @@ TProjectFile::TExpandResult TProjectFile::Expand(TExpansion &E, const QString &A
         const QString key = QFileInfo(file).absoluteFilePath().toUpper();
         if (E.Path.contains(key)) {
             E.Stack << item.Name;
-            return TExpandResult::Cycle;
+            r = TExpandResult::Cycle;
+            break;
+        }
+        if (int(levels.size()) > MaxNesting) {
+            E.Stack << item.FullName();
+            r = TExpandResult::TooDeep;
+            break;
         }
         bool loaded = false;
-        try {
-            loaded = item.LoadFromFile(file);
-        } catch (const EProjectListError &) {
-            throw;
-        } catch (const Exception &) {
+        if (const auto read = E.Read.find(key); read != E.Read.end()) {
+            item.CopyLoaded(*read->second);
+            loaded = true;
+        } else {
+            try {
+                loaded = item.LoadFromFile(file);
+            } catch (const EProjectListError &) {
+                throw;
+            } catch (const Exception &) {
+            }
+            if (loaded) {
+                auto copy = std::make_unique<TProjectFile>(item.FIPathInterface);
+                copy->CopyLoaded(item);
+                E.Read.emplace(key, std::move(copy));
+            }
         }
         if (!loaded) {
             E.Stack << item.FullName();
             item.Clear();
-            return TExpandResult::Missing;
+            r = TExpandResult::Missing;
+            break;
         }
-        E.Path.insert(key);
-        const TExpandResult r = item.Expand(E, item.Sign, item.FCountFile);
-        E.Path.remove(key);
-        if (r == TExpandResult::Cycle) {
-            E.Stack << item.FProjectName;
-            return r;
-        }
-        if (r == TExpandResult::Missing) {
+        files += item.Count();
+        if (files > MaxFiles) {
             E.Stack << item.FullName();
             item.Clear();
-            return r;
+            r = TExpandResult::TooMany;
+            break;
+        }
+        E.Path.insert(key);
+        levels.push_back({&item, 0, key});
+    }
+    // A failure passes up through the projects being expanded, each naming
+    // itself: a cycle by its file, anything else by its entry, which is let go.
+    for (size_t i = levels.size(); i-- > 1;) {
+        TProjectFile &item = *levels[i].Project;
+        if (r == TExpandResult::Cycle) {
+            E.Stack << item.FProjectName;
+        } else {
+            E.Stack << item.FullName();
+            item.Clear();
         }
     }
-    return TExpandResult::Done;
+    return r;
 }
 
 // --- the walk ---------------------------------------------------------------------------

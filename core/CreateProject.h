@@ -167,6 +167,11 @@ class TProjectFile : public TObject
 public:
     enum TProjectFileType : uint8_t { pftModel, pftLibrary, pftCutting, pftProject, pftCabinet, pftFragment };
 
+    // Bounds of an expansion: the files of the project and of every project
+    // nested in it, and the levels of nesting below it.
+    static constexpr int MaxFiles = 100000;
+    static constexpr int MaxNesting = 64;
+
     // Used while expanding.
     struct TProjectSign
     {
@@ -227,9 +232,9 @@ public:
 
     // Loads the nested projects and carries designations (HasSignPrj: the
     // enclosing one, SepSign, then the entry's) and counts (IsIncCount:
-    // multiplied) down the nesting. A cycle, a missing file or a damaged
-    // older list is shown to the user and gives false, the project partly
-    // expanded.
+    // multiplied) down the nesting. A cycle, a missing file, a damaged older
+    // list or an expansion beyond MaxFiles or MaxNesting is shown to the user
+    // and gives false, the project partly expanded.
     bool CreateListAllFiles(bool HasSignPrj, const QString &SepSign, bool IsIncCount);
 
     // The walk over the files of an expanded project: the entries that are
@@ -259,7 +264,7 @@ public:
     QString Comment;
 
 private:
-    enum class TExpandResult : uint8_t { Done, Cycle, Missing };
+    enum class TExpandResult : uint8_t { Done, Cycle, Missing, TooMany, TooDeep };
     struct TExpansion;
 
     QString Folder() const;
@@ -267,7 +272,11 @@ private:
     // False when the table can't be read.
     bool LoadFromDbf(const QString &FileName);
     void WriteXml(TNativeXml &Doc);
-    TExpandResult Expand(TExpansion &E, const QString &ASign, int32_t ACount);
+    TExpandResult Expand(TExpansion &E);
+    // Takes the expansion of Item to this project's sign and count.
+    void CarryDown(const TExpansion &E, TProjectFile &Item) const;
+    // Becomes a copy of Src as loaded: its file, entries and infos.
+    void CopyLoaded(const TProjectFile &Src);
     // Moves on from the current entry to the first that yields a file.
     void SkipEmpty();
 

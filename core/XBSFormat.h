@@ -338,6 +338,15 @@ public:
     virtual void SaveToFile(const QString &FileName);
     virtual void LoadFromFile(const QString &FileName);
 
+    // The largest body a compressed document of Compressed bytes (after its
+    // header) inflates to: MaxInflateRatio times that, at least MinInflateRoom
+    // and at most 2 GB. Deflate allows 1032 to 1, which lets a file of 1 MB
+    // take 1 GB; a larger body reads as damaged ("Invalid XBS data: body too
+    // large").
+    static constexpr size_t MaxInflateRatio = 64;
+    static constexpr size_t MinInflateRoom = size_t(64) << 20;
+    static size_t MaxInflatedSize(size_t Compressed) noexcept;
+
     // Removes the root's children, value and data; the table keeps only the
     // root's name. Compress, Password and Version stay.
     virtual void Clear();

@@ -23,8 +23,9 @@ static_assert(std::endian::native == std::endian::little, "the byte format is li
 
 namespace {
 
-// Largest inflated body accepted; positions in the body are plain sizes, but a
-// body this large can't come from a document this program writes.
+// Largest inflated body accepted at all (see TXBSDoc::MaxInflatedSize for the
+// bound by the file's size); positions in the body are plain sizes, but a body
+// this large can't come from a document this program writes.
 constexpr size_t kMaxBody = size_t(INT32_MAX);
 
 struct FreeDeleter
@@ -555,7 +556,8 @@ void ReadRest(TStream &stream, const TXBSDoc *doc, TInput &in)
 
 // Inflates a whole zlib stream in one go. `tail` tells how it ended: 0 at the
 // end of the zlib stream, 1 cut short, 2 damaged (message in `message`).
-void InflateBody(const uint8_t *src, size_t srcLen, TInput &out, size_t &consumed, int &tail, QString &message)
+void InflateBody(const uint8_t *src, size_t srcLen, size_t maxBody, TInput &out, size_t &consumed, int &tail,
+                 QString &message)
 {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
@@ -566,7 +568,7 @@ void InflateBody(const uint8_t *src, size_t srcLen, TInput &out, size_t &consume
         ~End() { inflateEnd(&zs); }
     } end{zs};
 
-    size_t cap = std::clamp<size_t>(srcLen * 4, 64 * 1024, kMaxBody);
+    size_t cap = std::min(std::clamp<size_t>(srcLen * 4, 64 * 1024, kMaxBody), maxBody);
     out.owned.reset(static_cast<uint8_t *>(TXBSStore::Malloc(cap)));
     size_t done = 0;
     size_t inLeft = srcLen;
@@ -578,9 +580,9 @@ void InflateBody(const uint8_t *src, size_t srcLen, TInput &out, size_t &consume
             inLeft -= zs.avail_in;
         }
         if (done == cap) {
-            if (cap >= kMaxBody)
+            if (cap >= maxBody)
                 throw EReadError(QStringLiteral("Invalid XBS data: body too large"));
-            cap = std::min(cap * 2, kMaxBody);
+            cap = std::min(cap * 2, maxBody);
             void *p = std::realloc(out.owned.get(), cap);
             if (!p)
                 throw std::bad_alloc();
@@ -614,11 +616,12 @@ void InflateBody(const uint8_t *src, size_t srcLen, TInput &out, size_t &consume
 // Inflates a whole, sound zlib stream in one call, several times faster than
 // zlib itself. The output size isn't stored, so the output goes to an address
 // range large enough for the densest deflate data (1032:1), of which only the
-// pages written are ever backed. False when the data is cut or damaged (the
-// caller then takes the zlib path, which tells how) or too large.
-bool InflateWhole(const uint8_t *src, size_t srcLen, TInput &out, size_t &consumed)
+// pages written are ever backed. False when the data is cut or damaged or
+// inflates beyond maxBody (the caller then takes the zlib path, which tells
+// how).
+bool InflateWhole(const uint8_t *src, size_t srcLen, size_t maxBody, TInput &out, size_t &consumed)
 {
-    size_t room = srcLen > (kMaxBody - 4096) / 1032 ? kMaxBody : srcLen * 1032 + 4096;
+    size_t room = srcLen > (maxBody - 4096) / 1032 ? maxBody : srcLen * 1032 + 4096;
     room = (room + TXBSStore::kHugeBlock - 1) & ~(TXBSStore::kHugeBlock - 1);
     void *buf;
     try {
@@ -634,7 +637,7 @@ bool InflateWhole(const uint8_t *src, size_t srcLen, TInput &out, size_t &consum
     size_t inUsed = 0, outLen = 0;
     const libdeflate_result rc = libdeflate_zlib_decompress_ex(d, src, srcLen, buf, room, &inUsed, &outLen);
     libdeflate_free_decompressor(d);
-    if (rc != LIBDEFLATE_SUCCESS) {
+    if (rc != LIBDEFLATE_SUCCESS || outLen > maxBody) {
         TXBSStore::UnmapHuge(buf, room);
         return false;
     }
@@ -648,6 +651,12 @@ bool InflateWhole(const uint8_t *src, size_t srcLen, TInput &out, size_t &consum
 #endif
 
 } // namespace
+
+size_t TXBSDoc::MaxInflatedSize(size_t Compressed) noexcept
+{
+    const size_t scaled = Compressed > kMaxBody / MaxInflateRatio ? kMaxBody : Compressed * MaxInflateRatio;
+    return std::min(std::max(scaled, MinInflateRoom), kMaxBody);
+}
 
 void TXBSDoc::LoadFromStream(TStream &Stream)
 {
@@ -681,10 +690,11 @@ void TXBSDoc::LoadFromStream(TStream &Stream)
     int tail = 0;
     QString tailMessage;
     if (FCompress) {
+        const size_t maxBody = MaxInflatedSize(raw.size);
 #if defined(TV_HAVE_LIBDEFLATE)
-        if (raw.size < 16 * 1024 || !InflateWhole(raw.data, raw.size, inflated, zConsumed))
+        if (raw.size < 16 * 1024 || !InflateWhole(raw.data, raw.size, maxBody, inflated, zConsumed))
 #endif
-            InflateBody(raw.data, raw.size, inflated, zConsumed, tail, tailMessage);
+            InflateBody(raw.data, raw.size, maxBody, inflated, zConsumed, tail, tailMessage);
         body = &inflated;
     }
 

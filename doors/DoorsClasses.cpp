@@ -6,6 +6,7 @@
 #include "core/VorParamsLibs.h"
 #include "core/XBSFormat.h"
 #include "furniture/FurnPanel.h"
+#include "furniture/FurnStored.h"
 #include "furniture/ParamFastenerKinds.h"
 #include "furniture/ParamFasteners.h"
 
@@ -128,10 +129,17 @@ QString TDoorMaterialCustom::FormatCode() const
     return ExtractMaterialArticle(FMaterialName);
 }
 
+void TDoorMaterialCustom::LoadFrom(TXBSNode *Node)
+{
+    TXBSObject::LoadFrom(Node);
+    FThickness = StoredSize(FThickness, DefaultThickness);
+    FWidth = StoredSize(FWidth, 0);
+}
+
 void TDoorMaterialCustom::SetDefaults()
 {
     FMaterialName = QStringLiteral("ДСП бук");
-    FThickness = 16;
+    FThickness = DefaultThickness;
     FWidth = 0;
 }
 
@@ -170,6 +178,9 @@ void TDrParamsHandleSetupParams::SaveTo(TXBSNode *Node) const
 void TDrParamsHandleSetupParams::LoadFrom(TXBSNode *Node)
 {
     TXBSObject::LoadFrom(Node);
+    FDX = StoredSize(FDX, DefaultDX);
+    FDY = StoredSize(FDY, DefaultDY);
+    FAngle = StoredFinite(FAngle, DefaultAngle);
     FHandle.reset();
     FHandle = AsHandle(TParamFastener::CreateFromNode(Node ? Node->FindNode("Handle") : nullptr));
 }
@@ -178,9 +189,9 @@ void TDrParamsHandleSetupParams::SetDefaults()
 {
     FSetup = true;
     FSetupType = sptTop;
-    FDX = 30;
-    FDY = 114;
-    FAngle = 90;
+    FDX = DefaultDX;
+    FDY = DefaultDY;
+    FAngle = DefaultAngle;
 }
 
 // --- TDrParamsSetupParams ----------------------------------------------------------------------

@@ -112,6 +112,8 @@ class TDoorMaterialCustom : public TXBSObject
     Q_PROPERTY(double Width READ Width WRITE SetWidth)
     Q_PROPERTY(FurnEnums::TFurnTextureOrientation TextureOrientation READ TextureOrientation WRITE SetTextureOrientation)
 public:
+    static constexpr double DefaultThickness = 16;
+
     Q_INVOKABLE TDoorMaterialCustom();
 
     // Name, then a carriage return and the article when there is one.
@@ -131,6 +133,9 @@ public:
 
     // "ДСП бук", 16, 0; the texture orientation is left as it is.
     void SetDefaults() override;
+    // The published properties; a thickness or width that is no number or
+    // beyond any workshop reads as its default.
+    void LoadFrom(TXBSNode *Node) override;
     void AssignMat(const IFurnMaterial *Mt);
     bool EqualsMat(const TDoorMaterialCustom *Value) const;
 
@@ -157,6 +162,10 @@ private:
     Q_PROPERTY(double Angle READ Angle WRITE SetAngle)
 
 public:
+    static constexpr double DefaultDX = 30;
+    static constexpr double DefaultDY = 114;
+    static constexpr double DefaultAngle = 90;
+
     Q_INVOKABLE TDrParamsHandleSetupParams();
     ~TDrParamsHandleSetupParams() override;
 
@@ -176,7 +185,8 @@ public:
     // Stores a copy (null clears).
     void SetHandle(const TFurnitureHandle *AValue);
 
-    // The published properties, then "Handle" when there is one.
+    // The published properties, then "Handle" when there is one; offsets or
+    // an angle that are no numbers read as their defaults.
     void SaveTo(TXBSNode *Node) const override;
     void LoadFrom(TXBSNode *Node) override;
     void SetDefaults() override;

@@ -7,6 +7,7 @@
 #include "furniture/FurnArticles.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
+#include "furniture/FurnStored.h"
 #include "geometry/Geometry2DElemList.h"
 #include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Edges3D.h"
@@ -252,7 +253,8 @@ void TFurnDrNiche::MakeTempObjects(const TRange3d &AGabs, TModelLimits *ALimits)
     if (!ALimits)
         return;
     const TXBSNode *sec = ALimits->ParamSectionNode("Niche", false);
-    auto value = [sec](QByteArrayView Key) { return sec ? sec->ReadFloat(Key, 0) : 0.0; };
+    // A thickness of a damaged record that is no size reads as none.
+    auto value = [sec](QByteArrayView Key) { return sec ? StoredSize(sec->ReadFloat(Key, 0), 0) : 0.0; };
     const TVector3d mn = AGabs.Min, mx = AGabs.Max;
     const double w = AGabs.Width(), h = AGabs.Height(), d = AGabs.Depth();
 

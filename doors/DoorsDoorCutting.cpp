@@ -3,6 +3,7 @@
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
 #include "core/XBSFormat.h"
+#include "furniture/FurnStored.h"
 #include "geometry/Geometry2D.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DElements.h"
@@ -42,6 +43,13 @@ void GrainAlongLinear(TDoorMaterialCustom &Mt)
 // --- TDoorParamsCuttingDoorCut ------------------------------------------------
 
 TDoorParamsCuttingDoorCut::TDoorParamsCuttingDoorCut() = default;
+
+void TDoorParamsCuttingDoorCut::LoadFrom(TXBSNode *Node)
+{
+    TXBSObject::LoadFrom(Node);
+    for (double *v : {&X1, &Y1, &X2, &Y2})
+        *v = StoredSize(*v, 0);
+}
 
 TDoorParamsCuttingDoorCut *GetElemDoorCut(const T2DElement *Elem)
 {
@@ -129,7 +137,7 @@ void TDoorParamsCuttingDoor::LoadContour(const TXBSNode *Contour)
             break;
         double v[4];
         for (double &d : v) {
-            d = qFromLittleEndian<double>(p);
+            d = StoredSize(qFromLittleEndian<double>(p), 0);
             p += 8;
         }
         auto c = std::make_unique<TDoorParamsCuttingDoorCut>();
@@ -322,8 +330,8 @@ void TDoorParamsCuttingDoors::LoadFrom(TXBSNode *Node)
     if (count > MaxSize)
         throw EReadError(TranslateFormat("Недопустимое число дверей раскроя: %d", count));
     SetSize(count);
-    FWidth = Node ? Node->ReadFloat("Width", DefaultDoorWidth) : DefaultDoorWidth;
-    FHeight = Node ? Node->ReadFloat("Height", DefaultDoorHeight) : DefaultDoorHeight;
+    FWidth = Node ? StoredSize(Node->ReadFloat("Width", DefaultDoorWidth), DefaultDoorWidth) : DefaultDoorWidth;
+    FHeight = Node ? StoredSize(Node->ReadFloat("Height", DefaultDoorHeight), DefaultDoorHeight) : DefaultDoorHeight;
     FDoorAll->LoadFrom(Node ? Node->FindNode("DoorAll") : nullptr);
     TXBSNode *items = Node ? Node->FindNode("Items") : nullptr;
     for (int i = 0; i < Size(); ++i)

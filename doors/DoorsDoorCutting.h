@@ -49,6 +49,9 @@ class TDoorParamsCuttingDoorCut : public TXBSObject
     Q_PROPERTY(bool Y2_InMM MEMBER Y2_InMM)
 public:
     Q_INVOKABLE TDoorParamsCuttingDoorCut();
+    // The published properties; a coordinate that is no number or beyond any
+    // workshop reads as 0.
+    void LoadFrom(TXBSNode *Node) override;
 
     // Cuts of layer 0 run through; higher layers stop at the lines of lower ones.
     int LayerInd = 0;

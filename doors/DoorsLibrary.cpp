@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-TDoorsLibrary::TDoorsLibrary() : FKept(std::make_unique<TXBSDoc>()), FDoc(std::make_unique<TXBSDoc>()) {}
+TDoorsLibrary::TDoorsLibrary() : FKept(std::make_unique<TXBSDoc>()) {}
 
 TDoorsLibrary::~TDoorsLibrary() = default;
 
@@ -67,14 +67,15 @@ bool TDoorsLibrary::LoadFromFile(const QString &FileName)
     const QString ext = info.suffix().toLower();
     if (ext == QLatin1String("qdl")) {
         bool result = true;
-        FDoc->Clear();
+        auto doc = std::make_unique<TXBSDoc>();
         try {
-            FDoc->LoadFromFile(FileName);
+            doc->LoadFromFile(FileName);
         } catch (const EStreamError &) {
             // A damaged or unreadable file: the designs read before the damage.
             result = false;
         }
-        LoadFromRoot(FDoc.get());
+        TXBSNode *root = doc.get();
+        ReadRoot(root, std::move(doc));
         FIsChanged = false;
         return result;
     }
@@ -123,9 +124,14 @@ TDrParamsClass KindBase(int32_t Type)
 
 void TDoorsLibrary::LoadFromRoot(TXBSNode *Node)
 {
+    ReadRoot(Node, nullptr);
+}
+
+void TDoorsLibrary::ReadRoot(TXBSNode *Node, std::unique_ptr<TXBSDoc> Owned)
+{
     // All designs of the node or none: a design that fails to load leaves
     // the library as it was. The nodes to keep are copied once every design
-    // has been read.
+    // has been read, unless the library may keep the document they are in.
     std::vector<TEntry> read;
     const int n = Node->Count();
     for (int i = 0; i < n; ++i) {
@@ -147,10 +153,25 @@ void TDoorsLibrary::LoadFromRoot(TXBSNode *Node)
     FNextUID = Node->ReadInteger("UID");
     FEntries.reserve(FEntries.size() + read.size());
     FItems.reserve(FItems.size() + read.size());
+    const bool adopt = Owned && FKept->Count() == 0;
+    if (adopt) {
+        // The kept nodes stay where they were read; the rest of the document
+        // is let go, down to the bare nodes.
+        size_t k = 0;
+        for (int i = 0; i < n; ++i) {
+            TXBSNode *child = Node->GetNode(i);
+            while (k < read.size() && !read[k].Kept)
+                ++k;
+            if (k < read.size() && read[k].Kept == child)
+                ++k;
+            else
+                child->Clear();
+        }
+    }
     for (TEntry &e : read) {
         if (e.Design) {
             FItems.push_back(e.Design.get());
-        } else {
+        } else if (!adopt) {
             TXBSNode *copy = FKept->NodeNew(QByteArrayView());
             copy->Assign(e.Kept);
             copy->SetName(QByteArrayView());   // named by its place when written
@@ -158,6 +179,8 @@ void TDoorsLibrary::LoadFromRoot(TXBSNode *Node)
         }
         FEntries.push_back(std::move(e));
     }
+    if (adopt)
+        FKept = std::move(Owned);
 }
 
 void TDoorsLibrary::WriteDesigns(TXBSNode *Node)
@@ -193,11 +216,10 @@ void TDoorsLibrary::SaveToFile(const QString &FileName)
     // A new document each time: the file is written with the document's
     // defaults and the same name table, whatever the last file read into the
     // document held (its compression, password or names).
-    FDoc = std::make_unique<TXBSDoc>();
-    FDoc->SetName("DoorsLibrary");
-    FDoc->WriteInteger("Version", 1);
-    WriteDesigns(FDoc.get());
-    FDoc->SaveToFile(FileName);
+    TXBSDoc doc("DoorsLibrary");
+    doc.WriteInteger("Version", 1);
+    WriteDesigns(&doc);
+    doc.SaveToFile(FileName);
 }
 
 // --- new designs ---------------------------------------------------------------------------------
@@ -232,6 +254,45 @@ bool TDoorsLibrary::UIDTaken(int32_t UID) const noexcept
     return false;
 }
 
+QString TDoorsLibrary::FreeNumberedName(const QString &Base, TDrParamsClass ItemClass,
+                                        TDrParamsCustom::TDrParamsType Kind) const
+{
+    // One pass marks the numbers the names of the class hold: "Base N" with N
+    // written as QString::number writes it. With n names, one of 1 … n+1 is
+    // free.
+    const QString prefix = (Base + QLatin1Char(' ')).toLower();
+    const size_t n = FEntries.size();
+    std::vector<bool> taken(n + 2, false);
+    auto mark = [&](const QString &Name) {
+        const QString lower = Name.toLower();
+        const qsizetype digits = lower.size() - prefix.size();
+        if (digits < 1 || digits > 10 || lower[prefix.size()] == u'0' || !lower.startsWith(prefix))
+            return;
+        size_t number = 0;
+        for (qsizetype i = prefix.size(); i < lower.size(); ++i) {
+            if (lower[i] < u'0' || lower[i] > u'9')
+                return;
+            number = number * 10 + size_t(lower[i].unicode() - u'0');
+        }
+        if (number < taken.size())
+            taken[number] = true;
+    };
+    for (const TEntry &e : FEntries) {
+        if (e.Design ? e.Design->metaObject()->inherits(ItemClass)
+                     : e.KeptType == Kind || KindBase(e.KeptType)->inherits(ItemClass))
+            mark(e.Name());
+    }
+    // The check of the number found stays the rule; the pass only skips the
+    // numbers it is sure of.
+    for (size_t i = 1;; ++i) {
+        if (i < taken.size() && taken[i])
+            continue;
+        const QString name = Base + QLatin1Char(' ') + QString::number(i);
+        if (!NameTaken(name, ItemClass, Kind))
+            return name;
+    }
+}
+
 TDrParamsCustom *TDoorsLibrary::NewItem(TDrParamsClass ItemClass)
 {
     std::unique_ptr<QObject> made(ItemClass ? ItemClass->newInstance() : nullptr);
@@ -251,16 +312,8 @@ TDrParamsCustom *TDoorsLibrary::NewItem(TDrParamsClass ItemClass)
     item->SetUID(uid);
     item->SetDefaults();
     const TDrParamsCustom::TDrParamsType kind = item->TypeParams();
-    if (NameTaken(item->Name(), ItemClass, kind)) {
-        const QString base = item->Name();
-        QString name;
-        for (int i = 1;; ++i) {
-            name = base + QLatin1Char(' ') + QString::number(i);
-            if (!NameTaken(name, ItemClass, kind))
-                break;
-        }
-        item->SetName(name);
-    }
+    if (NameTaken(item->Name(), ItemClass, kind))
+        item->SetName(FreeNumberedName(item->Name(), ItemClass, kind));
     return Add(std::move(item));
 }
 

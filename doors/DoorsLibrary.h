@@ -106,12 +106,16 @@ private:
     // by a design (FindItem) or by a kept design that could be of that class.
     bool NameTaken(const QString &Name, TDrParamsClass ItemClass, TDrParamsCustom::TDrParamsType Kind) const;
     bool UIDTaken(int32_t UID) const noexcept;
+    // The first of Base + " 1", " 2" … that NameTaken gives free.
+    QString FreeNumberedName(const QString &Base, TDrParamsClass ItemClass, TDrParamsCustom::TDrParamsType Kind) const;
     void WriteDesigns(TXBSNode *Node);
+    // LoadFromRoot; Owned, when given, is Node's document, which the library
+    // may keep for the kept nodes instead of copying them.
+    void ReadRoot(TXBSNode *Node, std::unique_ptr<TXBSDoc> Owned);
 
     std::vector<TEntry> FEntries;        // in the library's order, owning
     std::vector<TDrParamsCustom *> FItems;   // the designs of FEntries, in order
-    std::unique_ptr<TXBSDoc> FKept;      // the copies of the kept nodes
-    std::unique_ptr<TXBSDoc> FDoc;
+    std::unique_ptr<TXBSDoc> FKept;      // the kept nodes (in the file read, or copies)
     int FNextUID = 0;
     bool FIsChanged = false;
 };

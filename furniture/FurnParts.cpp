@@ -305,7 +305,7 @@ void TFurnCut::LoadFromXBS(const TXBSNode *Node)
     FCutMode = StoredEnum(Node->ReadInteger("Mode"), fcmAdd, fcmRemove);
     FCutType = StoredEnum(Node->ReadInteger("Type"), fctExtrusion, fctFreeForm);
     FIndexOfPanelElem = Node->ReadInteger("Elem");
-    FThickness = Node->ReadFloat("Thickness");
+    FThickness = StoredSize(Node->ReadFloat("Thickness"), 0);
     LoadElemListFromXBS(Node->FindNode("Contour"), *FContour, true);
     LoadElemListFromXBS(Node->FindNode("Trajectory"), *FTrajectory, true);
     FData = Node->ReadVariant("Data");
@@ -334,7 +334,7 @@ void TFurnCut::LoadFromXml(TXmlNode Node)
     FCutMode = StoredEnum(Node.ReadInteger("Mode", 0), fcmAdd, fcmRemove);
     FCutType = StoredEnum(Node.ReadInteger("Type", 0), fctExtrusion, fctFreeForm);
     FIndexOfPanelElem = Node.ReadInteger("Elem", 0);
-    FThickness = Node.ReadFloat("Thickness", 0);
+    FThickness = StoredSize(Node.ReadFloat("Thickness", 0), 0);
     LoadElemListFromXml(Node.FindNode("Contour"), *FContour, true);
     LoadElemListFromXml(Node.FindNode("Trajectory"), *FTrajectory, true);
 }
@@ -661,13 +661,13 @@ void TFurnButt::SaveToXBS(TXBSNode *Node) const
 void TFurnButt::LoadFromXBS(const TXBSNode *Node)
 {
     FMaterial = Node->ReadString("Mat");
-    FThickness = Node->ReadFloat("Thick");
-    FWidth = Node->ReadFloat("Width", -1);
+    FThickness = StoredSize(Node->ReadFloat("Thick"), 0);
+    FWidth = StoredSize(Node->ReadFloat("Width", -1), -1);
     FElemIndex = Node->ReadInteger("Elem", -1);
     FSign = Node->ReadString("Sign");
     FButtType = StoredEnum(Node->ReadInteger("Type"), fbtSheet, fbtTape);
-    FOverhung = Node->ReadFloat("Overhung");
-    FAllowance = Node->ReadFloat("Allowance");
+    FOverhung = StoredSize(Node->ReadFloat("Overhung"), 0);
+    FAllowance = StoredSize(Node->ReadFloat("Allowance"), 0);
     FCutIndex = Node->ReadInteger("Cut", -1);
     FClipPanel = Node->ReadBool("Clip");
     // A node without a profile leaves the band's profile as it was.
@@ -708,13 +708,13 @@ void TFurnButt::SaveToXml(TXmlNode Node) const
 void TFurnButt::LoadFromXml(TXmlNode Node)
 {
     FMaterial = Node.ReadString("Mat");
-    FThickness = Node.ReadFloat("Thick", 0);
-    FWidth = Node.ReadFloat("Width", -1);
+    FThickness = StoredSize(Node.ReadFloat("Thick", 0), 0);
+    FWidth = StoredSize(Node.ReadFloat("Width", -1), -1);
     FElemIndex = Node.ReadInteger("Elem", -1);
     FSign = Node.ReadString("Sign");
     FButtType = StoredEnum(Node.ReadInteger("Type", 0), fbtSheet, fbtTape);
-    FOverhung = Node.ReadFloat("Overhung", 0);
-    FAllowance = Node.ReadFloat("Allowance", 0);
+    FOverhung = StoredSize(Node.ReadFloat("Overhung", 0), 0);
+    FAllowance = StoredSize(Node.ReadFloat("Allowance", 0), 0);
     FCutIndex = Node.ReadInteger("Cut", -1);
     FClipPanel = Node.ReadBool("Clip", false);
     if (TXmlNode p = Node.FindNode("Profile")) {

@@ -4,15 +4,20 @@
 // of loading the file; bit 1 names the file with the extension in capitals.
 // What was read must save and read back to the same designs, and to the
 // same file from the second save on; every node with a kind that was read
-// (designs of kinds without a class too) must be written.
+// (designs of kinds without a class too) must be written. Sizes read are
+// numbers, and a new design gets a name no design of its class holds.
 #include "FuzzSupport.h"
 
 #include "core/XBSFormat.h"
+#include "doors/DoorsDoorCutting.h"
+#include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
+#include "furniture/FurnParts.h"
 #include "platform/SysUtils.h"
 
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +30,26 @@ int KindNodes(const TXBSNode *Root)
     for (int i = 0; i < Root->Count(); ++i)
         n += Root->GetNode(i)->ReadInteger("Type") != 0;
     return n;
+}
+
+// The sizes a design was read with.
+bool SizesAreNumbers(const TDrParamsCustom *Design)
+{
+    auto finite = [](double v) { return std::isfinite(v) && std::abs(v) < 1e9; };
+    if (const auto *p = qobject_cast<const TDoorParamsPanels *>(Design)) {
+        for (const TFurnButt *b : {p->ButtLeft(), p->ButtRight(), p->ButtTop(), p->ButtBottom()})
+            if (!finite(b->Thickness()) || !finite(b->Width()) || !finite(b->Overhung()) || !finite(b->Allowance()))
+                return false;
+        return finite(p->Material()->Thickness()) && finite(p->Material()->Width());
+    }
+    if (const auto *c = qobject_cast<const TDoorParamsCutting *>(Design)) {
+        for (const TDoorParamsCuttingDoor *d : {c->Doors()->DoorAll(), c->Doors()->GetDoor(0)})
+            for (const auto &cut : d->Cuts())
+                if (!finite(cut->X1) || !finite(cut->Y1) || !finite(cut->X2) || !finite(cut->Y2))
+                    return false;
+        return finite(c->Doors()->Width()) && finite(c->Doors()->Height());
+    }
+    return true;
 }
 
 } // namespace
@@ -84,5 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzCheck(back.LoadFromFile(saved));
     back.SaveToFile(saved);
     FuzzCheck(FuzzReadFile(saved) == once);
+
+    for (int i = 0; i < back.Count(); ++i)
+        FuzzCheck(SizesAreNumbers(back.Items(i)));
+    const TDrParamsCustom *made = back.NewDoorPanels();
+    const QString name = made->Name().toLower();
+    for (int i = 0; i < back.Count(); ++i) {
+        const TDrParamsCustom *d = back.Items(i);
+        FuzzCheck(d == made || !d->metaObject()->inherits(made->metaObject()) || d->Name().toLower() != name);
+    }
     return 0;
 }

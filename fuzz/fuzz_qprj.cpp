@@ -1,10 +1,11 @@
-// Project lists: the bytes are the file. The first byte picks the options:
-// bit 0 reads them as an older dBase list (".dbf") instead of the XML file
-// (".qprj"); bit 1 names the file in capitals; bit 2 expands the project and
-// walks its files. Every folder of the settings is the folder the file lies
-// in, so entries naming the file itself nest it in itself. A project read
-// must write and read back to the same entries; expanding must end (cycles
-// found) and so must the walk.
+// Project lists: the bytes are a folder of files, split at each line
+// "#file": the first is the project, the others "P1.qprj", "P2.qprj" … The
+// first byte picks the options: bit 0 reads the project as an older dBase
+// list (".dbf") instead of the XML file (".qprj"); bit 1 names it in
+// capitals; bit 2 expands the project and walks its files. Every folder of
+// the settings is that folder, so entries naming the project itself nest it
+// in itself. A project read must write and read back to the same entries;
+// expanding must end (cycles found) within its bounds and so must the walk.
 #include "FuzzSupport.h"
 
 #include "core/CreateProject.h"
@@ -13,6 +14,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -55,12 +57,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uint8_t mode = 0;
     if (!FuzzTakeMode(data, size, mode))
         return 0;
-    static QTemporaryDir dir;
+    QTemporaryDir dir;
     QString name = (mode & 1) ? QStringLiteral("Input.dbf") : QStringLiteral("Input.qprj");
     if (mode & 2)
         name = name.toUpper();
     const QString file = dir.filePath(name);
-    FuzzWriteFile(file, data, size);
+    // A few more files than the deepest nesting allowed.
+    constexpr int maxFiles = TProjectFile::MaxNesting + 8;
+    const QByteArray all = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray marker("#file\n");
+    qsizetype from = 0;
+    for (int k = 0; k < maxFiles; ++k) {
+        const qsizetype at = all.indexOf(marker, from);
+        const QByteArray part = all.mid(from, at < 0 ? -1 : at - from);
+        FuzzWriteFile(k == 0 ? file : dir.filePath(QStringLiteral("P%1.qprj").arg(k)),
+                      reinterpret_cast<const uint8_t *>(part.constData()), size_t(part.size()));
+        if (at < 0)
+            break;
+        from = at + marker.size();
+    }
 
     TProjectFile p(std::make_shared<TFolder>(dir.path()));
     try {
@@ -84,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } catch (const Exception &) {
             // Counts multiplied beyond 32 bits.
         }
-        const int64_t bound = AllEntries(p) + 1;
+        const int64_t entries = AllEntries(p);
+        FuzzCheck(entries <= std::max<int64_t>(p.Count(), TProjectFile::MaxFiles));
+        const int64_t bound = entries + 1;
         int64_t steps = 0;
         for (p.FirstFile(); !p.EofFiles(); p.NextFile()) {
             FuzzCheck(++steps <= bound);

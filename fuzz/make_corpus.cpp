@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -124,6 +125,13 @@ void XbsSeeds()
     Put("fuzz_xbs", "large-compressed", Mode(0x08, big.RawByteStr()));
     big.SetCompress(false);
     Put("fuzz_xbs", "large-wrapped", Mode(0x18, big.RawByteStr().mid(5)));
+    // Zeros inflating beyond the room a file of its size is given.
+    TXBSDoc zeros("Zeros");
+    const QByteArray chunk(8 << 20, '\0');
+    for (size_t i = 0; i <= TXBSDoc::MinInflateRoom / size_t(chunk.size()); ++i)
+        zeros.NodeNew("Z")->SetData(chunk.constData(), int(chunk.size()));
+    zeros.SetCompress(true);
+    Put("fuzz_xbs", "beyond-inflate-room", Mode(0x00, zeros.RawByteStr()));
 }
 
 void ModelSeeds()
@@ -673,6 +681,28 @@ void DoorsLibrarySeeds()
     doc.FindNode("Node0")->FindNode("Material")->FindNode("TextureOrientation")->SetAsString(QStringLiteral("ftoX"));
     Put("fuzz_doorslibrary", "bad-design", Mode(0x01, doc.RawByteStr()));
     Put("fuzz_doorslibrary", "noise", Mode(0x00, Noise(64, 29)));
+
+    // Default names with gaps and near misses, and sizes, bands and cuts
+    // that are no numbers.
+    TDoorsLibrary named;
+    for (int i = 0; i < 40; ++i) {
+        TDoorParamsPanels *d = named.NewDoorPanels();
+        if (i % 7 == 3)
+            d->SetName(QStringLiteral("НОВАЯ КОНСТРУКЦИЯ ПАНЕЛЬНЫХ ДВЕРЕЙ 0%1").arg(i));
+    }
+    TDoorParamsPanels *bad = named.NewDoorPanels();
+    bad->Material()->SetThickness(std::nan(""));
+    bad->ButtLeft()->SetThickness(HUGE_VAL);
+    bad->ButtTop()->SetWidth(1e308);
+    TDoorParamsCutting *badCuts = named.NewDoorCutting();
+    badCuts->Doors()->SetWidth(-HUGE_VAL);
+    badCuts->Doors()->DoorAll()->AddCutLine(T2DPoint{250, 0}, T2DPoint{250, 1000});
+    badCuts->Doors()->DoorAll()->Cuts()[0]->X2 = std::nan("");
+    const QString namedFile = dir.filePath(QStringLiteral("named.qdl"));
+    named.SaveToFile(namedFile);
+    TXBSDoc namedDoc;
+    namedDoc.LoadFromFile(namedFile);
+    Put("fuzz_doorslibrary", "default-names-and-no-numbers", Mode(0x00, namedDoc.RawByteStr()));
 }
 
 void TalvenorStateSeeds()
@@ -832,6 +862,21 @@ void ProjectSeeds()
     TProjectFile self(nullptr);
     self.AddItem(QStringLiteral("Input.qprj"), QString(), QStringLiteral("S"));
     Put("fuzz_qprj", "self", Mode(0x04, self.SaveToString().toUtf8()));
+    // Folders of files beyond the bounds of an expansion: each list naming
+    // the next twice, and a chain nested deeper than allowed; the last is
+    // empty.
+    auto folder = [](int Levels, int Copies) {
+        QByteArray bytes;
+        for (int i = 0; i < Levels; ++i) {
+            TProjectFile level(nullptr);
+            for (int k = 0; k < Copies && i + 1 < Levels; ++k)
+                level.AddItem(QStringLiteral("P%1.qprj").arg(i + 1), QString(), QString());
+            bytes += (i ? QByteArray("#file\n") : QByteArray()) + level.SaveToString().toUtf8();
+        }
+        return bytes;
+    };
+    Put("fuzz_qprj", "beyond-files", Mode(0x04, folder(18, 2)));
+    Put("fuzz_qprj", "beyond-nesting", Mode(0x04, folder(TProjectFile::MaxNesting + 2, 1)));
     Put("fuzz_qprj", "lenient",
         Mode(0x04, "<Document><DataProject><ListFiles><Any><Type>3</Type><Name>Input.qprj</Name><Count>0</Count>"
                    "</Any><File/></ListFiles><CuttingInfo><ProductCount>2</ProductCount></CuttingInfo>"

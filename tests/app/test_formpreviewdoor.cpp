@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -295,7 +297,7 @@ TEST_F(PreviewTest, BadStoredSizesAreReportedWhenTheWindowOpens)
     TXBSDoc node("PreviewParams");
     node.WriteFloat("Width", 0);
     node.WriteFloat("Height", 50);
-    node.WriteFloat("Depth", 1e308);
+    node.WriteFloat("Depth", 2e6);
     const auto w = Make(&node);
     EXPECT_EQ(Boxes.Texts(mtError), (QStringList{SizeError("Ширина"), SizeError("Высота"), SizeError("Глубина")}));
     EXPECT_EQ(w->Width(), 0);
@@ -306,6 +308,24 @@ TEST_F(PreviewTest, BadStoredSizesAreReportedWhenTheWindowOpens)
     ASSERT_NE(back.FindNode("Width"), nullptr);
     EXPECT_EQ(back.ReadFloat("Width", -1), 0);
     EXPECT_EQ(back.ReadFloat("Height", -1), 0);
+}
+
+// A damaged state file: sizes that are no numbers or beyond any workshop read
+// as the defaults, as the stored furniture does, and build the default niche.
+TEST_F(PreviewTest, StoredSizesThatAreNoNumbersReadAsTheDefaults)
+{
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e308}) {
+        SCOPED_TRACE(bad);
+        TXBSDoc node("PreviewParams");
+        for (const char *key : {"Width", "Height", "Depth"})
+            node.WriteFloat(key, bad);
+        Boxes.Clear();
+        const auto w = Make(&node);
+        EXPECT_TRUE(Boxes.Texts(mtError).isEmpty());
+        EXPECT_EQ(w->Width(), 2000);
+        EXPECT_EQ(w->Height(), 2500);
+        EXPECT_EQ(w->Depth(), 1000);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -415,6 +415,56 @@ TEST_F(ProjectTest, CyclesAndMissingFilesAreShownWithTheirChain)
     EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Замкнутый цикл проекта\rA.qprj")});
 }
 
+// Hostile nesting: lists that name the next one twice grow twofold per level,
+// and a chain of lists nested deeper than anyone builds would exhaust the
+// stack. Both stop at their bound with a message naming the chain.
+TEST_F(ProjectTest, NestingStopsAtItsBoundsWithAClearMessage)
+{
+    Touch(Models() + QStringLiteral("m.q3d"));
+    const QString P = Projects();
+    auto chain = [&](const QString &Stem, int Levels, int Copies) {
+        for (int i = 0; i < Levels; ++i) {
+            const QByteArray next = (Stem + QString::number(i + 1) + QStringLiteral(".qprj")).toUtf8();
+            const char *name = i + 1 < Levels ? next.constData() : "m.q3d";
+            if (Copies == 2)
+                WriteProject(Stem + QString::number(i) + QStringLiteral(".qprj"), {{name, "", 1}, {name, "", 1}});
+            else
+                WriteProject(Stem + QString::number(i) + QStringLiteral(".qprj"), {{name, "", 1}});
+        }
+    };
+    // 2^17 files, more than the bound allows.
+    chain(QStringLiteral("Twice"), 17, 2);
+    chain(QStringLiteral("Deep"), TProjectFile::MaxNesting + 1, 1);
+    chain(QStringLiteral("Deepest"), TProjectFile::MaxNesting, 1);
+
+    const QString tooMany = QStringLiteral("В проекте больше %1 файлов\r").arg(TProjectFile::MaxFiles);
+    const QString tooDeep = QStringLiteral("Проекты вложены глубже %1 уровней\r").arg(TProjectFile::MaxNesting);
+    struct Case
+    {
+        const char *top;
+        QString text;   // the start of the message; empty for success
+    };
+    const Case cases[] = {
+        {"Twice0.qprj", tooMany + P + "Twice0.qprj -> \r" + P + "Twice1.qprj -> \r"},
+        {"Deep0.qprj", tooDeep + P + "Deep0.qprj -> \r" + P + "Deep1.qprj -> \r"},
+        {"Deepest0.qprj", QString()},
+    };
+    for (const Case &c : cases) {
+        TBoxes boxes;
+        auto p = NewProject();
+        p->AddItem(QString::fromUtf8(c.top), QString(), QString());
+        EXPECT_EQ(p->CreateListAllFiles(false, QStringLiteral("/"), false), c.text.isEmpty()) << c.top;
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(boxes.Texts.isEmpty()) << c.top;
+            EXPECT_EQ(Walk(*p), QStringList{QStringLiteral("m.q3d  1")}) << c.top;
+        } else {
+            ASSERT_EQ(boxes.Texts.size(), 1) << c.top;
+            EXPECT_TRUE(boxes.Texts[0].startsWith(c.text)) << c.top << ' ' << boxes.Texts[0].left(300).toStdString();
+            EXPECT_EQ(p->Items(0)->Count(), 0) << c.top;   // what was read is let go
+        }
+    }
+}
+
 // --- older dBase lists -----------------------------------------------------------------
 
 namespace {

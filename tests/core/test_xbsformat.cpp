@@ -311,6 +311,47 @@ TEST(XBSFormat, LargeCompressedDocumentWithDataAfterIt)
     EXPECT_THROW(back.SetRawByteStr(damaged), Exception);
 }
 
+// A small file must not inflate into more memory than any real document
+// takes: the inflated body is bounded by a multiple of the file with room
+// for small files, beyond which the file reads as damaged.
+TEST(XBSFormat, InflatedBodyIsBoundedByTheFileSize)
+{
+    const size_t room = TXBSDoc::MaxInflatedSize(0);
+    EXPECT_GE(room, size_t(16) << 20);
+    EXPECT_EQ(TXBSDoc::MaxInflatedSize(1 << 20), size_t(TXBSDoc::MaxInflateRatio) << 20);
+    EXPECT_LE(TXBSDoc::MaxInflatedSize(size_t(1) << 40), size_t(INT32_MAX));
+
+    // Zeros inflate about a thousandfold.
+    struct Case
+    {
+        size_t zeros;
+        bool loads;
+    };
+    for (const Case &c : {Case{room - 4096, true}, Case{room + 4096, false}}) {
+        SCOPED_TRACE(c.zeros);
+        TXBSDoc doc("Z");
+        const QByteArray chunk(qsizetype(c.zeros / 8), '\0');
+        for (int i = 0; i < 8; ++i)
+            doc.NodeNew("d")->SetData(chunk.constData(), int(chunk.size()));
+        doc.SetCompress(true);
+        const QByteArray bytes = Saved(doc);
+        ASSERT_LT(size_t(bytes.size()) * TXBSDoc::MaxInflateRatio, room);
+        TXBSDoc back;
+        if (c.loads) {
+            back.SetRawByteStr(bytes);
+            EXPECT_EQ(back.Count(), 8);
+            EXPECT_EQ(back.GetNode(7)->DataSize(), chunk.size());
+            continue;
+        }
+        try {
+            back.SetRawByteStr(bytes);
+            FAIL() << "loaded";
+        } catch (const EReadError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Invalid XBS data: body too large"));
+        }
+    }
+}
+
 // ===========================================================================
 // Password
 

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // A builder that builds nothing itself: the base's helpers and checks are driven from the tests.
@@ -444,6 +446,16 @@ TEST_F(DoorBuilders, NicheOpeningAndItsRecordInTheModel)
     rebuilt.MakeTempObjects(Box(0, 0, 0, 600, 800, 500), lim2);
     ExpectBox(TFurnDrNiche::ObjGabs(rebuilt.Left), Box(-19, 0, 0, 0, 800, 500), "left");
     EXPECT_NE(rebuilt.Top.Edge(), nullptr); // no value: an edge
+
+    // A stored thickness that is no size (a damaged file) reads as none.
+    for (const double bad : {std::nan(""), HUGE_VAL, -1e308}) {
+        SCOPED_TRACE(bad);
+        auto *lim3 = TObject3D::CreateOwned<TModelLimits>(M);
+        lim3->ParamSectionNode("Niche", true)->WriteFloat("SideThicknessBottom", bad);
+        rebuilt.MakeTempObjects(Box(0, 0, 0, 600, 800, 500), lim3);
+        EXPECT_NE(rebuilt.Bottom.Edge(), nullptr);
+        EXPECT_EQ(rebuilt.Bottom.Panel(), nullptr);
+    }
 }
 
 TEST_F(DoorBuilders, ClonedEdgesLiveInWorldCoordinatesUntilDestroyed)

@@ -16,6 +16,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -492,6 +493,56 @@ TEST_F(DoorCuttingTest, OlderContourFormBecomesCuts)
         bad.NodeNew("D")->NodeNew("Contour")->SetData(c.data.constData(), int(c.data.size()));
         d.LoadFrom(bad.Nodes(0));
         EXPECT_EQ(d.Cuts().size(), c.cuts) << c.what;
+    }
+}
+
+// A damaged file: sizes of the row, cuts in either form and the materials'
+// thicknesses that are no numbers or beyond any workshop read as defaults
+// instead of reaching the build.
+TEST_F(DoorCuttingTest, StoredValuesThatAreNoSizesReadAsDefaults)
+{
+    TDoorParamsCutting design;
+    design.SetDefaults();
+    design.Doors()->SetSize(1);
+    // The shared layout in the current form, the door's in the older one.
+    design.Doors()->DoorAll()->AddCutLine(T2DPoint{250, 0}, T2DPoint{250, 1000});
+    TTempFurnMaterial glass(QStringLiteral("Стекло"), 4, 0);
+    design.Materials()->AddMaterial(&glass);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {nan, inf, -inf, 1e308}) {
+        SCOPED_TRACE(bad);
+        TXBSDoc doc;
+        design.SaveTo(&doc);
+        auto set = [bad](TXBSNode *Node, const char *Key) { Node->FindOrCreate(Key)->SetAsFloat(bad); };
+        TXBSNode *doors = doc.FindNode("Doors");
+        set(doors, "Width");
+        set(doors, "Height");
+        TXBSNode *cut = doc.Search("Cuts")->GetNode(0);
+        for (const char *key : {"X1", "Y1", "X2", "Y2"})
+            set(cut, key);
+        TXBSNode *material = doc.FindNode("Materials")->Search("Thickness")->Owner();
+        set(material, "Thickness");
+        set(material, "Width");
+        const QByteArray old = OldContour(1, {{bad, 200, bad, bad, 0}});
+        doc.FindNode("Doors")->FindNode("Items")->GetNode(0)->NodeNew("Contour")->SetData(old.constData(),
+                                                                                        int(old.size()));
+
+        TDoorParamsCutting back;
+        back.LoadFrom(&doc);
+        EXPECT_EQ(back.Doors()->Width(), 500);
+        EXPECT_EQ(back.Doors()->Height(), 1000);
+        for (const TDoorParamsCuttingDoor *door : {back.Doors()->DoorAll(), back.Doors()->GetDoor(0)}) {
+            ASSERT_EQ(door->Cuts().size(), 1u);
+            const TDoorParamsCuttingDoorCut &c = *door->Cuts()[0];
+            EXPECT_TRUE(std::isfinite(c.X1) && std::isfinite(c.Y1) && std::isfinite(c.X2) && std::isfinite(c.Y2));
+            EXPECT_LT(std::abs(c.X1) + std::abs(c.Y1) + std::abs(c.X2) + std::abs(c.Y2), 10);
+        }
+        ASSERT_GE(back.Materials()->Count(), 1);
+        for (int i = 0; i < back.Materials()->Count(); ++i) {
+            EXPECT_TRUE(std::isfinite(back.Materials()->Items(i)->Thickness()));
+            EXPECT_LT(std::abs(back.Materials()->Items(i)->Thickness()), 1e9);
+            EXPECT_LT(std::abs(back.Materials()->Items(i)->Width()), 1e9);
+        }
     }
 }
 

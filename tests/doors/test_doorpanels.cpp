@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,6 +212,40 @@ TEST_F(DoorPanelsTest, MissingNodesReadAsEmptyAndDefaults)
     }
     EXPECT_TRUE(p.Parts().isEmpty());
     EXPECT_EQ(p.Material()->Thickness(), 16);
+}
+
+// A damaged file: the bands' sizes, the cut of a band and the sheet's
+// thickness that are no numbers or beyond any workshop read as defaults.
+TEST_F(DoorPanelsTest, StoredValuesThatAreNoSizesReadAsDefaults)
+{
+    TDoorParamsPanels p;
+    Fill(p);
+    p.ButtLeft()->Cut()->SetThickness(3);
+    p.ButtLeft()->Cut()->Contour().AddLine(0, 0, 10, 0);
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e308}) {
+        SCOPED_TRACE(bad);
+        TXBSDoc doc;
+        p.SaveTo(&doc);
+        auto set = [bad](TXBSNode *Node, const char *Key) { Node->FindOrCreate(Key)->SetAsFloat(bad); };
+        for (const char *butt : {"ButtLeft", "ButtRight", "ButtTop", "ButtBottom"})
+            for (const char *key : {"Thick", "Width", "Overhung", "Allowance"})
+                set(doc.FindNode(butt), key);
+        set(doc.FindNode("ButtLeft")->FindNode("FurnCut"), "Thickness");
+        set(doc.FindNode("Material"), "Thickness");
+        set(doc.FindNode("Material"), "Width");
+
+        TDoorParamsPanels back;
+        back.LoadFrom(&doc);
+        for (const TFurnButt *b : {back.ButtLeft(), back.ButtRight(), back.ButtTop(), back.ButtBottom()}) {
+            EXPECT_EQ(b->Thickness(), 0);
+            EXPECT_EQ(b->Width(), -1);
+            EXPECT_EQ(b->Overhung(), 0);
+            EXPECT_EQ(b->Allowance(), 0);
+        }
+        EXPECT_EQ(back.ButtLeft()->Cut()->Thickness(), 0);
+        EXPECT_EQ(back.Material()->Thickness(), 16);
+        EXPECT_EQ(back.Material()->Width(), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using DoorClasses = DoorKindsTest;
@@ -253,6 +255,26 @@ TEST_F(DoorClasses, HandlePlacementKeepsACopyOfItsHandle)
     EXPECT_THROW(back.LoadFrom(&doc), EConvertError);
     h.SetHandle(nullptr);
     EXPECT_EQ(h.Handle(), nullptr);
+}
+
+TEST_F(DoorClasses, StoredHandleOffsetsThatAreNoNumbersReadAsDefaults)
+{
+    TDrParamsHandleSetupParams h;
+    h.SetDefaults();
+    h.SetDX(12);
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e308}) {
+        SCOPED_TRACE(bad);
+        TXBSDoc doc;
+        h.SaveTo(&doc);
+        for (const char *key : {"DX", "DY", "Angle"})
+            doc.FindNode(key)->SetAsFloat(bad);
+        TDrParamsHandleSetupParams back;
+        back.LoadFrom(&doc);
+        EXPECT_EQ(back.DX(), 30);
+        EXPECT_EQ(back.DY(), 114);
+        // An angle only needs to be a number.
+        EXPECT_EQ(back.Angle(), bad == 1e308 ? 1e308 : 90);
+    }
 }
 
 TEST_F(DoorClasses, BuildOptions)

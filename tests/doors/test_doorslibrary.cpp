@@ -289,6 +289,29 @@ TEST_F(DoorsLibraryTest, NewDesignsGetUniqueNamesWithinTheirKind)
     EXPECT_EQ(lib.Count(), 8);
 }
 
+// Thousands of designs with default names: the next name is found in one
+// pass over them, and only the exact text of a number takes it.
+TEST_F(DoorsLibraryTest, ANewNameAmongManyDefaultNames)
+{
+    TDoorsLibrary lib;
+    constexpr int n = 10000;
+    auto add = [&lib](const QString &Name) {
+        auto d = std::make_unique<TTestDoorKind>();
+        d->SetDefaults();
+        d->SetName(Name);
+        lib.Add(std::move(d));
+    };
+    add(QStringLiteral("Test door"));
+    for (int i = 1; i < n; ++i)
+        add(QStringLiteral("Test door %1").arg(i));
+    for (const char *near : {"Test door 0", "Test door 010000", "Test door +10000", "Test door  10000",
+                             "Test door 10000 ", "Test door10000", "Test door 1e4"})
+        add(QString::fromUtf8(near));
+    add(QStringLiteral("TEST DOOR 10001"));
+    EXPECT_EQ(lib.NewItem<TTestDoorKind>()->Name(), QStringLiteral("Test door %1").arg(n));
+    EXPECT_EQ(lib.NewItem<TTestDoorKind>()->Name(), QStringLiteral("Test door %1").arg(n + 2));
+}
+
 TEST_F(DoorsLibraryTest, SavingIntoAFolderThatIsNotThereFails)
 {
     TDoorsLibrary lib;
