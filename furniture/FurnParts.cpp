@@ -127,11 +127,11 @@ void TFurnPlastic::SaveToXBS(TXBSNode *Node) const
 void TFurnPlastic::LoadFromXBS(const TXBSNode *Node)
 {
     FMaterial = Node->ReadString("Mat");
-    FThickness = Node->ReadFloat("Thick");
-    FMaterialWidth = Node->ReadFloat("MtWidth", -1);
+    FThickness = StoredSize(Node->ReadFloat("Thick"), 0);
+    FMaterialWidth = StoredSize(Node->ReadFloat("MtWidth", -1), -1);
     FSide = StoredEnum(Node->ReadInteger("Side"), fpfDefault, fpfFront);
     FTextureOrientation = StoredEnum(Node->ReadInteger("TexDir"), ftoCustom, ftoNone);
-    FTextureAngle = Node->ReadFloat("TexAngle");
+    FTextureAngle = StoredFinite(Node->ReadFloat("TexAngle"), 0);
 }
 
 void TFurnPlastic::SaveToXml(TXmlNode Node) const
@@ -146,8 +146,8 @@ void TFurnPlastic::SaveToXml(TXmlNode Node) const
 void TFurnPlastic::LoadFromXml(TXmlNode Node)
 {
     FMaterial = Node.ReadString("Mat");
-    FThickness = Node.ReadFloat("Thick", 0);
-    FMaterialWidth = Node.ReadFloat("MtWidth", -1);
+    FThickness = StoredSize(Node.ReadFloat("Thick", 0), 0);
+    FMaterialWidth = StoredSize(Node.ReadFloat("MtWidth", -1), -1);
     FSide = StoredEnum(Node.ReadInteger("Side", 0), fpfDefault, fpfFront);
     FTextureOrientation = StoredEnum(Node.ReadInteger("TexDir", 0), ftoCustom, ftoNone);
 }

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+
+#include <cmath>
 
 namespace {
 
@@ -399,6 +402,27 @@ TEST(FurnPlastic, StoredFormsAndTextureAngle)
     EXPECT_EQ(q->Side(), fpfBack);
     EXPECT_EQ(q->TextureOrientation(), ftoCustom);
     EXPECT_EQ(q->TextureAngle(), 0);
+
+    // Damaged stored sizes and angles read as the defaults, in both forms.
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e308}) {
+        TXBSDoc d;
+        d.WriteFloat("Thick", bad);
+        d.WriteFloat("MtWidth", bad);
+        d.WriteInteger("TexDir", ftoCustom);
+        d.WriteFloat("TexAngle", bad);
+        TFurnPlastic *r = l.Add();
+        r->LoadFromXBS(&d);
+        EXPECT_EQ(r->Thickness(), 0) << bad;
+        EXPECT_EQ(r->MaterialWidth(), -1) << bad;
+        EXPECT_TRUE(std::isfinite(r->TextureAngle())) << bad;
+        TNativeXml x;
+        x.Root().WriteFloat("Thick", bad, 0);
+        x.Root().WriteFloat("MtWidth", bad, -1);
+        TFurnPlastic *t = l.Add();
+        t->LoadFromXml(x.Root());
+        EXPECT_EQ(t->Thickness(), 0) << bad;
+        EXPECT_EQ(t->MaterialWidth(), -1) << bad;
+    }
 }
 
 TEST(FurnPlasticList, AssignKeepsTheTextureAngle)
