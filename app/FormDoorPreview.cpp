@@ -394,6 +394,7 @@ void TFormPreviewDoor::CreateControls()
     flow->addWidget(ButtonApply);
 
     FControl = new TGLControl(this);
+    FControl->installEventFilter(this);
     FControl->setObjectName(QStringLiteral("Control"));
 
     ProgressBar = new QProgressBar(this);
@@ -612,6 +613,7 @@ void TFormPreviewDoor::ThreadTerminate(TObject *Sender)
     FSetupErrorList = std::move(thread->SetupErrorList());
     try {
         TakePreviewModel(thread->DS()->Model(), *FControl->DS());
+        RememberFit();
     } catch (const Exception &e) {
         // Errors of a preview do not reach the user; the view shows what
         // could be copied.
@@ -621,6 +623,35 @@ void TFormPreviewDoor::ThreadTerminate(TObject *Sender)
     }
     ProgressBar->setValue(0);
     ProgressBar->hide();
+}
+
+void TFormPreviewDoor::RememberFit()
+{
+    const TCamera3D *c = FControl->DS()->Camera();
+    FFitted = TFittedCamera{c->AngleX(), c->AngleY(), c->Scale()};
+}
+
+void TFormPreviewDoor::FitView()
+{
+    FControl->DS()->ViewAll(-1, false);
+    RememberFit();
+}
+
+bool TFormPreviewDoor::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == FControl && Event->type() == QEvent::Resize && FFitted) {
+        // After the view has taken its new size.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const TCamera3D *c = FControl->DS()->Camera();
+                if (FFitted && c->AngleX() == FFitted->AngleX && c->AngleY() == FFitted->AngleY &&
+                    c->Scale() == FFitted->Scale)
+                    FitView();
+            },
+            Qt::QueuedConnection);
+    }
+    return TForm::eventFilter(Watched, Event);
 }
 
 void TFormPreviewDoor::FreeThread(TPreviewThread *Thread)

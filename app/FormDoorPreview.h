@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -199,6 +200,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
+    // A resized view fits the door again while the user has not turned or
+    // zoomed it since the last fit.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
     // Escape closes the window like its close button.
     void reject() override;
 
@@ -224,6 +228,15 @@ private:
     int FProgressCount = ProgressCount;
     int FProgressIndex = 0;
     TDoorSetupErrorList FSetupErrorList;
+
+    // The camera as the last fit left it (angles and zoom); no fit yet: none.
+    struct TFittedCamera
+    {
+        double AngleX, AngleY, Scale;
+    };
+    std::optional<TFittedCamera> FFitted;
+    void RememberFit();
+    void FitView();
 
     int FGeneration = 0;
     int FShownGeneration = 0;

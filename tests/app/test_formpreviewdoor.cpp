@@ -416,6 +416,32 @@ TEST_F(PreviewTest, ABuildShowsTheDoorInItsNicheColouredByClass)
     EXPECT_TRUE(Boxes.Boxes.empty());
 }
 
+TEST_F(PreviewTest, AResizedViewFitsTheDoorAgainUntilTheUserZooms)
+{
+    const auto w = Make();
+    w->Control()->setFixedSize(400, 300);
+    w->show();
+    const auto door = PanelDoor(19);
+    w->UpdateDoor(door.get(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(*w); }, 10000));
+    TCamera3D *cam = w->Control()->DS()->Camera();
+    const double fitted = cam->Scale();
+    // Smaller (as when the window is placed beside the main one, or its bar
+    // comes and goes): the door is fitted again, nothing of it cut off.
+    w->Control()->setFixedSize(150, 300);
+    ASSERT_TRUE(PumpUntil([&] { return cam->Scale() != fitted; }));
+    const double refitted = cam->Scale();
+    w->Control()->DS()->ViewAll(-1, false);
+    EXPECT_DOUBLE_EQ(cam->Scale(), refitted);
+    // Once the user has zoomed, a resize keeps the zoom.
+    cam->SetScale(cam->Scale() * 3);
+    const double zoomed = cam->Scale();
+    w->Control()->setFixedSize(300, 200);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cam->Scale(), zoomed);
+}
+
 TEST_F(PreviewTest, AnOlderBuildThatEndsLastIsDropped)
 {
     const auto w = Make();
