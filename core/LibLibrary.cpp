@@ -271,9 +271,15 @@ void TLibrary::Open(const QString &FileName, bool ReadOnlyOpen, bool Create)
         throw ELibraryError(TranslateFormat("Не удалось открыть библиотеку %s: %s", FileName, e.Message()));
     }
     try {
+        // A file with entries it cannot read, or with documents but no
+        // tree, is damaged: opened as empty, its next save would drop them.
+        if (FStorage->Damaged())
+            throw ELibraryError(QStringLiteral("damaged"));
         QByteArray xml;
         if (FStorage->ReadDirect(QLatin1String(SStructureElement), xml))
             FStructure->LoadStructure(xml);
+        else if (!FStorage->StreamNames().isEmpty())
+            throw ELibraryError(QStringLiteral("no tree"));
         else if (write)
             WriteStructure();
     } catch (const Exception &) {
