@@ -159,7 +159,8 @@ void BM_CopyFileRange(benchmark::State &state)
 
 // Libraries of many small documents in ten folders: adding them one by one,
 // saving, opening and listing, and looking documents up by path. One run
-// each; the counters give seconds (the lookup: microseconds).
+// each; the counters give seconds (a lookup: microseconds, the first one in
+// a folder: milliseconds).
 void BM_Library_ManyDocuments(benchmark::State &state)
 {
     using clock = std::chrono::steady_clock;
@@ -185,6 +186,12 @@ void BM_Library_ManyDocuments(benchmark::State &state)
         QStringList files;
         lib->GetFiles(QStringLiteral("Папка 3"), files);
         state.counters["open_s"] = seconds(t);
+        // The first lookup in a folder makes its index.
+        t = clock::now();
+        lib->FileExists(QStringLiteral("Папка 5\\Модель 5.q3d"));
+        state.counters["first_lookup_ms"] = seconds(t) * 1000;
+        for (int f = 0; f < 10; ++f)
+            lib->FileExists(QStringLiteral("Папка %1\\Модель 0.q3d").arg(f));
         t = clock::now();
         std::mt19937 rng(1);
         for (int i = 0; i < 1000; ++i) {

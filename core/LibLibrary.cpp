@@ -505,6 +505,7 @@ void TLibrary::DoDelete(const QString &Path, bool Folder)
     const QString parent = TLibStructure::NodePath(node.Parent());
     FUndo->ActionDelete(TranslateText(Folder ? "Удаление папки" : "Удаление файла"), parent, node);
     node.Delete();
+    FStructure->Changed();
     Notify();
 }
 
@@ -541,6 +542,7 @@ void TLibrary::DoRename(const QString &Path, const QString &NewName, bool Folder
     const QString newPath = JoinPath(TLibStructure::NodePath(node.Parent()), NewName);
     FUndo->ActionRename(TranslateText(Folder ? "Переименование папки" : "Переименование файла"), oldPath, newPath);
     TLibStructure::SetNodeName(node, NewName);
+    FStructure->Changed();
     Notify();
 }
 

@@ -226,7 +226,7 @@ void TLibStorage::SetIdentity(int Fd) noexcept
     }
 }
 
-void TLibStorage::Unmap() noexcept
+void TLibStorage::CloseReader() noexcept
 {
     FReader.reset();
 }
@@ -375,7 +375,7 @@ void TLibStorage::Reopen(int Fd)
         CloseReplaced(FFd);   // a file saved earlier: replaced now
     FFd = Fd;
     try {
-        Unmap();
+        CloseReader();
         if (FSrcFd != FFd)
             CloseReplaced(FSrcFd);
         FSrcFd = FFd;
@@ -391,7 +391,7 @@ void TLibStorage::Reopen(int Fd)
 
 void TLibStorage::Close() noexcept
 {
-    Unmap();
+    CloseReader();
     if (FSrcFd >= 0 && FSrcFd != FFd)
         ::close(FSrcFd);
     FSrcFd = -1;

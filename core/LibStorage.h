@@ -142,7 +142,7 @@ private:
     int64_t ScratchAlloc(int64_t Size);
     void ResetScratch() noexcept;
     void SetIdentity(int Fd) noexcept;
-    void Unmap() noexcept;
+    void CloseReader() noexcept;
 
     // What a file looked like when this storage read or wrote it.
     struct TStamp

@@ -858,6 +858,46 @@ TEST_F(LibraryTest, ReadsACompoundFileMadeByHand)
     EXPECT_EQ(ReadDoc(*lib, "Модели\\Стол.q3d"), QByteArray("T"));
 }
 
+TEST_F(LibraryTest, LookupsFollowEveryChangeOfTheTree)
+{
+    // Documents are looked up through an index of each folder's children:
+    // every change of the tree shows in the next lookup.
+    ILibraryPtr lib = MakeLibrary();
+    for (const char *n : {"e.q3d", "f.q3d", "g.q3d"})
+        AddDoc(*lib, QStringLiteral("Модели\\") + n, QByteArray(n).toUpper().left(1));
+    EXPECT_TRUE(lib->FileExists("модели\\E.Q3D"));
+    lib->RenameFile("Модели\\e.q3d", "h.q3d");
+    EXPECT_FALSE(lib->FileExists("Модели\\e.q3d"));
+    EXPECT_EQ(ReadDoc(*lib, "Модели\\h.q3d"), QByteArray("E"));
+    lib->ExchangeObjects("Модели\\f.q3d", "Модели\\g.q3d");
+    QStringList files;
+    lib->GetFiles("Модели", files);
+    EXPECT_EQ(files, QStringList({"a.q3d", "h.q3d", "g.q3d", "f.q3d"}));
+    EXPECT_EQ(ReadDoc(*lib, "Модели\\f.q3d"), QByteArray("F"));
+    lib->DeleteFile("Модели\\g.q3d");
+    EXPECT_FALSE(lib->FileExists("Модели\\g.q3d"));
+    AddDoc(*lib, "Модели\\g.q3d", "new");
+    EXPECT_EQ(ReadDoc(*lib, "Модели\\g.q3d"), QByteArray("new"));
+    lib->RenameDirectory("Модели\\Старые", "Новые");
+    EXPECT_EQ(ReadDoc(*lib, "Модели\\Новые\\b.q3d"), QByteArray("B"));
+    AddDoc(*lib, "Модели\\Старые\\b.q3d", "B2");
+    QStringList dirs;
+    lib->GetDirectories("Модели", dirs);
+    EXPECT_EQ(dirs, QStringList({"Новые", "Старые"}));
+    lib->SortDirectory("Модели", true);
+    EXPECT_EQ(ReadDoc(*lib, "Модели\\h.q3d"), QByteArray("E"));
+    lib->Save();
+    lib.reset();
+    // Unsaved changes are dropped on closing, their lookups with them.
+    lib = GetLibManager().OpenLibrary(Name("lib.qyn"), false);
+    lib->DeleteFile("Модели\\h.q3d");
+    AddDoc(*lib, "Модели\\x.q3d", "X");
+    lib.reset();
+    lib = GetLibManager().OpenLibrary(Name("lib.qyn"), false);
+    EXPECT_EQ(ReadDoc(*lib, "Модели\\h.q3d"), QByteArray("E"));
+    EXPECT_FALSE(lib->FileExists("Модели\\x.q3d"));
+}
+
 TEST_F(LibraryTest, ADamagedEntryOpensTheLibraryAsDamaged)
 {
     const QByteArray tree = "<FileSystem><FilesCount>1</FilesCount>"
