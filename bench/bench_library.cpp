@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -155,6 +156,56 @@ void BM_CopyFileRange(benchmark::State &state)
         CopyWithCopyFileRange(false);
     state.SetBytesProcessed(int64_t(state.iterations()) * Fx->FileSize);
 }
+
+// Libraries of many small documents in ten folders: adding them one by one,
+// saving, opening and listing, and looking documents up by path. One run
+// each; the counters give seconds (a lookup: microseconds, the first one in
+// a folder: milliseconds).
+void BM_Library_ManyDocuments(benchmark::State &state)
+{
+    using clock = std::chrono::steady_clock;
+    auto seconds = [](clock::time_point t) { return std::chrono::duration<double>(clock::now() - t).count(); };
+    const int count = int(state.range(0));
+    const QString file = Fx->Dir.filePath(QStringLiteral("many.qyn"));
+    for (auto _ : state) {
+        auto t = clock::now();
+        auto lib = TLibrary::Create();
+        lib->CreateNewLib(file);
+        for (int i = 0; i < count; ++i) {
+            TStringStream s(QByteArray::number(i));
+            lib->AddFromStream(QStringLiteral("Папка %1\\Модель %2.q3d").arg(i % 10).arg(i), s);
+        }
+        state.counters["add_s"] = seconds(t);
+        t = clock::now();
+        lib->Save();
+        lib.reset();
+        state.counters["save_s"] = seconds(t);
+        t = clock::now();
+        lib = TLibrary::Create();
+        lib->LoadLibrary(file, false);
+        QStringList files;
+        lib->GetFiles(QStringLiteral("Папка 3"), files);
+        state.counters["open_s"] = seconds(t);
+        // The first lookup in a folder makes its index.
+        t = clock::now();
+        lib->FileExists(QStringLiteral("Папка 5\\Модель 5.q3d"));
+        state.counters["first_lookup_ms"] = seconds(t) * 1000;
+        for (int f = 0; f < 10; ++f)
+            lib->FileExists(QStringLiteral("Папка %1\\Модель 0.q3d").arg(f));
+        t = clock::now();
+        std::mt19937 rng(1);
+        for (int i = 0; i < 1000; ++i) {
+            const int n = int(rng() % uint32_t(count));
+            std::unique_ptr<TLibStream> s = lib->GetFileStream(QStringLiteral("Папка %1\\Модель %2.q3d").arg(n % 10).arg(n), fmOpenRead);
+            if (s->Size() <= 0)
+                state.SkipWithError("document missing");
+        }
+        state.counters["lookup_us"] = seconds(t) * 1000;
+    }
+    QFile::remove(file);
+}
+
+BENCHMARK(BM_Library_ManyDocuments)->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // Disk times vary: each is the median of three runs.
 BENCHMARK(BM_Library_OpenAndList)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);

@@ -271,9 +271,15 @@ void TLibrary::Open(const QString &FileName, bool ReadOnlyOpen, bool Create)
         throw ELibraryError(TranslateFormat("Не удалось открыть библиотеку %s: %s", FileName, e.Message()));
     }
     try {
+        // A file with entries it cannot read, or with documents but no
+        // tree, is damaged: opened as empty, its next save would drop them.
+        if (FStorage->Damaged())
+            throw ELibraryError(QStringLiteral("damaged"));
         QByteArray xml;
         if (FStorage->ReadDirect(QLatin1String(SStructureElement), xml))
             FStructure->LoadStructure(xml);
+        else if (!FStorage->StreamNames().isEmpty())
+            throw ELibraryError(QStringLiteral("no tree"));
         else if (write)
             WriteStructure();
     } catch (const Exception &) {
@@ -499,6 +505,7 @@ void TLibrary::DoDelete(const QString &Path, bool Folder)
     const QString parent = TLibStructure::NodePath(node.Parent());
     FUndo->ActionDelete(TranslateText(Folder ? "Удаление папки" : "Удаление файла"), parent, node);
     node.Delete();
+    FStructure->Changed();
     Notify();
 }
 
@@ -535,6 +542,7 @@ void TLibrary::DoRename(const QString &Path, const QString &NewName, bool Folder
     const QString newPath = JoinPath(TLibStructure::NodePath(node.Parent()), NewName);
     FUndo->ActionRename(TranslateText(Folder ? "Переименование папки" : "Переименование файла"), oldPath, newPath);
     TLibStructure::SetNodeName(node, NewName);
+    FStructure->Changed();
     Notify();
 }
 

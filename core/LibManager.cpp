@@ -39,6 +39,11 @@ bool NeedsNormalizing(const QString &Path)
 
 } // namespace
 
+QString LibPathKey(const QString &Name)
+{
+    return (NeedsNormalizing(Name) ? NormalizeLibPath(Name) : Name).toCaseFolded();
+}
+
 bool SameLibPath(const QString &A, const QString &B)
 {
     // Names of the tree are compared often and are already in their form.

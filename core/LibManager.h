@@ -19,6 +19,10 @@
 #include "platform/NativeXml.h"
 #include "platform/SysUtils.h"
 
+#include <QHash>
+
+#include <unordered_map>
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -47,6 +51,8 @@ QString NormalizeLibPath(const QString &Path);
 // Two names or inner paths of a library are the same when they are equal
 // ignoring letter case, after NormalizeLibPath.
 bool SameLibPath(const QString &A, const QString &B);
+// A key that two names have alike exactly when SameLibPath holds for them.
+QString LibPathKey(const QString &Name);
 
 // A library path name is the library file's name, two backslashes and the
 // inner path. The separator is looked for from the second character on, so a
@@ -128,12 +134,25 @@ public:
     QByteArray SaveStructure();
     // An empty tree.
     void Reset();
+    // To be called after the tree was changed other than through this
+    // structure's lookups that create (a delete, rename, exchange or an
+    // element put back): the folders' indexes are made anew when next asked.
+    void Changed() noexcept { FFolders.clear(); }
 
 private:
     TXmlNode Walk(const QString &Path, bool CreateIsNeed, bool Exact);
     void EnsureHeader();
+    // The first folder (Dir) or file child of Folder of that name, through
+    // an index of the folder's children made when first asked.
+    TXmlNode Child(const TXmlNode &Folder, const QString &Name, bool Dir);
+    void Added(const TXmlNode &Folder, const TXmlNode &Node, const QString &Name, bool Dir);
 
+    struct TFolderIndex
+    {
+        QHash<QString, TXmlNode> Dirs, Files;
+    };
     TLibrary *FLib;
+    std::unordered_map<const void *, TFolderIndex> FFolders;
 };
 
 // ---------------------------------------------------------------------------

@@ -7,14 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-input.h>
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output.h>
-
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -22,7 +14,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,18 +38,6 @@ QByteArray Encoded(const QString &Path)
 {
     return QFile::encodeName(Path);
 }
-
-template <class T>
-struct TGUnref
-{
-    void operator()(T *p) const noexcept
-    {
-        if (p)
-            g_object_unref(p);
-    }
-};
-template <class T>
-using TGPtr = std::unique_ptr<T, TGUnref<T>>;
 
 // An open file descriptor that closes itself.
 class TFd
@@ -156,193 +135,11 @@ void CloseReplaced(int Fd)
     }
 }
 
-// ---------------------------------------------------------------------------
-// The sink libgsf writes the new compound file into: a file descriptor written
-// at the output's position. Data that lies in the mapped old file (unchanged
-// elements, handed over by libgsf without a copy) is copied from file to file
-// in the kernel.
-
-struct TFdSink
-{
-    GsfOutput Base;
-    int Fd;
-    int SrcFd;
-    const uint8_t *Map;
-    int64_t MapSize;
-    int Err;
-    // Small writes (libgsf writes its tables a few bytes at a time) gather
-    // here until they stop following each other.
-    uint8_t *Buf;
-    size_t BufCap;
-    size_t BufLen;
-    int64_t BufPos;
-};
-
-struct TFdSinkClass
-{
-    GsfOutputClass Base;
-};
-
-GType fd_sink_get_type();
-
-gboolean FdSinkClose(GsfOutput *)
-{
-    return TRUE;
-}
-
-gboolean FdSinkSeek(GsfOutput *, gsf_off_t, GSeekType)
-{
-    return TRUE;   // the base keeps the position; writes go there
-}
-
-// 0 when copied, else the error (-1: the copy made no progress).
-int CopyRange(int Src, int64_t SrcPos, int Dst, int64_t DstPos, int64_t Count)
-{
-    loff_t in = SrcPos, out = DstPos;
-    while (Count > 0) {
-        const ssize_t n = ::copy_file_range(Src, &in, Dst, &out, size_t(std::min<int64_t>(Count, 1 << 30)), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return -1;
-        Count -= n;
-    }
-    return 0;
-}
-
-int FdSinkFlush(TFdSink *Sink)
-{
-    if (Sink->BufLen == 0)
-        return 0;
-    const int err = PWriteAllErr(Sink->Fd, Sink->Buf, int64_t(Sink->BufLen), Sink->BufPos);
-    Sink->BufLen = 0;
-    return err;
-}
-
-gboolean FdSinkWrite(GsfOutput *Output, size_t Count, const guint8 *Data)
-{
-    auto *sink = reinterpret_cast<TFdSink *>(Output);
-    const int64_t pos = Output->cur_offset;
-    int err = -1;
-    const bool mapped = sink->Map && sink->SrcFd >= 0 && Data >= sink->Map && Count <= uint64_t(sink->MapSize)
-                        && uint64_t(Data - sink->Map) <= uint64_t(sink->MapSize) - Count;
-    if (!mapped && Count < sink->BufCap / 4) {
-        if (sink->BufLen > 0 && (pos != sink->BufPos + int64_t(sink->BufLen) || sink->BufLen + Count > sink->BufCap))
-            err = FdSinkFlush(sink);
-        else
-            err = 0;
-        if (err == 0) {
-            if (sink->BufLen == 0)
-                sink->BufPos = pos;
-            std::memcpy(sink->Buf + sink->BufLen, Data, Count);
-            sink->BufLen += Count;
-            return TRUE;
-        }
-    } else {
-        err = FdSinkFlush(sink);
-        if (err == 0 && mapped) {
-            err = CopyRange(sink->SrcFd, Data - sink->Map, sink->Fd, pos, int64_t(Count));
-            // File systems without in-kernel copies get the bytes written; a
-            // full disk stays an error.
-            if (err != 0 && err != ENOSPC && err != EIO && err != EFBIG && err != EDQUOT)
-                err = -1;
-        } else if (err == 0) {
-            err = -1;
-        }
-        if (err == -1)
-            err = PWriteAllErr(sink->Fd, Data, int64_t(Count), pos);
-    }
-    if (err == 0)
-        return TRUE;
-    sink->Err = err;
-    gsf_output_set_error(Output, err, "%s", std::strerror(err));
-    return FALSE;
-}
-
-void fd_sink_init(TFdSink *Sink)
-{
-    Sink->Fd = -1;
-    Sink->SrcFd = -1;
-    Sink->Map = nullptr;
-    Sink->MapSize = 0;
-    Sink->Err = 0;
-    Sink->Buf = nullptr;
-    Sink->BufCap = 0;
-    Sink->BufLen = 0;
-    Sink->BufPos = 0;
-}
-
-void fd_sink_class_init(TFdSinkClass *Class)
-{
-    Class->Base.Close = FdSinkClose;
-    Class->Base.Seek = FdSinkSeek;
-    Class->Base.Write = FdSinkWrite;
-}
-
-GType fd_sink_get_type()
-{
-    static gsize type = 0;
-    if (g_once_init_enter(&type)) {
-        const GType t = g_type_register_static_simple(
-            GSF_OUTPUT_TYPE, g_intern_static_string("TvLibFdSink"), sizeof(TFdSinkClass),
-            reinterpret_cast<GClassInitFunc>(+[](gpointer c, gpointer) { fd_sink_class_init(static_cast<TFdSinkClass *>(c)); }),
-            sizeof(TFdSink),
-            reinterpret_cast<GInstanceInitFunc>(+[](GTypeInstance *i, gpointer) { fd_sink_init(reinterpret_cast<TFdSink *>(i)); }),
-            GTypeFlags(0));
-        g_once_init_leave(&type, t);
-    }
-    return GType(type);
-}
-
-QString GsfErrorText(const GError *Err, const QString &Fallback)
-{
-    return Err && Err->message ? QString::fromUtf8(Err->message) : Fallback;
-}
-
-// Sub-storages of a file are copied as they are; deeper nesting than this is
-// taken for damage.
-constexpr int MaxStorageDepth = 32;
 constexpr int64_t CopyChunk = 4 << 20;
 
-void CopyStream(GsfInput *In, GsfOutput *Out)
+QString ChangedText()
 {
-    const gsf_off_t size = gsf_input_size(In);
-    if (gsf_input_seek(In, 0, G_SEEK_SET))
-        throw EStorageError(QStringLiteral("Stream read error"));
-    for (gsf_off_t done = 0; done < size;) {
-        const size_t n = size_t(std::min<gsf_off_t>(size - done, CopyChunk));
-        const guint8 *p = gsf_input_read(In, n, nullptr);
-        if (!p)
-            throw EStorageError(QStringLiteral("Stream read error"));
-        if (!gsf_output_write(Out, n, p))
-            throw EStorageError(GsfErrorText(gsf_output_error(Out), QStringLiteral("Stream write error")));
-        done += gsf_off_t(n);
-    }
-}
-
-void CopyStorage(GsfInfile *In, GsfOutfile *Out, int Depth)
-{
-    if (Depth > MaxStorageDepth)
-        throw EStorageError(QStringLiteral("Storage nested too deeply"));
-    const int n = gsf_infile_num_children(In);
-    for (int i = 0; i < n; ++i) {
-        const char *name = gsf_infile_name_by_index(In, i);
-        TGPtr<GsfInput> child(gsf_infile_child_by_index(In, i));
-        if (!child || !name)
-            throw EStorageError(QStringLiteral("Damaged storage"));
-        const bool dir = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
-        TGPtr<GsfOutput> out(gsf_outfile_new_child(Out, name, dir));
-        if (!out)
-            throw EStorageError(QStringLiteral("Stream write error"));
-        if (dir)
-            CopyStorage(GSF_INFILE(child.get()), GSF_OUTFILE(out.get()), Depth + 1);
-        else
-            CopyStream(child.get(), out.get());
-        if (!gsf_output_close(out.get()))
-            throw EStorageError(GsfErrorText(gsf_output_error(out.get()), QStringLiteral("Stream write error")));
-    }
+    return TranslateText("Файл библиотеки изменён другой программой");
 }
 
 } // namespace
@@ -361,6 +158,7 @@ struct TLibStorage::TState
     std::vector<TElem> Elems;
     QHash<QString, int> Index;
     int RemovedFromFile = 0;
+    int64_t ScratchEnd = 0;
 };
 
 TLibStorage::TLibStorage() = default;
@@ -428,75 +226,63 @@ void TLibStorage::SetIdentity(int Fd) noexcept
     }
 }
 
-void TLibStorage::Unmap() noexcept
+void TLibStorage::CloseReader() noexcept
 {
-    for (GsfInput *c : FChildren)
-        if (c)
-            g_object_unref(c);
-    FChildren.clear();
-    FChildSizes.clear();
-    if (FInfile)
-        g_object_unref(FInfile);
-    FInfile = nullptr;
-    if (FInput)
-        g_object_unref(FInput);
-    FInput = nullptr;
-    if (FMap)
-        ::munmap(const_cast<uint8_t *>(FMap), size_t(FMapSize));
-    FMap = nullptr;
-    FMapSize = 0;
-    FBytes.clear();
+    FReader.reset();
 }
 
-void TLibStorage::OpenInput(GsfInput *Input)
+TLibStorage::TStamp TLibStorage::Stamp(int Fd)
 {
-    FInput = Input;
-    GError *err = nullptr;
-    FInfile = gsf_infile_msole_new(FInput, &err);
-    if (!FInfile) {
-        const QString text = GsfErrorText(err, QStringLiteral("No compound file"));
-        if (err)
-            g_error_free(err);
-        throw EStorageError(text);
+    TStamp t;
+    struct stat st;
+    if (Fd >= 0 && ::fstat(Fd, &st) == 0) {
+        t.Size = st.st_size;
+        t.MTime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     }
-    std::memset(FClassId, 0, sizeof FClassId);
-    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(FInfile), FClassId);
-    // The table of elements is made when first needed: libgsf gives each
-    // name by walking its list of children, so all of them cost a walk per
-    // element, and opening a library to browse it needs only its tree.
+    return t;
+}
+
+// A file another program has written, shortened or grown since it was read
+// or written here is not written back mixed with what it now holds.
+void TLibStorage::CheckUnchanged() const
+{
+    auto same = [](const TStamp &A, const TStamp &B) { return A.Size == B.Size && A.MTime == B.MTime; };
+    if ((FFd >= 0 && !same(Stamp(FFd), FFdStamp)) || (FSrcFd >= 0 && FSrcFd != FFd && !same(Stamp(FSrcFd), FSrcStamp)))
+        throw EStorageError(ChangedText());
+}
+
+// Reads the compound file open as Fd (or the bytes held when Fd < 0).
+void TLibStorage::OpenReader(int Fd, const QByteArray &Bytes)
+{
+    auto reader = std::make_unique<TCompoundReader>();
+    if (Fd >= 0) {
+        const TStamp t = Stamp(Fd);
+        if (t.Size <= 0)
+            throw EStorageError(QStringLiteral("No compound file (empty)"));
+        reader->Open(Fd, t.Size);
+    } else {
+        reader->OpenBytes(Bytes);
+    }
+    std::memcpy(FClassId, reader->ClassId(), sizeof FClassId);
+    FReader = std::move(reader);
     FElems.clear();
     FIndex.clear();
     FRemovedFromFile = 0;
     FTableLoaded = false;
+    LoadTable();
 }
 
 void TLibStorage::EnsureTable()
 {
-    if (!FTableLoaded && FInfile)
+    if (!FTableLoaded && FReader)
         LoadTable();
 }
 
 bool TLibStorage::ReadDirect(const QString &Name, QByteArray &Data)
 {
-    if (FTableLoaded || !FInfile) {
-        if (!IsStream(Name))
-            return false;
-        Data = ReadAll(Name);
-        return true;
-    }
-    const QByteArray name = Name.toUtf8();
-    TGPtr<GsfInput> child(gsf_infile_child_by_name(FInfile, name.constData()));
-    if (!child || (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0)) {
-        // Not under that exact name: the table knows names in any case.
-        EnsureTable();
-        return ReadDirect(Name, Data);
-    }
-    const int64_t size = gsf_input_size(child.get());
-    if (size < 0 || size > std::max<int64_t>(FMapSize, FBytes.size()))
-        throw EStorageError(QStringLiteral("Stream read error"));
-    Data = QByteArray(qsizetype(size), Qt::Uninitialized);
-    if (size > 0 && !gsf_input_read(child.get(), size_t(size), reinterpret_cast<guint8 *>(Data.data())))
-        throw EStorageError(QStringLiteral("Stream read error"));
+    if (!IsStream(Name))
+        return false;
+    Data = ReadAll(Name);
     return true;
 }
 
@@ -506,71 +292,38 @@ void TLibStorage::LoadTable()
     FElems.clear();
     FIndex.clear();
     FRemovedFromFile = 0;
-    const int n = std::max(gsf_infile_num_children(FInfile), 0);
-    FChildren.assign(size_t(n), nullptr);
-    FChildSizes.assign(size_t(n), -1);
-    FElems.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const char *name = gsf_infile_name_by_index(FInfile, i);
-        if (!name)
-            continue;
+    const std::vector<int> &children = FReader->Root().Children;
+    FElems.reserve(children.size());
+    for (int c : children) {
         TElem e;
-        e.Name = QString::fromUtf8(name);
-        e.FileIndex = i;
+        e.Name = FReader->Entry(c).Name;
+        e.FileIndex = c;
+        e.IsStorage = FReader->Entry(c).IsStorage;
         const QString key = Key(e.Name);
         if (FIndex.contains(key))
             continue;   // a damaged directory may repeat a name: the first counts
         FIndex.insert(key, int(FElems.size()));
         FElems.push_back(std::move(e));
     }
-    // Sub-storages are told apart when first asked (opening every child
-    // here would walk every chain of a large file).
-}
-
-GsfInput *TLibStorage::Child(int Index)
-{
-    if (Index < 0 || size_t(Index) >= FChildren.size() || !FInfile)
-        return nullptr;
-    GsfInput *&c = FChildren[size_t(Index)];
-    if (!c)
-        c = gsf_infile_child_by_index(FInfile, Index);
-    return c;
 }
 
 int64_t TLibStorage::FileSize(int Index)
 {
-    GsfInput *c = Child(Index);
-    if (!c)
+    if (!FReader || Index < 0)
         throw EStorageError(QStringLiteral("Damaged storage"));
-    int64_t &s = FChildSizes[size_t(Index)];
-    if (s < 0)
-        s = GSF_IS_INFILE(c) && gsf_infile_num_children(GSF_INFILE(c)) >= 0 ? -2 : int64_t(gsf_input_size(c));
-    return s;
+    const TCompoundReader::TEntry &e = FReader->Entry(Index);
+    return e.IsStorage ? -2 : e.Size;
 }
 
 void TLibStorage::Open(const QString &FileName, bool Write)
 {
     Close();
     TFd fd(OpenLocked(FileName, Write));
-    struct stat st;
-    if (::fstat(fd.Get(), &st) != 0)
-        RaiseErrno(errno);
-    if (st.st_size <= 0)
-        throw EStorageError(QStringLiteral("No compound file (empty)"));
-    void *map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd.Get(), 0);
-    if (map == MAP_FAILED)
-        RaiseErrno(errno);
-    FMap = static_cast<const uint8_t *>(map);
-    FMapSize = st.st_size;
-    try {
-        OpenInput(gsf_input_memory_new(FMap, FMapSize, FALSE));
-    } catch (...) {
-        Unmap();
-        throw;
-    }
+    OpenReader(fd.Get());
     FFileName = FileName;
     FFd = fd.Release();
     FSrcFd = FFd;
+    FFdStamp = FSrcStamp = Stamp(FFd);
     FWritable = Write;
     FOpen = true;
     SetIdentity(FFd);
@@ -579,15 +332,9 @@ void TLibStorage::Open(const QString &FileName, bool Write)
 void TLibStorage::OpenBytes(const QByteArray &Data)
 {
     Close();
-    FBytes = Data;
-    if (FBytes.isEmpty())
+    if (Data.isEmpty())
         throw EStorageError(QStringLiteral("No compound file (empty)"));
-    try {
-        OpenInput(gsf_input_memory_new(reinterpret_cast<const guint8 *>(FBytes.constData()), FBytes.size(), FALSE));
-    } catch (...) {
-        Unmap();
-        throw;
-    }
+    OpenReader(-1, Data);
     FWritable = false;
     FOpen = true;
 }
@@ -628,19 +375,12 @@ void TLibStorage::Reopen(int Fd)
         CloseReplaced(FFd);   // a file saved earlier: replaced now
     FFd = Fd;
     try {
-        Unmap();
+        CloseReader();
         if (FSrcFd != FFd)
             CloseReplaced(FSrcFd);
         FSrcFd = FFd;
-        struct stat st;
-        if (::fstat(FFd, &st) != 0)
-            RaiseErrno(errno);
-        void *map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, FFd, 0);
-        if (map == MAP_FAILED)
-            RaiseErrno(errno);
-        FMap = static_cast<const uint8_t *>(map);
-        FMapSize = st.st_size;
-        OpenInput(gsf_input_memory_new(FMap, FMapSize, FALSE));
+        OpenReader(FFd);
+        FFdStamp = FSrcStamp = Stamp(FFd);
         ResetScratch();
         SetIdentity(FFd);
     } catch (...) {
@@ -651,7 +391,7 @@ void TLibStorage::Reopen(int Fd)
 
 void TLibStorage::Close() noexcept
 {
-    Unmap();
+    CloseReader();
     if (FSrcFd >= 0 && FSrcFd != FFd)
         ::close(FSrcFd);
     FSrcFd = -1;
@@ -783,14 +523,9 @@ int64_t TLibStorage::ReadAt(const QString &Name, int64_t Pos, void *Buffer, int6
         ScratchRead(e->Data->Offset + Pos, Buffer, n);
         return n;
     }
-    const int64_t size = FileSize(e->FileIndex);
-    const int64_t n = std::min(Count, size - Pos);
-    if (n <= 0)
+    if (!FReader || e->IsStorage)
         return 0;
-    GsfInput *c = Child(e->FileIndex);
-    if (gsf_input_seek(c, Pos, G_SEEK_SET) || !gsf_input_read(c, size_t(n), static_cast<guint8 *>(Buffer)))
-        throw EStorageError(QStringLiteral("Stream read error"));
-    return n;
+    return FReader->Read(e->FileIndex, Pos, Buffer, Count);
 }
 
 QByteArray TLibStorage::ReadAll(const QString &Name)
@@ -799,7 +534,7 @@ QByteArray TLibStorage::ReadAll(const QString &Name)
     if (size < 0)
         throw EStorageError(QStringLiteral("No such stream"));
     // A stream cannot hold more than its file (or the scratch data written).
-    const int64_t limit = std::max<int64_t>(FMap ? FMapSize : FBytes.size(), FScratchEnd);
+    const int64_t limit = std::max<int64_t>(FReader ? FReader->FileSize() : 0, FScratchEnd);
     if (size > limit || size > int64_t(std::numeric_limits<qsizetype>::max() / 2))
         throw EStorageError(QStringLiteral("Stream read error"));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
@@ -936,80 +671,28 @@ bool TLibStorage::Modified() const
 
 void TLibStorage::WriteFile(int Fd)
 {
-    TGPtr<GsfOutput> sink(GSF_OUTPUT(g_object_new(fd_sink_get_type(), nullptr)));
-    auto *s = reinterpret_cast<TFdSink *>(sink.get());
-    s->Fd = Fd;
-    s->SrcFd = FSrcFd;
-    s->Map = FMap;
-    s->MapSize = FMapSize;
-    std::vector<uint8_t> sinkBuffer(256 * 1024);
-    s->Buf = sinkBuffer.data();
-    s->BufCap = sinkBuffer.size();
-    TGPtr<GsfOutfile> outfile(gsf_outfile_msole_new(sink.get()));
-    if (!outfile)
-        throw EStorageError(QStringLiteral("Stream write error"));
-    gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(outfile.get()), FClassId);
-    auto failed = [&](GsfOutput *o) {
-        if (s->Err)
-            RaiseErrno(s->Err);
-        throw EStorageError(GsfErrorText(gsf_output_error(o), QStringLiteral("Stream write error")));
-    };
-    // libgsf keeps the children of a storage in a list sorted by the
-    // format's order of names (length first, then without case), inserting
-    // each new one in order: taken from the last to the first, each goes
-    // to the front at once, where any other order would cost a walk of
-    // the list for every element.
     EnsureTable();
-    std::vector<const TElem *> order;
-    order.reserve(FElems.size());
-    for (const TElem &e : FElems)
-        if (!e.Removed)
-            order.push_back(&e);
-    std::vector<QString> keys(FElems.size());
-    for (const TElem *e : order)
-        keys[size_t(e - FElems.data())] = e->Name.toUpper();
-    std::sort(order.begin(), order.end(), [&](const TElem *a, const TElem *b) {
-        const QString &ka = keys[size_t(a - FElems.data())], &kb = keys[size_t(b - FElems.data())];
-        if (ka.size() != kb.size())
-            return ka.size() > kb.size();
-        return ka > kb;
-    });
-    std::vector<char> buf;
-    for (const TElem *pe : order) {
-        const TElem &e = *pe;
-        const QByteArray name = e.Name.toUtf8();
-        const int64_t size = e.Data ? e.Data->Size : FileSize(e.FileIndex);
-        const bool dir = size == -2;
-        TGPtr<GsfOutput> out(gsf_outfile_new_child(outfile.get(), name.constData(), dir));
-        if (!out)
-            failed(GSF_OUTPUT(outfile.get()));
-        if (dir) {
-            CopyStorage(GSF_INFILE(Child(e.FileIndex)), GSF_OUTFILE(out.get()), 1);
-        } else if (e.Data) {
-            buf.resize(size_t(std::min<int64_t>(size, CopyChunk)));
-            for (int64_t done = 0; done < size;) {
-                const int64_t n = std::min<int64_t>(size - done, CopyChunk);
-                ScratchRead(e.Data->Offset + done, buf.data(), n);
-                if (!gsf_output_write(out.get(), size_t(n), reinterpret_cast<const guint8 *>(buf.data())))
-                    failed(out.get());
-                done += n;
-            }
+    std::vector<TCompoundItem> items;
+    items.reserve(FElems.size());
+    for (const TElem &e : FElems) {
+        if (e.Removed)
+            continue;
+        TCompoundItem it;
+        it.Name = e.Name;
+        if (e.Data) {
+            it.Size = e.Data->Size;
+            it.Fd = FScratch;
+            it.Pos = e.Data->Offset;
         } else {
-            try {
-                CopyStream(Child(e.FileIndex), out.get());
-            } catch (const EStorageError &) {
-                if (s->Err)
-                    RaiseErrno(s->Err);
-                throw;
-            }
+            const TCompoundReader::TEntry &f = FReader->Entry(e.FileIndex);
+            it.IsStorage = f.IsStorage;
+            it.Size = f.Size;
+            it.Reader = FReader.get();
+            it.Entry = e.FileIndex;
         }
-        if (!gsf_output_close(out.get()))
-            failed(out.get());
+        items.push_back(std::move(it));
     }
-    if (!gsf_output_close(GSF_OUTPUT(outfile.get())))
-        failed(GSF_OUTPUT(outfile.get()));
-    if (const int err = FdSinkFlush(s))
-        RaiseErrno(err);
+    WriteCompoundFile(Fd, items, FClassId);
 }
 
 // Writes the whole file beside FileName and renames it over; returns a
@@ -1038,6 +721,7 @@ void TLibStorage::Commit()
 {
     if (!FOpen || !FWritable || FFd < 0)
         throw EStorageError(QStringLiteral("Storage is not open for writing"));
+    CheckUnchanged();
     TFd lock(WriteNewFile(FFileName));
     // The new file is in place and this storage holds its lock. Its
     // unchanged elements are the same bytes as in the file read so far, so
@@ -1045,7 +729,7 @@ void TLibStorage::Commit()
     // its whole directory) until the data written since it was read grows
     // past a quarter of it: then the new file is read, and the old one and
     // the scratch data go.
-    if (FSrcFd >= 0 && FScratchEnd <= FMapSize / 4) {
+    if (FSrcFd >= 0 && FReader && FScratchEnd <= FReader->FileSize() / 4) {
         if (FFd != FSrcFd)
             CloseReplaced(FFd);   // a file saved earlier: replaced now
         FFd = lock.Release();
@@ -1060,6 +744,7 @@ void TLibStorage::Commit()
             }
         FElems = std::move(elems);
         FRemovedFromFile = 0;
+        FFdStamp = Stamp(FFd);
         SetIdentity(FFd);
         return;
     }
@@ -1070,6 +755,7 @@ void TLibStorage::SaveCopy(const QString &FileName)
 {
     if (!FOpen)
         throw EStorageError(QStringLiteral("Storage is not open"));
+    CheckUnchanged();
     TFd old(LockExisting(FileName));
     TFd copy(WriteNewFile(FileName));   // its lock goes at once
 }
@@ -1081,6 +767,7 @@ std::shared_ptr<const TLibStorage::TState> TLibStorage::Snapshot() const
     s->Elems = FElems;
     s->Index = FIndex;
     s->RemovedFromFile = FRemovedFromFile;
+    s->ScratchEnd = FScratchEnd;
     return s;
 }
 
@@ -1091,4 +778,7 @@ void TLibStorage::Restore(const std::shared_ptr<const TState> &State)
     FElems = State->Elems;
     FIndex = State->Index;
     FRemovedFromFile = State->RemovedFromFile;
+    // Data written since lies past the table's: its room is free again, so
+    // that saves failing in a row do not grow the scratch file.
+    FScratchEnd = std::min(FScratchEnd, State->ScratchEnd);
 }

@@ -2,7 +2,9 @@
 // elements of its root storage by name, each either still in the file or
 // written since the last save.
 //
-// The file is read through libgsf. Nothing is ever written into the open file:
+// The file is read with pread, never through a mapping that a file shortened
+// by another program would turn into a fault. Nothing is ever written into
+// the open file:
 // data written since the last save waits in a scratch file of the system's
 // temporary folder, and a save (Commit) writes a complete new compound file
 // beside the old one, copying the unchanged elements from it, and renames it
@@ -14,7 +16,7 @@
 // case. Not thread-safe: its library serialises the calls.
 #pragma once
 
-#include "platform/SysUtils.h"
+#include "core/CompoundFile.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -26,12 +28,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-// Failures of the compound file itself; the message is the reason alone.
-TV_DECLARE_EXCEPTION(EStorageError, EStreamError);
-
-struct _GsfInput;
-struct _GsfInfile;
 
 class TLibStorage
 {
@@ -98,13 +94,16 @@ public:
     bool ReadDirect(const QString &Name, QByteArray &Data);
     // Elements written or deleted since the file was read.
     bool Modified() const;
+    // Some element of the file could not be read and is left out.
+    bool Damaged() const noexcept { return FReader && FReader->Damaged(); }
     // Whether an element is a valid element name of the format.
     static bool ValidName(const QString &Name);
 
     // --- saving ------------------------------------------------------------
     // Writes the elements into a new compound file and puts it in place of
     // the open one, which this storage then reads. EStorageError (and nothing
-    // changed) on failure.
+    // changed) on failure, also when another program has changed the file
+    // since it was read.
     void Commit();
     // Writes the elements into FileName (replaced when it exists and nobody
     // holds it) and leaves this storage as it is.
@@ -120,7 +119,7 @@ private:
     struct TElem
     {
         QString Name;
-        int FileIndex = -1;            // child of the file's root, -1 when new
+        int FileIndex = -1;            // entry of the file read, -1 when new
         bool IsStorage = false;        // a sub-storage (kept as it is)
         bool Removed = false;
         std::shared_ptr<TData> Data;   // written since the file was read
@@ -132,31 +131,34 @@ private:
     void LoadTable();
     void EnsureTable();
     void Reopen(int Fd);
-    void OpenInput(_GsfInput *Input);
-    _GsfInput *Child(int Index);
+    void OpenReader(int Fd, const QByteArray &Bytes = {});
     int64_t FileSize(int Index);
     TData &Own(TElem &E, int64_t Need, bool Keep = true);
     void WriteFile(int Fd);
     int WriteNewFile(const QString &FileName);
+    void CheckUnchanged() const;
     void ScratchRead(int64_t Offset, void *Buffer, int64_t Count);
     void ScratchWrite(int64_t Offset, const void *Buffer, int64_t Count);
     int64_t ScratchAlloc(int64_t Size);
     void ResetScratch() noexcept;
     void SetIdentity(int Fd) noexcept;
-    void Unmap() noexcept;
+    void CloseReader() noexcept;
+
+    // What a file looked like when this storage read or wrote it.
+    struct TStamp
+    {
+        int64_t Size = -1;
+        int64_t MTime = 0;
+    };
+    static TStamp Stamp(int Fd);
 
     QString FFileName;
     bool FOpen = false;
     bool FWritable = false;
     int FFd = -1;                      // the file on disk, locked
     int FSrcFd = -1;                   // the file read (FFd, or the one a save replaced)
-    const uint8_t *FMap = nullptr;     // FSrcFd mapped for reading
-    int64_t FMapSize = 0;
-    QByteArray FBytes;                 // a file read from memory
-    _GsfInput *FInput = nullptr;
-    _GsfInfile *FInfile = nullptr;
-    std::vector<_GsfInput *> FChildren;   // opened on demand, by file index
-    std::vector<int64_t> FChildSizes;
+    TStamp FFdStamp, FSrcStamp;
+    std::unique_ptr<TCompoundReader> FReader;   // reads FSrcFd (or bytes held in memory)
     std::vector<TElem> FElems;
     QHash<QString, int> FIndex;        // Key(name) -> FElems index
     int FRemovedFromFile = 0;

@@ -143,6 +143,7 @@ QString TLibStructure::NodePath(const TXmlNode &Node)
 
 void TLibStructure::Reset()
 {
+    Changed();
     Clear();
     EnsureHeader();
 }
@@ -178,12 +179,7 @@ TXmlNode TLibStructure::Walk(const QString &Path, bool CreateIsNeed, bool Exact)
     TXmlNode cur = Root();
     int depth = 0;
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        TXmlNode found;
-        for (TXmlNode c : cur)
-            if (IsDirectory(c) && SameLibPath(NodeName(c), parts[i])) {
-                found = c;
-                break;
-            }
+        TXmlNode found = Child(cur, parts[i], true);
         if (found) {
             cur = found;
             ++depth;
@@ -195,6 +191,7 @@ TXmlNode TLibStructure::Walk(const QString &Path, bool CreateIsNeed, bool Exact)
                 RaiseBadPath();
             found = cur.NodeNew(SDirectory);
             SetNodeName(found, parts[i]);
+            Added(cur, found, parts[i], true);
             cur = found;
             ++depth;
             if (FLib)
@@ -208,20 +205,52 @@ TXmlNode TLibStructure::Walk(const QString &Path, bool CreateIsNeed, bool Exact)
     return cur;
 }
 
+TXmlNode TLibStructure::Child(const TXmlNode &Folder, const QString &Name, bool Dir)
+{
+    auto [it, made] = FFolders.try_emplace(Folder.Handle().internal_object());
+    TFolderIndex &index = it->second;
+    if (made)
+        for (TXmlNode c : Folder) {
+            const bool dir = IsDirectory(c);
+            if (!dir && !IsFile(c))
+                continue;
+            QHash<QString, TXmlNode> &names = dir ? index.Dirs : index.Files;
+            const QString key = LibPathKey(NodeName(c));
+            if (!names.contains(key))   // the first of a name counts
+                names.insert(key, c);
+        }
+    const QHash<QString, TXmlNode> &names = Dir ? index.Dirs : index.Files;
+    const auto found = names.constFind(LibPathKey(Name));
+    if (found == names.cend())
+        return {};
+    // A rename nobody reported shows here: the folders are read again.
+    const TXmlNode n = *found;
+    if (n.Parent() == Folder && (Dir ? IsDirectory(n) : IsFile(n)) && SameLibPath(NodeName(n), Name))
+        return n;
+    Changed();
+    for (TXmlNode c : Folder)
+        if ((Dir ? IsDirectory(c) : IsFile(c)) && SameLibPath(NodeName(c), Name))
+            return c;
+    return {};
+}
+
+void TLibStructure::Added(const TXmlNode &Folder, const TXmlNode &Node, const QString &Name, bool Dir)
+{
+    const auto it = FFolders.find(Folder.Handle().internal_object());
+    if (it == FFolders.end())
+        return;
+    QHash<QString, TXmlNode> &names = Dir ? it->second.Dirs : it->second.Files;
+    const QString key = LibPathKey(Name);
+    if (!names.contains(key))
+        names.insert(key, Node);
+}
+
 TXmlNode TLibStructure::GetDirectoryNode(const QString &Path, bool CreateIsNeed)
 {
     return Walk(Path, CreateIsNeed, false);
 }
 
 namespace {
-
-TXmlNode FileChild(const TXmlNode &Folder, const QString &Name)
-{
-    for (TXmlNode c : Folder)
-        if (TLibStructure::IsFile(c) && SameLibPath(TLibStructure::NodeName(c), Name))
-            return c;
-    return {};
-}
 
 void SplitFileName(const QString &FileName, QString &Folder, QString &Name)
 {
@@ -241,12 +270,13 @@ TXmlNode TLibStructure::GetFileNode(const QString &FileName, bool CreateIsNeed)
     TXmlNode dir = Walk(folder, CreateIsNeed, false);
     if (!dir)
         return {};
-    TXmlNode file = FileChild(dir, name);
+    TXmlNode file = Child(dir, name, false);
     if (!file && CreateIsNeed) {
         if (!ValidName(name))
             RaiseBadPath();
         file = dir.NodeNew(SFile);
         SetNodeName(file, name);
+        Added(dir, file, name, false);
     }
     return file;
 }
@@ -280,7 +310,7 @@ TXmlNode TLibStructure::FindFileExact(const QString &FileName)
     if (name.isEmpty())
         return {};
     TXmlNode dir = Walk(folder, false, true);
-    return dir ? FileChild(dir, name) : TXmlNode();
+    return dir ? Child(dir, name, false) : TXmlNode();
 }
 
 TXmlNode TLibStructure::FindObjExact(const QString &Path)
@@ -354,6 +384,7 @@ void TLibStructure::ExchangeNodes(const TXmlNode &Node1, const TXmlNode &Node2)
     pb.insert_move_before(a, b);
     pa.insert_move_before(b, mark);
     pa.remove_child(mark);
+    Changed();
 }
 
 namespace {
@@ -401,6 +432,7 @@ void ConvertNode(pugi::xml_node Node, int Version)
 void TLibStructure::ConvertToNewFormat(TXmlNode Node)
 {
     const int version = Version();
+    Changed();
     ConvertNode(Node.Handle(), version);
     EnsureHeader();
     Root().FindNode(SVersion).SetValueAsInteger(CurrentVersion);
@@ -408,6 +440,7 @@ void TLibStructure::ConvertToNewFormat(TXmlNode Node)
 
 void TLibStructure::LoadStructure(const QByteArray &Xml)
 {
+    Changed();
     LoadFromBytes(Xml);
     // Texts below the deepest names count as a level of their own.
     if (XmlTreeDepth(Root().Handle(), MaxDepth + 2) > MaxDepth + 1) {
@@ -470,8 +503,10 @@ void TLibUndoAdd::RevertChanges()
     if (SplitPath(FPath).isEmpty())
         return;
     if (FFolder) {
-        if (TXmlNode dir = st.FindDirectoryExact(FPath))
+        if (TXmlNode dir = st.FindDirectoryExact(FPath)) {
             dir.Delete();
+            st.Changed();
+        }
         return;
     }
     TXmlNode file = st.FindFileExact(FPath);
@@ -481,9 +516,10 @@ void TLibUndoAdd::RevertChanges()
     if (!FOldStorage.isEmpty() && SameLibPath(storage, FOldStorage))
         return;
     DeleteFileInStorrage(storage);
-    if (FOldStorage.isEmpty())
+    if (FOldStorage.isEmpty()) {
         file.Delete();
-    else
+        st.Changed();
+    } else
         file.NodeFindOrCreate(SStorage).SetValueAsString(FOldStorage);
 }
 
@@ -534,6 +570,7 @@ void TLibUndoDelete::RevertChanges()
         parent.insert_copy_before(doc.first_child(), before);
     else
         parent.append_copy(doc.first_child());
+    st.Changed();
 }
 
 void TLibUndoDelete::Assign(const TLibUndoObject &Src)
@@ -556,8 +593,10 @@ void TLibUndoRename::RevertChanges()
     const QStringList parts = SplitPath(FPath);
     if (parts.isEmpty())
         return;
-    if (TXmlNode node = st.FindObjExact(FNewPath))
+    if (TXmlNode node = st.FindObjExact(FNewPath)) {
         TLibStructure::SetNodeName(node, parts.last());
+        st.Changed();
+    }
 }
 
 void TLibUndoRename::Assign(const TLibUndoObject &Src)

@@ -9,6 +9,7 @@
 #include "app/TalvenorState.h"
 #include "core/CreateProject.h"
 #include "core/DBFDat.h"
+#include "core/CompoundFile.h"
 #include "core/LibManager.h"
 #include "core/LibStorage.h"
 #include "core/MaterialDB.h"
@@ -35,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <cmath>
 #include <cstdio>
@@ -958,6 +960,71 @@ void DraftRecordSeeds()
 
 // Model libraries (mode byte: 1 opens for writing and saves) and older
 // single-file libraries.
+// Directories of the shapes the reader must bound: an entry of 2 GiB, a loop,
+// a chain one entry deep per document (as files written before have it) and
+// storages nested past the limit. The writer lays the directory in a row.
+void LibraryDirectorySeeds(const QByteArray &Library)
+{
+    auto get32 = [](const QByteArray &b, int at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | uint8_t(b[at + i]);
+        return v;
+    };
+    auto put32 = [](QByteArray &b, int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    auto entry = [&](const QByteArray &b, uint32_t i) { return int(512 * (get32(b, 48) + 1) + 128 * i); };
+    QByteArray big = Library;
+    put32(big, entry(big, 1) + 120, 0x80000000u);
+    Put("fuzz_library", "entry-of-2gib", Mode(0x01, big));
+    QByteArray loop = Library;
+    const uint32_t top = get32(loop, entry(loop, 0) + 76);
+    put32(loop, entry(loop, top) + 68, top);
+    Put("fuzz_library", "tree-loop", Mode(0x00, loop));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("chain.qyn"));
+    {
+        auto lib = TLibrary::Create();
+        lib->CreateNewLib(file);
+        for (int i = 0; i < 50; ++i) {
+            TStringStream doc(QByteArray::number(i));
+            lib->AddFromStream(QStringLiteral("d%1.q3d").arg(i), doc);
+        }
+        lib->Save();
+    }
+    QByteArray chain = FuzzReadFile(file);
+    put32(chain, entry(chain, 0) + 76, 1);
+    for (uint32_t i = 1; i <= 51; ++i) {
+        put32(chain, entry(chain, i) + 68, 0xFFFFFFFF);
+        put32(chain, entry(chain, i) + 72, i < 51 ? i + 1 : 0xFFFFFFFF);
+    }
+    Put("fuzz_library", "chain-directory", Mode(0x01, chain));
+
+    std::vector<TCompoundItem> items(1);
+    items[0].Name = QStringLiteral("$$Lib_structure$$");
+    const QByteArray tree = "<FileSystem/>";
+    TCompoundItem *storage = nullptr;
+    for (int depth = 0; depth < 40; ++depth) {
+        std::vector<TCompoundItem> &into = storage ? storage->Children : items;
+        into.push_back(TCompoundItem());
+        into.back().Name = QStringLiteral("S%1").arg(depth);
+        into.back().IsStorage = true;
+        storage = &into.back();
+    }
+    QTemporaryFile out;
+    QTemporaryFile data;
+    if (!out.open() || !data.open() || data.write(tree) != tree.size() || !data.flush())
+        return;
+    items[0].Fd = int(data.handle());
+    items[0].Size = tree.size();
+    const uint8_t classId[16] = {};
+    WriteCompoundFile(int(out.handle()), items, classId);
+    Put("fuzz_library", "nested-storages", Mode(0x01, FuzzReadFile(out.fileName())));
+}
+
 void LibrarySeeds()
 {
     QTemporaryDir dir;
@@ -989,6 +1056,7 @@ void LibrarySeeds()
         raw.Close();
         Put("fuzz_library", "damaged-tree", Mode(0x00, FuzzReadFile(file)));
     }
+    LibraryDirectorySeeds(bytes);
 
     auto put16 = [](QByteArray &b, int at, uint16_t v) {
         b[at] = char(v & 0xFF);

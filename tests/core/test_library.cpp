@@ -16,9 +16,13 @@
 #include <functional>
 #include <ostream>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -701,6 +705,48 @@ TEST_F(LibraryTest, KilledSaveLeavesTheOldFile)
     EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+TEST_F(LibraryTest, AWriteErrorAnywhereLeavesTheOldFile)
+{
+    // The file may not grow past the limit: the save runs out of room at
+    // every point of its new file in turn, in the data, the tables or the
+    // directory.
+    ILibraryPtr lib = MakeLibrary();
+    for (int i = 0; i < 40; ++i)
+        AddDoc(*lib, QStringLiteral("Модели\\m%1.q3d").arg(i), QByteArray(i % 3 ? 300 : 6000, char('a' + i % 26)));
+    lib->Save();
+    lib.reset();
+    lib = GetLibManager().OpenLibrary(Name("lib.qyn"), false);
+    const QByteArray before = ReadDisk(Name("lib.qyn"));
+    lib->DeleteFile("c.ldw");
+    AddDoc(*lib, "big.q3d", QByteArray(9000, 'x'));
+    // (The limit holds for the data written since the library was opened
+    // too: the first saves fail before they write the file.)
+    int failed = 0;
+    for (rlim_t limit = 512; limit < rlim_t(before.size()) + 65536; limit += 512) {
+        bool saved = false;
+        WithFileSizeLimit(limit, [&] {
+            try {
+                lib->Save();
+                saved = true;
+            } catch (const ELibraryError &) {
+            }
+        });
+        if (saved)
+            break;
+        ++failed;
+        ASSERT_EQ(ReadDisk(Name("lib.qyn")), before) << "limit " << limit;
+        ASSERT_TRUE(lib->IsChanged());
+        ASSERT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+    EXPECT_GT(failed, rlim_t(before.size()) / 512);
+    EXPECT_FALSE(lib->IsChanged());
+    lib.reset();
+    ILibraryPtr again = GetLibManager().OpenLibrary(Name("lib.qyn"), true);
+    EXPECT_FALSE(again->FileExists("c.ldw"));
+    EXPECT_EQ(ReadDoc(*again, "big.q3d"), QByteArray(9000, 'x'));
+    EXPECT_EQ(ReadDoc(*again, "Модели\\m39.q3d"), QByteArray(6000, 'a' + 39 % 26));
+}
+
 // ---------------------------------------------------------------------------
 // A compound file made byte by byte as the format lays it out (512-byte
 // sectors, a FAT, a directory, a mini stream for the small tree), as the
@@ -810,6 +856,130 @@ TEST_F(LibraryTest, ReadsACompoundFileMadeByHand)
     ILibraryPtr lib = GetLibManager().OpenLibrary(Name("hand.qyn"), true);
     EXPECT_EQ(ReadDoc(*lib, "Модели\\Шкаф.q3d"), doc);
     EXPECT_EQ(ReadDoc(*lib, "Модели\\Стол.q3d"), QByteArray("T"));
+}
+
+TEST_F(LibraryTest, LookupsFollowEveryChangeOfTheTree)
+{
+    // Documents are looked up through an index of each folder's children:
+    // every change of the tree shows in the next lookup.
+    ILibraryPtr lib = MakeLibrary();
+    for (const char *n : {"e.q3d", "f.q3d", "g.q3d"})
+        AddDoc(*lib, QStringLiteral("Модели\\") + n, QByteArray(n).toUpper().left(1));
+    EXPECT_TRUE(lib->FileExists("модели\\E.Q3D"));
+    lib->RenameFile("Модели\\e.q3d", "h.q3d");
+    EXPECT_FALSE(lib->FileExists("Модели\\e.q3d"));
+    EXPECT_EQ(ReadDoc(*lib, "Модели\\h.q3d"), QByteArray("E"));
+    lib->ExchangeObjects("Модели\\f.q3d", "Модели\\g.q3d");
+    QStringList files;
+    lib->GetFiles("Модели", files);
+    EXPECT_EQ(files, QStringList({"a.q3d", "h.q3d", "g.q3d", "f.q3d"}));
+    EXPECT_EQ(ReadDoc(*lib, "Модели\\f.q3d"), QByteArray("F"));
+    lib->DeleteFile("Модели\\g.q3d");
+    EXPECT_FALSE(lib->FileExists("Модели\\g.q3d"));
+    AddDoc(*lib, "Модели\\g.q3d", "new");
+    EXPECT_EQ(ReadDoc(*lib, "Модели\\g.q3d"), QByteArray("new"));
+    lib->RenameDirectory("Модели\\Старые", "Новые");
+    EXPECT_EQ(ReadDoc(*lib, "Модели\\Новые\\b.q3d"), QByteArray("B"));
+    AddDoc(*lib, "Модели\\Старые\\b.q3d", "B2");
+    QStringList dirs;
+    lib->GetDirectories("Модели", dirs);
+    EXPECT_EQ(dirs, QStringList({"Новые", "Старые"}));
+    lib->SortDirectory("Модели", true);
+    EXPECT_EQ(ReadDoc(*lib, "Модели\\h.q3d"), QByteArray("E"));
+    lib->Save();
+    lib.reset();
+    // Unsaved changes are dropped on closing, their lookups with them.
+    lib = GetLibManager().OpenLibrary(Name("lib.qyn"), false);
+    lib->DeleteFile("Модели\\h.q3d");
+    AddDoc(*lib, "Модели\\x.q3d", "X");
+    lib.reset();
+    lib = GetLibManager().OpenLibrary(Name("lib.qyn"), false);
+    EXPECT_EQ(ReadDoc(*lib, "Модели\\h.q3d"), QByteArray("E"));
+    EXPECT_FALSE(lib->FileExists("Модели\\x.q3d"));
+}
+
+TEST_F(LibraryTest, ADamagedEntryOpensTheLibraryAsDamaged)
+{
+    const QByteArray tree = "<FileSystem><FilesCount>1</FilesCount>"
+                            "<File><Name>Шкаф.q3d</Name><Storage>File1.q3d</Storage></File></FileSystem>";
+    const QByteArray doc(5000, 'd');
+    const QByteArray good = HandMadeLibrary(tree, doc);
+    // The directory is sector 1: the root, the document, the tree.
+    constexpr int docEntry = 1024 + 128, treeEntry = 1024 + 256;
+    auto with = [&](int At, uint32_t Value) {
+        QByteArray f = good;
+        Put32(f, At, Value);
+        return f;
+    };
+    QByteArray noTree = good;
+    Put16(noTree, treeEntry, 'X');
+    const struct
+    {
+        const char *Title;
+        QByteArray File;
+        const char *Restored;   // what recovery finds
+    } cases[] = {
+        {"a document of 2 GiB", with(docEntry + 120, 0x80000000u), ""},
+        {"a document of another type", with(docEntry + 66, 7), ""},
+        {"a link past the directory", with(docEntry + 72, 4000), "LibFile1.q3d=dddd"},
+        {"a chain past the file", with(docEntry + 116, 900), ""},
+        {"the tree's chain past the mini stream", with(treeEntry + 116, 50), "LibFile1.q3d=dddd"},
+        {"no tree beside a document", noTree, "LibFile1.q3d=dddd"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Title);
+        WriteDisk(Name("hand.qyn"), c.File);
+        try {
+            GetLibManager().OpenLibrary(Name("hand.qyn"), false);
+            ADD_FAILURE() << "opened";
+        } catch (const ELibraryError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Повреждена структура библиотеки \r\n %1").arg(Name("hand.qyn")));
+        }
+        EXPECT_EQ(ReadDisk(Name("hand.qyn")), c.File);
+        ILibraryPtr rescue = GetLibManager().CreateLibrary(Name("rescue.qyn"));
+        EXPECT_TRUE(rescue->RestoreLibrary(Name("hand.qyn")));
+        EXPECT_EQ(Dump(*rescue).left(17), QString::fromUtf8(c.Restored));
+    }
+}
+
+TEST_F(LibraryTest, AFileChangedUnderneathIsNeitherReadAsItWasNorWrittenBack)
+{
+    MakeLibrary().reset();
+    {
+        ILibraryPtr lib = GetLibManager().OpenLibrary(Name("lib.qyn"), false);
+        AddDoc(*lib, "big.q3d", QByteArray(100000, 'b'));
+        lib->Save();
+    }
+    const QByteArray path = QFile::encodeName(Name("lib.qyn"));
+    {
+        // Shortened by another program: reading what is gone is an error.
+        ILibraryPtr lib = GetLibManager().OpenLibrary(Name("lib.qyn"), false);
+        ASSERT_EQ(::truncate(path.constData(), 20000), 0);
+        EXPECT_ANY_THROW(ReadDoc(*lib, "big.q3d"));
+        AddDoc(*lib, "e.q3d", "E");
+        EXPECT_THROW(lib->Save(), ELibraryError);
+        EXPECT_EQ(QFileInfo(Name("lib.qyn")).size(), 20000);
+    }
+    MakeLibrary().reset();
+    ILibraryPtr lib = GetLibManager().OpenLibrary(Name("lib.qyn"), false);
+    AddDoc(*lib, "e.q3d", "E");
+    // Overwritten in place at the same size, later than it was read.
+    QByteArray other = ReadDisk(Name("lib.qyn"));
+    other[other.size() - 1] = char(other[other.size() - 1] ^ 1);
+    {
+        QFile f(Name("lib.qyn"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(other);
+    }
+    struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    try {
+        lib->Save();
+        ADD_FAILURE() << "saved";
+    } catch (const ELibraryError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("изменён другой программой"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(ReadDisk(Name("lib.qyn")), other);
 }
 
 // ---------------------------------------------------------------------------
@@ -1059,4 +1229,151 @@ TEST_F(LibraryTest, PrintsTheSheetsThroughTheTemporaryFolder)
     EXPECT_EQ(ReadDisk(temp + "/VortaPrintFile3.ldw"), QByteArray("D"));
     EXPECT_EQ(ReadDisk(temp + "/VortaPrintFiles.txt"),
               (temp + "/VortaPrintFile1.ldw\r\n" + temp + "/VortaPrintFile2.ldw\r\n" + temp + "/VortaPrintFile3.ldw\r\n").toUtf8());
+}
+
+// ---------------------------------------------------------------------------
+// The compound file under a library: directories of any size and shape.
+
+namespace {
+
+uint32_t Get32(const QByteArray &B, qsizetype At)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | uint8_t(B[At + i]);
+    return v;
+}
+
+// The file offsets of the directory entries of a file with 512-byte sectors.
+std::vector<qsizetype> EntryOffsets(const QByteArray &F)
+{
+    std::vector<uint32_t> fatSectors;
+    const uint32_t fatCount = Get32(F, 44);
+    for (uint32_t i = 0; i < fatCount && i < 109; ++i)
+        fatSectors.push_back(Get32(F, 76 + 4 * i));
+    for (uint32_t d = Get32(F, 68); fatSectors.size() < fatCount; d = Get32(F, 512 * (d + 1) + 508))
+        for (int i = 0; i < 127 && fatSectors.size() < fatCount; ++i)
+            fatSectors.push_back(Get32(F, 512 * (d + 1) + 4 * i));
+    std::vector<uint32_t> fat;
+    for (uint32_t s : fatSectors)
+        for (int i = 0; i < 128; ++i)
+            fat.push_back(Get32(F, 512 * (s + 1) + 4 * i));
+    std::vector<qsizetype> out;
+    for (uint32_t s = Get32(F, 48); s != 0xFFFFFFFE; s = fat[s])
+        for (int i = 0; i < 4; ++i)
+            out.push_back(512 * (s + 1) + 128 * i);
+    return out;
+}
+
+// The depth of the tree of the root's children.
+int RootTreeDepth(const QByteArray &F)
+{
+    const std::vector<qsizetype> at = EntryOffsets(F);
+    int depth = 0;
+    std::vector<std::pair<uint32_t, int>> stack{{Get32(F, at[0] + 76), 1}};
+    while (!stack.empty()) {
+        const auto [id, d] = stack.back();
+        stack.pop_back();
+        if (id == 0xFFFFFFFF)
+            continue;
+        depth = std::max(depth, d);
+        stack.push_back({Get32(F, at[id] + 68), d + 1});
+        stack.push_back({Get32(F, at[id] + 72), d + 1});
+    }
+    return depth;
+}
+
+} // namespace
+
+TEST(LibStorage, ManyElementsAreWrittenAsABalancedTreeAndReadInAnyShape)
+{
+    constexpr int count = 40000;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("many.qyn"));
+    {
+        TLibStorage st;
+        st.Create(file);
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("File%1.q3d").arg(i);
+            st.CreateStream(name);
+            const QByteArray data = QByteArray::number(i);
+            st.WriteAt(name, 0, data.constData(), data.size());
+        }
+        st.Commit();
+    }
+    QByteArray f = ReadDisk(file);
+    EXPECT_LE(RootTreeDepth(f), 17);   // 2^16 > count + 1
+    // The same elements in a chain one entry deep per element, each the
+    // right child of the one before, as files written earlier have them.
+    const std::vector<qsizetype> at = EntryOffsets(f);
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 1; i < at.size(); ++i)
+        if (f[at[i] + 66] == 2)
+            ids.push_back(i);
+    ASSERT_EQ(ids.size(), size_t(count));
+    Put32(f, int(at[0] + 76), ids[0]);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        Put32(f, int(at[ids[i]] + 68), 0xFFFFFFFF);
+        Put32(f, int(at[ids[i]] + 72), i + 1 < ids.size() ? ids[i + 1] : 0xFFFFFFFF);
+    }
+    ASSERT_EQ(RootTreeDepth(f), count);
+    WriteDisk(file, f);
+    for (const bool fromMemory : {false, true}) {
+        SCOPED_TRACE(fromMemory ? "from memory" : "from the file");
+        TLibStorage st;
+        if (fromMemory)
+            st.OpenBytes(f);
+        else
+            st.Open(file, true);
+        EXPECT_FALSE(st.Damaged());
+        EXPECT_EQ(st.StreamNames().size(), count);
+        for (int i : {0, 1, 12345, count - 1})
+            EXPECT_EQ(st.ReadAll(QStringLiteral("file%1.Q3D").arg(i)), QByteArray::number(i));
+        if (!fromMemory) {
+            st.Delete(QStringLiteral("File7.q3d"));
+            st.Commit();
+            EXPECT_LE(RootTreeDepth(ReadDisk(file)), 17);
+        }
+    }
+    TLibStorage st;
+    st.Open(file, false);
+    EXPECT_EQ(st.StreamNames().size(), count - 1);
+    EXPECT_EQ(st.ReadAll(QStringLiteral("File39999.q3d")), QByteArray("39999"));
+}
+
+TEST(LibStorage, DirectoriesThatLoopOrBranchIntoThemselvesAreDamaged)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("few.qyn"));
+    {
+        TLibStorage st;
+        st.Create(file, {{"a", "1"}, {"bb", "2"}, {"ccc", "3"}});
+    }
+    const QByteArray good = ReadDisk(file);
+    const std::vector<qsizetype> at = EntryOffsets(good);
+    // The tree's root is "bb" (entry 2), "a" its left, "ccc" its right.
+    ASSERT_EQ(Get32(good, at[0] + 76), 2u);
+    const struct
+    {
+        const char *Title;
+        int Entry, Field;
+        uint32_t Value;
+        int Readable;
+        bool Damaged;
+    } cases[] = {
+        {"a child that leads back to the root of the tree", 3, 72, 2, 3, true},
+        {"a child that is its own parent", 2, 68, 2, 2, true},
+        {"a link to the root entry", 1, 68, 0, 3, true},
+        {"a link past the directory", 1, 72, 100000, 3, true},
+        {"a stream with children (not followed)", 1, 76, 3, 3, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Title);
+        QByteArray f = good;
+        Put32(f, int(at[c.Entry] + c.Field), c.Value);
+        TLibStorage st;
+        st.OpenBytes(f);
+        EXPECT_EQ(st.StreamNames().size(), c.Readable);
+        EXPECT_EQ(st.Damaged(), c.Damaged);
+    }
 }
