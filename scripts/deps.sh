@@ -9,8 +9,6 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   # the OpenGL views: Qt's GL context classes and its GL widget
   libqt6opengl6-dev
-  # compound files of the model libraries (OLE2 read and write)
-  libgsf-1-dev
   zlib1g-dev libdeflate-dev libpugixml-dev gettext
   libgtest-dev libgmock-dev libbenchmark-dev
   # GLU's tessellator and the GL calls of the 3D views; Xvfb and Mesa's
