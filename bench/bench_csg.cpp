@@ -416,6 +416,9 @@ void BM_Boundary100k(benchmark::State &state)
     TInsideCase &c = Inside(92);
     TBoundaryDetection bd;
     bd.SetTransformMatrix(MakeRotationMatrixX(0.4));
+    // Warm: the first call sizes the detector's buffers, as in a view that
+    // outlines the same body call after call.
+    bd.Render(*c.Body);
     for (auto _ : state) {
         bd.Render(*c.Body);
         benchmark::DoNotOptimize(bd.Boundary().data());

@@ -5,7 +5,33 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
 namespace {
+
+// Projected points closer than this, times the largest |x| or |y| of the
+// view, are one point: it joins what round-off alone keeps apart (the shared
+// corners of neighbouring faces, computed twice), which the tessellator would
+// otherwise report as hairline holes. Far below the tessellator's own
+// tolerance, so no drawn feature moves; grown, small features would merge.
+constexpr double kJoinTolerance = 1e-9;
+
+struct TCell
+{
+    int64_t X, Y;
+    bool operator==(const TCell &) const = default;
+};
+
+struct TCellHash
+{
+    size_t operator()(const TCell &C) const noexcept
+    {
+        return std::hash<uint64_t>()(uint64_t(C.X) * 0x9E3779B97F4A7C15ull ^ uint64_t(C.Y));
+    }
+};
 
 TBoundaryDetection *Detector(void *PolygonData)
 {
@@ -34,7 +60,26 @@ void CombineData(GLdouble Coords[3], void *[4], GLfloat[4], void **OutData, void
 
 } // namespace
 
-TBoundaryDetection::TBoundaryDetection() : FVertexData(100000)
+struct TBoundaryDetection::TScratch
+{
+    // Projected corners of the front-facing triangles, three a triangle.
+    std::vector<TVector3d> Corners;
+    // The point of each corner; the first corner of each point; the next
+    // point of the same cell; the first point of each cell.
+    std::vector<int> PointOf, FirstCorner, NextInCell;
+    std::unordered_map<TCell, int, TCellHash> Cells;
+    // Triangle edges between two points: lower point << 32 | higher point << 1
+    // | 1 when the edge runs from the lower point.
+    std::vector<uint64_t> Edges;
+    // The edges left once opposite ones cancel, and the ones leaving each
+    // point (OutStart indexes Out); Next is the first of them not yet walked.
+    std::vector<int> From, To, OutStart, Out, Next;
+    std::vector<char> Walked;
+    // Each point's entry in the vertex buffer, once handed over.
+    std::vector<TVector3d *> Entry;
+};
+
+TBoundaryDetection::TBoundaryDetection() : FVertexData(100000), FScratch(std::make_unique<TScratch>())
 {
     FTess = gluNewTess();
     if (!FTess)
@@ -87,10 +132,11 @@ const TVector3d *TBoundaryDetection::CallbackCombine(const double Coords[3])
     return NextVertex(TVector3d(Coords[0], Coords[1], Coords[2]));
 }
 
-void TBoundaryDetection::Feed(const TTriangleList &TriList)
+void TBoundaryDetection::Collect(const TTriangleList &TriList)
 {
     const TObject3D *mesh = TriList.Owner();
     const TMatrix4 m = mesh ? MatrixMultiply(mesh->GlobalMatrix(), FTransformMatrix) : FTransformMatrix;
+    std::vector<TVector3d> &corners = FScratch->Corners;
     for (const T3DTriangle &t : TriList) {
         if (!(VectorRotate(t.Normal, m).z > 0))
             continue;
@@ -98,10 +144,118 @@ void TBoundaryDetection::Feed(const TTriangleList &TriList)
                                 VectorTransformPerspective(t.Vertex3, m)};
         if (!IsTessellatable(q[0]) || !IsTessellatable(q[1]) || !IsTessellatable(q[2]))
             continue;
+        corners.insert(corners.end(), q, q + 3);
+    }
+}
+
+void TBoundaryDetection::FeedContours()
+{
+    TScratch &s = *FScratch;
+    const size_t corners = s.Corners.size() / 3 * 3;
+
+    // Points: corners within the join tolerance of an earlier point take it
+    // (the earliest of several), found through cells twice the tolerance wide.
+    double extent = 0;
+    for (size_t i = 0; i < corners; ++i)
+        extent = std::max({extent, std::abs(s.Corners[i].x), std::abs(s.Corners[i].y)});
+    const double tol = extent > 0 ? extent * kJoinTolerance : 1, cell = 2 * tol;
+    s.PointOf.resize(corners);
+    s.FirstCorner.clear();
+    s.NextInCell.clear();
+    s.Cells.clear();
+    s.Cells.reserve(corners);
+    for (size_t i = 0; i < corners; ++i) {
+        const TVector3d &p = s.Corners[i];
+        int point = -1;
+        const int64_t x0 = int64_t(std::floor((p.x - tol) / cell)), x1 = int64_t(std::floor((p.x + tol) / cell));
+        const int64_t y0 = int64_t(std::floor((p.y - tol) / cell)), y1 = int64_t(std::floor((p.y + tol) / cell));
+        for (int64_t cx = x0; cx <= x1; ++cx)
+            for (int64_t cy = y0; cy <= y1; ++cy) {
+                const auto it = s.Cells.find({cx, cy});
+                if (it == s.Cells.end())
+                    continue;
+                for (int k = it->second; k >= 0; k = s.NextInCell[k]) {
+                    const TVector3d &q = s.Corners[s.FirstCorner[k]];
+                    if (std::abs(q.x - p.x) <= tol && std::abs(q.y - p.y) <= tol && (point < 0 || k < point))
+                        point = k;
+                }
+            }
+        if (point < 0) {
+            point = int(s.FirstCorner.size());
+            s.FirstCorner.push_back(int(i));
+            auto [it, added] = s.Cells.try_emplace(TCell{int64_t(std::floor(p.x / cell)), int64_t(std::floor(p.y / cell))}, -1);
+            s.NextInCell.push_back(it->second);
+            it->second = point;
+        }
+        s.PointOf[i] = point;
+    }
+    const size_t points = s.FirstCorner.size();
+
+    // Edges: an edge and its opposite add nothing to the winding of any point,
+    // so each pair of points keeps only the surplus of one direction.
+    s.Edges.clear();
+    for (size_t t = 0; t < corners; t += 3)
+        for (int k = 0; k < 3; ++k) {
+            const uint64_t a = uint64_t(s.PointOf[t + k]), b = uint64_t(s.PointOf[t + (k + 1) % 3]);
+            if (a != b)
+                s.Edges.push_back(std::min(a, b) << 32 | std::max(a, b) << 1 | (a < b ? 1 : 0));
+        }
+    std::sort(s.Edges.begin(), s.Edges.end());
+    s.From.clear();
+    s.To.clear();
+    for (size_t i = 0, j = 0; i < s.Edges.size(); i = j) {
+        int surplus = 0;
+        for (j = i; j < s.Edges.size() && s.Edges[j] >> 1 == s.Edges[i] >> 1; ++j)
+            surplus += s.Edges[j] & 1 ? 1 : -1;
+        const int lo = int(s.Edges[i] >> 32), hi = int(s.Edges[i] >> 1 & 0x7FFFFFFF);
+        for (; surplus > 0; --surplus) {
+            s.From.push_back(lo);
+            s.To.push_back(hi);
+        }
+        for (; surplus < 0; ++surplus) {
+            s.From.push_back(hi);
+            s.To.push_back(lo);
+        }
+    }
+
+    // Contours: every point has as many edges in as out, so a walk from a
+    // point along edges not yet walked comes back to it.
+    const size_t edges = s.From.size();
+    s.OutStart.assign(points + 1, 0);
+    for (const int f : s.From)
+        ++s.OutStart[f + 1];
+    for (size_t v = 0; v < points; ++v)
+        s.OutStart[v + 1] += s.OutStart[v];
+    s.Next.assign(s.OutStart.begin(), s.OutStart.end() - 1);
+    s.Out.resize(edges);
+    for (size_t e = 0; e < edges; ++e)
+        s.Out[s.Next[s.From[e]]++] = int(e);
+    s.Next.assign(s.OutStart.begin(), s.OutStart.end() - 1);
+    s.Walked.assign(edges, 0);
+    s.Entry.assign(points, nullptr);
+    const auto hand = [&](int v) {
+        if (!s.Entry[v])
+            s.Entry[v] = NextVertex(s.Corners[s.FirstCorner[v]]);
+        gluTessVertex(FTess, s.Entry[v]->V, s.Entry[v]);
+    };
+    for (size_t first = 0; first < edges; ++first) {
+        if (s.Walked[first])
+            continue;
+        const int start = s.From[first];
         gluTessBeginContour(FTess);
-        for (const TVector3d &v : q) {
-            TVector3d *p = NextVertex(v);
-            gluTessVertex(FTess, p->V, p);
+        hand(start);
+        for (int e = int(first);;) {
+            s.Walked[e] = 1;
+            const int v = s.To[e];
+            if (v == start)
+                break;
+            hand(v);
+            int &next = s.Next[v];
+            while (next < s.OutStart[v + 1] && s.Walked[s.Out[next]])
+                ++next;
+            if (next == s.OutStart[v + 1])
+                break;
+            e = s.Out[next];
         }
         gluTessEndContour(FTess);
     }
@@ -126,12 +280,18 @@ void TBoundaryDetection::RenderLists(const std::vector<const TTriangleList *> &L
     FBoundary.clear();
     if (!FTess)
         return;
-    gluTessBeginPolygon(FTess, this);
+    FScratch->Corners.clear();
     try {
         for (const TTriangleList *l : Lists)
-            Feed(*l);
+            Collect(*l);
     } catch (...) {
-        // What was collected is kept; the tessellator is always closed.
+        // What was collected is kept.
+    }
+    gluTessBeginPolygon(FTess, this);
+    try {
+        FeedContours();
+    } catch (...) {
+        // The tessellator is always closed.
     }
     gluTessEndPolygon(FTess);
 }

@@ -2,11 +2,19 @@
 // mesh, projected by a view matrix, are merged by GLU's tessellator in
 // boundary-only mode, and the loops it reports are kept as segments (the
 // silhouettes of the 3D view and of drawing views).
+//
+// The tessellator's time grows with the square of the edges it is handed, so
+// the triangles are joined first: projected points that round-off alone
+// keeps apart become one point, an edge shared by two triangles in opposite
+// directions is dropped, and the tessellator gets the outlines of the joined
+// patches. The winding of every point of the view, and so the outline, stays
+// the one of the triangles.
 #pragma once
 
 #include "geometry/Geometry3D.h"
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 struct GLUtesselator;
@@ -47,8 +55,11 @@ public:
     const TVector3d *CallbackCombine(const double Coords[3]);
 
 private:
+    struct TScratch;
+
     void RenderLists(const std::vector<const TTriangleList *> &Lists);
-    void Feed(const TTriangleList &TriList);
+    void Collect(const TTriangleList &TriList);
+    void FeedContours();
     TVector3d *NextVertex(const TVector3d &P);
 
     GLUtesselator *FTess = nullptr;
@@ -58,6 +69,8 @@ private:
     std::deque<TVector3d> FVertexData;
     size_t FVertexIndex = 0;
     std::vector<TBDLine> FBoundary;
+    // The joining's arrays, kept between renders so that their room is reused.
+    std::unique_ptr<TScratch> FScratch;
     bool FgluCallBackStart = false;
     TVector3d FgluFirstVertex{}, FGluLastVertex{};
 };
