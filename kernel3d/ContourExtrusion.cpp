@@ -268,15 +268,18 @@ class TOutlinePoints
 public:
     int Id(const TVector3d &P)
     {
-        const TKey k = KeyOf(P);
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dz = -1; dz <= 1; ++dz) {
-                    const auto it = FHead.find(TKey{k[0] + dx, k[1] + dy, k[2] + dz});
+        // Only the cells within CutSnap of P are looked in: mostly P's own.
+        const TKey lo = KeyOf(P - TVector3d(CutSnap, CutSnap, CutSnap));
+        const TKey hi = KeyOf(P + TVector3d(CutSnap, CutSnap, CutSnap));
+        for (int64_t x = lo[0]; x <= hi[0]; ++x)
+            for (int64_t y = lo[1]; y <= hi[1]; ++y)
+                for (int64_t z = lo[2]; z <= hi[2]; ++z) {
+                    const auto it = FHead.find(TKey{x, y, z});
                     for (int i = it == FHead.end() ? -1 : it->second; i >= 0; i = FNext[size_t(i)])
                         if ((FPoints[size_t(i)] - P).Length() <= CutSnap)
                             return i;
                 }
+        const TKey k = KeyOf(P);
         const int id = int(FPoints.size());
         FPoints.push_back(P);
         auto [it, fresh] = FHead.try_emplace(k, id);
@@ -298,7 +301,7 @@ private:
     static TKey KeyOf(const TVector3d &P)
     {
         constexpr double cell = 4 * CutSnap;
-        return {std::llround(P.x / cell), std::llround(P.y / cell), std::llround(P.z / cell)};
+        return {int64_t(std::floor(P.x / cell)), int64_t(std::floor(P.y / cell)), int64_t(std::floor(P.z / cell))};
     }
     std::unordered_map<TKey, int, THash> FHead;
     std::vector<int> FNext;
@@ -384,31 +387,36 @@ TCutCorner Crossing(const TCutCorner &A, double SA, const TCutCorner &B, double 
 }
 
 // Cuts the edges where they cross the plane and drops what lies beyond it;
-// Dist gives the snapped distance of a point from the plane.
+// Dist gives the snapped distance of a point from the plane. The list is
+// written anew: deleting edge by edge moved the rest every time.
 template <class F>
 void CutEdges(T3DEdgeList &Edges, const TPlane &Plane, const F &Dist)
 {
+    const auto beyond = [&](const T3DEdge &E) {
+        for (int k = 0; k < E.Count(); ++k)
+            if (Dist(E.Vertices(k)) < 0)
+                return true;
+        return false;
+    };
+    if (std::none_of(Edges.begin(), Edges.end(), beyond))
+        return;
+    std::vector<T3DEdge> kept, pieces;
+    kept.reserve(size_t(Edges.Count()));
     std::vector<std::vector<TVector3d>> runs;
     std::vector<TVector3d> run;
-    std::vector<double> s;
-    for (int i = 0; i < Edges.Count();) {
-        const T3DEdge &e = Edges.Edges(i);
-        const int n = e.Count();
-        s.resize(size_t(n));
-        bool beyond = false;
-        for (int k = 0; k < n; ++k)
-            beyond |= (s[size_t(k)] = Dist(e.Vertices(k))) < 0;
-        if (!beyond) {
-            ++i;
+    for (T3DEdge &e : Edges) {
+        if (!beyond(e)) {
+            kept.push_back(std::move(e));
             continue;
         }
         // The stretches on the kept side; a lone point that only touches
         // the plane is no stretch.
         runs.clear();
         run.clear();
-        for (int k = 0; k < n; ++k) {
-            const double sk = s[size_t(k)];
-            if (k > 0 && sk * s[size_t(k - 1)] < 0) {
+        double prev = 0;
+        for (int k = 0; k < e.Count(); ++k) {
+            const double sk = Dist(e.Vertices(k));
+            if (k > 0 && sk * prev < 0) {
                 const TVector3d &a = e.Vertices(k - 1), &b = e.Vertices(k);
                 const double sa = PlaneValue(Plane, a), sb = PlaneValue(Plane, b);
                 run.push_back(a + (b - a) * (sa / (sa - sb)));
@@ -420,27 +428,24 @@ void CutEdges(T3DEdgeList &Edges, const TPlane &Plane, const F &Dist)
                     runs.push_back(run);
                 run.clear();
             }
+            prev = sk;
         }
         if (run.size() >= 2)
             runs.push_back(run);
-        if (runs.empty()) {
-            Edges.Delete(i);
-            continue;
-        }
-        const T3DEdge proto = e.Clone();
-        T3DEdge &self = Edges.Edges(i);
-        self.SetCount(0);
-        for (const TVector3d &p : runs[0])
-            self.AddVertex(p);
-        for (size_t r = 1; r < runs.size(); ++r) {
-            T3DEdge piece = proto.Clone();
+        for (size_t r = 0; r < runs.size(); ++r) {
+            T3DEdge piece = e.Clone();
             piece.SetCount(0);
             for (const TVector3d &p : runs[r])
                 piece.AddVertex(p);
-            Edges.Add(std::move(piece));   // wholly on the kept side: passed over when met
+            (r == 0 ? kept : pieces).push_back(std::move(piece));   // further pieces go last
         }
-        ++i;
     }
+    Edges.Clear();
+    Edges.SetCapacity(int(kept.size() + pieces.size()));
+    for (T3DEdge &e : kept)
+        Edges.Add(std::move(e));
+    for (T3DEdge &e : pieces)
+        Edges.Add(std::move(e));
 }
 
 // A cap triangle whose corners lie on one line (the triangulator makes one
@@ -483,6 +488,11 @@ void MendFlatTriangles(TTriangleList &Cap)
         const int k = int(std::max_element(l, l + 3) - l);
         return ((b - a) / (c - a)).Length() <= 1e-9 * l[k] * l[k] ? (k + 2) % 3 : -1;
     };
+    bool anyFlat = false;
+    for (int i = 0; i < Cap.Count() && !anyFlat; ++i)
+        anyFlat = flatAt(Cap[i]) >= 0;
+    if (!anyFlat)
+        return;
     for (int i = 0; i < Cap.Count(); ++i)
         enter(i);
     const TVector3d n = Cap.Count() ? Cap[0].Normal : TVector3d{};
@@ -641,6 +651,10 @@ TPlaneCut CutByPlane(TSolidBody &Body, const TPlane &Plane)
     };
     const auto pos = [](const TVector3d &P) { return TPos{P.x + 0.0, P.y + 0.0, P.z + 0.0}; };   // one key for ±0
     std::unordered_map<TPos, TVector3d, TPosHash> moved;
+    // Only corners on the plane can have moved.
+    const auto movedTo = [&](const TVector3d &V) {
+        return std::abs(PlaneValue(pl, V)) < CutSnap ? moved.find(pos(V)) : moved.end();
+    };
     for (const auto &[p, q] : sides) {
         const int a = pts.Id(p), b = pts.Id(q);
         ids.emplace_back(a, b);
@@ -654,7 +668,7 @@ TPlaneCut CutByPlane(TSolidBody &Body, const TPlane &Plane)
         const auto move = [&](std::vector<T3DTriangle> &Tris) {
             for (T3DTriangle &t : Tris)
                 for (TVector3d *v : {&t.Vertex1, &t.Vertex2, &t.Vertex3})
-                    if (const auto it = moved.find(pos(*v)); it != moved.end())
+                    if (const auto it = movedTo(*v); it != moved.end())
                         *v = it->second;
             std::erase_if(Tris, [](const T3DTriangle &t) {
                 const auto same = [](const TVector3d &A, const TVector3d &B) { return A.x == B.x && A.y == B.y && A.z == B.z; };
@@ -671,7 +685,8 @@ TPlaneCut CutByPlane(TSolidBody &Body, const TPlane &Plane)
             }
             const TTriangleList &l = *Body.GetTriList(li);
             const bool hit = std::any_of(l.begin(), l.end(), [&](const T3DTriangle &t) {
-                return moved.count(pos(t.Vertex1)) || moved.count(pos(t.Vertex2)) || moved.count(pos(t.Vertex3));
+                return movedTo(t.Vertex1) != moved.end() || movedTo(t.Vertex2) != moved.end() ||
+                       movedTo(t.Vertex3) != moved.end();
             });
             if (!hit)
                 continue;
