@@ -405,6 +405,12 @@ void BM_Extrusion1000Arcs6Planes(benchmark::State &state)
         nrm.Normalize();
         b->ClipPlanes().Add(MakePlane(nrm, {0, 0, 45}));
     }
+    // Warm, and checked before it is timed: the cut body closes.
+    b->Build();
+    if (const std::string open = meshcheck::Watertight(Triangles(*b)); !open.empty()) {
+        std::fprintf(stderr, "extrusion with 6 clip planes: %s\n", open.c_str());
+        std::abort();
+    }
     for (auto _ : state)
         b->Build();
     state.counters["triangles"] = b->TriCount();

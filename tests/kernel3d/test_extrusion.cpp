@@ -155,6 +155,24 @@ TEST_F(ExtrusionTest, ClipPlanesCutTheBodyClosed)
     EXPECT_NEAR(meshcheck::Volume(t), 100 * 50 * 8, 1e-6);
     EXPECT_EQ(meshcheck::Watertight(t), "");
     EXPECT_FALSE(b->HasArcsOrCircles());
+    // Edges are cut at the plane and dropped beyond it: the eight upright
+    // ones (two a corner) end at 8, the four at the top are gone. The
+    // section faces out, textured by its (x, y).
+    double top = 0;
+    for (const T3DEdge &e : *b->Edges())
+        for (int k = 0; k < e.Count(); ++k)
+            top = std::max(top, e.Vertices(k).z);
+    EXPECT_EQ(b->Edges()->Count(), 12);
+    EXPECT_NEAR(top, 8, 1e-9);
+    int section = 0;
+    for (const T3DTriangle &tr : t)
+        if (tr.Vertex1.z == 8 && tr.Vertex2.z == 8 && tr.Vertex3.z == 8) {
+            ++section;
+            EXPECT_EQ(tr.Normal1, ZAxis);
+            EXPECT_EQ(tr.TexCoord2.x, float(tr.Vertex2.x));
+            EXPECT_EQ(tr.TexCoord2.y, float(tr.Vertex2.y));
+        }
+    EXPECT_GE(section, 2);
 
     b->TransformClipPlanes(4);
     EXPECT_NEAR(b->ClipPlanes()[0].d, 12, 1e-12);
@@ -179,6 +197,165 @@ TEST_F(ExtrusionTest, ClipPlanesCutTheBodyClosed)
     v->ClipPlanes().Add(TPlane{{1, 0, 0}, -5});
     v->Build();
     EXPECT_NEAR(meshcheck::Volume(Tris(v)), 6000, 1e-6);
+}
+
+namespace {
+
+// The volume of a body of contour and thickness like Plain's (built without
+// planes), cut by Planes, summed column by column over Plain's bottom cap:
+// each column runs from the highest lower bound to the lowest upper one.
+double ColumnVolume(const TExtrusionBody &Plain, const std::vector<TPlane> &Planes)
+{
+    constexpr int K = 60;   // each cap triangle in K x K small ones
+    const TTriangleList *bottom = nullptr;
+    for (int i = 0; i < Plain.TriListsCount() && !bottom; ++i)
+        if (dynamic_cast<const TExtrusionFace *>(Plain.GetTriList(i)))
+            bottom = Plain.GetTriList(i);
+    const double low = std::min(Plain.Thickness(), 0.0), high = std::max(Plain.Thickness(), 0.0);
+    const auto height = [&](double x, double y) {
+        double lo = low, hi = high;
+        for (const TPlane &p : Planes) {
+            const double z = -(p.N.x * x + p.N.y * y + p.d) / p.N.z;
+            if (p.N.z > 0)
+                lo = std::max(lo, z);
+            else
+                hi = std::min(hi, z);
+        }
+        return std::max(hi - lo, 0.0);
+    };
+    double v = 0;
+    for (const T3DTriangle &t : *bottom) {
+        const TVector3d a = t.Vertex1, u = t.Vertex2 - a, w = t.Vertex3 - a;
+        const double area = std::abs(u.x * w.y - u.y * w.x) / 2 / (K * K);
+        const auto at = [&](double i, double j) {
+            const TVector3d p = a + u * (i / K) + w * (j / K);
+            return height(p.x, p.y);
+        };
+        for (int i = 0; i < K; ++i)
+            for (int j = 0; i + j < K; ++j) {
+                v += at(i + 1.0 / 3, j + 1.0 / 3) * area;
+                if (i + j + 2 <= K)
+                    v += at(i + 2.0 / 3, j + 2.0 / 3) * area;
+            }
+    }
+    return v;
+}
+
+TPlane Tilted(double X, double Y, double Z, const TVector3d &Through)
+{
+    TVector3d n(X, Y, Z);
+    n.Normalize();
+    return MakePlane(n, Through);
+}
+
+} // namespace
+
+TEST_F(ExtrusionTest, ClipPlanesKeepTheBodyClosedWithTheVolumeBetweenThem)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(T2DElemList &)> Make;
+        double Thickness;
+        std::vector<TPlane> Planes;
+        bool RemovesNothing;
+    };
+    const auto rect = [](T2DElemList &L) { L.AddRectangle(100, 50); };
+    const auto holed = [](T2DElemList &L) {
+        L.AddRoundRect(-40, -30, 40, 30, 10);
+        L.AddCircle(5, 0, 8);
+    };
+    // Arcs bulging out of a circle: the planes meet each other and the
+    // bottom face across a wall of many corners.
+    const auto scalloped = [](T2DElemList &L) {
+        constexpr int n = 100;
+        for (int i = 0; i < n; ++i) {
+            const double a0 = 2 * M_PI * i / n, a1 = 2 * M_PI * (i + 1) / n, am = (a0 + a1) / 2;
+            L.AddArc3(200 * std::cos(a0), 200 * std::sin(a0), 201 * std::cos(am), 201 * std::sin(am),
+                      200 * std::cos(a1), 200 * std::sin(a1));
+        }
+    };
+    std::vector<TPlane> six;
+    for (int k = 0; k < 6; ++k)
+        six.push_back(Tilted(0.3 * std::cos(k * M_PI / 3), 0.3 * std::sin(k * M_PI / 3), -1, {0, 0, 45}));
+    const TPlane mitre = Tilted(-1, 0, -1, {0, 0, 90});   // keeps x + z <= 90
+    const std::vector<Case> cases = {
+        {"no plane", rect, 16, {}, true},
+        {"planes missing the body", rect, 16,
+         {TPlane{{0, 0, -1}, 30}, TPlane{{0, 0, 2}, 10}, Tilted(0.1, 0, -1, {0, 0, 40})}, true},
+        {"one plane through it", rect, 100, {mitre}, false},
+        {"six planes", holed, 50, six, false},
+        {"six planes through a scalloped disc", scalloped, 50, six, false},
+        {"six planes, negative thickness", holed, -50,
+         [&] {
+             std::vector<TPlane> m;
+             for (const TPlane &p : six)
+                 m.push_back(TPlane{{p.N.x, p.N.y, -p.N.z}, p.d});   // mirrored in z
+             return m;
+         }(),
+         false},
+        {"a plane along the top face", rect, 16, {TPlane{{0, 0, -1}, 16}}, true},
+        {"a plane along the bottom face, keeping nothing", rect, 16, {TPlane{{0, 0, -1}, 0}}, false},
+        {"a plane through the bottom corners", rect, 16, {Tilted(-1, 0, -1, {100, 0, 0})}, false},
+        {"one plane twice", rect, 100, {mitre, mitre}, false},
+        {"a plane through a ring of cut corners", rect, 16, {TPlane{{0, 0, -1}, 8}, TPlane{{0, 0, -2}, 16},
+                                                              Tilted(0, -0.5, -1, {0, 0, 8})}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TExtrusionBody *plain = Body(c.Thickness);
+        c.Make(plain->Contour());
+        plain->Build();
+        TExtrusionBody *b = Body(c.Thickness);
+        c.Make(b->Contour());
+        for (const TPlane &p : c.Planes)
+            b->ClipPlanes().Add(p);
+        b->Build();
+        const auto t = Tris(b);
+        const double expected = ColumnVolume(*plain, c.Planes);
+        EXPECT_NEAR(meshcheck::Volume(t), expected, 5e-4 * expected + 1e-6);
+        EXPECT_EQ(meshcheck::Watertight(t), "");
+        // A flat triangle turns over with any transform and opens the surface.
+        int flat = 0;
+        for (const T3DTriangle &tr : t)
+            flat += ((tr.Vertex2 - tr.Vertex1) / (tr.Vertex3 - tr.Vertex1)).Length() < 1e-9;
+        EXPECT_EQ(flat, 0);
+        EXPECT_TRUE(meshcheck::NormalsFollowCorners(t));
+        if (c.RemovesNothing) {
+            EXPECT_EQ(b->TriCount(), plain->TriCount());
+        }
+        // Nothing is left beyond a plane, edges included.
+        double worst = 0;
+        for (const TPlane &p : c.Planes) {
+            for (const T3DTriangle &tr : t)
+                for (const TVector3d *v : {&tr.Vertex1, &tr.Vertex2, &tr.Vertex3})
+                    worst = std::min(worst, PlaneValue(p, *v));
+            for (const T3DEdge &e : *b->Edges())
+                for (int k = 0; k < e.Count(); ++k)
+                    worst = std::min(worst, PlaneValue(p, e.Vertices(k)));
+        }
+        EXPECT_GT(worst, -1e-6);
+        b->Free();
+        plain->Free();
+    }
+}
+
+TEST_F(ExtrusionTest, ClipPlanesCutABodyWithAGapInItsWall)
+{
+    // A line too short to build leaves a slit in the wall, so the section's
+    // outline does not close: the body is cut all the same.
+    TExtrusionBody *b = Body(16);
+    T2DElemList &l = b->Contour();
+    l.AddLine(0, 0, 50, 0);
+    l.AddLine(50, 0, 50.0005, 0);
+    l.AddLine(50.0005, 0, 100, 0);
+    l.AddLine(100, 0, 100, 50);
+    l.AddLine(100, 50, 0, 50);
+    l.AddLine(0, 50, 0, 0);
+    b->ClipPlanes().Add(TPlane{{0, 0, -1}, 8});
+    b->Build();
+    EXPECT_NEAR(b->CalcRealHeight(), 8, 1e-9);
+    EXPECT_NEAR(meshcheck::Volume(Tris(b)), 100 * 50 * 8, 1e-6);
 }
 
 TEST_F(ExtrusionTest, StoredFormKeepsParametersAndDefaultsTheThickness)
