@@ -1,7 +1,10 @@
 #include "core/PublishedMembers.h"
 
+#include "core/XBSFormat.h"
 #include "core/XBSObject.h"
 #include "platform/SysUtils.h"
+
+#include <QMetaEnum>
 
 #include <array>
 #include <memory>
@@ -58,15 +61,242 @@ TMemberKind KindOf(const QMetaProperty &p)
     return TMemberKind::Other;
 }
 
-const std::vector<TPublishedMember> &PublishedMembers(const QMetaObject *Meta, bool Fields)
+namespace {
+
+TMemberStore StoreOf(const QMetaProperty &p, TMemberKind Kind)
 {
-    // Walking the meta-object makes each property anew, which costs more than
-    // storing most values: the list of each class is kept for the thread.
-    thread_local std::unordered_map<const QMetaObject *, std::array<std::unique_ptr<std::vector<TPublishedMember>>, 2>>
-        tables;
-    std::unique_ptr<std::vector<TPublishedMember>> &slot = tables[Meta][Fields ? 1 : 0];
-    if (slot)
-        return *slot;
+    const QMetaType t = p.metaType();
+    switch (Kind) {
+    case TMemberKind::Boolean:
+        return TMemberStore::Bool;
+    case TMemberKind::Integer:
+        switch (t.id()) {
+        case QMetaType::SChar:
+            return TMemberStore::SChar;
+        case QMetaType::UChar:
+            return TMemberStore::UChar;
+        case QMetaType::Short:
+            return TMemberStore::Short;
+        case QMetaType::UShort:
+            return TMemberStore::UShort;
+        case QMetaType::Int:
+            return TMemberStore::Int;
+        case QMetaType::UInt:
+            return TMemberStore::UInt;
+        case QMetaType::Long:
+            return TMemberStore::Long;
+        case QMetaType::ULong:
+            return TMemberStore::ULong;
+        default:
+            break;
+        }
+        break;
+    case TMemberKind::Enumeration:
+        switch (t.sizeOf()) {
+        case 1:
+            return TMemberStore::Enum8;
+        case 2:
+            return TMemberStore::Enum16;
+        case 4:
+            return TMemberStore::Enum32;
+        default:
+            break;
+        }
+        break;
+    case TMemberKind::DateTime:
+        return t == QMetaType::fromType<TTimeValue>() ? TMemberStore::Time : TMemberStore::DateTime;
+    case TMemberKind::Float:
+        return t.id() == QMetaType::Float ? TMemberStore::Float : TMemberStore::Double;
+    case TMemberKind::Text:
+        return TMemberStore::Text;
+    case TMemberKind::AnsiText:
+        return TMemberStore::AnsiText;
+    case TMemberKind::Object:
+        return TMemberStore::Object;
+    default:
+        break;
+    }
+    return TMemberStore::Variant;
+}
+
+// The bits of an enumeration's value of that width: an unsigned
+// enumeration's values compare with its keys' the same way as a signed one's.
+uint32_t EnumBits(int Value, TMemberStore Store) noexcept
+{
+    switch (Store) {
+    case TMemberStore::Enum8:
+        return uint8_t(Value);
+    case TMemberStore::Enum16:
+        return uint16_t(Value);
+    default:
+        return uint32_t(Value);
+    }
+}
+
+} // namespace
+
+const void *TPublishedMember::ReadRaw(const QObject *Obj, void *Value) const
+{
+    // The same arguments as a read through the property.
+    int status = -1;
+    void *argv[] = {Value, nullptr, &status};
+    if (Call)
+        Call(const_cast<QObject *>(Obj), QMetaObject::ReadProperty, LocalIndex, argv);
+    else
+        QMetaObject::metacall(const_cast<QObject *>(Obj), QMetaObject::ReadProperty, Index, argv);
+    return argv[0];
+}
+
+void TPublishedMember::WriteRaw(QObject *Obj, void *Value) const
+{
+    int status = -1;
+    int flags = 0;
+    void *argv[] = {Value, nullptr, &status, &flags};
+    if (Call)
+        Call(Obj, QMetaObject::WriteProperty, LocalIndex, argv);
+    else
+        QMetaObject::metacall(Obj, QMetaObject::WriteProperty, Index, argv);
+}
+
+QObject *TPublishedMember::Held(const QObject *Obj) const
+{
+    return Read<QObject *>(Obj);
+}
+
+int32_t TPublishedMember::ReadInteger(const QObject *Obj) const
+{
+    switch (Store) {
+    case TMemberStore::SChar:
+        return Read<signed char>(Obj);
+    case TMemberStore::UChar:
+        return Read<uchar>(Obj);
+    case TMemberStore::Short:
+        return Read<short>(Obj);
+    case TMemberStore::UShort:
+        return Read<ushort>(Obj);
+    case TMemberStore::Int:
+        return Read<int>(Obj);
+    case TMemberStore::UInt:
+        return int32_t(Read<uint>(Obj));
+    case TMemberStore::Long:
+        return int32_t(Read<long>(Obj));
+    case TMemberStore::ULong:
+        return int32_t(Read<unsigned long>(Obj));
+    default:
+        return int32_t(Prop.read(Obj).toLongLong());
+    }
+}
+
+void TPublishedMember::WriteInteger(QObject *Obj, int32_t AValue) const
+{
+    switch (Store) {
+    case TMemberStore::SChar:
+        return Write(Obj, static_cast<signed char>(AValue));
+    case TMemberStore::UChar:
+        return Write(Obj, static_cast<uchar>(AValue));
+    case TMemberStore::Short:
+        return Write(Obj, static_cast<short>(AValue));
+    case TMemberStore::UShort:
+        return Write(Obj, static_cast<ushort>(AValue));
+    case TMemberStore::Int:
+        return Write(Obj, AValue);
+    case TMemberStore::UInt:
+        return Write(Obj, static_cast<uint>(AValue));
+    case TMemberStore::Long:
+        return Write(Obj, static_cast<long>(AValue));
+    case TMemberStore::ULong:
+        return Write(Obj, static_cast<unsigned long>(static_cast<uint32_t>(AValue)));
+    default: {
+        QVariant v = IntegerVariant(Prop.metaType(), AValue);
+        WriteRaw(Obj, v.data());
+    }
+    }
+}
+
+double TPublishedMember::ReadFloat(const QObject *Obj) const
+{
+    return Store == TMemberStore::Float ? double(Read<float>(Obj)) : Read<double>(Obj);
+}
+
+void TPublishedMember::WriteFloat(QObject *Obj, double AValue) const
+{
+    if (Store == TMemberStore::Float)
+        Write(Obj, static_cast<float>(AValue));
+    else
+        Write(Obj, AValue);
+}
+
+QString TPublishedMember::ReadEnumKey(const QObject *Obj) const
+{
+    int value = 0;
+    switch (Store) {
+    case TMemberStore::Enum8:
+        value = Read<int8_t>(Obj);
+        break;
+    case TMemberStore::Enum16:
+        value = Read<int16_t>(Obj);
+        break;
+    case TMemberStore::Enum32:
+        value = Read<int32_t>(Obj);
+        break;
+    default:
+        value = Prop.read(Obj).toInt();
+        break;
+    }
+    const uint32_t bits = EnumBits(value, Store);
+    for (const TEnumKey &k : Keys)
+        if (EnumBits(k.Value, Store) == bits)
+            return k.Text;
+    return QString();
+}
+
+void TPublishedMember::WriteEnumKey(QObject *Obj, const TEnumKey &Key) const
+{
+    switch (Store) {
+    case TMemberStore::Enum8:
+        return Write(Obj, static_cast<int8_t>(Key.Value));
+    case TMemberStore::Enum16:
+        return Write(Obj, static_cast<int16_t>(Key.Value));
+    case TMemberStore::Enum32:
+        return Write(Obj, static_cast<int32_t>(Key.Value));
+    default: {
+        QVariant v(Key.Value);
+        if (!v.convert(Prop.metaType()))
+            throw EPropertyConvertError(Format(SysConst::SInvalidPropertyElement, Key.Text));
+        WriteRaw(Obj, v.data());
+    }
+    }
+}
+
+const TEnumKey *TPublishedMember::FindKey(QStringView Text) const noexcept
+{
+    for (const TEnumKey &k : Keys)
+        if (k.Text == Text)
+            return &k;
+    return nullptr;
+}
+
+TPublishedMember PublishedMember(const QMetaProperty &p)
+{
+    const TMemberKind kind = KindOf(p);
+    const QMetaObject *owner = p.enclosingMetaObject();
+    TPublishedMember m{p,       kind, StoreOf(p, kind), p.propertyIndex(), owner->d.static_metacall,
+                       p.propertyIndex() - owner->propertyOffset(), QByteArray(p.name()), 0, {}};
+    m.NameHash = TXBSIdentObj::NameHash(m.Name);
+    if (kind == TMemberKind::Enumeration) {
+        const QMetaEnum e = p.enumerator();
+        m.Keys.reserve(size_t(e.keyCount()));
+        for (int k = 0; k < e.keyCount(); ++k)
+            m.Keys.push_back({QString::fromLatin1(e.key(k)), e.value(k)});
+    }
+    return m;
+}
+
+namespace {
+
+// The members of Meta's classes, own class first.
+std::unique_ptr<std::vector<TPublishedMember>> MakeList(const QMetaObject *Meta, bool Fields)
+{
     auto list = std::make_unique<std::vector<TPublishedMember>>();
     for (const QMetaObject *m = Meta; m && m != &QObject::staticMetaObject; m = m->superClass()) {
         for (int i = m->propertyOffset(), n = m->propertyCount(); i < n; ++i) {
@@ -75,10 +305,37 @@ const std::vector<TPublishedMember> &PublishedMembers(const QMetaObject *Meta, b
                 continue;
             if (!p.isWritable() && !HoldsObject(p))
                 continue;
-            list->push_back({p, KindOf(p)});
+            list->push_back(PublishedMember(p));
         }
     }
-    slot = std::move(list);
+    return list;
+}
+
+} // namespace
+
+const std::vector<TPublishedMember> &PublishedMembers(const QMetaObject *Meta, bool Fields)
+{
+    // Walking the meta-object makes each property anew, which costs more than
+    // storing most values: the list of each class is kept for the thread.
+    thread_local std::unordered_map<const QMetaObject *, std::array<std::unique_ptr<std::vector<TPublishedMember>>, 2>>
+        tables;
+    // The lists used last, by class: a load asks for a few classes over and
+    // over, and a look in the map costs about as much as a member.
+    struct TRecent
+    {
+        const QMetaObject *Meta = nullptr;
+        const std::vector<TPublishedMember> *Lists[2] = {};
+    };
+    thread_local std::array<TRecent, 16> recent;
+    TRecent &r = recent[(reinterpret_cast<uintptr_t>(Meta) >> 4) % recent.size()];
+    if (r.Meta == Meta && r.Lists[Fields])
+        return *r.Lists[Fields];
+    std::unique_ptr<std::vector<TPublishedMember>> &slot = tables[Meta][Fields ? 1 : 0];
+    if (!slot)
+        slot = MakeList(Meta, Fields);
+    if (r.Meta != Meta)
+        r = TRecent{Meta, {}};
+    r.Lists[Fields] = slot.get();
     return *slot;
 }
 

@@ -3,9 +3,12 @@
 // in which order, and as what kind of value.
 #pragma once
 
+#include <QByteArray>
 #include <QMetaProperty>
 #include <QMetaType>
 #include <QObject>
+#include <QString>
+#include <QStringView>
 #include <QVariant>
 
 #include <cstdint>
@@ -25,12 +28,79 @@ QVariant Int64Variant(QMetaType t, int64_t x);
 // A 32-bit integer as a variant of the member's integer type.
 QVariant IntegerVariant(QMetaType t, int32_t x);
 
-// One persisted member of a class: its property and how it is stored.
+// How a member's value is held in C++: the persistence layers read and write
+// it in place through the class's meta-call, without a QVariant (which costs
+// more than the value's load). Variant is the general way, for the rare
+// types the others don't cover.
+enum class TMemberStore : uint8_t {
+    Variant, Bool, SChar, UChar, Short, UShort, Int, UInt, Long, ULong, Double, Float, Text, AnsiText, DateTime,
+    Time, Enum8, Enum16, Enum32, Object
+};
+
+// An identifier of an enumeration member and its value.
+struct TEnumKey
+{
+    QString Text;
+    int Value;
+};
+
+// One persisted member of a class: its property, how it is stored and how it
+// is held, with what its loads and saves would otherwise look up each time.
 struct TPublishedMember
 {
     QMetaProperty Prop;
     TMemberKind Kind;
+    TMemberStore Store;
+    int Index;          // the property's index for QMetaObject::metacall
+    // moc's static meta-call of the declaring class and the property's index
+    // there: the object's qt_metacall would reach it through every class
+    // above it. Null when the class has none.
+    QMetaObject::Data::StaticMetacallFunction Call;
+    int LocalIndex;
+    QByteArray Name;    // also the name of its child node
+    int32_t NameHash;   // of Name, as child nodes are found
+    // The identifiers of an enumeration in declaration order.
+    std::vector<TEnumKey> Keys;
+
+    // The member's value of Obj, T being the member's own C++ type (Store
+    // not Variant).
+    template <class T>
+    T Read(const QObject *Obj) const
+    {
+        T v{};
+        const void *at = ReadRaw(Obj, &v);
+        return at == &v ? v : *static_cast<const T *>(at);
+    }
+    // Sets the member of Obj, T being its own C++ type.
+    template <class T>
+    void Write(QObject *Obj, T AValue) const
+    {
+        WriteRaw(Obj, &AValue);
+    }
+    // Through the class's meta-call, as the property would: Value is an
+    // object of the member's type; a getter may answer with the address of
+    // its own object instead of filling Value, which the read returns.
+    const void *ReadRaw(const QObject *Obj, void *Value) const;
+    void WriteRaw(QObject *Obj, void *Value) const;
+    // The object held (Store Object).
+    QObject *Held(const QObject *Obj) const;
+    // An integer member (Kind Integer) as a 32-bit integer, and back with the
+    // bits of its own width.
+    int32_t ReadInteger(const QObject *Obj) const;
+    void WriteInteger(QObject *Obj, int32_t AValue) const;
+    // A double or float member (Kind Float).
+    double ReadFloat(const QObject *Obj) const;
+    void WriteFloat(QObject *Obj, double AValue) const;
+    // The identifier of an enumeration member's value (the first of that
+    // value); empty when it has none. Loading sets the value of one of Keys.
+    QString ReadEnumKey(const QObject *Obj) const;
+    void WriteEnumKey(QObject *Obj, const TEnumKey &Key) const;
+    // The identifier's key, null when the enumeration has none of that text.
+    const TEnumKey *FindKey(QStringView Text) const noexcept;
 };
+
+// The member of that property (raises as KindOf does).
+TPublishedMember PublishedMember(const QMetaProperty &p);
 
 // The persisted properties (Fields false) or the public fields (Fields true,
 // DESIGNABLE false) of the class Meta: the class's own members in

@@ -432,9 +432,13 @@ TXBSNode *TXBSNode::NodeNew(QByteArrayView AName)
 
 TXBSNode *TXBSNode::FindNode(QByteArrayView AName) const noexcept
 {
-    const int32_t h = TXBSIdentObj::NameHash(AName);
+    return FindNodeByHash(TXBSIdentObj::NameHash(AName));
+}
+
+TXBSNode *TXBSNode::FindNodeByHash(int32_t AHash) const noexcept
+{
     for (int i = 0; i < FCount; ++i)
-        if (FItems[i]->NameHash() == h)
+        if (FItems[i]->NameHash() == AHash)
             return FItems[i];
     return nullptr;
 }

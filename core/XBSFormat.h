@@ -16,6 +16,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <array>
 #include <cstdint>
@@ -134,6 +135,8 @@ public:
     TXBSNode *NodeNew(QByteArrayView AName);
     // First child whose name hash equals that of AName (hash only).
     TXBSNode *FindNode(QByteArrayView AName) const noexcept;
+    // The same for a name hash already known (TXBSIdentObj::NameHash).
+    TXBSNode *FindNodeByHash(int32_t AHash) const noexcept;
     TXBSNode *FindOrCreate(QByteArrayView AName);
     // Removes this node from its parent and frees it with its subtree (nothing
     // for a root: a document belongs to whoever made it).
@@ -165,6 +168,13 @@ public:
     double AsFloat() const;
     void SetAsFloat(double AValue);
     QString AsString() const;   // empty for null and unassigned
+    // The text value in place, without a copy; empty unless the value is text.
+    QStringView TextView() const noexcept
+    {
+        return FVType == varUString && FTextLen > 0
+                   ? QStringView(reinterpret_cast<const char16_t *>(FText), qsizetype(FTextLen))
+                   : QStringView();
+    }
     void SetAsString(const QString &AValue);
 
     int DataSize() const noexcept { return FData ? FData->Size : 0; }

@@ -4,10 +4,10 @@
 #include "core/XBSFormat.h"
 #include "platform/Variants.h"
 
-#include <QMetaEnum>
 #include <QMetaProperty>
 #include <QVariant>
 
+#include <array>
 #include <typeinfo>
 
 namespace {
@@ -15,43 +15,68 @@ namespace {
 void SaveObject(const QObject *Obj, TXBSNode *Node, bool PublicFields);
 void LoadObject(QObject *Obj, TXBSNode *Node, bool PublicFields);
 
-void SaveMember(const QObject *Obj, const QMetaProperty &p, TMemberKind kind, TXBSNode *Node, bool PublicFields)
+// The children of a node as its members find them: the first child of the
+// member's name hash. The hashes are gathered side by side once, since every
+// member scans them and the nodes themselves lie apart.
+class TChildren
 {
-    TXBSNode *child = Node->NodeNew(QByteArrayView(p.name()));
-    if (kind == TMemberKind::Other)
-        return;
-    const QVariant v = p.read(Obj);
-    switch (kind) {
+public:
+    explicit TChildren(const TXBSNode *Node) : FNode(Node), FCount(Node ? Node->Count() : 0)
+    {
+        if (FCount > int(FHashes.size()))
+            return;
+        for (int i = 0; i < FCount; ++i)
+            FHashes[size_t(i)] = Node->GetNode(i)->NameHash();
+    }
+    TXBSNode *Find(int32_t Hash) const
+    {
+        if (!FNode)
+            return nullptr;
+        if (FCount > int(FHashes.size()))
+            return FNode->FindNodeByHash(Hash);
+        for (int i = 0; i < FCount; ++i)
+            if (FHashes[size_t(i)] == Hash)
+                return FNode->GetNode(i);
+        return nullptr;
+    }
+
+private:
+    const TXBSNode *FNode;
+    int FCount;
+    std::array<int32_t, 64> FHashes;
+};
+
+void SaveMember(const QObject *Obj, const TPublishedMember &m, TXBSNode *Node, bool PublicFields)
+{
+    TXBSNode *child = Node->NodeNew(m.Name);
+    switch (m.Kind) {
     case TMemberKind::Integer:
-        child->SetValue(Variant(static_cast<int32_t>(v.toLongLong())));
+        child->SetValue(Variant(m.ReadInteger(Obj)));
         break;
     case TMemberKind::Boolean:
-        child->SetValue(Variant(v.toBool()));
+        child->SetValue(Variant(m.Read<bool>(Obj)));
         break;
-    case TMemberKind::Enumeration: {
-        const char *key = p.enumerator().valueToKey(v.toInt());
-        child->SetValue(Variant(key ? QString::fromLatin1(key) : QString()));
+    case TMemberKind::Enumeration:
+        child->SetValue(Variant(m.ReadEnumKey(Obj)));
         break;
-    }
     case TMemberKind::DateTime:
-        child->SetValue(Variant::FromDateTime(v.metaType() == QMetaType::fromType<TTimeValue>()
-                                                  ? v.value<TTimeValue>().Value
-                                                  : v.value<TDateTimeValue>().Value));
+        child->SetValue(Variant::FromDateTime(m.Store == TMemberStore::Time ? m.Read<TTimeValue>(Obj).Value
+                                                                             : m.Read<TDateTimeValue>(Obj).Value));
         break;
     case TMemberKind::Float:
-        child->SetValue(Variant(v.toDouble()));
+        child->SetValue(Variant(m.ReadFloat(Obj)));
         break;
     case TMemberKind::Text:
-        child->SetValue(Variant(v.toString()));
+        child->SetValue(Variant(m.Read<QString>(Obj)));
         break;
     case TMemberKind::AnsiText:
-        child->SetValue(Variant(AnsiToUnicode(v.toByteArray())));
+        child->SetValue(Variant(AnsiToUnicode(m.Read<QByteArray>(Obj))));
         break;
     case TMemberKind::Int64:
-        child->SetValue(Variant(Int64Of(v)));
+        child->SetValue(Variant(Int64Of(m.Prop.read(Obj))));
         break;
     case TMemberKind::Object:
-        if (const QObject *held = v.value<QObject *>()) {
+        if (const QObject *held = m.Held(Obj)) {
             if (const auto *x = qobject_cast<const TXBSObject *>(held))
                 x->SaveTo(child);
             else
@@ -63,90 +88,54 @@ void SaveMember(const QObject *Obj, const QMetaProperty &p, TMemberKind kind, TX
     }
 }
 
-// An enumeration's value as a variant of the property's own type, made
-// directly for the usual sizes (a conversion costs more than the load).
-QVariant EnumVariant(QMetaType t, int Value, const QString &Text)
+void LoadMember(QObject *Obj, const TPublishedMember &m, const TChildren &Children, bool PublicFields, bool IsField)
 {
-    switch (t.sizeOf()) {
-    case 1: {
-        const int8_t x = static_cast<int8_t>(Value);
-        return QVariant(t, &x);
-    }
-    case 2: {
-        const int16_t x = static_cast<int16_t>(Value);
-        return QVariant(t, &x);
-    }
-    case 4: {
-        const int32_t x = Value;
-        return QVariant(t, &x);
-    }
-    default:
-        break;
-    }
-    QVariant v(Value);
-    if (!v.convert(t))
-        throw EPropertyConvertError(Format(SysConst::SInvalidPropertyElement, Text));
-    return v;
-}
-
-void WriteProperty(QObject *Obj, const QMetaProperty &p, const QVariant &v)
-{
-    if (!p.write(Obj, v))
-        throw EPropertyConvertError(Format("Property %s can't take the stored value", p.name()));
-}
-
-void LoadMember(QObject *Obj, const QMetaProperty &p, TMemberKind kind, TXBSNode *Node, bool PublicFields,
-                bool IsField)
-{
-    TXBSNode *child = Node ? Node->FindNode(QByteArrayView(p.name())) : nullptr;
+    TXBSNode *child = Children.Find(m.NameHash);
     if (!child) {
         // A nested persistent object never keeps its previous state.
-        if (kind == TMemberKind::Object)
-            if (auto *x = qobject_cast<TXBSObject *>(HeldObject(Obj, p)))
+        if (m.Kind == TMemberKind::Object)
+            if (auto *x = qobject_cast<TXBSObject *>(m.Held(Obj)))
                 x->SetDefaults();
         return;
     }
-    switch (kind) {
+    switch (m.Kind) {
     case TMemberKind::Integer:
-        WriteProperty(Obj, p, IntegerVariant(p.metaType(), child->AsInteger()));
+        m.WriteInteger(Obj, child->AsInteger());
         break;
     case TMemberKind::Boolean:
-        WriteProperty(Obj, p, QVariant(child->AsBool()));
+        m.Write(Obj, child->AsBool());
         break;
     case TMemberKind::Enumeration: {
-        const QString text = child->AsString();
-        const QMetaEnum e = p.enumerator();
-        for (int k = 0; k < e.keyCount(); ++k) {
-            if (text == QLatin1String(e.key(k))) {
-                WriteProperty(Obj, p, EnumVariant(p.metaType(), e.value(k), text));
-                return;
-            }
-        }
-        throw EPropertyConvertError(Format(SysConst::SInvalidPropertyElement, text));
+        // Stored as text, the identifier is compared where it lies.
+        const TEnumKey *key =
+            child->VarType() == varUString ? m.FindKey(child->TextView()) : m.FindKey(child->AsString());
+        if (!key)
+            throw EPropertyConvertError(Format(SysConst::SInvalidPropertyElement, child->AsString()));
+        m.WriteEnumKey(Obj, *key);
+        break;
     }
     case TMemberKind::DateTime:
-        if (p.metaType() == QMetaType::fromType<TTimeValue>())
-            WriteProperty(Obj, p, QVariant::fromValue(TTimeValue(child->AsFloat())));
+        if (m.Store == TMemberStore::Time)
+            m.Write(Obj, TTimeValue(child->AsFloat()));
         else
-            WriteProperty(Obj, p, QVariant::fromValue(TDateTimeValue(child->AsFloat())));
+            m.Write(Obj, TDateTimeValue(child->AsFloat()));
         break;
     case TMemberKind::Float:
-        if (p.metaType().id() == QMetaType::Float)
-            WriteProperty(Obj, p, QVariant(static_cast<float>(child->AsFloat())));
-        else
-            WriteProperty(Obj, p, QVariant(child->AsFloat()));
+        m.WriteFloat(Obj, child->AsFloat());
         break;
     case TMemberKind::Text:
-        WriteProperty(Obj, p, QVariant(child->AsString()));
+        m.Write(Obj, child->AsString());
         break;
     case TMemberKind::AnsiText:
-        WriteProperty(Obj, p, QVariant(UnicodeToAnsi(child->AsString())));
+        m.Write(Obj, UnicodeToAnsi(child->AsString()));
         break;
-    case TMemberKind::Int64:
-        WriteProperty(Obj, p, Int64Variant(p.metaType(), child->Value().AsInt64()));
+    case TMemberKind::Int64: {
+        QVariant v = Int64Variant(m.Prop.metaType(), child->Value().AsInt64());
+        m.WriteRaw(Obj, v.data());
         break;
+    }
     case TMemberKind::Object:
-        if (QObject *held = HeldObject(Obj, p)) {
+        if (QObject *held = m.Held(Obj)) {
             auto *x = qobject_cast<TXBSObject *>(held);
             // A field's object is filled member by member, not through its
             // own LoadFrom.
@@ -163,13 +152,11 @@ void LoadMember(QObject *Obj, const QMetaProperty &p, TMemberKind kind, TXBSNode
 
 void SaveObject(const QObject *Obj, TXBSNode *Node, bool PublicFields)
 {
-    ForEachMember(Obj, false, [&](const QMetaProperty &p, TMemberKind kind) {
-        SaveMember(Obj, p, kind, Node, PublicFields);
-    });
+    for (const TPublishedMember &m : PublishedMembers(Obj->metaObject(), false))
+        SaveMember(Obj, m, Node, PublicFields);
     if (PublicFields)
-        ForEachMember(Obj, true, [&](const QMetaProperty &p, TMemberKind kind) {
-            SaveMember(Obj, p, kind, Node, PublicFields);
-        });
+        for (const TPublishedMember &m : PublishedMembers(Obj->metaObject(), true))
+            SaveMember(Obj, m, Node, PublicFields);
 }
 
 void LoadObject(QObject *Obj, TXBSNode *Node, bool PublicFields)
@@ -178,13 +165,12 @@ void LoadObject(QObject *Obj, TXBSNode *Node, bool PublicFields)
         x->SetDefaults();
     // Without a node every member is missing: nested persistent objects are
     // reset too, so that loading from nothing equals loading an empty node.
-    ForEachMember(Obj, false, [&](const QMetaProperty &p, TMemberKind kind) {
-        LoadMember(Obj, p, kind, Node, PublicFields, false);
-    });
+    const TChildren children(Node);
+    for (const TPublishedMember &m : PublishedMembers(Obj->metaObject(), false))
+        LoadMember(Obj, m, children, PublicFields, false);
     if (PublicFields)
-        ForEachMember(Obj, true, [&](const QMetaProperty &p, TMemberKind kind) {
-            LoadMember(Obj, p, kind, Node, PublicFields, true);
-        });
+        for (const TPublishedMember &m : PublishedMembers(Obj->metaObject(), true))
+            LoadMember(Obj, m, children, PublicFields, true);
 }
 
 } // namespace

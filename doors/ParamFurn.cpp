@@ -172,9 +172,10 @@ void TParamFurnCustom::LoadFrom(TXBSNode *Node)
     TXBSObject::LoadFrom(Node);
     // A node without a code keeps the kind's own: saved as 0 it would be
     // dropped by the next load of the database.
-    if (!Node || !Node->FindNode("FurnType"))
+    const TXBSNode *type = Node ? Node->FindNode("FurnType") : nullptr;
+    if (!type)
         return;
-    const int32_t code = Node->ReadInteger("FurnType");
+    const int32_t code = type->AsInteger();
     if (code >= pftNone && code <= LastType)
         FFurnType = static_cast<TParamFurnType>(code);
 }
@@ -249,9 +250,9 @@ void TParamFurnCustom::PlaceHole(T3DObjectList *AOwner, THoleFastener *AHole, co
 // ---------------------------------------------------------------------------
 // TParamFurnHole
 
-TParamFurnHole::TParamFurnHole() : FHole(std::make_unique<TBlindHoleFastener>())
+TParamFurnHole::TParamFurnHole()
 {
-    FHole->h = 0;
+    FHole.h = 0;
 }
 
 TParamFurnHole::~TParamFurnHole() = default;

@@ -167,12 +167,13 @@ public:
     void SetX(double AValue) noexcept { FX = AValue; }
     double Y() const noexcept { return FY; }
     void SetY(double AValue) noexcept { FY = AValue; }
-    TBlindHoleFastener *Hole() const noexcept { return FHole.get(); }
+    TBlindHoleFastener *Hole() const noexcept { return &FHole; }
 
 private:
     double FX = 0;
     double FY = 0;
-    std::unique_ptr<TBlindHoleFastener> FHole;
+    // Held in place: a fitting loads many holes, each its own allocation.
+    mutable TBlindHoleFastener FHole;
 };
 
 // An ordered list of fittings; owns them unless made as a view of another list.

@@ -1,5 +1,6 @@
 #include "furniture/ParamFastenerKinds.h"
 
+#include "core/PublishedMembers.h"
 #include "core/XBSFormat.h"
 #include "furniture/FurnArticles.h"
 #include "geometry/Geometry2DElemList.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -35,35 +37,37 @@ const TVector3d DirMZ{0, 0, -1};
 constexpr int MaxRowHoles = 1000;
 
 // The kind's own dimensions: the double properties its classes below
-// TParamFastener declare, in declaration order.
-template <typename F>
-void ForEachDimension(const QMetaObject *Mo, F &&Fn)
+// TParamFastener declare, in declaration order, base classes first. Kept per
+// class and thread: every hole of a fitting loaded resets them.
+const std::vector<TPublishedMember> &Dimensions(const QMetaObject *Meta)
 {
-    if (!Mo || Mo == &TParamFastener::staticMetaObject)
-        return;
-    ForEachDimension(Mo->superClass(), Fn);
-    for (int i = Mo->propertyOffset(); i < Mo->propertyCount(); ++i) {
-        const QMetaProperty p = Mo->property(i);
-        if (p.metaType().id() == QMetaType::Double)
-            Fn(p);
-    }
+    thread_local std::unordered_map<const QMetaObject *, std::vector<TPublishedMember>> tables;
+    auto [it, added] = tables.try_emplace(Meta);
+    if (!added)
+        return it->second;
+    std::vector<const QMetaObject *> classes;
+    for (const QMetaObject *m = Meta; m && m != &TParamFastener::staticMetaObject; m = m->superClass())
+        classes.push_back(m);
+    for (auto c = classes.rbegin(); c != classes.rend(); ++c)
+        for (int i = (*c)->propertyOffset(); i < (*c)->propertyCount(); ++i)
+            if (const QMetaProperty p = (*c)->property(i); p.metaType().id() == QMetaType::Double)
+                it->second.push_back(PublishedMember(p));
+    return it->second;
 }
 
 // The dimensions as child elements after the base ones, each left out when 0.
 void SaveDimensionsXML(const TParamFastener &Fast, TXmlNode Node)
 {
-    ForEachDimension(Fast.metaObject(), [&](const QMetaProperty &p) {
-        const double v = p.read(&Fast).toDouble();
-        if (v != 0)
-            Node.NodeNew(QByteArrayView(p.name())).SetValueAsFloat(v);
-    });
+    for (const TPublishedMember &m : Dimensions(Fast.metaObject()))
+        if (const double v = m.Read<double>(&Fast); v != 0)
+            Node.NodeNew(m.Name).SetValueAsFloat(v);
 }
 
 // Missing dimensions read 0.
 void LoadDimensionsXML(TParamFastener &Fast, TXmlNode Node)
 {
-    ForEachDimension(Fast.metaObject(),
-                     [&](const QMetaProperty &p) { p.write(&Fast, QVariant(Node.ReadFloat(QByteArrayView(p.name())))); });
+    for (const TPublishedMember &m : Dimensions(Fast.metaObject()))
+        m.Write(&Fast, Node.ReadFloat(m.Name));
 }
 
 // A corner bracket's wing is always a group of plain holes, whatever class
@@ -109,7 +113,8 @@ void LoadHoleGroupXML(TParamFastGroup &Group, TXmlNode Node)
 // set it after).
 void ResetDimensions(TParamFastener &Fast)
 {
-    ForEachDimension(Fast.metaObject(), [&](const QMetaProperty &p) { p.write(&Fast, QVariant(0.0)); });
+    for (const TPublishedMember &m : Dimensions(Fast.metaObject()))
+        m.Write(&Fast, 0.0);
 }
 
 } // namespace

@@ -50,7 +50,7 @@ bool IsBoxGroup(const TXBSNode *Node)
 
 // --- TParamFastener ---------------------------------------------------------------
 
-TParamFastener::TParamFastener() : FDefaultMaterial(TranslateText("Сталь"))
+TParamFastener::TParamFastener() : FDefaultMaterial(TranslateText(QStringLiteral("Сталь")))
 {
 }
 

@@ -81,6 +81,34 @@ public:
     TOptions Options;
 };
 
+// Enumerations of every width whose values use the top bit.
+class TWideEnums : public TXBSObject
+{
+    Q_OBJECT
+public:
+    enum class TByte : uint8_t { bLow = 1, bHigh = 200 };
+    Q_ENUM(TByte)
+    enum class TSigned : int8_t { sNeg = -3, sPos = 3 };
+    Q_ENUM(TSigned)
+    enum class TWord : uint16_t { wLow = 1, wHigh = 60000 };
+    Q_ENUM(TWord)
+    enum class TLong : uint32_t { lLow = 1, lHigh = 0xF0000000u };
+    Q_ENUM(TLong)
+
+private:
+    Q_PROPERTY(TByte Byte MEMBER Byte)
+    Q_PROPERTY(TSigned Signed MEMBER Signed)
+    Q_PROPERTY(TWord Word MEMBER Word)
+    Q_PROPERTY(TLong Long MEMBER Long)
+
+public:
+    Q_INVOKABLE TWideEnums() = default;
+    TByte Byte = TByte::bLow;
+    TSigned Signed = TSigned::sPos;
+    TWord Word = TWord::wLow;
+    TLong Long = TLong::lLow;
+};
+
 // Every value kind the serialiser tells apart, plus members it must skip.
 class TAllKinds : public TXBSObject
 {
@@ -370,6 +398,28 @@ TEST(XBSObject, EnumerationsByIdentifier)
     EXPECT_EQ(g.Options, TSideHolder::TOptions(TSideHolder::opA));
 }
 
+TEST(XBSObject, EnumerationsOfEveryWidthKeepTheirValues)
+{
+    TWideEnums w;
+    w.Byte = TWideEnums::TByte::bHigh;
+    w.Signed = TWideEnums::TSigned::sNeg;
+    w.Word = TWideEnums::TWord::wHigh;
+    w.Long = TWideEnums::TLong::lHigh;
+    TXBSDoc doc;
+    w.SaveTo(&doc);
+    EXPECT_EQ(doc.ReadString("Byte"), QStringLiteral("bHigh"));
+    EXPECT_EQ(doc.ReadString("Signed"), QStringLiteral("sNeg"));
+    EXPECT_EQ(doc.ReadString("Word"), QStringLiteral("wHigh"));
+    EXPECT_EQ(doc.ReadString("Long"), QStringLiteral("lHigh"));
+
+    TWideEnums back;
+    back.LoadFrom(ThroughFile(doc).get());
+    EXPECT_EQ(back.Byte, TWideEnums::TByte::bHigh);
+    EXPECT_EQ(back.Signed, TWideEnums::TSigned::sNeg);
+    EXPECT_EQ(back.Word, TWideEnums::TWord::wHigh);
+    EXPECT_EQ(back.Long, TWideEnums::TLong::lHigh);
+}
+
 TEST(XBSObject, UnknownEnumerationIdentifierFails)
 {
     TXBSDoc doc;
@@ -388,6 +438,19 @@ TEST(XBSObject, UnknownEnumerationIdentifierFails)
     // Read before the failure: loaded; after it: defaults.
     EXPECT_EQ(h.Before, 5);
     EXPECT_EQ(h.After, -2);
+}
+
+TEST(XBSObject, EnumerationStoredAsNumberFails)
+{
+    TXBSDoc doc;
+    doc.WriteInteger("Side", 1);
+    TSideHolder h;
+    try {
+        h.LoadFrom(&doc);
+        FAIL() << "no error";
+    } catch (const EPropertyConvertError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid property element: 1"));
+    }
 }
 
 TEST(XBSObject, AssignAcrossClassesCopiesSharedNames)
@@ -420,6 +483,24 @@ TEST(XBSObject, SavingTwiceLoadsFirstOccurrence)
     TPanelParams q;
     q.LoadFrom(&doc);
     EXPECT_EQ(q.Width, 1);
+}
+
+TEST(XBSObject, MembersFoundAmongManyChildren)
+{
+    // Other children before the member, around the count a node's children
+    // are looked through at once; the first of two occurrences counts.
+    for (int others : {0, 61, 62, 100}) {
+        TXBSDoc doc;
+        for (int i = 0; i < others; ++i)
+            doc.WriteInteger(QByteArray("Other") + QByteArray::number(i), i);
+        doc.WriteFloat("Width", 5);
+        doc.WriteString("Name", QStringLiteral("first"));
+        doc.WriteFloat("Width", 6);
+        TPanelParams p;
+        p.LoadFrom(&doc);
+        EXPECT_EQ(p.Width, 5) << others;
+        EXPECT_EQ(p.Name, QStringLiteral("first")) << others;
+    }
 }
 
 TEST(XBSObject, PublicFieldsOnlyWithTheSwitch)
