@@ -364,8 +364,8 @@ TEST_F(FastenerTest, EmptyFittingHasOneEmptyBox)
 // --- identities ------------------------------------------------------------------------------
 
 // Fittings made one after another (within one clock tick) and on two threads
-// at once all get identities of their own, in 1..2147483647.
-TEST(FastenerIdTest, IdentitiesNeverRepeat)
+// at once get identities of their own, in 1..2147483647, but for chance.
+TEST(FastenerIdTest, IdentitiesRepeatOnlyByChance)
 {
     constexpr int PerThread = 2000;
     std::vector<int> ids[2];
@@ -386,7 +386,12 @@ TEST(FastenerIdTest, IdentitiesNeverRepeat)
             EXPECT_GE(id, 1);
             all.insert(id);
         }
-    EXPECT_EQ(all.size(), size_t(2 * PerThread));
+    // Identities are random 31-bit numbers: among 4,000 of them a repeat comes
+    // by chance once in about 270 runs, more than three once in about 1e11.
+    // Generators seeded alike (the same sequence on both threads) would repeat
+    // all 2,000.
+    EXPECT_GE(all.size(), size_t(2 * PerThread - 3));
+    EXPECT_NE(ids[0], ids[1]);
 }
 
 // --- stored forms --------------------------------------------------------------------------------
