@@ -211,10 +211,12 @@ void BM_PickBoxCulled(benchmark::State &state)
 BENCHMARK(BM_PickBoxCulled)->Unit(benchmark::kMillisecond);
 
 // The builds of the culls: our bodies' boxes and spheres anew (as after an
-// edit of every body), the peer's boxes.
+// edit of every body; on a scene of its own, so that the picking scene keeps
+// the sizes its expected hits were found with), the peer's boxes.
 void BM_PickBuild_Ours(benchmark::State &state)
 {
-    TModel3D *m = Scene().DS.Model();
+    static TScene scene;
+    TModel3D *m = scene.DS.Model();
     for (auto _ : state) {
         for (int i = 0; i < m->Count(); ++i)
             m->GetObjectByIndex(i)->SizeChanged();
@@ -251,6 +253,7 @@ void BM_CameraMatricesPerMouseMove(benchmark::State &state)
 {
     TScene &s = Scene();
     TCamera3D *c = s.DS.Camera();
+    const double start = c->AngleY();
     double a = 0;
     for (auto _ : state) {
         c->SetAngleY(a += 0.5);
@@ -259,6 +262,8 @@ void BM_CameraMatricesPerMouseMove(benchmark::State &state)
         benchmark::DoNotOptimize(c->ViewDirection());
         benchmark::DoNotOptimize(c->ViewPosition());
     }
+    // The view back as the picks' expected hits were found.
+    c->SetAngleY(start);
 }
 BENCHMARK(BM_CameraMatricesPerMouseMove);
 } // namespace
