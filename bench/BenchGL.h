@@ -9,6 +9,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 
 #include <cstdio>
 #include <memory>
@@ -48,6 +49,11 @@ int RunGLScene(int argc, char **argv, TScene *&Current, F &&Report)
         return 1;
     }
     Current = &scene;
+    // Under xvfb-run Mesa draws on the CPU, on threads of its own: the GL
+    // figures are wall-clock times of software rendering, not of a GPU.
+    const char *renderer = reinterpret_cast<const char *>(scene.Context.functions()->glGetString(GL_RENDERER));
+    std::printf("GL renderer: %s; every GL figure below is software rendering, wall-clock time\n",
+                renderer ? renderer : "?");
     const int r = RunWithRatios(argc, argv, std::forward<F>(Report));
     scene.Done();
     Current = nullptr;

@@ -1,15 +1,16 @@
 // The contour algorithms on realistic outlines: panels with rounded corners
 // and cut-outs (rounded rectangles and circles), of about 100, 1,000, 10,000
-// and 100,000 elements in total. The peer, Clipper, is given the same
-// outlines flattened to polygons of as many vertices as the outlines have
-// elements, and does the same work:
+// and 100,000 elements in total, against Clipper doing the same work at the
+// same precision. Ours keeps exact arcs; Clipper takes the same outlines
+// flattened within a stated chord tolerance, 10 um (set 0) or 1 um (set 1),
+// and makes its round joins within the same tolerance; on a third set both
+// get identical polygons (set 2: no arcs). The vertices of each set and the
+// area error of its polygons against the exact outline are printed.
 // - Offsetting: EquidistantContour on every contour of a panel (the outline
 //   shrinks by 3 mm, the cut-outs grow by 3 mm), contour by contour, with
 //   trimmed joints (1) against ClipperOffset's mitred joins and with round
-//   caps (0) against its round joins at the coarsest arc tolerance it takes
-//   (a quarter of the distance), so that it adds as few vertices as it can;
-//   for reference also all contours in one call (its usual use, which also
-//   unites the results).
+//   caps (0) against its round joins; for reference also all contours in
+//   one call (its usual use, which also unites the results).
 // - Subtraction and union: ContoursBoolean of two overlapping panels (half of
 //   the elements each), its kept pieces then chained into closed contours as
 //   a caller does before use (Clipper returns closed polygons), against
@@ -17,14 +18,13 @@
 // - AssignLevels on 2,000 contours (a grid of panels with cut-outs and islands
 //   in the cut-outs, in shuffled order), and TVMCHCalculator on a panel whose
 //   contours hold 1,000 arcs: elements per second.
-// Each case is checked once before it is timed, and a wrong result skips it
-// with the reason: offsets must be closed and have the exact area of the
-// offset panel; the kept pieces of a boolean operation must close and bound
-// the area that Clipper finds on polygons within 0.5 um of the outlines. The
-// relative area differences against Clipper on the timed polygons are printed
-// at the end beside that of the flattened inputs, so that the flattening
-// error can be told apart. All benchmarks run on one thread; the growth of
-// the time per element from 1,000 to 100,000 elements is printed last.
+// Every run's result is checked against what set-up knows, and a wrong one
+// fails the run: each offset's area exact on arcs, within what the joints
+// may add on polygons, within the flattening for the peer; a boolean's area
+// against the peer's on polygons within 0.5 um of the outlines (or on the
+// same polygons for set 2), made once in set-up, and our pieces closed. All
+// benchmarks run on one thread; the growth of the time per element from
+// 1,000 to 100,000 elements is printed last.
 
 #include "geometry/ContourBoolean2d.h"
 #include "geometry/ContourNesting2d.h"
@@ -46,6 +46,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -77,7 +78,14 @@ struct TPanel
     int Elements = 0;
     double Area = 0;         // exact: the outline's area less the cut-outs'
     double OffsetArea = 0;   // the same after the offset by kOffset
+    // Each contour's offset by kOffset: its exact area and length.
+    std::vector<double> ContourOffsetAreas, ContourOffsetLengths;
 };
+
+double RoundRectLength(double w, double h, double r)
+{
+    return 2 * (w + h) - (8 - 2 * Pi) * r;
+}
 
 double RoundRectArea(double w, double h, double r)
 {
@@ -114,6 +122,8 @@ std::unique_ptr<TPanel> MakePanel(int Target, const T2DPoint &Origin)
     outer->AddRoundRect(Origin.x, Origin.y, Origin.x + w, Origin.y + h, kOuterRadius);
     p->Area = RoundRectArea(w, h, kOuterRadius);
     p->OffsetArea = RoundRectArea(w - 2 * kOffset, h - 2 * kOffset, kOuterRadius - kOffset);
+    p->ContourOffsetAreas.push_back(p->OffsetArea);
+    p->ContourOffsetLengths.push_back(RoundRectLength(w - 2 * kOffset, h - 2 * kOffset, kOuterRadius - kOffset));
     p->RefPoints.push_back(static_cast<const T2DLine *>(outer->First())->Pos1);
     p->Contours.push_back(std::move(outer));
     for (const THole &hl : holes) {
@@ -125,6 +135,8 @@ std::unique_ptr<TPanel> MakePanel(int Target, const T2DPoint &Origin)
             circle->Dir = true;   // clockwise
             p->Area -= Pi * r * r;
             p->OffsetArea -= Pi * (r + kOffset) * (r + kOffset);
+            p->ContourOffsetAreas.push_back(Pi * (r + kOffset) * (r + kOffset));
+            p->ContourOffsetLengths.push_back(2 * Pi * (r + kOffset));
             p->RefPoints.push_back(circle->Center);
         } else {
             const double hw = 36 + (hl.i * 7 + hl.j * 3) % 8, hh = 26 + (hl.i * 5 + hl.j) % 6;
@@ -133,6 +145,8 @@ std::unique_ptr<TPanel> MakePanel(int Target, const T2DPoint &Origin)
             c->InvertDirection();   // clockwise
             p->Area -= RoundRectArea(hw, hh, r);
             p->OffsetArea -= RoundRectArea(hw + 2 * kOffset, hh + 2 * kOffset, r + kOffset);
+            p->ContourOffsetAreas.push_back(RoundRectArea(hw + 2 * kOffset, hh + 2 * kOffset, r + kOffset));
+            p->ContourOffsetLengths.push_back(RoundRectLength(hw + 2 * kOffset, hh + 2 * kOffset, r + kOffset));
             p->RefPoints.push_back(static_cast<const T2DLine *>(c->First())->Pos1);
         }
         p->Contours.push_back(std::move(c));
@@ -270,53 +284,46 @@ void Note(const char *Fmt, auto... Args)
 }
 
 // ---------------------------------------------------------------------------
-// Flattening for the peer
+// Inputs of the comparisons
 //
-// The polygons have exactly as many vertices as the outlines have elements,
-// the budget being shared by the curves: every line lies between two arcs
-// that are tangent to it (the outlines have no sharp corner), so a line needs
-// no vertex of its own. Each arc and circle is replaced by its circumscribed
-// polygon: k vertices where the tangents of k equal parts of the curve meet
-// (one vertex for a corner arc is the corner it rounds off; the edges between
-// the curves' vertices run along the lines). Every arc gets at least one
-// vertex and every circle three; the rest of the budget goes to the curves in
-// proportion to their length (largest remainders first), which makes the
-// spacing of the vertices along the curves about even.
+// Ours keeps exact arcs; the peer takes polygons. Set 0 gives the peer the
+// outlines flattened within 10 um, set 1 within 1 um (its round joins at the
+// same arc tolerance), ours the outlines themselves. Set 2 gives both sides
+// the same polygons, as lines to ours: every curve replaced by a coarse
+// circumscribed polygon, as many vertices in all as the outline has elements.
+// A curve is replaced by its circumscribed polygon: k vertices where the
+// tangents of k equal parts of it meet, so that the edges between the
+// curves' vertices run along the lines (the outlines have no sharp corner).
 
-#ifdef TV_HAVE_CLIPPER
-namespace cl = ClipperLib;
+enum TInputSet { isFine10 = 0, isFine1 = 1, isPolygons = 2 };
 
-constexpr double kScale = 1000;   // Clipper's integer units per mm (1 um)
-// Round joins at the coarsest arc tolerance ClipperOffset takes (a quarter
-// of the distance): the fewest vertices it adds, nearest to our round caps,
-// which keep arcs.
-constexpr double kArcTolerance = 0.25 * kOffset * kScale;
-
-cl::IntPoint ToInt(double x, double y)
+double SetTolerance(int Set)
 {
-    return cl::IntPoint(cl::cInt(std::llround(x * kScale)), cl::cInt(std::llround(y * kScale)));
+    return Set == isFine1 ? 0.001 : 0.01;   // mm
 }
 
-struct TPolygons
+using TPath = std::vector<T2DPoint>;
+
+struct TPolygonSet
 {
-    cl::Paths Paths;   // one per contour, in the order of the panel's contours
+    std::vector<TPath> Paths;   // one per contour, in the order of the panel's contours
     size_t Vertices = 0;
-    double Area = 0;   // signed, mm^2
+    double Area = 0;            // signed, mm^2
+    double Perimeter = 0;
 };
 
-// The curve's length and its angles: the start direction from the centre and
-// the signed sweep (counter-clockwise positive).
 struct TCurve
 {
-    int Contour, Elem;
-    double Length, Start, Sweep, Radius;
+    int Contour;
+    double Length, Start, Sweep, Radius;   // Sweep: signed, counter-clockwise positive
     T2DPoint Center;
     int Vertices;
 };
 
-// With Fine the budget is ignored: every curve gets as many vertices as keep
-// it within 0.5 um, for the reference areas of the checks.
-TPolygons Flatten(const TPanel &P, bool Fine)
+// Within Tolerance of the curves, or, with Tolerance 0, as many vertices in
+// all as the panel has elements (at least one an arc and three a circle, the
+// rest in proportion to length).
+TPolygonSet Flatten(const TPanel &P, double Tolerance)
 {
     std::vector<TCurve> curves;
     for (int c = 0; c < int(P.Contours.size()); ++c) {
@@ -326,64 +333,174 @@ TPolygons Flatten(const TPanel &P, bool Fine)
             if (e->IsArc()) {
                 const T2DArc &a = e->AsArc();
                 const double w = a.ArcAngle(), r = a.ArcRadius();
-                curves.push_back({c, i, w * r, a.Pos1Angle(), a.ArcDir ? w : -w, r, a.Center, 1});
+                curves.push_back({c, w * r, a.Pos1Angle(), a.ArcDir ? w : -w, r, a.Center, 1});
             } else if (e->IsCircle()) {
                 const T2DCircle &ci = e->AsCircle();
                 // A clockwise circle (Dir) runs from angle 0 backwards.
-                curves.push_back({c, i, 2 * Pi * ci.CirRadius, 0, ci.Dir ? -2 * Pi : 2 * Pi, ci.CirRadius, ci.Center, 3});
+                curves.push_back({c, 2 * Pi * ci.CirRadius, 0, ci.Dir ? -2 * Pi : 2 * Pi, ci.CirRadius, ci.Center, 3});
             }
         }
     }
-    if (Fine)
+    if (Tolerance > 0) {
         for (TCurve &cu : curves) {
-            const double step = 2 * std::acos(cu.Radius / (cu.Radius + 0.0005));
+            const double step = 2 * std::acos(cu.Radius / (cu.Radius + Tolerance));
             cu.Vertices = std::max(cu.Vertices, int(std::ceil(std::abs(cu.Sweep) / step)));
         }
-    int budget = Fine ? 0 : P.Elements;
-    double length = 0;
-    for (const TCurve &cu : curves) {
-        budget -= cu.Vertices;
-        length += cu.Length;
-    }
-    if (budget > 0 && length > 0) {
-        std::vector<std::pair<double, size_t>> rest;
-        int given = 0;
-        for (size_t k = 0; k < curves.size(); ++k) {
-            const double share = budget * curves[k].Length / length;
-            const int whole = int(share);
-            curves[k].Vertices += whole;
-            given += whole;
-            rest.emplace_back(share - whole, k);
+    } else {
+        int budget = P.Elements;
+        double length = 0;
+        for (const TCurve &cu : curves) {
+            budget -= cu.Vertices;
+            length += cu.Length;
         }
-        std::sort(rest.begin(), rest.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-        for (int k = 0; k < budget - given; ++k)
-            ++curves[rest[size_t(k)].second].Vertices;
+        if (budget > 0 && length > 0) {
+            std::vector<std::pair<double, size_t>> rest;
+            int given = 0;
+            for (size_t k = 0; k < curves.size(); ++k) {
+                const double share = budget * curves[k].Length / length;
+                const int whole = int(share);
+                curves[k].Vertices += whole;
+                given += whole;
+                rest.emplace_back(share - whole, k);
+            }
+            std::sort(rest.begin(), rest.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+            for (int k = 0; k < budget - given; ++k)
+                ++curves[rest[size_t(k)].second].Vertices;
+        }
     }
-
-    TPolygons r;
+    TPolygonSet r;
     r.Paths.resize(P.Contours.size());
     for (const TCurve &cu : curves) {
         const double step = cu.Sweep / cu.Vertices;
         const double dist = cu.Radius / std::cos(step / 2);
-        cl::Path &path = r.Paths[size_t(cu.Contour)];
+        TPath &path = r.Paths[size_t(cu.Contour)];
         for (int k = 0; k < cu.Vertices; ++k) {
             const double t = cu.Start + (k + 0.5) * step;
-            path.push_back(ToInt(cu.Center.x + dist * std::cos(t), cu.Center.y + dist * std::sin(t)));
+            path.push_back({cu.Center.x + dist * std::cos(t), cu.Center.y + dist * std::sin(t)});
         }
     }
-    for (const cl::Path &path : r.Paths) {
+    for (const TPath &path : r.Paths) {
         r.Vertices += path.size();
-        r.Area += cl::Area(path) / (kScale * kScale);
+        for (size_t i = 0; i < path.size(); ++i) {
+            const T2DPoint &u = path[i], &v = path[(i + 1) % path.size()];
+            r.Area += Cross2D(u, v) / 2;
+            r.Perimeter += std::hypot(v.x - u.x, v.y - u.y);
+        }
     }
     return r;
 }
 
-const TPolygons &Polygons(const TPanel &P, bool Fine = false)
+// The peer's input of a panel in a set (Tolerance 0: the polygons of set 2).
+const TPolygonSet &Polygons(const TPanel &P, int Set)
 {
-    static std::map<std::pair<const TPanel *, bool>, TPolygons> cache;
-    auto it = cache.find({&P, Fine});
+    static std::map<std::pair<const TPanel *, int>, TPolygonSet> cache;
+    auto it = cache.find({&P, Set});
     if (it == cache.end())
-        it = cache.emplace(std::make_pair(&P, Fine), Flatten(P, Fine)).first;
+        it = cache.emplace(std::make_pair(&P, Set), Flatten(P, Set == isPolygons ? 0 : SetTolerance(Set))).first;
+    return it->second;
+}
+
+// Set 2 for ours: the same polygons as lines, with the exact areas of the
+// polygons; their offsets' areas are known within the joints' corners only
+// (see OffsetAreaBound).
+const TPanel &PolygonPanel(const TPanel &P)
+{
+    static std::map<const TPanel *, std::unique_ptr<TPanel>> cache;
+    std::unique_ptr<TPanel> &q = cache[&P];
+    if (q)
+        return *q;
+    q = std::make_unique<TPanel>();
+    const TPolygonSet &poly = Polygons(P, isPolygons);
+    q->Area = poly.Area;
+    for (const TPath &path : poly.Paths) {
+        auto c = std::make_unique<T2DElemList>();
+        for (size_t i = 0; i < path.size(); ++i)
+            c->AddLine(path[i], path[(i + 1) % path.size()]);
+        q->RefPoints.push_back(path[0]);
+        q->Contours.push_back(std::move(c));
+    }
+    for (const auto &c : q->Contours) {
+        q->All.AddList(*c, true);
+        q->Elements += c->Count();
+    }
+    return *q;
+}
+
+const TPanel &InputPanel(const TPanel &P, int Set)
+{
+    return Set == isPolygons ? PolygonPanel(P) : P;
+}
+
+// The area of a polygon, its perimeter and its vertices' count.
+double PathArea(const TPath &Path)
+{
+    double a = 0;
+    for (size_t i = 0; i < Path.size(); ++i)
+        a += Cross2D(Path[i], Path[(i + 1) % Path.size()]) / 2;
+    return a;
+}
+
+double PathLength(const TPath &Path)
+{
+    double l = 0;
+    for (size_t i = 0; i < Path.size(); ++i) {
+        const T2DPoint &u = Path[i], &v = Path[(i + 1) % Path.size()];
+        l += std::hypot(v.x - u.x, v.y - u.y);
+    }
+    return l;
+}
+
+// Whether Area (unsigned) of contour C's offset is right. With exact arcs
+// within Slack per unit of the offset's length of the exact area. On
+// polygons (all convex here), the offset by d of a polygon of area A and
+// length L has the area A - L d (the outline, shrinking) or A + L d (a
+// cut-out, growing) plus what its corners add: at a corner turning by t, from
+// nothing (a bevel) to d^2 tan(t / 2) (a mitre; shrinking corners always add
+// that).
+bool OffsetAreaRight(const TPanel &P, size_t C, double Area, bool Exact, double Slack)
+{
+    if (Exact) {
+        const double e = P.ContourOffsetAreas[C];
+        return std::abs(Area - e) <= Slack * P.ContourOffsetLengths[C] + 1e-7 * e;
+    }
+    TPath path;
+    for (const T2DElement *e : *P.Contours[C])
+        path.push_back(StartOf(*e));
+    const double a = std::abs(PathArea(path)), l = PathLength(path);
+    double corners = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const T2DPoint &u = path[(i + path.size() - 1) % path.size()], &v = path[i], &w = path[(i + 1) % path.size()];
+        const double t = std::abs(std::atan2(Cross2D(v - u, w - v), (v - u) * (w - v)));
+        corners += std::tan(t / 2);
+    }
+    const double excess = Area - (C == 0 ? a - l * kOffset : a + l * kOffset);
+    return excess >= -Slack * l - 1e-6 && excess <= kOffset * kOffset * corners + Slack * l + 1e-6;
+}
+
+#ifdef TV_HAVE_CLIPPER
+namespace cl = ClipperLib;
+
+constexpr double kScale = 1e5;   // Clipper's integer units per mm (10 nm)
+
+cl::IntPoint ToInt(const T2DPoint &P)
+{
+    return cl::IntPoint(cl::cInt(std::llround(P.x * kScale)), cl::cInt(std::llround(P.y * kScale)));
+}
+
+const cl::Paths &ClipperPaths(const TPanel &P, int Set)
+{
+    static std::map<std::pair<const TPanel *, int>, cl::Paths> cache;
+    auto it = cache.find({&P, Set});
+    if (it == cache.end()) {
+        cl::Paths paths;
+        for (const TPath &path : Polygons(P, Set).Paths) {
+            cl::Path q;
+            for (const T2DPoint &v : path)
+                q.push_back(ToInt(v));
+            paths.push_back(std::move(q));
+        }
+        it = cache.emplace(std::make_pair(&P, Set), std::move(paths)).first;
+    }
     return it->second;
 }
 
@@ -394,94 +511,57 @@ double PathsArea(const cl::Paths &Paths)
         a += cl::Area(p);
     return a / (kScale * kScale);
 }
-
-double RelDiff(double Ours, double Peer)
-{
-    return Peer != 0 ? (Ours - Peer) / std::abs(Peer) * 100 : 0;
-}
 #endif
+
+double RelDiff(double Ours, double Ref)
+{
+    return Ref != 0 ? (Ours - Ref) / std::abs(Ref) * 100 : 0;
+}
+
+// What each set is, printed once: the vertices the peer gets and the area
+// error of its input against the exact outline.
+void NoteInput(const TPanel &P, int Set)
+{
+    if (!FirstCheck("input/" + std::to_string(P.Elements) + "/" + std::to_string(Set)))
+        return;
+    const TPolygonSet &poly = Polygons(P, Set);
+    if (Set == isPolygons)
+        Note("input %6d elements, set 2 (the same polygons to both): %7zu vertices, area error %+.2e%% of the exact "
+             "outline", P.Elements, poly.Vertices, RelDiff(poly.Area, P.Area));
+    else
+        Note("input %6d elements, set %d (peer flattened within %g um): %7zu vertices, area error %+.2e%%",
+             P.Elements, Set, SetTolerance(Set) * 1000, poly.Vertices, RelDiff(poly.Area, P.Area));
+}
 
 // ---------------------------------------------------------------------------
 // Offsetting
 
-// Offsets every contour of P into its own list. False with Why set when a
-// contour gives no closed result.
-bool OffsetPanel(const TPanel &P, uint8_t Joint, std::vector<double> *Areas, std::string &Why)
-{
-    for (size_t c = 0; c < P.Contours.size(); ++c) {
-        T2DElemList dest;
-        EquidistantContour(*P.Contours[c], dest, P.RefPoints[c], kOffset, Joint, 0);
-        if (dest.Count() == 0 || !dest.IsClosedContour()) {
-            char buf[200];
-            std::snprintf(buf, sizeof buf, "contour %zu (%s, %d elements) gives %s", c,
-                          c == 0 ? "outline" : P.Contours[c]->First()->IsCircle() ? "circle" : "rounded rectangle",
-                          P.Contours[c]->Count(), dest.Count() == 0 ? "nothing" : "an open chain");
-            Why = buf;
-            return false;
-        }
-        if (Areas)
-            Areas->push_back(std::abs(SignedArea(dest)));
-    }
-    return true;
-}
-
 void RunOffsetOurs(benchmark::State &State, uint8_t Joint)
 {
-    const int target = int(State.range(0));
-    const TPanel &p = Panel(target);
-    const std::string name = "offset/" + std::to_string(target) + "/" + std::to_string(Joint);
+    const int target = int(State.range(0)), set = int(State.range(1));
+    const TPanel &p = InputPanel(Panel(target), set);
+    NoteInput(Panel(target), set);
+    std::vector<T2DElemList> dest;
     try {
-        if (FirstCheck(name)) {
-            std::vector<double> areas;
-            std::string why;
-            if (!OffsetPanel(p, Joint, &areas, why)) {
-                Note("offset %d elements, joint %d: FAILED: %s", p.Elements, Joint, why.c_str());
-                State.SkipWithError(why.c_str());
-                return;
-            }
-            double net = areas[0];
-            for (size_t c = 1; c < areas.size(); ++c)
-                net -= areas[c];
-            const double exact = (net - p.OffsetArea) / p.OffsetArea * 100;
-            if (!(std::abs(exact) < 1e-6)) {
-                Note("offset %d elements, joint %d: FAILED: area %.3f, exact %.3f", p.Elements, Joint, net,
-                     p.OffsetArea);
-                State.SkipWithError("wrong area");
-                return;
-            }
-#ifdef TV_HAVE_CLIPPER
-            // The peer contour by contour, as timed below.
-            const TPolygons &poly = Polygons(p);
-            cl::ClipperOffset co(2.0, kArcTolerance);
-            double peer = 0;
-            for (size_t c = 0; c < poly.Paths.size(); ++c) {
-                cl::Paths sol;
-                co.Clear();
-                co.AddPath(poly.Paths[c], Joint == 1 ? cl::jtMiter : cl::jtRound, cl::etClosedPolygon);
-                co.Execute(sol, (c == 0 ? -kOffset : kOffset) * kScale);
-                peer += (c == 0 ? 1 : -1) * std::abs(PathsArea(sol));
-            }
-            Note("offset %5d elements (%5zu vertices), joint %d: area ours %.1f (exact %+.1e%%), Clipper %.1f: "
-                 "%+.3f%% (flattened input %+.3f%%)",
-                 p.Elements, poly.Vertices, Joint, net, exact, peer, RelDiff(net, peer), RelDiff(p.Area, poly.Area));
-#else
-            Note("offset %5d elements, joint %d: area %.1f (exact %+.1e%%)", p.Elements, Joint, net, exact);
-#endif
-        }
         // Each contour's offset into a list of its own, as the peer gives a
         // path set per contour (a destination that already holds elements is
         // swept once more by every call).
         for (auto _ : State) {
-            std::vector<T2DElemList> dest(p.Contours.size());
+            dest = std::vector<T2DElemList>(p.Contours.size());
             for (size_t c = 0; c < p.Contours.size(); ++c)
                 EquidistantContour(*p.Contours[c], dest[c], p.RefPoints[c], kOffset, Joint, 0);
             benchmark::DoNotOptimize(dest.data());
         }
     } catch (const std::exception &e) {
-        Note("offset %d elements, joint %d: EXCEPTION %s", p.Elements, Joint, e.what());
         State.SkipWithError(e.what());
         return;
     }
+    // The last run's offsets: each closed, of the right area.
+    for (size_t c = 0; c < dest.size(); ++c)
+        if (!BenchExpect(State, dest[c].Count() > 0 && dest[c].IsClosedContour(), "an offset is not closed") ||
+            !BenchExpect(State, OffsetAreaRight(p, c, std::abs(SignedArea(dest[c])), set != isPolygons, 0),
+                         "an offset's area is wrong"))
+            return;
     State.SetItemsProcessed(State.iterations() * p.Elements);
     State.counters["elements"] = p.Elements;
 }
@@ -490,77 +570,81 @@ void BM_Offset_Ours_Trim(benchmark::State &State)
 {
     RunOffsetOurs(State, 1);
 }
-BENCHMARK(BM_Offset_Ours_Trim)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Offset_Ours_Trim)->ArgsProduct({{100, 1000, 10000, 100000}, {isFine10, isPolygons}})->Unit(benchmark::kMillisecond);
 
 void BM_Offset_Ours_Round(benchmark::State &State)
 {
     RunOffsetOurs(State, 0);
 }
-BENCHMARK(BM_Offset_Ours_Round)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Offset_Ours_Round)->ArgsProduct({{100, 1000, 10000, 100000}, {isFine10, isPolygons}})->Unit(benchmark::kMillisecond);
 
 #ifdef TV_HAVE_CLIPPER
 // Contour by contour, like ours: the outline shrinks, each cut-out grows
-// (ClipperOffset orients a lone path counter-clockwise itself).
+// (ClipperOffset orients a lone path counter-clockwise itself). Round joins
+// at the set's tolerance (10 um on the polygons of set 2).
 void RunOffsetClipper(benchmark::State &State, cl::JoinType Join)
 {
+    const int set = int(State.range(1));
     const TPanel &p = Panel(int(State.range(0)));
-    const TPolygons &poly = Polygons(p);
-    cl::ClipperOffset co(2.0, kArcTolerance);
-    size_t out = 0;
+    NoteInput(p, set);
+    const cl::Paths &paths = ClipperPaths(p, set);
+    const double tol = SetTolerance(set);
+    cl::ClipperOffset co(2.0, tol * kScale);
+    std::vector<cl::Paths> out(paths.size());
     for (auto _ : State) {
-        cl::Paths all;
-        for (size_t c = 0; c < poly.Paths.size(); ++c) {
-            cl::Paths sol;
+        for (size_t c = 0; c < paths.size(); ++c) {
+            out[c].clear();
             co.Clear();
-            co.AddPath(poly.Paths[c], Join, cl::etClosedPolygon);
-            co.Execute(sol, (c == 0 ? -kOffset : kOffset) * kScale);
-            for (cl::Path &s : sol)
-                all.push_back(std::move(s));
+            co.AddPath(paths[c], Join, cl::etClosedPolygon);
+            co.Execute(out[c], (c == 0 ? -kOffset : kOffset) * kScale);
         }
-        out = 0;
-        for (const cl::Path &s : all)
-            out += s.size();
-        benchmark::DoNotOptimize(all.data());
+        benchmark::DoNotOptimize(out.data());
     }
-    State.SetItemsProcessed(State.iterations() * int64_t(poly.Vertices));
-    State.counters["vertices"] = double(poly.Vertices);
-    State.counters["out_vertices"] = double(out);
+    // The last run's offsets: one polygon each, of the right area within the
+    // flattening (the input's and the joins') and the grid.
+    size_t vertices = 0;
+    const TPanel &in = InputPanel(p, set);
+    for (size_t c = 0; c < out.size(); ++c) {
+        if (!BenchExpect(State, out[c].size() == 1, "an offset is not one polygon") ||
+            !BenchExpect(State, OffsetAreaRight(in, c, std::abs(PathsArea(out[c])), set != isPolygons, 2 * tol + 1e-4),
+                         "an offset's area is wrong"))
+            return;
+        vertices += out[c][0].size();
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t(Polygons(p, set).Vertices));
+    State.counters["vertices"] = double(Polygons(p, set).Vertices);
+    State.counters["out_vertices"] = double(vertices);
 }
 
 void BM_Offset_Clipper_Miter(benchmark::State &State)
 {
     RunOffsetClipper(State, cl::jtMiter);
 }
-BENCHMARK(BM_Offset_Clipper_Miter)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Offset_Clipper_Miter)->ArgsProduct({{100, 1000, 10000, 100000}, {isFine10, isFine1, isPolygons}})->Unit(benchmark::kMillisecond);
 
 void BM_Offset_Clipper_Round(benchmark::State &State)
 {
     RunOffsetClipper(State, cl::jtRound);
 }
-BENCHMARK(BM_Offset_Clipper_Round)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Offset_Clipper_Round)->ArgsProduct({{100, 1000, 10000, 100000}, {isFine10, isFine1, isPolygons}})->Unit(benchmark::kMillisecond);
 
-// All contours in one call, the peer's usual use: it also unites the results.
+// All contours in one call at 10 um, the peer's usual use: it also unites
+// the results. For reference, no ratio.
 void BM_Offset_ClipperAllPaths(benchmark::State &State)
 {
     const TPanel &p = Panel(int(State.range(0)));
-    const TPolygons &poly = Polygons(p);
-    const std::string name = "clipperall/" + std::to_string(State.range(0));
-    if (FirstCheck(name)) {
-        cl::ClipperOffset co(2.0, kArcTolerance);
-        cl::Paths sol;
-        co.AddPaths(poly.Paths, cl::jtRound, cl::etClosedPolygon);
-        co.Execute(sol, -kOffset * kScale);
-        Note("offset %5d elements, Clipper all paths in one call: area %.1f", p.Elements, PathsArea(sol));
-    }
+    const cl::Paths &paths = ClipperPaths(p, isFine10);
+    cl::Paths sol;
     for (auto _ : State) {
-        cl::ClipperOffset co(2.0, kArcTolerance);
-        cl::Paths sol;
-        co.AddPaths(poly.Paths, cl::jtRound, cl::etClosedPolygon);
+        cl::ClipperOffset co(2.0, SetTolerance(isFine10) * kScale);
+        sol.clear();
+        co.AddPaths(paths, cl::jtRound, cl::etClosedPolygon);
         co.Execute(sol, -kOffset * kScale);
         benchmark::DoNotOptimize(sol.data());
     }
-    State.SetItemsProcessed(State.iterations() * int64_t(poly.Vertices));
-    State.counters["vertices"] = double(poly.Vertices);
+    BenchExpect(State, std::abs(RelDiff(PathsArea(sol), p.OffsetArea)) < 0.1, "the offset's area is wrong");
+    State.SetItemsProcessed(State.iterations() * int64_t(Polygons(p, isFine10).Vertices));
+    State.counters["vertices"] = double(Polygons(p, isFine10).Vertices);
 }
 BENCHMARK(BM_Offset_ClipperAllPaths)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 #endif
@@ -583,69 +667,72 @@ int ChainResult(T2DElemList &RA, T2DElemList &RB, uint8_t Mode)
     return RA.Count();
 }
 
+#ifdef TV_HAVE_CLIPPER
+// The area of a pair's difference (Mode 0) or union (1) in a set, made once
+// in set-up: for the exact outlines from polygons within 0.5 um of them, for
+// set 2 from its polygons, both on a grid of 10 nm. A right answer on set 0
+// or 1 lies within the flattening of its inputs.
+double BooleanReference(const TPair &Pr, uint8_t Mode, int Set)
+{
+    static std::map<std::tuple<const TPair *, uint8_t, int>, double> cache;
+    auto it = cache.find({&Pr, Mode, Set == isPolygons ? isPolygons : isFine10});
+    if (it != cache.end())
+        return it->second;
+    const auto paths = [&](const TPanel &P) {
+        cl::Paths r;
+        for (const TPath &path : Set == isPolygons ? Polygons(P, isPolygons).Paths : Flatten(P, 0.0005).Paths) {
+            cl::Path q;
+            for (const T2DPoint &v : path)
+                q.push_back(ToInt(v));
+            r.push_back(std::move(q));
+        }
+        return r;
+    };
+    cl::Clipper clip;
+    clip.AddPaths(paths(*Pr.A), cl::ptSubject, true);
+    clip.AddPaths(paths(*Pr.B), cl::ptClip, true);
+    cl::Paths sol;
+    clip.Execute(Mode == 0 ? cl::ctDifference : cl::ctUnion, sol, cl::pftNonZero, cl::pftNonZero);
+    const double a = PathsArea(sol);
+    cache.emplace(std::make_tuple(&Pr, Mode, Set == isPolygons ? isPolygons : isFine10), a);
+    return a;
+}
+
+// The most the area of a boolean on inputs flattened within Tolerance may
+// differ from the exact one: every input edge moved out by the tolerance.
+double BooleanSlack(const TPair &Pr, double Tolerance)
+{
+    return Tolerance * (Polygons(*Pr.A, isFine10).Perimeter + Polygons(*Pr.B, isFine10).Perimeter) * 1.01 + 0.01;
+}
+#endif
+
 void RunBooleanOurs(benchmark::State &State, uint8_t Mode)
 {
-    const int target = int(State.range(0));
+    const int target = int(State.range(0)), set = int(State.range(1));
     const TPair &pr = Pair(target);
-    const int elements = pr.A->Elements + pr.B->Elements;
-    const char *what = Mode == 0 ? "difference" : "union";
+    const TPanel &a = InputPanel(*pr.A, set), &b = InputPanel(*pr.B, set);
+    const int elements = a.Elements + b.Elements;
+    T2DElemList ra;
     try {
-        if (FirstCheck(std::string(what) + "/" + std::to_string(target))) {
-            T2DElemList ra, rb;
-            const bool ok = ContoursBoolean(pr.A->All, pr.B->All, Mode, ra, rb);
-            // A's kept pieces bound the result with it on their left; B's
-            // bound a difference with it on their right.
-            const double area = SignedArea(ra) + (Mode == 0 ? -1 : 1) * SignedArea(rb);
-            std::string why;
-            if (!ok)
-                why = "ContoursBoolean returned false";
-            else if (ra.Count() + rb.Count() == 0)
-                why = "the result is empty";
-            else if (!PiecesClose(ra, rb, Mode == 0))
-                why = "the kept pieces do not close";
-            if (!why.empty()) {
-                Note("%s %d elements: FAILED: %s (A %d elements at (0, 0), B %d elements moved by (%.3f, %.3f))", what,
-                     elements, why.c_str(), pr.A->Elements, pr.B->Elements, 0.43 * PitchX + 0.317,
-                     0.31 * PitchY + 0.173);
-                State.SkipWithError(why.c_str());
-                return;
-            }
-#ifdef TV_HAVE_CLIPPER
-            const auto peerArea = [&](bool Fine) {
-                cl::Clipper clip;
-                clip.AddPaths(Polygons(*pr.A, Fine).Paths, cl::ptSubject, true);
-                clip.AddPaths(Polygons(*pr.B, Fine).Paths, cl::ptClip, true);
-                cl::Paths sol;
-                clip.Execute(Mode == 0 ? cl::ctDifference : cl::ctUnion, sol, cl::pftNonZero, cl::pftNonZero);
-                return PathsArea(sol);
-            };
-            const double peer = peerArea(false), fine = peerArea(true);
-            // Far above the flattening error of the fine polygons: a piece
-            // wrongly kept or dropped.
-            const bool same = std::abs(RelDiff(area, fine)) < 0.01;
-            Note("%-10s %5d elements (%5zu vertices): %zu pieces, area ours %.1f, Clipper %.1f: %+.3f%%; Clipper "
-                 "within 0.5 um %.1f: %+.1e%%%s",
-                 what, elements, Polygons(*pr.A).Vertices + Polygons(*pr.B).Vertices, size_t(ra.Count() + rb.Count()),
-                 area, peer, RelDiff(area, peer), fine, RelDiff(area, fine), same ? "" : ": FAILED");
-            if (!same) {
-                State.SkipWithError("wrong area");
-                return;
-            }
-#else
-            Note("%-10s %5d elements: %d pieces, area %.1f", what, elements, ra.Count() + rb.Count(), area);
-#endif
-        }
         for (auto _ : State) {
-            T2DElemList ra, rb;
-            benchmark::DoNotOptimize(ContoursBoolean(pr.A->All, pr.B->All, Mode, ra, rb));
+            T2DElemList rb;
+            ra.Clear();
+            benchmark::DoNotOptimize(ContoursBoolean(a.All, b.All, Mode, ra, rb));
             ChainResult(ra, rb, Mode);
             benchmark::DoNotOptimize(ra.Count());
         }
     } catch (const std::exception &e) {
-        Note("%s %d elements: EXCEPTION %s", what, elements, e.what());
         State.SkipWithError(e.what());
         return;
     }
+    // The last run's contours: closed, bounding the reference area.
+    if (!BenchExpect(State, ra.Count() > 0 && PiecesClose(ra, T2DElemList(), false), "the result does not close"))
+        return;
+#ifdef TV_HAVE_CLIPPER
+    const double ref = BooleanReference(pr, Mode, set);
+    BenchExpect(State, std::abs(SignedArea(ra) - ref) <= (set == isPolygons ? 1e-6 * ref + 0.01 : BooleanSlack(pr, 0.0005)),
+                "the result's area is wrong");
+#endif
     State.SetItemsProcessed(State.iterations() * elements);
     State.counters["elements"] = elements;
 }
@@ -654,42 +741,49 @@ void BM_Difference_Ours(benchmark::State &State)
 {
     RunBooleanOurs(State, 0);
 }
-BENCHMARK(BM_Difference_Ours)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Difference_Ours)->ArgsProduct({{100, 1000, 10000, 100000}, {isFine10, isPolygons}})->Unit(benchmark::kMillisecond);
 
 void BM_Union_Ours(benchmark::State &State)
 {
     RunBooleanOurs(State, 1);
 }
-BENCHMARK(BM_Union_Ours)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Union_Ours)->ArgsProduct({{100, 1000, 10000, 100000}, {isFine10, isPolygons}})->Unit(benchmark::kMillisecond);
 
 #ifdef TV_HAVE_CLIPPER
 void RunBooleanClipper(benchmark::State &State, cl::ClipType Type)
 {
+    const int set = int(State.range(1));
     const TPair &pr = Pair(int(State.range(0)));
-    const TPolygons &pa = Polygons(*pr.A), &pb = Polygons(*pr.B);
+    const cl::Paths &pa = ClipperPaths(*pr.A, set), &pb = ClipperPaths(*pr.B, set);
+    cl::Paths sol;
     for (auto _ : State) {
         cl::Clipper clip;
-        clip.AddPaths(pa.Paths, cl::ptSubject, true);
-        clip.AddPaths(pb.Paths, cl::ptClip, true);
-        cl::Paths sol;
+        clip.AddPaths(pa, cl::ptSubject, true);
+        clip.AddPaths(pb, cl::ptClip, true);
+        sol.clear();
         clip.Execute(Type, sol, cl::pftNonZero, cl::pftNonZero);
         benchmark::DoNotOptimize(sol.data());
     }
-    State.SetItemsProcessed(State.iterations() * int64_t(pa.Vertices + pb.Vertices));
-    State.counters["vertices"] = double(pa.Vertices + pb.Vertices);
+    const double ref = BooleanReference(pr, Type == cl::ctDifference ? 0 : 1, set);
+    BenchExpect(State, std::abs(PathsArea(sol) - ref) <= (set == isPolygons ? 1e-9 * ref + 1e-6
+                                                                              : BooleanSlack(pr, SetTolerance(set))),
+                "the result's area is wrong");
+    const size_t vertices = Polygons(*pr.A, set).Vertices + Polygons(*pr.B, set).Vertices;
+    State.SetItemsProcessed(State.iterations() * int64_t(vertices));
+    State.counters["vertices"] = double(vertices);
 }
 
 void BM_Difference_Clipper(benchmark::State &State)
 {
     RunBooleanClipper(State, cl::ctDifference);
 }
-BENCHMARK(BM_Difference_Clipper)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Difference_Clipper)->ArgsProduct({{100, 1000, 10000, 100000}, {isFine10, isFine1, isPolygons}})->Unit(benchmark::kMillisecond);
 
 void BM_Union_Clipper(benchmark::State &State)
 {
     RunBooleanClipper(State, cl::ctUnion);
 }
-BENCHMARK(BM_Union_Clipper)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Union_Clipper)->ArgsProduct({{100, 1000, 10000, 100000}, {isFine10, isFine1, isPolygons}})->Unit(benchmark::kMillisecond);
 #endif
 
 // ---------------------------------------------------------------------------
@@ -853,26 +947,29 @@ int main(int argc, char **argv)
             std::printf("%s\n", n.c_str());
         std::printf("\n");
 #ifdef TV_HAVE_CLIPPER
-        for (const int n : kSizes) {
-            const auto ratio = [&](const char *What, const char *Ours, const char *Peer) {
-                char what[64], ours[64], peer[64];
-                std::snprintf(what, sizeof what, "%s %d", What, n);
-                std::snprintf(ours, sizeof ours, "%s/%d", Ours, n);
-                std::snprintf(peer, sizeof peer, "%s/%d", Peer, n);
-                PrintRatio(reporter, what, ours, peer, 1.0);
-            };
-            ratio("Offset, trimmed / mitred,", "BM_Offset_Ours_Trim", "BM_Offset_Clipper_Miter");
-            ratio("Offset, round caps / round,", "BM_Offset_Ours_Round", "BM_Offset_Clipper_Round");
-            ratio("Difference, chained,", "BM_Difference_Ours", "BM_Difference_Clipper");
-            ratio("Union, chained,", "BM_Union_Ours", "BM_Union_Clipper");
-        }
+        // Ours on the exact outlines (set 0) against the peer within 10 um
+        // (set 0) and 1 um (set 1); both on the same polygons (set 2).
+        for (const int n : kSizes)
+            for (const auto &[set, label] : {std::pair{0, "10um"}, std::pair{1, "1um"}, std::pair{2, "polygons"}}) {
+                const auto ratio = [&](const char *What, const char *Ours, const char *Peer) {
+                    char what[80], ours[64], peer[64];
+                    std::snprintf(what, sizeof what, "%s %d, %s", What, n, label);
+                    std::snprintf(ours, sizeof ours, "%s/%d/%d", Ours, n, set == isPolygons ? 2 : 0);
+                    std::snprintf(peer, sizeof peer, "%s/%d/%d", Peer, n, set);
+                    PrintRatio(reporter, what, ours, peer, 1.0);
+                };
+                ratio("Offset, trimmed / mitred,", "BM_Offset_Ours_Trim", "BM_Offset_Clipper_Miter");
+                ratio("Offset, round caps / round,", "BM_Offset_Ours_Round", "BM_Offset_Clipper_Round");
+                ratio("Difference, chained,", "BM_Difference_Ours", "BM_Difference_Clipper");
+                ratio("Union, chained,", "BM_Union_Ours", "BM_Union_Clipper");
+            }
 #endif
         // How the time per element grows from 1,000 to 100,000 elements (1:
-        // linear).
+        // linear), on the exact outlines and within 10 um.
         for (const char *b : {"BM_Offset_Ours_Trim", "BM_Offset_Ours_Round", "BM_Difference_Ours", "BM_Union_Ours",
                               "BM_Offset_Clipper_Miter", "BM_Offset_Clipper_Round", "BM_Difference_Clipper",
                               "BM_Union_Clipper"}) {
-            const double t1 = reporter.Time(std::string(b) + "/1000"), t2 = reporter.Time(std::string(b) + "/100000");
+            const double t1 = reporter.Time(std::string(b) + "/1000/0"), t2 = reporter.Time(std::string(b) + "/100000/0");
             if (t1 > 0 && t2 > 0)
                 std::printf("%-40s 1,000 -> 100,000 elements: time x%.1f (per element x%.2f)\n", b, t2 / t1,
                             t2 / t1 / 100);

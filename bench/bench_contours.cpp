@@ -3,9 +3,11 @@
 // - two sets of 1,000 elements (lines, arcs and circles) scattered over a
 //   1000 x 1000 field, each set cut against the other; elements per second
 //   counts the elements of both sets;
-// - the same with lines only, against Boost.Geometry's crossing points of two
-//   multi-linestrings (a peer that only finds the points: it neither sorts
-//   them along each element nor builds the pieces), when its headers exist;
+// - the same with lines only, against the same job done with Boost.Geometry
+//   when its headers exist: an R-tree of each set's segment boxes, each
+//   segment tested against the segments whose boxes meet its own, its
+//   crossings sorted along it and the pieces made; both sides' pieces are
+//   counted on every run against a test of every pair made in set-up;
 // - the growth with the set size at a constant density of crossings: the
 //   candidates of each element come from a grid of the other set's boxes, so
 //   the time grows about linearly with the set size;
@@ -19,7 +21,9 @@
 
 #include "BenchRatio.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -29,9 +33,7 @@
 
 #if __has_include(<boost/geometry.hpp>)
 #include <boost/geometry.hpp>
-#include <boost/geometry/geometries/linestring.hpp>
-#include <boost/geometry/geometries/multi_linestring.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/index/rtree.hpp>
 #define TV_HAVE_BOOST_GEOMETRY 1
 #endif
 
@@ -99,12 +101,6 @@ void BM_Split_Mixed(benchmark::State &State)
 }
 BENCHMARK(BM_Split_Mixed)->Unit(benchmark::kMillisecond);
 
-void BM_Split_Lines_Ours(benchmark::State &State)
-{
-    RunSplit(State, kSetSize, true);
-}
-BENCHMARK(BM_Split_Lines_Ours)->Unit(benchmark::kMillisecond);
-
 // The set size n per set.
 void BM_Split_Mixed_Scaling(benchmark::State &State)
 {
@@ -130,35 +126,117 @@ void BM_MergeOverlapping_Scaling(benchmark::State &State)
 }
 BENCHMARK(BM_MergeOverlapping_Scaling)->RangeMultiplier(4)->Range(250, 4000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// The pieces of set A cut at its crossings with set B and of B cut at A's,
+// by testing every pair: the count both sides must give, made once.
+struct TSegment
+{
+    T2DPoint P, Q;
+};
+
+std::vector<TSegment> Segments(const T2DElemList &List)
+{
+    std::vector<TSegment> r;
+    for (const T2DElement *e : List)
+        r.push_back({e->AsLine().Pos1, e->AsLine().Pos2});
+    return r;
+}
+
+// Where along S (0..1) it crosses T, or -1.
+double Crossing(const TSegment &S, const TSegment &T)
+{
+    const T2DPoint r = S.Q - S.P, q = T.Q - T.P, d = T.P - S.P;
+    const double den = Cross2D(r, q);
+    if (den == 0)
+        return -1;
+    const double t = Cross2D(d, q) / den, u = Cross2D(d, r) / den;
+    return t > 0 && t < 1 && u >= 0 && u <= 1 ? t : -1;
+}
+
+int64_t ExpectedLinePieces()
+{
+    static const int64_t pieces = [] {
+        const TSets &s = Sets(kSetSize, true);
+        const std::vector<TSegment> a = Segments(s.A), b = Segments(s.B);
+        int64_t n = 0;
+        for (const auto &[x, y] : {std::pair{&a, &b}, std::pair{&b, &a}})
+            for (const TSegment &sx : *x) {
+                ++n;
+                for (const TSegment &sy : *y)
+                    n += Crossing(sx, sy) >= 0;
+            }
+        return n;
+    }();
+    return pieces;
+}
+
+void BM_Split_Lines_Ours(benchmark::State &State)
+{
+    ExpectedLinePieces();
+    RunSplit(State, kSetSize, true);
+    BenchExpect(State, State.counters["pieces"] == double(ExpectedLinePieces()), "the pieces differ");
+}
+BENCHMARK(BM_Split_Lines_Ours)->Unit(benchmark::kMillisecond);
+
 #ifdef TV_HAVE_BOOST_GEOMETRY
 namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BLine = bg::model::linestring<BPoint>;
-using BLines = bg::model::multi_linestring<BLine>;
+namespace bgi = boost::geometry::index;
+using BPoint = bg::model::point<double, 2, bg::cs::cartesian>;
+using BBox = bg::model::box<BPoint>;
+using BTree = bgi::rtree<std::pair<BBox, size_t>, bgi::quadratic<16>>;
 
-BLines ToBoost(const T2DElemList &List)
+BTree MakeTree(const std::vector<TSegment> &Segs)
 {
-    BLines r;
-    for (const T2DElement *e : List) {
-        const T2DLine &l = e->AsLine();
-        r.push_back(BLine{{l.Pos1.x, l.Pos1.y}, {l.Pos2.x, l.Pos2.y}});
+    std::vector<std::pair<BBox, size_t>> boxes;
+    for (size_t i = 0; i < Segs.size(); ++i) {
+        const TSegment &s = Segs[i];
+        boxes.emplace_back(BBox{{std::min(s.P.x, s.Q.x), std::min(s.P.y, s.Q.y)},
+                                {std::max(s.P.x, s.Q.x), std::max(s.P.y, s.Q.y)}},
+                           i);
     }
-    return r;
+    return BTree(boxes.begin(), boxes.end());   // packed
+}
+
+// Each segment of Cut split at its crossings with those of By, appended to
+// Pieces; the R-tree of By's boxes is built here, as ours builds its grid.
+void SplitWithTree(const std::vector<TSegment> &Cut, const std::vector<TSegment> &By, std::vector<TSegment> &Pieces)
+{
+    const BTree tree = MakeTree(By);
+    std::vector<std::pair<BBox, size_t>> found;
+    std::vector<double> ts;
+    for (const TSegment &s : Cut) {
+        found.clear();
+        ts.clear();
+        const BBox box{{std::min(s.P.x, s.Q.x), std::min(s.P.y, s.Q.y)}, {std::max(s.P.x, s.Q.x), std::max(s.P.y, s.Q.y)}};
+        tree.query(bgi::intersects(box), std::back_inserter(found));
+        for (const auto &[b, j] : found)
+            if (const double t = Crossing(s, By[j]); t >= 0)
+                ts.push_back(t);
+        std::sort(ts.begin(), ts.end());
+        T2DPoint from = s.P;
+        for (const double t : ts) {
+            const T2DPoint to = s.P + (s.Q - s.P) * t;
+            Pieces.push_back({from, to});
+            from = to;
+        }
+        Pieces.push_back({from, s.Q});
+    }
 }
 
 void BM_Split_Lines_BoostGeometry(benchmark::State &State)
 {
     const TSets &s = Sets(kSetSize, true);
-    const BLines a = ToBoost(s.A), b = ToBoost(s.B);
-    size_t points = 0;
+    const std::vector<TSegment> a = Segments(s.A), b = Segments(s.B);
+    ExpectedLinePieces();
+    std::vector<TSegment> pieces;
     for (auto _ : State) {
-        std::vector<BPoint> out;
-        bg::intersection(a, b, out);
-        points = out.size();
-        benchmark::DoNotOptimize(out.data());
+        pieces.clear();
+        SplitWithTree(a, b, pieces);
+        SplitWithTree(b, a, pieces);
+        benchmark::DoNotOptimize(pieces.data());
     }
+    BenchExpect(State, int64_t(pieces.size()) == ExpectedLinePieces(), "the pieces differ");
     State.SetItemsProcessed(State.iterations() * 2 * kSetSize);
-    State.counters["points"] = double(points);
+    State.counters["pieces"] = double(pieces.size());
 }
 BENCHMARK(BM_Split_Lines_BoostGeometry)->Unit(benchmark::kMillisecond);
 #endif
@@ -168,7 +246,7 @@ BENCHMARK(BM_Split_Lines_BoostGeometry)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     return RunWithRatios(argc, argv, [](const RatioReporter &reporter) {
-        PrintRatio(reporter, "Split lines vs Boost.Geometry crossings", "BM_Split_Lines_Ours",
+        PrintRatio(reporter, "Split lines vs Boost.Geometry R-tree + pairs", "BM_Split_Lines_Ours",
                    "BM_Split_Lines_BoostGeometry", 1.0);
     });
 }

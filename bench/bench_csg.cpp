@@ -4,13 +4,16 @@
 //   with the exact-predicates kernel); the result volumes are checked equal
 //   to 1e-6 relative before measuring;
 // - pairwise interpenetration of the panels of a cabinet (our
-//   IsBodiesIntersect with a depth of 0.1 against CGAL's intersection of the
-//   two panels measured the same way); the answers are checked equal;
+//   IsBodiesIntersect with a depth of 0.1, a yes or no, against CGAL's
+//   do_intersect, with the intersection built and measured the same way
+//   only for the pairs that touch); every run's answers are checked against
+//   the overlaps of the panels' boxes;
 // - IsPointInside on meshes of 10,000 and 100,000 triangles, tree build
 //   included, against Side_of_triangle_mesh (which builds its AABB tree);
-//   the answers are checked equal;
+//   every run's answers are checked against the box the mesh fills;
 // - the extrusion of a contour of 1,000 arcs with 6 clip planes, and the
-//   boundary of a 100,000-triangle mesh (ours only: CGAL does neither).
+//   boundary of a 100,000-triangle mesh (ours only: CGAL does neither), warm
+//   and repeated.
 // The ratios ours/peer are printed at the end (>= goal means fast enough).
 
 #include "geometry/Geometry2DElemList.h"
@@ -29,6 +32,7 @@
 
 #ifdef TV_HAVE_CGAL
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/intersection.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Side_of_triangle_mesh.h>
 #endif
@@ -63,6 +67,9 @@ struct TPanelCase
     TDesigner3D DS;
     T3DPtr<TSolidBody> Panel;
     std::vector<T3DPtr<TSolidBody>> Cutters;
+    // The panel's volume less what the cutters take of it: 6 of their 7
+    // in depth, wholly inside it across.
+    double ExpectedVolume = 600.0 * 400 * 16;
 
     explicit TPanelCase(int Count)
     {
@@ -84,6 +91,7 @@ struct TPanelCase
                 e->Build();
                 Cutters.push_back(T3DPtr<TSolidBody>(e.release()));
             }
+            ExpectedVolume -= Volume(Triangles(*Cutters.back())) * 6 / 7;
         }
     }
 
@@ -153,29 +161,19 @@ TPanelCase &Panels(int Count)
     return *c;
 }
 
-void CheckPanelVolumes(int Count)
+bool SameVolume(double V, int Count)
 {
-    const TPanelCase &c = Panels(Count);
-    CSGRandomize(1);
-    const double ours = c.Subtract(true);
-#ifdef TV_HAVE_CGAL
-    const double peer = TCGALPanel(c).Subtract(true);
-    if (std::abs(ours - peer) > 1e-6 * std::abs(peer)) {
-        std::fprintf(stderr, "panel minus %d: volume %.9g, CGAL %.9g\n", Count, ours, peer);
-        std::abort();
-    }
-#else
-    (void)ours;
-#endif
+    const double e = Panels(Count).ExpectedVolume;
+    return std::abs(V - e) <= 1e-6 * e;
 }
 
 void BM_PanelMinus_Ours(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    CheckPanelVolumes(n);
     const TPanelCase &c = Panels(n);
     for (auto _ : state)
         benchmark::DoNotOptimize(c.Subtract(false));
+    BenchExpect(state, SameVolume(c.Subtract(true), n), "the volume differs");
 }
 BENCHMARK(BM_PanelMinus_Ours)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -183,10 +181,10 @@ BENCHMARK(BM_PanelMinus_Ours)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 void BM_PanelMinus_CGAL(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    CheckPanelVolumes(n);
     const TCGALPanel c(Panels(n));
     for (auto _ : state)
         benchmark::DoNotOptimize(c.Subtract(false));
+    BenchExpect(state, SameVolume(c.Subtract(true), n), "the volume differs");
 }
 BENCHMARK(BM_PanelMinus_CGAL)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 #endif
@@ -197,6 +195,9 @@ struct TCabinet
 {
     TDesigner3D DS;
     std::vector<T3DPtr<TSolidBody>> Panels;
+    // The answers: the panels are boxes, so two go into each other deeper
+    // than 0.1 when their boxes overlap by more than that along every axis.
+    std::vector<char> Expected;
     TCabinet()
     {
         // Sides, bottom and top between them, a back in a groove-free rebate
@@ -212,6 +213,14 @@ struct TCabinet
             AddGridBox(p.get(), a, b, 2);
             Panels.push_back(std::move(p));
         }
+        for (size_t i = 0; i < std::size(boxes); ++i)
+            for (size_t j = i + 1; j < std::size(boxes); ++j) {
+                bool deep = true;
+                for (int k = 0; k < 3; ++k)
+                    deep = deep && std::min(boxes[i].second.V[k], boxes[j].second.V[k]) -
+                                           std::max(boxes[i].first.V[k], boxes[j].first.V[k]) > 0.1;
+                Expected.push_back(deep);
+            }
     }
 };
 
@@ -245,8 +254,12 @@ struct TCGALCabinet
         std::vector<char> r;
         for (size_t i = 0; i < Panels.size(); ++i)
             for (size_t j = i + 1; j < Panels.size(); ++j) {
-                Mesh a = Panels[i], b = Panels[j], out;
                 bool hit = false;
+                if (!PMP::do_intersect(Panels[i], Panels[j])) {
+                    r.push_back(false);
+                    continue;
+                }
+                Mesh a = Panels[i], b = Panels[j], out;
                 if (PMP::corefine_and_compute_intersection(a, b, out) && !out.is_empty()) {
                     const auto box = CGAL::Polygon_mesh_processing::bbox(out);
                     hit = box.xmax() - box.xmin() > 0.1 && box.ymax() - box.ymin() > 0.1 &&
@@ -258,32 +271,25 @@ struct TCGALCabinet
     }
 };
 
-void CheckPairs()
-{
-    if (OursPairs() != TCGALCabinet().Pairs()) {
-        std::fprintf(stderr, "cabinet pairs differ from CGAL's\n");
-        std::abort();
-    }
-}
-#else
-void CheckPairs() {}
 #endif
 
 void BM_CabinetPairs_Ours(benchmark::State &state)
 {
-    CheckPairs();
+    std::vector<char> r;
     for (auto _ : state)
-        benchmark::DoNotOptimize(OursPairs());
+        benchmark::DoNotOptimize(r = OursPairs());
+    BenchExpect(state, r == Cabinet().Expected, "an answer differs");
 }
 BENCHMARK(BM_CabinetPairs_Ours)->Unit(benchmark::kMillisecond);
 
 #ifdef TV_HAVE_CGAL
 void BM_CabinetPairs_CGAL(benchmark::State &state)
 {
-    CheckPairs();
     const TCGALCabinet c;
+    std::vector<char> r;
     for (auto _ : state)
-        benchmark::DoNotOptimize(c.Pairs());
+        benchmark::DoNotOptimize(r = c.Pairs());
+    BenchExpect(state, r == Cabinet().Expected, "an answer differs");
 }
 BENCHMARK(BM_CabinetPairs_CGAL)->Unit(benchmark::kMillisecond);
 #endif
@@ -297,6 +303,7 @@ struct TInsideCase
     TDesigner3D DS;
     T3DPtr<TSolidBody> Body = TObject3D::Create<TSolidBody>(&DS);
     std::vector<TVector3d> Points;
+    std::vector<char> Expected;   // inside the box the mesh fills
     explicit TInsideCase(int N)
     {
         AddGridBox(Body.get(), {0, 0, 0}, {100, 80, 60}, N);
@@ -308,8 +315,10 @@ struct TInsideCase
             const bool nearX = std::abs(p.x) < 0.01 || std::abs(p.x - 100) < 0.01;
             const bool nearY = std::abs(p.y) < 0.01 || std::abs(p.y - 80) < 0.01;
             const bool nearZ = std::abs(p.z) < 0.01 || std::abs(p.z - 60) < 0.01;
-            if (!nearX && !nearY && !nearZ)
+            if (!nearX && !nearY && !nearZ) {
                 Points.push_back(p);
+                Expected.push_back(p.x > 0 && p.x < 100 && p.y > 0 && p.y < 80 && p.z > 0 && p.z < 60);
+            }
         }
     }
     std::vector<char> Ours() const
@@ -347,26 +356,14 @@ std::vector<char> CGALInside(const Mesh &M, const std::vector<TVector3d> &Points
 }
 #endif
 
-void CheckInside(int N)
-{
-#ifdef TV_HAVE_CGAL
-    const TInsideCase &c = Inside(N);
-    if (c.Ours() != CGALInside(ToMesh(*c.Body), c.Points)) {
-        std::fprintf(stderr, "inside answers differ from CGAL's\n");
-        std::abort();
-    }
-#else
-    (void)N;
-#endif
-}
-
 void BM_Inside_Ours(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    CheckInside(n);
     const TInsideCase &c = Inside(n);
+    std::vector<char> r;
     for (auto _ : state)
-        benchmark::DoNotOptimize(c.Ours());
+        benchmark::DoNotOptimize(r = c.Ours());
+    BenchExpect(state, r == c.Expected, "an answer differs");
     state.SetItemsProcessed(state.iterations() * kQueries);
 }
 BENCHMARK(BM_Inside_Ours)->Arg(29)->Arg(92)->Unit(benchmark::kMillisecond);
@@ -375,11 +372,12 @@ BENCHMARK(BM_Inside_Ours)->Arg(29)->Arg(92)->Unit(benchmark::kMillisecond);
 void BM_Inside_CGAL(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    CheckInside(n);
     const TInsideCase &c = Inside(n);
     const Mesh m = ToMesh(*c.Body);
+    std::vector<char> r;
     for (auto _ : state)
-        benchmark::DoNotOptimize(CGALInside(m, c.Points));
+        benchmark::DoNotOptimize(r = CGALInside(m, c.Points));
+    BenchExpect(state, r == c.Expected, "an answer differs");
     state.SetItemsProcessed(state.iterations() * kQueries);
 }
 BENCHMARK(BM_Inside_CGAL)->Arg(29)->Arg(92)->Unit(benchmark::kMillisecond);
@@ -406,7 +404,7 @@ void BM_Extrusion1000Arcs6Planes(benchmark::State &state)
         b->ClipPlanes().Add(MakePlane(nrm, {0, 0, 45}));
     }
     // Warm, and checked before it is timed: the cut body closes.
-    b->Build();
+    WarmUp([&] { b->Build(); });
     if (const std::string open = meshcheck::Watertight(Triangles(*b)); !open.empty()) {
         std::fprintf(stderr, "extrusion with 6 clip planes: %s\n", open.c_str());
         std::abort();
@@ -424,7 +422,7 @@ void BM_Boundary100k(benchmark::State &state)
     bd.SetTransformMatrix(MakeRotationMatrixX(0.4));
     // Warm: the first call sizes the detector's buffers, as in a view that
     // outlines the same body call after call.
-    bd.Render(*c.Body);
+    WarmUp([&] { bd.Render(*c.Body); });
     for (auto _ : state) {
         bd.Render(*c.Body);
         benchmark::DoNotOptimize(bd.Boundary().data());

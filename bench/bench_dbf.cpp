@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -74,16 +75,17 @@ void BM_PlainRead(benchmark::State &state)
     const QByteArray path = QFile::encodeName(FileName);
     auto read = [&] {
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        std::vector<char> buf(static_cast<size_t>(FileSize));
+        // Left uninitialised: the read fills it.
+        std::unique_ptr<char[]> buf(new char[size_t(FileSize)]);
         size_t done = 0;
-        while (done < buf.size()) {
-            const ssize_t n = ::read(fd, buf.data() + done, buf.size() - done);
+        while (done < size_t(FileSize)) {
+            const ssize_t n = ::read(fd, buf.get() + done, size_t(FileSize) - done);
             if (n <= 0)
                 std::abort();
             done += size_t(n);
         }
         ::close(fd);
-        return buf[buf.size() - 2];
+        return buf[size_t(FileSize) - 2];
     };
     WarmUp(read);
     for (auto _ : state)

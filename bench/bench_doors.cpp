@@ -5,7 +5,9 @@
 // tree, and writing that tree to a file. The library's extra is making the
 // designs from the nodes and back. The files lie in a temporary folder (in
 // the page cache after the warm-up); every benchmark runs its work twice
-// before measuring and the ratios are of CPU time.
+// before measuring and checks what it read or wrote on every run. Loads are
+// measured in CPU time; saves, which both sync the file and its folder, by
+// the wall clock, since most of a save is the wait for the disk.
 #include "BenchRatio.h"
 
 #include "core/MaterialDB.h"
@@ -130,6 +132,7 @@ void BM_Library_Load(benchmark::State &state)
     WarmUp(work);
     for (auto _ : state)
         work();
+    BenchExpect(state, lib.Count() == kDesigns, "the designs loaded differ");
     Counters(state);
 }
 
@@ -144,6 +147,7 @@ void BM_Document_Parse(benchmark::State &state)
     WarmUp(work);
     for (auto _ : state)
         work();
+    BenchExpect(state, doc.Count() == kDesigns + 2, "the nodes parsed differ");
     Counters(state);
 }
 
@@ -154,6 +158,7 @@ void BM_Library_Save(benchmark::State &state)
     WarmUp(work);
     for (auto _ : state)
         work();
+    BenchExpect(state, Inputs::Bytes(In().copy) == Inputs::Bytes(In().file), "the saved file differs");
     Counters(state);
 }
 
@@ -164,13 +169,14 @@ void BM_Document_Save(benchmark::State &state)
     WarmUp(work);
     for (auto _ : state)
         work();
+    BenchExpect(state, Inputs::Bytes(In().copy) == Inputs::Bytes(In().file), "the saved file differs");
     Counters(state);
 }
 
 BENCHMARK(BM_Library_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Document_Parse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Library_Save)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Document_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Library_Save)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Document_Save)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -183,7 +189,8 @@ int main(int argc, char **argv)
     In();
     std::printf("door library: %d designs, %lld bytes\n", kDesigns, static_cast<long long>(In().bytes));
     return RunWithRatios(argc, argv, [](const RatioReporter &r) {
-        std::printf("speed of the library / speed of the bare document, CPU time (0.5 = twice its time)\n");
+        std::printf("speed of the library / speed of the bare document (0.5 = twice its time); loads CPU time,\n"
+                    "saves wall-clock time, both sides syncing the file and its folder\n");
         PrintRatio(r, "library load vs document parse", "BM_Library_Load", "BM_Document_Parse", 0.5);
         PrintRatio(r, "library save vs document save", "BM_Library_Save", "BM_Document_Save", 0.5);
     });

@@ -4,13 +4,15 @@
 // pairs, hinges and back screws: 2,000 holes), all holes into all panels
 // with a progress handler:
 // - ours: THoleDrilling::DrillHoles;
-// - peer: the same drilling steps with a brute-force cast, every hole's ray
-//   against every triangle of every panel (the panels' triangles taken to
-//   world coordinates once per run), reporting progress the same way.
-// Both find the same holes (per panel, in order, compared within the
-// drilling's tolerance) before measuring; only the drilling is timed. No hole
-// is a through hole, so no run changes a depth for the next. The ratio is
-// printed at the end.
+// - peer: the same drilling steps with a box-culled cast: each panel's
+//   triangles taken to world coordinates with their box once per run, every
+//   cast tested against the box first and against the triangles only when
+//   it meets it; reporting progress the same way.
+// Both sides' holes (per panel, in order, compared within the drilling's
+// tolerance) are checked on every run against those of a loop over every
+// triangle made in set-up. Filling the drilling's lists (where ours takes
+// its bodies' boxes) is timed on both sides; freeing the holes found is not.
+// No hole is a through hole, so no run changes a depth for the next.
 
 #include "furniture/DrillSteps.h"
 #include "furniture/FastenersDrilling.h"
@@ -25,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchRatio.h"
+#include "BenchRay.h"
 
 #include <cstdio>
 #include <memory>
@@ -138,14 +141,15 @@ void Progress(int, bool &)
     ++ProgressCalls;
 }
 
-// The peer: every body's triangles in world coordinates, every hole's casts
-// against all of them.
+// The peer: every body's triangles in world coordinates with their box,
+// every hole's casts against those of the bodies whose box they meet
+// (against all of them without Cull: the reference).
 struct TWorldTriangle
 {
     TVector3d A, B, C, N;
 };
 
-void BruteForceDrilling(THoleDrilling &D)
+void CastDrilling(THoleDrilling &D, bool Cull)
 {
     int total = 0;
     for (int f = 0; f < D.Fasteners.Count(); ++f)
@@ -156,12 +160,19 @@ void BruteForceDrilling(THoleDrilling &D)
         const auto *mesh = static_cast<const TTriMesh *>(binfo->Body);
         const TMatrix4 m = mesh->GlobalMatrix();
         tris.clear();
+        TBenchBox box;
         for (int l = 0; l < mesh->TriListsCount(); ++l)
-            for (const T3DTriangle &t : *mesh->GetTriList(l))
+            for (const T3DTriangle &t : *mesh->GetTriList(l)) {
                 tris.push_back({VectorTransform(t.Vertex1, m), VectorTransform(t.Vertex2, m),
                                 VectorTransform(t.Vertex3, m), VectorRotate(t.Normal, m)});
+                box.Add(tris.back().A);
+                box.Add(tris.back().B);
+                box.Add(tris.back().C);
+            }
         auto cast = [&](const TVector3d &Pos, const TVector3d &Dir, double MaxDist, bool BackFaces, double &T) {
             T = MaxDist;
+            if (Cull && !RayMeetsBox(box, Pos, Dir, MaxDist))
+                return false;
             bool hit = false;
             for (const TWorldTriangle &t : tris)
                 if ((BackFaces || t.N * Dir < -GeomAccuracy) && RayTriangleIntersect(Pos, Dir, t.A, t.B, t.C, T))
@@ -201,53 +212,67 @@ void BruteForceDrilling(THoleDrilling &D)
     }
 }
 
-// Both find the same holes in every body, in the same order.
-bool SameHoles(benchmark::State &State)
+// The holes a drilling finds, per body in order.
+using THoles = std::vector<std::vector<std::unique_ptr<TDrilledHole>>>;
+
+THoles Found(const THoleDrilling &D)
 {
-    THoleDrilling ours, peer;
-    Fill(ours);
-    Fill(peer);
-    ours.DrillHoles();
-    BruteForceDrilling(peer);
-    int count = 0;
-    for (int b = 0; b < ours.Bodies.Count(); ++b) {
-        const TDrillHoleList &x = ours.Bodies[b]->Holes, &y = peer.Bodies[b]->Holes;
-        bool same = x.Count() == y.Count();
-        for (int i = 0; same && i < x.Count(); ++i)
-            same = x[i]->CompareHole(*y[i]) && x[i]->OldHole == y[i]->OldHole;
-        if (!same) {
-            State.SkipWithError("the drillings differ");
+    THoles r(size_t(D.Bodies.Count()));
+    for (int b = 0; b < D.Bodies.Count(); ++b)
+        for (int i = 0; i < D.Bodies[b]->Holes.Count(); ++i)
+            r[size_t(b)].push_back(D.Bodies[b]->Holes[i]->MakeCopy());
+    return r;
+}
+
+// The holes of a cast over every triangle of every body, made once.
+const THoles &ExpectedHoles()
+{
+    static const THoles holes = [] {
+        THoleDrilling d;
+        Fill(d);
+        CastDrilling(d, false);
+        return Found(d);
+    }();
+    return holes;
+}
+
+bool SameHoles(const THoleDrilling &D)
+{
+    const THoles &e = ExpectedHoles();
+    if (size_t(D.Bodies.Count()) != e.size())
+        return false;
+    for (int b = 0; b < D.Bodies.Count(); ++b) {
+        const TDrillHoleList &x = D.Bodies[b]->Holes;
+        const auto &y = e[size_t(b)];
+        if (size_t(x.Count()) != y.size())
             return false;
-        }
-        count += x.Count();
+        for (int i = 0; i < x.Count(); ++i)
+            if (!x[i]->CompareHole(*y[size_t(i)]) || x[i]->OldHole != y[size_t(i)]->OldHole)
+                return false;
     }
-    State.counters["drilled"] = count;
-    int tris = 0;
-    for (int b = 0; b < ours.Bodies.Count(); ++b)
-        tris += static_cast<const TTriMesh *>(ours.Bodies[b]->Body)->TriCount();
-    State.counters["triangles"] = tris;
     return true;
 }
 
 template <class TRun>
 void Drill(benchmark::State &State, TRun &&Run)
 {
-    if (!SameHoles(State))
-        return;
-    // Only the drilling is timed: filling the lists and freeing the holes
-    // found are left out on both sides.
+    ExpectedHoles();
+    bool same = true;
     for (auto _ : State) {
-        State.PauseTiming();
         auto d = std::make_unique<THoleDrilling>();
         Fill(*d);
         d->OnProgress = Progress;
-        State.ResumeTiming();
         Run(*d);
         State.PauseTiming();
-        benchmark::DoNotOptimize(d->Bodies[0]->Holes.Count());
+        same = same && SameHoles(*d);
         d.reset();
         State.ResumeTiming();
     }
+    BenchExpect(State, same, "the holes differ from those of the loop over every triangle");
+    int count = 0;
+    for (const auto &b : ExpectedHoles())
+        count += int(b.size());
+    State.counters["drilled"] = count;
 }
 
 void BM_DrillHoles(benchmark::State &State)
@@ -256,17 +281,17 @@ void BM_DrillHoles(benchmark::State &State)
 }
 BENCHMARK(BM_DrillHoles)->Unit(benchmark::kMillisecond);
 
-void BM_DrillHoles_BruteForce(benchmark::State &State)
+void BM_DrillHoles_BoxCulled(benchmark::State &State)
 {
-    Drill(State, BruteForceDrilling);
+    Drill(State, [](THoleDrilling &D) { CastDrilling(D, true); });
 }
-BENCHMARK(BM_DrillHoles_BruteForce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrillHoles_BoxCulled)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     return RunWithRatios(argc, argv, [](const RatioReporter &r) {
-        PrintRatio(r, "drilling 100 panels x 2,000 holes", "BM_DrillHoles", "BM_DrillHoles_BruteForce", 10);
+        PrintRatio(r, "drilling 100 panels x 2,000 holes, box-culled", "BM_DrillHoles", "BM_DrillHoles_BoxCulled", 1);
     });
 }

@@ -11,7 +11,7 @@
 
 #include "geometry/Geometry2DElemList.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchRatio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -257,4 +257,7 @@ BENCHMARK(BM_IsPointInside_1000x2000_Lines)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return RunWithRatios(argc, argv, [](const RatioReporter &) {});
+}

@@ -28,10 +28,12 @@
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -263,10 +265,21 @@ int main(int argc, char **argv)
         PrintGoal(r, "panel with 4 profiled bands", "BM_PanelBuildProfiled", 16.7);
         PrintGoal(r, "bent panel, 14 cuts, accuracy 0.1", "BM_PanelBuildBent", 16.7);
         // The cut application: the build with the cuts less the one without.
-        const double cuts = r.Time("BM_PanelBuild/100") - r.Time("BM_PanelBuild/0");
-        const double peer = r.Time("BM_PanelCuts_CGAL/100");
-        if (cuts > 0 && peer > 0)
-            std::printf("%-40s ours/peer = %.2fx (goal >= 2.0x) %s\n", "100 cuts applied", peer / cuts,
-                        peer / cuts >= 2 ? "ok" : "BELOW GOAL");
+        // Per round of repetitions, as the other ratios.
+        const auto *with = r.Times("BM_PanelBuild/100"), *without = r.Times("BM_PanelBuild/0"),
+                   *peer = r.Times("BM_PanelCuts_CGAL/100");
+        std::vector<double> ratios;
+        if (with && without && peer)
+            for (const auto &[i, a] : *with)
+                for (const auto &[j, b] : *without)
+                    for (const auto &[k, c] : *peer)
+                        if (i == j && j == k && a > b)
+                            ratios.push_back(c / (a - b));
+        if (!ratios.empty()) {
+            const TRatioSpread s{RatioReporter::Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                                 *std::max_element(ratios.begin(), ratios.end()), int(ratios.size())};
+            std::printf("%-48s ours/peer = %s (goal >= 2.00x) %s\n", "100 cuts applied", FormatSpread(s).c_str(),
+                        s.Median >= 2 ? "ok" : "BELOW GOAL");
+        }
     });
 }

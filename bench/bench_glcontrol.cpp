@@ -102,12 +102,12 @@ int main(int argc, char **argv)
     Triangles = MakeBenchCabinet(*View->DS(), 200, 25, 20, false);
     // The overlay the control adds to a live frame: the axes of the active viewport.
     View->DS()->SetCoordinateSystemVisible(true);
+    std::printf("GL figures: software rendering (Mesa under xvfb-run), CPU time of the whole process\n");
     const int r = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         for (const auto &[mode, name] : {std::pair{dmShade, "shade"}, std::pair{dmShadeAndLines, "shade and lines"}}) {
             // Appended piece by piece: GCC 12 warns wrongly of "/" + a number.
             std::string arg = "/";
             arg += std::to_string(int(mode));
-            arg += "/process_time";
             const std::string what = std::string("control frame vs renderer passes, ") + name;
             // What the control adds (background, overlays, swap): a figure, no goal.
             PrintRatio(rep, what.c_str(), ("BM_ControlFrame" + arg).c_str(), ("BM_RendererFrame" + arg).c_str(), 0);

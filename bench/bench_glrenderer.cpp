@@ -108,11 +108,14 @@ void BM_Outlined(benchmark::State &State)
     Run(State, dmLines, false, State.range(0) != 0);
 }
 
-// Draw mode, vertex buffers.
+// Draw mode, vertex buffers. Mesa rasterises on threads of its own: the main
+// thread's CPU time would miss most of a frame, so frames are measured by the
+// wall clock.
 BENCHMARK(BM_Cabinet)
     ->ArgsProduct({{dmShade, dmLines, dmVisibleLine, dmVisibleAndHideLine, dmShadeAndLines}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Outlined)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Outlined)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,14 +1,17 @@
 // Upload of a 1024 x 1024 texture with its mipmaps in a real context (run under
 // xvfb-run): ours builds the chain with GLU from the RGB bytes as the texture
 // cache does; the peer uploads the same bytes as level 0 and has GL generate
-// the chain (glGenerateMipmap). Both textures are checked to hold the same
-// chain of level sizes.
+// the chain (glGenerateMipmap). After every run the texture it made is read
+// back level by level and checked texel by texel against a chain made on the
+// CPU in set-up: the exact means of the picture's blocks. Each halving may
+// round by up to one step, so level k may be k steps off.
 #include "render/GLApi.h"
 #include "render/GLTextures.h"
 
 #include "BenchGL.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -31,6 +34,7 @@ struct TScene : TGLBenchContext
     std::unique_ptr<TBenchTexture> Ours;
     GLuint Peer = 0;
     std::vector<uint8_t> Data;
+    std::vector<std::vector<float>> Reference;   // level by level, RGB
 
     bool Init()
     {
@@ -51,6 +55,19 @@ struct TScene : TGLBenchContext
                 p[1] = uint8_t(100 + band / 2 + noise);
                 p[2] = uint8_t(60 + noise);
             }
+        Reference.emplace_back(Data.begin(), Data.end());
+        for (int side = Side / 2; side >= 1; side /= 2) {
+            const std::vector<float> &up = Reference.back();
+            std::vector<float> level(std::size_t(side) * side * 3);
+            const auto at = [&](int x, int y, int c) { return up[(std::size_t(y) * side * 2 + x) * 3 + c]; };
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        level[(std::size_t(y) * side + x) * 3 + c] =
+                            (at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                             at(2 * x + 1, 2 * y + 1, c)) / 4;
+            Reference.push_back(std::move(level));
+        }
         return true;
     }
     void Done()
@@ -81,20 +98,29 @@ struct TScene : TGLBenchContext
         GL.Finish();
     }
 
-    // Sizes of the levels of a texture, down to 1 x 1.
-    std::vector<std::pair<int, int>> Levels(GLuint Name)
+    // Whether texture Name holds the reference chain, every level of it
+    // and nothing more.
+    bool SameAsReference(GLuint Name)
     {
-        std::vector<std::pair<int, int>> r;
         GL.BindTexture(GL_TEXTURE_2D, Name);
-        for (int level = 0; level < 16; ++level) {
+        GL.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        std::vector<uint8_t> texels;
+        for (int level = 0; level < int(Reference.size()) + 1; ++level) {
             GLint w = 0, h = 0;
             GL.GetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
             GL.GetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
-            if (w <= 0 || h <= 0)
-                break;
-            r.emplace_back(w, h);
+            if (level == int(Reference.size()))
+                return w <= 0;
+            const int side = Side >> level;
+            if (w != side || h != side)
+                return false;
+            texels.assign(Reference[size_t(level)].size(), 0);
+            glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+            for (size_t i = 0; i < texels.size(); ++i)
+                if (std::abs(texels[i] - Reference[size_t(level)][i]) > float(level))
+                    return false;
         }
-        return r;
+        return false;
     }
 };
 
@@ -108,27 +134,23 @@ void BM_UploadWithMipmaps(benchmark::State &State)
     for (auto _ : State)
         upload();
     State.SetBytesProcessed(State.iterations() * int64_t(Scene->Data.size()));
-    if (GL_NO_ERROR != Scene->GL.GetError())
-        State.SkipWithError("GL error");
-    else if (peer && Scene->Levels(Scene->Ours->GLID()) != Scene->Levels(Scene->Peer))
-        State.SkipWithError("the mipmap chains differ");
+    if (BenchExpect(State, Scene->GL.GetError() == GL_NO_ERROR, "GL error"))
+        BenchExpect(State, Scene->SameAsReference(peer ? Scene->Peer : Scene->Ours->GLID()),
+                    "the mipmap chain differs from the reference");
 }
 
 // 0: GLU's chain (ours), 1: glGenerateMipmap (peer). The driver may work on
-// threads of its own (Mesa's llvmpipe does), so the CPU time of the whole
-// process is measured.
-BENCHMARK(BM_UploadWithMipmaps)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// threads of its own (Mesa's llvmpipe does), so uploads are measured by the
+// wall clock.
+BENCHMARK(BM_UploadWithMipmaps)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     return RunGLScene(argc, argv, Scene, [](const RatioReporter &rep) {
-        const auto ours = Scene->Levels(Scene->Ours->GLID()), peer = Scene->Levels(Scene->Peer);
-        const bool same = ours == peer && ours.size() == 11;
-        std::printf("mipmap chains: %zu and %zu levels, %s\n", ours.size(), peer.size(), same ? "equal" : "DIFFERENT");
         // A figure, no goal: the cache builds its chains with GLU.
-        PrintRatio(rep, "1024x1024 upload: GLU vs glGenerateMipmap", "BM_UploadWithMipmaps/0/process_time",
-                   "BM_UploadWithMipmaps/1/process_time", 0);
+        PrintRatio(rep, "1024x1024 upload: GLU vs glGenerateMipmap", "BM_UploadWithMipmaps/0",
+                   "BM_UploadWithMipmaps/1", 0);
     });
 }

@@ -6,7 +6,7 @@
 
 #include "platform/Classes.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchRatio.h"
 
 #include <QCoreApplication>
 
@@ -209,8 +209,5 @@ BENCHMARK(BM_Identities)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(argc, argv, [](const RatioReporter &) {});
 }

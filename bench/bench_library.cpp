@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -34,6 +35,7 @@ struct TFixture
     QString File;
     QString CopyFile;
     int64_t FileSize = 0;
+    QByteArray ReadDoc;   // what the document read back must hold
 };
 TFixture *Fx = nullptr;
 
@@ -64,6 +66,8 @@ void MakeFixture()
             const int i = f * PerFolder + d;
             const int64_t size = i % 10 == 0 ? 2048 : largeSize;
             TPointerStream s(pool.constData() + (i * 977) % int(largeSize), size);
+            if (f == 17 && d == 33)
+                Fx->ReadDoc = QByteArray(pool.constData() + (i * 977) % int(largeSize), int(size));
             lib->AddFromStream(DocPath(f, d), s);
         }
     lib->Save();
@@ -105,6 +109,7 @@ void BM_Library_ReadOneDocument(benchmark::State &state)
         s->ReadBuffer(buf.data(), buf.size());
         bytes += buf.size();
     }
+    BenchExpect(state, buf == Fx->ReadDoc, "the document read back differs");
     state.SetBytesProcessed(bytes);
 }
 
@@ -120,15 +125,25 @@ void BM_Library_SaveAfterOneChange(benchmark::State &state)
         }
         lib->Save();
     }
+    lib.reset();
+    auto back = TLibrary::Create();
+    back->LoadLibrary(Fx->File, true);
+    std::unique_ptr<TLibStream> s = back->GetFileStream(DocPath(3, 4), fmOpenRead);
+    QByteArray saved(qsizetype(s->Size()), Qt::Uninitialized);
+    s->ReadBuffer(saved.data(), saved.size());
+    BenchExpect(state, saved == QByteArray::number(n).repeated(1000), "the saved change is not in the file");
     state.SetBytesProcessed(int64_t(state.iterations()) * Fx->FileSize);
 }
 
-// The peer: the same file copied in the kernel to a new file, made durable
-// as a save makes its file.
+// The peer: the same file copied in the kernel to a new file and, synced, made
+// durable as a save makes its file: the new file synced, renamed over the
+// old one, and the folder synced for the rename.
 void CopyWithCopyFileRange(bool Sync)
 {
+    const QByteArray target = QFile::encodeName(Fx->CopyFile);
+    const QByteArray temp = target + ".new";
     const int in = ::open(QFile::encodeName(Fx->File).constData(), O_RDONLY | O_CLOEXEC);
-    const int out = ::open(QFile::encodeName(Fx->CopyFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     struct stat st;
     ::fstat(in, &st);
     for (int64_t left = st.st_size; left > 0;) {
@@ -141,12 +156,19 @@ void CopyWithCopyFileRange(bool Sync)
         ::fsync(out);
     ::close(out);
     ::close(in);
+    ::rename(temp.constData(), target.constData());
+    if (Sync) {
+        const int dir = ::open(QFile::encodeName(Fx->Dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 void BM_CopyFileRange_Synced(benchmark::State &state)
 {
     for (auto _ : state)
         CopyWithCopyFileRange(true);
+    BenchExpect(state, QFileInfo(Fx->CopyFile).size() == QFileInfo(Fx->File).size(), "the copy is incomplete");
     state.SetBytesProcessed(int64_t(state.iterations()) * Fx->FileSize);
 }
 
@@ -154,6 +176,7 @@ void BM_CopyFileRange(benchmark::State &state)
 {
     for (auto _ : state)
         CopyWithCopyFileRange(false);
+    BenchExpect(state, QFileInfo(Fx->CopyFile).size() == QFileInfo(Fx->File).size(), "the copy is incomplete");
     state.SetBytesProcessed(int64_t(state.iterations()) * Fx->FileSize);
 }
 
@@ -205,37 +228,28 @@ void BM_Library_ManyDocuments(benchmark::State &state)
     QFile::remove(file);
 }
 
-BENCHMARK(BM_Library_ManyDocuments)->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Library_ManyDocuments)->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
-// Disk times vary: each is the median of three runs.
-BENCHMARK(BM_Library_OpenAndList)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+// Disk times vary: wall-clock times, repeated as every benchmark is.
+BENCHMARK(BM_Library_OpenAndList)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Library_ReadOneDocument)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Library_SaveAfterOneChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CopyFileRange_Synced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CopyFileRange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Library_SaveAfterOneChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+BENCHMARK(BM_CopyFileRange_Synced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+BENCHMARK(BM_CopyFileRange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     MakeFixture();
-    RatioReporter rep(true);
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    std::printf("\n");
-    PrintTimeRatio(rep, "Save after one change vs synced copy_file_range", "BM_Library_SaveAfterOneChange",
-                   "BM_CopyFileRange_Synced", 1.5);
-    const double save = rep.Time("BM_Library_SaveAfterOneChange");
-    const double copy = rep.Time("BM_CopyFileRange");
-    const double open = rep.Time("BM_Library_OpenAndList");
-    if (save > 0 && copy > 0)
-        std::printf("%-52s time ours/peer = %.2fx\n", "Save after one change vs copy_file_range, unsynced", save / copy);
-    if (open > 0)
-        std::printf("%-52s %.1f ms (goal < 100 ms) %s\n", "Open and list", open, open < 100 ? "ok" : "ABOVE GOAL");
-    benchmark::Shutdown();
+    const int r = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
+        PrintTimeRatio(rep, "Save after one change vs synced copy_file_range", "BM_Library_SaveAfterOneChange",
+                       "BM_CopyFileRange_Synced", 1.5);
+        PrintTimeRatio(rep, "Save after one change vs copy_file_range, unsynced", "BM_Library_SaveAfterOneChange",
+                       "BM_CopyFileRange", 0);
+        PrintTimeGoal(rep, "Open and list", "BM_Library_OpenAndList", 100, "ms");
+    });
     delete Fx;
-    return 0;
+    return r;
 }

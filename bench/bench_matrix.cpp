@@ -1,13 +1,16 @@
 // 4x4 matrix paths against Eigen's fixed-size Matrix4d on the same data in the
 // same run:
 // - MatrixMultiply of many matrix pairs (placement chains, the matrix stack);
-// - VectorTransform of many points by one matrix (mesh and contour loops).
+// - VectorTransform of many points by one matrix (mesh and contour loops),
+//   a point transform without perspective: the peers are Eigen's Affine3d
+//   and the plain L·p + t with a 3x3 L, neither computing the unused w.
 // Our matrices are row-major with row-vector points (p' = p·M) and
 // MatrixMultiply(A, B) = B·A. Eigen's default column-major Matrix4d over the
 // same 16 doubles is the transpose, so the equivalents are E_A * E_B and
 // E_M * (x, y, z, 1): the natural Eigen forms, no transposes at run time.
-// One thread; the ratios ours/Eigen are printed at the end (>= 1 means ours
-// is as fast or faster).
+// One thread; every result is checked against one computed in set-up. The
+// same source is built with the project's flags (bench_matrix) and with
+// -march=native (bench_matrix_native).
 
 #include "geometry/Geometry3D.h"
 
@@ -39,7 +42,18 @@ struct Data
     std::vector<Eigen::Vector3d> epoints;
     TMatrix4 m;
     Eigen::Matrix4d em;
+    Eigen::Affine3d affine;
+    Eigen::Matrix3d linear;
+    Eigen::Vector3d translation;
+    // The results, in long double, that every side must give.
+    std::vector<TMatrix4> products;
+    std::vector<TVector3d> transformed;
 };
+
+bool Near(double a, double b)
+{
+    return std::abs(a - b) <= 1e-9 * (1 + std::abs(a));
+}
 
 Eigen::Matrix4d ToEigen(const TMatrix4 &m)
 {
@@ -75,16 +89,26 @@ const Data &TheData()
         }
         s.m = RandomPlacement(rng);
         s.em = ToEigen(s.m);
-
-        // Both sides must compute the same thing.
-        const Eigen::Matrix4d prod = s.ea[0] * s.eb[0];
-        const TMatrix4 ours = MatrixMultiply(s.a[0], s.b[0]);
-        const TVector3d q = VectorTransform(s.points[0], s.m);
-        const Eigen::Vector4d eq = s.em * s.epoints[0].homogeneous();
-        if ((prod - ToEigen(ours)).cwiseAbs().maxCoeff() > 1e-9 || std::abs(eq.x() - q.x) > 1e-9 ||
-            std::abs(eq.y() - q.y) > 1e-9 || std::abs(eq.z() - q.z) > 1e-9) {
-            std::fprintf(stderr, "bench_matrix: ours and Eigen disagree\n");
-            std::abort();
+        s.affine.matrix() = s.em;
+        s.linear = s.em.topLeftCorner<3, 3>();
+        s.translation = s.em.topRightCorner<3, 1>();
+        for (int i = 0; i < kMatrices; ++i) {
+            TMatrix4 r{};
+            for (int row = 0; row < 4; ++row)
+                for (int c = 0; c < 4; ++c) {
+                    long double v = 0;
+                    for (int k = 0; k < 4; ++k)
+                        v += (long double)s.b[i].M[row][k] * s.a[i].M[k][c];
+                    r.M[row][c] = double(v);
+                }
+            s.products.push_back(r);
+        }
+        for (const TVector3d &p : s.points) {
+            TVector3d r;
+            for (int c = 0; c < 3; ++c)
+                r.V[c] = double((long double)p.x * s.m.M[0][c] + (long double)p.y * s.m.M[1][c] +
+                                (long double)p.z * s.m.M[2][c] + s.m.M[3][c]);
+            s.transformed.push_back(r);
         }
         return s;
     }();
@@ -101,6 +125,12 @@ void BM_MatrixMultiply_Ours(benchmark::State &state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    bool same = true;
+    for (int i = 0; i < kMatrices; ++i)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                same = same && Near(d.products[i].M[r][c], out[i].M[r][c]);
+    BenchExpect(state, same, "a product differs");
     state.SetItemsProcessed(state.iterations() * kMatrices);
 }
 BENCHMARK(BM_MatrixMultiply_Ours);
@@ -115,9 +145,19 @@ void BM_MatrixMultiply_Eigen(benchmark::State &state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    bool same = true;
+    for (int i = 0; i < kMatrices; ++i)
+        same = same && (ToEigen(d.products[i]) - out[i]).cwiseAbs().maxCoeff() <= 1e-9 * (1 + out[i].cwiseAbs().maxCoeff());
+    BenchExpect(state, same, "a product differs");
     state.SetItemsProcessed(state.iterations() * kMatrices);
 }
 BENCHMARK(BM_MatrixMultiply_Eigen);
+
+bool SameAsTransformed(const Data &d, int i, double x, double y, double z)
+{
+    const TVector3d &r = d.transformed[size_t(i)];
+    return Near(r.x, x) && Near(r.y, y) && Near(r.z, z);
+}
 
 void BM_VectorTransform_Ours(benchmark::State &state)
 {
@@ -130,33 +170,62 @@ void BM_VectorTransform_Ours(benchmark::State &state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    bool same = true;
+    for (int i = 0; i < kPoints; ++i)
+        same = same && SameAsTransformed(d, i, out[i].x, out[i].y, out[i].z);
+    BenchExpect(state, same, "a point differs");
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_VectorTransform_Ours);
 
-void BM_VectorTransform_Eigen(benchmark::State &state)
+// The peers: Eigen's affine transform, and L·p + t written out.
+template <class F>
+void EigenTransform(benchmark::State &state, F &&Transform)
 {
     const Data &d = TheData();
     std::vector<Eigen::Vector3d> out(kPoints);
     for (auto _ : state) {
-        const Eigen::Matrix4d &m = d.em;
         for (int i = 0; i < kPoints; ++i)
-            out[i] = (m * d.epoints[i].homogeneous()).head<3>();
+            out[i] = Transform(d, d.epoints[i]);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    bool same = true;
+    for (int i = 0; i < kPoints; ++i)
+        same = same && SameAsTransformed(d, i, out[i].x(), out[i].y(), out[i].z());
+    BenchExpect(state, same, "a point differs");
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
-BENCHMARK(BM_VectorTransform_Eigen);
+
+void BM_VectorTransform_EigenAffine(benchmark::State &state)
+{
+    EigenTransform(state, [](const Data &d, const Eigen::Vector3d &p) -> Eigen::Vector3d { return d.affine * p; });
+}
+BENCHMARK(BM_VectorTransform_EigenAffine);
+
+void BM_VectorTransform_EigenLinear(benchmark::State &state)
+{
+    EigenTransform(state, [](const Data &d, const Eigen::Vector3d &p) -> Eigen::Vector3d {
+        return d.linear * p + d.translation;
+    });
+}
+BENCHMARK(BM_VectorTransform_EigenLinear);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+#ifdef TV_BENCH_NATIVE
+    std::printf("built with -march=native\n");
+#else
+    std::printf("built with the project's flags\n");
+#endif
     return RunWithRatios(argc, argv, [](const RatioReporter &reporter) {
         PrintRatio(reporter, "MatrixMultiply vs Eigen Matrix4d", "BM_MatrixMultiply_Ours", "BM_MatrixMultiply_Eigen",
                    1.0);
-        PrintRatio(reporter, "VectorTransform vs Eigen Matrix4d", "BM_VectorTransform_Ours", "BM_VectorTransform_Eigen",
-                   1.0);
+        PrintRatio(reporter, "VectorTransform vs Eigen Affine3d", "BM_VectorTransform_Ours",
+                   "BM_VectorTransform_EigenAffine", 1.0);
+        PrintRatio(reporter, "VectorTransform vs Eigen L*p+t", "BM_VectorTransform_Ours",
+                   "BM_VectorTransform_EigenLinear", 1.0);
     });
 }

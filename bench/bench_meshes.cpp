@@ -1,8 +1,10 @@
 // The bounding box of a mesh (every vertex through a 4x4 matrix with the
 // perspective division, then the component-wise minimum and maximum) against
-// Eigen doing the same on the same points in its own layout (one 3xN block,
-// homogeneous transform, hnormalized, row-wise min and max). 1,000,000
-// triangles, one thread; the results are checked equal before measuring.
+// Eigen doing the same on the same points in its own layout (one 3xN block),
+// in one pass as ours does: each column through the homogeneous transform,
+// hnormalized, into the running minimum and maximum, with no temporaries.
+// 1,000,000 triangles, one thread; every run's box is checked against one
+// computed in set-up.
 // The ratio ours/peer is printed at the end (>= 1 means ours is as fast).
 
 #include "kernel3d/Designer3D.h"
@@ -17,6 +19,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -84,43 +88,61 @@ Eigen::Matrix4d EigenMatrix(const TMatrix4 &M)
     return e;
 }
 
-// Eigen as its documentation has it, into storage allocated once (H, P).
-void EigenBox(const TData &D, const Eigen::Matrix4d &T, Eigen::Matrix4Xd &H, Eigen::Matrix3Xd &P,
-              Eigen::Vector3d &Min, Eigen::Vector3d &Max)
+// Eigen in one pass over the points, fixed-size temporaries only.
+void EigenBox(const TData &D, const Eigen::Matrix4d &T, Eigen::Vector3d &Min, Eigen::Vector3d &Max)
 {
-    H.noalias() = T * D.Points.colwise().homogeneous();
-    P = H.colwise().hnormalized();
-    Min = P.rowwise().minCoeff();
-    Max = P.rowwise().maxCoeff();
+    Min.setConstant(std::numeric_limits<double>::infinity());
+    Max.setConstant(-std::numeric_limits<double>::infinity());
+    for (Eigen::Index i = 0; i < D.Points.cols(); ++i) {
+        const Eigen::Vector3d p = (T * D.Points.col(i).homogeneous()).hnormalized();
+        Min = Min.cwiseMin(p);
+        Max = Max.cwiseMax(p);
+    }
 }
 
-void CheckEqual()
+// The box the mesh has, computed once in long double.
+const std::pair<TVector3d, TVector3d> &ReferenceBox()
 {
-    TData &d = Data();
-    TVector3d lo{}, hi{};
-    d.Mesh->CalculateGabarits(lo, hi, d.M);
-    Eigen::Vector3d emin, emax;
-    Eigen::Matrix4Xd h(4, d.Points.cols());
-    Eigen::Matrix3Xd p(3, d.Points.cols());
-    EigenBox(d, EigenMatrix(d.M), h, p, emin, emax);
-    for (int k = 0; k < 3; ++k)
-        if (std::abs(lo.V[k] - emin(k)) > 1e-9 * (1 + std::abs(emin(k))) ||
-            std::abs(hi.V[k] - emax(k)) > 1e-9 * (1 + std::abs(emax(k)))) {
-            std::fprintf(stderr, "mesh box differs from Eigen's\n");
-            std::abort();
+    static const std::pair<TVector3d, TVector3d> box = [] {
+        const TData &d = Data();
+        TVector3d lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+        for (Eigen::Index i = 0; i < d.Points.cols(); ++i) {
+            long double h[4];
+            for (int c = 0; c < 4; ++c)
+                h[c] = (long double)d.Points(0, i) * d.M.M[0][c] + (long double)d.Points(1, i) * d.M.M[1][c] +
+                       (long double)d.Points(2, i) * d.M.M[2][c] + d.M.M[3][c];
+            for (int c = 0; c < 3; ++c) {
+                const double v = double(h[c] / h[3]);
+                lo.V[c] = std::min(lo.V[c], v);
+                hi.V[c] = std::max(hi.V[c], v);
+            }
         }
+        return std::pair{lo, hi};
+    }();
+    return box;
+}
+
+bool SameBox(const double *Lo, const double *Hi)
+{
+    const auto &[lo, hi] = ReferenceBox();
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(lo.V[k] - Lo[k]) > 1e-9 * (1 + std::abs(Lo[k])) ||
+            std::abs(hi.V[k] - Hi[k]) > 1e-9 * (1 + std::abs(Hi[k])))
+            return false;
+    return true;
 }
 
 void BM_MeshBox_Ours(benchmark::State &state)
 {
     TData &d = Data();
-    CheckEqual();
+    ReferenceBox();
+    TVector3d lo{}, hi{};
     for (auto _ : state) {
-        TVector3d lo{}, hi{};
         benchmark::DoNotOptimize(d.Mesh->CalculateGabarits(lo, hi, d.M));
         benchmark::DoNotOptimize(lo);
         benchmark::DoNotOptimize(hi);
     }
+    BenchExpect(state, SameBox(lo.V, hi.V), "the box differs");
     state.SetItemsProcessed(state.iterations() * 3 * kTriangles);
 }
 BENCHMARK(BM_MeshBox_Ours)->Unit(benchmark::kMillisecond);
@@ -128,16 +150,15 @@ BENCHMARK(BM_MeshBox_Ours)->Unit(benchmark::kMillisecond);
 void BM_MeshBox_Eigen(benchmark::State &state)
 {
     TData &d = Data();
-    CheckEqual();
+    ReferenceBox();
     const Eigen::Matrix4d t = EigenMatrix(d.M);
-    Eigen::Matrix4Xd h(4, d.Points.cols());
-    Eigen::Matrix3Xd p(3, d.Points.cols());
+    Eigen::Vector3d lo, hi;
     for (auto _ : state) {
-        Eigen::Vector3d lo, hi;
-        EigenBox(d, t, h, p, lo, hi);
+        EigenBox(d, t, lo, hi);
         benchmark::DoNotOptimize(lo.data());
         benchmark::DoNotOptimize(hi.data());
     }
+    BenchExpect(state, SameBox(lo.data(), hi.data()), "the box differs");
     state.SetItemsProcessed(state.iterations() * 3 * kTriangles);
 }
 BENCHMARK(BM_MeshBox_Eigen)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 // Load and save of a fittings database of 1,000 fittings against a plain
 // read and write of the same document by the document reader: what the
 // fittings' own work (making each kind, reading its properties by name)
-// costs on top of parsing the file.
+// costs on top of parsing the file. Loads are measured in CPU time; saves,
+// which both sync the file and its folder, by the wall clock.
 #include "BenchRatio.h"
 
 #include "core/XBSFormat.h"
@@ -133,14 +134,17 @@ void BM_DocSave(benchmark::State &State)
     doc.LoadFromFile(Files().Db);
     for (auto _ : State)
         doc.SaveToFile(Files().Out);
+    TXBSDoc b;
+    b.LoadFromFile(Files().Out);
+    Check(TXBSNode::Compare(&doc, &b) == 0, "saved the same document");
 }
 
 } // namespace
 
 BENCHMARK(BM_FurnDBLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FurnDBSave)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DocSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FurnDBSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DocSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -114,17 +114,19 @@ void BM_VertexBuffers(benchmark::State &State)
     Frame(State, [&] { Scene->Cache->DrawTriangles(&Scene->RD); });
 }
 
-BENCHMARK(BM_ImmediateTable)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ImmediateDirect)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_VertexBuffers)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+// Mesa rasterises on threads of its own: the main thread's CPU time would miss
+// most of a frame, so frames are measured by the wall clock.
+BENCHMARK(BM_ImmediateTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImmediateDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VertexBuffers)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char **argv)
 {
     return RunGLScene(argc, argv, Scene, [](const RatioReporter &rep) {
-        PrintRatio(rep, "immediate mode: table vs direct calls", "BM_ImmediateTable/repeats:3", "BM_ImmediateDirect/repeats:3",
+        PrintRatio(rep, "immediate mode: table vs direct calls", "BM_ImmediateTable", "BM_ImmediateDirect",
                    0.9);
-        PrintRatio(rep, "immediate (table) vs vertex buffers", "BM_ImmediateTable/repeats:3", "BM_VertexBuffers/repeats:3",
+        PrintRatio(rep, "immediate (table) vs vertex buffers", "BM_ImmediateTable", "BM_VertexBuffers",
                    0.33);
     });
 }

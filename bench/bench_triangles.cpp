@@ -176,48 +176,52 @@ std::vector<std::array<double, 6>> Lines(const TVectorList &Pts)
     return r;
 }
 
-// Both builds give the same flags and the same silhouette lines.
-bool SameResults(int Triangles)
+// What every run must give, made once per mesh by the plain map build: the
+// edge flags and the silhouette's lines.
+struct TReference
 {
-    TTriangleList &L = Mesh(Triangles);
-    ClearFlags(L);
-    const int ours = TTriangleEdges::SetEdges(L, false, nullptr, 1);
+    int Flagged = 0;
+    std::vector<uint8_t> Flags;
+    std::vector<std::array<double, 6>> Lines;
+};
+
+std::vector<uint8_t> Flags(const TTriangleList &L)
+{
     std::vector<uint8_t> flags;
     for (const T3DTriangle &t : L)
         flags.push_back(uint8_t(t.Edge12 | t.Edge23 << 1 | t.Edge31 << 2));
+    return flags;
+}
+
+const TReference &Reference(int Triangles)
+{
+    static std::map<int, TReference> cache;
+    auto it = cache.find(Triangles);
+    if (it != cache.end())
+        return it->second;
+    TTriangleList &L = Mesh(Triangles);
+    TReference r;
     ClearFlags(L);
-    const int peer = PeerSetEdges(L);
-    size_t i = 0;
-    for (const T3DTriangle &t : L)
-        if (flags[i++] != uint8_t(t.Edge12 | t.Edge23 << 1 | t.Edge31 << 2))
-            return false;
-    if (ours != peer)
-        return false;
-    TSilhouetteData s;
-    s.AddList(L);
-    s.MakeEdges(kViewDir);
+    r.Flagged = PeerSetEdges(L);
+    r.Flags = Flags(L);
     std::vector<TPeerCandidate> cand;
     TVectorList out;
     PeerSilhouette(L, kViewDir, cand, out);
-    return s.Edges.Count() > 0 && Lines(s.Edges) == Lines(out) && size_t(s.Count()) == cand.size();
-}
-
-void CheckOrSkip(benchmark::State &State, int Triangles)
-{
-    if (!SameResults(Triangles))
-        State.SkipWithError("results differ from the peer's");
+    r.Lines = Lines(out);
+    return cache.emplace(Triangles, std::move(r)).first->second;
 }
 
 void BM_SetEdges_Ours(benchmark::State &State)
 {
     const int n = int(State.range(0));
-    CheckOrSkip(State, n);
+    const TReference &ref = Reference(n);
     TTriangleList &L = Mesh(n);
     int flagged = 0;
     for (auto _ : State) {
         flagged = TTriangleEdges::SetEdges(L, false, nullptr, 1);
         benchmark::DoNotOptimize(flagged);
     }
+    BenchExpect(State, flagged == ref.Flagged && Flags(L) == ref.Flags, "the edge flags differ");
     State.SetItemsProcessed(State.iterations() * L.Count());
     State.counters["flagged"] = flagged;
 }
@@ -226,13 +230,14 @@ BENCHMARK(BM_SetEdges_Ours)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillise
 void BM_SetEdges_UnorderedMap(benchmark::State &State)
 {
     const int n = int(State.range(0));
-    CheckOrSkip(State, n);
+    const TReference &ref = Reference(n);
     TTriangleList &L = Mesh(n);
     int flagged = 0;
     for (auto _ : State) {
         flagged = PeerSetEdges(L);
         benchmark::DoNotOptimize(flagged);
     }
+    BenchExpect(State, flagged == ref.Flagged && Flags(L) == ref.Flags, "the edge flags differ");
     State.SetItemsProcessed(State.iterations() * L.Count());
     State.counters["flagged"] = flagged;
 }
@@ -241,16 +246,21 @@ BENCHMARK(BM_SetEdges_UnorderedMap)->Arg(100000)->Arg(1000000)->Unit(benchmark::
 void BM_Silhouette_Ours(benchmark::State &State)
 {
     const int n = int(State.range(0));
-    CheckOrSkip(State, n);
+    const TReference &ref = Reference(n);
     TTriangleList &L = Mesh(n);
     int lines = 0;
+    std::vector<std::array<double, 6>> last;
     for (auto _ : State) {
         TSilhouetteData s;
         s.AddList(L);
         s.MakeEdges(kViewDir);
         lines = s.Edges.Count() / 2;
         benchmark::DoNotOptimize(lines);
+        State.PauseTiming();
+        last = Lines(s.Edges);
+        State.ResumeTiming();
     }
+    BenchExpect(State, !ref.Lines.empty() && last == ref.Lines, "the silhouette differs");
     State.SetItemsProcessed(State.iterations() * L.Count());
     State.counters["lines"] = lines;
 }
@@ -259,17 +269,22 @@ BENCHMARK(BM_Silhouette_Ours)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMilli
 void BM_Silhouette_UnorderedMap(benchmark::State &State)
 {
     const int n = int(State.range(0));
-    CheckOrSkip(State, n);
+    const TReference &ref = Reference(n);
     TTriangleList &L = Mesh(n);
     int lines = 0;
+    std::vector<std::array<double, 6>> out;
     // Built from nothing each time, as ours is.
     for (auto _ : State) {
         std::vector<TPeerCandidate> cand;
-        TVectorList out;
-        PeerSilhouette(L, kViewDir, cand, out);
-        lines = out.Count() / 2;
+        TVectorList o;
+        PeerSilhouette(L, kViewDir, cand, o);
+        lines = o.Count() / 2;
         benchmark::DoNotOptimize(lines);
+        State.PauseTiming();
+        out = Lines(o);
+        State.ResumeTiming();
     }
+    BenchExpect(State, out == ref.Lines, "the silhouette differs");
     State.SetItemsProcessed(State.iterations() * L.Count());
     State.counters["lines"] = lines;
 }

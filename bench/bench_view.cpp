@@ -1,8 +1,11 @@
 // The view side of the kernel on a model of 1,000 bodies with 1,000 triangles
 // each (a million in all) and 100 edges each (100,000 in all):
-// - picking (Get3DObject with the point) at 64 window points against a
-//   brute-force loop of the same ray-triangle test over every triangle in
-//   model coordinates, with the same front-face rule, results checked equal;
+// - picking (Get3DObject with the point) at 64 window points against a loop
+//   that culls each body by its box and runs the same ray-triangle test over
+//   the triangles of the bodies left, with the same front-face rule; both
+//   sides' hits are checked on every run against those of a loop over every
+//   triangle made in set-up. The builds of both culls (our bodies' spheres,
+//   the peer's boxes) are measured too;
 // - FindBindingPoint per mouse move, as a fraction of one 60 Hz frame;
 // - the camera matrices a mouse move asks for after the view turned.
 #include "kernel3d/Kernel3D.h"
@@ -10,9 +13,11 @@
 #include "kernel3d/Meshes3D.h"
 
 #include "BenchRatio.h"
+#include "BenchRay.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -100,8 +105,10 @@ THit Pick(TScene &S, TPoint P)
     return {r->Object3D(), r->Intersected() ? r->Distance() : -1};
 }
 
-// Every triangle of every body, nearest front face, same ray and length.
-THit BruteForce(TScene &S, TPoint P)
+// The nearest front face along the ray at P over the triangles of the
+// bodies Keep lets through.
+template <class F>
+THit NearestFrontFace(TScene &S, TPoint P, F &&Keep)
 {
     TVector3d pos, dir;
     S.DS.GetRayFromPoint(P.X, P.Y, pos, dir);
@@ -110,6 +117,8 @@ THit BruteForce(TScene &S, TPoint P)
     TModel3D *m = S.DS.Model();
     for (int i = 0; i < m->Count(); ++i) {
         auto *b = static_cast<TSolidBody *>(m->GetObjectByIndex(i));
+        if (!Keep(i, pos, dir, t))
+            continue;
         for (int k = 0; k < b->TriListsCount(); ++k)
             for (const T3DTriangle &tri : *b->GetTriList(k))
                 if (tri.Normal * dir < -GeomAccuracy &&
@@ -119,42 +128,109 @@ THit BruteForce(TScene &S, TPoint P)
     return {hit, hit ? t : -1};
 }
 
+// The peer's cull: each body's box in model coordinates.
+std::vector<TBenchBox> BuildBoxes(TScene &S)
+{
+    std::vector<TBenchBox> boxes;
+    TModel3D *m = S.DS.Model();
+    boxes.reserve(size_t(m->Count()));
+    for (int i = 0; i < m->Count(); ++i) {
+        auto *b = static_cast<TSolidBody *>(m->GetObjectByIndex(i));
+        TBenchBox x;
+        for (int k = 0; k < b->TriListsCount(); ++k)
+            for (const T3DTriangle &tri : *b->GetTriList(k))
+                for (const TVector3d *v : {&tri.Vertex1, &tri.Vertex2, &tri.Vertex3})
+                    x.Add(*v);
+        boxes.push_back(x);
+    }
+    return boxes;
+}
+
+THit BoxCulled(TScene &S, const std::vector<TBenchBox> &Boxes, TPoint P)
+{
+    return NearestFrontFace(S, P, [&](int i, const TVector3d &pos, const TVector3d &dir, double t) {
+        return RayMeetsBox(Boxes[size_t(i)], pos, dir, t);
+    });
+}
+
+// The hits at every cursor of a loop over every triangle, made once.
+const std::vector<THit> &ExpectedHits()
+{
+    static const std::vector<THit> hits = [] {
+        std::vector<THit> r;
+        for (TPoint p : Scene().Cursors)
+            r.push_back(NearestFrontFace(Scene(), p, [](int, const TVector3d &, const TVector3d &, double) {
+                return true;
+            }));
+        return r;
+    }();
+    return hits;
+}
+
+bool SameHits(const std::vector<THit> &Hits)
+{
+    const std::vector<THit> &e = ExpectedHits();
+    for (size_t i = 0; i < e.size(); ++i)
+        if (Hits[i].Obj != e[i].Obj || std::abs(Hits[i].Dist - e[i].Dist) > 1e-9)
+            return false;
+    return true;
+}
+
 // Picks per iteration: a whole number of turns of the cursors over a run.
 constexpr int kCursorsPerIteration = 8;
 
-void BM_Pick(benchmark::State &state)
+template <class F>
+void PickRun(benchmark::State &state, F &&PickAt)
 {
     TScene &s = Scene();
-    int hits = 0;
-    for (TPoint p : s.Cursors) {
-        const THit a = Pick(s, p), b = BruteForce(s, p);
-        if (a.Obj != b.Obj || std::abs(a.Dist - b.Dist) > 1e-9) {
-            state.SkipWithError("picking and the brute force disagree");
-            return;
-        }
-        hits += a.Obj != nullptr;
-    }
+    ExpectedHits();
+    std::vector<THit> hits(s.Cursors.size(), THit{nullptr, -2});
     size_t next = 0;
     for (auto _ : state)
         for (int k = 0; k < kCursorsPerIteration; ++k, next = (next + 1) % s.Cursors.size())
-            benchmark::DoNotOptimize(Pick(s, s.Cursors[next]));
-    state.counters["hits"] = hits;
+            benchmark::DoNotOptimize(hits[next] = PickAt(s, s.Cursors[next]));
+    // Cursors not reached in a short run are picked once more, untimed.
+    for (size_t i = 0; i < hits.size(); ++i)
+        if (hits[i].Dist == -2)
+            hits[i] = PickAt(s, s.Cursors[i]);
+    BenchExpect(state, SameHits(hits), "a pick differs from the loop over every triangle");
     state.SetItemsProcessed(state.iterations() * kCursorsPerIteration);
+}
+
+void BM_Pick(benchmark::State &state)
+{
+    PickRun(state, [](TScene &s, TPoint p) { return Pick(s, p); });
 }
 BENCHMARK(BM_Pick)->Unit(benchmark::kMillisecond);
 
-// The same cursors in the same turn, a few per iteration, so that the slow
-// loop too is measured over several iterations.
-void BM_PickBruteForce(benchmark::State &state)
+void BM_PickBoxCulled(benchmark::State &state)
 {
-    TScene &s = Scene();
-    size_t next = 0;
-    for (auto _ : state)
-        for (int k = 0; k < kCursorsPerIteration; ++k, next = (next + 1) % s.Cursors.size())
-            benchmark::DoNotOptimize(BruteForce(s, s.Cursors[next]));
-    state.SetItemsProcessed(state.iterations() * kCursorsPerIteration);
+    const std::vector<TBenchBox> boxes = BuildBoxes(Scene());
+    PickRun(state, [&](TScene &s, TPoint p) { return BoxCulled(s, boxes, p); });
 }
-BENCHMARK(BM_PickBruteForce)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PickBoxCulled)->Unit(benchmark::kMillisecond);
+
+// The builds of the culls: our bodies' boxes and spheres anew (as after an
+// edit of every body; on a scene of its own, so that the picking scene keeps
+// the sizes its expected hits were found with), the peer's boxes.
+void BM_PickBuild_Ours(benchmark::State &state)
+{
+    static TScene scene;
+    TModel3D *m = scene.DS.Model();
+    for (auto _ : state) {
+        for (int i = 0; i < m->Count(); ++i)
+            m->GetObjectByIndex(i)->SizeChanged();
+        m->SizeChanged();
+    }
+}
+BENCHMARK(BM_PickBuild_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_PickBuild_Boxes(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildBoxes(Scene()));
+}
+BENCHMARK(BM_PickBuild_Boxes)->Unit(benchmark::kMillisecond);
 
 // One mouse move: the search over the whole model at one cursor point.
 void BM_SnapPerMouseMove(benchmark::State &state)
@@ -177,6 +253,7 @@ void BM_CameraMatricesPerMouseMove(benchmark::State &state)
 {
     TScene &s = Scene();
     TCamera3D *c = s.DS.Camera();
+    const double start = c->AngleY();
     double a = 0;
     for (auto _ : state) {
         c->SetAngleY(a += 0.5);
@@ -185,6 +262,8 @@ void BM_CameraMatricesPerMouseMove(benchmark::State &state)
         benchmark::DoNotOptimize(c->ViewDirection());
         benchmark::DoNotOptimize(c->ViewPosition());
     }
+    // The view back as the picks' expected hits were found.
+    c->SetAngleY(start);
 }
 BENCHMARK(BM_CameraMatricesPerMouseMove);
 } // namespace
@@ -193,7 +272,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
-        PrintRatio(rep, "picking vs brute force", "BM_Pick", "BM_PickBruteForce/min_time:2.000", 20);
+        PrintRatio(rep, "picking vs box-culled loop", "BM_Pick", "BM_PickBoxCulled", 1);
+        PrintRatio(rep, "cull build: body spheres vs boxes", "BM_PickBuild_Ours", "BM_PickBuild_Boxes", 0);
         const double snap = rep.Time("BM_SnapPerMouseMove");
         if (snap > 0)
             std::printf("%-40s %.3f of a 16.7 ms frame (goal < 1) %s\n", "snapping over 100,000 edges",

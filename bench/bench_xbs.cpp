@@ -1,11 +1,15 @@
 // Structured binary documents: saving and loading a door library of about a
 // million nodes, uncompressed and compressed, against peers doing the same job
 // on the same content: msgpack-cxx packing and unpacking an equivalent tree,
-// pugixml parsing an equivalent XML in place, and zlib and libdeflate on the
-// same body bytes (the compressed load inflates with libdeflate where it is
-// installed). Every benchmark runs its work twice before measuring, so that
-// first-touch page faults and cold caches are not reported as its time; the
-// ratios are of CPU time.
+// pugixml parsing an equivalent XML in place (a comparison of formats, text
+// against binary, not of two readers of one format), zlib deflating the same
+// body bytes at the same level, and, for the compressed load, libdeflate
+// inflating the body followed by our plain parse of it. The doors' values are
+// drawn at random within realistic ranges, so the body compresses about as a
+// real library does, not many times better. Every benchmark runs its work
+// twice before measuring, so that first-touch page faults and cold caches are
+// not reported as its time, and checks what it made on every run against the
+// inputs; the ratios are of CPU time.
 #include "BenchRatio.h"
 
 #include "core/XBSFormat.h"
@@ -25,6 +29,10 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <string_view>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,26 +69,34 @@ constexpr int kDoors = 1000000 / kNodesPerDoor;
 
 std::vector<Door> MakeDoors()
 {
-    static const char *materials[] = {"MDF 19", "Oak veneer", "Glass 4mm", "Aluminium", "Pine"};
+    static const char *materials[] = {"MDF 19", "Oak veneer", "Glass 4mm", "Aluminium", "Pine", "Walnut",
+                                      "Ash lacquered", "Beech", "HPL white", "Cherry"};
+    static const char *words[] = {"Classic", "Modern", "Shaker", "Arch", "Frame", "Flat", "Raised", "Cathedral",
+                                  "Mission", "Slab", "Lattice", "Country"};
+    std::mt19937 rng(2024);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    // Sizes in tenths of a millimetre, angles in hundredths of a degree.
+    auto tenths = [&](int lo, int hi) { return (lo * 10 + pick((hi - lo) * 10 + 1)) / 10.0; };
     std::vector<Door> doors(kDoors);
     for (int i = 0; i < kDoors; ++i) {
         Door &d = doors[size_t(i)];
-        d.id = 1000 + i;
-        d.name = "Door " + std::to_string(i);
-        d.kind = i % 5;
-        d.width = 396.0 + (i % 300) * 0.5;
-        d.height = 716.0 + (i % 900) * 0.25;
-        d.thickness = 19;
-        d.material = materials[i % 5];
-        d.color = 0x00A0B0C0 + i;
-        d.created = 45000.0 + i / 86400.0;
-        d.visible = i % 7 != 0;
+        d.id = 1000 + i * 7 + pick(7);
+        d.name = std::string(words[pick(12)]) + " " + words[pick(12)] + " " + std::to_string(pick(100000));
+        d.kind = pick(5);
+        d.width = tenths(250, 1200);
+        d.height = tenths(300, 2400);
+        d.thickness = 16 + pick(4) * 2;
+        d.material = materials[pick(10)];
+        d.color = int(rng() & 0xFFFFFF);
+        d.created = 43000.0 + pick(3000) + pick(86400) / 86400.0;
+        d.visible = pick(7) != 0;
         for (int p = 0; p < 4; ++p)
-            d.profiles[p] = {"Profile " + std::to_string(p + i % 11), p * 12.5 + i % 3, p * 90.0, 200 + p};
+            d.profiles[p] = {"Profile " + std::to_string(pick(400)), tenths(0, 60), pick(36000) / 100.0,
+                             100 + pick(900)};
         for (int f = 0; f < 3; ++f)
-            d.fittings[f] = {f + 1, 37.0 + f * 100, 22.5 + (i % 40)};
-        d.glass = i % 3 ? "clear" : "frosted";
-        d.hinges = 2 + i % 3;
+            d.fittings[f] = {1 + pick(9), tenths(20, 1100), tenths(20, 2300)};
+        d.glass = pick(3) ? "clear" : "frosted";
+        d.hinges = 2 + pick(4);
     }
     return doors;
 }
@@ -306,33 +322,54 @@ void Counters(benchmark::State &state, int64_t bytes)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
+// What zlib inflates Z to (the body's size at most): the checks' reference
+// inflater, never timed.
+std::string Inflated(const char *Z, size_t Size)
+{
+    std::string out(In().body.size(), '\0');
+    uLongf len = uLong(out.size());
+    if (uncompress(reinterpret_cast<Bytef *>(out.data()), &len, reinterpret_cast<const Bytef *>(Z), uLong(Size)) != Z_OK)
+        return {};
+    out.resize(len);
+    return out;
+}
+
 void BM_XBS_Save(benchmark::State &state)
 {
     TXBSDoc &doc = In().doc;
     doc.SetCompress(false);
+    QByteArray saved;
     auto work = [&] {
         TMemoryStream ms;
         doc.SaveToStream(ms);
         benchmark::DoNotOptimize(ms.Memory());
+        saved = QByteArray(static_cast<const char *>(ms.Memory()), qsizetype(ms.Size()));
     };
     WarmUp(work);
-    for (auto _ : state)
-        work();
+    for (auto _ : state) {
+        TMemoryStream ms;
+        doc.SaveToStream(ms);
+        benchmark::DoNotOptimize(ms.Memory());
+    }
+    work();
+    BenchExpect(state, saved == In().plain, "the saved bytes differ");
     Counters(state, In().plain.size());
 }
 
 void BM_XBS_Load(benchmark::State &state)
 {
     const QByteArray &bytes = In().plain;
+    int64_t nodes = 0;
     auto work = [&] {
         TXBSDoc doc;
         TPointerStream ps(bytes.constData(), bytes.size());
         doc.LoadFromStream(ps);
-        benchmark::DoNotOptimize(doc.Count());
+        benchmark::DoNotOptimize(nodes = 1 + doc.RecursiveCount());
     };
     WarmUp(work);
     for (auto _ : state)
         work();
+    BenchExpect(state, nodes == In().nodes, "the loaded tree differs");
     Counters(state, In().plain.size());
 }
 
@@ -340,14 +377,22 @@ void BM_XBS_SaveCompressed(benchmark::State &state)
 {
     TXBSDoc &doc = In().doc;
     doc.SetCompress(true);
+    QByteArray saved;
     auto work = [&] {
         TMemoryStream ms;
         doc.SaveToStream(ms);
         benchmark::DoNotOptimize(ms.Memory());
+        saved = QByteArray(static_cast<const char *>(ms.Memory()), qsizetype(ms.Size()));
     };
     WarmUp(work);
-    for (auto _ : state)
-        work();
+    for (auto _ : state) {
+        TMemoryStream ms;
+        doc.SaveToStream(ms);
+        benchmark::DoNotOptimize(ms.Memory());
+    }
+    work();
+    BenchExpect(state, Inflated(saved.constData() + 5, size_t(saved.size() - 5)) == In().body,
+                "the saved body does not inflate to the document");
     doc.SetCompress(false);
     Counters(state, In().plain.size());
 }
@@ -355,43 +400,70 @@ void BM_XBS_SaveCompressed(benchmark::State &state)
 void BM_XBS_LoadCompressed(benchmark::State &state)
 {
     const QByteArray &bytes = In().compressed;
+    int64_t nodes = 0;
     auto work = [&] {
         TXBSDoc doc;
         TPointerStream ps(bytes.constData(), bytes.size());
         doc.LoadFromStream(ps);
-        benchmark::DoNotOptimize(doc.Count());
+        benchmark::DoNotOptimize(nodes = 1 + doc.RecursiveCount());
     };
     WarmUp(work);
     for (auto _ : state)
         work();
+    BenchExpect(state, nodes == In().nodes, "the loaded tree differs");
     Counters(state, In().plain.size());
 }
 
 void BM_Msgpack_Pack(benchmark::State &state)
 {
     const msgpack::object &root = In().msg->root;
+    std::string last;
     auto work = [&] {
         msgpack::sbuffer sb;
         msgpack::pack(sb, root);
         benchmark::DoNotOptimize(sb.data());
+        return sb;
     };
     WarmUp(work);
     for (auto _ : state)
         work();
+    const msgpack::sbuffer sb = work();
+    BenchExpect(state, std::string_view(sb.data(), sb.size()) == In().packed, "the packed bytes differ");
     Counters(state, int64_t(In().packed.size()));
+}
+
+// Unpacks the packed tree, its strings copied into the zone or, ZeroCopy,
+// pointing into the packed bytes; checks the doors unpacked.
+void MsgpackUnpack(benchmark::State &state, bool ZeroCopy)
+{
+    const std::string &packed = In().packed;
+    const auto reference = [](msgpack::type::object_type, std::size_t, void *) { return true; };
+    uint32_t doors = 0;
+    auto work = [&] {
+        msgpack::object_handle oh = ZeroCopy ? msgpack::unpack(packed.data(), packed.size(), reference)
+                                             : msgpack::unpack(packed.data(), packed.size());
+        const msgpack::object &root = oh.get();
+        doors = root.type == msgpack::type::MAP && root.via.map.size == 1 &&
+                        root.via.map.ptr[0].val.type == msgpack::type::ARRAY
+                    ? root.via.map.ptr[0].val.via.array.size
+                    : 0;
+        benchmark::DoNotOptimize(doors);
+    };
+    WarmUp(work);
+    for (auto _ : state)
+        work();
+    BenchExpect(state, doors == Doors().size(), "the unpacked tree differs");
+    Counters(state, int64_t(packed.size()));
 }
 
 void BM_Msgpack_Unpack(benchmark::State &state)
 {
-    const std::string &packed = In().packed;
-    auto work = [&] {
-        msgpack::object_handle oh = msgpack::unpack(packed.data(), packed.size());
-        benchmark::DoNotOptimize(oh.get().via.map.size);
-    };
-    WarmUp(work);
-    for (auto _ : state)
-        work();
-    Counters(state, int64_t(packed.size()));
+    MsgpackUnpack(state, false);
+}
+
+void BM_Msgpack_UnpackZeroCopy(benchmark::State &state)
+{
+    MsgpackUnpack(state, true);
 }
 
 void BM_Pugixml_Parse(benchmark::State &state)
@@ -400,10 +472,12 @@ void BM_Pugixml_Parse(benchmark::State &state)
     // copy of the text, which is made outside the timed part.
     const std::string &xml = In().xml;
     std::vector<char> buffer(xml.size());
+    size_t doors = 0;
     auto work = [&] {
         pugi::xml_document d;
         d.load_buffer_inplace(buffer.data(), buffer.size());
         benchmark::DoNotOptimize(d.first_child());
+        doors = size_t(std::distance(d.first_child().begin(), d.first_child().end()));
     };
     std::memcpy(buffer.data(), xml.data(), xml.size());
     work();
@@ -413,72 +487,70 @@ void BM_Pugixml_Parse(benchmark::State &state)
         state.ResumeTiming();
         work();
     }
+    BenchExpect(state, doors == Doors().size(), "the parsed tree differs");
     Counters(state, int64_t(xml.size()));
 }
 
 void BM_Zlib_Deflate(benchmark::State &state)
 {
+    // Into a buffer left uninitialised, as the save's own.
     const std::string &body = In().body;
+    std::string last;
     auto work = [&] {
         uLongf len = compressBound(uLong(body.size()));
-        std::vector<Bytef> out(len);
-        compress2(out.data(), &len, reinterpret_cast<const Bytef *>(body.data()), uLong(body.size()), Z_DEFAULT_COMPRESSION);
-        benchmark::DoNotOptimize(out.data());
-    };
-    WarmUp(work);
-    for (auto _ : state)
-        work();
-    Counters(state, int64_t(body.size()));
-}
-
-void BM_Zlib_Inflate(benchmark::State &state)
-{
-    const std::string &body = In().body;
-    const std::string &z = In().deflated;
-    auto work = [&] {
-        // The size is known here, which a document reader can't know.
-        std::unique_ptr<Bytef[]> out(new Bytef[body.size()]);
-        uLongf len = uLong(body.size());
-        uncompress(out.get(), &len, reinterpret_cast<const Bytef *>(z.data()), uLong(z.size()));
+        std::unique_ptr<Bytef[]> out(new Bytef[len]);
+        compress2(out.get(), &len, reinterpret_cast<const Bytef *>(body.data()), uLong(body.size()),
+                  Z_DEFAULT_COMPRESSION);
         benchmark::DoNotOptimize(out.get());
+        return std::string(reinterpret_cast<const char *>(out.get()), len);
     };
     WarmUp(work);
     for (auto _ : state)
         work();
+    last = work();
+    BenchExpect(state, Inflated(last.data(), last.size()) == body, "the deflated body does not inflate back");
     Counters(state, int64_t(body.size()));
 }
 
 #ifdef TV_HAVE_LIBDEFLATE
-void BM_Libdeflate_Inflate(benchmark::State &state)
+// The peer of the compressed load: the body inflated by libdeflate (told
+// the size, which the file does not tell a reader), then parsed as a plain
+// document; its buffer is allocated per load, as the load's own.
+void BM_Libdeflate_InflateAndParse(benchmark::State &state)
 {
-    // The inflater the compressed load uses, given the size it needs.
     const std::string &body = In().body;
     const std::string &z = In().deflated;
     libdeflate_decompressor *d = libdeflate_alloc_decompressor();
-    std::unique_ptr<char[]> out(new char[body.size()]);
+    int64_t nodes = 0;
     auto work = [&] {
+        std::unique_ptr<char[]> out(new char[5 + body.size()]);
+        std::memcpy(out.get(), In().plain.constData(), 5);
         size_t len = 0;
-        libdeflate_zlib_decompress(d, z.data(), z.size(), out.get(), body.size(), &len);
-        benchmark::DoNotOptimize(out.get());
+        libdeflate_zlib_decompress(d, z.data(), z.size(), out.get() + 5, body.size(), &len);
+        TXBSDoc doc;
+        TPointerStream ps(out.get(), int64_t(5 + len));
+        doc.LoadFromStream(ps);
+        benchmark::DoNotOptimize(nodes = 1 + doc.RecursiveCount());
     };
     WarmUp(work);
     for (auto _ : state)
         work();
     libdeflate_free_decompressor(d);
+    BenchExpect(state, nodes == In().nodes, "the loaded tree differs");
     Counters(state, int64_t(body.size()));
 }
-BENCHMARK(BM_Libdeflate_Inflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libdeflate_InflateAndParse)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK(BM_XBS_Save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Msgpack_Pack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XBS_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Msgpack_Unpack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Msgpack_UnpackZeroCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pugixml_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XBS_SaveCompressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zlib_Deflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XBS_LoadCompressed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Zlib_Inflate)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -488,18 +560,19 @@ int main(int argc, char **argv)
     KeepFreedMemory();
     QCoreApplication app(argc, argv);
     In();
-    std::printf("document: %lld nodes, %lld bytes (%lld compressed); msgpack %zu bytes; XML %zu bytes\n",
+    std::printf("document: %lld nodes, %lld bytes (%lld compressed, %.1f:1); msgpack %zu bytes; XML %zu bytes\n",
                 static_cast<long long>(In().nodes), static_cast<long long>(In().plain.size()),
-                static_cast<long long>(In().compressed.size()), In().packed.size(), In().xml.size());
+                static_cast<long long>(In().compressed.size()), double(In().plain.size()) / In().compressed.size(),
+                In().packed.size(), In().xml.size());
     return RunWithRatios(argc, argv, [](const RatioReporter &r) {
         std::printf("speed of ours / speed of the peer, CPU time (above 1 = faster than the peer)\n");
         PrintRatio(r, "save vs msgpack pack", "BM_XBS_Save", "BM_Msgpack_Pack", 1.0);
         PrintRatio(r, "load vs msgpack unpack", "BM_XBS_Load", "BM_Msgpack_Unpack", 1.0);
-        PrintRatio(r, "load vs pugixml in place", "BM_XBS_Load", "BM_Pugixml_Parse", 1.0);
-        PrintRatio(r, "compressed load vs zlib inflate", "BM_XBS_LoadCompressed", "BM_Zlib_Inflate", 0.83);
-        // The compressed load inflates and then parses, the inflater alone
-        // does not: this one tells how far the load is from its inflater.
-        PrintRatio(r, "compressed load vs libdeflate inflate", "BM_XBS_LoadCompressed", "BM_Libdeflate_Inflate", 0.0);
+        PrintRatio(r, "load vs msgpack zero-copy unpack", "BM_XBS_Load", "BM_Msgpack_UnpackZeroCopy", 1.0);
+        // Text against binary: how much the format saves, no goal.
+        PrintRatio(r, "load vs pugixml in place (formats)", "BM_XBS_Load", "BM_Pugixml_Parse", 0);
+        PrintRatio(r, "compressed load vs libdeflate + plain parse", "BM_XBS_LoadCompressed",
+                   "BM_Libdeflate_InflateAndParse", 0.83);
         PrintRatio(r, "compressed save vs zlib deflate", "BM_XBS_SaveCompressed", "BM_Zlib_Deflate", 0.83);
     });
 }
