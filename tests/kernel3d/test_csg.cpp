@@ -230,40 +230,52 @@ TEST_F(CSGTest, OverlappingBodiesOfEitherSideCountAsTheirUnion)
 }
 
 // Grooves and round blind holes cut in one operation: the panel's two top
-// triangles take the cuts of every groove and of every hole's many walls.
+// triangles take the cuts of every groove and of every hole's many walls. The
+// dense layout leaves thousands of cuts and pieces on one triangle, spread
+// over the cells of the lookups that find them.
 TEST_F(CSGTest, PanelMinusGroovesAndHolesAtOnceIsClosed)
 {
-    TSolidBody *a = Box({0, 0, 0}, {600, 400, 16});
-    std::vector<TSolidBody *> cutters;
-    double volume = 600 * 400 * 16;
-    TCSGOperator op;
-    op.Operand1().AddObject(a);
-    for (int k = 0; k < 12; ++k) {
-        const double x0 = 20 + (k % 4) * 140, y0 = 20 + (k / 4) * 120;
-        if (k % 2 == 0) {
-            cutters.push_back(Box({x0, y0, 10}, {x0 + 125, y0 + 8, 17}));
-            volume -= 125 * 8 * 6;
-        } else {
-            auto *e = TObject3D::CreateOwned<TExtrusionBody>(M);
-            e->Contour().AddCircle(x0 + 10, y0 + 4, 4);
-            e->SetThickness(7);
-            e->SetPosition({0, 0, 10});
-            e->Build();
-            // The part of the 7 deep prism inside the 16 thick panel.
-            volume -= meshcheck::MeshVolume({e}) * 6 / 7;
-            cutters.push_back(e);
+    const struct
+    {
+        int Count, Columns;
+    } layouts[] = {{12, 4}, {160, 16}};
+    for (const auto &[count, cols] : layouts) {
+        SCOPED_TRACE(count);
+        TSolidBody *a = Box({0, 0, 0}, {600, 400, 16});
+        std::vector<TSolidBody *> cutters;
+        double volume = 600 * 400 * 16;
+        TCSGOperator op;
+        op.Operand1().AddObject(a);
+        const int rows = (count + cols - 1) / cols;
+        const double w = 560.0 / cols, h = 360.0 / rows;
+        for (int k = 0; k < count; ++k) {
+            const double x0 = 20 + (k % cols) * w, y0 = 20 + (k / cols) * h;
+            if (k % 2 == 0) {
+                cutters.push_back(Box({x0, y0, 10}, {x0 + w - 15, y0 + 8, 17}));
+                volume -= (w - 15) * 8 * 6;
+            } else {
+                auto *e = TObject3D::CreateOwned<TExtrusionBody>(M);
+                e->Contour().AddCircle(x0 + 10, y0 + 4, 4);
+                e->SetThickness(7);
+                e->SetPosition({0, 0, 10});
+                e->Build();
+                // The part of the 7 deep prism inside the 16 thick panel.
+                volume -= meshcheck::MeshVolume({e}) * 6 / 7;
+                cutters.push_back(e);
+            }
+            op.Operand2().AddObject(cutters.back());
         }
-        op.Operand2().AddObject(cutters.back());
+        op.Apply();
+        std::vector<const TTriMesh *> parts{a};
+        parts.insert(parts.end(), cutters.begin(), cutters.end());
+        const auto tris = meshcheck::WorldTriangles(parts);
+        EXPECT_NEAR(meshcheck::Volume(tris), volume, 1e-6 * volume);
+        EXPECT_EQ(meshcheck::Watertight(tris), "");
+        EXPECT_TRUE(meshcheck::NormalsFollowCorners(tris));
+        for (TSolidBody *c : cutters)
+            c->Free();
+        a->Free();
     }
-    op.Apply();
-    std::vector<const TTriMesh *> parts{a};
-    parts.insert(parts.end(), cutters.begin(), cutters.end());
-    const auto tris = meshcheck::WorldTriangles(parts);
-    EXPECT_NEAR(meshcheck::Volume(tris), volume, 1e-6 * volume);
-    EXPECT_EQ(meshcheck::Watertight(tris), "");
-    for (TSolidBody *c : cutters)
-        c->Free();
-    a->Free();
 }
 
 TEST_F(CSGTest, DisjointBodiesKeepOrLoseWhatTheFunctionSays)
