@@ -425,6 +425,9 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
     for (auto *l : {&L1, &L2}) {
         const size_t n0 = l == &L1 ? n1 : n - n1, first = l == &L1 ? 0 : n1;
         for (size_t i = 0; i < n0; ++i) {
+            // Most triangles have every side matched: they are not copied.
+            if (!open(first + i, 0) && !open(first + i, 1) && !open(first + i, 2))
+                continue;
             const TCSG3DTriangle t = (*l)[i];
             const TVector3d *v[3] = {&t.Vertex1, &t.Vertex2, &t.Vertex3};
             bool any = false;
@@ -726,7 +729,7 @@ void TCSGOperand::CutEdges(TCSGKDTree &Tree)
                 const TVector3d p = VectorTransform(e.Count() == 1 ? e.Vertices(0)
                                                                    : (e.Vertices(0) + e.Vertices(1)) * 0.5,
                                                     toG);
-                if (!Tree.IsPointInside(p) && Tree.ClosestDistance(p) >= GeomAccuracy) {
+                if (!Tree.IsPointInside(p) && Tree.ClosestDistance(p, GeomAccuracy) >= GeomAccuracy) {
                     edges->Delete(i);
                     continue;
                 }

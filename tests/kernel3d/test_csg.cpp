@@ -85,6 +85,47 @@ TEST_F(CSGTest, NearestHitAndClosestDistance)
     EXPECT_NEAR(tree.ClosestDistance({20, 15, 25}), 5, 1e-9);
     EXPECT_NEAR(tree.ClosestDistance({43, 34, 10}), 5, 1e-9);   // to an edge
     EXPECT_NEAR(tree.ClosestDistance({20, 15, 18}), 2, 1e-9);   // from inside
+    // Asked only within a distance: the distance when nearer, else that bound.
+    EXPECT_NEAR(tree.ClosestDistance({20, 15, 25}, 6), 5, 1e-9);
+    EXPECT_EQ(tree.ClosestDistance({20, 15, 25}, 4), 4);
+
+    // The searches pass over nodes that cannot hold a nearer answer: from
+    // random points, inside and out, they agree with the box's own geometry.
+    for (int i = 0; i < 300; ++i) {
+        const TVector3d p(CSGRandom() * 60 - 10, CSGRandom() * 50 - 10, CSGRandom() * 40 - 10);
+        const TVector3d lo(0, 0, 0), hi(40, 30, 20);
+        bool inside = true;
+        double gap2 = 0, depth = GeomInfinity;
+        for (int k = 0; k < 3; ++k) {
+            const double g = std::max({lo.V[k] - p.V[k], 0.0, p.V[k] - hi.V[k]});
+            gap2 += g * g;
+            inside = inside && g == 0;
+            depth = std::min({depth, p.V[k] - lo.V[k], hi.V[k] - p.V[k]});
+        }
+        const double closest = inside ? depth : std::sqrt(gap2);
+        EXPECT_NEAR(tree.ClosestDistance(p), closest, 1e-9);
+        EXPECT_NEAR(tree.ClosestDistance(p, 3), std::min(closest, 3.0), 1e-9);
+
+        TVector3d dir(CSGRandom() - 0.5, CSGRandom() - 0.5, CSGRandom() - 0.5);
+        dir.Normalize();
+        // Where the ray meets the surface first: leaving the box from
+        // inside, entering it from outside.
+        double t0 = -GeomInfinity, t1 = GeomInfinity;
+        for (int k = 0; k < 3; ++k) {
+            const double a = (lo.V[k] - p.V[k]) / dir.V[k], b = (hi.V[k] - p.V[k]) / dir.V[k];
+            t0 = std::max(t0, std::min(a, b));
+            t1 = std::min(t1, std::max(a, b));
+        }
+        const double hit = t0 > t1 || t1 <= 0 ? GeomInfinity : t0 > 0 ? t0 : t1;
+        for (const double limit : {100.0, 20.0}) {
+            TCSGTestRay r(p, dir);
+            double dist = limit;
+            ASSERT_EQ(tree.FindIntersectDistance(r, dist), hit < limit) << i << " " << limit;
+            if (hit < limit) {
+                EXPECT_NEAR(dist, hit, 1e-9);
+            }
+        }
+    }
 }
 
 TEST_F(CSGTest, SeededRaysRepeatOnEveryThread)
