@@ -422,8 +422,12 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
     // The points on each side: where along it, and which.
     std::vector<std::pair<double, int>> on[3];
     std::vector<TFanNode> poly;
+    // The new pieces join their list at its end all at once: appended one
+    // triangle at a time, the growing list was copied over and again.
+    std::vector<TCSG3DTriangle> made, extra;
     for (auto *l : {&L1, &L2}) {
         const size_t n0 = l == &L1 ? n1 : n - n1, first = l == &L1 ? 0 : n1;
+        extra.clear();
         for (size_t i = 0; i < n0; ++i) {
             // Most triangles have every side matched: they are not copied.
             if (!open(first + i, 0) && !open(first + i, 1) && !open(first + i, 2))
@@ -474,7 +478,7 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
                 }
             }
             const int m = int(poly.size());
-            std::vector<TCSG3DTriangle> made;
+            made.clear();
             const auto tri = [&](const TFanNode &A, const TFanNode &B, const TFanNode &C, bool E12, bool E23, bool E31) {
                 TCSG3DTriangle r = t;
                 r.Vertex1 = A.P, r.Vertex2 = B.P, r.Vertex3 = C.P;
@@ -503,8 +507,9 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
                     tri(poly[size_t(j)], poly[size_t((j + 1) % m)], g, poly[size_t(j)].EdgeToNext, false, false);
             }
             (*l)[i] = made[0];
-            l->insert(l->end(), made.begin() + 1, made.end());
+            extra.insert(extra.end(), made.begin() + 1, made.end());
         }
+        l->insert(l->end(), extra.begin(), extra.end());
         // A needle whose third corner lay on its long side leaves pieces
         // with two equal corners: they have no area and close nothing.
         std::erase_if(*l, HasEqualCorners);
