@@ -1,5 +1,5 @@
 // Mesh booleans and inside tests against CGAL on the same meshes, one thread:
-// - a 600 x 400 x 16 panel minus 10 and minus 100 grooves and holes (our
+// - a 600 x 400 x 16 panel minus 10, 100 and 1,000 grooves and holes (our
 //   subtraction against corefine_and_compute_difference on a Surface_mesh
 //   with the exact-predicates kernel); the result volumes are checked equal
 //   to 1e-6 relative before measuring;
@@ -75,7 +75,7 @@ struct TPanelCase
     {
         Panel = TObject3D::Create<TSolidBody>(&DS);
         AddGridBox(Panel.get(), {0, 0, 0}, {600, 400, 16}, 1);
-        const int cols = Count <= 10 ? 2 : 10, rows = (Count + cols - 1) / cols;
+        const int cols = Count <= 10 ? 2 : Count <= 100 ? 10 : 25, rows = (Count + cols - 1) / cols;
         for (int k = 0; k < Count; ++k) {
             const int r = k / cols, c = k % cols;
             const double x0 = 20 + c * (560.0 / cols), y0 = 20 + r * (360.0 / rows);
@@ -174,8 +174,9 @@ void BM_PanelMinus_Ours(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(c.Subtract(false));
     BenchExpect(state, SameVolume(c.Subtract(true), n), "the volume differs");
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_PanelMinus_Ours)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelMinus_Ours)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 #ifdef TV_HAVE_CGAL
 void BM_PanelMinus_CGAL(benchmark::State &state)

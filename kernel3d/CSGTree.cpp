@@ -215,6 +215,22 @@ bool TCSGKDNode::RayHitsBox(const TCSGTestRay &Ray) const noexcept
     return true;
 }
 
+double TCSGKDNode::RayEntry(const TCSGTestRay &Ray) const noexcept
+{
+    double t0 = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double p = Ray.Pos.V[k], d = Ray.Dir.V[k];
+        if (p >= FGMin.V[k] && p <= FGMax.V[k])
+            continue;
+        // Outside the slab: the ray reaches it through the near face, or
+        // never (RayHitsBox has ruled out pointing away).
+        if (d == 0)
+            return GeomInfinity;
+        t0 = std::max(t0, ((p < FGMin.V[k] ? FGMin.V[k] : FGMax.V[k]) - p) / d);
+    }
+    return t0;
+}
+
 namespace {
 
 // Whether the ray is to test the triangle: not yet tested by this ray (a
@@ -263,6 +279,11 @@ bool TCSGKDNode::FindIntersectDistance(TCSGTestRay &Ray, double &Distance)
 {
     if (FTriList.empty() || !RayHitsBox(Ray))
         return false;
+    // A hit lies in the box, so a box the ray enters only beyond the nearest
+    // hit so far holds none closer: without this, a short edge's ray walked
+    // every node along its whole line across the model.
+    if (RayEntry(Ray) > Distance + GeomAccuracy)
+        return false;
     if (GetSplitted()) {
         const bool l = FChildL->FindIntersectDistance(Ray, Distance);
         const bool r = FChildR->FindIntersectDistance(Ray, Distance);
@@ -278,14 +299,14 @@ bool TCSGKDNode::FindIntersectDistance(TCSGTestRay &Ray, double &Distance)
     return found;
 }
 
-double TCSGKDNode::ClosestDistance(const TVector3d &Pos)
+double TCSGKDNode::ClosestDistance(const TVector3d &Pos, double Within)
 {
-    double best = GeomInfinity;
-    ClosestDistance(Pos, best);
+    double best = Within;
+    Closest(Pos, best);
     return best;
 }
 
-void TCSGKDNode::ClosestDistance(const TVector3d &Pos, double &Best)
+void TCSGKDNode::Closest(const TVector3d &Pos, double &Best)
 {
     if (FTriList.empty())
         return;
@@ -293,8 +314,11 @@ void TCSGKDNode::ClosestDistance(const TVector3d &Pos, double &Best)
         if (Pos.V[k] < FGMin.V[k] - Best || Pos.V[k] > FGMax.V[k] + Best)
             return;
     if (GetSplitted()) {
-        FChildL->ClosestDistance(Pos, Best);
-        FChildR->ClosestDistance(Pos, Best);
+        // The child nearer to Pos first: its triangles lower Best, and the
+        // far one is then mostly passed over.
+        const bool rightFirst = Pos.V[FSplitAxis] > FSplitPos;
+        (rightFirst ? FChildR : FChildL)->Closest(Pos, Best);
+        (rightFirst ? FChildL : FChildR)->Closest(Pos, Best);
         return;
     }
     for (const TCSG3DTriangle *t : FTriList) {

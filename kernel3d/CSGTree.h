@@ -103,7 +103,9 @@ public:
     // The nearest hit closer than Distance, which is lowered to it.
     bool FindIntersectDistance(TCSGTestRay &Ray, double &Distance);
     // Distance from Pos to the nearest triangle; 1e25 without triangles.
-    double ClosestDistance(const TVector3d &Pos);
+    // With Within, that distance when it is below Within, else Within: a
+    // caller asking only whether a triangle lies that near searches less.
+    double ClosestDistance(const TVector3d &Pos, double Within = GeomInfinity);
     // Triangles held by the leaves below (a triangle in several leaves counts
     // in each).
     int LeafTriangleCount();
@@ -113,6 +115,9 @@ protected:
     // the node's half of the parent (unchanged without triangles).
     void CalcBox();
     bool RayHitsBox(const TCSGTestRay &Ray) const noexcept;
+    // How far along the ray it enters the box (0 from inside); a lower bound
+    // once RayHitsBox holds.
+    double RayEntry(const TCSGTestRay &Ray) const noexcept;
 
     TCSGKDNode *FOwner;
     int FLevel;
@@ -121,7 +126,7 @@ protected:
 
 private:
     void TrySplit();
-    void ClosestDistance(const TVector3d &Pos, double &Best);
+    void Closest(const TVector3d &Pos, double &Best);
 
     bool FTryToSplit = false;
     bool FSplitted = false;

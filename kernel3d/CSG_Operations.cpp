@@ -97,6 +97,64 @@ struct TPointHash
     }
 };
 
+// Numbers keys densely in the order they are first added, in one flat
+// table (open addressing): the lookups of a boolean's cleanup run over every
+// corner and side, and node-based maps missed the cache at each one. The
+// table holds twice the most keys the caller will add, so it never fills.
+template <class Key, class Hash> class TDenseIds
+{
+public:
+    explicit TDenseIds(size_t MostKeys)
+    {
+        size_t cap = 16;
+        while (cap < 2 * MostKeys)
+            cap *= 2;
+        FSlots.assign(cap, UINT32_MAX);
+        FKeys.reserve(MostKeys);
+    }
+
+    uint32_t Add(const Key &K)
+    {
+        const size_t mask = FSlots.size() - 1;
+        for (size_t h = Hash{}(K) & mask;; h = (h + 1) & mask) {
+            const uint32_t s = FSlots[h];
+            if (s == UINT32_MAX) {
+                FSlots[h] = uint32_t(FKeys.size());
+                FKeys.push_back(K);
+                return FSlots[h];
+            }
+            if (FKeys[s] == K)
+                return s;
+        }
+    }
+
+    // The number of K; UINT32_MAX when it was never added.
+    uint32_t Find(const Key &K) const
+    {
+        const size_t mask = FSlots.size() - 1;
+        for (size_t h = Hash{}(K) & mask;; h = (h + 1) & mask) {
+            const uint32_t s = FSlots[h];
+            if (s == UINT32_MAX || FKeys[s] == K)
+                return s;
+        }
+    }
+
+private:
+    std::vector<uint32_t> FSlots;
+    std::vector<Key> FKeys;
+};
+
+struct TKeyHash
+{
+    size_t operator()(uint64_t k) const noexcept
+    {
+        k ^= k >> 33;
+        k *= 0xFF51AFD7ED558CCDull;
+        k ^= k >> 33;
+        return size_t(k);
+    }
+};
+
 // One crossing computed along different pairs of triangles lands a little
 // apart, and a piece between the two copies would be dropped as degenerate
 // (sides below sqrt(1e-7)), leaving a hole: vertices closer than that
@@ -115,7 +173,6 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
                    size_t(uint64_t(k[2]) * 83492791u);
         }
     };
-    std::unordered_map<std::array<int64_t, 3>, std::vector<TVector3d>, TCellHash> cells;
     // Coordinates of a damaged model may be huge or not numbers at all:
     // their cells are clamped (and NaN goes to 0) so that the conversion
     // stays defined.
@@ -128,34 +185,51 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
         return std::array<int64_t, 3>{cell(p.x), cell(p.y), cell(p.z)};
     };
     // Most corners repeat a vertex already met exactly (shared corners):
-    // those take its stand-in without a search.
-    std::unordered_map<std::array<double, 3>, TVector3d, TPointHash> seen;
-    // Sized once: rehashing while growing cost as much as the lookups.
-    const size_t corners = L1.size() + L2.size();
-    seen.reserve(corners);
-    cells.reserve(corners);
+    // those take its stand-in without a search. Flat tables, sized once:
+    // node-based maps missed the cache at every corner.
+    const size_t corners = 3 * (L1.size() + L2.size());
+    TDenseIds<std::array<double, 3>, TPointHash> seen(corners);
+    std::vector<TVector3d> standIns;
+    standIns.reserve(corners);
+    // The vertices kept, listed per cell in the order met.
+    TDenseIds<std::array<int64_t, 3>, TCellHash> cells(corners);
+    std::vector<int> head, tail;
+    struct TKept
+    {
+        TVector3d P;
+        int Next;
+    };
+    std::vector<TKept> kept;
     // The first vertex met within the tolerance stands for the others.
     const auto snap = [&](TVector3d &p) {
-        const auto [it0, fresh] = seen.try_emplace(std::array<double, 3>{p.x, p.y, p.z}, p);
-        if (!fresh) {
-            p = it0->second;
+        const uint32_t id = seen.Add({p.x, p.y, p.z});
+        if (id < standIns.size()) {
+            p = standIns[id];
             return;
         }
-        TVector3d &standIn = it0->second;
+        standIns.push_back(p);
         const auto c = cellOf(p);
         for (int64_t dx = -1; dx <= 1; ++dx)
             for (int64_t dy = -1; dy <= 1; ++dy)
                 for (int64_t dz = -1; dz <= 1; ++dz) {
-                    const auto it = cells.find({c[0] + dx, c[1] + dy, c[2] + dz});
-                    if (it == cells.end())
+                    const uint32_t ci = cells.Find({c[0] + dx, c[1] + dy, c[2] + dz});
+                    if (ci == UINT32_MAX)
                         continue;
-                    for (const TVector3d &q : it->second)
-                        if ((q - p).Length() < Tol) {
-                            p = standIn = q;
+                    for (int k = head[ci]; k >= 0; k = kept[size_t(k)].Next)
+                        if ((kept[size_t(k)].P - p).Length() < Tol) {
+                            p = standIns[id] = kept[size_t(k)].P;
                             return;
                         }
                 }
-        cells[c].push_back(p);
+        const uint32_t ci = cells.Add(c);
+        if (ci == head.size()) {
+            head.push_back(int(kept.size()));
+            tail.push_back(-1);
+        } else {
+            kept[size_t(tail[ci])].Next = int(kept.size());
+        }
+        tail[ci] = int(kept.size());
+        kept.push_back({p, -1});
     };
     for (auto *l : {&L1, &L2}) {
         for (TCSG3DTriangle &t : *l) {
@@ -178,6 +252,110 @@ struct TFanNode
     bool EdgeToNext;
 };
 
+// A kd-tree over fixed points, asked for the points near a segment. The
+// sides to close run from a hole's width to the whole panel: a slab along
+// one axis around a long slanted side held most of the points, and scanning
+// it for every such side grew with the square of the cutters.
+class TPointTree
+{
+public:
+    explicit TPointTree(const std::vector<TVector3d> &Points) : FPoints(Points)
+    {
+        FOrder.resize(Points.size());
+        for (size_t i = 0; i < FOrder.size(); ++i)
+            FOrder[i] = int(i);
+        if (!FOrder.empty())
+            Build(0, int(FOrder.size()));
+    }
+
+    // Calls Visit with the index of every point within Pad of the segment
+    // A..B, and of some more.
+    template <class F> void Near(const TVector3d &A, const TVector3d &B, double Pad, F &&Visit) const
+    {
+        if (FNodes.empty())
+            return;
+        const TVector3d d = B - A;
+        FStack.assign(1, 0);
+        while (!FStack.empty()) {
+            const TNode &n = FNodes[size_t(FStack.back())];
+            FStack.pop_back();
+            if (!SegmentMeetsBox(A, d, n.Min, n.Max, Pad))
+                continue;
+            if (n.Left < 0) {
+                for (int i = n.Begin; i < n.End; ++i)
+                    Visit(FOrder[size_t(i)]);
+                continue;
+            }
+            FStack.push_back(n.Right);
+            FStack.push_back(n.Left);
+        }
+    }
+
+private:
+    struct TNode
+    {
+        TVector3d Min, Max;
+        int Begin, End;
+        int Left = -1, Right = -1;
+    };
+
+    static constexpr int LeafSize = 8;
+
+    // The slabs of the box widened by Pad clip the segment's parameter range.
+    static bool SegmentMeetsBox(const TVector3d &A, const TVector3d &D, const TVector3d &Min, const TVector3d &Max,
+                                double Pad)
+    {
+        double t0 = 0, t1 = 1;
+        for (int k = 0; k < 3; ++k) {
+            const double lo = Min.V[k] - Pad, hi = Max.V[k] + Pad;
+            if (std::abs(D.V[k]) < 1e-300) {
+                if (A.V[k] < lo || A.V[k] > hi)
+                    return false;
+                continue;
+            }
+            double u0 = (lo - A.V[k]) / D.V[k], u1 = (hi - A.V[k]) / D.V[k];
+            if (u0 > u1)
+                std::swap(u0, u1);
+            t0 = std::max(t0, u0);
+            t1 = std::min(t1, u1);
+            if (t0 > t1)
+                return false;
+        }
+        return true;
+    }
+
+    // Splits at the median of the widest axis; depth grows with the log of
+    // the count.
+    int Build(int Begin, int End)
+    {
+        const int self = int(FNodes.size());
+        TVector3d mn = FPoints[size_t(FOrder[size_t(Begin)])], mx = mn;
+        for (int i = Begin + 1; i < End; ++i) {
+            VectorMin(mn, FPoints[size_t(FOrder[size_t(i)])], mn);
+            VectorMax(mx, FPoints[size_t(FOrder[size_t(i)])], mx);
+        }
+        FNodes.push_back({mn, mx, Begin, End});
+        if (End - Begin <= LeafSize)
+            return self;
+        const TVector3d ext = mx - mn;
+        const int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : ext.y >= ext.z ? 1 : 2;
+        const int mid = (Begin + End) / 2;
+        std::nth_element(FOrder.begin() + Begin, FOrder.begin() + mid, FOrder.begin() + End, [&](int i, int j) {
+            return FPoints[size_t(i)].V[axis] < FPoints[size_t(j)].V[axis];
+        });
+        const int left = Build(Begin, mid);
+        const int right = Build(mid, End);
+        FNodes[size_t(self)].Left = left;
+        FNodes[size_t(self)].Right = right;
+        return self;
+    }
+
+    const std::vector<TVector3d> &FPoints;
+    std::vector<int> FOrder;
+    std::vector<TNode> FNodes;
+    mutable std::vector<int> FStack;
+};
+
 // The cuts split each triangle where the other side's surface crosses it,
 // so a neighbour split along a shared side leaves a vertex on this
 // triangle's side (a T-junction): the surface would not close there. Every
@@ -188,36 +366,50 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
     constexpr double Tol = WeldTolerance;
     // After welding a closed surface has every side twice, once each way; a
     // T-junction shows as sides without their partner. Only the corners of
-    // such sides can lie on another such side.
-    std::unordered_map<std::array<double, 3>, uint32_t, TPointHash> ids;
-    const auto id = [&](const TVector3d &p) {
-        return ids.emplace(std::array<double, 3>{p.x, p.y, p.z}, uint32_t(ids.size())).first->second;
-    };
-    std::unordered_map<uint64_t, int> sides;
-    ids.reserve(L1.size() + L2.size());
-    sides.reserve(3 * (L1.size() + L2.size()));
-    const auto side = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
-    for (auto *l : {&L1, &L2})
-        for (const TCSG3DTriangle &t : *l) {
-            const uint32_t a = id(t.Vertex1), b = id(t.Vertex2), c = id(t.Vertex3);
-            ++sides[side(a, b)];
-            ++sides[side(b, c)];
-            ++sides[side(c, a)];
-        }
-    const auto open = [&](const TVector3d &A, const TVector3d &B) {
-        const uint32_t a = id(A), b = id(B);
-        const auto it = sides.find(side(b, a));
-        return it == sides.end() || it->second != sides[side(a, b)];
+    // such sides can lie on another such side. Whether a side is open is
+    // found once, in flat tables: looking it up in node-based maps at every
+    // turn cost more than the splitting, and more per triangle the more
+    // triangles there were.
+    const size_t n1 = L1.size(), n = n1 + L2.size();
+    const auto tri = [&](size_t i) -> const TCSG3DTriangle & { return i < n1 ? L1[i] : L2[i - n1]; };
+    TDenseIds<std::array<double, 3>, TPointHash> points(3 * n);
+    std::vector<uint32_t> corner(3 * n);
+    for (size_t i = 0; i < n; ++i) {
+        const TCSG3DTriangle &t = tri(i);
+        size_t k = 3 * i;
+        for (const TVector3d *v : {&t.Vertex1, &t.Vertex2, &t.Vertex3})
+            corner[k++] = points.Add({v->x, v->y, v->z});
+    }
+    // Each side as its pair of corners either way round, and how many sides
+    // run each way along that pair.
+    TDenseIds<uint64_t, TKeyHash> pairs(3 * n);
+    std::vector<uint32_t> pairOf(3 * n);
+    std::vector<std::array<int, 2>> runs;
+    runs.reserve(3 * n);
+    for (size_t s = 0; s < 3 * n; ++s) {
+        const uint32_t a = corner[s], b = corner[s % 3 == 2 ? s - 2 : s + 1];
+        const uint32_t p = pairs.Add(a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a);
+        if (p == runs.size())
+            runs.push_back({0, 0});
+        pairOf[s] = p;
+        ++runs[p][a < b ? 0 : 1];
+    }
+    // Side k (0: 1-2, 1: 2-3, 2: 3-1) of triangle i of both lists as they came.
+    const auto open = [&](size_t i, int k) {
+        const size_t s = 3 * i + size_t(k);
+        const std::array<int, 2> &r = runs[pairOf[s]];
+        return corner[s] != corner[k == 2 ? s - 2 : s + 1] && r[0] != r[1];
     };
     std::vector<TVector3d> pts;
-    for (auto *l : {&L1, &L2})
-        for (const TCSG3DTriangle &t : *l)
-            for (const auto &[a, b] : {std::pair{t.Vertex1, t.Vertex2}, std::pair{t.Vertex2, t.Vertex3},
-                                      std::pair{t.Vertex3, t.Vertex1}})
-                if (open(a, b)) {
-                    pts.push_back(a);
-                    pts.push_back(b);
-                }
+    for (size_t i = 0; i < n; ++i) {
+        const TCSG3DTriangle &t = tri(i);
+        const TVector3d *v[3] = {&t.Vertex1, &t.Vertex2, &t.Vertex3};
+        for (int k = 0; k < 3; ++k)
+            if (open(i, k)) {
+                pts.push_back(*v[k]);
+                pts.push_back(*v[(k + 1) % 3]);
+            }
+    }
     if (pts.empty())
         return;
     std::sort(pts.begin(), pts.end(), [](const TVector3d &a, const TVector3d &b) {
@@ -226,18 +418,20 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
     pts.erase(std::unique(pts.begin(), pts.end(),
                           [](const TVector3d &a, const TVector3d &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }),
               pts.end());
-    std::vector<int> ord[3];
-    for (int a = 0; a < 3; ++a) {
-        ord[a].resize(pts.size());
-        for (size_t i = 0; i < pts.size(); ++i)
-            ord[a][i] = int(i);
-        std::sort(ord[a].begin(), ord[a].end(), [&](int i, int j) { return pts[size_t(i)].V[a] < pts[size_t(j)].V[a]; });
-    }
-    std::vector<std::pair<double, TVector3d>> on[3];
+    const TPointTree near(pts);
+    // The points on each side: where along it, and which.
+    std::vector<std::pair<double, int>> on[3];
     std::vector<TFanNode> poly;
+    // The new pieces join their list at its end all at once: appended one
+    // triangle at a time, the growing list was copied over and again.
+    std::vector<TCSG3DTriangle> made, extra;
     for (auto *l : {&L1, &L2}) {
-        const size_t n0 = l->size();
+        const size_t n0 = l == &L1 ? n1 : n - n1, first = l == &L1 ? 0 : n1;
+        extra.clear();
         for (size_t i = 0; i < n0; ++i) {
+            // Most triangles have every side matched: they are not copied.
+            if (!open(first + i, 0) && !open(first + i, 1) && !open(first + i, 2))
+                continue;
             const TCSG3DTriangle t = (*l)[i];
             const TVector3d *v[3] = {&t.Vertex1, &t.Vertex2, &t.Vertex3};
             bool any = false;
@@ -246,39 +440,23 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
                 const TVector3d &a = *v[k], &b = *v[(k + 1) % 3];
                 const TVector3d ab = b - a;
                 const double l2 = ab * ab;
-                if (l2 < Tol * Tol || !open(a, b))
+                if (l2 < Tol * Tol || !open(first + i, k))
                     continue;
-                // The slab (along one axis, around the side's extent) with
-                // the fewest candidates.
-                std::vector<int>::iterator it, last;
-                size_t fewest = SIZE_MAX;
-                for (int k2 = 0; k2 < 3; ++k2) {
-                    const double lo = std::min(a.V[k2], b.V[k2]) - Tol, hi = std::max(a.V[k2], b.V[k2]) + Tol;
-                    const auto below = [&](int j, double x) { return pts[size_t(j)].V[k2] < x; };
-                    const auto above = [&](double x, int j) { return x < pts[size_t(j)].V[k2]; };
-                    auto i0 = std::lower_bound(ord[k2].begin(), ord[k2].end(), lo, below);
-                    auto i1 = std::upper_bound(i0, ord[k2].end(), hi, above);
-                    if (size_t(i1 - i0) < fewest) {
-                        fewest = size_t(i1 - i0);
-                        it = i0;
-                        last = i1;
-                    }
-                }
-                for (; it != last; ++it) {
-                    const TVector3d &p = pts[size_t(*it)];
+                near.Near(a, b, 2 * Tol, [&](int j) {
+                    const TVector3d &p = pts[size_t(j)];
                     const double s = ((p - a) * ab) / l2;
                     if (s <= 0 || s >= 1 || (p - a).Length() < Tol || (p - b).Length() < Tol)
-                        continue;
+                        return;
                     if ((a + ab * s - p).Length() < Tol)
-                        on[k].push_back({s, p});
-                }
+                        on[k].push_back({s, j});
+                });
                 if (on[k].empty())
                     continue;
-                std::sort(on[k].begin(), on[k].end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+                std::sort(on[k].begin(), on[k].end());
                 // Repeats of one point (shared by several triangles) once.
                 size_t w = 0;
                 for (size_t j = 0; j < on[k].size(); ++j)
-                    if (!w || (on[k][j].second - on[k][w - 1].second).Length() >= Tol)
+                    if (!w || (pts[size_t(on[k][j].second)] - pts[size_t(on[k][w - 1].second)]).Length() >= Tol)
                         on[k][w++] = on[k][j];
                 on[k].resize(w);
                 any = true;
@@ -293,14 +471,14 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
             for (int k = 0; k < 3; ++k) {
                 corner[k] = int(poly.size());
                 poly.push_back({*v[k], *nv[k], *tv[k], ef[k]});
-                for (const auto &[s, p] : on[k]) {
-                    TFanNode f{p, {}, {}, ef[k]};
-                    t.InterpolateNormalAndTexture(p, f.N, f.Tex);
+                for (const auto &[s, j] : on[k]) {
+                    TFanNode f{pts[size_t(j)], {}, {}, ef[k]};
+                    t.InterpolateNormalAndTexture(f.P, f.N, f.Tex);
                     poly.push_back(f);
                 }
             }
             const int m = int(poly.size());
-            std::vector<TCSG3DTriangle> made;
+            made.clear();
             const auto tri = [&](const TFanNode &A, const TFanNode &B, const TFanNode &C, bool E12, bool E23, bool E31) {
                 TCSG3DTriangle r = t;
                 r.Vertex1 = A.P, r.Vertex2 = B.P, r.Vertex3 = C.P;
@@ -329,8 +507,9 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
                     tri(poly[size_t(j)], poly[size_t((j + 1) % m)], g, poly[size_t(j)].EdgeToNext, false, false);
             }
             (*l)[i] = made[0];
-            l->insert(l->end(), made.begin() + 1, made.end());
+            extra.insert(extra.end(), made.begin() + 1, made.end());
         }
+        l->insert(l->end(), extra.begin(), extra.end());
         // A needle whose third corner lay on its long side leaves pieces
         // with two equal corners: they have no area and close nothing.
         std::erase_if(*l, HasEqualCorners);
@@ -555,7 +734,7 @@ void TCSGOperand::CutEdges(TCSGKDTree &Tree)
                 const TVector3d p = VectorTransform(e.Count() == 1 ? e.Vertices(0)
                                                                    : (e.Vertices(0) + e.Vertices(1)) * 0.5,
                                                     toG);
-                if (!Tree.IsPointInside(p) && Tree.ClosestDistance(p) >= GeomAccuracy) {
+                if (!Tree.IsPointInside(p) && Tree.ClosestDistance(p, GeomAccuracy) >= GeomAccuracy) {
                     edges->Delete(i);
                     continue;
                 }
@@ -664,6 +843,17 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
     };
     std::vector<std::vector<TCutNode>> pieces(1);
     pieces[0] = {{t.Vertex1, t.Edge12}, {t.Vertex2, t.Edge23}, {t.Vertex3, t.Edge31}};
+    // A hole's walls give a triangle thousands of segments and as many
+    // pieces: a grid over the triangle's projection finds the pieces near a
+    // segment and, at the end, the segments a side lies on.
+    const int g = std::clamp(int(std::sqrt(double(Segments.size()))), 1, 64);
+    double lo1 = t.Vertex1.V[a1], hi1 = lo1, lo2 = t.Vertex1.V[a2], hi2 = lo2;
+    for (const TVector3d *v : {&t.Vertex2, &t.Vertex3}) {
+        lo1 = std::min(lo1, v->V[a1]), hi1 = std::max(hi1, v->V[a1]);
+        lo2 = std::min(lo2, v->V[a2]), hi2 = std::max(hi2, v->V[a2]);
+    }
+    const double c1 = std::max(hi1 - lo1, GeomAccuracy) / g, c2 = std::max(hi2 - lo2, GeomAccuracy) / g;
+    const auto cell = [&](double x, double lo, double c) { return std::clamp(int((x - lo) / c), 0, g - 1); };
     // The pieces' boxes in the projection: a segment splits only pieces it
     // runs through, so pieces away from its box are passed over.
     using TBox = std::array<double, 4>;
@@ -675,7 +865,23 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
         }
         return b;
     };
+    // The cells a box covers: first and last along each axis.
+    const auto cellsOf = [&](const TBox &B) {
+        return std::array<int, 4>{cell(B[0], lo1, c1), cell(B[1], lo1, c1), cell(B[2], lo2, c2), cell(B[3], lo2, c2)};
+    };
     std::vector<TBox> boxes{boxOf(pieces[0])};
+    // Each cell lists the pieces whose box covered it when they were made. A
+    // split piece keeps its place and shrinks, so its entries may go stale;
+    // they are dropped when met.
+    std::vector<std::vector<int>> pieceCells(size_t(g * g));
+    const auto enter = [&](int Piece) {
+        const auto r = cellsOf(boxes[size_t(Piece)]);
+        for (int i = r[0]; i <= r[1]; ++i)
+            for (int j = r[2]; j <= r[3]; ++j)
+                pieceCells[size_t(i * g + j)].push_back(Piece);
+    };
+    enter(0);
+    std::vector<int> seen(1, -1), near;
     std::vector<double> dist;
     for (const auto &seg : Segments) {
         // Named references, not a structured binding: lambdas below capture them.
@@ -689,12 +895,35 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
                       std::min(s.V[a2], e.V[a2]) - GeomAccuracy, std::max(s.V[a2], e.V[a2]) + GeomAccuracy};
         // Where a point lies along the segment, in its projection.
         const auto along = [&](const TVector3d &X) { return (X.V[a1] - s.V[a1]) * d.V[a1] + (X.V[a2] - s.V[a2]) * d.V[a2]; };
-        const size_t count = pieces.size();
-        for (size_t pi = 0; pi < count; ++pi) {
-            const TBox &pb = boxes[pi];
-            if (pb[0] > sb[1] || pb[1] < sb[0] || pb[2] > sb[3] || pb[3] < sb[2])
-                continue;
-            const std::vector<TCutNode> &pc = pieces[pi];
+        const int count = int(pieces.size());
+        const int stamp = int(&seg - Segments.data());
+        const auto meets = [&](const TBox &pb) { return !(pb[0] > sb[1] || pb[1] < sb[0] || pb[2] > sb[3] || pb[3] < sb[2]); };
+        // The pieces whose box meets the segment's, split in the order they
+        // were made (the pieces this segment makes are not split by it again).
+        near.clear();
+        const auto sr = cellsOf(sb);
+        for (int i = sr[0]; i <= sr[1]; ++i)
+            for (int j = sr[2]; j <= sr[3]; ++j) {
+                std::vector<int> &list = pieceCells[size_t(i * g + j)];
+                for (size_t k = 0; k < list.size();) {
+                    const int pi = list[k];
+                    const auto pr = cellsOf(boxes[size_t(pi)]);
+                    if (i < pr[0] || i > pr[1] || j < pr[2] || j > pr[3]) {
+                        list[k] = list.back();
+                        list.pop_back();
+                        continue;
+                    }
+                    ++k;
+                    if (seen[size_t(pi)] == stamp || pi >= count)
+                        continue;
+                    seen[size_t(pi)] = stamp;
+                    if (meets(boxes[size_t(pi)]))
+                        near.push_back(pi);
+                }
+            }
+        std::sort(near.begin(), near.end());
+        for (const int pi : near) {
+            const std::vector<TCutNode> &pc = pieces[size_t(pi)];
             const size_t m = pc.size();
             dist.resize(m);
             bool pos = false, neg = false;
@@ -753,25 +982,17 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
                     }
                 }
             }
-            boxes[pi] = boxOf(l);
+            boxes[size_t(pi)] = boxOf(l);
             boxes.push_back(boxOf(r));
-            pieces[pi] = std::move(l);
+            pieces[size_t(pi)] = std::move(l);
             pieces.push_back(std::move(r));
+            seen.push_back(stamp);
+            enter(int(pieces.size()) - 1);
         }
     }
     if (pieces.size() < 2)
         return;
-    // Sides lying on a cut segment are feature edges. A hole's walls give a
-    // triangle thousands of segments: they are looked up in a grid over the
-    // triangle's projection.
-    const int g = std::clamp(int(std::sqrt(double(Segments.size()))), 1, 64);
-    double lo1 = t.Vertex1.V[a1], hi1 = lo1, lo2 = t.Vertex1.V[a2], hi2 = lo2;
-    for (const TVector3d *v : {&t.Vertex2, &t.Vertex3}) {
-        lo1 = std::min(lo1, v->V[a1]), hi1 = std::max(hi1, v->V[a1]);
-        lo2 = std::min(lo2, v->V[a2]), hi2 = std::max(hi2, v->V[a2]);
-    }
-    const double c1 = std::max(hi1 - lo1, GeomAccuracy) / g, c2 = std::max(hi2 - lo2, GeomAccuracy) / g;
-    const auto cell = [&](double x, double lo, double c) { return std::clamp(int((x - lo) / c), 0, g - 1); };
+    // Sides lying on a cut segment are feature edges.
     std::vector<std::vector<int>> grid(size_t(g * g));
     for (size_t i = 0; i < Segments.size(); ++i) {
         const auto &[s, e] = Segments[i];

@@ -85,6 +85,47 @@ TEST_F(CSGTest, NearestHitAndClosestDistance)
     EXPECT_NEAR(tree.ClosestDistance({20, 15, 25}), 5, 1e-9);
     EXPECT_NEAR(tree.ClosestDistance({43, 34, 10}), 5, 1e-9);   // to an edge
     EXPECT_NEAR(tree.ClosestDistance({20, 15, 18}), 2, 1e-9);   // from inside
+    // Asked only within a distance: the distance when nearer, else that bound.
+    EXPECT_NEAR(tree.ClosestDistance({20, 15, 25}, 6), 5, 1e-9);
+    EXPECT_EQ(tree.ClosestDistance({20, 15, 25}, 4), 4);
+
+    // The searches pass over nodes that cannot hold a nearer answer: from
+    // random points, inside and out, they agree with the box's own geometry.
+    for (int i = 0; i < 300; ++i) {
+        const TVector3d p(CSGRandom() * 60 - 10, CSGRandom() * 50 - 10, CSGRandom() * 40 - 10);
+        const TVector3d lo(0, 0, 0), hi(40, 30, 20);
+        bool inside = true;
+        double gap2 = 0, depth = GeomInfinity;
+        for (int k = 0; k < 3; ++k) {
+            const double g = std::max({lo.V[k] - p.V[k], 0.0, p.V[k] - hi.V[k]});
+            gap2 += g * g;
+            inside = inside && g == 0;
+            depth = std::min({depth, p.V[k] - lo.V[k], hi.V[k] - p.V[k]});
+        }
+        const double closest = inside ? depth : std::sqrt(gap2);
+        EXPECT_NEAR(tree.ClosestDistance(p), closest, 1e-9);
+        EXPECT_NEAR(tree.ClosestDistance(p, 3), std::min(closest, 3.0), 1e-9);
+
+        TVector3d dir(CSGRandom() - 0.5, CSGRandom() - 0.5, CSGRandom() - 0.5);
+        dir.Normalize();
+        // Where the ray meets the surface first: leaving the box from
+        // inside, entering it from outside.
+        double t0 = -GeomInfinity, t1 = GeomInfinity;
+        for (int k = 0; k < 3; ++k) {
+            const double a = (lo.V[k] - p.V[k]) / dir.V[k], b = (hi.V[k] - p.V[k]) / dir.V[k];
+            t0 = std::max(t0, std::min(a, b));
+            t1 = std::min(t1, std::max(a, b));
+        }
+        const double hit = t0 > t1 || t1 <= 0 ? GeomInfinity : t0 > 0 ? t0 : t1;
+        for (const double limit : {100.0, 20.0}) {
+            TCSGTestRay r(p, dir);
+            double dist = limit;
+            ASSERT_EQ(tree.FindIntersectDistance(r, dist), hit < limit) << i << " " << limit;
+            if (hit < limit) {
+                EXPECT_NEAR(dist, hit, 1e-9);
+            }
+        }
+    }
 }
 
 TEST_F(CSGTest, SeededRaysRepeatOnEveryThread)
@@ -230,40 +271,52 @@ TEST_F(CSGTest, OverlappingBodiesOfEitherSideCountAsTheirUnion)
 }
 
 // Grooves and round blind holes cut in one operation: the panel's two top
-// triangles take the cuts of every groove and of every hole's many walls.
+// triangles take the cuts of every groove and of every hole's many walls. The
+// dense layout leaves thousands of cuts and pieces on one triangle, spread
+// over the cells of the lookups that find them.
 TEST_F(CSGTest, PanelMinusGroovesAndHolesAtOnceIsClosed)
 {
-    TSolidBody *a = Box({0, 0, 0}, {600, 400, 16});
-    std::vector<TSolidBody *> cutters;
-    double volume = 600 * 400 * 16;
-    TCSGOperator op;
-    op.Operand1().AddObject(a);
-    for (int k = 0; k < 12; ++k) {
-        const double x0 = 20 + (k % 4) * 140, y0 = 20 + (k / 4) * 120;
-        if (k % 2 == 0) {
-            cutters.push_back(Box({x0, y0, 10}, {x0 + 125, y0 + 8, 17}));
-            volume -= 125 * 8 * 6;
-        } else {
-            auto *e = TObject3D::CreateOwned<TExtrusionBody>(M);
-            e->Contour().AddCircle(x0 + 10, y0 + 4, 4);
-            e->SetThickness(7);
-            e->SetPosition({0, 0, 10});
-            e->Build();
-            // The part of the 7 deep prism inside the 16 thick panel.
-            volume -= meshcheck::MeshVolume({e}) * 6 / 7;
-            cutters.push_back(e);
+    const struct
+    {
+        int Count, Columns;
+    } layouts[] = {{12, 4}, {160, 16}};
+    for (const auto &[count, cols] : layouts) {
+        SCOPED_TRACE(count);
+        TSolidBody *a = Box({0, 0, 0}, {600, 400, 16});
+        std::vector<TSolidBody *> cutters;
+        double volume = 600 * 400 * 16;
+        TCSGOperator op;
+        op.Operand1().AddObject(a);
+        const int rows = (count + cols - 1) / cols;
+        const double w = 560.0 / cols, h = 360.0 / rows;
+        for (int k = 0; k < count; ++k) {
+            const double x0 = 20 + (k % cols) * w, y0 = 20 + (k / cols) * h;
+            if (k % 2 == 0) {
+                cutters.push_back(Box({x0, y0, 10}, {x0 + w - 15, y0 + 8, 17}));
+                volume -= (w - 15) * 8 * 6;
+            } else {
+                auto *e = TObject3D::CreateOwned<TExtrusionBody>(M);
+                e->Contour().AddCircle(x0 + 10, y0 + 4, 4);
+                e->SetThickness(7);
+                e->SetPosition({0, 0, 10});
+                e->Build();
+                // The part of the 7 deep prism inside the 16 thick panel.
+                volume -= meshcheck::MeshVolume({e}) * 6 / 7;
+                cutters.push_back(e);
+            }
+            op.Operand2().AddObject(cutters.back());
         }
-        op.Operand2().AddObject(cutters.back());
+        op.Apply();
+        std::vector<const TTriMesh *> parts{a};
+        parts.insert(parts.end(), cutters.begin(), cutters.end());
+        const auto tris = meshcheck::WorldTriangles(parts);
+        EXPECT_NEAR(meshcheck::Volume(tris), volume, 1e-6 * volume);
+        EXPECT_EQ(meshcheck::Watertight(tris), "");
+        EXPECT_TRUE(meshcheck::NormalsFollowCorners(tris));
+        for (TSolidBody *c : cutters)
+            c->Free();
+        a->Free();
     }
-    op.Apply();
-    std::vector<const TTriMesh *> parts{a};
-    parts.insert(parts.end(), cutters.begin(), cutters.end());
-    const auto tris = meshcheck::WorldTriangles(parts);
-    EXPECT_NEAR(meshcheck::Volume(tris), volume, 1e-6 * volume);
-    EXPECT_EQ(meshcheck::Watertight(tris), "");
-    for (TSolidBody *c : cutters)
-        c->Free();
-    a->Free();
 }
 
 TEST_F(CSGTest, DisjointBodiesKeepOrLoseWhatTheFunctionSays)
