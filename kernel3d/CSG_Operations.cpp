@@ -824,6 +824,10 @@ struct TCutNode
     bool EdgeToNext;
 };
 
+// The shortest cut a triangle takes, and the slack of a sliver's crossing
+// within a cut.
+constexpr double SliverCut = 1e-6;
+
 } // namespace
 
 void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std::pair<TVector3d, TVector3d>> &Segments)
@@ -888,7 +892,9 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
         const TVector3d &s = seg.first, &e = seg.second;
         TVector3d d = e - s;
         const double len = std::hypot(d.V[a1], d.V[a2]);
-        if (len < GeomAccuracy)
+        // A segment shorter than the tolerance splits only slivers it crosses
+        // whole (below); shorter still, its direction is not worth trusting.
+        if (len < SliverCut)
             continue;
         d = d / len;
         const TBox sb{std::min(s.V[a1], e.V[a1]) - GeomAccuracy, std::max(s.V[a1], e.V[a1]) + GeomAccuracy,
@@ -953,8 +959,15 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
             // Only the pieces the segment itself runs through are split, so
             // that the cuts of a hole's many walls don't cross the whole
             // triangle; where the line leaves such a piece the next piece gets
-            // a T-junction, closed with the neighbours' ones.
-            if (!pos || !neg || std::min(hi, len) - std::max(lo, 0.0) < GeomAccuracy)
+            // a T-junction, closed with the neighbours' ones. A sliver
+            // narrower than the tolerance along the line, which the segment
+            // crosses whole, is split as well: its neighbours are split on
+            // the same line, and kept or dropped whole it would open the
+            // surface (earlier passes leave such slivers for later cuts).
+            if (!pos || !neg)
+                continue;
+            const bool sliver = hi - lo < GeomAccuracy && lo > -SliverCut && hi < len + SliverCut;
+            if (std::min(hi, len) - std::max(lo, 0.0) < GeomAccuracy && !sliver)
                 continue;
             std::vector<TCutNode> l, r;
             for (size_t j = 0; j < m; ++j) {

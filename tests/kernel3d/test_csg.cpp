@@ -25,6 +25,17 @@ struct CSGTest : Kernel3DTest
             AddGridBox(b, A, B, N);
         return b;
     }
+
+    // A round blind hole's cutter about (X, Y): radius 4, 7 deep from z = 10.
+    TExtrusionBody *Hole(double X, double Y)
+    {
+        auto *e = TObject3D::CreateOwned<TExtrusionBody>(M);
+        e->Contour().AddCircle(X, Y, 4);
+        e->SetThickness(7);
+        e->SetPosition({0, 0, 10});
+        e->Build();
+        return e;
+    }
 };
 
 std::vector<TCSG3DTriangle> OperandTriangles(TTriMesh *Mesh)
@@ -295,11 +306,7 @@ TEST_F(CSGTest, PanelMinusGroovesAndHolesAtOnceIsClosed)
                 cutters.push_back(Box({x0, y0, 10}, {x0 + w - 15, y0 + 8, 17}));
                 volume -= (w - 15) * 8 * 6;
             } else {
-                auto *e = TObject3D::CreateOwned<TExtrusionBody>(M);
-                e->Contour().AddCircle(x0 + 10, y0 + 4, 4);
-                e->SetThickness(7);
-                e->SetPosition({0, 0, 10});
-                e->Build();
+                TExtrusionBody *e = Hole(x0 + 10, y0 + 4);
                 // The part of the 7 deep prism inside the 16 thick panel.
                 volume -= meshcheck::MeshVolume({e}) * 6 / 7;
                 cutters.push_back(e);
@@ -316,6 +323,96 @@ TEST_F(CSGTest, PanelMinusGroovesAndHolesAtOnceIsClosed)
         for (TSolidBody *c : cutters)
             c->Free();
         a->Free();
+    }
+}
+
+namespace {
+
+// The area a convex polygon (counter-clockwise, z ignored) shares with itself
+// moved by Dy along y: the polygon clipped by each side of the moved copy.
+double SelfOverlapArea(const std::vector<TVector3d> &P, double Dy)
+{
+    std::vector<TVector3d> r = P;
+    for (size_t i = 0; i < P.size() && !r.empty(); ++i) {
+        const TVector3d a = P[i] + TVector3d(0, Dy, 0), b = P[(i + 1) % P.size()] + TVector3d(0, Dy, 0);
+        const auto side = [&](const TVector3d &X) { return (b.x - a.x) * (X.y - a.y) - (b.y - a.y) * (X.x - a.x); };
+        std::vector<TVector3d> out;
+        for (size_t j = 0; j < r.size(); ++j) {
+            const TVector3d &p = r[j], &q = r[(j + 1) % r.size()];
+            const double sp = side(p), sq = side(q);
+            if (sp >= 0)
+                out.push_back(p);
+            if ((sp >= 0) != (sq >= 0))
+                out.push_back(p + (q - p) * (sp / (sp - sq)));
+        }
+        r = std::move(out);
+    }
+    double area = 0;
+    for (size_t j = 0; j < r.size(); ++j)
+        area += r[j].x * r[(j + 1) % r.size()].y - r[(j + 1) % r.size()].x * r[j].y;
+    return area / 2;
+}
+
+} // namespace
+
+// Columns of grooves and of round holes whose rows lie closer than their
+// width, so that each cutter overlaps the next: they are met in two passes,
+// and the second cuts through the long slivers the first left on the top
+// face (a crossing shorter than the tolerance was skipped and the sliver kept
+// or dropped whole, leaving a hole in the face).
+TEST_F(CSGTest, PanelMinusOverlappingCuttersIsClosed)
+{
+    constexpr int Rows = 8, Cols = 6;
+    constexpr double Step = 7.5, W = 560.0 / Cols;
+    for (const TCSGFunction f : {csgfSubstraction, csgfUnion, csgfIntersection}) {
+        SCOPED_TRACE(f);
+        // The cutters' sections (7 deep from z = 10) united: each groove
+        // column one rectangle, each hole column its circles less the overlap
+        // of each neighbouring pair. The panel keeps 6 of their depth, 1
+        // stands above.
+        double section = 0;
+        TSolidBody *a = Box({0, 0, 0}, {600, 400, 16});
+        std::vector<const TTriMesh *> parts{a};
+        TCSGOperator op;
+        op.SetCSGFunction(f);
+        op.Operand1().AddObject(a);
+        for (int k = 0; k < Rows * Cols; ++k) {
+            const double x0 = 20 + (k % Cols) * W, y0 = 20 + (k / Cols) * Step;
+            TSolidBody *c = nullptr;
+            if (k % 2 == 0) {
+                c = Box({x0, y0, 10}, {x0 + W - 15, y0 + 8, 17});
+                if (k < Cols)
+                    section += (W - 15) * (8 + (Rows - 1) * Step);
+            } else {
+                TExtrusionBody *e = Hole(x0 + 10, y0 + 4);
+                c = e;
+                if (k < Cols) {
+                    // The section's corners from the top face, in turn about the centre.
+                    std::vector<TVector3d> poly;
+                    for (const T3DTriangle &t : meshcheck::WorldTriangles({e}))
+                        for (const TVector3d &v : {t.Vertex1, t.Vertex2, t.Vertex3})
+                            if (std::abs(v.z - 17) < 1e-9 && std::none_of(poly.begin(), poly.end(), [&](const TVector3d &q) {
+                                    return (q - v).Length() < 1e-9;
+                                }))
+                                poly.push_back(v);
+                    std::sort(poly.begin(), poly.end(), [&](const TVector3d &p, const TVector3d &q) {
+                        return std::atan2(p.y - y0 - 4, p.x - x0 - 10) < std::atan2(q.y - y0 - 4, q.x - x0 - 10);
+                    });
+                    section += Rows * SelfOverlapArea(poly, 0) - (Rows - 1) * SelfOverlapArea(poly, Step);
+                }
+            }
+            op.Operand2().AddObject(c);
+            parts.push_back(c);
+        }
+        op.Apply();
+        const double panel = 600 * 400 * 16;
+        const double volume = f == csgfSubstraction ? panel - 6 * section : f == csgfUnion ? panel + section : 6 * section;
+        const auto tris = meshcheck::WorldTriangles(parts);
+        EXPECT_NEAR(meshcheck::Volume(tris), volume, 1e-6 * volume);
+        EXPECT_EQ(meshcheck::Watertight(tris), "");
+        EXPECT_TRUE(meshcheck::NormalsFollowCorners(tris));
+        for (const TTriMesh *m : parts)
+            const_cast<TTriMesh *>(m)->Free();
     }
 }
 
@@ -505,3 +602,4 @@ TEST_F(CSGTest, OperationStoresItsFunctionOnlyWhenNotSubtraction)
     back->LoadFromXBS(doc.FindNode("A"));
     EXPECT_EQ(back->CSGFunction(), csgfSubstraction);
 }
+
