@@ -301,25 +301,25 @@ void TCSGKDNode::TrySplit()
     }
     if (FCounts)
         all = FCounts->All;
+    int axes[3], na = 0;
+    for (int a = 0; a < 3; ++a)
+        if (count[a]) {
+            axes[na++] = a;
+            above[a] = straddle[a] = toLeft[a] = toRight[a] = 0;
+        }
     const uint32_t *items = s.Items.data() + FFirst;
-    for (int a = 0; a < 3; ++a) {
-        if (!count[a])
-            continue;
-        const double m = mid[a];
-        size_t up = 0, st = 0, tl = 0, tr = 0;
+    if (na > 0)
         for (size_t i = 0; i < n; ++i) {
             const TCSGTriBox &b = s.Boxes[items[i]];
-            const bool u = b.Min.V[a] > m, r = b.Max.V[a] > m;
-            up += u;
-            st += !u && r;
-            tr += r;
-            tl += b.Min.V[a] <= m;
+            for (int j = 0; j < na; ++j) {
+                const int a = axes[j];
+                const bool u = b.Min.V[a] > mid[a], r = b.Max.V[a] > mid[a];
+                above[a] += u;
+                straddle[a] += !u && r;
+                toRight[a] += r;
+                toLeft[a] += b.Min.V[a] <= mid[a];
+            }
         }
-        above[a] = up;
-        straddle[a] = st;
-        toLeft[a] = tl;
-        toRight[a] = tr;
-    }
     if (!FCounts)
         for (size_t i = 0; i < n; ++i)
             all.Add(s.Boxes[items[i]]);
