@@ -2,7 +2,9 @@
 
 #include "geometry/Geometry3DQueries.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -50,7 +52,18 @@ void TCSG3DTriangle::CalcSize() noexcept
     MaxNormalCoord = DominantAxis(Normal);
 }
 
-bool PointInCSGTriangle(const TCSG3DTriangle &T, const TVector3d &P) noexcept
+namespace {
+
+struct TCSGTriBox
+{
+    TVector3d Min, Max;
+};
+
+} // namespace
+
+namespace {
+
+inline bool PointInTriangle(const TCSG3DTriangle &T, const TVector3d &P) noexcept
 {
     const int k = T.MaxNormalCoord;
     const int a = (k + 1) % 3, b = (k + 2) % 3;
@@ -63,6 +76,13 @@ bool PointInCSGTriangle(const TCSG3DTriangle &T, const TVector3d &P) noexcept
     if (T.Normal.V[k] >= 0)
         return c1 > 0 && c2 > 0 && c3 > 0;
     return c1 <= 0 && c2 <= 0 && c3 <= 0;
+}
+
+} // namespace
+
+bool PointInCSGTriangle(const TCSG3DTriangle &T, const TVector3d &P) noexcept
+{
+    return PointInTriangle(T, P);
 }
 
 // --- rays ------------------------------------------------------------------------
@@ -107,95 +127,281 @@ void TCSGTestRay::CalcData() noexcept
     DirZPos = Dir.z > 0;
 }
 
+namespace {
+
+// The union of boxes gathered from a node's triangles in list order.
+struct TBoxUnion
+{
+    TVector3d Min{}, Max{};
+    bool Any = false;
+
+    void Add(const TCSGTriBox &B) noexcept
+    {
+        if (!Any) {
+            Min = B.Min;
+            Max = B.Max;
+            Any = true;
+        }
+        VectorMin(Min, B.Min, Min);
+        VectorMax(Max, B.Max, Max);
+    }
+};
+
+} // namespace
+
+// What a one-sided split hands to the child that took the whole list.
+struct TCSGSplitCounts
+{
+    double Mid[3];
+    size_t Above[3], Straddle[3], ToLeft[3], ToRight[3];
+    TBoxUnion All;
+};
+
+// --- the store -----------------------------------------------------------------------
+
+// What the nodes of one tree share: the triangles by index with packed
+// copies of their boxes (splits and box tests read these, not the large
+// triangles), the ray stamps, every node's run of indices in one list, and
+// the nodes themselves in chunks that never reallocate.
+struct TCSGKDStore
+{
+    std::vector<TCSG3DTriangle *> Tris;
+    std::vector<TCSGTriBox> Boxes;
+    std::vector<int32_t> Stamps;
+    std::vector<uint32_t> Items;
+    std::vector<std::vector<TCSGKDNode>> Chunks;
+
+    uint32_t Add(TCSG3DTriangle *T)
+    {
+        Tris.push_back(T);
+        Boxes.push_back({T->GMin, T->GMax});
+        Stamps.push_back(0);
+        return uint32_t(Tris.size() - 1);
+    }
+
+    TCSGKDNode *NewNode(TCSGKDNode *Owner, const TVector3d &Min, const TVector3d &Max)
+    {
+        constexpr size_t chunk = 256;
+        if (Chunks.empty() || Chunks.back().size() == Chunks.back().capacity()) {
+            Chunks.emplace_back();
+            Chunks.back().reserve(chunk);
+        }
+        return &Chunks.back().emplace_back(Owner, Min, Max);
+    }
+
+    // Whether the ray is to test triangle I: not yet tested by this ray (a
+    // triangle filed in several leaves is met again), and its box reachable.
+    bool TakeForRay(const TCSGTestRay &Ray, uint32_t I) noexcept
+    {
+        if (Stamps[I] == Ray.Num)
+            return false;
+        Stamps[I] = Ray.Num;
+        const TCSGTriBox &b = Boxes[I];
+        const TVector3d &p = Ray.Pos;
+        return !((!Ray.DirXPos && p.x < b.Min.x) || (Ray.DirXPos && p.x > b.Max.x) || (!Ray.DirYPos && p.y < b.Min.y) ||
+                 (Ray.DirYPos && p.y > b.Max.y) || (!Ray.DirZPos && p.z < b.Min.z) || (Ray.DirZPos && p.z > b.Max.z));
+    }
+};
+
 // --- nodes -------------------------------------------------------------------------
 
 TCSGKDNode::TCSGKDNode(TCSGKDNode *AOwner, const TVector3d &AMin, const TVector3d &AMax)
-    : FOwner(AOwner), FLevel(AOwner ? AOwner->FLevel + 1 : 0), FGMin(AMin), FGMax(AMax)
+    : FOwner(AOwner), FLevel(AOwner ? AOwner->FLevel + 1 : 0)
 {
+    if (AOwner) {
+        FStore = AOwner->FStore;
+    } else {
+        FOwnStore = std::make_unique<TCSGKDStore>();
+        FStore = FOwnStore.get();
+    }
+    SetBox(AMin, AMax);
+}
+
+TCSGKDNode::TCSGKDNode(TCSGKDNode &&) noexcept = default;
+
+TCSGKDNode::~TCSGKDNode() = default;
+
+void TCSGKDNode::SetBox(const TVector3d &AMin, const TVector3d &AMax) noexcept
+{
+    FGMin = AMin;
+    FGMax = AMax;
     FGPos = VectorMiddle(FGMin, FGMax);
     FGSize = FGMax - FGPos;
 }
 
-TCSGKDNode::~TCSGKDNode() = default;
-
 void TCSGKDNode::CalcBox()
 {
-    if (FTriList.empty())
+    TBoxUnion u;
+    const uint32_t *items = FStore->Items.data() + FFirst;
+    for (uint32_t i = 0; i < FCount; ++i)
+        u.Add(FStore->Boxes[items[i]]);
+    if (!u.Any)
         return;
-    TVector3d mn = FTriList[0]->GMin, mx = FTriList[0]->GMax;
-    for (const TCSG3DTriangle *t : FTriList) {
-        VectorMin(mn, t->GMin, mn);
-        VectorMax(mx, t->GMax, mx);
-    }
     const TVector3d w(GeomAccuracy, GeomAccuracy, GeomAccuracy);
-    mn = mn - w;
-    mx = mx + w;
+    TVector3d mn = u.Min - w, mx = u.Max + w;
     if (FOwner) {
         VectorMax(mn, FGMin, mn);
         VectorMin(mx, FGMax, mx);
     }
-    FGMin = mn;
-    FGMax = mx;
-    FGPos = VectorMiddle(FGMin, FGMax);
-    FGSize = FGMax - FGPos;
+    SetBox(mn, mx);
 }
 
-bool TCSGKDNode::GetSplitted()
+void TCSGKDNode::AddTriangle(TCSG3DTriangle *T)
 {
-    if (!FTryToSplit)
-        TrySplit();
-    return FSplitted;
+    TCSGKDStore &s = *FStore;
+    // The same triangle keeps one index, hence one stamp per ray.
+    uint32_t index = 0;
+    while (index < s.Tris.size() && s.Tris[index] != T)
+        ++index;
+    if (index == s.Tris.size())
+        index = s.Add(T);
+    // The node's run must end the list to grow.
+    if (FFirst + FCount != s.Items.size()) {
+        const size_t base = s.Items.size();
+        s.Items.resize(base + FCount);
+        std::copy_n(s.Items.begin() + FFirst, FCount, s.Items.begin() + std::ptrdiff_t(base));
+        FFirst = uint32_t(base);
+    }
+    s.Items.push_back(index);
+    ++FCount;
+}
+
+TCSG3DTriangle *TCSGKDNode::GetTriangles(int Index) const
+{
+    return FStore->Tris[FStore->Items[FFirst + size_t(Index)]];
 }
 
 void TCSGKDNode::TrySplit()
 {
     FTryToSplit = true;
-    const size_t n = FTriList.size();
+    const size_t n = FCount;
     if (FLevel > 20 || n < 15)
         return;
+    TCSGKDStore &s = *FStore;
+    double mid[3];
+    size_t above[3] = {0, 0, 0}, straddle[3] = {0, 0, 0}, toLeft[3] = {0, 0, 0}, toRight[3] = {0, 0, 0};
+    for (int a = 0; a < 3; ++a)
+        mid[a] = (FGMin.V[a] + FGMax.V[a]) / 2;
+    // One pass for the three axes, by the triangles' boxes: all corners
+    // above the position is the box's minimum above it, none above is its
+    // maximum at or below. The union serves a child that takes them all.
+    // A child sharing its parent's list, on an axis where its box is the
+    // parent's, has the parent's counts there: only the split axis is
+    // counted again down a chain of one-sided splits.
+    TBoxUnion all;
+    bool count[3];
+    for (int a = 0; a < 3; ++a) {
+        count[a] = !(FCounts && FCounts->Mid[a] == mid[a]);
+        if (!count[a]) {
+            above[a] = FCounts->Above[a];
+            straddle[a] = FCounts->Straddle[a];
+            toLeft[a] = FCounts->ToLeft[a];
+            toRight[a] = FCounts->ToRight[a];
+        }
+    }
+    if (FCounts)
+        all = FCounts->All;
+    int axes[3], na = 0;
+    for (int a = 0; a < 3; ++a)
+        if (count[a]) {
+            axes[na++] = a;
+            above[a] = straddle[a] = toLeft[a] = toRight[a] = 0;
+        }
+    const uint32_t *items = s.Items.data() + FFirst;
+    if (na > 0)
+        for (size_t i = 0; i < n; ++i) {
+            const TCSGTriBox &b = s.Boxes[items[i]];
+            for (int j = 0; j < na; ++j) {
+                const int a = axes[j];
+                const bool u = b.Min.V[a] > mid[a], r = b.Max.V[a] > mid[a];
+                above[a] += u;
+                straddle[a] += !u && r;
+                toRight[a] += r;
+                toLeft[a] += b.Min.V[a] <= mid[a];
+            }
+        }
+    if (!FCounts)
+        for (size_t i = 0; i < n; ++i)
+            all.Add(s.Boxes[items[i]]);
+    FCounts.reset();
     double best = GeomInfinity;
     int axis = -1;
-    double pos = 0;
     for (int a = 0; a < 3; ++a) {
-        const double p = (FGMin.V[a] + FGMax.V[a]) / 2;
-        if (!(FGMin.V[a] < p && p < FGMax.V[a]))
+        if (!(FGMin.V[a] < mid[a] && mid[a] < FGMax.V[a]))
             continue;
-        size_t below = 0, above = 0, straddle = 0;
-        // By the triangles' boxes: all corners above the position is the
-        // box's minimum above it, none above is its maximum at or below.
-        for (const TCSG3DTriangle *t : FTriList) {
-            if (t->GMin.V[a] > p)
-                ++above;
-            else if (t->GMax.V[a] > p)
-                ++straddle;
-            else
-                ++below;
-        }
-        const double cost = double(2 * straddle + below + above) / double(n);
+        const size_t below = n - above[a] - straddle[a];
+        const double cost = double(2 * straddle[a] + below + above[a]) / double(n);
         if (cost < best) {
             best = cost;
             axis = a;
-            pos = p;
         }
     }
     if (axis < 0 || !(best < 1.3))
         return;
+    const double pos = mid[axis];
     FSplitted = true;
     FSplitAxis = axis;
     FSplitPos = pos;
     TVector3d lmax = FGMax, rmin = FGMin;
     lmax.V[axis] = pos;
     rmin.V[axis] = pos;
-    FChildL = std::make_unique<TCSGKDNode>(this, FGMin, lmax);
-    FChildR = std::make_unique<TCSGKDNode>(this, rmin, FGMax);
-    for (TCSG3DTriangle *t : FTriList) {
-        if (t->GMax.V[axis] > pos)
-            FChildR->FTriList.push_back(t);
-        if (t->GMin.V[axis] <= pos)
-            FChildL->FTriList.push_back(t);
+    FChildL = s.NewNode(this, FGMin, lmax);
+    FChildR = s.NewNode(this, rmin, FGMax);
+    TBoxUnion ul, ur;
+    if ((toLeft[axis] == n || toRight[axis] == n) && toLeft[axis] + toRight[axis] == n) {
+        // All on one side (a flat patch split across its thickness): that
+        // child's list is this one, shared rather than copied.
+        TCSGKDNode *child = toLeft[axis] == n ? FChildL : FChildR;
+        child->FFirst = FFirst;
+        child->FCount = FCount;
+        (child == FChildL ? ul : ur) = all;
+        child->FCounts = std::make_unique<TCSGSplitCounts>();
+        TCSGSplitCounts &c = *child->FCounts;
+        for (int a = 0; a < 3; ++a) {
+            // Never equal to a midpoint on the split axis: counted again.
+            c.Mid[a] = a == axis ? std::numeric_limits<double>::quiet_NaN() : mid[a];
+            c.Above[a] = above[a];
+            c.Straddle[a] = straddle[a];
+            c.ToLeft[a] = toLeft[a];
+            c.ToRight[a] = toRight[a];
+        }
+        c.All = all;
+    } else {
+        // Both runs are written at the list's end in one pass (the right one
+        // at first after room for all), then closed up.
+        const size_t base = s.Items.size();
+        s.Items.resize(base + 2 * n);
+        items = s.Items.data() + FFirst;
+        uint32_t *left = s.Items.data() + base, *right = left + n;
+        size_t nl = 0, nr = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t t = items[i];
+            const TCSGTriBox &b = s.Boxes[t];
+            if (b.Max.V[axis] > pos) {
+                right[nr++] = t;
+                ur.Add(b);
+            }
+            if (b.Min.V[axis] <= pos) {
+                left[nl++] = t;
+                ul.Add(b);
+            }
+        }
+        std::copy_n(right, nr, left + nl);
+        s.Items.resize(base + nl + nr);
+        FChildL->FFirst = uint32_t(base);
+        FChildL->FCount = uint32_t(nl);
+        FChildR->FFirst = uint32_t(base + nl);
+        FChildR->FCount = uint32_t(nr);
     }
-    FChildL->CalcBox();
-    FChildR->CalcBox();
+    const TVector3d w(GeomAccuracy, GeomAccuracy, GeomAccuracy);
+    for (auto [child, u] : {std::pair{FChildL, &ul}, std::pair{FChildR, &ur}}) {
+        if (!u->Any)
+            continue;
+        TVector3d mn = u->Min - w, mx = u->Max + w;
+        VectorMax(mn, child->FGMin, mn);
+        VectorMin(mx, child->FGMax, mx);
+        child->SetBox(mn, mx);
+    }
 }
 
 bool TCSGKDNode::RayHitsBox(const TCSGTestRay &Ray) const noexcept
@@ -231,53 +437,51 @@ double TCSGKDNode::RayEntry(const TCSGTestRay &Ray) const noexcept
     return t0;
 }
 
-namespace {
-
-// Whether the ray is to test the triangle: not yet tested by this ray (a
-// triangle filed in several leaves is met again), and its box reachable.
-inline bool TakeForRay(const TCSGTestRay &Ray, TCSG3DTriangle &T) noexcept
-{
-    if (T.LastRayNum == Ray.Num)
-        return false;
-    T.LastRayNum = Ray.Num;
-    const TVector3d &p = Ray.Pos;
-    return !((!Ray.DirXPos && p.x < T.GMin.x) || (Ray.DirXPos && p.x > T.GMax.x) ||
-             (!Ray.DirYPos && p.y < T.GMin.y) || (Ray.DirYPos && p.y > T.GMax.y) ||
-             (!Ray.DirZPos && p.z < T.GMin.z) || (Ray.DirZPos && p.z > T.GMax.z));
-}
-
-} // namespace
-
 int TCSGKDNode::IntersectCount(TCSGTestRay &Ray)
 {
-    if (FTriList.empty() || !RayHitsBox(Ray))
-        return 0;
-    if (GetSplitted())
-        return FChildL->IntersectCount(Ray) + FChildR->IntersectCount(Ray);
+    TCSGKDStore &s = *FStore;
     int count = 0;
-    for (TCSG3DTriangle *t : FTriList) {
-        if (!TakeForRay(Ray, *t))
+    // Depth first without recursion: a node is at most 21 levels below this
+    // one, and each level leaves one sibling waiting.
+    TCSGKDNode *stack[64];
+    int top = 0;
+    stack[top++] = this;
+    while (top > 0) {
+        TCSGKDNode *node = stack[--top];
+        if (!node->FCount || !node->RayHitsBox(Ray))
             continue;
-        const double dn = Ray.Dir * t->Normal;
-        if (std::abs(dn) <= GeomAccuracy) {
-            Ray.Ambiguous = true;
+        if (node->GetSplitted()) {
+            stack[top++] = node->FChildR;
+            stack[top++] = node->FChildL;
             continue;
         }
-        const double tt = ((t->Vertex1 - Ray.Pos) * t->Normal) / dn;
-        // Callers test points moved GeomAccuracy off a face: a crossing just
-        // behind the start within that same distance would be counted or not
-        // by rounding, so only a hair behind it is allowed.
-        if (tt <= -CrossingSlack)
-            continue;
-        if (PointInCSGTriangle(*t, Ray.Pos + Ray.Dir * tt))
-            ++count;
+        const uint32_t *items = s.Items.data() + node->FFirst;
+        for (uint32_t i = 0; i < node->FCount; ++i) {
+            const uint32_t ti = items[i];
+            if (!s.TakeForRay(Ray, ti))
+                continue;
+            const TCSG3DTriangle &t = *s.Tris[ti];
+            const double dn = Ray.Dir * t.Normal;
+            if (std::abs(dn) <= GeomAccuracy) {
+                Ray.Ambiguous = true;
+                continue;
+            }
+            const double tt = ((t.Vertex1 - Ray.Pos) * t.Normal) / dn;
+            // Callers test points moved GeomAccuracy off a face: a crossing
+            // just behind the start within that same distance would be
+            // counted or not by rounding, so only a hair behind it is allowed.
+            if (tt <= -CrossingSlack)
+                continue;
+            if (PointInTriangle(t, Ray.Pos + Ray.Dir * tt))
+                ++count;
+        }
     }
     return count;
 }
 
 bool TCSGKDNode::FindIntersectDistance(TCSGTestRay &Ray, double &Distance)
 {
-    if (FTriList.empty() || !RayHitsBox(Ray))
+    if (!FCount || !RayHitsBox(Ray))
         return false;
     // A hit lies in the box, so a box the ray enters only beyond the nearest
     // hit so far holds none closer: without this, a short edge's ray walked
@@ -289,11 +493,14 @@ bool TCSGKDNode::FindIntersectDistance(TCSGTestRay &Ray, double &Distance)
         const bool r = FChildR->FindIntersectDistance(Ray, Distance);
         return l || r;
     }
+    TCSGKDStore &s = *FStore;
     bool found = false;
-    for (TCSG3DTriangle *t : FTriList) {
-        if (!TakeForRay(Ray, *t))
+    const uint32_t *items = s.Items.data() + FFirst;
+    for (uint32_t i = 0; i < FCount; ++i) {
+        if (!s.TakeForRay(Ray, items[i]))
             continue;
-        if (RayTriangleIntersect(Ray.Pos, Ray.Dir, t->Vertex1, t->Vertex2, t->Vertex3, Distance))
+        const TCSG3DTriangle &t = *s.Tris[items[i]];
+        if (RayTriangleIntersect(Ray.Pos, Ray.Dir, t.Vertex1, t.Vertex2, t.Vertex3, Distance))
             found = true;
     }
     return found;
@@ -308,7 +515,7 @@ double TCSGKDNode::ClosestDistance(const TVector3d &Pos, double Within)
 
 void TCSGKDNode::Closest(const TVector3d &Pos, double &Best)
 {
-    if (FTriList.empty())
+    if (!FCount)
         return;
     for (int k = 0; k < 3; ++k)
         if (Pos.V[k] < FGMin.V[k] - Best || Pos.V[k] > FGMax.V[k] + Best)
@@ -321,15 +528,18 @@ void TCSGKDNode::Closest(const TVector3d &Pos, double &Best)
         (rightFirst ? FChildL : FChildR)->Closest(Pos, Best);
         return;
     }
-    for (const TCSG3DTriangle *t : FTriList) {
+    const TCSGKDStore &s = *FStore;
+    const uint32_t *items = s.Items.data() + FFirst;
+    for (uint32_t i = 0; i < FCount; ++i) {
+        const TCSG3DTriangle &t = *s.Tris[items[i]];
         TVector3d q{};
-        ProjectPointToPlane(Pos, t->Vertex1, t->Normal, q);
+        ProjectPointToPlane(Pos, t.Vertex1, t.Normal, q);
         double d;
-        if (PointInCSGTriangle(*t, q))
+        if (PointInTriangle(t, q))
             d = (Pos - q).Length();
         else
-            d = std::min({DistanceToSegment(Pos, t->Vertex1, t->Vertex2), DistanceToSegment(Pos, t->Vertex2, t->Vertex3),
-                          DistanceToSegment(Pos, t->Vertex3, t->Vertex1)});
+            d = std::min({DistanceToSegment(Pos, t.Vertex1, t.Vertex2), DistanceToSegment(Pos, t.Vertex2, t.Vertex3),
+                          DistanceToSegment(Pos, t.Vertex3, t.Vertex1)});
         if (d < Best)
             Best = d;
     }
@@ -347,13 +557,30 @@ int TCSGKDNode::LeafTriangleCount()
 TCSGKDTree::TCSGKDTree(std::vector<TCSG3DTriangle> *Source1, std::vector<TCSG3DTriangle> *Source2)
     : TCSGKDNode(nullptr, ZeroVector, ZeroVector)
 {
-    FTriList.reserve((Source1 ? Source1->size() : 0) + (Source2 ? Source2->size() : 0));
-    for (auto *src : {Source1, Source2})
+    TCSGKDStore &s = *FStore;
+    // The same list given twice files its triangles twice under one index
+    // each, as a list of the triangles themselves would.
+    const bool again = Source2 && Source2 == Source1;
+    const size_t n = (Source1 ? Source1->size() : 0) + (Source2 && !again ? Source2->size() : 0);
+    s.Tris.reserve(n);
+    s.Boxes.reserve(n);
+    s.Stamps.reserve(n);
+    for (auto *src : {Source1, again ? nullptr : Source2})
         if (src)
             for (TCSG3DTriangle &t : *src)
-                FTriList.push_back(&t);
+                s.Add(&t);
+    const size_t count = again ? 2 * n : n;
+    // Splits append their children's runs, about one list's length per
+    // level: room for most trees (pages untouched cost nothing).
+    s.Items.reserve(16 * count);
+    for (size_t i = 0; i < count; ++i)
+        s.Items.push_back(uint32_t(i % std::max<size_t>(n, 1)));
+    FFirst = 0;
+    FCount = uint32_t(count);
     CalcBox();
 }
+
+TCSGKDTree::~TCSGKDTree() = default;
 
 bool TCSGKDTree::IsPointInside(const TVector3d &Pos)
 {

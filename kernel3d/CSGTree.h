@@ -73,30 +73,44 @@ public:
     bool Ambiguous = false;
 };
 
+struct TCSGKDStore;
+struct TCSGSplitCounts;
+
+// Nodes live in chunks of the tree's store (their addresses never change
+// while the tree lives, so a walker may hold them across lazy splits); a
+// node's triangles are a run of indices in the store's one index list.
 class TCSGKDNode
 {
 public:
+    // A node without owner is a root with a store of its own.
     TCSGKDNode(TCSGKDNode *AOwner, const TVector3d &AMin, const TVector3d &AMax);
     virtual ~TCSGKDNode();
     TCSGKDNode(const TCSGKDNode &) = delete;
     TCSGKDNode &operator=(const TCSGKDNode &) = delete;
+    // Only for the store's chunks, which never grow past what they reserved.
+    TCSGKDNode(TCSGKDNode &&) noexcept;
 
     TCSGKDNode *Owner() const noexcept { return FOwner; }
     int Level() const noexcept { return FLevel; }
     const TVector3d &GMin() const noexcept { return FGMin; }
     const TVector3d &GMax() const noexcept { return FGMax; }
     const TVector3d &GPos() const noexcept { return FGPos; }
-    TCSGKDNode *ChildL() const noexcept { return FChildL.get(); }
-    TCSGKDNode *ChildR() const noexcept { return FChildR.get(); }
+    TCSGKDNode *ChildL() const noexcept { return FChildL; }
+    TCSGKDNode *ChildR() const noexcept { return FChildR; }
     int SplitAxis() const noexcept { return FSplitAxis; }
     double SplitPos() const noexcept { return FSplitPos; }
 
     // The split decision is taken on first use.
-    bool GetSplitted();
+    bool GetSplitted()
+    {
+        if (!FTryToSplit)
+            TrySplit();
+        return FSplitted;
+    }
     bool GetSplittedCSG() { return GetSplitted(); }
-    void AddTriangle(TCSG3DTriangle *T) { FTriList.push_back(T); }
-    TCSG3DTriangle *GetTriangles(int Index) const { return FTriList[size_t(Index)]; }
-    int GetTriCount() const noexcept { return static_cast<int>(FTriList.size()); }
+    void AddTriangle(TCSG3DTriangle *T);
+    TCSG3DTriangle *GetTriangles(int Index) const;
+    int GetTriCount() const noexcept { return static_cast<int>(FCount); }
 
     // Triangles the ray crosses (each once per ray number).
     int IntersectCount(TCSGTestRay &Ray);
@@ -118,21 +132,28 @@ protected:
     // How far along the ray it enters the box (0 from inside); a lower bound
     // once RayHitsBox holds.
     double RayEntry(const TCSGTestRay &Ray) const noexcept;
+    void SetBox(const TVector3d &AMin, const TVector3d &AMax) noexcept;
 
-    TCSGKDNode *FOwner;
-    int FLevel;
-    std::vector<TCSG3DTriangle *> FTriList;
-    TVector3d FGMin, FGMax, FGPos{}, FGSize{};
+    std::unique_ptr<TCSGKDStore> FOwnStore;
+    TCSGKDStore *FStore = nullptr;
+    TCSGKDNode *FOwner = nullptr;
+    int FLevel = 0;
+    // FTriList: the store's indices [FFirst, FFirst + FCount).
+    uint32_t FFirst = 0, FCount = 0;
+    TVector3d FGMin{}, FGMax{}, FGPos{}, FGSize{};
 
 private:
     void TrySplit();
     void Closest(const TVector3d &Pos, double &Best);
 
+    // Counts inherited from a one-sided split, until this node's own split.
+    std::unique_ptr<TCSGSplitCounts> FCounts;
     bool FTryToSplit = false;
     bool FSplitted = false;
     double FSplitPos = 0;
     int FSplitAxis = 0;
-    std::unique_ptr<TCSGKDNode> FChildL, FChildR;
+    // Owned by the store.
+    TCSGKDNode *FChildL = nullptr, *FChildR = nullptr;
 };
 
 class TCSGKDTree : public TCSGKDNode
@@ -140,7 +161,10 @@ class TCSGKDTree : public TCSGKDNode
 public:
     // Over the triangles of Source1 followed by those of Source2 (either may
     // be null); the vectors must not reallocate while the tree lives.
+    // The triangles' corners, normals and boxes are copied in: they must not
+    // change either.
     explicit TCSGKDTree(std::vector<TCSG3DTriangle> *Source1, std::vector<TCSG3DTriangle> *Source2 = nullptr);
+    ~TCSGKDTree() override;
 
     // Parity of the crossings of a random ray from Pos.
     bool IsPointInside(const TVector3d &Pos);

@@ -76,6 +76,64 @@ TEST_F(CSGTest, LargeTreeSplitsAndAnswersAsTheBruteForceParity)
     }
 }
 
+// Crossings of the ray (P, D) with every triangle, by barycentric
+// coordinates: no tree, no boxes, no stamps.
+int BruteForceCrossings(const std::vector<const TCSG3DTriangle *> &Tris, const TVector3d &P, const TVector3d &D)
+{
+    int count = 0;
+    for (const TCSG3DTriangle *t : Tris) {
+        const TVector3d e1 = t->Vertex2 - t->Vertex1, e2 = t->Vertex3 - t->Vertex1;
+        const TVector3d h = VectorCross(D, e2);
+        const double det = e1 * h;
+        if (std::abs(det) < 1e-12)
+            continue;
+        const TVector3d s = P - t->Vertex1;
+        const double u = (s * h) / det;
+        const TVector3d q = VectorCross(s, e1);
+        const double v = (D * q) / det;
+        if (u < 0 || v < 0 || u + v > 1 || (e2 * q) / det <= 0)
+            continue;
+        ++count;
+    }
+    return count;
+}
+
+// The tree must count exactly the crossings of the ray it drew: on a closed
+// gridded box, and on two lists together, one of them an open box (whose
+// parity depends on the ray, so any triangle the walk misses or counts twice
+// shows).
+TEST_F(CSGTest, InsideAnswersMatchABruteForceCountOfTheSameRay)
+{
+    auto closed = OperandTriangles(Box({0, 0, 0}, {40, 30, 20}, 16));
+    auto open = OperandTriangles(Box({10, -5, 5}, {60, 25, 35}, 9));
+    open.erase(open.begin(), open.begin() + std::ptrdiff_t(open.size() / 7));
+    auto second = OperandTriangles(Box({-20, -10, -10}, {0.5, 40, 30}, 5));
+    struct TCase
+    {
+        std::vector<TCSG3DTriangle> *A, *B;
+    };
+    for (const TCase &c : {TCase{&closed, nullptr}, TCase{&open, &second}}) {
+        std::vector<const TCSG3DTriangle *> all;
+        for (auto *list : {c.A, c.B})
+            if (list)
+                for (const TCSG3DTriangle &t : *list)
+                    all.push_back(&t);
+        TCSGKDTree tree(c.A, c.B);
+        ASSERT_TRUE(tree.GetSplitted());
+        int inside = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const TVector3d p(CSGRandom() * 100 - 30, CSGRandom() * 60 - 15, CSGRandom() * 60 - 15);
+            const bool answer = tree.IsPointInside(p);
+            const int crossings = BruteForceCrossings(all, tree.Ray().Pos, tree.Ray().Dir);
+            ASSERT_EQ(answer, (crossings & 1) != 0) << i << ": " << p.x << " " << p.y << " " << p.z;
+            inside += answer;
+        }
+        // Both answers occur often.
+        EXPECT_GT(inside, 100);
+        EXPECT_LT(inside, 2700);
+    }
+}
+
 TEST_F(CSGTest, NearestHitAndClosestDistance)
 {
     TSolidBody *b = Box({0, 0, 0}, {40, 30, 20}, 6);
