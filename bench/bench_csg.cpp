@@ -432,6 +432,28 @@ void BM_Boundary100k(benchmark::State &state)
 }
 BENCHMARK(BM_Boundary100k)->Unit(benchmark::kMillisecond);
 
+// A grid of 30,276 small parts apart, as a perforated panel or a tray of
+// parts outlines: one loop of four segments a part.
+void BM_BoundarySeparateSquares(benchmark::State &state)
+{
+    TDesigner3D ds;
+    auto mesh = TObject3D::Create<TTriMesh>(&ds);
+    TTriangleList *l = mesh->NewTriList(nullptr);
+    const int n = 174;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            l->AddRect({3.0 * i, 3.0 * j, 0}, {2, 0, 0}, {0, 1, 0}, false, false);
+    TBoundaryDetection bd;
+    WarmUp([&] { bd.Render(*l); });
+    for (auto _ : state) {
+        bd.Render(*l);
+        benchmark::DoNotOptimize(bd.Boundary().data());
+    }
+    BenchExpect(state, bd.Boundary().size() == size_t(4 * n * n), "a square is not one loop of four segments");
+    state.counters["segments"] = double(bd.Boundary().size());
+}
+BENCHMARK(BM_BoundarySeparateSquares)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

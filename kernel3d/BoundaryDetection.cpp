@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <queue>
 #include <unordered_map>
 
 namespace {
@@ -32,6 +36,65 @@ struct TCellHash
         return std::hash<uint64_t>()(uint64_t(C.X) * 0x9E3779B97F4A7C15ull ^ uint64_t(C.Y));
     }
 };
+
+struct TBox2
+{
+    double X1, Y1, X2, Y2;
+};
+
+int Root(std::vector<int> &Parent, int I)
+{
+    while (Parent[I] != I)
+        I = Parent[I] = Parent[Parent[I]];
+    return I;
+}
+
+// Joins into one set every two boxes that overlap or touch, and possibly
+// others: a sweep along x keeps the boxes it has passed as disjoint y-spans,
+// and a box that meets several spans merges them, so a span may cover a gap
+// between its boxes and live as long as its longest one. Merging too much
+// costs time only; two boxes of different sets never meet.
+void JoinOverlapping(const std::vector<TBox2> &Boxes, std::vector<int> &Parent)
+{
+    const int n = int(Boxes.size());
+    Parent.resize(n);
+    std::iota(Parent.begin(), Parent.end(), 0);
+    std::vector<int> byX(Parent);
+    std::stable_sort(byX.begin(), byX.end(), [&](int A, int B) { return Boxes[A].X1 < Boxes[B].X1; });
+    struct TSpan
+    {
+        double Y2, X2;
+        int Box;
+    };
+    // Live spans by their lower y; the ends of spans, earliest first (an end
+    // whose span has since been merged is skipped).
+    std::map<double, TSpan> spans;
+    using TEnd = std::pair<double, double>;
+    std::priority_queue<TEnd, std::vector<TEnd>, std::greater<>> ends;
+    for (const int b : byX) {
+        const TBox2 &box = Boxes[b];
+        while (!ends.empty() && ends.top().first < box.X1) {
+            const auto it = spans.find(ends.top().second);
+            if (it != spans.end() && it->second.X2 == ends.top().first)
+                spans.erase(it);
+            ends.pop();
+        }
+        TSpan span{box.Y2, box.X2, b};
+        double y1 = box.Y1;
+        for (auto it = spans.upper_bound(box.Y2); it != spans.begin();) {
+            --it;
+            if (it->second.Y2 < box.Y1)
+                break;
+            Parent[Root(Parent, it->second.Box)] = Root(Parent, b);
+            y1 = std::min(y1, it->first);
+            span.Y2 = std::max(span.Y2, it->second.Y2);
+            span.X2 = std::max(span.X2, it->second.X2);
+            it = spans.erase(it);
+        }
+        spans.emplace(y1, span);
+        ends.emplace(span.X2, y1);
+    }
+}
 
 TBoundaryDetection *Detector(void *PolygonData)
 {
@@ -77,6 +140,13 @@ struct TBoundaryDetection::TScratch
     std::vector<char> Walked;
     // Each point's entry in the vertex buffer, once handed over.
     std::vector<TVector3d *> Entry;
+    // The walked contours: their points (LoopStart indexes LoopPoints) and
+    // bounding boxes.
+    std::vector<int> LoopPoints, LoopStart;
+    std::vector<TBox2> Boxes;
+    // The clusters of contours: a union-find forest, then the contours
+    // ordered by cluster (ClusterStart indexes Order).
+    std::vector<int> Parent, ClusterOf, ClusterStart, Order;
 };
 
 TBoundaryDetection::TBoundaryDetection() : FVertexData(100000), FScratch(std::make_unique<TScratch>())
@@ -232,24 +302,28 @@ void TBoundaryDetection::FeedContours()
         s.Out[s.Next[s.From[e]]++] = int(e);
     s.Next.assign(s.OutStart.begin(), s.OutStart.end() - 1);
     s.Walked.assign(edges, 0);
-    s.Entry.assign(points, nullptr);
-    const auto hand = [&](int v) {
-        if (!s.Entry[v])
-            s.Entry[v] = NextVertex(s.Corners[s.FirstCorner[v]]);
-        gluTessVertex(FTess, s.Entry[v]->V, s.Entry[v]);
+    s.LoopPoints.clear();
+    s.LoopStart.clear();
+    s.Boxes.clear();
+    const auto add = [&](int v) {
+        s.LoopPoints.push_back(v);
+        const TVector3d &p = s.Corners[s.FirstCorner[v]];
+        TBox2 &b = s.Boxes.back();
+        b = {std::min(b.X1, p.x), std::min(b.Y1, p.y), std::max(b.X2, p.x), std::max(b.Y2, p.y)};
     };
     for (size_t first = 0; first < edges; ++first) {
         if (s.Walked[first])
             continue;
         const int start = s.From[first];
-        gluTessBeginContour(FTess);
-        hand(start);
+        s.LoopStart.push_back(int(s.LoopPoints.size()));
+        s.Boxes.push_back({HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
+        add(start);
         for (int e = int(first);;) {
             s.Walked[e] = 1;
             const int v = s.To[e];
             if (v == start)
                 break;
-            hand(v);
+            add(v);
             int &next = s.Next[v];
             while (next < s.OutStart[v + 1] && s.Walked[s.Out[next]])
                 ++next;
@@ -257,7 +331,54 @@ void TBoundaryDetection::FeedContours()
                 break;
             e = s.Out[next];
         }
-        gluTessEndContour(FTess);
+    }
+    const int loops = int(s.LoopStart.size());
+    s.LoopStart.push_back(int(s.LoopPoints.size()));
+
+    // Clusters: the tessellator's time grows with the square of the contours
+    // of one polygon, even apart, while contours whose boxes meet no box of
+    // the others add nothing to their winding. Each cluster is a polygon of
+    // its own, its contours in the order walked, the clusters in the order
+    // of their first contours.
+    JoinOverlapping(s.Boxes, s.Parent);
+    s.ClusterOf.assign(loops, -1);
+    s.ClusterStart.assign(1, 0);
+    for (int c = 0; c < loops; ++c) {
+        int &cluster = s.ClusterOf[Root(s.Parent, c)];
+        if (cluster < 0) {
+            cluster = int(s.ClusterStart.size()) - 1;
+            s.ClusterStart.push_back(0);
+        }
+        ++s.ClusterStart[cluster + 1];
+    }
+    for (size_t k = 1; k < s.ClusterStart.size(); ++k)
+        s.ClusterStart[k] += s.ClusterStart[k - 1];
+    s.Next.assign(s.ClusterStart.begin(), s.ClusterStart.end() - 1);
+    s.Order.resize(loops);
+    for (int c = 0; c < loops; ++c)
+        s.Order[s.Next[s.ClusterOf[Root(s.Parent, c)]]++] = c;
+
+    s.Entry.assign(points, nullptr);
+    for (size_t k = 0; k + 1 < s.ClusterStart.size(); ++k) {
+        gluTessBeginPolygon(FTess, this);
+        try {
+            for (int i = s.ClusterStart[k]; i < s.ClusterStart[k + 1]; ++i) {
+                const int c = s.Order[i];
+                gluTessBeginContour(FTess);
+                for (int j = s.LoopStart[c]; j < s.LoopStart[c + 1]; ++j) {
+                    const int v = s.LoopPoints[j];
+                    if (!s.Entry[v])
+                        s.Entry[v] = NextVertex(s.Corners[s.FirstCorner[v]]);
+                    gluTessVertex(FTess, s.Entry[v]->V, s.Entry[v]);
+                }
+                gluTessEndContour(FTess);
+            }
+        } catch (...) {
+            // The tessellator is always closed.
+            gluTessEndPolygon(FTess);
+            throw;
+        }
+        gluTessEndPolygon(FTess);
     }
 }
 
@@ -287,11 +408,9 @@ void TBoundaryDetection::RenderLists(const std::vector<const TTriangleList *> &L
     } catch (...) {
         // What was collected is kept.
     }
-    gluTessBeginPolygon(FTess, this);
     try {
         FeedContours();
     } catch (...) {
-        // The tessellator is always closed.
+        // What was tessellated is kept.
     }
-    gluTessEndPolygon(FTess);
 }

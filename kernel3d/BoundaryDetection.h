@@ -8,7 +8,9 @@
 // keeps apart become one point, an edge shared by two triangles in opposite
 // directions is dropped, and the tessellator gets the outlines of the joined
 // patches. The winding of every point of the view, and so the outline, stays
-// the one of the triangles.
+// the one of the triangles. Outlines whose bounding boxes meet none of the
+// others' are tessellated apart, as the tessellator also slows with the
+// square of the separate outlines of one polygon.
 #pragma once
 
 #include "geometry/Geometry3D.h"
@@ -59,6 +61,7 @@ private:
 
     void RenderLists(const std::vector<const TTriangleList *> &Lists);
     void Collect(const TTriangleList &TriList);
+    // Joins the triangles and tessellates each cluster of outlines.
     void FeedContours();
     TVector3d *NextVertex(const TVector3d &P);
 

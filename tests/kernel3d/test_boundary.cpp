@@ -6,6 +6,7 @@
 #include "MeshChecks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -49,6 +50,27 @@ void AddSquare(TTriangleList *L, double X1, double Y1, double X2, double Y2)
 {
     L->AddRect({X1, Y1, 0}, {X2 - X1, 0, 0}, {0, Y2 - Y1, 0}, false, false);
 }
+
+// A square ring of eight triangles that share their corners: joined, it is an
+// outer loop and a hole.
+void AddRing(TTriangleList *L, double X, double Y, double Outer, double Inner)
+{
+    const double d = (Outer - Inner) / 2;
+    const TVector3d o[4] = {{X, Y, 0}, {X + Outer, Y, 0}, {X + Outer, Y + Outer, 0}, {X, Y + Outer, 0}};
+    const TVector3d i[4] = {{X + d, Y + d, 0}, {X + d + Inner, Y + d, 0}, {X + d + Inner, Y + d + Inner, 0},
+                            {X + d, Y + d + Inner, 0}};
+    for (int k = 0; k < 4; ++k) {
+        const int n = (k + 1) % 4;
+        for (const auto &[a, b, c] : {std::array{o[k], o[n], i[n]}, std::array{o[k], i[n], i[k]}}) {
+            T3DTriangle &t = L->Add();
+            t.SetVertices(a, b, c);
+            t.CalcAllNormals();
+        }
+    }
+}
+
+// Enough separate squares that one tessellation of them all takes seconds.
+constexpr int kGrid = 100;
 
 } // namespace
 
@@ -153,6 +175,28 @@ TEST_F(Kernel3DTest, BoundaryIsTheOutlineOfTheUnion)
              AddSquare(l, 8, 0, 10, 10);
          },
          IdentityMatrix, 2, 64, 64},
+        // The hole holds a part; two squares share part of a side; two cross.
+        {"ring with a part in its hole, touching, crossing and lone parts",
+         [](TTriMesh *m) {
+             TTriangleList *l = m->NewTriList(nullptr);
+             AddRing(l, 0, 0, 10, 4);
+             AddSquare(l, 4.5, 4.5, 5.5, 5.5);
+             AddSquare(l, 20, 0, 22, 2);
+             AddSquare(l, 22, 1, 24, 3);
+             AddSquare(l, 30, 0, 40, 10);
+             AddSquare(l, 35, 5, 45, 15);
+             AddSquare(l, 50, 50, 51, 51);
+         },
+         IdentityMatrix, 6, 138, 269},
+        // Parts that overlap nothing, side by side: each is its own outline.
+        {"grid of separate squares",
+         [](TTriMesh *m) {
+             TTriangleList *l = m->NewTriList(nullptr);
+             for (int i = 0; i < kGrid; ++i)
+                 for (int j = 0; j < kGrid; ++j)
+                     AddSquare(l, 3 * i, 3 * j, 3 * i + 2, 3 * j + 1);
+         },
+         IdentityMatrix, kGrid * kGrid, 6.0 * kGrid * kGrid, 2.0 * kGrid * kGrid},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -171,11 +215,16 @@ TEST_F(Kernel3DTest, BoundaryIsTheOutlineOfTheUnion)
 TEST_F(Kernel3DTest, BoundaryIsTheSameCallAfterCall)
 {
     // Overlapping squares make the tessellator add crossing points to the
-    // vertex buffer; the grid box is larger than the buffer's first size.
+    // vertex buffer, also from pairs apart, each tessellated on its own; the
+    // grid box is larger than the buffer's first size.
     auto *squares = TObject3D::CreateOwned<TTriMesh>(M);
     TTriangleList *l = squares->NewTriList(nullptr);
     for (int i = 0; i < 20; ++i)
         AddSquare(l, i * 3.7, i * 1.3, i * 3.7 + 10, i * 1.3 + 10);
+    for (int i = 0; i < 10; ++i) {
+        AddSquare(l, 100 + 20 * i, 0, 110 + 20 * i, 10);
+        AddSquare(l, 105 + 20 * i, 5, 115 + 20 * i, 15);
+    }
     auto *box = TObject3D::CreateOwned<TTriMesh>(M);
     meshcheck::AddGridBox(box, {0, 0, 0}, {100, 80, 60}, 60);
     TBoundaryDetection bd;
@@ -191,6 +240,7 @@ TEST_F(Kernel3DTest, BoundaryIsTheSameCallAfterCall)
     };
     const std::vector<TBDLine> first = render(*squares), big = render(*box);
     EXPECT_GT(first.size(), 20u);
+    EXPECT_EQ(Loops(first), 11);
     EXPECT_EQ(Loops(big), 1);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(same(render(*squares), first));
