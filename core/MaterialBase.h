@@ -1,0 +1,66 @@
+// The program's own materials base: the sheet materials and edge bands a user
+// chooses from, kept in one readable XML file (root "MaterialBase") in the
+// settings folder. A missing file is seeded with a useful set; a damaged or
+// foreign one leaves the base empty and usable, with a message for the user.
+// Plain data: each thread works on its own copy.
+#pragma once
+
+#include "core/MaterialDB.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+enum TSheetKind : uint8_t { skSheet, skLinear };
+
+// A sheet (or linear) material. Width counts for linear ones only.
+struct TSheetMaterialRec
+{
+    QString Name;
+    QString Article;
+    double Thickness = 16;
+    TSheetKind Kind = skSheet;
+    double Width = 0;
+    uint32_t Color = 0xC8C8C8;   // 0xRRGGBB
+    QString Texture;             // a picture in the textures folder; empty: the colour
+
+    // The combined material text (name, CR, article).
+    QString Text() const { return JoinMaterialName(Name, Article); }
+    friend bool operator==(const TSheetMaterialRec &, const TSheetMaterialRec &) = default;
+};
+
+class TMaterialBase
+{
+public:
+    std::vector<TSheetMaterialRec> Sheets;
+    // Band names hold the combined text (name, CR, article).
+    std::vector<std::shared_ptr<TTempButtMaterial>> Bands;
+
+    void Clear();
+    // The starting set: chipboard, MDF, glass and mirror sheets in their usual
+    // thicknesses, PVC and ABS bands 0.4, 1 and 2 mm.
+    void Seed();
+
+    // Reads FileName. A missing file is seeded and written; a file that cannot
+    // be read, is not XML or is not a materials base leaves the base empty and
+    // returns false with Error set (user's language). True otherwise.
+    bool Open(const QString &FileName, QString &Error);
+    // Through a temporary file renamed over the target; raises on failure.
+    void SaveToFile(const QString &FileName) const;
+    QByteArray SaveToBytes() const;
+    // Raises EReadError on a document that is not a materials base.
+    void LoadFromBytes(const QByteArray &Data);
+
+    const TSheetMaterialRec *FindSheet(const QString &Text) const;
+    std::shared_ptr<TTempButtMaterial> FindBand(const QString &Text) const;
+};
+
+// True when Filter (letter case ignored, Cyrillic too) is part of Text; an
+// empty filter matches everything.
+bool MaterialMatches(const QString &Text, const QString &Filter);
+
+// The default name of the base file in the settings folder.
+inline constexpr const char *kMaterialBaseFile = "Materials.xml";

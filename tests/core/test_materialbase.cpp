@@ -1,0 +1,176 @@
+#include "core/MaterialBase.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// The file as the program writes it: a reviewer can read and hand-edit it.
+const char *const kGolden = R"(<?xml version="1.0" encoding="UTF-8"?>
+<MaterialBase>
+  <Sheets>
+    <Sheet>
+      <Name>ДСП бук</Name>
+      <Article>A-16</Article>
+      <Thick>16</Thick>
+      <Kind>0</Kind>
+      <Width>0</Width>
+      <Color>d9a56b</Color>
+      <Texture>Бук.png</Texture>
+    </Sheet>
+    <Sheet>
+      <Name>Профиль</Name>
+      <Article />
+      <Thick>20</Thick>
+      <Kind>1</Kind>
+      <Width>40</Width>
+      <Color>000000</Color>
+      <Texture />
+    </Sheet>
+  </Sheets>
+  <Bands>
+    <Band>
+      <Mat>Кромка ПВХ)" "\r" R"(K-2</Mat>
+      <Thick>2</Thick>
+      <Width>22</Width>
+      <IsTape>Y</IsTape>
+      <Sign>=</Sign>
+      <Overhung>0.5</Overhung>
+      <Allowance>1</Allowance>
+      <Clip>1</Clip>
+      <SingleCut>Y</SingleCut>
+      <Edging>E</Edging>
+      <CutName>Паз 4</CutName>
+    </Band>
+  </Bands>
+</MaterialBase>
+)";
+
+TMaterialBase GoldenBase()
+{
+    TMaterialBase b;
+    b.Sheets.push_back({QStringLiteral("ДСП бук"), QStringLiteral("A-16"), 16, skSheet, 0, 0xD9A56B,
+                        QStringLiteral("Бук.png")});
+    b.Sheets.push_back({QStringLiteral("Профиль"), QString(), 20, skLinear, 40, 0, QString()});
+    auto band = std::make_shared<TTempButtMaterial>(JoinMaterialName(QStringLiteral("Кромка ПВХ"), QStringLiteral("K-2")));
+    band->SetThickness(2);
+    band->SetWidth(22);
+    band->SetIsTape(true);
+    band->SetSign(QStringLiteral("="));
+    band->SetOverhung(0.5);
+    band->SetAllowance(1);
+    band->SetClipPanel(bcmClip);
+    band->SetSingleCut(true);
+    band->SetEdging(QStringLiteral("E"));
+    band->SetCutName(QStringLiteral("Паз 4"));
+    b.Bands.push_back(band);
+    return b;
+}
+
+void ExpectSameBand(const IButtMaterial &A, const IButtMaterial &B)
+{
+    EXPECT_EQ(A.Name(), B.Name());
+    EXPECT_EQ(A.Thickness(), B.Thickness());
+    EXPECT_EQ(A.Width(), B.Width());
+    EXPECT_EQ(A.IsTape(), B.IsTape());
+    EXPECT_EQ(A.Sign(), B.Sign());
+    EXPECT_EQ(A.Overhung(), B.Overhung());
+    EXPECT_EQ(A.Allowance(), B.Allowance());
+    EXPECT_EQ(A.ClipPanel(), B.ClipPanel());
+    EXPECT_EQ(A.SingleCut(), B.SingleCut());
+    EXPECT_EQ(A.Edging(), B.Edging());
+    EXPECT_EQ(A.CutName(), B.CutName());
+}
+
+QString WriteFile(const QTemporaryDir &Dir, const QByteArray &Data)
+{
+    const QString name = Dir.filePath(QStringLiteral("base.xml"));
+    QFile f(name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Data);
+    return name;
+}
+
+} // namespace
+
+TEST(MaterialBase, WritesTheGoldenFileAndReadsItBack)
+{
+    const TMaterialBase written = GoldenBase();
+    EXPECT_EQ(written.SaveToBytes().toStdString(), std::string(kGolden));
+
+    TMaterialBase read;
+    read.LoadFromBytes(QByteArray(kGolden));
+    ASSERT_EQ(read.Sheets.size(), 2u);
+    EXPECT_EQ(read.Sheets, written.Sheets);
+    EXPECT_EQ(read.Sheets[0].Text(), QStringLiteral("ДСП бук\rA-16"));
+    ASSERT_EQ(read.Bands.size(), 1u);
+    ExpectSameBand(*read.Bands[0], *written.Bands[0]);
+    EXPECT_EQ(read.FindBand(QStringLiteral("Кромка ПВХ\rK-2")), read.Bands[0]);
+    EXPECT_EQ(read.FindSheet(QStringLiteral("Профиль"))->Width, 40);
+}
+
+TEST(MaterialBase, DamagedOrForeignFileGivesMessageAndEmptyBase)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *What;
+        QByteArray Data;
+    } cases[] = {
+        {"truncated", QByteArray(kGolden).left(300)},
+        {"not xml", QByteArray("\x00\x01garbage", 9)},
+        {"empty", QByteArray()},
+        {"foreign root", QByteArray("<CutEdge><Cuts/></CutEdge>")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString name = WriteFile(dir, c.Data);
+        TMaterialBase base = GoldenBase();
+        QString error;
+        EXPECT_FALSE(base.Open(name, error));
+        EXPECT_TRUE(error.contains(name));
+        EXPECT_TRUE(base.Sheets.empty());
+        EXPECT_TRUE(base.Bands.empty());
+        // The damaged file is left for the user; the empty base still takes entries.
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.Data);
+        base.Sheets.push_back({QStringLiteral("МДФ"), QString(), 16, skSheet, 0, 0, QString()});
+        EXPECT_NE(base.FindSheet(QStringLiteral("МДФ")), nullptr);
+    }
+}
+
+TEST(MaterialBase, MissingFileIsSeededAndWritten)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("sub-missing.xml"));
+    TMaterialBase base;
+    QString error;
+    ASSERT_TRUE(base.Open(name, error));
+    EXPECT_TRUE(error.isEmpty());
+    ASSERT_NE(base.FindSheet(QStringLiteral("МДФ")), nullptr);
+    ASSERT_NE(base.FindSheet(QStringLiteral("Зеркало")), nullptr);
+    for (const char *band : {"Кромка ПВХ 0.4", "Кромка ПВХ 1", "Кромка ABS 2"})
+        EXPECT_NE(base.FindBand(QString::fromUtf8(band)), nullptr) << band;
+    EXPECT_EQ(base.FindBand(QStringLiteral("Кромка ABS 2"))->Thickness(), 2);
+
+    TMaterialBase again;
+    ASSERT_TRUE(again.Open(name, error));
+    EXPECT_EQ(again.Sheets, base.Sheets);
+    EXPECT_EQ(again.Bands.size(), base.Bands.size());
+}
+
+TEST(MaterialBase, FilterIgnoresCaseInEveryAlphabet)
+{
+    const struct {
+        const char *Text, *Filter;
+        bool Match;
+    } cases[] = {
+        {"ДСП Бук", "бук", true}, {"ДСП бук", "БУК", true}, {"Кромка ABS", "abs", true},
+        {"ДСП бук", "", true},    {"ДСП бук", "дуб", false}, {"Ёлка", "ёл", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MaterialMatches(QString::fromUtf8(c.Text), QString::fromUtf8(c.Filter)), c.Match)
+            << c.Text << " / " << c.Filter;
+}
