@@ -1,5 +1,7 @@
 #include "app/InitDX.h"
 
+#include "app/MaterialChoosers.h"
+
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParamsLibs.h"
@@ -30,6 +32,10 @@ void StopLibrary(F &&Call) noexcept
 
 void InitDX()
 {
+    // The materials base and its choosers are the program's own.
+    static TMaterialChoosers choosers;
+    TDoorFrameServices::SetMaterials(&choosers);
+    TDoorFrameServices::SetButts(&choosers);
     // Named as users and support know the libraries.
     StartLibrary([] { TCompanionLibraries::Tessick().dxInitializeFurn(); }, "Tessick.dll");
     StartLibrary([] { TCompanionLibraries::Orlane().dxInitializeBase(); }, "Orlane.dll");
