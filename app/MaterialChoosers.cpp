@@ -6,6 +6,7 @@
 #include "core/MessageDialogs.h"
 #include "core/VorParams.h"
 #include "core/VorParamsLibs.h"
+#include "core/VorFileDialog.h"
 #include "core/VorParamsPaths.h"
 #include "furniture/FurnParts.h"
 
@@ -116,4 +117,27 @@ void TMaterialChoosers::ConvertButt(TFurnButt &Butt, const IButtMaterial &Src, T
     Butt.SetAllowance(Src.Allowance());
     // Only a band marked so is laid on without cutting the panel back.
     Butt.SetClipPanel(Src.ClipPanel() != bcmNotClip);
+}
+
+bool TMaterialBaseLibrary::ShowFormOpenBase(const QString &SettingsFolder, const QString &, uintptr_t,
+                                            QString &BasePath)
+{
+    TFileDialogSetup setup;
+    setup.Kind = fdkOpen;
+    setup.Title = TranslateText("База материалов");
+    setup.FileName = BasePath.isEmpty() ? QDir(SettingsFolder).filePath(QString::fromLatin1(kMaterialBaseFile))
+                                        : BasePath;
+    setup.Filter = TranslateText("База материалов") + QStringLiteral(" (*.xml)|*.xml");
+    QStringList files;
+    int filterIndex = 1;
+    if (!RunFileDialog(setup, files, filterIndex))
+        return false;
+    TMaterialBase probe;
+    QString error;
+    if (!probe.Open(files.front(), error)) {
+        TDialogs::ErrBox(error);
+        return false;
+    }
+    BasePath = files.front();
+    return true;
 }

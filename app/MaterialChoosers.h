@@ -4,6 +4,7 @@
 
 #include "app/DoorFrameServices.h"
 #include "core/MaterialBase.h"
+#include "core/VorParamsLibs.h"
 
 #include <functional>
 
@@ -33,6 +34,19 @@ private:
     TMaterialBase FBase;
     QString FOpenedFile;
     bool FOpened = false;
+};
+
+// The program's own materials-base dialog in place of the database library:
+// a base file chosen in an open dialog, checked before it is taken.
+class TMaterialBaseLibrary : public IOrlaneLibrary
+{
+public:
+    // A damaged or foreign file is reported and not taken.
+    bool ShowFormOpenBase(const QString &SettingsFolder, const QString &Language, uintptr_t AppWindow,
+                          QString &BasePath) override;
+    // Groove and pocket names are not chosen here: none.
+    QString GetCutName(const QString &, const QString &, uintptr_t) override { return QString(); }
+    QString GetPocketName(const QString &, const QString &, uintptr_t) override { return QString(); }
 };
 
 // The base file the settings name: the folder table's materials base entry,

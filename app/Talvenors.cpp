@@ -3,6 +3,7 @@
 #include "app/FormSplashScreen.h"
 #include "app/FormTalvenors.h"
 #include "app/InitDX.h"
+#include "app/MaterialChoosers.h"
 #include "app/multinst.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
@@ -19,7 +20,13 @@ namespace {
 // The companion libraries stop when the program ends, however it ends.
 struct TCompanionRun
 {
-    TCompanionRun() { InitDX(); }
+    TCompanionRun()
+    {
+        // The materials base is the program's own; the other libraries stay beside it.
+        static TMaterialBaseLibrary materialBase;
+        TCompanionLibraries::SetOrlane(&materialBase);
+        InitDX();
+    }
     ~TCompanionRun() { DoneDX(); }
 };
 

@@ -302,6 +302,11 @@ QString DefaultExtOfFilter(const QString &Filter, int FilterIndex)
     return ext;
 }
 
+bool RunFileDialog(const TFileDialogSetup &Setup, QStringList &Files, int &FilterIndex)
+{
+    return Execute(Setup, Files, FilterIndex);
+}
+
 IFileDialogRunner *SetFileDialogRunner(IFileDialogRunner *Runner)
 {
     return std::exchange(GRunner, Runner);

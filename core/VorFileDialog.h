@@ -86,6 +86,8 @@ public:
 // The installed windows (null: none, and every dialog is cancelled). Returns
 // the previous runner; the caller keeps ownership.
 IFileDialogRunner *SetFileDialogRunner(IFileDialogRunner *Runner);
+// Runs Setup through the installed windows; false when cancelled or none.
+bool RunFileDialog(const TFileDialogSetup &Setup, QStringList &Files, int &FilterIndex);
 
 // ---------------------------------------------------------------------------
 // The routines. FileName in: the proposal; out: the chosen file, empty when

@@ -1,6 +1,7 @@
 #include "app/FormMaterialChooser.h"
 #include "app/MaterialChoosers.h"
 
+#include "AppTestSupport.h"
 #include "FrameTestSupport.h"
 #include "../coreui/DialogDriver.h"
 
@@ -160,4 +161,38 @@ TEST_F(MaterialChoosersTest, ConvertButtCopiesTheBandIntoThePanelBand)
         EXPECT_EQ(butt.Allowance(), 1);
         EXPECT_EQ(butt.ClipPanel(), c.Clip) << int(c.Mode);
     }
+}
+
+TEST_F(MaterialChoosersTest, BaseDialogTakesAGoodFileAndReportsADamagedOne)
+{
+    TMaterialBase seeded;
+    seeded.Seed();
+    const QString good = Dir.filePath(QStringLiteral("good.xml"));
+    seeded.SaveToFile(good);
+    const QString damaged = Dir.filePath(QStringLiteral("damaged.xml"));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a base");
+    }
+    TScriptedFileDialogs files;
+    files.Queue = {good, damaged, QString()};
+    TMaterialBaseLibrary library;
+    QString path = QStringLiteral("/old/base.xml");
+
+    EXPECT_TRUE(library.ShowFormOpenBase(Dir.path(), QStringLiteral("ru"), 0, path));
+    EXPECT_EQ(path, good);
+    EXPECT_EQ(files.Asked.back().FileName, QStringLiteral("/old/base.xml"));
+    EXPECT_FALSE(library.ShowFormOpenBase(Dir.path(), QStringLiteral("ru"), 0, path));
+    EXPECT_FALSE(library.ShowFormOpenBase(Dir.path(), QStringLiteral("ru"), 0, path));
+    EXPECT_EQ(path, good);
+    // Only the damaged file was reported, in the user's words.
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_TRUE(Dialogs.Boxes[0].Text.contains(damaged));
+    for (const char *internal : {"ShowFormOpenBase", "Orlane", "Invalid XML"})
+        EXPECT_FALSE(Dialogs.Boxes[0].Text.contains(QLatin1String(internal))) << internal;
+
+    // The choosers follow the newly named base.
+    BaseFile = good;
+    EXPECT_EQ(Choosers.Base().Sheets, seeded.Sheets);
 }
