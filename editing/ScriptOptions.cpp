@@ -1,0 +1,4 @@
+#include "ScriptOptions.h"
+
+TScriptOptions::TScriptOptions() = default;
+TScriptOptions::~TScriptOptions() = default;
