@@ -1,4 +1,5 @@
 #include "draft2d/model/gprdat.h"
+#include "draft2d/model/Typebuf.h"
 
 #include "core/Localization.h"
 #include "core/SettingsValues.h"
@@ -35,6 +36,15 @@ const bool ProgramStateInstalled = [] {
 } // namespace
 
 TDraftState::TDraftState() = default;
+
+TDraftState::~TDraftState()
+{
+    // The buffers go first, while the rest of the state (the hooks their
+    // elements may call) is still whole.
+    OwnShapeList.reset();
+    OwnPickedList.reset();
+    OwnTempBufer.reset();
+}
 
 TDraftState &DraftState()
 {

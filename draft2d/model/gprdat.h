@@ -22,10 +22,15 @@
 #include <memory>
 #include <vector>
 
+class IDraftHooks;
 class QPainter;
 class TVtStreamWrapper;
 class TOblBufer;
+class TOblOkn;
+class TOblPrimitiv;
+class TOblWid;
 class TOtkat;
+class TShapeList;
 class TXmlNode;
 
 // The version of the sheet format from which texts are UTF-8 with their
@@ -387,6 +392,7 @@ public:
 struct TDraftState : TDraftModuleState
 {
     TDraftState();
+    ~TDraftState();
     TDraftState(const TDraftState &) = delete;
     TDraftState &operator=(const TDraftState &) = delete;
 
@@ -429,6 +435,22 @@ struct TDraftState : TDraftModuleState
     bool PlacingFragment = false;
     bool PlacingFragmentEnd = false;
     int32_t StampOrientation = 0;   // 0 landscape, 1 portrait
+
+    // --- The documents of this thread (Typebuf, TypebufOkn) ---
+    // The current document and its current view; not owned.
+    TOblOkn *CurrentOblOkn = nullptr;
+    TOblWid *CurrentLayers = nullptr;
+    // The current view's layers by index; not owned.
+    std::array<TOblBufer *, 256> LayerTable{};
+    // Where transform results go; not owned.
+    TOblBufer *OutBufer = nullptr;
+    // The upper layers' hooks registered for this thread (null: stand-ins).
+    IDraftHooks *Hooks = nullptr;
+    // Made on first use (TempBufer(), PickedList(), ShapeList()).
+    std::unique_ptr<TOblBufer> OwnTempBufer;
+    std::unique_ptr<TOblPrimitiv> OwnPickedList;
+    std::unique_ptr<TShapeList> OwnShapeList;
+    // --- end of the documents' block ---
 };
 
 // The calling thread's drafting state. The main thread's is the program's

@@ -1,0 +1,94 @@
+// What the drafting model asks of the layers above it: the editor's searches,
+// marks, screen and snap raster, and the legacy panel model's fasteners and
+// panels. The upper layers register their implementation for the threads
+// that run them; until then every call finds and draws nothing, so the model
+// works alone (file reads, builds on worker threads, tests).
+//
+// The registration belongs to the calling thread's drafting state: a worker
+// thread never sees the hooks of the main thread.
+#pragma once
+
+#include "draft2d/model/gprdat.h"
+
+class TElement;
+class TKrepeg;
+class TOblBufer;
+
+class IDraftHooks
+{
+public:
+    virtual ~IDraftHooks();
+
+    // Editor: the element of Layer nearest to P, filled into Rec (kind, index,
+    // geometry, picked point, distance MIN); Rec.npr = 0 when none.
+    virtual void FindNearestElem(TOblBufer &Layer, const Pnt &P0, const Pnt &P, Primitiv &Rec);
+    // Editor: the second nearest-element search (text picking); same contract.
+    virtual void FindNearestElemRec(TOblBufer &Layer, const Pnt &P0, const Pnt &P, Primitiv &Rec);
+    // Editor: the end (konec) or centre (centr) point of Layer's elements
+    // nearest to P at the view scale Scale; False when there is none.
+    virtual bool FindCharacteristicPoint(TOblBufer &Layer, const Pnt &P, Pnt &Point, bool centr, bool konec,
+                                         double Scale);
+    // Editor: fills the sheet's paint box with its background.
+    virtual void ClearSheetScreen();
+    // Editor: the local coordinate system mark at a sheet point.
+    virtual void DrawLskMark(double X, double Y);
+    // Editor: the ±4 pixel inverting square of a grip at P (drawn twice, gone).
+    virtual void DrawPointMark(const Pnt &P);
+    // Editor: empties the current window's snap raster; False when there is
+    // no window or automatic capture is off (nothing is to be collected).
+    virtual bool BeginSnapRaster();
+    // Editor: one snap point of a kind.
+    virtual void AddSnapPoint(int Kind, const Pnt &P);
+    // Editor: the current window's content changed (views, layers).
+    virtual void UpdateContent();
+    // Editor: the current command is the construction-line command, which
+    // searches non-editable layers too.
+    virtual bool ConstructionCommandActive();
+    // Editor: consecutive numbers for the legacy fasteners of Buffer.
+    virtual void RenumberBufferFasteners(TOblBufer &Buffer);
+
+    // Legacy panels: a copy of a fastener (null: none is made) and its release.
+    virtual TKrepeg *CopyKrepeg(const TKrepeg &K);
+    virtual void FreeKrepeg(TKrepeg *K) noexcept;
+    // Legacy panels: rebuilds a panel's drawing before it is shown.
+    virtual void RebuildPanelDrawing(TElement &Panel);
+    // Legacy panels: an assembly that is drawn as a block.
+    virtual bool IsSborkaAsBlock(const TElement &E);
+};
+
+// The calling thread's hooks: the registered ones, else the stand-ins.
+IDraftHooks &DraftHooks();
+// Registers Hooks for the calling thread (null: the stand-ins again); the
+// caller keeps ownership and unregisters before freeing them.
+void SetDraftHooks(IDraftHooks *Hooks) noexcept;
+
+// Registers hooks for the calling thread while it lives, then puts back the
+// ones that were registered before.
+class TDraftHooksScope
+{
+public:
+    explicit TDraftHooksScope(IDraftHooks *Hooks) noexcept;
+    ~TDraftHooksScope();
+    TDraftHooksScope(const TDraftHooksScope &) = delete;
+    TDraftHooksScope &operator=(const TDraftHooksScope &) = delete;
+
+private:
+    IDraftHooks *FOld;
+};
+
+// Sets a value of the drafting state for the duration of a scope and puts
+// the old value back when it ends, by return or by exception (DrawOff, the
+// result buffer, the current document, the scale).
+template <class T>
+class TDraftValueScope
+{
+public:
+    TDraftValueScope(T &Ref, T Value) : FRef(Ref), FOld(Ref) { FRef = std::move(Value); }
+    ~TDraftValueScope() { FRef = std::move(FOld); }
+    TDraftValueScope(const TDraftValueScope &) = delete;
+    TDraftValueScope &operator=(const TDraftValueScope &) = delete;
+
+private:
+    T &FRef;
+    T FOld;
+};

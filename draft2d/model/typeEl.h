@@ -1,0 +1,161 @@
+// The base of every drafting element: its common fields, its kind code and
+// the operations through which layers, documents, grips, undo and the
+// editor's commands handle it. The element kinds override the operations;
+// the base gives each a default that does nothing or almost nothing.
+//
+// An element lives in one layer buffer (TOblBufer), which owns it and whose
+// index is its address; AdresObl/adresEl are the back link the buffer keeps.
+// Coordinates are model units of the element's view.
+#pragma once
+
+#include "draft2d/model/gprdat.h"
+
+#include <bitset>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class TElement;
+class TKrepeg;
+class TOblBufer;
+class TReplaceTextData;
+class TVtStreamWrapper;
+
+// Kind codes of the element classes.
+enum TElementKind : uint8_t {
+    ekLin = 1,
+    ekOkr = 2,
+    ekDug = 3,
+    ekPnt = 4,
+    ekText = 5,
+    ekStrih = 6,
+    ekSpecznak = 7,
+    ekStamp = 8,
+    ekRazmer = 9,
+    ekTextrb = 12,
+    ekSplain = 13,
+    ekBlock = 15,
+    ekBlock16 = 16,   // walked like a block; no class makes it
+    ekRastr = 17,
+    ekBlokTxt = 19,
+    ekBlockM = 20,
+    ekVtFurniture = 22,
+    ekSmeta = 23,
+    ekSborkaM = 30,
+    ekMebel35 = 35,   // counted as legacy furniture; no class makes it
+    ekVtLight = 31,
+};
+
+// Line types the model itself tells apart.
+enum : uint16_t {
+    ltMain = 1,         // main outline
+    ltOwnWidth = 8,     // main outline of the element's own width (tolst)
+    ltConstruction = 10 // construction line: no bounds, hits or points
+};
+
+// A set of kind codes 0..127 (stored as 16 bytes).
+using TElemKinds = std::bitset<128>;
+TElemKinds MakeElemKinds(std::initializer_list<int> Kinds);
+
+// A legacy fastener attached to an element is freed through the legacy
+// panel model (the registered hooks).
+struct TKrepegFree
+{
+    void operator()(TKrepeg *K) const noexcept;
+};
+using TKrepegPtr = std::unique_ptr<TKrepeg, TKrepegFree>;
+
+class TElement
+{
+public:
+    // Create: kind n, colour cl, line type t1, start and end types t2 and t3;
+    // r is the width of line type 8 (whose end types are then cleared).
+    TElement(uint8_t n, const TPColor &cl, uint16_t t1, uint16_t t2, uint16_t t3, double r);
+    // Frees the attached fasteners; composites free their nested buffer.
+    virtual ~TElement();
+    TElement(const TElement &) = delete;
+    TElement &operator=(const TElement &) = delete;
+
+    // Applies a line type (tl > 0) and/or a colour (Cl.Color != -1);
+    // False when nothing was asked or the element has them already.
+    virtual bool NewTL_Color(int tl, const TPColor &Cl);
+    // Releases owned contents before the element is freed.
+    virtual void AllClear() {}
+    // An independent copy into p1: each kind makes p1 a new instance of its
+    // own class and then runs this base part, which copies the fasteners, the
+    // command link, EditEl and the back link (nothing when p1 is null).
+    virtual void Copy(std::unique_ptr<TElement> &p1) const;
+    // Draws the element on the drafting target in its state.
+    virtual void Draw() {}
+    // Sets the highlight; composites pass it on.
+    virtual void Zaswet(bool es) { jrk = es; }
+    // Erases the element from the screen (it stays in its layer).
+    virtual void Delete() {}
+    // Nearest point to P: Dist and Foot (and Index of a nested element for a
+    // composite, which keeps the incoming Dist as its bound).
+    virtual void Find(const TElemKinds &Kinds, const Pnt &P, double &Dist, Pnt &Foot, int &Index);
+    // Mirror image about the line of l: itself (ris False) or a copy into
+    // its own layer (gde) or the result buffer.
+    virtual void Summet(bool gde, const LIN &l, bool ris);
+    // Turned by fi about tpov, scaled by ms, placed by (dx, dy): a preview
+    // (ris False) or a copy into its own layer (gde) or the result buffer.
+    virtual void Affin(bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov, bool ris);
+    // Moves the element in place.
+    virtual void Sdwig(double dx, double dy);
+    virtual void RadRN(const Pnt &pc, double dr);
+    virtual void LinRN(bool gde, double dx, double dy);
+    virtual void PntRN(bool gde, double dx, double dy);
+    virtual void EditPnt(bool gde, const Pnt &p1, const Pnt &p2);
+    virtual void UglRN(const Pnt &pc, double fi, bool vs_lin);
+    // Its record in a sheet or fragment stream.
+    virtual void SaveToFile(TVtStreamWrapper &Stream, int AVersion);
+    virtual void SaveToDXF() {}
+    // Window test: us tells whether the window p1-p2 catches the element
+    // under rule peres.
+    virtual void Inokno(const Pnt &p1, const Pnt &p2, uint8_t peres, bool &us);
+    // Bounding box in model units (lower left p1, upper right p2).
+    virtual void Gabarit(Pnt &p1, Pnt &p2);
+    // Adds the snap points, each divided by m (model units of the view to
+    // sheet units of the current view), to the editor's snap raster.
+    virtual void DaiPnt(double m);
+    // Finds (and with Replace replaces) text; True when something was found.
+    virtual bool ReplaceText(TReplaceTextData &Data, bool Replace);
+
+    // The nested buffer of a composite (null for a simple element): layer
+    // walks recurse through it.
+    virtual TOblBufer *NestedBufer() const { return nullptr; }
+    // The name of a named block (empty for every other kind).
+    virtual QString BlockName() const { return {}; }
+    // The geometry of a simple kind in a picked-element record: L (lines),
+    // O (circles), D with its direction (arcs), tt (texts); nothing else.
+    virtual void DaiGeom(Primitiv &Rec) const { (void)Rec; }
+
+    // The element at this one's place in its layer (from a copy back to its
+    // source); null when it has no layer or the place is gone.
+    TElement *OriginalElem() const;
+
+    uint8_t nom = 0;
+    TPColor ColorEl;
+    bool widim = true;
+    bool jrk = false;
+    uint16_t tipl = 0;
+    uint16_t tipns = 0;
+    uint16_t tipks = 0;
+    double Sizestr = 0;
+    double tolst = -1;
+    std::vector<TKrepegPtr> MasKromka;   // owned
+    bool Paz = false;
+    void *TMPAdres = nullptr;            // the commands' link, not owned
+    TOblBufer *AdresObl = nullptr;       // the layer that holds it, not owned
+    int32_t adresEl = 0;
+    bool TmpNotWidim = false;
+    bool EditEl = true;
+    int32_t inkont = 0;
+    int32_t Gdepnt = 0;
+    bool KromVid = false;
+    bool KromRis = false;
+};
+
+// The width of line type 8 that a changed element takes: the line settings'
+// on the main thread, their default elsewhere.
+double CustomLineWidth();
