@@ -429,6 +429,12 @@ struct TDraftState : TDraftModuleState
     bool PlacingFragment = false;
     bool PlacingFragmentEnd = false;
     int32_t StampOrientation = 0;   // 0 landscape, 1 portrait
+
+    // --- Primitives, sheet materials and parts lists ------------------------
+    // The last ortho snap: the segment from the base point to the snapped
+    // point, and whether it is still to be drawn (the element searches clear it).
+    LIN OrthoSnapLin;
+    bool OrthoSnapped = false;
 };
 
 // The calling thread's drafting state. The main thread's is the program's
