@@ -451,6 +451,12 @@ struct TDraftState : TDraftModuleState
     std::unique_ptr<TOblPrimitiv> OwnPickedList;
     std::unique_ptr<TShapeList> OwnShapeList;
     // --- end of the documents' block ---
+
+    // --- Primitives, sheet materials and parts lists ------------------------
+    // The last ortho snap: the segment from the base point to the snapped
+    // point, and whether it is still to be drawn (the element searches clear it).
+    LIN OrthoSnapLin;
+    bool OrthoSnapped = false;
 };
 
 // The calling thread's drafting state. The main thread's is the program's
