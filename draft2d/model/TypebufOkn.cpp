@@ -81,6 +81,17 @@ void ScaleRecord(Primitiv &R, double k, bool Geometry)
     }
 }
 
+// The zoom and window origin that centre the sheet box p1-p2 in the window.
+void FitTo(const Pnt &p1, const Pnt &p2)
+{
+    TDraftState &s = DraftState();
+    const double w = p2.xp - p1.xp, h = p2.yp - p1.yp;
+    const double kf = CalcFitScale(w, h);
+    s.Xokno = (p1.xp - (s.OknoMmX / kf - w) / 2) / s.mstb;
+    s.Yokno = (p1.yp - (s.OknoMmY / kf - h) / 2) / s.mstb;
+    s.KFokno = kf;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -860,12 +871,7 @@ void TOblOkn::FitWindow()
     Gabarit(es, p1, p2);
     if (!es)
         return;
-    TDraftState &s = DraftState();
-    const double w = p2.xp - p1.xp, h = p2.yp - p1.yp;
-    const double kf = CalcFitScale(w, h);
-    s.Xokno = (p1.xp - (s.OknoMmX / kf - w) / 2) / s.mstb;
-    s.Yokno = (p1.yp - (s.OknoMmY / kf - h) / 2) / s.mstb;
-    s.KFokno = kf;
+    FitTo(p1, p2);
     SetZoomWindow(0);
     if (AdrParamCanvas)
         AdrParamCanvas->SaveParamCanvas();
@@ -877,12 +883,7 @@ void TOblOkn::FitWindowDraw()
     Pnt p1, p2;
     Gabarit(es, p1, p2);
     if (es) {
-        TDraftState &s = DraftState();
-        const double w = p2.xp - p1.xp, h = p2.yp - p1.yp;
-        const double kf = CalcFitScale(w, h);
-        s.Xokno = (p1.xp - (s.OknoMmX / kf - w) / 2) / s.mstb;
-        s.Yokno = (p1.yp - (s.OknoMmY / kf - h) / 2) / s.mstb;
-        s.KFokno = kf;
+        FitTo(p1, p2);
         UpdateWindowBounds();
     }
     DrawAll(false);
