@@ -1,12 +1,16 @@
 // The drafting base records read from the bytes of a sheet or fragment.
 //
 // Input layout: a mode byte (bit 0: texts of version 81, else 100), then
-// records, each a kind byte (mod 9: point, 3D point, segment, circle, arc,
+// records, each a kind byte (mod 12: point, 3D point, segment, circle, arc,
 // colour, text line, text line of the oldest 80-character form, older text
-// line) followed by the record's bytes. Reading stops at the end or at the
+// line, parameter list read into a list of real, text, real, text, hole list,
+// title-block cell) followed by the record's bytes. Reading stops at the end or at the
 // first read error. With version 100 the records read are written, read and
 // written again: the two writings must be the same bytes.
+#include "draft2d/model/Lstamp.h"
 #include "draft2d/model/gprdat.h"
+#include "draft2d/model/gprdatM.h"
+#include "draft2d/model/gprdatMater.h"
 
 #include "core/VtReaderWriter.h"
 #include "platform/SysUtils.h"
@@ -15,7 +19,9 @@
 
 namespace {
 
-enum : uint8_t { kPnt, kPnt3, kLin, kOkr, kDuga, kColor, kText, kTextOldest, kTextOld, kKinds };
+enum : uint8_t {
+    kPnt, kPnt3, kLin, kOkr, kDuga, kColor, kText, kTextOldest, kTextOld, kParams, kHoles, kStampCell, kKinds
+};
 
 // Reads records from In and writes each as it was read to Out (the oldest
 // text form is written in the current one); false when a record was cut.
@@ -77,6 +83,33 @@ bool Copy(TVtStreamWrapper &In, TVtStreamWrapper &Out, int Version)
             }
             case kTextOld: {
                 StrTxtOld r;
+                r.LoadFrom(In);
+                Out.WriteByte(kind);
+                r.SaveTo(Out);
+                break;
+            }
+            case kParams: {
+                // A stored list refreshes a list of its own shape.
+                TSPM r;
+                r.AddParamR(0);
+                r.AddParamS(QString());
+                r.AddParamR(0);
+                r.AddParamS(QString());
+                r.LoadFile(In);
+                Out.WriteByte(kind);
+                r.SaveFile(Out);
+                break;
+            }
+            case kHoles: {
+                TmaspntOtw r;
+                r.LoadFile(In, QStringLiteral("name"));
+                FuzzCheck(r.SrawniOtw(r, true, 0, 0, 0, 0));
+                Out.WriteByte(kind);
+                r.SaveToFile(Out);
+                break;
+            }
+            case kStampCell: {
+                TMasStamp r;
                 r.LoadFrom(In);
                 Out.WriteByte(kind);
                 r.SaveTo(Out);

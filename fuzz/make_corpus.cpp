@@ -19,7 +19,10 @@
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
+#include "draft2d/model/Lstamp.h"
 #include "draft2d/model/gprdat.h"
+#include "draft2d/model/gprdatM.h"
+#include "draft2d/model/gprdatMater.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FastenersDrilling.h"
 #include "furniture/FurnArticles.h"
@@ -956,6 +959,35 @@ void DraftRecordSeeds()
     h.WriteInteger(0);
     Put("fuzz_draftrecords", "huge-text", Mode(0, huge.ToByteArray()));
     Put("fuzz_draftrecords", "noise", Mode(1, Noise(96, 31)));
+
+    // Parameter list, hole list and title-block cell.
+    TMemoryStream lists;
+    TVtStreamWrapper l(&lists);
+    TSPM params;
+    params.AddParamR(2.5);
+    params.AddParamS(QStringLiteral("Дуб"));
+    params.AddParamR(-1);
+    l.WriteByte(9);
+    params.SaveFile(l);
+    TmaspntOtw holes;
+    holes.AddOK({10, 20}, true, 5, 16, 0, 0, false, true, QString(), 1, 3);
+    holes.AddOK({0, 40}, false, 8, 30, 90, 0.5, true, false, QString(), 2, 4);
+    l.WriteByte(10);
+    holes.SaveToFile(l);
+    const TListStamp stamp(1);
+    l.WriteByte(11);
+    stamp.Items(10).SaveTo(l);
+    Put("fuzz_draftrecords", "lists", Mode(0, lists.ToByteArray()));
+    // Counts that claim far more than there is.
+    for (uint8_t kind : {9, 10}) {
+        TMemoryStream counts;
+        TVtStreamWrapper c(&counts);
+        c.WriteByte(kind);
+        c.WriteInteger(0x7FFFFFFF);
+        c.WriteInteger(1);
+        c.WriteDouble(1);
+        Put("fuzz_draftrecords", kind == 9 ? "huge-params" : "huge-holes", Mode(0, counts.ToByteArray()));
+    }
 }
 
 // Model libraries (mode byte: 1 opens for writing and saves) and older

@@ -2,6 +2,7 @@
 
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/OwnedListImpl.h"
 #include "draft2d/model/geom.h"
 
 #include "platform/SysUtils.h"
@@ -133,9 +134,7 @@ TOblBufer::~TOblBufer()
 
 TElement *TOblBufer::Items(int Index) const
 {
-    if (Index < 0 || Index >= Count())
-        RaiseListIndexError(Index);
-    return FItems[size_t(Index)].get();
+    return &OwnedItem(FItems, Index);
 }
 
 bool TOblBufer::FirstIsRamka() const

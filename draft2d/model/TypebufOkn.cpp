@@ -1,6 +1,8 @@
 #include "draft2d/model/TypebufOkn.h"
 
 #include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/Lstamp.h"
+#include "draft2d/model/OwnedListImpl.h"
 #include "draft2d/model/geom.h"
 
 #include "core/Localization.h"
@@ -123,9 +125,7 @@ TOblWid::~TOblWid()
 
 TOblBufer *TOblWid::Items(int Index) const
 {
-    if (Index < 0 || Index >= Count())
-        RaiseListIndexError(Index);
-    return FLayers[size_t(Index)].get();
+    return &OwnedItem(FLayers, Index);
 }
 
 void TOblWid::FillLayerTable()
@@ -321,7 +321,8 @@ void TOblWid::FindPrm(const Pnt &P0, const Pnt &P, Primitiv &rec, bool aperture)
 // TOblOkn
 
 TOblOkn::TOblOkn(const QString &Name, double Mstb)
-    : SaveNameIzdelie(Name), OblOtkat(std::make_unique<TOtkat>(true)), OblVozwrat(std::make_unique<TOtkat>(false))
+    : SaveNameIzdelie(Name), ListStampOkn(std::make_unique<TListStamp>(1)), OblOtkat(std::make_unique<TOtkat>(true)),
+      OblVozwrat(std::make_unique<TOtkat>(false))
 {
     OblOtkat->SetPartner(OblVozwrat.get());
     OblVozwrat->SetPartner(OblOtkat.get());
@@ -340,9 +341,7 @@ TOblOkn::~TOblOkn()
 
 TOblWid *TOblOkn::Items(int Index) const
 {
-    if (Index < 0 || Index >= Count())
-        RaiseListIndexError(Index);
-    return FViews[size_t(Index)].get();
+    return &OwnedItem(FViews, Index);
 }
 
 void TOblOkn::Assign(const TOblOkn &Source)
@@ -359,6 +358,7 @@ void TOblOkn::Assign(const TOblOkn &Source)
     GabS = Source.GabS;
     NomPa = Source.NomPa;
     EsRamka = Source.EsRamka;
+    ListStampOkn->AssignFrom(*Source.ListStampOkn);
     EditP = GnutP = NakatP = PazP = PazKP = OtTorecP = PoTr = false;
     ModelPlan = false;
     Oldkf = oldxo = oldyo = 0;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class TListStamp;
 class TOblOkn;
 
 class TOblWid
@@ -128,6 +129,7 @@ public:
     bool EsRamka = false;
     bool ModelPlan = false;
     double Oldkf = 0, oldxo = 0, oldyo = 0;
+    const std::unique_ptr<TListStamp> ListStampOkn;   // title blocks
     const std::unique_ptr<TOtkat> OblOtkat;
     const std::unique_ptr<TOtkat> OblVozwrat;
     uint16_t Vtekwid = 1;

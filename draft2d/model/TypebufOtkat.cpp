@@ -2,6 +2,7 @@
 #include "draft2d/model/Typebuf.h"
 
 #include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/OwnedListImpl.h"
 #include "draft2d/model/TypebufOkn.h"
 
 #include "platform/SysUtils.h"
@@ -20,9 +21,7 @@ TOtkat::~TOtkat() = default;
 
 TElOtkat &TOtkat::Items(int Index) const
 {
-    if (Index < 0 || Index >= Count())
-        RaiseListIndexError(Index);
-    return *FSteps[size_t(Index)];
+    return OwnedItem(FSteps, Index);
 }
 
 TOtkat *TOtkat::Other() const

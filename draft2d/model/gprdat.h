@@ -283,6 +283,26 @@ private:
 // Where a replacement looks: the current sheet, the open sheets, a folder, a library.
 enum TReplacedType : uint8_t { rtCurrent, rtOpened, rtDirectory, rtLibrary };
 
+// Groove settings of a legacy panel.
+struct TParamPaz
+{
+    QString imj;              // name
+    QString Obozn;            // designation
+    int32_t TipPaz = 1;       // groove type
+    bool DrawFrgPaz = false;  // drawn from a fragment
+    QString ImjFrg;           // that fragment's file
+    double WidthPaz = 0;
+    double GlubinaPaz = 0;    // depth
+    double OtstupPaz = 0;     // offset
+    double UgolPaz = 0;       // angle
+    QString ImjO;
+    bool AllEl = false;
+    bool MultiEl = false;
+    bool Filenka = false;
+
+    friend bool operator==(const TParamPaz &, const TParamPaz &) = default;
+};
+
 // ---------------------------------------------------------------------------
 // Classes
 
@@ -457,6 +477,19 @@ struct TDraftState : TDraftModuleState
     // point, and whether it is still to be drawn (the element searches clear it).
     LIN OrthoSnapLin;
     bool OrthoSnapped = false;
+    // Thickness of the material the sheet material table last handed out.
+    double TekTlM = 0;
+    // Editing of legacy panels: while set, deleting a panel leaves its
+    // fasteners (SkipFastenerDelete) or also takes them out of the panels
+    // that share them (DeletePanelFasteners); PanelRebuilding is set while a
+    // panel is rebuilt or an undo step recorded, so that readers skip their
+    // own step counting.
+    bool SkipFastenerDelete = false;
+    bool DeletePanelFasteners = false;
+    bool PanelRebuilding = false;
+    bool DrawAllPanels = true;    // panels are redrawn even when hidden
+    uint8_t PanelDrawMode = 0;    // handed to the panel structure drawing
+    TParamPaz TekParamPaz;        // default groove settings
 };
 
 // The calling thread's drafting state. The main thread's is the program's

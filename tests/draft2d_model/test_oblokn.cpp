@@ -1,3 +1,4 @@
+#include "draft2d/model/Lstamp.h"
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -182,8 +183,10 @@ TEST_F(OblOknTest, ChangedUntilMarkedSavedAndAgainAfterUndo)
     doc.SetEditOkn(false);
     EXPECT_FALSE(doc.GetEditOkn());
 
+    doc.ListStampOkn->ims = QStringLiteral("Штамп");
     auto copy = doc.CreateCopy();
     EXPECT_EQ(copy->Count(), 2);
+    EXPECT_EQ(copy->ListStampOkn->ims, QStringLiteral("Штамп"));
     EXPECT_EQ(copy->OblOtkat->Count(), 0);
     EXPECT_EQ(DraftState().CurrentOblOkn, &doc);
 }
