@@ -59,10 +59,11 @@ void TElement::Copy(std::unique_ptr<TElement> &p1) const
 {
     if (!p1)
         return;
-    for (const TKrepegPtr &k : MasKromka)
-        if (k)
-            if (TKrepeg *c = DraftHooks().CopyKrepeg(*k))
-                p1->MasKromka.emplace_back(c);
+    for (const TKrepegPtr &k : MasKromka) {
+        TKrepeg *c = k ? DraftHooks().CopyKrepeg(*k) : nullptr;
+        if (c)
+            p1->MasKromka.emplace_back(c);
+    }
     p1->TMPAdres = TMPAdres;
     p1->EditEl = EditEl;
     p1->AdresObl = AdresObl;
