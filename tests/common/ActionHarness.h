@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,12 +106,122 @@ public:
     void SetZ(double A) override { V[2] = A; }
 };
 
+// Items of the fake panel: what the program set and what a user typed.
+template <class Base>
+class TFakeDynControl : public Base
+{
+public:
+    bool FEnabled = true, FVisible = true, FAutoFocus = false;
+    QString FCaption, FHint;
+    int FTag = 0;
+    TDynChangeEvent OnChange;
+    bool Enabled() const override { return FEnabled; }
+    void SetEnabled(bool V) override { FEnabled = V; }
+    bool Visible() const override { return FVisible; }
+    void SetVisible(bool V) override { FVisible = V; }
+    QString Caption() const override { return FCaption; }
+    void SetCaption(const QString &V) override { FCaption = V; }
+    int Tag() const override { return FTag; }
+    void SetTag(int V) override { FTag = V; }
+    void SetOnChange(const TDynChangeEvent &H) override { OnChange = H; }
+    bool AutoFocus() const override { return FAutoFocus; }
+    void SetAutoFocus(bool V) override { FAutoFocus = V; }
+    void SetHint(const QString &V) override { FHint = V; }
+    void Changed()
+    {
+        if (OnChange)
+            OnChange(this);
+    }
+};
+
+class TFakeDynButton : public TFakeDynControl<IDynButton>
+{
+public:
+    bool FChecked = false, FAutoCheck = false;
+    bool Checked() const override { return FChecked; }
+    void SetChecked(bool V) override { FChecked = V; }
+    void SetAutoCheck(bool V) override { FAutoCheck = V; }
+    // A user's click.
+    void Click()
+    {
+        if (!FEnabled)
+            return;
+        if (FAutoCheck)
+            FChecked = !FChecked;
+        Changed();
+    }
+};
+
+template <class Base, class T>
+class TFakeDynNumber : public TFakeDynControl<Base>
+{
+public:
+    T FValue{};
+    bool FFixed = false, FReadOnly = false;
+    T Value() const override { return FValue; }
+    void SetValue(T V) override { FValue = V; }
+    bool Fixed() const override { return FFixed; }
+    void SetFixed(bool V) override { FFixed = V; }
+    void SetReadOnly(bool V) override { FReadOnly = V; }
+    // A user's typed text accepted with Enter: a number (either decimal
+    // separator) is stored, fixed and reported; an empty text clears the
+    // fixed mark. False when the field takes no input or the text is no number.
+    bool Type(const QString &Text)
+    {
+        if (FReadOnly || !this->FEnabled)
+            return false;
+        QString t = Text.trimmed();
+        if (t.isEmpty()) {
+            FFixed = false;
+            return true;
+        }
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        if (!ok)
+            return false;
+        FValue = T(v);
+        FFixed = true;
+        this->Changed();
+        return true;
+    }
+};
+using TFakeDynFloat = TFakeDynNumber<IDynFloat, double>;
+using TFakeDynInteger = TFakeDynNumber<IDynInteger, int>;
+
 class TFakeDynParameters : public IDynParameters
 {
 public:
     int Updates = 0;   // open BeginUpdate brackets
     int Brackets = 0;  // closed brackets
+    int Activations = 0;
     TFakeDynPos Position;
+    // Every item in the order of creation.
+    std::vector<std::unique_ptr<IDynControl>> Items;
+
+    template <class T>
+    T *Item(int Index) const
+    {
+        return dynamic_cast<T *>(Items.at(size_t(Index)).get());
+    }
+    IDynSeparator *AddSeparator() override { return Add<TFakeDynControl<IDynSeparator>>(QString()); }
+    IDynButton *AddButton(const QString &Caption) override { return Add<TFakeDynButton>(Caption); }
+    IDynInteger *AddInteger(const QString &Caption, int Value) override
+    {
+        auto *i = Add<TFakeDynInteger>(Caption);
+        i->FValue = Value;
+        i->FAutoFocus = true;
+        return i;
+    }
+    IDynFloat *AddFloat(const QString &Caption, double Value) override
+    {
+        auto *f = Add<TFakeDynFloat>(Caption);
+        f->FValue = Value;
+        f->FAutoFocus = true;
+        return f;
+    }
+    void Activate() override { ++Activations; }
+    int DecimalsCount() const override { return 2; }
     void BeginUpdate() override { ++Updates; }
     void EndUpdate() override
     {
@@ -118,6 +229,17 @@ public:
         ++Brackets;
     }
     IDynPos *Pos() override { return &Position; }
+
+private:
+    template <class T>
+    T *Add(const QString &Caption)
+    {
+        auto item = std::make_unique<T>();
+        item->FCaption = Caption;
+        T *r = item.get();
+        Items.push_back(std::move(item));
+        return r;
+    }
 };
 
 // Every hook an action runs, as "<name>.<hook>", in one shared log.

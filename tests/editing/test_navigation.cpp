@@ -4,6 +4,7 @@
 
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/GLUtils.h"
 #include "kernel3d/Viewport3D.h"
 
 #include <gtest/gtest.h>
@@ -168,4 +169,70 @@ TEST_F(Navigation, LeftDragRotatesOnlyWhenFreeAndWithoutShift)
     cam->SetFixedProjection(false);
     Drive.Drag(mbLeft, 100, 100, 160, 100);
     EXPECT_NE(cam->AngleY(), ay);
+}
+
+namespace {
+// Keeps what the overlay draws: the primitives with their vertices, and the
+// colour and point size they were drawn with.
+struct TOverlayRecorder : IGLOverlay
+{
+    struct TPrimitive
+    {
+        TGLBeginMode Mode;
+        std::vector<T2DPoint> Points;
+        TGLColor4 Color;
+    };
+    std::vector<TPrimitive> Primitives;
+    TGLColor4 Color{0, 0, 0, 1};
+    float Width = 1, Size = 1;
+    void Begin(TGLBeginMode Mode) override { Primitives.push_back({Mode, {}, Color}); }
+    void End() override {}
+    void Vertex2d(double x, double y) override { Primitives.back().Points.push_back({x, y}); }
+    void Vertex3d(double x, double y, double) override { Vertex2d(x, y); }
+    void Vertex2f(float x, float y) override { Vertex2d(x, y); }
+    void Color4f(float r, float g, float b, float a) override { Color = {r, g, b, a}; }
+    TGLColor4 CurrentColor() override { return Color; }
+    void LineWidth(float W) override { Width = W; }
+    float CurrentLineWidth() override { return Width; }
+    void PointSize(float S) override { Size = S; }
+};
+} // namespace
+
+TEST_F(Navigation, GridOfFourPixelStepsDrawsOnlyLines)
+{
+    TDesigner3D &ds = View.Designer;
+    TOverlayRecorder rec;
+    ds.SetGLTarget(&rec);
+    ds.Camera()->SetFixedProjection(true);
+    Options.GridEnabled = true;
+    Options.GridSize = 4 * ds.MillimetersInPixel();
+    ds.On2DPaintForAction(ds.Canvas());
+    EXPECT_FALSE(Action->DrawGrid());
+    EXPECT_TRUE(Action->DrawGridLines());
+    ASSERT_EQ(rec.Primitives.size(), 1u);
+    const auto &lines = rec.Primitives[0];
+    EXPECT_EQ(lines.Mode, bmLines);
+    EXPECT_NEAR(lines.Color[3], 0.1, 1e-6);
+    // Vertical lines first, one every 40 pixels across the whole height.
+    ASSERT_GE(lines.Points.size(), 4u);
+    EXPECT_NEAR(lines.Points[2].x - lines.Points[0].x, 40, 1e-6);
+    EXPECT_DOUBLE_EQ(lines.Points[1].y, 300);
+
+    // Bigger steps draw points too, with the grid's point size.
+    rec.Primitives.clear();
+    Options.GridSize = 25 * ds.MillimetersInPixel();
+    Options.GridPointSize = 3;
+    ds.On2DPaintForAction(ds.Canvas());
+    EXPECT_TRUE(Action->DrawGrid());
+    ASSERT_EQ(rec.Primitives.size(), 2u);
+    EXPECT_EQ(rec.Primitives[0].Mode, bmPoints);
+    EXPECT_FLOAT_EQ(rec.Size, 3);
+
+    // Rotating freely, the grid is neither drawn nor snapped to.
+    rec.Primitives.clear();
+    ds.Camera()->SetFixedProjection(false);
+    ds.On2DPaintForAction(ds.Canvas());
+    EXPECT_TRUE(rec.Primitives.empty());
+    EXPECT_FALSE(Action->GridActive());
+    ds.SetGLTarget(nullptr);
 }
