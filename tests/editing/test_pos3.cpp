@@ -3,6 +3,10 @@
 
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Edges3D.h"
+#include "kernel3d/Meshes3D.h"
+#include "kernel3d/Triangles3D.h"
+#include "kernel3d/Model3D.h"
 
 #include <gtest/gtest.h>
 
@@ -141,4 +145,76 @@ TEST_F(Pos3, MoveCursorOnlyInsideUnlessForced)
     EXPECT_EQ(View.SystemCursor.X, 110);
     View.CursorError = 5;
     EXPECT_FALSE(Action->MoveCursor(20, 20, false));
+}
+
+
+namespace {
+// A quarter arc of radius 50 about the origin in the XY plane, from 0 to 90
+// degrees, and a line from (100, -50) to (100, 50); the view looks down z.
+struct PointOnEdge : Pos3
+{
+    PointOnEdge()
+    {
+        TDesigner3D &ds = View.Designer;
+        auto *body = TObject3D::CreateOwned<TSolidBody>(ds.Model());
+        T3DEdgeList *edges = body->Edges();
+        T3DEdge *arc = edges->AddArc();
+        arc->SetCenter(TVector3d(0, 0, 0));
+        arc->SetNormal(TVector3d(0, 0, 1));
+        arc->SetRadius(50);
+        for (int i = 0; i <= 8; ++i) {
+            const double a = M_PI / 2 * i / 8;
+            arc->AddVertex(TVector3d(50 * std::cos(a), 50 * std::sin(a), 0));
+        }
+        edges->AddLine(TVector3d(100, -50, 0), TVector3d(100, 50, 0));
+        // A face under the edges gives the body its extent.
+        body->NewTriList(nullptr)->AddRect(TVector3d(-60, -60, -1), {170, 0, 0}, {0, 120, 0}, false, false);
+        body->SizeChanged();
+        ds.ViewAll(-1, false);
+    }
+    static TVector3d Polar(double R, double Degrees)
+    {
+        const double a = Degrees * M_PI / 180;
+        return TVector3d(R * std::cos(a), R * std::sin(a), 0);
+    }
+};
+} // namespace
+
+TEST_F(PointOnEdge, ArcTakesOnlyPointsOfItsSweep)
+{
+    ASSERT_NEAR(std::abs(View.Designer.Camera()->ViewDirection().z), 1, 1e-9) << "the view looks down z";
+    struct Case
+    {
+        double R, Degrees;
+        bool OnArc;
+    } cases[] = {
+        {80, 45, true},
+        {20, 89, true},
+        {60, 1, true},
+        {40, 120, false}, // the line is nearer than the rest of the circle
+        {45, 200, false},
+        {45, 270, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Degrees);
+        TVector3d p;
+        ASSERT_TRUE(Action->FindPointOnEdge(Polar(c.R, c.Degrees), p));
+        if (c.OnArc) {
+            EXPECT_NEAR((p - Polar(50, c.Degrees)).Length(), 0, 0.5);
+        } else
+            EXPECT_NEAR(p.x, 100, 1e-6) << "taken from the line";
+    }
+}
+
+TEST_F(PointOnEdge, ClosestLineCommandFixesTheCursor)
+{
+    Options.CapturePoints = false;
+    TDesigner3D &ds = View.Designer;
+    const TPoint s = ds.ModelCoordToScreen(TVector3d(120, 10, 0));
+    Drive.Move(s.X, s.Y);
+    Action->CursorToClosestLine();
+    EXPECT_NEAR(Action->Pos3().x, 100, 1e-6);
+    EXPECT_NEAR(Action->Pos3().y, 10, 0.5);
+    EXPECT_TRUE(Action->PointAvailable());
+    EXPECT_FALSE(Action->PointAvailableDraw());
 }
