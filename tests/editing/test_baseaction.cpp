@@ -4,6 +4,7 @@
 
 #include "editing/VirtualKeys.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Model3D.h"
 
 #include <gtest/gtest.h>
 
@@ -368,4 +369,43 @@ TEST_F(BaseAction, ActionWithoutOptionsOwnsItsDefaults)
     ASSERT_NE(a->Options(), nullptr);
     EXPECT_DOUBLE_EQ(a->Options()->ScaleFactor(), 1.2);
     // Freed with the action (the sanitizer build reports a leak otherwise).
+}
+
+TEST_F(BaseAction, SimulatedClickReachesTheActiveAction)
+{
+    Start({"root", "child"});
+    Host.Action->RunSubAction(TActionClass::Of<TRecordingAction>());
+    TBaseAction *child = Host.Action->ChildAction();
+    Drive.Move(60, 70);
+    Log.clear();
+    child->DoClick();
+    EXPECT_EQ(Clicks(), (Hooks{"child.MouseDown", "child.Click", "child.MouseUp"}));
+    EXPECT_EQ(View.SystemCursor.X, 160) << "the system cursor is put where the click is";
+    EXPECT_EQ(View.SystemCursor.Y, 120);
+}
+
+TEST_F(BaseAction, DesignerEventsRunDownTheChain)
+{
+    struct Painter : TRecordingAction
+    {
+        using TRecordingAction::TRecordingAction;
+        void Paint2D() override { Rec("Paint2D"); }
+        void CameraChanged() override { Rec("CameraChanged"); }
+        void SelectionChanged(TObject3D *) override { Rec("SelectionChanged"); }
+    };
+    TRecordingAction::Reset(&Log, {"root", "child"});
+    Host.Action = TActionClass::Of<Painter>().Create(&View, &Params, &Options, nullptr);
+    Host.Action->SetOnFinish(TNotifyEvent(&Host, &TActionHost::Done));
+    Host.Action->RunSubAction(TActionClass::Of<Painter>());
+    Log.clear();
+    TDesigner3D &ds = View.Designer;
+    ds.On2DPaintForAction(ds.Canvas());
+    ds.Camera()->SetAngleY(ds.Camera()->AngleY() + 10);
+    ds.Model()->OnSelectionChangeForAction()(nullptr);
+    EXPECT_EQ(Log, (Hooks{"root.Paint2D", "child.Paint2D", "child.CameraChanged", "root.CameraChanged",
+                          "child.SelectionChanged", "root.SelectionChanged"}));
+    // Freed, the root leaves the designer's slots empty.
+    TBaseAction::CancelAndNil(Host.Action);
+    EXPECT_FALSE(ds.On2DPaintForAction);
+    EXPECT_FALSE(ds.OnCameraChange());
 }
