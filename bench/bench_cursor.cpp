@@ -9,6 +9,7 @@
 #include "kernel3d/Kernel3D.h"
 #include "kernel3d/Edges3D.h"
 #include "kernel3d/Meshes3D.h"
+#include "kernel3d/Viewport3D.h"
 
 #include "BenchRatio.h"
 
@@ -71,18 +72,23 @@ struct TCursorScene
     }
 };
 
-TCursorScene &Scene(int Bodies)
+// Shaded, every candidate point is tested for visibility by a ray through
+// the model; in a line mode every point counts as visible.
+TCursorScene &Scene(int Bodies, bool Lines)
 {
-    static std::unique_ptr<TCursorScene> small, large;
-    std::unique_ptr<TCursorScene> &s = Bodies <= 100 ? small : large;
-    if (!s)
+    static std::unique_ptr<TCursorScene> scenes[2][2];
+    std::unique_ptr<TCursorScene> &s = scenes[Bodies > 100][Lines];
+    if (!s) {
         s = std::make_unique<TCursorScene>(Bodies);
+        if (Lines)
+            s->View.Designer.ActiveViewport()->SetDrawMode(dmLines);
+    }
     return *s;
 }
 
 void BM_CursorPerMouseMove(benchmark::State &state)
 {
-    TCursorScene &s = Scene(int(state.range(0)));
+    TCursorScene &s = Scene(int(state.range(0)), state.range(1) != 0);
     TBaseAction *root = s.Root.get();
     size_t next = 0;
     auto move = [&] {
@@ -104,7 +110,11 @@ void BM_CursorPerMouseMove(benchmark::State &state)
     BenchExpect(state, ok, "a move did not capture the end beside it");
     state.counters["edges"] = double(state.range(0) * kEdgesPerBody);
 }
-BENCHMARK(BM_CursorPerMouseMove)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CursorPerMouseMove)
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv)
@@ -112,8 +122,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         constexpr double frame = 1000.0 / 60;
-        for (auto [name, what] : {std::pair{"BM_CursorPerMouseMove/100", "cursor per move, 10,000 edges"},
-                                  {"BM_CursorPerMouseMove/1000", "cursor per move, 100,000 edges"}}) {
+        for (auto [name, what] : {std::pair{"BM_CursorPerMouseMove/100/0", "cursor per move, 10,000 edges"},
+                                  {"BM_CursorPerMouseMove/1000/0", "cursor per move, 100,000 edges"},
+                                  {"BM_CursorPerMouseMove/1000/1", "the same, line drawing"}}) {
             const double t = rep.Time(name);
             if (t > 0)
                 std::printf("%-40s %.3f of a 60 Hz frame (goal <= %.4f) %s\n", what, t / frame, 1.0 / 16,
