@@ -274,8 +274,12 @@ public:
     QString ClassName() const override { return QStringLiteral("TRecordingAction"); }
     void Rec(const std::string &What)
     {
-        if (Log)
-            Log->push_back(Name + "." + What);
+        if (!Log)
+            return;
+        // Appended piece by piece: GCC 12 warns falsely on a chain of string sums.
+        std::string line = Name;
+        line.append(1, '.').append(What);
+        Log->push_back(std::move(line));
     }
     void Created() override
     {
@@ -343,7 +347,10 @@ private:
     void Take()
     {
         const size_t i = Index++;
-        Name = i < Names.size() ? Names[i] : "a" + std::to_string(i);
+        if (i < Names.size())
+            Name = Names[i];
+        else
+            Name.assign(1, 'a').append(std::to_string(i));
         if (i < Scripts.size())
             Script = Scripts[i];
     }
