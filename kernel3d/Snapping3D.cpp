@@ -417,19 +417,35 @@ bool TDesigner3D::FindEdgeIntPoint(TPoint CursorPos, bool SkewLines, TVector3d &
             Edge = nullptr;
         }
     };
+    // Each edge's window matrix and, for a line, its ends in the window, once:
+    // the pairs below would otherwise repeat them for every partner.
+    struct TListed
+    {
+        TMatrix4 M;
+        TVector3d A, B;
+        bool Line;
+    };
+    std::vector<TListed> listed;
+    listed.reserve(list.size());
+    for (const T3DEdge *e : list) {
+        TListed l{MatrixMultiply(W, e->Owner()->GlobalMatrix()), {}, {}, false};
+        if (e->EdgeType() == T3DEdge::e3tLine && e->Count() >= 2) {
+            l.A = VectorTransformPerspective(e->Vertices(0), l.M);
+            l.B = VectorTransformPerspective(e->Vertices(1), l.M);
+            l.Line = true;
+        }
+        listed.push_back(l);
+    }
     for (size_t i = 0; i < list.size(); ++i) {
         const T3DEdge &e1 = *list[i];
-        const TMatrix4 m1 = MatrixMultiply(W, e1.Owner()->GlobalMatrix());
+        const TListed &l1 = listed[i];
         for (size_t j = i + 1; j < list.size(); ++j) {
             const T3DEdge &e2 = *list[j];
-            const TMatrix4 m2 = MatrixMultiply(W, e2.Owner()->GlobalMatrix());
+            const TListed &l2 = listed[j];
             if (e1.EdgeType() == T3DEdge::e3tLine && e2.EdgeType() == T3DEdge::e3tLine) {
-                if (e1.Count() < 2 || e2.Count() < 2)
+                if (!l1.Line || !l2.Line)
                     continue;
-                const TVector3d a0 = VectorTransformPerspective(e1.Vertices(0), m1);
-                const TVector3d a1 = VectorTransformPerspective(e1.Vertices(1), m1);
-                const TVector3d b0 = VectorTransformPerspective(e2.Vertices(0), m2);
-                const TVector3d b1 = VectorTransformPerspective(e2.Vertices(1), m2);
+                const TVector3d &a0 = l1.A, &a1 = l1.B, &b0 = l2.A, &b1 = l2.B;
                 const T2DPoint d1{a1.x - a0.x, a1.y - a0.y}, d2{b1.x - b0.x, b1.y - b0.y};
                 if (d1.Length() < 0.001 || d2.Length() < 0.001)
                     continue;
@@ -444,8 +460,8 @@ bool TDesigner3D::FindEdgeIntPoint(TPoint CursorPos, bool SkewLines, TVector3d &
                     offer(p1);
             } else if (SkewLines) {
                 double z1 = 0, z2 = 0;
-                const auto el1 = EdgeElement(e1, m1, cam->Perspective(), ppu, z1);
-                const auto el2 = EdgeElement(e2, m2, cam->Perspective(), ppu, z2);
+                const auto el1 = EdgeElement(e1, l1.M, cam->Perspective(), ppu, z1);
+                const auto el2 = EdgeElement(e2, l2.M, cam->Perspective(), ppu, z2);
                 if (!el1 || !el2)
                     continue;
                 T2DPoint p, q;

@@ -1,0 +1,431 @@
+// Runs actions without a window: a fake view over a real designer, a fake
+// parameter panel with its 3D cursor item, an action that records its hooks,
+// and scripted mouse and key sequences.
+#pragma once
+
+#include "editing/ActionOptions.h"
+#include "editing/ActionView.h"
+#include "editing/BaseAction.h"
+#include "editing/DynParameters.h"
+#include "kernel3d/Designer3D.h"
+
+#include <QCoreApplication>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TFakeActionView : public IActionView
+{
+public:
+    TFakeActionView(int W = 400, int H = 300)
+    {
+        Designer.SetWindowSize(W, H);
+        Designer.SetAnimateTime(0);
+    }
+
+    TDesigner3D Designer;
+    // Where the client area lies on the screen.
+    TPoint Origin{100, 50};
+    TPoint SystemCursor{0, 0};
+    bool CursorKnown = true;
+    int CursorError = 0;
+    int CursorMoves = 0;
+    bool Focused = false, Captured = false;
+    Qt::CursorShape Shape = Qt::ArrowCursor;
+    bool Bitmap = false, IsRendering = false, FSAA = false;
+    int Aborts = 0;
+    uint32_t Tick = 10000;
+    uint32_t DblClickTime = 500;
+    int Screen = 1800;
+    bool IsTerminating = false;
+    // Steps a modal wait runs, one per pass of the loop; with none left the
+    // posted events are delivered and the wait is told the program ends.
+    std::deque<std::function<void()>> Steps;
+
+    TDesigner3D *DS() const override { return const_cast<TDesigner3D *>(&Designer); }
+    bool HandleAllocated() const override { return true; }
+    int Width() const override { return Designer.Width(); }
+    int Height() const override { return Designer.Height(); }
+    TPoint ClientToScreen(TPoint P) const override { return TPoint{P.X + Origin.X, P.Y + Origin.Y}; }
+    TPoint ScreenToClient(TPoint P) const override { return TPoint{P.X - Origin.X, P.Y - Origin.Y}; }
+    bool GetCursorPos(TPoint &S) const override
+    {
+        S = SystemCursor;
+        return CursorKnown;
+    }
+    int SetCursorPos(TPoint S) override
+    {
+        if (CursorError)
+            return CursorError;
+        SystemCursor = S;
+        ++CursorMoves;
+        return 0;
+    }
+    bool CanFocus() const override { return true; }
+    void SetFocus() override { Focused = true; }
+    void SetCapture(bool C) override { Captured = C; }
+    void SetCursor(Qt::CursorShape S) override { Shape = S; }
+    bool DrawFromBitmap() const override { return Bitmap; }
+    void LeaveBitmap() override { Bitmap = false; }
+    bool Rendering() const override { return IsRendering; }
+    void AbortRendering() override
+    {
+        ++Aborts;
+        IsRendering = false;
+    }
+    bool FullSceneAntialiasing() const override { return FSAA; }
+    uint32_t TickCount() const override { return Tick; }
+    uint32_t DoubleClickTime() const override { return DblClickTime; }
+    int ScreenWidth() const override { return Screen; }
+    void ProcessMessage() override
+    {
+        if (Steps.empty()) {
+            QCoreApplication::sendPostedEvents();
+            IsTerminating = true;
+            return;
+        }
+        auto step = std::move(Steps.front());
+        Steps.pop_front();
+        step();
+    }
+    bool Terminating() const override { return IsTerminating; }
+};
+
+class TFakeDynPos : public IDynPos
+{
+public:
+    double V[3] = {0, 0, 0};
+    double X() const override { return V[0]; }
+    double Y() const override { return V[1]; }
+    double Z() const override { return V[2]; }
+    void SetX(double A) override { V[0] = A; }
+    void SetY(double A) override { V[1] = A; }
+    void SetZ(double A) override { V[2] = A; }
+};
+
+// Items of the fake panel: what the program set and what a user typed.
+template <class Base>
+class TFakeDynControl : public Base
+{
+public:
+    bool FEnabled = true, FVisible = true, FAutoFocus = false;
+    QString FCaption, FHint;
+    int FTag = 0;
+    TDynChangeEvent OnChange;
+    bool Enabled() const override { return FEnabled; }
+    void SetEnabled(bool V) override { FEnabled = V; }
+    bool Visible() const override { return FVisible; }
+    void SetVisible(bool V) override { FVisible = V; }
+    QString Caption() const override { return FCaption; }
+    void SetCaption(const QString &V) override { FCaption = V; }
+    int Tag() const override { return FTag; }
+    void SetTag(int V) override { FTag = V; }
+    void SetOnChange(const TDynChangeEvent &H) override { OnChange = H; }
+    bool AutoFocus() const override { return FAutoFocus; }
+    void SetAutoFocus(bool V) override { FAutoFocus = V; }
+    void SetHint(const QString &V) override { FHint = V; }
+    void Changed()
+    {
+        if (OnChange)
+            OnChange(this);
+    }
+};
+
+class TFakeDynButton : public TFakeDynControl<IDynButton>
+{
+public:
+    bool FChecked = false, FAutoCheck = false;
+    bool Checked() const override { return FChecked; }
+    void SetChecked(bool V) override { FChecked = V; }
+    void SetAutoCheck(bool V) override { FAutoCheck = V; }
+    // A user's click.
+    void Click()
+    {
+        if (!FEnabled)
+            return;
+        if (FAutoCheck)
+            FChecked = !FChecked;
+        Changed();
+    }
+};
+
+template <class Base, class T>
+class TFakeDynNumber : public TFakeDynControl<Base>
+{
+public:
+    T FValue{};
+    bool FFixed = false, FReadOnly = false;
+    T Value() const override { return FValue; }
+    void SetValue(T V) override { FValue = V; }
+    bool Fixed() const override { return FFixed; }
+    void SetFixed(bool V) override { FFixed = V; }
+    void SetReadOnly(bool V) override { FReadOnly = V; }
+    // A user's typed text accepted with Enter: a number (either decimal
+    // separator) is stored, fixed and reported; an empty text clears the
+    // fixed mark. False when the field takes no input or the text is no number.
+    bool Type(const QString &Text)
+    {
+        if (FReadOnly || !this->FEnabled)
+            return false;
+        QString t = Text.trimmed();
+        if (t.isEmpty()) {
+            FFixed = false;
+            return true;
+        }
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        if (!ok)
+            return false;
+        FValue = T(v);
+        FFixed = true;
+        this->Changed();
+        return true;
+    }
+};
+using TFakeDynFloat = TFakeDynNumber<IDynFloat, double>;
+using TFakeDynInteger = TFakeDynNumber<IDynInteger, int>;
+
+class TFakeDynParameters : public IDynParameters
+{
+public:
+    int Updates = 0;   // open BeginUpdate brackets
+    int Brackets = 0;  // closed brackets
+    int Activations = 0;
+    TFakeDynPos Position;
+    // Every item in the order of creation.
+    std::vector<std::unique_ptr<IDynControl>> Items;
+
+    template <class T>
+    T *Item(int Index) const
+    {
+        return dynamic_cast<T *>(Items.at(size_t(Index)).get());
+    }
+    IDynSeparator *AddSeparator() override { return Add<TFakeDynControl<IDynSeparator>>(QString()); }
+    IDynButton *AddButton(const QString &Caption) override { return Add<TFakeDynButton>(Caption); }
+    IDynInteger *AddInteger(const QString &Caption, int Value) override
+    {
+        auto *i = Add<TFakeDynInteger>(Caption);
+        i->FValue = Value;
+        i->FAutoFocus = true;
+        return i;
+    }
+    IDynFloat *AddFloat(const QString &Caption, double Value) override
+    {
+        auto *f = Add<TFakeDynFloat>(Caption);
+        f->FValue = Value;
+        f->FAutoFocus = true;
+        return f;
+    }
+    void Activate() override { ++Activations; }
+    int DecimalsCount() const override { return 2; }
+    void BeginUpdate() override { ++Updates; }
+    void EndUpdate() override
+    {
+        --Updates;
+        ++Brackets;
+    }
+    IDynPos *Pos() override { return &Position; }
+
+private:
+    template <class T>
+    T *Add(const QString &Caption)
+    {
+        auto item = std::make_unique<T>();
+        item->FCaption = Caption;
+        T *r = item.get();
+        Items.push_back(std::move(item));
+        return r;
+    }
+};
+
+// Every hook an action runs, as "<name>.<hook>", in one shared log.
+using THookLog = std::vector<std::string>;
+
+// What a recording action does in a hook; set per test.
+struct TActionScript
+{
+    std::function<void(TBaseAction *)> OnExecute, OnClick, OnDblClick, OnChildFinishing;
+    std::function<void(TBaseAction *, uint16_t &)> OnKeyDown;
+    QString Hint;
+    bool KeyPreview = false;
+};
+
+class TRecordingAction : public TBaseAction
+{
+public:
+    // Set before creating an action; each new action takes the next name.
+    static inline THookLog *Log = nullptr;
+    static inline std::vector<std::string> Names;
+    static inline std::vector<TActionScript> Scripts;
+
+    TRecordingAction(IActionView *V, IDynParameters *P, TActionOptions *O, TUndo3D *U) : TBaseAction(V, P, O, U)
+    {
+        Take();
+    }
+    explicit TRecordingAction(TBaseAction *Owner) : TBaseAction(Owner) { Take(); }
+
+    std::string Name;
+    TActionScript Script;
+
+    QString ClassName() const override { return QStringLiteral("TRecordingAction"); }
+    void Rec(const std::string &What)
+    {
+        if (!Log)
+            return;
+        // Appended piece by piece: GCC 12 warns falsely on a chain of string sums.
+        std::string line = Name;
+        line.append(1, '.').append(What);
+        Log->push_back(std::move(line));
+    }
+    void Created() override
+    {
+        TBaseAction::Created();
+        SetKeyPreview(Script.KeyPreview);
+        Rec("Created");
+    }
+    void UpdateHint() override
+    {
+        Rec("UpdateHint");
+        if (!Script.Hint.isEmpty() && Hint() != Script.Hint)
+            SetHint(Script.Hint);
+    }
+    void Execute() override
+    {
+        Rec("Execute");
+        if (Script.OnExecute)
+            Script.OnExecute(this);
+    }
+    void DoneAction() override
+    {
+        Rec("DoneAction");
+        TBaseAction::DoneAction();
+    }
+    void MouseDown(TMouseButton B, TShiftState S, int X, int Y) override
+    {
+        Rec("MouseDown");
+        TBaseAction::MouseDown(B, S, X, Y);
+    }
+    void MouseUp(TMouseButton B, TShiftState S, int X, int Y) override
+    {
+        Rec("MouseUp");
+        TBaseAction::MouseUp(B, S, X, Y);
+    }
+    void DblClick(TMouseButton, int, int) override
+    {
+        Rec("DblClick");
+        if (Script.OnDblClick)
+            Script.OnDblClick(this);
+    }
+    void Click() override
+    {
+        Rec("Click");
+        if (Script.OnClick)
+            Script.OnClick(this);
+    }
+    void KeyDown(uint16_t &Key, TShiftState Shift) override
+    {
+        Rec("KeyDown");
+        if (Script.OnKeyDown)
+            Script.OnKeyDown(this, Key);
+        TBaseAction::KeyDown(Key, Shift);
+    }
+    void ChildStarted() override { Rec("ChildStarted"); }
+    void ChildFinishing() override
+    {
+        Rec("ChildFinishing");
+        if (Script.OnChildFinishing)
+            Script.OnChildFinishing(this);
+    }
+    void ChildFinished() override { Rec("ChildFinished"); }
+    void BeforePopupMenu() override { Rec("BeforePopupMenu"); }
+
+private:
+    void Take()
+    {
+        const size_t i = Index++;
+        if (i < Names.size())
+            Name = Names[i];
+        else
+            Name.assign(1, 'a').append(std::to_string(i));
+        if (i < Scripts.size())
+            Script = Scripts[i];
+    }
+    static inline size_t Index = 0;
+
+public:
+    static void Reset(THookLog *L, std::vector<std::string> N = {}, std::vector<TActionScript> S = {})
+    {
+        Log = L;
+        Names = std::move(N);
+        Scripts = std::move(S);
+        Index = 0;
+    }
+};
+
+// Mouse and key sequences as a user makes them: the shift state carries the
+// held buttons, time passes between events only when a test says so.
+class TActionDriver
+{
+public:
+    TActionDriver(TFakeActionView &V, TActionPtr &A) : View(V), Action(A) {}
+    TFakeActionView &View;
+    TActionPtr &Action;
+    TShiftState Keys = 0;
+    TShiftState Held = 0;
+
+    static TShiftState ButtonState(TMouseButton B)
+    {
+        return B == mbLeft ? ssLeft : B == mbRight ? ssRight : B == mbMiddle ? ssMiddle : 0;
+    }
+    void Press(TMouseButton B, int X, int Y)
+    {
+        Held |= ButtonState(B);
+        if (Action)
+            Action->OnMouseDownEvent(&View.Designer, B, Held | Keys, X, Y);
+    }
+    void Release(TMouseButton B, int X, int Y)
+    {
+        Held &= TShiftState(~ButtonState(B));
+        if (Action)
+            Action->OnMouseUpEvent(&View.Designer, B, Held | Keys, X, Y);
+    }
+    void Move(int X, int Y)
+    {
+        if (Action)
+            Action->OnMouseMoveEvent(&View.Designer, Held | Keys, X, Y);
+    }
+    void Click(TMouseButton B, int X, int Y)
+    {
+        Press(B, X, Y);
+        Release(B, X, Y);
+    }
+    void Drag(TMouseButton B, int X0, int Y0, int X1, int Y1, int Steps = 4)
+    {
+        Press(B, X0, Y0);
+        for (int i = 1; i <= Steps; ++i)
+            Move(X0 + (X1 - X0) * i / Steps, Y0 + (Y1 - Y0) * i / Steps);
+        Release(B, X1, Y1);
+    }
+    void Wheel(int Delta)
+    {
+        bool handled = false;
+        if (Action)
+            Action->OnMouseWheelEvent(&View.Designer, Held | Keys, Delta, TPoint{}, handled);
+    }
+    uint16_t Key(uint16_t K)
+    {
+        if (Action)
+            Action->OnKeyDown(&View.Designer, K, Keys);
+        return K;
+    }
+    uint16_t KeyUp(uint16_t K)
+    {
+        if (Action)
+            Action->OnKeyUp(&View.Designer, K, Keys);
+        return K;
+    }
+};
