@@ -17,6 +17,8 @@
 
 #include "FuzzSupport.h"
 
+#include <cmath>
+
 namespace {
 
 enum : uint8_t {
@@ -103,7 +105,15 @@ bool Copy(TVtStreamWrapper &In, TVtStreamWrapper &Out, int Version)
             case kHoles: {
                 TmaspntOtw r;
                 r.LoadFile(In, QStringLiteral("name"));
-                FuzzCheck(r.SrawniOtw(r, true, 0, 0, 0, 0));
+                // A list matches itself unless a value is no number.
+                bool finite = true;
+                for (int i = 0; i < r.Count(); ++i) {
+                    const TpntOtw &p = r.Items(i);
+                    for (double v : {p.tp2.xp, p.tp2.yp, p.diam, p.Gl, p.Ugolk, p.dx})
+                        finite = finite && std::isfinite(v);
+                }
+                const bool same = r.SrawniOtw(r, true, 0, 0, 0, 0);
+                FuzzCheck(same || !finite);
                 Out.WriteByte(kind);
                 r.SaveToFile(Out);
                 break;

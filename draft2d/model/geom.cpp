@@ -59,7 +59,7 @@ void ApplyProjectionMode(int Mode, const Pnt &P, bool OnElement, const Pnt &E1, 
 {
     if (Mode == -1) {
         if (Dist < Tolerance() || !OnElement)
-            Dist = GeomTol::NoFoot;
+            Dist = DraftNoFoot;
     } else if (Mode == 1 && !OnElement) {
         NearerEnd(P, E1, E2, Dist, F);
     }
@@ -110,13 +110,12 @@ void TakeOnDuga(bool Whole, int &N, const Pnt &Q1, const Pnt &Q2, Pnt &P1, Pnt &
 
 bool RealEqual(double A, double B)
 {
-    return std::fabs(B - A) < Tolerance();
+    return SameReal(A, B);
 }
 
 bool PntEqual(const Pnt &P1, const Pnt &P2)
 {
-    const double tol = Tolerance();
-    return std::fabs(P1.xp - P2.xp) < tol && std::fabs(P1.yp - P2.yp) < tol;
+    return P1.Equals(P2);
 }
 
 double PntDistance(const Pnt &P1, const Pnt &P2)
@@ -128,8 +127,8 @@ double PntAngle(const Pnt &P1, const Pnt &P2)
 {
     const double dx = P2.xp - P1.xp;
     const double dy = P2.yp - P1.yp;
-    const bool xZero = std::fabs(dx) <= GeomTol::AngleZero;
-    const bool yZero = std::fabs(dy) <= GeomTol::AngleZero;
+    const bool xZero = std::fabs(dx) <= DraftAngleZero;
+    const bool yZero = std::fabs(dy) <= DraftAngleZero;
     if (xZero && yZero)
         return 0;
     if (xZero)
@@ -207,9 +206,9 @@ void PolarPnt(const Pnt &P, Pnt &Q, double Angle, double Dist)
 {
     double c = std::cos(Angle);
     double s = std::sin(Angle);
-    if (std::fabs(c) < GeomTol::Trig)
+    if (std::fabs(c) < DraftTrigZero)
         c = 0;
-    if (std::fabs(s) < GeomTol::Trig)
+    if (std::fabs(s) < DraftTrigZero)
         s = 0;
     Q = {P.xp + Dist * c, P.yp + Dist * s};
 }
@@ -318,7 +317,7 @@ void SolveLinear2x2(bool &Ok, double &X, double &Y, double A1, double B1, double
                     double C2)
 {
     const double det = A1 * B2 - A2 * B1;
-    Ok = std::fabs(det) >= GeomTol::Determinant;
+    Ok = std::fabs(det) >= DraftDetEps;
     if (!Ok)
         return;
     X = (C1 * B2 - C2 * B1) / det;
@@ -419,14 +418,14 @@ bool PntOnLin(const Pnt &P, const LIN &Lin)
         return false;
     if (PntEqual(P, Lin.pl1) || PntEqual(P, Lin.pl2))
         return true;
-    const double m = GeomTol::LinBoxMargin;
+    const double m = DraftLinBoxMargin;
     return std::min(Lin.pl1.xp, Lin.pl2.xp) - m < P.xp && P.xp < std::max(Lin.pl1.xp, Lin.pl2.xp) + m &&
            std::min(Lin.pl1.yp, Lin.pl2.yp) - m < P.yp && P.yp < std::max(Lin.pl1.yp, Lin.pl2.yp) + m;
 }
 
 bool PntOnDuga(const Pnt &P, const DUGA &Duga)
 {
-    if (std::fabs(DugaRadius(Duga) - Hypot(Duga.pl3, P)) >= GeomTol::DugaRadius)
+    if (std::fabs(DugaRadius(Duga) - Hypot(Duga.pl3, P)) >= DraftDugaRadiusTol)
         return false;
     if (PntEqual(P, Duga.pl1) || PntEqual(P, Duga.pl2))
         return true;
@@ -453,7 +452,7 @@ void LinLinIntersectEx(const LIN &L1, const LIN &L2, int &N, Pnt &P)
     // the same way: y = 1 and y = -1 are the same distance from the origin.
     IntersectLins(L1, L2, N, P, [](double a1, double b1, double c1, double a2, double b2, double c2) {
         const double c2Oriented = OrientedOffset(a1, b1, a2, b2, c2);
-        return std::fabs(c1 - c2Oriented) < GeomTol::Touch ? IntersectCoincident : IntersectParallel;
+        return std::fabs(c1 - c2Oriented) < DraftTouchTol ? IntersectCoincident : IntersectParallel;
     });
 }
 
@@ -463,7 +462,7 @@ void LineOkrPoints(const OKR &Okr, const LIN &Lin, int &N, Pnt &P1, Pnt &P2, dou
     Pnt f;
     LinFoot(Lin, Okr.pl1, f);
     const double d = Hypot(Okr.pl1, f);
-    if (std::fabs(d - Okr.RO) <= GeomTol::AngleZero) {
+    if (std::fabs(d - Okr.RO) <= DraftAngleZero) {
         N = IntersectOne;
         P1 = P2 = f;
     } else if (d < Okr.RO) {
@@ -546,7 +545,7 @@ void OkrOkrIntersect(const OKR &Okr1, const OKR &Okr2, int &N, Pnt &P1, Pnt &P2)
         const double c = (x1 * dy * dy + b * dx) / den;
         const double g = (dy * dy * (x1 * x1 - r1 * r1) + b * b) / den;
         const double d = c * c - g;
-        if (std::fabs(d) < GeomTol::Touch) {
+        if (std::fabs(d) < DraftTouchTol) {
             N = IntersectOne;
             P1 = P2 = {c, (t - c * dx) / dy};
         } else if (d > 0) {
@@ -568,14 +567,14 @@ void OkrOkrIntersect(const OKR &Okr1, const OKR &Okr2, int &N, Pnt &P1, Pnt &P2)
     const double e = x2 - x1;
     if (e > r1 + r2)
         return;
-    if (std::fabs(e - (r1 + r2)) < GeomTol::Touch) {
+    if (std::fabs(e - (r1 + r2)) < DraftTouchTol) {
         N = IntersectOne;
         P1 = P2 = {x1 + r1, y1};
         return;
     }
     // One circle inside the other, touching on the line of the centres: on
     // the right of the left circle when it is the larger one, else on its left.
-    if (std::fabs(e - std::fabs(r1 - r2)) < GeomTol::Touch) {
+    if (std::fabs(e - std::fabs(r1 - r2)) < DraftTouchTol) {
         N = IntersectOne;
         P1 = P2 = {r1 >= r2 ? x1 + r1 : x1 - r1, y1};
         return;

@@ -33,29 +33,28 @@ enum TIntersectCode : int {
 
 // Tolerances of the routines, in drawing units unless said otherwise. The
 // equality tolerance itself is DraftState().DraftTolerance.
-namespace GeomTol {
+
 // PntAngle: a coordinate difference this small counts as zero; larger values
 // make near-axis directions snap to the axis more often. Also the tangency
 // margin of LineOkrPoints.
-inline constexpr double AngleZero = 1e-4;
+inline constexpr double DraftAngleZero = 1e-4;
 // PntOnLin: margin of the segment's box, so that a point found by
 // intersecting just beyond an end still counts.
-inline constexpr double LinBoxMargin = 1.2e-4;
+inline constexpr double DraftLinBoxMargin = 1.2e-4;
 // PntOnDuga: how far a point's distance from the centre may differ from the
 // radius.
-inline constexpr double DugaRadius = 5e-4;
+inline constexpr double DraftDugaRadiusTol = 5e-4;
 // Touching circles and coincident parallel lines.
-inline constexpr double Touch = 1e-5;
+inline constexpr double DraftTouchTol = 1e-5;
 // Smallest determinant of a 2x2 solve; with normalised equations the sine of
 // the angle between the lines, so smaller values find far-away crossings of
 // nearly parallel lines.
-inline constexpr double Determinant = 1e-6;
+inline constexpr double DraftDetEps = 1e-6;
 // PolarPnt: a smaller cosine or sine is exactly 0, so that axis directions
 // give exact coordinates.
-inline constexpr double Trig = 1e-9;
+inline constexpr double DraftTrigZero = 1e-9;
 // The distance the projections give in mode -1 when no foot lies on the element.
-inline constexpr double NoFoot = 1e21;
-} // namespace GeomTol
+inline constexpr double DraftNoFoot = 1e21;
 
 // ---------------------------------------------------------------------------
 // Comparisons and basic measures
