@@ -3,6 +3,7 @@
 #include "editing/BaseAction.h"
 
 #include "core/AppEnvironment.h"
+#include "core/SettingsValues.h"
 #include "core/XBSFormat.h"
 #include "platform/SysUtils.h"
 
@@ -69,25 +70,14 @@ void TActionDataStorageList::Delete(int Index)
 
 QString TActionDataStorageList::Text() const
 {
-    QString text;
-    for (const QString &s : FItems) {
-        text += s;
-        text += QLatin1Char('\n');
-    }
-    return text;
+    return LinesToText(FItems);
 }
 
 void TActionDataStorageList::SetText(const QString &AValue)
 {
     FItems.clear();
-    QStringList lines = AValue.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();   // the break after the last line
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    for (const QString &line : TextToLines(AValue))
         Add(line);
-    }
 }
 
 // ===========================================================================

@@ -43,9 +43,10 @@ public:
     int IndexOf(const QString &S) const;
     void Delete(int Index);
     void Clear() noexcept { FItems.clear(); }
-    // Every line followed by a line break.
+    // Every line followed by CR LF, as the settings keep lists of lines.
     QString Text() const;
-    // Replaces the lines with those of AValue, sorted, repeats dropped.
+    // Replaces the lines with those of AValue (split at CR LF, CR or LF),
+    // sorted, repeats dropped.
     void SetText(const QString &AValue);
 
 private:

@@ -143,19 +143,19 @@ TEST_F(ActionData, StringLists)
     EXPECT_EQ(recent->Add(QStringLiteral("a")), 0);
     EXPECT_EQ(recent->Add(QStringLiteral("b")), 1) << "a repeat is not added";
     EXPECT_EQ(recent->Count(), 2);
-    EXPECT_EQ(recent->Text(), QStringLiteral("a\nb\n"));
+    EXPECT_EQ(recent->Text(), QStringLiteral("a\r\nb\r\n"));
     recent->Flush();
-    EXPECT_EQ(storage.NodeByName(QStringLiteral("Recent"), false).ValueAsString(), QStringLiteral("a\nb\n"));
+    EXPECT_EQ(storage.NodeByName(QStringLiteral("Recent"), false).ValueAsString(), QStringLiteral("a\r\nb\r\n"));
 
-    // A list made over an element reads it, sorted, repeats and CRs dropped.
-    storage.NodeByName(QStringLiteral("Old"), true).SetValueAsString(QStringLiteral("z\r\ny\r\nz\r\n"));
+    // A list made over an element reads it at any line end, sorted, repeats dropped.
+    storage.NodeByName(QStringLiteral("Old"), true).SetValueAsString(QStringLiteral("z\r\ny\nz\r"));
     TActionDataStorageList *old = storage.GetStringList(QStringLiteral("Old"));
     ASSERT_EQ(old->Count(), 2);
     EXPECT_EQ(old->Strings(0), QStringLiteral("y"));
     EXPECT_EQ(old->IndexOf(QStringLiteral("z")), 1);
     old->Delete(0);
     EXPECT_THROW(old->Delete(5), EListError);
-    EXPECT_EQ(old->Text(), QStringLiteral("z\n"));
+    EXPECT_EQ(old->Text(), QStringLiteral("z\r\n"));
 }
 
 TEST_F(ActionData, FileBytesAndReload)
@@ -177,7 +177,7 @@ TEST_F(ActionData, FileBytesAndReload)
                                                "    <Count>3</Count>\n"
                                                "    <Text>Фасад</Text>\n"
                                                "  </TTestAction>\n"
-                                               "  <Recent>a\nb\n</Recent>\n"
+                                               "  <Recent>a\r\nb\r\n</Recent>\n"
                                                "</ActionData>\n"));
 
     TActionDataStorage again(Path("data.xml"), &Env);
