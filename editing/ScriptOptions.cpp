@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -46,34 +47,67 @@ bool SameName(const QString &Saved, const Variant &Name)
     return Variant(Saved) == Name;
 }
 
+// The same for a name kept as UTF-8 text (an XML attribute), without a copy
+// when both are texts.
+bool SameName(const char *Saved, const Variant &Name)
+{
+    if (Name.IsString())
+        return QAnyStringView::compare(QUtf8StringView(Saved), Name.RawString()) == 0;
+    return SameName(QString::fromUtf8(Saved), Name);
+}
+
 // A flag of the binary form; a value that is not a Boolean or a number (a
 // damaged file) counts as missing, as an unreadable text does in XML.
-bool ReadFlag(const TXBSNode *Node, QByteArrayView Name, bool Default)
+bool FlagValue(const TXBSNode *n, bool Default)
 {
-    const TXBSNode *n = Node->FindNode(Name);
     if (!n)
         return Default;
-    const TVarType t = n->VarType();
-    if (t == varBoolean)
+    if (n->VarType() == varBoolean)
         return n->AsBool();
     const Variant v = n->Value();
     return v.IsNumeric() ? v.AsDouble() != 0 : Default;
 }
 
-// The name of a saved binary item as text, empty when it has none.
-QString ItemName(const TXBSNode *Item)
+// The name of a saved binary item against a child's name.
+bool SameItemName(const TXBSNode *NameNode, const Variant &Name)
 {
-    const TXBSNode *n = Item->FindNode("Name");
-    if (!n)
-        return QString();
-    if (n->VarType() == varUString)
-        return n->TextView().toString();
+    if (!NameNode)
+        return Name.IsEmptyOrNull();
+    if (NameNode->VarType() == varUString) {
+        if (Name.IsString())
+            return NameNode->TextView() == Name.RawString();
+        return SameName(NameNode->TextView().toString(), Name);
+    }
     try {
-        return n->Value().AsString();
+        return SameName(NameNode->Value().AsString(), Name);
     } catch (const Exception &) {
-        return QString();
+        return SameName(QString(), Name);
     }
 }
+
+// The keys of an option's binary node, found in one pass over its children
+// (the first child of each name, as FindNode finds it).
+struct TOptionKeys
+{
+    const TXBSNode *En = nullptr, *ChildEn = nullptr, *Vis = nullptr, *RO = nullptr, *Items = nullptr,
+                   *Name = nullptr;
+
+    explicit TOptionKeys(const TXBSNode *Node)
+    {
+        static const int32_t hEn = TXBSIdentObj::NameHash("En"), hChildEn = TXBSIdentObj::NameHash("ChildEn"),
+                             hVis = TXBSIdentObj::NameHash("Vis"), hRO = TXBSIdentObj::NameHash("RO"),
+                             hItems = TXBSIdentObj::NameHash("Items"), hName = TXBSIdentObj::NameHash("Name");
+        const int n = Node->Count();
+        for (int i = 0; i < n; ++i) {
+            const TXBSNode *c = Node->GetNode(i);
+            const int32_t h = c->NameHash();
+            const TXBSNode **slot = h == hEn ? &En : h == hChildEn ? &ChildEn : h == hVis ? &Vis : h == hRO ? &RO
+                                  : h == hItems ? &Items : h == hName ? &Name : nullptr;
+            if (slot && !*slot && c->Ident())
+                *slot = c;
+        }
+    }
+};
 
 } // namespace
 
@@ -323,14 +357,24 @@ void TScriptOption::SaveToXml(const TXmlNode &Node) const
 
 void TScriptOption::LoadFromXml(const TXmlNode &Node)
 {
-    FEnabled = Node.ReadBool("Enabled", true);
-    FChildrenEnabled = Node.ReadBool("ChildrenEnabled", true);
-    FVisible = Node.ReadBool("Visible", true);
-    FReadOnly = Node.ReadBool("ReadOnly", false);
-    if (FChildren.empty())
-        return;
-    const TXmlNode items = Node.FindNode("Items");
-    if (!items)
+    // The option's elements in one pass (the first of each name counts).
+    TXmlNode enabled, childrenEnabled, visible, readOnly, items;
+    for (TXmlNode c : Node) {
+        const char *name = c.Handle().name();
+        TXmlNode *slot = !std::strcmp(name, "Enabled")           ? &enabled
+                         : !std::strcmp(name, "ChildrenEnabled") ? &childrenEnabled
+                         : !std::strcmp(name, "Visible")         ? &visible
+                         : !std::strcmp(name, "ReadOnly")        ? &readOnly
+                         : !std::strcmp(name, "Items")           ? &items
+                                                                 : nullptr;
+        if (slot && !*slot)
+            *slot = c;
+    }
+    FEnabled = enabled.ValueAsBool(true);
+    FChildrenEnabled = childrenEnabled.ValueAsBool(true);
+    FVisible = visible.ValueAsBool(true);
+    FReadOnly = readOnly.ValueAsBool(false);
+    if (FChildren.empty() || !items)
         return;
     // Items are matched by position; a name that no longer lines up leaves
     // the child as it is.
@@ -339,7 +383,7 @@ void TScriptOption::LoadFromXml(const TXmlNode &Node)
         if (index >= FChildren.size())
             break;
         TScriptOption *child = FChildren[index++].get();
-        if (child->FStore && SameName(item.AttributeByName("Name"), child->FName))
+        if (child->FStore && SameName(item.Handle().attribute("Name").value(), child->FName))
             child->LoadFromXml(item);
     }
 }
@@ -363,20 +407,18 @@ void TScriptOption::SaveToXBS(TXBSNode *Node) const
 
 void TScriptOption::LoadFromXBS(const TXBSNode *Node)
 {
-    FEnabled = ReadFlag(Node, "En", true);
-    FChildrenEnabled = ReadFlag(Node, "ChildEn", true);
-    FVisible = ReadFlag(Node, "Vis", true);
-    FReadOnly = ReadFlag(Node, "RO", false);
-    if (FChildren.empty())
+    const TOptionKeys keys(Node);
+    FEnabled = FlagValue(keys.En, true);
+    FChildrenEnabled = FlagValue(keys.ChildEn, true);
+    FVisible = FlagValue(keys.Vis, true);
+    FReadOnly = FlagValue(keys.RO, false);
+    if (FChildren.empty() || !keys.Items)
         return;
-    const TXBSNode *items = Node->FindNode("Items");
-    if (!items)
-        return;
-    const int n = std::min(Count(), items->Count());
+    const int n = std::min(Count(), keys.Items->Count());
     for (int i = 0; i < n; ++i) {
         TScriptOption *child = FChildren[size_t(i)].get();
-        const TXBSNode *item = items->GetNode(i);
-        if (child->FStore && SameName(ItemName(item), child->FName))
+        const TXBSNode *item = keys.Items->GetNode(i);
+        if (child->FStore && SameItemName(TOptionKeys(item).Name, child->FName))
             child->LoadFromXBS(item);
     }
 }

@@ -483,12 +483,12 @@ struct OptionFile : ::testing::Test
     QTemporaryDir Dir;
     TScriptOptions Root{Dir.path()};
 
-    // Group "Size" {Width 600, Height 1/3, 5: 2}, a hidden option without a
+    // Group "Size" {"Ширина" 600, Height 1/3, 5: 2}, a hidden option without a
     // name, "Skip" not stored.
     void Build(TScriptOptions &R)
     {
         TScriptOption *size = NewValue(&R, N("Size"));
-        NewValue(size, N("Width"), 600);
+        NewValue(size, N("Ширина"), 600);
         NewValue(size, N("Height"), 1.0 / 3);
         NewValue(size, Variant(int32_t(5)), 2);
         size->SetChildrenEnabled(false);
@@ -526,7 +526,7 @@ TEST_F(OptionFile, SavedBytes)
                                 "    <Item Name=\"Size\">\n"
                                 "      <ChildrenEnabled>N</ChildrenEnabled>\n"
                                 "      <Items>\n"
-                                "        <Item Name=\"Width\">\n"
+                                "        <Item Name=\"Ширина\">\n"
                                 "          <Value>600</Value>\n"
                                 "        </Item>\n"
                                 "        <Item Name=\"Height\">\n"
