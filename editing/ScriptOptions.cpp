@@ -360,15 +360,23 @@ void TScriptOption::LoadFromXml(const TXmlNode &Node)
     // The option's elements in one pass (the first of each name counts).
     TXmlNode enabled, childrenEnabled, visible, readOnly, items;
     for (TXmlNode c : Node) {
+        // The keys start with different letters: one comparison each.
         const char *name = c.Handle().name();
-        TXmlNode *slot = !std::strcmp(name, "Enabled")           ? &enabled
-                         : !std::strcmp(name, "ChildrenEnabled") ? &childrenEnabled
-                         : !std::strcmp(name, "Visible")         ? &visible
-                         : !std::strcmp(name, "ReadOnly")        ? &readOnly
-                         : !std::strcmp(name, "Items")           ? &items
-                                                                 : nullptr;
-        if (slot && !*slot)
-            *slot = c;
+        struct
+        {
+            const char *Key;
+            TXmlNode *Slot;
+        } key{};
+        switch (name[0]) {
+        case 'E': key = {"Enabled", &enabled}; break;
+        case 'C': key = {"ChildrenEnabled", &childrenEnabled}; break;
+        case 'V': key = {"Visible", &visible}; break;
+        case 'R': key = {"ReadOnly", &readOnly}; break;
+        case 'I': key = {"Items", &items}; break;
+        default: continue;
+        }
+        if (!*key.Slot && !std::strcmp(name, key.Key))
+            *key.Slot = c;
     }
     FEnabled = enabled.ValueAsBool(true);
     FChildrenEnabled = childrenEnabled.ValueAsBool(true);
