@@ -4,6 +4,7 @@
 // an input layout of a target changes; the seeds live in the repository.
 #include "kernel3d/Kernel3D.h"
 
+#include "FuzzScriptOptions.h"
 #include "FuzzSupport.h"
 #include "app/multinst.h"
 #include "app/TalvenorState.h"
@@ -16,6 +17,7 @@
 #include "core/StreamWrapper.h"
 #include "core/VtReaderWriter.h"
 #include "core/XBSFormat.h"
+#include "editing/ActionDataStorage.h"
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
@@ -1135,6 +1137,60 @@ void LibrarySeeds()
     Put("fuzz_qyf", "reversed-range", reversed);
 }
 
+// A parameter tree with states and values off their defaults, in the option
+// file, as a node and as a data block.
+void ScriptOptionSeeds()
+{
+    QTemporaryDir dir;
+    TScriptOptions root(dir.path());
+    BuildFuzzTree(root);
+    root.Items(1)->SetChildrenEnabled(false);
+    static_cast<TFuzzCountOption *>(root.Items(1)->Items(1))->Count = 7;
+    static_cast<TFuzzCountOption *>(root.Items(2))->On = true;
+    root.Items(2)->SetVisible(false);
+    root.Items(0)->SetReadOnly(true);
+    root.Save(QStringLiteral("o.xml"));
+    QFile f(dir.filePath(QStringLiteral("o.xml")));
+    f.open(QIODevice::ReadOnly);
+    const QByteArray xml = f.readAll();
+    Put("fuzz_scriptoptions", "file", Mode(0, xml));
+    Put("fuzz_scriptoptions", "file-renamed", Mode(0, QByteArray(xml).replace("Name=\"A\"", "Name=\"B\"")));
+    Put("fuzz_scriptoptions", "file-cut", Mode(0, xml.left(xml.size() / 2)));
+    Put("fuzz_scriptoptions", "file-flags", Mode(0, "<Options><Enabled>maybe</Enabled><Items><Item Name=\"2.5\"/>"
+                                                     "<Item Name=\"5\"><Items><Item/><Item Name=\"2.5\"><Count>x</Count>"
+                                                     "</Item></Items></Item></Items></Options>"));
+    TXBSDoc doc;
+    root.SaveToNode(&doc);
+    Put("fuzz_scriptoptions", "node", Mode(1, doc.RawByteStr()));
+    TXBSDoc holder;
+    root.SaveToNodeStream(&holder);
+    QByteArray block(holder.DataSize(), Qt::Uninitialized);
+    holder.GetData(block.data(), int(block.size()));
+    Put("fuzz_scriptoptions", "block", Mode(2, block));
+    Put("fuzz_scriptoptions", "block-noise", Mode(2, Noise(64, 33)));
+}
+
+// Remembered data of an action and a string list, and files read as empty.
+void ActionDataSeeds()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.xml"));
+    {
+        TActionDataStorage storage(file);
+        TXmlNode n = storage.NodeByName(QStringLiteral("TContourEditorAction"), true);
+        n.WriteInteger("Count", 3);
+        n.WriteFloat("Step", 0.5);
+        n.WriteString("Text", QStringLiteral("Фасад"));
+        storage.GetStringList(QStringLiteral("Recent"))->SetText(QStringLiteral("b\na\n"));
+    }
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    Put("fuzz_actiondata", "data", f.readAll());
+    Put("fuzz_actiondata", "other-root", "<Other><TContourEditorAction><Count>2</Count></TContourEditorAction>"
+                                         "<Recent>z\r\ny\r\n</Recent></Other>");
+    Put("fuzz_actiondata", "damaged", "<ActionData><TContourEditorAction><Count>");
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -1166,5 +1222,7 @@ int main(int argc, char **argv)
     TalvenorStateSeeds();
     InstanceMessageSeeds();
     LibrarySeeds();
+    ScriptOptionSeeds();
+    ActionDataSeeds();
     return 0;
 }

@@ -61,6 +61,8 @@ TV_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError);
 TV_DECLARE_EXCEPTION(EListError, Exception);
 TV_DECLARE_EXCEPTION(EPropertyConvertError, Exception);
 TV_DECLARE_EXCEPTION(EInvalidOperation, Exception);
+// A call given an argument it cannot take (a path with characters no path holds).
+TV_DECLARE_EXCEPTION(EArgumentException, Exception);
 TV_DECLARE_EXCEPTION(EOSError, Exception);
 
 // Standard messages of the runtime layer (English, as the stored formats and
