@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -136,6 +137,7 @@ TFrmDoorParamsPanels::TFrmDoorParamsPanels(QWidget *parent)
     GroupBoxMaterial->setObjectName(QStringLiteral("GroupBoxMaterial"));
     auto *matLayout = new QVBoxLayout(GroupBoxMaterial);
     StringGridMat = MakeGrid(GroupBoxMaterial, QStringLiteral("StringGridMat"), 1, 4, false);
+    StringGridMat->installEventFilter(this);
     matLayout->addWidget(StringGridMat);
     konstr->addWidget(GroupBoxMaterial);
 
@@ -146,6 +148,7 @@ TFrmDoorParamsPanels::TFrmDoorParamsPanels(QWidget *parent)
     StringGridKromFas->setItemDelegate(new TButtGridDelegate(StringGridKromFas));
     StringGridKromFas->viewport()->setMouseTracking(true);
     StringGridKromFas->viewport()->installEventFilter(this);
+    StringGridKromFas->installEventFilter(this);
     StringGridKromFas->setContextMenuPolicy(Qt::CustomContextMenu);
     buttLayout->addWidget(StringGridKromFas);
     CheckBoxEqualsButts = new QCheckBox(QStringLiteral("Все кромки облицовывать одним материалом"), GroupBoxButts);
@@ -306,6 +309,24 @@ void TFrmDoorParamsPanels::StringGridMatDblClick()
 
 bool TFrmDoorParamsPanels::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // The keyboard does what the mouse does: Enter opens the chooser of the
+    // current row, Delete takes the band off it.
+    if (Event->type() == QEvent::KeyPress && (Watched == StringGridMat || Watched == StringGridKromFas)) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && Watched == StringGridMat) {
+            StringGridMatDblClick();
+            return true;
+        }
+        if (enter && Watched == StringGridKromFas) {
+            StringGridKromFasDblClick(StringGridKromFas->currentRow());
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && Watched == StringGridKromFas) {
+            NGridRowDelClick();
+            return true;
+        }
+    }
     if (Watched == StringGridKromFas->viewport()) {
         if (Event->type() == QEvent::MouseMove) {
             StringGridKromFasMouseMove(static_cast<QMouseEvent *>(Event)->position().toPoint());
