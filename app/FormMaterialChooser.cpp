@@ -15,15 +15,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-// The shown entries only: refiltering rebuilds an index vector, never the
-// views' rows one by one, so a base of thousands keeps up with typing.
+#include <algorithm>
+
+// The shown entries only: refiltering rebuilds an index vector over texts
+// folded once, never the views' rows one by one, so a base of thousands keeps
+// up with typing.
 class TChooserModel : public QAbstractListModel
 {
 public:
     explicit TChooserModel(const std::vector<TChooserItem> &Items, QObject *Parent)
         : QAbstractListModel(Parent), FItems(Items)
     {
-        SetFilter(QString());
+        Reload();
     }
     int rowCount(const QModelIndex &Parent) const override { return Parent.isValid() ? 0 : int(FShown.size()); }
     QVariant data(const QModelIndex &Index, int Role) const override
@@ -33,16 +36,29 @@ public:
         const TChooserItem &item = FItems[size_t(FShown[size_t(Index.row())])];
         if (Role == Qt::DisplayRole)
             return item.Text;
+        if (Role == Qt::ToolTipRole)
+            return item.Text;
         if (Role == Qt::DecorationRole && item.Color)
             return QColor(QRgb(*item.Color));
         return {};
     }
+    // The items changed: fold them again and filter as before.
+    void Reload()
+    {
+        FKeys.clear();
+        FKeys.reserve(FItems.size());
+        for (const TChooserItem &item : FItems)
+            FKeys.push_back(MaterialFilterKey(item.Text));
+        SetFilter(FFilter);
+    }
     void SetFilter(const QString &Filter)
     {
+        FFilter = Filter;
+        const QString key = MaterialFilterKey(Filter);
         beginResetModel();
         FShown.clear();
-        for (size_t i = 0; i < FItems.size(); ++i)
-            if (MaterialMatches(FItems[i].Text, Filter))
+        for (size_t i = 0; i < FKeys.size(); ++i)
+            if (FKeys[i].contains(key))
                 FShown.push_back(int(i));
         endResetModel();
     }
@@ -50,11 +66,17 @@ public:
 
 private:
     const std::vector<TChooserItem> &FItems;
+    std::vector<QString> FKeys;
+    QString FFilter;
     std::vector<int> FShown;
 };
 
-TFormMaterialChooser::TFormMaterialChooser(const QString &Caption, std::vector<TChooserItem> Items, QWidget *Parent)
-    : QDialog(Parent ? Parent : QApplication::activeWindow()), FItems(std::move(Items))
+IChooserEditor::~IChooserEditor() = default;
+
+TFormMaterialChooser::TFormMaterialChooser(const QString &Caption, std::vector<TChooserItem> Items, QWidget *Parent,
+                                           IChooserEditor *Editor)
+    : QDialog(Parent ? Parent : QApplication::activeWindow()), FItems(Editor ? Editor->Items() : std::move(Items)),
+      FEditor(Editor)
 {
     setObjectName(QStringLiteral("FormMaterialChooser"));
     setWindowTitle(Caption);
@@ -66,6 +88,9 @@ TFormMaterialChooser::TFormMaterialChooser(const QString &Caption, std::vector<T
     ListItems->setObjectName(QStringLiteral("ListItems"));
     ListItems->setUniformItemSizes(true);
     ListItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListItems->setTextElideMode(Qt::ElideMiddle);
+    ListItems->setIconSize(QSize(16, 16));
+    ListItems->installEventFilter(this);
     FModel = new TChooserModel(FItems, this);
     ListItems->setModel(FModel);
     LabelSwatch = new QLabel(this);
@@ -81,6 +106,19 @@ TFormMaterialChooser::TFormMaterialChooser(const QString &Caption, std::vector<T
 
     auto *side = new QVBoxLayout;
     side->addWidget(LabelSwatch);
+    if (FEditor) {
+        const auto button = [&](const char *Caption, const char *Name, void (TFormMaterialChooser::*Slot)()) {
+            auto *b = new QPushButton(TranslateText(Caption), this);
+            b->setObjectName(QLatin1String(Name));
+            b->setAutoDefault(false);
+            connect(b, &QPushButton::clicked, this, Slot);
+            side->addWidget(b);
+            return b;
+        };
+        ButtonAdd = button("Добавить", "ButtonAdd", &TFormMaterialChooser::ButtonAddClick);
+        ButtonEdit = button("Изменить", "ButtonEdit", &TFormMaterialChooser::ButtonEditClick);
+        ButtonDelete = button("Удалить", "ButtonDelete", &TFormMaterialChooser::ButtonDeleteClick);
+    }
     side->addStretch();
     auto *middle = new QHBoxLayout;
     middle->addWidget(ListItems, 1);
@@ -93,17 +131,19 @@ TFormMaterialChooser::TFormMaterialChooser(const QString &Caption, std::vector<T
 
     connect(EditFilter, &QLineEdit::textChanged, this, &TFormMaterialChooser::SetFilter);
     connect(ListItems, &QListView::doubleClicked, this, &TFormMaterialChooser::AcceptCurrent);
-    connect(ListItems->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TFormMaterialChooser::UpdateSwatch);
+    connect(ListItems->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        UpdateSwatch();
+        UpdateButtons();
+    });
     SetFilter(QString());
     EditFilter->setFocus();
 }
 
 TFormMaterialChooser::~TFormMaterialChooser() = default;
 
-int TFormMaterialChooser::Choose(const QString &Caption, std::vector<TChooserItem> Items)
+int TFormMaterialChooser::Choose(const QString &Caption, std::vector<TChooserItem> Items, IChooserEditor *Editor)
 {
-    TFormMaterialChooser form(Caption, std::move(Items));
+    TFormMaterialChooser form(Caption, std::move(Items), nullptr, Editor);
     return form.exec() == QDialog::Accepted ? form.Current() : -1;
 }
 
@@ -113,6 +153,59 @@ void TFormMaterialChooser::SetFilter(const QString &Filter)
     if (FModel->rowCount(QModelIndex()) > 0)
         ListItems->setCurrentIndex(FModel->index(0));
     UpdateSwatch();
+    UpdateButtons();
+}
+
+void TFormMaterialChooser::Reload(int Index)
+{
+    FItems = FEditor->Items();
+    FModel->Reload();
+    const auto &shown = Shown();
+    const auto at = std::find(shown.begin(), shown.end(), Index);
+    if (at != shown.end())
+        ListItems->setCurrentIndex(FModel->index(int(at - shown.begin())));
+    else if (!shown.empty())
+        ListItems->setCurrentIndex(FModel->index(0));
+    UpdateSwatch();
+    UpdateButtons();
+}
+
+void TFormMaterialChooser::UpdateButtons()
+{
+    if (!FEditor)
+        return;
+    const bool can = FEditor->CanEdit();
+    ButtonAdd->setEnabled(can);
+    ButtonEdit->setEnabled(can && Current() >= 0);
+    ButtonDelete->setEnabled(can && Current() >= 0);
+}
+
+void TFormMaterialChooser::ButtonAddClick()
+{
+    int index = -1;
+    if (FEditor && FEditor->CanEdit() && FEditor->Add(this, Current(), index)) {
+        // The new entry shows even when the filter would hide it.
+        if (!MaterialMatches(FEditor->Items()[size_t(index)].Text, EditFilter->text())) {
+            const QSignalBlocker block(EditFilter);
+            EditFilter->clear();
+            FModel->SetFilter(QString());
+        }
+        Reload(index);
+    }
+}
+
+void TFormMaterialChooser::ButtonEditClick()
+{
+    const int index = Current();
+    if (FEditor && FEditor->CanEdit() && index >= 0 && FEditor->Edit(this, index))
+        Reload(index);
+}
+
+void TFormMaterialChooser::ButtonDeleteClick()
+{
+    const int index = Current();
+    if (FEditor && FEditor->CanEdit() && index >= 0 && FEditor->Delete(this, index))
+        Reload(index);
 }
 
 const std::vector<int> &TFormMaterialChooser::Shown() const
@@ -161,6 +254,15 @@ bool TFormMaterialChooser::eventFilter(QObject *Watched, QEvent *Event)
         const int key = static_cast<QKeyEvent *>(Event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
             QApplication::sendEvent(ListItems, Event);
+            return true;
+        }
+    }
+    if (Watched == ListItems && Event->type() == QEvent::KeyPress && FEditor) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        if (key == Qt::Key_Insert || key == Qt::Key_F2 || key == Qt::Key_Delete) {
+            (this->*(key == Qt::Key_Insert ? &TFormMaterialChooser::ButtonAddClick
+                     : key == Qt::Key_F2   ? &TFormMaterialChooser::ButtonEditClick
+                                           : &TFormMaterialChooser::ButtonDeleteClick))();
             return true;
         }
     }

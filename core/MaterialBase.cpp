@@ -50,6 +50,19 @@ void TMaterialBase::Clear()
     Bands.clear();
 }
 
+TMaterialBase TMaterialBase::Clone() const
+{
+    TMaterialBase copy;
+    copy.Sheets = Sheets;
+    copy.Bands.reserve(Bands.size());
+    for (const auto &b : Bands) {
+        auto band = std::make_shared<TTempButtMaterial>(QString());
+        band->Assign(*b);
+        copy.Bands.push_back(band);
+    }
+    return copy;
+}
+
 void TMaterialBase::Seed()
 {
     Clear();
@@ -171,7 +184,12 @@ std::shared_ptr<TTempButtMaterial> TMaterialBase::FindBand(const QString &Text) 
     return nullptr;
 }
 
+QString MaterialFilterKey(const QString &Text)
+{
+    return Text.toCaseFolded();
+}
+
 bool MaterialMatches(const QString &Text, const QString &Filter)
 {
-    return Filter.isEmpty() || Text.contains(Filter, Qt::CaseInsensitive);
+    return Filter.isEmpty() || MaterialFilterKey(Text).contains(MaterialFilterKey(Filter));
 }

@@ -40,6 +40,8 @@ public:
     std::vector<std::shared_ptr<TTempButtMaterial>> Bands;
 
     void Clear();
+    // A copy whose bands are copies too, to be changed without touching this.
+    TMaterialBase Clone() const;
     // The starting set: chipboard, MDF, glass and mirror sheets in their usual
     // thicknesses, PVC and ABS bands 0.4, 1 and 2 mm.
     void Seed();
@@ -61,6 +63,9 @@ public:
 // True when Filter (letter case ignored, Cyrillic too) is part of Text; an
 // empty filter matches everything.
 bool MaterialMatches(const QString &Text, const QString &Filter);
+// The form in which texts are compared by MaterialMatches: a list filtered
+// keystroke by keystroke folds its texts once and compares folded keys.
+QString MaterialFilterKey(const QString &Text);
 
 // The default name of the base file in the settings folder.
 inline constexpr const char *kMaterialBaseFile = "Materials.xml";
