@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,7 +40,7 @@ public:
         if (Role == Qt::ToolTipRole)
             return item.Text;
         if (Role == Qt::DecorationRole && item.Color)
-            return QColor(QRgb(*item.Color));
+            return Swatch(*item.Color);
         return {};
     }
     // The items changed: fold them again and filter as before.
@@ -65,6 +66,17 @@ public:
     const std::vector<int> &Shown() const { return FShown; }
 
 private:
+    // Framed, so that a white or pale material shows on the white list.
+    static QPixmap Swatch(uint32_t Color)
+    {
+        QPixmap p(16, 16);
+        p.fill(QColor(QRgb(Color)));
+        QPainter painter(&p);
+        painter.setPen(QColor(0x80, 0x80, 0x80));
+        painter.drawRect(0, 0, 15, 15);
+        return p;
+    }
+
     const std::vector<TChooserItem> &FItems;
     std::vector<QString> FKeys;
     QString FFilter;
@@ -88,7 +100,10 @@ TFormMaterialChooser::TFormMaterialChooser(const QString &Caption, std::vector<T
     ListItems->setObjectName(QStringLiteral("ListItems"));
     ListItems->setUniformItemSizes(true);
     ListItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A long name gives up its middle: the start and the thickness at its
+    // end stay readable, the whole text is in the entry's hint.
     ListItems->setTextElideMode(Qt::ElideMiddle);
+    ListItems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListItems->setIconSize(QSize(16, 16));
     ListItems->installEventFilter(this);
     FModel = new TChooserModel(FItems, this);

@@ -96,6 +96,8 @@ void SetCell(QTableWidget *Grid, int Row, int Column, const QString &Text)
         Grid->setItem(Row, Column, item);
     }
     item->setText(Text);
+    // A name cut short by the column shows whole in the cell's hint.
+    item->setToolTip(Text);
 }
 
 QString CellText(const QTableWidget *Grid, int Row, int Column)
@@ -331,12 +333,12 @@ bool TFrmDoorParamsPanels::eventFilter(QObject *Watched, QEvent *Event)
         if (Event->type() == QEvent::MouseMove) {
             StringGridKromFasMouseMove(static_cast<QMouseEvent *>(Event)->position().toPoint());
         } else if (Event->type() == QEvent::ToolTip) {
-            // The grid's own hint, not the cells'.
+            // The grid's own hint over a band without undercut; elsewhere
+            // the cell's, its whole text.
             const QString hint = StringGridKromFas->toolTip();
             if (hint.isEmpty())
-                QToolTip::hideText();
-            else
-                QToolTip::showText(static_cast<QHelpEvent *>(Event)->globalPos(), hint, StringGridKromFas);
+                return false;
+            QToolTip::showText(static_cast<QHelpEvent *>(Event)->globalPos(), hint, StringGridKromFas);
             return true;
         }
     }

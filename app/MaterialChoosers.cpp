@@ -347,9 +347,10 @@ std::vector<TChooserItem> TMaterialChoosers::SheetItems()
     std::vector<TChooserItem> items;
     items.reserve(base.Sheets.size());
     for (const auto &s : base.Sheets) {
-        QString text = Format("%s, %s", MaterialToDisplayName(s.Text()), Thick(s.Thickness));
-        if (s.Kind == skLinear)
-            text += QStringLiteral(" × ") + Thick(s.Width);
+        // A linear material shows its section: thickness × width.
+        const QString size = s.Kind == skLinear ? Thick(s.Thickness) + QStringLiteral(" × ") + Thick(s.Width)
+                                                : Thick(s.Thickness);
+        const QString text = TranslateFormat("%s, %s мм", MaterialToDisplayName(s.Text()), size);
         items.push_back({text, s.Color, s.Texture.isEmpty() ? QString() : textures.filePath(s.Texture)});
     }
     return items;
@@ -361,7 +362,7 @@ std::vector<TChooserItem> TMaterialChoosers::BandItems()
     std::vector<TChooserItem> items;
     items.reserve(base.Bands.size());
     for (const auto &b : base.Bands)
-        items.push_back({Format("%s, %s", MaterialToDisplayName(b->Name()), Thick(b->Thickness())), std::nullopt,
+        items.push_back({TranslateFormat("%s, %s мм", MaterialToDisplayName(b->Name()), Thick(b->Thickness())), std::nullopt,
                          QString()});
     return items;
 }

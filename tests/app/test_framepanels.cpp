@@ -33,15 +33,7 @@
 
 namespace {
 
-using Row = std::vector<QString>;
-
-Row GridRow(const QTableWidget *Grid, int R)
-{
-    Row r;
-    for (int c = 0; c < Grid->columnCount(); ++c)
-        r.push_back(Grid->item(R, c) ? Grid->item(R, c)->text() : QString());
-    return r;
-}
+using Row = TGridRow;
 
 void SetButt(TFurnButt *B, const QString &Material, double Thickness, bool Clip, double Allowance)
 {

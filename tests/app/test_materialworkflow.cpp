@@ -30,15 +30,7 @@
 
 namespace {
 
-using Row = std::vector<QString>;
-
-Row GridRow(const QTableWidget *Grid, int R)
-{
-    Row r;
-    for (int c = 0; c < Grid->columnCount(); ++c)
-        r.push_back(Grid->item(R, c) ? Grid->item(R, c)->text() : QString());
-    return r;
-}
+using Row = TGridRow;
 
 // The thickness of every sheet the preview was asked to build.
 class TThicknessPreview : public IFormPreviewDoor
