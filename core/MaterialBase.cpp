@@ -152,7 +152,15 @@ bool TMaterialBase::Open(const QString &FileName, QString &Error)
     try {
         if (!QFile::exists(FileName)) {
             Seed();
-            SaveToFile(FileName);
+            try {
+                SaveToFile(FileName);
+            } catch (const Exception &e) {
+                // Nothing damaged: the seed stays usable, the user learns
+                // why it is not kept.
+                Error = TranslateFormat("Не удалось сохранить базу материалов \"%s\".", FileName) +
+                        QLatin1Char('\n') + e.Message();
+                return false;
+            }
             return true;
         }
         QFile f(FileName);

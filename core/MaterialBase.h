@@ -48,7 +48,8 @@ public:
 
     // Reads FileName. A missing file is seeded and written; a file that cannot
     // be read, is not XML or is not a materials base leaves the base empty and
-    // returns false with Error set (user's language). True otherwise.
+    // returns false with Error set (user's language). A seed that cannot be
+    // written stays, and false comes with the reason. True otherwise.
     bool Open(const QString &FileName, QString &Error);
     // Through a temporary file renamed over the target; raises on failure.
     void SaveToFile(const QString &FileName) const;
