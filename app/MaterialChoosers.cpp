@@ -142,9 +142,11 @@ public:
     bool Add(QWidget *Parent, int From, int &Index) override
     {
         const int count = Count();
-        return Write(Parent, TranslateText(FBands ? "Новая облицовка" : "Новый материал"),
-                     From >= 0 && From < count ? From : -1, count) &&
-               (Index = count, true);
+        if (!Write(Parent, TranslateText(FBands ? "Новая облицовка" : "Новый материал"),
+                   From >= 0 && From < count ? From : -1, count))
+            return false;
+        Index = count;
+        return true;
     }
     bool Edit(QWidget *Parent, int Index) override
     {
@@ -335,8 +337,8 @@ bool TMaterialChoosers::Store(TMaterialBase Changed)
 std::shared_ptr<ITessickDll> TMaterialChoosers::InitTessickDll(const QString &, const QString &, const QString &,
                                                                uintptr_t)
 {
-    // Opened now, so that a damaged base is told when the library starts.
-    Base();
+    // The base is opened on the interfaces' first use, not here: a message
+    // box shown now would run while the caller holds its start-up lock.
     return std::make_shared<TBaseLibrary>(*this);
 }
 
