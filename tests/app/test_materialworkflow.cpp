@@ -13,7 +13,9 @@
 #include "app/FrameDoorParams.h"
 #include "app/FrameDoorParamsPanels.h"
 #include "app/MaterialChoosers.h"
+#include "core/CutParameters.h"
 #include "core/VorParams.h"
+#include "core/VorParamsLibs.h"
 #include "core/VorParamsSections.h"
 #include "doors/DoorsDoorPanels.h"
 
@@ -186,5 +188,30 @@ TEST_F(MaterialWorkflowTest, ChosenMaterialsBandsAndPartsComeBackFromTheLibraryF
         EXPECT_EQ(b->Thickness(), 2);
     }
     EXPECT_EQ(d->Parts(), (QStringList{"Зеркало", "ДСП дуб\rD-18"}));
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+TEST_F(MaterialWorkflowTest, GrooveNamesComeFromTheGrooveDocumentTheSettingsRead)
+{
+    for (const auto &[name, type] : {std::pair{"Паз под стекло", ctRectangle}, {"Выемка под петлю", ctPocket}}) {
+        auto *cut = static_cast<TCutParams *>(VtParams->CutEdgeDoc()->Cuts()->AddNew());
+        cut->FName = QString::fromUtf8(name);
+        cut->FCutType = type;
+    }
+    TMaterialBaseLibrary library;
+    TCompanionLibraries::SetOrlane(&library);
+    struct TRestore
+    {
+        ~TRestore() { TCompanionLibraries::SetOrlane(nullptr); }
+    } restore;
+    for (const auto &[pocket, name] : {std::pair{false, "Паз под стекло"}, {true, "Выемка под петлю"}}) {
+        TOnDialogShown watcher([](QDialog *D) {
+            auto *f = qobject_cast<TFormMaterialChooser *>(D);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->Shown().size(), 1u);
+            QTest::keyClick(f->EditFilter, Qt::Key_Return);
+        });
+        EXPECT_EQ(pocket ? GetPocketNameLib() : GetCutNameLib(), QString::fromUtf8(name));
+    }
     EXPECT_TRUE(Boxes.Boxes.empty());
 }
