@@ -171,9 +171,15 @@ void TFormMaterialChooser::SetFilter(const QString &Filter)
     UpdateButtons();
 }
 
-void TFormMaterialChooser::Reload(int Index)
+void TFormMaterialChooser::Reload(int Index, bool Written)
 {
     FItems = FEditor->Items();
+    // An entry just written shows even where the filter would hide it now.
+    if (Written && Index >= 0 && Index < int(FItems.size()) && !MaterialMatches(FItems[size_t(Index)].Text, EditFilter->text())) {
+        const QSignalBlocker block(EditFilter);
+        EditFilter->clear();
+        FModel->SetFilter(QString());
+    }
     FModel->Reload();
     const auto &shown = Shown();
     const auto at = std::find(shown.begin(), shown.end(), Index);
@@ -198,29 +204,22 @@ void TFormMaterialChooser::UpdateButtons()
 void TFormMaterialChooser::ButtonAddClick()
 {
     int index = -1;
-    if (FEditor && FEditor->CanEdit() && FEditor->Add(this, Current(), index)) {
-        // The new entry shows even when the filter would hide it.
-        if (!MaterialMatches(FEditor->Items()[size_t(index)].Text, EditFilter->text())) {
-            const QSignalBlocker block(EditFilter);
-            EditFilter->clear();
-            FModel->SetFilter(QString());
-        }
-        Reload(index);
-    }
+    if (FEditor && FEditor->CanEdit() && FEditor->Add(this, Current(), index))
+        Reload(index, true);
 }
 
 void TFormMaterialChooser::ButtonEditClick()
 {
     const int index = Current();
     if (FEditor && FEditor->CanEdit() && index >= 0 && FEditor->Edit(this, index))
-        Reload(index);
+        Reload(index, true);
 }
 
 void TFormMaterialChooser::ButtonDeleteClick()
 {
     const int index = Current();
     if (FEditor && FEditor->CanEdit() && index >= 0 && FEditor->Delete(this, index))
-        Reload(index);
+        Reload(index, false);
 }
 
 const std::vector<int> &TFormMaterialChooser::Shown() const

@@ -78,8 +78,9 @@ private:
     void UpdateSwatch();
     void UpdateButtons();
     void AcceptCurrent();
-    // Takes the editor's entries and shows Index (when the filter lets it).
-    void Reload(int Index);
+    // Takes the editor's entries and makes Index current when shown; an
+    // entry just Written is shown whatever the filter.
+    void Reload(int Index, bool Written);
 
     std::vector<TChooserItem> FItems;
     IChooserEditor *FEditor = nullptr;

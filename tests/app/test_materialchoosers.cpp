@@ -339,6 +339,11 @@ TEST_F(MaterialChoosersTest, SheetsAreAddedEditedAndDeletedFromTheChooserAndWrit
             Type(f->EditFilter, QStringLiteral("w-1"));
             ASSERT_EQ(f->Shown().size(), 1u);
             QTest::keyClick(f->ListItems, Qt::Key_F2);
+            // The filter no longer holds the edited entry: it is cleared, the
+            // entry stays current.
+            EXPECT_EQ(f->EditFilter->text(), QString());
+            EXPECT_EQ(f->Shown().size(), 16u);
+            EXPECT_EQ(f->Current(), 15);
             QTest::keyClick(f->EditFilter, Qt::Key_Escape);
         },
         [this](QDialog *D) {
@@ -356,12 +361,14 @@ TEST_F(MaterialChoosersTest, SheetsAreAddedEditedAndDeletedFromTheChooserAndWrit
             EXPECT_TRUE(e->isVisible());
             EXPECT_EQ(Dialogs.Boxes.back().Text, QStringLiteral("Заполните поле \"Ширина\"."));
             SetField(e, 4, QStringLiteral("60"));
+            SetField(e, 1, QStringLiteral("W-2"));
             QTest::keyClick(e->Editors[2], Qt::Key_Return);
         },
     });
     EXPECT_EQ(Choosers.SelectSheetMaterial(1), nullptr);
     const TMaterialBase written = ReadBack(BaseFile);
-    const TSheetMaterialRec *edited = written.FindSheet(QStringLiteral("МДФ белый\rW-1"));
+    EXPECT_EQ(written.FindSheet(QStringLiteral("МДФ белый\rW-1")), nullptr);
+    const TSheetMaterialRec *edited = written.FindSheet(QStringLiteral("МДФ белый\rW-2"));
     ASSERT_NE(edited, nullptr);
     EXPECT_EQ(edited->Thickness, 19.5);
     EXPECT_EQ(edited->Kind, skLinear);
@@ -372,7 +379,7 @@ TEST_F(MaterialChoosersTest, SheetsAreAddedEditedAndDeletedFromTheChooserAndWrit
     Dialogs.Answers = {mrNo, mrYes};
     OnDialogs({[](QDialog *D) {
         auto *f = qobject_cast<TFormMaterialChooser *>(D);
-        Type(f->EditFilter, QStringLiteral("w-1"));
+        Type(f->EditFilter, QStringLiteral("w-2"));
         f->ButtonDelete->click();
         EXPECT_EQ(f->Shown().size(), 1u);
         QTest::keyClick(f->ListItems, Qt::Key_Delete);
@@ -381,8 +388,8 @@ TEST_F(MaterialChoosersTest, SheetsAreAddedEditedAndDeletedFromTheChooserAndWrit
     }});
     EXPECT_EQ(Choosers.SelectFurnMaterial(), QString());
     ASSERT_EQ(Dialogs.Boxes.size(), 2u);
-    EXPECT_EQ(Dialogs.Boxes[0].Text, QStringLiteral("Удалить \"МДФ белый (Артикул W-1)\" из базы материалов?"));
-    EXPECT_EQ(ReadBack(BaseFile).FindSheet(QStringLiteral("МДФ белый\rW-1")), nullptr);
+    EXPECT_EQ(Dialogs.Boxes[0].Text, QStringLiteral("Удалить \"МДФ белый (Артикул W-2)\" из базы материалов?"));
+    EXPECT_EQ(ReadBack(BaseFile).FindSheet(QStringLiteral("МДФ белый\rW-2")), nullptr);
     EXPECT_EQ(ReadBack(BaseFile).Sheets.size(), 15u);
 }
 
