@@ -11,19 +11,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-// The shown entries only: refiltering rebuilds an index vector, never the
-// views' rows one by one, so a base of thousands keeps up with typing.
+#include <algorithm>
+
+// The shown entries only: refiltering rebuilds an index vector over texts
+// folded once, never the views' rows one by one, so a base of thousands keeps
+// up with typing.
 class TChooserModel : public QAbstractListModel
 {
 public:
     explicit TChooserModel(const std::vector<TChooserItem> &Items, QObject *Parent)
         : QAbstractListModel(Parent), FItems(Items)
     {
-        SetFilter(QString());
+        Reload();
     }
     int rowCount(const QModelIndex &Parent) const override { return Parent.isValid() ? 0 : int(FShown.size()); }
     QVariant data(const QModelIndex &Index, int Role) const override
@@ -33,28 +37,58 @@ public:
         const TChooserItem &item = FItems[size_t(FShown[size_t(Index.row())])];
         if (Role == Qt::DisplayRole)
             return item.Text;
+        if (Role == Qt::ToolTipRole)
+            return item.Text;
         if (Role == Qt::DecorationRole && item.Color)
-            return QColor(QRgb(*item.Color));
+            return Swatch(*item.Color);
         return {};
+    }
+    // The items changed: fold them again and filter as before.
+    void Reload()
+    {
+        FKeys.clear();
+        FKeys.reserve(FItems.size());
+        for (const TChooserItem &item : FItems)
+            FKeys.push_back(MaterialFilterKey(item.Text));
+        SetFilter(FFilter);
     }
     void SetFilter(const QString &Filter)
     {
+        FFilter = Filter;
+        const QString key = MaterialFilterKey(Filter);
         beginResetModel();
         FShown.clear();
-        for (size_t i = 0; i < FItems.size(); ++i)
-            if (MaterialMatches(FItems[i].Text, Filter))
+        for (size_t i = 0; i < FKeys.size(); ++i)
+            if (FKeys[i].contains(key))
                 FShown.push_back(int(i));
         endResetModel();
     }
     const std::vector<int> &Shown() const { return FShown; }
 
 private:
+    // Framed, so that a white or pale material shows on the white list.
+    static QPixmap Swatch(uint32_t Color)
+    {
+        QPixmap p(16, 16);
+        p.fill(QColor(QRgb(Color)));
+        QPainter painter(&p);
+        painter.setPen(QColor(0x80, 0x80, 0x80));
+        painter.drawRect(0, 0, 15, 15);
+        return p;
+    }
+
     const std::vector<TChooserItem> &FItems;
+    std::vector<QString> FKeys;
+    QString FFilter;
     std::vector<int> FShown;
 };
 
-TFormMaterialChooser::TFormMaterialChooser(const QString &Caption, std::vector<TChooserItem> Items, QWidget *Parent)
-    : QDialog(Parent ? Parent : QApplication::activeWindow()), FItems(std::move(Items))
+IChooserEditor::~IChooserEditor() = default;
+
+TFormMaterialChooser::TFormMaterialChooser(const QString &Caption, std::vector<TChooserItem> Items, QWidget *Parent,
+                                           IChooserEditor *Editor)
+    : QDialog(Parent ? Parent : QApplication::activeWindow()), FItems(Editor ? Editor->Items() : std::move(Items)),
+      FEditor(Editor)
 {
     setObjectName(QStringLiteral("FormMaterialChooser"));
     setWindowTitle(Caption);
@@ -66,6 +100,12 @@ TFormMaterialChooser::TFormMaterialChooser(const QString &Caption, std::vector<T
     ListItems->setObjectName(QStringLiteral("ListItems"));
     ListItems->setUniformItemSizes(true);
     ListItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A long name gives up its middle: the start and the thickness at its
+    // end stay readable, the whole text is in the entry's hint.
+    ListItems->setTextElideMode(Qt::ElideMiddle);
+    ListItems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListItems->setIconSize(QSize(16, 16));
+    ListItems->installEventFilter(this);
     FModel = new TChooserModel(FItems, this);
     ListItems->setModel(FModel);
     LabelSwatch = new QLabel(this);
@@ -81,6 +121,19 @@ TFormMaterialChooser::TFormMaterialChooser(const QString &Caption, std::vector<T
 
     auto *side = new QVBoxLayout;
     side->addWidget(LabelSwatch);
+    if (FEditor) {
+        const auto button = [&](const char *Caption, const char *Name, void (TFormMaterialChooser::*Slot)()) {
+            auto *b = new QPushButton(TranslateText(Caption), this);
+            b->setObjectName(QLatin1String(Name));
+            b->setAutoDefault(false);
+            connect(b, &QPushButton::clicked, this, Slot);
+            side->addWidget(b);
+            return b;
+        };
+        ButtonAdd = button("Добавить", "ButtonAdd", &TFormMaterialChooser::ButtonAddClick);
+        ButtonEdit = button("Изменить", "ButtonEdit", &TFormMaterialChooser::ButtonEditClick);
+        ButtonDelete = button("Удалить", "ButtonDelete", &TFormMaterialChooser::ButtonDeleteClick);
+    }
     side->addStretch();
     auto *middle = new QHBoxLayout;
     middle->addWidget(ListItems, 1);
@@ -93,17 +146,19 @@ TFormMaterialChooser::TFormMaterialChooser(const QString &Caption, std::vector<T
 
     connect(EditFilter, &QLineEdit::textChanged, this, &TFormMaterialChooser::SetFilter);
     connect(ListItems, &QListView::doubleClicked, this, &TFormMaterialChooser::AcceptCurrent);
-    connect(ListItems->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TFormMaterialChooser::UpdateSwatch);
+    connect(ListItems->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        UpdateSwatch();
+        UpdateButtons();
+    });
     SetFilter(QString());
     EditFilter->setFocus();
 }
 
 TFormMaterialChooser::~TFormMaterialChooser() = default;
 
-int TFormMaterialChooser::Choose(const QString &Caption, std::vector<TChooserItem> Items)
+int TFormMaterialChooser::Choose(const QString &Caption, std::vector<TChooserItem> Items, IChooserEditor *Editor)
 {
-    TFormMaterialChooser form(Caption, std::move(Items));
+    TFormMaterialChooser form(Caption, std::move(Items), nullptr, Editor);
     return form.exec() == QDialog::Accepted ? form.Current() : -1;
 }
 
@@ -113,6 +168,58 @@ void TFormMaterialChooser::SetFilter(const QString &Filter)
     if (FModel->rowCount(QModelIndex()) > 0)
         ListItems->setCurrentIndex(FModel->index(0));
     UpdateSwatch();
+    UpdateButtons();
+}
+
+void TFormMaterialChooser::Reload(int Index, bool Written)
+{
+    FItems = FEditor->Items();
+    // An entry just written shows even where the filter would hide it now.
+    if (Written && Index >= 0 && Index < int(FItems.size()) && !MaterialMatches(FItems[size_t(Index)].Text, EditFilter->text())) {
+        const QSignalBlocker block(EditFilter);
+        EditFilter->clear();
+        FModel->SetFilter(QString());
+    }
+    FModel->Reload();
+    const auto &shown = Shown();
+    const auto at = std::find(shown.begin(), shown.end(), Index);
+    if (at != shown.end())
+        ListItems->setCurrentIndex(FModel->index(int(at - shown.begin())));
+    else if (!shown.empty())
+        ListItems->setCurrentIndex(FModel->index(0));
+    UpdateSwatch();
+    UpdateButtons();
+}
+
+void TFormMaterialChooser::UpdateButtons()
+{
+    if (!FEditor)
+        return;
+    const bool can = FEditor->CanEdit();
+    ButtonAdd->setEnabled(can);
+    ButtonEdit->setEnabled(can && Current() >= 0);
+    ButtonDelete->setEnabled(can && Current() >= 0);
+}
+
+void TFormMaterialChooser::ButtonAddClick()
+{
+    int index = -1;
+    if (FEditor && FEditor->CanEdit() && FEditor->Add(this, Current(), index))
+        Reload(index, true);
+}
+
+void TFormMaterialChooser::ButtonEditClick()
+{
+    const int index = Current();
+    if (FEditor && FEditor->CanEdit() && index >= 0 && FEditor->Edit(this, index))
+        Reload(index, true);
+}
+
+void TFormMaterialChooser::ButtonDeleteClick()
+{
+    const int index = Current();
+    if (FEditor && FEditor->CanEdit() && index >= 0 && FEditor->Delete(this, index))
+        Reload(index, false);
 }
 
 const std::vector<int> &TFormMaterialChooser::Shown() const
@@ -161,6 +268,15 @@ bool TFormMaterialChooser::eventFilter(QObject *Watched, QEvent *Event)
         const int key = static_cast<QKeyEvent *>(Event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
             QApplication::sendEvent(ListItems, Event);
+            return true;
+        }
+    }
+    if (Watched == ListItems && Event->type() == QEvent::KeyPress && FEditor) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        if (key == Qt::Key_Insert || key == Qt::Key_F2 || key == Qt::Key_Delete) {
+            (this->*(key == Qt::Key_Insert ? &TFormMaterialChooser::ButtonAddClick
+                     : key == Qt::Key_F2   ? &TFormMaterialChooser::ButtonEditClick
+                                           : &TFormMaterialChooser::ButtonDeleteClick))();
             return true;
         }
     }

@@ -71,6 +71,8 @@ TFrmBoxParts::TFrmBoxParts(QWidget *parent)
     connect(ListBox, &QListWidget::customContextMenuRequested, this,
             [this](const QPoint &Pos) { PopupMenu->popup(ListBox->viewport()->mapToGlobal(Pos)); });
     connect(ListBox, &QListWidget::itemSelectionChanged, this, &TFrmBoxParts::ListBoxClick);
+    // A double click on an entry chooses another item in its place.
+    connect(ListBox, &QListWidget::itemDoubleClicked, this, [this] { NReplaceClick(); });
     ListBoxClick();
 }
 
@@ -204,6 +206,17 @@ void TFrmBoxParts::ListBoxKeyUp(int Key)
 
 bool TFrmBoxParts::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // Enter replaces the selected entry, or adds one when none is selected.
+    if (Watched == ListBox && Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (Selected() >= 0)
+                NReplaceClick();
+            else
+                ButtonAddClick();
+            return true;
+        }
+    }
     if (Watched == ListBox && Event->type() == QEvent::KeyRelease) {
         auto *ke = static_cast<QKeyEvent *>(Event);
         if (!ke->isAutoRepeat())

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -95,6 +96,8 @@ void SetCell(QTableWidget *Grid, int Row, int Column, const QString &Text)
         Grid->setItem(Row, Column, item);
     }
     item->setText(Text);
+    // A name cut short by the column shows whole in the cell's hint.
+    item->setToolTip(Text);
 }
 
 QString CellText(const QTableWidget *Grid, int Row, int Column)
@@ -136,6 +139,7 @@ TFrmDoorParamsPanels::TFrmDoorParamsPanels(QWidget *parent)
     GroupBoxMaterial->setObjectName(QStringLiteral("GroupBoxMaterial"));
     auto *matLayout = new QVBoxLayout(GroupBoxMaterial);
     StringGridMat = MakeGrid(GroupBoxMaterial, QStringLiteral("StringGridMat"), 1, 4, false);
+    StringGridMat->installEventFilter(this);
     matLayout->addWidget(StringGridMat);
     konstr->addWidget(GroupBoxMaterial);
 
@@ -146,6 +150,7 @@ TFrmDoorParamsPanels::TFrmDoorParamsPanels(QWidget *parent)
     StringGridKromFas->setItemDelegate(new TButtGridDelegate(StringGridKromFas));
     StringGridKromFas->viewport()->setMouseTracking(true);
     StringGridKromFas->viewport()->installEventFilter(this);
+    StringGridKromFas->installEventFilter(this);
     StringGridKromFas->setContextMenuPolicy(Qt::CustomContextMenu);
     buttLayout->addWidget(StringGridKromFas);
     CheckBoxEqualsButts = new QCheckBox(QStringLiteral("Все кромки облицовывать одним материалом"), GroupBoxButts);
@@ -306,16 +311,34 @@ void TFrmDoorParamsPanels::StringGridMatDblClick()
 
 bool TFrmDoorParamsPanels::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // The keyboard does what the mouse does: Enter opens the chooser of the
+    // current row, Delete takes the band off it.
+    if (Event->type() == QEvent::KeyPress && (Watched == StringGridMat || Watched == StringGridKromFas)) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && Watched == StringGridMat) {
+            StringGridMatDblClick();
+            return true;
+        }
+        if (enter && Watched == StringGridKromFas) {
+            StringGridKromFasDblClick(StringGridKromFas->currentRow());
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && Watched == StringGridKromFas) {
+            NGridRowDelClick();
+            return true;
+        }
+    }
     if (Watched == StringGridKromFas->viewport()) {
         if (Event->type() == QEvent::MouseMove) {
             StringGridKromFasMouseMove(static_cast<QMouseEvent *>(Event)->position().toPoint());
         } else if (Event->type() == QEvent::ToolTip) {
-            // The grid's own hint, not the cells'.
+            // The grid's own hint over a band without undercut; elsewhere
+            // the cell's, its whole text.
             const QString hint = StringGridKromFas->toolTip();
             if (hint.isEmpty())
-                QToolTip::hideText();
-            else
-                QToolTip::showText(static_cast<QHelpEvent *>(Event)->globalPos(), hint, StringGridKromFas);
+                return false;
+            QToolTip::showText(static_cast<QHelpEvent *>(Event)->globalPos(), hint, StringGridKromFas);
             return true;
         }
     }

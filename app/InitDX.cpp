@@ -33,7 +33,7 @@ void StopLibrary(F &&Call) noexcept
 void InitDX()
 {
     // The materials base and its choosers are the program's own.
-    static TMaterialChoosers choosers;
+    TMaterialChoosers &choosers = ProgramMaterialChoosers();
     TDoorFrameServices::SetMaterials(&choosers);
     TDoorFrameServices::SetButts(&choosers);
     // Named as users and support know the libraries.

@@ -1,5 +1,7 @@
 // The program's own choosers of sheet materials and edge bands over its
-// materials base, and the band conversion the panel page uses. Main thread.
+// materials base, the band conversion the panel page uses, the base handed
+// out as the fittings and materials library's interfaces, and the groove and
+// pocket names of the groove document. Main thread.
 #pragma once
 
 #include "app/DoorFrameServices.h"
@@ -8,7 +10,11 @@
 
 #include <functional>
 
-class TMaterialChoosers : public IMaterialChoosers, public IButtConverter
+class QWidget;
+class TCutDocument;
+struct TChooserItem;
+
+class TMaterialChoosers : public IMaterialChoosers, public IButtConverter, public ITessickLibrary
 {
 public:
     // BaseFile gives the base file each time the base is opened; TexturesFolder
@@ -20,12 +26,26 @@ public:
     std::shared_ptr<IFurnMaterial> SelectSheetMaterial(int Flag) override;
     std::shared_ptr<IButtMaterial> SelectButtMaterial(const TButtSelectOptions &Options) override;
     void ConvertButt(TFurnButt &Butt, const IButtMaterial &Src, TFurnPanel *Panel) override;
+    // The base as the library's interfaces: its sheets and its bands, read
+    // through the base as it is at each call (a damaged base is told once and
+    // answers with no entries).
+    std::shared_ptr<ITessickDll> InitTessickDll(const QString &SettingsFolder, const QString &TexturesFolder,
+                                                const QString &Language, uintptr_t AppWindow) override;
 
     // The base, opened on first use and whenever its file changed name; a
     // damaged file is reported once and leaves an empty base.
     TMaterialBase &Base();
     // Forgets the base so that the next use reads the file again.
     void Reload();
+    // False while the base file could not be read: the entries cannot be
+    // changed then, so that saving never replaces the user's damaged file.
+    bool CanEdit();
+    // Writes Changed through the safe save and takes it as the base; a failed
+    // write is told to the user and leaves the base and its file as they were.
+    bool Store(TMaterialBase Changed);
+
+    std::vector<TChooserItem> SheetItems();
+    std::vector<TChooserItem> BandItems();
 
 private:
     const TSheetMaterialRec *ChooseSheet(const QString &Caption);
@@ -34,20 +54,30 @@ private:
     TMaterialBase FBase;
     QString FOpenedFile;
     bool FOpened = false;
+    bool FDamaged = false;
 };
 
+// The choosers of the program's run (the start-up installs them).
+TMaterialChoosers &ProgramMaterialChoosers();
+
 // The program's own materials-base dialog in place of the database library:
-// a base file chosen in an open dialog, checked before it is taken.
+// a base file chosen in an open dialog, checked before it is taken; and the
+// groove and pocket names from the groove document.
 class TMaterialBaseLibrary : public IOrlaneLibrary
 {
 public:
     // A damaged or foreign file is reported and not taken.
     bool ShowFormOpenBase(const QString &SettingsFolder, const QString &Language, uintptr_t AppWindow,
                           QString &BasePath) override;
-    // Groove and pocket names are not chosen here: none.
-    QString GetCutName(const QString &, const QString &, uintptr_t) override { return QString(); }
-    QString GetPocketName(const QString &, const QString &, uintptr_t) override { return QString(); }
+    // A name of the groove kinds (pocket kinds) of the settings' groove
+    // document, or of "CutEdge.xml" in SettingsFolder without settings.
+    QString GetCutName(const QString &SettingsFolder, const QString &Language, uintptr_t AppWindow) override;
+    QString GetPocketName(const QString &SettingsFolder, const QString &Language, uintptr_t AppWindow) override;
 };
+
+// The chooser of a groove name (Pocket: of a pocket name) from Cuts: every
+// name once, in list order; empty when cancelled.
+QString ChooseCutKindName(const TCutDocument &Cuts, bool Pocket);
 
 // The base file the settings name: the folder table's materials base entry,
 // else the file of that name in the settings folder.

@@ -22,9 +22,11 @@ struct TCompanionRun
 {
     TCompanionRun()
     {
-        // The materials base is the program's own; the other libraries stay beside it.
+        // The materials base, its choosers and the groove names are the
+        // program's own; the costing library stays beside it.
         static TMaterialBaseLibrary materialBase;
         TCompanionLibraries::SetOrlane(&materialBase);
+        TCompanionLibraries::SetTessick(&ProgramMaterialChoosers());
         InitDX();
     }
     ~TCompanionRun() { DoneDX(); }

@@ -50,6 +50,19 @@ void TMaterialBase::Clear()
     Bands.clear();
 }
 
+TMaterialBase TMaterialBase::Clone() const
+{
+    TMaterialBase copy;
+    copy.Sheets = Sheets;
+    copy.Bands.reserve(Bands.size());
+    for (const auto &b : Bands) {
+        auto band = std::make_shared<TTempButtMaterial>(QString());
+        band->Assign(*b);
+        copy.Bands.push_back(band);
+    }
+    return copy;
+}
+
 void TMaterialBase::Seed()
 {
     Clear();
@@ -139,7 +152,15 @@ bool TMaterialBase::Open(const QString &FileName, QString &Error)
     try {
         if (!QFile::exists(FileName)) {
             Seed();
-            SaveToFile(FileName);
+            try {
+                SaveToFile(FileName);
+            } catch (const Exception &e) {
+                // Nothing damaged: the seed stays usable, the user learns
+                // why it is not kept.
+                Error = TranslateFormat("Не удалось сохранить базу материалов \"%s\".", FileName) +
+                        QLatin1Char('\n') + e.Message();
+                return false;
+            }
             return true;
         }
         QFile f(FileName);
@@ -171,7 +192,12 @@ std::shared_ptr<TTempButtMaterial> TMaterialBase::FindBand(const QString &Text) 
     return nullptr;
 }
 
+QString MaterialFilterKey(const QString &Text)
+{
+    return Text.toCaseFolded();
+}
+
 bool MaterialMatches(const QString &Text, const QString &Filter)
 {
-    return Filter.isEmpty() || Text.contains(Filter, Qt::CaseInsensitive);
+    return Filter.isEmpty() || MaterialFilterKey(Text).contains(MaterialFilterKey(Filter));
 }

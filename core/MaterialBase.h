@@ -40,13 +40,16 @@ public:
     std::vector<std::shared_ptr<TTempButtMaterial>> Bands;
 
     void Clear();
+    // A copy whose bands are copies too, to be changed without touching this.
+    TMaterialBase Clone() const;
     // The starting set: chipboard, MDF, glass and mirror sheets in their usual
     // thicknesses, PVC and ABS bands 0.4, 1 and 2 mm.
     void Seed();
 
     // Reads FileName. A missing file is seeded and written; a file that cannot
     // be read, is not XML or is not a materials base leaves the base empty and
-    // returns false with Error set (user's language). True otherwise.
+    // returns false with Error set (user's language). A seed that cannot be
+    // written stays, and false comes with the reason. True otherwise.
     bool Open(const QString &FileName, QString &Error);
     // Through a temporary file renamed over the target; raises on failure.
     void SaveToFile(const QString &FileName) const;
@@ -61,6 +64,9 @@ public:
 // True when Filter (letter case ignored, Cyrillic too) is part of Text; an
 // empty filter matches everything.
 bool MaterialMatches(const QString &Text, const QString &Filter);
+// The form in which texts are compared by MaterialMatches: a list filtered
+// keystroke by keystroke folds its texts once and compares folded keys.
+QString MaterialFilterKey(const QString &Text);
 
 // The default name of the base file in the settings folder.
 inline constexpr const char *kMaterialBaseFile = "Materials.xml";

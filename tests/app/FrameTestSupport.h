@@ -14,6 +14,7 @@
 #include "NullDialogs.h"
 
 #include <QStringList>
+#include <QTableWidget>
 
 #include <deque>
 #include <functional>
@@ -134,6 +135,17 @@ inline std::shared_ptr<IButtMaterial> MakeButtMaterial(const QString &Name, doub
     b->SetClipPanel(Clip);
     b->SetAllowance(Allowance);
     return b;
+}
+
+// The texts of a grid's row, column by column.
+using TGridRow = std::vector<QString>;
+
+inline TGridRow GridRow(const QTableWidget *Grid, int R)
+{
+    TGridRow r;
+    for (int c = 0; c < Grid->columnCount(); ++c)
+        r.push_back(Grid->item(R, c) ? Grid->item(R, c)->text() : QString());
+    return r;
 }
 
 inline void RegisterFrameTestClasses()

@@ -33,15 +33,7 @@
 
 namespace {
 
-using Row = std::vector<QString>;
-
-Row GridRow(const QTableWidget *Grid, int R)
-{
-    Row r;
-    for (int c = 0; c < Grid->columnCount(); ++c)
-        r.push_back(Grid->item(R, c) ? Grid->item(R, c)->text() : QString());
-    return r;
-}
+using Row = TGridRow;
 
 void SetButt(TFurnButt *B, const QString &Material, double Thickness, bool Clip, double Allowance)
 {
@@ -300,6 +292,76 @@ TEST_F(PanelFrameTest, WithoutTheLibraryTheChoosersSaySoAndChangeNothing)
         EXPECT_EQ(b.Text, QStringLiteral("Функция пока недоступна."));
     EXPECT_TRUE(TDrParamsCustom::DoorsEqual(copy, Design.get()));
     TDoorFrameServices::SetMaterials(&Choosers);
+}
+
+namespace {
+
+// A double click as a mouse gives it: a click first.
+void DoubleClickCell(QAbstractItemView *View, int Row, int Column = 0)
+{
+    const QPoint at = View->visualRect(View->model()->index(Row, Column)).center();
+    QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(View->viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+TEST_F(PanelFrameTest, KeyboardAndMouseOpenTheChoosersAndDeleteTakesABandOff)
+{
+    TDoorParamsPanels *copy = Edit();
+    F->resize(700, 600);
+    F->show();
+
+    // The material grid: Enter and a double click both choose.
+    Choosers.Sheet = std::make_shared<TTempFurnMaterial>(QStringLiteral("МДФ\rM-7"), 19, -1);
+    QTest::keyClick(F->StringGridMat, Qt::Key_Return);
+    EXPECT_EQ(copy->Material()->MaterialName(), QStringLiteral("МДФ\rM-7"));
+    Choosers.Sheet = std::make_shared<TTempFurnMaterial>(QStringLiteral("ДСП"), 18, -1);
+    DoubleClickCell(F->StringGridMat, 0, 1);
+    EXPECT_DOUBLE_EQ(copy->Material()->Thickness(), 18);
+    EXPECT_EQ(Choosers.SheetFlags, (std::vector<int>{1, 1}));
+
+    // The band grid: Enter (either key) and a double click choose for the
+    // current row, Delete takes the band off it.
+    const struct {
+        int Row;
+        std::function<void()> Open;
+    } opens[] = {
+        {TFrmDoorParamsPanels::ButtRowTop, [&] { QTest::keyClick(F->StringGridKromFas, Qt::Key_Return); }},
+        {TFrmDoorParamsPanels::ButtRowBottom, [&] { QTest::keyClick(F->StringGridKromFas, Qt::Key_Enter); }},
+        {TFrmDoorParamsPanels::ButtRowRight, [&] { DoubleClickCell(F->StringGridKromFas, TFrmDoorParamsPanels::ButtRowRight); }},
+    };
+    for (const auto &o : opens) {
+        SCOPED_TRACE(o.Row);
+        F->StringGridKromFas->setCurrentCell(o.Row, 0);
+        Choosers.Butt = MakeButtMaterial(QStringLiteral("Кромка %1").arg(o.Row), 1, bcmClip);
+        o.Open();
+        EXPECT_EQ(Adapter->ButtOfRow(o.Row)->Material(), QStringLiteral("Кромка %1").arg(o.Row));
+    }
+    F->StringGridKromFas->setCurrentCell(TFrmDoorParamsPanels::ButtRowLeft, 2);
+    QTest::keyClick(F->StringGridKromFas, Qt::Key_Delete);
+    EXPECT_EQ(copy->ButtLeft()->Material(), QString());
+    EXPECT_EQ(GridRow(F->StringGridKromFas, 0), (Row{"", "", "", ""}));
+    EXPECT_EQ(copy->ButtTop()->Material(), QStringLiteral("Кромка 2"));
+
+    // The part list: "Добавить" adds; Enter adds with nothing selected and
+    // replaces the selected entry; a double click replaces.
+    F->PageControl1->setCurrentIndex(1);
+    TFrmBoxParts *parts = F->FrmBoxParts;
+    Choosers.Items = {QStringLiteral("Ручка\rH2")};
+    QTest::mouseClick(parts->ButtonAdd, Qt::LeftButton);
+    EXPECT_EQ(copy->Parts().last(), QStringLiteral("Ручка\rH2"));
+    parts->ListBox->setCurrentRow(-1, QItemSelectionModel::Clear);
+    Choosers.Items = {QStringLiteral("Петля\rP1")};
+    QTest::keyClick(parts->ListBox, Qt::Key_Return);
+    EXPECT_EQ(copy->Parts(), (QStringList{"Ручка\rH1", "Петля", "Ручка\rH2", "Петля\rP1"}));
+    parts->ListBox->setCurrentRow(1);
+    Choosers.Items = {QStringLiteral("Замок")};
+    QTest::keyClick(parts->ListBox, Qt::Key_Enter);
+    Choosers.Items = {QStringLiteral("Ножка")};
+    DoubleClickCell(parts->ListBox, 0);
+    EXPECT_EQ(copy->Parts(), (QStringList{"Ножка", "Замок", "Ручка\rH2", "Петля\rP1"}));
+    EXPECT_TRUE(Dialogs.Boxes.empty());
 }
 
 TEST_F(PanelFrameTest, RunTimeTextsFollowALanguageSwitch)

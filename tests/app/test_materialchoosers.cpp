@@ -1,5 +1,7 @@
 #include "app/FormMaterialChooser.h"
+#include "app/FormMaterialChooserEntry.h"
 #include "app/MaterialChoosers.h"
+#include "core/CutParameters.h"
 
 #include "AppTestSupport.h"
 #include "FrameTestSupport.h"
@@ -7,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +49,19 @@ protected:
             auto *form = qobject_cast<TFormMaterialChooser *>(D);
             ASSERT_NE(form, nullptr);
             Action(form);
+        });
+    }
+
+    // Runs the steps on the dialogs as they show, one step per dialog (the
+    // entry dialog opens inside the chooser's step).
+    void OnDialogs(std::vector<std::function<void(QDialog *)>> Steps)
+    {
+        auto steps = std::make_shared<std::deque<std::function<void(QDialog *)>>>(Steps.begin(), Steps.end());
+        Watcher = std::make_unique<TOnDialogShown>([steps](QDialog *D) {
+            ASSERT_FALSE(steps->empty()) << "an unexpected dialog: " << D->metaObject()->className();
+            const auto step = steps->front();
+            steps->pop_front();
+            step(D);
         });
     }
 
@@ -128,6 +146,8 @@ TEST_F(MaterialChoosersTest, DamagedBaseIsReportedOnceAndTheChooserStillOpens)
     }
     OnChooser([](TFormMaterialChooser *F) {
         EXPECT_TRUE(F->Shown().empty());
+        // Nothing written over the user's damaged file.
+        EXPECT_FALSE(F->ButtonAdd->isEnabled());
         F->reject();
     });
     EXPECT_EQ(Choosers.SelectSheetMaterial(1), nullptr);
@@ -195,4 +215,336 @@ TEST_F(MaterialChoosersTest, BaseDialogTakesAGoodFileAndReportsADamagedOne)
     // The choosers follow the newly named base.
     BaseFile = good;
     EXPECT_EQ(Choosers.Base().Sheets, seeded.Sheets);
+}
+
+// ---------------------------------------------------------------------------
+// Keeping the base's entries from the chooser.
+
+namespace {
+
+TEntryField NumberField(const char *Value, TEntryField::TRule Rule, bool Required = false)
+{
+    TEntryField f;
+    f.Caption = QStringLiteral("Толщина");
+    f.Kind = TEntryField::efNumber;
+    f.Rule = Rule;
+    f.Required = Required;
+    f.Value = QString::fromUtf8(Value);
+    return f;
+}
+
+TFormMaterialEntry *Entry(QDialog *D)
+{
+    auto *form = qobject_cast<TFormMaterialEntry *>(D);
+    EXPECT_NE(form, nullptr) << D->metaObject()->className();
+    return form;
+}
+
+void SetField(TFormMaterialEntry *E, int Index, const QString &Text)
+{
+    auto *edit = qobject_cast<QLineEdit *>(E->Editors[size_t(Index)]);
+    ASSERT_NE(edit, nullptr);
+    edit->setText(Text);
+}
+
+QString FieldText(TFormMaterialEntry *E, int Index)
+{
+    return static_cast<QLineEdit *>(E->Editors[size_t(Index)])->text();
+}
+
+TMaterialBase ReadBack(const QString &File)
+{
+    TMaterialBase base;
+    QString error;
+    EXPECT_TRUE(base.Open(File, error)) << error.toStdString();
+    return base;
+}
+
+} // namespace
+
+TEST(MaterialEntryFields, EachFaultNamesItsField)
+{
+    using F = TEntryField;
+    const struct {
+        TEntryField Field;
+        const char *Error;   // "" when the value is good
+        double Value;
+    } cases[] = {
+        {NumberField("1,5", F::nrPositive), "", 1.5},
+        {NumberField(" 1.5 ", F::nrPositive), "", 1.5},
+        {NumberField("", F::nrPositive), "", 0},
+        {NumberField("", F::nrPositive, true), "Заполните поле \"Толщина\".", 0},
+        {NumberField("abc", F::nrAny), "Поле \"Толщина\": введите число.", 0},
+        {NumberField("1.2.3", F::nrAny), "Поле \"Толщина\": введите число.", 0},
+        {NumberField("0", F::nrPositive), "Поле \"Толщина\": значение должно быть больше нуля.", 0},
+        {NumberField("0", F::nrNotNegative), "", 0},
+        {NumberField("-0,5", F::nrNotNegative), "Поле \"Толщина\": значение не может быть отрицательным.", -0.5},
+        {NumberField("-0,5", F::nrAny), "", -0.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Field.Value.toStdString());
+        int bad = 7;
+        // A good field before it is passed over; the bad one is named.
+        const std::vector<TEntryField> fields{NumberField("2", F::nrPositive), c.Field};
+        EXPECT_EQ(CheckEntryFields(fields, bad), QString::fromUtf8(c.Error));
+        EXPECT_EQ(bad, *c.Error ? 1 : -1);
+        if (!*c.Error) {
+            EXPECT_DOUBLE_EQ(c.Field.Number(), c.Value);
+        }
+    }
+    TEntryField color;
+    color.Caption = QStringLiteral("Цвет");
+    color.Kind = TEntryField::efColor;
+    for (const auto &[text, good] : {std::pair{"#a0B0c0", true}, {"A0B0C0", true}, {"A0B0C", false}, {"A0B0CG", false}}) {
+        color.Value = QString::fromLatin1(text);
+        int bad = 0;
+        EXPECT_EQ(CheckEntryFields({color}, bad).isEmpty(), good) << text;
+    }
+}
+
+TEST_F(MaterialChoosersTest, SheetsAreAddedEditedAndDeletedFromTheChooserAndWrittenAtOnce)
+{
+    // Added from the current entry: its values are the start.
+    OnDialogs({
+        [](QDialog *D) {
+            auto *f = qobject_cast<TFormMaterialChooser *>(D);
+            Type(f->EditFilter, QStringLiteral("мдф"));
+            QTest::keyClick(f->EditFilter, Qt::Key_Down);
+            f->ButtonAdd->click();
+            // The new entry is current; Enter chooses it.
+            EXPECT_EQ(f->Shown().size(), 4u);
+            QTest::keyClick(f->EditFilter, Qt::Key_Return);
+        },
+        [](QDialog *D) {
+            TFormMaterialEntry *e = Entry(D);
+            EXPECT_EQ(FieldText(e, 0), QStringLiteral("МДФ"));
+            EXPECT_EQ(FieldText(e, 2), QStringLiteral("19"));
+            SetField(e, 0, QStringLiteral("  МДФ белый "));
+            SetField(e, 1, QStringLiteral("W-1"));
+            SetField(e, 2, QStringLiteral("18,5"));
+            QTest::keyClick(e->Editors[2], Qt::Key_Return);
+        },
+    });
+    const auto mt = Choosers.SelectSheetMaterial(1);
+    ASSERT_NE(mt, nullptr);
+    EXPECT_EQ(mt->Name(), QStringLiteral("МДФ белый\rW-1"));
+    EXPECT_EQ(mt->Thickness(), 18.5);
+    ASSERT_NE(ReadBack(BaseFile).FindSheet(QStringLiteral("МДФ белый\rW-1")), nullptr);
+
+    // A bad value is named and the dialog stays with what was typed; Esc
+    // in the chooser afterwards keeps the written change.
+    OnDialogs({
+        [](QDialog *D) {
+            auto *f = qobject_cast<TFormMaterialChooser *>(D);
+            Type(f->EditFilter, QStringLiteral("w-1"));
+            ASSERT_EQ(f->Shown().size(), 1u);
+            QTest::keyClick(f->ListItems, Qt::Key_F2);
+            // The filter no longer holds the edited entry: it is cleared, the
+            // entry stays current.
+            EXPECT_EQ(f->EditFilter->text(), QString());
+            EXPECT_EQ(f->Shown().size(), 16u);
+            EXPECT_EQ(f->Current(), 15);
+            QTest::keyClick(f->EditFilter, Qt::Key_Escape);
+        },
+        [this](QDialog *D) {
+            TFormMaterialEntry *e = Entry(D);
+            SetField(e, 2, QStringLiteral("толстый"));
+            QTest::keyClick(e->Editors[2], Qt::Key_Return);
+            EXPECT_TRUE(e->isVisible());
+            ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+            EXPECT_EQ(Dialogs.Boxes[0].Text, QStringLiteral("Поле \"Толщина\": введите число."));
+            EXPECT_EQ(FieldText(e, 2), QStringLiteral("толстый"));
+            // A linear material needs its width.
+            static_cast<QComboBox *>(e->Editors[3])->setCurrentIndex(skLinear);
+            SetField(e, 2, QStringLiteral("19.5"));
+            QTest::keyClick(e->Editors[2], Qt::Key_Return);
+            EXPECT_TRUE(e->isVisible());
+            EXPECT_EQ(Dialogs.Boxes.back().Text, QStringLiteral("Заполните поле \"Ширина\"."));
+            SetField(e, 4, QStringLiteral("60"));
+            SetField(e, 1, QStringLiteral("W-2"));
+            QTest::keyClick(e->Editors[2], Qt::Key_Return);
+        },
+    });
+    EXPECT_EQ(Choosers.SelectSheetMaterial(1), nullptr);
+    const TMaterialBase written = ReadBack(BaseFile);
+    EXPECT_EQ(written.FindSheet(QStringLiteral("МДФ белый\rW-1")), nullptr);
+    const TSheetMaterialRec *edited = written.FindSheet(QStringLiteral("МДФ белый\rW-2"));
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->Thickness, 19.5);
+    EXPECT_EQ(edited->Kind, skLinear);
+    EXPECT_EQ(edited->Width, 60);
+
+    // Deleting asks first.
+    Dialogs.Boxes.clear();
+    Dialogs.Answers = {mrNo, mrYes};
+    OnDialogs({[](QDialog *D) {
+        auto *f = qobject_cast<TFormMaterialChooser *>(D);
+        Type(f->EditFilter, QStringLiteral("w-2"));
+        f->ButtonDelete->click();
+        EXPECT_EQ(f->Shown().size(), 1u);
+        QTest::keyClick(f->ListItems, Qt::Key_Delete);
+        EXPECT_TRUE(f->Shown().empty());
+        f->reject();
+    }});
+    EXPECT_EQ(Choosers.SelectFurnMaterial(), QString());
+    ASSERT_EQ(Dialogs.Boxes.size(), 2u);
+    EXPECT_EQ(Dialogs.Boxes[0].Text, QStringLiteral("Удалить \"МДФ белый (Артикул W-2)\" из базы материалов?"));
+    EXPECT_EQ(ReadBack(BaseFile).FindSheet(QStringLiteral("МДФ белый\rW-2")), nullptr);
+    EXPECT_EQ(ReadBack(BaseFile).Sheets.size(), 15u);
+}
+
+TEST_F(MaterialChoosersTest, ABandNamedTwiceIsRefusedAndAFailedWriteLosesNothing)
+{
+    // The base lies in a folder that turns into a file once it is open, so
+    // that no write can succeed there.
+    const QString folder = Dir.filePath(QStringLiteral("base"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    BaseFile = folder + QStringLiteral("/base.xml");
+    ASSERT_EQ(Choosers.Base().Bands.size(), 6u);
+    const QByteArray before = [&] {
+        QFile f(BaseFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    OnDialogs({
+        [](QDialog *D) {
+            auto *f = qobject_cast<TFormMaterialChooser *>(D);
+            f->ButtonAdd->click();
+            f->reject();
+        },
+        [&](QDialog *D) {
+            TFormMaterialEntry *e = Entry(D);
+            SetField(e, 0, QStringLiteral("Кромка ABS 2"));
+            QTest::keyClick(e->Editors[0], Qt::Key_Return);
+            EXPECT_TRUE(e->isVisible());
+            ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+            EXPECT_EQ(Dialogs.Boxes[0].Text, QStringLiteral("Облицовка \"Кромка ABS 2\" уже есть в базе материалов."));
+
+            SetField(e, 1, QStringLiteral("K-9"));
+            QDir(folder).removeRecursively();
+            QFile blocker(folder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+            QTest::keyClick(e->Editors[0], Qt::Key_Return);
+            EXPECT_TRUE(e->isVisible());
+            ASSERT_EQ(Dialogs.Boxes.size(), 2u);
+            EXPECT_TRUE(Dialogs.Boxes[1].Text.startsWith(
+                QStringLiteral("Не удалось сохранить базу материалов \"%1\".\n").arg(BaseFile)));
+            EXPECT_EQ(Dialogs.Boxes[1].DlgType, mtError);
+            EXPECT_EQ(FieldText(e, 1), QStringLiteral("K-9"));
+
+            // The way cleared, the same values go in.
+            QFile::remove(folder);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QTest::keyClick(e->Editors[0], Qt::Key_Return);
+            EXPECT_FALSE(e->isVisible());
+        },
+    });
+    TButtSelectOptions options;
+    InitButtSelectOptions(options, true, false);
+    EXPECT_EQ(Choosers.SelectButtMaterial(options), nullptr);
+    ASSERT_EQ(Dialogs.Boxes.size(), 2u);
+    const TMaterialBase back = ReadBack(BaseFile);
+    ASSERT_EQ(back.Bands.size(), 7u);
+    const auto added = back.FindBand(QStringLiteral("Кромка ABS 2\rK-9"));
+    ASSERT_NE(added, nullptr);
+    // Started from the current entry, the first one: its other values stay.
+    EXPECT_EQ(added->Width(), 22);
+    EXPECT_EQ(added->Thickness(), 0.4);
+    EXPECT_EQ(added->Sign(), QStringLiteral("-"));
+    EXPECT_EQ(Choosers.Base().Bands.size(), 7u);
+    EXPECT_FALSE(before.isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Groove and pocket names, and the base as the library's interfaces.
+
+TEST_F(MaterialChoosersTest, GrooveAndPocketNamesComeFromTheGrooveDocument)
+{
+    TCutEdgeDocument doc;
+    const struct {
+        const char *Name;
+        TCutType Type;
+    } cuts[] = {{"Паз 4", ctRectangle}, {"Выемка 10", ctPocket}, {"Паз 4", ctQuarter}, {"", ctRectangle},
+                {"Четверть", ctQuarter}};
+    for (const auto &c : cuts) {
+        auto *cut = static_cast<TCutParams *>(doc.Cuts()->AddNew());
+        cut->FName = QString::fromUtf8(c.Name);
+        cut->FCutType = c.Type;
+    }
+    doc.SaveToFile(Dir.filePath(QStringLiteral("CutEdge.xml")));
+
+    TMaterialBaseLibrary library;
+    OnChooser([](TFormMaterialChooser *F) {
+        EXPECT_EQ(F->windowTitle(), QStringLiteral("Выбор паза"));
+        EXPECT_EQ(F->Shown().size(), 2u);   // each name once, none empty, no pocket
+        Type(F->EditFilter, QStringLiteral("ЧЕТ"));
+        QTest::keyClick(F->EditFilter, Qt::Key_Return);
+    });
+    EXPECT_EQ(library.GetCutName(Dir.path(), QStringLiteral("ru"), 0), QStringLiteral("Четверть"));
+    OnChooser([](TFormMaterialChooser *F) {
+        EXPECT_EQ(F->Shown().size(), 1u);
+        QTest::keyClick(F->EditFilter, Qt::Key_Return);
+    });
+    EXPECT_EQ(library.GetPocketName(Dir.path(), QStringLiteral("ru"), 0), QStringLiteral("Выемка 10"));
+    OnChooser([](TFormMaterialChooser *F) { F->reject(); });
+    EXPECT_EQ(library.GetPocketName(Dir.path(), QStringLiteral("ru"), 0), QString());
+    EXPECT_TRUE(Dialogs.Boxes.empty());
+
+    // A damaged document is told and chooses nothing.
+    const QString damaged = Dir.filePath(QStringLiteral("damaged"));
+    QDir().mkpath(damaged);
+    {
+        QFile f(damaged + QStringLiteral("/CutEdge.xml"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<CutEdge><Cuts>");
+    }
+    Watcher.reset();
+    EXPECT_EQ(library.GetCutName(damaged, QStringLiteral("ru"), 0), QString());
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_TRUE(Dialogs.Boxes[0].Text.startsWith(QStringLiteral("Не удалось открыть документ пазов")));
+}
+
+TEST_F(MaterialChoosersTest, TheLibraryInterfacesHandOutTheBase)
+{
+    struct TInstall
+    {
+        explicit TInstall(ITessickLibrary *Lib) { TCompanionLibraries::SetTessick(Lib); }
+        ~TInstall()
+        {
+            ReleaseTessickIntf();
+            TCompanionLibraries::SetTessick(nullptr);
+        }
+    } install(&Choosers);
+
+    const auto sheets = GetTessickMaterialIntf();
+    const auto bands = GetTessickButtIntf();
+    ASSERT_NE(sheets, nullptr);
+    ASSERT_NE(bands, nullptr);
+    EXPECT_EQ(sheets->MtCount(), 15);
+    EXPECT_EQ(bands->MtCount(), 6);
+    const auto band = bands->FindButtMaterial(QStringLiteral("Кромка ABS 2"));
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->Thickness(), 2);
+    band->SetThickness(9);   // a copy
+    EXPECT_EQ(bands->GetButtMaterial(5)->Thickness(), 2);
+    EXPECT_EQ(bands->FindButtMaterial(QStringLiteral("Кромка")), nullptr);
+    EXPECT_THROW(bands->GetButtMaterial(6), EListError);
+    EXPECT_THROW(bands->GetButtMaterial(-1), EListError);
+
+    // The interfaces follow the base: a damaged file is told once and gives
+    // no entries; nothing is raised.
+    {
+        QFile f(Dir.filePath(QStringLiteral("other.xml")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<Other/>");
+    }
+    BaseFile = Dir.filePath(QStringLiteral("other.xml"));
+    EXPECT_EQ(bands->MtCount(), 0);
+    EXPECT_EQ(sheets->MtCount(), 0);
+    EXPECT_EQ(bands->FindButtMaterial(QStringLiteral("Кромка ABS 2")), nullptr);
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_TRUE(Dialogs.Boxes[0].Text.contains(BaseFile));
+    for (const char *internal : {"Tessick", "GetTessickIntf", "InitTessickDll"})
+        EXPECT_FALSE(Dialogs.Boxes[0].Text.contains(QLatin1String(internal))) << internal;
 }

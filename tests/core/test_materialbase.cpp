@@ -161,6 +161,19 @@ TEST(MaterialBase, MissingFileIsSeededAndWritten)
     EXPECT_EQ(again.Bands.size(), base.Bands.size());
 }
 
+TEST(MaterialBase, ASeedThatCannotBeWrittenIsKeptAndTheReasonGiven)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("no folder/base.xml"));
+    TMaterialBase base;
+    QString error;
+    EXPECT_FALSE(base.Open(name, error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось сохранить базу материалов \"%1\".\n").arg(name)))
+        << error.toStdString();
+    EXPECT_EQ(base.Sheets.size(), 15u);
+    EXPECT_FALSE(QFile::exists(name));
+}
+
 TEST(MaterialBase, FilterIgnoresCaseInEveryAlphabet)
 {
     const struct {
