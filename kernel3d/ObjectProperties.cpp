@@ -9,6 +9,9 @@
 // Two floating-point answers closer than this show as one value; an editor
 // shows sizes to a tenth of a millimetre, so finer differences are noise.
 static constexpr double kFloatValueTolerance = 0.001;
+// The rounding of a difference of two typed values near the tolerance; far
+// below any size an editor shows.
+static constexpr double kFloatNoise = 1e-9;
 
 bool TObjectPropertyClass::SupportObjects(const std::vector<TObject *> &ObjList) const
 {
@@ -72,8 +75,11 @@ Variant TObjectProperty::Value() const
         const Variant v = FClass->GetValue2(FObjects[i], FPropData);
         if (v.IsNull())
             continue;
-        const bool differs = isFloat ? !v.IsNumeric() || std::abs(v.AsDouble() - ref.AsDouble()) >= kFloatValueTolerance
-                                     : v.VarType() != ref.VarType() || v != ref;
+        // 10.001 - 10.0 is a hair below 0.001 in binary; such a difference
+        // still counts as one.
+        const bool differs =
+            isFloat ? !v.IsNumeric() || std::abs(v.AsDouble() - ref.AsDouble()) >= kFloatValueTolerance - kFloatNoise
+                    : v.VarType() != ref.VarType() || v != ref;
         if (differs)
             return Variant();
     }
@@ -229,7 +235,7 @@ void TRegisteredPropertiesList::SaveToXBSState(TXBSNode *Node) const
         return;
     Node->NodesClear();
     for (const Item &it : FItems)
-        Node->WriteBool(it.Class->ClassName(), it.Visible);
+        Node->NodeNew(it.Class->ClassName())->SetAsBool(it.Visible);   // false too: one child per class
 }
 
 void TRegisteredPropertiesList::LoadFromXBSState(const TXBSNode *Node)

@@ -230,8 +230,13 @@ void TOperationList::Undo(int Count)
     if (OnRedoUndo)
         OnRedoUndo(this);
     try {
-        for (int i = 0; i < Count && UCount() > 0; ++i)
+        // UndoLast may first commit delayed steps, so the count of steps
+        // is asked after each one.
+        for (int i = 0; i < Count; ++i) {
             UndoLast();
+            if (UCount() == 0)
+                break;
+        }
     } catch (const EUndoError &) {
     }
 }
@@ -241,8 +246,11 @@ void TOperationList::Redo(int Count)
     if (OnRedoUndo)
         OnRedoUndo(this);
     try {
-        for (int i = 0; i < Count && RCount() > 0; ++i)
+        for (int i = 0; i < Count; ++i) {
             RedoNext();
+            if (RCount() == 0)
+                break;
+        }
     } catch (const EUndoError &) {
     }
 }
@@ -373,6 +381,7 @@ void TObjectTransform::SetObj(TObject3D *AObj)
     if (AObj) {
         FPos = AObj->Position();
         FRot = AObj->Rotation();
+        FDefault = AObj->DefaultTransform();
     }
 }
 
@@ -383,11 +392,17 @@ void TObjectTransform::Exchange()
         return;
     const TVector3d pos = obj->Position();
     const TQuaternion rot = obj->Rotation();
-    obj->SetPosition(FPos);
-    obj->SetRotation(FRot);
+    const bool def = obj->DefaultTransform();
+    if (FDefault) {
+        obj->SetDefaultTransform();
+    } else {
+        obj->SetPosition(FPos);
+        obj->SetRotation(FRot);
+    }
     obj->NotifyChanges();
     FPos = pos;
     FRot = rot;
+    FDefault = def;
 }
 
 void TObjectTransform::SaveTo(TXBSNode *Node) const
@@ -423,6 +438,8 @@ void TObjectTransform::LoadFrom(const TXBSNode *Node)
         axis = axis / axis.Length();
         FRot = QuaternionFromAxisAngle(axis, angle * std::numbers::pi / 180);
     }
+    // The stored form has no flag for it: no move and no turn is no placement.
+    FDefault = FPos == TVector3d(0, 0, 0) && noAxis;
 }
 
 // --- TObjectRename -------------------------------------------------------------------

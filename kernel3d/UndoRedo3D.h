@@ -182,6 +182,8 @@ private:
     void Exchange();
     TVector3d FPos{0, 0, 0};
     TQuaternion FRot = IdentityQuaternion;
+    // The object had no placement of its own (it is stored without one).
+    bool FDefault = true;
 };
 
 class TObjectRename : public TObjectOperation
