@@ -1018,7 +1018,9 @@ void TUndo3D::Clear()
     TOperationList::Clear();
     CancelDelayed();
     FStore->FurnNode()->NodesClear();
-    FOpNode->NodesClear();
+    // The states of the steps of open groups stay: their steps still own them.
+    if (FGroups.empty())
+        FOpNode->NodesClear();
 }
 
 void TUndo3D::UndoLast()

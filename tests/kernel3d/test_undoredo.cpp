@@ -229,9 +229,29 @@ TEST_F(Undo3D, EndAndUndoOperRevertsTheOpenGroup)
     TTestBox *b = NewBox();
     U.BeginOper();
     Move(b, 3);
+    U.Changing(b);
+    // Clearing the history keeps the open group's stored states.
+    U.Clear();
     U.EndAndUndoOper();
     EXPECT_EQ(b->Position().x, 0);
     EXPECT_EQ(U.OpCount(), 0);
+}
+
+TEST_F(Undo3D, AnOperationOutsideTheClassTableIsNotStored)
+{
+    class TOwnMove : public TObjectTransform
+    {
+    public:
+        using TObjectTransform::TObjectTransform;
+    };
+    U.Add(std::make_unique<TOwnMove>(&U));
+    TXBS3D doc(&DS);
+    try {
+        U.SaveTo(doc.NodeNew("Undo"));
+        FAIL() << "saved";
+    } catch (const EUndoError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Can not find undo operation"));
+    }
 }
 
 TEST_F(Undo3D, DeleteAndRestoreKeepUIDOwnerAndIndex)
