@@ -10,6 +10,7 @@
 #include "platform/Classes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <typeinfo>
@@ -83,6 +84,35 @@ int ClampIndex(int Index, const T3DObjectList *List)
     return std::clamp(Index, 0, std::max(0, List->Count() - 1));
 }
 
+// The first child of each of N names, found in one pass over the children
+// (a stored step holds a dozen keys; a lookup per key would pass a dozen times).
+template <size_t N>
+struct TKeys
+{
+    std::array<const TXBSNode *, N> Found{};
+    TKeys(const TXBSNode *Node, const std::array<int32_t, N> &Hashes) noexcept
+    {
+        for (int i = 0; i < Node->Count(); ++i) {
+            const TXBSNode *c = Node->GetNode(i);
+            const int32_t h = c->NameHash();
+            for (size_t k = 0; k < N; ++k)
+                if (h == Hashes[k] && !Found[k]) {
+                    Found[k] = c;
+                    break;
+                }
+        }
+    }
+    bool Bool(size_t K) const { return Found[K] && Found[K]->AsBool(); }
+    int32_t Int(size_t K) const { return Found[K] ? Found[K]->AsInteger() : 0; }
+    double Float(size_t K) const { return Found[K] ? Found[K]->AsFloat() : 0; }
+    QString Str(size_t K) const { return Found[K] ? Found[K]->AsString() : QString(); }
+};
+
+int32_t Hash(QByteArrayView Name) noexcept
+{
+    return TXBSIdentObj::NameHash(Name);
+}
+
 // Deletes a fresh data node when the step that made it fails.
 struct TDataNodeGuard
 {
@@ -103,7 +133,8 @@ TCustomOperation::TCustomOperation(TUndo3D *AOwner) : FOwner(AOwner) {}
 
 TCustomOperation::~TCustomOperation()
 {
-    ReplaceDataNode(nullptr);
+    if (!FOwner || !FOwner->FFreeingAll)
+        ReplaceDataNode(nullptr);
 }
 
 void TCustomOperation::Undo()
@@ -154,14 +185,15 @@ void TCustomOperation::SaveTo(TXBSNode *Node) const
 
 void TCustomOperation::LoadFrom(const TXBSNode *Node)
 {
-    FMade = Node->ReadBool("Made", false);
-    FName = Node->ReadString("Name", QString());
-    FNote = Node->ReadString("Note", QString());
-    if (const TXBSNode *d = Node->FindNode("Data")) {
+    static const std::array<int32_t, 4> kKeys{Hash("Made"), Hash("Name"), Hash("Note"), Hash("Data")};
+    const TKeys<4> keys(Node, kKeys);
+    FMade = keys.Bool(0);
+    FName = keys.Str(1);
+    FNote = keys.Str(2);
+    if (const TXBSNode *d = keys.Found[3]) {
         TXBSNode *n = NewDataNode();
         TDataNodeGuard guard{n};
         n->Assign(d);
-        n->SetName("Data");
         ReplaceDataNode(guard.Release());
     }
 }
@@ -425,9 +457,12 @@ void TObjectTransform::SaveTo(TXBSNode *Node) const
 void TObjectTransform::LoadFrom(const TXBSNode *Node)
 {
     TObjectOperation::LoadFrom(Node);
-    FPos = {Node->ReadFloat("X", 0), Node->ReadFloat("Y", 0), Node->ReadFloat("Z", 0)};
-    TVector3d axis{Node->ReadFloat("Rx", 0), Node->ReadFloat("Ry", 0), Node->ReadFloat("Rz", 0)};
-    const double angle = Node->ReadFloat("Ang", 0);
+    static const std::array<int32_t, 7> kKeys{Hash("X"),  Hash("Y"),  Hash("Z"),  Hash("Rx"),
+                                              Hash("Ry"), Hash("Rz"), Hash("Ang")};
+    const TKeys<7> keys(Node, kKeys);
+    FPos = {keys.Float(0), keys.Float(1), keys.Float(2)};
+    TVector3d axis{keys.Float(3), keys.Float(4), keys.Float(5)};
+    const double angle = keys.Float(6);
     const bool noAxis = std::abs(axis.x) < kStoredAxisEps && std::abs(axis.y) < kStoredAxisEps &&
                         std::abs(axis.z) < kStoredAxisEps;
     // A damaged value (infinite or not a number) reads as no rotation rather
@@ -473,18 +508,18 @@ void TObjectRename::SaveTo(TXBSNode *Node) const
 void TObjectRename::LoadFrom(const TXBSNode *Node)
 {
     TObjectOperation::LoadFrom(Node);
+    // Names matched by hash, as FindNode does.
+    static const int32_t kObjHash = TXBSIdentObj::NameHash("Obj");
+    static const int32_t kNameHash = TXBSIdentObj::NameHash("Name");
     int objAt = -1;
-    std::vector<int> names;
-    for (int i = 0; i < Node->Count(); ++i) {
-        const QByteArray n = Node->GetNode(i)->Name();
-        if (n == "Obj" && objAt < 0)
+    for (int i = 0; i < Node->Count() && objAt < 0; ++i)
+        if (Node->GetNode(i)->NameHash() == kObjHash)
             objAt = i;
-        else if (n == "Name")
-            names.push_back(i);
-    }
     QString display, other;
     bool haveDisplay = false, haveOther = false;
-    for (int i : names) {
+    for (int i = 0; i < Node->Count(); ++i) {
+        if (Node->GetNode(i)->NameHash() != kNameHash)
+            continue;
         const bool isOther = objAt >= 0 ? i > objAt : haveDisplay;
         QString &dst = isOther ? other : display;
         bool &have = isOther ? haveOther : haveDisplay;
@@ -1015,12 +1050,20 @@ TCustomOperation *TUndo3D::Add(std::unique_ptr<TCustomOperation> Op, const QStri
 
 void TUndo3D::Clear()
 {
-    TOperationList::Clear();
+    // The states of the steps of open groups stay: their steps still own
+    // them. Without open groups every state goes at once.
+    FFreeingAll = FGroups.empty();
+    try {
+        TOperationList::Clear();
+    } catch (...) {
+        FFreeingAll = false;
+        throw;
+    }
     CancelDelayed();
-    FStore->FurnNode()->NodesClear();
-    // The states of the steps of open groups stay: their steps still own them.
-    if (FGroups.empty())
+    if (FFreeingAll)
         FOpNode->NodesClear();
+    FFreeingAll = false;
+    FStore->FurnNode()->NodesClear();
 }
 
 void TUndo3D::UndoLast()

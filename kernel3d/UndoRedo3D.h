@@ -501,8 +501,12 @@ private:
     std::unique_ptr<TPropertyChange> MakePropertyChange(const TObjectProperty *Prop, const QString &AName);
     void AddNewObjectsOf(T3DObjectList *List, TMultipleOperation *Group);
 
+    friend class TCustomOperation;
     TDesigner3D *FDesigner;
     std::unique_ptr<TXBS3D> FStore;
+    // While the whole history is freed: the steps leave their stored states
+    // to be removed at once instead of one by one.
+    bool FFreeingAll = false;
     TXBSNode *FFurnNode = nullptr;
     TXBSNode *FOpNode = nullptr;
     std::vector<std::unique_ptr<TMultipleOperation>> FGroups;
