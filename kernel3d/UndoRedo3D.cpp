@@ -127,7 +127,7 @@ struct TDataNodeGuard
 
 } // namespace
 
-// --- TCustomOperation ---------------------------------------------------------
+// --- TCustomOperation --------------------------------------------------------
 
 TCustomOperation::TCustomOperation(TUndo3D *AOwner) : FOwner(AOwner) {}
 
@@ -208,7 +208,7 @@ std::unique_ptr<TCustomOperation> TCustomOperation::CreateFrom(TUndo3D *AOwner, 
     return op;
 }
 
-// --- TOperationList ------------------------------------------------------------
+// --- TOperationList --------------------------------------------------------
 
 TOperationList::TOperationList() = default;
 
@@ -380,7 +380,7 @@ bool TOperationList::IsStructureChanged(int OldOperNum) const
     return ScanChanged(OldOperNum, [](const TCustomOperation *Op) { return Op->StructureChanged(); });
 }
 
-// --- TObjectOperation -------------------------------------------------------------
+// --- TObjectOperation --------------------------------------------------------
 
 TObjectOperation::TObjectOperation(TUndo3D *AOwner) : TCustomOperation(AOwner)
 {
@@ -405,7 +405,7 @@ void TObjectOperation::LoadFrom(const TXBSNode *Node)
     FObj.FUID = Node->ReadInteger("Obj", 0);
 }
 
-// --- TObjectTransform --------------------------------------------------------------
+// --- TObjectTransform --------------------------------------------------------
 
 void TObjectTransform::SetObj(TObject3D *AObj)
 {
@@ -477,7 +477,7 @@ void TObjectTransform::LoadFrom(const TXBSNode *Node)
     FDefault = FPos == TVector3d(0, 0, 0) && noAxis;
 }
 
-// --- TObjectRename -------------------------------------------------------------------
+// --- TObjectRename --------------------------------------------------------
 
 void TObjectRename::SetObj(TObject3D *AObj)
 {
@@ -532,7 +532,7 @@ void TObjectRename::LoadFrom(const TXBSNode *Node)
     FOtherName = other;
 }
 
-// --- TObjectChange ----------------------------------------------------------------------
+// --- TObjectChange --------------------------------------------------------
 
 void TObjectChange::SetObj(TObject3D *AObj)
 {
@@ -582,7 +582,7 @@ void TObjectChange::LoadFrom(const TXBSNode *Node)
     FRecursive = Node->ReadBool("Recurse", false);
 }
 
-// --- TObjectParamChange --------------------------------------------------------------------
+// --- TObjectParamChange --------------------------------------------------------
 
 void TObjectParamChange::SetObj(TObject3D *AObj)
 {
@@ -603,7 +603,7 @@ void TObjectParamChange::Exchange()
     ReplaceDataNode(fresh.Release());
 }
 
-// --- TObjectOwnerChange -----------------------------------------------------------------------
+// --- TObjectOwnerChange --------------------------------------------------------
 
 void TObjectOwnerChange::SetObj(TObject3D *AObj)
 {
@@ -654,7 +654,7 @@ void TObjectOwnerChange::LoadFrom(const TXBSNode *Node)
     FIndex = Node->ReadInteger("Index", 0);
 }
 
-// --- TObjectAddDelete ------------------------------------------------------------------------------
+// --- TObjectAddDelete --------------------------------------------------------
 
 void TObjectAddDelete::SetObj(TObject3D *AObj)
 {
@@ -722,7 +722,7 @@ void TObjectDelete::SetObj(TObject3D *AObj)
     ReplaceDataNode(fresh.Release());
 }
 
-// --- TObjectBuild -------------------------------------------------------------------------------------
+// --- TObjectBuild --------------------------------------------------------
 
 void TObjectBuild::DoUndo()
 {
@@ -753,7 +753,7 @@ void TObjectBuild::LoadFrom(const TXBSNode *Node)
     FMode = TObjectBuildMode(mode);
 }
 
-// --- TUndoOperation ---------------------------------------------------------------------------------------
+// --- TUndoOperation --------------------------------------------------------
 
 // The temporary ActiveIndex values make a nested fold see the same index as
 // when it is undone or redone directly.
@@ -798,7 +798,7 @@ void TUndoOperation::LoadFrom(const TXBSNode *Node)
         throw EReadError(Format("Invalid undo depth %d", FDepth));
 }
 
-// --- TPropertyChange -----------------------------------------------------------------------------------------
+// --- TPropertyChange --------------------------------------------------------
 
 TPropertyChange::TPropertyChange(TUndo3D *AOwner) : TCustomOperation(AOwner)
 {
@@ -884,7 +884,7 @@ void TPropertyChange::LoadFrom(const TXBSNode *Node)
     }
 }
 
-// --- TMaterialChange ---------------------------------------------------------------------------------------------
+// --- TMaterialChange --------------------------------------------------------
 
 TMaterialChange::TMaterialChange(TUndo3D *AOwner) : TCustomOperation(AOwner) {}
 
@@ -935,7 +935,7 @@ void TMaterialChange::LoadFrom(const TXBSNode *Node)
     }
 }
 
-// --- TMultipleOperation --------------------------------------------------------------------------------------------
+// --- TMultipleOperation --------------------------------------------------------
 
 TMultipleOperation::TMultipleOperation(TUndo3D *AOwner) : TCustomOperation(AOwner) {}
 
@@ -1015,7 +1015,7 @@ void TMultipleOperation::LoadFrom(const TXBSNode *Node)
     }
 }
 
-// --- TUndo3D -------------------------------------------------------------------------------------------------------------
+// --- TUndo3D ---------------------------------------------------------------------
 
 TUndo3D::TUndo3D(TDesigner3D *ADesigner) : FDesigner(ADesigner), FStore(std::make_unique<TXBS3D>(ADesigner))
 {

@@ -113,7 +113,10 @@ public:
     int UCount() const noexcept { return FActiveIndex; }
     int RCount() const noexcept { return OpCount() - FActiveIndex; }
     int OpCount() const noexcept { return int(FOps.size()); }
-    TCustomOperation *Last() const noexcept { return FActiveIndex > 0 ? FOps[size_t(FActiveIndex - 1)].get() : nullptr; }
+    TCustomOperation *Last() const noexcept
+    {
+        return FActiveIndex > 0 ? FOps[size_t(FActiveIndex - 1)].get() : nullptr;
+    }
     int ActiveOperationNumber() const noexcept { return FFirstOperationNumber + FActiveIndex; }
 
     // Whether anything happened to the object (to the model's structure)

@@ -21,7 +21,10 @@ public:
     QString GetName() const override { return QStringLiteral("Имя"); }
     bool Support(TObject *Obj) const override { return dynamic_cast<TObject3D *>(Obj) != nullptr; }
     Variant GetValue(TObject *Obj) const override { return static_cast<TObject3D *>(Obj)->Name(); }
-    void SetValue(TObject *Obj, const Variant &V) const override { static_cast<TObject3D *>(Obj)->SetName(V.AsString()); }
+    void SetValue(TObject *Obj, const Variant &V) const override
+    {
+        static_cast<TObject3D *>(Obj)->SetName(V.AsString());
+    }
 };
 
 // A box's width; PropData picks the axis (0 x, 1 y).
