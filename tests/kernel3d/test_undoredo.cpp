@@ -724,3 +724,43 @@ TEST(ObjectProperties, RegistryFindsByNameAndKeepsVisibility)
         EXPECT_FALSE(reg.GetVisibleProperties(0));
     }
 }
+
+// The history stored with its model acts on the model read back elsewhere.
+TEST_F(Undo3D, HistoryStoredWithTheModelUndoesTheReadModel)
+{
+    TTestGroup *g = NewGroup();
+    TTestBox *b = NewBox(g);
+    U.BeginOper(QStringLiteral("Правка"));
+    Move(b, 4);
+    U.Renaming(b);
+    b->SetName(QStringLiteral("Дверь"));
+    U.Delete(NewBox(g));
+    U.EndOper();
+    const QByteArray edited = ModelBytes();
+    U.Undo();
+    const QByteArray original = ModelBytes();
+    U.Redo();
+
+    TXBS3D doc(&DS);
+    doc.SaveList(M, doc.ModelNode());
+    U.SaveTo(doc.NodeNew("Undo"));
+    const QByteArray bytes = doc.RawByteStr();
+
+    TDesigner3D other;
+    TXBS3D in(&other);
+    in.RestoreID = true;
+    in.SetRawByteStr(bytes);
+    in.LoadList(in.ModelNode(), other.Model());
+    TUndo3D h(&other);
+    h.LoadFrom(in.FindNode("Undo"));
+    const auto otherBytes = [&] {
+        TXBS3D out(&other);
+        out.SaveList(other.Model(), out.ModelNode());
+        return DocBytes(out);
+    };
+    EXPECT_EQ(otherBytes(), edited);
+    h.Undo();
+    EXPECT_EQ(otherBytes(), original);
+    h.Redo();
+    EXPECT_EQ(otherBytes(), edited);
+}
