@@ -1,0 +1,107 @@
+// The 3D model view control: the OpenGL view extended with the model's
+// article, the running interactive tool (an action, the default tool when no
+// other runs), the options the tools share, viewport layouts and selection
+// of everything. Windows place it and set other tools through ActionClass.
+#pragma once
+
+#include "editing/BaseAction.h"
+#include "kernel3d/Camera3D.h"
+#include "render/GLControl.h"
+
+#include <QString>
+
+#include <memory>
+
+class TActionEventRouter;
+class TActionOptions;
+class TFurnArticle;
+class TGLControlActionView;
+class TUndo3D;
+
+// The tool that runs when no other does: the framework's navigation only
+// (turning, panning, zooming and the standard-view gesture).
+class TDefaultAction : public TBaseAction
+{
+public:
+    using TBaseAction::TBaseAction;
+    QString ClassName() const override { return QStringLiteral("TDefaultAction"); }
+};
+
+enum TViewportConfigMode : uint8_t { vcmSingle, vcmVSplit, vcmHSplit, vcmFour, vcmOverview, vcmOneAndThree };
+
+// What a load reports instead of raising.
+struct TLoadResult
+{
+    QString ErrMsg;
+    bool Result = false;
+};
+
+class TControl3D;
+using TActionStartedEvent = TMethod<TControl3D *, TBaseAction *>;
+
+class TControl3D : public TGLControl
+{
+public:
+    explicit TControl3D(QWidget *Parent = nullptr, TGLContextGroup *Group = nullptr);
+    ~TControl3D() override;
+
+    // Created in the control's designer with the fixed UID 5.
+    TFurnArticle *Article() const noexcept { return FArticle.get(); }
+    TActionOptions *ActionOptions() const noexcept { return FActionOptions.get(); }
+    TUndo3D *Undo() const noexcept { return FUndo.get(); }
+    TBaseAction *CurAction() const noexcept { return FCurAction.get(); }
+    IActionView *ActionView() const noexcept;
+
+    TActionClass DefaultActionClass = TActionClass::Of<TDefaultAction>();
+    // The class the current tool was made of (empty while none runs).
+    const TActionClass &ActionClass() const noexcept { return FActionClass; }
+    // Frees the running tool and starts one of Value (none for an empty
+    // class). A tool that fails to start gives way to the default tool and
+    // the failure passes on.
+    virtual void SetActionClass(const TActionClass &Value);
+    virtual void SetDefaultAction();
+
+    IDynParameters *Params() const noexcept { return FParams; }
+    // Passed to every tool made afterwards.
+    virtual void SetParams(IDynParameters *Value) { FParams = Value; }
+
+    bool WriteThumbnail = true;
+    bool PersistentUndo = false;
+    bool FurnitureModel = false;
+    QByteArray EstimateData;
+    TActionStartedEvent OnActionStarted;
+
+    TProjection3d Projection() const;
+    void SetProjection(TProjection3d Value);
+
+    // Empties the model and its temporary area and restarts the UID counter.
+    void ClearModel();
+    // Selects what a click could: never model limits, auxiliary lines or
+    // hidden objects; the visible children of a visible, selectable layer
+    // but not the layer.
+    void SelectAll();
+    void ViewAll();
+    // Frees the lists below Root that are (or become) empty, deepest first.
+    static void RemoveEmptyLists(T3DObjectList *Root);
+    // Keeps the active viewport, un-maximised, frees the others and lays out
+    // Mode's viewports; the model is then fitted into every one.
+    static void ConfigureViewports(TDesigner3D *Designer, TViewportConfigMode Mode);
+
+protected:
+    virtual std::unique_ptr<TActionOptions> CreateActionOptions();
+    // Asks the window for its context menu at the control's point (X, Y).
+    virtual bool DoPopupMenu(int X, int Y);
+
+private:
+    void ActionFinished(TObject *Sender);
+    void PopupMenu(int X, int Y) { DoPopupMenu(X, Y); }
+
+    std::unique_ptr<TFurnArticle, TObject3DDelete> FArticle;
+    std::unique_ptr<TGLControlActionView> FView;
+    std::unique_ptr<TActionOptions> FActionOptions;
+    std::unique_ptr<TUndo3D> FUndo;
+    TActionPtr FCurAction;
+    TActionClass FActionClass;
+    std::unique_ptr<TActionEventRouter> FRouter;
+    IDynParameters *FParams = nullptr;
+};
