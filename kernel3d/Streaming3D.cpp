@@ -1,6 +1,7 @@
 #include "kernel3d/Streaming3D.h"
 #include "kernel3d/BodyOnTrajectory.h"
 #include "kernel3d/CSG_Operations.h"
+#include "kernel3d/ImportedMesh.h"
 #include "kernel3d/Light3D.h"
 
 #include "kernel3d/Designer3D.h"
@@ -51,10 +52,12 @@ T3DRegisteredClasses::T3DRegisteredClasses()
     Add(T3DObjectClone::StaticClass(), 1003, "Clone");
     Add(TLightSource::StaticClass(), 1006, "Light");
     Add(TCSGOperation::StaticClass(), 1004, "Bool");
+    Add(TSolidBody::StaticClass(), 2000, "Solid");
     Add(T2DTrajectoryBody::StaticClass(), 2001, "Trajectory");
     Add(T2DRotationBody::StaticClass(), 2002, "Rotation");
     Add(TSphere3D::StaticClass(), 2003, "Sphere");
     Add(TExtrusionBody::StaticClass(), 2004, "Extrusion");
+    Add(TImportedMesh::StaticClass(), 10000, "ImportedMesh");
 }
 
 T3DRegisteredClasses &T3DRegisteredClasses::Instance()
