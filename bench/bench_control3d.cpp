@@ -13,6 +13,7 @@
 
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsMaker.h"
+#include "furniture/FurnPanel.h"
 #include "furniture/FurnParts.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Model3D.h"

@@ -13,10 +13,31 @@
 #include "kernel3d/Viewport3D.h"
 #include "render/GLBackground.h"
 
+#include "furniture/Fasteners.h"
+#include "kernel3d/FileFormatX3D.h"
+#include "kernel3d/XBS3DFile.h"
+#include "platform/Classes.h"
+
+#include <pugixml.hpp>
+
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 
+#include <sstream>
+
 namespace {
+// The model accuracy a fitting definition is made with.
+constexpr double kFittingModelAccuracy = 0.7;
+
+// The first model limits among the direct children of the model.
+TModelLimits *FirstLimits(const TModel3D *M)
+{
+    for (int i = 0; i < M->Count(); ++i)
+        if (auto *l = dynamic_cast<TModelLimits *>(M->GetObjectByIndex(i)))
+            return l;
+    return nullptr;
+}
+
 // The fixed UID of a control's article, so that files refer to it alike.
 constexpr int kArticleUID = 5;
 // The model accuracy of an edited model (finer than a preview's).
@@ -235,4 +256,177 @@ void TControl3D::ConfigureViewports(TDesigner3D *Designer, TViewportConfigMode M
         break;
     }
     Designer->ViewAll(-1, false);
+}
+
+// --- files -----------------------------------------------------------------------------------
+
+std::unique_ptr<TXBS3DFile> TControl3D::CreateReaderWriter()
+{
+    return DefaultReaderWriter ? DefaultReaderWriter(DS()) : std::make_unique<TXBS3DFile>(DS());
+}
+
+void TControl3D::LoadStream(TStream &Stream, T3DObjectList *Dest, TLoadResult &Result)
+{
+    Result = TLoadResult();
+    if (TXBS3DFile::CheckHeader(Stream))
+        LoadNative(Stream, Dest, Result);
+    else
+        LoadXml(Stream, Dest, Result);
+}
+
+void TControl3D::LoadNative(TStream &Stream, T3DObjectList *Dest, TLoadResult &Result)
+{
+    try {
+        std::unique_ptr<TXBS3DFile> doc = CreateReaderWriter();
+        doc->LoadFromStream(Stream);
+        const bool toModel = Dest == Model();
+        if (toModel) {
+            doc->ReplaceNonRootLayersOnly = true;
+            doc->RestoreID = true;
+            FArticle->LoadFromXBS(doc->ArticleNode());
+            if (FArticle->DatumMode() != fdmNone)
+                FurnitureModel = true;
+            Model()->LoadFromXBS(doc->ModelParNode());
+            if (PersistentUndo) {
+                // A damaged history must not cost the user the model: the
+                // history starts empty and the reason is reported.
+                try {
+                    FUndo->LoadFrom(doc->UndoNode());
+                } catch (const Exception &e) {
+                    FUndo->Clear();
+                    Result.ErrMsg = e.Message();
+                }
+            }
+        }
+        doc->LoadList(doc->ModelNode(), Dest);
+        const TXBSNode *est = doc->EstimateNode();
+        EstimateData = est->DataSize() > 0 ? QByteArray(est->DataSize(), Qt::Uninitialized) : QByteArray();
+        if (!EstimateData.isEmpty())
+            est->GetData(EstimateData.data(), int(EstimateData.size()));
+        if (TModelLimits *l = FirstLimits(Model()))
+            l->SetDatumMode(FArticle->DatumMode());
+        if (toModel)
+            if (const TXBSNode *cam = doc->CameraNode(false))
+                DS()->Camera()->LoadFromXBS(cam);
+        LoadExtraData(*doc);
+        Result.Result = true;
+    } catch (const Exception &e) {
+        Result.ErrMsg = e.Message();
+        Result.Result = false;
+    }
+}
+
+void TControl3D::LoadXml(TStream &Stream, T3DObjectList *Dest, TLoadResult &Result)
+{
+    try {
+        FileFormatX3D::TXml3D doc(DS());
+        doc.SetRestoreID(Dest == Model());
+        doc.LoadFromStream(Stream);
+        FArticle->LoadFromXml(doc.ArticleNode());
+        FurnitureModel = true;
+        doc.LoadList(doc.ModelNode(), Dest);
+        std::ostringstream text;
+        doc.EstimateNode().Handle().print(text, "", pugi::format_raw);
+        EstimateData = QByteArray::fromStdString(text.str());
+        if (TModelLimits *l = FirstLimits(Model()))
+            l->SetDatumMode(FArticle->DatumMode());
+        if (Dest == Model())
+            if (TXmlNode cam = doc.CameraNode(false); cam.Handle())
+                DS()->Camera()->LoadFromXml(cam);
+        Result.Result = true;
+    } catch (const Exception &) {
+        Result.Result = false;
+    }
+}
+
+void TControl3D::OpenStream(TStream &Stream, TLoadResult &Result)
+{
+    ClearModel();
+    LoadStream(Stream, Model(), Result);
+    Model()->Build();
+}
+
+void TControl3D::OpenFile(const QString &FileName, TLoadResult &Result)
+{
+    try {
+        std::unique_ptr<TStream> s = OpenModelFileStream(FileName);
+        OpenStream(*s, Result);
+    } catch (const E3DError &e) {
+        Result = TLoadResult{e.Message(), false};
+    } catch (const EStreamError &e) {
+        Result = TLoadResult{e.Message(), false};
+    }
+}
+
+void TControl3D::SaveFile(const QString &FileName)
+{
+    SaveModelFile(FileName, [this](TStream &S) { SaveStream(S, false); });
+}
+
+void TControl3D::StoreFitting(TXBS3DFile &Doc)
+{
+    T3DPtr<TFastener> fast = TObject3D::Create<TFastener>(DS());
+    TModelLimits *limits = nullptr;
+    for (TObject3D *o : Model()->Enumerate(TModelLimits::StaticClass())) {
+        limits = static_cast<TModelLimits *>(o);
+        break;
+    }
+    const bool limitsVisible = limits ? limits->Visible() : true;
+    if (limits)
+        limits->SetVisible(false);
+    TList3D rotated;
+    const TUIDList &uids = FArticle->RotationList();
+    for (int i = 0; i < uids.Count(); ++i)
+        if (TObject3D *o = DS()->UIDGen()->GetObjectByID(uids.GetIDs(i)))
+            rotated.Add(o);
+    const double accuracy = DS()->ModelAccuracy();
+    DS()->SetModelAccuracy(kFittingModelAccuracy);
+    Model()->Build();
+    Invalidate();
+    const auto restore = [&] {
+        if (limits)
+            limits->SetVisible(limitsVisible);
+        DS()->SetModelAccuracy(accuracy);
+        Model()->Build();
+    };
+    try {
+        fast->MakeFromModel(Model(), &rotated);
+        FArticle->AssignToFastener(fast.get());
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    // Saving a fitting leaves its definition in "FurnList"; the object node itself is not kept.
+    TXBSNode *temp = Doc.NodeNew("temp");
+    Doc.SaveObj(fast.get(), temp);
+    Doc.DeleteNode("temp");
+}
+
+void TControl3D::SaveStream(TStream &Stream, bool Selection)
+{
+    std::unique_ptr<TXBS3DFile> doc = CreateReaderWriter();
+    doc->WriteHeader();
+    if (WriteThumbnail)
+        WritePreview(doc->ThumbnailNode(), Selection, 0, 0);
+    FArticle->SaveToXBS(doc->ArticleNode());
+    if (!EstimateData.isEmpty())
+        doc->EstimateNode()->SetData(EstimateData.constData(), int(EstimateData.size()));
+    if (OnSaveToXBSData)
+        OnSaveToXBSData(*doc);
+    if (FArticle->DatumMode() != fdmNone)
+        StoreFitting(*doc);
+    if (Selection) {
+        TList3D sel;
+        Model()->GetSelectedObjects(&sel);
+        doc->SaveListGCS(&sel, doc->ModelNode());
+    } else {
+        Model()->SaveToXBS(doc->ModelParNode());
+        doc->SaveList(Model(), doc->ModelNode());
+    }
+    DS()->Camera()->SaveToXBS(doc->CameraNode(true));
+    SaveExtraData(*doc);
+    if (PersistentUndo)
+        FUndo->SaveTo(doc->UndoNode());
+    doc->SaveToStream(Stream);
 }

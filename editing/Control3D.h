@@ -10,12 +10,15 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TActionEventRouter;
 class TActionOptions;
 class TFurnArticle;
 class TGLControlActionView;
+class TStream;
+class TXBS3DFile;
 class TUndo3D;
 
 // The tool that runs when no other does: the framework's navigation only
@@ -71,6 +74,27 @@ public:
     QByteArray EstimateData;
     TActionStartedEvent OnActionStarted;
 
+    // The document class of loads and saves; null: TXBS3DFile.
+    std::function<std::unique_ptr<TXBS3DFile>(TDesigner3D *)> DefaultReaderWriter;
+    // Lets the owner add sections while saving.
+    std::function<void(TXBS3DFile &)> OnSaveToXBSData;
+
+    // A model file or stream in the native form ("QV85") or as model XML,
+    // replacing the model. Failures come back in Result; OpenFile turns
+    // kernel and stream errors into a false result as well.
+    void OpenFile(const QString &FileName, TLoadResult &Result);
+    void OpenStream(TStream &Stream, TLoadResult &Result);
+    // Loads into Dest: the article, the model's keys, the camera and the
+    // undo history only when Dest is the model. A damaged undo history
+    // leaves the history empty and the model loaded; its reason is in ErrMsg.
+    void LoadStream(TStream &Stream, T3DObjectList *Dest, TLoadResult &Result);
+    // Through a temporary file renamed over the old one: a failed save
+    // leaves the old file.
+    void SaveFile(const QString &FileName);
+    // With Selection only the selected objects (in world placement), without
+    // the model's keys.
+    void SaveStream(TStream &Stream, bool Selection);
+
     TProjection3d Projection() const;
     void SetProjection(TProjection3d Value);
 
@@ -91,9 +115,17 @@ protected:
     virtual std::unique_ptr<TActionOptions> CreateActionOptions();
     // Asks the window for its context menu at the control's point (X, Y).
     virtual bool DoPopupMenu(int X, int Y);
+    virtual std::unique_ptr<TXBS3DFile> CreateReaderWriter();
+    // Descendants add and read sections of their own.
+    virtual void SaveExtraData(TXBS3DFile &) {}
+    virtual void LoadExtraData(TXBS3DFile &) {}
 
 private:
     void ActionFinished(TObject *Sender);
+    void LoadNative(TStream &Stream, T3DObjectList *Dest, TLoadResult &Result);
+    void LoadXml(TStream &Stream, T3DObjectList *Dest, TLoadResult &Result);
+    // The fitting definition of a fitting model into the document's "FurnList".
+    void StoreFitting(TXBS3DFile &Doc);
     void PopupMenu(int X, int Y) { DoPopupMenu(X, Y); }
 
     std::unique_ptr<TFurnArticle, TObject3DDelete> FArticle;

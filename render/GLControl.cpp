@@ -858,6 +858,9 @@ void TGLControl::MakePreview(QImage &Bitmap, bool DefaultSettings, bool Selectio
     G->SetDrawLimits(false);
     TList3D hidden;
     G->SaveVisibility(&hidden);
+    // Construction lines are working aids, not part of the pictured model.
+    for (TObject3D *o : FModel->Enumerate(TAuxLine3D::StaticClass()))
+        o->SetVisible(false);
     TUIDList selection(FModel);
     FModel->SaveSelection(&selection);
     TCamera3D camera(G);
@@ -910,9 +913,6 @@ void TGLControl::MakePreview(QImage &Bitmap, bool DefaultSettings, bool Selectio
     } else {
         Bitmap = QImage(G->Width(), G->Height(), QImage::Format_RGB888);
     }
-    // Construction lines are working aids, not part of the pictured model.
-    for (TObject3D *o : FModel->Enumerate(TAuxLine3D::StaticClass()))
-        o->SetVisible(false);
     if (SelectionOnly)
         for (int i = 0; i < FModel->Count(); ++i) {
             TObject3D *o = FModel->GetObjectByIndex(i);

@@ -32,16 +32,14 @@ bool Orange(QRgb P)
 {
     return qRed(P) > 120 && qGreen(P) > 30 && qGreen(P) < qRed(P) - 40 && qBlue(P) < 40;
 }
-} // namespace
 
-TEST(PreviewDoorGL, APanelDoorInItsNicheMatchesTheGolden)
+// Shows the window with a panel door built into a 600 x 900 x 500 niche,
+// drawn with lines so that the door's and the niche's edges show.
+void ShowPanelDoor(TFormPreviewDoor &w, bool Bands)
 {
-    RegisterDoorClasses();
-    TFormPreviewDoor w(nullptr);
     w.Control()->setFixedSize(W, H);
     w.show();
     ASSERT_TRUE(PumpUntil([&] { return w.Control()->RCAvailable(); }, 10000));
-
     w.EditWidth->setText("600");
     w.EditHeight->setText("900");
     w.EditDepth->setText("500");
@@ -49,14 +47,24 @@ TEST(PreviewDoorGL, APanelDoorInItsNicheMatchesTheGolden)
     TDoorParamsPanels door;
     door.SetDefaults();
     door.Material()->SetThickness(18);
-    for (TFurnButt *b : {door.ButtLeft(), door.ButtRight(), door.ButtTop(), door.ButtBottom()}) {
-        b->SetMaterial(QStringLiteral("Кромка 2"));
-        b->SetThickness(2);
-    }
-    // With lines, so that the door's and the niche's edges show.
+    if (Bands)
+        for (TFurnButt *b : {door.ButtLeft(), door.ButtRight(), door.ButtTop(), door.ButtBottom()}) {
+            b->SetMaterial(QStringLiteral("Кромка 2"));
+            b->SetThickness(2);
+        }
     w.BtnView2->click();
     w.UpdateDoor(&door, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return w.RunningBuilds() == 0 && w.ShownGeneration() == w.Generation(); }, 20000));
+}
+} // namespace
+
+TEST(PreviewDoorGL, APanelDoorInItsNicheMatchesTheGolden)
+{
+    RegisterDoorClasses();
+    TFormPreviewDoor w(nullptr);
+    ShowPanelDoor(w, true);
+    if (HasFatalFailure())
+        return;
 
     QImage img;
     w.Control()->DrawPictureToBitmap(img);
@@ -105,19 +113,9 @@ TEST(PreviewDoorGL, DraggingTheViewTurnsTheDoor)
 {
     RegisterDoorClasses();
     TFormPreviewDoor w(nullptr);
-    w.Control()->setFixedSize(W, H);
-    w.show();
-    ASSERT_TRUE(PumpUntil([&] { return w.Control()->RCAvailable(); }, 10000));
-    w.EditWidth->setText("600");
-    w.EditHeight->setText("900");
-    w.EditDepth->setText("500");
-    w.ButtonApply->click();
-    TDoorParamsPanels door;
-    door.SetDefaults();
-    door.Material()->SetThickness(18);
-    w.BtnView2->click();
-    w.UpdateDoor(&door, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return w.RunningBuilds() == 0 && w.ShownGeneration() == w.Generation(); }, 20000));
+    ShowPanelDoor(w, false);
+    if (HasFatalFailure())
+        return;
 
     TDesigner3D *ds = w.Control()->DS();
     TDesigner3D twin;

@@ -4,6 +4,10 @@
 
 #include "editing/ActionOptions.h"
 #include "editing/Control3D.h"
+#include "kernel3d/FileFormatX3D.h"
+#include "kernel3d/UndoRedo3D.h"
+#include "kernel3d/XBS3DFile.h"
+#include "platform/Classes.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/FurnPanel.h"
 #include "kernel3d/Designer3D.h"
@@ -214,4 +218,118 @@ TEST_F(Control3D, EmptyListsGoDeepestFirst)
     ASSERT_EQ(m->Count(), 1);
     EXPECT_EQ(m->GetObjectByIndex(0), kept);
     EXPECT_EQ(kept->Count(), 1);
+}
+
+namespace {
+
+QByteArray Saved(TControl3D &C, bool Selection = false)
+{
+    TMemoryStream ms;
+    C.SaveStream(ms, Selection);
+    return ms.ToByteArray();
+}
+
+TLoadResult Opened(TControl3D &C, const QByteArray &Bytes)
+{
+    TPointerStream s(Bytes.constData(), Bytes.size());
+    TLoadResult r;
+    C.OpenStream(s, r);
+    return r;
+}
+
+} // namespace
+
+TEST_F(Control3D, ModelsRoundTripThroughTheNativeDocument)
+{
+    Control->WriteThumbnail = false;
+    Control->PersistentUndo = true;
+    Control->EstimateData = QByteArray("<Estimate a=\"1\"/>");
+    auto *p = TObject3D::CreateOwned<TFurnPanel>(Control->Model());
+    p->SetName(QStringLiteral("Дверь"));
+    auto *size = TObject3D::CreateOwned<TSize3D>(Control->Model());
+    size->SetSize(450);
+    Control->DS()->SetAngleY(-35);
+    const QByteArray bytes = Saved(*Control);
+    ASSERT_EQ(bytes.left(4), QByteArray("QV85"));
+
+    TControl3D other(nullptr, &Group);
+    other.PersistentUndo = true;
+    TObject3D::CreateOwned<TFurnPanel>(other.Model());
+    const TLoadResult r = Opened(other, bytes);
+    ASSERT_TRUE(r.Result) << r.ErrMsg.toStdString();
+    EXPECT_TRUE(r.ErrMsg.isEmpty());
+    ASSERT_EQ(other.Model()->Count(), 2);
+    EXPECT_EQ(other.Model()->GetObjectByIndex(0)->Name(), QStringLiteral("Дверь"));
+    EXPECT_EQ(other.Model()->GetObjectByIndex(0)->UID(), p->UID());
+    EXPECT_EQ(static_cast<TSize3D *>(other.Model()->GetObjectByIndex(1))->Size(), 450);
+    EXPECT_EQ(other.EstimateData, Control->EstimateData);
+    EXPECT_EQ(other.DS()->AngleY(), -35);
+    EXPECT_FALSE(other.FurnitureModel);
+
+    // Into another list: the objects and the estimate, not the model's own parts.
+    TControl3D third(nullptr, &Group);
+    third.DS()->SetAngleY(10);
+    auto *dest = TObject3D::CreateOwned<T3DObjectList>(third.Model());
+    TPointerStream s(bytes.constData(), bytes.size());
+    TLoadResult r2;
+    third.LoadStream(s, dest, r2);
+    ASSERT_TRUE(r2.Result);
+    EXPECT_EQ(dest->Count(), 2);
+    EXPECT_EQ(third.DS()->AngleY(), 10);
+    EXPECT_EQ(third.EstimateData, Control->EstimateData);
+
+    // Only the selection: the selected object and no model keys.
+    p->SetSelected(true);
+    const QByteArray sel = Saved(*Control, true);
+    TXBS3DFile doc(nullptr);
+    TPointerStream ss(sel.constData(), sel.size());
+    doc.LoadFromStream(ss);
+    EXPECT_EQ(doc.FindNode("ModelParams"), nullptr);
+    TControl3D fourth(nullptr, &Group);
+    ASSERT_TRUE(Opened(fourth, sel).Result);
+    ASSERT_EQ(fourth.Model()->Count(), 1);
+    EXPECT_EQ(fourth.Model()->GetObjectByIndex(0)->Name(), QStringLiteral("Дверь"));
+}
+
+TEST_F(Control3D, ADamagedHistoryLeavesTheModelLoaded)
+{
+    Control->WriteThumbnail = false;
+    Control->PersistentUndo = true;
+    TObject3D::CreateOwned<TFurnPanel>(Control->Model());
+    const QByteArray good = Saved(*Control);
+    TXBS3DFile doc(nullptr);
+    TPointerStream in(good.constData(), good.size());
+    doc.LoadFromStream(in);
+    doc.UndoNode()->WriteInteger("ActiveIndex", 5);
+    TMemoryStream out;
+    doc.SaveToStream(out);
+
+    TControl3D other(nullptr, &Group);
+    other.PersistentUndo = true;
+    const TLoadResult r = Opened(other, out.ToByteArray());
+    EXPECT_TRUE(r.Result);
+    EXPECT_TRUE(r.ErrMsg.contains(QStringLiteral("ActiveIndex"))) << r.ErrMsg.toStdString();
+    EXPECT_EQ(other.Model()->Count(), 1);
+    EXPECT_EQ(other.Undo()->OpCount(), 0);
+
+    // Not a model at all: a false result with the reason, nothing raised.
+    const TLoadResult bad = Opened(other, QByteArray("QSE2 and more bytes"));
+    EXPECT_FALSE(bad.Result);
+}
+
+TEST_F(Control3D, ModelXmlMakesAFittingModel)
+{
+    FileFormatX3D::TXml3D xml(Control->DS());
+    xml.WriteHeader();
+    xml.SetCompress(false);
+    TObject3D::CreateOwned<TFurnPanel>(Control->Model());
+    xml.SaveList(Control->Model(), xml.ModelNode());
+    TMemoryStream ms;
+    xml.SaveToStream(ms);
+
+    TControl3D other(nullptr, &Group);
+    const TLoadResult r = Opened(other, ms.ToByteArray());
+    ASSERT_TRUE(r.Result);
+    EXPECT_TRUE(other.FurnitureModel);
+    EXPECT_EQ(other.Model()->Count(), 1);
 }
