@@ -43,7 +43,7 @@ public:
     static std::unique_ptr<TFurnDrCustom> Create() { return std::make_unique<TBenchRails>(); }
     bool Make() override
     {
-        GabaritsDoors().CalcDoorsGabarits(Niche->GabsInside(), 3, ParamsDoor->GetPreviewDepth());
+        GabaritsDoors().CalcDoorsGabarits(Niche->GabsInside(), 3, ParamsDoor ? ParamsDoor->GetPreviewDepth() : 20);
         return true;
     }
 };
