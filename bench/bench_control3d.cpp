@@ -126,16 +126,32 @@ int main(int argc, char **argv)
     }
     View = view.get();
 
+    // The cabinet's sides from a preview niche, then a full build of the three doors into it.
     TDoorParamsPanels door;
     door.SetDefaults();
     door.Material()->SetThickness(18);
     TBenchSystem rails;
+    TDrParamsSetupParams setup;
+    setup.SetDefaults();
+    TDoorSetupErrorList errors;
+    TFurnDoorPreview sides;
+    sides.Gabarits = TRange3d{{0, 0, 0}, {900, 2000, 600}};
+    sides.SetOwner(View->Model());
+    sides.Make();
+    TFurnDrNiche niche;
+    niche.Left = sides.PanelLeft;
+    niche.Right = sides.PanelRight;
+    niche.Top = sides.PanelTop;
+    niche.Bottom = sides.PanelBottom;
     TDoorsMaker maker;
     maker.Owner = View->Model();
+    maker.SetNiche(niche);
     maker.ParamsRails = &rails;
     maker.ParamsDoor = &door;
-    if (!maker.MakeDoorsPreview(TRange3d{{0, 0, 0}, {900, 2000, 600}})) {
-        std::fprintf(stderr, "the preview was not built\n");
+    maker.SetupParams = &setup;
+    maker.SetupErrorList = &errors;
+    if (!maker.MakeDoors()) {
+        std::fprintf(stderr, "the doors were not built\n");
         return 1;
     }
     int panels = 0;
@@ -148,7 +164,7 @@ int main(int argc, char **argv)
     View->DS()->SetAngleX(20);
     View->DS()->SetAngleY(-20);
     View->ViewAll();
-    std::printf("three-door preview: %d panels; GL figures: Mesa under xvfb-run\n", panels);
+    std::printf("three doors in their niche: %d panels; GL figures: Mesa under xvfb-run\n", panels);
     const int r = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintFrameShare(rep, "one drag move through the tool", "BM_PreviewDragMove", 1e-3);
         PrintFrameShare(rep, "one drawn three-door frame", "BM_ThreeDoorFrame", 1);
