@@ -23,6 +23,7 @@
 #include "kernel3d/UIDGenerator.h"
 #include "platform/SysUtils.h"
 #include "render/GLBackground.h"
+#include "editing/Control3D.h"
 #include "render/GLControl.h"
 
 #include <QButtonGroup>
@@ -393,7 +394,7 @@ void TFormPreviewDoor::CreateControls()
     connect(ButtonApply, &QPushButton::clicked, this, [this] { ButtonApplyClick(); });
     flow->addWidget(ButtonApply);
 
-    FControl = new TGLControl(this);
+    FControl = new TControl3D(this);
     FControl->installEventFilter(this);
     FControl->setObjectName(QStringLiteral("Control"));
 

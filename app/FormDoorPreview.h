@@ -38,7 +38,7 @@ class TDoorParamsCustom;
 class TDoorParamsCutting;
 class TDoorsLibrary;
 class TDrParamsCustom;
-class TGLControl;
+class TControl3D;
 class TMaterialList;
 class TRailsParamsCustom;
 class TXBSNode;
@@ -164,7 +164,7 @@ public:
     double Height() const noexcept { return FHeight; }
     double Depth() const noexcept { return FDepth; }
     int ViewIndex() const noexcept { return FViewIndex; }
-    TGLControl *Control() const noexcept { return FControl; }
+    TControl3D *Control() const noexcept { return FControl; }
     // The findings of the build shown last.
     const TDoorSetupErrorList &SetupErrorList() const noexcept { return FSetupErrorList; }
     // Builds started and not yet freed.
@@ -222,7 +222,7 @@ private:
 
     double FWidth = 0, FHeight = 0, FDepth = 0;
     int FViewIndex = 1;
-    TGLControl *FControl = nullptr;
+    TControl3D *FControl = nullptr;
     QButtonGroup *FViewGroup = nullptr;
     std::unique_ptr<TDrParamsCustom> FParamsRails, FParamsDoor, FParamsCutting;
     int FProgressCount = ProgressCount;

@@ -1,6 +1,9 @@
 #include "kernel3d/Streaming3D.h"
+#include "kernel3d/Plane3D.h"
+#include "kernel3d/Pyramid3D.h"
 #include "kernel3d/BodyOnTrajectory.h"
 #include "kernel3d/CSG_Operations.h"
+#include "kernel3d/ImportedMesh.h"
 #include "kernel3d/Light3D.h"
 
 #include "kernel3d/Designer3D.h"
@@ -51,10 +54,19 @@ T3DRegisteredClasses::T3DRegisteredClasses()
     Add(T3DObjectClone::StaticClass(), 1003, "Clone");
     Add(TLightSource::StaticClass(), 1006, "Light");
     Add(TCSGOperation::StaticClass(), 1004, "Bool");
+    Add(TSolidBody::StaticClass(), 2000, "Solid");
     Add(T2DTrajectoryBody::StaticClass(), 2001, "Trajectory");
     Add(T2DRotationBody::StaticClass(), 2002, "Rotation");
     Add(TSphere3D::StaticClass(), 2003, "Sphere");
     Add(TExtrusionBody::StaticClass(), 2004, "Extrusion");
+    Add(TPyramid3D::StaticClass(), 2005, "Pyramid");
+    Add(TAuxLine3D::StaticClass(), 6000, "AuxLine");
+    Add(TLine3D::StaticClass(), 8001, "Line");
+    Add(TCircle3D::StaticClass(), 8002, "Circle");
+    Add(TAxis3D::StaticClass(), 8004, "Axis");
+    Add(TContour3D::StaticClass(), 8100, "Contour");
+    Add(TSize3D::StaticClass(), 9000, "Size");
+    Add(TImportedMesh::StaticClass(), 10000, "ImportedMesh");
 }
 
 T3DRegisteredClasses &T3DRegisteredClasses::Instance()

@@ -2,6 +2,7 @@
 
 #include "render/GLApi.h"
 #include "render/GLBackground.h"
+#include "render/GLTextManager.h"
 #include "render/GLTextures.h"
 
 #include "core/Localization.h"
@@ -17,6 +18,7 @@
 #include "kernel3d/Light3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/ObjectList3D.h"
+#include "kernel3d/Plane3D.h"
 #include "kernel3d/UIDGenerator.h"
 #include "kernel3d/Viewport3D.h"
 #include "platform/Classes.h"
@@ -248,6 +250,7 @@ TGLControl::TGLControl(QWidget *Parent, TGLContextGroup *Group) : QWidget(Parent
     FDesigner = std::make_unique<TDesigner3D>(FRender.get());
     FModel = FDesigner->Model();
     FOverlay = std::make_unique<TGLApiOverlay>(GL());
+    FTextManager = std::make_unique<TGLTextManager>();
     FDesigner->SetGLTarget(FOverlay.get());
 
     FWindow = new TGLControlWindow(this);
@@ -301,13 +304,18 @@ bool TGLControl::SetSurfaceFormat(const QSurfaceFormat &Format)
     return FWindow->handle() != nullptr;
 }
 
-void TGLControl::ContextCreated(TGLApi &)
+void TGLControl::ContextCreated(TGLApi &AGL)
 {
     FRender->SetDefaultOptions();
     FRender->RCCreated();
+    FTextManager->CreateRC(&AGL);
 }
 
-void TGLControl::ContextDeleting() { FRender->RCDeleting(); }
+void TGLControl::ContextDeleting()
+{
+    FTextManager->DeleteRC();
+    FRender->RCDeleting();
+}
 
 void TGLControl::WriteLog(const QString &Text)
 {
@@ -850,6 +858,9 @@ void TGLControl::MakePreview(QImage &Bitmap, bool DefaultSettings, bool Selectio
     G->SetDrawLimits(false);
     TList3D hidden;
     G->SaveVisibility(&hidden);
+    // Construction lines are working aids, not part of the pictured model.
+    for (TObject3D *o : FModel->Enumerate(TAuxLine3D::StaticClass()))
+        o->SetVisible(false);
     TUIDList selection(FModel);
     FModel->SaveSelection(&selection);
     TCamera3D camera(G);

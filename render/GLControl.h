@@ -27,6 +27,7 @@ class QWindow;
 class TDesigner3D;
 class TGLBackground;
 class TGLControlWindow;
+class TGLTextManager;
 class TLightSource;
 class TLightSourceList;
 class TModel3D;
@@ -103,6 +104,8 @@ public:
     TModel3D *Model() const noexcept { return FModel; }
     TGLRenderer *Render() const noexcept { return FRender.get(); }
     TGLBackground *Background() const override { return FBackground.get(); }
+    // Extruded outline text in this view; bound while the view has its context.
+    TGLTextManager *TextManager() const noexcept { return FTextManager.get(); }
     TThreadedTimer *Timer() const noexcept { return FTimer.get(); }
     // The native window the view draws in.
     QWindow *GLWindow() const noexcept;
@@ -219,6 +222,7 @@ private:
     std::unique_ptr<TDesigner3D> FDesigner;
     TModel3D *FModel = nullptr;
     std::unique_ptr<IGLOverlay> FOverlay;
+    std::unique_ptr<TGLTextManager> FTextManager;
     TGLControlWindow *FWindow = nullptr;   // owned by its container
     QWidget *FContainer = nullptr;         // a child widget
     bool FNeedRC = true;

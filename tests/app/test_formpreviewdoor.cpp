@@ -16,7 +16,7 @@
 #include "kernel3d/Enumerators3D.h"
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Model3D.h"
-#include "render/GLControl.h"
+#include "editing/Control3D.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,12 +7,17 @@
 #include "app/FrameDoorParams.h"
 #include "doors/DoorsDoorPanels.h"
 #include "furniture/FurnParts.h"
+#include "editing/Control3D.h"
+#include "kernel3d/Camera3D.h"
+#include "kernel3d/Designer3D.h"
 #include "render/GLControl.h"
 
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include "EventLoop.h"
 #include "GoldenPicture.h"
@@ -27,16 +32,14 @@ bool Orange(QRgb P)
 {
     return qRed(P) > 120 && qGreen(P) > 30 && qGreen(P) < qRed(P) - 40 && qBlue(P) < 40;
 }
-} // namespace
 
-TEST(PreviewDoorGL, APanelDoorInItsNicheMatchesTheGolden)
+// Shows the window with a panel door built into a 600 x 900 x 500 niche,
+// drawn with lines so that the door's and the niche's edges show.
+void ShowPanelDoor(TFormPreviewDoor &w, bool Bands)
 {
-    RegisterDoorClasses();
-    TFormPreviewDoor w(nullptr);
     w.Control()->setFixedSize(W, H);
     w.show();
     ASSERT_TRUE(PumpUntil([&] { return w.Control()->RCAvailable(); }, 10000));
-
     w.EditWidth->setText("600");
     w.EditHeight->setText("900");
     w.EditDepth->setText("500");
@@ -44,14 +47,24 @@ TEST(PreviewDoorGL, APanelDoorInItsNicheMatchesTheGolden)
     TDoorParamsPanels door;
     door.SetDefaults();
     door.Material()->SetThickness(18);
-    for (TFurnButt *b : {door.ButtLeft(), door.ButtRight(), door.ButtTop(), door.ButtBottom()}) {
-        b->SetMaterial(QStringLiteral("Кромка 2"));
-        b->SetThickness(2);
-    }
-    // With lines, so that the door's and the niche's edges show.
+    if (Bands)
+        for (TFurnButt *b : {door.ButtLeft(), door.ButtRight(), door.ButtTop(), door.ButtBottom()}) {
+            b->SetMaterial(QStringLiteral("Кромка 2"));
+            b->SetThickness(2);
+        }
     w.BtnView2->click();
     w.UpdateDoor(&door, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return w.RunningBuilds() == 0 && w.ShownGeneration() == w.Generation(); }, 20000));
+}
+} // namespace
+
+TEST(PreviewDoorGL, APanelDoorInItsNicheMatchesTheGolden)
+{
+    RegisterDoorClasses();
+    TFormPreviewDoor w(nullptr);
+    ShowPanelDoor(w, true);
+    if (HasFatalFailure())
+        return;
 
     QImage img;
     w.Control()->DrawPictureToBitmap(img);
@@ -91,4 +104,37 @@ TEST(PreviewDoorGL, ANicheOfTheLargestAcceptedSizeIsSeenWhole)
     for (int y = 0; y < H; ++y)
         edge += (img.pixel(0, y) != qRgb(255, 255, 255)) + (img.pixel(W - 1, y) != qRgb(255, 255, 255));
     EXPECT_EQ(edge, 0);
+}
+
+// The user drags the shown door with the left button in the real window: the
+// view turns as the camera's own rotation computes, and the turned picture
+// matches its golden one.
+TEST(PreviewDoorGL, DraggingTheViewTurnsTheDoor)
+{
+    RegisterDoorClasses();
+    TFormPreviewDoor w(nullptr);
+    ShowPanelDoor(w, false);
+    if (HasFatalFailure())
+        return;
+
+    TDesigner3D *ds = w.Control()->DS();
+    TDesigner3D twin;
+    twin.SetWindowSize(ds->Width(), ds->Height());
+    twin.Camera()->Assign(ds->Camera());
+    const QPoint a(40, 60), b(70, 60), c(100, 70);
+    twin.Camera()->RotateCamera(TPoint{b.x(), b.y()}, TPoint{c.x(), c.y()}, false);
+
+    QWindow *win = w.Control()->GLWindow();
+    QTest::mousePress(win, Qt::LeftButton, {}, a);
+    QTest::mouseMove(win, b);
+    QTest::mouseMove(win, c);
+    QTest::mouseRelease(win, Qt::LeftButton, {}, c);
+    EXPECT_NEAR(ds->AngleX(), twin.AngleX(), 1e-9);
+    EXPECT_NEAR(ds->AngleY(), twin.AngleY(), 1e-9);
+    EXPECT_NE(ds->AngleY(), -20);
+
+    QImage img;
+    w.Control()->DrawPictureToBitmap(img);
+    ASSERT_EQ(img.size(), QSize(W, H));
+    ExpectGolden(img, QStringLiteral("panel_door_dragged.png"));
 }

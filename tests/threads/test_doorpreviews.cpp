@@ -14,7 +14,7 @@
 #include "furniture/FurnPanel.h"
 #include "furniture/FurnParts.h"
 #include "kernel3d/Kernel3D.h"
-#include "render/GLControl.h"
+#include "editing/Control3D.h"
 
 #include <QCheckBox>
 #include <QProgressBar>
