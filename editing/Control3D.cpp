@@ -1,5 +1,6 @@
 #include "editing/Control3D.h"
 
+#include "editing/ActionDataStorage.h"
 #include "editing/ActionOptions.h"
 #include "editing/DynParameters.h"
 #include "editing/GLControlActionView.h"
@@ -51,6 +52,8 @@ TControl3D::TControl3D(QWidget *Parent, TGLContextGroup *Group) : TGLControl(Par
     FArticle = TObject3D::CreateID<TFurnArticle>(DS(), kArticleUID);
     DS()->SetModelAccuracy(kControlModelAccuracy);
     FView = std::make_unique<TGLControlActionView>(this);
+    // Remembered tool data lives in memory for the life of the view.
+    FActionStorage = std::make_unique<TActionDataStorage>();
     FActionOptions = CreateActionOptions();
     FActionOptions->MiddleButtonChangeView = true;
     FActionOptions->GridEnabled = false;
@@ -69,6 +72,7 @@ TControl3D::~TControl3D()
     FActionClass = TActionClass();
     FUndo.reset();
     FActionOptions.reset();
+    FActionStorage.reset();
     FView.reset();
 }
 
@@ -79,7 +83,7 @@ IActionView *TControl3D::ActionView() const noexcept
 
 std::unique_ptr<TActionOptions> TControl3D::CreateActionOptions()
 {
-    return std::make_unique<TActionOptions>(DS(), nullptr, nullptr);
+    return std::make_unique<TActionOptions>(DS(), FActionStorage.get(), nullptr);
 }
 
 bool TControl3D::DoPopupMenu(int X, int Y)

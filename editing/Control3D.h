@@ -20,6 +20,7 @@ class TGLControlActionView;
 class TStream;
 class TXBS3DFile;
 class TUndo3D;
+class TActionDataStorage;
 
 // The tool that runs when no other does: the framework's navigation only
 // (turning, panning, zooming and the standard-view gesture).
@@ -130,6 +131,7 @@ private:
 
     std::unique_ptr<TFurnArticle, TObject3DDelete> FArticle;
     std::unique_ptr<TGLControlActionView> FView;
+    std::unique_ptr<TActionDataStorage> FActionStorage;
     std::unique_ptr<TActionOptions> FActionOptions;
     std::unique_ptr<TUndo3D> FUndo;
     TActionPtr FCurAction;

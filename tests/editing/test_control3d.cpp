@@ -2,6 +2,7 @@
 // through real toolkit events, viewport layouts and selection of everything.
 #include "ActionHarness.h"
 
+#include "editing/ActionDataStorage.h"
 #include "editing/ActionOptions.h"
 #include "editing/Control3D.h"
 #include "kernel3d/FileFormatX3D.h"
@@ -80,6 +81,8 @@ TEST_F(Control3D, StartsWithTheDefaultToolAndReturnsToIt)
     EXPECT_EQ(Control->DS()->ModelAccuracy(), 0.1);
     EXPECT_TRUE(Control->ActionOptions()->MiddleButtonChangeView);
     EXPECT_FALSE(Control->ActionOptions()->GridEnabled);
+    // Tools remember their values in the view's own storage, kept in memory.
+    ASSERT_NE(Control->ActionOptions()->Storage(), nullptr);
 
     struct TStarts
     {
