@@ -5,6 +5,7 @@
 #include "kernel3d/Kernel3D.h"
 
 #include "FuzzSupport.h"
+#include "FuzzUndoSeeds.h"
 #include "app/multinst.h"
 #include "app/TalvenorState.h"
 #include "core/CreateProject.h"
@@ -1057,6 +1058,16 @@ void LibraryDirectorySeeds(const QByteArray &Library)
     Put("fuzz_library", "nested-storages", Mode(0x01, FuzzReadFile(out.fileName())));
 }
 
+// Model documents with an "Undo" section: read alone, walked, and written
+// back.
+void UndoSeeds()
+{
+    for (const auto &[name, bytes] : UndoSeedDocuments()) {
+        Put("fuzz_undo3d", name, Mode(0x00, bytes));
+        Put("fuzz_undo3d", (QByteArray(name) + "-walk-reload").constData(), Mode(0x03, bytes));
+    }
+}
+
 void LibrarySeeds()
 {
     QTemporaryDir dir;
@@ -1166,5 +1177,6 @@ int main(int argc, char **argv)
     TalvenorStateSeeds();
     InstanceMessageSeeds();
     LibrarySeeds();
+    UndoSeeds();
     return 0;
 }
