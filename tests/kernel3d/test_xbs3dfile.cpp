@@ -348,6 +348,17 @@ TEST(ModelXml, HeaderSectionsAndEnvelope)
     FileFormatX3D::TXml3D back(&ds);
     back.LoadFromFile(name);
     EXPECT_EQ(back.Root().ReadInteger("VersionMinor"), 13);
+
+    // Lights: the objects under "Lights" / "Objs" into the active root list.
+    RegisterTestClasses();
+    TDesigner3D target;
+    back.LoadLights(&target);
+    EXPECT_EQ(target.Model()->Count(), 0);
+    auto box = TObject3D::Create<TTestBox>(&ds);
+    back.SaveObj(box.get(), back.LightsNode().NodeNew("Objs").NodeNew("Obj"));
+    back.LoadLights(&target);
+    ASSERT_EQ(target.Model()->Count(), 1);
+    EXPECT_EQ(target.Model()->GetObjectByIndex(0)->ClassType(), TTestBox::StaticClass());
 }
 
 TEST(XBS3DFile, UndoSectionStoredWithTheModel)
