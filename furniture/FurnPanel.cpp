@@ -1,6 +1,7 @@
 // The panel's description: creation, stored forms, contour editing, queries
 // over its mesh and the conversions between panel and global coordinates.
 #include "furniture/FurnPanel.h"
+#include "furniture/ImportedAsm.h"
 
 #include "furniture/Fasteners.h"
 #include "furniture/FurnArticles.h"
@@ -639,6 +640,7 @@ void RegisterFurnitureClasses()
         TObject3D::RegisterClass(TFurnPanel::StaticClass(), 4002, "Panel");
         TObject3D::RegisterClass(TObsoleteBentPanel::StaticClass(), 999, "ObsoleteBentPanel");
         TObject3D::RegisterClass(TParamBlock3D::StaticClass(), 7004, "ParamBlock");
+        TObject3D::RegisterClass(TImportedAsm::StaticClass(), 10001, "ImportedAsm");
         TObject3D::RegisterClass(TFurnBlock::StaticClass(), 20000, "SM");
         TObject3D::RegisterClass(TFurnBlock::StaticClass(), 20001, "SR");
         TObject3D::RegisterClass(TFurnPanel::StaticClass(), 20002, "SW");

@@ -3,6 +3,8 @@
 // large ones where a reader has a path for large input). Run it again when
 // an input layout of a target changes; the seeds live in the repository.
 #include "kernel3d/Kernel3D.h"
+#include "kernel3d/FileFormatX3D.h"
+#include "kernel3d/XBS3DFile.h"
 
 #include "FuzzScriptOptions.h"
 #include "FuzzSupport.h"
@@ -39,7 +41,9 @@
 #include "platform/NativeXml.h"
 #include "platform/ZLib.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -178,6 +182,79 @@ void ModelSeeds()
             Put("fuzz_xml3d", "free", Mode(0x08, x));
         }
     }
+}
+
+// Model files: a whole model with header, article and picture; the same
+// without header ("QVSL"); a fragment and a fitting; model XML; a cabinet.
+// A small picture, padded past the size a thumbnail block must exceed.
+QByteArray PngPicture()
+{
+    QImage img(8, 4, QImage::Format_ARGB32);
+    img.fill(Qt::darkCyan);
+    img.setText("Comment", QString(120, 'x'));
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return out;
+}
+
+void ModelFileSeeds()
+{
+    const char *t = "fuzz_furnmodelfile";
+    TDesigner3D ds;
+    BuildModel(ds);
+    auto *panel = TObject3D::CreateOwned<TFurnPanel>(ds.Model());
+    panel->MakeRectangleContour(300, 200);
+    panel->SetThickness(16);
+    auto *limits = TObject3D::CreateOwned<TModelLimits>(ds.Model());
+    limits->SetDatumMode(fdmParallelFaces);
+    auto fitting = TObject3D::Create<TFastener>(&ds);
+    fitting->SetFastID(3);
+    fitting->Holes().NewHole();
+
+    auto write = [&](TFurnFileType Type) {
+        TXBS3DFile doc(&ds);
+        doc.WriteHeader();
+        auto article = TObject3D::CreateTemp<TFurnArticle>(&ds);
+        article->SetName(QStringLiteral("Ручка"));
+        article->SetFileType(Type);
+        article->SetFurniture(Type == fftFurniture);
+        article->SetDatumMode(fdmParallelFaces);
+        article->SaveToXBS(doc.ArticleNode());
+        const QByteArray pic = PngPicture();
+        doc.ThumbnailNode()->SetData(pic.constData(), int(pic.size()));
+        doc.SaveList(ds.Model(), doc.ModelNode());
+        doc.SaveObj(fitting.get(), doc.ModelNode()->NodeNew("Obj"));
+        doc.ModelParNode()->FindOrCreate("Params")->NodeNew("Cabinet")->WriteInteger("Width", 600);
+        return doc.RawByteStr();
+    };
+    const QByteArray model = write(fftModel);
+    Put(t, "model", Mode(0, model));
+    Put(t, "header", Mode(1, model));
+    Put(t, "thumbnail", Mode(3, model));
+    Put(t, "cabinet", Mode(4, model));
+    Put(t, "fragment", Mode(5, write(fftFragment)));
+    Put(t, "fitting", Mode(5, write(fftFurniture)));
+    TXBS3DFile plain(&ds);
+    plain.WriteHeader();
+    plain.SaveList(ds.Model(), plain.ModelNode());
+    TMemoryStream ms;
+    plain.TXBSDoc::SaveToStream(ms);
+    Put(t, "no-header", Mode(0, "QVSL" + ms.ToByteArray()));
+
+    FileFormatX3D::TXml3D xml(&ds);
+    xml.WriteHeader();
+    xml.SetCompress(false);
+    xml.ThumbnailNode().SetValueAsString(QString::fromLatin1(PngPicture().toBase64()));
+    xml.SaveList(ds.Model(), xml.ModelNode());
+    xml.LightsNode().NodeNew("Objs");
+    xml.FurnListNode().NodeNew("F3").WriteString("Name", QStringLiteral("Ручка"));
+    TMemoryStream xs;
+    xml.SaveToStream(xs);
+    Put(t, "xml", Mode(2, xs.ToByteArray()));
+    Put(t, "xml-thumbnail", Mode(6, xs.ToByteArray()));
+    Put(t, "xml-fitting", Mode(5, xs.ToByteArray()));
 }
 
 void ObjectSeeds()
@@ -1213,6 +1290,7 @@ int main(int argc, char **argv)
     RegisterFurnitureClasses();
     XbsSeeds();
     ModelSeeds();
+    ModelFileSeeds();
     ObjectSeeds();
     MoSeeds();
     DialogSeeds();

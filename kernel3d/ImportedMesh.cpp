@@ -147,7 +147,8 @@ void TImportedMesh::LoadMesh2(const IImportMesh &Mesh)
                       std::abs(sz - 1) <= kUnitScaleEps;
     // A degenerate row would divide by zero: its axis keeps no scale then.
     auto inv = [](double s) { return s > kTinyTextureSize ? 1 / s : 1.0; };
-    SetLocalMatrix(unit ? m : MatrixMultiply(MakeScaleMatrix(inv(sx), inv(sy), inv(sz)), m));
+    // The scaling acts first.
+    SetLocalMatrix(unit ? m : MatrixMultiply(m, MakeScaleMatrix(inv(sx), inv(sy), inv(sz))));
     const double kx = unit ? 1 : sx, ky = unit ? 1 : sy, kz = unit ? 1 : sz;
 
     TTriangleList *list = NewTriList(mt);

@@ -1,6 +1,7 @@
 #include "kernel3d/XBS3DFile.h"
 
 #include "core/LibManager.h"
+#include "kernel3d/UndoRedo3D.h"
 #include "platform/Classes.h"
 #include "platform/ZLib.h"
 
@@ -280,6 +281,27 @@ std::unique_ptr<TXBSDoc> TXBS3DFile::LoadCabinet(TStream &Stream)
     auto result = std::make_unique<TXBSDoc>();
     result->NodeNew("Cabinet")->Assign(cabinet);
     return result;
+}
+
+void SaveUndoSection(TXBS3DFile &Doc, const TUndo3D &Undo)
+{
+    Undo.SaveTo(Doc.UndoNode());
+}
+
+QString LoadUndoSection(TXBS3DFile &Doc, TUndo3D &Undo)
+{
+    const TXBSNode *node = Doc.FindNode("Undo");
+    if (!node) {
+        Undo.Clear();
+        return QString();
+    }
+    try {
+        Undo.LoadFrom(node);
+    } catch (const Exception &e) {
+        Undo.Clear();
+        return e.Message();
+    }
+    return QString();
 }
 
 bool FitModelThumbnail(const QString &FileName, QImage &Bitmap)

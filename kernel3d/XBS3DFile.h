@@ -19,6 +19,7 @@
 #include <memory>
 
 class TStream;
+class TUndo3D;
 
 // The magics as one 32-bit little-endian integer each.
 inline constexpr uint32_t XBS3DMagic(const char (&m)[5]) noexcept
@@ -99,6 +100,14 @@ private:
     std::unique_ptr<TXBS3D> FHeader;
     uint32_t FFileHeader = kXBS3DHeaderQV85;
 };
+
+// The undo history in the document's "Undo" section; the fitting
+// definitions its stored states need go into "FurnList".
+void SaveUndoSection(TXBS3DFile &Doc, const TUndo3D &Undo);
+// Reads the history from the "Undo" section (none: an empty history). A
+// damaged section leaves the history empty and gives the reason, so the
+// model loads without it; empty when it was read.
+QString LoadUndoSection(TXBS3DFile &Doc, TUndo3D &Undo);
 
 // The thumbnail of a model file for a file-open preview. An empty Bitmap
 // takes the picture; otherwise the picture is scaled into Bitmap, aspect

@@ -1,5 +1,7 @@
 #include "core/XBSFormat.h"
 
+#include "XBSBytes.h"
+
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 
@@ -15,46 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Builds byte sequences of the document format by hand.
-struct Bytes
-{
-    QByteArray b;
-    Bytes &u8(int v)
-    {
-        b.append(char(uint8_t(v)));
-        return *this;
-    }
-    Bytes &i32(int32_t v)
-    {
-        b.append(reinterpret_cast<const char *>(&v), 4);
-        return *this;
-    }
-    Bytes &f64(double v)
-    {
-        b.append(reinterpret_cast<const char *>(&v), 8);
-        return *this;
-    }
-    Bytes &raw(const QByteArray &v)
-    {
-        b.append(v);
-        return *this;
-    }
-    Bytes &header(int flags = 0) { return u8(0x01).u8(0).u8(0).u8(0xFF).u8(flags); }
-    // An identifier table of plain (unscrambled) names.
-    Bytes &table(std::initializer_list<QByteArray> names)
-    {
-        i32(int32_t(names.size()));
-        for (const QByteArray &n : names)
-            i32(int32_t(n.size())).raw(n);
-        return *this;
-    }
-    Bytes &record(int32_t nameIndex, int32_t count, int type)
-    {
-        return i32(nameIndex).i32(count).u8(type);
-    }
-    operator QByteArray() const { return b; }
-};
 
 QByteArray Saved(const TXBSDoc &doc)
 {

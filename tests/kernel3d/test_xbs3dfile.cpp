@@ -6,6 +6,7 @@
 #include "core/SettingsValues.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/FileFormatX3D.h"
+#include "kernel3d/UndoRedo3D.h"
 #include "kernel3d/XBS3DFile.h"
 #include "platform/Classes.h"
 #include "platform/ZLib.h"
@@ -347,4 +348,49 @@ TEST(ModelXml, HeaderSectionsAndEnvelope)
     FileFormatX3D::TXml3D back(&ds);
     back.LoadFromFile(name);
     EXPECT_EQ(back.Root().ReadInteger("VersionMinor"), 13);
+
+    // Lights: the objects under "Lights" / "Objs" into the active root list.
+    RegisterTestClasses();
+    TDesigner3D target;
+    back.LoadLights(&target);
+    EXPECT_EQ(target.Model()->Count(), 0);
+    auto box = TObject3D::Create<TTestBox>(&ds);
+    back.SaveObj(box.get(), back.LightsNode().NodeNew("Objs").NodeNew("Obj"));
+    back.LoadLights(&target);
+    ASSERT_EQ(target.Model()->Count(), 1);
+    EXPECT_EQ(target.Model()->GetObjectByIndex(0)->ClassType(), TTestBox::StaticClass());
+}
+
+TEST(XBS3DFile, UndoSectionStoredWithTheModel)
+{
+    RegisterTestClasses();
+    TDesigner3D ds;
+    auto *box = TObject3D::CreateOwned<TTestBox>(ds.Model());
+    TUndo3D undo(&ds);
+    undo.Transforming(box, "Сдвиг");
+    box->SetPosition(TVector3d(5, 0, 0));
+    undo.Renaming(box, "Имя");
+    box->SetName("B");
+
+    TXBS3DFile doc(&ds);
+    doc.WriteHeader();
+    doc.SaveList(ds.Model(), doc.ModelNode());
+    SaveUndoSection(doc, undo);
+    const QByteArray bytes = Saved(doc);
+
+    TDesigner3D ds2;
+    TXBS3DFile back(&ds2);
+    back.SetRawByteStr(bytes);
+    back.LoadList(back.ModelNode(), ds2.Model());
+    TUndo3D undo2(&ds2);
+    EXPECT_EQ(LoadUndoSection(back, undo2), QString());
+    EXPECT_EQ(undo2.OpCount(), 2);
+    EXPECT_EQ(undo2.ActiveIndex(), 2);
+
+    // A damaged section: the model stays, the history is empty, the reason told.
+    back.UndoNode()->OverwriteInteger("ActiveIndex", 9);
+    const QString reason = LoadUndoSection(back, undo2);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(undo2.OpCount(), 0);
+    EXPECT_EQ(ds2.Model()->Count(), 1);
 }
