@@ -3,10 +3,10 @@
 #include "furniture/FurnArticles.h"
 #include "furniture/FurnBlocks.h"
 #include "kernel3d/FileFormatX3D.h"
+#include "kernel3d/Plane3D.h"
 #include "geometry/Geometry3DStorage.h"
 #include "kernel3d/XBS3DFile.h"
 
-#include <string_view>
 
 namespace {
 
@@ -43,13 +43,9 @@ TLumetAnimType AnimTypeOf(TLumetFastType Type) noexcept
     }
 }
 
-// By name until the construction line class is linked in here.
 bool IsAuxLine(const TObject3D *Obj) noexcept
 {
-    for (const T3DObjectClass *c = Obj->ClassType(); c; c = c->Parent)
-        if (std::string_view(c->Name) == "TAuxLine3D")
-            return true;
-    return false;
+    return Obj->InheritsFrom(TAuxLine3D::StaticClass());
 }
 
 // Construction lines go at every depth; at the top, limits too when the

@@ -8,6 +8,7 @@
 #include "furniture/XBS3DFileLoaders.h"
 #include "kernel3d/FileFormatX3D.h"
 #include "kernel3d/ImportedMesh.h"
+#include "kernel3d/Plane3D.h"
 #include "kernel3d/Streaming3D.h"
 #include "kernel3d/XBS3DFile.h"
 #include "geometry/Geometry3DStorage.h"
@@ -55,6 +56,8 @@ QByteArray ModelFile(TDesigner3D &DS, TFurnFileType Type, bool Furniture, TFaste
     limits->SetDatumMode(fdmParallelFaces);
     limits->SetLimitSize(TVector3d(1, 1, 1));
     doc.SaveObj(limits.get(), doc.ModelNode()->NodeNew("Obj"));
+    auto guide = TObject3D::Create<TAuxLine3D>(&DS);
+    doc.SaveObj(guide.get(), doc.ModelNode()->NodeNew("Obj"));
     doc.ModelParNode()->FindOrCreate("Params")->WriteInteger("P", 5);
     return Saved(doc);
 }
@@ -168,6 +171,9 @@ TEST_F(FurnTest, FragmentFileGivesABlock)
             if (auto *l = dynamic_cast<TModelLimits *>(block->GetObjectByIndex(i)))
                 limits = l;
         ASSERT_EQ(limits != nullptr, c.keepsLimits);
+        // Construction lines of the drawing never reach the model.
+        for (int i = 0; i < block->Count(); ++i)
+            EXPECT_FALSE(block->GetObjectByIndex(i)->InheritsFrom(TAuxLine3D::StaticClass()));
         if (limits) {
             // Resized to the panel (the fitting has no extent).
             EXPECT_EQ(limits->DatumMode(), fdmBox);
