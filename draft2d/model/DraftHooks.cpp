@@ -50,6 +50,11 @@ bool IDraftHooks::IsSborkaAsBlock(const TElement &)
     return false;
 }
 
+bool IDraftHooks::DrawSpline(int, const TPColor &, uint16_t, std::span<const double>, std::span<const double>, double)
+{
+    return false;
+}
+
 IDraftHooks &DraftHooks()
 {
     // The stand-ins keep no state: one object serves every thread.

@@ -12,6 +12,8 @@
 
 #include <QPointF>
 
+#include <span>
+
 class TElement;
 class TKrepeg;
 class TOblBufer;
@@ -73,6 +75,12 @@ public:
     virtual void DrawRubberLine(uint32_t Color, const LIN &L);
     virtual void DrawRubberOkr(uint32_t Color, const OKR &O);
     virtual void DrawRubberDuga(uint32_t Color, const DUGA &D);
+    // Geometry commands: the segments of a spline through the points X, Y of
+    // spline type Tip, in its line type, colour and width, into the result
+    // buffer. False when no spline routine is registered: the caller keeps
+    // the segments it has (the stand-in makes none).
+    virtual bool DrawSpline(int LineType, const TPColor &Color, uint16_t Tip, std::span<const double> X,
+                            std::span<const double> Y, double Width);
     // --- end of the drawing block ---
 };
 
