@@ -12,6 +12,8 @@
 
 #include <QPointF>
 
+#include <array>
+#include <functional>
 #include <span>
 
 class TElement;
@@ -82,6 +84,45 @@ public:
     virtual bool DrawSpline(int LineType, const TPColor &Color, uint16_t Tip, std::span<const double> X,
                             std::span<const double> Y, double Width);
     // --- end of the drawing block ---
+
+    // --- Composites: hatch, sign and dimension builders, picture frames ---
+    // Until the annotation and dimension commands register theirs, nothing
+    // is generated: hatches show their boundary only, and signs and
+    // dimensions keep the drawing they hold, transformed as a whole.
+    // The hatch lines of Type at Slope degrees, Step sheet millimetres apart,
+    // inside the closed Boundary; Mode 1 normal, 2 erase, 3 highlighted.
+    virtual void DrawHatch(uint16_t Type, int16_t Slope, TOblBufer &Boundary, int Mode, const TPColor &Color,
+                           double Step);
+    // Rebuilds the nested drawing of a special sign at the sheet scale;
+    // False when it cannot (the sign keeps its drawing).
+    virtual bool RegenerateSpecznak(TElement &Sign, double Scale);
+    // The sign builders below are there (a mirrored sign is rebuilt).
+    virtual bool SpecznakBuildersAvailable();
+    // The up to four texts of a sign numbered 1..18 or 47; False: none.
+    virtual bool ReadSpecznakTexts(const TElement &Sign, std::array<QString, 4> &Texts);
+    // The lines and texts of sign Number into the result buffer at Anchor
+    // along Leader; BasePoint receives the sign's base point.
+    virtual void BuildSpecznak(int Number, const Pnt &Anchor, const LIN &Leader, const std::array<QString, 4> &Texts,
+                               uint16_t EndStart, uint16_t EndEnd, Pnt &BasePoint);
+    // A sign's text (numbers 20..22) into the result buffer at the base
+    // point with the offsets.
+    virtual void PlaceSpecznakText(const Pnt &BasePoint, const StrTxtNew &Text, double DX, double DY);
+    // The dimension commands are there (dimensions are rebuilt, not only
+    // transformed).
+    virtual bool RazmerBuildersAvailable();
+    // Places the texts of the dimension Source again into the result buffer
+    // (the nested buffer of its rebuilt copy, whose lines are in place), their
+    // anchors taken through Map (mirrored: the pair of each line swapped).
+    virtual void ReplaceRazmTexts(const TElement &Source, TElement &Copy, const std::function<Pnt(const Pnt &)> &Map,
+                                  bool Mirror);
+    // Rebuilds a stretched dimension into the result buffer from its moved
+    // defining lines (the two extension lines and the dimension line).
+    virtual void RebuildRazmer(const TElement &Source, const std::array<LIN, 3> &Lines);
+    // Window pixels of a sheet point; False when there is no window.
+    virtual bool WorldToScreen(const Pnt &P, int &X, int &Y);
+    // Dashed frame between pixels: kind 0 rubber, 1 normal, 2 erase, 3 highlighted.
+    virtual void DrawDashFrame(int Kind, int X1, int Y1, int X2, int Y2);
+    // --- end of the composites' block ---
 };
 
 // A point of the current view in pixels of the drafting target.
