@@ -82,6 +82,13 @@ public:
     virtual bool DrawSpline(int LineType, const TPColor &Color, uint16_t Tip, std::span<const double> X,
                             std::span<const double> Y, double Width);
     // --- end of the drawing block ---
+
+    // --- Lettering: the pen of texts ---
+    // Editor: the canvas pen of a line-type code (1 main, 2 thin; negative:
+    // the background, for erasing) in a colour, highlighted when asked. The
+    // stand-in sets the plain drawing's pen of that line type.
+    virtual void SetPenLineType(int Code, uint32_t Color, bool Highlight);
+    // --- end of the lettering block ---
 };
 
 // A point of the current view in pixels of the drafting target.
