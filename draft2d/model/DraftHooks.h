@@ -123,6 +123,13 @@ public:
     // Dashed frame between pixels: kind 0 rubber, 1 normal, 2 erase, 3 highlighted.
     virtual void DrawDashFrame(int Kind, int X1, int Y1, int X2, int Y2);
     // --- end of the composites' block ---
+
+    // --- Lettering: the pen of texts ---
+    // Editor: the canvas pen of a line-type code (1 main, 2 thin; negative:
+    // the background, for erasing) in a colour, highlighted when asked. The
+    // stand-in sets the plain drawing's pen of that line type.
+    virtual void SetPenLineType(int Code, uint32_t Color, bool Highlight);
+    // --- end of the lettering block ---
 };
 
 // A point of the current view in pixels of the drafting target.
