@@ -50,6 +50,54 @@ bool IDraftHooks::IsSborkaAsBlock(const TElement &)
     return false;
 }
 
+bool IDraftHooks::DrawSpline(int, const TPColor &, uint16_t, std::span<const double>, std::span<const double>, double)
+{
+    return false;
+}
+
+// --- Composites' stand-ins ---
+void IDraftHooks::DrawHatch(uint16_t, int16_t, TOblBufer &, int, const TPColor &, double) {}
+
+bool IDraftHooks::RegenerateSpecznak(TElement &, double)
+{
+    return false;
+}
+
+bool IDraftHooks::SpecznakBuildersAvailable()
+{
+    return false;
+}
+
+bool IDraftHooks::ReadSpecznakTexts(const TElement &, std::array<QString, 4> &)
+{
+    return false;
+}
+
+void IDraftHooks::BuildSpecznak(int, const Pnt &, const LIN &, const std::array<QString, 4> &, uint16_t, uint16_t,
+                                Pnt &)
+{
+}
+
+void IDraftHooks::PlaceSpecznakText(const Pnt &, const StrTxtNew &, double, double) {}
+
+bool IDraftHooks::RazmerBuildersAvailable()
+{
+    return false;
+}
+
+void IDraftHooks::ReplaceRazmTexts(const TElement &, TElement &, const std::function<Pnt(const Pnt &)> &, bool) {}
+void IDraftHooks::RebuildRazmer(const TElement &, const std::array<LIN, 3> &) {}
+
+bool IDraftHooks::WorldToScreen(const Pnt &, int &X, int &Y)
+{
+    X = -100;
+    Y = -100;
+    return false;
+}
+
+void IDraftHooks::DrawDashFrame(int, int, int, int, int) {}
+// --- end of the composites' stand-ins ---
+
 IDraftHooks &DraftHooks()
 {
     // The stand-ins keep no state: one object serves every thread.

@@ -10,6 +10,12 @@
 
 #include "draft2d/model/gprdat.h"
 
+#include <QPointF>
+
+#include <array>
+#include <functional>
+#include <span>
+
 class TElement;
 class TKrepeg;
 class TOblBufer;
@@ -54,7 +60,80 @@ public:
     virtual void RebuildPanelDrawing(TElement &Panel);
     // Legacy panels: an assembly that is drawn as a block.
     virtual bool IsSborkaAsBlock(const TElement &E);
+
+    // --- Drawing of the simple kinds ---------------------------------------
+    // Until the editor's line-type drawing registers, the stand-ins draw on
+    // the thread's drafting target (TekCanvas): solid, in the line type's
+    // width, nothing for line type 10. Mode 1 draws, 2 erases (background),
+    // 3 highlights; Width is the element's own width (line type 8).
+    virtual void DrawLinLineType(int Mode, uint32_t Color, int LineType, double Width, const LIN &L, int tns,
+                                 int tks);
+    virtual void DrawOkrLineType(int Mode, uint32_t Color, int LineType, double Width, const OKR &O);
+    virtual void DrawDugaLineType(int Mode, uint32_t Color, int LineType, double Width, const DUGA &D, int tns,
+                                  int tks);
+    // The square mark of a point element (erased with the background colour).
+    virtual void DrawPntSquare(int Mode, uint32_t Color, const Pnt &P);
+    // Rubber previews with an inverting pen: drawn twice, gone.
+    virtual void DrawRubberLine(uint32_t Color, const LIN &L);
+    virtual void DrawRubberOkr(uint32_t Color, const OKR &O);
+    virtual void DrawRubberDuga(uint32_t Color, const DUGA &D);
+    // Geometry commands: the segments of a spline through the points X, Y of
+    // spline type Tip, in its line type, colour and width, into the result
+    // buffer. False when no spline routine is registered: the caller keeps
+    // the segments it has (the stand-in makes none).
+    virtual bool DrawSpline(int LineType, const TPColor &Color, uint16_t Tip, std::span<const double> X,
+                            std::span<const double> Y, double Width);
+    // --- end of the drawing block ---
+
+    // --- Composites: hatch, sign and dimension builders, picture frames ---
+    // Until the annotation and dimension commands register theirs, nothing
+    // is generated: hatches show their boundary only, and signs and
+    // dimensions keep the drawing they hold, transformed as a whole.
+    // The hatch lines of Type at Slope degrees, Step sheet millimetres apart,
+    // inside the closed Boundary; Mode 1 normal, 2 erase, 3 highlighted.
+    virtual void DrawHatch(uint16_t Type, int16_t Slope, TOblBufer &Boundary, int Mode, const TPColor &Color,
+                           double Step);
+    // Rebuilds the nested drawing of a special sign at the sheet scale;
+    // False when it cannot (the sign keeps its drawing).
+    virtual bool RegenerateSpecznak(TElement &Sign, double Scale);
+    // The sign builders below are there (a mirrored sign is rebuilt).
+    virtual bool SpecznakBuildersAvailable();
+    // The up to four texts of a sign numbered 1..18 or 47; False: none.
+    virtual bool ReadSpecznakTexts(const TElement &Sign, std::array<QString, 4> &Texts);
+    // The lines and texts of sign Number into the result buffer at Anchor
+    // along Leader; BasePoint receives the sign's base point.
+    virtual void BuildSpecznak(int Number, const Pnt &Anchor, const LIN &Leader, const std::array<QString, 4> &Texts,
+                               uint16_t EndStart, uint16_t EndEnd, Pnt &BasePoint);
+    // A sign's text (numbers 20..22) into the result buffer at the base
+    // point with the offsets.
+    virtual void PlaceSpecznakText(const Pnt &BasePoint, const StrTxtNew &Text, double DX, double DY);
+    // The dimension commands are there (dimensions are rebuilt, not only
+    // transformed).
+    virtual bool RazmerBuildersAvailable();
+    // Places the texts of the dimension Source again into the result buffer
+    // (the nested buffer of its rebuilt copy, whose lines are in place), their
+    // anchors taken through Map (mirrored: the pair of each line swapped).
+    virtual void ReplaceRazmTexts(const TElement &Source, TElement &Copy, const std::function<Pnt(const Pnt &)> &Map,
+                                  bool Mirror);
+    // Rebuilds a stretched dimension into the result buffer from its moved
+    // defining lines (the two extension lines and the dimension line).
+    virtual void RebuildRazmer(const TElement &Source, const std::array<LIN, 3> &Lines);
+    // Window pixels of a sheet point; False when there is no window.
+    virtual bool WorldToScreen(const Pnt &P, int &X, int &Y);
+    // Dashed frame between pixels: kind 0 rubber, 1 normal, 2 erase, 3 highlighted.
+    virtual void DrawDashFrame(int Kind, int X1, int Y1, int X2, int Y2);
+    // --- end of the composites' block ---
+
+    // --- Lettering: the pen of texts ---
+    // Editor: the canvas pen of a line-type code (1 main, 2 thin; negative:
+    // the background, for erasing) in a colour, highlighted when asked. The
+    // stand-in sets the plain drawing's pen of that line type.
+    virtual void SetPenLineType(int Code, uint32_t Color, bool Highlight);
+    // --- end of the lettering block ---
 };
+
+// A point of the current view in pixels of the drafting target.
+QPointF DraftToScreen(const Pnt &P);
 
 // The calling thread's hooks: the registered ones, else the stand-ins.
 IDraftHooks &DraftHooks();

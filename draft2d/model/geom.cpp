@@ -671,3 +671,60 @@ void OrthoSnap(const Pnt &P, Pnt &Q)
     s.OrthoSnapLin = {P, Q};
     s.OrthoSnapped = true;
 }
+
+// ---------------------------------------------------------------------------
+// Clipping
+
+namespace {
+
+int OutCode(const Pnt &P, const Pnt &LL, const Pnt &UR)
+{
+    int c = 0;
+    if (P.xp < LL.xp)
+        c |= 1;
+    else if (P.xp > UR.xp)
+        c |= 2;
+    if (P.yp < LL.yp)
+        c |= 4;
+    else if (P.yp > UR.yp)
+        c |= 8;
+    return c;
+}
+
+} // namespace
+
+bool ClipToWindow(const Pnt &LL, const Pnt &UR, Pnt &P1, Pnt &P2)
+{
+    int c1 = OutCode(P1, LL, UR);
+    int c2 = OutCode(P2, LL, UR);
+    bool swapped = false;
+    // Each pass puts P1 on one more edge line; four edges bound the passes,
+    // the spare ones only guard against rounding.
+    for (int pass = 0; pass < 16; ++pass) {
+        if ((c1 | c2) == 0) {
+            if (swapped)
+                std::swap(P1, P2);
+            return true;
+        }
+        if (c1 & c2)
+            break;
+        if (c1 == 0) {
+            std::swap(P1, P2);
+            std::swap(c1, c2);
+            swapped = !swapped;
+        }
+        if (c1 & 3) {
+            const double edge = (c1 & 1) ? LL.xp : UR.xp;
+            P1.yp += (P2.yp - P1.yp) * (edge - P1.xp) / (P2.xp - P1.xp);
+            P1.xp = edge;
+        } else {
+            const double edge = (c1 & 4) ? LL.yp : UR.yp;
+            P1.xp += (P2.xp - P1.xp) * (edge - P1.yp) / (P2.yp - P1.yp);
+            P1.yp = edge;
+        }
+        c1 = OutCode(P1, LL, UR);
+    }
+    if (swapped)
+        std::swap(P1, P2);
+    return false;
+}

@@ -204,3 +204,11 @@ void DugaBy3Pnt(const Pnt &Start, const Pnt &Mid, const Pnt &End, bool &Ok, DUGA
 // takes P's x, of the horizontal P's y. The segment P-Q is then the calling
 // thread's OrthoSnapLin and OrthoSnapped is set.
 void OrthoSnap(const Pnt &P, Pnt &Q);
+
+// ---------------------------------------------------------------------------
+// Clipping
+
+// Cuts the segment P1-P2 to the box LL (lower left) - UR (upper right), edges
+// included (Cohen-Sutherland). True when a part of it is inside; P1 and P2
+// then hold that part, each on its own side. False leaves them unspecified.
+bool ClipToWindow(const Pnt &LL, const Pnt &UR, Pnt &P1, Pnt &P2);

@@ -490,6 +490,13 @@ struct TDraftState : TDraftModuleState
     bool DrawAllPanels = true;    // panels are redrawn even when hidden
     uint8_t PanelDrawMode = 0;    // handed to the panel structure drawing
     TParamPaz TekParamPaz;        // default groove settings
+
+    // --- Composites: what the editor's commands set for their searches ---
+    // Find of a composite also asks nested composites of kinds not asked for.
+    bool SearchIntoComposites = false;
+    // The window test of a composite needs every nested element caught.
+    bool SelectWhole = false;
+    // --- end of the composites' block ---
 };
 
 // The calling thread's drafting state. The main thread's is the program's
@@ -530,6 +537,8 @@ void SetPColor(uint32_t Color, bool PoSloy, TPColor &C);
 // for a drafting symbol.
 QString OldTextToUnicode(const QString &S);
 QString UnicodeToOldText(const QString &S);
+// The character of drafting symbol "\NN" of the old text form, 0 for none.
+char16_t DraftSymbolChar(int Number);
 
 // ---------------------------------------------------------------------------
 // Paths
