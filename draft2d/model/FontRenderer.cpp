@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
@@ -266,6 +267,23 @@ struct TFontRenderer::TImpl
         return *Item.Glyphs->Items.insert(C, std::move(g));
     }
 
+    // Faces at the pixel sizes drawn lately (by 1/64 pixel).
+    QHash<QPair<quintptr, qint64>, QRawFont> SizedFaces;
+
+    const QRawFont &Sized(const QRawFont &Face, double PixelSize)
+    {
+        const QPair<quintptr, qint64> key(quintptr(&Face), qRound64(PixelSize * 64));
+        auto it = SizedFaces.find(key);
+        if (it == SizedFaces.end()) {
+            if (SizedFaces.size() > 64)
+                SizedFaces.clear();
+            QRawFont f = Face;
+            f.setPixelSize(key.second / 64.0);
+            it = SizedFaces.insert(key, f);
+        }
+        return *it;
+    }
+
     const QPainterPath &GlyphPath(TGlyphInfo &G)
     {
         if (!G.HasPath) {
@@ -402,25 +420,50 @@ T2DRect TTextLayout::RenderRun(QStringView Run, bool Special, double X, double Y
     const double width = adv * em * ScaleX;
 
     if (Paint && em * Ky >= 1) {
-        QPainterPath path;
-        double pen = 0;
-        for (TGlyphInfo *g : glyphs) {
-            const QPainterPath &gp = R.GlyphPath(*g);
-            if (!gp.isEmpty())
-                path.addPath(gp.translated(pen, 0));
-            pen += g->Advance;
-        }
-        // Em units (y down) to the level frame: the width factor, the slope
-        // of sloped lettering, then the baseline origin a little inside the box.
+        // Glyphs of the faces go as glyph runs of the face at the em's pixel
+        // size (the painter caches their pictures); outlines of our own are
+        // filled. Glyph-run units are pixels of that size, y down; they map
+        // to the level frame with the width factor, the slope of sloped
+        // lettering and the baseline origin a little inside the box.
+        const double pxEm = em * Ky;
         const double bx = X - 0.08 * H, by = Y + 0.05 * H;
         const double sh = italic ? ItalicShear : 0;
-        const QTransform toLevel(ScaleX * em, 0, -ScaleX * em * sh, -em, bx, by);
+        const double k = em / pxEm;
+        const QTransform toLevel(ScaleX * k, 0, -ScaleX * k * sh, -k, bx, by);
         QColor c = Canvas->pen().color();
         c.setAlpha(255);
         Canvas->save();
-        Canvas->setRenderHint(QPainter::Antialiasing, true);
         Canvas->setTransform(toLevel * ToPixel, true);
-        Canvas->fillPath(path, c);
+        Canvas->setRenderHint(QPainter::Antialiasing, true);
+        Canvas->setRenderHint(QPainter::TextAntialiasing, true);
+        Canvas->setPen(c);
+        QPainterPath own;
+        double pen = 0;
+        size_t g = 0;
+        while (g < glyphs.size()) {
+            const QRawFont *face = glyphs[g]->Face;
+            if (!face) {
+                const QPainterPath &gp = R.GlyphPath(*glyphs[g]);
+                if (!gp.isEmpty())
+                    own.addPath(QTransform(pxEm, 0, 0, pxEm, pen * pxEm, 0).map(gp));
+                pen += glyphs[g++]->Advance;
+                continue;
+            }
+            QList<quint32> idx;
+            QList<QPointF> pos;
+            for (; g < glyphs.size() && glyphs[g]->Face == face; ++g) {
+                idx << glyphs[g]->Index;
+                pos << QPointF(pen * pxEm, 0);
+                pen += glyphs[g]->Advance;
+            }
+            QGlyphRun run;
+            run.setRawFont(R.Sized(*face, pxEm));
+            run.setGlyphIndexes(idx);
+            run.setPositions(pos);
+            Canvas->drawGlyphRun(QPointF(0, 0), run);
+        }
+        if (!own.isEmpty())
+            Canvas->fillPath(own, c);
         Canvas->restore();
     }
     if (Draw) {

@@ -240,7 +240,7 @@ TEST_F(FontRendererTest, MarkedUpLineMatchesItsPicture)
     s.PixPerMmX = s.PixPerMmY = 6;
     s.PaintHeight = 119;
     target.Painter.setPen(Qt::black);
-    TFontRenderer::DrawText(&target.Painter, false, 0.05, 5, 1, 2, 6, QStringLiteral("⌀20#+0,1$-0,2 !1;2! &3Ra 3,2;;&x"),
+    TFontRenderer::DrawText(&target.Painter, false, 0.05, 5, 1, 2, 6, QStringLiteral("⎕⌀20#+0,1$-0,2 !1;2! &3Ra 3,2;;&x"),
                             {}, nullptr);
     target.Painter.end();
     s.PixPerMmX = s.PixPerMmY = 96 / 25.4;
