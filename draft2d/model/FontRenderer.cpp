@@ -18,6 +18,7 @@
 #include <QRawFont>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -153,9 +154,10 @@ struct TGlyphInfo
     QPainterPath Path;                // em units, y down
 };
 
+// Node-based: a run keeps pointers to its glyphs while it looks up more.
 struct TFontMetricsCacheItem::TGlyphCache
 {
-    QHash<char32_t, TGlyphInfo> Items;
+    std::unordered_map<char32_t, TGlyphInfo> Items;
 };
 
 TFontMetricsCacheItem::TFontMetricsCacheItem() : Glyphs(std::make_unique<TGlyphCache>()) {}
@@ -235,7 +237,7 @@ struct TFontRenderer::TImpl
     {
         auto it = Item.Glyphs->Items.find(C);
         if (it != Item.Glyphs->Items.end())
-            return *it;
+            return it->second;
         TGlyphInfo g;
         const QRawFont *face = nullptr;
         if (FaceHas(*Item.Face, C)) {
@@ -264,7 +266,7 @@ struct TFontRenderer::TImpl
             const QList<QPointF> adv = face->advancesForGlyphIndexes(QList<quint32>{g.Index});
             g.Advance = adv.isEmpty() ? 0 : adv.first().x() / face->unitsPerEm();
         }
-        return *Item.Glyphs->Items.insert(C, std::move(g));
+        return Item.Glyphs->Items.emplace(C, std::move(g)).first->second;
     }
 
     // Faces at the pixel sizes drawn lately (by 1/64 pixel).

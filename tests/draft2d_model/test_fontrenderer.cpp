@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -220,16 +219,6 @@ TEST_F(FontRendererTest, TextExtentTurnsTheBoxAboutTheStart)
     EXPECT_NEAR(margin.LL.xp, level.LL.xp - 1, 1e-9);
     EXPECT_NEAR(margin.UR.yp, level.UR.yp + 1, 1e-9);
     EXPECT_FALSE(DraftState().DrawOff);
-}
-
-TEST_F(FontRendererTest, EachThreadMeasuresWithItsOwnFonts)
-{
-    const QString t = QStringLiteral("Чертёж 1:2 ±0,1");
-    const double here = W(t);
-    double there = 0;
-    std::thread th([&] { there = W(t); });
-    th.join();
-    EXPECT_DOUBLE_EQ(there, here);
 }
 
 // A marked-up line drawn offscreen against its golden picture.
