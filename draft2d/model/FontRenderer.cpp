@@ -309,7 +309,7 @@ const TFontMetricsCacheItem &TFontRenderer::GetMetrics(const QString &AFontName)
 
 TGlyphSource TFontRenderer::GlyphSourceOf(const QString &AFontName, char32_t C)
 {
-    TFontMetricsCacheItem &item = IsSpecialSymbol(QChar(char16_t(C))) && C <= 0xFFFF ? *FImpl->System
+    TFontMetricsCacheItem &item = C <= 0xFFFF && IsSpecialSymbol(QChar(char16_t(C))) ? *FImpl->System
                                                                                          : FImpl->Metrics(AFontName);
     return FImpl->Glyph(item, C).Source;
 }

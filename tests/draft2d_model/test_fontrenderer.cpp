@@ -226,14 +226,12 @@ TEST_F(FontRendererTest, MarkedUpLineMatchesItsPicture)
 {
     TImageTarget target(480, 120);
     TDraftState &s = DraftState();
-    s.PixPerMmX = s.PixPerMmY = 6;
-    s.PaintHeight = 119;
+    TDraftValueScope<double> px(s.PixPerMmX, 6), py(s.PixPerMmY, 6);
+    TDraftValueScope<int32_t> height(s.PaintHeight, 119);
     target.Painter.setPen(Qt::black);
-    TFontRenderer::DrawText(&target.Painter, false, 0.05, 5, 1, 2, 6, QStringLiteral("⎕⌀20#+0,1$-0,2 !1;2! &3Ra 3,2;;&x"),
-                            {}, nullptr);
+    TFontRenderer::DrawText(&target.Painter, false, 0.05, 5, 1, 2, 6,
+                            QStringLiteral("⎕⌀20#+0,1$-0,2 !1;2! &3Ra 3,2;;&x"), {}, nullptr);
     target.Painter.end();
-    s.PixPerMmX = s.PixPerMmY = 96 / 25.4;
-    s.PaintHeight = 0;
     ExpectGolden(target.Image, QStringLiteral("markup_line.png"));
     target.Painter.begin(&target.Image);
 }
