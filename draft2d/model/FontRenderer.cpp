@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include <QRawFont>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -152,9 +154,10 @@ struct TGlyphInfo
     QPainterPath Path;                // em units, y down
 };
 
+// Node-based: a run keeps pointers to its glyphs while it looks up more.
 struct TFontMetricsCacheItem::TGlyphCache
 {
-    QHash<char32_t, TGlyphInfo> Items;
+    std::unordered_map<char32_t, TGlyphInfo> Items;
 };
 
 TFontMetricsCacheItem::TFontMetricsCacheItem() : Glyphs(std::make_unique<TGlyphCache>()) {}
@@ -234,7 +237,7 @@ struct TFontRenderer::TImpl
     {
         auto it = Item.Glyphs->Items.find(C);
         if (it != Item.Glyphs->Items.end())
-            return *it;
+            return it->second;
         TGlyphInfo g;
         const QRawFont *face = nullptr;
         if (FaceHas(*Item.Face, C)) {
@@ -263,7 +266,24 @@ struct TFontRenderer::TImpl
             const QList<QPointF> adv = face->advancesForGlyphIndexes(QList<quint32>{g.Index});
             g.Advance = adv.isEmpty() ? 0 : adv.first().x() / face->unitsPerEm();
         }
-        return *Item.Glyphs->Items.insert(C, std::move(g));
+        return Item.Glyphs->Items.emplace(C, std::move(g)).first->second;
+    }
+
+    // Faces at the pixel sizes drawn lately (by 1/64 pixel).
+    QHash<QPair<quintptr, qint64>, QRawFont> SizedFaces;
+
+    const QRawFont &Sized(const QRawFont &Face, double PixelSize)
+    {
+        const QPair<quintptr, qint64> key(quintptr(&Face), qRound64(PixelSize * 64));
+        auto it = SizedFaces.find(key);
+        if (it == SizedFaces.end()) {
+            if (SizedFaces.size() > 64)
+                SizedFaces.clear();
+            QRawFont f = Face;
+            f.setPixelSize(key.second / 64.0);
+            it = SizedFaces.insert(key, f);
+        }
+        return *it;
     }
 
     const QPainterPath &GlyphPath(TGlyphInfo &G)
@@ -289,7 +309,7 @@ const TFontMetricsCacheItem &TFontRenderer::GetMetrics(const QString &AFontName)
 
 TGlyphSource TFontRenderer::GlyphSourceOf(const QString &AFontName, char32_t C)
 {
-    TFontMetricsCacheItem &item = IsSpecialSymbol(QChar(char16_t(C))) && C <= 0xFFFF ? *FImpl->System
+    TFontMetricsCacheItem &item = C <= 0xFFFF && IsSpecialSymbol(QChar(char16_t(C))) ? *FImpl->System
                                                                                          : FImpl->Metrics(AFontName);
     return FImpl->Glyph(item, C).Source;
 }
@@ -402,25 +422,50 @@ T2DRect TTextLayout::RenderRun(QStringView Run, bool Special, double X, double Y
     const double width = adv * em * ScaleX;
 
     if (Paint && em * Ky >= 1) {
-        QPainterPath path;
-        double pen = 0;
-        for (TGlyphInfo *g : glyphs) {
-            const QPainterPath &gp = R.GlyphPath(*g);
-            if (!gp.isEmpty())
-                path.addPath(gp.translated(pen, 0));
-            pen += g->Advance;
-        }
-        // Em units (y down) to the level frame: the width factor, the slope
-        // of sloped lettering, then the baseline origin a little inside the box.
+        // Glyphs of the faces go as glyph runs of the face at the em's pixel
+        // size (the painter caches their pictures); outlines of our own are
+        // filled. Glyph-run units are pixels of that size, y down; they map
+        // to the level frame with the width factor, the slope of sloped
+        // lettering and the baseline origin a little inside the box.
+        const double pxEm = em * Ky;
         const double bx = X - 0.08 * H, by = Y + 0.05 * H;
         const double sh = italic ? ItalicShear : 0;
-        const QTransform toLevel(ScaleX * em, 0, -ScaleX * em * sh, -em, bx, by);
+        const double k = em / pxEm;
+        const QTransform toLevel(ScaleX * k, 0, -ScaleX * k * sh, -k, bx, by);
         QColor c = Canvas->pen().color();
         c.setAlpha(255);
         Canvas->save();
-        Canvas->setRenderHint(QPainter::Antialiasing, true);
         Canvas->setTransform(toLevel * ToPixel, true);
-        Canvas->fillPath(path, c);
+        Canvas->setRenderHint(QPainter::Antialiasing, true);
+        Canvas->setRenderHint(QPainter::TextAntialiasing, true);
+        Canvas->setPen(c);
+        QPainterPath own;
+        double pen = 0;
+        size_t g = 0;
+        while (g < glyphs.size()) {
+            const QRawFont *face = glyphs[g]->Face;
+            if (!face) {
+                const QPainterPath &gp = R.GlyphPath(*glyphs[g]);
+                if (!gp.isEmpty())
+                    own.addPath(QTransform(pxEm, 0, 0, pxEm, pen * pxEm, 0).map(gp));
+                pen += glyphs[g++]->Advance;
+                continue;
+            }
+            QList<quint32> idx;
+            QList<QPointF> pos;
+            for (; g < glyphs.size() && glyphs[g]->Face == face; ++g) {
+                idx << glyphs[g]->Index;
+                pos << QPointF(pen * pxEm, 0);
+                pen += glyphs[g]->Advance;
+            }
+            QGlyphRun run;
+            run.setRawFont(R.Sized(*face, pxEm));
+            run.setGlyphIndexes(idx);
+            run.setPositions(pos);
+            Canvas->drawGlyphRun(QPointF(0, 0), run);
+        }
+        if (!own.isEmpty())
+            Canvas->fillPath(own, c);
         Canvas->restore();
     }
     if (Draw) {

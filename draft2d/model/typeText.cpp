@@ -121,12 +121,12 @@ void TText::Draw()
                  Tte.txt, nullptr);
 }
 
-void TText::DrawToObl(TOblBufer *AOblBufer)
+void TText::DrawToObl(TOblBufer &AOblBufer)
 {
     if (TmpNotWidim)
         return;
     DrawTextLine(jrk ? 3 : 1, {DrawColor(), false}, Tte.FontName, Tte.Italic, Tte.nakstr, Tte.hsim, Tte.sug, Tte.tp,
-                 Tte.txt, AOblBufer);
+                 Tte.txt, &AOblBufer);
 }
 
 void TText::Delete()

@@ -16,7 +16,7 @@ public:
     void Copy(std::unique_ptr<TElement> &p1) const override;
     void Draw() override;
     // Draws into a layer buffer: the lines of the markup go there.
-    void DrawToObl(TOblBufer *AOblBufer);
+    void DrawToObl(TOblBufer &AOblBufer);
     void Delete() override;
     void Find(const TElemKinds &Kinds, const Pnt &P, double &Dist, Pnt &Foot, int &Index) override;
     void Summet(bool gde, const LIN &l, bool ris) override;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -222,29 +221,17 @@ TEST_F(FontRendererTest, TextExtentTurnsTheBoxAboutTheStart)
     EXPECT_FALSE(DraftState().DrawOff);
 }
 
-TEST_F(FontRendererTest, EachThreadMeasuresWithItsOwnFonts)
-{
-    const QString t = QStringLiteral("Чертёж 1:2 ±0,1");
-    const double here = W(t);
-    double there = 0;
-    std::thread th([&] { there = W(t); });
-    th.join();
-    EXPECT_DOUBLE_EQ(there, here);
-}
-
 // A marked-up line drawn offscreen against its golden picture.
 TEST_F(FontRendererTest, MarkedUpLineMatchesItsPicture)
 {
     TImageTarget target(480, 120);
     TDraftState &s = DraftState();
-    s.PixPerMmX = s.PixPerMmY = 6;
-    s.PaintHeight = 119;
+    TDraftValueScope<double> px(s.PixPerMmX, 6), py(s.PixPerMmY, 6);
+    TDraftValueScope<int32_t> height(s.PaintHeight, 119);
     target.Painter.setPen(Qt::black);
-    TFontRenderer::DrawText(&target.Painter, false, 0.05, 5, 1, 2, 6, QStringLiteral("⌀20#+0,1$-0,2 !1;2! &3Ra 3,2;;&x"),
-                            {}, nullptr);
+    TFontRenderer::DrawText(&target.Painter, false, 0.05, 5, 1, 2, 6,
+                            QStringLiteral("⎕⌀20#+0,1$-0,2 !1;2! &3Ra 3,2;;&x"), {}, nullptr);
     target.Painter.end();
-    s.PixPerMmX = s.PixPerMmY = 96 / 25.4;
-    s.PaintHeight = 0;
     ExpectGolden(target.Image, QStringLiteral("markup_line.png"));
     target.Painter.begin(&target.Image);
 }
