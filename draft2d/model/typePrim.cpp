@@ -253,7 +253,7 @@ void TLin::DrawToObl(TOblBufer &AOblBufer)
 void TLin::Find(const TElemKinds &, const Pnt &P, double &Dist, Pnt &Foot, int &)
 {
     if (tipl == ltConstruction) {
-        Dist = GeomTol::NoFoot;
+        Dist = DraftNoFoot;
         return;
     }
     PntLinProjection(1, P, Tli, Dist, Foot);
@@ -416,7 +416,7 @@ void TOkr::Delete()
 void TOkr::Find(const TElemKinds &, const Pnt &P, double &Dist, Pnt &Foot, int &)
 {
     if (tipl == ltConstruction) {
-        Dist = GeomTol::NoFoot;
+        Dist = DraftNoFoot;
         return;
     }
     PntOkrProjection(P, TOk, Dist, Foot);
@@ -556,7 +556,7 @@ void TDug::Delete()
 void TDug::Find(const TElemKinds &, const Pnt &P, double &Dist, Pnt &Foot, int &)
 {
     if (tipl == ltConstruction) {
-        Dist = GeomTol::NoFoot;
+        Dist = DraftNoFoot;
         return;
     }
     PntDugaProjection(1, P, Tdu, Dist, Foot);
