@@ -10,6 +10,8 @@
 
 #include "draft2d/model/gprdat.h"
 
+#include <QPointF>
+
 #include <array>
 #include <functional>
 
@@ -96,7 +98,28 @@ public:
     // Dashed frame between pixels: kind 0 rubber, 1 normal, 2 erase, 3 highlighted.
     virtual void DrawDashFrame(int Kind, int X1, int Y1, int X2, int Y2);
     // --- end of the composites' block ---
+
+    // --- Drawing of the simple kinds ---------------------------------------
+    // Until the editor's line-type drawing registers, the stand-ins draw on
+    // the thread's drafting target (TekCanvas): solid, in the line type's
+    // width, nothing for line type 10. Mode 1 draws, 2 erases (background),
+    // 3 highlights; Width is the element's own width (line type 8).
+    virtual void DrawLinLineType(int Mode, uint32_t Color, int LineType, double Width, const LIN &L, int tns,
+                                 int tks);
+    virtual void DrawOkrLineType(int Mode, uint32_t Color, int LineType, double Width, const OKR &O);
+    virtual void DrawDugaLineType(int Mode, uint32_t Color, int LineType, double Width, const DUGA &D, int tns,
+                                  int tks);
+    // The square mark of a point element (erased with the background colour).
+    virtual void DrawPntSquare(int Mode, uint32_t Color, const Pnt &P);
+    // Rubber previews with an inverting pen: drawn twice, gone.
+    virtual void DrawRubberLine(uint32_t Color, const LIN &L);
+    virtual void DrawRubberOkr(uint32_t Color, const OKR &O);
+    virtual void DrawRubberDuga(uint32_t Color, const DUGA &D);
+    // --- end of the drawing block ---
 };
+
+// A point of the current view in pixels of the drafting target.
+QPointF DraftToScreen(const Pnt &P);
 
 // The calling thread's hooks: the registered ones, else the stand-ins.
 IDraftHooks &DraftHooks();

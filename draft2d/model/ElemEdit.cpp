@@ -113,6 +113,41 @@ void ExtendDimLines(LIN &Ext1, LIN &Ext2, LIN &DimLine)
 // ---------------------------------------------------------------------------
 // Moves
 
+TEditPiece TEditPiece::Line(const LIN &L, uint16_t tns, uint16_t tks)
+{
+    TEditPiece p;
+    p.Kind = ekLin;
+    p.L = L;
+    p.tns = tns;
+    p.tks = tks;
+    return p;
+}
+
+TEditPiece TEditPiece::Circle(const OKR &O)
+{
+    TEditPiece p;
+    p.Kind = ekOkr;
+    p.O = O;
+    return p;
+}
+
+TEditPiece TEditPiece::Arc(const DUGA &D, uint16_t tns, uint16_t tks)
+{
+    TEditPiece p;
+    p.Kind = ekDug;
+    p.D = D;
+    p.tns = tns;
+    p.tks = tks;
+    return p;
+}
+
+std::array<LIN, 4> WindowEdges(const Pnt &LL, const Pnt &UR)
+{
+    const Pnt p3{UR.xp, LL.yp};
+    const Pnt p4{LL.xp, UR.yp};
+    return {LIN{LL, p3}, LIN{p3, UR}, LIN{UR, p4}, LIN{p4, LL}};
+}
+
 TEditMove TEditMove::Shift(double dx, double dy)
 {
     TEditMove m;
@@ -141,32 +176,9 @@ Pnt TEditMove::Apply(const Pnt &P) const
 
 namespace {
 
-TEditPiece LinPiece(const Pnt &A, const Pnt &B, uint16_t tns = 0, uint16_t tks = 0)
+TEditPiece Seg(const Pnt &A, const Pnt &B, uint16_t tns = 0, uint16_t tks = 0)
 {
-    TEditPiece p;
-    p.Kind = ekLin;
-    p.L = LIN{A, B};
-    p.tns = tns;
-    p.tks = tks;
-    return p;
-}
-
-TEditPiece DugaPiece(const DUGA &D, uint16_t tns = 0, uint16_t tks = 0)
-{
-    TEditPiece p;
-    p.Kind = ekDug;
-    p.D = D;
-    p.tns = tns;
-    p.tks = tks;
-    return p;
-}
-
-TEditPiece OkrPiece(const OKR &O)
-{
-    TEditPiece p;
-    p.Kind = ekOkr;
-    p.O = O;
-    return p;
+    return TEditPiece::Line(LIN{A, B}, tns, tks);
 }
 
 DUGA MovedDuga(const DUGA &D, const TEditMove &M)
@@ -181,17 +193,9 @@ TEditPiece Connector(const Pnt &P, const TEditMove &M, bool ImageFirst)
 {
     const Pnt q = M.Apply(P);
     if (!M.Turn || M.VsLin)
-        return ImageFirst ? LinPiece(q, P) : LinPiece(P, q);
+        return ImageFirst ? Seg(q, P) : Seg(P, q);
     const bool ccw = M.Fi > 0;
-    return ImageFirst ? DugaPiece(DUGA{!ccw, q, P, M.Pc}) : DugaPiece(DUGA{ccw, P, q, M.Pc});
-}
-
-// The window's edges in the order of the cuts: bottom, right, top, left.
-std::array<LIN, 4> WindowEdges(const Pnt &LL, const Pnt &UR)
-{
-    const Pnt p3{UR.xp, LL.yp};
-    const Pnt p4{LL.xp, UR.yp};
-    return {LIN{LL, p3}, LIN{p3, UR}, LIN{UR, p4}, LIN{p4, LL}};
+    return ImageFirst ? TEditPiece::Arc(DUGA{!ccw, q, P, M.Pc}) : TEditPiece::Arc(DUGA{ccw, P, q, M.Pc});
 }
 
 // Adds P unless an equal point is there already; more than Limit points is
@@ -212,30 +216,30 @@ TEditPieces CutLin(const LIN &L, uint16_t tns, uint16_t tks, const TEditMove &M,
 {
     Pnt c1 = L.pl1, c2 = L.pl2;
     if (!ClipToWindow(LL, UR, c1, c2))
-        return {LinPiece(L.pl1, L.pl2, tns, tks)};
+        return {Seg(L.pl1, L.pl2, tns, tks)};
     const bool aIn = PntEqual(c1, L.pl1);
     const bool bIn = PntEqual(c2, L.pl2);
     const Pnt m1 = M.Apply(c1);
     const Pnt m2 = M.Apply(c2);
     if (aIn && bIn)
-        return {LinPiece(m1, m2, tns, tks)};
+        return {Seg(m1, m2, tns, tks)};
     if (!M.Turn && PntOnLine(m1, L.pl1, L.pl2)) {
         // A shift along the line stretches or shortens it.
         if (bIn)
-            return {LinPiece(L.pl1, m2, tns, tks)};
+            return {Seg(L.pl1, m2, tns, tks)};
         if (aIn)
-            return {LinPiece(m1, L.pl2, tns, tks)};
-        return {LinPiece(L.pl1, L.pl2, tns, tks)};
+            return {Seg(m1, L.pl2, tns, tks)};
+        return {Seg(L.pl1, L.pl2, tns, tks)};
     }
     TEditPieces r;
     if (!aIn) {
-        r.push_back(LinPiece(L.pl1, c1));
+        r.push_back(Seg(L.pl1, c1));
         r.push_back(Connector(c1, M, false));
     }
-    r.push_back(LinPiece(m1, m2));
+    r.push_back(Seg(m1, m2));
     if (!bIn) {
         r.push_back(Connector(c2, M, true));
-        r.push_back(LinPiece(c2, L.pl2));
+        r.push_back(Seg(c2, L.pl2));
     }
     return r;
 }
@@ -247,7 +251,7 @@ TEditPieces CutOkr(const OKR &O, const TEditMove &M, const Pnt &LL, const Pnt &U
     const bool whole = InBox({c.xp - r, c.yp}, LL, UR) && InBox({c.xp + r, c.yp}, LL, UR) &&
                        InBox({c.xp, c.yp - r}, LL, UR) && InBox({c.xp, c.yp + r}, LL, UR);
     if (whole)
-        return {OkrPiece(OKR{M.Apply(c), r})};
+        return {TEditPiece::Circle(OKR{M.Apply(c), r})};
     std::vector<Pnt> pts;
     for (const LIN &edge : WindowEdges(LL, UR)) {
         int n = IntersectSegments;
@@ -259,7 +263,7 @@ TEditPieces CutOkr(const OKR &O, const TEditMove &M, const Pnt &LL, const Pnt &U
             AddCutPoint(pts, p2, 10);
     }
     if (pts.size() < 2)
-        return {OkrPiece(O)};
+        return {TEditPiece::Circle(O)};
     // Counterclockwise round the centre, so that consecutive points bound
     // one arc whatever edge found them.
     std::sort(pts.begin(), pts.end(),
@@ -272,7 +276,7 @@ TEditPieces CutOkr(const OKR &O, const TEditMove &M, const Pnt &LL, const Pnt &U
     for (size_t i = 0; i < n; ++i) {
         const size_t j = (i + 1) % n;
         const DUGA arc{true, pts[i], pts[j], c};
-        res.push_back(DugaPiece(inside[i] ? MovedDuga(arc, M) : arc));
+        res.push_back(TEditPiece::Arc(inside[i] ? MovedDuga(arc, M) : arc));
         if (inside[i] != inside[j])
             res.push_back(Connector(pts[j], M, true));
     }
@@ -297,8 +301,8 @@ TEditPieces CutDuga(const DUGA &D, uint16_t tns, uint16_t tks, const TEditMove &
     }
     if (!crossed) {
         if (InBox(D.pl1, LL, UR))
-            return {DugaPiece(MovedDuga(D, M), tns, tks)};
-        return {DugaPiece(D, tns, tks)};
+            return {TEditPiece::Arc(MovedDuga(D, M), tns, tks)};
+        return {TEditPiece::Arc(D, tns, tks)};
     }
     SortOnDuga(D, pts);
     if (PntEqual(pts.back(), D.pl2))
@@ -309,13 +313,13 @@ TEditPieces CutDuga(const DUGA &D, uint16_t tns, uint16_t tks, const TEditMove &
     for (size_t i = 0; i < n; ++i)
         inside[i] = InBox(DugaMiddle(DUGA{D.ORN, pts[i], pts[i + 1], D.pl3}), LL, UR);
     if (n == 1)
-        return {DugaPiece(inside[0] ? MovedDuga(D, M) : D, tns, tks)};
+        return {TEditPiece::Arc(inside[0] ? MovedDuga(D, M) : D, tns, tks)};
     TEditPieces res;
     for (size_t i = 0; i < n; ++i) {
         const DUGA arc{D.ORN, pts[i], pts[i + 1], D.pl3};
         const uint16_t s = (!M.Turn && i == 0) ? tns : 0;
         const uint16_t e = (!M.Turn && i + 1 == n) ? tks : 0;
-        res.push_back(DugaPiece(inside[i] ? MovedDuga(arc, M) : arc, s, e));
+        res.push_back(TEditPiece::Arc(inside[i] ? MovedDuga(arc, M) : arc, s, e));
         if (i + 1 < n && inside[i] != inside[i + 1])
             res.push_back(Connector(pts[i + 1], M, inside[i]));
     }

@@ -12,6 +12,7 @@
 
 #include "draft2d/model/gprdat.h"
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -51,6 +52,10 @@ struct TEditPiece
     DUGA D;
     uint16_t tns = 0;   // start type
     uint16_t tks = 0;   // end type
+
+    static TEditPiece Line(const LIN &L, uint16_t tns = 0, uint16_t tks = 0);
+    static TEditPiece Circle(const OKR &O);
+    static TEditPiece Arc(const DUGA &D, uint16_t tns = 0, uint16_t tks = 0);
 };
 using TEditPieces = std::vector<TEditPiece>;
 
@@ -69,6 +74,9 @@ struct TEditMove
     static TEditMove Rotation(const Pnt &pc, double fi, bool vs_lin);
     Pnt Apply(const Pnt &P) const;
 };
+
+// The window's edges: bottom, right, top, left (counterclockwise).
+std::array<LIN, 4> WindowEdges(const Pnt &LL, const Pnt &UR);
 
 // The window cuts of LinRN (a shift) and UglRN (a turn). Cut pieces and
 // connectors have no end types; a turn gives none at all.

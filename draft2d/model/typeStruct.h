@@ -14,15 +14,9 @@
 
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
+#include "draft2d/model/typePrim.h"
 
 #include <memory>
-
-// The header of one record of a sheet or fragment stream: the tag, then the
-// count (Int32 from version 81 on, which is all the writers produce).
-struct TZapisFile
-{
-    static void Write(TVtStreamWrapper &Stream, uint16_t Tag, int32_t Count);
-};
 
 // The nearest answer of the nested elements asked by a composite's Find:
 // each starts from the best distance so far; the best replaces the caller's

@@ -96,7 +96,7 @@ public:
     }
     void SaveToFile(TVtStreamWrapper &S, int) override
     {
-        TZapisFile::Write(S, 1, 51);
+        WriteRecordHeader(S, 1, 51);
         S.WriteDouble(Geom.xl1());
     }
     int Previews = 0;
@@ -621,6 +621,17 @@ TEST_F(Composites, HatchIsRegeneratedAfterATransformAndShowsNoStretchPreview)
     h->Find(MakeElemKinds({ekLin}), Pnt{10, 11}, d, f, i);
     EXPECT_NEAR(d, std::hypot(0, 11), 1e-9);
     EXPECT_EQ(h->Structur.Items(0)->tipl, ltConstruction);
+    // Inside the closed boundary, asked for hatches: distance 0 at the point.
+    Put(h->Structur, 10, 10, 0, 10, ltConstruction);
+    Put(h->Structur, 0, 10, 0, 0, ltConstruction);
+    for (int kind : {ekStrih, ekLin}) {
+        d = 1e300;
+        i = -1;
+        h->Find(MakeElemKinds({kind}), Pnt{3, 4}, d, f, i);
+        EXPECT_EQ(d, kind == ekStrih ? 0 : 5) << kind;   // lines: the start (0, 0)
+        EXPECT_EQ(f, kind == ekStrih ? Pnt{3, 4} : Pnt{0, 0});
+        EXPECT_EQ(i, 0);
+    }
     // A colour change reaches the boundary of the asked line type only.
     EXPECT_FALSE(h->NewTL_Color(2, TPColor{0xAB, false}));
     EXPECT_TRUE(h->NewTL_Color(ltConstruction, TPColor{0xAB, false}));

@@ -1,0 +1,32 @@
+// Intersections of one line, circle or arc with every element of a buffer,
+// and the questions answered with them (is a point inside a closed contour).
+// Shared by the element kinds (hatches) and the editor's commands.
+#pragma once
+
+#include "draft2d/model/gprdat.h"
+
+#include <vector>
+
+class TOblBufer;
+
+// One collected point: fi is a sort key, main marks the point asked about.
+struct Pmas
+{
+    Pnt tp;
+    double fi = 0;
+    bool main = false;
+};
+using Tmas = std::vector<Pmas>;
+
+// Appends to Pts the intersections of Prim (npr 1 line L, 2 circle O, 3 arc
+// D) with each line, circle and arc of List, entering blocks and splines.
+// Unless KeepAll, a point must lie on the list element; an arc primitive
+// takes only points on itself. Infinite intersects lines as infinite lines.
+// A line lying on a list line adds that line's ends. OnElem becomes True
+// when P lies on a line, circle or arc of the list.
+void IntersectPrimWithList(const TOblBufer &List, const Primitiv &Prim, const Pnt &P, bool &OnElem, bool KeepAll,
+                           bool Infinite, Tmas &Pts);
+
+// P inside the closed contour the elements of List make up; a point on the
+// contour is inside.
+bool PointInContour(const Pnt &P, const TOblBufer &List);
