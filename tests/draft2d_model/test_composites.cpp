@@ -629,7 +629,7 @@ TEST_F(Composites, HatchIsRegeneratedAfterATransformAndShowsNoStretchPreview)
         i = -1;
         h->Find(MakeElemKinds({kind}), Pnt{3, 4}, d, f, i);
         EXPECT_EQ(d, kind == ekStrih ? 0 : 5) << kind;   // lines: the start (0, 0)
-        EXPECT_EQ(f, kind == ekStrih ? Pnt{3, 4} : Pnt{0, 0});
+        EXPECT_EQ(f, (kind == ekStrih ? Pnt{3, 4} : Pnt{0, 0}));
         EXPECT_EQ(i, 0);
     }
     // A colour change reaches the boundary of the asked line type only.
