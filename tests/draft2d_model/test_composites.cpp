@@ -10,6 +10,7 @@
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/geom.h"
+#include "draft2d/model/typePrim.h"
 
 #include "DraftFixtures.h"
 #include "RecordBytes.h"
@@ -517,6 +518,22 @@ TEST_F(Composites, RecordsOfHatchSignTitleBlockAndDimension)
     dim.F64(42.5).F64(0.1).F64(-0.2).Fixed(255, "?").Fixed(255, "\xEC\xEC").Fixed(255, "\xEF\xEE\xE4");
     dim.U16(1).I32(51).F64(0);
     EXPECT_EQ(Written([&](TVtStreamWrapper &w) { r->SaveToFile(w, 100); }), dim.B);
+}
+
+TEST_F(Composites, HatchWithItsBoundaryIsOneRecordWithItsLines)
+{
+    DraftState().DrawOff = true;
+    TStrih *h = AddStrih(Layer, TPColor{0x10, true}, 2, 1.5, 90);
+    ASSERT_TRUE(AddLin(OutBufer(), TPColor{0x20, false}, ltConstruction, 0, 0, 0, LIN{{0, 0}, {4, 0}}));
+    ASSERT_TRUE(AddLin(OutBufer(), TPColor{0x20, false}, ltConstruction, 0, 0, 0, LIN{{4, 0}, {0, 3}}));
+    ASSERT_TRUE(AddLin(OutBufer(), TPColor{0x20, false}, ltConstruction, 0, 0, 0, LIN{{0, 3}, {0, 0}}));
+    TBytes b;
+    b.U16(6).I32(3).U16(2).F64(1.5).I32(0x10).U8(1).I16(90);
+    const Pnt c[4] = {{0, 0}, {4, 0}, {0, 3}, {0, 0}};
+    for (int i = 0; i < 3; ++i)
+        b.U16(1).I32(51).U16(ltConstruction).U16(0).U16(0).F64(-1).I32(0x20).U8(0).Pt(c[i].xp, c[i].yp).Pt(
+            c[i + 1].xp, c[i + 1].yp);
+    EXPECT_EQ(Written([&](TVtStreamWrapper &w) { h->SaveToFile(w, 100); }), b.B);
 }
 
 // ---------------------------------------------------------------------------
