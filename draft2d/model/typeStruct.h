@@ -85,7 +85,7 @@ protected:
     // The record of the own fields: header and body (nothing for a
     // composite without a record of its own).
     virtual void SaveRecord(TVtStreamWrapper &Stream, int AVersion, int32_t Count) const;
-    // The nested records; the filler record first when there are none.
+    // The nested records; the filler record alone when there are none.
     void SaveNested(TVtStreamWrapper &Stream, int AVersion, int32_t Count) const;
 
     // The copy protocol: a shell appended to Target, Fn run on every nested
@@ -103,9 +103,11 @@ protected:
     }
     // What a kind does with a new image made by a transform.
     virtual void ImageMade(TStructurs &) {}
+    // CopyShell with the fields every composite shares.
     std::unique_ptr<TStructurs> MakeShell() const;
     // What a kind changes in every copy of itself, after the base copy.
     virtual void AfterCopy(TElement &) const {}
+    // MakeShell, base copy and AfterCopy, appended to Target.
     TStructurs *AppendShell(TOblBufer *Target) const;
     // The stretch (Points False) or point move of LinRN and PntRN; the image
     // made with gde, else null.
