@@ -22,6 +22,8 @@ PACKAGES=(
   libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev libcgal-dev libboost-dev
   # stroke font data of 3D texts, converted at build time
   hershey-fonts-data
+  # the drafting font and the face of the drafting symbols it lacks, compiled in
+  fonts-osifont fonts-dejavu-core
 )
 
 missing=()

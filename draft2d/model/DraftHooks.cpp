@@ -53,6 +53,11 @@ bool IDraftHooks::IsSborkaAsBlock(const TElement &)
     return false;
 }
 
+bool IDraftHooks::DrawSpline(int, const TPColor &, uint16_t, std::span<const double>, std::span<const double>, double)
+{
+    return false;
+}
+
 // --- Composites' stand-ins ---
 void IDraftHooks::DrawHatch(uint16_t, int16_t, TOblBufer &, int, const TPColor &, double) {}
 

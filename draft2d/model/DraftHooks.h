@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <span>
 
 class TElement;
 class TKrepeg;
@@ -115,7 +116,20 @@ public:
     virtual void DrawRubberLine(uint32_t Color, const LIN &L);
     virtual void DrawRubberOkr(uint32_t Color, const OKR &O);
     virtual void DrawRubberDuga(uint32_t Color, const DUGA &D);
+    // Geometry commands: the segments of a spline through the points X, Y of
+    // spline type Tip, in its line type, colour and width, into the result
+    // buffer. False when no spline routine is registered: the caller keeps
+    // the segments it has (the stand-in makes none).
+    virtual bool DrawSpline(int LineType, const TPColor &Color, uint16_t Tip, std::span<const double> X,
+                            std::span<const double> Y, double Width);
     // --- end of the drawing block ---
+
+    // --- Lettering: the pen of texts ---
+    // Editor: the canvas pen of a line-type code (1 main, 2 thin; negative:
+    // the background, for erasing) in a colour, highlighted when asked. The
+    // stand-in sets the plain drawing's pen of that line type.
+    virtual void SetPenLineType(int Code, uint32_t Color, bool Highlight);
+    // --- end of the lettering block ---
 };
 
 // A point of the current view in pixels of the drafting target.

@@ -171,3 +171,9 @@ void IDraftHooks::DrawRubberDuga(uint32_t Color, const DUGA &D)
 {
     PaintRubber(Color, ArcPath(D));
 }
+
+void IDraftHooks::SetPenLineType(int Code, uint32_t Color, bool Highlight)
+{
+    if (QPainter *c = DraftState().TekCanvas)
+        c->setPen(LinePen(Code < 0 ? 2 : Highlight ? 3 : 1, Color, Code, 0));
+}

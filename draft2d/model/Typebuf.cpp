@@ -410,9 +410,11 @@ void TOblBufer::SoberiPnt(double m)
 
 bool TOblBufer::ReplaceText(TReplaceTextData &Data, bool Replace)
 {
+    // A text that is replaced leaves the list and a new one takes its place:
+    // walk by index, never by iterator.
     bool found = false;
-    for (auto &e : FItems)
-        found = e->ReplaceText(Data, Replace) || found;
+    for (size_t i = 0; i < FItems.size(); ++i)
+        found = FItems[i]->ReplaceText(Data, Replace) || found;
     return found;
 }
 

@@ -537,6 +537,8 @@ void SetPColor(uint32_t Color, bool PoSloy, TPColor &C);
 // for a drafting symbol.
 QString OldTextToUnicode(const QString &S);
 QString UnicodeToOldText(const QString &S);
+// The character of drafting symbol "\NN" of the old text form, 0 for none.
+char16_t DraftSymbolChar(int Number);
 
 // ---------------------------------------------------------------------------
 // Paths

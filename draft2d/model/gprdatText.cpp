@@ -131,3 +131,8 @@ QString UnicodeToOldText(const QString &S)
     }
     return out;
 }
+
+char16_t DraftSymbolChar(int Number)
+{
+    return Number >= 0 && Number < int(std::size(Symbols)) ? Symbols[Number] : char16_t(0);
+}

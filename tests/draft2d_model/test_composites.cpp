@@ -13,7 +13,7 @@
 #include "draft2d/model/typePrim.h"
 
 #include "DraftFixtures.h"
-#include "RecordBytes.h"
+#include "DraftBytes.h"
 
 #include "platform/SysUtils.h"
 

@@ -1,12 +1,12 @@
 #include "draft2d/model/gprdat.h"
 
-#include "RecordBytes.h"
-
 #include "core/VtReaderWriter.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
+
+#include "DraftBytes.h"
 
 #include <cstring>
 #include <functional>
