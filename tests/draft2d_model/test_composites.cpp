@@ -11,6 +11,7 @@
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/geom.h"
 #include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeText.h"
 
 #include "DraftFixtures.h"
 #include "DraftBytes.h"
@@ -709,19 +710,20 @@ TEST_F(Composites, SignMirroredInPlaceMovesItsDrawingWithTheAnchor)
     EXPECT_EQ(GeomAt(mirrored->Structur, 0), (LIN{{-2, 0}, {-5, 0}}));
 }
 
-TEST_F(Composites, LineTypeChangeOfASignOffersEveryTextAndTheMatchingLines)
+TEST_F(Composites, LineTypeChangeOfASignRecoloursItsThinLinesAndSmallTexts)
 {
+    DraftState().DrawOff = true;
     TSpecznak *z = AddSpecznak(Layer, 1, Pnt{});
     TEditLine *thin = Put(z->Structur, 0, 0, 1, 0, 2);
     TEditLine *thick = Put(z->Structur, 0, 0, 1, 0, 1);
-    auto t = std::make_unique<TFakeText>(LIN{}, QStringLiteral("Ra"));
-    t->tipl = 1;
-    TFakeText *text = t.get();
-    z->Structur.Add(std::move(t));
-    EXPECT_TRUE(z->NewTL_Color(2, TPColor{0xFFFFFFFFu, false}));
+    for (double h : {5.0, 10.0})
+        ASSERT_TRUE(AddText(z->Structur, TPColor{}, QString(), false, 0, h, 1, 0, 0, Pnt{}, QStringLiteral("Ra")));
+    const TPColor red{0x0000FF, false};
+    EXPECT_TRUE(z->NewTL_Color(2, red));
     EXPECT_EQ(thin->Offered, 1);
     EXPECT_EQ(thick->Offered, 0);
-    EXPECT_EQ(text->Offered, 1);
+    EXPECT_EQ(z->Structur.Items(2)->ColorEl, red);          // 5 mm: a thin-line text
+    EXPECT_NE(z->Structur.Items(3)->ColorEl, red);          // 10 mm: a main-line text
 }
 
 // ---------------------------------------------------------------------------
@@ -755,7 +757,7 @@ TRazmer *Linear(TOblBufer &Layer)
     Put(r->Structur, 0, 0, 0, 12);
     Put(r->Structur, 20, 0, 20, 12);
     Put(r->Structur, 0, 10, 20, 10);
-    r->Structur.Add(std::make_unique<TFakeText>(LIN{{8, 11}, {12, 11}}, QStringLiteral("20")));
+    AddText(r->Structur, TPColor{}, QString(), false, 0, 3.5, 1, 0, 0, Pnt{8, 11}, QStringLiteral("20"));
     DraftState().OutBufer = nullptr;
     return r;
 }
@@ -828,8 +830,11 @@ TEST_F(Composites, MirrorRebuildsTheDimensionAndPlacesItsTextsAgain)
             EXPECT_EQ(hooks.LinesBeforeTexts, 3);   // the text is left to the builders
             EXPECT_FALSE(hooks.UndoOpen);
         } else {
-            ASSERT_EQ(c->Structur.Count(), 4);   // the text mirrored with the rest
-            EXPECT_EQ(c->Structur.Items(3)->nom, ekText);
+            ASSERT_EQ(c->Structur.Count(), 4);   // the text mirrored with the rest, still readable
+            const auto &t = static_cast<const TText &>(*c->Structur.Items(3)).Tte;
+            EXPECT_EQ(t.txt, QStringLiteral("20"));
+            EXPECT_EQ(t.zerk, 0);
+            EXPECT_LT(t.tp.xp, -8 + 1e-9);
         }
     }
 }
