@@ -1,5 +1,8 @@
 #include "draft2d/model/DraftHooks.h"
 
+#include <climits>
+#include <cmath>
+
 IDraftHooks::~IDraftHooks() = default;
 
 void IDraftHooks::FindNearestElem(TOblBufer &, const Pnt &, const Pnt &, Primitiv &Rec)
@@ -88,11 +91,17 @@ bool IDraftHooks::RazmerBuildersAvailable()
 void IDraftHooks::ReplaceRazmTexts(const TElement &, TElement &, const std::function<Pnt(const Pnt &)> &, bool) {}
 void IDraftHooks::RebuildRazmer(const TElement &, const std::array<LIN, 3> &) {}
 
-bool IDraftHooks::WorldToScreen(const Pnt &, int &X, int &Y)
+bool IDraftHooks::WorldToScreen(const Pnt &P, int &X, int &Y)
 {
-    X = -100;
-    Y = -100;
-    return false;
+    const QPointF q = DraftToScreen(P);
+    if (!DraftState().TekCanvas || std::abs(q.x()) > INT_MAX || std::abs(q.y()) > INT_MAX) {
+        X = -100;
+        Y = -100;
+        return false;
+    }
+    X = int(std::lround(q.x()));
+    Y = int(std::lround(q.y()));
+    return true;
 }
 
 void IDraftHooks::DrawDashFrame(int, int, int, int, int) {}

@@ -219,7 +219,7 @@ QString TRazmer::FullImjRz() const
 
 void TRazmer::SaveRecord(TVtStreamWrapper &Stream, int, int32_t Count) const
 {
-    TZapisFile::Write(Stream, tagRazmer, Count);
+    WriteRecordHeader(Stream, tagRazmer, Count);
     Stream.WriteByte(uint8_t(gde_nadp));
     Stream.WriteDouble(strmm);
     Stream.WriteByte(tiprazm);

@@ -41,7 +41,7 @@ bool TStamp::ReplaceText(TReplaceTextData &Data, bool Replace)
 
 void TStamp::SaveRecord(TVtStreamWrapper &Stream, int, int32_t Count) const
 {
-    TZapisFile::Write(Stream, tagStamp, Count);
+    WriteRecordHeader(Stream, tagStamp, Count);
     for (uint8_t b : {tip_stampa, nomf, nstamp, forma, kratf, orienf})
         Stream.WriteByte(b);
     Stream.WriteBoolean(wsp_graf);
@@ -220,7 +220,7 @@ void TRastr::SaveToFile(TVtStreamWrapper &Stream, int)
         b.open(QIODevice::WriteOnly);
         Bit.save(&b, "BMP");
     }
-    TZapisFile::Write(Stream, tagRastr, 0);
+    WriteRecordHeader(Stream, tagRastr, 0);
     Tp.SaveTo(Stream);
     Stream.WriteInteger(int32_t(bmp.size()));
     Stream.WriteDouble(kx);

@@ -1,12 +1,10 @@
 #include "draft2d/model/typeStrih.h"
 
 #include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/ListIntersect.h"
 #include "draft2d/model/geom.h"
 
-#include "core/VorParams.h"
-#include "core/VorParamsSections.h"
 #include "core/VtReaderWriter.h"
-#include "platform/Threads.h"
 
 // ---------------------------------------------------------------------------
 // TStrih
@@ -34,12 +32,7 @@ void TStrih::Draw()
 {
     if (DraftState().DrawOff)
         return;
-    TPColor c = ColorEl;
-    if (!widim) {
-        // The settings object belongs to the main thread.
-        c.Color = IsMainThread() && VtParams ? VtParams->Colors()->wid_color : TVtParamsColors().wid_color;
-        c.PoSloy = false;
-    }
+    const TPColor c{DrawColor(*this), widim && ColorEl.PoSloy};
     Structur.Color = c.Color;
     DraftHooks().DrawHatch(tips, naks, Structur, jrk ? 3 : 1, c, steps);
 }
@@ -54,17 +47,12 @@ bool TStrih::NewTL_Color(int tl, const TPColor &Cl)
     return NewTL_ColorNested(tl, Cl, false);
 }
 
-bool TStrih::InsideBoundary(const Pnt &) const
-{
-    return false; // PENDING: PointInContour
-}
-
 void TStrih::Find(const TElemKinds &Kinds, const Pnt &P, double &Dist, Pnt &Foot, int &Index)
 {
     TNearest best(Dist);
     int i = 0;
     AsVisible([&](TElement &e) { best.Ask(e, Kinds, P, i++); });
-    if (Kinds.test(ekStrih) && Structur.Count() > 0 && InsideBoundary(P)) {
+    if (Kinds.test(ekStrih) && Structur.Count() > 0 && PointInContour(P, Structur)) {
         best.Dist = 0;
         best.Foot = P;
         best.Index = 0;
@@ -114,7 +102,7 @@ void TStrih::PntRN(bool gde, double dx, double dy)
 
 void TStrih::SaveRecord(TVtStreamWrapper &Stream, int, int32_t Count) const
 {
-    TZapisFile::Write(Stream, tagStrih, Count);
+    WriteRecordHeader(Stream, tagStrih, Count);
     Stream.WriteWord(tips);
     Stream.WriteDouble(steps);
     ColorEl.SaveTo(Stream);
@@ -290,7 +278,7 @@ void TSpecznak::Summet(bool gde, const LIN &l, bool ris)
 
 void TSpecznak::SaveRecord(TVtStreamWrapper &Stream, int, int32_t Count) const
 {
-    TZapisFile::Write(Stream, tagSpecznak, Count);
+    WriteRecordHeader(Stream, tagSpecznak, Count);
     Stream.WriteWord(uint16_t(nomspc));
     Tp.SaveTo(Stream);
 }

@@ -31,7 +31,6 @@ protected:
     void ImageMade(TStructurs &C) override;
 
 private:
-    bool InsideBoundary(const Pnt &P) const;
     // Runs Fn with every boundary element drawn, found and tested as a main
     // line (it is invisible otherwise).
     template <class Op>

@@ -9,12 +9,6 @@
 
 #include <algorithm>
 
-void TZapisFile::Write(TVtStreamWrapper &Stream, uint16_t Tag, int32_t Count)
-{
-    Stream.WriteWord(Tag);
-    Stream.WriteInteger(Count);
-}
-
 TPColor LayerColor(const TOblBufer &Buffer)
 {
     return {Buffer.Color, true};
@@ -131,7 +125,7 @@ void TStructurs::SaveRecord(TVtStreamWrapper &, int, int32_t) const {}
 void TStructurs::SaveNested(TVtStreamWrapper &Stream, int AVersion, int32_t Count) const
 {
     if (Count == 0) {
-        TZapisFile::Write(Stream, tagFiller, 0);
+        WriteRecordHeader(Stream, tagFiller, 0);
         return;
     }
     for (int i = 0; i < Structur.Count(); ++i)
@@ -333,7 +327,7 @@ bool TTextrb::ReplaceText(TReplaceTextData &Data, bool Replace)
 
 void TTextrb::SaveRecord(TVtStreamWrapper &Stream, int, int32_t Count) const
 {
-    TZapisFile::Write(Stream, tagTextrb, Count);
+    WriteRecordHeader(Stream, tagTextrb, Count);
 }
 
 // ---------------------------------------------------------------------------
@@ -425,7 +419,7 @@ void TBlokTxt::MoveImage(TStructurs *Image, double dx, double dy)
 
 void TBlokTxt::SaveRecord(TVtStreamWrapper &Stream, int, int32_t Count) const
 {
-    TZapisFile::Write(Stream, tagBlokTxt, Count);
+    WriteRecordHeader(Stream, tagBlokTxt, Count);
     Tp.SaveTo(Stream);
     tk.SaveTo(Stream);
     Stream.WriteDouble(step);
@@ -539,7 +533,7 @@ void TBlock::SaveRecord(TVtStreamWrapper &Stream, int, int32_t Count) const
     // An empty block writes the filler alone.
     if (Count == 0)
         return;
-    TZapisFile::Write(Stream, tagBlock, Count);
+    WriteRecordHeader(Stream, tagBlock, Count);
     Stream.WriteShortString(zagolowok);
 }
 

@@ -14,15 +14,9 @@
 
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
+#include "draft2d/model/typePrim.h"
 
 #include <memory>
-
-// The header of one record of a sheet or fragment stream: the tag, then the
-// count (Int32 from version 81 on, which is all the writers produce).
-struct TZapisFile
-{
-    static void Write(TVtStreamWrapper &Stream, uint16_t Tag, int32_t Count);
-};
 
 // The nearest answer of the nested elements asked by a composite's Find:
 // each starts from the best distance so far; the best replaces the caller's
@@ -91,7 +85,7 @@ protected:
     // The record of the own fields: header and body (nothing for a
     // composite without a record of its own).
     virtual void SaveRecord(TVtStreamWrapper &Stream, int AVersion, int32_t Count) const;
-    // The nested records; the filler record first when there are none.
+    // The nested records; the filler record alone when there are none.
     void SaveNested(TVtStreamWrapper &Stream, int AVersion, int32_t Count) const;
 
     // The copy protocol: a shell appended to Target, Fn run on every nested
@@ -109,9 +103,11 @@ protected:
     }
     // What a kind does with a new image made by a transform.
     virtual void ImageMade(TStructurs &) {}
+    // CopyShell with the fields every composite shares.
     std::unique_ptr<TStructurs> MakeShell() const;
     // What a kind changes in every copy of itself, after the base copy.
     virtual void AfterCopy(TElement &) const {}
+    // MakeShell, base copy and AfterCopy, appended to Target.
     TStructurs *AppendShell(TOblBufer *Target) const;
     // The stretch (Points False) or point move of LinRN and PntRN; the image
     // made with gde, else null.

@@ -10,9 +10,11 @@
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/geom.h"
+#include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeText.h"
 
 #include "DraftFixtures.h"
-#include "RecordBytes.h"
+#include "DraftBytes.h"
 
 #include "platform/SysUtils.h"
 
@@ -96,7 +98,7 @@ public:
     }
     void SaveToFile(TVtStreamWrapper &S, int) override
     {
-        TZapisFile::Write(S, 1, 51);
+        WriteRecordHeader(S, 1, 51);
         S.WriteDouble(Geom.xl1());
     }
     int Previews = 0;
@@ -519,6 +521,22 @@ TEST_F(Composites, RecordsOfHatchSignTitleBlockAndDimension)
     EXPECT_EQ(Written([&](TVtStreamWrapper &w) { r->SaveToFile(w, 100); }), dim.B);
 }
 
+TEST_F(Composites, HatchWithItsBoundaryIsOneRecordWithItsLines)
+{
+    DraftState().DrawOff = true;
+    TStrih *h = AddStrih(Layer, TPColor{0x10, true}, 2, 1.5, 90);
+    ASSERT_TRUE(AddLin(OutBufer(), TPColor{0x20, false}, ltConstruction, 0, 0, 0, LIN{{0, 0}, {4, 0}}));
+    ASSERT_TRUE(AddLin(OutBufer(), TPColor{0x20, false}, ltConstruction, 0, 0, 0, LIN{{4, 0}, {0, 3}}));
+    ASSERT_TRUE(AddLin(OutBufer(), TPColor{0x20, false}, ltConstruction, 0, 0, 0, LIN{{0, 3}, {0, 0}}));
+    TBytes b;
+    b.U16(6).I32(3).U16(2).F64(1.5).I32(0x10).U8(1).I16(90);
+    const Pnt c[4] = {{0, 0}, {4, 0}, {0, 3}, {0, 0}};
+    for (int i = 0; i < 3; ++i)
+        b.U16(1).I32(51).U16(ltConstruction).U16(0).U16(0).F64(-1).I32(0x20).U8(0).Pt(c[i].xp, c[i].yp).Pt(
+            c[i + 1].xp, c[i + 1].yp);
+    EXPECT_EQ(Written([&](TVtStreamWrapper &w) { h->SaveToFile(w, 100); }), b.B);
+}
+
 // ---------------------------------------------------------------------------
 // Title blocks and pictures
 
@@ -621,6 +639,17 @@ TEST_F(Composites, HatchIsRegeneratedAfterATransformAndShowsNoStretchPreview)
     h->Find(MakeElemKinds({ekLin}), Pnt{10, 11}, d, f, i);
     EXPECT_NEAR(d, std::hypot(0, 11), 1e-9);
     EXPECT_EQ(h->Structur.Items(0)->tipl, ltConstruction);
+    // Inside the closed boundary, asked for hatches: distance 0 at the point.
+    Put(h->Structur, 10, 10, 0, 10, ltConstruction);
+    Put(h->Structur, 0, 10, 0, 0, ltConstruction);
+    for (int kind : {ekStrih, ekLin}) {
+        d = 1e300;
+        i = -1;
+        h->Find(MakeElemKinds({kind}), Pnt{3, 4}, d, f, i);
+        EXPECT_EQ(d, kind == ekStrih ? 0 : 5) << kind;   // lines: the start (0, 0)
+        EXPECT_EQ(f, (kind == ekStrih ? Pnt{3, 4} : Pnt{0, 0}));
+        EXPECT_EQ(i, 0);
+    }
     // A colour change reaches the boundary of the asked line type only.
     EXPECT_FALSE(h->NewTL_Color(2, TPColor{0xAB, false}));
     EXPECT_TRUE(h->NewTL_Color(ltConstruction, TPColor{0xAB, false}));
@@ -681,19 +710,20 @@ TEST_F(Composites, SignMirroredInPlaceMovesItsDrawingWithTheAnchor)
     EXPECT_EQ(GeomAt(mirrored->Structur, 0), (LIN{{-2, 0}, {-5, 0}}));
 }
 
-TEST_F(Composites, LineTypeChangeOfASignOffersEveryTextAndTheMatchingLines)
+TEST_F(Composites, LineTypeChangeOfASignRecoloursItsThinLinesAndSmallTexts)
 {
+    DraftState().DrawOff = true;
     TSpecznak *z = AddSpecznak(Layer, 1, Pnt{});
     TEditLine *thin = Put(z->Structur, 0, 0, 1, 0, 2);
     TEditLine *thick = Put(z->Structur, 0, 0, 1, 0, 1);
-    auto t = std::make_unique<TFakeText>(LIN{}, QStringLiteral("Ra"));
-    t->tipl = 1;
-    TFakeText *text = t.get();
-    z->Structur.Add(std::move(t));
-    EXPECT_TRUE(z->NewTL_Color(2, TPColor{0xFFFFFFFFu, false}));
+    for (double h : {5.0, 10.0})
+        ASSERT_TRUE(AddText(z->Structur, TPColor{}, QString(), false, 0, h, 1, 0, 0, Pnt{}, QStringLiteral("Ra")));
+    const TPColor red{0x0000FF, false};
+    EXPECT_TRUE(z->NewTL_Color(2, red));
     EXPECT_EQ(thin->Offered, 1);
     EXPECT_EQ(thick->Offered, 0);
-    EXPECT_EQ(text->Offered, 1);
+    EXPECT_EQ(z->Structur.Items(2)->ColorEl, red);          // 5 mm: a thin-line text
+    EXPECT_NE(z->Structur.Items(3)->ColorEl, red);          // 10 mm: a main-line text
 }
 
 // ---------------------------------------------------------------------------
@@ -727,7 +757,7 @@ TRazmer *Linear(TOblBufer &Layer)
     Put(r->Structur, 0, 0, 0, 12);
     Put(r->Structur, 20, 0, 20, 12);
     Put(r->Structur, 0, 10, 20, 10);
-    r->Structur.Add(std::make_unique<TFakeText>(LIN{{8, 11}, {12, 11}}, QStringLiteral("20")));
+    AddText(r->Structur, TPColor{}, QString(), false, 0, 3.5, 1, 0, 0, Pnt{8, 11}, QStringLiteral("20"));
     DraftState().OutBufer = nullptr;
     return r;
 }
@@ -800,8 +830,11 @@ TEST_F(Composites, MirrorRebuildsTheDimensionAndPlacesItsTextsAgain)
             EXPECT_EQ(hooks.LinesBeforeTexts, 3);   // the text is left to the builders
             EXPECT_FALSE(hooks.UndoOpen);
         } else {
-            ASSERT_EQ(c->Structur.Count(), 4);   // the text mirrored with the rest
-            EXPECT_EQ(c->Structur.Items(3)->nom, ekText);
+            ASSERT_EQ(c->Structur.Count(), 4);   // the text mirrored with the rest, still readable
+            const auto &t = static_cast<const TText &>(*c->Structur.Items(3)).Tte;
+            EXPECT_EQ(t.txt, QStringLiteral("20"));
+            EXPECT_EQ(t.zerk, 0);
+            EXPECT_LT(t.tp.xp, -8 + 1e-9);
         }
     }
 }

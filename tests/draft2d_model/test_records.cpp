@@ -1,7 +1,5 @@
 #include "draft2d/model/gprdat.h"
 
-#include "RecordBytes.h"
-
 #include "core/VtReaderWriter.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"

@@ -4,7 +4,7 @@
 #include "draft2d/model/FontRenderer.h"
 #include "draft2d/model/geom.h"
 
-#include "RecordBytes.h"
+#include "DraftBytes.h"
 #include "DraftFixtures.h"
 #include "core/VtReaderWriter.h"
 #include "platform/Classes.h"

@@ -1,5 +1,4 @@
-// Expected bytes of the legacy binary records, put together by hand field
-// by field, and the bytes a writer produces.
+// Expected bytes of the legacy drafting records, put together field by field.
 #pragma once
 
 #include "core/VtReaderWriter.h"
@@ -8,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -58,6 +58,7 @@ private:
     }
 };
 
+// The bytes Write puts into a stream.
 inline QByteArray Written(const std::function<void(TVtStreamWrapper &)> &Write)
 {
     TMemoryStream ms;
@@ -65,4 +66,3 @@ inline QByteArray Written(const std::function<void(TVtStreamWrapper &)> &Write)
     Write(w);
     return ms.ToByteArray();
 }
-
