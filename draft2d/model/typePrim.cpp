@@ -4,7 +4,6 @@
 #include "draft2d/model/ElemEdit.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/geom.h"
-#include "draft2d/model/typeStruct.h"
 
 #include "core/VorParams.h"
 #include "core/VorParamsSections.h"
@@ -179,6 +178,12 @@ uint32_t DrawColor(const TElement &E)
     return E.widim ? E.ColorEl.Color : HiddenColor();
 }
 
+void WriteRecordHeader(TVtStreamWrapper &Stream, uint16_t Tag, int32_t Count)
+{
+    Stream.WriteWord(Tag);
+    Stream.WriteInteger(Count);
+}
+
 // ---------------------------------------------------------------------------
 // TPnt
 
@@ -335,7 +340,7 @@ void TLin::UglRN(const Pnt &pc, double fi, bool vs_lin)
 
 void TLin::SaveToFile(TVtStreamWrapper &Stream, int)
 {
-    TZapisFile::Write(Stream, 1, 51);
+    WriteRecordHeader(Stream, 1, 51);
     Stream.WriteWord(tipl);
     Stream.WriteWord(tipns);
     Stream.WriteWord(tipks);
@@ -476,7 +481,7 @@ void TOkr::UglRN(const Pnt &pc, double fi, bool vs_lin)
 
 void TOkr::SaveToFile(TVtStreamWrapper &Stream, int)
 {
-    TZapisFile::Write(Stream, 2, 39);
+    WriteRecordHeader(Stream, 2, 39);
     Stream.WriteWord(tipl);
     WriteWidth(Stream, *this);
     ColorEl.SaveTo(Stream);
@@ -640,7 +645,7 @@ void TDug::UglRN(const Pnt &pc, double fi, bool vs_lin)
 
 void TDug::SaveToFile(TVtStreamWrapper &Stream, int)
 {
-    TZapisFile::Write(Stream, 3, 68);
+    WriteRecordHeader(Stream, 3, 68);
     Stream.WriteWord(tipl);
     Stream.WriteWord(tipns);
     Stream.WriteWord(tipks);

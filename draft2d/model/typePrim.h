@@ -114,6 +114,9 @@ public:
 // settings' colour of hidden elements.
 uint32_t DrawColor(const TElement &E);
 
+// A record header of a sheet or fragment stream: the tag and the count.
+void WriteRecordHeader(TVtStreamWrapper &Stream, uint16_t Tag, int32_t Count);
+
 // Creation. Each returns True when the element was made; out-of-range or
 // non-finite coordinates (beyond 1e11), segments and chords shorter than
 // 1e-9 and radii below 1e-9 are refused. Add appends and draws unless

@@ -175,7 +175,7 @@ void TSplain::RadRN(const Pnt &pc, double dr)
 
 void TSplain::SaveRecord(TVtStreamWrapper &Stream, int, int32_t Count) const
 {
-    TZapisFile::Write(Stream, ekSplain, Count);
+    WriteRecordHeader(Stream, ekSplain, Count);
     Stream.WriteWord(tipl);
     Stream.WriteDouble(tolst);
     ColorEl.SaveTo(Stream);

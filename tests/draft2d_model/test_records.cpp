@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DraftBytes.h"
 
 #include <cstring>
 #include <functional>
