@@ -1,6 +1,7 @@
 // The remembered action data file: the bytes are the file. A file that
 // cannot be read gives an empty "ActionData"; what was read goes to an
 // action and a string list, is saved, and reads back to the same bytes.
+#include "ActionHarness.h"
 #include "FuzzSupport.h"
 
 #include "editing/ActionDataStorage.h"
@@ -20,6 +21,7 @@ namespace {
 class TFuzzAction : public TBaseAction
 {
 public:
+    explicit TFuzzAction(IActionView *View) : TBaseAction(View, nullptr, nullptr, nullptr) {}
     QString ClassName() const override { return QStringLiteral("TContourEditorAction"); }
     void SaveData(TXmlNode *Node) override
     {
@@ -51,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         TActionDataStorage storage(in, &env);
         FuzzCheck(storage.Root().Name() == "ActionData");
-        TFuzzAction action;
+        TFakeActionView view;
+        TFuzzAction action(&view);
         storage.LoadAction(&action);
         storage.SaveAction(&action);
         TActionDataStorageList *list = storage.GetStringList(QStringLiteral("Recent"));
