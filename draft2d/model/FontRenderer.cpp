@@ -17,6 +17,7 @@
 #include <QPainterPathStroker>
 #include <QRawFont>
 
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
@@ -743,8 +744,8 @@ TFontRenderer &GetFontRenderer()
 bool RegisterDraftingFontWithGdi()
 {
     // The application's font table is the process's: only the main thread
-    // adds to it, once.
-    static int id = -2;
+    // adds to it, once; build threads only read the outcome.
+    static std::atomic<int> id{-2};
     if (!IsMainThread() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return id >= 0;
     if (id == -2)
