@@ -27,8 +27,15 @@ class TTextObject : public TObject3D
     TV_3D_CLASS(TTextObject)
 public:
     TGLTextManager *Manager = nullptr;
-    QString Text;
     int Draws = 0;
+    // The box follows the text: the view's depth range is made of the
+    // model's bounding sphere, and a turned text reaching out of a stale one
+    // lost its later letters to the far plane.
+    void SetText(const QString &Value)
+    {
+        Text = Value;
+        SizeChanged();
+    }
     void Draw(TRenderer *R) override
     {
         ++Draws;
@@ -55,6 +62,9 @@ public:
         }
         return true;
     }
+
+private:
+    QString Text;
 };
 TV_3D_CLASS_IMPL(TTextObject, TObject3D);
 
@@ -114,6 +124,19 @@ int Dark(const QImage &Img)
     return n;
 }
 
+// The columns from the leftmost to the rightmost dark pixel.
+int DarkSpan(const QImage &Img)
+{
+    int lo = Img.width(), hi = -1;
+    for (int y = 0; y < Img.height(); ++y)
+        for (int x = 0; x < Img.width(); ++x)
+            if (qGray(Img.pixel(x, y)) < 160) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+    return hi < lo ? 0 : hi - lo + 1;
+}
+
 } // namespace
 
 TEST(Text3D, ManagerRefusesWhatItCannotDraw)
@@ -152,7 +175,8 @@ TEST_F(Text3DView, ExtrudedTextMatchesTheGolden)
 {
     auto *t = TObject3D::CreateOwned<TTextObject>(C->Model());
     t->Manager = C->TextManager();
-    t->Text = QStringLiteral("Дв");
+    // Long enough to reach well beyond the first letters, turned in depth.
+    t->SetText(QStringLiteral("Дверь 12"));
     C->Model()->Build();
     C->DS()->SetDrawMode(dmShade);
     C->DS()->SetPerspective(false);
@@ -162,7 +186,10 @@ TEST_F(Text3DView, ExtrudedTextMatchesTheGolden)
     const QImage img = Picture();
     ASSERT_EQ(img.size(), QSize(W, H));
     EXPECT_GT(t->Draws, 0);
-    EXPECT_GT(Dark(img), 60) << C->Log.join('\n').toStdString();
+    EXPECT_GT(Dark(img), 200) << C->Log.join('\n').toStdString();
+    // Fitted with its margins, the whole text spans more than half the view;
+    // the first two letters alone take about a quarter of it.
+    EXPECT_GT(DarkSpan(img), W / 2);
     ExpectGolden(img, QStringLiteral("text3d.png"));
 }
 
@@ -198,4 +225,31 @@ TEST_F(Text3DView, DimensionAndConstructionLineMatchTheGolden)
     aux->SetVisible(true);
     EXPECT_NE(without.convertToFormat(QImage::Format_RGB32), img.convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(thumb.convertToFormat(QImage::Format_RGB32), without.convertToFormat(QImage::Format_RGB32));
+}
+
+// A label of the tools (a measured distance, a typed value) is stroke text in
+// the view's 2D pass, in window pixels with y downward; every letter shows.
+TEST_F(Text3DView, ALabelIsDrawnWhole)
+{
+    struct TLabel
+    {
+        QString Text;
+        void Draw(TViewport3D *)
+        {
+            TRenderer *r = C->DS()->Render();
+            r->SetColor(0);
+            r->DrawText(4, 30, Text, -8, 1.31);
+        }
+    } label{QStringLiteral("Дверь = 1250")};
+    C->DS()->OnDrawView2D = TViewRenderEvent(&label, &TLabel::Draw);
+    const QImage img = Picture();
+    C->DS()->OnDrawView2D = nullptr;
+    // Smaller than the tools' 15 pixels, to fit the small view.
+    const double w = C->DS()->Render()->TextLength(label.Text, 8, 1.31);
+    ASSERT_GT(w, 60);
+    ASSERT_LT(w, W - 6);
+    // The strokes fill the measured length but for the slant's overhang and
+    // the side bearings of the first and last letters.
+    EXPECT_GT(DarkSpan(img), w - 8);
+    EXPECT_LE(DarkSpan(img), w + 2);
 }
