@@ -23,6 +23,7 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMenu>
 
 #include <sstream>
 
@@ -57,7 +58,7 @@ TControl3D::TControl3D(QWidget *Parent, TGLContextGroup *Group) : TGLControl(Par
     FActionOptions = CreateActionOptions();
     FActionOptions->MiddleButtonChangeView = true;
     FActionOptions->GridEnabled = false;
-    FActionOptions->OnPopupMenu = TPopupMenuEvent(this, &TControl3D::PopupMenu);
+    FActionOptions->OnPopupMenu = TPopupMenuEvent(this, &TControl3D::PopupMenuRequested);
     FUndo = std::make_unique<TUndo3D>(DS());
     Background()->SetMode(bmFillColor);
     FRouter = std::make_unique<TActionEventRouter>(this, &FCurAction);
@@ -90,8 +91,27 @@ bool TControl3D::DoPopupMenu(int X, int Y)
 {
     const QPoint p(X, Y);
     QContextMenuEvent e(QContextMenuEvent::Mouse, p, mapToGlobal(p));
+    FPopupRequested = true;
     QCoreApplication::sendEvent(this, &e);
+    FPopupRequested = false;
     return true;
+}
+
+void TControl3D::contextMenuEvent(QContextMenuEvent *Event)
+{
+    // The right button belongs to the running tool: only the tool's request
+    // (a click without a drag) opens the menu, not the window's own event
+    // that every right press makes.
+    if (Event->reason() == QContextMenuEvent::Mouse && !FPopupRequested) {
+        Event->accept();
+        return;
+    }
+    if (!FPopupMenu || FPopupMenu->isEmpty()) {
+        Event->ignore();
+        return;
+    }
+    Event->accept();
+    FPopupMenu->popup(Event->globalPos());
 }
 
 void TControl3D::SetActionClass(const TActionClass &Value)

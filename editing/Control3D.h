@@ -8,6 +8,7 @@
 #include "kernel3d/Camera3D.h"
 #include "render/GLControl.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -21,6 +22,7 @@ class TStream;
 class TXBS3DFile;
 class TUndo3D;
 class TActionDataStorage;
+class QMenu;
 
 // The tool that runs when no other does: the framework's navigation only
 // (turning, panning, zooming and the standard-view gesture).
@@ -96,6 +98,12 @@ public:
     // the model's keys.
     void SaveStream(TStream &Stream, bool Selection);
 
+    // The context menu that a right click without a drag (the running tool
+    // tells) or the keyboard's menu key opens; not owned. Without one the
+    // request passes on to the window around the view.
+    QMenu *PopupMenu() const noexcept { return FPopupMenu; }
+    void SetPopupMenu(QMenu *Value) noexcept { FPopupMenu = Value; }
+
     TProjection3d Projection() const;
     void SetProjection(TProjection3d Value);
 
@@ -120,6 +128,7 @@ protected:
     // Descendants add and read sections of their own.
     virtual void SaveExtraData(TXBS3DFile &) {}
     virtual void LoadExtraData(TXBS3DFile &) {}
+    void contextMenuEvent(QContextMenuEvent *Event) override;
 
 private:
     void ActionFinished(TObject *Sender);
@@ -127,7 +136,7 @@ private:
     void LoadXml(TStream &Stream, T3DObjectList *Dest, TLoadResult &Result);
     // The fitting definition of a fitting model into the document's "FurnList".
     void StoreFitting(TXBS3DFile &Doc);
-    void PopupMenu(int X, int Y) { DoPopupMenu(X, Y); }
+    void PopupMenuRequested(int X, int Y) { DoPopupMenu(X, Y); }
 
     std::unique_ptr<TFurnArticle, TObject3DDelete> FArticle;
     std::unique_ptr<TGLControlActionView> FView;
@@ -138,4 +147,6 @@ private:
     TActionClass FActionClass;
     std::unique_ptr<TActionEventRouter> FRouter;
     IDynParameters *FParams = nullptr;
+    QPointer<QMenu> FPopupMenu;
+    bool FPopupRequested = false;
 };

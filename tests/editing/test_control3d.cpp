@@ -19,7 +19,11 @@
 
 #include "FakeGLContextSystem.h"
 
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -137,6 +141,67 @@ TEST_F(Control3D, DefaultToolTurnsPansAndZoomsTheView)
                   Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(Control.get(), &w);
     EXPECT_NEAR(ds->Scale(), s * Control->ActionOptions()->ScaleFactor(), 1e-9 * s);
+}
+
+TEST_F(Control3D, ARightClickWithoutDragOpensTheContextMenu)
+{
+    // The window around the view sees a request only while the view has no menu.
+    struct TParent : QWidget
+    {
+        int Requests = 0;
+        void contextMenuEvent(QContextMenuEvent *E) override
+        {
+            ++Requests;
+            E->accept();
+        }
+    } parent;
+    Control->setParent(&parent);
+    // Clicks in a row are not taken for a double click.
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(0);
+    auto click = [&](QPointF P) { Drag(Qt::RightButton, P, P); };
+    click({200, 150});
+    EXPECT_EQ(parent.Requests, 1);
+
+    QMenu menu;
+    QAction *item = menu.addAction(QStringLiteral("Каркас"));
+    Control->SetPopupMenu(&menu);
+    // A right drag pans and opens nothing; nor does the window's own event
+    // of a right press, which is not the tool's word.
+    Drag(Qt::RightButton, {200, 150}, {240, 130});
+    QContextMenuEvent own(QContextMenuEvent::Mouse, QPoint(10, 10), Control->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(Control.get(), &own);
+    EXPECT_FALSE(menu.isVisible());
+
+    click({100, 80});
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(parent.Requests, 1);
+    // At the click, in screen coordinates.
+    EXPECT_EQ(menu.pos(), Control->mapToGlobal(QPoint(100, 80)));
+    int triggered = 0;
+    QObject::connect(item, &QAction::triggered, [&] { ++triggered; });
+    item->trigger();
+    EXPECT_EQ(triggered, 1);
+    menu.hide();
+
+    // The keyboard's menu key opens it too.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(10, 10), Control->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(Control.get(), &key);
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+
+    // A menu freed before the view leaves the view without one.
+    {
+        QMenu gone;
+        gone.addAction(QStringLiteral("x"));
+        Control->SetPopupMenu(&gone);
+    }
+    EXPECT_EQ(Control->PopupMenu(), nullptr);
+    click({300, 200});
+    EXPECT_EQ(parent.Requests, 2);
+    Control->setParent(nullptr);
+    hints->setMouseDoubleClickInterval(interval);
 }
 
 TEST_F(Control3D, ViewportLayouts)
