@@ -26,6 +26,7 @@
 #include "editing/Control3D.h"
 #include "render/GLControl.h"
 
+#include <QActionGroup>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -397,6 +399,7 @@ void TFormPreviewDoor::CreateControls()
     FControl = new TControl3D(this);
     FControl->installEventFilter(this);
     FControl->setObjectName(QStringLiteral("Control"));
+    CreatePopupMenu();
 
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -410,6 +413,31 @@ void TFormPreviewDoor::CreateControls()
     layout->addWidget(bar);
     layout->addWidget(FControl, 1);
     layout->addWidget(ProgressBar);
+}
+
+// The view's context menu offers what the bar does, under the mouse: the
+// view styles and the niche. Its items click the bar's controls, so both
+// stay one state.
+void TFormPreviewDoor::CreatePopupMenu()
+{
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    auto *styles = new QActionGroup(PopupMenu);
+    std::vector<std::pair<QAction *, QAbstractButton *>> items;
+    for (QToolButton *b : {BtnView1, BtnView2, BtnView3, BtnView4, BtnView5})
+        items.emplace_back(styles->addAction(b->text()), b);
+    PopupMenu->addActions(styles->actions());
+    PopupMenu->addSeparator();
+    items.emplace_back(PopupMenu->addAction(ItemNisheVisible->text()), ItemNisheVisible);
+    for (auto [item, control] : items) {
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, control, &QAbstractButton::click);
+    }
+    connect(PopupMenu, &QMenu::aboutToShow, this, [items] {
+        for (auto [item, control] : items)
+            item->setChecked(control->isChecked());
+    });
+    FControl->SetPopupMenu(PopupMenu);
 }
 
 QToolButton *TFormPreviewDoor::AddViewButton(QWidget *Bar, int Tag, const char *Name)

@@ -29,6 +29,7 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -197,6 +198,7 @@ public:
     QLineEdit *EditDepth = nullptr;
     QPushButton *ButtonApply = nullptr;
     QProgressBar *ProgressBar = nullptr;
+    QMenu *PopupMenu = nullptr;   // the view's context menu
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -212,6 +214,7 @@ private Q_SLOTS:
 
 private:
     void CreateControls();
+    void CreatePopupMenu();
     QToolButton *AddViewButton(QWidget *Bar, int Tag, const char *Name);
     // On a build thread: queued for the main thread.
     void ThreadProgress(int Generation, double Progress);

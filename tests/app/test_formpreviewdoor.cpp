@@ -24,6 +24,8 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -205,6 +207,50 @@ TEST_F(PreviewTest, StoredSettingsAreShownAndWrittenBack)
     w->SaveToRoot(&back);
     EXPECT_EQ(back.ReadInteger("ViewStyle"), 4);
     EXPECT_EQ(Updates, 0);
+}
+
+TEST_F(PreviewTest, TheViewsContextMenuOffersTheBarsStylesAndTheNiche)
+{
+    const auto w = Make();
+    w->Control()->setFixedSize(300, 200);
+    w->show();
+    QMenu *menu = w->PopupMenu;
+    ASSERT_EQ(w->Control()->PopupMenu(), menu);
+    // A right click without a drag in the view opens it at the click.
+    const QPointF at(120, 90);
+    for (const QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, at, w->Control()->mapToGlobal(at), Qt::RightButton,
+                      t == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->Control(), &e);
+    }
+    ASSERT_TRUE(menu->isVisible());
+    const QList<QAction *> items = menu->actions();
+    QStringList captions;
+    for (const QAction *a : items)
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(captions, QStringList({"В текстурах", "В текстурах с линиями", "Без невидимых", "Невидимые тонкие",
+                                     "Каркас", "-", "Показывать нишу"}));
+    // Its marks show the bar's state.
+    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_TRUE(items[6]->isChecked());
+    menu->hide();
+
+    // A style from the menu is the bar's button clicked: no rebuild.
+    items[4]->trigger();
+    EXPECT_TRUE(w->BtnView5->isChecked());
+    EXPECT_EQ(w->ViewIndex(), 5);
+    EXPECT_EQ(w->Control()->DS()->DrawMode(), dmLines);
+    EXPECT_EQ(Updates, 0);
+    // The niche from the menu rebuilds without it.
+    items[6]->trigger();
+    EXPECT_FALSE(w->ItemNisheVisible->isChecked());
+    EXPECT_EQ(Updates, 1);
+    // A style chosen on the bar is marked the next time the menu opens.
+    w->BtnView2->click();
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(items[1]->isChecked());
+    EXPECT_FALSE(items[4]->isChecked());
+    EXPECT_FALSE(items[6]->isChecked());
 }
 
 TEST_F(PreviewTest, AHandEditedNodeOfWrongKindsGivesTheDefaults)

@@ -14,7 +14,11 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyleHints>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -137,4 +141,36 @@ TEST(PreviewDoorGL, DraggingTheViewTurnsTheDoor)
     w.Control()->DrawPictureToBitmap(img);
     ASSERT_EQ(img.size(), QSize(W, H));
     ExpectGolden(img, QStringLiteral("panel_door_dragged.png"));
+}
+
+// A right click in the real window opens the view's context menu; a right
+// drag pans and opens none.
+TEST(PreviewDoorGL, ARightClickInTheWindowOpensTheViewsMenu)
+{
+    RegisterDoorClasses();
+    TFormPreviewDoor w(nullptr);
+    ShowPanelDoor(w, false);
+    if (HasFatalFailure())
+        return;
+    QWindow *win = w.Control()->GLWindow();
+    const double moveX = w.Control()->DS()->MoveX();
+    QTest::mousePress(win, Qt::RightButton, {}, QPoint(40, 60));
+    QTest::mouseMove(win, QPoint(70, 60));
+    QTest::mouseMove(win, QPoint(100, 70));
+    QTest::mouseRelease(win, Qt::RightButton, {}, QPoint(100, 70));
+    QCoreApplication::processEvents();
+    EXPECT_NE(w.Control()->DS()->MoveX(), moveX);
+    EXPECT_FALSE(w.PopupMenu->isVisible());
+
+    // Not taken for the second click of a double click with the drag's release.
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(0);
+    QTest::mouseClick(win, Qt::RightButton, {}, QPoint(60, 50));
+    hints->setMouseDoubleClickInterval(interval);
+    EXPECT_TRUE(PumpUntil([&] { return w.PopupMenu->isVisible(); }, 2000));
+    EXPECT_EQ(w.PopupMenu->pos(), win->mapToGlobal(QPoint(60, 50)));
+    if (qEnvironmentVariableIsSet("TV_SHOT"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("TV_SHOT"));
+    w.PopupMenu->hide();
 }
