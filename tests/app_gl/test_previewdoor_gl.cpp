@@ -60,6 +60,14 @@ void ShowPanelDoor(TFormPreviewDoor &w, bool Bands)
     w.UpdateDoor(&door, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return w.RunningBuilds() == 0 && w.ShownGeneration() == w.Generation(); }, 20000));
 }
+// A drag of Button in the real window through B to C.
+void DragIn(QWindow *Win, Qt::MouseButton Button, QPoint A, QPoint B, QPoint C)
+{
+    QTest::mousePress(Win, Button, {}, A);
+    QTest::mouseMove(Win, B);
+    QTest::mouseMove(Win, C);
+    QTest::mouseRelease(Win, Button, {}, C);
+}
 } // namespace
 
 TEST(PreviewDoorGL, APanelDoorInItsNicheMatchesTheGolden)
@@ -128,11 +136,7 @@ TEST(PreviewDoorGL, DraggingTheViewTurnsTheDoor)
     const QPoint a(40, 60), b(70, 60), c(100, 70);
     twin.Camera()->RotateCamera(TPoint{b.x(), b.y()}, TPoint{c.x(), c.y()}, false);
 
-    QWindow *win = w.Control()->GLWindow();
-    QTest::mousePress(win, Qt::LeftButton, {}, a);
-    QTest::mouseMove(win, b);
-    QTest::mouseMove(win, c);
-    QTest::mouseRelease(win, Qt::LeftButton, {}, c);
+    DragIn(w.Control()->GLWindow(), Qt::LeftButton, a, b, c);
     EXPECT_NEAR(ds->AngleX(), twin.AngleX(), 1e-9);
     EXPECT_NEAR(ds->AngleY(), twin.AngleY(), 1e-9);
     EXPECT_NE(ds->AngleY(), -20);
@@ -154,10 +158,7 @@ TEST(PreviewDoorGL, ARightClickInTheWindowOpensTheViewsMenu)
         return;
     QWindow *win = w.Control()->GLWindow();
     const double moveX = w.Control()->DS()->MoveX();
-    QTest::mousePress(win, Qt::RightButton, {}, QPoint(40, 60));
-    QTest::mouseMove(win, QPoint(70, 60));
-    QTest::mouseMove(win, QPoint(100, 70));
-    QTest::mouseRelease(win, Qt::RightButton, {}, QPoint(100, 70));
+    DragIn(win, Qt::RightButton, {40, 60}, {70, 60}, {100, 70});
     QCoreApplication::processEvents();
     EXPECT_NE(w.Control()->DS()->MoveX(), moveX);
     EXPECT_FALSE(w.PopupMenu->isVisible());
