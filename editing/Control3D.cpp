@@ -97,6 +97,16 @@ bool TControl3D::DoPopupMenu(int X, int Y)
     return true;
 }
 
+QMenu *TControl3D::PopupMenu() const noexcept
+{
+    return FPopupMenu;
+}
+
+void TControl3D::SetPopupMenu(QMenu *Value) noexcept
+{
+    FPopupMenu = Value;
+}
+
 void TControl3D::contextMenuEvent(QContextMenuEvent *Event)
 {
     // The right button belongs to the running tool: only the tool's request

@@ -101,8 +101,8 @@ public:
     // The context menu that a right click without a drag (the running tool
     // tells) or the keyboard's menu key opens; not owned. Without one the
     // request passes on to the window around the view.
-    QMenu *PopupMenu() const noexcept { return FPopupMenu; }
-    void SetPopupMenu(QMenu *Value) noexcept { FPopupMenu = Value; }
+    QMenu *PopupMenu() const noexcept;
+    void SetPopupMenu(QMenu *Value) noexcept;
 
     TProjection3d Projection() const;
     void SetProjection(TProjection3d Value);
