@@ -120,6 +120,7 @@ QByteArray FastenerPanel(int &Start)
     TblockMFile h;
     h.Nomer = 1;
     h.Tip = 3;
+    h.dlina[0] = 1;
     h.dlina[4] = Records;
     h.SaveTo(w);
     w.WriteShortString(QStringLiteral("Панель"));

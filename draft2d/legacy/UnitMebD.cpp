@@ -567,25 +567,25 @@ void TBlockM::MakeOtwBody(TKrepeg &K, int Hole)
         K.SetHoleBody(Hole, PanelHooks().PanelEdgeHoleBody(*this, o.tp2, s, o.Ugolk, o.Gl, o.diam));
         return;
     }
-    auto body = std::make_unique<TBlockM>(b, ColorEl);
-    if (TOblBufer *k = body->KonturPaneli()) {
-        TDraftValueScope<TPColor> colour(DraftState().CurrentColor, ColorEl);
-        AddOkr(k, ColorEl, 1, -1, OKR{o.tp2, o.diam / 2});
-    }
-    body->p = p;
-    body->fix = fix;
-    body->fiy = fiy;
-    body->fiz = fiz;
+    THoleBodySpec spec;
+    spec.Tip = b;
+    spec.Color = ColorEl;
+    spec.p = p;
+    spec.fix = fix;
+    spec.fiy = fiy;
+    spec.fiz = fiz;
+    spec.Centre = o.tp2;
+    spec.Radius = o.diam / 2;
     const double tol = DraftState().DraftTolerance;
-    body->Z = o.Gl > Z + tol ? Z : o.Gl;
+    spec.Z = o.Gl > Z + tol ? Z : o.Gl;
     if (o.Gl < Z) {
         const bool far = ((b == 2 || b == 3) && o.speredi) || (b == 1 && !o.speredi);
         if (far) {
             const Pnt3 e = PanelHooks().PanelPlastikPoint(*this, Z - o.Gl);
-            body->p = {e.zp, e.yp, e.xp};
+            spec.p = {e.zp, e.yp, e.xp};
         }
     }
-    K.SetHoleBody(Hole, std::move(body));
+    K.SetHoleBodySpec(Hole, spec);
 }
 
 void TBlockM::Dai_ParamOtw(int &Otw, int &OtwGl, int &OtwTor) const

@@ -27,6 +27,20 @@
 
 class TBlockM;
 
+// What the body of a face hole is made of: a panel of basic type Tip and
+// colour Color at p, turned by the angles, Z thick, whose contour is the
+// circle of Radius at Centre.
+struct THoleBodySpec
+{
+    int32_t Tip = 0;
+    TPColor Color;
+    Pnt3 p;
+    double fix = 0, fiy = 0, fiz = 0;
+    double Z = 0;
+    Pnt Centre;
+    double Radius = 0;
+};
+
 // A fastener kind's parameter set: its kind code and values.
 struct TParamKrepej
 {
@@ -67,9 +81,12 @@ public:
     void SummetK(TBlockM &MB, bool izmenipered, const LIN &l);
     void SummetO(TBlockM &MB, bool izmenipered, const LIN &l);
 
-    // The body of hole I (null: none); replacing frees the one before.
+    // The body of hole I (null: none), made on first use from its spec;
+    // the hole's B01 points to it from then on. Setting a body or a spec
+    // frees the one before.
     TElement *HoleBody(int I) const;
     void SetHoleBody(int I, std::unique_ptr<TElement> Body);
+    void SetHoleBodySpec(int I, const THoleBodySpec &Spec);
 
     bool jrk = false;
     int32_t Tipkr = 0;
@@ -97,8 +114,23 @@ public:
     int32_t TmpCnt = 0;
 
 private:
+    struct THoleBody
+    {
+        // The hole it was made for: its address and what it was then (a
+        // hole freed from the list may leave its address to another).
+        const TpntOtw *Hole = nullptr;
+        Pnt At;
+        double Diam = 0, Gl = 0;
+        bool Pending = false;   // Spec is still to be built
+        THoleBodySpec Spec;
+        std::unique_ptr<TElement> Body;
+    };
+    THoleBody *FindBody(const TpntOtw &Hole) const;
+
     int32_t Fnom = 0;
-    std::vector<std::unique_ptr<TElement>> FBodies;   // the bodies the holes' B01 point to
+    // The hole bodies, made when first asked for: a copied panel rebuilds
+    // the bodies of all its holes, most of which nobody looks at.
+    mutable std::vector<THoleBody> FBodies;
 };
 
 // An owning list of fasteners or bands.

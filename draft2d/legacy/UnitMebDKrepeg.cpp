@@ -191,22 +191,61 @@ void TKrepeg::SummetO(TBlockM &, bool, const LIN &l)
     DrawKrepegSymbol(*this);
 }
 
+TKrepeg::THoleBody *TKrepeg::FindBody(const TpntOtw &Hole) const
+{
+    for (THoleBody &b : FBodies)
+        if (b.Hole == &Hole && b.At == Hole.tp2 && b.Diam == Hole.diam && b.Gl == Hole.Gl)
+            return &b;
+    return nullptr;
+}
+
 TElement *TKrepeg::HoleBody(int I) const
 {
-    return static_cast<TElement *>(MasOtw.Items(I).B01);
+    TpntOtw &o = MasOtw.Items(I);
+    THoleBody *b = FindBody(o);
+    if (!b)
+        return nullptr;
+    if (b->Pending) {
+        b->Pending = false;
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        const THoleBodySpec &s = b->Spec;
+        auto body = std::make_unique<TBlockM>(s.Tip, s.Color);
+        if (TOblBufer *k = body->KonturPaneli())
+            AddOkr(k, s.Color, 1, -1, OKR{s.Centre, s.Radius});
+        body->p = s.p;
+        body->fix = s.fix;
+        body->fiy = s.fiy;
+        body->fiz = s.fiz;
+        body->Z = s.Z;
+        b->Body = std::move(body);
+    }
+    o.B01 = b->Body.get();
+    return b->Body.get();
 }
 
 void TKrepeg::SetHoleBody(int I, std::unique_ptr<TElement> Body)
 {
     TpntOtw &o = MasOtw.Items(I);
-    if (o.B01) {
-        auto it = std::find_if(FBodies.begin(), FBodies.end(), [&](const auto &b) { return b.get() == o.B01; });
-        if (it != FBodies.end())
-            FBodies.erase(it);
-    }
-    o.B01 = Body.get();
-    if (Body)
-        FBodies.push_back(std::move(Body));
+    // The hole's entry goes; so do those of holes no longer in the list,
+    // which can only be there when there are more entries than holes.
+    std::erase_if(FBodies, [&](const THoleBody &b) { return b.Hole == &o; });
+    if (int(FBodies.size()) >= MasOtw.Count())
+        std::erase_if(FBodies, [&](const THoleBody &b) {
+            for (int k = 0; k < MasOtw.Count(); ++k)
+                if (&MasOtw.Items(k) == b.Hole)
+                    return false;
+            return true;
+        });
+    FBodies.push_back({&o, o.tp2, o.diam, o.Gl, false, {}, std::move(Body)});
+    o.B01 = FBodies.back().Body.get();
+}
+
+void TKrepeg::SetHoleBodySpec(int I, const THoleBodySpec &Spec)
+{
+    SetHoleBody(I, nullptr);
+    THoleBody *b = FindBody(MasOtw.Items(I));
+    b->Pending = true;
+    b->Spec = Spec;
 }
 
 // ---------------------------------------------------------------------------
