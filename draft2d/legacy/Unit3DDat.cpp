@@ -358,13 +358,34 @@ void TblockMFileO::SaveTo(TVtStreamWrapper &Stream) const
         Stream.WriteInteger(d);
 }
 
+namespace {
+
+// The fields both fastener layouts begin with.
+template <class R>
+void LoadKrepegHead(R &Rec, TVtStreamWrapper &Stream)
+{
+    Rec.nom = Stream.ReadInteger();
+    Rec.tp.LoadFrom(Stream);
+    Rec.tp2.LoadFrom(Stream);
+    Rec.TipIz = Stream.ReadInteger();
+    Rec.Speredi = Stream.ReadBoolean();
+}
+
+template <class R>
+void SaveKrepegHead(const R &Rec, TVtStreamWrapper &Stream)
+{
+    Stream.WriteInteger(Rec.nom);
+    Rec.tp.SaveTo(Stream);
+    Rec.tp2.SaveTo(Stream);
+    Stream.WriteInteger(Rec.TipIz);
+    Stream.WriteBoolean(Rec.Speredi);
+}
+
+} // namespace
+
 void TKrepegFile::LoadFrom(TVtStreamWrapper &Stream)
 {
-    nom = Stream.ReadInteger();
-    tp.LoadFrom(Stream);
-    tp2.LoadFrom(Stream);
-    TipIz = Stream.ReadInteger();
-    Speredi = Stream.ReadBoolean();
+    LoadKrepegHead(*this, Stream);
     Tipkr = Stream.ReadInteger();
     Dlina = Stream.ReadDouble();
     Diam = Stream.ReadDouble();
@@ -379,11 +400,7 @@ void TKrepegFile::LoadFrom(TVtStreamWrapper &Stream)
 
 void TKrepegFile::SaveTo(TVtStreamWrapper &Stream) const
 {
-    Stream.WriteInteger(nom);
-    tp.SaveTo(Stream);
-    tp2.SaveTo(Stream);
-    Stream.WriteInteger(TipIz);
-    Stream.WriteBoolean(Speredi);
+    SaveKrepegHead(*this, Stream);
     Stream.WriteInteger(Tipkr);
     Stream.WriteDouble(Dlina);
     Stream.WriteDouble(Diam);
@@ -396,11 +413,7 @@ void TKrepegFile::SaveTo(TVtStreamWrapper &Stream) const
 
 void TKrepegFileOld::LoadFrom(TVtStreamWrapper &Stream)
 {
-    nom = Stream.ReadInteger();
-    tp.LoadFrom(Stream);
-    tp2.LoadFrom(Stream);
-    TipIz = Stream.ReadInteger();
-    Speredi = Stream.ReadBoolean();
+    LoadKrepegHead(*this, Stream);
     Dlina = Stream.ReadDouble();
     ugol = Stream.ReadDouble();
     dlOB = Stream.ReadInteger();
@@ -410,11 +423,7 @@ void TKrepegFileOld::LoadFrom(TVtStreamWrapper &Stream)
 
 void TKrepegFileOld::SaveTo(TVtStreamWrapper &Stream) const
 {
-    Stream.WriteInteger(nom);
-    tp.SaveTo(Stream);
-    tp2.SaveTo(Stream);
-    Stream.WriteInteger(TipIz);
-    Stream.WriteBoolean(Speredi);
+    SaveKrepegHead(*this, Stream);
     Stream.WriteDouble(Dlina);
     Stream.WriteDouble(ugol);
     for (int32_t d : {dlOB, dlOB1, dlOB2})

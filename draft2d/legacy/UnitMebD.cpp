@@ -96,16 +96,8 @@ int GetTipB(int Tip)
 
 int ViewOfTip(int Tip)
 {
-    switch (Tip) {
-    case 1:
-    case 9:
-        return 1;
-    case 2:
-    case 8:
-        return 2;
-    default:
-        return 0;
-    }
+    const int b = GetTipB(Tip);
+    return b == 1 || b == 2 ? b : 0;
 }
 
 Pnt ProjectPnt3(int View, const Pnt3 &P)
@@ -397,15 +389,12 @@ void TBlockM::ZaswetPlast(bool es, int gde)
 
 TOblBufer *TBlockM::KonturPaneli() const
 {
-    switch (Tip) {
+    switch (GetTipB(Tip)) {
     case 1:
-    case 9:
         return const_cast<TOblBufer *>(&WorkObl1);
     case 2:
-    case 8:
         return const_cast<TOblBufer *>(&WorkObl2);
     case 3:
-    case 7:
         return const_cast<TOblBufer *>(&WorkObl0);
     default:
         return nullptr;

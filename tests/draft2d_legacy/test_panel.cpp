@@ -143,6 +143,21 @@ TEST_F(PanelTest, RectangleContourOfTheBasicType)
     }
 }
 
+TEST_F(PanelTest, ATurnedPanelIsCaughtOnlyWhole)
+{
+    auto b = RectPanel(1, 1, 100, 100);
+    b->Structur.CopyObl(b->WorkObl1);
+    bool us = false;
+    b->Inokno(Pnt{-10, -10}, Pnt{50, 50}, 3, us);   // crossing
+    EXPECT_TRUE(us);
+    b->fiz = 0.5;
+    b->Inokno(Pnt{-10, -10}, Pnt{50, 50}, 3, us);
+    EXPECT_FALSE(us);
+    b->Inokno(Pnt{-10, -10}, Pnt{110, 110}, 3, us);
+    EXPECT_TRUE(us);
+    EXPECT_FALSE(DraftState().SelectWhole);   // put back
+}
+
 TEST_F(PanelTest, CopyIsIndependentOfItsSource)
 {
     auto src = RectPanel(1, 11, 400, 600);
