@@ -9,6 +9,7 @@
 #include "core/MessageDialogs.h"
 #include "core/ui/MessageDialogs.h"
 #include "core/ui/VorFileDialog.h"
+#include "draft2d/legacy/Karkas3D.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -42,6 +43,9 @@ int TalvenorsMain(int &argc, char **argv, const TTalvenorsStart &Start)
     QApplication::setQuitOnLastWindowClosed(false);
     InstallDialogsUI();
     InstallFileDialogs();
+    // Sheets and fragments read on the main thread turn their legacy
+    // furniture records into panels, items and assemblies.
+    RegisterLegacyPanelModel();
     QApplication::setApplicationName(QStringLiteral("Talvenors 10"));
     // The version the About window shows: the program's generation.
     QApplication::setApplicationVersion(QStringLiteral("10"));

@@ -8,6 +8,7 @@
 
 #include "FuzzScriptOptions.h"
 #include "FuzzSupport.h"
+#include "FuzzLegacySeeds.h"
 #include "FuzzUndoSeeds.h"
 #include "app/multinst.h"
 #include "app/TalvenorState.h"
@@ -1314,5 +1315,7 @@ int main(int argc, char **argv)
     ScriptOptionSeeds();
     ActionDataSeeds();
     UndoSeeds();
+    for (const auto &[name, bytes] : LegacyRecordSeeds())
+        Put("fuzz_draftlegacy", name, bytes);
     return 0;
 }

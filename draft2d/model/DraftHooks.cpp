@@ -39,19 +39,72 @@ bool IDraftHooks::ConstructionCommandActive()
 
 void IDraftHooks::RenumberBufferFasteners(TOblBufer &) {}
 
-TKrepeg *IDraftHooks::CopyKrepeg(const TKrepeg &)
+TKrepeg *IDraftHooks::CopyKrepeg(const TKrepeg &K)
+{
+    return LegacyHooks().CopyKrepeg(K);
+}
+
+void IDraftHooks::FreeKrepeg(TKrepeg *K) noexcept
+{
+    LegacyHooks().FreeKrepeg(K);
+}
+
+void IDraftHooks::RebuildPanelDrawing(TElement &Panel)
+{
+    LegacyHooks().RebuildPanelDrawing(Panel);
+}
+
+bool IDraftHooks::IsSborkaAsBlock(const TElement &E)
+{
+    return LegacyHooks().IsSborkaAsBlock(E);
+}
+
+// --- Legacy panel model's stand-ins ---
+ILegacyHooks::~ILegacyHooks() = default;
+
+TKrepeg *ILegacyHooks::CopyKrepeg(const TKrepeg &)
 {
     return nullptr;
 }
 
 // Without the legacy panel model no fastener is ever made, so none is freed.
-void IDraftHooks::FreeKrepeg(TKrepeg *) noexcept {}
-void IDraftHooks::RebuildPanelDrawing(TElement &) {}
+void ILegacyHooks::FreeKrepeg(TKrepeg *) noexcept {}
+void ILegacyHooks::RebuildPanelDrawing(TElement &) {}
 
-bool IDraftHooks::IsSborkaAsBlock(const TElement &)
+bool ILegacyHooks::IsSborkaAsBlock(const TElement &)
 {
     return false;
 }
+
+TElement *ILegacyHooks::ReadPanelRecord(TVtStreamWrapper &, TOblBufer &, int, bool, const TElemRecordReader &)
+{
+    return nullptr;
+}
+
+TElement *ILegacyHooks::ReadFurnitureRecord(TVtStreamWrapper &, TOblBufer &, int)
+{
+    return nullptr;
+}
+
+TElement *ILegacyHooks::ReadSborkaRecord(TVtStreamWrapper &, TOblBufer &, int, int32_t, const TElemRecordReader &)
+{
+    return nullptr;
+}
+
+ILegacyHooks &LegacyHooks()
+{
+    static ILegacyHooks standIns;
+    ILegacyHooks *h = DraftState().LegacyHooks;
+    return h ? *h : standIns;
+}
+
+ILegacyHooks *SetLegacyHooks(ILegacyHooks *Hooks) noexcept
+{
+    ILegacyHooks *old = DraftState().LegacyHooks;
+    DraftState().LegacyHooks = Hooks;
+    return old;
+}
+// --- end of the legacy stand-ins ---
 
 bool IDraftHooks::DrawSpline(int, const TPColor &, uint16_t, std::span<const double>, std::span<const double>, double)
 {

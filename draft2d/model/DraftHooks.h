@@ -54,6 +54,7 @@ public:
     virtual void RenumberBufferFasteners(TOblBufer &Buffer);
 
     // Legacy panels: a copy of a fastener (null: none is made) and its release.
+    // These four pass on to the thread's legacy hooks (LegacyHooks below).
     virtual TKrepeg *CopyKrepeg(const TKrepeg &K);
     virtual void FreeKrepeg(TKrepeg *K) noexcept;
     // Legacy panels: rebuilds a panel's drawing before it is shown.
@@ -131,6 +132,46 @@ public:
     virtual void SetPenLineType(int Code, uint32_t Color, bool Highlight);
     // --- end of the lettering block ---
 };
+
+// Reads Count element records of a sheet or fragment stream into Target:
+// the sheet reader's own record loop, handed to the legacy record readers for
+// the records nested in theirs.
+using TElemRecordReader = std::function<void(TVtStreamWrapper &Stream, TOblBufer &Target, int32_t Count)>;
+
+// What the drafting model asks of the legacy panel model (draft2d/legacy),
+// which sits above it: fastener copies and releases, panel rebuilds and the
+// readers of the legacy furniture records (tags 20, 22, 30). The legacy model
+// registers them for a thread (its RegisterLegacyPanelModel); until then no
+// fastener exists, nothing is rebuilt and no legacy record is read.
+class ILegacyHooks
+{
+public:
+    virtual ~ILegacyHooks();
+
+    virtual TKrepeg *CopyKrepeg(const TKrepeg &K);
+    virtual void FreeKrepeg(TKrepeg *K) noexcept;
+    virtual void RebuildPanelDrawing(TElement &Panel);
+    virtual bool IsSborkaAsBlock(const TElement &E);
+
+    // A panel record (tag 20), in the old header layout when OldLayout, with
+    // its nested records read through Nested; the panel appended to Target,
+    // or null when the record makes none (its bytes are consumed all the
+    // same). EReadError for a stream that ends inside the record; a damaged
+    // count leaves PendingError set.
+    virtual TElement *ReadPanelRecord(TVtStreamWrapper &Stream, TOblBufer &Target, int Version, bool OldLayout,
+                                      const TElemRecordReader &Nested);
+    // A furniture item record (tag 22) appended to Target.
+    virtual TElement *ReadFurnitureRecord(TVtStreamWrapper &Stream, TOblBufer &Target, int Version);
+    // An assembly record (tag 30) of Count nested records appended to Target.
+    virtual TElement *ReadSborkaRecord(TVtStreamWrapper &Stream, TOblBufer &Target, int Version, int32_t Count,
+                                       const TElemRecordReader &Nested);
+};
+
+// The calling thread's legacy hooks: the registered ones, else the stand-ins.
+ILegacyHooks &LegacyHooks();
+// Registers Hooks for the calling thread (null: the stand-ins); the caller
+// keeps ownership. Returns the ones registered before.
+ILegacyHooks *SetLegacyHooks(ILegacyHooks *Hooks) noexcept;
 
 // A point of the current view in pixels of the drafting target.
 QPointF DraftToScreen(const Pnt &P);

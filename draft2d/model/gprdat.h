@@ -23,6 +23,7 @@
 #include <vector>
 
 class IDraftHooks;
+class ILegacyHooks;
 class QPainter;
 class TVtStreamWrapper;
 class TOblBufer;
@@ -486,6 +487,15 @@ struct TDraftState : TDraftModuleState
     // own step counting.
     bool SkipFastenerDelete = false;
     bool DeletePanelFasteners = false;
+    // Deleting a fastener from a panel's list only unlinks it: its owner is
+    // elsewhere (the caller takes it).
+    bool NoFreeOnDelete = false;
+    // A transformed panel keeps its number instead of taking the next one
+    // of PanelNumberCounter.
+    bool NoRenumberPanel = false;
+    int32_t PanelNumberCounter = 0;
+    // The legacy panel model's hooks registered for this thread (null: stand-ins).
+    ILegacyHooks *LegacyHooks = nullptr;
     bool PanelRebuilding = false;
     bool DrawAllPanels = true;    // panels are redrawn even when hidden
     uint8_t PanelDrawMode = 0;    // handed to the panel structure drawing

@@ -1,0 +1,106 @@
+#include "draft2d/legacy/Karkas3D.h"
+
+#include "draft2d/legacy/Unit3DDat.h"
+#include "draft2d/legacy/UnitMebD.h"
+
+ILegacyPanelHooks::~ILegacyPanelHooks() = default;
+
+void ILegacyPanelHooks::NewDraw(TBlockM &) {}
+void ILegacyPanelHooks::NewDrawP(TBlockM &) {}
+void ILegacyPanelHooks::NewKromka(TBlockM &) {}
+
+bool ILegacyPanelHooks::Affin(TBlockM &, bool, double, double, double, double, const Pnt &, bool)
+{
+    return false;
+}
+
+bool ILegacyPanelHooks::LinRN(TBlockM &, bool, double, double)
+{
+    return false;
+}
+
+Pnt3 ILegacyPanelHooks::PanelDrawingPoint3D(const TBlockM &, const Pnt &, double)
+{
+    return {};
+}
+
+Pnt3 ILegacyPanelHooks::PanelPlastikPoint(const TBlockM &, double)
+{
+    return {};
+}
+
+std::unique_ptr<TElement> ILegacyPanelHooks::PanelEdgeHoleBody(const TBlockM &, const Pnt &, double, double, double,
+                                                               double)
+{
+    return nullptr;
+}
+
+void ILegacyPanelHooks::BuildNoteSign(int, const Pnt &, const Pnt &, double, const QString &, const QString &,
+                                      const QString &, const QString &)
+{
+}
+
+bool ILegacyPanelHooks::ReadFragment(const QString &, TOblBufer &, Pnt &)
+{
+    return false;
+}
+
+namespace {
+
+thread_local ILegacyPanelHooks *ThreadPanelHooks = nullptr;
+
+// The legacy panel model as the drafting model reaches it.
+class TLegacyModel final : public ILegacyHooks
+{
+public:
+    TKrepeg *CopyKrepeg(const TKrepeg &K) override { return K.Copy().release(); }
+    void FreeKrepeg(TKrepeg *K) noexcept override { delete K; }
+    void RebuildPanelDrawing(TElement &Panel) override
+    {
+        if (Panel.nom == ekBlockM)
+            PanelHooks().NewDraw(static_cast<TBlockM &>(Panel));
+    }
+    bool IsSborkaAsBlock(const TElement &E) override
+    {
+        if (E.nom != ekSborkaM)
+            return false;
+        const TSPM &d = static_cast<const TSborkaM &>(E).DopParamSborka;
+        return d.Count() > dsPickMode && d.Items(dsPickMode).tip == TPM::tipReal && d.Items(dsPickMode).znar == 1;
+    }
+    TElement *ReadPanelRecord(TVtStreamWrapper &Stream, TOblBufer &Target, int Version, bool OldLayout,
+                              const TElemRecordReader &Nested) override
+    {
+        return ::ReadPanelRecord(Stream, Target, Version, OldLayout, Nested);
+    }
+    TElement *ReadFurnitureRecord(TVtStreamWrapper &Stream, TOblBufer &Target, int Version) override
+    {
+        return ::ReadFurnitureRecord(Stream, Target, Version);
+    }
+    TElement *ReadSborkaRecord(TVtStreamWrapper &Stream, TOblBufer &Target, int Version, int32_t Count,
+                               const TElemRecordReader &Nested) override
+    {
+        return ::ReadSborkaRecord(Stream, Target, Version, Count, Nested);
+    }
+};
+
+} // namespace
+
+ILegacyPanelHooks &PanelHooks()
+{
+    static ILegacyPanelHooks standIns;
+    return ThreadPanelHooks ? *ThreadPanelHooks : standIns;
+}
+
+ILegacyPanelHooks *SetPanelHooks(ILegacyPanelHooks *Hooks) noexcept
+{
+    ILegacyPanelHooks *old = ThreadPanelHooks;
+    ThreadPanelHooks = Hooks;
+    return old;
+}
+
+void RegisterLegacyPanelModel()
+{
+    // Stateless: one object serves every thread that registers it.
+    static TLegacyModel model;
+    SetLegacyHooks(&model);
+}
