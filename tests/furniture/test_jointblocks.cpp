@@ -33,6 +33,7 @@ TFastener *AddFitting(T3DObjectList *Owner, const QString &Name, const TVector3d
     h->Direction = TVector3d(0, 0, 1);
     h->Radius = 4;
     h->Depth = 10;
+    f->MakeFromHoles();
     f->SetPosition(Pos);
     f->Build();
     return f;
