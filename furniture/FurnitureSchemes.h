@@ -11,9 +11,11 @@
 #include "furniture/ParamFasteners.h"
 #include "geometry/Geometry3D.h"
 #include "geometry/Geometry3DQueries.h"
+#include "kernel3d/ObjectList3D.h"
 
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -296,5 +298,163 @@ private:
 // scheme's check flags say.
 void RemoveCollidingFittings(TFurnBlock *Block, const TInstallationScheme &Scheme);
 
+// The limits object "Линия стыка" of a joint block whose joint runs Z along
+// the block's Z axis from its origin: it starts at the lower end.
+class TModelLimits;
+TModelLimits *AddJointLine(TFurnBlock *Block, double Z, bool Visible = true);
+
 // A random identity in 0 .. 2147483646 from the calling thread's generator.
 int NewJointUniqueID();
+
+// --- joints between panels ------------------------------------------------------------
+
+class TFurnPanel;
+class TRenderer;
+class TList3D;
+
+// Where a joint lies on a panel: on its front or back face, or on neither
+// (the panel touches with its side or end).
+enum TJointType : uint8_t { jtFront, jtBack, jtSideBar };
+// The side of the fittings; decides the base end of the row.
+enum TFurnPosition : uint8_t { fpInside, fpOutside, fpUp, fpDown, fpFront, fpBack };
+
+// The place where two panels meet: two parallel lines along which they touch,
+// kept as a rectangle of four points, and the block of fittings mounted
+// along it with a scheme.
+class TFurnitureJoint
+{
+public:
+    // Detects the joint; a pair that does not meet leaves the points zero.
+    TFurnitureJoint(TFurnPanel *Pan1, TFurnPanel *Pan2);
+    // The same, rebuilt around existing fittings (kept for reuse).
+    TFurnitureJoint(TFurnPanel *Pan1, TFurnPanel *Pan2, const TList3D &FurnList);
+    virtual ~TFurnitureJoint();
+    TFurnitureJoint(const TFurnitureJoint &) = delete;
+    TFurnitureJoint &operator=(const TFurnitureJoint &) = delete;
+
+    TFurnPanel *Panel1 = nullptr;
+    TFurnPanel *Panel2 = nullptr;
+    bool SwappedPanels = false;
+    TJointType Plane1Type = jtSideBar, Plane2Type = jtSideBar;
+    double Width = 0;
+    TVector3d WidthDir{0, 0, 0};
+    bool Selected = false;
+    TVector3d Dir{0, 0, 0};
+    TFurnPosition FurnPosition = fpInside;
+    QString SchemeName;
+    bool FirstPoints = false;
+    bool SchemeLoaded = false;
+    TVector3d InsideVect{0, 0, 0};
+    bool DirInverted = false;
+    bool UpdatingOldJoints = false;
+    bool CheckFurnIntersection = true;
+    bool InvertPanelsMounting = false;
+    TVector3d PointStart1{0, 0, 0}, PointStart2{0, 0, 0}, PointEnd1{0, 0, 0}, PointEnd2{0, 0, 0};
+
+    // Fittings of an older joint to reuse (not owned).
+    TList3D &FurnitureList() const noexcept { return *FFurnitureList; }
+    TList3D &AdditionalFurnList() const noexcept { return *FAdditionalFurnList; }
+
+    const TVector3d &PointStart() const noexcept { return FirstPoints ? PointStart1 : PointStart2; }
+    const TVector3d &PointEnd() const noexcept { return FirstPoints ? PointEnd1 : PointEnd2; }
+    double Length() const { return (PointEnd() - PointStart()).Length(); }
+    // Kept in Panel1's coordinates, read and written in world terms.
+    TVector3d FrontDir() const;
+    void SetFrontDir(const TVector3d &Value);
+    // Made on first use for Panel1's designer, then owned.
+    TInstallationScheme *Scheme();
+    // Not owned; SchemeName follows.
+    void SetScheme(TInstallationScheme *Value);
+    const TVector3d &BasisPoint() const noexcept { return FBasisPoint; }
+    // The line end nearest to Value becomes the start.
+    void SetBasisPoint(const TVector3d &Value);
+    // The block of mounted fittings, or null once it is gone.
+    TFurnBlock *FurnBlock() const;
+    TObject3D *FirstFurn() const;
+
+    void Refresh();
+    void SetIndent();
+    void InvertDirection();
+    void InvertJointPos();
+    void SetJointPosition(TFurnPosition Position) noexcept { FurnPosition = Position; }
+
+    // Mounts Scheme (when valid), else the joint's own, into a new block in FurnOwner.
+    void Mount(T3DObjectList *FurnOwner, TInstallationScheme *UseScheme);
+    void MountSelected(T3DObjectList *FurnOwner, TInstallationScheme *UseScheme);
+    void RemoveFasteners();
+    // Groups the fittings of an older joint into a new joint block.
+    void MakeBlock();
+    bool LoadInfo(TDesigner3D *DS, const TXBSNode *Node);
+    void SetSourceCache(TFastenerCache *CacheList);
+    void DrawBorders(TRenderer *RD, uint32_t Color, double Transparency) const;
+    static void UnSetHighlited(const TList3D &List);
+
+    // The parameters [t1, t2] along JPos + t·JDir where the line runs along
+    // an edge of Panel (Mode true) or crosses its outline (Mode false).
+    static bool FindInterval(const TVector3d &JPos, const TVector3d &JDir, const TFurnPanel *Panel, bool Mode,
+                             double &t1, double &t2, double MinDist);
+    static bool FindInterval(const TVector3d &JPos, const TVector3d &JDir, const TFurnPanel *Panel1,
+                             const TFurnPanel *Panel2, double &t1, double &t2, double MinDist);
+    static bool FindSecondLine(const TFurnPanel *Panel1, const TFurnPanel *Panel2, const TVector3d &FstLine1,
+                               const TVector3d &FstLine2, TVector3d &ScdLine1, TVector3d &ScdLine2);
+
+private:
+    // Steps of the detection that Refresh repeats: false when there is no joint.
+    bool FindLines(bool Refreshing);
+    void ClassifyPlanes();
+    void Place(TObject3DPtr Obj, std::vector<TObject3DPtr> &Placed);
+
+    std::unique_ptr<TList3D> FFurnitureList;
+    std::unique_ptr<TList3D> FAdditionalFurnList;
+    TInstallationScheme *FScheme = nullptr;
+    std::unique_ptr<TInstallationScheme> FOwnScheme;
+    TVector3d FFrontDir{0, 0, 0};
+    TVector3d FBasisPoint{0, 0, 0};
+    TObject3DID FFurnBlock;
+    TObject3DID FFirstFurn;
+};
+
+// The objects of one recorded joint of an elastic block (not owned).
+class TJointObjects
+{
+public:
+    TJointObjects();
+    ~TJointObjects();
+    TList3D &Panels() const noexcept { return *FPanels; }
+    TList3D &Fasteners() const noexcept { return *FFasteners; }
+
+private:
+    std::unique_ptr<TList3D> FPanels;
+    std::unique_ptr<TList3D> FFasteners;
+};
+
+class TJointObjectsMap
+{
+public:
+    // Made empty for a new identifier.
+    TJointObjects &GetJoint(int ID);
+    int Count() const noexcept { return static_cast<int>(FItems.size()); }
+    bool Contains(int ID) const { return FItems.count(ID) != 0; }
+
+private:
+    std::map<int, std::unique_ptr<TJointObjects>> FItems;
+};
+
+class TFurnitureJointsList
+{
+public:
+    int Count() const noexcept { return static_cast<int>(FItems.size()); }
+    TFurnitureJoint *Items(int Index) const;
+    TFurnitureJoint *operator[](int Index) const { return Items(Index); }
+    TFurnitureJoint *Add(std::unique_ptr<TFurnitureJoint> Joint);
+    void Clear() noexcept { FItems.clear(); }
+
+    // The joints recorded in Obj's "Joints" parameters, rebuilt from its
+    // panels and fittings; SchemeName (when given) and Selected filter them.
+    void AddFromElasticBlock(T3DObjectList *Obj, const QString &SchemeName, bool Selected);
+    // Remounts every joint, reusing its fittings.
+    void MountAll(TObject3D *Block);
+
+private:
+    std::vector<std::unique_ptr<TFurnitureJoint>> FItems;
+};

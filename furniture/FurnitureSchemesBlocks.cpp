@@ -39,6 +39,8 @@ bool OfMainFitting(const TFurnBlock *Block, const TObject3D *Obj, const QString 
     return false;
 }
 
+} // namespace
+
 TModelLimits *AddJointLine(TFurnBlock *Block, double Z, bool Visible)
 {
     auto *limits = TObject3D::CreateOwned<TModelLimits>(Block);
@@ -50,7 +52,6 @@ TModelLimits *AddJointLine(TFurnBlock *Block, double Z, bool Visible)
     return limits;
 }
 
-} // namespace
 
 int NewJointUniqueID()
 {

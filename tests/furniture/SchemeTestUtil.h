@@ -13,6 +13,27 @@
 
 #include <QTemporaryDir>
 
+namespace schemetest {
+
+inline void ExpectNear(const TVector3d &A, const TVector3d &B, double Tol = 1e-6)
+{
+    EXPECT_NEAR(A.x, B.x, Tol);
+    EXPECT_NEAR(A.y, B.y, Tol);
+    EXPECT_NEAR(A.z, B.z, Tol);
+}
+
+// The children of a joint block but its joint line.
+inline std::vector<TObject3D *> Fittings(const T3DObjectList *B)
+{
+    std::vector<TObject3D *> r;
+    for (int i = 0; i < B->Count(); ++i)
+        if (!B->GetObjectByIndex(i)->InheritsFrom(TModelLimits::StaticClass()))
+            r.push_back(B->GetObjectByIndex(i));
+    return r;
+}
+
+} // namespace schemetest
+
 struct SchemeTest : FurnTest
 {
     // The side stands in the plane x = 0..16, 400 deep (z 0..-400), 600 high;

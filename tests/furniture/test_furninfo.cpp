@@ -7,6 +7,8 @@
 
 using furntest::Dump;
 
+using namespace schemetest;
+
 namespace {
 
 TVector3d Axis(const TObject3D &O, const TVector3d &Local)
@@ -14,12 +16,6 @@ TVector3d Axis(const TObject3D &O, const TVector3d &Local)
     return O.NObjectToGlobal(Local).NormalizeVec();
 }
 
-void ExpectNear(const TVector3d &A, const TVector3d &B, double Tol = 1e-6)
-{
-    EXPECT_NEAR(A.x, B.x, Tol);
-    EXPECT_NEAR(A.y, B.y, Tol);
-    EXPECT_NEAR(A.z, B.z, Tol);
-}
 
 } // namespace
 

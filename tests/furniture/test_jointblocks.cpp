@@ -8,16 +8,10 @@
 
 using furntest::Keys;
 
+using namespace schemetest;
+
 namespace {
 
-std::vector<TObject3D *> Fittings(const TFurnBlock *B)
-{
-    std::vector<TObject3D *> r;
-    for (int i = 0; i < B->Count(); ++i)
-        if (!B->GetObjectByIndex(i)->InheritsFrom(TModelLimits::StaticClass()))
-            r.push_back(B->GetObjectByIndex(i));
-    return r;
-}
 
 TModelLimits *Limits(const TFurnBlock *B)
 {
