@@ -16,6 +16,14 @@ constexpr double Eps = GeomAccuracy;
 constexpr double MaxRowLength = 10000;
 // The scheme editor offers eight rows; a scheme stores no more.
 constexpr int MaxStoredRows = 8;
+// The most main fittings one row holds. A cabinet joint takes a few dozen; a
+// damaged scheme or joint must not ask for millions.
+constexpr int MaxRowFittings = 1000;
+
+int CappedCount(double N)
+{
+    return N > MaxRowFittings ? MaxRowFittings : int(N);
+}
 
 void WriteIndent(TXBSNode *Node, const TIndent &Indent)
 {
@@ -557,7 +565,7 @@ struct TRowPlacer
     {
         const TVector3d s = Start + Dir * S.StartIndent.Value;
         const TVector3d e = End - Dir * S.EndIndent.Value;
-        const int n = S.FurnCountForLength(L);
+        const int n = CappedCount(S.FurnCountForLength(L));
         if (n <= 0)
             return;
         const bool addSecond = S.SecondFurn().Exists();
@@ -590,7 +598,7 @@ struct TRowPlacer
             s = Start + Dir * indent;
             e = End - Dir * indent;
         }
-        int n = S.FurnCountForLength(L);
+        int n = CappedCount(S.FurnCountForLength(L));
         if (n <= 0)
             return;
         if ((s - e).Length() + Eps < S.PrimStep)
@@ -628,8 +636,8 @@ struct TRowPlacer
         // Joints shorter than the two end indents hold nothing.
         if (free < 0)
             return;
-        const int k = int(std::trunc(free / S.PrimStep));
-        const int n = k == 0 ? 2 : k + 1;
+        const int k = CappedCount(std::trunc(free / S.PrimStep));
+        const int n = k == 0 ? 2 : std::min(k + 1, MaxRowFittings);
         Series(s, Dir * ((e - s).Length() / (n - 1)), n, false);
     }
 };
@@ -641,7 +649,12 @@ std::vector<TSchemePlace> SchemePlacement(const TInstallationScheme &Scheme, con
 {
     TRowPlacer p{Scheme, Start, End, (End - Start).NormalizeVec(), (Start + End) / 2, (End - Start).Length(),
                  JointBlock, {}};
-    if (!Scheme.Furn().Exists() || Scheme.PrimStep <= Eps)
+    // Values out of a damaged file place nothing rather than fittings at
+    // undefined places.
+    const bool finite = std::isfinite(p.L) && std::isfinite(Start * Start) && std::isfinite(Scheme.PrimStep) &&
+                        std::isfinite(Scheme.AdditStep) && std::isfinite(Scheme.StartIndent.Value) &&
+                        std::isfinite(Scheme.EndIndent.Value);
+    if (!finite || !Scheme.Furn().Exists() || Scheme.PrimStep <= Eps)
         return {};
     switch (Scheme.SchType) {
     case stFix:
