@@ -363,3 +363,34 @@ TEST_F(SchemeTest, PlacementRule)
     s->Furn().Clear();
     EXPECT_EQ(Row(*s, 400), "");
 }
+
+TEST_F(SchemeTest, FittingsExchangeWithAFurnitureValueThroughTheirDocumentForm)
+{
+    // What the action parameters' fitting value keeps: the document form.
+    struct Value : IFurnitureValue
+    {
+        TXBSDoc Doc;
+        void SaveToXBS(TXBSNode *Node) const override { Node->AssignChildren(&Doc); }
+        void LoadFromXBS(const TXBSNode *Node) override { Doc.AssignChildren(Node); }
+    };
+    TInstallationScheme s(&DS);
+    s.SetName(QStringLiteral("Схема"));
+    Value main;
+    TFurnitureInfo dowel(&DS);
+    dowel.SetParams(Dowel().get());
+    dowel.SaveToXBS(&main.Doc);
+    s.SetFurniture(main);
+    EXPECT_EQ(s.FullName(), QStringLiteral("Схема (Шкант)"));
+    Value second;
+    second.Doc.WriteString("Name", QStringLiteral("Эксцентрик"));
+    second.Doc.WriteString("File", QStringLiteral("e.q3d"));
+    s.SetAdditionalFurniture(second);
+    EXPECT_EQ(s.FullName(), QStringLiteral("Схема (Шкант) [Эксцентрик]"));
+    EXPECT_EQ(s.SecondFurn().FileName(), QStringLiteral("e.q3d"));
+
+    Value out;
+    s.GetFurniture(out);
+    EXPECT_EQ(Dump(&out.Doc), Dump(&main.Doc));
+    s.GetAdditionalFurniture(out);
+    EXPECT_EQ(out.Doc.ReadString("File"), QStringLiteral("e.q3d"));
+}
