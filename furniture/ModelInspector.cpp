@@ -12,7 +12,9 @@
 #include "kernel3d/Model3D.h"
 #include "kernel3d/Plane3D.h"
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -49,15 +51,31 @@ TInspectorErrorType StoredErrorType(int Value)
     return Value >= 0 && Value < InspectorErrorTypeCount ? TInspectorErrorType(Value) : ieObjIntersection;
 }
 
-bool WorldBoxesOverlap(const TObject3D *A, const TObject3D *B)
+// The pairs (i < j, in that order) of objects whose world boxes overlap
+// (Eps): each box is computed once, then swept along x.
+template <class T>
+std::vector<std::pair<size_t, size_t>> OverlappingPairs(const std::vector<T *> &Objects)
 {
-    TVector3d aMin, aMax, bMin, bMax;
-    A->GetGlobalGabarits(aMin, aMax);
-    B->GetGlobalGabarits(bMin, bMax);
-    for (int i = 0; i < 3; ++i)
-        if (aMin[i] > bMax[i] + Eps || bMin[i] > aMax[i] + Eps)
-            return false;
-    return true;
+    std::vector<TRange3d> boxes(Objects.size());
+    for (size_t i = 0; i < Objects.size(); ++i)
+        Objects[i]->GetGlobalGabarits(boxes[i].Min, boxes[i].Max);
+    std::vector<size_t> order(Objects.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].Min.x < boxes[b].Min.x; });
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const TRange3d &a = boxes[order[k]];
+        for (size_t l = k + 1; l < order.size() && boxes[order[l]].Min.x <= a.Max.x + Eps; ++l) {
+            const TRange3d &b = boxes[order[l]];
+            if (a.Min.y > b.Max.y + Eps || b.Min.y > a.Max.y + Eps || a.Min.z > b.Max.z + Eps ||
+                b.Min.z > a.Max.z + Eps)
+                continue;
+            pairs.push_back(std::minmax(order[k], order[l]));
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
 }
 
 // Bodies under List: solid bodies (for the material checks only panels and
@@ -403,15 +421,13 @@ void TModelInspector::CheckIntersections()
         return;
     std::vector<TObject3D *> bodies;
     CollectBodies(FRoot, false, bodies);
-    for (size_t i = 0; i < bodies.size(); ++i)
-        for (size_t j = i + 1; j < bodies.size(); ++j)
-            if (WorldBoxesOverlap(bodies[i], bodies[j]) &&
-                TCSGOperator::IsBodiesIntersect(static_cast<TTriMesh *>(bodies[i]),
-                                                static_cast<TTriMesh *>(bodies[j]), AllowedPenetration)) {
-                TInspectorError *e = FErrorList->AddNew(ieObjIntersection);
-                e->AddObject(bodies[i]);
-                e->AddObject(bodies[j]);
-            }
+    for (const auto &[i, j] : OverlappingPairs(bodies))
+        if (TCSGOperator::IsBodiesIntersect(static_cast<TTriMesh *>(bodies[i]), static_cast<TTriMesh *>(bodies[j]),
+                                            AllowedPenetration)) {
+            TInspectorError *e = FErrorList->AddNew(ieObjIntersection);
+            e->AddObject(bodies[i]);
+            e->AddObject(bodies[j]);
+        }
 }
 
 void TModelInspector::CheckDrilling()
@@ -504,11 +520,10 @@ void TModelInspector::CheckFastenerCollisions()
     for (int i = 0; i < drilling.Fasteners.Count(); ++i)
         if (TFastener *f = drilling.Fasteners[i]->Fastener; !IntersectionAllowed(f))
             fasteners.push_back(f);
-    for (size_t i = 0; i < fasteners.size(); ++i)
-        for (size_t j = i + 1; j < fasteners.size(); ++j)
-            if (WorldBoxesOverlap(fasteners[i], fasteners[j]) && FastenersCollide(fasteners[i], fasteners[j])) {
-                TInspectorError *e = FErrorList->AddNew(ieFastIntersect);
-                e->AddObject(fasteners[i]);
-                e->AddObject(fasteners[j]);
-            }
+    for (const auto &[i, j] : OverlappingPairs(fasteners))
+        if (FastenersCollide(fasteners[i], fasteners[j])) {
+            TInspectorError *e = FErrorList->AddNew(ieFastIntersect);
+            e->AddObject(fasteners[i]);
+            e->AddObject(fasteners[j]);
+        }
 }
