@@ -300,7 +300,7 @@ TObject3DPtr TFurnitureInfo::Mount(TFurnPanel *Panel1, TFurnPanel *Panel2, doubl
             z = localZ <= Panel1Thickness / 2 ? Panel1->LowZ() + pin->y : Panel1->HighZ() - pin->y;
         }
         const TPlane s = PlaneThrough(n1, Panel1->ObjectToGlobal(TVector3d(0, 0, z)));
-        const TVector3d centre = Panel2->GlobalToObject(Panel1->GCenter());
+        const TVector3d centre = Panel2->GlobalToObject(Panel1->ObjectToGlobal(Panel1->GCenter()));
         const TPlane f = Panel2->CalcPanelPlane(centre.z >= Panel2->LowZ(), true);
         TVector3d dir, foot;
         if (PlanesLine(f, s, Pos, dir, foot)) {

@@ -144,9 +144,7 @@ bool TFurnitureJoint::FindSecondLine(const TFurnPanel *Panel1, const TFurnPanel 
     // Both points of the first line moved, in the receiving panel's
     // coordinates, to the z of a corner of the other panel's box.
     const auto attempt = [&](const TFurnPanel *Other, const TFurnPanel *Receiving, bool Max) {
-        TVector3d mn, mx;
-        Other->GetGlobalGabarits(mn, mx);
-        const double z = Receiving->GlobalToObject(Max ? mx : mn).z;
+        const double z = Receiving->GlobalToObject(Other->ObjectToGlobal(Max ? Other->GMax() : Other->GMin())).z;
         if (!(z > Receiving->LowZ() && z < Receiving->HighZ()))
             return false;
         TVector3d a = Receiving->GlobalToObject(FstLine1), b = Receiving->GlobalToObject(FstLine2);
@@ -248,9 +246,7 @@ void TFurnitureJoint::ClassifyPlanes()
     if ((Plane1Type == jtSideBar) != (Plane2Type == jtSideBar)) {
         const TFurnPanel *side = Plane1Type == jtSideBar ? Panel1 : Panel2;
         const TFurnPanel *other = side == Panel1 ? Panel2 : Panel1;
-        TVector3d mn, mx;
-        other->GetGlobalGabarits(mn, mx);
-        const double z = side->GlobalToObject((mn + mx) / 2).z;
+        const double z = side->GlobalToObject(other->ObjectToGlobal(other->GCenter())).z;
         InsideVect = side->NObjectToGlobal(TVector3d(0, 0, z <= 0 ? -1 : 1)).NormalizeVec();
     }
 }

@@ -209,3 +209,16 @@ TEST_F(SchemeTest, PlaneMountPlacesOnlyEdgeAndFaceFittings)
     ExpectNear(o->Position(), TVector3d(-18, -8, 100));
     EXPECT_EQ(static_cast<TFastener *>(o.get())->ParamOffset(), 18);
 }
+
+TEST_F(SchemeTest, DowelFromTheOtherSideStartsOnTheSidesOtherFace)
+{
+    TFurnPanel *side = NewSide();
+    TFurnPanel *shelf = NewShelf(-500);   // its end against the side's back face
+    TFurnitureInfo info(&DS);
+    info.SetParams(Dowel().get());
+    TObject3DPtr o = info.Mount(shelf, side, 0, TVector3d(0, 305, -200));
+    ASSERT_NE(o, nullptr);
+    ExpectNear(o->Position(), TVector3d(16, 308, -200));
+    EXPECT_TRUE(THoleDrilling::IsConnected(static_cast<TFastener *>(o.get()), shelf));
+    EXPECT_TRUE(THoleDrilling::IsConnected(static_cast<TFastener *>(o.get()), side));
+}

@@ -3,6 +3,7 @@
 #include "SchemeTestUtil.h"
 
 #include "furniture/FurnBlocks.h"
+#include "kernel3d/Triangles3D.h"
 
 #include <algorithm>
 
@@ -209,4 +210,32 @@ TEST_F(SchemeTest, CollidingFittingsLoseTheOneThatIsNotMain)
     block->GetObjectByIndex(1)->SetPosition(TVector3d(50, 0, 0));
     RemoveCollidingFittings(block, *s);
     EXPECT_EQ(block->Count(), 2);
+}
+
+TEST_F(SchemeTest, PlaneJointRunsWhereTwoFacesOverlapAlongTheirLine)
+{
+    const auto face = [](TTriangleList &L, const TVector3d &A, const TVector3d &B, const TVector3d &C,
+                         const TVector3d &N) {
+        T3DTriangle &t = L.Add();
+        t = T3DTriangle{};
+        t.SetVertices(A, B, C);
+        t.ApplyNormal(N);
+    };
+    TTriangleList floor(nullptr, nullptr), wall(nullptr, nullptr);
+    face(floor, {-100, 0, 0}, {0, 0, 500}, {0, 0, 0}, {0, 1, 0});     // y = 0, z 0..500
+    face(wall, {0, 0, 100}, {0, 50, 600}, {0, 0, 600}, {-1, 0, 0});   // x = 0, z 100..600
+    TFurnPlaneJoint j(floor, wall, 16, 18, 0);
+    ASSERT_TRUE(j.Created);
+    EXPECT_NEAR(j.Length, 400, 1e-9);
+    EXPECT_NEAR(std::min(j.PointStart.z, j.PointEnd.z), 100, 1e-9);
+    EXPECT_NEAR(std::max(j.PointStart.z, j.PointEnd.z), 500, 1e-9);
+    EXPECT_NEAR(std::abs(j.Dir.z), 1, 1e-12);
+    EXPECT_EQ(j.P2Thick, 18);
+
+    // Faces that do not overlap along the line make no joint; nor do empty ones.
+    TTriangleList far(nullptr, nullptr);
+    face(far, {0, 0, 700}, {0, 50, 900}, {0, 0, 900}, {-1, 0, 0});
+    EXPECT_FALSE(TFurnPlaneJoint(floor, far, 16, 16, 0).Created);
+    TTriangleList none(nullptr, nullptr);
+    EXPECT_FALSE(TFurnPlaneJoint(floor, none, 16, 16, 0).Created);
 }
