@@ -219,6 +219,10 @@ TFastenerDatumMode TFurnitureInfo::FindDatumMode()
 TObject3DPtr TFurnitureInfo::Make(double Thick1, double Thick2, double HingeOffset)
 {
     if (FParams) {
+        // A scheme is no fitting: mounting its preview blocks inside one
+        // another would multiply with every level a damaged file nests.
+        if (FParams->Type() == pftJoint)
+            return nullptr;
         FParams->SetThickness1(Thick1);
         FParams->SetThickness2(Thick2);
         FParams->SetHingeOffset(HingeOffset);

@@ -222,3 +222,16 @@ TEST_F(SchemeTest, DowelFromTheOtherSideStartsOnTheSidesOtherFace)
     EXPECT_TRUE(THoleDrilling::IsConnected(static_cast<TFastener *>(o.get()), shelf));
     EXPECT_TRUE(THoleDrilling::IsConnected(static_cast<TFastener *>(o.get()), side));
 }
+
+TEST_F(SchemeTest, ASchemeIsNoFittingOfAnInfo)
+{
+    TInstallationScheme inner(&DS);
+    inner.SetName(QStringLiteral("Вложенная"));
+    inner.Furn().SetParams(Dowel().get());
+    TFurnitureInfo info(&DS);
+    info.SetParams(&inner);
+    ASSERT_NE(info.Params(), nullptr);
+    EXPECT_EQ(info.Params()->Type(), pftJoint);   // kept as stored
+    EXPECT_EQ(info.Make(16, 16, 0), nullptr);
+    EXPECT_EQ(info.FindDatumMode(), fdmNone);
+}
