@@ -4,6 +4,8 @@
 
 #include "furniture/FastenersDrilling.h"
 #include "furniture/FurnBlocks.h"
+#include "geometry/VectorListsLib.h"
+#include "kernel3d/Renderer3D.h"
 
 using namespace schemetest;
 
@@ -189,4 +191,32 @@ TEST_F(SchemeTest, ElasticBlockJointsAreRebuiltAndRemountedReusingTheirFittings)
     EXPECT_EQ(reused, 2);
     EXPECT_EQ(elastic->Count(), 3);   // side, shelf, block
     EXPECT_NEAR(j.PointStart().y, 316, 1e-9);   // up: the upper line is the base
+}
+
+TEST_F(SchemeTest, JointBordersAreTheRectangleOfItsLines)
+{
+    struct Recorder : TNullRenderer
+    {
+        std::vector<TVector3d> Lines;
+        uint32_t Color = 0;
+        double Transparency = 0;
+        void DrawLines(const TVectorList &L) override
+        {
+            for (int i = 0; i < L.Count(); ++i)
+                Lines.push_back(L[i]);
+        }
+        void SetColor(uint32_t C, double T) override
+        {
+            Color = C;
+            Transparency = T;
+        }
+    } rd;
+    TFurnitureJoint j(NewShelf(), NewSide());
+    j.DrawBorders(&rd, 0x0000FF, 0.5);
+    const std::vector<TVector3d> expected = {j.PointStart1, j.PointEnd1, j.PointEnd1, j.PointEnd2,
+                                             j.PointEnd2,   j.PointStart2, j.PointStart2, j.PointStart1};
+    EXPECT_EQ(rd.Lines, expected);
+    EXPECT_EQ(rd.Color, 0x0000FFu);
+    EXPECT_EQ(rd.Transparency, 0.5);
+    EXPECT_EQ(rd.LineWidth(), 1.5);
 }
