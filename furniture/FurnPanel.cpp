@@ -1,6 +1,8 @@
 // The panel's description: creation, stored forms, contour editing, queries
 // over its mesh and the conversions between panel and global coordinates.
 #include "furniture/FurnPanel.h"
+
+#include "furniture/FurnClassesParams.h"
 #include "furniture/ImportedAsm.h"
 
 #include "furniture/Fasteners.h"
@@ -639,6 +641,7 @@ void RegisterFurnitureClasses()
         TObject3D::RegisterClass(TDraftBlock::StaticClass(), 4005, "DraftBlock");
         TObject3D::RegisterClass(TFurnPanel::StaticClass(), 4002, "Panel");
         TObject3D::RegisterClass(TObsoleteBentPanel::StaticClass(), 999, "ObsoleteBentPanel");
+        RegisterParamObjectClasses();
         TObject3D::RegisterClass(TParamBlock3D::StaticClass(), 7004, "ParamBlock");
         TObject3D::RegisterClass(TImportedAsm::StaticClass(), 10001, "ImportedAsm");
         TObject3D::RegisterClass(TFurnBlock::StaticClass(), 20000, "SM");

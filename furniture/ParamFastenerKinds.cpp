@@ -3,6 +3,7 @@
 #include "core/PublishedMembers.h"
 #include "core/XBSFormat.h"
 #include "furniture/FurnArticles.h"
+#include "furniture/FurnitureSchemes.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry3DStorage.h"
 #include "kernel3d/BodyOnTrajectory.h"
@@ -655,5 +656,7 @@ void RegisterParamFastenerKinds()
         TParamFastener::RegisterKind(pftKnobHandle, MakeKind<TKnobHandle>);
         TParamFastener::RegisterKind(pftCabHandle, MakeKind<TCabinetHandle>);
         TParamFastener::RegisterKind(pftHinge180, MakeKind<THinge180Fastener>);
+        // Fastening schemes live in the same database as the fittings.
+        TParamFastener::RegisterKind(pftJoint, MakeKind<TInstallationScheme>);
     });
 }

@@ -303,6 +303,11 @@ T3DPtr<TFastener> TParamFastener::MakeFastener(TDesigner3D *Designer)
     return fast;
 }
 
+TObject3DPtr TParamFastener::MakeObject(TDesigner3D *Designer)
+{
+    return TObject3DPtr(MakeFastener(Designer).release());
+}
+
 T3DPtr<TFastener> TParamFastener::MakeFastener(const TFastener *From, TDesigner3D *Designer)
 {
     FDatumMode = From->DatumMode();

@@ -93,6 +93,9 @@ public:
     virtual void ReadParData(const TXBSNode *Node);
     // A new fitting in Designer, owned by the caller.
     virtual T3DPtr<TFastener> MakeFastener(TDesigner3D *Designer);
+    // What installing the description makes, owned by the caller: its
+    // fitting, or what a kind makes instead.
+    virtual TObject3DPtr MakeObject(TDesigner3D *Designer);
     // Re-makes the fitting From with this description.
     T3DPtr<TFastener> MakeFastener(const TFastener *From, TDesigner3D *Designer);
     virtual bool IsValid() const;

@@ -34,6 +34,9 @@
 #include "furniture/FurnArticles.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
+#include "furniture/FurnitureSchemes.h"
+#include "furniture/ModelInspector.h"
+#include "furniture/ParamFastenerKinds.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DIO.h"
 #include "geometry/Geometry3DQueries.h"
@@ -643,6 +646,95 @@ void FastenerSeeds()
     Put("fuzz_furnfastener", "xml-built-saved", Mode(0x07, ms.ToByteArray()));
 }
 
+// A symmetric scheme of three dowels and an additional screw in a 500-1000
+// table, checking collisions.
+TInstallationScheme &SeedScheme(TDesigner3D *DS)
+{
+    static TInstallationScheme s;
+    s.SetDesigner(DS);
+    s.SetName(QStringLiteral("Шканты и стяжки"));
+    s.SchType = stSymmetric;
+    s.StartIndent = {itMin, 50};
+    s.Relations().Clear();
+    s.Relations().AddNewRelation(500, 2);
+    s.Relations().AddNewRelation(1000, 3);
+    TPinFastener dowel;
+    dowel.SetName(QStringLiteral("Шкант 8x30"));
+    dowel.d = 8;
+    dowel.h = 30;
+    s.Furn().SetParams(&dowel);
+    TScrewFastener screw;
+    screw.SetName(QStringLiteral("Конфирмат"));
+    screw.d1 = 5;
+    screw.h = 50;
+    s.SecondFurn().SetParams(&screw);
+    s.CheckIntersection = true;
+    return s;
+}
+
+// Joint data of a block (the compressed document behind its text) and the
+// "Joints" records of an elastic block.
+void JointSeeds()
+{
+    TDesigner3D ds;
+    const TBaseFurnJointData data(TVector3d(0, 0, 0), TVector3d(0, 0, 600), SeedScheme(&ds));
+    TXBSDoc doc;
+    doc.SetCompress(true);
+    data.SaveToXBS(&doc);
+    Put("fuzz_furnjoints", "data", Mode(0x00, doc.RawByteStr()));
+    Put("fuzz_furnjoints", "data-remount", Mode(0x02, doc.RawByteStr()));
+    Put("fuzz_furnjoints", "data-damaged", Mode(0x02, doc.RawByteStr().left(40)));
+    TXBSDoc plain;
+    data.SaveToXBS(&plain);
+    Put("fuzz_furnjoints", "data-plain", Mode(0x02, plain.RawByteStr()));
+
+    TXBSDoc records;
+    TXBSNode *r = records.NodeNew("J");
+    r->SetAsInteger(1);
+    TXBSNode *scheme = r->NodeNew("Scheme");
+    SeedScheme(&ds).SaveTo(scheme);
+    scheme->SetAsString(SeedScheme(&ds).Name());
+    r->WriteInteger("FurnPos", fpUp);
+    TXBSNode *front = r->NodeNew("FrontDir");
+    front->WriteFloat("x", 0);
+    front->WriteFloat("y", 0);
+    front->WriteFloat("z", 1);
+    TXBSNode *basis = r->NodeNew("BasisPt");
+    basis->WriteFloat("x", 16);
+    basis->WriteFloat("y", 316);
+    basis->WriteFloat("z", -400);
+    records.NodeNew("J")->SetAsString(QStringLiteral("не число"));
+    Put("fuzz_furnjoints", "records", Mode(0x01, records.RawByteStr()));
+    Put("fuzz_furnjoints", "records-mounted", Mode(0x03, records.RawByteStr()));
+    Put("fuzz_furnjoints", "noise", Mode(0x03, Noise(64, 42)));
+}
+
+// The inspector's findings, settings and settings data string.
+void InspectorSeeds()
+{
+    TXBSDoc errors;
+    for (int type : {0, 1, 9, 10}) {
+        TXBSNode *e = errors.NodeNew(QByteArrayView());
+        e->WriteInteger("ErrType", type);
+        TXBSNode *objects = e->NodeNew("Objects");
+        for (int id : {1, 2, type + 3})
+            objects->NodeNew(QByteArrayView())->SetAsInteger(id);
+    }
+    errors.NodeNew(QByteArrayView())->WriteInteger("ErrType", 99);
+    Put("fuzz_inspectorerrors", "errors", Mode(0x00, errors.RawByteStr()));
+    TInspectorSettings settings;
+    settings.SetCheckTypes(0x03FF);
+    settings.MinDiffButtPanelWidth = 2;
+    TXBSDoc s;
+    settings.SaveTo(&s);
+    Put("fuzz_inspectorerrors", "settings", Mode(0x01, s.RawByteStr()));
+    TXBSDoc flags;
+    for (const char *k : {"ObjInter", "FastInter", "PanelNotFixed", "NoButts"})
+        flags.WriteBool(k, true);
+    Put("fuzz_inspectorerrors", "data-string", Mode(0x02, flags.RawByteStr()));
+    Put("fuzz_inspectorerrors", "noise", Mode(0x00, Noise(48, 7)));
+}
+
 // Fastener databases written node by node, as the kinds store themselves:
 // dimensions, the common members, then "Class".
 void ParamFastSeeds()
@@ -668,6 +760,11 @@ void ParamFastSeeds()
     hole->WriteFloat("d", 5);
     hole->WriteFloat("h", 10);
     hole->WriteInteger("Class", 5);
+    // Fastening schemes live in the database as kind 13.
+    TXBSNode *schemes = doc.NodeNew("Group");
+    schemes->WriteInteger("Class", 13);
+    schemes->WriteString("Name", QStringLiteral("Схемы"));
+    SeedScheme(nullptr).SaveTo(schemes->NodeNew("Fastener"));
     TXBSNode *boxes = doc.NodeNew("Group");
     boxes->WriteInteger("Class", 14);
     boxes->WriteString("Name", QStringLiteral("Коробки"));
@@ -1317,5 +1414,8 @@ int main(int argc, char **argv)
     UndoSeeds();
     for (const auto &[name, bytes] : LegacyRecordSeeds())
         Put("fuzz_draftlegacy", name, bytes);
+
+    JointSeeds();
+    InspectorSeeds();
     return 0;
 }

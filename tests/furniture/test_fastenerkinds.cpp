@@ -107,6 +107,7 @@ TEST_F(KindTest, FactoryMakesEachKindWithItsPlacement)
         {pftKnobHandle, "TKnobHandle", fdmNone},
         {pftCabHandle, "TCabinetHandle", fdmNone},
         {pftHinge180, "THinge180Fastener", fdmFaceEdge},
+        {pftJoint, "TInstallationScheme", fdmJoint},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.Class);
@@ -119,8 +120,6 @@ TEST_F(KindTest, FactoryMakesEachKindWithItsPlacement)
         EXPECT_STREQ(c->metaObject()->className(), r.Class);
         EXPECT_TRUE(TParamFastener::FastenerEqual(f.get(), c.get()));
     }
-    // The installation scheme registers with its own unit, later.
-    EXPECT_THROW(TParamFastener::CreateNew(pftJoint), E3DError);
     EXPECT_EQ(New<THoleFastener>()->h, 10);
     EXPECT_EQ(New<TBlindHoleFastener>()->DrillMode(), hdmBlind);
     EXPECT_EQ(New<THoleFastener>()->DrillMode(), hdmThrough);

@@ -168,8 +168,7 @@ struct ParamFastTest : FurnTest
 
 TEST_F(ParamFastTest, KindCodesWithoutARegisteredClassRaise)
 {
-    // 13, the installation scheme, registers with its own unit.
-    for (int code : {0, 13, 14, 15, 200}) {
+    for (int code : {0, 14, 15, 200}) {
         SCOPED_TRACE(code);
         try {
             TParamFastener::CreateNew(static_cast<TParamFastType>(code));

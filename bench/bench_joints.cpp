@@ -1,0 +1,282 @@
+// Fittings on panels, one thread:
+// - the model inspector with every check on 200 bodies and 500 fittings
+//   (object intersections, drilling, bands, fitting collisions) against
+//   CGAL's Polygon_mesh_processing doing the intersection work alone: the
+//   boxes paired by box_self_intersection_d, then each pair tested as
+//   bench_csg does (do_intersect, the intersection built and measured for
+//   the pairs that meet) at the same 0.1 depth; both find the same pairs,
+//   which are also those of the boxes the bodies fill;
+// - MountAll on a cabinet of 30 joints (a side and 30 shelves, two dowels
+//   and two screws each, collisions checked), goal two 60 Hz frames;
+// - a joint block stretched from 500 to 2000 mm and remounted, goal one frame.
+// The ratio ours/peer is printed at the end (>= goal means fast enough).
+
+#include "furniture/FurnBlocks.h"
+#include "furniture/FurnPanel.h"
+#include "furniture/FurnitureSchemes.h"
+#include "furniture/ModelInspector.h"
+#include "furniture/ParamFastenerKinds.h"
+#include "kernel3d/CSG_Operations.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Model3D.h"
+
+#include <benchmark/benchmark.h>
+
+#include "BenchRatio.h"
+#include "CGALMeshes.h"
+#include "../tests/kernel3d/MeshChecks.h"
+
+#ifdef TV_HAVE_CGAL
+#include <CGAL/Box_intersection_d/Box_with_info_d.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/intersection.h>
+#include <CGAL/box_intersection_d.h>
+#endif
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TPairs = std::set<std::pair<int, int>>;
+
+constexpr int kBodies = 200;
+constexpr int kFittings = 500;
+
+// --- the inspected model -------------------------------------------------------------
+
+struct TInspected
+{
+    TDesigner3D DS;
+    std::vector<TSolidBody *> Bodies;
+    std::vector<std::pair<TVector3d, TVector3d>> Boxes;
+    TPairs Expected;   // boxes overlapping by more than 0.1 on every axis
+
+    TInspected()
+    {
+        RegisterFurnitureClasses();
+        // A 20 x 10 grid of 100 x 100 x 16 boards 2 mm apart; every seventh
+        // is pushed 5 mm into its left neighbour.
+        for (int i = 0; i < kBodies; ++i) {
+            const double x = (i % 20) * 102.0 - (i % 7 == 3 && i % 20 ? 5 : 0), y = (i / 20) * 102.0;
+            Boxes.push_back({{x, y, 0}, {x + 100, y + 100, 16}});
+            auto *b = TObject3D::CreateOwned<TSolidBody>(DS.Model());
+            meshcheck::AddGridBox(b, Boxes.back().first, Boxes.back().second, 1);
+            b->Build();
+            Bodies.push_back(b);
+        }
+        for (int i = 0; i < kBodies; ++i)
+            for (int j = i + 1; j < kBodies; ++j) {
+                bool deep = true;
+                for (int k = 0; k < 3; ++k)
+                    deep = deep && std::min(Boxes[i].second[k], Boxes[j].second[k]) -
+                                           std::max(Boxes[i].first[k], Boxes[j].first[k]) > 0.1;
+                if (deep)
+                    Expected.insert({i, j});
+            }
+        // Two or three screws on every board, 30 mm apart; every fiftieth
+        // shares the place of the one before.
+        TVector3d last;
+        for (int k = 0; k < kFittings; ++k) {
+            auto *f = TObject3D::CreateOwned<TFastener>(DS.Model());
+            THole *h = f->Holes().NewHole();
+            h->Direction = TVector3d(0, 0, -1);
+            h->Radius = 2.5;
+            h->Depth = 10;
+            f->MakeFromHoles();
+            const auto &box = Boxes[size_t(k % kBodies)];
+            TVector3d p = box.first + TVector3d(20 + 30.0 * (k / kBodies), 50, 16);
+            if (k % 50 == 49)
+                p = last;
+            f->SetPosition(p);
+            f->Build();
+            last = p;
+        }
+    }
+    int Index(const TObject3D *O) const
+    {
+        return int(std::find(Bodies.begin(), Bodies.end(), O) - Bodies.begin());
+    }
+};
+
+TInspected &Inspected()
+{
+    static TInspected m;
+    return m;
+}
+
+TPairs OursPairs(TModelInspector &I)
+{
+    TInspected &m = Inspected();
+    I.Run(m.DS.Model());
+    TPairs r;
+    for (int e = 0; e < I.ErrorList().Count(); ++e) {
+        const TInspectorError &err = *I.ErrorList()[e];
+        if (err.ErrorType() == ieObjIntersection)
+            r.insert(std::minmax(m.Index(err.ErrObjects(0)), m.Index(err.ErrObjects(1))));
+    }
+    return r;
+}
+
+void BM_Inspector_Ours(benchmark::State &state)
+{
+    TModelInspector inspector;
+    inspector.Options().SetCheckTypes(TInspectorErrorTypeSet((1u << InspectorErrorTypeCount) - 1));
+    TPairs r;
+    WarmUp([&] { r = OursPairs(inspector); });
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r = OursPairs(inspector));
+    int collisions = 0;
+    for (int e = 0; e < inspector.ErrorList().Count(); ++e)
+        collisions += inspector.ErrorList()[e]->ErrorType() == ieFastIntersect;
+    BenchExpect(state, r == Inspected().Expected && collisions == kFittings / 50, "a finding differs");
+}
+BENCHMARK(BM_Inspector_Ours)->Unit(benchmark::kMillisecond);
+
+#ifdef TV_HAVE_CGAL
+namespace PMP = CGAL::Polygon_mesh_processing;
+using cgalpeer::Mesh;
+using TBox = CGAL::Box_intersection_d::Box_with_info_d<double, 3, int>;
+
+struct TCGALInspected
+{
+    std::vector<Mesh> Meshes;
+    TCGALInspected()
+    {
+        for (const TSolidBody *b : Inspected().Bodies)
+            Meshes.push_back(cgalpeer::ToMesh(*b));
+    }
+    TPairs Pairs() const
+    {
+        std::vector<TBox> boxes;
+        boxes.reserve(Meshes.size());
+        for (size_t i = 0; i < Meshes.size(); ++i)
+            boxes.emplace_back(PMP::bbox(Meshes[i]), int(i));
+        std::vector<std::pair<int, int>> candidates;
+        CGAL::box_self_intersection_d(boxes.begin(), boxes.end(), [&](const TBox &a, const TBox &b) {
+            candidates.push_back(std::minmax(a.info(), b.info()));
+        });
+        TPairs r;
+        for (const auto &[i, j] : candidates) {
+            if (!PMP::do_intersect(Meshes[size_t(i)], Meshes[size_t(j)]))
+                continue;
+            Mesh a = Meshes[size_t(i)], b = Meshes[size_t(j)], out;
+            if (PMP::corefine_and_compute_intersection(a, b, out) && !out.is_empty()) {
+                const auto box = PMP::bbox(out);
+                if (box.xmax() - box.xmin() > 0.1 && box.ymax() - box.ymin() > 0.1 && box.zmax() - box.zmin() > 0.1)
+                    r.insert({i, j});
+            }
+        }
+        return r;
+    }
+};
+
+void BM_Inspector_CGAL(benchmark::State &state)
+{
+    const TCGALInspected c;
+    TPairs r;
+    WarmUp([&] { r = c.Pairs(); });
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r = c.Pairs());
+    BenchExpect(state, r == Inspected().Expected, "a pair differs");
+}
+BENCHMARK(BM_Inspector_CGAL)->Unit(benchmark::kMillisecond);
+#endif
+
+// --- mounting --------------------------------------------------------------------------------
+
+std::unique_ptr<TInstallationScheme> DowelScheme(TDesigner3D *DS)
+{
+    auto s = std::make_unique<TInstallationScheme>(DS);
+    s->SetName(QStringLiteral("Шканты"));
+    s->SchType = stSymmetric;
+    s->StartIndent.Value = 50;
+    s->Relations().Clear();
+    s->Relations().AddNewRelation(600, 2);
+    s->Relations().AddNewRelation(1000, 3);
+    s->Relations().AddNewRelation(3000, 6);
+    s->AdditStep = 32;
+    TPinFastener dowel;
+    dowel.SetName(QStringLiteral("Шкант"));
+    dowel.d = 8;
+    dowel.h = 30;
+    s->Furn().SetParams(&dowel);
+    TScrewFastener screw;
+    screw.SetName(QStringLiteral("Конфирмат"));
+    screw.d1 = 5;
+    screw.h = 50;
+    s->SecondFurn().SetParams(&screw);
+    s->CheckIntersection = true;
+    return s;
+}
+
+TFurnPanel *Board(T3DObjectList *Owner, double W, double H, const TVector3d &Z, const TVector3d &Y,
+                  const TVector3d &Pos)
+{
+    auto *p = TObject3D::CreateOwned<TFurnPanel>(Owner);
+    p->MakeRectangleContour(W, H);
+    p->SetThickness(16);
+    p->Orient(Z, Y);
+    p->SetPosition(Pos);
+    p->Build();
+    return p;
+}
+
+void BM_MountAll30Joints(benchmark::State &state)
+{
+    RegisterFurnitureClasses();
+    TDesigner3D ds;
+    auto *cabinet = TObject3D::CreateOwned<TFurnBlock>(ds.Model());
+    TFurnPanel *side = Board(cabinet, 600, 2000, {1, 0, 0}, {0, 1, 0}, {0, 0, 0});
+    const auto scheme = DowelScheme(&ds);
+    TFurnitureJointsList joints;
+    for (int i = 0; i < 30; ++i) {
+        TFurnPanel *shelf = Board(cabinet, 500, 600, {0, 1, 0}, {0, 0, -1}, {16, 30 + 64.0 * i, 0});
+        joints.Add(std::make_unique<TFurnitureJoint>(shelf, side))->SetScheme(scheme.get());
+    }
+    WarmUp([&] { joints.MountAll(cabinet); });
+    for (auto _ : state)
+        joints.MountAll(cabinet);
+    // Two dowels and a screw beside each on every 600 mm joint, none
+    // colliding, and the joint line.
+    bool ok = joints.Count() == 30;
+    for (int i = 0; i < joints.Count() && ok; ++i)
+        ok = joints[i]->FurnBlock() && joints[i]->FurnBlock()->Count() == 5;
+    BenchExpect(state, ok, "a joint is not mounted as expected");
+}
+BENCHMARK(BM_MountAll30Joints)->Unit(benchmark::kMillisecond);
+
+void BM_BlockRemount500To2000(benchmark::State &state)
+{
+    RegisterFurnitureClasses();
+    TDesigner3D ds;
+    auto *block = TObject3D::CreateOwned<TFurnBlock>(ds.Model());
+    const auto scheme = DowelScheme(&ds);
+    block->SetJointData(TBaseFurnJointData(TVector3d(0, 0, 0), TVector3d(0, 0, 500), *scheme).DataString());
+    TFurnPlaneJoint::RemountFurnBlock(block, TVector3d(0, 0, 500), true);
+    for (auto _ : state) {
+        TFurnPlaneJoint::RemountFurnBlock(block, TVector3d(0, 0, 2000), true);
+        state.PauseTiming();
+        TFurnPlaneJoint::RemountFurnBlock(block, TVector3d(0, 0, 500), true);
+        state.ResumeTiming();
+    }
+    TFurnPlaneJoint::RemountFurnBlock(block, TVector3d(0, 0, 2000), true);
+    // Six dowels with their screws (the ones that would meet in the middle
+    // are one), and the joint line.
+    BenchExpect(state, block->JointLength() == 2000 && block->Count() > 6, "the block is not remounted");
+}
+BENCHMARK(BM_BlockRemount500To2000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    KeepFreedMemory();
+    return RunWithRatios(argc, argv, [](const RatioReporter &r) {
+        PrintRatio(r, "inspector, 200 bodies and 500 fittings", "BM_Inspector_Ours", "BM_Inspector_CGAL", 2);
+        PrintTimeGoal(r, "MountAll, 30 joints", "BM_MountAll30Joints", 33.3, "ms");
+        PrintTimeGoal(r, "joint block 500 -> 2000 mm", "BM_BlockRemount500To2000", 16.7, "ms");
+    });
+}
