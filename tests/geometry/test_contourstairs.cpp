@@ -264,3 +264,89 @@ TEST(ContourStairs, OffsetsMatchTheExactRegion)
 }
 
 } // namespace
+
+namespace {
+
+// The lines of directed pieces that run back along another piece of the
+// result (a loop of no area), as text.
+std::string BackAndForth(const std::vector<const T2DElement *> &Pieces, const std::vector<bool> &Rev)
+{
+    std::string found;
+    for (size_t i = 0; i < Pieces.size(); ++i)
+        for (size_t j = i + 1; j < Pieces.size(); ++j) {
+            if (!Pieces[i]->IsLine() || !Pieces[j]->IsLine())
+                continue;
+            const T2DPoint a = Rev[i] ? EndOf(*Pieces[i]) : StartOf(*Pieces[i]);
+            const T2DPoint b = Rev[i] ? StartOf(*Pieces[i]) : EndOf(*Pieces[i]);
+            const T2DPoint c = Rev[j] ? EndOf(*Pieces[j]) : StartOf(*Pieces[j]);
+            const T2DPoint d = Rev[j] ? StartOf(*Pieces[j]) : EndOf(*Pieces[j]);
+            const T2DPoint u = Sub2D(b, a), v = Sub2D(d, c);
+            const double lu = Length2D(u), lv = Length2D(v);
+            // Opposite, on one line, overlapping by more than the tolerance.
+            if (!(lu > 0) || !(lv > 0) || Dot2D(u, v) >= 0 || std::abs(Cross2D(u, v)) > 1e-9 * lu * lv ||
+                std::abs(Cross2D(u, Sub2D(c, a))) > GeomAccuracy * lu)
+                continue;
+            const double t0 = Dot2D(Sub2D(c, a), u) / lu, t1 = Dot2D(Sub2D(d, a), u) / lu;
+            if (std::min(lu, std::max(t0, t1)) - std::max(0.0, std::min(t0, t1)) > GeomAccuracy)
+                found += " (" + std::to_string(a.x) + ", " + std::to_string(a.y) + ")-(" + std::to_string(b.x) +
+                         ", " + std::to_string(b.y) + ")";
+        }
+    return found;
+}
+
+} // namespace
+
+// Clip sets whose contours share edges: the shared stretches bound no region
+// of the result. A is the square 0..100; B's rectangles share edges inside
+// A, on A's edge, and across it.
+TEST(ContourStairs, BooleansWithClipContoursSharingEdges)
+{
+    struct TRect
+    {
+        double x0, y0, x1, y1;
+    };
+    struct TCase
+    {
+        const char *Name;
+        std::vector<TRect> B;
+    } cases[] = {
+        {"two inside, side by side", {{20, 20, 50, 80}, {50, 20, 80, 80}}},
+        {"three in a row", {{10, 30, 30, 60}, {30, 30, 60, 60}, {60, 30, 90, 60}}},
+        {"stacked, one shorter", {{20, 20, 80, 50}, {30, 50, 70, 90}}},
+        {"side by side across A's edge", {{-20, 20, 50, 80}, {50, 20, 120, 80}}},
+        {"sharing A's bottom edge", {{0, 0, 40, 30}, {40, 0, 100, 30}}},
+        {"a grid of four", {{20, 20, 50, 50}, {50, 20, 80, 50}, {20, 50, 50, 80}, {50, 50, 80, 80}}},
+    };
+    for (const TCase &c : cases) {
+        T2DElemList a, b;
+        a.AddRectangle(0, 0, 100, 100);
+        for (const TRect &r : c.B)
+            b.AddRectangle(r.x0, r.y0, r.x1, r.y1);
+        // Exact areas on a unit grid (every coordinate is a multiple of 10).
+        double inA = 0, inB = 0, inBoth = 0;
+        for (int y = -25; y < 125; ++y)
+            for (int x = -25; x < 125; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                const bool pa = px > 0 && px < 100 && py > 0 && py < 100;
+                bool pb = false;
+                for (const TRect &r : c.B)
+                    pb = pb || (px > r.x0 && px < r.x1 && py > r.y0 && py < r.y1);
+                inA += pa;
+                inB += pb;
+                inBoth += pa && pb;
+            }
+        const double want[3] = {inA - inBoth, inA + inB - inBoth, inBoth};
+        for (uint8_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.Name) + " mode " + std::to_string(mode));
+            T2DElemList ra, rb;
+            ASSERT_TRUE(ContoursBoolean(a, b, mode, ra, rb));
+            std::vector<const T2DElement *> pieces;
+            std::vector<bool> rev;
+            AddPieces(ra, false, pieces, rev);
+            AddPieces(rb, mode == 0, pieces, rev);
+            EXPECT_TRUE(Balanced(pieces, rev));
+            EXPECT_NEAR(SignedArea(ra) + SignedArea(rb, mode == 0), want[mode], 1e-6);
+            EXPECT_EQ(BackAndForth(pieces, rev), "");
+        }
+    }
+}
