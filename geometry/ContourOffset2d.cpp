@@ -701,9 +701,11 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         // An offset runs as its source does: a loop the other way is a hole
         // of it.
         const bool clockwise = (TwiceArea(Src) < 0) != Mirror;
-        const bool found = TraceByVertices(P, traced, clockwise ? -1 : 1, &RefPoint);
-        // The orientation matters only where a second run may follow.
+        // A sharp-jointed run that may be made once more traces the first
+        // loop as it comes; the second run, and round joints, look further
+        // (see TraceByVertices).
         const bool retry = Joint == 1 && !Loose;
+        const bool found = TraceByVertices(P, traced, retry ? 0 : clockwise ? -1 : 1, &RefPoint);
         const bool wrongWay = retry && found && traced.Count() > 1 &&
                               (TwiceArea(traced) < 0) != clockwise;
         if (retry && (!found || wrongWay)) {

@@ -452,9 +452,11 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
                 bool against = false;
                 for (size_t y = x + 1; y < m; ++y) {
                     const int how = dup[order[y]] == 2 ? 0 : same(order[x], order[y]);
-                    if (how == 1 && !dup[order[x]])
+                    const bool offsets = items[order[x]]->Data && items[order[y]]->Data;
+                    // A line run back by a bridge is one piece, as before.
+                    if ((how == 1 || (how == 2 && !offsets && items[order[x]]->IsLine())) && !dup[order[x]])
                         dup[order[y]] = 1;
-                    else if (how == 2 && items[order[x]]->Data && items[order[y]]->Data) {
+                    else if (how == 2 && offsets) {
                         dup[order[y]] = 2;
                         against = true;
                     }
@@ -632,7 +634,7 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
                 // it leads into another loop that touches this one at the
                 // vertex (a channel exactly twice the distance wide), taken
                 // only when nothing else goes on.
-                const bool against = !forward;
+                const bool against = Orientation != 0 && !forward;
                 const bool better =
                     best < 0 || (bestBack && !back) ||
                     (back == bestBack &&
