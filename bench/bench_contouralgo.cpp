@@ -650,6 +650,149 @@ BENCHMARK(BM_Offset_ClipperAllPaths)->Arg(100)->Arg(1000)->Arg(10000)->Arg(10000
 #endif
 
 // ---------------------------------------------------------------------------
+// Staircase outlines: a band 12 mm high whose two sides climb in unit and
+// longer steps (runs of 1 to 4 mm, rises of 1 or 2 mm), so that a reflex
+// corner follows every few millimetres; both sides get the same polygon,
+// which has only straight edges. Offset by 1 mm outwards and inwards in
+// each run; ours trimmed against the peer's mitred joins (exact on these
+// corners: the same area), round caps against its round joins within 10 um.
+// Up to 10,000 elements: the peer's time grows with the square of the
+// length of one such outline (10,000 elements take it 0.5 s, 100,000 more
+// than the runner's patience).
+
+struct TStairs
+{
+    T2DElemList Outline;
+    std::vector<T2DPoint> Points;
+    double Perimeter = 0;
+};
+
+const TStairs &Stairs(int Target)
+{
+    static std::map<int, std::unique_ptr<TStairs>> cache;
+    std::unique_ptr<TStairs> &st = cache[Target];
+    if (st)
+        return *st;
+    st = std::make_unique<TStairs>();
+    std::mt19937_64 rng{uint64_t(Target)};
+    // The lower side left to right; the upper side is the lower one 12 mm up,
+    // run back.
+    std::vector<T2DPoint> low{{0, 0}};
+    while (int(low.size()) * 2 + 2 < Target) {
+        const T2DPoint p = low.back();
+        const double run = double(std::uniform_int_distribution<int>(1, 4)(rng));
+        const double rise = double(std::uniform_int_distribution<int>(1, 2)(rng));
+        low.push_back({p.x + run, p.y});
+        low.push_back({p.x + run, p.y + rise});
+    }
+    low.push_back({low.back().x + 2, low.back().y});
+    std::vector<T2DPoint> &pts = st->Points;
+    pts = low;
+    for (auto it = low.rbegin(); it != low.rend(); ++it)
+        pts.push_back({it->x, it->y + 12});
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const T2DPoint &a = pts[i], &b = pts[(i + 1) % pts.size()];
+        st->Outline.AddLine(a, b);
+        st->Perimeter += std::hypot(b.x - a.x, b.y - a.y);
+    }
+    return *st;
+}
+
+#ifdef TV_HAVE_CLIPPER
+// The peer's offsets of a staircase, out and in by 1 mm, and their areas.
+cl::Paths StairsClipper(const TStairs &St, cl::JoinType Join, double Dist)
+{
+    cl::Path path;
+    for (const T2DPoint &v : St.Points)
+        path.push_back(ToInt(v));
+    cl::ClipperOffset co(2.0, 0.01 * kScale);
+    co.AddPath(path, Join, cl::etClosedPolygon);
+    cl::Paths out;
+    co.Execute(out, Dist * kScale);
+    return out;
+}
+#endif
+
+void RunStairsOurs(benchmark::State &State, uint8_t Joint)
+{
+    const TStairs &st = Stairs(int(State.range(0)));
+    T2DPoint mn, mx;
+    st.Outline.Gabarits(mn, mx);
+    const T2DPoint ref{(mn.x + mx.x) / 2, (mn.y + mx.y) / 2};
+    T2DElemList out, in;
+    for (auto _ : State) {
+        out.Clear();
+        in.Clear();
+        EquidistantContour(st.Outline, out, ref, -1, Joint, 0);
+        EquidistantContour(st.Outline, in, ref, 1, Joint, 0);
+        benchmark::DoNotOptimize(out.Count() + in.Count());
+    }
+    if (!BenchExpect(State, out.IsClosedContour() && in.IsClosedContour(), "an offset is not closed"))
+        return;
+#ifdef TV_HAVE_CLIPPER
+    // Against the peer's areas: equal with mitres, within its round joins'
+    // tolerance along the outline otherwise.
+    const cl::JoinType join = Joint == 1 ? cl::jtMiter : cl::jtRound;
+    const double slack = Joint == 1 ? 1e-6 : 0.02 * st.Perimeter;
+    BenchExpect(State,
+                std::abs(std::abs(SignedArea(out)) - PathsArea(StairsClipper(st, join, 1))) < slack &&
+                    std::abs(std::abs(SignedArea(in)) - PathsArea(StairsClipper(st, join, -1))) < slack,
+                "an offset's area differs from the peer's");
+#endif
+    State.SetItemsProcessed(State.iterations() * st.Outline.Count());
+    State.counters["elements"] = st.Outline.Count();
+}
+
+void BM_Stairs_Ours_Trim(benchmark::State &State)
+{
+    RunStairsOurs(State, 1);
+}
+BENCHMARK(BM_Stairs_Ours_Trim)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_Stairs_Ours_Round(benchmark::State &State)
+{
+    RunStairsOurs(State, 0);
+}
+BENCHMARK(BM_Stairs_Ours_Round)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+#ifdef TV_HAVE_CLIPPER
+void RunStairsClipper(benchmark::State &State, cl::JoinType Join)
+{
+    const TStairs &st = Stairs(int(State.range(0)));
+    cl::Path path;
+    for (const T2DPoint &v : st.Points)
+        path.push_back(ToInt(v));
+    cl::ClipperOffset co(2.0, 0.01 * kScale);
+    cl::Paths out, in;
+    for (auto _ : State) {
+        out.clear();
+        in.clear();
+        co.Clear();
+        co.AddPath(path, Join, cl::etClosedPolygon);
+        co.Execute(out, 1 * kScale);
+        co.Execute(in, -1 * kScale);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(in.data());
+    }
+    BenchExpect(State, out.size() == 1 && in.size() == 1, "an offset is not one polygon");
+    State.SetItemsProcessed(State.iterations() * int64_t(st.Points.size()));
+    State.counters["vertices"] = double(st.Points.size());
+}
+
+void BM_Stairs_Clipper_Miter(benchmark::State &State)
+{
+    RunStairsClipper(State, cl::jtMiter);
+}
+BENCHMARK(BM_Stairs_Clipper_Miter)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_Stairs_Clipper_Round(benchmark::State &State)
+{
+    RunStairsClipper(State, cl::jtRound);
+}
+BENCHMARK(BM_Stairs_Clipper_Round)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+#endif
+
+// ---------------------------------------------------------------------------
 // Subtraction and union
 
 // What a caller does with a boolean's kept pieces before use: B's pieces of
@@ -963,6 +1106,22 @@ int main(int argc, char **argv)
                 ratio("Difference, chained,", "BM_Difference_Ours", "BM_Difference_Clipper");
                 ratio("Union, chained,", "BM_Union_Ours", "BM_Union_Clipper");
             }
+        // Staircase outlines, the same polygon to both.
+        for (const int n : {100, 1000, 10000}) {
+            char what[80], ours[64], peer[64];
+            for (const auto &[o, c, label] : {std::tuple{"BM_Stairs_Ours_Trim", "BM_Stairs_Clipper_Miter", "trimmed / mitred"},
+                                              std::tuple{"BM_Stairs_Ours_Round", "BM_Stairs_Clipper_Round", "round caps / round"}}) {
+                std::snprintf(what, sizeof what, "Staircase offset, %s, %d", label, n);
+                std::snprintf(ours, sizeof ours, "%s/%d", o, n);
+                std::snprintf(peer, sizeof peer, "%s/%d", c, n);
+                PrintRatio(reporter, what, ours, peer, 1.0);
+            }
+        }
+        for (const char *b : {"BM_Stairs_Ours_Trim", "BM_Stairs_Ours_Round", "BM_Stairs_Clipper_Miter", "BM_Stairs_Clipper_Round"}) {
+            const double t1 = reporter.Time(std::string(b) + "/1000"), t2 = reporter.Time(std::string(b) + "/10000");
+            if (t1 > 0 && t2 > 0)
+                std::printf("%-40s 1,000 -> 10,000 elements: time x%.1f (per element x%.2f)\n", b, t2 / t1, t2 / t1 / 10);
+        }
 #endif
         // How the time per element grows from 1,000 to 100,000 elements (1:
         // linear), on the exact outlines and within 10 um.

@@ -971,6 +971,133 @@ void MoveAll(T2DElemList &From, T2DElemList &To)
     From.SetOwnsObjects(true);
 }
 
+// The arrays of DropOpposedStretches, kept per thread from call to call.
+struct TOpposedStore
+{
+    struct TSpan
+    {
+        double X0, X1;
+        int Piece;
+    };
+    std::vector<TSpan> Spans;
+    std::vector<std::pair<int, std::pair<double, double>>> Gone;   // piece, its stretch to drop (parameters)
+
+    void Recycle() noexcept
+    {
+        if (Spans.capacity() > (size_t(1) << 16)) {
+            *this = TOpposedStore{};
+            return;
+        }
+        Spans.clear();
+        Gone.clear();
+    }
+};
+
+// Removes from the kept pieces of one operand (List from First on) the
+// stretches where two of its lines run along each other in opposite
+// directions: contours of one operand that share an edge (tiles of a clip
+// set) bound its region on both sides there, so such a stretch is no
+// boundary of the operand's region, nor of the result. Left in, each made a
+// loop of no area running back and forth. The pieces keep their order; a
+// piece with a stretch cut out leaves its parts in its place.
+void DropOpposedStretches(T2DElemList &List, int First)
+{
+    const int n = List.Count();
+    if (n - First < 2)
+        return;
+    const TThreadScratch<TOpposedStore> lease;
+    TOpposedStore &S = lease.Store;
+    for (int i = First; i < n; ++i) {
+        const T2DElement *e = List.Objects(i);
+        if (!e || !e->IsLine())
+            continue;
+        const T2DLine &l = static_cast<const T2DLine &>(*e);
+        const double x0 = std::min(l.Pos1.x, l.Pos2.x), x1 = std::max(l.Pos1.x, l.Pos2.x);
+        if (!std::isfinite(x0) || !std::isfinite(x1))
+            continue;
+        S.Spans.push_back({x0, x1, i});
+    }
+    std::sort(S.Spans.begin(), S.Spans.end(),
+              [](const TOpposedStore::TSpan &a, const TOpposedStore::TSpan &b) { return a.X0 < b.X0; });
+    for (size_t a = 0; a < S.Spans.size(); ++a) {
+        const T2DLine &p = static_cast<const T2DLine &>(*List.Objects(S.Spans[a].Piece));
+        const T2DPoint u = Sub2D(p.Pos2, p.Pos1);
+        const double lu = Length2D(u);
+        if (!(lu > GeomAccuracy))
+            continue;
+        const double y0 = std::min(p.Pos1.y, p.Pos2.y), y1 = std::max(p.Pos1.y, p.Pos2.y);
+        for (size_t b = a + 1; b < S.Spans.size() && S.Spans[b].X0 <= S.Spans[a].X1 + GeomAccuracy; ++b) {
+            const T2DLine &q = static_cast<const T2DLine &>(*List.Objects(S.Spans[b].Piece));
+            if (std::max(q.Pos1.y, q.Pos2.y) < y0 - GeomAccuracy || std::min(q.Pos1.y, q.Pos2.y) > y1 + GeomAccuracy)
+                continue;
+            const T2DPoint v = Sub2D(q.Pos2, q.Pos1);
+            const double lv = Length2D(v);
+            if (!(lv > GeomAccuracy) || Dot2D(u, v) >= 0)
+                continue;
+            // Both ends of q within the tolerance of p's line.
+            if (std::abs(Cross2D(u, Sub2D(q.Pos1, p.Pos1))) > GeomAccuracy * lu ||
+                std::abs(Cross2D(u, Sub2D(q.Pos2, p.Pos1))) > GeomAccuracy * lu)
+                continue;
+            // The common stretch, as positions along p.
+            const double s1 = Dot2D(Sub2D(q.Pos1, p.Pos1), u) / lu, s2 = Dot2D(Sub2D(q.Pos2, p.Pos1), u) / lu;
+            const double from = std::max(0.0, std::min(s1, s2)), to = std::min(lu, std::max(s1, s2));
+            if (to - from <= GeomAccuracy)
+                continue;
+            S.Gone.push_back({S.Spans[a].Piece, {from / lu, to / lu}});
+            // On q the same stretch runs the other way from its start.
+            const double f1 = Dot2D(Sub2D(AddScaled2D(p.Pos1, u, to / lu), q.Pos1), v) / (lv * lv);
+            const double f2 = Dot2D(Sub2D(AddScaled2D(p.Pos1, u, from / lu), q.Pos1), v) / (lv * lv);
+            S.Gone.push_back({S.Spans[b].Piece, {std::max(0.0, f1), std::min(1.0, f2)}});
+        }
+    }
+    if (S.Gone.empty())
+        return;
+    std::sort(S.Gone.begin(), S.Gone.end());
+    // Rebuilt in order: each piece with stretches to drop leaves what is
+    // outside them (longer than the tolerance, ends snapped to the cuts).
+    T2DElemList rebuilt;
+    rebuilt.Reserve(n);
+    const bool owns = List.OwnsObjects();
+    size_t g = 0;
+    for (int i = 0; i < n; ++i) {
+        T2DElement *e = List.Objects(i);
+        if (g == S.Gone.size() || S.Gone[g].first != i) {
+            rebuilt.Add(e);
+            continue;
+        }
+        const T2DLine &l = static_cast<const T2DLine &>(*e);
+        const double len = Length2D(Sub2D(l.Pos2, l.Pos1));
+        const auto pointAt = [&](double t) {
+            return t <= 0 ? l.Pos1 : t >= 1 ? l.Pos2 : AddScaled2D(l.Pos1, Sub2D(l.Pos2, l.Pos1), t);
+        };
+        double at = 0;   // the parameter up to which the piece is handled
+        for (; g < S.Gone.size() && S.Gone[g].first == i; ++g) {
+            const auto [from, to] = S.Gone[g].second;
+            if ((from - at) * len > GeomAccuracy) {
+                auto part = std::make_unique<T2DLine>(pointAt(at), pointAt(from));
+                part->Data = l.Data;
+                part->SetColor(l.Color());
+                rebuilt.Add(part.release());
+            }
+            at = std::max(at, to);
+        }
+        if ((1 - at) * len > GeomAccuracy) {
+            auto part = std::make_unique<T2DLine>(pointAt(at), l.Pos2);
+            part->Data = l.Data;
+            part->SetColor(l.Color());
+            rebuilt.Add(part.release());
+        }
+        if (owns)
+            delete e;
+    }
+    List.SetOwnsObjects(false);
+    List.Clear();
+    List.SetOwnsObjects(owns);
+    rebuilt.SetOwnsObjects(false);
+    for (T2DElement *e : rebuilt)
+        List.Add(e);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -1030,6 +1157,8 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
         }
         DeleteFlagged(ResultA, store.Drop);
         DeleteFlagged(ResultB, store.DropB);
+        DropOpposedStretches(ResultA, firstA);
+        DropOpposedStretches(ResultB, firstB);
         return true;
     }
     TRunAnswers runsA(store.SlotsA, store.RunsA), runsB(store.SlotsB, store.RunsB);
@@ -1052,6 +1181,8 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
         const auto drop = [&](const T2DElement &e) { return DropOfB(e, regionA, Mode); };
         DeletePieces(ResultB, store.Drop, [&](const T2DElement &e) { return runsB.Answer(e, drop); });
     }
+    DropOpposedStretches(ResultA, firstA);
+    DropOpposedStretches(ResultB, firstB);
     return true;
 }
 

@@ -123,7 +123,12 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep,
 // Traces the closed contour through the pieces of the owning list P that
 // starts with P's first piece (OffsetTrace2d.cpp) into Dest; the other
 // pieces are freed and P is left empty. False, with nothing added, when no
-// closed contour passes the first piece.
-bool TraceByVertices(T2DElemList &P, T2DElemList &Dest);
+// closed contour passes the first piece. With an Orientation (the sign of the
+// area the offset must enclose), a piece is run against its direction only
+// when nothing else goes on, and a loop that runs the other way (or a walk
+// that finds no way home) is set aside and the loops through the genuine
+// offset pieces left, nearest to Near first, are tried; the first loop
+// stands when none runs that way.
+bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation = 0, const T2DPoint *Near = nullptr);
 
 } // namespace OffsetDetail

@@ -221,7 +221,26 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
         // dropped as vanished) leave their source ends apart: the corner's
         // source point is then taken between them.
         const T2DPoint near = shared ? sa.E : Middle2D(sa.E, sb.S);
+        // A line whose other corner was cut exactly at its far end (a source
+        // edge as long as the distance beside a reflex corner) has no length
+        // left, and so no direction to extend along: the corner is found on
+        // its whole original line, and the other end put back after.
+        const auto collapsed = [](const T2DElement &E) {
+            return E.IsLine() && IsEqualPoints2D(static_cast<const T2DLine &>(E).Pos1, static_cast<const T2DLine &>(E).Pos2);
+        };
+        const bool c1 = collapsed(e1) && !IsEqualPoints2D(orig[size_t(A)].S, orig[size_t(A)].E);
+        const bool c2 = collapsed(e2) && !IsEqualPoints2D(orig[size_t(B)].S, orig[size_t(B)].E);
+        const T2DPoint keep1 = c1 ? static_cast<T2DLine &>(e1).Pos1 : T2DPoint{};
+        const T2DPoint keep2 = c2 ? static_cast<T2DLine &>(e2).Pos2 : T2DPoint{};
+        if (c1)
+            static_cast<T2DLine &>(e1).Pos1 = orig[size_t(A)].S;
+        if (c2)
+            static_cast<T2DLine &>(e2).Pos2 = orig[size_t(B)].E;
         JoinCorner(e1, e2, bridges, shared ? &sa.E : nullptr, ends ? &near : nullptr, sa.Dist > 0, fits);
+        if (c1)
+            static_cast<T2DLine &>(e1).Pos1 = keep1;
+        if (c2)
+            static_cast<T2DLine &>(e2).Pos2 = keep2;
         for (int k = before; k < bridges.Count(); ++k)
             bridgeOf.push_back(A);
     };

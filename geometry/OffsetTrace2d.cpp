@@ -115,10 +115,11 @@ struct TTraceStore
     std::vector<std::pair<const T2DElement *, size_t>> Pos;
     std::vector<int32_t> Root, Vertex, Degree, Loose, Mate, First, List, Fill;
     std::vector<T2DPoint> At, EndPts;
-    std::vector<uint8_t> Dup, Alive, Taken;
+    std::vector<uint8_t> Dup, Alive, Taken, Tried;
     std::vector<size_t> Order;
     std::vector<TEnd> Ends;
     std::vector<std::pair<uint32_t, uint32_t>> Pairs;
+    std::vector<std::pair<double, size_t>> Starts;
 
     // Empties the arrays (freeing the pieces left in Owned and Made), and
     // lets go of them after a call on very many pieces.
@@ -272,7 +273,7 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::fu
     }
 }
 
-bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
+bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T2DPoint *Near)
 {
     if (P.Count() == 0 || !P.First())
         return false;
@@ -421,24 +422,48 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             return key(a) < key(b) || (key(a) == key(b) && a < b);
         });
+        // 0: another curve; 1: the same run the same way; 2: the other way.
         const auto same = [&](size_t a, size_t b) {
             const T2DElement &x = *items[a], &y = *items[b];
             if (x.ElType() != y.ElType())
-                return false;
+                return 0;
+            const bool sameEnds = vertex[2 * a] == vertex[2 * b];
             if (x.IsLine())
-                return true;
+                return sameEnds ? 1 : 2;
             const T2DArc &p = static_cast<const T2DArc &>(x), &q = static_cast<const T2DArc &>(y);
-            const bool sameWay = (vertex[2 * a] == vertex[2 * b]) == (p.ArcDir == q.ArcDir);
-            return sameWay && IsEqualPoints2D(p.Center, q.Center);
+            if (!IsEqualPoints2D(p.Center, q.Center))
+                return 0;
+            if (sameEnds == (p.ArcDir == q.ArcDir))
+                return 1;
+            // The reverse of the same arc runs between the same ends with
+            // the other direction of turn.
+            return sameEnds ? 0 : 2;
         };
+        // The same curve run both ways by two offset pieces bounds a region
+        // of no width (the offsets from both sides of a channel exactly twice
+        // the distance wide meeting along it): all such pieces drop out, so
+        // the parts on either side close on their own. (A bridge or a cap
+        // may run back along a piece: that is kept.)
         for (size_t k = 0; k < n;) {
             size_t m = k + 1;
             while (m < n && key(order[m]) == key(order[k]))
                 ++m;
-            for (size_t x = k; x < m; ++x)
-                for (size_t y = x + 1; y < m; ++y)
-                    if (!dup.empty() && !dup[order[y]] && !dup[order[x]] && same(order[x], order[y]))
+            for (size_t x = k; x < m; ++x) {
+                bool against = false;
+                for (size_t y = x + 1; y < m; ++y) {
+                    const int how = dup[order[y]] == 2 ? 0 : same(order[x], order[y]);
+                    const bool offsets = items[order[x]]->Data && items[order[y]]->Data;
+                    // A line run back by a bridge is one piece, as before.
+                    if ((how == 1 || (how == 2 && !offsets && items[order[x]]->IsLine())) && !dup[order[x]])
                         dup[order[y]] = 1;
+                    else if (how == 2 && offsets) {
+                        dup[order[y]] = 2;
+                        against = true;
+                    }
+                }
+                if (against)
+                    dup[order[x]] = 2;
+            }
             k = m;
         }
     }
@@ -578,47 +603,131 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest)
         size_t Piece;
         bool Forward;
     };
-    std::vector<TStep> path{TStep{first0, true}};
+    std::vector<TStep> path;
     std::vector<uint8_t> &taken = S.Taken;
     taken.assign(n, 0);
-    taken[first0] = 1;
-    const int32_t home = vertex[2 * first0];
-    int32_t v = vertex[2 * first0 + 1];
-    while (v != home) {
-        if (path.size() > n)
-            return false;
-        const TStep &last = path.back();
-        const T2DPoint t = RunTangent(*items[last.Piece], last.Forward, false);
-        int64_t best = -1;
-        bool bestForward = true, bestBack = true;
-        double bestAngle = -Pi, bestTie = -1e9;
-        for (int32_t k = first[size_t(v)]; k < first[size_t(v) + 1]; ++k) {
-            const size_t i = size_t(list[size_t(k)]) >> 1;
-            if (!alive[i] || taken[i])
+    const auto walk = [&](size_t From) {
+        path.assign(1, TStep{From, true});
+        taken[From] = 1;
+        const int32_t home = vertex[2 * From];
+        int32_t v = vertex[2 * From + 1];
+        while (v != home) {
+            if (path.size() > n)
+                return false;
+            const TStep &last = path.back();
+            const T2DPoint t = RunTangent(*items[last.Piece], last.Forward, false);
+            int64_t best = -1;
+            bool bestForward = true, bestBack = true, bestAgainst = true;
+            double bestAngle = -Pi, bestTie = -1e9;
+            for (int32_t k = first[size_t(v)]; k < first[size_t(v) + 1]; ++k) {
+                const size_t i = size_t(list[size_t(k)]) >> 1;
+                if (!alive[i] || taken[i])
+                    continue;
+                const bool forward = (list[size_t(k)] & 1) == 0;
+                const T2DElement &c = *items[i];
+                const T2DPoint d = RunTangent(c, forward, true);
+                const bool back = Elements2dDetail::DoublesBack(t, d);
+                const double a = Elements2dDetail::TurnAngle(t, d);
+                const double tie =
+                    Elements2dDetail::TurnTie(c, c.IsArc() && static_cast<const T2DArc &>(c).ArcDir == forward);
+                // An offset piece has the offset on its left: run backwards
+                // it leads into another loop that touches this one at the
+                // vertex (a channel exactly twice the distance wide), taken
+                // only when nothing else goes on.
+                const bool against = Orientation != 0 && !forward;
+                const bool better =
+                    best < 0 || (bestBack && !back) ||
+                    (back == bestBack &&
+                     ((bestAgainst && !against) ||
+                      (against == bestAgainst && (a > bestAngle + GeomAccuracy ||
+                                                  (std::abs(a - bestAngle) < GeomAccuracy && tie > bestTie)))));
+                if (better) {
+                    best = int64_t(i);
+                    bestForward = forward;
+                    bestBack = back;
+                    bestAgainst = against;
+                    bestAngle = a;
+                    bestTie = tie;
+                }
+            }
+            if (best < 0)
+                return false;
+            taken[size_t(best)] = 1;
+            path.push_back(TStep{size_t(best), bestForward});
+            v = vertex[2 * size_t(best) + (bestForward ? 1 : 0)];
+        }
+        return true;
+    };
+    // Twice the signed area the walked path encloses.
+    const auto pathArea = [&] {
+        double a = 0;
+        for (const TStep &st : path) {
+            const T2DElement &e = *items[st.Piece];
+            const T2DPoint p = StartOf(&e), q = EndOf(&e);
+            double twice = Cross2D(p, q);
+            if (e.IsArc()) {
+                const T2DArc &arc = static_cast<const T2DArc &>(e);
+                const double r = arc.ArcRadius(), t = arc.ArcAngle();
+                twice += (arc.ArcDir ? 1 : -1) * r * r * (t - std::sin(t));
+            }
+            a += st.Forward ? twice : -twice;
+        }
+        return a;
+    };
+    // Each try walks up to all pieces: a few are enough for the slivers
+    // and holes met in practice.
+    constexpr int MaxTries = 16;
+    const bool closed0 = walk(first0);
+    if (!closed0 && Orientation == 0)
+        return false;
+    if (!closed0 || (Orientation != 0 && (pathArea() > 0) != (Orientation > 0))) {
+        // A loop running against the source bounds a hole of the offset (or
+        // a twist of it), not its outline, and a start may lead nowhere: the
+        // genuine offset pieces nearest to Near that no try took yet start
+        // the next tries, and the first loop is the answer only when none
+        // runs the right way.
+        // A try may run along pieces of a loop set aside (a hole's loop can
+        // take an outline piece backwards); only its start must be new.
+        std::vector<TStep> firstPath = path;
+        std::vector<uint8_t> &tried = S.Tried;
+        tried.assign(n, 0);
+        // A loop set aside starts no further try; a walk that found no way
+        // home only spends its start (it may have run into a sliver that a
+        // start elsewhere passes by).
+        const auto setAside = [&](bool Closes, size_t From) {
+            if (Closes)
+                for (const TStep &st : path)
+                    tried[st.Piece] = 1;
+            tried[From] = 1;
+        };
+        setAside(closed0, first0);
+        std::vector<std::pair<double, size_t>> &starts = S.Starts;
+        starts.clear();
+        for (size_t i = 0; i < n; ++i)
+            if (alive[i] && !tried[i] && items[i]->Data)
+                starts.emplace_back(Near ? items[i]->DistanceToPoint(*Near) : 0.0, i);
+        std::sort(starts.begin(), starts.end());
+        bool found = false;
+        int tries = 0;
+        for (const auto &[d, i] : starts) {
+            (void)d;
+            if (tried[i])
                 continue;
-            const bool forward = (list[size_t(k)] & 1) == 0;
-            const T2DElement &c = *items[i];
-            const T2DPoint d = RunTangent(c, forward, true);
-            const bool back = Elements2dDetail::DoublesBack(t, d);
-            const double a = Elements2dDetail::TurnAngle(t, d);
-            const double tie =
-                Elements2dDetail::TurnTie(c, c.IsArc() && static_cast<const T2DArc &>(c).ArcDir == forward);
-            const bool better = best < 0 || (bestBack && !back) ||
-                                (back == bestBack && (a > bestAngle + GeomAccuracy ||
-                                                      (std::abs(a - bestAngle) < GeomAccuracy && tie > bestTie)));
-            if (better) {
-                best = int64_t(i);
-                bestForward = forward;
-                bestBack = back;
-                bestAngle = a;
-                bestTie = tie;
+            if (++tries > MaxTries)
+                break;
+            for (const TStep &st : path)
+                taken[st.Piece] = 0;
+            const bool closes = walk(i);
+            setAside(closes, i);
+            if (closes && (pathArea() > 0) == (Orientation > 0)) {
+                found = true;
+                break;
             }
         }
-        if (best < 0)
+        if (!found && !closed0)
             return false;
-        taken[size_t(best)] = 1;
-        path.push_back(TStep{size_t(best), bestForward});
-        v = vertex[2 * size_t(best) + (bestForward ? 1 : 0)];
+        if (!found)
+            path = std::move(firstPath);
     }
 
     // The pieces of the contour go to Dest in order, each run forwards.

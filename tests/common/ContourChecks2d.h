@@ -275,3 +275,238 @@ inline void CheckBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mod
         EXPECT_EQ(Winding(pieces, rev, p), want ? 1 : 0) << "at (" << p.x << ", " << p.y << ")";
     }
 }
+
+// Outlines of pixel sets: rectilinear contours with integer vertices, whose
+// exact offsets are known cell by cell. A sharp (mitred) offset of such an
+// outline is its dilation (outwards) or erosion (inwards) by the square of
+// half-side |d|, a round one by the disc of radius |d|.
+struct TPixelSet
+{
+    int X0 = 0, Y0 = 0, W = 0, H = 0;
+    std::vector<int> Sum;   // (W + 1) x (H + 1) prefix counts
+
+    // Pixels of [x0, x1) x [y0, y1), the range clipped to the set.
+    int Count(int x0, int y0, int x1, int y1) const
+    {
+        x0 = std::clamp(x0 - X0, 0, W), x1 = std::clamp(x1 - X0, 0, W);
+        y0 = std::clamp(y0 - Y0, 0, H), y1 = std::clamp(y1 - Y0, 0, H);
+        if (x0 >= x1 || y0 >= y1)
+            return 0;
+        const auto s = [&](int x, int y) { return Sum[size_t(y * (W + 1) + x)]; };
+        return s(x1, y1) - s(x0, y1) - s(x1, y0) + s(x0, y0);
+    }
+    bool At(int x, int y) const { return Count(x, y, x + 1, y + 1) == 1; }
+};
+
+// The pixels inside Src when it is made only of axis-parallel lines between
+// integer points (by its own crossings, not the library's inside test).
+inline bool PixelsOf(const T2DElemList &Src, TPixelSet &P)
+{
+    T2DPoint mn, mx;
+    if (Src.Count() < 4)
+        return false;
+    for (const T2DElement *e : Src) {
+        if (!e->IsLine())
+            return false;
+        const T2DLine &l = e->AsLine();
+        for (const double v : {l.Pos1.x, l.Pos1.y, l.Pos2.x, l.Pos2.y})
+            if (v != std::round(v) || std::abs(v) > 1e5)
+                return false;
+        if (l.Pos1.x != l.Pos2.x && l.Pos1.y != l.Pos2.y)
+            return false;
+    }
+    Src.Gabarits(mn, mx);
+    P.X0 = int(mn.x), P.Y0 = int(mn.y), P.W = int(mx.x - mn.x), P.H = int(mx.y - mn.y);
+    P.Sum.assign(size_t((P.W + 1) * (P.H + 1)), 0);
+    for (int y = 0; y < P.H; ++y)
+        for (int x = 0; x < P.W; ++x) {
+            const double cx = P.X0 + x + 0.5, cy = P.Y0 + y + 0.5;
+            int crossings = 0;
+            for (const T2DElement *e : Src) {
+                const T2DLine &l = e->AsLine();
+                if (l.Pos1.x == l.Pos2.x && l.Pos1.x > cx && (l.Pos1.y < cy) != (l.Pos2.y < cy))
+                    ++crossings;
+            }
+            const auto s = [&](int i, int k) -> int & { return P.Sum[size_t(k * (P.W + 1) + i)]; };
+            s(x + 1, y + 1) = (crossings & 1) + s(x, y + 1) + s(x + 1, y) - s(x, y);
+        }
+    return true;
+}
+
+// Regions of a pixel set's square dilation or erosion by D, on the grid of
+// the lines where they can change (integers and integers +- D): every cell of
+// it lies wholly in or out. Cells are labelled by 4-connected component of
+// the region (Dilate: the holes of the dilation, -1 elsewhere).
+struct TSquareRegions
+{
+    std::vector<double> Xs, Ys;
+    std::vector<int> Label;   // per cell; -1: not in the region (or, dilating, not in a hole)
+    std::vector<uint8_t> In;  // per cell: in the dilation / erosion
+    int Components = 0;
+
+    static bool Member(const TPixelSet &P, double cx, double cy, double D, bool Dilate)
+    {
+        // The pixels the open square of half-side D around the point overlaps.
+        const int x0 = int(std::floor(cx - D)), x1 = int(std::ceil(cx + D));
+        const int y0 = int(std::floor(cy - D)), y1 = int(std::ceil(cy + D));
+        const int n = P.Count(x0, y0, x1, y1);
+        return Dilate ? n > 0 : n == (x1 - x0) * (y1 - y0);
+    }
+
+    TSquareRegions(const TPixelSet &P, double D, bool Dilate)
+    {
+        for (int k = -1; k <= P.W + 1; ++k)
+            for (const double v : {-D, 0.0, D})
+                Xs.push_back(P.X0 + k + v);
+        for (int k = -1; k <= P.H + 1; ++k)
+            for (const double v : {-D, 0.0, D})
+                Ys.push_back(P.Y0 + k + v);
+        for (auto *v : {&Xs, &Ys}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
+        }
+        const int nx = int(Xs.size()) - 1, ny = int(Ys.size()) - 1;
+        In.assign(size_t(nx * ny), 0);
+        Label.assign(size_t(nx * ny), -1);
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i)
+                In[size_t(j * nx + i)] = Member(P, (Xs[size_t(i)] + Xs[size_t(i) + 1]) / 2,
+                                                (Ys[size_t(j)] + Ys[size_t(j) + 1]) / 2, D, Dilate);
+        // Flood: dilating, the outside from the border (what stays is a hole);
+        // eroding, each component of the region.
+        std::vector<uint8_t> seen(In.size(), 0);
+        const auto flood = [&](int Start, bool Region, int Mark) {
+            std::vector<int> stack{Start};
+            seen[size_t(Start)] = 1;
+            while (!stack.empty()) {
+                const int c = stack.back();
+                stack.pop_back();
+                Label[size_t(c)] = Mark;
+                const int i = c % nx, j = c / nx;
+                const int next[4][2] = {{i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}};
+                for (const auto &q : next) {
+                    if (q[0] < 0 || q[1] < 0 || q[0] >= nx || q[1] >= ny)
+                        continue;
+                    const int m = q[1] * nx + q[0];
+                    if (!seen[size_t(m)] && bool(In[size_t(m)]) == Region) {
+                        seen[size_t(m)] = 1;
+                        stack.push_back(m);
+                    }
+                }
+            }
+        };
+        if (Dilate) {
+            flood(0, false, -2);   // the cell at a corner lies outside
+            for (size_t c = 0; c < In.size(); ++c)
+                Label[c] = !In[c] && !seen[c] ? 0 : -1;
+        } else {
+            for (size_t c = 0; c < In.size(); ++c)
+                if (In[c] && !seen[c])
+                    flood(int(c), true, Components++);
+        }
+    }
+
+    int CellOf(const T2DPoint &P) const
+    {
+        const int nx = int(Xs.size()) - 1, ny = int(Ys.size()) - 1;
+        const int i = int(std::upper_bound(Xs.begin(), Xs.end(), P.x) - Xs.begin()) - 1;
+        const int j = int(std::upper_bound(Ys.begin(), Ys.end(), P.y) - Ys.begin()) - 1;
+        return i < 0 || j < 0 || i >= nx || j >= ny ? -1 : j * nx + i;
+    }
+};
+
+// Distances of P from the outline of a rectilinear contour: Euclidean and
+// along the axes (the greater of the two axis gaps).
+inline void OutlineDistances(const T2DElemList &Src, const T2DPoint &P, double &Euclid, double &Square)
+{
+    Euclid = Square = GeomInfinity;
+    for (const T2DElement *e : Src) {
+        const T2DLine &l = e->AsLine();
+        const double x = std::clamp(P.x, std::min(l.Pos1.x, l.Pos2.x), std::max(l.Pos1.x, l.Pos2.x));
+        const double y = std::clamp(P.y, std::min(l.Pos1.y, l.Pos2.y), std::max(l.Pos1.y, l.Pos2.y));
+        Euclid = std::min(Euclid, std::hypot(P.x - x, P.y - y));
+        Square = std::min(Square, std::max(std::abs(P.x - x), std::abs(P.y - y)));
+    }
+}
+
+// Checks the offset Out of a counter-clockwise pixel outline Src by Dist
+// (positive inwards) against the exact region: one closed counter-clockwise
+// contour; every point on it at the distance from the outline (Euclidean
+// for round joints, along the axes for sharp ones); outwards it bounds the
+// dilation with its holes, inwards one component of the erosion whole, and
+// the offset is empty only where the erosion is.
+inline void CheckPixelOffset(const T2DElemList &Src, const TPixelSet &Px, const T2DElemList &Out, double Dist,
+                             bool Round, std::mt19937_64 &Rng)
+{
+    const double d = std::abs(Dist);
+    const bool inward = Dist > 0;
+    const TSquareRegions square(Px, d, !inward);
+    if (Out.Count() == 0) {
+        ASSERT_TRUE(inward) << "no outward offset";
+        for (size_t c = 0; c < square.In.size(); ++c)
+            ASSERT_FALSE(square.In[c]) << "the erosion is not empty, the offset is";
+        return;
+    }
+    for (int i = 0; i < Out.Count(); ++i) {
+        const T2DPoint e = EndOf(*Out.Objects(i)), s = StartOf(*Out.Objects((i + 1) % Out.Count()));
+        ASSERT_TRUE(IsEqualPoints2D(e, s)) << "gap of " << Distance2D(e, s) << " after piece " << i << " of "
+                                           << Out.Count();
+    }
+    ASSERT_GT(SignedArea(Out), 0) << "a clockwise contour";
+    int off = 0;
+    for (const T2DElement *e : Out)
+        for (const double t : {0.0, 0.25, 0.5, 0.75}) {
+            T2DPoint p;
+            if (!e->PointOn(t, p))
+                continue;
+            double euclid, sq;
+            OutlineDistances(Src, p, euclid, sq);
+            const double got = Round ? euclid : sq;
+            if (std::abs(got - d) > 2 * GeomAccuracy && ++off <= 3)
+                ADD_FAILURE() << "point (" << p.x << ", " << p.y << ") lies " << got << " from the outline";
+        }
+    std::vector<const T2DElement *> pieces;
+    std::vector<bool> rev;
+    AddPieces(Out, false, pieces, rev);
+    T2DPoint mn, mx;
+    Src.Gabarits(mn, mx);
+    std::map<int, int> windingOf;   // eroding: a component's winding
+    int wrong = 0;
+    for (int k = 0; k < 400; ++k) {
+        const T2DPoint p{UniformIn(Rng, mn.x - d - 1, mx.x + d + 1), UniformIn(Rng, mn.y - d - 1, mx.y + d + 1)};
+        double euclid, sq;
+        OutlineDistances(Src, p, euclid, sq);
+        if (std::abs(euclid - d) < 0.01 || std::abs(sq - d) < 0.01 || euclid < 0.01 || Near(Out, p, 0.01))
+            continue;
+        const int cell = square.CellOf(p);
+        const bool inside = Px.At(int(std::floor(p.x)), int(std::floor(p.y)));
+        const int w = Winding(pieces, rev, p);
+        int want = -1;   // -1: not decided by the region alone
+        if (!inward) {
+            const bool hole = cell >= 0 && square.Label[size_t(cell)] == 0;
+            const bool inSquare = cell >= 0 && square.In[size_t(cell)];
+            // The disc's dilation lies in the square's, so what reaches the
+            // outside past the square's reaches it past the disc's too; a
+            // hole of the square's may open into the outside of the disc's.
+            if (inside || (Round ? euclid < d : inSquare || hole))
+                want = 1;
+            else if (!inSquare && !hole)
+                want = 0;
+        } else {
+            const bool deep = inside && (Round ? euclid : sq) > d;
+            if (!deep)
+                want = 0;
+            else if (cell >= 0 && square.In[size_t(cell)]) {
+                // A component of the square erosion lies in one of the round
+                // one: the contour holds all of it or none.
+                const auto [it, added] = windingOf.emplace(square.Label[size_t(cell)], w);
+                if (!added && it->second != w && ++wrong <= 3)
+                    ADD_FAILURE() << "a component of the offset region is cut at (" << p.x << ", " << p.y << ")";
+            }
+            if (deep && w != 0 && w != 1 && ++wrong <= 3)
+                ADD_FAILURE() << "winding " << w << " at (" << p.x << ", " << p.y << ")";
+        }
+        if (want >= 0 && w != want && ++wrong <= 3)
+            ADD_FAILURE() << "winding " << w << " where " << want << " is right, at (" << p.x << ", " << p.y << ")";
+    }
+}

@@ -155,7 +155,12 @@ void RunCase(const TCorpusCase &C, std::mt19937_64 &Rng)
     if (C.Offset) {
         T2DElemList out;
         EquidistantContour(C.A, out, C.HasRef ? C.Ref : BoxCentre(C.A), C.Dist, uint8_t(C.Joint), 0);
-        CheckOffset(C.A, out, C.Dist, C.Joint == 0, Rng);
+        // A pixel outline's offset is known exactly.
+        TPixelSet px;
+        if (PixelsOf(C.A, px) && SignedArea(C.A) > 0)
+            CheckPixelOffset(C.A, px, out, C.Dist, C.Joint == 0, Rng);
+        else
+            CheckOffset(C.A, out, C.Dist, C.Joint == 0, Rng);
         return;
     }
     for (uint8_t mode : {0, 1, 2}) {

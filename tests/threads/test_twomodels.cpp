@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -31,8 +32,8 @@ struct TBuildResult
     QByteArray Document, Xml, ReadBackDocument;
     int ReadBackCount = 0;
     QString Numbers;
-    double OffsetArea = 0, UnionArea = 0, DifferenceArea = 0;
-    int OffsetCount = 0, UnionCount = 0;
+    double OffsetArea = 0, UnionArea = 0, DifferenceArea = 0, StairsOffsetArea = 0;
+    int OffsetCount = 0, UnionCount = 0, TilesDifferenceCount = 0;
 
     bool operator==(const TBuildResult &) const = default;
 };
@@ -118,6 +119,18 @@ TBuildResult Build(int Seed)
     r.UnionCount = uni.Count();
     r.UnionArea = calc.CalcArea(uni);
     r.DifferenceArea = calc.CalcArea(diff);
+    // A staircase offset with sharp corners (steps as long as the distance,
+    // mitres covering steps), and a difference with tiles sharing an edge.
+    T2DElemList stairs, stairsOffset, tiles, tilesDiff;
+    const T2DPoint steps[] = {{0, 0}, {12, 0}, {12, 1}, {3, 1}, {3, 5}, {0, 5}, {0, 4}, {-1, 4}, {-1, 3}, {0, 3}};
+    for (size_t i = 0; i < std::size(steps); ++i)
+        stairs.AddLine(steps[i], steps[(i + 1) % std::size(steps)]);
+    EquidistantContour(stairs, stairsOffset, T2DPoint{5, 2}, -(1 + Seed), 1, 0);
+    r.StairsOffsetArea = calc.CalcArea(stairsOffset);
+    tiles.AddRectangle(100, 100, 200 + Seed, 300);
+    tiles.AddRectangle(200 + Seed, 100, 300, 300);
+    ContoursBooleanTo(outline, tiles, 0, tilesDiff);
+    r.TilesDifferenceCount = tilesDiff.Count();
 
     // Numbers in a stored form and in a form of the thread's own.
     TFormatSettings comma = InvariantFormatSettings();
@@ -144,6 +157,7 @@ TEST(TwoThreads, IndependentModelsBuildAndSaveAtOnce)
     ASSERT_EQ(alone[0].ReadBackCount, 12 * 9 + 11);
     EXPECT_GT(alone[0].OffsetCount, 0);
     EXPECT_GT(alone[0].UnionArea, alone[0].DifferenceArea);
+    EXPECT_GT(alone[0].StairsOffsetArea, 0);
 
     TBuildResult together[2][4];
     RunTogether([&](int Index) {
