@@ -253,11 +253,15 @@ TZapisMaterial::TZapisMaterial()
     ParamM.AddParamR(0);
 }
 
+TZapisMaterial::TZapisMaterial(TNoParams) : TZapis(tipMaterial)
+{
+}
+
 TZapisMaterial::~TZapisMaterial() = default;
 
 std::unique_ptr<TZapisMaterial> TZapisMaterial::Copy() const
 {
-    auto m = std::make_unique<TZapisMaterial>();
+    std::unique_ptr<TZapisMaterial> m(new TZapisMaterial(TNoParams{}));
     m->imj = imj;
     m->kod = kod;
     m->kodG = kodG;
@@ -993,6 +997,7 @@ TCenaIndex::TCenaIndex(const TCenaContext &Ctx)
                     (*this)(static_cast<TGruppa &>(*c));
         }
     };
+    Mat.reserve(Ctx.CountMaterial);
     if (Ctx.TekBazaM)
         for (int i = 0; i < Ctx.TekBazaM->Count(); ++i) {
             Parents{*this}(*Ctx.TekBazaM->Items(i));
@@ -1001,4 +1006,19 @@ TCenaIndex::TCenaIndex(const TCenaContext &Ctx)
     if (Ctx.TekBazaO)
         for (int i = 0; i < Ctx.TekBazaO->Count(); ++i)
             Walk{*this, false}(*Ctx.TekBazaO->Items(i));
+    struct Groups
+    {
+        TCenaIndex &I;
+        void operator()(const TGruppa &G)
+        {
+            I.ParentOf.insert(&G, I.ParentM.value(G.fullimj.toCaseFolded(), nullptr));
+            for (auto &c : G.Structur)
+                if (c->tip == tipGruppa)
+                    (*this)(static_cast<const TGruppa &>(*c));
+        }
+    };
+    for (const TBaza *b : {Ctx.TekBazaM, Ctx.TekBazaO})
+        if (b)
+            for (int i = 0; i < b->Count(); ++i)
+                Groups{*this}(*b->Items(i));
 }

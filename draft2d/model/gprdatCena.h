@@ -187,6 +187,13 @@ public:
     double Kf = 1;
     TSPM ParamM;
     int32_t NomPaket = 0;
+
+private:
+    // Without the four parameters of a new material (a copy takes the source's).
+    struct TNoParams
+    {
+    };
+    explicit TZapisMaterial(TNoParams);
 };
 
 class TZapisOperacij : public TZapis
@@ -500,6 +507,8 @@ struct TCenaIndex
     // Case-folded path of a group -> the first group holding a child of that
     // path (FindParendGruppa of TekBazaM).
     QHash<QString, TGruppa *> ParentM;
+    // The same answers by group, for the groups of both bases.
+    QHash<const TGruppa *, TGruppa *> ParentOf;
 };
 
 // Quantity of measure N from the panel list (List1) and the edge-band list.

@@ -447,14 +447,21 @@ void TBaza::LoadFile(TVtStreamWrapper &Stream, int32_t Version)
 
 void TBaza::SaveToFile(const QString &FileName) const
 {
+    // Put together in memory and written at once: field by field the file
+    // would take a call per field.
+    TMemoryStream ms;
+    TVtStreamWrapper m(&ms);
+    SaveFile(m);
     TVtFileWriter w(FileName);
-    SaveFile(w);
+    w.WriteBlock(ms.Memory(), int32_t(ms.Size()));
     w.Commit();
 }
 
 void TBaza::LoadFromFile(const QString &FileName, int32_t Version)
 {
     CheckVersion(Version);
-    TVtFileReader r(FileName);
+    TMemoryStream ms;
+    ms.LoadFromFile(FileName);
+    TVtStreamWrapper r(&ms);
     LoadFile(r, Version);
 }

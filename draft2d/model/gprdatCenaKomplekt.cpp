@@ -8,6 +8,8 @@
 
 #include "core/Calc.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace {
@@ -36,10 +38,11 @@ TCenaIndex::TFound Find(TCenaContext &Ctx, const QString &Name)
     if (!baza)
         return {};
     if (Ctx.Index) {
-        if (Name.trimmed().isEmpty())
+        const QString n = Name.trimmed();
+        if (n.isEmpty())
             return {};
         const auto &h = Materials ? Ctx.Index->Mat : Ctx.Index->Op;
-        auto it = h.constFind(Name.trimmed());
+        auto it = h.constFind(n);
         if (it == h.constEnd())
             return {};
         Ctx.TekGruppaZ = it->Holder;
@@ -69,8 +72,12 @@ TGruppa *ParentOf(TCenaContext &Ctx, TGruppa *G)
 {
     if (!Ctx.TekBazaM)
         return nullptr;
-    if (Ctx.Index)
+    if (Ctx.Index) {
+        auto it = Ctx.Index->ParentOf.constFind(G);
+        if (it != Ctx.Index->ParentOf.constEnd())
+            return *it;
         return Ctx.Index->ParentM.value(G->fullimj.toCaseFolded(), nullptr);
+    }
     return Ctx.TekBazaM->FindParendGruppa(G);
 }
 
@@ -135,7 +142,7 @@ struct TExpand
     template <class V>
     void Sources(const TCenaIndex::TFound &F, const TZapis &Self, V Visit)
     {
-        std::vector<TGruppa *> seen;
+        QVarLengthArray<TGruppa *, 16> seen;
         for (TGruppa *g = F.Holder; g && std::find(seen.begin(), seen.end(), g) == seen.end();
              g = ParentOf(Ctx, g)) {
             seen.push_back(g);
@@ -293,9 +300,9 @@ public:
     }
 
 private:
-    static QString Key(const TZapisOperacij &O) { return O.imj + QChar(0) + O.imjM; }
+    static std::pair<QString, QString> Key(const TZapisOperacij &O) { return {O.imj, O.imjM}; }
     TKomplektOperacij &FK;
-    QHash<QString, TZapisOperacij *> FByName;
+    QHash<std::pair<QString, QString>, TZapisOperacij *> FByName;
 };
 
 // The first material of that name, depth-first, without the finders' side
