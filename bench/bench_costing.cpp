@@ -55,7 +55,7 @@ struct TData
                 auto e = std::make_unique<TZapisOperacij>();
                 e->imj = QStringLiteral("Операция %1").arg(t * 10 + s);
                 e->Kol = 1;
-                g->SoputO->Append(std::move(e));
+                g->SoputO.Append(std::move(e));
                 const int first = n;
                 for (int i = 0; i < 100; ++i, ++n) {
                     g->AddNMat(Name(n), QStringLiteral("шт"), 0, 1 + n % 17, 1, QStringLiteral("%1").arg(n));
@@ -66,7 +66,7 @@ struct TData
                             auto a = std::make_unique<TZapisMaterial>();
                             a->imj = Name(next + j);
                             a->Kol = 0.5 + j;
-                            m->SoputM->Append(std::move(a));
+                            m->SoputM.Append(std::move(a));
                         }
                 }
             }

@@ -983,12 +983,12 @@ void CostingSeeds()
     plity->AddGruppaInGruppa(QStringLiteral("Кромка"));
     sub->AddNMat(QStringLiteral("ЛДСП 16"), QStringLiteral("м2"), 0, 100, 1, QStringLiteral("L16"));
     auto *l16 = static_cast<TZapisMaterial *>(sub->Structur.back().get());
-    l16->SoputM->Append(l16->Copy())->imj = QStringLiteral("Клей");
+    l16->SoputM.Append(l16->Copy())->imj = QStringLiteral("Клей");
     auto op = std::make_unique<TZapisOperacij>();
     op->imj = QStringLiteral("Распил");
     op->ParamPanel = 29;
-    l16->SoputO->Append(std::move(op));
-    plity->SoputO->Append(std::make_unique<TZapisOperacij>())->imj = QStringLiteral("Упаковка");
+    l16->SoputO.Append(std::move(op));
+    plity->SoputO.Append(std::make_unique<TZapisOperacij>())->imj = QStringLiteral("Упаковка");
     b.Items(1)->AddNMat(QStringLiteral("Клей"), QStringLiteral("кг"), 0, 3, 1, QString());
     TMemoryStream ms;
     TVtStreamWrapper w(&ms);
@@ -1025,7 +1025,7 @@ void CostingSeeds()
     Put("fuzz_draftcosting", "material", Mode(2, item.ToByteArray()));
     TMemoryStream opItem;
     TVtStreamWrapper wo(&opItem);
-    l16->SoputO->Items(0)->SaveFile(wo);
+    l16->SoputO.Items(0)->SaveFile(wo);
     Put("fuzz_draftcosting", "operation", Mode(4, opItem.ToByteArray()));
 
     TMemoryStream entries;

@@ -196,7 +196,7 @@ bool TElGruppa::Dai_KodT(const QString &, QString &)
 }
 
 TZapis::TZapis(int32_t Tip)
-    : TElGruppa(Tip), SoputM(std::make_unique<TKomplektMaterial>()), SoputO(std::make_unique<TKomplektOperacij>())
+    : TElGruppa(Tip)
 {
 }
 
@@ -272,8 +272,8 @@ std::unique_ptr<TZapisMaterial> TZapisMaterial::Copy() const
     m->KolHand = KolHand;
     m->Kf = Kf;
     ParamM.CopyP(m->ParamM);
-    SoputM->CopyK(*m->SoputM);
-    SoputO->CopyK(*m->SoputO);
+    SoputM.CopyK(m->SoputM);
+    SoputO.CopyK(m->SoputO);
     return m;
 }
 
@@ -296,20 +296,21 @@ void TZapisMaterial::SoberiZapisiCopy(std::vector<std::unique_ptr<TElGruppa>> &S
 void TZapisMaterial::SoberiZapisiOO(std::vector<std::unique_ptr<TElGruppa>> &S, const TKomplektOperacij *KO) const
 {
     std::unique_ptr<TZapisMaterial> m = Copy();
-    m->SoputM->AllClear();
-    m->SoputO = std::make_unique<TKomplektOperacij>(false);
+    m->SoputM.AllClear();
+    m->SoputO.AllClear();
+    m->SoputO.SetOwns(false);
     if (KO)
         for (int i = 0; i < KO->Count(); ++i)
-            m->SoputO->AppendRef(KO->Items(i));
-    for (int i = 0; i < SoputO->Count(); ++i)
-        m->SoputO->AppendRef(SoputO->Items(i));
+            m->SoputO.AppendRef(KO->Items(i));
+    for (int i = 0; i < SoputO.Count(); ++i)
+        m->SoputO.AppendRef(SoputO.Items(i));
     S.push_back(std::move(m));
 }
 
 void TZapisMaterial::ZameniImjElementa(int32_t Ind, const QString &OldI, const QString &, const QString &NewI,
                                        const QString &NewK)
 {
-    RenameFirst(Ind, *SoputM, *SoputO, OldI, NewI, NewK);
+    RenameFirst(Ind, SoputM, SoputO, OldI, NewI, NewK);
 }
 
 TZapisOperacij::TZapisOperacij()
@@ -332,8 +333,8 @@ std::unique_ptr<TZapisOperacij> TZapisOperacij::Copy() const
     o->KolHand = KolHand;
     o->InBO = InBO;
     o->ParamPanel = ParamPanel;
-    SoputM->CopyK(*o->SoputM);
-    SoputO->CopyK(*o->SoputO);
+    SoputM.CopyK(o->SoputM);
+    SoputO.CopyK(o->SoputO);
     return o;
 }
 
@@ -355,15 +356,14 @@ void TZapisOperacij::SoberiZapisiCopy(std::vector<std::unique_ptr<TElGruppa>> &S
 void TZapisOperacij::ZameniImjElementa(int32_t Ind, const QString &OldI, const QString &, const QString &NewI,
                                        const QString &NewK)
 {
-    RenameFirst(Ind, *SoputM, *SoputO, OldI, NewI, NewK);
+    RenameFirst(Ind, SoputM, SoputO, OldI, NewI, NewK);
 }
 
 // ---------------------------------------------------------------------------
 // Groups
 
 TGruppa::TGruppa(const QString &Name)
-    : TElGruppa(tipGruppa), fullimj(Name), SoputM(std::make_unique<TKomplektMaterial>()),
-      SoputO(std::make_unique<TKomplektOperacij>())
+    : TElGruppa(tipGruppa), fullimj(Name)
 {
     imj = Name;
 }
@@ -582,15 +582,15 @@ void TGruppa::ClearKod()
 
 void TGruppa::ClearSop()
 {
-    SoputM->AllClear();
-    SoputO->AllClear();
+    SoputM.AllClear();
+    SoputO.AllClear();
     for (auto &c : Structur) {
         if (c->tip == tipGruppa) {
             static_cast<TGruppa *>(c.get())->ClearSop();
         } else {
             auto *z = static_cast<TZapis *>(c.get());
-            z->SoputM->AllClear();
-            z->SoputO->AllClear();
+            z->SoputM.AllClear();
+            z->SoputO.AllClear();
         }
     }
 }
@@ -598,7 +598,7 @@ void TGruppa::ClearSop()
 void TGruppa::ZameniImjElementa(int32_t Ind, const QString &OldI, const QString &OldK, const QString &NewI,
                                 const QString &NewK)
 {
-    RenameFirst(Ind, *SoputM, *SoputO, OldI, NewI, NewK);
+    RenameFirst(Ind, SoputM, SoputO, OldI, NewI, NewK);
     const int32_t kind = Ind == 1 ? tipMaterial : tipOperacij;
     for (auto &c : Structur) {
         if (c->tip == kind && c->imj == OldI) {
@@ -624,7 +624,7 @@ bool TGruppa::ProwerkaGrupp(const QString &Kod) const
 
 void TGruppa::ProwerkaSoputForMO()
 {
-    RefreshSoput(*SoputM, *SoputO);
+    RefreshSoput(SoputM, SoputO);
     for (auto &c : Structur)
         if (c->tip == tipGruppa)
             static_cast<TGruppa *>(c.get())->ProwerkaSoputForMO();
@@ -639,7 +639,7 @@ void TGruppa::UstanowkaPointer(const std::vector<TZapisMaterial *> &SpisokM,
         const TLinkNames &L;
         void operator()(TGruppa &G) const
         {
-            LinkSoput(L, *G.SoputM, *G.SoputO);
+            LinkSoput(L, G.SoputM, G.SoputO);
             for (auto &c : G.Structur)
                 if (c->tip == tipGruppa) {
                     c->MainG = &G;
@@ -676,7 +676,7 @@ void TGruppa::SoberiZapisiO(TCenaContext &Ctx, std::vector<std::unique_ptr<TElGr
             for (TGruppa *g = this; g && !seen.contains(g);
                  g = Ctx.TekBazaM ? Ctx.TekBazaM->FindParendGruppa(g) : nullptr) {
                 seen.insert(g);
-                m.SoberiZapisiOO(S, g->SoputO.get());
+                m.SoberiZapisiOO(S, &g->SoputO);
             }
         }
     }
@@ -916,7 +916,7 @@ void TBaza::ProwerkaSoputForM(TBaza &)
     SoberiZapisi(all);
     for (TElGruppa *e : all) {
         auto *z = static_cast<TZapis *>(e);
-        RefreshSoput(*z->SoputM, *z->SoputO);
+        RefreshSoput(z->SoputM, z->SoputO);
     }
     for (auto &g : FGroups)
         g->ProwerkaSoputForMO();
@@ -937,7 +937,7 @@ void TBaza::UstanowkaPointerM(TBaza &BO)
     const TLinkNames names = FirstByName(spisokM, spisokO);
     for (TZapisMaterial *m : spisokM) {
         m->InBM = m;
-        LinkSoput(names, *m->SoputM, *m->SoputO);
+        LinkSoput(names, m->SoputM, m->SoputO);
     }
     for (auto &g : FGroups) {
         g->MainG = nullptr;
@@ -955,7 +955,7 @@ void TBaza::UstanowkaPointerO(TBaza &BO)
     const TLinkNames names = FirstByName(spisokM, spisokO);
     for (TZapisOperacij *o : spisokO) {
         o->InBO = o;
-        LinkSoput(names, *o->SoputM, *o->SoputO);
+        LinkSoput(names, o->SoputM, o->SoputO);
     }
     for (auto &g : FGroups) {
         g->MainG = nullptr;

@@ -133,94 +133,6 @@ public:
     QString kod;
 };
 
-// Fields an item shares with the other kind.
-class TZapis : public TElGruppa
-{
-public:
-    explicit TZapis(int32_t Tip);
-    ~TZapis() override;
-
-    bool Dai_KodT(const QString &Name, QString &Kod) override;
-    void SoberiZapisi(std::vector<TElGruppa *> &S, bool All) override;
-
-    TElGruppa *Parend = nullptr;   // not owned
-    QString kodG;
-    QString EdIz;
-    QString FF;
-    double Cena = 0;
-    double Kol = 0;
-    double KolHand = 0;
-    std::unique_ptr<TKomplektMaterial> SoputM;
-    std::unique_ptr<TKomplektOperacij> SoputO;
-
-    double Total() const { return Kol + KolHand; }
-    // The loop check of the Parend chain: empty when no name repeats, else
-    // the holder's path, "\\\\" and the chain "/last/.../first".
-    QString Prowerka() const;
-};
-
-class TZapisMaterial : public TZapis
-{
-public:
-    TZapisMaterial();
-    ~TZapisMaterial() override;
-
-    std::unique_ptr<TZapisMaterial> Copy() const;
-    void SetParamBaza(const TZapisMaterial &Source);
-    void SoberiZapisiCopy(std::vector<std::unique_ptr<TElGruppa>> &S) const override;
-    // A copy whose accompanying operations are KO's entries and then its
-    // own; the copy does not own them (they are released with their owners).
-    void SoberiZapisiOO(std::vector<std::unique_ptr<TElGruppa>> &S, const TKomplektOperacij *KO) const;
-    void ZameniImjElementa(int32_t Ind, const QString &OldI, const QString &OldK, const QString &NewI,
-                           const QString &NewK) override;
-
-    // Expansion into M's accompanying lists, and straight into sets.
-    void SetParam(TCenaContext &Ctx, TZapisMaterial &M);
-    void SetSoputstwie(TCenaContext &Ctx, TKomplektMaterial &KM, TKomplektOperacij &KO, double Kol);
-
-    // Item streams (tip first), written as version 61; the readers take the
-    // record after the tip.
-    void SaveFile(TVtStreamWrapper &Stream) const override;
-    void LoadFile(TVtStreamWrapper &Stream, int32_t Version);
-
-    TZapisMaterial *InBM = nullptr;   // not owned
-    double Kf = 1;
-    TSPM ParamM;
-    int32_t NomPaket = 0;
-
-private:
-    // Without the four parameters of a new material (a copy takes the source's).
-    struct TNoParams
-    {
-    };
-    explicit TZapisMaterial(TNoParams);
-};
-
-class TZapisOperacij : public TZapis
-{
-public:
-    TZapisOperacij();
-    ~TZapisOperacij() override;
-
-    std::unique_ptr<TZapisOperacij> Copy() const;
-    void SetParamBaza(const TZapisOperacij &Source);
-    void SoberiZapisiCopy(std::vector<std::unique_ptr<TElGruppa>> &S) const override;
-    void ZameniImjElementa(int32_t Ind, const QString &OldI, const QString &OldK, const QString &NewI,
-                           const QString &NewK) override;
-
-    void SetParam(TCenaContext &Ctx, TZapisMaterial &M);
-    void SetSoputstwie(TCenaContext &Ctx, TKomplektMaterial &KM, TKomplektOperacij &KO, double Kol);
-    // Evaluates FF into Cena (CalcFormula).
-    bool GetZnaFormula(TCenaContext &Ctx);
-
-    void SaveFile(TVtStreamWrapper &Stream) const override;
-    void LoadFile(TVtStreamWrapper &Stream, int32_t Version);
-
-    TZapisOperacij *InBO = nullptr;   // not owned
-    QString imjM;
-    int32_t ParamPanel = -1;
-};
-
 // Estimate sets and accompanying lists: owning lists of entries. A list
 // made with Owns false holds references (SoberiZapisiOO).
 template <class T>
@@ -240,6 +152,8 @@ public:
         return FItems.back();
     }
     void AppendRef(T *E) { FItems.push_back(E); }
+    // Whether the entries are released with the list (set while empty).
+    void SetOwns(bool Owns) { FOwns = Owns; }
     void AllClear()
     {
         if (FOwns)
@@ -328,6 +242,94 @@ public:
     double GetZnaSumma(const TCenaContext &Ctx, const QString &Name) const;
 };
 
+// Fields an item shares with the other kind.
+class TZapis : public TElGruppa
+{
+public:
+    explicit TZapis(int32_t Tip);
+    ~TZapis() override;
+
+    bool Dai_KodT(const QString &Name, QString &Kod) override;
+    void SoberiZapisi(std::vector<TElGruppa *> &S, bool All) override;
+
+    TElGruppa *Parend = nullptr;   // not owned
+    QString kodG;
+    QString EdIz;
+    QString FF;
+    double Cena = 0;
+    double Kol = 0;
+    double KolHand = 0;
+    TKomplektMaterial SoputM;
+    TKomplektOperacij SoputO;
+
+    double Total() const { return Kol + KolHand; }
+    // The loop check of the Parend chain: empty when no name repeats, else
+    // the holder's path, "\\\\" and the chain "/last/.../first".
+    QString Prowerka() const;
+};
+
+class TZapisMaterial : public TZapis
+{
+public:
+    TZapisMaterial();
+    ~TZapisMaterial() override;
+
+    std::unique_ptr<TZapisMaterial> Copy() const;
+    void SetParamBaza(const TZapisMaterial &Source);
+    void SoberiZapisiCopy(std::vector<std::unique_ptr<TElGruppa>> &S) const override;
+    // A copy whose accompanying operations are KO's entries and then its
+    // own; the copy does not own them (they are released with their owners).
+    void SoberiZapisiOO(std::vector<std::unique_ptr<TElGruppa>> &S, const TKomplektOperacij *KO) const;
+    void ZameniImjElementa(int32_t Ind, const QString &OldI, const QString &OldK, const QString &NewI,
+                           const QString &NewK) override;
+
+    // Expansion into M's accompanying lists, and straight into sets.
+    void SetParam(TCenaContext &Ctx, TZapisMaterial &M);
+    void SetSoputstwie(TCenaContext &Ctx, TKomplektMaterial &KM, TKomplektOperacij &KO, double Kol);
+
+    // Item streams (tip first), written as version 61; the readers take the
+    // record after the tip.
+    void SaveFile(TVtStreamWrapper &Stream) const override;
+    void LoadFile(TVtStreamWrapper &Stream, int32_t Version);
+
+    TZapisMaterial *InBM = nullptr;   // not owned
+    double Kf = 1;
+    TSPM ParamM;
+    int32_t NomPaket = 0;
+
+private:
+    // Without the four parameters of a new material (a copy takes the source's).
+    struct TNoParams
+    {
+    };
+    explicit TZapisMaterial(TNoParams);
+};
+
+class TZapisOperacij : public TZapis
+{
+public:
+    TZapisOperacij();
+    ~TZapisOperacij() override;
+
+    std::unique_ptr<TZapisOperacij> Copy() const;
+    void SetParamBaza(const TZapisOperacij &Source);
+    void SoberiZapisiCopy(std::vector<std::unique_ptr<TElGruppa>> &S) const override;
+    void ZameniImjElementa(int32_t Ind, const QString &OldI, const QString &OldK, const QString &NewI,
+                           const QString &NewK) override;
+
+    void SetParam(TCenaContext &Ctx, TZapisMaterial &M);
+    void SetSoputstwie(TCenaContext &Ctx, TKomplektMaterial &KM, TKomplektOperacij &KO, double Kol);
+    // Evaluates FF into Cena (CalcFormula).
+    bool GetZnaFormula(TCenaContext &Ctx);
+
+    void SaveFile(TVtStreamWrapper &Stream) const override;
+    void LoadFile(TVtStreamWrapper &Stream, int32_t Version);
+
+    TZapisOperacij *InBO = nullptr;   // not owned
+    QString imjM;
+    int32_t ParamPanel = -1;
+};
+
 class TGruppa : public TElGruppa
 {
 public:
@@ -383,8 +385,8 @@ public:
 
     QString fullimj;
     int32_t kodG = 0;
-    std::unique_ptr<TKomplektMaterial> SoputM;
-    std::unique_ptr<TKomplektOperacij> SoputO;
+    TKomplektMaterial SoputM;
+    TKomplektOperacij SoputO;
     std::vector<std::unique_ptr<TElGruppa>> Structur;
     TBaza *MainBZ = nullptr;   // not owned
 

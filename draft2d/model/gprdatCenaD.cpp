@@ -74,23 +74,23 @@ int OperacijSize(int32_t Version)
 void ReadSoput(TVtStreamWrapper &Stream, int32_t Version, TZapis &Z, bool TrimM, bool TrimO)
 {
     for (int32_t i = 0, n = CheckedCount(Stream, MaterialSize(Version)); i < n; ++i)
-        Z.SoputM->Append(ReadMaterialRecord(Stream, Version, TrimM));
+        Z.SoputM.Append(ReadMaterialRecord(Stream, Version, TrimM));
     for (int32_t i = 0, n = CheckedCount(Stream, OperacijSize(Version)); i < n; ++i)
-        Z.SoputO->Append(ReadOperacijRecord(Stream, Version, TrimO));
+        Z.SoputO.Append(ReadOperacijRecord(Stream, Version, TrimO));
 }
 
 void WriteSoput(TVtStreamWrapper &Stream, const TZapis &Z)
 {
-    Stream.WriteInteger(Z.SoputM->Count());
-    for (int i = 0; i < Z.SoputM->Count(); ++i) {
+    Stream.WriteInteger(Z.SoputM.Count());
+    for (int i = 0; i < Z.SoputM.Count(); ++i) {
         TZapisMaterial61 r;
-        r.From(*Z.SoputM->Items(i));
+        r.From(*Z.SoputM.Items(i));
         r.SaveTo(Stream);
     }
-    Stream.WriteInteger(Z.SoputO->Count());
-    for (int i = 0; i < Z.SoputO->Count(); ++i) {
+    Stream.WriteInteger(Z.SoputO.Count());
+    for (int i = 0; i < Z.SoputO.Count(); ++i) {
         TZapisOperacij61 r;
-        r.From(*Z.SoputO->Items(i));
+        r.From(*Z.SoputO.Items(i));
         r.SaveTo(Stream);
     }
 }
@@ -358,12 +358,12 @@ void TGruppa::SaveFile(TVtStreamWrapper &Stream) const
 {
     Stream.WriteInteger(tipGruppa);
     Stream.WriteShortString(imj);
-    Stream.WriteInteger(SoputM->Count());
-    for (int i = 0; i < SoputM->Count(); ++i)
-        SoputM->Items(i)->SaveFile(Stream);
-    Stream.WriteInteger(SoputO->Count());
-    for (int i = 0; i < SoputO->Count(); ++i)
-        SoputO->Items(i)->SaveFile(Stream);
+    Stream.WriteInteger(SoputM.Count());
+    for (int i = 0; i < SoputM.Count(); ++i)
+        SoputM.Items(i)->SaveFile(Stream);
+    Stream.WriteInteger(SoputO.Count());
+    for (int i = 0; i < SoputO.Count(); ++i)
+        SoputO.Items(i)->SaveFile(Stream);
     Stream.WriteInteger(int32_t(Structur.size()));
     for (const auto &c : Structur)
         c->SaveFile(Stream);
@@ -380,13 +380,13 @@ void TGruppa::LoadFile(TVtStreamWrapper &Stream, int32_t Version, int Depth)
         Stream.ReadInteger();
         auto m = std::make_unique<TZapisMaterial>();
         m->LoadFile(Stream, Version);
-        SoputM->Append(std::move(m));
+        SoputM.Append(std::move(m));
     }
     for (int32_t i = 0, n = CheckedCount(Stream, minO); i < n; ++i) {
         Stream.ReadInteger();
         auto o = std::make_unique<TZapisOperacij>();
         o->LoadFile(Stream, Version);
-        SoputO->Append(std::move(o));
+        SoputO.Append(std::move(o));
     }
     if (Stream.Eof())
         return;

@@ -348,7 +348,7 @@ struct TSoputDraw
 
     bool SoputTree(TNode Node, TZapis &X)
     {
-        if (!Lists(Node, *X.SoputM, *X.SoputO))
+        if (!Lists(Node, X.SoputM, X.SoputO))
             return false;
         if (!ByLinks)
             return true;
@@ -360,15 +360,15 @@ struct TSoputDraw
         for (const TGruppa *g = X.MainG; g && std::find(groups.begin(), groups.end(), g) == groups.end();
              g = g->MainG) {
             groups.push_back(g);
-            for (int i = 0; i < g->SoputM->Count(); ++i) {
-                TZapisMaterial *e = g->SoputM->Items(i);
+            for (int i = 0; i < g->SoputM.Count(); ++i) {
+                TZapisMaterial *e = g->SoputM.Items(i);
                 if (e->InBM && std::find(seenM.begin(), seenM.end(), e->InBM) == seenM.end()) {
                     seenM.push_back(e->InBM);
                     im.AppendRef(e);
                 }
             }
-            for (int i = 0; i < g->SoputO->Count(); ++i) {
-                TZapisOperacij *e = g->SoputO->Items(i);
+            for (int i = 0; i < g->SoputO.Count(); ++i) {
+                TZapisOperacij *e = g->SoputO.Items(i);
                 if (e->InBO && std::find(seenO.begin(), seenO.end(), e->InBO) == seenO.end()) {
                     seenO.push_back(e->InBO);
                     io.AppendRef(e);
@@ -383,7 +383,7 @@ struct TSoputDraw
         QString path;
         TNode n = GroupNode(Tree, Parent, ParentPath, G, path);
         Path.push_back({&G, n});
-        bool ok = Lists(n, *G.SoputM, *G.SoputO);
+        bool ok = Lists(n, G.SoputM, G.SoputO);
         for (size_t i = 0; ok && i < G.Structur.size(); ++i) {
             TElGruppa &c = *G.Structur[i];
             if (c.tip == tipGruppa) {

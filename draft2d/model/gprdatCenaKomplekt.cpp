@@ -146,9 +146,9 @@ struct TExpand
         for (TGruppa *g = F.Holder; g && std::find(seen.begin(), seen.end(), g) == seen.end();
              g = ParentOf(Ctx, g)) {
             seen.push_back(g);
-            Visit(*g->SoputM, *g->SoputO, g->imj);
+            Visit(g->SoputM, g->SoputO, g->imj);
         }
-        Visit(*F.Item->SoputM, *F.Item->SoputO, Self.imj);
+        Visit(F.Item->SoputM, F.Item->SoputO, Self.imj);
     }
 
     void SetParam(TZapis &Self, bool IsMat, TZapisMaterial &M)
@@ -168,7 +168,7 @@ struct TExpand
                 TZapisMaterial *b = FindMat(Ctx, e.imj);
                 if (!b || OnPath(Path, b) || IsZero(t))
                     continue;
-                TZapisMaterial *n = M.SoputM->AddInIzo(Ctx, true, e.imj, e.kod, t * e.Kol);
+                TZapisMaterial *n = M.SoputM.AddInIzo(Ctx, true, e.imj, e.kod, t * e.Kol);
                 if (!n)
                     continue;
                 n->InBM = b;
@@ -184,8 +184,8 @@ struct TExpand
                     : ParamQuantity(Ctx, qName, b->ParamPanel, Ctx.MasDlPan, qX, Ctx.MasDlKrom);
                 if (IsZero(q))
                     continue;
-                TZapisOperacij *n = IsMat ? M.SoputO->AddInIzo(Ctx, true, e.imj, e.kod, q)
-                                          : M.SoputO->AddInIzo(Ctx, true, b->imj, b->kod, q);
+                TZapisOperacij *n = IsMat ? M.SoputO.AddInIzo(Ctx, true, e.imj, e.kod, q)
+                                          : M.SoputO.AddInIzo(Ctx, true, b->imj, b->kod, q);
                 if (!n)
                     continue;
                 n->EdIz = b->ParamPanel < 0 ? Self.EdIz : SpisokEdIz().DaiEdIz(b->ParamPanel);
@@ -621,8 +621,8 @@ void TKomplektMaterial::SoberiSmeta(TCenaContext &Ctx, TKomplektMaterial &KM, TK
 {
     TIndexScope scope(Ctx);
     for (TZapisMaterial *e : FItems) {
-        e->SoputM->AllClear();
-        e->SoputO->AllClear();
+        e->SoputM.AllClear();
+        e->SoputO.AllClear();
         e->SetParam(Ctx, *e);
         e->NotSoput = true;
     }
@@ -630,15 +630,15 @@ void TKomplektMaterial::SoberiSmeta(TCenaContext &Ctx, TKomplektMaterial &KM, TK
     TMergeIndexO ko(KO);
     for (TZapisMaterial *e : FItems) {
         km.AddM(*e);
-        for (int i = 0; i < e->SoputM->Count(); ++i) {
-            TZapisMaterial *a = e->SoputM->Items(i);
+        for (int i = 0; i < e->SoputM.Count(); ++i) {
+            TZapisMaterial *a = e->SoputM.Items(i);
             a->NomPaket = e->NomPaket;
             if (!IsZero(a->Total()))
                 km.AddM(*a);
         }
-        for (int i = 0; i < e->SoputO->Count(); ++i)
-            if (!IsZero(e->SoputO->Items(i)->Total()))
-                ko.AddSO(*e->SoputO->Items(i));
+        for (int i = 0; i < e->SoputO.Count(); ++i)
+            if (!IsZero(e->SoputO.Items(i)->Total()))
+                ko.AddSO(*e->SoputO.Items(i));
     }
     for (int i = 0; i < KO.Count(); ++i) {
         TZapisOperacij *o = KO.Items(i);
@@ -820,8 +820,8 @@ void TKomplektOperacij::SoberiSmeta(TCenaContext &Ctx, TKomplektMaterial &KM, TK
     TIndexScope scope(Ctx);
     TZapisMaterial tm;
     for (TZapisOperacij *o : FItems) {
-        o->SoputM->AllClear();
-        o->SoputO->AllClear();
+        o->SoputM.AllClear();
+        o->SoputO.AllClear();
         o->SetParam(Ctx, tm);
         o->NotSoput = true;
     }
@@ -829,12 +829,12 @@ void TKomplektOperacij::SoberiSmeta(TCenaContext &Ctx, TKomplektMaterial &KM, TK
     for (TZapisOperacij *o : FItems)
         ko.AddSO(*o);
     TMergeIndexM km(KM);
-    for (int i = 0; i < tm.SoputM->Count(); ++i)
-        if (!IsZero(tm.SoputM->Items(i)->Total()))
-            km.AddM(*tm.SoputM->Items(i));
-    for (int i = 0; i < tm.SoputO->Count(); ++i)
-        if (!IsZero(tm.SoputO->Items(i)->Total()))
-            ko.AddSO(*tm.SoputO->Items(i));
+    for (int i = 0; i < tm.SoputM.Count(); ++i)
+        if (!IsZero(tm.SoputM.Items(i)->Total()))
+            km.AddM(*tm.SoputM.Items(i));
+    for (int i = 0; i < tm.SoputO.Count(); ++i)
+        if (!IsZero(tm.SoputO.Items(i)->Total()))
+            ko.AddSO(*tm.SoputO.Items(i));
 }
 
 void TKomplektOperacij::Zapolni(TKomplektMaterial &SP, const TMasDl *MM, const TMasDl *MR, const TCenaContext &Ctx)
@@ -847,8 +847,8 @@ void TKomplektOperacij::Zapolni(TKomplektMaterial &SP, const TMasDl *MM, const T
             const TZapisMaterial &q = *SP.Items(j);
             if (!p->imjM.startsWith(q.imj))
                 continue;
-            for (int k = 0; k < q.SoputO->Count(); ++k) {
-                TZapisOperacij &o = *q.SoputO->Items(k);
+            for (int k = 0; k < q.SoputO.Count(); ++k) {
+                TZapisOperacij &o = *q.SoputO.Items(k);
                 const double x = ParamQuantity(Ctx, q.imj, o.ParamPanel, MM, q.Kol, MR);
                 if (IsZero(x))
                     continue;

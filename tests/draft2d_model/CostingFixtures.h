@@ -60,18 +60,18 @@ struct TCostingBases
         TGruppa &furn = *M.Items(1);
         TZapisMaterial *l16 = AddMat(ldsp, QStringLiteral("ЛДСП 16"), QStringLiteral("м2"), 100, QStringLiteral("L16"));
         l16->kodG = QStringLiteral("G1");
-        SoputMat(*l16->SoputM, QStringLiteral("Кромка ПВХ"), 2);
-        SoputOp(*l16->SoputO, QStringLiteral("Распил"), 1, 30);
+        SoputMat(l16->SoputM, QStringLiteral("Кромка ПВХ"), 2);
+        SoputOp(l16->SoputO, QStringLiteral("Распил"), 1, 30);
         TZapisMaterial *pvh = AddMat(krom, QStringLiteral("Кромка ПВХ"), QStringLiteral("м.п."), 5);
-        SoputMat(*pvh->SoputM, QStringLiteral("Клей"), 1);
+        SoputMat(pvh->SoputM, QStringLiteral("Клей"), 1);
         AddMat(furn, QStringLiteral("Клей"), QStringLiteral("кг"), 3);
-        SoputOp(*plity.SoputO, QStringLiteral("Упаковка"), 1, 7);
+        SoputOp(plity.SoputO, QStringLiteral("Упаковка"), 1, 7);
 
         O.AddNewGruppa(QStringLiteral("Работы"));
         TGruppa &raboty = *O.Items(0);
         TZapisOperacij *cut = raboty.AddNOperacij(QStringLiteral("Распил"), QStringLiteral("R1"));
         cut->Cena = 30;
-        SoputMat(*cut->SoputM, QStringLiteral("Клей"), 0.5);
+        SoputMat(cut->SoputM, QStringLiteral("Клей"), 0.5);
         TZapisOperacij *pack = raboty.AddNOperacij(QStringLiteral("Упаковка"), QStringLiteral("U1"));
         pack->Cena = 7;
     }

@@ -201,10 +201,10 @@ TEST(CostingCalc, SoberiSmetaExpandsAccompanyingItems)
     EXPECT_EQ(e->kodG, QStringLiteral("G1"));
     // The group's packing for the board and for the band under the same
     // group; glue for the band and for the cut.
-    EXPECT_EQ(Names(*e->SoputM), QStringList({"Кромка ПВХ=4", "Клей=4", "Клей=1"}));
-    EXPECT_EQ(Names(*e->SoputO), QStringList({"Упаковка@Плиты=2", "Упаковка@Плиты=4", "Распил@ЛДСП 16=2"}));
-    EXPECT_EQ(e->SoputO->Items(2)->EdIz, QStringLiteral("м2"));
-    EXPECT_EQ(e->SoputM->Items(1)->NomPaket, 4);
+    EXPECT_EQ(Names(e->SoputM), QStringList({"Кромка ПВХ=4", "Клей=4", "Клей=1"}));
+    EXPECT_EQ(Names(e->SoputO), QStringList({"Упаковка@Плиты=2", "Упаковка@Плиты=4", "Распил@ЛДСП 16=2"}));
+    EXPECT_EQ(e->SoputO.Items(2)->EdIz, QStringLiteral("м2"));
+    EXPECT_EQ(e->SoputM.Items(1)->NomPaket, 4);
     EXPECT_EQ(Names(km), QStringList({"ЛДСП 16=2", "Кромка ПВХ=4", "Клей=5"}));
     EXPECT_EQ(Names(ko), QStringList({"Упаковка@Плиты=6", "Распил@ЛДСП 16=2"}));
     EXPECT_DOUBLE_EQ(km.GetZnaSumma(QStringLiteral("M0")), 200 + 20 + 15);
@@ -237,9 +237,9 @@ TEST(CostingCalc, LoopsOfAccompanyingItemsEnd)
     m.AddNewGruppa(QStringLiteral("G"));
     TZapisMaterial *a = AddMat(*m.Items(0), QStringLiteral("A"), {}, 1);
     TZapisMaterial *b = AddMat(*m.Items(0), QStringLiteral("B"), {}, 1);
-    SoputMat(*a->SoputM, QStringLiteral("B"), 2);
-    SoputMat(*b->SoputM, QStringLiteral("A"), 3);
-    SoputMat(*b->SoputM, QStringLiteral("B"), 5);
+    SoputMat(a->SoputM, QStringLiteral("B"), 2);
+    SoputMat(b->SoputM, QStringLiteral("A"), 3);
+    SoputMat(b->SoputM, QStringLiteral("B"), 5);
 
     TKomplektMaterial chosen, km;
     TKomplektOperacij ko;
@@ -276,8 +276,8 @@ TEST(CostingCalc, ZapolniTakesMeasuresOfMaterials)
     pan.AddPar(1, QStringLiteral("ЛДСП"), 16, 0.5, 0, 0, 0, 0, 0, 0);
     TKomplektMaterial sp;
     TZapisMaterial *q = SoputMat(sp, QStringLiteral("ЛДСП"), 1);
-    SoputOp(*q->SoputO, QStringLiteral("Кромление"), 0, 12)->ParamPanel = 29;
-    SoputOp(*q->SoputO, QStringLiteral("Ничего"), 0, 12)->ParamPanel = 7;
+    SoputOp(q->SoputO, QStringLiteral("Кромление"), 0, 12)->ParamPanel = 29;
+    SoputOp(q->SoputO, QStringLiteral("Ничего"), 0, 12)->ParamPanel = 7;
     TKomplektOperacij ops;
     ops.Zapolni(sp, &pan, nullptr, ctx);
     EXPECT_EQ(ops.Count(), 0);   // an empty set stays empty

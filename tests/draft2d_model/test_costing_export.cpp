@@ -237,7 +237,7 @@ TEST(CostingExport, DrawTreesOfAccompanyingItems)
 
     // A takes B and B takes A: a loop.
     TZapisMaterial *a = t.M.Find_TowarImj(QStringLiteral("Клей"));
-    SoputMat(*a->SoputM, QStringLiteral("Кромка ПВХ"), 1);
+    SoputMat(a->SoputM, QStringLiteral("Кромка ПВХ"), 1);
     t.M.UstanowkaPointerM(t.O);
     EXPECT_FALSE(t.M.DrawTreeBM(tree));
     ASSERT_NE(tree.Selected, nullptr);
@@ -261,8 +261,8 @@ TEST(CostingExport, DrawTreesOfAccompanyingItems)
 
     // An entry the base does not hold is drawn without a subtree.
     TMemTree plain;
-    SoputMat(*t.M.Items(1)->SoputM, QStringLiteral("Нет такого"), 1);
-    a->SoputM->AllClear();
+    SoputMat(t.M.Items(1)->SoputM, QStringLiteral("Нет такого"), 1);
+    a->SoputM.AllClear();
     EXPECT_TRUE(t.M.DrawTreeBM50(plain));
     EXPECT_TRUE(plain.Dump().contains(QStringLiteral("    Нет такого(3)")));
 }

@@ -133,9 +133,9 @@ TEST(CostingFiles, MaterialItemRoundTrip)
     m.InBM = &m;
     m.ParamM.SetZna(0, 2.5);
     m.ParamM.SetZna(1, QStringLiteral("текст"));
-    SoputMat(*m.SoputM, QStringLiteral(" Кромка "), 2)->Kf = 3;
-    SoputMat(*m.SoputM, QStringLiteral("Клей"), 0.5);
-    SoputOp(*m.SoputO, QStringLiteral(" Распил "), 1, 30)->ParamPanel = 4;
+    SoputMat(m.SoputM, QStringLiteral(" Кромка "), 2)->Kf = 3;
+    SoputMat(m.SoputM, QStringLiteral("Клей"), 0.5);
+    SoputOp(m.SoputO, QStringLiteral(" Распил "), 1, 30)->ParamPanel = 4;
     const QByteArray bytes = Written([&](TVtStreamWrapper &s) { m.SaveFile(s); });
     // tip, record, counts and bare records, the four parameters.
     EXPECT_EQ(bytes.size(), 4 + 822 + 4 + 2 * 822 + 4 + 1074 + 4 + 4 * (4 + 8 + 41));
@@ -150,21 +150,21 @@ TEST(CostingFiles, MaterialItemRoundTrip)
     EXPECT_EQ(back.InBM, nullptr);
     EXPECT_EQ(back.ParamM.Items(1).znas, QStringLiteral("текст"));
     // A material keeps its entries' names as stored; an operation trims them.
-    EXPECT_EQ(back.SoputM->Items(0)->imj, QStringLiteral(" Кромка "));
-    EXPECT_EQ(back.SoputO->Items(0)->imj, QStringLiteral(" Распил "));
-    EXPECT_EQ(back.SoputO->Items(0)->ParamPanel, 4);
+    EXPECT_EQ(back.SoputM.Items(0)->imj, QStringLiteral(" Кромка "));
+    EXPECT_EQ(back.SoputO.Items(0)->imj, QStringLiteral(" Распил "));
+    EXPECT_EQ(back.SoputO.Items(0)->ParamPanel, 4);
 
     TZapisOperacij op;
     op.imj = QStringLiteral("Распил");
-    SoputMat(*op.SoputM, QStringLiteral(" Клей "), 1);
-    SoputOp(*op.SoputO, QStringLiteral(" Упаковка "), 1);
+    SoputMat(op.SoputM, QStringLiteral(" Клей "), 1);
+    SoputOp(op.SoputO, QStringLiteral(" Упаковка "), 1);
     const QByteArray ob = Written([&](TVtStreamWrapper &s) { op.SaveFile(s); });
     TReader ro(ob);
     ro.w.ReadInteger();
     TZapisOperacij opBack;
     opBack.LoadFile(ro.w, 61);
-    EXPECT_EQ(opBack.SoputM->Items(0)->imj, QStringLiteral("Клей"));
-    EXPECT_EQ(opBack.SoputO->Items(0)->imj, QStringLiteral("Упаковка"));
+    EXPECT_EQ(opBack.SoputM.Items(0)->imj, QStringLiteral("Клей"));
+    EXPECT_EQ(opBack.SoputO.Items(0)->imj, QStringLiteral("Упаковка"));
 }
 
 TEST(CostingFiles, BaseRoundTripKeepsTheStoredOrder)
@@ -186,11 +186,11 @@ TEST(CostingFiles, BaseRoundTripKeepsTheStoredOrder)
     EXPECT_EQ(plity->Items(1)->imj, QStringLiteral("Кромка"));
     EXPECT_EQ(plity->Items(2)->imj, QStringLiteral("Щит"));
     EXPECT_EQ(static_cast<TGruppa *>(plity->Items(1))->fullimj, QStringLiteral("Плиты/Кромка"));
-    EXPECT_EQ(plity->SoputO->Items(0)->imj, QStringLiteral("Упаковка"));
-    EXPECT_EQ(plity->SoputO->Items(0)->Cena, 7);
+    EXPECT_EQ(plity->SoputO.Items(0)->imj, QStringLiteral("Упаковка"));
+    EXPECT_EQ(plity->SoputO.Items(0)->Cena, 7);
     TZapisMaterial *l16 = back.Find_TowarImj(QStringLiteral("ЛДСП 16"));
     ASSERT_NE(l16, nullptr);
-    EXPECT_EQ(l16->SoputM->Items(0)->imj, QStringLiteral("Кромка ПВХ"));
+    EXPECT_EQ(l16->SoputM.Items(0)->imj, QStringLiteral("Кромка ПВХ"));
     EXPECT_EQ(l16->kod, QStringLiteral("L16"));
     EXPECT_EQ(ctx.CountMaterial, 4);
     // A second save and load restores the first order.

@@ -133,16 +133,16 @@ TEST(CostingTree, CodesAndRenaming)
     // Renaming: the group's entry, the item of that name and the entries
     // in items of the subtree.
     TGruppa *plity = b.Items(0);
-    SoputMat(*plity->SoputM, QStringLiteral("Клей"), 1);
+    SoputMat(plity->SoputM, QStringLiteral("Клей"), 1);
     b.ZameniImjElementa(QStringLiteral("Клей"), {}, QStringLiteral("Клей ПВА"), QStringLiteral("K7"));
-    EXPECT_EQ(plity->SoputM->Items(0)->imj, QStringLiteral("Клей ПВА"));
-    EXPECT_EQ(plity->SoputM->Items(0)->kod, QStringLiteral("K7"));
+    EXPECT_EQ(plity->SoputM.Items(0)->imj, QStringLiteral("Клей ПВА"));
+    EXPECT_EQ(plity->SoputM.Items(0)->kod, QStringLiteral("K7"));
     TZapisMaterial *pvh = b.Find_TowarImj(QStringLiteral("Кромка ПВХ"));
-    EXPECT_EQ(pvh->SoputM->Items(0)->imj, QStringLiteral("Клей ПВА"));
+    EXPECT_EQ(pvh->SoputM.Items(0)->imj, QStringLiteral("Клей ПВА"));
     EXPECT_EQ(b.Find_TowarImj(QStringLiteral("Клей ПВА"))->kod, QStringLiteral("K7"));
     // Operations are not renamed in a material base.
     b.ZameniImjElementa(QStringLiteral("Распил"), {}, QStringLiteral("Пил"), {});
-    EXPECT_EQ(b.Find_TowarImj(QStringLiteral("ЛДСП 16"))->SoputO->Items(0)->imj, QStringLiteral("Распил"));
+    EXPECT_EQ(b.Find_TowarImj(QStringLiteral("ЛДСП 16"))->SoputO.Items(0)->imj, QStringLiteral("Распил"));
 
     // Dai_KodT answers by the trimmed name and stores it trimmed.
     TZapisMaterial *l16 = b.Find_TowarImj(QStringLiteral("ЛДСП 16"));
@@ -159,28 +159,28 @@ TEST(CostingTree, LinksAreSetAndRefreshed)
 {
     TCostingBases t;
     TZapisMaterial *l16 = t.M.Find_TowarImj(QStringLiteral("ЛДСП 16"));
-    SoputMat(*l16->SoputM, QStringLiteral("Нет в базе"), 1);
+    SoputMat(l16->SoputM, QStringLiteral("Нет в базе"), 1);
     t.M.UstanowkaPointerM(t.O);
     t.O.UstanowkaPointerO(t.M);
     EXPECT_EQ(l16->InBM, l16);
-    EXPECT_EQ(l16->SoputM->Items(0)->InBM, t.M.Find_TowarImj(QStringLiteral("Кромка ПВХ")));
-    EXPECT_EQ(l16->SoputM->Items(1)->InBM, nullptr);
-    EXPECT_EQ(l16->SoputO->Items(0)->InBO, t.O.Find_OperacijImj(QStringLiteral("Распил")));
-    EXPECT_EQ(t.M.Items(0)->SoputO->Items(0)->InBO, t.O.Find_OperacijImj(QStringLiteral("Упаковка")));
+    EXPECT_EQ(l16->SoputM.Items(0)->InBM, t.M.Find_TowarImj(QStringLiteral("Кромка ПВХ")));
+    EXPECT_EQ(l16->SoputM.Items(1)->InBM, nullptr);
+    EXPECT_EQ(l16->SoputO.Items(0)->InBO, t.O.Find_OperacijImj(QStringLiteral("Распил")));
+    EXPECT_EQ(t.M.Items(0)->SoputO.Items(0)->InBO, t.O.Find_OperacijImj(QStringLiteral("Упаковка")));
     EXPECT_EQ(t.M.Items(0)->Items(0)->MainG, t.M.Items(0));
     TZapisOperacij *cut = t.O.Find_OperacijImj(QStringLiteral("Распил"));
     EXPECT_EQ(cut->InBO, cut);
-    EXPECT_EQ(cut->SoputM->Items(0)->InBM, t.M.Find_TowarImj(QStringLiteral("Клей")));
+    EXPECT_EQ(cut->SoputM.Items(0)->InBM, t.M.Find_TowarImj(QStringLiteral("Клей")));
 
     // The entries take their base items' fields; unlinked ones go.
     t.M.Find_TowarImj(QStringLiteral("Кромка ПВХ"))->Cena = 6;
     cut->ParamPanel = 4;
     t.M.ProwerkaSoputForM(t.O);
-    ASSERT_EQ(l16->SoputM->Count(), 1);
-    EXPECT_EQ(l16->SoputM->Items(0)->Cena, 6);
-    EXPECT_EQ(l16->SoputM->Items(0)->EdIz, QStringLiteral("м.п."));
-    EXPECT_EQ(l16->SoputO->Items(0)->ParamPanel, 4);
-    EXPECT_EQ(l16->SoputO->Items(0)->kod, QStringLiteral("R1"));
+    ASSERT_EQ(l16->SoputM.Count(), 1);
+    EXPECT_EQ(l16->SoputM.Items(0)->Cena, 6);
+    EXPECT_EQ(l16->SoputM.Items(0)->EdIz, QStringLiteral("м.п."));
+    EXPECT_EQ(l16->SoputO.Items(0)->ParamPanel, 4);
+    EXPECT_EQ(l16->SoputO.Items(0)->kod, QStringLiteral("R1"));
 }
 
 TEST(CostingTree, LoopCheckOfDerivedEntries)

@@ -67,7 +67,7 @@ TEST(CenaTreeView, LoopsAreMarkedAndShown)
 {
     TCostingBases t;
     TZapisMaterial *glue = t.M.Find_TowarImj(QStringLiteral("Клей"));
-    SoputMat(*glue->SoputM, QStringLiteral("Кромка ПВХ"), 1);
+    SoputMat(glue->SoputM, QStringLiteral("Кромка ПВХ"), 1);
     t.M.UstanowkaPointerM(t.O);
     QTreeWidget w;
     TCenaTreeWidgetView view(&w, Images(w));
@@ -79,7 +79,7 @@ TEST(CenaTreeView, LoopsAreMarkedAndShown)
     EXPECT_EQ(view.Image(cur->parent()->parent()), 9);
     EXPECT_TRUE(cur->parent()->isExpanded());
     // Drawn again without the loop, the marks are gone.
-    glue->SoputM->AllClear();
+    glue->SoputM.AllClear();
     t.M.UstanowkaPointerM(t.O);
     EXPECT_TRUE(t.M.DrawTreeBM(view));
     EXPECT_EQ(w.findItems(QStringLiteral("Кромка ПВХ"), Qt::MatchRecursive).size(), 2);
