@@ -230,6 +230,8 @@ void TRayCastScene::Flush()
 
 void TRayCastScene::PrepareRender()
 {
+    if (FRenderActive)
+        return;
     // Everything the workers read is copied now.
     FBackground = std::make_unique<TRCBackground>(*FView->Background());
     int w = 0, h = 0;
@@ -628,8 +630,12 @@ void TRayCastScene::WorkerDone()
 
 void TRayCastScene::Stop()
 {
-    for (auto &t : FThreadList)
-        t->Terminate();
+    {
+        // Under the hand-out lock: a worker about to wait sees the flag first.
+        std::lock_guard<std::mutex> lock(FGetTaskLock);
+        for (auto &t : FThreadList)
+            t->Terminate();
+    }
     FTaskReady.notify_all();
     for (auto it = FThreadList.rbegin(); it != FThreadList.rend(); ++it)
         (*it)->Join();

@@ -118,6 +118,9 @@ public:
     void AddObjects(T3DObjectList *List, const TMatrix4 &OwnerMt);
     // Starts the render and returns at once; once per scene.
     void Trace();
+    // The preparation step of Trace: copies of the view, the tree, the
+    // window or the view's picture; no worker yet.
+    void PrepareRender();
     // Stops every worker, waits for them, then finishes the render.
     void Stop();
     void StopAndWait() override { Stop(); }
@@ -159,7 +162,6 @@ private:
     {
         TRayCastScene *Scene;
     };
-    void PrepareRender();
     void FinishRender();
     // Main thread: copies lines written since the last call to the view or window.
     void Flush();
