@@ -75,8 +75,11 @@ TRenderForm::TRenderForm(int W, int H) : QWidget(nullptr, Qt::Tool | Qt::WindowS
 
     // Just large enough for the picture, at most three quarters of the desktop.
     const QRect desk = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int extraW = 10 + 4, extraH = 10 + FProgressBar->sizeHint().height() + layout->spacing() + 4;
-    resize(std::min(desk.width() * 3 / 4, W + extraW), std::min(desk.height() * 3 / 4, H + extraH));
+    resize(W + 200, H + 200);
+    layout->activate();
+    const QSize view = FScrollBox->maximumViewportSize();
+    const int extraW = width() - view.width(), extraH = height() - view.height();
+    resize(std::min(desk.width() * 3 / 4, W + extraW + 4), std::min(desk.height() * 3 / 4, H + extraH + 4));
     move(desk.center() - rect().center());
     FOriginalCaption = windowTitle();
     Progress(0);
