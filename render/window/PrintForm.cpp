@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -137,7 +138,11 @@ TFormPrint::TFormPrint(const QImage &Bitmap, QWidget *Parent) : QDialog(Parent),
     sl->addWidget(new QLabel(TranslateText("Принтер"), settings));
     cbPrinters = new QComboBox(settings);
     cbPrinters->addItems(printers);
-    sl->addWidget(cbPrinters);
+    auto *btnProperties = new QPushButton(TranslateText("Свойства"), settings);
+    auto *pr = new QHBoxLayout;
+    pr->addWidget(cbPrinters, 1);
+    pr->addWidget(btnProperties);
+    sl->addLayout(pr);
     CheckBoxText = new QCheckBox(TranslateText("Подпись"), settings);
     sl->addWidget(CheckBoxText);
     auto *al = new QHBoxLayout;
@@ -202,7 +207,14 @@ TFormPrint::TFormPrint(const QImage &Bitmap, QWidget *Parent) : QDialog(Parent),
         CheckBoxText->setChecked(true);
         TimerUpdate->start();
     });
-    connect(CheckBoxText, &QCheckBox::toggled, FPreview, qOverload<>(&QWidget::update));
+    connect(CheckBoxText, &QCheckBox::toggled, this, &TFormPrint::CheckBoxTextClick);
+    connect(btnProperties, &QPushButton::clicked, this, [this] {
+        if (!FPrinter)
+            return;
+        QPageSetupDialog dlg(FPrinter.get(), this);
+        dlg.exec();
+        SetLandscape(FPrinter->pageLayout().orientation() == QPageLayout::Landscape);
+    });
     connect(cbPrinters, &QComboBox::currentIndexChanged, this, &TFormPrint::SelectPrinter);
     connect(btnPortrait, &QToolButton::clicked, this, [this] { SetLandscape(false); });
     connect(btnLandscape, &QToolButton::clicked, this, [this] { SetLandscape(true); });
@@ -221,6 +233,16 @@ TFormPrint::TFormPrint(const QImage &Bitmap, QWidget *Parent) : QDialog(Parent),
     const int current = std::max(0, int(printers.indexOf(PrinterSystem().DefaultPrinter())));
     cbPrinters->setCurrentIndex(current);
     SelectPrinter(current);
+    CheckBoxTextClick();
+}
+
+void TFormPrint::CheckBoxTextClick()
+{
+    // A caption that will not print looks disabled.
+    QPalette p = MemoText->palette();
+    p.setColor(QPalette::Base, palette().color(CheckBoxText->isChecked() ? QPalette::Base : QPalette::Button));
+    MemoText->setPalette(p);
+    FPreview->update();
 }
 
 TFormPrint::~TFormPrint() = default;

@@ -77,6 +77,7 @@ public:
 
 private:
     void SelectPrinter(int Index);
+    void CheckBoxTextClick();
     void SetLandscape(bool Landscape);
     QImage FBitmap;
     std::unique_ptr<QPrinter> FPrinter;

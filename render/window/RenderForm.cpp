@@ -80,6 +80,8 @@ TRenderForm::TRenderForm(int W, int H) : QWidget(nullptr, Qt::Tool | Qt::WindowS
     const QSize view = FScrollBox->maximumViewportSize();
     const int extraW = width() - view.width(), extraH = height() - view.height();
     resize(std::min(desk.width() * 3 / 4, W + extraW + 4), std::min(desk.height() * 3 / 4, H + extraH + 4));
+    // Never larger than the whole picture needs; always free to shrink.
+    setMaximumSize(W + extraW + 4, H + extraH + 4);
     move(desk.center() - rect().center());
     FOriginalCaption = windowTitle();
     Progress(0);
