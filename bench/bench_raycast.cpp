@@ -401,12 +401,13 @@ int main(int argc, char **argv)
         const char *scenes[] = {"cabinet", "soup"};
         for (int k = 0; k < 2; ++k)
             for (const int n : {100000, 1000000}) {
-                const std::string args = "/" + std::to_string(k) + "/" + std::to_string(n);
+                char ours[64], what[96], peer[64];
+                std::snprintf(ours, sizeof ours, "BM_Build_Ours/%d/%d", k, n);
                 for (const int th : {1, 0}) {
-                    const std::string what = std::string("build, ") + scenes[k] + " " + std::to_string(n) +
-                                             (th == 1 ? ", Embree 1 thread" : ", Embree all threads");
-                    PrintTimeRatio(rep, what.c_str(), ("BM_Build_Ours" + args).c_str(),
-                                   ("BM_Build_Embree" + args + "/" + std::to_string(th)).c_str(), 0);
+                    std::snprintf(what, sizeof what, "build, %s %d, Embree %s", scenes[k], n,
+                                  th == 1 ? "1 thread" : "all threads");
+                    std::snprintf(peer, sizeof peer, "BM_Build_Embree/%d/%d/%d", k, n, th);
+                    PrintTimeRatio(rep, what, ours, peer, 0);
                 }
             }
         PrintRatio(rep, "eye rays 800x600, one thread", "BM_Rays_Ours/0/1", "BM_Rays_Embree/0/1", 0.5);

@@ -234,25 +234,20 @@ void TRayCastScene::PrepareRender()
         return;
     // Everything the workers read is copied now.
     FBackground = std::make_unique<TRCBackground>(*FView->Background());
-    int w = 0, h = 0;
-    if (FBackground->PictureMt && FBackground->Mode() == bmPicture) {
-        TRCMaterial &m = *FBackground->PictureMt;
-        if (FView->GetTextureData(FBackground->Mt(), w, h, m.RPixels) && w > 0 && h > 0 &&
-            m.RPixels.size() >= size_t(w) * size_t(h) * 3) {
-            m.RWidth = w;
-            m.RHeight = h;
-        }
-    }
-    for (int i = 0; i < FMaterials.Count(); ++i) {
-        TRCMaterial &m = *FMaterials.Get(i);
-        if (m.ColorUse())
-            continue;
+    // A picture without pixels (it failed to load) shades as none.
+    const auto fetch = [this](TRCMaterial &m) {
+        int w = 0, h = 0;
         if (FView->GetTextureData(const_cast<TMaterial *>(m.Source()), w, h, m.RPixels) && w > 0 && h > 0 &&
             m.RPixels.size() >= size_t(w) * size_t(h) * 3) {
             m.RWidth = w;
             m.RHeight = h;
         }
-    }
+    };
+    if (FBackground->PictureMt && FBackground->Mode() == bmPicture)
+        fetch(*FBackground->PictureMt);
+    for (int i = 0; i < FMaterials.Count(); ++i)
+        if (!FMaterials.Get(i)->ColorUse())
+            fetch(*FMaterials.Get(i));
     TModel3D *model = FDS->Model();
     TRCSceneBounds bounds;
     bounds.Min = model->GMin();

@@ -53,8 +53,12 @@ QString FormatMaxDecimals(double V, int Decimals)
 // ---------------------------------------------------------------------------
 // One triangle
 
-bool IntersectTriangle(const TRTriangle &Tri, const TVector3d &Pos, const TVector3d &Dir, bool TestShadowOnly,
-                       double &Distance) noexcept
+namespace {
+
+// The hot tests, inlined into the traversal (public functions of position-
+// independent code would stay out of line).
+[[gnu::always_inline]] inline bool HitTriangle(const TRTriangle &Tri, const TVector3d &Pos, const TVector3d &Dir,
+                                               bool TestShadowOnly, double &Distance) noexcept
 {
     const double a = Tri.Plane.N * Dir;
     // One-sided: only the side the plane normal faces, and no grazing rays.
@@ -75,6 +79,52 @@ bool IntersectTriangle(const TRTriangle &Tri, const TVector3d &Pos, const TVecto
     if (!TestShadowOnly)
         Distance = t;
     return true;
+}
+
+[[gnu::always_inline]] inline bool HitList(const std::vector<PRTriangle> &Items, const TVector3d &RayPos,
+                                           const TVector3d &RayDir, int Level, PRTriangle &Tri, double &Distance,
+                                           bool TestShadowOnly) noexcept
+{
+    bool hit = false;
+    for (PRTriangle t : Items) {
+        if (t->Level > Level)
+            continue;
+        if (HitTriangle(*t, RayPos, RayDir, TestShadowOnly, Distance)) {
+            Tri = t;
+            hit = true;
+        }
+    }
+    return hit;
+}
+
+
+[[gnu::always_inline]] inline bool NodeMeetsRay(const TKDNode &N, const TRCRayInfo &Ray) noexcept
+{
+    if (!N.Parent())
+        return true;
+    if (Ray.FromViewer)
+        return Ray.XScreen >= N.ScrExtentMin().X && Ray.XScreen <= N.ScrExtentMax().X && Ray.YScreen >= N.ScrExtentMin().Y &&
+               Ray.YScreen <= N.ScrExtentMax().Y;
+    const TVector3d d = N.Pos() - Ray.Mid;
+    const TVector3d &h = N.Size(), &a = Ray.AbsDir, &D = Ray.Dir;
+    if (std::abs(d.x) > Ray.HalfDist * a.x + h.x || std::abs(d.y) > Ray.HalfDist * a.y + h.y ||
+        std::abs(d.z) > Ray.HalfDist * a.z + h.z)
+        return false;
+    if (float(std::abs(d.y * D.z - d.z * D.y)) > float(h.y * a.z + h.z * a.y))
+        return false;
+    if (float(std::abs(d.z * D.x - d.x * D.z)) > float(h.x * a.z + h.z * a.x))
+        return false;
+    if (float(std::abs(d.x * D.y - d.y * D.x)) > float(h.x * a.y + h.y * a.x))
+        return false;
+    return true;
+}
+
+} // namespace
+
+bool IntersectTriangle(const TRTriangle &Tri, const TVector3d &Pos, const TVector3d &Dir, bool TestShadowOnly,
+                       double &Distance) noexcept
+{
+    return HitTriangle(Tri, Pos, Dir, TestShadowOnly, Distance);
 }
 
 void TriangleNormalAndTexCoord(const TRTriangle &Tri, const TVector3d &Point, TVector3d &Normal,
@@ -103,16 +153,7 @@ void TriangleNormalAndTexCoord(const TRTriangle &Tri, const TVector3d &Point, TV
 bool TRTriangleList::RayCastIntersect(const TVector3d &RayPos, const TVector3d &RayDir, int Level, PRTriangle &Tri,
                                       double &Distance, bool TestShadowOnly) const noexcept
 {
-    bool hit = false;
-    for (PRTriangle t : FItems) {
-        if (t->Level > Level)
-            continue;
-        if (IntersectTriangle(*t, RayPos, RayDir, TestShadowOnly, Distance)) {
-            Tri = t;
-            hit = true;
-        }
-    }
-    return hit;
+    return HitList(FItems, RayPos, RayDir, Level, Tri, Distance, TestShadowOnly);
 }
 
 void TRTriangleList::SotByZ(const TMatrix4 &Matrix)
@@ -264,21 +305,21 @@ int TKDNode::TriangleCount()
 {
     if (FSplit)
         return FChildL->TriangleCount() + FChildR->TriangleCount();
-    if (FTriList)
-        return FTriList->Count();
+    if (FIsLeaf)
+        return FTriList.Count();
     int n = 0;
     for (const auto &m : FMeshes)
         n += m->Count();
     return n;
 }
 
-bool TKDNode::IsSplit()
+// The lazy split, once, under the tree's lock; readers that see the decision
+// published without the lock see a finished node.
+[[gnu::noinline]] bool TKDNode::DecideSplit()
 {
-    if (!FTryToSplit.load(std::memory_order_acquire)) {
-        std::lock_guard<std::mutex> lock(FParentTree->FUpdateLock);
-        if (!FTryToSplit.load(std::memory_order_relaxed))
-            SplitNode(false);
-    }
+    std::lock_guard<std::mutex> lock(FParentTree->FUpdateLock);
+    if (!FTryToSplit.load(std::memory_order_relaxed))
+        SplitNode(false);
     return FSplit;
 }
 
@@ -378,12 +419,13 @@ bool TKDNode::ChooseSplit(int &Axis, double &Pos)
 
 void TKDNode::MakeLeaf()
 {
-    auto list = std::make_unique<TRTriangleList>();
+    TRTriangleList list;
     for (const auto &m : FMeshes)
         for (int i = 0; i < m->Count(); ++i)
-            list->Add(m->GetTriangle(i));
-    list->SotByZ(FParentTree->FView.Transform);
+            list.Add(m->GetTriangle(i));
+    list.SotByZ(FParentTree->FView.Transform);
     FTriList = std::move(list);
+    FIsLeaf = true;
 }
 
 void TKDNode::SplitNode(bool Recurse)
@@ -394,8 +436,8 @@ void TKDNode::SplitNode(bool Recurse)
         if (!ChooseSplit(axis, s)) {
             MakeLeaf();
         } else {
-            auto L = std::make_unique<TKDNode>(FParentTree, this);
-            auto R = std::make_unique<TKDNode>(FParentTree, this);
+            TKDNode *L = &FParentTree->FNodes.emplace_back(FParentTree, this);
+            TKDNode *R = &FParentTree->FNodes.emplace_back(FParentTree, this);
             const double lo = FPos.V[axis] - FSize.V[axis], hi = FPos.V[axis] + FSize.V[axis];
             L->FSize.V[axis] = (s - lo) / 2;
             L->FPos.V[axis] = lo + L->FSize.V[axis];
@@ -435,8 +477,8 @@ void TKDNode::SplitNode(bool Recurse)
                 L->SplitNode(true);
                 R->SplitNode(true);
             }
-            FChildL = std::move(L);
-            FChildR = std::move(R);
+            FChildL = L;
+            FChildR = R;
             FSplitAxis = axis;
             FSplitPos = float(s);
             FMeshes.clear();
@@ -444,11 +486,10 @@ void TKDNode::SplitNode(bool Recurse)
         }
     } catch (const std::exception &e) {
         // The node keeps its triangles as a leaf: queries stay complete.
-        FChildL.reset();
-        FChildR.reset();
+        FChildL = FChildR = nullptr;
         FSplit = false;
         try {
-            if (!FTriList)
+            if (!FIsLeaf)
                 MakeLeaf();
         } catch (...) {
         }
@@ -458,58 +499,60 @@ void TKDNode::SplitNode(bool Recurse)
     FTryToSplit.store(true, std::memory_order_release);
 }
 
-bool TKDNode::RayInNode(const TRCRayInfo &Ray) const noexcept
-{
-    if (!FParentNode)
-        return true;
-    if (Ray.FromViewer)
-        return Ray.XScreen >= FScrExtentMin.X && Ray.XScreen <= FScrExtentMax.X && Ray.YScreen >= FScrExtentMin.Y &&
-               Ray.YScreen <= FScrExtentMax.Y;
-    const TVector3d d = FPos - Ray.Mid;
-    const TVector3d &h = FSize, &a = Ray.AbsDir, &D = Ray.Dir;
-    if (std::abs(d.x) > Ray.HalfDist * a.x + h.x || std::abs(d.y) > Ray.HalfDist * a.y + h.y ||
-        std::abs(d.z) > Ray.HalfDist * a.z + h.z)
-        return false;
-    if (float(std::abs(d.y * D.z - d.z * D.y)) > float(h.y * a.z + h.z * a.y))
-        return false;
-    if (float(std::abs(d.z * D.x - d.x * D.z)) > float(h.x * a.z + h.z * a.x))
-        return false;
-    if (float(std::abs(d.x * D.y - d.y * D.x)) > float(h.x * a.y + h.y * a.x))
-        return false;
-    return true;
-}
+bool TKDNode::RayInNode(const TRCRayInfo &Ray) const noexcept { return NodeMeetsRay(*this, Ray); }
 
 PRTriangle TKDNode::RayCastIntersect(TRCRayInfo &Ray)
 {
-    const bool split = IsSplit();
-    if (!split && !FTriList)
-        return nullptr;
-    if (!RayInNode(Ray))
-        return nullptr;
-    if (split) {
-        const bool lowNear = Ray.Dir.V[FSplitAxis] > 0;
-        TKDNode *nearNode = lowNear ? FChildL.get() : FChildR.get();
-        TKDNode *farNode = lowNear ? FChildR.get() : FChildL.get();
-        PRTriangle hit = nearNode->RayCastIntersect(Ray);
-        if (hit) {
-            if (Ray.TestShadowOnly)
-                return hit;
-            const double p = Ray.Pos.V[FSplitAxis] + Ray.Dir.V[FSplitAxis] * Ray.Distance;
-            if (lowNear ? p < FSplitPos : p > FSplitPos)
-                return hit;
+    // Depth first, the near child first, without recursion: a far child waits
+    // with the count of hits at the time, and is skipped when its near sibling
+    // has hit before the split plane. A far hit is always the nearer one (the
+    // distance only shrinks), so the last hit found is the answer.
+    struct TPending
+    {
+        TKDNode *Far;
+        const TKDNode *Parent;
+        bool LowNear;
+        int Hits;
+    };
+    TPending pending[64];   // at most one per level
+    int top = 0, hits = 0;
+    PRTriangle best = nullptr;
+    TKDNode *n = this;
+    for (;;) {
+        const bool split = n->IsSplit();
+        if ((split || n->FIsLeaf) && NodeMeetsRay(*n, Ray)) {
+            if (split) {
+                const bool lowNear = Ray.Dir.V[n->FSplitAxis] > 0;
+                pending[top++] = {lowNear ? n->FChildR : n->FChildL, n, lowNear, hits};
+                n = lowNear ? n->FChildL : n->FChildR;
+                continue;
+            }
+            PRTriangle tri = nullptr;
+            if (HitList(n->FTriList.Items(), Ray.Pos, Ray.Dir, Ray.RecurseLevel, tri, Ray.Distance,
+                        Ray.TestShadowOnly)) {
+                if (Ray.TestShadowOnly)
+                    return tri;
+                best = tri;
+                ++hits;
+                Ray.HalfDist = Ray.Distance / 2;
+                Ray.Mid = Ray.Pos + Ray.Dir * Ray.HalfDist;
+            }
         }
-        PRTriangle farHit = farNode->RayCastIntersect(Ray);
-        return farHit ? farHit : hit;
-    }
-    PRTriangle tri = nullptr;
-    if (FTriList->RayCastIntersect(Ray.Pos, Ray.Dir, Ray.RecurseLevel, tri, Ray.Distance, Ray.TestShadowOnly)) {
-        if (!Ray.TestShadowOnly) {
-            Ray.HalfDist = Ray.Distance / 2;
-            Ray.Mid = Ray.Pos + Ray.Dir * Ray.HalfDist;
+        n = nullptr;
+        while (top > 0) {
+            const TPending &p = pending[--top];
+            if (hits > p.Hits) {
+                const int axis = p.Parent->FSplitAxis;
+                const double at = Ray.Pos.V[axis] + Ray.Dir.V[axis] * Ray.Distance;
+                if (p.LowNear ? at < p.Parent->FSplitPos : at > p.Parent->FSplitPos)
+                    continue;
+            }
+            n = p.Far;
+            break;
         }
-        return tri;
+        if (!n)
+            return best;
     }
-    return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -521,7 +564,8 @@ TKDTree::~TKDTree() { Clear(); }
 
 void TKDTree::Clear()
 {
-    FRoot.reset();
+    FRoot = nullptr;
+    FNodes.clear();
     SelNode = nullptr;
     FMeshes.clear();
 }
@@ -553,7 +597,9 @@ void TKDTree::AddObjects(TRCMtList &MtList, T3DObjectList *List, const TMatrix4 
 void TKDTree::Build(bool Recurse)
 {
     SelNode = nullptr;
-    FRoot = std::make_unique<TKDNode>(this, nullptr);
+    FRoot = nullptr;
+    FNodes.clear();
+    FRoot = &FNodes.emplace_back(this, nullptr);
     for (const auto &m : FMeshes)
         if (m->TriCount() > 0)
             FRoot->Add(std::make_unique<TKDMeshObject>(*m));
@@ -609,7 +655,7 @@ QString TKDTree::TreeText()
 {
     QString s;
     if (FRoot)
-        NodeLines(FRoot.get(), 0, s);
+        NodeLines(FRoot, 0, s);
     return s;
 }
 
@@ -622,7 +668,7 @@ void TKDTree::ShowTree()
     auto *tree = new QTreeWidget(&dlg);
     tree->setHeaderHidden(true);
     layout->addWidget(tree);
-    NodeItems(FRoot.get(), new QTreeWidgetItem(tree));
+    NodeItems(FRoot, new QTreeWidgetItem(tree));
     tree->expandAll();
     QObject::connect(tree, &QTreeWidget::currentItemChanged, &dlg, [this](QTreeWidgetItem *Item) {
         SelNode = Item ? static_cast<TKDNode *>(Item->data(0, Qt::UserRole).value<void *>()) : nullptr;

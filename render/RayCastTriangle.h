@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,20 +27,21 @@ class TTriMesh;
 class TRCMaterial;
 class TRCMtList;
 
-// One prepared triangle.
-struct TRTriangle
+// One prepared triangle. What the ray test reads first (the plane, the edge
+// coefficients, the projection axis and the level) shares one cache line.
+struct alignas(64) TRTriangle
 {
+    TPlane Plane;        // through the vertices as first taken (before a swap)
+    float b[6];          // edge coefficients of the 2D inside test
+    int Dominant_Axis;   // the inside test projects onto the other two axes
+    int Level;           // smallest ray recursion level that sees it
     TVector3d V[3];      // world vertices
+    TRCMaterial *Mt;     // null: the renderer's null material
+    int vAxis;           // largest component of V2 − V1
+    int EdgeFlag;
     TVector3d N[3];      // vertex normals, world orientation
     TVector2f T[3];      // texture coordinates after the list's texture matrix
-    TPlane Plane;        // through the vertices as first taken (before a swap)
     TVector3d Perp;      // Perp·(V2 − V0) = 1, Perp ⟂ (V2 − V1)
-    float b[6];          // edge coefficients of the 2D inside test
-    TRCMaterial *Mt;     // null: the renderer's null material
-    int Dominant_Axis;   // the inside test projects onto the other two axes
-    int vAxis;           // largest component of V2 − V1
-    int Level;           // smallest ray recursion level that sees it
-    int EdgeFlag;
 };
 using PRTriangle = TRTriangle *;
 using TRTriangleData = std::vector<TRTriangle>;
@@ -75,6 +77,7 @@ public:
     int Count() const noexcept { return int(FItems.size()); }
     PRTriangle GetTriangle(int Index) const { return FItems.at(size_t(Index)); }
     void Add(PRTriangle T) { FItems.push_back(T); }
+    const std::vector<PRTriangle> &Items() const noexcept { return FItems; }
     // Every triangle up to Level in order, no early exit: the nearest hit, the
     // later one at equal distance. Tri: the last success.
     bool RayCastIntersect(const TVector3d &RayPos, const TVector3d &RayDir, int Level, PRTriangle &Tri,
@@ -138,7 +141,12 @@ public:
 
     virtual PRTriangle RayCastIntersect(TRCRayInfo &Ray);
     // Splits on first call when the decision is pending (under the tree's lock).
-    bool IsSplit();
+    bool IsSplit()
+    {
+        if (FTryToSplit.load(std::memory_order_acquire))
+            return FSplit;
+        return DecideSplit();
+    }
     void Add(std::unique_ptr<TKDMeshObject> Mesh);
     int TriangleCount();
     int MeshObjectCount() const noexcept { return int(FMeshes.size()); }
@@ -146,33 +154,38 @@ public:
     bool RayInNode(const TRCRayInfo &Ray) const noexcept;
     void UpdateBounds();
     int Level() const noexcept { return FLevel; }
+    const TKDNode *Parent() const noexcept { return FParentNode; }
     int SplitAxis() const noexcept { return FSplitAxis; }
     float SplitPos() const noexcept { return FSplitPos; }
     bool Decided() const noexcept { return FTryToSplit.load(std::memory_order_acquire); }
     const TVector3d &Pos() const noexcept { return FPos; }
     const TVector3d &Size() const noexcept { return FSize; }
-    TKDNode *ChildL() const noexcept { return FChildL.get(); }
-    TKDNode *ChildR() const noexcept { return FChildR.get(); }
-    const TRTriangleList *TriList() const noexcept { return FTriList.get(); }
+    TKDNode *ChildL() const noexcept { return FChildL; }
+    TKDNode *ChildR() const noexcept { return FChildR; }
+    // The leaf's triangles in depth order; null for a split or undecided node.
+    const TRTriangleList *TriList() const noexcept { return FIsLeaf ? &FTriList : nullptr; }
     TPoint ScrExtentMin() const noexcept { return FScrExtentMin; }
     TPoint ScrExtentMax() const noexcept { return FScrExtentMax; }
 
 private:
+    bool DecideSplit();
     bool ChooseSplit(int &Axis, double &Pos);
     double SplitCost(int Axis, double Pos) const;
     void MakeLeaf();
 
+    // What a query reads comes first, in one cache line.
+    std::atomic<bool> FTryToSplit{false};
+    bool FSplit = false;
+    int FSplitAxis = 0;
+    float FSplitPos = 0;
+    TPoint FScrExtentMin{0, 0}, FScrExtentMax{0, 0};
+    bool FIsLeaf = false;
+    TKDNode *FChildL = nullptr, *FChildR = nullptr;   // in the tree's store
+    TRTriangleList FTriList;
+    TVector3d FPos{}, FSize{};
     TKDTree *FParentTree;
     TKDNode *FParentNode;
     int FLevel;
-    bool FSplit = false;
-    std::atomic<bool> FTryToSplit{false};
-    TVector3d FPos{}, FSize{};
-    float FSplitPos = 0;
-    int FSplitAxis = 0;
-    std::unique_ptr<TRTriangleList> FTriList;
-    TPoint FScrExtentMin{0, 0}, FScrExtentMax{0, 0};
-    std::unique_ptr<TKDNode> FChildL, FChildR;
     std::vector<std::unique_ptr<TKDMeshObject>> FMeshes;
 };
 
@@ -210,7 +223,7 @@ public:
 
     int Count() const noexcept { return int(FMeshes.size()); }
     TMeshObject *GetMeshObject(int Index) const { return FMeshes.at(size_t(Index)).get(); }
-    TKDNode *Root() const noexcept { return FRoot.get(); }
+    TKDNode *Root() const noexcept { return FRoot; }
     TModel3D *Model() const noexcept { return FModel; }
     int MaxTreeDepth() const noexcept { return FMaxTreeDepth; }
     const TKDViewParams &View() const noexcept { return FView; }
@@ -222,7 +235,10 @@ public:
 private:
     friend class TKDNode;
     TModel3D *FModel;
-    std::unique_ptr<TKDNode> FRoot;
+    // Every node of the tree, in the order made: the children of a node lie
+    // near it, and a node never moves.
+    std::deque<TKDNode> FNodes;
+    TKDNode *FRoot = nullptr;
     std::vector<std::unique_ptr<TMeshObject>> FMeshes;
     int FMaxTreeDepth = 16;
     std::mutex FUpdateLock;
