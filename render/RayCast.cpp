@@ -149,12 +149,13 @@ void TRayCastScene::PostToMain(void (TRayCastScene::*Method)())
 {
     std::weak_ptr<TLink> link = FLink;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [link, Method] {
-            if (auto l = link.lock(); l && l->Scene)
-                (l->Scene->*Method)();
-        },
-        Qt::QueuedConnection);
+        QCoreApplication::instance(), [link, Method] { RunPosted(link, Method); }, Qt::QueuedConnection);
+}
+
+void TRayCastScene::RunPosted(const std::weak_ptr<TLink> &Link, void (TRayCastScene::*Method)())
+{
+    if (auto l = Link.lock(); l && l->Scene)
+        (l->Scene->*Method)();
 }
 
 void TRayCastScene::PostProgress()

@@ -168,6 +168,8 @@ private:
     void UpdateResult(bool Force);
     void PostProgress();
     void PostToMain(void (TRayCastScene::*Method)());
+    // Main thread: the posted call, unless the scene has gone.
+    static void RunPosted(const std::weak_ptr<TLink> &Link, void (TRayCastScene::*Method)());
     void DoProgress();
     void WorkerDone();
     void Log(const QString &Text);
