@@ -9,6 +9,7 @@
 #include "core/MessageDialogs.h"
 #include "core/ui/MessageDialogs.h"
 #include "core/ui/VorFileDialog.h"
+#include "render/window/RenderForm.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -42,6 +43,8 @@ int TalvenorsMain(int &argc, char **argv, const TTalvenorsStart &Start)
     QApplication::setQuitOnLastWindowClosed(false);
     InstallDialogsUI();
     InstallFileDialogs();
+    // Still renderings of a 3D view at another size show in a render window.
+    TRenderForm::Register();
     QApplication::setApplicationName(QStringLiteral("Talvenors 10"));
     // The version the About window shows: the program's generation.
     QApplication::setApplicationVersion(QStringLiteral("10"));
