@@ -666,15 +666,6 @@ void TRayCastScene::FinishRender()
     FView->Invalidate();
 }
 
-std::vector<uint32_t> TRayCastScene::Picture()
-{
-    std::lock_guard<std::mutex> lock(FPixelsLock);
-    std::vector<uint32_t> p(FResult);
-    for (uint32_t &c : p)
-        c &= 0xFFFFFF;
-    return p;
-}
-
 // ---------------------------------------------------------------------------
 // The view control
 

@@ -138,12 +138,6 @@ public:
     TNotifyEvent OnFinish;
 
     bool RenderInWindow() const noexcept { return FRenderForm != nullptr; }
-    bool RenderActive() const noexcept { return FRenderActive; }
-    // The picture, 0x00BBGGRR per pixel, rows from the bottom (main thread,
-    // after the render or between tasks).
-    std::vector<uint32_t> Picture();
-    TKDTree &KDTree() noexcept { return FTree; }
-    int WorkerCount() const noexcept { return int(FThreadList.size()); }
 
     // --- the workers' side (any thread) ---------------------------------------------------
     // Next task; false when nothing is left. Waits while only supersampling

@@ -373,8 +373,10 @@ TEST(RayCastScene, SameBytesForAnyNumberOfWorkers)
             first = p;
         else
             EXPECT_EQ(p, first) << threads << " workers";
-        EXPECT_EQ(V.Log.filter(QStringLiteral("Thread finished")).size(), threads);
-        EXPECT_TRUE(V.Log.contains(threads == 1 ? QStringLiteral("Multithread = 0")
+        // One processor: one worker whatever is asked.
+        const int workers = TRayCastScene::CPUCount() < 2 ? 1 : threads;
+        EXPECT_EQ(V.Log.filter(QStringLiteral("Thread finished")).size(), workers);
+        EXPECT_TRUE(V.Log.contains(workers == 1 ? QStringLiteral("Multithread = 0")
                                                 : QStringLiteral("Multithread = -1")));
     }
 }
