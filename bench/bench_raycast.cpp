@@ -374,7 +374,8 @@ void BM_Render(benchmark::State &State)
 BENCHMARK(BM_Build_Ours)
     ->ArgsProduct({{skCabinet, skSoup}, {100000, 1000000}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_Build_Embree)
     ->ArgsProduct({{skCabinet, skSoup}, {100000, 1000000}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
