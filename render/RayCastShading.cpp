@@ -89,11 +89,28 @@ double TShadowTexture::TexelDepth(int i, int j) const
     return ray.Distance;
 }
 
+double TShadowTexture::Depth(int i, int j) const
+{
+    std::atomic<float> &texel = FData[size_t(j) * FTextureSize + i];
+    double depth = texel.load(std::memory_order_relaxed);
+    if (depth < -0.001) {
+        depth = TexelDepth(i, j);
+        texel.store(float(depth), std::memory_order_relaxed);
+    }
+    return depth;
+}
+
 double TShadowTexture::Interpolate(double Tx, double Ty, double Distance)
 {
     const double cx = (Tx + 1) * FHalfSize + FBorderSize, cy = (Ty + 1) * FHalfSize + FBorderSize;
     const int ix = int(std::nearbyint(cx)), iy = int(std::nearbyint(cy));
-    const int r = std::max(0, FRadius);
+    if (FRadius <= 0) {
+        // No filter: the texel the point falls in decides, wherever in it the point lies.
+        if (ix < 0 || iy < 0 || ix >= FTextureSize || iy >= FTextureSize)
+            return 1;
+        return Depth(ix, iy) > Distance - FShadowOffset ? 1 : 0;
+    }
+    const int r = FRadius;
     double total = 0, lit = 0;
     for (int i = ix - r; i <= ix + r; ++i)
         for (int j = iy - r; j <= iy + r; ++j) {
@@ -104,13 +121,7 @@ double TShadowTexture::Interpolate(double Tx, double Ty, double Distance)
                 continue;
             const double w = FMaxDistSqr - e;
             total += w;
-            std::atomic<float> &texel = FData[size_t(j) * FTextureSize + i];
-            double depth = texel.load(std::memory_order_relaxed);
-            if (depth < -0.001) {
-                depth = TexelDepth(i, j);
-                texel.store(float(depth), std::memory_order_relaxed);
-            }
-            if (depth > Distance - FShadowOffset)
+            if (Depth(i, j) > Distance - FShadowOffset)
                 lit += w;
         }
     return total > 0.001 ? lit / total : 1;

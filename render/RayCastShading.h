@@ -75,6 +75,8 @@ public:
 
 private:
     double TexelDepth(int i, int j) const;
+    // Computed on first use.
+    double Depth(int i, int j) const;
     TRCShadowMap *FMap;
     TShadowTextureSide FSide;
     int FSize, FRadius, FBorderSize, FTextureSize;

@@ -503,3 +503,41 @@ TEST(RayCastControl, RendersIntoTheViewAndNothingWhileBusy)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RayCastShading, UnfilteredShadowMapTexelIsShadowedWherever)
+{
+    // A plate under a light at the origin shadows the whole floor below it.
+    TMaterial src("m");
+    TRCMtList mts;
+    TTriMesh plate;
+    plate.SetMaterial(&src);
+    plate.NewTriList(nullptr)->AddRect({-50, -50, -10}, {100, 0, 0}, {0, 100, 0}, false, false);
+    TKDTree tree(nullptr);
+    tree.AddMeshObject(std::make_unique<TMeshObject>(mts, &plate, IdentityMatrix, 1));
+    tree.Build(true);
+    TDesigner3D ds;
+    TLightSource *l = ds.LightList()->AddLight();
+    l->SetGPosition({0, 0, 0});
+    l->ShadowMapRadius = 0;
+    l->ShadowMapSize = 64;
+    TRCSceneBounds b;
+    b.Min = {-50, -50, -40};
+    b.Max = {50, 50, -0.5};
+    b.Center = {0, 0, -20};
+    b.Radius = 75;
+    const TRCLight light(&tree, b, l);
+    ASSERT_NE(light.ShadowMap, nullptr);
+    TShadowTexture *face = light.ShadowMap->Face(stsZNeg);
+    ASSERT_NE(face, nullptr);
+    // Points of the floor at z = -40 a little off texel centres, up to near a corner.
+    for (const double off : {0.0, 0.3, 0.49}) {
+        const double half = 32, border = 1;
+        const double t = (30 + off - border) / half - 1;
+        EXPECT_EQ(face->Interpolate(t, t, 40), 0) << off;
+        EXPECT_EQ(face->Interpolate(t, t, 5), 1) << off;   // before the plate: lit
+    }
+}
+
+} // namespace
