@@ -10,6 +10,7 @@
 #include "core/ui/MessageDialogs.h"
 #include "core/ui/VorFileDialog.h"
 #include "draft2d/legacy/Karkas3D.h"
+#include "render/window/RenderForm.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -46,6 +47,8 @@ int TalvenorsMain(int &argc, char **argv, const TTalvenorsStart &Start)
     // Sheets and fragments read on the main thread turn their legacy
     // furniture records into panels, items and assemblies.
     RegisterLegacyPanelModel();
+    // Still renderings of a 3D view at another size show in a render window.
+    TRenderForm::Register();
     QApplication::setApplicationName(QStringLiteral("Talvenors 10"));
     // The version the About window shows: the program's generation.
     QApplication::setApplicationVersion(QStringLiteral("10"));

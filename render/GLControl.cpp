@@ -4,6 +4,7 @@
 #include "render/GLBackground.h"
 #include "render/GLTextManager.h"
 #include "render/GLTextures.h"
+#include "render/PictureFile.h"
 
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
@@ -997,11 +998,7 @@ void TGLControl::SavePicture(const QString &FileName, bool Truncat)
         ext = QStringLiteral(".jpg");
         name += ext;
     }
-    const char *format = nullptr;
-    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
-        format = "JPG";
-    else if (ext == QLatin1String(".bmp"))
-        format = "BMP";
+    const char *format = PictureFileFormat(name);
     if (!format) {
         TDialogs::MsgBox(TranslateText("Неподдерживаемое расширение"));
         return;
@@ -1012,13 +1009,5 @@ void TGLControl::SavePicture(const QString &FileName, bool Truncat)
     DrawPictureToBitmap(bitmap);
     if (Truncat)
         bitmap = bitmap.copy(left, top, right - left, bottom - top);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!bitmap.save(&buffer, format))
-        throw EWriteError(TranslateFormat("Не удалось сохранить картинку в файл %s", name));
-    // A failed write leaves an older file of that name as it was.
-    TSafeFileStream file(name);
-    file.WriteBuffer(bytes.constData(), bytes.size());
-    file.Commit();
+    SavePictureFile(bitmap, name, format);
 }

@@ -39,6 +39,8 @@ enum TDrawHoleAxesMode : uint8_t { dhamNone, dhamFixedViews, dhamAlways };
 
 // Files dropped on the view, full names.
 using TFilesDropEvent = TMethod<const QStringList &>;
+// Progress of a still rendering in percent; 101 once it has ended.
+using T3DProgressEvent = TMethod<int>;
 
 // A still rendering that writes into a view's pixel copy from worker threads.
 // Its workers write only once the view shows its picture (DrawFromBitmap on,
@@ -143,6 +145,10 @@ public:
     void SetRayCastScene(std::unique_ptr<IRayCastScene> Scene);
     // Stops and frees the ray-cast scene, then leaves the pixel copy.
     void AbortRendering();
+    // Starts a still rendering of the view by ray casting; a size of 0 takes
+    // the view's. Nothing while a rendering runs.
+    void RayCast(bool AA, bool Shadows, bool MultiThread, const T3DProgressEvent &OnProgress,
+                 const TNotifyEvent &OnFinish, int Width, int Height);
 
     // --- pictures ------------------------------------------------------------------------
     // Renders the view without lights, axes and overlays into the pixel copy,

@@ -20,6 +20,8 @@ PACKAGES=(
   qt6-multimedia-dev
   # benchmark-only peers
   libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev libcgal-dev libboost-dev
+  # the ray caster's peer (kd-tree build and ray queries)
+  libembree-dev
   # stroke font data of 3D texts, converted at build time
   hershey-fonts-data
   # the drafting font and the face of the drafting symbols it lacks, compiled in

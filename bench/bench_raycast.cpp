@@ -1,0 +1,428 @@
+// The ray caster against Embree 3 on the same triangles and the same rays:
+// the full kd-tree build against rtcCommitScene (a cabinet and a random soup
+// of 10^5 and 10^6 triangles, Embree on one thread and on all), eye rays of an
+// 800 x 600 view and 10,001 random rays against rtcIntersect1 (one thread and
+// all, hits checked equal apart from the back faces and grazing rays our
+// one-sided triangles skip), and whole 800 x 600 renders of the 200,000-
+// triangle cabinet on 1, 2 and all workers, with supersampling and shadow
+// maps switched on one at a time.
+#include "BenchCabinet.h"
+#include "BenchRatio.h"
+
+#include "render/RayCast.h"
+
+#include "kernel3d/Camera3D.h"
+#include "kernel3d/Light3D.h"
+
+#include <QCoreApplication>
+
+#include <embree3/rtcore.h>
+
+#include <memory>
+#include <random>
+#include <thread>
+
+namespace {
+
+// --- the scenes -------------------------------------------------------------------------------
+
+// A view without a window for the whole renders.
+class TBenchView : public IRayCastView
+{
+public:
+    TBenchView() : Bg(nullptr) { Bg.SetMode(bmInterpolateColor); }
+    TDesigner3D *DS() const override { return const_cast<TDesigner3D *>(&Designer); }
+    const TGLBackground *Background() const override { return &Bg; }
+    bool GetTextureData(TMaterial *, int &, int &, std::vector<uint8_t> &) override { return false; }
+    int ViewWidth() const override { return Designer.Width(); }
+    int ViewHeight() const override { return Designer.Height(); }
+    bool Rendering() const override { return FRendering; }
+    void SetRendering(bool Value) override
+    {
+        FRendering = Value;
+        if (!Value)
+            Scene.reset();
+    }
+    void PrepareImage() override {}
+    void Repaint() override {}
+    void Invalidate() override {}
+    void SetPixel(int, int, uint32_t) override {}
+    uint32_t GetPixel(int, int) const override { return 0; }
+    void FillLine(int, uint32_t) override {}
+    IRayCastTarget *CreateRenderWindow(int, int) override { return nullptr; }
+    void WriteLog(const QString &) override {}
+
+    TDesigner3D Designer;
+    TGLBackground Bg;
+    std::unique_ptr<TRayCastScene> Scene;
+    bool FRendering = false;
+};
+
+enum TSceneKind { skCabinet, skSoup };
+
+// Count triangles: a cabinet of panels of 1000 triangles, or a soup.
+void MakeScene(TDesigner3D &DS, TSceneKind Kind, int Count)
+{
+    DS.SetWindowSize(800, 600);
+    if (Kind == skCabinet) {
+        MakeBenchCabinet(DS, Count / 1000, 25, 20, false);
+        return;
+    }
+    DS.Model()->Clear();
+    TMaterial *mt = DS.MtList()->AddMaterial(QStringLiteral("soup"));
+    mt->SetColorUse(true);
+    auto *m = TObject3D::CreateOwned<TTriMesh>(DS.Model());
+    TTriangleList *l = m->NewTriList(mt);
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> pos(0, 1000), off(-8, 8);
+    for (int i = 0; i < Count; ++i) {
+        const TVector3d c(pos(gen), pos(gen), pos(gen));
+        T3DTriangle &t = l->Add();
+        t.SetVertices(c + TVector3d(off(gen), off(gen), off(gen)), c + TVector3d(off(gen), off(gen), off(gen)),
+                      c + TVector3d(off(gen), off(gen), off(gen)));
+        t.CalcAllNormals();
+    }
+    m->SizeChanged();
+    DS.SetAngleX(20);
+    DS.SetAngleY(-30);
+    DS.ViewAll(-1, false);
+}
+
+// Our tree and Embree's scene over the same world triangles.
+struct TRayScene
+{
+    TDesigner3D DS;
+    TRCMtList Mts;
+    std::unique_ptr<TKDTree> Tree;
+    std::vector<PRTriangle> Tris;   // Embree's primitive i is Tris[i]
+    RTCDevice Device = nullptr;
+    RTCScene Scene = nullptr;
+    double Radius = 0;
+    TMatrix4 NormalTrMt;
+
+    TRayScene(TSceneKind Kind, int Count, bool EmbreeOneThread)
+    {
+        MakeScene(DS, Kind, Count);
+        Tree = std::make_unique<TKDTree>(DS.Model());
+        Tree->AddObjects(Mts, DS.Model(), IdentityMatrix, 1);
+        Tree->SetView({DS.CurTransformMatrix(), DS.Camera()->WindowTransformMatrix(), DS.Height()});
+        Tree->Build(true);
+        for (int m = 0; m < Tree->Count(); ++m)
+            for (int i = 0; i < Tree->GetMeshObject(m)->TriCount(); ++i)
+                Tris.push_back(Tree->GetMeshObject(m)->GetTriangleAddr(i));
+        Device = rtcNewDevice(EmbreeOneThread ? "threads=1" : nullptr);
+        Scene = CommitEmbree(Device, Tris);
+        Radius = DS.Model()->SphereRad();
+        NormalTrMt = MatrixInvert(DS.CurTransformMatrix());
+    }
+    ~TRayScene()
+    {
+        rtcReleaseScene(Scene);
+        rtcReleaseDevice(Device);
+    }
+
+    static RTCScene CommitEmbree(RTCDevice Device, const std::vector<PRTriangle> &Tris)
+    {
+        RTCScene scene = rtcNewScene(Device);
+        RTCGeometry g = rtcNewGeometry(Device, RTC_GEOMETRY_TYPE_TRIANGLE);
+        auto *v = static_cast<float *>(
+            rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), Tris.size() * 3));
+        auto *idx = static_cast<unsigned *>(
+            rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), Tris.size()));
+        for (size_t i = 0; i < Tris.size(); ++i)
+            for (int k = 0; k < 3; ++k) {
+                for (int c = 0; c < 3; ++c)
+                    v[(i * 3 + k) * 3 + c] = float(Tris[i]->V[k].V[c]);
+                idx[i * 3 + k] = unsigned(i * 3 + k);
+            }
+        rtcCommitGeometry(g);
+        rtcAttachGeometry(scene, g);
+        rtcReleaseGeometry(g);
+        rtcCommitScene(scene);
+        return scene;
+    }
+};
+
+struct TRay
+{
+    TVector3d Pos, Dir;
+    int X, Y;
+    bool FromViewer;
+    double Length;
+};
+
+// The eye rays of every pixel of the 800 x 600 view, as the renderer casts them.
+std::vector<TRay> EyeRays(TRayScene &S)
+{
+    std::vector<TRay> rays;
+    const double len = (S.DS.PerspAspect() + 1) * S.Radius;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const auto unproject = [&](double z) {
+                const TVector3d p(-1 + 2.0 * x / 800, 2.0 * y / 600 - 1, z);
+                return VectorTransform(p, S.NormalTrMt) / VectorTransformW(p, S.NormalTrMt);
+            };
+            const TVector3d o = unproject(-1);
+            rays.push_back({o, (unproject(0) - o).NormalizeVec(), x, y, true, len});
+        }
+    return rays;
+}
+
+// 10,001 random rays through the model's sphere.
+std::vector<TRay> RandomRays(TRayScene &S)
+{
+    std::vector<TRay> rays;
+    std::mt19937_64 gen(1);
+    std::uniform_real_distribution<double> u(0, 1);
+    const TVector3d c = S.DS.Model()->GCenter();
+    const double r = S.Radius;
+    for (int i = 0; i < 10001; ++i) {
+        const TVector3d p(c.x + r * (u(gen) - 0.5), c.y + r * (u(gen) - 0.5), c.z + r * (u(gen) - 0.5));
+        TVector3d d(u(gen), u(gen), u(gen));
+        rays.push_back({p, d.NormalizeVec(), 0, 0, false, r});
+    }
+    return rays;
+}
+
+PRTriangle OurHit(TKDTree &Tree, const TRay &R, double &T)
+{
+    TRCRayInfo ray;
+    ray.Pos = R.Pos;
+    ray.Dir = R.Dir;
+    ray.Distance = R.Length;
+    ray.XScreen = R.X;
+    ray.YScreen = R.Y;
+    ray.FromViewer = R.FromViewer;
+    const PRTriangle hit = Tree.RayCastIntersect(ray);
+    T = ray.Distance;
+    return hit;
+}
+
+unsigned EmbreeHit(RTCScene Scene, const TRay &R, double &T)
+{
+    RTCIntersectContext ctx;
+    rtcInitIntersectContext(&ctx);
+    RTCRayHit rh{};
+    rh.ray.org_x = float(R.Pos.x);
+    rh.ray.org_y = float(R.Pos.y);
+    rh.ray.org_z = float(R.Pos.z);
+    rh.ray.dir_x = float(R.Dir.x);
+    rh.ray.dir_y = float(R.Dir.y);
+    rh.ray.dir_z = float(R.Dir.z);
+    rh.ray.tnear = 0.001f;
+    rh.ray.tfar = float(R.Length);
+    rh.ray.mask = ~0u;
+    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(Scene, &ctx, &rh);
+    T = rh.ray.tfar;
+    return rh.hit.geomID == RTC_INVALID_GEOMETRY_ID ? RTC_INVALID_GEOMETRY_ID : rh.hit.primID;
+}
+
+// Whether our hits are Embree's: a ray either hits the same surface in both
+// (distances within 0.1 %) or misses in ours where Embree meets a back face
+// or a grazing triangle first.
+bool SameHits(TRayScene &S, const std::vector<TRay> &Rays, int &Hits)
+{
+    Hits = 0;
+    int bad = 0;
+    for (const TRay &r : Rays) {
+        double t1, t2;
+        const PRTriangle ours = OurHit(*S.Tree, r, t1);
+        const unsigned prim = EmbreeHit(S.Scene, r, t2);
+        Hits += ours != nullptr;
+        if (prim == RTC_INVALID_GEOMETRY_ID) {
+            bad += ours != nullptr;
+            continue;
+        }
+        const PRTriangle peer = S.Tris[prim];
+        if (peer->Plane.N * r.Dir > -1e-10)
+            continue;   // a back face or a grazing ray: one-sided triangles skip it
+        if (!ours || std::abs(t1 - t2) > 1e-3 * std::max(1.0, t2))
+            ++bad;
+    }
+    return bad <= int(Rays.size() / 1000);
+}
+
+// Runs F(i) for i in 0..Count-1 on Threads threads, each a contiguous share.
+template <class F>
+void OnThreads(int Threads, size_t Count, F &&Fn)
+{
+    if (Threads <= 1) {
+        for (size_t i = 0; i < Count; ++i)
+            Fn(i);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (int t = 0; t < Threads; ++t)
+        pool.emplace_back([&, t] {
+            for (size_t i = Count * t / Threads; i < Count * (t + 1) / Threads; ++i)
+                Fn(i);
+        });
+    for (auto &th : pool)
+        th.join();
+}
+
+int AllThreads() { return std::max(1, TRayCastScene::CPUCount()); }
+
+// --- builds -------------------------------------------------------------------------------------
+
+// Args: scene kind, triangle count.
+void BM_Build_Ours(benchmark::State &State)
+{
+    TDesigner3D DS;
+    MakeScene(DS, TSceneKind(State.range(0)), int(State.range(1)));
+    for (auto _ : State) {
+        TRCMtList mts;
+        TKDTree tree(DS.Model());
+        tree.AddObjects(mts, DS.Model(), IdentityMatrix, 1);
+        tree.SetView({DS.CurTransformMatrix(), DS.Camera()->WindowTransformMatrix(), DS.Height()});
+        tree.Build(true);
+        benchmark::DoNotOptimize(tree.Root());
+    }
+}
+
+// Args: scene kind, triangle count, Embree threads (1 or 0: all).
+void BM_Build_Embree(benchmark::State &State)
+{
+    TDesigner3D DS;
+    MakeScene(DS, TSceneKind(State.range(0)), int(State.range(1)));
+    TRCMtList mts;
+    TKDTree tree(DS.Model());
+    tree.AddObjects(mts, DS.Model(), IdentityMatrix, 1);
+    std::vector<PRTriangle> tris;
+    for (int m = 0; m < tree.Count(); ++m)
+        for (int i = 0; i < tree.GetMeshObject(m)->TriCount(); ++i)
+            tris.push_back(tree.GetMeshObject(m)->GetTriangleAddr(i));
+    RTCDevice device = rtcNewDevice(State.range(2) == 1 ? "threads=1" : nullptr);
+    for (auto _ : State) {
+        RTCScene s = TRayScene::CommitEmbree(device, tris);
+        rtcReleaseScene(s);
+    }
+    rtcReleaseDevice(device);
+}
+
+// --- rays ---------------------------------------------------------------------------------------
+
+std::unique_ptr<TRayScene> Cabinet;
+std::vector<TRay> Eye, Random;
+
+void PrepareRays()
+{
+    if (Cabinet)
+        return;
+    Cabinet = std::make_unique<TRayScene>(skCabinet, 200000, false);
+    Eye = EyeRays(*Cabinet);
+    Random = RandomRays(*Cabinet);
+}
+
+// Args: rays (0: eye, 1: random), threads (0: all).
+void BM_Rays_Ours(benchmark::State &State)
+{
+    PrepareRays();
+    const std::vector<TRay> &rays = State.range(0) == 0 ? Eye : Random;
+    int hits = 0;
+    if (!BenchExpect(State, SameHits(*Cabinet, rays, hits), "hits equal to Embree's"))
+        return;
+    const int threads = State.range(1) == 0 ? AllThreads() : int(State.range(1));
+    for (auto _ : State)
+        OnThreads(threads, rays.size(), [&](size_t i) {
+            double t;
+            benchmark::DoNotOptimize(OurHit(*Cabinet->Tree, rays[i], t));
+        });
+    State.SetItemsProcessed(int64_t(State.iterations()) * int64_t(rays.size()));
+}
+
+void BM_Rays_Embree(benchmark::State &State)
+{
+    PrepareRays();
+    const std::vector<TRay> &rays = State.range(0) == 0 ? Eye : Random;
+    const int threads = State.range(1) == 0 ? AllThreads() : int(State.range(1));
+    for (auto _ : State)
+        OnThreads(threads, rays.size(), [&](size_t i) {
+            double t;
+            benchmark::DoNotOptimize(EmbreeHit(Cabinet->Scene, rays[i], t));
+        });
+    State.SetItemsProcessed(int64_t(State.iterations()) * int64_t(rays.size()));
+}
+
+// --- whole renders ------------------------------------------------------------------------------
+
+// Args: workers (0: all), supersampling, shadow map.
+void BM_Render(benchmark::State &State)
+{
+    TBenchView v;
+    MakeScene(v.Designer, skCabinet, 200000);
+    if (State.range(2)) {
+        TLightSource *l = v.Designer.LightList()->AddLight();
+        l->SetGPosition(v.Designer.Model()->GCenter() + TVector3d(-400, -300, 600));
+        l->ShadowType = stShadowMap;
+        l->SetBrightness(1);
+    }
+    for (auto _ : State) {
+        v.Scene = std::make_unique<TRayCastScene>(&v);
+        v.Scene->AA = State.range(1) != 0;
+        v.Scene->Shadows = State.range(2) != 0;
+        v.Scene->MultiThread = State.range(0) != 1;
+        v.Scene->ThreadCount = int(State.range(0));
+        v.Scene->AddObjects(v.Designer.Model(), IdentityMatrix);
+        v.Scene->Trace();
+        while (v.Scene)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+BENCHMARK(BM_Build_Ours)
+    ->ArgsProduct({{skCabinet, skSoup}, {100000, 1000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_Build_Embree)
+    ->ArgsProduct({{skCabinet, skSoup}, {100000, 1000000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_Rays_Ours)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rays_Embree)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Render)
+    ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
+        const char *scenes[] = {"cabinet", "soup"};
+        for (int k = 0; k < 2; ++k)
+            for (const int n : {100000, 1000000}) {
+                char ours[64], what[96], peer[64];
+                std::snprintf(ours, sizeof ours, "BM_Build_Ours/%d/%d", k, n);
+                for (const int th : {1, 0}) {
+                    std::snprintf(what, sizeof what, "build, %s %d, Embree %s", scenes[k], n,
+                                  th == 1 ? "1 thread" : "all threads");
+                    std::snprintf(peer, sizeof peer, "BM_Build_Embree/%d/%d/%d", k, n, th);
+                    PrintTimeRatio(rep, what, ours, peer, 0);
+                }
+            }
+        PrintRatio(rep, "eye rays 800x600, one thread", "BM_Rays_Ours/0/1", "BM_Rays_Embree/0/1", 0.5);
+        PrintRatio(rep, "eye rays 800x600, all threads", "BM_Rays_Ours/0/0", "BM_Rays_Embree/0/0", 0);
+        PrintRatio(rep, "10,001 random rays, one thread", "BM_Rays_Ours/1/1", "BM_Rays_Embree/1/1", 0);
+        PrintRatio(rep, "10,001 random rays, all threads", "BM_Rays_Ours/1/0", "BM_Rays_Embree/1/0", 0);
+        const double n = AllThreads();
+        const TRatioSpread s = RatioSpread(rep, "BM_Rays_Ours/0/1", "BM_Rays_Ours/0/0");
+        if (s.Count)
+            std::printf("%-48s %.2fx on %d threads (goal >= %.2fx) %s\n", "eye rays: our scaling", s.Median, int(n),
+                        0.8 * n, s.Median >= 0.8 * n ? "ok" : "BELOW GOAL");
+        PrintTimeRatio(rep, "render 800x600, 2 workers vs 1", "BM_Render/2/0/0", "BM_Render/1/0/0", 0);
+        PrintTimeRatio(rep, "render 800x600, all workers vs 1", "BM_Render/0/0/0", "BM_Render/1/0/0", 0);
+        PrintTimeRatio(rep, "render with supersampling vs without", "BM_Render/0/1/0", "BM_Render/0/0/0", 0);
+        PrintTimeRatio(rep, "render with a shadow map vs without", "BM_Render/0/0/1", "BM_Render/0/0/0", 0);
+    });
+}

@@ -1,0 +1,543 @@
+// Still pictures by ray casting: the ray test and the kd-tree against brute
+// force, the hand-out of lines, the workers' picture (the same bytes for any
+// number of workers) and small golden pictures of the shading.
+#include "RayCastFixture.h"
+
+#include "kernel3d/Camera3D.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Light3D.h"
+#include "kernel3d/Materials3D.h"
+#include "kernel3d/Meshes3D.h"
+#include "kernel3d/Model3D.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#ifndef TV_RAYCAST_GOLDEN_DIR
+#error "TV_RAYCAST_GOLDEN_DIR names the folder of the golden pictures"
+#endif
+
+namespace {
+
+// A triangle record from three corners, as the mesh preparation makes it.
+TRTriangle Tri(const TVector3d &A, const TVector3d &B, const TVector3d &C, int Level = 1)
+{
+    TRTriangle t{};
+    t.V[0] = A;
+    t.V[1] = B;
+    t.V[2] = C;
+    t.Level = Level;
+    EXPECT_TRUE(TMeshObject::PrepareTriangle(t));
+    return t;
+}
+
+TEST(RayCastTriangle, OneSidedTestWithItsLimits)
+{
+    // Facing +z (counter-clockwise seen from above).
+    const TRTriangle t = Tri({0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+    struct Case
+    {
+        const char *Name;
+        TVector3d Pos, Dir;
+        double Max;
+        bool Hit;
+    } cases[] = {
+        {"front", {2, 2, 5}, {0, 0, -1}, 100, true},
+        {"on an edge", {5, 0, 5}, {0, 0, -1}, 100, true},
+        {"outside", {8, 8, 5}, {0, 0, -1}, 100, false},
+        {"back face", {2, 2, -5}, {0, 0, 1}, 100, false},
+        {"grazing", {-5, 2, 0}, {1, 0, 0}, 100, false},
+        {"nearer than 0.001", {2, 2, 0.0005}, {0, 0, -1}, 100, false},
+        {"beyond the segment", {2, 2, 5}, {0, 0, -1}, 4.9, false},
+    };
+    for (const Case &c : cases) {
+        double d = c.Max;
+        EXPECT_EQ(IntersectTriangle(t, c.Pos, c.Dir, false, d), c.Hit) << c.Name;
+        if (c.Hit) {
+            EXPECT_NEAR(d, c.Pos.z, 1e-12) << c.Name;
+        }
+    }
+    // A shadow test leaves the distance.
+    double d = 100;
+    EXPECT_TRUE(IntersectTriangle(t, {2, 2, 5}, {0, 0, -1}, true, d));
+    EXPECT_EQ(d, 100);
+
+    // Degenerate triangles are refused.
+    TRTriangle thin{};
+    thin.V[0] = {0, 0, 0};
+    thin.V[1] = {1, 0, 0};
+    thin.V[2] = {2, 0, 0};
+    EXPECT_FALSE(TMeshObject::PrepareTriangle(thin));
+}
+
+TEST(RayCastTriangle, EqualDistanceLaterWinsAndLevelsHide)
+{
+    TRTriangle a = Tri({0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+    TRTriangle b = a;
+    TRTriangle deep = Tri({0, 0, 1}, {10, 0, 1}, {0, 10, 1}, 2);
+    TRTriangleList list;
+    list.Add(&a);
+    list.Add(&b);
+    list.Add(&deep);
+    PRTriangle hit = nullptr;
+    double d = 100;
+    ASSERT_TRUE(list.RayCastIntersect({2, 2, 5}, {0, 0, -1}, 1, hit, d, false));
+    EXPECT_EQ(hit, &b);
+    d = 100;
+    ASSERT_TRUE(list.RayCastIntersect({2, 2, 5}, {0, 0, -1}, 2, hit, d, false));
+    EXPECT_EQ(hit, &deep);
+}
+
+TEST(RayCastTriangle, InterpolationAndTextureWrap)
+{
+    TRTriangle t = Tri({0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+    t.N[0] = {0, 0, 1};
+    t.N[1] = {1, 0, 1};
+    t.N[2] = {0, 1, 1};
+    t.T[0] = {0, 0};
+    t.T[1] = {1, 0};
+    t.T[2] = {0, 1};
+    // The record keeps its corners (no swap for a +z face); at a corner the
+    // corner's values come out.
+    TVector3d n;
+    TVector2f tc;
+    for (int i = 0; i < 3; ++i) {
+        TriangleNormalAndTexCoord(t, t.V[i], n, tc);
+        EXPECT_NEAR(n.x, t.N[i].NormalizeVec().x, 1e-6) << i;
+        EXPECT_NEAR(tc.x, t.T[i].x, 1e-6) << i;
+        EXPECT_NEAR(tc.y, t.T[i].y, 1e-6) << i;
+    }
+
+    TMaterial src("tex");
+    TRCMaterial m(&src);
+    m.RWidth = 4;
+    m.RHeight = 4;
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 3; ++c)
+            m.RPixels.push_back(uint8_t(i * 15 + c * 3));
+    TVector3d a, b;
+    m.InterpolateTexture({1.25f, -0.25f}, a);
+    m.InterpolateTexture({0.25f, 0.75f}, b);
+    EXPECT_NEAR(a.x, b.x, 1e-9);
+    EXPECT_NEAR(a.y, b.y, 1e-9);
+    EXPECT_NEAR(a.z, b.z, 1e-9);
+}
+
+// --- the tree ----------------------------------------------------------------------------------
+
+struct TSoup
+{
+    TRCMtList Mts;
+    TMaterial Src{"m"};
+    std::vector<std::unique_ptr<TRTriangle>> Own;
+};
+
+// A mesh object of Count random triangles in the box -50..50.
+std::unique_ptr<TMeshObject> RandomMesh(TRCMtList &Mts, TTriMesh &Mesh, int Count, uint32_t Seed, double ZRange = 50)
+{
+    std::mt19937 gen(Seed);
+    std::uniform_real_distribution<double> pos(-50, 50), off(-6, 6), posZ(-ZRange, ZRange);
+    TTriangleList *l = Mesh.NewTriList(nullptr);
+    for (int i = 0; i < Count; ++i) {
+        const TVector3d c(pos(gen), pos(gen), posZ(gen));
+        T3DTriangle &t = l->Add();
+        t.SetVertices(c + TVector3d(off(gen), off(gen), off(gen)), c + TVector3d(off(gen), off(gen), off(gen)),
+                      c + TVector3d(off(gen), off(gen), off(gen)));
+        t.CalcAllNormals();
+    }
+    return std::make_unique<TMeshObject>(Mts, &Mesh, IdentityMatrix, 1);
+}
+
+TEST(KDTree, RandomRaysFindWhatBruteForceFinds)
+{
+    for (const bool recurse : {false, true}) {
+        TMaterial src("m");
+        TRCMtList mts;
+        TTriMesh mesh;
+        mesh.SetMaterial(&src);
+        TKDTree tree(nullptr);
+        tree.AddMeshObject(RandomMesh(mts, mesh, 2000, 7));
+        TMeshObject *mo = tree.GetMeshObject(0);
+        tree.Build(recurse);
+        ASSERT_TRUE(tree.Root()->IsSplit());
+        std::mt19937 gen(11);
+        std::uniform_real_distribution<double> u(-60, 60);
+        int hits = 0;
+        for (int i = 0; i < 3000; ++i) {
+            TRCRayInfo ray;
+            ray.Pos = TVector3d(u(gen), u(gen), u(gen));
+            ray.Dir = TVector3d(u(gen), u(gen), u(gen)).NormalizeVec();
+            ray.Distance = 150;
+            const PRTriangle got = tree.RayCastIntersect(ray);
+            PRTriangle want = nullptr;
+            double d = 150;
+            for (int k = 0; k < mo->TriCount(); ++k)
+                if (IntersectTriangle(*mo->GetTriangleAddr(k), ray.Pos, ray.Dir, false, d))
+                    want = mo->GetTriangleAddr(k);
+            ASSERT_EQ(got != nullptr, want != nullptr) << i;
+            if (got) {
+                ++hits;
+                EXPECT_NEAR(ray.Distance, d, 1e-9) << i;
+            }
+            // Any occluder for a shadow ray.
+            TRCRayInfo shadow = ray;
+            shadow.Distance = 150;
+            shadow.TestShadowOnly = true;
+            EXPECT_EQ(tree.RayCastIntersect(shadow) != nullptr, want != nullptr) << i;
+        }
+        EXPECT_GT(hits, 300);
+    }
+}
+
+TEST(KDTree, SplitLimitsStraddlersAndLevels)
+{
+    TMaterial src("m");
+    TRCMtList mts;
+    // Fewer than 16 triangles: a leaf.
+    {
+        TTriMesh mesh;
+        mesh.SetMaterial(&src);
+        TKDTree tree(nullptr);
+        tree.AddMeshObject(RandomMesh(mts, mesh, 15, 3));
+        tree.Build(true);
+        EXPECT_FALSE(tree.Root()->IsSplit());
+        EXPECT_EQ(tree.Root()->TriangleCount(), 15);
+    }
+    // Level 17 never splits, level 16 may.
+    for (const int level : {16, 17}) {
+        TTriMesh mesh;
+        mesh.SetMaterial(&src);
+        TKDTree tree(nullptr);
+        tree.AddMeshObject(RandomMesh(mts, mesh, 500, 5));
+        std::vector<std::unique_ptr<TKDNode>> chain;
+        chain.push_back(std::make_unique<TKDNode>(&tree, nullptr));
+        while (chain.back()->Level() < level)
+            chain.push_back(std::make_unique<TKDNode>(&tree, chain.back().get()));
+        TKDNode &n = *chain.back();
+        n.Add(std::make_unique<TKDMeshObject>(*tree.GetMeshObject(0)));
+        n.UpdateBounds();
+        EXPECT_EQ(n.IsSplit(), level == 16) << level;
+        EXPECT_EQ(n.TriangleCount(), level == 16 ? n.ChildL()->TriangleCount() + n.ChildR()->TriangleCount() : 500);
+    }
+    // A triangle across the root's split plane is in both children and found
+    // from both sides; a level-2 mesh is hidden from eye rays.
+    {
+        TTriMesh mesh, big, deep;
+        mesh.SetMaterial(&src);
+        big.SetMaterial(&src);
+        deep.SetMaterial(&src);
+        TKDTree tree(nullptr);
+        tree.AddMeshObject(RandomMesh(mts, mesh, 400, 9, 5));
+        big.NewTriList(nullptr)->AddRect({-49, -49, 60}, {98, 0, 0}, {0, 98, 0}, false, false);
+        tree.AddMeshObject(std::make_unique<TMeshObject>(mts, &big, IdentityMatrix, 1));
+        deep.NewTriList(nullptr)->AddRect({-49, -49, 70}, {98, 0, 0}, {0, 98, 0}, false, false);
+        tree.AddMeshObject(std::make_unique<TMeshObject>(mts, &deep, IdentityMatrix, 2));
+        tree.Build(true);
+        ASSERT_TRUE(tree.Root()->IsSplit());
+        const int axis = tree.Root()->SplitAxis();
+        ASSERT_NE(axis, 2) << "the plate straddles an x or y split";
+        const double s = tree.Root()->SplitPos();
+        for (const double side : {-20.0, 20.0}) {
+            TVector3d p(0, 0, 100);
+            p.V[axis] = s + side;
+            for (const int level : {1, 2}) {
+                TRCRayInfo ray;
+                ray.Pos = p;
+                ray.Dir = {0, 0, -1};
+                ray.Distance = 200;
+                ray.RecurseLevel = level;
+                const PRTriangle hit = tree.RayCastIntersect(ray);
+                ASSERT_NE(hit, nullptr) << side;
+                EXPECT_NEAR(hit->V[0].z, level == 1 ? 60 : 70, 1e-9) << side << " level " << level;
+            }
+        }
+    }
+}
+
+// --- the scene ------------------------------------------------------------------------------
+
+QImage ToImage(const std::vector<uint32_t> &P, int W, int H)
+{
+    QImage img(W, H, QImage::Format_RGB32);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint32_t c = P[size_t(y) * W + x];
+            img.setPixel(x, H - 1 - y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        }
+    return img;
+}
+
+void ExpectGolden(const QImage &Actual, const QString &Name)
+{
+    const QString path = QStringLiteral(TV_RAYCAST_GOLDEN_DIR "/") + Name + QStringLiteral(".png");
+    if (qEnvironmentVariableIntValue("TV_WRITE_GOLDEN")) {
+        ASSERT_TRUE(Actual.save(path));
+        return;
+    }
+    const QImage golden = QImage(path).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(golden.isNull()) << path.toStdString();
+    ASSERT_EQ(Actual.size(), golden.size());
+    int bad = 0;
+    for (int y = 0; y < golden.height(); ++y)
+        for (int x = 0; x < golden.width(); ++x) {
+            const QRgb p = Actual.pixel(x, y), q = golden.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
+                std::abs(qBlue(p) - qBlue(q)) > 2)
+                ++bad;
+        }
+    EXPECT_EQ(bad, 0) << Name.toStdString();
+}
+
+TEST(RayCastScene, GoldenPictures)
+{
+    struct Case
+    {
+        const char *Name;
+        void (*Setup)(TFakeView &);
+        bool AA;
+    } cases[] = {
+        {"eye_light", [](TFakeView &V) { FloorAndBlock(V, Colour(V.Designer, "f", 0x80C0C0), Colour(V.Designer, "b", 0x2020E0)); }, false},
+        {"spot", [](TFakeView &V) {
+             FloorAndBlock(V, Colour(V.Designer, "f", 0xE0E0E0), Colour(V.Designer, "b", 0x2020E0));
+             TLightSource *l = Light(V, {0, 0, 120}, lsSpot, stRayTrace, 1);
+             l->SetDirection({0, 0, -10});
+             l->SetSpotCutOff(25);
+             l->SetSpotAttenuation(0.5);
+             l->ShadowEnabled = false;
+         }, false},
+        {"ray_shadow", [](TFakeView &V) {
+             FloorAndBlock(V, Colour(V.Designer, "f", 0xE0E0E0), Colour(V.Designer, "b", 0x2020E0));
+             Light(V, {-60, -40, 90}, lsOmni, stRayTrace, 0.4);
+         }, false},
+        {"shadow_map", [](TFakeView &V) {
+             FloorAndBlock(V, Colour(V.Designer, "f", 0xE0E0E0), Colour(V.Designer, "b", 0x2020E0));
+             Light(V, {-60, -40, 90}, lsOmni, stShadowMap, 0.4);
+         }, false},
+        {"mirror", [](TFakeView &V) {
+             TMaterial *f = Colour(V.Designer, "f", 0x303030);
+             f->SetMirrorValue(0.7f);
+             FloorAndBlock(V, f, Colour(V.Designer, "b", 0x20E020));
+         }, false},
+        {"transparency", [](TFakeView &V) {
+             TMaterial *b = Colour(V.Designer, "b", 0x2020E0);
+             b->SetTransparentValue(0.6f);
+             FloorAndBlock(V, Colour(V.Designer, "f", 0x20C0C0), b);
+         }, false},
+        {"texture", [](TFakeView &V) {
+             TMaterial *t = V.Designer.MtList()->AddMaterial(QStringLiteral("t"));
+             t->SetColorUse(false);
+             t->SetPath(QStringLiteral("checker.png"));
+             FloorAndBlock(V, t, Colour(V.Designer, "b", 0x2020E0));
+             // Texture coordinates beyond 0..1 wrap.
+             TTriMesh *floor = static_cast<TTriMesh *>(V.Designer.Model()->GetObjectByIndex(0));
+             for (T3DTriangle &tr : *floor->GetTriList(0))
+                 for (TVector2f *c : {&tr.TexCoord1, &tr.TexCoord2, &tr.TexCoord3}) {
+                     const TVector3d &p = c == &tr.TexCoord1 ? tr.Vertex1 : c == &tr.TexCoord2 ? tr.Vertex2 : tr.Vertex3;
+                     *c = TVector2f{float(p.x / 20), float(p.y / 20)};
+                 }
+         }, false},
+        {"background_fill", [](TFakeView &) {}, false},
+        {"background_gradient", [](TFakeView &V) {
+             V.Bg.SetMode(bmInterpolateColor);
+             V.Bg.SetColor(0xFFFFFF);
+             V.Bg.SetTopColor(0x800000);
+         }, false},
+        {"background_picture", [](TFakeView &V) {
+             V.Bg.SetMode(bmPicture);
+             V.Bg.SetImage(QStringLiteral("sky.png"));
+             V.Bg.SetImageWidth(8);
+             V.Bg.SetImageHeight(8);
+         }, false},
+        {"supersampled", [](TFakeView &V) { FloorAndBlock(V, Colour(V.Designer, "f", 0x80C0C0), Colour(V.Designer, "b", 0x2020E0)); }, true},
+    };
+    for (const Case &c : cases) {
+        TFakeView V(GW, GH);
+        c.Setup(V);
+        ExpectGolden(ToImage(Render(V, 2, c.AA), GW, GH), QString::fromLatin1(c.Name));
+    }
+}
+
+TEST(RayCastScene, SameBytesForAnyNumberOfWorkers)
+{
+    std::vector<uint32_t> first;
+    for (const int threads : {1, 2, 5}) {
+        TFakeView V(GW, GH);
+        FloorAndBlock(V, Colour(V.Designer, "f", 0xE0E0E0), Colour(V.Designer, "b", 0x2020E0));
+        Light(V, {-60, -40, 90}, lsOmni, stShadowMap, 0.4);
+        const std::vector<uint32_t> p = Render(V, threads, true);
+        if (first.empty())
+            first = p;
+        else
+            EXPECT_EQ(p, first) << threads << " workers";
+        // One processor: one worker whatever is asked.
+        const int workers = TRayCastScene::CPUCount() < 2 ? 1 : threads;
+        EXPECT_EQ(V.Log.filter(QStringLiteral("Thread finished")).size(), workers);
+        EXPECT_TRUE(V.Log.contains(workers == 1 ? QStringLiteral("Multithread = 0")
+                                                : QStringLiteral("Multithread = -1")));
+    }
+}
+
+TEST(RayCastScene, LinesAreHandedOutTopDownWithPassesAsSoonAsReady)
+{
+    struct Case
+    {
+        int Height;
+        bool AA;
+        const char *Order;   // r: render, s: supersample, then the line
+    } cases[] = {
+        {6, false, "r5 r4 r3 r2 r1 r0"},
+        {4, true, "r3 r2 r1 r0"},
+        {5, true, "r4 r3 r2 r1 r0 s2"},
+        {7, true, "r6 r5 r4 r3 r2 s4 r1 s3 r0 s2"},
+    };
+    for (const Case &c : cases) {
+        TFakeView V(8, c.Height);
+        TRayCastScene scene(&V);
+        scene.AA = c.AA;
+        scene.PrepareRender();
+        TRayTraceThread worker(&scene, 0);
+        QStringList order;
+        int index;
+        TRayCastScene::TTaskKind kind;
+        while (scene.GetTask(index, kind, &worker)) {
+            order << (kind == TRayCastScene::tkRender ? QStringLiteral("r") : QStringLiteral("s")) + QString::number(index);
+            if (kind == TRayCastScene::tkRender)
+                scene.RenderLine(index, &worker);
+        }
+        EXPECT_EQ(order.join(QLatin1Char(' ')).toStdString(), c.Order) << c.Height;
+        V.Scene.reset();
+    }
+}
+
+TEST(RayCastScene, ProgressEndsOnceAlsoWhenStopped)
+{
+    for (const bool stop : {false, true}) {
+        TFakeView V(GW, GH);
+        FloorAndBlock(V, Colour(V.Designer, "f", 0xE0E0E0), Colour(V.Designer, "b", 0x2020E0));
+        std::vector<int> progress;
+        if (!stop) {
+            Render(V, 3, true, &progress);
+        } else {
+            V.Scene = std::make_unique<TRayCastScene>(&V);
+            V.Scene->ThreadCount = 3;
+            V.Scene->OnProgress = T3DProgressEvent::FromFunction(
+                [](void *P, int Value) { static_cast<std::vector<int> *>(P)->push_back(Value); }, &progress);
+            V.Scene->AddObjects(V.Designer.Model(), IdentityMatrix);
+            V.Scene->Trace();
+            V.Scene->Stop();
+            V.Scene->Stop();
+            V.Scene.reset();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(std::count(progress.begin(), progress.end(), 101), 1) << stop;
+        EXPECT_EQ(progress.back(), 101) << stop;
+    }
+}
+
+TEST(RayCastShading, LightsBackgroundsAndMends)
+{
+    TFakeView V(GW, GH);
+    TDesigner3D &DS = V.Designer;
+    // A light without distance has no fall-off; with one, 1 / distance².
+    TLightSource *l = DS.LightList()->AddLight();
+    l->SetBrightness(1);
+    TRCSceneBounds b;
+    b.Shadows = false;
+    EXPECT_EQ(TRCLight(nullptr, b, l).QuadraticAttenuation, 0);
+    l->SetLightDistance(10);
+    EXPECT_DOUBLE_EQ(TRCLight(nullptr, b, l).QuadraticAttenuation, 0.01);
+
+    // A picture background that has no pixels gives its fill colour.
+    TGLBackground src(nullptr);
+    src.SetMode(bmPicture);
+    src.SetColor(0x123456);
+    src.SetImage(QStringLiteral("missing.png"));
+    EXPECT_EQ(TRCBackground(src).PixelColor(3, 4, 10, 10), 0x123456u);
+    // The gradient: top colour at the top edge, fill colour at the bottom.
+    src.SetMode(bmInterpolateColor);
+    src.SetTopColor(0x0000FF);
+    src.SetColor(0xFF0000);
+    const TRCBackground g(src);
+    EXPECT_EQ(g.PixelColor(0, 0, 10, 10), 0xFF0000u);
+    EXPECT_EQ(g.PixelColor(0, 10, 10, 10), 0x0000FFu);
+}
+
+} // namespace
+
+namespace {
+
+// A rendering that never ends by itself.
+class TIdleScene : public IRayCastScene
+{
+public:
+    void StopAndWait() override {}
+};
+
+TEST(RayCastControl, RendersIntoTheViewAndNothingWhileBusy)
+{
+    TGLControl c;
+    c.DS()->SetWindowSize(24, 16);
+    c.Background()->SetMode(bmFillColor);
+    c.Background()->SetColor(0x336699);
+    c.RayCast(true, true, true, {}, {}, 0, 0);
+    ASSERT_NE(c.RayCastScene(), nullptr);
+    EXPECT_TRUE(c.Rendering());
+    while (c.RayCastScene())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(c.Rendering());
+    ASSERT_TRUE(c.DrawFromBitmap());
+    EXPECT_EQ(c.GetPixel(0, 0), 0x336699u);
+    EXPECT_EQ(c.GetPixel(23, 15), 0x336699u);
+
+    auto idle = std::make_unique<TIdleScene>();
+    IRayCastScene *running = idle.get();
+    c.SetRayCastScene(std::move(idle));
+    c.RayCast(true, true, true, {}, {}, 0, 0);
+    EXPECT_EQ(c.RayCastScene(), running);
+    c.AbortRendering();
+}
+
+} // namespace
+
+namespace {
+
+TEST(RayCastShading, UnfilteredShadowMapTexelIsShadowedWherever)
+{
+    // A plate under a light at the origin shadows the whole floor below it.
+    TMaterial src("m");
+    TRCMtList mts;
+    TTriMesh plate;
+    plate.SetMaterial(&src);
+    plate.NewTriList(nullptr)->AddRect({-50, -50, -10}, {100, 0, 0}, {0, 100, 0}, false, false);
+    TKDTree tree(nullptr);
+    tree.AddMeshObject(std::make_unique<TMeshObject>(mts, &plate, IdentityMatrix, 1));
+    tree.Build(true);
+    TDesigner3D ds;
+    TLightSource *l = ds.LightList()->AddLight();
+    l->SetGPosition({0, 0, 0});
+    l->ShadowMapRadius = 0;
+    l->ShadowMapSize = 64;
+    TRCSceneBounds b;
+    b.Min = {-50, -50, -40};
+    b.Max = {50, 50, -0.5};
+    b.Center = {0, 0, -20};
+    b.Radius = 75;
+    const TRCLight light(&tree, b, l);
+    ASSERT_NE(light.ShadowMap, nullptr);
+    TShadowTexture *face = light.ShadowMap->Face(stsZNeg);
+    ASSERT_NE(face, nullptr);
+    // Points of the floor at z = -40 a little off texel centres, up to near a corner.
+    for (const double off : {0.0, 0.3, 0.49}) {
+        const double half = 32, border = 1;
+        const double t = (30 + off - border) / half - 1;
+        EXPECT_EQ(face->Interpolate(t, t, 40), 0) << off;
+        EXPECT_EQ(face->Interpolate(t, t, 5), 1) << off;   // before the plate: lit
+    }
+}
+
+} // namespace

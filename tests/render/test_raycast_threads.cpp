@@ -1,0 +1,52 @@
+// The ray caster's workers together: every processor's worker, lazy kd-tree
+// splits, shadow-map texels filled on first use, supersampling passes, and a
+// stop while the workers run (also built under ThreadSanitizer).
+#include "RayCastFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+void ShadowedScene(TFakeView &V)
+{
+    FloorAndBlock(V, Colour(V.Designer, "f", 0xE0E0E0), Colour(V.Designer, "b", 0x2020E0));
+    Light(V, {-60, -40, 90}, lsOmni, stShadowMap, 0.4);
+    Light(V, {60, -40, 90}, lsSpot, stRayTrace, 0.2)->SetDirection({-6, 4, -9});
+}
+
+TEST(RayCastThreads, EveryWorkerGivesTheOneWorkerPicture)
+{
+    TFakeView one(96, 72), all(96, 72);
+    ShadowedScene(one);
+    ShadowedScene(all);
+    const std::vector<uint32_t> a = Render(one, 1);
+    const std::vector<uint32_t> b = Render(all, 0);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(all.Log.filter(QStringLiteral("Thread finished")).size(), std::max(1, TRayCastScene::CPUCount()));
+}
+
+TEST(RayCastThreads, StopWhileTheWorkersRun)
+{
+    TFakeView v(160, 120);
+    ShadowedScene(v);
+    std::vector<int> progress;
+    v.Scene = std::make_unique<TRayCastScene>(&v);
+    v.Scene->ThreadCount = 4;
+    v.Scene->OnProgress = T3DProgressEvent::FromFunction(
+        [](void *P, int Value) { static_cast<std::vector<int> *>(P)->push_back(Value); }, &progress);
+    v.Scene->AddObjects(v.Designer.Model(), IdentityMatrix);
+    v.Scene->Trace();
+    // The first progress report comes once a worker has taken a line.
+    while (progress.empty() && v.Scene)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (v.Scene)
+        v.Scene->Stop();
+    v.Scene.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), 101), 1);
+    EXPECT_EQ(progress.back(), 101);
+}
+
+} // namespace
