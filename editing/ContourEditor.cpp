@@ -18,6 +18,7 @@
 #include "kernel3d/Viewport3D.h"
 
 #include <cmath>
+#include <unordered_set>
 
 // --- the command table -----------------------------------------------------------------------
 
@@ -486,31 +487,29 @@ T2DPoint ReferencePoint(const T2DElement &E)
 } // namespace
 
 void TContourEditorAction::SelectByWindowWalk(const T2DElemList &List, bool Inside, const T2DPoint &Min,
-                                              const T2DPoint &Max, const T2DElemList &Sides, bool NewState)
+                                              const T2DPoint &Max, const T2DElemList &Sides,
+                                              std::vector<T2DElement *> &Taken)
 {
     for (T2DElement *e : List) {
         if (!e)
             continue;
         if (e->IsList()) {
-            SelectByWindowWalk(e->AsList(), Inside, Min, Max, Sides, NewState);
+            SelectByWindowWalk(e->AsList(), Inside, Min, Max, Sides, Taken);
             continue;
         }
+        T2DPoint lo, hi;
+        e->Gabarits(lo, hi);
         bool take;
-        if (Inside) {
-            T2DPoint lo, hi;
-            e->Gabarits(lo, hi);
+        if (Inside)
             take = IsPointInRect2D(lo, Min, Max) && IsPointInRect2D(hi, Min, Max);
-        } else {
+        else {
             take = IsPointInRect2D(ReferencePoint(*e), Min, Max);
-            for (int k = 0; !take && k < Sides.Count(); ++k)
+            // Only an element whose box meets the window can cross a side.
+            for (int k = 0; !take && IsRectsOverlap2D(lo, hi, Min, Max) && k < Sides.Count(); ++k)
                 take = e->IsIntersected(*Sides.Objects(k));
         }
-        if (!take)
-            continue;
-        if (NewState)
-            AddToSelection(e, false);
-        else
-            SetElemSelected(e, false);
+        if (take)
+            Taken.push_back(e);
     }
 }
 
@@ -525,8 +524,27 @@ void TContourEditorAction::DoSelectByWindow(TPoint P1, TPoint P2, bool NewState)
     T2DElemList sides;
     sides.AddRectangle(lo, hi);
     const bool inside = P1.X < P2.X;
-    SelectByWindowWalk(*FContour, inside, lo, hi, sides, NewState);
-    SelectByWindowWalk(FAuxContour, inside, lo, hi, sides, NewState);
+    std::vector<T2DElement *> taken;
+    SelectByWindowWalk(*FContour, inside, lo, hi, sides, taken);
+    SelectByWindowWalk(FAuxContour, inside, lo, hi, sides, taken);
+    // All at once: one look-up per element, one notification.
+    std::unordered_set<const T2DElement *> selected(FSelList.begin(), FSelList.end());
+    if (NewState) {
+        for (T2DElement *e : taken)
+            if (selected.insert(e).second)
+                FSelList.Add(e);
+    } else {
+        const std::unordered_set<const T2DElement *> drop(taken.begin(), taken.end());
+        T2DElemList keep;
+        keep.SetOwnsObjects(false);
+        for (T2DElement *e : FSelList)
+            if (!drop.count(e))
+                keep.Add(e);
+        FSelList.Clear();
+        FSelList.AddList(keep, false);
+    }
+    if (!taken.empty())
+        ContentChanged();
     RepaintView();
 }
 

@@ -267,7 +267,7 @@ private:
     void CollectIntersections(const T2DPoint &P, double &Distance, T2DPoint &Best, bool &Found,
                               TBindPointType &Kind);
     void SelectByWindowWalk(const T2DElemList &List, bool Inside, const T2DPoint &Min, const T2DPoint &Max,
-                            const T2DElemList &Sides, bool NewState);
+                            const T2DElemList &Sides, std::vector<T2DElement *> &Taken);
     T2DPoint WindowPointToContour(double X, double Y, bool &Hit) const;
 
     bool FStartNested = false;

@@ -40,7 +40,21 @@ struct TElems
         std::array<TShared, BlockSize> items;
         for (int b = 0; b * BlockSize < r.Count; ++b) {
             const int n = std::min(BlockSize, r.Count - b * BlockSize);
-            bool same = Prev && b < int(Prev->Blocks.size()) && shift == 0;
+            // The common case first: the block of the previous snapshot holds
+            // these very elements unchanged (no reference counts touched).
+            if (shift == 0 && Prev && b < int(Prev->Blocks.size())) {
+                const auto &pb = Prev->Blocks[size_t(b)];
+                bool same = n == BlockSize ? b * BlockSize + n <= pn : pn == b * BlockSize + n;
+                for (int k = 0; same && k < n; ++k) {
+                    const T2DElement *e = List.Objects(b * BlockSize + k);
+                    const T2DElement *q = pb->Items[size_t(k)].get();
+                    same = e ? q && SameElement2D(*q, *e) : !q;
+                }
+                if (same) {
+                    r.Blocks.push_back(pb);
+                    continue;
+                }
+            }
             for (int k = 0; k < n; ++k) {
                 const int i = b * BlockSize + k;
                 const T2DElement *e = List.Objects(i);
@@ -49,31 +63,12 @@ struct TElems
                     ++shift;
                 else if (!m && (m = match(e, i + shift - 1)))
                     --shift;
-                if (m) {
-                    items[size_t(k)] = *m;
-                    same = same && shift == 0;
-                } else {
-                    items[size_t(k)] = e ? TShared(e->MakeCopy()) : TShared();
-                    same = false;
-                }
+                items[size_t(k)] = m ? *m : e ? TShared(e->MakeCopy()) : TShared();
             }
-            if (same) {
-                const auto &pb = Prev->Blocks[size_t(b)];
-                for (int k = n; k < BlockSize; ++k)
-                    same = same && !pb->Items[size_t(k)];
-                for (int k = 0; same && k < n; ++k)
-                    same = pb->Items[size_t(k)] == items[size_t(k)];
-            }
-            if (same)
-                r.Blocks.push_back(Prev->Blocks[size_t(b)]);
-            else {
-                auto blk = std::make_shared<TBlock>();
-                for (int k = 0; k < n; ++k)
-                    blk->Items[size_t(k)] = std::move(items[size_t(k)]);
-                r.Blocks.push_back(std::move(blk));
-            }
-            for (auto &it : items)
-                it.reset();
+            auto blk = std::make_shared<TBlock>();
+            for (int k = 0; k < n; ++k)
+                blk->Items[size_t(k)] = std::move(items[size_t(k)]);
+            r.Blocks.push_back(std::move(blk));
         }
         return r;
     }
@@ -97,48 +92,59 @@ struct TElems
     }
 };
 
-bool SameTags(const T2DElement &A, const T2DElement &B)
+bool SameTag(const Variant &A, const Variant &B)
 {
-    return A.ElType() == B.ElType() && A.Color() == B.Color() && A.Data == B.Data && A.Tag == B.Tag;
+    // Strict: of one type and equal ("1" and 1 differ here).
+    return A.VarType() == B.VarType() && (A.IsEmpty() || A == B);
+}
+
+inline bool Eq(const T2DPoint &P, const T2DPoint &Q)
+{
+    return P.x == Q.x && P.y == Q.y;
 }
 } // namespace
 
 bool SameElement2D(const T2DElement &A, const T2DElement &B)
 {
-    if (!SameTags(A, B))
+    if (A.ElType() != B.ElType() || A.Color() != B.Color() || A.Data != B.Data)
         return false;
-    auto eq = [](const T2DPoint &p, const T2DPoint &q) { return p.x == q.x && p.y == q.y; };
+    bool same;
     switch (A.ElType()) {
-    case etLine:
-        return eq(A.AsLine().Pos1, B.AsLine().Pos1) && eq(A.AsLine().Pos2, B.AsLine().Pos2);
+    case etLine: {
+        const auto &a = static_cast<const T2DLine &>(A), &b = static_cast<const T2DLine &>(B);
+        same = Eq(a.Pos1, b.Pos1) && Eq(a.Pos2, b.Pos2);
+        break;
+    }
     case etArc: {
-        const T2DArc &a = A.AsArc(), &b = B.AsArc();
-        return eq(a.Pos1, b.Pos1) && eq(a.Pos2, b.Pos2) && eq(a.Center, b.Center) && a.ArcDir == b.ArcDir;
+        const auto &a = static_cast<const T2DArc &>(A), &b = static_cast<const T2DArc &>(B);
+        same = Eq(a.Pos1, b.Pos1) && Eq(a.Pos2, b.Pos2) && Eq(a.Center, b.Center) && a.ArcDir == b.ArcDir;
+        break;
     }
     case etCircle: {
-        const T2DCircle &a = A.AsCircle(), &b = B.AsCircle();
-        return eq(a.Center, b.Center) && a.CirRadius == b.CirRadius && a.Dir == b.Dir;
+        const auto &a = static_cast<const T2DCircle &>(A), &b = static_cast<const T2DCircle &>(B);
+        same = Eq(a.Center, b.Center) && a.CirRadius == b.CirRadius && a.Dir == b.Dir;
+        break;
     }
     case etEllipse: {
-        const T2DEllipse &a = A.AsEllipse(), &b = B.AsEllipse();
-        return eq(a.Center, b.Center) && a.MajorRadius == b.MajorRadius && a.MinorRadius == b.MinorRadius &&
+        const auto &a = static_cast<const T2DEllipse &>(A), &b = static_cast<const T2DEllipse &>(B);
+        same = Eq(a.Center, b.Center) && a.MajorRadius == b.MajorRadius && a.MinorRadius == b.MinorRadius &&
                a.MajorAxisAngle == b.MajorAxisAngle && a.Dir == b.Dir;
+        break;
     }
     case etList: {
         const T2DElemList &a = A.AsList(), &b = B.AsList();
-        if (a.Count() != b.Count() || a.OwnsObjects() != b.OwnsObjects())
-            return false;
-        for (int i = 0; i < a.Count(); ++i) {
+        same = a.Count() == b.Count() && a.OwnsObjects() == b.OwnsObjects();
+        for (int i = 0; same && i < a.Count(); ++i) {
             const T2DElement *x = a.Objects(i), *y = b.Objects(i);
-            if ((x == nullptr) != (y == nullptr) || (x && !SameElement2D(*x, *y)))
-                return false;
+            same = (x == nullptr) == (y == nullptr) && (!x || SameElement2D(*x, *y));
         }
-        return true;
+        break;
     }
     default:
         // A kind this code does not know: never taken for unchanged.
         return false;
     }
+    return same && SameTag(A.Tag, B.Tag);
 }
 
 struct TEditedContour::TState
