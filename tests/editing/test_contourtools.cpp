@@ -439,3 +439,92 @@ TEST_F(ElemEditing, PointEditMovesEveryEndAtTheCorner)
     ExpectPoint(ToObject(Cont().Objects(0)->AsLine().Pos1), T2DPoint{10, 20}, 1e-9);
     ExpectPoint(ToObject(Cont().Objects(3)->AsLine().Pos2), T2DPoint{10, 20}, 1e-9);
 }
+
+// --- the tool bases ------------------------------------------------------------------------------
+
+namespace {
+// A tool of the test: the bases' operations called as a tool calls them.
+class TProbeTool : public TObjListEditSubAction
+{
+public:
+    using TObjListEditSubAction::TObjListEditSubAction;
+    QString ClassName() const override { return QStringLiteral("TProbeTool"); }
+};
+} // namespace
+
+TEST_F(ContourTools, AddElemTakesTheActiveColourAndCopiesLists)
+{
+    Obj->SetColor(0x112233);
+    auto *t = static_cast<TProbeTool *>(Ed()->RunSubAction(TActionClass::Of<TProbeTool>()));
+    ASSERT_NE(t, nullptr);
+    struct Case
+    {
+        uint32_t Active, Expected;
+    } cases[] = {{0x00FF00, 0x00FF00}, {0x112233, NoElementColor}, {clNoColor3D, NoElementColor}};
+    for (const Case &c : cases) {
+        Options.ActiveColor = c.Active;
+        t->AddElem(new T2DLine(At(1, 1), At(2, 2)), true, true);
+        EXPECT_EQ(Last()->Color(), c.Expected) << std::hex << c.Active;
+    }
+    // A list is appended as copies; the caller keeps it.
+    Options.ActiveColor = 0x00FF00;
+    T2DElemList l;
+    l.AddLine(At(1, 1), At(3, 3));
+    l.AddCircle(At(5, 5), 2);
+    const int n = Cont().Count(), steps = Steps();
+    t->AddElem(&l, true, true);
+    ASSERT_EQ(Cont().Count(), n + 2);
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_NE(Cont().Last(), l.Last());
+    EXPECT_EQ(Cont().Last()->Color(), 0x00FF00u);
+    EXPECT_EQ(l.Last()->Color(), NoElementColor);
+}
+
+TEST_F(ContourTools, ApplyEditsWritesLongCopiesOnly)
+{
+    auto *t = static_cast<TProbeTool *>(Ed()->RunSubAction(TActionClass::Of<TProbeTool>()));
+    std::vector<T2DElement *> changed;
+    Ed()->OnElemChanged = [&](T2DElement *E) { changed.push_back(E); };
+    T2DElement *bottom = Cont().Objects(0), *right = Cont().Objects(1);
+    t->AddEditedObject(bottom)->NewObj->Move(T2DPoint{0, 5});
+    T2DLine &collapsed = t->AddEditedObject(right)->NewObj->AsLine();
+    collapsed.Pos2 = collapsed.Pos1;
+    const int steps = Steps();
+    t->ApplyEdits(false, true);
+    EXPECT_EQ(changed, std::vector<T2DElement *>{bottom});
+    EXPECT_EQ(Steps(), steps + 1);
+    ExpectPoint(bottom->AsLine().Pos1, At(0, 0) + T2DPoint{0, 5}, 1e-9);
+    EXPECT_NEAR(right->ObjLength(), 100, 1e-9) << "a collapsed copy leaves its element";
+    // As copies: new elements, the sources untouched.
+    t->RevertAll();
+    t->TransformAll(Make2DTranslation(1, 0));
+    const int n = Cont().Count();
+    t->ApplyEdits(true, false);
+    ASSERT_EQ(Cont().Count(), n + 2);
+    ExpectPoint(Cont().Last()->AsLine().Pos1, right->AsLine().Pos1 + T2DPoint{1, 0}, 1e-9);
+    EXPECT_EQ(Steps(), steps + 1);
+}
+
+TEST_F(ContourTools, HoveredPointsBecomeATemporaryOrthoPoint)
+{
+    Ed()->AddLine();
+    // Resting on a captured point makes it the temporary ortho point.
+    MoveTo(At(100, 0));
+    EXPECT_TRUE(Ed()->TempOrthoPointActive());
+    // Moving away near its horizontal snaps to it and draws the guide.
+    MoveFree(At(60, 1.5));
+    EXPECT_NEAR(Ed()->GetCurPoint2D().y, At(100, 0).y, 1e-9);
+    EXPECT_TRUE(Ed()->TempOrthoPointDraw());
+    // Far off any axis through it: it stops taking part.
+    MoveFree(At(50, 50));
+    Ed()->GetCurPoint2D();
+    EXPECT_FALSE(Ed()->TempOrthoPointActive());
+    // No line under the cursor far from everything.
+    auto *probe = static_cast<TContourSubAction *>(Ed()->ChildAction());
+    MoveFree(At(50, 50));
+    EXPECT_EQ(probe->GetLineUnderCursor(), nullptr);
+    MoveFree(At(50, 1));
+    auto line = probe->GetLineUnderCursor();
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->ObjLength(), 100, 1e-9);
+}
