@@ -33,25 +33,21 @@ TContourCommands &TContourCommands::Instance()
     return table;
 }
 
-void TContourCommands::Register(const QString &Name, const TActionClass &Cls, bool Nested)
+void TContourCommands::Register(const QString &Name, const TActionClass &Cls)
 {
-    for (TItem &it : FItems)
-        if (it.Name == Name) {
-            it.Cls = Cls;
-            it.Nested = Nested;
+    for (auto &it : FItems)
+        if (it.first == Name) {
+            it.second = Cls;
             return;
         }
-    FItems.push_back(TItem{Name, Cls, Nested});
+    FItems.emplace_back(Name, Cls);
 }
 
-TActionClass TContourCommands::Find(const QString &Name, bool *Nested) const
+TActionClass TContourCommands::Find(const QString &Name) const
 {
-    for (const TItem &it : FItems)
-        if (it.Name == Name) {
-            if (Nested)
-                *Nested = it.Nested;
-            return it.Cls;
-        }
+    for (const auto &it : FItems)
+        if (it.first == Name)
+            return it.second;
     return {};
 }
 
@@ -279,6 +275,7 @@ void TContourEditorAction::ExternalContourChange()
 {
     FContour->Changed();
     ContentChanged();
+    FCurElem = nullptr;
     if (auto *ed = dynamic_cast<TElemEditorSubAction *>(ChildAction())) {
         T2DElement *e = ed->OrigElem();
         FinishChild();
@@ -729,25 +726,15 @@ bool TContourEditorAction::IsContourFullyVisible()
 
 TBaseAction *TContourEditorAction::RunCommand(const QString &Name)
 {
-    bool nested = false;
-    const TActionClass cls = TContourCommands::Instance().Find(Name, &nested);
-    if (!cls)
-        return nullptr;
-    return nested ? RunNestedAction(cls) : RunSubAction(cls);
-}
-
-TBaseAction *TContourEditorAction::RunNestedAction(const TActionClass &Action)
-{
-    FStartNested = true;
-    return RunSubAction(Action);
+    const TActionClass cls = TContourCommands::Instance().Find(Name);
+    return cls ? RunSubAction(cls) : nullptr;
 }
 
 TBaseAction *TContourEditorAction::RunSubAction(const TActionClass &Action)
 {
     const TDynUpdateGuard update(Params());
-    const bool nested = FStartNested;
-    FStartNested = false;
-    if (ChildAction() && !nested) {
+    const uint32_t flags = Action.Flags();
+    if (ChildAction() && (flags & ContourToolClass) && !(flags & NestedContourToolClass)) {
         FinishChild();
         // A tool that is running one of its own hooks goes when that ends;
         // the new one cannot start under it.

@@ -46,21 +46,18 @@ class TContourCommands
 public:
     // The table with every built tool registered.
     static TContourCommands &Instance();
-    // Nested: the tool runs inside the running one instead of replacing it.
-    void Register(const QString &Name, const TActionClass &Cls, bool Nested = false);
+    void Register(const QString &Name, const TActionClass &Cls);
     // An empty class when the command's tool is not built.
-    TActionClass Find(const QString &Name, bool *Nested = nullptr) const;
+    TActionClass Find(const QString &Name) const;
     bool Has(const QString &Name) const { return bool(Find(Name)); }
 
 private:
-    struct TItem
-    {
-        QString Name;
-        TActionClass Cls;
-        bool Nested;
-    };
-    std::vector<TItem> FItems;
+    std::vector<std::pair<QString, TActionClass>> FItems;
 };
+
+// The class flags of the editor's tools (TActionClass::Flags): a tool
+// replaces the running one, a nested tool runs inside it.
+enum : uint32_t { ContourToolClass = 1, NestedContourToolClass = 2 };
 
 // A construction line: a very long straight line of the editor's
 // construction contour, never part of the edited contour.
@@ -167,10 +164,9 @@ public:
     TBaseAction *AddLine() { return RunCommand(QStringLiteral("AddLine")); }
     TBaseAction *AddCircle() { return RunCommand(QStringLiteral("AddCircle")); }
     TBaseAction *AddArc() { return RunCommand(QStringLiteral("AddArc")); }
-    // A tool replaces the running one (finishing it first).
+    // A tool replaces the running one (finishing it first); a nested tool
+    // runs inside it, as does any other action.
     TBaseAction *RunSubAction(const TActionClass &Action) override;
-    // A nested action runs inside the running tool.
-    TBaseAction *RunNestedAction(const TActionClass &Action);
 
     // --- the plane (ContourEditorPlane.cpp) ---------------------------------------------
     // The 3D cursor in contour coordinates, with 2D ortho.
@@ -270,7 +266,6 @@ private:
                             const T2DElemList &Sides, std::vector<T2DElement *> &Taken);
     T2DPoint WindowPointToContour(double X, double Y, bool &Hit) const;
 
-    bool FStartNested = false;
     std::unique_ptr<TContourEditorImages> FBtnImages;
     std::unique_ptr<TEditedContour> FContour;
     bool FReadOnlyContour = false;

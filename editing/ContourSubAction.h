@@ -13,6 +13,8 @@
 class TContourSubAction : public TBaseAction
 {
 public:
+    static constexpr uint32_t ClassFlags = ContourToolClass;
+
     explicit TContourSubAction(TBaseAction *AOwner) : TBaseAction(AOwner) {}
     ~TContourSubAction() override;
 

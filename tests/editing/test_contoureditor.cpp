@@ -4,6 +4,7 @@
 #include "ContourEditorHarness.h"
 #include "NullDialogs.h"
 
+#include "editing/ContourSubAction.h"
 #include "editing/VirtualKeys.h"
 #include "kernel3d/Designer3D.h"
 
@@ -347,6 +348,14 @@ TEST_F(ContourEditor, SpaceTurnsThePlaneAndUndoKeepsTheGeometry)
     EXPECT_EQ(Cont().Count(), 3);
 }
 
+namespace {
+struct TNested : TContourSubAction
+{
+    static constexpr uint32_t ClassFlags = ContourToolClass | NestedContourToolClass;
+    using TContourSubAction::TContourSubAction;
+};
+} // namespace
+
 TEST_F(ContourEditor, CommandsStartBuiltToolsAndReplaceTheRunningOne)
 {
     Start();
@@ -358,6 +367,10 @@ TEST_F(ContourEditor, CommandsStartBuiltToolsAndReplaceTheRunningOne)
     ASSERT_NE(Ed()->AddCircle(), nullptr);
     EXPECT_NE(Tool<TAddCircleSubAction>(), nullptr);
     EXPECT_EQ(Tool<TAddCircleSubAction>()->ChildAction(), nullptr) << "a tool replaces, never nests";
+    // A nested tool runs inside the running one.
+    TBaseAction *nested = Ed()->RunSubAction(TActionClass::Of<TNested>());
+    ASSERT_NE(Tool<TAddCircleSubAction>(), nullptr);
+    EXPECT_EQ(Tool<TAddCircleSubAction>()->ChildAction(), nested);
     // The finish button reads its picture from the image table.
     ASSERT_NE(Ed()->FinishBtn(), nullptr);
     EXPECT_EQ(Ed()->FinishBtn()->ImageIndex(), -1);
