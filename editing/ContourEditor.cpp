@@ -336,14 +336,8 @@ void TContourEditorAction::FinishEditing()
     ClearSelection();
     if (!Canceled()) {
         // Copies in object coordinates; the object is rebuilt once.
-        T2DElemList result;
-        result.Assign(*FContour);
-        result.SetOwnsObjects(true);
-        result.Transform(Invert2DMatrix(FContMatrix));
-        FSrcContour->Clear();
-        FSrcContour->SetOwnsObjects(true);
-        for (int i = 0; i < result.Count(); ++i)
-            FSrcContour->Add(result.Objects(i)->MakeCopy());
+        FSrcContour->Assign(*FContour);
+        FSrcContour->Transform(Invert2DMatrix(FContMatrix));
         FSrcContour = nullptr;
         FObject->FullBuild();
     } else

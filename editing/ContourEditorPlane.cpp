@@ -419,7 +419,10 @@ void TContourEditorAction::DrawSizeText(const T2DPoint &P, const QString &Text)
         return;
     const double h = 0.015 * Model()->SphereRad();
     const double len = r->TextLength(Text, h, 1.31);
-    r->DrawText(ContourToGlobal(T2DPoint{P.x - len / 2, P.y - h / 2}), Text, h, 1.31);
+    // In the plane: the renderer takes the plane's matrix as an object's.
+    r->BeginObject(FObjMatrix, false, 0);
+    r->DrawText(TVector3d(P.x - len / 2, P.y - h / 2, 0), Text, h, 1.31);
+    r->EndObject(false);
 }
 
 void TContourEditorAction::DrawLineSize(const T2DLine &Line)

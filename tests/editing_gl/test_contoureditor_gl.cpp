@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int W = 160, H = 120;
+constexpr int W = 200, H = 150;
 
 struct ContourEditorGL : ::testing::Test
 {
@@ -92,6 +92,10 @@ TEST_F(ContourEditorGL, APanelContourDrawnInItsPlaneAndALineAddedByTheMouse)
     Click(b);
     ASSERT_EQ(Ed()->EditContour()->Count(), 5);
     ExpectGolden(Picture(), QStringLiteral("contour_editor_line.png"));
+    // Sizes: lengths on dimension lines beside the lines, the arc's radius.
+    Ed()->ShowElemSizes = true;
+    ExpectGolden(Picture(), QStringLiteral("contour_editor_sizes.png"));
+    Ed()->ShowElemSizes = false;
     // Escape leaves the tool, Ctrl+Enter finishes: the panel has the line in
     // its own coordinates.
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
