@@ -59,6 +59,8 @@ void TActionDeleter::operator()(TBaseAction *Action) const
 TActionPtr TActionClass::Create(IActionView *View, IDynParameters *Params, TActionOptions *Options,
                                 TUndo3D *Undo) const
 {
+    if (!FTop)
+        throw E3DError(QStringLiteral("The action runs only as a child"));
     TActionPtr a(FTop(View, Params, Options, Undo));
     a->AfterConstruction();
     return a;

@@ -26,6 +26,7 @@
 #include <QString>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class IActionView;
@@ -89,13 +90,21 @@ public:
     static TActionClass Of() noexcept
     {
         TActionClass c;
-        c.FTop = [](IActionView *V, IDynParameters *P, TActionOptions *O, TUndo3D *U) -> TBaseAction * {
-            return new T(V, P, O, U);
-        };
+        // A tool that runs only as a child has no top-level constructor.
+        if constexpr (std::is_constructible_v<T, IActionView *, IDynParameters *, TActionOptions *, TUndo3D *>)
+            c.FTop = [](IActionView *V, IDynParameters *P, TActionOptions *O, TUndo3D *U) -> TBaseAction * {
+                return new T(V, P, O, U);
+            };
         c.FChild = [](TBaseAction *Owner) -> TBaseAction * { return new T(Owner); };
+        if constexpr (requires { T::ClassFlags; })
+            c.FFlags = T::ClassFlags;
         return c;
     }
-    explicit operator bool() const noexcept { return FTop != nullptr; }
+    explicit operator bool() const noexcept { return FChild != nullptr; }
+    // What a family of actions declares of its classes (a static constexpr
+    // ClassFlags of the class), so that a host can tell them apart before
+    // one is made; 0 when the class declares nothing.
+    uint32_t Flags() const noexcept { return FFlags; }
 
     // A top-level action, constructed (Created and UpdateHint done), not started.
     TActionPtr Create(IActionView *View, IDynParameters *Params, TActionOptions *Options, TUndo3D *Undo) const;
@@ -105,6 +114,7 @@ public:
 private:
     TTopFactory FTop = nullptr;
     TChildFactory FChild = nullptr;
+    uint32_t FFlags = 0;
 };
 
 class TBaseAction : public TObject

@@ -62,6 +62,9 @@ TControl3D::TControl3D(QWidget *Parent, TGLContextGroup *Group) : TGLControl(Par
     FUndo = std::make_unique<TUndo3D>(DS());
     Background()->SetMode(bmFillColor);
     FRouter = std::make_unique<TActionEventRouter>(this, &FCurAction);
+    // Moves without a button held reach the tools too: the 3D cursor and
+    // hovering follow the mouse.
+    setMouseTracking(true);
     SetDefaultAction();
 }
 
@@ -162,6 +165,11 @@ void TControl3D::SetDefaultAction()
 
 void TControl3D::ActionFinished(TObject *)
 {
+    // The tool ended itself: it is freed as it ended (finished or canceled),
+    // so that a finished tool keeps what it did.
+    TActionPtr done = std::move(FCurAction);
+    FActionClass = TActionClass();
+    done.reset();
     SetDefaultAction();
     Invalidate();
 }

@@ -46,6 +46,9 @@ public:
     virtual void SetChecked(bool Value) = 0;
     // The button toggles its check on a click.
     virtual void SetAutoCheck(bool Value) = 0;
+    // A picture of the panel's image list; -1 shows none.
+    virtual int ImageIndex() const { return -1; }
+    virtual void SetImageIndex(int) {}
 };
 
 // A numeric field. Fixed: the user typed a value that was accepted; the
@@ -101,4 +104,26 @@ public:
     virtual void EndUpdate() = 0;
     // The 3D cursor item of the panel, nil when none.
     virtual IDynPos *Pos() = 0;
+};
+
+// BeginUpdate and EndUpdate of a panel (none: nothing) around a scope,
+// EndUpdate also when the scope is left by an exception.
+class TDynUpdateGuard
+{
+public:
+    explicit TDynUpdateGuard(IDynParameters *P) : FParams(P)
+    {
+        if (FParams)
+            FParams->BeginUpdate();
+    }
+    ~TDynUpdateGuard()
+    {
+        if (FParams)
+            FParams->EndUpdate();
+    }
+    TDynUpdateGuard(const TDynUpdateGuard &) = delete;
+    TDynUpdateGuard &operator=(const TDynUpdateGuard &) = delete;
+
+private:
+    IDynParameters *FParams;
 };

@@ -138,6 +138,9 @@ class TFakeDynButton : public TFakeDynControl<IDynButton>
 {
 public:
     bool FChecked = false, FAutoCheck = false;
+    int FImage = -1;
+    int ImageIndex() const override { return FImage; }
+    void SetImageIndex(int V) override { FImage = V; }
     bool Checked() const override { return FChecked; }
     void SetChecked(bool V) override { FChecked = V; }
     void SetAutoCheck(bool V) override { FAutoCheck = V; }
@@ -363,6 +366,21 @@ public:
         Names = std::move(N);
         Scripts = std::move(S);
         Index = 0;
+    }
+};
+
+// What a view control does: holds the top-level action and frees it when
+// it finishes.
+struct TActionHost : TObject
+{
+    TActionPtr Action;
+    int Finished = 0;
+    bool WasCanceled = false;
+    void Done(TObject *)
+    {
+        ++Finished;
+        WasCanceled = Action->Canceled();
+        Action.reset();
     }
 };
 

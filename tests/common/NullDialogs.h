@@ -15,21 +15,23 @@ public:
 };
 
 // Stands in for the dialogs while it lives: records the text of every message
-// box and answers it with OK.
+// box and answers it (with OK by default).
 class TBoxRecorder : public TNullDialogsUI
 {
 public:
-    TBoxRecorder() { FOld = TDialogs::SetUI(this); }
+    // Answers every box with Answer (OK unless a test asks for Yes or No).
+    explicit TBoxRecorder(int AAnswer = mrOk) : Answer(AAnswer) { FOld = TDialogs::SetUI(this); }
     ~TBoxRecorder() override { TDialogs::SetUI(FOld); }
     TBoxRecorder(const TBoxRecorder &) = delete;
     TBoxRecorder &operator=(const TBoxRecorder &) = delete;
     bool ShowMessageBox(const TMessageBox &Box, int &Result, bool &) override
     {
         Texts << Box.Text;
-        Result = mrOk;
+        Result = Answer;
         return true;
     }
 
+    int Answer;
     QStringList Texts;
 
 private:

@@ -11,20 +11,6 @@
 #include <QCoreApplication>
 
 namespace {
-// What a view control does: holds the top-level action and frees it when
-// it finishes.
-struct TActionHost : TObject
-{
-    TActionPtr Action;
-    int Finished = 0;
-    bool WasCanceled = false;
-    void Done(TObject *)
-    {
-        ++Finished;
-        WasCanceled = Action->Canceled();
-        Action.reset();
-    }
-};
 
 struct BaseAction : ::testing::Test
 {
