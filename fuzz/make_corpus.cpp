@@ -27,6 +27,8 @@
 #include "doors/DoorsLibrary.h"
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/gprdat.h"
+#include "draft2d/model/gprdatCena.h"
+#include "draft2d/model/gprdatCenaD.h"
 #include "draft2d/model/gprdatM.h"
 #include "draft2d/model/gprdatMater.h"
 #include "furniture/Fasteners.h"
@@ -970,6 +972,85 @@ void ProjectSeeds()
                    "</DataProject></Document>"));
 }
 
+// Price bases and estimate records (see fuzz_draftcosting.cpp).
+void CostingSeeds()
+{
+    TCenaContext ctx;
+    TBaza b(1, ctx);
+    b.AddNewGruppa(QStringLiteral("Плиты"));
+    b.AddNewGruppa(QStringLiteral("Фурнитура"));
+    TGruppa *plity = b.Items(0);
+    TGruppa *sub = plity->AddGruppaInGruppa(QStringLiteral("ЛДСП"));
+    plity->AddGruppaInGruppa(QStringLiteral("Кромка"));
+    sub->AddNMat(QStringLiteral("ЛДСП 16"), QStringLiteral("м2"), 0, 100, 1, QStringLiteral("L16"));
+    auto *l16 = static_cast<TZapisMaterial *>(sub->Structur.back().get());
+    l16->SoputM.Append(l16->Copy())->imj = QStringLiteral("Клей");
+    auto op = std::make_unique<TZapisOperacij>();
+    op->imj = QStringLiteral("Распил");
+    op->ParamPanel = 29;
+    l16->SoputO.Append(std::move(op));
+    plity->SoputO.Append(std::make_unique<TZapisOperacij>())->imj = QStringLiteral("Упаковка");
+    b.Items(1)->AddNMat(QStringLiteral("Клей"), QStringLiteral("кг"), 0, 3, 1, QString());
+    TMemoryStream ms;
+    TVtStreamWrapper w(&ms);
+    b.SaveFile(w);
+    const QByteArray base = ms.ToByteArray();
+    Put("fuzz_draftcosting", "base-61", Mode(0, base));
+    Put("fuzz_draftcosting", "base-cut", Mode(0, base.left(base.size() * 2 / 3)));
+    QByteArray many = base;
+    many.replace(0, 4, QByteArray("\x09\0\0\0", 4));
+    Put("fuzz_draftcosting", "base-count", Mode(0, many));
+    Put("fuzz_draftcosting", "base-noise", Mode(1, Noise(700, 37)));
+
+    // Version 60: a group holding one material; then a child of unknown kind.
+    TMemoryStream ms60;
+    TVtStreamWrapper w60(&ms60);
+    w60.WriteInteger(1);
+    w60.WriteInteger(1);
+    w60.WriteShortString(QStringLiteral("Плиты"));
+    w60.WriteInteger(0);
+    w60.WriteInteger(0);
+    w60.WriteInteger(2);
+    w60.WriteInteger(2);
+    TZapisMaterial61 rec;
+    rec.From(*l16);
+    static_cast<const TZapisMaterial60 &>(rec).SaveTo(w60);
+    for (int i = 0; i < 3; ++i)
+        w60.WriteInteger(0);
+    w60.WriteInteger(9);
+    Put("fuzz_draftcosting", "base-60", Mode(1, ms60.ToByteArray()));
+
+    TMemoryStream item;
+    TVtStreamWrapper wi(&item);
+    l16->SaveFile(wi);
+    Put("fuzz_draftcosting", "material", Mode(2, item.ToByteArray()));
+    TMemoryStream opItem;
+    TVtStreamWrapper wo(&opItem);
+    l16->SoputO.Items(0)->SaveFile(wo);
+    Put("fuzz_draftcosting", "operation", Mode(4, opItem.ToByteArray()));
+
+    TMemoryStream entries;
+    TVtStreamWrapper we(&entries);
+    TKomplektMFilNew km;
+    km.imj = QStringLiteral("Клей");
+    km.Kol = 2;
+    TOperacijFilNew ko;
+    ko.imj = QStringLiteral("Сверление");
+    ko.ParamPanel = 5;
+    we.WriteByte(0);
+    km.SaveTo(we);
+    we.WriteByte(1);
+    ko.SaveTo(we);
+    we.WriteByte(2);
+    rec.SaveTo(we);
+    we.WriteByte(3);
+    TZapisOperacij61 orec;
+    orec.imj = QStringLiteral("Распил");
+    orec.SaveTo(we);
+    Put("fuzz_draftcosting", "entries-61", Mode(6, entries.ToByteArray()));
+    Put("fuzz_draftcosting", "entries-60", Mode(7, entries.ToByteArray().left(900)));
+}
+
 // Drafting base records: a kind byte before each (see fuzz_draftrecords.cpp).
 void DraftRecordSeeds()
 {
@@ -1309,6 +1390,7 @@ int main(int argc, char **argv)
     DbfSeeds();
     ProjectSeeds();
     DraftRecordSeeds();
+    CostingSeeds();
     TalvenorStateSeeds();
     InstanceMessageSeeds();
     LibrarySeeds();
