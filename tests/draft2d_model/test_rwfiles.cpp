@@ -13,6 +13,7 @@
 #include "draft2d/model/typeStruct.h"
 #include "draft2d/model/typeText.h"
 
+#include "core/LibManager.h"
 #include "core/VtReaderWriter.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
@@ -464,6 +465,15 @@ TEST_F(RWFilesTest, FilesGoThroughTheSafeSave)
     double mm = 0;
     ASSERT_TRUE(TRWFiles::ReadFrgFromFileMstb(frw, buf, mm));
     EXPECT_EQ(buf.Count(), 1);
+
+    // A sheet kept as a document of a model library.
+    const QString libName = dir.filePath(QStringLiteral("lib.qyn"));
+    GetLibManager().CreateLibrary(libName)->Save();
+    const QString inLib = libName + QStringLiteral("\\\\Лист.ldw");
+    TRWFiles::WriteOblToFile(doc, inLib);
+    TOblOkn fromLib(QString(), 1);
+    ASSERT_TRUE(TRWFiles::ReadLDWFromFile(inLib, &fromLib));
+    ExpectSameBytes(SheetBytes(fromLib), SheetBytes(doc));
 }
 
 // ---------------------------------------------------------------------------
