@@ -466,6 +466,17 @@ TEST_F(RWFilesTest, FilesGoThroughTheSafeSave)
     ASSERT_TRUE(TRWFiles::ReadFrgFromFileMstb(frw, buf, mm));
     EXPECT_EQ(buf.Count(), 1);
 
+    // The editor's insertion: into the temporary buffer, on the current layer.
+    TOblOkn editor(QString(), 1);
+    editor.Activate();
+    editor.TekBufer()->Color = 0x00AA00;
+    ASSERT_TRUE(TRWFiles::ReadFrgFromFile(frw, TempBufer(), false));
+    ASSERT_EQ(TempBufer().Count(), 1);
+    EXPECT_EQ(TempBufer().Items(0)->AdresObl, editor.TekBufer());
+    EXPECT_FALSE(TRWFiles::ReadFrgFromFile(dir.filePath(QStringLiteral("нет.frw")), TempBufer(), false));
+    EXPECT_EQ(TempBufer().Count(), 0);
+    EXPECT_FALSE(DraftState().PendingError.isEmpty());
+
     // A sheet kept as a document of a model library.
     const QString libName = dir.filePath(QStringLiteral("lib.qyn"));
     GetLibManager().CreateLibrary(libName)->Save();
