@@ -5,6 +5,7 @@
 // sheet at 256 x 256.
 #include "BenchRatio.h"
 
+#include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typePrim.h"
