@@ -451,7 +451,7 @@ public:
     void SaveToFile(const QString &FileName) const;
     void LoadFromFile(const QString &FileName, int32_t Version);
 
-    // Exports (Part of the warehouse and accounting programs' imports).
+    // Exports for the warehouse and accounting programs.
     void SaveDBF(TDbfIII &Table) const;
     void SaveDBFCena(TDbfIII &Table, TDateTime When = Now()) const;
     // The warehouse stream with the two answers of AskSkladKod; Today is
@@ -487,8 +487,8 @@ private:
 // The dBase tables of SaveDBF and SaveDBFCena with their fields.
 void CreateDBFTable(TDbfIII &Table);
 void CreateDBFCenaTable(TDbfIII &Table);
-// Asks the two warehouse questions through TDialogs; False when the user
-// could not be asked.
+// Asks the two warehouse questions through TDialogs (without windows both
+// answers are No).
 void AskSkladKod(bool &KodAwto, bool &KodWBazu);
 // The warehouse stream's string: Int32 length + 1, then a field of that
 // width (texts longer than 254 characters are cut).

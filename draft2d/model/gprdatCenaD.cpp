@@ -452,6 +452,8 @@ void TBaza::SaveToFile(const QString &FileName) const
     TMemoryStream ms;
     TVtStreamWrapper m(&ms);
     SaveFile(m);
+    if (ms.Size() > INT32_MAX)
+        throw EWriteError(QStringLiteral("Stream write error"));
     TVtFileWriter w(FileName);
     w.WriteBlock(ms.Memory(), int32_t(ms.Size()));
     w.Commit();

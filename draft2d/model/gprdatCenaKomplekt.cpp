@@ -494,7 +494,7 @@ TZapisMaterial *TKomplektMaterial::AddInIzo(TCenaContext &Ctx, bool Add, const Q
         return nullptr;
     QString kod = Kod;
     if (TBaza *b = Ctx.TekBazaM) {
-        int mode = (b->priorImj ? 1 : 0) + (!Kod.trimmed().isEmpty() && b->PriorKod ? 2 : 0);
+        int mode = (b->priorImj ? 1 : 0) + (b->PriorKod && !Kod.trimmed().isEmpty() ? 2 : 0);
         if (mode == 0)
             mode = 1;
         if (mode == 1) {

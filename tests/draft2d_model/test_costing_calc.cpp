@@ -176,6 +176,16 @@ TEST(CostingCalc, SumsAndFormulas)
         EXPECT_DOUBLE_EQ(v, c.value) << c.formula;
     }
 
+    // A name replaced by the same text still counts as replaced; one
+    // followed by a letter, or not there, does not.
+    QString text = QStringLiteral("0+1");
+    EXPECT_TRUE(FormulaSubst(ctx, QStringLiteral("0"), text));
+    EXPECT_EQ(text, QStringLiteral("0+1"));
+    text = QStringLiteral("M0X");
+    EXPECT_FALSE(FormulaSubst(ctx, QStringLiteral("M0"), text));
+    EXPECT_FALSE(FormulaSubst(ctx, QStringLiteral("T9"), text));
+    EXPECT_EQ(text, QStringLiteral("M0X"));
+
     TZapisOperacij op;
     op.FF = QStringLiteral("M0/3");
     DraftState().PendingError = QStringLiteral("x");
