@@ -10,6 +10,7 @@
 #include "FuzzSupport.h"
 #include "FuzzLegacySeeds.h"
 #include "FuzzUndoSeeds.h"
+#include "RWFixtures.h"
 #include "app/multinst.h"
 #include "app/TalvenorState.h"
 #include "core/CreateProject.h"
@@ -25,7 +26,9 @@
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
+#include "draft2d/legacy/Karkas3D.h"
 #include "draft2d/model/Lstamp.h"
+#include "draft2d/model/RWFiles.h"
 #include "draft2d/model/gprdat.h"
 #include "draft2d/model/gprdatCena.h"
 #include "draft2d/model/gprdatCenaD.h"
@@ -1458,6 +1461,57 @@ void ActionDataSeeds()
     Put("fuzz_actiondata", "damaged", "<ActionData><TContourEditorAction><Count>");
 }
 
+// Sheets, fragments and record streams (see fuzz_draftfiles.cpp).
+void DraftFileSeeds()
+{
+    RegisterLegacyPanelModel();
+    auto bytes = [](const std::function<void(TVtStreamWrapper &)> &Write) {
+        TMemoryStream ms;
+        TVtStreamWrapper w(&ms);
+        Write(w);
+        return ms.ToByteArray();
+    };
+    TOblBufer buf(TempLayerNumber);
+    AddEveryFragmentKind(buf);
+    const QByteArray frg = bytes([&](TVtStreamWrapper &w) { TRWFiles::WriteFrgToStream(buf, w); });
+    Put("fuzz_draftfiles", "fragment", Mode(1, frg));
+    Put("fuzz_draftfiles", "fragment-cut", Mode(1, frg.left(frg.size() * 2 / 3)));
+    Put("fuzz_draftfiles", "fragment-one-line", Mode(1, OneLineFragment()));
+    Put("fuzz_draftfiles", "records", Mode(2, frg.mid(246)));
+    TBytes old = FrgHeader(50, 1, 2, 1, 40);
+    LineRec(old, 1, 0, 0, 0, 0, 5, 5, 50);
+    Rec(old, 21, 44, 50).F64(1).F64(2).F64(3).F64(4).I32(0).I32(1).I32(0);
+    Put("fuzz_draftfiles", "fragment-50", Mode(1, old.B));
+
+    TOblOkn doc(QStringLiteral("Лист"), 1);
+    AddEveryFragmentKind(*doc.Items(1)->Items(1));
+    AddSheetKinds(doc);
+    const QByteArray ldw = bytes([&](TVtStreamWrapper &w) { TRWFiles::WriteOblToStream(doc, w); });
+    Put("fuzz_draftfiles", "sheet", Mode(0, ldw));
+    Put("fuzz_draftfiles", "sheet-81", Mode(0, bytes([&](TVtStreamWrapper &w) { TRWFiles::WriteOblToStream(doc, w, 81); })));
+    Put("fuzz_draftfiles", "sheet-cut", Mode(0, ldw.left(ldw.size() / 2)));
+
+    // An older sheet holding a panel of version 76 after its model header.
+    for (const auto &[name, seed] : LegacyRecordSeeds())
+        if (QByteArray(name) == "panel-76") {
+            TBytes b = FileHeader("*VORTA*LDW*", QStringLiteral("Лист"), 76, {1, 0, 0, 0, 0, 1, 5, -1, 0, 0});
+            ViewRec(b, 0, 2, 1, 0, 0, QStringLiteral("0"), 76);
+            ViewRec(b, 1, 1, 1, 0, 0, QStringLiteral("1"), 76);
+            LayerRec(b, 0, 2, 0, QStringLiteral("0"), 76);
+            Rec(b, 21, 44, 76).F64(1).F64(2).F64(3).F64(4).I32(0).I32(1).I32(1);
+            Rec(b, 200, 0, 76);
+            LayerRec(b, 1, 1, 0, QStringLiteral("1"), 76);
+            Rec(b, 20, 0, 76);
+            b.B += seed.mid(2);
+            Put("fuzz_draftfiles", "sheet-panel-76", Mode(0, b.B));
+            Put("fuzz_draftfiles", "records-panel-70", Mode(3, seed.mid(2)));
+        }
+    TBytes deep = FrgHeader(100, 0, 0, 1);
+    for (int i = 0; i < 1200; ++i)
+        Rec(deep, 115, 1).Fixed(255, "B");
+    Put("fuzz_draftfiles", "fragment-deep", Mode(1, deep.B));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -1488,6 +1542,7 @@ int main(int argc, char **argv)
     ProjectSeeds();
     DraftRecordSeeds();
     CostingSeeds();
+    DraftFileSeeds();
     TalvenorStateSeeds();
     InstanceMessageSeeds();
     LibrarySeeds();

@@ -3,6 +3,9 @@
 #include "draft2d/legacy/Unit3DDat.h"
 #include "draft2d/legacy/UnitMebD.h"
 
+#include "draft2d/model/RWFiles.h"
+#include "platform/SysUtils.h"
+
 ILegacyPanelHooks::~ILegacyPanelHooks() = default;
 
 void ILegacyPanelHooks::NewDraw(TBlockM &) {}
@@ -40,9 +43,21 @@ void ILegacyPanelHooks::BuildNoteSign(int, const Pnt &, const Pnt &, double, con
 {
 }
 
-bool ILegacyPanelHooks::ReadFragment(const QString &, TOblBufer &, Pnt &)
+bool ILegacyPanelHooks::ReadFragment(const QString &FileName, TOblBufer &Buffer, Pnt &Base)
 {
-    return false;
+    // The groove's profile needs content: an empty fragment is no profile.
+    TDraftState &st = DraftState();
+    TDraftValueScope<Pnt> keepBase(st.KomPoints[3], st.KomPoints[3]);
+    TDraftValueScope<QString> keepError(st.PendingError, st.PendingError);
+    double mm = 1;
+    try {
+        if (!TRWFiles::ReadFrgFromFileMstb(FileName, Buffer, mm) || Buffer.Count() == 0)
+            return false;
+    } catch (const EStreamError &) {
+        return false;
+    }
+    Base = st.KomPoints[3];
+    return true;
 }
 
 namespace {

@@ -43,7 +43,8 @@ public:
     // the result buffer.
     virtual void BuildNoteSign(int Number, const Pnt &At, const Pnt &Dir, double Height, const QString &Marker,
                                const QString &Count, const QString &Text, const QString &Third);
-    // A fragment file into Buffer, its base point in Base; False: not read.
+    // A fragment file into Buffer, its base point in Base; False: not read or
+    // empty (the stand-in reads it with the sheet and fragment reader).
     virtual bool ReadFragment(const QString &FileName, TOblBufer &Buffer, Pnt &Base);
 };
 
