@@ -10,6 +10,7 @@
 #include "FuzzSupport.h"
 #include "FuzzLegacySeeds.h"
 #include "FuzzUndoSeeds.h"
+#include "RWFixtures.h"
 #include "app/multinst.h"
 #include "app/TalvenorState.h"
 #include "core/CreateProject.h"
@@ -25,8 +26,12 @@
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
+#include "draft2d/legacy/Karkas3D.h"
 #include "draft2d/model/Lstamp.h"
+#include "draft2d/model/RWFiles.h"
 #include "draft2d/model/gprdat.h"
+#include "draft2d/model/gprdatCena.h"
+#include "draft2d/model/gprdatCenaD.h"
 #include "draft2d/model/gprdatM.h"
 #include "draft2d/model/gprdatMater.h"
 #include "furniture/Fasteners.h"
@@ -970,6 +975,85 @@ void ProjectSeeds()
                    "</DataProject></Document>"));
 }
 
+// Price bases and estimate records (see fuzz_draftcosting.cpp).
+void CostingSeeds()
+{
+    TCenaContext ctx;
+    TBaza b(1, ctx);
+    b.AddNewGruppa(QStringLiteral("Плиты"));
+    b.AddNewGruppa(QStringLiteral("Фурнитура"));
+    TGruppa *plity = b.Items(0);
+    TGruppa *sub = plity->AddGruppaInGruppa(QStringLiteral("ЛДСП"));
+    plity->AddGruppaInGruppa(QStringLiteral("Кромка"));
+    sub->AddNMat(QStringLiteral("ЛДСП 16"), QStringLiteral("м2"), 0, 100, 1, QStringLiteral("L16"));
+    auto *l16 = static_cast<TZapisMaterial *>(sub->Structur.back().get());
+    l16->SoputM.Append(l16->Copy())->imj = QStringLiteral("Клей");
+    auto op = std::make_unique<TZapisOperacij>();
+    op->imj = QStringLiteral("Распил");
+    op->ParamPanel = 29;
+    l16->SoputO.Append(std::move(op));
+    plity->SoputO.Append(std::make_unique<TZapisOperacij>())->imj = QStringLiteral("Упаковка");
+    b.Items(1)->AddNMat(QStringLiteral("Клей"), QStringLiteral("кг"), 0, 3, 1, QString());
+    TMemoryStream ms;
+    TVtStreamWrapper w(&ms);
+    b.SaveFile(w);
+    const QByteArray base = ms.ToByteArray();
+    Put("fuzz_draftcosting", "base-61", Mode(0, base));
+    Put("fuzz_draftcosting", "base-cut", Mode(0, base.left(base.size() * 2 / 3)));
+    QByteArray many = base;
+    many.replace(0, 4, QByteArray("\x09\0\0\0", 4));
+    Put("fuzz_draftcosting", "base-count", Mode(0, many));
+    Put("fuzz_draftcosting", "base-noise", Mode(1, Noise(700, 37)));
+
+    // Version 60: a group holding one material; then a child of unknown kind.
+    TMemoryStream ms60;
+    TVtStreamWrapper w60(&ms60);
+    w60.WriteInteger(1);
+    w60.WriteInteger(1);
+    w60.WriteShortString(QStringLiteral("Плиты"));
+    w60.WriteInteger(0);
+    w60.WriteInteger(0);
+    w60.WriteInteger(2);
+    w60.WriteInteger(2);
+    TZapisMaterial61 rec;
+    rec.From(*l16);
+    static_cast<const TZapisMaterial60 &>(rec).SaveTo(w60);
+    for (int i = 0; i < 3; ++i)
+        w60.WriteInteger(0);
+    w60.WriteInteger(9);
+    Put("fuzz_draftcosting", "base-60", Mode(1, ms60.ToByteArray()));
+
+    TMemoryStream item;
+    TVtStreamWrapper wi(&item);
+    l16->SaveFile(wi);
+    Put("fuzz_draftcosting", "material", Mode(2, item.ToByteArray()));
+    TMemoryStream opItem;
+    TVtStreamWrapper wo(&opItem);
+    l16->SoputO.Items(0)->SaveFile(wo);
+    Put("fuzz_draftcosting", "operation", Mode(4, opItem.ToByteArray()));
+
+    TMemoryStream entries;
+    TVtStreamWrapper we(&entries);
+    TKomplektMFilNew km;
+    km.imj = QStringLiteral("Клей");
+    km.Kol = 2;
+    TOperacijFilNew ko;
+    ko.imj = QStringLiteral("Сверление");
+    ko.ParamPanel = 5;
+    we.WriteByte(0);
+    km.SaveTo(we);
+    we.WriteByte(1);
+    ko.SaveTo(we);
+    we.WriteByte(2);
+    rec.SaveTo(we);
+    we.WriteByte(3);
+    TZapisOperacij61 orec;
+    orec.imj = QStringLiteral("Распил");
+    orec.SaveTo(we);
+    Put("fuzz_draftcosting", "entries-61", Mode(6, entries.ToByteArray()));
+    Put("fuzz_draftcosting", "entries-60", Mode(7, entries.ToByteArray().left(900)));
+}
+
 // Drafting base records: a kind byte before each (see fuzz_draftrecords.cpp).
 void DraftRecordSeeds()
 {
@@ -1280,6 +1364,57 @@ void ActionDataSeeds()
     Put("fuzz_actiondata", "damaged", "<ActionData><TContourEditorAction><Count>");
 }
 
+// Sheets, fragments and record streams (see fuzz_draftfiles.cpp).
+void DraftFileSeeds()
+{
+    RegisterLegacyPanelModel();
+    auto bytes = [](const std::function<void(TVtStreamWrapper &)> &Write) {
+        TMemoryStream ms;
+        TVtStreamWrapper w(&ms);
+        Write(w);
+        return ms.ToByteArray();
+    };
+    TOblBufer buf(TempLayerNumber);
+    AddEveryFragmentKind(buf);
+    const QByteArray frg = bytes([&](TVtStreamWrapper &w) { TRWFiles::WriteFrgToStream(buf, w); });
+    Put("fuzz_draftfiles", "fragment", Mode(1, frg));
+    Put("fuzz_draftfiles", "fragment-cut", Mode(1, frg.left(frg.size() * 2 / 3)));
+    Put("fuzz_draftfiles", "fragment-one-line", Mode(1, OneLineFragment()));
+    Put("fuzz_draftfiles", "records", Mode(2, frg.mid(246)));
+    TBytes old = FrgHeader(50, 1, 2, 1, 40);
+    LineRec(old, 1, 0, 0, 0, 0, 5, 5, 50);
+    Rec(old, 21, 44, 50).F64(1).F64(2).F64(3).F64(4).I32(0).I32(1).I32(0);
+    Put("fuzz_draftfiles", "fragment-50", Mode(1, old.B));
+
+    TOblOkn doc(QStringLiteral("Лист"), 1);
+    AddEveryFragmentKind(*doc.Items(1)->Items(1));
+    AddSheetKinds(doc);
+    const QByteArray ldw = bytes([&](TVtStreamWrapper &w) { TRWFiles::WriteOblToStream(doc, w); });
+    Put("fuzz_draftfiles", "sheet", Mode(0, ldw));
+    Put("fuzz_draftfiles", "sheet-81", Mode(0, bytes([&](TVtStreamWrapper &w) { TRWFiles::WriteOblToStream(doc, w, 81); })));
+    Put("fuzz_draftfiles", "sheet-cut", Mode(0, ldw.left(ldw.size() / 2)));
+
+    // An older sheet holding a panel of version 76 after its model header.
+    for (const auto &[name, seed] : LegacyRecordSeeds())
+        if (QByteArray(name) == "panel-76") {
+            TBytes b = FileHeader("*VORTA*LDW*", QStringLiteral("Лист"), 76, {1, 0, 0, 0, 0, 1, 5, -1, 0, 0});
+            ViewRec(b, 0, 2, 1, 0, 0, QStringLiteral("0"), 76);
+            ViewRec(b, 1, 1, 1, 0, 0, QStringLiteral("1"), 76);
+            LayerRec(b, 0, 2, 0, QStringLiteral("0"), 76);
+            Rec(b, 21, 44, 76).F64(1).F64(2).F64(3).F64(4).I32(0).I32(1).I32(1);
+            Rec(b, 200, 0, 76);
+            LayerRec(b, 1, 1, 0, QStringLiteral("1"), 76);
+            Rec(b, 20, 0, 76);
+            b.B += seed.mid(2);
+            Put("fuzz_draftfiles", "sheet-panel-76", Mode(0, b.B));
+            Put("fuzz_draftfiles", "records-panel-70", Mode(3, seed.mid(2)));
+        }
+    TBytes deep = FrgHeader(100, 0, 0, 1);
+    for (int i = 0; i < 1200; ++i)
+        Rec(deep, 115, 1).Fixed(255, "B");
+    Put("fuzz_draftfiles", "fragment-deep", Mode(1, deep.B));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -1309,6 +1444,8 @@ int main(int argc, char **argv)
     DbfSeeds();
     ProjectSeeds();
     DraftRecordSeeds();
+    CostingSeeds();
+    DraftFileSeeds();
     TalvenorStateSeeds();
     InstanceMessageSeeds();
     LibrarySeeds();

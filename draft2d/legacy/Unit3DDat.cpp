@@ -6,6 +6,8 @@
 #include "draft2d/model/geom.h"
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeStrih.h"
+#include "draft2d/model/typeStruct.h"
+#include "draft2d/model/typeText.h"
 
 #include "core/Localization.h"
 #include "core/VtReaderWriter.h"
@@ -83,6 +85,202 @@ void FillKrepeg(TKrepeg &K, const TKrepegFile &R)
 
 // The fasteners of the current layout; False when a parameter count was
 // damaged (PendingError set).
+// ---------------------------------------------------------------------------
+// Names of the fasteners of panels below version 70, rebuilt from their kind
+
+// " " + Name, nothing for no comment.
+QString Suffix(const QString &Name)
+{
+    return Name.isEmpty() || Name == QStringLiteral("Без комментария") ? QString() : QLatin1Char(' ') + Name;
+}
+
+QString SizeText(const TKrepeg &K)
+{
+    return FloatToStrTrim(K.Diam) + QLatin1Char('*') + FloatToStrTrim(K.Dlina);
+}
+
+QString Word(const char *W)
+{
+    return TranslateText(QString::fromUtf8(W));
+}
+
+void RebuildOldNames(TBlockM &B, int Version)
+{
+    const bool old = Version <= 60;
+    auto rebuild = [&](const TKrepeg &K) { return old || K.txt.isEmpty(); };
+    for (int i = 0; i < B.OblUgol1.Count(); ++i) {
+        TKrepeg &k = *B.OblUgol1.Items(i);
+        if (rebuild(k) && k.TipIz <= 1)
+            k.txt = Word("Уголки") + Suffix(k.txt);
+    }
+    for (int i = 0; i < B.OblPetli1.Count(); ++i) {
+        TKrepeg &k = *B.OblPetli1.Items(i);
+        if (!rebuild(k))
+            continue;
+        const bool plain = k.txt == QStringLiteral("обычные") || k.txt == QStringLiteral("По умолчанию");
+        const QString s = plain ? QString() : Suffix(k.txt);
+        const QString door = Word("Петли дверные");
+        switch (k.TipIz) {
+        case 1:
+            k.txt = door + s;
+            break;
+        case 10:
+            k.txt = door + (s.isEmpty() ? QStringLiteral(" наружные") : s);
+            break;
+        case 20:
+            k.txt = door + (s.isEmpty() ? QStringLiteral(" 1/2") : s);
+            break;
+        case 30:
+            k.txt = door + (s.isEmpty() ? QStringLiteral(" внутренние") : s);
+            break;
+        case 2:
+            k.txt = Word("Петли рояльные") + s;
+            break;
+        default:
+            break;
+        }
+    }
+    for (int i = 0; i < B.OblVint1.Count(); ++i) {
+        TKrepeg &k = *B.OblVint1.Items(i);
+        if (!rebuild(k))
+            continue;
+        QString w;
+        if (k.TipIz <= 1)
+            w = RealEqual(k.tp2.xp, 0) && RealEqual(k.tp2.yp, 0) ? Word("Гвозди") : Word("Евровинты");
+        else if (k.TipIz <= 3)
+            w = Word("Шурупы");
+        else if (k.TipIz <= 5)
+            w = Word("Гвозди");
+        if (!w.isEmpty())
+            k.txt = w + QLatin1Char(' ') + SizeText(k) + Suffix(k.txt);
+    }
+    for (int i = 0; i < B.OblSkant1.Count(); ++i) {
+        TKrepeg &k = *B.OblSkant1.Items(i);
+        const QString prefix = Word("Шканты") + QLatin1Char(' ') + SizeText(k);
+        if (rebuild(k)) {
+            if (k.TipIz <= 3)
+                k.txt = prefix + Suffix(k.txt);
+            else if (k.TipIz == 5 || k.TipIz == 6)
+                k.txt = Word("Эксцентрики") + Suffix(k.txt);
+            else if (k.TipIz == 7 || k.TipIz == 8)
+                k.txt = Word("Стяжки") + Suffix(k.txt);
+        } else if (k.TipIz <= 3) {
+            // A name saved with its automatic prefix, perhaps more than once.
+            QString rest = k.txt.trimmed();
+            while (rest.startsWith(prefix + QLatin1Char(' ')))
+                rest = rest.mid(prefix.size() + 1);
+            if (!rest.isEmpty())
+                k.txt = rest;
+        }
+    }
+    for (int i = 0; i < B.OblPolkoder1.Count(); ++i) {
+        TKrepeg &k = *B.OblPolkoder1.Items(i);
+        if (!rebuild(k))
+            continue;
+        if (k.TipIz == 1 || k.TipIz == 2)
+            k.txt = Word("Полкодержатели") + Suffix(k.txt);
+        else if (k.TipIz == 3)
+            k.txt = Word("Направляющие") + QLatin1Char(' ') + k.txt + QLatin1Char(' ') + FloatToStrTrim(k.Dlina);
+    }
+}
+
+// A circle of radius R at C with its two centre lines reaching 2 / mstb
+// beyond it.
+void AddCentredCircle(TOblBufer *Buf, const Pnt &C, double R)
+{
+    const TDraftState &st = DraftState();
+    AddOkr(Buf, st.LineTypeColors[2], 2, -1, OKR{C, R});
+    const double e = R + 2 / st.mstb;
+    AddLin(Buf, st.LineTypeColors[4], 4, 0, 0, -1, LIN{{C.xp - e, C.yp}, {C.xp + e, C.yp}});
+    AddLin(Buf, st.LineTypeColors[4], 4, 0, 0, -1, LIN{{C.xp, C.yp - e}, {C.xp, C.yp + e}});
+}
+
+// The symbol of a hinge that came without a drawing: its cups from the
+// parameters, placed at tp2 turned by ugol. Fewer than 12 parameters give
+// no symbol.
+void BuildHingeSymbol(TKrepeg &K)
+{
+    const std::vector<double> &m = K.MasParamKr;
+    if (m.size() < 12 || RealEqual(m[5], 0))
+        return;
+    TDraftState &st = DraftState();
+    TOblBufer layer(TempLayerNumber);
+    layer.Color = st.LineTypeColors[3].Color;
+    TDraftValueScope<TOblBufer *> out(st.OutBufer, st.OutBufer);
+    TBlock *block = AddBlock(layer, QStringLiteral("Petli"), false);
+    TOblBufer *sym = &block->Structur;
+    const double r = m[9] / 2;
+    if (!RealEqual(m[4], 0)) {
+        AddCentredCircle(sym, Pnt{m[5], -m[4] / 2}, r);
+        AddCentredCircle(sym, Pnt{m[5], m[4] / 2}, r);
+    }
+    if (!(RealEqual(m[11], 0) && !RealEqual(m[4], 0)))
+        AddCentredCircle(sym, Pnt{m[5], 0}, r);
+    st.OutBufer = &K.OB;
+    block->Affin(false, K.ugol, K.tp2.xp, K.tp2.yp, 1, Pnt{0, 0}, true);
+}
+
+// Axis lines of a groove of an older panel, between the parallel sides of
+// its trace: from the middle of the starts to the middle of the ends.
+void BuildGrooveAxes(TPazPanel &P)
+{
+    if (P.OB.Count() == 0)
+        return;
+    const TOblBufer *nested = P.OB.Items(0)->NestedBufer();
+    if (!nested || nested->Count() <= 3)
+        return;
+    std::vector<LIN> lines;
+    for (int i = 0; i < nested->Count(); ++i)
+        if (const auto *l = dynamic_cast<const TLin *>(nested->Items(i)))
+            lines.push_back(l->Tli);
+    if (lines.empty())
+        return;
+    auto length = [](const LIN &L) { return std::hypot(L.xl2() - L.xl1(), L.yl2() - L.yl1()); };
+    size_t longest = 0;
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (length(lines[i]) > length(lines[longest]))
+            longest = i;
+    const LIN &l1 = lines[longest];
+    const TDraftState &st = DraftState();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == longest)
+            continue;
+        LIN q = lines[i];
+        int n = IntersectLines;
+        Pnt x;
+        LinLinIntersect(l1, q, n, x);
+        if (n != IntersectParallel || q.pl1.Equals(l1.pl1))
+            continue;
+        if ((q.xl2() - q.xl1()) * (l1.xl2() - l1.xl1()) + (q.yl2() - q.yl1()) * (l1.yl2() - l1.yl1()) < 0)
+            std::swap(q.pl1, q.pl2);
+        AddLin(&P.OBSL, st.LineTypeColors[2], 2, 0, 0, -1,
+               LIN{(l1.pl1 + q.pl1) * 0.5, (l1.pl2 + q.pl2) * 0.5});
+    }
+}
+
+// The texts of a band's sign: its height and the name of its condition.
+void TakeBandTexts(TKrepeg &K)
+{
+    const TOblBufer *nested = K.OB.Items(0)->NestedBufer();
+    if (!nested)
+        return;
+    std::vector<QString> texts;
+    for (int i = 0; i < nested->Count(); ++i)
+        if (const auto *t = dynamic_cast<const TText *>(nested->Items(i))) {
+            K.hsum = t->Tte.hsim;
+            if (texts.size() < 4)
+                texts.push_back(t->Tte.txt);
+        }
+    if (texts.empty())
+        return;
+    const size_t k = (K.TipIz == 1 ? 2 : 1) + (RealEqual(K.Param1, 0) ? 0 : 1);
+    QString u = k <= texts.size() && !texts[k - 1].isEmpty() ? texts[k - 1] : texts[0];
+    const int dollar = u.indexOf(QLatin1Char('$'));
+    if (dollar >= 0)
+        u.remove(dollar, 10);
+    K.Uslimj = u;
+}
+
 bool ReadFasteners(TVtStreamWrapper &Stream, TBlockM &B, const TblockMFile &H, int Version,
                    const TElemRecordReader &Nested)
 {
@@ -103,6 +301,7 @@ bool ReadFasteners(TVtStreamWrapper &Stream, TBlockM &B, const TblockMFile &H, i
                 scratch.AllClear();
                 groups[g]->Add(B.OblKrepOld.Add(std::move(k)));
             }
+        RebuildOldNames(B, Version);
         return true;
     }
     for (int32_t i = 0; i < H.dlina[4]; ++i) {
@@ -126,6 +325,8 @@ bool ReadFasteners(TVtStreamWrapper &Stream, TBlockM &B, const TblockMFile &H, i
         TKrepeg *kr = B.OblKrepPanel.Add(std::move(k));
         for (int h = 0; h < kr->MasOtw.Count(); ++h)
             B.MakeOtwBody(*kr, h);
+        if (kr->Tipkr == 10 && kr->TipIz == 0 && kr->OB.Count() == 0)
+            BuildHingeSymbol(*kr);
     }
     return true;
 }
@@ -157,6 +358,8 @@ void ReadBands(TVtStreamWrapper &Stream, TBlockM &B, int32_t Count, const TElemR
             if (sign.Structur.Count() > 0 && sign.Structur.Items(0)->nom == ekLin)
                 k->tp22 = static_cast<const TLin &>(*sign.Structur.Items(0)).Tli.pl2;
         }
+        if (k->OB.Count() > 0)
+            TakeBandTexts(*k);
         ReadInto(Nested, Stream, scratch, r.dlOB1);
         ReadInto(Nested, Stream, scratch, r.dlOB2);
         scratch.AllClear();
@@ -197,6 +400,7 @@ void ReadGrooves(TVtStreamWrapper &Stream, TBlockM &B, int Version, const TElemR
         ReadInto(Nested, Stream, g->OB, Stream.ReadInteger());
         TPazPanel *p = B.OblPaz.Add(std::move(g));
         if (Version < lvNewFasteners) {
+            BuildGrooveAxes(*p);
             BuildPazSymbol(*p, DraftState().TekParamPaz);
         } else {
             ReadInto(Nested, Stream, p->OBSL, Stream.ReadInteger());

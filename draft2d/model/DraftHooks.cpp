@@ -76,6 +76,8 @@ bool ILegacyHooks::IsSborkaAsBlock(const TElement &)
     return false;
 }
 
+void ILegacyHooks::RebuildPanelDrawings(TOblOkn &) {}
+
 TElement *ILegacyHooks::ReadPanelRecord(TVtStreamWrapper &, TOblBufer &, int, bool, const TElemRecordReader &)
 {
     return nullptr;
@@ -182,3 +184,9 @@ TDraftHooksScope::~TDraftHooksScope()
 {
     DraftState().Hooks = FOld;
 }
+
+void IDraftHooks::PostProcessSheet(TOblOkn *, TOblBufer *, int32_t &, int) {}
+
+void IDraftHooks::MergePanelHoles(bool, TOblOkn *, TOblBufer *, int) {}
+
+void IDraftHooks::RescaleAnnotations(TOblBufer &, double) {}

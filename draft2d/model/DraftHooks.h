@@ -19,6 +19,7 @@
 class TElement;
 class TKrepeg;
 class TOblBufer;
+class TOblOkn;
 
 class IDraftHooks
 {
@@ -131,6 +132,18 @@ public:
     // stand-in sets the plain drawing's pen of that line type.
     virtual void SetPenLineType(int Code, uint32_t Color, bool Highlight);
     // --- end of the lettering block ---
+
+    // --- After a sheet or fragment read ---
+    // Panel numbers made unique and fasteners numbered from Counter on, over
+    // the document's layers (Document) or the buffer; Counter returns the
+    // next free number.
+    virtual void PostProcessSheet(TOblOkn *Document, TOblBufer *Buffer, int32_t &Counter, int Version);
+    // Equal hole records of the panels' fasteners share one list (Older: the
+    // file is older than version 70).
+    virtual void MergePanelHoles(bool Older, TOblOkn *Document, TOblBufer *Buffer, int Version);
+    // The annotations of Buffer rescaled from OldScale to the current scale.
+    virtual void RescaleAnnotations(TOblBufer &Buffer, double OldScale);
+    // --- end of the reading block ---
 };
 
 // Reads Count element records of a sheet or fragment stream into Target:
@@ -152,6 +165,8 @@ public:
     virtual void FreeKrepeg(TKrepeg *K) noexcept;
     virtual void RebuildPanelDrawing(TElement &Panel);
     virtual bool IsSborkaAsBlock(const TElement &E);
+    // Every visible panel of the document's drawing views rebuilds its drawing.
+    virtual void RebuildPanelDrawings(TOblOkn &Document);
 
     // A panel record (tag 20), in the old header layout when OldLayout, with
     // its nested records read through Nested; the panel appended to Target,

@@ -3,6 +3,7 @@
 // sheets and previews show their pictures before the editor's line-type
 // drawing registers.
 #include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/RWFiles.h"
 
 #include "draft2d/model/geom.h"
 #include "draft2d/model/typeEl.h"
@@ -64,7 +65,8 @@ QPen LinePen(int Mode, uint32_t Color, int LineType, double Width)
     else if (Mode == 3)
         c = 0xFFFF00;
     QPen pen(ToQColor(c));
-    pen.setWidthF(std::max(1.0, px));
+    // Previews are scaled when shown: their lines stay one pixel wide.
+    pen.setWidthF(PreviewHairlines() ? 0.0 : std::max(1.0, px));
     pen.setCapStyle(Qt::RoundCap);
     return pen;
 }

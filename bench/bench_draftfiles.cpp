@@ -1,0 +1,239 @@
+// Sheet and fragment files: a sheet of 100,000 lines read and written against
+// reading and writing its bytes alone (the same file, the same safe save); a
+// sheet of 10,000 texts; a 200-element profile fragment read from a stream,
+// alone and on four threads at once; the bitmap preview of a 10,000-element
+// sheet at 256 x 256.
+#include "BenchRatio.h"
+
+#include "draft2d/model/RWFiles.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeText.h"
+
+#include "core/VtReaderWriter.h"
+#include "platform/Classes.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <thread>
+
+namespace {
+
+QTemporaryDir &Dir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A sheet file of N lines (texts when Texts), written once.
+QString SheetFile(int N, bool Texts)
+{
+    const QString name = Dir().filePath(QStringLiteral("s%1%2.ldw").arg(N).arg(Texts ? "t" : ""));
+    if (QFile::exists(name))
+        return name;
+    TDraftValueScope<bool> off(DraftState().DrawOff, true);
+    TOblOkn doc(QString(), 1);
+    TOblBufer &l = *doc.Items(1)->Items(1);
+    for (int i = 0; i < N; ++i) {
+        if (Texts)
+            AddText(l, TPColor{}, QString(), false, 0, 3.5, 1, 0, 0, Pnt{double(i % 100) * 50, double(i / 100) * 5},
+                    QStringLiteral("Деталь %1").arg(i));
+        else
+            AddLin(&l, TPColor{0x0000FF, false}, 1, 0, 0, 0, LIN{{double(i % 300), double(i / 300)},
+                                                                   {double(i % 300) + 7, double(i / 300) + 3}});
+    }
+    TRWFiles::WriteOblToFile(doc, name);
+    return name;
+}
+
+int LinesOf(const TOblOkn &Doc)
+{
+    return Doc.Items(1)->Items(1)->Count();
+}
+
+void BM_ReadSheet_Ours(benchmark::State &state)
+{
+    const QString name = SheetFile(100000, false);
+    auto work = [&] {
+        TOblOkn doc(QString(), 1);
+        TRWFiles::ReadLDWFromFile(name, &doc);
+        return LinesOf(doc);
+    };
+    WarmUp(work);
+    int n = 0;
+    for (auto _ : state)
+        n = work();
+    BenchExpect(state, n == 100000, "not every line was read");
+}
+BENCHMARK(BM_ReadSheet_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSheet_Bytes(benchmark::State &state)
+{
+    const QString name = SheetFile(100000, false);
+    auto work = [&] {
+        TVtFileReader r(name);
+        TMemoryStream m;
+        m.LoadFromStream(*r.Stream());
+        return m.Size();
+    };
+    WarmUp(work);
+    int64_t n = 0;
+    for (auto _ : state)
+        n = work();
+    BenchExpect(state, n == QFile(name).size(), "not every byte was read");
+}
+BENCHMARK(BM_ReadSheet_Bytes)->Unit(benchmark::kMillisecond);
+
+void BM_WriteSheet_Ours(benchmark::State &state)
+{
+    TOblOkn doc(QString(), 1);
+    TRWFiles::ReadLDWFromFile(SheetFile(100000, false), &doc);
+    const QString out = Dir().filePath(QStringLiteral("w.ldw"));
+    WarmUp([&] { TRWFiles::WriteOblToFile(doc, out); });
+    for (auto _ : state)
+        TRWFiles::WriteOblToFile(doc, out);
+    QFile a(out), b(SheetFile(100000, false));
+    a.open(QIODevice::ReadOnly);
+    b.open(QIODevice::ReadOnly);
+    BenchExpect(state, a.readAll() == b.readAll(), "the sheet written differs");
+}
+BENCHMARK(BM_WriteSheet_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_WriteSheet_Bytes(benchmark::State &state)
+{
+    QFile f(SheetFile(100000, false));
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    const QString out = Dir().filePath(QStringLiteral("b.ldw"));
+    auto work = [&] {
+        TVtFileWriter w(out);
+        w.WriteBlock(bytes.constData(), int32_t(bytes.size()));
+        w.Commit();
+    };
+    WarmUp(work);
+    for (auto _ : state)
+        work();
+    BenchExpect(state, QFile(out).size() == bytes.size(), "not every byte was written");
+}
+BENCHMARK(BM_WriteSheet_Bytes)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSheetTexts(benchmark::State &state)
+{
+    const QString name = SheetFile(10000, true);
+    int n = 0;
+    auto work = [&] {
+        TOblOkn doc(QString(), 1);
+        TRWFiles::ReadLDWFromFile(name, &doc);
+        n = LinesOf(doc);
+    };
+    WarmUp(work);
+    for (auto _ : state)
+        work();
+    BenchExpect(state, n == 10000, "not every text was read");
+}
+BENCHMARK(BM_ReadSheetTexts)->Unit(benchmark::kMillisecond);
+
+// A profile section: 200 lines and arcs along a closed outline.
+const QByteArray &Profile()
+{
+    static const QByteArray bytes = [] {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        TOblBufer b(TempLayerNumber);
+        for (int i = 0; i < 100; ++i) {
+            AddLin(&b, TPColor{}, 1, 0, 0, 0, LIN{{double(i), 0}, {double(i) + 1, 0.5}});
+            DUGA d;
+            d.pl1 = {double(i), 5};
+            d.pl2 = {double(i) + 1, 5};
+            d.pl3 = {double(i) + 0.5, 4};
+            AddDug(&b, TPColor{}, 1, 0, 0, 0, d);
+        }
+        TMemoryStream ms;
+        TVtStreamWrapper w(&ms);
+        TRWFiles::WriteFrgToStream(b, w);
+        return ms.ToByteArray();
+    }();
+    return bytes;
+}
+
+int ReadProfile()
+{
+    TOblBufer b(TempLayerNumber);
+    TStringStream in(Profile());
+    TRWFiles::ReadFrgFromStream(in, b);
+    return b.Count();
+}
+
+void BM_ReadProfile(benchmark::State &state)
+{
+    WarmUp(ReadProfile);
+    int n = 0;
+    for (auto _ : state)
+        n = ReadProfile();
+    BenchExpect(state, n == 200, "not every element was read");
+}
+BENCHMARK(BM_ReadProfile)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Four threads each reading the profile as often as one does above.
+void BM_ReadProfile4Threads(benchmark::State &state)
+{
+    WarmUp(ReadProfile);
+    std::atomic<int> bad{0};
+    for (auto _ : state) {
+        std::vector<std::thread> t;
+        for (int k = 0; k < 4; ++k)
+            t.emplace_back([&] {
+                if (ReadProfile() != 200)
+                    ++bad;
+            });
+        for (std::thread &x : t)
+            x.join();
+    }
+    BenchExpect(state, bad == 0, "not every element was read");
+}
+BENCHMARK(BM_ReadProfile4Threads)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same single read in a thread of its own, so that the comparison with
+// four carries the same thread start.
+void BM_ReadProfile1Thread(benchmark::State &state)
+{
+    WarmUp(ReadProfile);
+    int n = 0;
+    for (auto _ : state) {
+        std::thread t([&] { n = ReadProfile(); });
+        t.join();
+    }
+    BenchExpect(state, n == 200, "not every element was read");
+}
+BENCHMARK(BM_ReadProfile1Thread)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_PreviewBMP(benchmark::State &state)
+{
+    const QString name = SheetFile(10000, false);
+    QImage bmp(256, 256, QImage::Format_RGB32);
+    bool ok = false;
+    WarmUp([&] { ok = TRWFiles::GetFilePreviewBMP(name, bmp); });
+    for (auto _ : state)
+        ok = TRWFiles::GetFilePreviewBMP(name, bmp);
+    BenchExpect(state, ok, "no preview");
+}
+BENCHMARK(BM_PreviewBMP)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    KeepFreedMemory();
+    return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
+        PrintTimeRatio(rep, "read a sheet of 100,000 lines / its bytes", "BM_ReadSheet_Ours", "BM_ReadSheet_Bytes",
+                       3);
+        PrintTimeRatio(rep, "write a sheet of 100,000 lines / its bytes", "BM_WriteSheet_Ours",
+                       "BM_WriteSheet_Bytes", 3);
+        PrintTimeGoal(rep, "read a sheet of 10,000 texts", "BM_ReadSheetTexts", 1000, "ms");
+        PrintTimeGoal(rep, "read a 200-element profile fragment", "BM_ReadProfile", 833, "us");
+        PrintTimeRatio(rep, "profile read on four threads / on one", "BM_ReadProfile4Threads", "BM_ReadProfile1Thread",
+                       1.5);
+        PrintTimeGoal(rep, "bitmap preview 256x256 of 10,000 lines", "BM_PreviewBMP", 16.7, "ms");
+    });
+}

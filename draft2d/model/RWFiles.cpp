@@ -1,0 +1,890 @@
+// The readers of sheets, fragments and record streams.
+#include "draft2d/model/RWFiles.h"
+
+#include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/Lstamp.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/gprdatSmeta.h"
+#include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeRazmer.h"
+#include "draft2d/model/typeSplain.h"
+#include "draft2d/model/typeStamp.h"
+#include "draft2d/model/typeStrih.h"
+#include "draft2d/model/typeStruct.h"
+#include "draft2d/model/typeText.h"
+
+#include "core/Localization.h"
+#include "core/VtReaderWriter.h"
+#include "platform/Classes.h"
+#include "platform/SysUtils.h"
+
+#include <QImage>
+
+#include <cmath>
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// Header and record header
+
+void TZagLdw::LoadFrom(TVtStreamWrapper &Stream, int Size)
+{
+    p.fill(0);
+    const int n = std::min(std::max(Size, 0) / 8, 10);
+    for (int i = 0; i < n; ++i)
+        p[size_t(i)] = Stream.ReadDouble();
+    if (Size > 80) {
+        parol = Stream.ReadShortString();
+        kodIzd = Stream.ReadShortString();
+    }
+}
+
+void TZagLdw::SaveTo(TVtStreamWrapper &Stream, int) const
+{
+    for (double v : p)
+        Stream.WriteDouble(v);
+}
+
+void TZapisFile::LoadFrom(TVtStreamWrapper &Stream, int Version)
+{
+    tip = Stream.ReadWord();
+    dlina = Version > 80 ? Stream.ReadInteger() : int32_t(Stream.ReadWord());
+}
+
+void TZapisFile::SaveTo(TVtStreamWrapper &Stream) const
+{
+    Stream.WriteWord(tip);
+    Stream.WriteInteger(dlina);
+}
+
+namespace {
+
+// A damaged structure: ends the whole read with "Ошибка в структуре файла".
+struct EStructure
+{
+};
+
+QString StructureError()
+{
+    return TranslateText(QStringLiteral("Ошибка в структуре файла"));
+}
+
+int64_t Remaining(TVtStreamWrapper &S)
+{
+    TStream *st = S.Stream();
+    return st->Size() - st->Position();
+}
+
+void Skip(TVtStreamWrapper &S, int64_t Count)
+{
+    if (Count > Remaining(S))
+        throw EReadError(SysConst::SReadError);
+    S.Seek(int32_t(S.Position() + Count));
+}
+
+// Pictures beyond this many pixels are refused: a damaged header must not
+// make the image decoder allocate what it claims.
+constexpr int64_t MaxRasterPixels = int64_t(1) << 26;
+
+int32_t LeInt32(const QByteArray &B, int At)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | uint8_t(B[At + i]);
+    return int32_t(v);
+}
+
+// A Windows bitmap file image of Size bytes.
+QImage ReadPicture(TVtStreamWrapper &S, int64_t Size)
+{
+    if (Size < 0 || Size > Remaining(S))
+        throw EStructure();
+    QByteArray b(qsizetype(Size), Qt::Uninitialized);
+    S.ReadBlock(b.data(), int32_t(Size));
+    if (b.size() >= 26 && b.startsWith("BM")) {
+        const int64_t w = std::abs(int64_t(LeInt32(b, 18)));
+        const int64_t h = std::abs(int64_t(LeInt32(b, 22)));
+        if (w * h > MaxRasterPixels)
+            throw EStructure();
+    }
+    return QImage::fromData(b, "BMP");
+}
+
+// The colour of an element coloured by its layer: the target's colour.
+TPColor ByLayer(TPColor C, const TOblBufer &Target)
+{
+    if (C.PoSloy)
+        C.Color = Target.Color;
+    return C;
+}
+
+// Takes E out of B and frees it.
+void FreeElement(TOblBufer &B, const TElement *E)
+{
+    for (int i = B.Count() - 1; i >= 0; --i)
+        if (B.Items(i) == E) {
+            B.TakeOut(i);
+            return;
+        }
+}
+
+void SetWidthIfConstruction(TOblBufer &Target, uint16_t tl, double Width, int Before)
+{
+    if (tl == 0 && Width >= 0 && Target.Count() > Before)
+        Target.Items(Target.Count() - 1)->tolst = -1;
+}
+
+// One run of the record loop over a stream: everything a read needs besides
+// the stream lives here or in the calling thread's drafting state.
+class TReadRun
+{
+public:
+    TReadRun(TVtStreamWrapper &S, int Version, bool NotDrawVspom, TOblOkn *Sheet)
+        : S(S), Version(Version), NotDrawVspom(NotDrawVspom), LdwOkn(Sheet)
+    {
+    }
+
+    // Reads records into Target; Limit < 0: to the end of the stream.
+    void Records(TOblBufer *Target, int64_t Limit);
+
+private:
+    struct TLevel
+    {
+        TOblBufer *Target;
+        bool NewPanelLayout = true;
+        TPColor Slot;
+    };
+
+    // Nested records of the record just read, into the current nested buffer.
+    void Nested(int32_t Count);
+    // Nested records read and dropped.
+    void NestedInto(TOblBufer &Buf, int32_t Count);
+    // False: this level ends.
+    bool Record(TLevel &L, const TZapisFile &Z);
+
+    void Line(TLevel &L);
+    void Circle(TLevel &L);
+    void Arc(TLevel &L);
+    void Text(TLevel &L, bool Old);
+    void Layer(TLevel &L, bool Old);
+    void View(bool Old);
+    void Stamp(int32_t Count);
+    void Razmer(TLevel &L, int32_t Count, bool Old);
+    void StampTable();
+    void StampCells(int32_t Count);
+    void ModelHeader(TLevel &L);
+    void Smeta();
+    bool Panel(TLevel &L);
+    void Light(TLevel &L);
+
+    TVtStreamWrapper &S;
+    const int Version;
+    const bool NotDrawVspom;
+    TOblOkn *const LdwOkn;   // the sheet being read; null for fragments and streams
+    TOblWid *LdwWid = nullptr;
+    TOblBufer Scratch{TempLayerNumber};
+    int ViewCounter = 0;
+    int Depth = 0;
+};
+
+void TReadRun::Records(TOblBufer *Target, int64_t Limit)
+{
+    if (++Depth > MaxRecordDepth)
+        throw EStructure();
+    TDraftState &st = DraftState();
+    TDraftValueScope<TOblBufer *> out(st.OutBufer, st.OutBufer);
+    TLevel L{Target, true, st.LineTypeColors[1]};
+    const int hs = TZapisFile::Size(Version);
+    for (int64_t done = 0; Limit < 0 || done < Limit; ++done) {
+        if (Remaining(S) < hs) {
+            S.Seek(int32_t(S.Stream()->Size()));
+            break;
+        }
+        TZapisFile z;
+        z.LoadFrom(S, Version);
+        if (!Record(L, z))
+            break;
+        if (Remaining(S) <= 0)
+            break;
+    }
+    --Depth;
+}
+
+void TReadRun::Nested(int32_t Count)
+{
+    if (Count >= 1)
+        Records(DraftState().OutBufer, Count);
+}
+
+void TReadRun::NestedInto(TOblBufer &Buf, int32_t Count)
+{
+    if (Count < 1)
+        return;
+    TDraftValueScope<TOblBufer *> out(DraftState().OutBufer, &Buf);
+    Records(&Buf, Count);
+}
+
+bool TReadRun::Record(TLevel &L, const TZapisFile &Z)
+{
+    TOblBufer &T = *L.Target;
+    const int32_t count = Z.dlina;
+    switch (Z.tip) {
+    case tagFiller:
+    case tagModelEnd:
+        return true;
+    case tagLin:
+        Line(L);
+        return true;
+    case tagOkr:
+        Circle(L);
+        return true;
+    case tagDug:
+        Arc(L);
+        return true;
+    case tagTextOld:
+    case tagText:
+        Text(L, Z.tip == tagTextOld);
+        return true;
+    case tagStrih: {
+        const uint16_t tips = S.ReadWord();
+        const double steps = S.ReadDouble();
+        TPColor c;
+        c.LoadFrom(S);
+        const int16_t naks = S.ReadSmallInt();
+        if (count != 0) {
+            AddStrih(T, ByLayer(c, T), tips, steps, naks);
+            Nested(count);
+        }
+        return true;
+    }
+    case tagSpecznak: {
+        const uint16_t n = S.ReadWord();
+        Pnt tp;
+        tp.LoadFrom(S);
+        if (count != 0) {
+            AddSpecznak(T, n, tp);
+            Nested(count);
+        }
+        return true;
+    }
+    case tagStamp:
+        Stamp(count);
+        return true;
+    case tagRazmerOld:
+    case tagRazmer:
+        Razmer(L, count, Z.tip == tagRazmerOld);
+        return true;
+    case tagLayerOld:
+    case tagLayer:
+        Layer(L, Z.tip == tagLayerOld);
+        return true;
+    case tagViewOld:
+    case tagViewMid:
+    case tagView:
+        View(Z.tip == tagViewOld);
+        return true;
+    case tagTextrb:
+        if (count != 0) {
+            // A multi-line text belongs to the sheet's view 0; outside a
+            // sheet read there is none, and its lines are dropped.
+            if (LdwOkn) {
+                AddTextrb(*LdwOkn->Items(0)->Items(1));
+                Nested(count);
+            } else
+                NestedInto(Scratch, count);
+        }
+        return true;
+    case tagSplainRec: {
+        const uint16_t tl = S.ReadWord();
+        S.ReadDouble();   // the width is the element's line type's
+        TPColor c;
+        c.LoadFrom(S);
+        const uint16_t tip = S.ReadWord();
+        const uint16_t n = S.ReadWord();
+        std::array<double, 50> x{}, y{};
+        S.ReadDoubleArray(x);
+        S.ReadDoubleArray(y);
+        if (count != 0) {
+            TSplain *sp = AddSplain(&T, ByLayer(c, T), tl, tip, n, x, y);
+            DraftState().OutBufer = sp ? &sp->Structur : &Scratch;
+            Nested(count);
+        }
+        return true;
+    }
+    case tagBlockOld:
+    case tagBlock: {
+        const QString name = Z.tip == tagBlockOld ? S.ReadAlfOld() : S.ReadShortString();
+        if (count != 0) {
+            AddBlock(T, name, false);
+            Nested(count);
+        }
+        return true;
+    }
+    case tagStampTable:
+        StampTable();
+        return true;
+    case tagRastrOld: {
+        Pnt tp;
+        tp.LoadFrom(S);
+        S.ReadInteger();
+        // The picture carries its own size in its file header.
+        if (Remaining(S) < 6)
+            throw EReadError(SysConst::SReadError);
+        const int32_t at = S.Position();
+        S.ReadWord();
+        const int64_t size = S.ReadInteger();
+        S.Seek(at);
+        const QImage pic = ReadPicture(S, size);
+        AddRastr(T, tp, pic, 1, 1);
+        return true;
+    }
+    case tagStampCells:
+        StampCells(count);
+        return true;
+    case tagBlokTxt: {
+        Pnt tp, tk;
+        tp.LoadFrom(S);
+        tk.LoadFrom(S);
+        const double step = S.ReadDouble();
+        if (count != 0) {
+            TBlokTxt *b = AddBlokTxt(T, tp, tk, step);
+            Nested(count);
+            if (b->Structur.Count() > 0) {
+                b->ColorEl = b->Structur.Items(b->Structur.Count() - 1)->ColorEl;
+                b->Structur.Color = b->ColorEl.Color;
+            }
+        }
+        return true;
+    }
+    case tagPanel:
+        return Panel(L);
+    case tagModelHeader:
+        ModelHeader(L);
+        return true;
+    case tagFurniture: {
+        const int32_t at = S.Position();
+        LegacyHooks().ReadFurnitureRecord(S, T, Version);
+        // Without the legacy model nothing reads the record: its layout is
+        // unknown here, so the level ends.
+        return S.Position() != at;
+    }
+    case tagSmeta:
+        Smeta();
+        return true;
+    case tagRastr: {
+        Pnt tp;
+        tp.LoadFrom(S);
+        const int32_t size = S.ReadInteger();
+        const double kx = S.ReadDouble();
+        const double ky = S.ReadDouble();
+        if (size >= 1)
+            AddRastr(T, tp, ReadPicture(S, size), kx, ky);
+        return true;
+    }
+    case tagSborka: {
+        if (count == 0) {
+            Skip(S, 600);   // the assembly's own fields: nothing is made of them
+            return true;
+        }
+        const int32_t at = S.Position();
+        auto reader = [this](TVtStreamWrapper &, TOblBufer &Into, int32_t n) { NestedInto(Into, n); };
+        LegacyHooks().ReadSborkaRecord(S, T, Version, count, reader);
+        // A damaged extra-parameter list does not end the loop.
+        if (S.Position() == at)
+            return false;
+        return true;
+    }
+    case tagLight:
+        Light(L);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TReadRun::Line(TLevel &L)
+{
+    TOblBufer &T = *L.Target;
+    const uint16_t tl = S.ReadWord(), tns = S.ReadWord(), tks = S.ReadWord();
+    const double w = S.ReadDouble();
+    TPColor c;
+    c.LoadFrom(S);
+    LIN l;
+    l.LoadFrom(S);
+    const double tol = DraftState().DraftTolerance;
+    if (std::fabs(l.pl1.xp - l.pl2.xp) < tol && std::fabs(l.pl1.yp - l.pl2.yp) < tol)
+        return;
+    if (NotDrawVspom && tl == 0)
+        return;
+    const int before = T.Count();
+    AddLin(&T, ByLayer(c, T), tl, tns, tks, w, l);
+    SetWidthIfConstruction(T, tl, w, before);
+}
+
+void TReadRun::Circle(TLevel &L)
+{
+    TOblBufer &T = *L.Target;
+    const uint16_t tl = S.ReadWord();
+    const double w = S.ReadDouble();
+    TPColor c;
+    c.LoadFrom(S);
+    OKR o;
+    o.LoadFrom(S);
+    if (NotDrawVspom && tl == 0)
+        return;
+    const int before = T.Count();
+    AddOkr(&T, ByLayer(c, T), tl, w, o);
+    SetWidthIfConstruction(T, tl, w, before);
+}
+
+void TReadRun::Arc(TLevel &L)
+{
+    TOblBufer &T = *L.Target;
+    const uint16_t tl = S.ReadWord(), tns = S.ReadWord(), tks = S.ReadWord();
+    const double w = S.ReadDouble();
+    TPColor c;
+    c.LoadFrom(S);
+    DUGA d;
+    d.ORN = S.ReadBoolean();
+    d.LoadFrom(S);
+    if (NotDrawVspom && tl == 0)
+        return;
+    const int before = T.Count();
+    AddDug(&T, ByLayer(c, T), tl, tns, tks, w, d);
+    SetWidthIfConstruction(T, tl, w, before);
+}
+
+void TReadRun::Text(TLevel &L, bool Old)
+{
+    TOblBufer &T = *L.Target;
+    TPColor c;
+    c.LoadFrom(S);
+    StrTxtNew t;
+    t.LoadFrom(S, Old, Version);
+    AddText(T, ByLayer(c, T), t.FontName, t.Italic, t.nakstr, t.hsim, t.sug, t.gde_tp, t.zerk, t.tp, t.txt);
+}
+
+void TReadRun::Layer(TLevel &L, bool Old)
+{
+    const uint16_t n = S.ReadWord();
+    const uint16_t sost = S.ReadWord();
+    const uint32_t color = S.ReadColor();
+    const QString name = Old ? S.ReadAlfOld() : S.ReadShortString();
+    if (n == 255 || n == 254) {
+        L.Target = &Scratch;
+        return;
+    }
+    if (!LdwWid)
+        return;
+    if (sost > 255)
+        throw EStructure();
+    int index = n;
+    if (index > LdwWid->Count() - 1) {
+        // Layers are numbered by their place; a view holds at most 256.
+        if (LdwWid->Count() >= 256)
+            throw EStructure();
+        LdwWid->AddNS(LdwWid->Count(), name);
+        index = LdwWid->Count() - 1;
+    }
+    TOblBufer *layer = LdwWid->Items(index);
+    L.Target = layer;
+    layer->SostS = uint8_t(sost);
+    layer->Color = index == 0 ? DraftState().LineTypeColors[0].Color : color;
+    layer->ImjS = name.trimmed().isEmpty() ? TranslateText(QStringLiteral("Слой")) + QString::number(index) : name;
+}
+
+void TReadRun::View(bool Old)
+{
+    S.ReadWord();   // the number: views follow in order
+    const uint8_t state = S.ReadByte();
+    const double ms = S.ReadDouble();
+    const double xsk = S.ReadDouble();
+    const double ysk = S.ReadDouble();
+    S.ReadDouble();   // angle
+    S.ReadColor();
+    Skip(S, 257);     // layer states, not used
+    const QString name = Old ? S.ReadAlfOld() : S.ReadShortString();
+    if (!LdwOkn)
+        return;
+    const int c = ViewCounter;
+    if (c > 1)
+        LdwOkn->AddWid(ms);
+    if (c >= LdwOkn->Count())
+        throw EStructure();
+    LdwWid = LdwOkn->Items(c);
+    LdwWid->SetParamWid(ms, xsk, ysk, name, state);
+    if (state == 1 && c > 0)
+        LdwOkn->Vtekwid = uint16_t(c);
+    ++ViewCounter;
+}
+
+void TReadRun::Stamp(int32_t Count)
+{
+    uint8_t b[6];
+    for (uint8_t &v : b)
+        v = S.ReadByte();
+    const bool wsp = S.ReadBoolean();
+    if (Count == 0)
+        return;
+    if (!LdwOkn) {
+        NestedInto(Scratch, Count);
+        return;
+    }
+    const uint8_t nomf = b[1], nstamp = b[2], kratf = b[4], orienf = b[5];
+    const uint8_t forma = b[3] == 0 ? 1 : (b[3] > 1 ? 2 : 1);
+    static const char *const Names[2][2] = {
+        {"Машиностроительный для чертежей и схем первый лист", "Машиностроительный для чертежей и схем второй лист"},
+        {"Машиностроительный для текстовых документов первый лист",
+         "Машиностроительный для текстовых документов второй лист"}};
+    TListStamp &list = *LdwOkn->ListStampOkn;
+    list.SetNom(TranslateText(QString::fromUtf8(Names[forma - 1][nstamp == 1 ? 0 : 1])));
+    list.Nomf = nomf == 5 ? 0 : nomf;
+    list.Kratf = kratf;
+    list.Orienf = orienf;
+    list.wsp_graf = wsp;
+    list.es_zona = false;
+    AddStamp(*LdwOkn->Items(0)->Items(1), list);
+    list.Clear();
+    Nested(Count);
+}
+
+void TReadRun::Razmer(TLevel &L, int32_t Count, bool Old)
+{
+    const uint8_t gde = S.ReadByte();
+    const double strmm = S.ReadDouble();
+    const uint8_t tip = S.ReadByte();
+    const uint8_t podtip = S.ReadByte();
+    const bool paral = S.ReadBoolean();
+    const uint8_t atr = S.ReadByte();
+    const bool pdop = S.ReadBoolean();
+    const int8_t nzw = S.ReadShortInt();
+    const int16_t kak = S.ReadSmallInt();
+    const QString kw = S.ReadAlf4();
+    const double zna = S.ReadDouble(), vd = S.ReadDouble(), nd = S.ReadDouble();
+    QString t[3];
+    for (QString &s : t)
+        s = Old ? S.ReadAlfOld() : S.ReadShortString();
+    if (Count == 0)
+        return;
+    TOblBufer &T = *L.Target;
+    TRazmer *r = AddRazmer(T);
+    SetRazmerParams(*r, tip, atr, pdop, nzw, uint8_t(kak), kw, zna, vd, nd, t[0], t[1], t[2]);
+    r->gde_nadp = gde;
+    r->podtip = podtip;
+    r->paral = paral;
+    r->strmm = strmm > 0 ? strmm : DraftState().ParRazmer80.strrazmm;
+    Nested(Count);
+    if (r->Structur.Count() == 0)
+        FreeElement(T, r);
+}
+
+void TReadRun::StampTable()
+{
+    const uint16_t n = S.ReadWord();
+    int32_t b[10];
+    for (int32_t &v : b)
+        v = S.ReadInteger();
+    if (n < 1 || n > 9)
+        throw EStructure();
+    const int64_t cells = int64_t(b[n]) - b[n - 1];
+    for (int64_t i = 0; i < cells; ++i) {
+        TMasStamp m;
+        m.LoadFrom(S);
+        if (LdwOkn)
+            LdwOkn->ListStampOkn->Add(m);
+    }
+}
+
+void TReadRun::StampCells(int32_t Count)
+{
+    const QString name = S.ReadShortString();
+    if (LdwOkn)
+        LdwOkn->ListStampOkn->SetNom(name);
+    for (int64_t i = 0, n = int64_t(Count) + 1; i < n; ++i) {
+        TMasStamp m;
+        m.LoadFrom(S);
+        if (LdwOkn)
+            LdwOkn->ListStampOkn->Add(m);
+    }
+}
+
+void TReadRun::ModelHeader(TLevel &L)
+{
+    if (!LdwOkn) {
+        // As written: four Doubles and three Int32.
+        Skip(S, 44);
+        return;
+    }
+    const double g[4] = {S.ReadDouble(), S.ReadDouble(), S.ReadDouble(), S.ReadDouble()};
+    LdwOkn->GabX = g[0];
+    LdwOkn->GabY = g[1];
+    LdwOkn->GabZ = g[2];
+    LdwOkn->GabS = g[3];
+    S.ReadInteger();
+    S.ReadInteger();
+    const int32_t third = S.ReadInteger();
+    LdwOkn->NomPa = third;
+    // What follows tells the panel layout: the current one is announced by
+    // a panel record or the end record, the older one by material items.
+    bool current = false;
+    if (Remaining(S) >= TZapisFile::Size(Version)) {
+        const int32_t at = S.Position();
+        TZapisFile z;
+        z.LoadFrom(S, Version);
+        S.Seek(at);
+        current = z.tip == tagPanel || z.tip == tagModelEnd;
+    }
+    L.NewPanelLayout = current;
+    if (!current)
+        for (int32_t i = 0; i < third; ++i) {
+            S.ReadShortString();
+            S.ReadDouble();
+        }
+}
+
+void TReadRun::Smeta()
+{
+    if (!LdwOkn) {
+        TSmeta dropped;
+        ReadSmetaRecord(S, dropped);
+        return;
+    }
+    TOblBufer &layer = *LdwOkn->Items(0)->Items(1);
+    TSmeta *e = nullptr;
+    for (int i = layer.Count() - 1; i >= 0 && !e; --i)
+        if (layer.Items(i)->nom == ekSmeta)
+            e = static_cast<TSmeta *>(layer.Items(i));
+    if (!e)
+        e = static_cast<TSmeta *>(layer.Items(layer.Add(std::make_unique<TSmeta>())));
+    ReadSmetaRecord(S, *e);
+    LdwOkn->SaveNameIzdelie = e->ImjIzd;
+    LdwOkn->SaveNameZakaz = e->ImjZak;
+    if (!e->DaiSm())
+        FreeElement(layer, e);
+}
+
+bool TReadRun::Panel(TLevel &L)
+{
+    const int32_t at = S.Position();
+    auto reader = [this](TVtStreamWrapper &, TOblBufer &Into, int32_t n) { NestedInto(Into, n); };
+    TElement *p = LegacyHooks().ReadPanelRecord(S, *L.Target, Version, !L.NewPanelLayout, reader);
+    if (S.Position() == at)
+        return false;   // no legacy model to read it: the layout is unknown here
+    if (p)
+        L.Slot = p->ColorEl;
+    // A damaged fastener or parameter list ends the level; the read reports it.
+    return DraftState().PendingError.isEmpty();
+}
+
+void TReadRun::Light(TLevel &L)
+{
+    auto e = std::make_unique<TVtLight>();
+    e->LightStyle = S.ReadByte();
+    e->Name = S.ReadShortString();
+    e->PosX = S.ReadDouble();
+    e->PosY = S.ReadDouble();
+    e->PosZ = S.ReadDouble();
+    Skip(S, 6 * 8);
+    e->DirX = S.ReadDouble();
+    e->DirY = S.ReadDouble();
+    e->DirZ = S.ReadDouble();
+    Skip(S, 4 * 4 + 6 * 8);
+    e->ColorEl = L.Slot;
+    L.Target->Add(std::move(e));
+}
+
+// The whole stream from its start, without a copy when it is in memory.
+class TWholeStream
+{
+public:
+    explicit TWholeStream(TStream &Source)
+    {
+        if (auto *m = dynamic_cast<TCustomMemoryStream *>(&Source)) {
+            FView = std::make_unique<TPointerStream>(m->Memory(), m->Size());
+            return;
+        }
+        auto copy = std::make_unique<TMemoryStream>();
+        Source.SetPosition(0);
+        copy->LoadFromStream(Source);
+        FView = std::move(copy);
+    }
+    TStream &Stream() { return *FView; }
+
+private:
+    std::unique_ptr<TStream> FView;
+};
+
+// Runs the record loop; a damaged structure or (Catch) a stream error
+// leaves the structure error in PendingError.
+void RunRecords(TVtStreamWrapper &S, TOblBufer &Target, int Version, bool NotDrawVspom, TOblOkn *Sheet,
+                bool CatchStreamErrors)
+{
+    TReadRun run(S, Version, NotDrawVspom, Sheet);
+    try {
+        run.Records(&Target, -1);
+    } catch (const EStructure &) {
+        DraftState().PendingError = StructureError();
+    } catch (const EStreamError &) {
+        if (!CatchStreamErrors)
+            throw;
+        DraftState().PendingError = StructureError();
+    } catch (const ERangeError &) {
+        DraftState().PendingError = StructureError();
+    } catch (const EListError &) {
+        DraftState().PendingError = StructureError();
+    }
+}
+
+bool ReadLDWData(TVtStreamWrapper &Reader, TOblOkn *Okn, bool NotDrawVspom)
+{
+    TDraftState &st = DraftState();
+    st.PendingError.clear();
+    if (!Okn)
+        return false;
+    TDraftValueScope<bool> off(st.DrawOff, true);
+    TWholeStream whole(*Reader.Stream());
+    TVtStreamWrapper S(&whole.Stream());
+    S.Seek(0);
+    if (S.ReadKommentF() != QLatin1String(LdwMagic)) {
+        Okn->AllClear();
+        return false;
+    }
+    Okn->AllClear();
+    S.ReadKommentF();
+    const int version = S.ReadWord();
+    const int len = S.ReadWord();
+    TZagLdw h;
+    h.LoadFrom(S, len);
+    st.mstb = h.p[5];
+    Okn->EsRamka = h.p[7] >= 0;
+    if (version < LdwMinVersion)
+        return false;
+    RunRecords(S, *Okn->Items(1)->Items(1), version, NotDrawVspom, Okn, false);
+    int32_t counter = 0;
+    DraftHooks().PostProcessSheet(Okn, nullptr, counter, version);
+    if (!NotDrawVspom)
+        DraftHooks().MergePanelHoles(version < 70, Okn, nullptr, version);
+    return st.PendingError.isEmpty();
+}
+
+bool ReadFrgData(TVtStreamWrapper &Reader, TOblBufer &OblRead, double &mm)
+{
+    TDraftState &st = DraftState();
+    OblRead.AllClear();
+    st.PendingError.clear();
+    {
+        TDraftValueScope<bool> off(st.DrawOff, true);
+        try {
+            TWholeStream whole(*Reader.Stream());
+            TVtStreamWrapper S(&whole.Stream());
+            S.Seek(0);
+            // A stream too short for the magic is damaged; another magic is
+            // an empty fragment.
+            if (S.ReadKommentF() != QLatin1String(FrwMagic))
+                return true;
+            S.ReadKommentF();
+            const int version = S.ReadWord();
+            const int len = S.ReadWord();
+            TZagLdw h;
+            h.LoadFrom(S, len);
+            st.KomPoints[3] = {h.p[0], h.p[1]};
+            mm = h.p[2] == 0 ? 1 : h.p[2];
+            if (version < LdwMinVersion)
+                st.PendingError = StructureError();
+            else {
+                RunRecords(S, OblRead, version, true, nullptr, true);
+                DraftHooks().MergePanelHoles(version < 70, nullptr, &OblRead, version);
+            }
+        } catch (const EStreamError &) {
+            st.PendingError = StructureError();
+        }
+    }
+    if (!st.PendingError.isEmpty())
+        return false;
+    if (st.TekNomSl < st.LayerTable.size())
+        if (TOblBufer *layer = st.LayerTable[st.TekNomSl]) {
+            TOblBufer &tmp = TempBufer();
+            for (int i = 0; i < tmp.Count(); ++i) {
+                TElement *e = tmp.Items(i);
+                e->AdresObl = layer;
+                if (e->ColorEl.PoSloy)
+                    e->ColorEl.Color = layer->Color;
+            }
+        }
+    return true;
+}
+
+} // namespace
+
+bool TRWFiles::ReadLDWFromStream(TStream &Stream, TOblOkn *AOblOkn)
+{
+    TVtFileReader r(&Stream);
+    return ReadLDWData(r, AOblOkn, false);
+}
+
+bool TRWFiles::ReadLDWFromFile(const QString &FileName, TOblOkn *AOknObl)
+{
+    return ReadLDWFile(FileName, AOknObl, false);
+}
+
+bool TRWFiles::ReadLDWFile(const QString &FileName, TOblOkn *AOknObl, bool NotDrawVspom)
+{
+    TVtFileReader r(FileName);
+    return ReadLDWData(r, AOknObl, NotDrawVspom);
+}
+
+bool TRWFiles::ReadFrgFromStream(TStream &Stream, TOblBufer &AOblBufer)
+{
+    double mm = 1;
+    return ReadFrgFromStreamMstb(Stream, AOblBufer, mm);
+}
+
+bool TRWFiles::ReadFrgFromStreamMstb(TStream &Stream, TOblBufer &AOblBufer, double &mm)
+{
+    TVtFileReader r(&Stream);
+    return ReadFrgData(r, AOblBufer, mm);
+}
+
+bool TRWFiles::ReadFrgFromFileMstb(const QString &FileName, TOblBufer &AOblBufer, double &mm)
+{
+    TVtFileReader r(FileName);
+    return ReadFrgData(r, AOblBufer, mm);
+}
+
+bool TRWFiles::ReadFrgFromFile(const QString &FileName, TOblBufer &AOblBufer, bool ShowReadErrors)
+{
+    TDraftState &st = DraftState();
+    if (!st.CurrentOblOkn)
+        return false;
+    if (st.TekNomSl >= st.LayerTable.size() || !st.LayerTable[st.TekNomSl])
+        st.CurrentOblOkn->SetTekwid(1);
+    if (st.TekNomSl < st.LayerTable.size() && st.LayerTable[st.TekNomSl])
+        AOblBufer.Color = st.LayerTable[st.TekNomSl]->Color;
+    double mm = 1;
+    bool ok = false;
+    try {
+        ok = ReadFrgFromFileMstb(FileName, AOblBufer, mm);
+    } catch (const EStreamError &E) {
+        st.PendingError = E.Message();
+    }
+    if (!ok) {
+        if (ShowReadErrors)
+            TDialogs2D::MsgDlg(st.PendingError);
+        TempBufer().AllClear();
+        return false;
+    }
+    if (mm != st.mstb) {
+        TDraftValueScope<Pnt> base(st.KomPoints[3], st.KomPoints[3]);
+        TDraftValueScope<bool> off(st.DrawOff, true);
+        DraftHooks().RescaleAnnotations(TempBufer(), mm);
+    }
+    return true;
+}
+
+bool TRWFiles::ReadOblFromStream(TVtStreamWrapper &Stream, TOblBufer &AOblBufer, int AVersion)
+{
+    TDraftState &st = DraftState();
+    st.PendingError.clear();
+    TDraftValueScope<bool> off(st.DrawOff, true);
+    RunRecords(Stream, AOblBufer, AVersion, true, nullptr, true);
+    return st.PendingError.isEmpty();
+}

@@ -1,0 +1,92 @@
+// Sheets, fragments and bare record streams read from bytes, with the legacy
+// panel model registered so that panel, furniture and assembly records are
+// read too.
+//
+// Input layout: a mode byte (bits 0-1: 0 a sheet, 1 a fragment, 2 a record
+// stream of version 100, 3 one of version 70), then the bytes. What was read
+// is written and read twice more: the third writing must give the bytes of
+// the second (the first may still drop composites whose drawing was lost).
+#include "draft2d/legacy/Karkas3D.h"
+#include "draft2d/model/RWFiles.h"
+#include "draft2d/model/TypebufOkn.h"
+
+#include "core/VtReaderWriter.h"
+#include "platform/SysUtils.h"
+
+#include "FuzzSupport.h"
+
+namespace {
+
+QByteArray SheetRound(const QByteArray &Bytes, bool Clean)
+{
+    TOblOkn doc(QString(), 1);
+    TStringStream in(Bytes);
+    try {
+        const bool ok = TRWFiles::ReadLDWFromStream(in, &doc);
+        FuzzCheck(ok || !Clean);
+    } catch (const EStreamError &) {
+        FuzzCheck(!Clean);
+    }
+    TMemoryStream ms;
+    TVtStreamWrapper w(&ms);
+    TRWFiles::WriteOblToStream(doc, w);
+    return ms.ToByteArray();
+}
+
+QByteArray FragmentRound(const QByteArray &Bytes, bool Clean)
+{
+    TOblBufer buf(TempLayerNumber);
+    TStringStream in(Bytes);
+    FuzzCheck(TRWFiles::ReadFrgFromStream(in, buf) || !Clean);
+    TMemoryStream ms;
+    TVtStreamWrapper w(&ms);
+    TRWFiles::WriteFrgToStream(buf, w);
+    return ms.ToByteArray();
+}
+
+QByteArray StreamRound(const QByteArray &Bytes, int Version, bool Clean)
+{
+    TOblBufer buf(TempLayerNumber);
+    TStringStream in(Bytes);
+    TVtStreamWrapper r(&in);
+    FuzzCheck(TRWFiles::ReadOblFromStream(r, buf, Version) || !Clean);
+    TMemoryStream ms;
+    TVtStreamWrapper w(&ms);
+    TRWFiles::WriteOblRecords(buf, w, LdwCurrentVersion);
+    return ms.ToByteArray();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
+{
+    static const bool registered = (RegisterLegacyPanelModel(), true);
+    (void)registered;
+    uint8_t mode = 0;
+    if (!FuzzTakeMode(Data, Size, mode))
+        return 0;
+    const QByteArray bytes(reinterpret_cast<const char *>(Data), qsizetype(Size));
+    TDraftState &st = DraftState();
+    st.QuietMode = true;
+    switch (mode & 3) {
+    case 0: {
+        const QByteArray s2 = SheetRound(SheetRound(bytes, false), false);
+        if (!s2.isEmpty())
+            FuzzCheck(SheetRound(s2, true) == s2);
+        break;
+    }
+    case 1: {
+        const QByteArray s2 = FragmentRound(FragmentRound(bytes, false), false);
+        if (!s2.isEmpty())
+            FuzzCheck(FragmentRound(s2, true) == s2);
+        break;
+    }
+    default: {
+        const int version = (mode & 3) == 2 ? 100 : 70;
+        const QByteArray s2 = StreamRound(StreamRound(bytes, version, false), 100, false);
+        FuzzCheck(StreamRound(s2, 100, true) == s2);
+        break;
+    }
+    }
+    return 0;
+}

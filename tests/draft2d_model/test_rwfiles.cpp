@@ -1,0 +1,622 @@
+#include "draft2d/model/RWFiles.h"
+
+#include "draft2d/model/Lstamp.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/gprdatCena.h"
+#include "draft2d/model/gprdatCenaD.h"
+#include "draft2d/model/gprdatSmeta.h"
+#include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeRazmer.h"
+#include "draft2d/model/typeSplain.h"
+#include "draft2d/model/typeStamp.h"
+#include "draft2d/model/typeStrih.h"
+#include "draft2d/model/typeStruct.h"
+#include "draft2d/model/typeText.h"
+
+#include "core/VtReaderWriter.h"
+#include "platform/Classes.h"
+#include "platform/SysUtils.h"
+
+#include <QDir>
+#include <QPicture>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "DraftFixtures.h"
+#include "GoldenPicture.h"
+#include "RWFixtures.h"
+
+namespace {
+
+const QString StructureError = QStringLiteral("Ошибка в структуре файла");
+
+class RWFilesTest : public DraftModelTest
+{
+protected:
+    void SetUp() override
+    {
+        TDraftState &s = DraftState();
+        s.PendingError.clear();
+        s.KomPoints[3] = {10, 20};
+        s.mstb = 2;
+        s.ParRazmer80.strrazmm = 5;
+    }
+};
+
+QByteArray FragmentBytes(const TOblBufer &B)
+{
+    TMemoryStream ms;
+    TVtStreamWrapper w(&ms);
+    TRWFiles::WriteFrgToStream(B, w);
+    return ms.ToByteArray();
+}
+
+QByteArray SheetBytes(TOblOkn &Doc, int Version = LdwCurrentVersion)
+{
+    TMemoryStream ms;
+    TVtStreamWrapper w(&ms);
+    TRWFiles::WriteOblToStream(Doc, w, Version);
+    return ms.ToByteArray();
+}
+
+// Equal bytes; else where they first differ.
+void ExpectSameBytes(const QByteArray &A, const QByteArray &B)
+{
+    if (A == B)
+        return;
+    qsizetype i = 0;
+    while (i < A.size() && i < B.size() && A[i] == B[i])
+        ++i;
+    ADD_FAILURE() << "sizes " << A.size() << " and " << B.size() << ", first difference at " << i;
+}
+
+bool ReadFragment(const QByteArray &Bytes, TOblBufer &Into, double *Scale = nullptr)
+{
+    TStringStream ms(Bytes);
+    double mm = 0;
+    const bool ok = TRWFiles::ReadFrgFromStreamMstb(ms, Into, mm);
+    if (Scale)
+        *Scale = mm;
+    return ok;
+}
+
+bool ReadSheet(const QByteArray &Bytes, TOblOkn &Doc)
+{
+    TStringStream ms(Bytes);
+    return TRWFiles::ReadLDWFromStream(ms, &Doc);
+}
+
+const TLin *FileLineAt(const TOblBufer &B, int I)
+{
+    return I < B.Count() ? dynamic_cast<const TLin *>(B.Items(I)) : nullptr;
+}
+
+TEST_F(RWFilesTest, FragmentIsWrittenAsLaidOutAndReadsBackToTheSameBytes)
+{
+    TOblBufer buf(TempLayerNumber);
+    ASSERT_TRUE(AddLin(&buf, TPColor{0x0000FF, false}, 8, 0, 0, 0.5, LIN{{0, 0}, {30, 40}}));
+    const QByteArray bytes = FragmentBytes(buf);
+    ExpectSameBytes(bytes, OneLineFragment());
+
+    DraftState().KomPoints[3] = {};
+    TOblBufer back(TempLayerNumber);
+    double mm = 0;
+    ASSERT_TRUE(ReadFragment(bytes, back, &mm));
+    EXPECT_EQ(mm, 2);
+    EXPECT_EQ(DraftState().KomPoints[3], (Pnt{10, 20}));
+    const TLin *l = FileLineAt(back, 0);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->Tli, (LIN{{0, 0}, {30, 40}}));
+    EXPECT_EQ(l->tolst, 0.5);
+    ExpectSameBytes(FragmentBytes(back), bytes);
+}
+
+TEST_F(RWFilesTest, EmptyAndForeignFragments)
+{
+    TOblBufer buf(TempLayerNumber);
+    EXPECT_TRUE(FragmentBytes(buf).isEmpty());
+
+    // Nothing at all fails at the magic.
+    EXPECT_FALSE(ReadFragment(QByteArray(), buf));
+    EXPECT_EQ(DraftState().PendingError, StructureError);
+
+    // A sheet read as a fragment is an empty fragment.
+    TBytes sheet = FileHeader("*VORTA*LDW*", QStringLiteral("Лист"), 100, {});
+    LineRec(sheet, 1, 0, 0, 0, 0, 1, 1);
+    ASSERT_TRUE(AddLin(&buf, TPColor{}, 1, 0, 0, 0, LIN{{0, 0}, {1, 1}}));
+    EXPECT_TRUE(ReadFragment(sheet.B, buf));
+    EXPECT_EQ(buf.Count(), 0);
+    EXPECT_TRUE(DraftState().PendingError.isEmpty());
+}
+
+TEST_F(RWFilesTest, HeaderLengthsAndVersions)
+{
+    struct TCase
+    {
+        uint16_t Length;
+        double Scale;   // p[3] when it is read, else 1 for 0
+    };
+    for (const TCase c : {TCase{40, 2}, TCase{80, 2}, TCase{96, 2}, TCase{16, 1}}) {
+        SCOPED_TRACE(c.Length);
+        TBytes b = FrgHeader(100, 3, 4, 2, c.Length);
+        LineRec(b, 1, 0, 0, 0, 0, 5, 5);
+        TOblBufer buf(TempLayerNumber);
+        double mm = 0;
+        ASSERT_TRUE(ReadFragment(b.B, buf, &mm));
+        EXPECT_EQ(mm, c.Scale);
+        EXPECT_EQ(buf.Count(), 1);
+    }
+    {
+        TStringStream ms(FrgHeader(100, 1, 2, 3, 40).B);
+        TVtStreamWrapper r(&ms);
+        r.Seek(164);
+        TZagLdw h;
+        h.LoadFrom(r, r.ReadWord());
+        EXPECT_EQ(h.p[2], 3);
+        EXPECT_EQ(h.p[4], 0);
+        EXPECT_EQ(h.p[5], 0);
+    }
+
+    // Every layout version: Word counts up to 80, texts in the form of the version.
+    for (int v : {35, 50, 51, 60, 61, 65, 70, 71, 75, 76, 81, 100}) {
+        SCOPED_TRACE(v);
+        TBytes b = FrgHeader(uint16_t(v), 0, 0, 1);
+        LineRec(b, 1, 0, 0x00FF00, 1, 1, 9, 1, v);
+        StrTxtNew t;
+        t.txt = QStringLiteral("Ось А-1");
+        t.hsim = 3.5;
+        t.sug = 1;
+        t.tp = {2, 3};
+        TMemoryStream ms;
+        TVtStreamWrapper w(&ms);
+        t.SaveTo(w, v);
+        Rec(b, 25, 83, v).I32(0x000080).U8(0);
+        b.B += ms.ToByteArray();
+        TOblBufer buf(TempLayerNumber);
+        ASSERT_TRUE(ReadFragment(b.B, buf)) << DraftState().PendingError.toStdString();
+        ASSERT_EQ(buf.Count(), 2);
+        ASSERT_TRUE(FileLineAt(buf, 0));
+        const auto *text = dynamic_cast<const TText *>(buf.Items(1));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->Tte.txt, t.txt);
+        EXPECT_EQ(text->Tte.tp, t.tp);
+        EXPECT_EQ(text->ColorEl.Color, 0x000080u);
+    }
+    TBytes old = FrgHeader(34, 0, 0, 1);
+    LineRec(old, 1, 0, 0, 0, 0, 5, 5, 34);
+    TOblBufer buf(TempLayerNumber);
+    EXPECT_FALSE(ReadFragment(old.B, buf));
+    EXPECT_EQ(DraftState().PendingError, StructureError);
+}
+
+// A document whose names and states are the test's own.
+void NameDocument(TOblOkn &Doc)
+{
+    Doc.SaveNameIzdelie = QStringLiteral("Шкаф");
+    Doc.SaveNameZakaz = QStringLiteral("Заказ 7");
+    for (int v = 0; v < Doc.Count(); ++v) {
+        TOblWid &w = *Doc.Items(v);
+        w.ImjW = QStringLiteral("Вид") + QString::number(v);
+        w.SostW = v == 1 ? 1 : 2;
+        for (int j = 0; j < w.Count(); ++j) {
+            w.Items(j)->ImjS = QStringLiteral("Слой") + QString::number(j);
+            // Layer 0 reads with the colour of line type 0, whatever is stored.
+            w.Items(j)->Color = j == 0 ? DraftState().LineTypeColors[0].Color : 0x102030u + uint32_t(j);
+            w.Items(j)->SostS = 2;
+        }
+    }
+}
+
+TEST_F(RWFilesTest, SheetIsWrittenInTheRecordOrderAndReadsBackToTheSameBytes)
+{
+    TOblOkn doc(QStringLiteral("Лист"), 2);
+    NameDocument(doc);
+    doc.Items(1)->XskW = 7;
+    ASSERT_TRUE(AddLin(doc.Items(1)->Items(1), TPColor{0x0000FF, true}, 8, 0, 0, 0.5, LIN{{0, 0}, {30, 40}}));
+    TDraftState &s = DraftState();
+    s.KFokno = 1.5;
+    s.Xlsk = 1;
+    s.Ylsk = 2;
+    s.Xokno = 3;
+    s.Yokno = 4;
+
+    TBytes e = FileHeader("*VORTA*LDW*", QStringLiteral("Лист редактора Vorta"), 100,
+                          {1.5, 1, 2, 3, 4, 2, 5, -1, 0, 0});
+    for (int v = 0; v < 2; ++v) {
+        ViewRec(e, uint16_t(v), v == 1 ? 1 : 2, v == 1 ? 2 : 1, v == 1 ? 7 : 0, 0,
+                QStringLiteral("Вид") + QString::number(v));
+        for (int j = 0; j < 2; ++j) {
+            LayerRec(e, uint16_t(j), 2, j == 0 ? s.LineTypeColors[0].Color : 0x102031u,
+                     QStringLiteral("Слой") + QString::number(j));
+            if (v == 0 && j == 1)
+                EmptySmetaRec(e, QStringLiteral("Заказ 7"), QStringLiteral("Шкаф"));
+        }
+    }
+    TBytes again = e;
+    LineRec(e, 8, 0.5, 0x0000FF, 0, 0, 30, 40, 100, true);
+    const QByteArray bytes = SheetBytes(doc);
+    ExpectSameBytes(bytes, e.B);
+    // Read back, the line has its layer's colour.
+    LineRec(again, 8, 0.5, 0x102031, 0, 0, 30, 40, 100, true);
+
+    TOblOkn back(QString(), 1);
+    ASSERT_TRUE(ReadSheet(bytes, back));
+    EXPECT_EQ(s.mstb, 2);
+    EXPECT_FALSE(back.EsRamka);
+    EXPECT_EQ(back.SaveNameIzdelie, QStringLiteral("Шкаф"));
+    EXPECT_EQ(back.Vtekwid, 1);
+    ExpectSameBytes(SheetBytes(back), again.B);
+    // The previous generation differs in the version only, without texts.
+    QByteArray v81 = again.B;
+    v81[162] = char(81);
+    ExpectSameBytes(SheetBytes(back, 81), v81);
+}
+
+TEST_F(RWFilesTest, EveryKindRoundTripsByteForByte)
+{
+    TOblBufer buf(TempLayerNumber);
+    AddEveryFragmentKind(buf);
+    ASSERT_EQ(buf.Count(), 12);
+    const QByteArray frg = FragmentBytes(buf);
+    TOblBufer back(TempLayerNumber);
+    ASSERT_TRUE(ReadFragment(frg, back)) << DraftState().PendingError.toStdString();
+    ASSERT_EQ(back.Count(), buf.Count());
+    ExpectSameBytes(FragmentBytes(back), frg);
+
+    // A sheet adds its own kinds: title block with its cells, multi-line
+    // text and an estimate with entries, in view 0.
+    TOblOkn doc(QStringLiteral("Лист"), 1);
+    NameDocument(doc);
+    AddEveryFragmentKind(*doc.Items(1)->Items(1));
+    AddSheetKinds(doc);
+    ASSERT_EQ(doc.Items(0)->Items(1)->Count(), 3);
+    const QByteArray ldw = SheetBytes(doc);
+    TOblOkn doc2(QString(), 1);
+    ASSERT_TRUE(ReadSheet(ldw, doc2)) << DraftState().PendingError.toStdString();
+    ExpectSameBytes(SheetBytes(doc2), ldw);
+}
+
+// Reads a sheet of view records V0, V1 and then Body.
+bool ReadSheetBody(const TBytes &Body, TOblOkn &Doc, int Version = 100)
+{
+    TBytes b = FileHeader("*VORTA*LDW*", QStringLiteral("Лист"), uint16_t(Version), {1, 0, 0, 0, 0, 1, 5, 0});
+    b.B += Body.B;
+    return ReadSheet(b.B, Doc);
+}
+
+TEST_F(RWFilesTest, RecordRulesOfTheLoop)
+{
+    {
+        // Layer 255 swallows what follows on its level; construction lines
+        // of sheets keep no width of their own.
+        TBytes b;
+        ViewRec(b, 0, 2, 1, 0, 0, QStringLiteral("A"));
+        ViewRec(b, 1, 2, 1, 0, 0, QStringLiteral("B"));
+        LayerRec(b, 1, 2, 0x00FF00, QStringLiteral("   "));
+        LineRec(b, 0, 0, 0, 0, 0, 5, 0);
+        LayerRec(b, 255, 2, 0, QStringLiteral("x"));
+        LineRec(b, 1, 0, 0, 0, 0, 5, 0);
+        TOblOkn doc(QString(), 1);
+        ASSERT_TRUE(ReadSheetBody(b, doc));
+        const TOblBufer &l1 = *doc.Items(1)->Items(1);
+        ASSERT_EQ(l1.Count(), 1);
+        EXPECT_EQ(l1.Items(0)->tolst, -1);
+        EXPECT_EQ(l1.ImjS, QStringLiteral("Слой1"));
+        EXPECT_EQ(l1.Color, 0x00FF00u);
+        EXPECT_TRUE(doc.EsRamka);
+    }
+    {
+        // Three views: the third appended with its scale; state 1 of view 0
+        // leaves the current view.
+        TBytes b;
+        ViewRec(b, 0, 1, 1, 0, 0, QStringLiteral("A"));
+        ViewRec(b, 1, 2, 1, 0, 0, QStringLiteral("B"));
+        ViewRec(b, 2, 2, 0.25, 0, 0, QStringLiteral("C"));
+        LayerRec(b, 5, 2, 0, QStringLiteral("Новый"));
+        TOblOkn doc(QString(), 1);
+        ASSERT_TRUE(ReadSheetBody(b, doc));
+        ASSERT_EQ(doc.Count(), 3);
+        EXPECT_EQ(doc.Items(2)->MstbW, 0.25);
+        EXPECT_EQ(doc.Items(2)->ImjW, QStringLiteral("C"));
+        EXPECT_EQ(doc.Vtekwid, 1);
+        ASSERT_EQ(doc.Items(2)->Count(), 3);
+        EXPECT_EQ(doc.Items(2)->Items(2)->ImjS, QStringLiteral("Новый"));
+    }
+    {
+        // Fragment: construction lines dropped; a hatch of count 0 is
+        // consumed without a hatch; a dimension without drawing dropped; an
+        // unknown tag ends the level.
+        TBytes b = FrgHeader(100, 0, 0, 1);
+        LineRec(b, 0, 0, 0, 0, 0, 5, 0);
+        Rec(b, 6, 0).U16(1).F64(3).I32(0).U8(0).I16(45);
+        Rec(b, 29, 1).U8(0).F64(0).U8(1).U8(0).U8(0).U8(0).U8(0).U8(0).I16(0).Fixed(4, "").F64(5).F64(0).F64(0);
+        b.Fixed(255, "").Fixed(255, "").Fixed(255, "");
+        Rec(b, 0, 0);
+        LineRec(b, 1, 0, 0, 0, 0, 5, 0);
+        Rec(b, 4, 0);
+        LineRec(b, 1, 0, 0, 0, 0, 7, 0);
+        TOblBufer buf(TempLayerNumber);
+        ASSERT_TRUE(ReadFragment(b.B, buf));
+        ASSERT_EQ(buf.Count(), 1);
+        EXPECT_EQ(FileLineAt(buf, 0)->Tli.pl2, (Pnt{5, 0}));
+    }
+}
+
+TEST_F(RWFilesTest, SheetRecordsInFragmentsAreDropped)
+{
+    TBytes b = FrgHeader(100, 0, 0, 1);
+    // A model header as written (44 bytes), a multi-line text with a
+    // nested line, a view and a title-block element with a nested line.
+    Rec(b, 21, 44).F64(1).F64(2).F64(3).F64(4).I32(0).I32(1).I32(1);
+    Rec(b, 12, 1);
+    LineRec(b, 1, 0, 0, 0, 0, 1, 1);
+    ViewRec(b, 0, 1, 1, 0, 0, QStringLiteral("A"));
+    Rec(b, 8, 1).U8(0).U8(3).U8(1).U8(1).U8(1).U8(0).U8(0);
+    LineRec(b, 1, 0, 0, 0, 0, 2, 2);
+    LineRec(b, 1, 0, 0, 0, 0, 3, 3);
+    // A light before any panel takes the colour of line type 1.
+    Rec(b, 31, 0).U8(1).Fixed(255, "L").F64(1).F64(2).F64(3);
+    for (int i = 0; i < 6; ++i)
+        b.F64(0);
+    b.F64(0).F64(0).F64(-1);
+    for (int i = 0; i < 4; ++i)
+        b.I32(0);
+    for (int i = 0; i < 6; ++i)
+        b.F64(0);
+    TOblBufer buf(TempLayerNumber);
+    ASSERT_TRUE(ReadFragment(b.B, buf)) << DraftState().PendingError.toStdString();
+    ASSERT_EQ(buf.Count(), 2);
+    EXPECT_EQ(FileLineAt(buf, 0)->Tli.pl2, (Pnt{3, 3}));
+    const auto *light = dynamic_cast<const TVtLight *>(buf.Items(1));
+    ASSERT_TRUE(light);
+    EXPECT_EQ(light->ColorEl, DraftState().LineTypeColors[1]);
+    EXPECT_EQ(light->DirZ, -1);
+}
+
+TEST_F(RWFilesTest, DamagedStreamsGiveTheStructureError)
+{
+    auto deep = [](int Levels) {
+        TBytes b = FrgHeader(100, 0, 0, 1);
+        for (int i = 0; i < Levels; ++i)
+            Rec(b, 115, 1).Fixed(255, "B");
+        return LineRec(b, 1, 0, 0, 0, 0, 1, 1).B;
+    };
+    TBytes truncated = FrgHeader(100, 0, 0, 1);
+    LineRec(truncated, 1, 0, 0, 0, 0, 1, 1);
+    truncated.B.chop(3);
+    TBytes raster = FrgHeader(100, 0, 0, 1);
+    Rec(raster, 24, 0).Pt(0, 0).I32(1 << 30).F64(1).F64(1);
+    TBytes bigBmp = FrgHeader(100, 0, 0, 1);
+    TBytes bmp;
+    bmp.U8('B').U8('M').I32(54).I32(0).I32(54).I32(40).I32(100000).I32(100000).U16(1).U16(24);
+    bmp.B += QByteArray(54 - bmp.B.size(), '\0');
+    Rec(bigBmp, 24, 0).Pt(0, 0).I32(int32_t(bmp.B.size())).F64(1).F64(1);
+    bigBmp.B += bmp.B;
+    TBytes table = FrgHeader(100, 0, 0, 1);
+    Rec(table, 16, 0).U16(0);
+    for (int i = 0; i < 10; ++i)
+        table.I32(1000000);
+    TBytes cells = FrgHeader(100, 0, 0, 1);
+    Rec(cells, 18, INT32_MAX).Fixed(255, "x");
+
+    for (const QByteArray &bytes : {deep(MaxRecordDepth + 1), truncated.B, raster.B, bigBmp.B, table.B, cells.B}) {
+        TOblBufer buf(TempLayerNumber);
+        EXPECT_FALSE(ReadFragment(bytes, buf));
+        EXPECT_EQ(DraftState().PendingError, StructureError);
+    }
+    TOblBufer buf(TempLayerNumber);
+    EXPECT_TRUE(ReadFragment(deep(MaxRecordDepth - 1), buf));
+
+    // Record streams alike.
+    TBytes rs;
+    LineRec(rs, 1, 0, 0, 0, 0, 1, 1);
+    rs.B.chop(1);
+    TStringStream ms(rs.B);
+    TVtStreamWrapper r(&ms);
+    EXPECT_FALSE(TRWFiles::ReadOblFromStream(r, buf, 100));
+    EXPECT_EQ(DraftState().PendingError, StructureError);
+
+    // Sheets: states above 255 and more than 256 layers are reported, what
+    // was read kept.
+    TBytes state;
+    ViewRec(state, 0, 2, 1, 0, 0, QStringLiteral("A"));
+    ViewRec(state, 1, 2, 1, 0, 0, QStringLiteral("B"));
+    LineRec(state, 1, 0, 0, 0, 0, 1, 1);
+    LayerRec(state, 1, 256, 0, QStringLiteral("x"));
+    TOblOkn doc(QString(), 1);
+    EXPECT_FALSE(ReadSheetBody(state, doc));
+    EXPECT_EQ(DraftState().PendingError, StructureError);
+    EXPECT_EQ(doc.Items(1)->Items(1)->Count(), 1);
+    TBytes layers;
+    ViewRec(layers, 0, 2, 1, 0, 0, QStringLiteral("A"));
+    ViewRec(layers, 1, 2, 1, 0, 0, QStringLiteral("B"));
+    for (int i = 0; i < 300; ++i)
+        LayerRec(layers, 300, 2, 0, QStringLiteral("L"));
+    EXPECT_FALSE(ReadSheetBody(layers, doc));
+    EXPECT_EQ(doc.Items(1)->Count(), 256);
+    // A sheet that ends inside a record raises the stream error.
+    TBytes cut;
+    LineRec(cut, 1, 0, 0, 0, 0, 1, 1);
+    cut.B.chop(2);
+    EXPECT_THROW(ReadSheetBody(cut, doc), EReadError);
+    // A foreign magic clears the document and gives False without a message.
+    EXPECT_FALSE(ReadSheet(OneLineFragment(), doc));
+    EXPECT_TRUE(DraftState().PendingError.isEmpty());
+    EXPECT_EQ(doc.Count(), 2);
+}
+
+TEST_F(RWFilesTest, FilesGoThroughTheSafeSave)
+{
+    QTemporaryDir dir;
+    const QString ldw = dir.filePath(QStringLiteral("Лист.ldw"));
+    const QString frw = dir.filePath(QStringLiteral("Профиль.frw"));
+    TOblOkn doc(QString(), 1);
+    NameDocument(doc);
+    ASSERT_TRUE(AddLin(doc.Items(1)->Items(1), TPColor{}, 1, 0, 0, 0, LIN{{0, 0}, {1, 1}}));
+    TRWFiles::WriteOblToFile(doc, ldw);
+    TRWFiles::WriteFrgToFile(*doc.Items(1)->Items(1), frw);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);   // no temporary left
+    TOblOkn back(QString(), 1);
+    ASSERT_TRUE(TRWFiles::ReadLDWFromFile(ldw, &back));
+    ExpectSameBytes(SheetBytes(back), SheetBytes(doc));
+    TOblBufer buf(TempLayerNumber);
+    double mm = 0;
+    ASSERT_TRUE(TRWFiles::ReadFrgFromFileMstb(frw, buf, mm));
+    EXPECT_EQ(buf.Count(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Estimate
+
+TEST_F(RWFilesTest, EstimateRecords)
+{
+    // Written while another document is current: the written one's names.
+    TOblOkn current(QString(), 1), written(QString(), 1);
+    current.SaveNameIzdelie = QStringLiteral("Чужое");
+    written.SaveNameIzdelie = QStringLiteral("Своё");
+    written.SaveNameZakaz = QStringLiteral("З");
+    DraftState().CurrentOblOkn = &current;
+    TMemoryStream ms;
+    TVtStreamWrapper w(&ms);
+    {
+        TSmetaWriteScope scope(&written);
+        WriteNewSmeta(w, QStringLiteral("x"), 100);
+    }
+    TBytes e;
+    EmptySmetaRec(e, QStringLiteral("З"), QStringLiteral("Своё"));
+    ExpectSameBytes(ms.ToByteArray(), e.B);
+    DraftState().CurrentOblOkn = nullptr;
+
+    // The version text chooses the layout: the old one here holds a
+    // material and an operation priced by the reciprocal.
+    auto old = [](const QString &Vers) {
+        TBytes b;
+        b.Fixed(255, Ansi(Vers)).I32(2).Fixed(255, "Z").Fixed(255, "I").F64(1.5);
+        b.I32(1).I32(1).I32(0).I32(0).I32(0).I32(0);
+        TMemoryStream m;
+        TVtStreamWrapper mw(&m);
+        TKomplektMFilNew km;
+        km.imj = QStringLiteral("ДСП");
+        km.Kol = 2;
+        km.Cena = 100;
+        km.Kf = 1;
+        km.SaveTo(mw);
+        mw.WriteShortString(QStringLiteral("Группа"));
+        mw.WriteInteger(1);
+        TOperacijFilNew op;
+        op.imj = QStringLiteral("Распил");
+        op.Cena = 4;
+        op.SaveTo(mw);
+        b.B += m.ToByteArray();
+        return b.B;
+    };
+    for (const QString &v : {QStringLiteral("60"), QStringLiteral("Вариант61"), QStringLiteral("")}) {
+        SCOPED_TRACE(v.toStdString());
+        TStringStream in(old(v));
+        TVtStreamWrapper r(&in);
+        TSmeta s;
+        ReadSmetaRecord(r, s);
+        EXPECT_TRUE(r.Eof());
+        EXPECT_EQ(s.KolZak, 2);
+        EXPECT_EQ(s.Kf, 1.5);
+        ASSERT_EQ(s.Material->Count(), 1);
+        ASSERT_EQ(s.Operacij->Count(), 1);
+        EXPECT_EQ(s.Operacij->Items(0)->Cena, 0.25);
+        EXPECT_EQ(s.Operacij->Items(0)->imjM, QStringLiteral("Группа"));
+    }
+    // Current layouts: "Вариант60" reads version-60 entries, others 61.
+    for (const QString &v : {QStringLiteral("Вариант601"), QStringLiteral("X60"), QStringLiteral("Вариант60")}) {
+        SCOPED_TRACE(v.toStdString());
+        TSmeta src;
+        src.Material->AddNM(TCenaContext(), QStringLiteral("ДСП"), QStringLiteral("K"), QStringLiteral("м2"), 1, 0, 5,
+                            1);
+        TMemoryStream m;
+        TVtStreamWrapper mw(&m);
+        src.SaveToFile(mw, 100);
+        QByteArray bytes = m.ToByteArray().mid(6);
+        TBytes head;
+        head.Fixed(255, Ansi(v));
+        bytes.replace(0, 256, head.B);
+        TStringStream in(bytes);
+        TVtStreamWrapper r(&in);
+        TSmeta s;
+        if (v == QStringLiteral("Вариант60")) {
+            // A version-60 item is laid out differently: it is not what was written.
+            EXPECT_ANY_THROW({
+                ReadSmetaRecord(r, s);
+                if (!r.Eof())
+                    throw EReadError(QStringLiteral("left"));
+            });
+            continue;
+        }
+        ReadSmetaRecord(r, s);
+        EXPECT_TRUE(r.Eof());
+        ASSERT_TRUE(s.DaiSm());
+        EXPECT_EQ(s.Material->Items(0)->kod, QStringLiteral("K"));
+    }
+
+    // Copies are independent of their source.
+    auto src = std::make_unique<TSmeta>();
+    src->Material->AddNM(TCenaContext(), QStringLiteral("A"), QString(), QString(), 1, 0, 1, 1);
+    src->Material->AddNM(TCenaContext(), QStringLiteral("B"), QString(), QString(), 1, 0, 1, 1);
+    src->DopZatrat->AddNO(QString(), QStringLiteral("Доставка"), QString(), 0, 1, 0, 100);
+    std::unique_ptr<TElement> copy;
+    src->Copy(copy);
+    auto *c = dynamic_cast<TSmeta *>(copy.get());
+    ASSERT_TRUE(c);
+    copy.reset();
+    ASSERT_EQ(src->Material->Count(), 2);
+    EXPECT_EQ(src->Material->Items(1)->imj, QStringLiteral("B"));
+    EXPECT_EQ(src->DopZatrat->Items(0)->Cena, 100);
+    src->AllClear();
+    EXPECT_FALSE(src->DaiSm());
+}
+
+// ---------------------------------------------------------------------------
+// Previews
+
+TEST_F(RWFilesTest, PreviewsKeepTheStateAndFitThePicture)
+{
+    TDraftState &s = DraftState();
+    TOblOkn doc(QString(), 1);
+    ASSERT_TRUE(AddLin(doc.Items(1)->Items(1), TPColor{}, 1, 0, 0, 0, LIN{{0, 0}, {100, 50}}));
+    s.mstb = 3;
+    s.KFokno = 7;
+    QPicture pic;
+    TRWFiles::DrawOblOknToWMF(doc, pic);
+    EXPECT_EQ(pic.boundingRect(), QRect(0, 0, 2000, 1000));
+    EXPECT_EQ(s.mstb, 3);
+    EXPECT_EQ(s.KFokno, 7);
+    EXPECT_EQ(s.TekCanvas, nullptr);
+
+    // An extent of a single point gives an empty picture.
+    TOblOkn point(QString(), 1);
+    ASSERT_TRUE(AddOkr(point.Items(1)->Items(1), TPColor{}, 1, 0, OKR{{5, 5}, 1e-5}));
+    QPicture empty;
+    TRWFiles::DrawOblOknToWMF(point, empty);
+    EXPECT_TRUE(empty.isNull());
+
+    // Files: a fragment drawn into a small bitmap; other extensions leave it.
+    QTemporaryDir dir;
+    const QString frw = dir.filePath(QStringLiteral("p.frw"));
+    TOblBufer buf(TempLayerNumber);
+    ASSERT_TRUE(AddLin(&buf, TPColor{0x0000FF, false}, 1, 0, 0, 0, LIN{{0, 0}, {40, 0}}));
+    ASSERT_TRUE(AddLin(&buf, TPColor{0x0000FF, false}, 1, 0, 0, 0, LIN{{40, 0}, {40, 20}}));
+    TRWFiles::WriteFrgToFile(buf, frw);
+    TOblOkn editor(QString(), 0.5);
+    editor.Activate();
+    const double scale = s.mstb;
+    QImage bmp(64, 64, QImage::Format_RGB32);
+    ASSERT_TRUE(TRWFiles::GetFilePreviewBMP(frw, bmp));
+    EXPECT_EQ(s.CurrentOblOkn, &editor);
+    EXPECT_EQ(s.mstb, scale);
+    EXPECT_EQ(s.LayerTable[1], editor.Items(1)->Items(1));
+    ExpectGolden(bmp, QStringLiteral("preview_fragment.png"));
+    QPicture kept;
+    TRWFiles::DrawOblOknToWMF(doc, kept);
+    EXPECT_FALSE(TRWFiles::GetFilePreviewWMF(dir.filePath(QStringLiteral("a.txt")), kept));
+    EXPECT_EQ(kept.boundingRect(), QRect(0, 0, 2000, 1000));
+}
+
+} // namespace
