@@ -1,7 +1,9 @@
 #include "draft2d/model/ElemListConv.h"
 
-#include "draft2d/model/Typebuf.h"
+#include "draft2d/model/RWFiles.h"
+#include "draft2d/model/TypebufOkn.h"
 
+#include <array>
 #include <cstdlib>
 #include <limits>
 
@@ -199,4 +201,99 @@ void ElemListToObl(TOblBufer *Buf, const T2DElemList &List, int LineType, uint32
     for (const T2DElement *e : List)
         if (e)
             AddElemToObl(Buf, *e, LineType, Color);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// What making a sheet current and reading a fragment change in the calling
+// thread's drafting state, put back as it was on every path. The caller's
+// temporary buffer (perhaps a fragment being placed) is set aside for the
+// read, which fills a fresh one.
+class TReadingStateKeeper
+{
+public:
+    TReadingStateKeeper()
+        : FState(DraftState()), FCurrentOblOkn(FState.CurrentOblOkn), FCurrentLayers(FState.CurrentLayers),
+          FLayerTable(FState.LayerTable), FTekNomSl(FState.TekNomSl), FTekNomPa(FState.TekNomPa), FXlsk(FState.Xlsk),
+          FYlsk(FState.Ylsk), FXokno(FState.Xokno), FYokno(FState.Yokno), FKFokno(FState.KFokno),
+          FMasOkno(FState.mas_okno), FNomOkno(FState.nom_okno), FOknoMin(FState.OknoMin), FOknoMax(FState.OknoMax),
+          FMstb(FState.mstb), FOffsetConst(FState.OffsetConst), FKomPoints(FState.KomPoints), FDrawOff(FState.DrawOff),
+          FOutBufer(FState.OutBufer), FTempBufer(std::move(FState.OwnTempBufer))
+    {
+    }
+    ~TReadingStateKeeper()
+    {
+        FState.CurrentOblOkn = FCurrentOblOkn;
+        FState.CurrentLayers = FCurrentLayers;
+        FState.LayerTable = FLayerTable;
+        FState.TekNomSl = FTekNomSl;
+        FState.TekNomPa = FTekNomPa;
+        FState.Xlsk = FXlsk;
+        FState.Ylsk = FYlsk;
+        FState.Xokno = FXokno;
+        FState.Yokno = FYokno;
+        FState.KFokno = FKFokno;
+        FState.mas_okno = FMasOkno;
+        FState.nom_okno = FNomOkno;
+        FState.OknoMin = FOknoMin;
+        FState.OknoMax = FOknoMax;
+        FState.mstb = FMstb;
+        FState.OffsetConst = FOffsetConst;
+        FState.KomPoints = FKomPoints;
+        FState.DrawOff = FDrawOff;
+        FState.OutBufer = FOutBufer;
+        FState.OwnTempBufer = std::move(FTempBufer);
+    }
+    // The temporary buffer the read filled (it stands in for the caller's
+    // until the state comes back).
+    std::unique_ptr<TOblBufer> TakeRead() { return std::move(FState.OwnTempBufer); }
+    TReadingStateKeeper(const TReadingStateKeeper &) = delete;
+    TReadingStateKeeper &operator=(const TReadingStateKeeper &) = delete;
+
+private:
+    TDraftState &FState;
+    TOblOkn *FCurrentOblOkn;
+    TOblWid *FCurrentLayers;
+    std::array<TOblBufer *, 256> FLayerTable;
+    uint16_t FTekNomSl;
+    int32_t FTekNomPa;
+    double FXlsk, FYlsk, FXokno, FYokno, FKFokno;
+    Mtip_okn FMasOkno;
+    int32_t FNomOkno;
+    Pnt FOknoMin, FOknoMax;
+    double FMstb, FOffsetConst;
+    std::array<Pnt, 11> FKomPoints;
+    bool FDrawOff;
+    TOblBufer *FOutBufer;
+    std::unique_ptr<TOblBufer> FTempBufer;
+};
+
+} // namespace
+
+bool FragmentToElemList(const QString &FileName, T2DElemList &List, bool MainLinesOnly)
+{
+    std::unique_ptr<TOblBufer> fragment;
+    Pnt base;
+    {
+        // Declared first, so the sheet is gone before the state comes back.
+        TReadingStateKeeper keep;
+        DraftState().DrawOff = true;
+        // A sheet of its own at scale 1, not NewOblOkn: that would close the
+        // open undo step of the caller's document.
+        const auto sheet = std::make_unique<TOblOkn>(QString(), 1.0);
+        sheet->Activate();
+        if (!TRWFiles::ReadFrgFromFile(FileName, TempBufer()))
+            return false;
+        base = DraftState().KomPoints[3];
+        fragment = keep.TakeRead();
+    }
+    const int first = List.Count();
+    if (fragment)
+        OblToElemList(*fragment, List, false, MainLinesOnly);
+    const T2DPoint shift{-base.xp, -base.yp};
+    for (int i = first; i < List.Count(); ++i)
+        List.Objects(i)->Move(shift);
+    return true;
 }

@@ -77,3 +77,14 @@ bool AddDugFromElem(TOblBufer *Buf, const T2DArc &E, int LineType, uint32_t Colo
 void AddElemToObl(TOblBufer *Buf, const T2DElement &E, int LineType, uint32_t Color);
 // AddElemToObl of every element of List in order.
 void ElemListToObl(TOblBufer *Buf, const T2DElemList &List, int LineType, uint32_t Color);
+
+// ---------------------------------------------------------------------------
+// Fragment files
+
+// Reads the fragment file (errors shown by the reader) on a sheet of scale 1
+// of its own and appends its lines, circles and arcs flat (MainLinesOnly as
+// for OblToElemList), moved so that the fragment's base point is the origin;
+// the elements the list held stay as they were. False when the file does not
+// read: the list is unchanged. The calling thread's current sheet, view,
+// command points and temporary buffer are as before on every path.
+bool FragmentToElemList(const QString &FileName, T2DElemList &List, bool MainLinesOnly);

@@ -1,6 +1,9 @@
 // Drafting elements to element lists and back: which kinds convert, how
-// composites are entered, line-type filtering, colours and arcs' sense.
+// composites are entered, line-type filtering, colours and arcs' sense, and
+// fragment files read into lists.
 #include "draft2d/model/ElemListConv.h"
+
+#include "draft2d/model/RWFiles.h"
 
 #include "draft2d/model/typeRazmer.h"
 #include "draft2d/model/typeSplain.h"
@@ -12,6 +15,8 @@
 #include "DraftFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <array>
 #include <functional>
@@ -327,6 +332,56 @@ TEST_F(ElemListConvTest, SingleElementRecords)
     }
     EXPECT_EQ(Describe(*LinToElem(*Lin(1, 2, 3, 4))), "L1,2>3,4");
     EXPECT_EQ(Describe(*OkrToElem(TOkr(ByLayer, 2, 0, OKR{{5, 6}, 7}))), "C5,6 r7");
+}
+
+// A fragment file into a list: its elements relative to its base point,
+// appended after what the list held (which stays in place), the caller's
+// drafting state and temporary buffer as they were; a file that does not
+// read leaves the list alone.
+TEST_F(ElemListConvTest, FragmentFileRelativeToBasePoint)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath("profile.frw");
+    {
+        TOblBufer frg(TempLayerNumber);
+        frg.Add(Lin(100, 50, 200, 50));
+        frg.Add(Lin(200, 50, 200, 80, 2));
+        frg.Add(std::make_unique<TDug>(Red, 1, 0, 0, -1, DUGA{true, {200, 80}, {100, 80}, {150, 80}}));
+        TDraftValueScope<Pnt> base(DraftState().KomPoints[3], Pnt{100, 50});
+        TRWFiles::WriteFrgToFile(frg, name);
+    }
+
+    TOblOkn doc(QString(), 4.0);
+    doc.Activate();
+    TDraftState &s = DraftState();
+    s.KomPoints[3] = {7, 7};
+    TempBufer().Add(Lin(1, 1, 2, 2));
+    const double mstb = s.mstb;
+    TOblBufer *const layers = s.LayerTable[1];
+
+    T2DElemList l;
+    l.AddLine({5, 5}, {6, 6});
+    ASSERT_TRUE(FragmentToElemList(name, l, false));
+    EXPECT_EQ(Describe(l), "L5,5>6,6 L0,0>100,0 L100,0>100,30 A100,30>0,30 @50,30 +#255");
+    EXPECT_EQ(s.CurrentOblOkn, &doc);
+    EXPECT_EQ(s.mstb, mstb);
+    EXPECT_EQ(s.LayerTable[1], layers);
+    EXPECT_EQ(s.KomPoints[3], (Pnt{7, 7}));
+    EXPECT_EQ(TempBufer().Count(), 1);
+
+    T2DElemList main;
+    ASSERT_TRUE(FragmentToElemList(name, main, true));
+    EXPECT_EQ(Describe(main), "L0,0>100,0 A100,30>0,30 @50,30 +#255");
+
+    T2DElemList none;
+    none.AddLine({5, 5}, {6, 6});
+    {
+        TDraftValueScope<bool> quiet(s.QuietMode, true);
+        EXPECT_FALSE(FragmentToElemList(dir.filePath("missing.frw"), none, false));
+    }
+    EXPECT_EQ(Describe(none), "L5,5>6,6");
+    EXPECT_EQ(s.CurrentOblOkn, &doc);
 }
 
 } // namespace
