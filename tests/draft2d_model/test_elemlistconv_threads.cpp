@@ -1,10 +1,14 @@
-// Drafting elements converted to element lists and back on four threads at
-// once, as the preview's build threads do (run under ThreadSanitizer in the
-// threads suite): each gives the result of a conversion made alone.
+// Drafting elements converted to element lists and back, and fragment files
+// read into lists, on four threads at once, as the preview's build threads
+// do (run under ThreadSanitizer in the threads suite): each gives the result
+// of a conversion made alone.
 #include "draft2d/model/ElemListConv.h"
+#include "draft2d/model/RWFiles.h"
 #include "draft2d/model/typeStruct.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <thread>
@@ -32,7 +36,7 @@ void Flatten(const T2DElemList &L, std::vector<double> &Out)
 // A layer of blocks of lines, arcs and circles, by layer or coloured,
 // through a nested list, back into drafting elements in the thread's colour
 // of line type 1, and into a flat list again.
-std::vector<double> ConvertWork(int Seed)
+std::vector<double> ConvertWork(int Seed, const QString &Fragment)
 {
     TDraftState &s = DraftState();
     s.DrawOff = true;
@@ -58,14 +62,36 @@ std::vector<double> ConvertWork(int Seed)
     T2DElemList flat;
     OblToElemList(back, flat, false, false);
     Flatten(flat, out);
+    T2DElemList frg;
+    EXPECT_TRUE(FragmentToElemList(Fragment, frg, Seed % 2 == 0));
+    EXPECT_EQ(frg.Count(), Seed % 2 == 0 ? 67 : 101);   // main lines only: a third are thin
+    Flatten(frg, out);
     return out;
+}
+
+// A fragment of lines of two line types and an arc about the base point.
+QString WriteFragment(const QTemporaryDir &Dir)
+{
+    const QString name = Dir.filePath("section.frw");
+    TDraftState &s = DraftState();
+    TDraftValueScope<bool> off(s.DrawOff, true);
+    TDraftValueScope<Pnt> base(s.KomPoints[3], Pnt{10, 20});
+    TOblBufer frg(TempLayerNumber);
+    for (int i = 0; i < 100; ++i)
+        frg.Add(std::make_unique<TLin>(TPColor{0, true}, i % 3 ? 1 : 2, 0, 0, -1, LIN{{10.0 + i, 20}, {11.0 + i, 25}}));
+    frg.Add(std::make_unique<TDug>(TPColor{0xFF, false}, 1, 0, 0, -1, DUGA{true, {20, 20}, {0, 20}, {10, 20}}));
+    TRWFiles::WriteFrgToFile(frg, name);
+    return name;
 }
 
 TEST(ElemListConvThreads, FourThreadsAsEachAlone)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fragment = WriteFragment(dir);
     std::vector<double> alone[4], together[4];
     for (int i = 0; i < 4; ++i) {
-        std::thread t([&, i] { alone[i] = ConvertWork(i); });
+        std::thread t([&, i] { alone[i] = ConvertWork(i, fragment); });
         t.join();
     }
     std::atomic<int> ready{0};
@@ -76,7 +102,7 @@ TEST(ElemListConvThreads, FourThreadsAsEachAlone)
             while (ready.load() < 4)
                 std::this_thread::yield();
             for (int k = 0; k < 3; ++k) {
-                together[i] = ConvertWork(i);
+                together[i] = ConvertWork(i, fragment);
                 if (together[i] != alone[i])
                     break;
             }
@@ -85,7 +111,7 @@ TEST(ElemListConvThreads, FourThreadsAsEachAlone)
         t.join();
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FALSE(alone[i].empty());
+        ASSERT_GT(alone[i].size(), 500u);
         EXPECT_EQ(together[i], alone[i]);
     }
 }
