@@ -52,24 +52,33 @@ std::string Describe(const T2DElement &E)
     }
     case etList: {
         std::string s = "[";
-        for (const T2DElement *e : E.AsList())
-            s += (s.size() > 1 ? " " : "") + Describe(*e);
-        return s + "]";
+        for (const T2DElement *e : E.AsList()) {
+            if (s.size() > 1)
+                s += ' ';
+            s += Describe(*e);
+        }
+        s += ']';
+        return s;
     }
     default:
         return "?";
     }
     std::string s = b;
-    if (E.Color() != NoElementColor)
-        s += "#" + std::to_string(E.Color());
+    if (E.Color() != NoElementColor) {
+        s += '#';
+        s += std::to_string(E.Color());
+    }
     return s;
 }
 
 std::string Describe(const T2DElemList &L)
 {
     std::string s;
-    for (const T2DElement *e : L)
-        s += (s.empty() ? "" : " ") + Describe(*e);
+    for (const T2DElement *e : L) {
+        if (!s.empty())
+            s += ' ';
+        s += Describe(*e);
+    }
     return s;
 }
 
@@ -278,11 +287,10 @@ TEST_F(ElemListConvTest, ListRoundTrip)
     EXPECT_FALSE(static_cast<const TDug *>(b.Items(2))->Tdu.ORN);
     EXPECT_EQ(static_cast<const TOkr *>(b.Items(3))->TOk, (OKR{{5, 5}, 2}));
 
-    // Colours of line type 8 from the table; the red line keeps its own.
-    const uint32_t c1 = 0x00ABCD;
-    const std::string own = "#" + std::to_string(c1);
-    EXPECT_EQ(Convert(b, false, false), "L0,0>10,0" + own + " A10,0>10,10 @10,5 +" + own + " A10,10>0,10 @5,10 -" + own
-                                            + " C5,5 r2" + own + " L0,10>0,0#255");
+    // Colours of line type 8 from the table (0x00ABCD); the red line keeps
+    // its own.
+    EXPECT_EQ(Convert(b, false, false), "L0,0>10,0#43981 A10,0>10,10 @10,5 +#43981 A10,10>0,10 @5,10 -#43981 "
+                                        "C5,5 r2#43981 L0,10>0,0#255");
 }
 
 // Line types: negative lines are groove lines, circles and arcs take the
@@ -328,7 +336,7 @@ TEST_F(ElemListConvTest, SingleElementRecords)
         ElemToDug(T2DArc({1, 0}, {0, 1}, {0, 0}, dir), d);
         EXPECT_EQ(d, (DUGA{dir, {1, 0}, {0, 1}, {0, 0}}));
         const auto a = DugToElem(TDug(Red, 1, 0, 0, -1, d));
-        EXPECT_EQ(Describe(*a), std::string("A1,0>0,1 @0,0 ") + (dir ? '+' : '-') + "#255");
+        EXPECT_EQ(Describe(*a), dir ? "A1,0>0,1 @0,0 +#255" : "A1,0>0,1 @0,0 -#255");
     }
     EXPECT_EQ(Describe(*LinToElem(*Lin(1, 2, 3, 4))), "L1,2>3,4");
     EXPECT_EQ(Describe(*OkrToElem(TOkr(ByLayer, 2, 0, OKR{{5, 6}, 7}))), "C5,6 r7");
