@@ -1,0 +1,332 @@
+// Selecting with the mouse (clicks with Shift and Ctrl, windows and crossing
+// rectangles, the options' mapping of a part to what is selected) and
+// dragging lights, on a model seen from above.
+#include "ActionHarness.h"
+
+#include "editing/SelectionActions.h"
+#include "kernel3d/Camera3D.h"
+#include "kernel3d/Light3D.h"
+#include "kernel3d/Meshes3D.h"
+#include "kernel3d/Model3D.h"
+#include "kernel3d/Plane3D.h"
+#include "kernel3d/Triangles3D.h"
+#include "kernel3d/UndoRedo3D.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The six faces of the box A..B.
+TSolidBody *Box(T3DObjectList *Owner, const TVector3d &A, const TVector3d &B)
+{
+    auto *m = TObject3D::CreateOwned<TSolidBody>(Owner);
+    TTriangleList *l = m->NewTriList(nullptr);
+    const TVector3d d = B - A;
+    l->AddRect(A, {0, d.y, 0}, {d.x, 0, 0}, false, true);
+    l->AddRect({A.x, A.y, B.z}, {d.x, 0, 0}, {0, d.y, 0}, false, true);
+    l->AddRect(A, {0, 0, d.z}, {0, d.y, 0}, false, true);
+    l->AddRect({B.x, A.y, A.z}, {0, d.y, 0}, {0, 0, d.z}, false, true);
+    l->AddRect(A, {d.x, 0, 0}, {0, 0, d.z}, false, true);
+    l->AddRect({A.x, B.y, A.z}, {0, 0, d.z}, {d.x, 0, 0}, false, true);
+    m->SizeChanged();
+    return m;
+}
+
+// Options whose mapping selects the whole group of a part inside Group, and
+// that count the window's refreshes.
+class TMappingOptions : public TActionOptions
+{
+public:
+    using TActionOptions::TActionOptions;
+    T3DObjectList *Group = nullptr;
+    int Refreshes = 0;
+    TObject3D *GetSelectObj(TObject3D *Obj) override
+    {
+        return Group && Obj && Obj->Owner() == Group ? Group : Obj;
+    }
+    void UpdateContent() override { ++Refreshes; }
+};
+
+// The window's default tool as it selects: objects and lights.
+class TTestSelection : public TMoveLightAction
+{
+public:
+    using TMoveLightAction::TMoveLightAction;
+    std::vector<TObject3D *> Reported;
+    void Created() override
+    {
+        TMoveLightAction::Created();
+        SetSelectObjects(true);
+    }
+    void ObjectSelected(TObject3D *Obj) override { Reported.push_back(Obj); }
+    std::vector<TRect> Rects;
+    void SelectByRect(const TRect &Rect, bool Select) override
+    {
+        Rects.push_back(Rect);
+        TMoveLightAction::SelectByRect(Rect, Select);
+    }
+};
+
+struct Sink : TObject
+{
+    void Done(TObject *) {}
+};
+
+// A, B and the group G holding C and D, left to right in the plane z = 0..5,
+// seen from above in a parallel view.
+struct Selection : ::testing::Test
+{
+    TFakeActionView View;
+    TMappingOptions Options{&View.Designer, nullptr, nullptr};
+    TFakeDynParameters Params;
+    TUndo3D Undo{&View.Designer};
+    TActionPtr Action;
+    TActionDriver Drive{View, Action};
+    Sink Finished;
+    TModel3D *M = View.Designer.Model();
+    TSolidBody *A = Box(M, {0, 0, 0}, {10, 10, 5});
+    TSolidBody *B = Box(M, {30, 0, 0}, {40, 10, 5});
+    T3DObjectList *G = TObject3D::CreateOwned<T3DObjectList>(M);
+    TSolidBody *C = Box(G, {60, 0, 0}, {70, 10, 5});
+    TSolidBody *D = Box(G, {80, 0, 0}, {90, 10, 5});
+
+    Selection()
+    {
+        View.Designer.Camera()->SetPerspective(false);
+        View.Designer.ViewAll(-1, false);
+        Options.GridEnabled = false;
+        Options.Group = G;
+    }
+    TTestSelection *Start()
+    {
+        TRecordingAction::Reset(nullptr);
+        Action = TActionClass::Of<TTestSelection>().Create(&View, &Params, &Options, &Undo);
+        Action->SetOnFinish(TNotifyEvent(&Finished, &Sink::Done));
+        return static_cast<TTestSelection *>(Action.get());
+    }
+    TPoint At(const TVector3d &P) const { return View.Designer.ModelCoordToScreen(P); }
+    TPoint Middle(const TSolidBody *Body) const
+    {
+        TVector3d lo, hi;
+        Body->CalculateGabarits(lo, hi, IdentityMatrix);
+        return At((lo + hi) * 0.5 + TVector3d(0, 0, 2.5));
+    }
+    // The mouse comes to the point, then clicks with the keys held; time
+    // passes first, so that no two clicks make a double click.
+    void ClickAt(TPoint P, TShiftState Keys = 0)
+    {
+        View.Tick += 1000;
+        Drive.Keys = 0;
+        Drive.Move(P.X, P.Y);
+        Drive.Keys = Keys;
+        Drive.Click(mbLeft, P.X, P.Y);
+        Drive.Keys = 0;
+    }
+    std::string Selected() const
+    {
+        std::string s;
+        const std::pair<const TObject3D *, char> names[] = {{A, 'A'}, {B, 'B'}, {G, 'G'}, {C, 'C'}, {D, 'D'}};
+        for (const auto &[obj, name] : names)
+            if (obj->Selected())
+                s += name;
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_F(Selection, ClicksWithShiftAndCtrl)
+{
+    TTestSelection *action = Start();
+    const TPoint empty = At({20, 30, 0});
+    struct Step
+    {
+        const char *What;
+        TPoint Where;
+        TShiftState Keys;
+        const char *Selected;
+    } steps[] = {
+        {"a click selects", Middle(A), 0, "A"},
+        {"Shift adds", Middle(B), ssShift, "AB"},
+        {"Ctrl on a selected one takes it out", Middle(A), ssCtrl, "B"},
+        {"Ctrl adds", Middle(A), ssCtrl, "AB"},
+        {"a plain click on a selected one leaves only it", Middle(B), 0, "B"},
+        {"a part selects its group", Middle(C), ssShift, "BG"},
+        {"Shift into empty space keeps the selection", empty, ssShift, "BG"},
+        {"a click into empty space clears it", empty, 0, ""},
+    };
+    for (const Step &s : steps) {
+        ClickAt(s.Where, s.Keys);
+        EXPECT_EQ(Selected(), s.Selected) << s.What;
+    }
+    EXPECT_EQ(action->Reported.back(), nullptr) << "the clearing click is reported too";
+    EXPECT_EQ(action->ObjUnderCursor(), nullptr);
+}
+
+TEST_F(Selection, EveryClickTogglesWithoutSelectionUsingShift)
+{
+    Options.SelectionUsingShift = false;
+    Start();
+    ClickAt(Middle(A));
+    ClickAt(Middle(B));
+    EXPECT_EQ(Selected(), "AB") << "others stay";
+    ClickAt(Middle(A));
+    EXPECT_EQ(Selected(), "B");
+    ClickAt(At({20, 30, 0}));
+    EXPECT_EQ(Selected(), "B") << "empty space clears nothing in this mode";
+}
+
+TEST_F(Selection, SelectionOnReleaseAndDoubleClick)
+{
+    Options.ClickOnMouseUp = true;
+    TTestSelection *action = Start();
+    const TPoint a = Middle(A);
+    Drive.Move(a.X, a.Y);
+    Drive.Press(mbLeft, a.X, a.Y);
+    EXPECT_EQ(Selected(), "") << "nothing on the press";
+    Drive.Release(mbLeft, a.X, a.Y);
+    EXPECT_EQ(Selected(), "A");
+
+    action->DblClick(mbLeft, Middle(B).X, Middle(B).Y);
+    EXPECT_EQ(Selected(), "B") << "a double click picks as a plain click";
+}
+
+TEST_F(Selection, WindowAndCrossingRectangles)
+{
+    View.Designer.Camera()->SetFixedProjection(true);
+    TTestSelection *action = Start();
+    // From above A's lower left corner to the middle of B: A lies wholly
+    // inside, B partly.
+    const TPoint p1 = At({-3, -3, 5}), p2 = At({35, 13, 5});
+    struct Case
+    {
+        const char *What;
+        TPoint From, To;
+        const char *Selected;
+    } cases[] = {
+        {"a window takes what lies inside", p1, p2, "A"},
+        {"crossing takes what it touches", p2, p1, "AB"},
+        {"a window over the group's parts takes the group", At({55, -3, 5}), At({95, 13, 5}), "G"},
+        {"half the group is not all of it", At({55, -3, 5}), At({75, 13, 5}), ""},
+    };
+    for (const Case &c : cases) {
+        M->UnSelectAll();
+        // The press starts outside every object, so the click itself picks
+        // nothing; the drag runs in a fixed view without keys.
+        Drive.Move(c.From.X, c.From.Y);
+        View.Tick += 1000;
+        Drive.Drag(mbLeft, c.From.X, c.From.Y, c.To.X, c.To.Y, 6);
+        EXPECT_EQ(Selected(), c.Selected) << c.What;
+        ASSERT_FALSE(action->Rects.empty());
+        const TRect r = action->Rects.back();
+        EXPECT_LE(std::abs(r.Left - c.From.X) + std::abs(r.Top - c.From.Y), 2) << "from the press point";
+        EXPECT_EQ(r.Right, c.To.X);
+        EXPECT_EQ(r.Bottom, c.To.Y);
+    }
+}
+
+TEST_F(Selection, ShiftDragInAFreeViewSelectsPlainDragRotates)
+{
+    View.Designer.Camera()->SetPerspective(true);
+    View.Designer.ViewAll(-1, false);
+    Start();
+    const TPoint from = At({45, 20, 5}), to = At({35, 5, 5});
+    const TVector3d dir = View.Designer.Camera()->ViewDirection();
+
+    Drive.Move(from.X, from.Y);
+    Drive.Keys = ssShift;
+    Drive.Drag(mbLeft, from.X, from.Y, to.X, to.Y, 6);
+    Drive.Keys = 0;
+    EXPECT_EQ(Selected(), "B") << "dragged to the left: crossing";
+    EXPECT_NEAR(VectorDistance(View.Designer.Camera()->ViewDirection(), dir), 0, 1e-12) << "the view stays";
+
+    M->UnSelectAll();
+    Drive.Move(from.X, from.Y);
+    View.Tick += 1000;
+    Drive.Drag(mbLeft, from.X, from.Y, to.X, to.Y, 6);
+    EXPECT_EQ(Selected(), "");
+    EXPECT_GT(VectorDistance(View.Designer.Camera()->ViewDirection(), dir), 1e-6) << "the view turned";
+}
+
+TEST_F(Selection, AuxiliaryLinesArePickedOnlyWhenAskedFor)
+{
+    auto *aux = TObject3D::CreateOwned<TAuxLine3D>(M);
+    aux->SetPosition({0, 40, 5});
+    aux->SetDirection({1, 0, 0});
+    Start();
+    const TPoint onLine = At({20, 40, 5});
+    for (bool asked : {false, true}) {
+        Options.SelectAuxObjects = asked;
+        M->UnSelectAll();
+        ClickAt(onLine);
+        EXPECT_EQ(aux->Selected(), asked) << asked;
+    }
+}
+
+// --- lights -----------------------------------------------------------------------------------
+
+struct Lights : Selection
+{
+    TLightSource *Omni = nullptr;
+    Lights()
+    {
+        Omni = TObject3D::CreateOwned<TLightSource>(M);
+        Omni->SetName(QStringLiteral("Лампа"));
+        Omni->SetPosition({20, 40, 5});
+        Omni->SetDirection({0, 0, -20});
+        Omni->SetAttached(false);
+    }
+};
+
+TEST_F(Lights, AShortDragLeavesNoStepALongOneMovesTheLightOnce)
+{
+    TTestSelection *action = Start();
+    const TPoint p = At(Omni->GPosition());
+    const TVector3d before = Omni->GPosition();
+
+    Drive.Move(p.X, p.Y);
+    Drive.Drag(mbLeft, p.X, p.Y, p.X + 7, p.Y - 7, 3);
+    EXPECT_EQ(Undo.UCount(), 0) << "7 pixels are no drag";
+    EXPECT_EQ(Options.Refreshes, 0);
+    EXPECT_TRUE(Omni->Selected()) << "the press picked the light";
+    EXPECT_EQ(action->ObjUnderCursor(), Omni);
+
+    View.Tick += 1000;
+    Drive.Drag(mbLeft, p.X, p.Y, p.X + 40, p.Y, 5);
+    ASSERT_EQ(Undo.UCount(), 1) << "one step for the whole drag";
+    EXPECT_EQ(Undo.UndoOp(0)->Name(), QStringLiteral("Перемещение Лампа"));
+    EXPECT_EQ(Options.Refreshes, 1);
+    const TVector3d after = Omni->GPosition();
+    EXPECT_GT(after.x, before.x + 5);
+    EXPECT_NEAR(after.z, before.z, 1e-9) << "moved in the plane facing the viewer";
+    EXPECT_EQ(Omni->LightStyle(), lsOmni);
+
+    Undo.Undo();
+    EXPECT_NEAR(VectorDistance(Omni->GPosition(), before), 0, 1e-9);
+}
+
+TEST_F(Lights, AltTurnsAnOmniLightIntoASpotAndDragsItsTarget)
+{
+    TTestSelection *action = Start();
+    const TPoint p = At(Omni->GPosition());
+    const TVector3d pos = Omni->GPosition();
+    Drive.Move(p.X, p.Y);
+    Drive.Keys = ssAlt;
+    Drive.Drag(mbLeft, p.X, p.Y, p.X + 40, p.Y, 5);
+    Drive.Keys = 0;
+    EXPECT_EQ(Omni->LightStyle(), lsSpot);
+    EXPECT_TRUE(Omni->Attached());
+    EXPECT_TRUE(action->SelectLightTarget());
+    EXPECT_NEAR(VectorDistance(Omni->GPosition(), pos), 0, 1e-9) << "the light stays";
+    EXPECT_GT(Omni->TargetPoint().x, pos.x + 5) << "the target follows the mouse";
+
+    // With the smart target the target lands on the model under the mouse.
+    action->SetSmartTargetPoint(true);
+    const TPoint t = At(Omni->TargetPoint());
+    const TPoint onA = Middle(A);
+    Drive.Move(t.X, t.Y);
+    View.Tick += 1000;
+    Drive.Drag(mbLeft, t.X, t.Y, onA.X, onA.Y, 5);
+    EXPECT_NEAR(Omni->TargetPoint().z, 5, 1e-6) << "on A's top face";
+    EXPECT_EQ(Undo.UCount(), 2);
+}
