@@ -46,13 +46,17 @@ struct TSelectionAction::TRectTest
     double W = 0, H = 0;
     double Left = 0, Top = 0, Right = 0, Bottom = 0;
 
-    bool Inside(const TVector3d &Global) const
+    // Local: a point of an object whose global matrix is folded into M
+    // (ToWindow of that object).
+    bool Inside(const TVector3d &Local, const TMatrix4 &M) const
     {
-        const TVector3d n = VectorTransformPerspective(Global, Transform);
+        const TVector3d n = VectorTransformPerspective(Local, M);
         const double x = W * (n.x + 1) / 2, y = H * (1 - n.y) / 2;
         // NaN (a point on the eye plane) fails both tests.
         return x > Left && x < Right && y > Top && y < Bottom;
     }
+    // The object's coordinates to normalised device coordinates at once.
+    TMatrix4 ToWindow(const TObject3D *Obj) const { return MatrixMultiply(Transform, Obj->GlobalMatrix()); }
 };
 
 TSelectionAction::~TSelectionAction() = default;
@@ -242,7 +246,7 @@ bool TSelectionAction::TestObject(const TRectTest &T, TObject3D *Obj, bool Windo
         }
         return Window;
     }
-    const TMatrix4 g = Obj->GlobalMatrix();
+    const TMatrix4 g = T.ToWindow(Obj);
     bool anyPoint = false;
     if (Obj->InheritsFrom(TTriMesh::StaticClass())) {
         const auto *mesh = static_cast<const TTriMesh *>(Obj);
@@ -250,7 +254,7 @@ bool TSelectionAction::TestObject(const TRectTest &T, TObject3D *Obj, bool Windo
             for (const T3DTriangle &t : *mesh->GetTriList(k)) {
                 anyPoint = true;
                 for (const TVector3d *v : {&t.Vertex1, &t.Vertex2, &t.Vertex3})
-                    if (T.Inside(VectorTransform(*v, g)) != Window)
+                    if (T.Inside(*v, g) != Window)
                         return !Window;
             }
         if (anyPoint)
@@ -263,14 +267,14 @@ bool TSelectionAction::TestObject(const TRectTest &T, TObject3D *Obj, bool Windo
                 continue;
             for (int j = 0; j < e.Count(); ++j) {
                 anyPoint = true;
-                if (T.Inside(VectorTransform(e.Vertices(j), g)) != Window)
+                if (T.Inside(e.Vertices(j), g) != Window)
                     return !Window;
             }
         }
         if (anyPoint)
             return Window;
     }
-    return T.Inside(VectorTransform(TVector3d(0, 0, 0), g));
+    return T.Inside(TVector3d(0, 0, 0), g);
 }
 
 void TSelectionAction::WalkRect(const TRectTest &T, T3DObjectList *List, bool Window, bool Select)
