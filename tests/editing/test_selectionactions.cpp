@@ -5,6 +5,8 @@
 
 #include "editing/SelectionActions.h"
 #include "kernel3d/Camera3D.h"
+#include "kernel3d/GL2DPaint.h"
+#include "kernel3d/GLUtils.h"
 #include "kernel3d/Light3D.h"
 #include "kernel3d/Meshes3D.h"
 #include "kernel3d/Model3D.h"
@@ -223,6 +225,84 @@ TEST_F(Selection, WindowAndCrossingRectangles)
         EXPECT_EQ(r.Right, c.To.X);
         EXPECT_EQ(r.Bottom, c.To.Y);
     }
+}
+
+namespace {
+// The 2D pass of a view: the fills drawn with some transparency, with the
+// corners of each.
+class TFillRecorder : public IGLOverlay
+{
+public:
+    struct TFill
+    {
+        TGLColor4 Color;
+        std::vector<TVector2f> Corners;
+    };
+    std::vector<TFill> Fills;
+    TGLColor4 Color{1, 1, 1, 1};
+    bool InFill = false;
+    void Begin(TGLBeginMode) override
+    {
+        InFill = Color[3] < 1;
+        if (InFill)
+            Fills.push_back({Color, {}});
+    }
+    void End() override { InFill = false; }
+    void Vertex2d(double x, double y) override
+    {
+        if (InFill)
+            Fills.back().Corners.push_back({float(x), float(y)});
+    }
+    void Vertex3d(double x, double y, double) override { Vertex2d(x, y); }
+    void Vertex2f(float x, float y) override { Vertex2d(x, y); }
+    void Color4f(float r, float g, float b, float a) override { Color = {r, g, b, a}; }
+    TGLColor4 CurrentColor() override { return Color; }
+    void LineWidth(float) override {}
+    float CurrentLineWidth() override { return 1; }
+    void PointSize(float) override {}
+};
+} // namespace
+
+TEST_F(Selection, TheWindowIsDrawnInTheColourOfItsKind)
+{
+    View.Designer.Camera()->SetFixedProjection(true);
+    Options.CapturePlaneColor = 0x0000FF;
+    Options.CapturePlaneColor2 = 0x00FF00;
+    Start();
+    TFillRecorder gl;
+    TDesigner3D &ds = View.Designer;
+    ds.Canvas()->SetTarget(&gl);
+    const TPoint a = At({20, 30, 0}), right = At({50, 40, 0}), left = At({-5, 40, 0});
+    struct Case
+    {
+        TPoint To;
+        float R, G;
+    } cases[] = {{right, 1, 0}, {left, 0, 1}};
+    for (const Case &c : cases) {
+        gl.Fills.clear();
+        ds.On2DPaintForAction(ds.Canvas());
+        EXPECT_TRUE(gl.Fills.empty()) << "no window, no fill";
+        Drive.Move(a.X, a.Y);
+        View.Tick += 1000;
+        Drive.Press(mbLeft, a.X, a.Y);
+        for (int i = 1; i <= 3; ++i)
+            Drive.Move(a.X + (c.To.X - a.X) * i / 3, a.Y + (c.To.Y - a.Y) * i / 3);
+        ds.On2DPaintForAction(ds.Canvas());
+        ASSERT_EQ(gl.Fills.size(), 1u);
+        const TFillRecorder::TFill &f = gl.Fills[0];
+        EXPECT_FLOAT_EQ(f.Color[3], 0.25f);
+        EXPECT_FLOAT_EQ(f.Color[0], c.R);
+        EXPECT_FLOAT_EQ(f.Color[1], c.G);
+        float minX = 1e9f, maxX = -1e9f;
+        for (const TVector2f &v : f.Corners) {
+            minX = std::min(minX, v.x);
+            maxX = std::max(maxX, v.x);
+        }
+        EXPECT_NEAR(minX, std::min(a.X, c.To.X), 1.5) << "from the press point to the mouse";
+        EXPECT_NEAR(maxX, std::max(a.X, c.To.X), 1.5);
+        Drive.Release(mbLeft, c.To.X, c.To.Y);
+    }
+    ds.Canvas()->SetTarget(nullptr);
 }
 
 TEST_F(Selection, ShiftDragInAFreeViewSelectsPlainDragRotates)
