@@ -3,6 +3,8 @@
 #include "editing/ScriptOptionGroup.h"
 #include "editing/ScriptOptionKinds.h"
 
+#include "OptionCallbacks.h"
+
 #include "core/MaterialDB.h"
 #include "core/XBSFormat.h"
 #include "platform/NativeXml.h"
@@ -18,28 +20,6 @@
 #include <functional>
 
 namespace {
-
-Variant N(const char *Text)
-{
-    return Variant(QString::fromUtf8(Text));
-}
-
-class TLambdaCallable : public ICallableMethod
-{
-public:
-    explicit TLambdaCallable(std::function<void(TScriptOption *)> AFn) : FFn(std::move(AFn)) {}
-    void Invoke(std::span<TObject *const> Args) override { FFn(static_cast<TScriptOption *>(Args[0])); }
-
-private:
-    std::function<void(TScriptOption *)> FFn;
-};
-
-TOptionCallback Do(std::function<void(TScriptOption *)> Fn)
-{
-    TOptionCallback c;
-    c.SetCallable(std::make_shared<TLambdaCallable>(std::move(Fn)));
-    return c;
-}
 
 // The root's structure and value events and an option's value changes, in order.
 struct TLog : TObject
