@@ -2,8 +2,11 @@
 // rectangles, the options' mapping of a part to what is selected) and
 // dragging lights, on a model seen from above.
 #include "ActionHarness.h"
+#include "FakeGLContextSystem.h"
 
+#include "editing/Control3D.h"
 #include "editing/SelectionActions.h"
+#include "furniture/FurnPanel.h"
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/GL2DPaint.h"
 #include "kernel3d/GLUtils.h"
@@ -13,6 +16,10 @@
 #include "kernel3d/Plane3D.h"
 #include "kernel3d/Triangles3D.h"
 #include "kernel3d/UndoRedo3D.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
 
 #include <gtest/gtest.h>
 
@@ -409,4 +416,64 @@ TEST_F(Lights, AltTurnsAnOmniLightIntoASpotAndDragsItsTarget)
     Drive.Drag(mbLeft, t.X, t.Y, onA.X, onA.Y, 5);
     EXPECT_NEAR(Omni->TargetPoint().z, 5, 1e-6) << "on A's top face";
     EXPECT_EQ(Undo.UCount(), 2);
+}
+
+// --- through the model view's toolkit events ----------------------------------------------------
+
+TEST(SelectionInTheView, ModifierKeysOfTheToolkitReachTheTool)
+{
+    RegisterFurnitureClasses();
+    auto *sys = new TFakeContextSystem;
+    TGLContextGroup group{std::unique_ptr<IGLContextSystem>(sys)};
+    TControl3D control(nullptr, &group);
+    control.resize(400, 300);
+    control.SetViewport(400, 300);
+    control.DefaultActionClass = TActionClass::Of<TTestSelection>();
+    control.SetDefaultAction();
+    ASSERT_NE(dynamic_cast<TTestSelection *>(control.CurAction()), nullptr);
+    // Events come faster than any double click; none is meant here.
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+
+    TDesigner3D *ds = control.DS();
+    ds->Camera()->SetPerspective(false);
+    TSolidBody *a = Box(ds->Model(), {0, 0, 0}, {10, 10, 5});
+    TSolidBody *b = Box(ds->Model(), {30, 0, 0}, {40, 10, 5});
+    auto *lamp = TObject3D::CreateOwned<TLightSource>(ds->Model());
+    lamp->SetName(QStringLiteral("Лампа"));
+    lamp->SetPosition({20, 30, 5});
+    ds->ViewAll(-1, false);
+    const auto at = [&](const TVector3d &P) {
+        const TPoint p = ds->ModelCoordToScreen(P);
+        return QPointF(p.X, p.Y);
+    };
+    const auto send = [&](QEvent::Type T, QPointF P, Qt::MouseButton B, Qt::MouseButtons Held,
+                          Qt::KeyboardModifiers Keys) {
+        QMouseEvent e(T, P, control.mapToGlobal(P), B, Held, Keys);
+        QCoreApplication::sendEvent(&control, &e);
+    };
+    const auto click = [&](QPointF P, Qt::KeyboardModifiers Keys) {
+        send(QEvent::MouseMove, P, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        send(QEvent::MouseButtonPress, P, Qt::LeftButton, Qt::LeftButton, Keys);
+        send(QEvent::MouseButtonRelease, P, Qt::LeftButton, Qt::NoButton, Keys);
+    };
+
+    click(at({5, 5, 5}), Qt::NoModifier);
+    click(at({35, 5, 5}), Qt::ShiftModifier);
+    EXPECT_TRUE(a->Selected() && b->Selected()) << "Shift adds";
+    click(at({5, 5, 5}), Qt::ControlModifier);
+    EXPECT_FALSE(a->Selected()) << "Ctrl takes out";
+    EXPECT_TRUE(b->Selected());
+
+    // Alt held through a drag of the omni light: a spot, one undo step.
+    const int steps = control.Undo()->UCount();
+    const QPointF l = at(lamp->GPosition());
+    send(QEvent::MouseMove, l, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    send(QEvent::MouseButtonPress, l, Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
+    for (int i = 1; i <= 4; ++i)
+        send(QEvent::MouseMove, l + QPointF(10 * i, 0), Qt::NoButton, Qt::LeftButton, Qt::AltModifier);
+    send(QEvent::MouseButtonRelease, l + QPointF(40, 0), Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
+    EXPECT_EQ(lamp->LightStyle(), lsSpot);
+    EXPECT_EQ(control.Undo()->UCount(), steps + 1);
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval);
 }
