@@ -162,6 +162,10 @@ void TSelectionAction::SelectAt(int X, int Y, TShiftState Shift)
     } else {
         obj->SetSelected(true);
     }
+    // An object toggled off is no longer the one under the cursor (it is
+    // kept nowhere else, and a highlighted one tells no selection change).
+    if (!obj->Picked())
+        FObjUnderCursor = nullptr;
     ObjectSelected(FObjUnderCursor);
 }
 
