@@ -1,5 +1,7 @@
 #include "editing/ScriptOptions.h"
 
+#include "editing/ScriptOptionKinds.h"
+
 #include "core/MaterialDB.h"
 #include "core/XBSFormat.h"
 #include "platform/NativeXml.h"
@@ -141,6 +143,7 @@ TScriptOption::~TScriptOption()
     auto children = std::move(FChildren);
     FChildren.clear();
     children.clear();
+    FLayout.reset();
 }
 
 QString TScriptOption::ValueToString() const
@@ -283,6 +286,52 @@ TScriptOption *TScriptOption::DropDownMenu()
     if (!FDropDownMenu)
         FDropDownMenu = std::make_unique<TScriptOption>(this);
     return FDropDownMenu.get();
+}
+
+// --- layout ------------------------------------------------------------------
+
+TScriptOptionLayout *TScriptOption::Layout()
+{
+    if (!FLayout) {
+        FLayout = std::make_unique<TScriptOptionLayout>();
+        FLayout->SetOnLayoutChanged(TNotifyEvent(this, &TScriptOption::LayoutChanged));
+    }
+    return FLayout.get();
+}
+
+void TScriptOption::SetHasLayout(bool AValue)
+{
+    if (!AValue)
+        FLayout.reset();
+}
+
+void TScriptOption::SetLayout(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)
+{
+    const TWeakRef self = NewWeakPtr();
+    TScriptOptionLayout *layout = Layout();
+    layout->SetLeft(ALeft);
+    // A handler may free the option (and its layout) on any of these.
+    if (!self->Valid())
+        return;
+    layout->SetTop(ATop);
+    if (!self->Valid())
+        return;
+    layout->SetWidth(AWidth);
+    if (!self->Valid())
+        return;
+    layout->SetHeight(AHeight);
+    if (self->Valid() && FOptions)
+        FOptions->NotifyStructureChange();
+}
+
+void TScriptOption::LayoutChanged(TObject *)
+{
+    TScriptOptions *root = FOptions;
+    // A change handler may free the tree.
+    const TWeakRef rootRef = root ? root->NewWeakPtr() : TWeakRef();
+    Changed();
+    if (root && root != this && rootRef->Valid())
+        root->NotifyStructureChange();
 }
 
 // --- notifications -----------------------------------------------------------
@@ -500,6 +549,11 @@ std::shared_ptr<IFurnMaterial> TScriptOptions::GetFurnMaterial(TScriptOption *)
 }
 
 std::shared_ptr<IButtMaterial> TScriptOptions::GetButtMaterial(TScriptOption *)
+{
+    return nullptr;
+}
+
+std::unique_ptr<TScriptFurnitureValue> TScriptOptions::NewFurnitureValue()
 {
     return nullptr;
 }

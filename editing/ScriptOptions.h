@@ -13,6 +13,7 @@
 // Main thread only; nothing in the tree is locked.
 #pragma once
 
+#include "editing/ScriptOptionLayout.h"
 #include "editing/WeakPtr.h"
 
 #include "platform/Events.h"
@@ -27,8 +28,22 @@
 
 class IFurnMaterial;
 class IButtMaterial;
+class TScriptBoolOption;
+class TScriptButtMaterialOption;
+class TScriptButtonOption;
+class TScriptColorOption;
+class TScriptComboOption;
+class TScriptFurnitureOption;
+class TScriptFurnitureValue;
+class TScriptLabelOption;
+class TScriptMaterialOption;
+class TScriptNumberOption;
 class TScriptOption;
+class TScriptOptionGroup;
 class TScriptOptions;
+class TScriptSelectorOption;
+class TScriptSeparatorOption;
+class TScriptStrOption;
 class TXBSNode;
 class TXmlNode;
 
@@ -116,6 +131,27 @@ public:
         return result;
     }
 
+    // The kinds, made by the protocol above (ScriptOptionKinds.cpp).
+    TScriptStrOption *NewString(const Variant &AName, const QString &AValue);
+    TScriptBoolOption *NewBool(const Variant &AName, bool AValue);
+    TScriptNumberOption *NewNumber(const Variant &AName, double AValue);
+    TScriptColorOption *NewColor(const Variant &AName, int32_t AValue);
+    // AValue: the items, one per line; with items, ItemIndex 0 and the
+    // first item as Value.
+    TScriptComboOption *NewCombo(const Variant &AName, const QString &AValue);
+    TScriptSelectorOption *NewSelector(const Variant &AName, const QString &AValue);
+    // No name.
+    TScriptButtonOption *NewButton(const QString &ACaption);
+    // The root's default material, band or value object.
+    TScriptMaterialOption *NewMaterial(const Variant &AName);
+    TScriptButtMaterialOption *NewButt(const Variant &AName);
+    TScriptFurnitureOption *NewFurniture(const Variant &AName);
+    TScriptOptionGroup *NewGroup(const Variant &AName);
+    TScriptOptionGroup *NewImage(const Variant &AName, const QString &AImage);
+    TScriptLabelOption *NewLabel(const Variant &AName);
+    // No name; read-only and disabled.
+    TScriptSeparatorOption *NewSeparator();
+
     // Every child's Validate (all of them), then the own ValidateValue.
     bool Validate();
     // Enabled, and the owner's ChildrenEnabled and IsEnabled.
@@ -164,6 +200,30 @@ public:
     const TOptionCallback &OnDeactivate() const noexcept { return FOnDeactivate; }
     void SetOnDeactivate(const TOptionCallback &AValue) { FOnDeactivate = AValue; }
 
+    // --- layout in the host panel ---------------------------------------------------
+    // Made on first read; every change of it is a change notification of the
+    // option and a structure notification of the root.
+    TScriptOptionLayout *Layout();
+    bool HasLayout() const noexcept { return FLayout != nullptr; }
+    // False frees the layout; true does nothing (the next write makes one).
+    void SetHasLayout(bool AValue);
+    // The reads answer the defaults without a layout and make none.
+    int32_t Align() const noexcept { return FLayout ? FLayout->Align() : 0; }
+    void SetAlign(int32_t AValue) { Layout()->SetAlign(AValue); }
+    int32_t Alignment() const noexcept { return FLayout ? FLayout->Alignment() : 0; }
+    void SetAlignment(int32_t AValue) { Layout()->SetAlignment(AValue); }
+    bool AlignWithMargins() const noexcept { return FLayout && FLayout->AlignWithMargins(); }
+    void SetAlignWithMargins(bool AValue) { Layout()->SetAlignWithMargins(AValue); }
+    TScriptMargins Margins() const noexcept { return FLayout ? FLayout->Margins() : TScriptMargins(); }
+    void SetMargins(const TScriptMargins &AValue) { Layout()->SetMargins(AValue); }
+    void SetMargins(int32_t ALeft, int32_t ARight, int32_t ATop, int32_t ABottom)
+    {
+        SetMargins(TScriptMargins{ALeft, ARight, ATop, ABottom});
+    }
+    // Left, Top, Width and Height in this order, then one more structure
+    // notification.
+    void SetLayout(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
+
     // Options owned by this one but not among its children; their children
     // are the entries of its menus. Made on first use.
     bool HasPopupMenu() const noexcept { return FPopupMenu != nullptr; }
@@ -187,6 +247,10 @@ protected:
     void ValueChanged();
     // ValueValid true, then OnValueValidate; answers ValueValid.
     bool ValidateValue();
+    // Changed, then (below the root) the root's structure notification.
+    void LayoutChanged(TObject *Sender);
+    // Enabled without the structure notification, for kinds being made.
+    void SetEnabledSilently(bool AValue) noexcept { FEnabled = AValue; }
 
 private:
     friend class TScriptOptions;
@@ -215,6 +279,7 @@ private:
     TOptionCallback FOnValueValidate;
     bool FNameEditable = false;
     bool FValueValid = true;
+    std::unique_ptr<TScriptOptionLayout> FLayout;
 };
 
 // The root of a tree: its own Options, no owner.
@@ -241,6 +306,8 @@ public:
     // Ask the user for a material or band for Param; null when none chosen.
     virtual std::shared_ptr<IFurnMaterial> GetFurnMaterial(TScriptOption *Param);
     virtual std::shared_ptr<IButtMaterial> GetButtMaterial(TScriptOption *Param);
+    // The value object of a new fitting option; none here.
+    virtual std::unique_ptr<TScriptFurnitureValue> NewFurnitureValue();
     // Auxiliary objects for script hosts; none in this program.
     virtual std::unique_ptr<TObject> NewDoorsMaker(TObject *AOwner);
     virtual std::unique_ptr<TObject> NewBoxesMaker(TObject *AOwner);

@@ -1438,6 +1438,20 @@ void ScriptOptionSeeds()
     holder.GetData(block.data(), int(block.size()));
     Put("fuzz_scriptoptions", "block", Mode(2, block));
     Put("fuzz_scriptoptions", "block-noise", Mode(2, Noise(64, 33)));
+
+    // Every kind with a value; the band left out of the second.
+    SetFuzzKinds(root);
+    root.Save(QStringLiteral("k.xml"));
+    QFile k(dir.filePath(QStringLiteral("k.xml")));
+    k.open(QIODevice::ReadOnly);
+    Put("fuzz_scriptoptions", "kinds-file", Mode(0, k.readAll()));
+    TXBSDoc kinds;
+    root.SaveToNode(&kinds);
+    Put("fuzz_scriptoptions", "kinds-node", Mode(1, kinds.RawByteStr()));
+    static_cast<TScriptButtMaterialOption *>(root.Items(root.Count() - 1)->Items(8))->ClearValue();
+    TXBSDoc noBand;
+    root.SaveToNode(&noBand);
+    Put("fuzz_scriptoptions", "kinds-noband", Mode(1, noBand.RawByteStr()));
 }
 
 // Remembered data of an action and a string list, and files read as empty.

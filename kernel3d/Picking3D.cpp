@@ -56,9 +56,14 @@ void TRayInfo::Pop()
     FStack.pop_back();
 }
 
+bool TRayInfo::Admits(const TObject3D *) const
+{
+    return true;
+}
+
 bool TRayInfo::CanIntersect(const TObject3D *Obj) const
 {
-    if (Obj == FExcludedObject)
+    if (Obj == FExcludedObject || !Admits(Obj))
         return false;
     const TDesigner3D *ds = Obj->DS();
     const bool shown = Obj->Visible() && (!Obj->HasFlag(o3fLimits) || (ds && ds->DrawLimits()));

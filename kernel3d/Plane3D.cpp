@@ -179,7 +179,8 @@ void TAuxLine3D::RayIntersect(TRayInfo &Ray)
     if (Ray.Tag == kRayTagFacesOnly || !DS())
         return;
     // The line has no box, so the bounding-sphere test of other objects does not apply.
-    if (this == Ray.ExcludedObject() || (!Visible() && !Selected() && !Ray.IntersectHiddenObjects()))
+    if (this == Ray.ExcludedObject() || !Ray.Admits(this) ||
+        (!Visible() && !Selected() && !Ray.IntersectHiddenObjects()))
         return;
     Ray.Push(this);
     {

@@ -52,6 +52,9 @@ public:
     void Pop();
     // Whether the traversal should enter Obj.
     virtual bool CanIntersect(const TObject3D *Obj) const;
+    // Whether a query of this kind looks at Obj at all, whatever its size:
+    // asked also by objects without a box, which skip CanIntersect. All here.
+    virtual bool Admits(const TObject3D *Obj) const;
     // The infinite line through the ray meets Obj's bounding sphere.
     bool IntersectSize(const TObject3D *Obj) const noexcept;
     // Keeps Tri when it faces the ray and is hit nearer than Distance.

@@ -35,14 +35,20 @@ TGLMeshVBO::~TGLMeshVBO() { FreeBuffers(); }
 
 void TGLMeshVBO::AddTriList(const TTriangleList &List, const TMatrix4 &Matrix)
 {
+    // (s, t, 0, 1) through the texture matrix, as the fixed pipeline does
+    // with the matrix the immediate path loads; texture matrices of
+    // materials are affine, so q stays 1.
+    const TMatrix4 &tm = List.TextureMatrix().Matrix;
     for (int i = 0; i < List.Count(); ++i) {
         const T3DTriangle &t = List[i];
         for (const TVector3d *v : {&t.Vertex1, &t.Vertex2, &t.Vertex3})
             FVertices.Add(F(VectorTransform(*v, Matrix)));
         for (const TVector3d *n : {&t.Normal1, &t.Normal2, &t.Normal3})
             FNormals.Add(F(VectorRotate(*n, Matrix)));
-        for (const TVector2f *c : {&t.TexCoord1, &t.TexCoord2, &t.TexCoord3})
-            FTexCoords.Add(TVector2f{c->x * 10, c->y * 10});
+        for (const TVector2f *c : {&t.TexCoord1, &t.TexCoord2, &t.TexCoord3}) {
+            const TVector3d st = VectorTransform(TVector3d(c->x, c->y, 0), tm);
+            FTexCoords.Add(TVector2f{float(st.x), float(st.y)});
+        }
         const auto edge = [&](bool Flag, const TVector3d &A, const TVector3d &B) {
             if (Flag) {
                 FLines.Add(F(VectorTransform(A, Matrix)));
@@ -120,6 +126,9 @@ void TGLDataCache::AddObjects(const T3DObjectList &List)
 {
     for (int i = 0; i < List.Count(); ++i) {
         TObject3D *obj = List[i];
+        // The immediate path draws no hidden object.
+        if (!obj->Visible())
+            continue;
         if (auto *mesh = dynamic_cast<TTriMesh *>(obj)) {
             const TMatrix4 m = mesh->GlobalMatrix();
             for (int k = 0; k < mesh->TriListsCount(); ++k) {
@@ -167,6 +176,9 @@ void TGLDataCache::DrawLines()
 
 void TGLDataCache::DrawTriangles(TRenderer *RD)
 {
+    FGL.MatrixMode(GL_TEXTURE);
+    FGL.LoadIdentity();
+    FGL.MatrixMode(GL_MODELVIEW);
     FGL.EnableClientState(GL_VERTEX_ARRAY);
     FGL.EnableClientState(GL_NORMAL_ARRAY);
     FGL.EnableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -36,7 +36,8 @@ public:
     const TVector3fList &Lines() const noexcept { return FLines; }
 
     // The list's corners and normals through Matrix, texture coordinates
-    // times 10, and the end points of its flagged edges.
+    // through the list's texture matrix (as the immediate path loads it),
+    // and the end points of its flagged edges.
     void AddTriList(const TTriangleList &List, const TMatrix4 &Matrix);
     // Uploads the lists; the buffer names are made once and reused.
     void Compile();
@@ -69,11 +70,13 @@ public:
     int Count() const noexcept { return static_cast<int>(FSets.size()); }
     TGLMeshVBO &Set(int Index) const { return *FSets.at(size_t(Index)); }
 
-    // Refills the sets from every mesh of the model, shown or hidden, and
-    // uploads them; sets and their buffers are reused.
+    // Refills the sets from every shown mesh of the model (a hidden object
+    // or list is left out with all it holds) and uploads them; sets and
+    // their buffers are reused.
     void Update(TModel3D *Model);
     void DrawLines();
-    // Each set with its material set through RD.
+    // Each set with its material set through RD, under an identity texture
+    // matrix (the sets hold transformed texture coordinates).
     void DrawTriangles(TRenderer *RD);
     void Clear() { FSets.clear(); }
 

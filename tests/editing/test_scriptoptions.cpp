@@ -2,6 +2,8 @@
 // states, and the option file and structured binary forms.
 #include "editing/ScriptOptions.h"
 
+#include "OptionCallbacks.h"
+
 #include "core/MaterialDB.h"
 #include "core/XBSFormat.h"
 #include "platform/NativeXml.h"
@@ -64,33 +66,6 @@ TTestValueOption *NewValue(TScriptOption *Parent, const Variant &Name, double Va
 TTestValueOption *Val(TScriptOption *Option)
 {
     return dynamic_cast<TTestValueOption *>(Option);
-}
-
-Variant N(const char *Text)
-{
-    return Variant(QString::fromUtf8(Text));
-}
-
-// A script host's callable over a lambda.
-class TLambdaCallable : public ICallableMethod
-{
-public:
-    explicit TLambdaCallable(std::function<void(TScriptOption *)> AFn) : FFn(std::move(AFn)) {}
-    void Invoke(std::span<TObject *const> Args) override
-    {
-        ASSERT_EQ(Args.size(), 1u);
-        FFn(static_cast<TScriptOption *>(Args[0]));
-    }
-
-private:
-    std::function<void(TScriptOption *)> FFn;
-};
-
-TOptionCallback Do(std::function<void(TScriptOption *)> Fn)
-{
-    TOptionCallback c;
-    c.SetCallable(std::make_shared<TLambdaCallable>(std::move(Fn)));
-    return c;
 }
 
 // Records the root's events and the options' callbacks in order.

@@ -80,11 +80,18 @@ TEST_F(Model, ListsGoWholeIntoSetsOfTheirMaterial)
     AddList(mesh, &b, 1);
     AddList(mesh, &a, 1000);   // taken whole, to 22998
     AddList(mesh, &a, 1);      // a new set
-    // Inside a group, hidden or not; without a material the mesh's serves.
+    // Inside a group; without a material the mesh's serves. Hidden meshes
+    // and everything in a hidden group are left out, as drawing leaves them.
     auto *group = TObject3D::CreateOwned<T3DObjectList>(M);
     auto *inner = TObject3D::CreateOwned<TTriMesh>(group);
     inner->SetMaterial(&b);
     AddList(inner, nullptr, 2);
+    auto *hidden = TObject3D::CreateOwned<TTriMesh>(group);
+    AddList(hidden, &b, 5);
+    hidden->SetVisible(false);
+    auto *hiddenGroup = TObject3D::CreateOwned<T3DObjectList>(M);
+    AddList(TObject3D::CreateOwned<TTriMesh>(hiddenGroup), &a, 7);
+    hiddenGroup->SetVisible(false);
 
     TGLRecorder gl;
     TNullRenderer rd;
@@ -96,6 +103,12 @@ TEST_F(Model, ListsGoWholeIntoSetsOfTheirMaterial)
     EXPECT_EQ(cache.Set(1).Material(), &b);
     EXPECT_EQ(cache.Set(1).VertexCount(), 9);
     EXPECT_EQ(cache.Set(2).VertexCount(), 3);
+
+    // Shown again, they come back at the next refill.
+    hidden->SetVisible(true);
+    cache.Update(M);
+    EXPECT_EQ(cache.Set(1).VertexCount(), 24);
+    hidden->SetVisible(false);
 
     // Without the default for null materials those lists form a set of their own.
     rd.SetDrawNullMaterialAsDefault(false);
@@ -124,8 +137,8 @@ TEST_F(Model, SetsHoldWorldCoordinatesAndReuseTheirBuffers)
     const TGLMeshVBO &s = cache.Set(0);
     EXPECT_EQ(s.Vertices()[1].x, 101);
     EXPECT_EQ(s.Normals()[0].z, 1);
-    EXPECT_EQ(s.TexCoords()[1].x, 5);
-    EXPECT_EQ(s.TexCoords()[1].y, 2.5);
+    EXPECT_EQ(s.TexCoords()[1].x, 0.5f) << "an identity texture matrix keeps the coordinates";
+    EXPECT_EQ(s.TexCoords()[1].y, 0.25f);
     ASSERT_EQ(s.LinePointCount(), 2);
     EXPECT_EQ(s.Lines()[0].x, 100);
     EXPECT_EQ(gl.Count("GenBuffers(4)"), 1);
@@ -138,7 +151,8 @@ TEST_F(Model, SetsHoldWorldCoordinatesAndReuseTheirBuffers)
 
     gl.ClearCalls();
     cache.DrawTriangles(&rd);
-    EXPECT_EQ(gl.Calls, QStringList({"EnableClientState(GL_VERTEX_ARRAY)", "EnableClientState(GL_NORMAL_ARRAY)",
+    EXPECT_EQ(gl.Calls, QStringList({"MatrixMode(GL_TEXTURE)", "LoadIdentity()", "MatrixMode(GL_MODELVIEW)",
+                                     "EnableClientState(GL_VERTEX_ARRAY)", "EnableClientState(GL_NORMAL_ARRAY)",
                                      "EnableClientState(GL_TEXTURE_COORD_ARRAY)", "SetMaterial(A)",
                                      "BindBuffer(GL_ARRAY_BUFFER,1)", "VertexPointer(3,GL_FLOAT,0,buffer 1+0)",
                                      "BindBuffer(GL_ARRAY_BUFFER,2)", "NormalPointer(GL_FLOAT,0,buffer 2+0)",
@@ -152,4 +166,37 @@ TEST_F(Model, SetsHoldWorldCoordinatesAndReuseTheirBuffers)
 
     cache.Clear();
     EXPECT_TRUE(gl.LiveBuffers.empty());
+}
+
+TEST_F(Model, SetsApplyEachListsTextureMatrix)
+{
+    // Two lists of one material with different texture placements share a
+    // set; each keeps its own mapping, as the immediate path loads it.
+    TMaterial a(QStringLiteral("A"));
+    auto *mesh = TObject3D::CreateOwned<TTriMesh>(M);
+    TTriangleList *plain = AddList(mesh, &a, 1);
+    TTriangleList *moved = AddList(mesh, &a, 1);
+    for (TTriangleList *l : {plain, moved})
+        (*l)[0].TexCoord2 = TVector2f{0.5f, 0.25f};
+    // s' = 2 s + 1, t' = -t + 3: rows of the matrix as GL loads it.
+    TMatrix4 &m = moved->TextureMatrix().Matrix;
+    m = IdentityMatrix;
+    m.M[0][0] = 2;
+    m.M[1][1] = -1;
+    m.M[3][0] = 1;
+    m.M[3][1] = 3;
+
+    TGLRecorder gl;
+    TNullRenderer rd;
+    TGLDataCache cache(gl, &rd);
+    cache.Update(M);
+    ASSERT_EQ(cache.Count(), 1);
+    const TGLMeshVBO &s = cache.Set(0);
+    ASSERT_EQ(s.VertexCount(), 6);
+    EXPECT_EQ(s.TexCoords()[1].x, 0.5f);
+    EXPECT_EQ(s.TexCoords()[1].y, 0.25f);
+    EXPECT_EQ(s.TexCoords()[4].x, 2.0f);
+    EXPECT_EQ(s.TexCoords()[4].y, 2.75f);
+    EXPECT_EQ(s.TexCoords()[3].x, 1.0f) << "the origin moves too";
+    EXPECT_EQ(s.TexCoords()[3].y, 3.0f);
 }
