@@ -98,6 +98,8 @@ struct TZapisFile
 // wide however the picture is scaled when shown.
 bool PreviewHairlines();
 
+class T2DElemList;
+
 class TRWFiles
 {
 public:
@@ -143,6 +145,9 @@ public:
     // drafting state the drawing changes is restored on every path.
     static void DrawOblOknToWMF(TOblOkn &AOblOkn, QPicture &MetaFile);
     static void DrawOblBuferToWMF(const TOblBufer &AOblBufer, QPicture &MetaFile);
+    // A contour drawn as drafting lines of type 1 in the line-type colours,
+    // on a scratch layer.
+    static void DrawContourToWMF(const T2DElemList &AContour, QPicture &MetaFile);
     // ".ldw", ".frw", ".bmp", ".jpg"; False for anything else or a file
     // that does not read (the picture then as it was).
     static bool GetFilePreviewWMF(const QString &FileName, QPicture &MetaFile);

@@ -2,6 +2,7 @@
 #include "draft2d/model/RWFiles.h"
 
 #include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/ElemListConv.h"
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/gprdatSmeta.h"
@@ -254,6 +255,15 @@ void TRWFiles::DrawOblBuferToWMF(const TOblBufer &AOblBufer, QPicture &MetaFile)
         TDraftValueScope<bool> off(st.DrawOff, true);
         previous->Activate();
     }
+}
+
+void TRWFiles::DrawContourToWMF(const T2DElemList &AContour, QPicture &MetaFile)
+{
+    // Layer 1000 is no layer of any view, so the scratch elements never
+    // borrow a real layer's state.
+    TOblBufer scratch(1000);
+    ElemListToObl(&scratch, AContour, 1, NoElementColor);
+    DrawOblBuferToWMF(scratch, MetaFile);
 }
 
 bool TRWFiles::GetFilePreviewWMF(const QString &FileName, QPicture &MetaFile)

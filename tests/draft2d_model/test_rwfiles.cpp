@@ -13,6 +13,7 @@
 #include "draft2d/model/typeStruct.h"
 #include "draft2d/model/typeText.h"
 
+#include "geometry/Geometry2DElements.h"
 #include "core/LibManager.h"
 #include "core/VtReaderWriter.h"
 #include "platform/Classes.h"
@@ -638,6 +639,26 @@ TEST_F(RWFilesTest, PreviewsKeepTheStateAndFitThePicture)
     TRWFiles::DrawOblOknToWMF(doc, kept);
     EXPECT_FALSE(TRWFiles::GetFilePreviewWMF(dir.filePath(QStringLiteral("a.txt")), kept));
     EXPECT_EQ(kept.boundingRect(), QRect(0, 0, 2000, 1000));
+}
+
+TEST_F(RWFilesTest, AContourIsDrawnLikeItsDraftingLines)
+{
+    TDraftState &s = DraftState();
+    TOblOkn editor(QString(), 0.5);
+    editor.Activate();
+    T2DElemList contour;
+    contour.AddLine({0, 0}, {100, 50});
+    QPicture pic;
+    TRWFiles::DrawContourToWMF(contour, pic);
+    EXPECT_EQ(pic.boundingRect(), QRect(0, 0, 2000, 1000));
+    EXPECT_EQ(s.CurrentOblOkn, &editor);
+    EXPECT_EQ(s.LayerTable[1], editor.Items(1)->Items(1));
+    EXPECT_EQ(editor.Items(1)->Items(1)->Count(), 0);
+
+    T2DElemList none;
+    QPicture empty;
+    TRWFiles::DrawContourToWMF(none, empty);
+    EXPECT_TRUE(empty.isNull());
 }
 
 } // namespace
