@@ -1,13 +1,17 @@
 // The tools the contour editor's commands start. A tool that is not built
 // has no entry, and its command is absent.
+#include "editing/ContourAuxTools.h"
 #include "editing/ContourDrawTools.h"
 #include "editing/ContourEditTools.h"
+#include "editing/ContourRectTool.h"
 
 void RegisterContourEditorTools(TContourCommands &Commands)
 {
     Commands.Register(QStringLiteral("AddLine"), TActionClass::Of<TAddLineSubAction>());
     Commands.Register(QStringLiteral("AddCircle"), TActionClass::Of<TAddCircleSubAction>());
     Commands.Register(QStringLiteral("AddArc"), TActionClass::Of<TAddArcSubAction>());
+    Commands.Register(QStringLiteral("AddAux"), TActionClass::Of<TAuxiliarySubAction>());
+    Commands.Register(QStringLiteral("AddRect"), TActionClass::Of<TAddRectSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditPoint), TActionClass::Of<TPointEditSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditElem), TActionClass::Of<TElemEditorSubAction>());
 }
