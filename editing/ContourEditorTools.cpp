@@ -4,6 +4,7 @@
 #include "editing/ContourDrawTools.h"
 #include "editing/ContourEditTools.h"
 #include "editing/ContourRectTool.h"
+#include "editing/ContourTransformTools.h"
 
 void RegisterContourEditorTools(TContourCommands &Commands)
 {
@@ -12,6 +13,9 @@ void RegisterContourEditorTools(TContourCommands &Commands)
     Commands.Register(QStringLiteral("AddArc"), TActionClass::Of<TAddArcSubAction>());
     Commands.Register(QStringLiteral("AddAux"), TActionClass::Of<TAuxiliarySubAction>());
     Commands.Register(QStringLiteral("AddRect"), TActionClass::Of<TAddRectSubAction>());
+    Commands.Register(QStringLiteral("MoveSelection"), TActionClass::Of<TMoveSubAction>());
+    Commands.Register(QStringLiteral("RotateSelection"), TActionClass::Of<TRotateSubAction>());
+    Commands.Register(QStringLiteral("SymmetrySelection"), TActionClass::Of<TSymmetrySubAction>());
     Commands.Register(QString::fromLatin1(CmdEditPoint), TActionClass::Of<TPointEditSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditElem), TActionClass::Of<TElemEditorSubAction>());
 }
