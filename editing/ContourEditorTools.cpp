@@ -1,6 +1,7 @@
 // The tools the contour editor's commands start. A tool that is not built
 // has no entry, and its command is absent.
 #include "editing/ContourAuxTools.h"
+#include "editing/ContourCopyTools.h"
 #include "editing/ContourDrawTools.h"
 #include "editing/ContourEditTools.h"
 #include "editing/ContourRectTool.h"
@@ -16,6 +17,8 @@ void RegisterContourEditorTools(TContourCommands &Commands)
     Commands.Register(QStringLiteral("MoveSelection"), TActionClass::Of<TMoveSubAction>());
     Commands.Register(QStringLiteral("RotateSelection"), TActionClass::Of<TRotateSubAction>());
     Commands.Register(QStringLiteral("SymmetrySelection"), TActionClass::Of<TSymmetrySubAction>());
+    Commands.Register(QStringLiteral("CopyLine"), TActionClass::Of<TCopyAlongLine>());
+    Commands.Register(QStringLiteral("CopyCircle"), TActionClass::Of<TCopyAlongCircle>());
     Commands.Register(QString::fromLatin1(CmdEditPoint), TActionClass::Of<TPointEditSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditElem), TActionClass::Of<TElemEditorSubAction>());
 }
