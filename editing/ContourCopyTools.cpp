@@ -316,3 +316,201 @@ void TCopyAlongCircle::LoadData(TXmlNode *Node)
     if (FStep)
         FStep->SetEnabled(!TToolPanel::Checked(FAround));
 }
+
+// --- one copy by two points ----------------------------------------------------------------------
+
+void TCopyByPoints::Created()
+{
+    TSelectionEditSubAction::Created();
+    DrawNewElemsFlag = false;
+    const TDynChangeEvent changed(this, &TCopyByPoints::ValueChanged);
+    FAngle = TToolPanel::Float(this, TranslateText("Угол"), changed);
+    FMst = TToolPanel::Float(this, TranslateText("Масштаб копии"), changed);
+    TToolPanel::SetValue(FMst, 1);
+    SetHint(TranslateText("Укажите базовую точку фрагмента"));
+}
+
+void TCopyByPoints::DoneAction()
+{
+    SetHint(TranslateText("Укажите базовую точку фрагмента"));
+    FCopyCon.Clear();
+    TSelectionEditSubAction::DoneAction();
+}
+
+void TCopyByPoints::ValueChanged(IDynControl *)
+{
+    if (!(TToolPanel::Value(FMst, 1) >= 0.001))
+        TToolPanel::SetValue(FMst, 1);
+    DoMove();
+}
+
+void TCopyByPoints::Build(const T2DPoint &P)
+{
+    double scale = TToolPanel::Value(FMst, 1);
+    if (!(scale >= 0.001))
+        scale = 1;
+    T2DTransform t;
+    t.Translate(P - FBindPoint);
+    t.Rotate(FBindPoint, TToolPanel::Value(FAngle) * DegToRad);
+    t.Translate(FBindPoint);
+    t.Scale(scale);
+    t.Translate(T2DPoint{0, 0} - FBindPoint);
+    RevertAll();
+    TransformAll(t.Matrix());
+    FCopyCon.Clear();
+    for (int i = 0; i < GetEditCount(); ++i)
+        FCopyCon.AddCopy(*GetEditedObject(i)->NewObj);
+}
+
+void TCopyByPoints::MouseMove(TShiftState Shift, int X, int Y)
+{
+    TSelectionEditSubAction::MouseMove(Shift, X, Y);
+    if (FPointPriv)
+        Build(CurPoint2D());
+}
+
+void TCopyByPoints::Click()
+{
+    TSelectionEditSubAction::Click();
+    if (!FPointPriv) {
+        FBindPoint = CurPoint2D();
+        FPointPriv = true;
+        DrawNewElemsFlag = true;
+        BeginOrtho(FBindPoint);
+        SetHint(TranslateText("Укажите точку привязки копии"));
+        return;
+    }
+    Build(CurPoint2D());
+    AddElem(&FCopyCon, true, true);
+}
+
+void TCopyByPoints::AfterDrawModel(TRenderer *Renderer)
+{
+    TSelectionEditSubAction::AfterDrawModel(Renderer);
+    for (int i = 0; i < FCopyCon.Count(); ++i)
+        DrawDynamicElem(FCopyCon.Objects(i));
+    if (FPointPriv)
+        DrawArrow(FBindPoint, CurPoint2D());
+}
+
+void TCopyByPoints::SaveData(TXmlNode *Node)
+{
+    TSelectionEditSubAction::SaveData(Node);
+    Node->WriteFloat("Angle", TToolPanel::Value(FAngle));
+    Node->WriteFloat("Scale", TToolPanel::Value(FMst, 1));
+}
+
+void TCopyByPoints::LoadData(TXmlNode *Node)
+{
+    TSelectionEditSubAction::LoadData(Node);
+    const double s = Node->ReadFloat("Scale", 0);
+    TToolPanel::SetValue(FMst, s >= 0.001 ? s : 1);
+}
+
+// --- a grid of copies ----------------------------------------------------------------------------
+
+void TCopyAlongGrid::Created()
+{
+    TSelectionEditSubAction::Created();
+    const TDynChangeEvent changed(this, &TCopyAlongGrid::ValueChanged);
+    FAngle = TToolPanel::Float(this, TranslateText("Угол поворота фрагмента"), changed);
+    FCountX = AddCount(this, TranslateText("Число копий по Х"), 5, 0, changed);
+    FStepX = TToolPanel::Float(this, TranslateText("Шаг по Х"), changed);
+    TToolPanel::SetValue(FStepX, 100);
+    FCountY = AddCount(this, TranslateText("Число копий по Y"), 5, 0, changed);
+    FStepY = TToolPanel::Float(this, TranslateText("Шаг по Y"), changed);
+    TToolPanel::SetValue(FStepY, 100);
+    SetHint(TranslateText("Укажите базовую точку фрагмента"));
+}
+
+void TCopyAlongGrid::DoneAction()
+{
+    FCopyCon.Clear();
+    TSelectionEditSubAction::DoneAction();
+}
+
+void TCopyAlongGrid::ValueChanged(IDynControl *)
+{
+    DoMove();
+}
+
+bool TCopyAlongGrid::Build(const T2DPoint &P)
+{
+    FCopyCon.Clear();
+    const int cx = CountOf(FCountX, 5), cy = std::max(CountOf(FCountY, 5), 1);
+    if (cx < 1)
+        return true;
+    if (double(cx) * cy > MaxContourCopies) {
+        SetErrorHint(Impossible());
+        return false;
+    }
+    SetHint(TranslateText("Укажите точку привязки сетки"));
+    const double sx = TToolPanel::Value(FStepX, 100), sy = TToolPanel::Value(FStepY, 100);
+    const double a = TToolPanel::Value(FAngle) * DegToRad;
+    for (int r = 0; r < cy; ++r)
+        for (int c = 0; c < cx; ++c) {
+            T2DTransform t;
+            t.Translate(P - BindPoint + T2DPoint{c * sx, r * sy});
+            t.Rotate(BindPoint, a);
+            RevertAll();
+            TransformAll(t.Matrix());
+            for (int i = 0; i < GetEditCount(); ++i)
+                FCopyCon.AddCopy(*GetEditedObject(i)->NewObj);
+        }
+    RevertAll();
+    return true;
+}
+
+void TCopyAlongGrid::MouseMove(TShiftState Shift, int X, int Y)
+{
+    TSelectionEditSubAction::MouseMove(Shift, X, Y);
+    if (!FPointPriv)
+        SetHint(TranslateText("Укажите базовую точку фрагмента"));
+    else
+        Build(CurPoint2D());
+    RepaintView();
+}
+
+void TCopyAlongGrid::Click()
+{
+    TSelectionEditSubAction::Click();
+    if (!FPointPriv) {
+        BindPoint = CurPoint2D();
+        FPointPriv = true;
+        SetHint(TranslateText("Укажите точку привязки сетки"));
+        Build(CurPoint2D());
+    } else if (Build(CurPoint2D())) {
+        AddElem(&FCopyCon, true, true);
+        Finish();
+    }
+    RepaintView();
+}
+
+void TCopyAlongGrid::AfterDrawModel(TRenderer *Renderer)
+{
+    TSelectionEditSubAction::AfterDrawModel(Renderer);
+    for (int i = 0; i < FCopyCon.Count(); ++i)
+        DrawDynamicElem(FCopyCon.Objects(i));
+}
+
+void TCopyAlongGrid::SaveData(TXmlNode *Node)
+{
+    TSelectionEditSubAction::SaveData(Node);
+    Node->WriteFloat("Angle", TToolPanel::Value(FAngle));
+    Node->WriteFloat("StepX", TToolPanel::Value(FStepX, 100));
+    Node->WriteFloat("StepY", TToolPanel::Value(FStepY, 100));
+    Node->WriteInteger("CountX", CountOf(FCountX, 5));
+    Node->WriteInteger("CountY", CountOf(FCountY, 5));
+}
+
+void TCopyAlongGrid::LoadData(TXmlNode *Node)
+{
+    TSelectionEditSubAction::LoadData(Node);
+    TToolPanel::SetValue(FAngle, Node->ReadFloat("Angle", 0));
+    TToolPanel::SetValue(FStepX, Node->ReadFloat("StepX", 0));
+    TToolPanel::SetValue(FStepY, Node->ReadFloat("StepY", 0));
+    if (FCountX)
+        FCountX->SetValue(Node->ReadInteger("CountX", 0));
+    if (FCountY)
+        FCountY->SetValue(Node->ReadInteger("CountY", 0));
+}

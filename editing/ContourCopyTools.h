@@ -79,3 +79,62 @@ private:
     std::unique_ptr<T2DCircle> FCircle;
     T2DElemList FCopyCon;
 };
+
+class TCopyByPoints : public TSelectionEditSubAction
+{
+public:
+    using TSelectionEditSubAction::TSelectionEditSubAction;
+    QString ClassName() const override { return QStringLiteral("TCopyByPoints"); }
+    void Created() override;
+    void DoneAction() override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void Click() override;
+    void AfterDrawModel(TRenderer *Renderer) override;
+    void SaveData(TXmlNode *Node) override;
+    void LoadData(TXmlNode *Node) override;
+
+    IDynFloat *AngleField() const noexcept { return FAngle; }
+    IDynFloat *ScaleField() const noexcept { return FMst; }
+
+private:
+    void ValueChanged(IDynControl *Sender);
+    void Build(const T2DPoint &P);
+
+    bool FPointPriv = false;
+    T2DPoint FBindPoint{0, 0};
+    IDynFloat *FAngle = nullptr;
+    IDynFloat *FMst = nullptr;
+    T2DElemList FCopyCon;
+};
+
+class TCopyAlongGrid : public TSelectionEditSubAction
+{
+public:
+    using TSelectionEditSubAction::TSelectionEditSubAction;
+    QString ClassName() const override { return QStringLiteral("TCopyAlongGrid"); }
+    void Created() override;
+    void DoneAction() override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void Click() override;
+    void AfterDrawModel(TRenderer *Renderer) override;
+    void SaveData(TXmlNode *Node) override;
+    void LoadData(TXmlNode *Node) override;
+
+    IDynInteger *CountXField() const noexcept { return FCountX; }
+    IDynInteger *CountYField() const noexcept { return FCountY; }
+    IDynFloat *StepXField() const noexcept { return FStepX; }
+    const T2DElemList &Preview() const noexcept { return FCopyCon; }
+
+private:
+    void ValueChanged(IDynControl *Sender);
+    bool Build(const T2DPoint &P);
+
+    IDynFloat *FAngle = nullptr;
+    IDynInteger *FCountX = nullptr;
+    IDynInteger *FCountY = nullptr;
+    IDynFloat *FStepX = nullptr;
+    IDynFloat *FStepY = nullptr;
+    T2DPoint BindPoint{0, 0};
+    bool FPointPriv = false;
+    T2DElemList FCopyCon;
+};

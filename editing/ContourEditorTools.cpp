@@ -18,7 +18,9 @@ void RegisterContourEditorTools(TContourCommands &Commands)
     Commands.Register(QStringLiteral("RotateSelection"), TActionClass::Of<TRotateSubAction>());
     Commands.Register(QStringLiteral("SymmetrySelection"), TActionClass::Of<TSymmetrySubAction>());
     Commands.Register(QStringLiteral("CopyLine"), TActionClass::Of<TCopyAlongLine>());
+    Commands.Register(QStringLiteral("CopyPoint"), TActionClass::Of<TCopyByPoints>());
     Commands.Register(QStringLiteral("CopyCircle"), TActionClass::Of<TCopyAlongCircle>());
+    Commands.Register(QStringLiteral("CopyGrid"), TActionClass::Of<TCopyAlongGrid>());
     Commands.Register(QString::fromLatin1(CmdEditPoint), TActionClass::Of<TPointEditSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditElem), TActionClass::Of<TElemEditorSubAction>());
 }

@@ -112,3 +112,64 @@ TEST_F(CopyTools, EvenCopiesAlongACircle)
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(Ed()->ChildAction(), nullptr);
 }
+
+TEST_F(CopyTools, GridOfCopies)
+{
+    struct Case
+    {
+        const char *CountX, *CountY;
+        int Copies;   // -1: refused
+    } cases[] = {{"5", "5", 25}, {"5", "0", 5}, {"200", "100", -1}};
+    const T2DPoint base = SelectBottom(), p = At(20, 30);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Copies);
+        const int elems = Cont().Count(), steps = Steps();
+        auto *t = static_cast<TCopyAlongGrid *>(Ed()->RunCommand(QStringLiteral("CopyGrid")));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->CountXField()->Caption(), QStringLiteral("Число копий по Х"));
+        Count(t->CountXField())->Type(QString::fromLatin1(c.CountX));
+        Count(t->CountYField())->Type(QString::fromLatin1(c.CountY));
+        ClickAt(base);
+        EXPECT_EQ(t->Hint(), c.Copies < 0 ? QStringLiteral("Требуемое построение выполнить невозможно")
+                                          : QStringLiteral("Укажите точку привязки сетки"));
+        ClickAt(p);
+        if (c.Copies < 0) {
+            EXPECT_EQ(t->HintKind(), imkError);
+            EXPECT_EQ(Cont().Count(), elems);
+            EXPECT_EQ(Ed()->ChildAction(), t);
+            Drive.Key(VK_ESCAPE);
+            continue;
+        }
+        ASSERT_EQ(Cont().Count(), elems + c.Copies);
+        EXPECT_EQ(Steps(), steps + 1);
+        ExpectPoint(Cont().Objects(elems)->AsLine().Pos1, p, 1e-9);
+        ExpectPoint(Cont().Last()->AsLine().Pos1, p + T2DPoint{400, c.Copies == 25 ? 400.0 : 0.0}, 1e-9);
+        EXPECT_EQ(Ed()->ChildAction(), nullptr);
+        Ed()->ClearSelection();
+        Ed()->SetElemSelected(Cont().Objects(0), true);
+    }
+}
+
+TEST_F(CopyTools, CopiesByPointsTurnedAndScaled)
+{
+    const T2DPoint base = SelectBottom();
+    const T2DLine src(Cont().Objects(0)->AsLine().Pos1, Cont().Objects(0)->AsLine().Pos2);
+    auto *t = static_cast<TCopyByPoints *>(Ed()->RunCommand(QStringLiteral("CopyPoint")));
+    ASSERT_NE(t, nullptr);
+    Field(t->ScaleField())->Type(QStringLiteral("0"));
+    EXPECT_DOUBLE_EQ(t->ScaleField()->Value(), 1) << "a scale of 0 becomes 1";
+    Field(t->ScaleField())->Type(QStringLiteral("0.5"));
+    Field(t->AngleField())->Type(QStringLiteral("90"));
+    ClickAt(base);
+    EXPECT_EQ(t->Hint(), QStringLiteral("Укажите точку привязки копии"));
+    const int steps = Steps();
+    for (const T2DPoint &p : {At(30, 30), At(60, 30)}) {
+        ClickAt(p);
+        const T2DLine &l = Cont().Last()->AsLine();
+        ExpectPoint(l.Pos1, p, 1e-9);
+        ExpectPoint(l.Pos2, p + PolarVector2D(src.ObjLength() / 2, src.LineAngle() + M_PI / 2), 1e-9);
+    }
+    EXPECT_EQ(Cont().Count(), 6);
+    EXPECT_EQ(Steps(), steps + 2);
+    EXPECT_EQ(Ed()->ChildAction(), t) << "copy after copy from the same base point";
+}
