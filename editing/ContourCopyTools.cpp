@@ -28,6 +28,19 @@ QString Impossible()
 {
     return TranslateText("Требуемое построение выполнить невозможно");
 }
+
+// Copies of the tool's working copies, as they stand, into the preview.
+void CollectCopies(const TObjListEditSubAction &Tool, T2DElemList &Preview)
+{
+    for (int i = 0; i < Tool.GetEditCount(); ++i)
+        Preview.AddCopy(*Tool.GetEditedObject(i)->NewObj);
+}
+
+void DrawPreview(TContourSubAction &Tool, const T2DElemList &Preview)
+{
+    for (int i = 0; i < Preview.Count(); ++i)
+        Tool.DrawDynamicElem(Preview.Objects(i));
+}
 } // namespace
 
 // --- a row along a direction -------------------------------------------------------------------
@@ -100,8 +113,7 @@ bool TCopyAlongLine::Build(bool Apply)
         if (Apply)
             ApplyEdits(true, false);
         else
-            for (int i = 0; i < GetEditCount(); ++i)
-                FCopyCon.AddCopy(*GetEditedObject(i)->NewObj);
+            CollectCopies(*this, FCopyCon);
     }
     RevertAll();
     return true;
@@ -156,8 +168,7 @@ void TCopyAlongLine::Click()
 void TCopyAlongLine::AfterDrawModel(TRenderer *Renderer)
 {
     TSelectionEditSubAction::AfterDrawModel(Renderer);
-    for (int i = 0; i < FCopyCon.Count(); ++i)
-        DrawDynamicElem(FCopyCon.Objects(i));
+    DrawPreview(*this, FCopyCon);
     if (FStart) {
         DrawCrossMark(FLinePos1);
         DrawArrow(FLinePos1, FLinePos2);
@@ -237,8 +248,7 @@ bool TCopyAlongCircle::Build(bool Apply)
         if (Apply)
             ApplyEdits(true, false);
         else
-            for (int i = 0; i < GetEditCount(); ++i)
-                FCopyCon.AddCopy(*GetEditedObject(i)->NewObj);
+            CollectCopies(*this, FCopyCon);
     }
     RevertAll();
     return true;
@@ -289,8 +299,7 @@ void TCopyAlongCircle::Click()
 void TCopyAlongCircle::AfterDrawModel(TRenderer *Renderer)
 {
     TSelectionEditSubAction::AfterDrawModel(Renderer);
-    for (int i = 0; i < FCopyCon.Count(); ++i)
-        DrawDynamicElem(FCopyCon.Objects(i));
+    DrawPreview(*this, FCopyCon);
     DrawHighlightedElem(FCurElem);
 }
 
@@ -358,8 +367,7 @@ void TCopyByPoints::Build(const T2DPoint &P)
     RevertAll();
     TransformAll(t.Matrix());
     FCopyCon.Clear();
-    for (int i = 0; i < GetEditCount(); ++i)
-        FCopyCon.AddCopy(*GetEditedObject(i)->NewObj);
+    CollectCopies(*this, FCopyCon);
 }
 
 void TCopyByPoints::MouseMove(TShiftState Shift, int X, int Y)
@@ -387,8 +395,7 @@ void TCopyByPoints::Click()
 void TCopyByPoints::AfterDrawModel(TRenderer *Renderer)
 {
     TSelectionEditSubAction::AfterDrawModel(Renderer);
-    for (int i = 0; i < FCopyCon.Count(); ++i)
-        DrawDynamicElem(FCopyCon.Objects(i));
+    DrawPreview(*this, FCopyCon);
     if (FPointPriv)
         DrawArrow(FBindPoint, CurPoint2D());
 }
@@ -454,8 +461,7 @@ bool TCopyAlongGrid::Build(const T2DPoint &P)
             t.Rotate(BindPoint, a);
             RevertAll();
             TransformAll(t.Matrix());
-            for (int i = 0; i < GetEditCount(); ++i)
-                FCopyCon.AddCopy(*GetEditedObject(i)->NewObj);
+            CollectCopies(*this, FCopyCon);
         }
     RevertAll();
     return true;
@@ -489,8 +495,7 @@ void TCopyAlongGrid::Click()
 void TCopyAlongGrid::AfterDrawModel(TRenderer *Renderer)
 {
     TSelectionEditSubAction::AfterDrawModel(Renderer);
-    for (int i = 0; i < FCopyCon.Count(); ++i)
-        DrawDynamicElem(FCopyCon.Objects(i));
+    DrawPreview(*this, FCopyCon);
 }
 
 void TCopyAlongGrid::SaveData(TXmlNode *Node)
