@@ -159,6 +159,15 @@ TEST_F(AuxTools, NormalsToALineAndToAnArc)
     EXPECT_NEAR(LineDist(AuxLine(1), At(50, 100)), 0, 1e-9);
     EXPECT_NEAR(LineDist(AuxLine(1), At(20, 60)), 0, 1e-9);
     EXPECT_EQ(Steps(), 3);
+    // An ellipse has no centre to aim a normal at: it is not offered.
+    auto *el = new T2DEllipse();
+    el->Center = At(50, 50);
+    el->MajorRadius = 20;
+    el->MinorRadius = 10;
+    Cont().Add(el);
+    ClickFree(el->Center + T2DPoint{20, 0});
+    EXPECT_EQ(s->Source(), nullptr);
+    EXPECT_FALSE(s->SourceFixed());
     // Esc with a source drops it; without one it ends the construction tool.
     ClickFree(At(50, 1));
     Drive.Key(VK_ESCAPE);
