@@ -1,13 +1,26 @@
 // The tools the contour editor's commands start. A tool that is not built
 // has no entry, and its command is absent.
+#include "editing/ContourAuxTools.h"
+#include "editing/ContourCopyTools.h"
 #include "editing/ContourDrawTools.h"
 #include "editing/ContourEditTools.h"
+#include "editing/ContourRectTool.h"
+#include "editing/ContourTransformTools.h"
 
 void RegisterContourEditorTools(TContourCommands &Commands)
 {
     Commands.Register(QStringLiteral("AddLine"), TActionClass::Of<TAddLineSubAction>());
     Commands.Register(QStringLiteral("AddCircle"), TActionClass::Of<TAddCircleSubAction>());
     Commands.Register(QStringLiteral("AddArc"), TActionClass::Of<TAddArcSubAction>());
+    Commands.Register(QStringLiteral("AddAux"), TActionClass::Of<TAuxiliarySubAction>());
+    Commands.Register(QStringLiteral("AddRect"), TActionClass::Of<TAddRectSubAction>());
+    Commands.Register(QStringLiteral("MoveSelection"), TActionClass::Of<TMoveSubAction>());
+    Commands.Register(QStringLiteral("RotateSelection"), TActionClass::Of<TRotateSubAction>());
+    Commands.Register(QStringLiteral("SymmetrySelection"), TActionClass::Of<TSymmetrySubAction>());
+    Commands.Register(QStringLiteral("CopyLine"), TActionClass::Of<TCopyAlongLine>());
+    Commands.Register(QStringLiteral("CopyPoint"), TActionClass::Of<TCopyByPoints>());
+    Commands.Register(QStringLiteral("CopyCircle"), TActionClass::Of<TCopyAlongCircle>());
+    Commands.Register(QStringLiteral("CopyGrid"), TActionClass::Of<TCopyAlongGrid>());
     Commands.Register(QString::fromLatin1(CmdEditPoint), TActionClass::Of<TPointEditSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditElem), TActionClass::Of<TElemEditorSubAction>());
 }

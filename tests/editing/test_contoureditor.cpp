@@ -360,8 +360,9 @@ TEST_F(ContourEditor, CommandsStartBuiltToolsAndReplaceTheRunningOne)
 {
     Start();
     EXPECT_TRUE(Ed()->HasCommand(QStringLiteral("AddLine")));
-    EXPECT_FALSE(Ed()->HasCommand(QStringLiteral("AddRect")));
-    EXPECT_EQ(Ed()->RunCommand(QStringLiteral("AddRect")), nullptr);
+    EXPECT_TRUE(Ed()->HasCommand(QStringLiteral("AddRect")));
+    EXPECT_FALSE(Ed()->HasCommand(QStringLiteral("NoSuchTool")));
+    EXPECT_EQ(Ed()->RunCommand(QStringLiteral("NoSuchTool")), nullptr);
     ASSERT_NE(Ed()->AddLine(), nullptr);
     EXPECT_NE(Tool<TAddLineSubAction>(), nullptr);
     ASSERT_NE(Ed()->AddCircle(), nullptr);
