@@ -1,13 +1,21 @@
 // The tools the contour editor's commands start. A tool that is not built
 // has no entry, and its command is absent.
+#include "editing/ContourChamferTool.h"
+#include "editing/ContourDivideTools.h"
 #include "editing/ContourDrawTools.h"
 #include "editing/ContourEditTools.h"
+#include "editing/ContourTrimTools.h"
 
 void RegisterContourEditorTools(TContourCommands &Commands)
 {
     Commands.Register(QStringLiteral("AddLine"), TActionClass::Of<TAddLineSubAction>());
     Commands.Register(QStringLiteral("AddCircle"), TActionClass::Of<TAddCircleSubAction>());
     Commands.Register(QStringLiteral("AddArc"), TActionClass::Of<TAddArcSubAction>());
+    Commands.Register(QStringLiteral("AddFlatFace"), TActionClass::Of<TFlatFaceSubAction>());
+    Commands.Register(QStringLiteral("CutElemByElem"), TActionClass::Of<TCutElemByElemSubAction>());
+    Commands.Register(QStringLiteral("CutElemsByElem"), TActionClass::Of<TCutElemsByElemSubAction>());
+    Commands.Register(QStringLiteral("CutElem2Points"), TActionClass::Of<TCutElem2Points>());
+    Commands.Register(QStringLiteral("CutElemNParts"), TActionClass::Of<TCutElemNPartsSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditPoint), TActionClass::Of<TPointEditSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditElem), TActionClass::Of<TElemEditorSubAction>());
 }
