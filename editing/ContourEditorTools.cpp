@@ -4,6 +4,7 @@
 #include "editing/ContourDivideTools.h"
 #include "editing/ContourDrawTools.h"
 #include "editing/ContourEditTools.h"
+#include "editing/ContourTangentArcTool.h"
 #include "editing/ContourTrimTools.h"
 
 void RegisterContourEditorTools(TContourCommands &Commands)
@@ -16,6 +17,7 @@ void RegisterContourEditorTools(TContourCommands &Commands)
     Commands.Register(QStringLiteral("CutElemsByElem"), TActionClass::Of<TCutElemsByElemSubAction>());
     Commands.Register(QStringLiteral("CutElem2Points"), TActionClass::Of<TCutElem2Points>());
     Commands.Register(QStringLiteral("CutElemNParts"), TActionClass::Of<TCutElemNPartsSubAction>());
+    Commands.Register(QStringLiteral("AddRoundingPoint"), TActionClass::Of<TRoundingPointVorSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditPoint), TActionClass::Of<TPointEditSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditElem), TActionClass::Of<TElemEditorSubAction>());
 }
