@@ -157,20 +157,30 @@ void TCutElemsByElemSubAction::SplitBySecant(IDynControl *)
     const int need = s.IsCircle() ? 2 : 1;
     TRefList taken;
     TEditedContour &c = *EditContour();
+    std::vector<bool> cut(size_t(c.Count()), false);
     for (int i = 0; i < c.Count(); ++i) {
         T2DElement *e = c.Objects(i);
         if (e == &s || !Cuttable(e))
             continue;
         T2DPointList pts;
         CollectSplitPoints(s, TRefList(e), pts);
-        if (pts.Count() >= need)
+        if (pts.Count() >= need) {
             taken.Add(e);
+            cut[size_t(i)] = true;
+        }
     }
     if (taken.Count() > 0) {
         T2DElemList pieces;
         SplitElementsAtIntersections(taken, TRefList(&s), pieces);
-        for (int i = 0; i < taken.Count(); ++i)
-            DeleteElem(taken.Objects(i));
+        Editor()->ClearSelection();
+        // One pass over the contour: removing the cut elements one by one
+        // would search and shift the list once per element.
+        std::vector<std::unique_ptr<T2DElement>> all(size_t(c.Count()));
+        for (int i = c.Count() - 1; i >= 0; --i)
+            all[size_t(i)].reset(c.Extract(i));
+        for (size_t i = 0; i < all.size(); ++i)
+            if (!cut[i])
+                c.Add(std::move(all[i]));
         AddElem(&pieces, true, false);
     }
     ResetSecant();
