@@ -1,11 +1,16 @@
 // The tools the contour editor's commands start. A tool that is not built
 // has no entry, and its command is absent.
 #include "editing/ContourAuxTools.h"
+#include "editing/ContourChamferTool.h"
 #include "editing/ContourCopyTools.h"
+#include "editing/ContourDivideTools.h"
 #include "editing/ContourDrawTools.h"
 #include "editing/ContourEditTools.h"
 #include "editing/ContourRectTool.h"
+#include "editing/ContourTangentArcTool.h"
 #include "editing/ContourTransformTools.h"
+#include "editing/ContourTrimTools.h"
+
 
 void RegisterContourEditorTools(TContourCommands &Commands)
 {
@@ -21,6 +26,12 @@ void RegisterContourEditorTools(TContourCommands &Commands)
     Commands.Register(QStringLiteral("CopyPoint"), TActionClass::Of<TCopyByPoints>());
     Commands.Register(QStringLiteral("CopyCircle"), TActionClass::Of<TCopyAlongCircle>());
     Commands.Register(QStringLiteral("CopyGrid"), TActionClass::Of<TCopyAlongGrid>());
+    Commands.Register(QStringLiteral("AddFlatFace"), TActionClass::Of<TFlatFaceSubAction>());
+    Commands.Register(QStringLiteral("CutElemByElem"), TActionClass::Of<TCutElemByElemSubAction>());
+    Commands.Register(QStringLiteral("CutElemsByElem"), TActionClass::Of<TCutElemsByElemSubAction>());
+    Commands.Register(QStringLiteral("CutElem2Points"), TActionClass::Of<TCutElem2Points>());
+    Commands.Register(QStringLiteral("CutElemNParts"), TActionClass::Of<TCutElemNPartsSubAction>());
+    Commands.Register(QStringLiteral("AddRoundingPoint"), TActionClass::Of<TRoundingPointVorSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditPoint), TActionClass::Of<TPointEditSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditElem), TActionClass::Of<TElemEditorSubAction>());
 }
