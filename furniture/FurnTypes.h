@@ -53,6 +53,8 @@ public:
     constexpr bool Contains(E V) const noexcept { return (FBits & Bit(V)) != 0; }
     constexpr bool IsEmpty() const noexcept { return FBits == 0; }
     constexpr uint32_t Bits() const noexcept { return FBits; }
+    constexpr TEnumSet Include(E V) const noexcept { TEnumSet r = *this; r.FBits |= Bit(V); return r; }
+    constexpr TEnumSet Exclude(E V) const noexcept { TEnumSet r = *this; r.FBits &= ~Bit(V); return r; }
     friend constexpr bool operator==(TEnumSet A, TEnumSet B) noexcept { return A.FBits == B.FBits; }
 
 private:
