@@ -20,6 +20,9 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cstring>
+
 namespace FormFastenerSelector {
 
 namespace {
@@ -31,8 +34,10 @@ static_assert(LibraryFolderFilter == 0x53);
 
 // The XML form's envelope: these four bytes, then a zlib stream.
 constexpr char kXmlEnvelope[4] = {'Q', 'V', '8', '0'};
-// The XML head is fed to the parser in pieces of this size, so a large file
+// The XML head is fed to the parser in pieces, the first small (a head is
+// usually a few hundred bytes), then growing to the largest; so a large file
 // costs no more than its head.
+constexpr int64_t kXmlFirstChunk = 1024;
 constexpr int64_t kXmlChunk = 16384;
 
 uint8_t StoredDatumMode(qint64 Value) noexcept
@@ -81,7 +86,8 @@ public:
     // Empty at the end.
     QByteArray Next()
     {
-        QByteArray buf(kXmlChunk, Qt::Uninitialized);
+        QByteArray buf(FChunk, Qt::Uninitialized);
+        FChunk = std::min(FChunk * 2, kXmlChunk);
         TStream &s = FInflate ? static_cast<TStream &>(*FInflate) : FStream;
         const int64_t n = s.Read(buf.data(), buf.size());
         buf.resize(qsizetype(std::max<int64_t>(n, 0)));
@@ -91,6 +97,7 @@ public:
 private:
     TStream &FStream;
     std::unique_ptr<TZDecompressionStream> FInflate;
+    int64_t FChunk = kXmlFirstChunk;
 };
 
 void ReadXmlHead(TStream &Stream, TCacheFastFile &File)

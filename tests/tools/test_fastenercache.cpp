@@ -69,6 +69,9 @@ TEST_F(FastenerCacheTest, FolderListingReadsOnlyTheHeads)
     // XML, enveloped.
     WriteBytes(Fast + "Скоба.fr3d", Enveloped("<Document><Article><Name>Скоба</Name><DatumMode>6</DatumMode>"
                                               "</Article></Document>"));
+    // A head longer than the reader's pieces.
+    WriteBytes(Fast + "Длинный.f3d", "<Document><Article><Name>" + QByteArray(40000, 'n') +
+                                        "&#13;L-1</Name><DatumMode>3</DatumMode></Article></Document>");
     // Damaged: not listed.
     WriteBytes(Fast + "Битый.f3d", "QV85\xff\xff\xff\x7f garbage");
     WriteBytes(Fast + "Битый2.f3d", "<Document><Article><Name>x</Nam>");
@@ -83,7 +86,7 @@ TEST_F(FastenerCacheTest, FolderListingReadsOnlyTheHeads)
     cache.Load(Fast, Frag);
     EXPECT_FALSE(cache.FreeForm()->Loaded());   // read lazily
     TCacheFastList &list = cache.FreeForm()->List();
-    EXPECT_EQ(Names(list), QStringList({"M6.5", "[Пустая папка]", "Петля", "Ручка", "Скоба"}));
+    EXPECT_EQ(Names(list), QStringList({"M6.5", "[Пустая папка]", "Длинный", "Петля", "Ручка", "Скоба"}));
     EXPECT_TRUE(cache.FreeForm()->Messages().isEmpty());
 
     const struct {
@@ -95,6 +98,7 @@ TEST_F(FastenerCacheTest, FolderListingReadsOnlyTheHeads)
         {"M6.5", "", fdmFace, false},
         {"Ручка", "R-7", fdmParallelFaces, false},
         {"Скоба", "", fdmBox, false},
+        {"Длинный", "L-1", fdmFaceButt, false},
     };
     for (const auto &f : files) {
         SCOPED_TRACE(f.Name.toStdString());

@@ -251,3 +251,55 @@ TEST_F(SelectorTest, ChooseAndCancelThroughTheDoorFramesService)
     TDoorFrameServices::SetFasteners(nullptr);
     FreeFastenerCache();
 }
+
+namespace {
+
+// Answers the file dialog with a set file.
+class TFileAnswer : public TBoxRecorder
+{
+public:
+    QString File;
+    TFileDialogRequest Last;
+    bool FileDialog(const TFileDialogRequest &Request, QString &FileName) override
+    {
+        Last = Request;
+        FileName = File;
+        return !File.isEmpty();
+    }
+};
+
+} // namespace
+
+TEST_F(SelectorTest, ImportAndExportRealFiles)
+{
+    TFileAnswer dialogs;
+    TFrmFastenerSelector f(&Cache, {}, AllKinds, "");
+    // Export writes the whole base elsewhere; the base keeps its own file.
+    dialogs.File = Dir.path() + "/export.config";
+    f.ExportAction()->trigger();
+    EXPECT_EQ(dialogs.Last.Title, "Сохранение файла");
+    EXPECT_EQ(Cache.ParamDB().FileName(), Fast + "Fasteners.config");
+    TParamFastDB exported;
+    exported.LoadFromFile(dialogs.File);
+    EXPECT_EQ(exported.Count(), Cache.ParamDB().Count());
+
+    // Import merges another base's groups and saves at once.
+    TParamFastDB other;
+    other.AddGroup(pftHinge, "Чужие петли")->AddNew()->SetName("Петля X");
+    other.SaveToFile(Dir.path() + "/other.config");
+    dialogs.File = Dir.path() + "/other.config";
+    f.ImportAction()->trigger();
+    EXPECT_EQ(dialogs.Last.Title, "Открытие файла");
+    EXPECT_NE(Cache.ParamDB().FindGroup("Чужие петли"), nullptr);
+    TParamFastDB saved;
+    saved.LoadFromFile(Fast + "Fasteners.config");
+    EXPECT_NE(saved.FindGroup("Чужие петли"), nullptr);
+    EXPECT_TRUE(TopLevel(f).contains("Чужие петли"));
+
+    // Cancelled dialogs change nothing.
+    const QByteArray before = ReadBytes(Fast + "Fasteners.config");
+    dialogs.File.clear();
+    f.ImportAction()->trigger();
+    f.ExportAction()->trigger();
+    EXPECT_EQ(ReadBytes(Fast + "Fasteners.config"), before);
+}
