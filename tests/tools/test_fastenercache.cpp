@@ -1,6 +1,7 @@
 // The fastener library tree on real files in temporary folders.
 #include "tools/FastenerCache.h"
 
+#include "core/VorParamsPaths.h"
 #include "core/XBSFormat.h"
 #include "furniture/FurnitureSchemes.h"
 #include "furniture/ParamFastenerKinds.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "EventLoop.h"
+#include "TempSettings.h"
 #include "ToolsTestSupport.h"
 
 #include <QDir>
@@ -323,4 +325,32 @@ TEST_F(FastenerCacheTest, WatchersMarkTheCacheStale)
     auto *sub = dynamic_cast<TCacheFastDir *>(cache.FreeForm()->List()[0].get());
     ASSERT_NE(sub, nullptr);
     EXPECT_FALSE(sub->List().empty());
+}
+
+TEST_F(FastenerCacheTest, ProgramCacheFollowsTheSettingsAndReloadsWhenStale)
+{
+    TTempSettings settings;
+    VtParams->Paths()->FAST.SetPath(Fast);
+    VtParams->Paths()->FRW.SetPath(Frag);
+    QDir().mkpath(Fast + "sub");
+    FormFastenerSelector::TFastenerCache *cache = GetFastenerCache();
+    EXPECT_EQ(cache->Path, VtParams->Paths()->FAST.Path());
+    EXPECT_EQ(cache->ParamDB().Count(), 13);
+    EXPECT_EQ(Names(cache->FreeForm()->List()), QStringList({"[sub]"}));
+
+    // A new file in a subfolder: stale, and the next use lists it.
+    int round = 0;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            WriteNativeFitting(Fast + QString("sub/n%1.f3d").arg(round++), "N", fdmFace, true);
+            PumpFor(20);
+            return cache->NeedUpdate();
+        },
+        10000));
+    cache = GetFastenerCache();
+    EXPECT_FALSE(cache->NeedUpdate());
+    auto *sub = dynamic_cast<TCacheFastDir *>(cache->FreeForm()->List()[0].get());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(sub->List().empty());
+    FreeFastenerCache();
 }
