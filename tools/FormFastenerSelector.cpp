@@ -234,13 +234,13 @@ private:
         auto it = FChildren.find(Dir);
         if (it != FChildren.end())
             return it->second;
+        // One pass over the children (what GetVisibleItem gives one by one).
         std::vector<TCacheFast *> c;
-        const int n = Dir->GetVisibleCount(FFilter, FParamFilter);
-        for (int i = 0; i < n; ++i) {
-            TCacheFast *item = Dir->GetVisibleItem(i, FFilter, FParamFilter);
-            c.push_back(item);
-            FParent[item] = Dir;
-        }
+        for (const auto &child : Dir->List())
+            if (TCacheFastDir::IsVisible(child.get(), FFilter, FParamFilter)) {
+                c.push_back(child.get());
+                FParent[child.get()] = Dir;
+            }
         std::stable_sort(c.begin(), c.end(), FastTreeLess);
         return FChildren.emplace(Dir, std::move(c)).first->second;
     }
