@@ -4,7 +4,10 @@
 // The file size must not matter: the large files add nothing to either side.
 #include "kernel3d/XBS3DFile.h"
 #include "platform/Classes.h"
+#include "furniture/ParamFastenerKinds.h"
+#include "furniture/ParamFasteners.h"
 #include "tools/FastenerCache.h"
+#include "tools/FormFastenerSelector.h"
 
 #include "BenchRatio.h"
 
@@ -12,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <vector>
 
@@ -102,6 +106,30 @@ void BM_PlainHeadReads(benchmark::State &State)
         State.SkipWithError("nothing was read");
 }
 
+// The selector's refill after a save of the base: 100 groups of 20, the
+// parametric section rebuilt, the tree refilled and sorted, the chosen entry
+// found again. One 60 Hz frame is the goal.
+void BM_SelectorRefill(benchmark::State &State)
+{
+    RegisterParamFastenerKinds();
+    QTemporaryDir dir;
+    FormFastenerSelector::TFastenerCache cache;
+    cache.Load(dir.path() + "/", dir.path() + "/");
+    TParamFastDB &db = cache.ParamDB();
+    db.Clear();
+    for (int g = 0; g < 100; ++g) {
+        TParamFastGroup *group = db.AddGroup(pftScrew, QString("Группа %1").arg(g));
+        for (int i = 0; i < 20; ++i)
+            group->AddNew()->SetName(QString("Винт %1x%2").arg(g).arg(i));
+    }
+    const QString active = "Группа 99\\Винт 99x19";
+    TFrmFastenerSelector form(&cache, {}, {pftScrew}, active);
+    for (auto _ : State)
+        form.SetActiveGroupType(vgtParams);
+    BenchExpect(State, form.ActiveFile() == active && form.Tree()->model()->rowCount() == 100, "reselected");
+}
+
+BENCHMARK(BM_SelectorRefill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainHeadReads)->Unit(benchmark::kMillisecond);
 
@@ -113,5 +141,6 @@ int main(int argc, char **argv)
     KeepFreedMemory();
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "first listing / plain head reads", "BM_ListFolder", "BM_PlainHeadReads", 2.0);
+        PrintTimeGoal(rep, "selector refill, 100 groups of 20", "BM_SelectorRefill", 16.7, "ms");
     });
 }
