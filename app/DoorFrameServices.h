@@ -23,31 +23,6 @@ class TFurnButt;
 class TFurnPanel;
 class TParamFastener;
 
-// A set of a small enumeration (up to 32 values).
-template <class E>
-class TEnumSet
-{
-public:
-    constexpr TEnumSet() noexcept = default;
-    constexpr TEnumSet(std::initializer_list<E> Values) noexcept
-    {
-        for (E v : Values)
-            FBits |= Bit(v);
-    }
-    constexpr bool Contains(E V) const noexcept { return (FBits & Bit(V)) != 0; }
-    constexpr bool IsEmpty() const noexcept { return FBits == 0; }
-    constexpr uint32_t Bits() const noexcept { return FBits; }
-    friend constexpr bool operator==(TEnumSet A, TEnumSet B) noexcept { return A.FBits == B.FBits; }
-
-private:
-    static constexpr uint32_t Bit(E V) noexcept { return uint32_t(1) << uint32_t(V); }
-    uint32_t FBits = 0;
-};
-
-// The parametric kinds a fastener choice offers, and the mounting modes.
-using TParamFastFilter = TEnumSet<TParamFastType>;
-using TFastFilter = TEnumSet<TFastenerDatumMode>;
-
 // The fittings and materials library's choosers. Each returns nothing when
 // the user cancels; errors of the library are raised.
 class IMaterialChoosers

@@ -11,7 +11,6 @@
 #include "editing/ContourTransformTools.h"
 #include "editing/ContourTrimTools.h"
 
-
 void RegisterContourEditorTools(TContourCommands &Commands)
 {
     Commands.Register(QStringLiteral("AddLine"), TActionClass::Of<TAddLineSubAction>());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 // How a fitting or a block is mounted (stored as its ordinal).
 enum TFastenerDatumMode : uint8_t {
@@ -37,3 +38,30 @@ enum TParamFastType : uint8_t {
 
 // The role of a fitting in the Lumet export.
 enum TLumetFastType : uint8_t { lftNone, lftCustom, lftHandle, lftLeg };
+
+// A set of a small enumeration (up to 32 values).
+template <class E>
+class TEnumSet
+{
+public:
+    constexpr TEnumSet() noexcept = default;
+    constexpr TEnumSet(std::initializer_list<E> Values) noexcept
+    {
+        for (E v : Values)
+            FBits |= Bit(v);
+    }
+    constexpr bool Contains(E V) const noexcept { return (FBits & Bit(V)) != 0; }
+    constexpr bool IsEmpty() const noexcept { return FBits == 0; }
+    constexpr uint32_t Bits() const noexcept { return FBits; }
+    constexpr TEnumSet Include(E V) const noexcept { TEnumSet r = *this; r.FBits |= Bit(V); return r; }
+    constexpr TEnumSet Exclude(E V) const noexcept { TEnumSet r = *this; r.FBits &= ~Bit(V); return r; }
+    friend constexpr bool operator==(TEnumSet A, TEnumSet B) noexcept { return A.FBits == B.FBits; }
+
+private:
+    static constexpr uint32_t Bit(E V) noexcept { return uint32_t(1) << uint32_t(V); }
+    uint32_t FBits = 0;
+};
+
+// The parametric kinds a fastener choice offers, and the mounting modes.
+using TParamFastFilter = TEnumSet<TParamFastType>;
+using TFastFilter = TEnumSet<TFastenerDatumMode>;

@@ -1526,6 +1526,43 @@ void DraftFileSeeds()
     Put("fuzz_draftfiles", "fragment-deep", Mode(1, deep.B));
 }
 
+// Fitting file heads and old scheme files of the fastener library.
+void FastenerLibrarySeeds()
+{
+    const char *t = "fuzz_fastenerlibrary";
+    TXBS3DFile native(nullptr);
+    TXBSNode *a = native.ArticleNode();
+    a->WriteString("Name", QStringLiteral("Петля\rH-100"));
+    a->WriteInteger("DatumMode", 2);
+    a->NodeNew("Furniture")->SetAsBool(false);
+    TMemoryStream m;
+    native.SaveToStream(m);
+    Put(t, "native", Mode(0x00, m.ToByteArray()));
+    Put(t, "native-cut", Mode(0x00, m.ToByteArray().left(40)));
+    const QByteArray xml = "<?xml version=\"1.0\"?><Document><Article><Name>Ручка&#13;R-7</Name>"
+                           "<DatumMode>5</DatumMode></Article><Model/></Document>";
+    Put(t, "xml", Mode(0x00, xml));
+    Put(t, "xml-nodatum", Mode(0x00, "<Document><Article><Name>Фр</Name></Article></Document>"));
+    TMemoryStream e;
+    e.WriteBuffer("QV80", 4);
+    {
+        TZCompressionStream z(e);
+        z.WriteBuffer(xml.constData(), xml.size());
+        z.Finish();
+    }
+    Put(t, "xml-enveloped", Mode(0x00, e.ToByteArray()));
+    TXBSDoc old;
+    TXBSNode *list = old.NodeNew("FurnitureWizard")->NodeNew("Schemes");
+    TXBSNode *s1 = list->NodeNew("Scheme");
+    s1->SetAsString(QStringLiteral("Первая"));
+    s1->WriteInteger("Type", 1);
+    s1->WriteString("Group", QStringLiteral("Петли"));
+    list->NodeNew("Scheme")->SetAsString(QStringLiteral("Вторая"));
+    Put(t, "schemes", Mode(0x01, old.RawByteStr()));
+    Put(t, "schemes-empty", Mode(0x01, TXBSDoc().RawByteStr()));
+    Put(t, "schemes-cut", Mode(0x01, old.RawByteStr().left(30)));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -1567,5 +1604,6 @@ int main(int argc, char **argv)
         Put("fuzz_draftlegacy", name, bytes);
     JointSeeds();
     InspectorSeeds();
+    FastenerLibrarySeeds();
     return 0;
 }

@@ -1,0 +1,305 @@
+// The fastener selector offscreen, over a library in a temporary folder.
+#include "tools/FormFastenerSelector.h"
+
+#include "app/DoorFrameServices.h"
+#include "furniture/ParamFastenerKinds.h"
+#include "furniture/ParamFasteners.h"
+
+#include <gtest/gtest.h>
+
+#include "NullDialogs.h"
+#include "ToolsTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QDir>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace FormFastenerSelector;
+
+namespace {
+
+// Answers input boxes from a queue and message boxes with Yes, recording both.
+class TScriptedDialogs : public TBoxRecorder
+{
+public:
+    QStringList Answers;   // "" cancels
+    QStringList Offered;   // what each input box was opened with
+    bool InputBox(const QString &, const QString &, const QStringList *, QString &Text) override
+    {
+        Offered << Text;
+        if (Answers.isEmpty() || Answers.front().isEmpty()) {
+            if (!Answers.isEmpty())
+                Answers.pop_front();
+            return false;
+        }
+        Text = Answers.takeFirst();
+        return true;
+    }
+    bool ShowMessageBox(const TMessageBox &Box, int &Result, bool &Checked) override
+    {
+        TBoxRecorder::ShowMessageBox(Box, Result, Checked);
+        Result = mrYes;
+        return true;
+    }
+};
+
+class SelectorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterParamFastenerKinds();
+        TFrmFastenerSelector::ResetRemembered();
+        Fast = Dir.path() + "/fast/";
+        Frag = Dir.path() + "/frag/";
+        QDir().mkpath(Fast + "Петли");
+        QDir().mkpath(Frag);
+        WriteNativeFitting(Fast + "Петли/Петля 110.f3d", "Петля 110\rH-110", fdmFaceFace, true);
+        WriteNativeFitting(Fast + "Петли/Петля 9.f3d", "Петля 9", fdmFaceFace, true);
+        WriteNativeFitting(Frag + "Ящик.fr3d", "Ящик", fdmBox, true);
+        Cache.Load(Fast, Frag);
+        TParamFastGroup *screws = Cache.ParamDB().FindGroup("Евровинты");
+        screws->AddNew()->SetName("Евровинт 7.5x50\rE-75");
+        Cache.ParamDB().AddGroup(pftJoint, "Схемы")->AddNew()->SetName("Схема 1");
+        Cache.ParamDB().Flush();
+    }
+
+    // The shown texts of the tree's top level.
+    static QStringList TopLevel(TFrmFastenerSelector &F)
+    {
+        QStringList r;
+        for (int i = 0; i < F.Tree()->model()->rowCount(); ++i)
+            r << F.Tree()->model()->index(i, 0).data().toString();
+        return r;
+    }
+
+    QTemporaryDir Dir;
+    QString Fast, Frag;
+    FormFastenerSelector::TFastenerCache Cache;
+};
+
+const TParamFastFilter AllKinds{pftScrew, pftMiniFix, pftPin, pftHinge, pftHole, pftBlindHole, pftLCorner,
+                                pftShelfPin, pftDblMiniFix, pftKnobHandle, pftCabHandle, pftHinge180, pftJoint};
+
+} // namespace
+
+TEST(SelectorRules, FiltersChooseTheTabs)
+{
+    const TFastFilter files{fdmFace, fdmFaceFace};
+    const struct {
+        TFastFilter Filter;
+        TParamFastFilter ParamFilter;
+        QString ActiveFile;
+        TViewGroupType Remembered;
+        std::array<bool, 4> Visible;
+        TViewGroupType Active;
+    } cases[] = {
+        {{}, {}, "", vgtParams, {false, false, false, false}, vgtFiles},   // no tab at all
+        {{}, {pftJoint}, "", vgtParams, {false, false, false, true}, vgtSchemes},
+        {files, {pftJoint}, "", vgtParams, {false, true, true, true}, vgtFiles},
+        {files, {pftJoint}, "/lib/a.fr3d", vgtParams, {false, true, true, true}, vgtFragments},
+        {files, {pftScrew}, "/lib/a.F3D", vgtParams, {true, true, true, false}, vgtFiles},
+        // A parametric name with a point keeps the remembered tab.
+        {files, {pftScrew}, "Евровинты\\7.5x50", vgtParams, {true, true, true, false}, vgtParams},
+        {{fdmJoint}, {pftJoint}, "", vgtParams, {false, false, false, true}, vgtSchemes},
+        {{}, {pftScrew}, "/lib/a.f3d", vgtFiles, {true, false, false, false}, vgtParams},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ActiveFile.toStdString() + " " + std::to_string(c.Filter.Bits()) + " " +
+                     std::to_string(c.ParamFilter.Bits()));
+        const TSelectorTabs t = SelectorTabs(c.Filter, c.ParamFilter, c.ActiveFile, c.Remembered);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(t.Visible[i], c.Visible[i]) << i;
+        EXPECT_EQ(t.Active, c.Active);
+    }
+    EXPECT_EQ(CompleteFastFilter({fdmParallelFaces}), (TFastFilter{fdmParallelFaces, fdmBox}));
+    EXPECT_EQ(CompleteFastFilter({fdmBox}), (TFastFilter{fdmParallelFaces, fdmBox}));
+    EXPECT_EQ(CompleteFastFilter({fdmFace}), (TFastFilter{fdmFace}));
+}
+
+TEST(SelectorRules, NaturalOrderFoldersFirst)
+{
+    TCacheFastDir dir;
+    dir.Name = "я папка";
+    TCacheFastFile a, b, c;
+    a.Name = "Петля 9";
+    b.Name = "петля 110";
+    c.Name = "Петля 10";
+    std::vector<TCacheFast *> v{&b, &dir, &a, &c};
+    std::sort(v.begin(), v.end(), FastTreeLess);
+    EXPECT_EQ(v, (std::vector<TCacheFast *>{&dir, &a, &c, &b}));
+    EXPECT_EQ(NaturalCompare("a007", "A7"), 0);
+    EXPECT_LT(NaturalCompare("x2y", "x10"), 0);
+    EXPECT_LT(NaturalCompare("Петля", "петля 1"), 0);
+}
+
+TEST_F(SelectorTest, GroupCommands)
+{
+    TParamFastDB &db = Cache.ParamDB();
+    db.AddGroup(pftScrew, "евровинты1");
+    EXPECT_EQ(ProposeGroupName(db, pftScrew), "Евровинты2");
+    EXPECT_EQ(ProposeGroupName(db, pftHinge180), "Крепеж");
+
+    TScriptedDialogs dialogs;
+    TFrmFastenerSelector f(&Cache, {}, AllKinds, "");
+    const int groups = db.Count();
+    dialogs.Answers = {"петли"};   // exists (another kind, other case)
+    f.NewGroup(pftScrew);
+    EXPECT_EQ(dialogs.Offered.last(), "Евровинты2");
+    EXPECT_EQ(dialogs.Texts, QStringList({"Группа петли уже существует"}));
+    EXPECT_EQ(db.Count(), groups);
+
+    dialogs.Answers = {"Мои винты"};
+    f.NewGroup(pftScrew);
+    ASSERT_NE(db.FindGroup("Мои винты", pftScrew), nullptr);
+    // Saved at once, and the new group is selected in the tree.
+    TParamFastDB saved;
+    saved.LoadFromFile(Fast + "Fasteners.config");
+    EXPECT_NE(saved.FindGroup("Мои винты"), nullptr);
+    EXPECT_EQ(f.Tree()->currentIndex().data().toString(), "Мои винты");
+    EXPECT_TRUE(f.RenameAction()->isEnabled());
+
+    dialogs.Answers = {"Винты"};
+    f.RenameAction()->trigger();
+    EXPECT_NE(db.FindGroup("Винты"), nullptr);
+    EXPECT_EQ(db.FindGroup("Мои винты"), nullptr);
+    EXPECT_TRUE(TopLevel(f).contains("Винты"));
+
+    f.DeleteAction()->trigger();
+    EXPECT_EQ(dialogs.Texts.last(), "Удалить группу Винты");
+    EXPECT_EQ(db.FindGroup("Винты"), nullptr);
+    EXPECT_FALSE(TopLevel(f).contains("Винты"));
+    saved.LoadFromFile(Fast + "Fasteners.config");
+    EXPECT_EQ(saved.FindGroup("Винты"), nullptr);
+}
+
+TEST_F(SelectorTest, TabsTreeAndReselection)
+{
+    // A path into a subfolder opens the file tab and selects the file there.
+    TFrmFastenerSelector f(&Cache, {fdmFaceFace}, AllKinds, Fast + "Петли/Петля 9.f3d");
+    EXPECT_EQ(f.ActiveGroupType(), vgtFiles);
+    EXPECT_EQ(TopLevel(f), QStringList({"Петли"}));
+    EXPECT_EQ(f.Tree()->currentIndex().data().toString(), "Петля 9");
+    EXPECT_TRUE(f.OkButton()->isEnabled());
+    EXPECT_FALSE(f.RenameAction()->isVisible());
+    // Natural order inside the folder.
+    const QModelIndex folder = f.Tree()->model()->index(0, 0);
+    EXPECT_EQ(f.Tree()->model()->index(0, 0, folder).data().toString(), "Петля 9");
+    EXPECT_EQ(f.Tree()->model()->index(1, 0, folder).data().toString(), "Петля 110");
+
+    // The fragment tab shows the box fragment: parallel faces bring boxes.
+    TFrmFastenerSelector g(&Cache, {fdmParallelFaces}, {}, "");
+    g.SetActiveGroupType(vgtFragments);
+    EXPECT_EQ(TopLevel(g), QStringList({"Ящик"}));
+
+    // A parametric entry: the shown path with the article code resolves.
+    TFrmFastenerSelector p(&Cache, {}, {pftScrew}, "Евровинты\\Евровинт 7.5x50 (Артикул E-75)");
+    EXPECT_EQ(p.ActiveGroupType(), vgtParams);
+    ASSERT_NE(p.ParamFastener(), nullptr);
+    EXPECT_EQ(p.Code(), "E-75");
+    EXPECT_EQ(Cache.FindFastener(p.ActiveFile()), p.ParamFastener());
+    EXPECT_TRUE(p.ImportAction()->isVisible());
+    // Only the groups of the filter are listed.
+    EXPECT_TRUE(TopLevel(p).contains("Евровинты"));
+    EXPECT_FALSE(TopLevel(p).contains("Петли"));
+}
+
+TEST_F(SelectorTest, NestedSelectorSeesBaseChanges)
+{
+    TScriptedDialogs dialogs;
+    TFrmFastenerSelector outer(&Cache, {}, {pftJoint}, "");
+    TFrmFastenerSelector inner(&Cache, {}, {pftJoint}, "");
+    EXPECT_EQ(TopLevel(outer), QStringList({"Схемы"}));
+    dialogs.Answers = {"Схемы 2"};
+    inner.NewGroup(pftJoint);
+    EXPECT_EQ(TopLevel(outer), QStringList({"Схемы", "Схемы 2"}));
+}
+
+TEST_F(SelectorTest, ChooseAndCancelThroughTheDoorFramesService)
+{
+    InstallFastenerChooser();
+    // The program's cache follows no settings here: point it at the library.
+    GetFastenerCache()->Load(Fast, Frag);
+    // The path as the tree shows it.
+    const QString shown = "Евровинты\\Евровинт 7.5x50 (Артикул E-75)";
+    QString file = shown;
+    QString code = "old";
+    const TParamFastener *param = nullptr;
+    QTimer::singleShot(0, [] {
+        auto *f = qobject_cast<TFrmFastenerSelector *>(QApplication::activeModalWidget());
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->OkButton()->isEnabled());
+        f->reject();
+    });
+    EXPECT_FALSE(TDoorFrameServices::Fasteners().ChooseFastener(file, code, {pftScrew}, {}, param));
+    EXPECT_TRUE(file.isEmpty());
+    EXPECT_EQ(code, "old");
+
+    file = shown;
+    QTimer::singleShot(0, [] { qobject_cast<QDialog *>(QApplication::activeModalWidget())->accept(); });
+    EXPECT_TRUE(TDoorFrameServices::Fasteners().ChooseFastener(file, code, {pftScrew}, {}, param));
+    ASSERT_NE(param, nullptr);
+    EXPECT_EQ(param->Name(), "Евровинт 7.5x50\rE-75");
+    EXPECT_EQ(code, "E-75");
+    EXPECT_EQ(file, shown);
+    TDoorFrameServices::SetFasteners(nullptr);
+    FreeFastenerCache();
+}
+
+namespace {
+
+// Answers the file dialog with a set file.
+class TFileAnswer : public TBoxRecorder
+{
+public:
+    QString File;
+    TFileDialogRequest Last;
+    bool FileDialog(const TFileDialogRequest &Request, QString &FileName) override
+    {
+        Last = Request;
+        FileName = File;
+        return !File.isEmpty();
+    }
+};
+
+} // namespace
+
+TEST_F(SelectorTest, ImportAndExportRealFiles)
+{
+    TFileAnswer dialogs;
+    TFrmFastenerSelector f(&Cache, {}, AllKinds, "");
+    // Export writes the whole base elsewhere; the base keeps its own file.
+    dialogs.File = Dir.path() + "/export.config";
+    f.ExportAction()->trigger();
+    EXPECT_EQ(dialogs.Last.Title, "Сохранение файла");
+    EXPECT_EQ(Cache.ParamDB().FileName(), Fast + "Fasteners.config");
+    TParamFastDB exported;
+    exported.LoadFromFile(dialogs.File);
+    EXPECT_EQ(exported.Count(), Cache.ParamDB().Count());
+
+    // Import merges another base's groups and saves at once.
+    TParamFastDB other;
+    other.AddGroup(pftHinge, "Чужие петли")->AddNew()->SetName("Петля X");
+    other.SaveToFile(Dir.path() + "/other.config");
+    dialogs.File = Dir.path() + "/other.config";
+    f.ImportAction()->trigger();
+    EXPECT_EQ(dialogs.Last.Title, "Открытие файла");
+    EXPECT_NE(Cache.ParamDB().FindGroup("Чужие петли"), nullptr);
+    TParamFastDB saved;
+    saved.LoadFromFile(Fast + "Fasteners.config");
+    EXPECT_NE(saved.FindGroup("Чужие петли"), nullptr);
+    EXPECT_TRUE(TopLevel(f).contains("Чужие петли"));
+
+    // Cancelled dialogs change nothing.
+    const QByteArray before = ReadBytes(Fast + "Fasteners.config");
+    dialogs.File.clear();
+    f.ImportAction()->trigger();
+    f.ExportAction()->trigger();
+    EXPECT_EQ(ReadBytes(Fast + "Fasteners.config"), before);
+}
