@@ -13,7 +13,7 @@
 #include "draft2d/model/typeStruct.h"
 #include "draft2d/model/typeText.h"
 
-#include "geometry/Geometry2DElements.h"
+#include "geometry/Geometry2DElemList.h"
 #include "core/LibManager.h"
 #include "core/VtReaderWriter.h"
 #include "platform/Classes.h"
