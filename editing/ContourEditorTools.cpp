@@ -10,6 +10,7 @@
 #include "editing/ContourSequenceTools.h"
 #include "editing/ContourSmallTools.h"
 #include "editing/ContourTangentArcTool.h"
+#include "editing/ContourTangentTools.h"
 #include "editing/ContourTransformTools.h"
 #include "editing/ContourTrimTools.h"
 
@@ -36,6 +37,8 @@ void RegisterContourEditorTools(TContourCommands &Commands)
     Commands.Register(QStringLiteral("AddSequence"), TActionClass::Of<TAddSequenceSubAction>());
     Commands.Register(QStringLiteral("AddPolygon"), TActionClass::Of<TAddPolygonSubAction>());
     Commands.Register(QStringLiteral("AddPerpendicular"), TActionClass::Of<TAddPerpendicularSubAction>());
+    Commands.Register(QStringLiteral("AddTangent1Circle"), TActionClass::Of<TAddTangent1CircleSubAction>());
+    Commands.Register(QStringLiteral("AddTangentTwoCircle"), TActionClass::Of<TAddTangentTwoCircleSubAction>());
     Commands.Register(QStringLiteral("AddRounding"), TActionClass::Of<TRoundingSubAction>());
     Commands.Register(QStringLiteral("DeleteAuxiliary"), TActionClass::Of<TDeleteAuxiliarySubAction>());
     Commands.Register(QStringLiteral("Measure2DRadius"), TActionClass::Of<TMeasure2DRadiusSubAction>());

@@ -408,19 +408,6 @@ void TAddPerpendicularSubAction::DoneAction()
     TAddSubAction::DoneAction();
 }
 
-void TAddPerpendicularSubAction::CheckPicks()
-{
-    auto present = [this](const T2DElement *E) {
-        return E && (EditContour()->IndexOf(E) >= 0 || Editor()->AuxContour()->IndexOf(E) >= 0);
-    };
-    if (FElem && !present(FElem)) {
-        FElem = nullptr;
-        FPerpendicular.reset();
-    }
-    if (FCurElem && !present(FCurElem))
-        FCurElem = nullptr;
-}
-
 void TAddPerpendicularSubAction::BuildPreview(const T2DPoint &P)
 {
     FPerpendicular.reset();
@@ -455,7 +442,6 @@ void TAddPerpendicularSubAction::BuildPreview(const T2DPoint &P)
 void TAddPerpendicularSubAction::MouseMove(TShiftState Shift, int X, int Y)
 {
     TAddSubAction::MouseMove(Shift, X, Y);
-    CheckPicks();
     if (!FElem) {
         T2DElement *e = GetElemUnderCursor();
         // An ellipse arc has no foot rule: it is not offered.
@@ -468,7 +454,6 @@ void TAddPerpendicularSubAction::MouseMove(TShiftState Shift, int X, int Y)
 void TAddPerpendicularSubAction::Click()
 {
     TAddSubAction::Click();
-    CheckPicks();
     if (FElem) {
         BuildPreview(CurPoint2D());
         if (FPerpendicular && FPerpendicular->ObjLength() > Tol) {

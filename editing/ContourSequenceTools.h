@@ -118,8 +118,6 @@ private:
     void LengthChanged(IDynControl *Sender);
     void ApplyClick(IDynControl *Sender);
     void BuildPreview(const T2DPoint &P);
-    // Forgets picks that an undo took away.
-    void CheckPicks();
 
     T2DElement *FElem = nullptr;
     T2DElement *FCurElem = nullptr;

@@ -161,12 +161,6 @@ void TMeasure2DRadiusSubAction::Created()
     SetCursor(acPicker);
 }
 
-T2DElement *TMeasure2DRadiusSubAction::Measured() const
-{
-    // An undo may have taken the element away.
-    return FElement && EditContour()->IndexOf(FElement) >= 0 ? FElement : nullptr;
-}
-
 void TMeasure2DRadiusSubAction::UpdatePreview()
 {
     T2DElement *e = GetElemUnderCursor();
@@ -185,21 +179,21 @@ void TMeasure2DRadiusSubAction::UpdatePreview()
 void TMeasure2DRadiusSubAction::Paint2D()
 {
     TContourSubAction::Paint2D();
-    if (Measured())
+    if (FElement)
         Editor()->DrawPointMark2D(FCenter, clNoColor3D, 0.75);
 }
 
 void TMeasure2DRadiusSubAction::Click()
 {
     TContourSubAction::Click();
-    if (Measured())
+    if (FElement)
         Editor()->BindPoints2D().Add(FCenter);
 }
 
 void TMeasure2DRadiusSubAction::AfterDrawModel(TRenderer *Renderer)
 {
     TContourSubAction::AfterDrawModel(Renderer);
-    DrawHighlightedElem(Measured());
+    DrawHighlightedElem(FElement);
 }
 
 // --- fillet ------------------------------------------------------------------------------------

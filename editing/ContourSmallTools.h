@@ -61,15 +61,12 @@ public:
     void Click() override;
     void AfterDrawModel(TRenderer *Renderer) override;
 
-    const T2DElement *Element() const noexcept { return Measured(); }
+    const T2DElement *Element() const noexcept { return FElement; }
     IDynFloat *RadiusField() const noexcept { return FRadius; }
     IDynFloat *DiameterField() const noexcept { return FDiameter; }
     const T2DPoint &Center() const noexcept { return FCenter; }
 
 private:
-    // The measured element while it is still in the contour.
-    T2DElement *Measured() const;
-
     T2DElement *FElement = nullptr;
     IDynFloat *FRadius = nullptr;
     IDynFloat *FDiameter = nullptr;
