@@ -64,7 +64,7 @@ TEST_F(SelectContour, CandidatesHaveNoFreeEnds)
     EXPECT_EQ(t->Hint(), QStringLiteral("Укажите элемент"));
 }
 
-TEST_F(SelectContour, APointFocusesTheFaceAroundItCounterClockwise)
+TEST_F(SelectContour, APointFocusesTheFaceAroundItCounterClockwiseAndOthersClockwise)
 {
     TSelectContourSubAction *t = Tool();
     ASSERT_NE(t, nullptr);
@@ -72,8 +72,9 @@ TEST_F(SelectContour, APointFocusesTheFaceAroundItCounterClockwise)
     {
         T2DPoint At;
         int Count;
-        double Area;   // in object units
+        double Area;   // in object units, negative clockwise
     } cases[] = {
+        {{110, 50}, 6, -10000},   // outside: the outline, clockwise
         {{25, 50}, 4, 5000},
         {{75, 60}, 4, 5000},
         {{10, 97}, 4, 5000},   // nearest to the top side
@@ -87,7 +88,7 @@ TEST_F(SelectContour, APointFocusesTheFaceAroundItCounterClockwise)
         EXPECT_TRUE(f.IsClosedContour());
         if (c.Count > 1) {
             EXPECT_NEAR(LineArea2(f) * Handedness() / 2, c.Area, 1e-6);
-            EXPECT_TRUE(f.IsPointInside(Ed()->GetCurPoint2D()));
+            EXPECT_EQ(f.IsPointInside(Ed()->GetCurPoint2D()), c.Area > 0);
         }
     }
 }
