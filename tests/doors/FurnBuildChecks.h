@@ -1,0 +1,132 @@
+// What a fitting's build made, gathered for independent checks: its bodies
+// (closed, oriented, with their volume and extent) and its drilled holes.
+#pragma once
+
+#include "../kernel3d/MeshChecks.h"
+
+#include "doors/ParamFurn.h"
+#include "furniture/Fasteners.h"
+#include "furniture/FurnBlocks.h"
+#include "kernel3d/ContourExtrusion.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/ObjectList3D.h"
+
+#include <QMetaProperty>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+struct TBuiltFurn
+{
+    std::vector<TExtrusionBody *> Bodies;
+    std::vector<TFastener *> Fasteners;
+
+    void Gather(const T3DObjectList *List)
+    {
+        for (int i = 0; i < List->Count(); ++i) {
+            TObject3D *o = List->GetObjectByIndex(i);
+            if (auto *f = dynamic_cast<TFastener *>(o))
+                Fasteners.push_back(f);
+            else if (auto *b = dynamic_cast<TExtrusionBody *>(o))
+                Bodies.push_back(b);
+            else if (auto *l = dynamic_cast<T3DObjectList *>(o))
+                Gather(l);
+        }
+    }
+
+    static std::vector<T3DTriangle> Triangles(const std::vector<TExtrusionBody *> &Bodies)
+    {
+        std::vector<const TTriMesh *> meshes(Bodies.begin(), Bodies.end());
+        return meshcheck::WorldTriangles(meshes);
+    }
+    double Volume() const { return meshcheck::Volume(Triangles(Bodies)); }
+    static double Volume(TExtrusionBody *Body) { return meshcheck::Volume(Triangles({Body})); }
+    // Empty when every body is closed and oriented; else the first fault.
+    std::string Watertight() const
+    {
+        for (TExtrusionBody *b : Bodies) {
+            const std::string w = meshcheck::Watertight(Triangles({b}), 1e-6);
+            if (!w.empty())
+                return b->Name().toStdString() + ": " + w;
+        }
+        return {};
+    }
+    // The world box of a body.
+    static void Extent(TExtrusionBody *Body, TVector3d &Min, TVector3d &Max)
+    {
+        Min = TVector3d(1e30, 1e30, 1e30);
+        Max = TVector3d(-1e30, -1e30, -1e30);
+        for (const T3DTriangle &t : Triangles({Body}))
+            for (const TVector3d &v : {t.Vertex1, t.Vertex2, t.Vertex3})
+                for (int k = 0; k < 3; ++k) {
+                    Min[k] = std::min(Min[k], v[k]);
+                    Max[k] = std::max(Max[k], v[k]);
+                }
+    }
+    // Where each fitting sits in the block's frame.
+    std::vector<TVector3d> HolePlaces(const T3DObjectList *Block) const
+    {
+        std::vector<TVector3d> r;
+        for (TFastener *f : Fasteners)
+            r.push_back(Block->GlobalToObject(f->ObjectToGlobal(TVector3d(0, 0, 0))));
+        return r;
+    }
+};
+
+// The block MakeFurn built, with what it holds.
+struct TFurnBuild
+{
+    TDesigner3D DS;
+    T3DPtr<TFurnBlock> Block;
+    TBuiltFurn Made;
+
+    explicit TFurnBuild(TParamFurnCustom &F)
+    {
+        Block = F.MakeFurn(&DS);
+        if (Block)
+            Made.Gather(Block.get());
+    }
+};
+
+inline bool Near(const TVector3d &A, const TVector3d &B, double Tol = 1e-6)
+{
+    return (A - B).Length() < Tol;
+}
+
+// Every published dimension of a fitting (and of its holes) set away from
+// its default: numbers from Base up, counts 2, enumerations their last
+// member, holes 5 wide; the name and colour too.
+inline void SetSampleValues(QObject *O, double Base)
+{
+    const QMetaObject *mo = O->metaObject();
+    double v = Base;
+    for (int i = QObject::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        const QByteArray name = p.name();
+        if (p.isEnumType()) {
+            const QMetaEnum e = p.enumerator();
+            p.write(O, e.value(e.keyCount() - 1));
+        } else if (p.metaType().id() == QMetaType::Double) {
+            p.write(O, name == "d" ? 5.0 : v);
+            v += 3.5;
+        } else if (p.metaType().id() == QMetaType::Int) {
+            p.write(O, name == "Color" ? 0x203040 : 2);
+        } else if (p.metaType().id() == QMetaType::QString) {
+            p.write(O, QStringLiteral("Образец %1\rA-%1").arg(Base));
+        } else if (p.metaType().flags() & QMetaType::PointerToQObject) {
+            if (QObject *child = p.read(O).value<QObject *>())
+                SetSampleValues(child, Base + 1);
+        }
+    }
+}
+
+// The kinds registered now, made fresh.
+inline std::vector<std::unique_ptr<TParamFurnCustom>> RegisteredKinds()
+{
+    std::vector<std::unique_ptr<TParamFurnCustom>> r;
+    for (int code = 0; code <= TParamFurnCustom::LastType; ++code)
+        if (TParamFurnCustom::KindMaker(code))
+            r.push_back(TParamFurnCustom::CreateNew(code));
+    return r;
+}
