@@ -9,6 +9,8 @@
 #include "furniture/FurnBlocks.h"
 #include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Model3D.h"
+#include "geometry/Geometry2DElemList.h"
 #include "kernel3d/ObjectList3D.h"
 
 #include <QMetaProperty>
@@ -74,6 +76,19 @@ struct TBuiltFurn
     }
 };
 
+// Circles drawn with chords straying at most 0.01 from them (a radius of 5
+// loses 0.3 % of its area), so that
+// volumes compare with closed forms: the build accuracy follows the size
+// of the model, here a sheet a metre wide.
+inline void FineCircles(TDesigner3D &DS)
+{
+    DS.SetModelAccuracy(0.002);
+    TExtrusionBody *sheet = DS.Model()->Add(TObject3D::Create<TExtrusionBody>(&DS));
+    sheet->Contour().AddRectangle(0, 0, 1000, 1000);
+    sheet->Build();
+    DS.Model()->SizeChanged();
+}
+
 // The block MakeFurn built, with what it holds.
 struct TFurnBuild
 {
@@ -83,6 +98,7 @@ struct TFurnBuild
 
     explicit TFurnBuild(TParamFurnCustom &F)
     {
+        FineCircles(DS);
         Block = F.MakeFurn(&DS);
         if (Block)
             Made.Gather(Block.get());
