@@ -228,16 +228,19 @@ void TParamFurnRodHolder::Build(T3DObjectList *AFurn)
             PlaceHole(asm_, rod->Hole2(), TVector3d(0, -rod->Y2, 0), PlusZ);
 
         // The back plate, rounded on the side away from its base line.
+        // The two plates are Z thick: a rod without that has none (a body of
+        // no thickness is no solid).
         const double y0 = yr - R + 2 - hd;
-        TExtrusionBody *plate = NewBody(asm_, m, z);
-        T2DElemList &p = plate->Contour();
-        if (std::fabs(y0) >= GeomAccuracy) {
+        TExtrusionBody *plate = Given(z) ? NewBody(asm_, m, z) : nullptr;
+        if (plate && std::fabs(y0) >= GeomAccuracy) {
+            T2DElemList &p = plate->Contour();
             p.AddLine(-R - 2, 0, -R - 2, y0);
             p.AddArc({-R - 2, y0}, {R + 2, y0}, {0, y0}, y0 < 0);
             p.AddLine(R + 2, y0, R + 2, 0);
             p.AddLine(R + 2, 0, -R - 2, 0);
         }
-        plate->SetPosition(TVector3d(0, -z, -z));
+        if (plate)
+            plate->SetPosition(TVector3d(0, -z, -z));
 
         const double y1 = yr - R - hd, y2 = y1 + 0.55 * hd;
         TExtrusionBody *cradle = NewBody(asm_, m, 20);
@@ -254,11 +257,13 @@ void TParamFurnRodHolder::Build(T3DObjectList *AFurn)
         }
         cradle->SetPositionZ(-z - 20);
 
-        TExtrusionBody *fix = NewBody(asm_, m, z);
-        AddRect(fix->Contour(), -R - 2, 0, R + 2, w);
-        AddCircleIfAny(fix->Contour(), 0, rod->X, rod->Hole3()->d / 2);
-        fix->RotateX(-Pi / 2);
-        fix->SetPosition(TVector3d(0, -z, 0));
+        if (Given(z)) {
+            TExtrusionBody *fix = NewBody(asm_, m, z);
+            AddRect(fix->Contour(), -R - 2, 0, R + 2, w);
+            AddCircleIfAny(fix->Contour(), 0, rod->X, rod->Hole3()->d / 2);
+            fix->RotateX(-Pi / 2);
+            fix->SetPosition(TVector3d(0, -z, 0));
+        }
         YRod = yr;
     }
 }
