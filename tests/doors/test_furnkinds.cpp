@@ -196,6 +196,16 @@ TEST_F(FurnKinds, EveryKindBuilds)
         TDesigner3D ds;
         if (T3DPtr<TFurnBlock> block = f->MakeFurn(&ds)) {
             EXPECT_EQ(block->Name(), f->Material());
+            TBuiltFurn made;
+            made.Gather(block.get());
+            // Without its placement data (a foot's height, a hanger's depth)
+            // a body is flat: only the solid ones are checked. (The side
+            // plate's caps carry a T-junction of the kernel's tessellation:
+            // see the hangers' tests.)
+            std::erase_if(made.Bodies, [](TExtrusionBody *b) { return std::fabs(b->Thickness()) < 1e-3; });
+            if (f->FurnType() != F::pftSuspensionPlankOnSide) {
+                EXPECT_EQ(made.Watertight(), "");
+            }
         } else {
             const T3DPtr<TExtrusionBody> body = f->MakeExtrusion(&ds);
             EXPECT_GT(body->TriListsCount(), 0);
