@@ -108,7 +108,8 @@ void TParamFurnSupportKitchen::Build(T3DObjectList *AFurn)
     const double c = 0.04 * FH, d = 0.2 * FH;
     const struct {
         double R, T, Z;
-    } parts[] = {{Radius, c, 0}, {0.8 * Radius, d, c}, {0.4 * Radius, FH - c - 2 * d, c + d}, {0.8 * Radius, d, FH - d}};
+    } parts[] = {
+        {Radius, c, 0}, {0.8 * Radius, d, c}, {0.4 * Radius, FH - c - 2 * d, c + d}, {0.8 * Radius, d, FH - d}};
     for (const auto &p : parts) {
         TExtrusionBody *b = NewBody(a, Material(), p.T);
         b->Contour().AddCircle(0, 0, p.R);
