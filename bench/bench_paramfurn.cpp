@@ -1,12 +1,20 @@
-// Load and save of a fittings database of 1,000 fittings against a plain
-// read and write of the same document by the document reader: what the
-// fittings' own work (making each kind, reading its properties by name)
-// costs on top of parsing the file. Loads are measured in CPU time; saves,
-// which both sync the file and its folder, by the wall clock.
+// The fitting kinds: every registered kind built once with its holes, which
+// a preview does for the fittings of a door within a frame; and load and
+// save of a fittings database of 1,000 fittings of all kinds against a
+// plain read and write of the same document by the document reader: what
+// the fittings' own work (making each kind, reading its properties by name)
+// costs on top of parsing the file. Builds and loads are measured in CPU
+// time; saves, which both sync the file and its folder, by the wall clock.
 #include "BenchRatio.h"
 
+#include "../tests/doors/FurnKindSamples.h"
+
 #include "core/XBSFormat.h"
+#include "doors/DoorsClasses.h"
 #include "doors/ParamFurn.h"
+#include "furniture/FurnBlocks.h"
+#include "kernel3d/ContourExtrusion.h"
+#include "kernel3d/Designer3D.h"
 
 #include <QTemporaryDir>
 
@@ -14,46 +22,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Stand-ins for the real kinds, with as many dimensions as a handle or rail.
-class TBenchFurnHandle : public TParamFurnCustom
-{
-    Q_OBJECT
-    Q_PROPERTY(double L MEMBER L)
-    Q_PROPERTY(double H MEMBER H)
-    Q_PROPERTY(double B MEMBER B)
-    Q_PROPERTY(double D MEMBER D)
-    Q_PROPERTY(double X1 MEMBER X1)
-    Q_PROPERTY(double Y1 MEMBER Y1)
-    Q_PROPERTY(bool Round MEMBER Round)
-    Q_PROPERTY(TParamFurnHole *Hole1 READ Hole1)
-public:
-    Q_INVOKABLE TBenchFurnHandle() { SetFurnType(pftHandleBracket); }
-    TParamFurnHole *Hole1() const noexcept { return FHole.get(); }
-    double L = 128, H = 30, B = 12, D = 10, X1 = 0, Y1 = 0;
-    bool Round = false;
-
-private:
-    std::unique_ptr<TParamFurnHole> FHole = std::make_unique<TParamFurnHole>();
-};
-
-class TBenchFurnRail : public TParamFurnCustom
-{
-    Q_OBJECT
-    Q_PROPERTY(double b MEMBER b)
-    Q_PROPERTY(double h MEMBER h)
-    Q_PROPERTY(double x MEMBER x)
-    Q_PROPERTY(bool CutSetup MEMBER CutSetup)
-    Q_PROPERTY(bool Top MEMBER Top)
-public:
-    Q_INVOKABLE TBenchFurnRail()
-    {
-        SetFurnType(pftRailTop);
-        SetMatType(pfmtPogon);
-    }
-    double b = 40, h = 20, x = 5;
-    bool CutSetup = true, Top = false;
-};
 
 constexpr int FittingCount = 1000;
 
@@ -64,19 +32,13 @@ struct TFiles {
 
     TFiles()
     {
-        TParamFurnCustom::RegisterKind(TParamFurnCustom::pftHandleBracket,
-                                       [] { return std::unique_ptr<TParamFurnCustom>(new TBenchFurnHandle); });
-        TParamFurnCustom::RegisterKind(TParamFurnCustom::pftRailTop,
-                                       [] { return std::unique_ptr<TParamFurnCustom>(new TBenchFurnRail); });
+        RegisterDoorClasses();
+        const auto kinds = RegisteredKinds();
         TParamFurnDB db;
         for (int i = 0; i < FittingCount; ++i) {
-            TParamFurnCustom *f = db.AddNew(i % 3 ? TParamFurnCustom::pftHandleBracket : TParamFurnCustom::pftRailTop);
-            f->SetMaterial(QStringLiteral("Фурнитура %1\rART-%1").arg(i));
-            f->SetColor(i * 77);
-            if (auto *h = dynamic_cast<TBenchFurnHandle *>(f)) {
-                h->L = 96 + i % 7 * 32;
-                h->Hole1()->SetX(i * 0.5);
-            }
+            std::unique_ptr<TParamFurnCustom> f = kinds[size_t(i) % kinds.size()]->MakeCopy();
+            SetSampleValues(f.get(), 10 + i % 50);
+            db.Add(std::move(f));
         }
         db.SaveToFile(Db);
     }
@@ -139,8 +101,35 @@ void BM_DocSave(benchmark::State &State)
     Check(TXBSNode::Compare(&doc, &b) == 0, "saved the same document");
 }
 
+// Every registered kind, each built once (a block with its bodies and
+// holes, or the extrusion of the kinds made as one).
+void BM_AllKindsBuild(benchmark::State &State)
+{
+    RegisterDoorClasses();
+    auto kinds = RegisteredKinds();
+    for (auto &f : kinds)
+        SetSampleValues(f.get(), 20);
+    TDesigner3D ds;
+    const auto buildAll = [&] {
+        int made = 0;
+        for (auto &f : kinds) {
+            if (T3DPtr<TFurnBlock> block = f->MakeFurn(&ds))
+                made += block->Count() > 0 || block->Name() == f->Material();
+            else
+                made += f->MakeExtrusion(&ds)->TriListsCount() > 0;
+        }
+        return made;
+    };
+    WarmUp(buildAll);
+    for (auto _ : State)
+        if (!BenchExpect(State, buildAll() == int(kinds.size()), "every kind built"))
+            break;
+    State.counters["kinds"] = double(kinds.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_AllKindsBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FurnDBLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FurnDBSave)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -150,9 +139,9 @@ int main(int argc, char **argv)
 {
     Files();   // the file is written before any timing
     return RunWithRatios(argc, argv, [](const RatioReporter &Rep) {
-        PrintRatio(Rep, "fittings DB load vs plain parse", "BM_FurnDBLoad", "BM_DocParse", 0.5);
-        PrintRatio(Rep, "fittings DB save vs plain write", "BM_FurnDBSave", "BM_DocSave", 0.5);
+        PrintTimeGoal(Rep, "all kinds built once, with their holes", "BM_AllKindsBuild", 16.7, "ms");
+        PrintTimeRatio(Rep, "fittings DB load vs plain parse", "BM_FurnDBLoad", "BM_DocParse", 2);
+        PrintTimeRatio(Rep, "fittings DB save vs plain write", "BM_FurnDBSave", "BM_DocSave", 2);
     });
 }
 
-#include "bench_paramfurn.moc"

@@ -5,6 +5,7 @@
 #include "core/MaterialDB.h"
 #include "core/VorParamsLibs.h"
 #include "core/XBSFormat.h"
+#include "doors/ParamFurnKinds.h"
 #include "furniture/FurnPanel.h"
 #include "furniture/FurnStored.h"
 #include "furniture/ParamFastenerKinds.h"
@@ -226,5 +227,6 @@ void RegisterDoorClasses()
         RegisterFurnitureClasses();
         RegisterDoorPanelsKind();
         RegisterDoorCuttingKind();
+        RegisterParamFurnKinds();
     });
 }

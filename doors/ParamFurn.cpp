@@ -422,7 +422,10 @@ void TParamFurnDB::LoadFromFile(const QString &AFileName)
             try {
                 loaded.Add(TParamFurnCustom::CreateFromNode(node));
             } catch (...) {
-                // A damaged node: skipped.
+                // A node of a known kind that can't be read is kept as it is
+                // stored too: dropping it would lose the user's fitting with
+                // the next save.
+                kept.push_back({node, loaded.Count()});
             }
         }
         if (!kept.empty())

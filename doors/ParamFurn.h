@@ -179,7 +179,7 @@ private:
 // An ordered list of fittings; owns them unless made as a view of another list.
 // A list read from a file also keeps, each in its place among the fittings,
 // copies of the stored nodes of fittings that can't be made here (a kind not
-// known or not registered), so that saving the list writes them back
+// known or not registered, a node that fails to read), so that saving the list writes them back
 // unchanged. They are not fittings: the items, counts and lists by type never
 // show them.
 class TParamFurnList
@@ -260,8 +260,8 @@ public:
     bool FindDuplicate(const TParamFurnCustom *Original) const;
 
     // Remembers AFileName, then replaces the fittings with the file's "Fastener"
-    // nodes; a node of a kind that can't be made here is kept as it is stored,
-    // a damaged node of a known kind is skipped. A missing or unreadable file
+    // nodes; a node of a kind that can't be made here, or that can't be read,
+    // is kept as it is stored. A missing or unreadable file
     // leaves the list as it was; never raises.
     void LoadFromFile(const QString &AFileName);
     // The root with one "Fastener" node per item and kept node; write errors

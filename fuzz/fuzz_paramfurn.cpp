@@ -2,11 +2,17 @@
 // first byte picks the options: bit 0 starts from a database that already
 // holds a fitting. A failed load must keep that list and a flush must then
 // leave the file as it is; what was read (the fittings and the nodes kept for
-// kinds that can't be made) must save and read back to the same form.
+// kinds that can't be made or read) must save and read back to the same
+// form, and every fitting read must build (a copy of it, as the door
+// builders do) or refuse with an error.
 #include "FuzzSupport.h"
 
 #include "core/XBSFormat.h"
+#include "doors/DoorsClasses.h"
 #include "doors/ParamFurn.h"
+#include "furniture/FurnBlocks.h"
+#include "kernel3d/ContourExtrusion.h"
+#include "kernel3d/Designer3D.h"
 
 #include <QTemporaryDir>
 
@@ -14,31 +20,6 @@
 #include <cstdint>
 
 namespace {
-
-// Two kinds stand in for the real ones: one with numbers and a hole, one
-// derived without properties of its own.
-class TFuzzFurnHandle : public TParamFurnCustom
-{
-    Q_OBJECT
-    Q_PROPERTY(double L MEMBER L)
-    Q_PROPERTY(bool Top MEMBER Top)
-    Q_PROPERTY(TParamFurnHole *Hole1 READ Hole1)
-public:
-    Q_INVOKABLE TFuzzFurnHandle() { SetFurnType(pftHandleBracket); }
-    TParamFurnHole *Hole1() const noexcept { return FHole.get(); }
-    double L = 0;
-    bool Top = false;
-
-private:
-    std::unique_ptr<TParamFurnHole> FHole = std::make_unique<TParamFurnHole>();
-};
-
-class TFuzzFurnRailTop : public TParamFurnCustom
-{
-    Q_OBJECT
-public:
-    Q_INVOKABLE TFuzzFurnRailTop() { SetFurnType(pftRailTop); }
-};
 
 QByteArray Saved(TParamFurnDB &DB, const QString &File)
 {
@@ -53,10 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uint8_t mode = 0;
     if (!FuzzTakeMode(data, size, mode))
         return 0;
-    TParamFurnCustom::RegisterKind(TParamFurnCustom::pftHandleBracket,
-                                   [] { return std::unique_ptr<TParamFurnCustom>(new TFuzzFurnHandle); });
-    TParamFurnCustom::RegisterKind(TParamFurnCustom::pftRailTop,
-                                   [] { return std::unique_ptr<TParamFurnCustom>(new TFuzzFurnRailTop); });
+    RegisterDoorClasses();
     static QTemporaryDir dir;
     static const QString file = dir.filePath(QStringLiteral("Furniture.config"));
     static const QString copy = dir.filePath(QStringLiteral("Copy.config"));
@@ -64,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     TParamFurnDB db;
     if (mode & 1)
-        db.AddNew(TParamFurnCustom::pftRailTop)->SetMaterial(QStringLiteral("kept"));
+        db.AddNew(TParamFurnCustom::pftPlank)->SetMaterial(QStringLiteral("kept"));
     const int before = db.Count();
     db.LoadFromFile(file);
     FuzzCheck(db.FileName() == file);
@@ -84,7 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     again.LoadFromFile(copy);
     FuzzCheck(!again.LoadFailed() && again.Count() == db.Count() && again.KeptNodeCount() == db.KeptNodeCount());
     FuzzCheck(Saved(again, copy) == once);
+    TDesigner3D ds;
+    for (int i = 0; i < db.Count(); ++i) {
+        try {
+            const std::unique_ptr<TParamFurnCustom> f = db[i]->MakeCopy();
+            if (!f->MakeFurn(&ds))
+                f->MakeExtrusion(&ds);
+        } catch (const Exception &) {
+            // A size the kernel can't build is refused, never a crash.
+        }
+    }
     return 0;
 }
-
-#include "fuzz_paramfurn.moc"

@@ -34,6 +34,8 @@
 #include "draft2d/model/gprdatCenaD.h"
 #include "draft2d/model/gprdatM.h"
 #include "draft2d/model/gprdatMater.h"
+#include "../tests/doors/FurnKindSamples.h"
+#include "doors/DoorsClasses.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FastenersDrilling.h"
 #include "furniture/FurnArticles.h"
@@ -963,6 +965,15 @@ void ParamFurnSeeds()
     future->WriteString("FurnType", QStringLiteral("Rail"));
     later.NodeNew("Fastener")->WriteInteger("FurnType", 60);
     Put("fuzz_paramfurn", "later-kinds", Mode(0x01, later.RawByteStr()));
+    // One fitting of every kind made here, every dimension set.
+    RegisterDoorClasses();
+    TXBSDoc kinds;
+    double base = 10;
+    for (const auto &f : RegisteredKinds()) {
+        SetSampleValues(f.get(), base++);
+        f->SaveTo(kinds.NodeNew("Fastener"));
+    }
+    Put("fuzz_paramfurn", "all-kinds", Mode(0x00, kinds.RawByteStr()));
 }
 
 // dBase tables written by the table itself: every field type, a deleted

@@ -1,31 +1,11 @@
 // Small fitting kinds for the tests of the fittings' base, list, database and
-// cache (the real kinds register in their own units).
+// cache, beside the real kinds of blocks (locks, handles, feet, hangers, rods)
+// that the tests use too.
 #pragma once
 
 #include "doors/ParamFurn.h"
-
-class TTestFurnHandle : public TParamFurnCustom
-{
-    Q_OBJECT
-    Q_PROPERTY(double L READ L WRITE SetL)
-    Q_PROPERTY(double H READ H WRITE SetH)
-    Q_PROPERTY(TParamFurnHole *Hole1 READ Hole1)
-public:
-    Q_INVOKABLE TTestFurnHandle() : FHole1(std::make_unique<TParamFurnHole>())
-    {
-        SetFurnType(pftHandleBracket);
-    }
-    double L() const noexcept { return FL; }
-    void SetL(double V) noexcept { FL = V; }
-    double H() const noexcept { return FH; }
-    void SetH(double V) noexcept { FH = V; }
-    TParamFurnHole *Hole1() const noexcept { return FHole1.get(); }
-
-private:
-    double FL = 128;
-    double FH = 30;
-    std::unique_ptr<TParamFurnHole> FHole1;
-};
+#include "doors/ParamFurnKinds.h"
+#include "doors/ParamFurnLocks.h"
 
 // A rail: counted by length, with a base of its own.
 class TTestFurnRail : public TParamFurnCustom
@@ -58,8 +38,7 @@ public:
 
 inline void RegisterTestFurnKinds()
 {
-    TParamFurnCustom::RegisterKind(TParamFurnCustom::pftHandleBracket,
-                                   [] { return std::unique_ptr<TParamFurnCustom>(new TTestFurnHandle); });
+    RegisterParamFurnKinds();
     TParamFurnCustom::RegisterKind(TParamFurnCustom::pftRailUnivers,
                                    [] { return std::unique_ptr<TParamFurnCustom>(new TTestFurnRail); });
     TParamFurnCustom::RegisterKind(TParamFurnCustom::pftRailTop,

@@ -4,6 +4,8 @@
 
 #include "ParamFurnTestKinds.h"
 
+#include "doors/ParamFurnSupports.h"
+
 #include "core/AppEnvironment.h"
 #include "core/XBSFormat.h"
 #include "furniture/Fasteners.h"
@@ -63,7 +65,7 @@ TEST_F(ParamFurn, CategoryTableKeepsItsCatalogueKeys)
 
 TEST_F(ParamFurn, OnlyRegisteredCreatableCodesAreMade)
 {
-    for (const int code : {0, 13, 17, 44, -1, 255, int(F::pftLight)}) {
+    for (const int code : {0, 13, 17, 44, -1, 255}) {
         try {
             F::CreateNew(code);
             ADD_FAILURE() << "code " << code;
@@ -79,7 +81,7 @@ TEST_F(ParamFurn, OnlyRegisteredCreatableCodesAreMade)
     EXPECT_EQ(rail->DatumMode(), fdmFace);
     EXPECT_EQ(rail->Color(), 0x1FFFFFFF);
     // The base of the supports carries its code and saves it.
-    TTestFurnSupport support;
+    TParamFurnSupport support;
     TXBSDoc doc;
     support.SaveTo(&doc);
     EXPECT_EQ(doc.ReadInteger("FurnType"), 13);
@@ -87,19 +89,20 @@ TEST_F(ParamFurn, OnlyRegisteredCreatableCodesAreMade)
 
 TEST_F(ParamFurn, StoredFormOwnClassFirstThenAncestorsThenCode)
 {
-    TTestFurnHandle h;
-    h.SetMaterial(QStringLiteral("Ручка\rA-1"));
+    TParamFurnPlank h;
+    h.SetMaterial(QStringLiteral("Планка\rA-1"));
     h.Hole1()->SetX(5);
     h.Hole1()->Hole()->d = 4;
     TXBSDoc doc;
     h.SaveTo(&doc);
-    EXPECT_EQ(ChildNames(&doc), (QStringList{"L", "H", "Hole1", "Material", "Color", "FurnType"}));
+    EXPECT_EQ(ChildNames(&doc), (QStringList{"L", "B", "S1", "S2", "HoleCount", "Hole1", "Hole2", "Hole3", "Material",
+                                             "Color", "FurnType"}));
     const TXBSNode *hole = doc.FindNode("Hole1");
     EXPECT_EQ(ChildNames(hole).mid(0, 3), (QStringList{"X", "Y", "Hole"}));
     EXPECT_DOUBLE_EQ(hole->FindNode("Hole")->ReadFloat("h"), 0.0);
     EXPECT_DOUBLE_EQ(hole->FindNode("Hole")->ReadFloat("d"), 4.0);
     EXPECT_EQ(doc.ReadInteger("Color"), 0x1FFFFFFF);
-    EXPECT_EQ(doc.ReadInteger("FurnType"), F::pftHandleBracket);
+    EXPECT_EQ(doc.ReadInteger("FurnType"), F::pftPlank);
 
     TTestFurnRailTop top;
     TXBSDoc railDoc;
@@ -108,7 +111,7 @@ TEST_F(ParamFurn, StoredFormOwnClassFirstThenAncestorsThenCode)
 
     const auto back = F::CreateFromNode(&doc);
     ASSERT_TRUE(back);
-    auto *hb = dynamic_cast<TTestFurnHandle *>(back.get());
+    auto *hb = dynamic_cast<TParamFurnPlank *>(back.get());
     ASSERT_TRUE(hb);
     EXPECT_EQ(hb->Material(), h.Material());
     EXPECT_DOUBLE_EQ(hb->Hole1()->X(), 5);
@@ -120,35 +123,36 @@ TEST_F(ParamFurn, StoredFormOwnClassFirstThenAncestorsThenCode)
 TEST_F(ParamFurn, ReadingKeepsWhatTheNodeLacks)
 {
     TXBSDoc doc;
-    doc.WriteFloat("H", 44);
-    TTestFurnHandle h;
+    doc.WriteFloat("B", 44);
+    TParamFurnPlank h;
+    h.L = 128;
     h.SetMaterial(QStringLiteral("kept"));
     h.LoadFrom(&doc);
-    EXPECT_DOUBLE_EQ(h.H(), 44);
-    EXPECT_DOUBLE_EQ(h.L(), 128);
+    EXPECT_DOUBLE_EQ(h.B, 44);
+    EXPECT_DOUBLE_EQ(h.L, 128);
     EXPECT_EQ(h.Material(), QStringLiteral("kept"));
     // Without a code the fitting keeps its own kind (else it saves as 0 and
     // the next load of the database drops it).
-    EXPECT_EQ(h.FurnType(), F::pftHandleBracket);
+    EXPECT_EQ(h.FurnType(), F::pftPlank);
     EXPECT_THROW(F::CreateFromNode(&doc), E3DError);
 }
 
 TEST_F(ParamFurn, EqualityAndCopies)
 {
-    TTestFurnHandle a, b;
+    TParamFurnPlank a, b;
     EXPECT_TRUE(F::FurnEqual(&a, &b));
     b.SetColor(0xFF);
     EXPECT_FALSE(F::FurnEqual(&a, &b));
     EXPECT_FALSE(F::FurnEqual(&a, nullptr));
     EXPECT_TRUE(F::FurnEqual(nullptr, nullptr));
 
-    a.SetL(300);
+    a.L = 300;
     a.SetDatumMode(fdmBox);
     const auto copy = a.MakeCopy();
-    ASSERT_TRUE(dynamic_cast<TTestFurnHandle *>(copy.get()));
+    ASSERT_TRUE(dynamic_cast<TParamFurnPlank *>(copy.get()));
     EXPECT_TRUE(F::FurnEqual(&a, copy.get()));
     EXPECT_EQ(copy->DatumMode(), fdmFace);   // not part of the stored form
-    EXPECT_NE(static_cast<TTestFurnHandle *>(copy.get())->Hole1(), a.Hole1());
+    EXPECT_NE(static_cast<TParamFurnPlank *>(copy.get())->Hole1(), a.Hole1());
     EXPECT_EQ(F::MakeCopy(nullptr), nullptr);
     EXPECT_EQ(F::MakeCopy(F::CreateNew(F::pftRailTop).get())->MatType(), F::pfmtPogon);
 }
@@ -209,20 +213,20 @@ protected:
     QString FileName;
 };
 
-// Fittings of kinds this program can't make (later kinds, unregistered ones,
-// the base codes) are kept as stored, in their places, and written back;
-// only a damaged node of a known kind and nodes of other names are dropped.
+// Fittings this program can't make (later kinds, the base codes, nodes that
+// fail to read) are kept as stored, in their places, and written back; only
+// nodes of other names are dropped.
 TEST_F(ParamFurnFile, LoadKeepsWhatItCannotMakeAndSavesItBack)
 {
     TXBSDoc doc;
-    TTestFurnHandle h;
+    TParamFurnPlank h;
     h.SetMaterial(QStringLiteral("first"));
     h.SaveTo(doc.NodeNew("Fastener"));
     doc.NodeNew("Fastener")->WriteString("Material", QStringLiteral("no code"));
     TTestFurnSupport().SaveTo(doc.NodeNew("Fastener"));
-    TXBSNode *light = doc.NodeNew("Fastener");   // no kind registered
+    TXBSNode *light = doc.NodeNew("Fastener");   // the hangers' base
     light->WriteString("Material", QStringLiteral("Лампа"));
-    light->WriteInteger("FurnType", F::pftLight);
+    light->WriteInteger("FurnType", F::pftSuspensionCustom);
     const char fragment[] = {1, 2, 0, 3};
     light->WriteData("FragmentStream", fragment, int(sizeof fragment));
     TTestFurnRailTop().SaveTo(doc.NodeNew("Other"));
@@ -237,7 +241,7 @@ TEST_F(ParamFurnFile, LoadKeepsWhatItCannotMakeAndSavesItBack)
     later->WriteFloat("Width", 12.5);
     later->WriteInteger("FurnType", 60);
     doc.SaveToFile(FileName);
-    const int kept[] = {1, 2, 3, 6, 8};   // the nodes kept, in file order
+    const int kept[] = {1, 2, 3, 5, 6, 8};   // the nodes kept, in file order
 
     TParamFurnDB db;
     db.AddNew(F::pftRailUnivers);
@@ -245,13 +249,13 @@ TEST_F(ParamFurnFile, LoadKeepsWhatItCannotMakeAndSavesItBack)
     EXPECT_EQ(db.FileName(), FileName);
     EXPECT_FALSE(db.LoadFailed());
     ASSERT_EQ(db.Count(), 2);
-    EXPECT_EQ(db.KeptNodeCount(), 5);
+    EXPECT_EQ(db.KeptNodeCount(), 6);
     EXPECT_EQ(db[0]->Material(), QStringLiteral("first"));
     EXPECT_EQ(db[1]->FurnType(), F::pftRailTop);
     EXPECT_EQ(db[1]->Material(), QStringLiteral("last"));
     // Only fittings are offered, whatever the kinds asked for.
     TParamFurnList all(false);
-    db.GetListByTypes({F::pftNone, F::pftHandleBracket, F::pftSupportCustom, F::pftLight, F::pftRailTop}, all);
+    db.GetListByTypes({F::pftNone, F::pftPlank, F::pftSupportCustom, F::pftSuspensionCustom, F::pftRailTop}, all);
     EXPECT_EQ(all.Count(), 2);
     QStringList lines;
     std::vector<TParamFurnCustom *> objects;
@@ -264,13 +268,13 @@ TEST_F(ParamFurnFile, LoadKeepsWhatItCannotMakeAndSavesItBack)
     TXBSDoc stored, saved;
     stored.LoadFromFile(FileName);
     saved.LoadFromFile(copy);
-    ASSERT_EQ(saved.Count(), 7);
+    ASSERT_EQ(saved.Count(), 8);
     EXPECT_EQ(saved.GetNode(0)->ReadString("Material"), QStringLiteral("first"));
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(TXBSNode::Compare(saved.GetNode(i + 1 + (i > 3)), stored.GetNode(kept[i])), 0);
+        EXPECT_EQ(TXBSNode::Compare(saved.GetNode(i + 1 + (i > 4)), stored.GetNode(kept[i])), 0);
     }
-    EXPECT_EQ(saved.GetNode(5)->ReadString("Material"), QStringLiteral("last"));
+    EXPECT_EQ(saved.GetNode(6)->ReadString("Material"), QStringLiteral("last"));
 
     // Deleting a fitting leaves the kept nodes where they stood among the
     // others; a new fitting comes after them. Flush writes them too.
@@ -284,11 +288,11 @@ TEST_F(ParamFurnFile, LoadKeepsWhatItCannotMakeAndSavesItBack)
         const TXBSNode *n = flushed.GetNode(i);
         order << (n->FindNode("Material") ? n->ReadString("Material") : QStringLiteral("-"));
     }
-    EXPECT_EQ(order, (QStringList{"no code", "", "Лампа", "-", "last", "-", "new"}));
+    EXPECT_EQ(order, (QStringList{"no code", "", "Лампа", "-", "-", "last", "-", "new"}));
     TParamFurnDB back;
     back.LoadFromFile(FileName);
     EXPECT_EQ(back.Count(), 2);
-    EXPECT_EQ(back.KeptNodeCount(), 5);
+    EXPECT_EQ(back.KeptNodeCount(), 6);
 
     // A list that is emptied (another folder) drops them with its fittings.
     back.Clear();
@@ -300,13 +304,13 @@ TEST_F(ParamFurnFile, KeptNodesRoundTripByteForByte)
 {
     TXBSDoc doc;
     TXBSNode *first = doc.NodeNew("Fastener");
-    first->WriteInteger("FurnType", F::pftProfileMask);
+    first->WriteInteger("FurnType", F::LastType + 1);
     first->WriteString("Material", QStringLiteral("Маска\rM-1"));
-    TTestFurnHandle().SaveTo(doc.NodeNew("Fastener"));
+    TParamFurnPlank().SaveTo(doc.NodeNew("Fastener"));
     TXBSNode *last = doc.NodeNew("Fastener");
     last->WriteFloat("h", 3.25);
     last->NodeNew("Hole")->WriteFloat("d", 5);
-    last->WriteInteger("FurnType", F::pftCastleKey);
+    last->WriteInteger("FurnType", F::pftSuspensionCustom);
     doc.SaveToFile(FileName);
     const QByteArray before = FileBytes(FileName);
 
@@ -412,7 +416,7 @@ TEST_F(ParamFurn, BuildTakesOwnColourOverTheEnvironmentsAndBlackIsNone)
             s->WriteInteger("ColorBlock", c.env);
             s->WriteInteger("ColorProfile", c.env);
         }
-        TTestFurnHandle h;
+        TParamFurnPlank h;
         h.SetMaterial(QStringLiteral("Ручка"));
         h.SetColor(c.own);
         h.SetDatumMode(fdmFaceEdge);
@@ -468,7 +472,7 @@ TEST_F(ParamFurn, PlaceHoleDrillsOnlyHolesWithADiameter)
 // of the fittings: the kinds' registry and the environment are only read.
 TEST_F(ParamFurn, ThreadsBuildTheirOwnCopiesAtOnce)
 {
-    TTestFurnHandle original;
+    TParamFurnPlank original;
     original.SetMaterial(QStringLiteral("Ручка"));
     original.SetColor(0xABCDEF);
     original.Hole1()->Hole()->d = 5;
