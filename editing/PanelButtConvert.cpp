@@ -55,7 +55,10 @@ void ConvertButt(TFurnButt &AButt, const IButtMaterial &Src, TFurnPanel *Panel, 
     AButt.SetWidth(Src.Width());
     AButt.SetOverhung(Src.Overhung());
     AButt.SetAllowance(Src.Allowance());
-    AButt.SetClipPanel(Src.ClipPanel() == bcmClip);
+    // Only a material marked so is laid on without cutting the panel back:
+    // the pages warn of that mode alone, and a band of no stated mode must
+    // keep the door's gaps.
+    AButt.SetClipPanel(Src.ClipPanel() != bcmNotClip);
     AButt.SetProfile(nullptr);
     AButt.SetCut(nullptr);
     AButt.SetTag(NewButtTag);

@@ -16,9 +16,9 @@ class TFurnButt;
 class TFurnPanel;
 
 // Rewrites AButt from the material Src:
-//   - name, thickness, sign, width, overhang, allowance; clipping only for a
-//     material that clips (bcmClip); its profile and groove dropped; Tag
-//     999999 (after every band already ordered) and Checked;
+//   - name, thickness, sign, width, overhang, allowance; clipped unless the
+//     material is marked not to clip (bcmNotClip); its profile and groove
+//     dropped; Tag 999999 (after every band already ordered) and Checked;
 //   - the edging's fragment, when the material names one and it reads with
 //     at least one element, as the band's profile;
 //   - tape or sheet;

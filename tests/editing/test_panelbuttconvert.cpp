@@ -95,7 +95,7 @@ TEST_F(ButtConvertTest, RecordTakesTheMaterialAndDropsWhatItHad)
         TFurnButtType Type;
         bool Clipped;
     };
-    for (const Case c : {Case{true, bcmClip, fbtTape, true}, Case{false, bcmNone, fbtSheet, false},
+    for (const Case c : {Case{true, bcmClip, fbtTape, true}, Case{false, bcmNone, fbtSheet, true},
                          Case{true, bcmNotClip, fbtTape, false}}) {
         TTempButtMaterial m = Material(QStringLiteral("Кромка"));
         m.SetIsTape(c.Tape);
