@@ -184,7 +184,7 @@ int main(int argc, char **argv)
         if (t > 0)
             std::printf("%-48s %.3f of a 60 Hz frame (goal <= 1) %s\n", "contour check, 10,000 elements", t / Frame,
                         t / Frame <= 1 ? "ok" : "ABOVE GOAL");
-        PrintTimeRatio(rep, "contour check / pairwise scan of its steps", "BM_CheckContour", "BM_CheckPairwise", 0);
+        PrintRatio(rep, "contour check against a pairwise scan of its steps", "BM_CheckContour", "BM_CheckPairwise", 0);
         PrintTimeRatio(rep, "layer of 10,000 to a list / filled directly", "BM_ConvertOblBufer", "BM_FillDirectly", 2.0);
     });
 }

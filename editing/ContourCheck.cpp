@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace {
 
@@ -118,20 +117,10 @@ void ElementFaults(const T2DElemList &L, std::vector<TFault> &Faults)
     if (n < 2)
         return;
 
+    // One pass over the candidate pairs (i < j) finds both the elements equal
+    // to an earlier one and the crossings.
     TCandidates near(L);
-    // Equal elements: an element is reported once, from the last down.
-    for (int a = n - 1; a >= 1; --a) {
-        const T2DElement *ea = L.Objects(a);
-        if (!ea)
-            continue;
-        for (int b : near.Near(a, a))
-            if (const T2DElement *eb = L.Objects(b); eb && SafeCompare(*ea, *eb)) {
-                Faults.push_back({a, -1, "Совпадение элементов контура"});
-                break;
-            }
-    }
-
-    // Crossings: pairs collected per later element, then put in (i, j) order.
+    std::vector<uint8_t> equal(size_t(n), 0);
     std::vector<std::pair<int, int>> crossings;
     for (int j = 1; j < n; ++j) {
         const T2DElement *ej = L.Objects(j);
@@ -141,6 +130,8 @@ void ElementFaults(const T2DElemList &L, std::vector<TFault> &Faults)
             const T2DElement *ei = L.Objects(i);
             if (!ei)
                 continue;
+            if (!equal[size_t(j)] && SafeCompare(*ej, *ei))
+                equal[size_t(j)] = 1;
             T2DPoint p1{0, 0}, p2{0, 0};
             const int count = SafeIntersect(*ei, *ej, p1, p2);
             if (count <= 0)
@@ -152,6 +143,10 @@ void ElementFaults(const T2DElemList &L, std::vector<TFault> &Faults)
                 crossings.emplace_back(i, j);
         }
     }
+    // Equal elements are reported from the last down, each once.
+    for (int a = n - 1; a >= 1; --a)
+        if (equal[size_t(a)])
+            Faults.push_back({a, -1, "Совпадение элементов контура"});
     std::sort(crossings.begin(), crossings.end());
     for (const auto &[i, j] : crossings)
         Faults.push_back({i, j, "Пересечение элементов"});
@@ -162,19 +157,21 @@ void ChainFaults(const T2DElemList &L, TAllowedContourTypes Types, int MaxContou
 {
     T2DElemList rest;
     rest.Reserve(L.Count());
-    std::unordered_map<const T2DElement *, int> indexOf;
-    indexOf.reserve(size_t(L.Count()));
+    // The copy of each element by its index, to name a broken chain's ends.
+    std::vector<const T2DElement *> copies(size_t(L.Count()), nullptr);
     for (int i = 0; i < L.Count(); ++i)
-        if (const T2DElement *e = L.Objects(i)) {
-            indexOf.emplace(rest.Objects(rest.Add(e->MakeCopy())), i);
-        }
+        if (const T2DElement *e = L.Objects(i))
+            copies[size_t(i)] = rest.Objects(rest.Add(e->MakeCopy()));
+    auto indexOf = [&](const T2DElement *Copy) {
+        return int(std::find(copies.begin(), copies.end(), Copy) - copies.begin());
+    };
     int contours = 0;
     for (;;) {
         T2DElemList chain;
         const bool found = rest.FindContour(chain, Types == actCloset);
         if (!found) {
             if (chain.Count() > 0)
-                Faults.push_back({indexOf[chain.First()], indexOf[chain.Last()],
+                Faults.push_back({indexOf(chain.First()), indexOf(chain.Last()),
                                   "Контур не замкнут: элементы не соединены"});
             return;
         }
