@@ -8,6 +8,8 @@
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeStrih.h"
 #include "draft2d/model/typeText.h"
+#include "furniture/Fasteners.h"
+#include "furniture/FastenersDrilling.h"
 #include "furniture/FurnPanel.h"
 #include "furniture/FurnParts.h"
 #include "geometry/GeomConsts.h"
@@ -15,6 +17,7 @@
 #include "geometry/Geometry3D.h"
 #include "kernel3d/Font3D.h"
 #include "kernel3d/Object3D.h"
+#include "kernel3d/ObjectList3D.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -329,6 +332,24 @@ T3DPtr<TFurnPanelCrop> PanelCopy(const TButtSignsSource &Src, const T2DElemList 
 
 } // namespace
 
+void DrilledHoles(const TFurnPanel &Panel, std::vector<TDrawingHole> &Holes)
+{
+    auto *panel = const_cast<TFurnPanel *>(&Panel);
+    TList3D fasteners;
+    if (!THoleDrilling::FindConnectedFasteners(panel, &fasteners))
+        return;
+    for (TObject3D *obj : fasteners) {
+        auto *f = dynamic_cast<TFastener *>(obj);
+        if (!f)
+            continue;
+        for (int i = 0; i < f->Holes().Count(); ++i)
+            if (std::unique_ptr<TDrilledHole> h = THoleDrilling::DrillHole(panel, f, f->Holes()[i], false)) {
+                const TVector3d at = Panel.GlobalToObject(h->Position);
+                Holes.push_back({T2DPoint{at.x, at.y}, h->Radius});
+            }
+    }
+}
+
 void BuildFullInfo(const TButtSignsSource &Src, T2DElemList &InfoData)
 {
     InfoData.Clear();
@@ -348,6 +369,8 @@ void BuildFullInfo(const TButtSignsSource &Src, T2DElemList &InfoData)
     job.Panel = copy.get();
     if (Src.CollectHoles)
         Src.CollectHoles(*copy, job.Holes);
+    else
+        DrilledHoles(*Src.Panel, job.Holes);
     const T2DPoint scale = Src.ContMatrix.GetScale();
     if (std::abs(scale.x + 1) < GeomAccuracy)
         job.Symmetry = sAxisX;

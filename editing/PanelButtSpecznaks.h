@@ -78,12 +78,17 @@ struct TButtSignsSource
     T2DMatrix ContMatrix = Identity2DMatrix;  // panel XY to contour coordinates
     // Writes the editor's bands and grooves into the copy.
     std::function<void(TFurnPanel &Copy)> WriteBack;
-    // The holes drilled into the copy (none when not given).
+    // The holes drilled into the copy; when not given, DrilledHoles of the
+    // edited panel.
     std::function<void(const TFurnPanel &Copy, std::vector<TDrawingHole> &Holes)> CollectHoles;
     bool DrawingMode = false;       // "Режим чертежа"
     bool ShowButtsNumbers = false;  // band numbers on the signs
     bool DrawSpecznaks = false;     // set after the first camera set-up
 };
+
+// The holes of the fittings of Panel's model that drill into it, in the
+// panel's coordinates (the fittings' holes are not changed).
+void DrilledHoles(const TFurnPanel &Panel, std::vector<TDrawingHole> &Holes);
 
 // ButtData: one nested list per band sign, empty in drawing mode, without
 // bands and grooves, and before DrawSpecznaks; InfoData as BuildFullInfo.

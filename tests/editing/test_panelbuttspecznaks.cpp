@@ -10,6 +10,7 @@
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeStruct.h"
 #include "draft2d/model/typeText.h"
+#include "furniture/Fasteners.h"
 #include "furniture/FurnPanel.h"
 #include "furniture/FurnParts.h"
 #include "geometry/Geometry2DElemList.h"
@@ -271,6 +272,37 @@ TEST_F(SpecznaksTest, DrawingFollowsTheContourPlane)
         EXPECT_NEAR(hi.y, c.MaxY, 1e-6);
         EXPECT_TRUE(info.Objects(4)->IsCircle());
     }
+}
+
+// Without a hole source of its own the drawing takes the holes of the
+// model's fittings that drill into the panel, in the panel's coordinates.
+TEST_F(SpecznaksTest, DrawingShowsTheHolesOfTheModelsFittings)
+{
+    Panel->SetPosition(TVector3d(1000, 0, 0));
+    auto *f = TObject3D::CreateOwned<TFastener>(DS.Model());
+    f->SetPosition(Panel->ObjectToGlobal(TVector3d(100, 50, 30)));
+    for (double x : {0.0, 2000.0}) {   // the second misses the panel
+        THole *h = f->Holes().NewHole();
+        h->Position = TVector3d(x, 0, 0);
+        h->Direction = TVector3d(0, 0, -1);
+        h->Radius = 4;
+        h->Depth = 40;
+    }
+    std::vector<TDrawingHole> holes;
+    DrilledHoles(*Panel, holes);
+    ASSERT_EQ(holes.size(), 1u);
+    EXPECT_NEAR(holes[0].Pos.x, 100, 1e-6);
+    EXPECT_NEAR(holes[0].Pos.y, 50, 1e-6);
+    EXPECT_EQ(holes[0].Radius, 4);
+    EXPECT_EQ(f->Holes()[0]->Depth, 40);
+
+    TButtSignsSource src = Source();
+    src.DrawingMode = true;
+    T2DElemList buttData, info;
+    UpdateButtsSpecznaks(src, buttData, info);
+    ASSERT_EQ(info.Count(), 5);
+    ASSERT_TRUE(info.Objects(4)->IsCircle());
+    EXPECT_NEAR(info.Objects(4)->AsCircle().Center.x, 100, 1e-6);
 }
 
 // A generator that fails half way leaves the drafting state and its own mode
