@@ -6,6 +6,7 @@
 #include "editing/ContourDivideTools.h"
 #include "editing/ContourDrawTools.h"
 #include "editing/ContourEditTools.h"
+#include "editing/ContourElasticTools.h"
 #include "editing/ContourRectTool.h"
 #include "editing/ContourTangentArcTool.h"
 #include "editing/ContourTransformTools.h"
@@ -31,6 +32,9 @@ void RegisterContourEditorTools(TContourCommands &Commands)
     Commands.Register(QStringLiteral("CutElem2Points"), TActionClass::Of<TCutElem2Points>());
     Commands.Register(QStringLiteral("CutElemNParts"), TActionClass::Of<TCutElemNPartsSubAction>());
     Commands.Register(QStringLiteral("AddRoundingPoint"), TActionClass::Of<TRoundingPointVorSubAction>());
+    Commands.Register(QStringLiteral("ElasticMove"), TActionClass::Of<TElasticMoveSubAction>());
+    Commands.Register(QStringLiteral("ElasticThread"), TActionClass::Of<TElasticThreadSubAction>());
+    Commands.Register(QStringLiteral("AngleElasticThread"), TActionClass::Of<TAngleElasticThreadSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditPoint), TActionClass::Of<TPointEditSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditElem), TActionClass::Of<TElemEditorSubAction>());
 }
