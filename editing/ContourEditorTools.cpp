@@ -7,6 +7,7 @@
 #include "editing/ContourDrawTools.h"
 #include "editing/ContourEditTools.h"
 #include "editing/ContourElasticTools.h"
+#include "editing/ContourEllipseTool.h"
 #include "editing/ContourRectTool.h"
 #include "editing/ContourTangentArcTool.h"
 #include "editing/ContourTransformTools.h"
@@ -35,6 +36,7 @@ void RegisterContourEditorTools(TContourCommands &Commands)
     Commands.Register(QStringLiteral("ElasticMove"), TActionClass::Of<TElasticMoveSubAction>());
     Commands.Register(QStringLiteral("ElasticThread"), TActionClass::Of<TElasticThreadSubAction>());
     Commands.Register(QStringLiteral("AngleElasticThread"), TActionClass::Of<TAngleElasticThreadSubAction>());
+    Commands.Register(QStringLiteral("AddEllipse"), TActionClass::Of<TAddEllipseArcsSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditPoint), TActionClass::Of<TPointEditSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditElem), TActionClass::Of<TElemEditorSubAction>());
 }
