@@ -2,6 +2,7 @@
 // has no entry, and its command is absent.
 #include "editing/ContourAuxTools.h"
 #include "editing/ContourChamferTool.h"
+#include "editing/ContourClipboardTools.h"
 #include "editing/ContourCopyTools.h"
 #include "editing/ContourDivideTools.h"
 #include "editing/ContourDrawTools.h"
@@ -37,6 +38,9 @@ void RegisterContourEditorTools(TContourCommands &Commands)
     Commands.Register(QStringLiteral("ElasticThread"), TActionClass::Of<TElasticThreadSubAction>());
     Commands.Register(QStringLiteral("AngleElasticThread"), TActionClass::Of<TAngleElasticThreadSubAction>());
     Commands.Register(QStringLiteral("AddEllipse"), TActionClass::Of<TAddEllipseArcsSubAction>());
+    Commands.Register(QStringLiteral("CutElemAuto"), TActionClass::Of<TCutElemSubAction>());
+    Commands.Register(QStringLiteral("CopyToClipboard"), TActionClass::Of<TCopySubAction>());
+    Commands.Register(QStringLiteral("PasteFromClipboard"), TActionClass::Of<TPasteSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditPoint), TActionClass::Of<TPointEditSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditElem), TActionClass::Of<TElemEditorSubAction>());
 }
