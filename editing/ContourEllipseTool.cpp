@@ -529,7 +529,13 @@ void TAddEllipseArcsSubAction::ParamChanged(IDynControl *)
         if (!FIsFirstPoint)
             return;
         PassFocus(a, b, c);
-        if (a || b || c) {
+        if (FIsSecondPoint) {
+            // The sides are given: the cursor now stands on the rectangle's
+            // corner and tells no side.
+            const double k = FNumberBtn == 2 ? 2 : 1;
+            BuildRect(FFirstPoint, k * (FSecondPoint.x - FFirstPoint.x), k * (FSecondPoint.y - FFirstPoint.y),
+                      Deg(FAngle));
+        } else if (a || b || c) {
             const double w = TToolPanel::Value(FAdistance), h = TToolPanel::Value(FBdistance);
             BuildRect(FFirstPoint, cur.x < FFirstPoint.x ? -w : w, cur.y < FFirstPoint.y ? -h : h, Deg(FAngle));
         }

@@ -10,7 +10,19 @@
 #include <random>
 
 namespace {
-using Ellipse = ContourToolFixture;
+struct Ellipse : ContourToolFixture
+{
+    // The contour's box in object coordinates is Min-Max.
+    void ExpectBox(const T2DPoint &Min, const T2DPoint &Max) const
+    {
+        T2DPoint mn, mx;
+        Cont().Gabarits(mn, mx);
+        mn = ToObject(mn);
+        mx = ToObject(mx);
+        ExpectPoint(Min2D(mn, mx), Min);
+        ExpectPoint(Max2D(mn, mx), Max);
+    }
+};
 
 // The distance of P from the ellipse x²/A² + y²/B² = 1 along its ray from
 // the centre.
@@ -164,13 +176,27 @@ TEST_F(Ellipse, ByTheDiagonalAndTheCentreOfTheRectangle)
         EXPECT_EQ(t->Hint(), QStringLiteral("Укажите угол между стороной прямоугольника и осью 0X"));
         ASSERT_TRUE(Field(t->CField())->Type(QStringLiteral("0")));
         ASSERT_EQ(Cont().Count(), 32);
-        T2DPoint mn, mx;
-        Arcs(Cont(), mn, mx);
-        mn = ToObject(mn);
-        mx = ToObject(mx);
-        ExpectPoint(Min2D(mn, mx), T2DPoint{10, 10});
-        ExpectPoint(Max2D(mn, mx), T2DPoint{110, 50});
+        ExpectBox(T2DPoint{10, 10}, T2DPoint{110, 50});
     }
+}
+
+TEST_F(Ellipse, TypedSidesAreLaidOffTowardsTheCursor)
+{
+    // Mode 1 from (0, 0) with the cursor left of and below the corner: W and
+    // H typed, then the angle, commit the rectangle's ellipse at once.
+    Build([](T2DElemList &) {});
+    auto *t = Run<TAddEllipseArcsSubAction>("AddEllipse");
+    Btn(t->ModeButton(1))->Click();
+    ClickAt(At(0, 0));
+    MoveTo(At(-30, -20));
+    ASSERT_TRUE(Field(t->AField())->Type(QStringLiteral("100")));
+    EXPECT_TRUE(t->BField()->AutoFocus()) << "H takes the focus next";
+    ASSERT_TRUE(Field(t->BField())->Type(QStringLiteral("40")));
+    EXPECT_EQ(t->Hint(), QStringLiteral("Укажите угол между стороной прямоугольника и осью 0X"));
+    EXPECT_EQ(Cont().Count(), 0);
+    ASSERT_TRUE(Field(t->CField())->Type(QStringLiteral("0")));
+    ASSERT_EQ(Cont().Count(), 32);
+    ExpectBox(T2DPoint{-100, -40}, T2DPoint{0, 0});
 }
 
 TEST_F(Ellipse, ImpossibleConstructionsAreRefused)
