@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -35,6 +36,32 @@ class TKeyFilterDelegate : public QStyledItemDelegate
 {
 public:
     TKeyFilterDelegate(TFormParamFastEditor *Form) : QStyledItemDelegate(Form), FForm(Form) {}
+    // Column 0: the number and the row's colour box; the name as the
+    // settings show names; the parts column as a button face.
+    void paint(QPainter *P, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        QStyleOptionViewItem o(Option);
+        if (Index.column() == FForm->PartsColumn() || (Index.column() == FForm->NameColumn() &&
+                                                      FForm->Grid()->Cell(Index.row(), FForm->PartsColumn()).isEmpty()))
+            o.backgroundBrush = o.palette.button();
+        QStyledItemDelegate::paint(P, o, Index);
+        if (Index.column() != 0)
+            return;
+        const int color = FForm->Grid()->RowColor(Index.row());
+        const QRect box(Option.rect.right() - 4 - 16, Option.rect.top() + 4, 16, 16);
+        P->save();
+        P->setPen(QColor(203, 199, 184));
+        // Stored colours are $00BBGGRR.
+        P->setBrush(color == ParamGridNoColor ? QBrush(Qt::NoBrush)
+                                              : QBrush(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF)));
+        P->drawRect(box);
+        P->restore();
+    }
+    QString displayText(const QVariant &Value, const QLocale &Locale) const override
+    {
+        const QString text = QStyledItemDelegate::displayText(Value, Locale);
+        return text.contains(u'\r') ? MaterialCaption(text) : QString(text).replace(PartsSeparator, QStringLiteral("; "));
+    }
     QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
     {
         QWidget *w = QStyledItemDelegate::createEditor(Parent, Option, Index);
@@ -122,6 +149,27 @@ TFormParamFastEditor::TFormParamFastEditor(QWidget *Parent)
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The table's menu.
+    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &At) {
+        QMenu menu(this);
+        menu.addAction(TranslateText("Добавить"), this, &TFormParamFastEditor::AddRowCommand);
+        menu.addAction(TranslateText("Удалить"), this, &TFormParamFastEditor::DeleteRowCommand);
+        menu.addSeparator();
+        const int r = FGrid->currentRow();
+        menu.addAction(TranslateText("Изменить цвет"), this, [this, r] {
+            if (r >= 0)
+                CellClicked(r, 0);
+        });
+        if (r >= 0 && FGrid->RowColor(r) != ParamGridNoColor)
+            menu.addAction(TranslateText("Убрать цвет"), this, &TFormParamFastEditor::ClearColor);
+        if (FNameColumnCanBeEmpty && r >= 0 && !FGrid->Cell(r, NameColumn()).isEmpty())
+            menu.addAction(TranslateText("Очистить наименование"), this, [this, r] {
+                FGrid->SetCell(r, NameColumn(), QString());
+                RefreshPreview();
+            });
+        menu.exec(FGrid->viewport()->mapToGlobal(At));
+    });
     connect(FGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFormParamFastEditor::HeaderClicked);
     connect(FGrid, &QTableWidget::cellClicked, this, &TFormParamFastEditor::CellClicked);
     connect(FGrid, &QTableWidget::currentCellChanged, this, [this] {
