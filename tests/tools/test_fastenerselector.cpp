@@ -9,6 +9,8 @@
 #include "kernel3d/Model3D.h"
 #include "kernel3d/ObjectList3D.h"
 #include "tools/FastTreeImages.h"
+#include "tools/FormParamFastEditors.h"
+#include "tools/HelperControls.h"
 #include "furniture/ParamFasteners.h"
 
 #include <gtest/gtest.h>
@@ -376,4 +378,46 @@ TEST_F(SelectorTest, PreviewBuildsACopyAndIsRemembered)
     EXPECT_TRUE(g.PreviewBox()->isChecked());
     g.PreviewBox()->setChecked(false);
     EXPECT_EQ(g.Preview(), nullptr);
+}
+
+TEST_F(SelectorTest, ParamsEditsTheGroupAndSavesTheBase)
+{
+    TFrmFastenerSelector f(&Cache, {}, AllKinds, "Евровинты\\Евровинт 7.5x50 (Артикул E-75)");
+    ASSERT_NE(f.ParamFastener(), nullptr);
+    // The screw's group opens at the screw's row; its sizes are changed.
+    QTimer::singleShot(0, [] {
+        auto *e = dynamic_cast<TScrewParamEditor *>(QApplication::activeModalWidget());
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->windowTitle(), "Параметры крепежа - Евровинты");
+        const int row = e->Grid()->currentRow();
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(e->Grid()->Cell(row, e->NameColumn()), "Евровинт 7.5x50\rE-75");
+        e->Grid()->SetCell(row, 1, "7,5");
+        e->Grid()->SetCell(row, 2, "5");
+        e->Grid()->SetCell(row, 3, "50");
+        ASSERT_TRUE(e->Store());
+        e->accept();
+    });
+    f.ParamsAction()->trigger();
+    TParamFastDB saved;
+    saved.LoadFromFile(Fast + "Fasteners.config");
+    const TParamFastGroup *screws = saved.FindGroup("Евровинты");
+    ASSERT_NE(screws, nullptr);
+    bool found = false;
+    for (int i = 0; i < screws->Count(); ++i)
+        if (screws->Items(i)->Name() == "Евровинт 7.5x50\rE-75") {
+            found = true;
+            EXPECT_EQ(static_cast<const TScrewFastener *>(screws->Items(i))->d1, 7.5);
+        }
+    EXPECT_TRUE(found);
+    // Still chosen after the refill.
+    EXPECT_EQ(f.Code(), "E-75");
+    ASSERT_NE(f.ParamFastener(), nullptr);
+    EXPECT_EQ(static_cast<const TScrewFastener *>(f.ParamFastener())->d1, 7.5);
+
+    // Cancel changes nothing on disk.
+    const QByteArray before = ReadBytes(Fast + "Fasteners.config");
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    f.ParamsAction()->trigger();
+    EXPECT_EQ(ReadBytes(Fast + "Fasteners.config"), before);
 }
