@@ -330,8 +330,19 @@ TFrmFastenerSelector::TFrmFastenerSelector(TFastenerCache *CacheFastDir, TFastFi
     FTree->setObjectName(QStringLiteral("VirtualFastTree"));
     FTree->setHeaderHidden(true);
     FTree->setModel(FModel.get());
-    FTree->setContextMenuPolicy(Qt::ActionsContextMenu);
-    FTree->addActions({FParams, FRename, FDelete});
+    // A right click selects; the menu is for fasteners and groups only.
+    FTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FTree, &QWidget::customContextMenuRequested, this, [this](const QPoint &At) {
+        const QModelIndex i = FTree->indexAt(At);
+        if (i.isValid())
+            FTree->setCurrentIndex(i);
+        TCacheFast *item = FocusedItem();
+        if (!dynamic_cast<TCacheFastParam *>(item) && !dynamic_cast<TCacheFastGroup *>(item))
+            return;
+        QMenu menu(this);
+        menu.addActions({FParams, FRename, FDelete});
+        menu.exec(FTree->viewport()->mapToGlobal(At));
+    });
     // The preview sits under the tree, below a splitter, hidden at first.
     FSplitter = new QSplitter(Qt::Vertical, this);
     FSplitter->setChildrenCollapsible(false);
