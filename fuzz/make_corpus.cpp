@@ -1562,6 +1562,12 @@ void FastenerLibrarySeeds()
         z.Finish();
     }
     Put(t, "xml-enveloped", Mode(0x00, e.ToByteArray()));
+    Put(t, "file-native", Mode(0x04, m.ToByteArray()));
+    Put(t, "file-enveloped", Mode(0x04, e.ToByteArray()));
+    // A head longer than the first block the listing reads.
+    Put(t, "file-longhead", Mode(0x04, "<?xml version=\"1.0\"?><Document><Article><Name>" + QByteArray(6000, 'a') +
+                                           "</Name><DatumMode>3</DatumMode></Article></Document>"));
+    Put(t, "list", Mode(0x02, "Планка (Артикул P-1)\r\nЗаглушка\n\n  Ручка (Article R 128)  \n"));
     TXBSDoc old;
     TXBSNode *list = old.NodeNew("FurnitureWizard")->NodeNew("Schemes");
     TXBSNode *s1 = list->NodeNew("Scheme");
