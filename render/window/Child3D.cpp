@@ -19,6 +19,7 @@
 #include "kernel3d/UndoRedo3D.h"
 #include "platform/NativeXml.h"
 #include "render/GLBackground.h"
+#include "render/window/Measure3D.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -535,6 +536,40 @@ void TCustomChild3D::CursorMoveDxDyDz()
     QCoreApplication::processEvents();
     a->FixPos3(target, x, y);
     a->DoMove(x, y);
+}
+
+void TCustomChild3D::RunMeasure(int Mode)
+{
+    if (auto *m = FindAction<TMeasure3DAcion>()) {
+        m->SetMode(TMeasure3DMode(Mode));
+        return;
+    }
+    TBaseAction *a = ActiveAction();
+    if (!a)
+        return;
+    auto *m = dynamic_cast<TMeasure3DAcion *>(a->RunSubAction(TActionClass::Of<TMeasure3DAcion>()));
+    if (m && Mode != m3dmDistance)
+        m->SetMode(TMeasure3DMode(Mode));
+}
+
+void TCustomChild3D::MeasureDistance()
+{
+    RunMeasure(m3dmDistance);
+}
+
+void TCustomChild3D::MeasureAngle()
+{
+    RunMeasure(m3dmAngle);
+}
+
+void TCustomChild3D::MeasureLineAngle()
+{
+    RunMeasure(m3dmLineAngle);
+}
+
+void TCustomChild3D::MeasureRadius()
+{
+    RunMeasure(m3dmRadius);
 }
 
 void TCustomChild3D::VisibilityChanged(bool ClearPicking)

@@ -126,6 +126,11 @@ public:
     void CursorToClosestLine();
     void CursorToMiddleOfLine();
     void CursorMoveDxDyDz();
+    // Switch a running measuring tool, or start one below the active tool.
+    void MeasureDistance();
+    void MeasureAngle();
+    void MeasureLineAngle();
+    void MeasureRadius();
     void MakeAllVisible();
     void HideSelection();
     void MakeSelectionVisible();
@@ -174,6 +179,7 @@ protected:
 
 private:
     void MoveCursorBy(uint16_t Key);
+    void RunMeasure(int Mode);
     void VisibilityChanged(bool ClearPicking);
     void SelectionChange(TObject *Sender);
     void BeforeUndoRedo(TObject *Sender);

@@ -3,6 +3,7 @@
 // view draws through a GL context system that never opens a display.
 #pragma once
 
+#include "ActionHarness.h"
 #include "FakeGLContextSystem.h"
 #include "NullDialogs.h"
 #include "TempSettings.h"
@@ -20,6 +21,7 @@ public:
     QStringList Log;
     TActionDataStorage Storage;
     IVtLibrary *Library = nullptr;
+    TFakeDynParameters Panel;
 
     TActionDataStorage *GetActionDataStorage() override { return &Storage; }
     TAppEnvironment *GetEnvironment() override { return nullptr; }
@@ -31,7 +33,7 @@ public:
     void StartProgress(const QString &Caption) override { Log << "StartProgress " + Caption; }
     void SetProgress(int) override {}
     void UpdateInterface() override {}
-    IDynParameters *GetParams() override { return nullptr; }
+    IDynParameters *GetParams() override { return &Panel; }
     void PopupParams(const QPoint &) override { Log << QStringLiteral("PopupParams"); }
     void SetParamsDigits(int) override {}
     IVtLibrary *GetLibrary() override { return Library; }
