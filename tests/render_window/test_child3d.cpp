@@ -346,3 +346,140 @@ TEST_F(Child3D, VisibilityCommands)
     EXPECT_FALSE(Window->LimitsVisible());
     EXPECT_FALSE(limits->Visible());
 }
+
+namespace {
+
+// Moves the cursor by fixed offsets, or is cancelled.
+class TOffsets : public ICursorOffsetDialogs
+{
+public:
+    bool Confirm = true;
+    int Asked2D = 0, Asked3D = 0;
+    bool CursorOffset2DDialog(double &Dx, double &Dy) override
+    {
+        ++Asked2D;
+        Dx = 10;
+        Dy = 20;
+        return Confirm;
+    }
+    bool CursorOffset3DDialog(double &Dx, double &Dy, double &Dz) override
+    {
+        ++Asked3D;
+        Dx = 10;
+        Dy = 20;
+        Dz = 30;
+        return Confirm;
+    }
+};
+
+// A library that knows one material and counts the questions.
+class TOneMaterialLibrary : public IVtLibrary
+{
+public:
+    QStringList Asked;
+    IFurnMaterialBase *MaterialsBase() override { return nullptr; }
+    bool HasMaterialService() override { return false; }
+    std::shared_ptr<IFurnMaterial> ActiveMaterial() override { return nullptr; }
+    std::shared_ptr<IFurnMaterial> ChooseMaterial(int) override { return nullptr; }
+    bool HasButtService() override { return false; }
+    std::shared_ptr<IButtMaterial> ActiveButt() override { return nullptr; }
+    std::shared_ptr<IButtMaterial> ChooseButt(const TButtSelectOptions &) override { return nullptr; }
+    QString MaterialDescription(const QString &Name) override
+    {
+        Asked << Name;
+        if (Name != QStringLiteral("Дуб"))
+            return QString();
+        return QStringLiteral("<Material><UseColor>True</UseColor><Color>255</Color></Material>");
+    }
+};
+
+} // namespace
+
+TEST_F(Child3D, TypedCursorOffsets)
+{
+    TOffsets dialogs;
+    TCustomChild3D::SetOffsetDialogs(&dialogs);
+    TBaseAction *tool = Window->CurAction();
+    tool->SetPos3(TVector3d(1, 2, 3));
+    Window->CursorMoveDxDyDz();
+    EXPECT_EQ(dialogs.Asked3D, 1);
+    EXPECT_NEAR((tool->Pos3() - TVector3d(11, 22, 33)).Length(), 0, 1e-9);
+    // In a fixed view the offset runs along the screen's right and up.
+    Options()->SetProjection3d(p3dFront);
+    TCamera3D *cam = Window->DS()->Camera();
+    const TVector3d start = tool->Pos3();
+    Window->CursorMoveDxDyDz();
+    EXPECT_EQ(dialogs.Asked2D, 1);
+    const TVector3d expected = start + cam->RightDirection() * 10 + cam->UpDirection() * 20;
+    EXPECT_NEAR((tool->Pos3() - expected).Length(), 0, 1e-9);
+    dialogs.Confirm = false;
+    Window->CursorMoveDxDyDz();
+    EXPECT_NEAR((tool->Pos3() - expected).Length(), 0, 1e-9);
+    TCustomChild3D::SetOffsetDialogs(nullptr);
+}
+
+TEST_F(Child3D, GabaritFrame)
+{
+    TVtParamsMebelGabarits &g = *VtParams->Mebel()->Gabarits();
+    g.Width = 800;
+    g.Height = 720;
+    g.Depth = 560;
+    g.Color = 0x123456;
+    TObject3D::CreateOwned<TSolidBody>(Model());
+    TModelLimits *l = Window->GetModelLimits(true);
+    EXPECT_EQ(l->Name(), QStringLiteral("Габаритная рамка"));
+    EXPECT_EQ(Model()->IndexOf(l), 0);
+    EXPECT_EQ(l->Width(), 800);
+    EXPECT_EQ(Window->Undo()->UCount(), 1);
+    EXPECT_EQ(Window->GetModelLimits(true), l);
+    EXPECT_EQ(Window->Undo()->UCount(), 1);
+
+    g.Width = 900;
+    Window->UpdateGabarits(true);
+    EXPECT_EQ(l->Width(), 900);
+    EXPECT_EQ(l->Color(), 0x123456u);
+    EXPECT_EQ(Window->Undo()->UCount(), 2);
+    Window->UndoLast();
+    EXPECT_EQ(l->Width(), 800);
+    EXPECT_TRUE(Window->LimitsVisible());
+}
+
+TEST_F(Child3D, ArticleNamesFromTheEstimate)
+{
+    Window->SetEstimateData(QByteArray("<Doc><Order><ProductName>Шкаф</ProductName>"
+                                       "<ProductArticle>Ш-1</ProductArticle><OrderName>Заказ 5</OrderName>"
+                                       "</Order></Doc>"));
+    Window->AssignArticleNameFromEstimate();
+    EXPECT_EQ(Window->Article()->Name(), QStringLiteral("Шкаф"));
+    EXPECT_EQ(Window->Article()->Code(), QStringLiteral("Ш-1"));
+    EXPECT_EQ(Window->Article()->OrderName(), QStringLiteral("Заказ 5"));
+    EXPECT_EQ(Window->Undo()->UCount(), 1);
+    // The same names again record nothing; damaged data is ignored.
+    Window->AssignArticleNameFromEstimate();
+    EXPECT_EQ(Window->Undo()->UCount(), 1);
+    Window->SetEstimateData(QByteArray("<Doc><Order>"));
+    Window->AssignArticleNameFromEstimate();
+    EXPECT_EQ(Window->Article()->Name(), QStringLiteral("Шкаф"));
+}
+
+TEST_F(Child3D, MaterialsComeFromTheLibraryExceptInternalOnes)
+{
+    TOneMaterialLibrary lib;
+    Host.Library = &lib;
+    TMaterial *oak = Window->DS()->MtList()->AddMaterial(QStringLiteral("Дуб"));
+    EXPECT_EQ(oak->DiffuseColor(), 255u);
+    Window->DS()->MtList()->AddMaterial(QStringLiteral("Сосна"));
+    Window->DS()->MtList()->AddMaterial(QStringLiteral("~Служебный"));
+    EXPECT_EQ(lib.Asked, (QStringList{"Дуб", "Сосна"}));
+    Host.Library = nullptr;
+}
+
+TEST_F(Child3D, SavingAndClosingNeedAToolThatCanStop)
+{
+    EXPECT_TRUE(Window->CanBeSaved());
+    EXPECT_TRUE(Window->CanBeClosed());
+    Window->SetActionClass(TActionClass());
+    EXPECT_FALSE(Window->CanBeSaved());
+    Window->SetDefaultAction();
+    EXPECT_TRUE(Window->CanBeSaved());
+}
