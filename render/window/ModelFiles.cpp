@@ -320,8 +320,11 @@ void TCustomChild3D::SaveToXBSStream(TStream &Stream, int Version, bool MakePrev
 
 void TCustomChild3D::SaveToXBSDoc(TXBS3DFile &Doc, bool MakePreview, bool SaveUndo, bool AutoSave)
 {
+    // An idle default tool has nothing to cancel; restarting it would only
+    // cost time on a big model.
     if (!AutoSave)
-        if (TBaseAction *a = CurAction(); a && a->CanCancel())
+        if (TBaseAction *a = CurAction();
+            a && a->CanCancel() && (a->ChildAction() || !dynamic_cast<window::TDefaultAction *>(a)))
             SetDefaultAction();
     Doc.WriteHeader();
     if (MakePreview)
@@ -353,10 +356,11 @@ void TCustomChild3D::SaveToXBSDoc(TXBS3DFile &Doc, bool MakePreview, bool SaveUn
 
 void TCustomChild3D::MakeAutosave()
 {
-    if (!FNeedAutoSave)
-        return;
     TVtParams *p = Settings();
-    const QString folder = p ? p->Paths()->AutoSavePath() : QString();
+    // Without settings there is no autosave folder.
+    if (!FNeedAutoSave || !p)
+        return;
+    const QString folder = p->Paths()->AutoSavePath();
     const QString caption = QFileInfo(Caption()).fileName();
     QString name = Format(QStringLiteral("%sAutoSave%d_%s"), folder, UID, caption);
     if (!QFileInfo(caption).suffix().contains(QLatin1String("3d")))
