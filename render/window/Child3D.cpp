@@ -76,6 +76,58 @@ TXmlNode FindElement(const TXmlNode &Node, QByteArrayView Name)
     return TXmlNode();
 }
 
+// The host's tool pictures of the contour editor's commands.
+void SetEditorImages(TContourEditorImages &I)
+{
+    I.Line = 187;
+    I.Arc = 188;
+    I.CloseContour = 189;
+    I.AuxInclined = 190;
+    I.AuxInclinedElem = 191;
+    I.AuxPerpendicular = 192;
+    I.AuxBiSector = 193;
+    I.AuxParallel = 194;
+    I.Arc3Points = 196;
+    I.Arc2PointsRad = 197;
+    I.ArcCenter2Points = 198;
+    I.CirCenterDiam = 201;
+    I.Cir2Points = 202;
+    I.Ellipse1 = 206;
+    I.Ellipse2 = 207;
+    I.PolygonIn = 209;
+    I.PolygonOut = 210;
+    I.FlatFace2Length = 213;
+    I.FlatFaceLengthAngle = 214;
+    I.SoprElTUg = 218;
+    I.SoprEl2T = 219;
+    I.TangentPoint = 225;
+    I.TangentAngle = 226;
+    I.DivideElems = 227;
+    I.DividePoints = 228;
+    I.LDlina = 229;
+    I.LDlina2 = 230;
+    I.LUgol = 231;
+    I.LUgolD = 232;
+    I.LSmezh = 233;
+    I.Dug1 = 234;
+    I.Dug2 = 235;
+    I.Dug3 = 236;
+    I.SelContourPoint = 251;
+    I.SelContourElems = 252;
+    I.EquidistantRounding = 253;
+    I.EquidistantCorner = 254;
+    I.Rect2Points = 261;
+    I.Rect3Points = 262;
+    I.Finish = 265;
+    I.Ok = 265;
+    I.Cir3Points = 286;
+    I.Ellipse3 = 287;
+    I.Ellipse4 = 288;
+    I.Arc2PointAngAngle = 289;
+    I.RectCentrAndPoint = 290;
+    I.Cir2Tangent = 292;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -340,6 +392,7 @@ void TCustomChild3D::ActionCreated(TBaseAction *Action)
     if (auto *ed = dynamic_cast<TContourEditorAction *>(Action)) {
         ed->OnContentChanged = TNotifyEvent(this, &TCustomChild3D::RefreshInterface);
         UpdateLineColorSet();
+        SetEditorImages(*ed->BtnImages());
     }
 }
 

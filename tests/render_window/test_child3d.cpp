@@ -5,6 +5,7 @@
 #include "Child3DHarness.h"
 
 #include "core/VorParamsSections.h"
+#include "editing/ContourEditor.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
@@ -482,4 +483,20 @@ TEST_F(Child3D, SavingAndClosingNeedAToolThatCanStop)
     EXPECT_FALSE(Window->CanBeSaved());
     Window->SetDefaultAction();
     EXPECT_TRUE(Window->CanBeSaved());
+}
+
+TEST_F(Child3D, InTheContourEditor)
+{
+    Window->SetActionClass(TActionClass::Of<TContourEditorAction>());
+    ASSERT_TRUE(Window->Is2DEditor());
+    TContourEditorAction *ed = Window->Editor2D();
+    EXPECT_EQ(ed->BtnImages()->Line, 187);
+    EXPECT_EQ(ed->BtnImages()->Cir2Tangent, 292);
+    EXPECT_EQ(ed->SelectedLineColor, Window->DS()->SelectionLinesColor());
+    // No projection in the editor, and none can be set.
+    EXPECT_EQ(Options()->Projection3d(), p3dNone);
+    EXPECT_THROW(Options()->SetProjection3d(p3dTop), E3DError);
+    EXPECT_EQ(Window->CanUndo(), ed->CanUndo());
+    Window->SetDefaultAction();
+    EXPECT_FALSE(Window->Is2DEditor());
 }
