@@ -1,5 +1,6 @@
 #include "render/window/Child3D.h"
 
+#include "core/DraftModule.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParams.h"
@@ -878,11 +879,15 @@ void TCustomChild3D::UpdateLineColorSet()
     FDS->SetSelectionColor(gl.SelectTexturColor);
     FDS->SetHighlightedColor(gl.HighlightedColor);
     FDS->SetSelectionLinesColor(gl.SelectLineColor);
+    const TDraftModuleState &draft = DraftModuleState();
+    FDS->SetLinesColor(draft.LineTypeColors[1].Color);
     FDS->SetLinesWidth(p->Lines()->WidthTolst);
     FDS->SetGreyLinesWidth(p->Lines()->WidthTonk);
     if (TContourEditorAction *ed = Editor2D()) {
         ed->LineWidth = FDS->LinesWidth();
         ed->AuxLineWidth = FDS->GreyLinesWidth();
+        ed->LineColor = FDS->LinesColor();
+        ed->AuxLineColor = draft.LineTypeColors[0].Color;
         ed->HighlightedLineColor = 0x00FF00;
         ed->DynamicLineColor = 0xC0C0C0;
         ed->SelectorLineColor = 0xFF00FF;
@@ -902,6 +907,15 @@ void TCustomChild3D::UpdateSettings()
     FDS->SetPrecisionDigitsCount(p->Main()->DigitsCount);
     FDS->SetSizeDigitsCount(p->Main()->DigitsCount);
     UpdateLineColorSet();
+    const TDraftModuleState &draft = DraftModuleState();
+    // Construction lines and plane objects that had the old colour take the new one.
+    if (FDS->AuxLinesColor() != draft.LineTypeColors[0].Color) {
+        const uint32_t old = FDS->AuxLinesColor();
+        FDS->SetAuxLinesColor(draft.LineTypeColors[0].Color);
+        for (TObject3D *o : FModel->Enumerate(TAuxLine3D::StaticClass()))
+            if (o->Color() == old)
+                o->SetColor(FDS->AuxLinesColor());
+    }
     if (FDS->PlaneLinesColor() != gl.Elem2DColor) {
         const uint32_t old = FDS->PlaneLinesColor();
         FDS->SetPlaneLinesColor(gl.Elem2DColor);
@@ -918,6 +932,7 @@ void TCustomChild3D::UpdateSettings()
     FControl3D->SetDrawHoleAxesMode(TDrawHoleAxesMode(gl.ShowHoleAxes));
     FControl3D->SetDrawHoleAxesOffset(gl.HoleAxesOffset);
     FDS->SetAnimateTime(gl.AnimateEnabled ? gl.AnimateTime : 0);
+    FDS->SetAlwaysActiveCurrentLayer(draft.LayerAvailable);
     FDS->SetLineSmooth(gl.SmoothLines);
     if (std::abs(FDS->ModelAccuracy() - gl.SmoothArc) > 1e-9) {
         if (TBaseAction *a = CurAction())
@@ -927,12 +942,15 @@ void TCustomChild3D::UpdateSettings()
     T3DActionOptions &o = *FActionOptions;
     o.ActiveColor = gl.ActiveColor;
     o.SetCaptureRectColor(gl.GripColor);
+    o.SetScaleFactor(draft.ZoomFactor);
     o.SetActionMode(TActionMode(gl.ActionMode != 0));
     o.SelectionUsingShift = gl.SelectionUsingShift;
     o.AutomaticEditorProjection = gl.AutomaticEditorProjection;
     o.ClickOnMouseUp = p->Main()->ClickOnMouseUp;
     o.CapturePoints = gl.CapturePoints;
     o.SelectAuxObjects = gl.SelectAuxLines;
+    o.OrthoEnabled = draft.Ortho;
+    o.OrthoAngle = draft.OrthoZone * 3.14159265358979323846 / 180;
     o.MiddleButtonChangeView = gl.MiddleButtonChangeView;
     o.MiddleButtonInvDir = gl.MiddleButtonInvMode;
     o.Parametrization = p->Mebel()->EnableParametrization;

@@ -4,6 +4,7 @@
 // window's commands: keys, cursor moves, visibility and layers.
 #include "Child3DHarness.h"
 
+#include "core/DraftModule.h"
 #include "core/VorParamsSections.h"
 #include "editing/ContourEditor.h"
 #include "furniture/FurnArticles.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+constexpr double kPiForTest = 3.14159265358979323846;
 
 struct Child3D : ::testing::Test, TChild3DFixture
 {
@@ -499,4 +502,37 @@ TEST_F(Child3D, InTheContourEditor)
     EXPECT_EQ(Window->CanUndo(), ed->CanUndo());
     Window->SetDefaultAction();
     EXPECT_FALSE(Window->Is2DEditor());
+}
+
+TEST_F(Child3D, SettingsReachTheViewAndTheTools)
+{
+    TDraftModuleState &draft = DraftModuleState();
+    const TDraftModuleState saved = draft;
+    TVtParamsGL &gl = *VtParams->GLPar();
+    auto *aux = TObject3D::CreateOwned<TAuxLine3D>(Model());
+    auto *own = TObject3D::CreateOwned<TAuxLine3D>(Model());
+    aux->SetColor(Window->DS()->AuxLinesColor());
+    own->SetColor(0x010203);
+    draft.LineTypeColors[0].Color = 0x0000FF;
+    draft.ZoomFactor = 1.5;
+    draft.OrthoZone = 10;
+    VtParams->Drawing()->GridStep = 0.001;
+    VtParams->Drawing()->SetShowGrig(true);
+    VtParams->Main()->DigitsCount = 4;
+    gl.UndoCount = 7;
+    gl.SelectObjectsInsideBlocks = true;
+    gl.SelectFasteners = false;
+    Window->UpdateSettings();
+    EXPECT_EQ(aux->Color(), 0x0000FFu);
+    EXPECT_EQ(own->Color(), 0x010203u);
+    EXPECT_EQ(Options()->ScaleFactor(), 1.5);
+    EXPECT_NEAR(Options()->OrthoAngle, 10 * kPiForTest / 180, 1e-12);
+    // A grid finer than 0.005 is never shown.
+    EXPECT_FALSE(Options()->GridEnabled);
+    EXPECT_EQ(Window->Undo()->MaxUndo(), 7);
+    EXPECT_FALSE(Options()->SelectTopLevelObjects());
+    EXPECT_FALSE(Options()->HighlightFasteners());
+    EXPECT_TRUE(Options()->BindingTypes.Contains(bptEnd));
+    EXPECT_TRUE(Options()->BindingTypes.Contains(bptCorner));
+    draft = saved;
 }
