@@ -177,3 +177,31 @@ TEST(SelectPlaneFrame, ZAlongTheNormalAndNoFaceForADegenerateOne)
     EXPECT_FALSE(TSelectPlaneAction::FrameFromNormal(TVector3d(0.0005, 0, 0), m));
     EXPECT_FALSE(TSelectPlaneAction::FrameFromNormal(TVector3d(std::nan(""), 0, 0), m));
 }
+
+TEST_F(Measure3D, DistanceBetweenTwoPoints)
+{
+    Window->MeasureDistance();
+    auto *tool = Window->FindAction<TMeasure3DDistance>();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->Hint(), QStringLiteral("Укажите первую точку"));
+    tool->SetPos3(TVector3d(10, 20, 30));
+    tool->Click();
+    EXPECT_TRUE(tool->FirstPointSet());
+    EXPECT_EQ(tool->Hint(), QStringLiteral("Укажите вторую точку"));
+    tool->SetPos3(TVector3d(13, 24, 30));
+    tool->UpdatePreview();
+    EXPECT_NEAR(tool->DistanceVal(), 5, 1e-9);
+    EXPECT_NEAR(Field(QStringLiteral("Расстояние"))->FValue, 5, 1e-9);
+    EXPECT_NEAR(Field(QStringLiteral("Dx"))->FValue, 3, 1e-9);
+    EXPECT_NEAR(Field(QStringLiteral("Dy"))->FValue, 4, 1e-9);
+    EXPECT_NEAR(Field(QStringLiteral("Dz"))->FValue, 0, 1e-9);
+    EXPECT_TRUE(Field(QStringLiteral("Dz"))->FReadOnly);
+    // The click after a complete measurement starts a new one.
+    tool->Click();
+    EXPECT_FALSE(tool->FirstPointSet());
+    // Switching the mode replaces the step.
+    Window->MeasureRadius();
+    EXPECT_EQ(Window->FindAction<TMeasure3DDistance>(), nullptr);
+    ASSERT_NE(Window->FindAction<TMeasure3DRadius>(), nullptr);
+    EXPECT_EQ(Window->FindAction<TMeasure3DRadius>()->Hint(), QStringLiteral("Укажите дугу или окружность"));
+}
