@@ -218,6 +218,7 @@ void TDrParamsSetupParams::SetDefaults()
 // Each kind of door design registers itself from its own unit.
 extern void RegisterDoorPanelsKind();
 extern void RegisterDoorCuttingKind();
+extern void RegisterFragmentFurnKinds();
 
 void RegisterDoorClasses()
 {
@@ -226,5 +227,6 @@ void RegisterDoorClasses()
         RegisterFurnitureClasses();
         RegisterDoorPanelsKind();
         RegisterDoorCuttingKind();
+        RegisterFragmentFurnKinds();
     });
 }

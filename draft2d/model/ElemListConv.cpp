@@ -272,7 +272,13 @@ private:
 
 } // namespace
 
-bool FragmentToElemList(const QString &FileName, T2DElemList &List, bool MainLinesOnly)
+namespace {
+
+// Reads a fragment with Read (into the temporary buffer of a sheet of scale 1
+// made for it) and appends its elements, moved so that the base point is the
+// origin.
+template <class TRead>
+bool ReadFragmentElems(TRead &&Read, T2DElemList &List, bool MainLinesOnly)
 {
     std::unique_ptr<TOblBufer> fragment;
     Pnt base;
@@ -284,7 +290,7 @@ bool FragmentToElemList(const QString &FileName, T2DElemList &List, bool MainLin
         // open undo step of the caller's document.
         const auto sheet = std::make_unique<TOblOkn>(QString(), 1.0);
         sheet->Activate();
-        if (!TRWFiles::ReadFrgFromFile(FileName, TempBufer()))
+        if (!Read(TempBufer()))
             return false;
         base = DraftState().KomPoints[3];
         fragment = keep.TakeRead();
@@ -296,4 +302,30 @@ bool FragmentToElemList(const QString &FileName, T2DElemList &List, bool MainLin
     for (int i = first; i < List.Count(); ++i)
         List.Objects(i)->Move(shift);
     return true;
+}
+
+} // namespace
+
+bool FragmentToElemList(const QString &FileName, T2DElemList &List, bool MainLinesOnly)
+{
+    return ReadFragmentElems([&](TOblBufer &Buf) { return TRWFiles::ReadFrgFromFile(FileName, Buf); }, List,
+                             MainLinesOnly);
+}
+
+bool FragmentStreamToElemList(TStream &Stream, T2DElemList &List, bool MainLinesOnly)
+{
+    return ReadFragmentElems(
+        [&](TOblBufer &Buf) {
+            // A read refused or broken off leaves no error pending for a
+            // later box of this thread.
+            const QString pending = DraftState().PendingError;
+            bool ok = false;
+            try {
+                ok = TRWFiles::ReadFrgFromStream(Stream, Buf);
+            } catch (const EStreamError &) {
+            }
+            DraftState().PendingError = pending;
+            return ok;
+        },
+        List, MainLinesOnly);
 }
