@@ -2,11 +2,19 @@
 // first byte picks the options: bit 0 starts from a database that already
 // holds a fitting. A failed load must keep that list and a flush must then
 // leave the file as it is; what was read (the fittings and the nodes kept for
-// kinds that can't be made) must save and read back to the same form.
+// kinds that can't be made) must save and read back to the same form. Every
+// fitting read is also built, sections from fragment bytes included.
 #include "FuzzSupport.h"
 
 #include "core/XBSFormat.h"
+#include "doors/DoorsClasses.h"
 #include "doors/ParamFurn.h"
+#include "doors/ParamFurnProfiles.h"
+#include "doors/ParamFurnRails.h"
+#include "furniture/FurnBlocks.h"
+#include "kernel3d/ContourExtrusion.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Kernel3D.h"
 
 #include <QTemporaryDir>
 
@@ -15,8 +23,7 @@
 
 namespace {
 
-// Two kinds stand in for the real ones: one with numbers and a hole, one
-// derived without properties of its own.
+// Stands in for the handle kind while none is registered: numbers and a hole.
 class TFuzzFurnHandle : public TParamFurnCustom
 {
     Q_OBJECT
@@ -33,12 +40,21 @@ private:
     std::unique_ptr<TParamFurnHole> FHole = std::make_unique<TParamFurnHole>();
 };
 
-class TFuzzFurnRailTop : public TParamFurnCustom
+// Each fitting as a block and as an extruded body: rails over a box, profiles
+// over a length.
+void BuildAll(const TParamFurnDB &DB)
 {
-    Q_OBJECT
-public:
-    Q_INVOKABLE TFuzzFurnRailTop() { SetFurnType(pftRailTop); }
-};
+    TDesigner3D ds;
+    for (int i = 0; i < DB.Count(); ++i) {
+        TParamFurnCustom *f = DB[i];
+        if (auto *rail = dynamic_cast<TParamFurnRail *>(f))
+            rail->Prepare(ds.Model(), {0, 0, 0}, {300, 20, 40}, true);
+        if (auto *profile = dynamic_cast<TParamFurnProfile *>(f))
+            profile->Prepare(250);
+        f->MakeFurn(&ds);
+        f->MakeExtrusion(&ds);
+    }
+}
 
 QByteArray Saved(TParamFurnDB &DB, const QString &File)
 {
@@ -53,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uint8_t mode = 0;
     if (!FuzzTakeMode(data, size, mode))
         return 0;
-    TParamFurnCustom::RegisterKind(TParamFurnCustom::pftHandleBracket,
-                                   [] { return std::unique_ptr<TParamFurnCustom>(new TFuzzFurnHandle); });
-    TParamFurnCustom::RegisterKind(TParamFurnCustom::pftRailTop,
-                                   [] { return std::unique_ptr<TParamFurnCustom>(new TFuzzFurnRailTop); });
+    RegisterDoorClasses();
+    if (!TParamFurnCustom::KindMaker(TParamFurnCustom::pftHandleBracket))
+        TParamFurnCustom::RegisterKind(TParamFurnCustom::pftHandleBracket,
+                                       [] { return std::unique_ptr<TParamFurnCustom>(new TFuzzFurnHandle); });
     static QTemporaryDir dir;
     static const QString file = dir.filePath(QStringLiteral("Furniture.config"));
     static const QString copy = dir.filePath(QStringLiteral("Copy.config"));
@@ -79,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FuzzCheck(refused && FuzzReadFile(file) == input);
         return 0;
     }
+    BuildAll(db);
     const QByteArray once = Saved(db, copy);
     TParamFurnDB again;
     again.LoadFromFile(copy);
