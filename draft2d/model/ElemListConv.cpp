@@ -274,11 +274,22 @@ private:
 
 namespace {
 
-// Reads a fragment with Read (into the temporary buffer of a sheet of scale 1
-// made for it) and appends its elements, moved so that the base point is the
-// origin.
+// The sheet of scale 1 that sections kept in memory are read on: one per
+// thread, made by its first read, as making a sheet (its views, layers and
+// title block) costs more than reading a section. Reads never change it.
+TOblOkn &SectionSheet()
+{
+    thread_local std::unique_ptr<TOblOkn> sheet;
+    if (!sheet)
+        sheet = std::make_unique<TOblOkn>(QString(), 1.0);
+    return *sheet;
+}
+
+// Reads a fragment with Read (into the temporary buffer of a sheet of scale 1:
+// one made for it, or the thread's section sheet) and appends its elements,
+// moved so that the base point is the origin.
 template <class TRead>
-bool ReadFragmentElems(TRead &&Read, T2DElemList &List, bool MainLinesOnly)
+bool ReadFragmentElems(TRead &&Read, T2DElemList &List, bool MainLinesOnly, bool SectionSheetOnly = false)
 {
     std::unique_ptr<TOblBufer> fragment;
     Pnt base;
@@ -288,8 +299,13 @@ bool ReadFragmentElems(TRead &&Read, T2DElemList &List, bool MainLinesOnly)
         DraftState().DrawOff = true;
         // A sheet of its own at scale 1, not NewOblOkn: that would close the
         // open undo step of the caller's document.
-        const auto sheet = std::make_unique<TOblOkn>(QString(), 1.0);
-        sheet->Activate();
+        std::unique_ptr<TOblOkn> own;
+        if (SectionSheetOnly)
+            SectionSheet().Activate();
+        else {
+            own = std::make_unique<TOblOkn>(QString(), 1.0);
+            own->Activate();
+        }
         if (!Read(TempBufer()))
             return false;
         base = DraftState().KomPoints[3];
@@ -327,5 +343,5 @@ bool FragmentStreamToElemList(TStream &Stream, T2DElemList &List, bool MainLines
             DraftState().PendingError = pending;
             return ok;
         },
-        List, MainLinesOnly);
+        List, MainLinesOnly, true);
 }
