@@ -26,7 +26,10 @@
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
+#include "doors/ParamFurnProfiles.h"
+#include "doors/ParamFurnRails.h"
 #include "draft2d/legacy/Karkas3D.h"
+#include "draft2d/model/ElemListConv.h"
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/gprdat.h"
@@ -974,6 +977,39 @@ void ParamFurnSeeds()
         f->SaveTo(kinds.NodeNew("Fastener"));
     }
     Put("fuzz_paramfurn", "all-kinds", Mode(0x00, kinds.RawByteStr()));
+
+    // One fitting of every kind registered, with its dimensions set; rails
+    // and end profiles take their section from a fragment file written by
+    // the drafting module (a hollow outline away from the base point).
+    QTemporaryDir dir;
+    const QString frw = dir.filePath(QStringLiteral("section.frw"));
+    {
+        T2DElemList l;
+        l.AddRectangle(-30, 0, 0, 12);
+        l.AddCircle(-15, 6, 2);
+        TOblBufer frg(TempLayerNumber);
+        ElemListToObl(&frg, l, 1, NoElementColor);
+        TRWFiles::WriteFrgToFile(frg, frw);
+    }
+    TXBSDoc sections;
+    for (int code = 0; code <= TParamFurnCustom::LastType; ++code) {
+        if (!TParamFurnCustom::KindMaker(code))
+            continue;
+        std::unique_ptr<TParamFurnCustom> f = TParamFurnCustom::CreateNew(code);
+        f->SetMaterial(QStringLiteral("Вид %1\rK-%1").arg(code));
+        for (const char *dim : {"b", "h", "L", "H", "B", "S", "X1", "X2", "Y1", "Y2", "T", "Y", "D", "d"})
+            f->setProperty(dim, 10.0 + std::strlen(dim));
+        if (auto *rail = dynamic_cast<TParamFurnRail *>(f.get())) {
+            rail->SetCutSetup(true);
+            rail->Cut()->FWidth = 4;
+            rail->Cut()->FDepth = 8;
+            rail->LoadFragmentFromFile(frw);
+        }
+        if (auto *end = dynamic_cast<TParamFurnProfileEnd *>(f.get()))
+            end->LoadFragmentFromFile(frw);
+        f->SaveTo(sections.NodeNew("Fastener"));
+    }
+    Put("fuzz_paramfurn", "all-kinds-sections", Mode(0x00, sections.RawByteStr()));
 }
 
 // dBase tables written by the table itself: every field type, a deleted
