@@ -1,4 +1,5 @@
 #include "editing/ContourAuxTools.h"
+#include "editing/ContourSmallTools.h"
 
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
@@ -44,6 +45,9 @@ void TAuxiliarySubAction::SetMode(TAuxiliarySubActionMode Value)
     FMode = Value;
     FinishChild();
     switch (Value) {
+    case samInclined:
+        RunSubAction(TActionClass::Of<TAuxInclinedLineSubAction>());
+        break;
     case samInclinedElem:
         RunSubAction(TActionClass::Of<TAuxInclinedLineElemSubAction>());
         break;
@@ -56,7 +60,7 @@ void TAuxiliarySubAction::SetMode(TAuxiliarySubActionMode Value)
     case samParallel:
         RunSubAction(TActionClass::Of<TAuxParallelSubAction>());
         break;
-    default:   // the free inclined line comes with the small contour tools
+    default:
         break;
     }
     TToolPanel::CheckOnly(FModeBtns, Value >= samInclined && Value <= samParallel ? ModeButton(Value) : nullptr);

@@ -7,7 +7,10 @@
 #include "editing/ContourDrawTools.h"
 #include "editing/ContourEditTools.h"
 #include "editing/ContourRectTool.h"
+#include "editing/ContourSequenceTools.h"
+#include "editing/ContourSmallTools.h"
 #include "editing/ContourTangentArcTool.h"
+#include "editing/ContourTangentTools.h"
 #include "editing/ContourTransformTools.h"
 #include "editing/ContourTrimTools.h"
 
@@ -31,6 +34,15 @@ void RegisterContourEditorTools(TContourCommands &Commands)
     Commands.Register(QStringLiteral("CutElem2Points"), TActionClass::Of<TCutElem2Points>());
     Commands.Register(QStringLiteral("CutElemNParts"), TActionClass::Of<TCutElemNPartsSubAction>());
     Commands.Register(QStringLiteral("AddRoundingPoint"), TActionClass::Of<TRoundingPointVorSubAction>());
+    Commands.Register(QStringLiteral("AddSequence"), TActionClass::Of<TAddSequenceSubAction>());
+    Commands.Register(QStringLiteral("AddPolygon"), TActionClass::Of<TAddPolygonSubAction>());
+    Commands.Register(QStringLiteral("AddPerpendicular"), TActionClass::Of<TAddPerpendicularSubAction>());
+    Commands.Register(QStringLiteral("AddTangent1Circle"), TActionClass::Of<TAddTangent1CircleSubAction>());
+    Commands.Register(QStringLiteral("AddTangentTwoCircle"), TActionClass::Of<TAddTangentTwoCircleSubAction>());
+    Commands.Register(QStringLiteral("AddRounding"), TActionClass::Of<TRoundingSubAction>());
+    Commands.Register(QStringLiteral("DeleteAuxiliary"), TActionClass::Of<TDeleteAuxiliarySubAction>());
+    Commands.Register(QStringLiteral("Measure2DRadius"), TActionClass::Of<TMeasure2DRadiusSubAction>());
+    Commands.Register(QStringLiteral("SetupLCS"), TActionClass::Of<TSetupLCSAction2D>());
     Commands.Register(QString::fromLatin1(CmdEditPoint), TActionClass::Of<TPointEditSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditElem), TActionClass::Of<TElemEditorSubAction>());
 }
