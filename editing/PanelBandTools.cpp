@@ -3,8 +3,10 @@
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
 #include "core/MessageDialogs.h"
+#include "editing/ContourCheck.h"
 #include "editing/FormButtReplacement.h"
 #include "editing/FormButtsChangeOrder.h"
+#include "editing/PanelButtConvert.h"
 #include "editing/PanelEditor.h"
 #include "editing/VirtualKeys.h"
 #include "furniture/FurnPanel.h"
@@ -25,6 +27,17 @@ bool Meet(const T2DPoint &A, const T2DPoint &B)
 bool Ends(const T2DElement *E, T2DPoint &S, T2DPoint &F)
 {
     return E->PointOn(0, S) && E->PointOn(1, F);
+}
+
+// A band's edging profile must be one closed contour. The profile is not
+// the editor's contour, so its faults select nothing.
+bool ProfileIsOneContour(const TFurnButt &Band, IActionNotificationWindow *Wnd)
+{
+    if (!Band.Profile() || Band.Profile()->Count() == 0)
+        return true;
+    T2DElemList copy;
+    copy.Assign(*Band.Profile());
+    return TContourCheckEditorAction::CheckContour(copy, actCloset, 1, 1, Wnd, nullptr, nullptr);
 }
 
 // A tool that stands for the whole editor ends it the way the tool ended.
@@ -58,20 +71,9 @@ TFurnPanelCustomEditor *TRevetSide2DAction::PanelEditor() const
     return FindPanelEditor(this);
 }
 
-void TRevetSide2DAction::ConvertButt(TFurnButt &AButt, const IButtMaterial &Src, TFurnPanel *)
+void TRevetSide2DAction::ConvertButt(TFurnButt &AButt, const IButtMaterial &Src, TFurnPanel *Panel)
 {
-    AButt.SetMaterial(Src.Name());
-    AButt.SetThickness(Src.Thickness());
-    AButt.SetSign(Src.Sign());
-    AButt.SetWidth(Src.Width());
-    AButt.SetOverhung(Src.Overhung());
-    AButt.SetAllowance(Src.Allowance());
-    AButt.SetClipPanel(Src.ClipPanel() == bcmClip);
-    AButt.SetProfile(nullptr);
-    AButt.SetCut(nullptr);
-    AButt.SetTag(999999);
-    AButt.SetChecked(true);
-    AButt.SetButtType(Src.IsTape() ? fbtTape : fbtSheet);
+    ::ConvertButt(AButt, Src, Panel);
 }
 
 void TRevetSide2DAction::SetButtMt(std::shared_ptr<IButtMaterial> Value)
@@ -163,7 +165,7 @@ void TRevetSide2DAction::AddButtToElem(T2DElement *Elem)
     TFurnButt *band = d->Butts().Add();
     band->SetFrontFace(ed->FrontFaceForButts);
     ConvertButt(*band, *FButtMaterial, ed->Panel());
-    if (band->Profile() && band->Profile()->Count() > 0 && !band->Profile()->IsClosedContour()) {
+    if (!ProfileIsOneContour(*band, Options() ? Options()->NotifyWnd() : nullptr)) {
         TDialogs::MsgBox(Format(TranslateText("Ошибка в профиле канта %s"), FButtMaterial->Edging()));
         d->Butts().Delete(d->Butts().IndexOf(band));
         return;
@@ -260,14 +262,6 @@ void TRevetSide2DAction::AfterDrawModel(TRenderer *Renderer)
 
 // ===========================================================================
 // The other band tools
-
-TContourEditorAction *TPanelBandSubAction::GetEditor() const
-{
-    for (TBaseAction *a = OwnerAction(); a; a = a->OwnerAction())
-        if (auto *e = dynamic_cast<TContourEditorAction *>(a))
-            return e;
-    return nullptr;
-}
 
 TFurnPanelCustomEditor *TPanelBandSubAction::PanelEditor() const
 {

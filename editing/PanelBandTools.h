@@ -5,7 +5,7 @@
 // the editor's ButtData; a sign's index is its band's number.
 #pragma once
 
-#include "editing/ContourSubAction.h"
+#include "editing/ContourNestedAction.h"
 
 #include <memory>
 #include <vector>
@@ -70,12 +70,10 @@ private:
 };
 
 // The band tools other than applying run inside the running tool.
-class TPanelBandSubAction : public TContourSubAction
+class TPanelBandSubAction : public TContourNestedAction
 {
 public:
-    static constexpr uint32_t ClassFlags = ContourToolClass | NestedContourToolClass;
-    using TContourSubAction::TContourSubAction;
-    TContourEditorAction *GetEditor() const override;
+    using TContourNestedAction::TContourNestedAction;
     TFurnPanelCustomEditor *PanelEditor() const;
 };
 

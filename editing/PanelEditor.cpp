@@ -157,7 +157,7 @@ std::unique_ptr<TEditedContour> TFurnPanelCustomEditor::CreateEditedContour()
 
 void TFurnPanelCustomEditor::Created()
 {
-    TContourEditorAction::Created();
+    TContourCheckEditorAction::Created();
     if (Model()->HasSelection()) {
         TObject3D *o = Model()->SelectedObj();
         if (auto *c = dynamic_cast<T3DObjectClone *>(o); c && c->Original())
@@ -190,7 +190,7 @@ void TFurnPanelCustomEditor::FreeData()
 
 void TFurnPanelCustomEditor::DoneAction()
 {
-    TContourEditorAction::DoneAction();
+    TContourCheckEditorAction::DoneAction();
     FreeData();
 }
 
@@ -447,19 +447,21 @@ void TFurnPanelCustomEditor::ReplaceButt(const IButtMaterial &New, TFurnButt &Cu
         clip = true;
     else if (New.ClipPanel() == bcmNotClip)
         clip = false;
+    // A new material does not move the band in the banding order.
+    const int tag = Cur.Tag();
     TRevetSide2DAction::ConvertButt(Cur, New, APanel);
     Cur.SetAllowance(allowance);
     Cur.SetClipPanel(clip);
+    Cur.SetTag(tag);
 }
 
 // --- checks ------------------------------------------------------------------------------
 
-bool TFurnPanelCustomEditor::CheckPanelContour(TFurnPanel *APanel, const T2DElemList &Contour,
+bool TFurnPanelCustomEditor::CheckPanelContour(TFurnPanel *APanel, T2DElemList &Contour,
                                                TContourEditorAction *ContourEditor,
                                                IActionNotificationWindow *NotifyWnd)
 {
-    (void)ContourEditor;
-    bool result = true;
+    bool result = CheckContour(Contour, actCloset, 1, -1, NotifyWnd, ContourEditor, APanel);
     if (!APanel)
         return result;
     T2DPoint mn{0, 0}, mx{0, 0};
@@ -494,18 +496,15 @@ bool TFurnPanelCustomEditor::CheckPanelContour(TFurnPanel *APanel, const T2DElem
 bool TFurnPanelCustomEditor::CheckEditedContour()
 {
     if (!FPanel || !EditContour())
-        return false;
-    if (FNotifyWindow)
-        FNotifyWindow->Clear();
+        return TContourCheckEditorAction::CheckEditedContour();
+    IActionNotificationWindow *wnd = Options() ? Options()->NotifyWnd() : nullptr;
+    if (wnd)
+        wnd->Clear();
+    // In element order, so that the faults name the edited elements.
     T2DElemList copy;
     copy.Assign(*EditContour());
     copy.Transform(Invert2DMatrix(ContMatrix()));
-    return !CheckPanelContour(FPanel, copy, this, FNotifyWindow);
-}
-
-bool TFurnPanelCustomEditor::CanClose()
-{
-    return TContourEditorAction::CanClose() && !CheckEditedContour();
+    return !CheckPanelContour(FPanel, copy, this, wnd);
 }
 
 // --- band signs ---------------------------------------------------------------------------
@@ -600,7 +599,7 @@ T2DElement *TFurnPanelCustomEditor::ElemUnderCursor()
         return nullptr;
     double dist = PixelsToModel(EdgeSearchDistance());
     T2DElement *found = nullptr;
-    const T2DPoint p = ScreenToContourPoint(MousePos());
+    const T2DPoint p = GetCurPoint2D();
     for (T2DElement *s : FButtData) {
         const double d = s->DistanceToPoint(p);
         if (d < dist) {

@@ -10,7 +10,7 @@
 // UpdateElemData gives each piece its own.
 #pragma once
 
-#include "editing/ContourEditor.h"
+#include "editing/ContourCheck.h"
 #include "editing/DynParameters.h"
 #include "furniture/FurnParts.h"
 
@@ -62,10 +62,10 @@ private:
     std::vector<TEntry> FHistoryData;
 };
 
-class TFurnPanelCustomEditor : public TContourEditorAction
+class TFurnPanelCustomEditor : public TContourCheckEditorAction
 {
 public:
-    using TContourEditorAction::TContourEditorAction;
+    using TContourCheckEditorAction::TContourCheckEditorAction;
     ~TFurnPanelCustomEditor() override;
     QString ClassName() const override { return QStringLiteral("TFurnPanelCustomEditor"); }
 
@@ -110,12 +110,11 @@ public:
     static void ReplaceButt(const IButtMaterial &New, TFurnButt &Cur, TFurnPanel *APanel);
     // The width, bend-length and covering checks of a panel contour (in
     // panel coordinates); faults go to NotifyWnd when given.
-    static bool CheckPanelContour(TFurnPanel *APanel, const T2DElemList &Contour, TContourEditorAction *ContourEditor,
+    // The contour check comes first (short elements are dropped from Contour).
+    static bool CheckPanelContour(TFurnPanel *APanel, T2DElemList &Contour, TContourEditorAction *ContourEditor,
                                   IActionNotificationWindow *NotifyWnd);
-    // True when the edited contour has a fault (shown in the window).
-    virtual bool CheckEditedContour();
-    IActionNotificationWindow *NotifyWindow() const noexcept { return FNotifyWindow; }
-    void SetNotifyWindow(IActionNotificationWindow *W) noexcept { FNotifyWindow = W; }
+    // The panel's contour in its own coordinates, checked as a panel contour.
+    bool CheckEditedContour() override;
 
     // --- band signs -----------------------------------------------------------------------
     virtual void UpdateButtsSpecznaks();
@@ -154,7 +153,6 @@ public:
     void FinishEditing() override;
     void UndoLast() override;
     void RedoLast() override;
-    bool CanClose() override;
 
 private:
     // The tool, or nil when it finished at once.
@@ -180,7 +178,6 @@ private:
     bool FShowButtsNumbers = false;
     IDynButton *FBtnFullInfo = nullptr;
     IDynButton *FBtnButtsNumbers = nullptr;
-    IActionNotificationWindow *FNotifyWindow = nullptr;
 };
 
 // The panel editor with its finish and cancel buttons.

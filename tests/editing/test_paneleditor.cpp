@@ -407,12 +407,22 @@ TEST_F(PanelEditorTest, FaultyContourBlocksFinishing)
 {
     Panel->SetMaterialWidth(590);
     TRecordingNotifyWindow wnd;
+    Options.SetNotifyWindow(&wnd);
     StartPanel();
-    PEd()->SetNotifyWindow(&wnd);
     Band(0, "A");
     Changed();
     Finish();
     ASSERT_TRUE(Host.Action);
     EXPECT_EQ(wnd.Texts.size(), 1);
     EXPECT_EQ(Panel->Butts().Count(), 0);
+    // A contour that does not close is a fault of its own, naming the editor's elements.
+    Panel->SetMaterialWidth(0);
+    PEd()->DeleteElem(Side(1));
+    PEd()->ContourChanged();
+    Finish();
+    ASSERT_TRUE(Host.Action);
+    ASSERT_FALSE(wnd.Entries.empty());
+    EXPECT_TRUE(dynamic_cast<TFurnContourError *>(wnd.Entries[0].get()));
+    Options.SetNotifyWindow(nullptr);
+    Host.Action->Cancel();
 }
