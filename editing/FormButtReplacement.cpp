@@ -78,11 +78,17 @@ TFrmButtReplacement::TFrmButtReplacement(QWidget *Form, QWidget *Parent)
     MtTable->setShowGrid(true);
     MtTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     MtTable->horizontalHeader()->setStretchLastSection(false);
+    // A stored share as small as 5 % is shown as it is.
+    MtTable->horizontalHeader()->setMinimumSectionSize(1);
     MtTable->installEventFilter(this);
     root->addWidget(MtTable);
     connect(MtTable, &QTableWidget::cellDoubleClicked, this, [this] { MtTableDblClick(); });
     connect(MtTable, &QTableWidget::currentCellChanged, this, [this] { UpdateEditor(); });
-    connect(MtTable->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { UpdateEditor(); });
+    connect(MtTable->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        UpdateColumnWidths();
+        UpdateEditor();
+    });
+    MtTable->viewport()->installEventFilter(this);
     connect(MtTable->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateEditor(); });
 
     PanelEditor = new QWidget(MtTable->viewport());
@@ -232,14 +238,14 @@ void TFrmButtReplacement::UpdateEditor()
     if (row < 0 || size_t(row) >= FNewMaterials.size()) {
         PanelEditor->hide();
     } else {
-        BtnCancelMaterial->setVisible(FNewMaterials[size_t(row)] != nullptr);
-        PanelEditor->adjustSize();
+        const bool chosen = FNewMaterials[size_t(row)] != nullptr;
+        BtnCancelMaterial->setVisible(chosen);
+        PanelEditor->setFixedWidth(BtnChoose->width() + (chosen ? BtnCancelMaterial->width() : 0));
         const QRect cell = MtTable->visualRect(MtTable->model()->index(row, 1));
         PanelEditor->move(cell.right() - 1 - PanelEditor->width() + 1, cell.top() + 1);
         PanelEditor->setFixedHeight(std::max(cell.height() - 2, 1));
         PanelEditor->setVisible(!cell.isEmpty());
     }
-    UpdateColumnWidths();
 }
 
 void TFrmButtReplacement::UpdateColumnWidths()
@@ -258,7 +264,9 @@ void TFrmButtReplacement::LoadColumnWidth()
     if (TXmlNode n = SettingsNode(false)) {
         FWidthColumn = n.ReadFloat("CollumnWidth", FWidthColumn);
         MtTable->setColumnWidth(0, int(std::nearbyint(MtTable->viewport()->width() * FWidthColumn)));
+        UpdateColumnWidths();
     } else {
+        FWidthColumn = 0.5;
         MtTable->setColumnWidth(0, width() / 2);
         MtTable->setColumnWidth(1, width() / 2);
     }
@@ -294,6 +302,14 @@ void TFrmButtReplacement::resizeEvent(QResizeEvent *E)
 
 bool TFrmButtReplacement::eventFilter(QObject *Obj, QEvent *E)
 {
+    // The columns keep their shares of a resized grid.
+    if (Obj == MtTable->viewport() && E->type() == QEvent::Resize && MtTable->viewport()->width() > 0) {
+        const int client = MtTable->viewport()->width();
+        const QSignalBlocker block(MtTable->horizontalHeader());
+        MtTable->setColumnWidth(0, int(std::nearbyint(client * FWidthColumn)));
+        MtTable->setColumnWidth(1, client - MtTable->columnWidth(0) - int(std::nearbyint(client * 0.01)));
+        UpdateEditor();
+    }
     if (Obj == MtTable && E->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(E);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&

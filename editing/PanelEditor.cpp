@@ -516,7 +516,7 @@ void TFurnPanelCustomEditor::UpdateButtsSpecznaks()
     if (!FDrawSpecznaks || FShowFullInfo || !EditContour())
         return;
     // One sign per band in band order: a tick across the middle of its side,
-    // inside the contour, one step further in per band already on the side.
+    // inside the contour clear of the side, one step further in per band on it.
     const double step = std::max(PixelsToModel(12), 1e-6);
     for (const T2DElement *e : *EditContour()) {
         const TContourEditorElemData *d = ElemData(e);
@@ -527,8 +527,8 @@ void TFurnPanelCustomEditor::UpdateButtsSpecznaks()
             continue;
         for (int i = 0; i < d->Butts().Count(); ++i) {
             auto sign = std::make_unique<T2DElemList>();
-            const T2DPoint a = p - n * (step * (i + 0.5));
-            const T2DPoint b = p - n * (step * (i + 1.5));
+            const T2DPoint a = p - n * (step * (i + 1));
+            const T2DPoint b = p - n * (step * (i + 1.7));
             sign->AddLine(a.x, a.y, b.x, b.y);
             FButtData.Add(std::move(sign));
         }

@@ -53,6 +53,9 @@ struct BandToolsTest : ::testing::Test
         // A second passes between any two events: no click is the second of a double click.
         Control->DS()->SetTickSource([this] { return Tick += 1000; });
         Control->SetParams(&Params);
+        // The cursor stays where the mouse is: no snapping to points or grid.
+        Control->ActionOptions()->CapturePoints = false;
+        Control->ActionOptions()->GridEnabled = false;
         Panel = TObject3D::CreateOwned<TFurnPanel>(Control->Model());
         Panel->MakeRectangleContour(600, 400);
         Panel->SetThickness(16);
