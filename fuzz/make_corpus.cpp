@@ -26,6 +26,8 @@
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
+#include "doors/DoorsRailOpen.h"
+#include "doors/ParamFurnLocks.h"
 #include "draft2d/legacy/Karkas3D.h"
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/RWFiles.h"
@@ -846,19 +848,35 @@ void DoorsLibrarySeeds()
     c->Doors()->GetDoor(0)->AddCutLine(T2DPoint{250, 0}, T2DPoint{250, 1000});
     TTempFurnMaterial glass(QStringLiteral("Стекло"), 4, 0);
     c->Materials()->AddMaterial(&glass);
+    // A hinged pair with its hinge, lock, plate and lift, and parts to quote.
+    auto *open = lib.NewItem<TRailParamsOpen>();
+    open->DoubleDoors = true;
+    THingeFastener hinge;
+    SetSampleValues(&hinge, 10);
+    open->SetHinge(&hinge);
+    TParamFurnCastleKey castle;
+    SetSampleValues(&castle, 20);
+    open->SetCastle(&castle);
+    TParamFurnPlank plank;
+    SetSampleValues(&plank, 30);
+    open->SetCastlePlank(&plank);
+    TParamFurnLiftTelescopic lift;
+    SetSampleValues(&lift, 40);
+    open->SetLiftLeft(&lift);
+    open->Parts1 = QStringList{QStringLiteral("Винт, М4"), QStringLiteral("\"Заглушка\"")};
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("seed.qdl"));
     lib.SaveToFile(file);
     TXBSDoc doc;
     doc.LoadFromFile(file);
-    doc.NodeNew("Node2")->WriteString("Name", QStringLiteral("без вида"));
-    doc.NodeNew("Node3")->WriteInteger("Type", 9);
-    TXBSNode *frame = doc.NodeNew("Node4");
+    doc.NodeNew("Node3")->WriteString("Name", QStringLiteral("без вида"));
+    doc.NodeNew("Node4")->WriteInteger("Type", 9);
+    TXBSNode *frame = doc.NodeNew("Node5");
     frame->NodeNew("Profile")->SetData("\x01\x00\x02", 3);
     frame->WriteString("Name", QStringLiteral("Рамка"));
     frame->WriteInteger("UID", 2);
     frame->WriteInteger("Type", 2);
-    TXBSNode *slide = doc.NodeNew("Node5");
+    TXBSNode *slide = doc.NodeNew("Node6");
     slide->WriteString("Name", QStringLiteral("Купе"));
     slide->WriteString("UID", QStringLiteral("not a number"));
     slide->WriteInteger("Type", 5);

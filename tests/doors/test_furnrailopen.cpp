@@ -354,3 +354,25 @@ TEST_F(FurnRailOpenTest, FullBuildWithPanelDoorsAndHandles)
     for (TFurnPanel *p : All<TFurnPanel>(owner))
         EXPECT_NE(p->Name(), QString());
 }
+
+// The preview builds the system alone in a niche of its own: its hinges and
+// lock stay, the niche and the stand-in door panels go.
+TEST_F(FurnRailOpenTest, PreviewBuildsTheSystem)
+{
+    TParamFurnCastleKey castle;
+    SetSampleValues(&castle, 5);
+    Design.SetCastle(&castle);
+    TDoorsMaker maker;
+    maker.Owner = M;
+    maker.ParamsRails = &Design;
+    ASSERT_TRUE(maker.MakeDoorsPreview(Box(0, 0, 0, 600, 1168, 500)));
+    EXPECT_TRUE(All<TFurnPanel>(M).empty());
+    int hinges = 0;
+    for (TFastener *f : All<TFastener>(M))
+        hinges += f->ParamType() == pftHinge;
+    EXPECT_EQ(hinges, 3);
+    int locks = 0;
+    for (TFurnBlock *b : All<TFurnBlock>(M))
+        locks += b->Name() == castle.Material();
+    EXPECT_EQ(locks, 1);
+}
