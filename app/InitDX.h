@@ -3,6 +3,8 @@
 // library ("Orlane"), reached through the settings' companion-library layer.
 #pragma once
 
+class IButtConverter;
+
 // Starts the fittings and materials library, then the materials database
 // library. One that is missing or fails tells the user so in an information
 // box naming it; the program starts all the same.
@@ -10,3 +12,6 @@ void InitDX();
 // Stops both in the same order; failures are dropped, as nothing can be done
 // about them at exit.
 void DoneDX();
+
+// The band conversion the door pages get at start-up: the panel editor's.
+IButtConverter &ProgramButtConverter();

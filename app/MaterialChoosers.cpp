@@ -10,7 +10,6 @@
 #include "core/VorParamsLibs.h"
 #include "core/VorFileDialog.h"
 #include "core/VorParamsPaths.h"
-#include "furniture/FurnParts.h"
 
 #include <QDir>
 
@@ -402,18 +401,6 @@ std::shared_ptr<IButtMaterial> TMaterialChoosers::SelectButtMaterial(const TButt
     auto chosen = std::make_shared<TTempButtMaterial>(QString());
     chosen->Assign(*base.Bands[size_t(i)]);
     return chosen;
-}
-
-void TMaterialChoosers::ConvertButt(TFurnButt &Butt, const IButtMaterial &Src, TFurnPanel *)
-{
-    Butt.SetMaterial(Src.Name());
-    Butt.SetThickness(Src.Thickness());
-    Butt.SetWidth(Src.Width());
-    Butt.SetSign(Src.Sign());
-    Butt.SetOverhung(Src.Overhung());
-    Butt.SetAllowance(Src.Allowance());
-    // Only a band marked so is laid on without cutting the panel back.
-    Butt.SetClipPanel(Src.ClipPanel() != bcmNotClip);
 }
 
 bool TMaterialBaseLibrary::ShowFormOpenBase(const QString &SettingsFolder, const QString &, uintptr_t,

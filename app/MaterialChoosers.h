@@ -1,7 +1,7 @@
 // The program's own choosers of sheet materials and edge bands over its
-// materials base, the band conversion the panel page uses, the base handed
-// out as the fittings and materials library's interfaces, and the groove and
-// pocket names of the groove document. Main thread.
+// materials base, the base handed out as the fittings and materials library's
+// interfaces, and the groove and pocket names of the groove document. Main
+// thread.
 #pragma once
 
 #include "app/DoorFrameServices.h"
@@ -14,7 +14,7 @@ class QWidget;
 class TCutDocument;
 struct TChooserItem;
 
-class TMaterialChoosers : public IMaterialChoosers, public IButtConverter, public ITessickLibrary
+class TMaterialChoosers : public IMaterialChoosers, public ITessickLibrary
 {
 public:
     // BaseFile gives the base file each time the base is opened; TexturesFolder
@@ -25,7 +25,6 @@ public:
     QString SelectFurnMaterial() override;
     std::shared_ptr<IFurnMaterial> SelectSheetMaterial(int Flag) override;
     std::shared_ptr<IButtMaterial> SelectButtMaterial(const TButtSelectOptions &Options) override;
-    void ConvertButt(TFurnButt &Butt, const IButtMaterial &Src, TFurnPanel *Panel) override;
     // The base as the library's interfaces: its sheets and its bands, read
     // through the base as it is at each call (a damaged base is told once and
     // answers with no entries).

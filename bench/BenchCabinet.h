@@ -9,8 +9,10 @@
 #include "kernel3d/Meshes3D.h"
 #include "kernel3d/Model3D.h"
 
-// Replaces the designer's model; returns the count of triangles.
-inline int MakeBenchCabinet(TDesigner3D &DS, int Panels, int Cols, int Rows, bool Outline)
+// Replaces the designer's model; returns the count of triangles. TMesh: the
+// class of the panels (one that keeps its triangles where the model is saved).
+template <class TMesh = TTriMesh>
+int MakeBenchCabinet(TDesigner3D &DS, int Panels, int Cols, int Rows, bool Outline)
 {
     DS.Model()->Clear();
     int triangles = 0;
@@ -21,7 +23,7 @@ inline int MakeBenchCabinet(TDesigner3D &DS, int Panels, int Cols, int Rows, boo
         mts[i]->SetDiffuseColor(0x204080u << i);
     }
     for (int p = 0; p < Panels; ++p) {
-        auto *m = TObject3D::CreateOwned<TTriMesh>(DS.Model());
+        auto *m = TObject3D::CreateOwned<TMesh>(DS.Model());
         TTriangleList *l = m->NewTriList(mts[p % 3]);
         const double x0 = (p % 20) * 60.0, y0 = (p / 20) * 40.0;
         for (int i = 0; i < Cols; ++i)

@@ -10,6 +10,7 @@
 #include "kernel3d/Model3D.h"
 #include "kernel3d/Plane3D.h"
 
+#include "BenchContours.h"
 #include "BenchRatio.h"
 
 #include <QCoreApplication>
@@ -22,26 +23,6 @@
 
 namespace {
 constexpr double Frame = 1000.0 / 60;
-
-// Segments of 20 to 60 at all angles over a square of 1,000 (every tenth an
-// arc): each crosses a few others.
-void Crossings(T2DElemList &L, int N)
-{
-    uint32_t seed = 12345;
-    auto rnd = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return double(seed >> 8) / double(1u << 24);
-    };
-    for (int i = 0; i < N; ++i) {
-        const T2DPoint p{rnd() * 1000, rnd() * 1000};
-        const double a = rnd() * 2 * M_PI, len = 20 + rnd() * 40;
-        const T2DPoint q = PolarPoint2D(p, len, a);
-        if (i % 10 == 9)
-            L.AddArc(p, q, Middle2D(p, q), rnd() < 0.5);
-        else
-            L.AddLine(p, q);
-    }
-}
 
 struct TEditScene
 {

@@ -8,6 +8,8 @@
 #include "furniture/ParamFasteners.h"
 #include "tools/FastenerCache.h"
 #include "tools/FormFastenerSelector.h"
+#include "editing/Control3D.h"
+#include "kernel3d/Model3D.h"
 
 #include "BenchRatio.h"
 
@@ -129,7 +131,46 @@ void BM_SelectorRefill(benchmark::State &State)
     BenchExpect(State, form.ActiveFile() == active && form.Tree()->model()->rowCount() == 100, "reselected");
 }
 
+// The preview's update on a selection change: the chosen fastener's fitting
+// made from a copy and fitted into the view (offscreen: the model work, not
+// the painting). One 60 Hz frame is the goal.
+void BM_PreviewUpdate(benchmark::State &State)
+{
+    RegisterParamFastenerKinds();
+    QTemporaryDir dir;
+    FormFastenerSelector::TFastenerCache cache;
+    cache.Load(dir.path() + "/", dir.path() + "/");
+    TParamFastGroup *group = cache.ParamDB().AddGroup(pftHinge, "Мои петли");
+    for (int i = 0; i < 2; ++i) {
+        auto *h = static_cast<THingeFastener *>(group->AddNew());
+        h->SetName(QString("Петля %1").arg(i));
+        h->D = 35;
+        h->H = 12 + i;
+        h->D1 = 8;
+        h->H1 = 10;
+        h->Y1 = 9.5;
+        h->X1 = 22.5;
+    }
+    TFrmFastenerSelector form(&cache, {}, {pftHinge}, "Мои петли\\Петля 0");
+    form.SetPreviewVisible(true);
+    QModelIndex groupIndex;
+    for (int r = 0; r < form.Tree()->model()->rowCount(); ++r)
+        if (form.Tree()->model()->index(r, 0).data().toString() == "Мои петли")
+            groupIndex = form.Tree()->model()->index(r, 0);
+    int i = 0;
+    QString last = form.ActiveFile();
+    int changes = 0;
+    for (auto _ : State) {
+        form.Tree()->setCurrentIndex(form.Tree()->model()->index(++i % 2, 0, groupIndex));
+        changes += form.ActiveFile() != last;
+        last = form.ActiveFile();
+    }
+    BenchExpect(State, changes == i && form.ParamFastener() != nullptr && form.Preview()->Model()->Count() == 1,
+                "each change shown");
+}
+
 BENCHMARK(BM_SelectorRefill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainHeadReads)->Unit(benchmark::kMillisecond);
 
@@ -142,5 +183,6 @@ int main(int argc, char **argv)
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "first listing / plain head reads", "BM_ListFolder", "BM_PlainHeadReads", 2.0);
         PrintTimeGoal(rep, "selector refill, 100 groups of 20", "BM_SelectorRefill", 16.7, "ms");
+        PrintTimeGoal(rep, "preview update on a selection change", "BM_PreviewUpdate", 16.7, "ms");
     });
 }

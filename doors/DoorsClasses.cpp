@@ -207,6 +207,7 @@ void TDrParamsSetupParams::SetDefaults()
 extern void RegisterDoorPanelsKind();
 extern void RegisterDoorCuttingKind();
 extern void RegisterRailOpenKind();
+extern void RegisterFragmentFurnKinds();
 
 void RegisterDoorClasses()
 {
@@ -217,5 +218,6 @@ void RegisterDoorClasses()
         RegisterDoorCuttingKind();
         RegisterRailOpenKind();
         RegisterParamFurnKinds();
+        RegisterFragmentFurnKinds();
     });
 }

@@ -155,6 +155,11 @@ public:
 
     // --- clipboard ----------------------------------------------------------------------
     bool CanCopyToClipboard() const { return Is2DSelected(); }
+    // Runs the copy tool: the selection, relative to a picked base point,
+    // goes to Callback, and with Cut is deleted then (ContourClipboardTools.cpp).
+    TBaseAction *CopyToClipboard(const T2DCopyNotifyEvent &Callback, bool Cut);
+    // Runs the paste tool with a copy of Contour (its base point at the origin).
+    TBaseAction *PasteFromClipboard(const T2DElemList &Contour);
 
     // --- commands -------------------------------------------------------------------------
     // Starts the tool of a command; nil when its tool is not built or it

@@ -2,10 +2,13 @@
 // has no entry, and its command is absent.
 #include "editing/ContourAuxTools.h"
 #include "editing/ContourChamferTool.h"
+#include "editing/ContourClipboardTools.h"
 #include "editing/ContourCopyTools.h"
 #include "editing/ContourDivideTools.h"
 #include "editing/ContourDrawTools.h"
 #include "editing/ContourEditTools.h"
+#include "editing/ContourElasticTools.h"
+#include "editing/ContourEllipseTool.h"
 #include "editing/ContourRectTool.h"
 #include "editing/ContourSequenceTools.h"
 #include "editing/ContourSmallTools.h"
@@ -43,6 +46,13 @@ void RegisterContourEditorTools(TContourCommands &Commands)
     Commands.Register(QStringLiteral("DeleteAuxiliary"), TActionClass::Of<TDeleteAuxiliarySubAction>());
     Commands.Register(QStringLiteral("Measure2DRadius"), TActionClass::Of<TMeasure2DRadiusSubAction>());
     Commands.Register(QStringLiteral("SetupLCS"), TActionClass::Of<TSetupLCSAction2D>());
+    Commands.Register(QStringLiteral("ElasticMove"), TActionClass::Of<TElasticMoveSubAction>());
+    Commands.Register(QStringLiteral("ElasticThread"), TActionClass::Of<TElasticThreadSubAction>());
+    Commands.Register(QStringLiteral("AngleElasticThread"), TActionClass::Of<TAngleElasticThreadSubAction>());
+    Commands.Register(QStringLiteral("AddEllipse"), TActionClass::Of<TAddEllipseArcsSubAction>());
+    Commands.Register(QStringLiteral("CutElemAuto"), TActionClass::Of<TCutElemSubAction>());
+    Commands.Register(QStringLiteral("CopyToClipboard"), TActionClass::Of<TCopySubAction>());
+    Commands.Register(QStringLiteral("PasteFromClipboard"), TActionClass::Of<TPasteSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditPoint), TActionClass::Of<TPointEditSubAction>());
     Commands.Register(QString::fromLatin1(CmdEditElem), TActionClass::Of<TElemEditorSubAction>());
 }

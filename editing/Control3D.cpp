@@ -56,9 +56,7 @@ TControl3D::TControl3D(QWidget *Parent, TGLContextGroup *Group) : TGLControl(Par
     // Remembered tool data lives in memory for the life of the view.
     FActionStorage = std::make_unique<TActionDataStorage>();
     FActionOptions = CreateActionOptions();
-    FActionOptions->MiddleButtonChangeView = true;
-    FActionOptions->GridEnabled = false;
-    FActionOptions->OnPopupMenu = TPopupMenuEvent(this, &TControl3D::PopupMenuRequested);
+    InitActionOptions();
     FUndo = std::make_unique<TUndo3D>(DS());
     Background()->SetMode(bmFillColor);
     FRouter = std::make_unique<TActionEventRouter>(this, &FCurAction);
@@ -83,6 +81,22 @@ TControl3D::~TControl3D()
 IActionView *TControl3D::ActionView() const noexcept
 {
     return FView.get();
+}
+
+void TControl3D::InitActionOptions()
+{
+    FActionOptions->MiddleButtonChangeView = true;
+    FActionOptions->GridEnabled = false;
+    FActionOptions->OnPopupMenu = TPopupMenuEvent(this, &TControl3D::PopupMenuRequested);
+}
+
+void TControl3D::RecreateActionOptions()
+{
+    TBaseAction::CancelAndNil(FCurAction);
+    FActionClass = TActionClass();
+    FActionOptions = CreateActionOptions();
+    InitActionOptions();
+    SetDefaultAction();
 }
 
 std::unique_ptr<TActionOptions> TControl3D::CreateActionOptions()
@@ -405,7 +419,7 @@ void TControl3D::SaveFile(const QString &FileName)
     SaveModelFile(FileName, [this](TStream &S) { SaveStream(S, false); });
 }
 
-void TControl3D::StoreFitting(TXBS3DFile &Doc)
+T3DPtr<TFastener> TControl3D::CreateModelFastener(double Accuracy)
 {
     T3DPtr<TFastener> fast = TObject3D::Create<TFastener>(DS());
     TModelLimits *limits = nullptr;
@@ -422,7 +436,7 @@ void TControl3D::StoreFitting(TXBS3DFile &Doc)
         if (TObject3D *o = DS()->UIDGen()->GetObjectByID(uids.GetIDs(i)))
             rotated.Add(o);
     const double accuracy = DS()->ModelAccuracy();
-    DS()->SetModelAccuracy(kFittingModelAccuracy);
+    DS()->SetModelAccuracy(Accuracy);
     Model()->Build();
     Invalidate();
     const auto restore = [&] {
@@ -439,6 +453,12 @@ void TControl3D::StoreFitting(TXBS3DFile &Doc)
         throw;
     }
     restore();
+    return fast;
+}
+
+void TControl3D::StoreFitting(TXBS3DFile &Doc)
+{
+    T3DPtr<TFastener> fast = CreateModelFastener(kFittingModelAccuracy);
     // Saving a fitting leaves its definition in "FurnList"; the object node itself is not kept.
     TXBSNode *temp = Doc.NodeNew("temp");
     Doc.SaveObj(fast.get(), temp);

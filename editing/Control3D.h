@@ -16,6 +16,7 @@
 
 class TActionEventRouter;
 class TActionOptions;
+class TFastener;
 class TFurnArticle;
 class TGLControlActionView;
 class TStream;
@@ -107,6 +108,9 @@ public:
     TProjection3d Projection() const;
     void SetProjection(TProjection3d Value);
 
+    // The whole model as one fitting, built at Accuracy (the model limits
+    // hidden meanwhile); the model is rebuilt at its own accuracy after.
+    T3DPtr<TFastener> CreateModelFastener(double Accuracy);
     // Empties the model and its temporary area and restarts the UID counter.
     void ClearModel();
     // Selects what a click could: never model limits, auxiliary lines or
@@ -122,6 +126,10 @@ public:
 
 protected:
     virtual std::unique_ptr<TActionOptions> CreateActionOptions();
+    // For descendants whose options are made by their own factory: the base
+    // constructor can only reach its own. The running tool is restarted on
+    // the new options.
+    void RecreateActionOptions();
     // Asks the window for its context menu at the control's point (X, Y).
     virtual bool DoPopupMenu(int X, int Y);
     virtual std::unique_ptr<TXBS3DFile> CreateReaderWriter();
@@ -131,6 +139,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *Event) override;
 
 private:
+    void InitActionOptions();
     void ActionFinished(TObject *Sender);
     void LoadNative(TStream &Stream, T3DObjectList *Dest, TLoadResult &Result);
     void LoadXml(TStream &Stream, T3DObjectList *Dest, TLoadResult &Result);

@@ -28,7 +28,10 @@
 #include "doors/DoorsLibrary.h"
 #include "doors/DoorsRailOpen.h"
 #include "doors/ParamFurnLocks.h"
+#include "doors/ParamFurnProfiles.h"
+#include "doors/ParamFurnRails.h"
 #include "draft2d/legacy/Karkas3D.h"
+#include "draft2d/model/ElemListConv.h"
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/gprdat.h"
@@ -992,6 +995,39 @@ void ParamFurnSeeds()
         f->SaveTo(kinds.NodeNew("Fastener"));
     }
     Put("fuzz_paramfurn", "all-kinds", Mode(0x00, kinds.RawByteStr()));
+
+    // One fitting of every kind registered, with its dimensions set; rails
+    // and end profiles take their section from a fragment file written by
+    // the drafting module (a hollow outline away from the base point).
+    QTemporaryDir dir;
+    const QString frw = dir.filePath(QStringLiteral("section.frw"));
+    {
+        T2DElemList l;
+        l.AddRectangle(-30, 0, 0, 12);
+        l.AddCircle(-15, 6, 2);
+        TOblBufer frg(TempLayerNumber);
+        ElemListToObl(&frg, l, 1, NoElementColor);
+        TRWFiles::WriteFrgToFile(frg, frw);
+    }
+    TXBSDoc sections;
+    for (int code = 0; code <= TParamFurnCustom::LastType; ++code) {
+        if (!TParamFurnCustom::KindMaker(code))
+            continue;
+        std::unique_ptr<TParamFurnCustom> f = TParamFurnCustom::CreateNew(code);
+        f->SetMaterial(QStringLiteral("Вид %1\rK-%1").arg(code));
+        for (const char *dim : {"b", "h", "L", "H", "B", "S", "X1", "X2", "Y1", "Y2", "T", "Y", "D", "d"})
+            f->setProperty(dim, 10.0 + std::strlen(dim));
+        if (auto *rail = dynamic_cast<TParamFurnRail *>(f.get())) {
+            rail->SetCutSetup(true);
+            rail->Cut()->FWidth = 4;
+            rail->Cut()->FDepth = 8;
+            rail->LoadFragmentFromFile(frw);
+        }
+        if (auto *end = dynamic_cast<TParamFurnProfileEnd *>(f.get()))
+            end->LoadFragmentFromFile(frw);
+        f->SaveTo(sections.NodeNew("Fastener"));
+    }
+    Put("fuzz_paramfurn", "all-kinds-sections", Mode(0x00, sections.RawByteStr()));
 }
 
 // dBase tables written by the table itself: every field type, a deleted
@@ -1580,6 +1616,12 @@ void FastenerLibrarySeeds()
         z.Finish();
     }
     Put(t, "xml-enveloped", Mode(0x00, e.ToByteArray()));
+    Put(t, "file-native", Mode(0x04, m.ToByteArray()));
+    Put(t, "file-enveloped", Mode(0x04, e.ToByteArray()));
+    // A head longer than the first block the listing reads.
+    Put(t, "file-longhead", Mode(0x04, "<?xml version=\"1.0\"?><Document><Article><Name>" + QByteArray(6000, 'a') +
+                                           "</Name><DatumMode>3</DatumMode></Article></Document>"));
+    Put(t, "list", Mode(0x02, "Планка (Артикул P-1)\r\nЗаглушка\n\n  Ручка (Article R 128)  \n"));
     TXBSDoc old;
     TXBSNode *list = old.NodeNew("FurnitureWizard")->NodeNew("Schemes");
     TXBSNode *s1 = list->NodeNew("Scheme");

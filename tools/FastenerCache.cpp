@@ -158,6 +158,70 @@ void ReadXmlHead(TStream &Stream, TCacheFastFile &File)
     }
 }
 
+// A file's head read in one go: the readers of the head ask for many small
+// pieces, each of which would be a system call. What lies past the first
+// block is read from the file when asked for, so a long head still reads
+// whole.
+class THeadStream : public TStream
+{
+public:
+    static constexpr int64_t kBlock = 4096;
+
+    explicit THeadStream(TStream &File) : FFile(File)
+    {
+        FBuffer.resize(kBlock);
+        const int64_t n = File.Read(FBuffer.data(), kBlock);
+        FBuffer.resize(qsizetype(std::max<int64_t>(n, 0)));
+        FFilePos = FBuffer.size();
+    }
+    int64_t Read(void *buffer, int64_t count) override
+    {
+        if (count <= 0)
+            return 0;
+        auto *out = static_cast<char *>(buffer);
+        int64_t done = 0;
+        if (FPos < FBuffer.size()) {
+            done = std::min<int64_t>(count, FBuffer.size() - FPos);
+            std::memcpy(out, FBuffer.constData() + FPos, size_t(done));
+            FPos += done;
+        }
+        if (done < count) {
+            if (FFilePos != FPos) {
+                FFile.Seek(FPos, TSeekOrigin::soBeginning);
+                FFilePos = FPos;
+            }
+            const int64_t n = std::max<int64_t>(FFile.Read(out + done, count - done), 0);
+            FPos += n;
+            FFilePos += n;
+            done += n;
+        }
+        return done;
+    }
+    int64_t Write(const void *, int64_t) override { throw EWriteError(QStringLiteral("Stream write error")); }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        switch (origin) {
+        case TSeekOrigin::soBeginning: FPos = offset; break;
+        case TSeekOrigin::soCurrent: FPos += offset; break;
+        case TSeekOrigin::soEnd: FPos = GetSize() + offset; break;
+        }
+        return FPos;
+    }
+    int64_t GetSize() override
+    {
+        if (FSize < 0)
+            FSize = FBuffer.size() < kBlock ? FBuffer.size() : FFile.GetSize();
+        return FSize;
+    }
+
+private:
+    TStream &FFile;
+    QByteArray FBuffer;
+    int64_t FPos = 0;
+    int64_t FFilePos = 0;
+    int64_t FSize = -1;
+};
+
 TParamFastGroup *FindOrAddJointGroup(TParamFastDB &DB, const QString &Name)
 {
     if (TParamFastGroup *g = DB.FindGroup(Name, pftJoint))
@@ -238,8 +302,9 @@ TCacheFastDir *TCacheFastDir::AddFolder(const QString &Path)
 TCacheFastFile *TCacheFastDir::AddFile(const QString &FileName)
 {
     auto node = std::make_unique<TCacheFastFile>();
-    TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     try {
+        THeadStream stream(file);
         ReadFastFileHead(stream, *node);
     } catch (const Exception &) {
         return nullptr;   // a damaged file is left out

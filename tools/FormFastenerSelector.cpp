@@ -5,15 +5,25 @@
 #include "core/MaterialDB.h"
 #include "core/MessageDialogs.h"
 #include "core/ui/MessageDialogs.h"
+#include "editing/Control3D.h"
+#include "furniture/FurnArticles.h"
+#include "furniture/Fasteners.h"
 #include "furniture/ParamFasteners.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Model3D.h"
+#include "tools/FastTreeImages.h"
+#include "tools/FormFastenerEditor.h"
+#include "tools/FormParamFastEditors.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -30,6 +40,7 @@ namespace {
 // Remembered for the program's run.
 QString LastFile;
 TViewGroupType LastTab = vgtParams;
+bool LastPreview = false;
 
 const char *const TabCaptions[4] = {"Параметрические", "Произвольные", "Фрагменты", "Схемы крепежа"};
 
@@ -223,9 +234,16 @@ public:
     }
     QVariant data(const QModelIndex &Index, int Role) const override
     {
-        if (!Index.isValid() || Role != Qt::DisplayRole)
+        if (!Index.isValid())
             return {};
-        return Item(Index)->Name;
+        if (Role == Qt::DisplayRole)
+            return Item(Index)->Name;
+        if (Role == Qt::DecorationRole) {
+            bool ext = false;
+            const int image = FastTreeImageIndex(Item(Index), ext);
+            return FastTreeIcon(image, ext);
+        }
+        return {};
     }
 
 private:
@@ -312,18 +330,47 @@ TFrmFastenerSelector::TFrmFastenerSelector(TFastenerCache *CacheFastDir, TFastFi
     FTree->setObjectName(QStringLiteral("VirtualFastTree"));
     FTree->setHeaderHidden(true);
     FTree->setModel(FModel.get());
-    FTree->setContextMenuPolicy(Qt::ActionsContextMenu);
-    FTree->addActions({FParams, FRename, FDelete});
-    layout->addWidget(FTree, 1);
+    // A right click selects; the menu is for fasteners and groups only.
+    FTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FTree, &QWidget::customContextMenuRequested, this, [this](const QPoint &At) {
+        const QModelIndex i = FTree->indexAt(At);
+        if (i.isValid())
+            FTree->setCurrentIndex(i);
+        TCacheFast *item = FocusedItem();
+        if (!dynamic_cast<TCacheFastParam *>(item) && !dynamic_cast<TCacheFastGroup *>(item))
+            return;
+        QMenu menu(this);
+        menu.addActions({FParams, FRename, FDelete});
+        menu.exec(FTree->viewport()->mapToGlobal(At));
+    });
+    // The preview sits under the tree, below a splitter, hidden at first.
+    FSplitter = new QSplitter(Qt::Vertical, this);
+    FSplitter->setChildrenCollapsible(false);
+    FSplitter->addWidget(FTree);
+    FPreviewPanel = new QWidget(FSplitter);
+    FPreviewPanel->setObjectName(QStringLiteral("PreviewPanel"));
+    auto *previewLayout = new QVBoxLayout(FPreviewPanel);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    FSplitter->addWidget(FPreviewPanel);
+    FSplitter->setStretchFactor(0, 1);
+    FSplitter->setSizes({250, 201});
+    FPreviewPanel->hide();
+    layout->addWidget(FSplitter, 1);
 
+    auto *bottom = new QHBoxLayout;
+    FPreviewBox = new QCheckBox(TranslateText("Просмотр"), this);
+    bottom->addWidget(FPreviewBox);
     auto *buttons = new QDialogButtonBox(this);
+    bottom->addWidget(buttons, 1);
     FOk = buttons->addButton(TranslateText("ОК"), QDialogButtonBox::AcceptRole);
     buttons->addButton(TranslateText("Отмена"), QDialogButtonBox::RejectRole);
     FOk->setDefault(true);
     FOk->setEnabled(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addLayout(bottom);
+    SetPreviewVisible(LastPreview);
+    connect(FPreviewBox, &QCheckBox::toggled, this, &TFrmFastenerSelector::SetPreviewVisible);
 
     FCacheFastDir->ChangeEvent.Add(TNotifyEvent(this, &TFrmFastenerSelector::CacheChanged));
 
@@ -332,6 +379,7 @@ TFrmFastenerSelector::TFrmFastenerSelector(TFastenerCache *CacheFastDir, TFastFi
     for (int i = 0; i < 4; ++i)
         FTabs->setTabVisible(i, tabs.Visible[i]);
 
+    connect(FParams, &QAction::triggered, this, &TFrmFastenerSelector::EditParams);
     connect(FRename, &QAction::triggered, this, &TFrmFastenerSelector::RenameGroup);
     connect(FDelete, &QAction::triggered, this, &TFrmFastenerSelector::DeleteGroup);
     connect(FImport, &QAction::triggered, this, &TFrmFastenerSelector::ImportBase);
@@ -346,6 +394,7 @@ TFrmFastenerSelector::TFrmFastenerSelector(TFastenerCache *CacheFastDir, TFastFi
 
 TFrmFastenerSelector::~TFrmFastenerSelector()
 {
+    LastPreview = PreviewVisible();
     FCacheFastDir->ChangeEvent.Remove(TNotifyEvent(this, &TFrmFastenerSelector::CacheChanged));
     FTree->setModel(nullptr);
 }
@@ -453,6 +502,61 @@ void TFrmFastenerSelector::SelectionChanged()
     FRename->setEnabled(group);
     FDelete->setEnabled(group);
     FOk->setEnabled(!FActiveFile.isEmpty());
+    UpdatePreview();
+}
+
+void TFrmFastenerSelector::SetPreviewVisible(bool Value)
+{
+    {
+        const QSignalBlocker block(FPreviewBox);
+        FPreviewBox->setChecked(Value);
+    }
+    if (Value == PreviewVisible())
+        return;
+    if (!Value) {
+        FPreviewPanel->hide();
+        delete FPreview;
+        FPreview = nullptr;
+        return;
+    }
+    FPreview = new TControl3D(FPreviewPanel);
+    FPreview->setObjectName(QStringLiteral("Preview"));
+    FPreviewPanel->layout()->addWidget(FPreview);
+    FPreview->SetProjection(p3dIsometric);
+    FPreview->DS()->SetPerspective(false);
+    FPreview->DS()->SetDrawMode(dmShadeAndLines);
+    FPreview->DS()->SetAngleX(20);
+    FPreview->DS()->SetAngleY(-20);
+    FPreviewPanel->show();
+    UpdatePreview();
+}
+
+void TFrmFastenerSelector::UpdatePreview()
+{
+    if (!FPreview)
+        return;
+    FPreview->ClearModel();
+    if (FParamFastener) {
+        // A copy: the thicknesses of the preview must not reach the base,
+        // which the next save would write.
+        std::unique_ptr<TParamFastener> copy = FParamFastener->MakeCopy();
+        copy->SetThickness1(16);
+        copy->SetThickness2(16);
+        TFastener *f = FPreview->Model()->Add(copy->MakeFastener(FPreview->DS()));
+        f->Build();
+    } else if (!FActiveFile.isEmpty()) {
+        TLoadResult result;
+        FPreview->OpenFile(FActiveFile, result);
+        TObject3D *limits = nullptr;
+        for (TObject3D *o : FPreview->Model()->Enumerate(TModelLimits::StaticClass())) {
+            limits = o;
+            break;
+        }
+        if (limits)
+            limits->Free();
+    }
+    FPreview->DS()->ViewAll(-1, false);
+    FPreview->Invalidate();
 }
 
 void TFrmFastenerSelector::DoubleClicked()
@@ -461,6 +565,33 @@ void TFrmFastenerSelector::DoubleClicked()
         accept();
     else
         FParams->trigger();
+}
+
+void TFrmFastenerSelector::EditParams()
+{
+    TCacheFast *item = FocusedItem();
+    if (auto *f = dynamic_cast<TCacheFastFile *>(item)) {
+        if (TFrmFastenerEditor::Edit(f->Path))
+            UpdatePreview();
+        return;
+    }
+    TParamFastener *fastener = nullptr;
+    TCacheFastGroup *group = FocusedGroup();
+    if (auto *p = dynamic_cast<TCacheFastParam *>(item)) {
+        fastener = p->Param;
+        group = dynamic_cast<TCacheFastGroup *>(FModel->Item(FTree->currentIndex().parent()));
+    }
+    if (!group || !group->Group)
+        return;
+    TParamFastGroup &g = *group->Group;
+    int index = -1;
+    for (int i = 0; i < g.Count(); ++i)
+        if (g.Items(i) == fastener)
+            index = i;
+    g.SetSelectedIndex(index);
+    const bool edited = g.Type() == pftJoint ? TFrmSchemeEditor::Edit(g, this) : EditParamFastGroup(g);
+    if (edited)
+        BaseChanged();
 }
 
 void TFrmFastenerSelector::BaseChanged()
@@ -548,6 +679,7 @@ void TFrmFastenerSelector::ResetRemembered()
 {
     LastFile.clear();
     LastTab = vgtParams;
+    LastPreview = false;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "furniture/FurnTypes.h"
 #include "tools/FastenerCache.h"
+#include "tools/FormSchemeEditor.h"
 
 #include <QDialog>
 
@@ -14,10 +15,13 @@
 #include <vector>
 
 class QAction;
+class QCheckBox;
 class QMenu;
 class QPushButton;
 class QTabBar;
 class QTreeView;
+class QSplitter;
+class TControl3D;
 class TParamFastDB;
 class TParamFastener;
 
@@ -47,7 +51,7 @@ bool FastTreeLess(const TCacheFast *A, const TCacheFast *B);
 
 class TFastTreeModel;
 
-class TFrmFastenerSelector : public QDialog
+class TFrmFastenerSelector : public QDialog, public IFrmFastenerSelector
 {
     Q_OBJECT
 public:
@@ -65,7 +69,7 @@ public:
     static const TParamFastener *ChooseParamFastener(QString &ActiveFastener, TParamFastFilter Filter);
     // A second window on this window's cache (the scheme editor's choice).
     bool SelectFastener(QString &ActiveFile, QString &Code, const TParamFastener *&Param, TFastFilter Filter,
-                        TParamFastFilter ParamFilter);
+                        TParamFastFilter ParamFilter) override;
     // What the class functions remember for the program's run.
     static void ResetRemembered();
 
@@ -83,8 +87,23 @@ public:
     QAction *ImportAction() const noexcept { return FImport; }
     QAction *ExportAction() const noexcept { return FExport; }
     QMenu *NewMenu() const noexcept { return FNewMenu; }
+    QCheckBox *PreviewBox() const noexcept { return FPreviewBox; }
+
+    // The 3D preview of the chosen item under the tree; null while hidden.
+    // Whether it shows is remembered for the program's run.
+    TControl3D *Preview() const noexcept { return FPreview; }
+    bool PreviewVisible() const noexcept { return FPreview != nullptr; }
+    void SetPreviewVisible(bool Value);
+    // Shows the chosen item: a parametric fastener is built from a copy (the
+    // base's own description is never changed), a file is opened without its
+    // limits box.
+    void UpdatePreview();
 
     void SetActiveGroupType(int Index);
+    // "Параметры": the hole editor of a file, the editor of a group (of the
+    // focused fastener's group, at that fastener); a confirmed edit is saved.
+    void EditParams();
+
     // Creates a group of Type after asking its name.
     void NewGroup(TParamFastType Type);
     void RenameGroup();
@@ -118,6 +137,10 @@ private:
     QPushButton *FOk;
     QAction *FParams, *FNew, *FRename, *FDelete, *FImport, *FExport;
     QMenu *FNewMenu;
+    QSplitter *FSplitter;
+    QWidget *FPreviewPanel;
+    QCheckBox *FPreviewBox;
+    TControl3D *FPreview = nullptr;
 };
 
 // Puts the selector behind the door frames' fastener chooser (start-up).

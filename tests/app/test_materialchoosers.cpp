@@ -157,32 +157,6 @@ TEST_F(MaterialChoosersTest, DamagedBaseIsReportedOnceAndTheChooserStillOpens)
     EXPECT_FALSE(Dialogs.Boxes[0].Text.contains(QStringLiteral("Invalid XML")));
 }
 
-TEST_F(MaterialChoosersTest, ConvertButtCopiesTheBandIntoThePanelBand)
-{
-    const struct {
-        TButtClipMode Mode;
-        bool Clip;
-    } cases[] = {{bcmNone, true}, {bcmClip, true}, {bcmNotClip, false}};
-    for (const auto &c : cases) {
-        TTempButtMaterial src(QStringLiteral("Кромка\rK1"));
-        src.SetThickness(2);
-        src.SetWidth(22);
-        src.SetSign(QStringLiteral("="));
-        src.SetOverhung(0.5);
-        src.SetAllowance(1);
-        src.SetClipPanel(c.Mode);
-        TFurnButt butt;
-        Choosers.ConvertButt(butt, src, nullptr);
-        EXPECT_EQ(butt.Material(), src.Name());
-        EXPECT_EQ(butt.Thickness(), 2);
-        EXPECT_EQ(butt.Width(), 22);
-        EXPECT_EQ(butt.Sign(), QStringLiteral("="));
-        EXPECT_EQ(butt.Overhung(), 0.5);
-        EXPECT_EQ(butt.Allowance(), 1);
-        EXPECT_EQ(butt.ClipPanel(), c.Clip) << int(c.Mode);
-    }
-}
-
 TEST_F(MaterialChoosersTest, BaseDialogTakesAGoodFileAndReportsADamagedOne)
 {
     TMaterialBase seeded;

@@ -12,6 +12,7 @@
 #include "app/FrameBoxParts.h"
 #include "app/FrameDoorParams.h"
 #include "app/FrameDoorParamsPanels.h"
+#include "app/InitDX.h"
 #include "app/MaterialChoosers.h"
 #include "core/CutParameters.h"
 #include "core/VorParams.h"
@@ -70,7 +71,7 @@ protected:
         base.Bands.push_back(band);
         base.SaveToFile(MaterialBaseFile());
         TDoorFrameServices::SetMaterials(&Choosers);
-        TDoorFrameServices::SetButts(&Choosers);
+        TDoorFrameServices::SetButts(&ProgramButtConverter());
         TAppProviders::SetPreviewFactory(
             [this](TXBSNode *, QWidget *) { return std::make_unique<TThicknessPreview>(&Built); });
         Open({});

@@ -3,8 +3,11 @@
 // fails.
 #include "AppTestSupport.h"
 
+#include "app/DoorFrameServices.h"
 #include "app/InitDX.h"
+#include "core/MaterialDB.h"
 #include "core/VorParamsLibs.h"
+#include "furniture/FurnParts.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,28 @@ TEST_F(StartupTest, EachLibraryThatFailsToStartIsNamedInItsOwnBox)
         EXPECT_EQ(Libs.Calls, (QStringList{"init furn", "init base", "done furn", "done base"}));
         EXPECT_EQ(Boxes.Boxes.size(), size_t(c.Boxes.size()));
     }
+}
+
+// The door pages convert a chosen band as the panel editor does: a fresh
+// order number, and cut back into the panel unless marked not to be.
+TEST_F(StartupTest, DoorPagesConvertBandsAsThePanelEditor)
+{
+    InitDX();
+    TTempButtMaterial src(QStringLiteral("Кромка"));
+    src.SetThickness(2);
+    src.SetIsTape(false);
+    src.SetClipPanel(bcmNotClip);
+    TFurnButt butt;
+    butt.SetTag(4);
+    butt.SetClipPanel(true);
+    TDoorFrameServices::Butts().ConvertButt(butt, src, nullptr);
+    EXPECT_EQ(butt.Material(), QStringLiteral("Кромка"));
+    EXPECT_EQ(butt.Thickness(), 2);
+    EXPECT_EQ(butt.Tag(), 999999);
+    EXPECT_EQ(butt.ButtType(), fbtSheet);
+    EXPECT_FALSE(butt.ClipPanel());
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    DoneDX();
 }
 
 } // namespace

@@ -22,4 +22,17 @@ struct ContourToolFixture : ContourEditorFixture
         return static_cast<T *>(Ed()->RunCommand(QString::fromLatin1(Cmd)));
     }
     int Steps() const { return Cont().HistoryCount(); }
+    // The contour's line between A and B (object coordinates), either way
+    // round; nil when there is none.
+    const T2DElement *FindLine(const T2DPoint &A, const T2DPoint &B, double Tol = 1e-6) const
+    {
+        for (const T2DElement *e : Cont()) {
+            if (!e->IsLine())
+                continue;
+            const T2DPoint a = ToObject(e->AsLine().Pos1), b = ToObject(e->AsLine().Pos2);
+            if ((Distance2D(a, A) < Tol && Distance2D(b, B) < Tol) || (Distance2D(a, B) < Tol && Distance2D(b, A) < Tol))
+                return e;
+        }
+        return nullptr;
+    }
 };

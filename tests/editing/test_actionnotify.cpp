@@ -2,6 +2,8 @@
 // freed by their own handler.
 #include "editing/ActionNotify.h"
 
+#include "RecordingNotifyWindow.h"
+
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/Object3D.h"
@@ -12,52 +14,10 @@
 
 namespace {
 
-// The notification window as an action sees it: owns what it is given.
-class TFakeNotifyWindow : public TObject, public IActionNotificationWindow
-{
-public:
-    TObject *GetObject() override { return this; }
-    void SetCaption(const QString &Value) override { Caption = Value; }
-    bool Visible() override { return Shown; }
-    void SetVisible(bool Value) override
-    {
-        if (Value)
-            Clear();
-        Shown = Value;
-    }
-    TNotifyEvent OnUpdate() override { return Update; }
-    void SetOnUpdate(const TNotifyEvent &Value) override { Update = Value; }
-    TActionNotify *Add(std::unique_ptr<TActionNotify> Notice) override
-    {
-        Entries.push_back(std::move(Notice));
-        Shown = true;
-        return Entries.back().get();
-    }
-    void AddButton(std::unique_ptr<TNotifyWindowButton> Button) override { Buttons.push_back(std::move(Button)); }
-    void Clear() override
-    {
-        Entries.clear();
-        Buttons.clear();
-    }
-    void Open(const QString &ACaption) override
-    {
-        Clear();
-        Shown = true;
-        Caption = ACaption;
-    }
-    void Close() override { Shown = false; }
-
-    QString Caption;
-    bool Shown = false;
-    TNotifyEvent Update;
-    std::vector<std::unique_ptr<TActionNotify>> Entries;
-    std::vector<std::unique_ptr<TNotifyWindowButton>> Buttons;
-};
-
 struct TSelectLog : TObject
 {
     std::vector<TObject *> Senders;
-    TFakeNotifyWindow *ClearWindow = nullptr;
+    TRecordingNotifyWindow *ClearWindow = nullptr;
     void Selected(TObject *Sender)
     {
         Senders.push_back(Sender);
@@ -81,7 +41,7 @@ struct ActionNotify : ::testing::Test
     TObject3D *A = TObject3D::CreateOwned<T3DObjectList>(M);
     TObject3D *B = TObject3D::CreateOwned<T3DObjectList>(M);
     TSelectLog Log;
-    TFakeNotifyWindow Window;
+    TRecordingNotifyWindow Window;
 };
 
 } // namespace

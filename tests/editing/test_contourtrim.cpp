@@ -9,18 +9,7 @@ namespace {
 struct Trim : ContourToolFixture
 {
     // A line of the contour between A and B (object coordinates), either way round.
-    bool HasLine(const T2DPoint &A, const T2DPoint &B) const
-    {
-        for (const T2DElement *e : Cont()) {
-            if (!e->IsLine())
-                continue;
-            const T2DPoint a = ToObject(e->AsLine().Pos1), b = ToObject(e->AsLine().Pos2);
-            if ((Distance2D(a, A) < 1e-7 && Distance2D(b, B) < 1e-7) ||
-                (Distance2D(a, B) < 1e-7 && Distance2D(b, A) < 1e-7))
-                return true;
-        }
-        return false;
-    }
+    bool HasLine(const T2DPoint &A, const T2DPoint &B) const { return FindLine(A, B, 1e-7) != nullptr; }
 };
 } // namespace
 

@@ -2,7 +2,15 @@
 #include "tools/FormFastenerSelector.h"
 
 #include "app/DoorFrameServices.h"
+#include "editing/Control3D.h"
+#include "furniture/Fasteners.h"
+#include "furniture/FurnArticles.h"
 #include "furniture/ParamFastenerKinds.h"
+#include "kernel3d/Model3D.h"
+#include "kernel3d/ObjectList3D.h"
+#include "tools/FastTreeImages.h"
+#include "tools/FormParamFastEditors.h"
+#include "tools/HelperControls.h"
 #include "furniture/ParamFasteners.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QDir>
 #include <QTabBar>
@@ -301,5 +310,114 @@ TEST_F(SelectorTest, ImportAndExportRealFiles)
     dialogs.File.clear();
     f.ImportAction()->trigger();
     f.ExportAction()->trigger();
+    EXPECT_EQ(ReadBytes(Fast + "Fasteners.config"), before);
+}
+
+TEST(SelectorRules, TreePictures)
+{
+    RegisterParamFastenerKinds();
+    TParamFastGroup hinges(pftHinge180);
+    TParamFastener *plain = hinges.AddNew();
+    TParamFastener *withParts = hinges.AddNew();
+    withParts->SetElements("Планка\rP-1");
+    TCacheFastGroup group;
+    group.Group = &hinges;
+    TCacheFastParam p1, p2;
+    p1.Param = plain;
+    p2.Param = withParts;
+    TCacheFastFile face, joint, odd, empty;
+    face.FastSetupType = fdmFace;
+    joint.FastSetupType = fdmJoint;
+    joint.ExistItems = true;
+    odd.FastSetupType = 0xFF;
+    TCacheFastDir folder;
+    const struct {
+        const TCacheFast *Item;
+        int Image;
+        bool Ext;
+    } cases[] = {
+        {&group, 10, false}, {&p1, 10, false}, {&p2, 10, true},  {&face, 13, false},
+        {&joint, 15, true},  {&odd, 0, false}, {&folder, 1, false},
+    };
+    for (const auto &c : cases) {
+        bool ext = !c.Ext;
+        EXPECT_EQ(FastTreeImageIndex(c.Item, ext), c.Image);
+        EXPECT_EQ(ext, c.Ext) << c.Image;
+    }
+    // The marked picture differs from the plain one.
+    EXPECT_NE(FastTreeIcon(10, true).pixmap(16).toImage(), FastTreeIcon(10, false).pixmap(16).toImage());
+}
+
+TEST_F(SelectorTest, PreviewBuildsACopyAndIsRemembered)
+{
+    TParamFastener *screw = Cache.ParamDB().FindGroup("Евровинты")->Items(0);
+    const double thickness = screw->Thickness1();
+    const QByteArray base = ReadBytes(Fast + "Fasteners.config");
+    {
+        TFrmFastenerSelector f(&Cache, {fdmFaceFace}, AllKinds, "Евровинты\\Евровинт 7.5x50 (Артикул E-75)");
+        EXPECT_EQ(f.Preview(), nullptr);
+        f.PreviewBox()->setChecked(true);
+        ASSERT_NE(f.Preview(), nullptr);
+        TList3D fasteners;
+        f.Preview()->Model()->GetObjectsList(TFastener::StaticClass(), &fasteners);
+        EXPECT_EQ(fasteners.Count(), 1);
+        // A file: opened, without its limits box.
+        f.SetActiveGroupType(vgtFiles);
+        f.Tree()->setCurrentIndex(f.Tree()->model()->index(0, 0, f.Tree()->model()->index(0, 0)));
+        EXPECT_EQ(f.ActiveFile(), Fast + "Петли/Петля 9.f3d");
+        TList3D limits;
+        f.Preview()->Model()->GetObjectsList(TModelLimits::StaticClass(), &limits);
+        EXPECT_EQ(limits.Count(), 0);
+    }
+    EXPECT_EQ(screw->Thickness1(), thickness);
+    Cache.ParamDB().Flush();
+    EXPECT_EQ(ReadBytes(Fast + "Fasteners.config"), base);
+    // Shown again in the next window of the run.
+    TFrmFastenerSelector g(&Cache, {}, AllKinds, "");
+    EXPECT_NE(g.Preview(), nullptr);
+    EXPECT_TRUE(g.PreviewBox()->isChecked());
+    g.PreviewBox()->setChecked(false);
+    EXPECT_EQ(g.Preview(), nullptr);
+}
+
+TEST_F(SelectorTest, ParamsEditsTheGroupAndSavesTheBase)
+{
+    TFrmFastenerSelector f(&Cache, {}, AllKinds, "Евровинты\\Евровинт 7.5x50 (Артикул E-75)");
+    ASSERT_NE(f.ParamFastener(), nullptr);
+    // The screw's group opens at the screw's row; its sizes are changed.
+    QTimer::singleShot(0, [] {
+        auto *e = dynamic_cast<TScrewParamEditor *>(QApplication::activeModalWidget());
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->windowTitle(), "Параметры крепежа - Евровинты");
+        const int row = e->Grid()->currentRow();
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(e->Grid()->Cell(row, e->NameColumn()), "Евровинт 7.5x50\rE-75");
+        e->Grid()->SetCell(row, 1, "7,5");
+        e->Grid()->SetCell(row, 2, "5");
+        e->Grid()->SetCell(row, 3, "50");
+        ASSERT_TRUE(e->Store());
+        e->accept();
+    });
+    f.ParamsAction()->trigger();
+    TParamFastDB saved;
+    saved.LoadFromFile(Fast + "Fasteners.config");
+    const TParamFastGroup *screws = saved.FindGroup("Евровинты");
+    ASSERT_NE(screws, nullptr);
+    bool found = false;
+    for (int i = 0; i < screws->Count(); ++i)
+        if (screws->Items(i)->Name() == "Евровинт 7.5x50\rE-75") {
+            found = true;
+            EXPECT_EQ(static_cast<const TScrewFastener *>(screws->Items(i))->d1, 7.5);
+        }
+    EXPECT_TRUE(found);
+    // Still chosen after the refill.
+    EXPECT_EQ(f.Code(), "E-75");
+    ASSERT_NE(f.ParamFastener(), nullptr);
+    EXPECT_EQ(static_cast<const TScrewFastener *>(f.ParamFastener())->d1, 7.5);
+
+    // Cancel changes nothing on disk.
+    const QByteArray before = ReadBytes(Fast + "Fasteners.config");
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    f.ParamsAction()->trigger();
     EXPECT_EQ(ReadBytes(Fast + "Fasteners.config"), before);
 }

@@ -1,0 +1,392 @@
+// The model window's files: round trips, the order of the written sections,
+// the save dialog's names and kinds, damaged files, failed saves, the
+// autosave and dropped files; the joint refit and the position property.
+#include "Child3DHarness.h"
+
+#include "core/VorFileDialog.h"
+#include "core/VorParamsPaths.h"
+#include "core/VorParamsSections.h"
+#include "core/XBSFormat.h"
+#include "furniture/FurnArticles.h"
+#include "furniture/FurnBlocks.h"
+#include "furniture/FurnPanel.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Layers3D.h"
+#include "kernel3d/Light3D.h"
+#include "kernel3d/Meshes3D.h"
+#include "kernel3d/Model3D.h"
+#include "kernel3d/UndoRedo3D.h"
+#include "kernel3d/XBS3DFile.h"
+#include "platform/Classes.h"
+#include "render/window/JointUpdater.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window whose extra section can fail to write, and whose insertions are recorded.
+class TTestChild3D : public TCustomChild3D
+{
+public:
+    using TCustomChild3D::TCustomChild3D;
+    bool FailWrite = false;
+    QStringList Inserted;
+    void SaveToXBSData(TXBS3DFile &) override
+    {
+        if (FailWrite)
+            throw EWriteError(QStringLiteral("disk full"));
+    }
+    bool InsertFile(const QString &FileName) override
+    {
+        Inserted << FileName;
+        return false;
+    }
+};
+
+// Answers the save dialog with a name, recording what it proposed.
+class TDialogAnswer : public IFileDialogRunner
+{
+public:
+    TDialogAnswer() { FOld = SetFileDialogRunner(this); }
+    ~TDialogAnswer() override { SetFileDialogRunner(FOld); }
+    QString Proposed, Answer;
+    int Index = 1;
+    bool Execute(const TFileDialogSetup &Setup, QStringList &Files, int &FilterIndex) override
+    {
+        Proposed = Setup.FileName;
+        if (Answer.isEmpty())
+            return false;
+        Files = QStringList{Answer};
+        FilterIndex = Index;
+        return true;
+    }
+
+private:
+    IFileDialogRunner *FOld;
+};
+
+// A tool that counts its cancellations.
+class TCountingTool : public TBaseAction
+{
+public:
+    using TBaseAction::TBaseAction;
+    static inline int Cancels = 0;
+    void DoneAction() override
+    {
+        if (Canceled())
+            ++Cancels;
+        TBaseAction::DoneAction();
+    }
+};
+
+struct ModelFiles : ::testing::Test
+{
+    TTempSettings Settings;
+    TFakeContextSystem *Sys = new TFakeContextSystem;
+    TGLContextGroup Group{std::unique_ptr<IGLContextSystem>(Sys)};
+    TRecordingHost Host;
+    TKeyedBoxRecorder Boxes;
+    QTemporaryDir Dir;
+
+    static void SetUpTestSuite() { RegisterFurnitureClasses(); }
+    void SetUp() override
+    {
+        VtParams->GLPar()->MakePreview = false;
+        VtParams->Paths()->TEMP.SetPath(Dir.path() + "/");
+    }
+    std::unique_ptr<TTestChild3D> NewWindow()
+    {
+        auto w = std::make_unique<TTestChild3D>(&Host, nullptr, &Group);
+        w->resize(400, 300);
+        w->Control3D()->resize(400, 300);
+        w->Control3D()->SetViewport(400, 300);
+        w->AfterConstruction();
+        return w;
+    }
+    QString Path(const QString &Name) const { return Dir.filePath(Name); }
+};
+
+QStringList ChildNames(const TXBSNode *Node)
+{
+    QStringList r;
+    for (int i = 0; i < Node->Count(); ++i)
+        r << QString::fromUtf8(Node->GetNode(i)->Name());
+    return r;
+}
+
+} // namespace
+
+TEST_F(ModelFiles, RoundTripThroughAFile)
+{
+    auto w = NewWindow();
+    auto *body = TObject3D::CreateOwned<TFurnPanel>(w->Model());
+    body->SetName(QStringLiteral("Боковина"));
+    w->Undo()->Added(body);
+    w->SetEstimateData(QByteArray("<Order/>"));
+    w->Article()->SetName(QStringLiteral("Шкаф"));
+    ASSERT_TRUE(w->ContentChanged());
+    ASSERT_TRUE(w->SaveToFile(false, Path("a.q3d")));
+    EXPECT_FALSE(w->ContentChanged());
+    EXPECT_EQ(w->Caption(), QStringLiteral("a"));
+    EXPECT_EQ(w->FileName(), Path("a.q3d"));
+    EXPECT_EQ(VtParams->Main()->ListOpenFiles.value(0), Path("a.q3d"));
+
+    auto r = NewWindow();
+    ASSERT_TRUE(r->LoadFromFile(Path("a.q3d"))) << Boxes.Texts.join('\n').toStdString();
+    EXPECT_EQ(r->Caption(), QStringLiteral("a"));
+    EXPECT_EQ(r->Article()->Name(), QStringLiteral("Шкаф"));
+    EXPECT_EQ(r->Article()->FileType(), fftModel);
+    EXPECT_EQ(r->EstimateData(), QByteArray("<Order/>"));
+    ASSERT_EQ(r->Model()->Count(), 1);
+    EXPECT_EQ(r->Model()->GetObjectByIndex(0)->Name(), QStringLiteral("Боковина"));
+    EXPECT_FALSE(r->ContentChanged());
+    EXPECT_FALSE(r->NeedAutoSave());
+    // The history came along (saved at version 13).
+    EXPECT_EQ(r->Undo()->UCount(), 1);
+    EXPECT_EQ(r->LoadedVersion(), 13);
+}
+
+TEST_F(ModelFiles, SectionsInTheirOrderAndTheHistoryOnlyAtVersion13)
+{
+    auto w = NewWindow();
+    w->SetEstimateData(QByteArray("x"));
+    w->Undo()->Added(TObject3D::CreateOwned<TSolidBody>(w->Model()));
+    const QStringList v13{"VersionMajor", "VersionMinor", "Estimate", "FurnList", "Model",
+                          "ModelParams", "Camera", "Undo"};
+    {
+        TXBS3DFile doc(w->DS());
+        doc.SetVersion(13);
+        w->SaveToXBSDoc(doc, false, true, false);
+        EXPECT_EQ(ChildNames(&doc), v13);
+        EXPECT_EQ(ChildNames(&doc.Header()), (QStringList{"Version", "Thumbnail", "Article"}));
+    }
+    {
+        TXBS3DFile doc(w->DS());
+        doc.SetVersion(11);
+        w->SaveToXBSDoc(doc, false, true, false);
+        EXPECT_EQ(ChildNames(&doc), v13.mid(0, v13.size() - 1));
+    }
+}
+
+TEST_F(ModelFiles, SaveDialogNamesAndKinds)
+{
+    TDialogAnswer dialog;
+    auto w = NewWindow();
+    // An older model file is saved as ".q3d" through the dialog.
+    w->SetFileName(Path("old.qsl"));
+    dialog.Answer = Path("old.q3d");
+    ASSERT_TRUE(w->SaveToFile(false, QString()));
+    EXPECT_EQ(dialog.Proposed, QStringLiteral("old.q3d"));
+    EXPECT_EQ(w->FileName(), Path("old.q3d"));
+
+    // A fragment proposed under ".f3d" becomes ".fr3d"; a name without an
+    // extension takes the fragment's.
+    w->NewFile(fftBlockFurn);
+    w->SetFileName(Path("part.f3d"));
+    dialog.Answer = Path("part");
+    ASSERT_TRUE(w->SaveToFile(true, QString()));
+    EXPECT_EQ(dialog.Proposed, QStringLiteral("part.fr3d"));
+    EXPECT_EQ(w->FileName(), Path("part.fr3d"));
+    EXPECT_TRUE(QFile::exists(Path("part.fr3d")));
+
+    // The second filter writes version 11.
+    w->NewFile(fftModel);
+    dialog.Answer = Path("v11.q3d");
+    dialog.Index = 2;
+    ASSERT_TRUE(w->SaveToFile(true, QString()));
+    dialog.Index = 1;
+    auto r = NewWindow();
+    ASSERT_TRUE(r->LoadFromFile(Path("v11.q3d")));
+    EXPECT_EQ(r->LoadedVersion(), 11);
+    // A version-11 file refits its joints as one (here empty) step: nothing changed.
+    EXPECT_FALSE(r->ContentChanged());
+    EXPECT_EQ(r->Undo()->UCount(), 0);
+
+    // A cancelled dialog changes nothing.
+    dialog.Answer.clear();
+    const QString before = w->FileName();
+    w->Undo()->Added(TObject3D::CreateOwned<TSolidBody>(w->Model()));
+    EXPECT_FALSE(w->SaveToFile(true, QString()));
+    EXPECT_EQ(w->FileName(), before);
+    EXPECT_TRUE(w->ContentChanged());
+}
+
+TEST_F(ModelFiles, ANativeModelFileOpensAsAModelWhateverItsArticleSays)
+{
+    auto w = NewWindow();
+    w->NewFile(fftBlockFurn);
+    w->Model()->ParamSectionNode("Elastic", true)->WriteString("Keep", QStringLiteral("1"));
+    ASSERT_TRUE(w->SaveToFile(false, Path("frag.q3d")));
+    auto r = NewWindow();
+    ASSERT_TRUE(r->LoadFromFile(Path("frag.q3d")));
+    EXPECT_EQ(r->Article()->FileType(), fftModel);
+    // The elastic data went out and came back as it was.
+    const TXBSNode *elastic = r->Model()->ParamSectionNode("Elastic", false);
+    ASSERT_NE(elastic, nullptr);
+    EXPECT_EQ(elastic->ReadString("Keep"), QStringLiteral("1"));
+}
+
+TEST_F(ModelFiles, ADamagedFileLoadsWhatItCan)
+{
+    auto w = NewWindow();
+    for (int i = 0; i < 20; ++i)
+        TObject3D::CreateOwned<TFurnPanel>(w->Model())->SetName(QStringLiteral("Панель%1").arg(i));
+    ASSERT_TRUE(w->SaveToFile(false, Path("good.q3d")));
+    QFile f(Path("good.q3d"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QFile d(Path("bad.q3d"));
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.write(bytes.left(bytes.size() - 40));
+    d.close();
+
+    auto r = NewWindow();
+    Boxes.Texts.clear();
+    EXPECT_TRUE(r->LoadFromFile(Path("bad.q3d")));
+    ASSERT_FALSE(Boxes.Texts.isEmpty());
+    EXPECT_TRUE(Boxes.Texts[0].startsWith(QStringLiteral("Файл ") + Path("bad.q3d") + QStringLiteral(" поврежден.")))
+        << Boxes.Texts[0].toStdString();
+
+    // Not a model at all: the read error names the file; the window keeps its model.
+    QFile g(Path("junk.q3d"));
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write("junk");
+    g.close();
+    auto j = NewWindow();
+    TObject3D::CreateOwned<TSolidBody>(j->Model());
+    Boxes.Texts.clear();
+    EXPECT_FALSE(j->LoadFromFile(Path("junk.q3d")));
+    ASSERT_EQ(Boxes.Texts.size(), 1);
+    EXPECT_EQ(j->Model()->Count(), 1);
+    EXPECT_TRUE(j->FileName().isEmpty());
+}
+
+TEST_F(ModelFiles, AFailedSaveKeepsTheFileAndTheWindowState)
+{
+    auto w = NewWindow();
+    ASSERT_TRUE(w->SaveToFile(false, Path("keep.q3d")));
+    QFile f(Path("keep.q3d"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    w->Undo()->Added(TObject3D::CreateOwned<TSolidBody>(w->Model()));
+    w->FailWrite = true;
+    Boxes.Texts.clear();
+    EXPECT_FALSE(w->SaveToFile(false, QString()));
+    ASSERT_EQ(Boxes.Texts.size(), 1);
+    EXPECT_TRUE(Boxes.Texts[0].startsWith(QStringLiteral("Ошибка записи в файл")));
+    EXPECT_TRUE(w->ContentChanged());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(ModelFiles, AutosaveNamesRetriesAndReplaces)
+{
+    auto w = NewWindow();
+    w->UID = 2;
+    // Nothing changed: nothing written.
+    w->MakeAutosave();
+    EXPECT_TRUE(w->AutoSaveFile().isEmpty());
+
+    w->SetActionClass(TActionClass::Of<TCountingTool>());
+    TBaseAction *tool = w->CurAction();
+    TCountingTool::Cancels = 0;
+    w->Undo()->Added(TObject3D::CreateOwned<TSolidBody>(w->Model()));
+    w->MakeAutosave();
+    const QString first = Dir.path() + "/AutoSave2_" + w->Caption() + ".q3d";
+    EXPECT_EQ(w->AutoSaveFile(), first);
+    EXPECT_TRUE(QFile::exists(first));
+    EXPECT_FALSE(w->NeedAutoSave());
+    // The autosave never cancels the running tool; a regular save does.
+    EXPECT_EQ(w->CurAction(), tool);
+    EXPECT_EQ(TCountingTool::Cancels, 0);
+
+    // A caption with a "3d" extension gets none appended. The write fails:
+    // the last autosave stays and the next tick tries again.
+    w->setWindowTitle(QStringLiteral("b.q3d"));
+    w->Undo()->Added(TObject3D::CreateOwned<TSolidBody>(w->Model()));
+    w->FailWrite = true;
+    w->MakeAutosave();
+    EXPECT_TRUE(QFile::exists(first));
+    EXPECT_EQ(w->AutoSaveFile(), first);
+    EXPECT_TRUE(w->NeedAutoSave());
+    const QString second = Dir.path() + "/AutoSave2_b.q3d";
+    EXPECT_FALSE(QFile::exists(second));
+    w->FailWrite = false;
+    w->MakeAutosave();
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_EQ(w->AutoSaveFile(), second);
+    EXPECT_EQ(w->CurAction(), tool);
+
+    ASSERT_TRUE(w->SaveToFile(false, Path("saved.q3d")));
+    EXPECT_EQ(TCountingTool::Cancels, 1);
+}
+
+TEST_F(ModelFiles, DroppedFiles)
+{
+    auto w = NewWindow();
+    w->FilesDropped({Path("1.q3d"), Path("2.f3d"), Path("3.png")}, 10, 10);
+    EXPECT_EQ(Host.Log, (QStringList{"OpenFile " + Path("1.q3d"), "OpenFile " + Path("2.f3d"),
+                                     "OpenFile " + Path("3.png")}));
+    Host.Log.clear();
+    // One picture onto empty space becomes the background.
+    w->FilesDropped({Path("sky.PNG")}, 10, 10);
+    EXPECT_EQ(VtParams->GLPar()->BackGrImage, Path("sky.PNG"));
+    EXPECT_EQ(VtParams->GLPar()->BackGrType, 2);
+    EXPECT_EQ(Host.Log, QStringList{"SettingsChanged"});
+    // Only whole extensions count as pictures.
+    w->FilesDropped({Path("notes.jp")}, 10, 10);
+    EXPECT_EQ(w->Inserted, QStringList{Path("notes.jp")});
+    EXPECT_EQ(VtParams->GLPar()->BackGrImage, Path("sky.PNG"));
+}
+
+TEST(JointUpdater, AModelWithoutJointsLeavesNoStep)
+{
+    RegisterFurnitureClasses();
+    TDesigner3D ds;
+    TUndo3D undo(&ds);
+    auto *block = TObject3D::CreateOwned<TFurnBlock>(ds.Model());
+    block->ParamSectionNode("Elastic", true);
+    TObject3D::CreateOwned<TFurnPanel>(block);
+    TJointUpdater::UpdateModelJoints(ds.Model(), &undo);
+    EXPECT_EQ(undo.UCount(), 0);
+    EXPECT_FALSE(undo.IsOperationInProgress());
+    TJointUpdater::UpdateModelJoints(ds.Model(), nullptr);
+}
+
+TEST(PositionProperty, FormatsOnlyTheOldPositionAndPercent)
+{
+    TDesigner3D ds;
+    auto *o = TObject3D::CreateOwned<TSolidBody>(ds.Model());
+    const TObj3DArtPosProperty &p = TObj3DArtPosProperty::Instance();
+    EXPECT_EQ(p.GetName(), QStringLiteral("Позиция"));
+    struct TCase
+    {
+        Variant Value;
+        const char *Expected;
+    } cases[] = {
+        {Variant(QStringLiteral("%s.1")), "12.1"},
+        {Variant(QStringLiteral("7")), "7"},
+        {Variant(QStringLiteral("%s%s")), "1212"},
+        {Variant(QStringLiteral("100%% %d %")), "100% %d %"},
+        {Variant(), ""},
+        {Variant::Null(), ""},
+        {Variant(int32_t(5)), ""},
+    };
+    for (const TCase &c : cases) {
+        o->SetArtPos(QStringLiteral("12"));
+        p.SetValue(o, c.Value);
+        EXPECT_EQ(o->ArtPos(), QString::fromUtf8(c.Expected)) << c.Expected;
+    }
+    o->SetArtPos(QStringLiteral("3"));
+    EXPECT_EQ(p.GetValue(o).AsString(), QStringLiteral("3"));
+    EXPECT_TRUE(p.Support(o));
+    EXPECT_FALSE(p.Support(TObject3D::CreateOwned<TModelLimits>(ds.Model())));
+    EXPECT_FALSE(p.Support(TObject3D::CreateOwned<TLayer3D>(ds.Model())));
+    EXPECT_FALSE(p.Support(nullptr));
+}

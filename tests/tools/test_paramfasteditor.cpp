@@ -1,0 +1,233 @@
+// The group editor of the parametric fastener base and its kinds, offscreen.
+#include "tools/FormParamFastEditors.h"
+
+#include "furniture/ParamFastenerKinds.h"
+#include "furniture/ParamFasteners.h"
+#include "tools/HelperControls.h"
+
+#include <gtest/gtest.h>
+
+#include "NullDialogs.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Each field column a value of its own, so that a column writing into
+// another property shows.
+void FillDistinct(TFormParamFastEditor &E, TParamFastener *F)
+{
+    for (size_t c = 0; c < E.Columns().size(); ++c)
+        if (!E.Columns()[c].Field.isEmpty())
+            F->setProperty(E.Columns()[c].Field.toLatin1(), 3.5 + double(c));
+}
+
+class ParamFastEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { RegisterParamFastenerKinds(); }
+};
+
+} // namespace
+
+TEST_F(ParamFastEditorTest, EveryKindRoundTripsItsColumns)
+{
+    const TParamFastType kinds[] = {pftScrew,   pftMiniFix,    pftPin,        pftHinge,     pftHole,
+                                    pftBlindHole, pftLCorner,  pftShelfPin,   pftDblMiniFix, pftKnobHandle,
+                                    pftCabHandle, pftHinge180};
+    QList<int> checked;
+    for (TParamFastType kind : kinds) {
+        SCOPED_TRACE(int(kind));
+        std::unique_ptr<TFormParamFastEditor> e = CreateParamFastEditor(kind);
+        ASSERT_NE(e, nullptr);
+        TParamFastGroup group(kind);
+        group.SetName("Группа");
+        // Columns must be read once to know them.
+        e->Load(group);
+        TParamFastener *f = group.AddNew();
+        f->SetName("Крепеж 1\rK-1");
+        f->SetColor(0x123456);
+        f->SetElements(QStringLiteral("Планка\rP-1") + QChar(0x0B) + "Винт");
+        FillDistinct(*e, f);
+        for (const TFastParamColumn &c : e->Columns()) {
+            if (!c.Field.isEmpty()) {
+                EXPECT_GE(f->metaObject()->indexOfProperty(c.Field.toLatin1()), 0) << c.Field.toStdString();
+            }
+        }
+        if (!f->IsValid())
+            continue;   // a kind whose defaults need more than the columns give
+        e->Load(group);
+        EXPECT_EQ(e->Grid()->Cell(0, 0), "1");
+        ASSERT_TRUE(e->Store());
+        ASSERT_EQ(e->Group().Count(), 1);
+        EXPECT_TRUE(TParamFastener::FastenerEqual(e->Group().Items(0), f));
+        checked << kind;
+    }
+    // Only the corner's validity needs more than its columns (its holes).
+    EXPECT_EQ(checked.size(), 11);
+    for (int k : checked)
+        EXPECT_NE(k, pftLCorner);
+    EXPECT_EQ(CreateParamFastEditor(pftJoint), nullptr);
+}
+
+TEST_F(ParamFastEditorTest, NamesRequiredExceptForHoles)
+{
+    TBoxRecorder boxes;
+    TScrewParamEditor screws;
+    TParamFastGroup g(pftScrew);
+    screws.Load(g);
+    // An empty group: one empty row numbered 1 without colour; OK gives an empty group.
+    ASSERT_EQ(screws.Grid()->rowCount(), 1);
+    EXPECT_EQ(screws.Grid()->Cell(0, 0), "1");
+    EXPECT_EQ(screws.Grid()->RowColor(0), ParamGridNoColor);
+    EXPECT_TRUE(screws.Store());
+    EXPECT_EQ(screws.Group().Count(), 0);
+    // Sizes without a name are refused; the row's cells are selected.
+    screws.Grid()->SetCell(0, 1, "5");
+    screws.Grid()->SetCell(0, 2, "7");
+    screws.Grid()->SetCell(0, 3, "50");
+    EXPECT_FALSE(screws.Store());
+    EXPECT_EQ(boxes.Texts, QStringList({"Не заданы параметры крепежа"}));
+    EXPECT_TRUE(screws.Grid()->item(0, 1)->isSelected());
+    // "Добавить" waits for the last row's name.
+    screws.AddRowCommand();
+    EXPECT_EQ(screws.Grid()->rowCount(), 1);
+    screws.Grid()->SetCell(0, screws.NameColumn(), "Евровинт\rE-1");
+    EXPECT_TRUE(screws.Store());
+    screws.AddRowCommand();
+    EXPECT_EQ(screws.Grid()->rowCount(), 2);
+    EXPECT_EQ(screws.Grid()->Cell(1, 0), "2");
+
+    THoleEditor holes;
+    TParamFastGroup h(pftHole);
+    holes.Load(h);
+    holes.Grid()->SetCell(0, 1, "8");
+    EXPECT_TRUE(holes.Store());
+    ASSERT_EQ(holes.Group().Count(), 1);
+    EXPECT_EQ(static_cast<THoleFastener *>(holes.Group().Items(0))->d, 8);
+    // Comma decimals read like points.
+    holes.Grid()->SetCell(0, 1, "4,5");
+    EXPECT_TRUE(holes.Store());
+    EXPECT_EQ(static_cast<THoleFastener *>(holes.Group().Items(0))->d, 4.5);
+    holes.AddRowCommand();   // no name needed for the next row
+    EXPECT_EQ(holes.Grid()->rowCount(), 2);
+}
+
+TEST_F(ParamFastEditorTest, SortAlternatesAndNumberRestores)
+{
+    TBlindHoleEditor e;
+    TParamFastGroup g(pftBlindHole);
+    for (double d : {5.0, 8.0, 3.0}) {
+        auto *f = static_cast<THoleFastener *>(g.AddNew());
+        f->d = d;
+    }
+    e.Load(g);
+    const auto column = [&](int C) {
+        QStringList r;
+        for (int i = 0; i < e.Grid()->rowCount(); ++i)
+            r << e.Grid()->Cell(i, C);
+        return r;
+    };
+    e.HeaderClicked(1);
+    EXPECT_EQ(column(1), QStringList({"3", "5", "8"}));
+    e.HeaderClicked(1);
+    EXPECT_EQ(column(1), QStringList({"8", "5", "3"}));
+    e.HeaderClicked(1);
+    EXPECT_EQ(column(1), QStringList({"3", "5", "8"}));
+    e.HeaderClicked(0);
+    EXPECT_EQ(column(1), QStringList({"5", "8", "3"}));
+    e.HeaderClicked(0);
+    EXPECT_EQ(column(1), QStringList({"5", "8", "3"}));
+}
+
+TEST_F(ParamFastEditorTest, KeysByColumn)
+{
+    THingeParamEditor e;
+    TParamFastGroup g(pftHinge);
+    e.Load(g);
+    int d = -1, y1 = -1;
+    for (int c = 0; c < int(e.Columns().size()); ++c) {
+        if (e.Columns()[c].Caption == "D")
+            d = c;
+        if (e.Columns()[c].Caption == "Y1")
+            y1 = c;
+    }
+    ASSERT_GT(d, 0);
+    ASSERT_GT(y1, 0);
+    EXPECT_TRUE(e.KeyAccepted(0, y1, u'-'));
+    EXPECT_FALSE(e.KeyAccepted(0, d, u'-'));
+    EXPECT_TRUE(e.KeyAccepted(0, d, u','));
+    EXPECT_FALSE(e.KeyAccepted(0, d, u'x'));
+    // The name takes keys only on a row with parts; the parts never.
+    EXPECT_FALSE(e.KeyAccepted(0, e.NameColumn(), u'a'));
+    EXPECT_FALSE(e.KeyAccepted(0, e.PartsColumn(), u'a'));
+    e.Grid()->SetCell(0, e.PartsColumn(), "Планка");
+    EXPECT_TRUE(e.KeyAccepted(0, e.NameColumn(), u'a'));
+    // The hints of the column kinds.
+    EXPECT_EQ(e.Columns()[d].Hint, "При D = 0 соответствующие отверстия не формируются");
+}
+
+TEST_F(ParamFastEditorTest, CornerHoleGroupsTravelWithTheRow)
+{
+    TParamFastGroup g(pftLCorner);
+    auto *corner = static_cast<TLCornerFastener *>(g.AddNew());
+    corner->SetName("Уголок\rU-1");
+    auto *hole = static_cast<THoleFastener *>(corner->Plane1Holes().AddNew());
+    hole->x = -12;
+    hole->d = 4;
+    TLCornerParamEditor e;
+    e.Load(g);
+    ASSERT_TRUE(e.Store());
+    ASSERT_EQ(e.Group().Count(), 1);
+    const auto *stored = static_cast<const TLCornerFastener *>(e.Group().Items(0));
+    ASSERT_EQ(stored->Plane1Holes().Count(), 1);
+    EXPECT_EQ(static_cast<THoleFastener *>(stored->Plane1Holes().Items(0))->x, -12);
+    EXPECT_EQ(stored->Plane2Holes().Count(), 0);
+
+    // The face's "..." opens the hole table; its answer replaces the cell's group.
+    e.Grid()->setCurrentCell(0, 2);
+    QTimer::singleShot(0, [] {
+        auto *holes = dynamic_cast<TLCornerHolesEditor *>(QApplication::activeModalWidget());
+        ASSERT_NE(holes, nullptr);
+        EXPECT_EQ(holes->Grid()->columnWidth(holes->NameColumn()), 0);
+        holes->Grid()->SetCell(0, 1, "-7");
+        holes->Grid()->SetCell(0, 3, "5");
+        holes->Grid()->SetCell(0, 4, "-1");
+        ASSERT_TRUE(holes->Store());
+        holes->accept();
+    });
+    e.EditCellCommand();
+    ASSERT_TRUE(e.Store());
+    stored = static_cast<const TLCornerFastener *>(e.Group().Items(0));
+    ASSERT_EQ(stored->Plane2Holes().Count(), 1);
+    EXPECT_EQ(static_cast<THoleFastener *>(stored->Plane2Holes().Items(0))->x, -7);
+}
+
+TEST_F(ParamFastEditorTest, PreviewFollowsTheRowAndTellsInvalidOnes)
+{
+    TScrewParamEditor e;
+    TParamFastGroup g(pftScrew);
+    auto *f = static_cast<TScrewFastener *>(g.AddNew());
+    f->SetName("Винт");
+    f->d1 = 7;
+    f->d2 = 5;
+    f->h = 50;
+    e.Load(g);
+    ASSERT_NE(e.PreviewFastener(), nullptr);
+    EXPECT_FALSE(e.PreviewMessage()->isVisibleTo(&e));
+    const TParamFastener *shown = e.PreviewFastener();
+    // The same fastener again: nothing is rebuilt.
+    e.RefreshPreview();
+    EXPECT_EQ(e.PreviewFastener(), shown);
+    for (int c = 1; c < e.NameColumn(); ++c)
+        e.Grid()->SetCell(0, c, "0");
+    EXPECT_TRUE(e.PreviewMessage()->isVisibleTo(&e));
+    EXPECT_EQ(e.PreviewMessage()->text(), "Не заданы параметры");
+    // The working copy holds only what Store puts there.
+    EXPECT_EQ(e.Group().Count(), 1);
+}
