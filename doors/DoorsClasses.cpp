@@ -207,6 +207,7 @@ void TDrParamsSetupParams::SetDefaults()
 extern void RegisterDoorPanelsKind();
 extern void RegisterDoorCuttingKind();
 extern void RegisterRailOpenKind();
+extern void RegisterDoorComboKind();
 extern void RegisterFragmentFurnKinds();
 
 void RegisterDoorClasses()
@@ -217,6 +218,7 @@ void RegisterDoorClasses()
         RegisterDoorPanelsKind();
         RegisterDoorCuttingKind();
         RegisterRailOpenKind();
+        RegisterDoorComboKind();
         RegisterParamFurnKinds();
         RegisterFragmentFurnKinds();
     });
