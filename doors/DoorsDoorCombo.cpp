@@ -3,6 +3,7 @@
 #include "core/Localization.h"
 #include "core/SettingsValues.h"
 #include "core/XBSFormat.h"
+#include "doors/DoorsFittingsImpl.h"
 #include "doors/DoorsCustomDoor.h"
 #include "doors/ParamFurnProfiles.h"
 #include "furniture/ParamFasteners.h"
@@ -18,18 +19,6 @@ const char *const ProfileKeys[] = {"Profile_High_Vert", "Profile_High_Top", "Pro
 const char *const MaskKeys[] = {"Profile_Mask_High_Vert", "Profile_Mask_High_Top", "Profile_Mask_High_Bottom",
                                 "Profile_Mask_Low_Vert",  "Profile_Mask_Low_Top",  "Profile_Mask_Low_Bottom"};
 
-template <class T>
-std::unique_ptr<T> FurnCopy(const TParamFurnCustom *AValue)
-{
-    return OwnedAs<T>(TParamFurnCustom::MakeCopy(AValue));
-}
-
-template <class T>
-std::unique_ptr<T> FurnFrom(TXBSNode *Node, QByteArrayView Name)
-{
-    return OwnedAs<T>(TParamFurnCustom::CreateFromNode(Node ? Node->FindNode(Name) : nullptr));
-}
-
 // A member re-read from its node: freed first, so that a node of the wrong
 // kind leaves it none.
 template <class T>
@@ -44,12 +33,6 @@ void SetFurn(std::unique_ptr<T> &Member, const TParamFurnCustom *AValue)
 {
     Member.reset();
     Member = FurnCopy<T>(AValue);
-}
-
-void SaveChild(const TXBSObject *Obj, TXBSNode *Node, QByteArrayView Name)
-{
-    if (Obj)
-        Obj->SaveTo(Node->FindOrCreate(Name));
 }
 
 } // namespace
@@ -233,9 +216,7 @@ void TDoorParamsCombo::SaveTo(TXBSNode *Node) const
     SaveChild(FFrameFast.get(), Node, "FrameFast");
     SaveChild(FDustProfile.get(), Node, "DustProfile");
     SaveChild(FAmortProfile.get(), Node, "AmortProfile");
-    const QString parts = LinesToCommaText(Parts);
-    if (!parts.isEmpty())
-        Node->WriteString("Parts", parts);
+    SaveParts(Parts, Node, "Parts");
 }
 
 void TDoorParamsCombo::LoadFrom(TXBSNode *Node)

@@ -3,6 +3,7 @@
 #include "core/Localization.h"
 #include "core/SettingsValues.h"
 #include "core/XBSFormat.h"
+#include "doors/DoorsFittingsImpl.h"
 #include "doors/DoorsFurnRailOpen.h"
 #include "doors/DoorsMaker.h"
 #include "doors/ParamFurnLocks.h"
@@ -18,34 +19,9 @@ std::unique_ptr<T> FastenerCopy(const TParamFastener *AValue)
 }
 
 template <class T>
-std::unique_ptr<T> FurnCopy(const TParamFurnCustom *AValue)
-{
-    return OwnedAs<T>(TParamFurnCustom::MakeCopy(AValue));
-}
-
-template <class T>
 std::unique_ptr<T> FastenerFrom(TXBSNode *Node, QByteArrayView Name)
 {
     return OwnedAs<T>(TParamFastener::CreateFromNode(Node ? Node->FindNode(Name) : nullptr));
-}
-
-template <class T>
-std::unique_ptr<T> FurnFrom(TXBSNode *Node, QByteArrayView Name)
-{
-    return OwnedAs<T>(TParamFurnCustom::CreateFromNode(Node ? Node->FindNode(Name) : nullptr));
-}
-
-void SaveChild(const TXBSObject *Obj, TXBSNode *Node, QByteArrayView Name)
-{
-    if (Obj)
-        Obj->SaveTo(Node->FindOrCreate(Name));
-}
-
-void SaveParts(const QStringList &Parts, TXBSNode *Node, QByteArrayView Name)
-{
-    const QString text = LinesToCommaText(Parts);
-    if (!text.isEmpty())
-        Node->WriteString(Name, text);
 }
 
 } // namespace

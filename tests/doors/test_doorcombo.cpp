@@ -6,6 +6,7 @@
 #include "doors/DoorsDoorCombo.h"
 
 #include "FurnKindSamples.h"
+#include "GoldenFiles.h"
 
 #include "core/XBSFormat.h"
 #include "doors/DoorsCustomDoor.h"
@@ -21,16 +22,7 @@
 #include <memory>
 #include <string>
 
-extern const char DoorsGoldenDir[];
-
 namespace {
-
-QByteArray DocBytes(TXBSDoc &Doc)
-{
-    TMemoryStream s;
-    Doc.SaveToStream(s);
-    return QByteArray(static_cast<const char *>(s.Memory()), static_cast<qsizetype>(s.Size()));
-}
 
 // The names of a node's children after the published ones, as one text.
 std::string KeysFrom(const TXBSNode *Node, QByteArrayView First)
@@ -141,16 +133,7 @@ TEST_F(DoorComboTest, StoredFormWithFifteenFittingsIsByteExact)
     EXPECT_EQ(KeysFrom(doc.FindNode("CuttingParams"), "Profile_Separator"),
               "Profile_Separator Profile_High Profile_Middle Profile_Low");
     const QByteArray bytes = DocBytes(doc);
-    const QString path = QString::fromUtf8(DoorsGoldenDir) + QStringLiteral("/doorcombo.xbs");
-    if (qEnvironmentVariableIntValue("TV_WRITE_GOLDEN")) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return;
-    }
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    EXPECT_EQ(bytes, f.readAll());
+    ExpectGoldenBytes(bytes, "doorcombo.xbs");
 
     auto back = TDrParamsCustom::CreateDoorFromNode(&doc);
     auto *combo = qobject_cast<TDoorParamsCombo *>(back.get());

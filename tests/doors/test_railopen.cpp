@@ -4,6 +4,7 @@
 #include "doors/DoorsRailOpen.h"
 
 #include "FurnKindSamples.h"
+#include "GoldenFiles.h"
 
 #include "core/XBSFormat.h"
 #include "doors/DoorsLibrary.h"
@@ -19,16 +20,7 @@
 #include <functional>
 #include <string>
 
-extern const char DoorsGoldenDir[];
-
 namespace {
-
-QByteArray DocBytes(TXBSDoc &Doc)
-{
-    TMemoryStream s;
-    Doc.SaveToStream(s);
-    return QByteArray(static_cast<const char *>(s.Memory()), static_cast<qsizetype>(s.Size()));
-}
 
 // The names of a node's children, in order, as one text.
 std::string Keys(const TXBSNode *Node)
@@ -146,16 +138,7 @@ TEST_F(RailOpenTest, StoredFormWithEightFittingsIsByteExact)
                                   "CastleLockPlank", "LiftLeft", "LiftRight", "Parts1",      "Parts2"};
     EXPECT_EQ(Keys(&doc), Joined(PropertyKeys + fittings));
     const QByteArray bytes = DocBytes(doc);
-    const QString path = QString::fromUtf8(DoorsGoldenDir) + QStringLiteral("/railopen.xbs");
-    if (qEnvironmentVariableIntValue("TV_WRITE_GOLDEN")) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return;
-    }
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    EXPECT_EQ(bytes, f.readAll());
+    ExpectGoldenBytes(bytes, "railopen.xbs");
 
     // Read back, each fitting is of its class with its values, and the
     // design writes the same bytes again.
