@@ -18,19 +18,6 @@ namespace {
 // Filled at start-up, read by every thread that loads designs.
 TKindRegistry<TDrParamsCustom::TMaker, TDrParamsCustom::dptRailSlide + 1> KindMakers;
 
-// A handle made by the parametric-fastener factory; a description of another
-// kind of fitting can't stand for a handle.
-std::unique_ptr<TFurnitureHandle> AsHandle(std::unique_ptr<TParamFastener> Made)
-{
-    if (!Made)
-        return nullptr;
-    auto *handle = dynamic_cast<TFurnitureHandle *>(Made.get());
-    if (!handle)
-        throw EConvertError(QStringLiteral("Invalid class typecast"));
-    Made.release();
-    return std::unique_ptr<TFurnitureHandle>(handle);
-}
-
 } // namespace
 
 // --- TDrParamsCustom ---------------------------------------------------------------------------
@@ -166,7 +153,7 @@ TDrParamsHandleSetupParams::~TDrParamsHandleSetupParams() = default;
 
 void TDrParamsHandleSetupParams::SetHandle(const TFurnitureHandle *AValue)
 {
-    FHandle = AValue ? AsHandle(AValue->MakeCopy()) : nullptr;
+    FHandle = AValue ? OwnedAs<TFurnitureHandle>(AValue->MakeCopy()) : nullptr;
 }
 
 void TDrParamsHandleSetupParams::SaveTo(TXBSNode *Node) const
@@ -183,7 +170,7 @@ void TDrParamsHandleSetupParams::LoadFrom(TXBSNode *Node)
     FDY = StoredSize(FDY, DefaultDY);
     FAngle = StoredFinite(FAngle, DefaultAngle);
     FHandle.reset();
-    FHandle = AsHandle(TParamFastener::CreateFromNode(Node ? Node->FindNode("Handle") : nullptr));
+    FHandle = OwnedAs<TFurnitureHandle>(TParamFastener::CreateFromNode(Node ? Node->FindNode("Handle") : nullptr));
 }
 
 void TDrParamsHandleSetupParams::SetDefaults()
@@ -219,6 +206,8 @@ void TDrParamsSetupParams::SetDefaults()
 // Each kind of door design registers itself from its own unit.
 extern void RegisterDoorPanelsKind();
 extern void RegisterDoorCuttingKind();
+extern void RegisterRailOpenKind();
+extern void RegisterDoorComboKind();
 extern void RegisterFragmentFurnKinds();
 
 void RegisterDoorClasses()
@@ -228,6 +217,8 @@ void RegisterDoorClasses()
         RegisterFurnitureClasses();
         RegisterDoorPanelsKind();
         RegisterDoorCuttingKind();
+        RegisterRailOpenKind();
+        RegisterDoorComboKind();
         RegisterParamFurnKinds();
         RegisterFragmentFurnKinds();
     });

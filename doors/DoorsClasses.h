@@ -7,6 +7,7 @@
 
 #include "core/XBSObject.h"
 #include "furniture/FurnParts.h"
+#include "platform/SysUtils.h"
 
 #include <QString>
 
@@ -240,6 +241,25 @@ private:
     std::unique_ptr<TDrParamsHandleSetupParams> FHandles;
     bool FMirrorMissingDoors = false;
 };
+
+// An object of another class where a class was expected ("Invalid class
+// typecast"); an EConvertError as this error was before it had a class.
+TV_DECLARE_EXCEPTION(EInvalidCast, EConvertError);
+
+// The object Made holds, as a T: null for null, EInvalidCast "Invalid class
+// typecast" (Made freed) when it is of another class. Designs take fittings
+// this way from nodes and from the fitting lists, where any kind may come.
+template <class T, class B>
+std::unique_ptr<T> OwnedAs(std::unique_ptr<B> Made)
+{
+    if (!Made)
+        return nullptr;
+    T *typed = dynamic_cast<T *>(Made.get());
+    if (!typed)
+        throw EInvalidCast(QStringLiteral("Invalid class typecast"));
+    Made.release();
+    return std::unique_ptr<T>(typed);
+}
 
 // Registers the furniture classes and the door design kinds built so far;
 // called once at start-up (later calls do nothing).

@@ -476,6 +476,17 @@ bool TFurnDrCustom::FindErrors()
     return true;
 }
 
+void TFurnDrCustom::MakeParts(T3DObjectList *AOwner, const QStringList &AParts, const TVector3d &ACentre)
+{
+    for (const QString &part : AParts) {
+        auto *f = TObject3D::CreateOwned<TFastener>(AOwner);
+        f->SetName(part);
+        f->SetMaterialName(part);
+        f->SetPosition(ACentre);
+        f->MakeFromHoles();
+    }
+}
+
 // ---------------------------------------------------------------------------
 void TFurnRailsCustom::SetupHandles(TGabaritsDoors & /*AGabaritsDoorsNew*/) {}
 

@@ -14,6 +14,7 @@
 #include "geometry/Geometry3DQueries.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -299,6 +300,9 @@ public:
     void DoProgress(bool &Cancel, const QString &Info, double Progress);
     // The panel and groove checks (when there is an error list); always true.
     bool FindErrors() override;
+    // Extra parts listed by name: empty fittings in AOwner at ACentre named
+    // after them, so that the model's specifications and estimates list them.
+    static void MakeParts(T3DObjectList *AOwner, const QStringList &AParts, const TVector3d &ACentre);
 
 private:
     TGabaritsDoors FGabaritsDoors;

@@ -141,16 +141,7 @@ void TFurnDoorPanels::MakeDoor(TGabaritsDoor &AGabaritsDoor)
 
     SetPanelButts(panel, params->ButtLeft(), params->ButtRight(), params->ButtTop(), params->ButtBottom());
 
-    // Extra parts: empty fittings named after them, so that the model's
-    // specifications and estimates list them.
-    const TVector3d centre = (g.Min + g.Max) * 0.5;
-    for (const QString &part : params->Parts()) {
-        auto *f = TObject3D::CreateOwned<TFastener>(block);
-        f->SetName(part);
-        f->SetMaterialName(part);
-        f->SetPosition(centre);
-        f->MakeFromHoles();
-    }
+    MakeParts(block, params->Parts(), (g.Min + g.Max) * 0.5);
 
     panel->Build();
 }

@@ -23,9 +23,12 @@
 #include "core/VtReaderWriter.h"
 #include "core/XBSFormat.h"
 #include "editing/ActionDataStorage.h"
+#include "doors/DoorsDoorCombo.h"
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
+#include "doors/DoorsRailOpen.h"
+#include "doors/ParamFurnLocks.h"
 #include "doors/ParamFurnProfiles.h"
 #include "doors/ParamFurnRails.h"
 #include "draft2d/legacy/Karkas3D.h"
@@ -849,19 +852,46 @@ void DoorsLibrarySeeds()
     c->Doors()->GetDoor(0)->AddCutLine(T2DPoint{250, 0}, T2DPoint{250, 1000});
     TTempFurnMaterial glass(QStringLiteral("Стекло"), 4, 0);
     c->Materials()->AddMaterial(&glass);
+    // A hinged pair with its hinge, lock, plate and lift, and parts to quote.
+    auto *open = lib.NewItem<TRailParamsOpen>();
+    open->DoubleDoors = true;
+    THingeFastener hinge;
+    SetSampleValues(&hinge, 10);
+    open->SetHinge(&hinge);
+    TParamFurnCastleKey castle;
+    SetSampleValues(&castle, 20);
+    open->SetCastle(&castle);
+    TParamFurnPlank plank;
+    SetSampleValues(&plank, 30);
+    open->SetCastlePlank(&plank);
+    TParamFurnLiftTelescopic lift;
+    SetSampleValues(&lift, 40);
+    open->SetLiftLeft(&lift);
+    // A frame door with a profile of each set, a mask and its split-filling separator.
+    auto *combo = lib.NewItem<TDoorParamsCombo>();
+    TParamFurnProfileEnd frameProfile;
+    SetSampleValues(&frameProfile, 50);
+    combo->SetProfile(TDoorParamsCombo::psHighVert, &frameProfile);
+    combo->SetProfile(TDoorParamsCombo::psLowTop, &frameProfile);
+    TParamFurnProfileMask maskProfile;
+    SetSampleValues(&maskProfile, 60);
+    combo->SetProfileMask(TDoorParamsCombo::psHighBottom, &maskProfile);
+    combo->CuttingParams()->SetProfile_Separator(&maskProfile);
+    combo->Parts = QStringList{QStringLiteral("Уплотнитель")};
+    open->Parts1 = QStringList{QStringLiteral("Винт, М4"), QStringLiteral("\"Заглушка\"")};
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("seed.qdl"));
     lib.SaveToFile(file);
     TXBSDoc doc;
     doc.LoadFromFile(file);
-    doc.NodeNew("Node2")->WriteString("Name", QStringLiteral("без вида"));
-    doc.NodeNew("Node3")->WriteInteger("Type", 9);
-    TXBSNode *frame = doc.NodeNew("Node4");
+    doc.NodeNew("Node4")->WriteString("Name", QStringLiteral("без вида"));
+    doc.NodeNew("Node5")->WriteInteger("Type", 9);
+    TXBSNode *frame = doc.NodeNew("Node6");
     frame->NodeNew("Profile")->SetData("\x01\x00\x02", 3);
     frame->WriteString("Name", QStringLiteral("Рамка"));
     frame->WriteInteger("UID", 2);
     frame->WriteInteger("Type", 2);
-    TXBSNode *slide = doc.NodeNew("Node5");
+    TXBSNode *slide = doc.NodeNew("Node7");
     slide->WriteString("Name", QStringLiteral("Купе"));
     slide->WriteString("UID", QStringLiteral("not a number"));
     slide->WriteInteger("Type", 5);
