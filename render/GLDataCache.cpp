@@ -8,6 +8,8 @@
 #include "kernel3d/Renderer3D.h"
 #include "kernel3d/Triangles3D.h"
 
+#include <cstring>
+
 namespace {
 enum { bufVertices, bufNormals, bufTexCoords, bufLines };
 
@@ -40,6 +42,7 @@ void TGLMeshVBO::AddTriList(const TTriangleList &List, const TMatrix4 &Matrix, i
     // with the matrix the immediate path loads; texture matrices of
     // materials are affine, so q stays 1.
     const TMatrix4 &tm = List.TextureMatrix().Matrix;
+    const bool plainTexture = std::memcmp(&tm, &IdentityMatrix, sizeof tm) == 0;
     for (int i = 0; i < List.Count(); ++i) {
         const T3DTriangle &t = List[i];
         for (const TVector3d *v : {&t.Vertex1, &t.Vertex2, &t.Vertex3})
@@ -47,6 +50,10 @@ void TGLMeshVBO::AddTriList(const TTriangleList &List, const TMatrix4 &Matrix, i
         for (const TVector3d *n : {&t.Normal1, &t.Normal2, &t.Normal3})
             FNormals.Add(F(VectorRotate(*n, Matrix)));
         for (const TVector2f *c : {&t.TexCoord1, &t.TexCoord2, &t.TexCoord3}) {
+            if (plainTexture) {
+                FTexCoords.Add(*c);
+                continue;
+            }
             const TVector3d st = VectorTransform(TVector3d(c->x, c->y, 0), tm);
             FTexCoords.Add(TVector2f{float(st.x), float(st.y)});
         }
