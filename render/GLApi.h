@@ -165,6 +165,20 @@ public:
     TV_GL_CALLS(TV_GL_OVERRIDE)
 };
 
+// Takes every call and draws nothing: queries answer zero, outputs are left
+// as they were. The renderer runs a pass through it to learn what the pass
+// would draw before drawing it.
+class TGLNullApi : public TGLApi
+{
+public:
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define TV_GL_NULL(R, N, P) R N P override { return R(); }
+    TV_GL_CALLS(TV_GL_NULL)
+#undef TV_GL_NULL
+#pragma GCC diagnostic pop
+};
+
 // Writes every call as one line ("Enable(GL_LIGHTING)", "Color(1,0,0,1)")
 // and keeps the little state that callers read back: enabled capabilities,
 // viewport, colour, line width, names of buffers, textures and lists, errors

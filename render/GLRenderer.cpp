@@ -269,10 +269,12 @@ void TGLRenderer::SetTexturing(bool Enabled)
     FGL_Texture = Enabled;
 }
 
-void TGLRenderer::GLColor(uint32_t Color)
+void TGLRenderer::GLColor(uint32_t Color) { SetCurrentColor(ColorToRGBA(Color, 1)); }
+
+void TGLRenderer::SetCurrentColor(const TGLColor4 &C)
 {
-    const TGLColor4 c = ColorToRGBA(Color, 1);
-    FGL->Color4f(c[0], c[1], c[2], c[3]);
+    FCurColor = C;
+    FGL->Color4f(C[0], C[1], C[2], C[3]);
 }
 
 void TGLRenderer::SetDepthWrites(bool On)
@@ -283,16 +285,21 @@ void TGLRenderer::SetDepthWrites(bool On)
 
 void TGLRenderer::SetColor(uint32_t Color, double Transparency)
 {
+    const double alpha = 1 - Transparency;
+    const TGLColor4 c = ColorToRGBA(Color, alpha);
+    if (FVBOWalk == vwMark) {
+        // Only the colour later edges take is learnt.
+        FCurColor = c;
+        return;
+    }
     if (FRestoreDepthMask)
         SetDepthWrites(true);
     SetTexturing(false);
-    const double alpha = 1 - Transparency;
-    const TGLColor4 c = ColorToRGBA(Color, alpha);
     FGL->Materialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
     FGL->Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c.data());
     FGL->Materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, c.data());
     FGL->Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, c.data());
-    FGL->Color4f(c[0], c[1], c[2], c[3]);
+    SetCurrentColor(c);
     if (alpha < 0.9)
         SetDepthWrites(false);
 }
@@ -309,6 +316,8 @@ void TGLRenderer::ResetColors()
 
 void TGLRenderer::SetMaterial(TMaterial *Mt)
 {
+    if (FVBOWalk == vwMark)
+        return;
     if (FRestoreDepthMask)
         SetDepthWrites(true);
     if (!Mt) {
@@ -501,10 +510,13 @@ void TGLRenderer::DrawScene(bool Boundary, bool DrawAxes, double AxesOffset)
     if (ForceGreyLinesColor() && (dm == dmVisibleLine || dm == dmVisibleAndHideLine))
         dm = dmLines;
     if (FUseVBO) {
-        if (!FModelCache)
+        if (!FModelCache) {
             FModelCache = std::make_unique<TGLDataCache>(*FGL, this);
-        if (ModelChanged()) {
+            FCacheStale = true;
+        }
+        if (ModelChanged() || FCacheStale || FModelCache->NullAsDefault() != DrawNullMaterialAsDefault()) {
             FModelCache->Update(G->Model());
+            FCacheStale = false;
             TRenderer::ResetModelChanged();
         }
     }
@@ -619,31 +631,119 @@ void TGLRenderer::DrawSelectedMaterialOutline()
     });
 }
 
+bool TGLRenderer::VBOMaterial(TMaterial *Mt) const
+{
+    if (!Mt)
+        Mt = NullMaterial();
+    // Transparent faces keep the walk's back-to-front order; the selected
+    // material is tinted.
+    return Mt != SelectedMaterial() && Mt->TransparentValue() <= 0;
+}
+
+int TGLRenderer::ReachedEntry(const TTriMesh *Mesh) const
+{
+    if (FWalk.empty() || FWalk.back().Obj != Mesh || !FWalk.back().FromModel)
+        return -1;
+    return FModelCache->Find(Mesh);
+}
+
+void TGLRenderer::WalkModel(TVBOWalk Walk)
+{
+    struct TScope
+    {
+        TGLRenderer &R;
+        TGLApi *GL;
+        TGLColor4 Color;
+        size_t Colors;
+        ~TScope()
+        {
+            if (R.FVBOWalk == vwMark)
+                R.SetRendering(true);
+            R.FVBOWalk = vwNone;
+            R.FWalk.clear();
+            R.FGL = GL;
+            if (R.FColorStack.size() > Colors)
+                R.FColorStack.resize(Colors);
+            R.FCurColor = Color;
+        }
+    } scope{*this, FGL, FCurColor, FColorStack.size()};
+    TGLNullApi none;
+    if (Walk == vwMark) {
+        // Objects that draw by other means than this renderer (texts of a
+        // text manager) do so only while a pass is rendering.
+        SetRendering(false);
+        FGL = &none;
+    }
+    FVBOWalk = Walk;
+    FWalk.clear();
+    TRenderer::DrawModel();
+}
+
 void TGLRenderer::DrawModel()
 {
-    if (FModelCache && (Mode() == rmLines || Mode() == rmFill)) {
-        // The kernel's primitives stay silent meanwhile.
-        FVBODrawing = true;
-        try {
-            if (Mode() == rmLines)
-                FModelCache->DrawLines();
-            else
-                FModelCache->DrawTriangles(this);
-        } catch (...) {
-            FVBODrawing = false;
-            throw;
-        }
-        FVBODrawing = false;
-    } else if (!FVBODrawing) {
+    const TRendererMode mode = Mode();
+    if (!FUseVBO || !FModelCache || FVBOWalk != vwNone || !Rendering() || (mode != rmFill && mode != rmLines)) {
         TRenderer::DrawModel();
+        return;
     }
+    FModelCache->NewMarks();
+    WalkModel(vwMark);
+    if (mode == rmFill) {
+        FModelCache->DrawMarkedTriangles(this, [this](TMaterial *Mt) { return VBOMaterial(Mt); });
+    } else {
+        FModelCache->DrawMarkedLines();
+        FGL->Color4f(FCurColor[0], FCurColor[1], FCurColor[2], FCurColor[3]);
+        FGL->LineWidth(GLfloat(LineWidth()));
+    }
+    WalkModel(vwSkip);
+}
+
+void TGLRenderer::DrawObject(TObject3D *Obj)
+{
+    if (FVBOWalk == vwNone) {
+        TRenderer::DrawObject(Obj);
+        return;
+    }
+    // A clone draws its original's children with its own placement: they
+    // are not where the buffers hold them.
+    const TObject3D *parent = FWalk.empty() ? FDS->Model() : FWalk.back().Obj;
+    const bool fromModel = (FWalk.empty() || FWalk.back().FromModel) && Obj->Owner() == parent;
+    FWalk.push_back({Obj, fromModel});
+    struct TPop
+    {
+        std::vector<TWalkStep> &W;
+        ~TPop() { W.pop_back(); }
+    } pop{FWalk};
+    if (FVBOWalk != vwMark) {
+        TRenderer::DrawObject(Obj);
+        return;
+    }
+    // The state and colour a rendering pass gives the object (the pass
+    // itself reports no rendering meanwhile).
+    const TRenderObjectState want = Obj->Highlighted()                                  ? rosHighlighted
+                                    : Obj->Selected() && !FDS->BoundingBoxSelection() ? rosSelected
+                                                                                       : rosNormal;
+    const TRenderObjectState st = PushState(want);
+    const bool hasColor = Obj->Color() != clNoColor3D && st == rosNormal && !ForceGreyLinesColor();
+    BeginObject(IdentityMatrix, hasColor, Obj->Color());
+    struct TEnd
+    {
+        TGLRenderer &R;
+        bool HasColor;
+        ~TEnd()
+        {
+            R.PopState();
+            R.EndObject(HasColor);
+        }
+    } end{*this, hasColor};
+    Obj->Draw(this);
 }
 
 // --- primitives -----------------------------------------------------------------
 
 void TGLRenderer::DrawLines(const TVectorList &Lines)
 {
-    if (FVBODrawing || !Rendering())
+    if (FVBOWalk == vwMark || !Rendering())
         return;
     FGL->Begin(GL_LINES);
     for (int i = 0; i + 1 < Lines.Count(); i += 2) {
@@ -655,7 +755,7 @@ void TGLRenderer::DrawLines(const TVectorList &Lines)
 
 void TGLRenderer::DrawLines(const TVector2fList &Lines)
 {
-    if (FVBODrawing || !Rendering())
+    if (FVBOWalk == vwMark || !Rendering())
         return;
     FGL->Begin(GL_LINES);
     for (int i = 0; i + 1 < Lines.Count(); i += 2) {
@@ -684,24 +784,41 @@ void TGLRenderer::DrawTriangleVertices(const TTriangleList &List)
 
 void TGLRenderer::DrawTriangles(TTriangleList *Triangles)
 {
-    if (FVBODrawing || !Rendering() || !Triangles)
+    if (FVBOWalk == vwMark || !Rendering() || !Triangles)
         return;
     DrawTriangleVertices(*Triangles);
 }
 
 void TGLRenderer::DrawMesh(TTriMesh *Mesh)
 {
-    if (FVBODrawing || !Rendering() || !Mesh)
+    if (!Mesh || (!Rendering() && FVBOWalk != vwMark))
         return;
     const TRendererMode mode = Mode();
+    if (FVBOWalk == vwMark) {
+        const bool reached = !FWalk.empty() && FWalk.back().Obj == Mesh && FWalk.back().FromModel;
+        if (reached && (mode == rmLines || (mode == rmFill && State() == rosNormal))) {
+            const int e = FModelCache->Find(Mesh);
+            if (e >= 0 && FModelCache->Matches(e, Mesh))
+                FModelCache->Mark(e, FCurColor, GLfloat(LineWidth()));
+            else if (Mesh->IsVisible())
+                // Changed unnoticed: drawn vertex by vertex now, refilled next frame.
+                FCacheStale = true;
+        }
+        return;
+    }
     if (mode == rmLinesFill)
         return;
+    // What the buffers drew in this pass.
+    const int entry = FVBOWalk == vwSkip ? ReachedEntry(Mesh) : -1;
+    const bool cached = entry >= 0 && FModelCache->Marked(entry);
     if (mode == rmLines) {
         Mesh->DrawBoundary(this);
-        FGL->Begin(GL_LINES);
-        for (int i = 0; i < Mesh->TriListsCount(); ++i)
-            LineEdges(*FGL, *Mesh->GetTriList(i));
-        FGL->End();
+        if (!cached) {
+            FGL->Begin(GL_LINES);
+            for (int i = 0; i < Mesh->TriListsCount(); ++i)
+                LineEdges(*FGL, *Mesh->GetTriList(i));
+            FGL->End();
+        }
     } else {
         bool first = true;
         TMaterial *applied = nullptr;
@@ -710,6 +827,8 @@ void TGLRenderer::DrawMesh(TTriMesh *Mesh)
             TMaterial *mt = l->Material();
             if (!mt && DrawNullMaterialAsDefault())
                 mt = Mesh->Material();
+            if (cached && VBOMaterial(mt))
+                continue;
             if (!mt)
                 mt = NullMaterial();
             if (first || mt != applied) {
@@ -953,14 +1072,23 @@ void TGLRenderer::BeginObject(const TMatrix4 &M, bool HasColor, uint32_t Color)
     FGL->MultMatrixd(&M.M[0][0]);
     if (HasColor) {
         FGL->PushAttrib(GL_CURRENT_BIT);
+        FColorStack.push_back(FCurColor);
         GLColor(Color);
     }
 }
 
 void TGLRenderer::EndObject(bool HasColor)
 {
-    if (HasColor)
+    if (HasColor) {
         FGL->PopAttrib();
+        if (!FColorStack.empty()) {
+            // Given again: Mesa's software driver keeps drawing in the
+            // object's colour when no vertex was drawn between the push and
+            // the pop (the buffers drew the object).
+            SetCurrentColor(FColorStack.back());
+            FColorStack.pop_back();
+        }
+    }
     FGL->PopMatrix();
 }
 

@@ -6,6 +6,7 @@
 // thread that owns the view's context.
 #pragma once
 
+#include "kernel3d/GLUtils.h"
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Renderer3D.h"
 
@@ -123,8 +124,13 @@ public:
     void SetRendering(bool Value) noexcept { TRenderer::SetRendering(Value); }
     TObject3D *FlashBodyObject() const noexcept { return FFlashBody.get(); }
     double FlashAnimationPhase() const noexcept { return FFlashAnimation; }
-    // Draw the model from vertex buffers (one set per material) instead of
-    // through the kernel's objects; off by default.
+    // Draw the model's triangle lists from vertex buffers (sets per
+    // material) instead of vertex by vertex; on by default. Each pass first
+    // walks the model without drawing to learn which meshes it reaches and
+    // how (state, colour, line width); the buffers draw those, and the
+    // walk that follows draws all the rest as before: selected and
+    // highlighted meshes, transparent or selected materials, lines, texts,
+    // silhouettes, meshes reached through clones, the temporary model.
     bool UseVBO() const noexcept { return FUseVBO; }
     void SetUseVBO(bool Value) noexcept { FUseVBO = Value; }
     TGLDataCache *ModelCache() const noexcept { return FModelCache.get(); }
@@ -169,6 +175,7 @@ public:
     bool GetTextureData(TMaterial *Mt, int &Width, int &Height, std::vector<uint8_t> &Data) override;
     std::unique_ptr<TCustomTexture> AddTexture(const QString &FileName, bool Tile) override;
     std::unique_ptr<TCustomTexture> AddTexture(const QImage &Bitmap, bool Tile) override;
+    void DrawObject(TObject3D *Obj) override;
     void BeginObject(const TMatrix4 &M, bool HasColor, uint32_t Color) override;
     void EndObject(bool HasColor) override;
     void SetPolygonFill(bool Fill) override;
@@ -191,6 +198,16 @@ private:
     void WithIdentityMatrices(const F &Draw);
     // The current GL colour, opaque.
     void GLColor(uint32_t Color);
+    void SetCurrentColor(const TGLColor4 &C);
+    // Whether the buffers draw lists of Mt (null: the null material) in a filled pass.
+    bool VBOMaterial(TMaterial *Mt) const;
+    // The cache's entry of Mesh when the walk reached it from the model
+    // through its owners; -1 otherwise.
+    int ReachedEntry(const TTriMesh *Mesh) const;
+    // A walk of the model drawing nothing (vwMark) or leaving out what the
+    // buffers drew (vwSkip).
+    enum TVBOWalk : uint8_t { vwNone, vwMark, vwSkip };
+    void WalkModel(TVBOWalk Walk);
 
     IGLRenderHost *FControl;
     TGLApi *FGL;
@@ -203,8 +220,18 @@ private:
     bool FAddToBoundary = false;
     std::unique_ptr<TBoundaryContoursCache> FBD;
     std::unique_ptr<TGLDataCache> FModelCache;
-    bool FUseVBO = false;
-    bool FVBODrawing = false;
+    bool FUseVBO = true;
+    // The model changed in a way the cache noticed only while drawing.
+    bool FCacheStale = false;
+    TVBOWalk FVBOWalk = vwNone;
+    struct TWalkStep
+    {
+        const TObject3D *Obj;
+        bool FromModel;   // reached from the model through owners alone
+    };
+    std::vector<TWalkStep> FWalk;
+    TGLColor4 FCurColor{1, 1, 1, 1};
+    std::vector<TGLColor4> FColorStack;
     TObject3DPtr FFlashBody;
     uint32_t FFlashTime = 0;
     double FFlashAnimation = 0;

@@ -54,7 +54,12 @@ struct GLRenderer : ::testing::Test
     TDesigner3D DS{&R};
     uint32_t Now = 1000;
 
-    void SetUp() override { DS.SetTickSource([this] { return Now; }); }
+    void SetUp() override
+    {
+        DS.SetTickSource([this] { return Now; });
+        // The call sequences below are those of drawing vertex by vertex.
+        R.SetUseVBO(false);
+    }
 
     // A box mesh in the model; Outline marks its list for silhouette outlines.
     TTriMesh *AddBox(bool Outline = false, TMaterial *Mt = nullptr)
@@ -393,13 +398,42 @@ TEST_F(GLRenderer, TheVertexBufferPathDrawsTheModelFromItsSets)
     EXPECT_EQ(GL.Count("BufferData"), 4);   // corners, normals, texture coordinates, edges
     EXPECT_EQ(GL.Count("DrawArrays(GL_TRIANGLES"), 1);
     EXPECT_EQ(GL.Count("DrawArrays(GL_LINES"), 1);
-    EXPECT_EQ(GL.Count("Begin(GL_TRIANGLES)"), 0);   // the kernel's primitives stay silent
+    EXPECT_EQ(GL.Count("Begin(GL_TRIANGLES)"), 0);
+    EXPECT_EQ(GL.MatrixDepth, 0);
     // An unchanged model is not uploaded again; losing the context drops the buffers.
     Scene(dmShadeAndLines);
     EXPECT_EQ(GL.Count("BufferData"), 0);
     R.RCDeleting();
     EXPECT_EQ(R.ModelCache(), nullptr);
     EXPECT_TRUE(GL.LiveBuffers.empty());
+}
+
+// Three boxes in one set: a selected one in the middle is tinted vertex by
+// vertex and splits the faces' call in two, its edges still come from the
+// buffers; an object colour starts a run of edges of its own.
+TEST_F(GLRenderer, TheBuffersDrawWhatThePassReachesInRuns)
+{
+    TMaterial mt(QStringLiteral("m"));
+    TTriMesh *boxes[3] = {AddBox(false, &mt), AddBox(false, &mt), AddBox(false, &mt)};
+    R.SetUseVBO(true);
+    Scene(dmShadeAndLines);
+    ASSERT_EQ(R.ModelCache()->Count(), 1);
+    EXPECT_EQ(GL.Count("DrawArrays(GL_TRIANGLES"), 1);
+    boxes[1]->SetSelected(true);
+    boxes[2]->SetColor(0x0000FF);
+    Scene(dmShadeAndLines);
+    EXPECT_EQ(GL.Count("Begin(GL_TRIANGLES)"), 1);
+    EXPECT_GE(GL.IndexOf("DrawArrays(GL_TRIANGLES,0,12)"), 0);
+    EXPECT_GE(GL.IndexOf("DrawArrays(GL_TRIANGLES,24,12)"), 0);
+    // Edges of boxes 0 and 1 in the lines colour, box 2's in its own.
+    EXPECT_EQ(GL.Count("DrawArrays(GL_LINES"), 2);
+    const int own = GL.IndexOf("DrawArrays(GL_LINES,32,16)");
+    ASSERT_GT(GL.IndexOf("DrawArrays(GL_LINES,0,32)"), 0);
+    ASSERT_GT(own, 0);
+    const int colour = int(GL.Calls.mid(0, own).lastIndexOf(QRegularExpression("^Color\\(.*")));
+    EXPECT_EQ(GL.Calls.value(colour), QStringLiteral("Color(1,0,0,1)"));
+    EXPECT_EQ(GL.MatrixDepth, 0);
+    R.RCDeleting();
 }
 
 TEST_F(GLRenderer, ComputedOutlinesAreKeptWhileTheViewPans)
