@@ -121,8 +121,10 @@ bool TCustomChild3D::LoadFromFile(const QString &AFileName)
     bool result = false;
     try {
         if (LowerExt(AFileName) == QLatin1String(".ldw")) {
+            // The caption names the sheet only once its model is shown.
             result = ImportLDW(AFileName);
-            setWindowTitle(BareName(AFileName));
+            if (result)
+                setWindowTitle(BareName(AFileName));
         } else {
             LoadFrom(AFileName);
             MakeAllVisible();

@@ -677,6 +677,7 @@ TEST_F(LegacySheets, WhatCannotBeImportedLeavesTheWindowAndTheDraftingDocument)
     }
     w->CanConvert = true;
     w->SetFileName(Path("keep.q3d"));
+    w->setWindowTitle(QStringLiteral("keep"));
     struct TCase
     {
         const char *File, *Box;
@@ -694,6 +695,7 @@ TEST_F(LegacySheets, WhatCannotBeImportedLeavesTheWindowAndTheDraftingDocument)
         EXPECT_EQ(DraftState().CurrentOblOkn, UserSheet.get());
         EXPECT_EQ(w->Model()->Count(), 1);
         EXPECT_EQ(w->FileName(), Path("keep.q3d"));
+        EXPECT_EQ(w->Caption(), QStringLiteral("keep"));
     }
 }
 
