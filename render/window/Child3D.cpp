@@ -188,6 +188,8 @@ TCustomChild3D::TCustomChild3D(IMainForm *AForm, QWidget *Parent, TGLContextGrou
 
 TCustomChild3D::~TCustomChild3D()
 {
+    // The view outlives this object's own part while it is freed.
+    FControl3D->removeEventFilter(this);
     FUndo->OnChange = TNotifyEvent();
     FUndo->OnRedoUndo = TNotifyEvent();
     TVtParams *p = Settings();
