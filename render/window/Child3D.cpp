@@ -20,13 +20,16 @@
 #include "kernel3d/UndoRedo3D.h"
 #include "platform/NativeXml.h"
 #include "render/GLBackground.h"
+#include "render/GLRenderer.h"
 #include "render/window/Measure3D.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -157,6 +160,7 @@ TCustomChild3D::TCustomChild3D(IMainForm *AForm, QWidget *Parent, TGLContextGrou
     FActionOptions->OnChangeHint = TChangeHintEvent(this, &TCustomChild3D::ChangeHint);
     FActionOptions->OnChangeCursor = TActionEvent(this, &TCustomChild3D::ChangeCursor);
     FActionOptions->OnPopupMenu = TPopupMenuEvent(this, &TCustomChild3D::PopupMenuRequest);
+    FControl3D->installEventFilter(this);
 
     FDS->SetAngleX(20);
     FDS->SetAngleY(-20);
@@ -184,6 +188,8 @@ TCustomChild3D::TCustomChild3D(IMainForm *AForm, QWidget *Parent, TGLContextGrou
 
 TCustomChild3D::~TCustomChild3D()
 {
+    // The view outlives this object's own part while it is freed.
+    FControl3D->removeEventFilter(this);
     FUndo->OnChange = TNotifyEvent();
     FUndo->OnRedoUndo = TNotifyEvent();
     TVtParams *p = Settings();
@@ -450,6 +456,23 @@ void TCustomChild3D::PopupMenuRequest(int X, int Y)
 {
     if (FMainForm)
         FMainForm->PopupParams(FControl3D->mapToGlobal(QPoint(X, Y)));
+}
+
+bool TCustomChild3D::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The menu key has no mouse position: the menu opens where the tool last
+    // saw the mouse.
+    if (Watched == FControl3D.get() && Event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent *>(Event)->reason() == QContextMenuEvent::Keyboard)
+        if (TBaseAction *a = ActiveAction()) {
+            UpdatePopupItems();
+            const TPoint p = a->PrevMousePos();
+            if (FMainForm)
+                FMainForm->PopupParams(FControl3D->mapToGlobal(QPoint(p.X, p.Y)));
+            Event->accept();
+            return true;
+        }
+    return TCustomChild::eventFilter(Watched, Event);
 }
 
 // ---------------------------------------------------------------------------
@@ -924,6 +947,8 @@ void TCustomChild3D::UpdateSettings()
                 o->SetColor(gl.Elem2DColor);
     }
     FDS->SetDrawMode(TModelDrawMode(gl.DrawMode));
+    FControl3D->Render()->SetDefaultTexture(gl.DefaultTexture);
+    FDS->MtList()->SetDefaultTextureFileName(gl.DefaultTexture);
     TGLBackground *bg = FControl3D->Background();
     bg->SetColor(gl.BackGrColor);
     bg->SetTopColor(gl.BackGrColorTop);
@@ -939,6 +964,12 @@ void TCustomChild3D::UpdateSettings()
             a->HideEdge();
         FDS->SetModelAccuracy(gl.SmoothArc);
     }
+    // A level out of range (a damaged settings file) asks for none; the
+    // settings then show the level the view could take.
+    FControl3D->SetSoftwareRendering(gl.SoftwareRendering);
+    const bool known = gl.SmoothModel >= fsaaNone && gl.SmoothModel <= fsaa16x;
+    FControl3D->SetFSAALevel(known ? TFSAALevel(gl.SmoothModel) : fsaaNone);
+    p->GLPar()->SmoothModel = FControl3D->FSAALevel();
     T3DActionOptions &o = *FActionOptions;
     o.ActiveColor = gl.ActiveColor;
     o.SetCaptureRectColor(gl.GripColor);

@@ -23,6 +23,7 @@ class TMaterial;
 class TModel3D;
 class TModelLimits;
 class TModelerInterface;
+class TOblOkn;
 class TStream;
 class TUndo3D;
 class TXBS3DFile;
@@ -40,6 +41,19 @@ public:
     virtual ~ICursorOffsetDialogs() = default;
     virtual bool CursorOffset2DDialog(double &Dx, double &Dy) = 0;
     virtual bool CursorOffset3DDialog(double &Dx, double &Dy, double &Dz) = 0;
+};
+
+// Turns the legacy furniture model of a drafting sheet into 3D objects.
+// This program has no such converter: Available answers false; a host that
+// has one supplies it through TCustomChild3D::CreateLDWImporter.
+class TLDWImporter
+{
+public:
+    virtual ~TLDWImporter() = default;
+    virtual bool Available() const { return false; }
+    // Adds the sheet's objects to Model and fills EstimateData.
+    virtual void Convert(const TOblOkn &, TModel3D *) {}
+    QByteArray EstimateData;
 };
 
 class TCustomChild3D : public TCustomChild
@@ -156,14 +170,22 @@ public:
     void LoadFrom(const QString &FileName);
     virtual void LoadFromXBS(TXBS3DFile &Doc);
     virtual void LoadFromXml(FileFormatX3D::TXml3D &Doc);
-    // A sheet with a legacy furniture model; no importer is installed, so
-    // it reports the import as not available.
+    // A drafting sheet holding a legacy furniture model; false (told) for a
+    // sheet without one or when no converter is installed.
     bool ImportLDW(const QString &FileName);
+    bool ImportFromObl(const TOblOkn &AOblOkn);
+    virtual std::unique_ptr<TLDWImporter> CreateLDWImporter() const;
     bool SaveToFile(bool SaveAs, const QString &NewFile) override;
     virtual void SaveToXBS(const QString &FileName, int Version, bool MakePreview, bool SaveUndo, bool AutoSave);
     void SaveToXBSStream(TStream &Stream, int Version, bool MakePreview, bool SaveUndo, bool AutoSave);
     void SaveToXBSDoc(TXBS3DFile &Doc, bool MakePreview, bool SaveUndo, bool AutoSave);
     virtual void SaveToXBSData(TXBS3DFile &) {}
+    void SaveToXML(const QString &FileName, bool MakePreview, bool SaveUndo, bool AutoSave);
+    // The model for another program's stream: no thumbnail, no history, the
+    // running tool left alone.
+    void SaveToIStream(TStream &Stream);
+    // The view as a picture: ".bmp" (any case) a bitmap, other names JPEG.
+    void SaveToPicture(const QString &FileName);
     void MakeAutosave() override;
     virtual bool InsertFileAtObject(const QString &FileName, TObject3D *Obj);
     // A drop at the view's point (X, Y).
@@ -176,6 +198,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void MoveCursorBy(uint16_t Key);
@@ -191,6 +214,8 @@ private:
     void Destroyed(TBaseAction *Action) { ActionDestroyed(Action); }
     void RefreshInterface(TObject *);
     void DeleteAutoSave();
+    // A regular save first ends what the running tool was doing.
+    void CancelToolForSave();
 
     std::unique_ptr<TChildControl3D> FControl3D;
     TDesigner3D *FDS = nullptr;

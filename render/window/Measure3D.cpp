@@ -185,6 +185,19 @@ void TMeasure3DDistance::UpdatePreview()
     DS()->Repaint();
 }
 
+QString TMeasure3DDistance::LabelText() const
+{
+    return TranslateFormat("Расстояние = %s", DS()->FloatToStr(FDistanceVal));
+}
+
+T2DPoint TMeasure3DDistance::LabelPosition(const T2DPoint &S1, const T2DPoint &S2, TPoint Mouse, double TextWidth,
+                                           int ViewWidth)
+{
+    const double x = Mouse.X + 10 + TextWidth < ViewWidth ? Mouse.X + 10 : Mouse.X - std::nearbyint(TextWidth) - 10;
+    const double y = S2.y < S1.y ? S2.y - 10 : S2.y + 25;
+    return T2DPoint{x, y};
+}
+
 void TMeasure3DDistance::Paint2D()
 {
     TMeasureSubAction::Paint2D();
@@ -192,13 +205,10 @@ void TMeasure3DDistance::Paint2D()
         return;
     const T2DPoint s1 = DS()->ModelToScreen(FFirstPoint), s2 = DS()->ModelToScreen(CurrentPoint());
     TRenderer *r = DS()->Render();
-    const QString text = TranslateFormat("Расстояние = %s", DS()->FloatToStr(FDistanceVal));
-    const double w = r->TextLength(text, 15, 1.31);
-    const double x = PrevMousePos().X + 10 + w < Control()->Width() ? PrevMousePos().X + 10
-                                                                      : PrevMousePos().X - std::nearbyint(w) - 10;
-    const double y = s2.y < s1.y ? s2.y - 10 : s2.y + 25;
+    const QString text = LabelText();
+    const T2DPoint at = LabelPosition(s1, s2, PrevMousePos(), r->TextLength(text, 15, 1.31), Control()->Width());
     r->SetColor(0);
-    r->DrawText(TVector3d(x, y, 0), text, -15, 1.31);
+    r->DrawText(TVector3d(at.x, at.y, 0), text, -15, 1.31);
     TGLCanvas *c = Canvas();
     c->Pen()->SetColor(0x00FF00);
     c->Pen()->SetWidth(2);

@@ -58,6 +58,12 @@ public:
     bool UseProjections = false;
     bool FirstPointSet() const noexcept { return FFirstPointSet; }
     double DistanceVal() const noexcept { return FDistanceVal; }
+    // The label drawn in the view beside the measured line.
+    QString LabelText() const;
+    // Its top left: right of the mouse when it fits in the view, else left of
+    // it; above the second point (S2) when that lies above the first, else below.
+    static T2DPoint LabelPosition(const T2DPoint &S1, const T2DPoint &S2, TPoint Mouse, double TextWidth,
+                                  int ViewWidth);
 
     void Created() override;
     void Click() override;

@@ -10,6 +10,10 @@
 #include "core/VorParams.h"
 #include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
+#include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/RWFiles.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/gprdat.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/XBS3DFileLoaders.h"
@@ -26,8 +30,10 @@
 #include "platform/Classes.h"
 #include "platform/NativeXml.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <sstream>
 
@@ -115,8 +121,10 @@ bool TCustomChild3D::LoadFromFile(const QString &AFileName)
     bool result = false;
     try {
         if (LowerExt(AFileName) == QLatin1String(".ldw")) {
+            // The caption names the sheet only once its model is shown.
             result = ImportLDW(AFileName);
-            setWindowTitle(BareName(AFileName));
+            if (result)
+                setWindowTitle(BareName(AFileName));
         } else {
             LoadFrom(AFileName);
             MakeAllVisible();
@@ -237,11 +245,80 @@ void TCustomChild3D::LoadFromXml(FileFormatX3D::TXml3D &Doc)
         FDS->Camera()->LoadFromXml(cam);
 }
 
+std::unique_ptr<TLDWImporter> TCustomChild3D::CreateLDWImporter() const
+{
+    return std::make_unique<TLDWImporter>();
+}
+
 bool TCustomChild3D::ImportLDW(const QString &FileName)
 {
-    // No importer of legacy furniture sheets is installed in this program.
-    TDialogs::ErrBox(TranslateFormat("Импорт файла %s недоступен", FileName));
-    return false;
+    // The sheet is read into a drafting document of its own, current only
+    // while it is read and converted; the user's drafting document is
+    // current again however the import ends.
+    TDraftState &st = DraftState();
+    struct TRestoreCurrent
+    {
+        TDraftState &St;
+        TOblOkn *Previous;
+        ~TRestoreCurrent()
+        {
+            if (Previous == St.CurrentOblOkn)
+                return;
+            if (Previous) {
+                TDraftValueScope<bool> off(St.DrawOff, true);
+                Previous->Activate();
+            } else {
+                St.CurrentOblOkn = nullptr;
+            }
+        }
+    } restore{st, st.CurrentOblOkn};
+    TOblOkn sheet(QString(), 1.0);
+    {
+        TDraftValueScope<bool> off(st.DrawOff, true);
+        sheet.Activate();
+    }
+    std::unique_ptr<TStream> s = OpenModelFileStream(FileName);
+    // A wrong magic, an old version or a damaged record: the window's
+    // format error names the file.
+    if (!TRWFiles::ReadLDWFromStream(*s, &sheet))
+        throw EFilerError(FileName);
+    s.reset();
+    if (!sheet.IsModel()) {
+        TDialogs::ErrBox(TranslateFormat("В файле %s нет модели мебели", FileName));
+        return false;
+    }
+    return ImportFromObl(sheet);
+}
+
+bool TCustomChild3D::ImportFromObl(const TOblOkn &AOblOkn)
+{
+    // Asked first, so that a window without a converter keeps its model.
+    std::unique_ptr<TLDWImporter> importer = CreateLDWImporter();
+    if (!importer || !importer->Available()) {
+        TDialogs::ErrBox(TranslateText("Импорт модели из чертежа недоступен"));
+        return false;
+    }
+    NewFile(fftModel);
+    auto *limits = TObject3D::CreateOwned<TModelLimits>(FModel);
+    limits->SetName(TranslateText("Габаритная рамка"));
+    const auto copyTexts = [&] {
+        FArticle->SetName(AOblOkn.SaveNameIzdelie);
+        FArticle->SetCode(AOblOkn.SaveKodIsdelie);
+        FArticle->SetOrderName(AOblOkn.SaveNameZakaz);
+    };
+    copyTexts();
+    limits->SetLimitSize(TVector3d(AOblOkn.GabX, AOblOkn.GabY, AOblOkn.GabZ));
+    limits->SetGridSize(AOblOkn.GabS);
+    limits->SetVisible(AOblOkn.EsRamka);
+    limits->Build();
+    importer->Convert(AOblOkn, FModel);
+    FControl3D->EstimateData = importer->EstimateData;
+    copyTexts();
+    ViewAll();
+    FContentChanged = true;
+    FNeedAutoSave = true;
+    ModelStateChanged();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -318,14 +395,19 @@ void TCustomChild3D::SaveToXBSStream(TStream &Stream, int Version, bool MakePrev
     doc.SaveToStream(Stream);
 }
 
-void TCustomChild3D::SaveToXBSDoc(TXBS3DFile &Doc, bool MakePreview, bool SaveUndo, bool AutoSave)
+void TCustomChild3D::CancelToolForSave()
 {
     // An idle default tool has nothing to cancel; restarting it would only
     // cost time on a big model.
+    if (TBaseAction *a = CurAction();
+        a && a->CanCancel() && (a->ChildAction() || !dynamic_cast<window::TDefaultAction *>(a)))
+        SetDefaultAction();
+}
+
+void TCustomChild3D::SaveToXBSDoc(TXBS3DFile &Doc, bool MakePreview, bool SaveUndo, bool AutoSave)
+{
     if (!AutoSave)
-        if (TBaseAction *a = CurAction();
-            a && a->CanCancel() && (a->ChildAction() || !dynamic_cast<window::TDefaultAction *>(a)))
-            SetDefaultAction();
+        CancelToolForSave();
     Doc.WriteHeader();
     if (MakePreview)
         FControl3D->WritePreview(Doc.ThumbnailNode(), false, 0, 0);
@@ -350,6 +432,61 @@ void TCustomChild3D::SaveToXBSDoc(TXBS3DFile &Doc, bool MakePreview, bool SaveUn
         FDS->SaveViewports(Doc.ViewNode(true));
     if (SaveUndo && Doc.Version() == kXBS3DVersion)
         SaveUndoSection(Doc, *FUndo);
+}
+
+void TCustomChild3D::SaveToIStream(TStream &Stream)
+{
+    SaveToXBSStream(Stream, kXBS3DVersion, false, false, true);
+}
+
+void TCustomChild3D::SaveToXML(const QString &FileName, bool, bool, bool AutoSave)
+{
+    if (!AutoSave)
+        CancelToolForSave();
+    FileFormatX3D::TXml3D doc(FDS);
+    doc.WriteHeader();
+    FArticle->SaveToXml(doc.ArticleNode());
+    const QByteArray &estimate = EstimateData();
+    if (!estimate.isEmpty()) {
+        // The estimate is XML text; its root's content becomes the section's,
+        // so that it reads back as it was. Text that is no XML is kept as the
+        // section's value rather than lost.
+        pugi::xml_node target = doc.EstimateNode().Handle();
+        TNativeXml parsed;
+        try {
+            parsed.LoadFromBytes(estimate);
+            const pugi::xml_node root = parsed.Root().Handle();
+            for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute())
+                target.append_copy(a);
+            for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling())
+                target.append_copy(n);
+        } catch (const EReadError &) {
+            doc.EstimateNode().SetValueAsString(QString::fromUtf8(estimate));
+        }
+    }
+    if (!AutoSave && FArticle->Furniture()) {
+        T3DPtr<TFastener> fast = CreateModelFastener();
+        TXmlNode temp = doc.Root().NodeNew("temp");
+        doc.SaveObj(fast.get(), temp);
+        fast.reset();
+        temp.Delete();
+    }
+    doc.SaveList(FModel, doc.ModelNode());
+    FDS->Camera()->SaveToXml(doc.CameraNode(true));
+    SaveModelFile(FileName, [&](TStream &S) { doc.SaveToStream(S); });
+}
+
+void TCustomChild3D::SaveToPicture(const QString &FileName)
+{
+    QImage bitmap;
+    FControl3D->MakePreview(bitmap, false, false);
+    const bool bmp = FileName.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!bitmap.save(&buffer, bmp ? "BMP" : "JPEG"))
+        throw EWriteError(TranslateFormat("Ошибка записи в файл %s", FileName));
+    SaveModelFile(FileName, [&](TStream &S) { S.WriteBuffer(bytes.constData(), bytes.size()); });
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "editing/ActionDataStorage.h"
 #include "render/window/Child3D.h"
 
+#include <QPoint>
 #include <QStringList>
 
 #include <memory>
@@ -34,7 +35,12 @@ public:
     void SetProgress(int) override {}
     void UpdateInterface() override {}
     IDynParameters *GetParams() override { return &Panel; }
-    void PopupParams(const QPoint &) override { Log << QStringLiteral("PopupParams"); }
+    QPoint LastPopup;
+    void PopupParams(const QPoint &At) override
+    {
+        Log << QStringLiteral("PopupParams");
+        LastPopup = At;
+    }
     void SetParamsDigits(int) override {}
     IVtLibrary *GetLibrary() override { return Library; }
     bool ChooseFastener(QString &, QString &, const TParamFastener *&, bool) override { return false; }

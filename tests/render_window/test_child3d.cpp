@@ -19,6 +19,10 @@
 #include "kernel3d/Model3D.h"
 #include "kernel3d/Plane3D.h"
 #include "kernel3d/UndoRedo3D.h"
+#include "render/GLRenderer.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -535,4 +539,32 @@ TEST_F(Child3D, SettingsReachTheViewAndTheTools)
     EXPECT_TRUE(Options()->BindingTypes.Contains(bptEnd));
     EXPECT_TRUE(Options()->BindingTypes.Contains(bptCorner));
     draft = saved;
+
+    // The default texture, software rendering and the antialiasing level the
+    // view took (an unknown level asks for none).
+    gl.DefaultTexture = QStringLiteral("wood.jpg");
+    gl.SoftwareRendering = true;
+    for (const auto &[asked, taken] : {std::pair{3, 3}, std::pair{9, 0}, std::pair{-1, 0}, std::pair{0, 0}}) {
+        gl.SmoothModel = asked;
+        Window->UpdateSettings();
+        EXPECT_EQ(Window->Control3D()->FSAALevel(), taken) << asked;
+        EXPECT_EQ(gl.SmoothModel, taken) << asked;
+    }
+    EXPECT_TRUE(Window->Control3D()->SoftwareRendering());
+    EXPECT_EQ(Window->Control3D()->Render()->DefaultTexture(), QStringLiteral("wood.jpg"));
+    EXPECT_EQ(Window->DS()->MtList()->DefaultTextureFileName(), QStringLiteral("wood.jpg"));
+}
+
+TEST_F(Child3D, TheMenuKeyOpensTheMenuWhereTheToolLastSawTheMouse)
+{
+    Window->CurAction()->OnMouseMoveEvent(nullptr, 0, 30, 40);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(-1, -1), QPoint(-1, -1));
+    QCoreApplication::sendEvent(Window->Control3D(), &key);
+    EXPECT_TRUE(key.isAccepted());
+    EXPECT_EQ(Host.Log.count(QStringLiteral("PopupParams")), 1);
+    EXPECT_EQ(Host.LastPopup, Window->Control3D()->mapToGlobal(QPoint(30, 40)));
+    // A right click is the tool's to answer, not the window's.
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+    QCoreApplication::sendEvent(Window->Control3D(), &mouse);
+    EXPECT_EQ(Host.Log.count(QStringLiteral("PopupParams")), 1);
 }

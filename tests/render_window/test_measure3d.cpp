@@ -20,6 +20,16 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// A tool offering one edge wherever the mouse is, as a tool that tracks
+// edges would offer the one under it.
+class TEdgeOffer : public TBaseAction
+{
+public:
+    using TBaseAction::TBaseAction;
+    static inline T3DEdge *Offered = nullptr;
+    T3DEdge *FindEdge(TPoint) override { return Offered; }
+};
+
 struct Measure3D : ::testing::Test, TChild3DFixture
 {
     static void SetUpTestSuite() { RegisterFurnitureClasses(); }
@@ -191,6 +201,7 @@ TEST_F(Measure3D, DistanceBetweenTwoPoints)
     tool->SetPos3(TVector3d(13, 24, 30));
     tool->UpdatePreview();
     EXPECT_NEAR(tool->DistanceVal(), 5, 1e-9);
+    EXPECT_TRUE(tool->LabelText().startsWith(QStringLiteral("Расстояние = 5")));
     EXPECT_NEAR(Field(QStringLiteral("Расстояние"))->FValue, 5, 1e-9);
     EXPECT_NEAR(Field(QStringLiteral("Dx"))->FValue, 3, 1e-9);
     EXPECT_NEAR(Field(QStringLiteral("Dy"))->FValue, 4, 1e-9);
@@ -204,4 +215,74 @@ TEST_F(Measure3D, DistanceBetweenTwoPoints)
     EXPECT_EQ(Window->FindAction<TMeasure3DDistance>(), nullptr);
     ASSERT_NE(Window->FindAction<TMeasure3DRadius>(), nullptr);
     EXPECT_EQ(Window->FindAction<TMeasure3DRadius>()->Hint(), QStringLiteral("Укажите дугу или окружность"));
+}
+
+TEST_F(Measure3D, RadiusFollowsTheHoveredArcAndKeepsTheChosenOne)
+{
+    auto *owner = TObject3D::CreateOwned<TTriMesh>(Window->Model());
+    T3DEdgeList &edges = *owner->Edges();
+    edges.AddCircle();
+    edges.AddArc();
+    edges.AddLine({0, 0, 0}, {100, 0, 0});
+    // Taken once the list is complete: adding moves the edges.
+    T3DEdge *circle = &edges[0], *arc = &edges[1], *line = &edges[2];
+    circle->SetRadius(25);
+    arc->SetRadius(40);
+    for (T3DEdge *e : {circle, arc}) {
+        e->AddVertex({e->Radius(), 0, 0});
+        e->AddVertex({0, e->Radius(), 0});
+    }
+    Window->SetActionClass(TActionClass::Of<TEdgeOffer>());
+    Window->MeasureRadius();
+    auto *tool = Window->FindAction<TMeasure3DRadius>();
+    ASSERT_NE(tool, nullptr);
+    int x = 100;
+    const auto hover = [&](T3DEdge *E) {
+        TEdgeOffer::Offered = E;
+        Window->CurAction()->OnMouseMoveEvent(nullptr, 0, x += 7, 10);
+    };
+    const auto shown = [&] { return Field(QStringLiteral("Радиус"))->FValue; };
+
+    // Before any click the hovered circle shows; a straight edge is hidden.
+    hover(circle);
+    EXPECT_EQ(shown(), 25);
+    EXPECT_EQ(Field(QStringLiteral("Диаметр"))->FValue, 50);
+    hover(line);
+    EXPECT_FALSE(tool->EdgeAvailable());
+    EXPECT_EQ(shown(), 25);
+
+    hover(arc);
+    tool->Click();
+    ASSERT_NE(tool->ChosenEdge(), nullptr);
+    EXPECT_NE(tool->ChosenEdge(), arc);   // a copy of its own
+    EXPECT_EQ(tool->ChosenEdge()->Radius(), 40);
+    // Hovering previews another arc; leaving it shows the chosen one again.
+    hover(circle);
+    EXPECT_EQ(shown(), 25);
+    hover(line);
+    EXPECT_EQ(shown(), 40);
+    EXPECT_EQ(Field(QStringLiteral("Диаметр"))->FValue, 80);
+    TEdgeOffer::Offered = nullptr;
+}
+
+TEST(MeasureLabel, BesideTheMouseAndAboveOrBelowTheSecondPoint)
+{
+    struct TCase
+    {
+        const char *What;
+        T2DPoint S2;
+        double Width;
+        T2DPoint At;
+    } cases[] = {
+        {"fits right, above", {150, 100}, 80, {310, 90}},
+        {"too wide: left, width rounded", {150, 100}, 95.4, {195, 90}},
+        {"exactly the view's width: left", {150, 100}, 90, {200, 90}},
+        {"below", {150, 300}, 80, {310, 325}},
+        {"level: below", {150, 200}, 80, {310, 225}},
+    };
+    for (const TCase &c : cases) {
+        const T2DPoint at = TMeasure3DDistance::LabelPosition({100, 200}, c.S2, TPoint{300, 50}, c.Width, 400);
+        EXPECT_EQ(at.x, c.At.x) << c.What;
+        EXPECT_EQ(at.y, c.At.y) << c.What;
+    }
 }

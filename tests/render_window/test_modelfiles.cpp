@@ -3,14 +3,24 @@
 // autosave and dropped files; the joint refit and the position property.
 #include "Child3DHarness.h"
 
+#include "core/LibManager.h"
 #include "core/VorFileDialog.h"
 #include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
 #include "core/XBSFormat.h"
+#include "draft2d/legacy/Karkas3D.h"
+#include "draft2d/legacy/UnitMebD.h"
+#include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/RWFiles.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/gprdat.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
+#include "furniture/Fasteners.h"
+#include "furniture/FurnitureSchemes.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/FileFormatX3D.h"
 #include "kernel3d/Layers3D.h"
 #include "kernel3d/Light3D.h"
 #include "kernel3d/Meshes3D.h"
@@ -43,6 +53,21 @@ public:
     {
         Inserted << FileName;
         return false;
+    }
+    // A converter of legacy sheets making one body per sheet.
+    bool CanConvert = false;
+    std::unique_ptr<TLDWImporter> CreateLDWImporter() const override
+    {
+        struct TOneBody : TLDWImporter
+        {
+            bool Available() const override { return true; }
+            void Convert(const TOblOkn &, TModel3D *Model) override
+            {
+                TObject3D::CreateOwned<TSolidBody>(Model)->SetName(QStringLiteral("Щит"));
+                EstimateData = "<Order/>";
+            }
+        };
+        return CanConvert ? std::make_unique<TOneBody>() : TCustomChild3D::CreateLDWImporter();
     }
 };
 
@@ -359,6 +384,101 @@ TEST(JointUpdater, AModelWithoutJointsLeavesNoStep)
     TJointUpdater::UpdateModelJoints(ds.Model(), nullptr);
 }
 
+namespace {
+
+// A fitting file of one fastener with one hole, and a scheme using it.
+std::unique_ptr<TInstallationScheme> DowelScheme(TDesigner3D *DS, const QString &Folder)
+{
+    const QString file = Folder + QStringLiteral("/Стяжка.q3d");
+    TXBS3DFile doc(DS);
+    doc.WriteHeader();
+    auto article = TObject3D::CreateTemp<TFurnArticle>(DS);
+    article->SetName(QStringLiteral("Стяжка"));
+    article->SetFileType(fftFurniture);
+    article->SetFurniture(true);
+    article->SetDatumMode(fdmFaceFace);
+    article->SaveToXBS(doc.ArticleNode());
+    auto fitting = TObject3D::Create<TFastener>(DS);
+    fitting->SetName(QStringLiteral("Стяжка"));
+    fitting->SetDatumMode(fdmFaceFace);
+    THole *h = fitting->Holes().NewHole();
+    h->Direction = TVector3d(0, 0, -1);
+    h->Radius = 4;
+    h->Depth = 10;
+    doc.SaveObj(fitting.get(), doc.ModelNode()->NodeNew("Obj"));
+    doc.SaveToFile(file);
+    auto s = std::make_unique<TInstallationScheme>(DS);
+    s->SetName(QStringLiteral("Схема"));
+    s->SchType = stSymmetric;
+    s->StartIndent.Value = 50;
+    s->Furn().SetFileName(file);
+    s->Furn().SetName(QStringLiteral("Стяжка"));
+    return s;
+}
+
+// An elastic block of a side and a shelf against it, joined by joint 7 with
+// three old fittings where the scheme now asks for two.
+TFurnBlock *ElasticCorner(TModel3D *M, TInstallationScheme &S)
+{
+    auto *block = TObject3D::CreateOwned<TFurnBlock>(M);
+    block->ParamSectionNode("Elastic", true);
+    auto panel = [&](double W, double H, const TVector3d &Z, const TVector3d &Y, const TVector3d &At) {
+        auto *p = TObject3D::CreateOwned<TFurnPanel>(block);
+        p->MakeRectangleContour(W, H);
+        p->SetThickness(16);
+        p->Orient(Z, Y);
+        p->SetPosition(At);
+        p->Build();
+        p->ParamSectionNode("Joints", true)->NodeNew("J")->SetAsInteger(7);
+        return p;
+    };
+    TFurnPanel *side = panel(400, 600, TVector3d(1, 0, 0), TVector3d(0, 1, 0), TVector3d(0, 0, 0));
+    TFurnPanel *shelf = panel(500, 400, TVector3d(0, 1, 0), TVector3d(0, 0, -1), TVector3d(16, 300, 0));
+    for (double z : {-50.0, -200.0, -350.0}) {
+        TObject3DPtr f = S.Furn().Mount(shelf, side, 0, TVector3d(16, 308, z));
+        f->ParamSectionNode("Joint", true)->SetAsInteger(7);
+        block->Add(std::move(f));
+    }
+    TXBSNode *record = block->ParamSectionNode("Joints", true)->NodeNew("J");
+    record->SetAsInteger(7);
+    TXBSNode *scheme = record->NodeNew("Scheme");
+    S.SaveTo(scheme);
+    scheme->SetAsString(S.Name());
+    return block;
+}
+
+} // namespace
+
+TEST(JointUpdater, TwoElasticBlocksAreRefittedAsOneStep)
+{
+    RegisterFurnitureClasses();
+    QTemporaryDir dir;
+    TDesigner3D ds;
+    TUndo3D undo(&ds);
+    auto scheme = DowelScheme(&ds, dir.path());
+    TFurnBlock *blocks[] = {ElasticCorner(ds.Model(), *scheme), ElasticCorner(ds.Model(), *scheme)};
+    for (TFurnBlock *b : blocks)
+        ASSERT_EQ(b->Count(), 5);   // side, shelf, three fittings
+
+    TJointUpdater::UpdateModelJoints(ds.Model(), &undo);
+    EXPECT_EQ(undo.UCount(), 1);
+    for (TFurnBlock *b : blocks) {
+        // The fittings now sit in one joint block of two; the records are gone.
+        EXPECT_EQ(b->Count(), 3);
+        EXPECT_EQ(b->ParamSectionNode("Joints", false), nullptr);
+    }
+
+    undo.Undo();
+    EXPECT_EQ(undo.UCount(), 0);
+    ASSERT_EQ(ds.Model()->Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto *b = dynamic_cast<TFurnBlock *>(ds.Model()->GetObjectByIndex(i));
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->Count(), 5);
+        EXPECT_NE(b->ParamSectionNode("Joints", false), nullptr);
+    }
+}
+
 TEST(PositionProperty, FormatsOnlyTheOldPositionAndPercent)
 {
     TDesigner3D ds;
@@ -389,4 +509,217 @@ TEST(PositionProperty, FormatsOnlyTheOldPositionAndPercent)
     EXPECT_FALSE(p.Support(TObject3D::CreateOwned<TModelLimits>(ds.Model())));
     EXPECT_FALSE(p.Support(TObject3D::CreateOwned<TLayer3D>(ds.Model())));
     EXPECT_FALSE(p.Support(nullptr));
+}
+
+TEST_F(ModelFiles, XmlAndForeignStreamsReadBack)
+{
+    auto w = NewWindow();
+    TObject3D::CreateOwned<TFurnPanel>(w->Model())->SetName(QStringLiteral("Боковина"));
+    w->Undo()->Added(w->Model()->GetObjectByIndex(0));
+    w->Article()->SetName(QStringLiteral("Шкаф"));
+    w->Article()->SetFurniture(true);
+    w->SetEstimateData(QByteArray("<Estimate><Item n=\"2\"/></Estimate>"));
+    w->SetActionClass(TActionClass::Of<TCountingTool>());
+    TCountingTool::Cancels = 0;
+
+    // Another program's stream: the running tool stays, no history goes along.
+    TMemoryStream foreign;
+    w->SaveToIStream(foreign);
+    EXPECT_EQ(TCountingTool::Cancels, 0);
+    foreign.SaveToFile(Path("foreign.q3d"));
+    auto r = NewWindow();
+    ASSERT_TRUE(r->LoadFromFile(Path("foreign.q3d"))) << Boxes.Texts.join('\n').toStdString();
+    EXPECT_EQ(r->Model()->Count(), 1);
+    EXPECT_EQ(r->Undo()->UCount(), 0);
+    EXPECT_EQ(r->LoadedVersion(), 13);
+
+    // Model XML: a regular save cancels the tool; the fitting's temporary
+    // node is gone again and the estimate reads back as it was written.
+    w->SaveToXML(Path("m.f3d"), true, true, false);
+    EXPECT_EQ(TCountingTool::Cancels, 1);
+    auto x = NewWindow();
+    ASSERT_TRUE(x->LoadFromFile(Path("m.f3d"))) << Boxes.Texts.join('\n').toStdString();
+    EXPECT_EQ(x->LoadedVersion(), 0);
+    EXPECT_EQ(x->Article()->FileType(), fftFurniture);
+    EXPECT_EQ(x->Article()->Name(), QStringLiteral("Шкаф"));
+    ASSERT_EQ(x->Model()->Count(), 1);
+    EXPECT_EQ(x->Model()->GetObjectByIndex(0)->Name(), QStringLiteral("Боковина"));
+    EXPECT_EQ(x->EstimateData(), QByteArray("<Estimate><Item n=\"2\"/></Estimate>"));
+    {
+        FileFormatX3D::TXml3D doc(x->DS());
+        TFileStream f(Path("m.f3d"), fmOpenRead);
+        doc.LoadFromStream(f);
+        EXPECT_FALSE(doc.Root().FindNode("temp"));
+    }
+    // Estimate text that is no XML is kept, not lost.
+    w->SetEstimateData(QByteArray("plain"));
+    w->SaveToXML(Path("p.q3d"), false, false, true);
+    auto y = NewWindow();
+    ASSERT_TRUE(y->LoadFromFile(Path("p.q3d")));
+    EXPECT_TRUE(y->EstimateData().contains("plain"));
+}
+
+TEST_F(ModelFiles, ModelsInsideALibrary)
+{
+    const QString lib = Path("lib.qyn");
+    GetLibManager().CreateLibrary(lib)->Save();
+    auto w = NewWindow();
+    TObject3D::CreateOwned<TFurnPanel>(w->Model())->SetName(QStringLiteral("Полка"));
+    for (const QString &inner : {QStringLiteral("Шкаф.q3d"), QStringLiteral("Шкаф-xml.q3d")}) {
+        SCOPED_TRACE(inner.toStdString());
+        const QString name = lib + QStringLiteral("\\\\") + inner;
+        if (inner.contains(QLatin1String("xml")))
+            w->SaveToXML(name, false, false, false);
+        else
+            ASSERT_TRUE(w->SaveToFile(false, name));
+        auto r = NewWindow();
+        ASSERT_TRUE(r->LoadFromFile(name)) << Boxes.Texts.join('\n').toStdString();
+        ASSERT_EQ(r->Model()->Count(), 1);
+        EXPECT_EQ(r->Model()->GetObjectByIndex(0)->Name(), QStringLiteral("Полка"));
+    }
+}
+
+TEST_F(ModelFiles, PicturesByExtension)
+{
+    auto w = NewWindow();
+    TObject3D::CreateOwned<TFurnPanel>(w->Model());
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Magic;
+    } cases[] = {{"a.bmp", "BM"}, {"b.BMP", "BM"}, {"c.jpg", "\xFF\xD8"}, {"d.png", "\xFF\xD8"}, {"e", "\xFF\xD8"}};
+    for (const TCase &c : cases) {
+        w->SaveToPicture(Path(c.Name));
+        QFile f(Path(c.Name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.Name;
+        EXPECT_TRUE(f.readAll().startsWith(c.Magic)) << c.Name;
+    }
+    // The view keeps its size.
+    EXPECT_EQ(w->DS()->Width(), 400);
+}
+
+struct LegacySheets : ModelFiles
+{
+    // The user's drafting document, current before and after every import.
+    std::unique_ptr<TOblOkn> UserSheet;
+    void SetUp() override
+    {
+        ModelFiles::SetUp();
+        RegisterLegacyPanelModel();
+        UserSheet = std::make_unique<TOblOkn>(QStringLiteral("user"), 1.0);
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        UserSheet->Activate();
+    }
+    void TearDown() override { UserSheet.reset(); }
+    static void Describe(TOblOkn &Sheet)
+    {
+        Sheet.SaveNameIzdelie = QStringLiteral("Тумба");
+        Sheet.SaveKodIsdelie = QStringLiteral("Т-1");
+        Sheet.SaveNameZakaz = QStringLiteral("Заказ 7");
+        Sheet.GabX = 600;
+        Sheet.GabY = 720;
+        Sheet.GabZ = 450;
+        Sheet.GabS = 50;
+        Sheet.EsRamka = true;
+    }
+};
+
+TEST_F(LegacySheets, AConvertedSheetFillsTheWindow)
+{
+    TOblOkn sheet(QString(), 1.0);
+    Describe(sheet);
+    sheet.Items(1)->Items(1)->Insert(0, std::make_unique<TBlockM>(1, TPColor{5, true}));
+    ASSERT_TRUE(sheet.IsModel());
+    auto w = NewWindow();
+    w->CanConvert = true;
+    ASSERT_TRUE(w->ImportFromObl(sheet)) << Boxes.Texts.join('\n').toStdString();
+    EXPECT_EQ(w->Article()->Name(), QStringLiteral("Тумба"));
+    EXPECT_EQ(w->Article()->Code(), QStringLiteral("Т-1"));
+    EXPECT_EQ(w->Article()->OrderName(), QStringLiteral("Заказ 7"));
+    EXPECT_EQ(w->Article()->FileType(), fftModel);
+    EXPECT_EQ(w->EstimateData(), QByteArray("<Order/>"));
+    EXPECT_TRUE(w->ContentChanged());
+    EXPECT_TRUE(w->NeedAutoSave());
+    ASSERT_EQ(w->Model()->Count(), 2);
+    auto *limits = dynamic_cast<TModelLimits *>(w->Model()->GetObjectByIndex(0));
+    ASSERT_TRUE(limits);
+    EXPECT_EQ(limits->Name(), QStringLiteral("Габаритная рамка"));
+    EXPECT_EQ(limits->LimitSize(), TVector3d(600, 720, 450));
+    EXPECT_EQ(limits->GridSize(), 50);
+    EXPECT_TRUE(limits->Visible());
+    EXPECT_EQ(w->Model()->GetObjectByIndex(1)->Name(), QStringLiteral("Щит"));
+}
+
+TEST_F(LegacySheets, WhatCannotBeImportedLeavesTheWindowAndTheDraftingDocument)
+{
+    auto w = NewWindow();
+    TObject3D::CreateOwned<TFurnPanel>(w->Model());
+    // Without a converter nothing is touched.
+    TOblOkn model(QString(), 1.0);
+    model.Items(1)->Items(1)->Insert(0, std::make_unique<TBlockM>(1, TPColor{5, true}));
+    EXPECT_FALSE(w->ImportFromObl(model));
+    ASSERT_EQ(Boxes.Texts.size(), 1);
+    EXPECT_TRUE(Boxes.Texts[0].contains(QStringLiteral("недоступен")));
+    EXPECT_EQ(w->Model()->Count(), 1);
+
+    // Sheets that are read for real but hold no model, or cannot be read.
+    {
+        TOblOkn plain(QString(), 1.0);
+        Describe(plain);
+        TRWFiles::WriteOblToFile(plain, Path("plain.ldw"));
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        UserSheet->Activate();
+    }
+    {
+        QFile f(Path("bad.ldw"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a sheet at all");
+    }
+    w->CanConvert = true;
+    w->SetFileName(Path("keep.q3d"));
+    w->setWindowTitle(QStringLiteral("keep"));
+    struct TCase
+    {
+        const char *File, *Box;
+    } cases[] = {
+        {"plain.ldw", "нет модели"},
+        {"bad.ldw", "Ошибка в структуре файла"},
+        {"missing.ldw", "Ошибка чтения файла"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.File);
+        Boxes.Texts.clear();
+        EXPECT_FALSE(w->LoadFromFile(Path(c.File)));
+        ASSERT_EQ(Boxes.Texts.size(), 1);
+        EXPECT_TRUE(Boxes.Texts[0].contains(QString::fromUtf8(c.Box))) << Boxes.Texts[0].toStdString();
+        EXPECT_EQ(DraftState().CurrentOblOkn, UserSheet.get());
+        EXPECT_EQ(w->Model()->Count(), 1);
+        EXPECT_EQ(w->FileName(), Path("keep.q3d"));
+        EXPECT_EQ(w->Caption(), QStringLiteral("keep"));
+    }
+}
+
+TEST_F(ModelFiles, AVersion11FittingRefitsItsJointsOnceAsOneStep)
+{
+    auto w = NewWindow();
+    w->NewFile(fftFurniture);
+    auto scheme = DowelScheme(w->DS(), Dir.path());
+    ElasticCorner(w->Model(), *scheme);
+    ElasticCorner(w->Model(), *scheme);
+    w->SaveToXBS(Path("old.f3d"), 11, false, false, false);
+
+    auto r = NewWindow();
+    ASSERT_TRUE(r->LoadFromFile(Path("old.f3d"))) << Boxes.Texts.join('\n').toStdString();
+    EXPECT_EQ(r->LoadedVersion(), 11);
+    EXPECT_EQ(r->Article()->FileType(), fftFurniture);
+    EXPECT_EQ(r->Undo()->UCount(), 1);
+    EXPECT_FALSE(r->ContentChanged());
+    int blocks = 0;
+    for (int i = 0; i < r->Model()->Count(); ++i)
+        if (auto *b = dynamic_cast<TFurnBlock *>(r->Model()->GetObjectByIndex(i))) {
+            ++blocks;
+            EXPECT_EQ(b->Count(), 3);
+            EXPECT_EQ(b->ParamSectionNode("Joints", false), nullptr);
+        }
+    EXPECT_EQ(blocks, 2);
 }
