@@ -37,6 +37,16 @@ struct TElems
             const TShared &s = Prev->At(J);
             return (E && s && SameElement2D(*s, *E)) || (!E && !s) ? &s : nullptr;
         };
+        // The new copies of one snapshot are owned together: one
+        // reference-counted owner instead of a count per element. States
+        // are never dropped one by one, so this keeps nothing alive longer.
+        std::shared_ptr<std::vector<std::unique_ptr<const T2DElement>>> copies;
+        auto copy = [&](const T2DElement &E) {
+            if (!copies)
+                copies = std::make_shared<std::vector<std::unique_ptr<const T2DElement>>>();
+            copies->push_back(E.MakeCopy());
+            return TShared(copies, copies->back().get());
+        };
         std::array<TShared, BlockSize> items;
         for (int b = 0; b * BlockSize < r.Count; ++b) {
             const int n = std::min(BlockSize, r.Count - b * BlockSize);
@@ -63,7 +73,7 @@ struct TElems
                     ++shift;
                 else if (!m && (m = match(e, i + shift - 1)))
                     --shift;
-                items[size_t(k)] = m ? *m : e ? TShared(e->MakeCopy()) : TShared();
+                items[size_t(k)] = m ? *m : e ? copy(*e) : TShared();
             }
             auto blk = std::make_shared<TBlock>();
             for (int k = 0; k < n; ++k)

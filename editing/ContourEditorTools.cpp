@@ -9,6 +9,7 @@
 #include "editing/ContourEditTools.h"
 #include "editing/ContourElasticTools.h"
 #include "editing/ContourEllipseTool.h"
+#include "editing/ContourEquidistantTool.h"
 #include "editing/ContourRectTool.h"
 #include "editing/ContourSequenceTools.h"
 #include "editing/ContourSmallTools.h"
@@ -50,6 +51,7 @@ void RegisterContourEditorTools(TContourCommands &Commands)
     Commands.Register(QStringLiteral("ElasticThread"), TActionClass::Of<TElasticThreadSubAction>());
     Commands.Register(QStringLiteral("AngleElasticThread"), TActionClass::Of<TAngleElasticThreadSubAction>());
     Commands.Register(QStringLiteral("AddEllipse"), TActionClass::Of<TAddEllipseArcsSubAction>());
+    Commands.Register(QStringLiteral("Equidistant"), TActionClass::Of<TEquidistantSubAction>());
     Commands.Register(QStringLiteral("CutElemAuto"), TActionClass::Of<TCutElemSubAction>());
     Commands.Register(QStringLiteral("CopyToClipboard"), TActionClass::Of<TCopySubAction>());
     Commands.Register(QStringLiteral("PasteFromClipboard"), TActionClass::Of<TPasteSubAction>());

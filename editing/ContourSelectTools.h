@@ -48,8 +48,9 @@ protected:
     IDynButton *FSelectPoint = nullptr;
     IDynButton *FSelectElem = nullptr;
 
-private:
     void SetPickCursor();
+
+private:
 
     bool FElemMode = false;
     // The ends of the candidates, for the walk round a face.

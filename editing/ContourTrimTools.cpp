@@ -173,15 +173,27 @@ void TCutElemsByElemSubAction::SplitBySecant(IDynControl *)
         T2DElemList pieces;
         SplitElementsAtIntersections(taken, TRefList(&s), pieces);
         Editor()->ClearSelection();
-        // One pass over the contour: removing the cut elements one by one
-        // would search and shift the list once per element.
-        std::vector<std::unique_ptr<T2DElement>> all(size_t(c.Count()));
-        for (int i = c.Count() - 1; i >= 0; --i)
-            all[size_t(i)].reset(c.Extract(i));
-        for (size_t i = 0; i < all.size(); ++i)
-            if (!cut[i])
-                c.Add(std::move(all[i]));
-        AddElem(&pieces, true, false);
+        {
+            // One pass over the contour: removing the cut elements one by one
+            // would search and shift the list once per element. They are
+            // freed here, before the history step copies the new pieces.
+            std::vector<std::unique_ptr<T2DElement>> all(size_t(c.Count()));
+            for (int i = c.Count() - 1; i >= 0; --i)
+                all[size_t(i)].reset(c.Extract(i));
+            for (size_t i = 0; i < all.size(); ++i)
+                if (!cut[i])
+                    c.Add(std::move(all[i]));
+        }
+        // The pieces themselves go into the contour, keeping their colours
+        // (copying them in would double the step's allocations), then one
+        // history step.
+        std::vector<std::unique_ptr<T2DElement>> moved(size_t(pieces.Count()));
+        for (int i = pieces.Count() - 1; i >= 0; --i)
+            moved[size_t(i)].reset(pieces.Extract(i));
+        c.Reserve(c.Count() + int(moved.size()));
+        for (auto &p : moved)
+            c.Add(std::move(p));
+        ContourChanged();
     }
     ResetSecant();
 }

@@ -450,7 +450,7 @@ void CutEdges(T3DEdgeList &Edges, const TPlane &Plane, const F &Dist)
 
 // A cap triangle whose corners lie on one line (the triangulator makes one
 // where the outline runs straight through a point, as a cut across a flat
-// face does at every diagonal) turns over with any rounding of a later
+// face does at every diagonal, or where corners of holes line up) turns over with any rounding of a later
 // transform, and the surface no longer closes. Such a triangle and its
 // neighbour across its long side are split again at the middle corner:
 // the cap covers the same region, every triangle with an area of its own.
@@ -836,6 +836,7 @@ void TCustomExtrusionBody::Build()
             outlines.push_back(c.get());
         auto *bottom = new TExtrusionFace(this, Material());
         bottom->Triangulate(outlines, NegZAxis);
+        MendFlatTriangles(*bottom);
         AddTopCap(*new TExtrusionFace(this, Material()), *bottom, highZ);
         SizeChanged();
         TextureCoordsChanged();

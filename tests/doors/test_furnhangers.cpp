@@ -84,12 +84,7 @@ TEST_F(FurnHangers, EveryKindIsClosedAndDrillsOnlyWithADiameter)
         if (auto *rear = dynamic_cast<TParamFurnSuspensionRearWall *>(f.get()))
             rear->Prepare(true, 16, 40);
         TFurnBuild b(*f);
-        // The side plate's caps are tessellated with a T-junction where
-        // vertices of its two round holes line up (a fault of the caps'
-        // triangulation, not of the outline): its area is checked below.
-        if (c.Type != TParamFurnCustom::pftSuspensionPlankOnSide) {
-            EXPECT_EQ(b.Made.Watertight(), "");
-        }
+        EXPECT_EQ(b.Made.Watertight(), "");
         EXPECT_EQ(b.Made.Fasteners.size(), c.Holes);
         // The same without diameters: nothing drilled.
         for (const char *name : {"Hole", "Hole1", "Hole2"})

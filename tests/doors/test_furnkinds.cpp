@@ -199,13 +199,9 @@ TEST_F(FurnKinds, EveryKindBuilds)
             TBuiltFurn made;
             made.Gather(block.get());
             // Without its placement data (a foot's height, a hanger's depth)
-            // a body is flat: only the solid ones are checked. (The side
-            // plate's caps carry a T-junction of the kernel's tessellation:
-            // see the hangers' tests.)
+            // a body is flat: only the solid ones are checked.
             std::erase_if(made.Bodies, [](TExtrusionBody *b) { return std::fabs(b->Thickness()) < 1e-3; });
-            if (f->FurnType() != F::pftSuspensionPlankOnSide) {
-                EXPECT_EQ(made.Watertight(), "");
-            }
+            EXPECT_EQ(made.Watertight(), "");
         } else {
             const T3DPtr<TExtrusionBody> body = f->MakeExtrusion(&ds);
             EXPECT_GT(body->TriListsCount(), 0);

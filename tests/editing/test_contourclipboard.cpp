@@ -197,3 +197,137 @@ TEST(Equidistant, OffsetsTowardsTheCursor)
             EXPECT_EQ(mn.y > 0, inner) << "on the cursor's side";
     }
 }
+
+namespace {
+struct EquidistantTool : ContourToolFixture
+{
+    void SetUp() override
+    {
+        Build([](T2DElemList &l) { l.AddRectangle(0, 0, 100, 100); });
+    }
+    // The tool with the square picked by a point inside and confirmed.
+    TEquidistantSubAction *Confirmed()
+    {
+        auto *t = Run<TEquidistantSubAction>("Equidistant");
+        if (!t)
+            return nullptr;
+        EXPECT_EQ(t->Hint(), QStringLiteral("Укажите исходный контур"));
+        EXPECT_FALSE(t->ApplyButton()->Visible());
+        ClickFree(At(50, 50));
+        EXPECT_EQ(t->Src().Count(), 4);
+        EXPECT_TRUE(t->ApplyButton()->Visible()) << "offered while something is picked";
+        Btn(t->ApplyButton())->Click();
+        EXPECT_TRUE(t->Confirmed());
+        EXPECT_FALSE(t->ApplyButton()->Visible());
+        EXPECT_EQ(t->Hint(), QStringLiteral("Укажите положение эквидистанты"));
+        return t;
+    }
+};
+} // namespace
+
+TEST_F(EquidistantTool, AddsTheOffsetTowardsTheCursorAsOneStep)
+{
+    struct Case
+    {
+        const char *Name;
+        T2DPoint Cursor;
+        bool Sharp, Remove;
+        const char *Typed;   // a typed distance adds at once, no click
+        double Offset;       // signed: inwards is positive
+        int Arcs;
+    } cases[] = {
+        {"inside, sharp: a smaller square", {50, 20}, true, false, nullptr, 20, 0},
+        {"outside, rounded: arcs at the corners", {50, -10}, false, false, nullptr, -10, 4},
+        {"typed, replacing the source", {50, 30}, true, true, "5", 5, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        TEquidistantSubAction *t = Confirmed();
+        ASSERT_NE(t, nullptr);
+        Btn(c.Sharp ? t->CornerButton() : t->RoundingButton())->Click();
+        EXPECT_EQ(t->Mode(), c.Sharp ? TEquidistantCorner::Sharp : TEquidistantCorner::Rounded);
+        if (c.Remove)
+            Btn(t->RemoveSrcButton())->Click();
+        const int steps = Steps();
+        MoveTo(At(c.Cursor.x, c.Cursor.y));
+        if (!c.Typed) {
+            EXPECT_NEAR(t->OffsetField()->Value(), std::abs(c.Offset), 1e-6) << "the distance to the cursor is shown";
+            ClickAt(At(c.Cursor.x, c.Cursor.y));
+        } else
+            ASSERT_TRUE(Field(t->OffsetField())->Type(QString::fromLatin1(c.Typed)));
+        EXPECT_EQ(Steps(), steps + 1);
+        ASSERT_EQ(Cont().Count(), (c.Remove ? 0 : 4) + 4 + c.Arcs);
+        const double lo = c.Offset, hi = 100 - c.Offset;
+        EXPECT_TRUE(FindLine({std::max(lo, 0.0), lo}, {std::min(hi, 100.0), lo}));
+        EXPECT_TRUE(FindLine({hi, std::max(lo, 0.0)}, {hi, std::min(hi, 100.0)}));
+        EXPECT_EQ(FindLine({0, 0}, {100, 0}) != nullptr, !c.Remove);
+        // Back to picking; the tool stays for the next offset.
+        EXPECT_EQ(Tool<TEquidistantSubAction>(), t);
+        EXPECT_FALSE(t->Confirmed());
+        EXPECT_EQ(t->Src().Count(), 0);
+        EXPECT_EQ(t->Dest().Count(), 0);
+        EXPECT_EQ(t->Hint(), QStringLiteral("Укажите исходный контур"));
+        Cont().Undo();
+        EXPECT_EQ(Cont().Count(), 4);
+        EXPECT_TRUE(FindLine({0, 0}, {100, 0}));
+    }
+}
+
+TEST_F(EquidistantTool, NothingIsAddedWithoutAConfirmedContourOrADistance)
+{
+    auto *t = Run<TEquidistantSubAction>("Equidistant");
+    ASSERT_NE(t, nullptr);
+    const int steps = Steps();
+    // A distance typed while picking waits: the contour under the cursor is
+    // not toggled by it.
+    MoveFree(At(50, 50));
+    ASSERT_TRUE(Field(t->OffsetField())->Type(QStringLiteral("10")));
+    EXPECT_EQ(t->Src().Count(), 0);
+    EXPECT_FALSE(t->Confirmed());
+    Btn(t->ApplyButton())->Click();
+    EXPECT_FALSE(t->Confirmed()) << "nothing picked, nothing to confirm";
+    // Switching the picking mode drops the confirmed contour and its offset.
+    ClickFree(At(50, 50));
+    Btn(t->ApplyButton())->Click();
+    ASSERT_TRUE(t->Confirmed());
+    MoveFree(At(50, 30));
+    EXPECT_EQ(t->Dest().Count(), 4);
+    Btn(t->SelectElemButton())->Click();
+    EXPECT_FALSE(t->Confirmed());
+    EXPECT_EQ(t->Dest().Count(), 0);
+    EXPECT_FALSE(t->ApplyButton()->Visible());
+    // A zero distance lays nothing over the source.
+    Btn(t->SelectPointButton())->Click();
+    ClickFree(At(50, 50));
+    Btn(t->ApplyButton())->Click();
+    ASSERT_TRUE(t->Confirmed());
+    ASSERT_TRUE(Field(t->OffsetField())->Type(QStringLiteral("0")));
+    EXPECT_EQ(t->Dest().Count(), 0);
+    EXPECT_TRUE(t->Confirmed());
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(Cont().Count(), 4);
+}
+
+TEST_F(EquidistantTool, RemembersModeOffsetAndRemoval)
+{
+    auto *t = Run<TEquidistantSubAction>("Equidistant");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Mode(), TEquidistantCorner::Rounded);
+    EXPECT_TRUE(t->RoundingButton()->Checked());
+    Btn(t->CornerButton())->Click();
+    Btn(t->RemoveSrcButton())->Click();
+    t->OffsetField()->SetValue(7.5);
+    Ed()->AddLine();
+    const TXmlNode n = Storage.NodeByName(QStringLiteral("TEquidistantSubAction"), false);
+    EXPECT_EQ(n.ReadInteger("Mode", 0), 1);
+    EXPECT_EQ(n.ReadFloat("Offset", 0), 7.5);
+    EXPECT_TRUE(n.ReadBool("Remove", false));
+    t = Run<TEquidistantSubAction>("Equidistant");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Mode(), TEquidistantCorner::Sharp);
+    EXPECT_TRUE(t->CornerButton()->Checked());
+    EXPECT_FALSE(t->RoundingButton()->Checked());
+    EXPECT_TRUE(t->RemoveSrcButton()->Checked());
+    EXPECT_EQ(t->OffsetField()->Value(), 7.5);
+}

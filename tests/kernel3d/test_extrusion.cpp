@@ -130,6 +130,32 @@ TEST_F(ExtrusionTest, ContoursOfEveryKindGiveClosedOutwardBodies)
     }
 }
 
+// Two small round holes one above the other (drawn as triangles at the
+// default accuracy) with corners on one line x = -1: the cap's triangulator
+// lays flat triangles along that line, which must not leave the cap and the
+// holes' walls apart.
+TEST_F(ExtrusionTest, HolesWithCornersInLineGiveAClosedBody)
+{
+    auto *b = TObject3D::CreateOwned<TExtrusionBody>(M);
+    b->SetThickness(2);
+    T2DElemList &c = b->Contour();
+    c.AddLine(-5, 0, 5, 0);
+    c.AddLine(5, 0, 5, 55);
+    c.AddArc({5, 55}, {-5, 55}, {0, 55}, true);
+    c.AddLine(-5, 55, -5, 0);
+    c.AddCircle(0, 9, 2);
+    c.AddCircle(0, 18, 2);
+    const double y0 = 43.2 + std::sqrt(8.25), y1 = 53.2 + std::sqrt(8.25);
+    c.AddArc({2, y0}, {-2, y0}, {0, 43.2}, false);
+    c.AddLine(-2, y0, -2, y1);
+    c.AddArc({-2, y1}, {2, y1}, {0, y1}, false);
+    c.AddLine(2, y1, 2, y0);
+    b->Build();
+    const auto t = Tris(b);
+    EXPECT_EQ(meshcheck::Watertight(t), "");
+    EXPECT_TRUE(meshcheck::NormalsFollowCorners(t));
+}
+
 TEST_F(ExtrusionTest, CircleSegmentsFollowTheAccuracyWithoutASeam)
 {
     TExtrusionBody *b = Body(16);
