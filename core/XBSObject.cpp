@@ -126,12 +126,17 @@ void LoadMember(QObject *Obj, const TPublishedMember &m, TXBSNode *child, bool P
     case TMemberKind::Float:
         m.WriteFloat(Obj, child->AsFloat());
         break;
-    case TMemberKind::Text:
-        m.Write(Obj, child->AsString());
+    case TMemberKind::Text: {
+        // Handed over as it is: a copy would cost two atomic counts more.
+        QString text = child->AsString();
+        m.WriteRaw(Obj, &text);
         break;
-    case TMemberKind::AnsiText:
-        m.Write(Obj, UnicodeToAnsi(child->AsString()));
+    }
+    case TMemberKind::AnsiText: {
+        QByteArray text = UnicodeToAnsi(child->AsString());
+        m.WriteRaw(Obj, &text);
         break;
+    }
     case TMemberKind::Int64: {
         QVariant v = Int64Variant(m.Prop.metaType(), child->Value().AsInt64());
         m.WriteRaw(Obj, v.data());
