@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -78,6 +79,24 @@ void BM_DocParse(benchmark::State &State)
     }
 }
 
+// The floor under the load: making (and freeing) the same fittings, each
+// with its nested objects, without reading a property.
+void BM_FurnMakeOnly(benchmark::State &State)
+{
+    TXBSDoc doc;
+    doc.LoadFromFile(Files().Db);
+    std::vector<int> codes;
+    for (int i = 0; i < doc.Count(); ++i)
+        codes.push_back(doc.GetNode(i)->ReadInteger("FurnType"));
+    for (auto _ : State) {
+        TParamFurnList list;
+        for (int code : codes)
+            list.Add(TParamFurnCustom::CreateNew(code));
+        Check(list.Count() == FittingCount, "fittings made");
+        benchmark::DoNotOptimize(list.Count());
+    }
+}
+
 void BM_FurnDBSave(benchmark::State &State)
 {
     TParamFurnDB db;
@@ -132,6 +151,7 @@ void BM_AllKindsBuild(benchmark::State &State)
 BENCHMARK(BM_AllKindsBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FurnDBLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FurnMakeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FurnDBSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DocSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -141,6 +161,7 @@ int main(int argc, char **argv)
     return RunWithRatios(argc, argv, [](const RatioReporter &Rep) {
         PrintTimeGoal(Rep, "all kinds built once, with their holes", "BM_AllKindsBuild", 16.7, "ms");
         PrintTimeRatio(Rep, "fittings DB load vs plain parse", "BM_FurnDBLoad", "BM_DocParse", 2);
+        PrintTimeRatio(Rep, "making the fittings alone vs plain parse", "BM_FurnMakeOnly", "BM_DocParse", 2);
         PrintTimeRatio(Rep, "fittings DB save vs plain write", "BM_FurnDBSave", "BM_DocSave", 2);
     });
 }

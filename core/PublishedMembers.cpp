@@ -295,9 +295,9 @@ TPublishedMember PublishedMember(const QMetaProperty &p)
 namespace {
 
 // The members of Meta's classes, own class first.
-std::unique_ptr<std::vector<TPublishedMember>> MakeList(const QMetaObject *Meta, bool Fields)
+std::vector<TPublishedMember> MakeList(const QMetaObject *Meta, bool Fields)
 {
-    auto list = std::make_unique<std::vector<TPublishedMember>>();
+    std::vector<TPublishedMember> list;
     for (const QMetaObject *m = Meta; m && m != &QObject::staticMetaObject; m = m->superClass()) {
         for (int i = m->propertyOffset(), n = m->propertyCount(); i < n; ++i) {
             const QMetaProperty p = m->property(i);
@@ -305,38 +305,67 @@ std::unique_ptr<std::vector<TPublishedMember>> MakeList(const QMetaObject *Meta,
                 continue;
             if (!p.isWritable() && !HoldsObject(p))
                 continue;
-            list->push_back(PublishedMember(p));
+            list.push_back(PublishedMember(p));
         }
     }
     return list;
 }
 
+std::unique_ptr<TMemberTable> MakeTable(const QMetaObject *Meta)
+{
+    auto t = std::make_unique<TMemberTable>();
+    for (int f = 0; f < 2; ++f) {
+        t->Members[f] = MakeList(Meta, f != 0);
+        const std::vector<TPublishedMember> &members = t->Members[f];
+        size_t size = 4;
+        while (size < members.size() * 2)
+            size *= 2;
+        std::vector<TMemberTable::TSlot> &index = t->Slots[f];
+        index.assign(size, {0, -1});
+        std::vector<int32_t> &next = t->NextSameHash[f];
+        next.assign(members.size(), -1);
+        for (size_t m = 0; m < members.size(); ++m) {
+            const int32_t h = members[m].NameHash;
+            size_t i = size_t(uint32_t(h) * 0x9E3779B1u) & (size - 1);
+            while (index[i].Member >= 0 && index[i].Hash != h)
+                i = (i + 1) & (size - 1);
+            if (index[i].Member < 0) {
+                index[i] = {h, int32_t(m)};
+                continue;
+            }
+            // A second member of that hash: chained after the first.
+            int32_t last = index[i].Member;
+            while (next[size_t(last)] >= 0)
+                last = next[size_t(last)];
+            next[size_t(last)] = int32_t(m);
+        }
+    }
+    return t;
+}
+
 } // namespace
+
+const TMemberTable &MemberTable(const QMetaObject *Meta)
+{
+    // Walking the meta-object makes each property anew, which costs more than
+    // storing most values: the table of each class is kept for the thread.
+    thread_local std::unordered_map<const QMetaObject *, std::unique_ptr<TMemberTable>> tables;
+    // The tables used last, by class: a load asks for a few classes over and
+    // over, and a look in the map costs about as much as a member.
+    thread_local std::array<std::pair<const QMetaObject *, const TMemberTable *>, 16> recent{};
+    auto &r = recent[(reinterpret_cast<uintptr_t>(Meta) >> 4) % recent.size()];
+    if (r.first == Meta)
+        return *r.second;
+    std::unique_ptr<TMemberTable> &slot = tables[Meta];
+    if (!slot)
+        slot = MakeTable(Meta);
+    r = {Meta, slot.get()};
+    return *slot;
+}
 
 const std::vector<TPublishedMember> &PublishedMembers(const QMetaObject *Meta, bool Fields)
 {
-    // Walking the meta-object makes each property anew, which costs more than
-    // storing most values: the list of each class is kept for the thread.
-    thread_local std::unordered_map<const QMetaObject *, std::array<std::unique_ptr<std::vector<TPublishedMember>>, 2>>
-        tables;
-    // The lists used last, by class: a load asks for a few classes over and
-    // over, and a look in the map costs about as much as a member.
-    struct TRecent
-    {
-        const QMetaObject *Meta = nullptr;
-        const std::vector<TPublishedMember> *Lists[2] = {};
-    };
-    thread_local std::array<TRecent, 16> recent;
-    TRecent &r = recent[(reinterpret_cast<uintptr_t>(Meta) >> 4) % recent.size()];
-    if (r.Meta == Meta && r.Lists[Fields])
-        return *r.Lists[Fields];
-    std::unique_ptr<std::vector<TPublishedMember>> &slot = tables[Meta][Fields ? 1 : 0];
-    if (!slot)
-        slot = MakeList(Meta, Fields);
-    if (r.Meta != Meta)
-        r = TRecent{Meta, {}};
-    r.Lists[Fields] = slot.get();
-    return *slot;
+    return MemberTable(Meta).Members[Fields];
 }
 
 QObject *HeldObject(const QObject *Obj, const QMetaProperty &p)

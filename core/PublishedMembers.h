@@ -110,6 +110,38 @@ TPublishedMember PublishedMember(const QMetaProperty &p);
 // KindOf does.
 const std::vector<TPublishedMember> &PublishedMembers(const QMetaObject *Meta, bool Fields);
 
+// The persisted properties (Members[0]) and public fields (Members[1]) of a
+// class with, for each list, an index by name hash: a load matches the
+// children of a node to the members in one pass over the children.
+struct TMemberTable
+{
+    std::vector<TPublishedMember> Members[2];
+    struct TSlot
+    {
+        int32_t Hash;
+        int32_t Member;   // -1: empty
+    };
+    // Open addressing, a power of two long; per list.
+    std::vector<TSlot> Slots[2];
+    // The next member of the same list with the same name hash, -1 at the end.
+    std::vector<int32_t> NextSameHash[2];
+
+    // The first member of the list with that name hash, -1 when none.
+    int32_t Find(bool Fields, int32_t Hash) const noexcept
+    {
+        const std::vector<TSlot> &table = Slots[Fields];
+        const size_t mask = table.size() - 1;
+        for (size_t i = size_t(uint32_t(Hash) * 0x9E3779B1u) & mask;; i = (i + 1) & mask) {
+            if (table[i].Member < 0 || table[i].Hash == Hash)
+                return table[i].Member;
+        }
+    }
+};
+
+// The table of Meta's class, made once per class and thread as
+// PublishedMembers is.
+const TMemberTable &MemberTable(const QMetaObject *Meta);
+
 // Calls F(property, kind) for each of PublishedMembers(Obj's class, Fields).
 template <class F>
 void ForEachMember(const QObject *Obj, bool Fields, F &&f)

@@ -7,43 +7,47 @@
 #include <QMetaProperty>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
 void SaveObject(const QObject *Obj, TXBSNode *Node, bool PublicFields);
 void LoadObject(QObject *Obj, TXBSNode *Node, bool PublicFields);
 
-// The children of a node as its members find them: the first child of the
-// member's name hash. The hashes are gathered side by side once, since every
-// member scans them and the nodes themselves lie apart.
-class TChildren
+// The children of a node matched to the members of one list of a class, in
+// one pass over the children: each member gets the first child of its name
+// hash.
+class TMatched
 {
 public:
-    explicit TChildren(const TXBSNode *Node) : FNode(Node), FCount(Node ? Node->Count() : 0)
+    TMatched(const TXBSNode *Node, const TMemberTable &Table, bool Fields)
     {
-        if (FCount > int(FHashes.size()))
+        const size_t n = Table.Members[Fields].size();
+        if (n > FLocal.size()) {
+            FHeap.assign(n, nullptr);
+            FFound = FHeap.data();
+        } else {
+            std::fill_n(FLocal.begin(), n, nullptr);
+        }
+        if (!Node || n == 0)
             return;
-        for (int i = 0; i < FCount; ++i)
-            FHashes[size_t(i)] = Node->GetNode(i)->NameHash();
+        const std::vector<int32_t> &next = Table.NextSameHash[Fields];
+        for (int i = 0, count = Node->Count(); i < count; ++i) {
+            TXBSNode *child = Node->Nodes(i);
+            for (int32_t m = Table.Find(Fields, child->NameHash()); m >= 0; m = next[size_t(m)])
+                if (!FFound[m])
+                    FFound[m] = child;
+        }
     }
-    TXBSNode *Find(int32_t Hash) const
-    {
-        if (!FNode)
-            return nullptr;
-        if (FCount > int(FHashes.size()))
-            return FNode->FindNodeByHash(Hash);
-        for (int i = 0; i < FCount; ++i)
-            if (FHashes[size_t(i)] == Hash)
-                return FNode->GetNode(i);
-        return nullptr;
-    }
+    TXBSNode *operator[](size_t Member) const noexcept { return FFound[Member]; }
 
 private:
-    const TXBSNode *FNode;
-    int FCount;
-    std::array<int32_t, 64> FHashes;
+    std::array<TXBSNode *, 48> FLocal;
+    std::vector<TXBSNode *> FHeap;
+    TXBSNode **FFound = FLocal.data();
 };
 
 void SaveMember(const QObject *Obj, const TPublishedMember &m, TXBSNode *Node, bool PublicFields)
@@ -88,9 +92,8 @@ void SaveMember(const QObject *Obj, const TPublishedMember &m, TXBSNode *Node, b
     }
 }
 
-void LoadMember(QObject *Obj, const TPublishedMember &m, const TChildren &Children, bool PublicFields, bool IsField)
+void LoadMember(QObject *Obj, const TPublishedMember &m, TXBSNode *child, bool PublicFields, bool IsField)
 {
-    TXBSNode *child = Children.Find(m.NameHash);
     if (!child) {
         // A nested persistent object never keeps its previous state.
         if (m.Kind == TMemberKind::Object)
@@ -123,12 +126,17 @@ void LoadMember(QObject *Obj, const TPublishedMember &m, const TChildren &Childr
     case TMemberKind::Float:
         m.WriteFloat(Obj, child->AsFloat());
         break;
-    case TMemberKind::Text:
-        m.Write(Obj, child->AsString());
+    case TMemberKind::Text: {
+        // Handed over as it is: a copy would cost two atomic counts more.
+        QString text = child->AsString();
+        m.WriteRaw(Obj, &text);
         break;
-    case TMemberKind::AnsiText:
-        m.Write(Obj, UnicodeToAnsi(child->AsString()));
+    }
+    case TMemberKind::AnsiText: {
+        QByteArray text = UnicodeToAnsi(child->AsString());
+        m.WriteRaw(Obj, &text);
         break;
+    }
     case TMemberKind::Int64: {
         QVariant v = Int64Variant(m.Prop.metaType(), child->Value().AsInt64());
         m.WriteRaw(Obj, v.data());
@@ -159,18 +167,30 @@ void SaveObject(const QObject *Obj, TXBSNode *Node, bool PublicFields)
             SaveMember(Obj, m, Node, PublicFields);
 }
 
-void LoadObject(QObject *Obj, TXBSNode *Node, bool PublicFields)
+void LoadMembers(QObject *Obj, const TMemberTable &Table, TXBSNode *Node, bool PublicFields, bool Fields)
 {
-    if (auto *x = qobject_cast<TXBSObject *>(Obj))
-        x->SetDefaults();
+    const std::vector<TPublishedMember> &members = Table.Members[Fields];
+    const TMatched children(Node, Table, Fields);
+    for (size_t i = 0; i < members.size(); ++i)
+        LoadMember(Obj, members[i], children[i], PublicFields, Fields);
+}
+
+// X is Obj when it is a persistent object (its defaults are set first).
+void LoadObject(QObject *Obj, TXBSObject *X, TXBSNode *Node, bool PublicFields)
+{
+    if (X)
+        X->SetDefaults();
     // Without a node every member is missing: nested persistent objects are
     // reset too, so that loading from nothing equals loading an empty node.
-    const TChildren children(Node);
-    for (const TPublishedMember &m : PublishedMembers(Obj->metaObject(), false))
-        LoadMember(Obj, m, children, PublicFields, false);
+    const TMemberTable &table = MemberTable(Obj->metaObject());
+    LoadMembers(Obj, table, Node, PublicFields, false);
     if (PublicFields)
-        for (const TPublishedMember &m : PublishedMembers(Obj->metaObject(), true))
-            LoadMember(Obj, m, children, PublicFields, true);
+        LoadMembers(Obj, table, Node, PublicFields, true);
+}
+
+void LoadObject(QObject *Obj, TXBSNode *Node, bool PublicFields)
+{
+    LoadObject(Obj, qobject_cast<TXBSObject *>(Obj), Node, PublicFields);
 }
 
 } // namespace
@@ -188,7 +208,7 @@ void TXBSObject::SaveTo(TXBSNode *Node) const
 
 void TXBSObject::LoadFrom(TXBSNode *Node)
 {
-    LoadObject(this, Node, FUsePublic);
+    LoadObject(this, this, Node, FUsePublic);
 }
 
 void TXBSObject::Assign(const TXBSObject *Source)

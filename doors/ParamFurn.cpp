@@ -20,6 +20,9 @@ namespace {
 
 constexpr int NoOwnColor = 0x1FFFFFFF;
 
+// The code's key, as a load finds it among a fitting's children.
+const int32_t FurnTypeHash = TXBSIdentObj::NameHash("FurnType");
+
 // Filled at start-up, read by any thread afterwards.
 TKindRegistry<TParamFurnCustom::TMaker, TParamFurnCustom::LastType + 1> KindMakers;
 
@@ -172,7 +175,7 @@ void TParamFurnCustom::LoadFrom(TXBSNode *Node)
     TXBSObject::LoadFrom(Node);
     // A node without a code keeps the kind's own: saved as 0 it would be
     // dropped by the next load of the database.
-    const TXBSNode *type = Node ? Node->FindNode("FurnType") : nullptr;
+    const TXBSNode *type = Node ? Node->FindNodeByHash(FurnTypeHash) : nullptr;
     if (!type)
         return;
     const int32_t code = type->AsInteger();
@@ -387,15 +390,22 @@ bool TParamFurnDB::FindDuplicate(const TParamFurnCustom *Original) const
 
 namespace {
 
-// Whether a class here makes the fitting of a stored node. A code that is no
-// number names no kind either.
-bool KindKnown(const TXBSNode *Node)
+// The maker of the class that makes the fitting of a stored node, null when
+// none here does. A code that is no number names no kind either.
+TParamFurnCustom::TMaker NodeKindMaker(const TXBSNode *Node)
 {
+    const TXBSNode *type = Node->FindNodeByHash(FurnTypeHash);
     try {
-        return TParamFurnCustom::KindMaker(Node->ReadInteger("FurnType", TParamFurnCustom::pftNone)) != nullptr;
+        return TParamFurnCustom::KindMaker(type ? type->AsInteger() : TParamFurnCustom::pftNone);
     } catch (const Exception &) {
-        return false;
+        return nullptr;
     }
+}
+
+bool IsFastenerNode(const TXBSNode *Node)
+{
+    const TXBSIdentObj *ident = Node->Ident();
+    return ident && ident->Name() == "Fastener";
 }
 
 } // namespace
@@ -411,16 +421,19 @@ void TParamFurnDB::LoadFromFile(const QString &AFileName)
         std::vector<TKeptNode> kept;
         for (int i = 0; i < doc->Count(); ++i) {
             TXBSNode *node = doc->GetNode(i);
-            if (node->Name() != "Fastener")
+            if (!IsFastenerNode(node))
                 continue;
             // A fitting of a kind this program can't make (one of a later
             // version, one not registered) goes back into the file as it came.
-            if (!KindKnown(node)) {
+            const TParamFurnCustom::TMaker maker = NodeKindMaker(node);
+            if (!maker) {
                 kept.push_back({node, loaded.Count()});
                 continue;
             }
             try {
-                loaded.Add(TParamFurnCustom::CreateFromNode(node));
+                std::unique_ptr<TParamFurnCustom> f = maker();
+                f->LoadFrom(node);
+                loaded.Add(std::move(f));
             } catch (...) {
                 // A node of a known kind that can't be read is kept as it is
                 // stored too: dropping it would lose the user's fitting with

@@ -242,6 +242,18 @@ private:
 };
 
 // Forgot its invokable constructor.
+// Two members whose names have the same hash, as children are found.
+class TSameHash : public TXBSObject
+{
+    Q_OBJECT
+    Q_PROPERTY(double dKOuRq MEMBER First)
+    Q_PROPERTY(double Mid MEMBER Mid)
+    Q_PROPERTY(double DkOuTo MEMBER Second)
+public:
+    Q_INVOKABLE TSameHash() = default;
+    double First = 0, Mid = 0, Second = 0;
+};
+
 class TNoConstructor : public TXBSObject
 {
     Q_OBJECT
@@ -501,6 +513,23 @@ TEST(XBSObject, MembersFoundAmongManyChildren)
         EXPECT_EQ(p.Width, 5) << others;
         EXPECT_EQ(p.Name, QStringLiteral("first")) << others;
     }
+}
+
+TEST(XBSObject, MembersOfTheSameNameHashTakeTheFirstChild)
+{
+    ASSERT_EQ(TXBSIdentObj::NameHash("dKOuRq"), TXBSIdentObj::NameHash("DkOuTo"));
+    TSameHash s;
+    s.First = 1;
+    s.Mid = 2;
+    s.Second = 3;
+    TXBSDoc doc;
+    s.SaveTo(&doc);
+    // Children are found by hash: both members read the first of the two.
+    TSameHash t;
+    t.LoadFrom(&doc);
+    EXPECT_EQ(t.First, 1);
+    EXPECT_EQ(t.Mid, 2);
+    EXPECT_EQ(t.Second, 1);
 }
 
 TEST(XBSObject, PublicFieldsOnlyWithTheSwitch)
