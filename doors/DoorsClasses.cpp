@@ -219,6 +219,7 @@ void TDrParamsSetupParams::SetDefaults()
 // Each kind of door design registers itself from its own unit.
 extern void RegisterDoorPanelsKind();
 extern void RegisterDoorCuttingKind();
+extern void RegisterFragmentFurnKinds();
 
 void RegisterDoorClasses()
 {
@@ -228,5 +229,6 @@ void RegisterDoorClasses()
         RegisterDoorPanelsKind();
         RegisterDoorCuttingKind();
         RegisterParamFurnKinds();
+        RegisterFragmentFurnKinds();
     });
 }

@@ -4,12 +4,15 @@
 // leave the file as it is; what was read (the fittings and the nodes kept for
 // kinds that can't be made or read) must save and read back to the same
 // form, and every fitting read must build (a copy of it, as the door
-// builders do) or refuse with an error.
+// builders do) or refuse with an error; rails are laid over a box and
+// profiles given a length first, so sections from fragment bytes are read.
 #include "FuzzSupport.h"
 
 #include "core/XBSFormat.h"
 #include "doors/DoorsClasses.h"
 #include "doors/ParamFurn.h"
+#include "doors/ParamFurnProfiles.h"
+#include "doors/ParamFurnRails.h"
 #include "furniture/FurnBlocks.h"
 #include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Designer3D.h"
@@ -66,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < db.Count(); ++i) {
         try {
             const std::unique_ptr<TParamFurnCustom> f = db[i]->MakeCopy();
+            if (auto *rail = dynamic_cast<TParamFurnRail *>(f.get()))
+                rail->Prepare(ds.Model(), {0, 0, 0}, {300, 20, 40}, true);
+            if (auto *profile = dynamic_cast<TParamFurnProfile *>(f.get()))
+                profile->Prepare(250);
             if (!f->MakeFurn(&ds))
                 f->MakeExtrusion(&ds);
         } catch (const Exception &) {

@@ -26,7 +26,10 @@
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
+#include "doors/ParamFurnProfiles.h"
+#include "doors/ParamFurnRails.h"
 #include "draft2d/legacy/Karkas3D.h"
+#include "draft2d/model/ElemListConv.h"
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/gprdat.h"
@@ -965,12 +968,32 @@ void ParamFurnSeeds()
     future->WriteString("FurnType", QStringLiteral("Rail"));
     later.NodeNew("Fastener")->WriteInteger("FurnType", 60);
     Put("fuzz_paramfurn", "later-kinds", Mode(0x01, later.RawByteStr()));
-    // One fitting of every kind made here, every dimension set.
+    // One fitting of every kind made here, every dimension set; rails and end
+    // profiles take their section from a fragment file written by the drafting
+    // module (a hollow outline away from the base point).
     RegisterDoorClasses();
+    QTemporaryDir dir;
+    const QString frw = dir.filePath(QStringLiteral("section.frw"));
+    {
+        T2DElemList l;
+        l.AddRectangle(-30, 0, 0, 12);
+        l.AddCircle(-15, 6, 2);
+        TOblBufer frg(TempLayerNumber);
+        ElemListToObl(&frg, l, 1, NoElementColor);
+        TRWFiles::WriteFrgToFile(frg, frw);
+    }
     TXBSDoc kinds;
     double base = 10;
     for (const auto &f : RegisteredKinds()) {
         SetSampleValues(f.get(), base++);
+        if (auto *rail = dynamic_cast<TParamFurnRail *>(f.get())) {
+            rail->SetCutSetup(true);
+            rail->Cut()->FWidth = 4;
+            rail->Cut()->FDepth = 8;
+            rail->LoadFragmentFromFile(frw);
+        }
+        if (auto *end = dynamic_cast<TParamFurnProfileEnd *>(f.get()))
+            end->LoadFragmentFromFile(frw);
         f->SaveTo(kinds.NodeNew("Fastener"));
     }
     Put("fuzz_paramfurn", "all-kinds", Mode(0x00, kinds.RawByteStr()));

@@ -272,7 +272,24 @@ private:
 
 } // namespace
 
-bool FragmentToElemList(const QString &FileName, T2DElemList &List, bool MainLinesOnly)
+namespace {
+
+// The sheet of scale 1 that sections kept in memory are read on: one per
+// thread, made by its first read, as making a sheet (its views, layers and
+// title block) costs more than reading a section. Reads never change it.
+TOblOkn &SectionSheet()
+{
+    thread_local std::unique_ptr<TOblOkn> sheet;
+    if (!sheet)
+        sheet = std::make_unique<TOblOkn>(QString(), 1.0);
+    return *sheet;
+}
+
+// Reads a fragment with Read (into the temporary buffer of a sheet of scale 1:
+// one made for it, or the thread's section sheet) and appends its elements,
+// moved so that the base point is the origin.
+template <class TRead>
+bool ReadFragmentElems(TRead &&Read, T2DElemList &List, bool MainLinesOnly, bool SectionSheetOnly = false)
 {
     std::unique_ptr<TOblBufer> fragment;
     Pnt base;
@@ -282,9 +299,14 @@ bool FragmentToElemList(const QString &FileName, T2DElemList &List, bool MainLin
         DraftState().DrawOff = true;
         // A sheet of its own at scale 1, not NewOblOkn: that would close the
         // open undo step of the caller's document.
-        const auto sheet = std::make_unique<TOblOkn>(QString(), 1.0);
-        sheet->Activate();
-        if (!TRWFiles::ReadFrgFromFile(FileName, TempBufer()))
+        std::unique_ptr<TOblOkn> own;
+        if (SectionSheetOnly)
+            SectionSheet().Activate();
+        else {
+            own = std::make_unique<TOblOkn>(QString(), 1.0);
+            own->Activate();
+        }
+        if (!Read(TempBufer()))
             return false;
         base = DraftState().KomPoints[3];
         fragment = keep.TakeRead();
@@ -296,4 +318,30 @@ bool FragmentToElemList(const QString &FileName, T2DElemList &List, bool MainLin
     for (int i = first; i < List.Count(); ++i)
         List.Objects(i)->Move(shift);
     return true;
+}
+
+} // namespace
+
+bool FragmentToElemList(const QString &FileName, T2DElemList &List, bool MainLinesOnly)
+{
+    return ReadFragmentElems([&](TOblBufer &Buf) { return TRWFiles::ReadFrgFromFile(FileName, Buf); }, List,
+                             MainLinesOnly);
+}
+
+bool FragmentStreamToElemList(TStream &Stream, T2DElemList &List, bool MainLinesOnly)
+{
+    return ReadFragmentElems(
+        [&](TOblBufer &Buf) {
+            // A read refused or broken off leaves no error pending for a
+            // later box of this thread.
+            const QString pending = DraftState().PendingError;
+            bool ok = false;
+            try {
+                ok = TRWFiles::ReadFrgFromStream(Stream, Buf);
+            } catch (const EStreamError &) {
+            }
+            DraftState().PendingError = pending;
+            return ok;
+        },
+        List, MainLinesOnly, true);
 }

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+class TStream;
+
 // ---------------------------------------------------------------------------
 // Colours. An element list marks "no colour of its own" by NoElementColor;
 // a drafting element by its by-layer flag.
@@ -88,3 +90,8 @@ void ElemListToObl(TOblBufer *Buf, const T2DElemList &List, int LineType, uint32
 // read: the list is unchanged. The calling thread's current sheet, view,
 // command points and temporary buffer are as before on every path.
 bool FragmentToElemList(const QString &FileName, T2DElemList &List, bool MainLinesOnly);
+// The same for the bytes of a fragment file in Stream, read from its start
+// whatever its position, without a message: False (the list unchanged) when
+// they do not read as a fragment. Bytes of another kind of file are an empty
+// fragment.
+bool FragmentStreamToElemList(TStream &Stream, T2DElemList &List, bool MainLinesOnly);

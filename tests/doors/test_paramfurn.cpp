@@ -75,7 +75,7 @@ TEST_F(ParamFurn, OnlyRegisteredCreatableCodesAreMade)
         EXPECT_THROW(F::CategoryName(code), E3DError) << code;
     }
     const auto rail = F::CreateNew(F::pftRailTop);
-    EXPECT_NE(dynamic_cast<TTestFurnRailTop *>(rail.get()), nullptr);
+    EXPECT_NE(dynamic_cast<TParamFurnRailTop *>(rail.get()), nullptr);
     EXPECT_EQ(rail->FurnType(), F::pftRailTop);
     EXPECT_EQ(rail->MatType(), F::pfmtPogon);
     EXPECT_EQ(rail->DatumMode(), fdmFace);
@@ -104,10 +104,11 @@ TEST_F(ParamFurn, StoredFormOwnClassFirstThenAncestorsThenCode)
     EXPECT_EQ(doc.ReadInteger("Color"), 0x1FFFFFFF);
     EXPECT_EQ(doc.ReadInteger("FurnType"), F::pftPlank);
 
-    TTestFurnRailTop top;
+    TParamFurnRailTop top;
     TXBSDoc railDoc;
     top.SaveTo(&railDoc);
-    EXPECT_EQ(ChildNames(&railDoc), (QStringList{"b", "Material", "Color", "FurnType"}));
+    EXPECT_EQ(ChildNames(&railDoc), (QStringList{"b", "h", "x", "CutSetup", "Top", "Cut", "FragmentSelected",
+                                                 "Material", "Color", "FurnType", "FragmentStream"}));
 
     const auto back = F::CreateFromNode(&doc);
     ASSERT_TRUE(back);
@@ -229,12 +230,12 @@ TEST_F(ParamFurnFile, LoadKeepsWhatItCannotMakeAndSavesItBack)
     light->WriteInteger("FurnType", F::pftSuspensionCustom);
     const char fragment[] = {1, 2, 0, 3};
     light->WriteData("FragmentStream", fragment, int(sizeof fragment));
-    TTestFurnRailTop().SaveTo(doc.NodeNew("Other"));
+    TParamFurnRailTop().SaveTo(doc.NodeNew("Other"));
     TXBSNode *damaged = doc.NodeNew("Fastener");   // a known kind, unreadable
     damaged->WriteString("L", QStringLiteral("not a length"));
     damaged->WriteInteger("FurnType", F::pftHandleBracket);
     doc.NodeNew("Fastener")->WriteString("FurnType", QStringLiteral("Rail"));
-    TTestFurnRailTop top;
+    TParamFurnRailTop top;
     top.SetMaterial(QStringLiteral("last"));
     top.SaveTo(doc.NodeNew("Fastener"));
     TXBSNode *later = doc.NodeNew("Fastener");   // a code past the table
@@ -304,7 +305,7 @@ TEST_F(ParamFurnFile, KeptNodesRoundTripByteForByte)
 {
     TXBSDoc doc;
     TXBSNode *first = doc.NodeNew("Fastener");
-    first->WriteInteger("FurnType", F::LastType + 1);
+    first->WriteInteger("FurnType", F::LastType + 7);   // a kind of a later version
     first->WriteString("Material", QStringLiteral("Маска\rM-1"));
     TParamFurnPlank().SaveTo(doc.NodeNew("Fastener"));
     TXBSNode *last = doc.NodeNew("Fastener");
