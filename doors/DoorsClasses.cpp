@@ -219,6 +219,7 @@ void TDrParamsSetupParams::SetDefaults()
 // Each kind of door design registers itself from its own unit.
 extern void RegisterDoorPanelsKind();
 extern void RegisterDoorCuttingKind();
+extern void RegisterRailSlideKind();
 extern void RegisterFragmentFurnKinds();
 
 void RegisterDoorClasses()
@@ -228,6 +229,7 @@ void RegisterDoorClasses()
         RegisterFurnitureClasses();
         RegisterDoorPanelsKind();
         RegisterDoorCuttingKind();
+        RegisterRailSlideKind();
         RegisterParamFurnKinds();
         RegisterFragmentFurnKinds();
     });
