@@ -211,7 +211,7 @@ TEST_F(RailSlideTest, ListsReadTheirCountsAndItems)
 }
 
 // A fitting of another kind can't stand in a place, whether set or read; the
-// library refuses the whole file then.
+// library refuses the whole file then, naming the design.
 TEST_F(RailSlideTest, FittingOfTheWrongKindIsRefused)
 {
     S p;
@@ -247,6 +247,11 @@ TEST_F(RailSlideTest, FittingOfTheWrongKindIsRefused)
     const QString file = dir.filePath(QStringLiteral("lib.qdl"));
     doc.SaveToFile(file);
     TDoorsLibrary lib;
-    EXPECT_THROW(lib.LoadFromFile(file), EConvertError);
+    try {
+        lib.LoadFromFile(file);
+        ADD_FAILURE() << "loaded";
+    } catch (const EConvertError &E) {
+        EXPECT_TRUE(E.Message().contains(QStringLiteral("Система Б"))) << E.Message().toStdString();
+    }
     EXPECT_EQ(lib.Count(), 0);
 }
