@@ -6,6 +6,7 @@
 #pragma once
 
 #include "doors/DoorsCustomDoor.h"
+#include "doors/DoorsRailSlide.h"
 
 #include <memory>
 #include <vector>
@@ -13,7 +14,6 @@
 class TExtrusionBody;
 class TParamFurnCustom;
 class TParamFurnRail;
-class TRailParamsSlide;
 class TSolidBody;
 
 class TFurnRailSlide : public TFurnRailsCustom
@@ -100,8 +100,7 @@ private:
     std::vector<TRailMade> FTopRails;
     std::vector<TRailMade> FBottomRails;
     // The design's fittings as this build places them (Prepare changes them).
-    std::unique_ptr<TParamFurnCustom> FFurn[12];
+    std::unique_ptr<TParamFurnCustom> FFurn[TRailParamsSlide::SlideFurnCount];
     double FDoorWidth = 0;
     double FDoorGap = 0;
-    double FPlankThickness = 0;
 };
