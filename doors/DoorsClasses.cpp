@@ -208,6 +208,7 @@ extern void RegisterDoorPanelsKind();
 extern void RegisterDoorCuttingKind();
 extern void RegisterRailOpenKind();
 extern void RegisterDoorComboKind();
+extern void RegisterRailSlideKind();
 extern void RegisterFragmentFurnKinds();
 
 void RegisterDoorClasses()
@@ -219,6 +220,7 @@ void RegisterDoorClasses()
         RegisterDoorCuttingKind();
         RegisterRailOpenKind();
         RegisterDoorComboKind();
+        RegisterRailSlideKind();
         RegisterParamFurnKinds();
         RegisterFragmentFurnKinds();
     });

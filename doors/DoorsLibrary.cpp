@@ -1,5 +1,7 @@
 #include "doors/DoorsLibrary.h"
 
+#include "core/Localization.h"
+
 #include "core/XBSFormat.h"
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
@@ -137,7 +139,19 @@ void TDoorsLibrary::ReadRoot(TXBSNode *Node, std::unique_ptr<TXBSDoc> Owned)
     for (int i = 0; i < n; ++i) {
         TXBSNode *child = Node->GetNode(i);
         TEntry e;
-        e.Design = TDrParamsCustom::CreateDoorFromNode(child);
+        try {
+            e.Design = TDrParamsCustom::CreateDoorFromNode(child);
+        } catch (Exception &E) {
+            // The error keeps its type; its text names the design, when its
+            // name reads as text.
+            QString name;
+            try {
+                name = child->ReadString("Name");
+            } catch (const Exception &) {
+            }
+            E.SetMessage(TranslateFormat("Конструкция \"%s\": %s", name, E.Message()));
+            throw;
+        }
         if (e.Design) {
             read.push_back(std::move(e));
         } else if (const int32_t type = child->ReadInteger("Type"); type != 0) {

@@ -29,6 +29,7 @@
 #include "doors/DoorsLibrary.h"
 #include "doors/DoorsRailOpen.h"
 #include "doors/ParamFurnLocks.h"
+#include "doors/DoorsRailSlide.h"
 #include "doors/ParamFurnProfiles.h"
 #include "doors/ParamFurnRails.h"
 #include "draft2d/legacy/Karkas3D.h"
@@ -904,6 +905,26 @@ void DoorsLibrarySeeds()
     doc.FindNode("Node0")->FindNode("Material")->FindNode("TextureOrientation")->SetAsString(QStringLiteral("ftoX"));
     Put("fuzz_doorslibrary", "bad-design", Mode(0x01, doc.RawByteStr()));
     Put("fuzz_doorslibrary", "noise", Mode(0x00, Noise(64, 29)));
+
+    // A sliding system with its door positions, parts and fittings, and the
+    // same with a stop in the top rail's place, which the load refuses.
+    TDoorsLibrary slides;
+    TRailParamsSlide *system = slides.NewItem<TRailParamsSlide>();
+    system->DoorPositions()->SetSize(3);
+    system->DoorPositions()->Items(1)->OutSide = false;
+    system->DoorParts()->SetSize(2);
+    system->DoorParts()->Items(1) = QStringList{QStringLiteral("Щётка, 5 мм")};
+    system->SetRailTop(TParamFurnCustom::CreateNew(TParamFurnCustom::pftRailTop).get());
+    system->SetStop(TParamFurnCustom::CreateNew(TParamFurnCustom::pftStop).get());
+    const QString slideFile = dir.filePath(QStringLiteral("slide.qdl"));
+    slides.SaveToFile(slideFile);
+    TXBSDoc slideDoc;
+    slideDoc.LoadFromFile(slideFile);
+    Put("fuzz_doorslibrary", "sliding-system", Mode(0x00, slideDoc.RawByteStr()));
+    TXBSNode *railTop = slideDoc.FindNode("Node0")->FindNode("RailTop");
+    railTop->Clear();
+    TParamFurnCustom::CreateNew(TParamFurnCustom::pftStop)->SaveTo(railTop);
+    Put("fuzz_doorslibrary", "sliding-system-wrong-fitting", Mode(0x00, slideDoc.RawByteStr()));
 
     // Default names with gaps and near misses, and sizes, bands and cuts
     // that are no numbers.

@@ -1,11 +1,12 @@
-// Two small kinds of door design for the tests of the shared design classes
-// and the library: a door leaf with a depth and a material of its own, and a
-// door system. Each test registers them for its own duration in place of
-// the frame door and sliding system kinds, and puts back what was there.
+// A small kind of door design for the tests of the shared design classes
+// and the library: a door leaf with a depth and a material of its own. Each
+// test registers it for its own duration in place of the frame door kind,
+// and puts back what was there; door systems are the real sliding kind.
 #pragma once
 
 #include "core/XBSFormat.h"
 #include "doors/DoorsClasses.h"
+#include "doors/DoorsRailSlide.h"
 
 #include <gtest/gtest.h>
 
@@ -43,20 +44,8 @@ private:
     TFurnTextureOrientation FGrain = ftoNone;
 };
 
-class TTestRailKind : public TRailsParamsCustom
-{
-    Q_OBJECT
-    Q_PROPERTY(int Rails READ Rails WRITE SetRails)
-public:
-    Q_INVOKABLE TTestRailKind() { SetTypeParams(dptRailSlide); }
-    int Rails() const { return FRails; }
-    void SetRails(int AValue) { FRails = AValue; }
-
-private:
-    int FRails = 0;
-};
-
-// Registers the two test kinds for the fixture's lifetime.
+// Registers the test door kind for the fixture's lifetime; the sliding
+// system is the real kind.
 struct DoorKindsTest : ::testing::Test
 {
     template <class T>
@@ -66,16 +55,16 @@ struct DoorKindsTest : ::testing::Test
     }
 
     DoorKindsTest()
-        : FOldDoor(TDrParamsCustom::KindMaker(TDrParamsCustom::dptDoorCombo)),
+        // The kinds are registered before the makers to put back are read.
+        : FOldDoor((RegisterDoorClasses(), TDrParamsCustom::KindMaker(TDrParamsCustom::dptDoorCombo))),
           FOldRail(TDrParamsCustom::KindMaker(TDrParamsCustom::dptRailSlide))
     {
-        RegisterDoorClasses();
         TDrParamsCustom::RegisterKind(TDrParamsCustom::dptDoorCombo, Make<TTestDoorKind>);
-        TDrParamsCustom::RegisterKind(TDrParamsCustom::dptRailSlide, Make<TTestRailKind>);
     }
     ~DoorKindsTest() override
     {
         TDrParamsCustom::RegisterKind(TDrParamsCustom::dptDoorCombo, FOldDoor);
+        // Tests that take the sliding kind away get it back.
         TDrParamsCustom::RegisterKind(TDrParamsCustom::dptRailSlide, FOldRail);
     }
 

@@ -106,13 +106,13 @@ TEST_F(DoorClasses, ReadsTheFirstOfTwiceStoredKeys)
     doc.WriteInteger("Type", TDrParamsCustom::dptRailSlide);
     doc.WriteString("Name", "first");
     doc.WriteString("Name", "second");
-    doc.WriteInteger("Rails", 2);
-    doc.WriteInteger("Rails", 3);
+    doc.WriteFloat("X5", 2);
+    doc.WriteFloat("X5", 3);
     std::unique_ptr<TDrParamsCustom> d = TDrParamsCustom::CreateDoorFromNode(&doc);
-    auto *r = qobject_cast<TTestRailKind *>(d.get());
+    auto *r = qobject_cast<TRailParamsSlide *>(d.get());
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->Name(), "first");
-    EXPECT_EQ(r->Rails(), 2);
+    EXPECT_EQ(r->X5, 2);
 }
 
 TEST_F(DoorClasses, CopiesAreOfTheSameKindAndCompareEqual)
@@ -131,7 +131,7 @@ TEST_F(DoorClasses, CopiesAreOfTheSameKindAndCompareEqual)
 
     static_cast<TTestDoorKind *>(copy.get())->Material()->SetThickness(18);
     EXPECT_FALSE(TDrParamsCustom::DoorsEqual(&d, copy.get()));
-    TTestRailKind r;
+    TRailParamsSlide r;
     EXPECT_FALSE(TDrParamsCustom::DoorsEqual(&d, &r));
     EXPECT_FALSE(TDrParamsCustom::DoorsEqual(&d, nullptr));
     EXPECT_TRUE(TDrParamsCustom::DoorsEqual(nullptr, nullptr));

@@ -49,8 +49,8 @@ TEST_F(DoorsLibraryTest, SavesAndLoadsItsFile)
     d->SetDepth(21);
     d->Material()->SetDefaults();
     d->SetGrain(ftoHorizontal);
-    auto *r = lib.NewItem<TTestRailKind>();
-    r->SetRails(3);
+    auto *r = lib.NewItem<TRailParamsSlide>();
+    r->X5 = 3;
     const QString file = Path("lib.qdl");
     lib.SaveToFile(file);
 
@@ -72,7 +72,7 @@ TEST_F(DoorsLibraryTest, SavesAndLoadsItsFile)
         EXPECT_TRUE(TDrParamsCustom::DoorsEqual(lib.Items(i), back.Items(i))) << i;
     // Sorted by name: Latin before Cyrillic.
     EXPECT_EQ(back.Items(0)->Name(), "Oak");
-    EXPECT_NE(qobject_cast<TTestRailKind *>(back.Items(1)), nullptr);
+    EXPECT_NE(qobject_cast<TRailParamsSlide *>(back.Items(1)), nullptr);
 }
 
 TEST_F(DoorsLibraryTest, WritesDesignsSortedByOrdinalName)
@@ -118,7 +118,7 @@ TEST_F(DoorsLibraryTest, TakesTheNextIdentifierFromTheFileAndShowsKnownKindsOnly
     noKind->WriteString("Name", "no kind");
     TXBSNode *unknown = doc.NodeNew("Node2");   // kept, not shown
     unknown->WriteInteger("Type", 9);
-    TTestRailKind r;
+    TRailParamsSlide r;
     r.SetDefaults();
     r.SaveTo(doc.NodeNew("Whatever"));   // found by its kind, not its name
     const QString file = Path("seven.QDL");
@@ -128,7 +128,7 @@ TEST_F(DoorsLibraryTest, TakesTheNextIdentifierFromTheFileAndShowsKnownKindsOnly
     ASSERT_TRUE(lib.LoadFromFile(file));   // the extension in capitals
     ASSERT_EQ(lib.Count(), 2);
     EXPECT_EQ(lib.Items(0)->UID(), 2);
-    EXPECT_NE(qobject_cast<TTestRailKind *>(lib.Items(1)), nullptr);
+    EXPECT_NE(qobject_cast<TRailParamsSlide *>(lib.Items(1)), nullptr);
     EXPECT_EQ(lib.NewItem<TTestDoorKind>()->UID(), 7);
     EXPECT_EQ(lib.NextUID(), 8);
 }
@@ -221,7 +221,7 @@ TEST_F(DoorsLibraryTest, SavingWritesTheSameBytesWhateverWasRead)
 {
     TDoorsLibrary lib;
     NewDoor(lib, "a");
-    lib.NewItem<TTestRailKind>();
+    lib.NewItem<TRailParamsSlide>();
     const QString file = Path("packed.qdl");
     lib.SaveToFile(file);
     const QByteArray first = ReadFile(file);
@@ -274,8 +274,8 @@ TEST_F(DoorsLibraryTest, NewDesignsGetUniqueNamesWithinTheirKind)
     EXPECT_EQ(lib.NewItem<TTestDoorKind>()->Name(), "Test door 4");
 
     // A design of another kind may bear the same name.
-    auto *rail = lib.NewItem<TTestRailKind>();
-    EXPECT_EQ(rail->Name(), "Новая система раздвижения");
+    auto *rail = lib.NewItem<TRailParamsSlide>();
+    EXPECT_EQ(rail->Name(), "Новая система раздвижных дверей");
     rail->SetName("Test door 5");
     EXPECT_EQ(lib.NewItem<TTestDoorKind>()->Name(), "Test door 5");
     // A class counts the designs of the classes derived from it.
@@ -384,7 +384,7 @@ TEST_F(DoorsLibraryTest, KeepsDesignsOfKindsItCannotRead)
     panels.SetName("Дуб");
     panels.SaveTo(doc.NodeNew("Node1"));
     TXBSNode *slide = doc.NodeNew("Node2");
-    slide->WriteInteger("Rails", 3);
+    slide->WriteFloat("X5", 3);
     slide->WriteString("Name", "Новая конструкция панельных дверей");
     slide->WriteInteger("UID", 5);
     slide->WriteInteger("Type", TDrParamsCustom::dptRailSlide);
@@ -406,7 +406,7 @@ TEST_F(DoorsLibraryTest, KeepsDesignsOfKindsItCannotRead)
     TDoorParamsPanels *p = lib.NewDoorPanels();   // the sliding system's name is another kind's
     EXPECT_EQ(p->Name(), "Новая конструкция панельных дверей");
     EXPECT_EQ(p->UID(), 7);
-    EXPECT_EQ(lib.NewItem<TTestRailKind>()->UID(), 8);
+    EXPECT_EQ(lib.NewItem<TRailParamsSlide>()->UID(), 8);
     lib.SaveToFile(again);
 
     // In their new places, the same nodes; with their kinds known, designs.
@@ -419,7 +419,7 @@ TEST_F(DoorsLibraryTest, KeepsDesignsOfKindsItCannotRead)
     EXPECT_EQ(TXBSNode::Compare(saved.FindNode("Node3"), first.FindNode("Node2")), 0);
     EXPECT_EQ(saved.FindNode("Node4")->ReadInteger("UID"), 7);
     TDrParamsCustom::RegisterKind(TDrParamsCustom::dptDoorCombo, Make<TTestDoorKind>);
-    TDrParamsCustom::RegisterKind(TDrParamsCustom::dptRailSlide, Make<TTestRailKind>);
+    TDrParamsCustom::RegisterKind(TDrParamsCustom::dptRailSlide, Make<TRailParamsSlide>);
     TDoorsLibrary back;
     ASSERT_TRUE(back.LoadFromFile(again));
     ASSERT_EQ(back.Count(), 6);
@@ -427,9 +427,9 @@ TEST_F(DoorsLibraryTest, KeepsDesignsOfKindsItCannotRead)
     ASSERT_NE(backFrame, nullptr);
     EXPECT_EQ(backFrame->Depth(), 21);
     EXPECT_EQ(backFrame->UID(), 4);
-    auto *backSlide = qobject_cast<TTestRailKind *>(back.Items(3));
+    auto *backSlide = qobject_cast<TRailParamsSlide *>(back.Items(3));
     ASSERT_NE(backSlide, nullptr);
-    EXPECT_EQ(backSlide->Rails(), 3);
+    EXPECT_EQ(backSlide->X5, 3);
 
     // Reading another file lets them go.
     EXPECT_FALSE(lib.LoadFromFile(Path("missing.qdl")));

@@ -563,8 +563,8 @@ TEST_F(DoorsMakerTest, FailedFullBuildClearsTheOwner)
         MakeCabinet();
         TObject3D::CreateOwned<TFurnBlock>(Owner)->SetName(QStringLiteral("Было"));
         std::unique_ptr<TBuilderScope> rails;
-        if (c.RegisterRails)
-            rails = std::make_unique<TBuilderScope>(TDrParamsCustom::dptRailSlide, TTestRails::Create);
+        rails = std::make_unique<TBuilderScope>(TDrParamsCustom::dptRailSlide,
+                                                c.RegisterRails ? TTestRails::Create : nullptr);
         Script = TScript();
         Script.Boxes = {{0, 200}, {200, 400}};
         Script.Result = c.RailsResult;
