@@ -475,6 +475,13 @@ bool TFormParamFastEditor::KeyAccepted(int Row, int Column, QChar Key) const
     return false;
 }
 
+bool TFormParamFastEditor::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::WindowActivate)
+        RefreshPreview();
+    return QDialog::event(Event);
+}
+
 bool TFormParamFastEditor::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Event->type() != QEvent::KeyPress)

@@ -114,6 +114,8 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // Activation refreshes the preview (a row may have changed meanwhile).
+    bool event(QEvent *Event) override;
 
 private:
     void FillRows();

@@ -240,6 +240,16 @@ TEST_F(ParamFastEditorTest, PreviewFollowsTheRowAndTellsInvalidOnes)
         e.Grid()->SetCell(0, c, "0");
     EXPECT_TRUE(e.PreviewMessage()->isVisibleTo(&e));
     EXPECT_EQ(e.PreviewMessage()->text(), "Не заданы параметры");
+    // A change the table did not report is shown when the window is activated.
+    {
+        const QSignalBlocker quiet(e.Grid());
+        for (int c = 1; c < e.NameColumn(); ++c)
+            e.Grid()->SetCell(0, c, "9");
+    }
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&e, &activate);
+    EXPECT_FALSE(e.PreviewMessage()->isVisibleTo(&e));
+    EXPECT_EQ(static_cast<const TScrewFastener *>(e.PreviewFastener())->h, 9);
     // The working copy holds only what Store puts there.
     EXPECT_EQ(e.Group().Count(), 1);
 }
