@@ -1,16 +1,20 @@
 #include "tools/FormFastenerSelector.h"
 
 #include "app/DoorFrameServices.h"
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
 #include "core/MessageDialogs.h"
+#include "core/VorParams.h"
 #include "core/ui/MessageDialogs.h"
 #include "editing/Control3D.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/Fasteners.h"
 #include "furniture/ParamFasteners.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Materials3D.h"
 #include "kernel3d/Model3D.h"
+#include "platform/NativeXml.h"
 #include "tools/FastTreeImages.h"
 #include "tools/FormFastenerEditor.h"
 #include "tools/FormParamFastEditors.h"
@@ -18,6 +22,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
+#include <QCollator>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QMenu>
@@ -41,6 +46,10 @@ namespace {
 QString LastFile;
 TViewGroupType LastTab = vgtParams;
 bool LastPreview = false;
+
+// The window's node in the settings (a name without the namespace, which
+// an element name could not hold).
+const QByteArray SettingsKey = QByteArrayLiteral("TFrmFastenerSelector");
 
 const char *const TabCaptions[4] = {"Параметрические", "Произвольные", "Фрагменты", "Схемы крепежа"};
 
@@ -134,35 +143,16 @@ QString ProposeGroupName(const TParamFastDB &DB, TParamFastType Type)
 
 int NaturalCompare(const QString &A, const QString &B)
 {
-    qsizetype i = 0, j = 0;
-    while (i < A.size() && j < B.size()) {
-        if (A[i].isDigit() && B[j].isDigit()) {
-            // Digit runs as numbers: without leading zeros, the longer is greater.
-            qsizetype ei = i, ej = j;
-            while (ei < A.size() && A[ei].isDigit())
-                ++ei;
-            while (ej < B.size() && B[ej].isDigit())
-                ++ej;
-            qsizetype si = i, sj = j;
-            while (si + 1 < ei && A[si] == u'0')
-                ++si;
-            while (sj + 1 < ej && B[sj] == u'0')
-                ++sj;
-            if (ei - si != ej - sj)
-                return ei - si < ej - sj ? -1 : 1;
-            if (const int c = QStringView(A).mid(si, ei - si).compare(QStringView(B).mid(sj, ej - sj)))
-                return c < 0 ? -1 : 1;
-            i = ei;
-            j = ej;
-            continue;
-        }
-        const char32_t a = QChar::toCaseFolded(A[i].unicode()), b = QChar::toCaseFolded(B[j].unicode());
-        if (a != b)
-            return a < b ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    return (A.size() - i) == (B.size() - j) ? 0 : (A.size() - i < B.size() - j ? -1 : 1);
+    // The interface language's order, digit runs as numbers, case ignored.
+    // Made once: the window is used from the interface thread only.
+    static const QCollator collator = [] {
+        QCollator c(LanguageLocale());
+        c.setNumericMode(true);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const int r = collator.compare(A, B);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
 bool FastTreeLess(const TCacheFast *A, const TCacheFast *B)
@@ -369,6 +359,8 @@ TFrmFastenerSelector::TFrmFastenerSelector(TFastenerCache *CacheFastDir, TFastFi
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addLayout(bottom);
+    if (VtParams)
+        LoadFormPlacement(this, VtParams->GetFormParams(SettingsKey));
     SetPreviewVisible(LastPreview);
     connect(FPreviewBox, &QCheckBox::toggled, this, &TFrmFastenerSelector::SetPreviewVisible);
 
@@ -395,6 +387,8 @@ TFrmFastenerSelector::TFrmFastenerSelector(TFastenerCache *CacheFastDir, TFastFi
 TFrmFastenerSelector::~TFrmFastenerSelector()
 {
     LastPreview = PreviewVisible();
+    if (VtParams)
+        SaveFormPlacement(this, VtParams->GetFormParams(SettingsKey));
     FCacheFastDir->ChangeEvent.Remove(TNotifyEvent(this, &TFrmFastenerSelector::CacheChanged));
     FTree->setModel(nullptr);
 }
@@ -527,8 +521,20 @@ void TFrmFastenerSelector::SetPreviewVisible(bool Value)
     FPreview->DS()->SetDrawMode(dmShadeAndLines);
     FPreview->DS()->SetAngleX(20);
     FPreview->DS()->SetAngleY(-20);
+    if (FMtList && FAddMaterials)
+        FPreview->DS()->MtList()->AddList(*FMtList);
     FPreviewPanel->show();
     UpdatePreview();
+}
+
+void TFrmFastenerSelector::SetMtList(const TMaterialList *MtList, bool AddToPreview)
+{
+    FMtList = MtList;
+    FAddMaterials = AddToPreview;
+    if (FMtList && FAddMaterials && FPreview) {
+        FPreview->DS()->MtList()->AddList(*FMtList);
+        UpdatePreview();
+    }
 }
 
 void TFrmFastenerSelector::UpdatePreview()
@@ -685,9 +691,10 @@ void TFrmFastenerSelector::ResetRemembered()
 namespace {
 
 bool RunSelector(TFastenerCache *Cache, QString &ActiveFile, QString &Code, const TParamFastener *&Param,
-                 TFastFilter Filter, TParamFastFilter ParamFilter)
+                 TFastFilter Filter, TParamFastFilter ParamFilter, const TMaterialList *MtList, bool AddMaterials)
 {
     TFrmFastenerSelector form(Cache, Filter, ParamFilter, ActiveFile, ActiveDialogParent());
+    form.SetMtList(MtList, AddMaterials);
     if (form.exec() != QDialog::Accepted) {
         ActiveFile.clear();
         return false;
@@ -703,15 +710,17 @@ bool RunSelector(TFastenerCache *Cache, QString &ActiveFile, QString &Code, cons
 } // namespace
 
 bool TFrmFastenerSelector::ChooseFastener(QString &ActiveFile, QString &Code, const TParamFastener *&Param,
-                                          TFastFilter Filter, TParamFastFilter ParamFilter)
+                                          TFastFilter Filter, TParamFastFilter ParamFilter,
+                                          const TMaterialList *MtList)
 {
-    return RunSelector(GetFastenerCache(), ActiveFile, Code, Param, Filter, ParamFilter);
+    return RunSelector(GetFastenerCache(), ActiveFile, Code, Param, Filter, ParamFilter, MtList, true);
 }
 
-bool TFrmFastenerSelector::ChooseFastenerFile(QString &ActiveFile, QString &Code, TFastFilter Filter)
+bool TFrmFastenerSelector::ChooseFastenerFile(QString &ActiveFile, QString &Code, TFastFilter Filter,
+                                              const TMaterialList *MtList)
 {
     const TParamFastener *param = nullptr;
-    return ChooseFastener(ActiveFile, Code, param, Filter, {});
+    return ChooseFastener(ActiveFile, Code, param, Filter, {}, MtList);
 }
 
 const TParamFastener *TFrmFastenerSelector::ChooseParamFastener(QString &ActiveFastener, TParamFastFilter Filter)
@@ -722,9 +731,10 @@ const TParamFastener *TFrmFastenerSelector::ChooseParamFastener(QString &ActiveF
 }
 
 bool TFrmFastenerSelector::SelectFastener(QString &ActiveFile, QString &Code, const TParamFastener *&Param,
-                                          TFastFilter Filter, TParamFastFilter ParamFilter)
+                                          TFastFilter Filter, TParamFastFilter ParamFilter,
+                                          const TMaterialList *MtList)
 {
-    return RunSelector(FCacheFastDir, ActiveFile, Code, Param, Filter, ParamFilter);
+    return RunSelector(FCacheFastDir, ActiveFile, Code, Param, Filter, ParamFilter, MtList, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@ class QTabBar;
 class QTreeView;
 class QSplitter;
 class TControl3D;
+class TMaterialList;
 class TParamFastDB;
 class TParamFastener;
 
@@ -61,15 +62,17 @@ public:
 
     // Modal choice on the program's cache. True with the chosen path, its
     // article code and the parametric fastener (the cache's; null for a
-    // file); false clears ActiveFile and keeps the rest.
+    // file); false clears ActiveFile and keeps the rest. MtList (the caller's
+    // materials, may be null) colours the preview.
     static bool ChooseFastener(QString &ActiveFile, QString &Code, const TParamFastener *&Param, TFastFilter Filter,
-                               TParamFastFilter ParamFilter);
-    static bool ChooseFastenerFile(QString &ActiveFile, QString &Code, TFastFilter Filter);
+                               TParamFastFilter ParamFilter, const TMaterialList *MtList = nullptr);
+    static bool ChooseFastenerFile(QString &ActiveFile, QString &Code, TFastFilter Filter,
+                                   const TMaterialList *MtList = nullptr);
     // Null on cancel or when a file was chosen.
     static const TParamFastener *ChooseParamFastener(QString &ActiveFastener, TParamFastFilter Filter);
     // A second window on this window's cache (the scheme editor's choice).
     bool SelectFastener(QString &ActiveFile, QString &Code, const TParamFastener *&Param, TFastFilter Filter,
-                        TParamFastFilter ParamFilter) override;
+                        TParamFastFilter ParamFilter, const TMaterialList *MtList) override;
     // What the class functions remember for the program's run.
     static void ResetRemembered();
 
@@ -88,6 +91,11 @@ public:
     QAction *ExportAction() const noexcept { return FExport; }
     QMenu *NewMenu() const noexcept { return FNewMenu; }
     QCheckBox *PreviewBox() const noexcept { return FPreviewBox; }
+
+    // The caller's materials (not owned; may be null). With AddToPreview
+    // they are copied into the preview's list now and whenever it is shown.
+    void SetMtList(const TMaterialList *MtList, bool AddToPreview = true);
+    const TMaterialList *MtList() const noexcept { return FMtList; }
 
     // The 3D preview of the chosen item under the tree; null while hidden.
     // Whether it shows is remembered for the program's run.
@@ -130,6 +138,8 @@ private:
     const TParamFastener *FParamFastener = nullptr;
     QString FCode;
     TCacheFastDir *FActiveGroup = nullptr;
+    const TMaterialList *FMtList = nullptr;
+    bool FAddMaterials = false;
 
     QTabBar *FTabs;
     QTreeView *FTree;

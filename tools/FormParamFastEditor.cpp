@@ -3,15 +3,24 @@
 #include "app/DoorFrameServices.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
+#include "core/VorParams.h"
 #include "core/VorParamsLibs.h"
+#include "core/ui/VorParamsUI.h"
 #include "editing/Control3D.h"
+#include "furniture/FurnArticles.h"
 #include "furniture/Fasteners.h"
 #include "furniture/ParamFasteners.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/ContourExtrusion.h"
+#include "kernel3d/Materials3D.h"
 #include "kernel3d/Model3D.h"
+#include "geometry/Geometry2DElemList.h"
+#include "geometry/Geometry2DElements.h"
+#include "geometry/GeomConsts.h"
 #include "tools/FormFurnListEditor.h"
 #include "tools/HelperControls.h"
 
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,6 +36,14 @@
 #include <cmath>
 
 namespace {
+
+// The preview's camera and mode, remembered for the program's run.
+double LastAngleX = 20;
+double LastAngleY = 20;
+bool LastFilled = true;
+
+// The material of the hole cylinders.
+const QString TestMaterial = QStringLiteral("Test");
 
 // The parts column separates its lines with the vertical tab.
 constexpr QChar PartsSeparator(0x0B);
@@ -98,11 +115,29 @@ TFormParamFastEditor::TFormParamFastEditor(QWidget *Parent)
     pl->setContentsMargins(0, 0, 0, 0);
     FPreview = new TControl3D(FPreviewPanel);
     FPreview->setObjectName(QStringLiteral("Preview"));
-    FPreview->DS()->SetAngleX(20);
-    FPreview->DS()->SetAngleY(20);
+    FPreview->DS()->SetAngleX(LastAngleX);
+    FPreview->DS()->SetAngleY(LastAngleY);
     FPreview->DS()->SetModelAccuracy(0.01);
     FPreview->DS()->SetPerspective(false);
-    FPreview->DS()->SetDrawMode(dmShadeAndLines);
+    {
+        TMaterial *m = FPreview->DS()->MtList()->AddMaterial(TestMaterial);
+        m->SetColorUse(true);
+        m->SetDiffuseColor(0x808080);   // mid grey
+        m->SetShinessValue(25);
+        m->SetBrightValue(0.8f);
+    }
+    auto *previewMenu = new QMenu(this);
+    auto *modes = new QActionGroup(previewMenu);
+    FWireAction = previewMenu->addAction(TranslateText("Каркас"));
+    FFilledAction = previewMenu->addAction(TranslateText("С заливкой"));
+    for (QAction *a : {FWireAction, FFilledAction}) {
+        a->setCheckable(true);
+        modes->addAction(a);
+    }
+    connect(FWireAction, &QAction::triggered, this, [this] { SetPreviewFilled(false); });
+    connect(FFilledAction, &QAction::triggered, this, [this] { SetPreviewFilled(true); });
+    FPreview->SetPopupMenu(previewMenu);
+    SetPreviewFilled(LastFilled);
     pl->addWidget(FPreview);
     FPreviewMessage = new QLabel(TranslateText("Не заданы параметры"), FPreviewPanel);
     FPreviewMessage->setAlignment(Qt::AlignCenter);
@@ -182,7 +217,31 @@ TFormParamFastEditor::TFormParamFastEditor(QWidget *Parent)
     connect(FGrid, &TParamStringGrid::TopLeftChanged, this, &TFormParamFastEditor::PlaceEditButton);
 }
 
-TFormParamFastEditor::~TFormParamFastEditor() = default;
+TFormParamFastEditor::~TFormParamFastEditor()
+{
+    // Stored for other readers of the settings; the window itself always
+    // opens centred or where its caller places it.
+    if (VtParams)
+        SaveWindowSize(*VtParams, this);
+    LastAngleX = FPreview->DS()->AngleX();
+    LastAngleY = FPreview->DS()->AngleY();
+}
+
+void TFormParamFastEditor::SetPreviewFilled(bool Filled)
+{
+    LastFilled = Filled;
+    FPreview->DS()->SetDrawMode(Filled ? dmShadeAndLines : dmLines);
+    FPreview->DS()->SetLineSmooth(Filled);
+    (Filled ? FFilledAction : FWireAction)->setChecked(true);
+    FPreview->Invalidate();
+}
+
+void TFormParamFastEditor::ResetRemembered()
+{
+    LastAngleX = 20;
+    LastAngleY = 20;
+    LastFilled = true;
+}
 
 TFastParamColumn &TFormParamFastEditor::AddColumn(const QString &Caption, const QString &Field, int Kind)
 {
@@ -416,6 +475,13 @@ bool TFormParamFastEditor::KeyAccepted(int Row, int Column, QChar Key) const
     return false;
 }
 
+bool TFormParamFastEditor::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::WindowActivate)
+        RefreshPreview();
+    return QDialog::event(Event);
+}
+
 bool TFormParamFastEditor::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Event->type() != QEvent::KeyPress)
@@ -556,8 +622,40 @@ void TFormParamFastEditor::RefreshPreview()
     shown->SetThickness1(16);
     shown->SetThickness2(16);
     shown->SetDefaultThroughDepth(16);
-    TFastener *fast = FPreview->Model()->Add(shown->MakeFastener(FPreview->DS()));
+    T3DPtr<TFastener> made = shown->MakeFastener(FPreview->DS());
+    made->Build();
+    TFastener *fast = FPreview->Model()->Add(std::move(made));
     fast->Build();
+    fast->DrillHoles();
+    const TParamFastType type = shown->Type();
+    if (type == pftMiniFix || type == pftShelfPin) {
+        fast->RotateX(Pi);
+        fast->SetPositionY(-shown->Thickness1());
+    } else if (type == pftHinge180) {
+        fast->RotateZ(Pi);
+    }
+    // The holes as cylinders, placed as the fitting is.
+    auto *holes = TObject3D::CreateOwned<T3DObjectList>(FPreview->Model());
+    holes->SetTransformation(fast->Transformation());
+    for (int i = 0; i < fast->Holes().Count(); ++i) {
+        const THole *h = fast->Holes()[i];
+        auto *c = TObject3D::CreateOwned<TExtrusionBody>(holes);
+        c->Contour().Add(std::make_unique<T2DCircle>(h->Radius));
+        c->SetThickness(h->Depth);
+        c->SetLocalMatrix(h->TransformMatrix());
+        c->SetMaterialName(TestMaterial);
+        if (shown->Color() != ParamGridNoColor)
+            c->SetColor(uint32_t(shown->Color()));
+        c->Build();
+    }
+    if (type != pftHole && type != pftBlindHole && type != pftKnobHandle && type != pftCabHandle &&
+        fast->DatumMode() != fdmNone) {
+        auto *limits = TObject3D::CreateOwned<TModelLimits>(FPreview->Model());
+        limits->SetDatumMode(fast->DatumMode());
+        limits->SetParamType(type);
+        shown->SetLimitsSize(limits);
+        limits->Build();
+    }
     FPreview->DS()->ViewAll(-1, false);
     FPreview->Invalidate();
 }

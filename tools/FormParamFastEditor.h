@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QToolButton;
 class TControl3D;
@@ -80,6 +81,14 @@ public:
     // The fastener shown in the preview (a copy; null before the first).
     const TParamFastener *PreviewFastener() const noexcept { return FPreviewFastener.get(); }
 
+    // The preview's menu: "Каркас" (lines only) and "С заливкой" (shaded with
+    // smoothed lines); the choice and the camera's angles are remembered for
+    // the program's run.
+    QAction *WireAction() const noexcept { return FWireAction; }
+    QAction *FilledAction() const noexcept { return FFilledAction; }
+    void SetPreviewFilled(bool Filled);
+    static void ResetRemembered();
+
     // The picture of the dimension letters of a kind, drawn by the program.
     static QPixmap DimensionPicture(TParamFastType Type, const QStringList &Letters);
 
@@ -105,6 +114,8 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // Activation refreshes the preview (a row may have changed meanwhile).
+    bool event(QEvent *Event) override;
 
 private:
     void FillRows();
@@ -131,4 +142,6 @@ private:
     TParamStringGrid *FGrid;
     QLabel *FHint;
     QToolButton *FEditButton;
+    QAction *FWireAction;
+    QAction *FFilledAction;
 };

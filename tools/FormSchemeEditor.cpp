@@ -3,11 +3,14 @@
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/ui/MessageDialogs.h"
+#include "core/VorParams.h"
 #include "core/VorParamsLibs.h"
+#include "core/ui/VorParamsUI.h"
 #include "furniture/FurnitureSchemes.h"
 #include "furniture/ParamFasteners.h"
 #include "kernel3d/XBS3DFile.h"
 #include "platform/Classes.h"
+#include "platform/NativeXml.h"
 #include "tools/HelperControls.h"
 
 #include <QCheckBox>
@@ -16,6 +19,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QSplitter>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -110,12 +115,20 @@ TFrmSchemeEditor::TFrmSchemeEditor(QWidget *Parent) : QDialog(Parent)
     FCopy = bar->addAction(TranslateText("Копировать схему"));
     layout->addWidget(bar);
 
-    auto *middle = new QHBoxLayout;
-    FList = new QListWidget(this);
-    FList->setMaximumWidth(260);
+    // The list at the left, beside the scheme's fields; the user moves the
+    // splitter between them and it is remembered.
+    FSplitter = new QSplitter(Qt::Horizontal, this);
+    FSplitter->setChildrenCollapsible(false);
+    FList = new QListWidget(FSplitter);
     FList->setContextMenuPolicy(Qt::ActionsContextMenu);
     FList->addActions({FAdd, FDel, FCopy});
-    middle->addWidget(FList);
+    FSplitter->addWidget(FList);
+    auto *right = new QWidget(FSplitter);
+    auto *middle = new QHBoxLayout(right);
+    middle->setContentsMargins(0, 0, 0, 0);
+    FSplitter->addWidget(right);
+    FSplitter->setStretchFactor(1, 1);
+    FSplitter->setSizes({220, 754});
 
     auto *keys = new TNumberKeys(this);
     auto *fields = new QFormLayout;
@@ -174,7 +187,7 @@ TFrmSchemeEditor::TFrmSchemeEditor(QWidget *Parent) : QDialog(Parent)
     FRelations->setItemDelegate(new TNumberDelegate(FRelations, keys));
     rl->addWidget(FRelations);
     middle->addWidget(FRelationsPanel);
-    layout->addLayout(middle, 1);
+    layout->addWidget(FSplitter, 1);
 
     auto *buttons = new QHBoxLayout;
     auto *ok = new QPushButton(TranslateText("ОК"), this);
@@ -275,12 +288,50 @@ TFrmSchemeEditor::TFrmSchemeEditor(QWidget *Parent) : QDialog(Parent)
             StoreRelations();
     });
     ClearFields(true);
+
+    resize(990, 380);
+    if (VtParams) {
+        const TXmlNode node = VtParams->GetFormParams(this);
+        SetSplitterPos(node.ReadInteger("SplitterPos", SplitterPos()));
+        LoadWindowSize(*VtParams, this);
+    }
 }
 
 TFrmSchemeEditor::~TFrmSchemeEditor()
 {
+    if (VtParams) {
+        VtParams->GetFormParams(this).WriteInteger("SplitterPos", SplitterPos(), -1);
+        SaveWindowSize(*VtParams, this);
+    }
     if (FSchemes)
         FSchemes->DoSort();
+}
+
+int TFrmSchemeEditor::SplitterPos() const
+{
+    return FPendingSplitterPos >= 0 || !FSplitter->isVisible() ? std::max(FPendingSplitterPos, 0)
+                                                                : FSplitter->sizes().value(0);
+}
+
+void TFrmSchemeEditor::SetSplitterPos(int Pos)
+{
+    // A hidden splitter has no width yet to place it in: it is placed when shown.
+    FPendingSplitterPos = std::max(Pos, 0);
+    if (FSplitter->isVisible())
+        ApplySplitterPos();
+}
+
+void TFrmSchemeEditor::ApplySplitterPos()
+{
+    if (FPendingSplitterPos < 0)
+        return;
+    const QList<int> sizes = FSplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int least = FList->minimumSizeHint().width();
+    // Both sides keep some room, whatever a damaged setting says.
+    const int pos = std::clamp(FPendingSplitterPos, least, std::max(total - 100, least));
+    FPendingSplitterPos = -1;
+    FSplitter->setSizes({pos, total - pos});
 }
 
 bool TFrmSchemeEditor::Edit(TParamFastGroup &Schemes, IFrmFastenerSelector *Selector)
@@ -330,6 +381,7 @@ void TFrmSchemeEditor::Setup(TInstallSchemes &Schemes, IFrmFastenerSelector *Sel
 void TFrmSchemeEditor::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
+    ApplySplitterPos();
     if (!FList->currentItem() && FList->count() > 0)
         FList->setCurrentRow(0);
 }
@@ -643,7 +695,8 @@ bool TFrmSchemeEditor::ChooseFitting(bool Main)
     const TParamFastener *param = nullptr;
     if (!FIFastenerSelector->SelectFastener(file, code, param, {fdmFaceFace, fdmFaceButt, fdmFaceEdge},
                                             {pftScrew, pftMiniFix, pftPin, pftHinge, pftLCorner, pftShelfPin,
-                                             pftHinge180}))
+                                             pftHinge180},
+                                            nullptr))
         return false;
     info.SetFileName(file);
     if (param) {

@@ -17,9 +17,11 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QSplitter;
 class QTableWidget;
 class QToolButton;
 class TInstallSchemes;
+class TMaterialList;
 class TInstallationScheme;
 class TParamFastGroup;
 class TParamFastener;
@@ -30,8 +32,10 @@ class IFrmFastenerSelector
 {
 public:
     virtual ~IFrmFastenerSelector() = default;
+    // MtList (may be null) is only kept by the window: the materials are the
+    // caller's, not the preview's.
     virtual bool SelectFastener(QString &ActiveFile, QString &Code, const TParamFastener *&Param, TFastFilter Filter,
-                                TParamFastFilter ParamFilter) = 0;
+                                TParamFastFilter ParamFilter, const TMaterialList *MtList) = 0;
 };
 
 class TFrmSchemeEditor : public QDialog
@@ -50,6 +54,10 @@ public:
 
     // What Edit does before showing the window.
     void Setup(TInstallSchemes &Schemes, IFrmFastenerSelector *Selector, TInstallationScheme *SelectedScheme);
+    // The width of the scheme list, left of the splitter; kept in the
+    // settings as "SplitterPos" with the window's placement.
+    int SplitterPos() const;
+    void SetSplitterPos(int Pos);
     // Every scheme not marked deleted is valid.
     bool SchemesValidation() const;
     // OK: closes when every scheme is valid; otherwise marks the invalid ones,
@@ -109,6 +117,9 @@ private:
     IFrmFastenerSelector *FIFastenerSelector = nullptr;
 
     QAction *FAdd, *FDel, *FCopy;
+    void ApplySplitterPos();
+    QSplitter *FSplitter;
+    int FPendingSplitterPos = -1;   // to place when shown; -1 none
     QListWidget *FList;
     QLineEdit *FName, *FMain, *FStart, *FEnd, *FStep, *FSecond, *FOffset;
     QLabel *FStartLabel, *FEndLabel, *FStepLabel, *FSecondLabel, *FOffsetLabel;

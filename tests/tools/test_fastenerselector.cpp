@@ -2,20 +2,25 @@
 #include "tools/FormFastenerSelector.h"
 
 #include "app/DoorFrameServices.h"
+#include "core/VorParams.h"
 #include "editing/Control3D.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/ParamFastenerKinds.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Materials3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/ObjectList3D.h"
 #include "tools/FastTreeImages.h"
 #include "tools/FormParamFastEditors.h"
 #include "tools/HelperControls.h"
 #include "furniture/ParamFasteners.h"
+#include "platform/NativeXml.h"
 
 #include <gtest/gtest.h>
 
 #include "NullDialogs.h"
+#include "TempSettings.h"
 #include "ToolsTestSupport.h"
 
 #include <QAction>
@@ -420,4 +425,53 @@ TEST_F(SelectorTest, ParamsEditsTheGroupAndSavesTheBase)
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     f.ParamsAction()->trigger();
     EXPECT_EQ(ReadBytes(Fast + "Fasteners.config"), before);
+}
+
+TEST_F(SelectorTest, CallersMaterialsReachThePreviewOfTheClassFunctionsOnly)
+{
+    GetFastenerCache()->Load(Fast, Frag);
+    TMaterialList mats;
+    mats.AddMaterial("Дуб");
+    // Checks the open window: it keeps the list, and its preview has the
+    // material exactly when Added.
+    const auto expectIn = [&mats](bool Added, bool ShowPreview) {
+        QTimer::singleShot(0, [&mats, Added, ShowPreview] {
+            auto *f = qobject_cast<TFrmFastenerSelector *>(QApplication::activeModalWidget());
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->MtList(), &mats);
+            if (ShowPreview)
+                f->PreviewBox()->setChecked(true);
+            ASSERT_NE(f->Preview(), nullptr);
+            EXPECT_EQ(f->Preview()->DS()->MtList()->MaterialExists("Дуб"), Added);
+            f->reject();
+        });
+    };
+    QString file, code;
+    // Preview shown after the list came.
+    expectIn(true, true);
+    EXPECT_FALSE(TFrmFastenerSelector::ChooseFastenerFile(file, code, {fdmFaceFace}, &mats));
+    // Preview shown (remembered) before the list came.
+    const TParamFastener *param = nullptr;
+    expectIn(true, false);
+    EXPECT_FALSE(TFrmFastenerSelector::ChooseFastener(file, code, param, {fdmFaceFace}, {pftScrew}, &mats));
+    // The nested window only keeps the list.
+    TFrmFastenerSelector outer(&Cache, {}, {pftJoint}, "");
+    expectIn(false, false);
+    EXPECT_FALSE(outer.SelectFastener(file, code, param, {fdmFaceFace}, {pftScrew}, &mats));
+    // The caller's list is only read.
+    EXPECT_EQ(mats.Count(), 1);
+    FreeFastenerCache();
+}
+
+TEST_F(SelectorTest, WindowSizeKeptInTheSettings)
+{
+    TTempSettings temp;
+    {
+        TFrmFastenerSelector f(&Cache, {}, AllKinds, "");
+        EXPECT_EQ(f.size(), QSize(650, 462));
+        f.resize(720, 530);
+    }
+    EXPECT_EQ(VtParams->FormData().FindNode("TFrmFastenerSelector").ReadInteger("Height"), 530);
+    TFrmFastenerSelector g(&Cache, {}, AllKinds, "");
+    EXPECT_EQ(g.size(), QSize(720, 530));
 }

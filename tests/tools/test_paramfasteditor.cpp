@@ -1,20 +1,32 @@
 // The group editor of the parametric fastener base and its kinds, offscreen.
 #include "tools/FormParamFastEditors.h"
 
+#include "core/VorParams.h"
+#include "editing/Control3D.h"
+#include "furniture/FurnArticles.h"
+#include "furniture/Fasteners.h"
 #include "furniture/ParamFastenerKinds.h"
 #include "furniture/ParamFasteners.h"
+#include "kernel3d/ContourExtrusion.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Model3D.h"
+#include "platform/NativeXml.h"
 #include "tools/HelperControls.h"
 
 #include <gtest/gtest.h>
 
 #include "NullDialogs.h"
+#include "TempSettings.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTimer>
 
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -228,6 +240,107 @@ TEST_F(ParamFastEditorTest, PreviewFollowsTheRowAndTellsInvalidOnes)
         e.Grid()->SetCell(0, c, "0");
     EXPECT_TRUE(e.PreviewMessage()->isVisibleTo(&e));
     EXPECT_EQ(e.PreviewMessage()->text(), "Не заданы параметры");
+    // A change the table did not report is shown when the window is activated.
+    {
+        const QSignalBlocker quiet(e.Grid());
+        for (int c = 1; c < e.NameColumn(); ++c)
+            e.Grid()->SetCell(0, c, "9");
+    }
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&e, &activate);
+    EXPECT_FALSE(e.PreviewMessage()->isVisibleTo(&e));
+    EXPECT_EQ(static_cast<const TScrewFastener *>(e.PreviewFastener())->h, 9);
     // The working copy holds only what Store puts there.
     EXPECT_EQ(e.Group().Count(), 1);
+}
+
+TEST_F(ParamFastEditorTest, PreviewShowsHoleCylindersAndTheLimitsBox)
+{
+    struct Case {
+        TParamFastType Kind;
+        bool Limits;   // holes and handles are shown without one
+    };
+    for (const Case c : {Case{pftScrew, true}, Case{pftBlindHole, false}}) {
+        SCOPED_TRACE(int(c.Kind));
+        std::unique_ptr<TFormParamFastEditor> e = CreateParamFastEditor(c.Kind);
+        TParamFastGroup g(c.Kind);
+        TParamFastener *f = g.AddNew();
+        f->SetName("Крепеж");
+        f->SetColor(0x123456);
+        for (const char *p : {"d", "d1", "d2", "h"})
+            if (f->metaObject()->indexOfProperty(p) >= 0)
+                f->setProperty(p, std::string_view(p) == "h" ? 30.0 : 8.0);
+        ASSERT_TRUE(f->IsValid());
+        e->Load(g);
+        T3DObjectList *model = e->Preview()->Model();
+        TList3D fasteners, cylinders, limits;
+        model->GetObjectsList(TFastener::StaticClass(), &fasteners);
+        model->GetObjectsList(TExtrusionBody::StaticClass(), &cylinders);
+        model->GetObjectsList(TModelLimits::StaticClass(), &limits);
+        ASSERT_EQ(fasteners.Count(), 1);
+        const auto *fast = static_cast<TFastener *>(fasteners[0]);
+        ASSERT_GT(fast->Holes().Count(), 0);
+        ASSERT_EQ(cylinders.Count(), fast->Holes().Count());
+        for (int i = 0; i < cylinders.Count(); ++i) {
+            const auto *body = static_cast<TExtrusionBody *>(cylinders[i]);
+            EXPECT_EQ(body->MaterialName(), "Test");
+            EXPECT_EQ(body->Color(), 0x123456u);
+            EXPECT_DOUBLE_EQ(body->Thickness(), fast->Holes()[i]->Depth);
+            // The cylinder's axis runs along its hole.
+            const TVector3d axis = body->NObjectToGlobal(TVector3d(0, 0, 1));
+            const TVector3d dir = fast->NObjectToGlobal(fast->Holes()[i]->Direction);
+            EXPECT_NEAR((axis - dir).Length(), 0, 1e-9);
+        }
+        ASSERT_EQ(limits.Count(), c.Limits ? 1 : 0);
+        if (c.Limits) {
+            const auto *box = static_cast<TModelLimits *>(limits[0]);
+            EXPECT_EQ(box->ParamType(), c.Kind);
+            EXPECT_EQ(box->DatumMode(), fast->DatumMode());
+        }
+    }
+}
+
+TEST_F(ParamFastEditorTest, PreviewModeAndCameraRememberedForTheRun)
+{
+    TFormParamFastEditor::ResetRemembered();
+    {
+        TScrewParamEditor e;
+        EXPECT_DOUBLE_EQ(e.Preview()->DS()->AngleX(), 20);
+        EXPECT_DOUBLE_EQ(e.Preview()->DS()->AngleY(), 20);
+        EXPECT_EQ(e.Preview()->DS()->DrawMode(), dmShadeAndLines);
+        EXPECT_TRUE(e.FilledAction()->isChecked());
+        EXPECT_EQ(e.Preview()->PopupMenu()->actions(), QList<QAction *>({e.WireAction(), e.FilledAction()}));
+        e.WireAction()->trigger();
+        EXPECT_EQ(e.Preview()->DS()->DrawMode(), dmLines);
+        EXPECT_FALSE(e.Preview()->DS()->LineSmooth());
+        e.Preview()->DS()->SetAngleX(35);
+        e.Preview()->DS()->SetAngleY(-10);
+    }
+    // The next editor, of another kind, opens as the last one was left.
+    THoleEditor h;
+    EXPECT_NEAR(h.Preview()->DS()->AngleX(), 35, 1e-9);
+    EXPECT_NEAR(h.Preview()->DS()->AngleY(), -10, 1e-9);
+    EXPECT_EQ(h.Preview()->DS()->DrawMode(), dmLines);
+    EXPECT_TRUE(h.WireAction()->isChecked());
+    h.FilledAction()->trigger();
+    EXPECT_EQ(h.Preview()->DS()->DrawMode(), dmShadeAndLines);
+    EXPECT_TRUE(h.Preview()->DS()->LineSmooth());
+    TFormParamFastEditor::ResetRemembered();
+}
+
+TEST_F(ParamFastEditorTest, PlacementStoredButNotRestored)
+{
+    TTempSettings temp;
+    QSize opened;
+    {
+        TScrewParamEditor e;
+        opened = e.size();
+        e.resize(opened + QSize(80, 40));
+    }
+    const TXmlNode node = VtParams->FormData().FindNode("TFormParamFastEditor");
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node.ReadInteger("Width"), opened.width() + 80);
+    EXPECT_EQ(node.ReadInteger("Height"), opened.height() + 40);
+    TScrewParamEditor again;
+    EXPECT_EQ(again.size(), opened);
 }

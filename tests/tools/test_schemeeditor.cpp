@@ -1,6 +1,7 @@
 // The fastening scheme editor, offscreen, with a scripted fitting chooser.
 #include "tools/FormSchemeEditor.h"
 
+#include "core/VorParams.h"
 #include "furniture/FurnitureSchemes.h"
 #include "furniture/ParamFastenerKinds.h"
 #include "furniture/ParamFasteners.h"
@@ -8,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "NullDialogs.h"
+#include "TempSettings.h"
 
 #include <QApplication>
+#include "platform/NativeXml.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,7 +28,7 @@ class TScriptedSelector : public IFrmFastenerSelector
 public:
     TScriptedSelector() : Screw(TParamFastener::CreateNew(pftScrew)) { Screw->SetName("Евровинт\rE-1"); }
     bool SelectFastener(QString &ActiveFile, QString &, const TParamFastener *&Param, TFastFilter Filter,
-                        TParamFastFilter ParamFilter) override
+                        TParamFastFilter ParamFilter, const TMaterialList *) override
     {
         Filters = Filter;
         ParamFilters = ParamFilter;
@@ -223,4 +226,35 @@ TEST_F(SchemeEditorTest, AddAndCopyAskAgainForTakenNames)
     names.Answers.clear();   // cancelled: nothing added
     f.CopyScheme();
     EXPECT_EQ(List.Count(), 3);
+}
+
+TEST(SchemeEditorSettings, SplitterAndPlacementKept)
+{
+    TTempSettings temp;
+    {
+        TFrmSchemeEditor f;
+        // Wide enough for the list to take 300 beside the fields.
+        f.resize(1300, 420);
+        f.show();
+        f.SetSplitterPos(300);
+        EXPECT_EQ(f.SplitterPos(), 300);
+    }
+    TXmlNode node = VtParams->GetFormParams(QByteArray("TFrmSchemeEditor"));
+    EXPECT_EQ(node.ReadInteger("SplitterPos"), 300);
+    EXPECT_EQ(node.ReadInteger("Width"), 1300);
+    {
+        TFrmSchemeEditor f;
+        f.show();
+        EXPECT_EQ(f.SplitterPos(), 300);
+        EXPECT_EQ(f.size(), QSize(1300, 420));
+    }
+    // A damaged value leaves both sides some room.
+    for (const int pos : {-5, 0, 100000}) {
+        SCOPED_TRACE(pos);
+        node.WriteInteger("SplitterPos", pos, -1);
+        TFrmSchemeEditor f;
+        f.show();
+        EXPECT_GT(f.SplitterPos(), 0);
+        EXPECT_LT(f.SplitterPos(), f.width() - 50);
+    }
 }

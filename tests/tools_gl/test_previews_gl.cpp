@@ -14,6 +14,7 @@
 #include "tools/FormParamFastEditors.h"
 #include "tools/HelperControls.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
@@ -38,6 +39,8 @@ QImage Draw(QWidget &Window, TControl3D *View)
     Window.show();
     EXPECT_TRUE(PumpUntil([&] { return View->RCAvailable(); }, 10000));
     View->DS()->ViewAll(-1, false);
+    // A picture taken before is not handed out again.
+    View->SetDrawFromBitmap(false);
     QImage img;
     View->DrawPictureToBitmap(img);
     EXPECT_EQ(img.size(), QSize(W, H));
@@ -83,9 +86,11 @@ TEST(PreviewsGL, SelectorShowsTheChosenParametricFastener)
     EXPECT_NE(pin->Thickness1(), 16);
 }
 
+// The fitting with its hole cylinders and its limits box, shaded and as lines.
 TEST(PreviewsGL, GroupEditorShowsTheCurrentRow)
 {
     RegisterParamFastenerKinds();
+    TFormParamFastEditor::ResetRemembered();
     TParamFastGroup g(pftScrew);
     g.SetName("Евровинты");
     auto *screw = static_cast<TScrewFastener *>(g.AddNew());
@@ -98,6 +103,10 @@ TEST(PreviewsGL, GroupEditorShowsTheCurrentRow)
     const QImage img = Draw(e, e.Preview());
     EXPECT_TRUE(DrawnInTheMiddle(img));
     ExpectGolden(img, QStringLiteral("group_editor_screw.png"));
+    e.WireAction()->trigger();
+    const QImage lines = Draw(e, e.Preview());
+    EXPECT_NE(lines, img);
+    ExpectGolden(lines, QStringLiteral("group_editor_screw_lines.png"));
 }
 
 TEST(PreviewsGL, HoleEditorShowsTheFittingModel)
