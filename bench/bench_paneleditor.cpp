@@ -1,6 +1,7 @@
 // The panel editor after a change of its contour or banding: every element's
 // banding record checked, the bands renumbered and their signs rebuilt, on
-// a panel of 100 and of 1,000 banded sides.
+// a panel of 100 and of 1,000 banded sides (the signs drawn by the drawing
+// generator on a copy of the panel).
 #include "../tests/common/ActionHarness.h"
 
 #include "editing/PanelEditor.h"

@@ -49,20 +49,28 @@ public:
         return CalcMstbDrawing(std::max(hi.x - lo.x, hi.y - lo.y), SignScaleKoef);
     }
 
-    // Per band: a tick with an arrow from the middle of its side, its sign,
-    // and its number when numbers are shown.
+    // Per band: a tick into the panel from its side, its sign, and its
+    // number when numbers are shown. The bands of one side share it out
+    // evenly, so that each sign can be seen and picked; a lone band sits in
+    // the middle.
     void DrawButtsSpecznaks(const TFurnPanel &Panel, TOblBufer &Layer) override
     {
         const double mm = 1 / GetDrawMstb(Panel);   // one sheet millimetre in model units
         const TPColor colour{0, true};
+        const int sides = Panel.Contour().Count();
+        std::vector<int> onSide(size_t(std::max(sides, 0)), 0), placed(onSide.size(), 0);
+        for (int i = 0; i < Panel.Butts().Count(); ++i)
+            if (const int e = Panel.Butts()[i]->ElemIndex(); e >= 0 && e < sides)
+                ++onSide[size_t(e)];
         for (int i = 0; i < Panel.Butts().Count(); ++i) {
             const TFurnButt *b = Panel.Butts()[i];
             const int e = b->ElemIndex();
-            if (e < 0 || e >= Panel.Contour().Count())
+            if (e < 0 || e >= sides)
                 continue;
             const T2DElement *side = Panel.Contour().Objects(e);
+            const double at = double(++placed[size_t(e)]) / (onSide[size_t(e)] + 1);
             T2DPoint mid{0, 0}, normal{0, 1};
-            if (!side->PointOn(0.5, mid) || !side->NormalOn(0.5, normal))
+            if (!side->PointOn(at, mid) || !side->NormalOn(at, normal))
                 continue;
             auto sign = std::make_unique<TSpecznak>(colour);
             const T2DPoint tip = AddScaled2D(mid, normal, -8 * mm);

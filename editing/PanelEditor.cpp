@@ -5,6 +5,7 @@
 #include "editing/ActionNotify.h"
 #include "editing/DynParameters.h"
 #include "editing/PanelBandTools.h"
+#include "editing/PanelButtSpecznaks.h"
 #include "editing/VirtualKeys.h"
 #include "furniture/FurnClassesParams.h"
 #include "furniture/FurnPanel.h"
@@ -17,7 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <set>
+#include <tuple>
 
 // ===========================================================================
 // TContourEditorElemData
@@ -179,7 +182,6 @@ void TFurnPanelCustomEditor::FreeData()
 {
     FButtData.Clear();
     FInfoData.Clear();
-    FFastenerList.clear();
     // Elements still pointing at the records lose them before they go.
     if (EditContour())
         for (T2DElement *e : *EditContour())
@@ -313,35 +315,40 @@ void TFurnPanelCustomEditor::ContentChanged()
 
 void TFurnPanelCustomEditor::WriteBack(TFurnPanel *Target)
 {
-    Target->Butts().Clear();
-    FPanelButtsExists = false;
-    FPanelCutsExists = false;
+    std::tie(FPanelButtsExists, FPanelCutsExists) = WriteBands(*Target);
+}
+
+std::pair<bool, bool> TFurnPanelCustomEditor::WriteBands(TFurnPanel &Target) const
+{
+    Target.Butts().Clear();
+    bool butts = false, cuts = false;
     if (!EditContour())
-        return;
+        return {butts, cuts};
     for (int i = 0; i < EditContour()->Count(); ++i) {
         const TContourEditorElemData *d = ElemData(EditContour()->Objects(i));
         if (!d)
             continue;
         for (int k = 0; k < d->Butts().Count(); ++k) {
-            TFurnButt *b = Target->Butts().Add();
+            TFurnButt *b = Target.Butts().Add();
             b->Assign(*d->Butts()[k]);
             b->SetElemIndex(i);
-            FPanelButtsExists = true;
+            butts = true;
         }
         for (int k = 0; k < d->Cuts().Count(); ++k) {
-            TFurnCut *c = Target->Cuts().Add();
+            TFurnCut *c = Target.Cuts().Add();
             c->Assign(*d->Cuts()[k]);
             c->SetIndexOfPanelElem(i);
-            FPanelCutsExists = true;
+            cuts = true;
         }
     }
     std::vector<TFurnButt *> order;
-    for (int i = 0; i < Target->Butts().Count(); ++i)
-        order.push_back(Target->Butts()[i]);
+    for (int i = 0; i < Target.Butts().Count(); ++i)
+        order.push_back(Target.Butts()[i]);
     std::stable_sort(order.begin(), order.end(), [](const TFurnButt *a, const TFurnButt *b) { return a->Tag() < b->Tag(); });
-    Target->Butts().Sort([&order](const TFurnButt *a, const TFurnButt *b) {
+    Target.Butts().Sort([&order](const TFurnButt *a, const TFurnButt *b) {
         return std::find(order.begin(), order.end(), a) < std::find(order.begin(), order.end(), b);
     });
+    return {butts, cuts};
 }
 
 void TFurnPanelCustomEditor::RemoveButts(const std::vector<TFurnButt *> &Bands)
@@ -511,28 +518,37 @@ bool TFurnPanelCustomEditor::CheckEditedContour()
 
 void TFurnPanelCustomEditor::UpdateButtsSpecznaks()
 {
+    // The element under the cursor may be a sign about to go.
     SetCurElem(nullptr);
-    FButtData.Clear();
-    if (!FDrawSpecznaks || FShowFullInfo || !EditContour())
+    if (!FPanel || !EditContour()) {
+        FButtData.Clear();
+        FInfoData.Clear();
         return;
-    // One sign per band in band order: a tick across the middle of its side,
-    // inside the contour clear of the side, one step further in per band on it.
-    const double step = std::max(PixelsToModel(12), 1e-6);
-    for (const T2DElement *e : *EditContour()) {
-        const TContourEditorElemData *d = ElemData(e);
-        if (!d)
-            continue;
-        T2DPoint p{0, 0}, n{0, 0};
-        if (!e->PointOn(0.5, p) || !e->NormalOn(0.5, n))
-            continue;
-        for (int i = 0; i < d->Butts().Count(); ++i) {
-            auto sign = std::make_unique<T2DElemList>();
-            const T2DPoint a = p - n * (step * (i + 1));
-            const T2DPoint b = p - n * (step * (i + 1.7));
-            sign->AddLine(a.x, a.y, b.x, b.y);
-            FButtData.Add(std::move(sign));
-        }
     }
+    TButtSignsSource src;
+    src.Panel = FPanel;
+    src.Contour = EditContour();
+    src.ContMatrix = ContMatrix();
+    src.WriteBack = [this](TFurnPanel &Copy) { WriteBands(Copy); };
+    src.DrawingMode = FShowFullInfo;
+    src.ShowButtsNumbers = FShowButtsNumbers;
+    src.DrawSpecznaks = FDrawSpecznaks;
+    ::UpdateButtsSpecznaks(src, FButtData, FInfoData);
+    // The generator draws in banding order, as the copy lists the bands; a
+    // sign is picked by its band's number, which runs over the sides.
+    const std::vector<TFurnButt *> all = AllButts();
+    const int n = int(all.size());
+    if (FButtData.Count() != n)
+        return;
+    std::vector<int> drawnNumber(all.size());
+    std::iota(drawnNumber.begin(), drawnNumber.end(), 0);
+    std::stable_sort(drawnNumber.begin(), drawnNumber.end(),
+                     [&all](int a, int b) { return all[size_t(a)]->Tag() < all[size_t(b)]->Tag(); });
+    std::vector<std::unique_ptr<T2DElement>> byNumber(all.size());
+    for (int j = n - 1; j >= 0; --j)
+        byNumber[size_t(drawnNumber[size_t(j)])].reset(FButtData.Extract(j));
+    for (auto &sign : byNumber)
+        FButtData.Add(std::move(sign));
 }
 
 void TFurnPanelCustomEditor::FullInfoClick(IDynControl *)

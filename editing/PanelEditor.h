@@ -15,6 +15,7 @@
 #include "furniture/FurnParts.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IActionNotificationWindow;
@@ -120,7 +121,6 @@ public:
     virtual void UpdateButtsSpecznaks();
     T2DElemList &ButtData() noexcept { return FButtData; }
     T2DElemList &InfoData() noexcept { return FInfoData; }
-    const std::vector<TObject3D *> &FastenerList() const noexcept { return FFastenerList; }
     bool ShowFullInfo() const noexcept { return FShowFullInfo; }
     bool ShowButtsNumbers() const noexcept { return FShowButtsNumbers; }
     IDynButton *BtnFullInfo() const noexcept { return FBtnFullInfo; }
@@ -162,6 +162,9 @@ private:
         return dynamic_cast<T *>(RunSubAction(TActionClass::Of<T>()));
     }
     bool ContourDiffersFromPanel() const;
+    // WriteBack without touching the editor: whether bands and grooves were
+    // written.
+    std::pair<bool, bool> WriteBands(TFurnPanel &Target) const;
     void StepHistory(bool Back);
     void FreeData();
 
@@ -172,7 +175,6 @@ private:
     bool FPanelButtsExists = false;
     bool FPanelCutsExists = false;
     bool FButtsChanged = false;
-    std::vector<TObject3D *> FFastenerList;
     bool FDrawSpecznaks = false;
     bool FShowFullInfo = false;
     bool FShowButtsNumbers = false;

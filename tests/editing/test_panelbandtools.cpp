@@ -5,6 +5,7 @@
 #include "ActionHarness.h"
 #include "FakeGLContextSystem.h"
 #include "NullDialogs.h"
+#include "RecordingNotifyWindow.h"
 #include "TempSettings.h"
 
 #include "core/MaterialDB.h"
@@ -13,6 +14,7 @@
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/typePrim.h"
 #include "editing/ActionOptions.h"
+#include "editing/ContourCheck.h"
 #include "editing/Control3D.h"
 #include "editing/FormButtsChangeOrder.h"
 #include "editing/PanelBandTools.h"
@@ -36,6 +38,8 @@ namespace {
 
 struct BandToolsTest : ::testing::Test
 {
+    // Declared first: the control goes before the window it was given.
+    TRecordingNotifyWindow Wnd;
     TFakeContextSystem *Sys = new TFakeContextSystem;
     TGLContextGroup Group{std::unique_ptr<IGLContextSystem>(Sys)};
     std::unique_ptr<TControl3D> Control;
@@ -112,12 +116,13 @@ struct BandToolsTest : ::testing::Test
         Side(I)->PointOn(0.5, m);
         ClickPixel(Pixel(m));
     }
-    // A click on band sign Number.
+    // A click on band sign Number: the inner end of its tick, clear of the
+    // side it starts on.
     void ClickSign(int Number)
     {
         const T2DElement *s = Ed()->ButtData().Objects(Number);
         T2DPoint m;
-        s->AsList().Objects(0)->PointOn(0.5, m);
+        s->AsList().Objects(0)->PointOn(1, m);
         ClickPixel(Pixel(m));
     }
     void Key(int K, Qt::KeyboardModifiers M = Qt::NoModifier)
@@ -228,6 +233,7 @@ TEST_F(BandToolsTest, BrokenEdgingIsNotApplied)
         TDraftValueScope<Pnt> base(DraftState().KomPoints[3], Pnt{0, 0});
         TRWFiles::WriteFrgToFile(frg, file);
     }
+    Control->ActionOptions()->SetNotifyWindow(&Wnd);
     StartEditor();
     auto mt = Material("Кант");
     mt->SetEdging(file);
@@ -238,6 +244,12 @@ TEST_F(BandToolsTest, BrokenEdgingIsNotApplied)
     EXPECT_EQ(boxes.Texts, QStringList({"Ошибка в профиле канта " + file}));
     EXPECT_EQ(Bands(), 0);
     EXPECT_EQ(Steps(), steps);
+    // The profile's faults are listed, but their indices are the profile's:
+    // nothing of the edited contour is selected for them.
+    ASSERT_FALSE(Wnd.Entries.empty());
+    for (const auto &e : Wnd.Entries)
+        EXPECT_FALSE(dynamic_cast<TFurnContourError *>(e.get())) << e->Description().toStdString();
+    EXPECT_EQ(Ed()->Selection().Count(), 0);
 }
 
 TEST_F(BandToolsTest, UndoRestartsTheBandToolAndSpaceEndsIt)
@@ -278,7 +290,7 @@ TEST_F(BandToolsTest, DeleteKeyRemovesPickedSigns)
     ASSERT_EQ(Ed()->ButtData().Count(), 3);
     Ed()->AddToSelection(Ed()->ButtData().Objects(0), false);
     Ed()->AddToSelection(Ed()->ButtData().Objects(2), false);
-    Ed()->DeleteSelection();
+    Key(Qt::Key_Delete);
     ASSERT_EQ(Bands(), 1);
     EXPECT_EQ(Ed()->AllButts()[0]->Material(), "1");
     EXPECT_EQ(Ed()->ButtData().Count(), 1);

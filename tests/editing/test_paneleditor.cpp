@@ -3,6 +3,7 @@
 // the write-back as one model step with its caption, cancel, the stored
 // bytes of banded panels, material replacement and the panel checks.
 #include "PanelEditorFixture.h"
+#include "RecordingNotifyWindow.h"
 #include "TestFiles.h"
 
 #include "editing/ActionNotify.h"
@@ -51,41 +52,6 @@ void ExpectGolden(const char *Name, const QByteArray &Bytes)
     EXPECT_EQ(Bytes.toHex(), FileBytes(GoldenPath(Name)).toHex()) << Name;
 }
 
-class TRecordingNotifyWindow : public TObject, public IActionNotificationWindow
-{
-public:
-    TObject *GetObject() override { return this; }
-    void SetCaption(const QString &Value) override { Caption = Value; }
-    bool Visible() override { return Shown; }
-    void SetVisible(bool Value) override { Shown = Value; }
-    TNotifyEvent OnUpdate() override { return {}; }
-    void SetOnUpdate(const TNotifyEvent &) override {}
-    TActionNotify *Add(std::unique_ptr<TActionNotify> Notice) override
-    {
-        Texts << Notice->Description();
-        Entries.push_back(std::move(Notice));
-        Shown = true;
-        return Entries.back().get();
-    }
-    void AddButton(std::unique_ptr<TNotifyWindowButton>) override {}
-    void Clear() override
-    {
-        Entries.clear();
-        Texts.clear();
-    }
-    void Open(const QString &ACaption) override
-    {
-        Clear();
-        Shown = true;
-        Caption = ACaption;
-    }
-    void Close() override { Shown = false; }
-
-    QString Caption;
-    bool Shown = false;
-    QStringList Texts;
-    std::vector<std::unique_ptr<TActionNotify>> Entries;
-};
 
 } // namespace
 
@@ -179,6 +145,47 @@ TEST_F(PanelEditorTest, RemovingABandTakesItsWholeCutGroup)
     EXPECT_EQ(Materials(), QStringList({"single"}));
     PEd()->ClearAllButts();
     EXPECT_TRUE(PEd()->AllButts().empty());
+}
+
+// The signs come from the drawing generator: one per band in band order,
+// each on its own side, the bands of one side spread along it. Drawing mode
+// shows the panel drawing instead;
+// leaving it brings the signs back (its holes: test_panelbuttspecznaks).
+TEST_F(PanelEditorTest, SignsOnTheirSidesAndDrawingModeShowsThePanel)
+{
+    FurnAddButt(Panel, 0, "A");
+    FurnAddButt(Panel, 2, "C");
+    FurnAddButt(Panel, 0, "B");
+    StartPanel();
+
+    const T2DElemList &signs = PEd()->ButtData();
+    ASSERT_EQ(signs.Count(), 3);
+    EXPECT_EQ(PEd()->InfoData().Count(), 0);
+    T2DPoint at[3];
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_TRUE(signs.Objects(n)->IsList()) << n;
+        ASSERT_TRUE(signs.Objects(n)->AsList().Objects(0)->PointOn(0, at[n]));
+    }
+    // Bands 0 and 1 are the first side's, band 2 the third's.
+    for (int n = 0; n < 3; ++n)
+        EXPECT_NEAR(Side(n < 2 ? 0 : 2)->DistanceToPoint(at[n]), 0, 1e-6) << n;
+    EXPECT_GT(Distance2D(at[0], at[1]), 100);
+
+    auto *full = static_cast<TFakeDynButton *>(PEd()->BtnFullInfo());
+    ASSERT_TRUE(full);
+    full->Click();
+    ASSERT_TRUE(PEd()->ShowFullInfo());
+    EXPECT_EQ(PEd()->ButtData().Count(), 0);
+    EXPECT_GT(PEd()->InfoData().Count(), 0);
+    // The outline lies on the edited contour.
+    T2DPoint lo, hi, clo, chi;
+    PEd()->InfoData().Gabarits(lo, hi);
+    PEd()->EditContour()->Gabarits(clo, chi);
+    EXPECT_NEAR(Distance2D(lo, clo) + Distance2D(hi, chi), 0, 1e-6);
+
+    full->Click();
+    EXPECT_EQ(PEd()->ButtData().Count(), 3);
+    EXPECT_EQ(PEd()->InfoData().Count(), 0);
 }
 
 TEST_F(PanelEditorTest, RenumberingGivesACutGroupOneTag)
@@ -388,7 +395,7 @@ TEST_F(PanelEditorTest, PanelContourChecks)
         }
         TRecordingNotifyWindow wnd;
         EXPECT_EQ(TFurnPanelCustomEditor::CheckPanelContour(p, p->Contour(), nullptr, &wnd), c.Faults == 0);
-        EXPECT_EQ(wnd.Texts.size(), c.Faults);
+        EXPECT_EQ(wnd.Texts().size(), c.Faults);
         if (c.Faults) {
             EXPECT_EQ(wnd.Caption, "Ошибки контура");
             EXPECT_EQ(static_cast<TActionObjectNotify *>(wnd.Entries[0].get())->Obj(), p);
@@ -400,7 +407,7 @@ TEST_F(PanelEditorTest, PanelContourChecks)
     p->SetMaterialWidth(250.5);
     TRecordingNotifyWindow wnd;
     TFurnPanelCustomEditor::CheckPanelContour(p, p->Contour(), nullptr, &wnd);
-    EXPECT_EQ(wnd.Texts, QStringList({"Ширина контура превышает ширину погонного материала (250.5 мм)"}));
+    EXPECT_EQ(wnd.Texts(), QStringList({"Ширина контура превышает ширину погонного материала (250.5 мм)"}));
 }
 
 TEST_F(PanelEditorTest, FaultyContourBlocksFinishing)
@@ -413,7 +420,7 @@ TEST_F(PanelEditorTest, FaultyContourBlocksFinishing)
     Changed();
     Finish();
     ASSERT_TRUE(Host.Action);
-    EXPECT_EQ(wnd.Texts.size(), 1);
+    EXPECT_EQ(wnd.Texts().size(), 1);
     EXPECT_EQ(Panel->Butts().Count(), 0);
     // A contour that does not close is a fault of its own, naming the editor's elements.
     Panel->SetMaterialWidth(0);

@@ -1,5 +1,6 @@
 // The panel editor in a model view shown in a real context: a banded panel
-// with its band signs, compared with the golden picture beside this file.
+// with its band signs (each a tick from its side and the band's sign),
+// compared with the golden picture beside this file.
 #include "editing/Control3D.h"
 #include "editing/PanelEditor.h"
 #include "furniture/FurnPanel.h"
@@ -35,6 +36,7 @@ TEST(PanelEditorGL, BandedPanelShowsItsBandSigns)
         b->SetElemIndex(elem);
         b->SetMaterial(QStringLiteral("Кромка"));
         b->SetThickness(2);
+        b->SetSign(QStringLiteral("К"));
     }
     ds->ActiveViewport()->SetDrawMode(dmLines);
     ds->Model()->Build();
