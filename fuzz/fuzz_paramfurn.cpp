@@ -16,6 +16,7 @@
 #include "furniture/FurnBlocks.h"
 #include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Kernel3D.h"
 
 #include <QTemporaryDir>
 
