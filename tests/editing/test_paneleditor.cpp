@@ -11,6 +11,9 @@
 
 #include <QDir>
 
+// The folder of the stored fixtures (a generated unit).
+extern const char EditingDataDir[];
+
 namespace {
 
 struct PanelEditorTest : PanelEditorFixture
@@ -41,7 +44,7 @@ struct PanelEditorTest : PanelEditorFixture
 
 QString GoldenPath(const char *Name)
 {
-    return QStringLiteral(TV_EDITING_DATA "/panel_editor/") + QLatin1String(Name);
+    return QString::fromUtf8(EditingDataDir) + QLatin1String("/panel_editor/") + QLatin1String(Name);
 }
 
 // The golden file, written anew when TV_WRITE_GOLDEN is set.
