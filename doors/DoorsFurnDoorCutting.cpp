@@ -377,6 +377,14 @@ TAnimBlock3D *TFurnDoorCutting::MakeDoor(const TRange3d &AGabs, int ADoorIndex, 
     TAnimBlock3D *block = CreateDoorBlock();
     block->SetName(params->Name());
     block->SetPosition(TVector3d(AGabs.Min.x, AGabs.Min.y, 0));
+    // The block's box is worked out once its door is complete, not again for
+    // every body added to it.
+    struct TUpdateGuard
+    {
+        TObject3D *Obj;
+        ~TUpdateGuard() { Obj->EndUpdate(); }
+    } guard{block};
+    block->BeginUpdate();
 
     bool mirror = false;
     const TDoorParamsCuttingDoors &doors = *params->Doors();
@@ -616,6 +624,10 @@ void AddEndPlanes(TExtrusionBody *ABody, const std::vector<const T2DElemList *> 
             PlaneFromPoints(a, b, c, plane);
             if (std::abs(plane.N.z) > 1e-12) {
                 const double t = -plane.d / plane.N.z;
+                // A square cap at an end of the body cuts nothing.
+                const double slant = std::hypot(plane.N.x, plane.N.y) / std::abs(plane.N.z);
+                if (slant < 1e-7 && (std::abs(t) < Tol || std::abs(t - 2 * half) < Tol))
+                    continue;
                 if ((t <= half) != (plane.N.z >= 0)) {
                     plane.N = plane.N * -1.0;
                     plane.d = -plane.d;
@@ -675,7 +687,9 @@ void TFurnDoorCutting::MakeSeparateProfiles(const TCuttingLineData &AData, TPara
         if (!StripSpan(Strips, a, d, u0, u1) || u1 - u0 < Tol)
             return;
         profile->Prepare(u1 - u0);
-        TExtrusionBody *body = ABlock->Add(profile->MakeExtrusion(Designer()));
+        // Built once, with its end planes.
+        TExtrusionBody *body = ABlock->Add(TObject3D::Create<TExtrusionBody>(Designer()));
+        profile->BuildExtrusion(body);
         body->SetName(AData.Name_SeparateProfile);
         body->RotateX(-Pi / 2);
         body->RotateZ(angle + (AFromEnd ? Pi / 2 : -Pi / 2));
