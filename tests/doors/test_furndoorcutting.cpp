@@ -86,8 +86,9 @@ struct CuttingBuildTest : FurnTest
         cut->LayerInd = C.Layer;
         Params.Doors()->GetDoor(ADoor)->Cuts().push_back(std::move(cut));
     }
-    // Boxes of 500 x 1000 side by side, 4 deep at z 100..104.
-    bool Build(int ABoxes)
+    // Boxes of 500 x 1000 side by side, 4 deep at z 100..104, framed by
+    // AFrame on every side when given (as a frame door leaves them).
+    bool Build(int ABoxes, TParamFurnProfileEnd *AFrame = nullptr, double AInsert = 0)
     {
         Builder.ParamsBase = &Params;
         Builder.SetOwner(M);
@@ -95,6 +96,11 @@ struct CuttingBuildTest : FurnTest
             Reports.push_back({Progress, Info});
         };
         Builder.GabaritsDoors().CalcDoorsGabarits(TRange3d{{0, 0, 0}, {500.0 * ABoxes, 1000, 104}}, ABoxes, 4);
+        for (int i = 0; i < ABoxes; ++i) {
+            TGabaritsDoor &box = *Builder.GabaritsDoors()[i];
+            box.Profile_Vert = box.Profile_Top = box.Profile_Bottom = AFrame;
+            box.FrameInsert = T2DRect{AInsert, AInsert, AInsert, AInsert};
+        }
         return Builder.Make();
     }
     template <class T>
@@ -148,6 +154,9 @@ TEST_F(CuttingBuildTest, FieldsAndProfilesTileTheDoorFace)
         // The panels' area and the profiles' length, both sides counted.
         double Area;
         double ProfileLength;
+        // A frame profile 8 deep with the filling 3 in it: the cuts' profiles
+        // stop 5 inside the box's edges.
+        bool Framed = false;
     };
     const double W = 500, H = 1000;
     const TCase cases[] = {
@@ -171,7 +180,12 @@ TEST_F(CuttingBuildTest, FieldsAndProfilesTileTheDoorFace)
          2 * (W + H - 2 * SepX1)},
         {"a cut beyond the door is clipped", {{-0.5, 0.25, 1.5, 0.25}}, 2, 2, W * H - 2 * PanelSetBack * W, 2 * W},
         {"a cut of a negative layer is dropped", {{0, 0.5, 1, 0.5, -1}}, 1, 0, W * H, 0},
+        {"one cut across a framed box", {{0, 0.5, 1, 0.5}}, 2, 2, W * H - 2 * PanelSetBack * W, 2 * (W - 2 * 5), true},
     };
+    TParamFurnProfileEnd frame;
+    frame.SetX1(20);
+    frame.SetX2(8);
+    frame.SetY1(30);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         M->Clear();
@@ -181,7 +195,7 @@ TEST_F(CuttingBuildTest, FieldsAndProfilesTileTheDoorFace)
         Design(1);
         for (const TCutSpec &cut : c.Cuts)
             AddCut(0, cut);
-        ASSERT_TRUE(Build(1));
+        ASSERT_TRUE(Build(1, c.Framed ? &frame : nullptr, 3));
 
         const std::vector<TFurnPanel *> fields = Fields(0);
         const std::vector<TExtrusionBody *> profiles = Profiles(0);
