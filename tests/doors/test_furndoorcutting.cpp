@@ -479,3 +479,23 @@ TEST_F(CuttingBuildTest, PreviewBuildsCuttingDoorsThatSurviveTheHandOverCopy)
     EXPECT_EQ(copiedBodies, bodies);
     EXPECT_NEAR(copiedVolume, volume, 1e-6 * volume);
 }
+
+// A box with no width or no height (a niche squeezed to nothing) gives its
+// door block and no field, even with cuts and the shared layout's own door.
+TEST_F(CuttingBuildTest, BoxesOfNoSizeGiveNoFields)
+{
+    Design(1);
+    AddCut(0, {0, 0, 1, 1});
+    AddCut(0, {0, 1, 1, 0, 5});
+    Builder.ParamsBase = &Params;
+    Builder.SetOwner(M);
+    for (const TRange3d &box : {TRange3d{{0, 0, 0}, {0, 1000, 4}}, TRange3d{{0, 0, 0}, {500, 0, 4}}}) {
+        SCOPED_TRACE(box.Width());
+        for (const int index : {0, -1}) {
+            TAnimBlock3D *block = Builder.MakeDoor(box, index, nullptr);
+            ASSERT_NE(block, nullptr);
+            for (int i = 0; i < block->Count(); ++i)
+                EXPECT_NE(block->GetObjectByIndex(i)->Name(), QStringLiteral("NAME_INSERT"));
+        }
+    }
+}
