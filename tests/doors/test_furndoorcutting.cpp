@@ -499,3 +499,26 @@ TEST_F(CuttingBuildTest, BoxesOfNoSizeGiveNoFields)
         }
     }
 }
+
+// The shared layout is drawn over the whole row: its cuts cross every door
+// they reach, at their place in the row.
+TEST_F(CuttingBuildTest, TheSharedLayoutRunsAcrossTheRow)
+{
+    Design(2);
+    AddCut(-1, {0, 0.5, 1, 0.5});
+    AddCut(-1, {0.75, 0, 0.75, 1});
+    ASSERT_TRUE(Build(2));
+    EXPECT_EQ(Fields(0).size(), 2u);
+    ASSERT_EQ(Fields(1).size(), 4u);
+    // Door 1's vertical profiles stand on either side of x = 750 of the row.
+    int vertical = 0;
+    for (const TExtrusionBody *b : Profiles(1)) {
+        const TRange3d box = WorldBox(b);
+        if (box.Height() < 400)
+            continue;
+        ++vertical;
+        EXPECT_NEAR(std::min(std::abs(box.Min.x - 750), std::abs(box.Max.x - 750)), 0, 1e-6);
+        EXPECT_NEAR(box.Width(), SepX1, 1e-6);
+    }
+    EXPECT_EQ(vertical, 4);
+}
