@@ -522,3 +522,24 @@ TEST_F(CuttingBuildTest, TheSharedLayoutRunsAcrossTheRow)
     }
     EXPECT_EQ(vertical, 4);
 }
+
+// A field on cells of no material, or of an index the design has no
+// material for (a damaged file), is made of the design's default material.
+TEST_F(CuttingBuildTest, FieldsWithoutAMaterialTakeTheDefault)
+{
+    for (const uint8_t value : {TDoorParamsCuttingDoor::NoCuttingMaterial, uint8_t(9)}) {
+        SCOPED_TRACE(int(value));
+        M->Clear();
+        Params.Doors()->SetSize(0);
+        Params.Materials()->Clear();
+        Builder.GabaritsDoors().Clear();
+        Design(1);
+        Paint(0, 0, 0, 500, 1000, value);
+        ASSERT_TRUE(Build(1));
+        const std::vector<TFurnPanel *> fields = Fields(0);
+        ASSERT_EQ(fields.size(), 1u);
+        const TDoorMaterialCustom *d = Params.Materials()->DefaultMaterial();
+        EXPECT_EQ(fields[0]->MaterialName(), d->MaterialName());
+        EXPECT_DOUBLE_EQ(fields[0]->Thickness(), d->Thickness());
+    }
+}
