@@ -49,6 +49,15 @@ TFrmFurnCustom::TFrmFurnCustom(const TFurnFrameSpec &Spec, QWidget *parent)
     main->setAlignment(FControls, Qt::AlignTop);
     for (const TFurnChoiceSpec &c : Spec.Choices)
         AddChoice(c);
+    if (Spec.CountCaption) {
+        // Made before the boxes it shows and hides, so that Tab reaches it first.
+        auto *grid = new QGridLayout;
+        QStringList items;
+        for (const char *i : Spec.Counts)
+            items << QString::fromUtf8(i);
+        ComboBoxHolesCount = AddCombo(QStringLiteral("HolesCount"), QString::fromUtf8(Spec.CountCaption), items, grid);
+        FControls->addLayout(grid);
+    }
     FRows = new QGridLayout;
     FRows->setColumnStretch(20, 1);
     FControls->addLayout(FRows);
@@ -122,22 +131,18 @@ QButtonGroup *TFrmFurnCustom::AddChoice(const TFurnChoiceSpec &Spec, QVBoxLayout
 {
     auto *box = new QGroupBox(QString::fromUtf8(Spec.Caption), this);
     box->setObjectName(QStringLiteral("RadioGroup") + QString::fromUtf8(Spec.Property));
-    auto *layout = new QVBoxLayout(box);
+    // The items in a column; a kind may show a drawing beside them.
+    auto *layout = new QGridLayout(box);
     auto *group = new QButtonGroup(box);
     group->setExclusive(true);
     for (int i = 0; i < int(Spec.Items.size()); ++i) {
         auto *b = new QRadioButton(QString::fromUtf8(Spec.Items[size_t(i)]), box);
         group->addButton(b, i);
-        layout->addWidget(b);
+        layout->addWidget(b, i, 0);
     }
     (Into ? Into : FControls)->addWidget(box);
-    RegisterChoice(Spec.Property, group);
+    FChoices.push_back({QByteArray(Spec.Property), group});
     return group;
-}
-
-void TFrmFurnCustom::RegisterChoice(const char *Property, QButtonGroup *Group)
-{
-    FChoices.push_back({QByteArray(Property), Group});
 }
 
 QComboBox *TFrmFurnCustom::AddCombo(const QString &Name, const QString &Caption, const QStringList &Items,

@@ -64,6 +64,9 @@ struct TFurnFrameSpec
     const char *Picture = nullptr;
     // A line of explanation under the boxes.
     const char *Note = nullptr;
+    // A choice of how many fixing holes the fitting has, above the boxes.
+    const char *CountCaption = nullptr;
+    std::vector<const char *> Counts = {};
 };
 
 class TFrmFurnCustom : public TFrame, public IFrameFurn
@@ -88,6 +91,8 @@ public:
     TEditHoleSelector &EditHoleSelector() const noexcept { return *FEditHoleSelector; }
 
     QLabel *ImageParams = nullptr;
+    // The kind's hole count, when it has one.
+    QComboBox *ComboBoxHolesCount = nullptr;
 
 protected:
     // Adds a number box of Property, labelled Caption, as a row of Grid (the
@@ -99,8 +104,6 @@ protected:
     // A radio group of Spec's items; a fitting without the property leaves
     // it unchecked and unwritten.
     QButtonGroup *AddChoice(const TFurnChoiceSpec &Spec, QVBoxLayout *Into = nullptr);
-    // Buttons of Group (ids: the ordinals) made the choice of Property.
-    void RegisterChoice(const char *Property, QButtonGroup *Group);
     // A combo box of fixed items in a row of Grid under its caption.
     QComboBox *AddCombo(const QString &Name, const QString &Caption, const QStringList &Items, QGridLayout *Grid);
     // Shows or hides a box with its label.

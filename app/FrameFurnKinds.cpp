@@ -9,11 +9,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QRadioButton>
-#include <QButtonGroup>
-#include <QVBoxLayout>
 
 namespace {
 const std::vector<const char *> kSides{"Универсальный", "Левый", "Правый"};
@@ -33,8 +29,10 @@ const TFurnFrameSpec kRollerBlock{&TParamFurnRollerBlock::staticMetaObject,
 const TFurnFrameSpec kPozitioner{&TParamFurnPozitioner::staticMetaObject};
 const TFurnFrameSpec kStop{&TParamFurnStop::staticMetaObject};
 const TFurnFrameSpec kRodHolder{&TParamFurnRodHolder::staticMetaObject};
+// The shape is chosen by pointing at it: two buttons beside the two drawn
+// shapes, the arc above, the rectangle below.
 const TFurnFrameSpec kHandleBracket{&TParamFurnHandleBracket::staticMetaObject,
-                                    {},
+                                    {{"HandleType", "Форма скобы", {"", ""}}},
                                     {{"L"}, {"D"}, {"D1"}},
                                     {},
                                     "HandleBracket"};
@@ -142,27 +140,10 @@ TFrmFurnRodHolder::TFrmFurnRodHolder(QWidget *parent) : TFrmFurnCustom(kRodHolde
 
 TFrmFurnHandleBracket::TFrmFurnHandleBracket(QWidget *parent) : TFrmFurnCustom(kHandleBracket, parent)
 {
-    // The shape is chosen by pointing at it: two buttons beside the two
-    // drawn shapes, the arc above, the rectangle below.
-    auto *box = new QGroupBox(QStringLiteral("Форма скобы"), this);
-    box->setObjectName(QStringLiteral("RadioGroupHandleType"));
-    auto *row = new QHBoxLayout(box);
-    auto *buttons = new QVBoxLayout;
-    auto *group = new QButtonGroup(box);
-    for (int i = 0; i < 2; ++i) {
-        auto *b = new QRadioButton(box);
-        b->setObjectName(i == 0 ? QStringLiteral("RadioArc") : QStringLiteral("RadioRect"));
-        group->addButton(b, i);
-        buttons->addStretch();
-        buttons->addWidget(b);
-        buttons->addStretch();
-    }
+    auto *box = findChild<QGroupBox *>(QStringLiteral("RadioGroupHandleType"));
     ImageType = new QLabel(box);
     ImageType->setObjectName(QStringLiteral("ImageType"));
-    row->addLayout(buttons);
-    row->addWidget(ImageType, 1);
-    FControls->insertWidget(0, box);
-    RegisterChoice("HandleType", group);
+    static_cast<QGridLayout *>(box->layout())->addWidget(ImageType, 0, 1, 2, 1);
 }
 
 void TFrmFurnHandleBracket::UpdateImage()

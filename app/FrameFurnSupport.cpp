@@ -6,31 +6,30 @@
 #include "platform/SysUtils.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace {
 const TFurnFrameSpec kSupport{&TParamFurnSupport::staticMetaObject,
                               {},
                               {{"D2"}, {"L1"}, {"L2"}},
                               {{"Hole", "D", nullptr, true}, {"Hole1", "D1", "H1"}},
-                              "Support_0_holes"};
+                              "Support_0_holes",
+                              nullptr,
+                              "Количество отверстий под крепеж",
+                              {"0", "2", "3", "4"}};
 const TFurnFrameSpec kSaddle{&TParamFurnSaddle::staticMetaObject,
                              {},
                              {{"Height", "Высота"}, {"A"}},
                              {{"Hole", "D", "H"}},
-                             "Saddle_holes0"};
+                             "Saddle_holes0",
+                             nullptr,
+                             "Количество отверстий",
+                             {"0", "1", "2"}};
 
 } // namespace
 
 TFrmFurnSupport::TFrmFurnSupport(QWidget *parent) : TFrmFurnCustom(kSupport, parent)
 {
-    auto *grid = new QGridLayout;
-    ComboBoxHolesCount = AddCombo(QStringLiteral("HolesCount"), QStringLiteral("Количество отверстий под крепеж"),
-                                  {QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
-                                  grid);
-    FControls->insertLayout(0, grid);
     connect(ComboBoxHolesCount, &QComboBox::currentIndexChanged, this, &TFrmFurnSupport::HolesCountChange);
     HolesCountChange();
 }
@@ -78,10 +77,6 @@ void TFrmFurnSupport::WriteExtra()
 
 TFrmFurnSaddle::TFrmFurnSaddle(QWidget *parent) : TFrmFurnCustom(kSaddle, parent)
 {
-    auto *grid = new QGridLayout;
-    ComboBoxHolesCount = AddCombo(QStringLiteral("HolesCount"), QStringLiteral("Количество отверстий"),
-                                  {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}, grid);
-    FControls->insertLayout(0, grid);
     connect(ComboBoxHolesCount, &QComboBox::currentIndexChanged, this, &TFrmFurnSaddle::HolesCountChange);
     HolesCountChange();
 }

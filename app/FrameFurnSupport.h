@@ -4,8 +4,6 @@
 
 #include "app/FrameFurnCustom.h"
 
-class QComboBox;
-
 class TFrmFurnSupport : public TFrmFurnCustom
 {
     Q_OBJECT
@@ -14,8 +12,6 @@ public:
 
     // Boxes and drawing for the chosen count.
     void HolesCountChange();
-
-    QComboBox *ComboBoxHolesCount = nullptr;
 
 protected:
     QString PictureName() const override;
@@ -34,8 +30,6 @@ public:
     explicit TFrmFurnSaddle(QWidget *parent = nullptr);
 
     void HolesCountChange();
-
-    QComboBox *ComboBoxHolesCount = nullptr;
 
 protected:
     QString PictureName() const override;

@@ -200,19 +200,19 @@ void Support(int Holes)
 void Saddle(int Holes)
 {
     // A rail saddle: the holder and its fixing to the side.
-    Rect(40, 60, 30, 120);                // the side
-    Rect(70, 100, 110, 18);               // the arm
-    Circle(160, 92, 10);                  // the rod rest
-    Line(30, 180, 200, 180);               // the floor of the niche
-    Dim(180, 100, 180, 180, -40, "Высота");
+    Rect(60, 60, 30, 120);                // the side
+    Rect(90, 100, 90, 18);                // the arm
+    Circle(165, 92, 10);                  // the rod rest
+    Line(50, 180, 200, 180);              // the floor of the niche
+    Dim(180, 100, 180, 180, -30, "Высота");
     if (Holes > 0) {
-        HoleSection(55, 80, 10, 15);
-        Leader(60, 80, 90, 60, "D");
-        Dim(40, 80, 40, 95, 18, "H");
+        HoleSection(75, 80, 10, 15);
+        Leader(80, 80, 110, 60, "D");
+        Dim(60, 80, 60, 95, 18, "H");
     }
     if (Holes > 1) {
-        HoleSection(55, 150, 10, 15);
-        Dim(40, 80, 40, 150, 40, "A");
+        HoleSection(75, 150, 10, 15);
+        Dim(60, 80, 60, 150, 40, "A");
     }
 }
 

@@ -512,3 +512,20 @@ TEST_F(FurnFrames, MissingDrawingsAreToldOnceAndBadDataShowsNothing)
     }
     EXPECT_EQ(Dialogs.Boxes.size(), 1u);
 }
+
+TEST_F(FurnFrames, TabWalksTheFieldsInLayoutOrder)
+{
+    // The count above the boxes of a support comes first, though made last.
+    TBound b(14);
+    b.Frame->show();
+    std::vector<std::string> order;
+    QWidget *w = b.Frame.get();
+    for (int i = 0; i < 50; ++i) {
+        w = w->nextInFocusChain();
+        if (w == b.Frame.get())
+            break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(b.Frame.get()))
+            order.push_back(w->objectName().toStdString());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"ComboBoxHolesCount", "EditL1", "EditD", "EditD1", "EditH1"}));
+}
