@@ -43,10 +43,14 @@ void TEditHoleSelector::Add(THoleFastener *AHole, const QList<QLineEdit *> &AEdi
             connect(remove, &QAction::triggered, this, [this, edit] { ResetHole(edit); });
             edit->addAction(remove);
         }
-        if (!FBoxes.contains(edit)) {
+        if (!FWatched.contains(edit)) {
+            FWatched.insert(edit);
             edit->installEventFilter(this);
             // A box that goes away takes its binding's entry with it.
-            connect(edit, &QObject::destroyed, this, [this, edit] { FBoxes.remove(edit); });
+            connect(edit, &QObject::destroyed, this, [this, edit] {
+                FBoxes.remove(edit);
+                FWatched.remove(edit);
+            });
         }
         FBoxes.insert(edit, hole.get());
         FEditHoles.push_back(std::move(hole));

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -63,4 +64,6 @@ private:
 
     std::vector<std::unique_ptr<TEditHole>> FEditHoles;
     QHash<const QLineEdit *, const TEditHole *> FBoxes;
+    // The boxes watched for double clicks, bound or not.
+    QSet<const QLineEdit *> FWatched;
 };
