@@ -11,10 +11,12 @@
 //   trimmed joints (1) against ClipperOffset's mitred joins and with round
 //   caps (0) against its round joins; for reference also all contours in
 //   one call (its usual use, which also unites the results).
-// - Subtraction and union: ContoursBoolean of two overlapping panels (half of
-//   the elements each), its kept pieces then chained into closed contours as
-//   a caller does before use (Clipper returns closed polygons), against
-//   Clipper::Execute on the flattened panels.
+// - Subtraction, union and intersection: ContoursBoolean of two overlapping
+//   panels (half of the elements each), its kept pieces then chained into
+//   closed contours as a caller does before use (Clipper returns closed
+//   polygons), against Clipper::Execute on the flattened panels and, as a
+//   second peer, Boost.Geometry's difference, union_ and intersection on the
+//   same polygons (in doubles, as it is used).
 // - AssignLevels on 2,000 contours (a grid of panels with cut-outs and islands
 //   in the cut-outs, in shuffled order), and TVMCHCalculator on a panel whose
 //   contours hold 1,000 arcs: elements per second.
@@ -52,6 +54,11 @@
 
 #ifdef TV_HAVE_CLIPPER
 #include <clipper.hpp>
+#endif
+
+#if __has_include(<boost/geometry.hpp>)
+#include <boost/geometry.hpp>
+#define TV_HAVE_BOOST_GEOMETRY
 #endif
 
 namespace {
@@ -811,7 +818,12 @@ int ChainResult(T2DElemList &RA, T2DElemList &RB, uint8_t Mode)
 }
 
 #ifdef TV_HAVE_CLIPPER
-// The area of a pair's difference (Mode 0) or union (1) in a set, made once
+cl::ClipType ClipTypeOf(uint8_t Mode)
+{
+    return Mode == 0 ? cl::ctDifference : Mode == 1 ? cl::ctUnion : cl::ctIntersection;
+}
+
+// The area of a pair's difference (Mode 0), union (1) or intersection (2) in a set, made once
 // in set-up: for the exact outlines from polygons within 0.5 um of them, for
 // set 2 from its polygons, both on a grid of 10 nm. A right answer on set 0
 // or 1 lies within the flattening of its inputs.
@@ -835,7 +847,7 @@ double BooleanReference(const TPair &Pr, uint8_t Mode, int Set)
     clip.AddPaths(paths(*Pr.A), cl::ptSubject, true);
     clip.AddPaths(paths(*Pr.B), cl::ptClip, true);
     cl::Paths sol;
-    clip.Execute(Mode == 0 ? cl::ctDifference : cl::ctUnion, sol, cl::pftNonZero, cl::pftNonZero);
+    clip.Execute(ClipTypeOf(Mode), sol, cl::pftNonZero, cl::pftNonZero);
     const double a = PathsArea(sol);
     cache.emplace(std::make_tuple(&Pr, Mode, Set == isPolygons ? isPolygons : isFine10), a);
     return a;
@@ -892,6 +904,12 @@ void BM_Union_Ours(benchmark::State &State)
 }
 BENCHMARK(BM_Union_Ours)->ArgsProduct({{100, 1000, 10000, 100000}, {isFine10, isPolygons}})->Unit(benchmark::kMillisecond);
 
+void BM_Intersection_Ours(benchmark::State &State)
+{
+    RunBooleanOurs(State, 2);
+}
+BENCHMARK(BM_Intersection_Ours)->ArgsProduct({{100, 1000, 10000, 100000}, {isFine10, isPolygons}})->Unit(benchmark::kMillisecond);
+
 #ifdef TV_HAVE_CLIPPER
 void RunBooleanClipper(benchmark::State &State, cl::ClipType Type)
 {
@@ -907,7 +925,7 @@ void RunBooleanClipper(benchmark::State &State, cl::ClipType Type)
         clip.Execute(Type, sol, cl::pftNonZero, cl::pftNonZero);
         benchmark::DoNotOptimize(sol.data());
     }
-    const double ref = BooleanReference(pr, Type == cl::ctDifference ? 0 : 1, set);
+    const double ref = BooleanReference(pr, Type == cl::ctDifference ? 0 : Type == cl::ctUnion ? 1 : 2, set);
     BenchExpect(State, std::abs(PathsArea(sol) - ref) <= (set == isPolygons ? 1e-9 * ref + 1e-6
                                                                               : BooleanSlack(pr, SetTolerance(set))),
                 "the result's area is wrong");
@@ -927,6 +945,90 @@ void BM_Union_Clipper(benchmark::State &State)
     RunBooleanClipper(State, cl::ctUnion);
 }
 BENCHMARK(BM_Union_Clipper)->ArgsProduct({{100, 1000, 10000, 100000}, {isFine10, isFine1, isPolygons}})->Unit(benchmark::kMillisecond);
+
+void BM_Intersection_Clipper(benchmark::State &State)
+{
+    RunBooleanClipper(State, cl::ctIntersection);
+}
+BENCHMARK(BM_Intersection_Clipper)->ArgsProduct({{100, 1000, 10000, 100000}, {isFine10, isFine1, isPolygons}})->Unit(benchmark::kMillisecond);
+
+#ifdef TV_HAVE_BOOST_GEOMETRY
+// Up to 10,000 elements: at 100,000 its difference and intersection of these
+// panels (some 16,000 inner rings) come out with a wrong area, and its union
+// takes minutes.
+namespace bg = boost::geometry;
+using TBgPoint = bg::model::d2::point_xy<double>;
+using TBgPolygon = bg::model::polygon<TBgPoint, false>;   // counter-clockwise outlines, closed rings
+using TBgMulti = bg::model::multi_polygon<TBgPolygon>;
+
+// A panel of a set as Boost.Geometry's polygon: the outline, the cut-outs
+// its inner rings (each ring closed by its first point again).
+const TBgMulti &BoostPanel(const TPanel &P, int Set)
+{
+    static std::map<std::pair<const TPanel *, int>, TBgMulti> cache;
+    auto it = cache.find({&P, Set});
+    if (it == cache.end()) {
+        TBgPolygon poly;
+        const std::vector<TPath> &paths = Polygons(P, Set).Paths;
+        for (size_t c = 0; c < paths.size(); ++c) {
+            auto &ring = c == 0 ? poly.outer() : (poly.inners().emplace_back(), poly.inners().back());
+            for (const T2DPoint &v : paths[c])
+                ring.push_back(TBgPoint(v.x, v.y));
+            ring.push_back(TBgPoint(paths[c][0].x, paths[c][0].y));
+        }
+        it = cache.emplace(std::make_pair(&P, Set), TBgMulti{poly}).first;
+    }
+    return it->second;
+}
+
+void RunBooleanBoost(benchmark::State &State, uint8_t Mode)
+{
+    const int set = int(State.range(1));
+    const TPair &pr = Pair(int(State.range(0)));
+    const TBgMulti &a = BoostPanel(*pr.A, set), &b = BoostPanel(*pr.B, set);
+    TBgMulti sol;
+    try {
+        for (auto _ : State) {
+            sol.clear();
+            if (Mode == 0)
+                bg::difference(a, b, sol);
+            else if (Mode == 1)
+                bg::union_(a, b, sol);
+            else
+                bg::intersection(a, b, sol);
+            benchmark::DoNotOptimize(sol.data());
+        }
+    } catch (const std::exception &e) {
+        State.SkipWithError(e.what());
+        return;
+    }
+    const double ref = BooleanReference(pr, Mode, set);
+    BenchExpect(State, std::abs(bg::area(sol) - ref) <= (set == isPolygons ? 1e-6 * ref + 0.01
+                                                                             : BooleanSlack(pr, SetTolerance(set))),
+                "the result's area is wrong");
+    const size_t vertices = Polygons(*pr.A, set).Vertices + Polygons(*pr.B, set).Vertices;
+    State.SetItemsProcessed(State.iterations() * int64_t(vertices));
+    State.counters["vertices"] = double(vertices);
+}
+
+void BM_Difference_Boost(benchmark::State &State)
+{
+    RunBooleanBoost(State, 0);
+}
+BENCHMARK(BM_Difference_Boost)->ArgsProduct({{100, 1000, 10000}, {isFine10, isPolygons}})->Unit(benchmark::kMillisecond);
+
+void BM_Union_Boost(benchmark::State &State)
+{
+    RunBooleanBoost(State, 1);
+}
+BENCHMARK(BM_Union_Boost)->ArgsProduct({{100, 1000, 10000}, {isFine10, isPolygons}})->Unit(benchmark::kMillisecond);
+
+void BM_Intersection_Boost(benchmark::State &State)
+{
+    RunBooleanBoost(State, 2);
+}
+BENCHMARK(BM_Intersection_Boost)->ArgsProduct({{100, 1000, 10000}, {isFine10, isPolygons}})->Unit(benchmark::kMillisecond);
+#endif
 #endif
 
 // ---------------------------------------------------------------------------
@@ -1105,6 +1207,14 @@ int main(int argc, char **argv)
                 ratio("Offset, round caps / round,", "BM_Offset_Ours_Round", "BM_Offset_Clipper_Round");
                 ratio("Difference, chained,", "BM_Difference_Ours", "BM_Difference_Clipper");
                 ratio("Union, chained,", "BM_Union_Ours", "BM_Union_Clipper");
+                ratio("Intersection, chained,", "BM_Intersection_Ours", "BM_Intersection_Clipper");
+#ifdef TV_HAVE_BOOST_GEOMETRY
+                if (set != isFine1) {
+                    ratio("Difference vs Boost.Geometry,", "BM_Difference_Ours", "BM_Difference_Boost");
+                    ratio("Union vs Boost.Geometry,", "BM_Union_Ours", "BM_Union_Boost");
+                    ratio("Intersection vs Boost.Geometry,", "BM_Intersection_Ours", "BM_Intersection_Boost");
+                }
+#endif
             }
         // Staircase outlines, the same polygon to both.
         for (const int n : {100, 1000, 10000}) {
@@ -1126,13 +1236,15 @@ int main(int argc, char **argv)
         // How the time per element grows from 1,000 to 100,000 elements (1:
         // linear), on the exact outlines and within 10 um.
         for (const char *b : {"BM_Offset_Ours_Trim", "BM_Offset_Ours_Round", "BM_Difference_Ours", "BM_Union_Ours",
-                              "BM_Offset_Clipper_Miter", "BM_Offset_Clipper_Round", "BM_Difference_Clipper",
-                              "BM_Union_Clipper"}) {
-            const double t1 = reporter.Time(std::string(b) + "/1000/0"), t2 = reporter.Time(std::string(b) + "/100000/0");
-            if (t1 > 0 && t2 > 0)
-                std::printf("%-40s 1,000 -> 100,000 elements: time x%.1f (per element x%.2f)\n", b, t2 / t1,
-                            t2 / t1 / 100);
-        }
+                              "BM_Intersection_Ours", "BM_Offset_Clipper_Miter", "BM_Offset_Clipper_Round",
+                              "BM_Difference_Clipper", "BM_Union_Clipper", "BM_Intersection_Clipper"})
+            for (const char *set : {"0", "2"}) {
+                const double t1 = reporter.Time(std::string(b) + "/1000/" + set),
+                             t2 = reporter.Time(std::string(b) + "/100000/" + set);
+                if (t1 > 0 && t2 > 0)
+                    std::printf("%-40s set %s, 1,000 -> 100,000 elements: time x%.1f (per element x%.2f)\n", b, set,
+                                t2 / t1, t2 / t1 / 100);
+            }
         // The times are in milliseconds.
         if (const double t = reporter.Time("BM_AssignLevels"); t > 0)
             std::printf("%-40s %.3g elements/s\n", "AssignLevels, 2,000 contours", LevelsSet().Elements / (t / 1e3));

@@ -398,12 +398,14 @@ struct TOffsetStore
     std::vector<std::pair<const TObject *, int>> SourceOf;
     std::vector<int> Chords;
     std::vector<uint8_t> Keep;
+    std::vector<uint8_t> Joins;
     std::vector<TSourceDistance::TShape> Shapes;
     TMitreKites Kites;
 
     void Recycle() noexcept
     {
-        if (Info.capacity() + SourceOf.capacity() + Keep.capacity() + Shapes.capacity() > (size_t(1) << 16)) {
+        if (Info.capacity() + SourceOf.capacity() + Keep.capacity() + Joins.capacity() + Shapes.capacity() >
+            (size_t(1) << 16)) {
             *this = TOffsetStore{};
             return;
         }
@@ -411,8 +413,90 @@ struct TOffsetStore
         SourceOf.clear();
         Chords.clear();
         Keep.clear();
+        Joins.clear();
         Shapes.clear();
     }
+};
+
+// The caps of a traced round run at the corners that turn away from its side.
+// There, with one distance d for the whole run, a corner V of two lines has
+// both caps on one circle: the first line's end cap runs from its offset end
+// over the sector to the second's offset start and on into the band within d
+// of the second line; the second line's start cap comes out of the first
+// one's band. A point of the caps beyond the sector by the angle Over lies
+// more than Depth (several tolerances) nearer than d to one of the two lines
+// (or to the far end of a line shorter than the cap's reach), so every piece
+// that reaches there is dropped, and every crossing there cuts only pieces
+// that are dropped too. Those parts of the caps are left out: the caps end
+// Over beyond the sector, so the pieces that the distance filter keeps (those
+// within the tolerance of the sector) and the order of the pieces stay as
+// they were, and the split has far less to cut.
+class TRoundJoins
+{
+public:
+    // Joined(k): run element k (a line) ends in such a corner with the next.
+    void Build(const T2DElemList &Src, const std::vector<double> &Dists, bool Mirror, bool Closed,
+               std::vector<uint8_t> &Joins)
+    {
+        FJoins = &Joins;
+        const int n = Src.Count();
+        Joins.assign(size_t(n), 0);
+        if (n < 2)
+            return;
+        for (const double d : Dists)
+            if (d != Dists[0])
+                return;
+        FDist = Mirror ? -Dists[0] : Dists[0];
+        if (!(FDist > 2 * Depth))
+            return;
+        FCos = 1 - Depth / FDist;
+        FSin = std::sqrt(1 - FCos * FCos);
+        // A line shorter than the cap's reach beyond the sector, or of a few
+        // tolerances, keeps its caps.
+        const double minLength = std::max(1.5 * FDist * FSin, 10 * GeomAccuracy);
+        const auto runLine = [&](int k, T2DPoint &A, T2DPoint &B) {
+            const T2DElement *e = Src.Objects(Mirror ? n - 1 - k : k);
+            if (!e || !e->IsLine())
+                return false;
+            const T2DLine &l = static_cast<const T2DLine &>(*e);
+            A = Mirror ? l.Pos2 : l.Pos1;
+            B = Mirror ? l.Pos1 : l.Pos2;
+            return true;
+        };
+        for (int k = 0; k < n; ++k) {
+            const int next = k + 1 < n ? k + 1 : Closed && n > 2 ? 0 : -1;
+            T2DPoint a1, b1, a2, b2;
+            if (next < 0 || !runLine(k, a1, b1) || !runLine(next, a2, b2) || b1.x != a2.x || b1.y != a2.y)
+                continue;
+            const T2DPoint t1 = Sub2D(b1, a1), t2 = Sub2D(b2, a2);
+            const double l1 = Length2D(t1), l2 = Length2D(t2);
+            if (!(l1 > minLength) || !(l2 > minLength))
+                continue;
+            // A right turn (the offset on the left, outside it) by the
+            // sector's angle, which with the parts beyond it stays well
+            // within each cap's half circle.
+            const double sector = std::atan2(-Cross2D(t1, t2), Dot2D(t1, t2));
+            const double over = std::atan2(FSin, FCos);
+            if (sector > 1e-6 && sector + 2 * over < Pi - 0.05)
+                Joins[size_t(k)] = 1;
+        }
+    }
+
+    bool Joined(int K) const { return (*FJoins)[size_t(K)] != 0; }
+
+    // The point of the cap circle of V that lies Over beyond the offset end
+    // V + d N, clockwise (Forward) or counter-clockwise from it.
+    T2DPoint Beyond(const T2DPoint &V, const T2DPoint &N, bool Forward) const
+    {
+        const double s = Forward ? -FSin : FSin;
+        const T2DPoint r{N.x * FCos - N.y * s, N.x * s + N.y * FCos};
+        return AddScaled2D(V, r, FDist);
+    }
+
+private:
+    static constexpr double Depth = 8 * GeomAccuracy;
+    const std::vector<uint8_t> *FJoins = nullptr;
+    double FDist = 0, FCos = 1, FSin = 0;
 };
 
 // The common steps of EquidistantContour and EquidistantContourVar for a
@@ -423,7 +507,8 @@ struct TOffsetStore
 // takes the elements a few tolerances long that keep the distance as points,
 // with Loose all of them (see ShortSharpPoint).
 void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
-                   const std::vector<double> &Dists, uint8_t Joint, int Mode, bool Mirror, bool Loose = false)
+                   const std::vector<double> &Dists, uint8_t Joint, int Mode, bool Mirror, bool Loose = false,
+                   bool AllCaps = false)
 {
     const bool closed = Src.IsClosedContour();
     const bool round = Joint == 0;
@@ -453,6 +538,12 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // The source element of each genuine offset piece (by its marker).
     std::vector<std::pair<const TObject *, int>> &sourceOf = store.SourceOf;
     std::vector<int> &chords = store.Chords;   // the pieces of W that stand in for vanished arcs
+    // A traced round run leaves out the parts of the caps that only the
+    // distance filter would see (see TRoundJoins).
+    TRoundJoins joins;
+    const bool joined = round && !AllCaps && Mode != 1 && Mode != 2;
+    if (joined)
+        joins.Build(Src, Dists, Mirror, closed, store.Joins);
     {
         TRunElement run;
         for (int k = 0; k < n; ++k) {
@@ -476,6 +567,28 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
                 OffsetElement(T2DLine(a.Pos1, a.Pos2), W, false, dist, RefPoint);
                 if (W.Count() > before)
                     chords.push_back(before);
+            } else if (joined && (joins.Joined(k) || joins.Joined(k > 0 ? k - 1 : n - 1))) {
+                // A line (TRoundJoins takes only lines) as OffsetElement
+                // makes it, with the caps at its joined corners cut short.
+                const T2DLine &l = static_cast<const T2DLine &>(*e);
+                THeapPieces make;
+                const T2DPoint xn = Scale2D(LeftNormal(l), dist);
+                if (joins.Joined(k > 0 ? k - 1 : n - 1)) {
+                    // The previous line's normal, as its offset was made.
+                    TRunElement prevRun;
+                    const T2DLine &pl = static_cast<const T2DLine &>(
+                        *prevRun.Make(*Src.Objects(Mirror ? n - 1 - (k + n - 1) % n : (k + n - 1) % n), Mirror));
+                    make.Arc(W, joins.Beyond(l.Pos1, LeftNormal(pl), false), Add2D(l.Pos1, xn), l.Pos1, false);
+                } else
+                    make.Arc(W, Sub2D(l.Pos1, xn), Add2D(l.Pos1, xn), l.Pos1, false);
+                sourceOf.emplace_back(Mark(make.Line(W, Add2D(l.Pos1, xn), Add2D(l.Pos2, xn))), i);
+                if (joins.Joined(k)) {
+                    TRunElement nextRun;
+                    const T2DLine &nx = static_cast<const T2DLine &>(
+                        *nextRun.Make(*Src.Objects(Mirror ? n - 1 - (k + 1) % n : (k + 1) % n), Mirror));
+                    make.Arc(W, Add2D(l.Pos2, xn), joins.Beyond(l.Pos2, LeftNormal(nx), true), l.Pos2, false);
+                } else
+                    make.Arc(W, Add2D(l.Pos2, xn), Sub2D(l.Pos2, xn), l.Pos2, false);
             } else {
                 OffsetElement(*e, W, round, dist, RefPoint);
                 for (int m = before; m < W.Count(); ++m)
@@ -713,7 +826,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             // (see ShortSharpPoint): without a contour through the start, or
             // with one that runs the wrong way, the run is made once more
             // with all of them taken as points.
-            OffsetContour(Src, Dest, RefPoint, Dists, Joint, Mode, Mirror, true);
+            OffsetContour(Src, Dest, RefPoint, Dists, Joint, Mode, Mirror, true, AllCaps);
             return;
         }
     } else
@@ -871,8 +984,10 @@ void JoinOffsetPieces(T2DElement &E1, T2DElement &E2, T2DElemList &List)
     JoinCorner(E1, E2, List, nullptr, nullptr, false, [](const T2DLine &) { return true; });
 }
 
-void EquidistantContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint, double Dist,
-                        uint8_t Joint, int Mode)
+namespace {
+
+void Equidistant(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint, double Dist, uint8_t Joint,
+                 int Mode, bool AllCaps)
 {
     if (OffsetSingleCircle(Src, Dest, RefPoint, nullptr, Dist))
         return;
@@ -884,7 +999,21 @@ void EquidistantContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoin
     const TThreadScratch<TDistStore> lease;
     std::vector<double> &dists = lease.Store.Dists;
     dists.assign(size_t(Src.Count()), Dist);
-    OffsetContour(Src, Dest, RefPoint, dists, Joint, Mode, mirror);
+    OffsetContour(Src, Dest, RefPoint, dists, Joint, Mode, mirror, false, AllCaps);
+}
+
+} // namespace
+
+void EquidistantContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint, double Dist,
+                        uint8_t Joint, int Mode)
+{
+    Equidistant(Src, Dest, RefPoint, Dist, Joint, Mode, false);
+}
+
+void OffsetDetail::EquidistantContourAllCaps(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
+                                             double Dist, uint8_t Joint, int Mode)
+{
+    Equidistant(Src, Dest, RefPoint, Dist, Joint, Mode, true);
 }
 
 void EquidistantContourVar(const T2DElemList &Src, T2DElemList &Dest, const TOffsetDistances &Distances,

@@ -131,4 +131,10 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep,
 // stands when none runs that way.
 bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation = 0, const T2DPoint *Near = nullptr);
 
+// EquidistantContour with both whole caps at every corner of a round run,
+// none cut short (see TRoundJoins in ContourOffset2d.cpp): the general path,
+// whose contour the shortened caps must give piece for piece.
+void EquidistantContourAllCaps(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint, double Dist,
+                               uint8_t Joint, int Mode);
+
 } // namespace OffsetDetail

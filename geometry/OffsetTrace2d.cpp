@@ -118,7 +118,7 @@ struct TTraceStore
     std::vector<uint8_t> Dup, Alive, Taken, Tried;
     std::vector<size_t> Order;
     std::vector<TEnd> Ends;
-    std::vector<std::pair<uint32_t, uint32_t>> Pairs;
+    std::vector<uint32_t> Found;
     std::vector<std::pair<double, size_t>> Starts;
 
     // Empties the arrays (freeing the pieces left in Owned and Made), and
@@ -188,41 +188,43 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::fu
                         odd.push_back(id);
                 }
         std::sort(ends.begin(), ends.end(), [](const TEnd &a, const TEnd &b) { return a.x < b.x; });
-        // The (end, piece) pairs whose box test passes, tested in the order
-        // of the ends, so that each piece's cuts come in that order.
-        std::vector<std::pair<uint32_t, uint32_t>> &pairs = S.Pairs;
-        pairs.clear();
+        // Each piece's ends whose box test passes, tested in the order of the
+        // ends (by their ids), so that its cuts come in that order.
+        std::vector<uint32_t> &found = S.Found;
         for (size_t j = 0; j < n0; ++j) {
+            found.clear();
             const Elements2dDetail::TElemBox &b = boxes[j];
             const auto add = [&](uint32_t id) {
                 if (id / 2 != j)
-                    pairs.emplace_back(id, uint32_t(j));
+                    found.push_back(id);
             };
             for (const uint32_t id : odd)
                 add(id);
             if (!b.Valid) {
                 for (const TEnd &e : ends)
                     add(e.Id);
-                continue;
+            } else {
+                auto it = std::lower_bound(ends.begin(), ends.end(), b.x1 - GeomAccuracy,
+                                           [](const TEnd &e, double x) { return e.x < x; });
+                for (; it != ends.end() && !(it->x > b.x2 + GeomAccuracy); ++it)
+                    if (!(it->y < b.y1 - GeomAccuracy || it->y > b.y2 + GeomAccuracy))
+                        add(it->Id);
             }
-            auto it = std::lower_bound(ends.begin(), ends.end(), b.x1 - GeomAccuracy,
-                                       [](const TEnd &e, double x) { return e.x < x; });
-            for (; it != ends.end() && !(it->x > b.x2 + GeomAccuracy); ++it)
-                if (!(it->y < b.y1 - GeomAccuracy || it->y > b.y2 + GeomAccuracy))
-                    add(it->Id);
-        }
-        std::sort(pairs.begin(), pairs.end());
-        for (const auto &[id, j] : pairs) {
-            const T2DElement *a = items[id / 2];
-            const T2DPoint p = (id & 1) ? EndOf(a) : StartOf(a);
+            if (found.empty())
+                continue;
+            std::sort(found.begin(), found.end());
             const T2DElement *q = items[j];
-            if (IsEqualPoints2D(p, StartOf(q)) || IsEqualPoints2D(p, EndOf(q)))
-                continue;
-            if (!(q->DistanceToPoint(p) < GeomAccuracy))
-                continue;
-            const double pos = PositionOn(*q, p);
-            if (pos > 0 && pos < LengthOf(*q))
-                cuts[j].push_back(TCut{pos, p});
+            for (const uint32_t id : found) {
+                const T2DElement *a = items[id / 2];
+                const T2DPoint p = (id & 1) ? EndOf(a) : StartOf(a);
+                if (IsEqualPoints2D(p, StartOf(q)) || IsEqualPoints2D(p, EndOf(q)))
+                    continue;
+                if (!(q->DistanceToPoint(p) < GeomAccuracy))
+                    continue;
+                const double pos = PositionOn(*q, p);
+                if (pos > 0 && pos < LengthOf(*q))
+                    cuts[j].push_back(TCut{pos, p});
+            }
         }
         if (std::all_of(cuts.begin(), cuts.begin() + ptrdiff_t(n0), [](const std::vector<TCut> &c) { return c.empty(); }))
             return;

@@ -8,6 +8,7 @@
 #include "geometry/ContourOffset2d.h"
 #include "geometry/GeomAlgorithm2d.h"
 #include "geometry/Geometry2DElemList.h"
+#include "geometry/OffsetDetail2d.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,45 @@ inline T2DPoint EndOf(const T2DElement &e)
 
 // Signed area enclosed by directed pieces (positive counter-clockwise); a
 // whole circle counts by its Dir (true: clockwise).
+// A round offset whose corners turning away from it have their caps cut
+// short gives the very contour of the general path, where both whole caps of
+// every corner are cut against everything: the same pieces in the same order,
+// of the same kinds, ends and centres (to rounding). The one freedom is the
+// tracer's own: an arc whose ends it moved onto a shared vertex and that
+// bulges by less than 1e-6 becomes a line, and moved by rounding the other
+// way it may stay an arc.
+inline void CheckRoundJoins(const T2DElemList &Src, const T2DPoint &Ref, double Dist)
+{
+    T2DElemList joined, general;
+    EquidistantContour(Src, joined, Ref, Dist, 0, 0);
+    OffsetDetail::EquidistantContourAllCaps(Src, general, Ref, Dist, 0, 0);
+    ASSERT_EQ(joined.Count(), general.Count()) << "pieces of the joined and the general round offset";
+    constexpr double eps = 1e-9;
+    const auto same = [](const T2DPoint &a, const T2DPoint &b) { return Distance2D(a, b) <= eps * (1 + Length2D(a)); };
+    const auto flat = [](const T2DElement &e) {
+        if (e.IsLine())
+            return true;
+        const double chord = Distance2D(StartOf(e), EndOf(e));
+        return e.IsArc() && chord * chord / (8 * e.AsArc().ArcRadius()) < 1e-6;
+    };
+    for (int i = 0; i < joined.Count(); ++i) {
+        const T2DElement &a = *joined.Objects(i), &b = *general.Objects(i);
+        if (a.IsCircle() || b.IsCircle()) {
+            EXPECT_TRUE(a.IsCircle() && b.IsCircle() && same(a.AsCircle().Center, b.AsCircle().Center) &&
+                        std::abs(a.AsCircle().CirRadius - b.AsCircle().CirRadius) <= eps)
+                << "circle " << i;
+            continue;
+        }
+        EXPECT_TRUE(same(StartOf(a), StartOf(b)) && same(EndOf(a), EndOf(b))) << "ends of piece " << i;
+        if (a.ElType() != b.ElType())
+            EXPECT_TRUE(flat(a) && flat(b)) << "piece " << i << ": a line against an arc that bulges";
+        else if (a.IsArc()) {
+            EXPECT_TRUE(same(a.AsArc().Center, b.AsArc().Center) && a.AsArc().ArcDir == b.AsArc().ArcDir)
+                << "arc " << i;
+        }
+    }
+}
+
 inline double SignedArea(const T2DElemList &l, bool Reversed = false)
 {
     double a = 0;

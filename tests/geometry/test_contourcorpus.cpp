@@ -161,6 +161,7 @@ void RunCase(const TCorpusCase &C, std::mt19937_64 &Rng)
             CheckPixelOffset(C.A, px, out, C.Dist, C.Joint == 0, Rng);
         else
             CheckOffset(C.A, out, C.Dist, C.Joint == 0, Rng);
+        CheckRoundJoins(C.A, C.HasRef ? C.Ref : BoxCentre(C.A), C.Dist);
         return;
     }
     for (uint8_t mode : {0, 1, 2}) {
@@ -356,6 +357,8 @@ TEST(ContourProperty, RandomOffsetsAndBooleans)
                 T2DElemList out;
                 EquidistantContour(c.A, out, C, d, joint, 0);
                 CheckOffset(c.A, out, d, joint == 0, checkRng);
+                if (joint == 0)
+                    CheckRoundJoins(c.A, C, d);
                 c.Joint = joint;
                 c.Dist = d;
                 c.Ref = C;

@@ -244,6 +244,8 @@ TEST(ContourStairs, OffsetsMatchTheExactRegion)
                     EquidistantContour(src, out, Middle2D(mn, mx), dist, uint8_t(joint), 0);
                     std::mt19937_64 checkRng(seed);
                     CheckPixelOffset(src, px, out, dist, joint == 0, checkRng);
+                    if (joint == 0)
+                        CheckRoundJoins(src, Middle2D(mn, mx), dist);
                     ++runs;
                     if (result.total_part_count() != before) {
                         ++failedRuns;

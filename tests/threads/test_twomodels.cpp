@@ -32,7 +32,7 @@ struct TBuildResult
     QByteArray Document, Xml, ReadBackDocument;
     int ReadBackCount = 0;
     QString Numbers;
-    double OffsetArea = 0, UnionArea = 0, DifferenceArea = 0, StairsOffsetArea = 0;
+    double OffsetArea = 0, UnionArea = 0, DifferenceArea = 0, StairsOffsetArea = 0, StairsRoundArea = 0;
     int OffsetCount = 0, UnionCount = 0, TilesDifferenceCount = 0;
 
     bool operator==(const TBuildResult &) const = default;
@@ -127,6 +127,10 @@ TBuildResult Build(int Seed)
         stairs.AddLine(steps[i], steps[(i + 1) % std::size(steps)]);
     EquidistantContour(stairs, stairsOffset, T2DPoint{5, 2}, -(1 + Seed), 1, 0);
     r.StairsOffsetArea = calc.CalcArea(stairsOffset);
+    // With round joints, whose caps at the corners turning away are cut short.
+    T2DElemList stairsRound;
+    EquidistantContour(stairs, stairsRound, T2DPoint{5, 2}, -(1 + Seed), 0, 0);
+    r.StairsRoundArea = calc.CalcArea(stairsRound);
     tiles.AddRectangle(100, 100, 200 + Seed, 300);
     tiles.AddRectangle(200 + Seed, 100, 300, 300);
     ContoursBooleanTo(outline, tiles, 0, tilesDiff);
@@ -158,6 +162,8 @@ TEST(TwoThreads, IndependentModelsBuildAndSaveAtOnce)
     EXPECT_GT(alone[0].OffsetCount, 0);
     EXPECT_GT(alone[0].UnionArea, alone[0].DifferenceArea);
     EXPECT_GT(alone[0].StairsOffsetArea, 0);
+    EXPECT_GT(alone[0].StairsRoundArea, 0);
+    EXPECT_LT(alone[0].StairsRoundArea, alone[0].StairsOffsetArea);   // no mitres
 
     TBuildResult together[2][4];
     RunTogether([&](int Index) {
