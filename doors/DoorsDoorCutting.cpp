@@ -3,6 +3,8 @@
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
 #include "core/XBSFormat.h"
+#include "doors/DoorsFurnDoorCutting.h"
+#include "doors/DoorsMaker.h"
 #include "furniture/FurnStored.h"
 #include "geometry/Geometry2D.h"
 #include "geometry/Geometry2DElemList.h"
@@ -462,4 +464,5 @@ void RegisterDoorCuttingKind()
 {
     TDrParamsCustom::RegisterKind(TDrParamsCustom::dptDoorCutting,
                                   []() -> std::unique_ptr<TDrParamsCustom> { return std::make_unique<TDoorParamsCutting>(); });
+    TDoorsMaker::RegisterBuilder(TDrParamsCustom::dptDoorCutting, TFurnDoorCutting::Create);
 }

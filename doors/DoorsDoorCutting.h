@@ -260,6 +260,6 @@ private:
 // The cut behind a line that BuildToContour made; null for any other element.
 TDoorParamsCuttingDoorCut *GetElemDoorCut(const T2DElement *Elem);
 
-// Registers the cutting design's kind with the door designs' factory (once,
-// at start-up).
+// Registers the cutting design's kind with the door designs' factory and its
+// builder with the door maker (once, at start-up).
 void RegisterDoorCuttingKind();

@@ -1,0 +1,906 @@
+#include "doors/DoorsFurnDoorCutting.h"
+
+#include "core/Localization.h"
+#include "doors/DoorsDoorCombo.h"
+#include "doors/DoorsDoorCutting.h"
+#include "doors/ParamFurnProfiles.h"
+#include "furniture/FurnBlocks.h"
+#include "furniture/FurnPanel.h"
+#include "geometry/ContourBoolean2d.h"
+#include "geometry/ContourNesting2d.h"
+#include "geometry/ContourOffset2d.h"
+#include "geometry/GeomAlgorithm2d.h"
+#include "kernel3d/ContourExtrusion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace {
+
+constexpr double Tol = 0.001;
+// Lines shorter than this, cut pieces and sealing profiles alike, are slivers.
+constexpr double MinLineLength = 30;
+// The half-width of the strips that part the fields.
+constexpr double LowStrip = 0.1;
+
+struct TSeg
+{
+    T2DPoint P1, P2;
+    TDoorParamsCuttingDoorCut *Cut = nullptr;
+    TCuttingSource Source;
+};
+
+T2DPoint Dir(const T2DPoint &A, const T2DPoint &B)
+{
+    T2DPoint d = B - A;
+    const double l = d.Length();
+    return l > 0 ? d / l : T2DPoint{1, 0};
+}
+
+bool OnSegment(const T2DPoint &P, const T2DPoint &A, const T2DPoint &B)
+{
+    return DistanceToSegment2D(P, A, B) < Tol;
+}
+
+// The part of AB inside the rectangle (0, 0)-(W, H), cut at its edges; a
+// line along an edge counts as inside within the tolerance. False when
+// nothing lies inside.
+bool ClipToDoor(T2DPoint &A, T2DPoint &B, double W, double H)
+{
+    double t0 = 0, t1 = 1;
+    const T2DPoint d = B - A;
+    const double p[4] = {-d.x, d.x, -d.y, d.y};
+    const double q[4] = {A.x, W - A.x, A.y, H - A.y};
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(p[i]) < Tol) {
+            if (q[i] < -Tol)
+                return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+    }
+    if (t0 > t1)
+        return false;
+    const T2DPoint a = AddScaled2D(A, d, t0), b = AddScaled2D(A, d, t1);
+    A = a;
+    B = b;
+    return true;
+}
+
+// The pieces of each segment of Segs cut where it meets a segment of Cutters
+// inside itself; with AProper only where the crossing lies inside the cutter
+// too (lines that merely end on it stay whole).
+std::vector<TSeg> SplitSegs(const std::vector<TSeg> &Segs, const std::vector<TSeg> &Cutters, bool AProper)
+{
+    std::vector<TSeg> out;
+    for (const TSeg &s : Segs) {
+        const T2DPoint d = s.P2 - s.P1;
+        const double len = d.Length();
+        std::vector<double> ts;
+        for (const TSeg &c : Cutters) {
+            if (&c == &s)
+                continue;
+            double t1 = 0, t2 = 0;
+            if (!IntersectLinesParams2D(s.P1, d, c.P1, c.P2 - c.P1, t1, t2))
+                continue;
+            const double clen = Distance2D(c.P1, c.P2);
+            const double e1 = Tol / len, e2 = Tol / std::max(clen, Tol);
+            if (t1 <= e1 || t1 >= 1 - e1)
+                continue;
+            if (AProper ? (t2 <= e2 || t2 >= 1 - e2) : (t2 < -e2 || t2 > 1 + e2))
+                continue;
+            ts.push_back(t1);
+        }
+        std::sort(ts.begin(), ts.end());
+        double from = 0;
+        ts.push_back(1);
+        for (double t : ts) {
+            if ((t - from) * len < Tol)
+                continue;
+            TSeg piece = s;
+            piece.P1 = AddScaled2D(s.P1, d, from);
+            piece.P2 = AddScaled2D(s.P1, d, t);
+            out.push_back(piece);
+            from = t;
+        }
+    }
+    return out;
+}
+
+// Whether the line data A ends on N: in the middle of N's source line (a T
+// joint), or anywhere on N when N is an edge of the door.
+bool TouchesLine(const T2DPoint &A1, const T2DPoint &A2, const T2DPoint &N1, const T2DPoint &N2,
+                 const TCuttingSource &NSource)
+{
+    if (!NSource.Assigned)
+        return OnSegment(A1, N1, N2) || OnSegment(A2, N1, N2);
+    for (const T2DPoint &p : {A1, A2})
+        if (OnSegment(p, NSource.P1, NSource.P2) && Distance2D(p, NSource.P1) >= Tol &&
+            Distance2D(p, NSource.P2) >= Tol)
+            return true;
+    return false;
+}
+
+// The direction of the cap of a strip where the line arriving along D ends at
+// P: along a line it ends on, halving the corner with a line it meets, square
+// at a free end. ALeft: the strip lies left of the arrival direction.
+T2DPoint CapDir(const T2DPoint &P, const T2DPoint &D, const T2DPoint &A1, const T2DPoint &A2, bool ALeft,
+                const std::vector<TSeg> &Divided)
+{
+    const TSeg *best = nullptr;
+    T2DPoint bestDir{0, 0};
+    double bestTurn = 0;
+    for (const TSeg &n : Divided) {
+        T2DPoint e;
+        if (Distance2D(n.P1, P) < Tol)
+            e = Dir(n.P1, n.P2);
+        else if (Distance2D(n.P2, P) < Tol)
+            e = Dir(n.P2, n.P1);
+        else
+            continue;
+        // Pieces of the line itself are no neighbours.
+        if (std::abs(Cross2D(D, e)) < Tol && OnSegment(Middle2D(n.P1, n.P2), A1 - D * 1e6, A2 + D * 1e6))
+            continue;
+        const double turn = std::atan2(Cross2D(D, e), Dot2D(D, e));
+        if (!best || (ALeft ? turn > bestTurn : turn < bestTurn)) {
+            best = &n;
+            bestTurn = turn;
+            bestDir = e;
+        }
+    }
+    const T2DPoint side = ALeft ? D.PerpCCW() : D.PerpCW();
+    if (!best)
+        return side;
+    if (TouchesLine(A1, A2, best->P1, best->P2, best->Source))
+        return bestDir;
+    T2DPoint bis = Negate2D(D) + bestDir;
+    if (bis.Length() < Tol)
+        return side;
+    bis.Normalize();
+    return bis;
+}
+
+void AddPolygon(T2DElemList &List, const std::vector<T2DPoint> &Pts)
+{
+    const size_t n = Pts.size();
+    for (size_t i = 0; i < n; ++i)
+        if (Distance2D(Pts[i], Pts[(i + 1) % n]) >= Tol)
+            List.AddLine(Pts[i], Pts[(i + 1) % n]);
+}
+
+// The strip of width W on one side of AB, capped at its ends by the given
+// directions (counter-clockwise).
+void MakeStrip(T2DElemList &Dest, const T2DPoint &A, const T2DPoint &B, bool ALeft, double W,
+               const T2DPoint &CapStart, const T2DPoint &CapEnd)
+{
+    if (W < 0) {
+        W = -W;
+        ALeft = !ALeft;
+    }
+    const T2DPoint d = Dir(A, B);
+    const T2DPoint n = ALeft ? d.PerpCCW() : d.PerpCW();
+    const T2DPoint pa = A + n * W, pb = B + n * W;
+    T2DPoint qa = pa, qb = pb;
+    double t = 0;
+    if (IntersectLinesParam2D(A, CapStart, pa, d, t))
+        qa = AddScaled2D(A, CapStart, t);
+    if (IntersectLinesParam2D(B, CapEnd, pa, d, t))
+        qb = AddScaled2D(B, CapEnd, t);
+    // Caps that cross before the far side make a triangle.
+    std::vector<T2DPoint> pts;
+    if (Dot2D(qb - qa, d) < 0) {
+        T2DPoint x;
+        if (!IntersectLines2D(A, A + CapStart, B, B + CapEnd, x))
+            return;
+        pts = {A, B, x};
+    } else {
+        pts = {A, B, qb, qa};
+    }
+    if (!ALeft)
+        std::reverse(pts.begin(), pts.end());
+    AddPolygon(Dest, pts);
+}
+
+void BoxOf(const T2DElemList &L, T2DPoint &Min, T2DPoint &Max)
+{
+    L.Gabarits(Min, Max);
+}
+
+bool BoxesOverlap(const T2DElemList &A, const T2DElemList &B)
+{
+    T2DPoint a0, a1, b0, b1;
+    BoxOf(A, a0, a1);
+    BoxOf(B, b0, b1);
+    return a0.x < b1.x - Tol && b0.x < a1.x - Tol && a0.y < b1.y - Tol && b0.y < a1.y - Tol;
+}
+
+// A := A - B, when they overlap; a failed boolean leaves A whole.
+void Subtract(T2DElemList &A, const T2DElemList &B)
+{
+    if (A.Count() == 0 || B.Count() == 0 || !BoxesOverlap(A, B))
+        return;
+    T2DElemList dest;
+    if (!ContoursBooleanTo(A, B, 0, dest))
+        return;
+    A.Clear();
+    dest.SetOwnsObjects(false);
+    for (T2DElement *e : dest)
+        if (e)
+            A.Add(e);
+}
+
+bool IsDoorEdge(const T2DPoint &A, const T2DPoint &B, double W, double H)
+{
+    const bool vert = std::abs(A.x - B.x) < Tol, horiz = std::abs(A.y - B.y) < Tol;
+    return (vert && (std::abs(A.x) < Tol || std::abs(A.x - W) < Tol)) ||
+           (horiz && (std::abs(A.y) < Tol || std::abs(A.y - H) < Tol));
+}
+
+// The points of a closed contour of lines in order.
+std::vector<T2DPoint> Points(const T2DElemList &Contour)
+{
+    std::vector<T2DPoint> pts;
+    for (const T2DElement *e : Contour)
+        if (e && e->IsLine())
+            pts.push_back(e->AsLine().Pos1);
+    return pts;
+}
+
+double SignedArea(const std::vector<T2DPoint> &Pts)
+{
+    double a = 0;
+    for (size_t i = 0; i < Pts.size(); ++i)
+        a += Cross2D(Pts[i], Pts[(i + 1) % Pts.size()]);
+    return a / 2;
+}
+
+// Every edge of the closed polygon moved to its left by its own distance,
+// the corners re-joined by extending or trimming the neighbours.
+std::vector<T2DPoint> OffsetPolygon(const std::vector<T2DPoint> &Pts, const std::vector<double> &Dist)
+{
+    const size_t n = Pts.size();
+    std::vector<T2DPoint> a(n), b(n), out;
+    for (size_t i = 0; i < n; ++i) {
+        const T2DPoint p = Pts[i], q = Pts[(i + 1) % n];
+        const T2DPoint m = Dir(p, q).PerpCCW() * Dist[i];
+        a[i] = p + m;
+        b[i] = q + m;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const size_t prev = (i + n - 1) % n;
+        T2DPoint x;
+        if (IntersectLines2D(a[prev], b[prev], a[i], b[i], x) &&
+            std::abs(Cross2D(Dir(a[prev], b[prev]), Dir(a[i], b[i]))) > 1e-9) {
+            out.push_back(x);
+        } else {
+            out.push_back(b[prev]);
+            if (Distance2D(b[prev], a[i]) >= Tol)
+                out.push_back(a[i]);
+        }
+    }
+    return out;
+}
+
+double SeparatorHalfWidth(const TParamFurnCustom *P)
+{
+    if (auto *e = qobject_cast<const TParamFurnProfileEnd *>(P))
+        return e->X1();
+    if (auto *s = qobject_cast<const TParamFurnProfileSeparator *>(P))
+        return s->X1() / 2;
+    return 0;
+}
+
+TRange3d WorldBox(const TObject3D *O)
+{
+    TRange3d r{};
+    O->GetGlobalGabarits(r.Min, r.Max);
+    return r;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+TFurnDoorCutting::TFurnDoorCutting() : FCuttingParams(std::make_unique<TAdvCuttingParams>())
+{
+    FCuttingParams->Name_Panel_Insert = QStringLiteral("NAME_INSERT");
+    FCuttingParams->Name_Profile_Separate = QStringLiteral("NAME_SEPARATE_PROFILE");
+    FCuttingParams->Name_Profile_Compactor = QStringLiteral("NAME_COMPACTOR_PROFILE");
+    TParamFurnProfileEnd separator;
+    separator.SetMaterial(QStringLiteral("TEMP PROFILE"));
+    separator.SetX1(11);
+    separator.SetX2(10);
+    separator.SetY1(15);
+    separator.SetY2(2.5);
+    separator.SetT(10);
+    FCuttingParams->SetProfile_Separator(&separator);
+}
+
+TFurnDoorCutting::~TFurnDoorCutting() = default;
+
+std::unique_ptr<TFurnDrCustom> TFurnDoorCutting::Create()
+{
+    return std::make_unique<TFurnDoorCutting>();
+}
+
+TDoorParamsCutting *TFurnDoorCutting::Params() const noexcept
+{
+    return qobject_cast<TDoorParamsCutting *>(ParamsBase);
+}
+
+void TFurnDoorCutting::SetCuttingParams(const TAdvCuttingParams *Value)
+{
+    FCuttingParams->Assign(Value);
+    if (!FCuttingParams->Profile_High_Setup)
+        FCuttingParams->SetProfile_High(nullptr);
+    if (!FCuttingParams->Profile_Middle_Setup)
+        FCuttingParams->SetProfile_Middle(nullptr);
+    if (!FCuttingParams->Profile_Low_Setup)
+        FCuttingParams->SetProfile_Low(nullptr);
+}
+
+void TFurnDoorCutting::SetFrameFilling(const TDoorParamsCustom *AFrameParams, bool AMirrorMissingDoors)
+{
+    if (auto *frame = qobject_cast<const TDoorParamsCombo *>(AFrameParams))
+        SetCuttingParams(frame->CuttingParams());
+    MirrorMissingDoors = AMirrorMissingDoors;
+}
+
+bool TFurnDoorCutting::Make()
+{
+    bool cancel = false;
+    if (OnProgress)
+        DoProgress(cancel, TranslateText("Создание боковых панелей"), 0);
+    if (cancel)
+        return false;
+    for (int i = 0; i < GabaritsDoors().Count(); ++i) {
+        TGabaritsDoor *box = GabaritsDoors()[i];
+        MakeDoor(box->Gabs, i, box);
+    }
+    if (OnProgress)
+        DoProgress(cancel, TranslateText("Дверь создана"), 100);
+    return true;
+}
+
+TAnimBlock3D *TFurnDoorCutting::MakeDoor(const TRange3d &AGabs, int ADoorIndex, TGabaritsDoor *AGabaritsDoor)
+{
+    const TDoorParamsCutting *params = Params();
+    if (!params)
+        throw Exception(QStringLiteral("The cutting door builder has no cutting door design"));
+    const TAdvCuttingParams &cp = *FCuttingParams;
+    const double W = AGabs.Width(), H = AGabs.Height();
+
+    TAnimBlock3D *block = CreateDoorBlock();
+    block->SetName(params->Name());
+    block->SetPosition(TVector3d(AGabs.Min.x, AGabs.Min.y, 0));
+
+    bool mirror = false;
+    const TDoorParamsCuttingDoors &doors = *params->Doors();
+    const TDoorParamsCuttingDoor *layout = doors.DoorLayout(ADoorIndex, MirrorMissingDoors, &mirror);
+    const TGabaritsDoor *box =
+        ADoorIndex < 0 ? (GabaritsDoors().Count() > 0 ? GabaritsDoors()[0] : nullptr) : AGabaritsDoor;
+    TParamFurnCustom *separator = cp.Profile_Separator();
+    const double s = SeparatorHalfWidth(separator);
+
+    // The cut lines of the door's layout and of the row's shared one.
+    std::vector<TSeg> cuts;
+    auto take = [&](const T2DElemList &Lines, double Shift) {
+        for (const T2DElement *e : Lines) {
+            const T2DLine &l = e->AsLine();
+            TSeg seg{l.Pos1 + T2DPoint{Shift, 0}, l.Pos2 + T2DPoint{Shift, 0}, GetElemDoorCut(e), {}};
+            if (!ClipToDoor(seg.P1, seg.P2, W, H) || Distance2D(seg.P1, seg.P2) < MinLineLength)
+                continue;
+            seg.Source = {true, seg.P1, seg.P2};
+            cuts.push_back(seg);
+        }
+    };
+    {
+        T2DElemList lines;
+        layout->BuildToContour(lines, W, H, mirror);
+        take(lines, 0);
+    }
+    if (layout != doors.DoorAll()) {
+        T2DElemList lines;
+        double rowWidth = W * doors.Size(), shift = -AGabs.Min.x;
+        if (GabaritsDoors().Count() > 0) {
+            double minX = GabaritsDoors()[0]->Gabs.Min.x, maxX = GabaritsDoors()[0]->Gabs.Max.x;
+            for (int i = 1; i < GabaritsDoors().Count(); ++i) {
+                minX = std::min(minX, GabaritsDoors()[i]->Gabs.Min.x);
+                maxX = std::max(maxX, GabaritsDoors()[i]->Gabs.Max.x);
+            }
+            rowWidth = maxX - minX;
+            shift = minX - AGabs.Min.x;
+        }
+        doors.DoorAll()->BuildToContour(lines, rowWidth, H, mirror);
+        take(lines, shift);
+    }
+
+    // Layers by cut index: a layer's lines run through each other and stop at
+    // the lines of lower layers.
+    TCuttingLayers layers;
+    std::set<int> indexes;
+    for (const TSeg &c : cuts)
+        if (c.Cut && c.Cut->LayerInd >= 0)
+            indexes.insert(c.Cut->LayerInd);
+    std::vector<TSeg> lower;
+    for (int index : indexes) {
+        std::vector<TSeg> own;
+        for (const TSeg &c : cuts)
+            if (c.Cut && c.Cut->LayerInd == index)
+                own.push_back(c);
+        own = SplitSegs(SplitSegs(own, own, true), lower, true);
+        auto layer = std::make_unique<TCuttingLayer>();
+        layer->FullHeightProfileSize = s;
+        layer->Profile = separator;
+        for (const TSeg &p : own) {
+            layer->Contour().AddLine(p.P1, p.P2);
+            layer->Sources.push_back(p.Source);
+        }
+        lower.insert(lower.end(), own.begin(), own.end());
+        layers.push_back(std::move(layer));
+    }
+    // The frame: the list begins Vertical, Bottom, Top.
+    auto frameLayer = [&](std::initializer_list<std::pair<T2DPoint, T2DPoint>> Lines, TParamFurnProfileEnd *P,
+                          double Insert) {
+        auto layer = std::make_unique<TCuttingLayer>();
+        layer->IsFrameLayer = true;
+        if (P) {
+            layer->Profile = P;
+            layer->FullHeightProfileSize = P->X2() - Insert;
+        }
+        for (const auto &l : Lines) {
+            layer->Contour().AddLine(l.first, l.second);
+            layer->Sources.push_back({});
+        }
+        layers.insert(layers.begin(), std::move(layer));
+    };
+    frameLayer({{{W, H}, {0, H}}}, box ? box->Profile_Top : nullptr, box ? box->FrameInsert.Top : 0);
+    frameLayer({{{0, 0}, {W, 0}}}, box ? box->Profile_Bottom : nullptr, box ? box->FrameInsert.Bottom : 0);
+    frameLayer({{{0, H}, {0, 0}}, {{W, 0}, {W, H}}}, box ? box->Profile_Vert : nullptr,
+               box ? box->FrameInsert.Left : 0);
+
+    // The divided contour: every line and door edge cut at every meeting.
+    std::vector<TSeg> edges = {{{0, 0}, {W, 0}, nullptr, {}},
+                               {{W, 0}, {W, H}, nullptr, {}},
+                               {{W, H}, {0, H}, nullptr, {}},
+                               {{0, H}, {0, 0}, nullptr, {}}};
+    std::vector<TSeg> all = cuts;
+    all.insert(all.end(), edges.begin(), edges.end());
+    std::vector<TSeg> divided = SplitSegs(all, all, false);
+
+    // Line data with their strips, the upper layers first; a layer's lines
+    // leave the divided contour once done.
+    TCuttingLineDatas datas;
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        TCuttingLayer &layer = **it;
+        const double f = layer.FullHeightProfileSize;
+        for (int i = 0; i < layer.Contour().Count(); ++i) {
+            const T2DLine &line = layer.Contour().Objects(i)->AsLine();
+            auto data = std::make_unique<TCuttingLineData>();
+            data->CenterLine.Pos1 = line.Pos1;
+            data->CenterLine.Pos2 = line.Pos2;
+            data->Source = layer.Sources[size_t(i)];
+            data->CuttingLayer = &layer;
+            data->Name_SeparateProfile = cp.Name_Profile_Separate;
+            const T2DPoint a = line.Pos1, b = line.Pos2, d = Dir(a, b);
+            for (const bool left : {true, false}) {
+                const T2DPoint capEnd = CapDir(b, d, a, b, left, divided);
+                const T2DPoint capStart = CapDir(a, Negate2D(d), a, b, !left, divided);
+                MakeStrip(left ? data->ContourLowHeightProfileLeft : data->ContourLowHeightProfileRight, a, b, left,
+                          LowStrip, capStart, capEnd);
+                if (std::abs(f) >= Tol)
+                    MakeStrip(left ? data->ContourFullHeightProfileLeft : data->ContourFullHeightProfileRight, a, b,
+                              left, f, capStart, capEnd);
+            }
+            datas.push_back(std::move(data));
+        }
+        std::erase_if(divided, [&](const TSeg &n) {
+            for (const T2DElement *e : layer.Contour()) {
+                const T2DLine &l = e->AsLine();
+                if (OnSegment(n.P1, l.Pos1, l.Pos2) && OnSegment(n.P2, l.Pos1, l.Pos2))
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    // Trimming: strips give way to the lines of their own layer they end on
+    // and to every lower layer.
+    auto layerIndex = [&](const TCuttingLayer *L) {
+        for (size_t i = 0; i < layers.size(); ++i)
+            if (layers[i].get() == L)
+                return i;
+        return layers.size();
+    };
+    auto trim = [](TCuttingLineData &A, const TCuttingLineData &B) {
+        for (T2DElemList *a : {&A.ContourFullHeightProfileLeft, &A.ContourFullHeightProfileRight})
+            for (const T2DElemList *b : {&B.ContourFullHeightProfileLeft, &B.ContourFullHeightProfileRight})
+                Subtract(*a, *b);
+        for (T2DElemList *a : {&A.ContourLowHeightProfileLeft, &A.ContourLowHeightProfileRight})
+            for (const T2DElemList *b : {&B.ContourLowHeightProfileLeft, &B.ContourLowHeightProfileRight})
+                Subtract(*a, *b);
+    };
+    for (auto &aPtr : datas) {
+        TCuttingLineData &A = *aPtr;
+        const size_t la = layerIndex(A.CuttingLayer);
+        for (const auto &bPtr : datas) {
+            const TCuttingLineData &B = *bPtr;
+            if (&A == &B)
+                continue;
+            const size_t lb = layerIndex(B.CuttingLayer);
+            if (lb < la || (lb == la && TouchesLine(A.CenterLine.Pos1, A.CenterLine.Pos2, B.CenterLine.Pos1,
+                                                    B.CenterLine.Pos2, B.Source)))
+                trim(A, B);
+        }
+    }
+
+    // Profiles along the cuts.
+    for (const auto &data : datas)
+        if (!data->CuttingLayer->IsFrameLayer)
+            MakeSeparateProfiles(*data, separator, block);
+
+    // Fields: the door face less the narrow strips.
+    std::vector<const T2DElemList *> strips;
+    for (const auto &data : datas)
+        for (const T2DElemList *l : {&data->ContourLowHeightProfileLeft, &data->ContourLowHeightProfileRight})
+            if (l->Count() > 0)
+                strips.push_back(l);
+    TContoursList fields;
+    CuttingFields(W, H, strips, fields);
+
+    const std::vector<TFurnPanel *> panels = CreatePanels(fields, block, layers, mirror, W, H, *layout);
+    for (TFurnPanel *panel : panels) {
+        if (!ForEditor)
+            MakeCompactors(*panel, block, W, H);
+        // The contour starts at the panel's origin; nothing moves in the world.
+        T2DPoint mn, mx;
+        panel->Contour().Gabarits(mn, mx);
+        panel->Contour().Move(Negate2D(mn));
+        panel->SetPosition(TVector3d(mn.x, mn.y, 0));
+        panel->Build();
+    }
+
+    // Centred in the box's depth and handed to the box.
+    const double midZ = (AGabs.Min.z + AGabs.Max.z) / 2;
+    for (int i = 0; i < block->Count(); ++i) {
+        TObject3D *o = block->GetObjectByIndex(i);
+        const TRange3d wb = WorldBox(o);
+        o->SetPositionZ(o->PositionZ() + midZ - (wb.Min.z + wb.Max.z) / 2);
+        if (AGabaritsDoor)
+            AGabaritsDoor->MoveObjects().Add(o);
+    }
+    return block;
+}
+
+// ---------------------------------------------------------------------------
+namespace {
+
+// The span [U0, U1] of the strips along the line from A in direction D.
+bool StripSpan(const std::vector<const T2DElemList *> &AStrips, const T2DPoint &A, const T2DPoint &D, double &U0,
+               double &U1)
+{
+    bool any = false;
+    for (const T2DElemList *l : AStrips)
+        for (const T2DElement *e : *l)
+            if (e && e->IsLine())
+                for (const T2DPoint &p : {e->AsLine().Pos1, e->AsLine().Pos2}) {
+                    const double u = Dot2D(p - A, D);
+                    U0 = any ? std::min(U0, u) : u;
+                    U1 = any ? std::max(U1, u) : u;
+                    any = true;
+                }
+    return any;
+}
+
+// The ends of the strips (their lines across the centre line) as clip planes
+// of the body, each keeping the side towards the body's middle.
+void AddEndPlanes(TExtrusionBody *ABody, const std::vector<const T2DElemList *> &AStrips, const T2DPoint &D)
+{
+    const TMatrix4 &toBody = ABody->InvLocalMatrix();
+    const double half = ABody->Thickness() / 2;
+    for (const T2DElemList *l : AStrips)
+        for (const T2DElement *e : *l) {
+            if (!e || !e->IsLine())
+                continue;
+            const T2DLine &cap = e->AsLine();
+            if (std::abs(Cross2D(Dir(cap.Pos1, cap.Pos2), D)) < Tol)
+                continue;
+            const TVector3d a = VectorTransform(cap.Pos1.ToVector(), toBody);
+            const TVector3d b = VectorTransform(cap.Pos2.ToVector(), toBody);
+            const TVector3d c = VectorTransform(cap.Pos2.ToVector() + TVector3d(0, 0, 10), toBody);
+            TPlane plane{};
+            PlaneFromPoints(a, b, c, plane);
+            if (std::abs(plane.N.z) > 1e-12) {
+                const double t = -plane.d / plane.N.z;
+                if ((t <= half) != (plane.N.z >= 0)) {
+                    plane.N = plane.N * -1.0;
+                    plane.d = -plane.d;
+                }
+            }
+            if (ABody->ClipPlanes().IndexOf(plane) < 0)
+                ABody->ClipPlanes().Add(plane);
+        }
+}
+
+// How many strips hold P.
+int StripsHolding(const T2DPoint &P, const std::vector<const T2DElemList *> &AStrips,
+                  const std::vector<std::pair<T2DPoint, T2DPoint>> &ABoxes)
+{
+    int n = 0;
+    for (size_t i = 0; i < AStrips.size(); ++i)
+        if (IsPointInRect2D(P, ABoxes[i].first, ABoxes[i].second) && AStrips[i]->IsPointInside(P))
+            ++n;
+    return n;
+}
+
+bool PointInPolygon(const std::vector<T2DPoint> &Pts, const T2DPoint &P)
+{
+    T2DElemList l;
+    AddPolygon(l, Pts);
+    return l.IsPointInside(P);
+}
+
+} // namespace
+
+void TFurnDoorCutting::MakeSeparateProfiles(const TCuttingLineData &AData, TParamFurnCustom *AProfile,
+                                            TAnimBlock3D *ABlock)
+{
+    const T2DElemList &left = AData.ContourFullHeightProfileLeft, &right = AData.ContourFullHeightProfileRight;
+    if (ForEditor) {
+        for (const T2DElemList *strip : {&left, &right}) {
+            if (strip->Count() == 0)
+                continue;
+            TFurnPanel *p = CreateFrontPanel(1, 1);
+            p->SetOwner(ABlock);
+            p->SetName(QStringLiteral("ProfilePanel"));
+            p->SetMaterialName(QStringLiteral("ДСП бук 16"));
+            p->SetTextureOrientation(ftoHorizontal);
+            p->Contour().Assign(*strip);
+            p->SetThickness(160);
+            p->Build();
+        }
+        return;
+    }
+    auto *profile = qobject_cast<TParamFurnProfile *>(AProfile);
+    if (!profile)
+        return;
+    const T2DPoint a = AData.CenterLine.Pos1, d = Dir(a, AData.CenterLine.Pos2);
+    const double angle = std::atan2(d.y, d.x);
+    auto place = [&](const std::vector<const T2DElemList *> &Strips, bool AFromEnd) {
+        double u0 = 0, u1 = 0;
+        if (!StripSpan(Strips, a, d, u0, u1) || u1 - u0 < Tol)
+            return;
+        profile->Prepare(u1 - u0);
+        TExtrusionBody *body = ABlock->Add(profile->MakeExtrusion(Designer()));
+        body->SetName(AData.Name_SeparateProfile);
+        body->RotateX(-Pi / 2);
+        body->RotateZ(angle + (AFromEnd ? Pi / 2 : -Pi / 2));
+        const T2DPoint at = AddScaled2D(a, d, AFromEnd ? u1 : u0);
+        body->SetPosition(TVector3d(at.x, at.y, 0));
+        AddEndPlanes(body, Strips, d);
+        body->Build();
+    };
+    if (qobject_cast<TParamFurnProfileEnd *>(profile)) {
+        if (left.Count() > 0)
+            place({&left}, true);
+        if (right.Count() > 0)
+            place({&right}, false);
+    } else if (qobject_cast<TParamFurnProfileSeparator *>(profile)) {
+        place({&left, &right}, false);
+    }
+}
+
+void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const T2DElemList *> &AStrips,
+                                     TContoursList &AFields)
+{
+    T2DElemList door, stripEdges, all;
+    door.AddRectangle(W, H);
+    for (const T2DElemList *s : AStrips)
+        stripEdges.AddList(*s, true);
+    all.SetOwnsObjects(false);
+    all.AddList(door, false);
+    all.AddList(stripEdges, false);
+    T2DElemList doorPieces, stripPieces;
+    SplitElementsAtIntersections(door, all, doorPieces);
+    SplitElementsAtIntersections(stripEdges, all, stripPieces);
+
+    std::vector<std::pair<T2DPoint, T2DPoint>> boxes;
+    for (const T2DElemList *s : AStrips) {
+        T2DPoint mn, mx;
+        s->Gabarits(mn, mx);
+        boxes.emplace_back(mn - Tol, mx + Tol);
+    }
+    auto inDoor = [&](const T2DPoint &p) { return p.x > 0 && p.x < W && p.y > 0 && p.y < H; };
+
+    T2DElemList kept;
+    for (const T2DElement *e : doorPieces) {
+        T2DPoint inner;
+        OffsetMidPoint(*e, inner, Tol);
+        if (StripsHolding(inner, AStrips, boxes) == 0)
+            kept.AddCopy(*e);
+    }
+    for (const T2DElement *e : stripPieces) {
+        T2DPoint l, r;
+        OffsetMidPoint(*e, l, Tol);
+        OffsetMidPoint(*e, r, -Tol);
+        if (!inDoor(l) || !inDoor(r))
+            continue;
+        if (StripsHolding(l, AStrips, boxes) + StripsHolding(r, AStrips, boxes) > 1)
+            continue;
+        kept.AddCopy(*e);
+    }
+    MergeOverlappingElements(kept);
+    AFields.AddAndOrder(kept);
+}
+
+namespace {
+
+// The distance from a field's edge with its middle at Mid to the line that
+// parts it from its neighbour: how far the panel reaches towards the profile.
+double ProfileOffset(const T2DPoint &Mid, const TCuttingLayers &ALayers, const TParamFurnProfileEnd *C)
+{
+    const TCuttingLayer *nearest = nullptr;
+    double best = 0;
+    for (const auto &layer : ALayers)
+        for (const T2DElement *e : layer->Contour()) {
+            const double dist = DistanceToSegment2D(Mid, e->AsLine().Pos1, e->AsLine().Pos2);
+            if (!nearest || dist < best) {
+                nearest = layer.get();
+                best = dist;
+            }
+        }
+    double x = 0;
+    if (nearest) {
+        const bool frame = nearest->IsFrameLayer;
+        if (auto *end = qobject_cast<const TParamFurnProfileEnd *>(nearest->Profile))
+            x = (frame ? 0 : end->X1() - end->X2()) + (C ? end->CompactorOffset() : 0);
+        else if (auto *sep = qobject_cast<const TParamFurnProfileSeparator *>(nearest->Profile))
+            x = (frame ? 0 : (sep->X1() - 2 * sep->X2()) / 2) + (C ? sep->CompactorOffset() : 0);
+    }
+    return C ? C->X1() - C->X2() + x : x;
+}
+
+// The closed contour of lines as points, turned to run clockwise or not.
+std::vector<T2DPoint> OrientedPoints(const T2DElemList &AContour, bool AClockwise)
+{
+    std::vector<T2DPoint> pts = Points(AContour);
+    if ((SignedArea(pts) < 0) != AClockwise)
+        std::reverse(pts.begin(), pts.end());
+    return pts;
+}
+
+} // namespace
+
+std::vector<TFurnPanel *> TFurnDoorCutting::CreatePanels(const TContoursList &AFields, TAnimBlock3D *ABlock,
+                                                         const TCuttingLayers &ALayers, bool AMirror, double W,
+                                                         double H, const TDoorParamsCuttingDoor &ALayout)
+{
+    const TAdvCuttingParams &cp = *FCuttingParams;
+    const TDoorParamsCuttingMaterials &materials = *Params()->Materials();
+    std::vector<TFurnPanel *> panels;
+    const int n = AFields.Count();
+    std::vector<bool> done(size_t(n), false);
+    int maxLevel = 0;
+    for (int i = 0; i < n; ++i)
+        maxLevel = std::max(maxLevel, AFields.Contour(i)->Level());
+
+    // Each edge moved from the strip's side to its own distance from the line.
+    auto setBack = [&](const std::vector<T2DPoint> &Pts, const TParamFurnProfileEnd *C) {
+        std::vector<double> dist(Pts.size());
+        for (size_t k = 0; k < Pts.size(); ++k)
+            dist[k] = LowStrip - ProfileOffset(Middle2D(Pts[k], Pts[(k + 1) % Pts.size()]), ALayers, C);
+        return OffsetPolygon(Pts, dist);
+    };
+
+    for (int level = 0; level <= maxLevel; level += 2)
+        for (int i = 0; i < n; ++i) {
+            const TOrderedContour *f = AFields.Contour(i);
+            if (done[size_t(i)] || f->Level() != level)
+                continue;
+            done[size_t(i)] = true;
+            std::vector<int> holes;
+            for (int j = 0; j < n; ++j)
+                if (!done[size_t(j)] && AFields.Contour(j)->Level() == level + 1 && AFields.Contour(j)->IsInContour(*f))
+                    holes.push_back(j);
+
+            T2DElemList lookup;
+            lookup.AddList(*f, true);
+            for (int j : holes)
+                lookup.AddList(*AFields.Contour(j), true);
+            if (AMirror)
+                lookup.Transform(T2DMatrix{-1, 0, W, 0, 1, 0});
+            const uint8_t k = ALayout.GetContourMaterial(lookup, W, H);
+            const TDoorMaterialCustom *mat = k < materials.Count() ? materials.Items(k) : materials.DefaultMaterial();
+            const TParamFurnProfileEnd *C = cp.SealingProfile(mat->Thickness());
+
+            // Outer edges move out when their profile is nearer than the strip;
+            // the holes the same way towards their lines.
+            T2DElemList contour;
+            std::vector<T2DPoint> outer = setBack(OrientedPoints(*f, true), C);
+            std::reverse(outer.begin(), outer.end());
+            AddPolygon(contour, outer);
+            for (int j : holes) {
+                std::vector<T2DPoint> hole = setBack(OrientedPoints(*AFields.Contour(j), false), C);
+                std::reverse(hole.begin(), hole.end());
+                AddPolygon(contour, hole);
+                done[size_t(j)] = true;
+            }
+            T2DPoint mn, mx;
+            contour.Gabarits(mn, mx);
+            if (mn.x < -Tol || mn.y < -Tol || mx.x > W + Tol || mx.y > H + Tol) {
+                T2DElemList rect, inside;
+                rect.AddRectangle(W, H);
+                if (ContoursBooleanTo(contour, rect, 2, inside) && inside.Count() > 0) {
+                    contour.Clear();
+                    contour.AddList(inside, true);
+                    TContoursList::OrderContourList(contour);
+                }
+            }
+
+            TFurnPanel *panel = CreateFrontPanel(1, 1);
+            panel->SetOwner(ABlock);
+            panel->Contour().Assign(contour);
+            panel->SetName(cp.Name_Panel_Insert);
+            panel->SetMaterialName(mat->MaterialName());
+            panel->SetThickness(mat->Thickness());
+            panel->SetTextureOrientation(mat->TextureOrientation());
+            panel->SetMaterialWidth(mat->Width());
+            panels.push_back(panel);
+        }
+    return panels;
+}
+
+void TFurnDoorCutting::MakeCompactors(const TFurnPanel &APanel, TAnimBlock3D *ABlock, double W, double H)
+{
+    TParamFurnProfileEnd *C = FCuttingParams->SealingProfile(APanel.Thickness());
+    if (!C)
+        return;
+    TContoursList nested;
+    nested.AddAndOrder(APanel.Contour());
+    bool outerDone = false;
+    for (int i = 0; i < nested.Count(); ++i) {
+        const TOrderedContour *contour = nested.Contour(i);
+        double d = 0;
+        if (contour->Level() == 0 && !outerDone) {
+            d = -C->X2();
+            outerDone = true;
+        } else if (contour->Level() == 1) {
+            d = C->X2();
+        } else {
+            continue;
+        }
+        // No sealing runs along the door's own edges.
+        std::vector<std::pair<T2DPoint, T2DPoint>> doorEdges;
+        for (const T2DElement *e : *contour)
+            if (e && e->IsLine() && IsDoorEdge(e->AsLine().Pos1, e->AsLine().Pos2, W, H))
+                doorEdges.emplace_back(e->AsLine().Pos1, e->AsLine().Pos2);
+        const std::vector<T2DPoint> pts = OrientedPoints(*contour, true);
+        const std::vector<T2DPoint> off = OffsetPolygon(pts, std::vector<double>(pts.size(), d));
+        for (size_t k = 0; k < off.size(); ++k) {
+            T2DPoint a = off[k], b = off[(k + 1) % off.size()];
+            const T2DPoint dir = Dir(a, b);
+            const bool alongDoor = std::any_of(doorEdges.begin(), doorEdges.end(), [&](const auto &e) {
+                return std::abs(Cross2D(Dir(e.first, e.second), dir)) < Tol &&
+                       std::abs(DistanceToLine2D(a, e.first, Dir(e.first, e.second)) - std::abs(d)) < Tol;
+            });
+            if (alongDoor || Distance2D(a, b) < MinLineLength)
+                continue;
+            const bool inside = PointInPolygon(off, Middle2D(a, b) + dir.PerpCCW());
+            if ((inside && d < 0) || (!inside && d > 0))
+                std::swap(a, b);
+            const T2DPoint u = Dir(a, b);
+            C->Prepare(Distance2D(a, b));
+            TExtrusionBody *body = ABlock->Add(C->MakeExtrusion(Designer()));
+            body->SetName(FCuttingParams->Name_Profile_Compactor);
+            body->RotateX(-Pi / 2);
+            body->RotateZ(std::atan2(u.y, u.x) - Pi / 2);
+            const T2DPoint at = a + u.PerpCCW() * C->X1();
+            body->SetPosition(TVector3d(at.x, at.y, 0));
+            body->Build();
+        }
+    }
+}

@@ -1,0 +1,467 @@
+// The cutting door builder: fields and separating profiles from the cut
+// layouts, checked against areas, lengths and positions worked out by hand
+// from the door's size and the profile's section; mitres where a higher layer
+// meets a lower one; mirrored layouts of doors beyond the design's count;
+// sealing profiles; the editor's flat strips; the progress reports; and the
+// door maker's preview of a cutting design with the hand-over copy of what it
+// built.
+#include "doors/DoorsFurnDoorCutting.h"
+
+#include "core/MaterialDB.h"
+#include "doors/DoorsDoorCombo.h"
+#include "doors/DoorsDoorCutting.h"
+#include "doors/DoorsMaker.h"
+#include "doors/ParamFurnProfiles.h"
+#include "furniture/FurnBlocks.h"
+#include "furniture/FurnPanel.h"
+#include "kernel3d/ContourExtrusion.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Model3D.h"
+#include "kernel3d/Streaming3D.h"
+
+#include "../furniture/FurnTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The builder's own separator: an end profile 11 wide, its slot 10 deep, so
+// that a panel stops 1 short of a cut line.
+constexpr double SepX1 = 11;
+constexpr double PanelSetBack = 1;
+
+struct TCutSpec
+{
+    double X1, Y1, X2, Y2;
+    int Layer = 0;
+    bool InMM = false;
+};
+
+struct TReport
+{
+    double Progress;
+    QString Info;
+};
+
+struct CuttingBuildTest : FurnTest
+{
+    CuttingBuildTest() { RegisterDoorClasses(); }
+
+    TDoorParamsCutting Params;
+    TFurnDoorCutting Builder;
+    TTempFurnMaterial Glass{QStringLiteral("Стекло 4"), 4, 0};
+    TTempFurnMaterial Board{QStringLiteral("ДСП 16"), 16, 0};
+    std::vector<TReport> Reports;
+
+    // A design of ADoors layouts on the reference door 500 x 1000, glass
+    // everywhere unless painted otherwise.
+    void Design(int ADoors)
+    {
+        Params.Doors()->SetSize(ADoors);
+        Params.Doors()->SetWidth(500);
+        Params.Doors()->SetHeight(1000);
+        Params.Materials()->AddMaterial(&Glass);
+        Params.Materials()->AddMaterial(&Board);
+        for (int i = 0; i < ADoors; ++i)
+            Paint(i, 0, 0, 500, 1000, 0);
+    }
+    void Paint(int ADoor, double X0, double Y0, double X1, double Y1, uint8_t AMaterial)
+    {
+        T2DElemList r;
+        r.AddRectangle(X0, Y0, X1, Y1);
+        Params.Doors()->GetDoor(ADoor)->ApplyMaterial(r, AMaterial);
+    }
+    void AddCut(int ADoor, const TCutSpec &C)
+    {
+        auto cut = std::make_unique<TDoorParamsCuttingDoorCut>();
+        cut->X1 = C.X1;
+        cut->Y1 = C.Y1;
+        cut->X2 = C.X2;
+        cut->Y2 = C.Y2;
+        cut->X1_InMM = cut->X2_InMM = cut->Y1_InMM = cut->Y2_InMM = C.InMM;
+        cut->LayerInd = C.Layer;
+        Params.Doors()->GetDoor(ADoor)->Cuts().push_back(std::move(cut));
+    }
+    // Boxes of 500 x 1000 side by side, 4 deep at z 100..104.
+    bool Build(int ABoxes)
+    {
+        Builder.ParamsBase = &Params;
+        Builder.SetOwner(M);
+        Builder.OnProgress = [this](double Progress, bool &, const QString &Info) {
+            Reports.push_back({Progress, Info});
+        };
+        Builder.GabaritsDoors().CalcDoorsGabarits(TRange3d{{0, 0, 0}, {500.0 * ABoxes, 1000, 104}}, ABoxes, 4);
+        return Builder.Make();
+    }
+    template <class T>
+    std::vector<T *> Made(int ABox, const QString &AName) const
+    {
+        std::vector<T *> r;
+        for (TObject3D *o : Builder.GabaritsDoors()[ABox]->MoveObjects())
+            if (auto *x = dynamic_cast<T *>(o); x && x->Name() == AName)
+                r.push_back(x);
+        return r;
+    }
+    std::vector<TFurnPanel *> Fields(int ABox) const { return Made<TFurnPanel>(ABox, QStringLiteral("NAME_INSERT")); }
+    std::vector<TExtrusionBody *> Profiles(int ABox) const
+    {
+        return Made<TExtrusionBody>(ABox, QStringLiteral("NAME_SEPARATE_PROFILE"));
+    }
+};
+
+// The area enclosed by a panel's or a section's outlines, holes taken off.
+double ContourArea(const T2DElemList &AContour)
+{
+    TContoursList c;
+    c.AddAndOrder(AContour);
+    double a = 0;
+    for (int i = 0; i < c.Count(); ++i)
+        a += furntest::SignedArea(*c.Contour(i));
+    return std::abs(a);
+}
+
+TRange3d WorldBox(const TObject3D *O)
+{
+    TRange3d r{};
+    O->GetGlobalGabarits(r.Min, r.Max);
+    return r;
+}
+
+} // namespace
+
+// Layouts on a 500 x 1000 door without frame profiles: the fields tile the
+// door face less a strip 2 wide along every cut (1 on each side), the
+// separating profiles run the cuts' lengths with their section, and every
+// body is closed and oriented.
+TEST_F(CuttingBuildTest, FieldsAndProfilesTileTheDoorFace)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::vector<TCutSpec> Cuts;
+        int Fields;
+        int Profiles;
+        // The panels' area and the profiles' length, both sides counted.
+        double Area;
+        double ProfileLength;
+    };
+    const double W = 500, H = 1000;
+    const TCase cases[] = {
+        {"no cuts", {}, 1, 0, W * H, 0},
+        {"a cut of 25 is ignored", {{100, 500, 125, 500, 0, true}}, 1, 0, W * H, 0},
+        {"one cut across", {{0, 0.5, 1, 0.5}}, 2, 2, W * H - 2 * PanelSetBack * W, 2 * W},
+        // The vertical line runs through; the horizontal halves stop at its
+        // profile.
+        {"two crossing cuts of layer 0",
+         {{0, 0.5, 1, 0.5}, {0.5, 0, 0.5, 1}},
+         4,
+         8,
+         W * H - 2 * PanelSetBack * (W + H) + 4 * PanelSetBack * PanelSetBack,
+         2 * (H + W - 2 * SepX1)},
+        // Layer 1 stops at the layer-0 profile.
+        {"a layer-1 cut across a layer-0 cut",
+         {{0, 0.5, 1, 0.5}, {0.5, 0, 0.5, 1, 1}},
+         4,
+         6,
+         W * H - 2 * PanelSetBack * (W + H) + 4 * PanelSetBack * PanelSetBack,
+         2 * (W + H - 2 * SepX1)},
+        {"a cut beyond the door is clipped", {{-0.5, 0.25, 1.5, 0.25}}, 2, 2, W * H - 2 * PanelSetBack * W, 2 * W},
+        {"a cut of a negative layer is dropped", {{0, 0.5, 1, 0.5, -1}}, 1, 0, W * H, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        M->Clear();
+        Params.Doors()->SetSize(0);
+        Params.Materials()->Clear();
+        Builder.GabaritsDoors().Clear();
+        Design(1);
+        for (const TCutSpec &cut : c.Cuts)
+            AddCut(0, cut);
+        ASSERT_TRUE(Build(1));
+
+        const std::vector<TFurnPanel *> fields = Fields(0);
+        const std::vector<TExtrusionBody *> profiles = Profiles(0);
+        ASSERT_EQ(int(fields.size()), c.Fields);
+        ASSERT_EQ(int(profiles.size()), c.Profiles);
+        double area = 0, panelVolume = 0;
+        for (const TFurnPanel *p : fields) {
+            EXPECT_EQ(p->MaterialName(), Glass.Name());
+            EXPECT_DOUBLE_EQ(p->Thickness(), 4);
+            area += ContourArea(p->Contour());
+            panelVolume += meshcheck::MeshVolume({p});
+            // Centred in the box's depth.
+            const TRange3d b = WorldBox(p);
+            EXPECT_NEAR(b.Min.z, 100, 1e-6);
+            EXPECT_NEAR(b.Max.z, 104, 1e-6);
+            EXPECT_GE(b.Min.x, -1e-6);
+            EXPECT_LE(b.Max.x, W + 1e-6);
+        }
+        EXPECT_NEAR(area, c.Area, 1e-3);
+        EXPECT_NEAR(panelVolume, 4 * c.Area, 1e-2);
+        double length = 0, profileVolume = 0, section = 0;
+        for (const TExtrusionBody *b : profiles) {
+            length += b->Thickness();
+            section = ContourArea(b->Contour());
+            profileVolume += meshcheck::MeshVolume({b});
+        }
+        EXPECT_NEAR(length, c.ProfileLength, 1e-3);
+        EXPECT_NEAR(profileVolume, section * c.ProfileLength, 1e-2);
+        for (const TFurnPanel *p : fields)
+            EXPECT_EQ(meshcheck::MeshWatertight({p}), "") << p->Name().toStdString();
+        for (const TExtrusionBody *b : profiles)
+            EXPECT_EQ(meshcheck::MeshWatertight({b}), "");
+    }
+}
+
+// A layer-1 cut meeting a slanting layer-0 cut: its profiles stop on the
+// layer-0 profile's side, cut along it, and never enter it.
+TEST_F(CuttingBuildTest, HigherLayerProfilesAreMitredOnTheLowerOne)
+{
+    Design(1);
+    // From (0, 300) to (500, 700), and the vertical x = 250.
+    AddCut(0, {0, 0.3, 1, 0.7});
+    AddCut(0, {0.5, 0, 0.5, 1, 1});
+    ASSERT_TRUE(Build(1));
+    EXPECT_EQ(Fields(0).size(), 4u);
+
+    const T2DPoint a{0, 300}, d{500.0 / std::hypot(500, 400), 400.0 / std::hypot(500, 400)};
+    auto fromSlant = [&](const TVector3d &v) { return std::abs(Cross2D(d, T2DPoint{v.x - a.x, v.y - a.y})); };
+    int upper = 0;
+    for (const TExtrusionBody *b : Profiles(0)) {
+        const TRange3d box = WorldBox(b);
+        if (box.Max.x - box.Min.x > 2 * SepX1 + 1e-3)
+            continue;   // the slanting layer-0 profile
+        ++upper;
+        EXPECT_EQ(meshcheck::MeshWatertight({b}), "");
+        double nearest = 1e9, yLow = 1e9, yHigh = -1e9;
+        for (const T3DTriangle &t : meshcheck::WorldTriangles({b}))
+            for (const TVector3d &v : {t.Vertex1, t.Vertex2, t.Vertex3}) {
+                const double dist = fromSlant(v);
+                nearest = std::min(nearest, dist);
+                if (std::abs(dist - SepX1) < 1e-3) {
+                    yLow = std::min(yLow, v.y);
+                    yHigh = std::max(yHigh, v.y);
+                }
+            }
+        EXPECT_NEAR(nearest, SepX1, 1e-3);
+        // The end follows the slant across the profile's width.
+        EXPECT_NEAR(yHigh - yLow, SepX1 * 400 / 500, 1e-3);
+    }
+    EXPECT_EQ(upper, 4);
+}
+
+// With mirroring, a two-door design fills four doors as layouts 0, 1, then 1
+// and 0 mirrored, cuts and material grids alike.
+TEST_F(CuttingBuildTest, DoorsBeyondTheDesignUseMirroredLayouts)
+{
+    Design(2);
+    // Door 0: a cut at a quarter, board on its narrow left side; door 1: a
+    // cut at three fifths, board on its wide left side.
+    AddCut(0, {0.25, 0, 0.25, 1});
+    Paint(0, 0, 0, 125, 1000, 1);
+    AddCut(1, {0.6, 0, 0.6, 1});
+    Paint(1, 0, 0, 300, 1000, 1);
+    Builder.MirrorMissingDoors = true;
+    ASSERT_TRUE(Build(4));
+
+    struct TExpect
+    {
+        double CutX;
+        // The material of the field left of the cut.
+        const TTempFurnMaterial *Left;
+    };
+    const TExpect expect[] = {{125, &Board}, {300, &Board}, {200, &Glass}, {375, &Glass}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<TFurnPanel *> fields = Fields(i);
+        ASSERT_EQ(fields.size(), 2u);
+        for (const TFurnPanel *p : fields) {
+            const TRange3d b = WorldBox(p);
+            const double x0 = b.Min.x - 500 * i, x1 = b.Max.x - 500 * i;
+            const bool left = x0 < 1e-6;
+            EXPECT_NEAR(left ? x1 : x0, left ? expect[i].CutX - PanelSetBack : expect[i].CutX + PanelSetBack, 1e-6);
+            const TTempFurnMaterial *other = expect[i].Left == &Board ? &Glass : &Board;
+            EXPECT_EQ(p->MaterialName(), (left ? expect[i].Left : other)->Name());
+        }
+    }
+}
+
+// Sealing profiles run inside every edge of a field whose thickness has a
+// placed profile (a 4 mm glass takes the low one), the field itself set back
+// by the sealing's depth; the editor shows the separating profiles as flat
+// 160 thick panels and makes no sealing.
+TEST_F(CuttingBuildTest, SealingProfilesAndTheEditorsStrips)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool ForEditor;
+        bool LowSetup;
+        int Compactors;
+        int ProfileBodies;
+        int ProfilePanels;
+    };
+    const TCase cases[] = {
+        {"sealing placed", false, true, 8, 2, 0},
+        {"sealing not placed", false, false, 0, 2, 0},
+        {"editor", true, true, 0, 0, 2},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDesigner3D ds;
+        TDoorParamsCutting params;
+        params.Doors()->SetSize(1);
+        params.Materials()->AddMaterial(&Glass);
+        T2DElemList all;
+        all.AddRectangle(0, 0, 500, 1000);
+        params.Doors()->GetDoor(0)->ApplyMaterial(all, 0);
+        auto cut = std::make_unique<TDoorParamsCuttingDoorCut>();
+        cut->Y1 = cut->Y2 = 0.5;
+        cut->X2 = 1;
+        params.Doors()->GetDoor(0)->Cuts().push_back(std::move(cut));
+
+        TAdvCuttingParams cp;
+        cp.Name_Panel_Insert = QStringLiteral("Поле");
+        cp.Name_Profile_Separate = QStringLiteral("Разделитель");
+        cp.Name_Profile_Compactor = QStringLiteral("Уплотнитель");
+        TParamFurnProfileEnd sep, seal;
+        sep.SetX1(11);
+        sep.SetX2(10);
+        sep.SetY1(15);
+        seal.SetX1(3);
+        seal.SetX2(2);
+        seal.SetY1(5);
+        cp.SetProfile_Separator(&sep);
+        cp.SetProfile_Low(&seal);
+        cp.Profile_Low_Setup = c.LowSetup;
+        TDoorParamsCombo frame;
+        frame.CuttingParams()->Assign(&cp);
+
+        TFurnDoorCutting b;
+        b.ParamsBase = &params;
+        b.SetOwner(ds.Model());
+        b.SetFrameFilling(&frame, false);
+        b.ForEditor = c.ForEditor;
+        b.ForPreview = c.ForEditor;
+        TAnimBlock3D *block = b.MakeDoor(TRange3d{{0, 0, 0}, {500, 1000, 4}}, 0, nullptr);
+        ASSERT_NE(block, nullptr);
+        int bodies = 0, strips = 0, fields = 0;
+        std::vector<double> sealLengths;
+        double fieldArea = 0;
+        for (int i = 0; i < block->Count(); ++i) {
+            const TObject3D *o = block->GetObjectByIndex(i);
+            bodies += o->Name() == cp.Name_Profile_Separate;
+            if (o->Name() == cp.Name_Panel_Insert) {
+                ++fields;
+                fieldArea += ContourArea(static_cast<const TFurnPanel *>(o)->Contour());
+            }
+            if (o->Name() == cp.Name_Profile_Compactor)
+                sealLengths.push_back(static_cast<const TExtrusionBody *>(o)->Thickness());
+            if (o->Name() == QStringLiteral("ProfilePanel")) {
+                ++strips;
+                const auto *p = static_cast<const TFurnPanel *>(o);
+                EXPECT_DOUBLE_EQ(p->Thickness(), 160);
+                EXPECT_EQ(p->MaterialName(), QStringLiteral("ДСП бук 16"));
+                EXPECT_NEAR(ContourArea(p->Contour()), 500 * 11, 1e-6);
+            }
+        }
+        EXPECT_EQ(fields, 2);
+        EXPECT_EQ(bodies, c.ProfileBodies);
+        EXPECT_EQ(strips, c.ProfilePanels);
+        ASSERT_EQ(int(sealLengths.size()), c.Compactors);
+        // Fields 1 inside the door's edges and 2 from the cut with a sealing
+        // profile (the editor's too), each sealed 2 further in: 494 across,
+        // 493 up.
+        std::sort(sealLengths.begin(), sealLengths.end());
+        for (size_t i = 0; i < sealLengths.size(); ++i)
+            EXPECT_NEAR(sealLengths[i], i < 4 ? 493 : 494, 1e-6);
+        EXPECT_NEAR(fieldArea, c.LowSetup ? 2 * 498.0 * 497.0 : 500.0 * 1000 - 2 * 500, 1e-6);
+    }
+}
+
+// The first report may cancel before anything is built; otherwise each box
+// gets its door and the last report closes the build.
+TEST_F(CuttingBuildTest, ReportsAndCancel)
+{
+    Design(1);
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel);
+        M->Clear();
+        Reports.clear();
+        Builder.GabaritsDoors().Clear();
+        Builder.ParamsBase = &Params;
+        Builder.SetOwner(M);
+        Builder.OnProgress = [&](double Progress, bool &Cancel, const QString &Info) {
+            Reports.push_back({Progress, Info});
+            Cancel = cancel;
+        };
+        Builder.GabaritsDoors().CalcDoorsGabarits(TRange3d{{0, 0, 0}, {1000, 1000, 4}}, 2, 4);
+        EXPECT_EQ(Builder.Make(), !cancel);
+        ASSERT_EQ(Reports.size(), cancel ? 1u : 2u);
+        EXPECT_EQ(Reports[0].Info, QStringLiteral("Создание боковых панелей"));
+        EXPECT_EQ(Reports[0].Progress, 0);
+        EXPECT_EQ(Builder.Owner()->Count(), cancel ? 0 : 2);
+        if (!cancel) {
+            EXPECT_EQ(Reports[1].Info, QStringLiteral("Дверь создана"));
+            EXPECT_EQ(Reports[1].Progress, 100);
+        }
+    }
+}
+
+// The door maker previews a cutting design through the registered builder;
+// the preview window's copy of the built model holds the same bodies.
+TEST_F(CuttingBuildTest, PreviewBuildsCuttingDoorsThatSurviveTheHandOverCopy)
+{
+    Design(2);
+    AddCut(0, {0, 0.5, 1, 0.5});
+    AddCut(0, {0.5, 0, 0.5, 1});
+    AddCut(1, {0, 0.3, 1, 0.7});
+    AddCut(1, {0.5, 0, 0.5, 1, 1});
+    ASSERT_NE(TDoorsMaker::BuilderClass(TDrParamsCustom::dptDoorCutting), nullptr);
+    TDoorsMaker maker;
+    maker.Owner = M;
+    maker.ParamsCutting = &Params;
+    ASSERT_TRUE(maker.MakeDoorsPreview(TRange3d{{0, 0, 0}, {1000, 1000, 500}}));
+
+    auto census = [](const T3DObjectList *Root, int &Panels, int &Bodies, double &Volume) {
+        Panels = Bodies = 0;
+        std::vector<const TTriMesh *> meshes;
+        for (TObject3D *o : Root->Enumerate(TFurnPanel::StaticClass())) {
+            ++Panels;
+            meshes.push_back(static_cast<const TTriMesh *>(o));
+        }
+        for (TObject3D *o : Root->Enumerate(TExtrusionBody::StaticClass())) {
+            ++Bodies;
+            meshes.push_back(static_cast<const TTriMesh *>(o));
+        }
+        Volume = meshcheck::MeshVolume(meshes);
+    };
+    int panels = 0, bodies = 0;
+    double volume = 0;
+    census(M, panels, bodies, volume);
+    EXPECT_EQ(panels, 8);
+    EXPECT_EQ(bodies, 8 + 6);
+    EXPECT_GT(volume, 0);
+
+    TDesigner3D view;
+    RegisterFurnitureClasses();
+    {
+        TXBS3D doc(&view);
+        TList3D list;
+        for (int i = 0; i < M->Count(); ++i)
+            list.Add(M->GetObjectByIndex(i));
+        doc.SaveList(&list, doc.ModelNode());
+        doc.LoadList(doc.ModelNode(), view.Model());
+    }
+    view.Model()->Build();
+    int copiedPanels = 0, copiedBodies = 0;
+    double copiedVolume = 0;
+    census(view.Model(), copiedPanels, copiedBodies, copiedVolume);
+    EXPECT_EQ(copiedPanels, panels);
+    EXPECT_EQ(copiedBodies, bodies);
+    EXPECT_NEAR(copiedVolume, volume, 1e-6 * volume);
+}
