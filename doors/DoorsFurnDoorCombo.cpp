@@ -78,11 +78,11 @@ bool TFurnDoorCombo::Make()
         TAnimBlock3D *block = MakeDoor(box, i);
         MakeParts(box.Gabs, block);
     }
+    // The doors are complete by the last report: as with the other door
+    // leaves, a cancel there changes nothing.
     if (OnProgress)
         DoProgress(cancel, TranslateText("Дверь создана"), 100);
-    // A cancel at the last report counts like at the first, as with the
-    // other builders: the maker then clears what was made.
-    return !cancel;
+    return true;
 }
 
 void TFurnDoorCombo::MakeParts(const TRange3d &ABox, TAnimBlock3D *ABlock) const

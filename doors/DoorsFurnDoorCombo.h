@@ -27,7 +27,7 @@ public:
     // The design, or null when ParamsBase is none or of another kind.
     TDoorParamsCombo *Params() const noexcept;
     // Every box in order, each followed by its extra parts in the filling;
-    // false when a progress report asks to cancel.
+    // false when the first progress report asks to cancel.
     bool Make() override;
     // One door into its box; the box then holds the filling, its block, the
     // frame inserts and the profiles used.

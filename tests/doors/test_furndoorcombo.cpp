@@ -508,13 +508,13 @@ TEST_F(FurnDoorComboTest, ReportsAndStopsWhenCancelled)
     for (int i = 0; i < 2; ++i)
         EXPECT_NE(Builder.GabaritsDoors()[i]->DoorBlock, nullptr);
 
-    // A cancel at the first report makes nothing; at the last it is still a cancel.
+    // A cancel at the first report makes nothing; by the last the doors are done.
     for (int at : {0, 1}) {
         SCOPED_TRACE(at);
         TOneDoor one(Params, 10);
         int n = 0;
         one.B.OnProgress = [&](double, bool &Cancel, const QString &) { Cancel = n++ == at; };
-        EXPECT_FALSE(one.B.Make());
+        EXPECT_EQ(one.B.Make(), at == 1);
         EXPECT_EQ(one.Box().DoorBlock == nullptr, at == 0);
     }
 }
