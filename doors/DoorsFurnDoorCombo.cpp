@@ -25,13 +25,6 @@ using C = TDoorParamsCombo;
 // The thickness of the placeholder filling of a preview.
 constexpr double PreviewFillingThickness = 8;
 
-TRange3d WorldBoxOf(const TObject3D *O)
-{
-    TRange3d r{};
-    O->GetGlobalGabarits(r.Min, r.Max);
-    return r;
-}
-
 double Span(double AMin, double AMax) noexcept
 {
     return std::max(0.0, AMax - AMin);

@@ -39,13 +39,6 @@ constexpr double ClearancePenetration = 0.01;
 // Stops stand this far in from the rail's ends.
 constexpr double StopIndent = 50;
 
-TRange3d WorldBox(const TObject3D *O)
-{
-    TRange3d r{};
-    O->GetGlobalGabarits(r.Min, r.Max);
-    return r;
-}
-
 void CollectSolids(const T3DObjectList *List, std::vector<TSolidBody *> &Out)
 {
     for (int i = 0; i < List->Count(); ++i) {
@@ -72,7 +65,7 @@ TPlane LocalPlane(const TPlane &World, const TObject3D *Body)
 // Moves AObj so that its world box's AAxis range is centred on ARef's.
 void CentreOn(TObject3D *AObj, const TRange3d &ARef, int AAxis)
 {
-    const TRange3d b = WorldBox(AObj);
+    const TRange3d b = WorldBoxOf(AObj);
     TVector3d pos = AObj->Position();
     pos.V[AAxis] += (ARef.Min.V[AAxis] + ARef.Max.V[AAxis]) / 2 - (b.Min.V[AAxis] + b.Max.V[AAxis]) / 2;
     AObj->SetPosition(pos);
@@ -337,7 +330,7 @@ TFurnRailSlide::TRailMade TFurnRailSlide::MakeRail(TParamFurnRail &ARail, TObjec
         if (Angled(left))
             body->ClipPlanes().Add(LocalPlane(SidePlane(left), body));
     body->Build();
-    return {body, WorldBox(body)};
+    return {body, WorldBoxOf(body)};
 }
 
 void TFurnRailSlide::MakeRails(TRange3d &AZone)
@@ -526,9 +519,9 @@ void TFurnRailSlide::MakeDoorFittings(int AIndex)
                     continue;
                 TFurnBlock *pos = FOwner->Add(std::move(made));
                 const TRange3d &railBox = rails[which].Box;
-                CentreOn(pos, WorldBox(ref), 0);
+                CentreOn(pos, WorldBoxOf(ref), 0);
                 CentreOn(pos, railBox, 2);
-                const TRange3d b = WorldBox(pos);
+                const TRange3d b = WorldBoxOf(pos);
                 ShiftBy(pos, 1, onTop ? railBox.Max.y - b.Max.y : railBox.Min.y - b.Min.y);
             }
     }
@@ -556,7 +549,7 @@ void TFurnRailSlide::MakeStops()
             TFurnBlock *s = FOwner->Add(std::move(made));
             CentreOn(s, railBox, 1);
             CentreOn(s, railBox, 2);
-            const TRange3d b = WorldBox(s);
+            const TRange3d b = WorldBoxOf(s);
             ShiftBy(s, 0, left ? railBox.Min.x + StopIndent - b.Min.x : railBox.Max.x - StopIndent - b.Max.x);
         }
     }
@@ -664,24 +657,8 @@ void TFurnRailSlide::SetupHandles(TGabaritsDoors &AGabaritsDoorsNew)
                 GabaritsDoors()[i]->MoveObjects().Add(f);
             f->SetPositionZ(g.Max.z);
             f->RotateZ(h->Angle() * Pi / 180);
-            // Aligned as on a vertical door: across from the edge, along from
-            // the top, the centre or the bottom.
-            TVector3d hMin, hMax;
-            HolesBox(f, hMin, hMax);
-            const double dx = side == 1 ? g.Min.x - hMin.x + h->DX() : g.Max.x - hMax.x - h->DX();
-            double dy = 0;
-            switch (h->SetupType()) {
-            case TDrParamsHandleSetupParams::sptTop:
-                dy = g.Max.y - hMax.y - h->DY();
-                break;
-            case TDrParamsHandleSetupParams::sptCenter:
-                dy = (g.Min.y + g.Max.y) / 2 - (hMin.y + hMax.y) / 2 + h->DY();
-                break;
-            case TDrParamsHandleSetupParams::sptBottom:
-                dy = g.Min.y - hMin.y + h->DY();
-                break;
-            }
-            f->SetPosition(f->Position() + TVector3d(dx, dy, 0));
+            // Aligned as on a vertical door.
+            AlignHandle(f, g, side == 1, false, *h);
             f->RemoveOptionalHoles();
         }
     }
