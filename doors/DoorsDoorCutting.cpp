@@ -203,10 +203,19 @@ uint8_t TDoorParamsCuttingDoor::GetContourMaterial(const T2DElemList &AContour, 
     const double cw = ADoorWidth / GridColumns;
     const double ch = ADoorHeight / GridRows;
     std::array<int, 256> counts{};
-    for (int r = 0; r < GridRows; ++r)
-        for (int c = 0; c < GridColumns; ++c)
-            if (AContour.IsPointInside((c + 0.5) * cw, (r + 0.5) * ch))
+    // Only the cells whose centres lie within the field's box can be inside it.
+    T2DPoint mn, mx;
+    AContour.Gabarits(mn, mx);
+    for (int r = 0; r < GridRows; ++r) {
+        const double y = (r + 0.5) * ch;
+        if (y < mn.y || y > mx.y)
+            continue;
+        for (int c = 0; c < GridColumns; ++c) {
+            const double x = (c + 0.5) * cw;
+            if (x >= mn.x && x <= mx.x && AContour.IsPointInside(x, y))
                 ++counts[FGrid[size_t(c * GridRows + r)]];
+        }
+    }
     // The first of the greatest counts: equal counts give the smaller value.
     const auto best = std::max_element(counts.begin(), counts.end());
     return *best > 0 ? static_cast<uint8_t>(best - counts.begin()) : NoCuttingMaterial;

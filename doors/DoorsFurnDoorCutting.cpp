@@ -18,7 +18,15 @@
 
 namespace {
 
-constexpr double Tol = 0.001;
+// Equal points and zero lengths.
+constexpr double Tol = GeomAccuracy;
+// Unit directions whose cross product is below this are parallel. Growing it
+// treats steeper corners as straight (a bridge instead of a far crossing),
+// shrinking it lets noise of the rotations pass for a slant.
+constexpr double AngleTol = 1e-9;
+// The modes of the contour booleans.
+constexpr uint8_t BooleanSubtract = 0;
+constexpr uint8_t BooleanIntersect = 2;
 // Lines shorter than this, cut pieces and sealing profiles alike, are slivers.
 constexpr double MinLineLength = 30;
 // The half-width of the strips that part the fields.
@@ -144,7 +152,7 @@ T2DPoint CapDir(const T2DPoint &P, const T2DPoint &D, const T2DPoint &A1, const 
         else
             continue;
         // Pieces of the line itself are no neighbours.
-        if (std::abs(Cross2D(D, e)) < Tol && OnSegment(Middle2D(n.P1, n.P2), A1 - D * 1e6, A2 + D * 1e6))
+        if (std::abs(Cross2D(D, e)) < Tol && DistanceToLine2D(Middle2D(n.P1, n.P2), A1, D) < Tol)
             continue;
         const double turn = std::atan2(Cross2D(D, e), Dot2D(D, e));
         if (!best || (ALeft ? turn > bestTurn : turn < bestTurn)) {
@@ -225,7 +233,7 @@ void Subtract(T2DElemList &A, const T2DElemList &B)
     if (A.Count() == 0 || B.Count() == 0 || !BoxesOverlap(A, B))
         return;
     T2DElemList dest;
-    if (!ContoursBooleanTo(A, B, 0, dest))
+    if (!ContoursBooleanTo(A, B, BooleanSubtract, dest))
         return;
     A.Clear();
     dest.SetOwnsObjects(false);
@@ -275,7 +283,7 @@ std::vector<T2DPoint> OffsetPolygon(const std::vector<T2DPoint> &Pts, const std:
         const size_t prev = (i + n - 1) % n;
         T2DPoint x;
         if (IntersectLines2D(a[prev], b[prev], a[i], b[i], x) &&
-            std::abs(Cross2D(Dir(a[prev], b[prev]), Dir(a[i], b[i]))) > 1e-9) {
+            std::abs(Cross2D(Dir(a[prev], b[prev]), Dir(a[i], b[i]))) > AngleTol) {
             out.push_back(x);
         } else {
             out.push_back(b[prev]);
@@ -300,6 +308,180 @@ TRange3d WorldBox(const TObject3D *O)
     TRange3d r{};
     O->GetGlobalGabarits(r.Min, r.Max);
     return r;
+}
+
+// The cut lines of the door's layout and of the row's shared one, clipped to
+// the door's face (W by H of AGabs) and without slivers.
+std::vector<TSeg> CollectCuts(const TDoorParamsCuttingDoors &ADoors, const TDoorParamsCuttingDoor &ALayout, bool AMirror,
+                              const TGabaritsDoors &ABoxes, const TRange3d &AGabs)
+{
+    const double W = AGabs.Width(), H = AGabs.Height();
+    std::vector<TSeg> cuts;
+    auto take = [&](const T2DElemList &Lines, double Shift) {
+        for (const T2DElement *e : Lines) {
+            const T2DLine &l = e->AsLine();
+            TSeg seg{l.Pos1 + T2DPoint{Shift, 0}, l.Pos2 + T2DPoint{Shift, 0}, GetElemDoorCut(e), {}};
+            if (!ClipToDoor(seg.P1, seg.P2, W, H) || Distance2D(seg.P1, seg.P2) < MinLineLength)
+                continue;
+            seg.Source = {true, seg.P1, seg.P2};
+            cuts.push_back(seg);
+        }
+    };
+    {
+        T2DElemList lines;
+        ALayout.BuildToContour(lines, W, H, AMirror);
+        take(lines, 0);
+    }
+    if (&ALayout != ADoors.DoorAll()) {
+        // Drawn over the row: the union of the boxes, else Size doors from
+        // the origin.
+        T2DElemList lines;
+        double rowWidth = W * ADoors.Size(), shift = -AGabs.Min.x;
+        if (ABoxes.Count() > 0) {
+            double minX = ABoxes[0]->Gabs.Min.x, maxX = ABoxes[0]->Gabs.Max.x;
+            for (int i = 1; i < ABoxes.Count(); ++i) {
+                minX = std::min(minX, ABoxes[i]->Gabs.Min.x);
+                maxX = std::max(maxX, ABoxes[i]->Gabs.Max.x);
+            }
+            rowWidth = maxX - minX;
+            shift = minX - AGabs.Min.x;
+        }
+        ADoors.DoorAll()->BuildToContour(lines, rowWidth, H, AMirror);
+        take(lines, shift);
+    }
+    return cuts;
+}
+
+// Layers by cut index, a layer's lines running through each other and
+// stopping at the lines of lower layers, after the frame's layers: Vertical,
+// Bottom, Top, with the box's frame profiles when it has them.
+TCuttingLayers MakeLayers(const std::vector<TSeg> &ACuts, TParamFurnCustom *ASeparator, const TGabaritsDoor *ABox,
+                          double W, double H)
+{
+    TCuttingLayers layers;
+    std::set<int> indexes;
+    for (const TSeg &c : ACuts)
+        if (c.Cut && c.Cut->LayerInd >= 0)
+            indexes.insert(c.Cut->LayerInd);
+    std::vector<TSeg> lower;
+    for (int index : indexes) {
+        std::vector<TSeg> own;
+        for (const TSeg &c : ACuts)
+            if (c.Cut && c.Cut->LayerInd == index)
+                own.push_back(c);
+        own = SplitSegs(SplitSegs(own, own, true), lower, true);
+        auto layer = std::make_unique<TCuttingLayer>();
+        layer->FullHeightProfileSize = SeparatorHalfWidth(ASeparator);
+        layer->Profile = ASeparator;
+        for (const TSeg &p : own) {
+            layer->Contour().AddLine(p.P1, p.P2);
+            layer->Sources.push_back(p.Source);
+        }
+        lower.insert(lower.end(), own.begin(), own.end());
+        layers.push_back(std::move(layer));
+    }
+    auto frameLayer = [&](std::initializer_list<std::pair<T2DPoint, T2DPoint>> Lines, TParamFurnProfileEnd *P,
+                          double Insert) {
+        auto layer = std::make_unique<TCuttingLayer>();
+        layer->IsFrameLayer = true;
+        if (P) {
+            layer->Profile = P;
+            layer->FullHeightProfileSize = P->X2() - Insert;
+        }
+        for (const auto &l : Lines) {
+            layer->Contour().AddLine(l.first, l.second);
+            layer->Sources.push_back({});
+        }
+        layers.insert(layers.begin(), std::move(layer));
+    };
+    frameLayer({{{W, H}, {0, H}}}, ABox ? ABox->Profile_Top : nullptr, ABox ? ABox->FrameInsert.Top : 0);
+    frameLayer({{{0, 0}, {W, 0}}}, ABox ? ABox->Profile_Bottom : nullptr, ABox ? ABox->FrameInsert.Bottom : 0);
+    frameLayer({{{0, H}, {0, 0}}, {{W, 0}, {W, H}}}, ABox ? ABox->Profile_Vert : nullptr,
+               ABox ? ABox->FrameInsert.Left : 0);
+    return layers;
+}
+
+// A line data with its strips for every line, the upper layers first. The
+// strips' caps look at the divided contour (every cut and door edge cut at
+// every meeting), which a layer's lines leave once done.
+TCuttingLineDatas MakeLineDatas(TCuttingLayers &ALayers, const std::vector<TSeg> &ACuts, double W, double H,
+                                const QString &AName)
+{
+    std::vector<TSeg> all = ACuts;
+    for (const auto &[a, b] : {std::pair<T2DPoint, T2DPoint>{{0, 0}, {W, 0}},
+                               {{W, 0}, {W, H}},
+                               {{W, H}, {0, H}},
+                               {{0, H}, {0, 0}}})
+        all.push_back({a, b, nullptr, {}});
+    std::vector<TSeg> divided = SplitSegs(all, all, false);
+
+    TCuttingLineDatas datas;
+    for (auto it = ALayers.rbegin(); it != ALayers.rend(); ++it) {
+        TCuttingLayer &layer = **it;
+        const double f = layer.FullHeightProfileSize;
+        for (int i = 0; i < layer.Contour().Count(); ++i) {
+            const T2DLine &line = layer.Contour().Objects(i)->AsLine();
+            auto data = std::make_unique<TCuttingLineData>();
+            data->CenterLine.Pos1 = line.Pos1;
+            data->CenterLine.Pos2 = line.Pos2;
+            data->Source = layer.Sources[size_t(i)];
+            data->CuttingLayer = &layer;
+            data->Name_SeparateProfile = AName;
+            const T2DPoint a = line.Pos1, b = line.Pos2, d = Dir(a, b);
+            for (const bool left : {true, false}) {
+                const T2DPoint capEnd = CapDir(b, d, a, b, left, divided);
+                const T2DPoint capStart = CapDir(a, Negate2D(d), a, b, !left, divided);
+                MakeStrip(left ? data->ContourLowHeightProfileLeft : data->ContourLowHeightProfileRight, a, b, left,
+                          LowStrip, capStart, capEnd);
+                if (std::abs(f) >= Tol)
+                    MakeStrip(left ? data->ContourFullHeightProfileLeft : data->ContourFullHeightProfileRight, a, b,
+                              left, f, capStart, capEnd);
+            }
+            datas.push_back(std::move(data));
+        }
+        std::erase_if(divided, [&](const TSeg &n) {
+            for (const T2DElement *e : layer.Contour()) {
+                const T2DLine &l = e->AsLine();
+                if (OnSegment(n.P1, l.Pos1, l.Pos2) && OnSegment(n.P2, l.Pos1, l.Pos2))
+                    return true;
+            }
+            return false;
+        });
+    }
+    return datas;
+}
+
+// Strips give way to the lines of their own layer they end on and to every
+// line of a lower layer (ADatas in their order, upper layers first).
+void TrimStrips(TCuttingLineDatas &ADatas, const TCuttingLayers &ALayers)
+{
+    auto layerIndex = [&](const TCuttingLayer *L) {
+        for (size_t i = 0; i < ALayers.size(); ++i)
+            if (ALayers[i].get() == L)
+                return i;
+        return ALayers.size();
+    };
+    auto trim = [](TCuttingLineData &A, const TCuttingLineData &B) {
+        for (T2DElemList *a : {&A.ContourFullHeightProfileLeft, &A.ContourFullHeightProfileRight})
+            for (const T2DElemList *b : {&B.ContourFullHeightProfileLeft, &B.ContourFullHeightProfileRight})
+                Subtract(*a, *b);
+        for (T2DElemList *a : {&A.ContourLowHeightProfileLeft, &A.ContourLowHeightProfileRight})
+            for (const T2DElemList *b : {&B.ContourLowHeightProfileLeft, &B.ContourLowHeightProfileRight})
+                Subtract(*a, *b);
+    };
+    for (auto &aPtr : ADatas) {
+        TCuttingLineData &A = *aPtr;
+        const size_t la = layerIndex(A.CuttingLayer);
+        for (const auto &bPtr : ADatas) {
+            const TCuttingLineData &B = *bPtr;
+            if (&A == &B)
+                continue;
+            const size_t lb = layerIndex(B.CuttingLayer);
+            if (lb < la || (lb == la && TouchesLine(A.CenterLine.Pos1, A.CenterLine.Pos2, B.CenterLine.Pos1,
+                                                    B.CenterLine.Pos2, B.Source)))
+                trim(A, B);
+        }
+    }
 }
 
 } // namespace
@@ -377,6 +559,14 @@ TAnimBlock3D *TFurnDoorCutting::MakeDoor(const TRange3d &AGabs, int ADoorIndex, 
     TAnimBlock3D *block = CreateDoorBlock();
     block->SetName(params->Name());
     block->SetPosition(TVector3d(AGabs.Min.x, AGabs.Min.y, 0));
+    // The block's box is worked out once its door is complete, not again for
+    // every body added to it.
+    struct TUpdateGuard
+    {
+        TObject3D *Obj;
+        ~TUpdateGuard() { Obj->EndUpdate(); }
+    } guard{block};
+    block->BeginUpdate();
 
     bool mirror = false;
     const TDoorParamsCuttingDoors &doors = *params->Doors();
@@ -384,159 +574,11 @@ TAnimBlock3D *TFurnDoorCutting::MakeDoor(const TRange3d &AGabs, int ADoorIndex, 
     const TGabaritsDoor *box =
         ADoorIndex < 0 ? (GabaritsDoors().Count() > 0 ? GabaritsDoors()[0] : nullptr) : AGabaritsDoor;
     TParamFurnCustom *separator = cp.Profile_Separator();
-    const double s = SeparatorHalfWidth(separator);
 
-    // The cut lines of the door's layout and of the row's shared one.
-    std::vector<TSeg> cuts;
-    auto take = [&](const T2DElemList &Lines, double Shift) {
-        for (const T2DElement *e : Lines) {
-            const T2DLine &l = e->AsLine();
-            TSeg seg{l.Pos1 + T2DPoint{Shift, 0}, l.Pos2 + T2DPoint{Shift, 0}, GetElemDoorCut(e), {}};
-            if (!ClipToDoor(seg.P1, seg.P2, W, H) || Distance2D(seg.P1, seg.P2) < MinLineLength)
-                continue;
-            seg.Source = {true, seg.P1, seg.P2};
-            cuts.push_back(seg);
-        }
-    };
-    {
-        T2DElemList lines;
-        layout->BuildToContour(lines, W, H, mirror);
-        take(lines, 0);
-    }
-    if (layout != doors.DoorAll()) {
-        T2DElemList lines;
-        double rowWidth = W * doors.Size(), shift = -AGabs.Min.x;
-        if (GabaritsDoors().Count() > 0) {
-            double minX = GabaritsDoors()[0]->Gabs.Min.x, maxX = GabaritsDoors()[0]->Gabs.Max.x;
-            for (int i = 1; i < GabaritsDoors().Count(); ++i) {
-                minX = std::min(minX, GabaritsDoors()[i]->Gabs.Min.x);
-                maxX = std::max(maxX, GabaritsDoors()[i]->Gabs.Max.x);
-            }
-            rowWidth = maxX - minX;
-            shift = minX - AGabs.Min.x;
-        }
-        doors.DoorAll()->BuildToContour(lines, rowWidth, H, mirror);
-        take(lines, shift);
-    }
-
-    // Layers by cut index: a layer's lines run through each other and stop at
-    // the lines of lower layers.
-    TCuttingLayers layers;
-    std::set<int> indexes;
-    for (const TSeg &c : cuts)
-        if (c.Cut && c.Cut->LayerInd >= 0)
-            indexes.insert(c.Cut->LayerInd);
-    std::vector<TSeg> lower;
-    for (int index : indexes) {
-        std::vector<TSeg> own;
-        for (const TSeg &c : cuts)
-            if (c.Cut && c.Cut->LayerInd == index)
-                own.push_back(c);
-        own = SplitSegs(SplitSegs(own, own, true), lower, true);
-        auto layer = std::make_unique<TCuttingLayer>();
-        layer->FullHeightProfileSize = s;
-        layer->Profile = separator;
-        for (const TSeg &p : own) {
-            layer->Contour().AddLine(p.P1, p.P2);
-            layer->Sources.push_back(p.Source);
-        }
-        lower.insert(lower.end(), own.begin(), own.end());
-        layers.push_back(std::move(layer));
-    }
-    // The frame: the list begins Vertical, Bottom, Top.
-    auto frameLayer = [&](std::initializer_list<std::pair<T2DPoint, T2DPoint>> Lines, TParamFurnProfileEnd *P,
-                          double Insert) {
-        auto layer = std::make_unique<TCuttingLayer>();
-        layer->IsFrameLayer = true;
-        if (P) {
-            layer->Profile = P;
-            layer->FullHeightProfileSize = P->X2() - Insert;
-        }
-        for (const auto &l : Lines) {
-            layer->Contour().AddLine(l.first, l.second);
-            layer->Sources.push_back({});
-        }
-        layers.insert(layers.begin(), std::move(layer));
-    };
-    frameLayer({{{W, H}, {0, H}}}, box ? box->Profile_Top : nullptr, box ? box->FrameInsert.Top : 0);
-    frameLayer({{{0, 0}, {W, 0}}}, box ? box->Profile_Bottom : nullptr, box ? box->FrameInsert.Bottom : 0);
-    frameLayer({{{0, H}, {0, 0}}, {{W, 0}, {W, H}}}, box ? box->Profile_Vert : nullptr,
-               box ? box->FrameInsert.Left : 0);
-
-    // The divided contour: every line and door edge cut at every meeting.
-    std::vector<TSeg> edges = {{{0, 0}, {W, 0}, nullptr, {}},
-                               {{W, 0}, {W, H}, nullptr, {}},
-                               {{W, H}, {0, H}, nullptr, {}},
-                               {{0, H}, {0, 0}, nullptr, {}}};
-    std::vector<TSeg> all = cuts;
-    all.insert(all.end(), edges.begin(), edges.end());
-    std::vector<TSeg> divided = SplitSegs(all, all, false);
-
-    // Line data with their strips, the upper layers first; a layer's lines
-    // leave the divided contour once done.
-    TCuttingLineDatas datas;
-    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
-        TCuttingLayer &layer = **it;
-        const double f = layer.FullHeightProfileSize;
-        for (int i = 0; i < layer.Contour().Count(); ++i) {
-            const T2DLine &line = layer.Contour().Objects(i)->AsLine();
-            auto data = std::make_unique<TCuttingLineData>();
-            data->CenterLine.Pos1 = line.Pos1;
-            data->CenterLine.Pos2 = line.Pos2;
-            data->Source = layer.Sources[size_t(i)];
-            data->CuttingLayer = &layer;
-            data->Name_SeparateProfile = cp.Name_Profile_Separate;
-            const T2DPoint a = line.Pos1, b = line.Pos2, d = Dir(a, b);
-            for (const bool left : {true, false}) {
-                const T2DPoint capEnd = CapDir(b, d, a, b, left, divided);
-                const T2DPoint capStart = CapDir(a, Negate2D(d), a, b, !left, divided);
-                MakeStrip(left ? data->ContourLowHeightProfileLeft : data->ContourLowHeightProfileRight, a, b, left,
-                          LowStrip, capStart, capEnd);
-                if (std::abs(f) >= Tol)
-                    MakeStrip(left ? data->ContourFullHeightProfileLeft : data->ContourFullHeightProfileRight, a, b,
-                              left, f, capStart, capEnd);
-            }
-            datas.push_back(std::move(data));
-        }
-        std::erase_if(divided, [&](const TSeg &n) {
-            for (const T2DElement *e : layer.Contour()) {
-                const T2DLine &l = e->AsLine();
-                if (OnSegment(n.P1, l.Pos1, l.Pos2) && OnSegment(n.P2, l.Pos1, l.Pos2))
-                    return true;
-            }
-            return false;
-        });
-    }
-
-    // Trimming: strips give way to the lines of their own layer they end on
-    // and to every lower layer.
-    auto layerIndex = [&](const TCuttingLayer *L) {
-        for (size_t i = 0; i < layers.size(); ++i)
-            if (layers[i].get() == L)
-                return i;
-        return layers.size();
-    };
-    auto trim = [](TCuttingLineData &A, const TCuttingLineData &B) {
-        for (T2DElemList *a : {&A.ContourFullHeightProfileLeft, &A.ContourFullHeightProfileRight})
-            for (const T2DElemList *b : {&B.ContourFullHeightProfileLeft, &B.ContourFullHeightProfileRight})
-                Subtract(*a, *b);
-        for (T2DElemList *a : {&A.ContourLowHeightProfileLeft, &A.ContourLowHeightProfileRight})
-            for (const T2DElemList *b : {&B.ContourLowHeightProfileLeft, &B.ContourLowHeightProfileRight})
-                Subtract(*a, *b);
-    };
-    for (auto &aPtr : datas) {
-        TCuttingLineData &A = *aPtr;
-        const size_t la = layerIndex(A.CuttingLayer);
-        for (const auto &bPtr : datas) {
-            const TCuttingLineData &B = *bPtr;
-            if (&A == &B)
-                continue;
-            const size_t lb = layerIndex(B.CuttingLayer);
-            if (lb < la || (lb == la && TouchesLine(A.CenterLine.Pos1, A.CenterLine.Pos2, B.CenterLine.Pos1,
-                                                    B.CenterLine.Pos2, B.Source)))
-                trim(A, B);
-        }
-    }
+    const std::vector<TSeg> cuts = CollectCuts(doors, *layout, mirror, GabaritsDoors(), AGabs);
+    TCuttingLayers layers = MakeLayers(cuts, separator, box, W, H);
+    TCuttingLineDatas datas = MakeLineDatas(layers, cuts, W, H, cp.Name_Profile_Separate);
+    TrimStrips(datas, layers);
 
     // Profiles along the cuts.
     for (const auto &data : datas)
@@ -614,8 +656,12 @@ void AddEndPlanes(TExtrusionBody *ABody, const std::vector<const T2DElemList *> 
             const TVector3d c = VectorTransform(cap.Pos2.ToVector() + TVector3d(0, 0, 10), toBody);
             TPlane plane{};
             PlaneFromPoints(a, b, c, plane);
-            if (std::abs(plane.N.z) > 1e-12) {
+            if (std::abs(plane.N.z) > AngleTol) {
                 const double t = -plane.d / plane.N.z;
+                // A square cap at an end of the body cuts nothing.
+                const double slant = std::hypot(plane.N.x, plane.N.y) / std::abs(plane.N.z);
+                if (slant < AngleTol && (std::abs(t) < Tol || std::abs(t - 2 * half) < Tol))
+                    continue;
                 if ((t <= half) != (plane.N.z >= 0)) {
                     plane.N = plane.N * -1.0;
                     plane.d = -plane.d;
@@ -675,7 +721,9 @@ void TFurnDoorCutting::MakeSeparateProfiles(const TCuttingLineData &AData, TPara
         if (!StripSpan(Strips, a, d, u0, u1) || u1 - u0 < Tol)
             return;
         profile->Prepare(u1 - u0);
-        TExtrusionBody *body = ABlock->Add(profile->MakeExtrusion(Designer()));
+        // Built once, with its end planes.
+        TExtrusionBody *body = ABlock->Add(TObject3D::Create<TExtrusionBody>(Designer()));
+        profile->BuildExtrusion(body);
         body->SetName(AData.Name_SeparateProfile);
         body->RotateX(-Pi / 2);
         body->RotateZ(angle + (AFromEnd ? Pi / 2 : -Pi / 2));
@@ -834,7 +882,7 @@ std::vector<TFurnPanel *> TFurnDoorCutting::CreatePanels(const TContoursList &AF
             if (mn.x < -Tol || mn.y < -Tol || mx.x > W + Tol || mx.y > H + Tol) {
                 T2DElemList rect, inside;
                 rect.AddRectangle(W, H);
-                if (ContoursBooleanTo(contour, rect, 2, inside) && inside.Count() > 0) {
+                if (ContoursBooleanTo(contour, rect, BooleanIntersect, inside) && inside.Count() > 0) {
                     contour.Clear();
                     contour.AddList(inside, true);
                     TContoursList::OrderContourList(contour);

@@ -86,8 +86,9 @@ struct CuttingBuildTest : FurnTest
         cut->LayerInd = C.Layer;
         Params.Doors()->GetDoor(ADoor)->Cuts().push_back(std::move(cut));
     }
-    // Boxes of 500 x 1000 side by side, 4 deep at z 100..104.
-    bool Build(int ABoxes)
+    // Boxes of 500 x 1000 side by side, 4 deep at z 100..104, framed by
+    // AFrame on every side when given (as a frame door leaves them).
+    bool Build(int ABoxes, TParamFurnProfileEnd *AFrame = nullptr, double AInsert = 0)
     {
         Builder.ParamsBase = &Params;
         Builder.SetOwner(M);
@@ -95,6 +96,11 @@ struct CuttingBuildTest : FurnTest
             Reports.push_back({Progress, Info});
         };
         Builder.GabaritsDoors().CalcDoorsGabarits(TRange3d{{0, 0, 0}, {500.0 * ABoxes, 1000, 104}}, ABoxes, 4);
+        for (int i = 0; i < ABoxes; ++i) {
+            TGabaritsDoor &box = *Builder.GabaritsDoors()[i];
+            box.Profile_Vert = box.Profile_Top = box.Profile_Bottom = AFrame;
+            box.FrameInsert = T2DRect{AInsert, AInsert, AInsert, AInsert};
+        }
         return Builder.Make();
     }
     template <class T>
@@ -148,6 +154,9 @@ TEST_F(CuttingBuildTest, FieldsAndProfilesTileTheDoorFace)
         // The panels' area and the profiles' length, both sides counted.
         double Area;
         double ProfileLength;
+        // A frame profile 8 deep with the filling 3 in it: the cuts' profiles
+        // stop 5 inside the box's edges.
+        bool Framed = false;
     };
     const double W = 500, H = 1000;
     const TCase cases[] = {
@@ -171,7 +180,12 @@ TEST_F(CuttingBuildTest, FieldsAndProfilesTileTheDoorFace)
          2 * (W + H - 2 * SepX1)},
         {"a cut beyond the door is clipped", {{-0.5, 0.25, 1.5, 0.25}}, 2, 2, W * H - 2 * PanelSetBack * W, 2 * W},
         {"a cut of a negative layer is dropped", {{0, 0.5, 1, 0.5, -1}}, 1, 0, W * H, 0},
+        {"one cut across a framed box", {{0, 0.5, 1, 0.5}}, 2, 2, W * H - 2 * PanelSetBack * W, 2 * (W - 2 * 5), true},
     };
+    TParamFurnProfileEnd frame;
+    frame.SetX1(20);
+    frame.SetX2(8);
+    frame.SetY1(30);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         M->Clear();
@@ -181,7 +195,7 @@ TEST_F(CuttingBuildTest, FieldsAndProfilesTileTheDoorFace)
         Design(1);
         for (const TCutSpec &cut : c.Cuts)
             AddCut(0, cut);
-        ASSERT_TRUE(Build(1));
+        ASSERT_TRUE(Build(1, c.Framed ? &frame : nullptr, 3));
 
         const std::vector<TFurnPanel *> fields = Fields(0);
         const std::vector<TExtrusionBody *> profiles = Profiles(0);
@@ -464,4 +478,68 @@ TEST_F(CuttingBuildTest, PreviewBuildsCuttingDoorsThatSurviveTheHandOverCopy)
     EXPECT_EQ(copiedPanels, panels);
     EXPECT_EQ(copiedBodies, bodies);
     EXPECT_NEAR(copiedVolume, volume, 1e-6 * volume);
+}
+
+// A box with no width or no height (a niche squeezed to nothing) gives its
+// door block and no field, even with cuts and the shared layout's own door.
+TEST_F(CuttingBuildTest, BoxesOfNoSizeGiveNoFields)
+{
+    Design(1);
+    AddCut(0, {0, 0, 1, 1});
+    AddCut(0, {0, 1, 1, 0, 5});
+    Builder.ParamsBase = &Params;
+    Builder.SetOwner(M);
+    for (const TRange3d &box : {TRange3d{{0, 0, 0}, {0, 1000, 4}}, TRange3d{{0, 0, 0}, {500, 0, 4}}}) {
+        SCOPED_TRACE(box.Width());
+        for (const int index : {0, -1}) {
+            TAnimBlock3D *block = Builder.MakeDoor(box, index, nullptr);
+            ASSERT_NE(block, nullptr);
+            for (int i = 0; i < block->Count(); ++i)
+                EXPECT_NE(block->GetObjectByIndex(i)->Name(), QStringLiteral("NAME_INSERT"));
+        }
+    }
+}
+
+// The shared layout is drawn over the whole row: its cuts cross every door
+// they reach, at their place in the row.
+TEST_F(CuttingBuildTest, TheSharedLayoutRunsAcrossTheRow)
+{
+    Design(2);
+    AddCut(-1, {0, 0.5, 1, 0.5});
+    AddCut(-1, {0.75, 0, 0.75, 1});
+    ASSERT_TRUE(Build(2));
+    EXPECT_EQ(Fields(0).size(), 2u);
+    ASSERT_EQ(Fields(1).size(), 4u);
+    // Door 1's vertical profiles stand on either side of x = 750 of the row.
+    int vertical = 0;
+    for (const TExtrusionBody *b : Profiles(1)) {
+        const TRange3d box = WorldBox(b);
+        if (box.Height() < 400)
+            continue;
+        ++vertical;
+        EXPECT_NEAR(std::min(std::abs(box.Min.x - 750), std::abs(box.Max.x - 750)), 0, 1e-6);
+        EXPECT_NEAR(box.Width(), SepX1, 1e-6);
+    }
+    EXPECT_EQ(vertical, 4);
+}
+
+// A field on cells of no material, or of an index the design has no
+// material for (a damaged file), is made of the design's default material.
+TEST_F(CuttingBuildTest, FieldsWithoutAMaterialTakeTheDefault)
+{
+    for (const uint8_t value : {TDoorParamsCuttingDoor::NoCuttingMaterial, uint8_t(9)}) {
+        SCOPED_TRACE(int(value));
+        M->Clear();
+        Params.Doors()->SetSize(0);
+        Params.Materials()->Clear();
+        Builder.GabaritsDoors().Clear();
+        Design(1);
+        Paint(0, 0, 0, 500, 1000, value);
+        ASSERT_TRUE(Build(1));
+        const std::vector<TFurnPanel *> fields = Fields(0);
+        ASSERT_EQ(fields.size(), 1u);
+        const TDoorMaterialCustom *d = Params.Materials()->DefaultMaterial();
+        EXPECT_EQ(fields[0]->MaterialName(), d->MaterialName());
+        EXPECT_DOUBLE_EQ(fields[0]->Thickness(), d->Thickness());
+    }
 }
