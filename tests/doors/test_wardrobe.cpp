@@ -16,6 +16,7 @@
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
 #include "furniture/ParamFastenerKinds.h"
+#include "geometry/GeomConsts.h"
 #include "geometry/Geometry2DElemList.h"
 #include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Designer3D.h"
@@ -28,6 +29,7 @@
 #include <QStringList>
 
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -247,4 +249,26 @@ TEST_F(WardrobeTest, ReportsEachStepAndCancelsAtEach)
         // Nothing after the cancelled step was reported.
         EXPECT_EQ(Events, all.mid(0, at + 1));
     }
+}
+
+// A left side at an extra angle: the first frame door is built and tried
+// against it, the section moves by the room it needs, and nothing of the
+// trial stays in the model.
+TEST_F(WardrobeTest, AnAngledSideMovesTheSectionByTheFrameDoorsClearance)
+{
+    ASSERT_TRUE(Build());
+    const TRange3d straight = Maker->CreatedItemList().front()->GabaritsDoors()[0]->Gabs;
+    const int objects = Maker->CreatedItemList().front()->Owner()->Count();
+
+    M->Clear();
+    W.MakeNiche(M);
+    W.Niche.CabinetData().LeftTop.RailsHingeAddAngle = 5;
+    ASSERT_TRUE(Build());
+    const TRange3d angled = Maker->CreatedItemList().front()->GabaritsDoors()[0]->Gabs;
+    // The door's frame stands 2 to 20 behind the side's front: it needs
+    // some room, less than 20·tan 5°.
+    const double moved = std::abs(angled.Min.x - straight.Min.x);
+    EXPECT_GT(moved, 0.01);
+    EXPECT_LT(moved, 20 * std::tan(5 * Pi / 180));
+    EXPECT_EQ(Maker->CreatedItemList().front()->Owner()->Count(), objects);
 }
