@@ -22,7 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BenchRatio.h"
+#include "BenchDoorFrame.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,7 +33,6 @@ namespace {
 using F = TParamFurnCustom;
 using S = TRailParamsSlide;
 
-constexpr double FrameMicroseconds = 1e6 / 60;
 const TRange3d PreviewBox{{0, 0, 0}, {2400, 2400, 600}};
 
 std::unique_ptr<F> Rail(int Code, bool Top)
@@ -116,40 +115,16 @@ int ClearanceMoves = 0;
 void BM_ClearanceSearch(benchmark::State &state)
 {
     TDesigner3D ds;
-    auto *slab = TObject3D::CreateOwned<TExtrusionBody>(ds.Model());
-    slab->Contour().AddRectangle(T2DPoint{-2400, -2400}, T2DPoint{2400, 2400});
-    slab->SetThickness(1000);
-    slab->RotateY(5 * Pi / 180 + 3 * Pi / 2);
-    slab->Build();
+    TExtrusionBody *slab = TurnedSide(ds.Model(), 5);
     auto *list = TObject3D::CreateOwned<TFurnBlock>(ds.Model());
     TFurnPanel *p = TObject3D::CreateOwned<TFurnPanel>(list);
     p->Contour().AddRectangle(T2DPoint{0, 0}, T2DPoint{600, 2000});
     p->SetThickness(18);
     p->SetPosition(TVector3d(0, -1000, -50));
     list->Build();
-    const auto search = [&] {
-        list->SetPositionX(1000);
-        const TFurnRailSlide::TClearance found = TFurnRailSlide::SearchClearance(list, slab, 1);
-        ClearanceMoves = found.Moves;
-        return found;
-    };
-    WarmUp(search);
-    // The door, 32 to 50 behind the side's front, clears the turned side
-    // within 50·tan 5° of where it would clear an upright one.
-    const TFurnRailSlide::TClearance found = search();
-    if (found.Free || std::abs(found.Offset) > 50 * std::tan(5 * Pi / 180) + 0.1)
-        std::abort();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(search());
+    RunClearanceSearch(state, list, slab, 5, ClearanceMoves);
 }
 BENCHMARK(BM_ClearanceSearch)->Unit(benchmark::kMicrosecond);
-
-void PrintFraction(const RatioReporter &R, const char *What, const char *Name)
-{
-    const double us = R.Time(Name);
-    if (us > 0)
-        std::printf("%-52s %.1f us, %.3f of a 60 Hz frame\n", What, us, us / FrameMicroseconds);
-}
 
 } // namespace
 

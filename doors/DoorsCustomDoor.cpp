@@ -18,6 +18,13 @@
 
 #include <cmath>
 
+TRange3d WorldBoxOf(const TObject3D *AObj)
+{
+    TRange3d r{};
+    AObj->GetGlobalGabarits(r.Min, r.Max);
+    return r;
+}
+
 namespace {
 
 // Values below this count as zero in the checks and the niche.
@@ -526,6 +533,32 @@ void TFurnRailsCustom::FixHandles(T3DObjectList *AList)
             hit = fo->GlobalToObject(hit);
         f->SetPosition(hit);
     }
+}
+
+void TFurnRailsCustom::AlignHandle(TFastener *AHandle, const TRange3d &G, bool ASide, bool AHorizontal,
+                                   const TDrParamsHandleSetupParams &ASettings)
+{
+    TVector3d mn, mx;
+    HolesBox(AHandle, mn, mx);
+    const TVector3d hc = (mn + mx) * 0.5, gc = G.Center();
+    const double dx = ASettings.DX(), dy = ASettings.DY();
+    TVector3d move(0, 0, 0);
+    if (!AHorizontal) {
+        move.x = ASide ? G.Min.x - mn.x + dx : G.Max.x - mx.x - dx;
+        switch (ASettings.SetupType()) {
+        case TDrParamsHandleSetupParams::sptTop: move.y = G.Max.y - mx.y - dy; break;
+        case TDrParamsHandleSetupParams::sptCenter: move.y = gc.y - hc.y + dy; break;
+        default: move.y = G.Min.y - mn.y + dy; break;
+        }
+    } else {
+        move.y = ASide ? G.Min.y - mn.y + dy : G.Max.y - mx.y - dy;
+        switch (ASettings.SetupType()) {
+        case TDrParamsHandleSetupParams::sptTop: move.x = G.Min.x - mn.x + dx; break;
+        case TDrParamsHandleSetupParams::sptCenter: move.x = gc.x - hc.x - dx; break;
+        default: move.x = G.Max.x - mx.x - dx; break;
+        }
+    }
+    AHandle->SetPosition(AHandle->Position() + move);
 }
 
 TFurnPanel *TFurnRailsCustom::CreatePanelFromBox(const TRange3d &Box)

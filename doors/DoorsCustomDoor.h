@@ -28,6 +28,7 @@ class TDesigner3D;
 class TDoorParamsCustom;
 class TDoorParamsCutting;
 class TDrParamsCustom;
+class TDrParamsHandleSetupParams;
 class TDrParamsSetupParams;
 class TFastener;
 class TFurnButt;
@@ -38,6 +39,9 @@ class TObject3D;
 class TParamFurnProfileEnd;
 enum TLumetAnimType : uint8_t;
 
+
+// The object's box in world coordinates.
+TRange3d WorldBoxOf(const TObject3D *AObj);
 
 // Progress of a build in percent (0..100) with the text of the step that
 // follows; the receiver sets Cancel to stop the build. Called on the building
@@ -347,4 +351,10 @@ public:
     // The box of the fitting's holes in its owner's coordinates; its own
     // position for a fitting without holes.
     static void HolesBox(const TFastener *Fastener, TVector3d &Min, TVector3d &Max);
+    // Moves a handle onto door box G by the handle settings: across from the
+    // left (bottom, ASide true) or right (top) edge by DX (DY), along from
+    // the top, the centre or the bottom by DY (DX) for a vertical door
+    // (AHorizontal false), as its holes lie.
+    static void AlignHandle(TFastener *AHandle, const TRange3d &G, bool ASide, bool AHorizontal,
+                            const TDrParamsHandleSetupParams &ASettings);
 };

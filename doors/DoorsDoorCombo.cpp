@@ -5,6 +5,8 @@
 #include "core/XBSFormat.h"
 #include "doors/DoorsFittingsImpl.h"
 #include "doors/DoorsCustomDoor.h"
+#include "doors/DoorsFurnDoorCombo.h"
+#include "doors/DoorsMaker.h"
 #include "doors/ParamFurnProfiles.h"
 #include "furniture/ParamFasteners.h"
 #include "geometry/GeomConsts.h"
@@ -254,4 +256,5 @@ void RegisterDoorComboKind()
 {
     TDrParamsCustom::RegisterKind(TDrParamsCustom::dptDoorCombo,
                                   []() -> std::unique_ptr<TDrParamsCustom> { return std::make_unique<TDoorParamsCombo>(); });
+    TDoorsMaker::RegisterBuilder(TDrParamsCustom::dptDoorCombo, TFurnDoorCombo::Create);
 }

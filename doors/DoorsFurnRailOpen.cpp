@@ -24,13 +24,6 @@ bool NonZero(double V) noexcept
     return std::fabs(V) >= GeomAccuracy;
 }
 
-TRange3d WorldBox(const TObject3D *Obj)
-{
-    TRange3d r{};
-    Obj->GetGlobalGabarits(r.Min, r.Max);
-    return r;
-}
-
 // A side is covered by the door unless it reaches in front of the door's rear.
 bool ReachesInFront(const TFurnDrNicheSide &Side, double DoorRear)
 {
@@ -290,20 +283,62 @@ std::vector<double> TFurnRailOpen::HingePlaces(double ADoorLength, const TFurnDr
     return places;
 }
 
+TFurnPanel *TFurnRailOpen::AngledSide(TFurnPanel *ASide, const TFurnDrCabinetSideData &AData, TNicheEdge AEdge,
+                                      std::vector<TFurnPanel *> &AMade) const
+{
+    if (!ASide || !NonZero(AData.RailsHingeAddAngle) || !ASide->Owner())
+        return ASide;
+    // The real side stands at the extra angle beside the niche's side: a
+    // copy moved out by its thickness and turned about its edge at the front.
+    auto *side = static_cast<TFurnPanel *>(ASide->Owner()->Add(ASide->Clone()));
+    AMade.push_back(side);
+    side->Build();
+    const double t = ASide->Thickness();
+    const double a = AData.RailsHingeAddAngle * Pi / 180;
+    const double off = AData.HingeAddOffset;
+    TVector3d pos = side->Position();
+    switch (AEdge) {
+    case neLeft: pos.x -= t; break;
+    case neRight: pos.x += t; break;
+    case neTop: pos.y += t; break;
+    case neBottom: pos.y -= t; break;
+    }
+    side->SetPosition(pos);
+    const TRange3d b = WorldBoxOf(side);
+    switch (AEdge) {
+    case neLeft: side->Rotate(b.Max, TVector3d(0, 1, 0), a); break;
+    case neRight: side->Rotate(TVector3d(b.Min.x, b.Max.y, b.Max.z), TVector3d(0, 1, 0), -a); break;
+    case neTop: side->Rotate(TVector3d(b.Max.x, b.Min.y, b.Max.z), TVector3d(1, 0, 0), a); break;
+    case neBottom: side->Rotate(b.Max, TVector3d(1, 0, 0), -a); break;
+    }
+    pos = side->Position();
+    switch (AEdge) {
+    case neLeft: pos.x -= off; break;
+    case neRight: pos.x += off; break;
+    case neTop: pos.y += off; break;
+    case neBottom: pos.y -= off; break;
+    }
+    side->SetPosition(pos);
+    side->Build();
+    return side;
+}
+
 void TFurnRailOpen::MakeHinges()
 {
     const TRailParamsOpen &p = *Params();
     const TFurnDrCabinetData &cab = Niche->CabinetData();
     const TGabaritsDoors &boxes = GabaritsDoors();
-    if (p.DoubleDoors && p.SetupHorizontal) {
+    std::vector<TFurnPanel *> made;
+    const bool horizontal = p.SetupHorizontal;
+    TFurnPanel *leftTop = AngledSide(horizontal ? Niche->Top.Panel() : Niche->Left.Panel(), cab.LeftTop,
+                                     horizontal ? neTop : neLeft, made);
+    TFurnPanel *rightBottom = AngledSide(horizontal ? Niche->Bottom.Panel() : Niche->Right.Panel(), cab.RightBottom,
+                                         horizontal ? neBottom : neRight, made);
+    if (p.DoubleDoors && horizontal) {
         // The lower door on the bottom side, the upper on the top side.
-        MakeDoorHinges(FFirstInModel, Niche->Bottom.Panel(), cab.RightBottom, *boxes[0]);
-        MakeDoorHinges(FSecondInModel, Niche->Top.Panel(), cab.LeftTop, *boxes[1]);
-        return;
-    }
-    TFurnPanel *leftTop = p.SetupHorizontal ? Niche->Top.Panel() : Niche->Left.Panel();
-    TFurnPanel *rightBottom = p.SetupHorizontal ? Niche->Bottom.Panel() : Niche->Right.Panel();
-    if (p.DoubleDoors) {
+        MakeDoorHinges(FFirstInModel, rightBottom, cab.RightBottom, *boxes[0]);
+        MakeDoorHinges(FSecondInModel, leftTop, cab.LeftTop, *boxes[1]);
+    } else if (p.DoubleDoors) {
         MakeDoorHinges(FFirstInModel, leftTop, cab.LeftTop, *boxes[0]);
         MakeDoorHinges(FSecondInModel, rightBottom, cab.RightBottom, *boxes[1]);
     } else if (p.LeftTopAxis) {
@@ -311,6 +346,8 @@ void TFurnRailOpen::MakeHinges()
     } else {
         MakeDoorHinges(FFirstInModel, rightBottom, cab.RightBottom, *boxes[0]);
     }
+    for (TFurnPanel *side : made)
+        side->Free();
 }
 
 void TFurnRailOpen::MakeDoorHinges(TFurnPanel *APanel, TFurnPanel *ASide, const TFurnDrCabinetSideData &AData,
@@ -333,7 +370,7 @@ void TFurnRailOpen::MakeDoorHinges(TFurnPanel *APanel, TFurnPanel *ASide, const 
     const double sideThickness = ASide->Thickness();
     hinge->SetThickness1(sideThickness);
     hinge->SetThickness2(APanel->Thickness());
-    const TRange3d pb = WorldBox(APanel), sb = WorldBox(ASide);
+    const TRange3d pb = WorldBoxOf(APanel), sb = WorldBoxOf(ASide);
     double offset = p.SetupParamX;
     if (!(pb.Min.z + GeomAccuracy < sb.Max.z) && !NonZero(AData.RailsHingeAddAngle)) {
         switch (SideSetupType(AData)) {
@@ -511,28 +548,7 @@ void TFurnRailOpen::SetupHandles(TGabaritsDoors &AGabaritsDoorsNew)
     handle->RotateZ(hs->Angle() * Pi / 180);
 
     // Side 1 is the left (lower) edge, side 0 the right (upper) one.
-    auto align = [&](TFastener *H, const TRange3d &G, bool Side) {
-        TVector3d mn, mx;
-        HolesBox(H, mn, mx);
-        const TVector3d hc = (mn + mx) * 0.5, gc = G.Center();
-        TVector3d move(0, 0, 0);
-        if (!horizontal) {
-            move.x = Side ? G.Min.x - mn.x + hs->DX() : G.Max.x - mx.x - hs->DX();
-            switch (hs->SetupType()) {
-            case TDrParamsHandleSetupParams::sptTop: move.y = G.Max.y - mx.y - hs->DY(); break;
-            case TDrParamsHandleSetupParams::sptCenter: move.y = gc.y - hc.y + hs->DY(); break;
-            default: move.y = G.Min.y - mn.y + hs->DY(); break;
-            }
-        } else {
-            move.y = Side ? G.Min.y - mn.y + hs->DY() : G.Max.y - mx.y - hs->DY();
-            switch (hs->SetupType()) {
-            case TDrParamsHandleSetupParams::sptTop: move.x = G.Min.x - mn.x + hs->DX(); break;
-            case TDrParamsHandleSetupParams::sptCenter: move.x = gc.x - hc.x - hs->DX(); break;
-            default: move.x = G.Max.x - mx.x - hs->DX(); break;
-            }
-        }
-        H->SetPosition(H->Position() + move);
-    };
+    auto align = [&](TFastener *H, const TRange3d &G, bool Side) { AlignHandle(H, G, Side, horizontal, *hs); };
 
     if (pair) {
         if (horizontal)

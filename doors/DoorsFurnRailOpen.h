@@ -48,7 +48,14 @@ public:
     std::vector<double> HingePlaces(double ADoorLength, const TFurnDrCabinetSideData &AData) const;
 
 private:
+    enum TNicheEdge { neLeft, neRight, neTop, neBottom };
+
     void MakeDoorBoxes();
+    // The side hinges are placed against: ASide itself, or for a side at an
+    // extra angle a copy standing where the real side is, listed in AMade
+    // for freeing.
+    TFurnPanel *AngledSide(TFurnPanel *ASide, const TFurnDrCabinetSideData &AData, TNicheEdge AEdge,
+                           std::vector<TFurnPanel *> &AMade) const;
     void MakeHinges();
     void MakeDoorHinges(TFurnPanel *APanel, TFurnPanel *ASide, const TFurnDrCabinetSideData &AData,
                         const TGabaritsDoor &ABox);

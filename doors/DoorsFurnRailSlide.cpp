@@ -2,9 +2,13 @@
 
 #include "core/Localization.h"
 #include "doors/DoorsClasses.h"
+#include "doors/DoorsDoorCombo.h"
+#include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
+#include "doors/DoorsFurnDoorCombo.h"
 #include "doors/DoorsMaker.h"
 #include "doors/DoorsRailSlide.h"
+#include "doors/ParamFurnProfiles.h"
 #include "doors/ParamFurnRails.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FurnBlocks.h"
@@ -35,13 +39,6 @@ constexpr double ClearancePenetration = 0.01;
 // Stops stand this far in from the rail's ends.
 constexpr double StopIndent = 50;
 
-TRange3d WorldBox(const TObject3D *O)
-{
-    TRange3d r{};
-    O->GetGlobalGabarits(r.Min, r.Max);
-    return r;
-}
-
 void CollectSolids(const T3DObjectList *List, std::vector<TSolidBody *> &Out)
 {
     for (int i = 0; i < List->Count(); ++i) {
@@ -68,7 +65,7 @@ TPlane LocalPlane(const TPlane &World, const TObject3D *Body)
 // Moves AObj so that its world box's AAxis range is centred on ARef's.
 void CentreOn(TObject3D *AObj, const TRange3d &ARef, int AAxis)
 {
-    const TRange3d b = WorldBox(AObj);
+    const TRange3d b = WorldBoxOf(AObj);
     TVector3d pos = AObj->Position();
     pos.V[AAxis] += (ARef.Min.V[AAxis] + ARef.Max.V[AAxis]) / 2 - (b.Min.V[AAxis] + b.Max.V[AAxis]) / 2;
     AObj->SetPosition(pos);
@@ -119,17 +116,66 @@ bool TFurnRailSlide::Outside(int AIndex) const
     return !p->DoubleRails || p->DoorPositions()->Items(AIndex)->OutSide;
 }
 
-// The frame door's profile overlap and cushions come with the frame door
-// design; a panel door has neither.
-double TFurnRailSlide::Overlap(int, int) const
+TDoorParamsCombo *TFurnRailSlide::Frame() const noexcept
 {
-    const S *p = Params();
-    return p->PerekrytieEqualsProfileHeight ? 0 : p->PerekrytieDverey;
+    return qobject_cast<TDoorParamsCombo *>(ParamsDoor);
 }
 
-double TFurnRailSlide::Butt(int, int) const
+double TFurnRailSlide::FillingThickness(int AIndex) const
 {
-    return 0;
+    if (!ParamsCutting)
+        return 0;
+    return ParamsCutting->GetDepthDoor(AIndex, SetupParams ? SetupParams->MirrorMissingDoors() : true);
+}
+
+double TFurnRailSlide::Allowance(int AIndex) const
+{
+    const TDoorParamsCombo *f = Frame();
+    if (!f || !f->AmortProfile())
+        return 0;
+    const TParamFurnProfileEnd *v = f->GetVerticalProfile(FillingThickness(AIndex));
+    return f->AmortProfile()->S() - (v ? v->Ha() : 0);
+}
+
+void TFurnRailSlide::Cushions(int AIndex, bool &ALeft, bool &ARight) const
+{
+    ALeft = ARight = false;
+    if (const TDoorParamsCombo *f = Frame())
+        f->GetAmortProfileNeeded(GabaritsDoors(), AIndex, ALeft, ARight);
+}
+
+double TFurnRailSlide::Overlap(int I, int J) const
+{
+    const S *p = Params();
+    if (!p->PerekrytieEqualsProfileHeight)
+        return p->PerekrytieDverey;
+    const TDoorParamsCombo *f = Frame();
+    if (!f)
+        return 0;
+    auto width = [&](int K) {
+        const TParamFurnProfileEnd *v = f->GetVerticalProfile(FillingThickness(K));
+        return v ? v->X1() : 0.0;
+    };
+    double a = width(I), b = width(J);
+    bool il = false, ir = false, jl = false, jr = false;
+    Cushions(I, il, ir);
+    Cushions(J, jl, jr);
+    if (f->AmortProfileCalcOverlap && f->AmortProfile() && ir && jl) {
+        a -= Allowance(I);
+        b -= Allowance(J);
+    }
+    return std::max(a, b);
+}
+
+double TFurnRailSlide::Butt(int I, int J) const
+{
+    const TDoorParamsCombo *f = Frame();
+    if (!f || !f->AmortProfileCalcKickDoors)
+        return 0;
+    bool il = false, ir = false, jl = false, jr = false;
+    Cushions(I, il, ir);
+    Cushions(J, jl, jr);
+    return (ir ? Allowance(I) : 0) + (jl ? Allowance(J) : 0);
 }
 
 TRange3d TFurnRailSlide::CalcGabarits()
@@ -284,7 +330,7 @@ TFurnRailSlide::TRailMade TFurnRailSlide::MakeRail(TParamFurnRail &ARail, TObjec
         if (Angled(left))
             body->ClipPlanes().Add(LocalPlane(SidePlane(left), body));
     body->Build();
-    return {body, WorldBox(body)};
+    return {body, WorldBoxOf(body)};
 }
 
 void TFurnRailSlide::MakeRails(TRange3d &AZone)
@@ -352,10 +398,22 @@ void TFurnRailSlide::MakeDoorBoxes(TRange3d &AZone)
     for (int i = 0; i < n; ++i)
         GabaritsDoors().AddNew(Outside(i) ? outer : inner, Outside(i), i == 0 ? latSDoorLeft : latSDoorRight);
 
+    // The ends of the section: the room an angled side leaves, or the
+    // cushions of the outermost doors.
+    const TDoorParamsCombo *frame = Frame();
+    bool leftNeed = false, rightNeed = false, unused = false;
+    if (frame && frame->AmortProfileCalcSection) {
+        Cushions(0, leftNeed, unused);
+        Cushions(n - 1, unused, rightNeed);
+    }
     if (Angled(true))
         AZone.Min.x -= SideClearance(0, true);
+    else if (leftNeed)
+        AZone.Min.x += Allowance(0);
     if (Angled(false))
         AZone.Max.x -= SideClearance(n - 1, false);
+    else if (rightNeed)
+        AZone.Max.x -= Allowance(n - 1);
 
     double w = 0;
     double gap = 0;
@@ -409,6 +467,14 @@ void TFurnRailSlide::MakeDoorFittings(int AIndex)
             box.MoveObjects().Add(f);
         }
 
+    // Rollers sit at the rear of a frame's top and bottom profiles.
+    double offsets[2] = {0, 0};
+    if (const TDoorParamsCombo *frame = Frame(); frame && ParamsCutting) {
+        const double t = ParamsCutting->GetPreviewDepth();
+        offsets[0] = frame->GetRollerSetupOffset(true, t);
+        offsets[1] = frame->GetRollerSetupOffset(false, t);
+    }
+
     // Roller blocks: [0] the top left and right, [1] the bottom ones.
     TFurnBlock *rollers[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
     const bool outside = box.OutsideDoor;
@@ -430,6 +496,7 @@ void TFurnRailSlide::MakeDoorFittings(int AIndex)
             if (!made)
                 continue;
             TFurnBlock *block = FOwner->Add(std::move(made));
+            block->SetPositionZ(block->Position().z + offsets[level]);
             box.MoveObjects().Add(block);
             rollers[level][left ? 0 : 1] = block;
         }
@@ -452,9 +519,9 @@ void TFurnRailSlide::MakeDoorFittings(int AIndex)
                     continue;
                 TFurnBlock *pos = FOwner->Add(std::move(made));
                 const TRange3d &railBox = rails[which].Box;
-                CentreOn(pos, WorldBox(ref), 0);
+                CentreOn(pos, WorldBoxOf(ref), 0);
                 CentreOn(pos, railBox, 2);
-                const TRange3d b = WorldBox(pos);
+                const TRange3d b = WorldBoxOf(pos);
                 ShiftBy(pos, 1, onTop ? railBox.Max.y - b.Max.y : railBox.Min.y - b.Min.y);
             }
     }
@@ -482,7 +549,7 @@ void TFurnRailSlide::MakeStops()
             TFurnBlock *s = FOwner->Add(std::move(made));
             CentreOn(s, railBox, 1);
             CentreOn(s, railBox, 2);
-            const TRange3d b = WorldBox(s);
+            const TRange3d b = WorldBoxOf(s);
             ShiftBy(s, 0, left ? railBox.Min.x + StopIndent - b.Min.x : railBox.Max.x - StopIndent - b.Max.x);
         }
     }
@@ -491,8 +558,12 @@ void TFurnRailSlide::MakeStops()
 double TFurnRailSlide::SideClearance(int AIndex, bool ALeft)
 {
     // Only a door of a design whose builder can stand alone can be tried.
-    auto *door = qobject_cast<TDoorParamsPanels *>(ParamsDoor);
-    if (!door)
+    std::unique_ptr<TFurnDrCustom> made;
+    if (qobject_cast<TDoorParamsPanels *>(ParamsDoor))
+        made = TFurnDoorPanels::Create();
+    else if (Frame())
+        made = TFurnDoorCombo::Create();
+    else
         return 0;
     const double s = ALeft ? 1 : -1;
     const TRange3d &g = Gabarits;
@@ -508,15 +579,23 @@ double TFurnRailSlide::SideClearance(int AIndex, bool ALeft)
     slab->Build();
 
     auto *list = TObject3D::CreateOwned<TFurnBlock>(FOwner);
-    TFurnDoorPanels builder;
-    builder.ParamsBase = door;
-    builder.SetOwner(list);
-    builder.SetGabaritsDoors(GabaritsDoors());
-    builder.MakeDoor(*builder.GabaritsDoors()[AIndex]);
+    made->ParamsBase = ParamsDoor;
+    made->SetOwner(list);
+    made->SetGabaritsDoors(GabaritsDoors());
+    TGabaritsDoor &box = *made->GabaritsDoors()[AIndex];
+    if (auto *frame = dynamic_cast<TFurnDoorCombo *>(made.get())) {
+        if (ParamsCutting)
+            for (int i = 0; i < made->GabaritsDoors().Count(); ++i)
+                made->GabaritsDoors()[i]->CuttingThickness = FillingThickness(i);
+        frame->MakeDoor(box, AIndex);
+    } else {
+        static_cast<TFurnDoorPanels *>(made.get())->MakeDoor(box);
+    }
     list->Build();
     list->SetPositionX(s * ClearanceStart);
 
     const TClearance found = SearchClearance(list, slab, s);
+    made.reset();
     list->Free();
     slab->Free();
     return found.Offset;
@@ -562,7 +641,7 @@ void TFurnRailSlide::SetupHandles(TGabaritsDoors &AGabaritsDoorsNew)
         return;
     const std::unique_ptr<TParamFastener> handle = h->Handle()->MakeCopy();
     for (int i = 0; i < AGabaritsDoorsNew.Count() && i < p->DoorsCount(); ++i) {
-        TGabaritsDoor &box = *AGabaritsDoorsNew[i];
+        const TGabaritsDoor &box = *AGabaritsDoorsNew[i];
         const TRailParamsSlideDoorPos *pos = p->DoorPositions()->Items(i);
         for (const int side : {1, 0}) {
             if (!(side == 1 ? pos->HandleLeft : pos->HandleRight))
@@ -573,27 +652,13 @@ void TFurnRailSlide::SetupHandles(TGabaritsDoors &AGabaritsDoorsNew)
             if (!made)
                 continue;
             TFastener *f = FOwner->Add(std::move(made));
-            box.MoveObjects().Add(f);
+            // The maker moves what this builder's own boxes list into the doors.
+            if (i < GabaritsDoors().Count())
+                GabaritsDoors()[i]->MoveObjects().Add(f);
             f->SetPositionZ(g.Max.z);
             f->RotateZ(h->Angle() * Pi / 180);
-            // Aligned as on a vertical door: across from the edge, along from
-            // the top, the centre or the bottom.
-            TVector3d hMin, hMax;
-            HolesBox(f, hMin, hMax);
-            const double dx = side == 1 ? g.Min.x - hMin.x + h->DX() : g.Max.x - hMax.x - h->DX();
-            double dy = 0;
-            switch (h->SetupType()) {
-            case TDrParamsHandleSetupParams::sptTop:
-                dy = g.Max.y - hMax.y - h->DY();
-                break;
-            case TDrParamsHandleSetupParams::sptCenter:
-                dy = (g.Min.y + g.Max.y) / 2 - (hMin.y + hMax.y) / 2 + h->DY();
-                break;
-            case TDrParamsHandleSetupParams::sptBottom:
-                dy = g.Min.y - hMin.y + h->DY();
-                break;
-            }
-            f->SetPosition(f->Position() + TVector3d(dx, dy, 0));
+            // Aligned as on a vertical door.
+            AlignHandle(f, g, side == 1, false, *h);
             f->RemoveOptionalHoles();
         }
     }

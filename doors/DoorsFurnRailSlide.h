@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class TDoorParamsCombo;
 class TExtrusionBody;
 class TParamFurnCustom;
 class TParamFurnRail;
@@ -92,6 +93,15 @@ private:
     void MakeStops();
     // The clearance door AIndex needs at an angled side.
     double SideClearance(int AIndex, bool ALeft);
+    // The door design as a frame door, or null.
+    TDoorParamsCombo *Frame() const noexcept;
+    // The filling thickness of door AIndex by the cutting settings; 0 without.
+    double FillingThickness(int AIndex) const;
+    // How far a frame door's cushioning profile stands out of its side.
+    double Allowance(int AIndex) const;
+    void Cushions(int AIndex, bool &ALeft, bool &ARight) const;
+    // What two doors of different planes overlap, and what two doors of
+    // one plane leave between them for their cushions.
     double Overlap(int I, int J) const;
     double Butt(int I, int J) const;
     // Door AIndex runs in the outer plane.

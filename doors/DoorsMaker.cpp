@@ -26,13 +26,6 @@ constexpr double AllowedPenetration = 0.1;
 // The thickness of the preview niche's panels.
 constexpr double NicheThickness = 16;
 
-TRange3d WorldBox(const TObject3D *O)
-{
-    TRange3d r{};
-    O->GetGlobalGabarits(r.Min, r.Max);
-    return r;
-}
-
 // Boxes that overlap by more than the tolerance on every axis; boxes that only
 // touch can't hold bodies that penetrate each other.
 bool BoxesOverlap(const TRange3d &A, const TRange3d &B) noexcept
@@ -374,7 +367,7 @@ void TDoorsMaker::CheckLinearMaterials()
             const double width = p->MaterialWidth();
             if (width <= CheckTolerance || p->TextureOrientation() == ftoNone)
                 continue;
-            const TRange3d box = WorldBox(p);
+            const TRange3d box = WorldBoxOf(p);
             const double sizeX = box.Max.x - box.Min.x, sizeY = box.Max.y - box.Min.y;
             if (p->TextureOrientation() == ftoVertical && width < sizeX - CheckTolerance)
                 SetupErrorList->AddNew(
@@ -401,12 +394,12 @@ void TDoorsMaker::CheckIntersections()
     std::vector<TRange3d> boxesB;
     boxesB.reserve(bodiesB.size());
     for (const TSolidBody *b : bodiesB)
-        boxesB.push_back(WorldBox(b));
+        boxesB.push_back(WorldBoxOf(b));
 
     for (TSolidBody *a : bodiesA) {
         if (a->InheritsFrom(T2DTrajectoryBody::StaticClass()))
             continue;
-        const TRange3d boxA = WorldBox(a);
+        const TRange3d boxA = WorldBoxOf(a);
         for (size_t j = 0; j < bodiesB.size(); ++j) {
             TSolidBody *b = bodiesB[j];
             // A pair already reported the other way round is not tested again.

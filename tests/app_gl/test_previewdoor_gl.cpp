@@ -25,6 +25,7 @@
 
 #include "EventLoop.h"
 #include "GoldenPicture.h"
+#include "PreviewWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +42,9 @@ bool Orange(QRgb P)
 // drawn with lines so that the door's and the niche's edges show.
 void ShowPanelDoor(TFormPreviewDoor &w, bool Bands)
 {
-    w.Control()->setFixedSize(W, H);
-    w.show();
-    ASSERT_TRUE(PumpUntil([&] { return w.Control()->RCAvailable(); }, 10000));
-    w.EditWidth->setText("600");
-    w.EditHeight->setText("900");
-    w.EditDepth->setText("500");
-    w.ButtonApply->click();
+    ShowPreviewWindow(w, W, H, "600", "900", "500");
+    if (::testing::Test::HasFatalFailure())
+        return;
     TDoorParamsPanels door;
     door.SetDefaults();
     door.Material()->SetThickness(18);
@@ -56,9 +53,7 @@ void ShowPanelDoor(TFormPreviewDoor &w, bool Bands)
             b->SetMaterial(QStringLiteral("Кромка 2"));
             b->SetThickness(2);
         }
-    w.BtnView2->click();
-    w.UpdateDoor(&door, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return w.RunningBuilds() == 0 && w.ShownGeneration() == w.Generation(); }, 20000));
+    ShowDesign(w, door);
 }
 // A drag of Button in the real window through B to C.
 void DragIn(QWindow *Win, Qt::MouseButton Button, QPoint A, QPoint B, QPoint C)

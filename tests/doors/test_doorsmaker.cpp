@@ -403,10 +403,14 @@ TEST_F(DoorsMakerTest, PreviewWithoutBuilderOrWithAFailingOne)
 {
     TFrameKind frame;
     Maker->ParamsDoor = &frame;
-    ASSERT_EQ(TDoorsMaker::BuilderClass(TDrParamsCustom::dptDoorCombo), nullptr);
-    EXPECT_TRUE(Maker->MakeDoorsPreview(Box(0, 0, 0, 600, 800, 500)));
-    EXPECT_EQ(M->Count(), 0);
-    EXPECT_EQ(Events, QStringList{"next"});
+    {
+        // The kind's builder taken away for the while.
+        TBuilderScope none(TDrParamsCustom::dptDoorCombo, nullptr);
+        ASSERT_EQ(TDoorsMaker::BuilderClass(TDrParamsCustom::dptDoorCombo), nullptr);
+        EXPECT_TRUE(Maker->MakeDoorsPreview(Box(0, 0, 0, 600, 800, 500)));
+        EXPECT_EQ(M->Count(), 0);
+        EXPECT_EQ(Events, QStringList{"next"});
+    }
 
     {
         TBuilderScope rails(TDrParamsCustom::dptRailSlide, TTestRails::Create);

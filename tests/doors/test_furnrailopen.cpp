@@ -195,6 +195,55 @@ TEST_F(FurnRailOpenTest, SingleDoorBoxAndHinges)
         EXPECT_GT(h->Position().x, 300);   // on the right side
 }
 
+// A side at an extra angle: the hinges stand against the real side, a copy
+// of the niche's side moved out by its thickness, turned about its front
+// edge and set off by HingeAddOffset, which is gone after the build.
+TEST_F(FurnRailOpenTest, HingesAtAnAngledSideStandAgainstTheRealSide)
+{
+    struct TCase
+    {
+        bool Left;
+        double Angle, Offset, X;
+    };
+    // The door's back is the sides' front (z 500): the hinge line runs
+    // through the real side's front edge.
+    for (const TCase c : {TCase{true, 0, 0, 0}, {true, 10, 5, -16 - 5}, {false, 0, 0, 600}, {false, -15, 5, 616 + 5}}) {
+        SCOPED_TRACE(testing::Message() << c.Left << " " << c.Angle);
+        M->Clear();
+        Design.LeftTopAxis = c.Left;
+        TFurnDrCabinetSideData &side = c.Left ? Niche.CabinetData().LeftTop : Niche.CabinetData().RightBottom;
+        side.RailsHingeAddAngle = c.Angle;
+        side.HingeAddOffset = c.Offset;
+        auto b = Builder(600, 1168);
+        const int before = M->Count();
+        ASSERT_TRUE(b->Make());
+        const std::vector<TFastener *> hinges = Hinges(*b);
+        ASSERT_EQ(hinges.size(), 3u);
+        // The hinge's side axis follows the real side's face, turned by the
+        // angle about Y (the side's own face normal points into the niche).
+        const double a = c.Angle * Pi / 180 * (c.Left ? 1 : -1);
+        const TVector3d n = c.Left ? TVector3d(std::cos(a), 0, -std::sin(a)) : TVector3d(-std::cos(a), 0, std::sin(a));
+        for (TFastener *h : hinges) {
+            const TVector3d at = h->ObjectToGlobal({0, 0, 0});
+            EXPECT_NEAR(at.x, c.X, 1e-6);
+            EXPECT_NEAR(at.z, 500, 1e-6);
+            const TVector3d axes[3] = {h->NObjectToGlobal({1, 0, 0}), h->NObjectToGlobal({0, 1, 0}),
+                                       h->NObjectToGlobal({0, 0, 1})};
+            // One of the hinge's axes is the side's face normal.
+            EXPECT_TRUE(std::any_of(std::begin(axes), std::end(axes), [&](const TVector3d &v) {
+                return (v.NormalizeVec() - n).Length() < 1e-9;
+            }));
+        }
+        // The stand-in side left the model: only the door's own objects were added.
+        int panels = 0;
+        for (TFurnPanel *p : All<TFurnPanel>(M))
+            panels += p->Owner() == Sides->Owner();
+        EXPECT_EQ(panels, 4);
+        EXPECT_GE(M->Count(), before);
+        side.Reset();
+    }
+}
+
 // A vertical pair splits the box at the gap; a horizontal pair puts door 0
 // below, hung on the bottom side and opening down, door 1 above, hung on
 // the top side and lifting.

@@ -5,7 +5,9 @@
 // preview and full build of a sliding system.
 #include "doors/DoorsFurnRailSlide.h"
 
+#include "doors/DoorsDoorCombo.h"
 #include "doors/DoorsDoorPanels.h"
+#include "doors/ParamFurnProfiles.h"
 #include "doors/DoorsMaker.h"
 #include "doors/DoorsRailSlide.h"
 #include "doors/ParamFurnRails.h"
@@ -97,7 +99,7 @@ struct RailSlideBuild : ::testing::Test
     {
         Builder = std::make_unique<TFurnRailSlide>();
         Builder->ParamsBase = &Design;
-        Builder->ParamsDoor = &Door;
+        Builder->ParamsDoor = DoorDesign;
         Builder->SetupParams = &Setup;
         Builder->Niche = &Niche;
         Builder->OnProgress = [this](double Progress, bool &Cancel, const QString &Info) {
@@ -129,6 +131,8 @@ struct RailSlideBuild : ::testing::Test
     TFurnDrNiche Niche;
     S Design;
     TDoorParamsPanels Door;
+    // The design the boxes are laid out for.
+    TDoorParamsCustom *DoorDesign = &Door;
     TDrParamsSetupParams Setup;
     std::unique_ptr<TFurnRailSlide> Builder;
     QStringList Events;
@@ -188,6 +192,57 @@ TEST_F(RailSlideBuild, DoorBoxesShareTheSection)
         }
         // The niche holds the boxes for the door builders.
         EXPECT_EQ(Niche.CabinetData().GabaritsDoors.Count(), int(boxes.size()));
+    }
+}
+
+// Frame doors: two planes overlap by the wider vertical profile; a cushion
+// (its strip 5 thick, 2 of it inside the profile) narrows the section at
+// the outermost doors and keeps butting doors of one plane apart.
+TEST_F(RailSlideBuild, FrameDoorsOverlapByTheirProfilesAndLeaveRoomForCushions)
+{
+    TDoorParamsCombo frame;
+    frame.SetDefaults();
+    TParamFurnProfileEnd vert;
+    vert.SetX1(40);
+    vert.SetHa(2);
+    frame.SetProfile(TDoorParamsCombo::psLowVert, &vert);
+    TParamFurnProfileAmortized cushion;
+    cushion.SetS(5);
+    frame.SetAmortProfile(&cushion);
+    DoorDesign = &frame;
+    Design.DoubleRails = true;
+    Design.PerekrytieEqualsProfileHeight = true;
+    Design.SetRailTop(Rail(F::pftRailTop, false).get());
+    struct Case
+    {
+        const char *Name;
+        std::vector<bool> Outside;
+        bool Cushions, Side, Doors;
+        std::vector<double> Starts;
+        double Width;
+    };
+    const Case cases[] = {
+        // (1200 + 40) / 2.
+        {"overlap, no cushions", {true, false}, false, false, false, {0, 580}, 620},
+        // The ends move in by 5 − 2; the overlap stays.
+        {"cushions at the ends", {true, false}, true, true, false, {3, 580}, 617},
+        // One plane: the right cushion of door 0 keeps door 1 off by 3.
+        {"butting doors", {true, true}, true, false, true, {0, 601.5}, 598.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        M->Clear();
+        MakeNiche(1200);
+        Doors(std::initializer_list<bool>{c.Outside[0], c.Outside[1]});
+        frame.AmortProfileSetup = c.Cushions;
+        frame.AmortProfileSetupSide = c.Side;
+        frame.AmortProfileSetupDoors = c.Doors;
+        ASSERT_TRUE(Build());
+        const std::vector<TRange3d> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_NEAR(Builder->DoorWidth(), c.Width, 1e-9);
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_NEAR(boxes[i].Min.x, c.Starts[i], 1e-9) << i;
     }
 }
 

@@ -19,11 +19,15 @@
 #include <QCheckBox>
 #include <QProgressBar>
 
+#include "../doors/DoorKindSamples.h"
 #include "EventLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <tuple>
+#include <typeinfo>
 #include <thread>
 #include <vector>
 
@@ -62,7 +66,7 @@ TPreviewResult BuildPreview(const TDrParamsCustom &Given, TDesigner3D &ds)
     TDoorSetupErrorList errors;
     TDoorsMaker maker;
     maker.Owner = ds.Model();
-    maker.ParamsDoor = static_cast<TDoorParamsCustom *>(own.get());
+    TDoorKindSamples::HandPreview(maker, own.get());
     maker.OnProgress = [&r](double, bool &, const QString &) { ++r.Reports; };
     maker.OnNextProgress = TNotifyEvent::FromFunction(CountStage, &r.Stages);
     maker.SetupErrorList = &errors;
@@ -89,7 +93,81 @@ void Edit(TDoorParamsPanels &Design, int Step)
     Design.SetParts(QStringList(Step % 3 + 1, QStringLiteral("Ручка")));
 }
 
+// Classes, triangles and materials of a model's meshes, in order.
+std::vector<std::pair<QString, int>> Shape(const T3DObjectList *M)
+{
+    std::vector<std::pair<QString, int>> meshes;
+    for (TObject3D *o : M->Enumerate(TTriMesh::StaticClass()))
+        meshes.emplace_back(static_cast<TTriMesh *>(o)->MaterialName(), static_cast<TTriMesh *>(o)->TriCount());
+    return meshes;
+}
+
+// The user's next edit of a design of any kind: its name, and a value its
+// build reads.
+void EditKind(TDrParamsCustom &Design, int Step)
+{
+    Design.SetName(QStringLiteral("Конструкция %1").arg(Step));
+    if (auto *p = qobject_cast<TDoorParamsPanels *>(&Design))
+        p->Material()->SetThickness(16 + Step % 4);
+    else if (auto *f = qobject_cast<TDoorParamsCombo *>(&Design))
+        f->FrameType = TDoorParamsCombo::TDoorParamsComboFrameType(Step % 5);
+    else if (auto *c = qobject_cast<TDoorParamsCutting *>(&Design))
+        c->Doors()->GetDoor(0)->AddCutLine(T2DPoint{100.0 + Step, 0}, T2DPoint{100.0 + Step, 1000});
+    else if (auto *h = qobject_cast<TRailParamsOpen *>(&Design))
+        h->DoubleDoors = Step % 2;
+    else if (auto *r = qobject_cast<TRailParamsSlide *>(&Design))
+        r->DoorPositions()->SetSize(2 + Step % 3);
+}
+
 } // namespace
+
+// A preview of each of the five kinds at once, each on a thread of its own,
+// while the main thread edits the designs; each gives what its copy gives
+// built alone, and what it built survives the window's hand-over copy.
+TEST(DoorPreviews, EveryKindBuildsOnAWorkerThreadWhileItsDesignIsEdited)
+{
+    RegisterDoorClasses();
+    TDoorKindSamples samples;
+    const std::vector<const TDrParamsCustom *> kinds = samples.All();
+    std::vector<std::unique_ptr<TDrParamsCustom>> handed;
+    std::vector<TPreviewResult> results(kinds.size());
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        handed.push_back(kinds[k]->MakeCopy());
+        threads.emplace_back([&results, k, given = handed.back().get()] { results[k] = BuildPreview(*given); });
+    }
+    for (int step = 0; step < 10; ++step)
+        for (const TDrParamsCustom *k : kinds) {
+            auto *design = const_cast<TDrParamsCustom *>(k);
+            EditKind(*design, step);
+            const std::unique_ptr<TDrParamsCustom> copy = design->MakeCopy();
+            ASSERT_TRUE(TDrParamsCustom::DoorsEqual(copy.get(), design));
+        }
+    for (std::thread &t : threads)
+        t.join();
+
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        SCOPED_TRACE(TDoorKindSamples::Name(int(k)));
+        TDesigner3D built;
+        const TPreviewResult alone = BuildPreview(*handed[k], built);
+        EXPECT_EQ(results[k], alone);
+        EXPECT_EQ(alone.Stages, 1);
+        // The niche's four panels and the kind's own bodies survive the
+        // hand-over, each of its class and name and drawn (it colours them by
+        // class, and the view's own accuracy may draw arcs finer).
+        const auto bodies = [](const TModel3D *M) {
+            std::vector<std::tuple<std::string, QString, bool>> r;
+            for (TObject3D *o : M->Enumerate(TTriMesh::StaticClass()))
+                r.emplace_back(typeid(*o).name(), o->Name(), static_cast<TTriMesh *>(o)->TriCount() > 0);
+            return r;
+        };
+        const auto made = bodies(built.Model());
+        EXPECT_GT(made.size(), 4u);
+        TDesigner3D view;
+        TakePreviewModel(built.Model(), view);
+        EXPECT_EQ(bodies(view.Model()), made);
+    }
+}
 
 TEST(DoorPreviews, BuildOnWorkerThreadsWhileTheDesignIsEdited)
 {
@@ -170,13 +248,7 @@ TEST(DoorPreviews, TheWindowShowsTheLatestUpdateWhileTheDesignIsEdited)
     TakePreviewModel(built.Model(), view);
     // Identities differ (the view has taken earlier builds); classes,
     // triangles and materials do not.
-    const auto shape = [](const TModel3D *M) {
-        std::vector<std::pair<QString, int>> meshes;
-        for (TObject3D *o : M->Enumerate(TTriMesh::StaticClass()))
-            meshes.emplace_back(static_cast<TTriMesh *>(o)->MaterialName(), static_cast<TTriMesh *>(o)->TriCount());
-        return meshes;
-    };
-    EXPECT_EQ(shape(w.Control()->Model()), shape(view.Model()));
+    EXPECT_EQ(Shape(w.Control()->Model()), Shape(view.Model()));
     int fittings = 0;
     for (TObject3D *o : w.Control()->Model()->Enumerate(TFastener::StaticClass()))
         fittings += o != nullptr;
