@@ -303,13 +303,6 @@ double SeparatorHalfWidth(const TParamFurnCustom *P)
     return 0;
 }
 
-TRange3d WorldBox(const TObject3D *O)
-{
-    TRange3d r{};
-    O->GetGlobalGabarits(r.Min, r.Max);
-    return r;
-}
-
 // The cut lines of the door's layout and of the row's shared one, clipped to
 // the door's face (W by H of AGabs) and without slivers.
 std::vector<TSeg> CollectCuts(const TDoorParamsCuttingDoors &ADoors, const TDoorParamsCuttingDoor &ALayout, bool AMirror,
@@ -610,7 +603,7 @@ TAnimBlock3D *TFurnDoorCutting::MakeDoor(const TRange3d &AGabs, int ADoorIndex, 
     const double midZ = (AGabs.Min.z + AGabs.Max.z) / 2;
     for (int i = 0; i < block->Count(); ++i) {
         TObject3D *o = block->GetObjectByIndex(i);
-        const TRange3d wb = WorldBox(o);
+        const TRange3d wb = WorldBoxOf(o);
         o->SetPositionZ(o->PositionZ() + midZ - (wb.Min.z + wb.Max.z) / 2);
         if (AGabaritsDoor)
             AGabaritsDoor->MoveObjects().Add(o);
