@@ -767,6 +767,11 @@ TDynTBXParameters::~TDynTBXParameters()
     FKept.clear();
 }
 
+QToolBar *TDynTBXParameters::Bar() const noexcept
+{
+    return FBar;
+}
+
 template <class T>
 T *TDynTBXParameters::Keep(std::shared_ptr<T> Control)
 {

@@ -381,7 +381,7 @@ public:
     TDynTBXParameters(const TDynTBXParameters &) = delete;
     TDynTBXParameters &operator=(const TDynTBXParameters &) = delete;
 
-    QToolBar *Bar() const noexcept { return FBar; }
+    QToolBar *Bar() const noexcept;
     IDynPos *DynamicPos() const noexcept { return FDynPos; }
     void SetDynamicPos(IDynPos *Value) noexcept { FDynPos = Value; }
     QMenu *Popup() const noexcept { return FPopup.get(); }

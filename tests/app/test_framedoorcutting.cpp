@@ -1,0 +1,503 @@
+// The cutting-door page: its rules (layers, units and edges, fields, the
+// palette, deleting materials) and the page itself over a real 3D view: the
+// door buttons, the deferred rebuild, the layer tree, the cut fields, the
+// materials grid and menu, drops of materials onto fields and Apply.
+#include "app/CuttingContourEditor.h"
+#include "app/CuttingGrid.h"
+#include "app/DynTBXParameters.h"
+#include "app/FrameDoorParams.h"
+#include "app/FrameDoorParamsCutting.h"
+#include "core/AppEnvironment.h"
+#include "core/XBSFormat.h"
+#include "editing/Control3D.h"
+#include "furniture/FurnBlocks.h"
+#include "furniture/FurnPanel.h"
+#include "geometry/Geometry2DElemList.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Plane3D.h"
+#include "kernel3d/Viewport3D.h"
+
+#include "FrameTestSupport.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TSegs = std::vector<std::pair<T2DPoint, T2DPoint>>;
+
+TDoorParamsCuttingDoorCut *AddCut(TDoorParamsCuttingDoor *Door, double X1, double Y1, double X2, double Y2,
+                                  int Layer = 0)
+{
+    auto c = std::make_unique<TDoorParamsCuttingDoorCut>();
+    c->X1 = X1;
+    c->Y1 = Y1;
+    c->X2 = X2;
+    c->Y2 = Y2;
+    c->LayerInd = Layer;
+    Door->Cuts().push_back(std::move(c));
+    return Door->Cuts().back().get();
+}
+
+double Area(const TCutPolygon &P)
+{
+    double a = 0;
+    for (size_t i = 0; i < P.size(); ++i) {
+        const T2DPoint &p = P[i], &q = P[(i + 1) % P.size()];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return a / 2;
+}
+
+TEST(CuttingRules, FieldsOfCuts)
+{
+    struct Case
+    {
+        const char *Name;
+        TSegs Segments;
+        std::vector<double> Areas;   // sorted
+    };
+    const Case cases[] = {
+        {"none", {}, {500000}},
+        {"cross", {{{250, 0}, {250, 1000}}, {{0, 500}, {500, 500}}}, {125000, 125000, 125000, 125000}},
+        // The T's stem ends on the bar: split only once the bar did, in either order.
+        {"T, stem first", {{{250, 500}, {250, 1000}}, {{0, 500}, {500, 500}}}, {125000, 125000, 250000}},
+        {"T, bar first", {{{0, 500}, {500, 500}}, {{250, 500}, {250, 1000}}}, {125000, 125000, 250000}},
+        {"stops inside", {{{0, 500}, {300, 500}}}, {500000}},
+        {"along the edge", {{{0, 0}, {500, 0}}}, {500000}},
+        {"diagonal", {{{0, 0}, {500, 1000}}}, {250000, 250000}},
+        {"point", {{{100, 100}, {100, 100}}}, {500000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<double> areas;
+        for (const TCutPolygon &p : SplitDoorFields(500, 1000, c.Segments)) {
+            EXPECT_GT(Area(p), 0) << "counterclockwise";
+            areas.push_back(std::round(Area(p)));
+        }
+        std::sort(areas.begin(), areas.end());
+        EXPECT_EQ(areas, c.Areas);
+    }
+    EXPECT_TRUE(SplitDoorFields(0, 1000, {}).empty());
+}
+
+TEST(CuttingRules, LayerNodes)
+{
+    struct Case
+    {
+        std::vector<int> Layers;
+        std::vector<std::pair<int, std::vector<int>>> Nodes;   // layer (-1 top), lines
+    };
+    const Case cases[] = {
+        {{}, {{-1, {}}, {0, {}}}},
+        {{0, 1, 0}, {{-1, {}}, {0, {0, 2}}, {1, {1}}, {2, {}}}},
+        // An empty layer between keeps its node; a negative one shows under layer 0.
+        {{2, -3}, {{-1, {}}, {0, {1}}, {1, {}}, {2, {0}}, {3, {}}}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<TCutLayerNode> nodes = CutLayerNodes(c.Layers);
+        ASSERT_EQ(nodes.size(), c.Nodes.size());
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            EXPECT_EQ(nodes[i].Layer, c.Nodes[i].first);
+            EXPECT_EQ(nodes[i].Lines, c.Nodes[i].second);
+            EXPECT_EQ(nodes[i].NewLayer, i == 0 || i + 1 == nodes.size());
+        }
+    }
+}
+
+TEST(CuttingRules, DroppingOnTheTopNewLayerRenumbers)
+{
+    TDoorParamsCuttingDoor door;
+    auto *a = AddCut(&door, 0, 0, 1, 1, 0);
+    auto *b = AddCut(&door, 0, 0, 1, 1, 1);
+    auto *c = AddCut(&door, 0, 0, 1, 1, 1);
+    const std::vector<TDoorParamsCuttingDoorCut *> all{a, b, c};
+    DropCutOnLayer(all, c, -1);
+    EXPECT_EQ(a->LayerInd, 1);
+    EXPECT_EQ(b->LayerInd, 2);
+    EXPECT_EQ(c->LayerInd, 0);
+    DropCutOnLayer(all, a, 5);
+    EXPECT_EQ(a->LayerInd, 5);
+}
+
+TEST(CuttingRules, PaletteAndUnits)
+{
+    EXPECT_EQ(CuttingMaterialColor(0), 0x00E880u);
+    EXPECT_EQ(CuttingMaterialColor(19), 0x9F6BEDu);
+    EXPECT_EQ(CuttingMaterialColor(20), CuttingMaterialColor(0));
+    EXPECT_DOUBLE_EQ(SwitchCutUnit(0.25, true, 1500), 375);
+    EXPECT_DOUBLE_EQ(SwitchCutUnit(375, false, 1500), 0.25);
+}
+
+TEST(CuttingRules, DeletingAMaterialRenumbersEveryLayoutsCells)
+{
+    TDoorParamsCutting p;
+    p.Doors()->SetSize(2);
+    for (const char *name : {"A", "B", "C"})
+        p.Materials()->AddMaterial(std::make_shared<TTempFurnMaterial>(QString::fromUtf8(name), 4, -1).get());
+    TDoorParamsCuttingDoor *d0 = p.Doors()->GetDoor(0);
+    TDoorParamsCuttingDoor *all = p.Doors()->DoorAll();
+    for (TDoorParamsCuttingDoor *d : {d0, all}) {
+        d->SetMaterial(0, 0, 0);
+        d->SetMaterial(1, 0, 1);
+        d->SetMaterial(2, 0, 2);
+    }
+    DeleteCuttingMaterial(p, 0);
+    ASSERT_EQ(p.Materials()->Count(), 2);
+    EXPECT_EQ(p.Materials()->Items(0)->MaterialName(), QStringLiteral("B"));
+    for (TDoorParamsCuttingDoor *d : {d0, all}) {
+        EXPECT_EQ(d->Material(0, 0), TDoorParamsCuttingDoor::NoCuttingMaterial);
+        EXPECT_EQ(d->Material(1, 0), 0);
+        EXPECT_EQ(d->Material(2, 0), 1);
+    }
+}
+
+TEST(CuttingGrid, LinesAtEveryStepUpToTheEdges)
+{
+    TVectorList lines;
+    TCuttingGrid::GridLines(500, 1000, 500.0 / 3, 1000.0 / 3, lines);
+    ASSERT_EQ(lines.Count(), 16);   // four vertical and four horizontal lines
+    EXPECT_NEAR(lines[6].x, 500, 1e-9);
+    EXPECT_NEAR(lines[14].y, 1000, 1e-9);
+    TCuttingGrid::GridLines(500, 1000, 0, -1, lines);
+    EXPECT_EQ(lines.Count(), 0);
+}
+
+// --- the page ---------------------------------------------------------------------------------------
+
+class CuttingPageTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { RegisterFrameTestClasses(); }
+
+    CuttingPageTest()
+    {
+        Frame.resize(1200, 800);
+        Frame.InitDoors();
+        for (const auto &a : Frame.Adapters())
+            if (auto *c = dynamic_cast<TDoorsFrameAdapterCutting *>(a.get()))
+                Adapter = c;
+        Design.SetName(QStringLiteral("Витраж"));
+        Design.Doors()->SetSize(3);
+        Design.Doors()->SetWidth(500);
+        Design.Doors()->SetHeight(1000);
+    }
+
+    TFrmDoorParamsCutting *Load()
+    {
+        Frame.LoadDoorParams(&Design, false);
+        F = Adapter->Frame();
+        Frame.show();
+        Settle();
+        return F;
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    TDoorParamsCutting *Copy() const { return Adapter->Params(); }
+    void ChooseDoor(int Index)
+    {
+        QToolButton *b = Index < 0 ? F->SpeedButtonAllDoors : F->DoorButtons().at(size_t(Index));
+        b->click();
+        Settle();
+    }
+    void SetDoorCount(int N)
+    {
+        F->ComboBoxKolDoors->setCurrentIndex(N - 1);
+        F->ComboBoxKolDoorsChange();
+        Settle();
+    }
+    // Selects the line of Cut in the editor and rebuilds the page.
+    void SelectCut(const TDoorParamsCuttingDoorCut *Cut)
+    {
+        TCuttingContourEditorAction *e = F->EditorAction();
+        ASSERT_NE(e, nullptr);
+        e->ClearSelection();
+        T2DElement *line = e->FindCutLine(Cut);
+        ASSERT_NE(line, nullptr);
+        e->SetElemSelected(line, true);
+        F->PostUpdate();
+        Settle();
+    }
+    QPoint ViewPointOf(int Door, double X, double Y)
+    {
+        TDesigner3D *ds = F->Control()->DS();
+        const TVector3d g = F->Block(Door)->ObjectToGlobal(TVector3d(500 * Door + X, Y, 0));
+        const T2DPoint p = ds->ActiveViewport()->ModelToScreen(g);
+        return QPoint(int(std::lround(p.x)), int(std::lround(p.y)));
+    }
+
+    TRecordingDialogs Dialogs;
+    TFakeMaterialChoosers Choosers;
+    TFrmDoorParams Frame;
+    TDoorsFrameAdapterCutting *Adapter = nullptr;
+    TFrmDoorParamsCutting *F = nullptr;
+    TDoorParamsCutting Design;
+};
+
+TEST_F(CuttingPageTest, TheKindHasItsPageAndLoads)
+{
+    ASSERT_NE(Adapter, nullptr);
+    EXPECT_EQ(Adapter->GetTabName(), QStringLiteral("Расстекловка"));
+    Load();
+    EXPECT_EQ(F->ComboBoxKolDoors->currentText(), QStringLiteral("3"));
+    EXPECT_EQ(F->DoorButtons().size(), 3u);
+    EXPECT_EQ(F->BlockCount(), 3);
+    EXPECT_TRUE(F->SpeedButtonAllDoors->isChecked());
+    EXPECT_EQ(F->ActiveDoorInd(), -1);
+    EXPECT_EQ(F->EditDoorWidth->value(), 500);
+    EXPECT_EQ(F->EditDoorHeight->value(), 1000);
+    ASSERT_NE(F->EditorAction(), nullptr);
+    for (QToolButton *b : F->DoorButtons())
+        EXPECT_LE(b->width(), 50);
+}
+
+TEST_F(CuttingPageTest, DoorCountKeepsOrMovesTheChosenDoor)
+{
+    Load();
+    ChooseDoor(2);
+    SetDoorCount(2);
+    EXPECT_EQ(F->ActiveDoorInd(), 1);
+    EXPECT_TRUE(F->DoorButtons()[1]->isChecked());
+    EXPECT_EQ(Copy()->DoorCount(), 2);
+    SetDoorCount(4);
+    EXPECT_EQ(F->ActiveDoorInd(), 1);
+    EXPECT_EQ(F->BlockCount(), 4);
+    ChooseDoor(-1);
+    SetDoorCount(1);
+    EXPECT_EQ(F->ActiveDoorInd(), -1);
+}
+
+TEST_F(CuttingPageTest, QuickChangesGiveOneRebuildAndALockedOneWaits)
+{
+    Load();
+    const int before = F->UpdateCount();
+    F->PostUpdate();
+    F->PostUpdate();
+    Settle();
+    EXPECT_EQ(F->UpdateCount(), before + 1);
+
+    F->SetLockUpdate(true);
+    F->PostUpdate();
+    Settle();
+    EXPECT_EQ(F->UpdateCount(), before + 1);
+    F->SetLockUpdate(false);
+    Settle();
+    EXPECT_EQ(F->UpdateCount(), before + 2);
+    // Later changes still update.
+    F->PostUpdate();
+    Settle();
+    EXPECT_EQ(F->UpdateCount(), before + 3);
+}
+
+TEST_F(CuttingPageTest, LayerTreeAndDropOnTheTopNewLayer)
+{
+    AddCut(Design.Doors()->DoorAll(), 0.25, 0, 0.25, 1, 0);
+    AddCut(Design.Doors()->DoorAll(), 0, 0.5, 1, 0.5, 1);
+    AddCut(Design.Doors()->DoorAll(), 0.75, 0, 0.75, 1, -2);   // shown under layer 0
+    Load();
+    QStringList roots;
+    for (int i = 0; i < F->tvLayers->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *n = F->tvLayers->topLevelItem(i);
+        QStringList kids;
+        for (int k = 0; k < n->childCount(); ++k)
+            kids << n->child(k)->text(0);
+        roots << n->text(0) + (kids.isEmpty() ? QString() : QStringLiteral(": ") + kids.join(','));
+    }
+    EXPECT_EQ(roots, (QStringList{"Новый слой", "Слой 1: Рез 1,Рез 2", "Слой 2: Рез 3", "Новый слой"}));
+
+    const auto &cuts = Copy()->Doors()->DoorAll()->Cuts();
+    F->DropCutOnLayerNode(F->EditorAction()->FindCutLine(cuts[1].get()), -1);
+    Settle();
+    EXPECT_EQ(cuts[0]->LayerInd, 1);
+    EXPECT_EQ(cuts[1]->LayerInd, 0);
+    EXPECT_EQ(cuts[2]->LayerInd, 1);
+    EXPECT_EQ(F->tvLayers->topLevelItem(1)->childCount(), 1);
+}
+
+TEST_F(CuttingPageTest, CutFieldsSwitchUnitsAndEdgesAndTakeTypedNumbers)
+{
+    auto *cut = AddCut(Design.Doors()->DoorAll(), 0.25, 0, 0.25, 1);
+    Load();
+    TDoorParamsCuttingDoorCut *c = Copy()->Doors()->DoorAll()->Cuts()[0].get();
+    ASSERT_NE(c, cut);
+    SelectCut(c);
+    ASSERT_TRUE(F->GroupBoxEditor->isVisibleTo(F));
+    EXPECT_EQ(F->EditEnds[0]->text(), QStringLiteral("0.25"));
+
+    F->cbInMM[0]->click();
+    EXPECT_TRUE(c->X1_InMM);
+    EXPECT_DOUBLE_EQ(c->X1, 375);
+    F->cbOrient[0]->click();
+    EXPECT_EQ(c->X1_Orient, coEnd);
+    EXPECT_DOUBLE_EQ(c->X1, 1125);
+    Settle();
+    EXPECT_EQ(F->EditEnds[0]->text(), QStringLiteral("1125"));
+
+    // Typed: comma or point, a formula; Enter moves X1 -> Y1.
+    struct Case
+    {
+        const char *Text;
+        bool Taken;
+        double Value;
+    };
+    const Case cases[] = {{"12,5", true, 12.5}, {"100/4", true, 25}, {"abc", false, 25}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Text);
+        F->EditEnds[1]->setText(QString::fromUtf8(k.Text));
+        QTest::keyClick(F->EditEnds[1], Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(c->Y1, k.Value);
+        EXPECT_EQ(IsInvalidInputMarked(F->EditEnds[1]), !k.Taken);
+        Settle();
+    }
+    EXPECT_FALSE(c->Y1_InMM);   // typing never changes the unit
+
+    // Two lines selected: no cut shown.
+    AddCut(Copy()->Doors()->DoorAll(), 0, 0.5, 1, 0.5);
+    F->PostUpdate();
+    Settle();
+    F->EditorAction()->SelectAll();
+    F->PostUpdate();
+    Settle();
+    EXPECT_FALSE(F->GroupBoxEditor->isVisibleTo(F));
+}
+
+TEST_F(CuttingPageTest, MaterialsGridMenuAndDefaultOrientation)
+{
+    CreateAppEnvironment(QString(), false);
+    Load();
+    EXPECT_EQ(F->SGMaterials->rowCount(), 1);
+    F->PopupMenuMaterialsPopup();
+    EXPECT_FALSE(F->nMaterialDelete->isVisible());
+    EXPECT_FALSE(F->nMaterialReplace->isVisible());
+    EXPECT_FALSE(F->nTextureAll->menuAction()->isVisible());
+
+    F->NTextureDefClick(2);
+    EXPECT_EQ(GetAppEnvironment()->Section("DoorParamsCutting", false)->ReadInteger("DefaultOrientation"), 2);
+    for (int i = 0; i < 21; ++i) {
+        Choosers.Sheet = std::make_shared<TTempFurnMaterial>(QStringLiteral("Стекло %1\rA%1").arg(i), 4, -1);
+        F->nMaterialAddClick();
+    }
+    ASSERT_EQ(Copy()->Materials()->Count(), 21);
+    EXPECT_EQ(Choosers.SheetFlags.back(), 1);
+    EXPECT_EQ(int(Copy()->Materials()->Items(0)->TextureOrientation()), 2);
+    EXPECT_EQ(F->SGMaterials->item(0, 1)->text(), QStringLiteral("Стекло 0"));
+    EXPECT_EQ(F->SGMaterials->item(0, 2)->text(), QStringLiteral("A0"));
+    EXPECT_EQ(F->SGMaterials->item(0, 4)->text(), QStringLiteral("Вертикальная"));
+    EXPECT_EQ(F->SGMaterials->item(20, 0)->background().color(), F->SGMaterials->item(0, 0)->background().color());
+
+    Choosers.Sheet = std::make_shared<TTempFurnMaterial>(QStringLiteral("Стекло 3\rA3"), 4, -1);
+    F->nMaterialAddClick();
+    ASSERT_FALSE(Dialogs.Boxes.empty());
+    EXPECT_EQ(Dialogs.Boxes.back().Text, QStringLiteral("Такой материал уже присутствует в списке материалов"));
+    EXPECT_EQ(Copy()->Materials()->Count(), 21);
+
+    // Orientation items are radio items; "Не задана" only for sheets.
+    F->SGMaterials->setCurrentCell(1, 0);
+    F->nTextureClick(0);
+    EXPECT_EQ(int(Copy()->Materials()->Items(1)->TextureOrientation()), 0);
+    F->PopupMenuMaterialsPopup();
+    EXPECT_TRUE(F->nTextureItems[0]->isChecked());
+    EXPECT_TRUE(F->nTextureItems[0]->actionGroup()->isExclusive());
+    Copy()->Materials()->Items(1)->SetWidth(100);
+    F->PopupMenuMaterialsPopup();
+    EXPECT_FALSE(F->nTextureItems[0]->isVisible());
+    F->nTextureClickAll(1);
+    for (int i = 0; i < 21; ++i)
+        EXPECT_EQ(int(Copy()->Materials()->Items(i)->TextureOrientation()), 1);
+
+    Dialogs.Answers.push_back(mrNo);
+    F->SGMaterials->setCurrentCell(0, 0);
+    F->nMaterialDeleteClick();
+    EXPECT_EQ(Dialogs.Boxes.back().Text, QStringLiteral("Удалить материал \"Стекло 0\"?"));
+    EXPECT_EQ(Copy()->Materials()->Count(), 21);
+    Dialogs.Answers.push_back(mrYes);
+    F->nMaterialDeleteClick();
+    EXPECT_EQ(Copy()->Materials()->Count(), 20);
+}
+
+TEST_F(CuttingPageTest, DropsGiveFieldsTheirMaterialAndApplyWantsEveryField)
+{
+    for (const char *name : {"Стекло", "Зеркало"})
+        Design.Materials()->AddMaterial(std::make_shared<TTempFurnMaterial>(QString::fromUtf8(name), 4, -1).get());
+    AddCut(Design.Doors()->GetDoor(0), 0, 0.5, 1, 0.5);
+    Load();
+    ChooseDoor(0);
+    ASSERT_EQ(F->Block(0)->Count(), 2);
+
+    QStringList errors;
+    EXPECT_FALSE(Frame.ApplyDoorParams(&errors));
+    EXPECT_TRUE(errors.contains(QStringLiteral("Не для всех вставок назначен материал")));
+
+    // A synthesized drop picks the field through the view.
+    const QPoint lower = ViewPointOf(0, 250, 250);
+    const QPoint upper = ViewPointOf(0, 250, 750);
+    ASSERT_NE(F->FieldAt(lower), nullptr);
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-talvenors-cutting-material"), "1");
+    // Over the view the field under the cursor is highlighted and takes the drop.
+    QDragEnterEvent enter(lower, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(F->Control(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(F->FieldAt(lower)->Selected());
+    QDropEvent drop(QPointF(lower), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(F->Control(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    Settle();
+    const TDoorParamsCuttingDoor *d0 = Copy()->Doors()->GetDoor(0);
+    EXPECT_EQ(d0->Material(10, 10), 1);
+    EXPECT_EQ(d0->Material(10, 90), TDoorParamsCuttingDoor::NoCuttingMaterial);
+    EXPECT_TRUE(F->DropMaterial(0, upper));
+    EXPECT_FALSE(F->DropMaterial(5, upper));   // no such material
+    Settle();
+    EXPECT_EQ(d0->Material(10, 90), 0);
+    for (int k = 0; k < F->Block(0)->Count(); ++k)
+        EXPECT_NE(F->Block(0)->GetObjectByIndex(k)->Color(), CuttingNoMaterialColor);
+
+    // Other doors have grey fields still.
+    EXPECT_FALSE(Frame.ApplyDoorParams(&errors));
+    for (int door : {1, 2}) {
+        ChooseDoor(door);
+        EXPECT_TRUE(F->DropMaterial(1, ViewPointOf(door, 250, 500)));
+        Settle();
+    }
+    errors.clear();
+    EXPECT_TRUE(Frame.ApplyDoorParams(&errors)) << errors.join('\n').toStdString();
+}
+
+TEST_F(CuttingPageTest, ThePreviewEvensEachFieldToItsMajority)
+{
+    for (const char *name : {"A", "B"})
+        Design.Materials()->AddMaterial(std::make_shared<TTempFurnMaterial>(QString::fromUtf8(name), 4, -1).get());
+    TDoorParamsCuttingDoor *d = Design.Doors()->GetDoor(0);
+    // Lower half: 30 rows of B, 20 of A; upper half: 25 of each (a tie: the smaller).
+    for (int c = 0; c < TDoorParamsCuttingDoor::GridColumns; ++c)
+        for (int r = 0; r < TDoorParamsCuttingDoor::GridRows; ++r)
+            d->SetMaterial(c, r, uint8_t(r < 50 ? (r < 30 ? 1 : 0) : (r < 75 ? 1 : 0)));
+    AddCut(d, 0, 0.5, 1, 0.5);
+    Load();
+    ChooseDoor(0);
+    const TDoorParamsCuttingDoor *copy = Copy()->Doors()->GetDoor(0);
+    for (int r : {0, 40, 49})
+        EXPECT_EQ(copy->Material(3, r), 1) << r;
+    for (int r : {50, 80, 99})
+        EXPECT_EQ(copy->Material(3, r), 0) << r;
+}
+
+} // namespace
