@@ -20,6 +20,7 @@
 #include "geometry/Geometry2DElemList.h"
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Materials3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/Plane3D.h"
 #include "kernel3d/Renderer3D.h"
@@ -1239,18 +1240,28 @@ void TFrmDoorParamsCutting::BuildDoorBlock(int Index)
 
 void TFrmDoorParamsCutting::ColourDoorPiece(int Door, TObject3D *Piece)
 {
+    // The pieces are drawn in the colour of their material: the designer's
+    // material of that name shows a plain colour.
+    const auto paint = [](TTriMesh *Mesh, uint32_t Colour) {
+        if (TMaterial *m = Mesh->Material()) {
+            m->SetColorUse(true);
+            m->SetDiffuseColor(Colour);
+        }
+        Mesh->SetColor(Colour);
+    };
     auto *panel = dynamic_cast<TFurnPanel *>(Piece);
     if (!panel || IsProfile(panel)) {
-        if (panel)
-            panel->SetMaterialName(QStringLiteral("TempMaterial"));
-        Piece->SetColor(CuttingProfileColor);
+        if (auto *mesh = dynamic_cast<TTriMesh *>(Piece)) {
+            mesh->SetMaterialName(QStringLiteral("TempMaterial"));
+            paint(mesh, CuttingProfileColor);
+        }
         return;
     }
     TDoorParamsCutting *p = FAdapter->Params();
     const QString name = panel->MaterialName();
     const int index = name == p->Materials()->DefaultMaterial()->MaterialName() ? -1
                                                                                   : p->Materials()->GetMaterialIndex(name);
-    panel->SetColor(index < 0 ? CuttingNoMaterialColor : CuttingMaterialColor(index));
+    paint(panel, index < 0 ? CuttingNoMaterialColor : CuttingMaterialColor(index));
     // The door's cells of the field are evened to the field's majority.
     TVector3d mn, mx;
     GetDoorBox(Door, mn, mx);
