@@ -4,11 +4,13 @@
 // materials grid and menu, drops of materials onto fields and Apply.
 #include "app/CuttingContourEditor.h"
 #include "app/CuttingGrid.h"
+#include "app/FormTalvenors.h"
 #include "app/DynTBXParameters.h"
 #include "app/FrameDoorParams.h"
 #include "app/FrameDoorParamsCutting.h"
 #include "core/AppEnvironment.h"
 #include "core/XBSFormat.h"
+#include "doors/DoorsLibrary.h"
 #include "editing/Control3D.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
@@ -17,6 +19,7 @@
 #include "kernel3d/Plane3D.h"
 #include "kernel3d/Viewport3D.h"
 
+#include "AppTestSupport.h"
 #include "FrameTestSupport.h"
 
 #include <QActionGroup>
@@ -498,6 +501,123 @@ TEST_F(CuttingPageTest, ThePreviewEvensEachFieldToItsMajority)
         EXPECT_EQ(copy->Material(3, r), 1) << r;
     for (int r : {50, 80, 99})
         EXPECT_EQ(copy->Material(3, r), 0) << r;
+}
+
+// The whole road in the main window: a new cutting design of three doors,
+// cuts drawn on the row and on a door, a layer changed, materials dropped on
+// every field, the design saved into the library, the library saved and read
+// back: every cut, flag and cell as the page left them.
+TEST(CuttingScenario, ADesignMadeOnThePageSurvivesTheLibraryFile)
+{
+    RegisterFrameTestClasses();
+    TTempSettings settings;
+    TScriptedDialogs boxes;
+    TScriptedFileDialogs files;
+    TFakeMaterialChoosers choosers;
+    auto w = std::make_unique<TFrmTalvenors>(QStringList());
+    w->resize(1400, 900);
+    w->show();
+    w->TabControlDoorType->setCurrentIndex(2);
+    w->aAddNew->trigger();
+    ASSERT_TRUE(w->Editing());
+    auto *adapter = dynamic_cast<TDoorsFrameAdapterCutting *>(w->FrameDoorsParams()->ActiveAdapter());
+    ASSERT_NE(adapter, nullptr);
+    TFrmDoorParamsCutting *f = adapter->Frame();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    f->ComboBoxKolDoors->setCurrentIndex(2);
+    f->ComboBoxKolDoorsChange();
+    f->EditDoorWidth->setValue(500);
+    f->EditDoorHeight->setValue(1000);
+    settle();
+    for (const char *name : {"Стекло\rS-1", "Зеркало\rZ-2"}) {
+        choosers.Sheet = std::make_shared<TTempFurnMaterial>(QString::fromUtf8(name), 4, -1);
+        f->nMaterialAddClick();
+    }
+    f->SGMaterials->setCurrentCell(0, 0);
+    f->nTextureClick(1);
+
+    // A cut across the row and a cut down door 2, each drawn in its editor.
+    TDoorParamsCutting *p = adapter->Params();
+    f->EditorAction()->AddCut(T2DPoint{0, 400}, T2DPoint{1500, 400});
+    f->EditorAction()->ContourChangedEx();
+    settle();
+    f->DoorButtons()[1]->click();
+    settle();
+    f->EditorAction()->AddCut(T2DPoint{250, 400}, T2DPoint{250, 1000});
+    f->EditorAction()->ContourChangedEx();
+    settle();
+    ASSERT_EQ(p->Doors()->DoorAll()->Cuts().size(), 1u);
+    ASSERT_EQ(p->Doors()->GetDoor(1)->Cuts().size(), 1u);
+    f->DropCutOnLayerNode(f->EditorAction()->FindCutLine(p->Doors()->GetDoor(1)->Cuts()[0].get()), 3);
+    settle();
+    EXPECT_EQ(p->Doors()->GetDoor(1)->Cuts()[0]->LayerInd, 3);
+
+    // Every field of every door gets a material.
+    const auto fill = [&](int Door, double X, double Y, int Material) {
+        f->DoorButtons()[size_t(Door)]->click();
+        settle();
+        const T2DPoint s = f->Control()->DS()->ActiveViewport()->ModelToScreen(
+            f->Block(Door)->ObjectToGlobal(TVector3d(500 * Door + X, Y, 0)));
+        EXPECT_TRUE(f->DropMaterial(Material, QPoint(int(std::lround(s.x)), int(std::lround(s.y)))));
+        settle();
+    };
+    for (int door = 0; door < 3; ++door) {
+        fill(door, 100, 200, 0);
+        fill(door, 100, 700, 1);
+    }
+    fill(1, 400, 700, 0);
+    w->EditDoorName->setText(QStringLiteral("Витраж"));
+    w->aEditSave->trigger();
+    ASSERT_FALSE(w->Editing()) << boxes.Texts(mtError).join('\n').toStdString();
+
+    // The orientation taken back to "not set" is stored so.
+    w->aEdit->trigger();
+    settle();
+    f->SGMaterials->setCurrentCell(0, 0);
+    f->nTextureClick(0);
+    w->aEditSave->trigger();
+    ASSERT_FALSE(w->Editing());
+
+    const QString lib = settings.Dir(QStringLiteral("cutting.qdl"));
+    files.Queue = {lib};
+    w->aSaveLib->trigger();
+    const auto *saved = dynamic_cast<const TDoorParamsCutting *>(w->ActiveParams());
+    ASSERT_NE(saved, nullptr);
+
+    TDoorsLibrary back;
+    ASSERT_TRUE(back.LoadFromFile(lib));
+    ASSERT_EQ(back.Count(), 1);
+    const auto *read = dynamic_cast<const TDoorParamsCutting *>(back.Items(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Name(), QStringLiteral("Витраж"));
+    ASSERT_EQ(read->DoorCount(), 3);
+    ASSERT_EQ(read->Materials()->Count(), 2);
+    EXPECT_EQ(read->Materials()->Items(1)->MaterialName(), QStringLiteral("Зеркало\rZ-2"));
+    EXPECT_EQ(int(read->Materials()->Items(0)->TextureOrientation()), 0);
+    for (int d = -1; d < 3; ++d) {
+        SCOPED_TRACE(d);
+        const TDoorParamsCuttingDoor *a = saved->Doors()->GetDoor(d), *b = read->Doors()->GetDoor(d);
+        ASSERT_EQ(a->Cuts().size(), b->Cuts().size());
+        for (size_t k = 0; k < a->Cuts().size(); ++k) {
+            const TDoorParamsCuttingDoorCut &x = *a->Cuts()[k], &y = *b->Cuts()[k];
+            EXPECT_EQ(std::tuple(x.LayerInd, x.X1, x.Y1, x.X2, x.Y2), std::tuple(y.LayerInd, y.X1, y.Y1, y.X2, y.Y2));
+            EXPECT_EQ(std::tuple(x.X1_InMM, x.Y1_InMM, x.X2_InMM, x.Y2_InMM),
+                      std::tuple(y.X1_InMM, y.Y1_InMM, y.X2_InMM, y.Y2_InMM));
+            EXPECT_EQ(std::tuple(x.X1_Orient, x.Y1_Orient, x.X2_Orient, x.Y2_Orient),
+                      std::tuple(y.X1_Orient, y.Y1_Orient, y.X2_Orient, y.Y2_Orient));
+        }
+        EXPECT_TRUE(a->MaterialArray() == b->MaterialArray());
+    }
+    // The cells are those of the fields: below the row's cut glass, above it mirror,
+    // door 2's upper right field glass again.
+    const TDoorParamsCuttingDoor *d1 = read->Doors()->GetDoor(1);
+    EXPECT_EQ(d1->Material(5, 10), 0);
+    EXPECT_EQ(d1->Material(5, 90), 1);
+    EXPECT_EQ(d1->Material(45, 90), 0);
+    EXPECT_EQ(read->Doors()->GetDoor(2)->Material(45, 90), 1);
 }
 
 } // namespace
