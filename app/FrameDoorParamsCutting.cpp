@@ -1,6 +1,7 @@
 #include "app/FrameDoorParamsCutting.h"
 
 #include "app/CuttingContourEditor.h"
+#include "app/CuttingContourEditorTools.h"
 #include "app/CuttingGrid.h"
 #include "app/DoorFrameServices.h"
 #include "app/DoorKernel.h"
@@ -50,6 +51,7 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -1011,31 +1013,52 @@ void TFrmDoorParamsCutting::TreeDragDrop(QTreeWidgetItem *Target)
     DropCutOnLayerNode(FSelectedNodeData, Target->data(0, Qt::UserRole + 1).toInt());
 }
 
+namespace {
+template <class T>
+bool Runs(const TBaseAction *Active)
+{
+    for (const TBaseAction *a = Active; a; a = a->OwnerAction())
+        if (dynamic_cast<const T *>(a))
+            return true;
+    return false;
+}
+using TToolRun = TBaseAction *(TCuttingContourEditorAction::*)();
+struct TToolEntry
+{
+    QAction *TFrmDoorParamsCutting::*Action;
+    TToolRun Run;
+    bool (*Running)(const TBaseAction *);
+};
+// The tool buttons, what they start and how a running tool is known.
+const TToolEntry ToolTable[] = {
+    {&TFrmDoorParamsCutting::a1Line, &TCuttingContourEditorAction::RunLineSubAction, &Runs<TCuttingAddLineSubAction>},
+    {&TFrmDoorParamsCutting::a1PolyLine, &TCuttingContourEditorAction::RunPolylineSubAction, nullptr},
+    {&TFrmDoorParamsCutting::a1Perpendikular, &TCuttingContourEditorAction::RunNormalSubAction,
+     &Runs<TCuttingAddPerpendicularSubAction>},
+    {&TFrmDoorParamsCutting::a1VspomPostr, &TCuttingContourEditorAction::RunAuxSubAction,
+     &Runs<TCuttingAuxiliarySubAction>},
+    {&TFrmDoorParamsCutting::a1Rectangle, &TCuttingContourEditorAction::RunRectSubAction,
+     &Runs<TCuttingAddRectSubAction>},
+    {&TFrmDoorParamsCutting::a3CutElemAuto, &TCuttingContourEditorAction::RunCutElemAutoSubAction,
+     &Runs<TCuttingCutElemSubAction>},
+    {&TFrmDoorParamsCutting::a1CutElemByElem, &TCuttingContourEditorAction::RunCutElemByElemSubAction,
+     &Runs<TCuttingElemByElemSubAction>},
+    {&TFrmDoorParamsCutting::a1CutElemsByElem, &TCuttingContourEditorAction::RunCutElemsByElemSubAction,
+     &Runs<TCuttingElemsByElemSubAction>},
+    {&TFrmDoorParamsCutting::a1Razbit, &TCuttingContourEditorAction::RunRazbitSubAction,
+     &Runs<TCuttingCutElemNPartsSubAction>},
+    {&TFrmDoorParamsCutting::a1CutElem2Points, &TCuttingContourEditorAction::RunCutElem2PointsSubAction,
+     &Runs<TCuttingElem2Points>},
+};
+} // namespace
+
 void TFrmDoorParamsCutting::RunTool(QAction *Action)
 {
     if (!FEditorAction)
         return;
-    TCuttingContourEditorAction *e = FEditorAction;
-    if (Action == a1Line)
-        e->RunLineSubAction();
-    else if (Action == a1PolyLine)
-        e->RunPolylineSubAction();
-    else if (Action == a1Perpendikular)
-        e->RunNormalSubAction();
-    else if (Action == a1VspomPostr)
-        e->RunAuxSubAction();
-    else if (Action == a1Rectangle)
-        e->RunRectSubAction();
-    else if (Action == a3CutElemAuto)
-        e->RunCutElemAutoSubAction();
-    else if (Action == a1CutElemByElem)
-        e->RunCutElemByElemSubAction();
-    else if (Action == a1CutElemsByElem)
-        e->RunCutElemsByElemSubAction();
-    else if (Action == a1Razbit)
-        e->RunRazbitSubAction();
-    else if (Action == a1CutElem2Points)
-        e->RunCutElem2PointsSubAction();
+    for (const TToolEntry &t : ToolTable)
+        if (this->*t.Action == Action)
+            (FEditorAction->*t.Run)();
     UpdateActionsChecked();
     if (FControl->isVisible())
         FControl->setFocus();
@@ -1043,23 +1066,9 @@ void TFrmDoorParamsCutting::RunTool(QAction *Action)
 
 void TFrmDoorParamsCutting::UpdateActionsChecked()
 {
-    const std::pair<QAction *, const char *> tools[] = {
-        {a1Line, "TCuttingLineSubAction"},
-        {a1Perpendikular, "TCuttingNormalSubAction"},
-        {a1VspomPostr, "TCuttingAuxSubAction"},
-        {a1Rectangle, "TCuttingRectSubAction"},
-        {a1CutElem2Points, "TCutElem2PointsSubAction"},
-        {a1CutElemByElem, "TCutElemByElemSubAction"},
-        {a1CutElemsByElem, "TCutElemsByElemSubAction"},
-        {a1Razbit, "TRazbitSubAction"},
-        {a3CutElemAuto, "TCutElemAutoSubAction"},
-    };
-    std::vector<QString> running;
-    if (FEditorAction)
-        for (TBaseAction *a = FEditorAction->ActiveAction(); a; a = a->OwnerAction())
-            running.push_back(a->ClassName());
-    for (const auto &[action, cls] : tools)
-        action->setChecked(std::find(running.begin(), running.end(), QLatin1String(cls)) != running.end());
+    const TBaseAction *active = FEditorAction ? FEditorAction->ActiveAction() : nullptr;
+    for (const TToolEntry &t : ToolTable)
+        (this->*t.Action)->setChecked(active && t.Running && t.Running(active));
 }
 
 void TFrmDoorParamsCutting::ExecuteActionShortCut(int &Key)
@@ -1477,6 +1486,8 @@ bool TFrmDoorParamsCutting::eventFilter(QObject *Watched, QEvent *Event)
                 e->acceptProposedAction();
             return true;
         }
+        if (t == QEvent::MouseButtonRelease || t == QEvent::KeyRelease)
+            QTimer::singleShot(0, this, [this] { UpdateActionsChecked(); });
         if (t == QEvent::KeyPress) {
             bool handled = false;
             ViewKeyPress(static_cast<QKeyEvent *>(Event), handled);

@@ -34,6 +34,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -379,6 +380,40 @@ TEST_F(CuttingPageTest, CutFieldsSwitchUnitsAndEdgesAndTakeTypedNumbers)
     F->PostUpdate();
     Settle();
     EXPECT_FALSE(F->GroupBoxEditor->isVisibleTo(F));
+}
+
+TEST_F(CuttingPageTest, ToolsFillTheBarAndTheViewsKeysReachIt)
+{
+    AddCut(Design.Doors()->DoorAll(), 0.25, 0, 0.25, 1);
+    Load();
+    TDynTBXParameters *bar = F->ParamPanel();
+    const int idle = int(F->tbParamPanel->actions().size());
+    F->a1Razbit->trigger();
+    EXPECT_TRUE(F->a1Razbit->isChecked());
+    EXPECT_FALSE(F->a1Line->isChecked());
+    EXPECT_GT(F->tbParamPanel->actions().size(), idle);
+
+    // A digit typed in the view starts the tool's count field with it.
+    QTest::keyClick(F->Control(), Qt::Key_4);
+    QLineEdit *count = bar->HighlightedEdit();
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("4"));
+    QTest::keyClick(count, Qt::Key_Return);
+    EXPECT_EQ(count->text(), QStringLiteral("4"));
+
+    // Escape in the view ends the tool, not the editor; its controls leave the bar.
+    QTest::keyClick(F->Control(), Qt::Key_Escape);
+    Settle();
+    EXPECT_NE(F->EditorAction(), nullptr);
+    EXPECT_EQ(F->EditorAction()->ChildAction(), nullptr);
+    EXPECT_EQ(F->tbParamPanel->actions().size(), idle);
+    F->UpdateActionsChecked();
+    EXPECT_FALSE(F->a1Razbit->isChecked());
+
+    // Another door: a new editor, and no control of the old one stays.
+    F->a1Razbit->trigger();
+    ChooseDoor(0);
+    EXPECT_EQ(F->tbParamPanel->actions().size(), idle);
 }
 
 TEST_F(CuttingPageTest, MaterialsGridMenuAndDefaultOrientation)
