@@ -409,10 +409,13 @@ void TFrmDoorParamsCutting::CreateControls()
     tbStroit2D->addSeparator();
     aSymmetrHoriz = tbStroit2D->addAction(TranslateText("Отразить горизонтально"), this, [this] { SymmetrHoriz(); });
     aSymmetrVert = tbStroit2D->addAction(TranslateText("Отразить вертикально"), this, [this] { SymmetrVert(); });
-    tbStroit2D->addSeparator();
-    aViewAll = tbStroit2D->addAction(TranslateText("Показать все"), this, [this] { ViewAll(); });
-    tbStroit2D->addSeparator();
-    aGrid = tbStroit2D->addAction(TranslateText("Сетка"));
+    // The view's options and the door size on a bar of their own below, so
+    // that the tools fit the width.
+    auto *tbView = new QToolBar(TranslateText("Вид"), this);
+    tbView->setObjectName(QStringLiteral("tbView"));
+    aViewAll = tbView->addAction(TranslateText("Показать все"), this, [this] { ViewAll(); });
+    tbView->addSeparator();
+    aGrid = tbView->addAction(TranslateText("Сетка"));
     aGrid->setCheckable(true);
     connect(aGrid, &QAction::toggled, this, [this](bool On) {
         if (FCuttingGrid && FControl) {
@@ -420,8 +423,8 @@ void TFrmDoorParamsCutting::CreateControls()
             FControl->update();
         }
     });
-    const auto spin = [this](int Min, int Max, int Value, int Width) {
-        auto *s = new QSpinBox(tbStroit2D);
+    const auto spin = [tbView](int Min, int Max, int Value, int Width) {
+        auto *s = new QSpinBox(tbView);
         s->setRange(Min, Max);
         s->setValue(Value);
         if (Width)
@@ -430,23 +433,24 @@ void TFrmDoorParamsCutting::CreateControls()
     };
     editGridX = spin(2, 20, 3, 40);
     editGridY = spin(2, 20, 3, 40);
-    tbStroit2D->addWidget(editGridX);
-    tbStroit2D->addWidget(new QLabel(QStringLiteral(" x "), tbStroit2D));
-    tbStroit2D->addWidget(editGridY);
-    tbStroit2D->addSeparator();
-    tbStroit2D->addWidget(new QLabel(TranslateText("Размер") + QLatin1Char(' '), tbStroit2D));
+    tbView->addWidget(editGridX);
+    tbView->addWidget(new QLabel(QStringLiteral(" x "), tbView));
+    tbView->addWidget(editGridY);
+    tbView->addSeparator();
+    tbView->addWidget(new QLabel(TranslateText("Размер") + QLatin1Char(' '), tbView));
     EditDoorWidth = spin(2, 10000, 1000, 70);
     EditDoorWidth->setObjectName(QStringLiteral("EditDoorWidth"));
     EditDoorHeight = spin(2, 10000, 2000, 70);
     EditDoorHeight->setObjectName(QStringLiteral("EditDoorHeight"));
-    tbStroit2D->addWidget(EditDoorWidth);
-    tbStroit2D->addWidget(new QLabel(QStringLiteral(" x "), tbStroit2D));
-    tbStroit2D->addWidget(EditDoorHeight);
+    tbView->addWidget(EditDoorWidth);
+    tbView->addWidget(new QLabel(QStringLiteral(" x "), tbView));
+    tbView->addWidget(EditDoorHeight);
     connect(editGridX, &QSpinBox::valueChanged, this, [this] { GridStepsChanged(); });
     connect(editGridY, &QSpinBox::valueChanged, this, [this] { GridStepsChanged(); });
     connect(EditDoorWidth, &QSpinBox::valueChanged, this, [this] { EditDoorWidthValueChanged(); });
     connect(EditDoorHeight, &QSpinBox::valueChanged, this, [this] { EditDoorWidthValueChanged(); });
-    centre->addWidget(tbStroit2D);
+    outer->addWidget(tbStroit2D);
+    centre->addWidget(tbView);
 
     tbParamPanel = new QToolBar(TranslateText("Панель параметров"), this);
     tbParamPanel->setObjectName(QStringLiteral("tbParamPanel"));

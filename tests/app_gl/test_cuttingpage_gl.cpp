@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 
 #include "EventLoop.h"
 #include "GoldenPicture.h"
@@ -83,8 +84,14 @@ TEST(CuttingPageGL, TheDoorsFieldsShowInTheirMaterialsColours)
     QImage img;
     page->Control()->DrawPictureToBitmap(img);
     ASSERT_EQ(img.size(), QSize(W, H));
-    if (qEnvironmentVariableIsSet("TV_CUTTING_SHOT"))
-        frame.grab().save(qEnvironmentVariable("TV_CUTTING_SHOT"));
+    if (qEnvironmentVariableIsSet("TV_CUTTING_SHOT")) {
+        // The page as its user sees it, the view's picture in its place.
+        QImage shot = frame.grab().toImage();
+        QPainter painter(&shot);
+        painter.drawImage(page->Control()->mapTo(&frame, QPoint(0, 0)), img);
+        painter.end();
+        shot.save(qEnvironmentVariable("TV_CUTTING_SHOT"));
+    }
     // Door 1's upper field (mirror), door 3's upper field (no material: grey).
     const auto at = [&](double X, double Y) {
         const T2DPoint p = page->Control()->DS()->ActiveViewport()->ModelToScreen(TVector3d(X, Y, 0));
