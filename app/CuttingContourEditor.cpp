@@ -264,9 +264,10 @@ void TCuttingContourEditorAction::DblClick(TMouseButton Button, int X, int Y)
 
 void TCuttingContourEditorAction::KeyDown(uint16_t &Key, TShiftState Shift)
 {
-    // Esc with nothing to unselect would cancel the editor, and with it the
-    // page's editing; a running tool still takes Esc for itself.
-    if (Key == VK_ESCAPE && !ChildAction() && !Is2DSelected()) {
+    // Esc with nothing to unselect (construction lines included) would
+    // cancel the editor, and with it the page's editing; a running tool
+    // still takes Esc for itself.
+    if (Key == VK_ESCAPE && !ChildAction() && Selection().Count() == 0) {
         Key = 0;
         return;
     }

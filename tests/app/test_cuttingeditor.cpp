@@ -209,6 +209,14 @@ TEST_F(CuttingEditor, EditorKeysAndMouse)
     Update();
     ASSERT_EQ(CutCount(), 1);
     EXPECT_EQ(Cont().Count(), 1);
+    // Esc unselects first, then does nothing.
+    Ed()->AddToSelection(Cont().Objects(0), false);
+    Update();
+    for (int i = 0; i < 2; ++i) {
+        Drive.Key(VK_ESCAPE);
+        ASSERT_NE(Ed(), nullptr);
+        EXPECT_EQ(Ed()->Selection().Count(), 0);
+    }
     // While enabled for edit, the editor's own clicks do nothing.
     Ed()->EnabledForEdit(true);
     Pick(100, 500);
