@@ -10,6 +10,7 @@
 #include "app/FrameDoorParamsCutting.h"
 #include "core/MaterialDB.h"
 #include "doors/DoorsDoorCutting.h"
+#include "furniture/FurnBlocks.h"
 #include "geometry/Geometry2DElemList.h"
 
 #include <benchmark/benchmark.h>

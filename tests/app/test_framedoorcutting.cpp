@@ -99,6 +99,32 @@ TEST(CuttingRules, FieldsOfCuts)
     EXPECT_TRUE(SplitDoorFields(0, 1000, {}).empty());
 }
 
+// Fields that tile the door take every cell between them: none is missed at
+// the edges of a field's box, and each field reads back its own material.
+TEST(CuttingRules, FieldsTakeEveryCellOfTheDoor)
+{
+    TDoorParamsCutting p;
+    p.Doors()->SetSize(1);
+    TDoorParamsCuttingDoor *d = p.Doors()->GetDoor(0);
+    const TSegs segs = {{{100, 0}, {100, 1000}}, {{0, 130}, {500, 130}}, {{0, 0}, {500, 1000}}, {{333, 0}, {333, 1000}}};
+    const std::vector<TCutPolygon> fields = SplitDoorFields(500, 1000, segs);
+    ASSERT_GT(fields.size(), 6u);
+    std::vector<std::unique_ptr<T2DElemList>> contours;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        auto c = std::make_unique<T2DElemList>();
+        for (size_t k = 0; k < fields[i].size(); ++k)
+            c->Add(std::make_unique<T2DLine>(fields[i][k], fields[i][(k + 1) % fields[i].size()]));
+        d->ApplyMaterial(*c, uint8_t(i));
+        contours.push_back(std::move(c));
+    }
+    for (int c = 0; c < TDoorParamsCuttingDoor::GridColumns; ++c)
+        for (int r = 0; r < TDoorParamsCuttingDoor::GridRows; ++r)
+            ASSERT_NE(d->Material(c, r), TDoorParamsCuttingDoor::NoCuttingMaterial) << c << "," << r;
+    for (size_t i = 0; i < contours.size(); ++i)
+        if (Area(fields[i]) > 2 * 10 * 10)   // a field wider than a few cells
+            EXPECT_EQ(d->GetContourMaterial(*contours[i], 500, 1000), i) << i;
+}
+
 TEST(CuttingRules, LayerNodes)
 {
     struct Case
