@@ -3,10 +3,12 @@
 // second door, the fields in their materials' colours (a field without one
 // grey), the cut lines black; compared with the golden picture beside this
 // file. The view has a fixed size so that fonts elsewhere change nothing.
+#include "app/FormTalvenors.h"
 #include "app/FrameDoorParams.h"
 #include "app/FrameDoorParamsCutting.h"
 #include "core/MaterialDB.h"
 #include "doors/DoorsDoorCutting.h"
+#include "doors/DoorsLibrary.h"
 #include "editing/Control3D.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Viewport3D.h"
@@ -14,10 +16,12 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTabBar>
 #include <QPainter>
 
 #include "EventLoop.h"
 #include "GoldenPicture.h"
+#include "TempSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -101,4 +105,54 @@ TEST(CuttingPageGL, TheDoorsFieldsShowInTheirMaterialsColours)
     EXPECT_TRUE(Near(at(250, 100), Window(CuttingMaterialColor(0)))) << std::hex << at(250, 100);
     EXPECT_TRUE(Near(at(1250, 700), Window(CuttingNoMaterialColor))) << std::hex << at(1250, 700);
     ExpectGolden(img, QStringLiteral("cutting_page_view.png"));
+}
+
+// The main window over a library with a cutting design: its tab shows the
+// page, and editing the design shows the fields in their colours.
+TEST(CuttingPageGL, TheMainWindowEditsACuttingDesign)
+{
+    RegisterDoorClasses();
+    TTempSettings settings;
+    const QString file = settings.Dir(QStringLiteral("cutting.qdl"));
+    {
+        TDoorsLibrary lib;
+        TDoorParamsCutting *d = lib.NewDoorCutting();
+        d->SetName(QStringLiteral("Витраж"));
+        d->Doors()->SetSize(2);
+        d->Materials()->AddMaterial(std::make_shared<TTempFurnMaterial>(QStringLiteral("Стекло"), 4, -1).get());
+        AddCut(d->Doors()->DoorAll(), 0, 0.5, 1, 0.5);
+        for (int door = 0; door < 2; ++door)
+            for (int c = 0; c < TDoorParamsCuttingDoor::GridColumns; ++c)
+                for (int r = 0; r < 50; ++r)
+                    d->Doors()->GetDoor(door)->SetMaterial(c, r, 0);
+        lib.SaveToFile(file);
+    }
+    TFrmTalvenors w({file});
+    w.resize(1280, 800);
+    w.show();
+    w.TabControlDoorType->setCurrentIndex(2);
+    w.aEdit->trigger();
+    ASSERT_TRUE(w.Editing());
+    auto *adapter = dynamic_cast<TDoorsFrameAdapterCutting *>(w.FrameDoorsParams()->ActiveAdapter());
+    ASSERT_NE(adapter, nullptr);
+    TFrmDoorParamsCutting *page = adapter->Frame();
+    ASSERT_TRUE(PumpUntil([&] { return page->Control()->RCAvailable(); }, 10000));
+    PumpFor(100);
+    page->ViewAll();
+    QImage img;
+    page->Control()->DrawPictureToBitmap(img);
+    const auto at = [&](double X, double Y) {
+        const T2DPoint p = page->Control()->DS()->ActiveViewport()->ModelToScreen(TVector3d(X, Y, 0));
+        return img.pixel(int(p.x), int(p.y));
+    };
+    EXPECT_TRUE(Near(at(250, 250), Window(CuttingMaterialColor(0)))) << std::hex << at(250, 250);
+    EXPECT_TRUE(Near(at(750, 750), Window(CuttingNoMaterialColor))) << std::hex << at(750, 750);
+    if (qEnvironmentVariableIsSet("TV_CUTTING_WINDOW_SHOT")) {
+        QImage shot = w.grab().toImage();
+        QPainter painter(&shot);
+        painter.drawImage(page->Control()->mapTo(&w, QPoint(0, 0)), img);
+        painter.end();
+        shot.save(qEnvironmentVariable("TV_CUTTING_WINDOW_SHOT"));
+    }
+    w.aEditCancel->trigger();
 }
