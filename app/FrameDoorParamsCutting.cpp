@@ -1576,7 +1576,7 @@ void TFrmDoorParamsCutting::ViewKeyPress(QKeyEvent *Event, bool &Handled)
     if (Event->key() == Qt::Key_Control || Event->key() == Qt::Key_Alt || Event->key() == Qt::Key_Shift) {
         int key = Event->key();
         ExecuteActionShortCut(key);
-        Handled = false;
+        Handled = key == 0;
         return;
     }
     const Qt::KeyboardModifiers mods = Event->modifiers() & ~Qt::KeypadModifier;
