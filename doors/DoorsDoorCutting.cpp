@@ -171,14 +171,43 @@ void TDoorParamsCuttingDoor::AddCutLine(const T2DPoint &APos1, const T2DPoint &A
     FCuts.push_back(std::move(c));
 }
 
+namespace {
+// The cells of a grid of cw by ch cells whose centres can lie inside
+// AContour: those within its box (empty for an empty contour). The box is
+// widened by a hair, so that a centre on the outline is still tested.
+struct TCellRange
+{
+    int C0 = 0, C1 = -1, R0 = 0, R1 = -1;
+};
+TCellRange CellsOfContour(const T2DElemList &AContour, double cw, double ch, int Columns, int Rows)
+{
+    TCellRange r;
+    if (AContour.Count() == 0 || !(cw > 0) || !(ch > 0))
+        return r;
+    T2DPoint mn, mx;
+    AContour.Gabarits(mn, mx);
+    if (!std::isfinite(mn.x) || !std::isfinite(mn.y) || !std::isfinite(mx.x) || !std::isfinite(mx.y))
+        return {0, Columns - 1, 0, Rows - 1};
+    constexpr double Hair = 1e-9;
+    const auto first = [](double v, double step) { return std::ceil(v / step - 0.5 - Hair); };
+    const auto last = [](double v, double step) { return std::floor(v / step - 0.5 + Hair); };
+    r.C0 = int(std::clamp(first(mn.x, cw), 0.0, double(Columns)));
+    r.C1 = int(std::clamp(last(mx.x, cw), -1.0, double(Columns - 1)));
+    r.R0 = int(std::clamp(first(mn.y, ch), 0.0, double(Rows)));
+    r.R1 = int(std::clamp(last(mx.y, ch), -1.0, double(Rows - 1)));
+    return r;
+}
+} // namespace
+
 void TDoorParamsCuttingDoor::ApplyMaterial(const T2DElemList &AContour, uint8_t AMaterialIndex)
 {
     const double w = FOwner ? FOwner->Width() : DefaultDoorWidth;
     const double h = FOwner ? FOwner->Height() : DefaultDoorHeight;
     const double cw = w * RowSpan() / GridColumns;
     const double ch = h / GridRows;
-    for (int r = 0; r < GridRows; ++r)
-        for (int c = 0; c < GridColumns; ++c)
+    const TCellRange cells = CellsOfContour(AContour, cw, ch, GridColumns, GridRows);
+    for (int r = cells.R0; r <= cells.R1; ++r)
+        for (int c = cells.C0; c <= cells.C1; ++c)
             if (AContour.IsPointInside((c + 0.5) * cw, (r + 0.5) * ch))
                 FGrid[size_t(c * GridRows + r)] = AMaterialIndex;
 }
@@ -203,19 +232,11 @@ uint8_t TDoorParamsCuttingDoor::GetContourMaterial(const T2DElemList &AContour, 
     const double cw = ADoorWidth / GridColumns;
     const double ch = ADoorHeight / GridRows;
     std::array<int, 256> counts{};
-    // Only the cells whose centres lie within the field's box can be inside it.
-    T2DPoint mn, mx;
-    AContour.Gabarits(mn, mx);
-    for (int r = 0; r < GridRows; ++r) {
-        const double y = (r + 0.5) * ch;
-        if (y < mn.y || y > mx.y)
-            continue;
-        for (int c = 0; c < GridColumns; ++c) {
-            const double x = (c + 0.5) * cw;
-            if (x >= mn.x && x <= mx.x && AContour.IsPointInside(x, y))
+    const TCellRange cells = CellsOfContour(AContour, cw, ch, GridColumns, GridRows);
+    for (int r = cells.R0; r <= cells.R1; ++r)
+        for (int c = cells.C0; c <= cells.C1; ++c)
+            if (AContour.IsPointInside((c + 0.5) * cw, (r + 0.5) * ch))
                 ++counts[FGrid[size_t(c * GridRows + r)]];
-        }
-    }
     // The first of the greatest counts: equal counts give the smaller value.
     const auto best = std::max_element(counts.begin(), counts.end());
     return *best > 0 ? static_cast<uint8_t>(best - counts.begin()) : NoCuttingMaterial;

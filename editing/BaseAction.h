@@ -160,6 +160,9 @@ public:
     TBaseAction *RootAction() const noexcept { return FRootAction; }
     // The deepest action of the chain that starts here.
     TBaseAction *ActiveAction() const noexcept;
+    // Keeps Item (a control of the window's parameter panel) until the action
+    // is freed, after the destructors of its descendants ran.
+    void Hold(std::shared_ptr<void> Item) { FHeld.push_back(std::move(Item)); }
 
     // --- state ------------------------------------------------------------------------------
     bool Canceled() const noexcept { return FCanceled; }
@@ -390,6 +393,9 @@ private:
     friend class TActionClass;
     friend struct TActionDeleter;
     friend class TActionValueEditor;
+
+    // First of the members, so freed last.
+    std::vector<std::shared_ptr<void>> FHeld;
 
     struct TActionModalObject
     {

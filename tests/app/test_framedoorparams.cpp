@@ -148,11 +148,13 @@ TEST_F(FrameDoorParamsTest, InitDoorsMakesOneNamedPagePerKindAndShowsNoneUntilLo
 {
     TFrmDoorParams frame;
     frame.InitDoors();
-    ASSERT_EQ(frame.PageControl()->count(), 1);
+    ASSERT_EQ(frame.PageControl()->count(), 2);
     QWidget *sheet = frame.PageControl()->widget(0);
     EXPECT_EQ(sheet->objectName(), QStringLiteral("TabTDoorsFrameAdapterPanels"));
     EXPECT_EQ(frame.PageControl()->tabText(0), QStringLiteral("Панельные"));
-    ASSERT_EQ(frame.Adapters().size(), 1u);
+    EXPECT_EQ(frame.PageControl()->widget(1)->objectName(), QStringLiteral("TabTDoorsFrameAdapterCutting"));
+    EXPECT_EQ(frame.PageControl()->tabText(1), QStringLiteral("Расстекловка"));
+    ASSERT_EQ(frame.Adapters().size(), 2u);
     EXPECT_EQ(frame.Adapters()[0]->FrameCustom()->objectName(), QStringLiteral("DoorFrameTFrmDoorParamsPanels"));
     EXPECT_EQ(frame.Adapters()[0]->FrameCustom()->parentWidget(), sheet);
 

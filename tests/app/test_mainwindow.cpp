@@ -13,6 +13,7 @@
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
+#include "doors/DoorsRailSlide.h"
 
 #include <QAction>
 #include <QApplication>
@@ -296,6 +297,7 @@ TEST_F(MainWindowTest, AKindWithoutDesignsShowsNothingAndAKindWithoutPageCannotB
     W->aAddNew->trigger();
     SaveAs("Дверь");
     W->DoorLibrary()->NewDoorCutting()->SetName("Расстекловка 1");
+    W->DoorLibrary()->NewItem<TRailParamsSlide>()->SetName("Купе 1");
 
     W->TabControlDoorType->setCurrentIndex(1);   // frame doors: no designs of that kind yet
     EXPECT_EQ(W->LabelDoorIsDoor->text(), "0 / 0");
@@ -303,13 +305,18 @@ TEST_F(MainWindowTest, AKindWithoutDesignsShowsNothingAndAKindWithoutPageCannotB
     EXPECT_EQ(W->FrameDoorsParams()->Params(), nullptr);
     EXPECT_FALSE(W->aAddNew->isEnabled());
 
-    W->TabControlDoorType->setCurrentIndex(2);   // cutting doors: seen, deleted, not edited
-    EXPECT_EQ(ComboTexts(W->ComboDoorsList), QStringList{"Расстекловка 1"});
+    W->TabControlDoorType->setCurrentIndex(4);   // sliding systems: seen, deleted, not edited
+    EXPECT_EQ(ComboTexts(W->ComboDoorsList), QStringList{"Купе 1"});
     EXPECT_EQ(W->LabelDoorIsDoor->text(), "1 / 1");
     EXPECT_FALSE(W->LabelNoPage->isHidden());
     EXPECT_FALSE(W->aEdit->isEnabled());
     EXPECT_FALSE(W->aMakeCopy->isEnabled());
     EXPECT_TRUE(W->aDelete->isEnabled());
+
+    W->TabControlDoorType->setCurrentIndex(2);   // cutting doors have their page
+    EXPECT_EQ(ComboTexts(W->ComboDoorsList), QStringList{"Расстекловка 1"});
+    EXPECT_TRUE(W->LabelNoPage->isHidden());
+    EXPECT_TRUE(W->aEdit->isEnabled());
 
     W->TabControlDoorType->setCurrentIndex(0);
     EXPECT_EQ(ComboTexts(W->ComboDoorsList), QStringList{"Дверь"});

@@ -1,0 +1,1657 @@
+#include "app/FrameDoorParamsCutting.h"
+
+#include "app/CuttingContourEditor.h"
+#include "app/CuttingContourEditorTools.h"
+#include "app/CuttingGrid.h"
+#include "app/DoorFrameServices.h"
+#include "app/DoorKernel.h"
+#include "app/DynTBXParameters.h"
+#include "core/AppEnvironment.h"
+#include "core/Calc.h"
+#include "core/ui/NumEdit.h"
+#include "core/Localization.h"
+#include "core/MaterialDB.h"
+#include "core/MessageDialogs.h"
+#include "core/XBSFormat.h"
+#include "editing/ActionOptions.h"
+#include "editing/Control3D.h"
+#include "furniture/FurnBlocks.h"
+#include "furniture/FurnPanel.h"
+#include "geometry/GeomAlgorithm2d.h"
+#include "geometry/Geometry2DElemList.h"
+#include "kernel3d/Camera3D.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Materials3D.h"
+#include "kernel3d/Model3D.h"
+#include "kernel3d/Plane3D.h"
+#include "kernel3d/Renderer3D.h"
+#include "kernel3d/Viewport3D.h"
+#include "platform/SysUtils.h"
+#include "render/GLBackground.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+constexpr uint32_t Palette[20] = {0x00E880, 0x8AA000, 0x006AFF, 0x5800DB, 0x2CAE73, 0x6C781E, 0x306BBF,
+                                  0x5B29A4, 0x009753, 0x5A6800, 0x0045A6, 0x39008E, 0x3DF4A1, 0xBAD034,
+                                  0x408FFF, 0x833BED, 0x6EF4B7, 0xC0D05D, 0x73ADFF, 0x9F6BED};
+const char *const MaterialMime = "application/x-talvenors-cutting-material";
+const char *const SectionName = "DoorParamsCutting";
+const char *const DefaultOrientationKey = "DefaultOrientation";
+constexpr int MaxDoors = 20;
+// Fields thinner than this along any direction are slivers of rounding.
+constexpr double FieldTolerance = 0.001;
+constexpr int MaterialRowHeight = 18;
+// A field's plate when its material tells no thickness.
+constexpr double DefaultFieldThickness = 4;
+
+QColor WindowColor(uint32_t C)
+{
+    return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF));
+}
+
+// Half-plane side of P against the line A->B (positive: left).
+double Side(const T2DPoint &A, const T2DPoint &B, const T2DPoint &P)
+{
+    return (B.x - A.x) * (P.y - A.y) - (B.y - A.y) * (P.x - A.x);
+}
+
+// Splits Poly by the segment A-B when the segment crosses it from edge to edge.
+bool SplitPolygon(const TCutPolygon &Poly, const T2DPoint &A, const T2DPoint &B, TCutPolygon &Left, TCutPolygon &Right)
+{
+    const double len = std::hypot(B.x - A.x, B.y - A.y);
+    if (len < FieldTolerance)
+        return false;
+    std::vector<double> d(Poly.size());
+    bool pos = false, neg = false;
+    for (size_t i = 0; i < Poly.size(); ++i) {
+        d[i] = Side(A, B, Poly[i]) / len;
+        pos = pos || d[i] > FieldTolerance;
+        neg = neg || d[i] < -FieldTolerance;
+    }
+    if (!pos || !neg)
+        return false;
+    Left.clear();
+    Right.clear();
+    std::vector<T2DPoint> chord;
+    for (size_t i = 0; i < Poly.size(); ++i) {
+        const size_t j = (i + 1) % Poly.size();
+        const T2DPoint &p = Poly[i];
+        const double di = std::abs(d[i]) <= FieldTolerance ? 0 : d[i];
+        const double dj = std::abs(d[j]) <= FieldTolerance ? 0 : d[j];
+        if (di >= 0)
+            Left.push_back(p);
+        if (di <= 0)
+            Right.push_back(p);
+        if (di == 0)
+            chord.push_back(p);
+        if ((di > 0 && dj < 0) || (di < 0 && dj > 0)) {
+            const double t = di / (di - dj);
+            const T2DPoint q{p.x + (Poly[j].x - p.x) * t, p.y + (Poly[j].y - p.y) * t};
+            Left.push_back(q);
+            Right.push_back(q);
+            chord.push_back(q);
+        }
+    }
+    // The chord must lie on the segment: a cut that stops inside the field
+    // leaves it whole.
+    const double tol = FieldTolerance / len;
+    for (const T2DPoint &q : chord) {
+        const double t = ((q.x - A.x) * (B.x - A.x) + (q.y - A.y) * (B.y - A.y)) / (len * len);
+        if (t < -tol - 1e-9 || t > 1 + tol + 1e-9)
+            return false;
+    }
+    return Left.size() >= 3 && Right.size() >= 3;
+}
+
+void PolygonToContour(const TCutPolygon &Poly, double Dx, T2DElemList &Contour)
+{
+    Contour.Clear();
+    for (size_t i = 0; i < Poly.size(); ++i) {
+        const T2DPoint &a = Poly[i];
+        const T2DPoint &b = Poly[(i + 1) % Poly.size()];
+        Contour.Add(std::make_unique<T2DLine>(T2DPoint{a.x + Dx, a.y}, T2DPoint{b.x + Dx, b.y}));
+    }
+}
+
+bool IsProfile(const TObject3D *Obj)
+{
+    return Obj->Name() == QStringLiteral("ProfilePanel");
+}
+
+QString OrientationText(int Orientation)
+{
+    switch (Orientation) {
+    case 1: return TranslateText("Горизонтальная");
+    case 2: return TranslateText("Вертикальная");
+    default: return TranslateText("Не задана");
+    }
+}
+
+int ReadDefaultOrientation()
+{
+    TAppEnvironment *env = GetAppEnvironment();
+    TXBSNode *section = env ? env->Section(SectionName, false) : nullptr;
+    return section ? section->ReadInteger(DefaultOrientationKey, -1) : -1;
+}
+
+// Elides the names in their column; the whole text is in the cell's hint.
+class TMaterialCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *Option, const QModelIndex &Index) const override
+    {
+        QStyledItemDelegate::initStyleOption(Option, Index);
+        Option->textElideMode = Qt::ElideRight;
+    }
+};
+
+} // namespace
+
+// --- rules ----------------------------------------------------------------------------------------
+
+uint32_t CuttingMaterialColor(int Index)
+{
+    return Palette[((Index % 20) + 20) % 20];
+}
+
+double SwitchCutUnit(double Value, bool ToMM, double Extent)
+{
+    return ToMM ? Value * Extent : (Extent != 0 ? Value / Extent : Value);
+}
+
+std::vector<TCutLayerNode> CutLayerNodes(const std::vector<int> &LayerOfLine)
+{
+    int top = -1;
+    for (int l : LayerOfLine)
+        top = std::max(top, std::max(l, 0));
+    std::vector<TCutLayerNode> nodes;
+    nodes.push_back({-1, true, {}});
+    for (int k = 0; k <= top; ++k) {
+        TCutLayerNode n{k, false, {}};
+        for (size_t i = 0; i < LayerOfLine.size(); ++i)
+            if (std::max(LayerOfLine[i], 0) == k)
+                n.Lines.push_back(int(i));
+        nodes.push_back(std::move(n));
+    }
+    nodes.push_back({top + 1, true, {}});
+    return nodes;
+}
+
+void DropCutOnLayer(const std::vector<TDoorParamsCuttingDoorCut *> &Cuts, TDoorParamsCuttingDoorCut *Dragged,
+                    int TargetLayer)
+{
+    if (!Dragged)
+        return;
+    if (TargetLayer < 0) {
+        for (TDoorParamsCuttingDoorCut *c : Cuts)
+            if (c && c != Dragged)
+                c->LayerInd = std::max(c->LayerInd, 0) + 1;
+        Dragged->LayerInd = 0;
+    } else {
+        Dragged->LayerInd = TargetLayer;
+    }
+}
+
+std::vector<TCutPolygon> SplitDoorFields(double Width, double Height,
+                                         const std::vector<std::pair<T2DPoint, T2DPoint>> &Segments)
+{
+    std::vector<TCutPolygon> fields;
+    if (!(Width > FieldTolerance) || !(Height > FieldTolerance))
+        return fields;
+    fields.push_back({{0, 0}, {Width, 0}, {Width, Height}, {0, Height}});
+    // A cut that ends on another one splits only once that one did: go round
+    // until no cut splits anything.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const auto &[a, b] : Segments) {
+            std::vector<TCutPolygon> next;
+            next.reserve(fields.size() + 1);
+            for (const TCutPolygon &f : fields) {
+                TCutPolygon l, r;
+                if (SplitPolygon(f, a, b, l, r)) {
+                    next.push_back(std::move(l));
+                    next.push_back(std::move(r));
+                    changed = true;
+                } else {
+                    next.push_back(f);
+                }
+            }
+            fields = std::move(next);
+        }
+    }
+    return fields;
+}
+
+void DeleteCuttingMaterial(TDoorParamsCutting &Params, int Index)
+{
+    if (Index < 0 || Index >= Params.Materials()->Count())
+        return;
+    Params.Materials()->Delete(Index);
+    TDoorParamsCuttingDoors *doors = Params.Doors();
+    for (int i = 0; i < doors->Size(); ++i)
+        doors->GetDoor(i)->DeleteMaterial(uint8_t(Index));
+    doors->DoorAll()->DeleteMaterial(uint8_t(Index));
+}
+
+// --- the page -------------------------------------------------------------------------------------
+
+TFrmDoorParamsCutting::TFrmDoorParamsCutting(QWidget *parent)
+    : TFrame(parent)
+{
+    setObjectName(QStringLiteral("FrmDoorParamsCutting"));
+    CreateControls();
+    CreateView();
+}
+
+TFrmDoorParamsCutting::~TFrmDoorParamsCutting()
+{
+    FIsDestroying = true;
+    // The tools and their controls go with the view, before the panel.
+    if (FControl) {
+        FControl->SetActionClass(TActionClass());
+        FRootControls.clear();
+        delete FControl;
+        FControl = nullptr;
+    }
+    FParamPanel.reset();
+}
+
+void TFrmDoorParamsCutting::CreateControls()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    // Top: the door count, the door buttons and the materials.
+    auto *top = new QHBoxLayout();
+    auto *groupCount = new QGroupBox(TranslateText("Количество дверей"), this);
+    auto *gcl = new QHBoxLayout(groupCount);
+    ComboBoxKolDoors = new QComboBox(groupCount);
+    ComboBoxKolDoors->setObjectName(QStringLiteral("ComboBoxKolDoors"));
+    for (int i = 1; i <= MaxDoors; ++i)
+        ComboBoxKolDoors->addItem(QString::number(i));
+    gcl->addWidget(ComboBoxKolDoors);
+    PanelDoors = new QWidget(groupCount);
+    PanelDoors->setObjectName(QStringLiteral("PanelDoors"));
+    auto *pdl = new QHBoxLayout(PanelDoors);
+    pdl->setContentsMargins(0, 0, 0, 0);
+    pdl->setSpacing(0);
+    SpeedButtonAllDoors = new QToolButton(PanelDoors);
+    SpeedButtonAllDoors->setObjectName(QStringLiteral("SpeedButtonAllDoors"));
+    SpeedButtonAllDoors->setText(TranslateText("На все двери"));
+    SpeedButtonAllDoors->setCheckable(true);
+    SpeedButtonAllDoors->setAutoExclusive(true);
+    SpeedButtonAllDoors->setProperty("DoorIndex", -1);
+    pdl->addWidget(SpeedButtonAllDoors);
+    pdl->addStretch(1);
+    gcl->addWidget(PanelDoors, 1);
+    top->addWidget(groupCount, 1);
+
+    auto *matBox = new QVBoxLayout();
+    matBox->addWidget(new QLabel(TranslateText("Материалы"), this));
+    SGMaterials = new QTableWidget(1, MatColCount, this);
+    SGMaterials->setObjectName(QStringLiteral("SGMaterials"));
+    SGMaterials->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SGMaterials->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SGMaterials->setSelectionMode(QAbstractItemView::SingleSelection);
+    SGMaterials->verticalHeader()->setVisible(false);
+    SGMaterials->verticalHeader()->setDefaultSectionSize(MaterialRowHeight);
+    SGMaterials->setItemDelegate(new TMaterialCellDelegate(SGMaterials));
+    SGMaterials->setWordWrap(false);
+    const int widths[MatColCount] = {30, 138, 41, 39, 70};
+    for (int c = 0; c < MatColCount; ++c)
+        SGMaterials->setColumnWidth(c, widths[c]);
+    SGMaterials->setContextMenuPolicy(Qt::CustomContextMenu);
+    SGMaterials->setFixedHeight(5 * MaterialRowHeight + 26);
+    SGMaterials->viewport()->installEventFilter(this);
+    matBox->addWidget(SGMaterials);
+    top->addLayout(matBox, 1);
+    outer->addLayout(top);
+
+    // The material menu.
+    PopupMenuMaterials = new QMenu(this);
+    nTexture = PopupMenuMaterials->addMenu(TranslateText("Ориентация текстуры"));
+    auto *texGroup = new QActionGroup(nTexture);
+    const char *const names[3] = {"Не задана", "Горизонтальная", "Вертикальная"};
+    for (int t = 0; t < 3; ++t) {
+        nTextureItems[size_t(t)] = nTexture->addAction(TranslateText(names[t]), this, [this, t] { nTextureClick(t); });
+        nTextureItems[size_t(t)]->setCheckable(true);
+        texGroup->addAction(nTextureItems[size_t(t)]);
+    }
+    nTexture->addSeparator();
+    nTextureAll = nTexture->addMenu(TranslateText("Назначить всем"));
+    for (int t = 0; t < 3; ++t)
+        nTextureAllItems[size_t(t)] = nTextureAll->addAction(TranslateText(names[t]), this, [this, t] { nTextureClickAll(t); });
+    nTextureDef = nTexture->addMenu(TranslateText("Для новых материалов"));
+    auto *defGroup = new QActionGroup(nTextureDef);
+    for (int t = 0; t < 3; ++t) {
+        nTextureDefItems[size_t(t)] = nTextureDef->addAction(TranslateText(names[t]), this, [this, t] { NTextureDefClick(t); });
+        nTextureDefItems[size_t(t)]->setCheckable(true);
+        defGroup->addAction(nTextureDefItems[size_t(t)]);
+    }
+    PopupMenuMaterials->addSeparator();
+    nMaterialAdd = PopupMenuMaterials->addAction(TranslateText("Добавить"), this, [this] { nMaterialAddClick(); });
+    nMaterialReplace = PopupMenuMaterials->addAction(TranslateText("Заменить"), this, [this] { nMaterialReplaceClick(); });
+    PopupMenuMaterials->addSeparator();
+    nMaterialDelete = PopupMenuMaterials->addAction(TranslateText("Удалить"), this, [this] { nMaterialDeleteClick(); });
+    connect(SGMaterials, &QWidget::customContextMenuRequested, this, [this](const QPoint &P) {
+        const int row = SGMaterials->rowAt(P.y());
+        if (row >= 0)
+            SGMaterials->setCurrentCell(row, 0);
+        PopupMenuMaterialsPopup();
+        PopupMenuMaterials->popup(SGMaterials->viewport()->mapToGlobal(P));
+    });
+
+    // Middle: the tool bars and the view, the cuts on the right.
+    auto *middle = new QHBoxLayout();
+    auto *centre = new QVBoxLayout();
+    tbStroit2D = new QToolBar(TranslateText("Строить"), this);
+    tbStroit2D->setObjectName(QStringLiteral("tbStroit2D"));
+    tbStroit2D->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const auto tool = [this](const char *Caption, QKeySequence Key, const char *Name) {
+        QAction *a = tbStroit2D->addAction(TranslateText(Caption));
+        a->setObjectName(QLatin1String(Name));
+        a->setCheckable(true);
+        if (!Key.isEmpty()) {
+            a->setShortcut(Key);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        connect(a, &QAction::triggered, this, [this, a] { RunTool(a); });
+        addAction(a);
+        return a;
+    };
+    a1Line = tool("Отрезок", QKeySequence(Qt::CTRL | Qt::Key_L), "a1Line");
+    a1PolyLine = tool("Контур", QKeySequence(Qt::CTRL | Qt::Key_K), "a1PolyLine");
+    a1PolyLine->setVisible(false);
+    a1Perpendikular = tool("Ребра", QKeySequence(Qt::CTRL | Qt::Key_N), "a1Perpendikular");
+    a1VspomPostr = tool("Вспомогательные построения", QKeySequence(Qt::CTRL | Qt::Key_V), "a1VspomPostr");
+    a1Rectangle = tool("Прямоугольник", QKeySequence(Qt::CTRL | Qt::Key_R), "a1Rectangle");
+    tbStroit2D->addSeparator();
+    a3CutElemAuto = tool("Отсечь части элементов", {}, "a3CutElemAuto");
+    a1CutElemByElem = tool("Обрезать элементы до границы", {}, "a1CutElemByElem");
+    a1CutElemsByElem = tool("Разбить элементы секущей", {}, "a1CutElemsByElem");
+    a1Razbit = tool("Разбить элемент на N частей", {}, "a1Razbit");
+    a1CutElem2Points = tool("Разбить элемент 2 точками с удалением", {}, "a1CutElem2Points");
+    tbStroit2D->addSeparator();
+    aSymmetrHoriz = tbStroit2D->addAction(TranslateText("Отразить горизонтально"), this, [this] { SymmetrHoriz(); });
+    aSymmetrVert = tbStroit2D->addAction(TranslateText("Отразить вертикально"), this, [this] { SymmetrVert(); });
+    // The view's options and the door size on a bar of their own below, so
+    // that the tools fit the width.
+    auto *tbView = new QToolBar(TranslateText("Вид"), this);
+    tbView->setObjectName(QStringLiteral("tbView"));
+    aViewAll = tbView->addAction(TranslateText("Показать все"), this, [this] { ViewAll(); });
+    tbView->addSeparator();
+    aGrid = tbView->addAction(TranslateText("Сетка"));
+    aGrid->setCheckable(true);
+    connect(aGrid, &QAction::toggled, this, [this](bool On) {
+        if (FCuttingGrid && FControl) {
+            FCuttingGrid->SetVisible(On && FControl->isEnabled());
+            FControl->update();
+        }
+    });
+    const auto spin = [tbView](int Min, int Max, int Value, int Width) {
+        auto *s = new QSpinBox(tbView);
+        s->setRange(Min, Max);
+        s->setValue(Value);
+        if (Width)
+            s->setFixedWidth(Width);
+        return s;
+    };
+    editGridX = spin(2, 20, 3, 40);
+    editGridY = spin(2, 20, 3, 40);
+    tbView->addWidget(editGridX);
+    tbView->addWidget(new QLabel(QStringLiteral(" x "), tbView));
+    tbView->addWidget(editGridY);
+    tbView->addSeparator();
+    tbView->addWidget(new QLabel(TranslateText("Размер") + QLatin1Char(' '), tbView));
+    EditDoorWidth = spin(2, 10000, 1000, 70);
+    EditDoorWidth->setObjectName(QStringLiteral("EditDoorWidth"));
+    EditDoorHeight = spin(2, 10000, 2000, 70);
+    EditDoorHeight->setObjectName(QStringLiteral("EditDoorHeight"));
+    tbView->addWidget(EditDoorWidth);
+    tbView->addWidget(new QLabel(QStringLiteral(" x "), tbView));
+    tbView->addWidget(EditDoorHeight);
+    connect(editGridX, &QSpinBox::valueChanged, this, [this] { GridStepsChanged(); });
+    connect(editGridY, &QSpinBox::valueChanged, this, [this] { GridStepsChanged(); });
+    connect(EditDoorWidth, &QSpinBox::valueChanged, this, [this] { EditDoorWidthValueChanged(); });
+    connect(EditDoorHeight, &QSpinBox::valueChanged, this, [this] { EditDoorWidthValueChanged(); });
+    outer->addWidget(tbStroit2D);
+    centre->addWidget(tbView);
+
+    tbParamPanel = new QToolBar(TranslateText("Панель параметров"), this);
+    tbParamPanel->setObjectName(QStringLiteral("tbParamPanel"));
+    tbParamPanel->setMinimumHeight(30);
+    // The bar's first item: the hidden fields of the 3D cursor.
+    auto *posGroup = new QWidget(tbParamPanel);
+    auto *pgl = new QHBoxLayout(posGroup);
+    pgl->setContentsMargins(0, 0, 0, 0);
+    const auto posEdit = [&](const QString &Name) {
+        auto *e = new QLineEdit(posGroup);
+        e->setToolTip(Name + QStringLiteral(" (Alt+") + Name + QLatin1Char(')'));
+        e->setVisible(false);
+        pgl->addWidget(e);
+        return e;
+    };
+    FEditX = posEdit(QStringLiteral("X"));
+    FEditY = posEdit(QStringLiteral("Y"));
+    FEditZ = posEdit(QStringLiteral("Z"));
+    tbParamPanel->addWidget(posGroup);
+    centre->addWidget(tbParamPanel);
+
+    PanelPreview = new QWidget(this);
+    PanelPreview->setObjectName(QStringLiteral("PanelPreview"));
+    PanelPreview->setMinimumSize(100, 100);
+    auto *ppl = new QVBoxLayout(PanelPreview);
+    ppl->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(PanelPreview, 1);
+    middle->addLayout(centre, 1);
+
+    auto *right = new QVBoxLayout();
+    GroupBoxCuts = new QGroupBox(TranslateText("Список резов"), this);
+    GroupBoxCuts->setObjectName(QStringLiteral("GroupBoxCuts"));
+    auto *gcuts = new QVBoxLayout(GroupBoxCuts);
+    tvLayers = new QTreeWidget(GroupBoxCuts);
+    tvLayers->setObjectName(QStringLiteral("tvLayers"));
+    tvLayers->setHeaderHidden(true);
+    tvLayers->setRootIsDecorated(false);
+    tvLayers->setItemsExpandable(false);
+    tvLayers->setDragEnabled(true);
+    tvLayers->setAcceptDrops(true);
+    tvLayers->setDragDropMode(QAbstractItemView::DragDrop);
+    tvLayers->setDefaultDropAction(Qt::MoveAction);
+    tvLayers->viewport()->installEventFilter(this);
+    connect(tvLayers, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *Item) {
+        if (!Item || !Item->parent() || !FEditorAction)
+            return;
+        auto *line = static_cast<T2DElement *>(Item->data(0, Qt::UserRole).value<void *>());
+        SetLockUpdate(true);
+        FEditorAction->FinishChild();
+        FEditorAction->ClearSelection();
+        if (line && FEditorAction->EditContour() && FEditorAction->EditContour()->IndexOf(line) >= 0)
+            FEditorAction->SetElemSelected(line, true);
+        SetLockUpdate(false);
+        if (FControl && FControl->isVisible())
+            FControl->setFocus();
+    });
+    gcuts->addWidget(tvLayers);
+    right->addWidget(GroupBoxCuts, 1);
+
+    GroupBoxEditor = new QGroupBox(TranslateText("Параметры реза"), this);
+    GroupBoxEditor->setObjectName(QStringLiteral("GroupBoxEditor"));
+    auto *ged = new QVBoxLayout(GroupBoxEditor);
+    const char *const endNames[EndCount] = {"EditX1", "EditY1", "EditX2", "EditY2"};
+    for (int g = 0; g < 2; ++g) {
+        auto *box = new QGroupBox(TranslateText(g == 0 ? "Начало реза" : "Конец реза"), GroupBoxEditor);
+        auto *bl = new QVBoxLayout(box);
+        for (int k = 0; k < 2; ++k) {
+            const int end = g * 2 + k;
+            auto *row = new QHBoxLayout();
+            row->addWidget(new QLabel(k == 0 ? QStringLiteral("X") : QStringLiteral("Y"), box));
+            auto *edit = new QLineEdit(box);
+            edit->setObjectName(QLatin1String(endNames[end]));
+            edit->installEventFilter(this);
+            EditEnds[size_t(end)] = edit;
+            row->addWidget(edit, 1);
+            auto *mm = new QCheckBox(TranslateText("мм"), box);
+            mm->setToolTip(TranslateText("Размеры в миллиметрах или в долях"));
+            connect(mm, &QCheckBox::clicked, this, [this, end] { InMMChange(end); });
+            cbInMM[size_t(end)] = mm;
+            row->addWidget(mm);
+            auto *orient = new QCheckBox(TranslateText(k == 0 ? "Слева" : "Снизу"), box);
+            orient->setToolTip(TranslateText(k == 0 ? "Позиция от левого или правого края"
+                                                    : "Позиция от нижнего или верхнего края"));
+            connect(orient, &QCheckBox::clicked, this, [this, end] { OrientChange(end); });
+            cbOrient[size_t(end)] = orient;
+            row->addWidget(orient);
+            bl->addLayout(row);
+        }
+        ged->addWidget(box);
+    }
+    GroupBoxEditor->setVisible(false);
+    right->addWidget(GroupBoxEditor);
+    auto *rightWidget = new QWidget(this);
+    rightWidget->setLayout(right);
+    // The page shares the main window with the other kinds: it never makes
+    // the window wider than they do.
+    rightWidget->setMinimumWidth(150);
+    rightWidget->setMaximumWidth(260);
+    middle->addWidget(rightWidget);
+    outer->addLayout(middle, 1);
+
+    connect(ComboBoxKolDoors, &QComboBox::activated, this, [this] { ComboBoxKolDoorsChange(); });
+    connect(SpeedButtonAllDoors, &QToolButton::clicked, this, [this] { SpeedButtonDoorClick(SpeedButtonAllDoors); });
+}
+
+void TFrmDoorParamsCutting::CreateView()
+{
+    FControl = new TControl3D(PanelPreview);
+    FControl->setObjectName(QStringLiteral("CuttingView"));
+    PanelPreview->layout()->addWidget(FControl);
+    FControl->Background()->SetMode(bmFillColor);
+    FControl->Background()->SetColor(0xFFFFFF);
+    FControl->Background()->SetTopColor(0xFFFFFF);
+    TDesigner3D *ds = FControl->DS();
+    ds->SetPerspective(false);
+    ds->SetAngleX(0);
+    ds->SetAngleY(0);
+    ds->Camera()->SetFixedProjection(true);
+    ds->SetDrawMode(dmShadeAndLines);
+    ds->UIDGen()->IncCounter(99);
+    TActionOptions *opts = FControl->ActionOptions();
+    opts->MiddleButtonChangeView = false;
+    opts->ActiveColor = 0;
+    opts->CapturePoints = true;
+    FControl->setAcceptDrops(true);
+    FControl->installEventFilter(this);
+
+    FCuttingGrid = TObject3D::CreateOwned<TCuttingGrid>(ds->Model());
+    FCuttingGrid->LineColor = CuttingNoMaterialColor;
+    FCuttingGrid->SetPositionZ(500);
+    FCuttingGrid->SetVisible(aGrid->isChecked());
+
+    // The panel has no position item: the hidden fields only keep what the
+    // cursor's offsets type into them.
+    FParamPanel = std::make_unique<TDynTBXParameters>(tbParamPanel, nullptr);
+    FParamPanel->OnFieldDone = [this] {
+        if (FControl && FControl->isVisible())
+            FControl->setFocus();
+    };
+    FParamPanel->Holder = [this](std::shared_ptr<TDynTBXControl> C) {
+        TBaseAction *a = FControl ? FControl->CurAction() : nullptr;
+        if (a)
+            a->ActiveAction()->Hold(std::move(C));
+        else
+            FRootControls.push_back(std::move(C));   // the root tool is being made
+        return true;
+    };
+    FControl->SetParams(FParamPanel.get());
+    FDynPos = std::make_unique<TDynTBXPos>(FEditX, FEditY, FEditZ);
+}
+
+std::vector<QToolButton *> TFrmDoorParamsCutting::DoorButtons() const
+{
+    std::vector<QToolButton *> r;
+    for (QToolButton *b : PanelDoors->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        if (b != SpeedButtonAllDoors)
+            r.push_back(b);
+    std::sort(r.begin(), r.end(), [](QToolButton *a, QToolButton *b) {
+        return a->property("DoorIndex").toInt() < b->property("DoorIndex").toInt();
+    });
+    return r;
+}
+
+void TFrmDoorParamsCutting::GetDoorBox(int Index, TVector3d &Min, TVector3d &Max) const
+{
+    const TDoorParamsCutting *p = FAdapter ? FAdapter->Params() : nullptr;
+    const double w = p ? p->Doors()->Width() : 500;
+    const double h = p ? p->Doors()->Height() : 1000;
+    Min = TVector3d(w * Index, 0, 0);
+    Max = TVector3d(w * Index + w, h, 16);
+}
+
+TContour3D *TFrmDoorParamsCutting::GetDoorContour(int Index) const
+{
+    return Index < 0 ? FContourAll : FContours.at(size_t(Index));
+}
+
+TContour3D *TFrmDoorParamsCutting::GetDoorRectContour(int Index) const
+{
+    return Index < 0 ? FContourRectAll : FContourRects.at(size_t(Index));
+}
+
+void TFrmDoorParamsCutting::SetDoorCount(int N)
+{
+    N = std::clamp(N, 1, MaxDoors);
+    TDoorParamsCutting *p = FAdapter->Params();
+    const double w = p->Doors()->Width(), h = p->Doors()->Height();
+    T3DObjectList *model = FControl->DS()->Model();
+    if (!FContourAll) {
+        FContourAll = TObject3D::CreateOwned<TContour3D>(model);
+        FContourAll->SetPositionZ(100);
+    }
+    if (!FContourRectAll)
+        FContourRectAll = TObject3D::CreateOwned<TContour3D>(model);
+    FContourRectAll->Contour().Clear();
+    FContourRectAll->Contour().AddRectangle(0, 0, N * w, h);
+    FContourRectAll->Build();
+    while (int(FBlocks.size()) < N) {
+        const int i = int(FBlocks.size());
+        TVector3d mn, mx;
+        GetDoorBox(i, mn, mx);
+        auto *block = TObject3D::CreateOwned<TFurnBlock>(model);
+        block->SetPositionZ(-100);
+        FBlocks.push_back(block);
+        auto *cuts = TObject3D::CreateOwned<TContour3D>(model);
+        cuts->SetPosition(TVector3d(mn.x, 0, 100));
+        FContours.push_back(cuts);
+        auto *rect = TObject3D::CreateOwned<TContour3D>(model);
+        rect->SetPosition(TVector3d(mn.x, 0, 0));
+        rect->Contour().AddRectangle(0, 0, w, h);
+        rect->Build();
+        FContourRects.push_back(rect);
+    }
+    while (int(FBlocks.size()) > N) {
+        FBlocks.back()->Detach();
+        FBlocks.pop_back();
+        FContours.back()->Detach();
+        FContours.pop_back();
+        FContourRects.back()->Detach();
+        FContourRects.pop_back();
+    }
+    p->Doors()->SetSize(ComboBoxKolDoors->currentIndex() + 1);
+}
+
+void TFrmDoorParamsCutting::ComboBoxKolDoorsChange()
+{
+    int pressed = 0;
+    const std::vector<QToolButton *> old = DoorButtons();
+    for (size_t i = 0; i < old.size(); ++i)
+        if (old[i]->isChecked())
+            pressed = int(i) + 1;
+    for (QToolButton *b : old)
+        delete b;
+    const int n = ComboBoxKolDoors->currentIndex() + 1;
+    SetDoorCount(n);
+    auto *layout = static_cast<QHBoxLayout *>(PanelDoors->layout());
+    for (int i = 0; i < n; ++i) {
+        auto *b = new QToolButton(PanelDoors);
+        b->setObjectName(QStringLiteral("ButtonDoor%1").arg(i));
+        b->setText(QString::number(i + 1));
+        b->setProperty("DoorIndex", i);
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        b->setContentsMargins(1, 0, 1, 0);
+        layout->insertWidget(layout->count() - 1, b);
+        connect(b, &QToolButton::clicked, this, [this, b] { SpeedButtonDoorClick(b); });
+    }
+    BuildDoorContours();
+    const std::vector<QToolButton *> now = DoorButtons();
+    QToolButton *choose = pressed == 0 ? SpeedButtonAllDoors : now[size_t(std::min(pressed, n)) - 1];
+    choose->setChecked(true);
+    SpeedButtonDoorClick(choose);
+    PanelDoorsResize();
+}
+
+void TFrmDoorParamsCutting::PanelDoorsResize()
+{
+    const std::vector<QToolButton *> buttons = DoorButtons();
+    if (buttons.empty())
+        return;
+    const int n = int(buttons.size());
+    const int w = std::min(52, (PanelDoors->width() - SpeedButtonAllDoors->width() - 6) / n) - 2;
+    for (QToolButton *b : buttons)
+        b->setFixedWidth(std::max(w, 12));
+}
+
+void TFrmDoorParamsCutting::resizeEvent(QResizeEvent *Event)
+{
+    TFrame::resizeEvent(Event);
+    PanelDoorsResize();
+}
+
+void TFrmDoorParamsCutting::BuildDoorContours()
+{
+    TDoorParamsCutting *p = FAdapter->Params();
+    const double w = p->Doors()->Width(), h = p->Doors()->Height();
+    for (size_t i = 0; i < FContours.size(); ++i) {
+        p->Doors()->GetDoor(int(i))->BuildToContour(FContours[i]->Contour(), w, h, false);
+        FContours[i]->Build();
+    }
+    p->Doors()->DoorAll()->BuildToContour(FContourAll->Contour(), w * double(FBlocks.size()), h, false);
+    FContourAll->Build();
+}
+
+void TFrmDoorParamsCutting::SpeedButtonDoorClick(QToolButton *Sender)
+{
+    if (!FAdapter || !FAdapter->Params())
+        return;
+    FActiveDoorInd = Sender->property("DoorIndex").toInt();
+    Sender->setChecked(true);
+    TDoorKernel::EnableComponents(GroupBoxCuts, true);
+    SetLockUpdate(true);
+    // The old editor's controls live until the old editor is gone.
+    std::vector<std::shared_ptr<void>> old = std::move(FRootControls);
+    FRootControls.clear();
+    FEditorAction = nullptr;
+    FControl->SetActionClass(TActionClass::Of<TCuttingContourEditorAction>());
+    FEditorAction = dynamic_cast<TCuttingContourEditorAction *>(FControl->CurAction());
+    if (FEditorAction) {
+        for (auto &c : FRootControls)
+            FEditorAction->Hold(std::move(c));
+        FRootControls.clear();
+        SetupEditorAction();
+        TContour3D *contour = GetDoorContour(FActiveDoorInd);
+        FEditorAction->Edit(contour, &contour->Contour());
+        FEditorAction->HideFinishCancelButtons();
+        FEditorAction->OnContentChanged = TNotifyEvent(this, &TFrmDoorParamsCutting::ContentChanged);
+    }
+    SetLockUpdate(false);
+    FViewAllAfterBuild = true;
+    PostUpdate();
+    if (FControl->isVisible())
+        FControl->setFocus();
+}
+
+void TFrmDoorParamsCutting::SetupEditorAction()
+{
+    TDoorParamsCutting *p = FAdapter->Params();
+    FEditorAction->SetDoor(FActiveDoorInd < 0 ? p->Doors()->DoorAll() : p->Doors()->GetDoor(FActiveDoorInd));
+    FEditorAction->AnimateCamera = false;
+    FEditorAction->LineWidth = 2;
+    FEditorAction->SelectedLineWidth = 4;
+    if (TRenderer *r = FControl->DS()->Render())
+        r->SetForceGreyLinesColor(false);
+}
+
+void TFrmDoorParamsCutting::ContentChanged(TObject *)
+{
+    PostUpdate();
+}
+
+void TFrmDoorParamsCutting::PostUpdate()
+{
+    if (FMessageUpdateSended || FIsDestroying)
+        return;
+    FMessageUpdateSended = true;
+    QApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + UpdateMessage)));
+}
+
+bool TFrmDoorParamsCutting::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::Type(QEvent::User + UpdateMessage)) {
+        UpdateLayout();
+        return true;
+    }
+    return TFrame::event(Event);
+}
+
+void TFrmDoorParamsCutting::SetLockUpdate(bool Value)
+{
+    FLockUpdate = Value;
+    if (!Value && FUpdateWhileLocked) {
+        FUpdateWhileLocked = false;
+        PostUpdate();
+    }
+}
+
+TDoorParamsCuttingDoorCut *TFrmDoorParamsCutting::EditedCut() const
+{
+    return FEditedElem ? GetElemDoorCut(FEditedElem) : nullptr;
+}
+
+void TFrmDoorParamsCutting::UpdateLayout()
+{
+    FMessageUpdateSended = false;
+    if (FIsDestroying || !FAdapter || !FAdapter->Params() || !FContourAll)
+        return;
+    if (FLockUpdate) {
+        // Runs again once the lock is released.
+        FUpdateWhileLocked = true;
+        return;
+    }
+    ++FUpdateCount;
+    TDoorParamsCutting *p = FAdapter->Params();
+    const int n = int(FBlocks.size());
+    const double w = p->Doors()->Width(), h = p->Doors()->Height();
+
+    // 1. The cut of the one selected line is kept through the rebuild.
+    const TDoorParamsCuttingDoorCut *remembered = nullptr;
+    if (FEditorAction && FEditorAction->Is2DSelected() && FEditorAction->Selection().Count() == 1)
+        remembered = GetElemDoorCut(FEditorAction->Selection().Objects(0));
+
+    // 2. and 4. The cut contours and the outlines split at them.
+    for (int i = -1; i < n; ++i) {
+        TContour3D *cuts = GetDoorContour(i);
+        p->Doors()->GetDoor(i)->BuildToContour(cuts->Contour(), i < 0 ? w * n : w, h, false);
+        TVector3d mn, mx;
+        GetDoorBox(std::max(i, 0), mn, mx);
+        cuts->SetName(QStringLiteral("GetContourByInd %1").arg(i));
+        cuts->SetPosition(TVector3d(mn.x, 0, 100));
+        cuts->Build();
+        TContour3D *rect = GetDoorRectContour(i);
+        T2DElemList outline;
+        outline.AddRectangle(0, 0, i < 0 ? w * n : w, h);
+        rect->Contour().Clear();
+        SplitElementsAtIntersections(outline, cuts->Contour(), rect->Contour());
+        rect->SetName(QStringLiteral("GetContourRectByInd %1").arg(i));
+        rect->SetPosition(TVector3d(mn.x, 0, 0));
+        rect->Build();
+    }
+    // 3. The editor edits a copy of the rebuilt cuts.
+    if (FEditorAction)
+        FEditorAction->ReplaceContour(GetDoorContour(FActiveDoorInd)->Contour());
+    // 5. The tree.
+    RebuildTree(remembered);
+    // 6.
+    BuildPreview(FActiveDoorInd);
+    ShowEditedCut();
+    if (FControl)
+        FControl->update();
+}
+
+void TFrmDoorParamsCutting::RebuildTree(const TDoorParamsCuttingDoorCut *Remembered)
+{
+    const QSignalBlocker block(tvLayers);
+    tvLayers->clear();
+    FEditedElem = nullptr;
+    std::vector<T2DElement *> lines;
+    std::vector<int> layers;
+    if (FEditorAction && FEditorAction->EditContour()) {
+        FEditorAction->ClearSelection();
+        T2DElemList &c = *FEditorAction->EditContour();
+        for (int i = 0; i < c.Count(); ++i) {
+            T2DElement *e = c.Objects(i);
+            TDoorParamsCuttingDoorCut *cut = GetElemDoorCut(e);
+            if (!cut)
+                continue;
+            lines.push_back(e);
+            layers.push_back(cut->LayerInd);
+            if (Remembered && cut == Remembered) {
+                FEditorAction->SetElemSelected(e, true);
+                FEditedElem = e;
+            }
+        }
+    }
+    int cutNumber = 0;
+    for (const TCutLayerNode &node : CutLayerNodes(layers)) {
+        auto *root = new QTreeWidgetItem(tvLayers);
+        root->setText(0, node.NewLayer ? TranslateText("Новый слой")
+                                       : TranslateText("Слой") + QLatin1Char(' ') + QString::number(node.Layer + 1));
+        root->setData(0, Qt::UserRole + 1, node.Layer);
+        root->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
+        for (int li : node.Lines) {
+            auto *child = new QTreeWidgetItem(root);
+            child->setText(0, TranslateText("Рез") + QLatin1Char(' ') + QString::number(++cutNumber));
+            child->setData(0, Qt::UserRole, QVariant::fromValue<void *>(lines[size_t(li)]));
+            child->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+            if (lines[size_t(li)] == FEditedElem)
+                tvLayers->setCurrentItem(child);
+        }
+        root->setExpanded(true);
+    }
+}
+
+void TFrmDoorParamsCutting::ShowEditedCut()
+{
+    TDoorParamsCuttingDoorCut *cut = EditedCut();
+    GroupBoxEditor->setVisible(cut != nullptr);
+    if (!cut)
+        return;
+    const double values[EndCount] = {cut->X1, cut->Y1, cut->X2, cut->Y2};
+    const bool mm[EndCount] = {cut->X1_InMM, cut->Y1_InMM, cut->X2_InMM, cut->Y2_InMM};
+    const TDoorParamsCuttingDoorCutOrient orient[EndCount] = {cut->X1_Orient, cut->Y1_Orient, cut->X2_Orient,
+                                                              cut->Y2_Orient};
+    for (int e = 0; e < EndCount; ++e) {
+        EditEnds[size_t(e)]->setText(TNumEdit::FormatBound(values[e]));
+        EditEnds[size_t(e)]->setStyleSheet(QString());
+        cbInMM[size_t(e)]->setChecked(mm[e]);
+        cbOrient[size_t(e)]->setChecked(orient[e] == coStart);
+    }
+}
+
+namespace {
+struct TEndRef
+{
+    double *Value;
+    bool *InMM;
+    TDoorParamsCuttingDoorCutOrient *Orient;
+};
+TEndRef EndOf(TDoorParamsCuttingDoorCut *C, int End)
+{
+    switch (End) {
+    case 0: return {&C->X1, &C->X1_InMM, &C->X1_Orient};
+    case 1: return {&C->Y1, &C->Y1_InMM, &C->Y1_Orient};
+    case 2: return {&C->X2, &C->X2_InMM, &C->X2_Orient};
+    default: return {&C->Y2, &C->Y2_InMM, &C->Y2_Orient};
+    }
+}
+} // namespace
+
+double TFrmDoorParamsCutting::EndExtent(int End) const
+{
+    const TDoorParamsCutting *p = FAdapter->Params();
+    if (End == EndY1 || End == EndY2)
+        return p->Doors()->Height();
+    return p->Doors()->Width() * (FActiveDoorInd < 0 ? double(FBlocks.size()) : 1.0);
+}
+
+bool TFrmDoorParamsCutting::CommitEnd(int End)
+{
+    TDoorParamsCuttingDoorCut *cut = EditedCut();
+    if (!cut)
+        return false;
+    QLineEdit *edit = EditEnds[size_t(End)];
+    double v = 0;
+    if (!DynReadNumber(edit->text(), v)) {
+        edit->setStyleSheet(QStringLiteral("QLineEdit { background: #00FFFF; }"));
+        return false;
+    }
+    edit->setStyleSheet(QString());
+    *EndOf(cut, End).Value = v;
+    PostUpdate();
+    return true;
+}
+
+void TFrmDoorParamsCutting::InMMChange(int End)
+{
+    TDoorParamsCuttingDoorCut *cut = EditedCut();
+    if (!cut)
+        return;
+    const TEndRef r = EndOf(cut, End);
+    const bool toMM = cbInMM[size_t(End)]->isChecked();
+    if (toMM == *r.InMM)
+        return;
+    *r.Value = SwitchCutUnit(*r.Value, toMM, EndExtent(End));
+    *r.InMM = toMM;
+    ShowEditedCut();
+    PostUpdate();
+}
+
+void TFrmDoorParamsCutting::OrientChange(int End)
+{
+    TDoorParamsCuttingDoorCut *cut = EditedCut();
+    if (!cut)
+        return;
+    const TEndRef r = EndOf(cut, End);
+    const TDoorParamsCuttingDoorCutOrient o = cbOrient[size_t(End)]->isChecked() ? coStart : coEnd;
+    if (o == *r.Orient)
+        return;
+    *r.Value = (*r.InMM ? EndExtent(End) : 1.0) - *r.Value;
+    *r.Orient = o;
+    ShowEditedCut();
+    PostUpdate();
+}
+
+void TFrmDoorParamsCutting::DropCutOnLayerNode(T2DElement *Line, int Layer)
+{
+    TDoorParamsCuttingDoorCut *dragged = Line ? GetElemDoorCut(Line) : nullptr;
+    if (!dragged || !FEditorAction || !FEditorAction->EditContour())
+        return;
+    std::vector<TDoorParamsCuttingDoorCut *> cuts;
+    T2DElemList &c = *FEditorAction->EditContour();
+    for (int i = 0; i < c.Count(); ++i)
+        if (TDoorParamsCuttingDoorCut *cut = GetElemDoorCut(c.Objects(i)))
+            cuts.push_back(cut);
+    DropCutOnLayer(cuts, dragged, Layer);
+    PostUpdate();
+}
+
+void TFrmDoorParamsCutting::TreeDragDrop(QTreeWidgetItem *Target)
+{
+    if (!Target || Target->parent() || Target == FSelectedNodeParent || !FSelectedNodeData)
+        return;
+    DropCutOnLayerNode(FSelectedNodeData, Target->data(0, Qt::UserRole + 1).toInt());
+}
+
+namespace {
+template <class T>
+bool Runs(const TBaseAction *Active)
+{
+    for (const TBaseAction *a = Active; a; a = a->OwnerAction())
+        if (dynamic_cast<const T *>(a))
+            return true;
+    return false;
+}
+using TToolRun = TBaseAction *(TCuttingContourEditorAction::*)();
+struct TToolEntry
+{
+    QAction *TFrmDoorParamsCutting::*Action;
+    TToolRun Run;
+    bool (*Running)(const TBaseAction *);
+};
+// The tool buttons, what they start and how a running tool is known.
+const TToolEntry ToolTable[] = {
+    {&TFrmDoorParamsCutting::a1Line, &TCuttingContourEditorAction::RunLineSubAction, &Runs<TCuttingAddLineSubAction>},
+    {&TFrmDoorParamsCutting::a1PolyLine, &TCuttingContourEditorAction::RunPolylineSubAction, nullptr},
+    {&TFrmDoorParamsCutting::a1Perpendikular, &TCuttingContourEditorAction::RunNormalSubAction,
+     &Runs<TCuttingAddPerpendicularSubAction>},
+    {&TFrmDoorParamsCutting::a1VspomPostr, &TCuttingContourEditorAction::RunAuxSubAction,
+     &Runs<TCuttingAuxiliarySubAction>},
+    {&TFrmDoorParamsCutting::a1Rectangle, &TCuttingContourEditorAction::RunRectSubAction,
+     &Runs<TCuttingAddRectSubAction>},
+    {&TFrmDoorParamsCutting::a3CutElemAuto, &TCuttingContourEditorAction::RunCutElemAutoSubAction,
+     &Runs<TCuttingCutElemSubAction>},
+    {&TFrmDoorParamsCutting::a1CutElemByElem, &TCuttingContourEditorAction::RunCutElemByElemSubAction,
+     &Runs<TCuttingElemByElemSubAction>},
+    {&TFrmDoorParamsCutting::a1CutElemsByElem, &TCuttingContourEditorAction::RunCutElemsByElemSubAction,
+     &Runs<TCuttingElemsByElemSubAction>},
+    {&TFrmDoorParamsCutting::a1Razbit, &TCuttingContourEditorAction::RunRazbitSubAction,
+     &Runs<TCuttingCutElemNPartsSubAction>},
+    {&TFrmDoorParamsCutting::a1CutElem2Points, &TCuttingContourEditorAction::RunCutElem2PointsSubAction,
+     &Runs<TCuttingElem2Points>},
+};
+} // namespace
+
+void TFrmDoorParamsCutting::RunTool(QAction *Action)
+{
+    if (!FEditorAction)
+        return;
+    for (const TToolEntry &t : ToolTable)
+        if (this->*t.Action == Action)
+            (FEditorAction->*t.Run)();
+    UpdateActionsChecked();
+    if (FControl->isVisible())
+        FControl->setFocus();
+}
+
+void TFrmDoorParamsCutting::UpdateActionsChecked()
+{
+    const TBaseAction *active = FEditorAction ? FEditorAction->ActiveAction() : nullptr;
+    for (const TToolEntry &t : ToolTable)
+        (this->*t.Action)->setChecked(active && t.Running && t.Running(active));
+}
+
+void TFrmDoorParamsCutting::ExecuteActionShortCut(int &Key)
+{
+    if (!FEditorAction || !FControl->isEnabled())
+        return;
+    switch (Key) {
+    case Qt::Key_Control: FEditorAction->ActiveAction()->CursorToClosestPoint(); break;
+    case Qt::Key_Alt: FEditorAction->ActiveAction()->CursorToClosestLine(); break;
+    case Qt::Key_Shift: FEditorAction->ActiveAction()->CursorToMiddleOfLine(); break;
+    default: return;
+    }
+    Key = 0;
+}
+
+void TFrmDoorParamsCutting::EditDoorWidthValueChanged()
+{
+    if (!FAdapter || !FAdapter->Params() || FBlocks.empty())
+        return;
+    TDoorParamsCutting *p = FAdapter->Params();
+    p->Doors()->SetWidth(EditDoorWidth->value());
+    p->Doors()->SetHeight(EditDoorHeight->value());
+    for (size_t i = 0; i < FContourRects.size(); ++i) {
+        TVector3d mn, mx;
+        GetDoorBox(int(i), mn, mx);
+        FContours[i]->SetPositionX(mn.x);
+    }
+    FViewAllAfterBuild = true;
+    PostUpdate();
+    if (FEditorAction)
+        FEditorAction->ClearSelection();
+    FEditedElem = nullptr;
+    ShowEditedCut();
+}
+
+void TFrmDoorParamsCutting::GridStepsChanged()
+{
+    if (FAdapter && FAdapter->Params())
+        BuildPreview(FActiveDoorInd);
+}
+
+void TFrmDoorParamsCutting::SymmetrHoriz()
+{
+    if (!FEditorAction)
+        return;
+    if (FActiveDoorInd >= 0)
+        FAdapter->Params()->Doors()->GetDoor(FActiveDoorInd)->ReflectMaterialsHoriz();
+    FEditorAction->SymmetrHoriz();
+    PostUpdate();
+}
+
+void TFrmDoorParamsCutting::SymmetrVert()
+{
+    if (!FEditorAction)
+        return;
+    if (FActiveDoorInd >= 0)
+        FAdapter->Params()->Doors()->GetDoor(FActiveDoorInd)->ReflectMaterialsVert();
+    FEditorAction->SymmetrVert();
+    PostUpdate();
+}
+
+void TFrmDoorParamsCutting::ViewAll()
+{
+    TDesigner3D *ds = FControl->DS();
+    if (FActiveDoorInd < 0 || FActiveDoorInd >= int(FBlocks.size())) {
+        ds->ViewAll(-1, false);
+    } else if (TViewport3D *v = ds->ActiveViewport()) {
+        v->ViewAll(FBlocks[size_t(FActiveDoorInd)]);
+    }
+    FControl->update();
+}
+
+// --- preview --------------------------------------------------------------------------------------
+
+void TFrmDoorParamsCutting::BuildPreview(int DoorIndex)
+{
+    TDoorParamsCutting *p = FAdapter->Params();
+    const double w = p->Doors()->Width(), h = p->Doors()->Height();
+    for (int i = 0; i < int(FBlocks.size()); ++i)
+        if (i != DoorIndex && DoorIndex >= 0)
+            FBlocks[size_t(i)]->Clear();
+    TDesigner3D *ds = FControl->DS();
+    if (DoorIndex < 0) {
+        FCuttingGrid->SetPositionX(0);
+        FCuttingGrid->SetWidth(w * double(FBlocks.size()));
+        for (int i = 0; i < int(FBlocks.size()); ++i)
+            BuildDoorBlock(i);
+        if (FViewAllAfterBuild)
+            ds->ViewAll(-1, false);
+    } else if (DoorIndex < int(FBlocks.size())) {
+        BuildDoorBlock(DoorIndex);
+        TVector3d mn, mx;
+        GetDoorBox(DoorIndex, mn, mx);
+        if (FViewAllAfterBuild && ds->ActiveViewport())
+            ds->ActiveViewport()->ViewAll(FBlocks[size_t(DoorIndex)]);
+        FCuttingGrid->SetPositionX(mn.x);
+        FCuttingGrid->SetWidth(w);
+    }
+    FViewAllAfterBuild = false;
+    FCuttingGrid->SetHeight(h);
+    FCuttingGrid->SetGridStepX(w / editGridX->value());
+    FCuttingGrid->SetGridStepY(h / editGridY->value());
+    FCuttingGrid->Build();
+    FCuttingGrid->SetVisible(aGrid->isChecked() && FControl->isEnabled());
+    if (TRenderer *r = ds->Render())
+        r->SetModelChanged();
+}
+
+std::vector<TCutPolygon> TFrmDoorParamsCutting::DoorFields(int Index) const
+{
+    const TDoorParamsCutting *p = FAdapter->Params();
+    const double w = p->Doors()->Width(), h = p->Doors()->Height();
+    const int n = p->DoorCount();
+    // The door's own cuts and the part of the shared ones over it.
+    std::vector<std::pair<T2DPoint, T2DPoint>> segments;
+    T2DElemList own, shared;
+    p->Doors()->GetDoor(Index)->BuildToContour(own, w, h, false);
+    p->Doors()->DoorAll()->BuildToContour(shared, w * n, h, false);
+    for (T2DElemList *list : {&shared, &own}) {
+        const double dx = list == &shared ? -w * Index : 0;
+        for (int i = 0; i < list->Count(); ++i)
+            if (auto *l = dynamic_cast<T2DLine *>(list->Objects(i)))
+                segments.push_back({{l->Pos1.x + dx, l->Pos1.y}, {l->Pos2.x + dx, l->Pos2.y}});
+    }
+    return SplitDoorFields(w, h, segments);
+}
+
+bool TFrmDoorParamsCutting::EveryFieldHasMaterial() const
+{
+    const TDoorParamsCutting *p = FAdapter->Params();
+    const double w = p->Doors()->Width(), h = p->Doors()->Height();
+    for (int i = 0; i < p->DoorCount(); ++i) {
+        const TDoorParamsCuttingDoor *door = p->Doors()->GetDoor(i);
+        for (const TCutPolygon &field : DoorFields(i)) {
+            T2DElemList contour;
+            PolygonToContour(field, 0, contour);
+            if (door->GetContourMaterial(contour, w, h) >= p->Materials()->Count())
+                return false;
+        }
+    }
+    return true;
+}
+
+void TFrmDoorParamsCutting::BuildDoorBlock(int Index)
+{
+    TDoorParamsCutting *p = FAdapter->Params();
+    const double w = p->Doors()->Width(), h = p->Doors()->Height();
+    TFurnBlock *block = FBlocks[size_t(Index)];
+    block->BeginUpdate();
+    block->Clear();
+    TVector3d mn, mx;
+    GetDoorBox(Index, mn, mx);
+    const TDoorParamsCuttingDoor *door = p->Doors()->GetDoor(Index);
+    for (const TCutPolygon &field : DoorFields(Index)) {
+        T2DElemList contour;
+        PolygonToContour(field, 0, contour);
+        const uint8_t m = door->GetContourMaterial(contour, w, h);
+        auto *panel = TObject3D::CreateOwned<TFurnPanel>(block);
+        panel->SetName(QStringLiteral("FieldPanel"));
+        panel->SetContour(contour);
+        panel->SetPositionX(mn.x);
+        double thickness = DefaultFieldThickness;
+        if (m < p->Materials()->Count()) {
+            const TDoorMaterialCustom *mat = p->Materials()->Items(m);
+            panel->SetMaterialName(mat->MaterialName());
+            if (mat->Thickness() > 0)
+                thickness = mat->Thickness();
+        } else {
+            panel->SetMaterialName(p->Materials()->DefaultMaterial()->MaterialName());
+        }
+        panel->SetThickness(thickness);
+    }
+    for (int i = 0; i < block->Count(); ++i)
+        ColourDoorPiece(Index, block->GetObjectByIndex(i));
+    block->EndUpdate();
+    block->FullBuild();
+}
+
+void TFrmDoorParamsCutting::ColourDoorPiece(int Door, TObject3D *Piece)
+{
+    // The pieces are drawn in the colour of their material: the designer's
+    // material of that name shows a plain colour.
+    const auto paint = [](TTriMesh *Mesh, uint32_t Colour) {
+        if (TMaterial *m = Mesh->Material()) {
+            m->SetColorUse(true);
+            m->SetDiffuseColor(Colour);
+        }
+        Mesh->SetColor(Colour);
+    };
+    auto *panel = dynamic_cast<TFurnPanel *>(Piece);
+    if (!panel || IsProfile(panel)) {
+        if (auto *mesh = dynamic_cast<TTriMesh *>(Piece)) {
+            mesh->SetMaterialName(QStringLiteral("TempMaterial"));
+            paint(mesh, CuttingProfileColor);
+        }
+        return;
+    }
+    TDoorParamsCutting *p = FAdapter->Params();
+    const QString name = panel->MaterialName();
+    const int index = name == p->Materials()->DefaultMaterial()->MaterialName() ? -1
+                                                                                  : p->Materials()->GetMaterialIndex(name);
+    paint(panel, index < 0 ? CuttingNoMaterialColor : CuttingMaterialColor(index));
+    // The door's cells of the field are evened to the field's majority.
+    TVector3d mn, mx;
+    GetDoorBox(Door, mn, mx);
+    T2DElemList contour;
+    contour.AddList(panel->Contour(), true);
+    contour.Move(T2DPoint{panel->PositionX() - mn.x, panel->PositionY()});
+    TDoorParamsCuttingDoor *door = p->Doors()->GetDoor(Door);
+    door->ApplyMaterial(contour, door->GetContourMaterial(contour, p->Doors()->Width(), p->Doors()->Height()));
+}
+
+// --- materials ------------------------------------------------------------------------------------
+
+void TFrmDoorParamsCutting::FillMaterialsGrid()
+{
+    const TDoorParamsCutting *p = FAdapter->Params();
+    const int count = p->Materials()->Count();
+    SGMaterials->clearContents();
+    SGMaterials->setRowCount(std::max(count, 1));
+    SGMaterials->setHorizontalHeaderLabels({QString(), TranslateText("Наименование"), TranslateText("Артикул"),
+                                            TranslateText("Толщина"), TranslateText("Текстура")});
+    for (int i = 0; i < count; ++i) {
+        const TDoorMaterialCustom *m = p->Materials()->Items(i);
+        const QString texts[MatColCount] = {QString(), ExtractMaterialName(m->MaterialName()),
+                                            ExtractMaterialArticle(m->MaterialName()),
+                                            FloatToStr(m->Thickness(), FormatSettings),
+                                            OrientationText(int(m->TextureOrientation()))};
+        for (int c = 0; c < MatColCount; ++c) {
+            auto *item = new QTableWidgetItem(texts[c]);
+            item->setToolTip(texts[c]);
+            if (c == MatColColour)
+                item->setBackground(WindowColor(CuttingMaterialColor(i)));
+            SGMaterials->setItem(i, c, item);
+        }
+    }
+}
+
+int TFrmDoorParamsCutting::CurrentMaterial() const
+{
+    const int row = SGMaterials->currentRow();
+    return FAdapter && FAdapter->Params() && row >= 0 && row < FAdapter->Params()->Materials()->Count() ? row : -1;
+}
+
+void TFrmDoorParamsCutting::PopupMenuMaterialsPopup()
+{
+    const TDoorParamsCutting *p = FAdapter->Params();
+    const int cur = CurrentMaterial();
+    if (cur >= 0) {
+        const TDoorMaterialCustom *m = p->Materials()->Items(cur);
+        nTextureItems[0]->setVisible(m->Width() <= 0);
+        const int o = std::clamp(int(m->TextureOrientation()), 0, 2);
+        nTextureItems[size_t(o)]->setChecked(true);
+    }
+    const int def = ReadDefaultOrientation();
+    nTextureDefItems[size_t(def == 1 || def == 2 ? def : 0)]->setChecked(true);
+    const bool any = p->Materials()->Count() > 0;
+    nMaterialDelete->setVisible(any);
+    nMaterialReplace->setVisible(any);
+    nTexture->menuAction()->setVisible(true);
+    for (QAction *a : nTextureItems)
+        a->setVisible(any && (a != nTextureItems[0] || cur < 0 || p->Materials()->Items(cur)->Width() <= 0));
+    nTextureAll->menuAction()->setVisible(any);
+}
+
+void TFrmDoorParamsCutting::nTextureClick(int Tag)
+{
+    const int cur = CurrentMaterial();
+    if (cur < 0)
+        return;
+    FAdapter->Params()->Materials()->Items(cur)->SetTextureOrientation(TFurnTextureOrientation(Tag));
+    FillMaterialsGrid();
+    SGMaterials->setCurrentCell(cur, 0);
+}
+
+void TFrmDoorParamsCutting::nTextureClickAll(int Tag)
+{
+    if (CurrentMaterial() < 0)
+        return;
+    TDoorParamsCuttingMaterials *list = FAdapter->Params()->Materials();
+    for (int i = 0; i < list->Count(); ++i)
+        list->Items(i)->SetTextureOrientation(TFurnTextureOrientation(Tag));
+    FillMaterialsGrid();
+}
+
+void TFrmDoorParamsCutting::NTextureDefClick(int Tag)
+{
+    if (TAppEnvironment *env = GetAppEnvironment())
+        if (TXBSNode *section = env->Section(SectionName, true))
+            section->WriteInteger(DefaultOrientationKey, Tag);
+}
+
+void TFrmDoorParamsCutting::nMaterialAddClick()
+{
+    std::shared_ptr<IFurnMaterial> mt;
+    if (!CallChooser([&] { mt = TDoorFrameServices::Materials().SelectSheetMaterial(1); }) || !mt)
+        return;
+    TDoorParamsCuttingMaterials *list = FAdapter->Params()->Materials();
+    if (list->ContainMaterial(mt.get())) {
+        TDialogs::ErrBox(TranslateText("Такой материал уже присутствует в списке материалов"));
+        return;
+    }
+    TDoorMaterialCustom *m = list->AddMaterial(mt.get());
+    const int def = ReadDefaultOrientation();
+    m->SetTextureOrientation(TFurnTextureOrientation(def == 1 || def == 2 ? def : 0));
+    FillMaterialsGrid();
+    PostUpdate();
+}
+
+void TFrmDoorParamsCutting::nMaterialReplaceClick()
+{
+    const int cur = CurrentMaterial();
+    if (cur < 0)
+        return;
+    std::shared_ptr<IFurnMaterial> mt;
+    if (!CallChooser([&] { mt = TDoorFrameServices::Materials().SelectSheetMaterial(1); }) || !mt)
+        return;
+    TDoorParamsCuttingMaterials *list = FAdapter->Params()->Materials();
+    if (list->ContainMaterial(mt.get())) {
+        TDialogs::ErrBox(TranslateText("Такой материал уже присутствует в списке материалов"));
+        return;
+    }
+    list->Items(cur)->AssignMat(mt.get());
+    FillMaterialsGrid();
+    PostUpdate();
+}
+
+void TFrmDoorParamsCutting::nMaterialDeleteClick()
+{
+    const int cur = CurrentMaterial();
+    if (cur < 0)
+        return;
+    const QString name = SGMaterials->item(cur, MatColName) ? SGMaterials->item(cur, MatColName)->text() : QString();
+    if (!TDialogs::MsgDlgYesNo(TranslateFormat("Удалить материал \"%s\"?", name), mtConfirmation))
+        return;
+    DeleteCuttingMaterial(*FAdapter->Params(), cur);
+    FillMaterialsGrid();
+    PostUpdate();
+}
+
+int TFrmDoorParamsCutting::DraggedMaterial(const QMimeData *Data)
+{
+    if (!Data || !Data->hasFormat(QLatin1String(MaterialMime)))
+        return -1;
+    bool ok = false;
+    const int i = Data->data(QLatin1String(MaterialMime)).toInt(&ok);
+    return ok ? i : -1;
+}
+
+TFurnPanel *TFrmDoorParamsCutting::FieldAt(const QPoint &Pos) const
+{
+    TObject3D *obj = nullptr;
+    TVector3d at;
+    if (!FControl->DS()->Get3DObjectAndPosition(Pos.x(), Pos.y(), obj, at) || !obj)
+        return nullptr;
+    for (TObject3D *o = obj; o; o = o->Owner()) {
+        if (auto *panel = dynamic_cast<TFurnPanel *>(o)) {
+            if (IsProfile(panel))
+                return nullptr;
+            for (TFurnBlock *b : FBlocks)
+                if (panel->Owner() == b)
+                    return panel;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool TFrmDoorParamsCutting::DropMaterial(int Material, const QPoint &Pos)
+{
+    TDoorParamsCutting *p = FAdapter->Params();
+    if (Material < 0 || Material >= p->Materials()->Count())
+        return false;
+    TFurnPanel *field = FieldAt(Pos);
+    if (!field)
+        return false;
+    const auto it = std::find(FBlocks.begin(), FBlocks.end(), field->Owner());
+    const int door = int(it - FBlocks.begin());
+    TVector3d mn, mx;
+    GetDoorBox(door, mn, mx);
+    T2DElemList contour;
+    contour.AddList(field->Contour(), true);
+    contour.Move(T2DPoint{field->PositionX() - mn.x, field->PositionY()});
+    p->Doors()->GetDoor(door)->ApplyMaterial(contour, uint8_t(Material));
+    PostUpdate();
+    return true;
+}
+
+// --- events ---------------------------------------------------------------------------------------
+
+bool TFrmDoorParamsCutting::eventFilter(QObject *Watched, QEvent *Event)
+{
+    const QEvent::Type t = Event->type();
+    if (Watched == FControl) {
+        if (t == QEvent::DragEnter || t == QEvent::DragMove) {
+            auto *e = static_cast<QDragMoveEvent *>(Event);
+            FControl->DS()->Model()->UnSelectAll();
+            const int m = DraggedMaterial(e->mimeData());
+            TFurnPanel *field = m >= 0 && m < FAdapter->Params()->Materials()->Count()
+                                    ? FieldAt(e->position().toPoint())
+                                    : nullptr;
+            if (field) {
+                field->SetSelected(true);
+                e->acceptProposedAction();
+            } else {
+                e->ignore();
+            }
+            FControl->update();
+            return true;
+        }
+        if (t == QEvent::Drop) {
+            auto *e = static_cast<QDropEvent *>(Event);
+            FControl->DS()->Model()->UnSelectAll();
+            if (DropMaterial(DraggedMaterial(e->mimeData()), e->position().toPoint()))
+                e->acceptProposedAction();
+            return true;
+        }
+        if (t == QEvent::MouseButtonRelease || t == QEvent::KeyRelease)
+            QTimer::singleShot(0, this, [this] { UpdateActionsChecked(); });
+        if (t == QEvent::KeyPress) {
+            bool handled = false;
+            ViewKeyPress(static_cast<QKeyEvent *>(Event), handled);
+            return handled;
+        }
+        return false;
+    }
+    if (Watched == SGMaterials->viewport()) {
+        if (t == QEvent::MouseButtonPress) {
+            auto *e = static_cast<QMouseEvent *>(Event);
+            const int row = SGMaterials->rowAt(e->position().toPoint().y());
+            if (row >= 0 && CurrentMaterial() != row)
+                SGMaterials->setCurrentCell(row, 0);
+            if (e->button() == Qt::LeftButton && row >= 0 && row < FAdapter->Params()->Materials()->Count()) {
+                SGMaterials->setCurrentCell(row, 0);
+                auto *drag = new QDrag(SGMaterials);
+                auto *data = new QMimeData();
+                data->setData(QLatin1String(MaterialMime), QByteArray::number(row));
+                drag->setMimeData(data);
+                drag->exec(Qt::CopyAction);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (Watched == tvLayers->viewport()) {
+        if (t == QEvent::DragEnter || t == QEvent::DragMove) {
+            auto *e = static_cast<QDragMoveEvent *>(Event);
+            if (t == QEvent::DragEnter) {
+                QTreeWidgetItem *cur = tvLayers->currentItem();
+                FSelectedNodeParent = cur ? cur->parent() : nullptr;
+                FSelectedNodeData = cur && cur->parent()
+                                        ? static_cast<T2DElement *>(cur->data(0, Qt::UserRole).value<void *>())
+                                        : nullptr;
+            }
+            QTreeWidgetItem *target = tvLayers->itemAt(e->position().toPoint());
+            if (target && !target->parent() && target != FSelectedNodeParent && FSelectedNodeData)
+                e->acceptProposedAction();
+            else
+                e->ignore();
+            return true;
+        }
+        if (t == QEvent::Drop) {
+            auto *e = static_cast<QDropEvent *>(Event);
+            TreeDragDrop(tvLayers->itemAt(e->position().toPoint()));
+            e->setDropAction(Qt::IgnoreAction);
+            e->accept();
+            return true;
+        }
+        return false;
+    }
+    for (int end = 0; end < EndCount; ++end) {
+        if (Watched != EditEnds[size_t(end)] || t != QEvent::KeyPress)
+            continue;
+        auto *k = static_cast<QKeyEvent *>(Event);
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (!enter && k->key() != Qt::Key_Tab)
+            return false;
+        if (!CommitEnd(end))
+            return enter;   // Tab still moves on; Enter stays on the field
+        if (enter) {
+            static constexpr int next[EndCount] = {EndY1, EndX2, EndY2, EndX1};
+            EditEnds[size_t(next[end])]->setFocus();
+            EditEnds[size_t(next[end])]->selectAll();
+            return true;
+        }
+        return false;
+    }
+    return TFrame::eventFilter(Watched, Event);
+}
+
+void TFrmDoorParamsCutting::ViewKeyPress(QKeyEvent *Event, bool &Handled)
+{
+    // Escape stays with the editor's tools: it never cancels the design.
+    if (Event->key() == Qt::Key_Escape) {
+        if (FEditorAction && FEditorAction->ChildAction())
+            FEditorAction->FinishChild();
+        Handled = true;
+        return;
+    }
+    // A bare modifier moves the 3D cursor; AltGr is a character key.
+    if (Event->key() == Qt::Key_Control || Event->key() == Qt::Key_Alt || Event->key() == Qt::Key_Shift) {
+        int key = Event->key();
+        ExecuteActionShortCut(key);
+        Handled = key == 0;
+        return;
+    }
+    const Qt::KeyboardModifiers mods = Event->modifiers() & ~Qt::KeypadModifier;
+    const int digit = Event->key() - Qt::Key_0;
+    if (digit >= 1 && digit <= 9 && mods == Qt::ShiftModifier) {
+        Handled = FParamPanel->ClickButton(digit - 1);
+        return;
+    }
+    if (digit >= 1 && digit <= 9 && mods == Qt::AltModifier) {
+        Handled = FParamPanel->ActivateEditControl(digit - 1, QChar());
+        return;
+    }
+    const QString text = Event->text();
+    if (text.size() == 1 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier) &&
+        (text[0].isDigit() || text[0] == QLatin1Char('-') || text[0] == QLatin1Char('.') ||
+         text[0] == QLatin1Char(',')))
+        Handled = FParamPanel->ActivateEditControl(-1, text[0]);
+}
+
+// --- the adapter ----------------------------------------------------------------------------------
+
+QString TDoorsFrameAdapterCutting::TabName()
+{
+    return TranslateText("Расстекловка");
+}
+
+void TDoorsFrameAdapterCutting::BindFrame()
+{
+    Frame()->FAdapter = this;
+}
+
+void TDoorsFrameAdapterCutting::LoadControls()
+{
+    TFrmDoorParamsCutting *f = Frame();
+    TDoorParamsCutting *p = Params();
+    f->FillMaterialsGrid();
+    f->ComboBoxKolDoors->setCurrentIndex(std::clamp(p->DoorCount(), 1, MaxDoors) - 1);
+    f->SetDoorCount(f->ComboBoxKolDoors->currentIndex() + 1);
+    f->ComboBoxKolDoorsChange();
+    {
+        const QSignalBlocker bw(f->EditDoorWidth), bh(f->EditDoorHeight);
+        f->EditDoorWidth->setValue(int(std::lround(p->Doors()->Width())));
+        f->EditDoorHeight->setValue(int(std::lround(p->Doors()->Height())));
+    }
+    f->SpeedButtonAllDoors->setChecked(true);
+    f->SpeedButtonDoorClick(f->SpeedButtonAllDoors);
+    FFirstLoadParams = false;
+}
+
+void TDoorsFrameAdapterCutting::ApplyControls(QStringList *ErrorList)
+{
+    TDoorsFrameAdapter::ApplyControls(ErrorList);
+    TFrmDoorParamsCutting *f = Frame();
+    Params()->Doors()->SetSize(f->ComboBoxKolDoors->currentIndex() + 1);
+    // Every door's fields, not only those of the door shown.
+    if (!f->EveryFieldHasMaterial())
+        AddError(TranslateText("Не для всех вставок назначен материал"));
+}
+
+void TDoorsFrameAdapterCutting::SetEnabledDoor(bool Value)
+{
+    if (Value != FEnabledDoor) {
+        EnableControls(Frame(), Value);
+        // While a design is only viewed its keys are the main window's.
+        for (QAction *a : Frame()->actions())
+            a->setEnabled(Value);
+        if (Value && Params())
+            Frame()->SpeedButtonDoorClick(Frame()->SpeedButtonAllDoors);
+    }
+    TDoorsFrameAdapter::SetEnabledDoor(Value);
+}
+
+void TDoorsFrameAdapterCutting::OnKeyDown(int &Key, Qt::KeyboardModifiers Shift)
+{
+    TDoorsFrameAdapter::OnKeyDown(Key, Shift);
+    if (Key)
+        Frame()->ExecuteActionShortCut(Key);
+}

@@ -1,0 +1,287 @@
+// The page of cutting doors: a row of 1 to 20 equal doors whose glazing is
+// split into fields by straight cuts. The cuts of the chosen door (or of the
+// layout shared by the row) are edited as a contour in a 3D view looking at
+// the door plane, with the doors built underneath, each field in the colour
+// of its material; a tree shows the cuts by layer, fields below it take the
+// two ends of the chosen cut, and the materials of the design are listed in a
+// grid whose rows are dragged onto the fields.
+//
+// Every change goes straight into the adapter's copy of the design and posts
+// one deferred rebuild of the page (UpdateLayout): many quick changes give
+// one rebuild.
+#pragma once
+
+#include "app/FrameDoorParams.h"
+#include "doors/DoorsDoorCutting.h"
+#include "geometry/Geometry2DElements.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QSpinBox;
+class QTableWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class T2DElemList;
+class TContour3D;
+class TControl3D;
+class TCuttingContourEditorAction;
+class TCuttingGrid;
+class TDoorsFrameAdapterCutting;
+class TDynTBXParameters;
+class TDynTBXPos;
+class TFurnBlock;
+class TFurnPanel;
+class TObject3D;
+
+// --- the page's rules, apart from its window ------------------------------------------------
+
+// Material i of the list shows in palette colour i mod 20 (window colour
+// values, blue in the high byte).
+uint32_t CuttingMaterialColor(int Index);
+inline constexpr uint32_t CuttingNoMaterialColor = 0x808080;
+inline constexpr uint32_t CuttingProfileColor = 0xC0C0C0;
+
+// A cut coordinate whose unit switches: millimetres to a fraction of Extent
+// and back.
+double SwitchCutUnit(double Value, bool ToMM, double Extent);
+
+// One root node of the layer tree: "Новый слой" on top (layer -1), a node per
+// layer from 0 to the highest used, "Новый слой" at the bottom (the next
+// number). Lines: indices (in contour order) of the lines of that layer; a
+// line of a negative layer shows under layer 0.
+struct TCutLayerNode
+{
+    int Layer;
+    bool NewLayer;
+    std::vector<int> Lines;
+};
+std::vector<TCutLayerNode> CutLayerNodes(const std::vector<int> &LayerOfLine);
+// Dropping Dragged onto the node of TargetLayer: on the top "Новый слой" (-1)
+// every other cut moves one layer up and Dragged takes layer 0; otherwise
+// Dragged takes TargetLayer.
+void DropCutOnLayer(const std::vector<TDoorParamsCuttingDoorCut *> &Cuts, TDoorParamsCuttingDoorCut *Dragged,
+                    int TargetLayer);
+
+// The fields of a door Width by Height split by Segments (door
+// millimetres): each field a convex polygon, counterclockwise. A segment
+// splits a field only where it crosses it from edge to edge, so a cut that
+// stops inside a field leaves it whole.
+using TCutPolygon = std::vector<T2DPoint>;
+std::vector<TCutPolygon> SplitDoorFields(double Width, double Height,
+                                         const std::vector<std::pair<T2DPoint, T2DPoint>> &Segments);
+
+// Removes material Index from the design: every layout's cells of it (the
+// shared layout's too) become empty and the greater indices move down.
+void DeleteCuttingMaterial(TDoorParamsCutting &Params, int Index);
+
+// ----------------------------------------------------------------------------------------------
+
+class TFrmDoorParamsCutting : public TFrame
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TFrmDoorParamsCutting(QWidget *parent = nullptr);
+    ~TFrmDoorParamsCutting() override;
+
+    // The columns of the material grid.
+    enum { MatColColour, MatColName, MatColArticle, MatColThickness, MatColTexture, MatColCount };
+    // The four ends of a cut: X1, Y1, X2, Y2.
+    enum { EndX1, EndY1, EndX2, EndY2, EndCount };
+    // The message that the update posts itself as.
+    static constexpr int UpdateMessage = 0x0890;
+
+    TDoorsFrameAdapterCutting *FAdapter = nullptr;
+
+    QComboBox *ComboBoxKolDoors = nullptr;
+    QWidget *PanelDoors = nullptr;
+    QToolButton *SpeedButtonAllDoors = nullptr;
+    QTableWidget *SGMaterials = nullptr;
+    QMenu *PopupMenuMaterials = nullptr;
+    QMenu *nTexture = nullptr;
+    std::array<QAction *, 3> nTextureItems{};
+    std::array<QAction *, 3> nTextureAllItems{};
+    std::array<QAction *, 3> nTextureDefItems{};
+    QMenu *nTextureAll = nullptr;
+    QMenu *nTextureDef = nullptr;
+    QAction *nMaterialAdd = nullptr;
+    QAction *nMaterialReplace = nullptr;
+    QAction *nMaterialDelete = nullptr;
+    QGroupBox *GroupBoxCuts = nullptr;
+    QTreeWidget *tvLayers = nullptr;
+    QGroupBox *GroupBoxEditor = nullptr;
+    std::array<QLineEdit *, EndCount> EditEnds{};
+    std::array<QCheckBox *, EndCount> cbInMM{};
+    std::array<QCheckBox *, EndCount> cbOrient{};
+    QToolBar *tbStroit2D = nullptr;
+    QToolBar *tbParamPanel = nullptr;
+    QAction *a1Line = nullptr, *a1PolyLine = nullptr, *a1Perpendikular = nullptr, *a1VspomPostr = nullptr,
+            *a1Rectangle = nullptr, *a3CutElemAuto = nullptr, *a1CutElemByElem = nullptr,
+            *a1CutElemsByElem = nullptr, *a1Razbit = nullptr, *a1CutElem2Points = nullptr,
+            *aSymmetrHoriz = nullptr, *aSymmetrVert = nullptr, *aViewAll = nullptr, *aGrid = nullptr;
+    QSpinBox *editGridX = nullptr;
+    QSpinBox *editGridY = nullptr;
+    QSpinBox *EditDoorWidth = nullptr;
+    QSpinBox *EditDoorHeight = nullptr;
+    QWidget *PanelPreview = nullptr;
+
+    TControl3D *Control() const noexcept { return FControl; }
+    TDynTBXParameters *ParamPanel() const noexcept { return FParamPanel.get(); }
+    TCuttingGrid *CuttingGrid() const noexcept { return FCuttingGrid; }
+    TCuttingContourEditorAction *EditorAction() const noexcept { return FEditorAction; }
+    int ActiveDoorInd() const noexcept { return FActiveDoorInd; }
+    T2DElement *EditedElem() const noexcept { return FEditedElem; }
+    TFurnBlock *Block(int Index) const { return FBlocks.at(size_t(Index)); }
+    int BlockCount() const noexcept { return int(FBlocks.size()); }
+    // How many times the page was rebuilt (UpdateLayout ran through).
+    int UpdateCount() const noexcept { return FUpdateCount; }
+    bool UpdatePending() const noexcept { return FMessageUpdateSended; }
+    // The door buttons after the all-doors one, in door order.
+    std::vector<QToolButton *> DoorButtons() const;
+
+    // The door box of door i: (W*i, 0, 0) to (W*i + W, H, 16).
+    void GetDoorBox(int Index, TVector3d &Min, TVector3d &Max) const;
+    TContour3D *GetDoorContour(int Index) const;
+    TContour3D *GetDoorRectContour(int Index) const;
+    uint32_t GetMaterialColor(int Index) const { return CuttingMaterialColor(Index); }
+
+    void SetDoorCount(int N);
+    void PostUpdate();
+    void UpdateLayout();
+    void BuildPreview(int DoorIndex);
+    void ShowEditedCut();
+    void FillMaterialsGrid();
+    // The material row under a drop: the index of the dragged material
+    // (-1 when the drag carries none).
+    static int DraggedMaterial(const class QMimeData *Data);
+    // The field (a furniture panel that is not a profile) under the view's
+    // point, or null.
+    TFurnPanel *FieldAt(const QPoint &Pos) const;
+    // Gives the material of grid row Row (0-based material index) to the
+    // field under the view's point; false when nothing was there.
+    bool DropMaterial(int Material, const QPoint &Pos);
+    // Handles a key of the page's shortcuts without modifiers (the cursor
+    // moves on the bare Ctrl, Alt and Shift); Key becomes 0 when handled.
+    void ExecuteActionShortCut(int &Key);
+    void UpdateActionsChecked();
+    // Every field of every door (not only of the door shown) has a material
+    // of the list: the fields the preview would show grey.
+    bool EveryFieldHasMaterial() const;
+    // The cut whose ends are shown, or null.
+    TDoorParamsCuttingDoorCut *EditedCut() const;
+    // Enter or Tab in an end field: the typed formula (comma or point) goes
+    // into that end in its unit and edge; false (field aqua) when it is no
+    // number.
+    bool CommitEnd(int End);
+    // The units and edges of the shown cut follow the boxes.
+    void InMMChange(int End);
+    void OrientChange(int End);
+    // Drops the cut of Line onto the root node of Layer (-1: the top
+    // "Новый слой").
+    void DropCutOnLayerNode(T2DElement *Line, int Layer);
+
+    // Material handlers.
+    void nMaterialAddClick();
+    void nMaterialReplaceClick();
+    void nMaterialDeleteClick();
+    void nTextureClick(int Tag);
+    void nTextureClickAll(int Tag);
+    void NTextureDefClick(int Tag);
+    void PopupMenuMaterialsPopup();
+    // The current material row (0-based material index), -1 when none.
+    int CurrentMaterial() const;
+
+    void ComboBoxKolDoorsChange();
+    void SpeedButtonDoorClick(QToolButton *Sender);
+    void PanelDoorsResize();
+    void EditDoorWidthValueChanged();
+    void GridStepsChanged();
+    void SymmetrHoriz();
+    void SymmetrVert();
+    void ViewAll();
+    // Holds the lock during synchronous handlers; an update asked for
+    // meanwhile runs when it is released.
+    void SetLockUpdate(bool Value);
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    bool event(QEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    void CreateControls();
+    void CreateView();
+    void SetupEditorAction();
+    void ContentChanged(TObject *Sender);
+    void BuildDoorContours();
+    void BuildDoorBlock(int Index);
+    std::vector<TCutPolygon> DoorFields(int Index) const;
+    void ColourDoorPiece(int Door, TObject3D *Piece);
+    void RebuildTree(const TDoorParamsCuttingDoorCut *Remembered);
+    void ViewKeyPress(class QKeyEvent *Event, bool &Handled);
+    double EndExtent(int End) const;
+    void RunTool(QAction *Action);
+    void TreeDragDrop(QTreeWidgetItem *Target);
+
+    int FActiveDoorInd = -1;
+    TControl3D *FControl = nullptr;
+    TCuttingGrid *FCuttingGrid = nullptr;
+    std::unique_ptr<TDynTBXPos> FDynPos;
+    std::unique_ptr<TDynTBXParameters> FParamPanel;
+    TCuttingContourEditorAction *FEditorAction = nullptr;
+    bool FIsDestroying = false;
+    std::vector<TFurnBlock *> FBlocks;
+    TContour3D *FContourAll = nullptr;
+    TContour3D *FContourRectAll = nullptr;
+    std::vector<TContour3D *> FContours;
+    std::vector<TContour3D *> FContourRects;
+    bool FLockUpdate = false;
+    bool FUpdateWhileLocked = false;
+    QTreeWidgetItem *FSelectedNodeParent = nullptr;
+    T2DElement *FSelectedNodeData = nullptr;
+    bool FMessageUpdateSended = false;
+    T2DElement *FEditedElem = nullptr;
+    bool FViewAllAfterBuild = false;
+    int FUpdateCount = 0;
+    QLineEdit *FEditX = nullptr, *FEditY = nullptr, *FEditZ = nullptr;
+    // The controls the running tools hold, freed with the root editor.
+    std::vector<std::shared_ptr<void>> FRootControls;
+};
+
+class TDoorsFrameAdapterCutting : public TDoorsFrameAdapter
+{
+public:
+    TFrmDoorParamsCutting *Frame() const noexcept { return static_cast<TFrmDoorParamsCutting *>(FFrame); }
+    TDoorParamsCutting *Params() const noexcept { return static_cast<TDoorParamsCutting *>(FParams.get()); }
+
+    static TDrParamsClass DoorParamsClass() { return &TDoorParamsCutting::staticMetaObject; }
+    // "Расстекловка" (translated).
+    static QString TabName();
+    TDrParamsClass GetDoorParamsClass() const override { return DoorParamsClass(); }
+    QString GetTabName() const override { return TabName(); }
+
+    void SetEnabledDoor(bool Value) override;
+    void OnKeyDown(int &Key, Qt::KeyboardModifiers Shift) override;
+
+protected:
+    void BindFrame() override;
+    void PrepareFrame() override {}
+    bool IsControlFixed(QWidget *) const override { return false; }
+    const QMetaObject *GetFrameClass() const override { return &TFrmDoorParamsCutting::staticMetaObject; }
+    void LoadControls() override;
+    void ApplyControls(QStringList *ErrorList) override;
+
+private:
+    friend class TDoorsFrameAdapter;
+    TDoorsFrameAdapterCutting() = default;
+};

@@ -1,0 +1,684 @@
+// The cutting-door page: its rules (layers, units and edges, fields, the
+// palette, deleting materials) and the page itself over a real 3D view: the
+// door buttons, the deferred rebuild, the layer tree, the cut fields, the
+// materials grid and menu, drops of materials onto fields and Apply.
+#include "app/CuttingContourEditor.h"
+#include "app/CuttingGrid.h"
+#include "app/FormTalvenors.h"
+#include "app/DynTBXParameters.h"
+#include "app/FrameDoorParams.h"
+#include "app/FrameDoorParamsCutting.h"
+#include "core/AppEnvironment.h"
+#include "core/XBSFormat.h"
+#include "doors/DoorsLibrary.h"
+#include "editing/Control3D.h"
+#include "furniture/FurnBlocks.h"
+#include "furniture/FurnPanel.h"
+#include "geometry/Geometry2DElemList.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/Plane3D.h"
+#include "kernel3d/Viewport3D.h"
+
+#include "AppTestSupport.h"
+#include "FrameTestSupport.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TSegs = std::vector<std::pair<T2DPoint, T2DPoint>>;
+
+TDoorParamsCuttingDoorCut *AddCut(TDoorParamsCuttingDoor *Door, double X1, double Y1, double X2, double Y2,
+                                  int Layer = 0)
+{
+    auto c = std::make_unique<TDoorParamsCuttingDoorCut>();
+    c->X1 = X1;
+    c->Y1 = Y1;
+    c->X2 = X2;
+    c->Y2 = Y2;
+    c->LayerInd = Layer;
+    Door->Cuts().push_back(std::move(c));
+    return Door->Cuts().back().get();
+}
+
+double Area(const TCutPolygon &P)
+{
+    double a = 0;
+    for (size_t i = 0; i < P.size(); ++i) {
+        const T2DPoint &p = P[i], &q = P[(i + 1) % P.size()];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return a / 2;
+}
+
+TEST(CuttingRules, FieldsOfCuts)
+{
+    struct Case
+    {
+        const char *Name;
+        TSegs Segments;
+        std::vector<double> Areas;   // sorted
+    };
+    const Case cases[] = {
+        {"none", {}, {500000}},
+        {"cross", {{{250, 0}, {250, 1000}}, {{0, 500}, {500, 500}}}, {125000, 125000, 125000, 125000}},
+        // The T's stem ends on the bar: split only once the bar did, in either order.
+        {"T, stem first", {{{250, 500}, {250, 1000}}, {{0, 500}, {500, 500}}}, {125000, 125000, 250000}},
+        {"T, bar first", {{{0, 500}, {500, 500}}, {{250, 500}, {250, 1000}}}, {125000, 125000, 250000}},
+        {"stops inside", {{{0, 500}, {300, 500}}}, {500000}},
+        {"along the edge", {{{0, 0}, {500, 0}}}, {500000}},
+        {"diagonal", {{{0, 0}, {500, 1000}}}, {250000, 250000}},
+        {"point", {{{100, 100}, {100, 100}}}, {500000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<double> areas;
+        for (const TCutPolygon &p : SplitDoorFields(500, 1000, c.Segments)) {
+            EXPECT_GT(Area(p), 0) << "counterclockwise";
+            areas.push_back(std::round(Area(p)));
+        }
+        std::sort(areas.begin(), areas.end());
+        EXPECT_EQ(areas, c.Areas);
+    }
+    EXPECT_TRUE(SplitDoorFields(0, 1000, {}).empty());
+}
+
+// Fields that tile the door take every cell between them: none is missed at
+// the edges of a field's box, and each field reads back its own material.
+TEST(CuttingRules, FieldsTakeEveryCellOfTheDoor)
+{
+    TDoorParamsCutting p;
+    p.Doors()->SetSize(1);
+    TDoorParamsCuttingDoor *d = p.Doors()->GetDoor(0);
+    const TSegs segs = {{{100, 0}, {100, 1000}}, {{0, 130}, {500, 130}}, {{0, 0}, {500, 1000}}, {{333, 0}, {333, 1000}}};
+    const std::vector<TCutPolygon> fields = SplitDoorFields(500, 1000, segs);
+    ASSERT_GT(fields.size(), 6u);
+    std::vector<std::unique_ptr<T2DElemList>> contours;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        auto c = std::make_unique<T2DElemList>();
+        for (size_t k = 0; k < fields[i].size(); ++k)
+            c->Add(std::make_unique<T2DLine>(fields[i][k], fields[i][(k + 1) % fields[i].size()]));
+        d->ApplyMaterial(*c, uint8_t(i));
+        contours.push_back(std::move(c));
+    }
+    for (int c = 0; c < TDoorParamsCuttingDoor::GridColumns; ++c)
+        for (int r = 0; r < TDoorParamsCuttingDoor::GridRows; ++r)
+            ASSERT_NE(d->Material(c, r), TDoorParamsCuttingDoor::NoCuttingMaterial) << c << "," << r;
+    for (size_t i = 0; i < contours.size(); ++i)
+        if (Area(fields[i]) > 2 * 10 * 10)   // a field wider than a few cells
+            EXPECT_EQ(d->GetContourMaterial(*contours[i], 500, 1000), i) << i;
+}
+
+TEST(CuttingRules, LayerNodes)
+{
+    struct Case
+    {
+        std::vector<int> Layers;
+        std::vector<std::pair<int, std::vector<int>>> Nodes;   // layer (-1 top), lines
+    };
+    const Case cases[] = {
+        {{}, {{-1, {}}, {0, {}}}},
+        {{0, 1, 0}, {{-1, {}}, {0, {0, 2}}, {1, {1}}, {2, {}}}},
+        // An empty layer between keeps its node; a negative one shows under layer 0.
+        {{2, -3}, {{-1, {}}, {0, {1}}, {1, {}}, {2, {0}}, {3, {}}}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<TCutLayerNode> nodes = CutLayerNodes(c.Layers);
+        ASSERT_EQ(nodes.size(), c.Nodes.size());
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            EXPECT_EQ(nodes[i].Layer, c.Nodes[i].first);
+            EXPECT_EQ(nodes[i].Lines, c.Nodes[i].second);
+            EXPECT_EQ(nodes[i].NewLayer, i == 0 || i + 1 == nodes.size());
+        }
+    }
+}
+
+TEST(CuttingRules, DroppingOnTheTopNewLayerRenumbers)
+{
+    TDoorParamsCuttingDoor door;
+    auto *a = AddCut(&door, 0, 0, 1, 1, 0);
+    auto *b = AddCut(&door, 0, 0, 1, 1, 1);
+    auto *c = AddCut(&door, 0, 0, 1, 1, 1);
+    const std::vector<TDoorParamsCuttingDoorCut *> all{a, b, c};
+    DropCutOnLayer(all, c, -1);
+    EXPECT_EQ(a->LayerInd, 1);
+    EXPECT_EQ(b->LayerInd, 2);
+    EXPECT_EQ(c->LayerInd, 0);
+    DropCutOnLayer(all, a, 5);
+    EXPECT_EQ(a->LayerInd, 5);
+}
+
+TEST(CuttingRules, PaletteAndUnits)
+{
+    EXPECT_EQ(CuttingMaterialColor(0), 0x00E880u);
+    EXPECT_EQ(CuttingMaterialColor(19), 0x9F6BEDu);
+    EXPECT_EQ(CuttingMaterialColor(20), CuttingMaterialColor(0));
+    EXPECT_DOUBLE_EQ(SwitchCutUnit(0.25, true, 1500), 375);
+    EXPECT_DOUBLE_EQ(SwitchCutUnit(375, false, 1500), 0.25);
+}
+
+TEST(CuttingRules, DeletingAMaterialRenumbersEveryLayoutsCells)
+{
+    TDoorParamsCutting p;
+    p.Doors()->SetSize(2);
+    for (const char *name : {"A", "B", "C"})
+        p.Materials()->AddMaterial(std::make_shared<TTempFurnMaterial>(QString::fromUtf8(name), 4, -1).get());
+    TDoorParamsCuttingDoor *d0 = p.Doors()->GetDoor(0);
+    TDoorParamsCuttingDoor *all = p.Doors()->DoorAll();
+    for (TDoorParamsCuttingDoor *d : {d0, all}) {
+        d->SetMaterial(0, 0, 0);
+        d->SetMaterial(1, 0, 1);
+        d->SetMaterial(2, 0, 2);
+    }
+    DeleteCuttingMaterial(p, 0);
+    ASSERT_EQ(p.Materials()->Count(), 2);
+    EXPECT_EQ(p.Materials()->Items(0)->MaterialName(), QStringLiteral("B"));
+    for (TDoorParamsCuttingDoor *d : {d0, all}) {
+        EXPECT_EQ(d->Material(0, 0), TDoorParamsCuttingDoor::NoCuttingMaterial);
+        EXPECT_EQ(d->Material(1, 0), 0);
+        EXPECT_EQ(d->Material(2, 0), 1);
+    }
+}
+
+TEST(CuttingGrid, LinesAtEveryStepUpToTheEdges)
+{
+    TVectorList lines;
+    TCuttingGrid::GridLines(500, 1000, 500.0 / 3, 1000.0 / 3, lines);
+    ASSERT_EQ(lines.Count(), 16);   // four vertical and four horizontal lines
+    EXPECT_NEAR(lines[6].x, 500, 1e-9);
+    EXPECT_NEAR(lines[14].y, 1000, 1e-9);
+    TCuttingGrid::GridLines(500, 1000, 0, -1, lines);
+    EXPECT_EQ(lines.Count(), 0);
+}
+
+// --- the page ---------------------------------------------------------------------------------------
+
+class CuttingPageTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { RegisterFrameTestClasses(); }
+
+    CuttingPageTest()
+    {
+        Frame.resize(1200, 800);
+        Frame.InitDoors();
+        for (const auto &a : Frame.Adapters())
+            if (auto *c = dynamic_cast<TDoorsFrameAdapterCutting *>(a.get()))
+                Adapter = c;
+        Design.SetName(QStringLiteral("Витраж"));
+        Design.Doors()->SetSize(3);
+        Design.Doors()->SetWidth(500);
+        Design.Doors()->SetHeight(1000);
+    }
+
+    TFrmDoorParamsCutting *Load()
+    {
+        Frame.LoadDoorParams(&Design, false);
+        F = Adapter->Frame();
+        Frame.show();
+        Settle();
+        return F;
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    TDoorParamsCutting *Copy() const { return Adapter->Params(); }
+    void ChooseDoor(int Index)
+    {
+        QToolButton *b = Index < 0 ? F->SpeedButtonAllDoors : F->DoorButtons().at(size_t(Index));
+        b->click();
+        Settle();
+    }
+    void SetDoorCount(int N)
+    {
+        F->ComboBoxKolDoors->setCurrentIndex(N - 1);
+        F->ComboBoxKolDoorsChange();
+        Settle();
+    }
+    // Selects the line of Cut in the editor and rebuilds the page.
+    void SelectCut(const TDoorParamsCuttingDoorCut *Cut)
+    {
+        TCuttingContourEditorAction *e = F->EditorAction();
+        ASSERT_NE(e, nullptr);
+        e->ClearSelection();
+        T2DElement *line = e->FindCutLine(Cut);
+        ASSERT_NE(line, nullptr);
+        e->SetElemSelected(line, true);
+        F->PostUpdate();
+        Settle();
+    }
+    QPoint ViewPointOf(int Door, double X, double Y)
+    {
+        TDesigner3D *ds = F->Control()->DS();
+        const TVector3d g = F->Block(Door)->ObjectToGlobal(TVector3d(500 * Door + X, Y, 0));
+        const T2DPoint p = ds->ActiveViewport()->ModelToScreen(g);
+        return QPoint(int(std::lround(p.x)), int(std::lround(p.y)));
+    }
+
+    TRecordingDialogs Dialogs;
+    TFakeMaterialChoosers Choosers;
+    TFrmDoorParams Frame;
+    TDoorsFrameAdapterCutting *Adapter = nullptr;
+    TFrmDoorParamsCutting *F = nullptr;
+    TDoorParamsCutting Design;
+};
+
+TEST_F(CuttingPageTest, TheKindHasItsPageAndLoads)
+{
+    ASSERT_NE(Adapter, nullptr);
+    EXPECT_EQ(Adapter->GetTabName(), QStringLiteral("Расстекловка"));
+    Load();
+    EXPECT_EQ(F->ComboBoxKolDoors->currentText(), QStringLiteral("3"));
+    EXPECT_EQ(F->DoorButtons().size(), 3u);
+    EXPECT_EQ(F->BlockCount(), 3);
+    EXPECT_TRUE(F->SpeedButtonAllDoors->isChecked());
+    EXPECT_EQ(F->ActiveDoorInd(), -1);
+    EXPECT_EQ(F->EditDoorWidth->value(), 500);
+    EXPECT_EQ(F->EditDoorHeight->value(), 1000);
+    ASSERT_NE(F->EditorAction(), nullptr);
+    for (QToolButton *b : F->DoorButtons())
+        EXPECT_LE(b->width(), 50);
+}
+
+TEST_F(CuttingPageTest, DoorCountKeepsOrMovesTheChosenDoor)
+{
+    Load();
+    ChooseDoor(2);
+    SetDoorCount(2);
+    EXPECT_EQ(F->ActiveDoorInd(), 1);
+    EXPECT_TRUE(F->DoorButtons()[1]->isChecked());
+    EXPECT_EQ(Copy()->DoorCount(), 2);
+    SetDoorCount(4);
+    EXPECT_EQ(F->ActiveDoorInd(), 1);
+    EXPECT_EQ(F->BlockCount(), 4);
+    ChooseDoor(-1);
+    SetDoorCount(1);
+    EXPECT_EQ(F->ActiveDoorInd(), -1);
+}
+
+TEST_F(CuttingPageTest, QuickChangesGiveOneRebuildAndALockedOneWaits)
+{
+    Load();
+    const int before = F->UpdateCount();
+    F->PostUpdate();
+    F->PostUpdate();
+    Settle();
+    EXPECT_EQ(F->UpdateCount(), before + 1);
+
+    F->SetLockUpdate(true);
+    F->PostUpdate();
+    Settle();
+    EXPECT_EQ(F->UpdateCount(), before + 1);
+    F->SetLockUpdate(false);
+    Settle();
+    EXPECT_EQ(F->UpdateCount(), before + 2);
+    // Later changes still update.
+    F->PostUpdate();
+    Settle();
+    EXPECT_EQ(F->UpdateCount(), before + 3);
+}
+
+TEST_F(CuttingPageTest, LayerTreeAndDropOnTheTopNewLayer)
+{
+    AddCut(Design.Doors()->DoorAll(), 0.25, 0, 0.25, 1, 0);
+    AddCut(Design.Doors()->DoorAll(), 0, 0.5, 1, 0.5, 1);
+    AddCut(Design.Doors()->DoorAll(), 0.75, 0, 0.75, 1, -2);   // shown under layer 0
+    Load();
+    QStringList roots;
+    for (int i = 0; i < F->tvLayers->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *n = F->tvLayers->topLevelItem(i);
+        QStringList kids;
+        for (int k = 0; k < n->childCount(); ++k)
+            kids << n->child(k)->text(0);
+        roots << n->text(0) + (kids.isEmpty() ? QString() : QStringLiteral(": ") + kids.join(','));
+    }
+    EXPECT_EQ(roots, (QStringList{"Новый слой", "Слой 1: Рез 1,Рез 2", "Слой 2: Рез 3", "Новый слой"}));
+
+    const auto &cuts = Copy()->Doors()->DoorAll()->Cuts();
+    F->DropCutOnLayerNode(F->EditorAction()->FindCutLine(cuts[1].get()), -1);
+    Settle();
+    EXPECT_EQ(cuts[0]->LayerInd, 1);
+    EXPECT_EQ(cuts[1]->LayerInd, 0);
+    EXPECT_EQ(cuts[2]->LayerInd, 1);
+    EXPECT_EQ(F->tvLayers->topLevelItem(1)->childCount(), 1);
+}
+
+TEST_F(CuttingPageTest, CutFieldsSwitchUnitsAndEdgesAndTakeTypedNumbers)
+{
+    auto *cut = AddCut(Design.Doors()->DoorAll(), 0.25, 0, 0.25, 1);
+    Load();
+    TDoorParamsCuttingDoorCut *c = Copy()->Doors()->DoorAll()->Cuts()[0].get();
+    ASSERT_NE(c, cut);
+    SelectCut(c);
+    ASSERT_TRUE(F->GroupBoxEditor->isVisibleTo(F));
+    EXPECT_EQ(F->EditEnds[0]->text(), QStringLiteral("0.25"));
+
+    F->cbInMM[0]->click();
+    EXPECT_TRUE(c->X1_InMM);
+    EXPECT_DOUBLE_EQ(c->X1, 375);
+    F->cbOrient[0]->click();
+    EXPECT_EQ(c->X1_Orient, coEnd);
+    EXPECT_DOUBLE_EQ(c->X1, 1125);
+    Settle();
+    EXPECT_EQ(F->EditEnds[0]->text(), QStringLiteral("1125"));
+
+    // Typed: comma or point, a formula; Enter moves X1 -> Y1.
+    struct Case
+    {
+        const char *Text;
+        bool Taken;
+        double Value;
+    };
+    const Case cases[] = {{"12,5", true, 12.5}, {"100/4", true, 25}, {"abc", false, 25}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Text);
+        F->EditEnds[1]->setText(QString::fromUtf8(k.Text));
+        QTest::keyClick(F->EditEnds[1], Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(c->Y1, k.Value);
+        EXPECT_EQ(IsInvalidInputMarked(F->EditEnds[1]), !k.Taken);
+        Settle();
+    }
+    EXPECT_FALSE(c->Y1_InMM);   // typing never changes the unit
+
+    // Two lines selected: no cut shown.
+    AddCut(Copy()->Doors()->DoorAll(), 0, 0.5, 1, 0.5);
+    F->PostUpdate();
+    Settle();
+    F->EditorAction()->SelectAll();
+    F->PostUpdate();
+    Settle();
+    EXPECT_FALSE(F->GroupBoxEditor->isVisibleTo(F));
+}
+
+TEST_F(CuttingPageTest, ToolsFillTheBarAndTheViewsKeysReachIt)
+{
+    AddCut(Design.Doors()->DoorAll(), 0.25, 0, 0.25, 1);
+    Load();
+    TDynTBXParameters *bar = F->ParamPanel();
+    const int idle = int(F->tbParamPanel->actions().size());
+    F->a1Razbit->trigger();
+    EXPECT_TRUE(F->a1Razbit->isChecked());
+    EXPECT_FALSE(F->a1Line->isChecked());
+    EXPECT_GT(F->tbParamPanel->actions().size(), idle);
+
+    // A digit typed in the view starts the tool's count field with it.
+    QTest::keyClick(F->Control(), Qt::Key_4);
+    QLineEdit *count = bar->HighlightedEdit();
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("4"));
+    QTest::keyClick(count, Qt::Key_Return);
+    EXPECT_EQ(count->text(), QStringLiteral("4"));
+
+    // Escape in the view ends the tool, not the editor; its controls leave the bar.
+    QTest::keyClick(F->Control(), Qt::Key_Escape);
+    Settle();
+    EXPECT_NE(F->EditorAction(), nullptr);
+    EXPECT_EQ(F->EditorAction()->ChildAction(), nullptr);
+    EXPECT_EQ(F->tbParamPanel->actions().size(), idle);
+    F->UpdateActionsChecked();
+    EXPECT_FALSE(F->a1Razbit->isChecked());
+
+    // Another door: a new editor, and no control of the old one stays.
+    F->a1Razbit->trigger();
+    ChooseDoor(0);
+    EXPECT_EQ(F->tbParamPanel->actions().size(), idle);
+}
+
+TEST_F(CuttingPageTest, MaterialsGridMenuAndDefaultOrientation)
+{
+    CreateAppEnvironment(QString(), false);
+    Load();
+    EXPECT_EQ(F->SGMaterials->rowCount(), 1);
+    F->PopupMenuMaterialsPopup();
+    EXPECT_FALSE(F->nMaterialDelete->isVisible());
+    EXPECT_FALSE(F->nMaterialReplace->isVisible());
+    EXPECT_FALSE(F->nTextureAll->menuAction()->isVisible());
+
+    F->NTextureDefClick(2);
+    EXPECT_EQ(GetAppEnvironment()->Section("DoorParamsCutting", false)->ReadInteger("DefaultOrientation"), 2);
+    for (int i = 0; i < 21; ++i) {
+        Choosers.Sheet = std::make_shared<TTempFurnMaterial>(QStringLiteral("Стекло %1\rA%1").arg(i), 4, -1);
+        F->nMaterialAddClick();
+    }
+    ASSERT_EQ(Copy()->Materials()->Count(), 21);
+    EXPECT_EQ(Choosers.SheetFlags.back(), 1);
+    EXPECT_EQ(int(Copy()->Materials()->Items(0)->TextureOrientation()), 2);
+    EXPECT_EQ(F->SGMaterials->item(0, 1)->text(), QStringLiteral("Стекло 0"));
+    EXPECT_EQ(F->SGMaterials->item(0, 2)->text(), QStringLiteral("A0"));
+    EXPECT_EQ(F->SGMaterials->item(0, 4)->text(), QStringLiteral("Вертикальная"));
+    EXPECT_EQ(F->SGMaterials->item(20, 0)->background().color(), F->SGMaterials->item(0, 0)->background().color());
+
+    Choosers.Sheet = std::make_shared<TTempFurnMaterial>(QStringLiteral("Стекло 3\rA3"), 4, -1);
+    F->nMaterialAddClick();
+    ASSERT_FALSE(Dialogs.Boxes.empty());
+    EXPECT_EQ(Dialogs.Boxes.back().Text, QStringLiteral("Такой материал уже присутствует в списке материалов"));
+    EXPECT_EQ(Copy()->Materials()->Count(), 21);
+
+    // Orientation items are radio items; "Не задана" only for sheets.
+    F->SGMaterials->setCurrentCell(1, 0);
+    F->nTextureClick(0);
+    EXPECT_EQ(int(Copy()->Materials()->Items(1)->TextureOrientation()), 0);
+    F->PopupMenuMaterialsPopup();
+    EXPECT_TRUE(F->nTextureItems[0]->isChecked());
+    EXPECT_TRUE(F->nTextureItems[0]->actionGroup()->isExclusive());
+    Copy()->Materials()->Items(1)->SetWidth(100);
+    F->PopupMenuMaterialsPopup();
+    EXPECT_FALSE(F->nTextureItems[0]->isVisible());
+    F->nTextureClickAll(1);
+    for (int i = 0; i < 21; ++i)
+        EXPECT_EQ(int(Copy()->Materials()->Items(i)->TextureOrientation()), 1);
+
+    Dialogs.Answers.push_back(mrNo);
+    F->SGMaterials->setCurrentCell(0, 0);
+    F->nMaterialDeleteClick();
+    EXPECT_EQ(Dialogs.Boxes.back().Text, QStringLiteral("Удалить материал \"Стекло 0\"?"));
+    EXPECT_EQ(Copy()->Materials()->Count(), 21);
+    Dialogs.Answers.push_back(mrYes);
+    F->nMaterialDeleteClick();
+    EXPECT_EQ(Copy()->Materials()->Count(), 20);
+}
+
+TEST_F(CuttingPageTest, DropsGiveFieldsTheirMaterialAndApplyWantsEveryField)
+{
+    for (const char *name : {"Стекло", "Зеркало"})
+        Design.Materials()->AddMaterial(std::make_shared<TTempFurnMaterial>(QString::fromUtf8(name), 4, -1).get());
+    AddCut(Design.Doors()->GetDoor(0), 0, 0.5, 1, 0.5);
+    Load();
+    ChooseDoor(0);
+    ASSERT_EQ(F->Block(0)->Count(), 2);
+
+    QStringList errors;
+    EXPECT_FALSE(Frame.ApplyDoorParams(&errors));
+    EXPECT_TRUE(errors.contains(QStringLiteral("Не для всех вставок назначен материал")));
+
+    // A synthesized drop picks the field through the view.
+    const QPoint lower = ViewPointOf(0, 250, 250);
+    const QPoint upper = ViewPointOf(0, 250, 750);
+    ASSERT_NE(F->FieldAt(lower), nullptr);
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-talvenors-cutting-material"), "1");
+    // Over the view the field under the cursor is highlighted and takes the drop.
+    QDragEnterEvent enter(lower, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(F->Control(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(F->FieldAt(lower)->Selected());
+    QDropEvent drop(QPointF(lower), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(F->Control(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    Settle();
+    const TDoorParamsCuttingDoor *d0 = Copy()->Doors()->GetDoor(0);
+    EXPECT_EQ(d0->Material(10, 10), 1);
+    EXPECT_EQ(d0->Material(10, 90), TDoorParamsCuttingDoor::NoCuttingMaterial);
+    EXPECT_TRUE(F->DropMaterial(0, upper));
+    EXPECT_FALSE(F->DropMaterial(5, upper));   // no such material
+    Settle();
+    EXPECT_EQ(d0->Material(10, 90), 0);
+    for (int k = 0; k < F->Block(0)->Count(); ++k)
+        EXPECT_NE(F->Block(0)->GetObjectByIndex(k)->Color(), CuttingNoMaterialColor);
+
+    // Other doors have grey fields still.
+    EXPECT_FALSE(Frame.ApplyDoorParams(&errors));
+    for (int door : {1, 2}) {
+        ChooseDoor(door);
+        EXPECT_TRUE(F->DropMaterial(1, ViewPointOf(door, 250, 500)));
+        Settle();
+    }
+    errors.clear();
+    EXPECT_TRUE(Frame.ApplyDoorParams(&errors)) << errors.join('\n').toStdString();
+}
+
+TEST_F(CuttingPageTest, ThePreviewEvensEachFieldToItsMajority)
+{
+    for (const char *name : {"A", "B"})
+        Design.Materials()->AddMaterial(std::make_shared<TTempFurnMaterial>(QString::fromUtf8(name), 4, -1).get());
+    TDoorParamsCuttingDoor *d = Design.Doors()->GetDoor(0);
+    // Lower half: 30 rows of B, 20 of A; upper half: 25 of each (a tie: the smaller).
+    for (int c = 0; c < TDoorParamsCuttingDoor::GridColumns; ++c)
+        for (int r = 0; r < TDoorParamsCuttingDoor::GridRows; ++r)
+            d->SetMaterial(c, r, uint8_t(r < 50 ? (r < 30 ? 1 : 0) : (r < 75 ? 1 : 0)));
+    AddCut(d, 0, 0.5, 1, 0.5);
+    Load();
+    ChooseDoor(0);
+    const TDoorParamsCuttingDoor *copy = Copy()->Doors()->GetDoor(0);
+    for (int r : {0, 40, 49})
+        EXPECT_EQ(copy->Material(3, r), 1) << r;
+    for (int r : {50, 80, 99})
+        EXPECT_EQ(copy->Material(3, r), 0) << r;
+}
+
+// The whole road in the main window: a new cutting design of three doors,
+// cuts drawn on the row and on a door, a layer changed, materials dropped on
+// every field, the design saved into the library, the library saved and read
+// back: every cut, flag and cell as the page left them.
+TEST(CuttingScenario, ADesignMadeOnThePageSurvivesTheLibraryFile)
+{
+    RegisterFrameTestClasses();
+    TTempSettings settings;
+    TScriptedDialogs boxes;
+    TScriptedFileDialogs files;
+    TFakeMaterialChoosers choosers;
+    auto w = std::make_unique<TFrmTalvenors>(QStringList());
+    w->resize(1400, 900);
+    w->show();
+    w->TabControlDoorType->setCurrentIndex(2);
+    w->aAddNew->trigger();
+    ASSERT_TRUE(w->Editing());
+    auto *adapter = dynamic_cast<TDoorsFrameAdapterCutting *>(w->FrameDoorsParams()->ActiveAdapter());
+    ASSERT_NE(adapter, nullptr);
+    TFrmDoorParamsCutting *f = adapter->Frame();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    f->ComboBoxKolDoors->setCurrentIndex(2);
+    f->ComboBoxKolDoorsChange();
+    f->EditDoorWidth->setValue(500);
+    f->EditDoorHeight->setValue(1000);
+    settle();
+    for (const char *name : {"Стекло\rS-1", "Зеркало\rZ-2"}) {
+        choosers.Sheet = std::make_shared<TTempFurnMaterial>(QString::fromUtf8(name), 4, -1);
+        f->nMaterialAddClick();
+    }
+    f->SGMaterials->setCurrentCell(0, 0);
+    f->nTextureClick(1);
+
+    // A cut across the row and a cut down door 2, each drawn in its editor.
+    TDoorParamsCutting *p = adapter->Params();
+    f->EditorAction()->AddCut(T2DPoint{0, 400}, T2DPoint{1500, 400});
+    f->EditorAction()->ContourChangedEx();
+    settle();
+    f->DoorButtons()[1]->click();
+    settle();
+    f->EditorAction()->AddCut(T2DPoint{250, 400}, T2DPoint{250, 1000});
+    f->EditorAction()->ContourChangedEx();
+    settle();
+    ASSERT_EQ(p->Doors()->DoorAll()->Cuts().size(), 1u);
+    ASSERT_EQ(p->Doors()->GetDoor(1)->Cuts().size(), 1u);
+    f->DropCutOnLayerNode(f->EditorAction()->FindCutLine(p->Doors()->GetDoor(1)->Cuts()[0].get()), 3);
+    settle();
+    EXPECT_EQ(p->Doors()->GetDoor(1)->Cuts()[0]->LayerInd, 3);
+
+    // Every field of every door gets a material.
+    const auto fill = [&](int Door, double X, double Y, int Material) {
+        f->DoorButtons()[size_t(Door)]->click();
+        settle();
+        const T2DPoint s = f->Control()->DS()->ActiveViewport()->ModelToScreen(
+            f->Block(Door)->ObjectToGlobal(TVector3d(500 * Door + X, Y, 0)));
+        EXPECT_TRUE(f->DropMaterial(Material, QPoint(int(std::lround(s.x)), int(std::lround(s.y)))));
+        settle();
+    };
+    for (int door = 0; door < 3; ++door) {
+        fill(door, 100, 200, 0);
+        fill(door, 100, 700, 1);
+    }
+    fill(1, 400, 700, 0);
+    w->EditDoorName->setText(QStringLiteral("Витраж"));
+    w->aEditSave->trigger();
+    ASSERT_FALSE(w->Editing()) << boxes.Texts(mtError).join('\n').toStdString();
+
+    // The orientation taken back to "not set" is stored so.
+    w->aEdit->trigger();
+    settle();
+    f->SGMaterials->setCurrentCell(0, 0);
+    f->nTextureClick(0);
+    w->aEditSave->trigger();
+    ASSERT_FALSE(w->Editing());
+
+    const QString lib = settings.Dir(QStringLiteral("cutting.qdl"));
+    files.Queue = {lib};
+    w->aSaveLib->trigger();
+    const auto *saved = dynamic_cast<const TDoorParamsCutting *>(w->ActiveParams());
+    ASSERT_NE(saved, nullptr);
+
+    TDoorsLibrary back;
+    ASSERT_TRUE(back.LoadFromFile(lib));
+    ASSERT_EQ(back.Count(), 1);
+    const auto *read = dynamic_cast<const TDoorParamsCutting *>(back.Items(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Name(), QStringLiteral("Витраж"));
+    ASSERT_EQ(read->DoorCount(), 3);
+    ASSERT_EQ(read->Materials()->Count(), 2);
+    EXPECT_EQ(read->Materials()->Items(1)->MaterialName(), QStringLiteral("Зеркало\rZ-2"));
+    EXPECT_EQ(int(read->Materials()->Items(0)->TextureOrientation()), 0);
+    for (int d = -1; d < 3; ++d) {
+        SCOPED_TRACE(d);
+        const TDoorParamsCuttingDoor *a = saved->Doors()->GetDoor(d), *b = read->Doors()->GetDoor(d);
+        ASSERT_EQ(a->Cuts().size(), b->Cuts().size());
+        for (size_t k = 0; k < a->Cuts().size(); ++k) {
+            const TDoorParamsCuttingDoorCut &x = *a->Cuts()[k], &y = *b->Cuts()[k];
+            EXPECT_EQ(std::tuple(x.LayerInd, x.X1, x.Y1, x.X2, x.Y2), std::tuple(y.LayerInd, y.X1, y.Y1, y.X2, y.Y2));
+            EXPECT_EQ(std::tuple(x.X1_InMM, x.Y1_InMM, x.X2_InMM, x.Y2_InMM),
+                      std::tuple(y.X1_InMM, y.Y1_InMM, y.X2_InMM, y.Y2_InMM));
+            EXPECT_EQ(std::tuple(x.X1_Orient, x.Y1_Orient, x.X2_Orient, x.Y2_Orient),
+                      std::tuple(y.X1_Orient, y.Y1_Orient, y.X2_Orient, y.Y2_Orient));
+        }
+        EXPECT_TRUE(a->MaterialArray() == b->MaterialArray());
+    }
+    // The cells are those of the fields: below the row's cut glass, above it mirror,
+    // door 2's upper right field glass again.
+    const TDoorParamsCuttingDoor *d1 = read->Doors()->GetDoor(1);
+    EXPECT_EQ(d1->Material(5, 10), 0);
+    EXPECT_EQ(d1->Material(5, 90), 1);
+    EXPECT_EQ(d1->Material(45, 90), 0);
+    EXPECT_EQ(read->Doors()->GetDoor(2)->Material(45, 90), 1);
+}
+
+} // namespace
