@@ -1,5 +1,6 @@
 #include "app/FrameDoorParams.h"
 
+#include "app/FrameDoorParamsCombo.h"
 #include "app/FrameDoorParamsPanels.h"
 #include "core/Localization.h"
 #include "core/VorParamsLibs.h"
@@ -36,6 +37,7 @@ std::unique_ptr<TDoorsFrameAdapter> MakeAdapter(QWidget *Parent)
 
 const TAdapterKind AdapterKinds[] = {
     {"TDoorsFrameAdapterPanels", &MakeAdapter<TDoorsFrameAdapterPanels>},
+    {"TDoorsFrameAdapterCombo", &MakeAdapter<TDoorsFrameAdapterCombo>},
 };
 
 const QColor InvalidInputColor(0x00, 0xFF, 0xFF);
