@@ -327,35 +327,52 @@ TEST_F(FurnSelector, AListenerAskingForTheFittingsDuringAFillSeesNoFreedOnes)
 
 TEST_F(FurnSelector, TheViewButtonShowsTheChoiceLocked)
 {
-    TFrmParamFurnSelector s;
-    s.SetFilter({F::pftProfileEnd});
-    s.SetSelected(InDB(QStringLiteral("Банан")));
-    ASSERT_TRUE(s.SpeedButtonInfo->isEnabled());
-    QString title;
-    bool shown = false;
-    // The dialog runs its own loop: look for it from there and close it.
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *form = qobject_cast<TFrmFurnPreview *>(w);
-            if (!form || !form->isVisible())
-                continue;
-            poll.stop();
-            shown = true;
-            title = form->windowTitle();
-            EXPECT_TRUE(TParamFurnCustom::FurnEqual(form->Furn(), s.Selected()));
-            if (TFrame *frame = form->CurrentFrame()) {
-                for (QWidget *c : frame->findChildren<QWidget *>())
-                    EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+    // A kind with an editor frame, and one without (shown by name only).
+    const struct
+    {
+        F::TParamFurnType Type;
+        const char *Material;
+        bool HasFrame;
+    } cases[] = {
+        {F::pftHandleBracket, "kind 09", true},
+        {F::pftProfileEnd, "Банан", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Material);
+        TFrmParamFurnSelector s;
+        s.SetFilter({c.Type});
+        s.SetSelected(InDB(QString::fromUtf8(c.Material)));
+        ASSERT_TRUE(s.SpeedButtonInfo->isEnabled());
+        QString title;
+        bool shown = false, framed = false;
+        // The dialog runs its own loop: look for it from there and close it.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *form = qobject_cast<TFrmFurnPreview *>(w);
+                if (!form || !form->isVisible())
+                    continue;
+                poll.stop();
+                shown = true;
+                title = form->windowTitle();
+                EXPECT_TRUE(TParamFurnCustom::FurnEqual(form->Furn(), s.Selected()));
+                if (TFrame *frame = form->CurrentFrame()) {
+                    framed = true;
+                    for (QWidget *child : frame->findChildren<QWidget *>())
+                        EXPECT_FALSE(child->isEnabled()) << child->objectName().toStdString();
+                }
+                form->reject();
             }
-            form->reject();
-        }
-    });
-    poll.start();
-    s.SpeedButtonInfoClick();
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(title, QStringLiteral("Просмотр фурнитуры: Банан"));
+        });
+        poll.start();
+        s.SpeedButtonInfoClick();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(framed, c.HasFrame);
+        EXPECT_EQ(title, QStringLiteral("Просмотр фурнитуры: ") + QString::fromUtf8(c.Material));
+        // Looking changes nothing.
+        EXPECT_TRUE(F::FurnEqual(s.Selected(), InDB(QString::fromUtf8(c.Material))));
+    }
 }
 
 } // namespace
