@@ -1,5 +1,6 @@
 #include "app/FrameDoorParams.h"
 
+#include "app/FrameDoorParamsCombo.h"
 #include "app/FrameDoorParamsCutting.h"
 #include "app/FrameDoorParamsPanels.h"
 #include "core/Localization.h"
@@ -37,6 +38,7 @@ std::unique_ptr<TDoorsFrameAdapter> MakeAdapter(QWidget *Parent)
 
 const TAdapterKind AdapterKinds[] = {
     {"TDoorsFrameAdapterPanels", &MakeAdapter<TDoorsFrameAdapterPanels>},
+    {"TDoorsFrameAdapterCombo", &MakeAdapter<TDoorsFrameAdapterCombo>},
     {"TDoorsFrameAdapterCutting", &MakeAdapter<TDoorsFrameAdapterCutting>},
 };
 
