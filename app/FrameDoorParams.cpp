@@ -1,6 +1,7 @@
 #include "app/FrameDoorParams.h"
 
 #include "app/FrameDoorParamsPanels.h"
+#include "app/FrameRailsParamsOpen.h"
 #include "core/Localization.h"
 #include "core/VorParamsLibs.h"
 #include "platform/SysUtils.h"
@@ -36,6 +37,7 @@ std::unique_ptr<TDoorsFrameAdapter> MakeAdapter(QWidget *Parent)
 
 const TAdapterKind AdapterKinds[] = {
     {"TDoorsFrameAdapterPanels", &MakeAdapter<TDoorsFrameAdapterPanels>},
+    {"TRailsFrameAdapterOpen", &MakeAdapter<TRailsFrameAdapterOpen>},
 };
 
 const QColor InvalidInputColor(0x00, 0xFF, 0xFF);

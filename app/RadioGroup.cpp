@@ -1,0 +1,59 @@
+#include "app/RadioGroup.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QRadioButton>
+
+TRadioGroup::TRadioGroup(const QString &Caption, const QStringList &Items, QWidget *Parent, int Columns)
+    : QGroupBox(Caption, Parent)
+    , FColumns(Columns < 1 ? 1 : Columns)
+{
+    FLayout = new QGridLayout(this);
+    FGroup = new QButtonGroup(this);
+    FGroup->setExclusive(true);
+    connect(FGroup, &QButtonGroup::buttonClicked, this, [this] { emit Clicked(); });
+    SetItems(Items);
+    SetItemIndex(0);
+}
+
+int TRadioGroup::ItemIndex() const
+{
+    for (int i = 0; i < FButtons.size(); ++i)
+        if (FButtons[i]->isChecked())
+            return i;
+    return -1;
+}
+
+void TRadioGroup::SetItemIndex(int Index)
+{
+    if (Index >= 0 && Index < FButtons.size()) {
+        FButtons[Index]->setChecked(true);
+        return;
+    }
+    // An exclusive group keeps one button down; let go of it for a moment.
+    FGroup->setExclusive(false);
+    for (QRadioButton *b : FButtons)
+        b->setChecked(false);
+    FGroup->setExclusive(true);
+}
+
+void TRadioGroup::SetItems(const QStringList &Items)
+{
+    const int index = ItemIndex();
+    while (FButtons.size() > Items.size()) {
+        QRadioButton *b = FButtons.takeLast();
+        FGroup->removeButton(b);
+        delete b;
+    }
+    const int rows = (int(Items.size()) + FColumns - 1) / FColumns;
+    for (int i = 0; i < Items.size(); ++i) {
+        if (i >= FButtons.size()) {
+            auto *b = new QRadioButton(this);
+            FGroup->addButton(b, i);
+            FButtons.append(b);
+            FLayout->addWidget(b, i % rows, i / rows);
+        }
+        FButtons[i]->setText(Items[i]);
+    }
+    SetItemIndex(index < Items.size() ? index : -1);
+}

@@ -1,0 +1,40 @@
+// A captioned group of radio items, one of which is chosen: the items form an
+// exclusive button group, so that the arrow keys move the choice within the
+// group and Tab leaves it.
+#pragma once
+
+#include <QGroupBox>
+#include <QStringList>
+
+class QButtonGroup;
+class QGridLayout;
+class QRadioButton;
+
+class TRadioGroup : public QGroupBox
+{
+    Q_OBJECT
+public:
+    // Items: the captions, top to bottom and then column by column when
+    // Columns > 1; the first item is chosen.
+    TRadioGroup(const QString &Caption, const QStringList &Items, QWidget *Parent = nullptr, int Columns = 1);
+
+    // The chosen item, or -1 when none is.
+    int ItemIndex() const;
+    // Chooses Index; outside the items, none.
+    void SetItemIndex(int Index);
+    int Count() const noexcept { return int(FButtons.size()); }
+    QRadioButton *Item(int Index) const { return FButtons.at(Index); }
+    // New captions; the chosen index stays where it still exists.
+    void SetItems(const QStringList &Items);
+    QButtonGroup *Group() const noexcept { return FGroup; }
+
+signals:
+    // The user chose an item (not emitted by SetItemIndex).
+    void Clicked();
+
+private:
+    QGridLayout *FLayout = nullptr;
+    QButtonGroup *FGroup = nullptr;
+    QList<QRadioButton *> FButtons;
+    int FColumns = 1;
+};
