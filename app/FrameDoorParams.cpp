@@ -2,6 +2,7 @@
 
 #include "app/FrameDoorParamsPanels.h"
 #include "app/FrameRailsParamsOpen.h"
+#include "app/FrameRailsParamsSlide.h"
 #include "core/Localization.h"
 #include "core/VorParamsLibs.h"
 #include "platform/SysUtils.h"
@@ -38,6 +39,7 @@ std::unique_ptr<TDoorsFrameAdapter> MakeAdapter(QWidget *Parent)
 const TAdapterKind AdapterKinds[] = {
     {"TDoorsFrameAdapterPanels", &MakeAdapter<TDoorsFrameAdapterPanels>},
     {"TRailsFrameAdapterOpen", &MakeAdapter<TRailsFrameAdapterOpen>},
+    {"TRailsFrameAdapterSlide", &MakeAdapter<TRailsFrameAdapterSlide>},
 };
 
 const QColor InvalidInputColor(0x00, 0xFF, 0xFF);

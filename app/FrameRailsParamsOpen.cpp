@@ -129,10 +129,7 @@ TFrmRailsParamsOpen::TFrmRailsParamsOpen(QWidget *parent)
     PageControl->setObjectName(QStringLiteral("PageControl"));
     outer->addWidget(PageControl);
     auto addTab = [this](const char *Name, const char *Caption) {
-        auto *w = new QWidget(PageControl);
-        w->setObjectName(QLatin1String(Name));
-        PageControl->addTab(w, QString::fromUtf8(Caption));
-        return w;
+        return AddScrolledPage(PageControl, QLatin1String(Name), QString::fromUtf8(Caption));
     };
     TabSheetSetup = addTab("TabSheetSetup", "Установка");
     TabSheetHinge = addTab("TabSheetHinge", "Петли");

@@ -3,6 +3,21 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
+
+QWidget *AddScrolledPage(QTabWidget *Tabs, const QString &Name, const QString &Caption)
+{
+    auto *scroll = new QScrollArea(Tabs);
+    scroll->setObjectName(Name + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *page = new QWidget(scroll);
+    page->setObjectName(Name);
+    scroll->setWidget(page);
+    Tabs->addTab(scroll, Caption);
+    return page;
+}
 
 TRadioGroup::TRadioGroup(const QString &Caption, const QStringList &Items, QWidget *Parent, int Columns)
     : QGroupBox(Caption, Parent)

@@ -1,6 +1,7 @@
-// A captioned group of radio items, one of which is chosen: the items form an
-// exclusive button group, so that the arrow keys move the choice within the
-// group and Tab leaves it.
+// Pieces the door pages are laid out with: a captioned group of radio items,
+// one of which is chosen (the items form an exclusive button group, so that
+// the arrow keys move the choice within the group and Tab leaves it), and a
+// tab page that scrolls.
 #pragma once
 
 #include <QGroupBox>
@@ -9,6 +10,12 @@
 class QButtonGroup;
 class QGridLayout;
 class QRadioButton;
+class QTabWidget;
+
+// Adds a page to Tabs whose content (returned, named Name) scrolls when the
+// window is smaller than it, so that a long page never widens or lengthens
+// the main window.
+QWidget *AddScrolledPage(QTabWidget *Tabs, const QString &Name, const QString &Caption);
 
 class TRadioGroup : public QGroupBox
 {

@@ -267,7 +267,7 @@ TEST_F(RailsOpenFrameTest, BadValuesAreNamedColouredAndTheLastFocused)
                          F->EditCastleZmin, F->EditCastleLockOffset})
         EXPECT_TRUE(IsInvalidInputMarked(e)) << e->objectName().toStdString();
     EXPECT_FALSE(IsInvalidInputMarked(F->EditSag));
-    EXPECT_EQ(F->PageControl->currentWidget(), F->TabSheetCastle);
+    EXPECT_TRUE(F->PageControl->currentWidget()->isAncestorOf(F->TabSheetCastle));
 
     // Mended values take the colour back.
     F->EditDx->setText(QStringLiteral("1"));
