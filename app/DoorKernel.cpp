@@ -80,15 +80,23 @@ void TDoorKernel::LoadImageR(QLabel *Image, const QString &ResName)
     Image->clear();
     Image->setAlignment(Qt::AlignCenter);
     Image->setScaledContents(false);
+    const QPixmap p = PictureR(ResName);
+    if (!p.isNull())
+        Image->setPixmap(p);
+}
+
+QPixmap TDoorKernel::PictureR(const QString &ResName)
+{
+    QPixmap p;
     if (ResName.isEmpty())
-        return;
+        return p;
     QFile f(kDoorPictures + ResName);
     if (!f.open(QIODevice::ReadOnly))
-        return;
-    // A picture that does not decode leaves the image empty.
-    QPixmap p;
-    if (p.loadFromData(f.readAll()))
-        Image->setPixmap(p);
+        return p;
+    // A picture that does not decode gives none.
+    if (!p.loadFromData(f.readAll()))
+        p = QPixmap();
+    return p;
 }
 
 QString TDoorKernel::FastEntry(const TParamFastener *Fast)

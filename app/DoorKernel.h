@@ -40,6 +40,8 @@ public:
     // The wizard's picture ResName (type "Doors"): empty for an empty name
     // or a missing picture.
     static void LoadImageR(QLabel *Image, const QString &ResName);
+    // The same picture itself (a button's glyph); null when missing.
+    static QPixmap PictureR(const QString &ResName);
     // The chosen fitting as the caller's own copy, or null when nothing was
     // chosen; the choice starts at Fast's path and name.
     static std::unique_ptr<TParamFastener> SelectFast(const TParamFastener *Fast, const TParamFastFilter &Filter);

@@ -1,5 +1,6 @@
 #include "app/FrameDoorParams.h"
 
+#include "app/FrameDoorParamsCombo.h"
 #include "app/FrameDoorParamsPanels.h"
 #include "app/FrameRailsParamsOpen.h"
 #include "app/FrameRailsParamsSlide.h"
@@ -38,6 +39,7 @@ std::unique_ptr<TDoorsFrameAdapter> MakeAdapter(QWidget *Parent)
 
 const TAdapterKind AdapterKinds[] = {
     {"TDoorsFrameAdapterPanels", &MakeAdapter<TDoorsFrameAdapterPanels>},
+    {"TDoorsFrameAdapterCombo", &MakeAdapter<TDoorsFrameAdapterCombo>},
     {"TRailsFrameAdapterOpen", &MakeAdapter<TRailsFrameAdapterOpen>},
     {"TRailsFrameAdapterSlide", &MakeAdapter<TRailsFrameAdapterSlide>},
 };

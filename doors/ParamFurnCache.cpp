@@ -48,9 +48,17 @@ void TFurnCache::Load(const QString &Path)
 
 void TFurnCache::Prepare()
 {
-    std::lock_guard lock(FLock);
-    if (FReload.exchange(false))
+    TRegisteredFurnDBUpdaters updaters;
+    {
+        std::lock_guard lock(FLock);
+        if (!FReload.exchange(false))
+            return;
         Load(FFolder);
+        updaters = FUpdaters;
+    }
+    // The reload freed the fittings the listeners show: they refill as after
+    // a save, and never touch the old ones again.
+    TellUpdaters(updaters);
 }
 
 void TFurnCache::Flush()
@@ -61,8 +69,13 @@ void TFurnCache::Flush()
         ParamDB.Flush();
         updaters = FUpdaters;
     }
+    TellUpdaters(updaters);
+}
+
+void TFurnCache::TellUpdaters(const TRegisteredFurnDBUpdaters &Updaters)
+{
     // A listener may register or unregister while it is told.
-    for (const std::shared_ptr<IFurnDBUpdater> &u : updaters)
+    for (const std::shared_ptr<IFurnDBUpdater> &u : Updaters)
         u->FurnDBUpdated();
 }
 

@@ -15,7 +15,7 @@
 
 class TDirThread;
 
-// Told after the database has been saved.
+// Told after the database has been saved or reloaded.
 class IFurnDBUpdater
 {
 public:
@@ -51,7 +51,8 @@ public:
     void Load(const QString &Path);
     // Marks the database stale (the watcher's event).
     void ContentChanged() noexcept { FReload.store(true); }
-    // Reloads from the folder when stale.
+    // Reloads from the folder when stale, then tells the listeners (the
+    // fittings they were shown are gone).
     void Prepare();
     // Saves the database to its file, then tells the listeners in order.
     // Errors of the save reach the caller before any listener is told.
@@ -66,6 +67,8 @@ public:
     void SetFolder(const QString &AFolder);
 
 private:
+    static void TellUpdaters(const TRegisteredFurnDBUpdaters &Updaters);
+
     mutable std::recursive_mutex FLock;
     std::unique_ptr<TDirThread> FNotify;
     QString FFolder;

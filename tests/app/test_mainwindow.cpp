@@ -301,7 +301,7 @@ TEST_F(MainWindowTest, AKindWithoutDesignsShowsNothingAndAKindWithoutPageCannotB
     EXPECT_EQ(W->LabelDoorIsDoor->text(), "0 / 0");
     EXPECT_EQ(W->ActiveParams(), nullptr);
     EXPECT_EQ(W->FrameDoorsParams()->Params(), nullptr);
-    EXPECT_FALSE(W->aAddNew->isEnabled());
+    EXPECT_TRUE(W->aAddNew->isEnabled());
 
     W->TabControlDoorType->setCurrentIndex(2);   // cutting doors: seen, deleted, not edited
     EXPECT_EQ(ComboTexts(W->ComboDoorsList), QStringList{"Расстекловка 1"});

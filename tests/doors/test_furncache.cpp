@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EventLoop.h"
+#include "FurnCacheTestSupport.h"
 #include "ParamFurnTestKinds.h"
 #include "TempSettings.h"
 
@@ -61,21 +62,7 @@ protected:
         return FSettings.Params()->Paths()->FAST.Path();
     }
 
-    // The watcher arms some time after it starts: touch the folder until the
-    // cache has seen a change, then take the change in.
-    static bool WaitUntilWatched(const QString &Folder)
-    {
-        TFurnCache *cache = GetFurnCache();
-        int round = 0;
-        const bool seen = PumpUntil([&] {
-            QFile f(Folder + QStringLiteral("touch%1.tmp").arg(round++));
-            f.open(QIODevice::WriteOnly);
-            PumpFor(20);
-            return cache->ReloadFlag();
-        }, 5000);
-        GetFurnCache();
-        return seen;
-    }
+    static bool WaitUntilWatched(const QString &Folder) { return WaitUntilFurnFolderWatched(Folder); }
 
     TTempSettings FSettings;
 };
@@ -137,6 +124,8 @@ TEST_F(FurnCache, FlushTellsListenersInOrderAndTheChangeReloads)
     GetFurnCache();
     EXPECT_FALSE(cache->ReloadFlag());
     EXPECT_EQ(Materials(cache->ParamDB), (QStringList{"a", "new"}));
+    // The reload freed the fittings the listeners show: they are told too.
+    EXPECT_EQ(log, (std::vector<int>{1, 2, 1, 1, 2, 1}));
 
     cache->UnregisterFurnDBUpdater(one);
     log.clear();
