@@ -3,9 +3,11 @@
 #include "app/DoorKernel.h"
 #include "app/FrameBoxParts.h"
 #include "app/FrameParamFastenerSelector.h"
+#include "app/FrameParamFurnSelector.h"
 #include "app/FrameParamValue.h"
 #include "app/RadioGroup.h"
 #include "core/Localization.h"
+#include "doors/ParamFurnLocks.h"
 #include "furniture/ParamFastenerKinds.h"
 #include "furniture/ParamFasteners.h"
 #include "platform/SysUtils.h"
@@ -28,35 +30,6 @@ namespace {
 
 // Wide enough for four digits and a separator.
 constexpr int OffsetEditWidth = 56;
-constexpr int NumberEditWidth = 80;
-
-QLineEdit *NewEdit(QWidget *Parent, const QString &Name, int Width = NumberEditWidth)
-{
-    auto *e = new QLineEdit(Parent);
-    e->setObjectName(Name);
-    e->setMaximumWidth(Width);
-    return e;
-}
-
-// A caption and its edit on one row of Grid; the caption names the edit in
-// error messages.
-QLineEdit *AddRow(QGridLayout *Grid, int Row, const QString &Caption, const QString &Name)
-{
-    QWidget *parent = Grid->parentWidget();
-    auto *label = new QLabel(Caption, parent);
-    QLineEdit *e = NewEdit(parent, Name);
-    label->setBuddy(e);
-    Grid->addWidget(label, Row, 0);
-    Grid->addWidget(e, Row, 1, Qt::AlignLeft);
-    return e;
-}
-
-QCheckBox *NewCheck(QWidget *Parent, const QString &Name, const QString &Caption)
-{
-    auto *c = new QCheckBox(Caption, Parent);
-    c->setObjectName(Name);
-    return c;
-}
 
 QLabel *NewImage(QWidget *Parent, const QString &Name)
 {
@@ -79,8 +52,8 @@ struct TOffsetEditPlace
 const char *const OffsetPageNames[TFrmRailsParamsOpen::OffsetPageCount] = {
     "TabOffsetV", "TabSheetV_Right", "TabOffsetH", "TabSheetH_Bottom", "TabOffsetVDbl", "TabOffsetHDbl"};
 const char *const OffsetPictures[TFrmRailsParamsOpen::OffsetPageCount] = {
-    "RailOpenOffsetV", "RailOpenOffsetV_Right", "RailOpenOffsetH", "RailOpenOffsetH_Bottom",
-    "RailOpenOffsetVDouble", "RailOpenOffsetHDouble"};
+    "RailOpenOffsetV",        "RailOpenOffsetV_Right", "RailOpenOffsetH",
+    "RailOpenOffsetH_Bottom", "RailOpenOffsetVDouble", "RailOpenOffsetHDouble"};
 
 const char *const CaptionTop = "Отступ сверху";
 const char *const CaptionBottom = "Отступ снизу";
@@ -140,10 +113,11 @@ TFrmRailsParamsOpen::TFrmRailsParamsOpen(QWidget *parent)
     // "Установка"
     {
         auto *page = new QVBoxLayout(TabSheetSetup);
-        CheckBoxTwo = NewCheck(TabSheetSetup, QStringLiteral("CheckBoxTwo"), QStringLiteral("Дверь двойная"));
-        cbHorizontal = NewCheck(TabSheetSetup, QStringLiteral("cbHorizontal"), QStringLiteral("Дверь горизонтальная"));
+        CheckBoxTwo = NewCheckBox(TabSheetSetup, QStringLiteral("CheckBoxTwo"), QStringLiteral("Дверь двойная"));
+        cbHorizontal =
+            NewCheckBox(TabSheetSetup, QStringLiteral("cbHorizontal"), QStringLiteral("Дверь горизонтальная"));
         CheckBoxLeftTopAxis =
-            NewCheck(TabSheetSetup, QStringLiteral("CheckBoxLeftTopAxis"), QStringLiteral("Ось крепления слева"));
+            NewCheckBox(TabSheetSetup, QStringLiteral("CheckBoxLeftTopAxis"), QStringLiteral("Ось крепления слева"));
         page->addWidget(CheckBoxTwo);
         page->addWidget(cbHorizontal);
         page->addWidget(CheckBoxLeftTopAxis);
@@ -171,10 +145,10 @@ TFrmRailsParamsOpen::TFrmRailsParamsOpen(QWidget *parent)
         buttons->addStretch(1);
         setup->addLayout(buttons, 0, 0, 1, 4);
         auto *labelDx = new QLabel(QStringLiteral("dx"), GroupBoxSetupType);
-        EditDx = NewEdit(GroupBoxSetupType, QStringLiteral("EditDx"));
+        EditDx = NewNumberEdit(GroupBoxSetupType, QStringLiteral("EditDx"));
         labelDx->setBuddy(EditDx);
         auto *labelDy = new QLabel(QStringLiteral("dy"), GroupBoxSetupType);
-        EditDy = NewEdit(GroupBoxSetupType, QStringLiteral("EditDy"));
+        EditDy = NewNumberEdit(GroupBoxSetupType, QStringLiteral("EditDy"));
         labelDy->setBuddy(EditDy);
         setup->addWidget(labelDx, 1, 0);
         setup->addWidget(EditDx, 1, 1);
@@ -208,11 +182,13 @@ TFrmRailsParamsOpen::TFrmRailsParamsOpen(QWidget *parent)
         auto *steps = new QWidget(TabSheetHinge);
         auto *grid = new QGridLayout(steps);
         grid->setContentsMargins(0, 0, 0, 0);
-        EditSag = AddRow(grid, 0, QStringLiteral("Кратность шага петель"), QStringLiteral("EditSag"));
-        EditOtstup = AddRow(grid, 1, QStringLiteral("Минимальный отступ от края"), QStringLiteral("EditOtstup"));
-        CheckBoxOtsMinFix = NewCheck(steps, QStringLiteral("CheckBoxOtsMinFix"), QStringLiteral("Фиксировать значение отступа"));
+        EditSag = AddNumberRow(grid, 0, 0, QStringLiteral("Кратность шага петель"), QStringLiteral("EditSag"));
+        EditOtstup =
+            AddNumberRow(grid, 1, 0, QStringLiteral("Минимальный отступ от края"), QStringLiteral("EditOtstup"));
+        CheckBoxOtsMinFix =
+            NewCheckBox(steps, QStringLiteral("CheckBoxOtsMinFix"), QStringLiteral("Фиксировать значение отступа"));
         grid->addWidget(CheckBoxOtsMinFix, 2, 1);
-        EditSS = AddRow(grid, 3, QStringLiteral("Сдвиг петель"), QStringLiteral("EditSS"));
+        EditSS = AddNumberRow(grid, 3, 0, QStringLiteral("Сдвиг петель"), QStringLiteral("EditSS"));
         grid->setColumnStretch(2, 1);
         page->addWidget(steps);
 
@@ -223,9 +199,10 @@ TFrmRailsParamsOpen::TFrmRailsParamsOpen(QWidget *parent)
         cg->addWidget(new QLabel(QStringLiteral("Количество петель"), counts), 1, 0);
         // Column by column, so that Tab goes from a height to its count.
         for (int i = 0; i < 3; ++i) {
-            EditDoorHeightSize[i] = NewEdit(counts, QStringLiteral("EditDoorHeightSize%1").arg(i + 1));
+            EditDoorHeightSize[i] = NewNumberEdit(counts, QStringLiteral("EditDoorHeightSize%1").arg(i + 1));
             EditDoorHeightSize[i]->setAccessibleName(QStringLiteral("Высота дверей %1").arg(i + 1));
-            EditDoorHeightHingeCount[i] = NewEdit(counts, QStringLiteral("EditDoorHeightHingeCount%1").arg(i + 1));
+            EditDoorHeightHingeCount[i] =
+                NewNumberEdit(counts, QStringLiteral("EditDoorHeightHingeCount%1").arg(i + 1));
             EditDoorHeightHingeCount[i]->setAccessibleName(QStringLiteral("Количество петель %1").arg(i + 1));
             cg->addWidget(EditDoorHeightSize[i], 0, i + 1);
             cg->addWidget(EditDoorHeightHingeCount[i], 1, i + 1);
@@ -241,17 +218,24 @@ TFrmRailsParamsOpen::TFrmRailsParamsOpen(QWidget *parent)
         GroupBoxCastle = new QGroupBox(QStringLiteral("Замок"), TabSheetCastle);
         GroupBoxCastle->setObjectName(QStringLiteral("GroupBoxCastle"));
         auto *castle = new QVBoxLayout(GroupBoxCastle);
-        CheckBoxCastleSetup = NewCheck(GroupBoxCastle, QStringLiteral("CheckBoxCastleSetup"), QStringLiteral("Устанавливать"));
+        CheckBoxCastleSetup =
+            NewCheckBox(GroupBoxCastle, QStringLiteral("CheckBoxCastleSetup"), QStringLiteral("Устанавливать"));
         castle->addWidget(CheckBoxCastleSetup);
         FCastleSelectors = new QVBoxLayout();
+        FrmParamFurnSelectorCastle = NewFurnSelector(GroupBoxCastle, QStringLiteral("FrmParamFurnSelectorCastle"),
+                                                     {TParamFurnCustom::pftCastleKey});
+        FrmParamFurnSelectorCastlePlank = NewFurnSelector(
+            GroupBoxCastle, QStringLiteral("FrmParamFurnSelectorCastlePlank"), {TParamFurnCustom::pftPlank});
+        FCastleSelectors->addWidget(FrmParamFurnSelectorCastle);
+        FCastleSelectors->addWidget(FrmParamFurnSelectorCastlePlank);
         castle->addLayout(FCastleSelectors);
         auto *radios = new QHBoxLayout();
         RadioGroupCastleSetupType =
             new TRadioGroup(QStringLiteral("Место расположения"), {QString(), QString(), QString()}, GroupBoxCastle, 2);
         RadioGroupCastleSetupType->setObjectName(QStringLiteral("RadioGroupCastleSetupType"));
-        RadioGroupCastlePositionCenter = new TRadioGroup(QStringLiteral("Способ позиционирования"),
-                                                         {QStringLiteral("По центру грани"), QStringLiteral("По координатам")},
-                                                         GroupBoxCastle);
+        RadioGroupCastlePositionCenter =
+            new TRadioGroup(QStringLiteral("Способ позиционирования"),
+                            {QStringLiteral("По центру грани"), QStringLiteral("По координатам")}, GroupBoxCastle);
         RadioGroupCastlePositionCenter->setObjectName(QStringLiteral("RadioGroupCastlePositionCenter"));
         radios->addWidget(RadioGroupCastleSetupType);
         radios->addWidget(RadioGroupCastlePositionCenter);
@@ -269,7 +253,7 @@ TFrmRailsParamsOpen::TFrmRailsParamsOpen(QWidget *parent)
         pictures->addWidget(ImageCastleDepth, 0, 2, 1, 4);
         auto addCoordinate = [&](const char *Caption, const char *Name, const char *Hint, int Column) {
             auto *label = new QLabel(QString::fromUtf8(Caption), GroupBoxCastle);
-            QLineEdit *e = NewEdit(GroupBoxCastle, QLatin1String(Name), OffsetEditWidth);
+            QLineEdit *e = NewNumberEdit(GroupBoxCastle, QLatin1String(Name), OffsetEditWidth);
             e->setText(QStringLiteral("0"));
             e->setAccessibleName(QString::fromUtf8(Hint));
             pictures->addWidget(label, 1, Column, Qt::AlignRight);
@@ -287,16 +271,23 @@ TFrmRailsParamsOpen::TFrmRailsParamsOpen(QWidget *parent)
         GroupBoxCastleLock->setObjectName(QStringLiteral("GroupBoxCastleLock"));
         auto *lock = new QVBoxLayout(GroupBoxCastleLock);
         CheckBoxCastleLockSetup =
-            NewCheck(GroupBoxCastleLock, QStringLiteral("CheckBoxCastleLockSetup"), QStringLiteral("Устанавливать"));
+            NewCheckBox(GroupBoxCastleLock, QStringLiteral("CheckBoxCastleLockSetup"), QStringLiteral("Устанавливать"));
         lock->addWidget(CheckBoxCastleLockSetup);
         FCastleLockSelectors = new QVBoxLayout();
+        FrmParamFurnSelectorCastleLock = NewFurnSelector(
+            GroupBoxCastleLock, QStringLiteral("FrmParamFurnSelectorCastleLock"), {TParamFurnCustom::pftCastleLock});
+        FrmParamFurnSelectorCastleLockPlank = NewFurnSelector(
+            GroupBoxCastleLock, QStringLiteral("FrmParamFurnSelectorCastleLockPlank"), {TParamFurnCustom::pftPlank});
+        FCastleLockSelectors->addWidget(FrmParamFurnSelectorCastleLock);
+        FCastleLockSelectors->addWidget(FrmParamFurnSelectorCastleLockPlank);
         lock->addLayout(FCastleLockSelectors);
         ImageCastleLock = NewImage(GroupBoxCastleLock, QStringLiteral("ImageCastleLock"));
         TDoorKernel::LoadImageR(ImageCastleLock, QStringLiteral("CastleLockDoor"));
         lock->addWidget(ImageCastleLock);
         auto *lockX = new QHBoxLayout();
         lockX->addWidget(new QLabel(QStringLiteral("X"), GroupBoxCastleLock));
-        EditCastleLockOffset = NewEdit(GroupBoxCastleLock, QStringLiteral("EditCastleLockOffset"), OffsetEditWidth);
+        EditCastleLockOffset =
+            NewNumberEdit(GroupBoxCastleLock, QStringLiteral("EditCastleLockOffset"), OffsetEditWidth);
         EditCastleLockOffset->setText(QStringLiteral("0"));
         EditCastleLockOffset->setAccessibleName(QStringLiteral("Задвижка: X"));
         lockX->addWidget(EditCastleLockOffset);
@@ -305,10 +296,10 @@ TFrmRailsParamsOpen::TFrmRailsParamsOpen(QWidget *parent)
         GroupBoxCastleLockPlace = new QGroupBox(QStringLiteral("Место установки"), GroupBoxCastleLock);
         GroupBoxCastleLockPlace->setObjectName(QStringLiteral("GroupBoxCastleLockPlace"));
         auto *place = new QVBoxLayout(GroupBoxCastleLockPlace);
-        CheckBoxCastleLockSetupTop =
-            NewCheck(GroupBoxCastleLockPlace, QStringLiteral("CheckBoxCastleLockSetupTop"), QStringLiteral("Слева/Сверху"));
-        CheckBoxCastleLockSetupBottom = NewCheck(GroupBoxCastleLockPlace, QStringLiteral("CheckBoxCastleLockSetupBottom"),
-                                                 QStringLiteral("Справа/Снизу"));
+        CheckBoxCastleLockSetupTop = NewCheckBox(GroupBoxCastleLockPlace, QStringLiteral("CheckBoxCastleLockSetupTop"),
+                                                 QStringLiteral("Слева/Сверху"));
+        CheckBoxCastleLockSetupBottom = NewCheckBox(
+            GroupBoxCastleLockPlace, QStringLiteral("CheckBoxCastleLockSetupBottom"), QStringLiteral("Справа/Снизу"));
         CheckBoxCastleLockSetupTop->setChecked(true);
         CheckBoxCastleLockSetupBottom->setChecked(true);
         place->addWidget(CheckBoxCastleLockSetupTop);
@@ -324,12 +315,19 @@ TFrmRailsParamsOpen::TFrmRailsParamsOpen(QWidget *parent)
         GroupBoxLifts = new QGroupBox(QStringLiteral("Лифты"), TabSheetLift);
         GroupBoxLifts->setObjectName(QStringLiteral("GroupBoxLifts"));
         FLifts = new QVBoxLayout(GroupBoxLifts);
-        CheckBoxLiftLeftSetup =
-            NewCheck(GroupBoxLifts, QStringLiteral("CheckBoxLiftLeftSetup"), QStringLiteral("Устанавливать левый лифт"));
-        CheckBoxLiftRightSetup =
-            NewCheck(GroupBoxLifts, QStringLiteral("CheckBoxLiftRightSetup"), QStringLiteral("Устанавливать правый лифт"));
+        CheckBoxLiftLeftSetup = NewCheckBox(GroupBoxLifts, QStringLiteral("CheckBoxLiftLeftSetup"),
+                                            QStringLiteral("Устанавливать левый лифт"));
+        CheckBoxLiftRightSetup = NewCheckBox(GroupBoxLifts, QStringLiteral("CheckBoxLiftRightSetup"),
+                                             QStringLiteral("Устанавливать правый лифт"));
+        const TParamFurnTypes lifts{TParamFurnCustom::pftLiftTelescopic, TParamFurnCustom::pftLiftHinge};
+        FrmParamFurnSelectorLiftLeft =
+            NewFurnSelector(GroupBoxLifts, QStringLiteral("FrmParamFurnSelectorLiftLeft"), lifts);
+        FrmParamFurnSelectorLiftRight =
+            NewFurnSelector(GroupBoxLifts, QStringLiteral("FrmParamFurnSelectorLiftRight"), lifts);
         FLifts->addWidget(CheckBoxLiftLeftSetup);
+        FLifts->addWidget(FrmParamFurnSelectorLiftLeft);
         FLifts->addWidget(CheckBoxLiftRightSetup);
+        FLifts->addWidget(FrmParamFurnSelectorLiftRight);
         page->addWidget(GroupBoxLifts);
         page->addStretch(1);
     }
@@ -371,7 +369,7 @@ QWidget *TFrmRailsParamsOpen::NewOffsetPage(int Page)
     // The edits in the order the page lists them, so that Tab walks them so.
     for (int i = 0; i < 3; ++i) {
         const TOffsetEditPlace &place = OffsetPlaces[Page][i];
-        QLineEdit *e = NewEdit(page, QLatin1String(place.Name), OffsetEditWidth);
+        QLineEdit *e = NewNumberEdit(page, QLatin1String(place.Name), OffsetEditWidth);
         e->setMaxLength(4);
         e->setAccessibleName(QString::fromUtf8(place.Caption));
         grid->addWidget(e, place.Row, place.Column, Qt::AlignCenter);
@@ -386,6 +384,12 @@ void TFrmRailsParamsOpen::SetSelectorLabels()
 {
     FrmParamFastenerSelectorHinge->LabelParam->setText(TranslateText("Обычные"));
     FrmParamFastenerSelectorHingeSecond->LabelParam->setText(TranslateText("К средней стойке"));
+    FrmParamFurnSelectorCastle->LabelParam->setText(TranslateText("Замок"));
+    FrmParamFurnSelectorCastlePlank->LabelParam->setText(TranslateText("Планка замка"));
+    FrmParamFurnSelectorCastleLock->LabelParam->setText(TranslateText("Задвижка"));
+    FrmParamFurnSelectorCastleLockPlank->LabelParam->setText(TranslateText("Планка задвижки"));
+    FrmParamFurnSelectorLiftLeft->LabelParam->setText(TranslateText("Лифт левый"));
+    FrmParamFurnSelectorLiftRight->LabelParam->setText(TranslateText("Лифт правый"));
 }
 
 void TFrmRailsParamsOpen::GTTranslate()
@@ -503,6 +507,8 @@ void TRailsFrameAdapterOpen::LoadControls()
     }
 
     f->CheckBoxCastleSetup->setChecked(p->CastleSetup);
+    f->FrmParamFurnSelectorCastle->SetSelected(p->Castle());
+    f->FrmParamFurnSelectorCastlePlank->SetSelected(p->CastlePlank());
     f->RadioGroupCastleSetupType->SetItemIndex(int(p->CastleSetupType));
     f->RadioGroupCastlePositionCenter->SetItemIndex(p->CastlePositionCenter ? 0 : 1);
     f->RadioGroupCastleSetupOnLeftTopDoor->SetItemIndex(p->CastleSetupOnLeftTopDoor ? 0 : 1);
@@ -510,11 +516,15 @@ void TRailsFrameAdapterOpen::LoadControls()
     FloatToEdit(f->EditCastleZ, p->CastleZ);
     FloatToEdit(f->EditCastleZmin, p->CastleZmin);
     f->CheckBoxCastleLockSetup->setChecked(p->CastleLockSetup);
+    f->FrmParamFurnSelectorCastleLock->SetSelected(p->CastleLock());
+    f->FrmParamFurnSelectorCastleLockPlank->SetSelected(p->CastleLockPlank());
     FloatToEdit(f->EditCastleLockOffset, p->CastleLockOffset);
     f->CheckBoxCastleLockSetupTop->setChecked(p->CastleLockSetupLeftTop);
     f->CheckBoxCastleLockSetupBottom->setChecked(p->CastleLockSetupRightBottom);
     f->CheckBoxLiftLeftSetup->setChecked(p->LiftLeftSetup);
     f->CheckBoxLiftRightSetup->setChecked(p->LiftRightSetup);
+    f->FrmParamFurnSelectorLiftLeft->SetSelected(p->LiftLeft());
+    f->FrmParamFurnSelectorLiftRight->SetSelected(p->LiftRight());
     FFirstLoadParams = false;
 }
 
@@ -553,6 +563,7 @@ void TRailsFrameAdapterOpen::ApplyControls(QStringList *ErrorList)
     p->DoorHeightHingeCount3 = EditToInt(f->EditDoorHeightHingeCount[2]);
 
     p->CastleSetup = f->CheckBoxCastleSetup->isChecked();
+    p->SetCastle(f->FrmParamFurnSelectorCastle->Selected());
     const int castleType = f->RadioGroupCastleSetupType->ItemIndex();
     if (castleType >= 0)
         p->CastleSetupType = TRailParamsOpen::TRailParamsOpenCastleSetupType(castleType);
@@ -561,14 +572,19 @@ void TRailsFrameAdapterOpen::ApplyControls(QStringList *ErrorList)
     p->CastleOffset = EditToFloat(f->EditCastleOffset);
     p->CastleZ = EditToFloat(f->EditCastleZ);
     p->CastleZmin = EditToFloat(f->EditCastleZmin);
+    p->SetCastlePlank(f->FrmParamFurnSelectorCastlePlank->Selected());
 
     p->CastleLockSetup = f->CheckBoxCastleLockSetup->isChecked();
+    p->SetCastleLock(f->FrmParamFurnSelectorCastleLock->Selected());
+    p->SetCastleLockPlank(f->FrmParamFurnSelectorCastleLockPlank->Selected());
     p->CastleLockOffset = EditToFloat(f->EditCastleLockOffset);
     p->CastleLockSetupLeftTop = f->CheckBoxCastleLockSetupTop->isChecked();
     p->CastleLockSetupRightBottom = f->CheckBoxCastleLockSetupBottom->isChecked();
 
     p->LiftLeftSetup = f->CheckBoxLiftLeftSetup->isChecked();
+    p->SetLiftLeft(f->FrmParamFurnSelectorLiftLeft->Selected());
     p->LiftRightSetup = f->CheckBoxLiftRightSetup->isChecked();
+    p->SetLiftRight(f->FrmParamFurnSelectorLiftRight->Selected());
 }
 
 void TRailsFrameAdapterOpen::UpdateControls()
@@ -581,9 +597,11 @@ void TRailsFrameAdapterOpen::UpdateControls()
 
     int page;
     if (horiz)
-        page = twin ? TFrmRailsParamsOpen::opHDouble : (axis ? TFrmRailsParamsOpen::opH : TFrmRailsParamsOpen::opHBottom);
+        page =
+            twin ? TFrmRailsParamsOpen::opHDouble : (axis ? TFrmRailsParamsOpen::opH : TFrmRailsParamsOpen::opHBottom);
     else
-        page = twin ? TFrmRailsParamsOpen::opVDouble : (axis ? TFrmRailsParamsOpen::opV : TFrmRailsParamsOpen::opVRight);
+        page =
+            twin ? TFrmRailsParamsOpen::opVDouble : (axis ? TFrmRailsParamsOpen::opV : TFrmRailsParamsOpen::opVRight);
     f->PageControlOffset->setCurrentIndex(page);
 
     f->CheckBoxLeftTopAxis->setEnabled(!twin && enabled);
@@ -591,26 +609,35 @@ void TRailsFrameAdapterOpen::UpdateControls()
 
     EnableControls(f->GroupBoxCastle, f->CheckBoxCastleSetup->isChecked() && enabled);
     f->CheckBoxCastleSetup->setEnabled(enabled);
+    f->FrmParamFurnSelectorCastle->EnabledPreview();
+    f->FrmParamFurnSelectorCastlePlank->EnabledPreview();
     EnableControls(f->GroupBoxCastleLock, f->CheckBoxCastleLockSetup->isChecked() && twin && enabled);
     f->CheckBoxCastleLockSetup->setEnabled(twin && enabled);
+    f->FrmParamFurnSelectorCastleLock->EnabledPreview();
+    f->FrmParamFurnSelectorCastleLockPlank->EnabledPreview();
     if (horiz)
         EnableControls(f->GroupBoxLifts, enabled);
 
     if (horiz) {
-        f->RadioGroupCastleSetupType->SetItems({TranslateText("Слева"), TranslateText("Справа"), TranslateText("Сбоку")});
+        f->RadioGroupCastleSetupType->SetItems(
+            {TranslateText("Слева"), TranslateText("Справа"), TranslateText("Сбоку")});
         f->RadioGroupCastleSetupOnLeftTopDoor->SetItems({TranslateText("На верхней"), TranslateText("На нижней")});
     } else {
-        f->RadioGroupCastleSetupType->SetItems({TranslateText("Сверху"), TranslateText("Снизу"), TranslateText("Сбоку")});
+        f->RadioGroupCastleSetupType->SetItems(
+            {TranslateText("Сверху"), TranslateText("Снизу"), TranslateText("Сбоку")});
         f->RadioGroupCastleSetupOnLeftTopDoor->SetItems({TranslateText("На левой"), TranslateText("На правой")});
     }
-    TDoorKernel::LoadImageR(f->ImageCastlePos,
-                            CastleImageName(horiz, f->RadioGroupCastleSetupType->ItemIndex(),
-                                            f->RadioGroupCastlePositionCenter->ItemIndex() == 1));
+    TDoorKernel::LoadImageR(f->ImageCastlePos, CastleImageName(horiz, f->RadioGroupCastleSetupType->ItemIndex(),
+                                                               f->RadioGroupCastlePositionCenter->ItemIndex() == 1));
     f->RadioGroupCastleSetupOnLeftTopDoor->setVisible(twin);
 
+    EnableControls(f->FrmParamFurnSelectorLiftLeft, f->CheckBoxLiftLeftSetup->isChecked() && enabled);
+    EnableControls(f->FrmParamFurnSelectorLiftRight, f->CheckBoxLiftRightSetup->isChecked() && enabled);
     if (!horiz)
         // Lifts carry flap doors only.
         EnableControls(f->GroupBoxLifts, false);
+    f->FrmParamFurnSelectorLiftLeft->EnabledPreview();
+    f->FrmParamFurnSelectorLiftRight->EnabledPreview();
     f->UpdatePartsList();
 }
 

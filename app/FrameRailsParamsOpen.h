@@ -20,6 +20,7 @@ class QToolButton;
 class QVBoxLayout;
 class TFrmBoxParts;
 class TFrmParamFastenerSelector;
+class TFrmParamFurnSelector;
 class TRadioGroup;
 class TRailsFrameAdapterOpen;
 
@@ -77,6 +78,8 @@ public:
 
     QGroupBox *GroupBoxCastle = nullptr;
     QCheckBox *CheckBoxCastleSetup = nullptr;
+    TFrmParamFurnSelector *FrmParamFurnSelectorCastle = nullptr;
+    TFrmParamFurnSelector *FrmParamFurnSelectorCastlePlank = nullptr;
     TRadioGroup *RadioGroupCastleSetupType = nullptr;
     TRadioGroup *RadioGroupCastlePositionCenter = nullptr;
     TRadioGroup *RadioGroupCastleSetupOnLeftTopDoor = nullptr;
@@ -87,6 +90,8 @@ public:
     QLineEdit *EditCastleZmin = nullptr;
     QGroupBox *GroupBoxCastleLock = nullptr;
     QCheckBox *CheckBoxCastleLockSetup = nullptr;
+    TFrmParamFurnSelector *FrmParamFurnSelectorCastleLock = nullptr;
+    TFrmParamFurnSelector *FrmParamFurnSelectorCastleLockPlank = nullptr;
     QLabel *ImageCastleLock = nullptr;
     QLineEdit *EditCastleLockOffset = nullptr;
     QGroupBox *GroupBoxCastleLockPlace = nullptr;
@@ -96,6 +101,8 @@ public:
     QGroupBox *GroupBoxLifts = nullptr;
     QCheckBox *CheckBoxLiftLeftSetup = nullptr;
     QCheckBox *CheckBoxLiftRightSetup = nullptr;
+    TFrmParamFurnSelector *FrmParamFurnSelectorLiftLeft = nullptr;
+    TFrmParamFurnSelector *FrmParamFurnSelectorLiftRight = nullptr;
 
     QGroupBox *GroupBoxParts = nullptr;
     QListWidget *ListBoxParts = nullptr;

@@ -4,6 +4,7 @@
 #include "app/FrameBoxParts.h"
 #include "app/FrameDoorsPos.h"
 #include "app/FrameMaterialSelector.h"
+#include "app/FrameParamFurnSelector.h"
 #include "app/FrameParamValue.h"
 #include "app/RadioGroup.h"
 #include "core/Localization.h"
@@ -22,35 +23,8 @@
 
 namespace {
 
-constexpr int NumberEditWidth = 80;
 // The longest door count the list offers.
 constexpr int MaxListedDoors = 10;
-
-QLineEdit *NewEdit(QWidget *Parent, const QString &Name)
-{
-    auto *e = new QLineEdit(Parent);
-    e->setObjectName(Name);
-    e->setMaximumWidth(NumberEditWidth);
-    return e;
-}
-
-QLineEdit *AddRow(QGridLayout *Grid, int Row, int Column, const QString &Caption, const QString &Name)
-{
-    QWidget *parent = Grid->parentWidget();
-    auto *label = new QLabel(Caption, parent);
-    QLineEdit *e = NewEdit(parent, Name);
-    label->setBuddy(e);
-    Grid->addWidget(label, Row, Column, Qt::AlignRight);
-    Grid->addWidget(e, Row, Column + 1, Qt::AlignLeft);
-    return e;
-}
-
-QCheckBox *NewCheck(QWidget *Parent, const QString &Name, const QString &Caption)
-{
-    auto *c = new QCheckBox(Caption, Parent);
-    c->setObjectName(Name);
-    return c;
-}
 
 QGroupBox *NewBox(QWidget *Parent, const QString &Name, const QString &Caption)
 {
@@ -69,6 +43,11 @@ bool IsTopGroup(int Group)
 bool IsOutsideGroup(int Group)
 {
     return Group == rgTopOutside || Group == rgBottomOutside;
+}
+
+TParamFurnRail *AsRail(TParamFurnCustom *Furn)
+{
+    return dynamic_cast<TParamFurnRail *>(Furn);
 }
 
 } // namespace
@@ -141,7 +120,8 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
         QLineEdit **edits[7] = {&EditX1, &EditX2, &EditX3, &EditX4, &EditX5, &EditY1, &EditY2};
         const char *const names[7] = {"X1", "X2", "X3", "X4", "X5", "Y1", "Y2"};
         for (int i = 0; i < 7; ++i)
-            *edits[i] = AddRow(sizes, i, 0, QLatin1String(names[i]), QStringLiteral("Edit") + QLatin1String(names[i]));
+            *edits[i] =
+                AddNumberRow(sizes, i, 0, QLatin1String(names[i]), QStringLiteral("Edit") + QLatin1String(names[i]));
         page->addWidget(GroupBoxSizes, 0, 1);
         RadioGroupDoubleRails = new TRadioGroup(QStringLiteral("Количество рельсов"),
                                                 {QStringLiteral("Один"), QStringLiteral("Два")}, TabSheetConstruction);
@@ -149,16 +129,17 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
         RadioGroupDoubleRails->SetItemIndex(1);
         page->addWidget(RadioGroupDoubleRails, 1, 1, Qt::AlignTop);
 
-        GroupBoxDekor = NewBox(TabSheetConstruction, QStringLiteral("GroupBoxDekor"), QStringLiteral("Декоративная планка"));
+        GroupBoxDekor =
+            NewBox(TabSheetConstruction, QStringLiteral("GroupBoxDekor"), QStringLiteral("Декоративная планка"));
         auto *dekor = new QGridLayout(GroupBoxDekor);
-        CheckBoxDekor = NewCheck(GroupBoxDekor, QStringLiteral("CheckBoxDekor"), QStringLiteral("Устанавливать"));
+        CheckBoxDekor = NewCheckBox(GroupBoxDekor, QStringLiteral("CheckBoxDekor"), QStringLiteral("Устанавливать"));
         CheckBoxDekor->setChecked(true);
         dekor->addWidget(CheckBoxDekor, 0, 0, 1, 2);
-        RadioGroupDekor =
-            new TRadioGroup(QStringLiteral("Тип"), {QStringLiteral("Накладная"), QStringLiteral("Вкладная")}, GroupBoxDekor);
+        RadioGroupDekor = new TRadioGroup(QStringLiteral("Тип"),
+                                          {QStringLiteral("Накладная"), QStringLiteral("Вкладная")}, GroupBoxDekor);
         RadioGroupDekor->setObjectName(QStringLiteral("RadioGroupDekor"));
         dekor->addWidget(RadioGroupDekor, 1, 0, 1, 2);
-        EditDekorOffset = AddRow(dekor, 2, 0, QStringLiteral("H"), QStringLiteral("EditDekorOffset"));
+        EditDekorOffset = AddNumberRow(dekor, 2, 0, QStringLiteral("H"), QStringLiteral("EditDekorOffset"));
         ImageDekor = new QLabel(GroupBoxDekor);
         ImageDekor->setObjectName(QStringLiteral("ImageDekor"));
         dekor->addWidget(ImageDekor, 0, 2, 3, 1);
@@ -179,6 +160,9 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
         page->addWidget(PageControlRails);
         TabSheetRailTop = addTab(PageControlRails, "TabSheetRailTop", "Верхняя направляющая");
         TabSheetRailBottom = addTab(PageControlRails, "TabSheetRailBottom", "Нижняя направляющая");
+        const TParamFurnTypes topRollers{TParamFurnCustom::pftRollerBlockUnivers, TParamFurnCustom::pftRollerBlockTop};
+        const TParamFurnTypes bottomRollers{TParamFurnCustom::pftRollerBlockUnivers,
+                                            TParamFurnCustom::pftRollerBlockBottom};
         for (int r = 0; r < 2; ++r) {
             const bool top = r == 0;
             QWidget *tab = top ? TabSheetRailTop : TabSheetRailBottom;
@@ -186,28 +170,35 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
             auto *layout = new QVBoxLayout(tab);
             QGroupBox *box = NewBox(tab, QStringLiteral("GroupBoxRail") + which, QStringLiteral("Направляющая"));
             auto *rail = new QGridLayout(box);
-            QCheckBox *two = NewCheck(box, QStringLiteral("CheckBoxRail") + which + QStringLiteral("Two"),
-                                      QStringLiteral("Две параллельно"));
+            TFrmParamFurnSelector *sel = NewFurnSelector(
+                box, QStringLiteral("FrmParamFurnSelectorRail") + which,
+                top ? TParamFurnTypes{TParamFurnCustom::pftRailUnivers, TParamFurnCustom::pftRailTop}
+                    : TParamFurnTypes{TParamFurnCustom::pftRailUnivers, TParamFurnCustom::pftRailBottom});
+            rail->addWidget(sel, 0, 0, 1, 4);
+            QCheckBox *two = NewCheckBox(box, QStringLiteral("CheckBoxRail") + which + QStringLiteral("Two"),
+                                         QStringLiteral("Две параллельно"));
             rail->addWidget(two, 1, 0);
             auto *gapLabel = new QLabel(QStringLiteral("Зазор"), box);
-            QLineEdit *gap = NewEdit(box, QStringLiteral("EditRail") + which + QStringLiteral("Offset"));
+            QLineEdit *gap = NewNumberEdit(box, QStringLiteral("EditRail") + which + QStringLiteral("Offset"));
             // Both pages say "Зазор": the report names the rail.
             gap->setAccessibleName(top ? QStringLiteral("Зазор верхней направляющей")
                                        : QStringLiteral("Зазор нижней направляющей"));
             rail->addWidget(gapLabel, 1, 1, Qt::AlignRight);
             rail->addWidget(gap, 1, 2, Qt::AlignLeft);
-            QCheckBox *saw = NewCheck(box, QStringLiteral("CheckBoxCut") + which + QStringLiteral("Saw"),
-                                      QStringLiteral("Проходной паз"));
+            QCheckBox *saw = NewCheckBox(box, QStringLiteral("CheckBoxCut") + which + QStringLiteral("Saw"),
+                                         QStringLiteral("Проходной паз"));
             rail->addWidget(saw, 2, 0);
             rail->setColumnStretch(3, 1);
             layout->addWidget(box);
             if (top) {
                 GroupBoxRailTop = box;
+                FrmParamFurnSelectorRailTop = sel;
                 CheckBoxRailTopTwo = two;
                 EditRailTopOffset = gap;
                 CheckBoxCutTopSaw = saw;
             } else {
                 GroupBoxRailBottom = box;
+                FrmParamFurnSelectorRailBottom = sel;
                 CheckBoxRailBottomTwo = two;
                 EditRailBottomOffset = gap;
                 CheckBoxCutBottomSaw = saw;
@@ -220,10 +211,17 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
                                IsOutsideGroup(g) ? QStringLiteral("Роликовый блок для внешней двери")
                                                  : QStringLiteral("Роликовый блок для внутренней двери"));
                 auto *gl = new QVBoxLayout(c.Box);
-                c.Setup = NewCheck(c.Box, QStringLiteral("CheckBoxRoller") + name, QStringLiteral("Устанавливать"));
-                c.Equals = NewCheck(c.Box, QStringLiteral("CheckBoxRoller") + name + QStringLiteral("Equals"),
-                                    QStringLiteral("Левый и правый одинаковые"));
+                c.Left = NewFurnSelector(c.Box, QStringLiteral("FrmParamFurnSelectorRoller") + name,
+                                         top ? topRollers : bottomRollers);
+                c.Setup = NewCheckBox(c.Box, QStringLiteral("CheckBoxRoller") + name, QStringLiteral("Устанавливать"));
+                c.Right = NewFurnSelector(c.Box,
+                                          QStringLiteral("FrmParamFurnSelectorRoller") + name + QStringLiteral("Right"),
+                                          top ? topRollers : bottomRollers);
+                c.Equals = NewCheckBox(c.Box, QStringLiteral("CheckBoxRoller") + name + QStringLiteral("Equals"),
+                                       QStringLiteral("Левый и правый одинаковые"));
+                gl->addWidget(c.Left);
                 gl->addWidget(c.Setup);
+                gl->addWidget(c.Right);
                 gl->addWidget(c.Equals);
                 gl->addStretch(1);
                 groups->addWidget(c.Box);
@@ -238,16 +236,21 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
     // "Комплектующие"
     {
         auto *page = new QHBoxLayout(TabSheetKompl);
-        auto makeBox = [this, page](const char *Name, const char *Caption, const char *Check, const QStringList &Counts,
-                                    QCheckBox *&Setup, TRadioGroup *&Rail, TRadioGroup *&Count) {
+        auto makeBox = [this, page](const char *Name, const char *Caption, const char *Selector,
+                                    const TParamFurnTypes &Filter, const char *Check, const QStringList &Counts,
+                                    TFrmParamFurnSelector *&Sel, QCheckBox *&Setup, TRadioGroup *&Rail,
+                                    TRadioGroup *&Count) {
             QGroupBox *box = NewBox(TabSheetKompl, QLatin1String(Name), QString::fromUtf8(Caption));
             auto *l = new QVBoxLayout(box);
-            Setup = NewCheck(box, QLatin1String(Check), QStringLiteral("Устанавливать"));
-            Rail = new TRadioGroup(QStringLiteral("Где устанавливать"),
-                                   {QStringLiteral("На верхней направляющей"), QStringLiteral("На нижней направляющей")}, box);
+            Sel = NewFurnSelector(box, QLatin1String(Selector), Filter);
+            Setup = NewCheckBox(box, QLatin1String(Check), QStringLiteral("Устанавливать"));
+            Rail = new TRadioGroup(
+                QStringLiteral("Где устанавливать"),
+                {QStringLiteral("На верхней направляющей"), QStringLiteral("На нижней направляющей")}, box);
             Rail->setObjectName(QLatin1String(Check) + QStringLiteral("Rail"));
             Count = new TRadioGroup(Counts.at(0), Counts.mid(1), box);
             Count->setObjectName(QLatin1String(Check) + QStringLiteral("Count"));
+            l->addWidget(Sel);
             l->addWidget(Setup);
             l->addWidget(Rail);
             l->addWidget(Count);
@@ -255,12 +258,15 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
             page->addWidget(box);
             return box;
         };
-        GroupBoxPositioner = makeBox("GroupBoxPositioner", "Позиционер", "CheckBoxPositioner",
-                                     {QStringLiteral("Количество на дверь"), QStringLiteral("Один"), QStringLiteral("Два")},
-                                     CheckBoxPositioner, RadioGroupPositionerRail, RadioGroupPositionerCount);
-        GroupBoxStop = makeBox("GroupBoxStop", "Останов", "CheckBoxStop",
-                               {QStringLiteral("Количество"), QStringLiteral("Одна пара"), QStringLiteral("Две пары")},
-                               CheckBoxStop, RadioGroupStopRail, RadioGroupStopCount);
+        GroupBoxPositioner = makeBox(
+            "GroupBoxPositioner", "Позиционер", "FrmParamFurnSelectorPositioner", {TParamFurnCustom::pftPozitioner},
+            "CheckBoxPositioner",
+            {QStringLiteral("Количество на дверь"), QStringLiteral("Один"), QStringLiteral("Два")},
+            FrmParamFurnSelectorPositioner, CheckBoxPositioner, RadioGroupPositionerRail, RadioGroupPositionerCount);
+        GroupBoxStop =
+            makeBox("GroupBoxStop", "Останов", "FrmParamFurnSelectorStop", {TParamFurnCustom::pftStop}, "CheckBoxStop",
+                    {QStringLiteral("Количество"), QStringLiteral("Одна пара"), QStringLiteral("Две пары")},
+                    FrmParamFurnSelectorStop, CheckBoxStop, RadioGroupStopRail, RadioGroupStopCount);
     }
 
     // "Установка"
@@ -277,19 +283,20 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
 
         PanelDoorSize = NewBox(TabSheetSetup, QStringLiteral("PanelDoorSize"), QStringLiteral("Размер дверей"));
         auto *size = new QGridLayout(PanelDoorSize);
-        EditDoorWidth = AddRow(size, 0, 0, QStringLiteral("Ширина двери"), QStringLiteral("EditDoorWidth"));
+        EditDoorWidth = AddNumberRow(size, 0, 0, QStringLiteral("Ширина двери"), QStringLiteral("EditDoorWidth"));
         EditDoorWidth->setText(QStringLiteral("500"));
         size->setColumnStretch(2, 1);
         page->addWidget(PanelDoorSize, 1, 0, 1, 2);
 
-        GroupBoxPerekitie = NewBox(TabSheetSetup, QStringLiteral("GroupBoxPerekitie"), QStringLiteral("Перекрытие дверей"));
+        GroupBoxPerekitie =
+            NewBox(TabSheetSetup, QStringLiteral("GroupBoxPerekitie"), QStringLiteral("Перекрытие дверей"));
         auto *over = new QGridLayout(GroupBoxPerekitie);
-        EditPerekrytieDverey = NewEdit(GroupBoxPerekitie, QStringLiteral("EditPerekrytieDverey"));
+        EditPerekrytieDverey = NewNumberEdit(GroupBoxPerekitie, QStringLiteral("EditPerekrytieDverey"));
         EditPerekrytieDverey->setText(QStringLiteral("25"));
         EditPerekrytieDverey->setAccessibleName(QStringLiteral("Перекрытие дверей"));
         over->addWidget(EditPerekrytieDverey, 0, 0, Qt::AlignLeft);
-        CheckBoxPerekrytie = NewCheck(GroupBoxPerekitie, QStringLiteral("CheckBoxPerekrytie"),
-                                      QStringLiteral("Перекрытие дверей равно ширине вертикального профиля"));
+        CheckBoxPerekrytie = NewCheckBox(GroupBoxPerekitie, QStringLiteral("CheckBoxPerekrytie"),
+                                         QStringLiteral("Перекрытие дверей равно ширине вертикального профиля"));
         CheckBoxPerekrytie->setEnabled(false);
         over->addWidget(CheckBoxPerekrytie, 1, 0);
         page->addWidget(GroupBoxPerekitie, 2, 0, 1, 2);
@@ -300,10 +307,11 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
         for (int i = 0; i < 2; ++i) {
             auto *picture = new QLabel(GroupBoxCutRails);
             picture->setObjectName(QStringLiteral("ImageCutRails%1").arg(i + 1));
-            TDoorKernel::LoadImageR(picture, i == 0 ? QStringLiteral("KupeRailsCutSide") : QStringLiteral("KupeRailsCutAngle"));
+            TDoorKernel::LoadImageR(picture,
+                                    i == 0 ? QStringLiteral("KupeRailsCutSide") : QStringLiteral("KupeRailsCutAngle"));
             cut->addWidget(picture, 0, i * 2, 1, 2);
         }
-        EditCutRailsSize = AddRow(cut, 1, 0, QStringLiteral("Z"), QStringLiteral("EditCutRailsSize"));
+        EditCutRailsSize = AddNumberRow(cut, 1, 0, QStringLiteral("Z"), QStringLiteral("EditCutRailsSize"));
         EditCutRailsSize->setText(QStringLiteral("0"));
         cut->setColumnStretch(4, 1);
         page->addWidget(GroupBoxCutRails, 3, 0, 1, 2);
@@ -333,14 +341,21 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
     // "Наименования"
     {
         auto *page = new QGridLayout(TabSheetName);
-        EditNameRailTop = AddRow(page, 0, 0, QStringLiteral("Направляющая верхняя"), QStringLiteral("EditNameRailTop"));
-        EditNameRailBottom = AddRow(page, 1, 0, QStringLiteral("Направляющая нижняя"), QStringLiteral("EditNameRailBottom"));
+        EditNameRailTop =
+            AddNumberRow(page, 0, 0, QStringLiteral("Направляющая верхняя"), QStringLiteral("EditNameRailTop"));
+        EditNameRailBottom =
+            AddNumberRow(page, 1, 0, QStringLiteral("Направляющая нижняя"), QStringLiteral("EditNameRailBottom"));
         for (QLineEdit *e : {EditNameRailTop, EditNameRailBottom})
             e->setMaximumWidth(QWIDGETSIZE_MAX);
         page->setColumnStretch(1, 1);
         page->setRowStretch(2, 1);
     }
 
+    SetSelectorLabels();
+
+    FrmParamFurnSelectorPositioner->OnChangeItem = [this](TParamFurnCustom *) { UpdateDoorsPos(); };
+    for (TFrmParamFurnSelector *rail : {FrmParamFurnSelectorRailTop, FrmParamFurnSelectorRailBottom})
+        rail->OnChangeItem = [this](TParamFurnCustom *) { UpdateControlsStand(); };
 
     connect(RadioGroupDoubleRails, &TRadioGroup::Clicked, this, &TFrmRailsParamsSlide::UpdateControlsStand);
     connect(RadioGroupDekor, &TRadioGroup::Clicked, this, &TFrmRailsParamsSlide::UpdateControlsStand);
@@ -354,8 +369,22 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
     connect(ListBoxParts, &QListWidget::currentRowChanged, this, &TFrmRailsParamsSlide::ListBoxPartsClick);
 }
 
+void TFrmRailsParamsSlide::SetSelectorLabels()
+{
+    FrmParamFurnSelectorPositioner->LabelParam->setText(TranslateText("Позиционер"));
+    FrmParamFurnSelectorStop->LabelParam->setText(TranslateText("Останов"));
+    FrmParamFurnSelectorRailTop->LabelParam->setText(TranslateText("Направляющая"));
+    FrmParamFurnSelectorRailBottom->LabelParam->setText(TranslateText("Направляющая"));
+    for (int g = 0; g < RollerGroupCount; ++g) {
+        const bool same = RollerGroups[g].Equals->isChecked();
+        RollerGroups[g].Left->LabelParam->setText(same ? TranslateText("Роликовый блок") : TranslateText("Левый"));
+        RollerGroups[g].Right->LabelParam->setText(same ? TranslateText("Роликовый блок") : TranslateText("Правый"));
+    }
+}
+
 void TFrmRailsParamsSlide::GTTranslate()
 {
+    SetSelectorLabels();
     UpdatePartsList();
 }
 
@@ -367,8 +396,7 @@ void TFrmRailsParamsSlide::UpdateControlsStand()
 
 const TParamFurnRail *TFrmRailsParamsSlide::GroupRail(int Group) const
 {
-    const TRailParamsSlide *p = FAdapter ? FAdapter->Params() : nullptr;
-    return p ? (IsTopGroup(Group) ? p->RailTop() : p->RailBottom()) : nullptr;
+    return AsRail((IsTopGroup(Group) ? FrmParamFurnSelectorRailTop : FrmParamFurnSelectorRailBottom)->Selected());
 }
 
 void TFrmRailsParamsSlide::ComboBoxDoorsCountChange()
@@ -416,21 +444,37 @@ void TFrmRailsParamsSlide::UpdateDoorsPos()
     // The door frames edit the copy directly: a locked design keeps them locked.
     for (TFrmDoorPos *f : FrmDoorsPos->DoorFrames())
         f->setEnabled(enabled);
-    const TRailParamsSlide *p = FAdapter ? FAdapter->Params() : nullptr;
-    FrmDoorsPos->EnablePositioner(p && p->Positioner() && CheckBoxPositioner->isChecked());
+    FrmDoorsPos->EnablePositioner(FrmParamFurnSelectorPositioner->Selected() && CheckBoxPositioner->isChecked());
 }
 
 void TFrmRailsParamsSlide::UpdateValids()
 {
     if (FLoading)
         return;
+    for (int g = 0; g < RollerGroupCount; ++g)
+        for (bool left : {true, false}) {
+            TFrmParamFurnSelector *s = left ? RollerGroups[g].Left : RollerGroups[g].Right;
+            s->SetOnValidProc([this, g, left](TParamFurnCustom *Furn) {
+                return RollerBlockValid(TRollerGroup(g), left, RollerGroups[g].Equals->isChecked(), GroupRail(g), Furn);
+            });
+        }
+    for (int g = 0; g < RollerGroupCount; ++g)
+        for (bool left : {true, false}) {
+            TFrmParamFurnSelector *s = left ? RollerGroups[g].Left : RollerGroups[g].Right;
+            if (s->Selected() && !RollerBlockValid(TRollerGroup(g), left, RollerGroups[g].Equals->isChecked(),
+                                                   GroupRail(g), s->Selected()))
+                s->SetSelected(nullptr);
+        }
 }
 
 void TFrmRailsParamsSlide::RollerGroupClick(int Group)
 {
     TRollerGroupControls &c = RollerGroups[Group];
     const bool setup = c.Setup->isChecked();
+    TDoorKernel::EnableComponents(c.Left, setup);
     c.Equals->setEnabled(setup);
+    TDoorKernel::EnableComponents(c.Right, setup && !c.Equals->isChecked());
+    SetSelectorLabels();
     UpdateValids();
 }
 
@@ -543,21 +587,27 @@ void TRailsFrameAdapterSlide::LoadControls()
     FloatToEdit(f->EditDekorOffset, p->DecorativePanelOffset);
     f->CheckBoxDekorClick();
 
+    f->FrmParamFurnSelectorRailTop->SetSelected(p->RailTop());
     f->CheckBoxRailTopTwo->setChecked(p->RailTopTwo);
     FloatToEdit(f->EditRailTopOffset, p->RailTopOffset);
+    f->FrmParamFurnSelectorRailBottom->SetSelected(p->RailBottom());
     f->CheckBoxRailBottomTwo->setChecked(p->RailBottomTwo);
     FloatToEdit(f->EditRailBottomOffset, p->RailBottomOffset);
     for (int g = 0; g < RollerGroupCount; ++g) {
         TFrmRailsParamsSlide::TRollerGroupControls &c = f->RollerGroups[g];
         c.Setup->setChecked(p->*RollerSetup[g]);
         c.Equals->setChecked(p->*RollerEquals[g]);
+        c.Left->SetSelected(p->Furn(RollerLeft[g]));
+        c.Right->SetSelected(p->Furn(RollerRight[g]));
     }
     f->CheckBoxCutTopSaw->setChecked(p->RailTopCutSaw);
     f->CheckBoxCutBottomSaw->setChecked(p->RailBottomCutSaw);
 
+    f->FrmParamFurnSelectorPositioner->SetSelected(p->Positioner());
     f->CheckBoxPositioner->setChecked(p->PositionerSetup);
     f->RadioGroupPositionerRail->SetItemIndex(p->PositionerOnTopRail ? 0 : 1);
     f->RadioGroupPositionerCount->SetItemIndex(p->PositionerOneItem ? 0 : 1);
+    f->FrmParamFurnSelectorStop->SetSelected(p->Stop());
     f->CheckBoxStop->setChecked(p->StopSetup);
     f->RadioGroupStopRail->SetItemIndex(p->StopOnTopRail ? 0 : 1);
     f->RadioGroupStopCount->SetItemIndex(p->StopOneItem ? 0 : 1);
@@ -599,21 +649,28 @@ void TRailsFrameAdapterSlide::ApplyControls(QStringList *ErrorList)
         const TFrmRailsParamsSlide::TRollerGroupControls &c = f->RollerGroups[g];
         p->*RollerSetup[g] = c.Setup->isChecked();
         p->*RollerEquals[g] = c.Equals->isChecked();
+        p->SetFurn(RollerLeft[g], c.Left->Selected());
+        // Kept even when the sides are identical: unticking brings it back.
+        p->SetFurn(RollerRight[g], c.Right->Selected());
     };
+    p->SetRailTop(f->FrmParamFurnSelectorRailTop->Selected());
     p->RailTopTwo = f->CheckBoxRailTopTwo->isChecked();
     p->RailTopOffset = EditToFloat(f->EditRailTopOffset);
     p->RailTopCutSaw = f->CheckBoxCutTopSaw->isChecked();
     applyGroup(rgTopOutside);
     applyGroup(rgTopInside);
+    p->SetRailBottom(f->FrmParamFurnSelectorRailBottom->Selected());
     p->RailBottomTwo = f->CheckBoxRailBottomTwo->isChecked();
     p->RailBottomOffset = EditToFloat(f->EditRailBottomOffset);
     p->RailBottomCutSaw = f->CheckBoxCutBottomSaw->isChecked();
     applyGroup(rgBottomOutside);
     applyGroup(rgBottomInside);
 
+    p->SetPositioner(f->FrmParamFurnSelectorPositioner->Selected());
     p->PositionerSetup = f->CheckBoxPositioner->isChecked();
     p->PositionerOnTopRail = f->RadioGroupPositionerRail->ItemIndex() == 0;
     p->PositionerOneItem = f->RadioGroupPositionerCount->ItemIndex() == 0;
+    p->SetStop(f->FrmParamFurnSelectorStop->Selected());
     p->StopSetup = f->CheckBoxStop->isChecked();
     p->StopOnTopRail = f->RadioGroupStopRail->ItemIndex() == 0;
     p->StopOneItem = f->RadioGroupStopCount->ItemIndex() == 0;
@@ -629,8 +686,9 @@ void TRailsFrameAdapterSlide::UpdateControls()
     const TParamFurnRail *top = f->GroupRail(rgTopOutside);
     const TParamFurnRail *bottom = f->GroupRail(rgBottomOutside);
     TDoorKernel::LoadImageR(f->ImageShablon, KupeImageName(twoRails, top, bottom));
-    TDoorKernel::LoadImageR(f->ImageDekor, f->RadioGroupDekor->ItemIndex() == 1 ? QStringLiteral("DecorativePanelInsert")
-                                                                              : QStringLiteral("DecorativePanelAddon"));
+    TDoorKernel::LoadImageR(f->ImageDekor, f->RadioGroupDekor->ItemIndex() == 1
+                                               ? QStringLiteral("DecorativePanelInsert")
+                                               : QStringLiteral("DecorativePanelAddon"));
     if (FEnabledDoor) {
         f->CheckBoxDekorClick();
         f->CheckBoxRailTopTwoClick();
@@ -658,7 +716,8 @@ void TRailsFrameAdapterSlide::SetEnabledDoor(bool Value)
         // The rail pages can still be switched in a locked design.
         f->PageControlRails->setEnabled(true);
         EnableControls(f->PageControlRails, true);
-        for (QWidget *tab : {f->TabSheetRailTop, f->TabSheetRailBottom, f->TabSheetKompl, f->TabSheetParts, f->TabSheetName})
+        for (QWidget *tab :
+             {f->TabSheetRailTop, f->TabSheetRailBottom, f->TabSheetKompl, f->TabSheetParts, f->TabSheetName})
             EnableControls(tab, Value);
     }
     TDoorsFrameAdapter::SetEnabledDoor(Value);

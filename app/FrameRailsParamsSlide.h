@@ -148,10 +148,11 @@ public slots:
     void RollerGroupClick(int Group);
 
 public:
-    // The rail of a group's rail page.
+    // The rail chosen on a group's rail page, or null.
     const TParamFurnRail *GroupRail(int Group) const;
 
 private:
+    void SetSelectorLabels();
 };
 
 class TRailsFrameAdapterSlide : public TDoorsFrameAdapter

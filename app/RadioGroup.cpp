@@ -1,10 +1,49 @@
 #include "app/RadioGroup.h"
 
+#include "app/FrameParamFurnSelector.h"
+
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabWidget>
+
+QLineEdit *NewNumberEdit(QWidget *Parent, const QString &Name, int Width)
+{
+    auto *e = new QLineEdit(Parent);
+    e->setObjectName(Name);
+    e->setMaximumWidth(Width);
+    return e;
+}
+
+QLineEdit *AddNumberRow(QGridLayout *Grid, int Row, int Column, const QString &Caption, const QString &Name)
+{
+    QWidget *parent = Grid->parentWidget();
+    auto *label = new QLabel(Caption, parent);
+    QLineEdit *e = NewNumberEdit(parent, Name);
+    label->setBuddy(e);
+    Grid->addWidget(label, Row, Column, Qt::AlignRight);
+    Grid->addWidget(e, Row, Column + 1, Qt::AlignLeft);
+    return e;
+}
+
+QCheckBox *NewCheckBox(QWidget *Parent, const QString &Name, const QString &Caption)
+{
+    auto *c = new QCheckBox(Caption, Parent);
+    c->setObjectName(Name);
+    return c;
+}
+
+TFrmParamFurnSelector *NewFurnSelector(QWidget *Parent, const QString &Name, const TParamFurnTypes &Filter)
+{
+    auto *s = new TFrmParamFurnSelector(Parent);
+    s->setObjectName(Name);
+    s->SetFilter(Filter);
+    return s;
+}
 
 QWidget *AddScrolledPage(QTabWidget *Tabs, const QString &Name, const QString &Caption)
 {

@@ -1,16 +1,31 @@
 // Pieces the door pages are laid out with: a captioned group of radio items,
 // one of which is chosen (the items form an exclusive button group, so that
-// the arrow keys move the choice within the group and Tab leaves it), and a
-// tab page that scrolls.
+// the arrow keys move the choice within the group and Tab leaves it), a tab
+// page that scrolls, and the named controls the pages are made of.
 #pragma once
+
+#include "doors/ParamFurn.h"
 
 #include <QGroupBox>
 #include <QStringList>
 
 class QButtonGroup;
+class QCheckBox;
 class QGridLayout;
+class QLineEdit;
 class QRadioButton;
 class QTabWidget;
+class TFrmParamFurnSelector;
+
+// The widest a number edit of the pages grows.
+inline constexpr int NumberEditWidth = 80;
+QLineEdit *NewNumberEdit(QWidget *Parent, const QString &Name, int Width = NumberEditWidth);
+// A caption and its number edit on Row of Grid, from Column on; the caption
+// names the edit in error reports.
+QLineEdit *AddNumberRow(QGridLayout *Grid, int Row, int Column, const QString &Caption, const QString &Name);
+QCheckBox *NewCheckBox(QWidget *Parent, const QString &Name, const QString &Caption);
+// A fitting selector offering the kinds of Filter.
+TFrmParamFurnSelector *NewFurnSelector(QWidget *Parent, const QString &Name, const TParamFurnTypes &Filter);
 
 // Adds a page to Tabs whose content (returned, named Name) scrolls when the
 // window is smaller than it, so that a long page never widens or lengthens

@@ -7,6 +7,7 @@
 #include "app/FrameRailsParamsOpen.h"
 #include "app/RadioGroup.h"
 #include "core/XBSFormat.h"
+#include "doors/ParamFurnLocks.h"
 #include "furniture/ParamFastenerKinds.h"
 
 #include "FrameTestSupport.h"
@@ -74,6 +75,20 @@ std::unique_ptr<TRailParamsOpen> SampleDesign()
     THingeFastener hinge;
     hinge.SetName(QStringLiteral("Петля 110\rP-110"));
     p->SetHinge(&hinge);
+    TParamFurnCastleKey castle;
+    castle.SetMaterial(QStringLiteral("Замок мебельный\rZ-1"));
+    p->SetCastle(&castle);
+    TParamFurnPlank plank;
+    plank.SetMaterial(QStringLiteral("Планка\rP-2"));
+    p->SetCastlePlank(&plank);
+    p->SetCastleLockPlank(&plank);
+    TParamFurnCastleLock latch;
+    latch.SetMaterial(QStringLiteral("Задвижка\rL-3"));
+    p->SetCastleLock(&latch);
+    TParamFurnLiftTelescopic lift;
+    lift.SetMaterial(QStringLiteral("Лифт\rT-4"));
+    p->SetLiftLeft(&lift);
+    p->SetLiftRight(&lift);
     return p;
 }
 
@@ -225,8 +240,8 @@ TEST_F(RailsOpenFrameTest, OnlyTheOffsetPageOnShowIsApplied)
         int Page;
     };
     const Case cases[] = {
-        {false, false, true, TFrmRailsParamsOpen::opV},   {false, false, false, TFrmRailsParamsOpen::opVRight},
-        {false, true, true, TFrmRailsParamsOpen::opH},    {false, true, false, TFrmRailsParamsOpen::opHBottom},
+        {false, false, true, TFrmRailsParamsOpen::opV},      {false, false, false, TFrmRailsParamsOpen::opVRight},
+        {false, true, true, TFrmRailsParamsOpen::opH},       {false, true, false, TFrmRailsParamsOpen::opHBottom},
         {true, false, true, TFrmRailsParamsOpen::opVDouble}, {true, true, false, TFrmRailsParamsOpen::opHDouble},
     };
     for (const Case &c : cases) {
@@ -256,13 +271,14 @@ TEST_F(RailsOpenFrameTest, BadValuesAreNamedColouredAndTheLastFocused)
     F->EditCastleLockOffset->setText(QStringLiteral("1e9"));
     F->EditSag->setText(QStringLiteral("16"));
     EXPECT_FALSE(Apply());
-    EXPECT_EQ(Errors, (QStringList{
-                          QStringLiteral("Некорректный ввод в поле \"dx\"."),
-                          QStringLiteral("Некорректный ввод в поле \"Отступ снизу\"."),
-                          QStringLiteral("Некорректный ввод в поле \"Количество петель 2\"."),
-                          QStringLiteral("Некорректный ввод в поле \"Замок: Z min\"."),
-                          QStringLiteral("Значение поля \"Задвижка: X\" должно быть в интервале от -1000000 до 1000000."),
-                      }));
+    EXPECT_EQ(Errors,
+              (QStringList{
+                  QStringLiteral("Некорректный ввод в поле \"dx\"."),
+                  QStringLiteral("Некорректный ввод в поле \"Отступ снизу\"."),
+                  QStringLiteral("Некорректный ввод в поле \"Количество петель 2\"."),
+                  QStringLiteral("Некорректный ввод в поле \"Замок: Z min\"."),
+                  QStringLiteral("Значение поля \"Задвижка: X\" должно быть в интервале от -1000000 до 1000000."),
+              }));
     for (QLineEdit *e : {F->EditDx, F->OffsetEdit(TFrmRailsParamsOpen::opV, 2), F->EditDoorHeightHingeCount[1],
                          F->EditCastleZmin, F->EditCastleLockOffset})
         EXPECT_TRUE(IsInvalidInputMarked(e)) << e->objectName().toStdString();
@@ -371,7 +387,8 @@ TEST(RailsOpenPictures, LockPictureNamesAndEveryPictureOfThePage)
     // The pictures loaded at creation: offsets, placement glyphs, depth, latch.
     TFrmRailsParamsOpen frame;
     for (const QLabel *l : frame.findChildren<QLabel *>()) {
-        if (l->objectName().startsWith(QStringLiteral("Image")) && l->objectName() != QStringLiteral("ImageCastlePos")) {
+        if (l->objectName().startsWith(QStringLiteral("Image")) &&
+            l->objectName() != QStringLiteral("ImageCastlePos")) {
             EXPECT_FALSE(l->pixmap().isNull()) << l->objectName().toStdString();
         }
     }
@@ -398,7 +415,9 @@ TEST_F(RailsOpenFrameTest, ALockedDesignLeavesOnlyThePlacementButtons)
     int checked = 0;
     for (QWidget *tab : {F->TabSheetSetup, F->TabSheetHinge, F->TabSheetCastle, F->TabSheetLift, F->TabSheetParts})
         for (QWidget *w : tab->findChildren<QWidget *>()) {
-            if (qobject_cast<QLabel *>(w) || qobject_cast<QGroupBox *>(w) || !w->focusPolicy())
+            // The fittings' parameter views stay usable in a locked page.
+            if (qobject_cast<QLabel *>(w) || qobject_cast<QGroupBox *>(w) || !w->focusPolicy() ||
+                w->objectName() == QStringLiteral("SpeedButtonInfo"))
                 continue;
             ++checked;
             const bool placement = F->GroupSetupType->buttons().contains(qobject_cast<QAbstractButton *>(w));

@@ -5,6 +5,7 @@
 #include "app/FrameDoorParams.h"
 #include "app/FrameDoorsPos.h"
 #include "app/FrameMaterialSelector.h"
+#include "app/FrameParamFurnSelector.h"
 #include "app/FrameRailsParamsSlide.h"
 #include "app/RadioGroup.h"
 #include "core/XBSFormat.h"
@@ -153,7 +154,7 @@ std::unique_ptr<TParamFurnRail> Rail(bool Top)
 }
 
 std::unique_ptr<TParamFurnRollerBlock> Block(TParamFurnRollerBlock::TParamFurnRollerBlockType Type,
-                                              TParamFurnRollerBlock::TParamFurnRollerBlockLeftRightType Side)
+                                             TParamFurnRollerBlock::TParamFurnRollerBlockLeftRightType Side)
 {
     auto b = std::make_unique<TParamFurnRollerBlock>();
     b->SetRollerBlockType(Type);
@@ -285,7 +286,7 @@ std::unique_ptr<TRailParamsSlide> SampleDesign()
     p->RailTopOffset = 3;
     p->RailTopCutSaw = true;
     p->RailBottomOffset = 4;
-    p->RollerTopOutside = p->RollerTopInsideEquals = p->RollerBottomInside = true;
+    p->RollerTopOutside = p->RollerTopInside = p->RollerTopInsideEquals = p->RollerBottomInside = true;
     p->PositionerSetup = p->PositionerOneItem = true;
     p->StopSetup = p->StopOnTopRail = true;
     p->DecorativePanel = p->DecorativePanelInsert = true;
@@ -370,11 +371,13 @@ TEST_F(RailsSlideFrameTest, LoadThenApplyKeepsEveryStoredByte)
              p.RailBottomCutSaw = true;
              p.RailTopCutSaw = false;
          }},
-        {"more doors than the list", [](TRailParamsSlide &p) {
+        {"more doors than the list",
+         [](TRailParamsSlide &p) {
              p.DoorPositions()->SetSize(12);
              p.DoorParts()->SetSize(12);
          }},
-        {"no doors", [](TRailParamsSlide &p) {
+        {"no doors",
+         [](TRailParamsSlide &p) {
              p.DoorPositions()->SetSize(0);
              p.DoorParts()->SetSize(0);
          }},
@@ -492,6 +495,41 @@ TEST_F(RailsSlideFrameTest, DoorPositionerNeedsAChosenAndFittedPositioner)
     // Ticking "Устанавливать" enables it at once.
     F->CheckBoxPositioner->click();
     EXPECT_FALSE(F->FrmDoorsPos->DoorFrames().at(0)->cbCloser->isEnabled());
+}
+
+TEST_F(RailsSlideFrameTest, RollerGroupsFollowTheirOptionsAndTheRail)
+{
+    Edit();
+    TFrmRailsParamsSlide::TRollerGroupControls &inner = F->RollerGroups[rgTopInside];
+    // Identical sides: one block for both, the right selector locked.
+    EXPECT_EQ(inner.Left->LabelParam->text(), QStringLiteral("Роликовый блок"));
+    EXPECT_EQ(inner.Right->LabelParam->text(), QStringLiteral("Роликовый блок"));
+    EXPECT_FALSE(inner.Right->ComboBox->isEnabled());
+    inner.Equals->click();
+    EXPECT_EQ(inner.Left->LabelParam->text(), QStringLiteral("Левый"));
+    EXPECT_EQ(inner.Right->LabelParam->text(), QStringLiteral("Правый"));
+    EXPECT_TRUE(inner.Right->ComboBox->isEnabled());
+    // Not fitted: both selectors and the option locked.
+    inner.Setup->click();
+    EXPECT_FALSE(inner.Left->ComboBox->isEnabled());
+    EXPECT_FALSE(inner.Right->ComboBox->isEnabled());
+    EXPECT_FALSE(inner.Equals->isEnabled());
+
+    // Without the top rail the top groups hold nothing; the bottom ones keep theirs.
+    ASSERT_NE(F->RollerGroups[rgTopOutside].Left->Selected(), nullptr);
+    F->FrmParamFurnSelectorRailTop->SetSelected(nullptr);
+    for (int g : {rgTopOutside, rgTopInside}) {
+        EXPECT_EQ(F->RollerGroups[g].Left->Selected(), nullptr);
+        EXPECT_EQ(F->RollerGroups[g].Right->Selected(), nullptr);
+    }
+    EXPECT_NE(F->RollerGroups[rgBottomOutside].Left->Selected(), nullptr);
+    // A bottom rail standing on its panel now carries the doors: universal blocks go.
+    auto carrying = Rail(false);
+    F->FrmParamFurnSelectorRailBottom->SetSelected(carrying.get());
+    EXPECT_EQ(F->RollerGroups[rgBottomOutside].Left->Selected(), nullptr);
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(Adapter->Params()->RailTop(), nullptr);
+    EXPECT_EQ(Adapter->Params()->RollerBlock(TRailParamsSlide::sfRollerBlockTopOutside), nullptr);
 }
 
 TEST_F(RailsSlideFrameTest, ALockedDesignStillShowsBothRailPages)
