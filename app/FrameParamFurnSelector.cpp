@@ -102,7 +102,8 @@ TFrmParamFurnSelector::TFrmParamFurnSelector(QWidget *parent)
 TFrmParamFurnSelector::~TFrmParamFurnSelector()
 {
     FListener->Owner = nullptr;
-    GetFurnCache()->UnregisterFurnDBUpdater(FListener);
+    if (TFurnCache *cache = CurrentFurnCache())
+        cache->UnregisterFurnDBUpdater(FListener);
 }
 
 void TFrmParamFurnSelector::SetSelected(const TParamFurnCustom *AValue)

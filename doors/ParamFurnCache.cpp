@@ -134,6 +134,12 @@ TFurnCache *GetFurnCache()
     return cache;
 }
 
+TFurnCache *CurrentFurnCache()
+{
+    std::lock_guard lock(CacheLock);
+    return Cache.get();
+}
+
 void FreeFurnCache()
 {
     std::unique_ptr<TFurnCache> old;

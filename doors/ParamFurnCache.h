@@ -80,5 +80,8 @@ private:
 // "PathFastener" setting when there is a settings object, and reloaded when
 // stale. Main thread only.
 TFurnCache *GetFurnCache();
+// The program's cache as it is, or null when none was made; never reloads.
+// For listeners that let go of it (making one then would be wasted).
+TFurnCache *CurrentFurnCache();
 // Frees the program's cache (at the end of the program; tests start afresh).
 void FreeFurnCache();

@@ -2,6 +2,7 @@
 // a design loads and Apply writes back, the enabling rules, the fastener
 // pictures and the locked page.
 #include "app/DoorKernel.h"
+#include "app/FormTalvenors.h"
 #include "app/FrameBoxParts.h"
 #include "app/FrameDoorParams.h"
 #include "app/FrameDoorParamsCombo.h"
@@ -16,6 +17,7 @@
 #include "TempSettings.h"
 
 #include "core/VorParamsPaths.h"
+#include "doors/DoorsLibrary.h"
 #include "doors/ParamFurnCache.h"
 #include "doors/ParamFurnFragments.h"
 #include "doors/ParamFurnKinds.h"
@@ -645,6 +647,47 @@ TEST_F(ComboFrameTest, ALockedPageShowsButEditsNothing)
     EXPECT_TRUE(Fr->CheckBoxZaglVerh->isEnabled());
     EXPECT_TRUE(Fr->FrmProfileLowVert->ComboBox->isEnabled() || Fr->CheckBoxEqualsProfiles->isChecked());
     EXPECT_FALSE(Fr->FrmProfileAddMiddle->SpeedButtonInfo->isEnabled());
+}
+
+TEST_F(ComboFrameTest, TheMainWindowAddsAFrameDoorThatSurvivesTheLibrarysFile)
+{
+    const QString file = Settings.Dir(QStringLiteral("Рамы.qdl"));
+    {
+        TFrmTalvenors w{QStringList()};
+        w.TabControlDoorType->setCurrentIndex(1);
+        ASSERT_TRUE(w.aAddNew->isEnabled());
+        w.aAddNew->trigger();
+        ASSERT_TRUE(w.Editing());
+        EXPECT_TRUE(w.LabelNoPage->isHidden());
+        auto *adapter = dynamic_cast<TDoorsFrameAdapterCombo *>(w.FrameDoorsParams()->ActiveAdapter());
+        ASSERT_NE(adapter, nullptr);
+        TFrmDoorParamsCombo *f = adapter->Frame();
+        f->sbFrameAngle45->click();
+        Pick(f->FrmProfileHighVert, QStringLiteral("Универсальный"));
+        f->EditFastL->setText(QStringLiteral("12,5"));
+        f->FrmNameVert->SetValue(QStringLiteral("Стойка"));
+        w.EditDoorName->setText(QStringLiteral("Рама 1"));
+        w.aEditSave->trigger();
+        ASSERT_FALSE(w.Editing());
+        w.DoorLibrary()->SaveToFile(file);
+    }
+    TFrmTalvenors w{QStringList()};
+    ASSERT_TRUE(w.LoadLibrary(file));
+    w.TabControlDoorType->setCurrentIndex(1);
+    const auto *p = qobject_cast<const C *>(w.ActiveParams());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Name(), QStringLiteral("Рама 1"));
+    EXPECT_EQ(p->FrameType, C::ftAngle45);
+    ASSERT_NE(p->Profile_High_Bottom(), nullptr);
+    EXPECT_EQ(p->Profile_High_Bottom()->Material(), QStringLiteral("Универсальный"));
+    EXPECT_EQ(p->FrameFastL, 12.5);
+    EXPECT_EQ(p->Name_Profile_Vert, QStringLiteral("Стойка"));
+    // Shown on its page, locked until edited.
+    auto *adapter = dynamic_cast<TDoorsFrameAdapterCombo *>(w.FrameDoorsParams()->ActiveAdapter());
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_FALSE(adapter->EnabledDoor());
+    EXPECT_EQ(Picked(adapter->Frame()->FrmProfileHighTop), QStringLiteral("Универсальный"));
+    EXPECT_TRUE(w.aEdit->isEnabled());
 }
 
 } // namespace
