@@ -3,6 +3,8 @@
 #include "app/FrameDoorParamsCombo.h"
 #include "app/FrameDoorParamsCutting.h"
 #include "app/FrameDoorParamsPanels.h"
+#include "app/FrameRailsParamsOpen.h"
+#include "app/FrameRailsParamsSlide.h"
 #include "core/Localization.h"
 #include "core/VorParamsLibs.h"
 #include "platform/SysUtils.h"
@@ -40,6 +42,8 @@ const TAdapterKind AdapterKinds[] = {
     {"TDoorsFrameAdapterPanels", &MakeAdapter<TDoorsFrameAdapterPanels>},
     {"TDoorsFrameAdapterCombo", &MakeAdapter<TDoorsFrameAdapterCombo>},
     {"TDoorsFrameAdapterCutting", &MakeAdapter<TDoorsFrameAdapterCutting>},
+    {"TRailsFrameAdapterOpen", &MakeAdapter<TRailsFrameAdapterOpen>},
+    {"TRailsFrameAdapterSlide", &MakeAdapter<TRailsFrameAdapterSlide>},
 };
 
 const QColor InvalidInputColor(0x00, 0xFF, 0xFF);

@@ -148,21 +148,24 @@ TEST_F(FrameDoorParamsTest, InitDoorsMakesOneNamedPagePerKindAndShowsNoneUntilLo
 {
     TFrmDoorParams frame;
     frame.InitDoors();
-    ASSERT_EQ(frame.PageControl()->count(), 3);
+    ASSERT_EQ(frame.PageControl()->count(), 5);
+    ASSERT_EQ(frame.Adapters().size(), size_t(frame.PageControl()->count()));
     QWidget *sheet = frame.PageControl()->widget(0);
     EXPECT_EQ(sheet->objectName(), QStringLiteral("TabTDoorsFrameAdapterPanels"));
-    EXPECT_EQ(frame.PageControl()->tabText(0), QStringLiteral("Панельные"));
-    EXPECT_EQ(frame.PageControl()->widget(1)->objectName(), QStringLiteral("TabTDoorsFrameAdapterCombo"));
-    EXPECT_EQ(frame.PageControl()->tabText(1), QStringLiteral("Рамочные"));
-    EXPECT_EQ(frame.PageControl()->widget(2)->objectName(), QStringLiteral("TabTDoorsFrameAdapterCutting"));
-    EXPECT_EQ(frame.PageControl()->tabText(2), QStringLiteral("Расстекловка"));
-    ASSERT_EQ(frame.Adapters().size(), 3u);
     EXPECT_EQ(frame.Adapters()[0]->FrameCustom()->objectName(), QStringLiteral("DoorFrameTFrmDoorParamsPanels"));
     EXPECT_EQ(frame.Adapters()[0]->FrameCustom()->parentWidget(), sheet);
-    EXPECT_EQ(frame.Adapters()[1]->FrameCustom()->objectName(), QStringLiteral("DoorFrameTFrmDoorParamsCombo"));
+    // Every kind, in the kinds' order, each page under its adapter.
+    const QStringList order{QStringLiteral("Панельные"), QStringLiteral("Рамочные"), QStringLiteral("Расстекловка"),
+                            QStringLiteral("Распашные"), QStringLiteral("Раздвижные")};
+    qsizetype last = -1;
+    for (int i = 0; i < frame.PageControl()->count(); ++i) {
+        const qsizetype at = order.indexOf(frame.PageControl()->tabText(i));
+        EXPECT_GT(at, last) << frame.PageControl()->tabText(i).toStdString();
+        last = at;
+        EXPECT_EQ(frame.Adapters()[size_t(i)]->FrameCustom()->parentWidget(), frame.PageControl()->widget(i));
+        EXPECT_FALSE(frame.PageControl()->isTabVisible(i));
+    }
 
-    EXPECT_FALSE(frame.PageControl()->isTabVisible(0));
-    EXPECT_FALSE(frame.PageControl()->isTabVisible(1));
     EXPECT_EQ(frame.ActiveAdapter(), nullptr);
     EXPECT_EQ(frame.Params(), nullptr);
     EXPECT_FALSE(frame.EnabledDoor());
