@@ -292,7 +292,7 @@ TEST_F(MainWindowTest, DeleteAsksFirstAndTheListIsSortedWithoutCase)
     EXPECT_EQ(W->LabelDoorIsDoor->text(), "1 / 3");
 }
 
-TEST_F(MainWindowTest, AKindWithoutDesignsShowsNothingAndAKindWithoutPageCannotBeEdited)
+TEST_F(MainWindowTest, AKindWithoutDesignsShowsNothingAndEveryKindHasItsPage)
 {
     W->aAddNew->trigger();
     SaveAs("Дверь");
@@ -305,15 +305,15 @@ TEST_F(MainWindowTest, AKindWithoutDesignsShowsNothingAndAKindWithoutPageCannotB
     EXPECT_EQ(W->FrameDoorsParams()->Params(), nullptr);
     EXPECT_TRUE(W->aAddNew->isEnabled());
 
-    W->TabControlDoorType->setCurrentIndex(4);   // sliding systems: seen, deleted, not edited
+    W->TabControlDoorType->setCurrentIndex(4);   // sliding systems: seen and edited on their page
     EXPECT_EQ(ComboTexts(W->ComboDoorsList), QStringList{"Купе 1"});
     EXPECT_EQ(W->LabelDoorIsDoor->text(), "1 / 1");
-    EXPECT_FALSE(W->LabelNoPage->isHidden());
-    EXPECT_FALSE(W->aEdit->isEnabled());
-    EXPECT_FALSE(W->aMakeCopy->isEnabled());
+    EXPECT_TRUE(W->LabelNoPage->isHidden());
+    EXPECT_TRUE(W->aEdit->isEnabled());
+    EXPECT_TRUE(W->aMakeCopy->isEnabled());
     EXPECT_TRUE(W->aDelete->isEnabled());
 
-    W->TabControlDoorType->setCurrentIndex(2);   // cutting doors have their page
+    W->TabControlDoorType->setCurrentIndex(2);   // cutting doors
     EXPECT_EQ(ComboTexts(W->ComboDoorsList), QStringList{"Расстекловка 1"});
     EXPECT_TRUE(W->LabelNoPage->isHidden());
     EXPECT_TRUE(W->aEdit->isEnabled());
