@@ -1,11 +1,126 @@
 #include "editing/ContourEditorHistory.h"
 
+#include "geometry/ElementHelpers2d.h"
+
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 using TShared = std::shared_ptr<const T2DElement>;
 constexpr int BlockSize = 64;
+
+// The new element copies of one snapshot. Lines, arcs and circles are made
+// one after another in a few large buffers: a step that splits thousands of
+// elements would otherwise pay the heap once per copy. Other kinds (and
+// classes derived from these) are copied as they copy themselves. Nothing
+// per element is kept beside the copies: the buffers are walked by the
+// copies' own kinds.
+class TCopyStore
+{
+public:
+    // Copies of Sources in their order; Place receives each.
+    template <class F>
+    TCopyStore(const std::vector<const T2DElement *> &Sources, F &&Place)
+    {
+        size_t left = 0;
+        for (const T2DElement *e : Sources)
+            left += Slot(*e);
+        std::byte *end = nullptr;
+        for (const T2DElement *e : Sources) {
+            const size_t n = Slot(*e);
+            if (!n) {
+                FOthers.push_back(e->MakeCopy());
+                Place(FOthers.back().get());
+                continue;
+            }
+            if (FBuffers.empty() || size_t(end - FBuffers.back().End) < n) {
+                const size_t size = std::min(left, ChunkBytes);
+                FBuffers.emplace_back(size);
+                end = FBuffers.back().Data.get() + size;
+            }
+            TBuffer &b = FBuffers.back();
+            Place(Make(*e, b.End));
+            b.End += n;
+            left -= n;
+        }
+    }
+    TCopyStore(const TCopyStore &) = delete;
+    TCopyStore &operator=(const TCopyStore &) = delete;
+
+private:
+    // Buffers stay below the size the heap maps afresh for each request:
+    // the heap's freed memory (the elements a step replaced) is reused.
+    static constexpr size_t ChunkBytes = 64 * 1024;
+    // What the global operator new aligns every block to.
+    static constexpr size_t Align = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    static_assert(alignof(T2DLine) <= Align && alignof(T2DArc) <= Align && alignof(T2DCircle) <= Align);
+
+    struct TFree
+    {
+        void operator()(std::byte *P) const noexcept { ::operator delete(P); }
+    };
+    // The copies made in a buffer, [Data, End), are ended before it is
+    // freed, also when a later copy throws.
+    struct TBuffer
+    {
+        std::unique_ptr<std::byte, TFree> Data;
+        std::byte *End;
+        explicit TBuffer(size_t Size) : Data(static_cast<std::byte *>(::operator new(Size))), End(Data.get()) {}
+        TBuffer(TBuffer &&B) noexcept : Data(std::move(B.Data)), End(std::exchange(B.End, nullptr)) {}
+        TBuffer &operator=(TBuffer &&) = delete;
+        ~TBuffer()
+        {
+            for (std::byte *p = Data.get(); p != End;) {
+                auto *e = reinterpret_cast<T2DElement *>(p);
+                p += Slot(*e);
+                e->~T2DElement();
+            }
+        }
+    };
+
+    static constexpr size_t Round(size_t N) { return (N + Align - 1) / Align * Align; }
+
+    // The bytes E takes in a buffer; 0 for a kind copied on the heap.
+    static size_t Slot(const T2DElement &E)
+    {
+        using Elements2dDetail::IsExactly;
+        if (IsExactly<T2DLine>(E))
+            return Round(sizeof(T2DLine));
+        if (IsExactly<T2DArc>(E))
+            return Round(sizeof(T2DArc));
+        if (IsExactly<T2DCircle>(E))
+            return Round(sizeof(T2DCircle));
+        return 0;
+    }
+
+    // What Assign copies, made at At.
+    static T2DElement *Make(const T2DElement &E, std::byte *At)
+    {
+        T2DElement *c;
+        if (E.IsLine()) {
+            const auto &l = static_cast<const T2DLine &>(E);
+            c = ::new (At) T2DLine(l.Pos1, l.Pos2);
+        } else if (E.IsArc()) {
+            const auto &a = static_cast<const T2DArc &>(E);
+            c = ::new (At) T2DArc(a.Pos1, a.Pos2, a.Center, a.ArcDir);
+        } else {
+            const auto &o = static_cast<const T2DCircle &>(E);
+            auto *circle = ::new (At) T2DCircle(o.Center, o.CirRadius);
+            circle->Dir = o.Dir;
+            c = circle;
+        }
+        c->Data = E.Data;
+        c->Tag = E.Tag;
+        c->SetColor(E.Color());
+        return c;
+    }
+
+    std::vector<TBuffer> FBuffers;
+    std::vector<std::unique_ptr<T2DElement>> FOthers;
+};
 
 // A block of consecutive element copies; unchanged blocks are shared by
 // consecutive snapshots.
@@ -37,16 +152,12 @@ struct TElems
             const TShared &s = Prev->At(J);
             return (E && s && SameElement2D(*s, *E)) || (!E && !s) ? &s : nullptr;
         };
-        // The new copies of one snapshot are owned together: one
-        // reference-counted owner instead of a count per element. States
-        // are never dropped one by one, so this keeps nothing alive longer.
-        std::shared_ptr<std::vector<std::unique_ptr<const T2DElement>>> copies;
-        auto copy = [&](const T2DElement &E) {
-            if (!copies)
-                copies = std::make_shared<std::vector<std::unique_ptr<const T2DElement>>>();
-            copies->push_back(E.MakeCopy());
-            return TShared(copies, copies->back().get());
-        };
+        // The elements to copy and the places their copies go, made
+        // together at the end: one reference-counted owner for all of them
+        // instead of a count per element. States are never dropped one by
+        // one, so this keeps nothing alive longer.
+        std::vector<const T2DElement *> sources;
+        std::vector<TShared *> places;
         std::array<TShared, BlockSize> items;
         for (int b = 0; b * BlockSize < r.Count; ++b) {
             const int n = std::min(BlockSize, r.Count - b * BlockSize);
@@ -73,12 +184,25 @@ struct TElems
                     ++shift;
                 else if (!m && (m = match(e, i + shift - 1)))
                     --shift;
-                items[size_t(k)] = m ? *m : e ? copy(*e) : TShared();
+                items[size_t(k)] = m ? *m : TShared();
+                if (!m && e)
+                    sources.push_back(e);
             }
             auto blk = std::make_shared<TBlock>();
-            for (int k = 0; k < n; ++k)
+            for (int k = 0; k < n; ++k) {
                 blk->Items[size_t(k)] = std::move(items[size_t(k)]);
+                if (!blk->Items[size_t(k)] && List.Objects(b * BlockSize + k))
+                    places.push_back(&blk->Items[size_t(k)]);
+            }
             r.Blocks.push_back(std::move(blk));
+        }
+        if (!sources.empty()) {
+            // The owner exists before the copies it owns are handed out.
+            auto copies = std::make_shared<std::optional<TCopyStore>>();
+            size_t next = 0;
+            copies->emplace(sources, [&](const T2DElement *C) {
+                *places[next++] = TShared(copies, C);
+            });
         }
         return r;
     }

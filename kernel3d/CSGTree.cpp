@@ -1,6 +1,7 @@
 #include "kernel3d/CSGTree.h"
 
 #include "geometry/Geometry3DQueries.h"
+#include "geometry/ThreadScratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,11 +60,21 @@ struct TCSGTriBox
     TVector3d Min, Max;
 };
 
+// What a counting ray reads of a triangle, packed (two cache lines instead
+// of the five the whole triangle spans).
+struct TRayTriangle
+{
+    TVector3d Vertex1, Vertex2, Vertex3, Normal;
+    int MaxNormalCoord;
+};
+
 } // namespace
 
 namespace {
 
-inline bool PointInTriangle(const TCSG3DTriangle &T, const TVector3d &P) noexcept
+// T: a TCSG3DTriangle or the store's packed copy of one (TRayTriangle).
+template <class T3>
+inline bool PointInTriangle(const T3 &T, const TVector3d &P) noexcept
 {
     const int k = T.MaxNormalCoord;
     const int a = (k + 1) % 3, b = (k + 2) % 3;
@@ -167,26 +178,59 @@ struct TCSGKDStore
 {
     std::vector<TCSG3DTriangle *> Tris;
     std::vector<TCSGTriBox> Boxes;
+    std::vector<TRayTriangle> RayTris;
     std::vector<int32_t> Stamps;
-    std::vector<uint32_t> Items;
+    // Splits make room for both children's runs and fill it at once.
+    std::vector<uint32_t, TNoInitAllocator<uint32_t>> Items;
+    // Chunks [0, UsedChunks) hold nodes; the rest are emptied ones kept
+    // for the next tree of the thread.
     std::vector<std::vector<TCSGKDNode>> Chunks;
+    size_t UsedChunks = 0;
+
+    static constexpr size_t ChunkNodes = 256;
+
+    // Empties the store for the next tree of the thread, keeping its arrays
+    // unless they grew large.
+    void Recycle() noexcept
+    {
+        const size_t bytes = Tris.capacity() * sizeof(Tris[0]) + Boxes.capacity() * sizeof(Boxes[0]) +
+                             RayTris.capacity() * sizeof(RayTris[0]) +
+                             Stamps.capacity() * sizeof(Stamps[0]) + Items.capacity() * sizeof(Items[0]) +
+                             Chunks.size() * ChunkNodes * sizeof(TCSGKDNode);
+        if (bytes > (size_t(32) << 20)) {
+            Chunks.clear();
+            *this = TCSGKDStore{};
+            return;
+        }
+        Tris.clear();
+        Boxes.clear();
+        RayTris.clear();
+        Stamps.clear();
+        Items.clear();
+        for (size_t i = 0; i < UsedChunks; ++i)
+            Chunks[i].clear();
+        UsedChunks = 0;
+    }
 
     uint32_t Add(TCSG3DTriangle *T)
     {
         Tris.push_back(T);
         Boxes.push_back({T->GMin, T->GMax});
+        RayTris.push_back({T->Vertex1, T->Vertex2, T->Vertex3, T->Normal, T->MaxNormalCoord});
         Stamps.push_back(0);
         return uint32_t(Tris.size() - 1);
     }
 
     TCSGKDNode *NewNode(TCSGKDNode *Owner, const TVector3d &Min, const TVector3d &Max)
     {
-        constexpr size_t chunk = 256;
-        if (Chunks.empty() || Chunks.back().size() == Chunks.back().capacity()) {
-            Chunks.emplace_back();
-            Chunks.back().reserve(chunk);
+        if (UsedChunks == 0 || Chunks[UsedChunks - 1].size() == ChunkNodes) {
+            if (UsedChunks == Chunks.size()) {
+                Chunks.emplace_back();
+                Chunks.back().reserve(ChunkNodes);
+            }
+            ++UsedChunks;
         }
-        return &Chunks.back().emplace_back(Owner, Min, Max);
+        return &Chunks[UsedChunks - 1].emplace_back(Owner, Min, Max);
     }
 
     // Whether the ray is to test triangle I: not yet tested by this ray (a
@@ -203,6 +247,10 @@ struct TCSGKDStore
     }
 };
 
+struct TCSGKDLease : TThreadScratch<TCSGKDStore>
+{
+};
+
 // --- nodes -------------------------------------------------------------------------
 
 TCSGKDNode::TCSGKDNode(TCSGKDNode *AOwner, const TVector3d &AMin, const TVector3d &AMax)
@@ -211,8 +259,8 @@ TCSGKDNode::TCSGKDNode(TCSGKDNode *AOwner, const TVector3d &AMin, const TVector3
     if (AOwner) {
         FStore = AOwner->FStore;
     } else {
-        FOwnStore = std::make_unique<TCSGKDStore>();
-        FStore = FOwnStore.get();
+        FOwnStore = std::make_unique<TCSGKDLease>();
+        FStore = &FOwnStore->Store;
     }
     SetBox(AMin, AMax);
 }
@@ -460,7 +508,7 @@ int TCSGKDNode::IntersectCount(TCSGTestRay &Ray)
             const uint32_t ti = items[i];
             if (!s.TakeForRay(Ray, ti))
                 continue;
-            const TCSG3DTriangle &t = *s.Tris[ti];
+            const TRayTriangle &t = s.RayTris[ti];
             const double dn = Ray.Dir * t.Normal;
             if (std::abs(dn) <= GeomAccuracy) {
                 Ray.Ambiguous = true;
@@ -564,6 +612,7 @@ TCSGKDTree::TCSGKDTree(std::vector<TCSG3DTriangle> *Source1, std::vector<TCSG3DT
     const size_t n = (Source1 ? Source1->size() : 0) + (Source2 && !again ? Source2->size() : 0);
     s.Tris.reserve(n);
     s.Boxes.reserve(n);
+    s.RayTris.reserve(n);
     s.Stamps.reserve(n);
     for (auto *src : {Source1, again ? nullptr : Source2})
         if (src)

@@ -74,6 +74,7 @@ public:
 };
 
 struct TCSGKDStore;
+struct TCSGKDLease;
 struct TCSGSplitCounts;
 
 // Nodes live in chunks of the tree's store (their addresses never change
@@ -134,7 +135,9 @@ protected:
     double RayEntry(const TCSGTestRay &Ray) const noexcept;
     void SetBox(const TVector3d &AMin, const TVector3d &AMax) noexcept;
 
-    std::unique_ptr<TCSGKDStore> FOwnStore;
+    // A root's store, lent by its thread (TThreadScratch): trees built one
+    // after another reuse the same warm arrays.
+    std::unique_ptr<TCSGKDLease> FOwnStore;
     TCSGKDStore *FStore = nullptr;
     TCSGKDNode *FOwner = nullptr;
     int FLevel = 0;

@@ -520,7 +520,30 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
 
 // --- operands ------------------------------------------------------------------------
 
-TCSGOperand::~TCSGOperand() = default;
+namespace {
+
+// The triangle array of the last operand that ended on this thread, kept
+// for the next one: operands of a few thousand to a hundred thousand
+// triangles are built over and over (previews, a cutter after another), and
+// a fresh array costs a page fault per 4 KiB. Up to this many bytes.
+constexpr size_t SpareTriangleBytes = size_t(32) << 20;
+
+std::vector<TCSG3DTriangle> &SpareTriangles()
+{
+    thread_local std::vector<TCSG3DTriangle> spare;
+    return spare;
+}
+
+} // namespace
+
+TCSGOperand::~TCSGOperand()
+{
+    std::vector<TCSG3DTriangle> &spare = SpareTriangles();
+    if (FList.capacity() > spare.capacity() && FList.capacity() * sizeof(TCSG3DTriangle) <= SpareTriangleBytes) {
+        FList.clear();
+        spare.swap(FList);
+    }
+}
 
 TMatrix4 TCSGOperand::MeshMatrix(const TTriangleList *List) const
 {
@@ -565,13 +588,16 @@ void TCSGOperand::AddMesh(TTriMesh *Mesh)
         // Geometric growth: an operand gathers many small cutters one by one,
         // and reserving each one's exact size copied the whole list every time.
         const size_t need = FList.size() + size_t(l->Count());
+        if (FList.empty() && need > FList.capacity() && SpareTriangles().capacity() >= need)
+            FList.swap(SpareTriangles());
         if (need > FList.capacity())
             FList.reserve(std::max(need, 2 * FList.capacity()));
         for (const T3DTriangle &src : *l) {
             if (!IsFiniteTriangle(src))
                 continue;
-            TCSG3DTriangle &t = FList.emplace_back();
-            static_cast<T3DTriangle &>(t) = src;
+            // Made from the source at once rather than cleared and then
+            // overwritten.
+            TCSG3DTriangle &t = FList.emplace_back(src);
             if (move)
                 t.Transform(m, true);
             t.CalcNormal();

@@ -119,6 +119,59 @@ TEST(EditedContour, SnapshotsShareUnchangedElements)
     EXPECT_LT(c.HistoryBytes(), 20 * flat) << c.HistoryBytes() << " against one contour of " << flat;
 }
 
+// A line class of a caller: its copies in the history must stay of its class.
+class TMarkedLine : public T2DLine
+{
+public:
+    using T2DLine::T2DLine;
+    std::unique_ptr<T2DElement> NewInstance() const override { return std::make_unique<TMarkedLine>(); }
+};
+
+TEST(EditedContour, EveryKindComesBackWithItsClassColourAndTags)
+{
+    T2DElemList aux;
+    TEditedContour c(&aux);
+    TObject marker;
+    T2DArc *arc = c.AddArc({10, 0}, {0, 10}, {0, 0}, true);
+    arc->SetColor(0x123456);
+    arc->Tag = Variant(QStringLiteral("дуга"));
+    T2DCircle *circle = c.AddCircle(5, 5, 2);
+    circle->Dir = true;
+    circle->Data = &marker;
+    auto *ellipse = new T2DEllipse;
+    ellipse->Center = {1, 2};
+    ellipse->MajorRadius = 4;
+    ellipse->MinorRadius = 1;
+    c.Add(ellipse);
+    auto *nested = new T2DElemList;
+    nested->AddLine(0, 0, 1, 1);
+    c.Add(nested);
+    c.Add(static_cast<T2DElement *>(nullptr));
+    c.Add(new TMarkedLine(T2DPoint{0, 0}, T2DPoint{3, 0}));
+    T2DLine *line = c.AddLine(7, 7, 8, 8);
+    line->Tag = Variant(42);
+    c.Changed();
+    T2DElemList before;
+    before.Assign(c);
+    // Every element replaced, so none is shared with the first snapshot.
+    c.Clear();
+    c.AddLine(100, 100, 101, 101);
+    c.Changed();
+    c.Undo();
+    ASSERT_EQ(c.Count(), before.Count());
+    for (int i = 0; i < c.Count(); ++i) {
+        const T2DElement *got = c.Objects(i), *want = before.Objects(i);
+        ASSERT_EQ(got == nullptr, want == nullptr) << i;
+        if (!got)
+            continue;
+        EXPECT_TRUE(SameElement2D(*got, *want)) << i;
+        EXPECT_EQ(typeid(*got), typeid(*want)) << i;
+    }
+    c.Redo();
+    ASSERT_EQ(c.Count(), 1);
+    ExpectPoint(c.First()->AsLine().Pos1, {100, 100});
+}
+
 TEST(EditedObject, RevertGivesTheSourceAgainAndNeverTouchesIt)
 {
     T2DArc src(T2DPoint{1, 0}, T2DPoint{0, 1}, T2DPoint{0, 0}, true);

@@ -76,6 +76,42 @@ TEST_F(CSGTest, LargeTreeSplitsAndAnswersAsTheBruteForceParity)
     }
 }
 
+// Trees and operands reuse the arrays of those that ended before them on the
+// thread: nothing of an earlier one may show in a later one, nor in one
+// built while another is alive.
+TEST_F(CSGTest, TreesAndOperandsBuiltOneAfterAnotherKeepNothingOfTheLast)
+{
+    struct TBoxCase
+    {
+        TVector3d A, B;
+        int N;
+    };
+    const TBoxCase cases[] = {{{0, 0, 0}, {40, 30, 20}, 12}, {{100, 0, 0}, {110, 10, 10}, 3}, {{0, 0, 0}, {40, 30, 20}, 12}};
+    std::unique_ptr<TCSGKDTree> alive;
+    std::vector<TCSG3DTriangle> aliveTris;
+    for (const TBoxCase &c : cases) {
+        TSolidBody *b = Box(c.A, c.B, c.N);
+        auto tris = OperandTriangles(b);
+        ASSERT_EQ(tris.size(), size_t(12 * c.N * c.N));
+        TCSGKDTree tree(&tris);
+        for (int i = 0; i < 100; ++i) {
+            // Up to a fifth of the box's size beyond each face.
+            const auto at = [&](int K) { return c.A.V[K] + (CSGRandom() * 1.4 - 0.2) * (c.B.V[K] - c.A.V[K]); };
+            const TVector3d q(at(0), at(1), at(2));
+            const bool inside = q.x > c.A.x && q.x < c.B.x && q.y > c.A.y && q.y < c.B.y && q.z > c.A.z && q.z < c.B.z;
+            EXPECT_EQ(tree.IsPointInside(q), inside) << q.x << " " << q.y << " " << q.z;
+            if (alive) {
+                EXPECT_TRUE(alive->IsPointInside({20, 15, 10}));
+            }
+        }
+        if (!alive) {
+            // The first box's tree stays alive while the next ones are built.
+            aliveTris = tris;
+            alive = std::make_unique<TCSGKDTree>(&aliveTris);
+        }
+    }
+}
+
 // Crossings of the ray (P, D) with every triangle, by barycentric
 // coordinates: no tree, no boxes, no stamps.
 int BruteForceCrossings(const std::vector<const TCSG3DTriangle *> &Tris, const TVector3d &P, const TVector3d &D)
