@@ -16,6 +16,8 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QPicture>
 #include <QTemporaryDir>
 
 #include <thread>
@@ -209,15 +211,43 @@ void BM_ReadProfile1Thread(benchmark::State &state)
 }
 BENCHMARK(BM_ReadProfile1Thread)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The reference: the sheet's recorded picture shown fitted and centred.
+QImage PreviewThroughPicture(const QString &Name, QSize Size)
+{
+    QImage bmp(Size, QImage::Format_RGB32);
+    QPicture pic;
+    if (!TRWFiles::GetFilePreviewWMF(Name, pic))
+        return {};
+    const QRect r = pic.boundingRect();
+    int w = Size.width(), h = r.height() * Size.width() / r.width();
+    if (double(Size.width()) / r.width() > double(Size.height()) / r.height()) {
+        h = Size.height();
+        w = r.width() * Size.height() / r.height();
+    }
+    TRWFiles::GetFilePreviewBMP(Name, bmp);   // for the background
+    const QColor fon = bmp.pixelColor(0, 0);
+    bmp.fill(fon);
+    QPainter p(&bmp);
+    p.translate((Size.width() - w) / 2, (Size.height() - h) / 2);
+    p.scale(double(w) / r.width(), double(h) / r.height());
+    p.drawPicture(0, 0, pic);
+    p.resetTransform();
+    p.setPen(fon);
+    p.drawPoint(0, 0);
+    return bmp;
+}
+
 void BM_PreviewBMP(benchmark::State &state)
 {
     const QString name = SheetFile(10000, false);
+    const QImage ref = PreviewThroughPicture(name, QSize(256, 256));
     QImage bmp(256, 256, QImage::Format_RGB32);
     bool ok = false;
     WarmUp([&] { ok = TRWFiles::GetFilePreviewBMP(name, bmp); });
     for (auto _ : state)
         ok = TRWFiles::GetFilePreviewBMP(name, bmp);
     BenchExpect(state, ok, "no preview");
+    BenchExpect(state, bmp == ref, "the preview differs from its picture shown fitted");
 }
 BENCHMARK(BM_PreviewBMP)->Unit(benchmark::kMillisecond);
 

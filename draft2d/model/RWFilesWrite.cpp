@@ -22,6 +22,8 @@
 #include <QPicture>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -165,7 +167,12 @@ void TRWFiles::WriteFrgToFile(const TOblBufer &AOblBufer, const QString &FileNam
 // ---------------------------------------------------------------------------
 // Previews
 
-void TRWFiles::DrawOblOknToWMF(TOblOkn &AOblOkn, QPicture &MetaFile)
+namespace {
+
+// Draws the sheet fitted into a picture 2000 pixels on its longer side, with
+// hairlines, on the painter that Begin opens for that size (nullptr: nothing
+// is drawn). False when the sheet has no extent to fit.
+bool DrawSheetFitted(TOblOkn &AOblOkn, const std::function<QPainter *(int W, int H)> &Begin)
 {
     TDraftState &st = DraftState();
     TDraftValueScope<double> keepM(st.mstb, 1.0);
@@ -182,13 +189,12 @@ void TRWFiles::DrawOblOknToWMF(TOblOkn &AOblOkn, QPicture &MetaFile)
     bool es = false;
     Pnt p1, p2;
     AOblOkn.Gabarit(es, p1, p2);
-    MetaFile = QPicture();
     if (!es)
-        return;
+        return false;
     const double dx = p2.xp - p1.xp, dy = p2.yp - p1.yp;
     // A single point has no shape to fit: the picture stays empty.
     if (!(dx > 0) && !(dy > 0))
-        return;
+        return false;
     int w, hgt;
     if (dx > dy) {
         w = 2000;
@@ -204,9 +210,11 @@ void TRWFiles::DrawOblOknToWMF(TOblOkn &AOblOkn, QPicture &MetaFile)
     st.Xokno = p1.xp - (st.OknoMmX / st.KFokno - dx) / 2;
     st.Yokno = p1.yp - (st.OknoMmY / st.KFokno - dy) / 2;
 
-    QPainter painter(&MetaFile);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    st.TekCanvas = &painter;
+    QPainter *const painter = Begin(w, hgt);
+    if (!painter)
+        return true;
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    st.TekCanvas = painter;
     UpdateWindowBounds();
 
     // Hairlines in previews: the settings' widths are the main thread's.
@@ -234,8 +242,42 @@ void TRWFiles::DrawOblOknToWMF(TOblOkn &AOblOkn, QPicture &MetaFile)
         lines->WidthTolst = thick;
         lines->WidthTonk = thin;
     }
-    painter.end();
-    MetaFile.setBoundingRect(QRect(0, 0, w, hgt));
+    return true;
+}
+
+// The place of a picture of W x H fitted into a bitmap of BW x BH, centred.
+QTransform FitIntoBitmap(int W, int H, int BW, int BH)
+{
+    int w, h;
+    if (double(BW) / W > double(BH) / H) {
+        h = BH;
+        w = W * BH / H;
+    } else {
+        w = BW;
+        h = H * BW / W;
+    }
+    QTransform t;
+    t.translate((BW - w) / 2, (BH - h) / 2);
+    t.scale(double(w) / W, double(h) / H);
+    return t;
+}
+
+} // namespace
+
+void TRWFiles::DrawOblOknToWMF(TOblOkn &AOblOkn, QPicture &MetaFile)
+{
+    MetaFile = QPicture();
+    std::optional<QPainter> painter;
+    int w = 0, h = 0;
+    DrawSheetFitted(AOblOkn, [&](int W, int H) {
+        w = W;
+        h = H;
+        return &painter.emplace(&MetaFile);
+    });
+    if (!painter)
+        return;
+    painter->end();
+    MetaFile.setBoundingRect(QRect(0, 0, w, h));
 }
 
 void TRWFiles::DrawOblBuferToWMF(const TOblBufer &AOblBufer, QPicture &MetaFile)
@@ -266,7 +308,11 @@ void TRWFiles::DrawContourToWMF(const T2DElemList &AContour, QPicture &MetaFile)
     DrawOblBuferToWMF(scratch, MetaFile);
 }
 
-bool TRWFiles::GetFilePreviewWMF(const QString &FileName, QPicture &MetaFile)
+namespace {
+
+// Reads the file into a document of its own and hands it to Draw; the
+// current document, its canvas and scale are as they were afterwards.
+bool PreviewFile(const QString &FileName, const std::function<void(TOblOkn &)> &Draw)
 {
     TDraftState &st = DraftState();
     TDraftValueScope<QPainter *> keepC(st.TekCanvas, st.TekCanvas);
@@ -286,10 +332,10 @@ bool TRWFiles::GetFilePreviewWMF(const QString &FileName, QPicture &MetaFile)
         }
         try {
             if (ext == QLatin1String("ldw")) {
-                ok = ReadLDWFile(FileName, temp.get(), true);
+                ok = TRWFiles::ReadLDWFile(FileName, temp.get(), true);
             } else if (ext == QLatin1String("frw")) {
                 double mm = 1;
-                ok = ReadFrgFromFileMstb(FileName, *temp->Items(1)->Items(1), mm);
+                ok = TRWFiles::ReadFrgFromFileMstb(FileName, *temp->Items(1)->Items(1), mm);
                 if (ok) {
                     temp->Items(1)->MstbW = mm;
                     st.mstb = mm;
@@ -306,7 +352,7 @@ bool TRWFiles::GetFilePreviewWMF(const QString &FileName, QPicture &MetaFile)
             ok = false;
         }
         if (ok)
-            DrawOblOknToWMF(*temp, MetaFile);
+            Draw(*temp);
     }
     if (previous) {
         TDraftValueScope<bool> off(st.DrawOff, true);
@@ -318,41 +364,56 @@ bool TRWFiles::GetFilePreviewWMF(const QString &FileName, QPicture &MetaFile)
     return ok;
 }
 
+} // namespace
+
+bool TRWFiles::GetFilePreviewWMF(const QString &FileName, QPicture &MetaFile)
+{
+    return PreviewFile(FileName, [&](TOblOkn &Doc) { DrawOblOknToWMF(Doc, MetaFile); });
+}
+
 bool TRWFiles::GetFilePreviewBMP(const QString &FileName, QImage &Bitmap)
 {
     const QColor fon = ToQColor(BackgroundColor());
-    if (!Bitmap.isNull())
-        Bitmap.fill(fon);
-    QPicture pic;
-    if (!GetFilePreviewWMF(FileName, pic))
-        return false;
-    const QRect r = pic.boundingRect();
-    if (r.width() <= 0 || r.height() <= 0)
-        return false;
     if (Bitmap.isNull()) {
         // An empty bitmap takes the picture as it is.
+        QPicture pic;
+        if (!GetFilePreviewWMF(FileName, pic))
+            return false;
+        const QRect r = pic.boundingRect();
+        if (r.width() <= 0 || r.height() <= 0)
+            return false;
         Bitmap = QImage(r.size(), QImage::Format_RGB32);
         Bitmap.fill(fon);
         QPainter p(&Bitmap);
         p.drawPicture(0, 0, pic);
         return false;
     }
-    const int bw = Bitmap.width(), bh = Bitmap.height();
-    int w, h;
-    if (double(bw) / r.width() > double(bh) / r.height()) {
-        h = bh;
-        w = r.width() * bh / r.height();
-    } else {
-        w = bw;
-        h = r.height() * bw / r.width();
-    }
-    QPainter p(&Bitmap);
-    p.translate((bw - w) / 2, (bh - h) / 2);
-    p.scale(double(w) / r.width(), double(h) / r.height());
-    p.drawPicture(0, 0, pic);
-    p.resetTransform();
-    p.setPen(fon);
-    p.drawPoint(0, 0);
+    Bitmap.fill(fon);
+    // Drawn straight into the bitmap through the scaling that showing the
+    // recorded picture would apply (a device of another resolution than the
+    // picture's scales it too): the same pixels without recording thousands
+    // of painter calls and playing them back.
+    const double dpiX = double(Bitmap.logicalDpiX()) / QPicture().logicalDpiX();
+    const double dpiY = double(Bitmap.logicalDpiY()) / QPicture().logicalDpiY();
+    std::optional<QPainter> p;
+    bool drawn = false;
+    const bool ok = PreviewFile(FileName, [&](TOblOkn &Doc) {
+        drawn = DrawSheetFitted(Doc, [&](int W, int H) -> QPainter * {
+            if (W <= 0 || H <= 0)
+                return nullptr;
+            p.emplace(&Bitmap);
+            QTransform t = FitIntoBitmap(W, H, Bitmap.width(), Bitmap.height());
+            if (dpiX != 1 || dpiY != 1)
+                t.scale(dpiX, dpiY);
+            p->setTransform(t);
+            return &*p;
+        });
+    });
+    if (!ok || !drawn || !p)
+        return false;
+    p->resetTransform();
+    p->setPen(fon);
+    p->drawPoint(0, 0);
     return true;
 }
 

@@ -29,6 +29,19 @@ void GrowBox(const Pnt &A, const Pnt &B, Pnt &Min, Pnt &Max)
     Max.yp = std::max(Max.yp, std::max(A.yp, B.yp));
 }
 
+// Elements are heap objects of their own, seldom in cache on a long walk:
+// the one a few places ahead is fetched while this one is worked on.
+void PrefetchAhead(const std::vector<std::unique_ptr<TElement>> &Items, size_t I)
+{
+    constexpr size_t Ahead = 6;
+    if (I + Ahead < Items.size()) {
+        const char *e = reinterpret_cast<const char *>(Items[I + Ahead].get());
+        __builtin_prefetch(e);
+        __builtin_prefetch(e + 64);
+        __builtin_prefetch(e + 128);
+    }
+}
+
 bool IsOutlineKind(uint8_t Kind)
 {
     return Kind >= ekLin && Kind <= ekDug;
@@ -506,11 +519,13 @@ void TOblBufer::BoxUnion(Pnt &p1, Pnt &p2, bool &Found) const
     const double tol = DraftState().DraftTolerance;
     Pnt mn{BoxStart, BoxStart}, mx{-BoxStart, -BoxStart};
     Found = false;
-    for (const auto &e : FItems) {
-        if (e->tipl == ltConstruction || e->TmpNotWidim)
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        PrefetchAhead(FItems, i);
+        TElement &e = *FItems[i];
+        if (e.tipl == ltConstruction || e.TmpNotWidim)
             continue;
         Pnt a, b;
-        e->Gabarit(a, b);
+        e.Gabarit(a, b);
         if (SamePoint(a, b, tol))
             continue;
         GrowBox(a, b, mn, mx);
@@ -541,17 +556,22 @@ void TOblBufer::GabaritG(Pnt &p1, Pnt &p2) const
     {
         static void Run(const TOblBufer &B, Pnt &Min, Pnt &Max)
         {
-            for (int i = 0; i < B.Count(); ++i) {
-                TElement &e = *B.Items(i);
+            // The box is kept in locals: the calls could reach Min and Max.
+            Pnt mn = Min, mx = Max;
+            for (size_t i = 0; i < B.FItems.size(); ++i) {
+                PrefetchAhead(B.FItems, i);
+                TElement &e = *B.FItems[i];
                 if (IsWalkedComposite(e.nom)) {
                     if (const TOblBufer *n = e.NestedBufer())
-                        Run(*n, Min, Max);
+                        Run(*n, mn, mx);
                 } else if (IsOutlineKind(e.nom) && IsMainLineType(e.tipl) && !e.TmpNotWidim) {
                     Pnt a, b;
                     e.Gabarit(a, b);
-                    GrowBox(a, b, Min, Max);
+                    GrowBox(a, b, mn, mx);
                 }
             }
+            Min = mn;
+            Max = mx;
         }
     };
     p1 = {BoxStart, BoxStart};

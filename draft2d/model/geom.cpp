@@ -42,6 +42,24 @@ Pnt EquationFoot(const Pnt &P, double A, double B, double C)
 // The end of the element nearer to P (E2 on equal distances) as F, Dist.
 void NearerEnd(const Pnt &P, const Pnt &E1, const Pnt &E2, double &Dist, Pnt &F)
 {
+    // Where the squared distances differ by far more than their rounding,
+    // the distances (within an ulp) compare the same way: only the nearer
+    // one is taken. Near ties, tiny and huge values compare the distances.
+    const double x1 = E1.xp - P.xp, y1 = E1.yp - P.yp, x2 = E2.xp - P.xp, y2 = E2.yp - P.yp;
+    const double s1 = x1 * x1 + y1 * y1, s2 = x2 * x2 + y2 * y2;
+    constexpr double Lo = 1e-280, Hi = 1e280, Clear = 1 - 1e-9;
+    if (s1 > Lo && s1 < Hi && s2 > Lo && s2 < Hi) {
+        if (s1 < s2 * Clear) {
+            F = E1;
+            Dist = Hypot(P, E1);
+            return;
+        }
+        if (s2 < s1 * Clear) {
+            F = E2;
+            Dist = Hypot(P, E2);
+            return;
+        }
+    }
     const double d1 = Hypot(P, E1);
     const double d2 = Hypot(P, E2);
     if (d1 < d2) {
@@ -293,17 +311,43 @@ void UpdateExtremePnts(const Pnt &P, Pnt &Left, Pnt &Right, Pnt &Low, Pnt &High)
 // ---------------------------------------------------------------------------
 // Line equations and solving
 
-void LinEquation(const LIN &Lin, double &A, double &B, double &C)
+namespace {
+
+void LinEquationTol(const LIN &Lin, double Tol, double &A, double &B, double &C)
 {
     A = Lin.pl1.yp - Lin.pl2.yp;
     B = Lin.pl2.xp - Lin.pl1.xp;
     C = Lin.pl2.yp * Lin.pl1.xp - Lin.pl1.yp * Lin.pl2.xp;
     const double root = std::sqrt(A * A + B * B);
-    if (root >= Tolerance()) {
+    if (root >= Tol) {
         A /= root;
         B /= root;
         C /= root;
     }
+}
+
+bool SamePnt(const Pnt &P1, const Pnt &P2, double Tol)
+{
+    return std::fabs(P1.xp - P2.xp) < Tol && std::fabs(P1.yp - P2.yp) < Tol;
+}
+
+// PntOnLin with the segment's equation A, B, C.
+bool OnLinOfEquation(const Pnt &P, const LIN &Lin, double Tol, double A, double B, double C)
+{
+    if (SamePnt(Lin.pl1, Lin.pl2, Tol) || !(std::fabs(A * P.xp + B * P.yp + C) < Tol))
+        return false;
+    if (SamePnt(P, Lin.pl1, Tol) || SamePnt(P, Lin.pl2, Tol))
+        return true;
+    const double m = DraftLinBoxMargin;
+    return std::min(Lin.pl1.xp, Lin.pl2.xp) - m < P.xp && P.xp < std::max(Lin.pl1.xp, Lin.pl2.xp) + m &&
+           std::min(Lin.pl1.yp, Lin.pl2.yp) - m < P.yp && P.yp < std::max(Lin.pl1.yp, Lin.pl2.yp) + m;
+}
+
+} // namespace
+
+void LinEquation(const LIN &Lin, double &A, double &B, double &C)
+{
+    LinEquationTol(Lin, Tolerance(), A, B, C);
 }
 
 void ParallelLinEquation(const LIN &Lin, const Pnt &P, double &A, double &B, double &C)
@@ -381,9 +425,21 @@ void PerpendicularToEquation(const Pnt &P, LIN &Perp, double A, double B, double
 
 void PntLinProjection(int Mode, const Pnt &P, const LIN &Lin, double &Dist, Pnt &F)
 {
-    LinFoot(Lin, P, F);
+    // The pickers run this for every line of a layer: the equation and the
+    // tolerance are taken once, and the distance to the foot only where it
+    // is the answer.
+    const double tol = Tolerance();
+    double a, b, c;
+    LinEquationTol(Lin, tol, a, b, c);
+    F = EquationFoot(P, a, b, c);
+    const bool on = OnLinOfEquation(F, Lin, tol, a, b, c);
+    if (Mode == 1 && !on) {
+        NearerEnd(P, Lin.pl1, Lin.pl2, Dist, F);
+        return;
+    }
     Dist = Hypot(F, P);
-    ApplyProjectionMode(Mode, P, PntOnLin(F, Lin), Lin.pl1, Lin.pl2, Dist, F);
+    if (Mode == -1 && (Dist < tol || !on))
+        Dist = DraftNoFoot;
 }
 
 void PntDugaProjection(int Mode, const Pnt &P, const DUGA &Duga, double &Dist, Pnt &F)
@@ -414,13 +470,10 @@ bool PntOnOkr(const Pnt &P, const OKR &Okr)
 
 bool PntOnLin(const Pnt &P, const LIN &Lin)
 {
-    if (PntEqual(Lin.pl1, Lin.pl2) || !PntOnLine(P, Lin.pl1, Lin.pl2))
-        return false;
-    if (PntEqual(P, Lin.pl1) || PntEqual(P, Lin.pl2))
-        return true;
-    const double m = DraftLinBoxMargin;
-    return std::min(Lin.pl1.xp, Lin.pl2.xp) - m < P.xp && P.xp < std::max(Lin.pl1.xp, Lin.pl2.xp) + m &&
-           std::min(Lin.pl1.yp, Lin.pl2.yp) - m < P.yp && P.yp < std::max(Lin.pl1.yp, Lin.pl2.yp) + m;
+    const double tol = Tolerance();
+    double a, b, c;
+    LinEquationTol(Lin, tol, a, b, c);
+    return OnLinOfEquation(P, Lin, tol, a, b, c);
 }
 
 bool PntOnDuga(const Pnt &P, const DUGA &Duga)

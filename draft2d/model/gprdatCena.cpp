@@ -14,8 +14,11 @@ namespace {
 template <class H, class K, class V>
 void PutFirst(H &Hash, const K &Key, V Value)
 {
-    if (!Hash.contains(Key))
-        Hash.insert(Key, Value);
+    // One lookup: the slot is new when the hash grew.
+    const auto n = Hash.size();
+    auto &slot = Hash[Key];
+    if (Hash.size() != n)
+        slot = Value;
 }
 
 // The counters are 32-bit; running past them is an error, not a wrap.

@@ -265,12 +265,14 @@ public:
     }
     void AddM(const TZapisMaterial &M)
     {
-        if (TZapisMaterial *e = FByName.value(M.imj, nullptr)) {
+        // One lookup; a slot left empty by a failed copy reads as missing.
+        TZapisMaterial *&e = FByName[M.imj];
+        if (e) {
             e->Kol += M.Kol;
             e->KolHand += M.KolHand;
             Normalize(*e);
         } else {
-            FByName.insert(M.imj, FK.CopyM(M));
+            e = FK.CopyM(M);
         }
     }
 
@@ -290,12 +292,13 @@ public:
     }
     void AddSO(const TZapisOperacij &O)
     {
-        if (TZapisOperacij *e = FByName.value(Key(O), nullptr)) {
+        TZapisOperacij *&e = FByName[Key(O)];
+        if (e) {
             e->Kol += O.Kol;
             e->KolHand += O.KolHand;
             Normalize(*e);
         } else {
-            FByName.insert(Key(O), FK.CopyO(O));
+            e = FK.CopyO(O);
         }
     }
 
@@ -596,6 +599,8 @@ TZapisMaterial *TKomplektMaterial::CopyM(const TZapisMaterial &M)
 
 void TKomplektMaterial::CopyK(TKomplektMaterial &Target) const
 {
+    if (Target.FItems.empty())   // a copy's fresh list; growing ones keep their growth
+        Target.FItems.reserve(FItems.size());
     for (TZapisMaterial *e : FItems)
         Target.CopyM(*e);
 }
@@ -790,6 +795,8 @@ TZapisOperacij *TKomplektOperacij::CopyO(const TZapisOperacij &O)
 
 void TKomplektOperacij::CopyK(TKomplektOperacij &Target) const
 {
+    if (Target.FItems.empty())   // a copy's fresh list; growing ones keep their growth
+        Target.FItems.reserve(FItems.size());
     for (TZapisOperacij *e : FItems)
         Target.CopyO(*e);
 }

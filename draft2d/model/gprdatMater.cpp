@@ -94,6 +94,7 @@ void TSPM::CopyP(TSPM &Target) const
     if (&Target == this)
         return;
     Target.AllClear();
+    Target.FItems.reserve(FItems.size());
     for (const auto &p : FItems)
         Target.FItems.push_back(std::make_unique<TPM>(*p));
 }

@@ -321,6 +321,40 @@ TEST_F(GeomTest, Projections)
     ExpectPnt(f, P(3, 3));
     EXPECT_NEAR(dist, std::hypot(2, 2), 1e-12);
 
+
+    // Against the rules spelt out (foot, its distance, the ends by their
+    // distances, E2 on a tie), bit for bit, over lines of every length
+    // including zero and near-zero, points near and far, every mode.
+    auto reference = [](int Mode, const Pnt &Q, const LIN &S, double &D, Pnt &F) {
+        auto dist = [](const Pnt &A, const Pnt &B) { return std::hypot(B.xp - A.xp, B.yp - A.yp); };
+        LinFoot(S, Q, F);
+        D = dist(F, Q);
+        const bool on = PntOnLin(F, S);
+        if (Mode == -1 && (D < DraftState().DraftTolerance || !on))
+            D = 1e21;
+        if (Mode == 1 && !on) {
+            const double d1 = dist(Q, S.pl1), d2 = dist(Q, S.pl2);
+            F = d1 < d2 ? S.pl1 : S.pl2;
+            D = d1 < d2 ? d1 : d2;
+        }
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const double len = i % 7 == 0 ? 0 : i % 11 == 0 ? 1e-7 : i % 13 == 0 ? 0.0015 : std::fmod(i * 3.7, 200.0);
+        const double a = i * 0.618033988749895;
+        const Pnt s0 = P(std::fmod(i * 13.1, 500.0), std::fmod(i * 7.3, 300.0));
+        const LIN line = L(s0.xp, s0.yp, s0.xp + len * std::cos(a), s0.yp + len * std::sin(a));
+        const Pnt q = i % 5 == 0 ? P(s0.xp + 1e-9, s0.yp) : P(std::fmod(i * 29.3, 900.0) - 200, std::fmod(i * 17.9, 600.0) - 150);
+        for (int mode : {-1, 0, 1}) {
+            double dOurs = 0, dRef = 0;
+            Pnt fOurs, fRef;
+            PntLinProjection(mode, q, line, dOurs, fOurs);
+            reference(mode, q, line, dRef, fRef);
+            ASSERT_EQ(dOurs, dRef) << i << " mode " << mode;
+            ASSERT_EQ(fOurs.xp, fRef.xp) << i << " mode " << mode;
+            ASSERT_EQ(fOurs.yp, fRef.yp) << i << " mode " << mode;
+        }
+    }
+
     const DUGA upper = Arc(P(0, 0), 2, 0, 180, true);
     PntDugaProjection(0, P(0, 4), upper, dist, f);
     EXPECT_NEAR(dist, 2, 1e-9);

@@ -20,6 +20,7 @@
 #include "platform/SysUtils.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QPicture>
 #include <QTemporaryDir>
 
@@ -639,6 +640,56 @@ TEST_F(RWFilesTest, PreviewsKeepTheStateAndFitThePicture)
     TRWFiles::DrawOblOknToWMF(doc, kept);
     EXPECT_FALSE(TRWFiles::GetFilePreviewWMF(dir.filePath(QStringLiteral("a.txt")), kept));
     EXPECT_EQ(kept.boundingRect(), QRect(0, 0, 2000, 1000));
+}
+
+// The bitmap preview draws the sheet straight into the bitmap; its lines,
+// circles and arcs must give the pixels of the recorded picture shown fitted
+// and centred, whatever the bitmap's shape. (Lettering is drawn as on the
+// screen, not as the picture's playback lays its text out again.)
+TEST_F(RWFilesTest, TheBitmapPreviewIsItsPictureShownFitted)
+{
+    QTemporaryDir dir;
+    const QString ldw = dir.filePath(QStringLiteral("s.ldw"));
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        TOblOkn doc(QString(), 1);
+        TOblBufer &l = *doc.Items(1)->Items(1);
+        for (int i = 0; i < 60; ++i)
+            ASSERT_TRUE(AddLin(&l, TPColor{uint32_t(0x0000FF + i * 0x030500), false}, 1 + i % 3, 0, 0, 0,
+                               LIN{{i * 1.7, std::fmod(i * 7.3, 40.0)}, {i * 1.7 + 9, std::fmod(i * 3.1, 40.0)}}));
+        ASSERT_TRUE(AddLin(&l, TPColor{}, 1, 0, 0, 0, LIN{{20, 20}, {20.01, 20}}));
+        ASSERT_TRUE(AddOkr(&l, TPColor{0x00FF00, false}, 1, 0, OKR{{50, 20}, 12}));
+        ASSERT_TRUE(AddDug(&l, TPColor{0xFF0000, false}, 1, 0, 0, -1, DUGA{true, {90, 20}, {70, 20}, {80, 20}}));
+        TRWFiles::WriteOblToFile(doc, ldw);
+    }
+    for (const QSize size : {QSize(256, 256), QSize(300, 120), QSize(90, 200)}) {
+        QImage ours(size, QImage::Format_RGB32);
+        ASSERT_TRUE(TRWFiles::GetFilePreviewBMP(ldw, ours));
+
+        QPicture pic;
+        ASSERT_TRUE(TRWFiles::GetFilePreviewWMF(ldw, pic));
+        const QRect r = pic.boundingRect();
+        QImage shown(size, QImage::Format_RGB32);
+        shown.fill(ours.pixel(0, 0));
+        {
+            int w = size.width(), h = r.height() * size.width() / r.width();
+            if (double(size.width()) / r.width() > double(size.height()) / r.height()) {
+                h = size.height();
+                w = r.width() * size.height() / r.height();
+            }
+            QPainter p(&shown);
+            p.translate((size.width() - w) / 2, (size.height() - h) / 2);
+            p.scale(double(w) / r.width(), double(h) / r.height());
+            p.drawPicture(0, 0, pic);
+            p.resetTransform();
+            p.setPen(QColor(ours.pixel(0, 0)));
+            p.drawPoint(0, 0);
+        }
+        EXPECT_EQ(ours, shown) << size.width() << "x" << size.height();
+        QImage blank(size, QImage::Format_RGB32);
+        blank.fill(ours.pixel(0, 0));
+        EXPECT_NE(ours, blank) << "nothing drawn";
+    }
 }
 
 TEST_F(RWFilesTest, AContourIsDrawnLikeItsDraftingLines)
