@@ -12,6 +12,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include <cmath>
+
 namespace {
 // Where the wizard's pictures of type "Doors" lie among the program's resources.
 const QString kDoorPictures = QStringLiteral(":/Doors/");
@@ -40,16 +42,36 @@ void TDoorKernel::EnableControlAndParent(QWidget *Control)
 double TDoorKernel::GetTextValue(QLineEdit *Edit)
 {
     double v = 0;
+    return TryGetTextValue(Edit, v) ? v : 0;
+}
+
+bool TDoorKernel::TryTextValue(const QString &Text, double &Value)
+{
+    // Read in full precision: a value shown and read back must stay the same.
+    QString text = Text;
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    double v = 0;
+    if (!TryStrToFloat(text, v, InvariantFormatSettings()) || !std::isfinite(v))
+        return false;
+    Value = v;
+    return true;
+}
+
+bool TDoorKernel::TryGetTextValue(QLineEdit *Edit, double &Value)
+{
+    double v = 0;
     QPalette pal = Edit->palette();
-    if (TryStrToFloat(Edit->text(), v, FormatSettings)) {
+    if (TryTextValue(Edit->text(), v)) {
         pal.setColor(QPalette::Base, QApplication::palette(Edit).color(QPalette::Base));
         Edit->setPalette(pal);
-        return v;
+        Value = v;
+        return true;
     }
     pal.setColor(QPalette::Base, QColor::fromRgb(BadValueColor));
     Edit->setPalette(pal);
     SetFocusControl(Edit);
-    return 0;
+    Value = 0;
+    return false;
 }
 
 void TDoorKernel::SetFocusControl(QWidget *Ctrl)

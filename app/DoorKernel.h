@@ -32,6 +32,12 @@ public:
     // is no number colours the box aqua, brings it into view, focuses it and
     // gives 0; a good one puts back the window colour.
     static double GetTextValue(QLineEdit *Edit);
+    // The same reading that tells whether the text was a number: "," and "."
+    // both serve as the decimal separator; a text that is none, or a number
+    // that is not finite, is marked as above and gives false.
+    static bool TryGetTextValue(QLineEdit *Edit, double &Value);
+    // That reading of a text alone.
+    static bool TryTextValue(const QString &Text, double &Value);
     // Makes each tab page above Ctrl (outermost first) and Ctrl itself the
     // current page of its tab control, then focuses Ctrl when it can take focus.
     static void SetFocusControl(QWidget *Ctrl);
