@@ -49,7 +49,7 @@ void TFurnCache::Load(const QString &Path)
 void TFurnCache::Prepare()
 {
     std::lock_guard lock(FLock);
-    if (FReload.exchange(false))
+    if (FHolds.load() == 0 && FReload.exchange(false))
         Load(FFolder);
 }
 

@@ -252,3 +252,251 @@ TEST_F(SectionFramesTest, ThePreviewMarksTheFragmentsOwnBasePointAndKeepsTheCurr
     EXPECT_TRUE(box.PictureSize().isEmpty());
     EXPECT_TRUE(Boxes.Boxes.empty());
 }
+
+// ---------------------------------------------------------------------------
+// The fittings database window
+
+#include "app/FormFurnDB.h"
+#include "core/AppEnvironment.h"
+#include "core/XBSFormat.h"
+#include "doors/ParamFurnCache.h"
+
+#include <QComboBox>
+#include <QTreeWidget>
+
+namespace {
+
+class TFurnMaterials : public IMaterialChoosers
+{
+public:
+    TFurnMaterials() { TDoorFrameServices::SetMaterials(this); }
+    ~TFurnMaterials() override { TDoorFrameServices::SetMaterials(nullptr); }
+    QString SelectFurnMaterial() override { return Answer; }
+    std::shared_ptr<IFurnMaterial> SelectSheetMaterial(int) override { return nullptr; }
+    std::shared_ptr<IButtMaterial> SelectButtMaterial(const TButtSelectOptions &) override { return nullptr; }
+    QString Answer;
+};
+
+struct TCountingUpdater : IFurnDBUpdater
+{
+    void FurnDBUpdated() override { ++Told; }
+    int Told = 0;
+};
+
+QByteArray FileBytes(const QString &Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class FurnDBWindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { RegisterFrameTestClasses(); }
+    FurnDBWindowTest()
+    {
+        TFurnDBKernel::SetPictureFolder(TFurnDBKernel::DefaultFolder);
+        // Five supports and a fitting of a kind this program does not know,
+        // kept as stored.
+        TParamFurnDB db;
+        db.LoadFromFile(File());
+        for (const char *m : {"Д", "А", "в", "Б", "г"}) {
+            TParamFurnCustom *s = db.AddNew(F::pftSupportCylindrical);
+            s->SetMaterial(QString::fromUtf8(m));
+            s->setProperty("HolesCount", 2);
+        }
+        db.AddNew(F::pftStop)->SetMaterial(QStringLiteral("Останов"));
+        db.Flush();
+        Original = FileBytes(File());
+        Cache.Load(Dir.path() + QLatin1Char('/'));
+        Cache.RegisterFurnDBUpdater(Updater);
+    }
+    QString File() const { return Dir.filePath(QStringLiteral("Furniture.config")); }
+    QStringList ListTexts(const TFrmFurnDB &W) const
+    {
+        QStringList r;
+        for (int i = 0; i < W.ComboBoxFurn->count(); ++i)
+            r << W.ComboBoxFurn->itemText(i);
+        return r;
+    }
+
+    TTempSettings Settings;
+    QTemporaryDir Dir;
+    TScriptedDialogs Boxes;
+    TScriptedFileDialogs Files;
+    TFurnMaterials Materials;
+    TFurnCache Cache;
+    std::shared_ptr<TCountingUpdater> Updater = std::make_shared<TCountingUpdater>();
+    QByteArray Original;
+};
+
+} // namespace
+
+TEST_F(FurnDBWindowTest, TheTreeShowsKindsUnderGroupsThatPassClicksOn)
+{
+    TFrmFurnDB w(&Cache);
+    QTreeWidgetItem *first = w.TreeView->currentItem();
+    EXPECT_EQ(first->text(0), QStringLiteral("Опора цилиндрическая"));
+    EXPECT_EQ(w.CurFurnType(), F::pftSupportCylindrical);
+    EXPECT_EQ(ListTexts(w), (QStringList{"А", "Б", "в", "г", "Д"}));
+    EXPECT_EQ(w.ComboBoxFurn->currentText(), QStringLiteral("А"));
+    QTreeWidgetItem *profiles = nullptr;
+    for (int i = 0; i < w.TreeView->topLevelItemCount(); ++i)
+        if (w.TreeView->topLevelItem(i)->text(0) == QStringLiteral("Профили"))
+            profiles = w.TreeView->topLevelItem(i);
+    ASSERT_NE(profiles, nullptr);
+    EXPECT_TRUE(profiles->font(0).bold());
+    EXPECT_TRUE(profiles->isExpanded());
+    emit w.TreeView->itemPressed(profiles, 0);
+    EXPECT_EQ(w.TreeView->currentItem()->text(0), QStringLiteral("Профиль оконечный"));
+    EXPECT_EQ(w.CurFurnType(), F::pftProfileEnd);
+    // Stepping up from a group's first kind passes over the group.
+    w.TreeView->setCurrentItem(profiles);
+    EXPECT_EQ(w.TreeView->currentItem()->text(0), QStringLiteral("Планка"));
+    // The light's caption is kept as it is stored, with a Latin c.
+    w.SelectKind(F::pftLight);
+    EXPECT_EQ(w.TreeView->currentItem()->text(0), QStringLiteral("Под") + QLatin1Char('c') + QStringLiteral("ветка"));
+    // An empty kind: a disabled list and only "Добавить".
+    w.SelectKind(F::pftClip);
+    EXPECT_EQ(w.ComboBoxFurn->count(), 0);
+    EXPECT_FALSE(w.ComboBoxFurn->isEnabled());
+    EXPECT_FALSE(w.ItemEdit->isEnabled());
+    EXPECT_FALSE(w.ItemDelete->isEnabled());
+    EXPECT_TRUE(w.ItemAdd->isEnabled());
+    w.reject();
+}
+
+TEST_F(FurnDBWindowTest, BrowsingDeletingAndStepping)
+{
+    TFrmFurnDB w(&Cache);
+    w.ButtonNextClick();
+    w.ButtonNextClick();
+    EXPECT_EQ(w.ComboBoxFurn->currentText(), QStringLiteral("в"));
+    Boxes.Answers = {mrYes};
+    w.ItemDeleteClick();
+    EXPECT_EQ(Boxes.Texts(mtConfirmation).value(0), QStringLiteral("Удалить фурнитуру \"в\"?"));
+    EXPECT_EQ(w.ComboBoxFurn->currentText(), QStringLiteral("г"));
+    w.ButtonNextClick();
+    EXPECT_EQ(w.ComboBoxFurn->currentText(), QStringLiteral("Д"));
+    EXPECT_FALSE(w.ButtonNext->isEnabled());
+    for (int i = 0; i < 5; ++i)
+        w.ButtonPreviousClick();
+    EXPECT_EQ(w.ComboBoxFurn->currentIndex(), 0);
+    EXPECT_FALSE(w.ButtonPrevious->isEnabled());
+    w.reject();
+    // Cancel: the deletion is gone.
+    EXPECT_EQ(Cache.ParamDB.Count(), 6);
+    EXPECT_EQ(Updater->Told, 0);
+}
+
+TEST_F(FurnDBWindowTest, EditingSavesOrCancelsTheFittingNeverTheWindow)
+{
+    TFrmFurnDB w(&Cache);
+    w.show();
+    w.ItemMakeCopyClick();
+    ASSERT_TRUE(w.Editing());
+    EXPECT_FALSE(w.ButtonOk->isEnabled());
+    EXPECT_FALSE(w.TreeView->isEnabled());
+    // No material: refused, still editing; Esc drops the copy.
+    QTest::keyClick(&w, Qt::Key_Return);
+    EXPECT_EQ(Boxes.Texts(mtError), QStringList{QStringLiteral("Выберите материал")});
+    EXPECT_TRUE(w.Editing());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.Editing());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(Cache.ParamDB.Count(), 6);
+
+    // Editing a stored fitting: a new material sorts it elsewhere and it stays shown.
+    w.ItemEditClick();
+    Materials.Answer = QStringLiteral("Я\rЯ-1");
+    w.ButtonSelectMaterialClick();
+    EXPECT_EQ(w.EditArticle->text(), QStringLiteral("Я-1"));
+    QTest::keyClick(&w, Qt::Key_Return);
+    EXPECT_FALSE(w.Editing());
+    EXPECT_EQ(w.CurFurn()->Material(), QStringLiteral("Я\rЯ-1"));
+    EXPECT_EQ(w.ComboBoxFurn->currentIndex(), w.ComboBoxFurn->count() - 1);
+
+    // A bad number keeps the edit open.
+    w.ItemEditClick();
+    auto *frame = dynamic_cast<TFrmFurnCustom *>(w.CurrentFrame());
+    ASSERT_NE(frame, nullptr);
+    QCoreApplication::processEvents();   // the frame's boxes show
+    QList<QLineEdit *> boxes = frame->findChildren<QLineEdit *>();
+    QLineEdit *number = nullptr;
+    for (QLineEdit *e : boxes)
+        if (!e->isReadOnly() && e->isEnabled() && !e->isHidden())
+            number = e;
+    ASSERT_NE(number, nullptr);
+    number->setText(QStringLiteral("12,5"));
+    w.ItemSaveClick(true);
+    EXPECT_FALSE(w.Editing());
+    w.ItemEditClick();
+    number->setText(QStringLiteral("abc"));
+    Boxes.Clear();
+    w.ItemSaveClick(true);
+    EXPECT_TRUE(w.Editing());
+    EXPECT_EQ(Boxes.Texts(mtError).size(), 1);
+    w.ItemSaveClick(false);
+    w.reject();
+}
+
+TEST_F(FurnDBWindowTest, OkSavesColoursAndTheFileAndTellsTheSelectorsCancelReloads)
+{
+    // OK without a change: the same bytes, still saved and told.
+    QFile::remove(File());
+    {
+        TFrmFurnDB w(&Cache);
+        w.ShapeColorBlock->SetColor(0x0000FF);
+        w.ShapeColorProfile->SetColor(0x00FF00);
+        w.ButtonOkClick();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(FileBytes(File()), Original);
+    EXPECT_EQ(Updater->Told, 1);
+    const TXBSNode *section = GetAppEnvironment()->Section("ParamFurn", false);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->ReadInteger("ColorBlock", 0), 0x0000FF);
+    EXPECT_EQ(section->ReadInteger("ColorProfile", 0), 0x00FF00);
+
+    // A change seen by the watcher waits while the window is open.
+    {
+        TFrmFurnDB w(&Cache);
+        w.ItemAddClick();
+        Materials.Answer = QStringLiteral("Новая");
+        w.ButtonSelectMaterialClick();
+        w.ItemSaveClick(true);
+        TParamFurnCustom *shown = w.CurFurn();
+        Cache.ContentChanged();
+        Cache.Prepare();
+        EXPECT_EQ(Cache.ParamDB.IndexOf(shown), 6);
+        w.reject();
+    }
+    EXPECT_EQ(Cache.ParamDB.Count(), 6);   // the addition is gone
+    EXPECT_EQ(Updater->Told, 1);
+    EXPECT_EQ(FileBytes(File()), Original);
+}
+
+TEST_F(FurnDBWindowTest, ImportsStayUntilOkAndAFailedOneChangesNothing)
+{
+    TParamFurnDB other;
+    other.LoadFromFile(Dir.filePath(QStringLiteral("other.config")));
+    other.AddNew(F::pftSupportCylindrical)->SetMaterial(QStringLiteral("Б2"));
+    other.Flush();
+    QFile bad(Dir.filePath(QStringLiteral("VorShFurn.dat")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("\x01\x02", 2);
+    bad.close();
+
+    TFrmFurnDB w(&Cache);
+    Files.Queue = {bad.fileName()};
+    w.ButtonImportOldClick();
+    EXPECT_EQ(Boxes.Texts(mtError).size(), 1);
+    EXPECT_EQ(Cache.ParamDB.Count(), 6);
+    Files.Queue = {other.FileName()};
+    Boxes.Answers = {mrNo};
+    w.ButtonImportNewClick();
+    EXPECT_EQ(w.ComboBoxFurn->count(), 6);
+    EXPECT_EQ(FileBytes(File()), Original);
+    w.reject();
+    EXPECT_EQ(Cache.ParamDB.Count(), 6);
+}
