@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPainter>
@@ -31,9 +32,38 @@
 
 #include <cmath>
 
+extern const char AppGoldenDir[];
+
 namespace {
 
 using F = TParamFurnCustom;
+
+// Compares Actual with the golden picture Name (3 levels a channel of
+// tolerance); TV_WRITE_GOLDEN=1 writes it instead, and a mismatch leaves
+// "<name>.out.png" beside it to be looked at.
+void ExpectGolden(const QImage &Actual, const QString &Name)
+{
+    const QString path = QString::fromUtf8(AppGoldenDir) + QLatin1Char('/') + Name;
+    const QImage actual = Actual.convertToFormat(QImage::Format_RGB32);
+    if (qEnvironmentVariableIntValue("TV_WRITE_GOLDEN")) {
+        QDir().mkpath(QString::fromUtf8(AppGoldenDir));
+        ASSERT_TRUE(actual.save(path));
+        return;
+    }
+    const QImage golden = QImage(path).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(golden.size(), actual.size()) << Name.toStdString();
+    int bad = 0;
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb p = actual.pixel(x, y), q = golden.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 3 || std::abs(qGreen(p) - qGreen(q)) > 3 ||
+                std::abs(qBlue(p) - qBlue(q)) > 3)
+                ++bad;
+        }
+    if (bad)
+        actual.save(path + QStringLiteral(".out.png"));
+    EXPECT_EQ(bad, 0) << Name.toStdString();
+}
 
 // A fragment file: a W by H rectangle from the origin, the base point at Base.
 QString WriteFragment(const QString &File, double W, double H, Pnt Base)
@@ -233,6 +263,7 @@ TEST_F(SectionFramesTest, ThePreviewMarksTheFragmentsOwnBasePointAndKeepsTheCurr
         ASSERT_FALSE(box.PictureSize().isEmpty());
         const QImage shot = box.grab().toImage();
         centres.push_back(RedCentre(shot));
+        ExpectGolden(shot, QStringLiteral("section_base_%1_%2.png").arg(base.xp).arg(base.yp));
         DraftState().CurrentOblOkn = nullptr;
     }
     ASSERT_GE(centres[0].x(), 0);
