@@ -4,6 +4,7 @@
 #include "app/FrameFurnInterface.h"
 #include "app/FrameFurnKinds.h"
 #include "app/FrameFurnLift.h"
+#include "app/FrameFurnRails.h"
 #include "app/FrameFurnSupport.h"
 
 namespace {
@@ -16,11 +17,10 @@ TFrame *Make(QWidget *Owner)
 using TFrameMaker = TFrame *(*)(QWidget *);
 using F = TParamFurnCustom;
 
-// Rails (1-3) and end profiles (32) take their section from a drawing file:
-// their frames are not here.
 TFrameMaker FrameMaker(int FurnType)
 {
     switch (FurnType) {
+    case F::pftRailUnivers: case F::pftRailTop: case F::pftRailBottom: return Make<TFrmFurnRails>; case F::pftProfileEnd: return Make<TFrmFurnProfileEnd>;
     case F::pftRollerBlockUnivers:
     case F::pftRollerBlockTop:
     case F::pftRollerBlockBottom: return Make<TFrmFurnRollerBlock>;

@@ -1,5 +1,7 @@
 #include "app/Talvenors.h"
 
+#include "app/AppProviders.h"
+#include "app/FormFurnDB.h"
 #include "app/FormSplashScreen.h"
 #include "app/FormTalvenors.h"
 #include "app/InitDX.h"
@@ -53,6 +55,7 @@ int TalvenorsMain(int &argc, char **argv, const TTalvenorsStart &Start)
     // The version the About window shows: the program's generation.
     QApplication::setApplicationVersion(QStringLiteral("10"));
     TCompanionRun companions;
+    TAppProviders::SetFurnDBViewer([] { TFrmFurnDB::ViewFurnBase(); });
 
     QStringList arguments = QApplication::arguments();
     if (!arguments.isEmpty())

@@ -51,7 +51,8 @@ void TFurnCache::Prepare()
     TRegisteredFurnDBUpdaters updaters;
     {
         std::lock_guard lock(FLock);
-        if (!FReload.exchange(false))
+        // Held by a window that edits the loaded fittings: the change waits.
+        if (FHolds.load() != 0 || !FReload.exchange(false))
             return;
         Load(FFolder);
         updaters = FUpdaters;

@@ -51,9 +51,14 @@ public:
     void Load(const QString &Path);
     // Marks the database stale (the watcher's event).
     void ContentChanged() noexcept { FReload.store(true); }
-    // Reloads from the folder when stale, then tells the listeners (the
-    // fittings they were shown are gone).
+    // Reloads from the folder when stale and not held, then tells the
+    // listeners (the fittings they were shown are gone).
     void Prepare();
+    // While held (the fittings database window edits the loaded fittings),
+    // Prepare keeps them: a change the watcher saw waits until the last
+    // Release, so that no reload frees fittings a window shows.
+    void Hold() noexcept { FHolds.fetch_add(1); }
+    void Release() noexcept { FHolds.fetch_sub(1); }
     // Saves the database to its file, then tells the listeners in order.
     // Errors of the save reach the caller before any listener is told.
     void Flush();
@@ -73,6 +78,7 @@ private:
     std::unique_ptr<TDirThread> FNotify;
     QString FFolder;
     std::atomic<bool> FReload{false};
+    std::atomic<int> FHolds{0};
     TRegisteredFurnDBUpdaters FUpdaters;
 };
 

@@ -121,6 +121,7 @@ protected:
 TEST_F(FurnFrames, FactoryMakesTheFrameOfEachCode)
 {
     const std::map<int, const char *> frames{
+        {1, "TFrmFurnRails"}, {2, "TFrmFurnRails"}, {3, "TFrmFurnRails"}, {32, "TFrmFurnProfileEnd"},
         {4, "TFrmFurnRollerBlock"}, {5, "TFrmFurnRollerBlock"}, {6, "TFrmFurnRollerBlock"},
         {7, "TFrmFurnPozitioner"}, {8, "TFrmFurnStop"}, {9, "TFrmFurnHandleBracket"},
         {10, "TFrmFurnHandleButton"}, {11, "TFrmFurnHandleSinkRound"}, {12, "TFrmFurnHandleSinkRectangular"},
@@ -138,7 +139,7 @@ TEST_F(FurnFrames, FactoryMakesTheFrameOfEachCode)
         TFrame *frame = CreateFurnFrame(code, &owner);
         const auto it = frames.find(code);
         if (it == frames.end()) {
-            // 0, 13, 17, past the table, and the rails and end profiles for now.
+            // 0, 13, 17 and past the table.
             EXPECT_EQ(frame, nullptr) << code;
             continue;
         }

@@ -1,6 +1,8 @@
 // Two build threads read rail and profile sections from their fragments while
 // the main thread picks a fragment file: each reads in its own drafting state,
 // so every section equals the one a read made alone gives.
+#include "app/FurnSectionPreview.h"
+#include "core/ui/PaintBoxWMF.h"
 #include "doors/ParamFurnProfiles.h"
 #include "doors/ParamFurnRails.h"
 
@@ -90,6 +92,45 @@ TEST(FurnSectionThreads, SectionsReadOnBuildThreadsWhileAFileIsPicked)
     for (int i = 0; i < Rounds; ++i) {
         EXPECT_EQ(results[0][i], railAlone) << i;
         EXPECT_EQ(results[1][i], profileAlone) << i;
+    }
+}
+
+// The database window's section drawing on the main thread while builds
+// read the same kind of sections on workers: the drawing's document and
+// layer are the main thread's own.
+TEST(FurnSectionThreads, TheSectionDrawingRedrawsWhileBuildsReadSections)
+{
+    QTemporaryDir dir;
+    T2DElemList rail;
+    rail.AddRectangle(-30, 0, 0, 12);
+    const QString railFile = dir.filePath("rail.frw");
+    WriteFragmentFile(railFile, rail, {5, 5});
+    TParamFurnRailTop sharedRail;
+    ASSERT_TRUE(sharedRail.LoadFragmentFromFile(railFile));
+    const std::vector<double> alone = BuildRail(sharedRail);
+
+    constexpr int Rounds = 6;
+    std::vector<double> results[2][Rounds];
+    std::thread builds([&] {
+        RunTogether([&](int Index) {
+            for (int i = 0; i < Rounds; ++i)
+                results[Index][i] = BuildRail(sharedRail);
+        });
+    });
+    TParamFurnRailTop shown;
+    ASSERT_TRUE(shown.LoadFragmentFromFile(railFile));
+    TPaintBoxWMF box;
+    box.resize(200, 150);
+    int drawn = 0;
+    for (int i = 0; i < Rounds; ++i) {
+        DrawSectionPreview(shown.FragmentStream(), box);
+        drawn += box.PictureSize().isEmpty() ? 0 : 1;
+    }
+    builds.join();
+    EXPECT_EQ(drawn, Rounds);
+    for (int i = 0; i < Rounds; ++i) {
+        EXPECT_EQ(results[0][i], alone) << i;
+        EXPECT_EQ(results[1][i], alone) << i;
     }
 }
 
