@@ -415,9 +415,10 @@ TEST_F(FurnDBWindowTest, BrowsingDeletingAndStepping)
     EXPECT_EQ(w.ComboBoxFurn->currentIndex(), 0);
     EXPECT_FALSE(w.ButtonPrevious->isEnabled());
     w.reject();
-    // Cancel: the deletion is gone.
+    // Cancel: the deletion is gone; the reload freed the fittings the
+    // selectors showed, so they are told to refill.
     EXPECT_EQ(Cache.ParamDB.Count(), 6);
-    EXPECT_EQ(Updater->Told, 0);
+    EXPECT_EQ(Updater->Told, 1);
 }
 
 TEST_F(FurnDBWindowTest, EditingSavesOrCancelsTheFittingNeverTheWindow)
@@ -503,7 +504,7 @@ TEST_F(FurnDBWindowTest, OkSavesColoursAndTheFileAndTellsTheSelectorsCancelReloa
         w.reject();
     }
     EXPECT_EQ(Cache.ParamDB.Count(), 6);   // the addition is gone
-    EXPECT_EQ(Updater->Told, 1);
+    EXPECT_EQ(Updater->Told, 2);           // the reload on Cancel is told too
     EXPECT_EQ(FileBytes(File()), Original);
 }
 

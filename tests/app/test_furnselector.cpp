@@ -327,7 +327,7 @@ TEST_F(FurnSelector, AListenerAskingForTheFittingsDuringAFillSeesNoFreedOnes)
 
 TEST_F(FurnSelector, TheViewButtonShowsTheChoiceLocked)
 {
-    // A kind with an editor frame, and one without (shown by name only).
+    // A handle, and an end profile (whose frame also draws its section).
     const struct
     {
         F::TParamFurnType Type;
@@ -335,7 +335,7 @@ TEST_F(FurnSelector, TheViewButtonShowsTheChoiceLocked)
         bool HasFrame;
     } cases[] = {
         {F::pftHandleBracket, "kind 09", true},
-        {F::pftProfileEnd, "Банан", false},
+        {F::pftProfileEnd, "Банан", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Material);
