@@ -16,12 +16,12 @@
 #include "editing/ActionOptions.h"
 #include "editing/Control3D.h"
 #include "furniture/FurnBlocks.h"
-#include "furniture/FurnPanel.h"
 #include "geometry/GeomAlgorithm2d.h"
 #include "geometry/Geometry2DElemList.h"
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Materials3D.h"
+#include "kernel3d/Meshes3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/Plane3D.h"
 #include "kernel3d/Renderer3D.h"
@@ -87,8 +87,11 @@ double Side(const T2DPoint &A, const T2DPoint &B, const T2DPoint &P)
     return (B.x - A.x) * (P.y - A.y) - (B.y - A.y) * (P.x - A.x);
 }
 
-// Splits Poly by the segment A-B when the segment crosses it from edge to edge.
-bool SplitPolygon(const TCutPolygon &Poly, const T2DPoint &A, const T2DPoint &B, TCutPolygon &Left, TCutPolygon &Right)
+// Splits Poly by the segment A-B when the segment crosses it from edge to
+// edge. Blocked (when given) tells a line through Poly whose segment stops
+// inside it: a later cut may make the pieces it crosses whole.
+bool SplitPolygon(const TCutPolygon &Poly, const T2DPoint &A, const T2DPoint &B, TCutPolygon &Left, TCutPolygon &Right,
+                  bool *Blocked = nullptr)
 {
     const double len = std::hypot(B.x - A.x, B.y - A.y);
     if (len < FieldTolerance)
@@ -127,27 +130,27 @@ bool SplitPolygon(const TCutPolygon &Poly, const T2DPoint &A, const T2DPoint &B,
     // The chord must lie on the segment: a cut that stops inside the field
     // leaves it whole.
     const double tol = FieldTolerance / len;
+    bool whole = Left.size() >= 3 && Right.size() >= 3;
     for (const T2DPoint &q : chord) {
         const double t = ((q.x - A.x) * (B.x - A.x) + (q.y - A.y) * (B.y - A.y)) / (len * len);
-        if (t < -tol - 1e-9 || t > 1 + tol + 1e-9)
-            return false;
+        whole = whole && t >= -tol - 1e-9 && t <= 1 + tol + 1e-9;
     }
-    return Left.size() >= 3 && Right.size() >= 3;
+    if (!whole && Blocked)
+        *Blocked = true;
+    return whole;
 }
 
-void PolygonToContour(const TCutPolygon &Poly, double Dx, T2DElemList &Contour)
+// Fields are convex and counterclockwise: inside (or on the outline) is
+// left of every side.
+bool PointInConvexPolygon(const TCutPolygon &Poly, const T2DPoint &P)
 {
-    Contour.Clear();
     for (size_t i = 0; i < Poly.size(); ++i) {
         const T2DPoint &a = Poly[i];
         const T2DPoint &b = Poly[(i + 1) % Poly.size()];
-        Contour.Add(std::make_unique<T2DLine>(T2DPoint{a.x + Dx, a.y}, T2DPoint{b.x + Dx, b.y}));
+        if ((b.x - a.x) * (P.y - a.y) - (b.y - a.y) * (P.x - a.x) < -1e-9)
+            return false;
     }
-}
-
-bool IsProfile(const TObject3D *Obj)
-{
-    return Obj->Name() == QStringLiteral("ProfilePanel");
+    return Poly.size() >= 3;
 }
 
 QString OrientationText(int Orientation)
@@ -236,23 +239,57 @@ std::vector<TCutPolygon> SplitDoorFields(double Width, double Height,
     fields.push_back({{0, 0}, {Width, 0}, {Width, Height}, {0, Height}});
     // A cut that ends on another one splits only once that one did: go round
     // until no cut splits anything.
+    // A field the segment's box misses (by more than the tolerance) cannot
+    // be split by it: the chord would lie off the segment. Each field's box
+    // is kept beside it.
+    struct TBox
+    {
+        double X0, Y0, X1, Y1;
+    };
+    const auto boxOf = [](const TCutPolygon &F) {
+        TBox b{F[0].x, F[0].y, F[0].x, F[0].y};
+        for (const T2DPoint &p : F)
+            b = {std::min(b.X0, p.x), std::min(b.Y0, p.y), std::max(b.X1, p.x), std::max(b.Y1, p.y)};
+        return b;
+    };
+    constexpr double margin = 2 * FieldTolerance + 1e-6;
+    std::vector<TBox> boxes{boxOf(fields[0])}, nextBoxes;
+    std::vector<TCutPolygon> next;
+    // A segment splits again only where its line crossed a field but the
+    // segment stopped inside it; the other segments have done all they can.
+    std::vector<char> active(Segments.size(), 1), blocked(Segments.size(), 0);
     for (bool changed = true; changed;) {
         changed = false;
-        for (const auto &[a, b] : Segments) {
-            std::vector<TCutPolygon> next;
+        for (size_t k = 0; k < Segments.size(); ++k) {
+            if (!active[k])
+                continue;
+            const auto &[a, b] = Segments[k];
+            bool stopped = false;
+            const TBox s{std::min(a.x, b.x) - margin, std::min(a.y, b.y) - margin, std::max(a.x, b.x) + margin,
+                         std::max(a.y, b.y) + margin};
+            next.clear();
+            nextBoxes.clear();
             next.reserve(fields.size() + 1);
-            for (const TCutPolygon &f : fields) {
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const TBox &f = boxes[i];
                 TCutPolygon l, r;
-                if (SplitPolygon(f, a, b, l, r)) {
+                if (f.X1 >= s.X0 && f.X0 <= s.X1 && f.Y1 >= s.Y0 && f.Y0 <= s.Y1 &&
+                    SplitPolygon(fields[i], a, b, l, r, &stopped)) {
+                    nextBoxes.push_back(boxOf(l));
+                    nextBoxes.push_back(boxOf(r));
                     next.push_back(std::move(l));
                     next.push_back(std::move(r));
                     changed = true;
                 } else {
-                    next.push_back(f);
+                    nextBoxes.push_back(f);
+                    next.push_back(std::move(fields[i]));
                 }
             }
-            fields = std::move(next);
+            fields.swap(next);
+            boxes.swap(nextBoxes);
+            blocked[k] = stopped;
         }
+        active = blocked;
     }
     return fields;
 }
@@ -655,6 +692,7 @@ void TFrmDoorParamsCutting::SetDoorCount(int N)
         auto *block = TObject3D::CreateOwned<TFurnBlock>(model);
         block->SetPositionZ(-100);
         FBlocks.push_back(block);
+        FDoorFields.emplace_back();
         auto *cuts = TObject3D::CreateOwned<TContour3D>(model);
         cuts->SetPosition(TVector3d(mn.x, 0, 100));
         FContours.push_back(cuts);
@@ -667,6 +705,9 @@ void TFrmDoorParamsCutting::SetDoorCount(int N)
     while (int(FBlocks.size()) > N) {
         FBlocks.back()->Detach();
         FBlocks.pop_back();
+        FDoorFields.pop_back();
+        if (FHotField.Door >= int(FBlocks.size()))
+            FHotField = {};
         FContours.back()->Detach();
         FContours.pop_back();
         FContourRects.back()->Detach();
@@ -1152,8 +1193,12 @@ void TFrmDoorParamsCutting::BuildPreview(int DoorIndex)
     TDoorParamsCutting *p = FAdapter->Params();
     const double w = p->Doors()->Width(), h = p->Doors()->Height();
     for (int i = 0; i < int(FBlocks.size()); ++i)
-        if (i != DoorIndex && DoorIndex >= 0)
+        if (i != DoorIndex && DoorIndex >= 0) {
             FBlocks[size_t(i)]->Clear();
+            FDoorFields[size_t(i)] = {};
+            if (FHotField.Door == i)
+                FHotField = {};
+        }
     TDesigner3D *ds = FControl->DS();
     if (DoorIndex < 0) {
         FCuttingGrid->SetPositionX(0);
@@ -1206,83 +1251,161 @@ bool TFrmDoorParamsCutting::EveryFieldHasMaterial() const
     const double w = p->Doors()->Width(), h = p->Doors()->Height();
     for (int i = 0; i < p->DoorCount(); ++i) {
         const TDoorParamsCuttingDoor *door = p->Doors()->GetDoor(i);
-        for (const TCutPolygon &field : DoorFields(i)) {
-            T2DElemList contour;
-            PolygonToContour(field, 0, contour);
-            if (door->GetContourMaterial(contour, w, h) >= p->Materials()->Count())
+        for (const TCutPolygon &field : DoorFields(i))
+            if (door->GetContourMaterial(field, w, h) >= p->Materials()->Count())
                 return false;
-        }
     }
     return true;
 }
 
 void TFrmDoorParamsCutting::BuildDoorBlock(int Index)
 {
-    TDoorParamsCutting *p = FAdapter->Params();
-    const double w = p->Doors()->Width(), h = p->Doors()->Height();
     TFurnBlock *block = FBlocks[size_t(Index)];
+    TDoorFields &d = FDoorFields[size_t(Index)];
     block->BeginUpdate();
     block->Clear();
-    TVector3d mn, mx;
-    GetDoorBox(Index, mn, mx);
-    const TDoorParamsCuttingDoor *door = p->Doors()->GetDoor(Index);
-    for (const TCutPolygon &field : DoorFields(Index)) {
-        T2DElemList contour;
-        PolygonToContour(field, 0, contour);
-        const uint8_t m = door->GetContourMaterial(contour, w, h);
-        auto *panel = TObject3D::CreateOwned<TFurnPanel>(block);
-        panel->SetName(QStringLiteral("FieldPanel"));
-        panel->SetContour(contour);
-        panel->SetPositionX(mn.x);
-        double thickness = DefaultFieldThickness;
-        if (m < p->Materials()->Count()) {
-            const TDoorMaterialCustom *mat = p->Materials()->Items(m);
-            panel->SetMaterialName(mat->MaterialName());
-            if (mat->Thickness() > 0)
-                thickness = mat->Thickness();
-        } else {
-            panel->SetMaterialName(p->Materials()->DefaultMaterial()->MaterialName());
-        }
-        panel->SetThickness(thickness);
-    }
-    for (int i = 0; i < block->Count(); ++i)
-        ColourDoorPiece(Index, block->GetObjectByIndex(i));
+    d = {};
+    if (FHotField.Door == Index)
+        FHotField = {};
+    d.Fields = DoorFields(Index);
+    d.Materials.assign(d.Fields.size(), -1);
+    for (int i = 0; i < int(d.Fields.size()); ++i)
+        ColourDoorPiece(Index, i);
+    d.Mesh = TObject3D::CreateOwned<TTriMesh>(block);
+    d.Mesh->SetName(QStringLiteral("FieldsMesh"));
+    FillDoorMeshes(Index);
     block->EndUpdate();
-    block->FullBuild();
+    block->SizeChanged();
 }
 
-void TFrmDoorParamsCutting::ColourDoorPiece(int Door, TObject3D *Piece)
+void TFrmDoorParamsCutting::ColourDoorPiece(int Door, int Field)
 {
-    // The pieces are drawn in the colour of their material: the designer's
-    // material of that name shows a plain colour.
-    const auto paint = [](TTriMesh *Mesh, uint32_t Colour) {
-        if (TMaterial *m = Mesh->Material()) {
-            m->SetColorUse(true);
-            m->SetDiffuseColor(Colour);
-        }
-        Mesh->SetColor(Colour);
-    };
-    auto *panel = dynamic_cast<TFurnPanel *>(Piece);
-    if (!panel || IsProfile(panel)) {
-        if (auto *mesh = dynamic_cast<TTriMesh *>(Piece)) {
-            mesh->SetMaterialName(QStringLiteral("TempMaterial"));
-            paint(mesh, CuttingProfileColor);
-        }
-        return;
-    }
     TDoorParamsCutting *p = FAdapter->Params();
-    const QString name = panel->MaterialName();
-    const int index = name == p->Materials()->DefaultMaterial()->MaterialName() ? -1
-                                                                                  : p->Materials()->GetMaterialIndex(name);
-    paint(panel, index < 0 ? CuttingNoMaterialColor : CuttingMaterialColor(index));
+    TDoorFields &d = FDoorFields[size_t(Door)];
+    const TCutPolygon &field = d.Fields[size_t(Field)];
+    TDoorParamsCuttingDoor *door = p->Doors()->GetDoor(Door);
+    const uint8_t m = door->GetContourMaterial(field, p->Doors()->Width(), p->Doors()->Height());
     // The door's cells of the field are evened to the field's majority.
+    door->ApplyMaterial(field, m);
+    d.Materials[size_t(Field)] = m < p->Materials()->Count() ? int(m) : -1;
+}
+
+uint32_t TFrmDoorParamsCutting::FieldColour(int Door, int Field) const
+{
+    const int m = FDoorFields.at(size_t(Door)).Materials.at(size_t(Field));
+    return m < 0 ? CuttingNoMaterialColor : CuttingMaterialColor(m);
+}
+
+int TFrmDoorParamsCutting::FieldCount(int Door) const
+{
+    return int(FDoorFields.at(size_t(Door)).Fields.size());
+}
+
+namespace {
+
+// The field's face at its material's thickness. The page's view looks
+// straight at the door plane without perspective, so a field's sides and
+// back would never show: only the face is drawn, its outline as lines.
+void AddFieldFace(TTriangleList &List, const TCutPolygon &Field, double Dx, double Thickness)
+{
+    const size_t n = Field.size();
+    const auto at = [&](size_t i) { return TVector3d(Field[i].x + Dx, Field[i].y, Thickness); };
+    const TVector3d up(0, 0, 1);
+    for (size_t i = 1; i + 1 < n; ++i) {
+        T3DTriangle &t = List.Add();
+        t.SetVertices(at(0), at(i), at(i + 1));
+        t.ApplyNormal(up);
+        t.Edge12 = i == 1;
+        t.Edge23 = true;
+        t.Edge31 = i + 2 == n;
+    }
+}
+
+} // namespace
+
+void TFrmDoorParamsCutting::FillDoorMeshes(int Door)
+{
+    TDoorParamsCutting *p = FAdapter->Params();
+    TDoorFields &d = FDoorFields[size_t(Door)];
+    if (!d.Mesh)
+        return;
     TVector3d mn, mx;
     GetDoorBox(Door, mn, mx);
-    T2DElemList contour;
-    contour.AddList(panel->Contour(), true);
-    contour.Move(T2DPoint{panel->PositionX() - mn.x, panel->PositionY()});
-    TDoorParamsCuttingDoor *door = p->Doors()->GetDoor(Door);
-    door->ApplyMaterial(contour, door->GetContourMaterial(contour, p->Doors()->Width(), p->Doors()->Height()));
+    TMaterialList *materials = FControl->DS()->MtList();
+    // One list per material, in the colour of its place in the list; the
+    // designer's material of that name shows a plain colour.
+    const int count = p->Materials()->Count();
+    const auto materialOf = [&](int Field) {
+        const int m = d.Materials[size_t(Field)];
+        return m < count ? m : -1;
+    };
+    // The triangles of each list, known ahead: the lists grow once.
+    std::vector<int> sizes(size_t(count) + 1, 0);
+    for (int i = 0; i < int(d.Fields.size()); ++i)
+        sizes[size_t(materialOf(i) + 1)] += std::max(int(d.Fields[size_t(i)].size()) - 2, 0);
+    std::vector<TTriangleList *> lists(size_t(count) + 1, nullptr);
+    const auto listOf = [&](TTriMesh *Mesh, int M) {
+        const QString name =
+            M < 0 ? p->Materials()->DefaultMaterial()->MaterialName() : p->Materials()->Items(M)->MaterialName();
+        TMaterial *mt = materials->AddMaterial(name);
+        mt->SetColorUse(true);
+        mt->SetDiffuseColor(M < 0 ? CuttingNoMaterialColor : CuttingMaterialColor(M));
+        return Mesh->NewTriList(mt);
+    };
+    const auto thickness = [&](int M) {
+        return M >= 0 && p->Materials()->Items(M)->Thickness() > 0 ? p->Materials()->Items(M)->Thickness()
+                                                                   : DefaultFieldThickness;
+    };
+    d.Mesh->ClearTriLists();
+    if (d.HotMesh) {
+        d.HotMesh->Detach();
+        d.HotMesh = nullptr;
+    }
+    for (int i = 0; i < int(d.Fields.size()); ++i) {
+        const int m = materialOf(i);
+        TTriangleList *list;
+        if (FHotField == TFieldRef{Door, i}) {
+            d.HotMesh = TObject3D::CreateOwned<TTriMesh>(FBlocks[size_t(Door)]);
+            d.HotMesh->SetName(QStringLiteral("FieldsMesh"));
+            d.HotMesh->SetSelected(true);
+            list = listOf(d.HotMesh, m);
+        } else {
+            TTriangleList *&l = lists[size_t(m + 1)];
+            if (!l) {
+                l = listOf(d.Mesh, m);
+                l->SetCapacity(sizes[size_t(m + 1)]);
+            }
+            list = l;
+        }
+        AddFieldFace(*list, d.Fields[size_t(i)], mn.x, thickness(m));
+    }
+    // Picking tests a ray against the objects' spheres first.
+    for (TTriMesh *mesh : {d.Mesh, d.HotMesh})
+        if (mesh) {
+            for (int k = 0; k < mesh->TriListsCount(); ++k)
+                mesh->GetTriList(k)->Changed();
+            mesh->SizeChanged();
+        }
+    FBlocks[size_t(Door)]->SizeChanged();
+    if (TRenderer *r = FControl->DS()->Render())
+        r->SetModelChanged();
+}
+
+void TFrmDoorParamsCutting::HighlightField(TFieldRef Field)
+{
+    if (Field != FHotField) {
+        const TFieldRef was = FHotField;
+        FHotField = Field;
+        if (was.Valid())
+            FillDoorMeshes(was.Door);
+        if (Field.Valid() && Field.Door != was.Door)
+            FillDoorMeshes(Field.Door);
+    }
+    // The view may have unselected it meanwhile.
+    if (Field.Valid())
+        if (TTriMesh *hot = FDoorFields[size_t(Field.Door)].HotMesh)
+            hot->SetSelected(true);
+    FControl->update();
 }
 
 // --- materials ------------------------------------------------------------------------------------
@@ -1422,23 +1545,26 @@ int TFrmDoorParamsCutting::DraggedMaterial(const QMimeData *Data)
     return ok ? i : -1;
 }
 
-TFurnPanel *TFrmDoorParamsCutting::FieldAt(const QPoint &Pos) const
+TFrmDoorParamsCutting::TFieldRef TFrmDoorParamsCutting::FieldAt(const QPoint &Pos) const
 {
     TObject3D *obj = nullptr;
     TVector3d at;
     if (!FControl->DS()->Get3DObjectAndPosition(Pos.x(), Pos.y(), obj, at) || !obj)
-        return nullptr;
-    for (TObject3D *o = obj; o; o = o->Owner()) {
-        if (auto *panel = dynamic_cast<TFurnPanel *>(o)) {
-            if (IsProfile(panel))
-                return nullptr;
-            for (TFurnBlock *b : FBlocks)
-                if (panel->Owner() == b)
-                    return panel;
-            return nullptr;
-        }
+        return {};
+    for (int door = 0; door < int(FDoorFields.size()); ++door) {
+        const TDoorFields &d = FDoorFields[size_t(door)];
+        if (!obj || (obj != d.Mesh && obj != d.HotMesh))
+            continue;
+        TVector3d mn, mx;
+        GetDoorBox(door, mn, mx);
+        const TVector3d local = FBlocks[size_t(door)]->GlobalToObject(at);
+        const T2DPoint pt{local.x - mn.x, local.y};
+        for (int i = 0; i < int(d.Fields.size()); ++i)
+            if (PointInConvexPolygon(d.Fields[size_t(i)], pt))
+                return {door, i};
+        return {};
     }
-    return nullptr;
+    return {};
 }
 
 bool TFrmDoorParamsCutting::DropMaterial(int Material, const QPoint &Pos)
@@ -1446,17 +1572,11 @@ bool TFrmDoorParamsCutting::DropMaterial(int Material, const QPoint &Pos)
     TDoorParamsCutting *p = FAdapter->Params();
     if (Material < 0 || Material >= p->Materials()->Count())
         return false;
-    TFurnPanel *field = FieldAt(Pos);
-    if (!field)
+    const TFieldRef field = FieldAt(Pos);
+    if (!field.Valid())
         return false;
-    const auto it = std::find(FBlocks.begin(), FBlocks.end(), field->Owner());
-    const int door = int(it - FBlocks.begin());
-    TVector3d mn, mx;
-    GetDoorBox(door, mn, mx);
-    T2DElemList contour;
-    contour.AddList(field->Contour(), true);
-    contour.Move(T2DPoint{field->PositionX() - mn.x, field->PositionY()});
-    p->Doors()->GetDoor(door)->ApplyMaterial(contour, uint8_t(Material));
+    p->Doors()->GetDoor(field.Door)->ApplyMaterial(FDoorFields[size_t(field.Door)].Fields[size_t(field.Field)],
+                                                   uint8_t(Material));
     PostUpdate();
     return true;
 }
@@ -1471,21 +1591,25 @@ bool TFrmDoorParamsCutting::eventFilter(QObject *Watched, QEvent *Event)
             auto *e = static_cast<QDragMoveEvent *>(Event);
             FControl->DS()->Model()->UnSelectAll();
             const int m = DraggedMaterial(e->mimeData());
-            TFurnPanel *field = m >= 0 && m < FAdapter->Params()->Materials()->Count()
-                                    ? FieldAt(e->position().toPoint())
-                                    : nullptr;
-            if (field) {
-                field->SetSelected(true);
+            const TFieldRef field = m >= 0 && m < FAdapter->Params()->Materials()->Count()
+                                        ? FieldAt(e->position().toPoint())
+                                        : TFieldRef{};
+            HighlightField(field);
+            if (field.Valid())
                 e->acceptProposedAction();
-            } else {
+            else
                 e->ignore();
-            }
             FControl->update();
+            return true;
+        }
+        if (t == QEvent::DragLeave) {
+            HighlightField({});
             return true;
         }
         if (t == QEvent::Drop) {
             auto *e = static_cast<QDropEvent *>(Event);
             FControl->DS()->Model()->UnSelectAll();
+            HighlightField({});
             if (DropMaterial(DraggedMaterial(e->mimeData()), e->position().toPoint()))
                 e->acceptProposedAction();
             return true;

@@ -41,8 +41,8 @@ class TDoorsFrameAdapterCutting;
 class TDynTBXParameters;
 class TDynTBXPos;
 class TFurnBlock;
-class TFurnPanel;
 class TObject3D;
+class TTriMesh;
 
 // --- the page's rules, apart from its window ------------------------------------------------
 
@@ -164,9 +164,24 @@ public:
     // The material row under a drop: the index of the dragged material
     // (-1 when the drag carries none).
     static int DraggedMaterial(const class QMimeData *Data);
-    // The field (a furniture panel that is not a profile) under the view's
-    // point, or null.
-    TFurnPanel *FieldAt(const QPoint &Pos) const;
+    // A field of the preview: its door and its number among the door's
+    // fields (DoorFields order); Door -1 for none.
+    struct TFieldRef
+    {
+        int Door = -1;
+        int Field = -1;
+        bool Valid() const noexcept { return Door >= 0; }
+        bool operator==(const TFieldRef &) const = default;
+    };
+    // The fields of a door are drawn as one mesh, a list of triangles per
+    // material, so that a rebuild of many doors stays within a frame.
+    int FieldCount(int Door) const;
+    uint32_t FieldColour(int Door, int Field) const;
+    // The field under the view's point (picked through the designer).
+    TFieldRef FieldAt(const QPoint &Pos) const;
+    // The field a drag is over: drawn selected on its own.
+    TFieldRef HighlightedField() const noexcept { return FHotField; }
+    void HighlightField(TFieldRef Field);
     // Gives the material of grid row Row (0-based material index) to the
     // field under the view's point; false when nothing was there.
     bool DropMaterial(int Material, const QPoint &Pos);
@@ -226,7 +241,11 @@ private:
     void BuildDoorContours();
     void BuildDoorBlock(int Index);
     std::vector<TCutPolygon> DoorFields(int Index) const;
-    void ColourDoorPiece(int Door, TObject3D *Piece);
+    // Evens the door's cells under Field to its majority and gives the
+    // field its material's colour.
+    void ColourDoorPiece(int Door, int Field);
+    // Fills the door's meshes from its fields: the highlighted field apart.
+    void FillDoorMeshes(int Door);
     void RebuildTree(const TDoorParamsCuttingDoorCut *Remembered);
     void ViewKeyPress(class QKeyEvent *Event, bool &Handled);
     double EndExtent(int End) const;
@@ -241,6 +260,17 @@ private:
     TCuttingContourEditorAction *FEditorAction = nullptr;
     bool FIsDestroying = false;
     std::vector<TFurnBlock *> FBlocks;
+    // Per door, as last built: the fields, their material (-1 for none),
+    // the mesh of the fields and the mesh of the highlighted one.
+    struct TDoorFields
+    {
+        std::vector<TCutPolygon> Fields;
+        std::vector<int> Materials;
+        TTriMesh *Mesh = nullptr;
+        TTriMesh *HotMesh = nullptr;
+    };
+    std::vector<TDoorFields> FDoorFields;
+    TFieldRef FHotField;
     TContour3D *FContourAll = nullptr;
     TContour3D *FContourRectAll = nullptr;
     std::vector<TContour3D *> FContours;

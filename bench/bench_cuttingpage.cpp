@@ -68,7 +68,7 @@ void BM_UpdateLayout(benchmark::State &state)
         page->UpdateLayout();
         fields = 0;
         for (int d = 0; d < page->BlockCount(); ++d)
-            fields += page->Block(d)->Count();
+            fields += page->FieldCount(d);
     };
     work();
     for (auto _ : state)

@@ -172,20 +172,19 @@ void TDoorParamsCuttingDoor::AddCutLine(const T2DPoint &APos1, const T2DPoint &A
 }
 
 namespace {
-// The cells of a grid of cw by ch cells whose centres can lie inside
-// AContour: those within its box (empty for an empty contour). The box is
-// widened by a hair, so that a centre on the outline is still tested.
+// The cells of a grid of cw by ch cells whose centres can lie inside a
+// region with the box mn..mx: those within the box (every cell for a box
+// that is not finite). The box is widened by a hair, so that a centre on the
+// outline is still tested.
 struct TCellRange
 {
     int C0 = 0, C1 = -1, R0 = 0, R1 = -1;
 };
-TCellRange CellsOfContour(const T2DElemList &AContour, double cw, double ch, int Columns, int Rows)
+TCellRange CellsOfBox(const T2DPoint &mn, const T2DPoint &mx, double cw, double ch, int Columns, int Rows)
 {
     TCellRange r;
-    if (AContour.Count() == 0 || !(cw > 0) || !(ch > 0))
+    if (!(cw > 0) || !(ch > 0))
         return r;
-    T2DPoint mn, mx;
-    AContour.Gabarits(mn, mx);
     if (!std::isfinite(mn.x) || !std::isfinite(mn.y) || !std::isfinite(mx.x) || !std::isfinite(mx.y))
         return {0, Columns - 1, 0, Rows - 1};
     constexpr double Hair = 1e-9;
@@ -197,6 +196,75 @@ TCellRange CellsOfContour(const T2DElemList &AContour, double cw, double ch, int
     r.R1 = int(std::clamp(last(mx.y, ch), -1.0, double(Rows - 1)));
     return r;
 }
+TCellRange CellsOfContour(const T2DElemList &AContour, double cw, double ch, int Columns, int Rows)
+{
+    if (AContour.Count() == 0)
+        return {};
+    T2DPoint mn, mx;
+    AContour.Gabarits(mn, mx);
+    return CellsOfBox(mn, mx, cw, ch, Columns, Rows);
+}
+TCellRange CellsOfField(const std::vector<T2DPoint> &AField, double cw, double ch, int Columns, int Rows)
+{
+    if (AField.size() < 3)
+        return {};
+    T2DPoint mn = AField[0], mx = AField[0];
+    for (const T2DPoint &p : AField) {
+        mn = {std::min(mn.x, p.x), std::min(mn.y, p.y)};
+        mx = {std::max(mx.x, p.x), std::max(mx.y, p.y)};
+    }
+    return CellsOfBox(mn, mx, cw, ch, Columns, Rows);
+}
+
+// A centre inside a convex counterclockwise field. A centre on a side
+// counts as moved a hair right (and far less up): of two fields sharing a
+// side exactly one holds it.
+bool InsideField(const std::vector<T2DPoint> &AField, double x, double y)
+{
+    for (size_t i = 0; i < AField.size(); ++i) {
+        const T2DPoint &a = AField[i];
+        const T2DPoint &b = AField[(i + 1) % AField.size()];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double cross = dx * (y - a.y) - dy * (x - a.x);
+        const double eps = 1e-9 * (std::abs(dx) + std::abs(dy));
+        if (cross > eps)
+            continue;
+        if (cross < -eps || dy > 0 || (dy == 0 && dx <= 0))
+            return false;
+    }
+    return true;
+}
+
+// The value most cells whose centres are Inside hold, the smaller of equal
+// counts; NoCuttingMaterial when none is.
+template <class TInside>
+uint8_t MajorityOf(const TDoorParamsCuttingDoor::TGrid &Grid, const TCellRange &Cells, double cw, double ch,
+                   const TInside &Inside)
+{
+    std::array<int, 256> counts{};
+    int best = TDoorParamsCuttingDoor::NoCuttingMaterial, bestCount = 0;
+    for (int r = Cells.R0; r <= Cells.R1; ++r)
+        for (int c = Cells.C0; c <= Cells.C1; ++c)
+            if (Inside((c + 0.5) * cw, (r + 0.5) * ch)) {
+                const int v = Grid[size_t(c * TDoorParamsCuttingDoor::GridRows + r)];
+                const int n = ++counts[size_t(v)];
+                if (n > bestCount || (n == bestCount && v < best)) {
+                    best = v;
+                    bestCount = n;
+                }
+            }
+    return static_cast<uint8_t>(best);
+}
+
+template <class TInside>
+void Fill(TDoorParamsCuttingDoor::TGrid &Grid, const TCellRange &Cells, double cw, double ch, const TInside &Inside,
+          uint8_t Value)
+{
+    for (int r = Cells.R0; r <= Cells.R1; ++r)
+        for (int c = Cells.C0; c <= Cells.C1; ++c)
+            if (Inside((c + 0.5) * cw, (r + 0.5) * ch))
+                Grid[size_t(c * TDoorParamsCuttingDoor::GridRows + r)] = Value;
+}
 } // namespace
 
 void TDoorParamsCuttingDoor::ApplyMaterial(const T2DElemList &AContour, uint8_t AMaterialIndex)
@@ -205,11 +273,18 @@ void TDoorParamsCuttingDoor::ApplyMaterial(const T2DElemList &AContour, uint8_t 
     const double h = FOwner ? FOwner->Height() : DefaultDoorHeight;
     const double cw = w * RowSpan() / GridColumns;
     const double ch = h / GridRows;
-    const TCellRange cells = CellsOfContour(AContour, cw, ch, GridColumns, GridRows);
-    for (int r = cells.R0; r <= cells.R1; ++r)
-        for (int c = cells.C0; c <= cells.C1; ++c)
-            if (AContour.IsPointInside((c + 0.5) * cw, (r + 0.5) * ch))
-                FGrid[size_t(c * GridRows + r)] = AMaterialIndex;
+    Fill(FGrid, CellsOfContour(AContour, cw, ch, GridColumns, GridRows), cw, ch,
+         [&](double x, double y) { return AContour.IsPointInside(x, y); }, AMaterialIndex);
+}
+
+void TDoorParamsCuttingDoor::ApplyMaterial(const std::vector<T2DPoint> &AField, uint8_t AMaterialIndex)
+{
+    const double w = FOwner ? FOwner->Width() : DefaultDoorWidth;
+    const double h = FOwner ? FOwner->Height() : DefaultDoorHeight;
+    const double cw = w * RowSpan() / GridColumns;
+    const double ch = h / GridRows;
+    Fill(FGrid, CellsOfField(AField, cw, ch, GridColumns, GridRows), cw, ch,
+         [&](double x, double y) { return InsideField(AField, x, y); }, AMaterialIndex);
 }
 
 bool TDoorParamsCuttingDoor::ContainMaterial(uint8_t AMaterialIndex) const
@@ -231,15 +306,17 @@ uint8_t TDoorParamsCuttingDoor::GetContourMaterial(const T2DElemList &AContour, 
 {
     const double cw = ADoorWidth / GridColumns;
     const double ch = ADoorHeight / GridRows;
-    std::array<int, 256> counts{};
-    const TCellRange cells = CellsOfContour(AContour, cw, ch, GridColumns, GridRows);
-    for (int r = cells.R0; r <= cells.R1; ++r)
-        for (int c = cells.C0; c <= cells.C1; ++c)
-            if (AContour.IsPointInside((c + 0.5) * cw, (r + 0.5) * ch))
-                ++counts[FGrid[size_t(c * GridRows + r)]];
-    // The first of the greatest counts: equal counts give the smaller value.
-    const auto best = std::max_element(counts.begin(), counts.end());
-    return *best > 0 ? static_cast<uint8_t>(best - counts.begin()) : NoCuttingMaterial;
+    return MajorityOf(FGrid, CellsOfContour(AContour, cw, ch, GridColumns, GridRows), cw, ch,
+                      [&](double x, double y) { return AContour.IsPointInside(x, y); });
+}
+
+uint8_t TDoorParamsCuttingDoor::GetContourMaterial(const std::vector<T2DPoint> &AField, double ADoorWidth,
+                                                   double ADoorHeight) const
+{
+    const double cw = ADoorWidth / GridColumns;
+    const double ch = ADoorHeight / GridRows;
+    return MajorityOf(FGrid, CellsOfField(AField, cw, ch, GridColumns, GridRows), cw, ch,
+                      [&](double x, double y) { return InsideField(AField, x, y); });
 }
 
 void TDoorParamsCuttingDoor::ReflectMaterialsHoriz()

@@ -113,6 +113,8 @@ public:
 
     // Every cell whose centre lies inside AContour gets AMaterialIndex.
     void ApplyMaterial(const T2DElemList &AContour, uint8_t AMaterialIndex);
+    // The same for a convex field given by its corners, counterclockwise.
+    void ApplyMaterial(const std::vector<T2DPoint> &AField, uint8_t AMaterialIndex);
     bool ContainMaterial(uint8_t AMaterialIndex) const;
     // Cells of that material become empty and the greater indices move down
     // one, as the material leaves the list.
@@ -121,6 +123,7 @@ public:
     // the smaller value of equal counts; NoCuttingMaterial when no cell
     // centre lies inside.
     uint8_t GetContourMaterial(const T2DElemList &AContour, double ADoorWidth, double ADoorHeight) const;
+    uint8_t GetContourMaterial(const std::vector<T2DPoint> &AField, double ADoorWidth, double ADoorHeight) const;
     void ReflectMaterialsHoriz();
     void ReflectMaterialsVert();
 

@@ -13,7 +13,6 @@
 #include "doors/DoorsLibrary.h"
 #include "editing/Control3D.h"
 #include "furniture/FurnBlocks.h"
-#include "furniture/FurnPanel.h"
 #include "geometry/Geometry2DElemList.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Plane3D.h"
@@ -123,6 +122,38 @@ TEST(CuttingRules, FieldsTakeEveryCellOfTheDoor)
     for (size_t i = 0; i < contours.size(); ++i)
         if (Area(fields[i]) > 2 * 10 * 10)   // a field wider than a few cells
             EXPECT_EQ(d->GetContourMaterial(*contours[i], 500, 1000), i) << i;
+}
+
+// The preview's fields use the corner-list forms: every cell centre belongs
+// to exactly one field, also a centre lying on a cut (x 105, y 135 and the
+// diagonal pass through centres), and a field reads back what it was given.
+TEST(CuttingRules, FieldCornersClaimEveryCellOnce)
+{
+    const TSegs layouts[] = {
+        {{{100, 0}, {100, 1000}}, {{0, 130}, {500, 130}}, {{0, 0}, {500, 1000}}, {{333, 0}, {333, 1000}}},
+        {{{105, 0}, {105, 1000}}, {{0, 135}, {500, 135}}, {{5, 5}, {495, 985}}, {{0, 505}, {500, 505}}}};
+    for (const TSegs &segs : layouts) {
+        const std::vector<TCutPolygon> fields = SplitDoorFields(500, 1000, segs);
+        ASSERT_GT(fields.size(), 6u);
+        TDoorParamsCutting p;
+        p.Doors()->SetSize(1);
+        TDoorParamsCuttingDoor *d = p.Doors()->GetDoor(0);
+        std::vector<int> claims(size_t(TDoorParamsCuttingDoor::GridSize), 0);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            TDoorParamsCutting q;
+            q.Doors()->SetSize(1);
+            TDoorParamsCuttingDoor *e = q.Doors()->GetDoor(0);
+            e->ApplyMaterial(fields[i], 1);
+            for (int c = 0; c < TDoorParamsCuttingDoor::GridColumns; ++c)
+                for (int r = 0; r < TDoorParamsCuttingDoor::GridRows; ++r)
+                    claims[size_t(c * TDoorParamsCuttingDoor::GridRows + r)] += e->Material(c, r) == 1;
+            d->ApplyMaterial(fields[i], uint8_t(i));
+        }
+        EXPECT_EQ(std::count(claims.begin(), claims.end(), 1), TDoorParamsCuttingDoor::GridSize);
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (Area(fields[i]) > 2 * 10 * 10)
+                EXPECT_EQ(d->GetContourMaterial(fields[i], 500, 1000), i) << i;
+    }
 }
 
 TEST(CuttingRules, LayerNodes)
@@ -442,6 +473,66 @@ TEST_F(CuttingPageTest, ToolsFillTheBarAndTheViewsKeysReachIt)
     EXPECT_EQ(F->tbParamPanel->actions().size(), idle);
 }
 
+TEST_F(CuttingPageTest, ToolKeysBareModifiersAndEnterThroughTheEnds)
+{
+    AddCut(Design.Doors()->DoorAll(), 0.25, 0, 0.25, 1);
+    Load();
+    TDoorParamsCuttingDoorCut *cut = Copy()->Doors()->DoorAll()->Cuts()[0].get();
+    Frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame));
+
+    // Ctrl+letter starts its tool from the view (no key is taken twice).
+    const std::pair<Qt::Key, QAction *TFrmDoorParamsCutting::*> keys[] = {
+        {Qt::Key_L, &TFrmDoorParamsCutting::a1Line},
+        {Qt::Key_N, &TFrmDoorParamsCutting::a1Perpendikular},
+        {Qt::Key_V, &TFrmDoorParamsCutting::a1VspomPostr},
+        {Qt::Key_R, &TFrmDoorParamsCutting::a1Rectangle}};
+    for (const auto &[key, action] : keys) {
+        SCOPED_TRACE((F->*action)->objectName().toStdString());
+        F->Control()->setFocus();
+        QTest::keyClick(F->Control(), key, Qt::ControlModifier);
+        Settle();
+        EXPECT_TRUE((F->*action)->isChecked());
+        QTest::keyClick(F->Control(), Qt::Key_Escape);
+        Settle();
+        F->UpdateActionsChecked();
+        EXPECT_FALSE((F->*action)->isChecked());
+    }
+
+    // A bare Shift moves the cursor to the middle of the line; AltGr is a
+    // character key and leaves it. (Ctrl and Alt look for the closest point
+    // and line among those a paint has drawn, which an offscreen view has not.)
+    const struct
+    {
+        Qt::Key Key;
+        double X, Y;
+        bool Moves;
+    } modifiers[] = {{Qt::Key_Shift, 440, 650, true}, {Qt::Key_AltGr, 440, 650, false}};
+    for (const auto &m : modifiers) {
+        SCOPED_TRACE(m.Key);
+        const QPoint at = ViewPointOf(0, m.X, m.Y);
+        QTest::mouseMove(F->Control(), at + QPoint(10, 10));
+        QTest::mouseMove(F->Control(), at);
+        TBaseAction *a = F->EditorAction()->ActiveAction();
+        const TVector3d before = a->Pos3();
+        QKeyEvent press(QEvent::KeyPress, m.Key, Qt::NoModifier);
+        QApplication::sendEvent(F->Control(), &press);
+        EXPECT_EQ((a->Pos3() - before).Length() > 1e-6, m.Moves);
+    }
+
+    // Enter in an end commits it and moves on X1 -> Y1 -> X2 -> Y2 -> X1.
+    SelectCut(cut);
+    ASSERT_TRUE(F->GroupBoxEditor->isVisibleTo(F));
+    F->EditEnds[0]->setFocus();
+    for (int end = 0; end < TFrmDoorParamsCutting::EndCount; ++end) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), F->EditEnds[size_t((end + 1) % TFrmDoorParamsCutting::EndCount)])
+            << "after end " << end;
+    }
+    EXPECT_DOUBLE_EQ(cut->X1, 0.25);
+    EXPECT_DOUBLE_EQ(cut->Y2, 1);
+}
+
 TEST_F(CuttingPageTest, MaterialsGridMenuAndDefaultOrientation)
 {
     CreateAppEnvironment(QString(), false);
@@ -478,7 +569,15 @@ TEST_F(CuttingPageTest, MaterialsGridMenuAndDefaultOrientation)
     EXPECT_EQ(int(Copy()->Materials()->Items(1)->TextureOrientation()), 0);
     F->PopupMenuMaterialsPopup();
     EXPECT_TRUE(F->nTextureItems[0]->isChecked());
-    EXPECT_TRUE(F->nTextureItems[0]->actionGroup()->isExclusive());
+    for (const auto *items : {&F->nTextureItems, &F->nTextureDefItems})
+        for (QAction *item : *items) {
+            EXPECT_TRUE(item->isCheckable());
+            ASSERT_NE(item->actionGroup(), nullptr);
+            EXPECT_TRUE(item->actionGroup()->isExclusive());
+        }
+    // A long name is elided in its narrow column; its cell's hint holds it whole.
+    EXPECT_EQ(F->SGMaterials->item(0, 1)->toolTip(), QStringLiteral("Стекло 0"));
+    EXPECT_EQ(F->SGMaterials->textElideMode(), Qt::ElideRight);
     Copy()->Materials()->Items(1)->SetWidth(100);
     F->PopupMenuMaterialsPopup();
     EXPECT_FALSE(F->nTextureItems[0]->isVisible());
@@ -503,7 +602,7 @@ TEST_F(CuttingPageTest, DropsGiveFieldsTheirMaterialAndApplyWantsEveryField)
     AddCut(Design.Doors()->GetDoor(0), 0, 0.5, 1, 0.5);
     Load();
     ChooseDoor(0);
-    ASSERT_EQ(F->Block(0)->Count(), 2);
+    ASSERT_EQ(F->FieldCount(0), 2);
 
     QStringList errors;
     EXPECT_FALSE(Frame.ApplyDoorParams(&errors));
@@ -512,14 +611,21 @@ TEST_F(CuttingPageTest, DropsGiveFieldsTheirMaterialAndApplyWantsEveryField)
     // A synthesized drop picks the field through the view.
     const QPoint lower = ViewPointOf(0, 250, 250);
     const QPoint upper = ViewPointOf(0, 250, 750);
-    ASSERT_NE(F->FieldAt(lower), nullptr);
+    ASSERT_TRUE(F->FieldAt(lower).Valid());
+    ASSERT_TRUE(F->FieldAt(upper).Valid());
+    EXPECT_FALSE(F->FieldAt(lower) == F->FieldAt(upper));
     QMimeData data;
     data.setData(QStringLiteral("application/x-talvenors-cutting-material"), "1");
     // Over the view the field under the cursor is highlighted and takes the drop.
     QDragEnterEvent enter(lower, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(F->Control(), &enter);
     EXPECT_TRUE(enter.isAccepted());
-    EXPECT_TRUE(F->FieldAt(lower)->Selected());
+    EXPECT_TRUE(F->HighlightedField() == F->FieldAt(lower));
+    // Leaving the view drops the highlight; the field is picked as before.
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(F->Control(), &leave);
+    EXPECT_FALSE(F->HighlightedField().Valid());
+    QApplication::sendEvent(F->Control(), &enter);
     QDropEvent drop(QPointF(lower), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(F->Control(), &drop);
     EXPECT_TRUE(drop.isAccepted());
@@ -531,8 +637,8 @@ TEST_F(CuttingPageTest, DropsGiveFieldsTheirMaterialAndApplyWantsEveryField)
     EXPECT_FALSE(F->DropMaterial(5, upper));   // no such material
     Settle();
     EXPECT_EQ(d0->Material(10, 90), 0);
-    for (int k = 0; k < F->Block(0)->Count(); ++k)
-        EXPECT_NE(F->Block(0)->GetObjectByIndex(k)->Color(), CuttingNoMaterialColor);
+    for (int k = 0; k < F->FieldCount(0); ++k)
+        EXPECT_NE(F->FieldColour(0, k), CuttingNoMaterialColor);
 
     // Other doors have grey fields still.
     EXPECT_FALSE(Frame.ApplyDoorParams(&errors));
