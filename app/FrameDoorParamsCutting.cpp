@@ -1418,6 +1418,11 @@ void TFrmDoorParamsCutting::FillMaterialsGrid()
     SGMaterials->setRowCount(std::max(count, 1));
     SGMaterials->setHorizontalHeaderLabels({QString(), TranslateText("Наименование"), TranslateText("Артикул"),
                                             TranslateText("Толщина"), TranslateText("Текстура")});
+    // The standard widths are kept unless a caption (in the user's font and
+    // language) needs more: a clipped caption reads as another word.
+    for (int c = 1; c < MatColCount; ++c)
+        SGMaterials->setColumnWidth(
+            c, std::max(SGMaterials->columnWidth(c), SGMaterials->horizontalHeader()->sectionSizeHint(c)));
     for (int i = 0; i < count; ++i) {
         const TDoorMaterialCustom *m = p->Materials()->Items(i);
         const QString texts[MatColCount] = {QString(), ExtractMaterialName(m->MaterialName()),

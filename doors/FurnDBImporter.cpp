@@ -355,6 +355,31 @@ int TListFurnSh::Find(const QString &ANam, const QString &AKod) const
     return FindTip(ANam, AKod, 0);
 }
 
+int TListFurnSh::FindSetTip(const QString &ANam, const QString &AKod, const std::bitset<256> &ATips) const
+{
+    if ((ANam.isEmpty() && AKod.isEmpty()) || ATips.none())
+        return -1;
+    const bool anyKod = AKod.trimmed().isEmpty();
+    for (int i = 0; i < Count(); ++i) {
+        const TFurnSh &e = FItems[size_t(i)]->Furn;
+        if (e.Tip >= 0 && e.Tip < 256 && ATips.test(size_t(e.Tip)) && e.Nam == ANam && (anyKod || e.Kod == AKod))
+            return i;
+    }
+    return -1;
+}
+
+int TListFurnSh::FindRuka(const QString &ANam, int ATip) const
+{
+    if (ATip <= 0)
+        return -1;
+    for (int i = 0; i < Count(); ++i) {
+        const TFurnSh &e = FItems[size_t(i)]->Furn;
+        if (e.Tip == ATip && e.Nam == ANam)
+            return i;
+    }
+    return -1;
+}
+
 int TListFurnSh::FindName(const QString &ANam) const
 {
     if (ANam.isEmpty())

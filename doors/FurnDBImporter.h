@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <bitset>
 #include <memory>
 #include <vector>
 
@@ -46,8 +47,12 @@ public:
     int Find(const QString &ANam, const QString &AKod) const;
     // The same among entries of one type code (above 0).
     int FindTip(const QString &ANam, const QString &AKod, int ATip) const;
+    // The same among entries whose type code is in ATips (none: -1).
+    int FindSetTip(const QString &ANam, const QString &AKod, const std::bitset<256> &ATips) const;
     // The first entry of the name, -1 for an empty name.
     int FindName(const QString &ANam) const;
+    // The first entry of the name among those of one type code (above 0).
+    int FindRuka(const QString &ANam, int ATip) const;
 
 private:
     std::vector<std::unique_ptr<TSFurnSh>> FItems;

@@ -120,8 +120,9 @@ TEST(CuttingRules, FieldsTakeEveryCellOfTheDoor)
         for (int r = 0; r < TDoorParamsCuttingDoor::GridRows; ++r)
             ASSERT_NE(d->Material(c, r), TDoorParamsCuttingDoor::NoCuttingMaterial) << c << "," << r;
     for (size_t i = 0; i < contours.size(); ++i)
-        if (Area(fields[i]) > 2 * 10 * 10)   // a field wider than a few cells
+        if (Area(fields[i]) > 2 * 10 * 10) {   // a field wider than a few cells
             EXPECT_EQ(d->GetContourMaterial(*contours[i], 500, 1000), i) << i;
+        }
 }
 
 // The preview's fields use the corner-list forms: every cell centre belongs
@@ -151,8 +152,9 @@ TEST(CuttingRules, FieldCornersClaimEveryCellOnce)
         }
         EXPECT_EQ(std::count(claims.begin(), claims.end(), 1), TDoorParamsCuttingDoor::GridSize);
         for (size_t i = 0; i < fields.size(); ++i)
-            if (Area(fields[i]) > 2 * 10 * 10)
+            if (Area(fields[i]) > 2 * 10 * 10) {
                 EXPECT_EQ(d->GetContourMaterial(fields[i], 500, 1000), i) << i;
+            }
     }
 }
 

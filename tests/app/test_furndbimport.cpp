@@ -322,3 +322,40 @@ TEST_F(FurnDBImportTest, ImportsAskSaveAndImportNewAddsOnlyWhatIsMissing)
     EXPECT_EQ(reread.Count(), 2);
     EXPECT_FALSE(TFurnDBImporter::ImportNew(old, db));   // not a database
 }
+
+TEST(FurnShListTest, LookupsByNameArticleAndTypeCode)
+{
+    TListFurnSh list;
+    const auto add = [&](const char *Nam, const char *Kod, int Tip) {
+        TFurnSh f;
+        f.Nam = QString::fromUtf8(Nam);
+        f.Kod = QString::fromUtf8(Kod);
+        f.Tip = Tip;
+        f.MasParam = {1.0};
+        list.Add(f);
+    };
+    add("Ручка", "R1", 9);    // 0
+    add("Ручка", "R2", 10);   // 1
+    add("Опора", "", 14);     // 2
+    add("Опора", "O7", 15);   // 3
+    const QString ruka = QStringLiteral("Ручка"), opora = QStringLiteral("Опора");
+
+    EXPECT_EQ(list.Find(ruka, QStringLiteral("R2")), 1);
+    EXPECT_EQ(list.Find(ruka, QStringLiteral("  ")), 0);   // a blank article matches any
+    EXPECT_EQ(list.Find(QString(), QString()), -1);
+    EXPECT_EQ(list.FindTip(opora, QString(), 15), 3);
+    EXPECT_EQ(list.FindTip(opora, QStringLiteral("O7"), 14), -1);
+    EXPECT_EQ(list.FindName(opora), 2);
+    EXPECT_EQ(list.FindName(QString()), -1);
+
+    std::bitset<256> tips;
+    EXPECT_EQ(list.FindSetTip(ruka, QString(), tips), -1);   // an empty set finds nothing
+    tips.set(10).set(15);
+    EXPECT_EQ(list.FindSetTip(ruka, QString(), tips), 1);
+    EXPECT_EQ(list.FindSetTip(opora, QString(), tips), 3);
+    EXPECT_EQ(list.FindSetTip(opora, QStringLiteral("nope"), tips), -1);
+
+    EXPECT_EQ(list.FindRuka(ruka, 10), 1);
+    EXPECT_EQ(list.FindRuka(ruka, 14), -1);
+    EXPECT_EQ(list.FindRuka(ruka, 0), -1);
+}
