@@ -1,14 +1,16 @@
 // Hinged and sliding systems through the main window: a design added on its
 // page, filled with fittings from the database, saved into the library file
 // and read back whole; and the keys of editing (Enter applies, Escape
-// cancels) wherever on the page the focus is.
+// cancels) wherever on a fitting page the focus is.
 #include "app/FormTalvenors.h"
 #include "app/FrameDoorParams.h"
+#include "app/FrameDoorParamsCombo.h"
 #include "app/FrameParamFurnSelector.h"
 #include "app/FrameRailsParamsOpen.h"
 #include "app/FrameRailsParamsSlide.h"
 #include "core/VorParamsPaths.h"
 #include "core/XBSFormat.h"
+#include "doors/DoorsDoorCombo.h"
 #include "doors/DoorsLibrary.h"
 #include "doors/DoorsRailOpen.h"
 #include "doors/DoorsRailSlide.h"
@@ -26,6 +28,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QSet>
+#include <QTabWidget>
 #include <QTabBar>
 #include <QTest>
 
@@ -39,6 +43,7 @@ namespace {
 using F = TParamFurnCustom;
 using S = TRailParamsSlide;
 
+constexpr int ComboTab = 1;
 constexpr int OpenTab = 3;
 constexpr int SlideTab = 4;
 
@@ -246,6 +251,13 @@ TEST_F(RailsWorkflowTest, EnterAppliesAndEscapeCancelsFromEveryKindOfField)
     const auto asOpen = [](const TDrParamsCustom *D) { return qobject_cast<const TRailParamsOpen *>(D); };
     const auto asSlide = [](const TDrParamsCustom *D) { return qobject_cast<const S *>(D); };
     const TCase cases[] = {
+        {"frame door, number", ComboTab,
+         [](TFrame *P) -> QWidget * {
+             auto *f = qobject_cast<TFrmDoorParamsCombo *>(P);
+             f->EditSeparateValueFrame->setText(QStringLiteral("9,5"));
+             return f->EditSeparateValueFrame;
+         },
+         [](const TDrParamsCustom *D) { return qobject_cast<const TDoorParamsCombo *>(D)->SeparateValueFrame == 9.5; }},
         {"hinged, number", OpenTab,
          [&](TFrame *P) -> QWidget * {
              open(P)->EditCastleOffset->setText(QStringLiteral("77,5"));
@@ -360,5 +372,51 @@ TEST_F(RailsWorkflowTest, RollerListsFollowTheRailOnThePageAndAcrossDesigns)
         SCOPED_TRACE(step.What);
         step.Do();
         EXPECT_EQ(offered(), step.Offered);
+    }
+}
+
+// Tab reaches every field of every inner page of the three fitting pages:
+// none is left out of the chain or traps the focus.
+TEST_F(RailsWorkflowTest, TabReachesEveryFieldOfEveryInnerPage)
+{
+    TFrmDoorParams frame;
+    frame.resize(1100, 800);
+    frame.InitDoors();
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    TDoorParamsCombo combo;
+    TRailParamsOpen open;
+    S slide;
+    const std::pair<const TDrParamsCustom *, std::function<QTabWidget *(TFrame *)>> pages[] = {
+        {&combo, [](TFrame *P) { return qobject_cast<TFrmDoorParamsCombo *>(P)->PageControlMain; }},
+        {&open, [](TFrame *P) { return qobject_cast<TFrmRailsParamsOpen *>(P)->PageControl; }},
+        {&slide, [](TFrame *P) { return qobject_cast<TFrmRailsParamsSlide *>(P)->PageControl; }},
+    };
+    for (const auto &[design, tabsOf] : pages) {
+        frame.LoadDoorParams(design, false);
+        QTabWidget *tabs = tabsOf(frame.ActiveAdapter()->FrameCustom());
+        for (int t = 0; t < tabs->count(); ++t) {
+            SCOPED_TRACE((design->metaObject()->className() + QStringLiteral(" / ") + tabs->tabText(t)).toStdString());
+            tabs->setCurrentIndex(t);
+            QApplication::processEvents();
+            // Radio buttons of a group take the focus through their checked one.
+            QList<QWidget *> fields;
+            for (QWidget *w : tabs->currentWidget()->findChildren<QWidget *>())
+                if ((qobject_cast<QLineEdit *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QComboBox *>(w)) &&
+                    w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                    fields << w;
+            if (fields.isEmpty())
+                continue;
+            fields.first()->setFocus(Qt::TabFocusReason);
+            QSet<QWidget *> reached;
+            for (int k = 0; k < 400 && reached.size() < fields.size(); ++k) {
+                if (fields.contains(QApplication::focusWidget()))
+                    reached << QApplication::focusWidget();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            for (QWidget *w : fields)
+                EXPECT_TRUE(reached.contains(w)) << w->objectName().toStdString();
+        }
     }
 }
