@@ -451,8 +451,14 @@ void TFrmRailsParamsSlide::UpdateValids()
 {
     if (FLoading)
         return;
+    // Each fill sorts the database's blocks: the page's handlers ask for this
+    // many times a change, most of them with nothing changed.
     for (int g = 0; g < RollerGroupCount; ++g)
         for (bool left : {true, false}) {
+            const int key = ValidsKey(g);
+            if (FValidsKey[g][left] == key)
+                continue;
+            FValidsKey[g][left] = key;
             TFrmParamFurnSelector *s = left ? RollerGroups[g].Left : RollerGroups[g].Right;
             s->SetOnValidProc([this, g, left](TParamFurnCustom *Furn) {
                 return RollerBlockValid(TRollerGroup(g), left, RollerGroups[g].Equals->isChecked(), GroupRail(g), Furn);
@@ -465,6 +471,18 @@ void TFrmRailsParamsSlide::UpdateValids()
                                                    GroupRail(g), s->Selected()))
                 s->SetSelected(nullptr);
         }
+}
+
+void TFrmRailsParamsSlide::ResetValids()
+{
+    for (auto &k : FValidsKey)
+        k[0] = k[1] = -1;
+}
+
+int TFrmRailsParamsSlide::ValidsKey(int Group) const
+{
+    const TParamFurnRail *rail = GroupRail(Group);
+    return (rail ? (rail->Top() ? 2 : 1) : 0) * 2 + (RollerGroups[Group].Equals->isChecked() ? 1 : 0);
 }
 
 void TFrmRailsParamsSlide::RollerGroupClick(int Group)
@@ -555,6 +573,7 @@ void TRailsFrameAdapterSlide::LoadControls()
         return;
     }
     f->FLoading = true;
+    f->ResetValids();
     if (FFirstLoadParams) {
         f->PageControl->setCurrentIndex(0);
         f->PageControlRails->setCurrentIndex(0);

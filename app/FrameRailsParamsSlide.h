@@ -136,8 +136,13 @@ public slots:
     void ListBoxPartsClick();
     void UpdateDoorsPos();
     // Offers each roller selector only the blocks that suit its group and
-    // drops a chosen block that no longer does.
+    // drops a chosen block that no longer does. A selector is refilled only
+    // when what its blocks are checked against changed since its last fill
+    // here (the group's rail and "Левый и правый одинаковые").
     void UpdateValids();
+    // The next UpdateValids refills every roller selector (a load filled
+    // them on the way, against controls not all loaded yet).
+    void ResetValids();
     void CheckBoxDekorClick();
     void CheckBoxPositionerClick();
     void CheckBoxStopClick();
@@ -153,6 +158,10 @@ public:
 
 private:
     void SetSelectorLabels();
+    // What each roller selector (group, left / right) was last filled
+    // against by UpdateValids; -1: refill.
+    int ValidsKey(int Group) const;
+    int FValidsKey[RollerGroupCount][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
 };
 
 class TRailsFrameAdapterSlide : public TDoorsFrameAdapter
