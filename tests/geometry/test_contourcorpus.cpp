@@ -19,6 +19,7 @@
 #include "geometry/GeomAlgorithm2d.h"
 
 #include "ContourChecks2d.h"
+#include "ContourDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,49 @@ private:
     std::mt19937_64 FRng;
 };
 
+// The random test's shapes for one seed: a contour A (offset both ways by
+// Dist, with the reference point C) and a pair for the booleans, A with a
+// second contour that overlaps it, touches it along an edge, nearly touches
+// it or is its own offset.
+void MakeSeedCase(TShapes &Rnd, TCorpusCase &One, TCorpusCase &Two, T2DPoint &C, double &Dist)
+{
+    const double R = Rnd.U(5, 200);
+    C = T2DPoint{Rnd.U(-100, 100), Rnd.U(-100, 100)};
+    Rnd.Any(One.A, C, R);
+    Dist = R * Rnd.U(0.005, 0.12);
+    Two.Offset = false;
+    Two.A.AddList(One.A, true);
+    T2DElemList &b = Two.B;
+    switch (Rnd.I(0, 3)) {
+    case 0:
+        Rnd.Any(b, Add2D(C, PolarPoint2D({0, 0}, R * Rnd.U(0, 1.2), Rnd.U(0, 2 * Pi))), R * Rnd.U(0.3, 1));
+        break;
+    case 1: {
+        // The same contour shifted by its own width: edges coincide.
+        T2DPoint mn, mx;
+        One.A.Gabarits(mn, mx);
+        b.AddList(One.A, true);
+        b.Move(T2DPoint{mx.x - mn.x, Rnd.I(0, 1) ? 0 : Rnd.U(-R, R)});
+        break;
+    }
+    case 2: {
+        // A circle touching the bounding box's right side, just in or out.
+        T2DPoint mn, mx;
+        One.A.Gabarits(mn, mx);
+        const double r = R * Rnd.U(0.2, 0.6), gap = Rnd.U(-0.002, 0.002);
+        b.AddCircle(mx.x + r + gap, Rnd.U(mn.y, mx.y), r);
+        break;
+    }
+    default:
+        // The contour's own offset: the band between them, and nested edges
+        // that meet only in round corners.
+        EquidistantContour(One.A, b, C, Dist, Rnd.I(0, 1), 0);
+        if (b.Count() == 0)
+            Rnd.Circle(b, C, R / 2);
+        break;
+    }
+}
+
 // A thousand seeds: offsets of one random contour both ways with both
 // joints, and the three booleans with a second contour that overlaps it,
 // touches it along an edge, nearly touches it or is its own offset.
@@ -344,11 +388,10 @@ TEST(ContourProperty, RandomOffsetsAndBooleans)
         };
 
         // Offsets of one contour, both ways, both joints.
-        TCorpusCase c;
-        const double R = rnd.U(5, 200);
-        const T2DPoint C{rnd.U(-100, 100), rnd.U(-100, 100)};
-        rnd.Any(c.A, C, R);
-        const double dist = R * rnd.U(0.005, 0.12);
+        TCorpusCase c, two;
+        T2DPoint C;
+        double dist = 0;
+        MakeSeedCase(rnd, c, two, C, dist);
         for (uint8_t joint : {0, 1})
             for (double d : {dist, -dist}) {
                 const std::string what = "joint " + std::to_string(joint) + " dist " + std::to_string(d);
@@ -365,41 +408,6 @@ TEST(ContourProperty, RandomOffsetsAndBooleans)
                 keep(before, "offset" + std::to_string(joint) + (d > 0 ? "in" : "out"), c, what);
             }
 
-        // Two contours: overlapping, touching along an edge, or near-tangent.
-        TCorpusCase two;
-        two.Offset = false;
-        two.A.AddList(c.A, true);
-        T2DElemList &b = two.B;
-        switch (rnd.I(0, 3)) {
-        case 0: {
-            rnd.Any(b, Add2D(C, PolarPoint2D({0, 0}, R * rnd.U(0, 1.2), rnd.U(0, 2 * Pi))), R * rnd.U(0.3, 1));
-            break;
-        }
-        case 1: {
-            // The same contour shifted by its own width: edges coincide.
-            T2DPoint mn, mx;
-            c.A.Gabarits(mn, mx);
-            b.AddList(c.A, true);
-            b.Move(T2DPoint{mx.x - mn.x, rnd.I(0, 1) ? 0 : rnd.U(-R, R)});
-            break;
-        }
-        case 2: {
-            // A circle touching the bounding box's right side, just in or out.
-            T2DPoint mn, mx;
-            c.A.Gabarits(mn, mx);
-            const double r = R * rnd.U(0.2, 0.6), gap = rnd.U(-0.002, 0.002);
-            b.AddCircle(mx.x + r + gap, rnd.U(mn.y, mx.y), r);
-            break;
-        }
-        default: {
-            // The contour's own offset: the band between them, and nested
-            // edges that meet only in round corners.
-            EquidistantContour(c.A, b, C, dist, rnd.I(0, 1), 0);
-            if (b.Count() == 0)
-                rnd.Circle(b, C, R / 2);
-            break;
-        }
-        }
         {
             const int before = result.total_part_count();
             for (uint8_t mode : {0, 1, 2}) {
@@ -419,6 +427,59 @@ TEST(ContourProperty, RandomOffsetsAndBooleans)
             list += " " + std::to_string(s);
         std::printf("%zu of %lu seeds failed:%s\n", failed.size(), last - first + 1, list.c_str());
     }
+}
+
+// The digest of every result of the corpus and of the random seeds of
+// TV_RESULT_DIGEST=first-last (not run without it), for checking that a
+// change keeps the results bit for bit.
+TEST(ContourProperty, ResultDigest)
+{
+    uint64_t first = 0, last = 0;
+    if (!TContourDigest::Range(first, last))
+        GTEST_SKIP() << "TV_RESULT_DIGEST=first-last not set";
+    TContourDigest corpus, offsets, booleans;
+    const auto offset = [](TContourDigest &D, const T2DElemList &A, const T2DPoint &Ref, double Dist) {
+        for (uint8_t joint : {0, 1})
+            for (double d : {Dist, -Dist}) {
+                T2DElemList out;
+                EquidistantContour(A, out, Ref, d, joint, 0);
+                D.Add(out);
+            }
+    };
+    const auto boolean = [](TContourDigest &D, const T2DElemList &A, const T2DElemList &B) {
+        for (uint8_t mode : {0, 1, 2}) {
+            T2DElemList ra, rb;
+            D.Add(uint64_t(ContoursBoolean(A, B, mode, ra, rb)));
+            D.Add(ra);
+            D.Add(rb);
+        }
+    };
+    std::vector<std::filesystem::path> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(ContourCorpusDir))
+        if (entry.path().extension() == ".txt")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto &f : files) {
+        TCorpusCase c;
+        std::string error;
+        ASSERT_TRUE(ReadCase(f.string(), c, error)) << f << ": " << error;
+        if (c.Offset)
+            offset(corpus, c.A, c.HasRef ? c.Ref : BoxCentre(c.A), c.Dist);
+        else
+            boolean(corpus, c.A, c.B);
+    }
+    for (uint64_t seed = first; seed <= last; ++seed) {
+        TShapes rnd(seed);
+        TCorpusCase one, two;
+        T2DPoint C;
+        double dist = 0;
+        MakeSeedCase(rnd, one, two, C, dist);
+        offset(offsets, one.A, C, dist);
+        boolean(booleans, two.A, two.B);
+    }
+    std::printf("digest corpus %016llx offsets %016llx booleans %016llx (seeds %llu-%llu)\n",
+                (unsigned long long)corpus.Value(), (unsigned long long)offsets.Value(),
+                (unsigned long long)booleans.Value(), (unsigned long long)first, (unsigned long long)last);
 }
 
 } // namespace

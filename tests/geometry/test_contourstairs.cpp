@@ -9,6 +9,7 @@
 #include "geometry/ContourOffset2d.h"
 
 #include "ContourChecks2d.h"
+#include "ContourDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,52 @@ TEST(ContourStairs, OffsetsMatchTheExactRegion)
     }
     if (sweep)
         std::printf("%d of %d offsets failed\n", failedRuns, runs);
+}
+
+// The digest of the blobs' offsets (as the test above makes them) and of
+// the booleans of each blob with the next seed's, shifted by a few units, for
+// the seeds of TV_RESULT_DIGEST=first-last (not run without it).
+TEST(ContourStairs, ResultDigest)
+{
+    uint64_t first = 0, last = 0;
+    if (!TContourDigest::Range(first, last))
+        GTEST_SKIP() << "TV_RESULT_DIGEST=first-last not set";
+    TContourDigest offsets, booleans;
+    const auto outline = [](uint64_t Seed, T2DElemList &Src) {
+        std::mt19937_64 rng(Seed);
+        const TBlob blob = MakeBlob(rng);
+        if (blob.Count() >= 4)
+            blob.Outline(Src);
+    };
+    for (uint64_t seed = first; seed <= last; ++seed) {
+        T2DElemList src, other;
+        outline(seed, src);
+        outline(seed + 1, other);
+        if (src.Count() == 0)
+            continue;
+        T2DPoint mn, mx;
+        src.Gabarits(mn, mx);
+        static const double dists[] = {1, 5, 10, 0.99, 1.01, 1.5, 4.99, 2.5};
+        for (const double d : dists)
+            for (const int joint : {0, 1})
+                for (const double dist : {d, -d}) {
+                    T2DElemList out;
+                    EquidistantContour(src, out, Middle2D(mn, mx), dist, uint8_t(joint), 0);
+                    offsets.Add(out);
+                }
+        if (other.Count() == 0)
+            continue;
+        other.Move(T2DPoint{double(seed % 7) - 3, double(seed % 5) - 2});
+        for (uint8_t mode : {0, 1, 2}) {
+            T2DElemList ra, rb;
+            booleans.Add(uint64_t(ContoursBoolean(src, other, mode, ra, rb)));
+            booleans.Add(ra);
+            booleans.Add(rb);
+        }
+    }
+    std::printf("digest stairs offsets %016llx booleans %016llx (seeds %llu-%llu)\n",
+                (unsigned long long)offsets.Value(), (unsigned long long)booleans.Value(),
+                (unsigned long long)first, (unsigned long long)last);
 }
 
 } // namespace
