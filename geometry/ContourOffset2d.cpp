@@ -638,12 +638,20 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     TSourceIndex source(Src);
     TSourceDistance distance(Src, store.Shapes);
     // The source element whose offset a piece was cut from, or -1.
+    // The parts of one offset piece come one after another: the last answer
+    // is kept.
+    const TObject *lastData = nullptr;
+    int lastOwn = -1;
     const auto ownOf = [&](const T2DElement &Piece) {
         if (!Piece.Data)
             return -1;
+        if (Piece.Data == lastData)
+            return lastOwn;
         const auto it =
             std::lower_bound(sourceOf.begin(), sourceOf.end(), std::pair<const TObject *, int>(Piece.Data, -1));
-        return it != sourceOf.end() && it->first == Piece.Data ? it->second : -1;
+        lastData = Piece.Data;
+        lastOwn = it != sourceOf.end() && it->first == Piece.Data ? it->second : -1;
+        return lastOwn;
     };
     const auto within = [&](const T2DElement &Piece, double Limit) {
         if (!(Limit >= 0))

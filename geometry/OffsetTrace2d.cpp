@@ -42,6 +42,103 @@ struct TCut
     T2DPoint P;
 };
 
+// The ends of pieces in a uniform grid of cells about a piece's size, each
+// end in one cell.
+class TEndGrid
+{
+public:
+    // Boxes: those of the pieces, whose mean size sizes the cells.
+    void Build(const std::vector<TEnd> &Ends, const std::vector<Elements2dDetail::TElemBox> &Boxes)
+    {
+        FEnds = &Ends;
+        FNx = FNy = 0;
+        if (Ends.empty())
+            return;
+        double x1 = Ends[0].x, y1 = Ends[0].y, x2 = x1, y2 = y1;
+        for (const TEnd &e : Ends) {
+            x1 = std::min(x1, e.x);
+            y1 = std::min(y1, e.y);
+            x2 = std::max(x2, e.x);
+            y2 = std::max(y2, e.y);
+        }
+        double size = 0;
+        size_t boxed = 0;
+        for (const Elements2dDetail::TElemBox &b : Boxes)
+            if (b.Valid) {
+                size += std::max(b.x2 - b.x1, b.y2 - b.y1);
+                ++boxed;
+            }
+        double cell = boxed > 0 ? size / double(boxed) : 0;
+        const double w = x2 - x1, h = y2 - y1;
+        if (!(std::isfinite(w) && std::isfinite(h)))
+            return;   // no grid: every query scans all ends
+        // Not more cells than a few per end.
+        const double most = 4 * double(Ends.size()) + 16;
+        if (!(cell > 0) || !std::isfinite(cell))
+            cell = std::max(w, h);
+        if (!(cell > 0))
+            cell = 1;
+        while ((std::floor(w / cell) + 1) * (std::floor(h / cell) + 1) > most)
+            cell *= 2;
+        FX = x1;
+        FY = y1;
+        FCell = cell;
+        FNx = int64_t(w / cell) + 1;
+        FNy = int64_t(h / cell) + 1;
+        FStart.assign(size_t(FNx * FNy) + 1, 0);
+        for (const TEnd &e : Ends)
+            ++FStart[CellOf(e) + 1];
+        for (size_t c = 1; c < FStart.size(); ++c)
+            FStart[c] += FStart[c - 1];
+        FFill.assign(FStart.begin(), FStart.end() - 1);
+        FSorted.resize(Ends.size());
+        for (const TEnd &e : Ends)
+            FSorted[FFill[CellOf(e)]++] = e;
+    }
+
+    // Calls Visit(End) for the ends with x1 <= x <= x2 and y1 <= y <= y2.
+    template <class F>
+    void ForEachIn(double x1, double y1, double x2, double y2, F &&Visit) const
+    {
+        const auto inside = [&](const TEnd &e) { return !(e.x < x1 || e.x > x2 || e.y < y1 || e.y > y2); };
+        if (FNx == 0) {
+            for (const TEnd &e : *FEnds)
+                if (inside(e))
+                    Visit(e);
+            return;
+        }
+        // Rounding is monotone: an end within the range lies in a cell
+        // within the cells of the range's corners.
+        const double fx1 = (x1 - FX) / FCell, fx2 = (x2 - FX) / FCell;
+        const double fy1 = (y1 - FY) / FCell, fy2 = (y2 - FY) / FCell;
+        if (!(fx2 >= 0 && fy2 >= 0 && fx1 < double(FNx) && fy1 < double(FNy)))
+            return;
+        const int64_t cx1 = int64_t(std::max(fx1, 0.0)), cy1 = int64_t(std::max(fy1, 0.0));
+        const int64_t cx2 = int64_t(std::min(fx2, double(FNx - 1))), cy2 = int64_t(std::min(fy2, double(FNy - 1)));
+        for (int64_t cy = cy1; cy <= cy2; ++cy)
+            for (int64_t cx = cx1; cx <= cx2; ++cx) {
+                const size_t c = size_t(cy * FNx + cx);
+                for (uint32_t k = FStart[c]; k < FStart[c + 1]; ++k)
+                    if (inside(FSorted[k]))
+                        Visit(FSorted[k]);
+            }
+    }
+
+private:
+    size_t CellOf(const TEnd &E) const
+    {
+        const int64_t cx = std::min(int64_t((E.x - FX) / FCell), FNx - 1);
+        const int64_t cy = std::min(int64_t((E.y - FY) / FCell), FNy - 1);
+        return size_t(cy * FNx + cx);
+    }
+
+    const std::vector<TEnd> *FEnds = nullptr;
+    double FX = 0, FY = 0, FCell = 1;
+    int64_t FNx = 0, FNy = 0;
+    std::vector<uint32_t> FStart, FFill;
+    std::vector<TEnd> FSorted;
+};
+
 double PositionOn(const T2DElement &E, const T2DPoint &P)
 {
     if (E.IsLine()) {
@@ -112,12 +209,13 @@ struct TTraceStore
     std::vector<TCut> Kept;
     std::vector<uint32_t> Seen;
     std::vector<std::unique_ptr<T2DElement>> Made, Owned;
-    std::vector<std::pair<const T2DElement *, size_t>> Pos;
-    std::vector<int32_t> Root, Vertex, Degree, Loose, Mate, First, List, Fill;
+    std::vector<int32_t> Slot, Root, Vertex, Degree, Loose, Mate, First, List, Fill;
     std::vector<T2DPoint> At, EndPts;
     std::vector<uint8_t> Dup, Alive, Taken, Tried;
     std::vector<size_t> Order;
+    std::vector<std::pair<uint64_t, size_t>> Keyed;
     std::vector<TEnd> Ends;
+    TEndGrid Grid;
     std::vector<uint32_t> Found;
     std::vector<std::pair<double, size_t>> Starts;
 
@@ -169,10 +267,11 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::fu
             cuts.resize(n0);
         for (size_t j = 0; j < n0; ++j)
             cuts[j].clear();
-        // The ends of the kept pieces by x; each piece looks only at the ends
-        // within its box's x range (widened by the tolerance). Ends with a
-        // coordinate that is not finite, and pieces without a valid box, are
-        // paired with everything, as a box test cannot reject them.
+        // The ends of the kept pieces in a uniform grid; each piece looks
+        // only at the ends in the cells its box covers (widened by the
+        // tolerance). Ends with a coordinate that is not finite, and pieces
+        // without a valid box, are paired with everything, as a box test
+        // cannot reject them.
         std::vector<TEnd> &ends = S.Ends;
         ends.clear();
         std::vector<uint32_t> &odd = S.Seen;   // the ends not finite
@@ -187,7 +286,8 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::fu
                     else
                         odd.push_back(id);
                 }
-        std::sort(ends.begin(), ends.end(), [](const TEnd &a, const TEnd &b) { return a.x < b.x; });
+        TEndGrid &grid = S.Grid;
+        grid.Build(ends, boxes);
         // Each piece's ends whose box test passes, tested in the order of the
         // ends (by their ids), so that its cuts come in that order.
         std::vector<uint32_t> &found = S.Found;
@@ -203,13 +303,9 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::fu
             if (!b.Valid) {
                 for (const TEnd &e : ends)
                     add(e.Id);
-            } else {
-                auto it = std::lower_bound(ends.begin(), ends.end(), b.x1 - GeomAccuracy,
-                                           [](const TEnd &e, double x) { return e.x < x; });
-                for (; it != ends.end() && !(it->x > b.x2 + GeomAccuracy); ++it)
-                    if (!(it->y < b.y1 - GeomAccuracy || it->y > b.y2 + GeomAccuracy))
-                        add(it->Id);
-            }
+            } else
+                grid.ForEachIn(b.x1 - GeomAccuracy, b.y1 - GeomAccuracy, b.x2 + GeomAccuracy, b.y2 + GeomAccuracy,
+                               [&](const TEnd &e) { add(e.Id); });
             if (found.empty())
                 continue;
             std::sort(found.begin(), found.end());
@@ -232,25 +328,22 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::fu
         std::vector<T2DElement *> &all = S.All;
         all.assign(P.begin(), P.end());
         std::vector<std::unique_ptr<T2DElement>> &made = S.Made;
-        std::vector<std::pair<const T2DElement *, size_t>> &pos = S.Pos;
-        pos.clear();
-        for (size_t j = 0; j < n0; ++j)
-            pos.emplace_back(items[j], j);
-        std::sort(pos.begin(), pos.end());
         T2DElemList rebuilt;
         rebuilt.Reserve(int(all.size()));
         std::vector<uint8_t> &keep = S.Dup;   // Keep, rebuilt with P
         keep.clear();
         P.SetOwnsObjects(false);
+        // The items are P's lines and arcs in P's order.
+        size_t item = 0;
         for (size_t k = 0; k < all.size(); ++k) {
             T2DElement *e = all[k];
-            const auto it = std::lower_bound(pos.begin(), pos.end(), std::pair<const T2DElement *, size_t>(e, 0));
-            if (!e || it == pos.end() || it->first != e || cuts[it->second].empty()) {
+            const bool isItem = e && IsLineOrArc(*e);
+            if (!isItem || cuts[item++].empty()) {
                 rebuilt.Add(e);
                 keep.push_back(Keep[k]);
                 continue;
             }
-            std::vector<TCut> &c = cuts[it->second];
+            std::vector<TCut> &c = cuts[item - 1];
             std::sort(c.begin(), c.end(), [](const TCut &x, const TCut &y) { return x.At < y.At; });
             // Cuts that coincide within the tolerance are one.
             std::vector<TCut> &kept = S.Kept;
@@ -308,9 +401,14 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
     }
     std::vector<T2DElement *> &items = S.Items;
     items.clear();
-    for (const auto &e : owned)
-        if (e && IsLineOrArc(*e))
-            items.push_back(e.get());
+    // Where each item is owned (the slot in owned), for the hand-over.
+    std::vector<int32_t> &slotOf = S.Slot;
+    slotOf.clear();
+    for (size_t k = 0; k < owned.size(); ++k)
+        if (owned[k] && IsLineOrArc(*owned[k])) {
+            items.push_back(owned[k].get());
+            slotOf.push_back(int32_t(k));
+        }
     if (items.empty())
         return false;
     const size_t n = items.size();
@@ -408,6 +506,7 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
             line->Data = a.Data;
             line->SetColor(a.Color());
             items[i] = line.get();
+            slotOf[i] = int32_t(owned.size());
             owned.push_back(std::move(line));
         }
     }
@@ -421,9 +520,18 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
             return std::pair<int32_t, int32_t>(std::min(vertex[2 * i], vertex[2 * i + 1]),
                                                std::max(vertex[2 * i], vertex[2 * i + 1]));
         };
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return key(a) < key(b) || (key(a) == key(b) && a < b);
-        });
+        {
+            // By the key, then the index: packed once, a total order.
+            std::vector<std::pair<uint64_t, size_t>> &keyed = S.Keyed;
+            keyed.resize(n);
+            for (size_t i = 0; i < n; ++i) {
+                const auto [lo, hi] = key(i);
+                keyed[i] = {(uint64_t(uint32_t(lo)) << 32) | uint32_t(hi), i};
+            }
+            std::sort(keyed.begin(), keyed.end());
+            for (size_t i = 0; i < n; ++i)
+                order[i] = keyed[i].second;
+        }
         // 0: another curve; 1: the same run the same way; 2: the other way.
         const auto same = [&](size_t a, size_t b) {
             const T2DElement &x = *items[a], &y = *items[b];
@@ -733,15 +841,8 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
     }
 
     // The pieces of the contour go to Dest in order, each run forwards.
-    std::vector<std::pair<const T2DElement *, size_t>> &slot = S.Pos;
-    slot.clear();
-    for (size_t k = 0; k < owned.size(); ++k)
-        slot.emplace_back(owned[k].get(), k);
-    std::sort(slot.begin(), slot.end());
     for (const TStep &s : path) {
-        const auto it = std::lower_bound(slot.begin(), slot.end(),
-                                         std::pair<const T2DElement *, size_t>(items[s.Piece], 0));
-        std::unique_ptr<T2DElement> e = std::move(owned[it->second]);
+        std::unique_ptr<T2DElement> e = std::move(owned[size_t(slotOf[s.Piece])]);
         if (!s.Forward)
             e->InvertDirection();
         Dest.Add(std::move(e));
