@@ -390,6 +390,56 @@ private:
     double FWidest = 0;
 };
 
+// The source element of each genuine offset piece, by its marker: a hash
+// table of the markers (the pieces of the split look it up one by one).
+class TSourceOf
+{
+public:
+    // Pairs of a marker and its element; a marker given twice keeps the
+    // least element.
+    void Build(const std::vector<std::pair<const TObject *, int>> &Pairs)
+    {
+        size_t size = 16;
+        while (size < 2 * Pairs.size())
+            size *= 2;
+        FMask = size - 1;
+        FSlots.assign(size, TSlot{nullptr, -1});
+        for (const auto &[key, value] : Pairs) {
+            TSlot &slot = FSlots[Probe(key)];
+            if (!slot.Key || value < slot.Value)
+                slot = TSlot{key, value};
+        }
+    }
+
+    // Key's element, or -1.
+    int Find(const TObject *Key) const
+    {
+        const TSlot &slot = FSlots[Probe(Key)];
+        return slot.Key ? slot.Value : -1;
+    }
+
+    size_t Capacity() const noexcept { return FSlots.capacity(); }
+
+private:
+    struct TSlot
+    {
+        const TObject *Key;
+        int Value;
+    };
+
+    // Key's slot, or the empty one where it would go.
+    size_t Probe(const TObject *Key) const
+    {
+        size_t k = size_t((uint64_t(reinterpret_cast<uintptr_t>(Key)) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & FMask;
+        while (FSlots[k].Key && FSlots[k].Key != Key)
+            k = (k + 1) & FMask;
+        return k;
+    }
+
+    std::vector<TSlot> FSlots;
+    size_t FMask = 0;
+};
+
 // The arrays of OffsetContour, kept per thread from call to call: an offset
 // of many small contours would otherwise allocate them afresh for each.
 struct TOffsetStore
@@ -401,10 +451,12 @@ struct TOffsetStore
     std::vector<uint8_t> Joins;
     std::vector<TSourceDistance::TShape> Shapes;
     TMitreKites Kites;
+    TSourceOf OwnTable;
 
     void Recycle() noexcept
     {
-        if (Info.capacity() + SourceOf.capacity() + Keep.capacity() + Joins.capacity() + Shapes.capacity() >
+        if (Info.capacity() + SourceOf.capacity() + Keep.capacity() + Joins.capacity() + Shapes.capacity() +
+                OwnTable.Capacity() >
             (size_t(1) << 16)) {
             *this = TOffsetStore{};
             return;
@@ -634,25 +686,12 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // Whether a piece comes within Limit of Src. A piece cut from the offset
     // of element i lies exactly |Dist_i| from it all along: that element
     // need not be measured when the limit is below that.
-    std::sort(sourceOf.begin(), sourceOf.end());
+    TSourceOf &ownTable = store.OwnTable;
+    ownTable.Build(sourceOf);
     TSourceIndex source(Src);
     TSourceDistance distance(Src, store.Shapes);
     // The source element whose offset a piece was cut from, or -1.
-    // The parts of one offset piece come one after another: the last answer
-    // is kept.
-    const TObject *lastData = nullptr;
-    int lastOwn = -1;
-    const auto ownOf = [&](const T2DElement &Piece) {
-        if (!Piece.Data)
-            return -1;
-        if (Piece.Data == lastData)
-            return lastOwn;
-        const auto it =
-            std::lower_bound(sourceOf.begin(), sourceOf.end(), std::pair<const TObject *, int>(Piece.Data, -1));
-        lastData = Piece.Data;
-        lastOwn = it != sourceOf.end() && it->first == Piece.Data ? it->second : -1;
-        return lastOwn;
-    };
+    const auto ownOf = [&](const T2DElement &Piece) { return Piece.Data ? ownTable.Find(Piece.Data) : -1; };
     const auto within = [&](const T2DElement &Piece, double Limit) {
         if (!(Limit >= 0))
             return false;
