@@ -300,12 +300,20 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::fu
             };
             for (const uint32_t id : odd)
                 add(id);
+            // An end at one of the piece's own ends cuts nothing (see below):
+            // most are left out here already.
+            const T2DPoint qs = StartOf(items[j]), qe = EndOf(items[j]);
+            const auto addEnd = [&](const TEnd &e) {
+                const T2DPoint p{e.x, e.y};
+                if (!IsEqualPoints2D(p, qs) && !IsEqualPoints2D(p, qe))
+                    add(e.Id);
+            };
             if (!b.Valid) {
                 for (const TEnd &e : ends)
-                    add(e.Id);
+                    addEnd(e);
             } else
                 grid.ForEachIn(b.x1 - GeomAccuracy, b.y1 - GeomAccuracy, b.x2 + GeomAccuracy, b.y2 + GeomAccuracy,
-                               [&](const TEnd &e) { add(e.Id); });
+                               addEnd);
             if (found.empty())
                 continue;
             std::sort(found.begin(), found.end());
@@ -437,23 +445,24 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
             }
         };
         // Few pieces are compared pair by pair; many through the end index.
+        // The ends are read once into a flat array. Each pair is joined
+        // once, from its lower end: the vertices are the least ends of the
+        // classes, whatever the order of the joins.
         constexpr size_t IndexFrom = 32;
         std::optional<Elements2dDetail::TElemEnds> ends;
         if (n >= IndexFrom)
             ends.emplace(items);
-        // Without the index the ends are read once into a flat array.
         std::vector<T2DPoint> &pts = S.EndPts;
-        if (!ends) {
-            pts.resize(2 * n);
-            for (size_t k = 0; k < 2 * n; ++k)
-                pts[k] = pointOf(int32_t(k));
-        }
+        pts.resize(2 * n);
+        for (size_t k = 0; k < 2 * n; ++k)
+            pts[k] = pointOf(int32_t(k));
         for (size_t k = 0; k < 2 * n; ++k) {
             if (ends) {
-                const T2DPoint p = pointOf(int32_t(k));
+                const T2DPoint p = pts[k];
                 ends->ForEachNear(p, [&](size_t i, bool End) {
                     const size_t m = 2 * i + (End ? 1 : 0);
-                    join(k, m, p, pointOf(int32_t(m)));
+                    if (m > k)
+                        join(k, m, p, pts[m]);
                 });
             } else
                 for (size_t m = k + 1; m < 2 * n; ++m)
