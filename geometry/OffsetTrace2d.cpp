@@ -213,7 +213,7 @@ struct TTraceStore
     std::vector<T2DPoint> At, EndPts;
     std::vector<uint8_t> Dup, Alive, Taken, Tried;
     std::vector<size_t> Order;
-    std::vector<std::pair<uint64_t, size_t>> Keyed;
+    std::vector<size_t> Keyed;
     std::vector<TEnd> Ends;
     TEndGrid Grid;
     std::vector<uint32_t> Found;
@@ -530,16 +530,27 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
                                                std::max(vertex[2 * i], vertex[2 * i + 1]));
         };
         {
-            // By the key, then the index: packed once, a total order.
-            std::vector<std::pair<uint64_t, size_t>> &keyed = S.Keyed;
-            keyed.resize(n);
-            for (size_t i = 0; i < n; ++i) {
-                const auto [lo, hi] = key(i);
-                keyed[i] = {(uint64_t(uint32_t(lo)) << 32) | uint32_t(hi), i};
-            }
-            std::sort(keyed.begin(), keyed.end());
-            for (size_t i = 0; i < n; ++i)
-                order[i] = keyed[i].second;
+            // By the key, then the index: two stable counting sorts over the
+            // vertices (which are ends, fewer than 2 n), by the greater one
+            // and then by the lesser.
+            std::vector<size_t> &byHi = S.Keyed;
+            byHi.resize(n);
+            std::vector<int32_t> &count = S.Fill;
+            const auto pass = [&](const std::vector<size_t> &From, std::vector<size_t> &To, bool Lesser) {
+                count.assign(2 * n + 1, 0);
+                const auto vertexOf = [&](size_t i) {
+                    const int32_t a = vertex[2 * i], b = vertex[2 * i + 1];
+                    return size_t(Lesser ? std::min(a, b) : std::max(a, b));
+                };
+                for (size_t i = 0; i < n; ++i)
+                    ++count[vertexOf(i) + 1];
+                for (size_t v = 1; v < count.size(); ++v)
+                    count[v] += count[v - 1];
+                for (const size_t i : From)
+                    To[size_t(count[vertexOf(i)]++)] = i;
+            };
+            pass(order, byHi, false);
+            pass(byHi, order, true);
         }
         // 0: another curve; 1: the same run the same way; 2: the other way.
         const auto same = [&](size_t a, size_t b) {
