@@ -23,6 +23,7 @@
 #include <atomic>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,7 +34,8 @@ struct TBuildResult
     int ReadBackCount = 0;
     QString Numbers;
     double OffsetArea = 0, UnionArea = 0, DifferenceArea = 0, StairsOffsetArea = 0, StairsRoundArea = 0;
-    int OffsetCount = 0, UnionCount = 0, TilesDifferenceCount = 0;
+    double LongStairsArea = 0;
+    int OffsetCount = 0, UnionCount = 0, TilesDifferenceCount = 0, LongStairsCount = 0;
 
     bool operator==(const TBuildResult &) const = default;
 };
@@ -131,6 +133,22 @@ TBuildResult Build(int Seed)
     T2DElemList stairsRound;
     EquidistantContour(stairs, stairsRound, T2DPoint{5, 2}, -(1 + Seed), 0, 0);
     r.StairsRoundArea = calc.CalcArea(stairsRound);
+    // A staircase band long enough for the offsets' grids (of the source,
+    // of the pieces' ends) and their per-thread arrays.
+    std::vector<T2DPoint> band{{0, 0}};
+    for (int k = 0; k < 60; ++k) {
+        const T2DPoint p = band.back();
+        band.push_back({p.x + 1 + k % 3, p.y});
+        band.push_back({p.x + 1 + k % 3, p.y + 1 + k % 2});
+    }
+    for (size_t k = band.size(); k-- > 0;)
+        band.push_back({band[k].x, band[k].y + 12});
+    T2DElemList longStairs, longOffset;
+    for (size_t i = 0; i < band.size(); ++i)
+        longStairs.AddLine(band[i], band[(i + 1) % band.size()]);
+    EquidistantContour(longStairs, longOffset, T2DPoint{5, 6}, 1 + Seed * 0.25, 0, 0);
+    r.LongStairsCount = longOffset.Count();
+    r.LongStairsArea = calc.CalcArea(longOffset);
     tiles.AddRectangle(100, 100, 200 + Seed, 300);
     tiles.AddRectangle(200 + Seed, 100, 300, 300);
     ContoursBooleanTo(outline, tiles, 0, tilesDiff);
@@ -164,6 +182,8 @@ TEST(TwoThreads, IndependentModelsBuildAndSaveAtOnce)
     EXPECT_GT(alone[0].StairsOffsetArea, 0);
     EXPECT_GT(alone[0].StairsRoundArea, 0);
     EXPECT_LT(alone[0].StairsRoundArea, alone[0].StairsOffsetArea);   // no mitres
+    EXPECT_GT(alone[0].LongStairsCount, 100);
+    EXPECT_GT(alone[0].LongStairsArea, 0);
 
     TBuildResult together[2][4];
     RunTogether([&](int Index) {
