@@ -68,7 +68,7 @@ public:
                 size += std::max(b.x2 - b.x1, b.y2 - b.y1);
                 ++boxed;
             }
-        double cell = boxed > 0 ? size / double(boxed) : 0;
+        double cell = boxed > 0 ? size / double(boxed) / 2 : 0;
         const double w = x2 - x1, h = y2 - y1;
         if (!(std::isfinite(w) && std::isfinite(h)))
             return;   // no grid: every query scans all ends
@@ -82,18 +82,25 @@ public:
             cell *= 2;
         FX = x1;
         FY = y1;
-        FCell = cell;
-        FNx = int64_t(w / cell) + 1;
-        FNy = int64_t(h / cell) + 1;
+        FScale = 1 / cell;
+        if (!std::isfinite(FScale))
+            FScale = 1;   // all ends in one point, cells of no size
+        FNx = int64_t(w * FScale) + 1;
+        FNy = int64_t(h * FScale) + 1;
         FStart.assign(size_t(FNx * FNy) + 1, 0);
-        for (const TEnd &e : Ends)
-            ++FStart[CellOf(e) + 1];
+        FCellOf.resize(Ends.size());
+        for (size_t k = 0; k < Ends.size(); ++k) {
+            const int64_t cx = std::min(int64_t((Ends[k].x - FX) * FScale), FNx - 1);
+            const int64_t cy = std::min(int64_t((Ends[k].y - FY) * FScale), FNy - 1);
+            FCellOf[k] = uint32_t(cy * FNx + cx);
+            ++FStart[FCellOf[k] + 1];
+        }
         for (size_t c = 1; c < FStart.size(); ++c)
             FStart[c] += FStart[c - 1];
         FFill.assign(FStart.begin(), FStart.end() - 1);
         FSorted.resize(Ends.size());
-        for (const TEnd &e : Ends)
-            FSorted[FFill[CellOf(e)]++] = e;
+        for (size_t k = 0; k < Ends.size(); ++k)
+            FSorted[FFill[FCellOf[k]]++] = Ends[k];
     }
 
     // Calls Visit(End) for the ends with x1 <= x <= x2 and y1 <= y <= y2.
@@ -109,8 +116,8 @@ public:
         }
         // Rounding is monotone: an end within the range lies in a cell
         // within the cells of the range's corners.
-        const double fx1 = (x1 - FX) / FCell, fx2 = (x2 - FX) / FCell;
-        const double fy1 = (y1 - FY) / FCell, fy2 = (y2 - FY) / FCell;
+        const double fx1 = (x1 - FX) * FScale, fx2 = (x2 - FX) * FScale;
+        const double fy1 = (y1 - FY) * FScale, fy2 = (y2 - FY) * FScale;
         if (!(fx2 >= 0 && fy2 >= 0 && fx1 < double(FNx) && fy1 < double(FNy)))
             return;
         const int64_t cx1 = int64_t(std::max(fx1, 0.0)), cy1 = int64_t(std::max(fy1, 0.0));
@@ -125,17 +132,10 @@ public:
     }
 
 private:
-    size_t CellOf(const TEnd &E) const
-    {
-        const int64_t cx = std::min(int64_t((E.x - FX) / FCell), FNx - 1);
-        const int64_t cy = std::min(int64_t((E.y - FY) / FCell), FNy - 1);
-        return size_t(cy * FNx + cx);
-    }
-
     const std::vector<TEnd> *FEnds = nullptr;
-    double FX = 0, FY = 0, FCell = 1;
+    double FX = 0, FY = 0, FScale = 1;   // cells per unit
     int64_t FNx = 0, FNy = 0;
-    std::vector<uint32_t> FStart, FFill;
+    std::vector<uint32_t> FStart, FFill, FCellOf;
     std::vector<TEnd> FSorted;
 };
 

@@ -851,3 +851,64 @@ TEST(EquidistantContour, ArcTurnedRoundWithSharpJoints)
     for (const T2DElement *e : out)
         EXPECT_FALSE(e->IsArc() && e->AsArc().ArcRadius() < 1);
 }
+
+TEST(EquidistantContour, TouchingEndsCutEveryPieceTheyLieOn)
+{
+    // Pieces whose kept ends lie on other pieces, spread so that the index
+    // of the ends has many cells: short pieces on a unit grid, pieces
+    // spanning the whole field, a far cluster that stretches it, pieces of
+    // no length and dropped pieces (whose ends cut nothing). Each piece must
+    // be cut at every kept end of another that lies inside it, as a scan of
+    // all pairs finds.
+    const struct
+    {
+        const char *Name;
+        double Far;      // where the second cluster lies
+        int Long;        // pieces across the field
+    } cases[] = {{"one cluster", 0, 0}, {"long pieces", 0, 6}, {"far cluster", 1e4, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> coord(0, 40), step(-3, 3);
+        T2DElemList p;
+        std::vector<uint8_t> keep;
+        for (int k = 0; k < 400; ++k) {
+            const T2DPoint a{double(coord(rng)), double(coord(rng))};
+            const double shift = k % 2 && c.Far > 0 ? c.Far : 0;
+            const T2DPoint s{a.x + shift, a.y + shift};
+            if (k % 3 == 0)
+                p.AddLine(s, {s.x + step(rng), s.y});   // horizontal, maybe of no length
+            else
+                p.AddLine(s, {s.x + step(rng), s.y + step(rng)});
+            keep.push_back(k % 7 != 0);
+        }
+        for (int k = 0; k < c.Long; ++k) {
+            const double y = 2.0 * k + 5;
+            p.AddLine({-1, y}, {41, y});
+            keep.push_back(1);
+        }
+        // The cuts a scan of all pairs finds, as distinct points per piece.
+        int expected = 0;
+        for (int j = 0; j < p.Count(); ++j) {
+            const T2DLine &q = p.Objects(j)->AsLine();
+            std::vector<T2DPoint> cuts;
+            for (int i = 0; i < p.Count(); ++i) {
+                if (i == j || !keep[size_t(i)])
+                    continue;
+                const T2DLine &a = p.Objects(i)->AsLine();
+                for (const T2DPoint &e : {a.Pos1, a.Pos2}) {
+                    if (IsEqualPoints2D(e, q.Pos1) || IsEqualPoints2D(e, q.Pos2) || !(q.DistanceToPoint(e) < GeomAccuracy))
+                        continue;
+                    if (std::none_of(cuts.begin(), cuts.end(), [&](const T2DPoint &x) { return IsEqualPoints2D(x, e); }))
+                        cuts.push_back(e);
+                }
+            }
+            expected += 1 + int(cuts.size());
+        }
+        const int before = p.Count();
+        OffsetDetail::CutAtTouchingEnds(p, keep, [](const T2DElement &) { return true; });
+        EXPECT_GT(expected, before);
+        EXPECT_EQ(p.Count(), expected);
+        EXPECT_EQ(int(keep.size()), p.Count());
+    }
+}
