@@ -974,24 +974,165 @@ void MoveAll(T2DElemList &From, T2DElemList &To)
 // The arrays of DropOpposedStretches, kept per thread from call to call.
 struct TOpposedStore
 {
+    // A line piece with what the pair test reads of it, so that the test
+    // touches no element.
     struct TSpan
     {
         double X0, X1;
         int Piece;
+        double Y0, Y1;
+        T2DPoint P1, P2, U;   // its ends and P2 - P1
+        double Len;           // Length2D(U)
     };
     std::vector<TSpan> Spans;
+    std::vector<int> Start, Cells, Next;    // per grid cell the spans whose tube reaches it
+    std::vector<std::pair<int, int>> Pairs;  // span indices, p before q
     std::vector<std::pair<int, std::pair<double, double>>> Gone;   // piece, its stretch to drop (parameters)
 
     void Recycle() noexcept
     {
-        if (Spans.capacity() > (size_t(1) << 16)) {
+        if (Spans.capacity() + Cells.capacity() + Start.capacity() > (size_t(1) << 17)) {
             *this = TOpposedStore{};
             return;
         }
         Spans.clear();
+        Start.clear();
+        Cells.clear();
+        Next.clear();
+        Pairs.clear();
         Gone.clear();
     }
 };
+
+// Whether the spans p and q (p earlier by X0) can share a stretch, by the
+// bounds of the sweep along X0: q starts within p's x range and their y
+// ranges meet.
+inline bool SpansNear(const TOpposedStore::TSpan &p, const TOpposedStore::TSpan &q)
+{
+    return q.X0 <= p.X1 + GeomAccuracy && !(q.Y1 < p.Y0 - GeomAccuracy) && !(q.Y0 > p.Y1 + GeomAccuracy);
+}
+
+// The stretch that p and q share running in opposite directions, if any, as
+// parameters on each, into Gone.
+void OpposedStretch(const TOpposedStore::TSpan &p, const TOpposedStore::TSpan &q,
+                    std::vector<std::pair<int, std::pair<double, double>>> &Gone)
+{
+    const T2DPoint u = p.U, v = q.U;
+    const double lu = p.Len, lv = q.Len;
+    if (!(lu > GeomAccuracy) || !(lv > GeomAccuracy) || Dot2D(u, v) >= 0)
+        return;
+    // Both ends of q within the tolerance of p's line.
+    if (std::abs(Cross2D(u, Sub2D(q.P1, p.P1))) > GeomAccuracy * lu ||
+        std::abs(Cross2D(u, Sub2D(q.P2, p.P1))) > GeomAccuracy * lu)
+        return;
+    // The common stretch, as positions along p.
+    const double s1 = Dot2D(Sub2D(q.P1, p.P1), u) / lu, s2 = Dot2D(Sub2D(q.P2, p.P1), u) / lu;
+    const double from = std::max(0.0, std::min(s1, s2)), to = std::min(lu, std::max(s1, s2));
+    if (to - from <= GeomAccuracy)
+        return;
+    Gone.push_back({p.Piece, {from / lu, to / lu}});
+    // On q the same stretch runs the other way from its start.
+    const double f1 = Dot2D(Sub2D(AddScaled2D(p.P1, u, to / lu), q.P1), v) / (lv * lv);
+    const double f2 = Dot2D(Sub2D(AddScaled2D(p.P1, u, from / lu), q.P1), v) / (lv * lv);
+    Gone.push_back({q.Piece, {std::max(0.0, f1), std::min(1.0, f2)}});
+}
+
+// The pairs of spans (by their order in Spans, finite ones only) that may
+// share a stretch, into Pairs, each once. Two lines that run along each
+// other over more than the tolerance come within the tolerance of each other
+// somewhere, so each span is put in the cells of a grid that its tube of a
+// little more than that radius reaches, and only spans meeting in a cell are
+// paired: long lines, which fill a sweep along one axis with candidates,
+// reach only the cells along them.
+void NearSpanPairs(TOpposedStore &S)
+{
+    using TSpan = TOpposedStore::TSpan;
+    const size_t n = S.Spans.size();
+    double x0 = GeomInfinity, y0 = GeomInfinity, x1 = -GeomInfinity, y1 = -GeomInfinity, scale = 0;
+    for (const TSpan &s : S.Spans) {
+        x0 = std::min(x0, s.X0);
+        x1 = std::max(x1, s.X1);
+        y0 = std::min(y0, s.Y0);
+        y1 = std::max(y1, s.Y1);
+        scale = std::max({scale, std::abs(s.X0), std::abs(s.X1), std::abs(s.Y0), std::abs(s.Y1)});
+    }
+    // The tube's radius: the tolerance, with room for the rounding of the
+    // pair test and of the cells' bounds.
+    const double r = 2 * GeomAccuracy + 1e-9 * scale;
+    x0 -= 2 * r;
+    y0 -= 2 * r;
+    x1 += 2 * r;
+    y1 += 2 * r;
+    const double w = x1 - x0, h = y1 - y0;
+    // About two cells per span, none narrower than the tube.
+    double cell = std::max({std::sqrt(w * h / (2 * double(n))), std::max(w, h) / (2 * double(n)), 2 * r});
+    const int nx = int(std::min(w / cell, 4.0 * double(n))) + 1, ny = int(std::min(h / cell, 4.0 * double(n))) + 1;
+    const double cw = w / nx, ch = h / ny;
+    const auto col = [&](double x) { return std::clamp(int((x - x0) / cw), 0, nx - 1); };
+    const auto row = [&](double y) { return std::clamp(int((y - y0) / ch), 0, ny - 1); };
+    // Calls F(cell) for the cells of the tube of s: along the longer axis
+    // strip by strip, in each the other axis's range of the line where it
+    // comes within r of the strip, widened by r.
+    const auto forCells = [&](const TSpan &s, auto &&F) {
+        const double dx = s.P2.x - s.P1.x, dy = s.P2.y - s.P1.y;
+        const bool alongX = std::abs(dx) >= std::abs(dy);
+        const int n0 = alongX ? col(s.X0 - r) : row(s.Y0 - r), n1 = alongX ? col(s.X1 + r) : row(s.Y1 + r);
+        const double lo = alongX ? s.X0 : s.Y0, hi = alongX ? s.X1 : s.Y1;
+        const double o = alongX ? x0 : y0, step = alongX ? cw : ch;
+        for (int k = n0; k <= n1; ++k) {
+            const double a = std::clamp(o + k * step - r, lo, hi), b = std::clamp(o + (k + 1) * step + r, lo, hi);
+            double m0, m1;
+            if (alongX) {
+                const double ta = dx != 0 ? (a - s.P1.x) / dx : 0, tb = dx != 0 ? (b - s.P1.x) / dx : 1;
+                m0 = s.P1.y + dy * ta;
+                m1 = s.P1.y + dy * tb;
+            } else {
+                const double ta = (a - s.P1.y) / dy, tb = (b - s.P1.y) / dy;
+                m0 = s.P1.x + dx * ta;
+                m1 = s.P1.x + dx * tb;
+            }
+            if (m0 > m1)
+                std::swap(m0, m1);
+            if (alongX) {
+                const int r0 = row(m0 - r), r1 = row(m1 + r);
+                for (int j = r0; j <= r1; ++j)
+                    F(j * nx + k);
+            } else {
+                const int c0 = col(m0 - r), c1 = col(m1 + r);
+                for (int j = c0; j <= c1; ++j)
+                    F(k * nx + j);
+            }
+        }
+    };
+    S.Start.assign(size_t(nx) * size_t(ny) + 1, 0);
+    // Lines too short for the pair test take no part.
+    for (const TSpan &s : S.Spans)
+        if (s.Len > GeomAccuracy)
+            forCells(s, [&](int c) { ++S.Start[size_t(c) + 1]; });
+    for (size_t c = 1; c < S.Start.size(); ++c)
+        S.Start[c] += S.Start[c - 1];
+    S.Cells.resize(size_t(S.Start.back()));
+    // Filled in the order of the spans: each cell lists them by X0.
+    S.Next.assign(S.Start.begin(), S.Start.end() - 1);
+    for (size_t i = 0; i < n; ++i)
+        if (S.Spans[i].Len > GeomAccuracy)
+            forCells(S.Spans[i], [&](int c) { S.Cells[size_t(S.Next[size_t(c)]++)] = int(i); });
+    for (size_t c = 0; c + 1 < S.Start.size(); ++c) {
+        const int b0 = S.Start[c], b1 = S.Start[c + 1];
+        for (int i = b0; i < b1; ++i) {
+            const int a = S.Cells[size_t(i)];
+            const TSpan &p = S.Spans[size_t(a)];
+            for (int j = i + 1; j < b1; ++j) {
+                const int b = S.Cells[size_t(j)];
+                const TSpan &q = S.Spans[size_t(b)];
+                if (SpansNear(p, q) && Dot2D(p.U, q.U) < 0)
+                    S.Pairs.push_back({a, b});
+            }
+        }
+    }
+    std::sort(S.Pairs.begin(), S.Pairs.end());
+    S.Pairs.erase(std::unique(S.Pairs.begin(), S.Pairs.end()), S.Pairs.end());
+}
 
 // Removes from the kept pieces of one operand (List from First on) the
 // stretches where two of its lines run along each other in opposite
@@ -1007,6 +1148,7 @@ void DropOpposedStretches(T2DElemList &List, int First)
         return;
     const TThreadScratch<TOpposedStore> lease;
     TOpposedStore &S = lease.Store;
+    bool finite = true;
     for (int i = First; i < n; ++i) {
         const T2DElement *e = List.Objects(i);
         if (!e || !e->IsLine())
@@ -1015,40 +1157,24 @@ void DropOpposedStretches(T2DElemList &List, int First)
         const double x0 = std::min(l.Pos1.x, l.Pos2.x), x1 = std::max(l.Pos1.x, l.Pos2.x);
         if (!std::isfinite(x0) || !std::isfinite(x1))
             continue;
-        S.Spans.push_back({x0, x1, i});
+        const T2DPoint u = Sub2D(l.Pos2, l.Pos1);
+        const double y0 = std::min(l.Pos1.y, l.Pos2.y), y1 = std::max(l.Pos1.y, l.Pos2.y);
+        finite = finite && std::isfinite(y0) && std::isfinite(y1);
+        S.Spans.push_back({x0, x1, i, y0, y1, l.Pos1, l.Pos2, u, Length2D(u)});
     }
+    // The order by X0 decides which of two lines is p, whose positions cut
+    // both: keep it (ties included) as the sweep had it.
     std::sort(S.Spans.begin(), S.Spans.end(),
               [](const TOpposedStore::TSpan &a, const TOpposedStore::TSpan &b) { return a.X0 < b.X0; });
-    for (size_t a = 0; a < S.Spans.size(); ++a) {
-        const T2DLine &p = static_cast<const T2DLine &>(*List.Objects(S.Spans[a].Piece));
-        const T2DPoint u = Sub2D(p.Pos2, p.Pos1);
-        const double lu = Length2D(u);
-        if (!(lu > GeomAccuracy))
-            continue;
-        const double y0 = std::min(p.Pos1.y, p.Pos2.y), y1 = std::max(p.Pos1.y, p.Pos2.y);
-        for (size_t b = a + 1; b < S.Spans.size() && S.Spans[b].X0 <= S.Spans[a].X1 + GeomAccuracy; ++b) {
-            const T2DLine &q = static_cast<const T2DLine &>(*List.Objects(S.Spans[b].Piece));
-            if (std::max(q.Pos1.y, q.Pos2.y) < y0 - GeomAccuracy || std::min(q.Pos1.y, q.Pos2.y) > y1 + GeomAccuracy)
-                continue;
-            const T2DPoint v = Sub2D(q.Pos2, q.Pos1);
-            const double lv = Length2D(v);
-            if (!(lv > GeomAccuracy) || Dot2D(u, v) >= 0)
-                continue;
-            // Both ends of q within the tolerance of p's line.
-            if (std::abs(Cross2D(u, Sub2D(q.Pos1, p.Pos1))) > GeomAccuracy * lu ||
-                std::abs(Cross2D(u, Sub2D(q.Pos2, p.Pos1))) > GeomAccuracy * lu)
-                continue;
-            // The common stretch, as positions along p.
-            const double s1 = Dot2D(Sub2D(q.Pos1, p.Pos1), u) / lu, s2 = Dot2D(Sub2D(q.Pos2, p.Pos1), u) / lu;
-            const double from = std::max(0.0, std::min(s1, s2)), to = std::min(lu, std::max(s1, s2));
-            if (to - from <= GeomAccuracy)
-                continue;
-            S.Gone.push_back({S.Spans[a].Piece, {from / lu, to / lu}});
-            // On q the same stretch runs the other way from its start.
-            const double f1 = Dot2D(Sub2D(AddScaled2D(p.Pos1, u, to / lu), q.Pos1), v) / (lv * lv);
-            const double f2 = Dot2D(Sub2D(AddScaled2D(p.Pos1, u, from / lu), q.Pos1), v) / (lv * lv);
-            S.Gone.push_back({S.Spans[b].Piece, {std::max(0.0, f1), std::min(1.0, f2)}});
-        }
+    if (finite && S.Spans.size() > 64) {
+        NearSpanPairs(S);
+        for (const auto &[a, b] : S.Pairs)
+            OpposedStretch(S.Spans[size_t(a)], S.Spans[size_t(b)], S.Gone);
+    } else {
+        for (size_t a = 0; a < S.Spans.size(); ++a)
+            for (size_t b = a + 1; b < S.Spans.size() && S.Spans[b].X0 <= S.Spans[a].X1 + GeomAccuracy; ++b)
+                if (SpansNear(S.Spans[a], S.Spans[b]))
+                    OpposedStretch(S.Spans[a], S.Spans[b], S.Gone);
     }
     if (S.Gone.empty())
         return;
