@@ -984,9 +984,16 @@ struct TOpposedStore
         T2DPoint P1, P2, U;   // its ends and P2 - P1
         double Len;           // Length2D(U)
     };
-    std::vector<TSpan> Spans;
+    struct TKey
+    {
+        double X0;
+        int Span;
+    };
+    std::vector<TSpan> Spans;               // in the order of the pieces
+    std::vector<TKey> Order;                // the spans by X0
+    std::vector<int> Rank;                  // per span its place in Order
     std::vector<int> Start, Cells, Next;    // per grid cell the spans whose tube reaches it
-    std::vector<std::pair<int, int>> Pairs;  // span indices, p before q
+    std::vector<std::pair<int, int>> Pairs;  // span indices
     std::vector<std::pair<int, std::pair<double, double>>> Gone;   // piece, its stretch to drop (parameters)
 
     void Recycle() noexcept
@@ -996,6 +1003,8 @@ struct TOpposedStore
             return;
         }
         Spans.clear();
+        Order.clear();
+        Rank.clear();
         Start.clear();
         Cells.clear();
         Next.clear();
@@ -1068,8 +1077,9 @@ void NearSpanPairs(TOpposedStore &S)
     double cell = std::max({std::sqrt(w * h / (2 * double(n))), std::max(w, h) / (2 * double(n)), 2 * r});
     const int nx = int(std::min(w / cell, 4.0 * double(n))) + 1, ny = int(std::min(h / cell, 4.0 * double(n))) + 1;
     const double cw = w / nx, ch = h / ny;
-    const auto col = [&](double x) { return std::clamp(int((x - x0) / cw), 0, nx - 1); };
-    const auto row = [&](double y) { return std::clamp(int((y - y0) / ch), 0, ny - 1); };
+    const double icw = 1 / cw, ich = 1 / ch;
+    const auto col = [&](double x) { return std::clamp(int((x - x0) * icw), 0, nx - 1); };
+    const auto row = [&](double y) { return std::clamp(int((y - y0) * ich), 0, ny - 1); };
     // Calls F(cell) for the cells of the tube of s: along the longer axis
     // strip by strip, in each the other axis's range of the line where it
     // comes within r of the strip, widened by r.
@@ -1112,7 +1122,7 @@ void NearSpanPairs(TOpposedStore &S)
     for (size_t c = 1; c < S.Start.size(); ++c)
         S.Start[c] += S.Start[c - 1];
     S.Cells.resize(size_t(S.Start.back()));
-    // Filled in the order of the spans: each cell lists them by X0.
+    // Filled in the order of the spans: a cell meets each pair once.
     S.Next.assign(S.Start.begin(), S.Start.end() - 1);
     for (size_t i = 0; i < n; ++i)
         if (S.Spans[i].Len > GeomAccuracy)
@@ -1125,7 +1135,10 @@ void NearSpanPairs(TOpposedStore &S)
             for (int j = i + 1; j < b1; ++j) {
                 const int b = S.Cells[size_t(j)];
                 const TSpan &q = S.Spans[size_t(b)];
-                if (SpansNear(p, q) && Dot2D(p.U, q.U) < 0)
+                // Loosely, either way round: SpansNear, once their order
+                // by X0 is known, decides.
+                if (Dot2D(p.U, q.U) < 0 && q.X0 <= p.X1 + 2 * GeomAccuracy && p.X0 <= q.X1 + 2 * GeomAccuracy &&
+                    q.Y0 <= p.Y1 + 2 * GeomAccuracy && p.Y0 <= q.Y1 + 2 * GeomAccuracy)
                     S.Pairs.push_back({a, b});
             }
         }
@@ -1163,18 +1176,37 @@ void DropOpposedStretches(T2DElemList &List, int First)
         S.Spans.push_back({x0, x1, i, y0, y1, l.Pos1, l.Pos2, u, Length2D(u)});
     }
     // The order by X0 decides which of two lines is p, whose positions cut
-    // both: keep it (ties included) as the sweep had it.
-    std::sort(S.Spans.begin(), S.Spans.end(),
-              [](const TOpposedStore::TSpan &a, const TOpposedStore::TSpan &b) { return a.X0 < b.X0; });
+    // both: kept (ties included) as the sweep along x had it, and found only
+    // where a pair needs it.
+    const auto order = [&] {
+        S.Order.resize(S.Spans.size());
+        for (size_t i = 0; i < S.Spans.size(); ++i)
+            S.Order[i] = {S.Spans[i].X0, int(i)};
+        std::sort(S.Order.begin(), S.Order.end(),
+                  [](const TOpposedStore::TKey &a, const TOpposedStore::TKey &b) { return a.X0 < b.X0; });
+    };
     if (finite && S.Spans.size() > 64) {
         NearSpanPairs(S);
-        for (const auto &[a, b] : S.Pairs)
-            OpposedStretch(S.Spans[size_t(a)], S.Spans[size_t(b)], S.Gone);
+        if (S.Pairs.empty())
+            return;
+        order();
+        S.Rank.resize(S.Spans.size());
+        for (size_t k = 0; k < S.Order.size(); ++k)
+            S.Rank[size_t(S.Order[k].Span)] = int(k);
+        for (auto [a, b] : S.Pairs) {
+            if (S.Rank[size_t(b)] < S.Rank[size_t(a)])
+                std::swap(a, b);
+            const TOpposedStore::TSpan &p = S.Spans[size_t(a)], &q = S.Spans[size_t(b)];
+            if (SpansNear(p, q))
+                OpposedStretch(p, q, S.Gone);
+        }
     } else {
-        for (size_t a = 0; a < S.Spans.size(); ++a)
-            for (size_t b = a + 1; b < S.Spans.size() && S.Spans[b].X0 <= S.Spans[a].X1 + GeomAccuracy; ++b)
-                if (SpansNear(S.Spans[a], S.Spans[b]))
-                    OpposedStretch(S.Spans[a], S.Spans[b], S.Gone);
+        order();
+        const auto span = [&](size_t k) -> const TOpposedStore::TSpan & { return S.Spans[size_t(S.Order[k].Span)]; };
+        for (size_t a = 0; a < S.Order.size(); ++a)
+            for (size_t b = a + 1; b < S.Order.size() && span(b).X0 <= span(a).X1 + GeomAccuracy; ++b)
+                if (SpansNear(span(a), span(b)))
+                    OpposedStretch(span(a), span(b), S.Gone);
     }
     if (S.Gone.empty())
         return;
