@@ -992,13 +992,14 @@ struct TOpposedStore
     std::vector<TSpan> Spans;               // in the order of the pieces
     std::vector<TKey> Order;                // the spans by X0
     std::vector<int> Rank;                  // per span its place in Order
-    std::vector<int> Start, Cells, Next;    // per grid cell the spans whose tube reaches it
+    std::vector<int> Start, Cells;          // per grid cell the spans whose tube reaches it
+    std::vector<int> Next;                  // pairs of a cell and a span in it
     std::vector<std::pair<int, int>> Pairs;  // span indices
     std::vector<std::pair<int, std::pair<double, double>>> Gone;   // piece, its stretch to drop (parameters)
 
     void Recycle() noexcept
     {
-        if (Spans.capacity() + Cells.capacity() + Start.capacity() > (size_t(1) << 17)) {
+        if (Spans.capacity() + Cells.capacity() + Start.capacity() + Next.capacity() > (size_t(1) << 17)) {
             *this = TOpposedStore{};
             return;
         }
@@ -1074,59 +1075,63 @@ void NearSpanPairs(TOpposedStore &S)
     y1 += 2 * r;
     const double w = x1 - x0, h = y1 - y0;
     // About two cells per span, none narrower than the tube.
-    double cell = std::max({std::sqrt(w * h / (2 * double(n))), std::max(w, h) / (2 * double(n)), 2 * r});
+    const double cell = std::max({std::sqrt(w * h / (2 * double(n))), std::max(w, h) / (2 * double(n)), 2 * r});
     const int nx = int(std::min(w / cell, 4.0 * double(n))) + 1, ny = int(std::min(h / cell, 4.0 * double(n))) + 1;
     const double cw = w / nx, ch = h / ny;
     const double icw = 1 / cw, ich = 1 / ch;
     const auto col = [&](double x) { return std::clamp(int((x - x0) * icw), 0, nx - 1); };
     const auto row = [&](double y) { return std::clamp(int((y - y0) * ich), 0, ny - 1); };
-    // Calls F(cell) for the cells of the tube of s: along the longer axis
-    // strip by strip, in each the other axis's range of the line where it
-    // comes within r of the strip, widened by r.
+    // Calls F(cell) for the cells of the tube of s: those of its box where
+    // that holds a few cells, else along the longer axis strip by strip, in
+    // each the other axis's range of the line where it comes within r of
+    // the strip, widened by r.
     const auto forCells = [&](const TSpan &s, auto &&F) {
+        const int c0 = col(s.X0 - r), c1 = col(s.X1 + r), r0 = row(s.Y0 - r), r1 = row(s.Y1 + r);
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) <= 4) {
+            for (int j = r0; j <= r1; ++j)
+                for (int k = c0; k <= c1; ++k)
+                    F(j * nx + k);
+            return;
+        }
         const double dx = s.P2.x - s.P1.x, dy = s.P2.y - s.P1.y;
-        const bool alongX = std::abs(dx) >= std::abs(dy);
-        const int n0 = alongX ? col(s.X0 - r) : row(s.Y0 - r), n1 = alongX ? col(s.X1 + r) : row(s.Y1 + r);
+        const bool alongX = std::abs(dx) >= std::abs(dy);   // then dx is not 0
         const double lo = alongX ? s.X0 : s.Y0, hi = alongX ? s.X1 : s.Y1;
         const double o = alongX ? x0 : y0, step = alongX ? cw : ch;
-        for (int k = n0; k <= n1; ++k) {
+        const double a0 = alongX ? s.P1.x : s.P1.y, m0 = alongX ? s.P1.y : s.P1.x;
+        const double slope = alongX ? dy / dx : dx / dy;
+        for (int k = alongX ? c0 : r0, kn = alongX ? c1 : r1; k <= kn; ++k) {
             const double a = std::clamp(o + k * step - r, lo, hi), b = std::clamp(o + (k + 1) * step + r, lo, hi);
-            double m0, m1;
+            const double ma = m0 + slope * (a - a0), mb = m0 + slope * (b - a0);
+            const double mlo = std::min(ma, mb) - r, mhi = std::max(ma, mb) + r;
             if (alongX) {
-                const double ta = dx != 0 ? (a - s.P1.x) / dx : 0, tb = dx != 0 ? (b - s.P1.x) / dx : 1;
-                m0 = s.P1.y + dy * ta;
-                m1 = s.P1.y + dy * tb;
-            } else {
-                const double ta = (a - s.P1.y) / dy, tb = (b - s.P1.y) / dy;
-                m0 = s.P1.x + dx * ta;
-                m1 = s.P1.x + dx * tb;
-            }
-            if (m0 > m1)
-                std::swap(m0, m1);
-            if (alongX) {
-                const int r0 = row(m0 - r), r1 = row(m1 + r);
-                for (int j = r0; j <= r1; ++j)
+                for (int j = row(mlo), jn = row(mhi); j <= jn; ++j)
                     F(j * nx + k);
             } else {
-                const int c0 = col(m0 - r), c1 = col(m1 + r);
-                for (int j = c0; j <= c1; ++j)
+                for (int j = col(mlo), jn = col(mhi); j <= jn; ++j)
                     F(k * nx + j);
             }
         }
     };
+    // Lines too short for the pair test take no part. The cells are
+    // counted, then filled in the order of the spans: a cell meets each pair
+    // once.
     S.Start.assign(size_t(nx) * size_t(ny) + 1, 0);
-    // Lines too short for the pair test take no part.
-    for (const TSpan &s : S.Spans)
-        if (s.Len > GeomAccuracy)
-            forCells(s, [&](int c) { ++S.Start[size_t(c) + 1]; });
+    for (size_t i = 0; i < n; ++i)
+        if (S.Spans[i].Len > GeomAccuracy)
+            forCells(S.Spans[i], [&](int c) {
+                ++S.Start[size_t(c) + 1];
+                S.Next.push_back(c);
+                S.Next.push_back(int(i));
+            });
     for (size_t c = 1; c < S.Start.size(); ++c)
         S.Start[c] += S.Start[c - 1];
     S.Cells.resize(size_t(S.Start.back()));
-    // Filled in the order of the spans: a cell meets each pair once.
-    S.Next.assign(S.Start.begin(), S.Start.end() - 1);
-    for (size_t i = 0; i < n; ++i)
-        if (S.Spans[i].Len > GeomAccuracy)
-            forCells(S.Spans[i], [&](int c) { S.Cells[size_t(S.Next[size_t(c)]++)] = int(i); });
+    for (size_t k = 0; k < S.Next.size(); k += 2)
+        S.Cells[size_t(S.Start[size_t(S.Next[k])]++)] = S.Next[k + 1];
+    // Each cell's start moved to its end: shifted back.
+    for (size_t c = S.Start.size() - 1; c > 0; --c)
+        S.Start[c] = S.Start[c - 1];
+    S.Start[0] = 0;
     for (size_t c = 0; c + 1 < S.Start.size(); ++c) {
         const int b0 = S.Start[c], b1 = S.Start[c + 1];
         for (int i = b0; i < b1; ++i) {
