@@ -1022,29 +1022,32 @@ inline bool SpansNear(const TOpposedStore::TSpan &p, const TOpposedStore::TSpan 
     return q.X0 <= p.X1 + GeomAccuracy && !(q.Y1 < p.Y0 - GeomAccuracy) && !(q.Y0 > p.Y1 + GeomAccuracy);
 }
 
-// The stretch that p and q share running in opposite directions, if any, as
-// parameters on each, into Gone.
-void OpposedStretch(const TOpposedStore::TSpan &p, const TOpposedStore::TSpan &q,
-                    std::vector<std::pair<int, std::pair<double, double>>> &Gone)
+// Whether p and q share a stretch running in opposite directions; if so,
+// with Gone, the stretch as parameters on each, into Gone.
+bool OpposedStretch(const TOpposedStore::TSpan &p, const TOpposedStore::TSpan &q,
+                    std::vector<std::pair<int, std::pair<double, double>>> *Gone)
 {
     const T2DPoint u = p.U, v = q.U;
     const double lu = p.Len, lv = q.Len;
     if (!(lu > GeomAccuracy) || !(lv > GeomAccuracy) || Dot2D(u, v) >= 0)
-        return;
+        return false;
     // Both ends of q within the tolerance of p's line.
     if (std::abs(Cross2D(u, Sub2D(q.P1, p.P1))) > GeomAccuracy * lu ||
         std::abs(Cross2D(u, Sub2D(q.P2, p.P1))) > GeomAccuracy * lu)
-        return;
+        return false;
     // The common stretch, as positions along p.
     const double s1 = Dot2D(Sub2D(q.P1, p.P1), u) / lu, s2 = Dot2D(Sub2D(q.P2, p.P1), u) / lu;
     const double from = std::max(0.0, std::min(s1, s2)), to = std::min(lu, std::max(s1, s2));
     if (to - from <= GeomAccuracy)
-        return;
-    Gone.push_back({p.Piece, {from / lu, to / lu}});
+        return false;
+    if (!Gone)
+        return true;
+    Gone->push_back({p.Piece, {from / lu, to / lu}});
     // On q the same stretch runs the other way from its start.
     const double f1 = Dot2D(Sub2D(AddScaled2D(p.P1, u, to / lu), q.P1), v) / (lv * lv);
     const double f2 = Dot2D(Sub2D(AddScaled2D(p.P1, u, from / lu), q.P1), v) / (lv * lv);
-    Gone.push_back({q.Piece, {std::max(0.0, f1), std::min(1.0, f2)}});
+    Gone->push_back({q.Piece, {std::max(0.0, f1), std::min(1.0, f2)}});
+    return true;
 }
 
 // The pairs of spans (by their order in Spans, finite ones only) that may
@@ -1140,10 +1143,11 @@ void NearSpanPairs(TOpposedStore &S)
             for (int j = i + 1; j < b1; ++j) {
                 const int b = S.Cells[size_t(j)];
                 const TSpan &q = S.Spans[size_t(b)];
-                // Loosely, either way round: SpansNear, once their order
-                // by X0 is known, decides.
+                // Either way round: which of them is p, and SpansNear,
+                // wait for their order by X0, found only for the pairs kept.
                 if (Dot2D(p.U, q.U) < 0 && q.X0 <= p.X1 + 2 * GeomAccuracy && p.X0 <= q.X1 + 2 * GeomAccuracy &&
-                    q.Y0 <= p.Y1 + 2 * GeomAccuracy && p.Y0 <= q.Y1 + 2 * GeomAccuracy)
+                    q.Y0 <= p.Y1 + 2 * GeomAccuracy && p.Y0 <= q.Y1 + 2 * GeomAccuracy &&
+                    (OpposedStretch(p, q, nullptr) || OpposedStretch(q, p, nullptr)))
                     S.Pairs.push_back({a, b});
             }
         }
@@ -1203,7 +1207,7 @@ void DropOpposedStretches(T2DElemList &List, int First)
                 std::swap(a, b);
             const TOpposedStore::TSpan &p = S.Spans[size_t(a)], &q = S.Spans[size_t(b)];
             if (SpansNear(p, q))
-                OpposedStretch(p, q, S.Gone);
+                OpposedStretch(p, q, &S.Gone);
         }
     } else {
         order();
@@ -1211,7 +1215,7 @@ void DropOpposedStretches(T2DElemList &List, int First)
         for (size_t a = 0; a < S.Order.size(); ++a)
             for (size_t b = a + 1; b < S.Order.size() && span(b).X0 <= span(a).X1 + GeomAccuracy; ++b)
                 if (SpansNear(span(a), span(b)))
-                    OpposedStretch(span(a), span(b), S.Gone);
+                    OpposedStretch(span(a), span(b), &S.Gone);
     }
     if (S.Gone.empty())
         return;
