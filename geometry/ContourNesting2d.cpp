@@ -974,24 +974,24 @@ bool OrderListWith(T2DElemList &List, bool NonManifold)
 namespace {
 
 // Whether two of the N lines and arcs of a chain may start at one point, as
-// CutAtPinches looks for a pinch: false when none does. The starts, copied
-// densely, are compared pair by pair in a short chain and by x in a long one
+// CutAtPinches looks for a pinch: false when none does. A short chain is
+// searched pair by pair; the starts of a long one, copied densely, by x
 // (points within the tolerance lie within it in x).
 bool MayPinch(T2DElement *const *Chain, size_t N)
 {
+    if (N <= PinchScanLimit) {
+        for (size_t k = 0; k + 1 < N; ++k)
+            for (size_t j = k + 1; j < N; ++j)
+                if (IsEqualPoints2D(StartOf(Chain[j]), StartOf(Chain[k])))
+                    return true;
+        return false;
+    }
     thread_local std::vector<T2DPoint> starts;
     starts.resize(N);
     for (size_t k = 0; k < N; ++k) {
         starts[k] = StartOf(Chain[k]);
         if (!std::isfinite(starts[k].x) || !std::isfinite(starts[k].y))
             return true;
-    }
-    if (N <= PinchScanLimit) {
-        for (size_t k = 0; k + 1 < N; ++k)
-            for (size_t j = k + 1; j < N; ++j)
-                if (IsEqualPoints2D(starts[j], starts[k]))
-                    return true;
-        return false;
     }
     std::sort(starts.begin(), starts.end(), [](const T2DPoint &a, const T2DPoint &b) { return a.x < b.x; });
     for (size_t k = 0; k + 1 < N; ++k)
