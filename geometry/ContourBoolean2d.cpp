@@ -978,11 +978,15 @@ struct TOpposedStore
     // touches no element.
     struct TSpan
     {
-        double X0, X1;
+        T2DPoint P1, P2;   // its ends
+        double Len;        // Length2D(U())
         int Piece;
-        double Y0, Y1;
-        T2DPoint P1, P2, U;   // its ends and P2 - P1
-        double Len;           // Length2D(U)
+
+        T2DPoint U() const { return Sub2D(P2, P1); }
+        double X0() const { return std::min(P1.x, P2.x); }
+        double X1() const { return std::max(P1.x, P2.x); }
+        double Y0() const { return std::min(P1.y, P2.y); }
+        double Y1() const { return std::max(P1.y, P2.y); }
     };
     struct TKey
     {
@@ -997,9 +1001,14 @@ struct TOpposedStore
     std::vector<std::pair<int, int>> Pairs;  // span indices
     std::vector<std::pair<int, std::pair<double, double>>> Gone;   // piece, its stretch to drop (parameters)
 
+    // Keeps the room for the next call up to a few megabytes: a call on a
+    // hundred thousand pieces would otherwise take it from the heap afresh.
     void Recycle() noexcept
     {
-        if (Spans.capacity() + Cells.capacity() + Start.capacity() + Next.capacity() > (size_t(1) << 17)) {
+        const size_t bytes = Spans.capacity() * sizeof(TSpan) + Order.capacity() * sizeof(TKey) +
+                             (Rank.capacity() + Start.capacity() + Cells.capacity() + Next.capacity()) * sizeof(int) +
+                             Pairs.capacity() * sizeof(Pairs[0]) + Gone.capacity() * sizeof(Gone[0]);
+        if (bytes > (size_t(8) << 20)) {
             *this = TOpposedStore{};
             return;
         }
@@ -1019,7 +1028,7 @@ struct TOpposedStore
 // ranges meet.
 inline bool SpansNear(const TOpposedStore::TSpan &p, const TOpposedStore::TSpan &q)
 {
-    return q.X0 <= p.X1 + GeomAccuracy && !(q.Y1 < p.Y0 - GeomAccuracy) && !(q.Y0 > p.Y1 + GeomAccuracy);
+    return q.X0() <= p.X1() + GeomAccuracy && !(q.Y1() < p.Y0() - GeomAccuracy) && !(q.Y0() > p.Y1() + GeomAccuracy);
 }
 
 // Whether p and q share a stretch running in opposite directions; if so,
@@ -1027,7 +1036,7 @@ inline bool SpansNear(const TOpposedStore::TSpan &p, const TOpposedStore::TSpan 
 bool OpposedStretch(const TOpposedStore::TSpan &p, const TOpposedStore::TSpan &q,
                     std::vector<std::pair<int, std::pair<double, double>>> *Gone)
 {
-    const T2DPoint u = p.U, v = q.U;
+    const T2DPoint u = p.U(), v = q.U();
     const double lu = p.Len, lv = q.Len;
     if (!(lu > GeomAccuracy) || !(lv > GeomAccuracy) || Dot2D(u, v) >= 0)
         return false;
@@ -1063,11 +1072,11 @@ void NearSpanPairs(TOpposedStore &S)
     const size_t n = S.Spans.size();
     double x0 = GeomInfinity, y0 = GeomInfinity, x1 = -GeomInfinity, y1 = -GeomInfinity, scale = 0;
     for (const TSpan &s : S.Spans) {
-        x0 = std::min(x0, s.X0);
-        x1 = std::max(x1, s.X1);
-        y0 = std::min(y0, s.Y0);
-        y1 = std::max(y1, s.Y1);
-        scale = std::max({scale, std::abs(s.X0), std::abs(s.X1), std::abs(s.Y0), std::abs(s.Y1)});
+        x0 = std::min(x0, s.X0());
+        x1 = std::max(x1, s.X1());
+        y0 = std::min(y0, s.Y0());
+        y1 = std::max(y1, s.Y1());
+        scale = std::max({scale, std::abs(s.X0()), std::abs(s.X1()), std::abs(s.Y0()), std::abs(s.Y1())});
     }
     // The tube's radius: the tolerance, with room for the rounding of the
     // pair test and of the cells' bounds.
@@ -1089,7 +1098,7 @@ void NearSpanPairs(TOpposedStore &S)
     // each the other axis's range of the line where it comes within r of
     // the strip, widened by r.
     const auto forCells = [&](const TSpan &s, auto &&F) {
-        const int c0 = col(s.X0 - r), c1 = col(s.X1 + r), r0 = row(s.Y0 - r), r1 = row(s.Y1 + r);
+        const int c0 = col(s.X0() - r), c1 = col(s.X1() + r), r0 = row(s.Y0() - r), r1 = row(s.Y1() + r);
         if ((c1 - c0 + 1) * (r1 - r0 + 1) <= 4) {
             for (int j = r0; j <= r1; ++j)
                 for (int k = c0; k <= c1; ++k)
@@ -1098,7 +1107,7 @@ void NearSpanPairs(TOpposedStore &S)
         }
         const double dx = s.P2.x - s.P1.x, dy = s.P2.y - s.P1.y;
         const bool alongX = std::abs(dx) >= std::abs(dy);   // then dx is not 0
-        const double lo = alongX ? s.X0 : s.Y0, hi = alongX ? s.X1 : s.Y1;
+        const double lo = alongX ? s.X0() : s.Y0(), hi = alongX ? s.X1() : s.Y1();
         const double o = alongX ? x0 : y0, step = alongX ? cw : ch;
         const double a0 = alongX ? s.P1.x : s.P1.y, m0 = alongX ? s.P1.y : s.P1.x;
         const double slope = alongX ? dy / dx : dx / dy;
@@ -1145,8 +1154,8 @@ void NearSpanPairs(TOpposedStore &S)
                 const TSpan &q = S.Spans[size_t(b)];
                 // Either way round: which of them is p, and SpansNear,
                 // wait for their order by X0, found only for the pairs kept.
-                if (Dot2D(p.U, q.U) < 0 && q.X0 <= p.X1 + 2 * GeomAccuracy && p.X0 <= q.X1 + 2 * GeomAccuracy &&
-                    q.Y0 <= p.Y1 + 2 * GeomAccuracy && p.Y0 <= q.Y1 + 2 * GeomAccuracy &&
+                if (Dot2D(p.U(), q.U()) < 0 && q.X0() <= p.X1() + 2 * GeomAccuracy && p.X0() <= q.X1() + 2 * GeomAccuracy &&
+                    q.Y0() <= p.Y1() + 2 * GeomAccuracy && p.Y0() <= q.Y1() + 2 * GeomAccuracy &&
                     (OpposedStretch(p, q, nullptr) || OpposedStretch(q, p, nullptr)))
                     S.Pairs.push_back({a, b});
             }
@@ -1179,10 +1188,8 @@ void DropOpposedStretches(T2DElemList &List, int First)
         const double x0 = std::min(l.Pos1.x, l.Pos2.x), x1 = std::max(l.Pos1.x, l.Pos2.x);
         if (!std::isfinite(x0) || !std::isfinite(x1))
             continue;
-        const T2DPoint u = Sub2D(l.Pos2, l.Pos1);
-        const double y0 = std::min(l.Pos1.y, l.Pos2.y), y1 = std::max(l.Pos1.y, l.Pos2.y);
-        finite = finite && std::isfinite(y0) && std::isfinite(y1);
-        S.Spans.push_back({x0, x1, i, y0, y1, l.Pos1, l.Pos2, u, Length2D(u)});
+        finite = finite && std::isfinite(l.Pos1.y) && std::isfinite(l.Pos2.y);
+        S.Spans.push_back({l.Pos1, l.Pos2, Length2D(Sub2D(l.Pos2, l.Pos1)), i});
     }
     // The order by X0 decides which of two lines is p, whose positions cut
     // both: kept (ties included) as the sweep along x had it, and found only
@@ -1190,7 +1197,7 @@ void DropOpposedStretches(T2DElemList &List, int First)
     const auto order = [&] {
         S.Order.resize(S.Spans.size());
         for (size_t i = 0; i < S.Spans.size(); ++i)
-            S.Order[i] = {S.Spans[i].X0, int(i)};
+            S.Order[i] = {S.Spans[i].X0(), int(i)};
         std::sort(S.Order.begin(), S.Order.end(),
                   [](const TOpposedStore::TKey &a, const TOpposedStore::TKey &b) { return a.X0 < b.X0; });
     };
@@ -1213,7 +1220,7 @@ void DropOpposedStretches(T2DElemList &List, int First)
         order();
         const auto span = [&](size_t k) -> const TOpposedStore::TSpan & { return S.Spans[size_t(S.Order[k].Span)]; };
         for (size_t a = 0; a < S.Order.size(); ++a)
-            for (size_t b = a + 1; b < S.Order.size() && span(b).X0 <= span(a).X1 + GeomAccuracy; ++b)
+            for (size_t b = a + 1; b < S.Order.size() && span(b).X0() <= span(a).X1() + GeomAccuracy; ++b)
                 if (SpansNear(span(a), span(b)))
                     OpposedStretch(span(a), span(b), &S.Gone);
     }
