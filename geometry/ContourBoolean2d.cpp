@@ -974,24 +974,196 @@ void MoveAll(T2DElemList &From, T2DElemList &To)
 // The arrays of DropOpposedStretches, kept per thread from call to call.
 struct TOpposedStore
 {
+    // A line piece with what the pair test reads of it, so that the test
+    // touches no element.
     struct TSpan
     {
-        double X0, X1;
+        T2DPoint P1, P2;   // its ends
+        double Len;        // Length2D(U())
         int Piece;
+
+        T2DPoint U() const { return Sub2D(P2, P1); }
+        double X0() const { return std::min(P1.x, P2.x); }
+        double X1() const { return std::max(P1.x, P2.x); }
+        double Y0() const { return std::min(P1.y, P2.y); }
+        double Y1() const { return std::max(P1.y, P2.y); }
     };
-    std::vector<TSpan> Spans;
+    struct TKey
+    {
+        double X0;
+        int Span;
+    };
+    std::vector<TSpan> Spans;               // in the order of the pieces
+    std::vector<TKey> Order;                // the spans by X0
+    std::vector<int> Rank;                  // per span its place in Order
+    std::vector<int> Start, Cells;          // per grid cell the spans whose tube reaches it
+    std::vector<int> Next;                  // pairs of a cell and a span in it
+    std::vector<std::pair<int, int>> Pairs;  // span indices
     std::vector<std::pair<int, std::pair<double, double>>> Gone;   // piece, its stretch to drop (parameters)
 
+    // Keeps the room for the next call up to a few megabytes: a call on a
+    // hundred thousand pieces would otherwise take it from the heap afresh.
     void Recycle() noexcept
     {
-        if (Spans.capacity() > (size_t(1) << 16)) {
+        const size_t bytes = Spans.capacity() * sizeof(TSpan) + Order.capacity() * sizeof(TKey) +
+                             (Rank.capacity() + Start.capacity() + Cells.capacity() + Next.capacity()) * sizeof(int) +
+                             Pairs.capacity() * sizeof(Pairs[0]) + Gone.capacity() * sizeof(Gone[0]);
+        if (bytes > (size_t(8) << 20)) {
             *this = TOpposedStore{};
             return;
         }
         Spans.clear();
+        Order.clear();
+        Rank.clear();
+        Start.clear();
+        Cells.clear();
+        Next.clear();
+        Pairs.clear();
         Gone.clear();
     }
 };
+
+// Whether the spans p and q (p earlier by X0) can share a stretch, by the
+// bounds of the sweep along X0: q starts within p's x range and their y
+// ranges meet.
+inline bool SpansNear(const TOpposedStore::TSpan &p, const TOpposedStore::TSpan &q)
+{
+    return q.X0() <= p.X1() + GeomAccuracy && !(q.Y1() < p.Y0() - GeomAccuracy) && !(q.Y0() > p.Y1() + GeomAccuracy);
+}
+
+// Whether p and q share a stretch running in opposite directions; if so,
+// with Gone, the stretch as parameters on each, into Gone.
+bool OpposedStretch(const TOpposedStore::TSpan &p, const TOpposedStore::TSpan &q,
+                    std::vector<std::pair<int, std::pair<double, double>>> *Gone)
+{
+    const T2DPoint u = p.U(), v = q.U();
+    const double lu = p.Len, lv = q.Len;
+    if (!(lu > GeomAccuracy) || !(lv > GeomAccuracy) || Dot2D(u, v) >= 0)
+        return false;
+    // Both ends of q within the tolerance of p's line.
+    if (std::abs(Cross2D(u, Sub2D(q.P1, p.P1))) > GeomAccuracy * lu ||
+        std::abs(Cross2D(u, Sub2D(q.P2, p.P1))) > GeomAccuracy * lu)
+        return false;
+    // The common stretch, as positions along p.
+    const double s1 = Dot2D(Sub2D(q.P1, p.P1), u) / lu, s2 = Dot2D(Sub2D(q.P2, p.P1), u) / lu;
+    const double from = std::max(0.0, std::min(s1, s2)), to = std::min(lu, std::max(s1, s2));
+    if (to - from <= GeomAccuracy)
+        return false;
+    if (!Gone)
+        return true;
+    Gone->push_back({p.Piece, {from / lu, to / lu}});
+    // On q the same stretch runs the other way from its start.
+    const double f1 = Dot2D(Sub2D(AddScaled2D(p.P1, u, to / lu), q.P1), v) / (lv * lv);
+    const double f2 = Dot2D(Sub2D(AddScaled2D(p.P1, u, from / lu), q.P1), v) / (lv * lv);
+    Gone->push_back({q.Piece, {std::max(0.0, f1), std::min(1.0, f2)}});
+    return true;
+}
+
+// The pairs of spans (by their order in Spans, finite ones only) that may
+// share a stretch, into Pairs, each once. Two lines that run along each
+// other over more than the tolerance come within the tolerance of each other
+// somewhere, so each span is put in the cells of a grid that its tube of a
+// little more than that radius reaches, and only spans meeting in a cell are
+// paired: long lines, which fill a sweep along one axis with candidates,
+// reach only the cells along them.
+void NearSpanPairs(TOpposedStore &S)
+{
+    using TSpan = TOpposedStore::TSpan;
+    const size_t n = S.Spans.size();
+    double x0 = GeomInfinity, y0 = GeomInfinity, x1 = -GeomInfinity, y1 = -GeomInfinity, scale = 0;
+    for (const TSpan &s : S.Spans) {
+        x0 = std::min(x0, s.X0());
+        x1 = std::max(x1, s.X1());
+        y0 = std::min(y0, s.Y0());
+        y1 = std::max(y1, s.Y1());
+        scale = std::max({scale, std::abs(s.X0()), std::abs(s.X1()), std::abs(s.Y0()), std::abs(s.Y1())});
+    }
+    // The tube's radius: the tolerance, with room for the rounding of the
+    // pair test and of the cells' bounds.
+    const double r = 2 * GeomAccuracy + 1e-9 * scale;
+    x0 -= 2 * r;
+    y0 -= 2 * r;
+    x1 += 2 * r;
+    y1 += 2 * r;
+    const double w = x1 - x0, h = y1 - y0;
+    // About two cells per span, none narrower than the tube.
+    const double cell = std::max({std::sqrt(w * h / (2 * double(n))), std::max(w, h) / (2 * double(n)), 2 * r});
+    const int nx = int(std::min(w / cell, 4.0 * double(n))) + 1, ny = int(std::min(h / cell, 4.0 * double(n))) + 1;
+    const double cw = w / nx, ch = h / ny;
+    const double icw = 1 / cw, ich = 1 / ch;
+    const auto col = [&](double x) { return std::clamp(int((x - x0) * icw), 0, nx - 1); };
+    const auto row = [&](double y) { return std::clamp(int((y - y0) * ich), 0, ny - 1); };
+    // Calls F(cell) for the cells of the tube of s: those of its box where
+    // that holds a few cells, else along the longer axis strip by strip, in
+    // each the other axis's range of the line where it comes within r of
+    // the strip, widened by r.
+    const auto forCells = [&](const TSpan &s, auto &&F) {
+        const int c0 = col(s.X0() - r), c1 = col(s.X1() + r), r0 = row(s.Y0() - r), r1 = row(s.Y1() + r);
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) <= 4) {
+            for (int j = r0; j <= r1; ++j)
+                for (int k = c0; k <= c1; ++k)
+                    F(j * nx + k);
+            return;
+        }
+        const double dx = s.P2.x - s.P1.x, dy = s.P2.y - s.P1.y;
+        const bool alongX = std::abs(dx) >= std::abs(dy);   // then dx is not 0
+        const double lo = alongX ? s.X0() : s.Y0(), hi = alongX ? s.X1() : s.Y1();
+        const double o = alongX ? x0 : y0, step = alongX ? cw : ch;
+        const double a0 = alongX ? s.P1.x : s.P1.y, m0 = alongX ? s.P1.y : s.P1.x;
+        const double slope = alongX ? dy / dx : dx / dy;
+        for (int k = alongX ? c0 : r0, kn = alongX ? c1 : r1; k <= kn; ++k) {
+            const double a = std::clamp(o + k * step - r, lo, hi), b = std::clamp(o + (k + 1) * step + r, lo, hi);
+            const double ma = m0 + slope * (a - a0), mb = m0 + slope * (b - a0);
+            const double mlo = std::min(ma, mb) - r, mhi = std::max(ma, mb) + r;
+            if (alongX) {
+                for (int j = row(mlo), jn = row(mhi); j <= jn; ++j)
+                    F(j * nx + k);
+            } else {
+                for (int j = col(mlo), jn = col(mhi); j <= jn; ++j)
+                    F(k * nx + j);
+            }
+        }
+    };
+    // Lines too short for the pair test take no part. The cells are
+    // counted, then filled in the order of the spans: a cell meets each pair
+    // once.
+    S.Start.assign(size_t(nx) * size_t(ny) + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        if (S.Spans[i].Len > GeomAccuracy)
+            forCells(S.Spans[i], [&](int c) {
+                ++S.Start[size_t(c) + 1];
+                S.Next.push_back(c);
+                S.Next.push_back(int(i));
+            });
+    for (size_t c = 1; c < S.Start.size(); ++c)
+        S.Start[c] += S.Start[c - 1];
+    S.Cells.resize(size_t(S.Start.back()));
+    for (size_t k = 0; k < S.Next.size(); k += 2)
+        S.Cells[size_t(S.Start[size_t(S.Next[k])]++)] = S.Next[k + 1];
+    // Each cell's start moved to its end: shifted back.
+    for (size_t c = S.Start.size() - 1; c > 0; --c)
+        S.Start[c] = S.Start[c - 1];
+    S.Start[0] = 0;
+    for (size_t c = 0; c + 1 < S.Start.size(); ++c) {
+        const int b0 = S.Start[c], b1 = S.Start[c + 1];
+        for (int i = b0; i < b1; ++i) {
+            const int a = S.Cells[size_t(i)];
+            const TSpan &p = S.Spans[size_t(a)];
+            for (int j = i + 1; j < b1; ++j) {
+                const int b = S.Cells[size_t(j)];
+                const TSpan &q = S.Spans[size_t(b)];
+                // Either way round: which of them is p, and SpansNear,
+                // wait for their order by X0, found only for the pairs kept.
+                if (Dot2D(p.U(), q.U()) < 0 && q.X0() <= p.X1() + 2 * GeomAccuracy && p.X0() <= q.X1() + 2 * GeomAccuracy &&
+                    q.Y0() <= p.Y1() + 2 * GeomAccuracy && p.Y0() <= q.Y1() + 2 * GeomAccuracy &&
+                    (OpposedStretch(p, q, nullptr) || OpposedStretch(q, p, nullptr)))
+                    S.Pairs.push_back({a, b});
+            }
+        }
+    }
+    std::sort(S.Pairs.begin(), S.Pairs.end());
+    S.Pairs.erase(std::unique(S.Pairs.begin(), S.Pairs.end()), S.Pairs.end());
+}
 
 // Removes from the kept pieces of one operand (List from First on) the
 // stretches where two of its lines run along each other in opposite
@@ -1007,6 +1179,7 @@ void DropOpposedStretches(T2DElemList &List, int First)
         return;
     const TThreadScratch<TOpposedStore> lease;
     TOpposedStore &S = lease.Store;
+    bool finite = true;
     for (int i = First; i < n; ++i) {
         const T2DElement *e = List.Objects(i);
         if (!e || !e->IsLine())
@@ -1015,40 +1188,41 @@ void DropOpposedStretches(T2DElemList &List, int First)
         const double x0 = std::min(l.Pos1.x, l.Pos2.x), x1 = std::max(l.Pos1.x, l.Pos2.x);
         if (!std::isfinite(x0) || !std::isfinite(x1))
             continue;
-        S.Spans.push_back({x0, x1, i});
+        finite = finite && std::isfinite(l.Pos1.y) && std::isfinite(l.Pos2.y);
+        S.Spans.push_back({l.Pos1, l.Pos2, Length2D(Sub2D(l.Pos2, l.Pos1)), i});
     }
-    std::sort(S.Spans.begin(), S.Spans.end(),
-              [](const TOpposedStore::TSpan &a, const TOpposedStore::TSpan &b) { return a.X0 < b.X0; });
-    for (size_t a = 0; a < S.Spans.size(); ++a) {
-        const T2DLine &p = static_cast<const T2DLine &>(*List.Objects(S.Spans[a].Piece));
-        const T2DPoint u = Sub2D(p.Pos2, p.Pos1);
-        const double lu = Length2D(u);
-        if (!(lu > GeomAccuracy))
-            continue;
-        const double y0 = std::min(p.Pos1.y, p.Pos2.y), y1 = std::max(p.Pos1.y, p.Pos2.y);
-        for (size_t b = a + 1; b < S.Spans.size() && S.Spans[b].X0 <= S.Spans[a].X1 + GeomAccuracy; ++b) {
-            const T2DLine &q = static_cast<const T2DLine &>(*List.Objects(S.Spans[b].Piece));
-            if (std::max(q.Pos1.y, q.Pos2.y) < y0 - GeomAccuracy || std::min(q.Pos1.y, q.Pos2.y) > y1 + GeomAccuracy)
-                continue;
-            const T2DPoint v = Sub2D(q.Pos2, q.Pos1);
-            const double lv = Length2D(v);
-            if (!(lv > GeomAccuracy) || Dot2D(u, v) >= 0)
-                continue;
-            // Both ends of q within the tolerance of p's line.
-            if (std::abs(Cross2D(u, Sub2D(q.Pos1, p.Pos1))) > GeomAccuracy * lu ||
-                std::abs(Cross2D(u, Sub2D(q.Pos2, p.Pos1))) > GeomAccuracy * lu)
-                continue;
-            // The common stretch, as positions along p.
-            const double s1 = Dot2D(Sub2D(q.Pos1, p.Pos1), u) / lu, s2 = Dot2D(Sub2D(q.Pos2, p.Pos1), u) / lu;
-            const double from = std::max(0.0, std::min(s1, s2)), to = std::min(lu, std::max(s1, s2));
-            if (to - from <= GeomAccuracy)
-                continue;
-            S.Gone.push_back({S.Spans[a].Piece, {from / lu, to / lu}});
-            // On q the same stretch runs the other way from its start.
-            const double f1 = Dot2D(Sub2D(AddScaled2D(p.Pos1, u, to / lu), q.Pos1), v) / (lv * lv);
-            const double f2 = Dot2D(Sub2D(AddScaled2D(p.Pos1, u, from / lu), q.Pos1), v) / (lv * lv);
-            S.Gone.push_back({S.Spans[b].Piece, {std::max(0.0, f1), std::min(1.0, f2)}});
+    // The order by X0 decides which of two lines is p, whose positions cut
+    // both: kept (ties included) as the sweep along x had it, and found only
+    // where a pair needs it.
+    const auto order = [&] {
+        S.Order.resize(S.Spans.size());
+        for (size_t i = 0; i < S.Spans.size(); ++i)
+            S.Order[i] = {S.Spans[i].X0(), int(i)};
+        std::sort(S.Order.begin(), S.Order.end(),
+                  [](const TOpposedStore::TKey &a, const TOpposedStore::TKey &b) { return a.X0 < b.X0; });
+    };
+    if (finite && S.Spans.size() > 64) {
+        NearSpanPairs(S);
+        if (S.Pairs.empty())
+            return;
+        order();
+        S.Rank.resize(S.Spans.size());
+        for (size_t k = 0; k < S.Order.size(); ++k)
+            S.Rank[size_t(S.Order[k].Span)] = int(k);
+        for (auto [a, b] : S.Pairs) {
+            if (S.Rank[size_t(b)] < S.Rank[size_t(a)])
+                std::swap(a, b);
+            const TOpposedStore::TSpan &p = S.Spans[size_t(a)], &q = S.Spans[size_t(b)];
+            if (SpansNear(p, q))
+                OpposedStretch(p, q, &S.Gone);
         }
+    } else {
+        order();
+        const auto span = [&](size_t k) -> const TOpposedStore::TSpan & { return S.Spans[size_t(S.Order[k].Span)]; };
+        for (size_t a = 0; a < S.Order.size(); ++a)
+            for (size_t b = a + 1; b < S.Order.size() && span(b).X0() <= span(a).X1() + GeomAccuracy; ++b)
+                if (SpansNear(span(a), span(b)))
+                    OpposedStretch(span(a), span(b), &S.Gone);
     }
     if (S.Gone.empty())
         return;

@@ -971,6 +971,38 @@ bool OrderListWith(T2DElemList &List, bool NonManifold)
 
 } // namespace
 
+namespace {
+
+// Whether two of the N lines and arcs of a chain may start at one point, as
+// CutAtPinches looks for a pinch: false when none does. A short chain is
+// searched pair by pair; the starts of a long one, copied densely, by x
+// (points within the tolerance lie within it in x).
+bool MayPinch(T2DElement *const *Chain, size_t N)
+{
+    if (N <= PinchScanLimit) {
+        for (size_t k = 0; k + 1 < N; ++k)
+            for (size_t j = k + 1; j < N; ++j)
+                if (IsEqualPoints2D(StartOf(Chain[j]), StartOf(Chain[k])))
+                    return true;
+        return false;
+    }
+    thread_local std::vector<T2DPoint> starts;
+    starts.resize(N);
+    for (size_t k = 0; k < N; ++k) {
+        starts[k] = StartOf(Chain[k]);
+        if (!std::isfinite(starts[k].x) || !std::isfinite(starts[k].y))
+            return true;
+    }
+    std::sort(starts.begin(), starts.end(), [](const T2DPoint &a, const T2DPoint &b) { return a.x < b.x; });
+    for (size_t k = 0; k + 1 < N; ++k)
+        for (size_t j = k + 1; j < N && starts[j].x - starts[k].x < GeomAccuracy; ++j)
+            if (std::abs(starts[j].y - starts[k].y) < GeomAccuracy)
+                return true;
+    return false;
+}
+
+} // namespace
+
 bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> &Bounds)
 {
     Bounds.clear();
@@ -987,7 +1019,7 @@ bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> 
         if (r < runs.size() && runs[r].first == size_t(i)) {
             // A run of lines and arcs that closes.
             j = int(runs[r++].second);
-            if (j - i > 2) {
+            if (j - i > 2 && MayPinch(List.begin() + i, size_t(j - i))) {
                 chain.assign(List.begin() + i, List.begin() + j);
                 CutAtPinches(chain, loops);
                 if (loops.size() > 1)

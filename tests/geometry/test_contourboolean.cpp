@@ -452,4 +452,48 @@ TEST(ContoursBoolean, HolesOfTheInputs)
     EXPECT_NEAR(SignedArea(ua) + SignedArea(ub), 10000 - 3600 + 20 * 60 + 2 * 200, 1e-9);
 }
 
+// A clip set of many tiles sharing their edges (squares, and triangles that
+// share diagonals), also turned by an angle off the axes: the shared edges
+// bound no region, so the result's boundary is just the outline of the
+// tiles' union, with no stretch run back and forth (which would add to its
+// length, not to its area).
+TEST(ContoursBoolean, ManyTilesSharingEdges)
+{
+    constexpr int N = 9;   // tiles of 10 covering 5..95
+    for (const bool triangles : {false, true})
+        for (const double angle : {0.0, 0.5235987755982988, 1.1}) {
+            const auto at = [&](double x, double y) { return RotatePoint2D(T2DPoint{0, 0}, T2DPoint{x, y}, angle); };
+            T2DElemList a, b;
+            const auto polygon = [&](T2DElemList &L, std::vector<T2DPoint> P) {
+                for (size_t k = 0; k < P.size(); ++k)
+                    L.AddLine(at(P[k].x, P[k].y), at(P[(k + 1) % P.size()].x, P[(k + 1) % P.size()].y));
+            };
+            polygon(a, {{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+            for (int i = 0; i < N; ++i)
+                for (int j = 0; j < N; ++j) {
+                    const double x = 5 + 10 * i, y = 5 + 10 * j;
+                    if (!triangles) {
+                        polygon(b, {{x, y}, {x + 10, y}, {x + 10, y + 10}, {x, y + 10}});
+                        continue;
+                    }
+                    polygon(b, {{x, y}, {x + 10, y}, {x + 10, y + 10}});
+                    polygon(b, {{x, y}, {x + 10, y + 10}, {x, y + 10}});
+                }
+            // Area and boundary length per mode: A - B, A + B, A * B.
+            const double area[3] = {10000 - 8100, 10000, 8100}, length[3] = {400 + 360, 400, 360};
+            for (uint8_t mode : {0, 1, 2}) {
+                SCOPED_TRACE("triangles " + std::to_string(triangles) + " angle " + std::to_string(angle) +
+                             " mode " + std::to_string(mode));
+                T2DElemList ra, rb;
+                ASSERT_TRUE(ContoursBoolean(a, b, mode, ra, rb));
+                EXPECT_NEAR(SignedArea(ra) + SignedArea(rb, mode == 0), area[mode], 1e-6);
+                double len = 0;
+                for (const T2DElemList *l : {&ra, &rb})
+                    for (const T2DElement *e : *l)
+                        len += Length2D(Sub2D(EndOf(*e), StartOf(*e)));
+                EXPECT_NEAR(len, length[mode], 1e-6);
+            }
+        }
+}
+
 } // namespace

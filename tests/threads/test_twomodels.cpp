@@ -35,7 +35,7 @@ struct TBuildResult
     QString Numbers;
     double OffsetArea = 0, UnionArea = 0, DifferenceArea = 0, StairsOffsetArea = 0, StairsRoundArea = 0;
     double LongStairsArea = 0;
-    int OffsetCount = 0, UnionCount = 0, TilesDifferenceCount = 0, LongStairsCount = 0;
+    int OffsetCount = 0, UnionCount = 0, TilesDifferenceCount = 0, LongStairsCount = 0, ManyTilesCount = 0;
 
     bool operator==(const TBuildResult &) const = default;
 };
@@ -153,6 +153,13 @@ TBuildResult Build(int Seed)
     tiles.AddRectangle(200 + Seed, 100, 300, 300);
     ContoursBooleanTo(outline, tiles, 0, tilesDiff);
     r.TilesDifferenceCount = tilesDiff.Count();
+    // Enough tiles that the shared edges are looked for through a grid.
+    T2DElemList manyTiles, manyTilesDiff;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            manyTiles.AddRectangle(50 + 40 * i + Seed, 50 + 40 * j, 90 + 40 * i + Seed, 90 + 40 * j);
+    ContoursBooleanTo(outline, manyTiles, 0, manyTilesDiff);
+    r.ManyTilesCount = manyTilesDiff.Count();
 
     // Numbers in a stored form and in a form of the thread's own.
     TFormatSettings comma = InvariantFormatSettings();
@@ -184,6 +191,7 @@ TEST(TwoThreads, IndependentModelsBuildAndSaveAtOnce)
     EXPECT_LT(alone[0].StairsRoundArea, alone[0].StairsOffsetArea);   // no mitres
     EXPECT_GT(alone[0].LongStairsCount, 100);
     EXPECT_GT(alone[0].LongStairsArea, 0);
+    EXPECT_EQ(alone[0].ManyTilesCount, 8 + 24);   // the outline, and the tiles' outer edges around the hole
 
     TBuildResult together[2][4];
     RunTogether([&](int Index) {
