@@ -34,16 +34,17 @@ using Elements2dDetail::StartOf;
 struct TEnds
 {
     T2DPoint S, E;
+
+    // End k of the element: 0 its start, 1 its end.
+    const T2DPoint &operator[](uint32_t K) const noexcept { return K ? E : S; }
 };
 
-// A point in the hashed cells of TChainStore, with the index it stands for
-// (an element's end, 2 * element + 1 for its end point, or the end of the
-// run it closes).
-struct TCellPoint
+// A close of a run (AlreadyChained) in the hashed cells.
+struct TClose
 {
     T2DPoint P;
-    uint32_t Index;
-    uint32_t OneCell = 0;   // see TChainStore::Hash
+    uint32_t RunEnd;   // the index after the run
+    int32_t Next;      // the next entry of the same bucket, or -1
 };
 
 enum : uint8_t
@@ -52,34 +53,29 @@ enum : uint8_t
     csTaken = 2,       // already in a chain
 };
 
-enum : int32_t
-{
-    ptAny = -1,    // to be looked up
-    ptNone = -2,   // no other element
-};
-
 // The working arrays of chaining, kept per thread from call to call: lists of
 // contours are chained over and over (booleans, section properties).
 struct TChainStore
 {
-    std::vector<TEnds> Ends;        // per element, set for lines and arcs
-    std::vector<uint8_t> State;     // per element, csChainable | csTaken
-    // Points in cells: the points of bucket b are Points[Start[b]] up to
-    // Points[Start[b + 1]], in the order they were entered.
-    std::vector<uint32_t> Start, Keys;
-    std::vector<TCellPoint> Points, Raw;
-    // Per element end (2 * element + 1 for the end point), the elements that
-    // a look-up there can find besides the end's own: ptNone, one element,
-    // or ptAny where that must be looked up.
-    std::vector<int32_t> Partner;
+    std::vector<TEnds> Ends;      // per element, set for lines and arcs
+    std::vector<uint8_t> State;   // per element, csChainable | csTaken
+    // The element ends in hashed cells (end k is end k & 1 of element
+    // k >> 1): bucket b lists Head[b], Next[Head[b]] ... up to -1, in the
+    // order of k. Key[k] is the bucket of end k, with OneCell set where a
+    // look-up of that point reads that bucket alone, or NoKey.
+    std::vector<int32_t> Head, Next;
+    std::vector<uint32_t> Key;
+    std::vector<TClose> Closes;
     std::vector<uint32_t> Order, Front;   // the chains' element indices
     std::vector<T2DElement *> Items;
+
+    static constexpr uint32_t OneCell = 0x80000000u;
+    static constexpr uint32_t NoKey = 0x7FFFFFFFu;
 
     // Lets go of the arrays after a call on a very long list.
     void Recycle() noexcept
     {
-        if (Ends.capacity() > (size_t(1) << 17) || Points.capacity() > (size_t(1) << 18) ||
-            Start.capacity() > (size_t(1) << 19))
+        if (Ends.capacity() > (size_t(1) << 17) || Head.capacity() > (size_t(1) << 19))
             *this = TChainStore{};
     }
 
@@ -136,78 +132,76 @@ struct TChainStore
         const uint64_t h = (uint64_t(Kx) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(Ky) * 0xC2B2AE3D27D4EB4Full);
         return uint32_t((h ^ (h >> 29)) & FMask);
     }
-
-    // Sorts the points of Raw (finite ones) into their cells' buckets,
-    // keeping their order within a bucket. With Spread, a point is entered
-    // in every cell that its tolerance square touches (at most four), so
-    // that a look-up reads one cell; else in its own cell, where OneCell
-    // tells whether a look-up of the point reads that cell alone.
-    void Hash(bool Spread)
+    // An empty table of at least Count buckets.
+    void ClearHeads(size_t Count)
     {
         size_t buckets = 16;
-        while (buckets < (Spread ? 4 : 1) * Raw.size())
+        while (buckets < Count)
             buckets *= 2;
         FMask = buckets - 1;
-        Start.assign(buckets + 1, 0);
-        Keys.clear();
-        const auto spread = [&](const TCellPoint &p, auto &&F) {
-            const int64_t x0 = CellOf(p.P.x - Reach), x1 = CellOf(p.P.x + Reach);
-            const int64_t y0 = CellOf(p.P.y - Reach), y1 = CellOf(p.P.y + Reach);
-            for (int64_t x = x0; x <= x1; ++x)
-                for (int64_t y = y0; y <= y1; ++y)
-                    F(Bucket(x, y));
-        };
-        const auto count = [&](uint32_t b) {
-            Keys.push_back(b);
-            ++Start[b + 1];
-        };
-        for (TCellPoint &p : Raw) {
-            if (Spread) {
-                spread(p, count);
-                continue;
-            }
-            const double cx = p.P.x * Scale, cy = p.P.y * Scale;
-            const int64_t kx = CellOfScaled(cx), ky = CellOfScaled(cy);
-            p.OneCell = WithinCell(p.P.x, cx, kx) && WithinCell(p.P.y, cy, ky);
-            count(Bucket(kx, ky));
-        }
-        for (size_t b = 1; b <= buckets; ++b)
-            Start[b] += Start[b - 1];
-        Points.resize(Keys.size());
-        size_t k = 0;
-        for (const TCellPoint &p : Raw) {
-            if (Spread)
-                spread(p, [&](uint32_t) { Points[Start[Keys[k++]]++] = p; });
-            else
-                Points[Start[Keys[k++]]++] = p;
-        }
-        // Start[b] now holds where bucket b ends, the start of b + 1.
-        for (size_t b = buckets; b > 0; --b)
-            Start[b] = Start[b - 1];
-        Start[0] = 0;
+        Head.assign(buckets, -1);
     }
 
-    // Calls Visit(Point) for the points hashed without Spread that may
-    // equal P, bucket after bucket, until Visit returns false.
+    // Enters the finite ends of the first N elements' lines and arcs in
+    // their cells.
+    void HashEnds(size_t N)
+    {
+        ClearHeads(2 * N);
+        Next.resize(2 * N);
+        Key.resize(2 * N);
+        // Backward, so that every bucket lists its ends in order.
+        for (size_t k = 2 * N; k-- > 0;) {
+            Key[k] = NoKey;
+            if (!(State[k >> 1] & csChainable))
+                continue;
+            const T2DPoint &p = Ends[k >> 1][k & 1];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;   // equals nothing
+            const double cx = p.x * Scale, cy = p.y * Scale;
+            const int64_t kx = CellOfScaled(cx), ky = CellOfScaled(cy);
+            const uint32_t b = Bucket(kx, ky);
+            Next[k] = Head[b];
+            Head[b] = int32_t(k);
+            Key[k] = b | (WithinCell(p.x, cx, kx) && WithinCell(p.y, cy, ky) ? OneCell : 0);
+        }
+    }
+
+    // Calls Visit(k) for the ends k that may equal P, bucket after bucket,
+    // until Visit returns false for the bucket.
     template <class F>
     void ForEachNear(const T2DPoint &P, F &&Visit) const
     {
         const int64_t x0 = CellOf(P.x - Reach), x1 = CellOf(P.x + Reach);
         const int64_t y0 = CellOf(P.y - Reach), y1 = CellOf(P.y + Reach);
         for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y)
+                for (int32_t k = Head[Bucket(x, y)]; k >= 0 && Visit(uint32_t(k)); k = Next[size_t(k)]) {
+                }
+    }
+
+    // Enters a close in every cell its tolerance square touches, so that a
+    // look-up reads one cell.
+    void AddClose(const T2DPoint &P, uint32_t RunEnd)
+    {
+        const int64_t x0 = CellOf(P.x - Reach), x1 = CellOf(P.x + Reach);
+        const int64_t y0 = CellOf(P.y - Reach), y1 = CellOf(P.y + Reach);
+        for (int64_t x = x0; x <= x1; ++x)
             for (int64_t y = y0; y <= y1; ++y) {
                 const uint32_t b = Bucket(x, y);
-                for (uint32_t s = Start[b], e = Start[b + 1]; s < e; ++s)
-                    if (!Visit(Points[s]))
-                        break;
+                Closes.push_back(TClose{P, RunEnd, Head[b]});
+                Head[b] = int32_t(Closes.size() - 1);
             }
     }
 
-    // The bucket of the one cell holding P, for points hashed with Spread.
-    std::pair<uint32_t, uint32_t> CellRange(const T2DPoint &P) const noexcept
+    // Whether P meets the close of a run ending at or before K.
+    bool MeetsClose(const T2DPoint &P, size_t K) const noexcept
     {
-        const uint32_t b = Bucket(CellOf(P.x), CellOf(P.y));
-        return {Start[b], Start[b + 1]};
+        if (!std::isfinite(P.x) || !std::isfinite(P.y))
+            return false;
+        for (int32_t c = Head[Bucket(CellOf(P.x), CellOf(P.y))]; c >= 0; c = Closes[size_t(c)].Next)
+            if (Closes[size_t(c)].RunEnd <= K && IsEqualPoints2D(P, Closes[size_t(c)].P))
+                return true;
+        return false;
     }
 
 private:
@@ -218,7 +212,8 @@ private:
 // within GeomAccuracy of a point. The first free element is tried first (in
 // a list in chain order it is the one sought); short lists are then scanned
 // while that stays cheap, longer ones look the point up among the hashed
-// ends.
+// ends, where the point is an end of an element taken, in the one bucket
+// that end lies in.
 class TChainFinder
 {
 public:
@@ -248,8 +243,7 @@ public:
 
     // The first free line or arc whose start meets P, or failing that for the
     // same element, whose end does (MatchedEnd set); -1 when none. P is the
-    // element end End (2 * element + 1 for an end point) as copied, or End
-    // is -1.
+    // copied end End (2 * element + 1 for an end point), or End is -1.
     int64_t Find(const T2DPoint &P, int64_t End, bool &MatchedEnd)
     {
         int64_t best = FirstFree();
@@ -257,15 +251,13 @@ public:
             return -1;
         if (!Meets(size_t(best), P)) {
             if (!FHashed && FScanned > FScanBudget) {
-                Hash();
+                FStore.HashEnds(FN);
                 FHashed = true;
             }
             if (!FHashed)
                 best = ScanFind(P);
-            else if (const int32_t other = End >= 0 ? FStore.Partner[size_t(End)] : ptAny; other == ptNone)
-                return -1;
-            else if (other >= 0)
-                best = (FState[other] & csTaken) ? -1 : other;
+            else if (const uint32_t key = End >= 0 ? FStore.Key[size_t(End)] : 0; key & TChainStore::OneCell)
+                best = BucketFind(key & ~TChainStore::OneCell, P);
             else
                 best = HashFind(P);
         }
@@ -291,67 +283,37 @@ private:
         return i < FN ? int64_t(i) : -1;
     }
 
-    // By the hashed ends: the least free element among those in the cells.
+    // By the ends in bucket B, which holds all that may equal P: the first
+    // free one that does (a bucket lists its ends in element order).
+    int64_t BucketFind(uint32_t B, const T2DPoint &P) const noexcept
+    {
+        const int32_t *next = FStore.Next.data();
+        for (int32_t k = FStore.Head[B]; k >= 0; k = next[k]) {
+            const uint32_t i = uint32_t(k) >> 1;
+            if (!(FState[i] & csTaken) && IsEqualPoints2D(FEnds[i][uint32_t(k) & 1], P))
+                return i;
+        }
+        return -1;
+    }
+
+    // By the ends in the cells of a look-up of P: the least free element
+    // among those that equal P.
     int64_t HashFind(const T2DPoint &P) const noexcept
     {
         if (!std::isfinite(P.x) || !std::isfinite(P.y))
             return -1;   // equals nothing
         uint32_t best = UINT32_MAX;
-        FStore.ForEachNear(P, [&](const TCellPoint &c) {
-            const uint32_t i = c.Index >> 1;
+        FStore.ForEachNear(P, [&](uint32_t k) {
+            const uint32_t i = k >> 1;
             if (i >= best)
-                return false;   // a bucket lists its ends in element order
-            if (!(FState[i] & csTaken) && IsEqualPoints2D(c.P, P)) {
+                return false;
+            if (!(FState[i] & csTaken) && IsEqualPoints2D(FEnds[i][k & 1], P)) {
                 best = i;
                 return false;
             }
             return true;
         });
         return best == UINT32_MAX ? -1 : int64_t(best);
-    }
-
-    // Hashes the ends, and notes for each end the other elements with an end
-    // there, when there are none or one: the look-ups from the ends of the
-    // elements taken then cost a read of that and a taken flag.
-    void Hash()
-    {
-        std::vector<TCellPoint> &raw = FStore.Raw;
-        raw.clear();
-        for (size_t i = 0; i < FN; ++i)
-            if (FState[i] & csChainable)
-                for (const uint32_t end : {0u, 1u}) {
-                    const T2DPoint &p = end ? FEnds[i].E : FEnds[i].S;
-                    if (std::isfinite(p.x) && std::isfinite(p.y))
-                        raw.push_back(TCellPoint{p, uint32_t(2 * i + end)});
-                }
-        FStore.Hash(false);
-        std::vector<int32_t> &partner = FStore.Partner;
-        partner.assign(2 * FN, ptAny);
-        const std::vector<uint32_t> &start = FStore.Start;
-        const TCellPoint *points = FStore.Points.data();
-        for (size_t b = 0; b + 1 < start.size(); ++b)
-            for (uint32_t s = start[b], e = start[b + 1]; s < e; ++s) {
-                const TCellPoint &c = points[s];
-                const uint32_t own = c.Index >> 1;
-                int32_t other = ptNone;
-                const auto note = [&](const TCellPoint &q) {
-                    const uint32_t i = q.Index >> 1;
-                    if (i == own || int32_t(i) == other || !IsEqualPoints2D(q.P, c.P))
-                        return true;
-                    if (other != ptNone) {
-                        other = ptAny;
-                        return false;
-                    }
-                    other = int32_t(i);
-                    return true;
-                };
-                if (c.OneCell) {
-                    for (uint32_t t = start[b]; t < e && note(points[t]); ++t) {
-                    }
-                } else
-                    FStore.ForEachNear(c.P, note);
-                partner[c.Index] = other;
-            }
     }
 
     // Lists up to this size are always scanned.
@@ -380,8 +342,7 @@ private:
 // it the next element is the first free one at the end reached. Lists cut
 // from ordered contours and lists ordered before have this form. The runs
 // are found on the copied ends; then the ends of the elements after the
-// first run are looked up among the closes (entered in every cell their
-// tolerance square touches, so that a look-up reads one cell).
+// first run are looked up among the closes.
 bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N,
                                       std::vector<std::pair<size_t, size_t>> *Runs)
 {
@@ -392,14 +353,14 @@ bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N,
     store.Gather(Items, N);
     const TEnds *ends = store.Ends.data();
     const uint8_t *state = store.State.data();
-    // The closes, each with the end of its run.
-    std::vector<TCellPoint> &closes = store.Raw;
-    closes.clear();
     const auto fail = [&] {
         if (Runs)
             Runs->clear();
         return false;
     };
+    // The ends of the runs.
+    std::vector<uint32_t> &runEnds = store.Order;
+    runEnds.clear();
     for (size_t i = 0; i < N;) {
         if (!state[i]) {
             ++i;
@@ -408,40 +369,28 @@ bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N,
         size_t j = i + 1;
         while (j < N && state[j] && IsEqualPoints2D(ends[j - 1].E, ends[j].S))
             ++j;
-        const T2DPoint &p = ends[j - 1].E;
-        if (j - i < 2 || !IsEqualPoints2D(ends[i].S, p))
+        if (j - i < 2 || !IsEqualPoints2D(ends[i].S, ends[j - 1].E))
             return fail();
-        if (std::isfinite(p.x) && std::isfinite(p.y))   // else it equals nothing
-            closes.push_back(TCellPoint{p, uint32_t(j)});
+        runEnds.push_back(uint32_t(j));
         if (Runs)
             Runs->emplace_back(i, j);
         i = j;
     }
-    if (closes.empty())
+    if (runEnds.empty())
         return true;
-    store.Hash(true);
-    // Whether P, an end of element K, meets the close of a run before K.
-    const auto meetsClose = [&](const T2DPoint &P, size_t K) {
-        if (!std::isfinite(P.x) || !std::isfinite(P.y))
-            return false;
-        const auto [from, to] = store.CellRange(P);
-        for (uint32_t s = from; s < to; ++s) {
-            const TCellPoint &c = store.Points[s];
-            if (c.Index > K)
-                break;   // the closes are entered in run order
-            if (IsEqualPoints2D(P, c.P))
-                return true;
-        }
-        return false;
-    };
-    for (size_t k = closes.front().Index; k < N; ++k) {
+    store.ClearHeads(4 * runEnds.size());
+    store.Closes.clear();
+    for (const uint32_t j : runEnds)
+        if (const T2DPoint &p = ends[j - 1].E; std::isfinite(p.x) && std::isfinite(p.y))   // else it equals nothing
+            store.AddClose(p, j);
+    for (size_t k = runEnds.front(); k < N; ++k) {
         if (!state[k])
             continue;
         // A start that is exactly the end before it was looked up with that
         // end.
         const T2DPoint &s = ends[k].S;
         const bool sameAsBefore = state[k - 1] && s.x == ends[k - 1].E.x && s.y == ends[k - 1].E.y;
-        if ((!sameAsBefore && meetsClose(s, k)) || meetsClose(ends[k].E, k))
+        if ((!sameAsBefore && store.MeetsClose(s, k)) || store.MeetsClose(ends[k].E, k))
             return fail();
     }
     return true;
