@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -61,16 +61,12 @@ struct TChainStore
     std::vector<uint8_t> State;   // per element, csChainable | csTaken
     // The element ends in hashed cells (end k is end k & 1 of element
     // k >> 1): bucket b lists Head[b], Next[Head[b]] ... up to -1, in the
-    // order of k. Key[k] is the bucket of end k, with OneCell set where a
-    // look-up of that point reads that bucket alone, or NoKey.
+    // order of k.
     std::vector<int32_t> Head, Next;
-    std::vector<uint32_t> Key;
     std::vector<TClose> Closes;
+    std::vector<uint64_t> Bits;   // AlreadyChained's filter of the closes
     std::vector<uint32_t> Order, Front;   // the chains' element indices
     std::vector<T2DElement *> Items;
-
-    static constexpr uint32_t OneCell = 0x80000000u;
-    static constexpr uint32_t NoKey = 0x7FFFFFFFu;
 
     // Lets go of the arrays after a call on a very long list.
     void Recycle() noexcept
@@ -148,21 +144,16 @@ struct TChainStore
     {
         ClearHeads(2 * N);
         Next.resize(2 * N);
-        Key.resize(2 * N);
         // Backward, so that every bucket lists its ends in order.
         for (size_t k = 2 * N; k-- > 0;) {
-            Key[k] = NoKey;
             if (!(State[k >> 1] & csChainable))
                 continue;
             const T2DPoint &p = Ends[k >> 1][k & 1];
             if (!std::isfinite(p.x) || !std::isfinite(p.y))
                 continue;   // equals nothing
-            const double cx = p.x * Scale, cy = p.y * Scale;
-            const int64_t kx = CellOfScaled(cx), ky = CellOfScaled(cy);
-            const uint32_t b = Bucket(kx, ky);
+            const uint32_t b = Bucket(CellOf(p.x), CellOf(p.y));
             Next[k] = Head[b];
             Head[b] = int32_t(k);
-            Key[k] = b | (WithinCell(p.x, cx, kx) && WithinCell(p.y, cy, ky) ? OneCell : 0);
         }
     }
 
@@ -212,13 +203,12 @@ private:
 // within GeomAccuracy of a point. The first free element is tried first (in
 // a list in chain order it is the one sought); short lists are then scanned
 // while that stays cheap, longer ones look the point up among the hashed
-// ends, where the point is an end of an element taken, in the one bucket
-// that end lies in.
+// ends.
 class TChainFinder
 {
 public:
     TChainFinder(T2DElement *const *AItems, size_t N)
-        : FLease(), FStore(FLease.Store), FN(N), FScanBudget(N > ScanLimit ? ScanPasses * N : SIZE_MAX)
+        : FLease(), FStore(FLease.Store), FN(N), FScanBudget(N > ScanLimit ? N / 2 : SIZE_MAX)
     {
         FStore.Gather(AItems, N);
         FEnds = FStore.Ends.data();
@@ -242,9 +232,8 @@ public:
     }
 
     // The first free line or arc whose start meets P, or failing that for the
-    // same element, whose end does (MatchedEnd set); -1 when none. P is the
-    // copied end End (2 * element + 1 for an end point), or End is -1.
-    int64_t Find(const T2DPoint &P, int64_t End, bool &MatchedEnd)
+    // same element, whose end does (MatchedEnd set); -1 when none.
+    int64_t Find(const T2DPoint &P, bool &MatchedEnd)
     {
         int64_t best = FirstFree();
         if (best < 0)
@@ -254,12 +243,7 @@ public:
                 FStore.HashEnds(FN);
                 FHashed = true;
             }
-            if (!FHashed)
-                best = ScanFind(P);
-            else if (const uint32_t key = End >= 0 ? FStore.Key[size_t(End)] : 0; key & TChainStore::OneCell)
-                best = BucketFind(key & ~TChainStore::OneCell, P);
-            else
-                best = HashFind(P);
+            best = FHashed ? HashFind(P) : ScanFind(P);
         }
         if (best >= 0)
             MatchedEnd = !IsEqualPoints2D(FEnds[best].S, P);
@@ -283,25 +267,24 @@ private:
         return i < FN ? int64_t(i) : -1;
     }
 
-    // By the ends in bucket B, which holds all that may equal P: the first
-    // free one that does (a bucket lists its ends in element order).
-    int64_t BucketFind(uint32_t B, const T2DPoint &P) const noexcept
-    {
-        const int32_t *next = FStore.Next.data();
-        for (int32_t k = FStore.Head[B]; k >= 0; k = next[k]) {
-            const uint32_t i = uint32_t(k) >> 1;
-            if (!(FState[i] & csTaken) && IsEqualPoints2D(FEnds[i][uint32_t(k) & 1], P))
-                return i;
-        }
-        return -1;
-    }
-
-    // By the ends in the cells of a look-up of P: the least free element
-    // among those that equal P.
+    // By the hashed ends: the least free element among those that equal P.
+    // Where the look-up reads P's own cell alone, the first free one there
+    // that does (a bucket lists its ends in element order).
     int64_t HashFind(const T2DPoint &P) const noexcept
     {
         if (!std::isfinite(P.x) || !std::isfinite(P.y))
             return -1;   // equals nothing
+        const double cx = P.x * TChainStore::Scale, cy = P.y * TChainStore::Scale;
+        const int64_t kx = TChainStore::CellOfScaled(cx), ky = TChainStore::CellOfScaled(cy);
+        if (TChainStore::WithinCell(P.x, cx, kx) && TChainStore::WithinCell(P.y, cy, ky)) {
+            const int32_t *next = FStore.Next.data();
+            for (int32_t k = FStore.Head[FStore.Bucket(kx, ky)]; k >= 0; k = next[k]) {
+                const uint32_t i = uint32_t(k) >> 1;
+                if (!(FState[i] & csTaken) && IsEqualPoints2D(FEnds[i][uint32_t(k) & 1], P))
+                    return i;
+            }
+            return -1;
+        }
         uint32_t best = UINT32_MAX;
         FStore.ForEachNear(P, [&](uint32_t k) {
             const uint32_t i = k >> 1;
@@ -318,8 +301,8 @@ private:
 
     // Lists up to this size are always scanned.
     static constexpr size_t ScanLimit = 64;
-    // Scanning stops paying once it has cost this many passes over the list.
-    static constexpr size_t ScanPasses = 2;
+    // Beyond that, scanning stops paying once it has cost half a pass over
+    // the list: the ends are hashed in about that time.
 
     TThreadScratch<TChainStore> FLease;
     TChainStore &FStore;
@@ -378,11 +361,67 @@ bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N,
     }
     if (runEnds.empty())
         return true;
-    store.ClearHeads(4 * runEnds.size());
+    // A sparse table: most look-ups find their bucket empty.
+    store.ClearHeads(32 * runEnds.size());
     store.Closes.clear();
     for (const uint32_t j : runEnds)
         if (const T2DPoint &p = ends[j - 1].E; std::isfinite(p.x) && std::isfinite(p.y))   // else it equals nothing
             store.AddClose(p, j);
+    if (store.Closes.empty())
+        return true;
+    // Before a look-up, the coordinates alone: per axis, bits over the
+    // closes' span, set within the reach of a close; most ends find one of
+    // theirs clear. Any scale gives a monotone map, so a coordinate within
+    // the tolerance of a close's lies between the bits of its reach.
+    struct TAxisBits
+    {
+        double Base = 0, Scale = 0;
+        int64_t Count = 0;   // 0: no filter (a span beyond doubles)
+        uint64_t *Bits = nullptr;
+
+        int64_t BitOf(double V) const noexcept
+        {
+            const double d = (V - Base) * Scale;
+            if (!(d >= 0))
+                return -1;
+            return d < double(Count - 1) ? int64_t(d) : Count - 1;
+        }
+        bool Near(double V) const noexcept
+        {
+            if (Count == 0)
+                return true;
+            const int64_t b = BitOf(V);
+            return b >= 0 && (Bits[size_t(b) >> 6] >> (b & 63) & 1) != 0;
+        }
+    };
+    constexpr double Reach = TChainStore::Reach;
+    const int64_t bitCount = int64_t(64 * store.Closes.size() + 1024);
+    const size_t words = size_t(bitCount + 63) / 64;
+    store.Bits.assign(2 * words, 0);
+    TAxisBits axes[2];
+    for (int a = 0; a < 2; ++a) {
+        TAxisBits &axis = axes[a];
+        const auto coord = [a](const T2DPoint &P) { return a ? P.y : P.x; };
+        double lo = coord(store.Closes.front().P), hi = lo;
+        for (const TClose &c : store.Closes) {
+            lo = std::min(lo, coord(c.P));
+            hi = std::max(hi, coord(c.P));
+        }
+        axis.Base = lo - 2 * Reach;
+        const double span = hi + 2 * Reach - axis.Base;
+        if (!std::isfinite(span))
+            continue;
+        axis.Scale = span * TChainStore::Scale < double(bitCount) ? TChainStore::Scale : double(bitCount) / span;
+        axis.Count = bitCount;
+        axis.Bits = store.Bits.data() + a * words;
+        for (const TClose &c : store.Closes)
+            for (int64_t b = std::max<int64_t>(axis.BitOf(coord(c.P) - Reach), 0), e = axis.BitOf(coord(c.P) + Reach);
+                 b <= e; ++b)
+                axis.Bits[size_t(b) >> 6] |= uint64_t(1) << (b & 63);
+    }
+    const auto meetsClose = [&](const T2DPoint &P, size_t K) {
+        return axes[0].Near(P.x) && axes[1].Near(P.y) && store.MeetsClose(P, K);
+    };
     for (size_t k = runEnds.front(); k < N; ++k) {
         if (!state[k])
             continue;
@@ -390,7 +429,7 @@ bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N,
         // end.
         const T2DPoint &s = ends[k].S;
         const bool sameAsBefore = state[k - 1] && s.x == ends[k - 1].E.x && s.y == ends[k - 1].E.y;
-        if ((!sameAsBefore && store.MeetsClose(s, k)) || store.MeetsClose(ends[k].E, k))
+        if ((!sameAsBefore && meetsClose(s, k)) || meetsClose(ends[k].E, k))
             return fail();
     }
     return true;
@@ -421,45 +460,34 @@ TChainKind TakeChain(TChainFinder &Finder, T2DElement *const *Items, std::vector
         // that has no ends to chain (an empty entry or a nested list).
         return ckClosed;
     }
-    // The ends reached, and which element ends they are (see Find).
     const T2DPoint start = Finder.EndsOf(size_t(first)).S;
     T2DPoint end = Finder.EndsOf(size_t(first)).E;
-    int64_t endId = 2 * first + 1;
     size_t size = 1;
     bool matchedEnd = false;
-    for (int64_t i; (i = Finder.Find(end, endId, matchedEnd)) >= 0; ++size) {
+    for (int64_t i; (i = Finder.Find(end, matchedEnd)) >= 0; ++size) {
         Finder.Take(size_t(i));
         Back.push_back(uint32_t(i));
-        const TEnds &ends = Finder.EndsOf(size_t(i));
         if (matchedEnd) {
             T2DElement *e = Items[size_t(i)];
             e->InvertDirection();
             end = EndOf(e);
-            endId = end.x == ends.S.x && end.y == ends.S.y ? 2 * i : -1;
-        } else {
-            end = ends.E;
-            endId = 2 * i + 1;
-        }
+        } else
+            end = Finder.EndsOf(size_t(i)).E;
     }
     if (IsEqualPoints2D(start, end))
         return size >= 2 ? ckClosed : ckOpen;
     // Open: extend it backward from the start. An element whose start meets
     // the front is reversed so that its end does.
     T2DPoint front = start;
-    int64_t frontId = 2 * first;
-    for (int64_t i; (i = Finder.Find(front, frontId, matchedEnd)) >= 0;) {
+    for (int64_t i; (i = Finder.Find(front, matchedEnd)) >= 0;) {
         Finder.Take(size_t(i));
         Front.push_back(uint32_t(i));
-        const TEnds &ends = Finder.EndsOf(size_t(i));
         if (!matchedEnd) {
             T2DElement *e = Items[size_t(i)];
             e->InvertDirection();
             front = StartOf(e);
-            frontId = front.x == ends.E.x && front.y == ends.E.y ? 2 * i + 1 : -1;
-        } else {
-            front = ends.S;
-            frontId = 2 * i;
-        }
+        } else
+            front = Finder.EndsOf(size_t(i)).S;
     }
     return ckOpen;
 }
