@@ -12,7 +12,9 @@
 //   candidates of each element come from a grid of the other set's boxes, so
 //   the time grows about linearly with the set size;
 // - merging the overlapping elements of one list, which tries every pair
-//   (quadratic).
+//   (quadratic);
+// - chaining pieces into contours (OrderContours), shuffled and in the runs
+//   a boolean's result comes in.
 // All benchmarks run on one thread.
 
 #include "geometry/GeomAlgorithm2d.h"

@@ -1025,6 +1025,8 @@ bool T2DElemList::FindContour(T2DElemList &Dest, bool Closet)
     std::vector<uint32_t> &front = finder.Store().Front;
     back.clear();
     front.clear();
+    back.reserve(n);
+    front.reserve(n);
     const TChainKind kind = TakeChain(finder, FList.data(), back, front);
     // Everything that can fail happens before the lists change.
     const size_t size = front.size() + back.size();
@@ -1057,7 +1059,12 @@ bool T2DElemList::OrderContours(bool Closet)
     TChainStore &store = finder.Store();
     std::vector<uint32_t> &order = store.Order;
     std::vector<uint32_t> &front = store.Front;
+    std::vector<T2DElement *> &items = store.Items;
+    // Everything that can fail happens before an element is turned round.
     order.clear();
+    order.reserve(n);
+    front.reserve(n);
+    items.assign(FList.begin(), FList.end());
     for (;;) {
         const size_t base = order.size();
         front.clear();
@@ -1070,8 +1077,6 @@ bool T2DElemList::OrderContours(bool Closet)
             break;
     }
     // The elements not taken stay in front in their order, the chains follow.
-    std::vector<T2DElement *> &items = store.Items;
-    items.assign(FList.begin(), FList.end());
     size_t k = 0;
     if (order.size() < n)
         for (size_t i = 0; i < n; ++i)
@@ -1079,5 +1084,6 @@ bool T2DElemList::OrderContours(bool Closet)
                 FList[k++] = items[i];
     for (const uint32_t i : order)
         FList[k++] = items[i];
+    items.clear();
     return order.size() == n;
 }
