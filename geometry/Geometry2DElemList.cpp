@@ -103,12 +103,10 @@ struct TChainStore
     static int64_t CellOf(double V) noexcept { return CellOfScaled(V * Scale); }
     static int64_t CellOfScaled(double C) noexcept
     {
+        if (std::abs(C) < 4e18)
+            return Elements2dDetail::FloorInt(C);
         // Far-away coordinates share the edge cells; the exact test decides.
-        if (!(C > -4e18))
-            return int64_t(-4e18);
-        if (C > 4e18)
-            return int64_t(4e18);
-        return Elements2dDetail::FloorInt(C);
+        return int64_t(C > 0 ? 4e18 : -4e18);
     }
     // Whether a look-up of the coordinate V (C = V * Scale, in cell K) reads
     // cell K alone. Below 1e6 the roundings of (V -+ Reach) * Scale differ
@@ -138,15 +136,15 @@ struct TChainStore
         Head.assign(buckets, -1);
     }
 
-    // Enters the finite ends of the first N elements' lines and arcs in
-    // their cells.
+    // Enters the finite ends of the first N elements' lines and arcs not
+    // taken yet in their cells.
     void HashEnds(size_t N)
     {
         ClearHeads(2 * N);
         Next.resize(2 * N);
         // Backward, so that every bucket lists its ends in order.
         for (size_t k = 2 * N; k-- > 0;) {
-            if (!(State[k >> 1] & csChainable))
+            if (State[k >> 1] != csChainable)
                 continue;
             const T2DPoint &p = Ends[k >> 1][k & 1];
             if (!std::isfinite(p.x) || !std::isfinite(p.y))
