@@ -12,7 +12,9 @@
 //   candidates of each element come from a grid of the other set's boxes, so
 //   the time grows about linearly with the set size;
 // - merging the overlapping elements of one list, which tries every pair
-//   (quadratic).
+//   (quadratic);
+// - chaining pieces into contours (OrderContours), shuffled and in the runs
+//   a boolean's result comes in.
 // All benchmarks run on one thread.
 
 #include "geometry/GeomAlgorithm2d.h"
@@ -176,6 +178,100 @@ void BM_Split_Lines_Ours(benchmark::State &State)
     BenchExpect(State, State.counters["pieces"] == double(ExpectedLinePieces()), "the pieces differ");
 }
 BENCHMARK(BM_Split_Lines_Ours)->Unit(benchmark::kMillisecond);
+
+// Chaining pieces into contours (OrderContours), on rings of 6 to 40 lines
+// and arcs on a grid of 0.01: either every piece shuffled and half of them
+// reversed, or as a boolean's result lists them, each ring cut in two runs,
+// the first runs of all rings in ring order, then the second runs of all
+// rings in the reverse order, so that the chaining finds each second run far
+// down the list. Every run chains a fresh copy;
+// the copying is not timed.
+const T2DElemList &ChainProto(int Count, bool Runs)
+{
+    static std::map<std::pair<int, bool>, std::unique_ptr<T2DElemList>> cache;
+    std::unique_ptr<T2DElemList> &list = cache[{Count, Runs}];
+    if (list)
+        return *list;
+    list = std::make_unique<T2DElemList>();
+    std::mt19937_64 rng(7);
+    std::vector<std::vector<std::unique_ptr<T2DElement>>> first, second;
+    const double field = 20 * std::sqrt(double(Count));
+    for (int made = 0; made < Count;) {
+        const int n = std::min(6 + int(rng() % 35), std::max(2, Count - made));
+        const double cx = std::round(double(rng() % 100000) / 100000 * field * 100) / 100;
+        const double cy = std::round(double(rng() % 100000) / 100000 * field * 100) / 100;
+        const double r = 2 + double(rng() % 800) / 100;
+        std::vector<T2DPoint> pts;
+        for (int k = 0; k < n; ++k) {
+            const double a = 2 * std::numbers::pi * k / n;
+            pts.push_back({std::round((cx + r * std::cos(a)) * 100) / 100, std::round((cy + r * std::sin(a)) * 100) / 100});
+        }
+        const int cut = 1 + int(rng() % unsigned(n - 1));
+        first.emplace_back();
+        second.emplace_back();
+        for (int k = 0; k < n; ++k) {
+            const T2DPoint p = pts[size_t(k)], q = pts[size_t((k + 1) % n)];
+            std::unique_ptr<T2DElement> e;
+            if (k % 4 == 1)
+                e = std::make_unique<T2DArc>(p, q, T2DPoint{cx, cy}, true);
+            else
+                e = std::make_unique<T2DLine>(p, q);
+            (k < cut ? first : second).back().push_back(std::move(e));
+        }
+        made += n;
+    }
+    std::vector<std::unique_ptr<T2DElement>> all;
+    for (auto &run : first)
+        for (auto &e : run)
+            all.push_back(std::move(e));
+    if (Runs) {
+        for (size_t r = second.size(); r-- > 0;)
+            for (auto &e : second[r])
+                all.push_back(std::move(e));
+    } else {
+        for (auto &run : second)
+            for (auto &e : run)
+                all.push_back(std::move(e));
+        std::shuffle(all.begin(), all.end(), rng);
+        for (size_t k = 0; k < all.size(); k += 2)
+            all[k]->InvertDirection();
+    }
+    for (auto &e : all)
+        list->Add(std::move(e));
+    return *list;
+}
+
+void RunOrderContours(benchmark::State &State, bool Runs)
+{
+    const T2DElemList &proto = ChainProto(int(State.range(0)), Runs);
+    bool all = false;
+    for (auto _ : State) {
+        State.PauseTiming();
+        T2DElemList work;
+        work.AddList(proto, true);
+        State.ResumeTiming();
+        all = work.OrderContours(true);
+        benchmark::DoNotOptimize(all);
+        State.PauseTiming();
+        work.Clear();
+        State.ResumeTiming();
+    }
+    BenchExpect(State, all, "a ring did not close");
+    State.SetItemsProcessed(State.iterations() * proto.Count());
+}
+
+void BM_OrderContours_Shuffled(benchmark::State &State)
+{
+    RunOrderContours(State, false);
+}
+BENCHMARK(BM_OrderContours_Shuffled)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_OrderContours_Runs(benchmark::State &State)
+{
+    RunOrderContours(State, true);
+}
+BENCHMARK(BM_OrderContours_Runs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 
 #ifdef TV_HAVE_BOOST_GEOMETRY
 namespace bg = boost::geometry;

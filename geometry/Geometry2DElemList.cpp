@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -28,123 +28,289 @@ using Elements2dDetail::EndOf;
 using Elements2dDetail::IsChainable;
 using Elements2dDetail::StartOf;
 
+// The ends of a line or an arc, copied out of the element once: chaining
+// looks them up again and again, and the elements lie scattered over the
+// heap.
+struct TEnds
+{
+    T2DPoint S, E;
+
+    // End k of the element: 0 its start, 1 its end.
+    const T2DPoint &operator[](uint32_t K) const noexcept { return K ? E : S; }
+};
+
+// A close of a run (AlreadyChained) in the hashed cells.
+struct TClose
+{
+    T2DPoint P;
+    uint32_t RunEnd;   // the index after the run
+    int32_t Next;      // the next entry of the same bucket, or -1
+};
+
+enum : uint8_t
+{
+    csChainable = 1,   // a line or an arc
+    csTaken = 2,       // already in a chain
+};
+
+// The working arrays of chaining, kept per thread from call to call: lists of
+// contours are chained over and over (booleans, section properties).
+struct TChainStore
+{
+    std::vector<TEnds> Ends;      // per element, set for lines and arcs
+    std::vector<uint8_t> State;   // per element, csChainable | csTaken
+    // The element ends in hashed cells (end k is end k & 1 of element
+    // k >> 1): bucket b lists Head[b], Next[Head[b]] ... up to -1, in the
+    // order of k.
+    std::vector<int32_t> Head, Next;
+    std::vector<TClose> Closes;
+    std::vector<uint64_t> Bits;   // AlreadyChained's filter of the closes
+    std::vector<uint32_t> Order, Front;   // the chains' element indices
+    std::vector<T2DElement *> Items;
+
+    // Lets go of the arrays after a call on a very long list.
+    void Recycle() noexcept
+    {
+        if (Ends.capacity() > (size_t(1) << 17) || Head.capacity() > (size_t(1) << 19))
+            *this = TChainStore{};
+    }
+
+    // Copies the ends of the lines and arcs of Items.
+    void Gather(T2DElement *const *Items, size_t N)
+    {
+        Ends.resize(N);
+        State.resize(N);
+        for (size_t i = 0; i < N; ++i) {
+            if (i + 8 < N && Items[i + 8])
+                __builtin_prefetch(Items[i + 8]);
+            const T2DElement *e = Items[i];
+            if (IsChainable(e)) {
+                Ends[i] = TEnds{StartOf(e), EndOf(e)};
+                State[i] = csChainable;
+            } else
+                State[i] = 0;
+        }
+    }
+
+    // The reach of a look-up: rounding keeps P - Reach at or below every
+    // coordinate within the tolerance of P, and the cells are monotone.
+    static constexpr double Reach = 1.25 * GeomAccuracy;
+    // Cells about 52 tolerances wide, no round multiple of them, so that the
+    // tolerance square around a point mostly lies in one cell and points on
+    // round coordinates do not sit on the cells' edges.
+    static constexpr double Scale = 1 / (52.36 * GeomAccuracy);
+
+    static int64_t CellOf(double V) noexcept { return CellOfScaled(V * Scale); }
+    static int64_t CellOfScaled(double C) noexcept
+    {
+        if (std::abs(C) < 4e18)
+            return Elements2dDetail::FloorInt(C);
+        // Far-away coordinates share the edge cells; the exact test decides.
+        return int64_t(C > 0 ? 4e18 : -4e18);
+    }
+    // Whether a look-up of the coordinate V (C = V * Scale, in cell K) reads
+    // cell K alone. Below 1e6 the roundings of (V -+ Reach) * Scale differ
+    // from C -+ Reach * Scale by less than 1e-8, so the fraction of C decides
+    // with a margin; elsewhere the look-up's own cells are computed.
+    static bool WithinCell(double V, double C, int64_t K) noexcept
+    {
+        if (std::abs(V) < 1e6) {
+            constexpr double Margin = Reach * Scale + 1e-7;
+            const double f = C - double(K);   // exact
+            return f >= Margin && f <= 1 - Margin;
+        }
+        return CellOf(V - Reach) == CellOf(V + Reach);
+    }
+    uint32_t Bucket(int64_t Kx, int64_t Ky) const noexcept
+    {
+        const uint64_t h = (uint64_t(Kx) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(Ky) * 0xC2B2AE3D27D4EB4Full);
+        return uint32_t((h ^ (h >> 29)) & FMask);
+    }
+    // An empty table of at least Count buckets.
+    void ClearHeads(size_t Count)
+    {
+        size_t buckets = 16;
+        while (buckets < Count)
+            buckets *= 2;
+        FMask = buckets - 1;
+        Head.assign(buckets, -1);
+    }
+
+    // Enters the finite ends of the first N elements' lines and arcs not
+    // taken yet in their cells.
+    void HashEnds(size_t N)
+    {
+        ClearHeads(2 * N);
+        Next.resize(2 * N);
+        // Backward, so that every bucket lists its ends in order.
+        for (size_t k = 2 * N; k-- > 0;) {
+            if (State[k >> 1] != csChainable)
+                continue;
+            const T2DPoint &p = Ends[k >> 1][k & 1];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;   // equals nothing
+            const uint32_t b = Bucket(CellOf(p.x), CellOf(p.y));
+            Next[k] = Head[b];
+            Head[b] = int32_t(k);
+        }
+    }
+
+    // Calls Visit(k) for the ends k that may equal P, bucket after bucket,
+    // until Visit returns false for the bucket.
+    template <class F>
+    void ForEachNear(const T2DPoint &P, F &&Visit) const
+    {
+        const int64_t x0 = CellOf(P.x - Reach), x1 = CellOf(P.x + Reach);
+        const int64_t y0 = CellOf(P.y - Reach), y1 = CellOf(P.y + Reach);
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y)
+                for (int32_t k = Head[Bucket(x, y)]; k >= 0 && Visit(uint32_t(k)); k = Next[size_t(k)]) {
+                }
+    }
+
+    // Enters a close in every cell its tolerance square touches, so that a
+    // look-up reads one cell.
+    void AddClose(const T2DPoint &P, uint32_t RunEnd)
+    {
+        const int64_t x0 = CellOf(P.x - Reach), x1 = CellOf(P.x + Reach);
+        const int64_t y0 = CellOf(P.y - Reach), y1 = CellOf(P.y + Reach);
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y) {
+                const uint32_t b = Bucket(x, y);
+                Closes.push_back(TClose{P, RunEnd, Head[b]});
+                Head[b] = int32_t(Closes.size() - 1);
+            }
+    }
+
+    // Whether P meets the close of a run ending at or before K.
+    bool MeetsClose(const T2DPoint &P, size_t K) const noexcept
+    {
+        if (!std::isfinite(P.x) || !std::isfinite(P.y))
+            return false;
+        for (int32_t c = Head[Bucket(CellOf(P.x), CellOf(P.y))]; c >= 0; c = Closes[size_t(c)].Next)
+            if (Closes[size_t(c)].RunEnd <= K && IsEqualPoints2D(P, Closes[size_t(c)].P))
+                return true;
+        return false;
+    }
+
+private:
+    uint64_t FMask = 0;
+};
+
 // Finds, in list order, the first line or arc not yet taken that has an end
-// within GeomAccuracy of a point. It scans the list while that stays cheap
-// (short chains, small lists); once the scans have cost several passes over
-// the list it indexes the end points (TElemEnds), so that a long chain or a
-// whole list of contours costs about one look-up per element instead of one
-// scan of the list per element.
+// within GeomAccuracy of a point. The first free element is tried first (in
+// a list in chain order it is the one sought); short lists are then scanned
+// while that stays cheap, longer ones look the point up among the hashed
+// ends.
 class TChainFinder
 {
-    // The taken flags, kept per thread from call to call: lists of contours
-    // are chained over and over (booleans, section properties).
-    struct TStore
-    {
-        std::vector<uint8_t> Taken;
-
-        // Lets go of the array after a call on a very long list.
-        void Recycle() noexcept
-        {
-            if (Taken.capacity() > (size_t(1) << 20))
-                Taken = {};
-        }
-    };
-
 public:
-    explicit TChainFinder(const std::vector<T2DElement *> &AItems)
-        : FItems(AItems), FLease(), FTaken(FLease.Store.Taken),
-          FScanBudget(AItems.size() > ScanLimit ? ScanPasses * AItems.size() : SIZE_MAX)
+    TChainFinder(T2DElement *const *AItems, size_t N)
+        : FLease(), FStore(FLease.Store), FN(N), FScanBudget(N > ScanLimit ? N / 2 : SIZE_MAX)
     {
-        FTaken.assign(AItems.size(), 0);
+        FStore.Gather(AItems, N);
+        FEnds = FStore.Ends.data();
+        FState = FStore.State.data();
     }
     TChainFinder(const TChainFinder &) = delete;
     TChainFinder &operator=(const TChainFinder &) = delete;
 
-    bool Taken(size_t i) const noexcept { return FTaken[i] != 0; }
-    void Take(size_t i) noexcept { FTaken[i] = 1; }
+    TChainStore &Store() noexcept { return FStore; }
+    bool Taken(size_t i) const noexcept { return (FState[i] & csTaken) != 0; }
+    bool Chainable(size_t i) const noexcept { return (FState[i] & csChainable) != 0; }
+    void Take(size_t i) noexcept { FState[i] |= csTaken; }
+    const TEnds &EndsOf(size_t i) const noexcept { return FEnds[i]; }
 
     // The first element not taken, or -1.
     int64_t FirstFree() noexcept
     {
-        while (FFirstFree < FItems.size() && FTaken[FFirstFree])
+        while (FFirstFree < FN && (FState[FFirstFree] & csTaken))
             ++FFirstFree;
-        return FFirstFree < FItems.size() ? int64_t(FFirstFree) : -1;
+        return FFirstFree < FN ? int64_t(FFirstFree) : -1;
     }
 
-    // The first free line or arc whose Pos1 meets P, or failing that for the
-    // same element, whose Pos2 does (MatchedEnd set); -1 when none.
+    // The first free line or arc whose start meets P, or failing that for the
+    // same element, whose end does (MatchedEnd set); -1 when none.
     int64_t Find(const T2DPoint &P, bool &MatchedEnd)
     {
-        if (!FEnds && FScanned > FScanBudget)
-            FEnds.emplace(FItems);
-        const int64_t best = FEnds ? IndexFind(P) : ScanFind(P);
+        int64_t best = FirstFree();
+        if (best < 0)
+            return -1;
+        if (!Meets(size_t(best), P)) {
+            if (!FHashed && FScanned > FScanBudget) {
+                FStore.HashEnds(FN);
+                FHashed = true;
+            }
+            best = FHashed ? HashFind(P) : ScanFind(P);
+        }
         if (best >= 0)
-            MatchedEnd = !IsEqualPoints2D(StartOf(FItems[size_t(best)]), P);
+            MatchedEnd = !IsEqualPoints2D(FEnds[best].S, P);
         return best;
     }
 
 private:
-    // The first free line or arc with an end at P, by a scan of the list.
-    // The scan starts at the first free element: everything before it is
-    // taken, and a list that is already in chain order then costs one step
-    // per look-up instead of a walk over all the chains taken so far.
-    int64_t ScanFind(const T2DPoint &P) noexcept
+    bool Meets(size_t i, const T2DPoint &P) const noexcept
     {
-        const T2DPoint p = P;
-        const uint8_t *taken = FTaken.data();
-        T2DElement *const *items = FItems.data();
-        const size_t n = FItems.size();
-        while (FFirstFree < n && taken[FFirstFree])
-            ++FFirstFree;
-        const size_t from = FFirstFree;
-        size_t i = from;
-        for (; i < n; ++i) {
-            if (taken[i])
-                continue;
-            const T2DElement *e = items[i];
-            if (IsChainable(e) && (IsEqualPoints2D(StartOf(e), p) || IsEqualPoints2D(EndOf(e), p)))
-                break;
-        }
-        FScanned += i - from;
-        return i < n ? int64_t(i) : -1;
+        return FState[i] == csChainable && (IsEqualPoints2D(FEnds[i].S, P) || IsEqualPoints2D(FEnds[i].E, P));
     }
 
-    // The same by the end-point index.
-    int64_t IndexFind(const T2DPoint &P) noexcept
+    // By a scan of the list after the first free element (which the caller
+    // has tried).
+    int64_t ScanFind(const T2DPoint &P) noexcept
     {
-        // The first free element comes before every other candidate; in a
-        // list already in chain order it is the one sought.
-        const size_t count = FItems.size();
-        while (FFirstFree < count && FTaken[FFirstFree])
-            ++FFirstFree;
-        if (FFirstFree < count) {
-            const T2DElement *e = FItems[FFirstFree];
-            if (IsChainable(e) && (IsEqualPoints2D(StartOf(e), P) || IsEqualPoints2D(EndOf(e), P)))
-                return int64_t(FFirstFree);
+        size_t i = FFirstFree + 1;
+        while (i < FN && !Meets(i, P))
+            ++i;
+        FScanned += i - FFirstFree;
+        return i < FN ? int64_t(i) : -1;
+    }
+
+    // By the hashed ends: the least free element among those that equal P.
+    // Where the look-up reads P's own cell alone, the first free one there
+    // that does (a bucket lists its ends in element order).
+    int64_t HashFind(const T2DPoint &P) const noexcept
+    {
+        if (!std::isfinite(P.x) || !std::isfinite(P.y))
+            return -1;   // equals nothing
+        const double cx = P.x * TChainStore::Scale, cy = P.y * TChainStore::Scale;
+        const int64_t kx = TChainStore::CellOfScaled(cx), ky = TChainStore::CellOfScaled(cy);
+        if (TChainStore::WithinCell(P.x, cx, kx) && TChainStore::WithinCell(P.y, cy, ky)) {
+            const int32_t *next = FStore.Next.data();
+            for (int32_t k = FStore.Head[FStore.Bucket(kx, ky)]; k >= 0; k = next[k]) {
+                const uint32_t i = uint32_t(k) >> 1;
+                if (!(FState[i] & csTaken) && IsEqualPoints2D(FEnds[i][uint32_t(k) & 1], P))
+                    return i;
+            }
+            return -1;
         }
-        int64_t best = -1;
-        FEnds->ForEachNear(P, [&](size_t i, bool End) {
-            if (FTaken[i] || (best >= 0 && int64_t(i) >= best))
-                return;
-            const T2DElement *e = FItems[i];
-            if (IsEqualPoints2D(End ? EndOf(e) : StartOf(e), P))
-                best = int64_t(i);
+        uint32_t best = UINT32_MAX;
+        FStore.ForEachNear(P, [&](uint32_t k) {
+            const uint32_t i = k >> 1;
+            if (i >= best)
+                return false;
+            if (!(FState[i] & csTaken) && IsEqualPoints2D(FEnds[i][k & 1], P)) {
+                best = i;
+                return false;
+            }
+            return true;
         });
-        return best;
+        return best == UINT32_MAX ? -1 : int64_t(best);
     }
 
     // Lists up to this size are always scanned.
-    static constexpr size_t ScanLimit = 32;
-    // Scanning stops paying once it has cost this many passes over the list.
-    static constexpr size_t ScanPasses = 8;
+    static constexpr size_t ScanLimit = 64;
+    // Beyond that, scanning stops paying once it has cost half a pass over
+    // the list: the ends are hashed in about that time.
 
-    const std::vector<T2DElement *> &FItems;
-    TThreadScratch<TStore> FLease;
-    std::vector<uint8_t> &FTaken;
-    std::optional<Elements2dDetail::TElemEnds> FEnds;
+    TThreadScratch<TChainStore> FLease;
+    TChainStore &FStore;
+    const TEnds *FEnds = nullptr;
+    uint8_t *FState = nullptr;
+    size_t FN;
     size_t FFirstFree = 0;
     size_t FScanned = 0;
     size_t FScanBudget;
+    bool FHashed = false;
 };
 
 } // namespace
@@ -155,172 +321,173 @@ private:
 // where the run closes, where the finder would go on. Each run is then
 // taken as it stands: its first element is the first free one, and within
 // it the next element is the first free one at the end reached. Lists cut
-// from ordered contours and lists ordered before have this form. One pass:
-// the ends of an element are looked up among the closes of the runs before
-// it, which are all known by then (the closes are entered in every cell
-// their tolerance square touches, so that a look-up reads one cell).
+// from ordered contours and lists ordered before have this form. The runs
+// are found on the copied ends; then the ends of the elements after the
+// first run are looked up among the closes.
 bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N,
                                       std::vector<std::pair<size_t, size_t>> *Runs)
 {
-    struct TClose
-    {
-        T2DPoint P;
-        int64_t Kx, Ky;   // a cell the close is entered in
-        int32_t Next;     // the next entry of the same bucket
-    };
-    struct TStore
-    {
-        std::vector<TClose> Closes;
-        std::vector<int32_t> Head;
-        void Recycle() noexcept
-        {
-            if (Closes.capacity() + Head.capacity() > (size_t(1) << 18))
-                *this = TStore{};
-        }
-    };
-    const TThreadScratch<TStore> lease;
-    std::vector<TClose> &closes = lease.Store.Closes;
-    std::vector<int32_t> &head = lease.Store.Head;
-    closes.clear();
     if (Runs)
         Runs->clear();
-    // The table grows with the closes (a list that fails early, as most
-    // lists of loose pieces do, costs no table of its size).
-    size_t mask = 63;
-    head.assign(mask + 1, -1);
-    const auto bucket = [&](int64_t Kx, int64_t Ky) {
-        const uint64_t h = (uint64_t(Kx) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(Ky) * 0xC2B2AE3D27D4EB4Full);
-        return size_t((h ^ (h >> 29)) & mask);
-    };
-    const auto meetsClose = [&](const T2DPoint &P) {
-        if (closes.empty() || !std::isfinite(P.x) || !std::isfinite(P.y))
-            return false;
-        const int64_t kx = TPointCells::CellOf(P.x), ky = TPointCells::CellOf(P.y);
-        for (int32_t k = head[bucket(kx, ky)]; k >= 0; k = closes[size_t(k)].Next) {
-            const TClose &c = closes[size_t(k)];
-            if (c.Kx == kx && c.Ky == ky && IsEqualPoints2D(P, c.P))
-                return true;
-        }
+    const TThreadScratch<TChainStore> lease;
+    TChainStore &store = lease.Store;
+    store.Gather(Items, N);
+    const TEnds *ends = store.Ends.data();
+    const uint8_t *state = store.State.data();
+    const auto fail = [&] {
+        if (Runs)
+            Runs->clear();
         return false;
     };
-    const auto addClose = [&](const T2DPoint &P) {
-        if (!std::isfinite(P.x) || !std::isfinite(P.y))
-            return;   // equals nothing
-        constexpr double Reach = 1.25 * GeomAccuracy;
-        const int64_t x0 = TPointCells::CellOf(P.x - Reach), x1 = TPointCells::CellOf(P.x + Reach);
-        const int64_t y0 = TPointCells::CellOf(P.y - Reach), y1 = TPointCells::CellOf(P.y + Reach);
-        for (int64_t x = x0; x <= x1; ++x)
-            for (int64_t y = y0; y <= y1; ++y) {
-                const size_t b = bucket(x, y);
-                closes.push_back(TClose{P, x, y, head[b]});
-                head[b] = int32_t(closes.size() - 1);
-            }
-        if (closes.size() > head.size()) {
-            mask = 2 * head.size() - 1;
-            head.assign(mask + 1, -1);
-            for (size_t k = 0; k < closes.size(); ++k) {
-                const size_t b = bucket(closes[k].Kx, closes[k].Ky);
-                closes[k].Next = head[b];
-                head[b] = int32_t(k);
-            }
-        }
-    };
-    const size_t n = N;
-    for (size_t i = 0; i < n;) {
-        const T2DElement *e = Items[i];
-        if (!IsChainable(e)) {
+    // The ends of the runs.
+    std::vector<uint32_t> &runEnds = store.Order;
+    runEnds.clear();
+    for (size_t i = 0; i < N;) {
+        if (!state[i]) {
             ++i;
             continue;
         }
-        size_t j = i;
-        for (;;) {
-            const T2DElement *cur = Items[j];
-            // A start that is exactly the end before it was looked up with
-            // that end.
-            const T2DPoint &s = StartOf(cur);
-            const bool sameAsBefore = j > 0 && IsChainable(Items[j - 1]) && s.x == EndOf(Items[j - 1]).x &&
-                                      s.y == EndOf(Items[j - 1]).y;
-            if ((!sameAsBefore && meetsClose(s)) || meetsClose(EndOf(cur)))
-                return false;
+        size_t j = i + 1;
+        while (j < N && state[j] && IsEqualPoints2D(ends[j - 1].E, ends[j].S))
             ++j;
-            if (!(j < n && IsChainable(Items[j]) && IsEqualPoints2D(EndOf(Items[j - 1]), StartOf(Items[j]))))
-                break;
-        }
-        const T2DPoint &p = EndOf(Items[j - 1]);
-        if (j - i < 2 || !IsEqualPoints2D(StartOf(e), p))
-            return false;
-        addClose(p);
+        if (j - i < 2 || !IsEqualPoints2D(ends[i].S, ends[j - 1].E))
+            return fail();
+        runEnds.push_back(uint32_t(j));
         if (Runs)
             Runs->emplace_back(i, j);
         i = j;
+    }
+    if (runEnds.empty())
+        return true;
+    // A sparse table: most look-ups find their bucket empty.
+    store.ClearHeads(32 * runEnds.size());
+    store.Closes.clear();
+    for (const uint32_t j : runEnds)
+        if (const T2DPoint &p = ends[j - 1].E; std::isfinite(p.x) && std::isfinite(p.y))   // else it equals nothing
+            store.AddClose(p, j);
+    if (store.Closes.empty())
+        return true;
+    // Before a look-up, the coordinates alone: per axis, bits over the
+    // closes' span, set within the reach of a close; most ends find one of
+    // theirs clear. Any scale gives a monotone map, so a coordinate within
+    // the tolerance of a close's lies between the bits of its reach.
+    struct TAxisBits
+    {
+        double Base = 0, Scale = 0;
+        int64_t Count = 0;   // 0: no filter (a span beyond doubles)
+        uint64_t *Bits = nullptr;
+
+        int64_t BitOf(double V) const noexcept
+        {
+            const double d = (V - Base) * Scale;
+            if (!(d >= 0))
+                return -1;
+            return d < double(Count - 1) ? int64_t(d) : Count - 1;
+        }
+        bool Near(double V) const noexcept
+        {
+            if (Count == 0)
+                return true;
+            const int64_t b = BitOf(V);
+            return b >= 0 && (Bits[size_t(b) >> 6] >> (b & 63) & 1) != 0;
+        }
+    };
+    constexpr double Reach = TChainStore::Reach;
+    const int64_t bitCount = int64_t(64 * store.Closes.size() + 1024);
+    const size_t words = size_t(bitCount + 63) / 64;
+    store.Bits.assign(2 * words, 0);
+    TAxisBits axes[2];
+    for (int a = 0; a < 2; ++a) {
+        TAxisBits &axis = axes[a];
+        const auto coord = [a](const T2DPoint &P) { return a ? P.y : P.x; };
+        double lo = coord(store.Closes.front().P), hi = lo;
+        for (const TClose &c : store.Closes) {
+            lo = std::min(lo, coord(c.P));
+            hi = std::max(hi, coord(c.P));
+        }
+        axis.Base = lo - 2 * Reach;
+        const double span = hi + 2 * Reach - axis.Base;
+        if (!std::isfinite(span))
+            continue;
+        axis.Scale = span * TChainStore::Scale < double(bitCount) ? TChainStore::Scale : double(bitCount) / span;
+        axis.Count = bitCount;
+        axis.Bits = store.Bits.data() + a * words;
+        for (const TClose &c : store.Closes)
+            for (int64_t b = std::max<int64_t>(axis.BitOf(coord(c.P) - Reach), 0), e = axis.BitOf(coord(c.P) + Reach);
+                 b <= e; ++b)
+                axis.Bits[size_t(b) >> 6] |= uint64_t(1) << (b & 63);
+    }
+    const auto meetsClose = [&](const T2DPoint &P, size_t K) {
+        return axes[0].Near(P.x) && axes[1].Near(P.y) && store.MeetsClose(P, K);
+    };
+    for (size_t k = runEnds.front(); k < N; ++k) {
+        if (!state[k])
+            continue;
+        // A start that is exactly the end before it was looked up with that
+        // end.
+        const T2DPoint &s = ends[k].S;
+        const bool sameAsBefore = state[k - 1] && s.x == ends[k - 1].E.x && s.y == ends[k - 1].E.y;
+        if ((!sameAsBefore && meetsClose(s, k)) || meetsClose(ends[k].E, k))
+            return fail();
     }
     return true;
 }
 
 namespace {
 
-// One chain taken from a list: the elements in contour order.
-struct TChain
+enum TChainKind
 {
-    std::vector<T2DElement *> Front;   // found going backward, nearest to the start first
-    std::vector<T2DElement *> Back;    // the first element and those found going forward
-    bool Closed = false;               // a self-contained element, or ends that meet
-
-    size_t Size() const noexcept { return Front.size() + Back.size(); }
-    template <class F>
-    void ForEach(F &&f) const
-    {
-        for (size_t i = Front.size(); i-- > 0;)
-            f(Front[i]);
-        for (T2DElement *e : Back)
-            f(e);
-    }
+    ckNone,     // no element left
+    ckOpen,
+    ckClosed,   // a self-contained element, or ends that meet
 };
 
-// Takes the chain that starts with the first free element of Finder.
-// False when no element is left.
-bool TakeChain(TChainFinder &Finder, const std::vector<T2DElement *> &Items, TChain &Chain)
+// Takes the chain that starts with the first free element of Finder: the
+// indices of the first element and those found going forward are appended
+// to Back, those found going backward (nearest to the start first) to Front.
+TChainKind TakeChain(TChainFinder &Finder, T2DElement *const *Items, std::vector<uint32_t> &Back,
+                     std::vector<uint32_t> &Front)
 {
     const int64_t first = Finder.FirstFree();
     if (first < 0)
-        return false;
+        return ckNone;
     Finder.Take(size_t(first));
-    T2DElement *e0 = Items[size_t(first)];
-    Chain.Back.push_back(e0);
-    if (!IsChainable(e0)) {
+    Back.push_back(uint32_t(first));
+    if (!Finder.Chainable(size_t(first))) {
         // A circle or an ellipse is a contour by itself; so is anything else
         // that has no ends to chain (an empty entry or a nested list).
-        Chain.Closed = true;
-        return true;
+        return ckClosed;
     }
-    const T2DPoint start = StartOf(e0);
-    T2DPoint end = EndOf(e0);
+    const T2DPoint start = Finder.EndsOf(size_t(first)).S;
+    T2DPoint end = Finder.EndsOf(size_t(first)).E;
+    size_t size = 1;
     bool matchedEnd = false;
-    for (int64_t i; (i = Finder.Find(end, matchedEnd)) >= 0;) {
+    for (int64_t i; (i = Finder.Find(end, matchedEnd)) >= 0; ++size) {
         Finder.Take(size_t(i));
-        T2DElement *e = Items[size_t(i)];
-        if (matchedEnd)
+        Back.push_back(uint32_t(i));
+        if (matchedEnd) {
+            T2DElement *e = Items[size_t(i)];
             e->InvertDirection();
-        Chain.Back.push_back(e);
-        end = EndOf(e);
+            end = EndOf(e);
+        } else
+            end = Finder.EndsOf(size_t(i)).E;
     }
-    if (IsEqualPoints2D(start, end)) {
-        Chain.Closed = Chain.Size() >= 2;
-        return true;
-    }
-    // Open: extend it backward from the start. An element whose Pos1 meets the
-    // front is reversed so that its Pos2 does.
+    if (IsEqualPoints2D(start, end))
+        return size >= 2 ? ckClosed : ckOpen;
+    // Open: extend it backward from the start. An element whose start meets
+    // the front is reversed so that its end does.
     T2DPoint front = start;
     for (int64_t i; (i = Finder.Find(front, matchedEnd)) >= 0;) {
         Finder.Take(size_t(i));
-        T2DElement *e = Items[size_t(i)];
-        if (!matchedEnd)
+        Front.push_back(uint32_t(i));
+        if (!matchedEnd) {
+            T2DElement *e = Items[size_t(i)];
             e->InvertDirection();
-        Chain.Front.push_back(e);
-        front = StartOf(e);
+            front = StartOf(e);
+        } else
+            front = Finder.EndsOf(size_t(i)).S;
     }
-    Chain.Closed = false;
-    return true;
+    return ckOpen;
 }
 
 // Counts the crossings of the ray P + u*(dx, dy), u > 0, with a line.
@@ -850,61 +1017,71 @@ bool T2DElemList::FindContour(T2DElemList &Dest, bool Closet)
 {
     if (FList.empty() || &Dest == this)
         return false;
-    TChain chain;
+    const size_t n = FList.size();
+    TChainFinder finder(FList.data(), n);
+    std::vector<uint32_t> &back = finder.Store().Order;
+    std::vector<uint32_t> &front = finder.Store().Front;
+    back.clear();
+    front.clear();
+    back.reserve(n);
+    front.reserve(n);
+    const TChainKind kind = TakeChain(finder, FList.data(), back, front);
+    // Everything that can fail happens before the lists change.
+    const size_t size = front.size() + back.size();
+    Dest.FList.reserve(Dest.FList.size() + size);
     std::vector<T2DElement *> rest;
-    {
-        TChainFinder finder(FList);
-        TakeChain(finder, FList, chain);
-        // Everything that can fail happens before the lists change.
-        Dest.FList.reserve(Dest.FList.size() + chain.Size());
-        rest.reserve(FList.size() - chain.Size());
-        // What stays keeps its order.
-        for (size_t i = 0; i < FList.size(); ++i)
-            if (!finder.Taken(i))
-                rest.push_back(FList[i]);
-    }
-    chain.ForEach([&](T2DElement *e) {
+    rest.reserve(n - size);
+    // What stays keeps its order.
+    for (size_t i = 0; i < n; ++i)
+        if (!finder.Taken(i))
+            rest.push_back(FList[i]);
+    const auto move = [&](uint32_t i) {
+        T2DElement *e = FList[i];
         if (e && e->Owner() == this)
             e->SetOwner(nullptr);
         Dest.FList.push_back(e);
         Dest.Adopt(e);
-    });
+    };
+    for (size_t k = front.size(); k-- > 0;)
+        move(front[k]);
+    for (const uint32_t i : back)
+        move(i);
     FList = std::move(rest);
-    return !Closet || chain.Closed;
+    return !Closet || kind == ckClosed;
 }
 
 bool T2DElemList::OrderContours(bool Closet)
 {
-    // Short lists are scanned faster than checked.
-    if (FList.size() >= 128 && Elements2dDetail::AlreadyChained(FList.data(), FList.size()))
-        return true;   // every element taken, nothing moved
     const size_t n = FList.size();
-    std::vector<T2DElement *> chained;
-    chained.reserve(n);
-    std::vector<uint8_t> moved(n, 0);
-    {
-        TChainFinder finder(FList);
-        TChain chain;   // one for all, so that its storage is reused
-        for (;;) {
-            chain.Front.clear();
-            chain.Back.clear();
-            if (!TakeChain(finder, FList, chain))
-                break;
-            chain.ForEach([&](T2DElement *e) { chained.push_back(e); });
-            if (Closet && !chain.Closed)
-                break;
-        }
-        for (size_t i = 0; i < n; ++i)
-            moved[i] = finder.Taken(i) ? 1 : 0;
+    TChainFinder finder(FList.data(), n);
+    TChainStore &store = finder.Store();
+    std::vector<uint32_t> &order = store.Order;
+    std::vector<uint32_t> &front = store.Front;
+    std::vector<T2DElement *> &items = store.Items;
+    // Everything that can fail happens before an element is turned round.
+    order.clear();
+    order.reserve(n);
+    front.reserve(n);
+    items.assign(FList.begin(), FList.end());
+    for (;;) {
+        const size_t base = order.size();
+        front.clear();
+        const TChainKind kind = TakeChain(finder, FList.data(), order, front);
+        if (kind == ckNone)
+            break;
+        if (!front.empty())
+            order.insert(order.begin() + std::ptrdiff_t(base), front.rbegin(), front.rend());
+        if (Closet && kind != ckClosed)
+            break;
     }
     // The elements not taken stay in front in their order, the chains follow.
-    std::vector<T2DElement *> result;
-    result.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        if (!moved[i])
-            result.push_back(FList[i]);
-    const bool all = result.empty();
-    result.insert(result.end(), chained.begin(), chained.end());
-    FList = std::move(result);
-    return all;
+    size_t k = 0;
+    if (order.size() < n)
+        for (size_t i = 0; i < n; ++i)
+            if (!finder.Taken(i))
+                FList[k++] = items[i];
+    for (const uint32_t i : order)
+        FList[k++] = items[i];
+    items.clear();
+    return order.size() == n;
 }

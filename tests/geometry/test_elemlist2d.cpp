@@ -1,4 +1,5 @@
 #include "geometry/Geometry2DElemList.h"
+#include "geometry/ElementHelpers2d.h"
 
 #include <gtest/gtest.h>
 
@@ -939,6 +940,129 @@ TEST(ElemListChaining, ListInChainOrderWithJunctions)
             for (int i = 0; i < l.Count(); ++i)
                 EXPECT_EQ(l.Objects(i)->Tag, Variant(int32_t(i)));
         }
+    }
+}
+
+TEST(ElemListChaining, RunsFarDownTheListAndEndsAcrossCellBorders)
+{
+    // Rings listed as a boolean's result lists its pieces: each ring cut in
+    // two runs, all first runs in ring order, then the second runs in the
+    // reverse order, every other one reversed whole (so that the chaining
+    // meets it by its ends). Consecutive pieces meet within the tolerance
+    // but not exactly, at vertices spread finely enough that many pairs
+    // straddle a border of the index's cells; some rings lie millions of
+    // units away, and every fifth ring shares a vertex with the ring before
+    // (four ends there, which list order decides between).
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> off(-0.00045, 0.00045);
+    std::vector<std::vector<RefSeg>> firstRuns, secondRuns;
+    int id = 0;
+    T2DPoint shared{};
+    for (int r = 0; r < 60; ++r) {
+        const int m = 8 + int(rng() % 23);
+        const T2DPoint base = r % 3 == 0 ? T2DPoint{4e6, -3e6} : T2DPoint{0, 0};
+        std::vector<T2DPoint> v;
+        for (int k = 0; k < m; ++k) {
+            const double a = 2 * Pi * k / m;
+            v.push_back({base.x + r * 7.0137 + 4.5 * std::cos(a), base.y + 0.0137 * r + 4.5 * std::sin(a)});
+        }
+        if (r % 5 == 4)
+            v[0] = shared;
+        shared = v[size_t(m / 2)];
+        // The end of the piece into vertex k and the start of the piece out.
+        std::vector<std::pair<T2DPoint, T2DPoint>> at;
+        for (const T2DPoint &p : v) {
+            const double dx = off(rng), dy = off(rng);
+            at.push_back({{p.x + dx, p.y + dy}, {p.x - dx, p.y - dy}});
+        }
+        const int cut = 1 + int(rng() % unsigned(m - 1));
+        firstRuns.emplace_back();
+        secondRuns.emplace_back();
+        for (int k = 0; k < m; ++k)
+            (k < cut ? firstRuns : secondRuns).back().push_back({at[size_t(k)].second, at[size_t((k + 1) % m)].first, id++});
+    }
+    std::vector<RefSeg> segs;
+    for (const auto &run : firstRuns)
+        segs.insert(segs.end(), run.begin(), run.end());
+    for (size_t r = secondRuns.size(); r-- > 0;) {
+        std::vector<RefSeg> run = secondRuns[r];
+        if (r % 2) {
+            std::reverse(run.begin(), run.end());
+            for (RefSeg &s : run)
+                std::swap(s.a, s.b);
+        }
+        segs.insert(segs.end(), run.begin(), run.end());
+    }
+    const auto want = ReferenceOrder(segs);
+    const auto fill = [&](T2DElemList &L) {
+        for (const RefSeg &s : segs)
+            L.AddLine(s.a, s.b)->Tag = Variant(int32_t(s.id));
+    };
+    T2DElemList l;
+    fill(l);
+    EXPECT_TRUE(l.OrderContours(false));
+    int k = 0;
+    for (const auto &chain : want)
+        for (const RefSeg &s : chain) {
+            ASSERT_LT(k, l.Count());
+            ASSERT_EQ(l.Objects(k)->Tag, Variant(int32_t(s.id))) << "position " << k;
+            EXPECT_EQ(LineAt(l, k).Pos1.x, s.a.x);
+            EXPECT_EQ(LineAt(l, k++).Pos1.y, s.a.y);
+        }
+    EXPECT_EQ(k, l.Count());
+    T2DElemList l2, dest;
+    fill(l2);
+    EXPECT_TRUE(l2.FindContour(dest, true));
+    ASSERT_EQ(size_t(dest.Count()), want[0].size());
+    for (int i = 0; i < dest.Count(); ++i)
+        EXPECT_EQ(dest.Objects(i)->Tag, Variant(int32_t(want[0][size_t(i)].id)));
+}
+
+TEST(ElemListChaining, AlreadyChainedOnlyWhereChainingKeepsTheList)
+{
+    // A unit square from (0, 0), listed edge after edge, so that its run
+    // closes at (0, 0); then a square 2 wide from its corner Second, listed
+    // from the corner across. Where the second square's corner lies on the
+    // first one's close (even within the tolerance only) the chaining goes
+    // on there; at another corner of the first square it does not.
+    const auto square = [](T2DElemList &L, T2DPoint C, double Size) {
+        const T2DPoint q[4] = {C, {C.x + Size, C.y}, {C.x + Size, C.y + Size}, {C.x, C.y + Size}};
+        for (int k = 0; k < 4; ++k)
+            L.AddLine(q[k], q[(k + 1) % 4]);
+    };
+    using TRuns = std::vector<std::pair<size_t, size_t>>;
+    const struct
+    {
+        const char *What;
+        T2DPoint Offset;   // of everything
+        T2DPoint Second;   // the second square's corner C
+        bool Circle;       // a circle between the squares
+        bool Chained;
+    } cases[] = {
+        {"apart", {0, 0}, {5, 0}, false, true},
+        {"a circle between", {0, 0}, {5, 0}, true, true},
+        {"at another corner", {0, 0}, {1, 1}, false, true},
+        {"at the close", {0, 0}, {0, 0}, false, false},
+        {"near the close", {0, 0}, {0.0009, -0.0009}, false, false},
+        {"near the close, far away", {5e6, -7e6}, {0.0009, -0.0009}, false, false},
+        {"just beyond the close", {0, 0}, {0.0011, 0}, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        T2DElemList l;
+        square(l, c.Offset, 1);
+        if (c.Circle)
+            l.AddCircle(c.Offset, 3);
+        square(l, {c.Offset.x + c.Second.x, c.Offset.y + c.Second.y}, 2);
+        for (int i = 0; i < 2; ++i)
+            l.Exchange(l.Count() - 4 + i, l.Count() - 2 + i);
+        TRuns runs;
+        EXPECT_EQ(Elements2dDetail::AlreadyChained(l.begin(), size_t(l.Count()), &runs), c.Chained);
+        if (c.Chained) {
+            const size_t at = c.Circle ? 5 : 4;
+            EXPECT_EQ(runs, (TRuns{{0, 4}, {at, at + 4}}));
+        } else
+            EXPECT_TRUE(runs.empty());
     }
 }
 
