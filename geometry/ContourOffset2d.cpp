@@ -312,6 +312,11 @@ public:
     {
         FKites.clear();
         const int n = Src.Count();
+        // The unit direction of a line and its length, kept from one corner
+        // for the next (its second line is the next one's first).
+        int known = -1;
+        T2DPoint knownDir{0, 0};
+        double knownLen = 0;
         for (int i = 0; i < n; ++i) {
             const int j = (i + 1) % n;
             const T2DElement *a = Src.Objects(i), *b = Src.Objects(j);
@@ -322,12 +327,25 @@ public:
             const T2DPoint v = l1.Pos2;
             if (!IsEqualPoints2D(v, l2.Pos1))
                 continue;
-            T2DPoint t1 = l1.LineDir(), t2 = l2.LineDir();
-            const double len1 = Length2D(t1), len2 = Length2D(t2);
+            T2DPoint t1, t2 = l2.LineDir();
+            double len1;
+            if (known == i) {
+                t1 = knownDir;
+                len1 = knownLen;
+            } else {
+                t1 = l1.LineDir();
+                len1 = Length2D(t1);
+                if (len1 > GeomAccuracy)
+                    t1 = Scale2D(t1, 1 / len1);
+            }
+            const double len2 = Length2D(t2);
+            if (len2 > GeomAccuracy)
+                t2 = Scale2D(t2, 1 / len2);
+            known = j;
+            knownDir = t2;
+            knownLen = len2;
             if (!(len1 > GeomAccuracy) || !(len2 > GeomAccuracy))
                 continue;
-            t1 = Scale2D(t1, 1 / len1);
-            t2 = Scale2D(t2, 1 / len2);
             const double turn = Cross2D(t1, t2);
             const double cosine = Dot2D(t1, t2);
             // Only corners turning away from the offset side, and not so
@@ -350,11 +368,9 @@ public:
             }
             FKites.push_back(k);
         }
-        std::sort(FKites.begin(), FKites.end(), [](const TKite &x, const TKite &y) { return x.Min.x < y.Min.x; });
-        // The greatest width of a kite bounds the scan back from a point.
-        FWidest = 0;
-        for (const TKite &k : FKites)
-            FWidest = std::max(FWidest, k.Max.x - k.Min.x);
+        FScan = FKites.size() <= ScanLimit;
+        if (!FScan)
+            BuildCells();
     }
 
     bool Empty() const noexcept { return FKites.empty(); }
@@ -362,32 +378,138 @@ public:
     // Whether P lies in a kite, more than the tolerance inside.
     bool Inside(const T2DPoint &P) const
     {
-        auto it = std::upper_bound(FKites.begin(), FKites.end(), P.x - FWidest,
-                                   [](double x, const TKite &k) { return x < k.Min.x; });
-        for (; it != FKites.end() && !(it->Min.x > P.x); ++it) {
-            if (P.x > it->Max.x || P.y < it->Min.y || P.y > it->Max.y)
-                continue;
-            bool in = true;
-            for (int e = 0; e < 4 && in; ++e) {
-                const T2DPoint &a = it->P[e], &b = it->P[(e + 1) % 4];
-                const T2DPoint ab = Sub2D(b, a);
-                const double len = Length2D(ab);
-                in = len > 0 && Cross2D(ab, Sub2D(P, a)) > GeomAccuracy * len;
-            }
-            if (in)
-                return true;
+        if (FScan) {
+            for (const TKite &k : FKites)
+                if (In(k, P))
+                    return true;
+            return false;
         }
+        if (FSorted) {
+            auto it = std::upper_bound(FKites.begin(), FKites.end(), P.x - FWidest,
+                                       [](double x, const TKite &k) { return x < k.Min.x; });
+            for (; it != FKites.end() && !(it->Min.x > P.x); ++it)
+                if (In(*it, P))
+                    return true;
+            return false;
+        }
+        // A point outside the kites' common box (or NaN) lies in none.
+        if (!(P.x >= FLo.x && P.x <= FHi.x && P.y >= FLo.y && P.y <= FHi.y))
+            return false;
+        for (const int i : FWide)
+            if (In(FKites[size_t(i)], P))
+                return true;
+        const size_t c = Bucket(Col(P.x), Row(P.y));
+        for (int i = FStart[c]; i < FStart[c + 1]; ++i)
+            if (In(FKites[size_t(FIndex[size_t(i)])], P))
+                return true;
         return false;
     }
 
 private:
+    // Up to this many kites are scanned whole.
+    static constexpr size_t ScanLimit = 8;
+    // A kite over more cells than this is tried for every point.
+    static constexpr int64_t MaxCells = 64;
+
     struct TKite
     {
         T2DPoint P[4];
         T2DPoint Min, Max;
     };
+
+    static bool In(const TKite &K, const T2DPoint &P)
+    {
+        if (P.x > K.Max.x || P.y < K.Min.y || P.y > K.Max.y || K.Min.x > P.x)
+            return false;
+        for (int e = 0; e < 4; ++e) {
+            const T2DPoint &a = K.P[e], &b = K.P[(e + 1) % 4];
+            const T2DPoint ab = Sub2D(b, a);
+            const double len = Length2D(ab);
+            if (!(len > 0 && Cross2D(ab, Sub2D(P, a)) > GeomAccuracy * len))
+                return false;
+        }
+        return true;
+    }
+
+    // Cell coordinates, monotone in the coordinate: a box holding a point
+    // spans the point's cell.
+    int64_t Col(double X) const { return int64_t((X - FLo.x) * FInv); }
+    int64_t Row(double Y) const { return int64_t((Y - FLo.y) * FInv); }
+    // Cells share a bucket of a table about twice as long as the kites are
+    // many: a kite met through another cell's bucket is only tried once more.
+    size_t Bucket(int64_t C, int64_t R) const
+    {
+        return size_t((uint64_t(C) * 0x9E3779B97F4A7C15ull ^ uint64_t(R) * 0xC2B2AE3D27D4EB4Full) >> 20) & FMask;
+    }
+
+    // A hashed grid of the kites' boxes, cells about a kite wide; kites
+    // with coordinates that are not finite are looked up as before, along
+    // a list sorted by their left sides.
+    void BuildCells()
+    {
+        FSorted = false;
+        FLo = FHi = FKites[0].Min;
+        double extent = 0;
+        for (const TKite &k : FKites) {
+            if (!(std::isfinite(k.Min.x) && std::isfinite(k.Min.y) && std::isfinite(k.Max.x) &&
+                  std::isfinite(k.Max.y))) {
+                FSorted = true;
+                break;
+            }
+            FLo = Min2D(FLo, k.Min);
+            FHi = Max2D(FHi, k.Max);
+            extent += std::max(k.Max.x - k.Min.x, k.Max.y - k.Min.y);
+        }
+        const double w = FHi.x - FLo.x, h = FHi.y - FLo.y;
+        const double cell = std::max(extent / double(FKites.size()), 1e-9 * (1 + std::max(w, h)));
+        FInv = 1 / cell;
+        if (FSorted || !(w * FInv < 1e15) || !(h * FInv < 1e15)) {
+            FSorted = true;
+            std::sort(FKites.begin(), FKites.end(),
+                      [](const TKite &x, const TKite &y) { return x.Min.x < y.Min.x; });
+            // The greatest width of a kite bounds the scan back from a point.
+            FWidest = 0;
+            for (const TKite &k : FKites)
+                FWidest = std::max(FWidest, k.Max.x - k.Min.x);
+            return;
+        }
+        size_t size = 16;
+        while (size < 2 * FKites.size())
+            size *= 2;
+        FMask = size - 1;
+        FStart.assign(size + 1, 0);
+        FWide.clear();
+        const auto forCells = [&](const TKite &k, auto &&Visit) {
+            const int64_t c0 = Col(k.Min.x), c1 = Col(k.Max.x), r0 = Row(k.Min.y), r1 = Row(k.Max.y);
+            for (int64_t r = r0; r <= r1; ++r)
+                for (int64_t c = c0; c <= c1; ++c)
+                    Visit(Bucket(c, r));
+        };
+        const auto wide = [&](const TKite &k) {
+            return (Col(k.Max.x) - Col(k.Min.x) + 1) * (Row(k.Max.y) - Row(k.Min.y) + 1) > MaxCells;
+        };
+        for (size_t i = 0; i < FKites.size(); ++i) {
+            if (wide(FKites[i]))
+                FWide.push_back(int(i));
+            else
+                forCells(FKites[i], [&](size_t c) { ++FStart[c + 1]; });
+        }
+        for (size_t c = 1; c < FStart.size(); ++c)
+            FStart[c] += FStart[c - 1];
+        FIndex.resize(size_t(FStart.back()));
+        FFill.assign(FStart.begin(), FStart.end() - 1);
+        for (size_t i = 0; i < FKites.size(); ++i)
+            if (!wide(FKites[i]))
+                forCells(FKites[i], [&](size_t c) { FIndex[size_t(FFill[c]++)] = int(i); });
+    }
+
     std::vector<TKite> FKites;
+    bool FScan = true, FSorted = false;
     double FWidest = 0;
+    T2DPoint FLo{0, 0}, FHi{0, 0};
+    double FInv = 1;
+    size_t FMask = 0;
+    std::vector<int> FStart, FIndex, FFill, FWide;
 };
 
 // The source element of each genuine offset piece, by its marker: a hash
