@@ -399,9 +399,11 @@ public:
             if (In(FKites[size_t(i)], P))
                 return true;
         const size_t c = Bucket(Col(P.x), Row(P.y));
-        for (int i = FStart[c]; i < FStart[c + 1]; ++i)
-            if (In(FKites[size_t(FIndex[size_t(i)])], P))
+        for (int i = FStart[c]; i < FStart[c + 1]; ++i) {
+            const TEntry &e = FEntries[size_t(i)];
+            if (!(P.x > e.Max.x || P.y < e.Min.y || P.y > e.Max.y || e.Min.x > P.x) && In(FKites[size_t(e.Kite)], P))
                 return true;
+        }
         return false;
     }
 
@@ -496,11 +498,13 @@ private:
         }
         for (size_t c = 1; c < FStart.size(); ++c)
             FStart[c] += FStart[c - 1];
-        FIndex.resize(size_t(FStart.back()));
+        FEntries.resize(size_t(FStart.back()));
         FFill.assign(FStart.begin(), FStart.end() - 1);
         for (size_t i = 0; i < FKites.size(); ++i)
             if (!wide(FKites[i]))
-                forCells(FKites[i], [&](size_t c) { FIndex[size_t(FFill[c]++)] = int(i); });
+                forCells(FKites[i], [&](size_t c) {
+                    FEntries[size_t(FFill[c]++)] = TEntry{FKites[i].Min, FKites[i].Max, int(i)};
+                });
     }
 
     std::vector<TKite> FKites;
@@ -509,7 +513,14 @@ private:
     T2DPoint FLo{0, 0}, FHi{0, 0};
     double FInv = 1;
     size_t FMask = 0;
-    std::vector<int> FStart, FIndex, FFill, FWide;
+    // A bucket's kites with their boxes, read in one run.
+    struct TEntry
+    {
+        T2DPoint Min, Max;
+        int Kite;
+    };
+    std::vector<TEntry> FEntries;
+    std::vector<int> FStart, FFill, FWide;
 };
 
 // The source element of each genuine offset piece, by its marker: a hash

@@ -52,9 +52,7 @@ public:
     {
         FEnds = &Ends;
         FNx = FNy = 0;
-        // A few ends are scanned whole (ForEachIn tests each end itself):
-        // the cells would cost more than they save.
-        if (Ends.size() < ScanBelow)
+        if (Ends.empty())
             return;
         double x1 = Ends[0].x, y1 = Ends[0].y, x2 = x1, y2 = y1;
         for (const TEnd &e : Ends) {
@@ -134,8 +132,6 @@ public:
     }
 
 private:
-    static constexpr size_t ScanBelow = 32;
-
     const std::vector<TEnd> *FEnds = nullptr;
     double FX = 0, FY = 0, FScale = 1;   // cells per unit
     int64_t FNx = 0, FNy = 0;
