@@ -1,6 +1,7 @@
 #include "geometry/ContourOffset2d.h"
 
 #include "geometry/OffsetDetail2d.h"
+#include "geometry/OffsetKites2d.h"
 #include "geometry/OffsetSource2d.h"
 
 #include "geometry/ContourNesting2d.h"
@@ -294,101 +295,6 @@ double TwiceArea(const T2DElemList &L)
     }
     return a;
 }
-
-// The mitred corners of a sharp offset. At a corner where two source lines
-// turn away from the offset side, the offset covers the kite between the
-// source vertex, the two offset ends and their mitre point; a point in it
-// may lie farther than the distance from every source element. A piece of
-// the split lying in such a kite (the offset of a step that the mitre of a
-// neighbouring corner covers) keeps the distance and passes the distance
-// filter, yet lies inside the offset: its side away from the source lies in
-// the kite too, which no piece on the boundary has.
-class TMitreKites
-{
-public:
-    // The kites of the line corners of the closed contour Src, each
-    // element offset by its Dists (corners of two distances are left out).
-    void Build(const T2DElemList &Src, const std::vector<double> &Dists)
-    {
-        FKites.clear();
-        const int n = Src.Count();
-        for (int i = 0; i < n; ++i) {
-            const int j = (i + 1) % n;
-            const T2DElement *a = Src.Objects(i), *b = Src.Objects(j);
-            if (!a || !b || !a->IsLine() || !b->IsLine() || Dists[size_t(i)] != Dists[size_t(j)])
-                continue;
-            const T2DLine &l1 = static_cast<const T2DLine &>(*a), &l2 = static_cast<const T2DLine &>(*b);
-            const double d = Dists[size_t(i)];
-            const T2DPoint v = l1.Pos2;
-            if (!IsEqualPoints2D(v, l2.Pos1))
-                continue;
-            T2DPoint t1 = l1.LineDir(), t2 = l2.LineDir();
-            const double len1 = Length2D(t1), len2 = Length2D(t2);
-            if (!(len1 > GeomAccuracy) || !(len2 > GeomAccuracy))
-                continue;
-            t1 = Scale2D(t1, 1 / len1);
-            t2 = Scale2D(t2, 1 / len2);
-            const double turn = Cross2D(t1, t2);
-            const double cosine = Dot2D(t1, t2);
-            // Only corners turning away from the offset side, and not so
-            // sharp that the tangents hardly meet (the join rounds those).
-            if (!(turn * d < 0) || cosine < -0.99)
-                continue;
-            const T2DPoint n1{-t1.y, t1.x}, n2{-t2.y, t2.x};
-            TKite k;
-            k.P[0] = v;
-            k.P[1] = AddScaled2D(v, n1, d);
-            k.P[2] = AddScaled2D(v, Add2D(n1, n2), d / (1 + Dot2D(n1, n2)));
-            k.P[3] = AddScaled2D(v, n2, d);
-            // Counter-clockwise order.
-            if (Cross2D(Sub2D(k.P[1], k.P[0]), Sub2D(k.P[2], k.P[0])) < 0)
-                std::swap(k.P[1], k.P[3]);
-            k.Min = k.Max = v;
-            for (const T2DPoint &p : k.P) {
-                k.Min = Min2D(k.Min, p);
-                k.Max = Max2D(k.Max, p);
-            }
-            FKites.push_back(k);
-        }
-        std::sort(FKites.begin(), FKites.end(), [](const TKite &x, const TKite &y) { return x.Min.x < y.Min.x; });
-        // The greatest width of a kite bounds the scan back from a point.
-        FWidest = 0;
-        for (const TKite &k : FKites)
-            FWidest = std::max(FWidest, k.Max.x - k.Min.x);
-    }
-
-    bool Empty() const noexcept { return FKites.empty(); }
-
-    // Whether P lies in a kite, more than the tolerance inside.
-    bool Inside(const T2DPoint &P) const
-    {
-        auto it = std::upper_bound(FKites.begin(), FKites.end(), P.x - FWidest,
-                                   [](double x, const TKite &k) { return x < k.Min.x; });
-        for (; it != FKites.end() && !(it->Min.x > P.x); ++it) {
-            if (P.x > it->Max.x || P.y < it->Min.y || P.y > it->Max.y)
-                continue;
-            bool in = true;
-            for (int e = 0; e < 4 && in; ++e) {
-                const T2DPoint &a = it->P[e], &b = it->P[(e + 1) % 4];
-                const T2DPoint ab = Sub2D(b, a);
-                const double len = Length2D(ab);
-                in = len > 0 && Cross2D(ab, Sub2D(P, a)) > GeomAccuracy * len;
-            }
-            if (in)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    struct TKite
-    {
-        T2DPoint P[4];
-        T2DPoint Min, Max;
-    };
-    std::vector<TKite> FKites;
-    double FWidest = 0;
-};
 
 // The source element of each genuine offset piece, by its marker: a hash
 // table of the markers (the pieces of the split look it up one by one).

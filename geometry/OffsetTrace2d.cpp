@@ -209,7 +209,7 @@ struct TTraceStore
     std::vector<TCut> Kept;
     std::vector<uint32_t> Seen;
     std::vector<std::unique_ptr<T2DElement>> Made, Owned;
-    std::vector<int32_t> Slot, Root, Vertex, Degree, Loose, Mate, First, List, Fill;
+    std::vector<int32_t> Slot, Root, Vertex, Degree, Loose, Mate, First, List, Fill, Sweep;
     std::vector<T2DPoint> At, EndPts;
     std::vector<uint8_t> Dup, Alive, Taken, Tried;
     std::vector<size_t> Order;
@@ -454,20 +454,40 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
             ends.emplace(items);
         std::vector<T2DPoint> &pts = S.EndPts;
         pts.resize(2 * n);
-        for (size_t k = 0; k < 2 * n; ++k)
-            pts[k] = pointOf(int32_t(k));
+        bool finite = true;
         for (size_t k = 0; k < 2 * n; ++k) {
-            if (ends) {
-                const T2DPoint p = pts[k];
-                ends->ForEachNear(p, [&](size_t i, bool End) {
-                    const size_t m = 2 * i + (End ? 1 : 0);
-                    if (m > k)
-                        join(k, m, p, pts[m]);
-                });
-            } else
-                for (size_t m = k + 1; m < 2 * n; ++m)
-                    join(k, m, pts[k], pts[m]);
+            pts[k] = pointOf(int32_t(k));
+            finite = finite && std::isfinite(pts[k].x);
         }
+        if (!ends && finite) {
+            // Few finite ends: by x, each end against those after it less
+            // than the tolerance further (rounding keeps the differences in
+            // order along the sorted ends), which are all the pairs that
+            // IsEqualPoints2D can pass.
+            std::vector<int32_t> &byX = S.Sweep;
+            byX.resize(2 * n);
+            std::iota(byX.begin(), byX.end(), 0);
+            std::sort(byX.begin(), byX.end(), [&](int32_t a, int32_t b) { return pts[size_t(a)].x < pts[size_t(b)].x; });
+            for (size_t a = 0; a < byX.size(); ++a) {
+                const double x = pts[size_t(byX[a])].x;
+                for (size_t b = a + 1; b < byX.size() && pts[size_t(byX[b])].x - x < GeomAccuracy; ++b) {
+                    const size_t k = size_t(std::min(byX[a], byX[b])), m = size_t(std::max(byX[a], byX[b]));
+                    join(k, m, pts[k], pts[m]);
+                }
+            }
+        } else
+            for (size_t k = 0; k < 2 * n; ++k) {
+                if (ends) {
+                    const T2DPoint p = pts[k];
+                    ends->ForEachNear(p, [&](size_t i, bool End) {
+                        const size_t m = 2 * i + (End ? 1 : 0);
+                        if (m > k)
+                            join(k, m, p, pts[m]);
+                    });
+                } else
+                    for (size_t m = k + 1; m < 2 * n; ++m)
+                        join(k, m, pts[k], pts[m]);
+            }
     }
     std::vector<int32_t> &vertex = S.Vertex;
     vertex.resize(2 * n);
@@ -744,6 +764,26 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
         while (v != home) {
             if (path.size() > n)
                 return false;
+            // A vertex with one way on (the most of them) takes it without
+            // measuring the turn.
+            int32_t only = -1, ways = 0;
+            for (int32_t k = first[size_t(v)]; k < first[size_t(v) + 1] && ways < 2; ++k) {
+                const size_t i = size_t(list[size_t(k)]) >> 1;
+                if (alive[i] && !taken[i]) {
+                    only = list[size_t(k)];
+                    ++ways;
+                }
+            }
+            if (ways == 0)
+                return false;
+            if (ways == 1) {
+                const size_t i = size_t(only) >> 1;
+                const bool forward = (only & 1) == 0;
+                taken[i] = 1;
+                path.push_back(TStep{i, forward});
+                v = vertex[2 * i + (forward ? 1 : 0)];
+                continue;
+            }
             const TStep &last = path.back();
             const T2DPoint t = RunTangent(*items[last.Piece], last.Forward, false);
             int64_t best = -1;

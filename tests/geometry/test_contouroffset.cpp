@@ -1,6 +1,7 @@
 #include "geometry/ContourOffset2d.h"
 
 #include "geometry/GeomAlgorithm2d.h"
+#include "geometry/OffsetKites2d.h"
 
 #include "ContourChecks2d.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace {
@@ -910,5 +912,67 @@ TEST(EquidistantContour, TouchingEndsCutEveryPieceTheyLieOn)
         EXPECT_GT(expected, before);
         EXPECT_EQ(p.Count(), expected);
         EXPECT_EQ(int(keep.size()), p.Count());
+    }
+}
+
+// The kites of a long outline are looked up through a grid of their boxes:
+// a point lies in one exactly when it lies in the kite of one of its corners
+// taken alone (a list of the corner's two lines has that kite only). Steps
+// give many small kites, sharp teeth a few long ones over many cells.
+TEST(MitreKites, LookupFindsWhatEachCornerAloneFinds)
+{
+    std::vector<T2DPoint> v;
+    for (int k = 0; k < 120; ++k) {
+        const double x = 1.5 * k, y = 1.25 * k;
+        v.push_back({x, y});
+        v.push_back({x + 1.5, y});
+    }
+    const T2DPoint top = v.back();
+    v.push_back({top.x, top.y + 8});
+    for (int k = 0; k < 3; ++k) {
+        // A tooth of 8.5 degrees leaning by 45: its kite's box is far
+        // larger than the steps' kites.
+        const double x = top.x - 20.0 * k - 5, y = top.y + 8;
+        v.push_back({x + 2.3, y});
+        v.push_back({x - 15.56, y + 15.56});
+        v.push_back({x - 2.3, y});
+    }
+    v.push_back({-2, top.y + 8});
+    T2DElemList src;
+    for (size_t i = 0; i < v.size(); ++i)
+        src.AddLine(v[i], v[(i + 1) % v.size()]);
+
+    std::mt19937 rng(7);
+    for (const double d : {1.0, -1.0, 0.37}) {
+        const std::vector<double> dists(size_t(src.Count()), d);
+        OffsetDetail::TMitreKites all;
+        all.Build(src, dists);
+        std::vector<OffsetDetail::TMitreKites> corners;
+        std::vector<T2DPoint> near;   // points about the corners
+        for (int i = 0; i < src.Count(); ++i) {
+            T2DElemList two;
+            two.AddLine(src.Objects(i)->AsLine().Pos1, src.Objects(i)->AsLine().Pos2);
+            const T2DLine &next = src.Objects((i + 1) % src.Count())->AsLine();
+            two.AddLine(next.Pos1, next.Pos2);
+            OffsetDetail::TMitreKites one;
+            one.Build(two, {d, d});
+            if (!one.Empty())
+                corners.push_back(std::move(one));
+            near.push_back(next.Pos1);
+        }
+        ASSERT_GT(corners.size(), size_t(100));
+        std::uniform_real_distribution<double> jitter(-1.5 * std::abs(d), 1.5 * std::abs(d));
+        std::uniform_int_distribution<size_t> pick(0, near.size() - 1);
+        int inside = 0;
+        for (int k = 0; k < 20000; ++k) {
+            const T2DPoint c = near[pick(rng)];
+            const T2DPoint p{c.x + jitter(rng), c.y + (k % 5 == 0 ? 7 : 1) * jitter(rng)};
+            const bool expected =
+                std::any_of(corners.begin(), corners.end(), [&](const auto &one) { return one.Inside(p); });
+            inside += expected;
+            ASSERT_EQ(all.Inside(p), expected) << "d " << d << " at " << p.x << ", " << p.y;
+        }
+        EXPECT_GT(inside, 500) << "d " << d;
+        EXPECT_FALSE(all.Inside(T2DPoint{std::nan(""), 0}));
     }
 }
