@@ -759,12 +759,13 @@ class TContourRegion
 {
     // An element of a short contour as its ray test reads it, copied out of
     // the element so that a probe reads the contour's elements densely: a
-    // line's ends with their greatest x and y (its quick rejection), an
-    // arc's centre and ends, a circle's centre and radius (in X1).
+    // line's ends with their greatest x and y and the range of its sheared
+    // y' (the locator's quick rejections), an arc's centre and ends, a
+    // circle's centre and radius (in X1).
     enum TRecordKind : uint8_t { rkNone, rkLine, rkArc, rkCircle };
     struct TRecord
     {
-        double XMax, YMax;
+        double XMax, YMax, Lo, Hi;
         double X1, Y1, X2, Y2;
         double CX, CY;
         TRecordKind Kind;
@@ -836,6 +837,7 @@ public:
         if (FLocator)
             return FLocator->IsInside(P);
         int crossings = FLong && FLong->IsInside(P) ? 1 : 0;
+        const double yp = P.y - K * P.x;
         const auto contour = [&](int k, bool Boxed) {
             if (Boxed) {
                 const Elements2dDetail::TBoxCells::TBox &b = FBoxes[size_t(k)];
@@ -846,7 +848,7 @@ public:
             FWork += last - first;
             const TRecord *r = FRecords.data();
             for (int i = first; i < last; ++i)
-                crossings += Crossings(r[i], P);
+                crossings += Crossings(r[i], P, yp);
         };
         for (const int k : FCells.Always())
             contour(k, false);
@@ -870,18 +872,30 @@ private:
         switch (E ? E->ElType() : etList) {
         case etLine: {
             const T2DLine &l = static_cast<const T2DLine &>(*E);
-            r = {std::max(l.Pos1.x, l.Pos2.x), std::max(l.Pos1.y, l.Pos2.y), l.Pos1.x, l.Pos1.y, l.Pos2.x, l.Pos2.y,
-                 0, 0, rkLine, false};
+            // As the locator's items.
+            const double s1 = l.Pos1.y - K * l.Pos1.x, s2 = l.Pos2.y - K * l.Pos2.x;
+            r = {std::max(l.Pos1.x, l.Pos2.x),
+                 std::max(l.Pos1.y, l.Pos2.y),
+                 std::min(s1, s2) - Margin,
+                 std::max(s1, s2) + Margin,
+                 l.Pos1.x,
+                 l.Pos1.y,
+                 l.Pos2.x,
+                 l.Pos2.y,
+                 0,
+                 0,
+                 rkLine,
+                 false};
             break;
         }
         case etArc: {
             const T2DArc &a = static_cast<const T2DArc &>(*E);
-            r = {0, 0, a.Pos1.x, a.Pos1.y, a.Pos2.x, a.Pos2.y, a.Center.x, a.Center.y, rkArc, a.ArcDir};
+            r = {0, 0, 0, 0, a.Pos1.x, a.Pos1.y, a.Pos2.x, a.Pos2.y, a.Center.x, a.Center.y, rkArc, a.ArcDir};
             break;
         }
         case etCircle: {
             const T2DCircle &c = static_cast<const T2DCircle &>(*E);
-            r = {0, 0, c.CirRadius, 0, 0, 0, c.Center.x, c.Center.y, rkCircle, false};
+            r = {0, 0, 0, 0, c.CirRadius, 0, 0, 0, c.Center.x, c.Center.y, rkCircle, false};
             break;
         }
         default:
@@ -892,12 +906,12 @@ private:
     }
 
     // The crossings of the ray of P with one element, as the locator counts
-    // them (its quick rejections included).
-    static int Crossings(const TRecord &R, const T2DPoint &P)
+    // them (its quick rejections included; Yp is P's sheared y').
+    static int Crossings(const TRecord &R, const T2DPoint &P, double Yp)
     {
         switch (R.Kind) {
         case rkLine:
-            if (R.XMax < P.x || R.YMax < P.y)
+            if (Yp < R.Lo || Yp > R.Hi || R.XMax < P.x || R.YMax < P.y)
                 return 0;
             return SegmentRayCrossing(P, 1, K, R.X1, R.Y1, R.X2, R.Y2);
         case rkArc:
