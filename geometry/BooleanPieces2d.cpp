@@ -41,9 +41,16 @@ struct TStore
     std::vector<T2DPoint> Cuts;
     std::vector<double> Lengths;
 
+    // Keeps the room for the next call up to some megabytes: a cut of a
+    // hundred thousand lines would otherwise take it from the heap afresh.
     void Recycle() noexcept
     {
-        if (SegA.capacity() + SegB.capacity() + Found.capacity() + PairsA.capacity() > (size_t(1) << 18)) {
+        const size_t bytes = (SegA.capacity() + SegB.capacity()) * sizeof(TSeg) + BoxB.capacity() * sizeof(TCellBox) +
+                             Found.capacity() * sizeof(Found[0]) +
+                             (StartA.capacity() + PairsA.capacity() + StartB.capacity() + PairsB.capacity() +
+                              Fill.capacity() + CellStart.capacity() + CellItems.capacity() + Always.capacity()) *
+                                 sizeof(int);
+        if (bytes > (size_t(16) << 20)) {
             *this = TStore{};
             return;
         }

@@ -786,11 +786,12 @@ public:
         {
             Long.Clear();
             LongLocator.Recycle();
-            if (Cells.Capacity() + Boxes.capacity() + Records.capacity() > (size_t(1) << 18)) {
+            if (Cells.Capacity() + Boxes.capacity() > (size_t(1) << 18)) {
                 Cells = Elements2dDetail::TBoxCells{};
                 Boxes = {};
-                Records = {};
             }
+            if (Records.capacity() * sizeof(TRecord) > (size_t(8) << 20))
+                Records = {};
         }
     };
 
