@@ -16,11 +16,13 @@ namespace {
 // when their boxes, widened by it, overlap.
 constexpr double BoxMargin = 0.01;
 
-// A line as the cut reads it: its ends, its box and the element itself.
+// A line as the cut reads it: its ends, its box, its length and the
+// element itself.
 struct TSeg
 {
     T2DPoint P1, P2;
     double X1, Y1, X2, Y2;
+    double Len;
     const T2DElement *E;
 };
 
@@ -81,7 +83,15 @@ bool ReadLines(const T2DElemList &List, std::vector<TSeg> &Segs)
         const T2DPoint a = l.Pos1, b = l.Pos2;
         if (!(std::abs(a.x) < Far && std::abs(a.y) < Far && std::abs(b.x) < Far && std::abs(b.y) < Far))
             return false;
-        Segs[size_t(i)] = TSeg{a, b, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), e};
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        Segs[size_t(i)] = TSeg{a,
+                               b,
+                               std::min(a.x, b.x),
+                               std::min(a.y, b.y),
+                               std::max(a.x, b.x),
+                               std::max(a.y, b.y),
+                               std::sqrt(dx * dx + dy * dy),
+                               e};
     }
     return true;
 }
@@ -93,7 +103,31 @@ inline bool Overlap(const TSeg &A, const TSeg &B) noexcept
            B.Y1 <= A.Y2 + BoxMargin;
 }
 
-// Every pair (i of A, j of B) whose boxes overlap, each once, into Found.
+// Whether B lies wholly on one side of A's line, more than 4 GeomAccuracy
+// from it. Then neither IntersectSegments2D(A, B) nor (B, A) finds a
+// crossing: each accepts the meeting point of the two lines only within
+// GeomAccuracy of both segments along their lines (with their directions
+// at least GeomAccuracy apart in sine, so that rounding moves the point by
+// far less than another GeomAccuracy within 1e9 of the origin), and a point
+// of A's line that near B would bring some point of B that near A's line.
+inline bool Apart(const TSeg &A, const TSeg &B) noexcept
+{
+    const double dx = A.P2.x - A.P1.x, dy = A.P2.y - A.P1.y;
+    const double c1 = dx * (B.P1.y - A.P1.y) - dy * (B.P1.x - A.P1.x);
+    const double c2 = dx * (B.P2.y - A.P1.y) - dy * (B.P2.x - A.P1.x);
+    const double m = 4 * GeomAccuracy * A.Len;
+    return (c1 > m && c2 > m) || (c1 < -m && c2 < -m);
+}
+
+// Whether the general cut tests the pair (their boxes overlap) and the test
+// may find a crossing.
+inline bool MayCross(const TSeg &A, const TSeg &B) noexcept
+{
+    return Overlap(A, B) && !Apart(A, B) && !Apart(B, A);
+}
+
+// Every pair (i of A, j of B) whose boxes overlap, each once, into Found,
+// less those that cannot cross (Apart).
 // B's boxes, widened by twice the margin, go into the cells of a uniform grid
 // (those that would cover many cells are tested against every line of A);
 // each line of A looks into the cells its own box covers, and a pair counts
@@ -163,12 +197,12 @@ void FindPairs(TStore &S)
     for (int i = 0; i < na; ++i) {
         const TSeg &a = segA[size_t(i)];
         for (const int j : always)
-            if (Overlap(a, segB[size_t(j)]))
+            if (MayCross(a, segB[size_t(j)]))
                 S.Found.emplace_back(i, j);
         const int ax1 = cx(a.X1), ay1 = cy(a.Y1), ax2 = cx(a.X2), ay2 = cy(a.Y2);
         if ((ax2 - ax1 + 1) * (ay2 - ay1 + 1) > MaxCells) {
             for (int j = 0; j < nb; ++j)
-                if (boxB[size_t(j)].X1 >= 0 && Overlap(a, segB[size_t(j)]))
+                if (boxB[size_t(j)].X1 >= 0 && MayCross(a, segB[size_t(j)]))
                     S.Found.emplace_back(i, j);
             continue;
         }
@@ -178,7 +212,7 @@ void FindPairs(TStore &S)
                 for (int m = start[k]; m < start[k + 1]; ++m) {
                     const int j = items[size_t(m)];
                     const TCellBox &c = boxB[size_t(j)];
-                    if (std::max(ax1, c.X1) == x && std::max(ay1, c.Y1) == y && Overlap(a, segB[size_t(j)]))
+                    if (std::max(ax1, c.X1) == x && std::max(ay1, c.Y1) == y && MayCross(a, segB[size_t(j)]))
                         S.Found.emplace_back(i, j);
                 }
             }

@@ -503,7 +503,8 @@ TEST(ContoursBoolean, ManyTilesSharingEdges)
 // grid (shared ends, touches, collinear overlaps), tiles sharing edges with
 // an outline off the axes, lines across the whole field (boxes over many
 // cells of the pairs' search, on either side), elements held by both lists,
-// and coordinates too far out for the copies, left to the general cut.
+// ends about the tolerance off a line, and coordinates too far out for the
+// copies, left to the general cut.
 TEST(ContoursBoolean, LinesCutAtOnceAsByTheOneWayCuts)
 {
     const auto sameBits = [](const T2DElemList &Got, const T2DElemList &Want) -> ::testing::AssertionResult {
@@ -538,7 +539,7 @@ TEST(ContoursBoolean, LinesCutAtOnceAsByTheOneWayCuts)
         L.AddLine(at(X + Size, Y + Size), at(X, Y + Size));
         L.AddLine(at(X, Y + Size), at(X, Y));
     };
-    for (int layout = 0; layout < 7; ++layout) {
+    for (int layout = 0; layout < 8; ++layout) {
         SCOPED_TRACE(layout);
         T2DElemList a, b;
         switch (layout) {
@@ -577,6 +578,20 @@ TEST(ContoursBoolean, LinesCutAtOnceAsByTheOneWayCuts)
                 b.Add(a.Objects(i));
             break;
         }
+        case 6:   // ends of B about the tolerance off A's lines, at steep and grazing angles
+            for (const double angle : {0.0, 0.7}) {
+                const T2DPoint o{3, 5}, u{std::cos(angle), std::sin(angle)}, n{-u.y, u.x};
+                a.AddLine(o, AddScaled2D(o, u, 40));
+                int k = 0;
+                for (const double gap : {0.0005, 0.00099, 0.001, 0.0011, 0.002, 0.0039, 0.004, 0.0041, 0.005})
+                    for (const double slope : {20.0, 1.0, 0.002, 0.0011}) {
+                        const T2DPoint e = AddScaled2D(AddScaled2D(o, u, 1 + 0.25 * k++), n, gap);
+                        b.AddLine(e, AddScaled2D(AddScaled2D(e, u, 1 / slope), n, 1.0));
+                        b.AddLine(AddScaled2D(AddScaled2D(e, u, 0.1), n, -1.0),
+                                  AddScaled2D(AddScaled2D(e, u, 0.1 - 1 / slope), n, -gap + 0.0001));
+                    }
+            }
+            break;
         default:   // far out: the general cut
             a.AddLine(1e10, 1e10, 1e10 + 8, 1e10 + 8);
             a.AddLine(1e10, 1e10 + 8, 1e10 + 8, 1e10);
@@ -591,7 +606,7 @@ TEST(ContoursBoolean, LinesCutAtOnceAsByTheOneWayCuts)
         EXPECT_TRUE(sameBits(gotB, wantB));
         EXPECT_EQ(touchA.size(), size_t(gotA.Count()));
         EXPECT_EQ(touchB.size(), size_t(gotB.Count()));
-        if (layout >= 1 && layout <= 5) {
+        if (layout >= 1 && layout <= 6) {
             EXPECT_GT(wantA.Count(), a.Count());   // crossings there are
         }
     }
