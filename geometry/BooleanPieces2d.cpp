@@ -6,13 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
 namespace {
 
 // The margin of the boxes compared before the exact crossing test, as the
-// general cut compares them: two lines are tested against each other exactly
+// general cut compares them: it tests two lines against each other exactly
 // when their boxes, widened by it, overlap.
 constexpr double BoxMargin = 0.01;
 
