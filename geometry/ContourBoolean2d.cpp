@@ -757,11 +757,27 @@ private:
 // locator of Fallback takes over.
 class TContourRegion
 {
+    // An element of a short contour as its ray test reads it, copied out of
+    // the element so that a probe reads the contour's elements densely: a
+    // line's ends with their greatest x and y and the range of its sheared
+    // y' (the locator's quick rejections), an arc's centre and ends, a
+    // circle's centre and radius (in X1).
+    enum TRecordKind : uint8_t { rkNone, rkLine, rkArc, rkCircle };
+    struct TRecord
+    {
+        double XMax, YMax, Lo, Hi;
+        double X1, Y1, X2, Y2;
+        double CX, CY;
+        TRecordKind Kind;
+        bool Dir;
+    };
+
 public:
     struct TStore
     {
         Elements2dDetail::TBoxCells Cells;
         std::vector<Elements2dDetail::TBoxCells::TBox> Boxes;
+        std::vector<TRecord> Records;
         T2DElemList Long;   // the elements of the long contours, not owned
         TRegionLocator::TStore LongLocator;
 
@@ -774,14 +790,16 @@ public:
                 Cells = Elements2dDetail::TBoxCells{};
                 Boxes = {};
             }
+            if (Records.capacity() * sizeof(TRecord) > (size_t(8) << 20))
+                Records = {};
         }
     };
 
     TContourRegion(const T2DElemList &List, const std::vector<int> &Bounds,
                    const std::vector<NestingDetail::TBox> &Boxes, const T2DElemList &Fallback, TStore &Store,
                    TRegionLocator::TStore &LocatorStore)
-        : FList(List), FBounds(Bounds), FFallback(Fallback), FBoxes(Store.Boxes), FCells(Store.Cells),
-          FLocatorStore(LocatorStore)
+        : FBounds(Bounds), FFallback(Fallback), FBoxes(Store.Boxes), FCells(Store.Cells),
+          FRecords(Store.Records), FLocatorStore(LocatorStore)
     {
         using TCells = Elements2dDetail::TBoxCells;
         const int contours = int(Bounds.size()) - 1;
@@ -802,6 +820,11 @@ public:
             FBoxes[size_t(k)] = B;
             return TCells::bkBoxed;
         });
+        FRecords.resize(size_t(List.Count()));
+        for (int k = 0; k < contours; ++k)
+            if (Bounds[size_t(k) + 1] - Bounds[size_t(k)] <= LongContour)
+                for (int i = Bounds[size_t(k)]; i < Bounds[size_t(k) + 1]; ++i)
+                    FRecords[size_t(i)] = RecordOf(List.Objects(i));
         // A single element would be tested by the list's own rule.
         if (Store.Long.Count() > 1)
             FLong.emplace(Store.Long, Store.LongLocator);
@@ -815,6 +838,7 @@ public:
         if (FLocator)
             return FLocator->IsInside(P);
         int crossings = FLong && FLong->IsInside(P) ? 1 : 0;
+        const double yp = P.y - K * P.x;
         const auto contour = [&](int k, bool Boxed) {
             if (Boxed) {
                 const Elements2dDetail::TBoxCells::TBox &b = FBoxes[size_t(k)];
@@ -823,8 +847,9 @@ public:
             }
             const int first = FBounds[size_t(k)], last = FBounds[size_t(k) + 1];
             FWork += last - first;
+            const TRecord *r = FRecords.data();
             for (int i = first; i < last; ++i)
-                crossings += Crossings(FList.Objects(i), P);
+                crossings += Crossings(r[i], P, yp);
         };
         for (const int k : FCells.Always())
             contour(k, false);
@@ -842,25 +867,59 @@ private:
     // Longer contours go to a locator.
     static constexpr int LongContour = 24;
 
-    // The crossings of the ray of P with one element, as the locator counts
-    // them (its quick rejections included).
-    static int Crossings(const T2DElement *E, const T2DPoint &P)
+    static TRecord RecordOf(const T2DElement *E)
     {
+        TRecord r{};
         switch (E ? E->ElType() : etList) {
         case etLine: {
             const T2DLine &l = static_cast<const T2DLine &>(*E);
-            if (std::max(l.Pos1.x, l.Pos2.x) < P.x || std::max(l.Pos1.y, l.Pos2.y) < P.y)
-                return 0;
-            return SegmentRayCrossing(P, 1, K, l.Pos1.x, l.Pos1.y, l.Pos2.x, l.Pos2.y);
+            // As the locator's items.
+            const double s1 = l.Pos1.y - K * l.Pos1.x, s2 = l.Pos2.y - K * l.Pos2.x;
+            r = {std::max(l.Pos1.x, l.Pos2.x),
+                 std::max(l.Pos1.y, l.Pos2.y),
+                 std::min(s1, s2) - Margin,
+                 std::max(s1, s2) + Margin,
+                 l.Pos1.x,
+                 l.Pos1.y,
+                 l.Pos2.x,
+                 l.Pos2.y,
+                 0,
+                 0,
+                 rkLine,
+                 false};
+            break;
         }
         case etArc: {
             const T2DArc &a = static_cast<const T2DArc &>(*E);
-            return ArcRayCrossingsRight(P, 1, K, A, a.Center, a.Pos1, a.Pos2, a.ArcDir);
+            r = {0, 0, 0, 0, a.Pos1.x, a.Pos1.y, a.Pos2.x, a.Pos2.y, a.Center.x, a.Center.y, rkArc, a.ArcDir};
+            break;
         }
         case etCircle: {
             const T2DCircle &c = static_cast<const T2DCircle &>(*E);
-            return Distance2D(c.Center, P) < c.CirRadius ? 1 : 0;
+            r = {0, 0, 0, 0, c.CirRadius, 0, 0, 0, c.Center.x, c.Center.y, rkCircle, false};
+            break;
         }
+        default:
+            r.Kind = rkNone;
+            break;
+        }
+        return r;
+    }
+
+    // The crossings of the ray of P with one element, as the locator counts
+    // them (its quick rejections included; Yp is P's sheared y').
+    static int Crossings(const TRecord &R, const T2DPoint &P, double Yp)
+    {
+        switch (R.Kind) {
+        case rkLine:
+            if (Yp < R.Lo || Yp > R.Hi || R.XMax < P.x || R.YMax < P.y)
+                return 0;
+            return SegmentRayCrossing(P, 1, K, R.X1, R.Y1, R.X2, R.Y2);
+        case rkArc:
+            return ArcRayCrossingsRight(P, 1, K, A, T2DPoint{R.CX, R.CY}, T2DPoint{R.X1, R.Y1}, T2DPoint{R.X2, R.Y2},
+                                        R.Dir);
+        case rkCircle:
+            return Distance2D(T2DPoint{R.CX, R.CY}, P) < R.X1 ? 1 : 0;
         default:
             return 0;
         }
@@ -873,11 +932,11 @@ private:
         return *FLocator;
     }
 
-    const T2DElemList &FList;
     const std::vector<int> &FBounds;
     const T2DElemList &FFallback;
     std::vector<Elements2dDetail::TBoxCells::TBox> &FBoxes;
     Elements2dDetail::TBoxCells &FCells;
+    std::vector<TRecord> &FRecords;   // per element of the list; of short contours only
     TRegionLocator::TStore &FLocatorStore;
     std::optional<TRegionLocator> FLong;   // of the long contours
     mutable std::optional<TRegionLocator> FLocator;

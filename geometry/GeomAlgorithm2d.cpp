@@ -1,5 +1,6 @@
 #include "geometry/GeomAlgorithm2d.h"
 
+#include "geometry/BooleanPieces2d.h"
 #include "geometry/ElementHelpers2d.h"
 #include "geometry/ThreadScratch.h"
 
@@ -606,6 +607,9 @@ struct TSplitStore
 void SplitBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB,
                std::vector<uint8_t> *TouchA = nullptr, std::vector<uint8_t> *TouchB = nullptr)
 {
+    // Lines only (the common case of booleans): the same cut on flat copies.
+    if (BooleanDetail::SplitLinesBoth(A, B, DestA, DestB, TouchA, TouchB))
+        return;
     const TThreadScratch<TSplitStore> lease;
     TSplitStore &store = lease.Store;
     const int na = A.Count(), nb = B.Count();

@@ -496,4 +496,120 @@ TEST(ContoursBoolean, ManyTilesSharingEdges)
         }
 }
 
+
+// The cut of two lists of lines against each other at once (the booleans'
+// common case, which works on copies of the lines) gives the pieces of the
+// two one-way cuts bit for bit, in the same order: random lines on a coarse
+// grid (shared ends, touches, collinear overlaps), tiles sharing edges with
+// an outline off the axes, lines across the whole field (boxes over many
+// cells of the pairs' search, on either side), elements held by both lists,
+// ends about the tolerance off a line, and coordinates too far out for the
+// copies, left to the general cut.
+TEST(ContoursBoolean, LinesCutAtOnceAsByTheOneWayCuts)
+{
+    const auto sameBits = [](const T2DElemList &Got, const T2DElemList &Want) -> ::testing::AssertionResult {
+        if (Got.Count() != Want.Count())
+            return ::testing::AssertionFailure() << Got.Count() << " pieces instead of " << Want.Count();
+        for (int i = 0; i < Got.Count(); ++i) {
+            const T2DElement &g = *Got.Objects(i), &w = *Want.Objects(i);
+            const T2DPoint gs = StartOf(g), ge = EndOf(g), ws = StartOf(w), we = EndOf(w);
+            if (!g.IsLine() || !w.IsLine() || gs.x != ws.x || gs.y != ws.y || ge.x != we.x || ge.y != we.y ||
+                g.Color() != w.Color())
+                return ::testing::AssertionFailure() << "piece " << i << " differs";
+        }
+        return ::testing::AssertionSuccess();
+    };
+    std::mt19937 gen(53);
+    std::uniform_int_distribution<int> coarse(0, 40), step(-6, 6);
+    std::uniform_real_distribution<double> fine(0, 40);
+    const auto randomLines = [&](T2DElemList &L, int N, bool Coarse) {
+        for (int i = 0; i < N; ++i) {
+            const T2DPoint p = Coarse ? T2DPoint{double(coarse(gen)), double(coarse(gen))}
+                                      : T2DPoint{fine(gen), fine(gen)};
+            T2DPoint q{p.x + step(gen), p.y + step(gen)};
+            if (i % 7 == 0)
+                q.y = p.y;   // collinear with others on the same row
+            L.AddLine(p, q)->SetColor(i);
+        }
+    };
+    const auto square = [](T2DElemList &L, double X, double Y, double Size, double Angle) {
+        const auto at = [&](double x, double y) { return RotatePoint2D(T2DPoint{0, 0}, T2DPoint{x, y}, Angle); };
+        L.AddLine(at(X, Y), at(X + Size, Y));
+        L.AddLine(at(X + Size, Y), at(X + Size, Y + Size));
+        L.AddLine(at(X + Size, Y + Size), at(X, Y + Size));
+        L.AddLine(at(X, Y + Size), at(X, Y));
+    };
+    for (int layout = 0; layout < 8; ++layout) {
+        SCOPED_TRACE(layout);
+        T2DElemList a, b;
+        switch (layout) {
+        case 0:
+            randomLines(a, 5, true);
+            randomLines(b, 5, true);
+            break;
+        case 1:
+            randomLines(a, 300, true);
+            randomLines(b, 300, true);
+            break;
+        case 2:
+            randomLines(a, 200, false);
+            randomLines(b, 200, true);
+            break;
+        case 3:   // tiles sharing edges, the outline turned
+            square(a, 0, 0, 100, 0.3);
+            for (int i = 0; i < 9; ++i)
+                for (int j = 0; j < 9; ++j)
+                    square(b, 5 + 10 * i, 5 + 10 * j, 10, 0);
+            break;
+        case 4:   // lines across everything, in both lists
+            randomLines(a, 150, true);
+            randomLines(b, 150, true);
+            for (int k = 0; k <= 40; k += 8) {
+                a.AddLine(-5, k + 0.5, 45, k + 0.25);
+                a.AddLine(-5, k - 5, 45 - k, 45);
+                b.AddLine(k + 0.5, -5, k, 45);
+                b.AddLine(k, -5, 45, 40 - k);
+            }
+            break;
+        case 5: { // elements held by both lists
+            randomLines(a, 60, true);
+            b.SetOwnsObjects(false);
+            for (int i = 0; i < a.Count(); i += 3)
+                b.Add(a.Objects(i));
+            break;
+        }
+        case 6:   // ends of B about the tolerance off A's lines, at steep and grazing angles
+            for (const double angle : {0.0, 0.7}) {
+                const T2DPoint o{3, 5}, u{std::cos(angle), std::sin(angle)}, n{-u.y, u.x};
+                a.AddLine(o, AddScaled2D(o, u, 40));
+                int k = 0;
+                for (const double gap : {0.0005, 0.00099, 0.001, 0.0011, 0.002, 0.0039, 0.004, 0.0041, 0.005})
+                    for (const double slope : {20.0, 1.0, 0.002, 0.0011}) {
+                        const T2DPoint e = AddScaled2D(AddScaled2D(o, u, 1 + 0.25 * k++), n, gap);
+                        b.AddLine(e, AddScaled2D(AddScaled2D(e, u, 1 / slope), n, 1.0));
+                        b.AddLine(AddScaled2D(AddScaled2D(e, u, 0.1), n, -1.0),
+                                  AddScaled2D(AddScaled2D(e, u, 0.1 - 1 / slope), n, -gap + 0.0001));
+                    }
+            }
+            break;
+        default:   // far out: the general cut
+            a.AddLine(1e10, 1e10, 1e10 + 8, 1e10 + 8);
+            a.AddLine(1e10, 1e10 + 8, 1e10 + 8, 1e10);
+            b.AddLine(1e10 + 4, 1e10 - 1, 1e10 + 4, 1e10 + 9);
+        }
+        T2DElemList wantA, wantB, gotA, gotB;
+        SplitElementsAtIntersections(a, b, wantA);
+        SplitElementsAtIntersections(b, a, wantB);
+        std::vector<uint8_t> touchA, touchB;
+        SplitBothAtIntersections(a, b, gotA, gotB, &touchA, &touchB);
+        EXPECT_TRUE(sameBits(gotA, wantA));
+        EXPECT_TRUE(sameBits(gotB, wantB));
+        EXPECT_EQ(touchA.size(), size_t(gotA.Count()));
+        EXPECT_EQ(touchB.size(), size_t(gotB.Count()));
+        if (layout >= 1 && layout <= 6) {
+            EXPECT_GT(wantA.Count(), a.Count());   // crossings there are
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,326 @@
+#include "geometry/BooleanPieces2d.h"
+
+#include "geometry/Geometry2D.h"
+#include "geometry/Geometry2DElements.h"
+#include "geometry/ThreadScratch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// The margin of the boxes compared before the exact crossing test, as the
+// general cut compares them: it tests two lines against each other exactly
+// when their boxes, widened by it, overlap.
+constexpr double BoxMargin = 0.01;
+
+// A line as the cut reads it: its ends, its box, its length and the
+// element itself.
+struct TSeg
+{
+    T2DPoint P1, P2;
+    double X1, Y1, X2, Y2;
+    double Len;
+    const T2DElement *E;
+};
+
+// The cells of a box of B in the grid of the pairs' search (X1 < 0: none,
+// tested against everything).
+struct TCellBox
+{
+    int X1, Y1, X2, Y2;
+};
+
+// The arrays of a cut, kept per thread from call to call.
+struct TStore
+{
+    std::vector<TSeg> SegA, SegB;
+    std::vector<TCellBox> BoxB;
+    std::vector<std::pair<int, int>> Found;
+    std::vector<int> StartA, PairsA, StartB, PairsB, Fill, CellStart, CellItems, Always;
+    std::vector<T2DPoint> Cuts;
+    std::vector<double> Lengths;
+
+    // Keeps the room for the next call up to some megabytes: a cut of a
+    // hundred thousand lines would otherwise take it from the heap afresh.
+    void Recycle() noexcept
+    {
+        const size_t bytes = (SegA.capacity() + SegB.capacity()) * sizeof(TSeg) + BoxB.capacity() * sizeof(TCellBox) +
+                             Found.capacity() * sizeof(Found[0]) +
+                             (StartA.capacity() + PairsA.capacity() + StartB.capacity() + PairsB.capacity() +
+                              Fill.capacity() + CellStart.capacity() + CellItems.capacity() + Always.capacity()) *
+                                 sizeof(int);
+        if (bytes > (size_t(16) << 20)) {
+            *this = TStore{};
+            return;
+        }
+        SegA.clear();
+        SegB.clear();
+        BoxB.clear();
+        Found.clear();
+        for (auto *v : {&StartA, &PairsA, &StartB, &PairsB, &Fill, &CellStart, &CellItems, &Always})
+            v->clear();
+        Cuts.clear();
+        Lengths.clear();
+    }
+};
+
+// The lines of List into Segs; false when List holds anything else or an end
+// that is not finite or so far out that the grid's margins would drown in
+// rounding.
+bool ReadLines(const T2DElemList &List, std::vector<TSeg> &Segs)
+{
+    constexpr double Far = 1e9;
+    const int n = List.Count();
+    Segs.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const T2DElement *e = List.Objects(i);
+        if (!e || e->ElType() != etLine)
+            return false;
+        const T2DLine &l = static_cast<const T2DLine &>(*e);
+        const T2DPoint a = l.Pos1, b = l.Pos2;
+        if (!(std::abs(a.x) < Far && std::abs(a.y) < Far && std::abs(b.x) < Far && std::abs(b.y) < Far))
+            return false;
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        Segs[size_t(i)] = TSeg{a,
+                               b,
+                               std::min(a.x, b.x),
+                               std::min(a.y, b.y),
+                               std::max(a.x, b.x),
+                               std::max(a.y, b.y),
+                               std::sqrt(dx * dx + dy * dy),
+                               e};
+    }
+    return true;
+}
+
+// The overlap test of the general cut's boxes (A's box first).
+inline bool Overlap(const TSeg &A, const TSeg &B) noexcept
+{
+    return A.X1 <= B.X2 + BoxMargin && B.X1 <= A.X2 + BoxMargin && A.Y1 <= B.Y2 + BoxMargin &&
+           B.Y1 <= A.Y2 + BoxMargin;
+}
+
+// Whether B lies wholly on one side of A's line, more than 4 GeomAccuracy
+// from it. Then neither IntersectSegments2D(A, B) nor (B, A) finds a
+// crossing: each accepts the meeting point of the two lines only within
+// GeomAccuracy of both segments along their lines (with their directions
+// at least GeomAccuracy apart in sine, so that rounding moves the point by
+// far less than another GeomAccuracy within 1e9 of the origin), and a point
+// of A's line that near B would bring some point of B that near A's line.
+inline bool Apart(const TSeg &A, const TSeg &B) noexcept
+{
+    const double dx = A.P2.x - A.P1.x, dy = A.P2.y - A.P1.y;
+    const double c1 = dx * (B.P1.y - A.P1.y) - dy * (B.P1.x - A.P1.x);
+    const double c2 = dx * (B.P2.y - A.P1.y) - dy * (B.P2.x - A.P1.x);
+    const double m = 4 * GeomAccuracy * A.Len;
+    return (c1 > m && c2 > m) || (c1 < -m && c2 < -m);
+}
+
+// Whether the general cut tests the pair (their boxes overlap) and the test
+// may find a crossing.
+inline bool MayCross(const TSeg &A, const TSeg &B) noexcept
+{
+    return Overlap(A, B) && !Apart(A, B) && !Apart(B, A);
+}
+
+// Every pair (i of A, j of B) whose boxes overlap, each once, into Found,
+// less those that cannot cross (Apart).
+// B's boxes, widened by twice the margin, go into the cells of a uniform grid
+// (those that would cover many cells are tested against every line of A);
+// each line of A looks into the cells its own box covers, and a pair counts
+// only in the cell of the larger of their first cells on each axis, which
+// both cover whenever the boxes overlap, as cells grow with the coordinate.
+void FindPairs(TStore &S)
+{
+    constexpr int MaxCells = 64;
+    constexpr double Wide = 2 * BoxMargin;
+    const std::vector<TSeg> &segA = S.SegA, &segB = S.SegB;
+    const int na = int(segA.size()), nb = int(segB.size());
+    double x0 = segB[0].X1, y0 = segB[0].Y1, x1 = segB[0].X2, y1 = segB[0].Y2;
+    for (const TSeg &b : segB) {
+        x0 = std::min(x0, b.X1);
+        y0 = std::min(y0, b.Y1);
+        x1 = std::max(x1, b.X2);
+        y1 = std::max(y1, b.Y2);
+    }
+    x0 -= Wide;
+    y0 -= Wide;
+    x1 += Wide;
+    y1 += Wide;
+    const double w = x1 - x0, h = y1 - y0;
+    // About one box of B per cell, no more cells than four per box.
+    double cell = std::max(std::sqrt(w * h / nb), std::max(w, h) / (4.0 * nb));
+    int nx = std::min(int(w / cell) + 1, 4 * nb), ny = std::min(int(h / cell) + 1, 4 * nb);
+    while (int64_t(nx) * ny > 4 * int64_t(nb) + 16) {
+        cell *= 1.5;
+        nx = int(w / cell) + 1;
+        ny = int(h / cell) + 1;
+    }
+    const double inv = 1 / cell;
+    const auto cx = [&](double x) { return std::clamp(int((x - x0) * inv), 0, nx - 1); };
+    const auto cy = [&](double y) { return std::clamp(int((y - y0) * inv), 0, ny - 1); };
+
+    std::vector<TCellBox> &boxB = S.BoxB;
+    std::vector<int> &start = S.CellStart, &items = S.CellItems, &always = S.Always;
+    boxB.resize(size_t(nb));
+    start.assign(size_t(nx) * size_t(ny) + 1, 0);
+    for (int j = 0; j < nb; ++j) {
+        const TSeg &b = segB[size_t(j)];
+        TCellBox &c = boxB[size_t(j)];
+        c = TCellBox{cx(b.X1 - Wide), cy(b.Y1 - Wide), cx(b.X2 + Wide), cy(b.Y2 + Wide)};
+        if ((c.X2 - c.X1 + 1) * (c.Y2 - c.Y1 + 1) > MaxCells) {
+            always.push_back(j);
+            c.X1 = -1;
+            continue;
+        }
+        for (int y = c.Y1; y <= c.Y2; ++y)
+            for (int x = c.X1; x <= c.X2; ++x)
+                ++start[size_t(y) * size_t(nx) + size_t(x) + 1];
+    }
+    for (size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    items.resize(size_t(start.back()));
+    std::vector<int> &fill = S.Fill;
+    fill.assign(start.begin(), start.end() - 1);
+    for (int j = 0; j < nb; ++j) {
+        const TCellBox &c = boxB[size_t(j)];
+        if (c.X1 < 0)
+            continue;
+        for (int y = c.Y1; y <= c.Y2; ++y)
+            for (int x = c.X1; x <= c.X2; ++x)
+                items[size_t(fill[size_t(y) * size_t(nx) + size_t(x)]++)] = j;
+    }
+
+    for (int i = 0; i < na; ++i) {
+        const TSeg &a = segA[size_t(i)];
+        for (const int j : always)
+            if (MayCross(a, segB[size_t(j)]))
+                S.Found.emplace_back(i, j);
+        const int ax1 = cx(a.X1), ay1 = cy(a.Y1), ax2 = cx(a.X2), ay2 = cy(a.Y2);
+        if ((ax2 - ax1 + 1) * (ay2 - ay1 + 1) > MaxCells) {
+            for (int j = 0; j < nb; ++j)
+                if (boxB[size_t(j)].X1 >= 0 && MayCross(a, segB[size_t(j)]))
+                    S.Found.emplace_back(i, j);
+            continue;
+        }
+        for (int y = ay1; y <= ay2; ++y)
+            for (int x = ax1; x <= ax2; ++x) {
+                const size_t k = size_t(y) * size_t(nx) + size_t(x);
+                for (int m = start[k]; m < start[k + 1]; ++m) {
+                    const int j = items[size_t(m)];
+                    const TCellBox &c = boxB[size_t(j)];
+                    if (std::max(ax1, c.X1) == x && std::max(ay1, c.Y1) == y && MayCross(a, segB[size_t(j)]))
+                        S.Found.emplace_back(i, j);
+                }
+            }
+    }
+}
+
+// The cut of one line P against its candidates Others[Candidates[..]] (in
+// that order), as the general cut makes it: a crossing at either end of P
+// only marks that end as met; the others, each once, ordered by their
+// distance from P's start, a later one after an equal one. Then the pieces
+// and their touch entries.
+void CutLine(const TSeg &P, const std::vector<TSeg> &Others, const int *Candidates, int Count, TStore &S,
+             T2DElemList &Dest, std::vector<uint8_t> *Touch)
+{
+    std::vector<T2DPoint> &cuts = S.Cuts;
+    std::vector<double> &lengths = S.Lengths;
+    cuts.clear();
+    lengths.clear();
+    uint8_t ends = 0;
+    for (int k = 0; k < Count; ++k) {
+        const TSeg &o = Others[size_t(Candidates[k])];
+        if (o.E == P.E)
+            continue;
+        T2DPoint c;
+        if (!IntersectSegments2D(P.P1, P.P2, o.P1, o.P2, c))
+            continue;
+        const bool atS = IsEqualPoints2D(c, P.P1), atE = IsEqualPoints2D(c, P.P2);
+        if (atS || atE) {
+            ends |= uint8_t((atS ? 1 : 0) | (atE ? 2 : 0));
+            continue;
+        }
+        if (std::any_of(cuts.begin(), cuts.end(), [&](const T2DPoint &q) { return IsEqualPoints2D(q, c); }))
+            continue;
+        const double length = Distance2D(P.P1, c);
+        size_t index = 0;
+        while (index < lengths.size() && !(lengths[index] > length))
+            ++index;
+        lengths.insert(lengths.begin() + std::ptrdiff_t(index), length);
+        cuts.insert(cuts.begin() + std::ptrdiff_t(index), c);
+    }
+
+    const int m = int(cuts.size()) + 1;
+    if (Touch)
+        for (int k = 0; k < m; ++k)
+            Touch->push_back(uint8_t((k > 0 ? 1 : ends & 1) | (k < m - 1 ? 2 : ends & 2)));
+    T2DPoint a = P.P1;
+    for (int k = 0; k < m; ++k) {
+        const T2DPoint b = k < m - 1 ? cuts[size_t(k)] : P.P2;
+        auto piece = std::make_unique<T2DLine>(a, b);
+        piece->Data = P.E->Data;
+        piece->SetColor(P.E->Color());
+        Dest.Add(std::unique_ptr<T2DElement>(std::move(piece)));
+        a = b;
+    }
+}
+
+} // namespace
+
+namespace BooleanDetail {
+
+bool SplitLinesBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB,
+                    std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB)
+{
+    const TThreadScratch<TStore> lease;
+    TStore &s = lease.Store;
+    const int na = A.Count(), nb = B.Count();
+    if (na == 0 || nb == 0 || !ReadLines(A, s.SegA) || !ReadLines(B, s.SegB))
+        return false;
+    FindPairs(s);
+
+    // The pairs from A's side, B indices ascending for each A element, and
+    // from B's side, A indices ascending.
+    std::vector<int> &startA = s.StartA, &pairsA = s.PairsA, &startB = s.StartB, &pairsB = s.PairsB;
+    startA.assign(size_t(na) + 1, 0);
+    startB.assign(size_t(nb) + 1, 0);
+    for (const auto &[i, j] : s.Found) {
+        ++startA[size_t(i) + 1];
+        ++startB[size_t(j) + 1];
+    }
+    for (int i = 0; i < na; ++i)
+        startA[size_t(i) + 1] += startA[size_t(i)];
+    for (int j = 0; j < nb; ++j)
+        startB[size_t(j) + 1] += startB[size_t(j)];
+    pairsA.resize(s.Found.size());
+    pairsB.resize(s.Found.size());
+    std::vector<int> &fill = s.Fill;
+    fill.assign(startA.begin(), startA.end() - 1);
+    for (const auto &[i, j] : s.Found)
+        pairsA[size_t(fill[size_t(i)]++)] = j;
+    for (int i = 0; i < na; ++i)
+        std::sort(pairsA.begin() + startA[size_t(i)], pairsA.begin() + startA[size_t(i) + 1]);
+    fill.assign(startB.begin(), startB.end() - 1);
+    for (int i = 0; i < na; ++i)
+        for (int k = startA[size_t(i)]; k < startA[size_t(i) + 1]; ++k)
+            pairsB[size_t(fill[size_t(pairsA[size_t(k)])]++)] = i;
+
+    // Room for the pieces at once, as the general cut makes.
+    const int extra = int(std::min(pairsA.size(), 2 * (size_t(na) + size_t(nb))));
+    DestA.Reserve(DestA.Count() + na + extra);
+    DestB.Reserve(DestB.Count() + nb + extra);
+    for (int i = 0; i < na; ++i)
+        CutLine(s.SegA[size_t(i)], s.SegB, pairsA.data() + startA[size_t(i)], startA[size_t(i) + 1] - startA[size_t(i)],
+                s, DestA, TouchA);
+    for (int j = 0; j < nb; ++j)
+        CutLine(s.SegB[size_t(j)], s.SegA, pairsB.data() + startB[size_t(j)], startB[size_t(j) + 1] - startB[size_t(j)],
+                s, DestB, TouchB);
+    return true;
+}
+
+} // namespace BooleanDetail
