@@ -577,12 +577,16 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // K holds every piece, also the two caps of an open contour's ends that
     // leave W below: they cut the other pieces but are never part of the
     // result. Cutting a piece against itself yields nothing, so K can hold
-    // the same elements instead of copies.
+    // the same elements instead of copies; where no cap leaves W, W itself
+    // serves.
+    const bool capsLeave = Joint == 0 && !closed;
     T2DElemList K;
-    K.SetOwnsObjects(false);
-    K.AddList(W, false);
+    if (capsLeave) {
+        K.SetOwnsObjects(false);
+        K.AddList(W, false);
+    }
     T2DElemList openCaps;
-    if (Joint == 0 && !closed) {
+    if (capsLeave) {
         if (W.Count() > 0)
             openCaps.Add(W.Extract(W.Count() - 1));
         if (W.Count() > 0)
@@ -636,8 +640,11 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     };
 
     // Every piece cut where it meets another.
+    // Room for the pieces and a cut or two of each, so that the list seldom
+    // grows in steps.
     T2DElemList P;
-    SplitElementsAtIntersections(W, K, P);
+    P.Reserve(2 * W.Count() + 8);
+    SplitElementsAtIntersections(W, capsLeave ? K : W, P);
     if (P.Count() == 0)
         return;
 

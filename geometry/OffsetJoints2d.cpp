@@ -6,6 +6,7 @@
 #include "geometry/ElementHelpers2d.h"
 #include "geometry/GeomAlgorithm2d.h"
 #include "geometry/GeomAlgorithm2d.h"
+#include "geometry/ThreadScratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,15 +160,38 @@ void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoin
 // other, which again may make one of them vanish. Where a vanished line's
 // corners crossed each other anyway, this gives the same corner the tracer
 // would have found.
+namespace {
+
+// The ends of a piece before its corners are joined (see JoinRun).
+struct TJoinEnds
+{
+    T2DPoint S, E;
+    double Sweep;   // an arc's that may turn round, else -1
+};
+
+// The arrays of JoinRun, kept per thread from call to call: a sharp offset
+// of many small contours would otherwise allocate them for each.
+struct TJoinStore
+{
+    std::vector<TJoinEnds> Orig;
+    std::vector<uint8_t> Alive;
+
+    void Recycle() noexcept
+    {
+        if (Orig.capacity() > (size_t(1) << 14))
+            *this = TJoinStore{};
+    }
+};
+
+} // namespace
+
 void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
 {
     const int c = W.Count();
-    struct TEnds
-    {
-        T2DPoint S, E;
-        double Sweep;   // an arc's that may turn round, else -1
-    };
-    std::vector<TEnds> orig(static_cast<size_t>(c));
+    using TEnds = TJoinEnds;
+    const TThreadScratch<TJoinStore> lease;
+    std::vector<TEnds> &orig = lease.Store.Orig;
+    orig.assign(static_cast<size_t>(c), TEnds{});
     for (int i = 0; i < c; ++i) {
         const T2DElement &e = *W.Objects(i);
         if (IsLineOrArc(e)) {
@@ -183,7 +207,8 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
             }
         }
     }
-    std::vector<uint8_t> alive(size_t(c), 1);
+    std::vector<uint8_t> &alive = lease.Store.Alive;
+    alive.assign(size_t(c), 1);
     int aliveCount = c;
     T2DElemList bridges;
     std::vector<int> bridgeOf;   // the first piece of the corner a bridge belongs to; -1: dropped
