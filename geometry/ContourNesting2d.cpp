@@ -996,7 +996,7 @@ bool MayPinch(T2DElement *const *Chain, size_t N)
     std::sort(starts.begin(), starts.end(), [](const T2DPoint &a, const T2DPoint &b) { return a.x < b.x; });
     for (size_t k = 0; k + 1 < N; ++k)
         for (size_t j = k + 1; j < N && starts[j].x - starts[k].x < GeomAccuracy; ++j)
-            if (std::abs(starts[j].y - starts[k].y) < GeomAccuracy)
+            if (IsEqualPoints2D(starts[j], starts[k]))
                 return true;
     return false;
 }
