@@ -225,8 +225,9 @@ void FindPairs(TStore &S)
 // only marks that end as met; the others, each once, ordered by their
 // distance from P's start, a later one after an equal one. Then the pieces
 // and their touch entries.
+template <class FPiece>
 void CutLine(const TSeg &P, const std::vector<TSeg> &Others, const int *Candidates, int Count, TStore &S,
-             T2DElemList &Dest, std::vector<uint8_t> *Touch)
+             std::vector<uint8_t> *Touch, FPiece &&Piece)
 {
     std::vector<T2DPoint> &cuts = S.Cuts;
     std::vector<double> &lengths = S.Lengths;
@@ -262,20 +263,18 @@ void CutLine(const TSeg &P, const std::vector<TSeg> &Others, const int *Candidat
     T2DPoint a = P.P1;
     for (int k = 0; k < m; ++k) {
         const T2DPoint b = k < m - 1 ? cuts[size_t(k)] : P.P2;
-        auto piece = std::make_unique<T2DLine>(a, b);
-        piece->Data = P.E->Data;
-        piece->SetColor(P.E->Color());
-        Dest.Add(std::unique_ptr<T2DElement>(std::move(piece)));
+        Piece(a, b);
         a = b;
     }
 }
 
-} // namespace
-
-namespace BooleanDetail {
-
-bool SplitLinesBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB,
-                    std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB)
+// The cut of A's and B's lines at each other: Room(extraA, extraB) is told
+// how many more pieces than lines each side may get, then PieceA(i, p1, p2)
+// and PieceB(j, p1, p2) receive the pieces of A's line i and B's line j in
+// order. False, with nothing cut, where SplitLinesBoth does not apply.
+template <class FRoom, class FPieceA, class FPieceB>
+bool CutLines(const T2DElemList &A, const T2DElemList &B, std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB,
+              FRoom &&Room, FPieceA &&PieceA, FPieceB &&PieceB)
 {
     const TThreadScratch<TStore> lease;
     TStore &s = lease.Store;
@@ -310,17 +309,57 @@ bool SplitLinesBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &Des
         for (int k = startA[size_t(i)]; k < startA[size_t(i) + 1]; ++k)
             pairsB[size_t(fill[size_t(pairsA[size_t(k)])]++)] = i;
 
-    // Room for the pieces at once, as the general cut makes.
     const int extra = int(std::min(pairsA.size(), 2 * (size_t(na) + size_t(nb))));
-    DestA.Reserve(DestA.Count() + na + extra);
-    DestB.Reserve(DestB.Count() + nb + extra);
+    Room(extra, extra);
     for (int i = 0; i < na; ++i)
         CutLine(s.SegA[size_t(i)], s.SegB, pairsA.data() + startA[size_t(i)], startA[size_t(i) + 1] - startA[size_t(i)],
-                s, DestA, TouchA);
+                s, TouchA, [&](const T2DPoint &P1, const T2DPoint &P2) { PieceA(i, P1, P2); });
     for (int j = 0; j < nb; ++j)
         CutLine(s.SegB[size_t(j)], s.SegA, pairsB.data() + startB[size_t(j)], startB[size_t(j) + 1] - startB[size_t(j)],
-                s, DestB, TouchB);
+                s, TouchB, [&](const T2DPoint &P1, const T2DPoint &P2) { PieceB(j, P1, P2); });
     return true;
+}
+
+// A piece of the line Source as the general cut makes it.
+void AddPiece(T2DElemList &Dest, const T2DElement &Source, const T2DPoint &P1, const T2DPoint &P2)
+{
+    auto piece = std::make_unique<T2DLine>(P1, P2);
+    piece->Data = Source.Data;
+    piece->SetColor(Source.Color());
+    Dest.Add(std::unique_ptr<T2DElement>(std::move(piece)));
+}
+
+} // namespace
+
+namespace BooleanDetail {
+
+bool SplitLinesBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB,
+                    std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB)
+{
+    // Room for the pieces at once, as the general cut makes.
+    const auto room = [&](int ExtraA, int ExtraB) {
+        DestA.Reserve(DestA.Count() + A.Count() + ExtraA);
+        DestB.Reserve(DestB.Count() + B.Count() + ExtraB);
+    };
+    return CutLines(
+        A, B, TouchA, TouchB, room,
+        [&](int I, const T2DPoint &P1, const T2DPoint &P2) { AddPiece(DestA, *A.Objects(I), P1, P2); },
+        [&](int J, const T2DPoint &P1, const T2DPoint &P2) { AddPiece(DestB, *B.Objects(J), P1, P2); });
+}
+
+bool SplitLinesFlat(const T2DElemList &A, const T2DElemList &B, std::vector<TLinePiece> &PiecesA,
+                    std::vector<TLinePiece> &PiecesB, std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB)
+{
+    PiecesA.clear();
+    PiecesB.clear();
+    const auto room = [&](int ExtraA, int ExtraB) {
+        PiecesA.reserve(size_t(A.Count() + ExtraA));
+        PiecesB.reserve(size_t(B.Count() + ExtraB));
+    };
+    return CutLines(
+        A, B, TouchA, TouchB, room,
+        [&](int I, const T2DPoint &P1, const T2DPoint &P2) { PiecesA.push_back(TLinePiece{P1, P2, I}); },
+        [&](int J, const T2DPoint &P1, const T2DPoint &P2) { PiecesB.push_back(TLinePiece{P1, P2, J}); });
 }
 
 } // namespace BooleanDetail

@@ -1,5 +1,7 @@
 #include "geometry/ContourBoolean2d.h"
 
+#include "geometry/BooleanPieces2d.h"
+
 #include "geometry/ContourContainment2d.h"
 #include "geometry/ContourNesting2d.h"
 #include "geometry/ContourOffset2d.h"
@@ -1331,6 +1333,122 @@ void DropOpposedStretches(T2DElemList &List, int First)
         List.Add(e);
 }
 
+// The pieces of a boolean of two lists of lines, cut as records, and the
+// lines that stand for them while they are ordered and tested: one array per
+// thread, reused from call to call, instead of an element from the heap per
+// piece, of which about half are dropped again.
+struct TFlatStore
+{
+    std::vector<BooleanDetail::TLinePiece> PiecesA, PiecesB;
+    std::unique_ptr<T2DLine[]> Lines;   // A's pieces, then B's
+    size_t Capacity = 0;
+    T2DElemList ListA, ListB;           // views of Lines, not owning
+
+    TFlatStore()
+    {
+        ListA.SetOwnsObjects(false);
+        ListB.SetOwnsObjects(false);
+    }
+    void Recycle() noexcept
+    {
+        ListA.Clear();
+        ListB.Clear();
+        PiecesA.clear();
+        PiecesB.clear();
+        if (Capacity > (size_t(1) << 17)) {
+            Lines.reset();
+            Capacity = 0;
+            PiecesA = {};
+            PiecesB = {};
+        }
+    }
+    // The views of the pieces, as lines in the order of the cut.
+    void Stand()
+    {
+        const size_t n = PiecesA.size() + PiecesB.size();
+        if (n > Capacity) {
+            Lines.reset();
+            Lines.reset(new T2DLine[n]);
+            Capacity = n;
+        }
+        T2DLine *line = Lines.get();
+        for (auto [pieces, list] : {std::pair{&PiecesA, &ListA}, std::pair{&PiecesB, &ListB}}) {
+            list->Reserve(int(pieces->size()));
+            for (const BooleanDetail::TLinePiece &p : *pieces) {
+                line->Pos1 = p.P1;
+                line->Pos2 = p.P2;
+                list->Add(line++);
+            }
+        }
+    }
+    // Elements for the pieces of List (views of A's or B's pieces, maybe
+    // reordered and turned round) whose Flags entry is clear, in List's
+    // order, into Dest, with the data and colour of Source's line they were
+    // cut from.
+    void Make(const T2DElemList &List, size_t First, const std::vector<BooleanDetail::TLinePiece> &Pieces,
+              const std::vector<uint8_t> &Flags, const T2DElemList &Source, T2DElemList &Dest) const
+    {
+        const int n = List.Count();
+        int kept = 0;
+        for (int i = 0; i < n; ++i)
+            kept += Flags[size_t(i)] ? 0 : 1;
+        Dest.Reserve(Dest.Count() + kept);
+        for (int i = 0; i < n; ++i) {
+            if (Flags[size_t(i)])
+                continue;
+            const T2DLine *l = static_cast<const T2DLine *>(List.Objects(i));
+            const T2DElement &src = *Source.Objects(Pieces[size_t(l - Lines.get()) - First].Source);
+            auto piece = std::make_unique<T2DLine>(l->Pos1, l->Pos2);
+            piece->Data = src.Data;
+            piece->SetColor(src.Color());
+            Dest.Add(std::unique_ptr<T2DElement>(std::move(piece)));
+        }
+    }
+};
+
+enum class TFlatOutcome { NotApplicable, Cut, Done };
+
+// The ordered-contours boolean of two lists of lines on records: the cut as
+// records, ordered and side-tested on the lines standing for them, elements
+// made for the kept pieces only. Cut: the pieces did not chain into contours
+// as they stand; they are then in ResultA and ResultB as the general cut
+// leaves them, with their touch entries. NotApplicable: nothing done.
+TFlatOutcome FlatBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DElemList &ResultA,
+                         T2DElemList &ResultB, TRunAnswers::TStore &store)
+{
+    const TThreadScratch<TFlatStore> flatLease;
+    TFlatStore &f = flatLease.Store;
+    if (!BooleanDetail::SplitLinesFlat(A, B, f.PiecesA, f.PiecesB, &store.TouchA, &store.TouchB))
+        return TFlatOutcome::NotApplicable;
+    f.Stand();
+    T2DElemList &listA = f.ListA, &listB = f.ListB;
+    if (!NestingDetail::ChainedAsContours(listA, store.BoundsA) ||
+        !NestingDetail::ChainedAsContours(listB, store.BoundsB)) {
+        const std::vector<uint8_t> none(std::max(f.PiecesA.size(), f.PiecesB.size()), 0);
+        f.Make(listA, 0, f.PiecesA, none, A, ResultA);
+        f.Make(listB, f.PiecesA.size(), f.PiecesB, none, B, ResultB);
+        return TFlatOutcome::Cut;
+    }
+    NestingDetail::OrderChainedRanges(listA, store.BoundsA, store.ReversedA, &store.BoxesA);
+    NestingDetail::OrderChainedRanges(listB, store.BoundsB, store.ReversedB, &store.BoxesB);
+    const TThreadScratch<TContourRegion::TStore> regionLease;
+    {
+        const TContourRegion regionB(listB, store.BoundsB, store.BoxesB, B, regionLease.Store, store.Region);
+        RunFlags(listA, store.BoundsA, store.ReversedA, store.TouchA, store.Drop,
+                 [&](const T2DElement &e) { return DropOfA(e, regionB, Mode); });
+    }
+    {
+        const TContourRegion regionA(listA, store.BoundsA, store.BoxesA, A, regionLease.Store, store.Region);
+        RunFlags(listB, store.BoundsB, store.ReversedB, store.TouchB, store.DropB,
+                 [&](const T2DElement &e) { return DropOfB(e, regionA, Mode); });
+    }
+    f.Make(listA, 0, f.PiecesA, store.Drop, A, ResultA);
+    f.Make(listB, f.PiecesA.size(), f.PiecesB, store.DropB, B, ResultB);
+    DropOpposedStretches(ResultA, 0);
+    DropOpposedStretches(ResultB, 0);
+    return TFlatOutcome::Done;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -1347,6 +1465,12 @@ bool IsElemOffsetInside(const T2DElement &Elem, const T2DElemList &Contour, uint
 
 bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DElemList &ResultA,
                      T2DElemList &ResultB)
+{
+    return BooleanDetail::ContoursBooleanWith(A, B, Mode, ResultA, ResultB, true);
+}
+
+bool BooleanDetail::ContoursBooleanWith(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
+                                        T2DElemList &ResultA, T2DElemList &ResultB, bool Flat)
 {
     if (B.Count() == 0 || !BoxAtLeast(B, GeomAccuracy)) {
         // Nothing to cut with: A - nothing = A + nothing = A.
@@ -1366,13 +1490,26 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
     const TThreadScratch<TRunAnswers::TStore> lease;
     TRunAnswers::TStore &store = lease.Store;
     std::vector<uint8_t> &touchA = store.TouchA, &touchB = store.TouchB;
-    SplitBothAtIntersections(A, B, ResultA, ResultB, &touchA, &touchB);
+    // Lines into empty, distinct owning lists: the ordered-contours way
+    // below on records, elements made for the kept pieces only.
+    const bool ordered = Mode <= 2 && firstA == 0 && firstB == 0 && A.Count() > 1 && B.Count() > 1 &&
+                         ResultA.OwnsObjects() && ResultB.OwnsObjects();
+    bool chained = true;   // unless the flat way found otherwise
+    TFlatOutcome flat = TFlatOutcome::NotApplicable;
+    if (Flat && ordered && &ResultA != &ResultB && &ResultA != &A && &ResultA != &B && &ResultB != &A &&
+        &ResultB != &B)
+        flat = FlatBoolean(A, B, Mode, ResultA, ResultB, store);
+    if (flat == TFlatOutcome::Done)
+        return true;
+    if (flat == TFlatOutcome::Cut)
+        chained = false;
+    else
+        SplitBothAtIntersections(A, B, ResultA, ResultB, &touchA, &touchB);
     // The pieces of ordered contours, cut into empty owning lists, come in
     // the order of their contours: they are ordered in place, their runs are
     // index ranges, and each boundary's contours answer the side tests of
     // the other's pieces.
-    if (Mode <= 2 && firstA == 0 && firstB == 0 && A.Count() > 1 && B.Count() > 1 && ResultA.OwnsObjects() &&
-        ResultB.OwnsObjects() && touchA.size() == size_t(ResultA.Count()) &&
+    if (ordered && chained && touchA.size() == size_t(ResultA.Count()) &&
         touchB.size() == size_t(ResultB.Count()) && NestingDetail::ChainedAsContours(ResultA, store.BoundsA) &&
         NestingDetail::ChainedAsContours(ResultB, store.BoundsB)) {
         NestingDetail::OrderChainedRanges(ResultA, store.BoundsA, store.ReversedA, &store.BoxesA);
