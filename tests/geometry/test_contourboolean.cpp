@@ -1,5 +1,6 @@
 #include "geometry/ContourBoolean2d.h"
 
+#include "geometry/BooleanPieces2d.h"
 #include "geometry/ContourNesting2d.h"
 #include "geometry/ContourOffset2d.h"
 #include "geometry/GeomAlgorithm2d.h"
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <random>
@@ -608,6 +611,142 @@ TEST(ContoursBoolean, LinesCutAtOnceAsByTheOneWayCuts)
         EXPECT_EQ(touchB.size(), size_t(gotB.Count()));
         if (layout >= 1 && layout <= 6) {
             EXPECT_GT(wantA.Count(), a.Count());   // crossings there are
+        }
+    }
+}
+
+
+// The booleans of two lists of lines on records give what the general way
+// gives, bit for bit and in the same order, data and colour included: tiles
+// and a clip set sharing edges, squares touching at corners, nested and
+// reversed contours, a contour passing one point twice and operands out of
+// chain order (both handed back to the general way after the cut), random
+// overlapping polygons; also through the booleans in place.
+TEST(ContoursBoolean, LinesOnRecordsAsTheGeneralWay)
+{
+    using Poly = std::vector<T2DPoint>;
+    T2DLine tags[3];
+    const auto polygon = [&](T2DElemList &L, const Poly &P, double Angle = 0) {
+        const auto at = [&](const T2DPoint &q) { return RotatePoint2D(T2DPoint{0, 0}, q, Angle); };
+        for (size_t k = 0; k < P.size(); ++k) {
+            T2DLine *l = L.AddLine(at(P[k]), at(P[(k + 1) % P.size()]));
+            l->SetColor(uint32_t(L.Count()));
+            l->Data = &tags[size_t(L.Count()) % 3];
+        }
+    };
+    const auto square = [](double X, double Y, double S) { return Poly{{X, Y}, {X + S, Y}, {X + S, Y + S}, {X, Y + S}}; };
+    const auto reversed = [](Poly P) {
+        std::reverse(P.begin(), P.end());
+        return P;
+    };
+    std::mt19937 gen(54);
+    std::uniform_real_distribution<double> u(0, 1);
+    const auto star = [&](double X, double Y, double R, int N) {
+        Poly p;
+        for (int k = 0; k < N; ++k) {
+            const double a = 2 * std::numbers::pi * (k + 0.3 * u(gen)) / N, r = R * (0.5 + 0.5 * u(gen));
+            p.push_back({X + r * std::cos(a), Y + r * std::sin(a)});
+        }
+        return p;
+    };
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(T2DElemList &, T2DElemList &)> Make;
+    } cases[] = {
+        {"tiles sharing edges",
+         [&](T2DElemList &A, T2DElemList &B) {
+             polygon(A, square(0, 0, 100), 0.3);
+             for (int i = 0; i < 9; ++i)
+                 for (int j = 0; j < 9; ++j) {
+                     polygon(B, {{5.0 + 10 * i, 5.0 + 10 * j}, {15.0 + 10 * i, 5.0 + 10 * j}, {15.0 + 10 * i, 15.0 + 10 * j}});
+                     polygon(B, {{5.0 + 10 * i, 5.0 + 10 * j}, {15.0 + 10 * i, 15.0 + 10 * j}, {5.0 + 10 * i, 15.0 + 10 * j}});
+                 }
+         }},
+        {"touching corners and shared edges",
+         [&](T2DElemList &A, T2DElemList &B) {
+             for (int i = 0; i < 4; ++i)
+                 polygon(A, square(10.0 * i, 10.0 * (i % 2), 10));
+             polygon(B, square(10, 0, 10));
+             polygon(B, square(30, 20, 5));
+             polygon(B, square(-5, 5, 50));
+             // Squares sharing an edge, in either operand.
+             polygon(A, square(100, 0, 10));
+             polygon(A, square(110, 0, 10));
+             polygon(B, square(105, 5, 10));
+             polygon(B, square(200, 0, 10));
+             polygon(B, square(210, 0, 10));
+             polygon(A, square(205, 5, 10));
+         }},
+        {"nested and reversed contours",
+         [&](T2DElemList &A, T2DElemList &B) {
+             polygon(A, reversed(square(0, 0, 100)));
+             polygon(A, square(20, 20, 60));
+             polygon(A, reversed(square(40, 40, 20)));
+             polygon(A, square(200, 0, 10));
+             polygon(B, square(45.5, -10, 9), 0.01);
+             polygon(B, reversed(square(-10, 47.25, 250)));
+             polygon(B, square(50, 50, 5));
+         }},
+        {"a contour passing one point twice",
+         [&](T2DElemList &A, T2DElemList &B) {
+             polygon(A, {{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}, {0, 10}});
+             polygon(B, square(5, 5, 10));
+         }},
+        {"operands out of chain order",
+         [&](T2DElemList &A, T2DElemList &B) {
+             T2DElemList a;
+             polygon(a, star(0, 0, 30, 40));
+             polygon(a, square(-5, -5, 3));
+             for (int i = a.Count() - 1; i >= 0; --i) {
+                 A.Add(a.Objects(i)->MakeCopy());
+                 A.Objects(A.Count() - 1)->Data = a.Objects(i)->Data;
+             }
+             polygon(B, star(7, 3, 30, 50));
+         }},
+        {"random polygons",
+         [&](T2DElemList &A, T2DElemList &B) {
+             for (int k = 0; k < 40; ++k) {
+                 polygon(A, star(100 * u(gen), 100 * u(gen), 3 + 20 * u(gen), 3 + k % 17));
+                 polygon(B, k % 3 ? star(100 * u(gen), 100 * u(gen), 3 + 20 * u(gen), 3 + k % 11)
+                                  : square(10.0 * (k % 10), 10.0 * (k / 10), 10));
+             }
+         }},
+    };
+    const auto sameBits = [](const T2DElemList &Got, const T2DElemList &Want) -> ::testing::AssertionResult {
+        if (Got.Count() != Want.Count())
+            return ::testing::AssertionFailure() << Got.Count() << " pieces instead of " << Want.Count();
+        for (int i = 0; i < Got.Count(); ++i) {
+            const T2DElement &g = *Got.Objects(i), &w = *Want.Objects(i);
+            if (!g.IsLine() || !w.IsLine())
+                return ::testing::AssertionFailure() << "piece " << i << " is no line";
+            const T2DLine &gl = static_cast<const T2DLine &>(g), &wl = static_cast<const T2DLine &>(w);
+            if (std::memcmp(&gl.Pos1, &wl.Pos1, sizeof(T2DPoint)) != 0 ||
+                std::memcmp(&gl.Pos2, &wl.Pos2, sizeof(T2DPoint)) != 0 || g.Color() != w.Color() || g.Data != w.Data)
+                return ::testing::AssertionFailure() << "piece " << i << " differs";
+        }
+        return ::testing::AssertionSuccess();
+    };
+    for (const TCase &c : cases) {
+        T2DElemList a, b;
+        c.Make(a, b);
+        for (uint8_t mode = 0; mode < 4; ++mode) {
+            SCOPED_TRACE(std::string(c.Name) + " mode " + std::to_string(mode));
+            T2DElemList fa, fb, ga, gb;
+            ASSERT_TRUE(BooleanDetail::ContoursBooleanWith(a, b, mode, fa, fb, true));
+            ASSERT_TRUE(BooleanDetail::ContoursBooleanWith(a, b, mode, ga, gb, false));
+            EXPECT_TRUE(sameBits(fa, ga));
+            EXPECT_TRUE(sameBits(fb, gb));
+            if (mode < 3) {
+                EXPECT_GT(fa.Count() + fb.Count(), 0);
+            }
+            // Into the operands themselves.
+            T2DElemList ia, ib;
+            ia.Assign(a);
+            ib.Assign(b);
+            ASSERT_TRUE(ContoursBooleanInPlace(ia, ib, mode));
+            EXPECT_TRUE(sameBits(ia, ga));
+            EXPECT_TRUE(sameBits(ib, gb));
         }
     }
 }
