@@ -4,6 +4,7 @@
 #include "geometry/OffsetKites2d.h"
 
 #include "ContourChecks2d.h"
+#include "ContourDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -974,5 +975,79 @@ TEST(MitreKites, LookupFindsWhatEachCornerAloneFinds)
         }
         EXPECT_GT(inside, 500) << "d " << d;
         EXPECT_FALSE(all.Inside(T2DPoint{std::nan(""), 0}));
+    }
+}
+
+namespace {
+
+// The closed polygon through Pts, in their order, added to L.
+void AddPolygon(T2DElemList &L, const std::vector<T2DPoint> &Pts)
+{
+    for (size_t i = 0; i < Pts.size(); ++i)
+        L.AddLine(Pts[i], Pts[(i + 1) % Pts.size()]);
+}
+
+} // namespace
+
+// The short path of a sharp-cornered offset (the joined pieces handed over
+// as the contour) gives the general path's contour bit for bit where it is
+// taken, and leaves to the general path what the cut or the tracer would
+// change: crossing pieces, a vanished or pinched offset, pieces near one
+// another, round joints.
+TEST(EquidistantContour, ShortPathGivesTheGeneralPathsContour)
+{
+    using OffsetDetail::TOffsetPath;
+    struct TCase
+    {
+        const char *Name;
+        std::vector<T2DPoint> Pts;
+        T2DPoint Ref;
+        double Dist;
+        uint8_t Joint;
+        bool Taken;
+    };
+    const std::vector<T2DPoint> rect{{0, 0}, {100, 0}, {100, 50}, {0, 50}};
+    const std::vector<T2DPoint> ell{{0, 0}, {60, 0}, {60, 20}, {20, 20}, {20, 60}, {0, 60}};
+    const std::vector<T2DPoint> spike{{0, 0}, {100, 0}, {50, 8}};
+    // A U whose channel is 10 wide: offset inwards by 5 its sides meet.
+    const std::vector<T2DPoint> u{{0, 0}, {50, 0}, {50, 40}, {30, 40}, {30, 10}, {20, 10}, {20, 40}, {0, 40}};
+    const TCase cases[] = {
+        {"rectangle in", rect, {50, 25}, 10, 1, true},
+        {"rectangle out", rect, {50, 25}, -10, 1, true},
+        {"rectangle clockwise in", {rect.rbegin(), rect.rend()}, {50, 25}, 10, 1, true},
+        {"rectangle clockwise out", {rect.rbegin(), rect.rend()}, {50, 25}, -10, 1, true},
+        {"rectangle round", rect, {50, 25}, -10, 0, false},
+        {"start tie: square about its centre", {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, {20, 20}, -3, 1, true},
+        {"hexagon out", {{10, 0}, {30, 0}, {40, 17}, {30, 34}, {10, 34}, {0, 17}}, {20, 17}, -4, 1, true},
+        {"acute triangle out (trimmed corners)", spike, {50, 3}, -2, 1, true},
+        {"acute triangle in: vanishes", spike, {50, 3}, 5, 1, false},
+        {"L in", ell, {10, 10}, 3, 1, true},
+        {"L out", ell, {10, 10}, -3, 1, true},
+        {"U in, channel as wide as twice the distance", u, {10, 20}, 5, 1, false},
+        {"U in, channel wider", u, {10, 20}, 2, 1, true},
+        {"U out, channel closes", u, {10, 20}, -6, 1, false},
+        {"square in: vanishes", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {2, 2}, 3, 1, false},
+        {"U in, sides of the channel 0.002 apart", u, {10, 20}, 4.999, 1, false},
+        // Taken as a point before the run is joined.
+        {"short edge of two tolerances", {{0, 0}, {50, 0}, {50.002, 0.001}, {50.002, 30}, {0, 30}}, {25, 15}, 2, 1,
+         true},
+        {"short edge of a tenth", {{0, 0}, {50, 0}, {50.1, 0.05}, {50.1, 30}, {0, 30}}, {25, 15}, -2, 1, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        T2DElemList src, any, general, only;
+        AddPolygon(src, c.Pts);
+        EquidistantContour(src, any, c.Ref, c.Dist, c.Joint, 0);
+        OffsetDetail::EquidistantContourPath(src, general, c.Ref, c.Dist, c.Joint, 0, TOffsetPath::General);
+        OffsetDetail::EquidistantContourPath(src, only, c.Ref, c.Dist, c.Joint, 0, TOffsetPath::Short);
+        EXPECT_EQ(only.Count() > 0, c.Taken);
+        const std::vector<uint64_t> bits = TContourDigest::Bits(general);
+        EXPECT_EQ(TContourDigest::Bits(any), bits);
+        if (only.Count() > 0) {
+            EXPECT_EQ(TContourDigest::Bits(only), bits);
+            ExpectValidOffset(src, only, c.Dist);
+            for (const T2DElement *e : only)
+                EXPECT_EQ(e->Data, nullptr);
+        }
     }
 }

@@ -1,0 +1,160 @@
+// Most closed outlines are offset without any piece crossing another: a
+// convex polygon, or a non-convex one with no channel or tooth narrower than
+// twice the distance. There the cut, the touching-end cuts and the tracer
+// would hand back the joined pieces as they are; this file tells such runs
+// apart cheaply, on flat copies of the lines, so that those steps are left
+// out. Every test that could let the general path change anything either is
+// the general path's own test (the crossing of neighbours, the keep
+// decision, the start) or declines with a margin well above the tolerance
+// (pieces that come near each other elsewhere), so a loop taken here is the
+// general path's result bit for bit.
+#include "geometry/OffsetSimple2d.h"
+
+#include "geometry/OffsetDetail2d.h"
+
+#include "geometry/GeomConsts.h"
+#include "geometry/Geometry2D.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace OffsetDetail {
+
+namespace {
+
+// Runs longer than this take the general path (the pairs below are tested
+// all against all).
+constexpr int MaxPieces = 64;
+
+// Pieces that come this near each other away from their shared vertex may
+// be cut, or their ends joined, by the general path (whose tests reach the
+// tolerance, a little more with rounding): such a run is left to it.
+constexpr double Gap = 4 * GeomAccuracy;
+
+// Beyond this the rounding of the crossing tests could reach the margin.
+constexpr double Far = 1e7;
+
+struct TSeg
+{
+    T2DPoint A, B;
+    double x1, y1, x2, y2;   // the box
+};
+
+bool SameBits(const T2DPoint &P, const T2DPoint &Q) noexcept
+{
+    return std::memcmp(&P.x, &Q.x, sizeof P.x) == 0 && std::memcmp(&P.y, &Q.y, sizeof P.y) == 0;
+}
+
+// Whether the cut of lines would cut S at its crossing with O (see
+// CollectCuts: a crossing at one of S's own ends cuts nothing).
+bool CutsAt(const TSeg &S, const TSeg &O) noexcept
+{
+    T2DPoint p;
+    if (!IntersectSegments2D(S.A, S.B, O.A, O.B, p))
+        return false;
+    return !IsEqualPoints2D(p, S.A) && !IsEqualPoints2D(p, S.B);
+}
+
+double PointSegmentDistance(const T2DPoint &P, const TSeg &S) noexcept
+{
+    const T2DPoint d = Sub2D(S.B, S.A), w = Sub2D(P, S.A);
+    const double t = std::clamp(Dot2D(w, d) / Dot2D(d, d), 0.0, 1.0);
+    return Distance2D(P, AddScaled2D(S.A, d, t));
+}
+
+// Whether two lines of no common end lie at least Gap apart: the nearest
+// points of two segments that do not cross include an end of one.
+bool ApartBy(const TSeg &S, const TSeg &T) noexcept
+{
+    if (S.x1 > T.x2 + Gap || T.x1 > S.x2 + Gap || S.y1 > T.y2 + Gap || T.y1 > S.y2 + Gap)
+        return true;
+    const T2DPoint s = Sub2D(S.B, S.A), t = Sub2D(T.B, T.A);
+    const double o1 = Cross2D(s, Sub2D(T.A, S.A)), o2 = Cross2D(s, Sub2D(T.B, S.A));
+    const double o3 = Cross2D(t, Sub2D(S.A, T.A)), o4 = Cross2D(t, Sub2D(S.B, T.A));
+    if (!(o1 * o2 > 0) && !(o3 * o4 > 0))
+        return false;
+    return PointSegmentDistance(S.A, T) >= Gap && PointSegmentDistance(S.B, T) >= Gap &&
+           PointSegmentDistance(T.A, S) >= Gap && PointSegmentDistance(T.B, S) >= Gap;
+}
+
+} // namespace
+
+int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
+                    const std::function<bool(const T2DElement &)> &Kept, double &TwiceArea)
+{
+    const int n = W.Count();
+    if (n < 3 || n > MaxPieces)
+        return -1;
+    std::array<TSeg, MaxPieces> seg;
+    for (int i = 0; i < n; ++i) {
+        const T2DElement *e = W.Objects(i);
+        if (!e || !e->IsLine())
+            return -1;
+        const T2DLine &l = static_cast<const T2DLine &>(*e);
+        for (const double v : {l.Pos1.x, l.Pos1.y, l.Pos2.x, l.Pos2.y})
+            if (!(std::abs(v) < Far))
+                return -1;
+        seg[size_t(i)] = TSeg{l.Pos1, l.Pos2, std::min(l.Pos1.x, l.Pos2.x), std::min(l.Pos1.y, l.Pos2.y),
+                              std::max(l.Pos1.x, l.Pos2.x), std::max(l.Pos1.y, l.Pos2.y)};
+        if (!(Distance2D(l.Pos1, l.Pos2) >= Gap))
+            return -1;
+    }
+    // Neighbours meet exactly (the tracer would otherwise snap the vertex to
+    // one of the two), cross nowhere else by the cut's own test, and neither
+    // far end comes near the other line.
+    for (int i = 0; i < n; ++i) {
+        const TSeg &s = seg[size_t(i)], &t = seg[size_t((i + 1) % n)];
+        if (!SameBits(s.B, t.A) || CutsAt(s, t) || CutsAt(t, s))
+            return -1;
+        if (!(PointSegmentDistance(t.B, s) >= Gap) || !(PointSegmentDistance(s.A, t) >= Gap))
+            return -1;
+    }
+    // Every other pair lies apart.
+    for (int i = 0; i + 2 < n; ++i)
+        for (int j = i + 2; j < (i == 0 ? n - 1 : n); ++j)
+            if (!ApartBy(seg[size_t(i)], seg[size_t(j)]))
+                return -1;
+    for (int i = 0; i < n; ++i)
+        if (!Kept(*W.Objects(i)))
+            return -1;
+    // The nearest genuine piece (as the general path picks it among the
+    // kept ones).
+    double best = GeomInfinity;
+    int start = -1;
+    for (int i = 0; i < n; ++i) {
+        const T2DElement *e = W.Objects(i);
+        if (!e->Data || Distance2D(seg[size_t(i)].A, seg[size_t(i)].B) < 2 * GeomAccuracy)
+            continue;
+        const double d = e->DistanceToPoint(RefPoint);
+        if (d < best) {
+            best = d;
+            start = i;
+        }
+    }
+    if (start < 0)
+        return -1;
+    double a = 0;
+    for (int k = 0; k < n; ++k) {
+        const TSeg &s = seg[size_t((start + k) % n)];
+        a += Cross2D(s.A, s.B);
+    }
+    TwiceArea = a;
+    return start;
+}
+
+void TakeLoop(T2DElemList &W, int Start, T2DElemList &Traced)
+{
+    // Rotated in place by three reversals.
+    const auto reverse = [&W](int From, int To) {
+        for (; From < --To; ++From)
+            W.Exchange(From, To);
+    };
+    reverse(0, Start);
+    reverse(Start, W.Count());
+    reverse(0, W.Count());
+    MoveAll(W, Traced);
+}
+
+} // namespace OffsetDetail
