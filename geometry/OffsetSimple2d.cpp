@@ -57,11 +57,34 @@ bool CutsAt(const TSeg &S, const TSeg &O) noexcept
     return !IsEqualPoints2D(p, S.A) && !IsEqualPoints2D(p, S.B);
 }
 
-double PointSegmentDistance(const T2DPoint &P, const TSeg &S) noexcept
+// Whether the cut would cut either of two neighbours S and T (S ending
+// exactly where T starts, at V) at their crossing. Where they meet at an
+// angle whose sine is 0.01 or more it cannot: IntersectSegments2D finds
+// their crossing by unit directions u, v as S.A + u t, t = (V - S.A) x v /
+// (u x v), and rounding moves t off |V - S.A| by a few ulps of that length
+// over the sine, under 1e-5 for coordinates below Far (and as little from
+// T's side, where t is near 0), so the crossing lies within the tolerance of
+// V, an end of both. Flatter corners take the test.
+bool NeighboursCut(const TSeg &S, const TSeg &T) noexcept
+{
+    const T2DPoint s = Sub2D(S.B, S.A), t = Sub2D(T.B, T.A);
+    const double c = Cross2D(s, t);
+    if (c * c >= 1e-4 * Dot2D(s, s) * Dot2D(t, t))
+        return false;
+    return CutsAt(S, T) || CutsAt(T, S);
+}
+
+// The square of the distance from P to the line S (of some length).
+double PointSegmentDistance2(const T2DPoint &P, const TSeg &S) noexcept
 {
     const T2DPoint d = Sub2D(S.B, S.A), w = Sub2D(P, S.A);
     const double t = std::clamp(Dot2D(w, d) / Dot2D(d, d), 0.0, 1.0);
-    return Distance2D(P, AddScaled2D(S.A, d, t));
+    return LengthSqr2D(Sub2D(P, AddScaled2D(S.A, d, t)));
+}
+
+bool FarFrom(const T2DPoint &P, const TSeg &S) noexcept
+{
+    return PointSegmentDistance2(P, S) >= Gap * Gap;
 }
 
 // Whether two lines of no common end lie at least Gap apart: the nearest
@@ -75,8 +98,7 @@ bool ApartBy(const TSeg &S, const TSeg &T) noexcept
     const double o3 = Cross2D(t, Sub2D(S.A, T.A)), o4 = Cross2D(t, Sub2D(S.B, T.A));
     if (!(o1 * o2 > 0) && !(o3 * o4 > 0))
         return false;
-    return PointSegmentDistance(S.A, T) >= Gap && PointSegmentDistance(S.B, T) >= Gap &&
-           PointSegmentDistance(T.A, S) >= Gap && PointSegmentDistance(T.B, S) >= Gap;
+    return FarFrom(S.A, T) && FarFrom(S.B, T) && FarFrom(T.A, S) && FarFrom(T.B, S);
 }
 
 } // namespace
@@ -106,9 +128,9 @@ int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
     // far end comes near the other line.
     for (int i = 0; i < n; ++i) {
         const TSeg &s = seg[size_t(i)], &t = seg[size_t((i + 1) % n)];
-        if (!SameBits(s.B, t.A) || CutsAt(s, t) || CutsAt(t, s))
+        if (!SameBits(s.B, t.A) || NeighboursCut(s, t))
             return -1;
-        if (!(PointSegmentDistance(t.B, s) >= Gap) || !(PointSegmentDistance(s.A, t) >= Gap))
+        if (!FarFrom(t.B, s) || !FarFrom(s.A, t))
             return -1;
     }
     // Every other pair lies apart.
