@@ -14,19 +14,21 @@
 
 #include "geometry/GeomConsts.h"
 #include "geometry/Geometry2D.h"
+#include "geometry/ThreadScratch.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
+#include <numeric>
+#include <vector>
 
 namespace OffsetDetail {
 
 namespace {
 
-// Runs longer than this take the general path (the pairs below are tested
-// all against all).
-constexpr int MaxPieces = 64;
+// Runs up to this long test their pairs all against all, longer ones by a
+// sweep along x.
+constexpr int ScanPieces = 32;
 
 // Pieces that come this near each other away from their shared vertex may
 // be cut, or their ends joined, by the general path (whose tests reach the
@@ -101,15 +103,66 @@ bool ApartBy(const TSeg &S, const TSeg &T) noexcept
     return FarFrom(S.A, T) && FarFrom(S.B, T) && FarFrom(T.A, S) && FarFrom(T.B, S);
 }
 
+// The flat copies of SimpleLoopStart, kept per thread from call to call.
+struct TLoopStore
+{
+    std::vector<TSeg> Segs;
+    std::vector<int> ByX;
+
+    void Recycle() noexcept
+    {
+        if (Segs.capacity() > (size_t(1) << 16)) {
+            *this = TLoopStore{};
+            return;
+        }
+        Segs.clear();
+        ByX.clear();
+    }
+};
+
+// Whether every two lines of the run that are not neighbours lie apart.
+bool OthersApart(const std::vector<TSeg> &Seg, std::vector<int> &ByX)
+{
+    const int n = int(Seg.size());
+    if (n <= ScanPieces) {
+        for (int i = 0; i + 2 < n; ++i)
+            for (int j = i + 2; j < (i == 0 ? n - 1 : n); ++j)
+                if (!ApartBy(Seg[size_t(i)], Seg[size_t(j)]))
+                    return false;
+        return true;
+    }
+    // Lines further apart along x than Gap lie apart: each against those
+    // that start after it and before its end (with Gap).
+    ByX.resize(size_t(n));
+    std::iota(ByX.begin(), ByX.end(), 0);
+    std::sort(ByX.begin(), ByX.end(), [&Seg](int a, int b) { return Seg[size_t(a)].x1 < Seg[size_t(b)].x1; });
+    for (size_t a = 0; a < ByX.size(); ++a) {
+        const int i = ByX[a];
+        const TSeg &s = Seg[size_t(i)];
+        const double reach = s.x2 + Gap;
+        for (size_t b = a + 1; b < ByX.size(); ++b) {
+            const int j = ByX[b];
+            const TSeg &t = Seg[size_t(j)];
+            if (t.x1 > reach)
+                break;
+            const int gap = std::abs(i - j);
+            if (gap != 1 && gap != n - 1 && !ApartBy(s, t))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
                     const std::function<bool(const T2DElement &)> &Kept, double &TwiceArea)
 {
     const int n = W.Count();
-    if (n < 3 || n > MaxPieces)
+    if (n < 3)
         return -1;
-    std::array<TSeg, MaxPieces> seg;
+    const TThreadScratch<TLoopStore> lease;
+    std::vector<TSeg> &seg = lease.Store.Segs;
     for (int i = 0; i < n; ++i) {
         const T2DElement *e = W.Objects(i);
         if (!e || !e->IsLine())
@@ -118,31 +171,31 @@ int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
         for (const double v : {l.Pos1.x, l.Pos1.y, l.Pos2.x, l.Pos2.y})
             if (!(std::abs(v) < Far))
                 return -1;
-        seg[size_t(i)] = TSeg{l.Pos1, l.Pos2, std::min(l.Pos1.x, l.Pos2.x), std::min(l.Pos1.y, l.Pos2.y),
-                              std::max(l.Pos1.x, l.Pos2.x), std::max(l.Pos1.y, l.Pos2.y)};
+        // Every piece starts exactly where the one before it ends (the
+        // tracer would otherwise snap the vertex to one of the two).
+        if (i > 0 && !SameBits(static_cast<const T2DLine &>(*W.Objects(i - 1)).Pos2, l.Pos1))
+            return -1;
         if (!(Distance2D(l.Pos1, l.Pos2) >= Gap))
             return -1;
+        seg.push_back(TSeg{l.Pos1, l.Pos2, std::min(l.Pos1.x, l.Pos2.x), std::min(l.Pos1.y, l.Pos2.y),
+                           std::max(l.Pos1.x, l.Pos2.x), std::max(l.Pos1.y, l.Pos2.y)});
     }
-    // Neighbours meet exactly (the tracer would otherwise snap the vertex to
-    // one of the two), cross nowhere else by the cut's own test, and neither
-    // far end comes near the other line.
+    if (!SameBits(seg[size_t(n - 1)].B, seg[0].A))
+        return -1;
+    // Neighbours cross nowhere but at their common end by the cut's own
+    // test, and neither far end comes near the other line.
     for (int i = 0; i < n; ++i) {
         const TSeg &s = seg[size_t(i)], &t = seg[size_t((i + 1) % n)];
-        if (!SameBits(s.B, t.A) || NeighboursCut(s, t))
-            return -1;
-        if (!FarFrom(t.B, s) || !FarFrom(s.A, t))
+        if (NeighboursCut(s, t) || !FarFrom(t.B, s) || !FarFrom(s.A, t))
             return -1;
     }
-    // Every other pair lies apart.
-    for (int i = 0; i + 2 < n; ++i)
-        for (int j = i + 2; j < (i == 0 ? n - 1 : n); ++j)
-            if (!ApartBy(seg[size_t(i)], seg[size_t(j)]))
-                return -1;
+    if (!OthersApart(seg, lease.Store.ByX))
+        return -1;
     for (int i = 0; i < n; ++i)
         if (!Kept(*W.Objects(i)))
             return -1;
     // The nearest genuine piece (as the general path picks it among the
-    // kept ones).
+    // kept ones, the first of equally near ones).
     double best = GeomInfinity;
     int start = -1;
     for (int i = 0; i < n; ++i) {

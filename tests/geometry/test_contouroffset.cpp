@@ -1011,6 +1011,19 @@ TEST(EquidistantContour, ShortPathGivesTheGeneralPathsContour)
     const std::vector<T2DPoint> spike{{0, 0}, {100, 0}, {50, 8}};
     // A U whose channel is 10 wide: offset inwards by 5 its sides meet.
     const std::vector<T2DPoint> u{{0, 0}, {50, 0}, {50, 40}, {30, 40}, {30, 10}, {20, 10}, {20, 40}, {0, 40}};
+    // Long runs, whose pairs are found by a sweep: a polygon of 100 corners,
+    // and a comb of 20 teeth 6 wide with gaps 4 wide.
+    std::vector<T2DPoint> ring, comb{{0, 0}, {196, 0}};
+    for (int k = 0; k < 100; ++k)
+        ring.push_back(PolarPoint2D({0, 0}, 50, 2 * Pi * k / 100));
+    for (int k = 19; k >= 0; --k) {
+        if (k < 19)
+            comb.push_back({10.0 * k + 6, 10});
+        comb.push_back({10.0 * k + 6, 30});
+        comb.push_back({10.0 * k, 30});
+        if (k > 0)
+            comb.push_back({10.0 * k, 10});
+    }
     const TCase cases[] = {
         {"rectangle in", rect, {50, 25}, 10, 1, true},
         {"rectangle out", rect, {50, 25}, -10, 1, true},
@@ -1031,6 +1044,11 @@ TEST(EquidistantContour, ShortPathGivesTheGeneralPathsContour)
         // Taken as a point before the run is joined.
         {"short edge of two tolerances", {{0, 0}, {50, 0}, {50.002, 0.001}, {50.002, 30}, {0, 30}}, {25, 15}, 2, 1,
          true},
+        {"ring out", ring, {0, 0}, -5, 1, true},
+        {"ring in", ring, {0, 0}, 5, 1, true},
+        {"comb out", comb, {100, 5}, -1, 1, true},
+        {"comb in", comb, {100, 5}, 1, 1, true},
+        {"comb out, gaps as wide as twice the distance", comb, {100, 5}, -2, 1, false},
         {"short edge of a tenth", {{0, 0}, {50, 0}, {50.1, 0.05}, {50.1, 30}, {0, 30}}, {25, 15}, -2, 1, true},
     };
     for (const TCase &c : cases) {
