@@ -175,7 +175,7 @@ int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
         // tracer would otherwise snap the vertex to one of the two).
         if (i > 0 && !SameBits(static_cast<const T2DLine &>(*W.Objects(i - 1)).Pos2, l.Pos1))
             return -1;
-        if (!(Distance2D(l.Pos1, l.Pos2) >= Gap))
+        if (!(LengthSqr2D(Sub2D(l.Pos2, l.Pos1)) >= Gap * Gap))
             return -1;
         seg.push_back(TSeg{l.Pos1, l.Pos2, std::min(l.Pos1.x, l.Pos2.x), std::min(l.Pos1.y, l.Pos2.y),
                            std::max(l.Pos1.x, l.Pos2.x), std::max(l.Pos1.y, l.Pos2.y)});
@@ -183,10 +183,14 @@ int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
     if (!SameBits(seg[size_t(n - 1)].B, seg[0].A))
         return -1;
     // Neighbours cross nowhere but at their common end by the cut's own
-    // test, and neither far end comes near the other line.
+    // test, and neither far end comes near the other line. Where the second
+    // runs on (not back, the directions' dot product not negative) the far
+    // ends are nearest to the common end, a whole line (Gap or more) away.
     for (int i = 0; i < n; ++i) {
         const TSeg &s = seg[size_t(i)], &t = seg[size_t((i + 1) % n)];
-        if (NeighboursCut(s, t) || !FarFrom(t.B, s) || !FarFrom(s.A, t))
+        if (NeighboursCut(s, t))
+            return -1;
+        if (!(Dot2D(Sub2D(s.B, s.A), Sub2D(t.B, t.A)) >= 0) && (!FarFrom(t.B, s) || !FarFrom(s.A, t)))
             return -1;
     }
     if (!OthersApart(seg, lease.Store.ByX))
@@ -195,12 +199,13 @@ int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
         if (!Kept(*W.Objects(i)))
             return -1;
     // The nearest genuine piece (as the general path picks it among the
-    // kept ones, the first of equally near ones).
+    // kept ones, the first of equally near ones; none is too short to start,
+    // under twice the tolerance).
     double best = GeomInfinity;
     int start = -1;
     for (int i = 0; i < n; ++i) {
         const T2DElement *e = W.Objects(i);
-        if (!e->Data || Distance2D(seg[size_t(i)].A, seg[size_t(i)].B) < 2 * GeomAccuracy)
+        if (!e->Data)
             continue;
         const double d = e->DistanceToPoint(RefPoint);
         if (d < best) {
