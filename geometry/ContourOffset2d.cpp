@@ -688,9 +688,10 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     };
 
     // A traced sharp-cornered run whose joined pieces are already its contour
-    // (see SimpleLoopStart) is handed over as it is: the cut, the filter and
-    // the tracer would change nothing. A loop that runs the wrong way makes
-    // the run once more (see below), as the general path does.
+    // (see SimpleLoopStart) is handed over as it is: the cut, the touching-end
+    // cuts and the tracer would change nothing, and the filter and the kites
+    // judge W's pieces as they would judge their copies. A loop that runs the
+    // wrong way makes the run once more (see below): the general path does.
     if (Path != TOffsetPath::General && tracesClosed && Joint == 1 && !Loose) {
         double area = 0;
         const int start = SimpleLoopStart(
