@@ -1069,3 +1069,55 @@ TEST(EquidistantContour, ShortPathGivesTheGeneralPathsContour)
         }
     }
 }
+
+// The same on random star-shaped polygons (some on the integer grid, with
+// neighbours in line and exact ties, some clockwise), long and short, offset
+// both ways by distances on and off the grid: most take the short path, and
+// every one gives the general path's contour bit for bit.
+TEST(EquidistantContour, ShortPathOnRandomPolygons)
+{
+    using OffsetDetail::TOffsetPath;
+    std::mt19937_64 rng(54);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int taken = 0, runs = 0;
+    for (int c = 0; c < 600; ++c) {
+        const int n = 3 + int(unit(rng) * (c % 3 == 0 ? 80 : 12));
+        const bool grid = c % 4 == 1, clockwise = c % 5 == 2;
+        std::vector<double> angles(static_cast<size_t>(n));
+        for (double &a : angles)
+            a = unit(rng) * 2 * Pi;
+        std::sort(angles.begin(), angles.end());
+        std::vector<T2DPoint> pts;
+        for (const double a : angles) {
+            T2DPoint p = PolarPoint2D({50, 50}, 10 + 30 * unit(rng), a);
+            if (grid)
+                p = {std::round(p.x), std::round(p.y)};
+            if (pts.empty() || !IsEqualPoints2D(p, pts.back()))
+                pts.push_back(p);
+        }
+        if (pts.size() >= 2 && IsEqualPoints2D(pts.front(), pts.back()))
+            pts.pop_back();
+        if (pts.size() < 3)
+            continue;
+        if (clockwise)
+            std::reverse(pts.begin(), pts.end());
+        T2DElemList src;
+        AddPolygon(src, pts);
+        const double d = grid ? double(1 + c % 3) : 0.1 + 6 * unit(rng);
+        for (const double dist : {d, -d}) {
+            SCOPED_TRACE("polygon " + std::to_string(c) + " distance " + std::to_string(dist));
+            T2DElemList any, general, only;
+            EquidistantContour(src, any, {50, 50}, dist, 1, 0);
+            OffsetDetail::EquidistantContourPath(src, general, {50, 50}, dist, 1, 0, TOffsetPath::General);
+            OffsetDetail::EquidistantContourPath(src, only, {50, 50}, dist, 1, 0, TOffsetPath::Short);
+            const std::vector<uint64_t> bits = TContourDigest::Bits(general);
+            EXPECT_EQ(TContourDigest::Bits(any), bits);
+            if (only.Count() > 0) {
+                ++taken;
+                EXPECT_EQ(TContourDigest::Bits(only), bits);
+            }
+            ++runs;
+        }
+    }
+    EXPECT_GT(taken, runs / 3) << taken << " of " << runs;
+}
