@@ -2,6 +2,7 @@
 
 #include "geometry/OffsetDetail2d.h"
 #include "geometry/OffsetKites2d.h"
+#include "geometry/OffsetSimple2d.h"
 #include "geometry/OffsetSource2d.h"
 
 #include "geometry/ContourNesting2d.h"
@@ -235,6 +236,28 @@ void TurnBack(T2DElemList &List)
     List.Insert(0, first);
 }
 
+// Hands the traced contour of a run over to the end of Dest, turned back to
+// the caller's direction when the run was mirrored. It leaves without
+// markers, and so does everything Dest held before (the caller's pieces of
+// earlier runs included); only the markers that are set are written, to keep
+// the pass over a long Dest a read.
+void HandOver(T2DElemList &Traced, T2DElemList &Dest, bool Mirror)
+{
+    if (Mirror && Traced.Count() > 0) {
+        if (Traced.IsClosedContour())
+            TurnBack(Traced);
+        else
+            Traced.InvertDirection();
+    }
+    for (T2DElement *e : Traced)
+        if (e)
+            e->Data = nullptr;
+    for (T2DElement *e : Dest)
+        if (e && e->Data)
+            e->Data = nullptr;
+    MoveAll(Traced, Dest);
+}
+
 
 // Whether the offset of an arc by Dist vanishes (it runs towards the centre
 // by its radius or more; see OffsetElement).
@@ -466,7 +489,7 @@ private:
 // with Loose all of them (see ShortSharpPoint).
 void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
                    const std::vector<double> &Dists, uint8_t Joint, int Mode, bool Mirror, bool Loose = false,
-                   bool AllCaps = false)
+                   bool AllCaps = false, TOffsetPath Path = TOffsetPath::Any)
 {
     const bool closed = Src.IsClosedContour();
     const bool round = Joint == 0;
@@ -639,6 +662,54 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         });
     };
 
+    // Whether a kept line or arc of a closed sharp-cornered run lies inside
+    // the mitre of a corner (see TMitreKites): probed a little to either side
+    // of its middle, both sides inside the offset, one of them in a kite. The
+    // kites are built when the first piece asks.
+    const bool mitres = closed && Joint == 1 && filtered;
+    bool kitesBuilt = false;
+    const auto inMitre = [&](const T2DElement &Piece) {
+        TMitreKites &kites = store.Kites;
+        if (!kitesBuilt) {
+            kites.Build(Src, Dists);
+            kitesBuilt = true;
+        }
+        if (kites.Empty())
+            return false;
+        T2DPoint m, side;
+        OffsetMidPoint(Piece, m, 0);
+        OffsetMidPoint(Piece, side, 4 * GeomAccuracy);
+        const T2DPoint other = Sub2D(Scale2D(m, 2), side);
+        const bool inA = kites.Inside(side), inB = kites.Inside(other);
+        if (!inA && !inB)
+            return false;
+        const T2DLine probe(inA ? other : side, inA ? other : side);
+        return (inA && inB) || within(probe, reach);
+    };
+
+    // A traced sharp-cornered run whose joined pieces are already its contour
+    // (see SimpleLoopStart) is handed over as it is: the cut, the touching-end
+    // cuts and the tracer would change nothing, and the filter and the kites
+    // judge W's pieces as they would judge their copies. A loop that runs the
+    // wrong way makes the run once more (see below): the general path does.
+    if (Path != TOffsetPath::General && tracesClosed && Joint == 1 && !Loose) {
+        double area = 0;
+        const int start = SimpleLoopStart(
+            W, RefPoint,
+            [&](const T2DElement &Piece) {
+                return (!filtered || !tooNear(Piece)) && !(mitres && IsLineOrArc(Piece) && inMitre(Piece));
+            },
+            area);
+        if (start >= 0 && (area < 0) == ((TwiceArea(Src) < 0) != Mirror)) {
+            T2DElemList traced;
+            TakeLoop(W, start, traced);
+            HandOver(traced, Dest, Mirror);
+            return;
+        }
+    }
+    if (Path == TOffsetPath::Short)
+        return;
+
     // Every piece cut where it meets another.
     // Room for the pieces and a cut or two of each, so that the list seldom
     // grows in steps.
@@ -732,29 +803,12 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             keep[size_t(k)] = P.Objects(k) && !tooNear(*P.Objects(k));
     if (closed)
         CutAtTouchingEnds(P, keep, [&](const T2DElement &Part) { return !filtered || !tooNear(Part); });
-    if (closed && Joint == 1 && filtered) {
-        // Pieces inside the mitre of a corner (see TMitreKites): probed a
-        // little to either side of their middle, both sides inside the
-        // offset, one of them in a kite.
-        TMitreKites &kites = store.Kites;
-        kites.Build(Src, Dists);
-        if (!kites.Empty())
-            for (int k = 0; k < P.Count(); ++k) {
-                const T2DElement *e = P.Objects(k);
-                if (!keep[size_t(k)] || !e || !IsLineOrArc(*e))
-                    continue;
-                T2DPoint m, side;
-                OffsetMidPoint(*e, m, 0);
-                OffsetMidPoint(*e, side, 4 * GeomAccuracy);
-                const T2DPoint other = Sub2D(Scale2D(m, 2), side);
-                const bool inA = kites.Inside(side), inB = kites.Inside(other);
-                if (!inA && !inB)
-                    continue;
-                const T2DLine probe(inA ? other : side, inA ? other : side);
-                if ((inA && inB) || within(probe, reach))
-                    keep[size_t(k)] = 0;
-            }
-    }
+    if (mitres)
+        for (int k = 0; k < P.Count(); ++k) {
+            const T2DElement *e = P.Objects(k);
+            if (keep[size_t(k)] && e && IsLineOrArc(*e) && inMitre(*e))
+                keep[size_t(k)] = 0;
+        }
     // The nearest kept piece starts the result; without one the offset has
     // vanished (the source is too narrow for it): nothing is added.
     const int start = nearestKept(keep);
@@ -786,28 +840,12 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             // (see ShortSharpPoint): without a contour through the start, or
             // with one that runs the wrong way, the run is made once more
             // with all of them taken as points.
-            OffsetContour(Src, Dest, RefPoint, Dists, Joint, Mode, Mirror, true, AllCaps);
+            OffsetContour(Src, Dest, RefPoint, Dists, Joint, Mode, Mirror, true, AllCaps, Path);
             return;
         }
     } else
         TraceContour(P, traced);
-    if (Mirror && traced.Count() > 0) {
-        if (traced.IsClosedContour())
-            TurnBack(traced);
-        else
-            traced.InvertDirection();
-    }
-    // The traced contour leaves without markers, and so does everything Dest
-    // held before (the caller's pieces of earlier runs included); only the
-    // markers that are set are written, to keep the pass over a long Dest a
-    // read.
-    for (T2DElement *e : traced)
-        if (e)
-            e->Data = nullptr;
-    for (T2DElement *e : Dest)
-        if (e && e->Data)
-            e->Data = nullptr;
-    MoveAll(traced, Dest);
+    HandOver(traced, Dest, Mirror);
 }
 
 // The distances of EquidistantContour, kept per thread from call to call.
@@ -947,7 +985,7 @@ void JoinOffsetPieces(T2DElement &E1, T2DElement &E2, T2DElemList &List)
 namespace {
 
 void Equidistant(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint, double Dist, uint8_t Joint,
-                 int Mode, bool AllCaps)
+                 int Mode, bool AllCaps, TOffsetPath Path = TOffsetPath::Any)
 {
     if (OffsetSingleCircle(Src, Dest, RefPoint, nullptr, Dist))
         return;
@@ -959,7 +997,7 @@ void Equidistant(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefP
     const TThreadScratch<TDistStore> lease;
     std::vector<double> &dists = lease.Store.Dists;
     dists.assign(size_t(Src.Count()), Dist);
-    OffsetContour(Src, Dest, RefPoint, dists, Joint, Mode, mirror, false, AllCaps);
+    OffsetContour(Src, Dest, RefPoint, dists, Joint, Mode, mirror, false, AllCaps, Path);
 }
 
 } // namespace
@@ -974,6 +1012,12 @@ void OffsetDetail::EquidistantContourAllCaps(const T2DElemList &Src, T2DElemList
                                              double Dist, uint8_t Joint, int Mode)
 {
     Equidistant(Src, Dest, RefPoint, Dist, Joint, Mode, true);
+}
+
+void OffsetDetail::EquidistantContourPath(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
+                                          double Dist, uint8_t Joint, int Mode, TOffsetPath Path)
+{
+    Equidistant(Src, Dest, RefPoint, Dist, Joint, Mode, false, Path);
 }
 
 void EquidistantContourVar(const T2DElemList &Src, T2DElemList &Dest, const TOffsetDistances &Distances,

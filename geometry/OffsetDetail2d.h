@@ -137,4 +137,15 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation = 0, con
 void EquidistantContourAllCaps(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint, double Dist,
                                uint8_t Joint, int Mode);
 
+// Which way a closed sharp-cornered run is offset: as EquidistantContour does
+// (the short path where the joined pieces are already the contour, see
+// SimpleLoopStart, else the general one), only by the general path, or only
+// by the short path (nothing added to Dest where it does not apply; a single
+// circle is offset before any path is chosen). For comparing the two.
+enum class TOffsetPath : uint8_t { Any, General, Short };
+
+// EquidistantContour by the given Path.
+void EquidistantContourPath(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint, double Dist,
+                            uint8_t Joint, int Mode, TOffsetPath Path);
+
 } // namespace OffsetDetail

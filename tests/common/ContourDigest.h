@@ -8,11 +8,34 @@
 
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DElements.h"
+#include "geometry/OffsetDetail2d.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+// With TV_OFFSET_BOTH set, the digest tests offset every source once more
+// by the general path alone and by the short path alone (see TOffsetPath),
+// and count the offsets that differ from the general path's bit for bit.
+class TOffsetPaths
+{
+public:
+    TOffsetPaths() : FOn(std::getenv("TV_OFFSET_BOTH") != nullptr) {}
+
+    // Out: what EquidistantContour gave.
+    void Check(const T2DElemList &Src, const T2DElemList &Out, const T2DPoint &Ref, double Dist, uint8_t Joint);
+
+    bool On() const noexcept { return FOn; }
+    long Runs() const noexcept { return FRuns; }
+    long Short() const noexcept { return FShort; }
+    long Differ() const noexcept { return FDiffer; }
+
+private:
+    bool FOn;
+    long FRuns = 0, FShort = 0, FDiffer = 0;
+};
 
 class TContourDigest
 {
@@ -40,30 +63,15 @@ public:
 
     void Add(const T2DElemList &L)
     {
-        Add(uint64_t(L.Count()));
-        for (const T2DElement *e : L) {
-            if (!e) {
-                Add(uint64_t(~0ull));
-                continue;
-            }
-            Add(uint64_t(e->ElType()));
-            Add(uint64_t(e->Color()));
-            if (e->IsLine()) {
-                Add(e->AsLine().Pos1);
-                Add(e->AsLine().Pos2);
-            } else if (e->IsArc()) {
-                const T2DArc &a = e->AsArc();
-                Add(a.Pos1);
-                Add(a.Pos2);
-                Add(a.Center);
-                Add(uint64_t(a.ArcDir));
-            } else if (e->IsCircle()) {
-                const T2DCircle &c = e->AsCircle();
-                Add(c.Center);
-                Add(c.CirRadius);
-                Add(uint64_t(c.Dir));
-            }
-        }
+        Walk(L, [this](uint64_t V) { Add(V); });
+    }
+
+    // The words the digest reads from L, bit for bit, in order.
+    static std::vector<uint64_t> Bits(const T2DElemList &L)
+    {
+        std::vector<uint64_t> bits;
+        Walk(L, [&bits](uint64_t V) { bits.push_back(V); });
+        return bits;
     }
 
     uint64_t Value() const noexcept { return FHash; }
@@ -81,5 +89,63 @@ public:
     }
 
 private:
+    // Every element's kind, colour and geometry in turn, as words.
+    template <class F>
+    static void Walk(const T2DElemList &L, F &&Put)
+    {
+        const auto real = [&Put](double V) {
+            uint64_t bits;
+            std::memcpy(&bits, &V, sizeof bits);
+            Put(bits);
+        };
+        const auto point = [&real](const T2DPoint &P) {
+            real(P.x);
+            real(P.y);
+        };
+        Put(uint64_t(L.Count()));
+        for (const T2DElement *e : L) {
+            if (!e) {
+                Put(uint64_t(~0ull));
+                continue;
+            }
+            Put(uint64_t(e->ElType()));
+            Put(uint64_t(e->Color()));
+            if (e->IsLine()) {
+                point(e->AsLine().Pos1);
+                point(e->AsLine().Pos2);
+            } else if (e->IsArc()) {
+                const T2DArc &a = e->AsArc();
+                point(a.Pos1);
+                point(a.Pos2);
+                point(a.Center);
+                Put(uint64_t(a.ArcDir));
+            } else if (e->IsCircle()) {
+                const T2DCircle &c = e->AsCircle();
+                point(c.Center);
+                real(c.CirRadius);
+                Put(uint64_t(c.Dir));
+            }
+        }
+    }
+
     uint64_t FHash = 14695981039346656037ull;
 };
+
+inline void TOffsetPaths::Check(const T2DElemList &Src, const T2DElemList &Out, const T2DPoint &Ref, double Dist,
+                                uint8_t Joint)
+{
+    if (!FOn)
+        return;
+    using OffsetDetail::TOffsetPath;
+    T2DElemList general, only;
+    OffsetDetail::EquidistantContourPath(Src, general, Ref, Dist, Joint, 0, TOffsetPath::General);
+    OffsetDetail::EquidistantContourPath(Src, only, Ref, Dist, Joint, 0, TOffsetPath::Short);
+    const std::vector<uint64_t> bits = TContourDigest::Bits(general);
+    ++FRuns;
+    // A single circle is offset before any path is chosen.
+    const bool taken = only.Count() > 0 && !(Src.Count() == 1 && Src.First() && Src.First()->IsCircle());
+    if (taken)
+        ++FShort;
+    if (TContourDigest::Bits(Out) != bits || (taken && TContourDigest::Bits(only) != bits))
+        ++FDiffer;
+}

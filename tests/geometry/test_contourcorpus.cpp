@@ -438,12 +438,14 @@ TEST(ContourProperty, ResultDigest)
     if (!TContourDigest::Range(first, last))
         GTEST_SKIP() << "TV_RESULT_DIGEST=first-last not set";
     TContourDigest corpus, offsets, booleans;
-    const auto offset = [](TContourDigest &D, const T2DElemList &A, const T2DPoint &Ref, double Dist) {
+    TOffsetPaths paths;
+    const auto offset = [&paths](TContourDigest &D, const T2DElemList &A, const T2DPoint &Ref, double Dist) {
         for (uint8_t joint : {0, 1})
             for (double d : {Dist, -Dist}) {
                 T2DElemList out;
                 EquidistantContour(A, out, Ref, d, joint, 0);
                 D.Add(out);
+                paths.Check(A, out, Ref, d, joint);
             }
     };
     const auto boolean = [](TContourDigest &D, const T2DElemList &A, const T2DElemList &B) {
@@ -480,6 +482,11 @@ TEST(ContourProperty, ResultDigest)
     std::printf("digest corpus %016llx offsets %016llx booleans %016llx (seeds %llu-%llu)\n",
                 (unsigned long long)corpus.Value(), (unsigned long long)offsets.Value(),
                 (unsigned long long)booleans.Value(), (unsigned long long)first, (unsigned long long)last);
+    if (paths.On()) {
+        std::printf("offsets by both paths: %ld, short path taken in %ld, %ld differ\n", paths.Runs(), paths.Short(),
+                    paths.Differ());
+        EXPECT_EQ(paths.Differ(), 0);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "geometry/OffsetKites2d.h"
 
 #include "ContourChecks2d.h"
+#include "ContourDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -975,4 +976,148 @@ TEST(MitreKites, LookupFindsWhatEachCornerAloneFinds)
         EXPECT_GT(inside, 500) << "d " << d;
         EXPECT_FALSE(all.Inside(T2DPoint{std::nan(""), 0}));
     }
+}
+
+namespace {
+
+// The closed polygon through Pts, in their order, added to L.
+void AddPolygon(T2DElemList &L, const std::vector<T2DPoint> &Pts)
+{
+    for (size_t i = 0; i < Pts.size(); ++i)
+        L.AddLine(Pts[i], Pts[(i + 1) % Pts.size()]);
+}
+
+} // namespace
+
+// The short path of a sharp-cornered offset (the joined pieces handed over
+// as the contour) gives the general path's contour bit for bit where it is
+// taken, and leaves to the general path what the cut or the tracer would
+// change: crossing pieces, a vanished or pinched offset, pieces near one
+// another, round joints.
+TEST(EquidistantContour, ShortPathGivesTheGeneralPathsContour)
+{
+    using OffsetDetail::TOffsetPath;
+    struct TCase
+    {
+        const char *Name;
+        std::vector<T2DPoint> Pts;
+        T2DPoint Ref;
+        double Dist;
+        uint8_t Joint;
+        bool Taken;
+    };
+    const std::vector<T2DPoint> rect{{0, 0}, {100, 0}, {100, 50}, {0, 50}};
+    const std::vector<T2DPoint> ell{{0, 0}, {60, 0}, {60, 20}, {20, 20}, {20, 60}, {0, 60}};
+    const std::vector<T2DPoint> spike{{0, 0}, {100, 0}, {50, 8}};
+    // A U whose channel is 10 wide: offset inwards by 5 its sides meet.
+    const std::vector<T2DPoint> u{{0, 0}, {50, 0}, {50, 40}, {30, 40}, {30, 10}, {20, 10}, {20, 40}, {0, 40}};
+    // Long runs, whose pairs are found by a sweep: a polygon of 100 corners,
+    // and a comb of 20 teeth 6 wide with gaps 4 wide.
+    std::vector<T2DPoint> ring, comb{{0, 0}, {196, 0}};
+    for (int k = 0; k < 100; ++k)
+        ring.push_back(PolarPoint2D({0, 0}, 50, 2 * Pi * k / 100));
+    for (int k = 19; k >= 0; --k) {
+        if (k < 19)
+            comb.push_back({10.0 * k + 6, 10});
+        comb.push_back({10.0 * k + 6, 30});
+        comb.push_back({10.0 * k, 30});
+        if (k > 0)
+            comb.push_back({10.0 * k, 10});
+    }
+    const TCase cases[] = {
+        {"rectangle in", rect, {50, 25}, 10, 1, true},
+        {"rectangle out", rect, {50, 25}, -10, 1, true},
+        {"rectangle clockwise in", {rect.rbegin(), rect.rend()}, {50, 25}, 10, 1, true},
+        {"rectangle clockwise out", {rect.rbegin(), rect.rend()}, {50, 25}, -10, 1, true},
+        {"rectangle round", rect, {50, 25}, -10, 0, false},
+        {"start tie: square about its centre", {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, {20, 20}, -3, 1, true},
+        {"hexagon out", {{10, 0}, {30, 0}, {40, 17}, {30, 34}, {10, 34}, {0, 17}}, {20, 17}, -4, 1, true},
+        {"acute triangle out (trimmed corners)", spike, {50, 3}, -2, 1, true},
+        {"acute triangle in: vanishes", spike, {50, 3}, 5, 1, false},
+        {"L in", ell, {10, 10}, 3, 1, true},
+        {"L out", ell, {10, 10}, -3, 1, true},
+        {"U in, channel as wide as twice the distance", u, {10, 20}, 5, 1, false},
+        {"U in, channel wider", u, {10, 20}, 2, 1, true},
+        {"U out, channel closes", u, {10, 20}, -6, 1, false},
+        {"square in: vanishes", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {2, 2}, 3, 1, false},
+        {"U in, sides of the channel 0.002 apart", u, {10, 20}, 4.999, 1, false},
+        // Taken as a point before the run is joined.
+        {"short edge of two tolerances", {{0, 0}, {50, 0}, {50.002, 0.001}, {50.002, 30}, {0, 30}}, {25, 15}, 2, 1,
+         true},
+        {"ring out", ring, {0, 0}, -5, 1, true},
+        {"ring in", ring, {0, 0}, 5, 1, true},
+        {"comb out", comb, {100, 5}, -1, 1, true},
+        {"comb in", comb, {100, 5}, 1, 1, true},
+        {"comb out, gaps as wide as twice the distance", comb, {100, 5}, -2, 1, false},
+        {"short edge of a tenth", {{0, 0}, {50, 0}, {50.1, 0.05}, {50.1, 30}, {0, 30}}, {25, 15}, -2, 1, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        T2DElemList src, any, general, only;
+        AddPolygon(src, c.Pts);
+        EquidistantContour(src, any, c.Ref, c.Dist, c.Joint, 0);
+        OffsetDetail::EquidistantContourPath(src, general, c.Ref, c.Dist, c.Joint, 0, TOffsetPath::General);
+        OffsetDetail::EquidistantContourPath(src, only, c.Ref, c.Dist, c.Joint, 0, TOffsetPath::Short);
+        EXPECT_EQ(only.Count() > 0, c.Taken);
+        const std::vector<uint64_t> bits = TContourDigest::Bits(general);
+        EXPECT_EQ(TContourDigest::Bits(any), bits);
+        if (only.Count() > 0) {
+            EXPECT_EQ(TContourDigest::Bits(only), bits);
+            ExpectValidOffset(src, only, c.Dist);
+            for (const T2DElement *e : only)
+                EXPECT_EQ(e->Data, nullptr);
+        }
+    }
+}
+
+// The same on random star-shaped polygons (some on the integer grid, with
+// neighbours in line and exact ties, some clockwise), long and short, offset
+// both ways by distances on and off the grid: most take the short path, and
+// every one gives the general path's contour bit for bit.
+TEST(EquidistantContour, ShortPathOnRandomPolygons)
+{
+    using OffsetDetail::TOffsetPath;
+    std::mt19937_64 rng(54);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int taken = 0, runs = 0;
+    for (int c = 0; c < 600; ++c) {
+        const int n = 3 + int(unit(rng) * (c % 3 == 0 ? 80 : 12));
+        const bool grid = c % 4 == 1, clockwise = c % 5 == 2;
+        std::vector<double> angles(static_cast<size_t>(n));
+        for (double &a : angles)
+            a = unit(rng) * 2 * Pi;
+        std::sort(angles.begin(), angles.end());
+        std::vector<T2DPoint> pts;
+        for (const double a : angles) {
+            T2DPoint p = PolarPoint2D({50, 50}, 10 + 30 * unit(rng), a);
+            if (grid)
+                p = {std::round(p.x), std::round(p.y)};
+            if (pts.empty() || !IsEqualPoints2D(p, pts.back()))
+                pts.push_back(p);
+        }
+        if (pts.size() >= 2 && IsEqualPoints2D(pts.front(), pts.back()))
+            pts.pop_back();
+        if (pts.size() < 3)
+            continue;
+        if (clockwise)
+            std::reverse(pts.begin(), pts.end());
+        T2DElemList src;
+        AddPolygon(src, pts);
+        const double d = grid ? double(1 + c % 3) : 0.1 + 6 * unit(rng);
+        for (const double dist : {d, -d}) {
+            SCOPED_TRACE("polygon " + std::to_string(c) + " distance " + std::to_string(dist));
+            T2DElemList any, general, only;
+            EquidistantContour(src, any, {50, 50}, dist, 1, 0);
+            OffsetDetail::EquidistantContourPath(src, general, {50, 50}, dist, 1, 0, TOffsetPath::General);
+            OffsetDetail::EquidistantContourPath(src, only, {50, 50}, dist, 1, 0, TOffsetPath::Short);
+            const std::vector<uint64_t> bits = TContourDigest::Bits(general);
+            EXPECT_EQ(TContourDigest::Bits(any), bits);
+            if (only.Count() > 0) {
+                ++taken;
+                EXPECT_EQ(TContourDigest::Bits(only), bits);
+            }
+            ++runs;
+        }
+    }
+    EXPECT_GT(taken, runs / 3) << taken << " of " << runs;
 }

@@ -275,6 +275,7 @@ TEST(ContourStairs, ResultDigest)
     if (!TContourDigest::Range(first, last))
         GTEST_SKIP() << "TV_RESULT_DIGEST=first-last not set";
     TContourDigest offsets, booleans;
+    TOffsetPaths paths;
     const auto outline = [](uint64_t Seed, T2DElemList &Src) {
         std::mt19937_64 rng(Seed);
         const TBlob blob = MakeBlob(rng);
@@ -296,6 +297,7 @@ TEST(ContourStairs, ResultDigest)
                     T2DElemList out;
                     EquidistantContour(src, out, Middle2D(mn, mx), dist, uint8_t(joint), 0);
                     offsets.Add(out);
+                    paths.Check(src, out, Middle2D(mn, mx), dist, uint8_t(joint));
                 }
         if (other.Count() == 0)
             continue;
@@ -310,6 +312,11 @@ TEST(ContourStairs, ResultDigest)
     std::printf("digest stairs offsets %016llx booleans %016llx (seeds %llu-%llu)\n",
                 (unsigned long long)offsets.Value(), (unsigned long long)booleans.Value(),
                 (unsigned long long)first, (unsigned long long)last);
+    if (paths.On()) {
+        std::printf("offsets by both paths: %ld, short path taken in %ld, %ld differ\n", paths.Runs(), paths.Short(),
+                    paths.Differ());
+        EXPECT_EQ(paths.Differ(), 0);
+    }
 }
 
 } // namespace

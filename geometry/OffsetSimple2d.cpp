@@ -1,0 +1,240 @@
+// Most closed outlines are offset without any piece crossing another: a
+// convex polygon, or a non-convex one with no channel or tooth narrower than
+// twice the distance. There the cut, the touching-end cuts and the tracer
+// would hand back the joined pieces as they are; this file tells such runs
+// apart cheaply, on flat copies of the lines, so that those steps are left
+// out. Every test that could let the general path change anything either is
+// the general path's own test (the crossing of neighbours, the keep
+// decision, the start) or declines with a margin well above the tolerance
+// (pieces that come near each other elsewhere), so a loop taken here is the
+// general path's result bit for bit.
+#include "geometry/OffsetSimple2d.h"
+
+#include "geometry/OffsetDetail2d.h"
+
+#include "geometry/GeomConsts.h"
+#include "geometry/Geometry2D.h"
+#include "geometry/ThreadScratch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+namespace OffsetDetail {
+
+namespace {
+
+// Runs up to this long test their pairs all against all, longer ones by a
+// sweep along x.
+constexpr int ScanPieces = 32;
+
+// Pieces that come this near each other away from their shared vertex may
+// be cut, or their ends joined, by the general path (whose tests reach the
+// tolerance, a little more with rounding): such a run is left to it.
+constexpr double Gap = 4 * GeomAccuracy;
+
+// Beyond this the rounding of the crossing tests could reach the margin.
+constexpr double Far = 1e7;
+
+struct TSeg
+{
+    T2DPoint A, B;
+    double x1, y1, x2, y2;   // the box
+};
+
+bool SameBits(const T2DPoint &P, const T2DPoint &Q) noexcept
+{
+    return std::memcmp(&P.x, &Q.x, sizeof P.x) == 0 && std::memcmp(&P.y, &Q.y, sizeof P.y) == 0;
+}
+
+// Whether the cut of lines would cut S at its crossing with O (see
+// CollectCuts: a crossing at one of S's own ends cuts nothing).
+bool CutsAt(const TSeg &S, const TSeg &O) noexcept
+{
+    T2DPoint p;
+    if (!IntersectSegments2D(S.A, S.B, O.A, O.B, p))
+        return false;
+    return !IsEqualPoints2D(p, S.A) && !IsEqualPoints2D(p, S.B);
+}
+
+// Whether the cut would cut either of two neighbours S and T (S ending
+// exactly where T starts, at V) at their crossing. Where they meet at an
+// angle whose sine is 0.01 or more it cannot: IntersectSegments2D finds
+// their crossing by unit directions u, v as S.A + u t, t = (V - S.A) x v /
+// (u x v), and rounding moves t off |V - S.A| by a few ulps of that length
+// over the sine, under 1e-5 for coordinates below Far (and as little from
+// T's side, where t is near 0), so the crossing lies within the tolerance of
+// V, an end of both. Flatter corners take the test.
+bool NeighboursCut(const TSeg &S, const TSeg &T) noexcept
+{
+    const T2DPoint s = Sub2D(S.B, S.A), t = Sub2D(T.B, T.A);
+    const double c = Cross2D(s, t);
+    if (c * c >= 1e-4 * Dot2D(s, s) * Dot2D(t, t))
+        return false;
+    return CutsAt(S, T) || CutsAt(T, S);
+}
+
+// The square of the distance from P to the line S (of some length).
+double PointSegmentDistance2(const T2DPoint &P, const TSeg &S) noexcept
+{
+    const T2DPoint d = Sub2D(S.B, S.A), w = Sub2D(P, S.A);
+    const double t = std::clamp(Dot2D(w, d) / Dot2D(d, d), 0.0, 1.0);
+    return LengthSqr2D(Sub2D(P, AddScaled2D(S.A, d, t)));
+}
+
+bool FarFrom(const T2DPoint &P, const TSeg &S) noexcept
+{
+    return PointSegmentDistance2(P, S) >= Gap * Gap;
+}
+
+// Whether two lines of no common end lie at least Gap apart: the nearest
+// points of two segments that do not cross include an end of one.
+bool ApartBy(const TSeg &S, const TSeg &T) noexcept
+{
+    if (S.x1 > T.x2 + Gap || T.x1 > S.x2 + Gap || S.y1 > T.y2 + Gap || T.y1 > S.y2 + Gap)
+        return true;
+    const T2DPoint s = Sub2D(S.B, S.A), t = Sub2D(T.B, T.A);
+    const double o1 = Cross2D(s, Sub2D(T.A, S.A)), o2 = Cross2D(s, Sub2D(T.B, S.A));
+    const double o3 = Cross2D(t, Sub2D(S.A, T.A)), o4 = Cross2D(t, Sub2D(S.B, T.A));
+    if (!(o1 * o2 > 0) && !(o3 * o4 > 0))
+        return false;
+    return FarFrom(S.A, T) && FarFrom(S.B, T) && FarFrom(T.A, S) && FarFrom(T.B, S);
+}
+
+// The flat copies of SimpleLoopStart, kept per thread from call to call.
+struct TLoopStore
+{
+    std::vector<TSeg> Segs;
+    std::vector<int> ByX;
+
+    void Recycle() noexcept
+    {
+        if (Segs.capacity() > (size_t(1) << 16)) {
+            *this = TLoopStore{};
+            return;
+        }
+        Segs.clear();
+        ByX.clear();
+    }
+};
+
+// Whether every two lines of the run that are not neighbours lie apart.
+bool OthersApart(const std::vector<TSeg> &Seg, std::vector<int> &ByX)
+{
+    const int n = int(Seg.size());
+    if (n <= ScanPieces) {
+        for (int i = 0; i + 2 < n; ++i)
+            for (int j = i + 2; j < (i == 0 ? n - 1 : n); ++j)
+                if (!ApartBy(Seg[size_t(i)], Seg[size_t(j)]))
+                    return false;
+        return true;
+    }
+    // Lines further apart along x than Gap lie apart: each against those
+    // that start after it and before its end (with Gap).
+    ByX.resize(size_t(n));
+    std::iota(ByX.begin(), ByX.end(), 0);
+    std::sort(ByX.begin(), ByX.end(), [&Seg](int a, int b) { return Seg[size_t(a)].x1 < Seg[size_t(b)].x1; });
+    for (size_t a = 0; a < ByX.size(); ++a) {
+        const int i = ByX[a];
+        const TSeg &s = Seg[size_t(i)];
+        const double reach = s.x2 + Gap;
+        for (size_t b = a + 1; b < ByX.size(); ++b) {
+            const int j = ByX[b];
+            const TSeg &t = Seg[size_t(j)];
+            if (t.x1 > reach)
+                break;
+            const int gap = std::abs(i - j);
+            if (gap != 1 && gap != n - 1 && !ApartBy(s, t))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
+                    const std::function<bool(const T2DElement &)> &Kept, double &TwiceArea)
+{
+    const int n = W.Count();
+    if (n < 3)
+        return -1;
+    const TThreadScratch<TLoopStore> lease;
+    std::vector<TSeg> &seg = lease.Store.Segs;
+    for (int i = 0; i < n; ++i) {
+        const T2DElement *e = W.Objects(i);
+        if (!e || !e->IsLine())
+            return -1;
+        const T2DLine &l = static_cast<const T2DLine &>(*e);
+        for (const double v : {l.Pos1.x, l.Pos1.y, l.Pos2.x, l.Pos2.y})
+            if (!(std::abs(v) < Far))
+                return -1;
+        // Every piece starts exactly where the one before it ends (the
+        // tracer would otherwise snap the vertex to one of the two).
+        if (i > 0 && !SameBits(static_cast<const T2DLine &>(*W.Objects(i - 1)).Pos2, l.Pos1))
+            return -1;
+        if (!(LengthSqr2D(Sub2D(l.Pos2, l.Pos1)) >= Gap * Gap))
+            return -1;
+        seg.push_back(TSeg{l.Pos1, l.Pos2, std::min(l.Pos1.x, l.Pos2.x), std::min(l.Pos1.y, l.Pos2.y),
+                           std::max(l.Pos1.x, l.Pos2.x), std::max(l.Pos1.y, l.Pos2.y)});
+    }
+    if (!SameBits(seg[size_t(n - 1)].B, seg[0].A))
+        return -1;
+    // Neighbours cross nowhere but at their common end by the cut's own
+    // test, and neither far end comes near the other line. Where the second
+    // runs on (not back, the directions' dot product not negative) the far
+    // ends are nearest to the common end, a whole line (Gap or more) away.
+    for (int i = 0; i < n; ++i) {
+        const TSeg &s = seg[size_t(i)], &t = seg[size_t((i + 1) % n)];
+        if (NeighboursCut(s, t))
+            return -1;
+        if (!(Dot2D(Sub2D(s.B, s.A), Sub2D(t.B, t.A)) >= 0) && (!FarFrom(t.B, s) || !FarFrom(s.A, t)))
+            return -1;
+    }
+    if (!OthersApart(seg, lease.Store.ByX))
+        return -1;
+    for (int i = 0; i < n; ++i)
+        if (!Kept(*W.Objects(i)))
+            return -1;
+    // The nearest genuine piece (as the general path picks it among the
+    // kept ones, the first of equally near ones; none is too short to start,
+    // under twice the tolerance).
+    double best = GeomInfinity;
+    int start = -1;
+    for (int i = 0; i < n; ++i) {
+        const T2DElement *e = W.Objects(i);
+        if (!e->Data)
+            continue;
+        const double d = e->DistanceToPoint(RefPoint);
+        if (d < best) {
+            best = d;
+            start = i;
+        }
+    }
+    if (start < 0)
+        return -1;
+    double a = 0;
+    for (int k = 0; k < n; ++k) {
+        const TSeg &s = seg[size_t((start + k) % n)];
+        a += Cross2D(s.A, s.B);
+    }
+    TwiceArea = a;
+    return start;
+}
+
+void TakeLoop(T2DElemList &W, int Start, T2DElemList &Traced)
+{
+    // Rotated in place by three reversals.
+    const auto reverse = [&W](int From, int To) {
+        for (; From < --To; ++From)
+            W.Exchange(From, To);
+    };
+    reverse(0, Start);
+    reverse(Start, W.Count());
+    reverse(0, W.Count());
+    MoveAll(W, Traced);
+}
+
+} // namespace OffsetDetail

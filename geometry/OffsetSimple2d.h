@@ -1,0 +1,30 @@
+// The short path of a closed sharp-cornered offset whose joined pieces are
+// already its contour (OffsetSimple2d.cpp). Not part of the library's
+// interface.
+#pragma once
+
+#include "geometry/Geometry2DElemList.h"
+#include "geometry/Geometry2DElements.h"
+
+#include <functional>
+
+namespace OffsetDetail {
+
+// The piece of W that starts the traced contour when the general path
+// (cutting, the distance filter, the touching-end cuts and the tracer) would
+// return W's pieces themselves, in W's cyclic order from that piece; else -1,
+// and nothing has changed. W is a closed run of lines, each ending bit for
+// bit where the next starts, that meet nowhere else: no crossing the cut
+// would find, no end within the tolerance of a piece it does not end, no
+// two vertices the tracer would join. Kept(piece) is the general path's
+// decision to keep a piece; the start is the nearest kept genuine piece to
+// RefPoint, the first of equally near ones. TwiceArea: twice the signed area
+// of the contour summed from the start, as the traced list would give it.
+int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
+                    const std::function<bool(const T2DElement &)> &Kept, double &TwiceArea);
+
+// Moves W's pieces into the empty owning Traced from Start on, round the
+// loop; W is left empty.
+void TakeLoop(T2DElemList &W, int Start, T2DElemList &Traced);
+
+} // namespace OffsetDetail
