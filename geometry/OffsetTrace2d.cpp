@@ -5,6 +5,7 @@
 // contour (an end that no other piece meets) are dropped, and one contour is
 // walked from vertex to vertex with the turning rule.
 #include "geometry/OffsetDetail2d.h"
+#include "geometry/OffsetPieces2d.h"
 
 #include "geometry/ElementHelpers2d.h"
 #include "geometry/GeomAlgorithm2d.h"
@@ -238,141 +239,182 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::fu
 {
     if (!P.OwnsObjects())
         return;
+    // P's lines and arcs as records (the cuts are found on those, see
+    // TouchingEndCuts), with their Keep flags.
+    std::vector<TOffsetPiece> pieces;
+    std::vector<uint8_t> kept0;
+    for (int k = 0; k < P.Count(); ++k) {
+        const T2DElement *e = P.Objects(k);
+        if (!e || !IsLineOrArc(*e))
+            continue;
+        TOffsetPiece r{};
+        r.P1 = StartOf(e);
+        r.P2 = EndOf(e);
+        r.IsArc = e->IsArc();
+        if (r.IsArc) {
+            r.Center = static_cast<const T2DArc &>(*e).Center;
+            r.ArcDir = static_cast<const T2DArc &>(*e).ArcDir;
+        }
+        r.Parent = k;
+        pieces.push_back(r);
+        kept0.push_back(Keep[size_t(k)]);
+    }
+    std::vector<TPieceCut> cuts;
+    TouchingEndCuts(pieces, kept0, cuts);
+    if (cuts.empty())
+        return;
     const TThreadScratch<TTraceStore> lease;
     TTraceStore &S = lease.Store;
-    std::vector<T2DElement *> &items = S.Items;
-    items.clear();
-    std::vector<uint8_t> &kept0 = S.Taken;   // whether item j is kept
-    kept0.clear();
-    for (int k = 0; k < P.Count(); ++k) {
-        T2DElement *e = P.Objects(k);
-        if (e && IsLineOrArc(*e)) {
-            items.push_back(e);
-            kept0.push_back(Keep[size_t(k)]);
+    // P rebuilt in its order, each cut piece replaced by its parts.
+    std::vector<T2DElement *> &all = S.All;
+    all.assign(P.begin(), P.end());
+    std::vector<std::unique_ptr<T2DElement>> &made = S.Made;
+    T2DElemList rebuilt;
+    rebuilt.Reserve(int(all.size()));
+    std::vector<uint8_t> &keep = S.Dup;   // Keep, rebuilt with P
+    keep.clear();
+    P.SetOwnsObjects(false);
+    std::vector<TCut> &kept = S.Kept;
+    size_t c = 0;
+    for (size_t k = 0; k < all.size(); ++k) {
+        T2DElement *e = all[k];
+        kept.clear();
+        // The cuts of the item at k (items are P's lines and arcs in order).
+        for (; c < cuts.size() && pieces[cuts[c].Piece].Parent == int32_t(k); ++c)
+            kept.push_back(TCut{0, cuts[c].P});
+        if (kept.empty()) {
+            rebuilt.Add(e);
+            keep.push_back(Keep[k]);
+            continue;
         }
+        made.clear();
+        CutPiece(*e, kept, made);
+        for (auto &m : made) {
+            keep.push_back(KeepPart(*m) ? 1 : 0);
+            rebuilt.Add(std::move(m));
+        }
+        delete e;
     }
-    const size_t n0 = items.size();
+    Keep = keep;
+    P.Clear();
+    P.SetOwnsObjects(true);
+    rebuilt.SetOwnsObjects(false);
+    for (T2DElement *e : rebuilt)
+        P.Add(e);
+}
+
+void TouchingEndCuts(const std::vector<TOffsetPiece> &Pieces, const std::vector<uint8_t> &Keep,
+                     std::vector<TPieceCut> &Cuts)
+{
+    Cuts.clear();
+    const size_t n0 = Pieces.size();
     if (n0 < 2)
         return;
-    // Where an end of one piece lies on another away from that one's
-    // ends (within the tolerance), the other is cut there: the crossing
-    // tests leave such T-junctions where offsets meet at a glancing angle.
-    {
-        std::vector<Elements2dDetail::TElemBox> &boxes = S.Boxes;
-        boxes.resize(n0);
-        for (size_t i = 0; i < n0; ++i)
-            boxes[i] = Elements2dDetail::ElemBox(items[i]);
-        std::vector<std::vector<TCut>> &cuts = S.Cuts;
-        if (cuts.size() < n0)
-            cuts.resize(n0);
-        for (size_t j = 0; j < n0; ++j)
-            cuts[j].clear();
-        // The ends of the kept pieces in a uniform grid; each piece looks
-        // only at the ends in the cells its box covers (widened by the
-        // tolerance). Ends with a coordinate that is not finite, and pieces
-        // without a valid box, are paired with everything, as a box test
-        // cannot reject them.
-        std::vector<TEnd> &ends = S.Ends;
-        ends.clear();
-        std::vector<uint32_t> &odd = S.Seen;   // the ends not finite
-        odd.clear();
-        for (size_t i = 0; i < n0; ++i)
-            if (kept0[i])
-                for (const bool atEnd : {false, true}) {
-                    const T2DPoint p = atEnd ? EndOf(items[i]) : StartOf(items[i]);
-                    const uint32_t id = uint32_t(2 * i + (atEnd ? 1 : 0));
-                    if (std::isfinite(p.x) && std::isfinite(p.y))
-                        ends.push_back(TEnd{p.x, p.y, id});
-                    else
-                        odd.push_back(id);
-                }
-        TEndGrid &grid = S.Grid;
-        grid.Build(ends, boxes);
-        // Each piece's ends whose box test passes, tested in the order of the
-        // ends (by their ids), so that its cuts come in that order.
-        std::vector<uint32_t> &found = S.Found;
-        for (size_t j = 0; j < n0; ++j) {
-            found.clear();
-            const Elements2dDetail::TElemBox &b = boxes[j];
-            const auto add = [&](uint32_t id) {
-                if (id / 2 != j)
-                    found.push_back(id);
-            };
-            for (const uint32_t id : odd)
-                add(id);
-            // An end at one of the piece's own ends cuts nothing (see below):
-            // most are left out here already.
-            const T2DPoint qs = StartOf(items[j]), qe = EndOf(items[j]);
-            const auto addEnd = [&](const TEnd &e) {
-                const T2DPoint p{e.x, e.y};
-                if (!IsEqualPoints2D(p, qs) && !IsEqualPoints2D(p, qe))
-                    add(e.Id);
-            };
-            if (!b.Valid) {
-                for (const TEnd &e : ends)
-                    addEnd(e);
-            } else
-                grid.ForEachIn(b.x1 - GeomAccuracy, b.y1 - GeomAccuracy, b.x2 + GeomAccuracy, b.y2 + GeomAccuracy,
-                               addEnd);
-            if (found.empty())
-                continue;
-            std::sort(found.begin(), found.end());
-            const T2DElement *q = items[j];
-            for (const uint32_t id : found) {
-                const T2DElement *a = items[id / 2];
-                const T2DPoint p = (id & 1) ? EndOf(a) : StartOf(a);
-                if (IsEqualPoints2D(p, StartOf(q)) || IsEqualPoints2D(p, EndOf(q)))
-                    continue;
-                if (!(q->DistanceToPoint(p) < GeomAccuracy))
-                    continue;
-                const double pos = PositionOn(*q, p);
-                if (pos > 0 && pos < LengthOf(*q))
-                    cuts[j].push_back(TCut{pos, p});
-            }
+    const TThreadScratch<TTraceStore> lease;
+    TTraceStore &S = lease.Store;
+    T2DLine line;
+    T2DArc arc;
+    const auto element = [&](const TOffsetPiece &Piece) -> const T2DElement & {
+        if (!Piece.IsArc) {
+            line.Pos1 = Piece.P1;
+            line.Pos2 = Piece.P2;
+            return line;
         }
-        if (std::all_of(cuts.begin(), cuts.begin() + ptrdiff_t(n0), [](const std::vector<TCut> &c) { return c.empty(); }))
-            return;
-        // P rebuilt in its order, each cut piece replaced by its parts.
-        std::vector<T2DElement *> &all = S.All;
-        all.assign(P.begin(), P.end());
-        std::vector<std::unique_ptr<T2DElement>> &made = S.Made;
-        T2DElemList rebuilt;
-        rebuilt.Reserve(int(all.size()));
-        std::vector<uint8_t> &keep = S.Dup;   // Keep, rebuilt with P
-        keep.clear();
-        P.SetOwnsObjects(false);
-        // The items are P's lines and arcs in P's order.
-        size_t item = 0;
-        for (size_t k = 0; k < all.size(); ++k) {
-            T2DElement *e = all[k];
-            const bool isItem = e && IsLineOrArc(*e);
-            if (!isItem || cuts[item++].empty()) {
-                rebuilt.Add(e);
-                keep.push_back(Keep[k]);
-                continue;
-            }
-            std::vector<TCut> &c = cuts[item - 1];
-            std::sort(c.begin(), c.end(), [](const TCut &x, const TCut &y) { return x.At < y.At; });
-            // Cuts that coincide within the tolerance are one.
-            std::vector<TCut> &kept = S.Kept;
-            kept.clear();
-            for (const TCut &x : c)
-                if (kept.empty() || !IsEqualPoints2D(kept.back().P, x.P))
-                    kept.push_back(x);
-            made.clear();
-            CutPiece(*e, kept, made);
-            for (auto &m : made) {
-                keep.push_back(KeepPart(*m) ? 1 : 0);
-                rebuilt.Add(std::move(m));
-            }
-            delete e;
+        arc.Pos1 = Piece.P1;
+        arc.Pos2 = Piece.P2;
+        arc.Center = Piece.Center;
+        arc.ArcDir = Piece.ArcDir;
+        return arc;
+    };
+    std::vector<Elements2dDetail::TElemBox> &boxes = S.Boxes;
+    boxes.resize(n0);
+    // A line's box from its ends; any box that holds a piece finds the same
+    // ends within the tolerance of it.
+    for (size_t i = 0; i < n0; ++i) {
+        const TOffsetPiece &r = Pieces[i];
+        if (r.IsArc) {
+            boxes[i] = Elements2dDetail::ElemBox(&element(r));
+            continue;
         }
-        Keep = keep;
-        P.Clear();
-        P.SetOwnsObjects(true);
-        rebuilt.SetOwnsObjects(false);
-        for (T2DElement *e : rebuilt)
-            P.Add(e);
+        Elements2dDetail::TElemBox &b = boxes[i];
+        b.x1 = std::min(r.P1.x, r.P2.x);
+        b.y1 = std::min(r.P1.y, r.P2.y);
+        b.x2 = std::max(r.P1.x, r.P2.x);
+        b.y2 = std::max(r.P1.y, r.P2.y);
+        b.Valid = std::isfinite(b.x1) && std::isfinite(b.y1) && std::isfinite(b.x2) && std::isfinite(b.y2);
+    }
+    std::vector<TEnd> &ends = S.Ends;
+    ends.clear();
+    std::vector<uint32_t> &odd = S.Seen;
+    odd.clear();
+    for (size_t i = 0; i < n0; ++i)
+        if (Keep[i])
+            for (const bool atEnd : {false, true}) {
+                const T2DPoint p = atEnd ? Pieces[i].P2 : Pieces[i].P1;
+                const uint32_t id = uint32_t(2 * i + (atEnd ? 1 : 0));
+                if (std::isfinite(p.x) && std::isfinite(p.y))
+                    ends.push_back(TEnd{p.x, p.y, id});
+                else
+                    odd.push_back(id);
+            }
+    // Where an end of one piece lies on another away from that one's ends
+    // (within the tolerance), the other is cut there: the crossing tests
+    // leave such T-junctions where offsets meet at a glancing angle. The
+    // ends of the kept pieces are put in a uniform grid; each piece looks
+    // only at the ends in the cells its box covers (widened by the
+    // tolerance). Ends with a coordinate that is not finite, and pieces
+    // without a valid box, are paired with everything, as a box test cannot
+    // reject them. Each piece's ends are tested in the order of their ids,
+    // so that its cuts come in that order.
+    TEndGrid &grid = S.Grid;
+    grid.Build(ends, boxes);
+    std::vector<uint32_t> &found = S.Found;
+    std::vector<TCut> &cuts = S.Kept;
+    for (size_t j = 0; j < n0; ++j) {
+        found.clear();
+        const Elements2dDetail::TElemBox &b = boxes[j];
+        const auto add = [&](uint32_t id) {
+            if (id / 2 != j)
+                found.push_back(id);
+        };
+        for (const uint32_t id : odd)
+            add(id);
+        const T2DPoint qs = Pieces[j].P1, qe = Pieces[j].P2;
+        const auto addEnd = [&](const TEnd &e) {
+            const T2DPoint p{e.x, e.y};
+            if (!IsEqualPoints2D(p, qs) && !IsEqualPoints2D(p, qe))
+                add(e.Id);
+        };
+        if (!b.Valid) {
+            for (const TEnd &e : ends)
+                addEnd(e);
+        } else
+            grid.ForEachIn(b.x1 - GeomAccuracy, b.y1 - GeomAccuracy, b.x2 + GeomAccuracy, b.y2 + GeomAccuracy,
+                           addEnd);
+        if (found.empty())
+            continue;
+        std::sort(found.begin(), found.end());
+        const T2DElement &q = element(Pieces[j]);
+        cuts.clear();
+        for (const uint32_t id : found) {
+            const TOffsetPiece &a = Pieces[id / 2];
+            const T2DPoint p = (id & 1) ? a.P2 : a.P1;
+            if (IsEqualPoints2D(p, qs) || IsEqualPoints2D(p, qe))
+                continue;
+            if (!(q.DistanceToPoint(p) < GeomAccuracy))
+                continue;
+            const double pos = PositionOn(q, p);
+            if (pos > 0 && pos < LengthOf(q))
+                cuts.push_back(TCut{pos, p});
+        }
+        if (cuts.empty())
+            continue;
+        std::sort(cuts.begin(), cuts.end(), [](const TCut &x, const TCut &y) { return x.At < y.At; });
+        // Cuts that coincide within the tolerance are one.
+        const size_t first = Cuts.size();
+        for (const TCut &x : cuts)
+            if (Cuts.size() == first || !IsEqualPoints2D(Cuts.back().P, x.P))
+                Cuts.push_back(TPieceCut{uint32_t(j), x.P});
     }
 }
 
