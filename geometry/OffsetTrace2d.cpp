@@ -43,8 +43,9 @@ struct TCut
     T2DPoint P;
 };
 
-// The ends of pieces in a uniform grid of cells about a piece's size, each
-// end in one cell.
+// The ends of pieces in a hashed grid of cells about half a piece's size,
+// each end in one cell: a long thin band of pieces (a staircase) would leave
+// a grid over its whole box either huge or far too coarse.
 class TEndGrid
 {
 public:
@@ -52,7 +53,7 @@ public:
     void Build(const std::vector<TEnd> &Ends, const std::vector<Elements2dDetail::TElemBox> &Boxes)
     {
         FEnds = &Ends;
-        FNx = FNy = 0;
+        FHashed = false;
         if (Ends.empty())
             return;
         double x1 = Ends[0].x, y1 = Ends[0].y, x2 = x1, y2 = y1;
@@ -73,43 +74,50 @@ public:
         const double w = x2 - x1, h = y2 - y1;
         if (!(std::isfinite(w) && std::isfinite(h)))
             return;   // no grid: every query scans all ends
-        // Not more cells than a few per end.
-        const double most = 4 * double(Ends.size()) + 16;
         if (!(cell > 0) || !std::isfinite(cell))
             cell = std::max(w, h);
         if (!(cell > 0))
             cell = 1;
-        while ((std::floor(w / cell) + 1) * (std::floor(h / cell) + 1) > most)
-            cell *= 2;
         FX = x1;
         FY = y1;
         FScale = 1 / cell;
         if (!std::isfinite(FScale))
             FScale = 1;   // all ends in one point, cells of no size
+        // Cells no finer than the ends' spread allows to number.
+        if (!(w * FScale < 1e15) || !(h * FScale < 1e15))
+            return;
         FNx = int64_t(w * FScale) + 1;
         FNy = int64_t(h * FScale) + 1;
-        FStart.assign(size_t(FNx * FNy) + 1, 0);
-        FCellOf.resize(Ends.size());
+        size_t buckets = 16;
+        while (buckets < 2 * Ends.size())
+            buckets *= 2;
+        FMask = buckets - 1;
+        FStart.assign(buckets + 1, 0);
+        FSorted.resize(Ends.size());
+        FBucketOf.resize(Ends.size());
         for (size_t k = 0; k < Ends.size(); ++k) {
             const int64_t cx = std::min(int64_t((Ends[k].x - FX) * FScale), FNx - 1);
             const int64_t cy = std::min(int64_t((Ends[k].y - FY) * FScale), FNy - 1);
-            FCellOf[k] = uint32_t(cy * FNx + cx);
-            ++FStart[FCellOf[k] + 1];
+            FBucketOf[k] = uint32_t(Bucket(cx, cy));
+            ++FStart[FBucketOf[k] + 1];
         }
         for (size_t c = 1; c < FStart.size(); ++c)
             FStart[c] += FStart[c - 1];
         FFill.assign(FStart.begin(), FStart.end() - 1);
-        FSorted.resize(Ends.size());
-        for (size_t k = 0; k < Ends.size(); ++k)
-            FSorted[FFill[FCellOf[k]]++] = Ends[k];
+        for (size_t k = 0; k < Ends.size(); ++k) {
+            const int64_t cx = std::min(int64_t((Ends[k].x - FX) * FScale), FNx - 1);
+            const int64_t cy = std::min(int64_t((Ends[k].y - FY) * FScale), FNy - 1);
+            FSorted[FFill[FBucketOf[k]]++] = TEntry{Ends[k], cx, cy};
+        }
+        FHashed = true;
     }
 
-    // Calls Visit(End) for the ends with x1 <= x <= x2 and y1 <= y <= y2.
+    // Calls Visit(End) once for each end with x1 <= x <= x2 and y1 <= y <= y2.
     template <class F>
     void ForEachIn(double x1, double y1, double x2, double y2, F &&Visit) const
     {
         const auto inside = [&](const TEnd &e) { return !(e.x < x1 || e.x > x2 || e.y < y1 || e.y > y2); };
-        if (FNx == 0) {
+        if (!FHashed) {
             for (const TEnd &e : *FEnds)
                 if (inside(e))
                     Visit(e);
@@ -123,21 +131,44 @@ public:
             return;
         const int64_t cx1 = int64_t(std::max(fx1, 0.0)), cy1 = int64_t(std::max(fy1, 0.0));
         const int64_t cx2 = int64_t(std::min(fx2, double(FNx - 1))), cy2 = int64_t(std::min(fy2, double(FNy - 1)));
+        if (double(cx2 - cx1 + 1) * double(cy2 - cy1 + 1) > double(FMask + 1)) {
+            // More cells than buckets: every end once.
+            for (const TEntry &e : FSorted)
+                if (inside(e.End))
+                    Visit(e.End);
+            return;
+        }
+        // An end is met only through its own cell (cells share buckets).
         for (int64_t cy = cy1; cy <= cy2; ++cy)
             for (int64_t cx = cx1; cx <= cx2; ++cx) {
-                const size_t c = size_t(cy * FNx + cx);
-                for (uint32_t k = FStart[c]; k < FStart[c + 1]; ++k)
-                    if (inside(FSorted[k]))
-                        Visit(FSorted[k]);
+                const size_t c = Bucket(cx, cy);
+                for (uint32_t k = FStart[c]; k < FStart[c + 1]; ++k) {
+                    const TEntry &e = FSorted[k];
+                    if (e.Cx == cx && e.Cy == cy && inside(e.End))
+                        Visit(e.End);
+                }
             }
     }
 
 private:
+    struct TEntry
+    {
+        TEnd End;
+        int64_t Cx, Cy;
+    };
+
+    size_t Bucket(int64_t C, int64_t R) const
+    {
+        return size_t((uint64_t(C) * 0x9E3779B97F4A7C15ull ^ uint64_t(R) * 0xC2B2AE3D27D4EB4Full) >> 20) & FMask;
+    }
+
     const std::vector<TEnd> *FEnds = nullptr;
+    bool FHashed = false;
     double FX = 0, FY = 0, FScale = 1;   // cells per unit
     int64_t FNx = 0, FNy = 0;
-    std::vector<uint32_t> FStart, FFill, FCellOf;
-    std::vector<TEnd> FSorted;
+    size_t FMask = 0;
+    std::vector<uint32_t> FStart, FFill, FBucketOf;
+    std::vector<TEntry> FSorted;
 };
 
 double PositionOn(const T2DElement &E, const T2DPoint &P)

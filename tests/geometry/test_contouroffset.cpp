@@ -870,7 +870,11 @@ TEST(EquidistantContour, TouchingEndsCutEveryPieceTheyLieOn)
         const char *Name;
         double Far;      // where the second cluster lies
         int Long;        // pieces across the field
-    } cases[] = {{"one cluster", 0, 0}, {"long pieces", 0, 6}, {"far cluster", 1e4, 3}};
+        bool Across;     // the long pieces reach the far cluster (over more cells than there are ends)
+    } cases[] = {{"one cluster", 0, 0, false},
+                 {"long pieces", 0, 6, false},
+                 {"far cluster", 1e4, 3, false},
+                 {"pieces across to a far cluster", 1e4, 4, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         std::mt19937 rng(7);
@@ -889,7 +893,10 @@ TEST(EquidistantContour, TouchingEndsCutEveryPieceTheyLieOn)
         }
         for (int k = 0; k < c.Long; ++k) {
             const double y = 2.0 * k + 5;
-            p.AddLine({-1, y}, {41, y});
+            if (c.Across)   // at 45 degrees through both clusters' grid points
+                p.AddLine({-1, y - 1}, {41 + c.Far, y + 41 + c.Far});
+            else
+                p.AddLine({-1, y}, {41, y});
             keep.push_back(1);
         }
         // The cuts a scan of all pairs finds, as distinct points per piece.
