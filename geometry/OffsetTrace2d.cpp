@@ -43,7 +43,7 @@ struct TCut
     T2DPoint P;
 };
 
-// The ends of pieces in a hashed grid of cells about half a piece's size,
+// The ends of pieces in a hashed grid of cells about a piece's size,
 // each end in one cell: a long thin band of pieces (a staircase) would leave
 // a grid over its whole box either huge or far too coarse.
 class TEndGrid
@@ -70,7 +70,7 @@ public:
                 size += std::max(b.x2 - b.x1, b.y2 - b.y1);
                 ++boxed;
             }
-        double cell = boxed > 0 ? size / double(boxed) / 2 : 0;
+        double cell = boxed > 0 ? size / double(boxed) : 0;
         const double w = x2 - x1, h = y2 - y1;
         if (!(std::isfinite(w) && std::isfinite(h)))
             return;   // no grid: every query scans all ends
