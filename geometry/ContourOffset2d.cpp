@@ -3,6 +3,7 @@
 #include "geometry/OffsetDetail2d.h"
 #include "geometry/OffsetKites2d.h"
 #include "geometry/OffsetSimple2d.h"
+#include "geometry/OffsetPieces2d.h"
 #include "geometry/OffsetSource2d.h"
 
 #include "geometry/ContourNesting2d.h"
@@ -381,11 +382,14 @@ struct TOffsetStore
     std::vector<TSourceDistance::TShape> Shapes;
     TMitreKites Kites;
     TSourceOf OwnTable;
+    std::vector<TOffsetPiece> Pieces;
+    std::vector<uint8_t> PieceKeep;
+    std::vector<TPieceCut> Cuts;
 
     void Recycle() noexcept
     {
         if (Info.capacity() + SourceOf.capacity() + Keep.capacity() + Joins.capacity() + Shapes.capacity() +
-                OwnTable.Capacity() >
+                OwnTable.Capacity() + Pieces.capacity() + PieceKeep.capacity() + Cuts.capacity() >
             (size_t(1) << 16)) {
             *this = TOffsetStore{};
             return;
@@ -396,6 +400,7 @@ struct TOffsetStore
         Keep.clear();
         Joins.clear();
         Shapes.clear();
+        Pieces.clear();
     }
 };
 
@@ -710,14 +715,91 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     if (Path == TOffsetPath::Short)
         return;
 
-    // Every piece cut where it meets another.
-    // Room for the pieces and a cut or two of each, so that the list seldom
-    // grows in steps.
+    // Every piece cut where it meets another, with its Keep flag. A traced
+    // run of lines and arcs cuts them into records, filters those and cuts
+    // them at touching ends there (see below), and makes elements only of
+    // the pieces and parts that are kept, and of the first one, so that the
+    // start of the trace is exchanged with the same piece as in the list of
+    // all. Other runs cut the elements themselves.
     T2DElemList P;
-    P.Reserve(2 * W.Count() + 8);
-    SplitElementsAtIntersections(W, capsLeave ? K : W, P);
-    if (P.Count() == 0)
-        return;
+    std::vector<uint8_t> &keep = store.Keep;
+    std::vector<TOffsetPiece> &pieces = store.Pieces;
+    const bool tracing = Mode != 1 && Mode != 2;
+    const bool flat = tracing && SplitOffsetPieces(W, capsLeave ? K : W, pieces);
+    if (flat) {
+        if (pieces.empty())
+            return;
+        // A piece as an element on the stack, with its parent's Data.
+        T2DLine line;
+        T2DArc arc;
+        const auto element = [&](const TOffsetPiece &R, const T2DPoint &A, const T2DPoint &B) -> T2DElement & {
+            T2DElement *e = &line;
+            if (R.IsArc) {
+                arc.Pos1 = A;
+                arc.Pos2 = B;
+                arc.Center = R.Center;
+                arc.ArcDir = R.ArcDir;
+                e = &arc;
+            } else {
+                line.Pos1 = A;
+                line.Pos2 = B;
+            }
+            e->Data = W.Objects(R.Parent)->Data;
+            return *e;
+        };
+        std::vector<uint8_t> &pieceKeep = store.PieceKeep;
+        pieceKeep.assign(pieces.size(), 1);
+        if (filtered)
+            for (size_t k = 0; k < pieces.size(); ++k)
+                pieceKeep[k] = !tooNear(element(pieces[k], pieces[k].P1, pieces[k].P2));
+        // A closed source's pieces cut where an end of a kept piece touches
+        // another (see CutAtTouchingEnds), the parts measured again.
+        std::vector<TPieceCut> &cuts = store.Cuts;
+        cuts.clear();
+        if (closed)
+            TouchingEndCuts(pieces, pieceKeep, cuts);
+        // Elements for the kept pieces and parts, and for the first one.
+        keep.clear();
+        size_t c = 0;
+        const auto add = [&](const TOffsetPiece &R, const T2DPoint &A, const T2DPoint &B, bool Kept, bool First) {
+            if (!Kept && !First)
+                return;
+            TOffsetPiece part = R;
+            part.P1 = A;
+            part.P2 = B;
+            P.Add(MakePiece(part, *W.Objects(R.Parent)));
+            keep.push_back(Kept ? 1 : 0);
+        };
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            const TOffsetPiece &r = pieces[k];
+            if (c == cuts.size() || cuts[c].Piece != k) {
+                add(r, r.P1, r.P2, pieceKeep[k] != 0, k == 0);
+                continue;
+            }
+            T2DPoint from = r.P1;
+            bool first = k == 0;
+            const auto part = [&](const T2DPoint &To) {
+                const bool kept = !filtered || !tooNear(element(r, from, To));
+                add(r, from, To, kept, first);
+                first = false;
+                from = To;
+            };
+            for (; c < cuts.size() && cuts[c].Piece == k; ++c)
+                part(cuts[c].P);
+            part(r.P2);
+        }
+    } else {
+        // Room for the pieces and a cut or two of each, so that the list
+        // seldom grows in steps.
+        P.Reserve(2 * W.Count() + 8);
+        SplitElementsAtIntersections(W, capsLeave ? K : W, P);
+        if (P.Count() == 0)
+            return;
+        keep.assign(size_t(P.Count()), 1);
+        if (tracing && filtered)
+            for (int k = 0; k < P.Count(); ++k)
+                keep[size_t(k)] = P.Objects(k) && !tooNear(*P.Objects(k));
+    }
 
     if (Mode == 1) {
         ClearMarkers(P, W);
@@ -794,14 +876,9 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // One contour. Only the pieces that keep the distance from the source can
     // lie on the offset: the tracer never sees the others. A closed source's
     // pieces are also cut where an end of a kept piece touches another (see
-    // CutAtTouchingEnds), the parts measured again: that decides the
-    // topology once.
-    std::vector<uint8_t> &keep = store.Keep;
-    keep.assign(size_t(P.Count()), 1);
-    if (filtered)
-        for (int k = 0; k < P.Count(); ++k)
-            keep[size_t(k)] = P.Objects(k) && !tooNear(*P.Objects(k));
-    if (closed)
+    // CutAtTouchingEnds; records were cut above), the parts measured again:
+    // that decides the topology once.
+    if (closed && !flat)
         CutAtTouchingEnds(P, keep, [&](const T2DElement &Part) { return !filtered || !tooNear(Part); });
     if (mitres)
         for (int k = 0; k < P.Count(); ++k) {

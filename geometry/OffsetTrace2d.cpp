@@ -5,6 +5,7 @@
 // contour (an end that no other piece meets) are dropped, and one contour is
 // walked from vertex to vertex with the turning rule.
 #include "geometry/OffsetDetail2d.h"
+#include "geometry/OffsetPieces2d.h"
 
 #include "geometry/ElementHelpers2d.h"
 #include "geometry/GeomAlgorithm2d.h"
@@ -42,8 +43,9 @@ struct TCut
     T2DPoint P;
 };
 
-// The ends of pieces in a uniform grid of cells about a piece's size, each
-// end in one cell.
+// The ends of pieces in a hashed grid of cells about a piece's size,
+// each end in one cell: a long thin band of pieces (a staircase) would leave
+// a grid over its whole box either huge or far too coarse.
 class TEndGrid
 {
 public:
@@ -51,7 +53,7 @@ public:
     void Build(const std::vector<TEnd> &Ends, const std::vector<Elements2dDetail::TElemBox> &Boxes)
     {
         FEnds = &Ends;
-        FNx = FNy = 0;
+        FHashed = false;
         if (Ends.empty())
             return;
         double x1 = Ends[0].x, y1 = Ends[0].y, x2 = x1, y2 = y1;
@@ -68,47 +70,54 @@ public:
                 size += std::max(b.x2 - b.x1, b.y2 - b.y1);
                 ++boxed;
             }
-        double cell = boxed > 0 ? size / double(boxed) / 2 : 0;
+        double cell = boxed > 0 ? size / double(boxed) : 0;
         const double w = x2 - x1, h = y2 - y1;
         if (!(std::isfinite(w) && std::isfinite(h)))
             return;   // no grid: every query scans all ends
-        // Not more cells than a few per end.
-        const double most = 4 * double(Ends.size()) + 16;
         if (!(cell > 0) || !std::isfinite(cell))
             cell = std::max(w, h);
         if (!(cell > 0))
             cell = 1;
-        while ((std::floor(w / cell) + 1) * (std::floor(h / cell) + 1) > most)
-            cell *= 2;
         FX = x1;
         FY = y1;
         FScale = 1 / cell;
         if (!std::isfinite(FScale))
             FScale = 1;   // all ends in one point, cells of no size
+        // Cells no finer than the ends' spread allows to number.
+        if (!(w * FScale < 1e15) || !(h * FScale < 1e15))
+            return;
         FNx = int64_t(w * FScale) + 1;
         FNy = int64_t(h * FScale) + 1;
-        FStart.assign(size_t(FNx * FNy) + 1, 0);
-        FCellOf.resize(Ends.size());
+        size_t buckets = 16;
+        while (buckets < 2 * Ends.size())
+            buckets *= 2;
+        FMask = buckets - 1;
+        FStart.assign(buckets + 1, 0);
+        FSorted.resize(Ends.size());
+        FBucketOf.resize(Ends.size());
         for (size_t k = 0; k < Ends.size(); ++k) {
             const int64_t cx = std::min(int64_t((Ends[k].x - FX) * FScale), FNx - 1);
             const int64_t cy = std::min(int64_t((Ends[k].y - FY) * FScale), FNy - 1);
-            FCellOf[k] = uint32_t(cy * FNx + cx);
-            ++FStart[FCellOf[k] + 1];
+            FBucketOf[k] = uint32_t(Bucket(cx, cy));
+            ++FStart[FBucketOf[k] + 1];
         }
         for (size_t c = 1; c < FStart.size(); ++c)
             FStart[c] += FStart[c - 1];
         FFill.assign(FStart.begin(), FStart.end() - 1);
-        FSorted.resize(Ends.size());
-        for (size_t k = 0; k < Ends.size(); ++k)
-            FSorted[FFill[FCellOf[k]]++] = Ends[k];
+        for (size_t k = 0; k < Ends.size(); ++k) {
+            const int64_t cx = std::min(int64_t((Ends[k].x - FX) * FScale), FNx - 1);
+            const int64_t cy = std::min(int64_t((Ends[k].y - FY) * FScale), FNy - 1);
+            FSorted[FFill[FBucketOf[k]]++] = TEntry{Ends[k], cx, cy};
+        }
+        FHashed = true;
     }
 
-    // Calls Visit(End) for the ends with x1 <= x <= x2 and y1 <= y <= y2.
+    // Calls Visit(End) once for each end with x1 <= x <= x2 and y1 <= y <= y2.
     template <class F>
     void ForEachIn(double x1, double y1, double x2, double y2, F &&Visit) const
     {
         const auto inside = [&](const TEnd &e) { return !(e.x < x1 || e.x > x2 || e.y < y1 || e.y > y2); };
-        if (FNx == 0) {
+        if (!FHashed) {
             for (const TEnd &e : *FEnds)
                 if (inside(e))
                     Visit(e);
@@ -122,21 +131,44 @@ public:
             return;
         const int64_t cx1 = int64_t(std::max(fx1, 0.0)), cy1 = int64_t(std::max(fy1, 0.0));
         const int64_t cx2 = int64_t(std::min(fx2, double(FNx - 1))), cy2 = int64_t(std::min(fy2, double(FNy - 1)));
+        if (double(cx2 - cx1 + 1) * double(cy2 - cy1 + 1) > double(FMask + 1)) {
+            // More cells than buckets: every end once.
+            for (const TEntry &e : FSorted)
+                if (inside(e.End))
+                    Visit(e.End);
+            return;
+        }
+        // An end is met only through its own cell (cells share buckets).
         for (int64_t cy = cy1; cy <= cy2; ++cy)
             for (int64_t cx = cx1; cx <= cx2; ++cx) {
-                const size_t c = size_t(cy * FNx + cx);
-                for (uint32_t k = FStart[c]; k < FStart[c + 1]; ++k)
-                    if (inside(FSorted[k]))
-                        Visit(FSorted[k]);
+                const size_t c = Bucket(cx, cy);
+                for (uint32_t k = FStart[c]; k < FStart[c + 1]; ++k) {
+                    const TEntry &e = FSorted[k];
+                    if (e.Cx == cx && e.Cy == cy && inside(e.End))
+                        Visit(e.End);
+                }
             }
     }
 
 private:
+    struct TEntry
+    {
+        TEnd End;
+        int64_t Cx, Cy;
+    };
+
+    size_t Bucket(int64_t C, int64_t R) const
+    {
+        return size_t((uint64_t(C) * 0x9E3779B97F4A7C15ull ^ uint64_t(R) * 0xC2B2AE3D27D4EB4Full) >> 20) & FMask;
+    }
+
     const std::vector<TEnd> *FEnds = nullptr;
+    bool FHashed = false;
     double FX = 0, FY = 0, FScale = 1;   // cells per unit
     int64_t FNx = 0, FNy = 0;
-    std::vector<uint32_t> FStart, FFill, FCellOf;
-    std::vector<TEnd> FSorted;
+    size_t FMask = 0;
+    std::vector<uint32_t> FStart, FFill, FBucketOf;
+    std::vector<TEntry> FSorted;
 };
 
 double PositionOn(const T2DElement &E, const T2DPoint &P)
@@ -238,141 +270,182 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::fu
 {
     if (!P.OwnsObjects())
         return;
+    // P's lines and arcs as records (the cuts are found on those, see
+    // TouchingEndCuts), with their Keep flags.
+    std::vector<TOffsetPiece> pieces;
+    std::vector<uint8_t> kept0;
+    for (int k = 0; k < P.Count(); ++k) {
+        const T2DElement *e = P.Objects(k);
+        if (!e || !IsLineOrArc(*e))
+            continue;
+        TOffsetPiece r{};
+        r.P1 = StartOf(e);
+        r.P2 = EndOf(e);
+        r.IsArc = e->IsArc();
+        if (r.IsArc) {
+            r.Center = static_cast<const T2DArc &>(*e).Center;
+            r.ArcDir = static_cast<const T2DArc &>(*e).ArcDir;
+        }
+        r.Parent = k;
+        pieces.push_back(r);
+        kept0.push_back(Keep[size_t(k)]);
+    }
+    std::vector<TPieceCut> cuts;
+    TouchingEndCuts(pieces, kept0, cuts);
+    if (cuts.empty())
+        return;
     const TThreadScratch<TTraceStore> lease;
     TTraceStore &S = lease.Store;
-    std::vector<T2DElement *> &items = S.Items;
-    items.clear();
-    std::vector<uint8_t> &kept0 = S.Taken;   // whether item j is kept
-    kept0.clear();
-    for (int k = 0; k < P.Count(); ++k) {
-        T2DElement *e = P.Objects(k);
-        if (e && IsLineOrArc(*e)) {
-            items.push_back(e);
-            kept0.push_back(Keep[size_t(k)]);
+    // P rebuilt in its order, each cut piece replaced by its parts.
+    std::vector<T2DElement *> &all = S.All;
+    all.assign(P.begin(), P.end());
+    std::vector<std::unique_ptr<T2DElement>> &made = S.Made;
+    T2DElemList rebuilt;
+    rebuilt.Reserve(int(all.size()));
+    std::vector<uint8_t> &keep = S.Dup;   // Keep, rebuilt with P
+    keep.clear();
+    P.SetOwnsObjects(false);
+    std::vector<TCut> &kept = S.Kept;
+    size_t c = 0;
+    for (size_t k = 0; k < all.size(); ++k) {
+        T2DElement *e = all[k];
+        kept.clear();
+        // The cuts of the item at k (items are P's lines and arcs in order).
+        for (; c < cuts.size() && pieces[cuts[c].Piece].Parent == int32_t(k); ++c)
+            kept.push_back(TCut{0, cuts[c].P});
+        if (kept.empty()) {
+            rebuilt.Add(e);
+            keep.push_back(Keep[k]);
+            continue;
         }
+        made.clear();
+        CutPiece(*e, kept, made);
+        for (auto &m : made) {
+            keep.push_back(KeepPart(*m) ? 1 : 0);
+            rebuilt.Add(std::move(m));
+        }
+        delete e;
     }
-    const size_t n0 = items.size();
+    Keep = keep;
+    P.Clear();
+    P.SetOwnsObjects(true);
+    rebuilt.SetOwnsObjects(false);
+    for (T2DElement *e : rebuilt)
+        P.Add(e);
+}
+
+void TouchingEndCuts(const std::vector<TOffsetPiece> &Pieces, const std::vector<uint8_t> &Keep,
+                     std::vector<TPieceCut> &Cuts)
+{
+    Cuts.clear();
+    const size_t n0 = Pieces.size();
     if (n0 < 2)
         return;
-    // Where an end of one piece lies on another away from that one's
-    // ends (within the tolerance), the other is cut there: the crossing
-    // tests leave such T-junctions where offsets meet at a glancing angle.
-    {
-        std::vector<Elements2dDetail::TElemBox> &boxes = S.Boxes;
-        boxes.resize(n0);
-        for (size_t i = 0; i < n0; ++i)
-            boxes[i] = Elements2dDetail::ElemBox(items[i]);
-        std::vector<std::vector<TCut>> &cuts = S.Cuts;
-        if (cuts.size() < n0)
-            cuts.resize(n0);
-        for (size_t j = 0; j < n0; ++j)
-            cuts[j].clear();
-        // The ends of the kept pieces in a uniform grid; each piece looks
-        // only at the ends in the cells its box covers (widened by the
-        // tolerance). Ends with a coordinate that is not finite, and pieces
-        // without a valid box, are paired with everything, as a box test
-        // cannot reject them.
-        std::vector<TEnd> &ends = S.Ends;
-        ends.clear();
-        std::vector<uint32_t> &odd = S.Seen;   // the ends not finite
-        odd.clear();
-        for (size_t i = 0; i < n0; ++i)
-            if (kept0[i])
-                for (const bool atEnd : {false, true}) {
-                    const T2DPoint p = atEnd ? EndOf(items[i]) : StartOf(items[i]);
-                    const uint32_t id = uint32_t(2 * i + (atEnd ? 1 : 0));
-                    if (std::isfinite(p.x) && std::isfinite(p.y))
-                        ends.push_back(TEnd{p.x, p.y, id});
-                    else
-                        odd.push_back(id);
-                }
-        TEndGrid &grid = S.Grid;
-        grid.Build(ends, boxes);
-        // Each piece's ends whose box test passes, tested in the order of the
-        // ends (by their ids), so that its cuts come in that order.
-        std::vector<uint32_t> &found = S.Found;
-        for (size_t j = 0; j < n0; ++j) {
-            found.clear();
-            const Elements2dDetail::TElemBox &b = boxes[j];
-            const auto add = [&](uint32_t id) {
-                if (id / 2 != j)
-                    found.push_back(id);
-            };
-            for (const uint32_t id : odd)
-                add(id);
-            // An end at one of the piece's own ends cuts nothing (see below):
-            // most are left out here already.
-            const T2DPoint qs = StartOf(items[j]), qe = EndOf(items[j]);
-            const auto addEnd = [&](const TEnd &e) {
-                const T2DPoint p{e.x, e.y};
-                if (!IsEqualPoints2D(p, qs) && !IsEqualPoints2D(p, qe))
-                    add(e.Id);
-            };
-            if (!b.Valid) {
-                for (const TEnd &e : ends)
-                    addEnd(e);
-            } else
-                grid.ForEachIn(b.x1 - GeomAccuracy, b.y1 - GeomAccuracy, b.x2 + GeomAccuracy, b.y2 + GeomAccuracy,
-                               addEnd);
-            if (found.empty())
-                continue;
-            std::sort(found.begin(), found.end());
-            const T2DElement *q = items[j];
-            for (const uint32_t id : found) {
-                const T2DElement *a = items[id / 2];
-                const T2DPoint p = (id & 1) ? EndOf(a) : StartOf(a);
-                if (IsEqualPoints2D(p, StartOf(q)) || IsEqualPoints2D(p, EndOf(q)))
-                    continue;
-                if (!(q->DistanceToPoint(p) < GeomAccuracy))
-                    continue;
-                const double pos = PositionOn(*q, p);
-                if (pos > 0 && pos < LengthOf(*q))
-                    cuts[j].push_back(TCut{pos, p});
-            }
+    const TThreadScratch<TTraceStore> lease;
+    TTraceStore &S = lease.Store;
+    T2DLine line;
+    T2DArc arc;
+    const auto element = [&](const TOffsetPiece &Piece) -> const T2DElement & {
+        if (!Piece.IsArc) {
+            line.Pos1 = Piece.P1;
+            line.Pos2 = Piece.P2;
+            return line;
         }
-        if (std::all_of(cuts.begin(), cuts.begin() + ptrdiff_t(n0), [](const std::vector<TCut> &c) { return c.empty(); }))
-            return;
-        // P rebuilt in its order, each cut piece replaced by its parts.
-        std::vector<T2DElement *> &all = S.All;
-        all.assign(P.begin(), P.end());
-        std::vector<std::unique_ptr<T2DElement>> &made = S.Made;
-        T2DElemList rebuilt;
-        rebuilt.Reserve(int(all.size()));
-        std::vector<uint8_t> &keep = S.Dup;   // Keep, rebuilt with P
-        keep.clear();
-        P.SetOwnsObjects(false);
-        // The items are P's lines and arcs in P's order.
-        size_t item = 0;
-        for (size_t k = 0; k < all.size(); ++k) {
-            T2DElement *e = all[k];
-            const bool isItem = e && IsLineOrArc(*e);
-            if (!isItem || cuts[item++].empty()) {
-                rebuilt.Add(e);
-                keep.push_back(Keep[k]);
-                continue;
-            }
-            std::vector<TCut> &c = cuts[item - 1];
-            std::sort(c.begin(), c.end(), [](const TCut &x, const TCut &y) { return x.At < y.At; });
-            // Cuts that coincide within the tolerance are one.
-            std::vector<TCut> &kept = S.Kept;
-            kept.clear();
-            for (const TCut &x : c)
-                if (kept.empty() || !IsEqualPoints2D(kept.back().P, x.P))
-                    kept.push_back(x);
-            made.clear();
-            CutPiece(*e, kept, made);
-            for (auto &m : made) {
-                keep.push_back(KeepPart(*m) ? 1 : 0);
-                rebuilt.Add(std::move(m));
-            }
-            delete e;
+        arc.Pos1 = Piece.P1;
+        arc.Pos2 = Piece.P2;
+        arc.Center = Piece.Center;
+        arc.ArcDir = Piece.ArcDir;
+        return arc;
+    };
+    std::vector<Elements2dDetail::TElemBox> &boxes = S.Boxes;
+    boxes.resize(n0);
+    // A line's box from its ends; any box that holds a piece finds the same
+    // ends within the tolerance of it.
+    for (size_t i = 0; i < n0; ++i) {
+        const TOffsetPiece &r = Pieces[i];
+        if (r.IsArc) {
+            boxes[i] = Elements2dDetail::ElemBox(&element(r));
+            continue;
         }
-        Keep = keep;
-        P.Clear();
-        P.SetOwnsObjects(true);
-        rebuilt.SetOwnsObjects(false);
-        for (T2DElement *e : rebuilt)
-            P.Add(e);
+        Elements2dDetail::TElemBox &b = boxes[i];
+        b.x1 = std::min(r.P1.x, r.P2.x);
+        b.y1 = std::min(r.P1.y, r.P2.y);
+        b.x2 = std::max(r.P1.x, r.P2.x);
+        b.y2 = std::max(r.P1.y, r.P2.y);
+        b.Valid = std::isfinite(b.x1) && std::isfinite(b.y1) && std::isfinite(b.x2) && std::isfinite(b.y2);
+    }
+    std::vector<TEnd> &ends = S.Ends;
+    ends.clear();
+    std::vector<uint32_t> &odd = S.Seen;
+    odd.clear();
+    for (size_t i = 0; i < n0; ++i)
+        if (Keep[i])
+            for (const bool atEnd : {false, true}) {
+                const T2DPoint p = atEnd ? Pieces[i].P2 : Pieces[i].P1;
+                const uint32_t id = uint32_t(2 * i + (atEnd ? 1 : 0));
+                if (std::isfinite(p.x) && std::isfinite(p.y))
+                    ends.push_back(TEnd{p.x, p.y, id});
+                else
+                    odd.push_back(id);
+            }
+    // Where an end of one piece lies on another away from that one's ends
+    // (within the tolerance), the other is cut there: the crossing tests
+    // leave such T-junctions where offsets meet at a glancing angle. The
+    // ends of the kept pieces are put in a uniform grid; each piece looks
+    // only at the ends in the cells its box covers (widened by the
+    // tolerance). Ends with a coordinate that is not finite, and pieces
+    // without a valid box, are paired with everything, as a box test cannot
+    // reject them. Each piece's ends are tested in the order of their ids,
+    // so that its cuts come in that order.
+    TEndGrid &grid = S.Grid;
+    grid.Build(ends, boxes);
+    std::vector<uint32_t> &found = S.Found;
+    std::vector<TCut> &cuts = S.Kept;
+    for (size_t j = 0; j < n0; ++j) {
+        found.clear();
+        const Elements2dDetail::TElemBox &b = boxes[j];
+        const auto add = [&](uint32_t id) {
+            if (id / 2 != j)
+                found.push_back(id);
+        };
+        for (const uint32_t id : odd)
+            add(id);
+        const T2DPoint qs = Pieces[j].P1, qe = Pieces[j].P2;
+        const auto addEnd = [&](const TEnd &e) {
+            const T2DPoint p{e.x, e.y};
+            if (!IsEqualPoints2D(p, qs) && !IsEqualPoints2D(p, qe))
+                add(e.Id);
+        };
+        if (!b.Valid) {
+            for (const TEnd &e : ends)
+                addEnd(e);
+        } else
+            grid.ForEachIn(b.x1 - GeomAccuracy, b.y1 - GeomAccuracy, b.x2 + GeomAccuracy, b.y2 + GeomAccuracy,
+                           addEnd);
+        if (found.empty())
+            continue;
+        std::sort(found.begin(), found.end());
+        const T2DElement &q = element(Pieces[j]);
+        cuts.clear();
+        for (const uint32_t id : found) {
+            const TOffsetPiece &a = Pieces[id / 2];
+            const T2DPoint p = (id & 1) ? a.P2 : a.P1;
+            if (IsEqualPoints2D(p, qs) || IsEqualPoints2D(p, qe))
+                continue;
+            if (!(q.DistanceToPoint(p) < GeomAccuracy))
+                continue;
+            const double pos = PositionOn(q, p);
+            if (pos > 0 && pos < LengthOf(q))
+                cuts.push_back(TCut{pos, p});
+        }
+        if (cuts.empty())
+            continue;
+        std::sort(cuts.begin(), cuts.end(), [](const TCut &x, const TCut &y) { return x.At < y.At; });
+        // Cuts that coincide within the tolerance are one.
+        const size_t first = Cuts.size();
+        for (const TCut &x : cuts)
+            if (Cuts.size() == first || !IsEqualPoints2D(Cuts.back().P, x.P))
+                Cuts.push_back(TPieceCut{uint32_t(j), x.P});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "geometry/GeomAlgorithm2d.h"
 #include "geometry/OffsetKites2d.h"
+#include "geometry/OffsetPieces2d.h"
 
 #include "ContourChecks2d.h"
 #include "ContourDigest.h"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -868,7 +871,11 @@ TEST(EquidistantContour, TouchingEndsCutEveryPieceTheyLieOn)
         const char *Name;
         double Far;      // where the second cluster lies
         int Long;        // pieces across the field
-    } cases[] = {{"one cluster", 0, 0}, {"long pieces", 0, 6}, {"far cluster", 1e4, 3}};
+        bool Across;     // the long pieces reach the far cluster (over more cells than there are ends)
+    } cases[] = {{"one cluster", 0, 0, false},
+                 {"long pieces", 0, 6, false},
+                 {"far cluster", 1e4, 3, false},
+                 {"pieces across to a far cluster", 1e4, 4, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         std::mt19937 rng(7);
@@ -887,7 +894,10 @@ TEST(EquidistantContour, TouchingEndsCutEveryPieceTheyLieOn)
         }
         for (int k = 0; k < c.Long; ++k) {
             const double y = 2.0 * k + 5;
-            p.AddLine({-1, y}, {41, y});
+            if (c.Across)   // at 45 degrees through both clusters' grid points
+                p.AddLine({-1, y - 1}, {41 + c.Far, y + 41 + c.Far});
+            else
+                p.AddLine({-1, y}, {41, y});
             keep.push_back(1);
         }
         // The cuts a scan of all pairs finds, as distinct points per piece.
@@ -985,6 +995,37 @@ void AddPolygon(T2DElemList &L, const std::vector<T2DPoint> &Pts)
 {
     for (size_t i = 0; i < Pts.size(); ++i)
         L.AddLine(Pts[i], Pts[(i + 1) % Pts.size()]);
+}
+
+bool SameBits(const T2DPoint &a, const T2DPoint &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Random lines and arcs in a square of the given size, each with a tag of
+// its own as Data (as the offset marks its pieces); arcs turn either way.
+void RandomPieces(T2DElemList &l, std::vector<std::unique_ptr<TTag>> &tags, int n, double size, int arcsEvery,
+                  unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> coord(0, size), radius(0.2, size / 4);
+    std::uniform_int_distribution<int> grid(0, int(size));
+    for (int k = 0; k < n; ++k) {
+        T2DElement *e;
+        if (arcsEvery > 0 && k % arcsEvery == 0) {
+            const T2DPoint c{coord(rng), coord(rng)};
+            const double r = radius(rng), a = coord(rng), b = a + 0.3 + coord(rng) / size * 3;
+            e = l.AddArc(PolarPoint2D(c, r, a), PolarPoint2D(c, r, b), c, k % 2 == 0);
+        } else if (k % 5 == 1) {
+            // On a unit grid: shared ends, overlaps and T-junctions.
+            const T2DPoint a{double(grid(rng)), double(grid(rng))};
+            e = l.AddLine(a, {a.x + (k % 2 ? 3 : 0), a.y + (k % 2 ? 0 : 3)});
+        } else
+            e = l.AddLine({coord(rng), coord(rng)}, {coord(rng), coord(rng)});
+        tags.push_back(std::make_unique<TTag>());
+        e->Data = tags.back().get();
+        e->SetColor(uint32_t(k));
+    }
 }
 
 } // namespace
@@ -1120,4 +1161,101 @@ TEST(EquidistantContour, ShortPathOnRandomPolygons)
         }
     }
     EXPECT_GT(taken, runs / 3) << taken << " of " << runs;
+}
+
+// The offset's cut into records gives the pieces of the general cut bit for
+// bit, in its order, over lists small enough to be scanned, paired by a
+// sweep or put in a grid, with arcs, shared ends and overlaps, and against
+// a longer list that holds the same elements (an open run's caps).
+TEST(OffsetPieces, RecordsAreTheGeneralCutBitForBit)
+{
+    const struct
+    {
+        int Count;
+        double Size;
+        int ArcsEvery;   // 0: lines only
+        bool Longer;     // cut against the list with two more elements
+    } cases[] = {{12, 10, 0, false}, {50, 12, 3, false}, {60, 20, 4, true}, {400, 40, 0, false}, {400, 30, 2, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Count << " pieces, arcs every " << c.ArcsEvery << (c.Longer ? ", longer" : ""));
+        T2DElemList all;
+        std::vector<std::unique_ptr<TTag>> tags;
+        RandomPieces(all, tags, c.Count, c.Size, c.ArcsEvery, unsigned(c.Count));
+        T2DElemList src;
+        src.SetOwnsObjects(false);
+        for (int k = c.Longer ? 1 : 0; k < all.Count() - (c.Longer ? 1 : 0); ++k)
+            src.Add(all.Objects(k));
+        const T2DElemList &others = c.Longer ? all : src;
+
+        T2DElemList heap;
+        SplitElementsAtIntersections(src, others, heap);
+        std::vector<OffsetDetail::TOffsetPiece> records;
+        ASSERT_TRUE(OffsetDetail::SplitOffsetPieces(src, others, records));
+        ASSERT_EQ(int(records.size()), heap.Count());
+        EXPECT_GT(heap.Count(), src.Count() * 3 / 2);
+        for (size_t k = 0; k < records.size(); ++k) {
+            const OffsetDetail::TOffsetPiece &r = records[k];
+            const std::unique_ptr<T2DElement> made = OffsetDetail::MakePiece(r, *src.Objects(r.Parent));
+            const T2DElement &h = *heap.Objects(int(k));
+            ASSERT_EQ(made->ElType(), h.ElType()) << k;
+            EXPECT_EQ(made->Data, h.Data) << k;
+            EXPECT_EQ(made->Color(), h.Color()) << k;
+            EXPECT_TRUE(SameBits(StartOf(*made), StartOf(h)) && SameBits(EndOf(*made), EndOf(h))) << k;
+            if (h.IsArc()) {
+                EXPECT_TRUE(SameBits(made->AsArc().Center, h.AsArc().Center)) << k;
+                EXPECT_EQ(made->AsArc().ArcDir, h.AsArc().ArcDir) << k;
+            }
+        }
+    }
+    // Circles are not cut into records.
+    T2DElemList withCircle;
+    withCircle.AddLine({0, 0}, {4, 0});
+    withCircle.Add(std::make_unique<T2DCircle>(T2DPoint{1, 0}, 1.0));
+    std::vector<OffsetDetail::TOffsetPiece> records;
+    EXPECT_FALSE(OffsetDetail::SplitOffsetPieces(withCircle, withCircle, records));
+    EXPECT_TRUE(records.empty());
+}
+
+// The touching-end cuts found on records cut the pieces exactly where
+// CutAtTouchingEnds cuts their elements: the same parts in the same order,
+// bit for bit, with some pieces not kept (whose ends cut nothing but which
+// are cut themselves).
+TEST(OffsetPieces, TouchingEndCutsAreThoseOfTheElements)
+{
+    for (const int arcsEvery : {0, 3}) {
+        SCOPED_TRACE(arcsEvery);
+        T2DElemList raw;
+        std::vector<std::unique_ptr<TTag>> tags;
+        RandomPieces(raw, tags, 300, 30, arcsEvery, 11);
+        T2DElemList p;
+        SplitElementsAtIntersections(raw, raw, p);
+        std::vector<OffsetDetail::TOffsetPiece> records;
+        ASSERT_TRUE(OffsetDetail::SplitOffsetPieces(raw, raw, records));
+        ASSERT_EQ(int(records.size()), p.Count());
+        // Most pieces kept; the short lines on the unit grid end on others.
+        std::vector<uint8_t> keep;
+        for (size_t k = 0; k < records.size(); ++k)
+            keep.push_back(k % 5 != 2);
+        std::vector<OffsetDetail::TPieceCut> cuts;
+        OffsetDetail::TouchingEndCuts(records, keep, cuts);
+        OffsetDetail::CutAtTouchingEnds(p, keep, [](const T2DElement &) { return true; });
+        // The parts of the records, in order.
+        std::vector<std::pair<T2DPoint, T2DPoint>> parts;
+        size_t c = 0;
+        for (size_t k = 0; k < records.size(); ++k) {
+            T2DPoint from = records[k].P1;
+            for (; c < cuts.size() && cuts[c].Piece == k; ++c) {
+                parts.emplace_back(from, cuts[c].P);
+                from = cuts[c].P;
+            }
+            parts.emplace_back(from, records[k].P2);
+        }
+        EXPECT_EQ(c, cuts.size());
+        EXPECT_GT(cuts.size(), size_t(5));
+        ASSERT_EQ(int(parts.size()), p.Count());
+        for (size_t k = 0; k < parts.size(); ++k)
+            EXPECT_TRUE(SameBits(parts[k].first, StartOf(*p.Objects(int(k)))) &&
+                        SameBits(parts[k].second, EndOf(*p.Objects(int(k)))))
+                << k;
+    }
 }

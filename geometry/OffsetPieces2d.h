@@ -1,0 +1,48 @@
+// The pieces of an offset's elements cut at their crossings, as flat records
+// instead of elements on the heap: most pieces are dropped by the distance
+// filter, and only those that stay need elements. Not part of the library's
+// interface.
+#pragma once
+
+#include "geometry/Geometry2DElemList.h"
+#include "geometry/Geometry2DElements.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace OffsetDetail {
+
+// A piece of a line or an arc: its ends, for an arc its centre and
+// direction, and the element of the cut list it was cut from.
+struct TOffsetPiece
+{
+    T2DPoint P1, P2, Center;
+    int32_t Parent;
+    bool IsArc;
+    bool ArcDir;
+};
+
+// The pieces of SplitElementsAtIntersections(Src, Others, ...) as records,
+// the same pieces in the same order with the same coordinates. False, with
+// nothing written, when Src holds anything but lines and arcs.
+bool SplitOffsetPieces(const T2DElemList &Src, const T2DElemList &Others, std::vector<TOffsetPiece> &Dest);
+
+// The element of a piece as the cut list's would be: the parent's Data and
+// colour.
+std::unique_ptr<T2DElement> MakePiece(const TOffsetPiece &Piece, const T2DElement &Parent);
+
+// A point where CutAtTouchingEnds cuts a piece.
+struct TPieceCut
+{
+    uint32_t Piece;
+    T2DPoint P;
+};
+
+// The cuts that CutAtTouchingEnds would make in the pieces (Keep: one flag
+// per piece), by piece and along each piece, those that coincide within the
+// tolerance given once (OffsetTrace2d.cpp).
+void TouchingEndCuts(const std::vector<TOffsetPiece> &Pieces, const std::vector<uint8_t> &Keep,
+                     std::vector<TPieceCut> &Cuts);
+
+} // namespace OffsetDetail
