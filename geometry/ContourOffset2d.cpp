@@ -707,6 +707,16 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             return;
         }
     }
+    // So is a convex round run offset outwards whose pieces meet only at
+    // their corners (see TakeRoundLoop).
+    if (Path != TOffsetPath::General && tracesClosed && joined &&
+        std::all_of(store.Joins.begin(), store.Joins.end(), [](uint8_t j) { return j != 0; })) {
+        T2DElemList traced;
+        if (TakeRoundLoop(W, RefPoint, traced)) {
+            HandOver(traced, Dest, Mirror);
+            return;
+        }
+    }
     if (Path == TOffsetPath::Short)
         return;
 
