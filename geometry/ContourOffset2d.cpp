@@ -602,6 +602,19 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     if (Joint == 1 && W.Count() > 1)
         JoinRun(W, info, closed);
 
+    // A convex round run offset outwards whose pieces meet only at their
+    // corners is handed over as the general path would trace it, without
+    // the cut, the distance filter, the touching-end cuts and the tracer
+    // (see TakeRoundLoop).
+    if (Path != TOffsetPath::General && tracesClosed && joined &&
+        std::all_of(store.Joins.begin(), store.Joins.end(), [](uint8_t j) { return j != 0; })) {
+        T2DElemList traced;
+        if (TakeRoundLoop(W, RefPoint, traced)) {
+            HandOver(traced, Dest, Mirror);
+            return;
+        }
+    }
+
     // K holds every piece, also the two caps of an open contour's ends that
     // leave W below: they cut the other pieces but are never part of the
     // result. Cutting a piece against itself yields nothing, so K can hold

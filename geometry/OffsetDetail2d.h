@@ -130,6 +130,12 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep,
 // offset pieces left, nearest to Near first, are tried; the first loop
 // stands when none runs that way.
 bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation = 0, const T2DPoint *Near = nullptr);
+// An arc as the tracer leaves it: its ends moved onto the vertices A and B,
+// and where that moved anything (or left the ends off one circle), its
+// centre onto the bisector of the new ends. False where the tracer makes it
+// a straight piece instead: the moved ends turned its sweep round, or it
+// bulges by nothing measurable.
+bool TracedArc(T2DArc &Arc, const T2DPoint &A, const T2DPoint &B);
 
 // EquidistantContour with both whole caps at every corner of a round run,
 // none cut short (see TRoundJoins in ContourOffset2d.cpp): the general path,

@@ -12,8 +12,10 @@
 
 #include "geometry/OffsetDetail2d.h"
 
+#include "geometry/GeomAlgorithm2d.h"
 #include "geometry/GeomConsts.h"
 #include "geometry/Geometry2D.h"
+#include "geometry/SpatialIndex2d.h"
 #include "geometry/ThreadScratch.h"
 
 #include <algorithm>
@@ -103,20 +105,39 @@ bool ApartBy(const TSeg &S, const TSeg &T) noexcept
     return FarFrom(S.A, T) && FarFrom(S.B, T) && FarFrom(T.A, S) && FarFrom(T.B, S);
 }
 
-// The flat copies of SimpleLoopStart, kept per thread from call to call.
+// A corner of a round run as the tracer leaves it: its vertices, where the
+// offset before it ends and the one after it starts, and its arc's centre.
+struct TCorner
+{
+    T2DPoint A, B, Center;
+};
+
+// The flat copies of SimpleLoopStart and TakeRoundLoop, kept per thread
+// from call to call.
 struct TLoopStore
 {
     std::vector<TSeg> Segs;
     std::vector<int> ByX;
+    std::vector<Elements2dDetail::TElemBox> Boxes;
+    std::vector<uint8_t> Keep;
+    std::vector<T2DPoint> CutS, CutE;
+    std::vector<int> Slot;
+    std::vector<TCorner> Corners;
 
     void Recycle() noexcept
     {
-        if (Segs.capacity() > (size_t(1) << 16)) {
+        if (Segs.capacity() + Boxes.capacity() + Corners.capacity() > (size_t(1) << 16)) {
             *this = TLoopStore{};
             return;
         }
         Segs.clear();
         ByX.clear();
+        Boxes.clear();
+        Keep.clear();
+        CutS.clear();
+        CutE.clear();
+        Slot.clear();
+        Corners.clear();
     }
 };
 
@@ -147,6 +168,64 @@ bool OthersApart(const std::vector<TSeg> &Seg, std::vector<int> &ByX)
                 break;
             const int gap = std::abs(i - j);
             if (gap != 1 && gap != n - 1 && !ApartBy(s, t))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Round runs. Pieces whose boxes lie further apart than this are never
+// tested against each other by the cut (its boxes meet within 0.01), and
+// lie beyond the tolerance of the touching-end cuts and of the tracer; pairs
+// whose boxes come nearer are measured.
+constexpr double RoundGap = 0.02;
+
+// Up to this length of a line and this distance, the crossings that the cut
+// finds where an offset line touches a cap's circle (a tangent, found from a
+// discriminant rounded by some ulps of the squared lengths) lie within a
+// fraction of the tolerance of the touching point.
+constexpr double RoundReach = 4000;
+
+// A cap's cut lies this near the end of the offset it touches (a tangent
+// point, or that end itself): well within the tolerance by which the
+// touching-end cuts and the tracer join ends.
+constexpr double CutNear = GeomAccuracy / 8;
+
+// Whether pieces I and J of a round run's W (three per line: start cap,
+// offset, end cap) belong to one corner: line k's offset and end cap, and
+// line k + 1's start cap and offset, meet each other there.
+bool SameCorner(int I, int J, int N) noexcept
+{
+    const auto first = [N](int P) { return P % 3 == 2 ? P / 3 : (P / 3 + N - 1) % N; };
+    const auto last = [N](int P) { return P % 3 == 0 ? (P / 3 + N - 1) % N : P / 3; };
+    return first(I) == first(J) || first(I) == last(J) || last(I) == first(J) || last(I) == last(J);
+}
+
+// Whether every two pieces of W that do not share a corner lie further
+// apart than RoundGap: by their boxes (swept along x), else measured.
+bool RoundOthersApart(const T2DElemList &W, std::vector<Elements2dDetail::TElemBox> &Boxes, std::vector<int> &ByX)
+{
+    const int m = W.Count(), n = m / 3;
+    for (int i = 0; i < m; ++i) {
+        Boxes.push_back(Elements2dDetail::ElemBox(W.Objects(i)));
+        if (!Boxes.back().Valid)
+            return false;
+    }
+    ByX.resize(size_t(m));
+    std::iota(ByX.begin(), ByX.end(), 0);
+    std::sort(ByX.begin(), ByX.end(), [&Boxes](int a, int b) { return Boxes[size_t(a)].x1 < Boxes[size_t(b)].x1; });
+    for (size_t a = 0; a < ByX.size(); ++a) {
+        const int i = ByX[a];
+        const Elements2dDetail::TElemBox &s = Boxes[size_t(i)];
+        const double reach = s.x2 + RoundGap;
+        for (size_t b = a + 1; b < ByX.size(); ++b) {
+            const int j = ByX[b];
+            const Elements2dDetail::TElemBox &t = Boxes[size_t(j)];
+            if (t.x1 > reach)
+                break;
+            if (SameCorner(i, j, n) || !Elements2dDetail::BoxesOverlap(s, t, RoundGap))
+                continue;
+            if (!(ElementsDistance(*W.Objects(i), *W.Objects(j)) > RoundGap))
                 return false;
         }
     }
@@ -222,6 +301,149 @@ int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
     }
     TwiceArea = a;
     return start;
+}
+
+// On a convex run offset outwards the offsets and the caps' arcs between
+// them lie exactly the distance from the run, the caps' parts beyond them
+// (see TRoundJoins) nearer: the distance filter keeps the offsets and the
+// arcs and drops the parts beyond. Where nothing meets but the pieces of one
+// corner (RoundOthersApart), the cut of each piece finds its points among
+// those pieces alone, in the same order: each is cut here by the cut's own
+// routine against them, the offsets must stay whole and each cap must be cut
+// once, near the other offset's end. The tracer then sees per corner two
+// vertices (each at the end of the least index among its ends, as the pieces
+// lie in its list: the start first, then the pieces in the order of W) and
+// two arcs between them, of which it keeps the one earlier in its list.
+bool TakeRoundLoop(T2DElemList &W, const T2DPoint &RefPoint, T2DElemList &Traced)
+{
+    const int m = W.Count(), n = m / 3;
+    if (n < 3 || m != 3 * n)
+        return false;
+    const auto line = [&W](int k) { return static_cast<T2DLine *>(W.Objects(3 * k + 1)); };
+    const auto cap = [&W](int k, bool End) { return static_cast<T2DArc *>(W.Objects(3 * k + (End ? 2 : 0))); };
+    for (int i = 0; i < m; ++i) {
+        const T2DElement *e = W.Objects(i);
+        if (!e || (i % 3 == 1 ? !e->IsLine() || !e->Data : !e->IsArc() || e->Data))
+            return false;
+    }
+    double turning = 0;
+    for (int k = 0; k < n; ++k) {
+        const int next = (k + 1) % n;
+        const T2DLine &l = *line(k), &nl = *line(next);
+        const T2DArc &e = *cap(k, true), &s = *cap(next, false);
+        for (const double v : {l.Pos1.x, l.Pos1.y, l.Pos2.x, l.Pos2.y})
+            if (!(std::abs(v) < Far))
+                return false;
+        // The caps as TRoundJoins makes them: one centre, both clockwise,
+        // from the offset's end to the next one's start.
+        if (e.ArcDir || s.ArcDir || !SameBits(e.Center, s.Center) || !SameBits(e.Pos1, l.Pos2) ||
+            !SameBits(s.Pos2, nl.Pos1))
+            return false;
+        const T2DPoint t1 = Sub2D(l.Pos2, l.Pos1), t2 = Sub2D(nl.Pos2, nl.Pos1);
+        if (!(Length2D(t1) <= RoundReach) || !(e.ArcRadius() <= RoundReach) ||
+            !(Distance2D(l.Pos2, nl.Pos1) >= RoundGap))
+            return false;
+        const double turn = std::atan2(-Cross2D(t1, t2), Dot2D(t1, t2));
+        if (!(turn > 0))
+            return false;
+        turning += turn;
+    }
+    // Turning right at every corner, once round: convex.
+    if (!(turning < 3 * Pi))
+        return false;
+    const TThreadScratch<TLoopStore> lease;
+    TLoopStore &store = lease.Store;
+    if (!RoundOthersApart(W, store.Boxes, store.ByX))
+        return false;
+
+    // The nearest offset starts, as the general path picks it.
+    double best = GeomInfinity;
+    int start = -1;
+    for (int k = 0; k < n; ++k) {
+        const double d = line(k)->DistanceToPoint(RefPoint);
+        if (d < best) {
+            best = d;
+            start = k;
+        }
+    }
+    if (start < 0)
+        return false;
+
+    // The cuts of the pieces at each corner, by the cut's own routine
+    // against the pieces of their corners (W's indices ascending).
+    T2DPointList cuts;
+    std::vector<T2DPoint> &cutS = store.CutS, &cutE = store.CutE;
+    cutS.resize(size_t(n));
+    cutE.resize(size_t(n));
+    for (int k = 0; k < n; ++k) {
+        const int prev = (k + n - 1) % n, next = (k + 1) % n;
+        int group[4] = {3 * k + 1, 3 * k + 2, 3 * next, 3 * next + 1};
+        std::sort(group, group + 4);
+        int both[7] = {3 * prev + 1, 3 * prev + 2, 3 * k, 3 * k + 1, 3 * k + 2, 3 * next, 3 * next + 1};
+        std::sort(both, both + 7);
+        cuts.SetCount(0);
+        CollectSplitPointsAmong(*line(k), W, both, 7, cuts);
+        if (cuts.Count() != 0)
+            return false;
+        CollectSplitPointsAmong(*cap(k, true), W, group, 4, cuts);
+        if (cuts.Count() != 1 || !(Distance2D(cuts[0], line(next)->Pos1) <= CutNear))
+            return false;
+        cutE[size_t(k)] = cuts[0];
+        cuts.SetCount(0);
+        CollectSplitPointsAmong(*cap(next, false), W, group, 4, cuts);
+        if (cuts.Count() != 1 || !(Distance2D(cuts[0], line(k)->Pos2) <= CutNear))
+            return false;
+        cutS[size_t(next)] = cuts[0];
+    }
+
+    // The tracer's list: the start, then each line's start cap's arc, the
+    // line and its end cap's arc.
+    std::vector<int> &at = store.Slot;
+    at.resize(size_t(3 * n));
+    const auto arcS = [&at](int k) -> int & { return at[size_t(3 * k)]; };
+    const auto lineAt = [&at](int k) -> int & { return at[size_t(3 * k + 1)]; };
+    const auto arcE = [&at](int k) -> int & { return at[size_t(3 * k + 2)]; };
+    for (int k = 0, index = 1; k < n; ++k) {
+        arcS(k) = index++;
+        lineAt(k) = k == start ? 0 : index++;
+        arcE(k) = index++;
+    }
+    // Each corner's two vertices and the arc kept, worked out before
+    // anything changes.
+    std::vector<TCorner> &corner = store.Corners;
+    std::vector<uint8_t> &keep = store.Keep;
+    keep.assign(size_t(m), 1);
+    for (int k = 0; k < n; ++k) {
+        const int next = (k + 1) % n;
+        const T2DPoint &ek = line(k)->Pos2, &sn = line(next)->Pos1;
+        const auto least = [](std::initializer_list<std::pair<int, T2DPoint>> Ends) {
+            auto it = std::min_element(Ends.begin(), Ends.end(),
+                                       [](const auto &a, const auto &b) { return a.first < b.first; });
+            return it->second;
+        };
+        const T2DPoint a = least({{2 * lineAt(k) + 1, ek}, {2 * arcE(k), ek}, {2 * arcS(next), cutS[size_t(next)]}});
+        const T2DPoint b = least({{2 * arcE(k) + 1, cutE[size_t(k)]}, {2 * arcS(next) + 1, sn}, {2 * lineAt(next), sn}});
+        const T2DPoint &c = cap(k, true)->Center;
+        T2DArc fromEnd(ek, cutE[size_t(k)], c, false), fromStart(cutS[size_t(next)], sn, c, false);
+        if (!TracedArc(fromEnd, a, b) || !TracedArc(fromStart, a, b) ||
+            !IsEqualPoints2D(fromEnd.Center, fromStart.Center))
+            return false;
+        const T2DArc &kept = arcE(k) < arcS(next) ? fromEnd : fromStart;
+        corner.push_back(TCorner{a, b, kept.Center});
+    }
+    for (int k = 0; k < n; ++k) {
+        const TCorner &v = corner[size_t(k)];
+        line(k)->Pos2 = v.A;
+        line((k + 1) % n)->Pos1 = v.B;
+        T2DArc &arc = *cap(k, true);
+        arc.Pos1 = v.A;
+        arc.Pos2 = v.B;
+        arc.Center = v.Center;
+        keep[size_t(3 * k)] = 0;
+    }
+    KeepPieces(W, keep);
+    TakeLoop(W, 2 * start, Traced);
+    return true;
 }
 
 void TakeLoop(T2DElemList &W, int Start, T2DElemList &Traced)

@@ -27,4 +27,16 @@ int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
 // loop; W is left empty.
 void TakeLoop(T2DElemList &W, int Start, T2DElemList &Traced);
 
+// The round-jointed counterpart: W holds, for each line k of a closed run,
+// its start cap, its offset and its end cap, every corner turning away from
+// the offset side with its caps cut short (see TRoundJoins in
+// ContourOffset2d.cpp). Where the run is convex and its pieces meet only
+// those of their own corners, the general path's contour is, from the line
+// nearest to RefPoint (the first of equally near ones), each offset line and
+// one arc of the caps of its end corner, their ends and the arc's centre
+// where the cut and the tracer leave them (see OffsetSimple2d.cpp): that
+// contour is moved into the empty owning Traced, W is left empty, and true
+// is returned. Else false, and nothing has changed.
+bool TakeRoundLoop(T2DElemList &W, const T2DPoint &RefPoint, T2DElemList &Traced);
+
 } // namespace OffsetDetail

@@ -266,6 +266,34 @@ struct TTraceStore
 
 } // namespace
 
+bool TracedArc(T2DArc &Arc, const T2DPoint &A, const T2DPoint &B)
+{
+    const double sweep = Arc.ArcAngle();
+    const auto same = [](const T2DPoint &x, const T2DPoint &y) { return x.x == y.x && x.y == y.y; };
+    bool moved = !same(Arc.Pos1, A) || !same(Arc.Pos2, B);
+    Arc.Pos1 = A;
+    Arc.Pos2 = B;
+    const double r1 = Distance2D(Arc.Pos1, Arc.Center), r2 = Distance2D(Arc.Pos2, Arc.Center);
+    moved = moved || std::abs(r1 - r2) > 1e-6;
+    // Both ends on one circle (cut points lie within the tolerance of the
+    // curves, moved ends as far): the centre moves onto the bisector of the
+    // ends.
+    if (moved) {
+        const T2DPoint m = Middle2D(Arc.Pos1, Arc.Pos2), c = Sub2D(Arc.Pos2, Arc.Pos1);
+        const double len = Length2D(c);
+        if (len > 0) {
+            const T2DPoint u{-c.y / len, c.x / len};
+            Arc.Center = AddScaled2D(m, u, Dot2D(Sub2D(Arc.Center, m), u));
+        }
+    }
+    // Moved ends may have turned a short arc's sweep round (a hair of an arc
+    // read as almost the whole circle), and an arc whose ends are not on one
+    // circle but that bulges by nothing measurable is better straight than
+    // given a centre far off.
+    const double chord = Distance2D(Arc.Pos1, Arc.Pos2);
+    return !(std::abs(Arc.ArcAngle() - sweep) > 0.5 || (moved && chord * chord / (8 * std::min(r1, r2)) < 1e-6));
+}
+
 void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::function<bool(const T2DElement &)> &KeepPart)
 {
     if (!P.OwnsObjects())
@@ -580,30 +608,7 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
             continue;
         }
         T2DArc &a = static_cast<T2DArc &>(*e);
-        const double sweep = a.ArcAngle();
-        const auto same = [](const T2DPoint &x, const T2DPoint &y) { return x.x == y.x && x.y == y.y; };
-        bool moved = !same(a.Pos1, at[2 * i]) || !same(a.Pos2, at[2 * i + 1]);
-        a.Pos1 = at[2 * i];
-        a.Pos2 = at[2 * i + 1];
-        const double r1 = Distance2D(a.Pos1, a.Center), r2 = Distance2D(a.Pos2, a.Center);
-        moved = moved || std::abs(r1 - r2) > 1e-6;
-        // Both ends on one circle (cut points lie within the tolerance of
-        // the curves, moved ends as far): the centre moves onto the bisector
-        // of the ends.
-        if (moved) {
-            const T2DPoint m = Middle2D(a.Pos1, a.Pos2), c = Sub2D(a.Pos2, a.Pos1);
-            const double len = Length2D(c);
-            if (len > 0) {
-                const T2DPoint u{-c.y / len, c.x / len};
-                a.Center = AddScaled2D(m, u, Dot2D(Sub2D(a.Center, m), u));
-            }
-        }
-        // Moved ends may have turned a short arc's sweep round (a hair of an
-        // arc read as almost the whole circle), and an arc whose ends are
-        // not on one circle but that bulges by nothing measurable is better
-        // straight than given a centre far off: a straight piece.
-        const double chord = Distance2D(a.Pos1, a.Pos2);
-        if (std::abs(a.ArcAngle() - sweep) > 0.5 || (moved && chord * chord / (8 * std::min(r1, r2)) < 1e-6)) {
+        if (!TracedArc(a, at[2 * i], at[2 * i + 1])) {
             auto line = std::make_unique<T2DLine>(a.Pos1, a.Pos2);
             line->Data = a.Data;
             line->SetColor(a.Color());

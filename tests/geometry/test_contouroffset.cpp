@@ -1057,6 +1057,11 @@ TEST(EquidistantContour, ShortPathGivesTheGeneralPathsContour)
     std::vector<T2DPoint> ring, comb{{0, 0}, {196, 0}};
     for (int k = 0; k < 100; ++k)
         ring.push_back(PolarPoint2D({0, 0}, 50, 2 * Pi * k / 100));
+    std::vector<T2DPoint> octagon, far;
+    for (int k = 0; k < 8; ++k) {
+        octagon.push_back(PolarPoint2D({10.3, 7.1}, 2.7, 2 * Pi * k / 8 + 0.1));
+        far.push_back(PolarPoint2D({1e5 + 10.3, -2e5 + 7.1}, 6.1, 2 * Pi * k / 8 + 0.3));
+    }
     for (int k = 19; k >= 0; --k) {
         if (k < 19)
             comb.push_back({10.0 * k + 6, 10});
@@ -1070,7 +1075,7 @@ TEST(EquidistantContour, ShortPathGivesTheGeneralPathsContour)
         {"rectangle out", rect, {50, 25}, -10, 1, true},
         {"rectangle clockwise in", {rect.rbegin(), rect.rend()}, {50, 25}, 10, 1, true},
         {"rectangle clockwise out", {rect.rbegin(), rect.rend()}, {50, 25}, -10, 1, true},
-        {"rectangle round", rect, {50, 25}, -10, 0, false},
+        {"rectangle round", rect, {50, 25}, -10, 0, true},
         {"start tie: square about its centre", {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, {20, 20}, -3, 1, true},
         {"hexagon out", {{10, 0}, {30, 0}, {40, 17}, {30, 34}, {10, 34}, {0, 17}}, {20, 17}, -4, 1, true},
         {"acute triangle out (trimmed corners)", spike, {50, 3}, -2, 1, true},
@@ -1091,6 +1096,23 @@ TEST(EquidistantContour, ShortPathGivesTheGeneralPathsContour)
         {"comb in", comb, {100, 5}, 1, 1, true},
         {"comb out, gaps as wide as twice the distance", comb, {100, 5}, -2, 1, false},
         {"short edge of a tenth", {{0, 0}, {50, 0}, {50.1, 0.05}, {50.1, 30}, {0, 30}}, {25, 15}, -2, 1, true},
+        // Round joints: a convex run offset outwards, its caps meeting only
+        // at their own corners.
+        {"rectangle clockwise round out", {rect.rbegin(), rect.rend()}, {50, 25}, 10, 0, true},
+        {"start tie: square round out about its centre", {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, {20, 20}, -3, 0, true},
+        {"hexagon round out", {{10, 0}, {30, 0}, {40, 17}, {30, 34}, {10, 34}, {0, 17}}, {20, 17}, -4, 0, true},
+        {"octagon round out, sides shorter than the distance", octagon, {10.3, 7.1}, -1.5, 0, true},
+        {"octagon round out, far from the origin", far, {1e5 + 10.3, -2e5 + 7.1}, -3, 0, true},
+        {"ring round out", ring, {0, 0}, -5, 0, true},
+        {"rectangle round in: corners turn towards the offset", rect, {50, 25}, 10, 0, false},
+        {"ring round in", ring, {0, 0}, 5, 0, false},
+        {"L round out: a reflex corner", ell, {10, 10}, -3, 0, false},
+        {"acute triangle round out: a corner too sharp for short caps", spike, {50, 3}, -2, 0, false},
+        {"thin rectangle round out: the caps beyond a short side meet", {{0, 0}, {100, 0}, {100, 0.5}, {0, 0.5}},
+         {50, 0.25}, -5, 0, false},
+        {"rectangle round out by a hundredth: whole caps", rect, {50, 25}, -0.01, 0, false},
+        {"short edge of a tenth, round out", {{0, 0}, {50, 0}, {50.1, 0.05}, {50.1, 30}, {0, 30}}, {25, 15}, -2, 0,
+         false},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1258,4 +1280,68 @@ TEST(OffsetPieces, TouchingEndCutsAreThoseOfTheElements)
                         SameBits(parts[k].second, EndOf(*p.Objects(int(k)))))
                 << k;
     }
+}
+
+namespace {
+
+// Offsets Src round by Dist about (50, 50) as EquidistantContour does, by
+// the general path alone (into General) and by the short path alone, and
+// expects the three to agree bit for bit where the short path is taken.
+// Whether it is.
+bool RoundPathsAgree(const T2DElemList &Src, double Dist, T2DElemList &General)
+{
+    using OffsetDetail::TOffsetPath;
+    T2DElemList any, only;
+    EquidistantContour(Src, any, {50, 50}, Dist, 0, 0);
+    OffsetDetail::EquidistantContourPath(Src, General, {50, 50}, Dist, 0, 0, TOffsetPath::General);
+    OffsetDetail::EquidistantContourPath(Src, only, {50, 50}, Dist, 0, 0, TOffsetPath::Short);
+    const std::vector<uint64_t> bits = TContourDigest::Bits(General);
+    EXPECT_EQ(TContourDigest::Bits(any), bits);
+    if (only.Count() == 0)
+        return false;
+    EXPECT_EQ(TContourDigest::Bits(only), bits);
+    return true;
+}
+
+} // namespace
+
+// The round-jointed short path on random convex polygons (on and off the
+// grid, some clockwise, some with sides shorter than the distance, where
+// the caps beyond the sides meet) and on the same with a corner pushed in:
+// every offset gives the general path's contour bit for bit, only growing
+// ones take the short path, and most convex ones offset outwards do.
+TEST(EquidistantContour, RoundShortPathOnRandomPolygons)
+{
+    std::mt19937_64 rng(541);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int taken = 0, outwards = 0;
+    for (int c = 0; c < 400; ++c) {
+        const int n = 3 + int(unit(rng) * (c % 4 == 0 ? 60 : 9));
+        const bool grid = c % 4 == 1, clockwise = c % 3 == 2, dent = c % 5 == 3;
+        const double radius = 2 + 40 * unit(rng), turn = 2 * Pi * unit(rng);
+        // Each corner in a slice of its own, the angles ascending: convex.
+        std::vector<T2DPoint> pts;
+        for (int k = 0; k < n; ++k) {
+            const T2DPoint p =
+                PolarPoint2D({50, 50}, dent && k == 0 ? radius / 3 : radius, turn + 2 * Pi * (k + 0.8 * unit(rng)) / n);
+            pts.push_back(grid ? T2DPoint{std::round(p.x), std::round(p.y)} : p);
+        }
+        if (clockwise)
+            std::reverse(pts.begin(), pts.end());
+        T2DElemList src;
+        AddPolygon(src, pts);
+        const double d = grid ? double(1 + c % 3) : 0.05 + 8 * unit(rng);
+        for (const double dist : {d, -d}) {
+            SCOPED_TRACE("polygon " + std::to_string(c) + " distance " + std::to_string(dist));
+            T2DElemList general;
+            const bool shortPath = RoundPathsAgree(src, dist, general);
+            const bool out = std::abs(SignedArea(general)) > std::abs(SignedArea(src));
+            EXPECT_TRUE(out || !shortPath);
+            if (out && !dent) {
+                ++outwards;
+                taken += shortPath ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(taken, outwards / 2) << taken << " of " << outwards;
 }
