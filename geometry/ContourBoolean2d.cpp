@@ -1360,6 +1360,8 @@ struct TFlatStore
             Capacity = 0;
             PiecesA = {};
             PiecesB = {};
+            Raw = {};
+            Quick = {};
         }
     }
     // The views of the pieces, as lines in the order of the cut.
@@ -1381,6 +1383,33 @@ struct TFlatStore
             }
         }
     }
+    // The box of each contour of Pieces (ranges Bounds) and the quick
+    // answer of its orientation, as RawBoxOf measures them on the lines
+    // standing for the pieces, into Raw and Quick.
+    void Measure(const std::vector<BooleanDetail::TLinePiece> &Pieces, const std::vector<int> &Bounds)
+    {
+        const size_t contours = Bounds.size() - 1;
+        Raw.resize(contours);
+        Quick.resize(contours);
+        for (size_t k = 0; k < contours; ++k) {
+            NestingDetail::TAreaSum sum(true);
+            NestingDetail::TBox &b = Raw[k];
+            const BooleanDetail::TLinePiece *p = Pieces.data() + Bounds[k], *end = Pieces.data() + Bounds[k + 1];
+            b.Min = Min2D(p->P1, p->P2);
+            b.Max = Max2D(p->P1, p->P2);
+            for (; p != end; ++p) {
+                b.Min = Min2D(b.Min, Min2D(p->P1, p->P2));
+                b.Max = Max2D(b.Max, Max2D(p->P1, p->P2));
+                sum.To(p->P1);
+                sum.To(p->P2);
+            }
+            sum.Finish();
+            Quick[k] = sum.QuickClockwise();
+        }
+    }
+    std::vector<NestingDetail::TBox> Raw;
+    std::vector<int> Quick;
+
     // Elements for the pieces of List (views of A's or B's pieces, maybe
     // reordered and turned round) whose Flags entry is clear, in List's
     // order, into Dest, with the data and colour of Source's line they were
@@ -1429,8 +1458,12 @@ TFlatOutcome FlatBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mod
         f.Make(listB, f.PiecesA.size(), f.PiecesB, none, B, ResultB);
         return TFlatOutcome::Cut;
     }
-    NestingDetail::OrderChainedRanges(listA, store.BoundsA, store.ReversedA, &store.BoxesA);
-    NestingDetail::OrderChainedRanges(listB, store.BoundsB, store.ReversedB, &store.BoxesB);
+    f.Measure(f.PiecesA, store.BoundsA);
+    NestingDetail::OrderChainedRanges(listA, store.BoundsA, store.ReversedA, &store.BoxesA, f.Raw.data(),
+                                      f.Quick.data());
+    f.Measure(f.PiecesB, store.BoundsB);
+    NestingDetail::OrderChainedRanges(listB, store.BoundsB, store.ReversedB, &store.BoxesB, f.Raw.data(),
+                                      f.Quick.data());
     const TThreadScratch<TContourRegion::TStore> regionLease;
     {
         const TContourRegion regionB(listB, store.BoundsB, store.BoxesB, B, regionLease.Store, store.Region);
