@@ -780,6 +780,7 @@ public:
         Elements2dDetail::TBoxCells Cells;
         std::vector<Elements2dDetail::TBoxCells::TBox> Boxes;
         std::vector<TRecord> Records;
+        std::vector<int> Direct;
         T2DElemList Long;   // the elements of the long contours, not owned
         TRegionLocator::TStore LongLocator;
 
@@ -801,13 +802,15 @@ public:
                    const std::vector<NestingDetail::TBox> &Boxes, const T2DElemList &Fallback, TStore &Store,
                    TRegionLocator::TStore &LocatorStore)
         : FBounds(Bounds), FFallback(Fallback), FBoxes(Store.Boxes), FCells(Store.Cells),
-          FRecords(Store.Records), FLocatorStore(LocatorStore)
+          FRecords(Store.Records), FDirect(Store.Direct), FLocatorStore(LocatorStore)
     {
         using TCells = Elements2dDetail::TBoxCells;
         const int contours = int(Bounds.size()) - 1;
         FBoxes.resize(size_t(std::max(contours, 0)));
         FBudget = 32 * int64_t(List.Count()) + 4096;
         Store.Long.Clear();
+        FDirect.clear();
+        bool small = true;   // every box within DirectReach of the origin
         FCells.Build(std::max(contours, 0), Margin, 64, [&](int k, TCells::TBox &B) {
             if (Bounds[size_t(k) + 1] - Bounds[size_t(k)] > LongContour) {
                 for (int i = Bounds[size_t(k)]; i < Bounds[size_t(k) + 1]; ++i)
@@ -820,8 +823,23 @@ public:
                 return TCells::bkAlways;
             B = TCells::TBox{x1 - Margin, y1 - Margin, x2 + Margin, y2 + Margin};
             FBoxes[size_t(k)] = B;
+            FDirect.push_back(k);
+            small = small && std::max({std::abs(B.x1), std::abs(B.y1), std::abs(B.x2), std::abs(B.y2)}) < DirectReach;
             return TCells::bkBoxed;
         });
+        // A few boxes are tested one by one rather than through the grid's
+        // cell of the point. The grid lists a box in every cell it covers,
+        // the point's cell is found by the same monotone rule as the box's
+        // cells, and within DirectReach the grid's bounds hold every box
+        // with room far above the rounding: both ways test the contours
+        // whose box holds the point, and those of Always.
+        if (!FCells.Gridded() || !small || FDirect.size() > DirectContours)
+            FDirect.clear();
+        else
+            std::erase_if(FDirect, [&](int k) {
+                return std::binary_search(FCells.Always().begin(), FCells.Always().end(), k);
+            });
+        FUseDirect = !FDirect.empty();
         FRecords.resize(size_t(List.Count()));
         for (int k = 0; k < contours; ++k)
             if (Bounds[size_t(k) + 1] - Bounds[size_t(k)] <= LongContour)
@@ -855,7 +873,12 @@ public:
         };
         for (const int k : FCells.Always())
             contour(k, false);
-        if (!FCells.ForEachIn(P.x, P.y, P.x, P.y, [&](int k) { contour(k, true); }))
+        if (FUseDirect) {
+            if (!(P.x <= P.x && P.y <= P.y) || !std::isfinite(P.x + P.y + P.x + P.y))
+                return Locator().IsInside(P);   // no finite point, as the grid has it
+            for (const int k : FDirect)
+                contour(k, true);
+        } else if (!FCells.ForEachIn(P.x, P.y, P.x, P.y, [&](int k) { contour(k, true); }))
             return Locator().IsInside(P);   // no finite point
         if (FWork > FBudget)
             Locator();
@@ -868,6 +891,10 @@ private:
     static constexpr double Margin = 1e-7;
     // Longer contours go to a locator.
     static constexpr int LongContour = 24;
+    // Up to this many boxed contours, all within DirectReach of the origin,
+    // are tested without the grid.
+    static constexpr size_t DirectContours = 16;
+    static constexpr double DirectReach = 1e6;
 
     static TRecord RecordOf(const T2DElement *E)
     {
@@ -939,6 +966,8 @@ private:
     std::vector<Elements2dDetail::TBoxCells::TBox> &FBoxes;
     Elements2dDetail::TBoxCells &FCells;
     std::vector<TRecord> &FRecords;   // per element of the list; of short contours only
+    std::vector<int> &FDirect;        // the boxed contours outside Always, where few
+    bool FUseDirect = false;
     TRegionLocator::TStore &FLocatorStore;
     std::optional<TRegionLocator> FLong;   // of the long contours
     mutable std::optional<TRegionLocator> FLocator;

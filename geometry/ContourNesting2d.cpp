@@ -990,9 +990,13 @@ namespace {
 bool MayPinch(T2DElement *const *Chain, size_t N)
 {
     if (N <= PinchScanLimit) {
+        // On dense copies of the starts: the pairs read each start often.
+        T2DPoint p[PinchScanLimit];
+        for (size_t k = 0; k < N; ++k)
+            p[k] = StartOf(Chain[k]);
         for (size_t k = 0; k + 1 < N; ++k)
             for (size_t j = k + 1; j < N; ++j)
-                if (IsEqualPoints2D(StartOf(Chain[j]), StartOf(Chain[k])))
+                if (IsEqualPoints2D(p[j], p[k]))
                     return true;
         return false;
     }
