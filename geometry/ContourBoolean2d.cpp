@@ -780,7 +780,8 @@ public:
         Elements2dDetail::TBoxCells Cells;
         std::vector<Elements2dDetail::TBoxCells::TBox> Boxes;
         std::vector<TRecord> Records;
-        std::vector<int> Direct;
+        std::vector<int> Direct, Always;
+        std::vector<uint8_t> Kinds;
         T2DElemList Long;   // the elements of the long contours, not owned
         TRegionLocator::TStore LongLocator;
 
@@ -802,7 +803,7 @@ public:
                    const std::vector<NestingDetail::TBox> &Boxes, const T2DElemList &Fallback, TStore &Store,
                    TRegionLocator::TStore &LocatorStore)
         : FBounds(Bounds), FFallback(Fallback), FBoxes(Store.Boxes), FCells(Store.Cells),
-          FRecords(Store.Records), FDirect(Store.Direct), FLocatorStore(LocatorStore)
+          FRecords(Store.Records), FDirect(Store.Direct), FAlways(Store.Always), FLocatorStore(LocatorStore)
     {
         using TCells = Elements2dDetail::TBoxCells;
         const int contours = int(Bounds.size()) - 1;
@@ -810,36 +811,44 @@ public:
         FBudget = 32 * int64_t(List.Count()) + 4096;
         Store.Long.Clear();
         FDirect.clear();
+        FAlways.clear();
+        std::vector<uint8_t> &kinds = Store.Kinds;
+        kinds.resize(size_t(std::max(contours, 0)));
         bool small = true;   // every box within DirectReach of the origin
-        FCells.Build(std::max(contours, 0), Margin, 64, [&](int k, TCells::TBox &B) {
+        for (int k = 0; k < contours; ++k) {
             if (Bounds[size_t(k) + 1] - Bounds[size_t(k)] > LongContour) {
                 for (int i = Bounds[size_t(k)]; i < Bounds[size_t(k) + 1]; ++i)
                     Store.Long.Add(List.Objects(i));
-                return TCells::bkNone;
+                kinds[size_t(k)] = TCells::bkNone;
+                continue;
             }
             const NestingDetail::TBox &box = Boxes[size_t(k)];
             const double x1 = box.Min.x, y1 = box.Min.y, x2 = box.Max.x, y2 = box.Max.y;
-            if (!std::isfinite(x1 + y1 + x2 + y2) || !(x1 <= x2 && y1 <= y2))
-                return TCells::bkAlways;
-            B = TCells::TBox{x1 - Margin, y1 - Margin, x2 + Margin, y2 + Margin};
-            FBoxes[size_t(k)] = B;
+            if (!std::isfinite(x1 + y1 + x2 + y2) || !(x1 <= x2 && y1 <= y2)) {
+                kinds[size_t(k)] = TCells::bkAlways;
+                FAlways.push_back(k);
+                continue;
+            }
+            const TCells::TBox b{x1 - Margin, y1 - Margin, x2 + Margin, y2 + Margin};
+            FBoxes[size_t(k)] = b;
+            kinds[size_t(k)] = TCells::bkBoxed;
             FDirect.push_back(k);
-            small = small && std::max({std::abs(B.x1), std::abs(B.y1), std::abs(B.x2), std::abs(B.y2)}) < DirectReach;
-            return TCells::bkBoxed;
-        });
-        // A few boxes are tested one by one rather than through the grid's
-        // cell of the point. The grid lists a box in every cell it covers,
-        // the point's cell is found by the same monotone rule as the box's
-        // cells, and within DirectReach the grid's bounds hold every box
-        // with room far above the rounding: both ways test the contours
-        // whose box holds the point, and those of Always.
-        if (!FCells.Gridded() || !small || FDirect.size() > DirectContours)
-            FDirect.clear();
-        else
-            std::erase_if(FDirect, [&](int k) {
-                return std::binary_search(FCells.Always().begin(), FCells.Always().end(), k);
+            small = small && std::max({std::abs(b.x1), std::abs(b.y1), std::abs(b.x2), std::abs(b.y2)}) < DirectReach;
+        }
+        // A few boxes are tested one by one rather than through a grid's
+        // cell of the point. The grid would list a box in every cell it
+        // covers, the point's cell found by the same monotone rule as the
+        // box's cells; within DirectReach the grid's bounds hold every box
+        // with room far above the rounding, and over so few boxes no box
+        // covers so many cells that the grid would test it for every point:
+        // both ways test the contours whose box holds the point, and those
+        // without a usable box.
+        FUseDirect = !FDirect.empty() && small && FDirect.size() <= DirectContours;
+        if (!FUseDirect)
+            FCells.Build(std::max(contours, 0), Margin, 64, [&](int k, TCells::TBox &B) {
+                B = FBoxes[size_t(k)];
+                return TCells::TKind(kinds[size_t(k)]);
             });
-        FUseDirect = !FDirect.empty();
         FRecords.resize(size_t(List.Count()));
         for (int k = 0; k < contours; ++k)
             if (Bounds[size_t(k) + 1] - Bounds[size_t(k)] <= LongContour)
@@ -871,7 +880,7 @@ public:
             for (int i = first; i < last; ++i)
                 crossings += Crossings(r[i], P, yp);
         };
-        for (const int k : FCells.Always())
+        for (const int k : FUseDirect ? FAlways : FCells.Always())
             contour(k, false);
         if (FUseDirect) {
             if (!(P.x <= P.x && P.y <= P.y) || !std::isfinite(P.x + P.y + P.x + P.y))
@@ -966,7 +975,8 @@ private:
     std::vector<Elements2dDetail::TBoxCells::TBox> &FBoxes;
     Elements2dDetail::TBoxCells &FCells;
     std::vector<TRecord> &FRecords;   // per element of the list; of short contours only
-    std::vector<int> &FDirect;        // the boxed contours outside Always, where few
+    std::vector<int> &FDirect;        // the boxed contours, where few
+    std::vector<int> &FAlways;        // then the contours without a usable box
     bool FUseDirect = false;
     TRegionLocator::TStore &FLocatorStore;
     std::optional<TRegionLocator> FLong;   // of the long contours
