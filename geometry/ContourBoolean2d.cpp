@@ -780,6 +780,8 @@ public:
         Elements2dDetail::TBoxCells Cells;
         std::vector<Elements2dDetail::TBoxCells::TBox> Boxes;
         std::vector<TRecord> Records;
+        std::vector<int> Direct, Always;
+        std::vector<uint8_t> Kinds;
         T2DElemList Long;   // the elements of the long contours, not owned
         TRegionLocator::TStore LongLocator;
 
@@ -801,27 +803,52 @@ public:
                    const std::vector<NestingDetail::TBox> &Boxes, const T2DElemList &Fallback, TStore &Store,
                    TRegionLocator::TStore &LocatorStore)
         : FBounds(Bounds), FFallback(Fallback), FBoxes(Store.Boxes), FCells(Store.Cells),
-          FRecords(Store.Records), FLocatorStore(LocatorStore)
+          FRecords(Store.Records), FDirect(Store.Direct), FAlways(Store.Always), FLocatorStore(LocatorStore)
     {
         using TCells = Elements2dDetail::TBoxCells;
         const int contours = int(Bounds.size()) - 1;
         FBoxes.resize(size_t(std::max(contours, 0)));
         FBudget = 32 * int64_t(List.Count()) + 4096;
         Store.Long.Clear();
-        FCells.Build(std::max(contours, 0), Margin, 64, [&](int k, TCells::TBox &B) {
+        FDirect.clear();
+        FAlways.clear();
+        std::vector<uint8_t> &kinds = Store.Kinds;
+        kinds.resize(size_t(std::max(contours, 0)));
+        bool small = true;   // every box within DirectReach of the origin
+        for (int k = 0; k < contours; ++k) {
             if (Bounds[size_t(k) + 1] - Bounds[size_t(k)] > LongContour) {
                 for (int i = Bounds[size_t(k)]; i < Bounds[size_t(k) + 1]; ++i)
                     Store.Long.Add(List.Objects(i));
-                return TCells::bkNone;
+                kinds[size_t(k)] = TCells::bkNone;
+                continue;
             }
             const NestingDetail::TBox &box = Boxes[size_t(k)];
             const double x1 = box.Min.x, y1 = box.Min.y, x2 = box.Max.x, y2 = box.Max.y;
-            if (!std::isfinite(x1 + y1 + x2 + y2) || !(x1 <= x2 && y1 <= y2))
-                return TCells::bkAlways;
-            B = TCells::TBox{x1 - Margin, y1 - Margin, x2 + Margin, y2 + Margin};
-            FBoxes[size_t(k)] = B;
-            return TCells::bkBoxed;
-        });
+            if (!std::isfinite(x1 + y1 + x2 + y2) || !(x1 <= x2 && y1 <= y2)) {
+                kinds[size_t(k)] = TCells::bkAlways;
+                FAlways.push_back(k);
+                continue;
+            }
+            const TCells::TBox b{x1 - Margin, y1 - Margin, x2 + Margin, y2 + Margin};
+            FBoxes[size_t(k)] = b;
+            kinds[size_t(k)] = TCells::bkBoxed;
+            FDirect.push_back(k);
+            small = small && std::max({std::abs(b.x1), std::abs(b.y1), std::abs(b.x2), std::abs(b.y2)}) < DirectReach;
+        }
+        // A few boxes are tested one by one rather than through a grid's
+        // cell of the point. The grid would list a box in every cell it
+        // covers, the point's cell found by the same monotone rule as the
+        // box's cells; within DirectReach the grid's bounds hold every box
+        // with room far above the rounding, and over so few boxes no box
+        // covers so many cells that the grid would test it for every point:
+        // both ways test the contours whose box holds the point, and those
+        // without a usable box.
+        FUseDirect = !FDirect.empty() && small && FDirect.size() <= DirectContours;
+        if (!FUseDirect)
+            FCells.Build(std::max(contours, 0), Margin, 64, [&](int k, TCells::TBox &B) {
+                B = FBoxes[size_t(k)];
+                return TCells::TKind(kinds[size_t(k)]);
+            });
         FRecords.resize(size_t(List.Count()));
         for (int k = 0; k < contours; ++k)
             if (Bounds[size_t(k) + 1] - Bounds[size_t(k)] <= LongContour)
@@ -853,9 +880,14 @@ public:
             for (int i = first; i < last; ++i)
                 crossings += Crossings(r[i], P, yp);
         };
-        for (const int k : FCells.Always())
+        for (const int k : FUseDirect ? FAlways : FCells.Always())
             contour(k, false);
-        if (!FCells.ForEachIn(P.x, P.y, P.x, P.y, [&](int k) { contour(k, true); }))
+        if (FUseDirect) {
+            if (!(P.x <= P.x && P.y <= P.y) || !std::isfinite(P.x + P.y + P.x + P.y))
+                return Locator().IsInside(P);   // no finite point, as the grid has it
+            for (const int k : FDirect)
+                contour(k, true);
+        } else if (!FCells.ForEachIn(P.x, P.y, P.x, P.y, [&](int k) { contour(k, true); }))
             return Locator().IsInside(P);   // no finite point
         if (FWork > FBudget)
             Locator();
@@ -868,6 +900,10 @@ private:
     static constexpr double Margin = 1e-7;
     // Longer contours go to a locator.
     static constexpr int LongContour = 24;
+    // Up to this many boxed contours, all within DirectReach of the origin,
+    // are tested without the grid.
+    static constexpr size_t DirectContours = 16;
+    static constexpr double DirectReach = 1e6;
 
     static TRecord RecordOf(const T2DElement *E)
     {
@@ -939,6 +975,9 @@ private:
     std::vector<Elements2dDetail::TBoxCells::TBox> &FBoxes;
     Elements2dDetail::TBoxCells &FCells;
     std::vector<TRecord> &FRecords;   // per element of the list; of short contours only
+    std::vector<int> &FDirect;        // the boxed contours, where few
+    std::vector<int> &FAlways;        // then the contours without a usable box
+    bool FUseDirect = false;
     TRegionLocator::TStore &FLocatorStore;
     std::optional<TRegionLocator> FLong;   // of the long contours
     mutable std::optional<TRegionLocator> FLocator;
@@ -1360,6 +1399,8 @@ struct TFlatStore
             Capacity = 0;
             PiecesA = {};
             PiecesB = {};
+            Raw = {};
+            Quick = {};
         }
     }
     // The views of the pieces, as lines in the order of the cut.
@@ -1381,6 +1422,33 @@ struct TFlatStore
             }
         }
     }
+    // The box of each contour of Pieces (ranges Bounds) and the quick
+    // answer of its orientation, as RawBoxOf measures them on the lines
+    // standing for the pieces, into Raw and Quick.
+    void Measure(const std::vector<BooleanDetail::TLinePiece> &Pieces, const std::vector<int> &Bounds)
+    {
+        const size_t contours = Bounds.size() - 1;
+        Raw.resize(contours);
+        Quick.resize(contours);
+        for (size_t k = 0; k < contours; ++k) {
+            NestingDetail::TAreaSum sum(true);
+            NestingDetail::TBox &b = Raw[k];
+            const BooleanDetail::TLinePiece *p = Pieces.data() + Bounds[k], *end = Pieces.data() + Bounds[k + 1];
+            b.Min = Min2D(p->P1, p->P2);
+            b.Max = Max2D(p->P1, p->P2);
+            for (; p != end; ++p) {
+                b.Min = Min2D(b.Min, Min2D(p->P1, p->P2));
+                b.Max = Max2D(b.Max, Max2D(p->P1, p->P2));
+                sum.To(p->P1);
+                sum.To(p->P2);
+            }
+            sum.Finish();
+            Quick[k] = sum.QuickClockwise();
+        }
+    }
+    std::vector<NestingDetail::TBox> Raw;
+    std::vector<int> Quick;
+
     // Elements for the pieces of List (views of A's or B's pieces, maybe
     // reordered and turned round) whose Flags entry is clear, in List's
     // order, into Dest, with the data and colour of Source's line they were
@@ -1429,8 +1497,12 @@ TFlatOutcome FlatBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mod
         f.Make(listB, f.PiecesA.size(), f.PiecesB, none, B, ResultB);
         return TFlatOutcome::Cut;
     }
-    NestingDetail::OrderChainedRanges(listA, store.BoundsA, store.ReversedA, &store.BoxesA);
-    NestingDetail::OrderChainedRanges(listB, store.BoundsB, store.ReversedB, &store.BoxesB);
+    f.Measure(f.PiecesA, store.BoundsA);
+    NestingDetail::OrderChainedRanges(listA, store.BoundsA, store.ReversedA, &store.BoxesA, f.Raw.data(),
+                                      f.Quick.data());
+    f.Measure(f.PiecesB, store.BoundsB);
+    NestingDetail::OrderChainedRanges(listB, store.BoundsB, store.ReversedB, &store.BoxesB, f.Raw.data(),
+                                      f.Quick.data());
     const TThreadScratch<TContourRegion::TStore> regionLease;
     {
         const TContourRegion regionB(listB, store.BoundsB, store.BoxesB, B, regionLease.Store, store.Region);

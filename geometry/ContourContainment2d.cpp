@@ -104,6 +104,9 @@ void CountingSort(std::vector<T> &V, int N, F Key, std::vector<int> &Count, std:
     V.swap(Out);
 }
 
+// Up to this many boxes are paired without the grid.
+constexpr int DirectPairs = 24;
+
 // Sets S.Pairs to the pairs (i, k), i < k, whose widened boxes overlap, in
 // index order: the only pairs where one contour can lie inside the other. A
 // box with NaN in it, or turned inside out, along the axis on which the boxes
@@ -150,6 +153,19 @@ void OverlapPairs(const std::vector<TBox> &Boxes, TNestScratch &S)
             kind[size_t(i)] = 2;
             wide.push_back(i);
         }
+    }
+    if (odd.empty() && wide.empty() && n <= DirectPairs) {
+        // A few boxes, all regular: every pair tested, in index order, which
+        // is the order the grid's pairs are sorted into below.
+        for (int a = 0; a + 1 < n; ++a) {
+            const TBox &ba = Boxes[size_t(a)];
+            for (int b = a + 1; b < n; ++b) {
+                const TBox &bb = Boxes[size_t(b)];
+                if ((ba.Max.x >= bb.Min.x) & (bb.Max.x >= ba.Min.x) & (ba.Max.y >= bb.Min.y) & (bb.Max.y >= ba.Min.y))
+                    pairs.push_back(TBoxPair{a, b});
+            }
+        }
+        return;
     }
     const auto add = [&pairs](int a, int b) { pairs.push_back(a < b ? TBoxPair{a, b} : TBoxPair{b, a}); };
     for (int a : odd)

@@ -759,6 +759,12 @@ void TContoursList::AssignLevels()
 
 void TContoursList::AssignLevels(std::vector<NestingDetail::TBox> *Boxes)
 {
+    AssignLevels(Boxes, nullptr, nullptr);
+}
+
+void TContoursList::AssignLevels(std::vector<NestingDetail::TBox> *Boxes, const NestingDetail::TBox *Raw,
+                                 const int *Quick)
+{
     thread_local TNestScratch scratch;
     TNestScratch &S = scratch;
     const int n = Count();
@@ -782,7 +788,11 @@ void TContoursList::AssignLevels(std::vector<NestingDetail::TBox> *Boxes)
     probe.resize(static_cast<size_t>(n));
     hasProbe.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        raw[size_t(i)] = RawBoxOf(*contours[size_t(i)], &quick[size_t(i)]);
+        if (Raw) {
+            raw[size_t(i)] = Raw[i];
+            quick[size_t(i)] = Quick[i];
+        } else
+            raw[size_t(i)] = RawBoxOf(*contours[size_t(i)], &quick[size_t(i)]);
         // Outside the other contour's box, this point answers LiesInside
         // without a look at either contour.
         hasProbe[size_t(i)] = FirstProbe(*contours[size_t(i)], probe[size_t(i)]) ? 1 : 0;
@@ -980,9 +990,13 @@ namespace {
 bool MayPinch(T2DElement *const *Chain, size_t N)
 {
     if (N <= PinchScanLimit) {
+        // On dense copies of the starts: the pairs read each start often.
+        T2DPoint p[PinchScanLimit];
+        for (size_t k = 0; k < N; ++k)
+            p[k] = StartOf(Chain[k]);
         for (size_t k = 0; k + 1 < N; ++k)
             for (size_t j = k + 1; j < N; ++j)
-                if (IsEqualPoints2D(StartOf(Chain[j]), StartOf(Chain[k])))
+                if (IsEqualPoints2D(p[j], p[k]))
                     return true;
         return false;
     }
@@ -1060,7 +1074,8 @@ struct TRangeViews
 } // namespace
 
 void NestingDetail::OrderChainedRanges(T2DElemList &List, const std::vector<int> &Bounds,
-                                       std::vector<uint8_t> &Reversed, std::vector<TBox> *Boxes)
+                                       std::vector<uint8_t> &Reversed, std::vector<TBox> *Boxes, const TBox *Raw,
+                                       const int *Quick)
 {
     const size_t contours = Bounds.empty() ? 0 : Bounds.size() - 1;
     Reversed.assign(contours, 0);
@@ -1081,7 +1096,7 @@ void NestingDetail::OrderChainedRanges(T2DElemList &List, const std::vector<int>
     }
     // Turns the elements of a contour running against its level, and the
     // order of its view.
-    ordered.AssignLevels(Boxes);
+    ordered.AssignLevels(Boxes, Raw, Quick);
     for (size_t k = 0; k < contours; ++k) {
         const int first = Bounds[k], last = Bounds[k + 1];
         if (last - first > 1 && ordered.GetContour(int(k))->Objects(0) != List.Objects(first)) {

@@ -132,6 +132,10 @@ public:
     void AssignLevels();
     // The same, with the contours' boxes (as their Gabarits) in Boxes.
     void AssignLevels(std::vector<NestingDetail::TBox> *Boxes);
+    // The same, with each contour's box as RawBoxOf measures it and its
+    // quick orientation answer (TAreaSum::QuickClockwise) given in Raw and
+    // Quick, measured by the caller on copies of the elements.
+    void AssignLevels(std::vector<NestingDetail::TBox> *Boxes, const NestingDetail::TBox *Raw, const int *Quick);
 
 private:
     T2DElemList FTempList;
@@ -210,7 +214,9 @@ bool ChainedAsContours(const T2DElemList &List, std::vector<int> &Bounds);
 // of the ranges Bounds levelled and oriented, the ranges of those turned
 // round reversed in List (Reversed[k] set for range k); with Boxes, the
 // contours' boxes there.
+// Raw and Quick, where given, hold each range's box and quick orientation
+// answer as RawBoxOf would measure them.
 void OrderChainedRanges(T2DElemList &List, const std::vector<int> &Bounds, std::vector<uint8_t> &Reversed,
-                        std::vector<TBox> *Boxes = nullptr);
+                        std::vector<TBox> *Boxes = nullptr, const TBox *Raw = nullptr, const int *Quick = nullptr);
 
 } // namespace NestingDetail

@@ -1,6 +1,7 @@
 #include "geometry/ContourBoolean2d.h"
 
 #include "geometry/BooleanPieces2d.h"
+#include "geometry/ContourContainment2d.h"
 #include "geometry/ContourNesting2d.h"
 #include "geometry/ContourOffset2d.h"
 #include "geometry/GeomAlgorithm2d.h"
@@ -704,6 +705,15 @@ TEST(ContoursBoolean, LinesOnRecordsAsTheGeneralWay)
              }
              polygon(B, star(7, 3, 30, 50));
          }},
+        {"few contours far from the origin",
+         [&](T2DElemList &A, T2DElemList &B) {
+             // Beyond the reach of the side tests' box-by-box way.
+             const double f = 3e6;
+             polygon(A, square(f, f, 100));
+             polygon(A, reversed(square(f + 20, f + 20, 30)));
+             polygon(B, square(f + 30, f - 10, 50));
+             polygon(B, reversed(star(f + 55, f + 20, 8, 9)));
+         }},
         {"random polygons",
          [&](T2DElemList &A, T2DElemList &B) {
              for (int k = 0; k < 40; ++k) {
@@ -748,6 +758,41 @@ TEST(ContoursBoolean, LinesOnRecordsAsTheGeneralWay)
             EXPECT_TRUE(sameBits(ia, ga));
             EXPECT_TRUE(sameBits(ib, gb));
         }
+    }
+}
+
+// The pairs of overlapping contour boxes, found box by box for a few and
+// through a grid for many: every pair whose boxes overlap or touch, each once,
+// in index order, as all pairs tested one by one give them.
+TEST(ContourNesting, OverlapPairsAsEveryPairTested)
+{
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (const int n : {2, 7, 24, 25, 300}) {
+        SCOPED_TRACE(n);
+        std::vector<NestingDetail::TBox> boxes;
+        for (int i = 0; i < n; ++i) {
+            // Sizes from specks to a third of the field, some on a grid of
+            // 10 so that edges touch exactly.
+            double x = 100 * u(gen), y = 100 * u(gen), w = 35 * u(gen) * u(gen), h = 35 * u(gen) * u(gen);
+            if (i % 4 == 0) {
+                x = std::round(x / 10) * 10;
+                y = std::round(y / 10) * 10;
+                w = h = 10;
+            }
+            boxes.push_back({{x, y}, {x + w, y + h}});
+        }
+        std::vector<std::pair<int, int>> want;
+        for (int a = 0; a < n; ++a)
+            for (int b = a + 1; b < n; ++b)
+                if (NestingDetail::BoxesOverlap(boxes[size_t(a)], boxes[size_t(b)]))
+                    want.emplace_back(a, b);
+        NestingDetail::TNestScratch scratch;
+        NestingDetail::OverlapPairs(boxes, scratch);
+        std::vector<std::pair<int, int>> got;
+        for (const NestingDetail::TBoxPair &p : scratch.Pairs)
+            got.emplace_back(p.I, p.K);
+        EXPECT_EQ(got, want);
     }
 }
 
