@@ -626,8 +626,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // need not be measured when the limit is below that.
     TSourceOf &ownTable = store.OwnTable;
     ownTable.Build(sourceOf);
-    TSourceIndex source(Src);
     TSourceDistance distance(Src, store.Shapes);
+    TSourceIndex source(Src, distance);
     // The source element whose offset a piece was cut from, or -1.
     const auto ownOf = [&](const T2DElement &Piece) { return Piece.Data ? ownTable.Find(Piece.Data) : -1; };
     const auto within = [&](const T2DElement &Piece, double Limit) {
