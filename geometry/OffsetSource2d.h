@@ -59,8 +59,13 @@ public:
         const T2DElement *Elem = nullptr;
     };
 
+    // Every field of S is written: a shape can be described again in place
+    // (cheaper than a fresh one, which is cleared as a block).
     static void Describe(const T2DElement &E, TShape &S)
     {
+        S.Min = S.Max = S.P1 = S.P2 = S.C = S.SpanS = S.SpanE = T2DPoint{0, 0};
+        S.R = 0;
+        S.Boxed = S.Ends = S.Round = S.Line = S.Span = S.Minor = false;
         S.Elem = &E;
         bool boxed = false;   // S.Min and S.Max set here
         switch (E.ElType()) {
