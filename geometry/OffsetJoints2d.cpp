@@ -115,8 +115,13 @@ void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoin
 {
     if (E1.IsCircle() || E2.IsCircle())
         return;
+    // Two lines that clearly do not cross need no crossing test (the
+    // offsets of most corners turning away from the offset side).
+    const bool apart = E1.IsLine() && E2.IsLine() &&
+                       OneSideOfLine(static_cast<const T2DLine &>(E1).Pos1, static_cast<const T2DLine &>(E1).Pos2,
+                                     static_cast<const T2DLine &>(E2).Pos1, static_cast<const T2DLine &>(E2).Pos2);
     if (IsLineOrArc(E1) && IsLineOrArc(E2) &&
-        (TrimAtCrossing(E1, E2) || (Near && CornerNearVertex(E1, E2, *Near, Cw, !Vertex)) ||
+        ((!apart && TrimAtCrossing(E1, E2)) || (Near && CornerNearVertex(E1, E2, *Near, Cw, !Vertex)) ||
          TrimExtended(E1, E2)))
         return;
     T2DPoint o1, o2, t1, t2;

@@ -166,7 +166,7 @@ private:
             // distances, all beyond the limit, unless they cross (the
             // crossing test of ElementsDistance, distance 0).
             if (s.Line && Shape.Line) {
-                if (OneSide(s, Shape))
+                if (OneSideOfLine(s.P1, s.P2, Shape.P1, Shape.P2))
                     return false;
                 T2DPoint p;
                 return IntersectSegments2D(s.P1, s.P2, Shape.P1, Shape.P2, p) && 0 <= Limit;
@@ -188,24 +188,6 @@ private:
                                                                        : ArcArcWithin(s, Shape, Limit);
         }
         return ElementsDistance(*FSrc.Objects(I), Piece) <= Limit;
-    }
-
-    // Whether the line S lies clearly on one side of the line through the
-    // line L, so that IntersectSegments2D (S, L) finds no crossing. That
-    // test takes a crossing of the two lines (sines above GeomAccuracy)
-    // within GeomAccuracy of S's ends along S, its parameter off by a few
-    // ulps of the coordinates over the sine, far below 1e-9 of them: a
-    // point that near S lies on L's line only where S comes within
-    // GeomAccuracy and that much of it.
-    static bool OneSide(const TShape &S, const TShape &L)
-    {
-        const T2DPoint d = Sub2D(L.P2, L.P1);
-        const double h1 = Cross2D(d, Sub2D(S.P1, L.P1)), h2 = Cross2D(d, Sub2D(S.P2, L.P1));
-        const double scale = std::max({std::abs(S.P1.x), std::abs(S.P1.y), std::abs(S.P2.x), std::abs(S.P2.y),
-                                       std::abs(L.P1.x), std::abs(L.P1.y), std::abs(L.P2.x), std::abs(L.P2.y)});
-        const double margin = 2 * GeomAccuracy + 1e-9 * (1 + scale);
-        const double least = margin * margin * LengthSqr2D(d);
-        return h1 * h2 > 0 && h1 * h1 > least && h2 * h2 > least;
     }
 
     // The sweep of an arc as T2DArc's direction tests take it: the end

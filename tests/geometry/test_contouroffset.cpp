@@ -1310,6 +1310,22 @@ TEST(OffsetSourceDistance, WithinIsElementsDistanceWithinTheLimit)
             for (int j = 0; j < pieces.Count(); ++j) {
                 const T2DElement &piece = *pieces.Objects(j);
                 TSourceDistance::Describe(piece, shape);
+                // The one-side test never misses a crossing the corner joins
+                // and the filter would have found.
+                for (int i = 0; i < src.Count() && piece.IsLine(); ++i) {
+                    const T2DElement &e = *src.Objects(i);
+                    if (!e.IsLine())
+                        continue;
+                    const T2DLine &a = static_cast<const T2DLine &>(e), &b = static_cast<const T2DLine &>(piece);
+                    T2DPoint x;
+                    for (const bool swap : {false, true}) {
+                        const T2DLine &p = swap ? b : a, &q = swap ? a : b;
+                        if (OffsetDetail::OneSideOfLine(p.Pos1, p.Pos2, q.Pos1, q.Pos2)) {
+                            EXPECT_FALSE(IntersectSegments2D(p.Pos1, p.Pos2, q.Pos1, q.Pos2, x))
+                                << "scale " << scale << " source " << i << " piece " << j;
+                        }
+                    }
+                }
                 for (const double limit : limits) {
                     bool any = false;
                     for (int i = 0; i < src.Count(); ++i) {
