@@ -639,17 +639,18 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // need not be measured when the limit is below that.
     TSourceOf &ownTable = store.OwnTable;
     ownTable.Build(sourceOf);
-    TSourceIndex source(Src);
     TSourceDistance distance(Src, store.Shapes);
+    TSourceIndex source(Src, distance);
     // The source element whose offset a piece was cut from, or -1.
     const auto ownOf = [&](const T2DElement &Piece) { return Piece.Data ? ownTable.Find(Piece.Data) : -1; };
+    // The shapes of the piece being measured, described anew for each.
+    TSourceDistance::TShape shape, ownShape;
     const auto within = [&](const T2DElement &Piece, double Limit) {
         if (!(Limit >= 0))
             return false;
         int own = ownOf(Piece);
         if (own >= 0 && !(std::abs(Dists[size_t(own)]) > Limit + 1e-9 * (1 + Limit)))
             own = -1;
-        TSourceDistance::TShape shape;
         TSourceDistance::Describe(Piece, shape);
         return source.Any(Piece, Limit, [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); });
     };
@@ -672,11 +673,10 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         if (own < 0)
             return within(Piece, reach);
         const double ownDist = std::abs(Dists[size_t(own)]);
-        TSourceDistance::TShape shape;
-        TSourceDistance::Describe(Piece, shape);
+        TSourceDistance::Describe(Piece, ownShape);
         return source.Any(Piece, ownDist - GeomAccuracy, [&](int j) {
             const double limit = std::min(ownDist, std::abs(Dists[size_t(j)])) - GeomAccuracy;
-            return j != own && limit >= 0 && distance.Within(j, Piece, shape, limit);
+            return j != own && limit >= 0 && distance.Within(j, Piece, ownShape, limit);
         });
     };
 

@@ -7,6 +7,7 @@
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DElements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,23 @@ T *AddNew(T2DElemList &List, std::unique_ptr<T> E)
     T *p = E.get();
     List.Add(std::unique_ptr<T2DElement>(std::move(E)));
     return p;
+}
+
+// Whether the segment A1A2 lies clearly on one side of the line through
+// B1B2, so that IntersectSegments2D (A1, A2, B1, B2) finds no crossing. That
+// test takes a crossing of the two lines (sines above GeomAccuracy) within
+// GeomAccuracy of A's ends along A, its parameter off by a few ulps of the
+// coordinates over the sine, far below 1e-9 of them: a point that near A
+// lies on B's line only where A comes within GeomAccuracy and that much of it.
+inline bool OneSideOfLine(const T2DPoint &A1, const T2DPoint &A2, const T2DPoint &B1, const T2DPoint &B2) noexcept
+{
+    const T2DPoint d = Sub2D(B2, B1);
+    const double h1 = Cross2D(d, Sub2D(A1, B1)), h2 = Cross2D(d, Sub2D(A2, B1));
+    const double scale = std::max({std::abs(A1.x), std::abs(A1.y), std::abs(A2.x), std::abs(A2.y), std::abs(B1.x),
+                                   std::abs(B1.y), std::abs(B2.x), std::abs(B2.y)});
+    const double margin = 2 * GeomAccuracy + 1e-9 * (1 + scale);
+    const double least = margin * margin * LengthSqr2D(d);
+    return h1 * h2 > 0 && h1 * h1 > least && h2 * h2 > least;
 }
 
 inline void SetEnd(T2DElement &E, const T2DPoint &P) noexcept

@@ -115,8 +115,13 @@ void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoin
 {
     if (E1.IsCircle() || E2.IsCircle())
         return;
+    // Two lines that clearly do not cross need no crossing test (the
+    // offsets of most corners turning away from the offset side).
+    const bool apart = E1.IsLine() && E2.IsLine() &&
+                       OneSideOfLine(static_cast<const T2DLine &>(E1).Pos1, static_cast<const T2DLine &>(E1).Pos2,
+                                     static_cast<const T2DLine &>(E2).Pos1, static_cast<const T2DLine &>(E2).Pos2);
     if (IsLineOrArc(E1) && IsLineOrArc(E2) &&
-        (TrimAtCrossing(E1, E2) || (Near && CornerNearVertex(E1, E2, *Near, Cw, !Vertex)) ||
+        ((!apart && TrimAtCrossing(E1, E2)) || (Near && CornerNearVertex(E1, E2, *Near, Cw, !Vertex)) ||
          TrimExtended(E1, E2)))
         return;
     T2DPoint o1, o2, t1, t2;
@@ -194,7 +199,10 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
     orig.assign(static_cast<size_t>(c), TEnds{});
     for (int i = 0; i < c; ++i) {
         const T2DElement &e = *W.Objects(i);
-        if (IsLineOrArc(e)) {
+        if (e.IsLine()) {
+            const T2DLine &l = static_cast<const T2DLine &>(e);
+            orig[size_t(i)] = TEnds{l.Pos1, l.Pos2, -1};
+        } else if (IsLineOrArc(e)) {
             GetElemEndPoint(e, true, orig[size_t(i)].S);
             GetElemEndPoint(e, false, orig[size_t(i)].E);
             // Only an arc offset towards its centre can turn round.
@@ -350,12 +358,31 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
 // then move by up to the element's length, but the piece filter still keeps
 // every piece its distance from the source; it is the last resort for a
 // contour that does not close otherwise.
+namespace {
+
+// E.ObjLength () < Below, a line's length measured only near Below.
+bool ShorterThan(const T2DElement &E, double Below)
+{
+    if (E.IsLine()) {
+        const T2DLine &l = static_cast<const T2DLine &>(E);
+        const double dx = l.Pos1.x - l.Pos2.x, dy = l.Pos1.y - l.Pos2.y;
+        const double square = dx * dx + dy * dy;
+        if (square < 0.99 * Below * Below)
+            return true;
+        if (square > 1.01 * Below * Below)
+            return false;
+    }
+    return E.ObjLength() < Below;
+}
+
+} // namespace
+
 bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, int I, bool Loose)
 {
     constexpr double Below = 5 * GeomAccuracy;
     const int n = Src.Count();
     const T2DElement *e = Src.Objects(I);
-    if (n < 4 || !e || !IsLineOrArc(*e) || !(e->ObjLength() < Below))
+    if (n < 4 || !e || !IsLineOrArc(*e) || !ShorterThan(*e, Below))
         return false;
     const int ip = (I + n - 1) % n, in = (I + 1) % n;
     const T2DElement *p = Src.Objects(ip), *q = Src.Objects(in);

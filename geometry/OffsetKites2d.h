@@ -45,13 +45,20 @@ public:
             const T2DPoint v = l1.Pos2;
             if (!IsEqualPoints2D(v, l2.Pos1))
                 continue;
-            T2DPoint t1, t2 = l2.LineDir();
+            // A corner clearly turning towards the offset side has none: the
+            // sign of the turn needs no unit directions where it stands out
+            // of their rounding (a few ulps of the lengths' product).
+            const T2DPoint d1 = l1.LineDir(), d2 = l2.LineDir();
+            const double raw = Cross2D(d1, d2);
+            if (raw * d > 0 && raw * raw > 1e-12 * LengthSqr2D(d1) * LengthSqr2D(d2))
+                continue;
+            T2DPoint t1, t2 = d2;
             double len1;
             if (known == i) {
                 t1 = knownDir;
                 len1 = knownLen;
             } else {
-                t1 = l1.LineDir();
+                t1 = d1;
                 len1 = Length2D(t1);
                 if (len1 > GeomAccuracy)
                     t1 = Scale2D(t1, 1 / len1);

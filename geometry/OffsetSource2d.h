@@ -15,103 +15,6 @@
 
 namespace OffsetDetail {
 
-// Finds the elements of a source contour that come within reach of a piece,
-// through a uniform grid of their boxes, so that testing every piece of an
-// offset against the source stays near linear. Only lines, arcs and circles
-// take part: other kinds have no offset and no side to keep a distance from.
-// Small sources are scanned whole.
-class TSourceIndex
-{
-public:
-    explicit TSourceIndex(const T2DElemList &ASrc) : FSrc(ASrc) {}
-
-    // Whether Any looks the elements up in a grid.
-    bool Indexed() const noexcept { return FSrc.Count() >= GridThreshold; }
-
-    // Calls Test(i) for the source elements i whose box lies within Reach of
-    // Piece's box (for small sources: for all of them), each at most once,
-    // until one returns true; the result is whether one did.
-    template <class F>
-    bool Any(const T2DElement &Piece, double Reach, F &&Test)
-    {
-        const int n = FSrc.Count();
-        if (n < GridThreshold) {
-            for (int i = 0; i < n; ++i)
-                if (HasOffset(FSrc.Objects(i)) && Test(i))
-                    return true;
-            return false;
-        }
-        if (!FBuilt)
-            Build();
-        if (++FStamp == 0) {
-            std::fill(FSeen.begin(), FSeen.end(), 0);
-            FStamp = 1;
-        }
-        bool found = false;
-        const auto visit = [&](int i) {
-            if (found || FSeen[size_t(i)] == FStamp)
-                return;
-            FSeen[size_t(i)] = FStamp;
-            found = Test(i);
-        };
-        for (int i : FCells.Always())
-            visit(i);
-        if (found)
-            return true;
-        T2DPoint mn, mx;
-        Piece.Gabarits(mn, mx);
-        const double grow = Reach + Margin;
-        const bool ranged = FCells.ForEachIn(mn.x - grow, mn.y - grow, mx.x + grow, mx.y + grow, [&](int i) {
-            const TBox &b = FBoxes[size_t(i)];
-            if (!(b.x1 - grow > mx.x || mn.x > b.x2 + grow || b.y1 - grow > mx.y || mn.y > b.y2 + grow))
-                visit(i);
-        });
-        if (!ranged) {
-            // A piece without a usable box: everything is in reach.
-            for (int i = 0; i < n; ++i)
-                if (HasOffset(FSrc.Objects(i)))
-                    visit(i);
-        }
-        return found;
-    }
-
-private:
-    static constexpr int GridThreshold = 64;
-    static constexpr int MaxCellsPerBox = 64;
-    // Crossings are reported a little outside the elements' boxes.
-    static constexpr double Margin = 0.01;
-
-    using TBox = Elements2dDetail::TBoxCells::TBox;
-
-    void Build()
-    {
-        FBuilt = true;
-        const int n = FSrc.Count();
-        FBoxes.assign(size_t(n), TBox{0, 0, 0, 0});
-        FSeen.assign(size_t(n), 0);
-        using TCells = Elements2dDetail::TBoxCells;
-        FCells.Build(n, Margin, MaxCellsPerBox, [&](int i, TBox &B) {
-            const T2DElement *e = FSrc.Objects(i);
-            if (!HasOffset(e))
-                return TCells::bkNone;
-            T2DPoint mn, mx;
-            e->Gabarits(mn, mx);
-            if (!(std::isfinite(mn.x) && std::isfinite(mn.y) && std::isfinite(mx.x) && std::isfinite(mx.y)) ||
-                mx.x - mn.x > 1e15 || mx.y - mn.y > 1e15)
-                return TCells::bkAlways;
-            B = FBoxes[size_t(i)] = TBox{mn.x, mn.y, mx.x, mx.y};
-            return TCells::bkBoxed;
-        });
-    }
-
-    const T2DElemList &FSrc;
-    bool FBuilt = false;
-    std::vector<TBox> FBoxes;
-    Elements2dDetail::TBoxCells FCells;
-    std::vector<uint32_t> FSeen;
-    uint32_t FStamp = 0;
-};
-
 // Decides whether a piece comes within a limit of a source element: what
 // ElementsDistance (..) <= Limit says, with the cheap answers first. The
 // exact distance computes the crossing of the two and then the closest
@@ -156,8 +59,13 @@ public:
         const T2DElement *Elem = nullptr;
     };
 
+    // Every field of S is written: a shape can be described again in place
+    // (cheaper than a fresh one, which is cleared as a block).
     static void Describe(const T2DElement &E, TShape &S)
     {
+        S.Min = S.Max = S.P1 = S.P2 = S.C = S.SpanS = S.SpanE = T2DPoint{0, 0};
+        S.R = 0;
+        S.Boxed = S.Ends = S.Round = S.Line = S.Span = S.Minor = false;
         S.Elem = &E;
         bool boxed = false;   // S.Min and S.Max set here
         switch (E.ElType()) {
@@ -212,6 +120,9 @@ public:
         S.Round = S.Round && std::isfinite(S.C.x + S.C.y + S.R);
     }
 
+    // Whether source element I has an offset (HasOffset).
+    bool Offset(int I) const noexcept { return FInfo[size_t(I)].Elem != nullptr; }
+
     // Whether Piece (described by Shape) lies within Limit of source element I.
     // (Most pairs part at their boxes: that test is kept inline.)
     bool Within(int I, const T2DElement &Piece, const TShape &Shape, double Limit) const
@@ -251,6 +162,15 @@ private:
                 (DistanceToSegment2D(s.P1, Shape.P1, Shape.P2) <= Limit ||
                  DistanceToSegment2D(s.P2, Shape.P1, Shape.P2) <= Limit))
                 return true;
+            // Two lines are as far apart as the nearest of those four end
+            // distances, all beyond the limit, unless they cross (the
+            // crossing test of ElementsDistance, distance 0).
+            if (s.Line && Shape.Line) {
+                if (OneSideOfLine(s.P1, s.P2, Shape.P1, Shape.P2))
+                    return false;
+                T2DPoint p;
+                return IntersectSegments2D(s.P1, s.P2, Shape.P1, Shape.P2, p) && 0 <= Limit;
+            }
         }
         // Beyond the crossing tolerances the distance is the smallest of
         // the distances between the candidate points of the two (see
@@ -410,6 +330,106 @@ private:
 
     const T2DElemList &FSrc;
     std::vector<TShape> &FInfo;
+};
+
+// Finds the elements of a source contour that come within reach of a piece,
+// through a uniform grid of their boxes, so that testing every piece of an
+// offset against the source stays near linear. Only lines, arcs and circles
+// take part: other kinds have no offset and no side to keep a distance from.
+// Small sources are scanned whole.
+class TSourceIndex
+{
+public:
+    // Distance describes the same source (its shapes tell which elements
+    // have an offset, without reading the elements).
+    TSourceIndex(const T2DElemList &ASrc, const TSourceDistance &Distance) : FSrc(ASrc), FDistance(Distance) {}
+
+    // Whether Any looks the elements up in a grid.
+    bool Indexed() const noexcept { return FSrc.Count() >= GridThreshold; }
+
+    // Calls Test(i) for the source elements i whose box lies within Reach of
+    // Piece's box (for small sources: for all of them), each at most once,
+    // until one returns true; the result is whether one did.
+    template <class F>
+    bool Any(const T2DElement &Piece, double Reach, F &&Test)
+    {
+        const int n = FSrc.Count();
+        if (n < GridThreshold) {
+            for (int i = 0; i < n; ++i)
+                if (FDistance.Offset(i) && Test(i))
+                    return true;
+            return false;
+        }
+        if (!FBuilt)
+            Build();
+        if (++FStamp == 0) {
+            std::fill(FSeen.begin(), FSeen.end(), 0);
+            FStamp = 1;
+        }
+        bool found = false;
+        const auto visit = [&](int i) {
+            if (found || FSeen[size_t(i)] == FStamp)
+                return;
+            FSeen[size_t(i)] = FStamp;
+            found = Test(i);
+        };
+        for (int i : FCells.Always())
+            visit(i);
+        if (found)
+            return true;
+        T2DPoint mn, mx;
+        Piece.Gabarits(mn, mx);
+        const double grow = Reach + Margin;
+        const bool ranged = FCells.ForEachIn(mn.x - grow, mn.y - grow, mx.x + grow, mx.y + grow, [&](int i) {
+            const TBox &b = FBoxes[size_t(i)];
+            if (!(b.x1 - grow > mx.x || mn.x > b.x2 + grow || b.y1 - grow > mx.y || mn.y > b.y2 + grow))
+                visit(i);
+        });
+        if (!ranged) {
+            // A piece without a usable box: everything is in reach.
+            for (int i = 0; i < n; ++i)
+                if (HasOffset(FSrc.Objects(i)))
+                    visit(i);
+        }
+        return found;
+    }
+
+private:
+    static constexpr int GridThreshold = 64;
+    static constexpr int MaxCellsPerBox = 64;
+    // Crossings are reported a little outside the elements' boxes.
+    static constexpr double Margin = 0.01;
+
+    using TBox = Elements2dDetail::TBoxCells::TBox;
+
+    void Build()
+    {
+        FBuilt = true;
+        const int n = FSrc.Count();
+        FBoxes.assign(size_t(n), TBox{0, 0, 0, 0});
+        FSeen.assign(size_t(n), 0);
+        using TCells = Elements2dDetail::TBoxCells;
+        FCells.Build(n, Margin, MaxCellsPerBox, [&](int i, TBox &B) {
+            const T2DElement *e = FSrc.Objects(i);
+            if (!HasOffset(e))
+                return TCells::bkNone;
+            T2DPoint mn, mx;
+            e->Gabarits(mn, mx);
+            if (!(std::isfinite(mn.x) && std::isfinite(mn.y) && std::isfinite(mx.x) && std::isfinite(mx.y)) ||
+                mx.x - mn.x > 1e15 || mx.y - mn.y > 1e15)
+                return TCells::bkAlways;
+            B = FBoxes[size_t(i)] = TBox{mn.x, mn.y, mx.x, mx.y};
+            return TCells::bkBoxed;
+        });
+    }
+
+    const T2DElemList &FSrc;
+    const TSourceDistance &FDistance;
+    bool FBuilt = false;
+    std::vector<TBox> FBoxes;
+    Elements2dDetail::TBoxCells FCells;
+    std::vector<uint32_t> FSeen;
+    uint32_t FStamp = 0;
 };
 
 } // namespace OffsetDetail

@@ -3,6 +3,7 @@
 #include "geometry/GeomAlgorithm2d.h"
 #include "geometry/OffsetKites2d.h"
 #include "geometry/OffsetPieces2d.h"
+#include "geometry/OffsetSource2d.h"
 
 #include "ContourChecks2d.h"
 #include "ContourDigest.h"
@@ -1344,4 +1345,89 @@ TEST(EquidistantContour, RoundShortPathOnRandomPolygons)
         }
     }
     EXPECT_GT(taken, outwards / 2) << taken << " of " << outwards;
+}
+
+// The distance filter's cheap answers against ElementsDistance itself, on
+// pairs of lines (and some arcs) built to lie near the tolerances: nearly
+// parallel, crossing near an end, a few tolerances apart, far from the
+// origin; through the scan of a small source and through the grid of a big one.
+TEST(OffsetSourceDistance, WithinIsElementsDistanceWithinTheLimit)
+{
+    using OffsetDetail::TSourceDistance;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double limits[] = {0, 0.0004, GeomAccuracy, 0.0021, 0.5, 2};
+    const double gaps[] = {0, 0.0009, 0.0011, 0.002, 0.0021, 0.003, 0.49, 1.2, 2.5};
+    const double turns[] = {0, 1e-4, 0.00099, 0.00101, 0.01, 0.6, 1.5};
+    for (const double scale : {1.0, 1e3, 1e6}) {
+        for (const int count : {7, 90}) {
+            T2DElemList src, pieces;
+            for (int k = 0; k < count; ++k) {
+                const T2DPoint a{scale + 40 * unit(rng), scale + 40 * unit(rng)};
+                const double angle = 2 * std::numbers::pi * unit(rng), len = 0.01 + 5 * unit(rng);
+                const T2DPoint u{std::cos(angle), std::sin(angle)}, n{-u.y, u.x};
+                const T2DPoint b = AddScaled2D(a, u, len);
+                if (k % 9 == 4)
+                    src.AddArc(a, b, AddScaled2D(Middle2D(a, b), n, len * (unit(rng) - 0.5)), k % 2 == 0);
+                else
+                    src.AddLine(a, b);
+                // Pieces near this element: from a point beside it at a
+                // parameter around its ends, turned by a small angle.
+                for (int m = 0; m < 6; ++m) {
+                    const double t = std::vector<double>{-0.01, 0, 0.3, 1, 1.0004, 1.2}[size_t(m)] * len;
+                    const double gap = gaps[rng() % std::size(gaps)] * (rng() % 2 ? 1 : -1);
+                    const double turn = turns[rng() % std::size(turns)] * (rng() % 2 ? 1 : -1);
+                    const T2DPoint p = AddScaled2D(AddScaled2D(a, u, t), n, gap);
+                    const T2DPoint v{u.x * std::cos(turn) - u.y * std::sin(turn),
+                                     u.x * std::sin(turn) + u.y * std::cos(turn)};
+                    const double back = (m % 3) * len * unit(rng);
+                    const T2DPoint q = AddScaled2D(p, v, -back), r = AddScaled2D(p, v, 0.001 + 3 * unit(rng));
+                    if (m == 5 && k % 4 == 1)
+                        pieces.AddArc(q, r, AddScaled2D(Middle2D(q, r), T2DPoint{-v.y, v.x}, 2.0), true);
+                    else
+                        pieces.AddLine(q, r);
+                }
+            }
+            std::vector<TSourceDistance::TShape> store;
+            TSourceDistance distance(src, store);
+            OffsetDetail::TSourceIndex index(src, distance);
+            TSourceDistance::TShape shape;
+            int hits = 0;
+            for (int j = 0; j < pieces.Count(); ++j) {
+                const T2DElement &piece = *pieces.Objects(j);
+                TSourceDistance::Describe(piece, shape);
+                // The one-side test never misses a crossing the corner joins
+                // and the filter would have found.
+                for (int i = 0; i < src.Count() && piece.IsLine(); ++i) {
+                    const T2DElement &e = *src.Objects(i);
+                    if (!e.IsLine())
+                        continue;
+                    const T2DLine &a = static_cast<const T2DLine &>(e), &b = static_cast<const T2DLine &>(piece);
+                    T2DPoint x;
+                    for (const bool swap : {false, true}) {
+                        const T2DLine &p = swap ? b : a, &q = swap ? a : b;
+                        if (OffsetDetail::OneSideOfLine(p.Pos1, p.Pos2, q.Pos1, q.Pos2)) {
+                            EXPECT_FALSE(IntersectSegments2D(p.Pos1, p.Pos2, q.Pos1, q.Pos2, x))
+                                << "scale " << scale << " source " << i << " piece " << j;
+                        }
+                    }
+                }
+                for (const double limit : limits) {
+                    bool any = false;
+                    for (int i = 0; i < src.Count(); ++i) {
+                        const bool expected = ElementsDistance(*src.Objects(i), piece) <= limit;
+                        ASSERT_EQ(distance.Within(i, piece, shape, limit), expected)
+                            << "scale " << scale << " source " << i << " piece " << j << " limit " << limit << " distance "
+                            << ElementsDistance(*src.Objects(i), piece) << " kinds " << int(src.Objects(i)->ElType()) << int(piece.ElType());
+                        any = any || expected;
+                        hits += expected;
+                    }
+                    EXPECT_EQ(index.Any(piece, limit, [&](int i) { return distance.Within(i, piece, shape, limit); }),
+                              any)
+                        << "scale " << scale << " piece " << j << " limit " << limit;
+                }
+            }
+            EXPECT_GT(hits, pieces.Count());
+        }
+    }
 }
