@@ -1463,6 +1463,7 @@ struct TFlatStore
             PiecesB = {};
             Raw = {};
             Quick = {};
+            Ends = {};
         }
     }
     // The views of the pieces, as lines in the order of the cut.
@@ -1511,6 +1512,20 @@ struct TFlatStore
     std::vector<NestingDetail::TBox> Raw;
     std::vector<int> Quick;
 
+    // ChainedAsContours of List, the lines standing for Pieces, on the
+    // pieces' ends.
+    bool Chained(const std::vector<BooleanDetail::TLinePiece> &Pieces, const T2DElemList &List,
+                 std::vector<int> &Bounds)
+    {
+        Ends.resize(2 * Pieces.size());
+        for (size_t k = 0; k < Pieces.size(); ++k) {
+            Ends[2 * k] = Pieces[k].P1;
+            Ends[2 * k + 1] = Pieces[k].P2;
+        }
+        return NestingDetail::ChainedLinesAsContours(List, Ends, Bounds);
+    }
+    std::vector<T2DPoint> Ends;
+
     // Elements for the pieces of List (views of A's or B's pieces, maybe
     // reordered and turned round) whose Flags entry is clear, in List's
     // order, into Dest, with the data and colour of Source's line they were
@@ -1552,8 +1567,7 @@ TFlatOutcome FlatBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mod
         return TFlatOutcome::NotApplicable;
     f.Stand();
     T2DElemList &listA = f.ListA, &listB = f.ListB;
-    if (!NestingDetail::ChainedAsContours(listA, store.BoundsA) ||
-        !NestingDetail::ChainedAsContours(listB, store.BoundsB)) {
+    if (!f.Chained(f.PiecesA, listA, store.BoundsA) || !f.Chained(f.PiecesB, listB, store.BoundsB)) {
         const std::vector<uint8_t> none(std::max(f.PiecesA.size(), f.PiecesB.size()), 0);
         f.Make(listA, 0, f.PiecesA, none, A, ResultA);
         f.Make(listB, f.PiecesA.size(), f.PiecesB, none, B, ResultB);
