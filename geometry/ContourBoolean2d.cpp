@@ -885,23 +885,25 @@ public:
                 B = FBoxes[size_t(k)];
                 return TCells::TKind(kinds[size_t(k)]);
             });
-        FRecords.resize(size_t(List.Count()));
-        bool lines = true;
-        for (int k = 0; k < contours; ++k)
+        // Line records while every element is a line, else the general ones.
+        FLines.resize(size_t(List.Count()));
+        FLinesOnly = true;
+        for (int k = 0; k < contours && FLinesOnly; ++k)
             if (Bounds[size_t(k) + 1] - Bounds[size_t(k)] <= LongContour)
                 for (int i = Bounds[size_t(k)]; i < Bounds[size_t(k) + 1]; ++i) {
-                    FRecords[size_t(i)] = RecordOf(List.Objects(i));
-                    lines = lines && FRecords[size_t(i)].Kind == rkLine;
+                    const TRecord r = RecordOf(List.Objects(i));
+                    if (r.Kind != rkLine) {
+                        FLinesOnly = false;
+                        break;
+                    }
+                    FLines[size_t(i)] = TLineRecord{r.Lo, r.Hi, r.XMax, r.YMax, r.X1, r.Y1, r.X2, r.Y2};
                 }
-        FLinesOnly = lines;
-        if (lines) {
-            FLines.resize(FRecords.size());
+        if (!FLinesOnly) {
+            FRecords.resize(size_t(List.Count()));
             for (int k = 0; k < contours; ++k)
                 if (Bounds[size_t(k) + 1] - Bounds[size_t(k)] <= LongContour)
-                    for (int i = Bounds[size_t(k)]; i < Bounds[size_t(k) + 1]; ++i) {
-                        const TRecord &r = FRecords[size_t(i)];
-                        FLines[size_t(i)] = TLineRecord{r.Lo, r.Hi, r.XMax, r.YMax, r.X1, r.Y1, r.X2, r.Y2};
-                    }
+                    for (int i = Bounds[size_t(k)]; i < Bounds[size_t(k) + 1]; ++i)
+                        FRecords[size_t(i)] = RecordOf(List.Objects(i));
         }
         // A single element would be tested by the list's own rule.
         if (Store.Long.Count() > 1)
@@ -1035,7 +1037,7 @@ private:
     std::vector<Elements2dDetail::TBoxCells::TBox> &FBoxes;
     Elements2dDetail::TBoxCells &FCells;
     std::vector<TRecord> &FRecords;   // per element of the list; of short contours only
-    std::vector<TLineRecord> &FLines; // the same, where they are all lines
+    std::vector<TLineRecord> &FLines; // instead, where they are all lines
     bool FLinesOnly = false;
     std::vector<int> &FDirect;        // the boxed contours, where few
     std::vector<int> &FAlways;        // then the contours without a usable box
