@@ -839,7 +839,8 @@ public:
                    const std::vector<NestingDetail::TBox> &Boxes, const T2DElemList &Fallback, TStore &Store,
                    TRegionLocator::TStore &LocatorStore)
         : FBounds(Bounds), FFallback(Fallback), FBoxes(Store.Boxes), FCells(Store.Cells),
-          FRecords(Store.Records), FLines(Store.Lines), FDirect(Store.Direct), FAlways(Store.Always), FLocatorStore(LocatorStore)
+          FRecords(Store.Records), FLines(Store.Lines), FDirect(Store.Direct), FAlways(Store.Always),
+          FLocatorStore(LocatorStore)
     {
         using TCells = Elements2dDetail::TBoxCells;
         const int contours = int(Bounds.size()) - 1;
