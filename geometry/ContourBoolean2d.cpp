@@ -522,26 +522,52 @@ bool OffsetInside(const T2DElement &Elem, const TRegion &Region, uint8_t Mode)
     return ProbeSides(Mode, probe);
 }
 
-// Whether a boolean of Mode drops a piece of A, by the region of B, or a
-// piece of B, by the region of A.
+// OffsetInside of a line, its unit normal worked out once for both probes
+// (with OffsetMidPoint's very expressions, so the probes are the same
+// points).
 template <class TRegion>
-bool DropOfA(const T2DElement &E, const TRegion &RegionB, uint8_t Mode)
+bool LineOffsetInside(const T2DLine &L, const TRegion &Region, uint8_t Mode)
+{
+    const T2DPoint d = L.LineDir();
+    const double len = d.Length();
+    if (!(len > 0 && std::isfinite(len)))
+        return OffsetInside(L, Region, Mode);
+    const T2DPoint c = L.LineCenter();
+    const double nx = -d.y / len, ny = d.x / len;
+    return ProbeSides(Mode, [&](double Dist) { return Region.IsInside(T2DPoint{c.x + nx * Dist, c.y + ny * Dist}); });
+}
+
+// Whether a boolean of Mode drops a piece of A, by the region of B, or a
+// piece of B, by the region of A; Inside(M) is the piece's OffsetInside of
+// mode M against the other region.
+template <class F>
+bool DropOfAWith(uint8_t Mode, F &&Inside)
 {
     switch (Mode) {
     case 0:
-        return OffsetInside(E, RegionB, 0);    // the region side lies in B
+        return Inside(0);    // the region side lies in B
     case 1:
-        return OffsetInside(E, RegionB, 1);    // the outer side lies in B
+        return Inside(1);    // the outer side lies in B
     default:
-        return !OffsetInside(E, RegionB, 0);   // the region side lies outside B
+        return !Inside(0);   // the region side lies outside B
     }
+}
+template <class F>
+bool DropOfBWith(uint8_t Mode, F &&Inside)
+{
+    if (Mode == 1)
+        return Inside(2);    // touches A's region on either side
+    return !Inside(3);       // not inside A on both sides
+}
+template <class TRegion>
+bool DropOfA(const T2DElement &E, const TRegion &RegionB, uint8_t Mode)
+{
+    return DropOfAWith(Mode, [&](uint8_t M) { return OffsetInside(E, RegionB, M); });
 }
 template <class TRegion>
 bool DropOfB(const T2DElement &E, const TRegion &RegionA, uint8_t Mode)
 {
-    if (Mode == 1)
-        return OffsetInside(E, RegionA, 2);    // touches A's region on either side
-    return !OffsetInside(E, RegionA, 3);       // not inside A on both sides
+    return DropOfBWith(Mode, [&](uint8_t M) { return OffsetInside(E, RegionA, M); });
 }
 
 // Deletes the pieces of List whose entry of Flags is set (freeing them when
@@ -773,6 +799,13 @@ class TContourRegion
         TRecordKind Kind;
         bool Dir;
     };
+    // A line's record alone, in the order its test reads it: the records of
+    // contours made only of lines, read without asking their kind.
+    struct TLineRecord
+    {
+        double Lo, Hi, XMax, YMax;
+        double X1, Y1, X2, Y2;
+    };
 
 public:
     struct TStore
@@ -780,6 +813,7 @@ public:
         Elements2dDetail::TBoxCells Cells;
         std::vector<Elements2dDetail::TBoxCells::TBox> Boxes;
         std::vector<TRecord> Records;
+        std::vector<TLineRecord> Lines;
         std::vector<int> Direct, Always;
         std::vector<uint8_t> Kinds;
         T2DElemList Long;   // the elements of the long contours, not owned
@@ -796,6 +830,8 @@ public:
             }
             if (Records.capacity() * sizeof(TRecord) > (size_t(8) << 20))
                 Records = {};
+            if (Lines.capacity() * sizeof(TLineRecord) > (size_t(8) << 20))
+                Lines = {};
         }
     };
 
@@ -803,7 +839,8 @@ public:
                    const std::vector<NestingDetail::TBox> &Boxes, const T2DElemList &Fallback, TStore &Store,
                    TRegionLocator::TStore &LocatorStore)
         : FBounds(Bounds), FFallback(Fallback), FBoxes(Store.Boxes), FCells(Store.Cells),
-          FRecords(Store.Records), FDirect(Store.Direct), FAlways(Store.Always), FLocatorStore(LocatorStore)
+          FRecords(Store.Records), FLines(Store.Lines), FDirect(Store.Direct), FAlways(Store.Always),
+          FLocatorStore(LocatorStore)
     {
         using TCells = Elements2dDetail::TBoxCells;
         const int contours = int(Bounds.size()) - 1;
@@ -849,11 +886,26 @@ public:
                 B = FBoxes[size_t(k)];
                 return TCells::TKind(kinds[size_t(k)]);
             });
-        FRecords.resize(size_t(List.Count()));
-        for (int k = 0; k < contours; ++k)
+        // Line records while every element is a line, else the general ones.
+        FLines.resize(size_t(List.Count()));
+        FLinesOnly = true;
+        for (int k = 0; k < contours && FLinesOnly; ++k)
             if (Bounds[size_t(k) + 1] - Bounds[size_t(k)] <= LongContour)
-                for (int i = Bounds[size_t(k)]; i < Bounds[size_t(k) + 1]; ++i)
-                    FRecords[size_t(i)] = RecordOf(List.Objects(i));
+                for (int i = Bounds[size_t(k)]; i < Bounds[size_t(k) + 1]; ++i) {
+                    const TRecord r = RecordOf(List.Objects(i));
+                    if (r.Kind != rkLine) {
+                        FLinesOnly = false;
+                        break;
+                    }
+                    FLines[size_t(i)] = TLineRecord{r.Lo, r.Hi, r.XMax, r.YMax, r.X1, r.Y1, r.X2, r.Y2};
+                }
+        if (!FLinesOnly) {
+            FRecords.resize(size_t(List.Count()));
+            for (int k = 0; k < contours; ++k)
+                if (Bounds[size_t(k) + 1] - Bounds[size_t(k)] <= LongContour)
+                    for (int i = Bounds[size_t(k)]; i < Bounds[size_t(k) + 1]; ++i)
+                        FRecords[size_t(i)] = RecordOf(List.Objects(i));
+        }
         // A single element would be tested by the list's own rule.
         if (Store.Long.Count() > 1)
             FLong.emplace(Store.Long, Store.LongLocator);
@@ -876,6 +928,17 @@ public:
             }
             const int first = FBounds[size_t(k)], last = FBounds[size_t(k) + 1];
             FWork += last - first;
+            if (FLinesOnly) {
+                // The quick rejections of Crossings first.
+                const TLineRecord *l = FLines.data();
+                for (int i = first; i < last; ++i) {
+                    const TLineRecord &q = l[i];
+                    if (yp < q.Lo || yp > q.Hi || q.XMax < P.x || q.YMax < P.y)
+                        continue;
+                    crossings += SegmentRayCrossing(P, 1, K, q.X1, q.Y1, q.X2, q.Y2);
+                }
+                return;
+            }
             const TRecord *r = FRecords.data();
             for (int i = first; i < last; ++i)
                 crossings += Crossings(r[i], P, yp);
@@ -975,6 +1038,8 @@ private:
     std::vector<Elements2dDetail::TBoxCells::TBox> &FBoxes;
     Elements2dDetail::TBoxCells &FCells;
     std::vector<TRecord> &FRecords;   // per element of the list; of short contours only
+    std::vector<TLineRecord> &FLines; // instead, where they are all lines
+    bool FLinesOnly = false;
     std::vector<int> &FDirect;        // the boxed contours, where few
     std::vector<int> &FAlways;        // then the contours without a usable box
     bool FUseDirect = false;
@@ -1401,6 +1466,7 @@ struct TFlatStore
             PiecesB = {};
             Raw = {};
             Quick = {};
+            Ends = {};
         }
     }
     // The views of the pieces, as lines in the order of the cut.
@@ -1449,6 +1515,20 @@ struct TFlatStore
     std::vector<NestingDetail::TBox> Raw;
     std::vector<int> Quick;
 
+    // ChainedAsContours of List, the lines standing for Pieces, on the
+    // pieces' ends.
+    bool Chained(const std::vector<BooleanDetail::TLinePiece> &Pieces, const T2DElemList &List,
+                 std::vector<int> &Bounds)
+    {
+        Ends.resize(2 * Pieces.size());
+        for (size_t k = 0; k < Pieces.size(); ++k) {
+            Ends[2 * k] = Pieces[k].P1;
+            Ends[2 * k + 1] = Pieces[k].P2;
+        }
+        return NestingDetail::ChainedLinesAsContours(List, Ends, Bounds);
+    }
+    std::vector<T2DPoint> Ends;
+
     // Elements for the pieces of List (views of A's or B's pieces, maybe
     // reordered and turned round) whose Flags entry is clear, in List's
     // order, into Dest, with the data and colour of Source's line they were
@@ -1490,8 +1570,7 @@ TFlatOutcome FlatBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mod
         return TFlatOutcome::NotApplicable;
     f.Stand();
     T2DElemList &listA = f.ListA, &listB = f.ListB;
-    if (!NestingDetail::ChainedAsContours(listA, store.BoundsA) ||
-        !NestingDetail::ChainedAsContours(listB, store.BoundsB)) {
+    if (!f.Chained(f.PiecesA, listA, store.BoundsA) || !f.Chained(f.PiecesB, listB, store.BoundsB)) {
         const std::vector<uint8_t> none(std::max(f.PiecesA.size(), f.PiecesB.size()), 0);
         f.Make(listA, 0, f.PiecesA, none, A, ResultA);
         f.Make(listB, f.PiecesA.size(), f.PiecesB, none, B, ResultB);
@@ -1506,13 +1585,17 @@ TFlatOutcome FlatBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mod
     const TThreadScratch<TContourRegion::TStore> regionLease;
     {
         const TContourRegion regionB(listB, store.BoundsB, store.BoxesB, B, regionLease.Store, store.Region);
-        RunFlags(listA, store.BoundsA, store.ReversedA, store.TouchA, store.Drop,
-                 [&](const T2DElement &e) { return DropOfA(e, regionB, Mode); });
+        RunFlags(listA, store.BoundsA, store.ReversedA, store.TouchA, store.Drop, [&](const T2DElement &e) {
+            const T2DLine &l = static_cast<const T2DLine &>(e);
+            return DropOfAWith(Mode, [&](uint8_t M) { return LineOffsetInside(l, regionB, M); });
+        });
     }
     {
         const TContourRegion regionA(listA, store.BoundsA, store.BoxesA, A, regionLease.Store, store.Region);
-        RunFlags(listB, store.BoundsB, store.ReversedB, store.TouchB, store.DropB,
-                 [&](const T2DElement &e) { return DropOfB(e, regionA, Mode); });
+        RunFlags(listB, store.BoundsB, store.ReversedB, store.TouchB, store.DropB, [&](const T2DElement &e) {
+            const T2DLine &l = static_cast<const T2DLine &>(e);
+            return DropOfBWith(Mode, [&](uint8_t M) { return LineOffsetInside(l, regionA, M); });
+        });
     }
     f.Make(listA, 0, f.PiecesA, store.Drop, A, ResultA);
     f.Make(listB, f.PiecesA.size(), f.PiecesB, store.DropB, B, ResultB);

@@ -987,13 +987,15 @@ namespace {
 // CutAtPinches looks for a pinch: false when none does. A short chain is
 // searched pair by pair; the starts of a long one, copied densely, by x
 // (points within the tolerance lie within it in x).
-bool MayPinch(T2DElement *const *Chain, size_t N)
+// Start(k) is the start of element k.
+template <class F>
+bool MayPinchOf(size_t N, F &&Start)
 {
     if (N <= PinchScanLimit) {
         // On dense copies of the starts: the pairs read each start often.
         T2DPoint p[PinchScanLimit];
         for (size_t k = 0; k < N; ++k)
-            p[k] = StartOf(Chain[k]);
+            p[k] = Start(k);
         for (size_t k = 0; k + 1 < N; ++k)
             for (size_t j = k + 1; j < N; ++j)
                 if (IsEqualPoints2D(p[j], p[k]))
@@ -1003,7 +1005,7 @@ bool MayPinch(T2DElement *const *Chain, size_t N)
     thread_local std::vector<T2DPoint> starts;
     starts.resize(N);
     for (size_t k = 0; k < N; ++k) {
-        starts[k] = StartOf(Chain[k]);
+        starts[k] = Start(k);
         if (!std::isfinite(starts[k].x) || !std::isfinite(starts[k].y))
             return true;
     }
@@ -1013,6 +1015,11 @@ bool MayPinch(T2DElement *const *Chain, size_t N)
             if (IsEqualPoints2D(starts[j], starts[k]))
                 return true;
     return false;
+}
+
+bool MayPinch(T2DElement *const *Chain, size_t N)
+{
+    return MayPinchOf(N, [&](size_t k) { return StartOf(Chain[k]); });
 }
 
 } // namespace
@@ -1046,6 +1053,25 @@ bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> 
         }
         Bounds.push_back(j);
         i = j;
+    }
+    return true;
+}
+
+bool NestingDetail::ChainedLinesAsContours(const T2DElemList &List, const std::vector<T2DPoint> &Ends,
+                                           std::vector<int> &Bounds)
+{
+    Bounds.clear();
+    const int n = List.Count();
+    thread_local std::vector<std::pair<size_t, size_t>> runs;
+    if (n == 0 || Ends.size() != 2 * size_t(n) || !Elements2dDetail::AlreadyChainedLines(Ends.data(), size_t(n), &runs))
+        return false;
+    // Lines only: every element is in a run.
+    Bounds.push_back(0);
+    for (const auto &[i, j] : runs) {
+        // A chain that may pass a point twice is looked at on the elements.
+        if (j - i > 2 && MayPinchOf(j - i, [&, i = i](size_t k) { return Ends[2 * (i + k)]; }))
+            return ChainedAsContours(List, Bounds);
+        Bounds.push_back(int(j));
     }
     return true;
 }

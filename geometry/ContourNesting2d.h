@@ -210,6 +210,10 @@ namespace NestingDetail {
 // contours' nesting and orientation are not looked at.
 bool ChainedAsContours(const T2DElemList &List, std::vector<int> &Bounds);
 
+// The same for a List of lines only, whose ends Ends holds densely: line i
+// runs from Ends[2 * i] to Ends[2 * i + 1].
+bool ChainedLinesAsContours(const T2DElemList &List, const std::vector<T2DPoint> &Ends, std::vector<int> &Bounds);
+
 // What OrderContourList does with an owning List of that form: the contours
 // of the ranges Bounds levelled and oriented, the ranges of those turned
 // round reversed in List (Reversed[k] set for range k); with Boxes, the

@@ -168,4 +168,8 @@ inline std::unique_ptr<T2DElement> CopyElement(const T2DElement &E)
 // are passed over. With Runs, the runs' index ranges [first, last) there.
 bool AlreadyChained(T2DElement *const *Items, size_t N, std::vector<std::pair<size_t, size_t>> *Runs = nullptr);
 
+// The same for N lines given by their ends alone: line i runs from
+// Ends[2 * i] to Ends[2 * i + 1].
+bool AlreadyChainedLines(const T2DPoint *Ends, size_t N, std::vector<std::pair<size_t, size_t>> *Runs = nullptr);
+
 } // namespace Elements2dDetail

@@ -313,8 +313,6 @@ private:
     bool FHashed = false;
 };
 
-} // namespace
-
 // Whether the chains that repeated TakeChain calls take from Items are Items
 // themselves, in order: the elements that meet end to start form runs that
 // all close (two elements or more), and no element after a run has an end
@@ -323,15 +321,10 @@ private:
 // it the next element is the first free one at the end reached. Lists cut
 // from ordered contours and lists ordered before have this form. The runs
 // are found on the copied ends; then the ends of the elements after the
-// first run are looked up among the closes.
-bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N,
-                                      std::vector<std::pair<size_t, size_t>> *Runs)
+// first run are looked up among the closes. Here on the ends that Store
+// holds.
+bool AlreadyChainedGathered(TChainStore &store, size_t N, std::vector<std::pair<size_t, size_t>> *Runs)
 {
-    if (Runs)
-        Runs->clear();
-    const TThreadScratch<TChainStore> lease;
-    TChainStore &store = lease.Store;
-    store.Gather(Items, N);
     const TEnds *ends = store.Ends.data();
     const uint8_t *state = store.State.data();
     const auto fail = [&] {
@@ -431,6 +424,33 @@ bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N,
             return fail();
     }
     return true;
+}
+
+} // namespace
+
+bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N,
+                                      std::vector<std::pair<size_t, size_t>> *Runs)
+{
+    if (Runs)
+        Runs->clear();
+    const TThreadScratch<TChainStore> lease;
+    TChainStore &store = lease.Store;
+    store.Gather(Items, N);
+    return AlreadyChainedGathered(store, N, Runs);
+}
+
+bool Elements2dDetail::AlreadyChainedLines(const T2DPoint *Ends, size_t N,
+                                           std::vector<std::pair<size_t, size_t>> *Runs)
+{
+    if (Runs)
+        Runs->clear();
+    const TThreadScratch<TChainStore> lease;
+    TChainStore &store = lease.Store;
+    store.Ends.resize(N);
+    store.State.assign(N, csChainable);
+    for (size_t i = 0; i < N; ++i)
+        store.Ends[i] = TEnds{Ends[2 * i], Ends[2 * i + 1]};
+    return AlreadyChainedGathered(store, N, Runs);
 }
 
 namespace {

@@ -796,4 +796,59 @@ TEST(ContourNesting, OverlapPairsAsEveryPairTested)
     }
 }
 
+
+// The chaining check on the lines' ends answers as the one on the elements:
+// closed contours, chains passing a point twice (short and long, where the
+// starts are compared by x), an open chain, a chain touching an earlier
+// contour's close, a contour doubling back.
+TEST(ContoursBoolean, ChainedLinesAsTheElementsSay)
+{
+    using Poly = std::vector<T2DPoint>;
+    const auto ring = [](int N, double R, double X) {
+        Poly p;
+        for (int k = 0; k < N; ++k)
+            p.push_back({X + R * std::cos(2 * std::numbers::pi * k / N), R * std::sin(2 * std::numbers::pi * k / N)});
+        return p;
+    };
+    // A ring of N points with a second visit of its first point halfway.
+    const auto pinched = [&](int N) {
+        Poly p = ring(N, 10, 0);
+        p.insert(p.begin() + N / 2, T2DPoint{0, 0});
+        p.insert(p.begin() + N / 2 + 1, p[0]);
+        p.insert(p.begin() + N / 2 + 2, T2DPoint{0, 0});
+        return p;
+    };
+    struct TCase
+    {
+        const char *Name;
+        std::vector<Poly> Chains;
+        bool Chained;
+        bool Open = false;
+    } cases[] = {
+        {"two squares", {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{5, 0}, {6, 0}, {6, 1}, {5, 1}}}, true},
+        {"a short pinched chain", {pinched(8)}, false},
+        {"a long pinched chain", {pinched(60)}, false},
+        {"a long ring", {ring(60, 10, 0), ring(5, 1, 30)}, true},
+        {"an open chain", {{{0, 0}, {1, 0}, {1, 1}}}, false, true},
+        {"a later chain through a close", {{{0, 0}, {1, 0}, {1, 1}}, {{0, 0}, {-1, 0}, {-1, -1}}}, false},
+        {"back and forth", {{{0, 0}, {1, 0}}}, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        T2DElemList list;
+        std::vector<T2DPoint> ends;
+        for (const Poly &p : c.Chains)
+            for (size_t k = 0; k + (c.Open ? 1 : 0) < p.size(); ++k) {
+                const T2DPoint a = p[k], b = p[(k + 1) % p.size()];
+                list.AddLine(a, b);
+                ends.push_back(a);
+                ends.push_back(b);
+            }
+        std::vector<int> want, got;
+        EXPECT_EQ(NestingDetail::ChainedAsContours(list, want), c.Chained);
+        EXPECT_EQ(NestingDetail::ChainedLinesAsContours(list, ends, got), c.Chained);
+        EXPECT_EQ(got, want);
+    }
+}
+
 } // namespace
