@@ -928,6 +928,20 @@ void TakeElements(T2DElemList &List, T2DElemList &Work)
         delete e;
 }
 
+// Lets go of a per-thread array of the chaining checks that grew large when
+// the scope ends: they keep their arrays from call to call, but one huge list
+// should not hold its memory for the life of the thread.
+template <class TVector>
+struct TTrimOnExit
+{
+    TVector &Vector;
+    ~TTrimOnExit()
+    {
+        if (Vector.capacity() > (size_t(1) << 16))
+            TVector().swap(Vector);
+    }
+};
+
 // OrderListWith for an owning List whose elements chain into contours as
 // they stand (ChainedAsContours): the contours are levelled and oriented as
 // views of List's ranges, and the ranges of those turned round are reversed
@@ -937,6 +951,8 @@ bool OrderChainedInPlace(T2DElemList &List)
 {
     thread_local std::vector<int> bounds;
     thread_local std::vector<uint8_t> reversed;
+    const TTrimOnExit<std::vector<int>> trimBounds{bounds};
+    const TTrimOnExit<std::vector<uint8_t>> trimReversed{reversed};
     if (!NestingDetail::ChainedAsContours(List, bounds))
         return false;
     NestingDetail::OrderChainedRanges(List, bounds, reversed);
@@ -1003,6 +1019,7 @@ bool MayPinchOf(size_t N, F &&Start)
         return false;
     }
     thread_local std::vector<T2DPoint> starts;
+    const TTrimOnExit<std::vector<T2DPoint>> trimStarts{starts};
     starts.resize(N);
     for (size_t k = 0; k < N; ++k) {
         starts[k] = Start(k);
@@ -1033,6 +1050,9 @@ bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> 
         return false;
     thread_local std::vector<T2DElement *> chain;
     thread_local std::vector<size_t> loops;
+    const TTrimOnExit<std::vector<std::pair<size_t, size_t>>> trimRuns{runs};
+    const TTrimOnExit<std::vector<T2DElement *>> trimChain{chain};
+    const TTrimOnExit<std::vector<size_t>> trimLoops{loops};
     Bounds.push_back(0);
     size_t r = 0;
     for (int i = 0; i < n;) {
@@ -1063,6 +1083,7 @@ bool NestingDetail::ChainedLinesAsContours(const T2DElemList &List, const std::v
     Bounds.clear();
     const int n = List.Count();
     thread_local std::vector<std::pair<size_t, size_t>> runs;
+    const TTrimOnExit<std::vector<std::pair<size_t, size_t>>> trimRuns{runs};
     if (n == 0 || Ends.size() != 2 * size_t(n) || !Elements2dDetail::AlreadyChainedLines(Ends.data(), size_t(n), &runs))
         return false;
     // Lines only: every element is in a run.
