@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace BooleanDetail;
+
 // The margin of the boxes compared before the exact crossing test, as the
 // general cut compares them: it tests two lines against each other exactly
 // when their boxes, widened by it, overlap.
@@ -43,6 +45,8 @@ struct TStore
     std::vector<int> StartA, PairsA, StartB, PairsB, Fill, CellStart, CellItems, Always;
     std::vector<T2DPoint> Cuts;
     std::vector<double> Lengths;
+    std::vector<int> By;     // per cut the candidate that made it
+    std::vector<int> Near;   // the candidates that may come near the line
 
     // Keeps the room for the next call up to some megabytes: a cut of a
     // hundred thousand lines would otherwise take it from the heap afresh.
@@ -65,6 +69,8 @@ struct TStore
             v->clear();
         Cuts.clear();
         Lengths.clear();
+        By.clear();
+        Near.clear();
     }
 };
 
@@ -118,6 +124,47 @@ inline bool Apart(const TSeg &A, const TSeg &B) noexcept
     const double c2 = dx * (B.P2.y - A.P1.y) - dy * (B.P2.x - A.P1.x);
     const double m = 4 * GeomAccuracy * A.Len;
     return (c1 > m && c2 > m) || (c1 < -m && c2 < -m);
+}
+
+// How far B lies off A's line where it lies wholly on one side of it: the
+// lesser distance of its ends; 0 where it does not.
+inline double OffLine(const TSeg &A, const TSeg &B) noexcept
+{
+    const double dx = A.P2.x - A.P1.x, dy = A.P2.y - A.P1.y;
+    const double c1 = dx * (B.P1.y - A.P1.y) - dy * (B.P1.x - A.P1.x);
+    const double c2 = dx * (B.P2.y - A.P1.y) - dy * (B.P2.x - A.P1.x);
+    if (!(A.Len > 0) || !((c1 > 0 && c2 > 0) || (c1 < 0 && c2 < 0)))
+        return 0;
+    return std::min(std::abs(c1), std::abs(c2)) / A.Len;
+}
+
+// The squared distance of Q from the segment S.
+inline double DistanceSqr(const T2DPoint &Q, const TSeg &S) noexcept
+{
+    const double dx = S.P2.x - S.P1.x, dy = S.P2.y - S.P1.y, wx = Q.x - S.P1.x, wy = Q.y - S.P1.y;
+    const double l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp((wx * dx + wy * dy) / l2, 0.0, 1.0) : 0.0;
+    const double ex = wx - t * dx, ey = wy - t * dy;
+    return ex * ex + ey * ey;
+}
+
+// Whether the lines P and O cross at C plainly: C farther than ClearReach
+// from all four ends, and each line's ends on opposite sides of the other's
+// line by more than twice GeomAccuracy.
+inline bool CleanCrossing(const TSeg &P, const TSeg &O, const T2DPoint &C) noexcept
+{
+    constexpr double r2 = ClearReach * ClearReach;
+    if (!(LengthSqr2D(Sub2D(C, P.P1)) > r2 && LengthSqr2D(Sub2D(C, P.P2)) > r2 && LengthSqr2D(Sub2D(C, O.P1)) > r2 &&
+          LengthSqr2D(Sub2D(C, O.P2)) > r2))
+        return false;
+    const auto across = [](const TSeg &A, const TSeg &B) {
+        const double dx = A.P2.x - A.P1.x, dy = A.P2.y - A.P1.y;
+        const double c1 = dx * (B.P1.y - A.P1.y) - dy * (B.P1.x - A.P1.x);
+        const double c2 = dx * (B.P2.y - A.P1.y) - dy * (B.P2.x - A.P1.x);
+        const double m = 2 * GeomAccuracy * A.Len;
+        return (c1 > m && c2 < -m) || (c1 < -m && c2 > m);
+    };
+    return across(P, O) && across(O, P);
 }
 
 // Whether the general cut tests the pair (their boxes overlap) and the test
@@ -227,20 +274,38 @@ void FindPairs(TStore &S)
 // and their touch entries.
 template <class FPiece>
 void CutLine(const TSeg &P, const std::vector<TSeg> &Others, const int *Candidates, int Count, TStore &S,
-             std::vector<uint8_t> *Touch, FPiece &&Piece)
+             std::vector<uint8_t> *Touch, std::vector<uint8_t> *Clear, FPiece &&Piece)
 {
     std::vector<T2DPoint> &cuts = S.Cuts;
     std::vector<double> &lengths = S.Lengths;
+    std::vector<int> &by = S.By, &near = S.Near;
     cuts.clear();
     lengths.clear();
+    by.clear();
+    near.clear();
     uint8_t ends = 0;
+    // With Clear: whether every other line that crosses P or passes within
+    // GeomAccuracy of it (a gap that the chaining lets pass) is found, and
+    // the candidates that may come within ClearReach of P.
+    bool sure = Clear != nullptr;
     for (int k = 0; k < Count; ++k) {
         const TSeg &o = Others[size_t(Candidates[k])];
-        if (o.E == P.E)
+        if (o.E == P.E) {
+            sure = false;
             continue;
+        }
         T2DPoint c;
-        if (!IntersectSegments2D(P.P1, P.P2, o.P1, o.P2, c))
+        if (!IntersectSegments2D(P.P1, P.P2, o.P1, o.P2, c)) {
+            if (sure) {
+                const double off = std::max(OffLine(P, o), OffLine(o, P));
+                sure = off > 2 * GeomAccuracy;
+                if (!(off > ClearReach))
+                    near.push_back(k);
+            }
             continue;
+        }
+        if (sure)
+            near.push_back(k);
         const bool atS = IsEqualPoints2D(c, P.P1), atE = IsEqualPoints2D(c, P.P2);
         if (atS || atE) {
             ends |= uint8_t((atS ? 1 : 0) | (atE ? 2 : 0));
@@ -254,12 +319,39 @@ void CutLine(const TSeg &P, const std::vector<TSeg> &Others, const int *Candidat
             ++index;
         lengths.insert(lengths.begin() + std::ptrdiff_t(index), length);
         cuts.insert(cuts.begin() + std::ptrdiff_t(index), c);
+        if (Clear)
+            by.insert(by.begin() + std::ptrdiff_t(index), k);
     }
 
     const int m = int(cuts.size()) + 1;
     if (Touch)
         for (int k = 0; k < m; ++k)
             Touch->push_back(uint8_t((k > 0 ? 1 : ends & 1) | (k < m - 1 ? 2 : ends & 2)));
+    if (Clear && !sure)
+        Clear->insert(Clear->end(), size_t(m), uint8_t(0));
+    else if (Clear) {
+        // Whether a point of P lies farther than ClearReach from every
+        // candidate but the one numbered Skip (the others lie farther from
+        // all of P).
+        const auto clearOf = [&](const T2DPoint &Q, int Skip) {
+            for (const int k : near)
+                if (k != Skip && !(DistanceSqr(Q, Others[size_t(Candidates[k])]) > ClearReach * ClearReach))
+                    return false;
+            return true;
+        };
+        T2DPoint a = P.P1;
+        for (int k = 0; k < m; ++k) {
+            const T2DPoint b = k < m - 1 ? cuts[size_t(k)] : P.P2;
+            uint8_t bits = ClearLine;
+            if (k > 0 && CleanCrossing(P, Others[size_t(Candidates[by[size_t(k) - 1]])], a) &&
+                clearOf(a, by[size_t(k) - 1]))
+                bits |= ClearStart;
+            if (clearOf(T2DPoint{(a.x + b.x) / 2, (a.y + b.y) / 2}, -1))
+                bits |= ClearMiddle;
+            Clear->push_back(bits);
+            a = b;
+        }
+    }
     T2DPoint a = P.P1;
     for (int k = 0; k < m; ++k) {
         const T2DPoint b = k < m - 1 ? cuts[size_t(k)] : P.P2;
@@ -274,7 +366,8 @@ void CutLine(const TSeg &P, const std::vector<TSeg> &Others, const int *Candidat
 // order. False, with nothing cut, where SplitLinesBoth does not apply.
 template <class FRoom, class FPieceA, class FPieceB>
 bool CutLines(const T2DElemList &A, const T2DElemList &B, std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB,
-              FRoom &&Room, FPieceA &&PieceA, FPieceB &&PieceB)
+              std::vector<uint8_t> *ClearA, std::vector<uint8_t> *ClearB, FRoom &&Room, FPieceA &&PieceA,
+              FPieceB &&PieceB)
 {
     const TThreadScratch<TStore> lease;
     TStore &s = lease.Store;
@@ -313,10 +406,10 @@ bool CutLines(const T2DElemList &A, const T2DElemList &B, std::vector<uint8_t> *
     Room(extra, extra);
     for (int i = 0; i < na; ++i)
         CutLine(s.SegA[size_t(i)], s.SegB, pairsA.data() + startA[size_t(i)], startA[size_t(i) + 1] - startA[size_t(i)],
-                s, TouchA, [&](const T2DPoint &P1, const T2DPoint &P2) { PieceA(i, P1, P2); });
+                s, TouchA, ClearA, [&](const T2DPoint &P1, const T2DPoint &P2) { PieceA(i, P1, P2); });
     for (int j = 0; j < nb; ++j)
         CutLine(s.SegB[size_t(j)], s.SegA, pairsB.data() + startB[size_t(j)], startB[size_t(j) + 1] - startB[size_t(j)],
-                s, TouchB, [&](const T2DPoint &P1, const T2DPoint &P2) { PieceB(j, P1, P2); });
+                s, TouchB, ClearB, [&](const T2DPoint &P1, const T2DPoint &P2) { PieceB(j, P1, P2); });
     return true;
 }
 
@@ -342,22 +435,26 @@ bool SplitLinesBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &Des
         DestB.Reserve(DestB.Count() + B.Count() + ExtraB);
     };
     return CutLines(
-        A, B, TouchA, TouchB, room,
+        A, B, TouchA, TouchB, nullptr, nullptr, room,
         [&](int I, const T2DPoint &P1, const T2DPoint &P2) { AddPiece(DestA, *A.Objects(I), P1, P2); },
         [&](int J, const T2DPoint &P1, const T2DPoint &P2) { AddPiece(DestB, *B.Objects(J), P1, P2); });
 }
 
 bool SplitLinesFlat(const T2DElemList &A, const T2DElemList &B, std::vector<TLinePiece> &PiecesA,
-                    std::vector<TLinePiece> &PiecesB, std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB)
+                    std::vector<TLinePiece> &PiecesB, std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB,
+                    std::vector<uint8_t> *ClearA, std::vector<uint8_t> *ClearB)
 {
     PiecesA.clear();
     PiecesB.clear();
+    for (std::vector<uint8_t> *c : {ClearA, ClearB})
+        if (c)
+            c->clear();
     const auto room = [&](int ExtraA, int ExtraB) {
         PiecesA.reserve(size_t(A.Count() + ExtraA));
         PiecesB.reserve(size_t(B.Count() + ExtraB));
     };
     return CutLines(
-        A, B, TouchA, TouchB, room,
+        A, B, TouchA, TouchB, ClearA, ClearB, room,
         [&](int I, const T2DPoint &P1, const T2DPoint &P2) { PiecesA.push_back(TLinePiece{P1, P2, I}); },
         [&](int J, const T2DPoint &P1, const T2DPoint &P2) { PiecesB.push_back(TLinePiece{P1, P2, J}); });
 }

@@ -2,6 +2,7 @@
 // the lines (used by the cut of two lists in GeomAlgorithm2d.cpp).
 #pragma once
 
+#include "geometry/GeomConsts.h"
 #include "geometry/Geometry2DElemList.h"
 
 #include <cstdint>
@@ -24,14 +25,45 @@ struct TLinePiece
     int Source;
 };
 
+// How clear of the other list's lines a crossing or a point must lie to
+// count as clear (ClearStart, ClearMiddle): far above GeomAccuracy, below
+// the margin of the boxes that the cut compares (0.01), so that every line
+// of the other list nearer than this is among the candidates of the cut.
+inline constexpr double ClearReach = 4 * GeomAccuracy;
+
+// The bits of a piece's entry of Clear (SplitLinesFlat).
+enum : uint8_t {
+    // The piece starts at a crossing of its line's inside with one other
+    // line's inside, each line's ends plainly on both sides of the other
+    // line, no other line of the other list within ClearReach of it.
+    ClearStart = 1,
+    // Every line of the other list that crosses the piece's line within
+    // GeomAccuracy of it was found by the cut (others lie more than twice
+    // GeomAccuracy off its line, or the line off theirs).
+    ClearLine = 2,
+    // The middle of the piece lies farther than ClearReach from every line
+    // of the other list.
+    ClearMiddle = 4,
+};
+
 // The same cut with the pieces as records (in the order the Dest lists would
-// hold them) instead of elements.
+// hold them) instead of elements; with Clear lists, each piece's bits of
+// how clear it lies of the other list's lines.
 bool SplitLinesFlat(const T2DElemList &A, const T2DElemList &B, std::vector<TLinePiece> &PiecesA,
-                    std::vector<TLinePiece> &PiecesB, std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB);
+                    std::vector<TLinePiece> &PiecesB, std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB,
+                    std::vector<uint8_t> *ClearA = nullptr, std::vector<uint8_t> *ClearB = nullptr);
+
+// For tests: the side tests on records that took a run's side from one
+// probe (Probed) or from the run before it (Carried), each checked against
+// the side tests' full answer, and how many of them differed from it.
+struct TCarryCheck
+{
+    int64_t Probed = 0, Carried = 0, Disagreed = 0;
+};
 
 // ContoursBoolean; with Flat false, never on records (for tests comparing
-// the two ways).
+// the two ways); with Check, the carried sides checked into it.
 bool ContoursBooleanWith(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DElemList &ResultA,
-                         T2DElemList &ResultB, bool Flat);
+                         T2DElemList &ResultB, bool Flat, TCarryCheck *Check = nullptr);
 
 } // namespace BooleanDetail

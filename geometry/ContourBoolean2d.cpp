@@ -1055,10 +1055,23 @@ private:
 // entries of the cut are Touch: a run of pieces that the other boundary
 // meets only at its ends takes the answer of its longest piece, as
 // TRunAnswers does, but the runs are index ranges of the contours.
-template <class F>
+//
+// With Clear (the pieces' BooleanDetail::Clear* bits, given only where the
+// other boundary's contours close exactly), a run whose lines the cut knows
+// all crossings of and whose longest piece lies clear of the other boundary
+// has one side of it throughout (Inside(E): the left probe of E), and the
+// run after it, if it is such a run too and starts at a clean crossing,
+// has the other: the path from one probe to the other along the contour
+// crosses the other boundary just once, so the ray test's parity flips.
+// Answer(In) is the drop flag of a run with that side. Check, if given,
+// counts these answers and those that Drop would not have given.
+template <class F, class FInside, class FAnswer>
 void RunFlags(const T2DElemList &List, const std::vector<int> &Bounds, const std::vector<uint8_t> &Reversed,
-              const std::vector<uint8_t> &Touch, std::vector<uint8_t> &Flags, F &&Drop)
+              const std::vector<uint8_t> &Touch, std::vector<uint8_t> &Flags, F &&Drop,
+              const std::vector<uint8_t> *Clear, FInside &&Inside, FAnswer &&Answer,
+              BooleanDetail::TCarryCheck *Check)
 {
+    using namespace BooleanDetail;
     Flags.assign(size_t(List.Count()), 0);
     const size_t contours = Bounds.size() - 1;
     for (size_t k = 0; k < contours; ++k) {
@@ -1067,6 +1080,7 @@ void RunFlags(const T2DElemList &List, const std::vector<int> &Bounds, const std
         // Positions in the order of the cut; the list holds them backwards
         // in a contour turned round.
         const auto at = [&](int j) { return rev ? b0 + b1 - 1 - j : j; };
+        bool clearBefore = false, insideBefore = false;   // of the run before
         int start = b0;
         while (start < b1) {
             const T2DElement *first = List.Objects(at(start));
@@ -1076,6 +1090,7 @@ void RunFlags(const T2DElemList &List, const std::vector<int> &Bounds, const std
                        IsChainable(List.Objects(at(end))))
                     ++end;
             const T2DElement *rep = first;
+            int repAt = start;
             if (end - start > 1) {
                 double best = -1;
                 for (int j = start; j < end; ++j) {
@@ -1085,15 +1100,40 @@ void RunFlags(const T2DElemList &List, const std::vector<int> &Bounds, const std
                     if (len > best) {
                         best = len;
                         rep = e;
+                        repAt = j;
                     }
                 }
             }
-            const uint8_t drop = rep && Drop(*rep) ? 1 : 0;
+            bool clear = Clear && rep && ((*Clear)[size_t(repAt)] & ClearMiddle);
+            for (int j = start; j < end && clear; ++j)
+                clear = ((*Clear)[size_t(j)] & ClearLine) != 0;
+            uint8_t drop = 0;
+            if (clear) {
+                const bool carried = clearBefore && ((*Clear)[size_t(start)] & ClearStart);
+                const bool inside = carried ? !insideBefore : Inside(*rep);
+                drop = Answer(inside) ? 1 : 0;
+                if (Check) {
+                    ++(carried ? Check->Carried : Check->Probed);
+                    Check->Disagreed += (Drop(*rep) ? 1 : 0) != drop ? 1 : 0;
+                }
+                insideBefore = inside;
+            } else
+                drop = rep && Drop(*rep) ? 1 : 0;
+            clearBefore = clear;
             for (int j = start; j < end; ++j)
                 Flags[size_t(at(j))] = drop;
             start = end;
         }
     }
+}
+
+// RunFlags without carried sides.
+template <class F>
+void RunFlags(const T2DElemList &List, const std::vector<int> &Bounds, const std::vector<uint8_t> &Reversed,
+              const std::vector<uint8_t> &Touch, std::vector<uint8_t> &Flags, F &&Drop)
+{
+    const auto never = [](auto &&) { return false; };
+    RunFlags(List, Bounds, Reversed, Touch, Flags, Drop, nullptr, never, never, nullptr);
 }
 
 // Whether the bounding box of List is at least Size wide and high, as by
@@ -1444,6 +1484,7 @@ void DropOpposedStretches(T2DElemList &List, int First)
 struct TFlatStore
 {
     std::vector<BooleanDetail::TLinePiece> PiecesA, PiecesB;
+    std::vector<uint8_t> ClearA, ClearB;   // per piece, BooleanDetail::Clear* bits
     std::unique_ptr<T2DLine[]> Lines;   // A's pieces, then B's
     size_t Capacity = 0;
     T2DElemList ListA, ListB;           // views of Lines, not owning
@@ -1464,6 +1505,8 @@ struct TFlatStore
             Capacity = 0;
             PiecesA = {};
             PiecesB = {};
+            ClearA = {};
+            ClearB = {};
             Raw = {};
             Quick = {};
             Ends = {};
@@ -1515,6 +1558,21 @@ struct TFlatStore
     std::vector<NestingDetail::TBox> Raw;
     std::vector<int> Quick;
 
+    // Whether each contour of Pieces (ranges Bounds) closes exactly, every
+    // piece ending just where the next one (the first, after the last)
+    // starts: then the ray test's parity changes only where a path crosses
+    // the contours.
+    static bool Closed(const std::vector<BooleanDetail::TLinePiece> &Pieces, const std::vector<int> &Bounds)
+    {
+        for (size_t k = 0; k + 1 < Bounds.size(); ++k)
+            for (int i = Bounds[k]; i < Bounds[k + 1]; ++i) {
+                const T2DPoint &e = Pieces[size_t(i)].P2, &s = Pieces[size_t(i + 1 < Bounds[k + 1] ? i + 1 : Bounds[k])].P1;
+                if (!(e.x == s.x && e.y == s.y))
+                    return false;
+            }
+        return true;
+    }
+
     // ChainedAsContours of List, the lines standing for Pieces, on the
     // pieces' ends.
     bool Chained(const std::vector<BooleanDetail::TLinePiece> &Pieces, const T2DElemList &List,
@@ -1562,11 +1620,11 @@ enum class TFlatOutcome { NotApplicable, Cut, Done };
 // as they stand; they are then in ResultA and ResultB as the general cut
 // leaves them, with their touch entries. NotApplicable: nothing done.
 TFlatOutcome FlatBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DElemList &ResultA,
-                         T2DElemList &ResultB, TRunAnswers::TStore &store)
+                         T2DElemList &ResultB, TRunAnswers::TStore &store, BooleanDetail::TCarryCheck *Check)
 {
     const TThreadScratch<TFlatStore> flatLease;
     TFlatStore &f = flatLease.Store;
-    if (!BooleanDetail::SplitLinesFlat(A, B, f.PiecesA, f.PiecesB, &store.TouchA, &store.TouchB))
+    if (!BooleanDetail::SplitLinesFlat(A, B, f.PiecesA, f.PiecesB, &store.TouchA, &store.TouchB, &f.ClearA, &f.ClearB))
         return TFlatOutcome::NotApplicable;
     f.Stand();
     T2DElemList &listA = f.ListA, &listB = f.ListB;
@@ -1576,6 +1634,8 @@ TFlatOutcome FlatBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mod
         f.Make(listB, f.PiecesA.size(), f.PiecesB, none, B, ResultB);
         return TFlatOutcome::Cut;
     }
+    const bool closedA = TFlatStore::Closed(f.PiecesA, store.BoundsA),
+               closedB = TFlatStore::Closed(f.PiecesB, store.BoundsB);
     f.Measure(f.PiecesA, store.BoundsA);
     NestingDetail::OrderChainedRanges(listA, store.BoundsA, store.ReversedA, &store.BoxesA, f.Raw.data(),
                                       f.Quick.data());
@@ -1583,20 +1643,27 @@ TFlatOutcome FlatBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mod
     NestingDetail::OrderChainedRanges(listB, store.BoundsB, store.ReversedB, &store.BoxesB, f.Raw.data(),
                                       f.Quick.data());
     const TThreadScratch<TContourRegion::TStore> regionLease;
-    {
-        const TContourRegion regionB(listB, store.BoundsB, store.BoxesB, B, regionLease.Store, store.Region);
-        RunFlags(listA, store.BoundsA, store.ReversedA, store.TouchA, store.Drop, [&](const T2DElement &e) {
-            const T2DLine &l = static_cast<const T2DLine &>(e);
-            return DropOfAWith(Mode, [&](uint8_t M) { return LineOffsetInside(l, regionB, M); });
-        });
-    }
-    {
-        const TContourRegion regionA(listA, store.BoundsA, store.BoxesA, A, regionLease.Store, store.Region);
-        RunFlags(listB, store.BoundsB, store.ReversedB, store.TouchB, store.DropB, [&](const T2DElement &e) {
-            const T2DLine &l = static_cast<const T2DLine &>(e);
-            return DropOfBWith(Mode, [&](uint8_t M) { return LineOffsetInside(l, regionA, M); });
-        });
-    }
+    // The drop flags of one operand's pieces (List) by the other's region;
+    // DropWith is DropOfAWith or DropOfBWith.
+    const auto flags = [&](const T2DElemList &List, const std::vector<int> &Bounds,
+                           const std::vector<uint8_t> &Reversed, const std::vector<uint8_t> &Touch,
+                           const std::vector<uint8_t> *Clear, std::vector<uint8_t> &Flags, const T2DElemList &Other,
+                           const std::vector<int> &OtherBounds, const std::vector<NestingDetail::TBox> &OtherBoxes,
+                           const T2DElemList &OtherSource, auto &&DropWith) {
+        const TContourRegion region(Other, OtherBounds, OtherBoxes, OtherSource, regionLease.Store, store.Region);
+        const auto inside = [&](const T2DElement &e, uint8_t M) {
+            return LineOffsetInside(static_cast<const T2DLine &>(e), region, M);
+        };
+        RunFlags(
+            List, Bounds, Reversed, Touch, Flags,
+            [&](const T2DElement &e) { return DropWith([&](uint8_t M) { return inside(e, M); }); }, Clear,
+            [&](const T2DElement &e) { return inside(e, 0); },
+            [&](bool In) { return DropWith([&](uint8_t) { return In; }); }, Check);
+    };
+    flags(listA, store.BoundsA, store.ReversedA, store.TouchA, closedB ? &f.ClearA : nullptr, store.Drop, listB,
+          store.BoundsB, store.BoxesB, B, [&](auto &&Inside) { return DropOfAWith(Mode, Inside); });
+    flags(listB, store.BoundsB, store.ReversedB, store.TouchB, closedA ? &f.ClearB : nullptr, store.DropB, listA,
+          store.BoundsA, store.BoxesA, A, [&](auto &&Inside) { return DropOfBWith(Mode, Inside); });
     f.Make(listA, 0, f.PiecesA, store.Drop, A, ResultA);
     f.Make(listB, f.PiecesA.size(), f.PiecesB, store.DropB, B, ResultB);
     DropOpposedStretches(ResultA, 0);
@@ -1621,11 +1688,11 @@ bool IsElemOffsetInside(const T2DElement &Elem, const T2DElemList &Contour, uint
 bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DElemList &ResultA,
                      T2DElemList &ResultB)
 {
-    return BooleanDetail::ContoursBooleanWith(A, B, Mode, ResultA, ResultB, true);
+    return BooleanDetail::ContoursBooleanWith(A, B, Mode, ResultA, ResultB, true, nullptr);
 }
 
 bool BooleanDetail::ContoursBooleanWith(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
-                                        T2DElemList &ResultA, T2DElemList &ResultB, bool Flat)
+                                        T2DElemList &ResultA, T2DElemList &ResultB, bool Flat, TCarryCheck *Check)
 {
     if (B.Count() == 0 || !BoxAtLeast(B, GeomAccuracy)) {
         // Nothing to cut with: A - nothing = A + nothing = A.
@@ -1653,7 +1720,7 @@ bool BooleanDetail::ContoursBooleanWith(const T2DElemList &A, const T2DElemList 
     TFlatOutcome flat = TFlatOutcome::NotApplicable;
     if (Flat && ordered && &ResultA != &ResultB && &ResultA != &A && &ResultA != &B && &ResultB != &A &&
         &ResultB != &B)
-        flat = FlatBoolean(A, B, Mode, ResultA, ResultB, store);
+        flat = FlatBoolean(A, B, Mode, ResultA, ResultB, store, Check);
     if (flat == TFlatOutcome::Done)
         return true;
     if (flat == TFlatOutcome::Cut)

@@ -851,4 +851,95 @@ TEST(ContoursBoolean, ChainedLinesAsTheElementsSay)
     }
 }
 
+// The booleans of two lists of lines on records carry the side of a run of
+// pieces over a plain crossing from the run before it instead of testing it;
+// every carried side, and every side taken from one probe, is checked
+// against the full side test here: random stars crossing at any angle, an
+// outline against the same one turned or shifted by about the tolerance
+// (crossings at glancing angles, ends near the other lines), rectangles on a
+// unit grid (shared edges, touching corners, collinear overlaps), an
+// outline with a hole across squares turned either way.
+TEST(ContoursBoolean, CarriedSidesAsTested)
+{
+    using Poly = std::vector<T2DPoint>;
+    std::mt19937 gen(55);
+    std::uniform_real_distribution<double> u(0, 1);
+    const auto polygon = [](T2DElemList &L, Poly P, bool Reversed = false) {
+        if (Reversed)
+            std::reverse(P.begin(), P.end());
+        for (size_t k = 0; k < P.size(); ++k)
+            L.AddLine(P[k], P[(k + 1) % P.size()]);
+    };
+    // N corners at random angles and distances up to R about (X, Y).
+    const auto star = [&](double X, double Y, double R, int N) {
+        std::vector<double> angles(static_cast<size_t>(N));
+        for (double &a : angles)
+            a = 2 * std::numbers::pi * u(gen);
+        std::sort(angles.begin(), angles.end());
+        Poly p;
+        for (const double a : angles)
+            p.push_back(AddScaled2D(T2DPoint{X, Y}, T2DPoint{std::cos(a), std::sin(a)}, R * (0.2 + 0.8 * u(gen))));
+        return p;
+    };
+    const auto moved = [](const Poly &P, double Angle, const T2DPoint &By) {
+        Poly q;
+        for (const T2DPoint &v : P)
+            q.push_back(Add2D(RotatePoint2D(T2DPoint{50, 50}, v, Angle), By));
+        return q;
+    };
+    const auto rect = [&](int Size) {
+        const double x = std::floor(Size * u(gen)), y = std::floor(Size * u(gen));
+        const double w = 1 + std::floor(Size / 3.0 * u(gen)), h = 1 + std::floor(Size / 3.0 * u(gen));
+        return Poly{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    };
+    const std::function<void(T2DElemList &, T2DElemList &)> layouts[] = {
+        [&](T2DElemList &A, T2DElemList &B) {
+            for (int k = 0; k < 12; ++k) {
+                polygon(A, star(100 * u(gen), 100 * u(gen), 5 + 30 * u(gen), 3 + k % 23));
+                polygon(B, star(100 * u(gen), 100 * u(gen), 5 + 30 * u(gen), 3 + k % 19));
+            }
+        },
+        [&](T2DElemList &A, T2DElemList &B) {
+            const Poly p = star(50, 50, 40, 30 + int(40 * u(gen)));
+            const double tiny[] = {0, 1e-4, 5e-4, 1e-3, 2e-3, 4e-3, 1e-2};
+            polygon(A, p);
+            polygon(B, moved(p, tiny[size_t(7 * u(gen)) % 7] / 40, {tiny[size_t(7 * u(gen)) % 7], tiny[size_t(7 * u(gen)) % 7]}));
+        },
+        [&](T2DElemList &A, T2DElemList &B) {
+            for (int k = 0; k < 10; ++k) {
+                polygon(A, rect(30), k % 4 == 3);
+                polygon(B, rect(30), k % 5 == 4);
+            }
+        },
+        [&](T2DElemList &A, T2DElemList &B) {
+            polygon(A, moved(star(50, 50, 45, 12), u(gen), {0, 0}));
+            polygon(A, moved(star(50, 50, 10, 7), 0, {0, 0}), true);
+            for (int i = 0; i < 6; ++i)
+                for (int j = 0; j < 6; ++j) {
+                    const double x = 5 + 15 * i, y = 5 + 15 * j;
+                    polygon(B, moved({{x, y}, {x + 12, y}, {x + 12, y + 12}, {x, y + 12}}, 0.2, {0, 0}), (i + j) % 2);
+                }
+        },
+    };
+    BooleanDetail::TCarryCheck total;
+    for (int round = 0; round < 60; ++round)
+        for (size_t l = 0; l < std::size(layouts); ++l) {
+            T2DElemList a, b;
+            layouts[l](a, b);
+            for (uint8_t mode = 0; mode < 3; ++mode) {
+                SCOPED_TRACE("round " + std::to_string(round) + " layout " + std::to_string(l) + " mode " +
+                             std::to_string(mode));
+                BooleanDetail::TCarryCheck check;
+                T2DElemList ra, rb;
+                ASSERT_TRUE(BooleanDetail::ContoursBooleanWith(a, b, mode, ra, rb, true, &check));
+                EXPECT_EQ(check.Disagreed, 0);
+                total.Probed += check.Probed;
+                total.Carried += check.Carried;
+            }
+        }
+    // Both ways were taken, often.
+    EXPECT_GT(total.Carried, 1000);
+    EXPECT_GT(total.Probed, 100);
+}
+
 } // namespace
