@@ -45,8 +45,7 @@ struct TStore
     std::vector<int> StartA, PairsA, StartB, PairsB, Fill, CellStart, CellItems, Always;
     std::vector<T2DPoint> Cuts;
     std::vector<double> Lengths;
-    std::vector<int> By;     // per cut the candidate that made it
-    std::vector<int> Near;   // the candidates that may come near the line
+    std::vector<int> By;   // per cut the candidate that made it
 
     // Keeps the room for the next call up to some megabytes: a cut of a
     // hundred thousand lines would otherwise take it from the heap afresh.
@@ -70,7 +69,6 @@ struct TStore
         Cuts.clear();
         Lengths.clear();
         By.clear();
-        Near.clear();
     }
 };
 
@@ -126,26 +124,32 @@ inline bool Apart(const TSeg &A, const TSeg &B) noexcept
     return (c1 > m && c2 > m) || (c1 < -m && c2 < -m);
 }
 
-// How far B lies off A's line where it lies wholly on one side of it: the
-// lesser distance of its ends; 0 where it does not.
-inline double OffLine(const TSeg &A, const TSeg &B) noexcept
+// Whether B lies wholly on one side of A's line, more than twice
+// GeomAccuracy from it: then B crosses no stretch within GeomAccuracy of A
+// (a gap that the chaining lets pass included).
+inline bool OneSide(const TSeg &A, const TSeg &B) noexcept
 {
     const double dx = A.P2.x - A.P1.x, dy = A.P2.y - A.P1.y;
     const double c1 = dx * (B.P1.y - A.P1.y) - dy * (B.P1.x - A.P1.x);
     const double c2 = dx * (B.P2.y - A.P1.y) - dy * (B.P2.x - A.P1.x);
-    if (!(A.Len > 0) || !((c1 > 0 && c2 > 0) || (c1 < 0 && c2 < 0)))
-        return 0;
-    return std::min(std::abs(c1), std::abs(c2)) / A.Len;
+    const double m = 2 * GeomAccuracy * A.Len;
+    return (c1 > m && c2 > m) || (c1 < -m && c2 < -m);
 }
 
-// The squared distance of Q from the segment S.
-inline double DistanceSqr(const T2DPoint &Q, const TSeg &S) noexcept
+// Whether Q lies farther than ClearReach from the segment S.
+inline bool ClearOf(const T2DPoint &Q, const TSeg &S) noexcept
 {
+    constexpr double r2 = ClearReach * ClearReach;
     const double dx = S.P2.x - S.P1.x, dy = S.P2.y - S.P1.y, wx = Q.x - S.P1.x, wy = Q.y - S.P1.y;
-    const double l2 = dx * dx + dy * dy;
-    const double t = l2 > 0 ? std::clamp((wx * dx + wy * dy) / l2, 0.0, 1.0) : 0.0;
-    const double ex = wx - t * dx, ey = wy - t * dy;
-    return ex * ex + ey * ey;
+    const double dot = wx * dx + wy * dy, l2 = dx * dx + dy * dy;
+    if (dot <= 0)
+        return wx * wx + wy * wy > r2;
+    if (dot >= l2) {
+        const double vx = Q.x - S.P2.x, vy = Q.y - S.P2.y;
+        return vx * vx + vy * vy > r2;
+    }
+    const double c = wx * dy - wy * dx;
+    return c * c > r2 * l2;
 }
 
 // Whether the lines P and O cross at C plainly: C farther than ClearReach
@@ -278,15 +282,13 @@ void CutLine(const TSeg &P, const std::vector<TSeg> &Others, const int *Candidat
 {
     std::vector<T2DPoint> &cuts = S.Cuts;
     std::vector<double> &lengths = S.Lengths;
-    std::vector<int> &by = S.By, &near = S.Near;
+    std::vector<int> &by = S.By;
     cuts.clear();
     lengths.clear();
     by.clear();
-    near.clear();
     uint8_t ends = 0;
     // With Clear: whether every other line that crosses P or passes within
-    // GeomAccuracy of it (a gap that the chaining lets pass) is found, and
-    // the candidates that may come within ClearReach of P.
+    // GeomAccuracy of it (a gap that the chaining lets pass) is found.
     bool sure = Clear != nullptr;
     for (int k = 0; k < Count; ++k) {
         const TSeg &o = Others[size_t(Candidates[k])];
@@ -296,16 +298,9 @@ void CutLine(const TSeg &P, const std::vector<TSeg> &Others, const int *Candidat
         }
         T2DPoint c;
         if (!IntersectSegments2D(P.P1, P.P2, o.P1, o.P2, c)) {
-            if (sure) {
-                const double off = std::max(OffLine(P, o), OffLine(o, P));
-                sure = off > 2 * GeomAccuracy;
-                if (!(off > ClearReach))
-                    near.push_back(k);
-            }
+            sure = sure && (OneSide(P, o) || OneSide(o, P));
             continue;
         }
-        if (sure)
-            near.push_back(k);
         const bool atS = IsEqualPoints2D(c, P.P1), atE = IsEqualPoints2D(c, P.P2);
         if (atS || atE) {
             ends |= uint8_t((atS ? 1 : 0) | (atE ? 2 : 0));
@@ -331,11 +326,11 @@ void CutLine(const TSeg &P, const std::vector<TSeg> &Others, const int *Candidat
         Clear->insert(Clear->end(), size_t(m), uint8_t(0));
     else if (Clear) {
         // Whether a point of P lies farther than ClearReach from every
-        // candidate but the one numbered Skip (the others lie farther from
-        // all of P).
+        // candidate but the one numbered Skip (the other lines lie farther
+        // from all of P).
         const auto clearOf = [&](const T2DPoint &Q, int Skip) {
-            for (const int k : near)
-                if (k != Skip && !(DistanceSqr(Q, Others[size_t(Candidates[k])]) > ClearReach * ClearReach))
+            for (int k = 0; k < Count; ++k)
+                if (k != Skip && !ClearOf(Q, Others[size_t(Candidates[k])]))
                     return false;
             return true;
         };
