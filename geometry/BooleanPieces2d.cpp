@@ -280,6 +280,15 @@ template <class FPiece>
 void CutLine(const TSeg &P, const std::vector<TSeg> &Others, const int *Candidates, int Count, TStore &S,
              std::vector<uint8_t> *Touch, std::vector<uint8_t> *Clear, FPiece &&Piece)
 {
+    if (Count == 0) {
+        // Most lines: one piece, met nowhere, clear of the other lines.
+        if (Touch)
+            Touch->push_back(0);
+        if (Clear)
+            Clear->push_back(ClearLine | ClearMiddle);
+        Piece(P.P1, P.P2);
+        return;
+    }
     std::vector<T2DPoint> &cuts = S.Cuts;
     std::vector<double> &lengths = S.Lengths;
     std::vector<int> &by = S.By;
@@ -391,7 +400,8 @@ bool CutLines(const T2DElemList &A, const T2DElemList &B, std::vector<uint8_t> *
     for (const auto &[i, j] : s.Found)
         pairsA[size_t(fill[size_t(i)]++)] = j;
     for (int i = 0; i < na; ++i)
-        std::sort(pairsA.begin() + startA[size_t(i)], pairsA.begin() + startA[size_t(i) + 1]);
+        if (startA[size_t(i) + 1] - startA[size_t(i)] > 1)
+            std::sort(pairsA.begin() + startA[size_t(i)], pairsA.begin() + startA[size_t(i) + 1]);
     fill.assign(startB.begin(), startB.end() - 1);
     for (int i = 0; i < na; ++i)
         for (int k = startA[size_t(i)]; k < startA[size_t(i) + 1]; ++k)
