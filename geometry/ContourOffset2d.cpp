@@ -652,7 +652,11 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         if (own >= 0 && !(std::abs(Dists[size_t(own)]) > Limit + 1e-9 * (1 + Limit)))
             own = -1;
         TSourceDistance::Describe(Piece, shape);
-        return source.Any(Piece, Limit, [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); });
+        if (!source.Indexed())
+            return distance.AnyWithin(Piece, shape, Limit, own);
+        const double floor = TSourceDistance::Floor(Limit);
+        return source.Any(Piece, Limit,
+                          [&](int i) { return i != own && distance.WithinAbove(i, Piece, shape, Limit, floor); });
     };
     // Whether a piece comes nearer to the source than it may: such a piece
     // lies inside the offset and cannot be on its boundary. With one distance

@@ -127,21 +127,50 @@ public:
     // (Most pairs part at their boxes: that test is kept inline.)
     bool Within(int I, const T2DElement &Piece, const TShape &Shape, double Limit) const
     {
+        return WithinAbove(I, Piece, Shape, Limit, Floor(Limit));
+    }
+
+    // Lower bounds reject only clearly beyond the limit and beyond the
+    // tolerances by which the crossing tests let nearly touching elements
+    // meet (the exact distance is 0 then): above this floor.
+    static double Floor(double Limit) noexcept { return std::max(Limit + 1e-9 * (1 + std::abs(Limit)), RejectFloor); }
+
+    // Within with Limit's Floor worked out once by the caller.
+    bool WithinAbove(int I, const T2DElement &Piece, const TShape &Shape, double Limit, double Floor) const
+    {
         const TShape &s = FInfo[size_t(I)];
-        // Lower bounds reject only clearly beyond the limit and beyond the
-        // tolerances by which the crossing tests let nearly touching
-        // elements meet (the exact distance is 0 then).
-        const double floor = std::max(Limit + 1e-9 * (1 + std::abs(Limit)), RejectFloor);
-        if (s.Boxed && Shape.Boxed) {
-            const double gx = std::max({s.Min.x - Shape.Max.x, Shape.Min.x - s.Max.x, 0.0});
-            const double gy = std::max({s.Min.y - Shape.Max.y, Shape.Min.y - s.Max.y, 0.0});
-            if (gx * gx + gy * gy > floor * floor)
-                return false;
+        if (s.Boxed && Shape.Boxed && BoxesApart(s, Shape, Floor))
+            return false;
+        return Near(I, Piece, Shape, Limit, Floor);
+    }
+
+    // Whether Piece lies within Limit of a source element with an offset
+    // other than Skip: Within of each in turn, for a source scanned whole.
+    bool AnyWithin(const T2DElement &Piece, const TShape &Shape, double Limit, int Skip) const
+    {
+        const double floor = Floor(Limit);
+        const size_t n = FInfo.size();
+        for (size_t i = 0; i < n; ++i) {
+            const TShape &s = FInfo[i];
+            if (!s.Elem || int(i) == Skip)
+                continue;
+            if (s.Boxed && Shape.Boxed && BoxesApart(s, Shape, floor))
+                continue;
+            if (Near(int(i), Piece, Shape, Limit, floor))
+                return true;
         }
-        return Near(I, Piece, Shape, Limit, floor);
+        return false;
     }
 
 private:
+    // Whether the gap between the boxes of A and B exceeds Floor.
+    static bool BoxesApart(const TShape &A, const TShape &B, double Floor) noexcept
+    {
+        const double gx = std::max({A.Min.x - B.Max.x, B.Min.x - A.Max.x, 0.0});
+        const double gy = std::max({A.Min.y - B.Max.y, B.Min.y - A.Max.y, 0.0});
+        return gx * gx + gy * gy > Floor * Floor;
+    }
+
     // Within for a pair whose boxes do not part them.
     [[gnu::noinline]] bool Near(int I, const T2DElement &Piece, const TShape &Shape, double Limit,
                                 double floor) const
