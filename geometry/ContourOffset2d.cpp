@@ -370,6 +370,26 @@ private:
     size_t FMask = 0;
 };
 
+// OffsetMidPoint by 0 into P and by Dist into Q, a line's direction and
+// middle worked out once for both.
+void OffsetMidPoints(const T2DElement &Elem, T2DPoint &P, T2DPoint &Q, double Dist)
+{
+    if (Elem.IsLine()) {
+        const T2DLine &l = static_cast<const T2DLine &>(Elem);
+        const T2DPoint d = l.LineDir();
+        const double len = d.Length();
+        if (len > 0 && std::isfinite(len)) {
+            const T2DPoint c = l.LineCenter();
+            const double zero = 0;
+            P = T2DPoint{c.x + (-d.y / len) * zero, c.y + (d.x / len) * zero};
+            Q = T2DPoint{c.x + (-d.y / len) * Dist, c.y + (d.x / len) * Dist};
+            return;
+        }
+    }
+    OffsetMidPoint(Elem, P, 0);
+    OffsetMidPoint(Elem, Q, Dist);
+}
+
 // The arrays of OffsetContour, kept per thread from call to call: an offset
 // of many small contours would otherwise allocate them afresh for each.
 struct TOffsetStore
@@ -699,8 +719,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         if (kites.Empty())
             return false;
         T2DPoint m, side;
-        OffsetMidPoint(Piece, m, 0);
-        OffsetMidPoint(Piece, side, 4 * GeomAccuracy);
+        OffsetMidPoints(Piece, m, side, 4 * GeomAccuracy);
         const T2DPoint other = Sub2D(Scale2D(m, 2), side);
         const bool inA = kites.Inside(side), inB = kites.Inside(other);
         if (!inA && !inB)
