@@ -604,8 +604,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             if (Joint == 1 && W.Count() > before) {
                 T2DPoint s{0, 0}, f{0, 0};
                 if (ends) {
-                    GetElemEndPoint(*e, true, s);
-                    GetElemEndPoint(*e, false, f);
+                    s = StartOf(e);
+                    f = EndOf(e);
                 }
                 for (int m = before; m < W.Count(); ++m)
                     info.push_back(TRunSource{src, s, f, dist});

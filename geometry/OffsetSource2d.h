@@ -63,6 +63,22 @@ public:
     // (cheaper than a fresh one, which is cleared as a block).
     static void Describe(const T2DElement &E, TShape &S)
     {
+        if (E.ElType() == etLine) {
+            // The fields the general steps below give a line, set at once.
+            const T2DLine &l = static_cast<const T2DLine &>(E);
+            S.P1 = l.Pos1;
+            S.P2 = l.Pos2;
+            S.Min = Min2D(l.Pos1, l.Pos2);
+            S.Max = Max2D(l.Pos1, l.Pos2);
+            S.C = S.SpanS = S.SpanE = T2DPoint{0, 0};
+            S.R = 0;
+            S.Ends = S.Line = true;
+            S.Round = S.Span = S.Minor = false;
+            S.Elem = &E;
+            S.Boxed = std::isfinite(S.Min.x) && std::isfinite(S.Min.y) && std::isfinite(S.Max.x) &&
+                      std::isfinite(S.Max.y) && S.Min.x <= S.Max.x && S.Min.y <= S.Max.y;
+            return;
+        }
         S.Min = S.Max = S.P1 = S.P2 = S.C = S.SpanS = S.SpanE = T2DPoint{0, 0};
         S.R = 0;
         S.Boxed = S.Ends = S.Round = S.Line = S.Span = S.Minor = false;
