@@ -400,6 +400,7 @@ struct TOffsetStore
     std::vector<uint8_t> Keep;
     std::vector<uint8_t> Joins;
     std::vector<TSourceDistance::TShape> Shapes;
+    std::vector<TSourceDistance::TScanBox> ScanBoxes;
     TMitreKites Kites;
     TSourceOf OwnTable;
     std::vector<TOffsetPiece> Pieces;
@@ -408,6 +409,8 @@ struct TOffsetStore
 
     void Recycle() noexcept
     {
+        if (ScanBoxes.capacity() > (size_t(1) << 14))
+            ScanBoxes = {};
         if (Info.capacity() + SourceOf.capacity() + Keep.capacity() + Joins.capacity() + Shapes.capacity() +
                 OwnTable.Capacity() + Pieces.capacity() + PieceKeep.capacity() + Cuts.capacity() >
             (size_t(1) << 16)) {
@@ -659,7 +662,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // need not be measured when the limit is below that.
     TSourceOf &ownTable = store.OwnTable;
     ownTable.Build(sourceOf);
-    TSourceDistance distance(Src, store.Shapes);
+    TSourceDistance distance(Src, store.Shapes, &store.ScanBoxes);
     TSourceIndex source(Src, distance);
     // The source element whose offset a piece was cut from, or -1.
     const auto ownOf = [&](const T2DElement &Piece) { return Piece.Data ? ownTable.Find(Piece.Data) : -1; };

@@ -29,16 +29,35 @@ public:
 
     // Store holds the descriptions of the source's elements (the caller's
     // array, kept between calls).
-    TSourceDistance(const T2DElemList &ASrc, std::vector<TShape> &Store) : FSrc(ASrc), FInfo(Store)
+    struct TScanBox;
+
+    // Store holds the descriptions of the source's elements (the caller's
+    // array, kept between calls), Scan (the caller's too, if given) the
+    // boxes that AnyWithin runs through.
+    TSourceDistance(const T2DElemList &ASrc, std::vector<TShape> &Store, std::vector<TScanBox> *Scan = nullptr)
+        : FSrc(ASrc), FInfo(Store), FScan(Scan ? *Scan : FOwnScan)
     {
         const int n = ASrc.Count();
         FInfo.assign(size_t(n), TShape{});
+        FScan.clear();
         for (int i = 0; i < n; ++i) {
             const T2DElement *e = ASrc.Objects(i);
-            if (HasOffset(e))
-                Describe(*e, FInfo[size_t(i)]);
+            if (HasOffset(e)) {
+                TShape &s = FInfo[size_t(i)];
+                Describe(*e, s);
+                FScan.push_back(TScanBox{s.Min.x, s.Min.y, s.Max.x, s.Max.y, i, s.Boxed});
+            }
         }
     }
+
+    // A source element with an offset, in a dense array: its box and
+    // whether it has one (TShape::Boxed).
+    struct TScanBox
+    {
+        double X1, Y1, X2, Y2;
+        int I;
+        bool Boxed;
+    };
 
     // The facts about a piece that every test against it uses.
     struct TShape
@@ -165,14 +184,19 @@ public:
     bool AnyWithin(const T2DElement &Piece, const TShape &Shape, double Limit, int Skip) const
     {
         const double floor = Floor(Limit);
-        const size_t n = FInfo.size();
-        for (size_t i = 0; i < n; ++i) {
-            const TShape &s = FInfo[i];
-            if (!s.Elem || int(i) == Skip)
+        const double floor2 = floor * floor;
+        const bool boxed = Shape.Boxed;
+        for (const TScanBox &b : FScan) {
+            if (b.I == Skip)
                 continue;
-            if (s.Boxed && Shape.Boxed && BoxesApart(s, Shape, floor))
-                continue;
-            if (Near(int(i), Piece, Shape, Limit, floor))
+            if (boxed && b.Boxed) {
+                // BoxesApart on the dense copy of the element's box.
+                const double gx = std::max({b.X1 - Shape.Max.x, Shape.Min.x - b.X2, 0.0});
+                const double gy = std::max({b.Y1 - Shape.Max.y, Shape.Min.y - b.Y2, 0.0});
+                if (gx * gx + gy * gy > floor2)
+                    continue;
+            }
+            if (Near(b.I, Piece, Shape, Limit, floor))
                 return true;
         }
         return false;
@@ -375,6 +399,8 @@ private:
 
     const T2DElemList &FSrc;
     std::vector<TShape> &FInfo;
+    std::vector<TScanBox> FOwnScan;
+    std::vector<TScanBox> &FScan;
 };
 
 // Finds the elements of a source contour that come within reach of a piece,
