@@ -57,6 +57,31 @@ inline bool OneSideOfLine(const T2DPoint &A1, const T2DPoint &A2, const T2DPoint
     return h1 * h2 > 0 && h1 * h1 > least && h2 * h2 > least;
 }
 
+// Whether the segment A1A2 lies on one side of the line through B1B2
+// (OneSideOfLine) and farther from that line than Limit by a margin: then
+// every point of the segment B1B2 lies farther than that from every point of
+// A1A2, and every distance between the two that DistanceToSegment2D measures
+// exceeds Limit. The distances to the line are taken along the computed
+// direction B2 - B1, from which B1B2 strays by an ulp or so of the
+// coordinates; the rounding of those distances and of DistanceToSegment2D's
+// closest points and lengths is a few ulps of the coordinates and of Limit,
+// far below the margin of 1e-9 of them.
+inline bool OneSideBeyond(const T2DPoint &A1, const T2DPoint &A2, const T2DPoint &B1, const T2DPoint &B2,
+                          double Limit) noexcept
+{
+    if (!OneSideOfLine(A1, A2, B1, B2))
+        return false;
+    const T2DPoint d = Sub2D(B2, B1);
+    const double h1 = Cross2D(d, Sub2D(A1, B1)), h2 = Cross2D(d, Sub2D(A2, B1));
+    const double scale = std::max({std::abs(A1.x), std::abs(A1.y), std::abs(A2.x), std::abs(A2.y), std::abs(B1.x),
+                                   std::abs(B1.y), std::abs(B2.x), std::abs(B2.y)});
+    const double need = Limit + 1e-9 * (1 + scale + std::abs(Limit));
+    if (!(need >= 0))
+        return false;
+    const double least = need * need * LengthSqr2D(d);
+    return h1 * h1 > least && h2 * h2 > least;
+}
+
 inline void SetEnd(T2DElement &E, const T2DPoint &P) noexcept
 {
     if (E.IsLine())

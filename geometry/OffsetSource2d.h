@@ -222,6 +222,10 @@ private:
             return false;
         // End points close enough settle it the other way.
         if (s.Ends && Shape.Ends) {
+            // Two lines, one beyond the limit on one side of the other's
+            // line, have neither (OneSideBeyond).
+            if (s.Line && Shape.Line && OneSideBeyond(s.P1, s.P2, Shape.P1, Shape.P2, Limit))
+                return false;
             for (const T2DPoint *p : {&Shape.P1, &Shape.P2}) {
                 if (s.Line ? DistanceToSegment2D(*p, s.P1, s.P2) <= Limit
                            : std::min(Distance2D(*p, s.P1), Distance2D(*p, s.P2)) <= Limit)
