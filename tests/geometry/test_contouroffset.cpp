@@ -1431,3 +1431,81 @@ TEST(OffsetSourceDistance, WithinIsElementsDistanceWithinTheLimit)
         }
     }
 }
+
+// OneSideBeyond settles a pair of lines only where every distance the filter
+// would measure between them exceeds the limit and they do not cross: lines
+// parallel and slightly turned, at gaps just around the limit and well
+// beyond it, short and long, near the origin and far from it.
+TEST(OffsetSourceDistance, OneSideBeyondOnlyWhereEveryDistanceExceedsTheLimit)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double limits[] = {0, GeomAccuracy, 0.5, 3, 250};
+    const double over[] = {-1e-6, -1e-12, 0, 1e-12, 1e-9, 1e-7, 1e-6, 1e-3, 0.5};
+    const double turns[] = {0, 1e-9, 1e-5, 0.01, 0.3};
+    int settled = 0;
+    for (const double scale : {0.0, 1e3, 1e6, 1e9}) {
+        for (int k = 0; k < 600; ++k) {
+            const double limit = limits[size_t(k) % std::size(limits)];
+            const double angle = 2 * std::numbers::pi * unit(rng);
+            const T2DPoint u{std::cos(angle), std::sin(angle)}, n{-u.y, u.x};
+            const double len = k % 3 == 0 ? 1e-4 : 0.01 + 40 * unit(rng);
+            const T2DPoint b1{scale + 50 * unit(rng), scale - 50 * unit(rng)}, b2 = AddScaled2D(b1, u, len);
+            const double gap = (limit + std::abs(limit) * over[size_t(k / 5) % std::size(over)] +
+                                over[size_t(k / 7) % std::size(over)]) * (k % 2 ? 1 : -1);
+            const double turn = turns[size_t(k / 3) % std::size(turns)] * (k % 4 < 2 ? 1 : -1);
+            const T2DPoint v{u.x * std::cos(turn) - u.y * std::sin(turn), u.x * std::sin(turn) + u.y * std::cos(turn)};
+            const T2DPoint a1 = AddScaled2D(AddScaled2D(b1, u, len * (unit(rng) - 0.5)), n, gap);
+            const T2DPoint a2 = AddScaled2D(a1, v, 0.001 + 30 * unit(rng));
+            if (!OffsetDetail::OneSideBeyond(a1, a2, b1, b2, limit))
+                continue;
+            ++settled;
+            T2DPoint x;
+            EXPECT_FALSE(IntersectSegments2D(a1, a2, b1, b2, x)) << "scale " << scale << " case " << k;
+            for (const double d : {DistanceToSegment2D(a1, b1, b2), DistanceToSegment2D(a2, b1, b2),
+                                   DistanceToSegment2D(b1, a1, a2), DistanceToSegment2D(b2, a1, a2)})
+                EXPECT_GT(d, limit) << "scale " << scale << " case " << k << " gap " << gap;
+            EXPECT_GT(ElementsDistance(T2DLine(a1, a2), T2DLine(b1, b2)), limit) << "scale " << scale << " case " << k;
+        }
+    }
+    EXPECT_GT(settled, 300);
+}
+
+// A small source scanned whole (AnyWithin, its own element skipped) answers
+// as Within asked of every other element in turn.
+TEST(OffsetSourceDistance, ScanOfASmallSourceIsWithinOfEachElement)
+{
+    using OffsetDetail::TSourceDistance;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> unit(0, 1);
+    T2DElemList src;
+    for (int k = 0; k < 9; ++k) {
+        const T2DPoint a{30 * unit(rng), 30 * unit(rng)}, b{30 * unit(rng), 30 * unit(rng)};
+        if (k == 3)
+            src.AddArc(a, b, Middle2D(a, b), true);
+        else if (k == 6)
+            src.AddCircle(a.x, a.y, 2);
+        else
+            src.AddLine(a, b);
+    }
+    std::vector<TSourceDistance::TShape> store;
+    std::vector<TSourceDistance::TScanBox> boxes;
+    TSourceDistance distance(src, store, &boxes);
+    TSourceDistance::TShape shape;
+    int near = 0;
+    for (int j = 0; j < 300; ++j) {
+        const T2DPoint p{30 * unit(rng), 30 * unit(rng)};
+        const T2DLine piece(p, AddScaled2D(p, T2DPoint{unit(rng) - 0.5, unit(rng) - 0.5}, 4));
+        TSourceDistance::Describe(piece, shape);
+        for (const double limit : {0.0, 0.5, 3.0}) {
+            for (const int skip : {-1, j % src.Count()}) {
+                bool expected = false;
+                for (int i = 0; i < src.Count(); ++i)
+                    expected = expected || (i != skip && distance.Within(i, piece, shape, limit));
+                EXPECT_EQ(distance.AnyWithin(piece, shape, limit, skip), expected) << "piece " << j << " limit " << limit;
+                near += expected;
+            }
+        }
+    }
+    EXPECT_GT(near, 100);
+}
