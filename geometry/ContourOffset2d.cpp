@@ -724,7 +724,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         T2DPoint m, side;
         OffsetMidPoints(Piece, m, side, 4 * GeomAccuracy);
         const T2DPoint other = Sub2D(Scale2D(m, 2), side);
-        const bool inA = kites.Inside(side), inB = kites.Inside(other);
+        bool inA = false, inB = false;
+        kites.InsideEach(side, other, inA, inB);
         if (!inA && !inB)
             return false;
         const T2DLine probe(inA ? other : side, inA ? other : side);

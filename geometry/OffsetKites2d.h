@@ -132,6 +132,28 @@ public:
         return false;
     }
 
+    // Inside (A) and Inside (B) of two points near each other: a few kites
+    // scanned whole are passed by both at once where the box of the two
+    // misses theirs.
+    void InsideEach(const T2DPoint &A, const T2DPoint &B, bool &InA, bool &InB) const
+    {
+        if (!FScan) {
+            InA = Inside(A);
+            InB = Inside(B);
+            return;
+        }
+        InA = InB = false;
+        const T2DPoint lo = Min2D(A, B), hi = Max2D(A, B);
+        for (const TKite &k : FKites) {
+            if (lo.x > k.Max.x || hi.y < k.Min.y || lo.y > k.Max.y || k.Min.x > hi.x)
+                continue;
+            InA = InA || In(k, A);
+            InB = InB || In(k, B);
+            if (InA && InB)
+                return;
+        }
+    }
+
 private:
     // Up to this many kites are scanned whole.
     static constexpr size_t ScanLimit = 8;

@@ -1509,3 +1509,38 @@ TEST(OffsetSourceDistance, ScanOfASmallSourceIsWithinOfEachElement)
     }
     EXPECT_GT(near, 100);
 }
+
+// The kites of a few corners looked up for two points at once answer as each
+// point looked up alone: pairs a few tolerances apart (as the probes beside a
+// piece's middle), pairs farther apart, and a point that is not a number.
+TEST(MitreKites, LookupOfTwoPointsIsEachAlone)
+{
+    const std::vector<T2DPoint> v{{0, 0}, {4, 0}, {4, 1.5}, {6, 1.5}, {6, 5}, {2.5, 6}, {0, 3}};
+    T2DElemList src;
+    for (size_t i = 0; i < v.size(); ++i)
+        src.AddLine(v[i], v[(i + 1) % v.size()]);
+    std::mt19937 rng(3);
+    for (const double d : {1.0, -1.0, 0.37}) {
+        OffsetDetail::TMitreKites kites;
+        kites.Build(src, std::vector<double>(size_t(src.Count()), d));
+        ASSERT_FALSE(kites.Empty());
+        std::uniform_real_distribution<double> jitter(-1.5 * std::abs(d), 1.5 * std::abs(d));
+        int inside = 0;
+        for (int k = 0; k < 20000; ++k) {
+            const T2DPoint &c = v[size_t(k) % v.size()];
+            const T2DPoint a{c.x + jitter(rng), c.y + jitter(rng)};
+            const double apart = k % 3 == 0 ? 8 * GeomAccuracy : k % 3 == 1 ? 0.05 : 2;
+            const T2DPoint b{a.x + apart * jitter(rng), a.y + apart * jitter(rng)};
+            bool inA = false, inB = false;
+            kites.InsideEach(a, b, inA, inB);
+            EXPECT_EQ(inA, kites.Inside(a)) << "d " << d << " case " << k;
+            EXPECT_EQ(inB, kites.Inside(b)) << "d " << d << " case " << k;
+            inside += inA + inB;
+        }
+        EXPECT_GT(inside, 200) << "d " << d;
+        bool inA = true, inB = true;
+        kites.InsideEach(T2DPoint{std::nan(""), 0}, v[0], inA, inB);
+        EXPECT_FALSE(inA);
+        EXPECT_EQ(inB, kites.Inside(v[0]));
+    }
+}
