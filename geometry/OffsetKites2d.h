@@ -35,9 +35,12 @@ public:
         int known = -1;
         T2DPoint knownDir{0, 0};
         double knownLen = 0;
+        // Each corner's second element is the next one's first.
+        const T2DElement *b = n > 0 ? Src.Objects(0) : nullptr;
         for (int i = 0; i < n; ++i) {
-            const int j = (i + 1) % n;
-            const T2DElement *a = Src.Objects(i), *b = Src.Objects(j);
+            const int j = i + 1 < n ? i + 1 : 0;
+            const T2DElement *a = b;
+            b = Src.Objects(j);
             if (!a || !b || !a->IsLine() || !b->IsLine() || Dists[size_t(i)] != Dists[size_t(j)])
                 continue;
             const T2DLine &l1 = static_cast<const T2DLine &>(*a), &l2 = static_cast<const T2DLine &>(*b);
@@ -86,10 +89,11 @@ public:
             // Counter-clockwise order.
             if (Cross2D(Sub2D(k.P[1], k.P[0]), Sub2D(k.P[2], k.P[0])) < 0)
                 std::swap(k.P[1], k.P[3]);
+            // The box of the four (the first is V itself).
             k.Min = k.Max = v;
-            for (const T2DPoint &p : k.P) {
-                k.Min = Min2D(k.Min, p);
-                k.Max = Max2D(k.Max, p);
+            for (int e = 1; e < 4; ++e) {
+                k.Min = Min2D(k.Min, k.P[e]);
+                k.Max = Max2D(k.Max, k.P[e]);
             }
             FKites.push_back(k);
         }
