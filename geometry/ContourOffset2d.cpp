@@ -668,6 +668,11 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     const auto ownOf = [&](const T2DElement &Piece) { return Piece.Data ? ownTable.Find(Piece.Data) : -1; };
     // The shapes of the piece being measured, described anew for each.
     TSourceDistance::TShape shape, ownShape;
+    // A big source's elements through its grid (kept out of the small
+    // sources' way).
+    const auto inGrid = [&](const T2DElement &Piece, double Limit, int own) __attribute__((noinline)) {
+        return source.Any(Piece, Limit, [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); });
+    };
     const auto within = [&](const T2DElement &Piece, double Limit) {
         if (!(Limit >= 0))
             return false;
@@ -675,11 +680,9 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         if (own >= 0 && !(std::abs(Dists[size_t(own)]) > Limit + 1e-9 * (1 + Limit)))
             own = -1;
         TSourceDistance::Describe(Piece, shape);
-        if (!source.Indexed())
-            return distance.AnyWithin(Piece, shape, Limit, own);
-        const double floor = TSourceDistance::Floor(Limit);
-        return source.Any(Piece, Limit,
-                          [&](int i) { return i != own && distance.WithinAbove(i, Piece, shape, Limit, floor); });
+        if (source.Indexed())
+            return inGrid(Piece, Limit, own);
+        return distance.AnyWithin(Piece, shape, Limit, own);
     };
     // Whether a piece comes nearer to the source than it may: such a piece
     // lies inside the offset and cannot be on its boundary. With one distance

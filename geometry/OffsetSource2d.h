@@ -291,8 +291,10 @@ private:
         return A.Minor ? c1 && c2 : c1 || c2;
     }
 
-    // The distance of P from the arc A (with a span).
-    static double ArcPointDistance(const TShape &A, const T2DPoint &P)
+    // The distance of P from the arc A (with a span). (This and LineArcCross
+    // are kept inline in their callers: out of line they cost more than
+    // their work.)
+    [[gnu::always_inline]] static double ArcPointDistance(const TShape &A, const T2DPoint &P)
     {
         const T2DPoint v = Sub2D(P, A.C);
         const double lv = LengthSqr2D(v);
@@ -314,7 +316,7 @@ private:
     }
 
     // Whether the segment L crosses the arc A.
-    static bool LineArcCross(const TShape &L, const TShape &A)
+    [[gnu::always_inline]] static bool LineArcCross(const TShape &L, const TShape &A)
     {
         const T2DPoint d = Sub2D(L.P2, L.P1), f = Sub2D(L.P1, A.C);
         const double a = Dot2D(d, d), b = Dot2D(f, d), c = Dot2D(f, f) - A.R * A.R;
@@ -424,9 +426,10 @@ public:
 
     // Calls Test(i) for the source elements i whose box lies within Reach of
     // Piece's box (for small sources: for all of them), each at most once,
-    // until one returns true; the result is whether one did.
+    // until one returns true; the result is whether one did. (Inline, so
+    // that Test is tried without a call for each element.)
     template <class F>
-    bool Any(const T2DElement &Piece, double Reach, F &&Test)
+    [[gnu::always_inline]] bool Any(const T2DElement &Piece, double Reach, F &&Test)
     {
         const int n = FSrc.Count();
         if (n < GridThreshold) {
