@@ -563,7 +563,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
                 continue;
             const double dist = Mirror ? -Dists[size_t(i)] : Dists[size_t(i)];
             const bool ends = IsLineOrArc(*e);
-            if (!round && ends &&
+            // (A line clearly longer than both limits passes both tests.)
+            if (!round && ends && !LineLongerThan(*src, ShortSharpLength) &&
                 (e->ObjLength() < GeomAccuracy || (tracesClosed && ShortSharpPoint(Src, Dists, i, Loose))))
                 continue;
             const int before = W.Count();

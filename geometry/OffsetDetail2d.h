@@ -155,6 +155,21 @@ void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoin
 void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed);
 bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, int I, bool Loose = false);
 
+// The length below which ShortSharpPoint may take an element as a point.
+inline constexpr double ShortSharpLength = 5 * GeomAccuracy;
+
+// Whether E is a line clearly longer than Above: its squared length, as
+// Distance2D takes it, more than 1 % over Above squared (far beyond the
+// rounding of the root), so that its length is not below Above.
+inline bool LineLongerThan(const T2DElement &E, double Above) noexcept
+{
+    if (!E.IsLine())
+        return false;
+    const T2DLine &l = static_cast<const T2DLine &>(E);
+    const double dx = l.Pos1.x - l.Pos2.x, dy = l.Pos1.y - l.Pos2.y;
+    return dx * dx + dy * dy > 1.01 * Above * Above;
+}
+
 // Cuts the lines and arcs of the owning list P where an end of a kept piece
 // (Keep, one flag per piece of P) lies on them within the tolerance, away
 // from their own ends: the crossing tests leave such T-junctions where

@@ -1544,3 +1544,29 @@ TEST(MitreKites, LookupOfTwoPointsIsEachAlone)
         EXPECT_EQ(inB, kites.Inside(v[0]));
     }
 }
+
+// LineLongerThan, which lets the sharp run skip its length tests, answers
+// only for lines whose length is not below the limit: lengths just around
+// it, in every direction, near the origin and far from it; never for arcs.
+TEST(OffsetRun, LineLongerThanOnlyForLinesNotShorter)
+{
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int longer = 0;
+    for (const double above : {OffsetDetail::ShortSharpLength, GeomAccuracy, 2.0})
+        for (const double scale : {0.0, 1e3, 1e7})
+            for (const double factor : {0.99, 1.0, 1.004, 1.005, 1.006, 1.01, 2.0})
+                for (int k = 0; k < 200; ++k) {
+                    const double angle = 2 * std::numbers::pi * unit(rng);
+                    const T2DPoint a{scale + unit(rng), scale - unit(rng)};
+                    const T2DLine l(a, AddScaled2D(a, T2DPoint{std::cos(angle), std::sin(angle)}, above * factor));
+                    if (OffsetDetail::LineLongerThan(l, above)) {
+                        ++longer;
+                        EXPECT_GE(l.ObjLength(), above) << "factor " << factor << " scale " << scale;
+                    }
+                }
+    EXPECT_GT(longer, 2000);
+    T2DElemList arcs;
+    arcs.AddArc(T2DPoint{0, 0}, T2DPoint{10, 0}, T2DPoint{5, 0}, true);
+    EXPECT_FALSE(OffsetDetail::LineLongerThan(*arcs.First(), GeomAccuracy));
+}
