@@ -370,6 +370,26 @@ private:
     size_t FMask = 0;
 };
 
+// OffsetMidPoint by 0 into P and by Dist into Q, a line's direction and
+// middle worked out once for both.
+void OffsetMidPoints(const T2DElement &Elem, T2DPoint &P, T2DPoint &Q, double Dist)
+{
+    if (Elem.IsLine()) {
+        const T2DLine &l = static_cast<const T2DLine &>(Elem);
+        const T2DPoint d = l.LineDir();
+        const double len = d.Length();
+        if (len > 0 && std::isfinite(len)) {
+            const T2DPoint c = l.LineCenter();
+            const double zero = 0;
+            P = T2DPoint{c.x + (-d.y / len) * zero, c.y + (d.x / len) * zero};
+            Q = T2DPoint{c.x + (-d.y / len) * Dist, c.y + (d.x / len) * Dist};
+            return;
+        }
+    }
+    OffsetMidPoint(Elem, P, 0);
+    OffsetMidPoint(Elem, Q, Dist);
+}
+
 // The arrays of OffsetContour, kept per thread from call to call: an offset
 // of many small contours would otherwise allocate them afresh for each.
 struct TOffsetStore
@@ -380,6 +400,7 @@ struct TOffsetStore
     std::vector<uint8_t> Keep;
     std::vector<uint8_t> Joins;
     std::vector<TSourceDistance::TShape> Shapes;
+    std::vector<TSourceDistance::TScanBox> ScanBoxes;
     TMitreKites Kites;
     TSourceOf OwnTable;
     std::vector<TOffsetPiece> Pieces;
@@ -388,6 +409,8 @@ struct TOffsetStore
 
     void Recycle() noexcept
     {
+        if (ScanBoxes.capacity() > (size_t(1) << 14))
+            ScanBoxes = {};
         if (Info.capacity() + SourceOf.capacity() + Keep.capacity() + Joins.capacity() + Shapes.capacity() +
                 OwnTable.Capacity() + Pieces.capacity() + PieceKeep.capacity() + Cuts.capacity() >
             (size_t(1) << 16)) {
@@ -540,7 +563,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
                 continue;
             const double dist = Mirror ? -Dists[size_t(i)] : Dists[size_t(i)];
             const bool ends = IsLineOrArc(*e);
-            if (!round && ends &&
+            // (A line clearly longer than both limits passes both tests.)
+            if (!round && ends && !LineLongerThan(*src, ShortSharpLength) &&
                 (e->ObjLength() < GeomAccuracy || (tracesClosed && ShortSharpPoint(Src, Dists, i, Loose))))
                 continue;
             const int before = W.Count();
@@ -584,8 +608,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             if (Joint == 1 && W.Count() > before) {
                 T2DPoint s{0, 0}, f{0, 0};
                 if (ends) {
-                    GetElemEndPoint(*e, true, s);
-                    GetElemEndPoint(*e, false, f);
+                    s = StartOf(e);
+                    f = EndOf(e);
                 }
                 for (int m = before; m < W.Count(); ++m)
                     info.push_back(TRunSource{src, s, f, dist});
@@ -639,12 +663,17 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // need not be measured when the limit is below that.
     TSourceOf &ownTable = store.OwnTable;
     ownTable.Build(sourceOf);
-    TSourceDistance distance(Src, store.Shapes);
+    TSourceDistance distance(Src, store.Shapes, &store.ScanBoxes);
     TSourceIndex source(Src, distance);
     // The source element whose offset a piece was cut from, or -1.
     const auto ownOf = [&](const T2DElement &Piece) { return Piece.Data ? ownTable.Find(Piece.Data) : -1; };
     // The shapes of the piece being measured, described anew for each.
     TSourceDistance::TShape shape, ownShape;
+    // A big source's elements through its grid (kept out of the small
+    // sources' way).
+    const auto inGrid = [&](const T2DElement &Piece, double Limit, int own) __attribute__((noinline)) {
+        return source.Any(Piece, Limit, [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); });
+    };
     const auto within = [&](const T2DElement &Piece, double Limit) {
         if (!(Limit >= 0))
             return false;
@@ -652,7 +681,9 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         if (own >= 0 && !(std::abs(Dists[size_t(own)]) > Limit + 1e-9 * (1 + Limit)))
             own = -1;
         TSourceDistance::Describe(Piece, shape);
-        return source.Any(Piece, Limit, [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); });
+        if (source.Indexed())
+            return inGrid(Piece, Limit, own);
+        return distance.AnyWithin(Piece, shape, Limit, own);
     };
     // Whether a piece comes nearer to the source than it may: such a piece
     // lies inside the offset and cannot be on its boundary. With one distance
@@ -695,10 +726,10 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         if (kites.Empty())
             return false;
         T2DPoint m, side;
-        OffsetMidPoint(Piece, m, 0);
-        OffsetMidPoint(Piece, side, 4 * GeomAccuracy);
+        OffsetMidPoints(Piece, m, side, 4 * GeomAccuracy);
         const T2DPoint other = Sub2D(Scale2D(m, 2), side);
-        const bool inA = kites.Inside(side), inB = kites.Inside(other);
+        bool inA = false, inB = false;
+        kites.InsideEach(side, other, inA, inB);
         if (!inA && !inB)
             return false;
         const T2DLine probe(inA ? other : side, inA ? other : side);

@@ -57,6 +57,31 @@ inline bool OneSideOfLine(const T2DPoint &A1, const T2DPoint &A2, const T2DPoint
     return h1 * h2 > 0 && h1 * h1 > least && h2 * h2 > least;
 }
 
+// Whether the segment A1A2 lies on one side of the line through B1B2
+// (OneSideOfLine) and farther from that line than Limit by a margin: then
+// every point of the segment B1B2 lies farther than that from every point of
+// A1A2, and every distance between the two that DistanceToSegment2D measures
+// exceeds Limit. The distances to the line are taken along the computed
+// direction B2 - B1, from which B1B2 strays by an ulp or so of the
+// coordinates; the rounding of those distances and of DistanceToSegment2D's
+// closest points and lengths is a few ulps of the coordinates and of Limit,
+// far below the margin of 1e-9 of them.
+inline bool OneSideBeyond(const T2DPoint &A1, const T2DPoint &A2, const T2DPoint &B1, const T2DPoint &B2,
+                          double Limit) noexcept
+{
+    if (!OneSideOfLine(A1, A2, B1, B2))
+        return false;
+    const T2DPoint d = Sub2D(B2, B1);
+    const double h1 = Cross2D(d, Sub2D(A1, B1)), h2 = Cross2D(d, Sub2D(A2, B1));
+    const double scale = std::max({std::abs(A1.x), std::abs(A1.y), std::abs(A2.x), std::abs(A2.y), std::abs(B1.x),
+                                   std::abs(B1.y), std::abs(B2.x), std::abs(B2.y)});
+    const double need = Limit + 1e-9 * (1 + scale + std::abs(Limit));
+    if (!(need >= 0))
+        return false;
+    const double least = need * need * LengthSqr2D(d);
+    return h1 * h1 > least && h2 * h2 > least;
+}
+
 inline void SetEnd(T2DElement &E, const T2DPoint &P) noexcept
 {
     if (E.IsLine())
@@ -129,6 +154,21 @@ void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoin
                 bool Cw, const std::function<bool(const T2DLine &)> &Fits);
 void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed);
 bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, int I, bool Loose = false);
+
+// The length below which ShortSharpPoint may take an element as a point.
+inline constexpr double ShortSharpLength = 5 * GeomAccuracy;
+
+// Whether E is a line clearly longer than Above: its squared length, as
+// Distance2D takes it, more than 1 % over Above squared (far beyond the
+// rounding of the root), so that its length is not below Above.
+inline bool LineLongerThan(const T2DElement &E, double Above) noexcept
+{
+    if (!E.IsLine())
+        return false;
+    const T2DLine &l = static_cast<const T2DLine &>(E);
+    const double dx = l.Pos1.x - l.Pos2.x, dy = l.Pos1.y - l.Pos2.y;
+    return dx * dx + dy * dy > 1.01 * Above * Above;
+}
 
 // Cuts the lines and arcs of the owning list P where an end of a kept piece
 // (Keep, one flag per piece of P) lies on them within the tolerance, away

@@ -379,7 +379,7 @@ bool ShorterThan(const T2DElement &E, double Below)
 
 bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, int I, bool Loose)
 {
-    constexpr double Below = 5 * GeomAccuracy;
+    constexpr double Below = ShortSharpLength;
     const int n = Src.Count();
     const T2DElement *e = Src.Objects(I);
     if (n < 4 || !e || !IsLineOrArc(*e) || !ShorterThan(*e, Below))

@@ -35,9 +35,12 @@ public:
         int known = -1;
         T2DPoint knownDir{0, 0};
         double knownLen = 0;
+        // Each corner's second element is the next one's first.
+        const T2DElement *b = n > 0 ? Src.Objects(0) : nullptr;
         for (int i = 0; i < n; ++i) {
-            const int j = (i + 1) % n;
-            const T2DElement *a = Src.Objects(i), *b = Src.Objects(j);
+            const int j = i + 1 < n ? i + 1 : 0;
+            const T2DElement *a = b;
+            b = Src.Objects(j);
             if (!a || !b || !a->IsLine() || !b->IsLine() || Dists[size_t(i)] != Dists[size_t(j)])
                 continue;
             const T2DLine &l1 = static_cast<const T2DLine &>(*a), &l2 = static_cast<const T2DLine &>(*b);
@@ -86,10 +89,11 @@ public:
             // Counter-clockwise order.
             if (Cross2D(Sub2D(k.P[1], k.P[0]), Sub2D(k.P[2], k.P[0])) < 0)
                 std::swap(k.P[1], k.P[3]);
+            // The box of the four (the first is V itself).
             k.Min = k.Max = v;
-            for (const T2DPoint &p : k.P) {
-                k.Min = Min2D(k.Min, p);
-                k.Max = Max2D(k.Max, p);
+            for (int e = 1; e < 4; ++e) {
+                k.Min = Min2D(k.Min, k.P[e]);
+                k.Max = Max2D(k.Max, k.P[e]);
             }
             FKites.push_back(k);
         }
@@ -130,6 +134,28 @@ public:
                 return true;
         }
         return false;
+    }
+
+    // Inside (A) and Inside (B) of two points near each other: a few kites
+    // scanned whole are passed by both at once where the box of the two
+    // misses theirs.
+    void InsideEach(const T2DPoint &A, const T2DPoint &B, bool &InA, bool &InB) const
+    {
+        if (!FScan) {
+            InA = Inside(A);
+            InB = Inside(B);
+            return;
+        }
+        InA = InB = false;
+        const T2DPoint lo = Min2D(A, B), hi = Max2D(A, B);
+        for (const TKite &k : FKites) {
+            if (lo.x > k.Max.x || hi.y < k.Min.y || lo.y > k.Max.y || k.Min.x > hi.x)
+                continue;
+            InA = InA || In(k, A);
+            InB = InB || In(k, B);
+            if (InA && InB)
+                return;
+        }
     }
 
 private:

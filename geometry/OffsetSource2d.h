@@ -29,16 +29,35 @@ public:
 
     // Store holds the descriptions of the source's elements (the caller's
     // array, kept between calls).
-    TSourceDistance(const T2DElemList &ASrc, std::vector<TShape> &Store) : FSrc(ASrc), FInfo(Store)
+    struct TScanBox;
+
+    // Store holds the descriptions of the source's elements (the caller's
+    // array, kept between calls), Scan (the caller's too, if given) the
+    // boxes that AnyWithin runs through.
+    TSourceDistance(const T2DElemList &ASrc, std::vector<TShape> &Store, std::vector<TScanBox> *Scan = nullptr)
+        : FSrc(ASrc), FInfo(Store), FScan(Scan ? *Scan : FOwnScan)
     {
         const int n = ASrc.Count();
         FInfo.assign(size_t(n), TShape{});
+        FScan.clear();
         for (int i = 0; i < n; ++i) {
             const T2DElement *e = ASrc.Objects(i);
-            if (HasOffset(e))
-                Describe(*e, FInfo[size_t(i)]);
+            if (HasOffset(e)) {
+                TShape &s = FInfo[size_t(i)];
+                Describe(*e, s);
+                FScan.push_back(TScanBox{s.Min.x, s.Min.y, s.Max.x, s.Max.y, i, s.Boxed});
+            }
         }
     }
+
+    // A source element with an offset, in a dense array: its box and
+    // whether it has one (TShape::Boxed).
+    struct TScanBox
+    {
+        double X1, Y1, X2, Y2;
+        int I;
+        bool Boxed;
+    };
 
     // The facts about a piece that every test against it uses.
     struct TShape
@@ -63,6 +82,22 @@ public:
     // (cheaper than a fresh one, which is cleared as a block).
     static void Describe(const T2DElement &E, TShape &S)
     {
+        if (E.ElType() == etLine) {
+            // The fields the general steps below give a line, set at once.
+            const T2DLine &l = static_cast<const T2DLine &>(E);
+            S.P1 = l.Pos1;
+            S.P2 = l.Pos2;
+            S.Min = Min2D(l.Pos1, l.Pos2);
+            S.Max = Max2D(l.Pos1, l.Pos2);
+            S.C = S.SpanS = S.SpanE = T2DPoint{0, 0};
+            S.R = 0;
+            S.Ends = S.Line = true;
+            S.Round = S.Span = S.Minor = false;
+            S.Elem = &E;
+            S.Boxed = std::isfinite(S.Min.x) && std::isfinite(S.Min.y) && std::isfinite(S.Max.x) &&
+                      std::isfinite(S.Max.y) && S.Min.x <= S.Max.x && S.Min.y <= S.Max.y;
+            return;
+        }
         S.Min = S.Max = S.P1 = S.P2 = S.C = S.SpanS = S.SpanE = T2DPoint{0, 0};
         S.R = 0;
         S.Boxed = S.Ends = S.Round = S.Line = S.Span = S.Minor = false;
@@ -127,21 +162,55 @@ public:
     // (Most pairs part at their boxes: that test is kept inline.)
     bool Within(int I, const T2DElement &Piece, const TShape &Shape, double Limit) const
     {
+        return WithinAbove(I, Piece, Shape, Limit, Floor(Limit));
+    }
+
+    // Lower bounds reject only clearly beyond the limit and beyond the
+    // tolerances by which the crossing tests let nearly touching elements
+    // meet (the exact distance is 0 then): above this floor.
+    static double Floor(double Limit) noexcept { return std::max(Limit + 1e-9 * (1 + std::abs(Limit)), RejectFloor); }
+
+    // Within with Limit's Floor worked out once by the caller.
+    bool WithinAbove(int I, const T2DElement &Piece, const TShape &Shape, double Limit, double Floor) const
+    {
         const TShape &s = FInfo[size_t(I)];
-        // Lower bounds reject only clearly beyond the limit and beyond the
-        // tolerances by which the crossing tests let nearly touching
-        // elements meet (the exact distance is 0 then).
-        const double floor = std::max(Limit + 1e-9 * (1 + std::abs(Limit)), RejectFloor);
-        if (s.Boxed && Shape.Boxed) {
-            const double gx = std::max({s.Min.x - Shape.Max.x, Shape.Min.x - s.Max.x, 0.0});
-            const double gy = std::max({s.Min.y - Shape.Max.y, Shape.Min.y - s.Max.y, 0.0});
-            if (gx * gx + gy * gy > floor * floor)
-                return false;
+        if (s.Boxed && Shape.Boxed && BoxesApart(s, Shape, Floor))
+            return false;
+        return Near(I, Piece, Shape, Limit, Floor);
+    }
+
+    // Whether Piece lies within Limit of a source element with an offset
+    // other than Skip: Within of each in turn, for a source scanned whole.
+    bool AnyWithin(const T2DElement &Piece, const TShape &Shape, double Limit, int Skip) const
+    {
+        const double floor = Floor(Limit);
+        const double floor2 = floor * floor;
+        const bool boxed = Shape.Boxed;
+        for (const TScanBox &b : FScan) {
+            if (b.I == Skip)
+                continue;
+            if (boxed && b.Boxed) {
+                // BoxesApart on the dense copy of the element's box.
+                const double gx = std::max({b.X1 - Shape.Max.x, Shape.Min.x - b.X2, 0.0});
+                const double gy = std::max({b.Y1 - Shape.Max.y, Shape.Min.y - b.Y2, 0.0});
+                if (gx * gx + gy * gy > floor2)
+                    continue;
+            }
+            if (Near(b.I, Piece, Shape, Limit, floor))
+                return true;
         }
-        return Near(I, Piece, Shape, Limit, floor);
+        return false;
     }
 
 private:
+    // Whether the gap between the boxes of A and B exceeds Floor.
+    static bool BoxesApart(const TShape &A, const TShape &B, double Floor) noexcept
+    {
+        const double gx = std::max({A.Min.x - B.Max.x, B.Min.x - A.Max.x, 0.0});
+        const double gy = std::max({A.Min.y - B.Max.y, B.Min.y - A.Max.y, 0.0});
+        return gx * gx + gy * gy > Floor * Floor;
+    }
+
     // Within for a pair whose boxes do not part them.
     [[gnu::noinline]] bool Near(int I, const T2DElement &Piece, const TShape &Shape, double Limit,
                                 double floor) const
@@ -153,6 +222,10 @@ private:
             return false;
         // End points close enough settle it the other way.
         if (s.Ends && Shape.Ends) {
+            // Two lines, one beyond the limit on one side of the other's
+            // line, have neither (OneSideBeyond).
+            if (s.Line && Shape.Line && OneSideBeyond(s.P1, s.P2, Shape.P1, Shape.P2, Limit))
+                return false;
             for (const T2DPoint *p : {&Shape.P1, &Shape.P2}) {
                 if (s.Line ? DistanceToSegment2D(*p, s.P1, s.P2) <= Limit
                            : std::min(Distance2D(*p, s.P1), Distance2D(*p, s.P2)) <= Limit)
@@ -218,8 +291,10 @@ private:
         return A.Minor ? c1 && c2 : c1 || c2;
     }
 
-    // The distance of P from the arc A (with a span).
-    static double ArcPointDistance(const TShape &A, const T2DPoint &P)
+    // The distance of P from the arc A (with a span). (This and LineArcCross
+    // are kept inline in their callers: out of line they cost more than
+    // their work.)
+    [[gnu::always_inline]] static double ArcPointDistance(const TShape &A, const T2DPoint &P)
     {
         const T2DPoint v = Sub2D(P, A.C);
         const double lv = LengthSqr2D(v);
@@ -241,7 +316,7 @@ private:
     }
 
     // Whether the segment L crosses the arc A.
-    static bool LineArcCross(const TShape &L, const TShape &A)
+    [[gnu::always_inline]] static bool LineArcCross(const TShape &L, const TShape &A)
     {
         const T2DPoint d = Sub2D(L.P2, L.P1), f = Sub2D(L.P1, A.C);
         const double a = Dot2D(d, d), b = Dot2D(f, d), c = Dot2D(f, f) - A.R * A.R;
@@ -330,6 +405,8 @@ private:
 
     const T2DElemList &FSrc;
     std::vector<TShape> &FInfo;
+    std::vector<TScanBox> FOwnScan;
+    std::vector<TScanBox> &FScan;
 };
 
 // Finds the elements of a source contour that come within reach of a piece,
@@ -349,9 +426,10 @@ public:
 
     // Calls Test(i) for the source elements i whose box lies within Reach of
     // Piece's box (for small sources: for all of them), each at most once,
-    // until one returns true; the result is whether one did.
+    // until one returns true; the result is whether one did. (Inline, so
+    // that Test is tried without a call for each element.)
     template <class F>
-    bool Any(const T2DElement &Piece, double Reach, F &&Test)
+    [[gnu::always_inline]] bool Any(const T2DElement &Piece, double Reach, F &&Test)
     {
         const int n = FSrc.Count();
         if (n < GridThreshold) {

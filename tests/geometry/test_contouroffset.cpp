@@ -1431,3 +1431,142 @@ TEST(OffsetSourceDistance, WithinIsElementsDistanceWithinTheLimit)
         }
     }
 }
+
+// OneSideBeyond settles a pair of lines only where every distance the filter
+// would measure between them exceeds the limit and they do not cross: lines
+// parallel and slightly turned, at gaps just around the limit and well
+// beyond it, short and long, near the origin and far from it.
+TEST(OffsetSourceDistance, OneSideBeyondOnlyWhereEveryDistanceExceedsTheLimit)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double limits[] = {0, GeomAccuracy, 0.5, 3, 250};
+    const double over[] = {-1e-6, -1e-12, 0, 1e-12, 1e-9, 1e-7, 1e-6, 1e-3, 0.5};
+    const double turns[] = {0, 1e-9, 1e-5, 0.01, 0.3};
+    int settled = 0;
+    for (const double scale : {0.0, 1e3, 1e6, 1e9}) {
+        for (int k = 0; k < 600; ++k) {
+            const double limit = limits[size_t(k) % std::size(limits)];
+            const double angle = 2 * std::numbers::pi * unit(rng);
+            const T2DPoint u{std::cos(angle), std::sin(angle)}, n{-u.y, u.x};
+            const double len = k % 3 == 0 ? 1e-4 : 0.01 + 40 * unit(rng);
+            const T2DPoint b1{scale + 50 * unit(rng), scale - 50 * unit(rng)}, b2 = AddScaled2D(b1, u, len);
+            const double gap = (limit + std::abs(limit) * over[size_t(k / 5) % std::size(over)] +
+                                over[size_t(k / 7) % std::size(over)]) * (k % 2 ? 1 : -1);
+            const double turn = turns[size_t(k / 3) % std::size(turns)] * (k % 4 < 2 ? 1 : -1);
+            const T2DPoint v{u.x * std::cos(turn) - u.y * std::sin(turn), u.x * std::sin(turn) + u.y * std::cos(turn)};
+            const T2DPoint a1 = AddScaled2D(AddScaled2D(b1, u, len * (unit(rng) - 0.5)), n, gap);
+            const T2DPoint a2 = AddScaled2D(a1, v, 0.001 + 30 * unit(rng));
+            if (!OffsetDetail::OneSideBeyond(a1, a2, b1, b2, limit))
+                continue;
+            ++settled;
+            T2DPoint x;
+            EXPECT_FALSE(IntersectSegments2D(a1, a2, b1, b2, x)) << "scale " << scale << " case " << k;
+            for (const double d : {DistanceToSegment2D(a1, b1, b2), DistanceToSegment2D(a2, b1, b2),
+                                   DistanceToSegment2D(b1, a1, a2), DistanceToSegment2D(b2, a1, a2)})
+                EXPECT_GT(d, limit) << "scale " << scale << " case " << k << " gap " << gap;
+            EXPECT_GT(ElementsDistance(T2DLine(a1, a2), T2DLine(b1, b2)), limit) << "scale " << scale << " case " << k;
+        }
+    }
+    EXPECT_GT(settled, 300);
+}
+
+// A small source scanned whole (AnyWithin, its own element skipped) answers
+// as Within asked of every other element in turn.
+TEST(OffsetSourceDistance, ScanOfASmallSourceIsWithinOfEachElement)
+{
+    using OffsetDetail::TSourceDistance;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> unit(0, 1);
+    T2DElemList src;
+    for (int k = 0; k < 9; ++k) {
+        const T2DPoint a{30 * unit(rng), 30 * unit(rng)}, b{30 * unit(rng), 30 * unit(rng)};
+        if (k == 3)
+            src.AddArc(a, b, Middle2D(a, b), true);
+        else if (k == 6)
+            src.AddCircle(a.x, a.y, 2);
+        else
+            src.AddLine(a, b);
+    }
+    std::vector<TSourceDistance::TShape> store;
+    std::vector<TSourceDistance::TScanBox> boxes;
+    TSourceDistance distance(src, store, &boxes);
+    TSourceDistance::TShape shape;
+    int near = 0;
+    for (int j = 0; j < 300; ++j) {
+        const T2DPoint p{30 * unit(rng), 30 * unit(rng)};
+        const T2DLine piece(p, AddScaled2D(p, T2DPoint{unit(rng) - 0.5, unit(rng) - 0.5}, 4));
+        TSourceDistance::Describe(piece, shape);
+        for (const double limit : {0.0, 0.5, 3.0}) {
+            for (const int skip : {-1, j % src.Count()}) {
+                bool expected = false;
+                for (int i = 0; i < src.Count(); ++i)
+                    expected = expected || (i != skip && distance.Within(i, piece, shape, limit));
+                EXPECT_EQ(distance.AnyWithin(piece, shape, limit, skip), expected) << "piece " << j << " limit " << limit;
+                near += expected;
+            }
+        }
+    }
+    EXPECT_GT(near, 100);
+}
+
+// The kites of a few corners looked up for two points at once answer as each
+// point looked up alone: pairs a few tolerances apart (as the probes beside a
+// piece's middle), pairs farther apart, and a point that is not a number.
+TEST(MitreKites, LookupOfTwoPointsIsEachAlone)
+{
+    const std::vector<T2DPoint> v{{0, 0}, {4, 0}, {4, 1.5}, {6, 1.5}, {6, 5}, {2.5, 6}, {0, 3}};
+    T2DElemList src;
+    for (size_t i = 0; i < v.size(); ++i)
+        src.AddLine(v[i], v[(i + 1) % v.size()]);
+    std::mt19937 rng(3);
+    for (const double d : {1.0, -1.0, 0.37}) {
+        OffsetDetail::TMitreKites kites;
+        kites.Build(src, std::vector<double>(size_t(src.Count()), d));
+        ASSERT_FALSE(kites.Empty());
+        std::uniform_real_distribution<double> jitter(-1.5 * std::abs(d), 1.5 * std::abs(d));
+        int inside = 0;
+        for (int k = 0; k < 20000; ++k) {
+            const T2DPoint &c = v[size_t(k) % v.size()];
+            const T2DPoint a{c.x + jitter(rng), c.y + jitter(rng)};
+            const double apart = k % 3 == 0 ? 8 * GeomAccuracy : k % 3 == 1 ? 0.05 : 2;
+            const T2DPoint b{a.x + apart * jitter(rng), a.y + apart * jitter(rng)};
+            bool inA = false, inB = false;
+            kites.InsideEach(a, b, inA, inB);
+            EXPECT_EQ(inA, kites.Inside(a)) << "d " << d << " case " << k;
+            EXPECT_EQ(inB, kites.Inside(b)) << "d " << d << " case " << k;
+            inside += inA + inB;
+        }
+        EXPECT_GT(inside, 200) << "d " << d;
+        bool inA = true, inB = true;
+        kites.InsideEach(T2DPoint{std::nan(""), 0}, v[0], inA, inB);
+        EXPECT_FALSE(inA);
+        EXPECT_EQ(inB, kites.Inside(v[0]));
+    }
+}
+
+// LineLongerThan, which lets the sharp run skip its length tests, answers
+// only for lines whose length is not below the limit: lengths just around
+// it, in every direction, near the origin and far from it; never for arcs.
+TEST(OffsetRun, LineLongerThanOnlyForLinesNotShorter)
+{
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int longer = 0;
+    for (const double above : {OffsetDetail::ShortSharpLength, GeomAccuracy, 2.0})
+        for (const double scale : {0.0, 1e3, 1e7})
+            for (const double factor : {0.99, 1.0, 1.004, 1.005, 1.006, 1.01, 2.0})
+                for (int k = 0; k < 200; ++k) {
+                    const double angle = 2 * std::numbers::pi * unit(rng);
+                    const T2DPoint a{scale + unit(rng), scale - unit(rng)};
+                    const T2DLine l(a, AddScaled2D(a, T2DPoint{std::cos(angle), std::sin(angle)}, above * factor));
+                    if (OffsetDetail::LineLongerThan(l, above)) {
+                        ++longer;
+                        EXPECT_GE(l.ObjLength(), above) << "factor " << factor << " scale " << scale;
+                    }
+                }
+    EXPECT_GT(longer, 2000);
+    T2DElemList arcs;
+    arcs.AddArc(T2DPoint{0, 0}, T2DPoint{10, 0}, T2DPoint{5, 0}, true);
+    EXPECT_FALSE(OffsetDetail::LineLongerThan(*arcs.First(), GeomAccuracy));
+}
