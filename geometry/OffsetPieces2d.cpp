@@ -10,6 +10,8 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace OffsetDetail {
@@ -22,14 +24,93 @@ using SplitDetail::TBoxGrid;
 struct TPiecesStore
 {
     std::vector<int> Candidates;
+    // The pairs of a list cut against itself (see FindOwnPairs).
+    std::vector<SplitDetail::TBox> Boxes;
+    std::vector<int> Order, Start, Pairs;
+    std::vector<std::pair<int, int>> Found;
 
     void Recycle() noexcept
     {
-        if (Candidates.capacity() > (size_t(1) << 16))
-            Candidates = {};
+        if (Candidates.capacity() + Pairs.capacity() + Found.capacity() > (size_t(1) << 16)) {
+            *this = TPiecesStore{};
+            return;
+        }
         Candidates.clear();
+        Boxes.clear();
+        Order.clear();
+        Start.clear();
+        Pairs.clear();
+        Found.clear();
     }
 };
+
+// The candidates that TBoxGrid gives each element of a list cut against
+// itself (the elements whose boxes overlap its box, itself included,
+// ascending), all at once by a sweep along x: for a few hundred pieces the
+// grid's cells and a sorted query per element cost more than the cut's
+// crossing tests. Row i of the pairs is Pairs[Start[i] .. Start[i + 1]).
+// False where the sweep does not pay (an element without a finite box,
+// which meets everything, or boxes that overlap along x by the many, as in
+// a tall column): the grid does the work then.
+bool FindOwnPairs(const T2DElemList &List, TPiecesStore &S)
+{
+    using SplitDetail::BoxMargin;
+    const int n = List.Count();
+    std::vector<SplitDetail::TBox> &boxes = S.Boxes;
+    boxes.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        boxes[size_t(i)] = SplitDetail::BoxOf(List.Objects(i));
+        if (!boxes[size_t(i)].Valid)
+            return false;
+    }
+    std::vector<int> &order = S.Order;
+    order.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    // Ties in x1 may come in any order: the pairs found are the same.
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return boxes[size_t(a)].x1 < boxes[size_t(b)].x1; });
+    std::vector<std::pair<int, int>> &found = S.Found;
+    found.clear();
+    // Boxes sorted by x1: those that may meet one further on start before
+    // its x2 (with the margin); every other pair is apart along x.
+    const size_t budget = 32 * size_t(n) + 1024;
+    size_t tests = 0;
+    for (int k = 0; k < n; ++k) {
+        const int a = order[size_t(k)];
+        const SplitDetail::TBox &A = boxes[size_t(a)];
+        if (SplitDetail::Overlap(A, A))
+            found.emplace_back(a, a);
+        const double reach = A.x2 + BoxMargin;
+        for (int l = k + 1; l < n; ++l) {
+            const int b = order[size_t(l)];
+            const SplitDetail::TBox &B = boxes[size_t(b)];
+            if (!(B.x1 <= reach))
+                break;
+            if (++tests > budget)
+                return false;
+            if (SplitDetail::Overlap(A, B)) {
+                found.emplace_back(a, b);
+                found.emplace_back(b, a);
+            }
+        }
+    }
+    // By row, each row ascending.
+    std::vector<int> &start = S.Start;
+    start.assign(size_t(n) + 1, 0);
+    for (const auto &[i, j] : found)
+        ++start[size_t(i) + 1];
+    for (int i = 0; i < n; ++i)
+        start[size_t(i) + 1] += start[size_t(i)];
+    std::vector<int> &pairs = S.Pairs;
+    pairs.resize(found.size());
+    std::vector<int> &fill = S.Order;   // the sweep's order is done with
+    fill.assign(start.begin(), start.end() - 1);
+    for (const auto &[i, j] : found)
+        pairs[size_t(fill[size_t(i)]++)] = j;
+    for (int i = 0; i < n; ++i)
+        std::sort(pairs.begin() + start[size_t(i)], pairs.begin() + start[size_t(i) + 1]);
+    return true;
+}
 
 } // namespace
 
@@ -38,9 +119,15 @@ bool SplitOffsetPieces(const T2DElemList &Src, const T2DElemList &Others, std::v
     for (const T2DElement *p : Src)
         if (p && !p->IsLine() && !p->IsArc())
             return false;
-    TBoxGrid grid(Others);
     const TThreadScratch<TPiecesStore> lease;
-    std::vector<int> &candidates = lease.Store.Candidates;
+    TPiecesStore &store = lease.Store;
+    // A list cut against itself finds its pairs by the sweep where that
+    // pays, else (and against another list) through the grid.
+    const bool swept = &Src == &Others && FindOwnPairs(Src, store);
+    std::optional<TBoxGrid> grid;
+    if (!swept)
+        grid.emplace(Others);
+    std::vector<int> &candidates = store.Candidates;
     T2DPointList cuts;
     const int n = Src.Count();
     for (int i = 0; i < n; ++i) {
@@ -48,8 +135,13 @@ bool SplitOffsetPieces(const T2DElemList &Src, const T2DElemList &Others, std::v
         if (!p)
             continue;
         cuts.SetCount(0);
-        grid.QueryNext(i, p, Others, candidates);
-        CollectSplitPointsAmong(*p, Others, candidates.data(), int(candidates.size()), cuts);
+        if (swept) {
+            const int from = store.Start[size_t(i)];
+            CollectSplitPointsAmong(*p, Others, store.Pairs.data() + from, store.Start[size_t(i) + 1] - from, cuts);
+        } else {
+            grid->QueryNext(i, p, Others, candidates);
+            CollectSplitPointsAmong(*p, Others, candidates.data(), int(candidates.size()), cuts);
+        }
         TOffsetPiece piece{};
         piece.Parent = int32_t(i);
         if (p->IsLine()) {
