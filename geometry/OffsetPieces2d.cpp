@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace OffsetDetail {
@@ -26,12 +25,13 @@ struct TPiecesStore
     std::vector<int> Candidates;
     // The pairs of a list cut against itself (see FindOwnPairs).
     std::vector<SplitDetail::TBox> Boxes;
+    std::vector<double> X1, X2, Y1, Y2;
     std::vector<int> Order, Start, Pairs;
-    std::vector<std::pair<int, int>> Found;
+    std::vector<int> Found;   // the sweep's pairs, two entries each; kept at its size
 
     void Recycle() noexcept
     {
-        if (Candidates.capacity() + Pairs.capacity() + Found.capacity() > (size_t(1) << 16)) {
+        if (Candidates.capacity() + Pairs.capacity() + Found.capacity() > (size_t(1) << 18)) {
             *this = TPiecesStore{};
             return;
         }
@@ -40,7 +40,6 @@ struct TPiecesStore
         Order.clear();
         Start.clear();
         Pairs.clear();
-        Found.clear();
     }
 };
 
@@ -69,44 +68,63 @@ bool FindOwnPairs(const T2DElemList &List, TPiecesStore &S)
         order[size_t(i)] = i;
     // Ties in x1 may come in any order: the pairs found are the same.
     std::sort(order.begin(), order.end(), [&](int a, int b) { return boxes[size_t(a)].x1 < boxes[size_t(b)].x1; });
-    std::vector<std::pair<int, int>> &found = S.Found;
-    found.clear();
-    // Boxes sorted by x1: those that may meet one further on start before
-    // its x2 (with the margin); every other pair is apart along x.
-    const size_t budget = 32 * size_t(n) + 1024;
-    size_t tests = 0;
+    // The boxes in that order, their far sides with the margin: Overlap
+    // term for term.
+    for (auto *v : {&S.X1, &S.X2, &S.Y1, &S.Y2})
+        v->resize(size_t(n));
+    double *x1 = S.X1.data(), *x2 = S.X2.data(), *y1 = S.Y1.data(), *y2 = S.Y2.data();
     for (int k = 0; k < n; ++k) {
-        const int a = order[size_t(k)];
-        const SplitDetail::TBox &A = boxes[size_t(a)];
-        if (SplitDetail::Overlap(A, A))
-            found.emplace_back(a, a);
-        const double reach = A.x2 + BoxMargin;
-        for (int l = k + 1; l < n; ++l) {
-            const int b = order[size_t(l)];
-            const SplitDetail::TBox &B = boxes[size_t(b)];
-            if (!(B.x1 <= reach))
-                break;
-            if (++tests > budget)
-                return false;
-            if (SplitDetail::Overlap(A, B)) {
-                found.emplace_back(a, b);
-                found.emplace_back(b, a);
-            }
-        }
+        const SplitDetail::TBox &b = boxes[size_t(order[size_t(k)])];
+        x1[k] = b.x1;
+        y1[k] = b.y1;
+        x2[k] = b.x2 + BoxMargin;
+        y2[k] = b.y2 + BoxMargin;
     }
-    // By row, each row ascending.
+    // Sorted by x1, the boxes that may meet one further on start before its
+    // x2 (with the margin); every other pair is apart along x. Each pair is
+    // written, and kept when it overlaps.
+    const size_t budget = 32 * size_t(n) + 1024;
+    std::vector<int> &found = S.Found;
+    if (found.size() < 2 * (budget + 2 * size_t(n)))
+        found.resize(2 * (budget + 2 * size_t(n)));
+    int *out = found.data();
+    size_t count = 0, tests = 0;
+    for (int k = 0; k < n; ++k) {
+        const double ax1 = x1[k], ay1 = y1[k], ax2 = x2[k], ay2 = y2[k];
+        const int a = order[size_t(k)];
+        out[2 * count] = a;
+        out[2 * count + 1] = a;
+        count += size_t(ax1 <= ax2 && ay1 <= ay2);
+        int l = k + 1;
+        for (; l < n && x1[l] <= ax2; ++l) {
+            out[2 * count] = a;
+            out[2 * count + 1] = order[size_t(l)];
+            count += size_t(ax1 <= x2[l]) & size_t(ay1 <= y2[l]) & size_t(y1[l] <= ay2);
+        }
+        tests += size_t(l - k);
+        if (tests > budget)
+            return false;
+    }
+    // By row, each row ascending; a pair of two elements in both rows.
     std::vector<int> &start = S.Start;
     start.assign(size_t(n) + 1, 0);
-    for (const auto &[i, j] : found)
-        ++start[size_t(i) + 1];
+    for (size_t p = 0; p < count; ++p) {
+        ++start[size_t(out[2 * p]) + 1];
+        if (out[2 * p] != out[2 * p + 1])
+            ++start[size_t(out[2 * p + 1]) + 1];
+    }
     for (int i = 0; i < n; ++i)
         start[size_t(i) + 1] += start[size_t(i)];
     std::vector<int> &pairs = S.Pairs;
-    pairs.resize(found.size());
+    pairs.resize(size_t(start[size_t(n)]));
     std::vector<int> &fill = S.Order;   // the sweep's order is done with
     fill.assign(start.begin(), start.end() - 1);
-    for (const auto &[i, j] : found)
-        pairs[size_t(fill[size_t(i)]++)] = j;
+    for (size_t p = 0; p < count; ++p) {
+        const int a = out[2 * p], b = out[2 * p + 1];
+        pairs[size_t(fill[size_t(a)]++)] = b;
+        if (a != b)
+            pairs[size_t(fill[size_t(b)]++)] = a;
+    }
     for (int i = 0; i < n; ++i)
         std::sort(pairs.begin() + start[size_t(i)], pairs.begin() + start[size_t(i) + 1]);
     return true;
