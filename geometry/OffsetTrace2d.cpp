@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <numeric>
-#include <optional>
 #include <vector>
 
 namespace OffsetDetail {
@@ -545,14 +544,12 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
                     root[size_t(std::max(a, b))] = std::min(a, b);
             }
         };
-        // Few pieces are compared pair by pair; many through the end index.
-        // The ends are read once into a flat array. Each pair is joined
+        // The ends are read once into a flat array and compared along x
+        // (below); where too many share an x (a tall column of pieces), or
+        // an end is not finite, through the end index. Each pair is joined
         // once, from its lower end: the vertices are the least ends of the
-        // classes, whatever the order of the joins.
-        constexpr size_t IndexFrom = 32;
-        std::optional<Elements2dDetail::TElemEnds> ends;
-        if (n >= IndexFrom)
-            ends.emplace(items);
+        // classes, whatever the order of the joins (and joins made before
+        // the index takes over are joins it makes again).
         std::vector<T2DPoint> &pts = S.EndPts;
         pts.resize(2 * n);
         bool finite = true;
@@ -560,35 +557,41 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
             pts[k] = pointOf(int32_t(k));
             finite = finite && std::isfinite(pts[k].x);
         }
-        if (!ends && finite) {
-            // Few finite ends: by x, each end against those after it less
-            // than the tolerance further (rounding keeps the differences in
-            // order along the sorted ends), which are all the pairs that
-            // IsEqualPoints2D can pass.
+        bool swept = false;
+        if (finite) {
+            // By x, each end against those after it less than the tolerance
+            // further (rounding keeps the differences in order along the
+            // sorted ends), which are all the pairs that IsEqualPoints2D can
+            // pass.
             std::vector<int32_t> &byX = S.Sweep;
             byX.resize(2 * n);
             std::iota(byX.begin(), byX.end(), 0);
             std::sort(byX.begin(), byX.end(), [&](int32_t a, int32_t b) { return pts[size_t(a)].x < pts[size_t(b)].x; });
-            for (size_t a = 0; a < byX.size(); ++a) {
+            const size_t budget = 16 * n + 1024;
+            size_t looks = 0;
+            swept = true;
+            for (size_t a = 0; a < byX.size() && swept; ++a) {
                 const double x = pts[size_t(byX[a])].x;
-                for (size_t b = a + 1; b < byX.size() && pts[size_t(byX[b])].x - x < GeomAccuracy; ++b) {
+                size_t b = a + 1;
+                for (; b < byX.size() && pts[size_t(byX[b])].x - x < GeomAccuracy; ++b) {
                     const size_t k = size_t(std::min(byX[a], byX[b])), m = size_t(std::max(byX[a], byX[b]));
                     join(k, m, pts[k], pts[m]);
                 }
+                looks += b - a;
+                swept = looks <= budget;
             }
-        } else
+        }
+        if (!swept) {
+            const Elements2dDetail::TElemEnds ends(items);
             for (size_t k = 0; k < 2 * n; ++k) {
-                if (ends) {
-                    const T2DPoint p = pts[k];
-                    ends->ForEachNear(p, [&](size_t i, bool End) {
-                        const size_t m = 2 * i + (End ? 1 : 0);
-                        if (m > k)
-                            join(k, m, p, pts[m]);
-                    });
-                } else
-                    for (size_t m = k + 1; m < 2 * n; ++m)
-                        join(k, m, pts[k], pts[m]);
+                const T2DPoint p = pts[k];
+                ends.ForEachNear(p, [&](size_t i, bool End) {
+                    const size_t m = 2 * i + (End ? 1 : 0);
+                    if (m > k)
+                        join(k, m, p, pts[m]);
+                });
             }
+        }
     }
     std::vector<int32_t> &vertex = S.Vertex;
     vertex.resize(2 * n);

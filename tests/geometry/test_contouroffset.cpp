@@ -1570,3 +1570,57 @@ TEST(OffsetRun, LineLongerThanOnlyForLinesNotShorter)
     arcs.AddArc(T2DPoint{0, 0}, T2DPoint{10, 0}, T2DPoint{5, 0}, true);
     EXPECT_FALSE(OffsetDetail::LineLongerThan(*arcs.First(), GeomAccuracy));
 }
+
+// A narrow rectangle whose long sides are cut into unit pieces, standing
+// (hundreds of ends share each x: the cut's candidate pairs and the tracer's
+// ends leave the sweeps along x for the grid and the end index) and lying
+// (the sweeps serve): the general path gives the exact offset either way.
+TEST(EquidistantContour, UnitPiecesStandingAndLying)
+{
+    using OffsetDetail::TOffsetPath;
+    constexpr int Long = 400;
+    constexpr double Short = 3;
+    const auto outline = [&](bool Standing) {
+        std::vector<T2DPoint> pts;
+        const auto add = [&](double Along, double Across) {
+            pts.push_back(Standing ? T2DPoint{Across, Along} : T2DPoint{Along, -Across});
+        };
+        for (int i = 0; i <= Long; ++i)
+            add(i, 0);
+        for (int i = Long; i >= 0; --i)
+            add(i, Short);
+        return pts;
+    };
+    struct TCase
+    {
+        double Dist;
+        uint8_t Joint;
+        double Area;
+    };
+    const double in = (Long - 1) * (Short - 1), out = (Long + 1) * (Short + 1);
+    const TCase cases[] = {
+        {0.5, 1, in},
+        {-0.5, 1, out},
+        {0.5, 0, in},
+        {-0.5, 0, out - (4 - Pi) * 0.25},
+    };
+    for (const bool standing : {true, false}) {
+        T2DElemList src;
+        AddPolygon(src, outline(standing));
+        // Counter-clockwise either way.
+        if (SignedArea(src) < 0)
+            src.InvertDirection();
+        ASSERT_NEAR(SignedArea(src), Long * Short, 1e-9);
+        const T2DPoint ref = standing ? T2DPoint{Short / 2, Long / 2} : T2DPoint{Long / 2, -Short / 2};
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(testing::Message() << (standing ? "standing" : "lying") << " dist " << c.Dist << " joint "
+                                            << int(c.Joint));
+            T2DElemList general, any;
+            OffsetDetail::EquidistantContourPath(src, general, ref, c.Dist, c.Joint, 0, TOffsetPath::General);
+            ExpectClosedChain(general);
+            EXPECT_NEAR(SignedArea(general), c.Area, 1e-6);
+            EquidistantContour(src, any, ref, c.Dist, c.Joint, 0);
+            EXPECT_EQ(TContourDigest::Bits(any), TContourDigest::Bits(general));
+        }
+    }
+}
