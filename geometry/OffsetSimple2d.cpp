@@ -232,6 +232,38 @@ bool RoundOthersApart(const T2DElemList &W, std::vector<Elements2dDetail::TElemB
     return true;
 }
 
+// Whether the cut of lines would leave L whole against the candidates of W:
+// each crossing with one of them, found as the cut finds it, lies off L or
+// on one of its ends, where it cuts nothing. False where one may not (the
+// cut itself answers then): a crossing away from the ends that the cut
+// might still leave out, as off an arc, is not looked into.
+bool SurelyWhole(const T2DLine &L, const T2DElemList &W, const int *Candidates, int Count)
+{
+    const auto atEnd = [&L](const T2DPoint &P) { return IsEqualPoints2D(P, L.Pos1) || IsEqualPoints2D(P, L.Pos2); };
+    for (int k = 0; k < Count; ++k) {
+        const T2DElement *o = W.Objects(Candidates[k]);
+        if (!o || o == &L)
+            continue;
+        if (o->IsLine()) {
+            T2DPoint p;
+            if (L.Intersect(static_cast<const T2DLine &>(*o), p) && !atEnd(p))
+                return false;
+        } else if (o->IsArc()) {
+            // As T2DArc::Intersect finds the crossings, before it asks
+            // whether they lie on the arc.
+            const T2DArc &a = static_cast<const T2DArc &>(*o);
+            const T2DPoint d = L.LineDir();
+            double t[2] = {0, 0};
+            const int n = IntersectLineCircleParams2D(L.Pos1, d, a.Center, a.ArcRadius(), t[0], t[1]);
+            for (int i = 0; i < n; ++i)
+                if (-GeomTinyEps < t[i] && t[i] < 1 + GeomTinyEps && !atEnd(AddScaled2D(L.Pos1, d, t[i])))
+                    return false;
+        } else
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
@@ -382,9 +414,11 @@ bool TakeRoundLoop(T2DElemList &W, const T2DPoint &RefPoint, T2DElemList &Traced
         int both[7] = {3 * prev + 1, 3 * prev + 2, 3 * k, 3 * k + 1, 3 * k + 2, 3 * next, 3 * next + 1};
         std::sort(both, both + 7);
         cuts.SetCount(0);
-        CollectSplitPointsAmong(*line(k), W, both, 7, cuts);
-        if (cuts.Count() != 0)
-            return false;
+        if (!SurelyWhole(*line(k), W, both, 7)) {
+            CollectSplitPointsAmong(*line(k), W, both, 7, cuts);
+            if (cuts.Count() != 0)
+                return false;
+        }
         CollectSplitPointsAmong(*cap(k, true), W, group, 4, cuts);
         if (cuts.Count() != 1 || !(Distance2D(cuts[0], line(next)->Pos1) <= CutNear))
             return false;
