@@ -91,6 +91,18 @@ bool FarFrom(const T2DPoint &P, const TSeg &S) noexcept
     return PointSegmentDistance2(P, S) >= Gap * Gap;
 }
 
+// The square of the distance between the lines S and T.
+double SegmentsDistance2(const TSeg &S, const TSeg &T) noexcept
+{
+    const T2DPoint s = Sub2D(S.B, S.A), t = Sub2D(T.B, T.A);
+    const double o1 = Cross2D(s, Sub2D(T.A, S.A)), o2 = Cross2D(s, Sub2D(T.B, S.A));
+    const double o3 = Cross2D(t, Sub2D(S.A, T.A)), o4 = Cross2D(t, Sub2D(S.B, T.A));
+    if (!(o1 * o2 > 0) && !(o3 * o4 > 0))
+        return 0;
+    return std::min(std::min(PointSegmentDistance2(S.A, T), PointSegmentDistance2(S.B, T)),
+                    std::min(PointSegmentDistance2(T.A, S), PointSegmentDistance2(T.B, S)));
+}
+
 // Whether two lines of no common end lie at least Gap apart: the nearest
 // points of two segments that do not cross include an end of one.
 bool ApartBy(const TSeg &S, const TSeg &T) noexcept
@@ -264,6 +276,39 @@ bool SurelyWhole(const T2DLine &L, const T2DElemList &W, const int *Candidates, 
     return true;
 }
 
+// Whether W holds a closed round run as the offset makes it (per line k of
+// the run its start cap, its offset line and its end cap, only the lines
+// marked as offsets), each corner's two caps clockwise about one centre,
+// from the end of the offset before it and to the start of the one after
+// it, the lines' ends below Far; and Corner(L, Next, Cap) holds for each
+// corner, of the lines before and after it and the end cap of the first.
+template <class FCorner>
+bool RoundRunCorners(const T2DElemList &W, FCorner &&Corner)
+{
+    const int m = W.Count(), n = m / 3;
+    if (n < 3 || m != 3 * n)
+        return false;
+    for (int i = 0; i < m; ++i) {
+        const T2DElement *e = W.Objects(i);
+        if (!e || (i % 3 == 1 ? !e->IsLine() || !e->Data : !e->IsArc() || e->Data))
+            return false;
+    }
+    for (int k = 0; k < n; ++k) {
+        const int next = (k + 1) % n;
+        const T2DLine &l = static_cast<const T2DLine &>(*W.Objects(3 * k + 1));
+        const T2DLine &nl = static_cast<const T2DLine &>(*W.Objects(3 * next + 1));
+        const T2DArc &e = static_cast<const T2DArc &>(*W.Objects(3 * k + 2));
+        const T2DArc &s = static_cast<const T2DArc &>(*W.Objects(3 * next));
+        for (const double v : {l.Pos1.x, l.Pos1.y, l.Pos2.x, l.Pos2.y})
+            if (!(std::abs(v) < Far))
+                return false;
+        if (e.ArcDir || s.ArcDir || !SameBits(e.Center, s.Center) || !SameBits(e.Pos1, l.Pos2) ||
+            !SameBits(s.Pos2, nl.Pos1) || !Corner(l, nl, e))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
@@ -349,37 +394,22 @@ int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
 bool TakeRoundLoop(T2DElemList &W, const T2DPoint &RefPoint, T2DElemList &Traced)
 {
     const int m = W.Count(), n = m / 3;
-    if (n < 3 || m != 3 * n)
-        return false;
     const auto line = [&W](int k) { return static_cast<T2DLine *>(W.Objects(3 * k + 1)); };
     const auto cap = [&W](int k, bool End) { return static_cast<T2DArc *>(W.Objects(3 * k + (End ? 2 : 0))); };
-    for (int i = 0; i < m; ++i) {
-        const T2DElement *e = W.Objects(i);
-        if (!e || (i % 3 == 1 ? !e->IsLine() || !e->Data : !e->IsArc() || e->Data))
-            return false;
-    }
+    // The caps as TRoundJoins makes them.
     double turning = 0;
-    for (int k = 0; k < n; ++k) {
-        const int next = (k + 1) % n;
-        const T2DLine &l = *line(k), &nl = *line(next);
-        const T2DArc &e = *cap(k, true), &s = *cap(next, false);
-        for (const double v : {l.Pos1.x, l.Pos1.y, l.Pos2.x, l.Pos2.y})
-            if (!(std::abs(v) < Far))
+    if (!RoundRunCorners(W, [&turning](const T2DLine &l, const T2DLine &nl, const T2DArc &e) {
+            const T2DPoint t1 = Sub2D(l.Pos2, l.Pos1), t2 = Sub2D(nl.Pos2, nl.Pos1);
+            if (!(Length2D(t1) <= RoundReach) || !(e.ArcRadius() <= RoundReach) ||
+                !(Distance2D(l.Pos2, nl.Pos1) >= RoundGap))
                 return false;
-        // The caps as TRoundJoins makes them: one centre, both clockwise,
-        // from the offset's end to the next one's start.
-        if (e.ArcDir || s.ArcDir || !SameBits(e.Center, s.Center) || !SameBits(e.Pos1, l.Pos2) ||
-            !SameBits(s.Pos2, nl.Pos1))
-            return false;
-        const T2DPoint t1 = Sub2D(l.Pos2, l.Pos1), t2 = Sub2D(nl.Pos2, nl.Pos1);
-        if (!(Length2D(t1) <= RoundReach) || !(e.ArcRadius() <= RoundReach) ||
-            !(Distance2D(l.Pos2, nl.Pos1) >= RoundGap))
-            return false;
-        const double turn = std::atan2(-Cross2D(t1, t2), Dot2D(t1, t2));
-        if (!(turn > 0))
-            return false;
-        turning += turn;
-    }
+            const double turn = std::atan2(-Cross2D(t1, t2), Dot2D(t1, t2));
+            if (!(turn > 0))
+                return false;
+            turning += turn;
+            return true;
+        }))
+        return false;
     // Turning right at every corner, once round: convex.
     if (!(turning < 3 * Pi))
         return false;
@@ -477,6 +507,150 @@ bool TakeRoundLoop(T2DElemList &W, const T2DPoint &RefPoint, T2DElemList &Traced
     }
     KeepPieces(W, keep);
     TakeLoop(W, 2 * start, Traced);
+    return true;
+}
+
+// On a run offset by Dist > 0 to the left whose every corner turns left by
+// a clear angle, each offset line crosses its neighbours' offsets short of
+// its ends, and the caps (whole half circles about the corners) lie nearer
+// to the run than Dist but for the arcs that the caps of one corner share
+// on the run's other side. So the distance filter keeps of each line the
+// part between its two crossings and drops its ends (each comes nearer to
+// the neighbouring line), and whatever it keeps of the caps lies well apart
+// from those parts: the tracer drops it as dead ends (one of each pair of
+// shared arcs as the other's double) and joins each crossing's two cuts into
+// the vertex of the lesser index. Where nothing meets but the pieces of one
+// corner (RoundOthersApart) the cut finds each line's crossings among those
+// pieces alone: they are found here by its own routine. Every other decision
+// is taken with a margin, or the run is left to the general path.
+bool TakeInwardRoundLoop(T2DElemList &W, double Dist, const T2DPoint &RefPoint, T2DElemList &Traced)
+{
+    const int m = W.Count(), n = m / 3;
+    if (!(Dist > 0) || !(Dist <= RoundReach))
+        return false;
+    const auto line = [&W](int k) { return static_cast<T2DLine *>(W.Objects(3 * k + 1)); };
+    const auto cap = [&W](int k, bool End) { return static_cast<T2DArc *>(W.Objects(3 * k + (End ? 2 : 0))); };
+    // Each part a crossing's point lies clear of the caps' circle, and the
+    // parts, their ends and the caps' ends stay this far from each other.
+    constexpr double Clear = RoundGap / 2;
+    // Whole caps as OffsetElement makes them.
+    if (!RoundRunCorners(W, [Dist](const T2DLine &l, const T2DLine &nl, const T2DArc &) {
+            const T2DPoint t1 = Sub2D(l.Pos2, l.Pos1), t2 = Sub2D(nl.Pos2, nl.Pos1);
+            const double l1 = Length2D(t1), l2 = Length2D(t2);
+            // A left turn of a sine of 0.01 or more, by at most 120 degrees;
+            // the crossing lies Dist / cos(turn / 2) from the corner.
+            const double sine = Cross2D(t1, t2) / (l1 * l2), cosine = Dot2D(t1, t2) / (l1 * l2);
+            return l1 <= RoundReach && sine >= 0.01 && cosine >= -0.5 &&
+                   Dist * (1 / std::sqrt((1 + cosine) / 2) - 1) >= Clear;
+        }))
+        return false;
+    const TThreadScratch<TLoopStore> lease;
+    TLoopStore &store = lease.Store;
+    if (!RoundOthersApart(W, store.Boxes, store.ByX))
+        return false;
+
+    // The run's lines, from corner to corner (the caps' centres).
+    std::vector<TSeg> &src = store.Segs;
+    for (int k = 0; k < n; ++k) {
+        const T2DPoint &a = cap(k, false)->Center, &b = cap(k, true)->Center;
+        src.push_back(TSeg{a, b, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+    }
+    // Each line's cuts by the cut's own routine against the pieces of its
+    // corners: one near either end, where it crosses its neighbour. Its ends
+    // beyond them come nearer than Dist to the neighbour.
+    T2DPointList cuts;
+    std::vector<T2DPoint> &cutS = store.CutS, &cutE = store.CutE;
+    cutS.resize(size_t(n));
+    cutE.resize(size_t(n));
+    const double nearer = Dist - 2 * GeomAccuracy;
+    for (int k = 0; k < n; ++k) {
+        const int prev = (k + n - 1) % n, next = (k + 1) % n;
+        int both[7] = {3 * prev + 1, 3 * prev + 2, 3 * k, 3 * k + 1, 3 * k + 2, 3 * next, 3 * next + 1};
+        std::sort(both, both + 7);
+        const T2DLine &l = *line(k);
+        cuts.SetCount(0);
+        CollectSplitPointsAmong(l, W, both, 7, cuts);
+        if (cuts.Count() != 2)
+            return false;
+        const T2DPoint t = Sub2D(l.Pos2, l.Pos1);
+        if (!(Dot2D(Sub2D(cuts[0], l.Pos1), t) < Dot2D(Sub2D(cuts[1], l.Pos1), t)) ||
+            !(Distance2D(cuts[0], cuts[1]) >= RoundGap))
+            return false;
+        if (!(PointSegmentDistance2(l.Pos1, src[size_t(prev)]) < nearer * nearer) ||
+            !(PointSegmentDistance2(l.Pos2, src[size_t(next)]) < nearer * nearer))
+            return false;
+        cutS[size_t(k)] = cuts[0];
+        cutE[size_t(k)] = cuts[1];
+    }
+    for (int k = 0; k < n; ++k)
+        if (!(Distance2D(cutE[size_t(k)], cutS[size_t((k + 1) % n)]) <= CutNear))
+            return false;
+
+    // The kept parts keep the distance from every other line of the run:
+    // their neighbours' nearest points are the crossings, exactly Dist away.
+    const double keeps = Dist - GeomAccuracy / 2;
+    const auto partApart = [&](int k, int j) {
+        if (j == k)
+            return true;
+        const T2DPoint &a = cutS[size_t(k)], &b = cutE[size_t(k)];
+        const TSeg part{a, b, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        const TSeg &o = src[size_t(j)];
+        if (part.x1 > o.x2 + Dist || o.x1 > part.x2 + Dist || part.y1 > o.y2 + Dist || o.y1 > part.y2 + Dist)
+            return true;
+        return SegmentsDistance2(part, o) >= keeps * keeps;
+    };
+    if (n <= ScanPieces) {
+        for (int k = 0; k < n; ++k)
+            for (int j = 0; j < n; ++j)
+                if (!partApart(k, j))
+                    return false;
+    } else {
+        // Each part against the lines that start along x before its end
+        // (with Dist) and end after its start, the lines sorted by start.
+        std::vector<int> &byX = store.ByX;
+        byX.resize(size_t(n));
+        std::iota(byX.begin(), byX.end(), 0);
+        std::sort(byX.begin(), byX.end(), [&src](int a, int b) { return src[size_t(a)].x1 < src[size_t(b)].x1; });
+        for (int k = 0; k < n; ++k) {
+            const double reach = std::max(cutS[size_t(k)].x, cutE[size_t(k)].x) + Dist;
+            for (const int j : byX) {
+                if (src[size_t(j)].x1 > reach)
+                    break;
+                if (!partApart(k, j))
+                    return false;
+            }
+        }
+    }
+
+    // The nearest part starts, as the general path picks it.
+    double best = GeomInfinity;
+    int start = -1;
+    for (int k = 0; k < n; ++k) {
+        const double d = T2DLine(cutS[size_t(k)], cutE[size_t(k)]).DistanceToPoint(RefPoint);
+        if (d < best) {
+            best = d;
+            start = k;
+        }
+    }
+    if (start < 0)
+        return false;
+    // Each crossing at the cut of the line earlier in the tracer's list (the
+    // start first, then W's order).
+    std::vector<TCorner> &corner = store.Corners;
+    for (int k = 0; k < n; ++k) {
+        const int next = (k + 1) % n;
+        const bool first = k == start || (next != start && k < next);
+        corner.push_back(TCorner{first ? cutE[size_t(k)] : cutS[size_t(next)], {}, {}});
+    }
+    std::vector<uint8_t> &keep = store.Keep;
+    keep.assign(size_t(m), 0);
+    for (int k = 0; k < n; ++k) {
+        line(k)->Pos2 = corner[size_t(k)].A;
+        line((k + 1) % n)->Pos1 = corner[size_t(k)].A;
+        keep[size_t(3 * k + 1)] = 1;
+    }
+    KeepPieces(W, keep);
+    TakeLoop(W, start, Traced);
     return true;
 }
 

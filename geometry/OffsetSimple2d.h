@@ -39,4 +39,12 @@ void TakeLoop(T2DElemList &W, int Start, T2DElemList &Traced);
 // is returned. Else false, and nothing has changed.
 bool TakeRoundLoop(T2DElemList &W, const T2DPoint &RefPoint, T2DElemList &Traced);
 
+// The same for a run whose every corner turns towards the offset side, W
+// holding each line's whole start cap, offset and whole end cap (three
+// pieces for every element of the source), offset to the left by Dist: where its lines cross their neighbours' offsets short of
+// their ends and every piece meets only those of its own corners, the
+// general path's contour is each line between its two crossings, from the
+// one nearest to RefPoint (see OffsetSimple2d.cpp).
+bool TakeInwardRoundLoop(T2DElemList &W, double Dist, const T2DPoint &RefPoint, T2DElemList &Traced);
+
 } // namespace OffsetDetail
