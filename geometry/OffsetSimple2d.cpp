@@ -314,28 +314,64 @@ bool RoundRunCorners(const T2DElemList &W, FCorner &&Corner)
     return true;
 }
 
+// Whether the cut of lines would cut the arc A at exactly one point by the
+// pieces of W at Candidates (ascending), and that point: the crossings found
+// as the cut finds them (T2DElement::Intersect, and a common circle's ends
+// lying on A), those at A's own ends cutting nothing; the first one found
+// stays, and any other within the tolerance of it is the same point. With
+// one point the cut's ordering of its points has nothing to do.
+bool SingleCut(const T2DArc &A, const T2DElemList &W, const int *Candidates, int Count, T2DPoint &Cut)
+{
+    T2DPoint s, e;
+    GetElemEndPoint(A, true, s);
+    GetElemEndPoint(A, false, e);
+    const auto atEnd = [&](const T2DPoint &P) { return IsEqualPoints2D(P, s) || IsEqualPoints2D(P, e); };
+    bool found = false, more = false;
+    const auto offer = [&](const T2DPoint &P) {
+        if (!found) {
+            Cut = P;
+            found = true;
+        } else if (!IsEqualPoints2D(Cut, P))
+            more = true;
+    };
+    for (int k = 0; k < Count; ++k) {
+        const T2DElement *o = W.Objects(Candidates[k]);
+        if (!o || o == &A)
+            continue;
+        T2DPoint p1, p2;
+        const int n = A.Intersect(*o, p1, p2);
+        if (n == -1) {
+            if (o->IsLine() || o->IsArc())
+                for (const bool first : {true, false}) {
+                    T2DPoint q;
+                    GetElemEndPoint(*o, first, q);
+                    if (!atEnd(q) && A.DistanceToPoint(q) < GeomTinyEps)
+                        offer(q);
+                }
+            continue;
+        }
+        for (int i = 0; i < n; ++i)
+            if (!atEnd(i == 0 ? p1 : p2))
+                offer(i == 0 ? p1 : p2);
+    }
+    return found && !more;
+}
+
 // The cuts of a round run's caps at the turned-away corner K (see
-// TRoundJoins), by the cut's own routine against the pieces of the corner
+// TRoundJoins), as the cut finds them against the pieces of the corner
 // (W's indices ascending): each cap cut once, near the other offset's end.
 // CutE: the end cap's cut, CutS: the next start cap's.
-bool CapCuts(const T2DElemList &W, int K, T2DPointList &Cuts, T2DPoint &CutE, T2DPoint &CutS)
+bool CapCuts(const T2DElemList &W, int K, T2DPoint &CutE, T2DPoint &CutS)
 {
     const int n = W.Count() / 3, next = (K + 1) % n;
     int group[4] = {3 * K + 1, 3 * K + 2, 3 * next, 3 * next + 1};
     std::sort(group, group + 4);
     const T2DPoint &ek = static_cast<const T2DLine &>(*W.Objects(3 * K + 1)).Pos2;
     const T2DPoint &sn = static_cast<const T2DLine &>(*W.Objects(3 * next + 1)).Pos1;
-    Cuts.SetCount(0);
-    CollectSplitPointsAmong(*W.Objects(3 * K + 2), W, group, 4, Cuts);
-    if (Cuts.Count() != 1 || !(Distance2D(Cuts[0], sn) <= CutNear))
-        return false;
-    CutE = Cuts[0];
-    Cuts.SetCount(0);
-    CollectSplitPointsAmong(*W.Objects(3 * next), W, group, 4, Cuts);
-    if (Cuts.Count() != 1 || !(Distance2D(Cuts[0], ek) <= CutNear))
-        return false;
-    CutS = Cuts[0];
-    return true;
+    return SingleCut(static_cast<const T2DArc &>(*W.Objects(3 * K + 2)), W, group, 4, CutE) &&
+           Distance2D(CutE, sn) <= CutNear &&
+           SingleCut(static_cast<const T2DArc &>(*W.Objects(3 * next)), W, group, 4, CutS) &&
+           Distance2D(CutS, ek) <= CutNear;
 }
 
 // The point of the least end index among Ends, as the tracer makes it the
@@ -506,7 +542,7 @@ bool TakeRoundLoop(T2DElemList &W, const T2DPoint &RefPoint, T2DElemList &Traced
             if (cuts.Count() != 0)
                 return false;
         }
-        if (!CapCuts(W, k, cuts, cutE[size_t(k)], cutS[size_t(next)]))
+        if (!CapCuts(W, k, cutE[size_t(k)], cutS[size_t(next)]))
             return false;
     }
 
@@ -702,7 +738,7 @@ bool TakeReflexRoundLoop(T2DElemList &W, const std::vector<uint8_t> &Joins, doub
     capE.resize(size_t(n));
     capS.resize(size_t(n));
     for (int k = 0; k < n; ++k)
-        if (joined(k) && !CapCuts(W, k, cuts, capE[size_t(k)], capS[size_t((k + 1) % n)]))
+        if (joined(k) && !CapCuts(W, k, capE[size_t(k)], capS[size_t((k + 1) % n)]))
             return false;
     // The tracer's list: the start, then per line its start cap's part, the
     // line and its end cap's part (where kept). Each corner's vertices (at a
