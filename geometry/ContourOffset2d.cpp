@@ -626,14 +626,19 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     if (Joint == 1 && W.Count() > 1)
         JoinRun(W, info, closed);
 
-    // A convex round run offset outwards whose pieces meet only at their
+    // A convex round run offset outwards, or one offset by one distance
+    // whose corners turn either way, whose pieces meet only at their
     // corners is handed over as the general path would trace it, without
     // the cut, the distance filter, the touching-end cuts and the tracer
-    // (see TakeRoundLoop).
-    if (Path != TOffsetPath::General && tracesClosed && joined &&
-        std::all_of(store.Joins.begin(), store.Joins.end(), [](uint8_t j) { return j != 0; })) {
+    // (see TakeRoundLoop and TakeReflexRoundLoop).
+    if (Path != TOffsetPath::General && tracesClosed && joined) {
+        const auto joinedAt = [](uint8_t j) { return j != 0; };
         T2DElemList traced;
-        if (TakeRoundLoop(W, RefPoint, traced)) {
+        if (std::all_of(store.Joins.begin(), store.Joins.end(), joinedAt)
+                ? TakeRoundLoop(W, RefPoint, traced)
+                : W.Count() == 3 * n &&
+                      std::all_of(Dists.begin(), Dists.end(), [&](double d) { return d == Dists[0]; }) &&
+                      TakeReflexRoundLoop(W, store.Joins, Mirror ? -Dists[0] : Dists[0], RefPoint, traced)) {
             HandOver(traced, Dest, Mirror);
             return;
         }

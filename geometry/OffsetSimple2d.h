@@ -6,7 +6,9 @@
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DElements.h"
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace OffsetDetail {
 
@@ -38,5 +40,17 @@ void TakeLoop(T2DElemList &W, int Start, T2DElemList &Traced);
 // contour is moved into the empty owning Traced, W is left empty, and true
 // is returned. Else false, and nothing has changed.
 bool TakeRoundLoop(T2DElemList &W, const T2DPoint &RefPoint, T2DElemList &Traced);
+
+// The same for a run offset by one distance Dist to the left whose corners
+// turn either way, W holding three pieces for every element of the source:
+// at a corner turning away (Joins[k] set for the corner after line k) the
+// caps cut short as above, at one turning towards the offset whole caps.
+// Where the lines cross their neighbours' offsets short of their ends at the
+// latter and every piece meets only those of its own corners, the general
+// path's contour is, from the line nearest to RefPoint, each line between
+// its crossings or corners and, at the corners turning away, one arc of
+// their caps (see OffsetSimple2d.cpp).
+bool TakeReflexRoundLoop(T2DElemList &W, const std::vector<uint8_t> &Joins, double Dist, const T2DPoint &RefPoint,
+                         T2DElemList &Traced);
 
 } // namespace OffsetDetail

@@ -1105,9 +1105,41 @@ TEST(EquidistantContour, ShortPathGivesTheGeneralPathsContour)
         {"octagon round out, sides shorter than the distance", octagon, {10.3, 7.1}, -1.5, 0, true},
         {"octagon round out, far from the origin", far, {1e5 + 10.3, -2e5 + 7.1}, -3, 0, true},
         {"ring round out", ring, {0, 0}, -5, 0, true},
-        {"rectangle round in: corners turn towards the offset", rect, {50, 25}, 10, 0, false},
+        // Round joints, every corner turning towards the offset: the lines
+        // between their crossings.
+        {"rectangle round in: corners turn towards the offset", rect, {50, 25}, 10, 0, true},
+        {"rectangle clockwise round in (a hole shrinking)", {rect.rbegin(), rect.rend()}, {50, 25}, -10, 0, true},
+        {"hexagon round in", {{10, 0}, {30, 0}, {40, 17}, {30, 34}, {10, 34}, {0, 17}}, {20, 17}, 4, 0, true},
+        {"octagon round in, far from the origin", far, {1e5 + 10.3, -2e5 + 7.1}, 2, 0, true},
+        {"thin rectangle round in, its short sides' crossings 0.2 apart", {{0, 0}, {100, 0}, {100, 4}, {0, 4}},
+         {50, 2}, 1.9, 0, true},
+        {"thin rectangle round in, the crossings 0.01 apart", {{0, 0}, {100, 0}, {100, 4}, {0, 4}}, {50, 2}, 1.995, 0,
+         false},
+        {"thin rectangle round in: the offset shrinks to a line", {{0, 0}, {100, 0}, {100, 4}, {0, 4}}, {50, 2}, 2, 0,
+         false},
+        // Corners turning both ways.
+        {"L round in: a corner turns away", ell, {10, 10}, 3, 0, true},
+        {"U round out, the channel narrowed to 2", u, {10, 20}, -4, 0, true},
+        {"U round out, the channel closing", u, {10, 20}, -5, 0, false},
+        {"comb round in", comb, {100, 5}, 1, 0, true},
+        {"comb round out, the gaps closing", comb, {100, 5}, -2, 0, false},
+        {"tooth 0.5 wide round out: the caps of its corners meet",
+         {{0, 0}, {40, 0}, {40, 20}, {20.25, 20}, {20.25, 30}, {19.75, 30}, {19.75, 20}, {0, 20}}, {10, 10}, -2, 0,
+         false},
+        {"notch 0.5 wide round in: its sides' offsets cross",
+         {{0, 0}, {40, 0}, {40, 20}, {20.25, 20}, {20.25, 10}, {19.75, 10}, {19.75, 20}, {0, 20}}, {10, 5}, 2, 0,
+         false},
+        {"step of 0.3 round out: its offset vanishes beyond the crossing",
+         {{0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 20.3}, {0, 20.3}}, {10, 10}, -2, 0, false},
+        {"step of 3 round out: a part of 1 between a cap and a crossing",
+         {{0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 23}, {0, 23}}, {10, 10}, -2, 0, true},
+        {"acute triangle round in: a turn of more than 120 degrees", spike, {50, 3}, 1, 0, false},
+        {"square round in by a hundredth: the caps reach the crossings", {{0, 0}, {40, 0}, {40, 40}, {0, 40}},
+         {20, 20}, 0.01, 0, false},
+        {"hexagon round in, a side shorter than its corners' cuts",
+         {{0, 0}, {40, 0}, {40, 30}, {20.25, 36}, {19.75, 36}, {0, 30}}, {20, 15}, 5, 0, false},
         {"ring round in", ring, {0, 0}, 5, 0, false},
-        {"L round out: a reflex corner", ell, {10, 10}, -3, 0, false},
+        {"L round out: a reflex corner", ell, {10, 10}, -3, 0, true},
         {"acute triangle round out: a corner too sharp for short caps", spike, {50, 3}, -2, 0, false},
         {"thin rectangle round out: the caps beyond a short side meet", {{0, 0}, {100, 0}, {100, 0.5}, {0, 0.5}},
          {50, 0.25}, -5, 0, false},
@@ -1309,13 +1341,13 @@ bool RoundPathsAgree(const T2DElemList &Src, double Dist, T2DElemList &General)
 // The round-jointed short path on random convex polygons (on and off the
 // grid, some clockwise, some with sides shorter than the distance, where
 // the caps beyond the sides meet) and on the same with a corner pushed in:
-// every offset gives the general path's contour bit for bit, only growing
-// ones take the short path, and most convex ones offset outwards do.
+// every offset gives the general path's contour bit for bit, most convex
+// ones offset outwards take the short path, and some shrinking ones do.
 TEST(EquidistantContour, RoundShortPathOnRandomPolygons)
 {
     std::mt19937_64 rng(541);
     std::uniform_real_distribution<double> unit(0, 1);
-    int taken = 0, outwards = 0;
+    int taken = 0, outwards = 0, inwards = 0;
     for (int c = 0; c < 400; ++c) {
         const int n = 3 + int(unit(rng) * (c % 4 == 0 ? 60 : 9));
         const bool grid = c % 4 == 1, clockwise = c % 3 == 2, dent = c % 5 == 3;
@@ -1337,7 +1369,7 @@ TEST(EquidistantContour, RoundShortPathOnRandomPolygons)
             T2DElemList general;
             const bool shortPath = RoundPathsAgree(src, dist, general);
             const bool out = std::abs(SignedArea(general)) > std::abs(SignedArea(src));
-            EXPECT_TRUE(out || !shortPath);
+            inwards += !out && shortPath ? 1 : 0;
             if (out && !dent) {
                 ++outwards;
                 taken += shortPath ? 1 : 0;
@@ -1345,6 +1377,7 @@ TEST(EquidistantContour, RoundShortPathOnRandomPolygons)
         }
     }
     EXPECT_GT(taken, outwards / 2) << taken << " of " << outwards;
+    EXPECT_GT(inwards, 0);
 }
 
 // The distance filter's cheap answers against ElementsDistance itself, on
@@ -1623,4 +1656,44 @@ TEST(EquidistantContour, UnitPiecesStandingAndLying)
             EXPECT_EQ(TContourDigest::Bits(any), TContourDigest::Bits(general));
         }
     }
+}
+
+// The round-jointed short path on random star-shaped polygons, whose corners
+// turn both ways (on and off the grid, some clockwise, some with spikes and
+// notches narrower than twice the distance), offset both ways: every offset
+// gives the general path's contour bit for bit, and some take the short path
+// with corners of both kinds.
+TEST(EquidistantContour, RoundShortPathOnStarPolygons)
+{
+    std::mt19937_64 rng(553);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int mixed = 0;
+    for (int c = 0; c < 300; ++c) {
+        const int n = 5 + int(unit(rng) * (c % 5 == 0 ? 40 : 12));
+        const bool grid = c % 4 == 1, clockwise = c % 3 == 2;
+        const double radius = 10 + 30 * unit(rng);
+        std::vector<T2DPoint> pts;
+        for (int k = 0; k < n; ++k) {
+            const double r = radius * (0.45 + 0.55 * unit(rng));
+            const T2DPoint p = PolarPoint2D({50, 50}, r, 2 * Pi * (k + 0.6 * unit(rng)) / n);
+            pts.push_back(grid ? T2DPoint{std::round(p.x), std::round(p.y)} : p);
+        }
+        if (clockwise)
+            std::reverse(pts.begin(), pts.end());
+        T2DElemList src;
+        AddPolygon(src, pts);
+        const double d = grid ? double(1 + c % 3) : 0.1 + 4 * unit(rng);
+        for (const double dist : {d, -d}) {
+            SCOPED_TRACE("polygon " + std::to_string(c) + " distance " + std::to_string(dist));
+            T2DElemList general;
+            if (!RoundPathsAgree(src, dist, general))
+                continue;
+            // Arcs at the corners turning away, fewer of them than lines.
+            int arcs = 0;
+            for (const T2DElement *e : general)
+                arcs += e->IsArc() ? 1 : 0;
+            mixed += arcs > 0 && arcs < general.Count() / 2 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(mixed, 0);
 }
