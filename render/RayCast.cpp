@@ -76,14 +76,19 @@ TRayTraceThread::~TRayTraceThread()
 
 void TRayTraceThread::Start(int Processor)
 {
-    FThread = std::thread([this] { Execute(); });
-    if (Processor >= 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(Processor, &set);
-        if (pthread_setaffinity_np(FThread.native_handle(), sizeof(set), &set) != 0)
-            FScene->Log(QStringLiteral("Failed to set affinity mask to a thread"));
-    }
+    // The worker pins itself: one that has already finished has no kernel
+    // id any more, and pinning it by its handle from here would pin the
+    // calling thread instead.
+    FThread = std::thread([this, Processor] {
+        if (Processor >= 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(Processor, &set);
+            if (pthread_setaffinity_np(pthread_self(), sizeof(set), &set) != 0)
+                FScene->Log(QStringLiteral("Failed to set affinity mask to a thread"));
+        }
+        Execute();
+    });
 }
 
 void TRayTraceThread::Join()

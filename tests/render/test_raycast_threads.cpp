@@ -27,6 +27,19 @@ TEST(RayCastThreads, EveryWorkerGivesTheOneWorkerPicture)
     EXPECT_EQ(all.Log.filter(QStringLiteral("Thread finished")).size(), std::max(1, TRayCastScene::CPUCount()));
 }
 
+// Workers with next to nothing to do may be done before they are pinned to
+// their processors; the thread that started them keeps every processor.
+TEST(RayCastThreads, TheStartingThreadKeepsItsProcessors)
+{
+    const int before = TRayCastScene::CPUCount();
+    for (int i = 0; i < 100; ++i) {
+        TFakeView v(1, 1);
+        FloorAndBlock(v, Colour(v.Designer, "f", 0xE0E0E0), Colour(v.Designer, "b", 0x2020E0));
+        Render(v, 0, false);
+        ASSERT_EQ(TRayCastScene::CPUCount(), before) << "render " << i;
+    }
+}
+
 TEST(RayCastThreads, StopWhileTheWorkersRun)
 {
     TFakeView v(160, 120);
