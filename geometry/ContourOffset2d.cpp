@@ -755,9 +755,20 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             },
             area);
         if (start >= 0 && (area < 0) == ((TwiceArea(Src) < 0) != Mirror)) {
-            T2DElemList traced;
-            TakeLoop(W, start, traced);
-            HandOver(traced, Dest, Mirror);
+            if (Mirror) {
+                T2DElemList traced;
+                TakeLoop(W, start, traced);
+                HandOver(traced, Dest, Mirror);
+                return;
+            }
+            // As HandOver leaves it, without the list between.
+            for (T2DElement *e : Dest)
+                if (e && e->Data)
+                    e->Data = nullptr;
+            const int from = Dest.Count();
+            TakeLoop(W, start, Dest);
+            for (int m = from; m < Dest.Count(); ++m)
+                Dest.Objects(m)->Data = nullptr;
             return;
         }
     }

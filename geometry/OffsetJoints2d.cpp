@@ -83,6 +83,23 @@ bool CornerNearVertex(T2DElement &E1, T2DElement &E2, const T2DPoint &V, bool Le
     return true;
 }
 
+// JoinCorner's own steps for two lines that clearly do not cross (most
+// corners turning away from the offset side): their extensions' crossing
+// becomes the corner, without the general dispatch. False, with nothing
+// changed, where JoinCorner has more to do.
+bool JoinApartLines(T2DLine &L1, T2DLine &L2)
+{
+    if (!OneSideOfLine(L1.Pos1, L1.Pos2, L2.Pos1, L2.Pos2))
+        return false;
+    double t = 0;
+    if (!IntersectLinesParam2D(L1.Pos1, L1.LineDir(), L2.Pos1, L2.LineDir(), t))
+        return false;
+    const T2DPoint p = AddScaled2D(L1.Pos1, L1.LineDir(), t);
+    SetEnd(L1, p);
+    SetStart(L2, p);
+    return true;
+}
+
 } // namespace
 
 // Joins the ends O1 and O2 of two pieces offset from the same source point
@@ -269,7 +286,9 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
             static_cast<T2DLine &>(e1).Pos1 = orig[size_t(A)].S;
         if (c2)
             static_cast<T2DLine &>(e2).Pos2 = orig[size_t(B)].E;
-        JoinCorner(e1, e2, bridges, shared ? &sa.E : nullptr, ends ? &near : nullptr, sa.Dist > 0, fits);
+        if (!(e1.IsLine() && e2.IsLine() &&
+              JoinApartLines(static_cast<T2DLine &>(e1), static_cast<T2DLine &>(e2))))
+            JoinCorner(e1, e2, bridges, shared ? &sa.E : nullptr, ends ? &near : nullptr, sa.Dist > 0, fits);
         if (c1)
             static_cast<T2DLine &>(e1).Pos1 = keep1;
         if (c2)

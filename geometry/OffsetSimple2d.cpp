@@ -406,33 +406,32 @@ bool TracedCorner(const T2DElemList &W, int K, const std::vector<int> &At, const
 
 } // namespace
 
-int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
-                    const std::function<bool(const T2DElement &)> &Kept, double &TwiceArea)
+bool SimpleLoopShape(const T2DElemList &W)
 {
     const int n = W.Count();
     if (n < 3)
-        return -1;
+        return false;
     const TThreadScratch<TLoopStore> lease;
     std::vector<TSeg> &seg = lease.Store.Segs;
     for (int i = 0; i < n; ++i) {
         const T2DElement *e = W.Objects(i);
         if (!e || !e->IsLine())
-            return -1;
+            return false;
         const T2DLine &l = static_cast<const T2DLine &>(*e);
         for (const double v : {l.Pos1.x, l.Pos1.y, l.Pos2.x, l.Pos2.y})
             if (!(std::abs(v) < Far))
-                return -1;
+                return false;
         // Every piece starts exactly where the one before it ends (the
         // tracer would otherwise snap the vertex to one of the two).
         if (i > 0 && !SameBits(static_cast<const T2DLine &>(*W.Objects(i - 1)).Pos2, l.Pos1))
-            return -1;
+            return false;
         if (!(LengthSqr2D(Sub2D(l.Pos2, l.Pos1)) >= Gap * Gap))
-            return -1;
+            return false;
         seg.push_back(TSeg{l.Pos1, l.Pos2, std::min(l.Pos1.x, l.Pos2.x), std::min(l.Pos1.y, l.Pos2.y),
                            std::max(l.Pos1.x, l.Pos2.x), std::max(l.Pos1.y, l.Pos2.y)});
     }
     if (!SameBits(seg[size_t(n - 1)].B, seg[0].A))
-        return -1;
+        return false;
     // Neighbours cross nowhere but at their common end by the cut's own
     // test, and neither far end comes near the other line. Where the second
     // runs on (not back, the directions' dot product not negative) the far
@@ -440,15 +439,16 @@ int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
     for (int i = 0; i < n; ++i) {
         const TSeg &s = seg[size_t(i)], &t = seg[size_t((i + 1) % n)];
         if (NeighboursCut(s, t))
-            return -1;
+            return false;
         if (!(Dot2D(Sub2D(s.B, s.A), Sub2D(t.B, t.A)) >= 0) && (!FarFrom(t.B, s) || !FarFrom(s.A, t)))
-            return -1;
+            return false;
     }
-    if (!OthersApart(seg, lease.Store.ByX))
-        return -1;
-    for (int i = 0; i < n; ++i)
-        if (!Kept(*W.Objects(i)))
-            return -1;
+    return OthersApart(seg, lease.Store.ByX);
+}
+
+int SimpleLoopFirst(const T2DElemList &W, const T2DPoint &RefPoint, double &TwiceArea)
+{
+    const int n = W.Count();
     // The nearest genuine piece (as the general path picks it among the
     // kept ones, the first of equally near ones; none is too short to start,
     // under twice the tolerance).
@@ -468,8 +468,8 @@ int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
         return -1;
     double a = 0;
     for (int k = 0; k < n; ++k) {
-        const TSeg &s = seg[size_t((start + k) % n)];
-        a += Cross2D(s.A, s.B);
+        const T2DLine &l = static_cast<const T2DLine &>(*W.Objects((start + k) % n));
+        a += Cross2D(l.Pos1, l.Pos2);
     }
     TwiceArea = a;
     return start;
@@ -789,15 +789,18 @@ bool TakeReflexRoundLoop(T2DElemList &W, const std::vector<uint8_t> &Joins, doub
 
 void TakeLoop(T2DElemList &W, int Start, T2DElemList &Traced)
 {
-    // Rotated in place by three reversals.
-    const auto reverse = [&W](int From, int To) {
-        for (; From < --To; ++From)
-            W.Exchange(From, To);
-    };
-    reverse(0, Start);
-    reverse(Start, W.Count());
-    reverse(0, W.Count());
-    MoveAll(W, Traced);
+    // Appended in one pass from Start round the loop (a list that grows
+    // call after call keeps its geometric growth).
+    const int n = W.Count();
+    if (Traced.Count() == 0)
+        Traced.Reserve(n);
+    for (int k = Start; k < n; ++k)
+        Traced.Add(W.Objects(k));
+    for (int k = 0; k < Start; ++k)
+        Traced.Add(W.Objects(k));
+    W.SetOwnsObjects(false);
+    W.Clear();
+    W.SetOwnsObjects(true);
 }
 
 } // namespace OffsetDetail

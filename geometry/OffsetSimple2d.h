@@ -22,10 +22,27 @@ namespace OffsetDetail {
 // decision to keep a piece; the start is the nearest kept genuine piece to
 // RefPoint, the first of equally near ones. TwiceArea: twice the signed area
 // of the contour summed from the start, as the traced list would give it.
-int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint,
-                    const std::function<bool(const T2DElement &)> &Kept, double &TwiceArea);
+template <class TKept>
+int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint, const TKept &Kept, double &TwiceArea);
 
-// Moves W's pieces into the empty owning Traced from Start on, round the
+// The two halves of SimpleLoopStart around the keep decisions: whether W's
+// lines meet nowhere but at their shared vertices, and the start and
+// TwiceArea of a run that passed that and whose pieces are all kept.
+bool SimpleLoopShape(const T2DElemList &W);
+int SimpleLoopFirst(const T2DElemList &W, const T2DPoint &RefPoint, double &TwiceArea);
+
+template <class TKept>
+int SimpleLoopStart(const T2DElemList &W, const T2DPoint &RefPoint, const TKept &Kept, double &TwiceArea)
+{
+    if (!SimpleLoopShape(W))
+        return -1;
+    for (int i = 0; i < W.Count(); ++i)
+        if (!Kept(*W.Objects(i)))
+            return -1;
+    return SimpleLoopFirst(W, RefPoint, TwiceArea);
+}
+
+// Moves W's pieces to the end of the owning Traced from Start on, round the
 // loop; W is left empty.
 void TakeLoop(T2DElemList &W, int Start, T2DElemList &Traced);
 

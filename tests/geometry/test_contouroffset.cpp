@@ -1697,3 +1697,39 @@ TEST(EquidistantContour, RoundShortPathOnStarPolygons)
     }
     EXPECT_GT(mixed, 0);
 }
+
+// The sharp short path appends its contour to what Dest held: the earlier
+// elements stay first and as they were, every element ends without a
+// marker and owned by Dest, and the new ones are bit for bit the general
+// path's contour made into an empty list (each way round, both directions).
+TEST(EquidistantContour, SharpShortPathAppendsToDest)
+{
+    using OffsetDetail::TOffsetPath;
+    const std::vector<T2DPoint> hexagon{{0, 0}, {40, -5}, {70, 10}, {65, 45}, {30, 55}, {-5, 30}};
+    for (const bool clockwise : {false, true})
+        for (const double dist : {3.0, -3.0}) {
+            SCOPED_TRACE(testing::Message() << "clockwise " << clockwise << " dist " << dist);
+            std::vector<T2DPoint> pts = hexagon;
+            if (clockwise)
+                std::reverse(pts.begin(), pts.end());
+            T2DElemList src;
+            AddPolygon(src, pts);
+            T2DElemList general, only, dest;
+            OffsetDetail::EquidistantContourPath(src, general, {30, 20}, dist, 1, 0, TOffsetPath::General);
+            OffsetDetail::EquidistantContourPath(src, only, {30, 20}, dist, 1, 0, TOffsetPath::Short);
+            ASSERT_EQ(only.Count(), 6);   // the short path takes it
+            TTag tag;
+            dest.AddLine(100, 100, 200, 100)->Data = &tag;
+            OffsetDetail::EquidistantContourPath(src, dest, {30, 20}, dist, 1, 0, TOffsetPath::Short);
+            ASSERT_EQ(dest.Count(), 7);
+            ExpectPoint(dest.First()->AsLine().Pos1, {100, 100});
+            ExpectPoint(dest.First()->AsLine().Pos2, {200, 100});
+            for (const T2DElement *e : dest) {
+                EXPECT_EQ(e->Data, nullptr);
+                EXPECT_EQ(e->Owner(), &dest);
+            }
+            delete dest.Extract(0);
+            EXPECT_EQ(TContourDigest::Bits(dest), TContourDigest::Bits(general));
+            EXPECT_EQ(TContourDigest::Bits(only), TContourDigest::Bits(general));
+        }
+}
