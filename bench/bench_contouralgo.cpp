@@ -548,15 +548,16 @@ void RunOffsetOurs(benchmark::State &State, uint8_t Joint)
     const int target = int(State.range(0)), set = int(State.range(1));
     const TPanel &p = InputPanel(Panel(target), set);
     NoteInput(Panel(target), set);
-    std::vector<T2DElemList> dest;
+    std::vector<T2DElemList> dest(p.Contours.size());
     try {
-        // Each contour's offset into a list of its own, as the peer gives a
-        // path set per contour (a destination that already holds elements is
-        // swept once more by every call).
+        // Each contour's offset into a list of its own, emptied first, as the
+        // peer's path set per contour is (a destination that already holds
+        // elements is swept once more by every call).
         for (auto _ : State) {
-            dest = std::vector<T2DElemList>(p.Contours.size());
-            for (size_t c = 0; c < p.Contours.size(); ++c)
+            for (size_t c = 0; c < p.Contours.size(); ++c) {
+                dest[c].Clear();
                 EquidistantContour(*p.Contours[c], dest[c], p.RefPoints[c], kOffset, Joint, 0);
+            }
             benchmark::DoNotOptimize(dest.data());
         }
     } catch (const std::exception &e) {
