@@ -431,6 +431,26 @@ public:
     template <class F>
     [[gnu::always_inline]] bool Any(const T2DElement &Piece, double Reach, F &&Test)
     {
+        return AnyNear(Piece, nullptr, Reach, Test);
+    }
+
+    // Any with Piece's box taken from Shape (its description) where it has
+    // one: an arc's box is costly to work out again. The two boxes differ by
+    // rounding at most, far below the margin by which the grid widens the
+    // range, and Test rejects any element whose box lies beyond Reach of
+    // Piece's: the same elements pass.
+    template <class F>
+    [[gnu::always_inline]] bool Any(const T2DElement &Piece, const TSourceDistance::TShape &Shape, double Reach,
+                                    F &&Test)
+    {
+        return AnyNear(Piece, &Shape, Reach, Test);
+    }
+
+private:
+    template <class F>
+    [[gnu::always_inline]] bool AnyNear(const T2DElement &Piece, const TSourceDistance::TShape *Shape, double Reach,
+                                        F &Test)
+    {
         const int n = FSrc.Count();
         if (n < GridThreshold) {
             for (int i = 0; i < n; ++i)
@@ -456,7 +476,11 @@ public:
         if (found)
             return true;
         T2DPoint mn, mx;
-        Piece.Gabarits(mn, mx);
+        if (Shape && Shape->Boxed) {
+            mn = Shape->Min;
+            mx = Shape->Max;
+        } else
+            Piece.Gabarits(mn, mx);
         const double grow = Reach + Margin;
         const bool ranged = FCells.ForEachIn(mn.x - grow, mn.y - grow, mx.x + grow, mx.y + grow, [&](int i) {
             const TBox &b = FBoxes[size_t(i)];
@@ -472,7 +496,6 @@ public:
         return found;
     }
 
-private:
     static constexpr int GridThreshold = 64;
     static constexpr int MaxCellsPerBox = 64;
     // Crossings are reported a little outside the elements' boxes.
