@@ -220,6 +220,9 @@ private:
             return false;
         if (Shape.Round && RingGap(Shape.C, Shape.R, s) > floor)
             return false;
+        if (Limit > RejectFloor && s.Line && Shape.Span && (ArcBehindEnd(Shape, s.P1, s.P2, floor) ||
+                                                            ArcBehindEnd(Shape, s.P2, s.P1, floor)))
+            return false;
         // End points close enough settle it the other way.
         if (s.Ends && Shape.Ends) {
             // Two lines, one beyond the limit on one side of the other's
@@ -306,6 +309,33 @@ private:
         else
             return A.Elem->DistanceToPoint(P);
         return std::min(Distance2D(P, A.P1), Distance2D(P, A.P2));
+    }
+
+    // Whether the arc A (with a span), centred near the end P of the line
+    // P..Q, lies wholly behind P (no point of it farther along P..Q than a
+    // trifle) and so far from P that the line is beyond Floor of it: each
+    // point X of A is then nearer to P than to any other point of the line,
+    // at least R - |C - P| from it (the cap of a corner against the lines at
+    // that corner). The margin covers the trifle and the rounding of A's
+    // ends, and lies far within the tolerance between the offset distance
+    // and Floor: where this holds, none of the tests that Near makes after
+    // it comes within the limit (the arc's sweep taken a little wider, as
+    // its tests take it, still stays behind P).
+    static bool ArcBehindEnd(const TShape &A, const T2DPoint &P, const T2DPoint &Q, double Floor)
+    {
+        const T2DPoint c = Sub2D(A.C, P);
+        const double cc = LengthSqr2D(c);
+        if (!(4 * cc <= A.R * A.R))
+            return false;
+        if (!(A.R - std::sqrt(cc) > Floor + 1e-6 * (1 + A.R) + 1e-12 * (std::abs(P.x) + std::abs(P.y))))
+            return false;
+        const T2DPoint u = Sub2D(Q, P);
+        if (!(LengthSqr2D(u) > 0))
+            return false;
+        // The farthest point of A along u is an end unless the sweep passes
+        // u's direction.
+        const double slack = 1e-7 * A.R * (std::abs(u.x) + std::abs(u.y));
+        return Dot2D(Sub2D(A.P1, P), u) <= slack && Dot2D(Sub2D(A.P2, P), u) <= slack && !InSpan(A, u);
     }
 
     static bool LineArcWithin(const TShape &L, const TShape &A, double Limit)
