@@ -216,12 +216,14 @@ private:
                                 double floor) const
     {
         const TShape &s = FInfo[size_t(I)];
+        // (Every test up to the end points' only rejects: the cheapest for
+        // the most pairs first.)
+        if (Limit > RejectFloor && s.Line && Shape.Span && (ArcBehindEnd(Shape, s.P1, s.P2, floor) ||
+                                                            ArcBehindEnd(Shape, s.P2, s.P1, floor)))
+            return false;
         if (s.Round && RingGap(s.C, s.R, Shape) > floor)
             return false;
         if (Shape.Round && RingGap(Shape.C, Shape.R, s) > floor)
-            return false;
-        if (Limit > RejectFloor && s.Line && Shape.Span && (ArcBehindEnd(Shape, s.P1, s.P2, floor) ||
-                                                            ArcBehindEnd(Shape, s.P2, s.P1, floor)))
             return false;
         // End points close enough settle it the other way.
         if (s.Ends && Shape.Ends) {
