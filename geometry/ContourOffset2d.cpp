@@ -677,7 +677,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // A big source's elements through its grid (kept out of the small
     // sources' way).
     const auto inGrid = [&](const T2DElement &Piece, double Limit, int own) __attribute__((noinline)) {
-        return source.Any(Piece, Limit, [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); });
+        return source.Any(Piece, shape, Limit,
+                          [&](int i) { return i != own && distance.Within(i, Piece, shape, Limit); });
     };
     const auto within = [&](const T2DElement &Piece, double Limit) {
         if (!(Limit >= 0))
@@ -710,7 +711,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             return within(Piece, reach);
         const double ownDist = std::abs(Dists[size_t(own)]);
         TSourceDistance::Describe(Piece, ownShape);
-        return source.Any(Piece, ownDist - GeomAccuracy, [&](int j) {
+        return source.Any(Piece, ownShape, ownDist - GeomAccuracy, [&](int j) {
             const double limit = std::min(ownDist, std::abs(Dists[size_t(j)])) - GeomAccuracy;
             return j != own && limit >= 0 && distance.Within(j, Piece, ownShape, limit);
         });

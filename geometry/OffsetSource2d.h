@@ -216,6 +216,11 @@ private:
                                 double floor) const
     {
         const TShape &s = FInfo[size_t(I)];
+        // (Every test up to the end points' only rejects: the cheapest for
+        // the most pairs first.)
+        if (Limit > RejectFloor && s.Line && Shape.Span && (ArcBehindEnd(Shape, s.P1, s.P2, floor) ||
+                                                            ArcBehindEnd(Shape, s.P2, s.P1, floor)))
+            return false;
         if (s.Round && RingGap(s.C, s.R, Shape) > floor)
             return false;
         if (Shape.Round && RingGap(Shape.C, Shape.R, s) > floor)
@@ -306,6 +311,33 @@ private:
         else
             return A.Elem->DistanceToPoint(P);
         return std::min(Distance2D(P, A.P1), Distance2D(P, A.P2));
+    }
+
+    // Whether the arc A (with a span), centred near the end P of the line
+    // P..Q, lies wholly behind P (no point of it farther along P..Q than a
+    // trifle) and so far from P that the line is beyond Floor of it: each
+    // point X of A is then nearer to P than to any other point of the line,
+    // at least R - |C - P| from it (the cap of a corner against the lines at
+    // that corner). The margin covers the trifle and the rounding of A's
+    // ends, and lies far within the tolerance between the offset distance
+    // and Floor: where this holds, none of the tests that Near makes after
+    // it comes within the limit (the arc's sweep taken a little wider, as
+    // its tests take it, still stays behind P).
+    static bool ArcBehindEnd(const TShape &A, const T2DPoint &P, const T2DPoint &Q, double Floor)
+    {
+        const T2DPoint c = Sub2D(A.C, P);
+        const double cc = LengthSqr2D(c);
+        if (!(4 * cc <= A.R * A.R))
+            return false;
+        if (!(A.R - std::sqrt(cc) > Floor + 1e-6 * (1 + A.R) + 1e-12 * (std::abs(P.x) + std::abs(P.y))))
+            return false;
+        const T2DPoint u = Sub2D(Q, P);
+        if (!(LengthSqr2D(u) > 0))
+            return false;
+        // The farthest point of A along u is an end unless the sweep passes
+        // u's direction.
+        const double slack = 1e-7 * A.R * (std::abs(u.x) + std::abs(u.y));
+        return Dot2D(Sub2D(A.P1, P), u) <= slack && Dot2D(Sub2D(A.P2, P), u) <= slack && !InSpan(A, u);
     }
 
     static bool LineArcWithin(const TShape &L, const TShape &A, double Limit)
@@ -431,6 +463,26 @@ public:
     template <class F>
     [[gnu::always_inline]] bool Any(const T2DElement &Piece, double Reach, F &&Test)
     {
+        return AnyNear(Piece, nullptr, Reach, Test);
+    }
+
+    // Any with Piece's box taken from Shape (its description) where it has
+    // one: an arc's box is costly to work out again. The two boxes differ by
+    // rounding at most, far below the margin by which the grid widens the
+    // range, and Test rejects any element whose box lies beyond Reach of
+    // Piece's: the same elements pass.
+    template <class F>
+    [[gnu::always_inline]] bool Any(const T2DElement &Piece, const TSourceDistance::TShape &Shape, double Reach,
+                                    F &&Test)
+    {
+        return AnyNear(Piece, &Shape, Reach, Test);
+    }
+
+private:
+    template <class F>
+    [[gnu::always_inline]] bool AnyNear(const T2DElement &Piece, const TSourceDistance::TShape *Shape, double Reach,
+                                        F &Test)
+    {
         const int n = FSrc.Count();
         if (n < GridThreshold) {
             for (int i = 0; i < n; ++i)
@@ -456,7 +508,11 @@ public:
         if (found)
             return true;
         T2DPoint mn, mx;
-        Piece.Gabarits(mn, mx);
+        if (Shape && Shape->Boxed) {
+            mn = Shape->Min;
+            mx = Shape->Max;
+        } else
+            Piece.Gabarits(mn, mx);
         const double grow = Reach + Margin;
         const bool ranged = FCells.ForEachIn(mn.x - grow, mn.y - grow, mx.x + grow, mx.y + grow, [&](int i) {
             const TBox &b = FBoxes[size_t(i)];
@@ -472,7 +528,6 @@ public:
         return found;
     }
 
-private:
     static constexpr int GridThreshold = 64;
     static constexpr int MaxCellsPerBox = 64;
     // Crossings are reported a little outside the elements' boxes.

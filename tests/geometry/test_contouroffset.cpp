@@ -1733,3 +1733,63 @@ TEST(EquidistantContour, SharpShortPathAppendsToDest)
             EXPECT_EQ(TContourDigest::Bits(only), TContourDigest::Bits(general));
         }
 }
+
+// The filter against ElementsDistance for the caps of a corner: arcs centred
+// at or near a source line's end, of its offset radius, whose sweep lies
+// behind that end, meets the perpendicular there within a trifle, or reaches
+// into the line's band; at limits a tolerance below the radius (where the
+// cap is settled as far) and just below it (where it is not), near the
+// origin and far from it.
+TEST(OffsetSourceDistance, CapsAtALineEndAsElementsDistance)
+{
+    using OffsetDetail::TSourceDistance;
+    const double radii[] = {0.5, 1, 7};
+    const double shifts[] = {0, 1e-9, 0.3, 0.6};   // of the centre off the end, times the radius
+    // The sweep's start from the line's backward direction, counter-clockwise.
+    const double starts[] = {-std::numbers::pi / 2, -std::numbers::pi / 2 + 1e-9, -std::numbers::pi / 2 - 1e-9,
+                             -std::numbers::pi / 2 - 0.2, -0.3, 0.4};
+    const double sweeps[] = {0.2, std::numbers::pi / 2, std::numbers::pi, std::numbers::pi - 1e-9,
+                             std::numbers::pi + 1e-9, 1.2 * std::numbers::pi, 1.9 * std::numbers::pi};
+    int settledFar = 0, near = 0;
+    for (const double scale : {0.0, 1e3, 1e6}) {
+        for (const double angle : {0.0, 0.7, std::numbers::pi / 2}) {
+            const T2DPoint u{std::cos(angle), std::sin(angle)};
+            const T2DPoint p{scale + 3, scale - 2}, q = AddScaled2D(p, u, 4);
+            for (const bool atStart : {true, false}) {
+                T2DElemList src;
+                if (atStart)
+                    src.AddLine(p, q);
+                else
+                    src.AddLine(q, p);
+                std::vector<TSourceDistance::TShape> store;
+                TSourceDistance distance(src, store);
+                TSourceDistance::TShape shape;
+                for (const double r : radii)
+                    for (const double shift : shifts)
+                        for (const double start : starts)
+                            for (const double sweep : sweeps)
+                                for (const bool dir : {true, false}) {
+                                    const T2DPoint c = AddScaled2D(p, T2DPoint{-u.y, u.x}, shift * r);
+                                    const double a0 = angle + std::numbers::pi + start, a1 = a0 + sweep;
+                                    const T2DPoint e0 = AddScaled2D(c, T2DPoint{std::cos(a0), std::sin(a0)}, r);
+                                    const T2DPoint e1 = AddScaled2D(c, T2DPoint{std::cos(a1), std::sin(a1)}, r);
+                                    const T2DArc cap = dir ? T2DArc(e0, e1, c, true) : T2DArc(e1, e0, c, false);
+                                    TSourceDistance::Describe(cap, shape);
+                                    const double exact = ElementsDistance(*src.Objects(0), cap);
+                                    for (const double limit :
+                                         {r - GeomAccuracy, r - 2 * GeomAccuracy, r - 1e-7}) {
+                                        const bool within = distance.Within(0, cap, shape, limit);
+                                        ASSERT_EQ(within, exact <= limit)
+                                            << "scale " << scale << " angle " << angle << " radius " << r
+                                            << " shift " << shift << " start " << start << " sweep " << sweep
+                                            << " limit " << limit << " distance " << exact;
+                                        settledFar += !within && limit == r - GeomAccuracy;
+                                        near += within;
+                                    }
+                                }
+            }
+        }
+    }
+    EXPECT_GT(settledFar, 0);
+    EXPECT_GT(near, 0);
+}
