@@ -1205,6 +1205,13 @@ struct TOpposedStore
     std::vector<int> Next;                  // pairs of a cell and a span in it
     std::vector<std::pair<int, int>> Pairs;  // span indices
     std::vector<std::pair<int, std::pair<double, double>>> Gone;   // piece, its stretch to drop (parameters)
+    // Per place in Order, what SpansNear reads of the span there.
+    struct TReach
+    {
+        double X1, Y0, Y1;     // its box's far side and y range
+        double Low, High;      // Y0 - GeomAccuracy, Y1 + GeomAccuracy
+    };
+    std::vector<TReach> Reach;
 
     // Keeps the room for the next call up to a few megabytes: a call on a
     // hundred thousand pieces would otherwise take it from the heap afresh.
@@ -1212,7 +1219,8 @@ struct TOpposedStore
     {
         const size_t bytes = Spans.capacity() * sizeof(TSpan) + Order.capacity() * sizeof(TKey) +
                              (Rank.capacity() + Start.capacity() + Cells.capacity() + Next.capacity()) * sizeof(int) +
-                             Pairs.capacity() * sizeof(Pairs[0]) + Gone.capacity() * sizeof(Gone[0]);
+                             Pairs.capacity() * sizeof(Pairs[0]) + Gone.capacity() * sizeof(Gone[0]) +
+                             Reach.capacity() * sizeof(TReach);
         if (bytes > (size_t(8) << 20)) {
             *this = TOpposedStore{};
             return;
@@ -1225,6 +1233,7 @@ struct TOpposedStore
         Next.clear();
         Pairs.clear();
         Gone.clear();
+        Reach.clear();
     }
 };
 
@@ -1423,11 +1432,22 @@ void DropOpposedStretches(T2DElemList &List, int First)
         }
     } else {
         order();
-        const auto span = [&](size_t k) -> const TOpposedStore::TSpan & { return S.Spans[size_t(S.Order[k].Span)]; };
-        for (size_t a = 0; a < S.Order.size(); ++a)
-            for (size_t b = a + 1; b < S.Order.size() && span(b).X0() <= span(a).X1() + GeomAccuracy; ++b)
-                if (SpansNear(span(a), span(b)))
+        // SpansNear's terms per place, read in turn by the sweep.
+        const size_t m = S.Order.size();
+        S.Reach.resize(m);
+        for (size_t k = 0; k < m; ++k) {
+            const TOpposedStore::TSpan &p = S.Spans[size_t(S.Order[k].Span)];
+            S.Reach[k] = {p.X1() + GeomAccuracy, p.Y0(), p.Y1(), p.Y0() - GeomAccuracy, p.Y1() + GeomAccuracy};
+        }
+        const TOpposedStore::TKey *keys = S.Order.data();
+        const TOpposedStore::TReach *reach = S.Reach.data();
+        const auto span = [&](size_t k) -> const TOpposedStore::TSpan & { return S.Spans[size_t(keys[k].Span)]; };
+        for (size_t a = 0; a < m; ++a) {
+            const TOpposedStore::TReach p = reach[a];
+            for (size_t b = a + 1; b < m && keys[b].X0 <= p.X1; ++b)
+                if (!(reach[b].Y1 < p.Low) && !(reach[b].Y0 > p.High))
                     OpposedStretch(span(a), span(b), &S.Gone);
+        }
     }
     if (S.Gone.empty())
         return;
