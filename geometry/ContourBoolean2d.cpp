@@ -1205,6 +1205,13 @@ struct TOpposedStore
     std::vector<int> Next;                  // pairs of a cell and a span in it
     std::vector<std::pair<int, int>> Pairs;  // span indices
     std::vector<std::pair<int, std::pair<double, double>>> Gone;   // piece, its stretch to drop (parameters)
+    // Per place in Order, what SpansNear reads of the span there.
+    struct TReach
+    {
+        double X1, Y0, Y1;     // its box's far side and y range
+        double Low, High;      // Y0 - GeomAccuracy, Y1 + GeomAccuracy
+    };
+    std::vector<TReach> Reach;
 
     // Keeps the room for the next call up to a few megabytes: a call on a
     // hundred thousand pieces would otherwise take it from the heap afresh.
@@ -1212,7 +1219,8 @@ struct TOpposedStore
     {
         const size_t bytes = Spans.capacity() * sizeof(TSpan) + Order.capacity() * sizeof(TKey) +
                              (Rank.capacity() + Start.capacity() + Cells.capacity() + Next.capacity()) * sizeof(int) +
-                             Pairs.capacity() * sizeof(Pairs[0]) + Gone.capacity() * sizeof(Gone[0]);
+                             Pairs.capacity() * sizeof(Pairs[0]) + Gone.capacity() * sizeof(Gone[0]) +
+                             Reach.capacity() * sizeof(TReach);
         if (bytes > (size_t(8) << 20)) {
             *this = TOpposedStore{};
             return;
@@ -1225,6 +1233,7 @@ struct TOpposedStore
         Next.clear();
         Pairs.clear();
         Gone.clear();
+        Reach.clear();
     }
 };
 
@@ -1406,7 +1415,43 @@ void DropOpposedStretches(T2DElemList &List, int First)
         std::sort(S.Order.begin(), S.Order.end(),
                   [](const TOpposedStore::TKey &a, const TOpposedStore::TKey &b) { return a.X0 < b.X0; });
     };
-    if (finite && S.Spans.size() > 64) {
+    // The sweep: along the spans by X0, each against those that start
+    // before its far side. SpansNear's terms are read per place, in turn.
+    // False, with nothing found, once it has tested more than Budget pairs
+    // (lines that overlap along x by the many).
+    const auto sweep = [&](size_t Budget) {
+        order();
+        const size_t m = S.Order.size();
+        S.Reach.resize(m);
+        for (size_t k = 0; k < m; ++k) {
+            const TOpposedStore::TSpan &p = S.Spans[size_t(S.Order[k].Span)];
+            S.Reach[k] = {p.X1() + GeomAccuracy, p.Y0(), p.Y1(), p.Y0() - GeomAccuracy, p.Y1() + GeomAccuracy};
+        }
+        const TOpposedStore::TKey *keys = S.Order.data();
+        const TOpposedStore::TReach *reach = S.Reach.data();
+        const auto span = [&](size_t k) -> const TOpposedStore::TSpan & { return S.Spans[size_t(keys[k].Span)]; };
+        size_t tests = 0;
+        for (size_t a = 0; a < m; ++a) {
+            const TOpposedStore::TReach p = reach[a];
+            size_t b = a + 1;
+            for (; b < m && keys[b].X0 <= p.X1; ++b)
+                if (!(reach[b].Y1 < p.Low) && !(reach[b].Y0 > p.High))
+                    OpposedStretch(span(a), span(b), &S.Gone);
+            tests += b - a;
+            if (tests > Budget) {
+                S.Gone.clear();
+                return false;
+            }
+        }
+        return true;
+    };
+    // The grid's pairs hold every pair that the sweep finds (all others are
+    // apart), and the stretches are sorted before use: the sweep stands for
+    // the grid up to a thousand lines or so, where it pays, unless they
+    // overlap along x by the many.
+    if (!finite || S.Spans.size() <= 64)
+        sweep(SIZE_MAX);
+    else if (S.Spans.size() > 1024 || !sweep(16 * S.Spans.size() + 256)) {
         NearSpanPairs(S);
         if (S.Pairs.empty())
             return;
@@ -1421,13 +1466,6 @@ void DropOpposedStretches(T2DElemList &List, int First)
             if (SpansNear(p, q))
                 OpposedStretch(p, q, &S.Gone);
         }
-    } else {
-        order();
-        const auto span = [&](size_t k) -> const TOpposedStore::TSpan & { return S.Spans[size_t(S.Order[k].Span)]; };
-        for (size_t a = 0; a < S.Order.size(); ++a)
-            for (size_t b = a + 1; b < S.Order.size() && span(b).X0() <= span(a).X1() + GeomAccuracy; ++b)
-                if (SpansNear(span(a), span(b)))
-                    OpposedStretch(span(a), span(b), &S.Gone);
     }
     if (S.Gone.empty())
         return;

@@ -456,6 +456,20 @@ TEST(ContoursBoolean, HolesOfTheInputs)
     EXPECT_NEAR(SignedArea(ua) + SignedArea(ub), 10000 - 3600 + 20 * 60 + 2 * 200, 1e-9);
 }
 
+// That the boolean (Mode) of A and B bounds Area, with a boundary of Length
+// (a stretch run back and forth adds to the length, not to the area).
+void ExpectAreaAndLength(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Area, double Length)
+{
+    T2DElemList ra, rb;
+    ASSERT_TRUE(ContoursBoolean(A, B, Mode, ra, rb));
+    EXPECT_NEAR(SignedArea(ra) + SignedArea(rb, Mode == 0), Area, 1e-6);
+    double len = 0;
+    for (const T2DElemList *l : {&ra, &rb})
+        for (const T2DElement *e : *l)
+            len += Length2D(Sub2D(EndOf(*e), StartOf(*e)));
+    EXPECT_NEAR(len, Length, 1e-6);
+}
+
 // A clip set of many tiles sharing their edges (squares, and triangles that
 // share diagonals), also turned by an angle off the axes: the shared edges
 // bound no region, so the result's boundary is just the outline of the
@@ -488,18 +502,31 @@ TEST(ContoursBoolean, ManyTilesSharingEdges)
             for (uint8_t mode : {0, 1, 2}) {
                 SCOPED_TRACE("triangles " + std::to_string(triangles) + " angle " + std::to_string(angle) +
                              " mode " + std::to_string(mode));
-                T2DElemList ra, rb;
-                ASSERT_TRUE(ContoursBoolean(a, b, mode, ra, rb));
-                EXPECT_NEAR(SignedArea(ra) + SignedArea(rb, mode == 0), area[mode], 1e-6);
-                double len = 0;
-                for (const T2DElemList *l : {&ra, &rb})
-                    for (const T2DElement *e : *l)
-                        len += Length2D(Sub2D(EndOf(*e), StartOf(*e)));
-                EXPECT_NEAR(len, length[mode], 1e-6);
+                ExpectAreaAndLength(a, b, mode, area[mode], length[mode]);
             }
         }
 }
 
+
+// Long strips sharing their long edges, as a clip set: every line of the set
+// overlaps every other along x, which no sweep along x handles cheaply, and
+// the kept pieces of the set number from a few dozen to over a thousand.
+// The shared edges still leave only the outline of the strips' union.
+TEST(ContoursBoolean, StripsSharingLongEdges)
+{
+    for (const int strips : {10, 45, 300}) {
+        const double h = 90.0 / strips;
+        T2DElemList a, b;
+        a.AddRectangle(T2DPoint{0, 0}, T2DPoint{100, 100});
+        for (int k = 0; k < strips; ++k)
+            b.AddRectangle(T2DPoint{5, 5 + k * h}, T2DPoint{95, 5 + (k + 1) * h});
+        const double area[3] = {10000 - 8100, 10000, 8100}, length[3] = {400 + 360, 400, 360};
+        for (uint8_t mode : {0, 1, 2}) {
+            SCOPED_TRACE("strips " + std::to_string(strips) + " mode " + std::to_string(mode));
+            ExpectAreaAndLength(a, b, mode, area[mode], length[mode]);
+        }
+    }
+}
 
 // The cut of two lists of lines against each other at once (the booleans'
 // common case, which works on copies of the lines) gives the pieces of the
