@@ -513,11 +513,15 @@ private:
             std::fill(FScratch->Seen.begin(), FScratch->Seen.end(), 0);
             FStamp = 1;
         }
+        // (The arrays keep their places while Test runs: taken once.)
+        uint32_t *const seen = FScratch->Seen.data();
+        const TBox *const boxes = FScratch->Boxes.data();
+        const uint32_t stamp = FStamp;
         bool found = false;
         const auto visit = [&](int i) {
-            if (found || FScratch->Seen[size_t(i)] == FStamp)
+            if (found || seen[size_t(i)] == stamp)
                 return;
-            FScratch->Seen[size_t(i)] = FStamp;
+            seen[size_t(i)] = stamp;
             found = Test(i);
         };
         for (int i : FScratch->Cells.Always())
@@ -532,7 +536,7 @@ private:
             Piece.Gabarits(mn, mx);
         const double grow = Reach + Margin;
         const bool ranged = FScratch->Cells.ForEachIn(mn.x - grow, mn.y - grow, mx.x + grow, mx.y + grow, [&](int i) {
-            const TBox &b = FScratch->Boxes[size_t(i)];
+            const TBox &b = boxes[size_t(i)];
             if (!(b.x1 - grow > mx.x || mn.x > b.x2 + grow || b.y1 - grow > mx.y || mn.y > b.y2 + grow))
                 visit(i);
         });
