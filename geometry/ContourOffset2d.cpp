@@ -401,6 +401,7 @@ struct TOffsetStore
     std::vector<uint8_t> Joins;
     std::vector<TSourceDistance::TShape> Shapes;
     std::vector<TSourceDistance::TScanBox> ScanBoxes;
+    TSourceIndex::TScratch SourceGrid;
     TMitreKites Kites;
     TSourceOf OwnTable;
     std::vector<TOffsetPiece> Pieces;
@@ -411,6 +412,9 @@ struct TOffsetStore
     {
         if (ScanBoxes.capacity() > (size_t(1) << 14))
             ScanBoxes = {};
+        // (The grid's arrays grow with the source's count, as its boxes do.)
+        if (SourceGrid.Boxes.capacity() > (size_t(1) << 14))
+            SourceGrid = {};
         if (Info.capacity() + SourceOf.capacity() + Keep.capacity() + Joins.capacity() + Shapes.capacity() +
                 OwnTable.Capacity() + Pieces.capacity() + PieceKeep.capacity() + Cuts.capacity() >
             (size_t(1) << 16)) {
@@ -669,7 +673,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     TSourceOf &ownTable = store.OwnTable;
     ownTable.Build(sourceOf);
     TSourceDistance distance(Src, store.Shapes, &store.ScanBoxes);
-    TSourceIndex source(Src, distance);
+    TSourceIndex source(Src, distance, &store.SourceGrid);
     // The source element whose offset a piece was cut from, or -1.
     const auto ownOf = [&](const T2DElement &Piece) { return Piece.Data ? ownTable.Find(Piece.Data) : -1; };
     // The shapes of the piece being measured, described anew for each.

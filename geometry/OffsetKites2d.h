@@ -98,7 +98,10 @@ public:
             FKites.push_back(k);
         }
         FScan = FKites.size() <= ScanLimit;
-        if (!FScan)
+        FKeyed = false;
+        if (!FScan && FKites.size() <= KeyLimit)
+            BuildKeys();
+        if (!FScan && !FKeyed)
             BuildCells();
     }
 
@@ -107,6 +110,11 @@ public:
     // Whether P lies in a kite, more than the tolerance inside.
     bool Inside(const T2DPoint &P) const
     {
+        if (FKeyed) {
+            bool in = false, unused = false;
+            KeyedEach(P, P, in, unused);
+            return in;
+        }
         if (FScan) {
             for (const TKite &k : FKites)
                 if (In(k, P))
@@ -141,6 +149,10 @@ public:
     // misses theirs.
     void InsideEach(const T2DPoint &A, const T2DPoint &B, bool &InA, bool &InB) const
     {
+        if (FKeyed) {
+            KeyedEach(A, B, InA, InB);
+            return;
+        }
         if (!FScan) {
             InA = Inside(A);
             InB = Inside(B);
@@ -161,6 +173,9 @@ public:
 private:
     // Up to this many kites are scanned whole.
     static constexpr size_t ScanLimit = 8;
+    // Up to this many (with finite boxes) are looked up by their left sides
+    // (cheaper to build than the grid, which pays for more).
+    static constexpr size_t KeyLimit = 512;
     // A kite over more cells than this is tried for every point.
     static constexpr int64_t MaxCells = 64;
 
@@ -182,6 +197,48 @@ private:
                 return false;
         }
         return true;
+    }
+
+    // The kites' left sides, ascending, with their indices: a kite holding
+    // a point starts at most the widest kite's width left of it (a little
+    // more is taken, for the rounding of the width).
+    void BuildKeys()
+    {
+        FKeys.clear();
+        FWidest = 0;
+        for (size_t i = 0; i < FKites.size(); ++i) {
+            const TKite &k = FKites[i];
+            if (!(std::isfinite(k.Min.x) && std::isfinite(k.Min.y) && std::isfinite(k.Max.x) &&
+                  std::isfinite(k.Max.y)))
+                return;
+            FWidest = std::max(FWidest, k.Max.x - k.Min.x);
+            FKeys.push_back(TKey{k.Min.x, int(i)});
+        }
+        if (!(FWidest < 1e15))
+            return;
+        std::sort(FKeys.begin(), FKeys.end(),
+                  [](const TKey &x, const TKey &y) { return x.X < y.X || (x.X == y.X && x.Kite < y.Kite); });
+        FReach = FWidest * (1 + 1e-9) + 1e-9;
+        FKeyed = true;
+    }
+
+    // Inside of A and of B through the keys (the one left from A to B).
+    void KeyedEach(const T2DPoint &A, const T2DPoint &B, bool &InA, bool &InB) const
+    {
+        InA = InB = false;
+        const T2DPoint lo = Min2D(A, B), hi = Max2D(A, B);
+        // NaN: in no kite (the box tests below fail).
+        auto it = std::lower_bound(FKeys.begin(), FKeys.end(), lo.x - FReach - 1e-9 * std::abs(lo.x),
+                                   [](const TKey &k, double x) { return k.X < x; });
+        for (; it != FKeys.end() && !(it->X > hi.x); ++it) {
+            const TKite &k = FKites[size_t(it->Kite)];
+            if (lo.x > k.Max.x || hi.y < k.Min.y || lo.y > k.Max.y)
+                continue;
+            InA = InA || In(k, A);
+            InB = InB || In(k, B);
+            if (InA && InB)
+                return;
+        }
     }
 
     // Cell coordinates, monotone in the coordinate: a box holding a point
@@ -259,7 +316,14 @@ private:
     }
 
     std::vector<TKite> FKites;
-    bool FScan = true, FSorted = false;
+    bool FScan = true, FSorted = false, FKeyed = false;
+    struct TKey
+    {
+        double X;
+        int Kite;
+    };
+    std::vector<TKey> FKeys;
+    double FReach = 0;
     double FWidest = 0;
     T2DPoint FLo{0, 0}, FHi{0, 0};
     double FInv = 1;

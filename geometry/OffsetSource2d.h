@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace OffsetDetail {
@@ -157,6 +158,9 @@ public:
 
     // Whether source element I has an offset (HasOffset).
     bool Offset(int I) const noexcept { return FInfo[size_t(I)].Elem != nullptr; }
+
+    // The description of source element I.
+    const TShape &Shape(int I) const noexcept { return FInfo[size_t(I)]; }
 
     // Whether Piece (described by Shape) lies within Limit of source element I.
     // (Most pairs part at their boxes: that test is kept inline.)
@@ -449,9 +453,22 @@ private:
 class TSourceIndex
 {
 public:
+    // The grid's arrays, kept by the caller from call to call (a source of
+    // a hundred elements would otherwise spend a good part of its offset on
+    // allocating them).
+    struct TScratch
+    {
+        std::vector<Elements2dDetail::TBoxCells::TBox> Boxes;
+        Elements2dDetail::TBoxCells Cells;
+        std::vector<uint32_t> Seen;
+    };
+
     // Distance describes the same source (its shapes tell which elements
     // have an offset, without reading the elements).
-    TSourceIndex(const T2DElemList &ASrc, const TSourceDistance &Distance) : FSrc(ASrc), FDistance(Distance) {}
+    TSourceIndex(const T2DElemList &ASrc, const TSourceDistance &Distance, TScratch *Scratch = nullptr)
+        : FSrc(ASrc), FDistance(Distance), FScratch(Scratch)
+    {
+    }
 
     // Whether Any looks the elements up in a grid.
     bool Indexed() const noexcept { return FSrc.Count() >= GridThreshold; }
@@ -493,17 +510,21 @@ private:
         if (!FBuilt)
             Build();
         if (++FStamp == 0) {
-            std::fill(FSeen.begin(), FSeen.end(), 0);
+            std::fill(FScratch->Seen.begin(), FScratch->Seen.end(), 0);
             FStamp = 1;
         }
+        // (The arrays keep their places while Test runs: taken once.)
+        uint32_t *const seen = FScratch->Seen.data();
+        const TBox *const boxes = FScratch->Boxes.data();
+        const uint32_t stamp = FStamp;
         bool found = false;
         const auto visit = [&](int i) {
-            if (found || FSeen[size_t(i)] == FStamp)
+            if (found || seen[size_t(i)] == stamp)
                 return;
-            FSeen[size_t(i)] = FStamp;
+            seen[size_t(i)] = stamp;
             found = Test(i);
         };
-        for (int i : FCells.Always())
+        for (int i : FScratch->Cells.Always())
             visit(i);
         if (found)
             return true;
@@ -514,8 +535,8 @@ private:
         } else
             Piece.Gabarits(mn, mx);
         const double grow = Reach + Margin;
-        const bool ranged = FCells.ForEachIn(mn.x - grow, mn.y - grow, mx.x + grow, mx.y + grow, [&](int i) {
-            const TBox &b = FBoxes[size_t(i)];
+        const bool ranged = FScratch->Cells.ForEachIn(mn.x - grow, mn.y - grow, mx.x + grow, mx.y + grow, [&](int i) {
+            const TBox &b = boxes[size_t(i)];
             if (!(b.x1 - grow > mx.x || mn.x > b.x2 + grow || b.y1 - grow > mx.y || mn.y > b.y2 + grow))
                 visit(i);
         });
@@ -538,20 +559,25 @@ private:
     void Build()
     {
         FBuilt = true;
+        if (!FScratch)
+            FScratch = &FOwn.emplace();
         const int n = FSrc.Count();
-        FBoxes.assign(size_t(n), TBox{0, 0, 0, 0});
-        FSeen.assign(size_t(n), 0);
+        FScratch->Boxes.assign(size_t(n), TBox{0, 0, 0, 0});
+        FScratch->Seen.assign(size_t(n), 0);
         using TCells = Elements2dDetail::TBoxCells;
-        FCells.Build(n, Margin, MaxCellsPerBox, [&](int i, TBox &B) {
-            const T2DElement *e = FSrc.Objects(i);
-            if (!HasOffset(e))
+        FScratch->Cells.Build(n, Margin, MaxCellsPerBox, [&](int i, TBox &B) {
+            if (!FDistance.Offset(i))
                 return TCells::bkNone;
-            T2DPoint mn, mx;
-            e->Gabarits(mn, mx);
+            // A line's box is its described one (Gabarits takes the same
+            // two ends); other kinds are asked.
+            const TSourceDistance::TShape &s = FDistance.Shape(i);
+            T2DPoint mn = s.Min, mx = s.Max;
+            if (!s.Line)
+                s.Elem->Gabarits(mn, mx);
             if (!(std::isfinite(mn.x) && std::isfinite(mn.y) && std::isfinite(mx.x) && std::isfinite(mx.y)) ||
                 mx.x - mn.x > 1e15 || mx.y - mn.y > 1e15)
                 return TCells::bkAlways;
-            B = FBoxes[size_t(i)] = TBox{mn.x, mn.y, mx.x, mx.y};
+            B = FScratch->Boxes[size_t(i)] = TBox{mn.x, mn.y, mx.x, mx.y};
             return TCells::bkBoxed;
         });
     }
@@ -559,9 +585,8 @@ private:
     const T2DElemList &FSrc;
     const TSourceDistance &FDistance;
     bool FBuilt = false;
-    std::vector<TBox> FBoxes;
-    Elements2dDetail::TBoxCells FCells;
-    std::vector<uint32_t> FSeen;
+    TScratch *FScratch;
+    std::optional<TScratch> FOwn;   // where the caller keeps none
     uint32_t FStamp = 0;
 };
 

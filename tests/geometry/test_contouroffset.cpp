@@ -927,8 +927,8 @@ TEST(EquidistantContour, TouchingEndsCutEveryPieceTheyLieOn)
     }
 }
 
-// The kites of a long outline are looked up through a grid of their boxes:
-// a point lies in one exactly when it lies in the kite of one of its corners
+// The kites of a long outline are looked up by their boxes (sorted by their
+// left sides, or through a grid for many): a point lies in one exactly when it lies in the kite of one of its corners
 // taken alone (a list of the corner's two lines has that kite only). Steps
 // give many small kites, sharp teeth a few long ones over many cells.
 TEST(MitreKites, LookupFindsWhatEachCornerAloneFinds)
@@ -1792,4 +1792,71 @@ TEST(OffsetSourceDistance, CapsAtALineEndAsElementsDistance)
     }
     EXPECT_GT(settledFar, 0);
     EXPECT_GT(near, 0);
+}
+
+// Outlines with a few, a hundred and many hundreds of kites (scanned whole,
+// looked up by their left sides, looked up through a grid): a point lies in
+// one exactly when it lies in the kite of one of its corners taken alone,
+// looked up alone or two at once. The staircase climbs steeply, so that
+// many kites share a range along x, and ends in a long sharp tooth.
+TEST(MitreKites, EveryLookupFindsWhatEachCornerAloneFinds)
+{
+    for (const int steps : {3, 60, 600}) {
+        std::vector<T2DPoint> v;
+        for (int k = 0; k < steps; ++k) {
+            const double x = 0.25 * k, y = 1.75 * k;
+            v.push_back({x, y});
+            v.push_back({x + 0.25, y});
+        }
+        const T2DPoint top = v.back();
+        v.push_back({top.x, top.y + 3});
+        v.push_back({top.x - 20, top.y + 23});
+        v.push_back({top.x - 2, top.y + 3});
+        v.push_back({-3, top.y + 3});
+        T2DElemList src;
+        for (size_t i = 0; i < v.size(); ++i)
+            src.AddLine(v[i], v[(i + 1) % v.size()]);
+
+        std::mt19937 rng(11);
+        for (const double d : {1.0, -1.0, 0.37}) {
+            OffsetDetail::TMitreKites all;
+            all.Build(src, std::vector<double>(size_t(src.Count()), d));
+            std::vector<OffsetDetail::TMitreKites> corners;
+            for (int i = 0; i < src.Count(); ++i) {
+                const T2DLine &line = src.Objects(i)->AsLine(), &next = src.Objects((i + 1) % src.Count())->AsLine();
+                T2DElemList two;
+                two.AddLine(line.Pos1, line.Pos2);
+                two.AddLine(next.Pos1, next.Pos2);
+                OffsetDetail::TMitreKites one;
+                one.Build(two, {d, d});
+                if (!one.Empty())
+                    corners.push_back(std::move(one));
+            }
+            ASSERT_GE(corners.size(), size_t(steps)) << "steps " << steps << " d " << d;
+            std::uniform_real_distribution<double> jitter(-1.5 * std::abs(d), 1.5 * std::abs(d));
+            std::uniform_int_distribution<size_t> pick(0, v.size() - 1);
+            const auto alone = [&](const T2DPoint &p) {
+                return std::any_of(corners.begin(), corners.end(), [&](const auto &one) { return one.Inside(p); });
+            };
+            int inside = 0;
+            for (int k = 0; k < 3000; ++k) {
+                const T2DPoint &c = v[pick(rng)];
+                const T2DPoint a{c.x + jitter(rng), c.y + jitter(rng)};
+                const double apart = k % 2 == 0 ? 8 * GeomAccuracy : 0.5;
+                const T2DPoint b{a.x + apart * jitter(rng), a.y + apart * jitter(rng)};
+                const bool inA = alone(a), inB = alone(b);
+                bool eachA = !inA, eachB = !inB;
+                all.InsideEach(a, b, eachA, eachB);
+                ASSERT_EQ(all.Inside(a), inA) << "steps " << steps << " d " << d << " case " << k;
+                ASSERT_EQ(eachA, inA) << "steps " << steps << " d " << d << " case " << k;
+                ASSERT_EQ(eachB, inB) << "steps " << steps << " d " << d << " case " << k;
+                inside += inA;
+            }
+            EXPECT_GT(inside, 100) << "steps " << steps << " d " << d;
+            bool inA = true, inB = true;
+            all.InsideEach(T2DPoint{std::nan(""), 0}, v[1], inA, inB);
+            EXPECT_FALSE(inA);
+            EXPECT_EQ(inB, alone(v[1]));
+        }
+    }
 }
