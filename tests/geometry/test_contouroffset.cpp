@@ -928,9 +928,10 @@ TEST(EquidistantContour, TouchingEndsCutEveryPieceTheyLieOn)
 }
 
 // The kites of a long outline are looked up by their boxes (sorted by their
-// left sides, or through a grid for many): a point lies in one exactly when it lies in the kite of one of its corners
-// taken alone (a list of the corner's two lines has that kite only). Steps
-// give many small kites, sharp teeth a few long ones over many cells.
+// left sides, or through a grid for many): a point lies in one exactly when
+// it lies in the kite of one of its corners taken alone (a list of the
+// corner's two lines has that kite only). Steps give many small kites, sharp
+// teeth a few long ones over many cells.
 TEST(MitreKites, LookupFindsWhatEachCornerAloneFinds)
 {
     std::vector<T2DPoint> v;
