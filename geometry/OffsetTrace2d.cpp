@@ -267,17 +267,24 @@ struct TTraceStore
 
 bool TracedArc(T2DArc &Arc, const T2DPoint &A, const T2DPoint &B)
 {
-    const double sweep = Arc.ArcAngle();
     const auto same = [](const T2DPoint &x, const T2DPoint &y) { return x.x == y.x && x.y == y.y; };
-    bool moved = !same(Arc.Pos1, A) || !same(Arc.Pos2, B);
+    const bool endsMoved = !same(Arc.Pos1, A) || !same(Arc.Pos2, B);
+    // The sweep before; with the ends in place (signed zeros aside, which
+    // the sweep does not see) it is taken below, only where it is needed.
+    double sweep = endsMoved ? Arc.ArcAngle() : 0;
     Arc.Pos1 = A;
     Arc.Pos2 = B;
     const double r1 = Distance2D(Arc.Pos1, Arc.Center), r2 = Distance2D(Arc.Pos2, Arc.Center);
-    moved = moved || std::abs(r1 - r2) > 1e-6;
+    const bool moved = endsMoved || std::abs(r1 - r2) > 1e-6;
+    // Unmoved, the arc keeps its sweep and its bulge.
+    if (!moved)
+        return true;
+    if (!endsMoved)
+        sweep = Arc.ArcAngle();
     // Both ends on one circle (cut points lie within the tolerance of the
     // curves, moved ends as far): the centre moves onto the bisector of the
     // ends.
-    if (moved) {
+    {
         const T2DPoint m = Middle2D(Arc.Pos1, Arc.Pos2), c = Sub2D(Arc.Pos2, Arc.Pos1);
         const double len = Length2D(c);
         if (len > 0) {
@@ -290,7 +297,7 @@ bool TracedArc(T2DArc &Arc, const T2DPoint &A, const T2DPoint &B)
     // circle but that bulges by nothing measurable is better straight than
     // given a centre far off.
     const double chord = Distance2D(Arc.Pos1, Arc.Pos2);
-    return !(std::abs(Arc.ArcAngle() - sweep) > 0.5 || (moved && chord * chord / (8 * std::min(r1, r2)) < 1e-6));
+    return !(std::abs(Arc.ArcAngle() - sweep) > 0.5 || chord * chord / (8 * std::min(r1, r2)) < 1e-6);
 }
 
 void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep, const std::function<bool(const T2DElement &)> &KeepPart)
