@@ -1861,3 +1861,52 @@ TEST(MitreKites, EveryLookupFindsWhatEachCornerAloneFinds)
         }
     }
 }
+
+#include "geometry/OffsetDetail2d.h"
+
+// The tracer's arcs: ends left in place (a signed zero aside) keep the arc
+// as it is, bit for bit; ends off one circle move the centre onto the
+// bisector; moved ends that turn the sweep round make the arc a straight
+// piece.
+TEST(OffsetTrace, TracedArcKeepsUnmovedArcsAndMovesTheRest)
+{
+    const auto bits = [](const T2DPoint &P) {
+        uint64_t x = 0, y = 0;
+        std::memcpy(&x, &P.x, sizeof x);
+        std::memcpy(&y, &P.y, sizeof y);
+        return std::pair<uint64_t, uint64_t>(x, y);
+    };
+    struct TCase
+    {
+        const char *Name;
+        T2DPoint P1, P2, Center;
+        bool Dir;
+        T2DPoint A, B;
+        bool Kept, CenterStays;
+    };
+    const TCase cases[] = {
+        {"unmoved quarter", {1, 0}, {0, 1}, {0, 0}, true, {1, 0}, {0, 1}, true, true},
+        {"unmoved, signed zero end", {1, 0}, {0, 1}, {0, 0}, true, {1, 0}, {-0.0, 1}, true, true},
+        {"unmoved clockwise half", {3, 5}, {1, 5}, {2, 5}, false, {3, 5}, {1, 5}, true, true},
+        {"ends in place, off one circle", {1, 0}, {0, 1.001}, {0, 0}, true, {1, 0}, {0, 1.001}, true, false},
+        {"end moved along the circle", {1, 0}, {0, 1}, {0, 0}, true, {1, 0}, {0.0005, 1}, true, false},
+        {"moved past the start: sweep turned round", {1, 0}, {0.9999995, 0.001}, {0, 0}, true, {1, 0},
+         {0.9999995, -0.001}, false, false},
+    };
+    for (const TCase &c : cases) {
+        const T2DArc before(c.P1, c.P2, c.Center, c.Dir);
+        T2DArc arc(c.P1, c.P2, c.Center, c.Dir);
+        const bool kept = OffsetDetail::TracedArc(arc, c.A, c.B);
+        EXPECT_EQ(kept, c.Kept) << c.Name;
+        EXPECT_EQ(bits(arc.Pos1), bits(c.A)) << c.Name;
+        EXPECT_EQ(bits(arc.Pos2), bits(c.B)) << c.Name;
+        EXPECT_EQ(arc.ArcDir, c.Dir) << c.Name;
+        if (c.CenterStays) {
+            EXPECT_EQ(bits(arc.Center), bits(c.Center)) << c.Name;
+            EXPECT_EQ(arc.ArcAngle(), before.ArcAngle()) << c.Name;
+        } else if (kept) {
+            EXPECT_FALSE(bits(arc.Center) == bits(c.Center)) << c.Name;
+            EXPECT_NEAR(Distance2D(arc.Pos1, arc.Center), Distance2D(arc.Pos2, arc.Center), 1e-12) << c.Name;
+        }
+    }
+}
