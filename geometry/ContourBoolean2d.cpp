@@ -1561,12 +1561,13 @@ struct TFlatStore
         }
         T2DLine *line = Lines.get();
         for (auto [pieces, list] : {std::pair{&PiecesA, &ListA}, std::pair{&PiecesB, &ListB}}) {
-            list->Reserve(int(pieces->size()));
+            T2DLine *first = line;
             for (const BooleanDetail::TLinePiece &p : *pieces) {
                 line->Pos1 = p.P1;
                 line->Pos2 = p.P2;
-                list->Add(line++);
+                ++line;
             }
+            list->AddEach(first, pieces->size());
         }
     }
     // The box of each contour of Pieces (ranges Bounds) and the quick
