@@ -1148,7 +1148,12 @@ bool BoxAtLeast(const T2DElemList &List, double Size)
         if (!e)
             continue;
         T2DPoint a, b;
-        if (e->IsArc()) {
+        if (e->IsLine()) {
+            // A line's box, as its Gabarits gives it.
+            const T2DLine &l = static_cast<const T2DLine &>(*e);
+            a = Min2D(l.Pos1, l.Pos2);
+            b = Max2D(l.Pos1, l.Pos2);
+        } else if (e->IsArc()) {
             const T2DArc &arc = static_cast<const T2DArc &>(*e);
             a = Min2D(arc.Pos1, arc.Pos2);
             b = Max2D(arc.Pos1, arc.Pos2);
@@ -1548,6 +1553,7 @@ struct TFlatStore
             Raw = {};
             Quick = {};
             Ends = {};
+            Made = {};
         }
     }
     // The views of the pieces, as lines in the order of the cut.
@@ -1561,12 +1567,13 @@ struct TFlatStore
         }
         T2DLine *line = Lines.get();
         for (auto [pieces, list] : {std::pair{&PiecesA, &ListA}, std::pair{&PiecesB, &ListB}}) {
-            list->Reserve(int(pieces->size()));
+            T2DLine *first = line;
             for (const BooleanDetail::TLinePiece &p : *pieces) {
                 line->Pos1 = p.P1;
                 line->Pos2 = p.P2;
-                list->Add(line++);
+                ++line;
             }
+            list->AddEach(first, pieces->size());
         }
     }
     // The box of each contour of Pieces (ranges Bounds) and the quick
@@ -1630,24 +1637,37 @@ struct TFlatStore
     // order, into Dest, with the data and colour of Source's line they were
     // cut from.
     void Make(const T2DElemList &List, size_t First, const std::vector<BooleanDetail::TLinePiece> &Pieces,
-              const std::vector<uint8_t> &Flags, const T2DElemList &Source, T2DElemList &Dest) const
+              const std::vector<uint8_t> &Flags, const T2DElemList &Source, T2DElemList &Dest)
     {
         const int n = List.Count();
         int kept = 0;
         for (int i = 0; i < n; ++i)
             kept += Flags[size_t(i)] ? 0 : 1;
+        // Room first, so that the elements made are handed over whole.
         Dest.Reserve(Dest.Count() + kept);
-        for (int i = 0; i < n; ++i) {
-            if (Flags[size_t(i)])
-                continue;
-            const T2DLine *l = static_cast<const T2DLine *>(List.Objects(i));
-            const T2DElement &src = *Source.Objects(Pieces[size_t(l - Lines.get()) - First].Source);
-            auto piece = std::make_unique<T2DLine>(l->Pos1, l->Pos2);
-            piece->Data = src.Data;
-            piece->SetColor(src.Color());
-            Dest.Add(std::unique_ptr<T2DElement>(std::move(piece)));
+        Made.clear();
+        Made.reserve(size_t(kept));
+        try {
+            for (int i = 0; i < n; ++i) {
+                if (Flags[size_t(i)])
+                    continue;
+                const T2DLine *l = static_cast<const T2DLine *>(List.Objects(i));
+                const T2DElement &src = *Source.Objects(Pieces[size_t(l - Lines.get()) - First].Source);
+                auto piece = std::make_unique<T2DLine>(l->Pos1, l->Pos2);
+                piece->Data = src.Data;
+                piece->SetColor(src.Color());
+                Made.push_back(piece.release());
+            }
+        } catch (...) {
+            for (T2DElement *e : Made)
+                delete e;
+            Made.clear();
+            throw;
         }
+        Dest.AddRange(Made.data(), Made.size());
+        Made.clear();
     }
+    std::vector<T2DElement *> Made;
 };
 
 enum class TFlatOutcome { NotApplicable, Cut, Done };

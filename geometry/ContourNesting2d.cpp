@@ -1136,9 +1136,7 @@ void NestingDetail::OrderChainedRanges(T2DElemList &List, const std::vector<int>
             views.back()->SetOwnsObjects(false);
         }
         TOrderedContour *view = views[k].get();
-        view->Reserve(Bounds[k + 1] - Bounds[k]);
-        for (int i = Bounds[k]; i < Bounds[k + 1]; ++i)
-            view->Add(List.Objects(i));
+        view->AddRange(List, Bounds[k], Bounds[k + 1]);
         ordered.Add(view);
     }
     // Turns the elements of a contour running against its level, and the

@@ -589,8 +589,7 @@ void T2DElemList::AddList(const T2DElemList &List, bool Copy)
     // Counted first: List may be this very list.
     const size_t n = List.FList.size();
     // Grown geometrically: appending many small lists in turn stays linear.
-    if (FList.size() + n > FList.capacity())
-        FList.reserve(std::max(FList.size() + n, 2 * FList.capacity()));
+    Grow(n);
     for (size_t i = 0; i < n; ++i) {
         T2DElement *e = List.FList[i];
         if (Copy && e)

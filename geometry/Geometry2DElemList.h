@@ -13,6 +13,7 @@
 #include "geometry/VectorListsLib.h"
 #include "platform/Events.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -142,6 +143,41 @@ public:
     // Appends every element of List in order, as copies or as the same
     // references; the capacity is raised once first.
     void AddList(const T2DElemList &List, bool Copy);
+    // Appends List's elements First..Last-1 in order (the same references),
+    // as Add would one by one.
+    void AddRange(const T2DElemList &List, int First, int Last)
+    {
+        if (First < 0 || First > Last || Last > List.Count())
+            RaiseListIndexError(First < 0 || First > List.Count() ? First : Last);
+        // Room made first: List may be this very list.
+        Grow(size_t(Last - First));
+        for (int i = First; i < Last; ++i) {
+            T2DElement *e = List.FList[size_t(i)];
+            FList.push_back(e);
+            Adopt(e);
+        }
+    }
+    // Appends the elements First[0..Count-1] (held elsewhere than this
+    // list) in order, as Add would one by one; the capacity is raised once.
+    void AddRange(T2DElement *const *First, size_t Count)
+    {
+        Grow(Count);
+        for (size_t i = 0; i < Count; ++i) {
+            FList.push_back(First[i]);
+            Adopt(First[i]);
+        }
+    }
+    // Appends the elements held in the array Objects[0..Count-1] (their
+    // addresses), as Add would one by one.
+    template <class T>
+    void AddEach(T *Objects, size_t Count)
+    {
+        Grow(Count);
+        for (size_t i = 0; i < Count; ++i) {
+            FList.push_back(Objects + i);
+            Adopt(Objects + i);
+        }
+    }
     // Raises the capacity to at least Capacity, so that the appends up to it
     // neither reallocate nor fail; the entries stay as they are.
     void Reserve(int Capacity);
@@ -232,6 +268,12 @@ private:
             Obj->SetOwner(this);
     }
     void FreeOwned(T2DElement *Obj) noexcept;
+    // Room for Count more entries, grown geometrically.
+    void Grow(size_t Count)
+    {
+        if (FList.size() + Count > FList.capacity())
+            FList.reserve(std::max(FList.size() + Count, 2 * FList.capacity()));
+    }
     template <class T>
     T *AddNew(std::unique_ptr<T> Obj)
     {

@@ -203,6 +203,57 @@ TEST(ElemListOwnership, AddListCopiesOrReferences)
     ExpectPoint(LineAt(a, 3).Pos2, {1, 1});
 }
 
+// The bulk appends give what Add one by one gives: order, ownership and the
+// index check of a range.
+TEST(ElemListOwnership, RangeAppendsAsAddOneByOne)
+{
+    T2DElemList a;
+    for (int i = 0; i < 4; ++i)
+        a.AddLine(i, 0, i + 1, 0);
+    T2DElemList refs;
+    refs.SetOwnsObjects(false);
+    refs.AddRange(a, 1, 3);
+    ASSERT_EQ(refs.Count(), 2);
+    EXPECT_EQ(refs.Objects(0), a.Objects(1));
+    EXPECT_EQ(refs.Objects(1), a.Objects(2));
+    EXPECT_EQ(a.Objects(1)->Owner(), &a);
+    refs.AddRange(a, 4, 4);
+    EXPECT_EQ(refs.Count(), 2);
+    for (const auto &[first, last] : {std::pair{-1, 2}, std::pair{3, 2}, std::pair{0, 5}})
+        EXPECT_THROW(refs.AddRange(a, first, last), EListError) << first << ".." << last;
+    EXPECT_EQ(refs.Count(), 2);
+
+    // A range of a list appended to the list itself, past its capacity.
+    T2DElemList views;
+    views.SetOwnsObjects(false);
+    views.AddRange(a, 0, 4);
+    views.AddRange(views, 0, 4);
+    ASSERT_EQ(views.Count(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(views.Objects(i), a.Objects(i % 4));
+
+    // Elements held in an array, and pointers; an owning list adopts them.
+    T2DLine lines[3];
+    T2DElemList each;
+    each.SetOwnsObjects(false);
+    each.AddEach(lines, 3);
+    T2DElement *const ptrs[] = {&lines[2], &lines[0]};
+    each.AddRange(ptrs, 2);
+    ASSERT_EQ(each.Count(), 5);
+    EXPECT_EQ(each.Objects(2), &lines[2]);
+    EXPECT_EQ(each.Objects(3), &lines[2]);
+    EXPECT_EQ(each.Objects(4), &lines[0]);
+    EXPECT_EQ(lines[0].Owner(), nullptr);
+
+    auto owned = std::make_unique<T2DLine[]>(2);
+    {
+        T2DElemList owner;
+        owner.AddEach(owned.get(), 2);
+        EXPECT_EQ(owned[1].Owner(), &owner);
+        owner.SetOwnsObjects(false);   // the array frees them, not the list
+    }
+}
+
 TEST(ElemListOwnership, ManagementOrder)
 {
     T2DElemList list;
