@@ -108,6 +108,18 @@ inline bool Overlap(const TSeg &A, const TSeg &B) noexcept
            B.Y1 <= A.Y2 + BoxMargin;
 }
 
+// Whether both ends of B lie on one side of A's line, more than Times
+// GeomAccuracy from it.
+template <int Times>
+inline bool SidesBeyond(const TSeg &A, const TSeg &B) noexcept
+{
+    const double dx = A.P2.x - A.P1.x, dy = A.P2.y - A.P1.y;
+    const double c1 = dx * (B.P1.y - A.P1.y) - dy * (B.P1.x - A.P1.x);
+    const double c2 = dx * (B.P2.y - A.P1.y) - dy * (B.P2.x - A.P1.x);
+    const double m = Times * GeomAccuracy * A.Len;
+    return (c1 > m && c2 > m) || (c1 < -m && c2 < -m);
+}
+
 // Whether B lies wholly on one side of A's line, more than 4 GeomAccuracy
 // from it. Then neither IntersectSegments2D(A, B) nor (B, A) finds a
 // crossing: each accepts the meeting point of the two lines only within
@@ -117,11 +129,7 @@ inline bool Overlap(const TSeg &A, const TSeg &B) noexcept
 // of A's line that near B would bring some point of B that near A's line.
 inline bool Apart(const TSeg &A, const TSeg &B) noexcept
 {
-    const double dx = A.P2.x - A.P1.x, dy = A.P2.y - A.P1.y;
-    const double c1 = dx * (B.P1.y - A.P1.y) - dy * (B.P1.x - A.P1.x);
-    const double c2 = dx * (B.P2.y - A.P1.y) - dy * (B.P2.x - A.P1.x);
-    const double m = 4 * GeomAccuracy * A.Len;
-    return (c1 > m && c2 > m) || (c1 < -m && c2 < -m);
+    return SidesBeyond<4>(A, B);
 }
 
 // Whether B lies wholly on one side of A's line, more than twice
@@ -129,11 +137,7 @@ inline bool Apart(const TSeg &A, const TSeg &B) noexcept
 // (a gap that the chaining lets pass included).
 inline bool OneSide(const TSeg &A, const TSeg &B) noexcept
 {
-    const double dx = A.P2.x - A.P1.x, dy = A.P2.y - A.P1.y;
-    const double c1 = dx * (B.P1.y - A.P1.y) - dy * (B.P1.x - A.P1.x);
-    const double c2 = dx * (B.P2.y - A.P1.y) - dy * (B.P2.x - A.P1.x);
-    const double m = 2 * GeomAccuracy * A.Len;
-    return (c1 > m && c2 > m) || (c1 < -m && c2 < -m);
+    return SidesBeyond<2>(A, B);
 }
 
 // Whether Q lies farther than ClearReach from the segment S.
