@@ -46,6 +46,14 @@ struct TStore
     std::vector<T2DPoint> Cuts;
     std::vector<double> Lengths;
     std::vector<int> By;   // per cut the candidate that made it
+    // A line of a short cut as its sweep reads it: its box, the right side
+    // and the top moved out by the margin, as Overlap compares them.
+    struct TKey
+    {
+        double X1, X2, Y1, Y2;
+        int Index;
+    };
+    std::vector<TKey> KeysA, KeysB;
 
     // Keeps the room for the next call up to some megabytes: a cut of a
     // hundred thousand lines would otherwise take it from the heap afresh.
@@ -69,6 +77,8 @@ struct TStore
         Cuts.clear();
         Lengths.clear();
         By.clear();
+        KeysA.clear();
+        KeysB.clear();
     }
 };
 
@@ -182,6 +192,61 @@ inline bool MayCross(const TSeg &A, const TSeg &B) noexcept
     return Overlap(A, B) && !Apart(A, B) && !Apart(B, A);
 }
 
+// MayCross of two lines whose boxes the caller found to overlap.
+inline bool MayCrossOverlapping(const TSeg &A, const TSeg &B) noexcept
+{
+    return !Apart(A, B) && !Apart(B, A);
+}
+
+// The boxes of Segs by their left sides (ties in any order).
+void SortByLeft(const std::vector<TSeg> &Segs, std::vector<TStore::TKey> &Keys)
+{
+    Keys.resize(Segs.size());
+    for (size_t i = 0; i < Segs.size(); ++i) {
+        const TSeg &s = Segs[i];
+        Keys[i] = {s.X1, s.X2 + BoxMargin, s.Y1, s.Y2 + BoxMargin, int(i)};
+    }
+    std::sort(Keys.begin(), Keys.end(), [](const TStore::TKey &a, const TStore::TKey &b) { return a.X1 < b.X1; });
+}
+
+// Up to this many lines in all, FindPairs sweeps.
+constexpr int SweptPairs = 128;
+
+// FindPairs for a few lines, by a sweep along x rather than a grid, whose
+// set-up costs more than the search there: a pair whose boxes overlap is
+// found from A's line where B's left side lies at or right of A's, else from
+// B's line, each among the other side's lines whose left side lies within
+// its own box widened by the margin, their y ranges compared as Overlap
+// compares them.
+void FindPairsSwept(TStore &S)
+{
+    const std::vector<TSeg> &segA = S.SegA, &segB = S.SegB;
+    SortByLeft(segA, S.KeysA);
+    SortByLeft(segB, S.KeysB);
+    const TStore::TKey *ka = S.KeysA.data(), *kb = S.KeysB.data();
+    const size_t na = segA.size(), nb = segB.size();
+    size_t from = 0;
+    for (size_t k = 0; k < na; ++k) {
+        const TStore::TKey a = ka[k];
+        while (from < nb && kb[from].X1 < a.X1)
+            ++from;
+        for (size_t m = from; m < nb && kb[m].X1 <= a.X2; ++m)
+            if (a.Y1 <= kb[m].Y2 && kb[m].Y1 <= a.Y2 &&
+                MayCrossOverlapping(segA[size_t(a.Index)], segB[size_t(kb[m].Index)]))
+                S.Found.emplace_back(a.Index, kb[m].Index);
+    }
+    from = 0;
+    for (size_t m = 0; m < nb; ++m) {
+        const TStore::TKey b = kb[m];
+        while (from < na && !(ka[from].X1 > b.X1))
+            ++from;
+        for (size_t k = from; k < na && ka[k].X1 <= b.X2; ++k)
+            if (ka[k].Y1 <= b.Y2 && b.Y1 <= ka[k].Y2 &&
+                MayCrossOverlapping(segA[size_t(ka[k].Index)], segB[size_t(b.Index)]))
+                S.Found.emplace_back(ka[k].Index, b.Index);
+    }
+}
+
 // Every pair (i of A, j of B) whose boxes overlap, each once, into Found,
 // less those that cannot cross (Apart).
 // B's boxes, widened by twice the margin, go into the cells of a uniform grid
@@ -189,12 +254,17 @@ inline bool MayCross(const TSeg &A, const TSeg &B) noexcept
 // each line of A looks into the cells its own box covers, and a pair counts
 // only in the cell of the larger of their first cells on each axis, which
 // both cover whenever the boxes overlap, as cells grow with the coordinate.
+// Up to SweptPairs lines in all, the sweep finds them.
 void FindPairs(TStore &S)
 {
     constexpr int MaxCells = 64;
     constexpr double Wide = 2 * BoxMargin;
     const std::vector<TSeg> &segA = S.SegA, &segB = S.SegB;
     const int na = int(segA.size()), nb = int(segB.size());
+    if (na + nb <= SweptPairs) {
+        FindPairsSwept(S);
+        return;
+    }
     double x0 = segB[0].X1, y0 = segB[0].Y1, x1 = segB[0].X2, y1 = segB[0].Y2;
     for (const TSeg &b : segB) {
         x0 = std::min(x0, b.X1);

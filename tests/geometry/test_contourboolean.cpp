@@ -570,7 +570,7 @@ TEST(ContoursBoolean, LinesCutAtOnceAsByTheOneWayCuts)
         L.AddLine(at(X + Size, Y + Size), at(X, Y + Size));
         L.AddLine(at(X, Y + Size), at(X, Y));
     };
-    for (int layout = 0; layout < 8; ++layout) {
+    for (int layout = 0; layout < 10; ++layout) {
         SCOPED_TRACE(layout);
         T2DElemList a, b;
         switch (layout) {
@@ -622,6 +622,16 @@ TEST(ContoursBoolean, LinesCutAtOnceAsByTheOneWayCuts)
                                   AddScaled2D(AddScaled2D(e, u, 0.1 - 1 / slope), n, -gap + 0.0001));
                     }
             }
+            break;
+        case 8:   // few lines, swept: left sides tied on the integers, rows collinear
+            randomLines(a, 50, true);
+            randomLines(b, 50, true);
+            break;
+        case 9:   // few tiles sharing edges, swept
+            square(a, 0, 0, 40, 0.3);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    square(b, 5 + 10 * i, 5 + 10 * j, 10, 0);
             break;
         default:   // far out: the general cut
             a.AddLine(1e10, 1e10, 1e10 + 8, 1e10 + 8);
