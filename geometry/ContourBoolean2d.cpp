@@ -1578,16 +1578,21 @@ struct TFlatStore
     }
     // The box of each contour of Pieces (ranges Bounds) and the quick
     // answer of its orientation, as RawBoxOf measures them on the lines
-    // standing for the pieces, into Raw and Quick.
-    void Measure(const std::vector<BooleanDetail::TLinePiece> &Pieces, const std::vector<int> &Bounds)
+    // standing for the pieces, into Raw and Quick. Also whether each contour
+    // closes exactly, every piece ending just where the next one (the first,
+    // after the last) starts: then the ray test's parity changes only where
+    // a path crosses the contours.
+    bool Measure(const std::vector<BooleanDetail::TLinePiece> &Pieces, const std::vector<int> &Bounds)
     {
         const size_t contours = Bounds.size() - 1;
         Raw.resize(contours);
         Quick.resize(contours);
+        bool closed = true;
         for (size_t k = 0; k < contours; ++k) {
             NestingDetail::TAreaSum sum(true);
             NestingDetail::TBox &b = Raw[k];
             const BooleanDetail::TLinePiece *p = Pieces.data() + Bounds[k], *end = Pieces.data() + Bounds[k + 1];
+            const T2DPoint start = p->P1;
             b.Min = Min2D(p->P1, p->P2);
             b.Max = Max2D(p->P1, p->P2);
             for (; p != end; ++p) {
@@ -1595,28 +1600,16 @@ struct TFlatStore
                 b.Max = Max2D(b.Max, Max2D(p->P1, p->P2));
                 sum.To(p->P1);
                 sum.To(p->P2);
+                const T2DPoint &next = p + 1 != end ? p[1].P1 : start;
+                closed = closed && p->P2.x == next.x && p->P2.y == next.y;
             }
             sum.Finish();
             Quick[k] = sum.QuickClockwise();
         }
+        return closed;
     }
     std::vector<NestingDetail::TBox> Raw;
     std::vector<int> Quick;
-
-    // Whether each contour of Pieces (ranges Bounds) closes exactly, every
-    // piece ending just where the next one (the first, after the last)
-    // starts: then the ray test's parity changes only where a path crosses
-    // the contours.
-    static bool Closed(const std::vector<BooleanDetail::TLinePiece> &Pieces, const std::vector<int> &Bounds)
-    {
-        for (size_t k = 0; k + 1 < Bounds.size(); ++k)
-            for (int i = Bounds[k]; i < Bounds[k + 1]; ++i) {
-                const T2DPoint &e = Pieces[size_t(i)].P2, &s = Pieces[size_t(i + 1 < Bounds[k + 1] ? i + 1 : Bounds[k])].P1;
-                if (!(e.x == s.x && e.y == s.y))
-                    return false;
-            }
-        return true;
-    }
 
     // ChainedAsContours of List, the lines standing for Pieces, on the
     // pieces' ends.
@@ -1692,12 +1685,10 @@ TFlatOutcome FlatBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mod
         f.Make(listB, f.PiecesA.size(), f.PiecesB, none, B, ResultB);
         return TFlatOutcome::Cut;
     }
-    const bool closedA = TFlatStore::Closed(f.PiecesA, store.BoundsA),
-               closedB = TFlatStore::Closed(f.PiecesB, store.BoundsB);
-    f.Measure(f.PiecesA, store.BoundsA);
+    const bool closedA = f.Measure(f.PiecesA, store.BoundsA);
     NestingDetail::OrderChainedRanges(listA, store.BoundsA, store.ReversedA, &store.BoxesA, f.Raw.data(),
                                       f.Quick.data());
-    f.Measure(f.PiecesB, store.BoundsB);
+    const bool closedB = f.Measure(f.PiecesB, store.BoundsB);
     NestingDetail::OrderChainedRanges(listB, store.BoundsB, store.ReversedB, &store.BoxesB, f.Raw.data(),
                                       f.Quick.data());
     const TThreadScratch<TContourRegion::TStore> regionLease;
