@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace OffsetDetail {
@@ -240,7 +241,7 @@ struct TTraceStore
     std::vector<TCut> Kept;
     std::vector<uint32_t> Seen;
     std::vector<std::unique_ptr<T2DElement>> Made, Owned;
-    std::vector<int32_t> Slot, Root, Vertex, Degree, Loose, Mate, First, List, Fill, Sweep;
+    std::vector<int32_t> Slot, Root, Vertex, Degree, Loose, Mate, First, List, Fill;
     std::vector<T2DPoint> At, EndPts;
     std::vector<uint8_t> Dup, Alive, Taken, Tried;
     std::vector<size_t> Order;
@@ -249,6 +250,7 @@ struct TTraceStore
     TEndGrid Grid;
     std::vector<uint32_t> Found;
     std::vector<std::pair<double, size_t>> Starts;
+    std::vector<std::pair<double, int32_t>> Sweep;   // ends by x, with their indices
 
     // Empties the arrays (freeing the pieces left in Owned and Made), and
     // lets go of them after a call on very many pieces.
@@ -570,18 +572,26 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
             // further (rounding keeps the differences in order along the
             // sorted ends), which are all the pairs that IsEqualPoints2D can
             // pass.
-            std::vector<int32_t> &byX = S.Sweep;
-            byX.resize(2 * n);
-            std::iota(byX.begin(), byX.end(), 0);
-            std::sort(byX.begin(), byX.end(), [&](int32_t a, int32_t b) { return pts[size_t(a)].x < pts[size_t(b)].x; });
+            // Sorted as x with the end beside it (no look-up through the
+            // ends per comparison); ties may come in any order, as the
+            // pairs looked at are all those within the tolerance.
+            std::vector<std::pair<double, int32_t>> &keyed = S.Sweep;
+            keyed.resize(2 * n);
+            for (size_t k = 0; k < 2 * n; ++k)
+                keyed[k] = {pts[k].x, int32_t(k)};
+            std::sort(keyed.begin(), keyed.end(),
+                      [](const std::pair<double, int32_t> &a, const std::pair<double, int32_t> &b) {
+                          return a.first < b.first;
+                      });
             const size_t budget = 16 * n + 1024;
             size_t looks = 0;
             swept = true;
-            for (size_t a = 0; a < byX.size() && swept; ++a) {
-                const double x = pts[size_t(byX[a])].x;
+            for (size_t a = 0; a < keyed.size() && swept; ++a) {
+                const double x = keyed[a].first;
                 size_t b = a + 1;
-                for (; b < byX.size() && pts[size_t(byX[b])].x - x < GeomAccuracy; ++b) {
-                    const size_t k = size_t(std::min(byX[a], byX[b])), m = size_t(std::max(byX[a], byX[b]));
+                for (; b < keyed.size() && keyed[b].first - x < GeomAccuracy; ++b) {
+                    const size_t k = size_t(std::min(keyed[a].second, keyed[b].second)),
+                                 m = size_t(std::max(keyed[a].second, keyed[b].second));
                     join(k, m, pts[k], pts[m]);
                 }
                 looks += b - a;
