@@ -185,11 +185,13 @@ bool SplitOffsetPieces(const T2DElemList &Src, const T2DElemList &Others, std::v
             piece.IsArc = true;
             piece.ArcDir = a.ArcDir;
         }
+        // Each part written in place from the piece, its ends set there (a
+        // record built on the stack and copied stalls on the fresh stores).
         const T2DPoint end = piece.P2;
         for (int k = 0; k <= cuts.Count(); ++k) {
-            piece.P2 = k < cuts.Count() ? cuts[k] : end;
-            Dest.push_back(piece);
-            piece.P1 = piece.P2;
+            TOffsetPiece &part = Dest.emplace_back(piece);
+            part.P2 = k < cuts.Count() ? cuts[k] : end;
+            piece.P1 = part.P2;
         }
     }
     return true;
