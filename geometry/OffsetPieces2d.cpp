@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace OffsetDetail {
@@ -27,6 +28,7 @@ struct TPiecesStore
     std::vector<SplitDetail::TBox> Boxes;
     std::vector<double> X1, X2, Y1, Y2;
     std::vector<int> Order, Start, Pairs;
+    std::vector<std::pair<double, int>> Keyed;   // x1 and index, sorted by x1
     std::vector<int> Found;   // the sweep's pairs, two entries each; kept at its size
 
     void Recycle() noexcept
@@ -62,12 +64,20 @@ bool FindOwnPairs(const T2DElemList &List, TPiecesStore &S)
         if (!boxes[size_t(i)].Valid)
             return false;
     }
+    // Sorted as keys with their indices beside them (no look-up through the
+    // boxes per comparison). Ties in x1 may come in any order: the pairs
+    // found are the same.
+    std::vector<std::pair<double, int>> &keyed = S.Keyed;
+    keyed.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        keyed[size_t(i)] = {boxes[size_t(i)].x1, i};
+    std::sort(keyed.begin(), keyed.end(), [](const std::pair<double, int> &a, const std::pair<double, int> &b) {
+        return a.first < b.first;
+    });
     std::vector<int> &order = S.Order;
     order.resize(size_t(n));
-    for (int i = 0; i < n; ++i)
-        order[size_t(i)] = i;
-    // Ties in x1 may come in any order: the pairs found are the same.
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return boxes[size_t(a)].x1 < boxes[size_t(b)].x1; });
+    for (int k = 0; k < n; ++k)
+        order[size_t(k)] = keyed[size_t(k)].second;
     // The boxes in that order, their far sides with the margin: Overlap
     // term for term.
     for (auto *v : {&S.X1, &S.X2, &S.Y1, &S.Y2})
@@ -175,11 +185,13 @@ bool SplitOffsetPieces(const T2DElemList &Src, const T2DElemList &Others, std::v
             piece.IsArc = true;
             piece.ArcDir = a.ArcDir;
         }
+        // Each part written in place from the piece, its ends set there (a
+        // record built on the stack and copied stalls on the fresh stores).
         const T2DPoint end = piece.P2;
         for (int k = 0; k <= cuts.Count(); ++k) {
-            piece.P2 = k < cuts.Count() ? cuts[k] : end;
-            Dest.push_back(piece);
-            piece.P1 = piece.P2;
+            TOffsetPiece &part = Dest.emplace_back(piece);
+            part.P2 = k < cuts.Count() ? cuts[k] : end;
+            piece.P1 = part.P2;
         }
     }
     return true;

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace OffsetDetail {
@@ -170,6 +172,42 @@ private:
     std::vector<TEntry> FSorted;
 };
 
+// A box that surely holds the arc's box (Gabarits) of the piece, without
+// working that one out: the box of its ends, grown by a radius a little
+// over the arc's to each side whose axis direction the arc may pass (with a
+// margin far over the span tests' widening and their rounding; the whole
+// circle where the sweep is near none, a half or a whole turn, or the radius
+// near the ends of the span tests' range, where the box takes other tests).
+// False where it is not finite.
+bool LooseArcBox(const TOffsetPiece &R, Elements2dDetail::TElemBox &Box)
+{
+    const T2DPoint v1 = Sub2D(R.P1, R.Center), v2 = Sub2D(R.P2, R.Center);
+    const double l1 = LengthSqr2D(v1), l2 = LengthSqr2D(v2);
+    const T2DPoint &s = R.ArcDir ? v1 : v2, &e = R.ArcDir ? v2 : v1;   // counter-clockwise from s to e
+    const double ns = std::abs(s.x) + std::abs(s.y), ne = std::abs(e.x) + std::abs(e.y);
+    const double cr = Cross2D(s, e);
+    const bool whole = !(l1 > 1e-140 && l1 < 1e140 && l2 > 1e-140 && l2 < 1e140 && std::abs(cr) > 1e-2 * ns * ne);
+    const bool minor = cr > 0;
+    const double ms = 1e-6 * ns, me = 1e-6 * ne;
+    const auto passes = [&](bool AtStart, bool AtEnd) { return whole || (minor ? AtStart && AtEnd : AtStart || AtEnd); };
+    const double r = std::sqrt(l1) * (1 + 1e-6);
+    T2DPoint mn = Min2D(R.P1, R.P2), mx = Max2D(R.P1, R.P2);
+    const auto grow = [&](const T2DPoint &p) {
+        mn = Min2D(mn, p);
+        mx = Max2D(mx, p);
+    };
+    if (passes(s.y <= ms, e.y >= -me))
+        grow(T2DPoint{R.Center.x + r, R.Center.y});
+    if (passes(s.x >= -ms, e.x <= me))
+        grow(T2DPoint{R.Center.x, R.Center.y + r});
+    if (passes(s.y >= -ms, e.y <= me))
+        grow(T2DPoint{R.Center.x - r, R.Center.y});
+    if (passes(s.x <= ms, e.x >= -me))
+        grow(T2DPoint{R.Center.x, R.Center.y - r});
+    Box = Elements2dDetail::TElemBox{mn.x, mn.y, mx.x, mx.y, true};
+    return std::isfinite(mn.x) && std::isfinite(mn.y) && std::isfinite(mx.x) && std::isfinite(mx.y);
+}
+
 double PositionOn(const T2DElement &E, const T2DPoint &P)
 {
     if (E.IsLine()) {
@@ -240,15 +278,16 @@ struct TTraceStore
     std::vector<TCut> Kept;
     std::vector<uint32_t> Seen;
     std::vector<std::unique_ptr<T2DElement>> Made, Owned;
-    std::vector<int32_t> Slot, Root, Vertex, Degree, Loose, Mate, First, List, Fill, Sweep;
+    std::vector<int32_t> Slot, Root, Vertex, Degree, Loose, Mate, First, List, Fill;
     std::vector<T2DPoint> At, EndPts;
-    std::vector<uint8_t> Dup, Alive, Taken, Tried;
+    std::vector<uint8_t> Dup, Alive, Taken, Tried, LooseBox;
     std::vector<size_t> Order;
     std::vector<size_t> Keyed;
     std::vector<TEnd> Ends;
     TEndGrid Grid;
     std::vector<uint32_t> Found;
     std::vector<std::pair<double, size_t>> Starts;
+    std::vector<std::pair<double, int32_t>> Sweep;   // ends by x, with their indices
 
     // Empties the arrays (freeing the pieces left in Owned and Made), and
     // lets go of them after a call on very many pieces.
@@ -393,15 +432,24 @@ void TouchingEndCuts(const std::vector<TOffsetPiece> &Pieces, const std::vector<
     };
     std::vector<Elements2dDetail::TElemBox> &boxes = S.Boxes;
     boxes.resize(n0);
+    std::vector<uint8_t> &loose = S.LooseBox;
+    loose.assign(n0, 0);
     // A line's box from its ends; any box that holds a piece finds the same
-    // ends within the tolerance of it.
+    // ends within the tolerance of it. An arc's box is taken loose (see
+    // LooseArcBox), and the ends it finds beyond the box of the arc's ends
+    // are held to the arc's own box: the arcs' boxes are worked out only
+    // where an end comes near.
     for (size_t i = 0; i < n0; ++i) {
         const TOffsetPiece &r = Pieces[i];
-        if (r.IsArc) {
-            boxes[i] = Elements2dDetail::ElemBox(&element(r));
+        Elements2dDetail::TElemBox &b = boxes[i];
+        if (r.IsArc && LooseArcBox(r, b)) {
+            loose[i] = 1;
             continue;
         }
-        Elements2dDetail::TElemBox &b = boxes[i];
+        if (r.IsArc) {
+            b = Elements2dDetail::ElemBox(&element(r));
+            continue;
+        }
         b.x1 = std::min(r.P1.x, r.P2.x);
         b.y1 = std::min(r.P1.y, r.P2.y);
         b.x2 = std::max(r.P1.x, r.P2.x);
@@ -460,11 +508,26 @@ void TouchingEndCuts(const std::vector<TOffsetPiece> &Pieces, const std::vector<
             continue;
         std::sort(found.begin(), found.end());
         const T2DElement &q = element(Pieces[j]);
+        // A loose box's ends within the tolerance of the arc's ends' box lie
+        // within its own box (which holds that one); the others are tested
+        // against its own box, as the look-up would have.
+        std::optional<Elements2dDetail::TElemBox> own;
+        const auto inOwnBox = [&](const T2DPoint &p) {
+            if (!loose[j] || !(std::isfinite(p.x) && std::isfinite(p.y)))
+                return true;
+            if (!(p.x < std::min(qs.x, qe.x) - GeomAccuracy || p.x > std::max(qs.x, qe.x) + GeomAccuracy ||
+                  p.y < std::min(qs.y, qe.y) - GeomAccuracy || p.y > std::max(qs.y, qe.y) + GeomAccuracy))
+                return true;
+            if (!own)
+                own = Elements2dDetail::ElemBox(&q);
+            return !own->Valid || !(p.x < own->x1 - GeomAccuracy || p.x > own->x2 + GeomAccuracy ||
+                                    p.y < own->y1 - GeomAccuracy || p.y > own->y2 + GeomAccuracy);
+        };
         cuts.clear();
         for (const uint32_t id : found) {
             const TOffsetPiece &a = Pieces[id / 2];
             const T2DPoint p = (id & 1) ? a.P2 : a.P1;
-            if (IsEqualPoints2D(p, qs) || IsEqualPoints2D(p, qe))
+            if (IsEqualPoints2D(p, qs) || IsEqualPoints2D(p, qe) || !inOwnBox(p))
                 continue;
             if (!(q.DistanceToPoint(p) < GeomAccuracy))
                 continue;
@@ -570,18 +633,26 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
             // further (rounding keeps the differences in order along the
             // sorted ends), which are all the pairs that IsEqualPoints2D can
             // pass.
-            std::vector<int32_t> &byX = S.Sweep;
-            byX.resize(2 * n);
-            std::iota(byX.begin(), byX.end(), 0);
-            std::sort(byX.begin(), byX.end(), [&](int32_t a, int32_t b) { return pts[size_t(a)].x < pts[size_t(b)].x; });
+            // Sorted as x with the end beside it (no look-up through the
+            // ends per comparison); ties may come in any order, as the
+            // pairs looked at are all those within the tolerance.
+            std::vector<std::pair<double, int32_t>> &keyed = S.Sweep;
+            keyed.resize(2 * n);
+            for (size_t k = 0; k < 2 * n; ++k)
+                keyed[k] = {pts[k].x, int32_t(k)};
+            std::sort(keyed.begin(), keyed.end(),
+                      [](const std::pair<double, int32_t> &a, const std::pair<double, int32_t> &b) {
+                          return a.first < b.first;
+                      });
             const size_t budget = 16 * n + 1024;
             size_t looks = 0;
             swept = true;
-            for (size_t a = 0; a < byX.size() && swept; ++a) {
-                const double x = pts[size_t(byX[a])].x;
+            for (size_t a = 0; a < keyed.size() && swept; ++a) {
+                const double x = keyed[a].first;
                 size_t b = a + 1;
-                for (; b < byX.size() && pts[size_t(byX[b])].x - x < GeomAccuracy; ++b) {
-                    const size_t k = size_t(std::min(byX[a], byX[b])), m = size_t(std::max(byX[a], byX[b]));
+                for (; b < keyed.size() && keyed[b].first - x < GeomAccuracy; ++b) {
+                    const size_t k = size_t(std::min(keyed[a].second, keyed[b].second)),
+                                 m = size_t(std::max(keyed[a].second, keyed[b].second));
                     join(k, m, pts[k], pts[m]);
                 }
                 looks += b - a;

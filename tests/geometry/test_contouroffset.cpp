@@ -1910,3 +1910,117 @@ TEST(OffsetTrace, TracedArcKeepsUnmovedArcsAndMovesTheRest)
         }
     }
 }
+
+// The touching-end cuts against a plain search: every kept end tested
+// against every piece within the piece's own box (Gabarits) widened by the
+// tolerance, as the look-up is meant to give them. Arcs whose circles pass
+// many ends off the arcs (ends on the circle beyond the span, just inside or
+// outside the tolerance, ends of arcs on the axis directions, sweeps near
+// none, a half and a whole turn) check that no end the arc's box holds is
+// missed and no other is taken.
+TEST(OffsetPieces, TouchingEndCutsAgainstPlainSearch)
+{
+    constexpr double pi = std::numbers::pi;
+    // As the cut orders a piece's cuts: a line's parameter, an arc's turn
+    // from its start (a little before the start counts before it).
+    const auto position = [](const T2DElement &E, const T2DPoint &P) {
+        if (E.IsLine()) {
+            const T2DLine &l = static_cast<const T2DLine &>(E);
+            const T2DPoint d = l.LineDir();
+            const double len2 = Dot2D(d, d);
+            return len2 > 0 ? Dot2D(Sub2D(P, l.Pos1), d) / len2 : 0;
+        }
+        const T2DArc &a = static_cast<const T2DArc &>(E);
+        const T2DPoint u = Sub2D(a.Pos1, a.Center), v = Sub2D(P, a.Center);
+        double t = std::atan2(Cross2D(u, v), Dot2D(u, v));
+        if (!a.ArcDir)
+            t = -t;
+        if (t < 0)
+            t += 2 * pi;
+        const double sweep = a.ArcAngle();
+        return t > sweep + (2 * pi - sweep) / 2 ? t - 2 * pi : t;
+    };
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> unit(0, 1);
+        const double sweeps[] = {0.002, pi / 2, pi - 1e-3, pi, pi + 1e-3, 3 * pi / 2, 2 * pi - 0.002, 1.0, 4.0};
+        const double nudges[] = {0, 1e-11, -1e-11, 1e-7, -1e-7};
+        std::vector<OffsetDetail::TOffsetPiece> pieces;
+        std::vector<std::unique_ptr<T2DElement>> elems;
+        const auto add = [&](std::unique_ptr<T2DElement> e) {
+            OffsetDetail::TOffsetPiece r{};
+            r.P1 = StartOf(*e);
+            r.P2 = EndOf(*e);
+            r.IsArc = e->IsArc();
+            if (r.IsArc) {
+                r.Center = e->AsArc().Center;
+                r.ArcDir = e->AsArc().ArcDir;
+            }
+            r.Parent = int32_t(pieces.size());
+            pieces.push_back(r);
+            elems.push_back(std::move(e));
+        };
+        // Arcs on a coarse grid, half of them starting on or near an axis
+        // direction.
+        for (int k = 0; k < 60; ++k) {
+            const T2DPoint c{double(rng() % 6) * 3, double(rng() % 6) * 3};
+            const double r = (rng() % 2) ? 1.0 : 2.5;
+            const double a0 = (rng() % 2) ? double(rng() % 4) * pi / 2 + nudges[rng() % 5] : unit(rng) * 2 * pi;
+            const double sw = sweeps[rng() % 9];
+            const bool dir = rng() % 2;
+            const double a1 = dir ? a0 + sw : a0 - sw;
+            add(std::make_unique<T2DArc>(PolarPoint2D(c, r, a0), PolarPoint2D(c, r, a1), c, dir));
+        }
+        // Short lines starting on, just within and just beyond the
+        // tolerance of the arcs' circles, on the arcs or off them.
+        const size_t arcs = pieces.size();
+        const double offs[] = {0, 0.0009, -0.0009, 0.0011, -0.0011};
+        for (int k = 0; k < 400; ++k) {
+            const OffsetDetail::TOffsetPiece &a = pieces[rng() % arcs];
+            const double r = Distance2D(a.P1, a.Center) + offs[rng() % 5];
+            const T2DPoint p = PolarPoint2D(a.Center, r, unit(rng) * 2 * pi);
+            add(std::make_unique<T2DLine>(p, AddScaled2D(p, T2DPoint{unit(rng) - 0.5, unit(rng) - 0.5}, 2)));
+        }
+        std::vector<uint8_t> keep;
+        for (size_t k = 0; k < pieces.size(); ++k)
+            keep.push_back(k % 7 != 3);
+        std::vector<OffsetDetail::TPieceCut> cuts;
+        OffsetDetail::TouchingEndCuts(pieces, keep, cuts);
+
+        std::vector<OffsetDetail::TPieceCut> plain;
+        size_t onArcs = 0;
+        for (size_t j = 0; j < pieces.size(); ++j) {
+            const T2DElement &q = *elems[j];
+            T2DPoint mn, mx;
+            q.Gabarits(mn, mx);
+            const T2DPoint qs = pieces[j].P1, qe = pieces[j].P2;
+            std::vector<std::pair<double, T2DPoint>> at;
+            for (size_t id = 0; id < 2 * pieces.size(); ++id) {
+                if (id / 2 == j || !keep[id / 2])
+                    continue;
+                const T2DPoint p = (id & 1) ? pieces[id / 2].P2 : pieces[id / 2].P1;
+                if (p.x < mn.x - GeomAccuracy || p.x > mx.x + GeomAccuracy || p.y < mn.y - GeomAccuracy ||
+                    p.y > mx.y + GeomAccuracy)
+                    continue;
+                if (IsEqualPoints2D(p, qs) || IsEqualPoints2D(p, qe) || !(q.DistanceToPoint(p) < GeomAccuracy))
+                    continue;
+                const double pos = position(q, p);
+                const double len = q.IsLine() ? 1 : q.AsArc().ArcAngle();
+                if (pos > 0 && pos < len)
+                    at.emplace_back(pos, p);
+            }
+            std::sort(at.begin(), at.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+            const size_t first = plain.size();
+            for (const auto &x : at)
+                if (plain.size() == first || !IsEqualPoints2D(plain.back().P, x.second))
+                    plain.push_back(OffsetDetail::TPieceCut{uint32_t(j), x.second});
+            if (j < arcs)
+                onArcs += plain.size() - first;
+        }
+        EXPECT_GT(onArcs, size_t(20));
+        ASSERT_EQ(cuts.size(), plain.size());
+        for (size_t k = 0; k < cuts.size(); ++k)
+            EXPECT_TRUE(cuts[k].Piece == plain[k].Piece && SameBits(cuts[k].P, plain[k].P)) << k;
+    }
+}
