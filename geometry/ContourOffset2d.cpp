@@ -824,6 +824,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         // decides it.
         std::vector<TSourceIndex::TCandidate> &candidates = store.Candidates;
         std::array<TSourceDistance::TShape, 16> &rowShapes = store.RowShapes;
+        const double floor = TSourceDistance::Floor(reach);
         const auto filterRow = [&](size_t From) {
             // The row: pieces with boxes, their joined box kept small.
             T2DPoint mn{0, 0}, mx{0, 0};
@@ -855,8 +856,8 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
                     own = -1;
                 bool near = false;
                 for (const TSourceIndex::TCandidate &c : candidates)
-                    if (c.I != own && TSourceIndex::InReach(c, s.Min, s.Max, reach) &&
-                        distance.Within(c.I, piece, s, reach)) {
+                    if (c.I != own && TSourceIndex::InReach(c, s.Min, s.Max) &&
+                        distance.WithinAbove(c.I, piece, s, reach, floor)) {
                         near = true;
                         break;
                     }

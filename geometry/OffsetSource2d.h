@@ -498,8 +498,9 @@ public:
 
     using TBox = Elements2dDetail::TBoxCells::TBox;
 
-    // A source element that Any may try, with the box it is tried by
-    // (infinite for those every look-up tries).
+    // A source element that Any may try, with the box it is tried by grown
+    // by the look-up's reach as Any grows it (infinite for those every
+    // look-up tries).
     struct TCandidate
     {
         TBox B;
@@ -528,18 +529,20 @@ public:
             }
         const double grow = Reach + Margin;
         return FScratch->Cells.ForEachIn(Min.x - grow, Min.y - grow, Max.x + grow, Max.y + grow, [&](int i) {
-            if (Reaches(boxes[size_t(i)], Min, Max, grow) && seen[size_t(i)] != stamp) {
+            const TBox &b = boxes[size_t(i)];
+            if (Reaches(b, Min, Max, grow) && seen[size_t(i)] != stamp) {
                 seen[size_t(i)] = stamp;
-                Dest.push_back(TCandidate{boxes[size_t(i)], i});
+                Dest.push_back(TCandidate{TBox{b.x1 - grow, b.y1 - grow, b.x2 + grow, b.y2 + grow}, i});
             }
         });
     }
 
-    // Whether Any tries the candidate C for a piece with the box Min..Max
-    // (its box test).
-    static bool InReach(const TCandidate &C, const T2DPoint &Min, const T2DPoint &Max, double Reach) noexcept
+    // Whether Any tries the candidate C, gathered for Gather's reach, for a
+    // piece with the box Min..Max (its box test, the box grown as it grows
+    // it).
+    static bool InReach(const TCandidate &C, const T2DPoint &Min, const T2DPoint &Max) noexcept
     {
-        return Reaches(C.B, Min, Max, Reach + Margin);
+        return !(C.B.x1 > Max.x || Min.x > C.B.x2 || C.B.y1 > Max.y || Min.y > C.B.y2);
     }
 
 private:

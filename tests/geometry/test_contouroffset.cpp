@@ -1965,7 +1965,7 @@ TEST(OffsetSourceDistance, RowLookupPicksWhatEachPieceLooksUp)
                     return false;
                 });
                 for (const TSourceIndex::TCandidate &c : candidates)
-                    if (TSourceIndex::InReach(c, s.Min, s.Max, reach))
+                    if (TSourceIndex::InReach(c, s.Min, s.Max))
                         picked.push_back(c.I);
                 std::sort(own.begin(), own.end());
                 std::sort(picked.begin(), picked.end());
