@@ -12,6 +12,7 @@
 #include "geometry/ThreadScratch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -406,6 +407,8 @@ struct TOffsetStore
     TSourceOf OwnTable;
     std::vector<TOffsetPiece> Pieces;
     std::vector<uint8_t> PieceKeep;
+    std::vector<TSourceIndex::TCandidate> Candidates;
+    std::array<TSourceDistance::TShape, 16> RowShapes;
     std::vector<TPieceCut> Cuts;
 
     void Recycle() noexcept
@@ -814,7 +817,58 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         };
         std::vector<uint8_t> &pieceKeep = store.PieceKeep;
         pieceKeep.assign(pieces.size(), 1);
-        if (filtered)
+        // A big source's elements are looked up once for a few pieces in a
+        // row (near each other along the run): each piece then tries, of the
+        // elements found for the boxes of all, those that its own look-up
+        // would try (see TSourceIndex::Gather), and so is decided as within
+        // decides it.
+        std::vector<TSourceIndex::TCandidate> &candidates = store.Candidates;
+        std::array<TSourceDistance::TShape, 16> &rowShapes = store.RowShapes;
+        const double floor = TSourceDistance::Floor(reach);
+        const auto filterRow = [&](size_t From) {
+            // The row: pieces with boxes, their joined box kept small.
+            T2DPoint mn{0, 0}, mx{0, 0};
+            size_t to = From;
+            while (to < pieces.size() && to - From < rowShapes.size()) {
+                TSourceDistance::TShape &s = rowShapes[to - From];
+                TSourceDistance::Describe(element(pieces[to], pieces[to].P1, pieces[to].P2), s);
+                if (!s.Boxed)
+                    break;
+                const T2DPoint lo = to == From ? s.Min : Min2D(mn, s.Min), hi = to == From ? s.Max : Max2D(mx, s.Max);
+                if (to > From && std::max(hi.x - lo.x, hi.y - lo.y) > 8 * reach + 2)
+                    break;
+                mn = lo;
+                mx = hi;
+                ++to;
+            }
+            if (to == From || !source.Gather(mn, mx, reach, candidates)) {
+                to = std::max(to, From + 1);
+                for (size_t k = From; k < to; ++k)
+                    pieceKeep[k] = !tooNear(element(pieces[k], pieces[k].P1, pieces[k].P2));
+                return to;
+            }
+            for (size_t k = From; k < to; ++k) {
+                const TSourceDistance::TShape &s = rowShapes[k - From];
+                // The element its shape was described from, made again.
+                const T2DElement &piece = element(pieces[k], pieces[k].P1, pieces[k].P2);
+                int own = ownOf(piece);
+                if (own >= 0 && !(std::abs(Dists[size_t(own)]) > reach + 1e-9 * (1 + reach)))
+                    own = -1;
+                bool near = false;
+                for (const TSourceIndex::TCandidate &c : candidates)
+                    if (c.I != own && TSourceIndex::InReach(c, s.Min, s.Max) &&
+                        distance.WithinAbove(c.I, piece, s, reach, floor)) {
+                        near = true;
+                        break;
+                    }
+                pieceKeep[k] = !near;
+            }
+            return to;
+        };
+        if (filtered && !varied && source.Indexed())
+            for (size_t k = 0; k < pieces.size();)
+                k = filterRow(k);
+        else if (filtered)
             for (size_t k = 0; k < pieces.size(); ++k)
                 pieceKeep[k] = !tooNear(element(pieces[k], pieces[k].P1, pieces[k].P2));
         // A closed source's pieces cut where an end of a kept piece touches

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -495,6 +496,55 @@ public:
         return AnyNear(Piece, &Shape, Reach, Test);
     }
 
+    using TBox = Elements2dDetail::TBoxCells::TBox;
+
+    // A source element that Any may try, with the box it is tried by grown
+    // by the look-up's reach as Any grows it (infinite for those every
+    // look-up tries).
+    struct TCandidate
+    {
+        TBox B;
+        int I;
+    };
+
+    // The elements that Any would try for any piece whose box lies within
+    // Min..Max (the caller's pieces' boxes joined), each once, into Dest:
+    // InReach then picks from them exactly those Any tries for one such
+    // piece, so that pieces near each other share one look-up. False, with
+    // Dest unusable, where the source is not indexed or the box is no finite
+    // range.
+    bool Gather(const T2DPoint &Min, const T2DPoint &Max, double Reach, std::vector<TCandidate> &Dest)
+    {
+        Dest.clear();
+        if (!Indexed())
+            return false;
+        const uint32_t stamp = Begin();
+        uint32_t *const seen = FScratch->Seen.data();
+        const TBox *const boxes = FScratch->Boxes.data();
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        for (int i : FScratch->Cells.Always())
+            if (seen[size_t(i)] != stamp) {
+                seen[size_t(i)] = stamp;
+                Dest.push_back(TCandidate{TBox{-inf, -inf, inf, inf}, i});
+            }
+        const double grow = Reach + Margin;
+        return FScratch->Cells.ForEachIn(Min.x - grow, Min.y - grow, Max.x + grow, Max.y + grow, [&](int i) {
+            const TBox &b = boxes[size_t(i)];
+            if (Reaches(b, Min, Max, grow) && seen[size_t(i)] != stamp) {
+                seen[size_t(i)] = stamp;
+                Dest.push_back(TCandidate{TBox{b.x1 - grow, b.y1 - grow, b.x2 + grow, b.y2 + grow}, i});
+            }
+        });
+    }
+
+    // Whether Any tries the candidate C, gathered for Gather's reach, for a
+    // piece with the box Min..Max (its box test, the box grown as it grows
+    // it).
+    static bool InReach(const TCandidate &C, const T2DPoint &Min, const T2DPoint &Max) noexcept
+    {
+        return !(C.B.x1 > Max.x || Min.x > C.B.x2 || C.B.y1 > Max.y || Min.y > C.B.y2);
+    }
+
 private:
     template <class F>
     [[gnu::always_inline]] bool AnyNear(const T2DElement &Piece, const TSourceDistance::TShape *Shape, double Reach,
@@ -507,16 +557,10 @@ private:
                     return true;
             return false;
         }
-        if (!FBuilt)
-            Build();
-        if (++FStamp == 0) {
-            std::fill(FScratch->Seen.begin(), FScratch->Seen.end(), 0);
-            FStamp = 1;
-        }
+        const uint32_t stamp = Begin();
         // (The arrays keep their places while Test runs: taken once.)
         uint32_t *const seen = FScratch->Seen.data();
         const TBox *const boxes = FScratch->Boxes.data();
-        const uint32_t stamp = FStamp;
         bool found = false;
         const auto visit = [&](int i) {
             if (found || seen[size_t(i)] == stamp)
@@ -536,8 +580,7 @@ private:
             Piece.Gabarits(mn, mx);
         const double grow = Reach + Margin;
         const bool ranged = FScratch->Cells.ForEachIn(mn.x - grow, mn.y - grow, mx.x + grow, mx.y + grow, [&](int i) {
-            const TBox &b = boxes[size_t(i)];
-            if (!(b.x1 - grow > mx.x || mn.x > b.x2 + grow || b.y1 - grow > mx.y || mn.y > b.y2 + grow))
+            if (Reaches(boxes[size_t(i)], mn, mx, grow))
                 visit(i);
         });
         if (!ranged) {
@@ -549,12 +592,29 @@ private:
         return found;
     }
 
+    // Builds the grid where it is not built yet; a fresh stamp for a
+    // look-up's seen marks.
+    uint32_t Begin()
+    {
+        if (!FBuilt)
+            Build();
+        if (++FStamp == 0) {
+            std::fill(FScratch->Seen.begin(), FScratch->Seen.end(), 0);
+            FStamp = 1;
+        }
+        return FStamp;
+    }
+
+    // Whether the box B lies within Grow of Mn..Mx along both axes.
+    static bool Reaches(const TBox &B, const T2DPoint &Mn, const T2DPoint &Mx, double Grow) noexcept
+    {
+        return !(B.x1 - Grow > Mx.x || Mn.x > B.x2 + Grow || B.y1 - Grow > Mx.y || Mn.y > B.y2 + Grow);
+    }
+
     static constexpr int GridThreshold = 64;
     static constexpr int MaxCellsPerBox = 64;
     // Crossings are reported a little outside the elements' boxes.
     static constexpr double Margin = 0.01;
-
-    using TBox = Elements2dDetail::TBoxCells::TBox;
 
     void Build()
     {

@@ -2024,3 +2024,69 @@ TEST(OffsetPieces, TouchingEndCutsAgainstPlainSearch)
             EXPECT_TRUE(cuts[k].Piece == plain[k].Piece && SameBits(cuts[k].P, plain[k].P)) << k;
     }
 }
+
+// A row of pieces sharing one look-up of a big source's grid: of the
+// elements gathered for the row's joined box, each piece picks exactly those
+// its own look-up tries (elements with boxes near and far, one long enough
+// to be tried by every look-up, reaches below and above the grid's margin).
+TEST(OffsetSourceDistance, RowLookupPicksWhatEachPieceLooksUp)
+{
+    using OffsetDetail::TSourceDistance;
+    using OffsetDetail::TSourceIndex;
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> unit(0, 1);
+    T2DElemList src, pieces;
+    for (int k = 0; k < 120; ++k) {
+        const T2DPoint a{60 * unit(rng), 60 * unit(rng)};
+        const T2DPoint b = Add2D(a, T2DPoint{4 * unit(rng) - 2, 4 * unit(rng) - 2});
+        if (k % 7 == 3)
+            src.AddArc(a, b, AddScaled2D(Middle2D(a, b), T2DPoint{1, 1}, unit(rng) - 0.5), k % 2 == 0);
+        else
+            src.AddLine(a, b);
+    }
+    src.AddLine(T2DPoint{-500, 30}, T2DPoint{500, 31});
+    for (int k = 0; k < 200; ++k) {
+        const T2DPoint a{60 * unit(rng), 60 * unit(rng)};
+        const T2DPoint b = Add2D(a, T2DPoint{3 * unit(rng) - 1.5, 3 * unit(rng) - 1.5});
+        if (k % 3 == 0)
+            pieces.AddArc(a, b, AddScaled2D(Middle2D(a, b), T2DPoint{-1, 1}, unit(rng) - 0.5), k % 2 == 0);
+        else
+            pieces.AddLine(a, b);
+    }
+    std::vector<TSourceDistance::TShape> store;
+    TSourceDistance distance(src, store);
+    TSourceIndex index(src, distance);
+    ASSERT_TRUE(index.Indexed());
+    std::vector<TSourceIndex::TCandidate> candidates;
+    std::vector<TSourceDistance::TShape> shapes(size_t(pieces.Count()));
+    for (int j = 0; j < pieces.Count(); ++j)
+        TSourceDistance::Describe(*pieces.Objects(j), shapes[size_t(j)]);
+    int tried = 0;
+    for (const double reach : {0.0, 0.004, 0.999, 3.0}) {
+        for (int from = 0; from < pieces.Count(); from += 5) {
+            const int to = std::min(from + 1 + int(rng() % 9), pieces.Count());
+            T2DPoint mn = shapes[size_t(from)].Min, mx = shapes[size_t(from)].Max;
+            for (int j = from + 1; j < to; ++j) {
+                mn = Min2D(mn, shapes[size_t(j)].Min);
+                mx = Max2D(mx, shapes[size_t(j)].Max);
+            }
+            ASSERT_TRUE(index.Gather(mn, mx, reach, candidates));
+            for (int j = from; j < to; ++j) {
+                const TSourceDistance::TShape &s = shapes[size_t(j)];
+                std::vector<int> own, picked;
+                index.Any(*pieces.Objects(j), s, reach, [&](int i) {
+                    own.push_back(i);
+                    return false;
+                });
+                for (const TSourceIndex::TCandidate &c : candidates)
+                    if (TSourceIndex::InReach(c, s.Min, s.Max))
+                        picked.push_back(c.I);
+                std::sort(own.begin(), own.end());
+                std::sort(picked.begin(), picked.end());
+                EXPECT_EQ(picked, own) << "reach " << reach << " piece " << j;
+                tried += int(own.size());
+            }
+        }
+    }
+    EXPECT_GT(tried, 1000);
+}
