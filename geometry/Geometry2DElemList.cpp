@@ -143,15 +143,23 @@ struct TChainStore
         ClearHeads(2 * N);
         Next.resize(2 * N);
         // Backward, so that every bucket lists its ends in order.
+        int32_t *head = Head.data(), *next = Next.data();
         for (size_t k = 2 * N; k-- > 0;) {
             if (State[k >> 1] != csChainable)
                 continue;
             const T2DPoint &p = Ends[k >> 1][k & 1];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                continue;   // equals nothing
-            const uint32_t b = Bucket(CellOf(p.x), CellOf(p.y));
-            Next[k] = Head[b];
-            Head[b] = int32_t(k);
+            // The scaled coordinates' range test also passes over what is
+            // not finite: such an end equals nothing.
+            const double cx = p.x * Scale, cy = p.y * Scale;
+            uint32_t b;
+            if (std::abs(cx) < 4e18 && std::abs(cy) < 4e18)
+                b = Bucket(Elements2dDetail::FloorInt(cx), Elements2dDetail::FloorInt(cy));
+            else if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
+            else
+                b = Bucket(CellOf(p.x), CellOf(p.y));
+            next[k] = head[b];
+            head[b] = int32_t(k);
         }
     }
 
@@ -236,19 +244,25 @@ public:
         int64_t best = FirstFree();
         if (best < 0)
             return -1;
-        if (!Meets(size_t(best), P)) {
-            if (!FHashed && FScanned > FScanBudget) {
-                FStore.HashEnds(FN);
-                FHashed = true;
-            }
-            best = FHashed ? HashFind(P) : ScanFind(P);
-        }
+        if (!Meets(size_t(best), P))
+            best = FindBeyond(P);
         if (best >= 0)
             MatchedEnd = !IsEqualPoints2D(FEnds[best].S, P);
         return best;
     }
 
 private:
+    // Find where the first free element does not meet P: apart, so that the
+    // step along a list in chain order stays small.
+    [[gnu::noinline]] int64_t FindBeyond(const T2DPoint &P)
+    {
+        if (!FHashed && FScanned > FScanBudget) {
+            FStore.HashEnds(FN);
+            FHashed = true;
+        }
+        return FHashed ? HashFind(P) : ScanFind(P);
+    }
+
     bool Meets(size_t i, const T2DPoint &P) const noexcept
     {
         return FState[i] == csChainable && (IsEqualPoints2D(FEnds[i].S, P) || IsEqualPoints2D(FEnds[i].E, P));
