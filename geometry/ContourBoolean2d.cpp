@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -1552,7 +1553,6 @@ struct TFlatStore
             ClearB = {};
             Raw = {};
             Quick = {};
-            Ends = {};
             Made = {};
         }
     }
@@ -1612,18 +1612,19 @@ struct TFlatStore
     std::vector<int> Quick;
 
     // ChainedAsContours of List, the lines standing for Pieces, on the
-    // pieces' ends.
-    bool Chained(const std::vector<BooleanDetail::TLinePiece> &Pieces, const T2DElemList &List,
-                 std::vector<int> &Bounds)
+    // pieces' ends read in place.
+    static bool Chained(const std::vector<BooleanDetail::TLinePiece> &Pieces, const T2DElemList &List,
+                        std::vector<int> &Bounds)
     {
-        Ends.resize(2 * Pieces.size());
-        for (size_t k = 0; k < Pieces.size(); ++k) {
-            Ends[2 * k] = Pieces[k].P1;
-            Ends[2 * k + 1] = Pieces[k].P2;
+        static_assert(offsetof(BooleanDetail::TLinePiece, P1) == 0 &&
+                      offsetof(BooleanDetail::TLinePiece, P2) == sizeof(T2DPoint));
+        if (Pieces.empty() || size_t(List.Count()) != Pieces.size()) {
+            Bounds.clear();
+            return false;
         }
-        return NestingDetail::ChainedLinesAsContours(List, Ends, Bounds);
+        return NestingDetail::ChainedLinesAsContours(List, &Pieces.front().P1, sizeof(BooleanDetail::TLinePiece),
+                                                     Bounds);
     }
-    std::vector<T2DPoint> Ends;
 
     // Elements for the pieces of List (views of A's or B's pieces, maybe
     // reordered and turned round) whose Flags entry is clear, in List's

@@ -1080,17 +1080,28 @@ bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> 
 bool NestingDetail::ChainedLinesAsContours(const T2DElemList &List, const std::vector<T2DPoint> &Ends,
                                            std::vector<int> &Bounds)
 {
+    if (Ends.size() != 2 * size_t(List.Count())) {
+        Bounds.clear();
+        return false;
+    }
+    return ChainedLinesAsContours(List, Ends.data(), 2 * sizeof(T2DPoint), Bounds);
+}
+
+bool NestingDetail::ChainedLinesAsContours(const T2DElemList &List, const T2DPoint *Ends, size_t Stride,
+                                           std::vector<int> &Bounds)
+{
     Bounds.clear();
     const int n = List.Count();
     thread_local std::vector<std::pair<size_t, size_t>> runs;
     const TTrimOnExit<std::vector<std::pair<size_t, size_t>>> trimRuns{runs};
-    if (n == 0 || Ends.size() != 2 * size_t(n) || !Elements2dDetail::AlreadyChainedLines(Ends.data(), size_t(n), &runs))
+    if (n == 0 || !Elements2dDetail::AlreadyChainedLines(Ends, Stride, size_t(n), &runs))
         return false;
     // Lines only: every element is in a run.
     Bounds.push_back(0);
     for (const auto &[i, j] : runs) {
         // A chain that may pass a point twice is looked at on the elements.
-        if (j - i > 2 && MayPinchOf(j - i, [&, i = i](size_t k) { return Ends[2 * (i + k)]; }))
+        if (j - i > 2 &&
+            MayPinchOf(j - i, [&, i = i](size_t k) { return *Elements2dDetail::StridedStart(Ends, Stride, i + k); }))
             return ChainedAsContours(List, Bounds);
         Bounds.push_back(int(j));
     }

@@ -214,6 +214,10 @@ bool ChainedAsContours(const T2DElemList &List, std::vector<int> &Bounds);
 // runs from Ends[2 * i] to Ends[2 * i + 1].
 bool ChainedLinesAsContours(const T2DElemList &List, const std::vector<T2DPoint> &Ends, std::vector<int> &Bounds);
 
+// The same with line i's ends read in place, as
+// Elements2dDetail::AlreadyChainedLines with a Stride.
+bool ChainedLinesAsContours(const T2DElemList &List, const T2DPoint *Ends, size_t Stride, std::vector<int> &Bounds);
+
 // What OrderContourList does with an owning List of that form: the contours
 // of the ranges Bounds levelled and oriented, the ranges of those turned
 // round reversed in List (Reversed[k] set for range k); with Boxes, the

@@ -172,4 +172,16 @@ bool AlreadyChained(T2DElement *const *Items, size_t N, std::vector<std::pair<si
 // Ends[2 * i] to Ends[2 * i + 1].
 bool AlreadyChainedLines(const T2DPoint *Ends, size_t N, std::vector<std::pair<size_t, size_t>> *Runs = nullptr);
 
+// The same where line i's start lies Stride bytes after line i - 1's, its
+// end right after its start: the ends read in place from records whose
+// first members they are, without a dense copy.
+bool AlreadyChainedLines(const T2DPoint *Ends, size_t Stride, size_t N,
+                         std::vector<std::pair<size_t, size_t>> *Runs = nullptr);
+
+// Line I's start of such records (I's end is the point after it).
+inline const T2DPoint *StridedStart(const T2DPoint *Ends, size_t Stride, size_t I) noexcept
+{
+    return reinterpret_cast<const T2DPoint *>(reinterpret_cast<const char *>(Ends) + I * Stride);
+}
+
 } // namespace Elements2dDetail

@@ -456,14 +456,22 @@ bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N,
 bool Elements2dDetail::AlreadyChainedLines(const T2DPoint *Ends, size_t N,
                                            std::vector<std::pair<size_t, size_t>> *Runs)
 {
+    return AlreadyChainedLines(Ends, 2 * sizeof(T2DPoint), N, Runs);
+}
+
+bool Elements2dDetail::AlreadyChainedLines(const T2DPoint *Ends, size_t Stride, size_t N,
+                                           std::vector<std::pair<size_t, size_t>> *Runs)
+{
     if (Runs)
         Runs->clear();
     const TThreadScratch<TChainStore> lease;
     TChainStore &store = lease.Store;
     store.Ends.resize(N);
     store.State.assign(N, csChainable);
-    for (size_t i = 0; i < N; ++i)
-        store.Ends[i] = TEnds{Ends[2 * i], Ends[2 * i + 1]};
+    for (size_t i = 0; i < N; ++i) {
+        const T2DPoint *p = StridedStart(Ends, Stride, i);
+        store.Ends[i] = TEnds{p[0], p[1]};
+    }
     return AlreadyChainedGathered(store, N, Runs);
 }
 
