@@ -89,7 +89,9 @@ bool ReadLines(const T2DElemList &List, std::vector<TSeg> &Segs)
 {
     constexpr double Far = 1e9;
     const int n = List.Count();
-    Segs.resize(size_t(n));
+    // Appended into room reserved, not written over a zero-filled array.
+    Segs.clear();
+    Segs.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         const T2DElement *e = List.Objects(i);
         if (!e || e->ElType() != etLine)
@@ -99,14 +101,14 @@ bool ReadLines(const T2DElemList &List, std::vector<TSeg> &Segs)
         if (!(std::abs(a.x) < Far && std::abs(a.y) < Far && std::abs(b.x) < Far && std::abs(b.y) < Far))
             return false;
         const double dx = b.x - a.x, dy = b.y - a.y;
-        Segs[size_t(i)] = TSeg{a,
-                               b,
-                               std::min(a.x, b.x),
-                               std::min(a.y, b.y),
-                               std::max(a.x, b.x),
-                               std::max(a.y, b.y),
-                               std::sqrt(dx * dx + dy * dy),
-                               e};
+        Segs.push_back(TSeg{a,
+                            b,
+                            std::min(a.x, b.x),
+                            std::min(a.y, b.y),
+                            std::max(a.x, b.x),
+                            std::max(a.y, b.y),
+                            std::sqrt(dx * dx + dy * dy),
+                            e});
     }
     return true;
 }
@@ -201,10 +203,11 @@ inline bool MayCrossOverlapping(const TSeg &A, const TSeg &B) noexcept
 // The boxes of Segs by their left sides (ties in any order).
 void SortByLeft(const std::vector<TSeg> &Segs, std::vector<TStore::TKey> &Keys)
 {
-    Keys.resize(Segs.size());
+    Keys.clear();
+    Keys.reserve(Segs.size());
     for (size_t i = 0; i < Segs.size(); ++i) {
         const TSeg &s = Segs[i];
-        Keys[i] = {s.X1, s.X2 + BoxMargin, s.Y1, s.Y2 + BoxMargin, int(i)};
+        Keys.push_back({s.X1, s.X2 + BoxMargin, s.Y1, s.Y2 + BoxMargin, int(i)});
     }
     std::sort(Keys.begin(), Keys.end(), [](const TStore::TKey &a, const TStore::TKey &b) { return a.X1 < b.X1; });
 }
