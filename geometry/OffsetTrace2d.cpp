@@ -93,6 +93,13 @@ public:
         FNx = int64_t(w * FScale) + 1;
         FNy = int64_t(h * FScale) + 1;
         if (double(FNx) * double(FNy) <= double(8 * Ends.size() + 256)) {
+            if (double(FNx) * double(FNy) > double(2 * Ends.size() + 256)) {
+                // Cells twice as wide: a query's row is one run of ends
+                // whatever its cells, and fewer cells are quicker to count.
+                FScale /= 2;
+                FNx = int64_t(w * FScale) + 1;
+                FNy = int64_t(h * FScale) + 1;
+            }
             // Few enough cells to keep them all, row by row: no hashing, and
             // the cells of a row of a query are one run of ends.
             const size_t cells = size_t(FNx * FNy);
