@@ -142,6 +142,22 @@ private:
     bool FReady = false;
 };
 
+// GetElemEndPoint of both ends, a line's and an arc's read in place: the
+// cut takes them for every element and every piece on a common circle.
+inline void EndPointsOf(const T2DElement &Elem, T2DPoint &S, T2DPoint &E)
+{
+    if (Elem.IsLine()) {
+        S = static_cast<const T2DLine &>(Elem).Pos1;
+        E = static_cast<const T2DLine &>(Elem).Pos2;
+    } else if (Elem.IsArc()) {
+        S = static_cast<const T2DArc &>(Elem).Pos1;
+        E = static_cast<const T2DArc &>(Elem).Pos2;
+    } else {
+        GetElemEndPoint(Elem, true, S);
+        GetElemEndPoint(Elem, false, E);
+    }
+}
+
 // The crossings of Elem with O, whatever the candidate (see CollectCuts).
 struct TPlainIntersect
 {
@@ -163,8 +179,7 @@ void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const int *Can
                  uint8_t *EndTouch = nullptr)
 {
     T2DPoint S, E;
-    GetElemEndPoint(Elem, true, S);
-    GetElemEndPoint(Elem, false, E);
+    EndPointsOf(Elem, S, E);
     const bool circle = Elem.IsCircle();
     TCutOrder order(Elem, S);
 
@@ -203,12 +218,11 @@ void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const int *Can
         if (k == -1) {
             // One common circle: O's own ends that lie on Elem cut it.
             if (O->IsLine() || O->IsArc()) {
-                T2DPoint e;
-                for (bool first : {true, false}) {
-                    GetElemEndPoint(*O, first, e);
+                T2DPoint ends[2];
+                EndPointsOf(*O, ends[0], ends[1]);
+                for (const T2DPoint &e : ends)
                     if (Elem.DistanceToPoint(e) < GeomTinyEps)
                         offer(e);
-                }
             }
         } else {
             if (k >= 1)

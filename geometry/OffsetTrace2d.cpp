@@ -46,7 +46,9 @@ struct TCut
 
 // The ends of pieces in a hashed grid of cells about a piece's size,
 // each end in one cell: a long thin band of pieces (a staircase) would leave
-// a grid over its whole box either huge or far too coarse.
+// a grid over its whole box either huge or far too coarse. Where the ends'
+// box holds few cells for the ends, all cells are kept, row by row, without
+// hashing.
 class TEndGrid
 {
 public:
@@ -55,6 +57,7 @@ public:
     {
         FEnds = &Ends;
         FHashed = false;
+        FDenseOn = false;
         if (Ends.empty())
             return;
         double x1 = Ends[0].x, y1 = Ends[0].y, x2 = x1, y2 = y1;
@@ -89,6 +92,33 @@ public:
             return;
         FNx = int64_t(w * FScale) + 1;
         FNy = int64_t(h * FScale) + 1;
+        if (double(FNx) * double(FNy) <= double(8 * Ends.size() + 256)) {
+            if (double(FNx) * double(FNy) > double(2 * Ends.size() + 256)) {
+                // Cells twice as wide: a query's row is one run of ends
+                // whatever its cells, and fewer cells are quicker to count.
+                FScale /= 2;
+                FNx = int64_t(w * FScale) + 1;
+                FNy = int64_t(h * FScale) + 1;
+            }
+            // Few enough cells to keep them all, row by row: no hashing, and
+            // the cells of a row of a query are one run of ends.
+            const size_t cells = size_t(FNx * FNy);
+            FStart.assign(cells + 1, 0);
+            FBucketOf.resize(Ends.size());
+            for (size_t k = 0; k < Ends.size(); ++k) {
+                FBucketOf[k] = uint32_t(Cell(Ends[k].x, Ends[k].y));
+                ++FStart[FBucketOf[k] + 1];
+            }
+            for (size_t c = 1; c < FStart.size(); ++c)
+                FStart[c] += FStart[c - 1];
+            FFill.assign(FStart.begin(), FStart.end() - 1);
+            FDense.resize(Ends.size());
+            for (size_t k = 0; k < Ends.size(); ++k)
+                FDense[FFill[FBucketOf[k]]++] = Ends[k];
+            FHashed = false;
+            FDenseOn = true;
+            return;
+        }
         size_t buckets = 16;
         while (buckets < 2 * Ends.size())
             buckets *= 2;
@@ -118,7 +148,7 @@ public:
     void ForEachIn(double x1, double y1, double x2, double y2, F &&Visit) const
     {
         const auto inside = [&](const TEnd &e) { return !(e.x < x1 || e.x > x2 || e.y < y1 || e.y > y2); };
-        if (!FHashed) {
+        if (!FHashed && !FDenseOn) {
             for (const TEnd &e : *FEnds)
                 if (inside(e))
                     Visit(e);
@@ -132,6 +162,16 @@ public:
             return;
         const int64_t cx1 = int64_t(std::max(fx1, 0.0)), cy1 = int64_t(std::max(fy1, 0.0));
         const int64_t cx2 = int64_t(std::min(fx2, double(FNx - 1))), cy2 = int64_t(std::min(fy2, double(FNy - 1)));
+        if (FDenseOn) {
+            // Each end in its own cell, the cells of a row one after another.
+            for (int64_t cy = cy1; cy <= cy2; ++cy) {
+                const uint32_t to = FStart[size_t(cy * FNx + cx2) + 1];
+                for (uint32_t k = FStart[size_t(cy * FNx + cx1)]; k < to; ++k)
+                    if (inside(FDense[k]))
+                        Visit(FDense[k]);
+            }
+            return;
+        }
         if (double(cx2 - cx1 + 1) * double(cy2 - cy1 + 1) > double(FMask + 1)) {
             // More cells than buckets: every end once.
             for (const TEntry &e : FSorted)
@@ -158,6 +198,14 @@ private:
         int64_t Cx, Cy;
     };
 
+    // The dense grid's cell of a point, as the hashed grid's cell numbers.
+    size_t Cell(double X, double Y) const
+    {
+        const int64_t cx = std::min(int64_t((X - FX) * FScale), FNx - 1);
+        const int64_t cy = std::min(int64_t((Y - FY) * FScale), FNy - 1);
+        return size_t(cy * FNx + cx);
+    }
+
     size_t Bucket(int64_t C, int64_t R) const
     {
         return size_t((uint64_t(C) * 0x9E3779B97F4A7C15ull ^ uint64_t(R) * 0xC2B2AE3D27D4EB4Full) >> 20) & FMask;
@@ -165,11 +213,13 @@ private:
 
     const std::vector<TEnd> *FEnds = nullptr;
     bool FHashed = false;
+    bool FDenseOn = false;   // all cells kept, FDense by cell
     double FX = 0, FY = 0, FScale = 1;   // cells per unit
     int64_t FNx = 0, FNy = 0;
     size_t FMask = 0;
     std::vector<uint32_t> FStart, FFill, FBucketOf;
     std::vector<TEntry> FSorted;
+    std::vector<TEnd> FDense;
 };
 
 // A box that surely holds the arc's box (Gabarits) of the piece, without

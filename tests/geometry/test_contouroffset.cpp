@@ -2090,3 +2090,73 @@ TEST(OffsetSourceDistance, RowLookupPicksWhatEachPieceLooksUp)
     }
     EXPECT_GT(tried, 1000);
 }
+
+// The touching-end cuts keep every cell of a compact spread of ends and hash
+// the cells of a wide one: pieces with many T-junctions (ends on lines and
+// arcs, within and beyond the tolerance) give the same cuts, bit for bit,
+// alone and with two far pieces that spread the ends over a wide box.
+TEST(OffsetPieces, TouchingEndCutsSameInEitherGrid)
+{
+    constexpr double pi = std::numbers::pi;
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> unit(0, 1);
+        std::vector<OffsetDetail::TOffsetPiece> pieces;
+        const auto line = [&](const T2DPoint &A, const T2DPoint &B) {
+            OffsetDetail::TOffsetPiece r{};
+            r.P1 = A;
+            r.P2 = B;
+            r.Parent = int32_t(pieces.size());
+            pieces.push_back(r);
+        };
+        const double offs[] = {0, 0.0009, -0.0009, 0.0011, 1e-12};
+        // Long lines and arcs on a small grid; short lines from points on
+        // them (or just off them).
+        for (int k = 0; k < 40; ++k) {
+            const T2DPoint a{double(rng() % 12), double(rng() % 12)};
+            if (k % 2 == 0) {
+                line(a, T2DPoint{a.x + 4, a.y + double(rng() % 3)});
+                continue;
+            }
+            OffsetDetail::TOffsetPiece r{};
+            const double r0 = 1 + double(rng() % 2), a0 = unit(rng) * 2 * pi, sw = 0.5 + unit(rng) * 4;
+            r.Center = a;
+            r.ArcDir = rng() % 2;
+            r.P1 = PolarPoint2D(a, r0, a0);
+            r.P2 = PolarPoint2D(a, r0, r.ArcDir ? a0 + sw : a0 - sw);
+            r.IsArc = true;
+            r.Parent = int32_t(pieces.size());
+            pieces.push_back(r);
+        }
+        const size_t bases = pieces.size();
+        for (int k = 0; k < 300; ++k) {
+            const OffsetDetail::TOffsetPiece b = pieces[rng() % bases];
+            T2DPoint p;
+            if (b.IsArc) {
+                const double r = Distance2D(b.P1, b.Center) + offs[rng() % 5];
+                p = PolarPoint2D(b.Center, r, unit(rng) * 2 * pi);
+            } else {
+                const T2DPoint d = Sub2D(b.P2, b.P1);
+                p = AddScaled2D(AddScaled2D(b.P1, d, unit(rng)), T2DPoint{-d.y, d.x}, offs[rng() % 5] / Length2D(d));
+            }
+            line(p, AddScaled2D(p, T2DPoint{unit(rng) - 0.5, unit(rng) - 0.5}, 2));
+        }
+        std::vector<uint8_t> keep;
+        for (size_t k = 0; k < pieces.size(); ++k)
+            keep.push_back(k % 5 != 2);
+        std::vector<OffsetDetail::TPieceCut> compact, wide;
+        OffsetDetail::TouchingEndCuts(pieces, keep, compact);
+        line(T2DPoint{5000, 5000}, T2DPoint{5001, 5000});
+        line(T2DPoint{-5000, 5001}, T2DPoint{-5001, 5001});
+        keep.push_back(1);
+        keep.push_back(1);
+        OffsetDetail::TouchingEndCuts(pieces, keep, wide);
+        ASSERT_EQ(wide.size(), compact.size());
+        EXPECT_GT(compact.size(), 100u);
+        for (size_t k = 0; k < compact.size(); ++k) {
+            EXPECT_EQ(wide[k].Piece, compact[k].Piece) << k;
+            EXPECT_EQ(std::memcmp(&wide[k].P, &compact[k].P, sizeof(T2DPoint)), 0) << k;
+        }
+    }
+}
