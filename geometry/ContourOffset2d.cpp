@@ -1155,6 +1155,17 @@ namespace OffsetDetail {
 
 bool TrimAtCrossing(T2DElement &E1, T2DElement &E2)
 {
+    if (E1.IsLine() && E2.IsLine()) {
+        // The steps below for two lines (one crossing at most), without the
+        // general dispatch.
+        T2DLine &l1 = static_cast<T2DLine &>(E1), &l2 = static_cast<T2DLine &>(E2);
+        T2DPoint p;
+        if (!l1.Intersect(l2, p) || IsEqualPoints2D(p, l1.Pos1))
+            return false;
+        l1.Pos2 = p;
+        l2.Pos1 = p;
+        return true;
+    }
     T2DPoint s1, e1, p1, p2;
     GetElemEndPoint(E1, true, s1);
     GetElemEndPoint(E1, false, e1);
