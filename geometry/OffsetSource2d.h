@@ -175,8 +175,9 @@ public:
     // meet (the exact distance is 0 then): above this floor.
     static double Floor(double Limit) noexcept { return std::max(Limit + 1e-9 * (1 + std::abs(Limit)), RejectFloor); }
 
-    // Within with Limit's Floor worked out once by the caller.
-    bool WithinAbove(int I, const T2DElement &Piece, const TShape &Shape, double Limit, double Floor) const
+    // Within with Limit's Floor worked out once by the caller. (Kept inline
+    // in the row look-ups, which try it for every candidate.)
+    [[gnu::always_inline]] bool WithinAbove(int I, const T2DElement &Piece, const TShape &Shape, double Limit, double Floor) const
     {
         const TShape &s = FInfo[size_t(I)];
         if (s.Boxed && Shape.Boxed && BoxesApart(s, Shape, Floor))
