@@ -749,6 +749,58 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         return (inA && inB) || within(probe, reach);
     };
 
+    // A big source's elements are looked up once for a few pieces in a row
+    // (near each other along the run): each piece then tries, of the
+    // elements found for the boxes of all, those that its own look-up would
+    // try (see TSourceIndex::Gather), and so is decided as within decides
+    // it. The pieces from From on (of Count, Piece(k) each) are decided, a
+    // row of them, Keep(k, kept) told for each; the end of the row is
+    // returned. For one distance and an indexed source only (rowed).
+    const bool rowed = filtered && !varied && source.Indexed();
+    std::vector<TSourceIndex::TCandidate> &candidates = store.Candidates;
+    std::array<TSourceDistance::TShape, 16> &rowShapes = store.RowShapes;
+    const double floor = TSourceDistance::Floor(reach);
+    const auto filterRow = [&](size_t From, size_t Count, auto &&Piece, auto &&Keep) {
+        // The row: pieces with boxes, their joined box kept small.
+        T2DPoint mn{0, 0}, mx{0, 0};
+        size_t to = From;
+        while (to < Count && to - From < rowShapes.size()) {
+            TSourceDistance::TShape &s = rowShapes[to - From];
+            TSourceDistance::Describe(Piece(to), s);
+            if (!s.Boxed)
+                break;
+            const T2DPoint lo = to == From ? s.Min : Min2D(mn, s.Min), hi = to == From ? s.Max : Max2D(mx, s.Max);
+            if (to > From && std::max(hi.x - lo.x, hi.y - lo.y) > 8 * reach + 2)
+                break;
+            mn = lo;
+            mx = hi;
+            ++to;
+        }
+        if (to == From || !source.Gather(mn, mx, reach, candidates)) {
+            to = std::max(to, From + 1);
+            for (size_t k = From; k < to; ++k)
+                Keep(k, !tooNear(Piece(k)));
+            return to;
+        }
+        for (size_t k = From; k < to; ++k) {
+            const TSourceDistance::TShape &s = rowShapes[k - From];
+            // The element its shape was described from (made again).
+            const T2DElement &piece = Piece(k);
+            int own = ownOf(piece);
+            if (own >= 0 && !(std::abs(Dists[size_t(own)]) > reach + 1e-9 * (1 + reach)))
+                own = -1;
+            bool near = false;
+            for (const TSourceIndex::TCandidate &c : candidates)
+                if (c.I != own && TSourceIndex::InReach(c, s.Min, s.Max) &&
+                    distance.WithinAbove(c.I, piece, s, reach, floor)) {
+                    near = true;
+                    break;
+                }
+            Keep(k, !near);
+        }
+        return to;
+    };
+
     // A traced sharp-cornered run whose joined pieces are already its contour
     // (see SimpleLoopStart) is handed over as it is: the cut, the touching-end
     // cuts and the tracer would change nothing, and the filter and the kites
@@ -756,12 +808,31 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
     // wrong way makes the run once more (see below): the general path does.
     if (Path != TOffsetPath::General && tracesClosed && Joint == 1 && !Loose) {
         double area = 0;
-        const int start = SimpleLoopStart(
-            W, RefPoint,
-            [&](const T2DElement &Piece) {
-                return (!filtered || !tooNear(Piece)) && !(mitres && IsLineOrArc(Piece) && inMitre(Piece));
-            },
-            area);
+        const auto kept = [&](const T2DElement &Piece, bool Far) {
+            return Far && !(mitres && IsLineOrArc(Piece) && inMitre(Piece));
+        };
+        int start = -1;
+        if (!rowed)
+            start = SimpleLoopStart(
+                W, RefPoint, [&](const T2DElement &Piece) { return kept(Piece, !filtered || !tooNear(Piece)); },
+                area);
+        else if (SimpleLoopShape(W)) {
+            // SimpleLoopStart with the filter's decisions taken a row at a
+            // time (each piece as tooNear decides it), in the same order.
+            const size_t n = size_t(W.Count());
+            const auto piece = [&](size_t k) -> const T2DElement & { return *W.Objects(int(k)); };
+            std::array<uint8_t, 16> far{};
+            size_t from = 0;
+            bool all = true;
+            for (size_t k = 0; k < n && all;) {
+                from = k;
+                const size_t to = filterRow(k, n, piece, [&](size_t m, bool Far) { far[m - from] = Far; });
+                for (; k < to && all; ++k)
+                    all = kept(piece(k), far[k - from] != 0);
+            }
+            if (all)
+                start = SimpleLoopFirst(W, RefPoint, area);
+        }
         if (start >= 0 && (area < 0) == ((TwiceArea(Src) < 0) != Mirror)) {
             if (Mirror) {
                 T2DElemList traced;
@@ -817,58 +888,13 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
         };
         std::vector<uint8_t> &pieceKeep = store.PieceKeep;
         pieceKeep.assign(pieces.size(), 1);
-        // A big source's elements are looked up once for a few pieces in a
-        // row (near each other along the run): each piece then tries, of the
-        // elements found for the boxes of all, those that its own look-up
-        // would try (see TSourceIndex::Gather), and so is decided as within
-        // decides it.
-        std::vector<TSourceIndex::TCandidate> &candidates = store.Candidates;
-        std::array<TSourceDistance::TShape, 16> &rowShapes = store.RowShapes;
-        const double floor = TSourceDistance::Floor(reach);
-        const auto filterRow = [&](size_t From) {
-            // The row: pieces with boxes, their joined box kept small.
-            T2DPoint mn{0, 0}, mx{0, 0};
-            size_t to = From;
-            while (to < pieces.size() && to - From < rowShapes.size()) {
-                TSourceDistance::TShape &s = rowShapes[to - From];
-                TSourceDistance::Describe(element(pieces[to], pieces[to].P1, pieces[to].P2), s);
-                if (!s.Boxed)
-                    break;
-                const T2DPoint lo = to == From ? s.Min : Min2D(mn, s.Min), hi = to == From ? s.Max : Max2D(mx, s.Max);
-                if (to > From && std::max(hi.x - lo.x, hi.y - lo.y) > 8 * reach + 2)
-                    break;
-                mn = lo;
-                mx = hi;
-                ++to;
-            }
-            if (to == From || !source.Gather(mn, mx, reach, candidates)) {
-                to = std::max(to, From + 1);
-                for (size_t k = From; k < to; ++k)
-                    pieceKeep[k] = !tooNear(element(pieces[k], pieces[k].P1, pieces[k].P2));
-                return to;
-            }
-            for (size_t k = From; k < to; ++k) {
-                const TSourceDistance::TShape &s = rowShapes[k - From];
-                // The element its shape was described from, made again.
-                const T2DElement &piece = element(pieces[k], pieces[k].P1, pieces[k].P2);
-                int own = ownOf(piece);
-                if (own >= 0 && !(std::abs(Dists[size_t(own)]) > reach + 1e-9 * (1 + reach)))
-                    own = -1;
-                bool near = false;
-                for (const TSourceIndex::TCandidate &c : candidates)
-                    if (c.I != own && TSourceIndex::InReach(c, s.Min, s.Max) &&
-                        distance.WithinAbove(c.I, piece, s, reach, floor)) {
-                        near = true;
-                        break;
-                    }
-                pieceKeep[k] = !near;
-            }
-            return to;
-        };
-        if (filtered && !varied && source.Indexed())
+        if (rowed) {
+            const auto piece = [&](size_t k) -> const T2DElement & {
+                return element(pieces[k], pieces[k].P1, pieces[k].P2);
+            };
             for (size_t k = 0; k < pieces.size();)
-                k = filterRow(k);
-        else if (filtered)
+                k = filterRow(k, pieces.size(), piece, [&](size_t m, bool Kept) { pieceKeep[m] = Kept; });
+        } else if (filtered)
             for (size_t k = 0; k < pieces.size(); ++k)
                 pieceKeep[k] = !tooNear(element(pieces[k], pieces[k].P1, pieces[k].P2));
         // A closed source's pieces cut where an end of a kept piece touches
@@ -1129,6 +1155,17 @@ namespace OffsetDetail {
 
 bool TrimAtCrossing(T2DElement &E1, T2DElement &E2)
 {
+    if (E1.IsLine() && E2.IsLine()) {
+        // The steps below for two lines (one crossing at most), without the
+        // general dispatch.
+        T2DLine &l1 = static_cast<T2DLine &>(E1), &l2 = static_cast<T2DLine &>(E2);
+        T2DPoint p;
+        if (!l1.Intersect(l2, p) || IsEqualPoints2D(p, l1.Pos1))
+            return false;
+        l1.Pos2 = p;
+        l2.Pos1 = p;
+        return true;
+    }
     T2DPoint s1, e1, p1, p2;
     GetElemEndPoint(E1, true, s1);
     GetElemEndPoint(E1, false, e1);

@@ -83,14 +83,9 @@ bool CornerNearVertex(T2DElement &E1, T2DElement &E2, const T2DPoint &V, bool Le
     return true;
 }
 
-// JoinCorner's own steps for two lines that clearly do not cross (most
-// corners turning away from the offset side): their extensions' crossing
-// becomes the corner, without the general dispatch. False, with nothing
-// changed, where JoinCorner has more to do.
+// JoinLines for two lines that clearly do not cross.
 bool JoinApartLines(T2DLine &L1, T2DLine &L2)
 {
-    if (!OneSideOfLine(L1.Pos1, L1.Pos2, L2.Pos1, L2.Pos2))
-        return false;
     double t = 0;
     if (!IntersectLinesParam2D(L1.Pos1, L1.LineDir(), L2.Pos1, L2.LineDir(), t))
         return false;
@@ -98,6 +93,16 @@ bool JoinApartLines(T2DLine &L1, T2DLine &L2)
     SetEnd(L1, p);
     SetStart(L2, p);
     return true;
+}
+
+// JoinCorner's own steps for two lines, without the general dispatch: two
+// that clearly do not cross (most corners turning away from the offset
+// side) take their extensions' crossing as the corner, the others their
+// crossing (TrimAtCrossing). False, with nothing changed, where JoinCorner
+// has more to do.
+bool JoinLines(T2DLine &L1, T2DLine &L2)
+{
+    return OneSideOfLine(L1.Pos1, L1.Pos2, L2.Pos1, L2.Pos2) ? JoinApartLines(L1, L2) : TrimAtCrossing(L1, L2);
 }
 
 } // namespace
@@ -286,8 +291,7 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
             static_cast<T2DLine &>(e1).Pos1 = orig[size_t(A)].S;
         if (c2)
             static_cast<T2DLine &>(e2).Pos2 = orig[size_t(B)].E;
-        if (!(e1.IsLine() && e2.IsLine() &&
-              JoinApartLines(static_cast<T2DLine &>(e1), static_cast<T2DLine &>(e2))))
+        if (!(e1.IsLine() && e2.IsLine() && JoinLines(static_cast<T2DLine &>(e1), static_cast<T2DLine &>(e2))))
             JoinCorner(e1, e2, bridges, shared ? &sa.E : nullptr, ends ? &near : nullptr, sa.Dist > 0, fits);
         if (c1)
             static_cast<T2DLine &>(e1).Pos1 = keep1;

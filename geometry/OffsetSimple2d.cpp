@@ -124,12 +124,20 @@ struct TCorner
     T2DPoint A, B, Center;
 };
 
+// A line's left side with its index, for the sort along x.
+struct TXKey
+{
+    double X;
+    int I;
+};
+
 // The flat copies of SimpleLoopStart and TakeRoundLoop, kept per thread
 // from call to call.
 struct TLoopStore
 {
     std::vector<TSeg> Segs;
     std::vector<int> ByX;
+    std::vector<TXKey> XKeys;
     std::vector<Elements2dDetail::TElemBox> Boxes;
     std::vector<uint8_t> Keep;
     std::vector<T2DPoint> CutS, CutE, CapS, CapE;
@@ -145,6 +153,7 @@ struct TLoopStore
         }
         Segs.clear();
         ByX.clear();
+        XKeys.clear();
         Boxes.clear();
         Keep.clear();
         CutS.clear();
@@ -159,7 +168,7 @@ struct TLoopStore
 };
 
 // Whether every two lines of the run that are not neighbours lie apart.
-bool OthersApart(const std::vector<TSeg> &Seg, std::vector<int> &ByX)
+bool OthersApart(const std::vector<TSeg> &Seg, std::vector<TXKey> &ByX)
 {
     const int n = int(Seg.size());
     if (n <= ScanPieces) {
@@ -171,18 +180,21 @@ bool OthersApart(const std::vector<TSeg> &Seg, std::vector<int> &ByX)
     }
     // Lines further apart along x than Gap lie apart: each against those
     // that start after it and before its end (with Gap).
+    // (The keys start in index order and are compared by their sides
+    // alone, as the indices were: the sort leaves ties as it did.)
     ByX.resize(size_t(n));
-    std::iota(ByX.begin(), ByX.end(), 0);
-    std::sort(ByX.begin(), ByX.end(), [&Seg](int a, int b) { return Seg[size_t(a)].x1 < Seg[size_t(b)].x1; });
+    for (int i = 0; i < n; ++i)
+        ByX[size_t(i)] = TXKey{Seg[size_t(i)].x1, i};
+    std::sort(ByX.begin(), ByX.end(), [](const TXKey &a, const TXKey &b) { return a.X < b.X; });
     for (size_t a = 0; a < ByX.size(); ++a) {
-        const int i = ByX[a];
+        const int i = ByX[a].I;
         const TSeg &s = Seg[size_t(i)];
         const double reach = s.x2 + Gap;
         for (size_t b = a + 1; b < ByX.size(); ++b) {
-            const int j = ByX[b];
-            const TSeg &t = Seg[size_t(j)];
-            if (t.x1 > reach)
+            if (ByX[b].X > reach)
                 break;
+            const int j = ByX[b].I;
+            const TSeg &t = Seg[size_t(j)];
             const int gap = std::abs(i - j);
             if (gap != 1 && gap != n - 1 && !ApartBy(s, t))
                 return false;
@@ -443,7 +455,7 @@ bool SimpleLoopShape(const T2DElemList &W)
         if (!(Dot2D(Sub2D(s.B, s.A), Sub2D(t.B, t.A)) >= 0) && (!FarFrom(t.B, s) || !FarFrom(s.A, t)))
             return false;
     }
-    return OthersApart(seg, lease.Store.ByX);
+    return OthersApart(seg, lease.Store.XKeys);
 }
 
 int SimpleLoopFirst(const T2DElemList &W, const T2DPoint &RefPoint, double &TwiceArea)

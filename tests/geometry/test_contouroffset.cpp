@@ -2160,3 +2160,57 @@ TEST(OffsetPieces, TouchingEndCutsSameInEitherGrid)
         }
     }
 }
+
+// The offset source's own grid against the shared box grid over the same
+// boxes: the same indices always met, and every query visits the same
+// entries in the same order (the look-ups then try the same elements).
+TEST(ContourOffset, SourceGridMatchesBoxCells)
+{
+    using TBox = Elements2dDetail::TBoxCells::TBox;
+    std::mt19937_64 rng(60);
+    std::uniform_real_distribution<double> pos(-50, 50), size(0, 4);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < 40; ++round) {
+        const int n = 1 + int(rng() % 300);
+        std::vector<TBox> boxes(static_cast<size_t>(n));
+        std::vector<int> kinds(static_cast<size_t>(n));   // 0 none, 1 boxed, 2 always
+        std::vector<int> boxed, always;
+        for (int i = 0; i < n; ++i) {
+            const double x = pos(rng), y = pos(rng);
+            // Mostly small boxes, some long thin or huge ones (over many
+            // cells), a few without a box or with an infinite one.
+            const bool huge = rng() % 50 == 0;
+            const double w = huge ? 100 : rng() % 10 == 0 ? 60 * size(rng) : size(rng);
+            const double h = huge ? 100 : rng() % 3 == 0 ? 0 : size(rng);
+            boxes[size_t(i)] = TBox{x, y, x + w, y + h};
+            const int r = int(rng() % 40);
+            kinds[size_t(i)] = r == 0 ? 0 : r == 1 ? 2 : 1;
+            if (round % 8 == 7 && r == 2)
+                boxes[size_t(i)].x2 = inf;   // no finite extent: no grid
+            if (kinds[size_t(i)] == 1)
+                boxed.push_back(i);
+            else if (kinds[size_t(i)] == 2)
+                always.push_back(i);
+        }
+        Elements2dDetail::TBoxCells shared;
+        shared.Build(n, 0.01, 64, [&](int i, TBox &B) {
+            if (kinds[size_t(i)] == 0)
+                return Elements2dDetail::TBoxCells::bkNone;
+            if (kinds[size_t(i)] == 2)
+                return Elements2dDetail::TBoxCells::bkAlways;
+            B = boxes[size_t(i)];
+            return Elements2dDetail::TBoxCells::bkBoxed;
+        });
+        OffsetDetail::TSourceIndex::TCells own;
+        own.Build(boxes, boxed, always, 0.01, 64);
+        ASSERT_EQ(own.Always(), shared.Always()) << "round " << round;
+        for (int q = 0; q < 200; ++q) {
+            const double x = pos(rng) * 1.2, y = pos(rng) * 1.2, w = 3 * size(rng), h = 3 * size(rng);
+            std::vector<int> a, b;
+            const bool ra = own.ForEachIn(x, y, x + w, y + h, [&](int i) { a.push_back(i); });
+            const bool rb = shared.ForEachIn(x, y, x + w, y + h, [&](int i) { b.push_back(i); });
+            ASSERT_EQ(ra, rb);
+            ASSERT_EQ(a, b) << "round " << round << " query " << q;
+        }
+    }
+}
