@@ -455,125 +455,13 @@ private:
 class TSourceIndex
 {
 public:
-    // The grid over the source's boxes: the cells, the cell ranges and the
-    // order of the entries of TBoxCells over the same boxes (so that a
-    // look-up meets the same elements), built in one pass over the boxed
-    // elements with each one's cell range worked out once.
-    class TCells
-    {
-    public:
-        using TBox = Elements2dDetail::TBoxCells::TBox;
-
-        // Indexes the elements Boxed (ascending) by their Boxes, and lists
-        // AlwaysIn (ascending) and those over more than MaxCells cells in
-        // Always.
-        void Build(const std::vector<TBox> &Boxes, const std::vector<int> &Boxed, const std::vector<int> &AlwaysIn,
-                   double Margin, int MaxCells)
-        {
-            FAlways.assign(AlwaysIn.begin(), AlwaysIn.end());
-            FNx = FNy = 0;
-            double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, size = 0;
-            for (const int i : Boxed) {
-                const TBox &b = Boxes[size_t(i)];
-                x1 = std::min(x1, b.x1);
-                y1 = std::min(y1, b.y1);
-                x2 = std::max(x2, b.x2);
-                y2 = std::max(y2, b.y2);
-                size += std::max(b.x2 - b.x1, b.y2 - b.y1);
-            }
-            const int valid = int(Boxed.size());
-            if (valid == 0 || !(x2 - x1 < GeomInfinity && y2 - y1 < GeomInfinity)) {
-                FAlways.insert(FAlways.end(), Boxed.begin(), Boxed.end());
-                std::sort(FAlways.begin(), FAlways.end());
-                return;
-            }
-            const Elements2dDetail::TGridShape g = Elements2dDetail::GridOverBoxes(x1, y1, x2, y2, size, valid, Margin);
-            FX = g.X;
-            FY = g.Y;
-            FCell = g.Cell;
-            FNx = g.Nx;
-            FNy = g.Ny;
-            FStart.assign(size_t(FNx) * size_t(FNy) + 1, 0);
-            FRanges.resize(Boxed.size());
-            const size_t always = FAlways.size();
-            for (size_t k = 0; k < Boxed.size(); ++k) {
-                const int i = Boxed[k];
-                const TBox &b = Boxes[size_t(i)];
-                TRange &r = FRanges[k];
-                CellRange(b.x1, b.y1, b.x2, b.y2, r.X1, r.Y1, r.X2, r.Y2);
-                if (int64_t(r.X2 - r.X1 + 1) * (r.Y2 - r.Y1 + 1) > MaxCells) {
-                    FAlways.push_back(i);
-                    r.Y2 = r.Y1 - 1;   // no cells
-                    continue;
-                }
-                for (int cy = r.Y1; cy <= r.Y2; ++cy)
-                    for (int cx = r.X1; cx <= r.X2; ++cx)
-                        ++FStart[size_t(cy) * size_t(FNx) + size_t(cx) + 1];
-            }
-            for (size_t c = 1; c < FStart.size(); ++c)
-                FStart[c] += FStart[c - 1];
-            FEntries.resize(size_t(FStart.back()));
-            FFill.assign(FStart.begin(), FStart.end() - 1);
-            for (size_t k = 0; k < Boxed.size(); ++k) {
-                const TRange &r = FRanges[k];
-                for (int cy = r.Y1; cy <= r.Y2; ++cy)
-                    for (int cx = r.X1; cx <= r.X2; ++cx)
-                        FEntries[size_t(FFill[size_t(cy) * size_t(FNx) + size_t(cx)]++)] = Boxed[k];
-            }
-            if (always > 0 && FAlways.size() > always)
-                std::inplace_merge(FAlways.begin(), FAlways.begin() + std::ptrdiff_t(always), FAlways.end());
-        }
-
-        // The indices tested by every query, ascending.
-        const std::vector<int> &Always() const noexcept { return FAlways; }
-
-        // As TBoxCells::ForEachIn.
-        template <class F>
-        bool ForEachIn(double x1, double y1, double x2, double y2, F &&Visit) const
-        {
-            if (!(x1 <= x2 && y1 <= y2) || !std::isfinite(x1 + y1 + x2 + y2))
-                return false;
-            if (FNx == 0 || (x2 - FX) / FCell < 0 || (y2 - FY) / FCell < 0 || (x1 - FX) / FCell >= FNx ||
-                (y1 - FY) / FCell >= FNy)
-                return true;
-            int cx1, cy1, cx2, cy2;
-            CellRange(x1, y1, x2, y2, cx1, cy1, cx2, cy2);
-            for (int cy = cy1; cy <= cy2; ++cy)
-                for (int cx = cx1; cx <= cx2; ++cx) {
-                    const size_t c = size_t(cy) * size_t(FNx) + size_t(cx);
-                    for (int k = FStart[c]; k < FStart[c + 1]; ++k)
-                        Visit(FEntries[size_t(k)]);
-                }
-            return true;
-        }
-
-    private:
-        struct TRange
-        {
-            int X1, Y1, X2, Y2;
-        };
-
-        void CellRange(double x1, double y1, double x2, double y2, int &cx1, int &cy1, int &cx2, int &cy2) const
-        {
-            cx1 = int(std::clamp((x1 - FX) / FCell, 0.0, double(FNx - 1)));
-            cy1 = int(std::clamp((y1 - FY) / FCell, 0.0, double(FNy - 1)));
-            cx2 = int(std::clamp((x2 - FX) / FCell, 0.0, double(FNx - 1)));
-            cy2 = int(std::clamp((y2 - FY) / FCell, 0.0, double(FNy - 1)));
-        }
-
-        double FX = 0, FY = 0, FCell = 1;
-        int FNx = 0, FNy = 0;
-        std::vector<int> FStart, FEntries, FAlways, FFill;
-        std::vector<TRange> FRanges;
-    };
-
     // The grid's arrays, kept by the caller from call to call (a source of
     // a hundred elements would otherwise spend a good part of its offset on
     // allocating them).
     struct TScratch
     {
         std::vector<Elements2dDetail::TBoxCells::TBox> Boxes;
-        TCells Cells;
+        Elements2dDetail::TBoxCells Cells;
         std::vector<uint32_t> Seen;
         std::vector<int> Boxed, Always;   // Build's work lists
     };
@@ -759,7 +647,7 @@ private:
             FScratch->Boxes[size_t(i)] = TBox{mn.x, mn.y, mx.x, mx.y};
             boxed.push_back(i);
         }
-        FScratch->Cells.Build(FScratch->Boxes, boxed, always, Margin, MaxCellsPerBox);
+        FScratch->Cells.BuildListed(FScratch->Boxes, boxed, always, Margin, MaxCellsPerBox);
     }
 
     const T2DElemList &FSrc;

@@ -95,34 +95,41 @@ public:
     template <class FBox>
     void Build(int N, double Margin, int MaxCells, FBox &&Box)
     {
-        FAlways.clear();
-        FNx = FNy = 0;
         std::vector<TBox> &boxes = FBoxes;
-        std::vector<uint8_t> &boxed = FBoxed;
-        boxes.assign(size_t(N), TBox{0, 0, 0, 0});
-        boxed.assign(size_t(N), 0);
-        double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, size = 0;
-        int valid = 0;
+        boxes.resize(size_t(N));
+        FBoxedList.clear();
+        FAlwaysIn.clear();
         for (int i = 0; i < N; ++i) {
-            TBox &b = boxes[size_t(i)];
-            const TKind kind = Box(i, b);
+            const TKind kind = Box(i, boxes[size_t(i)]);
             if (kind == bkAlways)
-                FAlways.push_back(i);
-            if (kind != bkBoxed)
-                continue;
-            boxed[size_t(i)] = 1;
+                FAlwaysIn.push_back(i);
+            else if (kind == bkBoxed)
+                FBoxedList.push_back(i);
+        }
+        BuildListed(boxes, FBoxedList, FAlwaysIn, Margin, MaxCells);
+    }
+
+    // The grid of Build where Box(i) is bkBoxed with Boxes[i] for the
+    // indices Boxed (ascending), bkAlways for AlwaysIn (ascending) and bkNone
+    // for the rest, for a caller that has these lists at hand. Each box's
+    // cell range is worked out once, for the count and the fill.
+    void BuildListed(const std::vector<TBox> &Boxes, const std::vector<int> &Boxed, const std::vector<int> &AlwaysIn,
+                     double Margin, int MaxCells)
+    {
+        FAlways.assign(AlwaysIn.begin(), AlwaysIn.end());
+        FNx = FNy = 0;
+        double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, size = 0;
+        for (const int i : Boxed) {
+            const TBox &b = Boxes[size_t(i)];
             x1 = std::min(x1, b.x1);
             y1 = std::min(y1, b.y1);
             x2 = std::max(x2, b.x2);
             y2 = std::max(y2, b.y2);
             size += std::max(b.x2 - b.x1, b.y2 - b.y1);
-            ++valid;
         }
+        const int valid = int(Boxed.size());
         if (valid == 0 || !(x2 - x1 < GeomInfinity && y2 - y1 < GeomInfinity)) {
-            // No grid: every boxed index is met by every query.
-            for (int i = 0; i < N; ++i)
-                if (boxed[size_t(i)])
-                    FAlways.push_back(i);
+            FAlways.insert(FAlways.end(), Boxed.begin(), Boxed.end());
             std::sort(FAlways.begin(), FAlways.end());
             return;
         }
@@ -133,36 +140,35 @@ public:
         FNx = g.Nx;
         FNy = g.Ny;
         FStart.assign(size_t(FNx) * size_t(FNy) + 1, 0);
-        std::vector<int> &fill = FFill;
-        for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1) {
-                for (size_t c = 1; c < FStart.size(); ++c)
-                    FStart[c] += FStart[c - 1];
-                FEntries.resize(size_t(FStart.back()));
-                fill.assign(FStart.begin(), FStart.end() - 1);
+        FRanges.resize(Boxed.size());
+        const size_t always = FAlways.size();
+        for (size_t k = 0; k < Boxed.size(); ++k) {
+            const int i = Boxed[k];
+            const TBox &b = Boxes[size_t(i)];
+            TRange &r = FRanges[k];
+            CellRange(b.x1, b.y1, b.x2, b.y2, r.X1, r.Y1, r.X2, r.Y2);
+            if (int64_t(r.X2 - r.X1 + 1) * (r.Y2 - r.Y1 + 1) > MaxCells) {
+                FAlways.push_back(i);
+                r.Y2 = r.Y1 - 1;   // no cells
+                continue;
             }
-            for (int i = 0; i < N; ++i) {
-                if (!boxed[size_t(i)])
-                    continue;
-                const TBox &b = boxes[size_t(i)];
-                int cx1, cy1, cx2, cy2;
-                CellRange(b.x1, b.y1, b.x2, b.y2, cx1, cy1, cx2, cy2);
-                if (int64_t(cx2 - cx1 + 1) * (cy2 - cy1 + 1) > MaxCells) {
-                    if (pass == 0)
-                        FAlways.push_back(i);
-                    continue;
-                }
-                for (int cy = cy1; cy <= cy2; ++cy)
-                    for (int cx = cx1; cx <= cx2; ++cx) {
-                        const size_t c = size_t(cy) * size_t(FNx) + size_t(cx);
-                        if (pass == 0)
-                            ++FStart[c + 1];
-                        else
-                            FEntries[size_t(fill[c]++)] = i;
-                    }
-            }
+            for (int cy = r.Y1; cy <= r.Y2; ++cy)
+                for (int cx = r.X1; cx <= r.X2; ++cx)
+                    ++FStart[size_t(cy) * size_t(FNx) + size_t(cx) + 1];
         }
-        std::sort(FAlways.begin(), FAlways.end());
+        for (size_t c = 1; c < FStart.size(); ++c)
+            FStart[c] += FStart[c - 1];
+        FEntries.resize(size_t(FStart.back()));
+        FFill.assign(FStart.begin(), FStart.end() - 1);
+        for (size_t k = 0; k < Boxed.size(); ++k) {
+            const TRange &r = FRanges[k];
+            for (int cy = r.Y1; cy <= r.Y2; ++cy)
+                for (int cx = r.X1; cx <= r.X2; ++cx)
+                    FEntries[size_t(FFill[size_t(cy) * size_t(FNx) + size_t(cx)]++)] = Boxed[k];
+        }
+        // Both parts ascending: one merge instead of a sort.
+        if (always > 0 && FAlways.size() > always)
+            std::inplace_merge(FAlways.begin(), FAlways.begin() + std::ptrdiff_t(always), FAlways.end());
     }
 
     // Build over element boxes: the valid ones boxed, the others always.
@@ -185,7 +191,7 @@ public:
     size_t Capacity() const noexcept
     {
         return FStart.capacity() + FEntries.capacity() + FAlways.capacity() + FFill.capacity() + FBoxes.capacity() +
-               FBoxed.capacity();
+               FBoxedList.capacity() + FAlwaysIn.capacity() + FRanges.capacity();
     }
 
     // Visits the entries of the cells that x1..x2, y1..y2 covers (an index
@@ -211,6 +217,11 @@ public:
     }
 
 private:
+    struct TRange
+    {
+        int X1, Y1, X2, Y2;
+    };
+
     void CellRange(double x1, double y1, double x2, double y2, int &cx1, int &cy1, int &cx2, int &cy2) const
     {
         cx1 = int(std::clamp((x1 - FX) / FCell, 0.0, double(FNx - 1)));
@@ -222,10 +233,11 @@ private:
     double FX = 0, FY = 0, FCell = 1;
     int FNx = 0, FNy = 0;
     std::vector<int> FStart, FEntries, FAlways;
-    // Work arrays of Build.
+    // Work arrays of Build and BuildListed.
     std::vector<int> FFill;
     std::vector<TBox> FBoxes;
-    std::vector<uint8_t> FBoxed;
+    std::vector<int> FBoxedList, FAlwaysIn;
+    std::vector<TRange> FRanges;
 };
 
 // Points (element ends) by cells four tolerances wide, hashed: the points

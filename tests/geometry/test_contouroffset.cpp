@@ -2161,10 +2161,12 @@ TEST(OffsetPieces, TouchingEndCutsSameInEitherGrid)
     }
 }
 
-// The offset source's own grid against the shared box grid over the same
-// boxes: the same indices always met, and every query visits the same
-// entries in the same order (the look-ups then try the same elements).
-TEST(ContourOffset, SourceGridMatchesBoxCells)
+// The box grid, built by asking each index and from lists of the boxed and
+// the always-met ones (as the offset source's grid is): both give the same
+// grid; every always-met index is in Always, ascending, and nothing without
+// a box; a query meets every boxed index whose box overlaps its own, through
+// a cell or Always, and only boxed ones through the cells.
+TEST(ContourOffset, BoxGridMeetsEveryOverlappingBox)
 {
     using TBox = Elements2dDetail::TBoxCells::TBox;
     std::mt19937_64 rng(60);
@@ -2192,8 +2194,8 @@ TEST(ContourOffset, SourceGridMatchesBoxCells)
             else if (kinds[size_t(i)] == 2)
                 always.push_back(i);
         }
-        Elements2dDetail::TBoxCells shared;
-        shared.Build(n, 0.01, 64, [&](int i, TBox &B) {
+        Elements2dDetail::TBoxCells asked;
+        asked.Build(n, 0.01, 64, [&](int i, TBox &B) {
             if (kinds[size_t(i)] == 0)
                 return Elements2dDetail::TBoxCells::bkNone;
             if (kinds[size_t(i)] == 2)
@@ -2201,16 +2203,33 @@ TEST(ContourOffset, SourceGridMatchesBoxCells)
             B = boxes[size_t(i)];
             return Elements2dDetail::TBoxCells::bkBoxed;
         });
-        OffsetDetail::TSourceIndex::TCells own;
-        own.Build(boxes, boxed, always, 0.01, 64);
-        ASSERT_EQ(own.Always(), shared.Always()) << "round " << round;
+        Elements2dDetail::TBoxCells listed;
+        listed.BuildListed(boxes, boxed, always, 0.01, 64);
+        const std::vector<int> &met = listed.Always();
+        ASSERT_EQ(met, asked.Always()) << "round " << round;
+        ASSERT_TRUE(std::is_sorted(met.begin(), met.end()));
+        for (const int i : always)
+            EXPECT_TRUE(std::binary_search(met.begin(), met.end(), i)) << i;
+        for (const int i : met)
+            EXPECT_NE(kinds[size_t(i)], 0) << i;
         for (int q = 0; q < 200; ++q) {
             const double x = pos(rng) * 1.2, y = pos(rng) * 1.2, w = 3 * size(rng), h = 3 * size(rng);
             std::vector<int> a, b;
-            const bool ra = own.ForEachIn(x, y, x + w, y + h, [&](int i) { a.push_back(i); });
-            const bool rb = shared.ForEachIn(x, y, x + w, y + h, [&](int i) { b.push_back(i); });
-            ASSERT_EQ(ra, rb);
+            const bool ra = listed.ForEachIn(x, y, x + w, y + h, [&](int i) { a.push_back(i); });
+            const bool rb = asked.ForEachIn(x, y, x + w, y + h, [&](int i) { b.push_back(i); });
+            ASSERT_TRUE(ra && rb);
             ASSERT_EQ(a, b) << "round " << round << " query " << q;
+            std::vector<int> seen(a);
+            for (const int i : seen)
+                EXPECT_EQ(kinds[size_t(i)], 1) << i;
+            seen.insert(seen.end(), met.begin(), met.end());
+            std::sort(seen.begin(), seen.end());
+            for (const int i : boxed) {
+                const TBox &c = boxes[size_t(i)];
+                if (c.x1 <= x + w && x <= c.x2 && c.y1 <= y + h && y <= c.y2)
+                    EXPECT_TRUE(std::binary_search(seen.begin(), seen.end(), i))
+                        << "round " << round << " query " << q << " misses " << i;
+            }
         }
     }
 }
