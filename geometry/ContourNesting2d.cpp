@@ -1077,16 +1077,6 @@ bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> 
     return true;
 }
 
-bool NestingDetail::ChainedLinesAsContours(const T2DElemList &List, const std::vector<T2DPoint> &Ends,
-                                           std::vector<int> &Bounds)
-{
-    if (Ends.size() != 2 * size_t(List.Count())) {
-        Bounds.clear();
-        return false;
-    }
-    return ChainedLinesAsContours(List, Ends.data(), 2 * sizeof(T2DPoint), Bounds);
-}
-
 bool NestingDetail::ChainedLinesAsContours(const T2DElemList &List, const T2DPoint *Ends, size_t Stride,
                                            std::vector<int> &Bounds)
 {

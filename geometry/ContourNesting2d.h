@@ -210,12 +210,9 @@ namespace NestingDetail {
 // contours' nesting and orientation are not looked at.
 bool ChainedAsContours(const T2DElemList &List, std::vector<int> &Bounds);
 
-// The same for a List of lines only, whose ends Ends holds densely: line i
-// runs from Ends[2 * i] to Ends[2 * i + 1].
-bool ChainedLinesAsContours(const T2DElemList &List, const std::vector<T2DPoint> &Ends, std::vector<int> &Bounds);
-
-// The same with line i's ends read in place, as
-// Elements2dDetail::AlreadyChainedLines with a Stride.
+// The same for a List of lines only, line i's ends read from Ends as
+// Elements2dDetail::AlreadyChainedLines reads them (Stride bytes from one
+// line's start to the next one's).
 bool ChainedLinesAsContours(const T2DElemList &List, const T2DPoint *Ends, size_t Stride, std::vector<int> &Bounds);
 
 // What OrderContourList does with an owning List of that form: the contours

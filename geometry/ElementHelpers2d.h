@@ -168,13 +168,10 @@ inline std::unique_ptr<T2DElement> CopyElement(const T2DElement &E)
 // are passed over. With Runs, the runs' index ranges [first, last) there.
 bool AlreadyChained(T2DElement *const *Items, size_t N, std::vector<std::pair<size_t, size_t>> *Runs = nullptr);
 
-// The same for N lines given by their ends alone: line i runs from
-// Ends[2 * i] to Ends[2 * i + 1].
-bool AlreadyChainedLines(const T2DPoint *Ends, size_t N, std::vector<std::pair<size_t, size_t>> *Runs = nullptr);
-
-// The same where line i's start lies Stride bytes after line i - 1's, its
-// end right after its start: the ends read in place from records whose
-// first members they are, without a dense copy.
+// The same for N lines given by their ends alone: line i's start lies
+// Stride bytes after line i - 1's, its end right after its start (dense
+// ends have a Stride of two points; records whose first members the ends
+// are are read in place).
 bool AlreadyChainedLines(const T2DPoint *Ends, size_t Stride, size_t N,
                          std::vector<std::pair<size_t, size_t>> *Runs = nullptr);
 

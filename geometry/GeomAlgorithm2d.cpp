@@ -146,12 +146,9 @@ private:
 // cut takes them for every element and every piece on a common circle.
 inline void EndPointsOf(const T2DElement &Elem, T2DPoint &S, T2DPoint &E)
 {
-    if (Elem.IsLine()) {
-        S = static_cast<const T2DLine &>(Elem).Pos1;
-        E = static_cast<const T2DLine &>(Elem).Pos2;
-    } else if (Elem.IsArc()) {
-        S = static_cast<const T2DArc &>(Elem).Pos1;
-        E = static_cast<const T2DArc &>(Elem).Pos2;
+    if (Elem.IsLine() || Elem.IsArc()) {
+        S = Elements2dDetail::StartOf(&Elem);
+        E = Elements2dDetail::EndOf(&Elem);
     } else {
         GetElemEndPoint(Elem, true, S);
         GetElemEndPoint(Elem, false, E);

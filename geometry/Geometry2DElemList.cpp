@@ -453,12 +453,6 @@ bool Elements2dDetail::AlreadyChained(T2DElement *const *Items, size_t N,
     return AlreadyChainedGathered(store, N, Runs);
 }
 
-bool Elements2dDetail::AlreadyChainedLines(const T2DPoint *Ends, size_t N,
-                                           std::vector<std::pair<size_t, size_t>> *Runs)
-{
-    return AlreadyChainedLines(Ends, 2 * sizeof(T2DPoint), N, Runs);
-}
-
 bool Elements2dDetail::AlreadyChainedLines(const T2DPoint *Ends, size_t Stride, size_t N,
                                            std::vector<std::pair<size_t, size_t>> *Runs)
 {

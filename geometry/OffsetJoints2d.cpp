@@ -5,7 +5,6 @@
 #include "geometry/ContourOffset2d.h"
 #include "geometry/ElementHelpers2d.h"
 #include "geometry/GeomAlgorithm2d.h"
-#include "geometry/GeomAlgorithm2d.h"
 #include "geometry/ThreadScratch.h"
 
 #include <algorithm>

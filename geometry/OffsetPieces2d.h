@@ -32,6 +32,14 @@ bool SplitOffsetPieces(const T2DElemList &Src, const T2DElemList &Others, std::v
 // colour.
 std::unique_ptr<T2DElement> MakePiece(const TOffsetPiece &Piece, const T2DElement &Parent);
 
+// The position of P along the line or arc E, as the cuts of a piece are
+// ordered: a line's parameter (0 at its start, 1 at its end), an arc's turn
+// from its start (a point a little before the start, which the arc tests
+// take as on the arc, comes before it, not after the end).
+double PositionOn(const T2DElement &E, const T2DPoint &P);
+// The position of E's end.
+double LengthOf(const T2DElement &E);
+
 // A point where CutAtTouchingEnds cuts a piece.
 struct TPieceCut
 {

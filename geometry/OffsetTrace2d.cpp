@@ -258,33 +258,6 @@ bool LooseArcBox(const TOffsetPiece &R, Elements2dDetail::TElemBox &Box)
     return std::isfinite(mn.x) && std::isfinite(mn.y) && std::isfinite(mx.x) && std::isfinite(mx.y);
 }
 
-double PositionOn(const T2DElement &E, const T2DPoint &P)
-{
-    if (E.IsLine()) {
-        const T2DLine &l = static_cast<const T2DLine &>(E);
-        const T2DPoint d = l.LineDir();
-        const double len2 = Dot2D(d, d);
-        return len2 > 0 ? Dot2D(Sub2D(P, l.Pos1), d) / len2 : 0;
-    }
-    const T2DArc &a = static_cast<const T2DArc &>(E);
-    const T2DPoint u = Sub2D(a.Pos1, a.Center), v = Sub2D(P, a.Center);
-    double t = std::atan2(Cross2D(u, v), Dot2D(u, v));
-    if (!a.ArcDir)
-        t = -t;
-    if (t < 0)
-        t += TwoPi;
-    // A point a little before the start (the arc tests take it as on the
-    // arc) comes before it, not after the end.
-    const double sweep = a.ArcAngle();
-    return t > sweep + (TwoPi - sweep) / 2 ? t - TwoPi : t;
-}
-
-// The position of the end of a piece (see PositionOn).
-double LengthOf(const T2DElement &E)
-{
-    return E.IsLine() ? 1 : static_cast<const T2DArc &>(E).ArcAngle();
-}
-
 // Appends to Out the pieces of E (a line or an arc) between its cuts, which
 // lie inside it in the order of At.
 void CutPiece(const T2DElement &E, const std::vector<TCut> &Cuts, std::vector<std::unique_ptr<T2DElement>> &Out)
@@ -353,6 +326,32 @@ struct TTraceStore
 };
 
 } // namespace
+
+double PositionOn(const T2DElement &E, const T2DPoint &P)
+{
+    if (E.IsLine()) {
+        const T2DLine &l = static_cast<const T2DLine &>(E);
+        const T2DPoint d = l.LineDir();
+        const double len2 = Dot2D(d, d);
+        return len2 > 0 ? Dot2D(Sub2D(P, l.Pos1), d) / len2 : 0;
+    }
+    const T2DArc &a = static_cast<const T2DArc &>(E);
+    const T2DPoint u = Sub2D(a.Pos1, a.Center), v = Sub2D(P, a.Center);
+    double t = std::atan2(Cross2D(u, v), Dot2D(u, v));
+    if (!a.ArcDir)
+        t = -t;
+    if (t < 0)
+        t += TwoPi;
+    // A point a little before the start (the arc tests take it as on the
+    // arc) comes before it, not after the end.
+    const double sweep = a.ArcAngle();
+    return t > sweep + (TwoPi - sweep) / 2 ? t - TwoPi : t;
+}
+
+double LengthOf(const T2DElement &E)
+{
+    return E.IsLine() ? 1 : static_cast<const T2DArc &>(E).ArcAngle();
+}
 
 bool TracedArc(T2DArc &Arc, const T2DPoint &A, const T2DPoint &B)
 {

@@ -883,7 +883,7 @@ TEST(ContoursBoolean, ChainedLinesAsTheElementsSay)
             }
         std::vector<int> want, got;
         EXPECT_EQ(NestingDetail::ChainedAsContours(list, want), c.Chained);
-        EXPECT_EQ(NestingDetail::ChainedLinesAsContours(list, ends, got), c.Chained);
+        EXPECT_EQ(NestingDetail::ChainedLinesAsContours(list, ends.data(), 2 * sizeof(T2DPoint), got), c.Chained);
         EXPECT_EQ(got, want);
     }
 }

@@ -1921,25 +1921,6 @@ TEST(OffsetTrace, TracedArcKeepsUnmovedArcsAndMovesTheRest)
 TEST(OffsetPieces, TouchingEndCutsAgainstPlainSearch)
 {
     constexpr double pi = std::numbers::pi;
-    // As the cut orders a piece's cuts: a line's parameter, an arc's turn
-    // from its start (a little before the start counts before it).
-    const auto position = [](const T2DElement &E, const T2DPoint &P) {
-        if (E.IsLine()) {
-            const T2DLine &l = static_cast<const T2DLine &>(E);
-            const T2DPoint d = l.LineDir();
-            const double len2 = Dot2D(d, d);
-            return len2 > 0 ? Dot2D(Sub2D(P, l.Pos1), d) / len2 : 0;
-        }
-        const T2DArc &a = static_cast<const T2DArc &>(E);
-        const T2DPoint u = Sub2D(a.Pos1, a.Center), v = Sub2D(P, a.Center);
-        double t = std::atan2(Cross2D(u, v), Dot2D(u, v));
-        if (!a.ArcDir)
-            t = -t;
-        if (t < 0)
-            t += 2 * pi;
-        const double sweep = a.ArcAngle();
-        return t > sweep + (2 * pi - sweep) / 2 ? t - 2 * pi : t;
-    };
     for (const unsigned seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
@@ -2005,9 +1986,8 @@ TEST(OffsetPieces, TouchingEndCutsAgainstPlainSearch)
                     continue;
                 if (IsEqualPoints2D(p, qs) || IsEqualPoints2D(p, qe) || !(q.DistanceToPoint(p) < GeomAccuracy))
                     continue;
-                const double pos = position(q, p);
-                const double len = q.IsLine() ? 1 : q.AsArc().ArcAngle();
-                if (pos > 0 && pos < len)
+                const double pos = OffsetDetail::PositionOn(q, p);
+                if (pos > 0 && pos < OffsetDetail::LengthOf(q))
                     at.emplace_back(pos, p);
             }
             std::sort(at.begin(), at.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
@@ -2226,9 +2206,10 @@ TEST(ContourOffset, BoxGridMeetsEveryOverlappingBox)
             std::sort(seen.begin(), seen.end());
             for (const int i : boxed) {
                 const TBox &c = boxes[size_t(i)];
-                if (c.x1 <= x + w && x <= c.x2 && c.y1 <= y + h && y <= c.y2)
+                if (c.x1 <= x + w && x <= c.x2 && c.y1 <= y + h && y <= c.y2) {
                     EXPECT_TRUE(std::binary_search(seen.begin(), seen.end(), i))
                         << "round " << round << " query " << q << " misses " << i;
+                }
             }
         }
     }
