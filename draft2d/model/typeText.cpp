@@ -202,12 +202,16 @@ void TText::Summet(bool gde, const LIN &l, bool ris)
 
 void TText::Affin(bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov, bool ris)
 {
-    Pnt tp = Tte.tp, dir;
-    // The slope follows a point along the baseline, so a text of no width keeps it too.
-    PolarPnt(Tte.tp, dir, Tte.nakstr, std::max(std::fabs(Tte.dlina), 1.0));
+    // The slope follows the text's own baseline from tp to tk, which runs
+    // backwards in a mirrored text (negative width factor): turning that
+    // back by pi leaves an identity map with the angle it had. A text of no
+    // width takes a point one unit along its slope, on the side tk would be.
+    Pnt tp = Tte.tp, tk = Tte.tk;
+    if (PntEqual(tp, tk))
+        PolarPnt(tp, tk, Tte.nakstr, Tte.sug < 0 ? -1 : 1);
     TransformPnt(tp, tpov, fi, dx, dy, ms);
-    TransformPnt(dir, tpov, fi, dx, dy, ms);
-    double angle = PntAngle(tp, dir);
+    TransformPnt(tk, tpov, fi, dx, dy, ms);
+    double angle = PntAngle(tp, tk);
     if (Tte.sug < 0)
         angle = NormAngle(angle - std::numbers::pi);
     if (ris)

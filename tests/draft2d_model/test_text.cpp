@@ -143,6 +143,22 @@ TEST_F(TextTest, TransformsKeepHeightAndPlaceTheStart)
     EXPECT_EQ(Out.Count(), 5);
 }
 
+TEST_F(TextTest, MirroredTextKeepsItsSlopeUnderAnIdentity)
+{
+    // A mirrored text (negative width factor) runs from tp backwards to tk.
+    TText &m = Add("Ab12", 0, 5, {10, 20}, -1);
+    ASSERT_LT(m.Tte.tk.xp, m.Tte.tp.xp);
+    m.Affin(false, 0, 0, 0, 1, {0, 0}, true);
+    ASSERT_EQ(Out.Count(), 1);
+    EXPECT_NEAR(Result().Tte.nakstr, 0, 1e-9);
+    ExpectNear(Result().Tte.tp, {10, 20});
+    ExpectNear(Result().Tte.tk, m.Tte.tk);
+    // Turned by a quarter it turns by a quarter.
+    m.Affin(false, Pi / 2, 0, 0, 1, {10, 20}, true);
+    EXPECT_NEAR(Result(1).Tte.nakstr, Pi / 2, 1e-9);
+    ExpectNear(Result(1).Tte.tp, {0, 0});
+}
+
 TEST_F(TextTest, FindAndBoundsUseTheTurnedBox)
 {
     TText &t = Add("Ab12", Pi / 2, 5, {0, 0});
