@@ -44,6 +44,16 @@ Pnt Snap0(const Pnt &P)
     return Pnt{Snap0(P.xp), Snap0(P.yp)};
 }
 
+// A copy snaps the near-zero coordinates of its source as well, so that the
+// source and its copy stay equal. Elements live as non-const objects in
+// their layers; Copy is const only in that it leaves the source the same
+// element.
+template <class T>
+T &Tidy(const T &E)
+{
+    return const_cast<T &>(E);
+}
+
 uint32_t SysColor()
 {
     if (IsMainThread() && VtParams)
@@ -230,7 +240,9 @@ void TLin::SetGeom(const LIN &L)
 
 void TLin::Copy(std::unique_ptr<TElement> &p1) const
 {
-    auto c = std::make_unique<TLin>(ColorEl, tipl, tipns, tipks, tolst, LIN{Snap0(Tli.pl1), Snap0(Tli.pl2)});
+    const LIN l{Snap0(Tli.pl1), Snap0(Tli.pl2)};
+    Tidy(*this).SetGeom(l);
+    auto c = std::make_unique<TLin>(ColorEl, tipl, tipns, tipks, tolst, l);
     c->tolst = tolst;
     c->widim = widim;
     c->Paz = Paz;
@@ -257,10 +269,8 @@ void TLin::DrawToObl(TOblBufer &AOblBufer)
 
 void TLin::Find(const TElemKinds &, const Pnt &P, double &Dist, Pnt &Foot, int &)
 {
-    if (tipl == ltConstruction) {
-        Dist = DraftNoFoot;
-        return;
-    }
+    if (tipl == ltConstruction)
+        return;   // never a match: the caller's best stays as it was
     PntLinProjection(1, P, Tli, Dist, Foot);
 }
 
@@ -398,7 +408,9 @@ void TOkr::SetGeom(const OKR &O)
 
 void TOkr::Copy(std::unique_ptr<TElement> &p1) const
 {
-    auto c = std::make_unique<TOkr>(ColorEl, tipl, tolst, OKR{Snap0(TOk.pl1), TOk.RO});
+    const OKR o{Snap0(TOk.pl1), TOk.RO};
+    Tidy(*this).SetGeom(o);
+    auto c = std::make_unique<TOkr>(ColorEl, tipl, tolst, o);
     c->tolst = tolst;
     c->widim = widim;
     c->Paz = Paz;
@@ -420,10 +432,8 @@ void TOkr::Delete()
 
 void TOkr::Find(const TElemKinds &, const Pnt &P, double &Dist, Pnt &Foot, int &)
 {
-    if (tipl == ltConstruction) {
-        Dist = DraftNoFoot;
-        return;
-    }
+    if (tipl == ltConstruction)
+        return;   // never a match: the caller's best stays as it was
     PntOkrProjection(P, TOk, Dist, Foot);
 }
 
@@ -538,6 +548,7 @@ void TDug::Copy(std::unique_ptr<TElement> &p1) const
     DUGA d = Tdu;
     d.pl1 = Snap0(d.pl1);
     d.pl2 = Snap0(d.pl2);
+    Tidy(*this).SetGeom(d);
     auto c = std::make_unique<TDug>(ColorEl, tipl, tipns, tipks, tolst, d);
     c->tolst = tolst;
     c->widim = widim;
@@ -560,10 +571,8 @@ void TDug::Delete()
 
 void TDug::Find(const TElemKinds &, const Pnt &P, double &Dist, Pnt &Foot, int &)
 {
-    if (tipl == ltConstruction) {
-        Dist = DraftNoFoot;
-        return;
-    }
+    if (tipl == ltConstruction)
+        return;   // never a match: the caller's best stays as it was
     PntDugaProjection(1, P, Tdu, Dist, Foot);
 }
 

@@ -4,7 +4,9 @@
 //
 // Every change of the geometry keeps the derived points (a line's and an
 // arc's middle, a circle's quadrant points) up to date. Line type 10 is the
-// invisible line: not drawn, not found, never inside a window.
+// invisible line: not drawn, not found (Find leaves its outputs alone),
+// never inside a window. Copying a line, a circle's centre or an arc's ends
+// makes coordinates within 1e-9 of zero exactly zero, in the source as well.
 #pragma once
 
 #include "draft2d/model/typeEl.h"

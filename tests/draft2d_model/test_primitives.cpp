@@ -287,3 +287,62 @@ TEST_F(PrimitivesTest, PlainDrawingShowsLinesAndErasesRubber)
     DraftState().PaintHeight = 0;
     DraftState().PixPerMmX = DraftState().PixPerMmY = 96 / 25.4;
 }
+
+TEST_F(PrimitivesTest, ConstructionLinesLeaveTheFindOutputsAlone)
+{
+    // A search keeps its best answer so far in the outputs; an element that
+    // never matches must not touch them.
+    std::vector<std::unique_ptr<TElement>> kinds;
+    kinds.push_back(std::make_unique<TLin>(Red, ltConstruction, 0, 0, -1, LIN{{0, 0}, {10, 0}}));
+    kinds.push_back(std::make_unique<TOkr>(Red, ltConstruction, -1, OKR{{0, 0}, 5}));
+    kinds.push_back(std::make_unique<TDug>(Red, ltConstruction, 0, 0, -1, DUGA{true, {5, 0}, {0, 5}, {0, 0}}));
+    for (auto &e : kinds) {
+        SCOPED_TRACE(int(e->nom));
+        double dist = 2.5;
+        Pnt foot{7, 8};
+        int index = 3;
+        e->Find({}, Pnt{1, 1}, dist, foot, index);
+        EXPECT_EQ(dist, 2.5);
+        EXPECT_EQ(foot, (Pnt{7, 8}));
+        EXPECT_EQ(index, 3);
+        // The same element as a main line answers.
+        e->tipl = 1;
+        e->Find({}, Pnt{1, 1}, dist, foot, index);
+        EXPECT_LT(dist, 5);
+    }
+}
+
+TEST_F(PrimitivesTest, CopySnapsNearZeroCoordinatesInTheSourceToo)
+{
+    TLin line(Red, 1, 0, 0, -1, LIN{{1e-10, 5}, {3, -1e-9}});
+    TOkr circle(Red, 1, -1, OKR{{-1e-10, 1e-9}, 2});
+    TDug arc(Red, 1, 0, 0, -1, DUGA{true, {2, 1e-10}, {-1e-10, 2}, {1e-10, -1e-10}});
+    std::unique_ptr<TElement> c;
+
+    line.Copy(c);
+    const LIN l{{0, 5}, {3, 0}};
+    EXPECT_EQ(static_cast<TLin &>(*c).Tli, l);
+    EXPECT_EQ(line.Tli, l);
+    EXPECT_EQ(line.tc, (Pnt{1.5, 2.5}));
+
+    circle.Copy(c);
+    EXPECT_EQ(static_cast<TOkr &>(*c).TOk.pl1, (Pnt{0, 0}));
+    EXPECT_EQ(circle.TOk.pl1, (Pnt{0, 0}));
+    EXPECT_EQ(circle.t3, (Pnt{0, 2}));
+
+    // An arc's ends snap; its centre is kept as it was.
+    arc.Copy(c);
+    const TDug &a = static_cast<TDug &>(*c);
+    for (const TDug *d : {&a, static_cast<const TDug *>(&arc)}) {
+        EXPECT_EQ(d->Tdu.pl1, (Pnt{2, 0}));
+        EXPECT_EQ(d->Tdu.pl2, (Pnt{0, 2}));
+        EXPECT_EQ(d->Tdu.pl3, (Pnt{1e-10, -1e-10}));
+    }
+    EXPECT_EQ(arc.tc, a.tc);
+
+    // Larger coordinates are kept in both.
+    TLin kept(Red, 1, 0, 0, -1, LIN{{2e-9, 5}, {3, 4}});
+    kept.Copy(c);
+    EXPECT_EQ(kept.Tli.pl1.xp, 2e-9);
+    EXPECT_EQ(static_cast<TLin &>(*c).Tli.pl1.xp, 2e-9);
+}
