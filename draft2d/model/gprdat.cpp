@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <limits>
 
 // ---------------------------------------------------------------------------
 // The shared drafting state
@@ -268,6 +269,11 @@ QString FormatBound(double V)
         TrimFraction(FloatToStrF(V, TFloatFormat::ffFixed, 15, 3, FormatSettings), FormatSettings.DecimalSeparator));
 }
 
+// How far below a half a stored value may lie and still round up: eight
+// units of its last place. Larger moves values that are not halves; smaller
+// misses decimal halves that arithmetic left a few units low.
+constexpr double HalfSlack = 8 * std::numeric_limits<double>::epsilon();
+
 } // namespace
 
 bool SameReal(double A, double B)
@@ -281,7 +287,16 @@ double RoundToDigits(int N, double X)
         RaiseRangeError();
     if (SameReal(0, X))
         return 0;
-    return RoundTo(X + 0.00001, -N);
+    // Halves round up, as their decimal text reads, also where the stored
+    // double lies a hair below the half (1.005 is 1.00499999...): the value
+    // is nudged by a few units of its last place to decide, never by a fixed
+    // amount that would move values with more decimals (2 kept to 6 decimals
+    // stays 2). A value already on the grid, or too large to round, is kept.
+    const double r = RoundTo(X, -N);
+    if (r == X)
+        return r;
+    const double up = RoundTo(X + std::fabs(X) * HalfSlack, -N);
+    return up > r ? up : r;
 }
 
 QString FloatToStrTrim(double X)

@@ -520,8 +520,10 @@ TDraftState &DraftState();
 
 // |B - A| below the drafting tolerance.
 bool SameReal(double A, double B);
-// 0 when X is 0 within the tolerance, else RoundTo(X + 0.00001, -N).
-// ERangeError for N outside -20..20.
+// 0 when X is 0 within the tolerance, else X to N decimals (to a multiple
+// of 10^-N for negative N), halves up; a value within a few units of its
+// last place below a half counts as the half. ERangeError for N outside
+// -20..20.
 double RoundToDigits(int N, double X);
 // Display text of a real: 0 within the tolerance is "0"; below 1 up to two
 // significant decimals after the leading zeros (cut, not rounded) or three

@@ -302,3 +302,27 @@ TEST(CostingCalc, ZapolniTakesMeasuresOfMaterials)
     EXPECT_EQ(ops.Items(0)->EdIz, QStringLiteral("шт"));
     EXPECT_EQ(ops.Items(0)->Cena, 12);
 }
+
+TEST(CostingCalc, QuantitiesKeepTheirValueToSixDecimals)
+{
+    // Whole and decimal quantities are stored as given; sums of them too.
+    TGruppa g(QStringLiteral("Работы"));
+    g.AddNOp({}, QStringLiteral("Распил"), QStringLiteral("м.п."), 0, 2, 0, 30);
+    g.AddNOp({}, QStringLiteral("Кромление"), QStringLiteral("м.п."), 0, 0.1234565, 0, 30);
+    ASSERT_NE(g.Find_OperacijImj(QStringLiteral("Распил")), nullptr);
+    EXPECT_EQ(g.Find_OperacijImj(QStringLiteral("Распил"))->Kol, 2);
+    EXPECT_EQ(g.Find_OperacijImj(QStringLiteral("Кромление"))->Kol, 0.123457);   // a half rounds up
+
+    TKomplektOperacij k;
+    k.AddNO({}, QStringLiteral("Упаковка"), QStringLiteral("шт"), 0, 2, 1.5, 7);
+    ASSERT_EQ(k.Count(), 1);
+    EXPECT_EQ(k.Items(0)->Kol, 2);
+    EXPECT_EQ(k.Items(0)->KolHand, 1.5);
+    k.AddNO({}, QStringLiteral("Упаковка"), QStringLiteral("шт"), 0, 1, 0.25, 7);
+    ASSERT_EQ(k.Count(), 1);
+    EXPECT_EQ(k.Items(0)->Kol, 3);
+    EXPECT_EQ(k.Items(0)->KolHand, 1.75);
+    k.AddNO({}, QStringLiteral("Упаковка"), QStringLiteral("шт"), 0, 0.1, 0, 7);
+    k.AddNO({}, QStringLiteral("Упаковка"), QStringLiteral("шт"), 0, 0.2, 0, 7);
+    EXPECT_EQ(k.Items(0)->Kol, 3.3);   // 3.1 + 0.2 is a hair above 3.3 in binary
+}

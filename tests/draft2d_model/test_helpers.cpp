@@ -90,7 +90,11 @@ TEST_F(DraftHelpers, DigitsAndRounding)
         double X;
         const char *Text;
     } cases[] = {
-        {2, 1.005, "1.01"},   // the nudge of 0.00001 before rounding
+        {2, 1.005, "1.01"},   // a half stored a hair below it still rounds up
+        {2, 2.675, "2.68"},
+        {0, 3.5, "4"},        // halves up, not to even
+        {0, -2.5, "-2"},
+        {2, 1.00499, "1"},    // a value below the half stays below
         {2, 1.5, "1.5"},
         {0, 2.5, "3"},
         {0, 100, "100"},   // a whole number keeps its zeros
@@ -102,7 +106,13 @@ TEST_F(DraftHelpers, DigitsAndRounding)
     for (const auto &c : cases)
         EXPECT_EQ(FloatToStrDigits(c.N, c.X), c.Text) << c.N << " " << c.X;
 
-    EXPECT_DOUBLE_EQ(RoundToDigits(20, 1.5), 1.50001);
+    // Values on the grid, or too fine for a double to round, are kept;
+    // nothing is added to the others.
+    EXPECT_EQ(RoundToDigits(20, 1.5), 1.5);
+    EXPECT_EQ(RoundToDigits(6, 2), 2);
+    EXPECT_EQ(RoundToDigits(6, 2.0000004), 2);
+    EXPECT_EQ(RoundToDigits(6, 1234.5678904), 1234.56789);
+    EXPECT_EQ(RoundToDigits(6, -0.1234565), -0.123456);
     EXPECT_THROW(RoundToDigits(21, 1.5), ERangeError);
     EXPECT_THROW(RoundToDigits(-21, 1.5), ERangeError);
 
