@@ -304,8 +304,7 @@ bool TReadRun::Record(TLevel &L, const TZapisFile &Z)
         S.ReadDoubleArray(x);
         S.ReadDoubleArray(y);
         if (count != 0) {
-            TSplain *sp = AddSplain(&T, ByLayer(c, T), tl, tip, n, x, y);
-            DraftState().OutBufer = sp ? &sp->Structur : &Scratch;
+            AddSplain(&T, ByLayer(c, T), tl, tip, n, x, y);   // the nested records are its segments
             Nested(count);
         }
         return true;

@@ -200,7 +200,11 @@ TSplain *InsertSplain(TOblBufer *Buf, int Index, const TPColor &Cl, uint16_t tl,
     auto s = std::make_unique<TSplain>(Cl, tl, tip, X.first(std::min(n, X.size())), Y.first(std::min(n, Y.size())));
     TSplain *made = s.get();
     const int at = std::clamp(Index, 0, Buf->Count());
-    TDraftValueScope<bool> quiet(DraftState().DrawOff, true);   // drawn once its segments exist
-    Buf->Insert(at, std::move(s));
+    {
+        TDraftValueScope<bool> quiet(DraftState().DrawOff, true);   // drawn once its segments exist
+        Buf->Insert(at, std::move(s));
+    }
+    // The caller's following Add calls make the segments.
+    DraftState().OutBufer = &made->Structur;
     return made;
 }

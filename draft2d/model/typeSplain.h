@@ -54,9 +54,10 @@ private:
 };
 
 // A spline of at most 50 of the given points (fewer when X or Y is shorter)
-// appended to (inserted into) Buf; null when there is no buffer. The caller
-// makes its segments: Regenerate, or its own into the nested buffer with the
-// result buffer redirected to it.
+// appended to (inserted into) Buf; null (and the result buffer untouched)
+// when there is no buffer. Its nested buffer becomes the result buffer, so
+// that the caller's following Add calls make its segments; or the caller
+// runs Regenerate.
 TSplain *AddSplain(TOblBufer *Buf, const TPColor &Cl, uint16_t tl, uint16_t tip, int Count, std::span<const double> X,
                    std::span<const double> Y);
 TSplain *InsertSplain(TOblBufer *Buf, int Index, const TPColor &Cl, uint16_t tl, uint16_t tip, int Count,

@@ -50,9 +50,12 @@ protected:
         DraftState().KomPoints = Saved;
         DraftModelTest::TearDown();
     }
+    // A spline whose segments the routine made; the result buffer is put
+    // back to Out.
     TSplain &Make(TOblBufer &B)
     {
         TSplain *s = AddSplain(&B, TPColor{0xFF, false}, 1, 2, 4, Xs, Ys);
+        DraftState().OutBufer = &Out;
         s->Regenerate();
         return *s;
     }
@@ -85,6 +88,23 @@ TEST_F(SplainTest, PointsAreLimitedAndOfferedAsSnapPoints)
     ASSERT_EQ(hooks.Snaps.size(), 4u);
     EXPECT_EQ(hooks.Snaps[3].second, (Pnt{1.5, 0.5}));
     EXPECT_EQ(hooks.Snaps[3].first, 1);
+}
+
+TEST_F(SplainTest, NewSplineReceivesTheFollowingElements)
+{
+    // Made in a layer: its nested buffer takes what the caller adds next.
+    TSplain *s = AddSplain(&Layer, TPColor{0xFF, false}, 1, 2, 4, Xs, Ys);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(OutBufer(), s->NestedBufer());
+    AddLin(OutBufer(), {}, 1, 0, 0, -1, LIN{{0, 0}, {1, 1}});
+    EXPECT_EQ(s->NestedBufer()->Count(), 1);
+    EXPECT_EQ(Layer.Count(), 1);
+    TSplain *t = InsertSplain(&Layer, 0, {}, 1, 0, 2, Xs, Ys);
+    EXPECT_EQ(OutBufer(), t->NestedBufer());
+    EXPECT_EQ(Layer.Items(0), t);
+    // Without a buffer nothing is made and the result buffer stays.
+    EXPECT_EQ(AddSplain(nullptr, {}, 1, 0, 3, Xs, Ys), nullptr);
+    EXPECT_EQ(OutBufer(), t->NestedBufer());
 }
 
 TEST_F(SplainTest, ColourChangeRegeneratesOnlyWhenSomethingChanged)
