@@ -251,14 +251,19 @@ void TSymmetrySubAction::Mirror(const T2DPoint &P1, const T2DPoint &P2)
     DrawNewElemsFlag = true;
 }
 
+void TSymmetrySubAction::MirrorToCursor()
+{
+    FLinePos2 = CurPoint2D();
+    if (IsEqualPoints2D(FLinePos2, FLinePos1))
+        FLinePos2 = FLinePos1 + T2DPoint{0, 1};
+    Mirror(FLinePos1, FLinePos2);
+}
+
 void TSymmetrySubAction::MouseMove(TShiftState Shift, int X, int Y)
 {
     TTransformSubAction::MouseMove(Shift, X, Y);
     if (FPos1Assigned) {
-        FLinePos2 = CurPoint2D();
-        if (IsEqualPoints2D(FLinePos2, FLinePos1))
-            FLinePos2 = FLinePos1 + T2DPoint{0, 1};
-        Mirror(FLinePos1, FLinePos2);
+        MirrorToCursor();
         return;
     }
     RevertAll();
@@ -277,6 +282,10 @@ void TSymmetrySubAction::Click()
 {
     TTransformSubAction::Click();
     if (FSymmetryElem || FPos1Assigned) {
+        // A second click with no move since the first one (the same point)
+        // has seen no axis yet.
+        if (FPos1Assigned)
+            MirrorToCursor();
         Apply();
         EndOrtho();
         ResetAxis();

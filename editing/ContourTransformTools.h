@@ -96,6 +96,8 @@ public:
 private:
     void ResetAxis();
     void Mirror(const T2DPoint &P1, const T2DPoint &P2);
+    // About the first point and the cursor (a vertical axis when they meet).
+    void MirrorToCursor();
 
     std::unique_ptr<T2DLine> FSymmetryElem;
     T2DPoint FLinePos1{0, 0}, FLinePos2{0, 0};

@@ -155,3 +155,22 @@ TEST_F(TransformTools, MirrorMakesCopiesByDefault)
     EXPECT_EQ(Steps(), 3);
     ExpectSourcesSelectedAfterTheTool();
 }
+
+TEST_F(TransformTools, MirrorByTwoClicksWithoutAMoveBetweenThem)
+{
+    // The user clicks twice at one place; the mouse never moves in between.
+    auto *t = Run<TSymmetrySubAction>("SymmetrySelection");
+    ASSERT_NE(t, nullptr);
+    const T2DPoint p = At(30, 30);
+    MoveTo(p);
+    ClickPixel(Pixel(p));
+    ClickPixel(Pixel(p));
+    ASSERT_EQ(Cont().Count(), 6);
+    ExpectLine(0, 0, [](const T2DPoint &q) { return q; });
+    const auto mirrored = [&](const T2DPoint &q) { return T2DPoint{2 * p.x - q.x, q.y}; };
+    ExpectLine(4, 0, mirrored);
+    ExpectLine(5, 1, mirrored);
+    EXPECT_EQ(Steps(), 2);
+    // The tool waits for the next axis.
+    EXPECT_EQ(t->Hint(), QStringLiteral("Укажите первую точку или выберите ось симметрии"));
+}
