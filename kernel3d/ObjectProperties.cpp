@@ -1,5 +1,6 @@
 #include "kernel3d/ObjectProperties.h"
 
+#include "core/VtSystem.h"
 #include "core/XBSFormat.h"
 #include "platform/Classes.h"
 
@@ -88,7 +89,9 @@ Variant TObjectProperty::Value() const
 
 void TObjectProperty::SetValue(const Variant &AValue)
 {
-    if (Value() == AValue)
+    // Values of different kinds differ: 3.0 written over the integer 3
+    // changes the objects.
+    if (VariantEquals(Value(), AValue))
         return;
     if (FOnChanging)
         FOnChanging(this);

@@ -691,6 +691,45 @@ TEST_F(Undo3D, SettingAPropertyFiresEventsOnlyOnChange)
     EXPECT_FALSE(TObjectProperty::EqualProp(&p, &q));
 }
 
+TEST_F(Undo3D, AValueOfAnotherKindIsAChange)
+{
+    // Objects that hold whatever Variant was written to them.
+    struct THeld : TObject
+    {
+        Variant V;
+    };
+    struct THeldProperty : TObjectPropertyClassT<THeldProperty>
+    {
+        THeldProperty() : TObjectPropertyClassT("THeldProperty") {}
+        Variant GetValue(TObject *Obj) const override { return static_cast<THeld *>(Obj)->V; }
+        void SetValue(TObject *Obj, const Variant &V) const override { static_cast<THeld *>(Obj)->V = V; }
+    } cls;
+    struct Listener
+    {
+        int Changing = 0, Changed = 0;
+        void OnChanging(TObjectProperty *) { ++Changing; }
+        void OnChanged(TObjectProperty *) { ++Changed; }
+    } l;
+    THeld a, b;
+    a.V = b.V = Variant(int32_t(3));
+    TObjectProperty p(&cls);
+    p.AddList({&a, &b});
+    p.SetOnChanging(TObjectPropertyNotify(&l, &Listener::OnChanging));
+    p.SetOnChanged(TObjectPropertyNotify(&l, &Listener::OnChanged));
+    p.SetValue(Variant(uint8_t(3)));   // ordinals alike: the same value
+    EXPECT_EQ(l.Changing + l.Changed, 0);
+    p.SetValue(Variant(3.0));
+    EXPECT_EQ(l.Changing, 1);
+    EXPECT_EQ(l.Changed, 1);
+    for (const THeld *o : {&a, &b}) {
+        EXPECT_EQ(o->V.VarType(), varDouble);
+        EXPECT_EQ(o->V.AsDouble(), 3.0);
+    }
+    p.SetValue(Variant(QStringLiteral("3")));
+    EXPECT_EQ(l.Changed, 2);
+    EXPECT_EQ(a.V.VarType(), Variant(QStringLiteral("3")).VarType());
+}
+
 TEST(ObjectProperties, RegistryFindsByNameAndKeepsVisibility)
 {
     TRegisteredPropertiesList reg;
