@@ -43,8 +43,10 @@ QByteArray FurnListText(const QStringList &Items)
 {
     QByteArray text;
     for (const QString &item : Items) {
+        // Every item the list keeps is written: one without an article as
+        // its name alone, which reads back as that item.
         const QString name = ExtractMaterialName(item), article = ExtractMaterialArticle(item);
-        if (!name.isEmpty() && !article.isEmpty())
+        if (!name.isEmpty())
             text += MaterialToDisplayName(JoinMaterialName(name, article)).toUtf8() + "\r\n";
     }
     return text;

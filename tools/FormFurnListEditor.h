@@ -14,7 +14,8 @@ class QAction;
 // name; blank lines are skipped, text that is not UTF-8 is read as such
 // anyway (replacement characters), and nothing in it is trusted further.
 QStringList ParseFurnListText(const QByteArray &Text);
-// The items with both a name and an article, one display-form line each.
+// The items with a name, one display-form line each (an item without an
+// article as its name alone).
 QByteArray FurnListText(const QStringList &Items);
 
 class TFrmFurnListEditor : public QDialog
@@ -36,7 +37,7 @@ public:
     void DeleteCommand();
     // The text file's lines, each turned back into a compound name and added.
     void OpenFile(const QString &FileName);
-    // One line per row with both a name and an article; false when the file
+    // One line per row with a name, as OK keeps them; false when the file
     // could not be written (the error shown).
     bool SaveFile(const QString &FileName) const;
 

@@ -119,16 +119,19 @@ TEST(FurnListEditor, DisplayFormRoundTrip)
     EXPECT_EQ(e.Items(), QStringList({"Планка\rP-1", "Винт 4x16", "Планка\rP-1"}));
     const QString file = dir.path() + "/list.txt";
     ASSERT_TRUE(e.SaveFile(file));
-    EXPECT_EQ(ReadBytes(file), QByteArray("Планка (Артикул P-1)\r\nПланка (Артикул P-1)\r\n"));
+    // Every row is written, one without an article as its name alone.
+    EXPECT_EQ(ReadBytes(file),
+              QByteArray("Планка (Артикул P-1)\r\nВинт 4x16\r\nПланка (Артикул P-1)\r\n"));
 
-    // Read back: the item without an article is gone; a hand-written line
+    // Read back: the saved rows come back as they were; a hand-written line
     // and a line without the pattern are taken too.
     WriteBytes(file, ReadBytes(file) + "Ручка (Артикул R 128)\nЗаглушка\n");
     TFrmFurnListEditor f;
     f.SetItems({});
     f.OpenFile(file);
-    EXPECT_EQ(f.Items(), QStringList({"Планка\rP-1", "Планка\rP-1", "Ручка\rR 128", "Заглушка"}));
+    EXPECT_EQ(f.Items(),
+              QStringList({"Планка\rP-1", "Винт 4x16", "Планка\rP-1", "Ручка\rR 128", "Заглушка"}));
     f.Grid()->setCurrentCell(1, 0);
     f.DeleteCommand();
-    EXPECT_EQ(f.Items().size(), 3);
+    EXPECT_EQ(f.Items().size(), 4);
 }
