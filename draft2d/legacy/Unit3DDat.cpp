@@ -134,7 +134,9 @@ void RebuildOldNames(TBlockM &B, int Version)
             k.txt = door + (s.isEmpty() ? QStringLiteral(" внутренние") : s);
             break;
         case 2:
-            k.txt = Word("Петли рояльные") + s;
+            // The older program prefixed the blank twice here, and its
+            // sheets carry the names so made.
+            k.txt = Word("Петли рояльные") + Suffix(s);
             break;
         default:
             break;
@@ -736,13 +738,21 @@ TKrepeg *ReadKrepegFileOld(TVtStreamWrapper &Stream, TBlockM &Panel, int Group, 
 
 bool ReadDopParamsRecord(TVtStreamWrapper &Stream, TSPM &List)
 {
-    const int32_t at = Stream.Position();
-    if (Stream.ReadInteger() > 10) {
+    const int32_t n = Stream.ReadInteger();
+    if (n > 10) {
         SetStructureError();
         return false;
     }
-    Stream.Seek(at);
-    List.LoadFile(Stream);
+    // Unlike a parameter list's own reading, the record gives each item its
+    // type as well; entries past the list are read and dropped.
+    for (int32_t k = 0; k < n; ++k) {
+        TPM p;
+        p.tip = Stream.ReadInteger();
+        p.znar = Stream.ReadDouble();
+        p.znas = Stream.ReadString40();
+        if (k < List.Count())
+            List.SetItem(k, p);
+    }
     return true;
 }
 

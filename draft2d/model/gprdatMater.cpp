@@ -49,6 +49,11 @@ const TPM &TSPM::Items(int I) const
     return OwnedItem(FItems, I);
 }
 
+void TSPM::SetItem(int I, const TPM &P)
+{
+    OwnedItem(FItems, I) = P;
+}
+
 void TSPM::AddParamR(double Value)
 {
     auto p = std::make_unique<TPM>();

@@ -40,6 +40,8 @@ public:
     int Count() const { return int(FItems.size()); }
     // EListError when I is out of range.
     const TPM &Items(int I) const;
+    // Parameter I becomes P, type and all; EListError when I is out of range.
+    void SetItem(int I, const TPM &P);
 
     void AddParamR(double Value);
     void AddParamS(const QString &Value);

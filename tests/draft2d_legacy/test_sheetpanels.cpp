@@ -21,6 +21,7 @@ struct TPanelSpec
     std::vector<TKrepegFile> Bands;
     std::function<void(TBytes &)> BandSign;               // the records of a band's drawing
     std::function<void(TBytes &)> GrooveTrace;            // one record: a groove's drawing
+    std::vector<TPM> Extra;                               // from 70: the extra parameters
 };
 
 TBytes &Line(TBytes &b, int Version, double X1, double Y1, double X2, double Y2)
@@ -113,7 +114,14 @@ QByteArray PanelSheet(const TPanelSpec &S)
         }
     }
     if (v >= lvNewFasteners)
-        b.I32(0);   // no extra parameters
+        Put(b, [&](TVtStreamWrapper &w) {
+            w.WriteInteger(int32_t(S.Extra.size()));
+            for (const TPM &p : S.Extra) {
+                w.WriteInteger(p.tip);
+                w.WriteDouble(p.znar);
+                w.WriteString40(p.znas);
+            }
+        });
     Line(b, v, 0, 0, 10, 10);   // an element after the panel
     return b.B;
 }
@@ -186,6 +194,11 @@ TEST_F(SheetPanelTest, OldFastenerNamesAreRebuilt)
          QStringLiteral("RAL ") + prefix + QStringLiteral("x")},
         {60, 2, Krepeg(6, 0, QString()), QStringLiteral("Эксцентрики")},
         {60, 4, Krepeg(3, 0, QStringLiteral("DS"), 8, 450), QStringLiteral("Направляющие DS 450")},
+        // The older program's names with two blanks after the group word.
+        {60, 4, Krepeg(3, 0, QString(), 8, 450), QStringLiteral("Направляющие  450")},
+        {60, 3, Krepeg(2, 0, QStringLiteral("X")), QStringLiteral("Петли рояльные  X")},
+        {65, 3, Krepeg(2, 0, QString()), QStringLiteral("Петли рояльные")},
+        {60, 3, Krepeg(2, 0, QStringLiteral("По умолчанию")), QStringLiteral("Петли рояльные")},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Expected.toStdString());
@@ -199,6 +212,34 @@ TEST_F(SheetPanelTest, OldFastenerNamesAreRebuilt)
         ASSERT_EQ(groups[c.Group]->Count(), 1);
         EXPECT_EQ(groups[c.Group]->Items(0)->txt, c.Expected);
     }
+}
+
+TEST_F(SheetPanelTest, ExtraParametersTakeTheStoredTypes)
+{
+    // The panel's own list: real, text, text, real, real, real.
+    TPanelSpec s;
+    s.Extra = {{TPM::tipReal, 2, {}},        {TPM::tipText, 0, QStringLiteral("W")}, {TPM::tipText, 0, {}},
+               {TPM::tipReal, 3, {}},        {TPM::tipText, 0, QStringLiteral("720")},
+               {TPM::tipText, 0, QStringLiteral("7")}, {TPM::tipReal, 9, {}}};
+    const TBlockM *p = Read(PanelSheet(s));
+    ASSERT_TRUE(p);
+    const TSPM &d = p->DopParamPanel;
+    ASSERT_EQ(d.Count(), 6);   // the seventh stored item is dropped
+    EXPECT_EQ(d.Items(0).tip, TPM::tipReal);
+    EXPECT_EQ(d.Items(0).znar, 2);
+    EXPECT_EQ(d.Items(1).znas, QStringLiteral("W"));
+    EXPECT_EQ(d.Items(3).znar, 3);
+    for (int i : {4, 5}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d.Items(i).tip, TPM::tipText);
+        EXPECT_EQ(d.Items(i).znar, 0);
+        EXPECT_EQ(d.Items(i).znas, s.Extra[size_t(i)].znas);
+    }
+
+    // More than ten is a damaged file.
+    s.Extra.resize(11);
+    Read(PanelSheet(s), false);
+    EXPECT_EQ(DraftState().PendingError, QStringLiteral("Ошибка в структуре файла"));
 }
 
 TEST_F(SheetPanelTest, HingesWithoutDrawingGetTheirSymbol)
