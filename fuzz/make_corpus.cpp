@@ -1667,6 +1667,72 @@ void FastenerLibrarySeeds()
     Put(t, "schemes-cut", Mode(0x01, old.RawByteStr().left(30)));
 }
 
+// Scheme lists in the list form and in the older form of the scheme file.
+void InstallSchemesSeeds()
+{
+    const char *t = "fuzz_furnschemes";
+    TInstallSchemes list(nullptr);
+    list.Add(SeedScheme(nullptr).MakeCopy());
+    // A rear-wall row of screws with fixed indents, from a fitting file.
+    TInstallationScheme *rear = list.CreateEmptyScheme();
+    rear->SetName(QStringLiteral("Задняя стенка"));
+    rear->SchType = stRearWall;
+    rear->PrimStep = 100;
+    rear->StartIndent = {itFix, 20};
+    rear->EndIndent = {itFix, 30};
+    rear->FileName = QStringLiteral("Задняя стенка.f3d");
+    rear->Furn().SetFileName(QStringLiteral("Шуруп 3.5x16.f3d"));
+    // Nine rows, one more than a scheme stores, and a name the added list
+    // has already.
+    TInstallationScheme *rows = list.CreateEmptyScheme();
+    rows->SetName(QStringLiteral("Шканты"));
+    rows->Relations().Clear();
+    for (int i = 1; i <= 9; ++i)
+        rows->Relations().AddNewRelation(200.0 * i, i + 1);
+    rows->Percent = true;
+    rows->SchType = stSymmetric;
+    rows->StartIndent = {itMin, 10};
+    TPinFastener dowel;
+    dowel.SetName(QStringLiteral("Шкант 6x30"));
+    rows->Furn().SetParams(&dowel);
+    TXBSDoc doc;
+    list.SaveTo(&doc);
+    // An invalid scheme (no main fitting) as a file may hold it.
+    doc.FindNode("Schemes")->NodeNew("Scheme")->WriteString("Name", QStringLiteral("Пустая"));
+    Put(t, "list", Mode(0x00, doc.RawByteStr()));
+    Put(t, "list-placed", Mode(0x04, doc.RawByteStr()));
+    Put(t, "list-added", Mode(0x02, doc.RawByteStr()));
+    Put(t, "list-over-placed", Mode(0x07, doc.RawByteStr()));
+    Put(t, "list-cut", Mode(0x00, doc.RawByteStr().left(doc.RawByteStr().size() / 2)));
+
+    TXBSDoc old;
+    TXBSNode *schemes = old.NodeNew("Schemes");
+    TXBSNode *s1 = schemes->NodeNew("Scheme");
+    s1->SetAsString(QStringLiteral("Петли"));
+    s1->WriteInteger("Type", stSymmetric);
+    s1->WriteString("Group", QStringLiteral("Фасады"));
+    TXBSNode *indent = s1->NodeNew("StartIndent");
+    indent->WriteFloat("Value", 100);
+    indent->WriteBool("Fix", true);
+    TXBSNode *table = s1->NodeNew("Table");
+    for (int i = 0; i < 3; ++i) {
+        TXBSNode *row = table->NodeNew(QByteArrayView());
+        row->WriteFloat("Length", 900.0 + 600 * i);
+        row->WriteInteger("FurnCount", i + 2);
+    }
+    s1->WriteFloat("PrimStep", 32);
+    s1->WriteFloat("AdditStep", 32);
+    TFurnitureInfo hinge(nullptr);
+    hinge.SetFileName(QStringLiteral("Петля.f3d"));
+    hinge.SaveToXBS(s1->NodeNew("Furniture"));
+    TXBSNode *s2 = schemes->NodeNew("Scheme");
+    s2->SetAsString(QStringLiteral("Без крепежа"));
+    s2->WriteInteger("Type", 7);   // no such rule
+    Put(t, "old", Mode(0x01, old.RawByteStr()));
+    Put(t, "old-placed", Mode(0x05, old.RawByteStr()));
+    Put(t, "noise", Mode(0x04, Noise(64, 23)));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -1709,5 +1775,6 @@ int main(int argc, char **argv)
     JointSeeds();
     InspectorSeeds();
     FastenerLibrarySeeds();
+    InstallSchemesSeeds();
     return 0;
 }

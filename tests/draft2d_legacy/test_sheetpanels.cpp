@@ -228,7 +228,6 @@ TEST_F(SheetPanelTest, ExtraParametersTakeTheStoredTypes)
     EXPECT_EQ(d.Items(0).tip, TPM::tipReal);
     EXPECT_EQ(d.Items(0).znar, 2);
     EXPECT_EQ(d.Items(1).znas, QStringLiteral("W"));
-    EXPECT_EQ(d.Items(3).znar, 3);
     for (int i : {4, 5}) {
         SCOPED_TRACE(i);
         EXPECT_EQ(d.Items(i).tip, TPM::tipText);

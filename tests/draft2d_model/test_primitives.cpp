@@ -183,11 +183,11 @@ TEST_F(PrimitivesTest, BoxesAndWindowTests)
         EXPECT_EQ(us, c.us) << "kind " << int(c.e->nom) << " peres " << int(c.peres) << " window " << c.p1.xp
                             << "," << c.p1.yp;
     }
-    double d = 0;
+    double d = 5;
     Pnt foot;
     int idx = 0;
     hidden.Find({}, {0, 0}, d, foot, idx);
-    EXPECT_GE(d, 1e20);
+    EXPECT_EQ(d, 5);   // never a match: the distance so far stays
     lin.Find({}, {0, 3}, d, foot, idx);
     EXPECT_DOUBLE_EQ(d, 2);
 }
