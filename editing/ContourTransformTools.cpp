@@ -282,8 +282,8 @@ void TSymmetrySubAction::Click()
 {
     TTransformSubAction::Click();
     if (FSymmetryElem || FPos1Assigned) {
-        // A second click with no move since the first one (the same point)
-        // has seen no axis yet.
+        // The axis is taken at the click: a second click with no move since
+        // the first (both at one point) has had none yet.
         if (FPos1Assigned)
             MirrorToCursor();
         Apply();
