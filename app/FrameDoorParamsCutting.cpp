@@ -672,8 +672,8 @@ void TFrmDoorParamsCutting::CreateControls()
                                           this, [this] { SymmetrHoriz(); });
     aSymmetrVert = tbStroit2D->addAction(CuttingIcon(TCuttingIcon::MirrorVert), TranslateText("Отразить вертикально"),
                                          this, [this] { SymmetrVert(); });
-    // The view's options and the door size on a bar of their own below, so
-    // that the tools fit the width.
+    // The view's options on a bar of their own below, so that the tools
+    // fit the width.
     auto *tbView = new QToolBar(TranslateText("Вид"), this);
     tbView->setObjectName(QStringLiteral("tbView"));
     tbView->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -702,15 +702,18 @@ void TFrmDoorParamsCutting::CreateControls()
     tbView->addWidget(editGridX);
     tbView->addWidget(new QLabel(QStringLiteral(" x "), tbView));
     tbView->addWidget(editGridY);
-    tbView->addSeparator();
-    tbView->addWidget(new QLabel(TranslateText("Размер") + QLatin1Char(' '), tbView));
+    // The door size at the end of the tools' row, which has the room.
+    tbStroit2D->addSeparator();
+    tbStroit2D->addWidget(new QLabel(TranslateText("Размер") + QLatin1Char(' '), tbStroit2D));
     EditDoorWidth = spin(2, 10000, 1000, 70);
+    EditDoorWidth->setParent(tbStroit2D);
     EditDoorWidth->setObjectName(QStringLiteral("EditDoorWidth"));
     EditDoorHeight = spin(2, 10000, 2000, 70);
+    EditDoorHeight->setParent(tbStroit2D);
     EditDoorHeight->setObjectName(QStringLiteral("EditDoorHeight"));
-    tbView->addWidget(EditDoorWidth);
-    tbView->addWidget(new QLabel(QStringLiteral(" x "), tbView));
-    tbView->addWidget(EditDoorHeight);
+    tbStroit2D->addWidget(EditDoorWidth);
+    tbStroit2D->addWidget(new QLabel(QStringLiteral(" x "), tbStroit2D));
+    tbStroit2D->addWidget(EditDoorHeight);
     connect(editGridX, &QSpinBox::valueChanged, this, [this] { GridStepsChanged(); });
     connect(editGridY, &QSpinBox::valueChanged, this, [this] { GridStepsChanged(); });
     connect(EditDoorWidth, &QSpinBox::valueChanged, this, [this] { EditDoorWidthValueChanged(); });
@@ -1054,6 +1057,56 @@ void TFrmDoorParamsCutting::SetupEditorAction()
     FEditorAction->SelectedLineWidth = 4;
     if (TRenderer *r = FControl->DS()->Render())
         r->SetForceGreyLinesColor(false);
+    // The pictures of the tools' panel buttons (CuttingPanelImage draws the
+    // ones the cutting tools use).
+    if (TContourEditorImages *img = FEditorAction->BtnImages()) {
+        img->Ok = img->Finish = 265;
+        img->DividePoints = 228;
+        img->DivideElems = 227;
+        img->Ellipse1 = 206;
+        img->Ellipse2 = 207;
+        img->Ellipse3 = 287;
+        img->Ellipse4 = 288;
+        img->SelContourPoint = 251;
+        img->SelContourElems = 252;
+        img->Line = 187;
+        img->Arc = 188;
+        img->Arc3Points = 196;
+        img->Arc2PointsRad = 197;
+        img->ArcCenter2Points = 198;
+        img->Arc2PointAngAngle = 289;
+        img->CirCenterDiam = 201;
+        img->Cir2Points = 202;
+        img->Cir3Points = 286;
+        img->Cir2Tangent = 292;
+        img->AuxParallel = 194;
+        img->AuxPerpendicular = 192;
+        img->AuxInclined = 190;
+        img->AuxInclinedElem = 191;
+        img->AuxBiSector = 193;
+        img->CloseContour = 189;
+        img->FlatFace2Length = 213;
+        img->FlatFaceLengthAngle = 214;
+        img->TangentPoint = 225;
+        img->TangentAngle = 226;
+        img->EquidistantRounding = 253;
+        img->EquidistantCorner = 254;
+        img->SoprElTUg = 218;
+        img->SoprEl2T = 219;
+        img->Rect2Points = 261;
+        img->Rect3Points = 262;
+        img->RectCentrAndPoint = 290;
+        img->PolygonIn = 209;
+        img->PolygonOut = 210;
+        img->LDlina = 229;
+        img->LDlina2 = 230;
+        img->LUgol = 231;
+        img->LUgolD = 232;
+        img->LSmezh = 233;
+        img->Dug1 = 234;
+        img->Dug2 = 235;
+        img->Dug3 = 236;
+    }
 }
 
 void TFrmDoorParamsCutting::ContentChanged(TObject *)
@@ -2012,8 +2065,12 @@ bool TFrmDoorParamsCutting::eventFilter(QObject *Watched, QEvent *Event)
     }
     if (Watched == tvLayers->viewport()) {
         if (t == QEvent::DragEnter || t == QEvent::DragMove) {
+            // Enter takes every drag of a cut (it starts over the cut's own
+            // node), so that its moves follow; a move is accepted over
+            // another layer's node only.
             auto *e = static_cast<QDragMoveEvent *>(Event);
-            if (CanDropCut(DraggedCut(e->mimeData()), tvLayers->itemAt(e->position().toPoint())))
+            TDoorParamsCuttingDoorCut *cut = DraggedCut(e->mimeData());
+            if (CanDropCut(cut, tvLayers->itemAt(e->position().toPoint())) || (t == QEvent::DragEnter && cut))
                 e->acceptProposedAction();
             else
                 e->ignore();

@@ -81,7 +81,7 @@ TEST(CuttingWorkflow, FieldsTakeTheChosenMaterialByMenuAndEnterAndTheDesignSaves
     TScriptedDialogs boxes;
     TScriptedFileDialogs files;
     TFakeMaterialChoosers choosers;
-    TFrmTalvenors w({});
+    TFrmTalvenors w{QStringList()};
     w.resize(1400, 900);
     w.show();
     w.TabControlDoorType->setCurrentIndex(2);
@@ -316,10 +316,13 @@ TEST(CuttingWorkflow, ACutDraggedInTheTreeMovesThatCut)
 
     std::unique_ptr<QMimeData> data(f->CutDragData(nodeOf(cuts[1].get())));
     ASSERT_NE(data, nullptr);
-    // Over its own layer the cut is not taken.
-    QDragEnterEvent enter(centre(layer1), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    // The drag starts over the cut's own node; its own layer does not take it.
+    QDragEnterEvent enter(centre(nodeOf(cuts[1].get())), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tree->viewport(), &enter);
-    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent own(centre(layer1), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &own);
+    EXPECT_FALSE(own.isAccepted());
     QDragMoveEvent move(centre(layer2), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tree->viewport(), &move);
     EXPECT_TRUE(move.isAccepted());
@@ -340,8 +343,12 @@ TEST(CuttingWorkflow, EveryToolIsOnItsBarWithItsPicture)
     RegisterFrameTestClasses();
     TTempSettings settings;
     TScriptedDialogs boxes;
-    TFrmTalvenors w({});
+    TFrmTalvenors w{QStringList()};
+    // The window's first size where the screen has room for it (beside the
+    // preview); a small test screen would narrow it.
     w.show();
+    Settle();
+    w.resize(740, 712);
     w.TabControlDoorType->setCurrentIndex(2);
     w.aAddNew->trigger();
     ASSERT_TRUE(w.Editing());
