@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -162,6 +163,8 @@ TEST(CuttingWorkflow, FieldsTakeTheChosenMaterialByMenuAndEnterAndTheDesignSaves
     const QString lib = settings.Dir(QStringLiteral("fields.qdl"));
     files.Queue = {lib};
     w.aSaveLib->trigger();
+    if (qEnvironmentVariableIsSet("TV_CUTTING_LIB_COPY"))
+        QFile::copy(lib, qEnvironmentVariable("TV_CUTTING_LIB_COPY"));
 
     TDoorsLibrary back;
     ASSERT_TRUE(back.LoadFromFile(lib));

@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QWindow>
 
 #include "EventLoop.h"
@@ -23,9 +24,10 @@ const char *const TestMime = "application/x-test-drag";
 class TCountingControl : public TGLControl
 {
 public:
-    int Enters = 0, Moves = 0, Leaves = 0, Drops = 0;
+    int Enters = 0, Moves = 0, Leaves = 0, Drops = 0, Presses = 0;
 
 protected:
+    void mousePressEvent(QMouseEvent *) override { ++Presses; }
     void dragEnterEvent(QDragEnterEvent *E) override
     {
         ++Enters;
@@ -148,6 +150,12 @@ TEST(GLControlDrag, EachDragEventReachesTheViewOnceWhicheverWayItCame)
         EXPECT_EQ(host.Events, 0);
         QApplication::processEvents();
     }
+
+    // The window's other input goes on to the view as before.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    send(window, &press);
+    EXPECT_EQ(view->Presses, 1);
 
     // A drag the view does not take: no loop, and the window's events end
     // at the view.
