@@ -363,12 +363,27 @@ class TCutLayerTree : public QTreeWidget
 public:
     using QTreeWidget::QTreeWidget;
     std::function<QMimeData *(QTreeWidgetItem *)> MakeData;
+    // A button is held on the tree (a drag may start): the page does not
+    // rebuild the tree under it meanwhile, and is told when it is let go.
+    bool Held = false;
+    std::function<void()> OnLetGo;
 
 protected:
     void mousePressEvent(QMouseEvent *Event) override
     {
         FPressed = QPersistentModelIndex(indexAt(Event->position().toPoint()));
+        Held = true;
         QTreeWidget::mousePressEvent(Event);
+    }
+    void mouseReleaseEvent(QMouseEvent *Event) override
+    {
+        QTreeWidget::mouseReleaseEvent(Event);
+        LetGo();
+    }
+    void startDrag(Qt::DropActions Actions) override
+    {
+        QTreeWidget::startDrag(Actions);
+        LetGo();
     }
     QStringList mimeTypes() const override { return {QLatin1String(CutMime)}; }
     QMimeData *mimeData(const QList<QTreeWidgetItem *> &Items) const override
@@ -380,6 +395,14 @@ protected:
     }
 
 private:
+    void LetGo()
+    {
+        if (!Held)
+            return;
+        Held = false;
+        if (OnLetGo)
+            OnLetGo();
+    }
     QPersistentModelIndex FPressed;
 };
 
@@ -755,6 +778,7 @@ void TFrmDoorParamsCutting::CreateControls()
     auto *gcuts = new QVBoxLayout(GroupBoxCuts);
     auto *tree = new TCutLayerTree(GroupBoxCuts);
     tree->MakeData = [this](QTreeWidgetItem *Node) { return CutDragData(Node); };
+    tree->OnLetGo = [this] { SetLockUpdate(FLockUpdate); };
     tvLayers = tree;
     tvLayers->setObjectName(QStringLiteral("tvLayers"));
     tvLayers->setHeaderHidden(true);
@@ -1134,10 +1158,16 @@ bool TFrmDoorParamsCutting::event(QEvent *Event)
 void TFrmDoorParamsCutting::SetLockUpdate(bool Value)
 {
     FLockUpdate = Value;
-    if (!Value && FUpdateWhileLocked) {
+    if (!Value && FUpdateWhileLocked && !TreeHeld()) {
         FUpdateWhileLocked = false;
         PostUpdate();
     }
+}
+
+bool TFrmDoorParamsCutting::TreeHeld() const
+{
+    const auto *tree = dynamic_cast<const TCutLayerTree *>(tvLayers);
+    return tree && tree->Held;
 }
 
 TDoorParamsCuttingDoorCut *TFrmDoorParamsCutting::EditedCut() const
@@ -1150,8 +1180,9 @@ void TFrmDoorParamsCutting::UpdateLayout()
     FMessageUpdateSended = false;
     if (FIsDestroying || !FAdapter || !FAdapter->Params() || !FContourAll)
         return;
-    if (FLockUpdate) {
-        // Runs again once the lock is released.
+    if (FLockUpdate || TreeHeld()) {
+        // Runs again once the lock is released (or the tree let go: a
+        // rebuild would take the node a drag starts from).
         FUpdateWhileLocked = true;
         return;
     }

@@ -243,6 +243,8 @@ public:
     // Holds the lock during synchronous handlers; an update asked for
     // meanwhile runs when it is released.
     void SetLockUpdate(bool Value);
+    // A button is held on the layer tree.
+    bool TreeHeld() const;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

@@ -336,6 +336,21 @@ TEST(CuttingWorkflow, ACutDraggedInTheTreeMovesThatCut)
     EXPECT_EQ(cuts[1]->LayerInd, 1);
     EXPECT_EQ(cuts[2]->LayerInd, 1);
     EXPECT_EQ(tree->topLevelItem(2)->childCount(), 2);
+
+    // A press on a node, where a drag starts, chooses its cut but leaves the
+    // tree as it is until the button is let go.
+    const QPoint at = centre(nodeOf(cuts[2].get()));
+    const int before = f->UpdateCount();
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    Settle();
+    EXPECT_EQ(f->UpdateCount(), before);
+    EXPECT_TRUE(f->TreeHeld());
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    Settle();
+    EXPECT_FALSE(f->TreeHeld());
+    EXPECT_GT(f->UpdateCount(), before);
+    ASSERT_NE(f->EditedCut(), nullptr);
+    EXPECT_EQ(f->EditedCut(), cuts[2].get());
 }
 
 // At the window's first size every tool of the page is on its bar (none
