@@ -907,6 +907,19 @@ void TFrmTalvenors::aEditCancelExecute()
 {
     if (!Editing())
         return;
+    // Work the page holds is thrown away only when the user says so: Yes
+    // saves as "Сохранить" does (a refused apply keeps the editing), Cancel
+    // goes on editing.
+    if (const TDoorsFrameAdapter *a = FFrameDoorsParams->ActiveAdapter(); a && a->HasUnsavedChanges()) {
+        const int answer =
+            TDialogs::MessageDlg(TranslateText("Сохранить изменения?"), mtConfirmation, {mbYes, mbNo, mbCancel});
+        if (answer == mrYes) {
+            aEditSaveExecute();
+            return;
+        }
+        if (answer != mrNo)
+            return;
+    }
     EndEditDoor();
     if (FNewDoor) {
         // The library stays marked changed by the Add or Copy.

@@ -146,6 +146,9 @@ public:
     // Dependent controls follow the option controls (their click handlers
     // call this).
     virtual void UpdateControls() {}
+    // The page holds work that Cancel would throw away (asked before a
+    // cancel); pages that cannot tell say no.
+    virtual bool HasUnsavedChanges() const { return false; }
 
 protected:
     TDoorsFrameAdapter();

@@ -47,6 +47,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -54,11 +55,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QPersistentModelIndex>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
@@ -67,6 +70,7 @@ constexpr uint32_t Palette[20] = {0x00E880, 0x8AA000, 0x006AFF, 0x5800DB, 0x2CAE
                                   0x5B29A4, 0x009753, 0x5A6800, 0x0045A6, 0x39008E, 0x3DF4A1, 0xBAD034,
                                   0x408FFF, 0x833BED, 0x6EF4B7, 0xC0D05D, 0x73ADFF, 0x9F6BED};
 const char *const MaterialMime = "application/x-talvenors-cutting-material";
+const char *const CutMime = "application/x-talvenors-cutting-cut";
 const char *const SectionName = "DoorParamsCutting";
 const char *const DefaultOrientationKey = "DefaultOrientation";
 constexpr int MaxDoors = 20;
@@ -161,6 +165,246 @@ QString OrientationText(int Orientation)
     default: return TranslateText("Не задана");
     }
 }
+
+// --- pictures of the tools ----------------------------------------------------------------------
+// Drawn at 24 x 24: the cut lines in ink, what a tool takes away in red,
+// what it adds or marks in blue.
+
+const QColor IconInk(0x2f, 0x3b, 0x48);
+const QColor IconRed(0xc6, 0x32, 0x2b);
+const QColor IconBlue(0x2f, 0x6f, 0xb5);
+const QColor IconGreen(0x2e, 0x8b, 0x3c);
+
+enum class TCuttingIcon {
+    Line, PolyLine, Perpendicular, Auxiliary, Rectangle, CutAuto, CutByElem, CutsByElem, Razbit, Cut2Points,
+    MirrorHoriz, MirrorVert, ViewAll, Grid, DividePoints, DivideElems, Ok, AuxInclined, AuxParallel, AuxBiSector,
+    Rect3Points, RectCentre
+};
+
+void IconLine(QPainter &P, const QColor &C, QPointF A, QPointF B, double Width = 2, Qt::PenStyle Style = Qt::SolidLine)
+{
+    P.setPen(QPen(C, Width, Style, Qt::RoundCap));
+    P.drawLine(A, B);
+}
+
+void IconDot(QPainter &P, const QColor &C, QPointF At, double R = 2.2)
+{
+    P.setPen(Qt::NoPen);
+    P.setBrush(C);
+    P.drawEllipse(At, R, R);
+    P.setBrush(Qt::NoBrush);
+}
+
+void IconArrow(QPainter &P, const QColor &C, QPointF From, QPointF To)
+{
+    IconLine(P, C, From, To, 1.6);
+    const QPointF d = (To - From) / std::hypot(To.x() - From.x(), To.y() - From.y());
+    const QPointF n(-d.y(), d.x());
+    IconLine(P, C, To, To - d * 4 + n * 3, 1.6);
+    IconLine(P, C, To, To - d * 4 - n * 3, 1.6);
+}
+
+void DrawCuttingIcon(QPainter &P, TCuttingIcon Kind)
+{
+    switch (Kind) {
+    case TCuttingIcon::Line:
+        IconLine(P, IconInk, {4, 20}, {20, 4});
+        IconDot(P, IconBlue, {4, 20});
+        IconDot(P, IconBlue, {20, 4});
+        break;
+    case TCuttingIcon::PolyLine:
+        P.setPen(QPen(IconInk, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        P.drawPolyline(QPolygonF({{3, 20}, {8, 6}, {15, 16}, {21, 4}}));
+        break;
+    case TCuttingIcon::Perpendicular:
+        IconLine(P, IconInk, {3, 19}, {21, 19});
+        IconLine(P, IconBlue, {12, 19}, {12, 4});
+        P.setPen(QPen(IconBlue, 1.2));
+        P.drawRect(QRectF(12, 15, 4, 4));
+        break;
+    case TCuttingIcon::Auxiliary:
+        IconLine(P, IconBlue, {2, 12}, {22, 12}, 1.4, Qt::DashLine);
+        IconLine(P, IconBlue, {12, 2}, {12, 22}, 1.4, Qt::DashLine);
+        IconLine(P, IconInk, {4, 20}, {20, 4});
+        break;
+    case TCuttingIcon::Rectangle:
+    case TCuttingIcon::Rect3Points:
+    case TCuttingIcon::RectCentre:
+        P.setPen(QPen(IconInk, 2));
+        P.drawRect(QRectF(4, 6, 16, 12));
+        if (Kind == TCuttingIcon::Rect3Points) {
+            IconDot(P, IconBlue, {4, 18});
+            IconDot(P, IconBlue, {20, 18});
+            IconDot(P, IconBlue, {20, 6});
+        } else if (Kind == TCuttingIcon::RectCentre) {
+            IconDot(P, IconBlue, {12, 12});
+            IconDot(P, IconBlue, {20, 6});
+        } else {
+            IconDot(P, IconBlue, {4, 18});
+            IconDot(P, IconBlue, {20, 6});
+        }
+        break;
+    case TCuttingIcon::CutAuto:
+        IconLine(P, IconInk, {8, 3}, {8, 21});
+        IconLine(P, IconInk, {16, 3}, {16, 21});
+        IconLine(P, IconInk, {2, 12}, {8, 12});
+        IconLine(P, IconInk, {16, 12}, {22, 12});
+        IconLine(P, IconRed, {9.5, 12}, {14.5, 12}, 2, Qt::DotLine);
+        break;
+    case TCuttingIcon::CutByElem:
+        IconLine(P, IconInk, {16, 3}, {16, 21});
+        IconLine(P, IconInk, {3, 12}, {16, 12});
+        IconLine(P, IconRed, {17.5, 12}, {22, 12}, 2, Qt::DotLine);
+        break;
+    case TCuttingIcon::CutsByElem:
+        IconLine(P, IconBlue, {4, 21}, {20, 3});
+        IconLine(P, IconInk, {2, 8}, {22, 8});
+        IconLine(P, IconInk, {2, 16}, {22, 16});
+        IconDot(P, IconRed, {15.5, 8});
+        IconDot(P, IconRed, {8.4, 16});
+        break;
+    case TCuttingIcon::Razbit:
+    case TCuttingIcon::DivideElems:
+        IconLine(P, IconInk, {3, 12}, {21, 12});
+        for (double x : {3.0, 9.0, 15.0, 21.0})
+            IconLine(P, IconBlue, {x, 8}, {x, 16}, 1.6);
+        break;
+    case TCuttingIcon::DividePoints:
+        IconLine(P, IconInk, {3, 12}, {21, 12});
+        for (double x : {3.0, 9.0, 15.0, 21.0})
+            IconDot(P, IconBlue, {x, 12});
+        break;
+    case TCuttingIcon::Cut2Points:
+        IconLine(P, IconInk, {2, 12}, {8, 12});
+        IconLine(P, IconInk, {16, 12}, {22, 12});
+        IconLine(P, IconRed, {9.5, 12}, {14.5, 12}, 2, Qt::DotLine);
+        IconDot(P, IconBlue, {8, 12});
+        IconDot(P, IconBlue, {16, 12});
+        break;
+    case TCuttingIcon::MirrorHoriz:
+        IconLine(P, IconBlue, {12, 2}, {12, 22}, 1.2, Qt::DashLine);
+        P.setPen(QPen(IconInk, 1.6));
+        P.drawPolygon(QPolygonF({{10, 6}, {10, 18}, {3, 18}}));
+        P.drawPolygon(QPolygonF({{14, 6}, {14, 18}, {21, 18}}));
+        break;
+    case TCuttingIcon::MirrorVert:
+        IconLine(P, IconBlue, {2, 12}, {22, 12}, 1.2, Qt::DashLine);
+        P.setPen(QPen(IconInk, 1.6));
+        P.drawPolygon(QPolygonF({{6, 10}, {18, 10}, {6, 3}}));
+        P.drawPolygon(QPolygonF({{6, 14}, {18, 14}, {6, 21}}));
+        break;
+    case TCuttingIcon::ViewAll:
+        P.setPen(QPen(IconInk, 1.6));
+        P.drawRect(QRectF(8, 8, 8, 8));
+        IconArrow(P, IconBlue, {7, 7}, {2.5, 2.5});
+        IconArrow(P, IconBlue, {17, 17}, {21.5, 21.5});
+        break;
+    case TCuttingIcon::Grid:
+        for (double v : {4.0, 12.0, 20.0}) {
+            IconLine(P, QColor(0x80, 0x80, 0x80), {v, 3}, {v, 21}, 1.2);
+            IconLine(P, QColor(0x80, 0x80, 0x80), {3, v}, {21, v}, 1.2);
+        }
+        break;
+    case TCuttingIcon::Ok:
+        P.setPen(QPen(IconGreen, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        P.drawPolyline(QPolygonF({{4, 13}, {10, 19}, {20, 5}}));
+        break;
+    case TCuttingIcon::AuxInclined:
+        IconLine(P, IconInk, {3, 19}, {21, 19});
+        IconLine(P, IconBlue, {5, 21}, {19, 3}, 1.4, Qt::DashLine);
+        break;
+    case TCuttingIcon::AuxParallel:
+        IconLine(P, IconInk, {3, 18}, {21, 8});
+        IconLine(P, IconBlue, {3, 12}, {21, 2}, 1.4, Qt::DashLine);
+        break;
+    case TCuttingIcon::AuxBiSector:
+        IconLine(P, IconInk, {3, 20}, {21, 20});
+        IconLine(P, IconInk, {3, 20}, {15, 4});
+        IconLine(P, IconBlue, {3, 20}, {21, 11}, 1.4, Qt::DashLine);
+        break;
+    }
+}
+
+QIcon CuttingIcon(TCuttingIcon Kind)
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawCuttingIcon(p, Kind);
+    p.end();
+    return QIcon(pm);
+}
+
+// The pictures of the editor's panel buttons, by the image numbers the
+// editor is given.
+QIcon CuttingPanelImage(int Index)
+{
+    switch (Index) {
+    case 227: return CuttingIcon(TCuttingIcon::DivideElems);
+    case 228: return CuttingIcon(TCuttingIcon::DividePoints);
+    case 265: return CuttingIcon(TCuttingIcon::Ok);
+    case 190: return CuttingIcon(TCuttingIcon::AuxInclined);
+    case 192: return CuttingIcon(TCuttingIcon::Perpendicular);
+    case 193: return CuttingIcon(TCuttingIcon::AuxBiSector);
+    case 194: return CuttingIcon(TCuttingIcon::AuxParallel);
+    case 261: return CuttingIcon(TCuttingIcon::Rectangle);
+    case 262: return CuttingIcon(TCuttingIcon::Rect3Points);
+    case 290: return CuttingIcon(TCuttingIcon::RectCentre);
+    case 187: return CuttingIcon(TCuttingIcon::Line);
+    default: return QIcon();
+    }
+}
+
+// The layer tree: a drag carries the cut of the node it started on, not
+// whatever the tree has selected by then.
+class TCutLayerTree : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<QMimeData *(QTreeWidgetItem *)> MakeData;
+    // A button is held on the tree (a drag may start): the page does not
+    // rebuild the tree under it meanwhile, and is told when it is let go.
+    bool Held = false;
+    std::function<void()> OnLetGo;
+
+protected:
+    void mousePressEvent(QMouseEvent *Event) override
+    {
+        FPressed = QPersistentModelIndex(indexAt(Event->position().toPoint()));
+        Held = true;
+        QTreeWidget::mousePressEvent(Event);
+    }
+    void mouseReleaseEvent(QMouseEvent *Event) override
+    {
+        QTreeWidget::mouseReleaseEvent(Event);
+        LetGo();
+    }
+    void startDrag(Qt::DropActions Actions) override
+    {
+        QTreeWidget::startDrag(Actions);
+        LetGo();
+    }
+    QStringList mimeTypes() const override { return {QLatin1String(CutMime)}; }
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &Items) const override
+    {
+        // The node pressed, unless a rebuild of the tree took it away.
+        QTreeWidgetItem *pressed = FPressed.isValid() ? itemFromIndex(FPressed) : nullptr;
+        QTreeWidgetItem *node = pressed && pressed->parent() ? pressed : (Items.isEmpty() ? nullptr : Items.front());
+        return MakeData && node ? MakeData(node) : nullptr;
+    }
+
+private:
+    void LetGo()
+    {
+        if (!Held)
+            return;
+        Held = false;
+        if (OnLetGo)
+            OnLetGo();
+    }
+    QPersistentModelIndex FPressed;
+};
 
 int ReadDefaultOrientation()
 {
@@ -375,6 +619,7 @@ void TFrmDoorParamsCutting::CreateControls()
     SGMaterials->setContextMenuPolicy(Qt::CustomContextMenu);
     SGMaterials->setFixedHeight(5 * MaterialRowHeight + 26);
     SGMaterials->viewport()->installEventFilter(this);
+    SGMaterials->installEventFilter(this);
     matBox->addWidget(SGMaterials);
     top->addLayout(matBox, 1);
     outer->addLayout(top);
@@ -418,9 +663,11 @@ void TFrmDoorParamsCutting::CreateControls()
     auto *centre = new QVBoxLayout();
     tbStroit2D = new QToolBar(TranslateText("Строить"), this);
     tbStroit2D->setObjectName(QStringLiteral("tbStroit2D"));
-    tbStroit2D->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto tool = [this](const char *Caption, QKeySequence Key, const char *Name) {
-        QAction *a = tbStroit2D->addAction(TranslateText(Caption));
+    // Pictures only, the captions in the hints: every tool fits the bar.
+    tbStroit2D->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tbStroit2D->setIconSize(QSize(24, 24));
+    const auto tool = [this](const char *Caption, QKeySequence Key, const char *Name, TCuttingIcon Icon) {
+        QAction *a = tbStroit2D->addAction(CuttingIcon(Icon), TranslateText(Caption));
         a->setObjectName(QLatin1String(Name));
         a->setCheckable(true);
         if (!Key.isEmpty()) {
@@ -431,28 +678,33 @@ void TFrmDoorParamsCutting::CreateControls()
         addAction(a);
         return a;
     };
-    a1Line = tool("Отрезок", QKeySequence(Qt::CTRL | Qt::Key_L), "a1Line");
-    a1PolyLine = tool("Контур", QKeySequence(Qt::CTRL | Qt::Key_K), "a1PolyLine");
+    a1Line = tool("Отрезок", QKeySequence(Qt::CTRL | Qt::Key_L), "a1Line", TCuttingIcon::Line);
+    a1PolyLine = tool("Контур", QKeySequence(Qt::CTRL | Qt::Key_K), "a1PolyLine", TCuttingIcon::PolyLine);
     a1PolyLine->setVisible(false);
-    a1Perpendikular = tool("Ребра", QKeySequence(Qt::CTRL | Qt::Key_N), "a1Perpendikular");
-    a1VspomPostr = tool("Вспомогательные построения", QKeySequence(Qt::CTRL | Qt::Key_V), "a1VspomPostr");
-    a1Rectangle = tool("Прямоугольник", QKeySequence(Qt::CTRL | Qt::Key_R), "a1Rectangle");
+    a1Perpendikular = tool("Ребра", QKeySequence(Qt::CTRL | Qt::Key_N), "a1Perpendikular", TCuttingIcon::Perpendicular);
+    a1VspomPostr = tool("Вспомогательные построения", QKeySequence(Qt::CTRL | Qt::Key_V), "a1VspomPostr", TCuttingIcon::Auxiliary);
+    a1Rectangle = tool("Прямоугольник", QKeySequence(Qt::CTRL | Qt::Key_R), "a1Rectangle", TCuttingIcon::Rectangle);
     tbStroit2D->addSeparator();
-    a3CutElemAuto = tool("Отсечь части элементов", {}, "a3CutElemAuto");
-    a1CutElemByElem = tool("Обрезать элементы до границы", {}, "a1CutElemByElem");
-    a1CutElemsByElem = tool("Разбить элементы секущей", {}, "a1CutElemsByElem");
-    a1Razbit = tool("Разбить элемент на N частей", {}, "a1Razbit");
-    a1CutElem2Points = tool("Разбить элемент 2 точками с удалением", {}, "a1CutElem2Points");
+    a3CutElemAuto = tool("Отсечь части элементов", {}, "a3CutElemAuto", TCuttingIcon::CutAuto);
+    a1CutElemByElem = tool("Обрезать элементы до границы", {}, "a1CutElemByElem", TCuttingIcon::CutByElem);
+    a1CutElemsByElem = tool("Разбить элементы секущей", {}, "a1CutElemsByElem", TCuttingIcon::CutsByElem);
+    a1Razbit = tool("Разбить элемент на N частей", {}, "a1Razbit", TCuttingIcon::Razbit);
+    a1CutElem2Points = tool("Разбить элемент 2 точками с удалением", {}, "a1CutElem2Points", TCuttingIcon::Cut2Points);
     tbStroit2D->addSeparator();
-    aSymmetrHoriz = tbStroit2D->addAction(TranslateText("Отразить горизонтально"), this, [this] { SymmetrHoriz(); });
-    aSymmetrVert = tbStroit2D->addAction(TranslateText("Отразить вертикально"), this, [this] { SymmetrVert(); });
-    // The view's options and the door size on a bar of their own below, so
-    // that the tools fit the width.
+    aSymmetrHoriz = tbStroit2D->addAction(CuttingIcon(TCuttingIcon::MirrorHoriz), TranslateText("Отразить горизонтально"),
+                                          this, [this] { SymmetrHoriz(); });
+    aSymmetrVert = tbStroit2D->addAction(CuttingIcon(TCuttingIcon::MirrorVert), TranslateText("Отразить вертикально"),
+                                         this, [this] { SymmetrVert(); });
+    // The view's options on a bar of their own below, so that the tools
+    // fit the width.
     auto *tbView = new QToolBar(TranslateText("Вид"), this);
     tbView->setObjectName(QStringLiteral("tbView"));
-    aViewAll = tbView->addAction(TranslateText("Показать все"), this, [this] { ViewAll(); });
+    tbView->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbView->setIconSize(QSize(24, 24));
+    aViewAll = tbView->addAction(CuttingIcon(TCuttingIcon::ViewAll), TranslateText("Показать все"), this,
+                                 [this] { ViewAll(); });
     tbView->addSeparator();
-    aGrid = tbView->addAction(TranslateText("Сетка"));
+    aGrid = tbView->addAction(CuttingIcon(TCuttingIcon::Grid), TranslateText("Сетка"));
     aGrid->setCheckable(true);
     connect(aGrid, &QAction::toggled, this, [this](bool On) {
         if (FCuttingGrid && FControl) {
@@ -473,15 +725,18 @@ void TFrmDoorParamsCutting::CreateControls()
     tbView->addWidget(editGridX);
     tbView->addWidget(new QLabel(QStringLiteral(" x "), tbView));
     tbView->addWidget(editGridY);
-    tbView->addSeparator();
-    tbView->addWidget(new QLabel(TranslateText("Размер") + QLatin1Char(' '), tbView));
+    // The door size at the end of the tools' row, which has the room.
+    tbStroit2D->addSeparator();
+    tbStroit2D->addWidget(new QLabel(TranslateText("Размер") + QLatin1Char(' '), tbStroit2D));
     EditDoorWidth = spin(2, 10000, 1000, 70);
+    EditDoorWidth->setParent(tbStroit2D);
     EditDoorWidth->setObjectName(QStringLiteral("EditDoorWidth"));
     EditDoorHeight = spin(2, 10000, 2000, 70);
+    EditDoorHeight->setParent(tbStroit2D);
     EditDoorHeight->setObjectName(QStringLiteral("EditDoorHeight"));
-    tbView->addWidget(EditDoorWidth);
-    tbView->addWidget(new QLabel(QStringLiteral(" x "), tbView));
-    tbView->addWidget(EditDoorHeight);
+    tbStroit2D->addWidget(EditDoorWidth);
+    tbStroit2D->addWidget(new QLabel(QStringLiteral(" x "), tbStroit2D));
+    tbStroit2D->addWidget(EditDoorHeight);
     connect(editGridX, &QSpinBox::valueChanged, this, [this] { GridStepsChanged(); });
     connect(editGridY, &QSpinBox::valueChanged, this, [this] { GridStepsChanged(); });
     connect(EditDoorWidth, &QSpinBox::valueChanged, this, [this] { EditDoorWidthValueChanged(); });
@@ -521,7 +776,10 @@ void TFrmDoorParamsCutting::CreateControls()
     GroupBoxCuts = new QGroupBox(TranslateText("Список резов"), this);
     GroupBoxCuts->setObjectName(QStringLiteral("GroupBoxCuts"));
     auto *gcuts = new QVBoxLayout(GroupBoxCuts);
-    tvLayers = new QTreeWidget(GroupBoxCuts);
+    auto *tree = new TCutLayerTree(GroupBoxCuts);
+    tree->MakeData = [this](QTreeWidgetItem *Node) { return CutDragData(Node); };
+    tree->OnLetGo = [this] { SetLockUpdate(FLockUpdate); };
+    tvLayers = tree;
     tvLayers->setObjectName(QStringLiteral("tvLayers"));
     tvLayers->setHeaderHidden(true);
     tvLayers->setRootIsDecorated(false);
@@ -612,8 +870,14 @@ void TFrmDoorParamsCutting::CreateView()
     opts->MiddleButtonChangeView = false;
     opts->ActiveColor = 0;
     opts->CapturePoints = true;
-    FControl->setAcceptDrops(true);
+    FControl->SetOnDrag(TViewDragEvent(this, &TFrmDoorParamsCutting::ViewDrag));
     FControl->installEventFilter(this);
+    // A right click on a field chooses it and offers the chosen material.
+    PopupMenuView = new QMenu(this);
+    nFieldMaterial = PopupMenuView->addAction(TranslateText("Назначить материал"), this,
+                                              [this] { AssignMaterialToSelectedField(CurrentMaterial()); });
+    connect(PopupMenuView, &QMenu::aboutToShow, this, [this] { PopupMenuViewPopup(); });
+    FControl->SetPopupMenu(PopupMenuView);
 
     FCuttingGrid = TObject3D::CreateOwned<TCuttingGrid>(ds->Model());
     FCuttingGrid->LineColor = CuttingNoMaterialColor;
@@ -623,6 +887,7 @@ void TFrmDoorParamsCutting::CreateView()
     // The panel has no position item: the hidden fields only keep what the
     // cursor's offsets type into them.
     FParamPanel = std::make_unique<TDynTBXParameters>(tbParamPanel, nullptr);
+    FParamPanel->Images = [](int Index) { return CuttingPanelImage(Index); };
     FParamPanel->OnFieldDone = [this] {
         if (FControl && FControl->isVisible())
             FControl->setFocus();
@@ -816,6 +1081,56 @@ void TFrmDoorParamsCutting::SetupEditorAction()
     FEditorAction->SelectedLineWidth = 4;
     if (TRenderer *r = FControl->DS()->Render())
         r->SetForceGreyLinesColor(false);
+    // The pictures of the tools' panel buttons (CuttingPanelImage draws the
+    // ones the cutting tools use).
+    if (TContourEditorImages *img = FEditorAction->BtnImages()) {
+        img->Ok = img->Finish = 265;
+        img->DividePoints = 228;
+        img->DivideElems = 227;
+        img->Ellipse1 = 206;
+        img->Ellipse2 = 207;
+        img->Ellipse3 = 287;
+        img->Ellipse4 = 288;
+        img->SelContourPoint = 251;
+        img->SelContourElems = 252;
+        img->Line = 187;
+        img->Arc = 188;
+        img->Arc3Points = 196;
+        img->Arc2PointsRad = 197;
+        img->ArcCenter2Points = 198;
+        img->Arc2PointAngAngle = 289;
+        img->CirCenterDiam = 201;
+        img->Cir2Points = 202;
+        img->Cir3Points = 286;
+        img->Cir2Tangent = 292;
+        img->AuxParallel = 194;
+        img->AuxPerpendicular = 192;
+        img->AuxInclined = 190;
+        img->AuxInclinedElem = 191;
+        img->AuxBiSector = 193;
+        img->CloseContour = 189;
+        img->FlatFace2Length = 213;
+        img->FlatFaceLengthAngle = 214;
+        img->TangentPoint = 225;
+        img->TangentAngle = 226;
+        img->EquidistantRounding = 253;
+        img->EquidistantCorner = 254;
+        img->SoprElTUg = 218;
+        img->SoprEl2T = 219;
+        img->Rect2Points = 261;
+        img->Rect3Points = 262;
+        img->RectCentrAndPoint = 290;
+        img->PolygonIn = 209;
+        img->PolygonOut = 210;
+        img->LDlina = 229;
+        img->LDlina2 = 230;
+        img->LUgol = 231;
+        img->LUgolD = 232;
+        img->LSmezh = 233;
+        img->Dug1 = 234;
+        img->Dug2 = 235;
+        img->Dug3 = 236;
+    }
 }
 
 void TFrmDoorParamsCutting::ContentChanged(TObject *)
@@ -843,10 +1158,16 @@ bool TFrmDoorParamsCutting::event(QEvent *Event)
 void TFrmDoorParamsCutting::SetLockUpdate(bool Value)
 {
     FLockUpdate = Value;
-    if (!Value && FUpdateWhileLocked) {
+    if (!Value && FUpdateWhileLocked && !TreeHeld()) {
         FUpdateWhileLocked = false;
         PostUpdate();
     }
+}
+
+bool TFrmDoorParamsCutting::TreeHeld() const
+{
+    const auto *tree = dynamic_cast<const TCutLayerTree *>(tvLayers);
+    return tree && tree->Held;
 }
 
 TDoorParamsCuttingDoorCut *TFrmDoorParamsCutting::EditedCut() const
@@ -859,8 +1180,9 @@ void TFrmDoorParamsCutting::UpdateLayout()
     FMessageUpdateSended = false;
     if (FIsDestroying || !FAdapter || !FAdapter->Params() || !FContourAll)
         return;
-    if (FLockUpdate) {
-        // Runs again once the lock is released.
+    if (FLockUpdate || TreeHeld()) {
+        // Runs again once the lock is released (or the tree let go: a
+        // rebuild would take the node a drag starts from).
         FUpdateWhileLocked = true;
         return;
     }
@@ -902,6 +1224,7 @@ void TFrmDoorParamsCutting::UpdateLayout()
     ShowEditedCut();
     if (FControl)
         FControl->update();
+    FAdapter->TakeLoadedState();
 }
 
 void TFrmDoorParamsCutting::RebuildTree(const TDoorParamsCuttingDoorCut *Remembered)
@@ -1051,11 +1374,57 @@ void TFrmDoorParamsCutting::DropCutOnLayerNode(T2DElement *Line, int Layer)
     PostUpdate();
 }
 
-void TFrmDoorParamsCutting::TreeDragDrop(QTreeWidgetItem *Target)
+QMimeData *TFrmDoorParamsCutting::CutDragData(QTreeWidgetItem *Node) const
 {
-    if (!Target || Target->parent() || Target == FSelectedNodeParent || !FSelectedNodeData)
+    T2DElement *line = Node && Node->parent() ? static_cast<T2DElement *>(Node->data(0, Qt::UserRole).value<void *>())
+                                              : nullptr;
+    const TDoorParamsCuttingDoorCut *cut = line ? GetElemDoorCut(line) : nullptr;
+    if (!cut)
+        return nullptr;
+    const auto &cuts = FAdapter->Params()->Doors()->GetDoor(FActiveDoorInd)->Cuts();
+    for (size_t i = 0; i < cuts.size(); ++i)
+        if (cuts[i].get() == cut) {
+            auto *data = new QMimeData();
+            data->setData(QLatin1String(CutMime), QByteArray::number(qulonglong(i)));
+            return data;
+        }
+    return nullptr;
+}
+
+TDoorParamsCuttingDoorCut *TFrmDoorParamsCutting::DraggedCut(const QMimeData *Data) const
+{
+    if (!Data || !Data->hasFormat(QLatin1String(CutMime)))
+        return nullptr;
+    bool ok = false;
+    const qulonglong i = Data->data(QLatin1String(CutMime)).toULongLong(&ok);
+    const auto &cuts = FAdapter->Params()->Doors()->GetDoor(FActiveDoorInd)->Cuts();
+    return ok && i < cuts.size() ? cuts[size_t(i)].get() : nullptr;
+}
+
+bool TFrmDoorParamsCutting::CanDropCut(const TDoorParamsCuttingDoorCut *Cut, const QTreeWidgetItem *Target) const
+{
+    if (!Cut || !Target || Target->parent())
+        return false;
+    // Not onto the layer the cut is in already.
+    for (int i = 0; i < Target->childCount(); ++i) {
+        auto *line = static_cast<T2DElement *>(Target->child(i)->data(0, Qt::UserRole).value<void *>());
+        if (line && GetElemDoorCut(line) == Cut)
+            return false;
+    }
+    return true;
+}
+
+void TFrmDoorParamsCutting::TreeDragDrop(TDoorParamsCuttingDoorCut *Cut, QTreeWidgetItem *Target)
+{
+    if (!CanDropCut(Cut, Target) || !FEditorAction || !FEditorAction->EditContour())
         return;
-    DropCutOnLayerNode(FSelectedNodeData, Target->data(0, Qt::UserRole + 1).toInt());
+    std::vector<TDoorParamsCuttingDoorCut *> cuts;
+    T2DElemList &c = *FEditorAction->EditContour();
+    for (int i = 0; i < c.Count(); ++i)
+        if (TDoorParamsCuttingDoorCut *cut = GetElemDoorCut(c.Objects(i)))
+            cuts.push_back(cut);
+    DropCutOnLayer(cuts, Cut, Target->data(0, Qt::UserRole + 1).toInt());
+    PostUpdate();
 }
 
 namespace {
@@ -1268,6 +1637,9 @@ void TFrmDoorParamsCutting::BuildDoorBlock(int Index)
     if (FHotField.Door == Index)
         FHotField = {};
     d.Fields = DoorFields(Index);
+    // The chosen field stays highlighted through the rebuild.
+    if (!FDragOver && FSelectedDoor == Index)
+        FHotField = SelectedField();
     d.Materials.assign(d.Fields.size(), -1);
     for (int i = 0; i < int(d.Fields.size()); ++i)
         ColourDoorPiece(Index, i);
@@ -1490,7 +1862,7 @@ void TFrmDoorParamsCutting::NTextureDefClick(int Tag)
 {
     if (TAppEnvironment *env = GetAppEnvironment())
         if (TXBSNode *section = env->Section(SectionName, true))
-            section->WriteInteger(DefaultOrientationKey, Tag);
+            section->OverwriteInteger(DefaultOrientationKey, Tag);
 }
 
 void TFrmDoorParamsCutting::nMaterialAddClick()
@@ -1552,24 +1924,9 @@ int TFrmDoorParamsCutting::DraggedMaterial(const QMimeData *Data)
 
 TFrmDoorParamsCutting::TFieldRef TFrmDoorParamsCutting::FieldAt(const QPoint &Pos) const
 {
-    TObject3D *obj = nullptr;
-    TVector3d at;
-    if (!FControl->DS()->Get3DObjectAndPosition(Pos.x(), Pos.y(), obj, at) || !obj)
-        return {};
-    for (int door = 0; door < int(FDoorFields.size()); ++door) {
-        const TDoorFields &d = FDoorFields[size_t(door)];
-        if (!obj || (obj != d.Mesh && obj != d.HotMesh))
-            continue;
-        TVector3d mn, mx;
-        GetDoorBox(door, mn, mx);
-        const TVector3d local = FBlocks[size_t(door)]->GlobalToObject(at);
-        const T2DPoint pt{local.x - mn.x, local.y};
-        for (int i = 0; i < int(d.Fields.size()); ++i)
-            if (PointInConvexPolygon(d.Fields[size_t(i)], pt))
-                return {door, i};
-        return {};
-    }
-    return {};
+    int door = -1;
+    T2DPoint at{};
+    return DoorPointAt(Pos, door, at) ? FieldOfPoint(door, at) : TFieldRef{};
 }
 
 bool TFrmDoorParamsCutting::DropMaterial(int Material, const QPoint &Pos)
@@ -1586,38 +1943,119 @@ bool TFrmDoorParamsCutting::DropMaterial(int Material, const QPoint &Pos)
     return true;
 }
 
+void TFrmDoorParamsCutting::ViewDrag(QEvent *Event)
+{
+    const QEvent::Type t = Event->type();
+    if (t == QEvent::DragLeave) {
+        FDragOver = false;
+        HighlightField(SelectedField());
+        return;
+    }
+    auto *e = static_cast<QDropEvent *>(Event);
+    const int m = DraggedMaterial(e->mimeData());
+    const bool material = m >= 0 && m < FAdapter->Params()->Materials()->Count();
+    FControl->DS()->Model()->UnSelectAll();
+    if (t == QEvent::Drop) {
+        FDragOver = false;
+        HighlightField({});
+        if (DropMaterial(m, e->position().toPoint()))
+            e->acceptProposedAction();
+        HighlightField(SelectedField());
+        return;
+    }
+    // Enter takes every drag of a material, so that the moves over the
+    // fields follow; a move is accepted over a field only.
+    const TFieldRef field = material ? FieldAt(e->position().toPoint()) : TFieldRef{};
+    FDragOver = material;
+    HighlightField(material ? field : SelectedField());
+    if (field.Valid() || (t == QEvent::DragEnter && material))
+        e->acceptProposedAction();
+    FControl->update();
+}
+
+bool TFrmDoorParamsCutting::DoorPointAt(const QPoint &Pos, int &Door, T2DPoint &At) const
+{
+    TObject3D *obj = nullptr;
+    TVector3d at;
+    if (!FControl->DS()->Get3DObjectAndPosition(Pos.x(), Pos.y(), obj, at) || !obj)
+        return false;
+    for (int door = 0; door < int(FDoorFields.size()); ++door) {
+        const TDoorFields &d = FDoorFields[size_t(door)];
+        if (obj != d.Mesh && obj != d.HotMesh)
+            continue;
+        TVector3d mn, mx;
+        GetDoorBox(door, mn, mx);
+        const TVector3d local = FBlocks[size_t(door)]->GlobalToObject(at);
+        Door = door;
+        At = T2DPoint{local.x - mn.x, local.y};
+        return true;
+    }
+    return false;
+}
+
+TFrmDoorParamsCutting::TFieldRef TFrmDoorParamsCutting::FieldOfPoint(int Door, const T2DPoint &At) const
+{
+    if (Door < 0 || Door >= int(FDoorFields.size()))
+        return {};
+    const TDoorFields &d = FDoorFields[size_t(Door)];
+    for (int i = 0; i < int(d.Fields.size()); ++i)
+        if (PointInConvexPolygon(d.Fields[size_t(i)], At))
+            return {Door, i};
+    return {};
+}
+
+TFrmDoorParamsCutting::TFieldRef TFrmDoorParamsCutting::SelectedField() const
+{
+    return FieldOfPoint(FSelectedDoor, FSelectedAt);
+}
+
+void TFrmDoorParamsCutting::SelectFieldAt(const QPoint &Pos)
+{
+    int door = -1;
+    T2DPoint at{};
+    if (!DoorPointAt(Pos, door, at) || !FieldOfPoint(door, at).Valid())
+        door = -1;
+    FSelectedDoor = door;
+    FSelectedAt = at;
+    if (!FDragOver)
+        HighlightField(SelectedField());
+}
+
+bool TFrmDoorParamsCutting::AssignMaterialToSelectedField(int Material)
+{
+    TDoorParamsCutting *p = FAdapter->Params();
+    const TFieldRef field = SelectedField();
+    if (!field.Valid() || Material < 0 || Material >= p->Materials()->Count())
+        return false;
+    p->Doors()->GetDoor(field.Door)->ApplyMaterial(FDoorFields[size_t(field.Door)].Fields[size_t(field.Field)],
+                                                   uint8_t(Material));
+    PostUpdate();
+    return true;
+}
+
+void TFrmDoorParamsCutting::PopupMenuViewPopup()
+{
+    const int m = CurrentMaterial();
+    const QString name = m >= 0 && SGMaterials->item(m, MatColName) ? SGMaterials->item(m, MatColName)->text()
+                                                                      : QString();
+    nFieldMaterial->setText(name.isEmpty() ? TranslateText("Назначить материал")
+                                           : TranslateFormat("Назначить материал \"%s\"", name));
+    nFieldMaterial->setEnabled(SelectedField().Valid() && m >= 0 && m < FAdapter->Params()->Materials()->Count());
+}
+
 // --- events ---------------------------------------------------------------------------------------
 
 bool TFrmDoorParamsCutting::eventFilter(QObject *Watched, QEvent *Event)
 {
     const QEvent::Type t = Event->type();
     if (Watched == FControl) {
-        if (t == QEvent::DragEnter || t == QEvent::DragMove) {
-            auto *e = static_cast<QDragMoveEvent *>(Event);
-            FControl->DS()->Model()->UnSelectAll();
-            const int m = DraggedMaterial(e->mimeData());
-            const TFieldRef field = m >= 0 && m < FAdapter->Params()->Materials()->Count()
-                                        ? FieldAt(e->position().toPoint())
-                                        : TFieldRef{};
-            HighlightField(field);
-            if (field.Valid())
-                e->acceptProposedAction();
-            else
-                e->ignore();
-            FControl->update();
-            return true;
-        }
-        if (t == QEvent::DragLeave) {
-            HighlightField({});
-            return true;
-        }
-        if (t == QEvent::Drop) {
-            auto *e = static_cast<QDropEvent *>(Event);
-            FControl->DS()->Model()->UnSelectAll();
-            HighlightField({});
-            if (DropMaterial(DraggedMaterial(e->mimeData()), e->position().toPoint()))
-                e->acceptProposedAction();
-            return true;
+        if (t == QEvent::MouseButtonPress) {
+            // A press on a field chooses it; a drawing tool's clicks leave
+            // the choice alone.
+            auto *e = static_cast<QMouseEvent *>(Event);
+            if (e->button() == Qt::RightButton || !FEditorAction || !FEditorAction->ChildAction())
+                SelectFieldAt(e->position().toPoint());
+            return false;
         }
         if (t == QEvent::MouseButtonRelease || t == QEvent::KeyRelease)
             QTimer::singleShot(0, this, [this] { UpdateActionsChecked(); });
@@ -1625,6 +2063,16 @@ bool TFrmDoorParamsCutting::eventFilter(QObject *Watched, QEvent *Event)
             bool handled = false;
             ViewKeyPress(static_cast<QKeyEvent *>(Event), handled);
             return handled;
+        }
+        return false;
+    }
+    if (Watched == SGMaterials && t == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(Event);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // Enter gives the current material to the chosen field; without
+            // one the key goes on (the window's Enter applies).
+            return AssignMaterialToSelectedField(CurrentMaterial());
         }
         return false;
     }
@@ -1648,16 +2096,12 @@ bool TFrmDoorParamsCutting::eventFilter(QObject *Watched, QEvent *Event)
     }
     if (Watched == tvLayers->viewport()) {
         if (t == QEvent::DragEnter || t == QEvent::DragMove) {
+            // Enter takes every drag of a cut (it starts over the cut's own
+            // node), so that its moves follow; a move is accepted over
+            // another layer's node only.
             auto *e = static_cast<QDragMoveEvent *>(Event);
-            if (t == QEvent::DragEnter) {
-                QTreeWidgetItem *cur = tvLayers->currentItem();
-                FSelectedNodeParent = cur ? cur->parent() : nullptr;
-                FSelectedNodeData = cur && cur->parent()
-                                        ? static_cast<T2DElement *>(cur->data(0, Qt::UserRole).value<void *>())
-                                        : nullptr;
-            }
-            QTreeWidgetItem *target = tvLayers->itemAt(e->position().toPoint());
-            if (target && !target->parent() && target != FSelectedNodeParent && FSelectedNodeData)
+            TDoorParamsCuttingDoorCut *cut = DraggedCut(e->mimeData());
+            if (CanDropCut(cut, tvLayers->itemAt(e->position().toPoint())) || (t == QEvent::DragEnter && cut))
                 e->acceptProposedAction();
             else
                 e->ignore();
@@ -1665,7 +2109,9 @@ bool TFrmDoorParamsCutting::eventFilter(QObject *Watched, QEvent *Event)
         }
         if (t == QEvent::Drop) {
             auto *e = static_cast<QDropEvent *>(Event);
-            TreeDragDrop(tvLayers->itemAt(e->position().toPoint()));
+            TreeDragDrop(DraggedCut(e->mimeData()), tvLayers->itemAt(e->position().toPoint()));
+            // The tree's own move of the nodes is not wanted: the rebuild
+            // places the cut.
             e->setDropAction(Qt::IgnoreAction);
             e->accept();
             return true;
@@ -1753,6 +2199,22 @@ void TDoorsFrameAdapterCutting::LoadControls()
     f->SpeedButtonAllDoors->setChecked(true);
     f->SpeedButtonDoorClick(f->SpeedButtonAllDoors);
     FFirstLoadParams = false;
+    FLoaded.reset();
+    FLoadedPending = true;
+}
+
+void TDoorsFrameAdapterCutting::TakeLoadedState()
+{
+    if (!FLoadedPending || !FParams)
+        return;
+    FLoadedPending = false;
+    FLoaded = FParams->MakeCopy();
+}
+
+bool TDoorsFrameAdapterCutting::HasUnsavedChanges() const
+{
+    // Before the first rebuild nothing could be changed yet.
+    return FParams && FLoaded && !TDrParamsCustom::DoorsEqual(FLoaded.get(), FParams.get());
 }
 
 void TDoorsFrameAdapterCutting::ApplyControls(QStringList *ErrorList)

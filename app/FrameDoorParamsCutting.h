@@ -117,6 +117,9 @@ public:
     QAction *nMaterialAdd = nullptr;
     QAction *nMaterialReplace = nullptr;
     QAction *nMaterialDelete = nullptr;
+    // The view's context menu: the chosen material to the chosen field.
+    QMenu *PopupMenuView = nullptr;
+    QAction *nFieldMaterial = nullptr;
     QGroupBox *GroupBoxCuts = nullptr;
     QTreeWidget *tvLayers = nullptr;
     QGroupBox *GroupBoxEditor = nullptr;
@@ -185,6 +188,15 @@ public:
     // Gives the material of grid row Row (0-based material index) to the
     // field under the view's point; false when nothing was there.
     bool DropMaterial(int Material, const QPoint &Pos);
+    // The field chosen by the last press on a field in the view (kept
+    // through rebuilds while a field covers its point); Door -1 for none.
+    TFieldRef SelectedField() const;
+    // Chooses the field under the view's point (none when there is none).
+    void SelectFieldAt(const QPoint &Pos);
+    // Gives Material to the chosen field (the view's menu item and Enter on
+    // the material grid); false when there is no field or no such material.
+    bool AssignMaterialToSelectedField(int Material);
+    void PopupMenuViewPopup();
     // Handles a key of the page's shortcuts without modifiers (the cursor
     // moves on the bare Ctrl, Alt and Shift); Key becomes 0 when handled.
     void ExecuteActionShortCut(int &Key);
@@ -204,6 +216,10 @@ public:
     // Drops the cut of Line onto the root node of Layer (-1: the top
     // "Новый слой").
     void DropCutOnLayerNode(T2DElement *Line, int Layer);
+    // What a drag of the tree's cut node carries (null for other nodes),
+    // and the cut of the edited door a drag carries (null for none).
+    class QMimeData *CutDragData(QTreeWidgetItem *Node) const;
+    TDoorParamsCuttingDoorCut *DraggedCut(const class QMimeData *Data) const;
 
     // Material handlers.
     void nMaterialAddClick();
@@ -227,6 +243,8 @@ public:
     // Holds the lock during synchronous handlers; an update asked for
     // meanwhile runs when it is released.
     void SetLockUpdate(bool Value);
+    // A button is held on the layer tree.
+    bool TreeHeld() const;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -250,7 +268,13 @@ private:
     void ViewKeyPress(class QKeyEvent *Event, bool &Handled);
     double EndExtent(int End) const;
     void RunTool(QAction *Action);
-    void TreeDragDrop(QTreeWidgetItem *Target);
+    void TreeDragDrop(TDoorParamsCuttingDoorCut *Cut, QTreeWidgetItem *Target);
+    bool CanDropCut(const TDoorParamsCuttingDoorCut *Cut, const QTreeWidgetItem *Target) const;
+    // The view's drags: materials of the grid onto fields.
+    void ViewDrag(QEvent *Event);
+    // The door and the point in its own coordinates under the view's point.
+    bool DoorPointAt(const QPoint &Pos, int &Door, T2DPoint &At) const;
+    TFieldRef FieldOfPoint(int Door, const T2DPoint &At) const;
 
     int FActiveDoorInd = -1;
     TControl3D *FControl = nullptr;
@@ -271,14 +295,17 @@ private:
     };
     std::vector<TDoorFields> FDoorFields;
     TFieldRef FHotField;
+    // The chosen field, as a point of its door (Door -1: none).
+    int FSelectedDoor = -1;
+    T2DPoint FSelectedAt{};
+    // A drag is over the view: its field is highlighted, not the chosen one.
+    bool FDragOver = false;
     TContour3D *FContourAll = nullptr;
     TContour3D *FContourRectAll = nullptr;
     std::vector<TContour3D *> FContours;
     std::vector<TContour3D *> FContourRects;
     bool FLockUpdate = false;
     bool FUpdateWhileLocked = false;
-    QTreeWidgetItem *FSelectedNodeParent = nullptr;
-    T2DElement *FSelectedNodeData = nullptr;
     bool FMessageUpdateSended = false;
     T2DElement *FEditedElem = nullptr;
     bool FViewAllAfterBuild = false;
@@ -311,7 +338,16 @@ protected:
     void LoadControls() override;
     void ApplyControls(QStringList *ErrorList) override;
 
+public:
+    // The design differs from what the page made of it when it was loaded.
+    bool HasUnsavedChanges() const override;
+    // The page's first rebuild after a load evens the fields' cells: what
+    // it leaves is the design as loaded.
+    void TakeLoadedState();
+
 private:
     friend class TDoorsFrameAdapter;
     TDoorsFrameAdapterCutting() = default;
+    std::unique_ptr<TDrParamsCustom> FLoaded;
+    bool FLoadedPending = false;
 };

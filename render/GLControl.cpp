@@ -205,6 +205,15 @@ protected:
                 Control->FNeedRC = true;
             }
             break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            // Straight to the view's handler: sent as an event, a drag would
+            // go to the application's current drop target, which may be the
+            // container that forwards it back here.
+            Control->DeliverDrag(E);
+            return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -214,11 +223,7 @@ protected:
         case QEvent::KeyRelease:
         case QEvent::ContextMenu:
         case QEvent::Enter:
-        case QEvent::Leave:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::DragLeave:
-        case QEvent::Drop: {
+        case QEvent::Leave: {
             // The window lies over the whole view, so its positions are the view's.
             std::unique_ptr<QEvent> copy(E->clone());
             QCoreApplication::sendEvent(Control, copy.get());
@@ -256,6 +261,9 @@ TGLControl::TGLControl(QWidget *Parent, TGLContextGroup *Group) : QWidget(Parent
 
     FWindow = new TGLControlWindow(this);
     FContainer = QWidget::createWindowContainer(FWindow, this);
+    // Drags over the container go to the view itself (the first widget up
+    // that takes drops), never through the container into the window.
+    FContainer->setAcceptDrops(false);
     FContainer->setFocusPolicy(Qt::StrongFocus);
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(FContainer);
@@ -703,7 +711,13 @@ void TGLControl::SetAnimationEnabled(bool Value)
 void TGLControl::SetOnFilesDrop(const TFilesDropEvent &Value)
 {
     FOnFilesDrop = Value;
-    setAcceptDrops(bool(Value));
+    setAcceptDrops(FOnFilesDrop || FOnDrag);
+}
+
+void TGLControl::SetOnDrag(const TViewDragEvent &Value)
+{
+    FOnDrag = Value;
+    setAcceptDrops(FOnFilesDrop || FOnDrag);
 }
 
 void TGLControl::SetDrawFromBitmap(bool Value)
@@ -778,27 +792,56 @@ void TGLControl::SetViewport(int Width, int Height)
 
 // --- dropped files ---------------------------------------------------------------------------
 
-void TGLControl::dragEnterEvent(QDragEnterEvent *Event)
-{
-    if (FOnFilesDrop && !DroppedFiles(Event->mimeData()).isEmpty())
-        Event->acceptProposedAction();
-}
+void TGLControl::dragEnterEvent(QDragEnterEvent *Event) { HandleDrag(Event); }
 
-void TGLControl::dragMoveEvent(QDragMoveEvent *Event)
-{
-    if (FOnFilesDrop && !DroppedFiles(Event->mimeData()).isEmpty())
-        Event->acceptProposedAction();
-}
+void TGLControl::dragMoveEvent(QDragMoveEvent *Event) { HandleDrag(Event); }
 
-void TGLControl::dropEvent(QDropEvent *Event)
+void TGLControl::dropEvent(QDropEvent *Event) { HandleDrag(Event); }
+
+void TGLControl::dragLeaveEvent(QDragLeaveEvent *Event) { HandleDrag(Event); }
+
+void TGLControl::DeliverDrag(QEvent *Event)
 {
-    if (!FOnFilesDrop)
+    Event->ignore();
+    if (!isEnabled() || !acceptDrops())
         return;
-    const QStringList files = DroppedFiles(Event->mimeData());
+    switch (Event->type()) {
+    case QEvent::DragEnter:
+        dragEnterEvent(static_cast<QDragEnterEvent *>(Event));
+        break;
+    case QEvent::DragMove:
+        dragMoveEvent(static_cast<QDragMoveEvent *>(Event));
+        break;
+    case QEvent::DragLeave:
+        dragLeaveEvent(static_cast<QDragLeaveEvent *>(Event));
+        break;
+    case QEvent::Drop:
+        dropEvent(static_cast<QDropEvent *>(Event));
+        break;
+    default:
+        break;
+    }
+}
+
+void TGLControl::HandleDrag(QEvent *Event)
+{
+    Event->ignore();
+    if (!isEnabled())
+        return;
+    if (FOnDrag) {
+        FOnDrag(Event);
+        if (Event->isAccepted() || Event->type() == QEvent::DragLeave)
+            return;
+    }
+    if (!FOnFilesDrop || Event->type() == QEvent::DragLeave)
+        return;
+    auto *drop = static_cast<QDropEvent *>(Event);
+    const QStringList files = DroppedFiles(drop->mimeData());
     if (files.isEmpty())
         return;
-    FOnFilesDrop(files);
-    Event->acceptProposedAction();
+    if (Event->type() == QEvent::Drop)
+        FOnFilesDrop(files);
+    drop->acceptProposedAction();
 }
 
 // --- pictures --------------------------------------------------------------------------------

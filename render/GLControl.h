@@ -39,6 +39,10 @@ enum TDrawHoleAxesMode : uint8_t { dhamNone, dhamFixedViews, dhamAlways };
 
 // Files dropped on the view, full names.
 using TFilesDropEvent = TMethod<const QStringList &>;
+// A drag over the view: its enter, move, leave or drop event, in the view's
+// coordinates. The handler accepts the event to take the drag (enter), to
+// allow a drop at that point (move) or to take the drop.
+using TViewDragEvent = TMethod<QEvent *>;
 // Progress of a still rendering in percent; 101 once it has ended.
 using T3DProgressEvent = TMethod<int>;
 
@@ -132,6 +136,10 @@ public:
     const TFilesDropEvent &OnFilesDrop() const noexcept { return FOnFilesDrop; }
     // The view takes dropped files exactly while an event is assigned.
     void SetOnFilesDrop(const TFilesDropEvent &Value);
+    // Drags of anything else: while assigned, every drag over the view goes
+    // to it first, and files go on to OnFilesDrop when it leaves them.
+    const TViewDragEvent &OnDrag() const noexcept { return FOnDrag; }
+    void SetOnDrag(const TViewDragEvent &Value);
 
     // --- state ---------------------------------------------------------------------------
     // A video texture plays, the model animates or a body flashes.
@@ -205,8 +213,16 @@ protected:
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dragMoveEvent(QDragMoveEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
+    void dragLeaveEvent(QDragLeaveEvent *Event) override;
 
 private:
+    // A drag event of the GL window: given to the view's own handlers
+    // directly, once, and never passed on. Sent as an event, a drag goes to
+    // the application's current drop target, which may be the container
+    // that forwards it back to the window.
+    void DeliverDrag(QEvent *Event);
+    // The view's drag handling: OnDrag first, then dropped files.
+    void HandleDrag(QEvent *Event);
     friend class TGLControlWindow;
     // Painting of the window: makes the context on the first paint of a new
     // window surface, then a frame; failures go to the log.
@@ -241,5 +257,6 @@ private:
     TDrawHoleAxesMode FDrawHoleAxesMode = dhamNone;
     double FDrawHoleAxesOffset = 0;
     TFilesDropEvent FOnFilesDrop;
+    TViewDragEvent FOnDrag;
     TGLPixelCopy FPixMap;
 };
