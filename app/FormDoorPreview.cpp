@@ -370,12 +370,21 @@ void PaintPreviewModel(T3DObjectList *Root, TMaterialList &Materials, const TPre
     };
     for (TObject3D *o : Root->Enumerate(TTriMesh::StaticClass())) {
         auto *mesh = static_cast<TTriMesh *>(o);
+        // The kernel's own objects (model limits) keep their materials.
+        if (mesh->Material() && mesh->Material()->MaterialName().startsWith(QStringLiteral("~$$$")))
+            continue;
         const TBodyKind kind = BodyKindOf(mesh);
         if (!mesh->Material())
             mesh->SetMaterial(Materials.AddMaterial(KindMaterialName(kind)));
         paint(mesh->Material(), kind, mesh);
-        for (int i = 0; i < mesh->TriListsCount(); ++i)
-            paint(mesh->GetTriList(i)->Material(), kind, mesh);
+        for (int i = 0; i < mesh->TriListsCount(); ++i) {
+            TTriangleList *list = mesh->GetTriList(i);
+            // A list without a material of its own is drawn in the mesh's,
+            // also where the view draws it apart (transparent ones).
+            if (!list->Material())
+                list->SetMaterial(mesh->Material());
+            paint(list->Material(), kind, mesh);
+        }
     }
 }
 

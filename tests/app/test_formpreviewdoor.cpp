@@ -11,6 +11,7 @@
 #include "core/XBSFormat.h"
 #include "doors/DoorsDoorPanels.h"
 #include "furniture/FurnParts.h"
+#include "geometry/Geometry2DElemList.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
 #include "kernel3d/ContourExtrusion.h"

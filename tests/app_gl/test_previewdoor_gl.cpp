@@ -1,6 +1,6 @@
 // The door preview window shown in a real GL context: a panel door built on
 // the preview's thread into a niche and drawn by the window's view, compared
-// with the golden picture beside this file (3 levels per channel, see
+// with the golden picture beside this file (within the tolerance of
 // GoldenPicture.h), and a frame door with a glass filling handed to the view as
 // a build's model is. The view has a fixed size, so that the toolbar's fonts do
 // not change the picture.
@@ -9,11 +9,13 @@
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsMaker.h"
 #include "doors/DoorsRailOpen.h"
+#include "furniture/FurnArticles.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnParts.h"
 #include "editing/Control3D.h"
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Model3D.h"
 #include "render/GLControl.h"
 
 #include <QImage>
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 constexpr int W = 160, H = 120;
@@ -136,6 +139,13 @@ TEST(PreviewDoorGL, AFrameDoorWithAGlassFillingMatchesTheGolden)
     maker.ParamsCutting = &glass;
     maker.SetupParams = &wardrobe.Setup;
     ASSERT_TRUE(maker.MakeDoors());
+    // A full build records its niche as a limits object; a preview build has
+    // none.
+    std::vector<TObject3D *> limits;
+    for (TObject3D *o : built.Model()->Enumerate(TModelLimits::StaticClass()))
+        limits.push_back(o);
+    for (TObject3D *o : limits)
+        o->Free();
 
     TFormPreviewDoor w(nullptr);
     ShowPreviewWindow(w, W, H, "600", "900", "500");
