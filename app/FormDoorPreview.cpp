@@ -1,10 +1,12 @@
 #include "app/FormDoorPreview.h"
 
 #include "app/FrameDoorParams.h"
+#include "app/MaterialChoosers.h"
 
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParams.h"
+#include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
 #include "core/XBSFormat.h"
 #include "doors/DoorsDoorCutting.h"
@@ -20,18 +22,25 @@
 #include "kernel3d/Meshes3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/Streaming3D.h"
+#include "kernel3d/Triangles3D.h"
 #include "kernel3d/UIDGenerator.h"
 #include "platform/SysUtils.h"
 #include "render/GLBackground.h"
 #include "editing/Control3D.h"
 #include "render/GLControl.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -44,6 +53,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -140,11 +150,6 @@ const TViewStyle ViewStyles[5] = {
     {"Каркас", dmLines},
 };
 
-// The colours by class, as window colours (blue in the high byte).
-constexpr uint32_t ColorPanel = 0x0080FF;
-constexpr uint32_t ColorExtrusion = 0xFFFFCA;
-constexpr uint32_t ColorFastener = 0x004000;
-constexpr uint32_t ColorBlock = 0x004000;
 
 template <class T>
 std::unique_ptr<TDrParamsCustom> CopyOf(const T *Params)
@@ -238,29 +243,152 @@ void TPreviewThread::NextProgress(TObject *)
 // ---------------------------------------------------------------------------
 // The hand-over of a built model
 
-void ColorPreviewModel(T3DObjectList *Root, TMaterialList &Materials)
+namespace {
+
+// What a mesh of the preview is, for the look of a material the base does not
+// hold.
+enum TBodyKind { bkPanel, bkProfile, bkFitting };
+
+TBodyKind BodyKindOf(const TTriMesh *Mesh)
 {
-    auto material = [&](const char *Name, uint32_t Color) {
-        TMaterial *m = Materials.AddMaterial(QString::fromLatin1(Name));
-        m->SetColorUse(true);
-        m->SetDiffuseColor(Color);
-        return m;
-    };
-    auto paint = [](const T3DObjectList *List, const T3DObjectClass *Class, TMaterial *Material) {
-        for (TObject3D *o : List->Enumerate(Class))
-            if (o->InheritsFrom(TTriMesh::StaticClass()))
-                static_cast<TTriMesh *>(o)->SetMaterial(Material);
-    };
-    paint(Root, TFurnPanel::StaticClass(), material("MatPanel", ColorPanel));
-    paint(Root, TExtrusionBody::StaticClass(), material("MatExtrusion", ColorExtrusion));
-    paint(Root, TFastener::StaticClass(), material("MatFastener", ColorFastener));
-    TMaterial *block = material("MatBlock", ColorBlock);
-    for (TObject3D *o : Root->Enumerate(TFurnBlock::StaticClass()))
-        if (static_cast<TFurnBlock *>(o)->IsFastener())
-            paint(static_cast<TFurnBlock *>(o), TTriMesh::StaticClass(), block);
+    if (Mesh->InheritsFrom(TFastener::StaticClass()))
+        return bkFitting;
+    for (const T3DObjectList *o = Mesh->Owner(); o; o = o->Owner())
+        if (o->InheritsFrom(TFastener::StaticClass()) ||
+            (o->InheritsFrom(TFurnBlock::StaticClass()) && static_cast<const TFurnBlock *>(o)->IsFastener()))
+            return bkFitting;
+    return Mesh->InheritsFrom(TFurnPanel::StaticClass()) ? bkPanel : bkProfile;
 }
 
-void TakePreviewModel(const T3DObjectList *Built, TDesigner3D &View)
+// The name of the material a mesh without one takes.
+QString KindMaterialName(TBodyKind Kind)
+{
+    switch (Kind) {
+    case bkPanel: return QStringLiteral("MatPanel");
+    case bkProfile: return QStringLiteral("MatExtrusion");
+    default: return QStringLiteral("MatFastener");
+    }
+}
+
+// Window colours keep red in the low byte, the base keeps it in the high one.
+uint32_t WindowColor(uint32_t RGB)
+{
+    return ((RGB & 0xFF) << 16) | (RGB & 0xFF00) | ((RGB >> 16) & 0xFF);
+}
+
+struct TLook
+{
+    uint32_t Color;   // 0xRRGGBB
+    QString Texture;  // a whole path; empty: the colour
+    double Transparency, Reflection;
+};
+
+// The base's sheet of a material text: of that thickness when there are
+// several, else the first; then a text made of a sheet's text and thickness.
+const TSheetMaterialRec *FindSheetOf(const TMaterialBase &Base, const QString &Name, double Thickness)
+{
+    const TSheetMaterialRec *first = nullptr;
+    for (const TSheetMaterialRec &s : Base.Sheets)
+        if (s.Text() == Name) {
+            if (Thickness > 0 && std::abs(s.Thickness - Thickness) < 1e-3)
+                return &s;
+            if (!first)
+                first = &s;
+        }
+    if (first)
+        return first;
+    for (const TSheetMaterialRec &s : Base.Sheets)
+        if (s.Text() + QLatin1Char(' ') + FloatToTextDigits(s.Thickness) == Name)
+            return &s;
+    return nullptr;
+}
+
+TLook LookOf(const TPreviewMaterials &Looks, const QString &Name, TBodyKind Kind, double Thickness)
+{
+    if (const TSheetMaterialRec *s = FindSheetOf(Looks.Base, Name, Thickness)) {
+        QString texture;
+        if (!s->Texture.isEmpty()) {
+            texture = QDir(Looks.TexturesFolder).filePath(s->Texture);
+            if (!QFileInfo(texture).isFile())
+                texture.clear();
+        }
+        return {s->Color, texture, s->Transparency, s->Reflection};
+    }
+    if (Kind == bkFitting)
+        return {0x6E7378, QString(), 0, 0.3};   // steel
+    const TSheetLook look = Kind == bkProfile ? slLinear : GuessSheetLook(Name, skSheet);
+    return {DefaultSheetColor(look), QString(), DefaultSheetTransparency(look), DefaultSheetReflection(look)};
+}
+
+void ApplyLook(TMaterial &Mt, const TLook &Look)
+{
+    Mt.SetDiffuseColor(WindowColor(Look.Color));
+    if (Look.Texture.isEmpty()) {
+        Mt.SetColorUse(true);
+    } else {
+        Mt.SetPath(Look.Texture);
+        Mt.SetColorUse(false);
+    }
+    Mt.SetTransparentValue(float(Look.Transparency));
+    Mt.SetMirrorValue(float(Look.Reflection));
+    // A view drawn by GL shows reflection only as a highlight.
+    const double gloss = std::max(Look.Reflection, Look.Transparency > 0 ? 0.3 : 0.0);
+    Mt.SetBrightValue(float(gloss * 0.6));
+    Mt.SetShinessValue(gloss > 0 ? 60.0f : 0.0f);
+}
+
+} // namespace
+
+TPreviewMaterials ProgramPreviewMaterials()
+{
+    TPreviewMaterials m;
+    m.TexturesFolder = VtParams ? VtParams->Paths()->TEXTUR.Path() : QString();
+    const QString file = MaterialBaseFile();
+    if (!QFile::exists(file)) {
+        m.Base.Seed();
+        return m;
+    }
+    QFile f(file);
+    try {
+        if (f.open(QIODevice::ReadOnly))
+            m.Base.LoadFromBytes(f.readAll());
+    } catch (const Exception &) {
+        m.Base.Clear();
+    }
+    return m;
+}
+
+void PaintPreviewModel(T3DObjectList *Root, TMaterialList &Materials, const TPreviewMaterials &Looks)
+{
+    std::set<const TMaterial *> painted;
+    const auto paint = [&](TMaterial *Mt, TBodyKind Kind, const TTriMesh *Mesh) {
+        if (!Mt || !painted.insert(Mt).second)
+            return;
+        const double thickness =
+            Kind == bkPanel ? static_cast<const TFurnPanel *>(Mesh)->Thickness() : 0;
+        ApplyLook(*Mt, LookOf(Looks, Mt->MaterialName(), Kind, thickness));
+    };
+    for (TObject3D *o : Root->Enumerate(TTriMesh::StaticClass())) {
+        auto *mesh = static_cast<TTriMesh *>(o);
+        // The kernel's own objects (model limits) keep their materials.
+        if (mesh->Material() && mesh->Material()->MaterialName().startsWith(QStringLiteral("~$$$")))
+            continue;
+        const TBodyKind kind = BodyKindOf(mesh);
+        if (!mesh->Material())
+            mesh->SetMaterial(Materials.AddMaterial(KindMaterialName(kind)));
+        paint(mesh->Material(), kind, mesh);
+        for (int i = 0; i < mesh->TriListsCount(); ++i) {
+            TTriangleList *list = mesh->GetTriList(i);
+            // A list without a material of its own is drawn in the mesh's,
+            // also where the view draws it apart (transparent ones).
+            if (!list->Material())
+                list->SetMaterial(mesh->Material());
+            paint(list->Material(), kind, mesh);
+        }
+    }
+}
+
+void TakePreviewModel(const T3DObjectList *Built, TDesigner3D &View, const TPreviewMaterials &Looks)
 {
     TModel3D *model = View.Model();
     TXBS3D doc(&View);
@@ -273,8 +401,10 @@ void TakePreviewModel(const T3DObjectList *Built, TDesigner3D &View)
             list.Add(Built->GetObjectByIndex(i));
         doc.SaveList(&list, doc.ModelNode());
         doc.LoadList(doc.ModelNode(), model);
-        ColorPreviewModel(model, *View.MtList());
         model->Build();
+        // After the build: built panels give their sides and bands materials
+        // of their own.
+        PaintPreviewModel(model, *View.MtList(), Looks);
         View.ViewAll(-1, false);
     } catch (...) {
         model->EndUpdate();
@@ -524,6 +654,73 @@ void TFormPreviewDoor::reject()
     close();
 }
 
+namespace {
+
+// The widgets through which an action's shortcut is reached: those it sits on,
+// and for an action in a menu the widgets that show that menu.
+void ActionHolders(const QAction *Action, QList<const QWidget *> &Out, int Depth = 0)
+{
+    // Menus nest only a few levels; a cycle would never end.
+    if (Depth > 8)
+        return;
+    for (const QObject *o : Action->associatedObjects()) {
+        const auto *w = qobject_cast<const QWidget *>(o);
+        if (!w)
+            continue;
+        if (const auto *menu = qobject_cast<const QMenu *>(w))
+            ActionHolders(menu->menuAction(), Out, Depth + 1);
+        else
+            Out << w;
+    }
+}
+
+} // namespace
+
+bool TriggerOwnerShortcut(QWidget *Owner, const QKeySequence &Key)
+{
+    if (!Owner || Key.isEmpty() || Key.count() != 1)
+        return false;
+    const Qt::KeyboardModifiers mods = Key[0].keyboardModifiers();
+    if (!(mods & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    QWidget *window = Owner->window();
+    QAction *found = nullptr;
+    int matches = 0;
+    for (QAction *a : window->findChildren<QAction *>()) {
+        // Shortcuts of one widget or page of the owner need the focus there.
+        const Qt::ShortcutContext context = a->shortcutContext();
+        if (!a->isEnabled() || !a->shortcuts().contains(Key) ||
+            (context != Qt::WindowShortcut && context != Qt::ApplicationShortcut))
+            continue;
+        QList<const QWidget *> holders;
+        ActionHolders(a, holders);
+        const bool reached = std::any_of(holders.begin(), holders.end(), [window](const QWidget *w) {
+            return w->window() == window && w->isVisible();
+        });
+        if (!reached)
+            continue;
+        found = a;
+        ++matches;
+    }
+    if (matches != 1)
+        return false;
+    found->trigger();
+    return true;
+}
+
+void TFormPreviewDoor::keyPressEvent(QKeyEvent *Event)
+{
+    const int key = Event->key();
+    const bool own = key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter ||
+                     (key == Qt::Key_F4 && Event->modifiers() == Qt::AltModifier);
+    if (!own && !Event->isAutoRepeat() &&
+        TriggerOwnerShortcut(parentWidget(), QKeySequence(Event->keyCombination()))) {
+        Event->accept();
+        return;
+    }
+    TForm::keyPressEvent(Event);
+}
+
 // ---------------------------------------------------------------------------
 // Updates and their builds
 
@@ -641,7 +838,8 @@ void TFormPreviewDoor::ThreadTerminate(TObject *Sender)
     FShownGeneration = generation;
     FSetupErrorList = std::move(thread->SetupErrorList());
     try {
-        TakePreviewModel(thread->DS()->Model(), *FControl->DS());
+        TakePreviewModel(thread->DS()->Model(), *FControl->DS(),
+                         MaterialsSource ? MaterialsSource() : TPreviewMaterials());
         RememberFit();
     } catch (const Exception &e) {
         // Errors of a preview do not reach the user; the view shows what

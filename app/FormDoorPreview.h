@@ -2,7 +2,8 @@
 // applied, built into a cabinet niche of the size the user types and shown in
 // a 3D view. Building is slow, so every update runs on a build thread of its
 // own, on copies of the design, into a designer and model of its own; when a
-// thread ends, its model is copied into the view and coloured by class.
+// thread ends, its model is copied into the view and painted in the colours
+// of its materials from the materials base.
 //
 // Builds are never stopped and several may run at once. Each carries the
 // number of the update that started it: only the build of the latest update
@@ -12,6 +13,7 @@
 #pragma once
 
 #include "app/AppProviders.h"
+#include "core/MaterialBase.h"
 #include "core/ui/Forms.h"
 #include "doors/DoorsCustomDoor.h"
 #include "geometry/Geometry3D.h"
@@ -27,6 +29,8 @@
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
+class QKeyEvent;
+class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -117,15 +121,40 @@ private:
     TDoorSetupErrorList FSetupErrorList;
 };
 
+// What the preview's bodies look like: the sheets of the materials base by
+// their material texts, and the folder their texture pictures lie in.
+struct TPreviewMaterials
+{
+    TMaterialBase Base;
+    QString TexturesFolder;
+};
+// The program's materials base and textures folder, read quietly: a missing
+// base file gives the seed (it is written when a chooser first opens the
+// base), a damaged one an empty base (the choosers tell the user).
+TPreviewMaterials ProgramPreviewMaterials();
+
 // The built objects of a preview into the view's model: the view's model is
 // cleared, its identities advanced by 99, Built's children copied in by
-// serialising, coloured by class, built and fitted into every viewport.
-void TakePreviewModel(const T3DObjectList *Built, TDesigner3D &View);
-// The colours by class over all descendants of Root: panels "MatPanel",
-// extrusions "MatExtrusion", fasteners "MatFastener", and the meshes of
-// blocks mounted as fittings "MatBlock", each a material of Materials with
-// its colour in use.
-void ColorPreviewModel(T3DObjectList *Root, TMaterialList &Materials);
+// serialising, built, painted from Looks and fitted into every viewport.
+void TakePreviewModel(const T3DObjectList *Built, TDesigner3D &View, const TPreviewMaterials &Looks = {});
+// Every material the meshes under Root and their triangle lists use takes the
+// look of the base's sheet of that material text (of the panel's thickness
+// when the base holds several; a text of the name and the thickness, as
+// "ДСП бук 16", finds that sheet too): its colour, or its texture when the
+// picture is there, its transparency and reflection. A material the base does
+// not hold looks like what its first body is: a panel like a board, or glass
+// or a mirror as its name says, a profile like aluminium, a fitting like
+// steel. A mesh without a material takes "MatPanel", "MatExtrusion" or
+// "MatFastener" of Materials.
+void PaintPreviewModel(T3DObjectList *Root, TMaterialList &Materials, const TPreviewMaterials &Looks);
+
+// Triggers the action of Owner's window whose shortcut is Key, as if Key had
+// been pressed there: an enabled window-wide action on a visible widget of
+// that window (or in a menu it shows); the shortcuts of one page of the window
+// need the focus in that page. Only a key with Ctrl or Alt counts, a plain key
+// belongs to the window it is pressed in; no action, or more than one (an
+// ambiguous key), does nothing. True when an action ran.
+bool TriggerOwnerShortcut(QWidget *Owner, const QKeySequence &Key);
 
 class TFormPreviewDoor : public TForm, public IFormPreviewDoor
 {
@@ -175,6 +204,8 @@ public:
     int ShownGeneration() const noexcept { return FShownGeneration; }
     // Handed to every build thread (see TPreviewThreadParams).
     std::function<void()> BeforeBuild;
+    // The looks of the materials, asked for whenever a build is shown.
+    std::function<TPreviewMaterials()> MaterialsSource = ProgramPreviewMaterials;
 
     // The bar position for a build at Progress percent with Index of Count
     // stages finished: half the percentage plus 50 per finished stage for two.
@@ -202,6 +233,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
+    // A shortcut of the owner (the main window) pressed here runs there: the
+    // preview keeps Esc, Enter and Alt+F4 for itself and what its controls
+    // take.
+    void keyPressEvent(QKeyEvent *Event) override;
     // A resized view fits the door again while the user has not turned or
     // zoomed it since the last fit.
     bool eventFilter(QObject *Watched, QEvent *Event) override;

@@ -81,17 +81,27 @@ std::vector<TEntryField> SheetFields(const TSheetMaterialRec &S)
     return f;
 }
 
-TSheetMaterialRec SheetOf(const std::vector<TEntryField> &F)
+// Into a copy of From, whose values without a field (transparency and
+// reflection) stay.
+TSheetMaterialRec SheetOf(const std::vector<TEntryField> &F, const TSheetMaterialRec &From)
 {
-    TSheetMaterialRec s;
+    TSheetMaterialRec s = From;
     s.Name = OneLine(F[sfName].Value);
     s.Article = OneLine(F[sfArticle].Value);
     s.Thickness = F[sfThick].Number();
     s.Kind = F[sfKind].ChoiceIndex() == skLinear ? skLinear : skSheet;
     s.Width = s.Kind == skLinear ? F[sfWidth].Number() : 0;
     const QString color = F[sfColor].Value.trimmed().remove(QLatin1Char('#'));
-    s.Color = color.isEmpty() ? 0xC8C8C8 : color.toUInt(nullptr, 16) & 0xFFFFFF;
+    // No colour given: the colour of what the material is.
+    s.Color = color.isEmpty() ? DefaultSheetColor(GuessSheetLook(s.Name, s.Kind)) : color.toUInt(nullptr, 16) & 0xFFFFFF;
     s.Texture = F[sfTexture].Value.trimmed();
+    // Renamed into another kind (a board made from a glass entry): that
+    // kind's transparency and reflection.
+    const TSheetLook look = GuessSheetLook(s.Name, s.Kind);
+    if (look != GuessSheetLook(From.Name, From.Kind)) {
+        s.Transparency = DefaultSheetTransparency(look);
+        s.Reflection = DefaultSheetReflection(look);
+    }
     return s;
 }
 
@@ -187,7 +197,7 @@ private:
         } else {
             fields = SheetFields(From >= 0 ? base.Sheets[size_t(From)] : TSheetMaterialRec());
         }
-        return TFormMaterialEntry::Run(Parent, Caption, std::move(fields), [this, At](const std::vector<TEntryField> &Fields) {
+        return TFormMaterialEntry::Run(Parent, Caption, std::move(fields), [this, From, At](const std::vector<TEntryField> &Fields) {
             TMaterialBase changed = F.Base().Clone();
             QString error;
             if (FBands) {
@@ -204,7 +214,12 @@ private:
                 else
                     changed.Bands.push_back(band);
             } else {
-                const TSheetMaterialRec sheet = SheetOf(Fields);
+                TSheetMaterialRec from;
+                if (At < int(changed.Sheets.size()))
+                    from = changed.Sheets[size_t(At)];
+                else if (From >= 0 && From < int(changed.Sheets.size()))
+                    from = changed.Sheets[size_t(From)];
+                const TSheetMaterialRec sheet = SheetOf(Fields, from);
                 if (sheet.Kind == skLinear && sheet.Width <= 0)
                     error = TranslateFormat("Заполните поле \"%s\".", Fields[sfWidth].Caption);
                 for (int i = 0; i < int(changed.Sheets.size()); ++i)

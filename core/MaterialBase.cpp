@@ -7,6 +7,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr QByteArrayView kRoot = "MaterialBase";
@@ -25,8 +28,19 @@ void WriteSheet(TXmlNode Node, const TSheetMaterialRec &S)
     Node.WriteFloat("Width", S.Width, -1);
     Node.WriteString("Color", QString::number(S.Color & 0xFFFFFF, 16).rightJustified(6, QLatin1Char('0')));
     Node.WriteString("Texture", S.Texture);
+    Node.WriteFloat("Transparency", S.Transparency, -1);
+    Node.WriteFloat("Reflection", S.Reflection, -1);
 }
 
+// A stored share outside 0..1 (a hand-edited file) is brought into it; one
+// that is no number reads as Default.
+double ShareOf(double Value, double Default)
+{
+    return std::isfinite(Value) ? std::clamp(Value, 0.0, 1.0) : Default;
+}
+
+// Entries of base files written before colours, transparency and reflection
+// were kept take the defaults of what they are.
 TSheetMaterialRec ReadSheet(const TXmlNode &Node)
 {
     TSheetMaterialRec s;
@@ -35,14 +49,49 @@ TSheetMaterialRec ReadSheet(const TXmlNode &Node)
     s.Thickness = Node.ReadFloat("Thick", 0);
     s.Kind = SheetKindOf(Node.ReadInteger("Kind", skSheet));
     s.Width = Node.ReadFloat("Width", 0);
+    const TSheetLook look = GuessSheetLook(s.Name, s.Kind);
     bool ok = false;
-    const uint32_t color = Node.ReadString("Color").toUInt(&ok, 16);
-    s.Color = ok ? color & 0xFFFFFF : 0xC8C8C8;
+    const uint32_t color = Node.ReadString("Color").trimmed().remove(QLatin1Char('#')).toUInt(&ok, 16);
+    s.Color = ok ? color & 0xFFFFFF : DefaultSheetColor(look);
     s.Texture = Node.ReadString("Texture");
+    const double transparency = DefaultSheetTransparency(look), reflection = DefaultSheetReflection(look);
+    s.Transparency = ShareOf(Node.ReadFloat("Transparency", transparency), transparency);
+    s.Reflection = ShareOf(Node.ReadFloat("Reflection", reflection), reflection);
     return s;
 }
 
 } // namespace
+
+TSheetLook GuessSheetLook(const QString &Name, TSheetKind Kind)
+{
+    const QString name = Name.toCaseFolded();
+    // Word stems, so that "Зеркало", "зеркальный" and "стеклянная" count too.
+    if (name.contains(QStringLiteral("зеркал")) || name.contains(QStringLiteral("mirror")))
+        return slMirror;
+    if (name.contains(QStringLiteral("стекл")) || name.contains(QStringLiteral("glass")))
+        return slGlass;
+    return Kind == skLinear ? slLinear : slBoard;
+}
+
+uint32_t DefaultSheetColor(TSheetLook Look)
+{
+    switch (Look) {
+    case slLinear: return 0xB9BDC2;   // an aluminium profile
+    case slGlass: return 0x9FD4D0;    // green-blue glass edge tint
+    case slMirror: return 0xC6D0DA;   // silver
+    default: return 0xD8C3A0;         // a light wood-coloured board
+    }
+}
+
+double DefaultSheetTransparency(TSheetLook Look)
+{
+    return Look == slGlass ? 0.6 : 0;
+}
+
+double DefaultSheetReflection(TSheetLook Look)
+{
+    return Look == slMirror ? 0.8 : Look == slGlass ? 0.1 : 0;
+}
 
 void TMaterialBase::Clear()
 {
@@ -69,31 +118,36 @@ void TMaterialBase::Seed()
     struct TSeedSheet
     {
         const char *Name;
-        const char *Article;
         double Thick;
         uint32_t Color;
-        const char *Texture;
+        double Transparency, Reflection;
     };
     static const TSeedSheet sheets[] = {
-        {"ДСП бук", "", 16, 0xD9A56B, ""},
-        {"ДСП бук", "", 18, 0xD9A56B, ""},
-        {"ДСП белый", "", 16, 0xF4F4F0, ""},
-        {"ДСП белый", "", 18, 0xF4F4F0, ""},
-        {"ДСП венге", "", 16, 0x4B3221, ""},
-        {"ДСП дуб молочный", "", 16, 0xE6D8BF, ""},
-        {"ДСП орех", "", 16, 0x8A5A3B, ""},
-        {"ДСП серый", "", 16, 0xA0A0A0, ""},
-        {"МДФ", "", 16, 0xC9A97E, ""},
-        {"МДФ", "", 19, 0xC9A97E, ""},
-        {"МДФ", "", 22, 0xC9A97E, ""},
-        {"ДВП белый", "", 3.2, 0xF0F0F0, ""},
-        {"Стекло прозрачное", "", 4, 0xCFE8E8, ""},
-        {"Стекло матовое", "", 4, 0xE0EBEB, ""},
-        {"Зеркало", "", 4, 0xD8DEE4, ""},
+        {"ДСП бук", 16, 0xD9A56B, 0, 0},
+        {"ДСП бук", 18, 0xD9A56B, 0, 0},
+        {"ДСП белый", 16, 0xF4F4F0, 0, 0},
+        {"ДСП белый", 18, 0xF4F4F0, 0, 0},
+        {"ДСП венге", 16, 0x4B3221, 0, 0},
+        {"ДСП дуб молочный", 16, 0xE6D8BF, 0, 0},
+        {"ДСП орех", 16, 0x8A5A3B, 0, 0},
+        {"ДСП серый", 16, 0xA0A0A0, 0, 0},
+        {"МДФ", 16, 0xC9A97E, 0, 0},
+        {"МДФ", 19, 0xC9A97E, 0, 0},
+        {"МДФ", 22, 0xC9A97E, 0, 0},
+        {"ДВП белый", 3.2, 0xF0F0F0, 0, 0},
+        {"Стекло прозрачное", 4, 0x9FD4D0, 0.6, 0.1},
+        {"Стекло матовое", 4, 0xD2E4E2, 0.3, 0.05},
+        {"Зеркало", 4, 0xC6D0DA, 0, 0.8},
     };
-    for (const auto &s : sheets)
-        Sheets.push_back({QString::fromUtf8(s.Name), QString::fromUtf8(s.Article), s.Thick, skSheet, 0, s.Color,
-                          QString::fromUtf8(s.Texture)});
+    for (const auto &s : sheets) {
+        TSheetMaterialRec rec;
+        rec.Name = QString::fromUtf8(s.Name);
+        rec.Thickness = s.Thick;
+        rec.Color = s.Color;
+        rec.Transparency = s.Transparency;
+        rec.Reflection = s.Reflection;
+        Sheets.push_back(rec);
+    }
     for (const char *kind : {"ПВХ", "ABS"})
         for (double thick : {0.4, 1.0, 2.0}) {
             const QString name = Format("Кромка %s %s", QString::fromUtf8(kind), QString::number(thick));

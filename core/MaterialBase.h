@@ -16,6 +16,20 @@
 
 enum TSheetKind : uint8_t { skSheet, skLinear };
 
+// What a material looks like where the base gives no colour, transparency or
+// reflection of its own (entries of older base files, materials the base does
+// not hold): boards, linear materials, glass and mirrors each their own way.
+enum TSheetLook : uint8_t { slBoard, slLinear, slGlass, slMirror };
+// Glass and mirrors are told by their names ("стекло", "зеркало", in any
+// letter case and form, or the English words); the rest by their kind.
+TSheetLook GuessSheetLook(const QString &Name, TSheetKind Kind);
+// 0xRRGGBB.
+uint32_t DefaultSheetColor(TSheetLook Look);
+// 0 (opaque) to 1.
+double DefaultSheetTransparency(TSheetLook Look);
+// 0 (none) to 1 (a perfect mirror).
+double DefaultSheetReflection(TSheetLook Look);
+
 // A sheet (or linear) material. Width counts for linear ones only.
 struct TSheetMaterialRec
 {
@@ -26,6 +40,8 @@ struct TSheetMaterialRec
     double Width = 0;
     uint32_t Color = 0xC8C8C8;   // 0xRRGGBB
     QString Texture;             // a picture in the textures folder; empty: the colour
+    double Transparency = 0;     // 0 to 1, as the render materials take it
+    double Reflection = 0;       // 0 to 1
 
     // The combined material text (name, CR, article).
     QString Text() const { return JoinMaterialName(Name, Article); }
@@ -43,7 +59,8 @@ public:
     // A copy whose bands are copies too, to be changed without touching this.
     TMaterialBase Clone() const;
     // The starting set: chipboard, MDF, glass and mirror sheets in their usual
-    // thicknesses, PVC and ABS bands 0.4, 1 and 2 mm.
+    // thicknesses, each with its colour (glass transparent, mirrors
+    // reflecting), PVC and ABS bands 0.4, 1 and 2 mm.
     void Seed();
 
     // Reads FileName. A missing file is seeded and written; a file that cannot

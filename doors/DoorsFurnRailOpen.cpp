@@ -132,6 +132,14 @@ bool TFurnRailOpen::Make()
     MakeDoorParts();
     if (!step("Дверь создана", 100))
         return false;
+    // A preview shows the system with its doors: the stand-in panels stay
+    // in the model, named after the design, as the sliding system's do.
+    if (ForPreview) {
+        for (TFurnPanel *panel : {FFirstInModel, FSecondInModel})
+            if (panel)
+                panel->SetName(ParamsBase->Name());
+        return true;
+    }
     // The stand-in panels leave the model; the handles still need their size.
     if (FFirstInModel)
         FFirstPanel.reset(static_cast<TFurnPanel *>(FFirstInModel->Detach().release()));

@@ -27,7 +27,8 @@ public:
     TRailParamsOpen *Params() const noexcept;
     // Temporary panels standing for the first and the second door: they
     // place the hinges and size the handle. Held by the builder once Make
-    // has taken them out of the model.
+    // has taken them out of the model; a preview leaves them in the model as
+    // its doors (both null then).
     TFurnPanel *FirstPanel() const noexcept { return FFirstPanel.get(); }
     TFurnPanel *SecondPanel() const noexcept { return FSecondPanel.get(); }
 

@@ -121,13 +121,15 @@ void TBaseAction::MouseUp(TMouseButton Button, TShiftState, int, int)
 
 void TBaseAction::MouseWheel(TShiftState, int WheelDelta)
 {
+    // A wheel turned away from the user (a positive delta) zooms in, or walks
+    // forward, as in other CAD programs.
     if (FDS->Navigation()) {
         const double R = FModel->SphereRad();
-        FDS->TranslatePosition(WheelDelta < 0 ? 0.03 * R : -0.03 * R);
+        FDS->TranslatePosition(WheelDelta > 0 ? 0.03 * R : -0.03 * R);
         return;
     }
     const double s = FDS->Scale();
-    const double scale = WheelDelta < 0 ? s * FOptions->ScaleFactor() : s / FOptions->ScaleFactor();
+    const double scale = WheelDelta > 0 ? s * FOptions->ScaleFactor() : s / FOptions->ScaleFactor();
     TVector3d fixed = Pos3();
     if (IsMouseBtnDown())
         fixed = FDS->Get3dPointOnPlane(FMousePos.X, FMousePos.Y, fixed);

@@ -11,7 +11,10 @@
 #include "core/XBSFormat.h"
 #include "doors/DoorsDoorPanels.h"
 #include "furniture/FurnParts.h"
+#include "geometry/Geometry2DElemList.h"
+#include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
+#include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Enumerators3D.h"
 #include "kernel3d/Materials3D.h"
@@ -23,12 +26,17 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -37,6 +45,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -426,7 +435,10 @@ TEST_F(PreviewTest, TheBarFollowsTheLatestBuildAndIsEmptyOnceShown)
     EXPECT_EQ(w->ProgressBar->value(), 0);
 }
 
-TEST_F(PreviewTest, ABuildShowsTheDoorInItsNicheColouredByClass)
+// The door and its niche take the colours of their materials from the
+// materials base (the seed: there is no base file yet), not one colour for
+// every panel.
+TEST_F(PreviewTest, ABuildShowsTheDoorInItsNicheInTheColoursOfItsMaterials)
 {
     const auto w = Make();
     w->EditWidth->setText("900");
@@ -434,6 +446,7 @@ TEST_F(PreviewTest, ABuildShowsTheDoorInItsNicheColouredByClass)
     w->EditDepth->setText("600");
     w->ButtonApply->click();
     const auto door = PanelDoor(19);
+    door->Material()->SetMaterialName(QStringLiteral("МДФ"));
     door->SetParts({QStringLiteral("Ручка")});
     w->UpdateDoor(door.get(), nullptr);
     // The window built from its own copy: the design may change at once.
@@ -450,16 +463,112 @@ TEST_F(PreviewTest, ABuildShowsTheDoorInItsNicheColouredByClass)
     int doors = 0;
     for (TFurnPanel *p : panels) {
         ASSERT_NE(p->Material(), nullptr);
-        EXPECT_EQ(p->Material()->MaterialName(), "MatPanel");
-        doors += std::abs(p->Thickness() - 19) < 1e-9;
+        const bool isDoor = std::abs(p->Thickness() - 19) < 1e-9;
+        doors += isDoor;
+        SCOPED_TRACE(p->Material()->MaterialName().toStdString());
+        // MDF 0xC9A97E and the niche's beech ("ДСП бук", 16 mm) 0xD9A56B,
+        // as window colours.
+        EXPECT_EQ(p->Material()->MaterialName(), isDoor ? "МДФ" : "ДСП бук 16");
+        EXPECT_TRUE(p->Material()->ColorUse());
+        EXPECT_EQ(p->Material()->DiffuseColor(), isDoor ? 0x7EA9C9u : 0x6BA5D9u);
+        EXPECT_EQ(p->Material()->TransparentValue(), 0);
     }
     EXPECT_EQ(doors, 1);
-    TMaterial *mt = w->Control()->DS()->MtList()->Find("MatPanel");
-    ASSERT_NE(mt, nullptr);
-    EXPECT_TRUE(mt->ColorUse());
-    EXPECT_EQ(mt->DiffuseColor(), 0x0080FFu);
     EXPECT_EQ(w->ProgressBar->value(), 0);
     EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+// Each body takes the look of its material: a board, glass and a mirror of
+// the base, a texture where the base names one and the picture is there; a
+// material the base does not hold looks like what its body is (a panel like a
+// board or, by its name, glass or a mirror; a profile like aluminium; a
+// fitting like steel); a mesh without a material takes one by its kind.
+TEST(PreviewMaterials, EveryBodyTakesTheLookOfItsMaterial)
+{
+    QTemporaryDir textures;
+    QImage(4, 4, QImage::Format_RGB32).save(textures.filePath(QStringLiteral("oak.png")));
+    TPreviewMaterials looks;
+    looks.TexturesFolder = textures.path();
+    looks.Base.Seed();
+    TSheetMaterialRec oak;
+    oak.Name = QStringLiteral("Дуб");
+    oak.Article = QStringLiteral("D-1");
+    oak.Color = 0x806040;
+    oak.Texture = QStringLiteral("oak.png");
+    looks.Base.Sheets.push_back(oak);
+    oak.Name = QStringLiteral("Ясень");
+    oak.Texture = QStringLiteral("missing.png");
+    looks.Base.Sheets.push_back(oak);
+
+    TDesigner3D ds;
+    TModel3D *m = ds.Model();
+    const auto panel = [&](const QString &Material, double Thickness = 16) {
+        auto *p = TObject3D::CreateOwned<TFurnPanel>(m);
+        p->Contour().AddRectangle(T2DPoint{0, 0}, T2DPoint{100, 100});
+        p->SetThickness(Thickness);
+        p->SetMaterialName(Material);
+        return p;
+    };
+    struct Case
+    {
+        const char *What;
+        TObject3D *Body;
+        uint32_t Color;   // 0xRRGGBB
+        QString Texture;
+        double Transparency, Reflection;
+    };
+    auto *profile = TObject3D::CreateOwned<TExtrusionBody>(m);
+    profile->Contour().AddRectangle(T2DPoint{0, 0}, T2DPoint{10, 10});
+    profile->SetThickness(100);
+    profile->SetMaterialName(QStringLiteral("Профиль"));
+    auto *fitting = TObject3D::CreateOwned<TFurnBlock>(m);
+    fitting->SetDatumMode(fdmBox);
+    auto *screw = TObject3D::CreateOwned<TExtrusionBody>(fitting);
+    screw->Contour().AddRectangle(T2DPoint{0, 0}, T2DPoint{3, 3});
+    screw->SetThickness(10);
+    screw->SetMaterialName(QStringLiteral("Сталь"));
+    auto *bare = TObject3D::CreateOwned<TExtrusionBody>(m);
+    bare->Contour().AddRectangle(T2DPoint{0, 0}, T2DPoint{3, 3});
+    bare->SetThickness(10);
+    const Case cases[] = {
+        {"MDF 19 of the base", panel(QStringLiteral("МДФ"), 19), 0xC9A97E, {}, 0, 0},
+        {"clear glass of the base", panel(QStringLiteral("Стекло прозрачное"), 4), 0x9FD4D0, {}, 0.6, 0.1},
+        {"the base's mirror", panel(QStringLiteral("Зеркало"), 4), 0xC6D0DA, {}, 0, 0.8},
+        {"a name with its thickness", panel(QStringLiteral("ДСП венге 16")), 0x4B3221, {}, 0, 0},
+        {"a texture of the base", panel(JoinMaterialName(QStringLiteral("Дуб"), QStringLiteral("D-1"))), 0x806040,
+         textures.filePath(QStringLiteral("oak.png")), 0, 0},
+        {"a texture that is not there", panel(JoinMaterialName(QStringLiteral("Ясень"), QStringLiteral("D-1"))),
+         0x806040, {}, 0, 0},
+        {"a board the base does not hold", panel(QStringLiteral("Плита")), DefaultSheetColor(slBoard), {}, 0, 0},
+        {"glass the base does not hold", panel(QStringLiteral("Стекло бронза")), DefaultSheetColor(slGlass), {},
+         0.6, 0.1},
+        {"a mirror the base does not hold", panel(QStringLiteral("Зеркало графит")), DefaultSheetColor(slMirror),
+         {}, 0, 0.8},
+        {"a profile", profile, DefaultSheetColor(slLinear), {}, 0, 0},
+        {"a fitting's body", screw, 0x6E7378, {}, 0, 0.3},
+    };
+    m->Build();
+    PaintPreviewModel(m, *ds.MtList(), looks);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        const TMaterial *mt = static_cast<TTriMesh *>(c.Body)->Material();
+        ASSERT_NE(mt, nullptr);
+        const uint32_t rgb = c.Color;
+        EXPECT_EQ(mt->DiffuseColor(), ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16));
+        EXPECT_EQ(mt->ColorUse(), c.Texture.isEmpty());
+        if (!c.Texture.isEmpty()) {
+            EXPECT_EQ(mt->Path(), c.Texture);
+        }
+        EXPECT_FLOAT_EQ(mt->TransparentValue(), float(c.Transparency));
+        EXPECT_FLOAT_EQ(mt->MirrorValue(), float(c.Reflection));
+        EXPECT_NE(mt->DiffuseColor(), 0x0080FFu) << "the one orange of every body";
+    }
+    // A mesh without a material.
+    ASSERT_NE(bare->Material(), nullptr);
+    EXPECT_EQ(bare->Material()->MaterialName(), "MatExtrusion");
+    EXPECT_EQ(bare->Material()->DiffuseColor(), ((DefaultSheetColor(slLinear) & 0xFF) << 16) |
+                                                    (DefaultSheetColor(slLinear) & 0xFF00) |
+                                                    (DefaultSheetColor(slLinear) >> 16));
 }
 
 TEST_F(PreviewTest, AResizedViewFitsTheDoorAgainUntilTheUserZooms)
@@ -617,4 +726,79 @@ TEST_F(PreviewTest, TheMainWindowAndThePreviewTileTheWorkAreaByTheirFrames)
         EXPECT_TRUE(tiled());
         main.aPreview->trigger();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+// The main window's commands work while the preview is the active window: a
+// key with Ctrl or Alt that the preview does not use runs the owner's action,
+// wherever the focus is in the preview. Keys of one page of the owner, plain
+// keys, disabled and ambiguous shortcuts, and the preview's own keys do not.
+TEST_F(PreviewTest, TheOwnersShortcutsWorkWhileThePreviewIsActive)
+{
+    QMainWindow owner;
+    auto *page = new QWidget(&owner);
+    owner.setCentralWidget(page);
+    std::map<QString, int> ran;
+    const auto action = [&](QWidget *On, const char *Name, QKeySequence Key,
+                            Qt::ShortcutContext Context = Qt::WindowShortcut) {
+        auto *a = new QAction(QString::fromLatin1(Name), On);
+        a->setShortcut(Key);
+        a->setShortcutContext(Context);
+        QObject::connect(a, &QAction::triggered, [&ran, Name] { ++ran[QString::fromLatin1(Name)]; });
+        On->addAction(a);
+        return a;
+    };
+    action(&owner, "save", QKeySequence(Qt::CTRL | Qt::Key_S));
+    action(&owner, "saveAs", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S));
+    action(page, "pageTool", QKeySequence(Qt::CTRL | Qt::Key_N), Qt::WidgetWithChildrenShortcut);
+    action(&owner, "delete", QKeySequence(Qt::Key_Delete));
+    action(&owner, "copy", QKeySequence(Qt::CTRL | Qt::Key_D))->setEnabled(false);
+    action(&owner, "open1", QKeySequence(Qt::CTRL | Qt::Key_O));
+    action(&owner, "open2", QKeySequence(Qt::CTRL | Qt::Key_O));
+    action(&owner, "exit", QKeySequence(Qt::ALT | Qt::Key_F4));
+    // In a menu of the menu bar, as the main window's file menu.
+    QMenu *file = owner.menuBar()->addMenu(QStringLiteral("File"));
+    auto *reopen = new QAction(QStringLiteral("reopen"), &owner);
+    reopen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    QObject::connect(reopen, &QAction::triggered, [&ran] { ++ran[QStringLiteral("reopen")]; });
+    file->addAction(reopen);
+    owner.show();
+
+    TFormPreviewDoor w(nullptr, &owner);
+    int closed = 0;
+    w.OnClose = [&] { ++closed; };
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_EQ(QApplication::activeWindow(), &w);
+
+    struct Case
+    {
+        const char *What;
+        QWidget *Focus;
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        std::map<QString, int> Want;
+    } cases[] = {
+        {"Ctrl+S in a size box", w.EditWidth, Qt::Key_S, Qt::ControlModifier, {{"save", 1}}},
+        {"Ctrl+S in the view", w.Control(), Qt::Key_S, Qt::ControlModifier, {{"save", 1}}},
+        {"Shift+Ctrl+S", w.Control(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, {{"saveAs", 1}}},
+        {"a menu's Ctrl+R", w.ButtonApply, Qt::Key_R, Qt::ControlModifier, {{"reopen", 1}}},
+        {"a page's Ctrl+N", w.Control(), Qt::Key_N, Qt::ControlModifier, {}},
+        {"plain Delete", w.Control(), Qt::Key_Delete, Qt::NoModifier, {}},
+        {"disabled Ctrl+D", w.Control(), Qt::Key_D, Qt::ControlModifier, {}},
+        {"ambiguous Ctrl+O", w.Control(), Qt::Key_O, Qt::ControlModifier, {}},
+        {"Alt+F4 is the preview's", w.Control(), Qt::Key_F4, Qt::AltModifier, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        ran.clear();
+        c.Focus->setFocus();
+        QTest::keyClick(c.Focus, Qt::Key(c.Key), c.Mods);
+        EXPECT_EQ(ran, c.Want);
+    }
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(w.isVisible());
 }

@@ -522,3 +522,32 @@ TEST_F(MaterialChoosersTest, TheLibraryInterfacesHandOutTheBase)
     for (const char *internal : {"Tessick", "GetTessickIntf", "InitTessickDll"})
         EXPECT_FALSE(Dialogs.Boxes[0].Text.contains(QLatin1String(internal))) << internal;
 }
+
+// Editing a sheet in its dialog keeps what the dialog has no field for (the
+// glass's transparency and reflection); a colour left empty is the colour of
+// what the material is, not one grey for all.
+TEST_F(MaterialChoosersTest, AnEditedGlassStaysTransparentAndAnEmptyColourIsItsKinds)
+{
+    OnDialogs({
+        [](QDialog *D) {
+            auto *f = qobject_cast<TFormMaterialChooser *>(D);
+            Type(f->EditFilter, QStringLiteral("стекло прозрачное"));
+            ASSERT_EQ(f->Shown().size(), 1u);
+            QTest::keyClick(f->ListItems, Qt::Key_F2);
+            QTest::keyClick(f->EditFilter, Qt::Key_Escape);
+        },
+        [](QDialog *D) {
+            TFormMaterialEntry *e = Entry(D);
+            SetField(e, 1, QStringLiteral("G-4"));
+            SetField(e, 5, QString());
+            QTest::keyClick(e->Editors[2], Qt::Key_Return);
+        },
+    });
+    EXPECT_EQ(Choosers.SelectSheetMaterial(1), nullptr);
+    const TMaterialBase written = ReadBack(BaseFile);
+    const TSheetMaterialRec *glass = written.FindSheet(QStringLiteral("Стекло прозрачное\rG-4"));
+    ASSERT_NE(glass, nullptr);
+    EXPECT_DOUBLE_EQ(glass->Transparency, 0.6);
+    EXPECT_DOUBLE_EQ(glass->Reflection, 0.1);
+    EXPECT_EQ(glass->Color, DefaultSheetColor(slGlass));
+}

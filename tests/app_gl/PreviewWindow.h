@@ -14,11 +14,21 @@
 
 #include <gtest/gtest.h>
 
+// The materials of the pictures: the seed of the materials base, whatever
+// base the user running the tests has.
+inline TPreviewMaterials SeedMaterials()
+{
+    TPreviewMaterials m;
+    m.Base.Seed();
+    return m;
+}
+
 // Shows the window with its view AW x AH and a niche of the given sizes
 // (millimetres as typed), seen from the second view.
 inline void ShowPreviewWindow(TFormPreviewDoor &w, int AW, int AH, const char *AWidth, const char *AHeight,
                               const char *ADepth)
 {
+    w.MaterialsSource = SeedMaterials;
     w.Control()->setFixedSize(AW, AH);
     w.show();
     ASSERT_TRUE(PumpUntil([&] { return w.Control()->RCAvailable(); }, 10000));

@@ -33,11 +33,8 @@ TEST(PreviewDoorKindsGL, EachKindInItsNicheMatchesItsGolden)
         QImage img;
         w.Control()->DrawPictureToBitmap(img);
         ASSERT_EQ(img.size(), QSize(W, H));
-        // Door leaves fill the middle of the niche; a hinged system's
-        // preview shows its fittings, its stand-in doors leave the model.
-        if (name != QStringLiteral("hinged")) {
-            EXPECT_NE(img.pixel(W / 2, H / 2), qRgb(255, 255, 255));
-        }
+        // Door leaves fill the middle of the niche, a system's too.
+        EXPECT_NE(img.pixel(W / 2, H / 2), qRgb(255, 255, 255));
         ExpectGolden(img, name + QStringLiteral("_preview.png"));
     }
 }

@@ -1,15 +1,21 @@
 // The door preview window shown in a real GL context: a panel door built on
 // the preview's thread into a niche and drawn by the window's view, compared
-// with the golden picture beside this file (3 levels per channel, see
-// GoldenPicture.h). The view has a fixed size, so that the toolbar's fonts do
+// with the golden picture beside this file (within the tolerance of
+// GoldenPicture.h), and a frame door with a glass filling handed to the view as
+// a build's model is. The view has a fixed size, so that the toolbar's fonts do
 // not change the picture.
 #include "app/FormDoorPreview.h"
 #include "app/FrameDoorParams.h"
 #include "doors/DoorsDoorPanels.h"
+#include "doors/DoorsMaker.h"
+#include "doors/DoorsRailOpen.h"
+#include "furniture/FurnArticles.h"
+#include "furniture/FurnBlocks.h"
 #include "furniture/FurnParts.h"
 #include "editing/Control3D.h"
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Model3D.h"
 #include "render/GLControl.h"
 
 #include <QImage>
@@ -26,16 +32,25 @@
 #include "EventLoop.h"
 #include "GoldenPicture.h"
 #include "PreviewWindow.h"
+#include "../doors/WardrobeDesign.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 constexpr int W = 160, H = 120;
 
-// Orange of the panels (0x0080FF as a window colour), shaded.
-bool Orange(QRgb P)
+// A shade of the colour RGB (0xRRGGBB) under the view's white lights: the
+// channels keep their ratios within a tenth.
+bool ShadeOf(QRgb P, uint32_t RGB)
 {
-    return qRed(P) > 120 && qGreen(P) > 30 && qGreen(P) < qRed(P) - 40 && qBlue(P) < 40;
+    const double r = (RGB >> 16) & 0xFF, g = (RGB >> 8) & 0xFF, b = RGB & 0xFF;
+    const auto ratio = [](double A, double B) { return A / std::max(B, 1.0); };
+    return std::abs(ratio(qRed(P), qGreen(P)) - ratio(r, g)) < 0.1 * ratio(r, g) &&
+           std::abs(ratio(qGreen(P), qBlue(P)) - ratio(g, b)) < 0.1 * ratio(g, b);
 }
 
 // Shows the window with a panel door built into a 600 x 900 x 500 niche,
@@ -47,7 +62,8 @@ void ShowPanelDoor(TFormPreviewDoor &w, bool Bands)
         return;
     TDoorParamsPanels door;
     door.SetDefaults();
-    door.Material()->SetThickness(18);
+    door.Material()->SetMaterialName(QStringLiteral("МДФ"));
+    door.Material()->SetThickness(19);
     if (Bands)
         for (TFurnButt *b : {door.ButtLeft(), door.ButtRight(), door.ButtTop(), door.ButtBottom()}) {
             b->SetMaterial(QStringLiteral("Кромка 2"));
@@ -65,7 +81,7 @@ void DragIn(QWindow *Win, Qt::MouseButton Button, QPoint A, QPoint B, QPoint C)
 }
 } // namespace
 
-TEST(PreviewDoorGL, APanelDoorInItsNicheMatchesTheGolden)
+TEST(PreviewDoorGL, APanelDoorInMDFInItsNicheMatchesTheGolden)
 {
     RegisterDoorClasses();
     TFormPreviewDoor w(nullptr);
@@ -76,10 +92,70 @@ TEST(PreviewDoorGL, APanelDoorInItsNicheMatchesTheGolden)
     QImage img;
     w.Control()->DrawPictureToBitmap(img);
     ASSERT_EQ(img.size(), QSize(W, H));
-    // The door fills the middle, the white background the corners.
-    EXPECT_TRUE(Orange(img.pixel(W / 2, H / 2))) << std::hex << img.pixel(W / 2, H / 2);
+    // The door fills the middle in the MDF's colour of the base, the white
+    // background the corners.
+    EXPECT_TRUE(ShadeOf(img.pixel(W / 2, H / 2), 0xC9A97E)) << std::hex << img.pixel(W / 2, H / 2);
     EXPECT_EQ(img.pixel(1, 1), qRgb(255, 255, 255));
-    ExpectGolden(img, QStringLiteral("panel_door_preview.png"));
+    ExpectGolden(img, QStringLiteral("panel_door_mdf.png"));
+}
+
+// A hinged frame door whose filling is clear glass, built whole by the door
+// maker and handed to the preview's view as a build's model is: the frame's
+// profiles, the glass (the niche's beech seen through it) and the niche each
+// in their own colours.
+TEST(PreviewDoorGL, AFrameDoorWithAGlassFillingMatchesTheGolden)
+{
+    TWardrobeDesign wardrobe;
+    TRailParamsOpen hinged;
+    hinged.SetDefaults();
+    THingeFastener hinge;
+    hinge.SetDefaults();
+    hinged.SetHinge(&hinge);
+    TDoorParamsCutting glass;
+    glass.SetDefaults();
+    glass.Doors()->SetSize(1);
+    TTempFurnMaterial clear(QStringLiteral("Стекло прозрачное"), 4, 0);
+    glass.Materials()->AddMaterial(&clear);
+    TDoorParamsCuttingDoor *d = glass.Doors()->GetDoor(0);
+    for (int c = 0; c < TDoorParamsCuttingDoor::GridColumns; ++c)
+        for (int row = 0; row < TDoorParamsCuttingDoor::GridRows; ++row)
+            d->SetMaterial(c, row, 0);
+
+    TDesigner3D built;
+    TFurnDoorPreview sides;
+    sides.Gabarits = TRange3d{{0, 0, 0}, {600, 900, 500}};
+    sides.SetOwner(built.Model());
+    sides.Make();
+    TFurnDrNiche niche;
+    niche.Left = sides.PanelLeft;
+    niche.Right = sides.PanelRight;
+    niche.Top = sides.PanelTop;
+    niche.Bottom = sides.PanelBottom;
+    TDoorsMaker maker;
+    maker.SetNiche(niche);
+    maker.Owner = TObject3D::CreateOwned<TFurnBlock>(built.Model());
+    maker.ParamsRails = &hinged;
+    maker.ParamsDoor = &wardrobe.Frame;
+    maker.ParamsCutting = &glass;
+    maker.SetupParams = &wardrobe.Setup;
+    ASSERT_TRUE(maker.MakeDoors());
+    // A full build records its niche as a limits object; a preview build has
+    // none.
+    std::vector<TObject3D *> limits;
+    for (TObject3D *o : built.Model()->Enumerate(TModelLimits::StaticClass()))
+        limits.push_back(o);
+    for (TObject3D *o : limits)
+        o->Free();
+
+    TFormPreviewDoor w(nullptr);
+    ShowPreviewWindow(w, W, H, "600", "900", "500");
+    if (HasFatalFailure())
+        return;
+    TakePreviewModel(built.Model(), *w.Control()->DS(), SeedMaterials());
+    QImage img;
+    w.Control()->DrawPictureToBitmap(img);
+    ASSERT_EQ(img.size(), QSize(W, H));
+    ExpectGolden(img, QStringLiteral("frame_door_glass.png"));
 }
 
 TEST(PreviewDoorGL, ANicheOfTheLargestAcceptedSizeIsSeenWhole)

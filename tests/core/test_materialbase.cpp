@@ -19,6 +19,8 @@ const char *const kGolden = R"(<?xml version="1.0" encoding="UTF-8"?>
       <Width>0</Width>
       <Color>d9a56b</Color>
       <Texture>Бук.png</Texture>
+      <Transparency>0</Transparency>
+      <Reflection>0</Reflection>
     </Sheet>
     <Sheet>
       <Name>Профиль</Name>
@@ -28,6 +30,8 @@ const char *const kGolden = R"(<?xml version="1.0" encoding="UTF-8"?>
       <Width>40</Width>
       <Color>000000</Color>
       <Texture />
+      <Transparency>0.25</Transparency>
+      <Reflection>0.5</Reflection>
     </Sheet>
   </Sheets>
   <Bands>
@@ -53,7 +57,7 @@ TMaterialBase GoldenBase()
     TMaterialBase b;
     b.Sheets.push_back({QStringLiteral("ДСП бук"), QStringLiteral("A-16"), 16, skSheet, 0, 0xD9A56B,
                         QStringLiteral("Бук.png")});
-    b.Sheets.push_back({QStringLiteral("Профиль"), QString(), 20, skLinear, 40, 0, QString()});
+    b.Sheets.push_back({QStringLiteral("Профиль"), QString(), 20, skLinear, 40, 0, QString(), 0.25, 0.5});
     auto band = std::make_shared<TTempButtMaterial>(JoinMaterialName(QStringLiteral("Кромка ПВХ"), QStringLiteral("K-2")));
     band->SetThickness(2);
     band->SetWidth(22);
@@ -186,4 +190,65 @@ TEST(MaterialBase, FilterIgnoresCaseInEveryAlphabet)
     for (const auto &c : cases)
         EXPECT_EQ(MaterialMatches(QString::fromUtf8(c.Text), QString::fromUtf8(c.Filter)), c.Match)
             << c.Text << " / " << c.Filter;
+}
+
+// A base file of an earlier version has no colours, transparency or
+// reflection: it still reads, and each entry takes the defaults of what it is
+// (boards, linear materials, glass and mirrors each their own colour, glass
+// transparent, mirrors reflecting); values that are there are kept, shares
+// out of range brought into 0..1.
+TEST(MaterialBase, EntriesWithoutColoursTakeTheDefaultsOfTheirKind)
+{
+    const QByteArray old = R"(<?xml version="1.0" encoding="UTF-8"?>
+<MaterialBase>
+  <Sheets>
+    <Sheet><Name>ДСП бук</Name><Thick>16</Thick><Kind>0</Kind></Sheet>
+    <Sheet><Name>Профиль</Name><Thick>20</Thick><Kind>1</Kind><Width>40</Width></Sheet>
+    <Sheet><Name>Стекло тонированное</Name><Thick>4</Thick><Kind>0</Kind></Sheet>
+    <Sheet><Name>ЗЕРКАЛО серебро</Name><Thick>4</Thick><Kind>0</Kind></Sheet>
+    <Sheet><Name>Стекло</Name><Thick>4</Thick><Color>#102030</Color><Transparency>7</Transparency><Reflection>-1</Reflection></Sheet>
+  </Sheets>
+</MaterialBase>
+)";
+    TMaterialBase b;
+    b.LoadFromBytes(old);
+    ASSERT_EQ(b.Sheets.size(), 5u);
+    const struct
+    {
+        TSheetLook Look;
+        double Transparency, Reflection;
+    } want[] = {{slBoard, 0, 0}, {slLinear, 0, 0}, {slGlass, 0.6, 0.1}, {slMirror, 0, 0.8}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(b.Sheets[i].Name.toStdString());
+        EXPECT_EQ(GuessSheetLook(b.Sheets[i].Name, b.Sheets[i].Kind), want[i].Look);
+        EXPECT_EQ(b.Sheets[i].Color, DefaultSheetColor(want[i].Look));
+        EXPECT_DOUBLE_EQ(b.Sheets[i].Transparency, want[i].Transparency);
+        EXPECT_DOUBLE_EQ(b.Sheets[i].Reflection, want[i].Reflection);
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(b.Sheets[i].Color, b.Sheets[j].Color) << "the same colour as " << j;
+    }
+    EXPECT_EQ(b.Sheets[4].Color, 0x102030u);
+    EXPECT_DOUBLE_EQ(b.Sheets[4].Transparency, 1);
+    EXPECT_DOUBLE_EQ(b.Sheets[4].Reflection, 0);
+}
+
+// The seed gives every sheet a colour of its own kind: glass lets light
+// through, a mirror reflects, boards do neither.
+TEST(MaterialBase, TheSeedGivesGlassAndMirrorsTheirLook)
+{
+    TMaterialBase b;
+    b.Seed();
+    for (const TSheetMaterialRec &s : b.Sheets) {
+        SCOPED_TRACE(s.Name.toStdString());
+        const TSheetLook look = GuessSheetLook(s.Name, s.Kind);
+        EXPECT_EQ(s.Transparency > 0, look == slGlass);
+        EXPECT_EQ(s.Reflection >= 0.5, look == slMirror);
+    }
+    const TSheetMaterialRec *mdf = b.FindSheet(QStringLiteral("МДФ"));
+    const TSheetMaterialRec *glass = b.FindSheet(QStringLiteral("Стекло прозрачное"));
+    const TSheetMaterialRec *mirror = b.FindSheet(QStringLiteral("Зеркало"));
+    ASSERT_TRUE(mdf && glass && mirror);
+    EXPECT_NE(mdf->Color, glass->Color);
+    EXPECT_NE(glass->Color, mirror->Color);
+    EXPECT_NE(mdf->Color, mirror->Color);
 }

@@ -404,24 +404,47 @@ TEST_F(FurnRailOpenTest, FullBuildWithPanelDoorsAndHandles)
         EXPECT_NE(p->Name(), QString());
 }
 
-// The preview builds the system alone in a niche of its own: its hinges and
-// lock stay, the niche and the stand-in door panels go.
-TEST_F(FurnRailOpenTest, PreviewBuildsTheSystem)
+// The preview builds the system alone in a niche of its own: the niche goes,
+// the doors stay (stand-in panels named after the design, in front of the
+// niche) with their hinges and lock, so that the preview shows the system.
+TEST_F(FurnRailOpenTest, PreviewBuildsTheSystemWithItsDoors)
 {
     TParamFurnCastleKey castle;
     SetSampleValues(&castle, 5);
     Design.SetCastle(&castle);
-    TDoorsMaker maker;
-    maker.Owner = M;
-    maker.ParamsRails = &Design;
-    ASSERT_TRUE(maker.MakeDoorsPreview(Box(0, 0, 0, 600, 1168, 500)));
-    EXPECT_TRUE(All<TFurnPanel>(M).empty());
-    int hinges = 0;
-    for (TFastener *f : All<TFastener>(M))
-        hinges += f->ParamType() == pftHinge;
-    EXPECT_EQ(hinges, 3);
-    int locks = 0;
-    for (TFurnBlock *b : All<TFurnBlock>(M))
-        locks += b->Name() == castle.Material();
-    EXPECT_EQ(locks, 1);
+    Design.SetName(QStringLiteral("Распашная"));
+    struct Case
+    {
+        const char *What;
+        bool Pair;
+        int Doors, Hinges;
+    } cases[] = {{"one door", false, 1, 3}, {"a pair", true, 2, 6}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        Design.DoubleDoors = c.Pair;
+        TDesigner3D ds;
+        TDoorsMaker maker;
+        maker.Owner = ds.Model();
+        maker.ParamsRails = &Design;
+        ASSERT_TRUE(maker.MakeDoorsPreview(Box(0, 0, 0, 600, 1168, 500)));
+        const std::vector<TFurnPanel *> doors = All<TFurnPanel>(ds.Model());
+        ASSERT_EQ(int(doors.size()), c.Doors);
+        double width = 0;
+        for (TFurnPanel *d : doors) {
+            EXPECT_EQ(d->Name(), Design.Name());
+            const TRange3d b = WorldBoxOf(d);
+            EXPECT_NEAR(b.Min.z, 500, 1e-6);
+            EXPECT_NEAR(b.Max.z, 516, 1e-6);
+            width += b.Max.x - b.Min.x;
+        }
+        EXPECT_GT(width, 560);
+        int hinges = 0;
+        for (TFastener *f : All<TFastener>(ds.Model()))
+            hinges += f->ParamType() == pftHinge;
+        EXPECT_EQ(hinges, c.Hinges);
+        int locks = 0;
+        for (TFurnBlock *b : All<TFurnBlock>(ds.Model()))
+            locks += b->Name() == castle.Material();
+        EXPECT_EQ(locks, 1);
+    }
 }

@@ -89,12 +89,13 @@ TEST_F(ActionRouterWidget, WheelReachesTheActionInSteps)
 {
     Make();
     const double s = View.Designer.Scale();
+    // Half steps turned away from the user, as a fine wheel or a touch pad gives them.
     for (int i = 0; i < 2; ++i) {
-        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -60), Qt::NoButton, Qt::NoModifier,
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 60), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&Widget, &e);
     }
-    EXPECT_NEAR(View.Designer.Scale(), s * 1.2, 1e-9) << "two half steps zoom once";
+    EXPECT_NEAR(View.Designer.Scale(), s * 1.2, 1e-9) << "two half steps zoom in once";
 }
 
 TEST_F(ActionRouterWidget, ModalExitStopsAtTheRouter)

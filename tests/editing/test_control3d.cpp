@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 class TFailingAction : public TBaseAction
@@ -134,13 +136,17 @@ TEST_F(Control3D, DefaultToolTurnsPansAndZoomsTheView)
     EXPECT_NEAR(ds->MoveX(), mx + 2 * (2.0 * 20 / h + 20), 1e-9);
     EXPECT_NEAR(ds->MoveY(), my + 2 * (2.0 * 10 / h + 10), 1e-9);
 
-    // A wheel step away from the user zooms out by the options' factor.
+    // A wheel step away from the user (a positive angle) zooms in by the
+    // options' factor, one towards the user zooms out again.
     const double s = ds->Scale();
+    const double f = Control->ActionOptions()->ScaleFactor();
     const QPointF p(200, 150);
-    QWheelEvent w(p, Control->mapToGlobal(p), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(Control.get(), &w);
-    EXPECT_NEAR(ds->Scale(), s * Control->ActionOptions()->ScaleFactor(), 1e-9 * s);
+    for (const auto &[delta, scale] : {std::pair{120, s * f}, {-120, s}, {-120, s / f}}) {
+        QWheelEvent w(p, Control->mapToGlobal(p), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(Control.get(), &w);
+        EXPECT_NEAR(ds->Scale(), scale, 1e-9 * s) << delta;
+    }
 }
 
 TEST_F(Control3D, ARightClickWithoutDragOpensTheContextMenu)

@@ -146,13 +146,17 @@ TEST_F(Navigation, WheelZoomKeepsTheCursorInPlace)
     const TVector3d p = Action->Pos3();
     const T2DPoint before = ds.ModelToScreen(p);
     const double s = ds.Scale();
-    Drive.Wheel(-120);
+    // Turned away from the user (a positive delta) the wheel zooms in.
+    Drive.Wheel(120);
     EXPECT_NEAR(ds.Scale(), s * 1.2, 1e-9);
     const T2DPoint after = ds.ModelToScreen(p);
     EXPECT_NEAR(after.x, before.x, 1e-6);
     EXPECT_NEAR(after.y, before.y, 1e-6);
-    Drive.Wheel(120);
+    // Towards the user it zooms out.
+    Drive.Wheel(-120);
     EXPECT_NEAR(ds.Scale(), s, 1e-9);
+    Drive.Wheel(-120);
+    EXPECT_NEAR(ds.Scale(), s / 1.2, 1e-9);
 }
 
 TEST_F(Navigation, LeftDragRotatesOnlyWhenFreeAndWithoutShift)

@@ -10,6 +10,8 @@
 #include "kernel3d/Plane3D.h"
 #include "kernel3d/Renderer3D.h"
 
+#include <QFont>
+#include <QFontInfo>
 #include <QImage>
 
 #include "EventLoop.h"
@@ -175,6 +177,11 @@ TEST_F(Text3DView, ExtrudedTextMatchesTheGolden)
 {
     auto *t = TObject3D::CreateOwned<TTextObject>(C->Model());
     t->Manager = C->TextManager();
+    // A face the dependencies install: "Arial" falls back on whatever face the
+    // machine has, and another face (the URW fonts that come with other
+    // packages) drew other letters.
+    t->Manager->SetFontName(QStringLiteral("DejaVu Sans"));
+    ASSERT_EQ(QFontInfo(QFont(QStringLiteral("DejaVu Sans"))).family(), QStringLiteral("DejaVu Sans"));
     // Long enough to reach well beyond the first letters, turned in depth.
     t->SetText(QStringLiteral("Дверь 12"));
     C->Model()->Build();
