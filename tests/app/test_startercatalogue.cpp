@@ -16,6 +16,7 @@
 #include "doors/DoorsRailOpen.h"
 #include "doors/DoorsRailSlide.h"
 #include "doors/ParamFurn.h"
+#include "furniture/Fasteners.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/ParamFasteners.h"
 #include "kernel3d/Designer3D.h"
@@ -271,6 +272,13 @@ TEST_F(StarterCatalogueTest, TheSampleLibraryOpensAndEveryDesignBuilds)
         const bool system = maker.ParamsRails != nullptr;
         ASSERT_TRUE(maker.MakeDoorsPreview(TRange3d{{0, 0, 0}, {system ? 2400.0 : 600, system ? 2400.0 : 1800, 600}}));
         EXPECT_GT(ds.Model()->Count(), 0);
+        // The hinged pair hangs on its hinges: two a door.
+        if (d == hinged) {
+            int hinges = 0;
+            for (TObject3D *o : ds.Model()->Enumerate(TFastener::StaticClass()))
+                hinges += static_cast<TFastener *>(o)->ParamType() == pftHinge;
+            EXPECT_GE(hinges, 4);
+        }
         QStringList found;
         for (int e = 0; e < errors.Count(); ++e)
             found << errors[e]->Text;
