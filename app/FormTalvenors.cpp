@@ -4,6 +4,7 @@
 #include "app/AppProviders.h"
 #include "app/FormSplashScreen.h"
 #include "app/FrameDoorParams.h"
+#include "app/StarterCatalogue.h"
 #include "app/TalvenorState.h"
 #include "core/AppEnvironment.h"
 #include "core/LocaleTexts.h"
@@ -162,6 +163,9 @@ TFrmTalvenors::TFrmTalvenors(const QStringList &Arguments, QWidget *Parent)
     FCurrentSkinName = QString::fromLatin1(DefaultSkin);
 
     CreateSettings();
+    // What a new user lacks of the starter catalogue is installed before
+    // anything reads the groove document or the fittings.
+    InstallStarterCatalogue(StarterFolder(), StarterTargetsOfSettings());
     FApplTitle = TranslateText("Talvenors");
 
     CreateActions();

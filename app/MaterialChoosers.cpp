@@ -10,8 +10,10 @@
 #include "core/VorParamsLibs.h"
 #include "core/VorFileDialog.h"
 #include "core/VorParamsPaths.h"
+#include "platform/NativeXml.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
@@ -441,7 +443,10 @@ bool TMaterialBaseLibrary::ShowFormOpenBase(const QString &SettingsFolder, const
     return true;
 }
 
-QString ChooseCutKindName(const TCutDocument &Cuts, bool Pocket)
+namespace {
+
+// The groove names (pocket names) of Cuts: every name once, in list order.
+QStringList CutKindNames(const TCutDocument &Cuts, bool Pocket)
 {
     QStringList names;
     for (int i = 0; i < Cuts.Count(); ++i) {
@@ -449,12 +454,175 @@ QString ChooseCutKindName(const TCutDocument &Cuts, bool Pocket)
         if ((cut->FCutType == ctPocket) == Pocket && !cut->FName.isEmpty() && !names.contains(cut->FName))
             names << cut->FName;
     }
-    std::vector<TChooserItem> items;
-    items.reserve(size_t(names.size()));
-    for (const QString &n : names)
-        items.push_back({n, std::nullopt, QString()});
-    const int i = TFormMaterialChooser::Choose(TranslateText(Pocket ? "Выбор выемки" : "Выбор паза"), std::move(items));
-    return i < 0 ? QString() : names[i];
+    return names;
+}
+
+void CopyCutEdge(const TCutEdgeDocument &From, TCutEdgeDocument &To)
+{
+    TNativeXml doc("CutEdge");
+    From.SaveTo(doc.Root());
+    To.LoadFrom(doc.Root());
+}
+
+enum { gfName, gfSign, gfWidth, gfDepth };
+
+// The groove or pocket names of the groove document kept by the user from
+// the chooser: an entry is a name; its first cut kind gives the sizes shown.
+// Every change is written to the document's file before it is taken.
+class TGrooveNamesEditor : public IChooserEditor
+{
+public:
+    TGrooveNamesEditor(TCutEdgeDocument &Doc, bool Pocket) : FDoc(Doc), FPocket(Pocket)
+    {
+        // A file that does not read is the user's to mend: never written over.
+        FWritable = !FDoc.FileName().isEmpty();
+        if (FWritable && QFile::exists(FDoc.FileName())) {
+            try {
+                TNativeXml probe("CutEdge");
+                probe.LoadFromFile(FDoc.FileName());
+            } catch (const Exception &) {
+                FWritable = false;
+            }
+        }
+    }
+
+    QStringList Names() const { return CutKindNames(*FDoc.Cuts(), FPocket); }
+
+    std::vector<TChooserItem> Items() const override
+    {
+        std::vector<TChooserItem> items;
+        for (const QString &n : Names())
+            items.push_back({n, std::nullopt, QString()});
+        return items;
+    }
+    // A document read from no file has nowhere to be written.
+    bool CanEdit() const override { return FWritable; }
+
+    bool Add(QWidget *Parent, int From, int &Index) override
+    {
+        const QStringList names = Names();
+        const TCutParams *start = From >= 0 && From < names.size() ? First(FDoc, names[From]) : nullptr;
+        QString added;
+        if (!Write(Parent, TranslateText(FPocket ? "Новая выемка" : "Новый паз"), start, QString(), added))
+            return false;
+        Index = int(Names().indexOf(added));
+        return true;
+    }
+    bool Edit(QWidget *Parent, int Index) override
+    {
+        const QStringList names = Names();
+        if (Index < 0 || Index >= names.size())
+            return false;
+        QString written;
+        return Write(Parent, TranslateText(FPocket ? "Выемка" : "Паз"), First(FDoc, names[Index]), names[Index],
+                     written);
+    }
+    bool Delete(QWidget *, int Index) override
+    {
+        const QStringList names = Names();
+        if (Index < 0 || Index >= names.size())
+            return false;
+        if (!TDialogs::MsgDlgYesNo(TranslateFormat(FPocket ? "Удалить выемку \"%s\" из списка?"
+                                                           : "Удалить паз \"%s\" из списка?",
+                                                   names[Index]),
+                                   mtConfirmation))
+            return false;
+        TCutEdgeDocument changed;
+        CopyCutEdge(FDoc, changed);
+        TCutDocument &cuts = *changed.Cuts();
+        for (int i = cuts.Count() - 1; i >= 0; --i)
+            if (Mine(cuts.Items(i)) && cuts.Items(i)->FName == names[Index])
+                cuts.Delete(i);
+        return Store(changed);
+    }
+
+private:
+    bool Mine(const TCutParams *Cut) const { return (Cut->FCutType == ctPocket) == FPocket; }
+
+    // The first cut kind of this list named Name.
+    TCutParams *First(const TCutEdgeDocument &Doc, const QString &Name) const
+    {
+        for (int i = 0; i < Doc.Cuts()->Count(); ++i)
+            if (Mine(Doc.Cuts()->Items(i)) && Doc.Cuts()->Items(i)->FName == Name)
+                return Doc.Cuts()->Items(i);
+        return nullptr;
+    }
+
+    // The dialog starts from Start (none: empty) and writes the entry named
+    // Old (empty: a new one). Written: the name written.
+    bool Write(QWidget *Parent, const QString &Caption, const TCutParams *Start, const QString &Old, QString &Written)
+    {
+        const auto num = [Start](double TCutParams::*Member) {
+            return Start && Start->*Member > 0 ? FloatToTextDigits(Start->*Member) : QString();
+        };
+        std::vector<TEntryField> fields{
+            Field("Наименование", TEntryField::efText, Start ? Start->FName : QString(), true),
+            Field("Обозначение", TEntryField::efText, Start ? Start->FSign : QString()),
+            Field("Ширина", TEntryField::efNumber, num(&TCutParams::FWidth), true, TEntryField::nrPositive),
+            Field("Глубина", TEntryField::efNumber, num(&TCutParams::FDepth), true, TEntryField::nrPositive),
+        };
+        return TFormMaterialEntry::Run(Parent, Caption, std::move(fields), [&](const std::vector<TEntryField> &F) {
+            const QString name = OneLine(F[gfName].Value);
+            if (name != Old && Names().contains(name)) {
+                TDialogs::ErrBox(TranslateFormat(FPocket ? "Выемка \"%s\" уже есть в списке."
+                                                         : "Паз \"%s\" уже есть в списке.",
+                                                 name));
+                return false;
+            }
+            TCutEdgeDocument changed;
+            CopyCutEdge(FDoc, changed);
+            TCutParams *cut = Old.isEmpty() ? nullptr : First(changed, Old);
+            if (!cut) {
+                cut = static_cast<TCutParams *>(changed.Cuts()->AddNew());
+                cut->FCutType = Start ? Start->FCutType : FPocket ? ctPocket : ctRectangle;
+            }
+            // The other kinds of the old name take the new one with it.
+            if (!Old.isEmpty())
+                for (int i = 0; i < changed.Cuts()->Count(); ++i)
+                    if (Mine(changed.Cuts()->Items(i)) && changed.Cuts()->Items(i)->FName == Old)
+                        changed.Cuts()->Items(i)->FName = name;
+            cut->FName = name;
+            cut->FSign = OneLine(F[gfSign].Value);
+            cut->FWidth = F[gfWidth].Number();
+            cut->FDepth = F[gfDepth].Number();
+            if (!Store(changed))
+                return false;
+            Written = name;
+            return true;
+        });
+    }
+
+    // Writes Changed to the document's file through the safe save and takes
+    // it; a failed write is told and changes nothing.
+    bool Store(const TCutEdgeDocument &Changed)
+    {
+        const QString file = FDoc.FileName();
+        try {
+            TCutEdgeDocument written;
+            CopyCutEdge(Changed, written);
+            written.SaveToFile(file);
+        } catch (const Exception &e) {
+            TDialogs::ErrBox(TranslateFormat("Не удалось сохранить документ пазов \"%s\".", QDir::toNativeSeparators(file)) +
+                             QLatin1Char('\n') + e.Message());
+            return false;
+        }
+        CopyCutEdge(Changed, FDoc);
+        return true;
+    }
+
+    TCutEdgeDocument &FDoc;
+    bool FPocket;
+    bool FWritable = false;
+};
+
+} // namespace
+
+QString ChooseCutKindName(TCutEdgeDocument &Doc, bool Pocket)
+{
+    TGrooveNamesEditor editor(Doc, Pocket);
+    const int i = TFormMaterialChooser::Choose(TranslateText(Pocket ? "Выбор выемки" : "Выбор паза"), {}, &editor);
+    const QStringList names = editor.Names();
+    return i < 0 || i >= names.size() ? QString() : names[i];
 }
 
 namespace {
@@ -462,7 +630,7 @@ namespace {
 QString ChooseFromGrooveDocument(const QString &SettingsFolder, bool Pocket)
 {
     if (VtParams)
-        return ChooseCutKindName(*VtParams->CutEdgeDoc()->Cuts(), Pocket);
+        return ChooseCutKindName(*VtParams->CutEdgeDoc(), Pocket);
     const QString file = QDir(SettingsFolder).filePath(QStringLiteral("CutEdge.xml"));
     TCutEdgeDocument doc;
     try {
@@ -472,7 +640,7 @@ QString ChooseFromGrooveDocument(const QString &SettingsFolder, bool Pocket)
                          QLatin1Char('\n') + e.Message());
         return QString();
     }
-    return ChooseCutKindName(*doc.Cuts(), Pocket);
+    return ChooseCutKindName(doc, Pocket);
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include <functional>
 
 class QWidget;
-class TCutDocument;
+class TCutEdgeDocument;
 struct TChooserItem;
 
 class TMaterialChoosers : public IMaterialChoosers, public ITessickLibrary
@@ -74,9 +74,12 @@ public:
     QString GetPocketName(const QString &SettingsFolder, const QString &Language, uintptr_t AppWindow) override;
 };
 
-// The chooser of a groove name (Pocket: of a pocket name) from Cuts: every
-// name once, in list order; empty when cancelled.
-QString ChooseCutKindName(const TCutDocument &Cuts, bool Pocket);
+// The chooser of a groove name (Pocket: of a pocket name) from the cut kinds
+// of Doc: every name once, in list order; empty when cancelled. Its buttons
+// add, change and delete names (a pocket is added as a pocket, a groove as a
+// rectangular groove), each change written at once to Doc's file through the
+// safe save; a document without a file is shown but not changed.
+QString ChooseCutKindName(TCutEdgeDocument &Doc, bool Pocket);
 
 // The base file the settings name: the folder table's materials base entry,
 // else the file of that name in the settings folder.
