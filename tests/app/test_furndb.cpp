@@ -414,6 +414,7 @@ TEST_F(FurnDBWindowTest, BrowsingDeletingAndStepping)
         w.ButtonPreviousClick();
     EXPECT_EQ(w.ComboBoxFurn->currentIndex(), 0);
     EXPECT_FALSE(w.ButtonPrevious->isEnabled());
+    Boxes.Answers = {mrNo};   // "Сохранить изменения?": no
     w.reject();
     // Cancel: the deletion is gone; the reload freed the fittings the
     // selectors showed, so they are told to refill.
@@ -469,6 +470,7 @@ TEST_F(FurnDBWindowTest, EditingSavesOrCancelsTheFittingNeverTheWindow)
     EXPECT_TRUE(w.Editing());
     EXPECT_EQ(Boxes.Texts(mtError).size(), 1);
     w.ItemSaveClick(false);
+    Boxes.Answers = {mrNo};   // "Сохранить изменения?": no
     w.reject();
 }
 
@@ -501,6 +503,7 @@ TEST_F(FurnDBWindowTest, OkSavesColoursAndTheFileAndTellsTheSelectorsCancelReloa
         Cache.ContentChanged();
         Cache.Prepare();
         EXPECT_EQ(Cache.ParamDB.IndexOf(shown), 6);
+        Boxes.Answers = {mrNo};   // "Сохранить изменения?": no
         w.reject();
     }
     EXPECT_EQ(Cache.ParamDB.Count(), 6);   // the addition is gone
@@ -529,6 +532,7 @@ TEST_F(FurnDBWindowTest, ImportsStayUntilOkAndAFailedOneChangesNothing)
     w.ButtonImportNewClick();
     EXPECT_EQ(w.ComboBoxFurn->count(), 6);
     EXPECT_EQ(FileBytes(File()), Original);
+    Boxes.Answers = {mrNo};   // "Сохранить изменения?": no
     w.reject();
     EXPECT_EQ(Cache.ParamDB.Count(), 6);
 }
