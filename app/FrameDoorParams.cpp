@@ -383,6 +383,16 @@ QString FieldCaption(const QWidget *Field)
     return caption.trimmed();
 }
 
+bool FieldInUse(const QWidget *Field, const QWidget *Frame)
+{
+    if (!Field || !Field->isEnabled())
+        return false;
+    for (const QWidget *w = Field; w && w != Frame && !w->isWindow(); w = w->parentWidget())
+        if (w->isHidden() && !qobject_cast<const QStackedWidget *>(w->parentWidget()))
+            return false;
+    return true;
+}
+
 QString FieldRangeError(const QString &Caption, double Value, TFieldRange Range)
 {
     const bool inside = Range == TFieldRange::Any || (Range == TFieldRange::Positive ? Value > 0 : Value >= 0);

@@ -34,6 +34,10 @@ TFieldNumber ReadFieldNumber(const QString &Text, double &Value);
 // else its accessible name; empty when nothing names it.
 QString FieldCaption(const QWidget *Field);
 
+// Field can be changed by the user within Frame: enabled, and neither it nor a
+// box above it hidden by the options (a page not on show does not count).
+bool FieldInUse(const QWidget *Field, const QWidget *Frame);
+
 // What a size field takes beyond being a number: any value, none below 0,
 // or only values above 0.
 enum class TFieldRange { Any, NonNegative, Positive };

@@ -263,7 +263,7 @@ bool TFrmFurnCustom::NumberInUse(const char *Property) const
 {
     for (const TNumber &n : FNumbers)
         if (n.Property == Property)
-            return n.Edit->isEnabled() && n.Edit->isVisibleTo(this);
+            return FieldInUse(n.Edit, this);
     return false;
 }
 
@@ -279,7 +279,7 @@ bool TFrmFurnCustom::SaveParams()
             n.Edit->setPalette(QPalette());
         n.Read = v;
         // Boxes the kind's choices hide or lock keep what they hold.
-        if (n.Edit->isEnabled() && n.Edit->isVisibleTo(this)) {
+        if (FieldInUse(n.Edit, this)) {
             const QString error = FieldRangeError(FieldCaption(n.Edit), v, n.Range);
             if (!error.isEmpty())
                 return FieldError(n.Edit, error);
@@ -288,7 +288,7 @@ bool TFrmFurnCustom::SaveParams()
     // A hole that is drilled needs a depth.
     for (const THoleBoxes &boxes : FHoles) {
         const auto *hole = qobject_cast<THoleFastener *>(FParams->property(boxes.Spec.Property).value<QObject *>());
-        if (!hole || !boxes.Depth || !boxes.Depth->isVisibleTo(this) || std::abs(hole->d) < GeomAccuracy)
+        if (!hole || !boxes.Depth || !FieldInUse(boxes.Depth, this) || std::abs(hole->d) < GeomAccuracy)
             continue;
         if (!(hole->h > 0))
             return FieldError(boxes.Depth, FieldRangeError(FieldCaption(boxes.Depth), hole->h, TFieldRange::Positive));

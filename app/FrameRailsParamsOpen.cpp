@@ -544,7 +544,7 @@ void TRailsFrameAdapterOpen::ApplyControls(QStringList *ErrorList)
     // or beyond the cabinet's side. An inside door may stand proud of the
     // front (dy below 0). A box the options disable is kept as it is.
     const auto size = [&](QLineEdit *Edit, TFieldRange Range) {
-        return EditToFloat(Edit, Edit->isEnabled() ? Range : TFieldRange::Any);
+        return EditToFloat(Edit, FieldInUse(Edit, f) ? Range : TFieldRange::Any);
     };
     p->SetupParamX = size(f->EditDx, TFieldRange::NonNegative);
     p->SetupParamY = EditToFloat(f->EditDy);

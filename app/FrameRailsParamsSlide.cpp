@@ -652,7 +652,7 @@ void TRailsFrameAdapterSlide::ApplyControls(QStringList *ErrorList)
     // Sizes are checked where the user can change them: a box that is hidden
     // or disabled by the options is kept as it is.
     const auto size = [&](QLineEdit *Edit, TFieldRange Range) {
-        return EditToFloat(Edit, Edit->isEnabled() && Edit->isVisibleTo(f) ? Range : TFieldRange::Any);
+        return EditToFloat(Edit, FieldInUse(Edit, f) ? Range : TFieldRange::Any);
     };
     p->PerekrytieDverey = size(f->EditPerekrytieDverey, TFieldRange::NonNegative);
     p->DoorPositions()->SetSize(f->ComboBoxDoorsCount->currentData().toInt());

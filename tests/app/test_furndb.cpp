@@ -155,6 +155,8 @@ TEST_F(SectionFramesTest, UntickingTheGrooveHidesXAndKeepsTheGroove)
     auto rail = F::CreateNew(F::pftRailTop);
     auto *r = static_cast<TParamFurnRail *>(rail.get());
     r->SetCutSetup(true);
+    r->Setb(20);   // a section the frame accepts
+    r->Seth(10);
     r->Setx(7);
     r->Cut()->FName = QStringLiteral("Паз 4");
     r->Cut()->FDepth = 8;
@@ -230,6 +232,8 @@ TEST_F(SectionFramesTest, EndProfileShowsItsGroupsByPurpose)
     p->SetUseBottom(false);
     p->SetUseVertical(false);
     p->SetUseCompactor(true);
+    p->SetX1(20);   // a section the frame accepts
+    p->SetY1(30);
     TProfileEndFrame frame;
     frame.show();
     frame.LoadParams(p);

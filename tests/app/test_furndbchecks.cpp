@@ -21,6 +21,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -72,7 +73,11 @@ protected:
     {
         Box->selectAll();
         QTest::keyClick(Box, Qt::Key_Delete);
-        QTest::keyClicks(Box, Text);
+        // Key by key with the text each key gives (Cyrillic has no key code here).
+        for (QChar c : Text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(Box, &press);
+        }
     }
 
     TTempSettings Settings;

@@ -46,10 +46,12 @@ TAdapter *AdapterOf(TFrmDoorParams &Frame)
 void ExpectShown(QLineEdit *Field)
 {
     EXPECT_TRUE(IsInvalidInputMarked(Field));
-    for (QWidget *w = Field; w; w = w->parentWidget())
-        if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
-            if (tabs->indexOf(w) >= 0)
-                EXPECT_EQ(tabs->currentWidget(), w) << tabs->objectName().toStdString();
+    for (QWidget *w = Field; w; w = w->parentWidget()) {
+        auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+        if (tabs && tabs->indexOf(w) >= 0) {
+            EXPECT_EQ(tabs->currentWidget(), w) << tabs->objectName().toStdString();
+        }
+    }
 }
 
 class RailsRangeTest : public ::testing::Test
@@ -101,6 +103,7 @@ TEST_F(RailsRangeTest, SlidingSizesOutOfTheNicheAreRefused)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         TRailParamsSlide design;
+        design.SetDefaults();   // two rails, as a new design has
         c.Design(design);
         Frame.LoadDoorParams(&design, false);
         ASSERT_TRUE(Apply()) << Errors.join(QLatin1Char('\n')).toStdString();
@@ -112,6 +115,7 @@ TEST_F(RailsRangeTest, SlidingSizesOutOfTheNicheAreRefused)
     }
     // A box the options disable is not held against the design.
     TRailParamsSlide one;
+    one.SetDefaults();
     one.DoubleRails = false;
     Frame.LoadDoorParams(&one, false);
     ASSERT_FALSE(f->EditX3->isEnabled());
@@ -124,6 +128,7 @@ TEST_F(RailsRangeTest, SlidingSystemsHaveOneToTenDoors)
     auto *adapter = AdapterOf<TRailsFrameAdapterSlide>(Frame);
     TFrmRailsParamsSlide *f = adapter->Frame();
     TRailParamsSlide design;
+    design.SetDefaults();
     ASSERT_EQ(design.DoorsCount(), 0);
     Frame.LoadDoorParams(&design, false);
     QStringList items;
@@ -163,6 +168,7 @@ TEST_F(RailsRangeTest, HingedSizesOutOfTheCabinetAreRefused)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         TRailParamsOpen design;
+        design.SetDefaults();
         c.Design(design);
         Frame.LoadDoorParams(&design, false);
         ASSERT_TRUE(Apply()) << Errors.join(QLatin1Char('\n')).toStdString();
