@@ -319,6 +319,12 @@ TFrmFurnDB::TFrmFurnDB(TFurnCache *CacheFurnDir, QWidget *Parent)
         // The window's frame and title take some room of the screen too.
         resize(PreferredSize(screen->availableGeometry().size() - QSize(16, 48)));
     }
+    // The tree as wide as its captions, the rest for the fittings; neither
+    // side folds away.
+    if (auto *splitter = qobject_cast<QSplitter *>(TreeView->parentWidget())) {
+        splitter->setChildrenCollapsible(false);
+        splitter->setSizes({TreeView->minimumWidth(), std::max(1, width() - TreeView->minimumWidth())});
+    }
     TreeView->setFocus();
 }
 
