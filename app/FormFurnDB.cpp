@@ -505,8 +505,8 @@ void TFrmFurnDB::FillFurnList()
         }
     }
     if (ComboBoxFurn->count() == 0) {
+        // The frame keeps showing (and holding) the last working copy.
         FCurFurn = nullptr;
-        FEditFurn.reset();
         if (FCurrentFrameInt)
             FCurrentFrameInt->UpdateImage();
     } else {
@@ -537,12 +537,13 @@ void TFrmFurnDB::UpdateListButtons()
 void TFrmFurnDB::ComboBoxFurnChange()
 {
     FCurFurn = nullptr;
-    FEditFurn.reset();
     const int i = ComboBoxFurn->currentIndex();
     if (i < 0 || i >= ComboBoxFurn->count())
         return;
     SetEditMode(false);
     FCurFurn = static_cast<TParamFurnCustom *>(ComboBoxFurn->itemData(i).value<void *>());
+    // The frame is bound to the new copy before the old one goes.
+    const std::unique_ptr<TParamFurnCustom> previous = std::move(FEditFurn);
     FEditFurn = FCurFurn->MakeCopy();
     LoadEditFurn();
 }
@@ -636,7 +637,6 @@ void TFrmFurnDB::ItemDeleteClick()
         return;
     const int at = FParamDB->IndexOf(FCurFurn);
     FCurFurn = nullptr;
-    FEditFurn.reset();
     if (at >= 0) {
         FParamDB->Delete(at);
         FModified = true;

@@ -227,6 +227,28 @@ TEST_F(FurnDBChecksTest, NamesAreTypedAndUniqueWithinAKind)
     w.reject();
 }
 
+TEST_F(FurnDBChecksTest, AKindLeftEmptyKeepsItsFrameSound)
+{
+    // The frame still shows the last working copy when its kind's list runs
+    // empty; the copy must outlive that (the rail frame reads it to draw).
+    TFrmFurnDB w(&Cache);
+    w.show();
+    w.SelectKind(F::pftRailTop);
+    ASSERT_EQ(w.ComboBoxFurn->count(), 0);
+    w.ItemAddClick();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.Editing());
+    EXPECT_EQ(w.ComboBoxFurn->count(), 0);
+    w.CurrentFrame()->update();
+    w.SelectKind(F::pftStop);
+    ASSERT_EQ(w.ComboBoxFurn->count(), 1);
+    Boxes.Answers = {mrYes, mrNo};
+    w.ItemDeleteClick();
+    EXPECT_EQ(w.ComboBoxFurn->count(), 0);
+    w.reject();
+    EXPECT_EQ(Cache.ParamDB.Count(), 4);
+}
+
 TEST_F(FurnDBChecksTest, DefaultColoursAreReplacedNotAppended)
 {
     const auto colours = [](uint32_t Block, uint32_t Profile) {
