@@ -13,6 +13,8 @@
 #include "core/VorParamsSections.h"
 #include "core/XBSFormat.h"
 #include "core/ui/Forms.h"
+#include "core/ui/VorParamsUI.h"
+#include "platform/NativeXml.h"
 #include "core/ui/VorFileDialog.h"
 #include "doors/FurnDBImporter.h"
 #include "doors/ParamFurnCache.h"
@@ -30,6 +32,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
@@ -147,7 +150,6 @@ TFrmFurnDB::TFrmFurnDB(TFurnCache *CacheFurnDir, QWidget *Parent)
     setObjectName(QStringLiteral("FrmFurnDB"));
     setWindowTitle(TranslateText("База фурнитуры"));
     setMinimumSize(300, 400);
-    resize(1000, 680);
     FCacheFurnDir->Hold();
     FHeld = true;
 
@@ -220,9 +222,10 @@ TFrmFurnDB::TFrmFurnDB(TFurnCache *CacheFurnDir, QWidget *Parent)
     auto *ml = new QHBoxLayout(PanelMaterial);
     ml->setContentsMargins(0, 0, 0, 0);
     ml->addWidget(new QLabel(TranslateText("Материал"), PanelMaterial));
+    // The fitting's name and article are typed, or taken from the materials
+    // base with "...".
     EditMaterial = new QLineEdit(PanelMaterial);
     EditMaterial->setObjectName(QStringLiteral("EditMaterial"));
-    EditMaterial->setReadOnly(true);
     ml->addWidget(EditMaterial, 2);
     ButtonSelectMaterial = new QToolButton(PanelMaterial);
     ButtonSelectMaterial->setText(QStringLiteral("..."));
@@ -230,7 +233,6 @@ TFrmFurnDB::TFrmFurnDB(TFurnCache *CacheFurnDir, QWidget *Parent)
     ml->addWidget(new QLabel(TranslateText("Артикул"), PanelMaterial));
     EditArticle = new QLineEdit(PanelMaterial);
     EditArticle->setObjectName(QStringLiteral("EditArticle"));
-    EditArticle->setReadOnly(true);
     ml->addWidget(EditArticle, 1);
     ml->addWidget(new QLabel(TranslateText("Цвет"), PanelMaterial));
     ShapeColor = new TColorSwatch(PanelMaterial);
@@ -239,6 +241,7 @@ TFrmFurnDB::TFrmFurnDB(TFurnCache *CacheFurnDir, QWidget *Parent)
     rl->addWidget(PanelMaterial);
 
     auto *scroll = new QScrollArea(right);
+    FFrameScroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *area = new QWidget(scroll);
@@ -280,6 +283,11 @@ TFrmFurnDB::TFrmFurnDB(TFurnCache *CacheFurnDir, QWidget *Parent)
         UpdateListButtons();
     });
     connect(ButtonSelectMaterial, &QToolButton::clicked, this, &TFrmFurnDB::ButtonSelectMaterialClick);
+    for (QLineEdit *e : {EditMaterial, EditArticle})
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            if (FEditFurn)
+                FEditFurn->SetMaterial(TypedMaterial());
+        });
     connect(ShapeColor, &TColorSwatch::ColorChosen, this, [this](uint32_t C) {
         if (FEditFurn)
             FEditFurn->SetColor(int(C));
@@ -302,11 +310,78 @@ TFrmFurnDB::TFrmFurnDB(TFurnCache *CacheFurnDir, QWidget *Parent)
         ShapeColorBlock->SetColor(uint32_t(section->ReadInteger("ColorBlock", int(kNoColor))));
         ShapeColorProfile->SetColor(uint32_t(section->ReadInteger("ColorProfile", int(kNoColor))));
     }
+    FColorBlockLoaded = ShapeColorBlock->Color();
+    FColorProfileLoaded = ShapeColorProfile->Color();
+    // The placement of the last opening, else a size that shows every kind.
+    if (VtParams && VtParams->GetFormParams(this).ReadInteger("Width", 0) > 0) {
+        LoadWindowSize(*VtParams, this);
+    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        // The window's frame and title take some room of the screen too.
+        resize(PreferredSize(screen->availableGeometry().size() - QSize(16, 48)));
+    }
+    // The tree as wide as its captions, the rest for the fittings; neither
+    // side folds away.
+    if (auto *splitter = qobject_cast<QSplitter *>(TreeView->parentWidget())) {
+        splitter->setChildrenCollapsible(false);
+        splitter->setSizes({TreeView->minimumWidth(), std::max(1, width() - TreeView->minimumWidth())});
+    }
     TreeView->setFocus();
+}
+
+QSize TFrmFurnDB::PreferredSize(const QSize &Room)
+{
+    // The largest frame, each kind's filled with a new fitting (its drawings
+    // shown), with the window's other rows around it.
+    QSize largest(0, 0);
+    for (const TCategoryNode &n : kCategories)
+        for (int code : n.Codes) {
+            std::unique_ptr<TParamFurnCustom> furn;
+            try {
+                furn = F::CreateNew(code);
+            } catch (const Exception &) {
+                continue;
+            }
+            std::unique_ptr<TFrame> frame(CreateFurnFrame(TParamFurnType(code), nullptr));
+            if (!frame)
+                continue;
+            if (IFrameFurn *i = FurnFrameInterface(frame.get()))
+                i->LoadParams(furn.get());
+            largest = largest.expandedTo(frame->sizeHint());
+            frame.reset();
+        }
+    const int bars = 2 * static_cast<QScrollArea *>(FFrameScroll)->frameWidth() + 4;
+    FFrameScroll->setMinimumSize(largest + QSize(bars, bars));
+    const QSize want = sizeHint().expandedTo(QSize(1000, 680));
+    FFrameScroll->setMinimumSize(0, 0);
+    return want.boundedTo(Room);
+}
+
+void TFrmFurnDB::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    // Whole on the screen it opens on, whatever the remembered placement.
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    const QSize border = frame.size() - size();
+    const QSize fit = size().boundedTo(room.size() - border).expandedTo(minimumSize());
+    if (fit != size()) {
+        resize(fit);
+        frame = frameGeometry();
+    }
+    QPoint at = frame.topLeft();
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
+    if (at != frame.topLeft())
+        move(at);
 }
 
 TFrmFurnDB::~TFrmFurnDB()
 {
+    if (VtParams)
+        SaveWindowSize(*VtParams, this);
     // Closed without OK or Cancel (the program ends): nothing is kept.
     if (!FClosed)
         DropChanges();
@@ -430,8 +505,8 @@ void TFrmFurnDB::FillFurnList()
         }
     }
     if (ComboBoxFurn->count() == 0) {
+        // The frame keeps showing (and holding) the last working copy.
         FCurFurn = nullptr;
-        FEditFurn.reset();
         if (FCurrentFrameInt)
             FCurrentFrameInt->UpdateImage();
     } else {
@@ -462,12 +537,13 @@ void TFrmFurnDB::UpdateListButtons()
 void TFrmFurnDB::ComboBoxFurnChange()
 {
     FCurFurn = nullptr;
-    FEditFurn.reset();
     const int i = ComboBoxFurn->currentIndex();
     if (i < 0 || i >= ComboBoxFurn->count())
         return;
     SetEditMode(false);
     FCurFurn = static_cast<TParamFurnCustom *>(ComboBoxFurn->itemData(i).value<void *>());
+    // The frame is bound to the new copy before the old one goes.
+    const std::unique_ptr<TParamFurnCustom> previous = std::move(FEditFurn);
     FEditFurn = FCurFurn->MakeCopy();
     LoadEditFurn();
 }
@@ -561,10 +637,37 @@ void TFrmFurnDB::ItemDeleteClick()
         return;
     const int at = FParamDB->IndexOf(FCurFurn);
     FCurFurn = nullptr;
-    FEditFurn.reset();
-    if (at >= 0)
+    if (at >= 0) {
         FParamDB->Delete(at);
+        FModified = true;
+    }
     FillFurnList();
+}
+
+QString TFrmFurnDB::TypedMaterial() const
+{
+    return JoinMaterialName(EditMaterial->text().trimmed(), EditArticle->text().trimmed());
+}
+
+bool TFrmFurnDB::NameTaken(const QString &Material) const
+{
+    const QString name = ExtractMaterialName(Material), article = ExtractMaterialArticle(Material);
+    for (int i = 0; i < FParamDB->Count(); ++i) {
+        const TParamFurnCustom *f = FParamDB->Items(i);
+        if (f == FCurFurn || f->FurnType() != FCurFurnType)
+            continue;
+        const QString m = f->Material();
+        if (ExtractMaterialName(m).compare(name, Qt::CaseInsensitive) == 0 &&
+            ExtractMaterialArticle(m).compare(article, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TFrmFurnDB::Modified() const
+{
+    return FModified || ShapeColorBlock->Color() != FColorBlockLoaded ||
+           ShapeColorProfile->Color() != FColorProfileLoaded;
 }
 
 void TFrmFurnDB::ItemSaveClick(bool Save)
@@ -572,8 +675,20 @@ void TFrmFurnDB::ItemSaveClick(bool Save)
     if (!FEditing)
         return;
     if (Save) {
-        if (!FEditFurn || FEditFurn->Material().isEmpty()) {
+        if (FEditFurn)
+            FEditFurn->SetMaterial(TypedMaterial());
+        if (!FEditFurn || ExtractMaterialName(FEditFurn->Material()).isEmpty()) {
             TDialogs::ErrBox(TranslateText("Выберите материал"));
+            EditMaterial->setFocus();
+            return;
+        }
+        // Fittings of a kind are told apart by name and article, as designs
+        // of a library are by name.
+        if (NameTaken(FEditFurn->Material())) {
+            TDialogs::ErrBox(TranslateText("Фурнитура с таким наименованием уже существует.") + QLatin1Char('\n') +
+                             TranslateText("Измените наименование!"));
+            EditMaterial->setFocus();
+            EditMaterial->selectAll();
             return;
         }
         try {
@@ -583,6 +698,8 @@ void TFrmFurnDB::ItemSaveClick(bool Save)
             TDialogs::ErrBox(e.Message());
             return;
         }
+        if (FNewItem || !F::FurnEqual(FCurFurn, FEditFurn.get()))
+            FModified = true;
         FCurFurn->Assign(FEditFurn.get());
     } else if (FNewItem && FCurFurn) {
         const int at = FParamDB->IndexOf(FCurFurn);
@@ -621,8 +738,10 @@ void TFrmFurnDB::ButtonImportNewClick()
     if (!OpenFileDialog(OFurnNew, file, false))
         return;
     // Saved only by OK, like every other change of the window.
-    if (TFurnDBImporter::ImportNew(file, *FParamDB, false))
+    if (TFurnDBImporter::ImportNew(file, *FParamDB, false)) {
+        FModified = true;
         FillFurnList();
+    }
 }
 
 void TFrmFurnDB::ButtonImportOldClick()
@@ -630,8 +749,10 @@ void TFrmFurnDB::ButtonImportOldClick()
     QString file;
     if (!OpenFileDialog(OFurnOld, file, false))
         return;
-    if (TFurnDBImporter::Import(file, *FParamDB, false))
+    if (TFurnDBImporter::Import(file, *FParamDB, false)) {
+        FModified = true;
         FillFurnList();
+    }
 }
 
 void TFrmFurnDB::ButtonOkClick()
@@ -641,8 +762,9 @@ void TFrmFurnDB::ButtonOkClick()
     try {
         if (TAppEnvironment *env = GetAppEnvironment()) {
             TXBSNode *section = env->Section("ParamFurn", true);
-            section->WriteInteger("ColorBlock", int(ShapeColorBlock->Color()));
-            section->WriteInteger("ColorProfile", int(ShapeColorProfile->Color()));
+            // Replaced in place: a second child of the name would never be read.
+            section->OverwriteInteger("ColorBlock", int(ShapeColorBlock->Color()));
+            section->OverwriteInteger("ColorProfile", int(ShapeColorProfile->Color()));
             env->Flush();
         }
         FCacheFurnDir->Release();
@@ -682,6 +804,17 @@ void TFrmFurnDB::reject()
     if (FEditing) {
         ItemSaveClick(false);
         return;
+    }
+    if (Modified()) {
+        const int answer = TDialogs::MessageDlg(TranslateText("Сохранить изменения в базе фурнитуры?"), mtConfirmation,
+                                                {mbYes, mbNo, mbCancel});
+        if (answer == mrYes) {
+            // As OK; a save that fails keeps the window and the changes.
+            ButtonOkClick();
+            return;
+        }
+        if (answer != mrNo)
+            return;
     }
     DropChanges();
     QDialog::reject();

@@ -80,6 +80,12 @@ public:
     // OK: the colours into the environment, the database saved, the selectors
     // told; a failed save is shown and the window stays open.
     void ButtonOkClick();
+    // The size of a first opening: room for the largest kind's frame with
+    // the window's other rows, but no more than Room.
+    QSize PreferredSize(const QSize &Room);
+    // Something would be lost by Cancel: a fitting saved, added, copied or
+    // deleted, an import done, a default colour changed.
+    bool Modified() const;
 
     QTreeWidget *TreeView = nullptr;
     QComboBox *ComboBoxFurn = nullptr;
@@ -104,11 +110,15 @@ public:
     QWidget *PanelList = nullptr;
     QWidget *PanelMaterial = nullptr;
 
+    // Cancel, Esc and the close box: an edit in progress is cancelled;
+    // otherwise, after changes, the user is asked whether to save them (Yes
+    // as OK, No drops them, Cancel stays in the window).
     void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
     void BuildCategoryTree();
@@ -121,6 +131,11 @@ private:
     void ReleaseFrame();
     // Cancel: the file read again, dropping every change since the window opened.
     void DropChanges();
+    // The name and article typed into the material row, as one material text.
+    QString TypedMaterial() const;
+    // Another fitting of the shown kind has the name and article of Material
+    // (letter case ignored).
+    bool NameTaken(const QString &Material) const;
 
     TFurnCache *FCacheFurnDir;   // not owned
     TParamFurnDB *FParamDB;      // the cache's
@@ -130,9 +145,13 @@ private:
     TFrame *FCurrentFrame = nullptr;        // a child of the frame area
     IFrameFurn *FCurrentFrameInt = nullptr;
     QVBoxLayout *FFrameArea = nullptr;
+    QWidget *FFrameScroll = nullptr;
     QTreeWidgetItem *FActiveNode = nullptr;
     bool FNewItem = false;
     bool FEditing = false;
+    bool FModified = false;
+    uint32_t FColorBlockLoaded = 0x1FFFFFFF;
+    uint32_t FColorProfileLoaded = 0x1FFFFFFF;
     bool FHeld = false;
     bool FClosed = false;
 };

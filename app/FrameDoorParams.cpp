@@ -290,6 +290,46 @@ double TDoorsFrameAdapter::EditToFloat(QLineEdit *Edit)
     return 0;
 }
 
+double TDoorsFrameAdapter::EditToFloat(QLineEdit *Edit, TFieldRange Range)
+{
+    double value = 0;
+    const TFieldNumber read = ReadFieldNumber(Edit->text(), value);
+    if (read != TFieldNumber::Ok) {
+        FlagInvalid(Edit, read);
+        return 0;
+    }
+    const QString error = FieldRangeError(FieldCaption(Edit), value, Range);
+    if (error.isEmpty())
+        Edit->setPalette(QPalette());
+    else
+        FieldError(Edit, error);
+    return value;
+}
+
+int TDoorsFrameAdapter::EditToInt(QLineEdit *Edit, int Min, int Max)
+{
+    int32_t value = 0;
+    if (!TryStrToInt(Edit->text(), value)) {
+        FlagInvalid(Edit, TFieldNumber::NotANumber);
+        return 0;
+    }
+    if (value < Min || value > Max)
+        FieldError(Edit, TranslateFormat("Значение поля \"%s\" должно быть в интервале от %s до %s.", FieldCaption(Edit),
+                                         IntToStr(Min), IntToStr(Max)));
+    else
+        Edit->setPalette(QPalette());
+    return value;
+}
+
+void TDoorsFrameAdapter::FieldError(QLineEdit *Edit, const QString &Text)
+{
+    QPalette pal = Edit->palette();
+    pal.setColor(QPalette::Base, InvalidInputColor);
+    Edit->setPalette(pal);
+    SetFocusControl(Edit);
+    AddError(Text);
+}
+
 void TDoorsFrameAdapter::FloatToEdit(QLineEdit *Edit, double Value)
 {
     Edit->setText(FloatToStr(Value, FormatSettings));
@@ -341,6 +381,34 @@ QString FieldCaption(const QWidget *Field)
     if (caption.endsWith(QLatin1Char(':')))
         caption.chop(1);
     return caption.trimmed();
+}
+
+bool FieldInUse(const QWidget *Field, const QWidget *Frame)
+{
+    if (!Field || !Field->isEnabled())
+        return false;
+    for (const QWidget *w = Field; w && w != Frame && !w->isWindow(); w = w->parentWidget())
+        if (w->isHidden() && !qobject_cast<const QStackedWidget *>(w->parentWidget()))
+            return false;
+    return true;
+}
+
+QString FieldRangeError(const QString &Caption, double Value, TFieldRange Range)
+{
+    const bool inside = Range == TFieldRange::Any || (Range == TFieldRange::Positive ? Value > 0 : Value >= 0);
+    if (inside)
+        return QString();
+    if (Caption.isEmpty())
+        return TranslateText("Некорректный ввод параметров.");
+    switch (Range) {
+    case TFieldRange::Positive:
+        return TranslateFormat("Значение поля \"%s\" должно быть больше 0.", Caption);
+    case TFieldRange::NonNegative:
+        return TranslateFormat("Значение поля \"%s\" не может быть отрицательным.", Caption);
+    case TFieldRange::Any:
+        break;
+    }
+    return QString();
 }
 
 bool IsInvalidInputMarked(const QLineEdit *Edit)

@@ -34,6 +34,17 @@ TFieldNumber ReadFieldNumber(const QString &Text, double &Value);
 // else its accessible name; empty when nothing names it.
 QString FieldCaption(const QWidget *Field);
 
+// Field can be changed by the user within Frame: enabled, and neither it nor a
+// box above it hidden by the options (a page not on show does not count).
+bool FieldInUse(const QWidget *Field, const QWidget *Frame);
+
+// What a size field takes beyond being a number: any value, none below 0,
+// or only values above 0.
+enum class TFieldRange { Any, NonNegative, Positive };
+// The error that names the field Caption when Value lies outside Range;
+// empty when it lies inside.
+QString FieldRangeError(const QString &Caption, double Value, TFieldRange Range);
+
 // A control that keeps a view-only button usable inside a locked door frame
 // (the fitting selector's parameter view): a locked frame calls EnabledPreview
 // on every such control below it.
@@ -140,6 +151,13 @@ public:
     // the field's caption and gives 0.
     int EditToInt(QLineEdit *Edit);
     double EditToFloat(QLineEdit *Edit);
+    // The same, and a number outside Range (from Min to Max) is flagged the
+    // same way with the field named; the number read is still given.
+    double EditToFloat(QLineEdit *Edit, TFieldRange Range);
+    int EditToInt(QLineEdit *Edit, int Min, int Max);
+    // Flags Edit (coloured, its page shown, focused) with Text as a finding
+    // of the Apply in progress.
+    void FieldError(QLineEdit *Edit, const QString &Text);
     // The shortest text of Value in the user's number format.
     static void FloatToEdit(QLineEdit *Edit, double Value);
 

@@ -20,10 +20,20 @@ const char *const kHeaders[kColumns] = {"", "X", "Y", "D", "H"};
 
 const TFurnFrameSpec kCastle{&TParamFurnCustomCastle::staticMetaObject,
                              {},
-                             {{"L1"}, {"L2"}, {"Z1"}, {"Z2"}, {"S"}},
+                             {{"L1", nullptr, TFieldRange::Positive},
+                              {"L2", nullptr, TFieldRange::Positive},
+                              {"Z1"},
+                              {"Z2"},
+                              {"S"}},
                              {{"CenterHole", "D1"}},
                              "CastleLock"};
-const TFurnFrameSpec kPlank{&TParamFurnPlank::staticMetaObject, {}, {{"L"}, {"B"}, {"S1"}, {"S2"}}, {},
+const TFurnFrameSpec kPlank{&TParamFurnPlank::staticMetaObject,
+                            {},
+                            {{"L", nullptr, TFieldRange::Positive},
+                             {"B", nullptr, TFieldRange::Positive},
+                             {"S1", nullptr, TFieldRange::Positive},
+                             {"S2", nullptr, TFieldRange::Positive}},
+                            {},
                             "PlankParams"};
 
 QString CellText(const QTableWidget *Grid, int Row, int Column)
@@ -124,6 +134,14 @@ bool TFrmFurnHoleGrid::CheckExtra()
             else if (!TDoorKernel::TryTextValue(text, v)) {
                 StringGridHoles->setCurrentCell(r, c);
                 return Invalid(StringGridHoles, QStringLiteral("%1%2").arg(QString::fromUtf8(kHeaders[c])).arg(r + 1));
+            }
+            // A hole of the count is drilled: it needs a diameter and a
+            // depth; its position may lie either side of the fitting's origin.
+            if (c >= 3 && !(v > 0)) {
+                StringGridHoles->setCurrentCell(r, c);
+                return FieldError(StringGridHoles,
+                                  FieldRangeError(QStringLiteral("%1%2").arg(QString::fromUtf8(kHeaders[c])).arg(r + 1),
+                                                  v, TFieldRange::Positive));
             }
             FRead.push_back(v);
         }

@@ -9,6 +9,7 @@
 #include "doors/DoorsClasses.h"
 #include "doors/ParamFurn.h"
 #include "furniture/ParamFastenerKinds.h"
+#include "geometry/GeomConsts.h"
 #include "platform/SysUtils.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 // Rows of boxes before the next column of them starts, so that the frame of
@@ -63,7 +66,7 @@ TFrmFurnCustom::TFrmFurnCustom(const TFurnFrameSpec &Spec, QWidget *parent)
     FRows->setColumnStretch(20, 1);
     FControls->addLayout(FRows);
     for (const TFurnNumberSpec &n : Spec.Numbers)
-        AddNumber(n.Property, QString::fromUtf8(n.Caption ? n.Caption : n.Property));
+        AddNumber(n.Property, QString::fromUtf8(n.Caption ? n.Caption : n.Property), nullptr, -1, n.Range);
     for (const TFurnHoleSpec &h : Spec.Holes) {
         THoleBoxes boxes{h, nullptr, nullptr};
         for (const char *name : {h.DiameterBox, h.DepthBox}) {
@@ -107,7 +110,8 @@ void TFrmFurnCustom::AddRow(QLabel *Label, QWidget *Field)
     ++FRowCount;
 }
 
-QLineEdit *TFrmFurnCustom::AddNumber(const char *Property, const QString &Caption, QGridLayout *Grid, int Decimals)
+QLineEdit *TFrmFurnCustom::AddNumber(const char *Property, const QString &Caption, QGridLayout *Grid, int Decimals,
+                                     TFieldRange Range)
 {
     auto *edit = new QLineEdit(this);
     edit->setObjectName(QStringLiteral("Edit") + QString::fromUtf8(Property));
@@ -124,7 +128,7 @@ QLineEdit *TFrmFurnCustom::AddNumber(const char *Property, const QString &Captio
         AddRow(label, edit);
     }
     edit->setFixedWidth(kBoxWidth);
-    FNumbers.push_back({edit, QByteArray(Property), Decimals, QString(), 0});
+    FNumbers.push_back({edit, QByteArray(Property), Decimals, QString(), 0, Range, 0});
     return edit;
 }
 
@@ -198,6 +202,7 @@ void TFrmFurnCustom::LoadParams(TParamFurnCustom *Params)
     FParams = Params;
     for (TNumber &n : FNumbers) {
         n.Loaded = Params->property(n.Property.constData()).toDouble();
+        n.Read = n.Loaded;
         n.Shown = NumberText(n.Loaded, n.Decimals);
         n.Edit->setText(n.Shown);
         n.Edit->setPalette(QPalette());
@@ -234,24 +239,64 @@ bool TFrmFurnCustom::Invalid(QWidget *Field, const QString &Caption)
     return false;
 }
 
+bool TFrmFurnCustom::FieldError(QWidget *Field, const QString &Message)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(Field)) {
+        QPalette pal = edit->palette();
+        pal.setColor(QPalette::Base, QColor(0x00, 0xFF, 0xFF));
+        edit->setPalette(pal);
+    }
+    TDoorKernel::SetFocusControl(Field);
+    TDialogs::ErrBox(Message);
+    return false;
+}
+
+double TFrmFurnCustom::NumberRead(const char *Property) const
+{
+    for (const TNumber &n : FNumbers)
+        if (n.Property == Property)
+            return n.Read;
+    return 0;
+}
+
+bool TFrmFurnCustom::NumberInUse(const char *Property) const
+{
+    for (const TNumber &n : FNumbers)
+        if (n.Property == Property)
+            return FieldInUse(n.Edit, this);
+    return false;
+}
+
 bool TFrmFurnCustom::SaveParams()
 {
     if (!FParams)
         return false;
-    std::vector<double> values;
-    values.reserve(FNumbers.size());
-    for (const TNumber &n : FNumbers) {
+    for (TNumber &n : FNumbers) {
         double v = n.Loaded;
         if (n.Edit->text() != n.Shown && !TDoorKernel::TryGetTextValue(n.Edit, v))
             return Invalid(n.Edit, FieldCaption(n.Edit));
         if (n.Edit->text() == n.Shown)
             n.Edit->setPalette(QPalette());
-        values.push_back(v);
+        n.Read = v;
+        // Boxes the kind's choices hide or lock keep what they hold.
+        if (FieldInUse(n.Edit, this)) {
+            const QString error = FieldRangeError(FieldCaption(n.Edit), v, n.Range);
+            if (!error.isEmpty())
+                return FieldError(n.Edit, error);
+        }
+    }
+    // A hole that is drilled needs a depth.
+    for (const THoleBoxes &boxes : FHoles) {
+        const auto *hole = qobject_cast<THoleFastener *>(FParams->property(boxes.Spec.Property).value<QObject *>());
+        if (!hole || !boxes.Depth || !FieldInUse(boxes.Depth, this) || std::abs(hole->d) < GeomAccuracy)
+            continue;
+        if (!(hole->h > 0))
+            return FieldError(boxes.Depth, FieldRangeError(FieldCaption(boxes.Depth), hole->h, TFieldRange::Positive));
     }
     if (!CheckExtra())
         return false;
-    for (size_t i = 0; i < FNumbers.size(); ++i)
-        FParams->setProperty(FNumbers[i].Property.constData(), values[i]);
+    for (const TNumber &n : FNumbers)
+        FParams->setProperty(n.Property.constData(), n.Read);
     const QMetaObject *mo = FParams->metaObject();
     for (const TChoice &c : FChoices)
         if (c.Group->checkedId() >= 0 && mo->indexOfProperty(c.Property.constData()) >= 0)

@@ -6,6 +6,7 @@
 // the kinds add only what differs.
 #pragma once
 
+#include "app/FrameDoorParams.h"
 #include "app/FrameFurnInterface.h"
 #include "core/ui/Forms.h"
 
@@ -27,12 +28,15 @@ class TEditHoleSelector;
 class THoleFastener;
 class TParamFurnCustom;
 
-// A number box: the fitting's property and the caption beside the box (the
-// property's name when none). The box is named "Edit" + the property.
+// A number box: the fitting's property, the caption beside the box (the
+// property's name when none) and the values it takes (a size of the fitting
+// is never negative unless the kind says so). The box is named "Edit" + the
+// property.
 struct TFurnNumberSpec
 {
     const char *Property;
     const char *Caption = nullptr;
+    TFieldRange Range = TFieldRange::NonNegative;
 };
 
 // A hole of the fitting (a THoleFastener property) and the names of its
@@ -98,7 +102,7 @@ protected:
     // Adds a number box of Property, labelled Caption, as a row of Grid (the
     // frame's own rows when null).
     QLineEdit *AddNumber(const char *Property, const QString &Caption, QGridLayout *Grid = nullptr,
-                         int Decimals = -1);
+                         int Decimals = -1, TFieldRange Range = TFieldRange::NonNegative);
     // A row of the frame's own rows, placed where the next number would go.
     void AddRow(QLabel *Label, QWidget *Field);
     // A radio group of Spec's items; a fitting without the property leaves
@@ -111,6 +115,13 @@ protected:
     // Reports an unreadable value of Field (named Caption) and focuses it;
     // false, for SaveParams to return.
     bool Invalid(QWidget *Field, const QString &Caption);
+    // Reports Message about Field (marked and focused); false.
+    bool FieldError(QWidget *Field, const QString &Message);
+    // The number SaveParams has read from the box of Property (the stored
+    // value before SaveParams runs); for CheckExtra's rules between boxes.
+    double NumberRead(const char *Property) const;
+    // The box of Property is one the user can change now (shown, enabled).
+    bool NumberInUse(const char *Property) const;
 
     // The drawing for the current choices.
     virtual QString PictureName() const;
@@ -134,6 +145,8 @@ private:
         int Decimals;
         QString Shown;
         double Loaded;
+        TFieldRange Range;
+        double Read;
     };
     struct THoleBoxes
     {

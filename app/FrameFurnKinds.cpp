@@ -14,6 +14,8 @@
 namespace {
 const std::vector<const char *> kSides{"Универсальный", "Левый", "Правый"};
 const char *const kRodNote = "Длина штанги = ширина ниши - Z";
+// Sizes of a body or a hole are above 0; other numbers are not negative.
+constexpr TFieldRange Pos = TFieldRange::Positive;
 
 TFurnChoiceSpec Construction()
 {
@@ -23,7 +25,7 @@ TFurnChoiceSpec Construction()
 const TFurnFrameSpec kRollerBlock{&TParamFurnRollerBlock::staticMetaObject,
                                   {{"RollerBlockType", "По глубине", {"Универсальный", "Внутренний", "Внешний"}},
                                    {"RollerBlockLeftRightType", "По ширине", kSides}},
-                                  {{"L"}, {"H"}, {"B"}, {"X1"}, {"X2"}, {"Y"}},
+                                  {{"L", nullptr, Pos}, {"H", nullptr, Pos}, {"B", nullptr, Pos}, {"X1"}, {"X2"}, {"Y"}},
                                   {},
                                   "RollerBlockTopParams"};
 const TFurnFrameSpec kPozitioner{&TParamFurnPozitioner::staticMetaObject};
@@ -33,18 +35,20 @@ const TFurnFrameSpec kRodHolder{&TParamFurnRodHolder::staticMetaObject};
 // shapes, the arc above, the rectangle below.
 const TFurnFrameSpec kHandleBracket{&TParamFurnHandleBracket::staticMetaObject,
                                     {{"HandleType", "Форма скобы", {"", ""}}},
-                                    {{"L"}, {"D"}, {"D1"}},
+                                    {{"L", nullptr, Pos}, {"D", nullptr, Pos}, {"D1", nullptr, Pos}},
                                     {},
                                     "HandleBracket"};
-const TFurnFrameSpec kHandleButton{&TParamFurnHandleButton::staticMetaObject, {}, {{"D"}, {"D1"}}};
+const TFurnFrameSpec kHandleButton{&TParamFurnHandleButton::staticMetaObject,
+                                   {},
+                                   {{"D", nullptr, Pos}, {"D1", nullptr, Pos}}};
 const TFurnFrameSpec kHandleSinkRound{&TParamFurnHandleSinkRound::staticMetaObject,
                                       {},
-                                      {{"D"}, {"G", "H"}},
+                                      {{"D", nullptr, Pos}, {"G", "H", Pos}},
                                       {},
                                       "HandleSinkRoundParams"};
 const TFurnFrameSpec kHandleSinkRectangular{&TParamFurnHandleSinkRectangular::staticMetaObject,
                                             {},
-                                            {{"L"}, {"H"}, {"R"}, {"G", "H"}},
+                                            {{"L", nullptr, Pos}, {"H", nullptr, Pos}, {"R"}, {"G", "H", Pos}},
                                             {},
                                             "HandleSinkRectangularParams"};
 const TFurnFrameSpec kSuspensionFrontWall{&TParamFurnSuspensionFrontWall::staticMetaObject,
@@ -97,13 +101,13 @@ const TFurnFrameSpec kRodTubeEllipseTop{&TParamFurnRodTubeEllipseTop::staticMeta
                                         kRodNote};
 const TFurnFrameSpec kRodTelescopic{&TParamFurnRodTelescopic::staticMetaObject,
                                     {},
-                                    {{"X"}, {"Y1"}, {"Y2"}, {"L"}},
+                                    {{"X"}, {"Y1"}, {"Y2"}, {"L", nullptr, Pos}},
                                     {{"Hole", "D", "H"}},
                                     "RodTelescopicParams"};
 const TFurnFrameSpec kLight{&TParamFurnLight::staticMetaObject, {}, {}, {{"Hole", "D"}}, "LightParams"};
 const TFurnFrameSpec kProfileSeparator{&TParamFurnProfileSeparator::staticMetaObject,
                                        {},
-                                       {{"X1"}, {"X2"}, {"Y1"}, {"T"}},
+                                       {{"X1", nullptr, Pos}, {"X2"}, {"Y1", nullptr, Pos}, {"T"}},
                                        {},
                                        "ProfileSeparatorParams"};
 const TFurnFrameSpec kProfileConnector{&TParamFurnProfileConnector::staticMetaObject,
@@ -113,14 +117,14 @@ const TFurnFrameSpec kProfileConnector{&TParamFurnProfileConnector::staticMetaOb
                                        "ProfileConnectorParams"};
 const TFurnFrameSpec kProfileAmortized{&TParamFurnProfileAmortized::staticMetaObject,
                                        {},
-                                       {{"S"}, {"B"}},
+                                       {{"S", nullptr, Pos}, {"B", nullptr, Pos}},
                                        {},
                                        "ProfileAmortizedParams"};
-const TFurnFrameSpec kProfileDust{&TParamFurnProfileDust::staticMetaObject, {}, {{"S"}, {"B"}}, {},
+const TFurnFrameSpec kProfileDust{&TParamFurnProfileDust::staticMetaObject, {}, {{"S", nullptr, Pos}, {"B", nullptr, Pos}}, {},
                                   "ProfileDustParams"};
 const TFurnFrameSpec kClip{&TParamFurnClip::staticMetaObject, {}, {{"X"}, {"Y"}}, {{"Hole", "D", "H"}},
                            "ClipParams"};
-const TFurnFrameSpec kProfileMask{&TParamFurnProfileMask::staticMetaObject, {}, {{"S"}, {"B"}}, {},
+const TFurnFrameSpec kProfileMask{&TParamFurnProfileMask::staticMetaObject, {}, {{"S", nullptr, Pos}, {"B", nullptr, Pos}}, {},
                                   "ProfileMaskParams"};
 } // namespace
 
@@ -204,7 +208,8 @@ TFrmFurnProfileSeparator::TFrmFurnProfileSeparator(QWidget *parent) : TFrmFurnCu
     auto *box = new QGroupBox(QStringLiteral("Сдвиг уплотнительного профиля"), this);
     box->setObjectName(QStringLiteral("GroupBoxCompactorOffset"));
     auto *grid = new QGridLayout(box);
-    AddNumber("CompactorOffset", QStringLiteral("Сдвиг"), grid, 3);
+    // The sealing profile may be shifted either way.
+    AddNumber("CompactorOffset", QStringLiteral("Сдвиг"), grid, 3, TFieldRange::Any);
     FControls->addWidget(box);
 }
 

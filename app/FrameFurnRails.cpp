@@ -27,8 +27,11 @@ namespace {
 
 const TFurnFrameSpec &RailSpec()
 {
-    static const TFurnFrameSpec spec{&TParamFurnRail::staticMetaObject, {}, {{"b", "B"}, {"h", "H"}, {"x", "X"}},
-                                     {}, "RailTop_Top"};
+    static const TFurnFrameSpec spec{&TParamFurnRail::staticMetaObject,
+                                     {},
+                                     {{"b", "B", TFieldRange::Positive}, {"h", "H", TFieldRange::Positive}, {"x", "X"}},
+                                     {},
+                                     "RailTop_Top"};
     return spec;
 }
 
@@ -36,7 +39,15 @@ const TFurnFrameSpec &ProfileEndSpec()
 {
     static const TFurnFrameSpec spec{&TParamFurnProfileEnd::staticMetaObject,
                                      {},
-                                     {{"X1"}, {"X2"}, {"Y1"}, {"Y2"}, {"T"}, {"Sp"}, {"Hp"}, {"Ha"}, {"Sa"}},
+                                     {{"X1", nullptr, TFieldRange::Positive},
+                                      {"X2"},
+                                      {"Y1", nullptr, TFieldRange::Positive},
+                                      {"Y2"},
+                                      {"T"},
+                                      {"Sp"},
+                                      {"Hp"},
+                                      {"Ha"},
+                                      {"Sa"}},
                                      {},
                                      "ProfileEndParamsAll"};
     return spec;
@@ -262,7 +273,8 @@ TFrmFurnProfileEnd::TFrmFurnProfileEnd(QWidget *parent) : TFrmFurnCustom(Profile
     GroupBoxOffset = new QGroupBox(TranslateText("Сдвиг уплотнительного профиля"), this);
     GroupBoxOffset->setObjectName(QStringLiteral("GroupBoxOffset"));
     auto *ol = new QGridLayout(GroupBoxOffset);
-    AddNumber("CompactorOffset", TranslateText("Сдвиг"), ol);
+    // The sealing profile may be shifted either way.
+    AddNumber("CompactorOffset", TranslateText("Сдвиг"), ol, -1, TFieldRange::Any);
     FControls->addWidget(GroupBoxOffset);
 
     connect(FSection->Group, &QButtonGroup::idClicked, this, [this] { Refresh(); });
@@ -308,6 +320,19 @@ void TFrmFurnProfileEnd::LoadExtra()
     CheckBoxCompactor->setChecked(p->UseCompactor());
     FSection->SetFragmentChosen(p->FragmentSelected());
     Refresh();
+}
+
+bool TFrmFurnProfileEnd::CheckExtra()
+{
+    if (!NumberInUse("X1"))
+        return true;
+    if (NumberRead("X2") > NumberRead("X1"))
+        return FieldError(Edit(QStringLiteral("X2")),
+                          TranslateText("Значение поля \"X2\" не может быть больше значения поля \"X1\"."));
+    if (NumberRead("Y2") + NumberRead("T") > NumberRead("Y1"))
+        return FieldError(Edit(QStringLiteral("T")),
+                          TranslateText("Сумма значений полей \"Y2\" и \"T\" не может быть больше значения поля \"Y1\"."));
+    return true;
 }
 
 void TFrmFurnProfileEnd::WriteExtra()

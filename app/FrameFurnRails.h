@@ -73,6 +73,8 @@ public:
 protected:
     QString PictureName() const override;
     void LoadExtra() override;
+    // The panel's slot lies within the section.
+    bool CheckExtra() override;
     void WriteExtra() override;
 
 private:

@@ -19,7 +19,7 @@ const TFurnFrameSpec kSupport{&TParamFurnSupport::staticMetaObject,
                               {"0", "2", "3", "4"}};
 const TFurnFrameSpec kSaddle{&TParamFurnSaddle::staticMetaObject,
                              {},
-                             {{"Height", "Высота"}, {"A"}},
+                             {{"Height", "Высота", TFieldRange::Positive}, {"A"}},
                              {{"Hole", "D", "H"}},
                              "Saddle_holes0",
                              nullptr,

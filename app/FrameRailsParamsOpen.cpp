@@ -30,6 +30,8 @@ namespace {
 
 // Wide enough for four digits and a separator.
 constexpr int OffsetEditWidth = 56;
+// The most hinges a door takes by its length; more leave no room between them.
+constexpr int MaxHingesPerDoor = 10;
 
 QLabel *NewImage(QWidget *Parent, const QString &Name)
 {
@@ -538,7 +540,13 @@ void TRailsFrameAdapterOpen::ApplyControls(QStringList *ErrorList)
     const int setup = f->GroupSetupType->checkedId();
     if (setup >= 0)
         p->SetupType = TRailParamsOpenSetupType(setup);
-    p->SetupParamX = EditToFloat(f->EditDx);
+    // Distances inwards and gaps: a negative one would put a door edge into
+    // or beyond the cabinet's side. An inside door may stand proud of the
+    // front (dy below 0). A box the options disable is kept as it is.
+    const auto size = [&](QLineEdit *Edit, TFieldRange Range) {
+        return EditToFloat(Edit, FieldInUse(Edit, f) ? Range : TFieldRange::Any);
+    };
+    p->SetupParamX = size(f->EditDx, TFieldRange::NonNegative);
     p->SetupParamY = EditToFloat(f->EditDy);
     p->DoubleDoors = f->CheckBoxTwo->isChecked();
     p->SetupHorizontal = f->cbHorizontal->isChecked();
@@ -547,20 +555,21 @@ void TRailsFrameAdapterOpen::ApplyControls(QStringList *ErrorList)
     const int page = f->PageControlOffset->currentIndex();
     if (page >= 0 && page < TFrmRailsParamsOpen::OffsetPageCount)
         for (int i = 0; i < 3; ++i)
-            OffsetOf(OffsetTargets[page][i]) = EditToFloat(f->OffsetEdit(page, i));
+            OffsetOf(OffsetTargets[page][i]) = size(f->OffsetEdit(page, i), TFieldRange::NonNegative);
 
     p->SetHinge(f->FrmParamFastenerSelectorHinge->ParamFast());
     p->SetHingeSecond(f->FrmParamFastenerSelectorHingeSecond->ParamFast());
-    p->HingeOffs = EditToFloat(f->EditSS);
-    p->HingeStep = EditToFloat(f->EditSag);
-    p->HingeOffsEnd = EditToFloat(f->EditOtstup);
+    p->HingeOffs = size(f->EditSS, TFieldRange::NonNegative);
+    p->HingeStep = size(f->EditSag, TFieldRange::NonNegative);
+    p->HingeOffsEnd = size(f->EditOtstup, TFieldRange::NonNegative);
     p->HingeOffsFixed = f->CheckBoxOtsMinFix->isChecked();
-    p->DoorHeightSize1 = EditToFloat(f->EditDoorHeightSize[0]);
-    p->DoorHeightHingeCount1 = EditToInt(f->EditDoorHeightHingeCount[0]);
-    p->DoorHeightSize2 = EditToFloat(f->EditDoorHeightSize[1]);
-    p->DoorHeightHingeCount2 = EditToInt(f->EditDoorHeightHingeCount[1]);
-    p->DoorHeightSize3 = EditToFloat(f->EditDoorHeightSize[2]);
-    p->DoorHeightHingeCount3 = EditToInt(f->EditDoorHeightHingeCount[2]);
+    // Hinges by door length: a length above 0 and a count a door can carry.
+    p->DoorHeightSize1 = size(f->EditDoorHeightSize[0], TFieldRange::Positive);
+    p->DoorHeightHingeCount1 = EditToInt(f->EditDoorHeightHingeCount[0], 0, MaxHingesPerDoor);
+    p->DoorHeightSize2 = size(f->EditDoorHeightSize[1], TFieldRange::Positive);
+    p->DoorHeightHingeCount2 = EditToInt(f->EditDoorHeightHingeCount[1], 0, MaxHingesPerDoor);
+    p->DoorHeightSize3 = size(f->EditDoorHeightSize[2], TFieldRange::Positive);
+    p->DoorHeightHingeCount3 = EditToInt(f->EditDoorHeightHingeCount[2], 0, MaxHingesPerDoor);
 
     p->CastleSetup = f->CheckBoxCastleSetup->isChecked();
     p->SetCastle(f->FrmParamFurnSelectorCastle->Selected());
@@ -569,15 +578,15 @@ void TRailsFrameAdapterOpen::ApplyControls(QStringList *ErrorList)
         p->CastleSetupType = TRailParamsOpen::TRailParamsOpenCastleSetupType(castleType);
     p->CastlePositionCenter = f->RadioGroupCastlePositionCenter->ItemIndex() == 0;
     p->CastleSetupOnLeftTopDoor = f->RadioGroupCastleSetupOnLeftTopDoor->ItemIndex() == 0;
-    p->CastleOffset = EditToFloat(f->EditCastleOffset);
-    p->CastleZ = EditToFloat(f->EditCastleZ);
-    p->CastleZmin = EditToFloat(f->EditCastleZmin);
+    p->CastleOffset = size(f->EditCastleOffset, TFieldRange::NonNegative);
+    p->CastleZ = size(f->EditCastleZ, TFieldRange::NonNegative);
+    p->CastleZmin = size(f->EditCastleZmin, TFieldRange::NonNegative);
     p->SetCastlePlank(f->FrmParamFurnSelectorCastlePlank->Selected());
 
     p->CastleLockSetup = f->CheckBoxCastleLockSetup->isChecked();
     p->SetCastleLock(f->FrmParamFurnSelectorCastleLock->Selected());
     p->SetCastleLockPlank(f->FrmParamFurnSelectorCastleLockPlank->Selected());
-    p->CastleLockOffset = EditToFloat(f->EditCastleLockOffset);
+    p->CastleLockOffset = size(f->EditCastleLockOffset, TFieldRange::NonNegative);
     p->CastleLockSetupLeftTop = f->CheckBoxCastleLockSetupTop->isChecked();
     p->CastleLockSetupRightBottom = f->CheckBoxCastleLockSetupBottom->isChecked();
 

@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The longest door count the list offers.
@@ -580,13 +582,14 @@ void TRailsFrameAdapterSlide::LoadControls()
     }
     FloatToEdit(f->EditPerekrytieDverey, p->PerekrytieDverey);
     {
-        // A count the list does not hold (a design from elsewhere) is
-        // listed on its own, so that loading never trims the doors.
+        // A count above the list (a design from elsewhere) is listed on its
+        // own, so that loading never trims the doors; a system has at least
+        // one door, so a design without any shows one.
         const QSignalBlocker block(f->ComboBoxDoorsCount);
         while (f->ComboBoxDoorsCount->count() > MaxListedDoors)
             f->ComboBoxDoorsCount->removeItem(MaxListedDoors);
-        const int count = p->DoorsCount();
-        if (count < 1 || count > MaxListedDoors)
+        const int count = std::max(p->DoorsCount(), 1);
+        if (count > MaxListedDoors)
             f->ComboBoxDoorsCount->addItem(QString::number(count), count);
         f->ComboBoxDoorsCount->setCurrentIndex(f->ComboBoxDoorsCount->findData(count));
     }
@@ -646,23 +649,30 @@ void TRailsFrameAdapterSlide::ApplyControls(QStringList *ErrorList)
     TRailParamsSlide *p = Params();
     if (!p)
         return;
-    p->PerekrytieDverey = EditToFloat(f->EditPerekrytieDverey);
+    // Sizes are checked where the user can change them: a box that is hidden
+    // or disabled by the options is kept as it is.
+    const auto size = [&](QLineEdit *Edit, TFieldRange Range) {
+        return EditToFloat(Edit, FieldInUse(Edit, f) ? Range : TFieldRange::Any);
+    };
+    p->PerekrytieDverey = size(f->EditPerekrytieDverey, TFieldRange::NonNegative);
     p->DoorPositions()->SetSize(f->ComboBoxDoorsCount->currentData().toInt());
     p->DoorParts()->SetSize(p->DoorPositions()->Size());
     p->PerekrytieEqualsProfileHeight = f->CheckBoxPerekrytie->isChecked();
-    p->DoorWidthOneRail = EditToFloat(f->EditDoorWidth);
-    p->CutRailsSize = EditToFloat(f->EditCutRailsSize);
+    p->DoorWidthOneRail = size(f->EditDoorWidth, TFieldRange::Positive);
+    p->CutRailsSize = size(f->EditCutRailsSize, TFieldRange::NonNegative);
     p->DoubleRails = f->RadioGroupDoubleRails->ItemIndex() == 1;
-    p->X1 = EditToFloat(f->EditX1);
-    p->X2 = EditToFloat(f->EditX2);
-    p->X3 = EditToFloat(f->EditX3);
-    p->X4 = EditToFloat(f->EditX4);
-    p->X5 = EditToFloat(f->EditX5);
-    p->Y1 = EditToFloat(f->EditY1);
-    p->Y2 = EditToFloat(f->EditY2);
+    // Set-backs and gaps: a negative one would put the doors or rails out
+    // of the niche; the inner plane needs a depth.
+    p->X1 = size(f->EditX1, TFieldRange::NonNegative);
+    p->X2 = size(f->EditX2, TFieldRange::NonNegative);
+    p->X3 = size(f->EditX3, TFieldRange::Positive);
+    p->X4 = size(f->EditX4, TFieldRange::NonNegative);
+    p->X5 = size(f->EditX5, TFieldRange::NonNegative);
+    p->Y1 = size(f->EditY1, TFieldRange::NonNegative);
+    p->Y2 = size(f->EditY2, TFieldRange::NonNegative);
     p->DecorativePanel = f->CheckBoxDekor->isChecked();
     p->DecorativePanelInsert = f->RadioGroupDekor->ItemIndex() == 1;
-    p->DecorativePanelOffset = EditToFloat(f->EditDekorOffset);
+    p->DecorativePanelOffset = size(f->EditDekorOffset, TFieldRange::NonNegative);
 
     auto applyGroup = [&](int g) {
         const TFrmRailsParamsSlide::TRollerGroupControls &c = f->RollerGroups[g];
@@ -674,13 +684,13 @@ void TRailsFrameAdapterSlide::ApplyControls(QStringList *ErrorList)
     };
     p->SetRailTop(f->FrmParamFurnSelectorRailTop->Selected());
     p->RailTopTwo = f->CheckBoxRailTopTwo->isChecked();
-    p->RailTopOffset = EditToFloat(f->EditRailTopOffset);
+    p->RailTopOffset = size(f->EditRailTopOffset, TFieldRange::NonNegative);
     p->RailTopCutSaw = f->CheckBoxCutTopSaw->isChecked();
     applyGroup(rgTopOutside);
     applyGroup(rgTopInside);
     p->SetRailBottom(f->FrmParamFurnSelectorRailBottom->Selected());
     p->RailBottomTwo = f->CheckBoxRailBottomTwo->isChecked();
-    p->RailBottomOffset = EditToFloat(f->EditRailBottomOffset);
+    p->RailBottomOffset = size(f->EditRailBottomOffset, TFieldRange::NonNegative);
     p->RailBottomCutSaw = f->CheckBoxCutBottomSaw->isChecked();
     applyGroup(rgBottomOutside);
     applyGroup(rgBottomInside);

@@ -376,11 +376,6 @@ TEST_F(RailsSlideFrameTest, LoadThenApplyKeepsEveryStoredByte)
              p.DoorPositions()->SetSize(12);
              p.DoorParts()->SetSize(12);
          }},
-        {"no doors",
-         [](TRailParamsSlide &p) {
-             p.DoorPositions()->SetSize(0);
-             p.DoorParts()->SetSize(0);
-         }},
     };
     for (const auto &[name, change] : cases) {
         SCOPED_TRACE(name);
@@ -391,6 +386,16 @@ TEST_F(RailsSlideFrameTest, LoadThenApplyKeepsEveryStoredByte)
         ASSERT_TRUE(Apply()) << Errors.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(Stored(*Adapter->Params()), before);
     }
+    // A design without doors is shown and applied with one, the least a
+    // system has; nothing else changes.
+    Design = SampleDesign();
+    Design->DoorPositions()->SetSize(0);
+    Design->DoorParts()->SetSize(0);
+    Edit();
+    ASSERT_TRUE(Apply()) << Errors.join(QLatin1Char('\n')).toStdString();
+    Design->DoorPositions()->SetSize(1);
+    Design->DoorParts()->SetSize(1);
+    EXPECT_EQ(Stored(*Adapter->Params()), Stored(*Design));
 }
 
 TEST_F(RailsSlideFrameTest, EachRailKeepsItsOwnThroughGroove)

@@ -155,6 +155,8 @@ TEST_F(SectionFramesTest, UntickingTheGrooveHidesXAndKeepsTheGroove)
     auto rail = F::CreateNew(F::pftRailTop);
     auto *r = static_cast<TParamFurnRail *>(rail.get());
     r->SetCutSetup(true);
+    r->Setb(20);   // a section the frame accepts
+    r->Seth(10);
     r->Setx(7);
     r->Cut()->FName = QStringLiteral("Паз 4");
     r->Cut()->FDepth = 8;
@@ -230,6 +232,8 @@ TEST_F(SectionFramesTest, EndProfileShowsItsGroupsByPurpose)
     p->SetUseBottom(false);
     p->SetUseVertical(false);
     p->SetUseCompactor(true);
+    p->SetX1(20);   // a section the frame accepts
+    p->SetY1(30);
     TProfileEndFrame frame;
     frame.show();
     frame.LoadParams(p);
@@ -414,6 +418,7 @@ TEST_F(FurnDBWindowTest, BrowsingDeletingAndStepping)
         w.ButtonPreviousClick();
     EXPECT_EQ(w.ComboBoxFurn->currentIndex(), 0);
     EXPECT_FALSE(w.ButtonPrevious->isEnabled());
+    Boxes.Answers = {mrNo};   // "Сохранить изменения?": no
     w.reject();
     // Cancel: the deletion is gone; the reload freed the fittings the
     // selectors showed, so they are told to refill.
@@ -469,6 +474,7 @@ TEST_F(FurnDBWindowTest, EditingSavesOrCancelsTheFittingNeverTheWindow)
     EXPECT_TRUE(w.Editing());
     EXPECT_EQ(Boxes.Texts(mtError).size(), 1);
     w.ItemSaveClick(false);
+    Boxes.Answers = {mrNo};   // "Сохранить изменения?": no
     w.reject();
 }
 
@@ -501,6 +507,7 @@ TEST_F(FurnDBWindowTest, OkSavesColoursAndTheFileAndTellsTheSelectorsCancelReloa
         Cache.ContentChanged();
         Cache.Prepare();
         EXPECT_EQ(Cache.ParamDB.IndexOf(shown), 6);
+        Boxes.Answers = {mrNo};   // "Сохранить изменения?": no
         w.reject();
     }
     EXPECT_EQ(Cache.ParamDB.Count(), 6);   // the addition is gone
@@ -529,6 +536,7 @@ TEST_F(FurnDBWindowTest, ImportsStayUntilOkAndAFailedOneChangesNothing)
     w.ButtonImportNewClick();
     EXPECT_EQ(w.ComboBoxFurn->count(), 6);
     EXPECT_EQ(FileBytes(File()), Original);
+    Boxes.Answers = {mrNo};   // "Сохранить изменения?": no
     w.reject();
     EXPECT_EQ(Cache.ParamDB.Count(), 6);
 }

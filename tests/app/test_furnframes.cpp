@@ -77,6 +77,12 @@ struct TBound
         : Furn(F::CreateNew(Code)), Frame(dynamic_cast<TFrmFurnCustom *>(CreateFurnFrame(Code, nullptr)))
     {
         SetSampleValues(Furn.get(), Code);
+        // The samples rise field by field; an end profile's section must
+        // hold its slot, or the frame refuses it.
+        if (Code == F::pftProfileEnd) {
+            Furn->setProperty("X1", 500.0);
+            Furn->setProperty("Y1", 500.0);
+        }
         Frame->LoadParams(Furn.get());
     }
     QLineEdit *Edit(const char *Name) const { return Frame->Edit(QString::fromUtf8(Name)); }
@@ -178,7 +184,8 @@ TEST_F(FurnFrames, EveryNumberBoxWritesThePropertyOfItsName)
         std::vector<std::pair<QByteArray, double>> typed;
         int i = 0;
         for (QLineEdit *e : NumberBoxes(b.Frame.get())) {
-            const double v = 1000 + i++ + 0.25;
+            // The section sizes above the slot's, which lies inside them.
+            const double v = 1000 + i++ + 0.25 + (PropertyOf(e) == "X1" || PropertyOf(e) == "Y1" ? 5000 : 0);
             QString text = QString::number(v);
             if (i % 2)
                 text.replace(QLatin1Char('.'), QLatin1Char(','));
@@ -386,10 +393,15 @@ TEST_F(FurnFrames, HoleGridFollowsTheCount)
     EXPECT_EQ(GridRow(grid, 0), (TGridRow{"1", "0", "0", "0", "0"}));
     EXPECT_EQ(GridRow(grid, 1), (TGridRow{"2", "0", "0", "0", "0"}));
     grid->item(1, 1)->setText(QStringLiteral("3,5"));
+    // A drilled hole needs a diameter and a depth.
+    EXPECT_FALSE(b.Frame->SaveParams());
+    for (int r = 0; r < 2; ++r)
+        for (int c = 3; c <= 4; ++c)
+            grid->item(r, c)->setText(QStringLiteral("5"));
     ASSERT_TRUE(b.Frame->SaveParams());
     EXPECT_EQ(lock->HoleCount, 2);
     EXPECT_EQ(lock->Hole2()->X(), 3.5);
-    EXPECT_EQ(lock->Hole2()->Hole()->h, 0);
+    EXPECT_EQ(lock->Hole2()->Hole()->h, 5);
     // Holes past the count keep their values.
     EXPECT_EQ(lock->Hole3()->X(), x3);
     // A key lock shows its key hole.
