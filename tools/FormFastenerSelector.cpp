@@ -1,6 +1,5 @@
 #include "tools/FormFastenerSelector.h"
 
-#include "app/DoorFrameServices.h"
 #include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
@@ -8,6 +7,7 @@
 #include "core/VorParams.h"
 #include "core/ui/MessageDialogs.h"
 #include "editing/Control3D.h"
+#include "editing/DoorFrameServices.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/Fasteners.h"
 #include "furniture/ParamFasteners.h"
