@@ -211,6 +211,12 @@ private:
     void PreviewFormClose();
     // Closes and frees the preview window, if one is open.
     void ClosePreview();
+    // For a few seconds after the windows were placed: their outer frames
+    // are kept inside the screen's work area. The window manager tells the
+    // size of a frame only some time after the window is shown, and a window
+    // placed before that would keep its title bar above the screen.
+    void WatchFramesOnScreen();
+    void KeepFramesOnScreen();
     // The kind shown has a page in the door frame.
     bool KindHasPage() const;
 
@@ -241,6 +247,8 @@ private:
     // written (the copy is rewritten only when they change); a design
     // applied in the editing step under way.
     QTimer *FAutoSaveTimer = nullptr;
+    QTimer *FScreenTimer = nullptr;
+    int FScreenChecks = 0;
     bool FAutoSaveArmed = false;
     QByteArray FAutoSaveBytes;
     bool FAppliedInEdit = false;

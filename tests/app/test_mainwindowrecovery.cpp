@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QTextEdit>
@@ -386,4 +387,18 @@ TEST_F(MainWindowUseTest, EveryTabStopShowsItsFocus)
         QTest::keyClick(w, Qt::Key_Tab);
     }
     EXPECT_GE(seen.size(), 2);
+}
+
+TEST_F(MainWindowUseTest, TheWindowIsKeptInsideTheScreenOnceItIsUp)
+{
+    ShowActive();
+    QScreen *screen = W->screen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    // Placed before its frame was known, as a window manager may leave it:
+    // the title bar above the top of the screen.
+    W->move(area.left() - 40, area.top() - 30);
+    ASSERT_FALSE(area.contains(W->frameGeometry()));
+    EXPECT_TRUE(PumpUntil([&] { return area.contains(W->frameGeometry()); }))
+        << W->frameGeometry().x() << "," << W->frameGeometry().y();
 }
