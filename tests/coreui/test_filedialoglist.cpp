@@ -82,6 +82,6 @@ TEST(FileDialogList, KindsAndDatesAreInTheProgramsLanguage)
     EXPECT_EQ(dir[2], QStringLiteral("Папка"));
     EXPECT_EQ(file[2], QStringLiteral("Файл qdl"));
     EXPECT_EQ(file[3], QLocale(QLocale::Russian, QLocale::Russia).toString(when, QLocale::ShortFormat));
-    for (const QString &text : {dir[2], file[1], file[2], file[3]})
+    for (const QString &text : {dir[2], file[1], file[3]})
         EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
 }
