@@ -84,13 +84,26 @@ constexpr TRuntimeText RuntimeTexts[] = {
     {SysConst::SInvalidVarCast, "Недопустимое преобразование типа значения."},
 };
 
+// The next "%s" or "%d" of Text from From on; -1 when none is left.
+qsizetype NextField(const QString &Text, qsizetype From)
+{
+    const qsizetype s = Text.indexOf(QLatin1String("%s"), From);
+    const qsizetype d = Text.indexOf(QLatin1String("%d"), From);
+    return s < 0 ? d : d < 0 ? s : std::min(s, d);
+}
+
 // A message made from Fmt, read back: its values, or false when Message was
 // not made from it.
 bool MatchFormat(const QString &Fmt, const QString &Message, QStringList &Values)
 {
-    QString pattern = QRegularExpression::escape(Fmt);
-    pattern.replace(QStringLiteral("%s"), QStringLiteral("(.*)"));
-    pattern.replace(QStringLiteral("%d"), QStringLiteral("(-?\\d+)"));
+    QString pattern;
+    qsizetype at = 0;
+    for (qsizetype field = NextField(Fmt, at); field >= 0; field = NextField(Fmt, at)) {
+        pattern += QRegularExpression::escape(Fmt.mid(at, field - at));
+        pattern += Fmt[field + 1] == QLatin1Char('s') ? QStringLiteral("(.*)") : QStringLiteral("(-?\\d+)");
+        at = field + 2;
+    }
+    pattern += QRegularExpression::escape(Fmt.mid(at));
     const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
                                 QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = re.match(Message);
@@ -98,14 +111,6 @@ bool MatchFormat(const QString &Fmt, const QString &Message, QStringList &Values
         return false;
     Values = m.capturedTexts().mid(1);
     return true;
-}
-
-// The next "%s" or "%d" of Text from From on; -1 when none is left.
-qsizetype NextField(const QString &Text, qsizetype From)
-{
-    const qsizetype s = Text.indexOf(QLatin1String("%s"), From);
-    const qsizetype d = Text.indexOf(QLatin1String("%d"), From);
-    return s < 0 ? d : d < 0 ? s : std::min(s, d);
 }
 
 } // namespace
