@@ -569,7 +569,6 @@ void TFrmTalvenors::FormActivate()
     }
     if (FNeedShowPreview && !aPreview->isChecked() && aPreview->isEnabled())
         aPreview->trigger();
-    OfferAutoSave();
 }
 
 bool TFrmTalvenors::Editing() const

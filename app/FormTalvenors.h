@@ -96,7 +96,8 @@ public:
     void UpdateAutoSave();
     // A copy left behind by an earlier run: the user is asked whether to
     // restore it. Yes opens it as the unsaved library of its original file,
-    // No deletes it. Runs once the window is up.
+    // No deletes it. The program's start calls it once the window is up; a
+    // window that never offers the copy neither writes nor removes one.
     void OfferAutoSave();
 
     // Actions, menus and controls, named as the window's parts are known.

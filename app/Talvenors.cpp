@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -162,6 +163,15 @@ int TalvenorsMain(int &argc, char **argv, const TTalvenorsStart &Start)
                          BringWindowToFront(w);
                      });
     main->show();
+    // Work an earlier run left unsaved is offered once the window is up
+    // (after its own first activation, queued by the show).
+    QTimer::singleShot(0, main.get(), [w = main.get()] {
+        try {
+            w->OfferAutoSave();
+        } catch (const std::exception &e) {
+            TDialogs::ErrBox(ErrorReasonText(e));
+        }
+    });
     if (Start.MainWindowCreated)
         Start.MainWindowCreated(main.get());
     const int code = QApplication::exec();

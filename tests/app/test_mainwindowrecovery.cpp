@@ -253,11 +253,11 @@ TEST_F(MainWindowUseTest, UnsavedWorkLeftByACrashIsOfferedAtTheNextStart)
     // The next start asks once the window is up; Yes gives the work back as
     // the unsaved library of its file.
     Open();
-    EXPECT_TRUE(Boxes.Boxes.empty()) << "nothing asked before the window is up";
+    ShowActive();
+    EXPECT_TRUE(Boxes.Boxes.empty()) << "nothing asked before the start offers it";
     EXPECT_TRUE(QFileInfo::exists(copy)) << "kept until the user answers";
     Boxes.Answers = {mrYes};
-    ShowActive();
-    ASSERT_TRUE(PumpUntil([&] { return !Boxes.Texts(mtConfirmation).isEmpty(); }));
+    W->OfferAutoSave();
     const QStringList asked = Boxes.Texts(mtConfirmation);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].contains(QDir::toNativeSeparators(lib))) << asked[0].toStdString();
@@ -285,7 +285,8 @@ TEST_F(MainWindowUseTest, UnsavedWorkLeftByACrashIsOfferedAtTheNextStart)
     Open();
     Boxes.Answers = {mrNo};
     ShowActive();
-    ASSERT_TRUE(PumpUntil([&] { return !Boxes.Texts(mtConfirmation).isEmpty(); }));
+    W->OfferAutoSave();
+    EXPECT_EQ(Boxes.Texts(mtConfirmation).size(), 1);
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_TRUE(W->DoorLibFileName().isEmpty());
     EXPECT_EQ(W->DoorLibrary()->Count(), 0);
