@@ -920,10 +920,11 @@ void TFrmTalvenors::OfferAutoSave()
 {
     if (FAutoSaveArmed)
         return;
-    FAutoSaveArmed = true;
     const QString file = AutoSaveFileName();
-    if (file.isEmpty() || !QFileInfo::exists(file))
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        FAutoSaveArmed = true;
         return;
+    }
     std::unique_ptr<TDoorsLibrary> library;
     QString original;
     try {
@@ -937,19 +938,26 @@ void TFrmTalvenors::OfferAutoSave()
         library.reset();
     }
     const QString name = original.isEmpty() ? TranslateText("Новая библиотека") : QDir::toNativeSeparators(original);
-    if (library && !Editing() &&
-        TDialogs::MsgDlgYesNo(TranslateFormat("Изменения библиотеки дверей \"%s\" не были сохранены: программа "
-                                              "была закрыта аварийно. Восстановить их из автоматически "
-                                              "сохранённой копии?",
-                                              name),
-                              mtConfirmation)) {
+    const int answer = !library || Editing()
+                           ? int(mrNo)
+                           : TDialogs::MessageDlg(TranslateFormat("Изменения библиотеки дверей \"%s\" не были "
+                                                                  "сохранены: программа была закрыта аварийно. "
+                                                                  "Восстановить их из автоматически сохранённой "
+                                                                  "копии?",
+                                                                  name),
+                                                  mtConfirmation, {mbYes, mbNo});
+    if (answer == mrYes) {
         // The library as it was left: unsaved, under its own file's name,
         // so that Save writes it there.
+        FAutoSaveArmed = true;
         InstallLibrary(std::move(library), original, true);
         UpdateAutoSave();
-        return;
+    } else if (answer == mrNo) {
+        FAutoSaveArmed = true;
+        RemoveAutoSave();
     }
-    RemoveAutoSave();
+    // A box closed without an answer leaves the copy to the next start;
+    // this window then neither writes nor removes one.
 }
 
 // ---------------------------------------------------------------------------

@@ -281,6 +281,24 @@ TEST_F(MainWindowUseTest, UnsavedWorkLeftByACrashIsOfferedAtTheNextStart)
     W->aDelete->trigger();
     EXPECT_TRUE(QFileInfo::exists(copy));
     W.reset();
+    // A question closed without an answer leaves the copy to the next start.
+    Boxes.Clear();
+    Open();
+    ShowActive();
+    W->OfferAutoSave();
+    EXPECT_EQ(Boxes.Texts(mtConfirmation).size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    W->aAddNew->trigger();
+    SaveAs("Другая");
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    W.reset();
+    TDoorsLibrary left;
+    {
+        TXBSDoc doc;
+        doc.LoadFromFile(copy);
+        left.LoadFromRoot(&doc);
+    }
+    EXPECT_EQ(LibraryNames(&left), QStringList{"Вторая"}) << "the copy is the earlier run's";
     Boxes.Clear();
     Open();
     Boxes.Answers = {mrNo};
