@@ -280,6 +280,8 @@ TEST_F(MainWindowUseTest, UnsavedWorkLeftByACrashIsOfferedAtTheNextStart)
     Boxes.Answers = {mrYes};
     W->aDelete->trigger();
     EXPECT_TRUE(QFileInfo::exists(copy));
+    const QStringList leftBehind = LibraryNames(W->DoorLibrary());
+    ASSERT_EQ(leftBehind.size(), 1);
     W.reset();
     // A question closed without an answer leaves the copy to the next start.
     Boxes.Clear();
@@ -298,7 +300,7 @@ TEST_F(MainWindowUseTest, UnsavedWorkLeftByACrashIsOfferedAtTheNextStart)
         doc.LoadFromFile(copy);
         left.LoadFromRoot(&doc);
     }
-    EXPECT_EQ(LibraryNames(&left), QStringList{"Вторая"}) << "the copy is the earlier run's";
+    EXPECT_EQ(LibraryNames(&left), leftBehind) << "the copy is the earlier run's";
     Boxes.Clear();
     Open();
     Boxes.Answers = {mrNo};
