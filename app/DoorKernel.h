@@ -4,7 +4,7 @@
 // and the choice of a parametric fitting. Class operations only.
 #pragma once
 
-#include "app/DoorFrameServices.h"
+#include "editing/DoorFrameServices.h"
 
 #include <QList>
 #include <QPixmap>

@@ -1,10 +1,10 @@
 #include "app/DynTBXParameters.h"
 
-#include "app/DoorFrameServices.h"
 #include "core/Calc.h"
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
 #include "core/MessageDialogs.h"
+#include "editing/DoorFrameServices.h"
 #include "platform/SysUtils.h"
 
 #include <QAction>

@@ -1,6 +1,5 @@
 #include "app/FormFurnDB.h"
 
-#include "app/DoorFrameServices.h"
 #include "app/DoorKernel.h"
 #include "app/FrameFurnInterface.h"
 #include "app/RegistredFurnFrames.h"
@@ -18,6 +17,7 @@
 #include "core/ui/VorFileDialog.h"
 #include "doors/FurnDBImporter.h"
 #include "doors/ParamFurnCache.h"
+#include "editing/DoorFrameServices.h"
 
 #include <QAction>
 #include <QApplication>

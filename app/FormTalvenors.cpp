@@ -19,7 +19,7 @@
 #include "core/XBSFormat.h"
 #include "core/ui/FormAbout.h"
 #include "doors/DoorsLibrary.h"
-#include "platform/OsError.h"
+#include "platform/Classes.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -28,6 +28,7 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -48,6 +49,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace {
@@ -139,10 +142,8 @@ void Guarded(F &&Work)
     try {
         Work();
     } catch (const EAbort &) {
-    } catch (const Exception &e) {
-        TDialogs::ErrBox(e.Message());
     } catch (const std::exception &e) {
-        TDialogs::ErrBox(QString::fromUtf8(e.what()));
+        TDialogs::ErrBox(ErrorReasonText(e));
     }
 }
 
@@ -198,6 +199,15 @@ TFrmTalvenors::TFrmTalvenors(const QStringList &Arguments, QWidget *Parent)
     FFirstActivate = true;
     EndEditDoor();
     UpdateItemActions();
+
+    // A copy an earlier run left behind waits for the user's answer before
+    // this run writes or removes one.
+    FAutoSaveArmed = !QFileInfo::exists(AutoSaveFileName());
+    FAutoSaveTimer = new QTimer(this);
+    const int minutes = VtParams->Main()->AutoSaveTime > 0 ? VtParams->Main()->AutoSaveTime : 3;
+    FAutoSaveTimer->setInterval(minutes * 60 * 1000);
+    connect(FAutoSaveTimer, &QTimer::timeout, this, [this] { Guarded([this] { UpdateAutoSave(); }); });
+    FAutoSaveTimer->start();
 }
 
 TFrmTalvenors::~TFrmTalvenors()
@@ -253,12 +263,13 @@ void TFrmTalvenors::CreateActions()
     };
     aNewLib = make("aNewLib", [this] { aNewLibExecute(); });
     aNewLib->setIcon(AppIcon(TAppIcon::New));
+    aNewLib->setShortcut(QKeySequence(QKeySequence::New));
     aOpenLib = make("aOpenLib", [this] { aOpenLibExecute(); });
     aOpenLib->setIcon(AppIcon(TAppIcon::Open));
-    aOpenLib->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    aOpenLib->setShortcut(QKeySequence(QKeySequence::Open));
     aSaveLib = make("aSaveLib", [this] { aSaveLibExecute(); });
     aSaveLib->setIcon(AppIcon(TAppIcon::Save));
-    aSaveLib->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    aSaveLib->setShortcut(QKeySequence(QKeySequence::Save));
     aSaveAsLib = make("aSaveAsLib", [this] { aSaveAsLibExecute(); });
     aSaveAsLib->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S));
     aExit = make("aExit", [this] { close(); });
@@ -294,6 +305,11 @@ void TFrmTalvenors::CreateActions()
     aEditSave->setIcon(AppIcon(TAppIcon::Save));
     aEditCancel = make("aEditCancel", [this] { aEditCancelExecute(); });
     aEditCancel->setIcon(AppIcon(TAppIcon::Cancel));
+    // In no menu: the save key of the editing step. Enabled only while
+    // editing, when aSaveLib (the same key) is not.
+    aSaveEdited = make("aSaveEdited", [this] { aSaveEditedExecute(); });
+    aSaveEdited->setShortcut(QKeySequence(QKeySequence::Save));
+    aSaveEdited->setEnabled(false);
 }
 
 void TFrmTalvenors::CreateMenus()
@@ -493,9 +509,55 @@ void TFrmTalvenors::showEvent(QShowEvent *Event)
     QMainWindow::showEvent(Event);
     if (FFirstActivate) {
         FFirstActivate = false;
+        WatchFramesOnScreen();
         // After the window is up, so that the preview comes beside it.
         QTimer::singleShot(0, this, [this] { Guarded([this] { FormActivate(); }); });
     }
+}
+
+void TFrmTalvenors::WatchFramesOnScreen()
+{
+    if (!FScreenTimer) {
+        FScreenTimer = new QTimer(this);
+        FScreenTimer->setInterval(100);
+        connect(FScreenTimer, &QTimer::timeout, this, [this] {
+            KeepFramesOnScreen();
+            if (++FScreenChecks >= 30)
+                FScreenTimer->stop();
+        });
+    }
+    FScreenChecks = 0;
+    FScreenTimer->start();
+}
+
+namespace {
+
+// Moves (and if need be shrinks) W so that its outer frame lies inside the
+// work area of its screen; a window maximised, minimised or hidden is left.
+void KeepFrameOnScreen(QWidget *W)
+{
+    if (!W || !W->isVisible() || (W->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return;
+    QScreen *screen = W->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = W->frameGeometry();
+    if (area.contains(frame))
+        return;
+    QRect r(frame.topLeft(), QSize(std::min(frame.width(), area.width()), std::min(frame.height(), area.height())));
+    r.moveLeft(std::clamp(r.left(), area.left(), area.left() + area.width() - r.width()));
+    r.moveTop(std::clamp(r.top(), area.top(), area.top() + area.height() - r.height()));
+    SetFrameGeometry(W, r);
+}
+
+} // namespace
+
+void TFrmTalvenors::KeepFramesOnScreen()
+{
+    KeepFrameOnScreen(this);
+    if (FFormPreviewDoor)
+        KeepFrameOnScreen(FFormPreviewDoor->Window());
 }
 
 void TFrmTalvenors::FormActivate()
@@ -542,13 +604,16 @@ bool TFrmTalvenors::LoadLibrary(const QString &FileName)
         try {
             result = library->LoadFromFile(FileName);
         } catch (const Exception &e) {
-            reason = e.Message();
+            reason = ErrorReasonText(e);
         }
     }
     if (!result) {
         QString msg = TranslateFormat("Не удалось открыть библиотеку дверей \"%s\".", QDir::toNativeSeparators(FileName));
-        if (!reason.isEmpty())
-            msg += QLatin1Char('\n') + reason;
+        if (reason.isEmpty())
+            reason = !QFileInfo::exists(FileName)
+                         ? SystemErrorText(ENOENT)
+                         : TranslateText("Файл повреждён, записан не до конца или не является библиотекой дверей.");
+        msg += QLatin1Char('\n') + reason;
         if (FCreating)
             FPendingError = msg;
         else
@@ -560,17 +625,23 @@ bool TFrmTalvenors::LoadLibrary(const QString &FileName)
         library->SetIsChanged(FDoorLibrary->IsChanged());
     AddRecentFile(FileName);
     RememberLibraryFolder(FileName);
+    const bool changed = library->IsChanged();
+    InstallLibrary(std::move(library), FileName, changed);
+    UpdateAutoSave();
+    return true;
+}
+
+void TFrmTalvenors::InstallLibrary(std::unique_ptr<TDoorsLibrary> Library, const QString &FileName, bool Changed)
+{
     FActiveParamsAddr = nullptr;
     FActiveParams.reset();
-    FDoorLibrary = std::move(library);
+    FDoorLibrary = std::move(Library);
     FDoorLibFileName = FileName;
-    const bool changed = FDoorLibrary->IsChanged();
     FillDoorsList(false);
     UpdateCaption();
-    FDoorLibrary->SetIsChanged(changed);
+    FDoorLibrary->SetIsChanged(Changed);
     UpdateLibActions(Editing());
     UpdateItemActions();
-    return true;
 }
 
 void TFrmTalvenors::RememberLibraryFolder(const QString &FileName)
@@ -625,6 +696,8 @@ void TFrmTalvenors::FillDoorsList(bool MarkChanged)
         FDoorLibrary->SetIsChanged(true);
     UpdateLibActions(Editing());
     UpdateItemActions();
+    if (MarkChanged)
+        UpdateAutoSave();
 }
 
 void TFrmTalvenors::ComboDoorsListChange()
@@ -662,7 +735,11 @@ void TFrmTalvenors::UpdateLibActions(bool AEditing)
     mRecentFiles->setEnabled(!AEditing && !FListOpenDoorLibs.isEmpty());
     const bool save = !AEditing && FDoorLibrary && FDoorLibrary->IsChanged();
     aSaveLib->setEnabled(save);
-    aSaveAsLib->setEnabled(save);
+    // A library of a file is saved under another name whether changed or
+    // not; a new one once it holds something.
+    aSaveAsLib->setEnabled(save || (!AEditing && !FDoorLibFileName.isEmpty()));
+    if (aSaveEdited)
+        aSaveEdited->setEnabled(AEditing);
 }
 
 void TFrmTalvenors::UpdateItemActions()
@@ -754,10 +831,9 @@ bool TFrmTalvenors::SaveLibraryToFile(const QString &FileName)
     } catch (const Exception &e) {
         // The file on disk is as it was; the library keeps its changes. The
         // system's reason is told in the program's language.
-        const int err = OsErrorOf(e);
         TDialogs::ErrBox(TranslateFormat("Не удалось сохранить библиотеку дверей \"%s\".",
                                          QDir::toNativeSeparators(FileName)) +
-                         QLatin1Char('\n') + (err != 0 ? SystemErrorText(err) : e.Message()));
+                         QLatin1Char('\n') + ErrorReasonText(e));
         return false;
     }
     FDoorLibFileName = FileName;
@@ -766,7 +842,126 @@ bool TFrmTalvenors::SaveLibraryToFile(const QString &FileName)
     UpdateLibActions(Editing());
     AddRecentFile(FileName);
     RememberLibraryFolder(FileName);
+    UpdateAutoSave();
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Autosave
+
+QString TFrmTalvenors::AutoSaveFileName()
+{
+    if (!VtParams)
+        return QString();
+    QString folder = VtParams->Paths()->AutoSavePath();
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + QStringLiteral("AutoSaveDoors.qdl");
+}
+
+QByteArray TFrmTalvenors::AutoSaveContent()
+{
+    TXBSDoc doc("DoorsLibrary");
+    // The design under edit goes in as last applied; its item is put back
+    // at once.
+    TDrParamsCustom *item = Editing() && FAppliedInEdit && FActiveParams ? FActiveParamsAddr : nullptr;
+    std::unique_ptr<TDrParamsCustom> kept;
+    if (item) {
+        kept = item->MakeCopy();
+        item->Assign(FActiveParams.get());
+    }
+    try {
+        FDoorLibrary->SaveToRoot(&doc);
+    } catch (...) {
+        if (item)
+            item->Assign(kept.get());
+        throw;
+    }
+    if (item)
+        item->Assign(kept.get());
+    doc.WriteInteger("Version", 1);
+    doc.WriteString("AutoSaveOf", FDoorLibFileName);
+    return doc.RawByteStr();
+}
+
+void TFrmTalvenors::UpdateAutoSave()
+{
+    if (!FAutoSaveArmed || !FDoorLibrary)
+        return;
+    if (!FDoorLibrary->IsChanged() && !(Editing() && FAppliedInEdit)) {
+        RemoveAutoSave();
+        return;
+    }
+    const QString file = AutoSaveFileName();
+    if (file.isEmpty())
+        return;
+    try {
+        const QByteArray bytes = AutoSaveContent();
+        if (bytes == FAutoSaveBytes && QFileInfo::exists(file))
+            return;
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        TSafeFileStream stream(file);
+        stream.WriteBuffer(bytes.constData(), bytes.size());
+        stream.Commit();
+        FAutoSaveBytes = bytes;
+    } catch (const Exception &) {
+        // The copy on disk stays as it was; the next time tries again. The
+        // user is not interrupted for a copy of work that is still open.
+    }
+}
+
+void TFrmTalvenors::RemoveAutoSave()
+{
+    if (!FAutoSaveArmed)
+        return;
+    const QString file = AutoSaveFileName();
+    if (!file.isEmpty())
+        QFile::remove(file);
+    FAutoSaveBytes.clear();
+}
+
+void TFrmTalvenors::OfferAutoSave()
+{
+    if (FAutoSaveArmed)
+        return;
+    const QString file = AutoSaveFileName();
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        FAutoSaveArmed = true;
+        return;
+    }
+    std::unique_ptr<TDoorsLibrary> library;
+    QString original;
+    try {
+        TXBSDoc doc;
+        doc.LoadFromFile(file);
+        original = doc.ReadString("AutoSaveOf", QString());
+        library = std::make_unique<TDoorsLibrary>();
+        library->LoadFromRoot(&doc);
+    } catch (const Exception &) {
+        // A copy that cannot be read has nothing to give back.
+        library.reset();
+    }
+    const QString name = original.isEmpty() ? TranslateText("Новая библиотека") : QDir::toNativeSeparators(original);
+    const int answer = !library || Editing()
+                           ? int(mrNo)
+                           : TDialogs::MessageDlg(TranslateFormat("Изменения библиотеки дверей \"%s\" не были "
+                                                                  "сохранены: программа была закрыта аварийно. "
+                                                                  "Восстановить их из автоматически сохранённой "
+                                                                  "копии?",
+                                                                  name),
+                                                  mtConfirmation, {mbYes, mbNo});
+    if (answer == mrYes) {
+        // The library as it was left: unsaved, under its own file's name,
+        // so that Save writes it there.
+        FAutoSaveArmed = true;
+        InstallLibrary(std::move(library), original, true);
+        UpdateAutoSave();
+    } else if (answer == mrNo) {
+        FAutoSaveArmed = true;
+        RemoveAutoSave();
+    }
+    // A box closed without an answer leaves the copy to the next start;
+    // this window then neither writes nor removes one.
 }
 
 // ---------------------------------------------------------------------------
@@ -823,6 +1018,7 @@ void TFrmTalvenors::BeginEditDoor(bool NewDoor)
     if (!FActiveParams)
         return;
     FNewDoor = NewDoor;
+    FAppliedInEdit = false;
     EditDoorName->setText(FActiveParams->Name());
     ComboDoorsList->hide();
     EditDoorName->show();
@@ -839,6 +1035,7 @@ void TFrmTalvenors::BeginEditDoor(bool NewDoor)
 
 void TFrmTalvenors::EndEditDoor()
 {
+    FAppliedInEdit = false;
     EditDoorName->hide();
     ComboDoorsList->show();
     FFrameDoorsParams->SetEnabledDoor(false);
@@ -878,6 +1075,8 @@ bool TFrmTalvenors::ApplyDoor()
         if (result) {
             FActiveParams->Assign(FFrameDoorsParams->Params());
             UpdatePreview();
+            FAppliedInEdit = true;
+            UpdateAutoSave();
         }
     } else {
         errors.append(TranslateText("Элемент с таким наименованием уже существует.") + QLatin1Char('\n') +
@@ -905,6 +1104,17 @@ void TFrmTalvenors::aEditSaveExecute()
     EndEditDoor();
     FActiveParamsAddr->Assign(FActiveParams.get());
     FillDoorsList(true);
+}
+
+void TFrmTalvenors::aSaveEditedExecute()
+{
+    if (!Editing())
+        return;
+    // Apply and store the design; a refused Apply keeps the editing step.
+    aEditSaveExecute();
+    if (Editing())
+        return;
+    aSaveLibExecute();
 }
 
 void TFrmTalvenors::aEditCancelExecute()
@@ -1002,6 +1212,7 @@ void TFrmTalvenors::aPreviewExecute(bool Checked)
             QScreen *other = screens[0] == QGuiApplication::primaryScreen() ? screens[1] : screens[0];
             SetFrameGeometry(w, other->availableGeometry());
         }
+        WatchFramesOnScreen();
         UpdatePreview();
     } else if (FFormPreviewDoor) {
         FFormPreviewDoor->SaveToRoot(FXBSDoc->FindOrCreate("PreviewParams"));
@@ -1162,8 +1373,18 @@ void TFrmTalvenors::FormClose()
 {
     // A state file that cannot be written is reported; the window closes
     // all the same.
-    Guarded([this] { SaveStateFile(StateFileName()); });
+    Guarded([this] {
+        const QString file = StateFileName();
+        try {
+            SaveStateFile(file);
+        } catch (const Exception &e) {
+            TDialogs::ErrBox(TranslateFormat("Не удалось сохранить файл \"%s\".", QDir::toNativeSeparators(file)) +
+                             QLatin1Char('\n') + ErrorReasonText(e));
+        }
+    });
     ClosePreview();
+    // The library was saved, or its changes given up: the copy has served.
+    RemoveAutoSave();
 }
 
 void TFrmTalvenors::keyPressEvent(QKeyEvent *Event)

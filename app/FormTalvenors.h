@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QTabBar;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class TDoorsLibrary;
@@ -82,6 +83,22 @@ public:
     const QString &CurrentSkinName() const noexcept { return FCurrentSkinName; }
     // The state file: the settings folder and "Talvenor.xml".
     static QString StateFileName();
+    // The copy of the library kept while it has unsaved changes, so that a
+    // crash or a kill loses nothing: in the autosave folder of the settings.
+    // It holds the library as saved, the design being edited as last
+    // applied, and the name of the library's file ("AutoSaveOf").
+    static QString AutoSaveFileName();
+    // Writes the copy when there is something unsaved (the library changed,
+    // or a design applied while editing), removes it when there is nothing;
+    // runs every few minutes (the settings' autosave time) and after Apply.
+    // Nothing happens until a copy left behind by an earlier run has been
+    // dealt with.
+    void UpdateAutoSave();
+    // A copy left behind by an earlier run: the user is asked whether to
+    // restore it. Yes opens it as the unsaved library of its original file,
+    // No deletes it. The program's start calls it once the window is up; a
+    // window that never offers the copy neither writes nor removes one.
+    void OfferAutoSave();
 
     // Actions, menus and controls, named as the window's parts are known.
     QAction *aNewLib = nullptr;
@@ -102,6 +119,10 @@ public:
     QAction *aEditApply = nullptr;
     QAction *aEditSave = nullptr;
     QAction *aEditCancel = nullptr;
+    // The save key (Ctrl+S) while a design is edited: the design is stored as
+    // by aEditSave, then the library is saved. Out of editing the same key
+    // belongs to aSaveLib.
+    QAction *aSaveEdited = nullptr;
 
     QMenu *mFile = nullptr;
     QMenu *mEdit = nullptr;
@@ -153,6 +174,7 @@ private:
     void aEditApplyExecute();
     void aEditSaveExecute();
     void aEditCancelExecute();
+    void aSaveEditedExecute();
     void FormActivate();
 
     // True when the window may close (or the library be replaced): not
@@ -167,6 +189,13 @@ private:
     void UpdatePreview();
     void UpdateCaption();
     bool SaveLibrary();
+    // Makes Library the open library, named FileName, with the changed mark
+    // Changed.
+    void InstallLibrary(std::unique_ptr<TDoorsLibrary> Library, const QString &FileName, bool Changed);
+    // The autosave copy's content: the library with the working copy of the
+    // design being edited in place of its item.
+    QByteArray AutoSaveContent();
+    void RemoveAutoSave();
     bool SaveLibraryToFile(const QString &FileName);
     // The folder of a library the user took or wrote: the file dialogs start
     // there next time.
@@ -183,6 +212,12 @@ private:
     void PreviewFormClose();
     // Closes and frees the preview window, if one is open.
     void ClosePreview();
+    // For a few seconds after the windows were placed: their outer frames
+    // are kept inside the screen's work area. The window manager tells the
+    // size of a frame only some time after the window is shown, and a window
+    // placed before that would keep its title bar above the screen.
+    void WatchFramesOnScreen();
+    void KeepFramesOnScreen();
     // The kind shown has a page in the door frame.
     bool KindHasPage() const;
 
@@ -209,4 +244,13 @@ private:
     QString FPendingError;
     // The designs of the list, in its order.
     std::vector<TDrParamsCustom *> FListItems;
+    // Autosave: armed once no copy of an earlier run waits; the bytes last
+    // written (the copy is rewritten only when they change); a design
+    // applied in the editing step under way.
+    QTimer *FAutoSaveTimer = nullptr;
+    QTimer *FScreenTimer = nullptr;
+    int FScreenChecks = 0;
+    bool FAutoSaveArmed = false;
+    QByteArray FAutoSaveBytes;
+    bool FAppliedInEdit = false;
 };

@@ -1,9 +1,9 @@
 #include "app/FrameBoxParts.h"
 
-#include "app/DoorFrameServices.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParamsLibs.h"
+#include "editing/DoorFrameServices.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -1,12 +1,12 @@
 #include "app/FrameDoorParamsPanels.h"
 
-#include "app/DoorFrameServices.h"
 #include "app/FrameBoxParts.h"
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParamsLibs.h"
 #include "draft2d/model/gprdat.h"
+#include "editing/DoorFrameServices.h"
 #include "furniture/FurnParts.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "app/FrameMaterialSelector.h"
 
-#include "app/DoorFrameServices.h"
 #include "core/Localization.h"
 #include "core/VorParamsLibs.h"
 #include "doors/DoorsClasses.h"
+#include "editing/DoorFrameServices.h"
 #include "platform/SysUtils.h"
 
 #include <QHBoxLayout>

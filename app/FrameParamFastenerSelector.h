@@ -2,8 +2,8 @@
 // The frame keeps its own copy of the chosen fastener.
 #pragma once
 
-#include "app/DoorFrameServices.h"
 #include "core/ui/Forms.h"
+#include "editing/DoorFrameServices.h"
 
 #include <memory>
 

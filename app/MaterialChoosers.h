@@ -4,9 +4,9 @@
 // thread.
 #pragma once
 
-#include "app/DoorFrameServices.h"
 #include "core/MaterialBase.h"
 #include "core/VorParamsLibs.h"
+#include "editing/DoorFrameServices.h"
 
 #include <functional>
 

@@ -7,6 +7,7 @@
 #include "app/InitDX.h"
 #include "app/MaterialChoosers.h"
 #include "app/multinst.h"
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/ui/MessageDialogs.h"
@@ -14,8 +15,15 @@
 #include "draft2d/legacy/Karkas3D.h"
 #include "render/window/RenderForm.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QFocusFrame>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -36,7 +44,70 @@ struct TCompanionRun
     ~TCompanionRun() { DoneDX(); }
 };
 
+// The ring: drawn in the highlight colour, as the focused fields show it.
+class TFocusRing : public QFocusFrame
+{
+public:
+    using QFocusFrame::QFocusFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!widget())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 2, 2);
+    }
+};
+
+QPointer<QFocusFrame> &FocusRing()
+{
+    static QPointer<QFocusFrame> ring;
+    return ring;
+}
+
+// Fields whose style shows their focus already.
+bool ShowsOwnFocus(const QWidget *W)
+{
+    return qobject_cast<const QLineEdit *>(W) || qobject_cast<const QAbstractSpinBox *>(W) ||
+           qobject_cast<const QTextEdit *>(W) || qobject_cast<const QPlainTextEdit *>(W);
+}
+
+void FollowFocus(QWidget *, QWidget *Now)
+{
+    QPointer<QFocusFrame> &ring = FocusRing();
+    QWidget *target = Now && !Now->isWindow() && !ShowsOwnFocus(Now) ? Now : nullptr;
+    if (!target) {
+        if (ring)
+            ring->setWidget(nullptr);
+        return;
+    }
+    // The ring lives beside the control (its parent's child): a ring whose
+    // window went is made anew.
+    if (!ring)
+        ring = new TFocusRing;
+    ring->setWidget(target);
+}
+
 } // namespace
+
+void InstallFocusFrame()
+{
+    static bool installed = false;
+    if (installed || !qApp)
+        return;
+    installed = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, &FollowFocus);
+    FollowFocus(nullptr, QApplication::focusWidget());
+}
+
+QWidget *FocusFrameWidget()
+{
+    return FocusRing() ? FocusRing()->widget() : nullptr;
+}
 
 int TalvenorsMain(int &argc, char **argv, const TTalvenorsStart &Start)
 {
@@ -46,6 +117,7 @@ int TalvenorsMain(int &argc, char **argv, const TTalvenorsStart &Start)
     QApplication::setQuitOnLastWindowClosed(false);
     InstallDialogsUI();
     InstallFileDialogs();
+    InstallFocusFrame();
     // Sheets and fragments read on the main thread turn their legacy
     // furniture records into panels, items and assemblies.
     RegisterLegacyPanelModel();
@@ -78,7 +150,7 @@ int TalvenorsMain(int &argc, char **argv, const TTalvenorsStart &Start)
         main = std::make_unique<TFrmTalvenors>(arguments);
     } catch (const Exception &e) {
         splash.reset();
-        TDialogs::ErrBox(e.Message());
+        TDialogs::ErrBox(ErrorReasonText(e));
         return 1;
     }
     splash.reset();
@@ -91,6 +163,15 @@ int TalvenorsMain(int &argc, char **argv, const TTalvenorsStart &Start)
                          BringWindowToFront(w);
                      });
     main->show();
+    // Work an earlier run left unsaved is offered once the window is up
+    // (after its own first activation, queued by the show).
+    QTimer::singleShot(0, main.get(), [w = main.get()] {
+        try {
+            w->OfferAutoSave();
+        } catch (const std::exception &e) {
+            TDialogs::ErrBox(ErrorReasonText(e));
+        }
+    });
     if (Start.MainWindowCreated)
         Start.MainWindowCreated(main.get());
     const int code = QApplication::exec();

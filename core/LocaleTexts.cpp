@@ -1,7 +1,13 @@
 #include "core/LocaleTexts.h"
 
 #include "core/Localization.h"
+#include "platform/OsError.h"
+#include "platform/SysUtils.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -53,4 +59,85 @@ QString SystemErrorText(int Err)
         if (t.Err == Err)
             return TranslateText(t.Text);
     return QString::fromLocal8Bit(std::strerror(Err));
+}
+
+namespace {
+
+// The runtime layer's messages (English, kept so in files and logs) and the
+// texts the user reads for them; %s and %d stand where the message holds a
+// value, which the user's text shows too.
+struct TRuntimeText
+{
+    const char *Message;
+    const char *Text;
+};
+constexpr TRuntimeText RuntimeTexts[] = {
+    {SysConst::SReadError, "Данные обрываются: файл повреждён или записан не до конца."},
+    {SysConst::SWriteError, "Ошибка записи в файл."},
+    {SysConst::SFOpenErrorEx, "Не удалось открыть файл \"%s\". %s"},
+    {SysConst::SFCreateErrorEx, "Не удалось создать файл \"%s\". %s"},
+    {SysConst::SListIndexError, "Индекс списка вне допустимых пределов (%d)."},
+    {SysConst::SRangeError, "Значение вне допустимых пределов."},
+    {SysConst::SInvalidFloat, "\"%s\" не является числом."},
+    {SysConst::SInvalidInteger, "\"%s\" не является целым числом."},
+    {SysConst::SInvalidPropertyElement, "Недопустимый элемент свойства: %s."},
+    {SysConst::SInvalidVarCast, "Недопустимое преобразование типа значения."},
+};
+
+// The next "%s" or "%d" of Text from From on; -1 when none is left.
+qsizetype NextField(const QString &Text, qsizetype From)
+{
+    const qsizetype s = Text.indexOf(QLatin1String("%s"), From);
+    const qsizetype d = Text.indexOf(QLatin1String("%d"), From);
+    return s < 0 ? d : d < 0 ? s : std::min(s, d);
+}
+
+// A message made from Fmt, read back: its values, or false when Message was
+// not made from it.
+bool MatchFormat(const QString &Fmt, const QString &Message, QStringList &Values)
+{
+    QString pattern;
+    qsizetype at = 0;
+    for (qsizetype field = NextField(Fmt, at); field >= 0; field = NextField(Fmt, at)) {
+        pattern += QRegularExpression::escape(Fmt.mid(at, field - at));
+        pattern += Fmt[field + 1] == QLatin1Char('s') ? QStringLiteral("(.*)") : QStringLiteral("(-?\\d+)");
+        at = field + 2;
+    }
+    pattern += QRegularExpression::escape(Fmt.mid(at));
+    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
+                                QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = re.match(Message);
+    if (!m.hasMatch())
+        return false;
+    Values = m.capturedTexts().mid(1);
+    return true;
+}
+
+} // namespace
+
+QString ErrorReasonText(const std::exception &E)
+{
+    if (const int err = OsErrorOf(E))
+        return SystemErrorText(err);
+    const auto *e = dynamic_cast<const Exception *>(&E);
+    if (!e)
+        return TranslateFormat("Непредвиденная ошибка: %s", QString::fromLocal8Bit(E.what()));
+    const QString &message = e->Message();
+    for (const TRuntimeText &t : RuntimeTexts) {
+        QStringList values;
+        if (!MatchFormat(QString::fromLatin1(t.Message), message, values))
+            continue;
+        QString text = TranslateText(t.Text);
+        // The values in their order, whatever kind of field held them.
+        qsizetype at = 0;
+        for (const QString &v : values) {
+            at = NextField(text, at);
+            if (at < 0)
+                break;
+            text.replace(at, 2, v);
+            at += v.size();
+        }
+        return text;
+    }
+    return message;
 }

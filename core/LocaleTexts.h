@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <exception>
+
 // The locale of the language in use: of the active catalogue, Russian when
 // none was chosen ("ua" and "vm" are the program's own codes of Ukrainian and
 // Vietnamese).
@@ -16,3 +18,10 @@ QLocale LocaleOfLanguage(const QString &Code);
 // The reason for the system error code Err (errno) in the program's language;
 // the system's own text for a code the program has no text of.
 QString SystemErrorText(int Err);
+
+// The reason a failed operation gives the user, in the program's language:
+// the system's reason when E carries one (a file error with its errno), the
+// runtime layer's standard messages ("Stream read error" ...) in the
+// program's language, any other message as it stands. The caller names the
+// file or the object.
+QString ErrorReasonText(const std::exception &E);

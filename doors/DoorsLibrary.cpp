@@ -1,5 +1,6 @@
 #include "doors/DoorsLibrary.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 
 #include "core/XBSFormat.h"
@@ -149,7 +150,7 @@ void TDoorsLibrary::ReadRoot(TXBSNode *Node, std::unique_ptr<TXBSDoc> Owned)
                 name = child->ReadString("Name");
             } catch (const Exception &) {
             }
-            E.SetMessage(TranslateFormat("Конструкция \"%s\": %s", name, E.Message()));
+            E.SetMessage(TranslateFormat("Конструкция \"%s\": %s", name, ErrorReasonText(E)));
             throw;
         }
         if (e.Design) {

@@ -1,5 +1,6 @@
 #include "doors/FurnDBImporter.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
 #include "core/MessageDialogs.h"
@@ -133,8 +134,8 @@ double Param(const TFurnSh &E, int Index, bool Optional)
         return E.MasParam[size_t(Index)];
     if (Optional)
         return 0;
-    throw EConvertError(Format("Fitting \"%s\" (type %d) has %d parameters, P%d is needed", E.Nam, E.Tip, E.Count(),
-                               Index));
+    throw EConvertError(TranslateFormat("Фурнитура \"%s\" (тип %d): параметров %d, а нужен параметр P%d.", E.Nam,
+                                        E.Tip, E.Count(), Index));
 }
 
 // Writes Value into the property Path of Obj, through nested objects.
@@ -144,11 +145,11 @@ void SetField(QObject *Obj, const QString &Path, double Value, bool Rounded)
     for (qsizetype i = 0; i + 1 < parts.size() && Obj; ++i)
         Obj = Obj->property(parts[i].toLatin1().constData()).value<QObject *>();
     if (!Obj)
-        throw EConvertError(Format("No field %s", Path));
+        throw EConvertError(TranslateFormat("Нет поля %s.", Path));
     const QMetaObject *mo = Obj->metaObject();
     const int at = mo->indexOfProperty(parts.back().toLatin1().constData());
     if (at < 0)
-        throw EConvertError(Format("No field %s", Path));
+        throw EConvertError(TranslateFormat("Нет поля %s.", Path));
     const QMetaProperty p = mo->property(at);
     QVariant v;
     if (p.isEnumType()) {
@@ -165,7 +166,7 @@ void SetField(QObject *Obj, const QString &Path, double Value, bool Rounded)
         v = Rounded ? double(Round(Value)) : Value;
     }
     if (!p.write(Obj, v))
-        throw EConvertError(Format("Field %s not written", Path));
+        throw EConvertError(TranslateFormat("Поле %s не записано.", Path));
 }
 
 // Applies a field list to Furn from entry E.
@@ -271,7 +272,8 @@ void Normalise(TFurnDBImporter &I)
         std::vector<double> &p = e.MasParam;
         if (e.Tip == 1 && e.Count() < 4) {
             if (e.Count() < 2)
-                throw EConvertError(Format("Handle \"%s\" has %d parameters, 2 are needed", e.Nam, e.Count()));
+                throw EConvertError(
+                    TranslateFormat("Ручка \"%s\": параметров %d, а нужно не меньше 2.", e.Nam, e.Count()));
             const double third = e.Count() == 2 ? p[0] : p[2];
             p.resize(4, 0.0);
             p[2] = third;
@@ -397,9 +399,9 @@ void TFurnDBImporter::ReadFromBytes(const QByteArray &Data)
     const auto left = [&] { return int64_t(Data.size()) - r.Position(); };
     const auto need = [&](int64_t Bytes, const char *What) {
         if (left() < Bytes)
-            throw EReadError(Format("The file ends inside %s", What));
+            throw EReadError(TranslateFormat("Файл обрывается: не хватает данных (%s).", TranslateText(What)));
     };
-    need(4, "the version");
+    need(4, "номер версии");
     const int version = r.ReadInteger();
     if (version == 5210 || version == 5211 || version == 5212) {
         std::vector<L> sections = {L::lkRuka, L::lkNoga, L::lkPodves, L::lkPodpat};
@@ -408,11 +410,11 @@ void TFurnDBImporter::ReadFromBytes(const QByteArray &Data)
         if (version == 5212)
             sections.push_back(L::lkPodswet);
         for (L list : sections) {
-            need(4, "a section's count");
+            need(4, "число записей раздела");
             const int n = r.ReadInteger();
             if (n < 0)
-                throw EReadError(Format("Negative record count %d", n));
-            need(int64_t(n) * (kRecordHead + 8 * kOldParams), "a record");
+                throw EReadError(TranslateFormat("Отрицательное число записей: %d.", n));
+            need(int64_t(n) * (kRecordHead + 8 * kOldParams), "запись");
             for (int i = 0; i < n; ++i) {
                 TFurnSh e;
                 e.Nam = ReadText(r);
@@ -420,7 +422,8 @@ void TFurnDBImporter::ReadFromBytes(const QByteArray &Data)
                 e.Tip = r.ReadInteger();
                 const int k = r.ReadInteger();
                 if (k < 0 || k > kOldParams)
-                    throw EReadError(Format("Record \"%s\" has %d parameters (at most %d)", e.Nam, k, kOldParams));
+                    throw EReadError(
+                        TranslateFormat("Запись \"%s\": параметров %d, а допустимо не больше %d.", e.Nam, k, kOldParams));
                 double p[kOldParams];
                 r.ReadDoubleArray(p);
                 e.MasParam.assign(p, p + k);
@@ -429,18 +432,18 @@ void TFurnDBImporter::ReadFromBytes(const QByteArray &Data)
         }
     } else if (version == 5300 || version == 5310 || version == 5400) {
         while (left() > 0) {
-            need(kRecordHead, "a record");
+            need(kRecordHead, "запись");
             TFurnSh e;
             e.Nam = ReadText(r);
             e.Kod = ReadText(r);
             e.Tip = r.ReadInteger();
             const int count = r.ReadInteger();
             if (count < 0)
-                throw EReadError(Format("Record \"%s\" has a negative parameter count %d", e.Nam, count));
+                throw EReadError(TranslateFormat("Запись \"%s\": отрицательное число параметров %d.", e.Nam, count));
             const L list = ListOfCode(e.Tip);
             if (list == L::lkCount)
                 break;   // an unknown code ends the list
-            need(int64_t(count) * 8, "a record's parameters");
+            need(int64_t(count) * 8, "параметры записи");
             e.MasParam.resize(size_t(count));
             r.ReadDoubleArray(e.MasParam);
             if (e.Tip == 73)
@@ -448,7 +451,8 @@ void TFurnDBImporter::ReadFromBytes(const QByteArray &Data)
             List(list).Add(e);
         }
     } else {
-        throw EReadError(Format("Unknown version %d", version));
+        throw EReadError(TranslateFormat("Файл не является базой фурнитуры этого вида (неизвестная версия формата %d).",
+                                         version));
     }
     Normalise(*this);
 }
@@ -466,14 +470,15 @@ bool TFurnDBImporter::Import(const QString &AFileName, TParamFurnDB &AParamDB, b
 {
     std::vector<std::unique_ptr<TParamFurnCustom>> made;
     try {
-        QFile file(AFileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw EReadError(file.errorString());
+        // Through the program's file stream: a file that cannot be read
+        // tells the system's reason.
+        TMemoryStream data;
+        data.LoadFromFile(AFileName);
         TFurnDBImporter importer;
-        importer.ReadFromBytes(file.readAll());
+        importer.ReadFromBytes(data.ToByteArray());
         made = importer.Convert();
     } catch (const Exception &e) {
-        ShowFailure(AFileName, e.Message());
+        ShowFailure(AFileName, ErrorReasonText(e));
         return false;
     }
     const bool clear = AskClear();

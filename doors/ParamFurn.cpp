@@ -139,7 +139,13 @@ std::unique_ptr<TParamFurnCustom> TParamFurnCustom::CreateFromNode(TXBSNode *Nod
 {
     if (!Node)
         return nullptr;
-    std::unique_ptr<TParamFurnCustom> f = CreateNew(Node->ReadInteger("FurnType", pftNone));
+    // A stored fitting names its kind; one this program cannot make comes
+    // from a damaged file (or a later version), which the user is told.
+    const int type = Node->ReadInteger("FurnType", pftNone);
+    if (!KindMaker(type))
+        throw E3DError(TranslateFormat(
+            "Фурнитура неизвестного вида (код %d): запись повреждена или сделана более новой версией программы.", type));
+    std::unique_ptr<TParamFurnCustom> f = CreateNew(type);
     f->LoadFrom(Node);
     return f;
 }

@@ -19,6 +19,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,6 +53,13 @@ int64_t SeekTarget(int64_t pos, int64_t size, int64_t offset, TSeekOrigin origin
     return pos;
 }
 
+// The system's code of the last file transfer on this thread that moved
+// fewer bytes than asked because the system refused it (0 at the end of a
+// file): ReadBuffer and WriteBuffer pass it on with their error.
+thread_local int LastTransferError = 0;
+
+// Both keep the system's reason in LastTransferError when the transfer stops
+// short of Count for one.
 int64_t FdRead(int fd, void *buffer, int64_t count)
 {
     int64_t done = 0;
@@ -60,8 +68,10 @@ int64_t FdRead(int fd, void *buffer, int64_t count)
         ssize_t n = ::read(fd, p + done, size_t(std::min<int64_t>(count - done, 1 << 30)));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            LastTransferError = n < 0 ? errno : 0;
             break;
+        }
         done += n;
     }
     return done;
@@ -75,8 +85,11 @@ int64_t FdWrite(int fd, const void *buffer, int64_t count)
         ssize_t n = ::write(fd, p + done, size_t(std::min<int64_t>(count - done, 1 << 30)));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            // A write that takes nothing and says nothing: the disk is full.
+            LastTransferError = n < 0 ? errno : ENOSPC;
             break;
+        }
         done += n;
     }
     return done;
@@ -118,14 +131,24 @@ void TStream::SetSize(int64_t)
 
 void TStream::ReadBuffer(void *buffer, int64_t count)
 {
-    if (count > 0 && Read(buffer, count) != count)
+    LastTransferError = 0;
+    if (count > 0 && Read(buffer, count) != count) {
+        if (const int err = std::exchange(LastTransferError, 0))
+            throw EWithOsError<EReadError>(QString::fromLatin1(SysConst::SReadError), err);
         throw EReadError(QString::fromLatin1(SysConst::SReadError));
+    }
 }
 
 void TStream::WriteBuffer(const void *buffer, int64_t count)
 {
-    if (count > 0 && Write(buffer, count) != count)
+    LastTransferError = 0;
+    if (count > 0 && Write(buffer, count) != count) {
+        // The system's reason goes with the error, so that a window can tell
+        // a full disk in the user's language.
+        if (const int err = std::exchange(LastTransferError, 0))
+            throw EWithOsError<EWriteError>(QString::fromLatin1(SysConst::SWriteError), err);
         throw EWriteError(QString::fromLatin1(SysConst::SWriteError));
+    }
 }
 
 int64_t TStream::CopyFrom(TStream &source, int64_t count)

@@ -1,6 +1,5 @@
 #include "tools/FormFastenerSelector.h"
 
-#include "app/DoorFrameServices.h"
 #include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
@@ -8,6 +7,7 @@
 #include "core/VorParams.h"
 #include "core/ui/MessageDialogs.h"
 #include "editing/Control3D.h"
+#include "editing/DoorFrameServices.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/Fasteners.h"
 #include "furniture/ParamFasteners.h"
@@ -21,6 +21,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCollator>
 #include <QDialogButtonBox>
@@ -30,12 +31,14 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <unordered_map>
 
 namespace FormFastenerSelector {
@@ -693,8 +696,23 @@ namespace {
 bool RunSelector(TFastenerCache *Cache, QString &ActiveFile, QString &Code, const TParamFastener *&Param,
                  TFastFilter Filter, TParamFastFilter ParamFilter, const TMaterialList *MtList, bool AddMaterials)
 {
+    // The first opening reads the library's tree and starts the preview,
+    // which takes a moment: the user sees the program busy until the window
+    // is up.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TBusy
+    {
+        bool On = true;
+        void End()
+        {
+            if (std::exchange(On, false))
+                QApplication::restoreOverrideCursor();
+        }
+        ~TBusy() { End(); }
+    } busy;
     TFrmFastenerSelector form(Cache, Filter, ParamFilter, ActiveFile, ActiveDialogParent());
     form.SetMtList(MtList, AddMaterials);
+    QTimer::singleShot(0, &form, [&busy] { busy.End(); });
     if (form.exec() != QDialog::Accepted) {
         ActiveFile.clear();
         return false;

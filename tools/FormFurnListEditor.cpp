@@ -1,10 +1,10 @@
 #include "tools/FormFurnListEditor.h"
 
-#include "app/DoorFrameServices.h"
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
 #include "core/MessageDialogs.h"
 #include "core/ui/MessageDialogs.h"
+#include "editing/DoorFrameServices.h"
 #include "platform/Classes.h"
 #include "tools/HelperControls.h"
 

@@ -1,12 +1,12 @@
 #include "tools/FormParamFastEditor.h"
 
-#include "app/DoorFrameServices.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParams.h"
 #include "core/VorParamsLibs.h"
 #include "core/ui/VorParamsUI.h"
 #include "editing/Control3D.h"
+#include "editing/DoorFrameServices.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/Fasteners.h"
 #include "furniture/ParamFasteners.h"

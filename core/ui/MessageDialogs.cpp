@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "core/ui/TaskDialogs.h"
+#include "core/ui/VorFileDialog.h"
 #include "platform/NativeXml.h"
 
 #include <QApplication>
@@ -230,6 +231,7 @@ bool TTaskDialogsUI::SelectDirectory(const QString &Caption, QString &Directory)
     QFileDialog dialog(ActiveDialogParent(), Caption, Directory);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    LocaliseFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     Directory = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
@@ -258,6 +260,7 @@ QStringList DialogFilterToNameFilters(const QString &Filter, std::vector<int> *P
 bool TTaskDialogsUI::FileDialog(const TFileDialogRequest &Request, QString &FileName)
 {
     QFileDialog dialog(ActiveDialogParent(), Request.Title, Request.InitialDir);
+    LocaliseFileDialog(dialog);
     const bool save = Request.DlgType == dcSave;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

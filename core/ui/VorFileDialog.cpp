@@ -1,9 +1,15 @@
 #include "core/ui/VorFileDialog.h"
 
+#include "core/LocaleTexts.h"
+#include "core/Localization.h"
 #include "core/ui/MainDlg.h"
 #include "core/ui/MessageDialogs.h"
 
 #include <QColorDialog>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QPointer>
 
 #include <memory>
@@ -36,7 +42,66 @@ int SelectedPair(const QFileDialog &Dialog, const std::vector<int> &Pairs)
     return 1;
 }
 
+// The file list of a dialog as the program's language shows it. Qt gives
+// the kind of a file in its own words ("Folder", "qdl File"), which its
+// catalogues do not translate, and the dates and sizes in the system's
+// locale rather than the program's.
+class TLocalFileListModel : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &Index, int Role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files || Role != Qt::DisplayRole || Index.column() == 0)
+            return QIdentityProxyModel::data(Index, Role);
+        const QModelIndex source = mapToSource(Index);
+        const QFileInfo info = files->fileInfo(source);
+        switch (Index.column()) {
+        case 1:
+            return info.isDir() ? QString() : FileSizeText(info.size());
+        case 2:
+            return FileKindText(info);
+        case 3:
+            return LanguageLocale().toString(info.lastModified(), QLocale::ShortFormat);
+        default:
+            return QIdentityProxyModel::data(Index, Role);
+        }
+    }
+};
+
 } // namespace
+
+QString FileKindText(const QFileInfo &Info)
+{
+    if (Info.isDir())
+        return TranslateText("Папка");
+    const QString ext = Info.suffix();
+    return ext.isEmpty() ? TranslateText("Файл") : TranslateFormat("Файл %s", ext);
+}
+
+QString FileSizeText(qint64 Bytes)
+{
+    // Units in the language's words: Qt's own are "KiB", "MiB" in any language.
+    static const char *const units[] = {"байт", "КБ", "МБ", "ГБ", "ТБ"};
+    const QLocale locale = LanguageLocale();
+    double value = double(Bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 4) {
+        value /= 1024;
+        ++unit;
+    }
+    const QString number = unit == 0 ? locale.toString(Bytes) : locale.toString(value, 'f', value < 10 ? 2 : value < 100 ? 1 : 0);
+    return number + QLatin1Char(' ') + TranslateText(units[unit]);
+}
+
+void LocaliseFileDialog(QFileDialog &Dialog)
+{
+    // Qt's own file dialog only: a native one shows the system's list.
+    Dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    Dialog.setProxyModel(new TLocalFileListModel(&Dialog));
+}
 
 TExtSaveDialog::TExtSaveDialog(QWidget *Parent) : QFileDialog(Parent)
 {
@@ -83,6 +148,7 @@ bool TQtFileDialogRunner::Execute(const TFileDialogSetup &Setup, QStringList &Fi
         dialog->setFileMode(Setup.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         ApplyFilter(*dialog, Setup.Filter, Setup.FilterIndex, pairs);
     }
+    LocaliseFileDialog(*dialog);
     dialog->setWindowTitle(Setup.Title);
     if (!Setup.InitialDir.isEmpty())
         dialog->setDirectory(Setup.InitialDir);

@@ -5,6 +5,7 @@
 #include "core/VorFileDialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstdint>
@@ -35,6 +36,17 @@ class TQtFileDialogRunner : public IFileDialogRunner
 public:
     bool Execute(const TFileDialogSetup &Setup, QStringList &Files, int &FilterIndex) override;
 };
+
+// Shows Dialog's file list in the program's language: the kind of each file
+// (FileKindText), its size and date in the language's locale. Qt's own
+// dialog only (it is made so); the window's other texts come from Qt's
+// catalogue of the language.
+void LocaliseFileDialog(QFileDialog &Dialog);
+// The kind of a file in its list: "Папка", "Файл", "Файл qdl" (translated).
+QString FileKindText(const QFileInfo &Info);
+// A file's size in its list: "512 байт", "1,46 КБ" (the language's words and
+// number format).
+QString FileSizeText(qint64 Bytes);
 
 // Makes TQtFileDialogRunner the program's file dialogs.
 void InstallFileDialogs();

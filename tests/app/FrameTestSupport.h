@@ -3,11 +3,11 @@
 // answered from queues. Each fake is installed for the lifetime of its object.
 #pragma once
 
-#include "app/DoorFrameServices.h"
 #include "core/MaterialDB.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParamsLibs.h"
 #include "doors/DoorsClasses.h"
+#include "editing/DoorFrameServices.h"
 #include "furniture/FurnParts.h"
 #include "furniture/ParamFastenerKinds.h"
 

@@ -252,9 +252,9 @@ TEST_F(FurnDBImportTest, AFailedImportNamesTheReasonAndChangesNothing)
         {"version", TOldList(1234).Bytes, "1234"},
         {"count", tooMany.Bytes, "11"},
         {"short entry", shortEntry.Bytes, "Замок"},
-        {"short file", shortFile.Bytes, "ends"},
+        {"short file", shortFile.Bytes, "обрывается"},
         {"handle", badHandle.Bytes, "Скоба"},
-        {"empty", QByteArray(), "ends"},
+        {"empty", QByteArray(), "обрывается"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -3,10 +3,10 @@
 // fails.
 #include "AppTestSupport.h"
 
-#include "app/DoorFrameServices.h"
 #include "app/InitDX.h"
 #include "core/MaterialDB.h"
 #include "core/VorParamsLibs.h"
+#include "editing/DoorFrameServices.h"
 #include "furniture/FurnParts.h"
 
 #include <gtest/gtest.h>

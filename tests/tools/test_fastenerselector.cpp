@@ -1,9 +1,9 @@
 // The fastener selector offscreen, over a library in a temporary folder.
 #include "tools/FormFastenerSelector.h"
 
-#include "app/DoorFrameServices.h"
 #include "core/VorParams.h"
 #include "editing/Control3D.h"
+#include "editing/DoorFrameServices.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/ParamFastenerKinds.h"

@@ -1,4 +1,4 @@
-#include "app/DoorFrameServices.h"
+#include "editing/DoorFrameServices.h"
 
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"

@@ -1,0 +1,50 @@
+// The reason of a failure as the user reads it: the runtime layer's English
+// messages and the system's codes come out in the program's language.
+#include "core/LocaleTexts.h"
+#include "platform/Classes.h"
+#include "platform/SysUtils.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+TEST(ErrorReasons, RuntimeMessagesAndSystemCodesAreToldInTheProgramsLanguage)
+{
+    QTemporaryDir dir;
+    bool raised = false;
+    try {
+        TFileStream f(dir.filePath(QStringLiteral("нет.qdl")), fmOpenRead);
+    } catch (const EFOpenError &e) {
+        raised = true;
+        EXPECT_EQ(ErrorReasonText(e), QStringLiteral("Нет такого файла или папки"));
+    }
+    EXPECT_TRUE(raised);
+
+    const struct
+    {
+        const char *Name;
+        std::shared_ptr<std::exception> Error;
+        QString Reason;
+    } cases[] = {
+        {"read", std::make_shared<EReadError>(QString::fromLatin1(SysConst::SReadError)),
+         QStringLiteral("Данные обрываются: файл повреждён или записан не до конца.")},
+        {"write", std::make_shared<EWriteError>(QString::fromLatin1(SysConst::SWriteError)),
+         QStringLiteral("Ошибка записи в файл.")},
+        {"list index", std::make_shared<EListError>(Format(SysConst::SListIndexError, 5)),
+         QStringLiteral("Индекс списка вне допустимых пределов (5).")},
+        {"float", std::make_shared<EConvertError>(Format(SysConst::SInvalidFloat, QStringLiteral("1,2,3"))),
+         QStringLiteral("\"1,2,3\" не является числом.")},
+        {"range", std::make_shared<ERangeError>(QString::fromLatin1(SysConst::SRangeError)),
+         QStringLiteral("Значение вне допустимых пределов.")},
+        // Texts of the program's own stay as they are.
+        {"own", std::make_shared<EReadError>(QStringLiteral("Файл не является базой фурнитуры")),
+         QStringLiteral("Файл не является базой фурнитуры")},
+        {"other", std::make_shared<std::runtime_error>("boom"), QStringLiteral("Непредвиденная ошибка: boom")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ErrorReasonText(*c.Error), c.Reason);
+    }
+}
