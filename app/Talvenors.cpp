@@ -12,6 +12,7 @@
 #include "core/MessageDialogs.h"
 #include "core/ui/MessageDialogs.h"
 #include "core/ui/VorFileDialog.h"
+#include "doors/ParamFurnCache.h"
 #include "draft2d/legacy/Karkas3D.h"
 #include "render/window/RenderForm.h"
 
@@ -176,5 +177,9 @@ int TalvenorsMain(int &argc, char **argv, const TTalvenorsStart &Start)
         Start.MainWindowCreated(main.get());
     const int code = QApplication::exec();
     main.reset();
+    // The fittings folder's watcher hands its changes to the main thread;
+    // stopped here, while that thread still takes them, a change made late
+    // cannot leave it waiting on an exit that never answers.
+    FreeFurnCache();
     return code;
 }

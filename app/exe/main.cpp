@@ -1,10 +1,14 @@
 // The door wizard program.
 #include "app/Talvenors.h"
+#include "tools/FastenerCache.h"
 #include "tools/FormFastenerSelector.h"
 
 int main(int argc, char **argv)
 {
     // The door frames pick fasteners in the model tools' selector.
     FormFastenerSelector::InstallFastenerChooser();
-    return TalvenorsMain(argc, argv);
+    const int code = TalvenorsMain(argc, argv);
+    // Its folder watchers stop before the program's exit runs.
+    FormFastenerSelector::FreeFastenerCache();
+    return code;
 }
