@@ -303,8 +303,26 @@ const TSheetMaterialRec *FindSheetOf(const TMaterialBase &Base, const QString &N
     return nullptr;
 }
 
+// The material the preview niche's panels are drawn in: their stored one is
+// a board's, often the very one of the doors in front of them.
+const QString &NicheMaterialName()
+{
+    static const QString Name = QStringLiteral("~Ниша предварительного просмотра");
+    return Name;
+}
+
+// The panels of the preview niche, by the names the door maker gives them.
+bool IsPreviewNichePanel(const TTriMesh *Mesh)
+{
+    return Mesh->InheritsFrom(TFurnPanel::StaticClass()) && Mesh->Name().startsWith(QStringLiteral("Ниша - "));
+}
+
 TLook LookOf(const TPreviewMaterials &Looks, const QString &Name, TBodyKind Kind, double Thickness)
 {
+    // The preview niche's sides stand in for a cabinet, not for a material:
+    // a neutral grey, so that doors of any wood or colour stand out from it.
+    if (Kind == bkPanel && (Name == QLatin1String("Temp") || Name == NicheMaterialName()))
+        return {0xA9AFB6, QString(), 0, 0};
     if (const TSheetMaterialRec *s = FindSheetOf(Looks.Base, Name, Thickness)) {
         QString texture;
         if (!s->Texture.isEmpty()) {
@@ -374,6 +392,12 @@ void PaintPreviewModel(T3DObjectList *Root, TMaterialList &Materials, const TPre
         if (mesh->Material() && mesh->Material()->MaterialName().startsWith(QStringLiteral("~$$$")))
             continue;
         const TBodyKind kind = BodyKindOf(mesh);
+        if (IsPreviewNichePanel(mesh)) {
+            TMaterial *niche = Materials.AddMaterial(NicheMaterialName());
+            mesh->SetMaterial(niche);
+            for (int i = 0; i < mesh->TriListsCount(); ++i)
+                mesh->GetTriList(i)->SetMaterial(niche);
+        }
         if (!mesh->Material())
             mesh->SetMaterial(Materials.AddMaterial(KindMaterialName(kind)));
         paint(mesh->Material(), kind, mesh);

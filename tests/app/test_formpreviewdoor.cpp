@@ -466,16 +466,39 @@ TEST_F(PreviewTest, ABuildShowsTheDoorInItsNicheInTheColoursOfItsMaterials)
         const bool isDoor = std::abs(p->Thickness() - 19) < 1e-9;
         doors += isDoor;
         SCOPED_TRACE(p->Material()->MaterialName().toStdString());
-        // MDF 0xC9A97E and the niche's beech ("ДСП бук", 16 mm) 0xD9A56B,
-        // as window colours.
-        EXPECT_EQ(p->Material()->MaterialName(), isDoor ? "МДФ" : "ДСП бук 16");
+        // MDF 0xC9A97E, as a window colour; the niche's panels, whatever
+        // board they are, in one neutral grey 0xA9AFB6 of their own.
+        if (isDoor)
+            EXPECT_EQ(p->Material()->MaterialName(), "МДФ");
+        else
+            EXPECT_TRUE(p->Material()->MaterialName().startsWith(QStringLiteral("~")));
         EXPECT_TRUE(p->Material()->ColorUse());
-        EXPECT_EQ(p->Material()->DiffuseColor(), isDoor ? 0x7EA9C9u : 0x6BA5D9u);
+        EXPECT_EQ(p->Material()->DiffuseColor(), isDoor ? 0x7EA9C9u : 0xB6AFA9u);
         EXPECT_EQ(p->Material()->TransparentValue(), 0);
     }
     EXPECT_EQ(doors, 1);
     EXPECT_EQ(w->ProgressBar->value(), 0);
     EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+// A door of the very board the niche is made of still stands out from it.
+TEST_F(PreviewTest, ADoorOfTheNichesBoardStandsOutFromTheNiche)
+{
+    const auto w = Make();
+    const auto door = PanelDoor(16);
+    door->Material()->SetMaterialName(QStringLiteral("ДСП бук"));
+    w->UpdateDoor(door.get(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(*w); }, 10000));
+    const QList<TFurnPanel *> panels = Panels(*w);
+    ASSERT_EQ(panels.size(), 5);
+    int doors = 0;
+    for (TFurnPanel *p : panels) {
+        const bool isDoor = !p->Name().startsWith(QStringLiteral("Ниша - "));
+        doors += isDoor;
+        ASSERT_NE(p->Material(), nullptr);
+        EXPECT_EQ(p->Material()->DiffuseColor() == 0xB6AFA9u, !isDoor) << p->Name().toStdString();
+    }
+    EXPECT_EQ(doors, 1);
 }
 
 // Each body takes the look of its material: a board, glass and a mirror of
