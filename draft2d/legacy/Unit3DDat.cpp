@@ -48,6 +48,19 @@ void SetStructureError()
     DraftState().PendingError = TranslateText("Ошибка в структуре файла");
 }
 
+// A fastener's holes are drilled and drawn from their numbers: values that
+// are no numbers or infinite come from no written file.
+bool HolesSound(const TmaspntOtw &Holes)
+{
+    for (int i = 0; i < Holes.Count(); ++i) {
+        const TpntOtw &o = Holes.Items(i);
+        for (double v : {o.tp2.xp, o.tp2.yp, o.diam, o.Gl, o.Ugolk, o.dx})
+            if (!std::isfinite(v))
+                return false;
+    }
+    return true;
+}
+
 int32_t MapDoorType(int32_t Tip)
 {
     switch (Tip) {
@@ -317,7 +330,7 @@ bool ReadFasteners(TVtStreamWrapper &Stream, TBlockM &B, const TblockMFile &H, i
         scratch.AllClear();
         k->MasOtw.LoadFile(Stream, k->txt);
         const int32_t n = Stream.ReadInteger();
-        if (n < 1 || n > 20) {
+        if (n < 1 || n > 20 || !HolesSound(k->MasOtw)) {
             SetStructureError();
             return false;
         }

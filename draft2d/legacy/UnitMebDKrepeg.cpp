@@ -242,10 +242,12 @@ void TKrepeg::SetHoleBody(int I, std::unique_ptr<TElement> Body)
 
 void TKrepeg::SetHoleBodySpec(int I, const THoleBodySpec &Spec)
 {
+    // The entry just made, not looked up by the hole's values: a hole whose
+    // values are no numbers would match no entry.
     SetHoleBody(I, nullptr);
-    THoleBody *b = FindBody(MasOtw.Items(I));
-    b->Pending = true;
-    b->Spec = Spec;
+    THoleBody &b = FBodies.back();
+    b.Pending = true;
+    b.Spec = Spec;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/SysUtils.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -53,6 +54,7 @@ struct TPanelSpec
     bool FacingTag = true;
     std::vector<std::pair<int32_t, QString>> Params;   // text items after the six defaults
     int32_t ParamCount = -1;                            // -1: as many as given
+    double HoleX = 50, HoleY = 60, HoleDiam = 8, HoleDepth = 30;   // the fasteners' one hole
 };
 
 QByteArray PanelBytes(const TPanelSpec &S, int V)
@@ -80,7 +82,8 @@ QByteArray PanelBytes(const TPanelSpec &S, int V)
     for (int i = 0; i < S.Fasteners; ++i) {
         KrepegRecord(b, -(i + 1), QStringLiteral("Шкант"), 3, 0);
         if (V >= 70) {
-            b.I32(1).I32(1).I32(i).Pt(50, 60).F64(8).F64(30).F64(0).F64(0).U8(0).U8(0).U8(1);
+            b.I32(1).I32(1).I32(i).Pt(S.HoleX, S.HoleY).F64(S.HoleDiam).F64(S.HoleDepth).F64(0).F64(0);
+            b.U8(0).U8(0).U8(1);
             b.I32(S.FastenerParams);
             for (int p = 0; p < S.FastenerParams && p < 20; ++p)
                 b.F64(p + 0.5);
@@ -523,6 +526,49 @@ TEST_F(RecordTest, DamagedCountsLeaveTheStructureError)
     ms.SetPosition(0);
     TVtStreamWrapper r(&ms);
     EXPECT_THROW(ReadPanelRecord(r, Layer(), 76, false, NestedLines()), EReadError);
+}
+
+TEST_F(RecordTest, HolesThatAreNoNumbersAreDamage)
+{
+    // A hole whose place or size is no number matched no body entry, and
+    // the spec of its body was written through null.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct TCase
+    {
+        const char *Name;
+        double X, Y, Diam, Depth;
+    } const cases[] = {{"diameter NaN", 50, 60, nan, 30}, {"depth NaN", 50, 60, 8, nan},
+                       {"x NaN", nan, 60, 8, 30},         {"y infinite", 50, inf, 8, 30},
+                       {"depth infinite", 50, 60, 8, inf}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPanelSpec s;
+        s.Fasteners = 1;
+        s.HoleX = c.X;
+        s.HoleY = c.Y;
+        s.HoleDiam = c.Diam;
+        s.HoleDepth = c.Depth;
+        DraftState().PendingError.clear();
+        const QByteArray bytes = PanelBytes(s, 76);
+        TMemoryStream ms;
+        ms.Write(bytes.constData(), bytes.size());
+        ms.SetPosition(0);
+        TVtStreamWrapper r(&ms);
+        TBlockM *b = ReadPanelRecord(r, Layer(), 76, false, NestedLines());
+        EXPECT_EQ(DraftState().PendingError, QStringLiteral("Ошибка в структуре файла"));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->OblKrepPanel.Count(), 0);
+    }
+
+    // The body spec of such a hole set directly is kept without a crash; no
+    // body is made for it.
+    auto k = Fastener(1);
+    k->MasOtw.AddOK({nan, 0}, false, nan, 10, 0, 0, false, true, QStringLiteral("Шкант"), 0, 1);
+    THoleBodySpec spec;
+    spec.Radius = 4;
+    k->SetHoleBodySpec(0, spec);
+    EXPECT_EQ(k->HoleBody(0), nullptr);
+    k->SetHoleBodySpec(0, spec);   // the entry before is replaced
 }
 
 TEST_F(RecordTest, AMissingFacingTagRewinds)
