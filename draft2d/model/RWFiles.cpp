@@ -68,6 +68,19 @@ QString StructureError()
     return TranslateText(QStringLiteral("Ошибка в структуре файла"));
 }
 
+// A header's scale: 0 (a short header holds none) reads as 1:1; no number,
+// an infinite or a negative scale cannot come from a written file and would
+// void every size drawn.
+bool HeaderScaleSound(double Scale)
+{
+    return std::isfinite(Scale) && Scale >= 0;
+}
+
+double HeaderScale(double Scale)
+{
+    return Scale == 0 ? 1 : Scale;
+}
+
 int64_t Remaining(TVtStreamWrapper &S)
 {
     TStream *st = S.Stream();
@@ -502,6 +515,9 @@ void TReadRun::View(bool Old)
     S.ReadColor();
     Skip(S, 257);     // layer states, not used
     const QString name = Old ? S.ReadAlfOld() : S.ReadShortString();
+    // A view's scale and origin place everything drawn in it.
+    if (!std::isfinite(ms) || !std::isfinite(xsk) || !std::isfinite(ysk))
+        throw EStructure();
     if (!LdwOkn)
         return;
     const int c = ViewCounter;
@@ -753,10 +769,16 @@ bool ReadLDWData(TVtStreamWrapper &Reader, TOblOkn *Okn, bool NotDrawVspom)
     const int len = S.ReadWord();
     TZagLdw h;
     h.LoadFrom(S, len);
-    st.mstb = h.p[5];
+    const bool scaleSound = HeaderScaleSound(h.p[5]);
+    if (scaleSound)
+        st.mstb = HeaderScale(h.p[5]);
     Okn->EsRamka = h.p[7] >= 0;
     if (version < LdwMinVersion)
         return false;
+    if (!scaleSound) {
+        st.PendingError = StructureError();
+        return false;
+    }
     RunRecords(S, *Okn->Items(1)->Items(1), version, NotDrawVspom, Okn, false);
     int32_t counter = 0;
     DraftHooks().PostProcessSheet(Okn, nullptr, counter, version);
@@ -785,9 +807,14 @@ bool ReadFrgData(TVtStreamWrapper &Reader, TOblBufer &OblRead, double &mm)
             const int len = S.ReadWord();
             TZagLdw h;
             h.LoadFrom(S, len);
-            st.KomPoints[3] = {h.p[0], h.p[1]};
-            mm = h.p[2] == 0 ? 1 : h.p[2];
-            if (version < LdwMinVersion)
+            // The base point places and the scale sizes what is read; values
+            // no written fragment holds make the file damaged.
+            const bool sound = HeaderScaleSound(h.p[2]) && std::isfinite(h.p[0]) && std::isfinite(h.p[1]);
+            if (sound) {
+                st.KomPoints[3] = {h.p[0], h.p[1]};
+                mm = HeaderScale(h.p[2]);
+            }
+            if (version < LdwMinVersion || !sound)
                 st.PendingError = StructureError();
             else {
                 RunRecords(S, OblRead, version, true, nullptr, true);

@@ -24,6 +24,9 @@
 #include <QPicture>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "DraftFixtures.h"
@@ -191,6 +194,75 @@ TEST_F(RWFilesTest, HeaderLengthsAndVersions)
     TOblBufer buf(TempLayerNumber);
     EXPECT_FALSE(ReadFragment(old.B, buf));
     EXPECT_EQ(DraftState().PendingError, StructureError);
+}
+
+TEST_F(RWFilesTest, HeadersWithImpossibleScalesAreDamaged)
+{
+    // A scale that is no number, infinite or negative (or a base point that
+    // is no number) comes from no written file: the read fails as damaged,
+    // the buffer stays empty and the drafting state keeps its scale and base
+    // point. A scale of 0 reads as 1:1.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct TCase
+    {
+        const char *Name;
+        double X, Y, Scale;
+        bool Sound;
+        double Read;   // the scale read when sound
+    } const cases[] = {
+        {"scale 2", 3, 4, 2, true, 2},       {"scale 0", 3, 4, 0, true, 1},
+        {"scale NaN", 3, 4, nan, false, 0},  {"scale infinite", 3, 4, inf, false, 0},
+        {"scale -inf", 3, 4, -inf, false, 0}, {"scale negative", 3, 4, -2, false, 0},
+        {"base x NaN", nan, 4, 2, false, 0}, {"base y infinite", 3, inf, 2, false, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDraftState &st = DraftState();
+        st.mstb = 2;
+        st.KomPoints[3] = {10, 20};
+        TBytes b = FrgHeader(100, c.X, c.Y, c.Scale);
+        LineRec(b, 1, 0, 0, 0, 0, 5, 5);
+        TOblBufer buf(TempLayerNumber);
+        double mm = -1;
+        EXPECT_EQ(ReadFragment(b.B, buf, &mm), c.Sound);
+        if (c.Sound) {
+            EXPECT_EQ(mm, c.Read);
+            EXPECT_EQ(buf.Count(), 1);
+            EXPECT_EQ(st.KomPoints[3], (Pnt{c.X, c.Y}));
+            continue;
+        }
+        EXPECT_EQ(st.PendingError, StructureError);
+        EXPECT_EQ(buf.Count(), 0);
+        EXPECT_EQ(st.KomPoints[3], (Pnt{10, 20}));
+        EXPECT_TRUE(std::isfinite(mm));
+    }
+
+    // The sheet's scale the same way; a sheet keeps the drafting scale it
+    // found when its own is refused.
+    for (const TCase &c : cases) {
+        if (c.X != 3 || c.Y != 4)
+            continue;
+        SCOPED_TRACE(std::string("sheet ") + c.Name);
+        TDraftState &st = DraftState();
+        st.mstb = 2;
+        st.PendingError.clear();
+        TBytes b = FileHeader("*VORTA*LDW*", QStringLiteral("Лист"), 100, {1, 0, 0, 0, 0, c.Scale, 5, 0});
+        ViewRec(b, 0, 2, 1, 0, 0, QStringLiteral("Вид0"));
+        TOblOkn doc(QStringLiteral("Лист"), 1);
+        EXPECT_EQ(ReadSheet(b.B, doc), c.Sound);
+        EXPECT_EQ(st.mstb, c.Sound ? c.Read : 2);
+        EXPECT_EQ(st.PendingError.isEmpty(), c.Sound);
+    }
+
+    // A view placed by values that are no numbers is damage too.
+    for (const double v : {nan, inf}) {
+        DraftState().PendingError.clear();
+        TBytes b = FileHeader("*VORTA*LDW*", QStringLiteral("Лист"), 100, {1, 0, 0, 0, 0, 1, 5, 0});
+        ViewRec(b, 0, 2, v, 0, 0, QStringLiteral("Вид0"));
+        TOblOkn doc(QStringLiteral("Лист"), 1);
+        EXPECT_FALSE(ReadSheet(b.B, doc));
+        EXPECT_EQ(DraftState().PendingError, StructureError);
+    }
 }
 
 // A document whose names and states are the test's own.
