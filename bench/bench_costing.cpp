@@ -1,5 +1,6 @@
 // The costing of the drafting side: an estimate of 1,000 entries collected
 // against a 10,000-item price base with two levels of accompanying items;
+// estimates of bases whose accompanying items loop (layers, all with all);
 // the base saved and loaded against writing and reading its bytes plainly;
 // its dBase item table against a bare table write of the same records; and
 // its tree drawn into a QTreeWidget against filling and sorting the widget
@@ -115,6 +116,90 @@ void BM_SoberiSmeta(benchmark::State &state)
                          "estimate differs"))
             break;
     }
+}
+
+// Bases whose accompanying links loop: 40 materials in 20 layers of two,
+// each taking both materials of the next layer and the last layer the first
+// again; and N materials each taking all the others. Every material is
+// chosen, so each walks the whole loop.
+struct TLoopData
+{
+    TCenaContext Ctx;
+    TBaza M{1, Ctx};
+    TBaza O{2, Ctx};
+    std::vector<QString> Names;
+
+    TLoopData(int Count, bool Layers)
+    {
+        Ctx.TekBazaM = &M;
+        Ctx.TekBazaO = &O;
+        M.AddNewGruppa(QStringLiteral("Материалы"));
+        TGruppa &g = *M.Items(0);
+        for (int i = 0; i < Count; ++i) {
+            Names.push_back(QStringLiteral("Материал %1").arg(i));
+            g.AddNMat(Names.back(), QStringLiteral("шт"), 0, 1 + i % 7, 1, QString());
+        }
+        for (int i = 0; i < Count; ++i) {
+            auto *m = static_cast<TZapisMaterial *>(g.Structur[size_t(i)].get());
+            auto add = [&](int J) {
+                auto a = std::make_unique<TZapisMaterial>();
+                a->imj = Names[size_t(J)];
+                a->Kol = 1;
+                m->SoputM.Append(std::move(a));
+            };
+            if (Layers) {
+                const int next = (i / 2 + 1) % (Count / 2);
+                add(2 * next);
+                add(2 * next + 1);
+            } else {
+                for (int j = 0; j < Count; ++j)
+                    if (j != i)
+                        add(j);
+            }
+        }
+    }
+    int64_t StoredSize() const
+    {
+        TMemoryStream ms;
+        TVtStreamWrapper w(&ms);
+        M.SaveFile(w);
+        return ms.Size();
+    }
+    // The estimate of every material: the entries it makes.
+    int Cost()
+    {
+        TKomplektMaterial chosen, km;
+        TKomplektOperacij ko;
+        for (const QString &n : Names)
+            chosen.AddInIzo(Ctx, true, n, {}, 1);
+        chosen.SoberiSmeta(Ctx, km, ko);
+        int made = 0;
+        for (int i = 0; i < chosen.Count(); ++i)
+            made += chosen.Items(i)->SoputM.Count();
+        return made;
+    }
+};
+
+void BM_Costing_LoopLayers(benchmark::State &state)
+{
+    TLoopData d(40, true);
+    const int expected = 40 * 39;
+    WarmUp([&] { return d.Cost(); });
+    for (auto _ : state)
+        if (!BenchExpect(state, d.Cost() == expected, "estimate differs"))
+            break;
+    state.counters["stored_bytes"] = double(d.StoredSize());
+}
+
+void BM_Costing_AllAccompanyAll(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    TLoopData d(n, false);
+    WarmUp([&] { return d.Cost(); });
+    for (auto _ : state)
+        if (!BenchExpect(state, d.Cost() == n * (n - 1), "estimate differs"))
+            break;
+    state.counters["stored_bytes"] = double(d.StoredSize());
 }
 
 // The lookups a calculation builds for its run.
@@ -323,6 +408,8 @@ void BM_TreeWidget_Fill(benchmark::State &state)
 
 BENCHMARK(BM_SoberiSmeta)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CenaIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Costing_LoopLayers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Costing_AllAccompanyAll)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Base_Save)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Plain_Write)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Base_Load)->Unit(benchmark::kMillisecond)->UseRealTime();

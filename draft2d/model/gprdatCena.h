@@ -33,6 +33,12 @@ class TKomplektMaterial;
 class TKomplektOperacij;
 class ICenaTreeView;
 struct TCenaIndex;
+class TCenaExpansion;
+
+// Accompanying entries one calculation may make or merge before it gives up
+// with ERangeError: a base whose links branch and join again can ask for
+// more entries than any estimate holds.
+inline constexpr int32_t DefaultMaxSoputEntries = 200000;
 
 // One row of the measure table.
 struct TElSpisokParam
@@ -105,6 +111,11 @@ struct TCenaContext
     // While a calculation runs: name lookups of TekBazaM and TekBazaO, with
     // the finders' answers (null: the finders search).
     const TCenaIndex *Index = nullptr;
+    // While a calculation runs: the accompanying items of the base items met,
+    // resolved once for the run, and the entries made so far.
+    TCenaExpansion *Expansion = nullptr;
+    // The bound on the entries of one calculation.
+    int32_t MaxSoputEntries = DefaultMaxSoputEntries;
 };
 
 // Node kinds.

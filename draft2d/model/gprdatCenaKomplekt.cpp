@@ -11,6 +11,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -81,7 +82,522 @@ TGruppa *ParentOf(TCenaContext &Ctx, TGruppa *G)
     return Ctx.TekBazaM->FindParendGruppa(G);
 }
 
-// Builds the run's lookups unless an outer calculation did.
+// The new entry's name and code of an accompanying material (AddInIzo's
+// rules): by name, the base material's code; by code, its name.
+void MatNameAndCode(TCenaContext &Ctx, const QString &Name, const QString &Kod, QString &OutName, QString &OutKod)
+{
+    OutName = Name.trimmed();
+    OutKod = Kod;
+    TBaza *b = Ctx.TekBazaM;
+    if (!b || OutName.isEmpty())
+        return;
+    int mode = (b->priorImj ? 1 : 0) + (b->PriorKod && !Kod.trimmed().isEmpty() ? 2 : 0);
+    if (mode == 0)
+        mode = 1;
+    if (mode == 1) {
+        if (TZapisMaterial *m = FindMat(Ctx, OutName))
+            OutKod = m->kod;
+    } else if (mode == 2) {
+        if (TZapisMaterial *m = b->Find_TowarKod(Kod))
+            OutName = m->imj;
+    }
+}
+
+// What an entry takes from its base item.
+void TakeBase(TZapis &Self, const TZapis &B, bool IsMat)
+{
+    Self.kodG = B.kodG;
+    Self.FF = B.FF;
+    if (IsMat) {
+        auto &m = static_cast<TZapisMaterial &>(Self);
+        const auto &b = static_cast<const TZapisMaterial &>(B);
+        m.EdIz = b.EdIz;
+        m.Cena = b.Cena;
+        m.Kf = b.Kf;
+    }
+}
+
+} // namespace
+
+// The expansion of entries into their accompanying items for one calculation.
+//
+// Every base item met gets a plan: the accompanying lists of its holder group,
+// of the groups above it and its own, with each accompanying entry resolved to
+// the base item it names (and, for materials, the name, code and base item of
+// the entry it makes). A plan is made once per calculation and serves every
+// entry of that item, so an expansion costs the entries it makes, not lookups.
+//
+// An item already being expanded on the way down is skipped. Beyond that,
+// base items that reach each other through their accompanying links (a loop)
+// are expanded at most once per walk through the loop: entering a loop from
+// the item I, each item of the loop met again in that walk (on the way down
+// or expanded before) is skipped. Walking every path through such a loop, as
+// following the links alone would, costs the factorial of the loop's size.
+// Items outside loops are expanded along every path, as their links say, so
+// the entries of a base without loops are those of following the links.
+//
+// The entries made or merged by one calculation are counted; beyond
+// Ctx.MaxSoputEntries (or fifty links followed per entry allowed) the
+// calculation ends with ERangeError naming the entry being expanded.
+class TCenaExpansion
+{
+public:
+    explicit TCenaExpansion(TCenaContext &Ctx) : FCtx(Ctx) {}
+
+    void SetParam(TZapis &Root, bool IsMat, TZapisMaterial &M);
+    void SetSoputstwie(TZapis &Root, bool IsMat, TKomplektMaterial &KM, TKomplektOperacij &KO, double Kol);
+
+private:
+    struct TPlan;
+    struct TStep
+    {
+        bool Mat = true;
+        const TZapis *E = nullptr;   // the accompanying entry
+        TZapis *B = nullptr;         // the base item it names
+        TPlan *BPlan = nullptr;
+        // Materials: the new entry's name and code, and the plan of the base
+        // item of that name (null: none; the entry is not expanded).
+        QString Name, Kod;
+        TPlan *Next = nullptr;
+    };
+    struct TSource
+    {
+        std::vector<TStep> Steps;
+        const QString *Owner = nullptr;   // a group's name; null: the entry's own
+    };
+    struct TPlan
+    {
+        TZapis *Item = nullptr;
+        bool IsMat = true;
+        TGruppa *Holder = nullptr;
+        bool Resolved = false;
+        std::vector<const TSource *> Sources;
+        int Loop = -1;   // the loop it belongs to, -1: none
+        int LoopIndex = 0;
+        int OnPath = 0;   // expansions of it under way
+        // Finding loops (Tarjan's strongly connected components).
+        int TIndex = -1;
+        int TLow = 0;
+        bool OnStack = false;
+    };
+    // A frame of the walk: an entry being expanded with its plan.
+    struct TFrame
+    {
+        TZapis *Self = nullptr;
+        TPlan *P = nullptr;
+        bool IsMat = true;
+        double T = 0;   // SetParam: the entry's total; SetSoputstwie: the quantity
+        uint32_t Stamp = 0;
+        size_t Src = 0, Step = 0;
+        // SetSoputstwie: the owner's name and quantity of measures, and the
+        // entry to drop when it comes to nothing once expanded.
+        QString Name;
+        double X = -1;
+        TZapis *Made = nullptr;
+        bool MadeMat = true;
+    };
+    // Frames of a walk; those left by an exception leave their items' path.
+    struct TFrames
+    {
+        std::vector<TFrame> F;
+        ~TFrames()
+        {
+            for (TFrame &f : F)
+                --f.P->OnPath;
+        }
+        void Pop()
+        {
+            --F.back().P->OnPath;
+            F.pop_back();
+        }
+    };
+
+    TPlan *PlanOf(TZapis *Item, bool IsMat);
+    void Resolve(TPlan *P);
+    const TSource *SourceOf(const void *Key, const TKomplektMaterial &SM, const TKomplektOperacij &SO,
+                            const QString *Owner);
+    void FindLoops(TPlan *Root);
+    TPlan *Prepared(TZapis *Item, bool IsMat)
+    {
+        TPlan *p = PlanOf(Item, IsMat);
+        FindLoops(p);
+        return p;
+    }
+    bool Met(const TPlan *Q, const TFrame &F) const
+    {
+        return Q->Loop >= 0 && Q->Loop == F.P->Loop && FLoops[size_t(Q->Loop)][size_t(Q->LoopIndex)] == F.Stamp;
+    }
+    bool Skipped(const TPlan *Q, const TFrame &F) const { return Q->OnPath > 0 || Met(Q, F); }
+    // The walk's stamp of a new frame of Q under Parent (null: the first);
+    // marks Q met.
+    uint32_t Enter(TPlan *Q, const TFrame *Parent)
+    {
+        if (Q->Loop < 0)
+            return 0;
+        const uint32_t s = Parent && Parent->P->Loop == Q->Loop ? Parent->Stamp : ++FStamp;
+        FLoops[size_t(Q->Loop)][size_t(Q->LoopIndex)] = s;
+        return s;
+    }
+    void Push(TFrames &W, TFrame F)
+    {
+        ++F.P->OnPath;
+        W.F.push_back(std::move(F));
+    }
+    void CountEntry()
+    {
+        if (++FEntries > int64_t(FCtx.MaxSoputEntries))
+            TooMany();
+    }
+    void CountLink()
+    {
+        if (++FLinks > 50 * int64_t(std::max(FCtx.MaxSoputEntries, 1)))
+            TooMany();
+    }
+    [[noreturn]] void TooMany() const;
+
+    TCenaContext &FCtx;
+    std::deque<TPlan> FPlans;
+    QHash<const TZapis *, TPlan *> FPlanOf;
+    std::deque<TSource> FSources;
+    QHash<const void *, const TSource *> FSourceOf;
+    std::vector<std::vector<uint32_t>> FLoops;   // per loop, per item: the stamp of the walk that met it
+    uint32_t FStamp = 0;
+    int FTarjan = 0;
+    int64_t FEntries = 0;
+    int64_t FLinks = 0;
+    QString FRoot;   // the entry being expanded, for the message
+    bool FRootMat = true;
+};
+
+void TCenaExpansion::TooMany() const
+{
+    const TBaza *b = FRootMat ? FCtx.TekBazaM : FCtx.TekBazaO;
+    throw ERangeError(QStringLiteral("Слишком много сопутствующих позиций у «%1» (%2): более %3")
+                          .arg(FRoot.trimmed(), b ? b->ImjSklada : QString())
+                          .arg(FCtx.MaxSoputEntries));
+}
+
+TCenaExpansion::TPlan *TCenaExpansion::PlanOf(TZapis *Item, bool IsMat)
+{
+    TPlan *&p = FPlanOf[Item];
+    if (!p) {
+        FPlans.emplace_back();
+        p = &FPlans.back();
+        p->Item = Item;
+        p->IsMat = IsMat;
+    }
+    return p;
+}
+
+const TCenaExpansion::TSource *TCenaExpansion::SourceOf(const void *Key, const TKomplektMaterial &SM,
+                                                         const TKomplektOperacij &SO, const QString *Owner)
+{
+    if (const TSource *s = FSourceOf.value(Key, nullptr))
+        return s;
+    FSources.emplace_back();
+    TSource &s = FSources.back();
+    s.Owner = Owner;
+    // Entries naming no base item are left out: they are skipped wherever met.
+    for (int i = 0; i < SM.Count(); ++i) {
+        const TZapisMaterial &e = *SM.Items(i);
+        TZapisMaterial *b = FindMat(FCtx, e.imj);
+        if (!b)
+            continue;
+        TStep st;
+        st.E = &e;
+        st.B = b;
+        st.BPlan = PlanOf(b, true);
+        MatNameAndCode(FCtx, e.imj, e.kod, st.Name, st.Kod);
+        if (TZapisMaterial *nb = FindMat(FCtx, st.Name))
+            st.Next = PlanOf(nb, true);
+        s.Steps.push_back(std::move(st));
+    }
+    for (int i = 0; i < SO.Count(); ++i) {
+        const TZapisOperacij &e = *SO.Items(i);
+        TZapisOperacij *b = FindOp(FCtx, e.imj);
+        if (!b)
+            continue;
+        TStep st;
+        st.Mat = false;
+        st.E = &e;
+        st.B = b;
+        st.BPlan = st.Next = PlanOf(b, false);
+        s.Steps.push_back(std::move(st));
+    }
+    FSourceOf.insert(Key, &s);
+    return &s;
+}
+
+void TCenaExpansion::Resolve(TPlan *P)
+{
+    if (P->Resolved)
+        return;
+    P->Resolved = true;
+    TCenaIndex::TFound f = P->IsMat ? Find<true>(FCtx, P->Item->imj) : Find<false>(FCtx, P->Item->imj);
+    P->Holder = f.Item == P->Item ? f.Holder : P->Item->MainG;
+    // The groups from the holder up (each once), then the item itself.
+    QVarLengthArray<TGruppa *, 16> seen;
+    for (TGruppa *g = P->Holder; g && std::find(seen.begin(), seen.end(), g) == seen.end(); g = ParentOf(FCtx, g)) {
+        seen.push_back(g);
+        P->Sources.push_back(SourceOf(g, g->SoputM, g->SoputO, &g->imj));
+    }
+    P->Sources.push_back(SourceOf(P->Item, P->Item->SoputM, P->Item->SoputO, nullptr));
+}
+
+void TCenaExpansion::FindLoops(TPlan *Root)
+{
+    if (Root->TIndex >= 0)
+        return;
+    struct TIt
+    {
+        TPlan *P;
+        size_t Src = 0, Step = 0;
+        bool Second = false;   // the step's second edge (to the item of a material's new name)
+    };
+    std::vector<TIt> work;
+    std::vector<TPlan *> stack;
+    auto visit = [&](TPlan *P) {
+        Resolve(P);
+        P->TIndex = P->TLow = FTarjan++;
+        P->OnStack = true;
+        stack.push_back(P);
+        work.push_back({P});
+    };
+    visit(Root);
+    while (!work.empty()) {
+        TIt &it = work.back();
+        TPlan *p = it.P;
+        TPlan *next = nullptr;
+        while (!next && it.Src < p->Sources.size()) {
+            const std::vector<TStep> &steps = p->Sources[it.Src]->Steps;
+            if (it.Step >= steps.size()) {
+                ++it.Src;
+                it.Step = 0;
+                continue;
+            }
+            const TStep &s = steps[it.Step];
+            TPlan *q = it.Second ? (s.Next != s.BPlan ? s.Next : nullptr) : s.BPlan;
+            if (it.Second)
+                ++it.Step;
+            it.Second = !it.Second;
+            if (!q)
+                continue;
+            if (q->TIndex < 0)
+                next = q;
+            else if (q->OnStack)
+                p->TLow = std::min(p->TLow, q->TIndex);
+        }
+        if (next) {
+            visit(next);
+            continue;
+        }
+        work.pop_back();
+        if (!work.empty())
+            work.back().P->TLow = std::min(work.back().P->TLow, p->TLow);
+        if (p->TLow != p->TIndex)
+            continue;
+        auto first = std::find(stack.rbegin(), stack.rend(), p).base() - 1;
+        const size_t size = size_t(stack.end() - first);
+        if (size > 1) {
+            for (auto i = first; i != stack.end(); ++i) {
+                (*i)->Loop = int(FLoops.size());
+                (*i)->LoopIndex = int(i - first);
+            }
+            FLoops.emplace_back(size, 0u);
+        }
+        for (auto i = first; i != stack.end(); ++i)
+            (*i)->OnStack = false;
+        stack.erase(first, stack.end());
+    }
+}
+
+void TCenaExpansion::SetParam(TZapis &Root, bool IsMat, TZapisMaterial &M)
+{
+    TCenaIndex::TFound f = IsMat ? Find<true>(FCtx, Root.imj) : Find<false>(FCtx, Root.imj);
+    if (!f.Item)
+        return;
+    TakeBase(Root, *f.Item, IsMat);
+    FRoot = Root.imj;
+    FRootMat = IsMat;
+    TFrames w;
+    {
+        TFrame root;
+        root.Self = &Root;
+        root.P = Prepared(f.Item, IsMat);
+        root.IsMat = IsMat;
+        root.T = Root.Total();
+        root.Stamp = Enter(root.P, nullptr);
+        Push(w, std::move(root));
+    }
+    while (!w.F.empty()) {
+        TFrame &F = w.F.back();
+        if (F.Src >= F.P->Sources.size()) {
+            w.Pop();
+            continue;
+        }
+        const TSource &src = *F.P->Sources[F.Src];
+        if (F.Step >= src.Steps.size()) {
+            ++F.Src;
+            F.Step = 0;
+            continue;
+        }
+        const TStep &s = src.Steps[F.Step++];
+        CountLink();
+        if (Skipped(s.BPlan, F) || (s.Next && s.Next != s.BPlan && Skipped(s.Next, F)))
+            continue;
+        TFrame child;
+        if (s.Mat) {
+            if (IsZero(F.T))
+                continue;
+            CountEntry();
+            auto e = std::make_unique<TZapisMaterial>();
+            e->imj = s.Name;
+            e->kod = s.Kod;
+            e->Kol = F.T * s.E->Kol;
+            TZapisMaterial *n = M.SoputM.Append(std::move(e));
+            n->InBM = static_cast<TZapisMaterial *>(s.B);
+            if (!s.Next)
+                continue;
+            TakeBase(*n, *s.Next->Item, true);
+            child.Self = n;
+            child.P = s.Next;
+            child.IsMat = true;
+        } else {
+            const auto &b = static_cast<const TZapisOperacij &>(*s.B);
+            const double q = b.ParamPanel < 0 ? F.T
+                                              : ParamQuantity(FCtx, F.IsMat ? F.Self->imj : M.imj, b.ParamPanel,
+                                                              FCtx.MasDlPan, F.IsMat ? F.Self->Kol : M.Kol,
+                                                              FCtx.MasDlKrom);
+            if (IsZero(q))
+                continue;
+            CountEntry();
+            auto e = std::make_unique<TZapisOperacij>();
+            e->imj = F.IsMat ? s.E->imj : b.imj;
+            e->kod = b.kod;
+            e->Kol = std::abs(q) < 1e-10 ? 0 : q;
+            e->EdIz = b.ParamPanel < 0 ? F.Self->EdIz : SpisokEdIz().DaiEdIz(b.ParamPanel);
+            e->Cena = s.E->Cena;
+            e->imjM = src.Owner ? *src.Owner : F.Self->imj;
+            e->InBO = const_cast<TZapisOperacij *>(&b);
+            TakeBase(*e, b, false);
+            child.Self = M.SoputO.Append(std::move(e));
+            child.P = s.BPlan;
+            child.IsMat = false;
+        }
+        child.T = child.Self->Total();
+        child.Stamp = Enter(child.P, &F);
+        Push(w, std::move(child));
+    }
+}
+
+void TCenaExpansion::SetSoputstwie(TZapis &Root, bool IsMat, TKomplektMaterial &KM, TKomplektOperacij &KO,
+                                   double Kol)
+{
+    TCenaIndex::TFound f = IsMat ? Find<true>(FCtx, Root.imj) : Find<false>(FCtx, Root.imj);
+    if (!f.Item)
+        return;
+    TakeBase(Root, *f.Item, IsMat);
+    FRoot = Root.imj;
+    FRootMat = IsMat;
+    // An entry that comes to nothing once expanded leaves its set.
+    auto dropIfNothing = [&](TZapis *N, bool Mat) {
+        if (Mat) {
+            for (int k = 0; k < KM.Count(); ++k)
+                if (KM.Items(k) == N) {
+                    if (N->Total() <= 0 || IsZero(N->Total()))
+                        KM.Delete(k);
+                    break;
+                }
+        } else {
+            for (int k = 0; k < KO.Count(); ++k)
+                if (KO.Items(k) == N) {
+                    if (N->Total() <= 0 || IsZero(N->Total()))
+                        KO.Delete(k);
+                    break;
+                }
+        }
+    };
+    TFrames w;
+    {
+        TFrame root;
+        root.Self = &Root;
+        root.P = Prepared(f.Item, IsMat);
+        root.IsMat = IsMat;
+        root.T = Kol;
+        root.Name = Root.imj;
+        root.X = IsMat ? Root.Kol : -1;
+        root.Stamp = Enter(root.P, nullptr);
+        Push(w, std::move(root));
+    }
+    while (!w.F.empty()) {
+        TFrame &F = w.F.back();
+        if (F.Src >= F.P->Sources.size()) {
+            TZapis *made = F.Made;
+            const bool mat = F.MadeMat;
+            w.Pop();
+            if (made)
+                dropIfNothing(made, mat);
+            continue;
+        }
+        const TSource &src = *F.P->Sources[F.Src];
+        if (F.Step >= src.Steps.size()) {
+            ++F.Src;
+            F.Step = 0;
+            continue;
+        }
+        const TStep &s = src.Steps[F.Step++];
+        CountLink();
+        if (Skipped(s.BPlan, F))
+            continue;
+        TZapis *n = nullptr;
+        double q = 0;
+        if (s.Mat) {
+            if (IsZero(F.T))
+                continue;
+            CountEntry();
+            q = F.T * s.E->Kol;
+            n = KM.AddInIzo(FCtx, false, s.E->imj, s.E->kod, q);
+        } else {
+            const auto &b = static_cast<const TZapisOperacij &>(*s.B);
+            if (b.ParamPanel >= 0)
+                F.T = -ParamQuantity(FCtx, F.Name, b.ParamPanel, FCtx.MasDlPan, F.X, FCtx.MasDlKrom);
+            if (IsZero(F.T))
+                continue;
+            CountEntry();
+            q = F.T;
+            n = F.IsMat ? KO.AddInIzo(FCtx, false, s.E->imj, s.E->kod, q) : KO.AddInIzo(FCtx, false, b.imj, b.kod, q);
+        }
+        if (!n)
+            continue;
+        // The entry merged into may stand for another base item than the
+        // accompanying entry names (an equal code): it is expanded as that
+        // one, unless that one is already under way.
+        const TCenaIndex::TFound nf = s.Mat ? Find<true>(FCtx, n->imj) : Find<false>(FCtx, n->imj);
+        TPlan *np = nf.Item ? Prepared(nf.Item, s.Mat) : nullptr;
+        if (!np || Skipped(np, F)) {
+            if (nf.Item)
+                TakeBase(*n, *nf.Item, s.Mat);
+            dropIfNothing(n, s.Mat);
+            continue;
+        }
+        TakeBase(*n, *nf.Item, s.Mat);
+        TFrame child;
+        child.Self = n;
+        child.P = np;
+        child.IsMat = s.Mat;
+        child.T = q;
+        child.Name = n->imj;
+        child.X = s.Mat ? n->Kol : -1;
+        child.Made = n;
+        child.MadeMat = s.Mat;
+        child.Stamp = Enter(np, &F);
+        Push(w, std::move(child));
+    }
+}
+
+namespace {
+
+// Builds the run's lookups and expansion unless an outer calculation did.
 class TIndexScope
 {
 public:
@@ -91,11 +607,17 @@ public:
             FIndex = std::make_unique<TCenaIndex>(Ctx);
             Ctx.Index = FIndex.get();
         }
+        if (!Ctx.Expansion) {
+            FExpansion = std::make_unique<TCenaExpansion>(Ctx);
+            Ctx.Expansion = FExpansion.get();
+        }
     }
     ~TIndexScope()
     {
         if (FIndex)
             FCtx.Index = nullptr;
+        if (FExpansion)
+            FCtx.Expansion = nullptr;
     }
     TIndexScope(const TIndexScope &) = delete;
     TIndexScope &operator=(const TIndexScope &) = delete;
@@ -103,154 +625,24 @@ public:
 private:
     TCenaContext &FCtx;
     std::unique_ptr<TCenaIndex> FIndex;
+    std::unique_ptr<TCenaExpansion> FExpansion;
 };
 
-// The base items being expanded, outermost first: an accompanying item that
-// is already on it would expand for ever (links may form a loop).
-using TPath = std::vector<const TZapis *>;
-
-bool OnPath(const TPath &Path, const TZapis *B)
+// Runs an expansion into M's lists; on failure the lists lose what it added.
+template <class F>
+void KeepOnFailure(TZapisMaterial &M, F Run)
 {
-    return std::find(Path.begin(), Path.end(), B) != Path.end();
+    const int nm = M.SoputM.Count(), no = M.SoputO.Count();
+    try {
+        Run();
+    } catch (...) {
+        while (M.SoputM.Count() > nm)
+            M.SoputM.Delete(M.SoputM.Count() - 1);
+        while (M.SoputO.Count() > no)
+            M.SoputO.Delete(M.SoputO.Count() - 1);
+        throw;
+    }
 }
-
-struct TExpand
-{
-    TCenaContext &Ctx;
-    TPath Path;
-
-    // Self's base item and its holder (with the fields an entry takes from it).
-    TCenaIndex::TFound Base(TZapis &Self, bool IsMat)
-    {
-        TCenaIndex::TFound f = IsMat ? Find<true>(Ctx, Self.imj) : Find<false>(Ctx, Self.imj);
-        if (!f.Item)
-            return f;
-        Self.kodG = f.Item->kodG;
-        Self.FF = f.Item->FF;
-        if (IsMat) {
-            auto &m = static_cast<TZapisMaterial &>(Self);
-            const auto &b = static_cast<const TZapisMaterial &>(*f.Item);
-            m.EdIz = b.EdIz;
-            m.Cena = b.Cena;
-            m.Kf = b.Kf;
-        }
-        return f;
-    }
-
-    // The groups from the holder up, then the base item: Visit(materials,
-    // operations, owner name of new operations).
-    template <class V>
-    void Sources(const TCenaIndex::TFound &F, const TZapis &Self, V Visit)
-    {
-        QVarLengthArray<TGruppa *, 16> seen;
-        for (TGruppa *g = F.Holder; g && std::find(seen.begin(), seen.end(), g) == seen.end();
-             g = ParentOf(Ctx, g)) {
-            seen.push_back(g);
-            Visit(g->SoputM, g->SoputO, g->imj);
-        }
-        Visit(F.Item->SoputM, F.Item->SoputO, Self.imj);
-    }
-
-    void SetParam(TZapis &Self, bool IsMat, TZapisMaterial &M)
-    {
-        const TCenaIndex::TFound f = Base(Self, IsMat);
-        if (!f.Item)
-            return;
-        Path.push_back(f.Item);
-        const double t = Self.Total();
-        const QString &qName = IsMat ? Self.imj : M.imj;
-        const double qX = IsMat ? Self.Kol : M.Kol;
-        Sources(f, Self, [&](TKomplektMaterial &SM, TKomplektOperacij &SO, const QString &Owner) {
-            // Counted first: expanding a base item into itself appends to the list walked.
-            const int nm = SM.Count(), no = SO.Count();
-            for (int i = 0; i < nm; ++i) {
-                const TZapisMaterial &e = *SM.Items(i);
-                TZapisMaterial *b = FindMat(Ctx, e.imj);
-                if (!b || OnPath(Path, b) || IsZero(t))
-                    continue;
-                TZapisMaterial *n = M.SoputM.AddInIzo(Ctx, true, e.imj, e.kod, t * e.Kol);
-                if (!n)
-                    continue;
-                n->InBM = b;
-                SetParam(*n, true, M);
-            }
-            for (int i = 0; i < no; ++i) {
-                const TZapisOperacij &e = *SO.Items(i);
-                TZapisOperacij *b = FindOp(Ctx, e.imj);
-                if (!b || OnPath(Path, b))
-                    continue;
-                const double q = b->ParamPanel < 0
-                    ? t
-                    : ParamQuantity(Ctx, qName, b->ParamPanel, Ctx.MasDlPan, qX, Ctx.MasDlKrom);
-                if (IsZero(q))
-                    continue;
-                TZapisOperacij *n = IsMat ? M.SoputO.AddInIzo(Ctx, true, e.imj, e.kod, q)
-                                          : M.SoputO.AddInIzo(Ctx, true, b->imj, b->kod, q);
-                if (!n)
-                    continue;
-                n->EdIz = b->ParamPanel < 0 ? Self.EdIz : SpisokEdIz().DaiEdIz(b->ParamPanel);
-                n->Cena = e.Cena;
-                n->imjM = Owner;
-                n->InBO = b;
-                SetParam(*n, false, M);
-            }
-        });
-        Path.pop_back();
-    }
-
-    void SetSoputstwie(TZapis &Self, bool IsMat, TKomplektMaterial &KM, TKomplektOperacij &KO, double Kol)
-    {
-        const TCenaIndex::TFound f = Base(Self, IsMat);
-        if (!f.Item)
-            return;
-        Path.push_back(f.Item);
-        const QString name = Self.imj;
-        const double x = IsMat ? Self.Kol : -1;
-        Sources(f, Self, [&](TKomplektMaterial &SM, TKomplektOperacij &SO, const QString &) {
-            // Counted first: expanding a base item into itself appends to the list walked.
-            const int nm = SM.Count(), no = SO.Count();
-            for (int i = 0; i < nm; ++i) {
-                const TZapisMaterial &e = *SM.Items(i);
-                TZapisMaterial *b = FindMat(Ctx, e.imj);
-                if (!b || OnPath(Path, b) || IsZero(Kol))
-                    continue;
-                const double q = Kol * e.Kol;
-                TZapisMaterial *n = KM.AddInIzo(Ctx, false, e.imj, e.kod, q);
-                if (!n)
-                    continue;
-                SetSoputstwie(*n, true, KM, KO, q);
-                for (int k = 0; k < KM.Count(); ++k)
-                    if (KM.Items(k) == n) {
-                        if (n->Total() <= 0 || IsZero(n->Total()))
-                            KM.Delete(k);
-                        break;
-                    }
-            }
-            for (int i = 0; i < no; ++i) {
-                const TZapisOperacij &e = *SO.Items(i);
-                TZapisOperacij *b = FindOp(Ctx, e.imj);
-                if (!b || OnPath(Path, b))
-                    continue;
-                if (b->ParamPanel >= 0)
-                    Kol = -ParamQuantity(Ctx, name, b->ParamPanel, Ctx.MasDlPan, x, Ctx.MasDlKrom);
-                if (IsZero(Kol))
-                    continue;
-                TZapisOperacij *n = IsMat ? KO.AddInIzo(Ctx, false, e.imj, e.kod, Kol)
-                                          : KO.AddInIzo(Ctx, false, b->imj, b->kod, Kol);
-                if (!n)
-                    continue;
-                SetSoputstwie(*n, false, KM, KO, Kol);
-                for (int k = 0; k < KO.Count(); ++k)
-                    if (KO.Items(k) == n) {
-                        if (n->Total() <= 0 || IsZero(n->Total()))
-                            KO.Delete(k);
-                        break;
-                    }
-            }
-        });
-        Path.pop_back();
-    }
-};
 
 // First entries by name (and owner) of a set that only grows by merging
 // while it is in use.
@@ -446,25 +838,25 @@ bool TZapisOperacij::GetZnaFormula(TCenaContext &Ctx)
 void TZapisMaterial::SetParam(TCenaContext &Ctx, TZapisMaterial &M)
 {
     TIndexScope scope(Ctx);
-    TExpand{Ctx, {}}.SetParam(*this, true, M);
+    KeepOnFailure(M, [&] { Ctx.Expansion->SetParam(*this, true, M); });
 }
 
 void TZapisOperacij::SetParam(TCenaContext &Ctx, TZapisMaterial &M)
 {
     TIndexScope scope(Ctx);
-    TExpand{Ctx, {}}.SetParam(*this, false, M);
+    KeepOnFailure(M, [&] { Ctx.Expansion->SetParam(*this, false, M); });
 }
 
 void TZapisMaterial::SetSoputstwie(TCenaContext &Ctx, TKomplektMaterial &KM, TKomplektOperacij &KO, double Kol)
 {
     TIndexScope scope(Ctx);
-    TExpand{Ctx, {}}.SetSoputstwie(*this, true, KM, KO, Kol);
+    Ctx.Expansion->SetSoputstwie(*this, true, KM, KO, Kol);
 }
 
 void TZapisOperacij::SetSoputstwie(TCenaContext &Ctx, TKomplektMaterial &KM, TKomplektOperacij &KO, double Kol)
 {
     TIndexScope scope(Ctx);
-    TExpand{Ctx, {}}.SetSoputstwie(*this, false, KM, KO, Kol);
+    Ctx.Expansion->SetSoputstwie(*this, false, KM, KO, Kol);
 }
 
 // ---------------------------------------------------------------------------
@@ -492,22 +884,10 @@ int TKomplektMaterial::FindInd(const QString &Name, const QString &Kod)
 TZapisMaterial *TKomplektMaterial::AddInIzo(TCenaContext &Ctx, bool Add, const QString &Name, const QString &Kod,
                                             double Kol)
 {
-    QString name = Name.trimmed();
-    if (name.isEmpty())
+    if (Name.trimmed().isEmpty())
         return nullptr;
-    QString kod = Kod;
-    if (TBaza *b = Ctx.TekBazaM) {
-        int mode = (b->priorImj ? 1 : 0) + (b->PriorKod && !Kod.trimmed().isEmpty() ? 2 : 0);
-        if (mode == 0)
-            mode = 1;
-        if (mode == 1) {
-            if (TZapisMaterial *m = FindMat(Ctx, name))
-                kod = m->kod;
-        } else if (mode == 2) {
-            if (TZapisMaterial *m = b->Find_TowarKod(Kod))
-                name = m->imj;
-        }
-    }
+    QString name, kod;
+    MatNameAndCode(Ctx, Name, Kod, name, kod);
     const int i = Add ? -1 : FindInd(name, kod);
     if (i < 0) {
         auto e = std::make_unique<TZapisMaterial>();
