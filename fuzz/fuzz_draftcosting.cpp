@@ -6,7 +6,8 @@
 // operation entry, material record, operation record), then the bytes.
 // Whatever was read is written and read back: a base's second and third
 // writings (subgroups come back reversed by each reading) must give the
-// bytes of the first and the second, records their first writing.
+// bytes of the first and the second, records their first writing. A base
+// read from the input is also costed.
 #include "draft2d/model/gprdatCena.h"
 #include "draft2d/model/gprdatCenaD.h"
 
@@ -25,7 +26,37 @@ QByteArray Saved(const TBaza &B)
     return ms.ToByteArray();
 }
 
+// An estimate of the base's first items, the base serving for materials and
+// operations: whatever its links (they may loop or branch at every level),
+// the calculation ends, within its bound or with its error.
+void Cost(TBaza &B, TCenaContext &Ctx)
+{
+    Ctx.TekBazaM = &B;
+    Ctx.TekBazaO = &B;
+    Ctx.MaxSoputEntries = 5000;
+    std::vector<TElGruppa *> all;
+    B.SoberiZapisi(all);
+    TKomplektMaterial chosenM, km;
+    TKomplektOperacij chosenO, ko;
+    for (TElGruppa *z : all) {
+        if (chosenM.Count() + chosenO.Count() >= 50)
+            break;
+        if (z->tip == tipMaterial)
+            chosenM.AddInIzo(Ctx, true, z->imj, z->kod, 1);
+        else if (z->tip == tipOperacij)
+            chosenO.AddInIzo(Ctx, true, z->imj, z->kod, 1);
+    }
+    try {
+        chosenM.SoberiSmeta(Ctx, km, ko);
+        chosenO.SoberiSmeta(Ctx, km, ko);
+    } catch (const ERangeError &) {
+    }
+    Ctx.TekBazaM = nullptr;
+    Ctx.TekBazaO = nullptr;
+}
+
 // The base in Bytes written again; Clean: the bytes must read without error.
+// The first reading is also costed.
 QByteArray Reread(const QByteArray &Bytes, int32_t Version, bool Clean)
 {
     TCenaContext ctx;
@@ -37,7 +68,10 @@ QByteArray Reread(const QByteArray &Bytes, int32_t Version, bool Clean)
     } catch (const EReadError &) {
         FuzzCheck(!Clean);
     }
-    return Saved(b);
+    const QByteArray out = Saved(b);
+    if (!Clean)
+        Cost(b, ctx);
+    return out;
 }
 
 template <class Item>
