@@ -382,7 +382,14 @@ struct TRandomBases
             }
             if (t.Mat) {
                 const QString name = r.Below(6) == 0 ? QStringLiteral(" %1 ").arg(t.Z->imj) : t.Z->imj;
-                SoputMat(SM, name, kol)->kod = r.Below(2) ? t.Z->kod : QString();
+                // Now and then the code of another later item: where codes
+                // decide, the entry made is that one. (Not where both name and
+                // code are kept: merged straight into sets, such an entry
+                // would be found by its code under another item's name, and
+                // following the links recursed for ever there.)
+                const TItem &other = Loops ? Items[size_t(r.Below(n))] : Items[size_t(to + r.Below(n - to))];
+                const bool mixed = r.Below(6) == 0 && !(M.priorImj && M.PriorKod);
+                SoputMat(SM, name, kol)->kod = mixed ? other.Z->kod : r.Below(2) ? t.Z->kod : QString();
             } else {
                 SoputOp(SO, t.Z->imj, kol, r.Below(20));
             }
@@ -592,6 +599,25 @@ TEST(CostingExpansion, LoopsAreWalkedOncePerEntry)
     TKomplektOperacij ko;
     km.AddInIzo(complete.Ctx, false, QStringLiteral("M0"), {}, 1)->SetSoputstwie(complete.Ctx, km, ko, 1);
     EXPECT_EQ(km.Count(), 12);
+}
+
+TEST(CostingExpansion, AnEntryMergedIntoOneUnderWayIsNotExpandedAgain)
+{
+    // Name and code both kept: B with A's code merges into the entry of A
+    // being expanded, which following the links expanded again for ever.
+    TLinkBase b({"A>B", "B>"});
+    b.M.priorImj = true;
+    b.M.PriorKod = true;
+    TZapisMaterial *a = b.M.Find_TowarImj(QStringLiteral("A"));
+    a->kod = QStringLiteral("KA");
+    a->SoputM.Items(0)->kod = QStringLiteral("KA");
+    TKomplektMaterial km;
+    TKomplektOperacij ko;
+    TZapisMaterial *e = km.AddInIzo(b.Ctx, false, QStringLiteral("A"), {}, 1);
+    ASSERT_EQ(e->kod, QStringLiteral("KA"));
+    e->SetSoputstwie(b.Ctx, km, ko, 1);
+    ASSERT_EQ(km.Count(), 1);
+    EXPECT_EQ(km.Items(0)->Kol, 3);
 }
 
 TEST(CostingExpansion, LayeredLoopsEndAndExplodingBasesAreRefused)
