@@ -383,12 +383,12 @@ struct TRandomBases
             if (t.Mat) {
                 const QString name = r.Below(6) == 0 ? QStringLiteral(" %1 ").arg(t.Z->imj) : t.Z->imj;
                 // Now and then the code of another later item: where codes
-                // decide, the entry made is that one. (Not where both name and
-                // code are kept: merged straight into sets, such an entry
-                // would be found by its code under another item's name, and
-                // following the links recursed for ever there.)
+                // decide, the entry made is that one. (Without loops, not where
+                // both name and code are kept: merged straight into sets, such
+                // an entry is found by its code under another item's name,
+                // and following the links recursed for ever there.)
                 const TItem &other = Loops ? Items[size_t(r.Below(n))] : Items[size_t(to + r.Below(n - to))];
-                const bool mixed = r.Below(6) == 0 && !(M.priorImj && M.PriorKod);
+                const bool mixed = r.Below(6) == 0 && (Loops || !(M.priorImj && M.PriorKod));
                 SoputMat(SM, name, kol)->kod = mixed ? other.Z->kod : r.Below(2) ? t.Z->kod : QString();
             } else {
                 SoputOp(SO, t.Z->imj, kol, r.Below(20));
