@@ -22,6 +22,7 @@
 #include <QHash>
 
 #include <unordered_map>
+#include <utility>
 
 #include <QByteArray>
 #include <QSet>
@@ -277,6 +278,8 @@ public:
     int32_t DeleteFilesSize() const noexcept { return FDeleteFilesSize; }
 
 private:
+    std::pair<size_t, size_t> StreamEntries(uint64_t Stream) const;
+
     TLibrary *FLib;
     std::vector<std::unique_ptr<TLibUndoObject>> FItems;
     int32_t FDeleteFilesSize = 0;
@@ -478,6 +481,7 @@ private:
     QString FActivePath;
     std::recursive_mutex FMutex;
     std::unique_ptr<QSet<QString>> FStoragesInUse;
+    bool FStorageUse = false;
     uint64_t FLastStream = 0;
 };
 

@@ -172,7 +172,7 @@ TLibStorage::~TLibStorage()
 
 QString TLibStorage::Key(const QString &Name)
 {
-    return Name.toUpper();
+    return CompoundNameKey(Name);
 }
 
 bool TLibStorage::ValidName(const QString &Name)
