@@ -647,7 +647,10 @@ void WriteData(TOut &Out, const TNode &N, std::vector<uint8_t> &Buf)
     if (N.Size == 0)
         return;
     if (N.Item && !N.Item->Reader) {
-        Out.Copy(N.Item->Fd, N.Item->Pos, N.Size);
+        if (N.Item->Memory)
+            Out.Write(N.Item->Memory, N.Size);
+        else
+            Out.Copy(N.Item->Fd, N.Item->Pos, N.Size);
         return;
     }
     std::vector<std::pair<int64_t, int64_t>> extents;

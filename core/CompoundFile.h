@@ -108,6 +108,7 @@ struct TCompoundItem
     int64_t Size = 0;
     int Fd = -1;
     int64_t Pos = 0;
+    const char *Memory = nullptr;   // the data, when it is in memory
     const TCompoundReader *Reader = nullptr;
     int Entry = -1;
     std::vector<TCompoundItem> Children;

@@ -597,6 +597,13 @@ TEST_F(LibraryTest, DocumentsMadeThroughStreamsWaitForTheHoldersSave)
             make(*lib, "Новые\\e.q3d", "E");
             make(*lib, "Новые\\f.q3d", QByteArray(5000, 'f'));
             make(*lib, "g.q3d", "G");
+            {
+                // Written in pieces, growing past what is held in memory.
+                std::unique_ptr<TLibStream> h = lib->GetFileStream("h.q3d", fmCreate);
+                h->WriteBuffer(QByteArray(40000, 'h').constData(), 40000);
+                h->WriteBuffer(QByteArray(40000, 'i').constData(), 40000);
+                h->SetSize(90000);
+            }
             EXPECT_FALSE(lib->IsChanged());
             struct stat now;
             ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &now), 0);
@@ -608,7 +615,7 @@ TEST_F(LibraryTest, DocumentsMadeThroughStreamsWaitForTheHoldersSave)
         }
         ILibraryPtr lib = GetLibManager().OpenLibrary(file, true);
         EXPECT_EQ(Dump(*lib), QString::fromUtf8(SavedTree) + " [Новые] Новые\\e.q3d=E Новые\\f.q3d=" + QString(5000, 'f')
-                                   + " g.q3d=G");
+                                   + " g.q3d=G h.q3d=" + QString(40000, 'h') + QString(40000, 'i') + QString(10000, QChar(0)));
     }
 }
 
