@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QtDebug>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 constexpr const char *SStructureElement = "$$Lib_structure$$";
@@ -457,12 +460,15 @@ void TLibrary::AddData(const QString &DestFile, const QString &Ext, TStream &Src
         element = FStructure->GetUniqueFileName(Ext);
         FStorage->CreateStream(element);
         Src.SetPosition(0);
-        std::vector<char> buf(static_cast<size_t>(CopyChunk));
+        // As large as the data, not larger: most documents are small, and
+        // a megabyte cleared for each would cost more than the adding.
+        const size_t chunk = size_t(std::clamp<int64_t>(Src.Size(), 1, CopyChunk));
+        const auto buf = std::make_unique_for_overwrite<char[]>(chunk);
         for (int64_t pos = 0;;) {
-            const int64_t n = Src.Read(buf.data(), CopyChunk);
+            const int64_t n = Src.Read(buf.get(), int64_t(chunk));
             if (n <= 0)
                 break;
-            FStorage->WriteAt(element, pos, buf.data(), n);
+            FStorage->WriteAt(element, pos, buf.get(), n);
             pos += n;
         }
     } catch (const EStorageError &) {

@@ -634,17 +634,20 @@ TLibStorage::TData &TLibStorage::Own(TElem &E, int64_t Need, bool Keep)
     const int64_t size = !Keep ? 0 : E.Data ? E.Data->Size : FileSize(E.FileIndex);
     if (size < 0)
         throw EStorageError(QStringLiteral("Not a stream"));
-    const int64_t cap = std::max({Need, size, E.Data ? E.Data->Capacity * 2 : size, int64_t(4096)});
+    // Room grows by doubling; in memory it starts at what is asked (most
+    // documents are written at once), in the scratch file at a page.
+    const int64_t grown = std::max({Need, size, E.Data ? E.Data->Capacity * 2 : size});
+    int64_t cap = grown;
     auto data = std::make_shared<TData>();
-    data->Capacity = cap;
     data->Size = size;
-    if (cap <= MemoryElement && FMemoryUsed + cap <= MemoryBudget) {
+    if (grown <= MemoryElement && FMemoryUsed + grown <= MemoryBudget) {
         data->InMemory = true;
         data->Memory.resize(size_t(cap));
         FMemoryUsed += cap;
         if (size > 0 && ReadAt(E.Name, 0, data->Memory.data(), size) != size)
             throw EStorageError(QStringLiteral("Stream read error"));
     } else {
+        cap = std::max<int64_t>(grown, 4096);
         data->Offset = ScratchAlloc(cap);
         std::vector<char> buf(size_t(std::min<int64_t>(size, CopyChunk)));
         for (int64_t done = 0; done < size;) {
@@ -655,6 +658,7 @@ TLibStorage::TData &TLibStorage::Own(TElem &E, int64_t Need, bool Keep)
             done += n;
         }
     }
+    data->Capacity = cap;
     E.Data = std::move(data);
     return *E.Data;
 }
