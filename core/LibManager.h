@@ -365,7 +365,9 @@ public:
     virtual void ExchangeObjects(const QString &Obj1, const QString &Obj2) = 0;
     virtual void SortDirectory(const QString &Path, bool ByName) = 0;
     // Mode fmCreate makes a new document (or empties an existing one); any
-    // other mode opens an existing one.
+    // other mode opens an existing one. A new document stays in the library
+    // when its stream is freed, and reaches the file with the library's next
+    // save or when the library closes, as an overwritten one does.
     virtual std::unique_ptr<TLibStream> GetFileStream(const QString &FileName, uint16_t Mode) = 0;
     virtual void AddOnChangeEvent(TLibOnChangeEvent Event) = 0;
     virtual void MoveFile(const QString &OldPath, const QString &NewPath, bool Copy,
