@@ -2,8 +2,10 @@
 // made in a temporary folder when the program starts. Opening and listing it,
 // reading one document, and saving after one document changed (a save writes
 // the whole file anew beside the old one) against copying the same file with
-// the kernel's copy_file_range in the same run. Times are wall-clock: a save
-// and a copy spend most of their time in the kernel and on the disk.
+// the kernel's copy_file_range in the same run; adding thousands of documents
+// through their streams and saving once, against writing their bytes through
+// the safe save. Times are wall-clock: a save and a copy spend most of their
+// time in the kernel and on the disk.
 #include "core/LibManager.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -228,6 +232,80 @@ void BM_Library_ManyDocuments(benchmark::State &state)
     QFile::remove(file);
 }
 
+// Documents added one by one through their streams to a library held open,
+// then one save, against the peer: the same bytes written into one file
+// through the safe save (temporary file, sync, rename), as the library's save
+// writes its file. One document in three is small (kept in the mini stream).
+const QByteArray &AddPool()
+{
+    static const QByteArray pool = [] {
+        std::mt19937 rng(9);
+        QByteArray p(1 << 20, Qt::Uninitialized);
+        for (char &c : p)
+            c = char(rng());
+        return p;
+    }();
+    return pool;
+}
+
+std::pair<const char *, int64_t> AddedDoc(int I)
+{
+    const QByteArray &pool = AddPool();
+    const int64_t size = I % 3 == 0 ? 300 + I % 1000 : 4096 + (int64_t(I) * 7919) % 6000;
+    return {pool.constData() + (int64_t(I) * 977) % (pool.size() - 16384), size};
+}
+
+QString AddedPath(int I)
+{
+    return QStringLiteral("Папка %1\\Модель %2.q3d").arg(I % 20).arg(I);
+}
+
+void BM_Library_AddDocumentsAndSave(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QString file = Fx->Dir.filePath(QStringLiteral("added.qyn"));
+    for (auto _ : state) {
+        ILibraryPtr lib = GetLibManager().CreateLibrary(file);
+        for (int i = 0; i < count; ++i) {
+            const auto [data, size] = AddedDoc(i);
+            std::unique_ptr<TLibStream> s = lib->GetFileStream(AddedPath(i), fmCreate);
+            s->WriteBuffer(data, size);
+        }
+        lib->Save();
+    }
+    ILibraryPtr lib = GetLibManager().OpenLibrary(file, true);
+    bool same = true;
+    for (int i : {0, 1, count / 2, count - 1}) {
+        std::unique_ptr<TLibStream> s = lib->GetFileStream(AddedPath(i), fmOpenRead);
+        const auto [data, size] = AddedDoc(i);
+        QByteArray back(qsizetype(s->Size()), Qt::Uninitialized);
+        s->ReadBuffer(back.data(), back.size());
+        same = same && back == QByteArray(data, qsizetype(size));
+    }
+    BenchExpect(state, same, "a document read back differs");
+}
+
+void BM_SafeSave_AddedDocumentBytes(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QString file = Fx->Dir.filePath(QStringLiteral("added.bin"));
+    int64_t total = 0;
+    for (auto _ : state) {
+        TSafeFileStream out(file);
+        total = 0;
+        for (int i = 0; i < count; ++i) {
+            const auto [data, size] = AddedDoc(i);
+            out.WriteBuffer(data, size);
+            total += size;
+        }
+        out.Commit();
+    }
+    BenchExpect(state, QFileInfo(file).size() == total, "the file is incomplete");
+}
+
+BENCHMARK(BM_Library_AddDocumentsAndSave)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SafeSave_AddedDocumentBytes)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_Library_ManyDocuments)->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 // Disk times vary: wall-clock times, repeated as every benchmark is.
@@ -249,6 +327,10 @@ int main(int argc, char **argv)
         PrintTimeRatio(rep, "Save after one change vs copy_file_range, unsynced", "BM_Library_SaveAfterOneChange",
                        "BM_CopyFileRange", 0);
         PrintTimeGoal(rep, "Open and list", "BM_Library_OpenAndList", 100, "ms");
+        for (const char *n : {"1000", "4000", "16000"})
+            PrintTimeRatio(rep, (std::string("Add ") + n + " documents and save vs safe save").c_str(),
+                           (std::string("BM_Library_AddDocumentsAndSave/") + n).c_str(),
+                           (std::string("BM_SafeSave_AddedDocumentBytes/") + n).c_str(), std::string(n) == "16000" ? 4 : 0);
     });
     delete Fx;
     return r;

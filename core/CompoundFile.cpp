@@ -46,15 +46,50 @@ QString ErrText(int Err)
     return QString::fromLocal8Bit(std::strerror(Err));
 }
 
-// The format's order of names (given in upper case): shorter first.
+// The format's order of keys (CompoundNameKey): shorter first, then code
+// unit by code unit.
 bool KeyLess(const QString &A, const QString &B)
 {
     if (A.size() != B.size())
         return A.size() < B.size();
-    return A < B;
+    for (qsizetype i = 0; i < A.size(); ++i)
+        if (A[i] != B[i])
+            return A[i].unicode() < B[i].unicode();
+    return false;
+}
+
+// Gives the sectors to one owner; false, and nothing taken, when one of them
+// has an owner already (the chain runs into itself or into another).
+bool Claim(std::vector<bool> &Used, const std::vector<uint32_t> &Sectors)
+{
+    for (size_t i = 0; i < Sectors.size(); ++i) {
+        if (Used[Sectors[i]]) {
+            for (size_t j = 0; j < i; ++j)
+                Used[Sectors[j]] = false;
+            return false;
+        }
+        Used[Sectors[i]] = true;
+    }
+    return true;
 }
 
 } // namespace
+
+QString CompoundNameKey(const QString &Name)
+{
+    QString key = Name;
+    for (QChar &c : key) {
+        const char32_t u = QChar::toUpper(char32_t(c.unicode()));
+        if (u <= 0xFFFF)
+            c = QChar(char16_t(u));
+    }
+    return key;
+}
+
+bool CompoundNameLess(const QString &A, const QString &B)
+{
+    return KeyLess(CompoundNameKey(A), CompoundNameKey(B));
+}
 
 // ---------------------------------------------------------------------------
 // Reading.
@@ -118,18 +153,18 @@ bool TCompoundReader::Chain(uint32_t Start, int64_t Need, const std::vector<uint
     return true;
 }
 
-// A whole chain of the FAT (the directory, the mini FAT), at most Limit bytes.
-void TCompoundReader::ReadChain(uint32_t Start, std::vector<uint8_t> &Out, int64_t Limit) const
+// A whole chain of the FAT (the directory, the mini FAT), at most Limit
+// bytes; its sectors are taken in Used.
+void TCompoundReader::ReadChain(uint32_t Start, std::vector<uint8_t> &Out, int64_t Limit, std::vector<bool> &Used) const
 {
     Out.clear();
     const int64_t sector = int64_t(1) << FShift;
-    std::vector<bool> seen(FFat.size());
     for (uint32_t s = Start; s != EndOfChain;) {
-        if (s >= FFat.size() || seen[s])
+        if (s >= FFat.size() || Used[s])
             RaiseDamaged();
         if (int64_t(Out.size()) + sector > Limit)
             throw EStorageError(QStringLiteral("Too many elements"));
-        seen[s] = true;
+        Used[s] = true;
         const size_t at = Out.size();
         Out.resize(at + size_t(sector));
         ReadFile((int64_t(s) + 1) << FShift, Out.data() + at, sector);
@@ -172,10 +207,13 @@ void TCompoundReader::Parse()
         fatSectors.push_back(Get32(h + 76 + 4 * i));
     const int perDifat = int(sector / 4) - 1;
     std::vector<uint8_t> buf(static_cast<size_t>(sector));
+    // The owner of each sector: the tables first, then the streams.
+    std::vector<bool> used(FSectors);
     uint32_t difat = Get32(h + 68);
-    for (uint32_t n = 0; fatSectors.size() < fatCount; ++n) {
-        if (difat >= FSectors || n >= FSectors)
+    while (fatSectors.size() < fatCount) {
+        if (difat >= FSectors || used[difat])
             RaiseDamaged();
+        used[difat] = true;
         ReadFile((int64_t(difat) + 1) << FShift, buf.data(), sector);
         for (int i = 0; i < perDifat && fatSectors.size() < fatCount; ++i)
             fatSectors.push_back(Get32(buf.data() + 4 * i));
@@ -184,8 +222,9 @@ void TCompoundReader::Parse()
     FFat.clear();
     FFat.reserve(size_t(fatCount) * size_t(sector / 4));
     for (uint32_t s : fatSectors) {
-        if (s >= FSectors)
+        if (s >= FSectors || used[s])
             RaiseDamaged();
+        used[s] = true;
         ReadFile((int64_t(s) + 1) << FShift, buf.data(), sector);
         for (int i = 0; i < sector / 4; ++i)
             FFat.push_back(Get32(buf.data() + 4 * i));
@@ -194,7 +233,7 @@ void TCompoundReader::Parse()
     if (FFat.size() > FSectors)
         FFat.resize(FSectors);
 
-    ReadChain(Get32(h + 48), FDir, MaxEntries * EntrySize);
+    ReadChain(Get32(h + 48), FDir, MaxEntries * EntrySize, used);
     if (FDir.size() < size_t(EntrySize) || FDir[66] != 5)
         RaiseDamaged();
     std::memcpy(FClassId, FDir.data() + 80, 16);
@@ -202,27 +241,31 @@ void TCompoundReader::Parse()
     // The mini FAT and the mini stream (the root's data).
     std::vector<uint8_t> miniFat;
     if (Get32(h + 60) != EndOfChain && Get32(h + 64) != 0)
-        ReadChain(Get32(h + 60), miniFat, int64_t(FSectors) * sector);
+        ReadChain(Get32(h + 60), miniFat, int64_t(FSectors) * sector, used);
     FMiniFat.resize(miniFat.size() / 4);
     for (size_t i = 0; i < FMiniFat.size(); ++i)
         FMiniFat[i] = Get32(miniFat.data() + 4 * i);
     const int64_t miniSize = FWide ? int64_t(Get32(FDir.data() + 120)) | int64_t(Get32(FDir.data() + 124)) << 32
                                    : int64_t(Get32(FDir.data() + 120));
     FMiniChain.clear();
-    if (miniSize > 0 && (miniSize > FFileSize || !Chain(Get32(FDir.data() + 116), miniSize, FFat, FMiniChain)))
+    if (miniSize > 0
+        && (miniSize > FFileSize || !Chain(Get32(FDir.data() + 116), miniSize, FFat, FMiniChain) || !Claim(used, FMiniChain)))
         RaiseDamaged();
     // Mini sectors beyond the mini stream lead nowhere.
     const int64_t miniSectors = int64_t(FMiniChain.size()) << (FShift - MiniShift);
     if (int64_t(FMiniFat.size()) > miniSectors)
         FMiniFat.resize(size_t(miniSectors));
-    Walk();
+    Walk(used);
 }
 
 // Walks the directory tree without recursion: every entry is read once; one
 // that cannot be read is left out (with what hangs below it when it is a
-// storage), and its siblings are still reached when its links are sound.
-void TCompoundReader::Walk()
+// storage), and its siblings are still reached when its links are sound. A
+// stream whose chain runs into sectors taken (Used: the tables and the
+// streams before it) is left out.
+void TCompoundReader::Walk(std::vector<bool> &Used)
 {
+    std::vector<bool> miniUsed(FMiniFat.size());
     const uint32_t count = uint32_t(FDir.size() / EntrySize);
     std::vector<bool> seen(count);
     seen[0] = true;
@@ -292,7 +335,8 @@ void TCompoundReader::Walk()
             entry.Size = FWide ? int64_t(Get32(e + 120)) | int64_t(Get32(e + 124)) << 32 : int64_t(Get32(e + 120));
             const bool mini = entry.Size < MiniCutoff;
             if (entry.Size < 0 || entry.Size > FFileSize
-                || (entry.Size > 0 && !Chain(entry.Start, entry.Size, mini ? FMiniFat : FFat, chain))) {
+                || (entry.Size > 0
+                    && (!Chain(entry.Start, entry.Size, mini ? FMiniFat : FFat, chain) || !Claim(mini ? miniUsed : Used, chain)))) {
                 FDamaged = true;
                 continue;
             }
@@ -402,9 +446,28 @@ public:
             Count -= n;
         }
     }
-    // Copies from another file in the kernel where it can.
+    // Copies from another file: small pieces (most documents of a library)
+    // through the buffer, large ones in the kernel where it can.
     void Copy(int Src, int64_t SrcPos, int64_t Count)
     {
+        if (Count <= SmallCopy) {
+            while (Count > 0 && FErr == 0) {
+                if (FLen == FBuf.size())
+                    Flush();
+                const size_t n = size_t(std::min<int64_t>(Count, int64_t(FBuf.size() - FLen)));
+                const ssize_t r = ::pread(Src, FBuf.data() + FLen, n, off_t(SrcPos));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0) {
+                    FErr = r < 0 ? errno : EIO;
+                    return;
+                }
+                FLen += size_t(r);
+                SrcPos += r;
+                Count -= r;
+            }
+            return;
+        }
         Flush();
         loff_t in = SrcPos, out = FPos;
         while (Count > 0 && FErr == 0) {
@@ -458,6 +521,7 @@ public:
     }
 
 private:
+    static constexpr int64_t SmallCopy = 64 * 1024;
     int FFd;
     std::vector<uint8_t> FBuf;
     size_t FLen = 0;
@@ -469,7 +533,7 @@ struct TNode
 {
     const TCompoundItem *Item = nullptr;   // null for the root
     QString Name;
-    QString Key;                           // the name in upper case
+    QString Key;                           // CompoundNameKey of the name
     bool IsStorage = false;
     int64_t Size = 0;
     const TCompoundReader *Reader = nullptr;
@@ -550,7 +614,7 @@ private:
             throw EStorageError(QStringLiteral("Stream too large"));
         if (N.Name.isEmpty() || N.Name.size() > 31)
             throw EStorageError(QStringLiteral("Invalid element name"));
-        N.Key = N.Name.toUpper();
+        N.Key = CompoundNameKey(N.Name);
         const uint32_t index = uint32_t(Nodes.size());
         Nodes.push_back(std::move(N));
         Nodes[Parent].Children.push_back(index);
@@ -583,7 +647,10 @@ void WriteData(TOut &Out, const TNode &N, std::vector<uint8_t> &Buf)
     if (N.Size == 0)
         return;
     if (N.Item && !N.Item->Reader) {
-        Out.Copy(N.Item->Fd, N.Item->Pos, N.Size);
+        if (N.Item->Memory)
+            Out.Write(N.Item->Memory, N.Size);
+        else
+            Out.Copy(N.Item->Fd, N.Item->Pos, N.Size);
         return;
     }
     std::vector<std::pair<int64_t, int64_t>> extents;

@@ -7,9 +7,14 @@
 // instead of a fault. An entry it cannot read is left out and the file is
 // marked damaged; a file whose tables cannot be read is refused.
 //
+// Every sector belongs to one owner at most: a chain that runs into itself,
+// into another stream's chain or into the file's own tables (FAT, DIFAT,
+// directory, mini FAT, mini stream) is damage, as a loop of the DIFAT is.
+//
 // The writer lays out a whole new file in one pass: each stream's sectors in
 // a row, every write error kept, and each storage's children as a balanced
-// tree, so that no reader walks a chain one entry deep per element.
+// tree in the format's order of names, so that no reader walks a chain one
+// entry deep per element.
 #pragma once
 
 #include "platform/SysUtils.h"
@@ -22,6 +27,15 @@
 
 // Failures of the compound file itself; the message is the reason alone.
 TV_DECLARE_EXCEPTION(EStorageError, EStreamError);
+
+// The key by which the format compares element names: each UTF-16 code unit
+// upper-cased on its own (simple mapping; a unit without one, a surrogate
+// among them, stays), so the key is as long as the name ("Straße" keeps its
+// six units). Two names are the same element when their keys are equal.
+QString CompoundNameKey(const QString &Name);
+// The format's order of sibling names: the shorter name first, then the keys
+// code unit by code unit.
+bool CompoundNameLess(const QString &A, const QString &B);
 
 class TCompoundReader
 {
@@ -67,8 +81,8 @@ private:
     void Parse();
     void ReadFile(int64_t Pos, void *Buffer, int64_t Count) const;
     bool Chain(uint32_t Start, int64_t Need, const std::vector<uint32_t> &Table, std::vector<uint32_t> &Out) const;
-    void ReadChain(uint32_t Start, std::vector<uint8_t> &Out, int64_t Limit) const;
-    void Walk();
+    void ReadChain(uint32_t Start, std::vector<uint8_t> &Out, int64_t Limit, std::vector<bool> &Used) const;
+    void Walk(std::vector<bool> &Used);
 
     int FFd = -1;
     QByteArray FBytes;
@@ -94,6 +108,7 @@ struct TCompoundItem
     int64_t Size = 0;
     int Fd = -1;
     int64_t Pos = 0;
+    const char *Memory = nullptr;   // the data, when it is in memory
     const TCompoundReader *Reader = nullptr;
     int Entry = -1;
     std::vector<TCompoundItem> Children;

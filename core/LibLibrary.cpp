@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QtDebug>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 constexpr const char *SStructureElement = "$$Lib_structure$$";
@@ -115,12 +118,12 @@ void TLibrary::StreamClosed(uint64_t Changes) noexcept
         if (!FStorage->IsOpen() || !FStorage->Writable() || !FUndo->HoldsStream(Changes))
             return;
         // Only the stream's own changes are committed; the document then
-        // stays as an overwrite does, whatever becomes of the others'.
+        // stays as an overwrite does, whatever becomes of the others'. Its
+        // bytes wait with the other changes for the holder's save, or for the
+        // library's close when nobody saves it (at once when this stream
+        // held it alone): a save per document would copy the whole library
+        // each time.
         FUndo->CommitStream(Changes);
-        // With no change of anybody else pending, the file gets it at once;
-        // otherwise with the holder's save, or when the library closes.
-        if (FUndo->Count() == 0)
-            Save();
     } catch (const std::exception &e) {
         qWarning("%s", e.what());
     }
@@ -149,7 +152,7 @@ void GatherStorages(const TXmlNode &Node, QSet<QString> &Set, int Depth)
         return;
     for (TXmlNode c : Node) {
         if (TLibStructure::IsFile(c))
-            Set.insert(TLibStructure::NodeStorage(c).toUpper());
+            Set.insert(CompoundNameKey(TLibStructure::NodeStorage(c)));
         else if (TLibStructure::IsDirectory(c))
             GatherStorages(c, Set, Depth + 1);
     }
@@ -159,21 +162,28 @@ void GatherStorages(const TXmlNode &Node, QSet<QString> &Set, int Depth)
 
 bool TLibrary::StorageInUse(const QString &Storage)
 {
+    // Gathered when first asked: most commits (a new document's) never ask,
+    // and a walk of the whole tree for each would make adding quadratic.
+    if (FStorageUse && !FStoragesInUse) {
+        FStoragesInUse = std::make_unique<QSet<QString>>();
+        GatherStorages(FStructure->Root(), *FStoragesInUse, 0);
+    }
     if (FStoragesInUse)
-        return FStoragesInUse->contains(Storage.toUpper());
+        return FStoragesInUse->contains(CompoundNameKey(Storage));
     QSet<QString> set;
     GatherStorages(FStructure->Root(), set, 0);
-    return set.contains(Storage.toUpper());
+    return set.contains(CompoundNameKey(Storage));
 }
 
 void TLibrary::BeginStorageUse()
 {
-    FStoragesInUse = std::make_unique<QSet<QString>>();
-    GatherStorages(FStructure->Root(), *FStoragesInUse, 0);
+    FStorageUse = true;
+    FStoragesInUse.reset();
 }
 
 void TLibrary::EndStorageUse()
 {
+    FStorageUse = false;
     FStoragesInUse.reset();
 }
 
@@ -450,12 +460,15 @@ void TLibrary::AddData(const QString &DestFile, const QString &Ext, TStream &Src
         element = FStructure->GetUniqueFileName(Ext);
         FStorage->CreateStream(element);
         Src.SetPosition(0);
-        std::vector<char> buf(static_cast<size_t>(CopyChunk));
+        // As large as the data, not larger: most documents are small, and
+        // a megabyte cleared for each would cost more than the adding.
+        const size_t chunk = size_t(std::clamp<int64_t>(Src.Size(), 1, CopyChunk));
+        const auto buf = std::make_unique_for_overwrite<char[]>(chunk);
         for (int64_t pos = 0;;) {
-            const int64_t n = Src.Read(buf.data(), CopyChunk);
+            const int64_t n = Src.Read(buf.get(), int64_t(chunk));
             if (n <= 0)
                 break;
-            FStorage->WriteAt(element, pos, buf.data(), n);
+            FStorage->WriteAt(element, pos, buf.get(), n);
             pos += n;
         }
     } catch (const EStorageError &) {

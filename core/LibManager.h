@@ -22,6 +22,7 @@
 #include <QHash>
 
 #include <unordered_map>
+#include <utility>
 
 #include <QByteArray>
 #include <QSet>
@@ -277,6 +278,8 @@ public:
     int32_t DeleteFilesSize() const noexcept { return FDeleteFilesSize; }
 
 private:
+    std::pair<size_t, size_t> StreamEntries(uint64_t Stream) const;
+
     TLibrary *FLib;
     std::vector<std::unique_ptr<TLibUndoObject>> FItems;
     int32_t FDeleteFilesSize = 0;
@@ -362,7 +365,9 @@ public:
     virtual void ExchangeObjects(const QString &Obj1, const QString &Obj2) = 0;
     virtual void SortDirectory(const QString &Path, bool ByName) = 0;
     // Mode fmCreate makes a new document (or empties an existing one); any
-    // other mode opens an existing one.
+    // other mode opens an existing one. A new document stays in the library
+    // when its stream is freed, and reaches the file with the library's next
+    // save or when the library closes, as an overwritten one does.
     virtual std::unique_ptr<TLibStream> GetFileStream(const QString &FileName, uint16_t Mode) = 0;
     virtual void AddOnChangeEvent(TLibOnChangeEvent Event) = 0;
     virtual void MoveFile(const QString &OldPath, const QString &NewPath, bool Copy,
@@ -478,6 +483,7 @@ private:
     QString FActivePath;
     std::recursive_mutex FMutex;
     std::unique_ptr<QSet<QString>> FStoragesInUse;
+    bool FStorageUse = false;
     uint64_t FLastStream = 0;
 };
 

@@ -136,6 +136,10 @@ void CloseReplaced(int Fd)
 }
 
 constexpr int64_t CopyChunk = 4 << 20;
+// Data of an element is held in memory up to this size, and all such data
+// up to the budget; beyond, it goes to the scratch file.
+constexpr int64_t MemoryElement = 64 * 1024;
+constexpr int64_t MemoryBudget = 128 << 20;
 
 QString ChangedText()
 {
@@ -146,11 +150,16 @@ QString ChangedText()
 
 // ---------------------------------------------------------------------------
 
+// Data written since the file was read: in the scratch file at Offset, or,
+// while it is small, in memory (a library gaining thousands of documents
+// then writes each document's bytes once, into the saved file).
 struct TLibStorage::TData
 {
     int64_t Offset = 0;
     int64_t Size = 0;
     int64_t Capacity = 0;
+    bool InMemory = false;
+    std::vector<char> Memory;   // Capacity bytes when InMemory
 };
 
 struct TLibStorage::TState
@@ -159,6 +168,7 @@ struct TLibStorage::TState
     QHash<QString, int> Index;
     int RemovedFromFile = 0;
     int64_t ScratchEnd = 0;
+    int64_t MemoryUsed = 0;
 };
 
 TLibStorage::TLibStorage() = default;
@@ -172,7 +182,7 @@ TLibStorage::~TLibStorage()
 
 QString TLibStorage::Key(const QString &Name)
 {
-    return Name.toUpper();
+    return CompoundNameKey(Name);
 }
 
 bool TLibStorage::ValidName(const QString &Name)
@@ -520,7 +530,7 @@ int64_t TLibStorage::ReadAt(const QString &Name, int64_t Pos, void *Buffer, int6
         const int64_t n = std::min(Count, e->Data->Size - Pos);
         if (n <= 0)
             return 0;
-        ScratchRead(e->Data->Offset + Pos, Buffer, n);
+        DataRead(*e->Data, Pos, Buffer, n);
         return n;
     }
     if (!FReader || e->IsStorage)
@@ -533,8 +543,10 @@ QByteArray TLibStorage::ReadAll(const QString &Name)
     const int64_t size = Size(Name);
     if (size < 0)
         throw EStorageError(QStringLiteral("No such stream"));
-    // A stream cannot hold more than its file (or the scratch data written).
-    const int64_t limit = std::max<int64_t>(FReader ? FReader->FileSize() : 0, FScratchEnd);
+    // A stream of the file cannot hold more than its file; data written here
+    // is as long as it was written.
+    const TElem *e = Find(Name);
+    const int64_t limit = e && e->Data ? size : FReader ? FReader->FileSize() : 0;
     if (size > limit || size > int64_t(std::numeric_limits<qsizetype>::max() / 2))
         throw EStorageError(QStringLiteral("Stream read error"));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
@@ -585,6 +597,22 @@ void TLibStorage::ScratchWrite(int64_t Offset, const void *Buffer, int64_t Count
     PWriteAll(FScratch, Buffer, Count, Offset);
 }
 
+void TLibStorage::DataRead(const TData &D, int64_t Pos, void *Buffer, int64_t Count)
+{
+    if (D.InMemory)
+        std::memcpy(Buffer, D.Memory.data() + Pos, size_t(Count));
+    else
+        ScratchRead(D.Offset + Pos, Buffer, Count);
+}
+
+void TLibStorage::DataWrite(TData &D, int64_t Pos, const void *Buffer, int64_t Count)
+{
+    if (D.InMemory)
+        std::memcpy(D.Memory.data() + Pos, Buffer, size_t(Count));
+    else
+        ScratchWrite(D.Offset + Pos, Buffer, Count);
+}
+
 void TLibStorage::ResetScratch() noexcept
 {
     if (FScratch >= 0 && ::ftruncate(FScratch, 0) != 0) {
@@ -592,10 +620,12 @@ void TLibStorage::ResetScratch() noexcept
         FScratch = -1;
     }
     FScratchEnd = 0;
+    FMemoryUsed = 0;
 }
 
-// Gives the element data of its own in the scratch file with room for Need
-// bytes, copying what it holds (unless Keep is off), and marks it changed.
+// Gives the element data of its own (in memory or in the scratch file) with
+// room for Need bytes, copying what it holds (unless Keep is off), and marks
+// it changed.
 TLibStorage::TData &TLibStorage::Own(TElem &E, int64_t Need, bool Keep)
 {
     E.Saved = false;
@@ -604,19 +634,31 @@ TLibStorage::TData &TLibStorage::Own(TElem &E, int64_t Need, bool Keep)
     const int64_t size = !Keep ? 0 : E.Data ? E.Data->Size : FileSize(E.FileIndex);
     if (size < 0)
         throw EStorageError(QStringLiteral("Not a stream"));
-    const int64_t cap = std::max({Need, size, E.Data ? E.Data->Capacity * 2 : size, int64_t(4096)});
+    // Room grows by doubling; in memory it starts at what is asked (most
+    // documents are written at once), in the scratch file at a page.
+    const int64_t grown = std::max({Need, size, E.Data ? E.Data->Capacity * 2 : size});
+    int64_t cap = grown;
     auto data = std::make_shared<TData>();
-    data->Offset = ScratchAlloc(cap);
-    data->Capacity = cap;
     data->Size = size;
-    std::vector<char> buf(size_t(std::min<int64_t>(size, CopyChunk)));
-    for (int64_t done = 0; done < size;) {
-        const int64_t n = std::min<int64_t>(size - done, CopyChunk);
-        if (ReadAt(E.Name, done, buf.data(), n) != n)
+    if (grown <= MemoryElement && FMemoryUsed + grown <= MemoryBudget) {
+        data->InMemory = true;
+        data->Memory.resize(size_t(cap));
+        FMemoryUsed += cap;
+        if (size > 0 && ReadAt(E.Name, 0, data->Memory.data(), size) != size)
             throw EStorageError(QStringLiteral("Stream read error"));
-        ScratchWrite(data->Offset + done, buf.data(), n);
-        done += n;
+    } else {
+        cap = std::max<int64_t>(grown, 4096);
+        data->Offset = ScratchAlloc(cap);
+        std::vector<char> buf(size_t(std::min<int64_t>(size, CopyChunk)));
+        for (int64_t done = 0; done < size;) {
+            const int64_t n = std::min<int64_t>(size - done, CopyChunk);
+            if (ReadAt(E.Name, done, buf.data(), n) != n)
+                throw EStorageError(QStringLiteral("Stream read error"));
+            ScratchWrite(data->Offset + done, buf.data(), n);
+            done += n;
+        }
     }
+    data->Capacity = cap;
     E.Data = std::move(data);
     return *E.Data;
 }
@@ -633,7 +675,7 @@ void TLibStorage::WriteAt(const QString &Name, int64_t Pos, const void *Buffer, 
     if (Pos > Size(Name))
         Truncate(Name, Pos);
     TData &d = Own(*e, Pos + Count);
-    ScratchWrite(d.Offset + Pos, Buffer, Count);
+    DataWrite(d, Pos, Buffer, Count);
     d.Size = std::max(d.Size, Pos + Count);
 }
 
@@ -648,7 +690,7 @@ void TLibStorage::Truncate(const QString &Name, int64_t NewSize)
         static const char zeros[65536] = {};
         for (int64_t p = d.Size; p < NewSize;) {
             const int64_t n = std::min<int64_t>(NewSize - p, sizeof zeros);
-            ScratchWrite(d.Offset + p, zeros, n);
+            DataWrite(d, p, zeros, n);
             p += n;
         }
     }
@@ -681,8 +723,12 @@ void TLibStorage::WriteFile(int Fd)
         it.Name = e.Name;
         if (e.Data) {
             it.Size = e.Data->Size;
-            it.Fd = FScratch;
-            it.Pos = e.Data->Offset;
+            if (e.Data->InMemory) {
+                it.Memory = e.Data->Memory.data();
+            } else {
+                it.Fd = FScratch;
+                it.Pos = e.Data->Offset;
+            }
         } else {
             const TCompoundReader::TEntry &f = FReader->Entry(e.FileIndex);
             it.IsStorage = f.IsStorage;
@@ -729,7 +775,7 @@ void TLibStorage::Commit()
     // its whole directory) until the data written since it was read grows
     // past a quarter of it: then the new file is read, and the old one and
     // the scratch data go.
-    if (FSrcFd >= 0 && FReader && FScratchEnd <= FReader->FileSize() / 4) {
+    if (FSrcFd >= 0 && FReader && FScratchEnd + FMemoryUsed <= FReader->FileSize() / 4) {
         if (FFd != FSrcFd)
             CloseReplaced(FFd);   // a file saved earlier: replaced now
         FFd = lock.Release();
@@ -768,6 +814,7 @@ std::shared_ptr<const TLibStorage::TState> TLibStorage::Snapshot() const
     s->Index = FIndex;
     s->RemovedFromFile = FRemovedFromFile;
     s->ScratchEnd = FScratchEnd;
+    s->MemoryUsed = FMemoryUsed;
     return s;
 }
 
@@ -781,4 +828,5 @@ void TLibStorage::Restore(const std::shared_ptr<const TState> &State)
     // Data written since lies past the table's: its room is free again, so
     // that saves failing in a row do not grow the scratch file.
     FScratchEnd = std::min(FScratchEnd, State->ScratchEnd);
+    FMemoryUsed = std::min(FMemoryUsed, State->MemoryUsed);
 }

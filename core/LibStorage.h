@@ -5,8 +5,8 @@
 // The file is read with pread, never through a mapping that a file shortened
 // by another program would turn into a fault. Nothing is ever written into
 // the open file:
-// data written since the last save waits in a scratch file of the system's
-// temporary folder, and a save (Commit) writes a complete new compound file
+// data written since the last save waits in memory while it is small, else in
+// a scratch file of the system's temporary folder, and a save (Commit) writes a complete new compound file
 // beside the old one, copying the unchanged elements from it, and renames it
 // over the old file. A failed or interrupted save leaves the old file and this
 // model as they were. An open writer holds an exclusive flock() on the file
@@ -139,6 +139,8 @@ private:
     void CheckUnchanged() const;
     void ScratchRead(int64_t Offset, void *Buffer, int64_t Count);
     void ScratchWrite(int64_t Offset, const void *Buffer, int64_t Count);
+    void DataRead(const TData &D, int64_t Pos, void *Buffer, int64_t Count);
+    void DataWrite(TData &D, int64_t Pos, const void *Buffer, int64_t Count);
     int64_t ScratchAlloc(int64_t Size);
     void ResetScratch() noexcept;
     void SetIdentity(int Fd) noexcept;
@@ -165,6 +167,7 @@ private:
     bool FTableLoaded = false;
     int FScratch = -1;
     int64_t FScratchEnd = 0;
+    int64_t FMemoryUsed = 0;           // element data held in memory since the scratch was emptied
     std::atomic<uint64_t> FDev{0};
     std::atomic<uint64_t> FIno{0};
     uint8_t FClassId[16] = {};

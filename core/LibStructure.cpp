@@ -740,26 +740,42 @@ void TLibUndo::MarkStream(int Index, uint64_t Stream)
         FItems[i]->FStream = Stream;
 }
 
+// A stream's entries stand in a row (they are marked when it is made, and
+// entries are only appended or taken out), mostly at the end: they are looked
+// for from the end.
+std::pair<size_t, size_t> TLibUndo::StreamEntries(uint64_t Stream) const
+{
+    size_t to = FItems.size();
+    while (to > 0 && FItems[to - 1]->FStream != Stream)
+        --to;
+    size_t from = to;
+    while (from > 0 && FItems[from - 1]->FStream == Stream)
+        --from;
+    return {from, to};
+}
+
 bool TLibUndo::HoldsStream(uint64_t Stream) const
 {
-    return std::any_of(FItems.begin(), FItems.end(), [&](const auto &e) { return e->FStream == Stream; });
+    const auto [from, to] = StreamEntries(Stream);
+    return from < to;
 }
 
 void TLibUndo::CommitStream(uint64_t Stream)
 {
+    const auto [from, to] = StreamEntries(Stream);
+    if (from == to)
+        return;
     FLib->BeginStorageUse();
+    size_t done = from;
     try {
-        for (auto it = FItems.begin(); it != FItems.end();) {
-            if ((*it)->FStream != Stream) {
-                ++it;
-                continue;
-            }
-            (*it)->CommitChanges();
-            it = FItems.erase(it);
-        }
+        for (; done < to; ++done)
+            FItems[done]->CommitChanges();
     } catch (...) {
+        // What was committed leaves the log; the rest stays.
         FLib->EndStorageUse();
+        FItems.erase(FItems.begin() + std::ptrdiff_t(from), FItems.begin() + std::ptrdiff_t(done));
         throw;
     }
     FLib->EndStorageUse();
+    FItems.erase(FItems.begin() + std::ptrdiff_t(from), FItems.begin() + std::ptrdiff_t(to));
 }

@@ -549,13 +549,15 @@ TEST_F(LibraryTest, DocumentMadeThroughAStreamIsKept)
     make("Новые\\e.q3d", "E");
     EXPECT_EQ(m.Count(), 0);
     EXPECT_EQ(onDisk(), withE);
-    // A reader holds it: the document is in the file once its stream goes.
+    // A reader holds it: the document stays in the library once its stream
+    // goes, and is in the file when the reader lets go.
     {
         std::unique_ptr<TStream> reader = m.OpenFileStream(lib + "c.ldw", 0);
         make("f.q3d", "F");
-        EXPECT_EQ(onDisk(), QString(withE + " f.q3d=F"));
         EXPECT_FALSE(m.OpenLibrary(Name("lib.qyn"), false)->IsChanged());
+        EXPECT_TRUE(m.FileExists(lib + "f.q3d"));
     }
+    EXPECT_EQ(onDisk(), QString(withE + " f.q3d=F"));
     // A holder with a change of its own: closing it unsaved takes back its
     // change only.
     {
@@ -573,6 +575,48 @@ TEST_F(LibraryTest, DocumentMadeThroughAStreamIsKept)
     EXPECT_EQ(Dump(*l), QStringLiteral("[Модели] Модели\\a.q3d=A [Модели\\Старые] Модели\\Старые\\b.q3d=B c.ldw=C2 d.ldw=D "
                                        "[Новые] Новые\\e.q3d=E f.q3d=F [Другие] Другие\\g.q3d=G"));
     EXPECT_FALSE(l->IsChanged());
+}
+
+TEST_F(LibraryTest, DocumentsMadeThroughStreamsWaitForTheHoldersSave)
+{
+    // Each document's stream leaves the file alone: the holder's one save
+    // writes them all, and a holder closed unsaved writes them as it closes.
+    const QString file = Name("lib.qyn");
+    auto make = [](ILibrary &Lib, const QString &Path, const QByteArray &Data) {
+        std::unique_ptr<TLibStream> s = Lib.GetFileStream(Path, fmCreate);
+        s->WriteBuffer(Data.constData(), Data.size());
+    };
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "saved" : "closed unsaved");
+        MakeLibrary().reset();
+        const QByteArray saved = ReadDisk(file);
+        struct stat before;
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+        {
+            ILibraryPtr lib = GetLibManager().OpenLibrary(file, false);
+            make(*lib, "Новые\\e.q3d", "E");
+            make(*lib, "Новые\\f.q3d", QByteArray(5000, 'f'));
+            make(*lib, "g.q3d", "G");
+            {
+                // Written in pieces, growing past what is held in memory.
+                std::unique_ptr<TLibStream> h = lib->GetFileStream("h.q3d", fmCreate);
+                h->WriteBuffer(QByteArray(40000, 'h').constData(), 40000);
+                h->WriteBuffer(QByteArray(40000, 'i').constData(), 40000);
+                h->SetSize(90000);
+            }
+            EXPECT_FALSE(lib->IsChanged());
+            struct stat now;
+            ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &now), 0);
+            EXPECT_EQ(now.st_ino, before.st_ino);
+            EXPECT_EQ(ReadDisk(file), saved);
+            EXPECT_EQ(ReadDoc(*lib, "Новые\\f.q3d"), QByteArray(5000, 'f'));
+            if (save)
+                lib->Save();
+        }
+        ILibraryPtr lib = GetLibManager().OpenLibrary(file, true);
+        EXPECT_EQ(Dump(*lib), QString::fromUtf8(SavedTree) + " [Новые] Новые\\e.q3d=E Новые\\f.q3d=" + QString(5000, 'f')
+                                   + " g.q3d=G h.q3d=" + QString(40000, 'h') + QString(40000, 'i') + QString(10000, QChar(0)));
+    }
 }
 
 TEST_F(LibraryTest, ListenersHearEveryChangeUnlessHeldBack)
@@ -939,6 +983,130 @@ TEST_F(LibraryTest, ADamagedEntryOpensTheLibraryAsDamaged)
         ILibraryPtr rescue = GetLibManager().CreateLibrary(Name("rescue.qyn"));
         EXPECT_TRUE(rescue->RestoreLibrary(Name("hand.qyn")));
         EXPECT_EQ(Dump(*rescue).left(17), QString::fromUtf8(c.Restored));
+    }
+}
+
+namespace {
+
+// A file whose FAT takes 237 sectors: 109 named in the header, the rest in
+// the DIFAT sector 109, whose link to the next DIFAT sector leads back to
+// itself. The FAT says nothing but where the directory (sector 237, the root
+// alone) ends.
+QByteArray DifatLoopFile()
+{
+    constexpr uint32_t End = 0xFFFFFFFE, None = 0xFFFFFFFF;
+    QByteArray f(512 * 241, '\xFF');
+    const uint8_t sig[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::memset(f.data(), 0, 76);
+    std::memcpy(f.data(), sig, 8);
+    Put16(f, 24, 0x3E);
+    Put16(f, 26, 3);
+    Put16(f, 28, 0xFFFE);
+    Put16(f, 30, 9);
+    Put16(f, 32, 6);
+    Put32(f, 44, 237);
+    Put32(f, 48, 237);
+    Put32(f, 56, 4096);
+    Put32(f, 60, End);
+    Put32(f, 64, 0);
+    Put32(f, 68, 109);
+    Put32(f, 72, 2);
+    for (int i = 0; i < 109; ++i)
+        Put32(f, 76 + 4 * i, uint32_t(i));
+    for (int i = 0; i < 127; ++i)
+        Put32(f, 512 * 110 + 4 * i, uint32_t(110 + i));
+    Put32(f, 512 * 110 + 508, 109);
+    Put32(f, 512 * 2 + 4 * (237 - 128), End);   // in the FAT's second sector (sector 1)
+    std::memset(f.data() + 512 * 238, 0, 512);
+    PutEntry(f, 512 * 238, "Root Entry", 5, None, None, None, End, 0);
+    return f;
+}
+
+} // namespace
+
+TEST_F(LibraryTest, ChainsThatLoopOrShareSectorsAreDamaged)
+{
+    // Every sector has one owner at most. The hand-made file: sector 0 the
+    // FAT, 1 the directory, 2 the mini FAT, 3 the mini stream (the tree in
+    // mini sectors 0 and 1), 4 to 13 the document.
+    const QByteArray tree = "<FileSystem><FilesCount>2</FilesCount>"
+                            "<File><Name>Шкаф.q3d</Name><Storage>File1.q3d</Storage></File></FileSystem>";
+    ASSERT_GT(tree.size(), 64);
+    ASSERT_LE(tree.size(), 128);
+    QByteArray doc(5000, '\0');
+    for (int i = 0; i < doc.size(); ++i)
+        doc[i] = char(i / 512 + 1);
+    const QByteArray good = HandMadeLibrary(tree, doc);
+    constexpr uint32_t None = 0xFFFFFFFF;
+    constexpr int fat = 512, dir = 1024, miniFat = 1536;
+    auto with = [&](std::function<void(QByteArray &)> Edit) {
+        QByteArray f = good;
+        Edit(f);
+        return f;
+    };
+    auto fatEntry = [&](int Sector, uint32_t Next) { return with([=](QByteArray &f) { Put32(f, fat + 4 * Sector, Next); }); };
+    // A second document in the spare entry 3, the tree's left child.
+    auto second = [&](uint32_t Start, uint32_t Size) {
+        return with([=](QByteArray &f) {
+            PutEntry(f, dir + 384, "File2.q3d", 2, None, None, None, Start, Size);
+            Put32(f, dir + 256 + 68, 3);
+        });
+    };
+    const struct
+    {
+        const char *Title;
+        QByteArray File;
+        bool Refused;   // the file's own tables are damaged: it does not open
+    } cases[] = {
+        {"a document's chain running back into itself", fatEntry(8, 4), false},
+        {"a document's chain running into the directory", fatEntry(12, 1), false},
+        {"a document's chain running into the mini stream", fatEntry(12, 3), false},
+        {"two documents on one chain", second(4, 5000), false},
+        {"a document's chain joining another's", second(6, 4096), false},
+        {"the tree's mini chain running back into itself", with([=](QByteArray &f) { Put32(f, miniFat, 0); }), false},
+        {"two small documents on one mini chain", second(0, 100), false},
+        {"the directory's chain running into the mini FAT", fatEntry(1, 2), true},
+        {"the mini FAT's chain running into the directory", fatEntry(2, 1), true},
+        {"the mini stream's chain running back into itself",
+         with([=](QByteArray &f) {
+             Put32(f, fat + 4 * 3, 3);
+             Put32(f, dir + 120, 1024);
+         }),
+         true},
+        {"a FAT sector that is the directory too",
+         with([=](QByteArray &f) {
+             Put32(f, 44, 2);
+             Put32(f, 80, 1);
+         }),
+         true},
+        {"a DIFAT running back into itself", DifatLoopFile(), true},
+    };
+    {
+        // The good file is sound, and so is the file of the DIFAT but its loop.
+        TLibStorage st;
+        st.OpenBytes(good);
+        EXPECT_FALSE(st.Damaged());
+        QByteArray noLoop = DifatLoopFile();
+        Put32(noLoop, 44, 236);
+        st.OpenBytes(noLoop);
+        EXPECT_FALSE(st.Damaged());
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Title);
+        TLibStorage st;
+        if (c.Refused) {
+            EXPECT_THROW(st.OpenBytes(c.File), EStorageError);
+        } else {
+            ASSERT_NO_THROW(st.OpenBytes(c.File));
+            EXPECT_TRUE(st.Damaged());
+            // What is still listed reads as it was written.
+            if (st.StreamNames().contains("File1.q3d")) {
+                EXPECT_EQ(st.ReadAll("File1.q3d"), doc);
+            }
+        }
+        WriteDisk(Name("hand.qyn"), c.File);
+        EXPECT_THROW(GetLibManager().OpenLibrary(Name("hand.qyn"), false), ELibraryError);
+        EXPECT_EQ(ReadDisk(Name("hand.qyn")), c.File);
     }
 }
 
@@ -1376,4 +1544,102 @@ TEST(LibStorage, DirectoriesThatLoopOrBranchIntoThemselvesAreDamaged)
         EXPECT_EQ(st.StreamNames().size(), c.Readable);
         EXPECT_EQ(st.Damaged(), c.Damaged);
     }
+}
+
+namespace {
+
+// The format's comparison of sibling names, as another reader has it: the
+// shorter name first, then each UTF-16 code unit upper-cased on its own.
+QString FormatKey(const QString &Name)
+{
+    QString key;
+    for (QChar c : Name) {
+        const char32_t u = QChar::isSurrogate(c.unicode()) ? c.unicode() : QChar::toUpper(char32_t(c.unicode()));
+        key += u > 0xFFFF ? c : QChar(char16_t(u));
+    }
+    return key;
+}
+
+int FormatCompare(const QString &A, const QString &B)
+{
+    if (A.size() != B.size())
+        return A.size() < B.size() ? -1 : 1;
+    const QString a = FormatKey(A), b = FormatKey(B);
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return a[i].unicode() < b[i].unicode() ? -1 : 1;
+    return 0;
+}
+
+QString EntryName(const QByteArray &F, qsizetype At)
+{
+    const int units = (uint8_t(F[At + 64]) | uint8_t(F[At + 65]) << 8) / 2 - 1;
+    QString name;
+    for (int i = 0; i < units; ++i)
+        name += QChar(char16_t(uint8_t(F[At + 2 * i]) | uint8_t(F[At + 2 * i + 1]) << 8));
+    return name;
+}
+
+} // namespace
+
+TEST(LibStorage, SiblingsAreATreeInTheFormatsOrderOfNames)
+{
+    // Names that upper-case to another length ("ß" to "SS") or through a
+    // whole code point (a surrogate pair), of one length in any case, and
+    // many siblings.
+    QStringList names = {"a", "B", "Straße", "STRASSE", "strasse1", "Ёлка", "ёжИк", "µ", "Ÿ1", "ÿ2", "ǅ", "z",
+                         QString::fromUtf8("x\xF0\x90\x90\xA8"), QString::fromUtf8("x\xF0\x90\x90\x80"), "Zz", "zZa"};
+    for (int i = 0; i < 150; ++i)
+        names << QStringLiteral("%1oc%2").arg(i % 2 ? "D" : "d").arg(i);
+    std::vector<std::pair<QString, QByteArray>> streams;
+    for (const QString &n : names)
+        streams.push_back({n, n.toUtf8()});
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("names.qyn"));
+    {
+        TLibStorage st;
+        st.Create(file, streams);
+    }
+    const QByteArray f = ReadDisk(file);
+    const std::vector<qsizetype> at = EntryOffsets(f);
+    // Each name is found by descending from the root's child.
+    const uint32_t top = Get32(f, at[0] + 76);
+    for (const QString &n : names) {
+        SCOPED_TRACE(n.toStdString());
+        uint32_t id = top;
+        int steps = 0;
+        while (id != 0xFFFFFFFF && steps++ < 64) {
+            const int c = FormatCompare(n, EntryName(f, at[id]));
+            if (c == 0)
+                break;
+            id = Get32(f, at[id] + (c < 0 ? 68 : 72));
+        }
+        ASSERT_NE(id, 0xFFFFFFFF);
+        EXPECT_EQ(EntryName(f, at[id]), n);
+    }
+    // A red-black tree: a black root, no red node with a red child, as many
+    // black nodes on every path down.
+    EXPECT_EQ(f[at[top] + 67], 1);
+    int blackHeight = -1;
+    std::function<void(uint32_t, bool, int)> walk = [&](uint32_t Id, bool ParentRed, int Blacks) {
+        if (Id == 0xFFFFFFFF) {
+            if (blackHeight < 0)
+                blackHeight = Blacks;
+            EXPECT_EQ(Blacks, blackHeight);
+            return;
+        }
+        const bool red = f[at[Id] + 67] == 0;
+        EXPECT_FALSE(red && ParentRed) << EntryName(f, at[Id]).toStdString();
+        walk(Get32(f, at[Id] + 68), red, Blacks + (red ? 0 : 1));
+        walk(Get32(f, at[Id] + 72), red, Blacks + (red ? 0 : 1));
+    };
+    walk(top, false, 0);
+    // Read back by any case of the name, each with its own bytes.
+    TLibStorage st;
+    st.Open(file, false);
+    EXPECT_EQ(st.StreamNames().size(), names.size());
+    for (const QString &n : names)
+        EXPECT_EQ(st.ReadAll(FormatKey(n)), n.toUtf8()) << n.toStdString();
+    EXPECT_EQ(st.ReadAll("straße"), QString("Straße").toUtf8());
+    EXPECT_FALSE(st.Exists("ёжик1"));
 }
