@@ -340,6 +340,8 @@ void TCompoundReader::Walk(std::vector<bool> &Used)
                 FDamaged = true;
                 continue;
             }
+            if (entry.Size > 0)
+                entry.Sectors = chain;
             const int index = int(FEntries.size());
             FEntries.push_back(std::move(entry));
             FEntries[size_t(st.Entry)].Children.push_back(index);
@@ -354,9 +356,9 @@ int64_t TCompoundReader::Read(int Index, int64_t Pos, void *Buffer, int64_t Coun
         return 0;
     Count = std::min(Count, e.Size - Pos);
     const bool mini = e.Size < MiniCutoff;
-    std::vector<uint32_t> chain;
-    if (!Chain(e.Start, Pos + Count, mini ? FMiniFat : FFat, chain))
-        throw EStorageError(QStringLiteral("Stream read error"));
+    // The chain was walked once at the open: reading a stream piece by piece
+    // costs no walk from its start each time.
+    const std::vector<uint32_t> &chain = e.Sectors;
     const int shift = mini ? MiniShift : FShift;
     const int64_t sector = int64_t(1) << shift;
     auto *out = static_cast<char *>(Buffer);
@@ -393,9 +395,7 @@ bool TCompoundReader::Extents(int Index, std::vector<std::pair<int64_t, int64_t>
     const TEntry &e = FEntries[size_t(Index)];
     if (e.IsStorage || e.Size < MiniCutoff)
         return false;
-    std::vector<uint32_t> chain;
-    if (!Chain(e.Start, e.Size, FFat, chain))
-        throw EStorageError(QStringLiteral("Stream read error"));
+    const std::vector<uint32_t> &chain = e.Sectors;
     const int64_t sector = int64_t(1) << FShift;
     int64_t left = e.Size;
     for (size_t i = 0; i < chain.size() && left > 0;) {

@@ -53,6 +53,7 @@ public:
         uint32_t Start = 0;
         int64_t Size = 0;
         std::vector<int> Children;   // storages: entry numbers in the format's order
+        std::vector<uint32_t> Sectors;   // streams: the chain, found and checked at the open
     };
 
     // Reads the file open as Fd (kept open by the caller), FileSize bytes
