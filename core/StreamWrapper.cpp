@@ -1,5 +1,6 @@
 #include "core/StreamWrapper.h"
 
+#include "platform/ReadFailure.h"
 #include "platform/ZLib.h"
 
 #include <algorithm>
@@ -764,9 +765,8 @@ bool TExStream::OpenSection(const QString &Name)
             FSectionOpened = true;
             return true;
         }
-    } catch (const ERWError &) {
-        return false;
-    } catch (const EStreamError &) {
+    } catch (...) {
+        ReadFailureMessage();   // a damaged section table has no such section; anything else passes on
         return false;
     }
     return false;

@@ -6,6 +6,7 @@
 #include "core/XBSFormat.h"
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
+#include "platform/ReadFailure.h"
 #include "platform/SysUtils.h"
 
 #include <QFileInfo>
@@ -73,8 +74,9 @@ bool TDoorsLibrary::LoadFromFile(const QString &FileName)
         auto doc = std::make_unique<TXBSDoc>();
         try {
             doc->LoadFromFile(FileName);
-        } catch (const EStreamError &) {
+        } catch (...) {
             // A damaged or unreadable file: the designs read before the damage.
+            ReadFailureMessage();
             result = false;
         }
         TXBSNode *root = doc.get();

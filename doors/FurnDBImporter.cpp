@@ -130,8 +130,15 @@ int RoundedInt(double Value)
 
 double Param(const TFurnSh &E, int Index, bool Optional)
 {
-    if (Index < E.Count())
-        return E.MasParam[size_t(Index)];
+    if (Index < E.Count()) {
+        const double v = E.MasParam[size_t(Index)];
+        // Only a damaged file holds a value that is no number; a fitting made
+        // of it would not even be equal to itself once stored.
+        if (std::isnan(v))
+            throw EConvertError(TranslateFormat("Фурнитура \"%s\" (тип %d): параметр P%d не является числом.", E.Nam,
+                                                E.Tip, Index));
+        return v;
+    }
     if (Optional)
         return 0;
     throw EConvertError(TranslateFormat("Фурнитура \"%s\" (тип %d): параметров %d, а нужен параметр P%d.", E.Nam,

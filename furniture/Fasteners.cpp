@@ -23,6 +23,7 @@
 #include "kernel3d/Renderer3D.h"
 #include "platform/Classes.h"
 #include "platform/NativeXml.h"
+#include "platform/ReadFailure.h"
 
 #include <QByteArray>
 
@@ -1043,9 +1044,9 @@ void TFastener::LoadFurniture(TXmlNode Node, bool SetColor)
         TExStream s(&in);
         try {
             LoadTriData(s);
-        } catch (const EStreamError &) {
-            // A damaged block keeps the lists read so far.
-        } catch (const ERWError &) {
+        } catch (...) {
+            // A damaged block keeps the lists read so far; anything else passes on.
+            ReadFailureMessage();
         }
     }
     SizeChanged();

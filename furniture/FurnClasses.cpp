@@ -11,6 +11,7 @@
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Model3D.h"
 #include "platform/NativeXml.h"
+#include "platform/ReadFailure.h"
 
 #include <cmath>
 
@@ -237,7 +238,8 @@ TObject3DPtr TFurnitureInfo::Make(double Thick1, double Thick2, double HingeOffs
         if (!FCacheModel) {
             try {
                 FCacheModel = LoadFastenerOrFragement(FFileName, FDesigner);
-            } catch (const EStreamError &) {
+            } catch (...) {
+                ReadFailureMessage();   // a damaged file is as good as none; anything else passes on
                 FFileExists = false;
                 FCacheModel.reset();
                 return nullptr;

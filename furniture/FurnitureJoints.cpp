@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -600,22 +603,60 @@ void TFurnitureJointsList::AddFromElasticBlock(T3DObjectList *Obj, const QString
     }
 }
 
+namespace {
+
+std::vector<TObject3DID> HeldRefs(const TList3D &List)
+{
+    std::vector<TObject3DID> refs;
+    refs.reserve(size_t(List.Count()));
+    for (TObject3D *o : List)
+        refs.emplace_back(o);
+    return refs;
+}
+
+// List again with the objects of Refs that still exist.
+void Refill(TList3D &List, const std::vector<TObject3DID> &Refs)
+{
+    List.Clear();
+    for (const TObject3DID &r : Refs)
+        if (TObject3D *o = r.GetObject())
+            List.Add(o);
+}
+
+} // namespace
+
 void TFurnitureJointsList::MountAll(TObject3D *Block)
 {
     if (Block)
         Block->BeginUpdate();
+    // The joints' lists hold their fittings without owning them, and joints
+    // may share fittings (a record repeated in the block): what one joint
+    // takes into the cache its mounting reuses or frees. So every fitting is
+    // held by identity from the start, only those still there are touched,
+    // and each goes into the cache once, with the first joint that lists it.
+    std::vector<std::pair<std::vector<TObject3DID>, std::vector<TObject3DID>>> held;
+    held.reserve(FItems.size());
+    for (const auto &joint : FItems)
+        held.emplace_back(HeldRefs(joint->FurnitureList()), HeldRefs(joint->AdditionalFurnList()));
+    std::unordered_set<int> taken;   // by UID: an address may be a freed one's again
     TFastenerCache cache;
-    for (const auto &joint : FItems) {
-        TFurnitureJoint::UnSetHighlited(joint->FurnitureList());
-        TFurnitureJoint::UnSetHighlited(joint->AdditionalFurnList());
-        for (TObject3D *o : joint->FurnitureList())
-            cache.Add(o);
-        joint->FurnitureList().Clear();
-        joint->SetSourceCache(&cache);
-        if (joint->Panel1 && joint->Panel2)
-            joint->Mount(joint->Panel1->FindCommonOwner(joint->Panel2), nullptr);
-        joint->SetSourceCache(nullptr);
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        TFurnitureJoint &joint = *FItems[i];
+        Refill(joint.FurnitureList(), held[i].first);
+        Refill(joint.AdditionalFurnList(), held[i].second);
+        TFurnitureJoint::UnSetHighlited(joint.FurnitureList());
+        TFurnitureJoint::UnSetHighlited(joint.AdditionalFurnList());
+        for (TObject3D *o : joint.FurnitureList())
+            if (taken.insert(o->UID()).second)
+                cache.Add(o);
+        joint.FurnitureList().Clear();
+        joint.SetSourceCache(&cache);
+        if (joint.Panel1 && joint.Panel2)
+            joint.Mount(joint.Panel1->FindCommonOwner(joint.Panel2), nullptr);
+        joint.SetSourceCache(nullptr);
         cache.Clear();
+        // What the mounting freed is not listed on.
+        Refill(joint.AdditionalFurnList(), held[i].second);
     }
     if (Block)
         Block->EndUpdate(true);

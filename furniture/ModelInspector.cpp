@@ -11,6 +11,7 @@
 #include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/Plane3D.h"
+#include "platform/ReadFailure.h"
 
 #include <algorithm>
 #include <iterator>
@@ -229,7 +230,9 @@ void TInspectorSettings::LoadFromDataString(const QString &Data)
     TXBSDoc doc;
     try {
         doc.SetDataString(Data);
-    } catch (const EStreamError &) {
+    } catch (...) {
+        // Any failure of damaged data leaves the document empty.
+        ReadFailureMessage();
         doc.Clear();
     }
     for (int t = 0; t < InspectorErrorTypeCount; ++t)

@@ -8,6 +8,7 @@
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Renderer3D.h"
 #include "platform/Classes.h"
+#include "platform/ReadFailure.h"
 
 #include <QRandomGenerator>
 
@@ -326,9 +327,8 @@ void TImportedMesh::LoadFromXml(TXmlNode Node)
         TExStream s(&in);
         try {
             LoadTriData(s);
-        } catch (const EStreamError &) {
-            ClearTriLists();
-        } catch (const ERWError &) {
+        } catch (...) {
+            ReadFailureMessage();   // damaged lists are dropped; anything else passes on
             ClearTriLists();
         }
     }

@@ -7,6 +7,7 @@
 #include "kernel3d/Renderer3D.h"
 #include "platform/Classes.h"
 #include "platform/NativeXml.h"
+#include "platform/ReadFailure.h"
 
 #include <cmath>
 
@@ -367,9 +368,8 @@ bool TMaterialList::LoadFromFile(const QString &FileName)
         TExFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
         LoadFromStream(stream);
         return true;
-    } catch (const EStreamError &) {
-        return false;
-    } catch (const ERWError &) {
+    } catch (...) {
+        ReadFailureMessage();   // missing or damaged: false; anything else passes on
         return false;
     }
 }
@@ -397,7 +397,8 @@ bool TMaterialList::LoadFromFileXml(const QString &FileName)
     TNativeXml doc("Materials");
     try {
         doc.LoadFromFile(FileName);
-    } catch (const EStreamError &) {
+    } catch (...) {
+        ReadFailureMessage();
         return false;
     }
     TXmlNode list = doc.Root().FindNode("List");

@@ -78,6 +78,16 @@ int GroupNesting(const TXBSNode *Node)
     return n;
 }
 
+// Whether List lies in the designer's model (is the model or inside it). A
+// stored owner may name any list the designer knows, also one outside the
+// model: a model's scratch area, held by its model rather than as a child.
+// An object put there would be freed by nobody, and an object put into the
+// scratch area of a model inside itself would hold itself.
+bool InModel(const TObject3D *List, const TDesigner3D *DS)
+{
+    return List && DS && DS->Model() && List->IsOwner(DS->Model());
+}
+
 // A stored list index clamped to the list.
 int ClampIndex(int Index, const T3DObjectList *List)
 {
@@ -621,7 +631,7 @@ void TObjectOwnerChange::Exchange()
     T3DObjectList *cur = obj ? obj->Owner() : nullptr;
     TObject3D *stored = FOwnerRef.GetObject();
     // A stored owner inside the object itself would make the tree a cycle.
-    if (!cur || !stored || !stored->List() || stored->IsOwner(obj))
+    if (!cur || !stored || !stored->List() || stored->IsOwner(obj) || !InModel(stored, Designer()))
         return;
     auto *dest = static_cast<T3DObjectList *>(stored);
     const int curIndex = obj->OwnerIndex();
@@ -684,9 +694,12 @@ void TObjectAddDelete::Restore()
     if (!data || data->Count() == 0)
         return;
     TObject3DPtr made = Owner()->Store()->LoadFreeObj(data);
+    // Asked after the object is made: its own parts have identities now, and
+    // none of them, nor any list outside the model, may receive it.
     TObject3D *owner = FOwnerRef.GetObject();
-    T3DObjectList *dest = owner && owner->List() ? static_cast<T3DObjectList *>(owner) : Designer()->ActiveRoot();
-    if (!dest)
+    T3DObjectList *dest = owner && owner->List() && InModel(owner, Designer()) ? static_cast<T3DObjectList *>(owner)
+                                                                               : Designer()->ActiveRoot();
+    if (!dest || !InModel(dest, Designer()))
         return;
     TObject3D *obj = dest->Add(std::move(made));
     ReplaceDataNode(nullptr);

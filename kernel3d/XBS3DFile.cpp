@@ -3,6 +3,7 @@
 #include "core/LibManager.h"
 #include "kernel3d/UndoRedo3D.h"
 #include "platform/Classes.h"
+#include "platform/ReadFailure.h"
 #include "platform/ZLib.h"
 
 #include <QPainter>
@@ -239,7 +240,8 @@ bool TXBS3DFile::LoadThumbnailStream(TStream &Stream, QImage &Bitmap)
             return false;
         Bitmap = img;
         return true;
-    } catch (const EStreamError &) {
+    } catch (...) {
+        ReadFailureMessage();   // a damaged header gives no picture; anything else passes on
         return false;
     }
 }
@@ -249,7 +251,8 @@ bool TXBS3DFile::LoadThumbnail(const QString &FileName, QImage &Bitmap)
     try {
         std::unique_ptr<TStream> s = OpenModelFileStream(FileName);
         return LoadThumbnailStream(*s, Bitmap);
-    } catch (const EStreamError &) {
+    } catch (...) {
+        ReadFailureMessage();
         return false;
     }
 }
@@ -270,7 +273,8 @@ std::unique_ptr<TXBSDoc> TXBS3DFile::LoadCabinet(TStream &Stream)
     TXBS3DFile doc(nullptr);
     try {
         doc.LoadFromStream(Stream);
-    } catch (const EStreamError &) {
+    } catch (...) {
+        ReadFailureMessage();
         return nullptr;
     }
     const TXBSNode *cabinet = doc.FindNode("Cabinet");
@@ -297,9 +301,10 @@ QString LoadUndoSection(TXBS3DFile &Doc, TUndo3D &Undo)
     }
     try {
         Undo.LoadFrom(node);
-    } catch (const Exception &e) {
+    } catch (...) {
+        const QString why = ReadFailureMessage();
         Undo.Clear();
-        return e.Message();
+        return why;
     }
     return QString();
 }

@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -167,6 +168,58 @@ TEST_F(FurnDBImportTest, TheConversionTableSetsTheFieldsByPosition)
             o = o->property(path[k].toLatin1()).value<QObject *>();
         EXPECT_DOUBLE_EQ(o->property(path.back().toLatin1()).toDouble(), c.Value) << c.Field;
     }
+}
+
+// What the conversion makes stores and reads back as the same fitting; a
+// parameter that is no number (only a damaged file holds one) is refused,
+// naming the entry and the parameter, instead of making a fitting that is not
+// equal even to itself.
+TEST_F(FurnDBImportTest, ConvertedFittingsReadBackEqualAndNoNumberIsRefused)
+{
+    std::vector<double> p(28);
+    for (size_t k = 0; k < p.size(); ++k)
+        p[k] = double(k) * 1.5 - 3.75;
+    p[5] = 1;   // a kitchen support
+    p[6] = 1;   // with its clip
+    for (int code : {1, 2, 3, 4, 10, 13, 20, 21, 22, 23, 24, 25, 30, 32, 40, 41, 42, 43, 50, 60, 61, 66, 70, 71, 72,
+                     74, 75, 81, 88, 90, 91, 92, 93, 100, 105, 106}) {
+        SCOPED_TRACE(code);
+        TOldList f(5400);
+        f.Typed("Ф", code, p);
+        for (const auto &furn : Converted(f.Bytes)) {
+            auto again = TParamFurnCustom::CreateNew(furn->FurnType());
+            again->SetAsString(furn->AsString());
+            EXPECT_TRUE(TXBSObject::StoredEqual(furn.get(), again.get()));
+        }
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        int Code;
+        std::vector<double> P;
+        const char *Param;
+    } refused[] = {
+        {2, {nan, 4}, "P0"},
+        {3, {4, nan}, "P1"},
+        {50, {nan}, "P0"},
+        {12, {8, 1, 2, 3, 4, 1, 0, 7, 8, 9, nan, 11, nan}, "P12"},   // an optional one too
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.Code);
+        TOldList f(5400);
+        f.Typed("Кнопка", c.Code, c.P);
+        try {
+            Converted(f.Bytes);
+            ADD_FAILURE() << "converted";
+        } catch (const EConvertError &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("Кнопка"))) << e.what();
+            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.Param))) << e.what();
+        }
+    }
+    // A value no conversion reads may be anything.
+    TOldList f(5400);
+    f.Typed("Кнопка", 2, {4, 5, nan});
+    EXPECT_EQ(Converted(f.Bytes).size(), 1u);
 }
 
 TEST_F(FurnDBImportTest, SupportsBringTheirClipFirstAndLiftsCountTheirSetHoles)

@@ -172,6 +172,12 @@ TEST_F(DoorsLibraryTest, ADamagedFileGivesFalseAndWhatCouldBeRead)
         {"foreign", QByteArray("PK\x03\x04 not a library")},
         {"header only", bytes.left(5)},
         {"cut in the tree", bytes.left(bytes.size() - 40)},
+        // Counts and indices out of range, which the reader reports with errors
+        // of their own rather than as a short read.
+        {"negative count of names", QByteArray("\x01\x00\x00\xff\x00\xff\xff\xff\xff", 9)},
+        {"name index past the table", QByteArray("\x01\x00\x00\xff\x00\x00\x00\x00\x00\x07\x00\x00\x00"
+                                                 "\x00\x00\x00\x00\x00",
+                                                 18)},
         {"folder", QByteArray()},
     };
     for (const Case &c : cases) {

@@ -124,6 +124,41 @@ TEST_F(InspectorTest, SettingsStoreTheirChecksAndBandMargin)
     EXPECT_TRUE(damaged.IsEmpty());
 }
 
+// Whatever the reader of the document raises for a damaged data string (a
+// short read, an index or count out of range), the checks stay as they were.
+TEST_F(InspectorTest, DamagedDataStringsLeaveTheChecksAsTheyWere)
+{
+    TXBSDoc flags;
+    flags.WriteBool("ObjInter", true);
+    flags.WriteBool("PanelNotFixed", true);
+    const QByteArray good = UnicodeToAnsi(flags.DataString());
+    ASSERT_EQ(good.left(5), QByteArray("\x01\x00\x00\xff\x00", 5));   // plain, not compressed
+    const auto i32 = [](int32_t V) { return QByteArray(reinterpret_cast<const char *>(&V), 4); };
+    const QByteArray head = good.left(5);
+    const struct
+    {
+        const char *What;
+        QByteArray Bytes;
+    } cases[] = {
+        {"negative count of names", head + i32(-1) + good.mid(9)},
+        {"name index past the table", head + i32(0) + i32(7) + i32(0) + QByteArray(1, '\x01')},
+        {"child name index past the table", head + i32(0) + i32(-1) + i32(1) + QByteArray(1, '\0') + i32(3) +
+                                                i32(0) + QByteArray(1, '\x02')},
+        {"cut short", good.left(good.size() - 3)},
+        {"not a document", QByteArray("XBS?")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TInspectorSettings s;
+        s.SetCheckType(ieButtWidth, true);
+        EXPECT_NO_THROW(s.LoadFromDataString(AnsiToUnicode(c.Bytes)));
+        EXPECT_EQ(s.CheckTypes, InspectorTypeBit(ieButtWidth));
+    }
+    TInspectorSettings s;
+    s.LoadFromDataString(AnsiToUnicode(good));
+    EXPECT_EQ(s.CheckTypes, InspectorTypeBit(ieObjIntersection) | InspectorTypeBit(iePanelNotFixed));
+}
+
 TEST_F(InspectorTest, ErrorListsKeepTypesAndObjectsByIdentity)
 {
     TFurnPanel *a = Panel(100, 100), *b = Panel(100, 100);

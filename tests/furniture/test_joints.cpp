@@ -193,6 +193,71 @@ TEST_F(SchemeTest, ElasticBlockJointsAreRebuiltAndRemountedReusingTheirFittings)
     EXPECT_NEAR(j.PointStart().y, 316, 1e-9);   // up: the upper line is the base
 }
 
+// A record repeated in the block makes two joints listing the same fittings:
+// the first takes them into its cache, reuses two and frees the third; the
+// second must neither touch the freed one nor take the reused ones out of the
+// first joint's block.
+TEST_F(SchemeTest, JointsSharingTheirFittingsAreRemountedWithoutTouchingFreedOnes)
+{
+    auto *elastic = TObject3D::CreateOwned<TFurnBlock>(M);
+    auto *side = TObject3D::CreateOwned<TFurnPanel>(elastic);
+    side->MakeRectangleContour(400, 600);
+    side->SetThickness(16);
+    side->Orient(TVector3d(1, 0, 0), TVector3d(0, 1, 0));
+    side->Build();
+    auto *shelf = TObject3D::CreateOwned<TFurnPanel>(elastic);
+    shelf->MakeRectangleContour(500, 400);
+    shelf->SetThickness(16);
+    shelf->Orient(TVector3d(0, 1, 0), TVector3d(0, 0, -1));
+    shelf->SetPosition(TVector3d(16, 300, 0));
+    shelf->Build();
+    auto s = FileScheme(stSymmetric);
+    s->StartIndent.Value = 50;
+    std::vector<int> oldIDs;
+    for (double z : {-50.0, -200.0, -350.0}) {
+        TObject3DPtr f = s->Furn().Mount(shelf, side, 0, TVector3d(16, 308, z));
+        ASSERT_NE(f, nullptr);
+        f->ParamSectionNode("Joint", true)->SetAsInteger(7);
+        TObject3D *placed = elastic->Add(std::move(f));
+        placed->SetHighlighted(true);
+        oldIDs.push_back(placed->UID());
+    }
+    for (TFurnPanel *p : {side, shelf})
+        p->ParamSectionNode("Joints", true)->NodeNew("J")->SetAsInteger(7);
+    for (int copy = 0; copy < 2; ++copy) {
+        TXBSNode *record = elastic->ParamSectionNode("Joints", true)->NodeNew("J");
+        record->SetAsInteger(7);
+        TXBSNode *scheme = record->NodeNew("Scheme");
+        s->SaveTo(scheme);
+        scheme->SetAsString(s->Name());
+    }
+
+    TFurnitureJointsList joints;
+    joints.AddFromElasticBlock(elastic, QString(), false);
+    ASSERT_EQ(joints.Count(), 2);
+    joints.MountAll(elastic);
+    TFurnBlock *first = joints[0]->FurnBlock();
+    TFurnBlock *second = joints[1]->FurnBlock();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    // The first block reuses two of the old fittings, the second makes its own.
+    int reused = 0;
+    for (TObject3D *o : Fittings(first)) {
+        reused += std::count(oldIDs.begin(), oldIDs.end(), o->UID());
+        EXPECT_FALSE(o->IsHighlighted());
+    }
+    EXPECT_EQ(reused, 2);
+    for (TObject3D *o : Fittings(second))
+        EXPECT_EQ(std::count(oldIDs.begin(), oldIDs.end(), o->UID()), 0);
+    EXPECT_EQ(Fittings(first).size(), 2u);
+    EXPECT_EQ(Fittings(second).size(), 2u);
+    EXPECT_EQ(elastic->Count(), 4);   // side, shelf, two blocks
+    for (int i = 0; i < joints.Count(); ++i) {
+        EXPECT_EQ(joints[i]->FurnitureList().Count(), 0);
+        EXPECT_EQ(joints[i]->AdditionalFurnList().Count(), 0);
+    }
+}
+
 TEST_F(SchemeTest, JointBordersAreTheRectangleOfItsLines)
 {
     struct Recorder : TNullRenderer

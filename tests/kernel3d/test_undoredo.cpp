@@ -803,3 +803,65 @@ TEST_F(Undo3D, HistoryStoredWithTheModelUndoesTheReadModel)
     h.Redo();
     EXPECT_EQ(otherBytes(), edited);
 }
+
+// A stored step may name as owner any list the designer knows, also one
+// outside the model: the scratch area a model holds beside its children, even
+// that of the model the step itself makes again. Such an owner is never
+// taken: the object would be held by nothing that is freed (or by itself).
+TEST_F(Undo3D, StepsNeverPutAnObjectOutsideTheModel)
+{
+    TTestGroup *g = NewGroup();
+    // A list read from a file is made as a model of its own.
+    auto *inner = TObject3D::CreateOwned<TModel3D>(g);
+    // The UID a model made again gets, and so that of its scratch area.
+    const int made = DS.UIDGen()->CurrentValue() + 10;
+    const auto load = [&](TUndo3D &H, int Active, const std::function<void(TXBSNode *)> &Step) {
+        TXBS3D doc(&DS);
+        TXBSNode *s = doc.NodeNew("Undo");
+        s->WriteInteger("ActiveIndex", Active);
+        Step(s->NodeNew("Operations")->NodeNew(QByteArrayView()));
+        H.LoadFrom(s);
+    };
+    const auto addOf = [&](int Owner) {
+        return [made, Owner](TXBSNode *Op) {
+            Op->WriteInteger("T", 5);   // an added object, undone
+            TXBSNode *data = Op->NodeNew("Data");
+            data->WriteInteger("Type", 1000);
+            data->WriteInteger("ID", made);
+            Op->WriteInteger("Obj", made);
+            Op->WriteInteger("Owner", Owner);
+        };
+    };
+    const struct
+    {
+        const char *What;
+        int Owner;
+    } restores[] = {
+        {"its own scratch area", made + 1},
+        {"the model's scratch area", M->Temp()->UID()},
+    };
+    for (const auto &r : restores) {
+        SCOPED_TRACE(r.What);
+        TUndo3D h(&DS);
+        load(h, 0, addOf(r.Owner));
+        h.Redo();
+        TObject3D *obj = DS.UIDGen()->GetObjectByID(made);
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(obj->Owner(), M);   // the active root instead
+        EXPECT_EQ(M->Temp()->Count(), 0);
+        h.Undo();
+        EXPECT_EQ(DS.UIDGen()->GetObjectByID(made), nullptr);
+    }
+
+    // The group moved into the scratch area of the model inside it.
+    TUndo3D h(&DS);
+    load(h, 1, [&](TXBSNode *Op) {
+        Op->WriteInteger("T", 4);   // an owner change, done
+        Op->WriteBool("Made", true);
+        Op->WriteInteger("Obj", g->UID());
+        Op->WriteInteger("Owner", inner->Temp()->UID());
+    });
+    h.Undo();
+    EXPECT_EQ(g->Owner(), M);
+    EXPECT_EQ(inner->Temp()->Count(), 0);
+}

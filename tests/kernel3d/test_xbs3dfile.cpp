@@ -291,6 +291,41 @@ TEST(XBS3DFile, CabinetAndFastenerName)
     EXPECT_EQ(TXBS3DFile::GetFastenerName(dir.filePath("a.q3d")), "Петля\rP-1");
 }
 
+// A damaged document gives no picture and no cabinet, whatever the reader of
+// its header raises: a count out of range as well as a short read.
+TEST(XBS3DFile, DamagedHeadersGiveNoThumbnailNorCabinet)
+{
+    const QByteArray good = SampleModel(Png(1, 1, Qt::red).leftJustified(101, '\0'));
+    ASSERT_EQ(good.left(4), "QV85");
+    // The header document's count of names follows the magic and its format byte.
+    const auto spoiled = [&](const QByteArray &Count) {
+        QByteArray b = good;
+        b.replace(9, 4, Count);
+        return b;
+    };
+    const struct
+    {
+        const char *What;
+        QByteArray Bytes;
+    } cases[] = {
+        {"negative count of names", spoiled(QByteArray("\xff\xff\xff\xff", 4))},
+        {"count of names past the end", spoiled(QByteArray("\xff\xff\xff\x7f", 4))},
+        {"cut short", good.left(12)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TPointerStream in(c.Bytes.constData(), c.Bytes.size());
+        QImage img;
+        EXPECT_FALSE(TXBS3DFile::LoadThumbnailStream(in, img));
+        EXPECT_TRUE(img.isNull());
+        TPointerStream again(c.Bytes.constData(), c.Bytes.size());
+        EXPECT_FALSE(TXBS3DFile::LoadCabinet(again));
+    }
+    TPointerStream in(good.constData(), good.size());
+    QImage img;
+    EXPECT_TRUE(TXBS3DFile::LoadThumbnailStream(in, img));
+}
+
 TEST(XBS3DFile, FailedSaveLeavesTheOldFile)
 {
     QTemporaryDir dir;
