@@ -321,7 +321,8 @@ TFileStream::TFileStream(const QString &fileName, uint16_t mode)
             RaiseFileError<EFCreateError>(SysConst::SFCreateErrorEx, fileName, errno);
         TInPlaceIo io;
         int err = RecoverInterruptedSaveOf(FHandle, io);
-        if (!err && ::ftruncate(FHandle, 0) != 0)
+        struct stat st;
+        if (!err && ::fstat(FHandle, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(FHandle, 0) != 0)
             err = errno;
         if (err) {
             ::close(FHandle);
