@@ -274,8 +274,12 @@ TSaveJournal::TSaveJournal(int Fd, const QString &FileName) : FFd(Fd), FFileName
 
 TSaveJournal::~TSaveJournal()
 {
-    if (FJournal >= 0)
-        ::close(FJournal);
+    if (FJournal < 0)
+        return;
+    // Locked but never written (the save failed before): nothing to keep.
+    if (!FKept && SameFile(FPath.constData(), FJournal))
+        ::unlink(FPath.constData());
+    ::close(FJournal);
 }
 
 int TSaveJournal::Fail(int Err)
@@ -350,6 +354,7 @@ int TSaveJournal::Keep(const char *Old, int64_t Size, TInPlaceIo &Io)
         ::unlink(FPath.constData());
         return Fail(err);
     }
+    FKept = true;
     return 0;
 }
 

@@ -35,7 +35,8 @@ int RecoverInterruptedSaveOf(int Fd, TInPlaceIo &Io);
 // writing). Lock() first, before the old bytes are read: it takes the lock
 // and puts back what an interrupted save left. Keep() writes the copy and
 // syncs it; Drop() removes it once the file holds its new content, synced.
-// The destructor releases the lock and leaves a copy that was not dropped.
+// The destructor releases the lock; a copy that was written and not dropped
+// stays (the old bytes could not be put back after a failed write).
 class TSaveJournal
 {
 public:
@@ -62,5 +63,6 @@ private:
     QByteArray FCanonical;   // the file's path, links followed
     QByteArray FPath;        // the copy's path
     int FJournal = -1;
+    bool FKept = false;
     bool FFailed = false;
 };
