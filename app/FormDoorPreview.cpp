@@ -28,6 +28,7 @@
 #include "render/GLBackground.h"
 #include "editing/Control3D.h"
 #include "render/GLControl.h"
+#include "platform/SaveJournal.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -366,6 +367,7 @@ TPreviewMaterials ProgramPreviewMaterials()
         m.Base.Seed();
         return m;
     }
+    RecoverInterruptedSave(file);
     QFile f(file);
     try {
         if (f.open(QIODevice::ReadOnly))

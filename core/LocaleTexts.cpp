@@ -117,7 +117,14 @@ bool MatchFormat(const QString &Fmt, const QString &Message, QStringList &Values
 
 QString ErrorReasonText(const std::exception &E)
 {
-    if (const int err = OsErrorOf(E))
+    const int err = OsErrorOf(E);
+    // A save refused for want of a recovery copy names the copy's folder too.
+    QStringList copy;
+    if (err && dynamic_cast<const Exception *>(&E) &&
+        MatchFormat(QString::fromLatin1(SysConst::SRecoveryCopyErrorEx), static_cast<const Exception &>(E).Message(), copy))
+        return TranslateFormat("Не удалось сохранить файл \"%s\": в папку \"%s\" нельзя записать его копию для восстановления. %s",
+                               copy.value(0), copy.value(1), SystemErrorText(err));
+    if (err)
         return SystemErrorText(err);
     const auto *e = dynamic_cast<const Exception *>(&E);
     if (!e)

@@ -4,6 +4,7 @@
 #include "platform/Classes.h"
 #include "platform/NativeXml.h"
 #include "platform/SysUtils.h"
+#include "platform/SaveJournal.h"
 
 #include <QFile>
 
@@ -217,6 +218,7 @@ bool TMaterialBase::Open(const QString &FileName, QString &Error)
             }
             return true;
         }
+        RecoverInterruptedSave(FileName);
         QFile f(FileName);
         if (!f.open(QIODevice::ReadOnly))
             throw EReadError(f.errorString());

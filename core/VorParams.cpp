@@ -292,10 +292,8 @@ void TVtParams::TellSaveFailure(const QString &AFileName, const Exception &E)
     // one per attempt.
     if (std::exchange(FSaveFailureTold, true))
         return;
-    const int err = OsErrorOf(E);
     TDialogs::ErrBox(TranslateFormat("Не удалось сохранить настройки в файл \"%s\".", QDir::toNativeSeparators(AFileName)) +
-                     QLatin1Char('\n') +
-                     (err != 0 ? SystemErrorText(err) : E.Message()));
+                     QLatin1Char('\n') + ErrorReasonText(E));
 }
 
 QString TVtParams::CutEdgeFileName() const

@@ -6,6 +6,7 @@
 #include "draft2d/model/gprdat.h"
 #include "geometry/Geometry2DElemList.h"
 #include "platform/Classes.h"
+#include "platform/SaveJournal.h"
 
 #include <QFile>
 
@@ -33,6 +34,7 @@ void TParamFurnFragments::SaveFragmentToNode(TMemoryStream &AFragmentStream, TXB
 bool TParamFurnFragments::LoadFrgFromFile(TMemoryStream &AFragmentStream, const QString &AFileName,
                                           const TReadContourCallback &ACallback)
 {
+    RecoverInterruptedSave(AFileName);
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -1,6 +1,7 @@
 #include "platform/Classes.h"
 
 #include "platform/OsError.h"
+#include "platform/SaveJournal.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -313,9 +314,21 @@ TFileStream::TFileStream(const QString &fileName, uint16_t mode)
 {
     const QByteArray path = QFile::encodeName(fileName);
     if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {
-        FHandle = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // Emptied only after a recovery copy of an interrupted save is dealt
+        // with: put back later, it would overwrite what is written now.
+        FHandle = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (FHandle < 0)
             RaiseFileError<EFCreateError>(SysConst::SFCreateErrorEx, fileName, errno);
+        TInPlaceIo io;
+        int err = RecoverInterruptedSaveOf(FHandle, io);
+        struct stat st;
+        if (!err && ::fstat(FHandle, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(FHandle, 0) != 0)
+            err = errno;
+        if (err) {
+            ::close(FHandle);
+            FHandle = -1;
+            RaiseFileError<EFCreateError>(SysConst::SFCreateErrorEx, fileName, err);
+        }
         return;
     }
     int flags = O_CLOEXEC;
@@ -337,6 +350,13 @@ TFileStream::TFileStream(const QString &fileName, uint16_t mode)
             FHandle = -1;
             RaiseFileError<EFOpenError>(SysConst::SFOpenErrorEx, fileName, err);
         }
+    }
+    // A file left half written by an interrupted save is not read as if sound.
+    TInPlaceIo io;
+    if (const int err = RecoverInterruptedSaveOf(FHandle, io)) {
+        ::close(FHandle);
+        FHandle = -1;
+        RaiseFileError<EFOpenError>(SysConst::SFOpenErrorEx, fileName, err);
     }
 }
 
@@ -495,6 +515,10 @@ TSafeFileStream::TSafeFileStream(const QString &fileName, bool AllowUnnamedTemp,
             RaiseCreateError(fileName, denied);
     }
 
+    // The content a save interrupted in place left goes first: saved by a
+    // rename now, the file would otherwise keep the torn bytes.
+    if (exists)
+        RecoverInterruptedSave(FTarget);
     RemoveStaleTemps(FTarget);
     const QString dir = QFileInfo(FTarget).absolutePath();
     int err = 0;
@@ -597,12 +621,21 @@ void TSafeFileStream::SetSize(int64_t newSize)
 
 void TSafeFileStream::Commit()
 {
+    TInPlaceIo io;
+    Commit(io);
+}
+
+void TSafeFileStream::Commit(TInPlaceIo &Io)
+{
     if (FCommitted)
         return;
     int err = 0;
+    QString copyFolder;   // where the recovery copy could not be made
     if (FInPlace) {
-        TInPlaceIo io;
-        err = ReplaceContentInPlace(FHandle, FInPlace->Memory(), FInPlace->Size(), io);
+        TSaveJournal journal(FHandle, FTarget);
+        err = ReplaceContentInPlace(FHandle, FInPlace->Memory(), FInPlace->Size(), Io, &journal);
+        if (err && journal.Failed())
+            copyFolder = journal.Folder().isEmpty() ? QStringLiteral("~/.cache") : journal.Folder();
         FInPlace.reset();
     } else if (::fsync(FHandle) != 0) {
         err = errno;
@@ -646,6 +679,10 @@ void TSafeFileStream::Commit()
     if (!FTempName.isEmpty())
         ::unlink(Encoded(FTempName).constData());
     FTempName.clear();
+    if (err && !copyFolder.isEmpty())
+        throw EWithOsError<EWriteError>(Format(SysConst::SRecoveryCopyErrorEx, QDir::toNativeSeparators(FFileName),
+                                               QDir::toNativeSeparators(copyFolder), OsErrorText(err)),
+                                        err);
     if (err)
         RaiseFileError<EWriteError>(SysConst::SFCreateErrorEx, FFileName, err);
 }
@@ -667,6 +704,11 @@ int TInPlaceIo::Truncate(int Fd, int64_t Size)
 int TInPlaceIo::Sync(int Fd)
 {
     return ::fsync(Fd);
+}
+
+int TInPlaceIo::Unlink(const char *Path)
+{
+    return ::unlink(Path);
 }
 
 int TInPlaceIo::Reserve(int Fd, int64_t Size)
@@ -712,8 +754,14 @@ int WriteAllAt(TInPlaceIo &Io, int Fd, const char *Data, int64_t Size)
 
 } // namespace
 
-int ReplaceContentInPlace(int Fd, const char *Data, int64_t Size, TInPlaceIo &Io)
+int ReplaceContentInPlace(int Fd, const char *Data, int64_t Size, TInPlaceIo &Io, TSaveJournal *Journal)
 {
+    // Before the old bytes are read: a copy an interrupted save left puts
+    // them back first.
+    if (Journal) {
+        if (const int err = Journal->Lock(Io))
+            return err;
+    }
     const int64_t oldSize = FdSize(Fd);
     if (oldSize < 0)
         return errno;
@@ -728,13 +776,21 @@ int ReplaceContentInPlace(int Fd, const char *Data, int64_t Size, TInPlaceIo &Io
     }
     if (const int err = Io.Reserve(Fd, Size))
         return err;
+    if (Journal) {
+        if (const int err = Journal->Keep(old.data(), oldSize, Io))
+            return err;
+    }
     int err = WriteAllAt(Io, Fd, Data, Size);
     if (!err && Size < oldSize && Io.Truncate(Fd, Size) != 0)
         err = errno;
     if (!err && Io.Sync(Fd) != 0)
         err = errno;
-    // The old bytes fit where they were, room or not.
-    if (err && WriteAllAt(Io, Fd, old.data(), oldSize) == 0 && Io.Truncate(Fd, oldSize) == 0)
-        Io.Sync(Fd);
+    if (!err && Journal)
+        err = Journal->Drop(Io);
+    // The old bytes fit where they were, room or not. Their copy goes only
+    // once they are back on the disk.
+    if (err && WriteAllAt(Io, Fd, old.data(), oldSize) == 0 && Io.Truncate(Fd, oldSize) == 0 && Io.Sync(Fd) == 0
+        && Journal)
+        Journal->Drop(Io);
     return err;
 }

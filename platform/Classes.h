@@ -113,7 +113,11 @@ enum : uint16_t {
     fmShareDenyNone = 0x0040,
 };
 
-// A file stream. fmCreate creates or truncates. Share modes are advisory here:
+class TInPlaceIo;
+class TSaveJournal;
+
+// A file stream. fmCreate creates or truncates. A file whose save in place
+// was interrupted gets its old content back first (RecoverInterruptedSave). Share modes are advisory here:
 // fmShareDenyWrite and fmShareExclusive take a shared or exclusive lock.
 class TFileStream : public TStream
 {
@@ -147,7 +151,10 @@ private:
 // written, the file is written in place, unless AllowInPlace is off (a
 // writer that still reads the old file): then EFCreateError. In place, the
 // new content waits in memory, and Commit() writes it over the file with
-// ReplaceContentInPlace: a save killed before then leaves the old file.
+// ReplaceContentInPlace, guarded by a recovery copy of the old bytes
+// (platform/SaveJournal.h): a save killed at any point leaves the old file
+// or the new one. Where the copy can't be made, the save is refused
+// (EWriteError naming the copy's folder) and the file is left as it was.
 class TSafeFileStream : public TStream
 {
 public:
@@ -164,6 +171,8 @@ public:
     void SetSize(int64_t newSize) override;
     // Flushes to disk and renames over the target; EWriteError on failure.
     void Commit();
+    // The same with the system calls of a save in place going through Io.
+    void Commit(TInPlaceIo &Io);
     const QString &FileName() const { return FFileName; }
     // The file written: FileName with symbolic links followed.
     const QString &TargetName() const { return FTarget; }
@@ -184,7 +193,7 @@ private:
 
 // The system calls a file written in place goes through; tests give one that
 // fails as a full or broken disk does. PWrite, Truncate and Sync return as
-// pwrite, ftruncate and fsync do (-1 with errno on failure).
+// pwrite, ftruncate, fsync and unlink do (-1 with errno on failure).
 class TInPlaceIo
 {
 public:
@@ -192,6 +201,7 @@ public:
     virtual int64_t PWrite(int Fd, const void *Buffer, int64_t Count, int64_t Offset);
     virtual int Truncate(int Fd, int64_t Size);
     virtual int Sync(int Fd);
+    virtual int Unlink(const char *Path);
     // 0 when the file may grow to Size bytes: within the process's file size
     // limit, with the room reserved (or, where the file system reserves
     // nothing, free); else the error (EFBIG, ENOSPC ...).
@@ -201,5 +211,7 @@ public:
 // Replaces the content of the open file Fd with Size bytes at Data: the old
 // content is read first, the room reserved, the new bytes written in one pass
 // and synced. When a step fails the old bytes are written back; the result is
-// 0 or the error of the failed step.
-int ReplaceContentInPlace(int Fd, const char *Data, int64_t Size, TInPlaceIo &Io);
+// 0 or the error of the failed step. With a Journal, the old bytes also go to
+// its recovery copy before the first byte is written, and the copy goes when
+// the new content is synced.
+int ReplaceContentInPlace(int Fd, const char *Data, int64_t Size, TInPlaceIo &Io, TSaveJournal *Journal = nullptr);

@@ -72,6 +72,9 @@ inline constexpr const char *SReadError = "Stream read error";
 inline constexpr const char *SWriteError = "Stream write error";
 inline constexpr const char *SFOpenErrorEx = "Cannot open file \"%s\". %s";
 inline constexpr const char *SFCreateErrorEx = "Cannot create file \"%s\". %s";
+// A file written in place whose old bytes can't be kept for recovery.
+inline constexpr const char *SRecoveryCopyErrorEx =
+    "Cannot save file \"%s\": no recovery copy of it can be written to the folder \"%s\". %s";
 inline constexpr const char *SListIndexError = "List index out of bounds (%d)";
 inline constexpr const char *SRangeError = "Range check error";
 inline constexpr const char *SInvalidFloat = "'%s' is not a valid floating point value";

@@ -7,6 +7,7 @@
 #include "editing/DoorFrameServices.h"
 #include "platform/Classes.h"
 #include "tools/HelperControls.h"
+#include "platform/SaveJournal.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -162,6 +163,7 @@ void TFrmFurnListEditor::DeleteCommand()
 
 void TFrmFurnListEditor::OpenFile(const QString &FileName)
 {
+    RecoverInterruptedSave(FileName);
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly)) {
         TDialogs::ErrBox(TranslateFormat("Не удалось открыть файл %s: %s", FileName, f.errorString()));

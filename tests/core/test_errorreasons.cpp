@@ -2,13 +2,26 @@
 // messages and the system's codes come out in the program's language.
 #include "core/LocaleTexts.h"
 #include "platform/Classes.h"
+#include "platform/OsError.h"
 #include "platform/SysUtils.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
+
+namespace {
+
+// A write error with the system's code, as the file streams raise it.
+class EWriteWithCode : public EWriteError, public TOsErrorCode
+{
+public:
+    EWriteWithCode(const QString &Msg, int Err) : EWriteError(Msg), TOsErrorCode(Err) {}
+};
+
+} // namespace
 
 TEST(ErrorReasons, RuntimeMessagesAndSystemCodesAreToldInTheProgramsLanguage)
 {
@@ -38,6 +51,15 @@ TEST(ErrorReasons, RuntimeMessagesAndSystemCodesAreToldInTheProgramsLanguage)
          QStringLiteral("\"1,2,3\" не является числом.")},
         {"range", std::make_shared<ERangeError>(QString::fromLatin1(SysConst::SRangeError)),
          QStringLiteral("Значение вне допустимых пределов.")},
+        // A save in place refused for want of room for its recovery copy
+        // names the copy's folder beside the system's reason.
+        {"recovery copy",
+         std::make_shared<EWriteWithCode>(Format(SysConst::SRecoveryCopyErrorEx, QStringLiteral("/дом/двери.qdl"),
+                                                 QStringLiteral("/home/u/.cache/Talvenors/saves"),
+                                                 QStringLiteral("No space left on device")),
+                                          ENOSPC),
+         QStringLiteral("Не удалось сохранить файл \"/дом/двери.qdl\": в папку \"/home/u/.cache/Talvenors/saves\" "
+                        "нельзя записать его копию для восстановления. На диске не осталось места")},
         // Texts of the program's own stay as they are.
         {"own", std::make_shared<EReadError>(QStringLiteral("Файл не является базой фурнитуры")),
          QStringLiteral("Файл не является базой фурнитуры")},

@@ -1,4 +1,5 @@
 #include "platform/Classes.h"
+#include "platform/SaveJournal.h"
 #include "platform/ZLib.h"
 
 #include <QDir>
@@ -9,15 +10,19 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <functional>
 #include <spawn.h>
 #include <utility>
 #include <vector>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +35,24 @@ QByteArray ReadAll(const QString &name)
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return f.readAll();
 }
+
+// Saves in place keep their recovery copies in the user's cache folder: here
+// a folder of the run's own, open to the peer that saves as another user.
+class TCacheFolder : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        ::chmod(QFile::encodeName(FDir.path()).constData(), 0777);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(FDir.path()));
+    }
+
+private:
+    QTemporaryDir FDir;
+};
+
+const auto *const CacheFolder = ::testing::AddGlobalTestEnvironment(new TCacheFolder);
 
 QByteArray Pseudorandom(int n, unsigned seed)
 {
@@ -377,6 +400,265 @@ TEST(SafeFileStream, InPlaceWriteFailingPutsTheOldBytesBack)
         EXPECT_EQ(ReadAll(name), c.Error ? old : bytes);
         EXPECT_EQ(c.Disk.Writes > 0, c.Written);
     }
+}
+
+namespace {
+
+// Runs the save peer with Args, its standard output and error going to Out
+// and Err; its wait status.
+int RunSavePeerTo(const QList<QByteArray> &Args, const QString &Out, const QString &Err)
+{
+    const QByteArray exe = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/save_peer"));
+    std::vector<char *> argv{const_cast<char *>(exe.constData())};
+    for (const QByteArray &a : Args)
+        argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    const QByteArray out = QFile::encodeName(Out), err = QFile::encodeName(Err);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, exe.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+// The file as the program reads it: through a file stream, which puts back
+// what an interrupted save left.
+QByteArray ReadThroughStream(const QString &Name)
+{
+    TFileStream f(Name, fmOpenRead | fmShareDenyWrite);
+    QByteArray bytes(int(f.Size()), Qt::Uninitialized);
+    f.ReadBuffer(bytes.data(), bytes.size());
+    return bytes;
+}
+
+QStringList RecoveryCopies()
+{
+    return QDir(SaveJournalFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QByteArray SettingsText(int Bytes, int Seed)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n";
+    for (int i = 0; text.size() < Bytes - 12; ++i)
+        text += "  <Item Name=\"Key" + QByteArray::number(i) + "\" Value=\"" + QByteArray::number(i * Seed % 9973) +
+                "\"/>\n";
+    return text.left(Bytes - 12) + "</Settings>\n";
+}
+
+// A folder that takes no new file (for the peer, which is not root) with a
+// file in it that may be written, and the peer's output beside it.
+class TLockedFolder
+{
+public:
+    TLockedFolder()
+    {
+        ::chmod(QFile::encodeName(FDir.path()).constData(), 0755);
+        QDir(FDir.path()).mkdir(QStringLiteral("locked"));
+        Sub = FDir.filePath(QStringLiteral("locked"));
+        Name = Sub + QStringLiteral("/doc");
+        Content = FDir.filePath(QStringLiteral("content"));
+        Out = FDir.filePath(QStringLiteral("out"));
+        Err = FDir.filePath(QStringLiteral("err"));
+    }
+    ~TLockedFolder() { ::chmod(QFile::encodeName(Sub).constData(), 0755); }
+
+    // The file with Old in it, and New waiting for the peer.
+    void Reset(const QByteArray &Old, const QByteArray &New)
+    {
+        ::chmod(QFile::encodeName(Sub).constData(), 0755);
+        WriteFile(Name, Old);
+        ::chmod(QFile::encodeName(Name).constData(), 0666);
+        ::chmod(QFile::encodeName(Sub).constData(), 0555);
+        WriteFile(Content, New);
+        ::chmod(QFile::encodeName(Content).constData(), 0644);
+    }
+    int Run(const QList<QByteArray> &Args) { return RunSavePeerTo(Args, Out, Err); }
+    QTemporaryDir FDir;
+    QString Sub, Name, Content, Out, Err;
+};
+
+} // namespace
+
+// A save in place killed at any step leaves the old file or the new one once
+// the file is opened again: killed while writing the recovery copy, while
+// overwriting the file, after writing it and before removing the copy, and
+// while putting the old bytes back.
+TEST(SafeFileStream, KilledInPlaceSaveLeavesTheOldOrTheNewFile)
+{
+    const struct
+    {
+        const char *Kind;
+        QByteArray Old, New;
+    } kinds[] = {
+        {"door library", Pseudorandom(180000, 11), Pseudorandom(190000, 12)},
+        {"sheet", Pseudorandom(60000, 21), Pseudorandom(41000, 22)},
+        {"fragment", Pseudorandom(3000, 31), Pseudorandom(3000, 32)},
+        {"settings file", SettingsText(25000, 7), SettingsText(26000, 13)},
+        {"fittings database", Pseudorandom(120000, 41), Pseudorandom(118000, 42)},
+        {"price base", Pseudorandom(300000, 51), Pseudorandom(300000, 52)},
+        {"fastener base", Pseudorandom(50000, 61), Pseudorandom(80000, 62)},
+        {"empty file filled", QByteArray(), Pseudorandom(10000, 71)},
+        {"file emptied", Pseudorandom(10000, 81), QByteArray()},
+    };
+    TLockedFolder f;
+    // Kills for each kind of file (TV_SAVE_KILLS asks for more): a start of
+    // the peer or a fork of it costs far more than a save under the
+    // sanitizers.
+    const QByteArray perKind = qEnvironmentVariableIsSet("TV_SAVE_KILLS") ? qgetenv("TV_SAVE_KILLS") : "6";
+    QList<QByteArray> args{"kills", QFile::encodeName(f.Name), "1", perKind};
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        for (int side = 0; side < 2; ++side) {
+            const QString content = f.FDir.filePath(QStringLiteral("content%1-%2").arg(k).arg(side));
+            WriteFile(content, side ? kinds[k].New : kinds[k].Old);
+            ::chmod(QFile::encodeName(content).constData(), 0644);
+            args.push_back(QFile::encodeName(content));
+        }
+    }
+    f.Reset(QByteArray(), QByteArray());
+    const int status = f.Run(args);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 4)
+        GTEST_SKIP() << "the peer could make a file in " << qPrintable(f.Sub);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << ReadAll(f.Err).constData();
+
+    int kills = 0, old = 0, saved = 0, torn = 0;
+    std::vector<int> unlinkStep(std::size(kinds), 0);
+    std::vector<std::set<QByteArray>> killedIn(std::size(kinds));
+    for (const QByteArray &line : ReadAll(f.Out).split('\n')) {
+        const QList<QByteArray> w = line.split(' ');
+        if (w[0] == "steps" && w.size() > 2) {
+            const size_t k = size_t(w[1].toInt());
+            ASSERT_LT(k, std::size(kinds));
+            SCOPED_TRACE(kinds[k].Kind);
+            const QList<QByteArray> steps = w.mid(2);
+            // The copy is written and synced with its folder before the file
+            // is touched, and goes after the file is synced.
+            const qsizetype firstFile = std::find_if(steps.begin(), steps.end(), [](const QByteArray &s) {
+                                            return s.startsWith("file-");
+                                        }) - steps.begin();
+            const qsizetype unlink = steps.indexOf("unlink");
+            ASSERT_LT(firstFile, unlink);
+            EXPECT_TRUE(steps.mid(0, firstFile).contains("copy-sync"));
+            EXPECT_TRUE(steps.mid(0, firstFile).contains("folder-sync"));
+            EXPECT_EQ(steps[unlink - 1], "file-sync");
+            unlinkStep[k] = int(unlink) + 1;
+        } else if (w[0] == "kill" && w.size() == 7) {
+            const size_t k = size_t(w[1].toInt());
+            ASSERT_LT(k, std::size(kinds));
+            SCOPED_TRACE(testing::Message() << kinds[k].Kind << ": killed before step " << w[2].constData() << " "
+                                            << w[3].constData() << ", restore killed " << w[4].constData() << " times");
+            ++kills;
+            kills += w[4].toInt();
+            killedIn[k].insert(w[3]);
+            if (w[4].toInt() > 0)
+                killedIn[k].insert("restore");
+            // Only once the copy is gone does the new content stand.
+            EXPECT_EQ(w[5], w[2].toInt() > unlinkStep[k] ? "new" : "old");
+            (w[5] == "old" ? old : w[5] == "new" ? saved : torn) += 1;
+            EXPECT_EQ(w[6], "0");   // no copy left behind
+        }
+    }
+    std::printf("in-place saves killed %d times: %d old, %d new, %d torn\n", kills, old, saved, torn);
+    EXPECT_EQ(torn, 0);
+    // Killed while writing the copy, overwriting the file, before removing
+    // the copy, and while putting the old bytes back.
+    std::set<QByteArray> all;
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        SCOPED_TRACE(kinds[k].Kind);
+        EXPECT_TRUE(killedIn[k].count("copy-write"));
+        EXPECT_TRUE(killedIn[k].count("unlink"));
+        if (!kinds[k].New.isEmpty()) {
+            EXPECT_TRUE(killedIn[k].count("file-write"));
+        }
+        all.insert(killedIn[k].begin(), killedIn[k].end());
+    }
+    for (const char *step : {"copy-sync", "folder-sync", "file-truncate", "file-sync", "restore"})
+        EXPECT_TRUE(all.count(step)) << step;
+}
+
+// A recovery copy whose save is still going on (its lock taken) is left
+// alone; one whose file was replaced by another since is dropped.
+TEST(SafeFileStream, RecoveryCopyIsLeftToItsLiveSaveAndDroppedForAReplacedFile)
+{
+    TLockedFolder f;
+    const QByteArray oldBytes = Pseudorandom(40000, 5), newBytes = Pseudorandom(40000, 6);
+    const QByteArray file = QFile::encodeName(f.Name), content = QFile::encodeName(f.Content);
+    // Killed half-way through overwriting the file.
+    auto killHalfWay = [&] {
+        f.Reset(oldBytes, newBytes);
+        const int status = f.Run({"inplace", file, content, "1000", "file-write:20"});
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+            return false;
+        EXPECT_TRUE(WIFSIGNALED(status));
+        return true;
+    };
+    if (!killHalfWay())
+        GTEST_SKIP() << "the peer could make a file in " << qPrintable(f.Sub);
+    ASSERT_EQ(RecoveryCopies().size(), 1);
+    const QByteArray half = ReadAll(f.Name);
+    ASSERT_NE(half, oldBytes);
+    {
+        const QByteArray copy = QFile::encodeName(SaveJournalFolder() + QLatin1Char('/') + RecoveryCopies().value(0));
+        const int held = ::open(copy.constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        EXPECT_EQ(ReadThroughStream(f.Name), half);
+        EXPECT_EQ(RecoveryCopies().size(), 1);
+        ::close(held);
+    }
+    EXPECT_EQ(ReadThroughStream(f.Name), oldBytes);
+    EXPECT_TRUE(RecoveryCopies().isEmpty());
+
+    // Replaced by a save through a new file: the copy no longer belongs to it.
+    ASSERT_TRUE(killHalfWay());
+    ::chmod(QFile::encodeName(f.Sub).constData(), 0755);
+    const QString other = f.Sub + QStringLiteral("/other");
+    WriteFile(other, "replaced");
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), file.constData()), 0);
+    EXPECT_EQ(ReadThroughStream(f.Name), QByteArray("replaced"));
+    EXPECT_TRUE(RecoveryCopies().isEmpty());
+
+    // Written anew through a file stream: the copy is dealt with first, so
+    // that it never overwrites what is written now.
+    ASSERT_TRUE(killHalfWay());
+    ::chmod(QFile::encodeName(f.Sub).constData(), 0755);
+    {
+        TFileStream w(f.Name, fmCreate);
+        w.WriteBuffer("made anew", 9);
+    }
+    EXPECT_TRUE(RecoveryCopies().isEmpty());
+    EXPECT_EQ(ReadThroughStream(f.Name), QByteArray("made anew"));
+}
+
+// Where the cache folder takes no recovery copy, a save in place is refused
+// with the folder named, and the file keeps its old content.
+TEST(SafeFileStream, InPlaceSaveWithoutRoomForItsRecoveryCopyIsRefused)
+{
+    TLockedFolder f;
+    QTemporaryDir cache;
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    ::chmod(QFile::encodeName(cache.path()).constData(), 0555);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QByteArray oldBytes = Pseudorandom(5000, 8);
+    f.Reset(oldBytes, "new");
+    const int status = f.Run({"inplace", QFile::encodeName(f.Name), QFile::encodeName(f.Content), "100000", "0"});
+    qputenv("XDG_CACHE_HOME", saved);
+    ::chmod(QFile::encodeName(cache.path()).constData(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 4)
+        GTEST_SKIP() << "the peer could make a file in " << qPrintable(f.Sub);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    const QByteArray message = ReadAll(f.Err);
+    EXPECT_TRUE(message.contains(QFile::encodeName(cache.path() + QStringLiteral("/Talvenors/saves")))) << message.constData();
+    EXPECT_TRUE(message.contains(QFile::encodeName(f.Name))) << message.constData();
+    EXPECT_EQ(ReadAll(f.Name), oldBytes);
 }
 
 TEST(ZLibStreams, RoundTripThroughStreamsAndOneShot)
