@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     TInstallSchemes list(nullptr);
     const QString known = QStringLiteral("Шканты");
+    // How many schemes at the list's head were made here, not loaded.
+    int made = 0;
     switch (mode & 3) {
     case 0:
         list.LoadFrom(doc.FindNode("Schemes"));
@@ -80,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     case 2:
         AddKnownScheme(list, known);
+        made = 1;
         list.AddFrom(&doc);
         FuzzCheck(list.Count() >= 1 && list.Items(0)->Name() == known);
         for (int i = 1; i < list.Count(); ++i)
@@ -91,15 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (const TXBSNode *schemes = doc.FindNode("Schemes")) {
             list.LoadFrom(schemes);
             FuzzCheck(list.Count() == schemes->Count());
+        } else {
+            made = 2;
         }
         break;
     }
 
     for (int i = 0; i < list.Count(); ++i) {
         const TInstallationScheme &s = *list.Items(i);
-        // A load makes the display name (the list's own first scheme was made
-        // here, not loaded).
-        const bool loaded = (mode & 3) != 2 || i > 0;
+        // A load makes the display name (not made for the schemes made here).
+        const bool loaded = i >= made;
         FuzzCheck(!s.Deleted && (!loaded || s.FullName().startsWith(s.Name())) && list.GetNum(&s) == i);
         const TInstallationScheme *found = list.Find(s.Name());
         FuzzCheck(found && found->Name() == s.Name() && list.GetNum(found) >= i);

@@ -292,6 +292,7 @@ TEST_F(SchemeTest, FittingOfAKindThatCantBeMadeLeavesTheSchemeWithoutIt)
     list.SaveTo(&doc);
     TXBSNode *param = doc.FindNode("Schemes")->GetNode(0)->FindNode("Furniture")->FindNode("Param");
     ASSERT_NE(param, nullptr);
+    ASSERT_TRUE(param->DeleteNode("Class"));
     param->WriteInteger("Class", 1000);
 
     TInstallSchemes back(&DS);
