@@ -73,31 +73,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString known = QStringLiteral("Шканты");
     // How many schemes at the list's head were made here, not loaded.
     int made = 0;
-    switch (mode & 3) {
-    case 0:
-        list.LoadFrom(doc.FindNode("Schemes"));
-        break;
-    case 1:
-        list.OldLoadFrom(&doc);
-        break;
-    case 2:
-        AddKnownScheme(list, known);
-        made = 1;
-        list.AddFrom(&doc);
-        FuzzCheck(list.Count() >= 1 && list.Items(0)->Name() == known);
-        for (int i = 1; i < list.Count(); ++i)
-            FuzzCheck(list.Items(i)->Name() != known);
-        break;
-    default:
-        AddKnownScheme(list, known);
-        AddKnownScheme(list, known + QStringLiteral(" 2"));
-        if (const TXBSNode *schemes = doc.FindNode("Schemes")) {
-            list.LoadFrom(schemes);
-            FuzzCheck(list.Count() == schemes->Count());
-        } else {
-            made = 2;
+    // A value of the wrong type (a text where a number belongs) stops the
+    // reading with an error, as in every reader of documents.
+    try {
+        switch (mode & 3) {
+        case 0:
+            list.LoadFrom(doc.FindNode("Schemes"));
+            break;
+        case 1:
+            list.OldLoadFrom(&doc);
+            break;
+        case 2:
+            AddKnownScheme(list, known);
+            made = 1;
+            list.AddFrom(&doc);
+            FuzzCheck(list.Count() >= 1 && list.Items(0)->Name() == known);
+            for (int i = 1; i < list.Count(); ++i)
+                FuzzCheck(list.Items(i)->Name() != known);
+            break;
+        default:
+            AddKnownScheme(list, known);
+            AddKnownScheme(list, known + QStringLiteral(" 2"));
+            if (const TXBSNode *schemes = doc.FindNode("Schemes")) {
+                list.LoadFrom(schemes);
+                FuzzCheck(list.Count() == schemes->Count());
+            } else {
+                made = 2;
+            }
+            break;
         }
-        break;
+    } catch (const EVariantError &) {
+        return 0;
     }
 
     for (int i = 0; i < list.Count(); ++i) {
