@@ -1,6 +1,7 @@
 # make test   installs the dependencies, configures, builds and runs every test:
 #             the suites under AddressSanitizer and UndefinedBehaviorSanitizer
-#             (with the benchmarks compiled and the fuzz seeds replayed), then
+#             built with clang (with the benchmarks compiled and the fuzz seeds
+#             replayed; TEST_CXX=g++ builds them with gcc instead), then
 #             the threaded tests under ThreadSanitizer (make tsan), then the
 #             suites in a Release build without sanitizers (make test-release)
 # make tsan   builds and runs the threaded tests alone under ThreadSanitizer
@@ -19,6 +20,11 @@ BUILD_RELEASE ?= build/release
 BUILD_BENCH ?= build/bench
 BUILD_FUZZ  ?= build/fuzz
 BUILD_RUN   ?= build/run
+# The sanitizer build compiles with clang, the ThreadSanitizer and Release
+# builds with gcc: every change meets both compilers, and the fuzz targets'
+# sources (built with clang alone) never break unseen. Found in the recipe, as
+# scripts/deps.sh installs clang only when make test has begun.
+TEST_CXX    ?= $$(command -v clang++ || command -v g++)
 
 .PHONY: deps test tsan test-release bench fuzz run clean
 
@@ -26,7 +32,7 @@ deps:
 	@bash scripts/deps.sh
 
 test: deps
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON -DTV_TESTS=ON -DTV_BENCH=ON -DTV_FUZZ_REPLAY=ON
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_CXX_COMPILER=$(TEST_CXX) -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON -DTV_TESTS=ON -DTV_BENCH=ON -DTV_FUZZ_REPLAY=ON
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_TEST) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 120
 	$(MAKE) --no-print-directory tsan

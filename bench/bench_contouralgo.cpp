@@ -1197,7 +1197,8 @@ int main(int argc, char **argv)
         // (set 0) and 1 um (set 1); both on the same polygons (set 2).
         for (const int n : kSizes)
             for (const auto &[set, label] : {std::pair{0, "10um"}, std::pair{1, "1um"}, std::pair{2, "polygons"}}) {
-                const auto ratio = [&](const char *What, const char *Ours, const char *Peer) {
+                // Copies of the bindings: clang 14 can't capture a structured binding.
+                const auto ratio = [&, set = set, label = label](const char *What, const char *Ours, const char *Peer) {
                     char what[80], ours[64], peer[64];
                     std::snprintf(what, sizeof what, "%s %d, %s", What, n, label);
                     std::snprintf(ours, sizeof ours, "%s/%d/%d", Ours, n, set == isPolygons ? 2 : 0);

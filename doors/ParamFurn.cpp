@@ -295,8 +295,12 @@ int TParamFurnList::IndexOf(const TParamFurnCustom *Item) const noexcept
 
 TParamFurnCustom *TParamFurnList::Add(std::unique_ptr<TParamFurnCustom> Item)
 {
+    // A list sharing its items would keep the pointer of a fitting freed on
+    // return.
+    if (!FOwnsObjects)
+        throw EListError(QStringLiteral("A list that shares its items can't take one over"));
     FItems.push_back(Item.get());
-    return FOwnsObjects ? Item.release() : Item.get();
+    return Item.release();
 }
 
 void TParamFurnList::Add(TParamFurnCustom *Item)

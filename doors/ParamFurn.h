@@ -196,7 +196,8 @@ public:
     TParamFurnCustom *Items(int Index) const;
     TParamFurnCustom *operator[](int Index) const { return Items(Index); }
     int IndexOf(const TParamFurnCustom *Item) const noexcept;
-    // An owning list takes the fitting over.
+    // An owning list takes the fitting over; EListError for a list that does
+    // not own its items.
     TParamFurnCustom *Add(std::unique_ptr<TParamFurnCustom> Item);
     // For a list that does not own its items.
     void Add(TParamFurnCustom *Item);

@@ -14,7 +14,7 @@ using namespace furnbuild;
 
 namespace {
 
-const TVector3d AxisX(1, 0, 0), AxisY(0, 1, 0);
+const TVector3d AxisY(0, 1, 0);
 
 // Counts of holes past what the kind has are capped; negative ones drill none.
 int Capped(int Count, int Max)

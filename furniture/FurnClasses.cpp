@@ -85,8 +85,8 @@ bool NearestJointPlanes(const TFurnPanel *Panel1, const TFurnPanel *Panel2, cons
 
 void ContourBox(const TFurnPanel *Panel, T2DPoint &Min, T2DPoint &Max)
 {
-    Min = T2DPoint(0, 0);
-    Max = T2DPoint(0, 0);
+    Min = T2DPoint{0, 0};
+    Max = T2DPoint{0, 0};
     if (Panel->Contour().Count() > 0)
         Panel->Contour().Gabarits(Min, Max);
 }

@@ -97,7 +97,7 @@ void TParamFurnPanel::ClearParams()
 
 void TParamFurnPanel::GetRectFromPanel()
 {
-    T2DPoint mn(0, 0), mx(0, 0);
+    T2DPoint mn{0, 0}, mx{0, 0};
     if (Contour().Count() > 0)
         Contour().Gabarits(mn, mx);
     FPanelRect = T2DRect::Create(mn.x, mn.y, mx.x, mx.y);
@@ -141,8 +141,8 @@ void TParamFurnPanel::Build()
     r.Bottom += FPanelOffset.Bottom;
     r.Top -= FPanelOffset.Top;
     if ((alongX || alongY) && std::abs(r.Left - r.Right) >= Eps && std::abs(r.Bottom - r.Top) >= Eps)
-        MakeRectangleContour(T2DPoint(std::min(r.Left, r.Right), std::min(r.Bottom, r.Top)),
-                             T2DPoint(std::max(r.Left, r.Right), std::max(r.Bottom, r.Top)));
+        MakeRectangleContour(T2DPoint{std::min(r.Left, r.Right), std::min(r.Bottom, r.Top)},
+                             T2DPoint{std::max(r.Left, r.Right), std::max(r.Bottom, r.Top)});
     TFurnPanel::Build();
 }
 

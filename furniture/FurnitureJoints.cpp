@@ -116,7 +116,7 @@ bool TFurnitureJoint::FindInterval(const TVector3d &JPos, const TVector3d &JDir,
         Panel->FindOrderedContour(ordered);
     const T2DElemList &outline = inside ? Panel->Contour() : ordered;
     TDoubleList ts;
-    outline.RayIntersect(T2DPoint(p.x, p.y), T2DPoint(d.x, d.y), ts);
+    outline.RayIntersect(T2DPoint{p.x, p.y}, T2DPoint{d.x, d.y}, ts);
     if (ts.Count() < 2)
         return false;
     t1 = *std::min_element(ts.begin(), ts.end());

@@ -323,10 +323,20 @@ void TInstallationScheme::ReadBody(const TXBSNode *Node, bool Old)
     AdditStep = Node->ReadFloat("AdditStep");
     if (Old)
         Group = Node->ReadString("Group");
+    // A fitting of a kind that can't be made leaves the scheme without it (a
+    // scheme without its main fitting is invalid and not saved); the other
+    // schemes of the list still load.
+    const auto readFurn = [](TFurnitureInfo &Info, const TXBSNode *Furn) {
+        try {
+            Info.LoadFromXBS(Furn);
+        } catch (const E3DError &) {
+            Info.Clear();
+        }
+    };
     if (const TXBSNode *furn = Node->FindNode("Furniture"))
-        FFurn->LoadFromXBS(furn);
+        readFurn(*FFurn, furn);
     if (const TXBSNode *furn = Node->FindNode("Additional furniture"))
-        FSecondFurn->LoadFromXBS(furn);
+        readFurn(*FSecondFurn, furn);
 }
 
 void TInstallationScheme::UpdateFullName()

@@ -189,7 +189,7 @@ bool FastenersCollide(const TFastener *F1, const TFastener *F2)
 
 TVector3d ContourSize(const TFurnPanel *Panel)
 {
-    T2DPoint min(0, 0), max(0, 0);
+    T2DPoint min{0, 0}, max{0, 0};
     if (Panel->Contour().Count() > 0)
         Panel->Contour().Gabarits(min, max);
     return TVector3d(max.x - min.x, max.y - min.y, 0);

@@ -71,35 +71,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     TInstallSchemes list(nullptr);
     const QString known = QStringLiteral("Шканты");
-    switch (mode & 3) {
-    case 0:
-        list.LoadFrom(doc.FindNode("Schemes"));
-        break;
-    case 1:
-        list.OldLoadFrom(&doc);
-        break;
-    case 2:
-        AddKnownScheme(list, known);
-        list.AddFrom(&doc);
-        FuzzCheck(list.Count() >= 1 && list.Items(0)->Name() == known);
-        for (int i = 1; i < list.Count(); ++i)
-            FuzzCheck(list.Items(i)->Name() != known);
-        break;
-    default:
-        AddKnownScheme(list, known);
-        AddKnownScheme(list, known + QStringLiteral(" 2"));
-        if (const TXBSNode *schemes = doc.FindNode("Schemes")) {
-            list.LoadFrom(schemes);
-            FuzzCheck(list.Count() == schemes->Count());
+    // How many schemes at the list's head were made here, not loaded.
+    int made = 0;
+    // A value of the wrong type (a text where a number belongs) stops the
+    // reading with an error, as in every reader of documents.
+    try {
+        switch (mode & 3) {
+        case 0:
+            list.LoadFrom(doc.FindNode("Schemes"));
+            break;
+        case 1:
+            list.OldLoadFrom(&doc);
+            break;
+        case 2:
+            AddKnownScheme(list, known);
+            made = 1;
+            list.AddFrom(&doc);
+            FuzzCheck(list.Count() >= 1 && list.Items(0)->Name() == known);
+            for (int i = 1; i < list.Count(); ++i)
+                FuzzCheck(list.Items(i)->Name() != known);
+            break;
+        default:
+            AddKnownScheme(list, known);
+            AddKnownScheme(list, known + QStringLiteral(" 2"));
+            if (const TXBSNode *schemes = doc.FindNode("Schemes")) {
+                list.LoadFrom(schemes);
+                FuzzCheck(list.Count() == schemes->Count());
+            } else {
+                made = 2;
+            }
+            break;
         }
-        break;
+    } catch (const EVariantError &) {
+        return 0;
     }
 
     for (int i = 0; i < list.Count(); ++i) {
         const TInstallationScheme &s = *list.Items(i);
-        // A load makes the display name (the list's own first scheme was made
-        // here, not loaded).
-        const bool loaded = (mode & 3) != 2 || i > 0;
+        // A load makes the display name (not made for the schemes made here).
+        const bool loaded = i >= made;
         FuzzCheck(!s.Deleted && (!loaded || s.FullName().startsWith(s.Name())) && list.GetNum(&s) == i);
         const TInstallationScheme *found = list.Find(s.Name());
         FuzzCheck(found && found->Name() == s.Name() && list.GetNum(found) >= i);

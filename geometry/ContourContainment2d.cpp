@@ -269,7 +269,9 @@ void OverlapPairs(const std::vector<TBox> &Boxes, TNestScratch &S)
                         // BoxesOverlap, for boxes without NaN.
                         const bool overlap = (ba.Max.x >= bb.Min.x) & (bb.Max.x >= ba.Min.x) &
                                              (ba.Max.y >= bb.Min.y) & (bb.Max.y >= ba.Min.y);
-                        const bool home = (std::max(ax, span[size_t(b)][0]) == cx) & (std::max(ay, span[size_t(b)][2]) == cy);
+                        const bool homeX = std::max(ax, span[size_t(b)][0]) == cx;
+                        const bool homeY = std::max(ay, span[size_t(b)][2]) == cy;
+                        const bool home = homeX & homeY;
                         out[len] = TBoxPair{a, b};
                         len += size_t(overlap & home);
                     }

@@ -597,7 +597,7 @@ void TCSGOperand::AddMesh(TTriMesh *Mesh)
                 continue;
             // Made from the source at once rather than cleared and then
             // overwritten.
-            TCSG3DTriangle &t = FList.emplace_back(src);
+            TCSG3DTriangle &t = FList.emplace_back(TCSG3DTriangle{src});
             if (move)
                 t.Transform(m, true);
             t.CalcNormal();

@@ -198,6 +198,20 @@ TEST_F(ParamFurn, ListsByTypeShareTheirItems)
     EXPECT_THROW(db.Items(3), EListError);
 }
 
+// A list sharing its items can't take one over: it kept the pointer of a
+// fitting freed as the call returned.
+TEST_F(ParamFurn, SharingListRefusesToTakeAFittingOver)
+{
+    TParamFurnDB db;
+    const TParamFurnCustom *rail = db.AddNew(F::pftRailUnivers);
+    TParamFurnList shared(false);
+    EXPECT_THROW(shared.Add(rail->MakeCopy()), EListError);
+    EXPECT_EQ(shared.Count(), 0);
+    shared.Add(db[0]);
+    ASSERT_EQ(shared.Count(), 1);
+    EXPECT_EQ(shared[0]->Material(), rail->Material());
+}
+
 // ---------------------------------------------------------------------------
 // The database file
 

@@ -277,6 +277,33 @@ TEST_F(SchemeTest, SchemeListsWriteValidSchemesAndKeepExistingNames)
     EXPECT_EQ(list.GetNum(nullptr), -1);
 }
 
+// A fitting of a kind that can't be made leaves its scheme without it (invalid,
+// so not saved again) and the rest of the list loads; the error used to leave
+// the list reader.
+TEST_F(SchemeTest, FittingOfAKindThatCantBeMadeLeavesTheSchemeWithoutIt)
+{
+    TInstallSchemes list(&DS);
+    for (const char *name : {"а", "б"}) {
+        TInstallationScheme *s = list.CreateEmptyScheme();
+        s->SetName(QString::fromUtf8(name));
+        s->Furn().SetParams(Dowel().get());
+    }
+    TXBSDoc doc;
+    list.SaveTo(&doc);
+    TXBSNode *param = doc.FindNode("Schemes")->GetNode(0)->FindNode("Furniture")->FindNode("Param");
+    ASSERT_NE(param, nullptr);
+    ASSERT_TRUE(param->DeleteNode("Class"));
+    param->WriteInteger("Class", 1000);
+
+    TInstallSchemes back(&DS);
+    ASSERT_NO_THROW(back.LoadFrom(doc.FindNode("Schemes")));
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back[0]->Name(), QStringLiteral("а"));
+    EXPECT_FALSE(back[0]->Furn().Exists());
+    EXPECT_FALSE(back[0]->IsValid());
+    EXPECT_TRUE(back[1]->IsValid());
+}
+
 TEST_F(SchemeTest, PlacementRule)
 {
     auto s = FileScheme(stFix);
