@@ -757,14 +757,19 @@ bool ReadDopParamsRecord(TVtStreamWrapper &Stream, TSPM &List)
         return false;
     }
     // Unlike a parameter list's own reading, the record gives each item its
-    // type as well; entries past the list are read and dropped.
+    // type as well; entries past the list are read and dropped. Every item
+    // carries both a number and a text, and the element's own list says which
+    // one it means: a damaged type never turns the position text into a
+    // number that the position steps then can't write a text into.
     for (int32_t k = 0; k < n; ++k) {
         TPM p;
         p.tip = Stream.ReadInteger();
         p.znar = Stream.ReadDouble();
         p.znas = Stream.ReadString40();
-        if (k < List.Count())
+        if (k < List.Count()) {
+            p.tip = List.Items(k).tip;
             List.SetItem(k, p);
+        }
     }
     return true;
 }

@@ -53,6 +53,8 @@ struct TPanelSpec
     int Facings = 0;
     bool FacingTag = true;
     std::vector<std::pair<int32_t, QString>> Params;   // text items after the six defaults
+    int32_t PositionKind = 2;                           // the type the record gives the position
+    QString Position = QStringLiteral("12");
     int32_t ParamCount = -1;                            // -1: as many as given
     double HoleX = 50, HoleY = 60, HoleDiam = 8, HoleDepth = 30;   // the fasteners' one hole
 };
@@ -124,7 +126,7 @@ QByteArray PanelBytes(const TPanelSpec &S, int V)
         b.I32(n);
         ParamItem(b, 1, 5, {});
         ParamItem(b, 2, 0, QStringLiteral("W"));
-        ParamItem(b, 2, 0, QStringLiteral("12"));
+        ParamItem(b, S.PositionKind, 0, S.Position);
         ParamItem(b, 1, 3, {});
         ParamItem(b, 1, 700, {});
         ParamItem(b, 1, 2, {});
@@ -569,6 +571,32 @@ TEST_F(RecordTest, HolesThatAreNoNumbersAreDamage)
     k->SetHoleBodySpec(0, spec);
     EXPECT_EQ(k->HoleBody(0), nullptr);
     k->SetHoleBodySpec(0, spec);   // the entry before is replaced
+}
+
+TEST_F(RecordTest, TheElementsOwnListSaysWhetherAnExtraParameterIsANumberOrAText)
+{
+    // A record that calls the position a number: the position steps after
+    // the extra parameters wrote a text into a number and failed.
+    struct TCase
+    {
+        const char *Name;
+        int32_t Kind;
+        QString Position, Expected;
+    } const cases[] = {{"number, empty", 1, QString(), QString()},
+                       {"number, with text", 1, QStringLiteral("7"), QStringLiteral("7")},
+                       {"unknown type", 9, QString(), QString()},
+                       {"text", 2, QStringLiteral("3"), QStringLiteral("3")}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPanelSpec s;
+        s.PositionKind = c.Kind;
+        s.Position = c.Position;
+        TBlockM *b = nullptr;
+        ASSERT_NO_THROW(b = ReadPanel(Layer(), PanelBytes(s, 76), 76));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->GetPozicij(), c.Expected);
+        EXPECT_EQ(b->DopParamPanel.Items(dpPozicij).tip, TPM::tipText);
+    }
 }
 
 TEST_F(RecordTest, AMissingFacingTagRewinds)
