@@ -458,9 +458,27 @@ void ReadFacings(TVtStreamWrapper &Stream, TBlockM &B, int Version, const TElemR
 }
 
 // The position steps after the extra parameters.
+TSPM &DopParams(TBlockM &E)
+{
+    return E.DopParamPanel;
+}
+
+TSPM &DopParams(TSborkaM &E)
+{
+    return E.DopParamSborka;
+}
+
 template <class T>
 void AfterDopParams(T &E, int Version)
 {
+    // The position is a text: a damaged record that calls it a number keeps
+    // its stored text, and the steps below can write an empty one into it.
+    TSPM &params = DopParams(E);
+    if (params.Count() > dpPozicij && params.Items(dpPozicij).tip != TPM::tipText) {
+        TPM p = params.Items(dpPozicij);
+        p.tip = TPM::tipText;
+        params.SetItem(dpPozicij, p);
+    }
     const QString pos = E.GetPozicij();
     if (pos.isEmpty() || pos == QStringLiteral("0"))
         E.SbrosPozicij();
@@ -757,19 +775,14 @@ bool ReadDopParamsRecord(TVtStreamWrapper &Stream, TSPM &List)
         return false;
     }
     // Unlike a parameter list's own reading, the record gives each item its
-    // type as well; entries past the list are read and dropped. Every item
-    // carries both a number and a text, and the element's own list says which
-    // one it means: a damaged type never turns the position text into a
-    // number that the position steps then can't write a text into.
+    // type as well; entries past the list are read and dropped.
     for (int32_t k = 0; k < n; ++k) {
         TPM p;
         p.tip = Stream.ReadInteger();
         p.znar = Stream.ReadDouble();
         p.znas = Stream.ReadString40();
-        if (k < List.Count()) {
-            p.tip = List.Items(k).tip;
+        if (k < List.Count())
             List.SetItem(k, p);
-        }
     }
     return true;
 }
