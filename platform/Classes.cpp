@@ -737,20 +737,6 @@ int TInPlaceIo::Reserve(int Fd, int64_t Size)
 
 namespace {
 
-int WriteAllAt(TInPlaceIo &Io, int Fd, const char *Data, int64_t Size)
-{
-    for (int64_t done = 0; done < Size;) {
-        const int64_t n = Io.PWrite(Fd, Data + done, std::min<int64_t>(Size - done, 1 << 30), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return ENOSPC;
-        done += n;
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -780,7 +766,7 @@ int ReplaceContentInPlace(int Fd, const char *Data, int64_t Size, TInPlaceIo &Io
         if (const int err = Journal->Keep(old.data(), oldSize, Io))
             return err;
     }
-    int err = WriteAllAt(Io, Fd, Data, Size);
+    int err = WriteAll(Io, Fd, Data, Size, 0);
     if (!err && Size < oldSize && Io.Truncate(Fd, Size) != 0)
         err = errno;
     if (!err && Io.Sync(Fd) != 0)
@@ -789,7 +775,7 @@ int ReplaceContentInPlace(int Fd, const char *Data, int64_t Size, TInPlaceIo &Io
         err = Journal->Drop(Io);
     // The old bytes fit where they were, room or not. Their copy goes only
     // once they are back on the disk.
-    if (err && WriteAllAt(Io, Fd, old.data(), oldSize) == 0 && Io.Truncate(Fd, oldSize) == 0 && Io.Sync(Fd) == 0
+    if (err && WriteAll(Io, Fd, old.data(), oldSize, 0) == 0 && Io.Truncate(Fd, oldSize) == 0 && Io.Sync(Fd) == 0
         && Journal)
         Journal->Drop(Io);
     return err;

@@ -110,20 +110,6 @@ int SyncFolder(const QString &Folder, TInPlaceIo &Io)
     return 0;
 }
 
-int WriteAll(TInPlaceIo &Io, int Fd, const char *Data, int64_t Size, int64_t At)
-{
-    for (int64_t done = 0; done < Size;) {
-        const int64_t n = Io.PWrite(Fd, Data + done, std::min<int64_t>(Size - done, 1 << 30), At + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return ENOSPC;
-        done += n;
-    }
-    return 0;
-}
 
 int ReadAll(int Fd, char *Data, int64_t Size, int64_t At)
 {
@@ -242,6 +228,21 @@ int RecoverAt(const QByteArray &Canonical, TInPlaceIo &Io)
 }
 
 } // namespace
+
+int WriteAll(TInPlaceIo &Io, int Fd, const char *Data, int64_t Size, int64_t At)
+{
+    for (int64_t done = 0; done < Size;) {
+        const int64_t n = Io.PWrite(Fd, Data + done, std::min<int64_t>(Size - done, 1 << 30), At + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
+        done += n;
+    }
+    return 0;
+}
 
 QString SaveJournalFolder()
 {

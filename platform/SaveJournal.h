@@ -18,6 +18,10 @@
 
 class TInPlaceIo;
 
+// Writes Size bytes at Data to Fd from offset At through Io, in pieces as
+// the system takes them: 0, or the error (ENOSPC when nothing more goes in).
+int WriteAll(TInPlaceIo &Io, int Fd, const char *Data, int64_t Size, int64_t At);
+
 // The folder of the recovery copies: a folder of ours in the user's cache
 // folder; empty when the system names none.
 QString SaveJournalFolder();

@@ -243,25 +243,8 @@ QString Line(const TZapisOperacij &E)
         .join(QLatin1Char('|'));
 }
 
-QStringList Dump(const TKomplektMaterial &K, bool Nested = false);
-QStringList Dump(const TKomplektOperacij &K, bool Nested = false);
-
-QStringList Dump(const TKomplektMaterial &K, bool Nested)
-{
-    QStringList r;
-    for (int i = 0; i < K.Count(); ++i) {
-        r << Line(*K.Items(i));
-        if (Nested) {
-            for (const QString &s : Dump(K.Items(i)->SoputM))
-                r << QStringLiteral("  m ") + s;
-            for (const QString &s : Dump(K.Items(i)->SoputO))
-                r << QStringLiteral("  o ") + s;
-        }
-    }
-    return r;
-}
-
-QStringList Dump(const TKomplektOperacij &K, bool Nested)
+template <class TKomplekt>
+QStringList Dump(const TKomplekt &K, bool Nested = false)
 {
     QStringList r;
     for (int i = 0; i < K.Count(); ++i) {
