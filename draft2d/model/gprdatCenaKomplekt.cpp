@@ -195,6 +195,20 @@ private:
         double X = -1;
         TZapis *Made = nullptr;
         bool MadeMat = true;
+
+        // The frame's next link and the source it belongs to; null when every
+        // link is walked.
+        const TStep *Next(const TSource *&Of)
+        {
+            for (; Src < P->Sources.size(); ++Src, Step = 0) {
+                const TSource &src = *P->Sources[Src];
+                if (Step < src.Steps.size()) {
+                    Of = &src;
+                    return &src.Steps[Step++];
+                }
+            }
+            return nullptr;
+        }
     };
     // Frames of a walk; those left by an exception leave their items' path.
     struct TFrames
@@ -431,17 +445,14 @@ void TCenaExpansion::SetParam(TZapis &Root, bool IsMat, TZapisMaterial &M)
     }
     while (!w.F.empty()) {
         TFrame &F = w.F.back();
-        if (F.Src >= F.P->Sources.size()) {
+        const TSource *of = nullptr;
+        const TStep *next = F.Next(of);
+        if (!next) {
             w.Pop();
             continue;
         }
-        const TSource &src = *F.P->Sources[F.Src];
-        if (F.Step >= src.Steps.size()) {
-            ++F.Src;
-            F.Step = 0;
-            continue;
-        }
-        const TStep &s = src.Steps[F.Step++];
+        const TSource &src = *of;
+        const TStep &s = *next;
         CountLink();
         if (Skipped(s.BPlan, F) || (s.Next && s.Next != s.BPlan && Skipped(s.Next, F)))
             continue;
@@ -531,7 +542,9 @@ void TCenaExpansion::SetSoputstwie(TZapis &Root, bool IsMat, TKomplektMaterial &
     }
     while (!w.F.empty()) {
         TFrame &F = w.F.back();
-        if (F.Src >= F.P->Sources.size()) {
+        const TSource *of = nullptr;
+        const TStep *next = F.Next(of);
+        if (!next) {
             TZapis *made = F.Made;
             const bool mat = F.MadeMat;
             w.Pop();
@@ -539,13 +552,7 @@ void TCenaExpansion::SetSoputstwie(TZapis &Root, bool IsMat, TKomplektMaterial &
                 dropIfNothing(made, mat);
             continue;
         }
-        const TSource &src = *F.P->Sources[F.Src];
-        if (F.Step >= src.Steps.size()) {
-            ++F.Src;
-            F.Step = 0;
-            continue;
-        }
-        const TStep &s = src.Steps[F.Step++];
+        const TStep &s = *next;
         CountLink();
         if (Skipped(s.BPlan, F))
             continue;
