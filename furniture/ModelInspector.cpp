@@ -362,8 +362,16 @@ void TInspectorErrorList::LoadFromXBS(const TXBSNode *Node)
     if (!Node)
         return;
     FItems.clear();
-    for (int i = 0; i < Node->Count(); ++i)
-        AddNew(ieObjIntersection)->LoadFromXBS(Node->GetNode(i));
+    for (int i = 0; i < Node->Count(); ++i) {
+        auto err = std::make_unique<TInspectorError>(FModel, ieObjIntersection);
+        try {
+            err->LoadFromXBS(Node->GetNode(i));
+        } catch (...) {
+            ReadFailureMessage();   // a damaged finding is left out; anything else passes on
+            continue;
+        }
+        Add(std::move(err));
+    }
 }
 
 // --- TModelInspector -----------------------------------------------------------------

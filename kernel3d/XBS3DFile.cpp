@@ -12,6 +12,29 @@
 #include <cstring>
 
 namespace {
+
+// A PNG whose chunks fit in its bytes is handed to the image reader; the
+// library behind it takes a chunk's stated length for the room to allocate,
+// so a damaged length asked it for gigabytes.
+bool LoadPng(const QByteArray &Png, QImage &Img)
+{
+    static constexpr char signature[] = "\x89PNG\r\n\x1a\n";
+    if (Png.size() < 8 || std::memcmp(Png.constData(), signature, 8) != 0)
+        return false;
+    const auto *p = reinterpret_cast<const uint8_t *>(Png.constData());
+    for (int64_t at = 8; at < Png.size();) {
+        if (Png.size() - at < 12)
+            return false;
+        const int64_t length = int64_t(p[at]) << 24 | int64_t(p[at + 1]) << 16 | int64_t(p[at + 2]) << 8 | p[at + 3];
+        if (length > Png.size() - at - 12)
+            return false;
+        const bool end = std::memcmp(p + at + 4, "IEND", 4) == 0;
+        at += 12 + length;
+        if (end)
+            break;
+    }
+    return Img.loadFromData(Png, "PNG");
+}
 // A thumbnail block this small holds no picture worth decoding.
 constexpr int kMinThumbnailSize = 100;
 // The XML read for a thumbnail is bounded as the model XML reader bounds it.
@@ -101,7 +124,7 @@ bool LoadXmlThumbnail(TStream &Stream, QImage &Bitmap)
         }
     }
     QImage img;
-    if (!found || !img.loadFromData(QByteArray::fromBase64(picture), "PNG"))
+    if (!found || !LoadPng(QByteArray::fromBase64(picture), img))
         return false;
     Bitmap = img;
     return true;
@@ -236,7 +259,7 @@ bool TXBS3DFile::LoadThumbnailStream(TStream &Stream, QImage &Bitmap)
         QByteArray png(n->DataSize(), Qt::Uninitialized);
         n->GetData(png.data(), int(png.size()));
         QImage img;
-        if (!img.loadFromData(png, "PNG"))
+        if (!LoadPng(png, img))
             return false;
         Bitmap = img;
         return true;
