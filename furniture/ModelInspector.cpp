@@ -221,8 +221,21 @@ void TInspectorSettings::LoadFrom(const TXBSNode *Node)
 {
     if (!Node)
         return;
-    CheckTypes = TInspectorErrorTypeSet(Node->ReadInteger("CheckTypes", 0) & ((1 << InspectorErrorTypeCount) - 1));
-    MinDiffButtPanelWidth = Node->ReadFloat("MinButtWitdhDiff", 1);
+    // A value that is no number reads as a missing one.
+    int checks = 0;
+    double minDiff = 1;
+    try {
+        checks = Node->ReadInteger("CheckTypes", 0);
+    } catch (...) {
+        ReadFailureMessage();
+    }
+    try {
+        minDiff = Node->ReadFloat("MinButtWitdhDiff", 1);
+    } catch (...) {
+        ReadFailureMessage();
+    }
+    CheckTypes = TInspectorErrorTypeSet(checks & ((1 << InspectorErrorTypeCount) - 1));
+    MinDiffButtPanelWidth = minDiff;
 }
 
 void TInspectorSettings::LoadFromDataString(const QString &Data)
@@ -235,9 +248,18 @@ void TInspectorSettings::LoadFromDataString(const QString &Data)
         ReadFailureMessage();
         doc.Clear();
     }
-    for (int t = 0; t < InspectorErrorTypeCount; ++t)
-        if (TypeInfos[t].Key && doc.ReadBool(TypeInfos[t].Key))
+    for (int t = 0; t < InspectorErrorTypeCount; ++t) {
+        if (!TypeInfos[t].Key)
+            continue;
+        bool on = false;
+        try {
+            on = doc.ReadBool(TypeInfos[t].Key);
+        } catch (...) {
+            ReadFailureMessage();   // a value that is no flag turns the check on no more than a missing one
+        }
+        if (on)
             SetCheckType(TInspectorErrorType(t), true);
+    }
 }
 
 // --- TInspectorError ------------------------------------------------------------------
