@@ -9,6 +9,29 @@
 
 using namespace schemetest;
 
+namespace {
+
+// An elastic block holding a side and a shelf butted against it.
+TFurnBlock *ElasticSideAndShelf(TModel3D *Model, TFurnPanel *&Side, TFurnPanel *&Shelf)
+{
+    auto *elastic = TObject3D::CreateOwned<TFurnBlock>(Model);
+    Side = TObject3D::CreateOwned<TFurnPanel>(elastic);
+    Side->MakeRectangleContour(400, 600);
+    Side->SetThickness(16);
+    Side->Orient(TVector3d(1, 0, 0), TVector3d(0, 1, 0));
+    Side->Build();
+    Shelf = TObject3D::CreateOwned<TFurnPanel>(elastic);
+    Shelf->MakeRectangleContour(500, 400);
+    Shelf->SetThickness(16);
+    Shelf->Orient(TVector3d(0, 1, 0), TVector3d(0, 0, -1));
+    Shelf->SetPosition(TVector3d(16, 300, 0));
+    Shelf->Build();
+    return elastic;
+}
+
+} // namespace
+
+
 TEST_F(SchemeTest, ShelfAgainstASideGivesTwoLinesWithTheShelfFirst)
 {
     TFurnPanel *side = NewSide();
@@ -131,18 +154,8 @@ TEST_F(SchemeTest, JointMountsItsSchemeIntoABlockAlongTheJoint)
 
 TEST_F(SchemeTest, ElasticBlockJointsAreRebuiltAndRemountedReusingTheirFittings)
 {
-    auto *elastic = TObject3D::CreateOwned<TFurnBlock>(M);
-    auto *side = TObject3D::CreateOwned<TFurnPanel>(elastic);
-    side->MakeRectangleContour(400, 600);
-    side->SetThickness(16);
-    side->Orient(TVector3d(1, 0, 0), TVector3d(0, 1, 0));
-    side->Build();
-    auto *shelf = TObject3D::CreateOwned<TFurnPanel>(elastic);
-    shelf->MakeRectangleContour(500, 400);
-    shelf->SetThickness(16);
-    shelf->Orient(TVector3d(0, 1, 0), TVector3d(0, 0, -1));
-    shelf->SetPosition(TVector3d(16, 300, 0));
-    shelf->Build();
+    TFurnPanel *side = nullptr, *shelf = nullptr;
+    auto *elastic = ElasticSideAndShelf(M, side, shelf);
 
     // Three old cam ties of the joint; the scheme now asks for two.
     auto s = FileScheme(stSymmetric);
@@ -199,18 +212,8 @@ TEST_F(SchemeTest, ElasticBlockJointsAreRebuiltAndRemountedReusingTheirFittings)
 // first joint's block.
 TEST_F(SchemeTest, JointsSharingTheirFittingsAreRemountedWithoutTouchingFreedOnes)
 {
-    auto *elastic = TObject3D::CreateOwned<TFurnBlock>(M);
-    auto *side = TObject3D::CreateOwned<TFurnPanel>(elastic);
-    side->MakeRectangleContour(400, 600);
-    side->SetThickness(16);
-    side->Orient(TVector3d(1, 0, 0), TVector3d(0, 1, 0));
-    side->Build();
-    auto *shelf = TObject3D::CreateOwned<TFurnPanel>(elastic);
-    shelf->MakeRectangleContour(500, 400);
-    shelf->SetThickness(16);
-    shelf->Orient(TVector3d(0, 1, 0), TVector3d(0, 0, -1));
-    shelf->SetPosition(TVector3d(16, 300, 0));
-    shelf->Build();
+    TFurnPanel *side = nullptr, *shelf = nullptr;
+    auto *elastic = ElasticSideAndShelf(M, side, shelf);
     auto s = FileScheme(stSymmetric);
     s->StartIndent.Value = 50;
     std::vector<int> oldIDs;
