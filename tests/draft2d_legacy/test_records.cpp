@@ -533,7 +533,7 @@ TEST_F(RecordTest, DamagedCountsLeaveTheStructureError)
 TEST_F(RecordTest, HolesThatAreNoNumbersAreDamage)
 {
     // A hole whose place or size is no number matched no body entry, and
-    // the spec of its body was written through null.
+    // the description of its body was written through null.
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     struct TCase
     {
@@ -562,15 +562,15 @@ TEST_F(RecordTest, HolesThatAreNoNumbersAreDamage)
         EXPECT_EQ(b->OblKrepPanel.Count(), 0);
     }
 
-    // The body spec of such a hole set directly is kept without a crash; no
+    // The body description of such a hole, set directly, is kept without a crash; no
     // body is made for it.
     auto k = Fastener(1);
     k->MasOtw.AddOK({nan, 0}, false, nan, 10, 0, 0, false, true, QStringLiteral("Шкант"), 0, 1);
-    THoleBodySpec spec;
-    spec.Radius = 4;
-    k->SetHoleBodySpec(0, spec);
+    THoleBodySpec body;
+    body.Radius = 4;
+    k->SetHoleBodySpec(0, body);
     EXPECT_EQ(k->HoleBody(0), nullptr);
-    k->SetHoleBodySpec(0, spec);   // the entry before is replaced
+    k->SetHoleBodySpec(0, body);   // the entry before is replaced
 }
 
 TEST_F(RecordTest, TheElementsOwnListSaysWhetherAnExtraParameterIsANumberOrAText)
