@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Keeps the time per iteration of every repetition of every benchmark, by
@@ -42,6 +44,7 @@ public:
                 const bool wall = tt.find("real_time") != std::string::npos
                     || tt.find("manual_time") != std::string::npos;
                 times[key].push_back({r.repetition_index, wall ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime()});
+                units[key] = benchmark::GetTimeUnitString(r.time_unit);
                 if (r.repetitions <= 1)
                     shown.push_back(r);
             } else if (r.run_type == Run::RT_Aggregate && (r.aggregate_name == "median" || r.aggregate_name == "cv"))
@@ -70,6 +73,12 @@ public:
         return Median(v);
     }
     const std::set<std::string> &Failed() const { return failed; }
+    // The unit a benchmark reports its times in ("ms", "us", "ns", "s").
+    std::string Unit(const std::string &name) const
+    {
+        auto it = units.find(name);
+        return it == units.end() ? std::string() : it->second;
+    }
 
     static double Median(std::vector<double> v)
     {
@@ -84,6 +93,7 @@ private:
         return n.args.empty() ? n.function_name : n.function_name + "/" + n.args;
     }
     std::map<std::string, std::vector<std::pair<long long, double>>> times;
+    std::map<std::string, std::string> units;
     std::set<std::string> failed;
 };
 
@@ -187,6 +197,48 @@ void WarmUp(F &&Work)
         Work();
 }
 
+// The first call of a piece of work in a fresh process, as a user pays it:
+// code and data paged in, caches, pools and lazily built tables still empty.
+// ColdCall times it once (wall clock and CPU time of the process) and keeps
+// it under the name of the benchmark that measures the same work warm;
+// RunWithRatios prints each beside that benchmark's warm median. Call it in
+// main before RunWithRatios, or where the work's own caches were dropped.
+struct TColdFigure
+{
+    std::string Name, Bench;
+    double WallMs = 0, CpuMs = 0;
+};
+
+inline std::vector<TColdFigure> &ColdFigures()
+{
+    static std::vector<TColdFigure> figures;
+    return figures;
+}
+
+template <class F>
+auto ColdCall(const char *what, const char *bench, F &&Work)
+{
+    timespec w0, c0, w1, c1;
+    clock_gettime(CLOCK_MONOTONIC, &w0);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
+    auto stamp = [&] {
+        clock_gettime(CLOCK_MONOTONIC, &w1);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+        auto ms = [](const timespec &a, const timespec &b) {
+            return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+        };
+        ColdFigures().push_back({what, bench, ms(w0, w1), ms(c0, c1)});
+    };
+    if constexpr (std::is_void_v<decltype(Work())>) {
+        Work();
+        stamp();
+    } else {
+        auto r = Work();
+        stamp();
+        return r;
+    }
+}
+
 // Lets malloc keep freed memory, so that work allocating through it runs warm
 // (no page faults for memory reused between iterations), as the documents do
 // with their own block cache.
@@ -238,6 +290,17 @@ int RunWithRatios(int argc, char **argv, F &&Report)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nmedian of the repetitions' ratios [least-greatest]\n");
     Report(static_cast<const RatioReporter &>(reporter));
+    if (!ColdFigures().empty()) {
+        std::printf("\nfirst call in a fresh process (cold) beside the warm median\n");
+        for (const TColdFigure &c : ColdFigures()) {
+            const auto *t = reporter.Times(c.Bench);
+            std::printf("%-48s cold %.3g ms wall, %.3g ms CPU", c.Name.c_str(), c.WallMs, c.CpuMs);
+            if (t && !t->empty())
+                std::printf("; warm %.3g %s (%s)", reporter.Time(c.Bench), reporter.Unit(c.Bench).c_str(),
+                            c.Bench.c_str());
+            std::printf("\n");
+        }
+    }
     benchmark::Shutdown();
     for (const std::string &f : reporter.Failed())
         std::fprintf(stderr, "FAILED %s\n", f.c_str());
