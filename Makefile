@@ -5,8 +5,8 @@
 #             the threaded tests under ThreadSanitizer (make tsan), then the
 #             suites in a Release build without sanitizers (make test-release)
 # make tsan   builds and runs the threaded tests alone under ThreadSanitizer
-# make test-release  builds the suites in Release, as users get the program
-#             (no benchmarks, no fuzz seeds), and runs them
+# make test-release  builds the model layers' suites in Release, as users get
+#             the program (no benchmarks, no fuzz seeds), and runs them
 # make bench  builds Release and runs the benchmarks (under Xvfb: some draw
 #             in a real GL context)
 # make fuzz   builds the libFuzzer targets with clang (see fuzz/README.md)
@@ -25,6 +25,10 @@ BUILD_RUN   ?= build/run
 # sources (built with clang alone) never break unseen. Found in the recipe, as
 # scripts/deps.sh installs clang only when make test has begun.
 TEST_CXX    ?= $$(command -v clang++ || command -v g++)
+# The suites tried again in Release: the model layers, whose numbers and
+# stored bytes are where optimisation can change a result (docs/decisions.md,
+# "What each build of make test catches"); RELEASE_SUITES= runs every suite.
+RELEASE_SUITES ?= platform;core;geometry;kernel3d;furniture;doors;draft2d_model;draft2d_legacy;render
 
 .PHONY: deps test tsan test-release bench fuzz run clean
 
@@ -44,8 +48,8 @@ tsan: deps
 	cd $(BUILD_TSAN) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300
 
 test-release: deps
-	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=ON -DTV_BENCH=OFF -DTV_FUZZ_REPLAY=OFF
-	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=ON -DTV_BENCH=OFF -DTV_FUZZ_REPLAY=OFF "-DTV_TEST_SUITES=$(RELEASE_SUITES)"
+	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target tv_test_suites
 	cd $(BUILD_RELEASE) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 120
 
 bench: deps
