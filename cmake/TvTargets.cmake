@@ -19,8 +19,19 @@ function(tv_add_pch target)
   target_link_libraries(${target} PRIVATE Qt6::Core ${TV_PCH_LIBS})
   target_precompile_headers(${target} PRIVATE ${ARGN})
 endfunction()
+# The window layers parse Qt's widget and painting headers in nearly every
+# unit (a few seconds of each unit's compile): they get a second precompiled
+# header with those as well (tv_pch_widgets).
+set(TV_PCH_WIDGETS <QWidget> <QDialog> <QAction> <QIcon> <QPixmap> <QImage> <QPainter> <QMouseEvent>
+    <QLabel> <QLineEdit> <QComboBox> <QPushButton> <QToolButton> <QCheckBox> <QGroupBox>
+    <QHBoxLayout> <QVBoxLayout>)
+# Folders whose libraries link Qt Widgets.
+set(TV_WIDGET_FOLDERS app editing tools render render/window core/ui draft2d/ui)
 if(TV_PCH)
   tv_add_pch(tv_pch ${TV_PCH_CORE})
+  set(TV_PCH_LIBS Qt6::Widgets)
+  tv_add_pch(tv_pch_widgets ${TV_PCH_CORE} ${TV_PCH_WIDGETS})
+  unset(TV_PCH_LIBS)
 endif()
 
 function(tv_publish_headers target folder)
@@ -43,7 +54,9 @@ function(tv_add_library name folder)
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   tv_publish_headers(${name} ${folder})
-  if(TV_PCH)
+  if(TV_PCH AND folder IN_LIST TV_WIDGET_FOLDERS)
+    target_precompile_headers(${name} REUSE_FROM tv_pch_widgets)
+  elseif(TV_PCH)
     target_precompile_headers(${name} REUSE_FROM tv_pch)
   endif()
 endfunction()
