@@ -426,7 +426,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    KeepFreedMemory();
     std::printf("price base: %d materials, %lld bytes stored; estimate of %d entries\n", kItems,
                 static_cast<long long>(BaseBytes().size()), kChosen);
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {

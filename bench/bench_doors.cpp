@@ -182,8 +182,6 @@ BENCHMARK(BM_Document_Save)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    // Each load reuses the memory of the designs the previous one freed.
-    KeepFreedMemory();
     QCoreApplication app(argc, argv);
     RegisterDoorClasses();
     In();

@@ -102,7 +102,6 @@ BENCHMARK(BM_Affin_10k_Mixed)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    KeepFreedMemory();
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "Affin with ris of 10k mixed elements into the result buffer", "BM_Affin_10k_Mixed", 16.7,
                       "ms");

@@ -255,7 +255,6 @@ BENCHMARK(BM_FindPrmAll_FourViews_100k)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    KeepFreedMemory();
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "Gabarit, 100k-element layer / flat array", "BM_Gabarit_Layer", "BM_Gabarit_Flat", 3);
         PrintTimeRatio(rep, "GabaritG, 100k-element layer / flat array", "BM_GabaritG_Layer", "BM_GabaritG_Flat", 3);

@@ -252,7 +252,6 @@ BENCHMARK(BM_ReadFasteners_Plain)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    KeepFreedMemory();
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "TBlockM copy: 50 fasteners x 10 holes, 4 grooves, 2 facings", "BM_PanelCopy", 167, "us");
         PrintTimeGoal(rep, "delete one of 500 panels x 20 fasteners (shared removal)", "BM_DeleteOneOf500", 4170,

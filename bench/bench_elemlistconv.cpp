@@ -159,7 +159,6 @@ BENCHMARK(BM_FillElemList_100k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    KeepFreedMemory();
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "OblToElemList, 100k elements / direct fill", "BM_OblToElemList_100k",
                        "BM_FillElemList_100k", 2);

@@ -179,7 +179,6 @@ BENCHMARK(BM_PlainHeadReads)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    KeepFreedMemory();
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "first listing / plain head reads", "BM_ListFolder", "BM_PlainHeadReads", 2.0);
         PrintTimeGoal(rep, "selector refill, 100 groups of 20", "BM_SelectorRefill", 16.7, "ms");

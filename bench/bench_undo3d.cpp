@@ -257,7 +257,6 @@ BENCHMARK(BM_PropertyValue)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    KeepFreedMemory();
     QCoreApplication app(argc, argv);
     RegisterKernel3DClasses();
     TRegisteredPropertiesList::Instance().RegisterProperty(&PosX);

@@ -556,8 +556,6 @@ BENCHMARK(BM_XBS_LoadCompressed)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The peers allocate through malloc.
-    KeepFreedMemory();
     QCoreApplication app(argc, argv);
     In();
     std::printf("document: %lld nodes, %lld bytes (%lld compressed, %.1f:1); msgpack %zu bytes; XML %zu bytes\n",

@@ -154,7 +154,6 @@ BENCHMARK(BM_BareLoad)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    KeepFreedMemory();
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "model save / bare document write", "BM_ModelSave", "BM_BareSave", 1.5);
         PrintTimeRatio(rep, "model load / bare document read", "BM_ModelLoad", "BM_BareLoad", 1.5);
