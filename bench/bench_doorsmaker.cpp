@@ -249,6 +249,24 @@ void PrintTime(const RatioReporter &R, const char *What, const char *Name)
 
 int main(int argc, char **argv)
 {
+    {
+        // The first preview of the process, as the user's first door shows:
+        // the thread's work, then the window's end handler; then the first
+        // full build of three doors. The cabinet's sides are made first.
+        TCase &c = Case();
+        TDesigner3D built, view;
+        view.SetWindowSize(692, 360);
+        ColdCall("preview of one panel door, thread's work", "BM_PreviewThreadWork", [&] {
+            const std::unique_ptr<TDrParamsCustom> own = c.Door.MakeCopy();
+            TCase::Preview(built, static_cast<TDoorParamsCustom *>(own.get()));
+        });
+        ColdCall("window's end handler", "BM_WindowEndHandler", [&] { TakePreviewModel(built.Model(), view); });
+        ColdCall("three panel doors into a niche, full build", "BM_ThreeDoorsInANiche", [&] { c.BuildThree(); });
+        if (CountPanels(view.Model()) != 1 || CountPanels(c.Cabinet) != TBenchRails::Doors) {
+            std::fprintf(stderr, "the first builds made something else\n");
+            return 1;
+        }
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &r) {
         PrintTime(r, "preview of one panel door, maker alone", "BM_PreviewDoor");
         PrintTime(r, "preview of one panel door, thread's work", "BM_PreviewThreadWork");

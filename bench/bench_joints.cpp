@@ -1,12 +1,12 @@
 // Fittings on panels, one thread:
-// - the model inspector's object-intersection check alone on 200 bodies
-//   against CGAL doing the same yes/no work: the bodies' boxes paired by
+// - the model inspector's object-intersection check alone on 200 boards,
+//   2 mm apart and touching, against CGAL doing the same yes/no work: the bodies' boxes paired by
 //   box_self_intersection_d, each pair whose boxes meet tested by
 //   Polygon_mesh_processing::do_intersect and, as ours, kept only when the
 //   common part is deeper than 0.1 on every axis (for these boxes, the
 //   overlap of the two boxes); both find the same pairs, those of the boxes
 //   the bodies fill;
-// - the inspector with every check on the same bodies and 500 fittings
+// - the inspector with every check on the boards 2 mm apart and 500 fittings
 //   (object intersections, drilling, bands, fitting collisions), no peer;
 // - MountAll on a cabinet of 30 joints (a side and 30 shelves, two dowels
 //   and two screws each, collisions checked), goal two 60 Hz frames;
@@ -57,13 +57,15 @@ struct TInspected
     std::vector<std::pair<TVector3d, TVector3d>> Boxes;
     TPairs Expected;   // boxes overlapping by more than 0.1 on every axis
 
-    explicit TInspected(bool Fittings)
+    TInspected(bool Fittings, int Gap)
     {
         RegisterFurnitureClasses();
-        // A 20 x 10 grid of 100 x 100 x 16 boards 2 mm apart; every seventh
-        // is pushed 5 mm into its left neighbour.
+        // A 20 x 10 grid of 100 x 100 x 16 boards Gap mm apart (0: touching
+        // their neighbours, as the panels of a cabinet do); every seventh is
+        // pushed 5 mm into its left neighbour.
+        const double pitch = 100 + Gap;
         for (int i = 0; i < kBodies; ++i) {
-            const double x = (i % 20) * 102.0 - (i % 7 == 3 && i % 20 ? 5 : 0), y = (i / 20) * 102.0;
+            const double x = (i % 20) * pitch - (i % 7 == 3 && i % 20 ? 5 : 0), y = (i / 20) * pitch;
             Boxes.push_back({{x, y, 0}, {x + 100, y + 100, 16}});
             auto *b = TObject3D::CreateOwned<TSolidBody>(DS.Model());
             meshcheck::AddGridBox(b, Boxes.back().first, Boxes.back().second, 1);
@@ -104,18 +106,18 @@ struct TInspected
     }
 };
 
-// The bodies with their fittings, for every check.
+// The bodies 2 mm apart with their fittings, for every check.
 TInspected &Inspected()
 {
-    static TInspected m(true);
+    static TInspected m(true, 2);
     return m;
 }
 
-// The same bodies alone, for the intersection check and its peer.
-TInspected &Bodies()
+// The bodies alone, Gap mm apart, for the intersection check and its peer.
+TInspected &Bodies(int Gap)
 {
-    static TInspected m(false);
-    return m;
+    static TInspected apart(false, 2), touching(false, 0);
+    return Gap ? apart : touching;
 }
 
 TPairs OursPairs(TModelInspector &I, TInspected &m)
@@ -157,16 +159,16 @@ BENCHMARK(BM_Inspector_AllChecks)->Unit(benchmark::kMillisecond);
 
 void BM_Intersections_Ours(benchmark::State &state)
 {
+    TInspected &m = Bodies(int(state.range(0)));
     TModelInspector inspector;
     IntersectionsOnly(inspector);
     TPairs r;
-    WarmUp([&] { r = OursPairs(inspector, Bodies()); });
+    WarmUp([&] { r = OursPairs(inspector, m); });
     for (auto _ : state)
-        benchmark::DoNotOptimize(r = OursPairs(inspector, Bodies()));
-    BenchExpect(state, r == Bodies().Expected && inspector.ErrorList().Count() == int(r.size()),
-                "a finding differs");
+        benchmark::DoNotOptimize(r = OursPairs(inspector, m));
+    BenchExpect(state, r == m.Expected && inspector.ErrorList().Count() == int(r.size()), "a finding differs");
 }
-BENCHMARK(BM_Intersections_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Intersections_Ours)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
 #ifdef TV_HAVE_CGAL
 namespace PMP = CGAL::Polygon_mesh_processing;
@@ -176,9 +178,9 @@ using TBox = CGAL::Box_intersection_d::Box_with_info_d<double, 3, int>;
 struct TCGALInspected
 {
     std::vector<Mesh> Meshes;
-    TCGALInspected()
+    explicit TCGALInspected(const TInspected &M)
     {
-        for (const TSolidBody *b : Bodies().Bodies)
+        for (const TSolidBody *b : M.Bodies)
             Meshes.push_back(cgalpeer::ToMesh(*b));
     }
     TPairs Pairs() const
@@ -213,14 +215,15 @@ struct TCGALInspected
 
 void BM_Intersections_CGAL(benchmark::State &state)
 {
-    const TCGALInspected c;
+    const TInspected &m = Bodies(int(state.range(0)));
+    const TCGALInspected c(m);
     TPairs r;
     WarmUp([&] { r = c.Pairs(); });
     for (auto _ : state)
         benchmark::DoNotOptimize(r = c.Pairs());
-    BenchExpect(state, r == Bodies().Expected, "a pair differs");
+    BenchExpect(state, r == m.Expected, "a pair differs");
 }
-BENCHMARK(BM_Intersections_CGAL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Intersections_CGAL)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 #endif
 
 // --- mounting --------------------------------------------------------------------------------
@@ -332,8 +335,8 @@ int main(int argc, char **argv)
     {
         TModelInspector inspector;
         IntersectionsOnly(inspector);
-        TInspected &m = Bodies();
-        const bool ok = ColdCall("intersection check, 200 bodies", "BM_Intersections_Ours",
+        TInspected &m = Bodies(0);
+        const bool ok = ColdCall("intersection check, 200 touching bodies", "BM_Intersections_Ours/0",
                                  [&] { return OursPairs(inspector, m); }) == m.Expected;
         EveryCheck(inspector);
         TInspected &all = Inspected();
@@ -347,7 +350,10 @@ int main(int argc, char **argv)
         }
     }
     return RunWithRatios(argc, argv, [](const RatioReporter &r) {
-        PrintRatio(r, "intersection check, 200 bodies", "BM_Intersections_Ours", "BM_Intersections_CGAL", 0);
+        PrintRatio(r, "intersection check, 200 bodies 2 mm apart", "BM_Intersections_Ours/2",
+                   "BM_Intersections_CGAL/2", 0);
+        PrintRatio(r, "intersection check, 200 touching bodies", "BM_Intersections_Ours/0",
+                   "BM_Intersections_CGAL/0", 0);
         if (const auto *t = r.Times("BM_Inspector_AllChecks"); t && !t->empty()) {
             double lo = t->front().second, hi = lo;
             for (const auto &[i, x] : *t) {
