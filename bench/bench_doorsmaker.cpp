@@ -135,6 +135,16 @@ int CountPanels(const T3DObjectList *L)
     return n;
 }
 
+// Whether every panel of the view was given a material to be drawn in (the
+// design's own, or one of its kind when it has none).
+bool Painted(const TDesigner3D &View)
+{
+    for (TObject3D *o : View.Model()->Enumerate(TFurnPanel::StaticClass()))
+        if (!static_cast<TTriMesh *>(o)->Material())
+            return false;
+    return true;
+}
+
 // The preview window's copy of a built model into its view's model.
 void HandOver(TModel3D *Built, TDesigner3D &View)
 {
@@ -202,7 +212,7 @@ void BM_WindowEndHandler(benchmark::State &state)
     view.SetWindowSize(692, 360);
     TCase::Preview(built, &c.Door);
     WarmUp([&] { TakePreviewModel(built.Model(), view); });
-    if (CountPanels(view.Model()) != 1 || !view.MtList()->Find(QStringLiteral("MatPanel")))
+    if (CountPanels(view.Model()) != 1 || !Painted(view))
         std::abort();
     for (auto _ : state)
         TakePreviewModel(built.Model(), view);
@@ -262,7 +272,7 @@ int main(int argc, char **argv)
         });
         ColdCall("window's end handler", "BM_WindowEndHandler", [&] { TakePreviewModel(built.Model(), view); });
         ColdCall("three panel doors into a niche, full build", "BM_ThreeDoorsInANiche", [&] { c.BuildThree(); });
-        if (CountPanels(view.Model()) != 1 || CountPanels(c.Cabinet) != TBenchRails::Doors) {
+        if (CountPanels(view.Model()) != 1 || !Painted(view) || CountPanels(c.Cabinet) != TBenchRails::Doors) {
             std::fprintf(stderr, "the first builds made something else\n");
             return 1;
         }
