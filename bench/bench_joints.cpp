@@ -1,11 +1,11 @@
 // Fittings on panels, one thread:
 // - the model inspector's object-intersection check alone on 200 boards,
 //   2 mm apart and touching, against CGAL doing the same yes/no work: the bodies' boxes paired by
-//   box_self_intersection_d, each pair whose boxes meet tested by
-//   Polygon_mesh_processing::do_intersect and, as ours, kept only when the
-//   common part is deeper than 0.1 on every axis (for these boxes, the
-//   overlap of the two boxes); both find the same pairs, those of the boxes
-//   the bodies fill;
+//   box_self_intersection_d, each pair whose boxes meet kept, as ours, only
+//   when the common part can be deeper than 0.1 on every axis (for these
+//   boxes, the overlap of the two boxes), and then tested by
+//   Polygon_mesh_processing::do_intersect; both find the same pairs, those
+//   of the boxes the bodies fill;
 // - the inspector with every check on the boards 2 mm apart and 500 fittings
 //   (object intersections, drilling, bands, fitting collisions), no peer;
 // - MountAll on a cabinet of 30 joints (a side and 30 shelves, two dowels
@@ -199,14 +199,13 @@ struct TCGALInspected
         });
         TPairs r;
         for (const auto &[i, j] : candidates) {
-            if (!PMP::do_intersect(Meshes[size_t(i)], Meshes[size_t(j)]))
-                continue;
-            // Deeper than 0.1 on every axis, as ours asks of the common part.
+            // Deeper than 0.1 on every axis, as ours asks of the common part;
+            // ours also leaves the other pairs out before its own test.
             const CGAL::Bbox_3 &a = bbox[size_t(i)], &b = bbox[size_t(j)];
             bool deep = true;
             for (int k = 0; k < 3; ++k)
                 deep = deep && std::min(a.max(k), b.max(k)) - std::max(a.min(k), b.min(k)) > 0.1;
-            if (deep)
+            if (deep && PMP::do_intersect(Meshes[size_t(i)], Meshes[size_t(j)]))
                 r.insert({i, j});
         }
         return r;
