@@ -6,8 +6,8 @@
 // window painted again). The goals are absolute: under half a second to the
 // window, a switch within one frame at 60 Hz. The program's process start
 // and the application object come before this and are not measured; the
-// process's first window (fonts, style and pictures made then) is timed once
-// and printed.
+// process's first window (fonts, style and pictures made then) and its first
+// switch are timed once and printed as the cold figures.
 #include "BenchRatio.h"
 
 #include "app/FormTalvenors.h"
@@ -22,11 +22,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
 #include <memory>
 
@@ -40,8 +38,6 @@ struct Inputs
     QString file;
     TDraftModuleState draft;
     std::unique_ptr<TVtParams> params;
-    double FirstWindowCpuMs = 0;
-    double FirstWindowWallMs = 0;
 
     Inputs()
     {
@@ -66,22 +62,24 @@ struct Inputs
         }
         file = dir.filePath(QStringLiteral("Фасады.qdl"));
         lib.SaveToFile(file);
-        // The first window of the process, measured once: fonts, style and
-        // pictures are made here and kept for every later window.
-        const std::clock_t cpu = std::clock();
-        QElapsedTimer wall;
-        wall.start();
-        {
-            TFrmTalvenors check({file});
-            check.show();
-            QApplication::processEvents();
-            if (check.DoorLibrary()->Count() != kDesigns || check.ComboDoorsList->count() != kDesigns) {
-                std::fprintf(stderr, "bench_app: the window does not show the library\n");
-                std::exit(1);
-            }
+        // The first window of the process, timed once: fonts, style and
+        // pictures are made here and kept for every later window; then its
+        // first switch of design.
+        const std::unique_ptr<TFrmTalvenors> check =
+            ColdCall("start to the window, first of the process", "BM_StartToWindow", [&] {
+                auto w = std::make_unique<TFrmTalvenors>(QStringList{file});
+                w->show();
+                QApplication::processEvents();
+                return w;
+            });
+        if (check->DoorLibrary()->Count() != kDesigns || check->ComboDoorsList->count() != kDesigns) {
+            std::fprintf(stderr, "bench_app: the window does not show the library\n");
+            std::exit(1);
         }
-        FirstWindowCpuMs = 1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC;
-        FirstWindowWallMs = double(wall.nsecsElapsed()) / 1e6;
+        ColdCall("switching designs, first switch", "BM_SwitchDesign", [&] {
+            check->ComboDoorsList->setCurrentIndex(kDesigns / 2);
+            QApplication::processEvents();
+        });
     }
 };
 
@@ -144,8 +142,6 @@ int main(int argc, char **argv)
     RegisterDoorClasses();
     In();
     std::printf("main window: a library of %d panel door designs\n", kDesigns);
-    std::printf("the process's first window: %.1f ms CPU, %.1f ms wall, %.3f of the goal\n", In().FirstWindowCpuMs,
-                In().FirstWindowWallMs, In().FirstWindowCpuMs / 500.0);
     return RunWithRatios(argc, argv, [](const RatioReporter &r) {
         std::printf("CPU time / goal\n");
         PrintGoal(r, "start to the window (0.5 s)", "BM_StartToWindow", 0.5);

@@ -426,7 +426,26 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    KeepFreedMemory();
+    {
+        // The first calls in this fresh process, the base built first.
+        D();
+        const QString f = FileName("cold.dat");
+        ColdCall("base save (25 MB)", "BM_Base_Save", [&] { D().M.SaveToFile(f); });
+        TCenaContext ctx;
+        TBaza b(1, ctx);
+        ColdCall("base load (25 MB)", "BM_Base_Load", [&] { b.LoadFromFile(f, 61); });
+        TKomplektMaterial chosen, km;
+        TKomplektOperacij ko;
+        Choose(chosen);
+        ColdCall("SoberiSmeta of 1,000 entries", "BM_SoberiSmeta", [&] { chosen.SoberiSmeta(D().Ctx, km, ko); });
+        QTreeWidget w;
+        TCenaTreeWidgetView view(&w);
+        ColdCall("DrawTree with items", "BM_DrawTree", [&] { D().M.DrawTree(view, true); });
+        if (ctx.CountMaterial != kItems || km.Count() <= kChosen) {
+            std::fprintf(stderr, "the first calls made something else\n");
+            return 1;
+        }
+    }
     std::printf("price base: %d materials, %lld bytes stored; estimate of %d entries\n", kItems,
                 static_cast<long long>(BaseBytes().size()), kChosen);
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {

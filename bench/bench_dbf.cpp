@@ -102,6 +102,13 @@ int main(int argc, char **argv)
 {
     MakeFile();
     std::printf("table: %d records, %lld bytes\n", Records, static_cast<long long>(FileSize));
+    {
+        // The process's first load, the file written first.
+        TDbfIII t;
+        if (!ColdCall("dBase load, 100,000 records", "BM_Dbf_Load", [&] { return t.LoadFromFile(FileName); }) ||
+            t.Count() != Records)
+            return 1;
+    }
     const int rc = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "dBase load vs plain read", "BM_Dbf_Load", "BM_PlainRead", 3.0);
     });

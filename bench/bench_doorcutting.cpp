@@ -79,17 +79,19 @@ int Count(const TDesigner3D &DS, const T3DObjectClass *Class)
     return n;
 }
 
+void PreviewDoor(TDesigner3D &DS)
+{
+    DS.Model()->Clear();
+    TDoorsMaker maker;
+    maker.Owner = DS.Model();
+    maker.ParamsCutting = &Case().Design;
+    maker.MakeDoorsPreview(PreviewBox);
+}
+
 void BM_PreviewCuttingDoor(benchmark::State &state)
 {
-    TCase &c = Case();
     TDesigner3D ds;
-    const auto preview = [&] {
-        ds.Model()->Clear();
-        TDoorsMaker maker;
-        maker.Owner = ds.Model();
-        maker.ParamsCutting = &c.Design;
-        maker.MakeDoorsPreview(PreviewBox);
-    };
+    const auto preview = [&] { PreviewDoor(ds); };
     WarmUp(preview);
     const int fields = Count(ds, TFurnPanel::StaticClass());
     const int profiles = Count(ds, TExtrusionBody::StaticClass());
@@ -113,6 +115,14 @@ BENCHMARK(BM_PreviewCuttingDoor)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    {
+        // The process's first preview, the design set up first.
+        Case();
+        TDesigner3D ds;
+        ColdCall("preview of a cutting door, 20 cuts in 3 layers", "BM_PreviewCuttingDoor", [&] { PreviewDoor(ds); });
+        if (Count(ds, TFurnPanel::StaticClass()) < 20)
+            return 1;
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &r) {
         const double us = r.Time("BM_PreviewCuttingDoor");
         if (us > 0)

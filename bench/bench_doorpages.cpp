@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -206,14 +207,16 @@ struct TPages
     std::unique_ptr<TRailParamsSlide> Slide = SlideDesign();
     TDoorParamsPanels Panels;
 
-    TPages()
+    // Warm: every page shown once, so that the first switch's one-time work
+    // (fonts, pictures) is not in the warm figures.
+    explicit TPages(bool Warm = true)
     {
         Frame.resize(1100, 800);
         Frame.InitDoors();
         Frame.show();
         QApplication::processEvents();
-        // Every page once, so that the first switch's one-time work (fonts,
-        // pictures) is not measured.
+        if (!Warm)
+            return;
         for (const TDrParamsCustom *d : Designs())
             Show(d);
         Show(&Panels);
@@ -389,6 +392,24 @@ int main(int argc, char **argv)
     RegisterParamFurnKinds();
     RegisterFragmentFurnKinds();
     TSetup setup;
+    {
+        // The first switch to each page in this fresh process, from the panel page.
+        TPages pages(false);
+        pages.Show(&pages.Panels);
+        bool shown = true;
+        for (const auto &[what, bench, design] :
+             {std::tuple{"first switch to a frame door", "BM_SwitchToCombo", pages.Designs()[0]},
+              std::tuple{"first switch to a hinged pair", "BM_SwitchToOpen", pages.Designs()[1]},
+              std::tuple{"first switch to a sliding system", "BM_SwitchToSlide", pages.Designs()[2]}}) {
+            ColdCall(what, bench, [&] { pages.Show(design); });
+            shown = shown && pages.Shows(design);
+            pages.Show(&pages.Panels);
+        }
+        if (!shown) {
+            std::fprintf(stderr, "a first switch does not show its design\n");
+            return 1;
+        }
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &r) {
         std::printf("CPU time / goal (one 60 Hz frame each)\n");
         PrintGoal(r, "switch to a frame door, 15 fittings", "BM_SwitchToCombo");

@@ -81,13 +81,15 @@ struct Inputs
         FillLibrary(lib);
         file = dir.filePath(QStringLiteral("library.qdl"));
         copy = dir.filePath(QStringLiteral("copy.qdl"));
-        lib.SaveToFile(file);
+        // The first save and load of the process are the cold figures.
+        ColdCall("library save, 500 designs", "BM_Library_Save", [&] { lib.SaveToFile(file); });
+        TDoorsLibrary back;
+        const bool read = ColdCall("library load, 500 designs", "BM_Library_Load", [&] { return back.LoadFromFile(file); });
         doc.LoadFromFile(file);
         bytes = QFileInfo(file).size();
         // Like for like: the library reads back what the document holds,
         // and both write the same bytes.
-        TDoorsLibrary back;
-        if (!back.LoadFromFile(file) || back.Count() != kDesigns || doc.Count() != kDesigns + 2)
+        if (!read || back.Count() != kDesigns || doc.Count() != kDesigns + 2)
             Fail("the library does not read back");
         back.SaveToFile(copy);
         const QByteArray a = Bytes(copy);
@@ -182,8 +184,6 @@ BENCHMARK(BM_Document_Save)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    // Each load reuses the memory of the designs the previous one freed.
-    KeepFreedMemory();
     QCoreApplication app(argc, argv);
     RegisterDoorClasses();
     In();

@@ -135,6 +135,16 @@ int CountPanels(const T3DObjectList *L)
     return n;
 }
 
+// Whether every panel of the view was given a material to be drawn in (the
+// design's own, or one of its kind when it has none).
+bool Painted(const TDesigner3D &View)
+{
+    for (TObject3D *o : View.Model()->Enumerate(TFurnPanel::StaticClass()))
+        if (!static_cast<TTriMesh *>(o)->Material())
+            return false;
+    return true;
+}
+
 // The preview window's copy of a built model into its view's model.
 void HandOver(TModel3D *Built, TDesigner3D &View)
 {
@@ -202,7 +212,7 @@ void BM_WindowEndHandler(benchmark::State &state)
     view.SetWindowSize(692, 360);
     TCase::Preview(built, &c.Door);
     WarmUp([&] { TakePreviewModel(built.Model(), view); });
-    if (CountPanels(view.Model()) != 1 || !view.MtList()->Find(QStringLiteral("MatPanel")))
+    if (CountPanels(view.Model()) != 1 || !Painted(view))
         std::abort();
     for (auto _ : state)
         TakePreviewModel(built.Model(), view);
@@ -249,6 +259,24 @@ void PrintTime(const RatioReporter &R, const char *What, const char *Name)
 
 int main(int argc, char **argv)
 {
+    {
+        // The first preview of the process, as the user's first door shows:
+        // the thread's work, then the window's end handler; then the first
+        // full build of three doors. The cabinet's sides are made first.
+        TCase &c = Case();
+        TDesigner3D built, view;
+        view.SetWindowSize(692, 360);
+        ColdCall("preview of one panel door, thread's work", "BM_PreviewThreadWork", [&] {
+            const std::unique_ptr<TDrParamsCustom> own = c.Door.MakeCopy();
+            TCase::Preview(built, static_cast<TDoorParamsCustom *>(own.get()));
+        });
+        ColdCall("window's end handler", "BM_WindowEndHandler", [&] { TakePreviewModel(built.Model(), view); });
+        ColdCall("three panel doors into a niche, full build", "BM_ThreeDoorsInANiche", [&] { c.BuildThree(); });
+        if (CountPanels(view.Model()) != 1 || !Painted(view) || CountPanels(c.Cabinet) != TBenchRails::Doors) {
+            std::fprintf(stderr, "the first builds made something else\n");
+            return 1;
+        }
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &r) {
         PrintTime(r, "preview of one panel door, maker alone", "BM_PreviewDoor");
         PrintTime(r, "preview of one panel door, thread's work", "BM_PreviewThreadWork");

@@ -77,6 +77,13 @@ void Fill(TOblBufer &Layer)
     }
 }
 
+void AffinInto(TOblBufer &Layer, TOblBufer &Out)
+{
+    TDraftValueScope<TOblBufer *> target(DraftState().OutBufer, &Out);
+    for (int i = 0; i < Layer.Count(); ++i)
+        Layer.Items(i)->Affin(false, std::numbers::pi / 6, 100, 50, 1.5, Pnt{0, 0}, true);
+}
+
 void BM_Affin_10k_Mixed(benchmark::State &state)
 {
     TOblBufer layer(1);
@@ -84,11 +91,7 @@ void BM_Affin_10k_Mixed(benchmark::State &state)
     int made = 0;
     for (auto _ : state) {
         TOblBufer out(TempLayerNumber);
-        {
-            TDraftValueScope<TOblBufer *> target(DraftState().OutBufer, &out);
-            for (int i = 0; i < layer.Count(); ++i)
-                layer.Items(i)->Affin(false, std::numbers::pi / 6, 100, 50, 1.5, Pnt{0, 0}, true);
-        }
+        AffinInto(layer, out);
         made = out.Count();
         state.PauseTiming();
         out.AllClear();   // the frees are not the transform's
@@ -102,7 +105,14 @@ BENCHMARK(BM_Affin_10k_Mixed)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    KeepFreedMemory();
+    {
+        // The first transform in this fresh process, the layer filled first.
+        TOblBufer layer(1), out(TempLayerNumber);
+        Fill(layer);
+        ColdCall("Affin with ris of 10k mixed elements", "BM_Affin_10k_Mixed", [&] { AffinInto(layer, out); });
+        if (out.Count() != Elements)
+            return 1;
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "Affin with ris of 10k mixed elements into the result buffer", "BM_Affin_10k_Mixed", 16.7,
                       "ms");

@@ -255,7 +255,21 @@ BENCHMARK(BM_FindPrmAll_FourViews_100k)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    KeepFreedMemory();
+    {
+        // The first walks and copy of a freshly filled layer in this fresh process.
+        TOblBufer layer(1);
+        Fill(layer, 0, Lines);
+        Pnt p1, p2;
+        TExtremes e;
+        ColdCall("Gabarit, 100k-element layer", "BM_Gabarit_Layer", [&] { layer.Gabarit(p1, p2); });
+        ColdCall("GabaritG, 100k-element layer", "BM_GabaritG_Layer", [&] { layer.GabaritG(p1, p2); });
+        ColdCall("MinMaxPnt, 100k-element layer", "BM_MinMaxPnt_Layer",
+                 [&] { layer.MinMaxPnt(e.L, e.R, e.Lo, e.Hi); });
+        TOblBufer target(2);
+        ColdCall("CopyObl of 100k lines", "BM_CopyObl_100k", [&] { target.CopyObl(layer); });
+        if (target.Count() != Lines)
+            return 1;
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "Gabarit, 100k-element layer / flat array", "BM_Gabarit_Layer", "BM_Gabarit_Flat", 3);
         PrintTimeRatio(rep, "GabaritG, 100k-element layer / flat array", "BM_GabaritG_Layer", "BM_GabaritG_Flat", 3);

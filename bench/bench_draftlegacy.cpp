@@ -36,10 +36,8 @@ std::unique_ptr<TBlockM> Panel(int Number, int Fasteners, int Holes)
 }
 
 // 50 fasteners of 10 holes, 4 grooves and 2 facings.
-void BM_PanelCopy(benchmark::State &state)
+std::unique_ptr<TBlockM> CopiedPanel()
 {
-    TDraftValueScope<bool> off(DraftState().DrawOff, true);
-    RegisterLegacyPanelModel();
     std::unique_ptr<TBlockM> b = Panel(1, 50, 10);
     for (int g = 0; g < 4; ++g) {
         TPazPanel *p = b->OblPaz.Add(std::make_unique<TPazPanel>());
@@ -48,6 +46,14 @@ void BM_PanelCopy(benchmark::State &state)
     }
     b->AddPlastik(true, b->ParamM.Items(0));
     b->AddPlastik(false, b->ParamM.Items(0));
+    return b;
+}
+
+void BM_PanelCopy(benchmark::State &state)
+{
+    TDraftValueScope<bool> off(DraftState().DrawOff, true);
+    RegisterLegacyPanelModel();
+    std::unique_ptr<TBlockM> b = CopiedPanel();
     std::unique_ptr<TBlockM> c;
     WarmUp([&] { c = b->CopyPanel(); });
     for (auto _ : state) {
@@ -151,6 +157,18 @@ QByteArray FastenerPanel(int &Start)
     return ms.ToByteArray();
 }
 
+// Reads the panel record into Target; the bytes read.
+int ReadPanel(const QByteArray &Bytes, TOblBufer &Target)
+{
+    TMemoryStream ms;
+    ms.Write(Bytes.constData(), Bytes.size());
+    ms.SetPosition(0);
+    TVtStreamWrapper r(&ms);
+    // A panel without contour is dropped at the end, after the whole read.
+    ReadPanelRecord(r, Target, 70, false, {});
+    return int(ms.Position());
+}
+
 void BM_ReadFasteners_Ours(benchmark::State &state)
 {
     TDraftValueScope<bool> off(DraftState().DrawOff, true);
@@ -159,15 +177,7 @@ void BM_ReadFasteners_Ours(benchmark::State &state)
     const QByteArray bytes = FastenerPanel(start);
     TOblBufer target(TempLayerNumber);
     int read = 0;
-    auto work = [&] {
-        TMemoryStream ms;
-        ms.Write(bytes.constData(), bytes.size());
-        ms.SetPosition(0);
-        TVtStreamWrapper r(&ms);
-        // A panel without contour is dropped at the end, after the whole read.
-        ReadPanelRecord(r, target, 70, false, {});
-        read = int(ms.Position());
-    };
+    auto work = [&] { read = ReadPanel(bytes, target); };
     WarmUp(work);
     for (auto _ : state)
         work();
@@ -252,7 +262,22 @@ BENCHMARK(BM_ReadFasteners_Plain)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    KeepFreedMemory();
+    {
+        // The first copy and read in this fresh process, their inputs made first.
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        RegisterLegacyPanelModel();
+        std::unique_ptr<TBlockM> b = CopiedPanel();
+        const std::unique_ptr<TBlockM> c = ColdCall("TBlockM copy", "BM_PanelCopy", [&] { return b->CopyPanel(); });
+        int start;
+        const QByteArray bytes = FastenerPanel(start);
+        TOblBufer target(TempLayerNumber);
+        const int read = ColdCall("reading 10,000 fastener records", "BM_ReadFasteners_Ours",
+                                  [&] { return ReadPanel(bytes, target); });
+        target.AllClear();
+        SetLegacyHooks(nullptr);
+        if (c->OblKrepPanel.Count() != 50 || read != bytes.size())
+            return 1;
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "TBlockM copy: 50 fasteners x 10 holes, 4 grooves, 2 facings", "BM_PanelCopy", 167, "us");
         PrintTimeGoal(rep, "delete one of 500 panels x 20 fasteners (shared removal)", "BM_DeleteOneOf500", 4170,

@@ -1,7 +1,8 @@
 // Lettering of drafting texts against Qt's own text engine, in the same font
 // (the drafting font, registered with the application's font table):
-// measuring 10,000 lines of Russian text against QTextLayout, drawing them
-// into an image against QPainter::drawText.
+// measuring 10,000 lines of Russian text against
+// QFontMetricsF::horizontalAdvance (the width of one run of text, no line
+// layout), drawing them into an image against QPainter::drawText.
 #include "BenchRatio.h"
 
 #include "draft2d/model/FontRenderer.h"
@@ -10,7 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTextLayout>
+#include <QFontMetricsF>
 
 #include <cmath>
 #include <memory>
@@ -70,16 +71,10 @@ double OurTotal()
 
 double PeerTotal()
 {
-    const QFont font = PeerFont();
+    const QFontMetricsF metrics(PeerFont());
     double sum = 0;
-    for (const QString &l : Lines()) {
-        QTextLayout layout(l, font);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(1e6);
-        layout.endLayout();
-        sum += line.naturalTextWidth();
-    }
+    for (const QString &l : Lines())
+        sum += metrics.horizontalAdvance(l);
     return sum;
 }
 
@@ -94,7 +89,7 @@ void BM_TextWidth_Ours(benchmark::State &state)
     BenchExpect(state, std::fabs(sum / want - 1) < 0.01, "widths as Qt measures them");
 }
 
-void BM_TextWidth_QTextLayout(benchmark::State &state)
+void BM_TextWidth_HorizontalAdvance(benchmark::State &state)
 {
     double sum = 0;
     for (auto _ : state) {
@@ -177,7 +172,7 @@ void BM_Draw_DrawText(benchmark::State &state)
 }
 
 BENCHMARK(BM_TextWidth_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextWidth_QTextLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextWidth_HorizontalAdvance)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw_DrawText)->Unit(benchmark::kMillisecond);
 
@@ -186,14 +181,21 @@ BENCHMARK(BM_Draw_DrawText)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    KeepFreedMemory();
     RegisterDraftingFontWithGdi();
-    // Warm both sides' caches.
+    // The first measuring and drawing in this fresh process, ours and the
+    // peer's (each side's glyph caches still empty), then both warmed.
+    ColdCall("TextWidth of 10,000 lines", "BM_TextWidth_Ours", OurTotal);
+    ColdCall("horizontalAdvance of 10,000 lines (peer)", "BM_TextWidth_HorizontalAdvance", PeerTotal);
+    {
+        TCanvas ours, peer;
+        ColdCall("drawing 10,000 lines", "BM_Draw_Ours", [&] { DrawOurs(ours); });
+        ColdCall("QPainter::drawText of 10,000 lines (peer)", "BM_Draw_DrawText", [&] { DrawPeer(peer); });
+    }
     OurTotal();
     PeerTotal();
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
-        PrintRatio(rep, "TextWidth of 10,000 Russian lines / QTextLayout", "BM_TextWidth_Ours",
-                   "BM_TextWidth_QTextLayout", 1);
+        PrintRatio(rep, "TextWidth of 10,000 Russian lines / horizontalAdvance", "BM_TextWidth_Ours",
+                   "BM_TextWidth_HorizontalAdvance", 1);
         PrintTimeRatio(rep, "drawing 10,000 lines into an image / QPainter::drawText", "BM_Draw_Ours",
                        "BM_Draw_DrawText", 2);
     });

@@ -159,7 +159,17 @@ BENCHMARK(BM_FillElemList_100k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    KeepFreedMemory();
+    {
+        // The first conversion in this fresh process, the layer filled first.
+        TOblBufer layer(1);
+        FillLayer(layer);
+        T2DElemList l, ref;
+        ColdCall("OblToElemList, 100k elements", "BM_OblToElemList_100k",
+                 [&] { OblToElemList(layer, l, false, false); });
+        FillDirect(ref);
+        if (!SameLists(l, ref))
+            return 1;
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "OblToElemList, 100k elements / direct fill", "BM_OblToElemList_100k",
                        "BM_FillElemList_100k", 2);

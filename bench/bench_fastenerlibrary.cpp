@@ -179,7 +179,15 @@ BENCHMARK(BM_PlainHeadReads)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    KeepFreedMemory();
+    {
+        // The first listing in this fresh process, the files written first
+        // (so in the page cache, as the warm runs read them).
+        TLibrary *lib = Library();
+        TCacheFastDir dir;
+        ColdCall("first listing of 2,000 fitting files", "BM_ListFolder", [&] { dir.LoadFolder(lib->Dir.path()); });
+        if (int(dir.List().size()) != FileCount)
+            return 1;
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "first listing / plain head reads", "BM_ListFolder", "BM_PlainHeadReads", 2.0);
         PrintTimeGoal(rep, "selector refill, 100 groups of 20", "BM_SelectorRefill", 16.7, "ms");

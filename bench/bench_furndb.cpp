@@ -151,6 +151,28 @@ int main(int argc, char **argv)
     RegisterDoorClasses();
     WriteDatabase("Furniture.config", "Опора");
     std::printf("fittings database: %d fittings, a %d-element section\n", kFittings, kSectionElements);
+    {
+        // The process's first window over the database (its cache loaded
+        // first, as the warm runs have it) and its first section preview.
+        TFurnCache cache;
+        cache.Load(Dir().path() + QLatin1Char('/'));
+        bool shown = false;
+        ColdCall("opening the window, first of the process", "BM_OpenWindow", [&] {
+            TFrmFurnDB form(&cache);
+            shown = form.CurFurn() != nullptr && form.ComboBoxFurn->count() == kFittings / 2;
+            form.reject();
+        });
+        const QByteArray bytes = SectionBytes();
+        TMemoryStream stream;
+        stream.WriteBuffer(bytes.constData(), bytes.size());
+        TPaintBoxWMF box;
+        box.resize(300, 200);
+        ColdCall("a section preview", "BM_SectionPreview", [&] { DrawSectionPreview(stream, box); });
+        if (!shown || box.PictureSize().isEmpty()) {
+            std::fprintf(stderr, "the first window or preview showed nothing\n");
+            return 1;
+        }
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &r) {
         PrintTimeGoal(r, "opening the window, first fitting shown", "BM_OpenWindow", 250, "ms");
         PrintTimeGoal(r, "ImportNew of 1,000 into 1,000", "BM_ImportNew", 1000, "ms");

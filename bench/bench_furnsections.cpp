@@ -101,6 +101,16 @@ BENCHMARK(BM_BareFragmentRead)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     Bytes();   // written before any timing
+    {
+        // The process's first section read.
+        TPointerStream s(Bytes().constData(), Bytes().size());
+        int count = 0;
+        ColdCall("rail section from a fragment", "BM_ReadContourFromFragment", [&] {
+            TParamFurnFragments::ReadContourFromFragment(
+                s, [&](T2DElemList &Section) { count = Section.Count(); }, false);
+        });
+        Check(count == ElementCount, "section read");
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &Rep) {
         PrintTimeRatio(Rep, "rail section from a fragment vs bare read", "BM_ReadContourFromFragment",
                        "BM_BareFragmentRead", 1.5);

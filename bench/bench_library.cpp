@@ -321,6 +321,41 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     MakeFixture();
+    {
+        // The first open and list, read and save after one change of this
+        // fresh process, the library written first.
+        int64_t files = 0;
+        ColdCall("open and list", "BM_Library_OpenAndList", [&] {
+            auto lib = TLibrary::Create();
+            lib->LoadLibrary(Fx->File, false);
+            QStringList dirs;
+            lib->GetDirectories(QString(), dirs);
+            for (const QString &d : dirs) {
+                QStringList list;
+                lib->GetFiles(d, list);
+                files += list.size();
+            }
+        });
+        ILibraryPtr lib = GetLibManager().OpenLibrary(Fx->File, false);
+        QByteArray buf = ColdCall("read one document", "BM_Library_ReadOneDocument", [&] {
+            std::unique_ptr<TLibStream> s = lib->GetFileStream(DocPath(17, 33), fmOpenRead);
+            QByteArray b(qsizetype(s->Size()), Qt::Uninitialized);
+            s->ReadBuffer(b.data(), b.size());
+            return b;
+        });
+        ColdCall("save after one change", "BM_Library_SaveAfterOneChange", [&] {
+            {
+                std::unique_ptr<TLibStream> s = lib->GetFileStream(DocPath(3, 4), fmCreate);
+                const QByteArray data = QByteArray::number(0).repeated(1000);
+                s->WriteBuffer(data.constData(), data.size());
+            }
+            lib->Save();
+        });
+        if (files != Folders * PerFolder || buf != Fx->ReadDoc) {
+            std::fprintf(stderr, "the first open and read found something else\n");
+            return 1;
+        }
+    }
     const int r = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "Save after one change vs synced copy_file_range", "BM_Library_SaveAfterOneChange",
                        "BM_CopyFileRange_Synced", 1.5);

@@ -158,6 +158,20 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     std::printf("material chooser: %d sheet materials, keys \"%s\" typed and taken back\n", kMaterials,
                 kTyped.toUtf8().constData());
+    {
+        // The process's first chooser and its first keystroke, the entries made first.
+        Items();
+        const std::unique_ptr<TFormMaterialChooser> form =
+            ColdCall("opening the chooser, first of the process", "BM_Open_Ours", [] {
+                auto f = std::make_unique<TFormMaterialChooser>(QStringLiteral("Выбор материала"), Items());
+                f->show();
+                QApplication::processEvents();
+                return f;
+            });
+        ColdCall("first keystroke", "BM_Keystroke_Ours", [&] { Key(form->EditFilter, 0); });
+        if (int(form->Shown().size()) != Expected(kTyped.left(1)))
+            return 1;
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &r) {
         PrintTimeGoal(r, "a keystroke (one 60 Hz frame)", "BM_Keystroke_Ours", 1000.0 / 60, "ms");
         PrintTimeGoal(r, "opening the chooser", "BM_Open_Ours", 100, "ms");

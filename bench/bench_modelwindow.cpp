@@ -169,6 +169,22 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    {
+        // The window's first save, load and summary in this fresh process,
+        // the cabinet built first.
+        TScene &s = Scene();
+        const QString name = s.File("cold.q3d");
+        ColdCall("save of the cabinet", "BM_SaveWindow", [&] { s.Window->SaveToXBS(name, 0, false, false, true); });
+        TCustomChild3D reader(nullptr, nullptr, &s.Group);
+        reader.Control3D()->SetViewport(800, 600);
+        ColdCall("load of the cabinet", "BM_LoadWindow", [&] { reader.LoadFrom(name); });
+        TModelState m;
+        ColdCall("model summary of the cabinet", "BM_ModelState", [&] { m.Update(reader.Model()); });
+        if (reader.Model()->Count() != s.Window->Model()->Count() || m.TriMeshCount != 200) {
+            std::fprintf(stderr, "the first save and load lost panels\n");
+            return 1;
+        }
+    }
     const int r = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "save of the cabinet vs bare write", "BM_SaveWindow", "BM_SaveBare", 1.5);
         PrintTimeRatio(rep, "autosave of the cabinet vs bare write", "BM_Autosave", "BM_SaveBare", 1.5);

@@ -41,7 +41,8 @@ struct TFiles {
             SetSampleValues(f.get(), 10 + i % 50);
             db.Add(std::move(f));
         }
-        db.SaveToFile(Db);
+        // The first save of the process is the cold figure of the save.
+        ColdCall("fittings DB save, 1,000 fittings", "BM_FurnDBSave", [&] { db.SaveToFile(Db); });
     }
 };
 
@@ -158,6 +159,11 @@ BENCHMARK(BM_DocSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char **argv)
 {
     Files();   // the file is written before any timing
+    {
+        TParamFurnDB db;
+        ColdCall("fittings DB load, 1,000 fittings", "BM_FurnDBLoad", [&] { db.LoadFromFile(Files().Db); });
+        Check(db.Count() == FittingCount, "fittings loaded");
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &Rep) {
         PrintTimeGoal(Rep, "all kinds built once, with their holes", "BM_AllKindsBuild", 16.7, "ms");
         PrintTimeRatio(Rep, "fittings DB load vs plain parse", "BM_FurnDBLoad", "BM_DocParse", 2);

@@ -88,17 +88,20 @@ TCase &Case()
     return c;
 }
 
+void PreviewSystem(TDesigner3D &DS)
+{
+    DS.Model()->Clear();
+    TDoorsMaker maker;
+    maker.Owner = DS.Model();
+    maker.ParamsRails = &Case().System;
+    maker.MakeDoorsPreview(PreviewBox);
+}
+
 void BM_PreviewSlidingSystem(benchmark::State &state)
 {
     TCase &c = Case();
     TDesigner3D ds;
-    const auto preview = [&] {
-        ds.Model()->Clear();
-        TDoorsMaker maker;
-        maker.Owner = ds.Model();
-        maker.ParamsRails = &c.System;
-        maker.MakeDoorsPreview(PreviewBox);
-    };
+    const auto preview = [&] { PreviewSystem(ds); };
     WarmUp(preview);
     int doors = 0;
     for (TObject3D *o : ds.Model()->Enumerate(TFurnPanel::StaticClass()))
@@ -130,6 +133,14 @@ BENCHMARK(BM_ClearanceSearch)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    {
+        // The process's first preview, the system set up first.
+        Case();
+        TDesigner3D ds;
+        ColdCall("preview of the four-door sliding system", "BM_PreviewSlidingSystem", [&] { PreviewSystem(ds); });
+        if (ds.Model()->Count() == 0)
+            return 1;
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &r) {
         PrintFraction(r, "preview of the four-door sliding system", "BM_PreviewSlidingSystem");
         PrintFraction(r, "clearance search at a side turned by 5 degrees", "BM_ClearanceSearch");

@@ -114,16 +114,30 @@ void MakeFixture()
     BuildTree(*Fx->Target, false);
     Fx->ExpectedSum = Sum(*Fx->Source);
     Fx->FileName = Fx->Temp.filePath(QStringLiteral("Options.xml"));
-    Fx->Source->Save(QStringLiteral("Options.xml"));
+    // The first saves and loads of the process are the cold figures.
+    ColdCall("option file save, 10,000 options", "BM_Options_Save",
+             [] { Fx->Source->Save(QStringLiteral("Options.xml")); });
+    if (!ColdCall("option file load, 10,000 options", "BM_Options_Load",
+                  [] { return Fx->Target->Load(QStringLiteral("Options.xml")); })) {
+        std::fprintf(stderr, "the option file could not be read\n");
+        std::exit(1);
+    }
     Fx->FileBytes = ReadAll(Fx->FileName);
     const QByteArray name = QFile::encodeName(Fx->FileName);
     if (Fx->FileBytes.isEmpty() || !Fx->Peer.load_file(name.constData(), pugi::parse_default & ~pugi::parse_eol)) {
         std::fprintf(stderr, "the option file could not be written\n");
         std::exit(1);
     }
-    TXBSDoc doc;
-    Fx->Source->SaveToNode(&doc);
-    Fx->XbsBytes = doc.RawByteStr();
+    Fx->XbsBytes = ColdCall("binary form save", "BM_Options_SaveXBS", [] {
+        TXBSDoc doc;
+        Fx->Source->SaveToNode(&doc);
+        return doc.RawByteStr();
+    });
+    ColdCall("binary form load", "BM_Options_LoadXBS", [] {
+        TXBSDoc doc;
+        doc.SetRawByteStr(Fx->XbsBytes);
+        Fx->Target->LoadFromNode(&doc);
+    });
     Fx->PeerDoc.SetRawByteStr(Fx->XbsBytes);
 }
 

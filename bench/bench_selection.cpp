@@ -98,6 +98,16 @@ BENCHMARK(BM_SelectByRect)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    {
+        // The process's first window selection, the cabinet built first.
+        TSelectionScene &s = Scene();
+        ColdCall("window over half the cabinet", "BM_SelectByRect/1", [&] {
+            static_cast<TSelectionAction *>(s.Action.get())->SelectByRect(TRect{0, 0, 400, 600}, true);
+        });
+        if (s.Selected() != s.Expected(TRect{0, 0, 400, 600}, true))
+            return 1;
+        s.View.Designer.Model()->UnSelectAll();
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         constexpr double frame = 1000.0 / 60;
         for (auto [name, what] : {std::pair{"BM_SelectByRect/1", "window over half the cabinet"},

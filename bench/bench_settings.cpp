@@ -71,7 +71,9 @@ void MakeFixture()
     }
     std::vector<int> widths{20, 100, 80, 80, 60, 60};
     p.SaveGridColumns("SpecGrid", 1, widths);
-    p.SaveToIni();
+    // The first save and reload of the process are the cold figures.
+    ColdCall("settings save", "BM_Settings_Save", [&] { p.SaveToIni(); });
+    ColdCall("settings load", "BM_Settings_Load", [&] { p.Reload(); });
     Fx->Bytes = ReadAll(Fx->FileName);
     if (Fx->Bytes.isEmpty()) {
         std::fprintf(stderr, "the settings file could not be written\n");

@@ -97,9 +97,12 @@ struct THistory
                 break;
             }
         }
-        TXBSDoc doc;
-        U.SaveTo(doc.NodeNew("Undo"));
-        Bytes = doc.RawByteStr();
+        // The first save of the process is the cold figure of the save.
+        Bytes = ColdCall("1,000 operations saved", "BM_Undo_Save", [&] {
+            TXBSDoc doc;
+            U.SaveTo(doc.NodeNew("Undo"));
+            return doc.RawByteStr();
+        });
     }
 };
 
@@ -257,12 +260,21 @@ BENCHMARK(BM_PropertyValue)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    KeepFreedMemory();
     QCoreApplication app(argc, argv);
     RegisterKernel3DClasses();
     TRegisteredPropertiesList::Instance().RegisterProperty(&PosX);
     std::printf("history: %d operations, %lld bytes\n", History().U.OpCount(),
                 static_cast<long long>(History().Bytes.size()));
+    {
+        TUndo3D u(&History().DS);
+        ColdCall("1,000 operations loaded", "BM_Undo_Load", [&] {
+            TXBSDoc doc;
+            doc.SetRawByteStr(History().Bytes);
+            u.LoadFrom(doc.FindNode("Undo"));
+        });
+        if (u.OpCount() != History().U.OpCount())
+            return 1;
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &r) {
         // Each iteration undoes and redoes every move: 2,000 steps.
         const double step = r.Time("BM_UndoRedoMoves") / (2.0 * kSteps);

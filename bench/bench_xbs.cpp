@@ -296,9 +296,10 @@ struct Inputs
     {
         FillDoc(doc);
         nodes = 1 + doc.RecursiveCount();
-        plain = doc.RawByteStr();
+        // The first saves of the process are the cold figures of the saves.
+        plain = ColdCall("save, 1M nodes", "BM_XBS_Save", [&] { return doc.RawByteStr(); });
         doc.SetCompress(true);
-        compressed = doc.RawByteStr();
+        compressed = ColdCall("compressed save, 1M nodes", "BM_XBS_SaveCompressed", [&] { return doc.RawByteStr(); });
         doc.SetCompress(false);
         body.assign(plain.constData() + 5, size_t(plain.size() - 5));
         deflated.assign(compressed.constData() + 5, size_t(compressed.size() - 5));
@@ -354,6 +355,14 @@ void BM_XBS_Save(benchmark::State &state)
     work();
     BenchExpect(state, saved == In().plain, "the saved bytes differ");
     Counters(state, In().plain.size());
+}
+
+int64_t LoadedNodes(const QByteArray &bytes)
+{
+    TXBSDoc doc;
+    TPointerStream ps(bytes.constData(), bytes.size());
+    doc.LoadFromStream(ps);
+    return 1 + doc.RecursiveCount();
 }
 
 void BM_XBS_Load(benchmark::State &state)
@@ -556,10 +565,12 @@ BENCHMARK(BM_XBS_LoadCompressed)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The peers allocate through malloc.
-    KeepFreedMemory();
     QCoreApplication app(argc, argv);
     In();
+    if (ColdCall("load, 1M nodes", "BM_XBS_Load", [] { return LoadedNodes(In().plain); }) != In().nodes ||
+        ColdCall("compressed load, 1M nodes", "BM_XBS_LoadCompressed", [] { return LoadedNodes(In().compressed); }) !=
+            In().nodes)
+        return 1;
     std::printf("document: %lld nodes, %lld bytes (%lld compressed, %.1f:1); msgpack %zu bytes; XML %zu bytes\n",
                 static_cast<long long>(In().nodes), static_cast<long long>(In().plain.size()),
                 static_cast<long long>(In().compressed.size()), double(In().plain.size()) / In().compressed.size(),

@@ -109,20 +109,25 @@ void BM_BareSave(benchmark::State &state)
 }
 BENCHMARK(BM_BareSave)->Unit(benchmark::kMillisecond);
 
+// Loads a saved model into a designer of its own; the objects made.
+int LoadedObjects(const QByteArray &File)
+{
+    TDesigner3D ds;
+    TXBS3DFile doc(&ds);
+    TPointerStream in(File.constData(), File.size());
+    doc.LoadFromStream(in);
+    doc.LoadList(doc.ModelNode(), ds.Model());
+    int loaded = 0;
+    for (int g = 0; g < ds.Model()->Count(); ++g)
+        loaded += 1 + static_cast<T3DObjectList *>(ds.Model()->GetObjectByIndex(g))->Count();
+    return loaded;
+}
+
 void BM_ModelLoad(benchmark::State &state)
 {
     const QByteArray file = SavedFile();
     int loaded = 0;
-    auto work = [&] {
-        TDesigner3D ds;
-        TXBS3DFile doc(&ds);
-        TPointerStream in(file.constData(), file.size());
-        doc.LoadFromStream(in);
-        doc.LoadList(doc.ModelNode(), ds.Model());
-        loaded = 0;
-        for (int g = 0; g < ds.Model()->Count(); ++g)
-            loaded += 1 + static_cast<T3DObjectList *>(ds.Model()->GetObjectByIndex(g))->Count();
-    };
+    auto work = [&] { loaded = LoadedObjects(file); };
     WarmUp(work);
     for (auto _ : state)
         work();
@@ -154,7 +159,11 @@ BENCHMARK(BM_BareLoad)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    KeepFreedMemory();
+    // The first save and load of this fresh process, the model built first.
+    Shared();
+    const QByteArray file = ColdCall("model save, 10,000 objects", "BM_ModelSave", SavedFile);
+    if (ColdCall("model load, 10,000 objects", "BM_ModelLoad", [&] { return LoadedObjects(file); }) != kObjects)
+        return 1;
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "model save / bare document write", "BM_ModelSave", "BM_BareSave", 1.5);
         PrintTimeRatio(rep, "model load / bare document read", "BM_ModelLoad", "BM_BareLoad", 1.5);

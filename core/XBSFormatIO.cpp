@@ -61,6 +61,63 @@ struct TXBSWriterSpare
 static thread_local TXBSWriterSpare WriterSpare;
 constexpr size_t kWriterSpareLimit = 64u << 20;
 
+// Each thread's deflate stream, kept from one compressed save to the next
+// and reset between them (the same bytes as a fresh stream). A fresh one
+// takes ~270 KB from the heap and gives it back at the end, which the heap
+// returns to the system each time: small documents saved one after another
+// (a joint's data string at every mount) spent most of their time there.
+struct TXBSDeflateSpare
+{
+    z_stream Z{};
+    bool Ready = false;
+    ~TXBSDeflateSpare()
+    {
+        if (Ready)
+            deflateEnd(&Z);
+    }
+    // The stream ready for a new body, at the default level; zlib's code on failure.
+    int Start()
+    {
+        if (Ready)
+            return deflateReset(&Z);
+        Z = z_stream{};
+        const int rc = deflateInit(&Z, Z_DEFAULT_COMPRESSION);
+        Ready = rc == Z_OK;
+        return rc;
+    }
+};
+static thread_local TXBSDeflateSpare DeflateSpare;
+
+// Compresses Len bytes at Src into Dst (room for compressBound(Len) bytes)
+// as compress2 at the default level does; the compressed size, or throws.
+static size_t DeflateBody(uint8_t *Dst, size_t Room, const uint8_t *Src, size_t Len)
+{
+    int rc = DeflateSpare.Start();
+    if (rc != Z_OK)
+        throw EZCompressionError(QString::fromLatin1(zError(rc)));
+    z_stream &z = DeflateSpare.Z;
+    z.next_in = const_cast<Bytef *>(Src);
+    z.avail_in = 0;
+    z.next_out = Dst;
+    z.avail_out = 0;
+    size_t inLeft = Len, outLeft = Room;
+    constexpr size_t kStep = UINT_MAX;   // avail_in and avail_out are uInt
+    do {
+        if (z.avail_out == 0) {
+            z.avail_out = uInt(std::min(outLeft, kStep));
+            outLeft -= z.avail_out;
+        }
+        if (z.avail_in == 0) {
+            z.avail_in = uInt(std::min(inLeft, kStep));
+            inLeft -= z.avail_in;
+        }
+        rc = deflate(&z, inLeft ? Z_NO_FLUSH : Z_FINISH);
+    } while (rc == Z_OK);
+    if (rc != Z_STREAM_END)
+        throw EZCompressionError(QString::fromLatin1(zError(rc)));
+    return size_t(z.total_out);
+}
+
 struct TXBSWriter
 {
     char *FBuf = nullptr;
@@ -261,11 +318,9 @@ void TXBSDoc::SaveToStream(TStream &Stream)
         uLongf outLen = compressBound(uLong(bodyLen));
         Buffer out(static_cast<uint8_t *>(TXBSStore::Malloc(5 + size_t(outLen))));
         std::memcpy(out.get(), w.FBuf, 5);
-        const int rc = compress2(out.get() + 5, &outLen, reinterpret_cast<const Bytef *>(w.FBuf + 5), uLong(bodyLen),
-                                 Z_DEFAULT_COMPRESSION);
-        if (rc != Z_OK)
-            throw EZCompressionError(QString::fromLatin1(zError(rc)));
-        Stream.WriteBuffer(out.get(), int64_t(5 + outLen));
+        const size_t packed =
+            DeflateBody(out.get() + 5, size_t(outLen), reinterpret_cast<const uint8_t *>(w.FBuf + 5), bodyLen);
+        Stream.WriteBuffer(out.get(), int64_t(5 + packed));
     } else {
         Stream.WriteBuffer(w.FBuf, int64_t(w.FLen));
     }

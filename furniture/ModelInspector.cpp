@@ -53,11 +53,14 @@ TInspectorErrorType StoredErrorType(int Value)
 }
 
 // The pairs (i < j, in that order) of objects whose world boxes overlap
-// (Eps): each box is computed once, then swept along x.
+// (Eps): each box is computed once, then swept along x. The boxes are left
+// in Boxes when given.
 template <class T>
-std::vector<std::pair<size_t, size_t>> OverlappingPairs(const std::vector<T *> &Objects)
+std::vector<std::pair<size_t, size_t>> OverlappingPairs(const std::vector<T *> &Objects,
+                                                        std::vector<TRange3d> *Boxes = nullptr)
 {
-    std::vector<TRange3d> boxes(Objects.size());
+    std::vector<TRange3d> own, &boxes = Boxes ? *Boxes : own;
+    boxes.assign(Objects.size(), TRange3d());
     for (size_t i = 0; i < Objects.size(); ++i)
         Objects[i]->GetGlobalGabarits(boxes[i].Min, boxes[i].Max);
     std::vector<size_t> order(Objects.size());
@@ -77,6 +80,18 @@ std::vector<std::pair<size_t, size_t>> OverlappingPairs(const std::vector<T *> &
     }
     std::sort(pairs.begin(), pairs.end());
     return pairs;
+}
+
+// Whether two boxes share more than AllowedPenetration on every axis. The
+// common part of two bodies lies in the common part of their boxes, so a
+// pair that fails this cannot intersect deeper: panels that only touch (the
+// most pairs of a cabinet) need no boolean test.
+bool DeepOverlap(const TRange3d &A, const TRange3d &B)
+{
+    for (int k = 0; k < 3; ++k)
+        if (std::min(A.Max[k], B.Max[k]) - std::max(A.Min[k], B.Min[k]) <= AllowedPenetration)
+            return false;
+    return true;
 }
 
 // Bodies under List: solid bodies (for the material checks only panels and
@@ -454,8 +469,9 @@ void TModelInspector::CheckIntersections()
         return;
     std::vector<TObject3D *> bodies;
     CollectBodies(FRoot, false, bodies);
-    for (const auto &[i, j] : OverlappingPairs(bodies))
-        if (TCSGOperator::IsBodiesIntersect(static_cast<TTriMesh *>(bodies[i]), static_cast<TTriMesh *>(bodies[j]),
+    std::vector<TRange3d> boxes;
+    for (const auto &[i, j] : OverlappingPairs(bodies, &boxes))
+        if (DeepOverlap(boxes[i], boxes[j]) && TCSGOperator::IsBodiesIntersect(static_cast<TTriMesh *>(bodies[i]), static_cast<TTriMesh *>(bodies[j]),
                                             AllowedPenetration)) {
             TInspectorError *e = FErrorList->AddNew(ieObjIntersection);
             e->AddObject(bodies[i]);

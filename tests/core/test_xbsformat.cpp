@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include <zlib.h>
+
 namespace {
 
 QByteArray Saved(const TXBSDoc &doc)
@@ -235,6 +237,37 @@ TEST(XBSFormat, CompressedDocumentKeepsTheHeaderPlain)
     doc.SetCompress(false);
     back.SetRawByteStr(Saved(doc));
     EXPECT_FALSE(back.Compress());
+}
+
+// A thread's compressed saves share one deflate stream: a large body, then
+// small ones, then a large one again are each the bytes zlib's one-call
+// compress2 makes of them.
+TEST(XBSFormat, CompressedSavesInARowAreZlibsBytes)
+{
+    const auto doc = [](int Values) {
+        auto d = std::make_unique<TXBSDoc>("D");
+        uint32_t seed = uint32_t(Values);
+        for (int i = 0; i < Values; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            d->WriteFloat("v", double(seed % 1000) / 8.0);
+        }
+        return d;
+    };
+    for (int values : {6000, 1, 20, 0, 300, 6000}) {
+        const auto d = doc(values);
+        d->SetCompress(false);
+        const QByteArray plain = Saved(*d);
+        d->SetCompress(true);
+        const QByteArray packed = Saved(*d);
+        uLongf len = compressBound(uLong(plain.size() - 5));
+        QByteArray want(int(len), '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(want.data()), &len,
+                            reinterpret_cast<const Bytef *>(plain.constData() + 5), uLong(plain.size() - 5),
+                            Z_DEFAULT_COMPRESSION),
+                  Z_OK);
+        want.truncate(int(len));
+        EXPECT_EQ(packed.mid(5), want) << values << " values";
+    }
 }
 
 TEST(XBSFormat, LargeCompressedDocumentWithDataAfterIt)

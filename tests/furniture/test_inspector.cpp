@@ -251,6 +251,35 @@ TEST_F(InspectorTest, BodiesThatRunIntoEachOtherAreReported)
     EXPECT_EQ(inspector.Root(), nullptr);
 }
 
+// Only a common part deeper than 0.1 on every axis counts, whichever way
+// the panels run into each other (pairs whose boxes share less are never
+// handed to the boolean test).
+TEST_F(InspectorTest, ShallowOverlapsAreNotIntersections)
+{
+    struct Case
+    {
+        TVector3d Shift;   // of the second 600 x 400 x 16 panel
+        bool Reported;
+    };
+    const Case cases[] = {
+        {{599.95, 0, 0}, false}, {{599.8, 0, 0}, true},   // side by side, 0.05 / 0.2 deep
+        {{0, 399.95, 0}, false}, {{0, 399.8, 0}, true},   // one above the other
+        {{0, 0, 15.95}, false},  {{0, 0, 15.8}, true},    // face to face
+        {{599.95, 399.8, 15.8}, false},                   // deep on two axes only
+        {{100, 100, 4}, true},                            // well into each other
+    };
+    for (const Case &c : cases) {
+        M->Clear();
+        Panel(600, 400);
+        TFurnPanel *b = Panel(600, 400);
+        b->SetPosition(c.Shift);
+        b->Build();
+        TModelInspector inspector;
+        inspector.Options().SetCheckType(ieObjIntersection, true);
+        EXPECT_EQ(Run(inspector).size(), c.Reported ? 1 : 0) << c.Shift.x << " " << c.Shift.y << " " << c.Shift.z;
+    }
+}
+
 TEST_F(InspectorTest, PanelsNeedTwoHolesAndFittingsAllTheirs)
 {
     TFurnPanel *one = Panel(300, 300);
