@@ -121,6 +121,37 @@ void TCSGTestRay::SetRandom(const TVector3d &APos, const TVector3d &ANodePos)
     CalcData();
 }
 
+void TCSGTestRay::SetRandomOut(const TVector3d &APos, const TVector3d &AMin, const TVector3d &AMax)
+{
+    // A ray from a face of a thin part (a panel among its grooves and holes)
+    // cast away from the centre of everything runs along the part across the
+    // whole model, through more and more nodes the more the model holds; out
+    // through the nearest face it leaves after the part's thickness.
+    int axis = 0;
+    double best = GeomInfinity, sign = 1;
+    for (int k = 0; k < 3; ++k) {
+        if (APos.V[k] - AMin.V[k] < best) {
+            best = APos.V[k] - AMin.V[k];
+            axis = k;
+            sign = -1;
+        }
+        if (AMax.V[k] - APos.V[k] < best) {
+            best = AMax.V[k] - APos.V[k];
+            axis = k;
+            sign = 1;
+        }
+    }
+    Pos = APos;
+    TVector3d d{};
+    d.V[axis] = 2 * sign;
+    d.x += CSGRandom();
+    d.y += CSGRandom();
+    d.z += CSGRandom();
+    Dir = d / d.Length();
+    Num = CSGNewRayNum();
+    CalcData();
+}
+
 void TCSGTestRay::Set(const TVector3d &APos, const TVector3d &ADir)
 {
     Pos = APos;
@@ -638,7 +669,7 @@ bool TCSGKDTree::IsPointInside(const TVector3d &Pos)
     // would flip the answer.
     int count = 0;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        FRay.SetRandom(Pos, FGPos);
+        FRay.SetRandomOut(Pos, FGMin, FGMax);
         FRay.Ambiguous = false;
         count = IntersectCount(FRay);
         if (!FRay.Ambiguous)

@@ -59,6 +59,10 @@ public:
     // From APos away from ANodePos (at most 2 long), jittered by random
     // numbers in [0, 1) per axis; a new ray number.
     void SetRandom(const TVector3d &APos, const TVector3d &ANodePos);
+    // From APos out of the box AMin..AMax through its nearest face (from
+    // outside: away from the face nearest to it), jittered as above; a new
+    // ray number. The shortest way out meets the fewest nodes.
+    void SetRandomOut(const TVector3d &APos, const TVector3d &AMin, const TVector3d &AMax);
     // A new ray number only.
     void SetRandom() { Num = CSGNewRayNum(); }
     // Dir (made unit) from APos, with a new ray number.
@@ -169,7 +173,8 @@ public:
     explicit TCSGKDTree(std::vector<TCSG3DTriangle> *Source1, std::vector<TCSG3DTriangle> *Source2 = nullptr);
     ~TCSGKDTree() override;
 
-    // Parity of the crossings of a random ray from Pos.
+    // Parity of the crossings of a random ray from Pos, cast towards the
+    // nearest face of the tree's box.
     bool IsPointInside(const TVector3d &Pos);
     TCSGTestRay &Ray() noexcept { return FRay; }
 

@@ -1496,6 +1496,22 @@ int TCSGOperator::Apply()
 bool TCSGOperator::Intersect(double AllowedPenetrationDepth)
 {
     TCSGOperand &o1 = *FOperand1, &o2 = *FOperand2;
+    // What is kept lies in both sides' boxes, so boxes that overlap by no
+    // more than the depth along some axis answer no without any cutting
+    // (bodies touching or only grazing, most pairs a collision check meets).
+    // The margin covers pieces that the cutting's tolerance leaves a hair
+    // beyond the other side, and leaves the razor's edge to the full test.
+    const auto none = [&] {
+        o1.Clear();
+        o2.Clear();
+        return false;
+    };
+    TVector3d mn1{}, mx1{}, mn2{}, mx2{};
+    if (!o1.CalcSize(mn1, mx1) || !o2.CalcSize(mn2, mx2))
+        return none();
+    for (int k = 0; k < 3; ++k)
+        if (std::min(mx1.V[k], mx2.V[k]) - std::max(mn1.V[k], mn2.V[k]) < AllowedPenetrationDepth - 2 * GeomAccuracy)
+            return none();
     UniteOverlappingBodies(o1);
     UniteOverlappingBodies(o2);
     TCSGOperand c1, c2;
