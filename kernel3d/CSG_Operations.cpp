@@ -38,7 +38,9 @@ TVector3d Centroid(const T3DTriangle &T) noexcept
 // triangle's normal is smaller. A corner on the line counts itself: a long
 // sliver's sides run nearly along the line, and judged by their angle they
 // were skipped and the cut lost. False when no side crosses.
-bool CrossingInterval(const T3DTriangle &T, const TVector3d &L0, const TVector3d &D, int H, double &SMin, double &SMax)
+// T: a triangle or a tree's copy of one (TCSGFace).
+template <class T3>
+bool CrossingInterval(const T3 &T, const TVector3d &L0, const TVector3d &D, int H, double &SMin, double &SMax)
 {
     constexpr double OnLine = 1e-6;
     const int a1 = (H + 1) % 3, a2 = (H + 2) % 3;
@@ -815,10 +817,10 @@ TCSGOperator::TCSGOperator() : FOperand1(std::make_unique<TCSGOperand>()), FOper
 
 TCSGOperator::~TCSGOperator() = default;
 
-bool TCSGOperator::CutSegment(const TCSG3DTriangle &P, const TCSG3DTriangle &U, TVector3d &S, TVector3d &E)
+bool TCSGOperator::CutSegment(const TCSG3DTriangle &P, const TCSGFace &U, TVector3d &S, TVector3d &E)
 {
     const TPlane pp = MakePlane(P.Normal, P.Vertex1), pu = MakePlane(U.Normal, U.Vertex1);
-    const auto oneSide = [](const TPlane &Pl, const T3DTriangle &T) {
+    const auto oneSide = [](const TPlane &Pl, const auto &T) {
         const double d1 = PlaneValue(Pl, T.Vertex1), d2 = PlaneValue(Pl, T.Vertex2), d3 = PlaneValue(Pl, T.Vertex3);
         return (d1 > GeomAccuracy && d2 > GeomAccuracy && d3 > GeomAccuracy) ||
                (d1 < -GeomAccuracy && d2 < -GeomAccuracy && d3 < -GeomAccuracy);
@@ -1150,15 +1152,14 @@ void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTr
                 stack.push_back(node->ChildL());
                 continue;
             }
+            // B's triangles as its tree keeps them: the lists the tree was
+            // made over may be cut already.
             for (int k = 0; k < node->GetTriCount(); ++k) {
-                TCSG3DTriangle *u = node->GetTriangles(k);
-                if (u->LastRayNum == stamp)
-                    continue;
-                u->LastRayNum = stamp;
-                if (!IsBoxesOverlap(tmin, tmax, u->GMin, u->GMax))
+                const uint32_t u = node->GetTriIndex(k);
+                if (!BTree.TakeStamp(u, stamp) || !IsBoxesOverlap(tmin, tmax, BTree.FaceMin(u), BTree.FaceMax(u)))
                     continue;
                 TVector3d s{}, e{};
-                if (CutSegment(t, *u, s, e))
+                if (CutSegment(t, BTree.Face(u), s, e))
                     segments.push_back({s, e});
             }
         }
@@ -1319,13 +1320,10 @@ bool TreesMeet(const TCSGKDTree &A, const TCSGKDTree &B)
 
 void TCSGOperator::CombineInto(TCSGOperand &A, TCSGOperand &B, TCSGFunction Function)
 {
-    TCSGOperand c1, c2;
-    c1.Assign(A);
-    c1.BuildKDTree();
-    c2.Assign(B);
-    c2.BuildKDTree();
-    if (TreesMeet(*c1.KDTree(), *c2.KDTree()))
-        Combine(A, B, *c1.KDTree(), *c2.KDTree(), Function);
+    // The trees keep the sides as they are now while the sides are cut.
+    TCSGKDTree t1(&A.Triangles()), t2(&B.Triangles());
+    if (TreesMeet(t1, t2))
+        Combine(A, B, t1, t2, Function);
     else if (Function == csgfSubstraction)
         B.FreeTriangles();
     A.Triangles().insert(A.Triangles().end(), B.Triangles().begin(), B.Triangles().end());
@@ -1445,18 +1443,15 @@ int TCSGOperator::Apply()
         o1.WriteResult();
         o2.WriteResult();
     };
-    TCSGOperand c1, c2;
     if (!batches.empty()) {
         ApplyInBatches(batches);
         finish();
     } else {
-        c1.Assign(o1);
-        c1.BuildKDTree();
-        o1.UseKDTree(c1.KDTree());
-        c2.Assign(o2);
-        c2.BuildKDTree();
-        o2.UseKDTree(c2.KDTree());
-        TCSGKDTree &t1 = *c1.KDTree(), &t2 = *c2.KDTree();
+        // Each side frozen as it comes: its tree keeps its own copy of what
+        // it reads, so the side itself is then cut in place.
+        o1.BuildKDTree();
+        o2.BuildKDTree();
+        TCSGKDTree &t1 = *o1.KDTree(), &t2 = *o2.KDTree();
         if (!TreesMeet(t1, t2)) {
             switch (FCSGFunction) {
             case csgfSubstraction:
@@ -1514,12 +1509,9 @@ bool TCSGOperator::Intersect(double AllowedPenetrationDepth)
             return none();
     UniteOverlappingBodies(o1);
     UniteOverlappingBodies(o2);
-    TCSGOperand c1, c2;
-    c1.Assign(o1);
-    c1.BuildKDTree();
-    c2.Assign(o2);
-    c2.BuildKDTree();
-    TCSGKDTree &t1 = *c1.KDTree(), &t2 = *c2.KDTree();
+    o1.BuildKDTree();
+    o2.BuildKDTree();
+    TCSGKDTree &t1 = *o1.KDTree(), &t2 = *o2.KDTree();
     bool result = false;
     if (IsBoxesOverlap(t1.GMin(), t1.GMax(), t2.GMin(), t2.GMax())) {
         CutOperand(o1, t1, t2);

@@ -104,7 +104,7 @@ private:
     // Cuts A's triangles along the surface of the frozen other side.
     static void CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTree);
     // The segment along which U crosses P; false where they don't cross.
-    static bool CutSegment(const TCSG3DTriangle &P, const TCSG3DTriangle &U, TVector3d &S, TVector3d &E);
+    static bool CutSegment(const TCSG3DTriangle &P, const TCSGFace &U, TVector3d &S, TVector3d &E);
     // Splits triangle Index along all the segments at once.
     static void CutTriangle(TCSGOperand &A, int Index, const std::vector<std::pair<TVector3d, TVector3d>> &Segments);
     // Drops the triangles of A (the first operand, or the second) that
