@@ -2,6 +2,7 @@
 
 #include "core/XBSFormat.h"
 #include "geometry/Geometry3DQueries.h"
+#include "geometry/ThreadScratch.h"
 #include "kernel3d/Edges3D.h"
 #include "kernel3d/Meshes3D.h"
 #include "platform/NativeXml.h"
@@ -858,7 +859,8 @@ constexpr double SliverCut = 1e-6;
 
 } // namespace
 
-void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std::pair<TVector3d, TVector3d>> &Segments)
+void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std::pair<TVector3d, TVector3d>> &Segments,
+                               std::vector<TCSG3DTriangle> &Extra)
 {
     // Splitting piece by piece leaves one crossing computed along different
     // pieces a little apart, and slivers open between the copies. Instead the
@@ -1066,7 +1068,10 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
         }
         return false;
     };
-    std::vector<TCSG3DTriangle> made;
+    // The pieces go straight to the end of Extra; the first then takes the
+    // triangle's place.
+    const size_t first = Extra.size();
+    std::vector<TCSG3DTriangle> &made = Extra;
     const auto corner = [&](const TVector3d &X, TVector3d &N, TVector2f &Tex) {
         const TVector3d *v[3] = {&t.Vertex1, &t.Vertex2, &t.Vertex3};
         const TVector3d *nv[3] = {&t.Normal1, &t.Normal2, &t.Normal3};
@@ -1123,11 +1128,32 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
                 tri(pc[size_t(j)].P, pc[size_t((j + 1) % m)].P, g, pc[size_t(j)].EdgeToNext, false, false);
         }
     }
-    if (made.empty())
+    if (Extra.size() == first)
         return;
-    A.GetTriangle(Index) = made[0];
-    A.Triangles().insert(A.Triangles().end(), made.begin() + 1, made.end());
+    A.GetTriangle(Index) = Extra[first];
+    Extra.erase(Extra.begin() + std::ptrdiff_t(first));
 }
+
+namespace {
+
+// The pieces a cut makes, gathered apart and appended to the operand once:
+// appended triangle by triangle, the operand's list was moved to fresh
+// memory again and again as it grew, and at a thousand cutters those copies
+// no longer fit any cache. Kept per thread (up to 32 MiB), so that
+// the next cut finds it warm.
+struct TCutPieces
+{
+    std::vector<TCSG3DTriangle> List;
+
+    void Recycle() noexcept
+    {
+        List.clear();
+        if (List.capacity() * sizeof(TCSG3DTriangle) > (size_t(32) << 20))
+            std::vector<TCSG3DTriangle>().swap(List);
+    }
+};
+
+} // namespace
 
 void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTree)
 {
@@ -1136,6 +1162,8 @@ void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTr
     const int n0 = A.TriCount();
     std::vector<std::pair<TVector3d, TVector3d>> segments;
     std::vector<TCSGKDNode *> stack;
+    TThreadScratch<TCutPieces> pieces;
+    std::vector<TCSG3DTriangle> &extra = pieces.Store.List;
     for (int i = 0; i < n0; ++i) {
         const int32_t stamp = CSGNewRayNum();
         const TCSG3DTriangle &t = A.GetTriangle(i);
@@ -1164,8 +1192,9 @@ void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTr
             }
         }
         if (!segments.empty())
-            CutTriangle(A, i, segments);
+            CutTriangle(A, i, segments, extra);
     }
+    A.Triangles().insert(A.Triangles().end(), extra.begin(), extra.end());
 }
 
 void TCSGOperator::Classify(TCSGOperand &A, TCSGKDTree &Other, bool First, TCSGFunction Function)

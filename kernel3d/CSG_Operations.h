@@ -105,8 +105,10 @@ private:
     static void CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTree);
     // The segment along which U crosses P; false where they don't cross.
     static bool CutSegment(const TCSG3DTriangle &P, const TCSGFace &U, TVector3d &S, TVector3d &E);
-    // Splits triangle Index along all the segments at once.
-    static void CutTriangle(TCSGOperand &A, int Index, const std::vector<std::pair<TVector3d, TVector3d>> &Segments);
+    // Splits triangle Index along all the segments at once: the first piece
+    // takes its place, the others are appended to Extra.
+    static void CutTriangle(TCSGOperand &A, int Index, const std::vector<std::pair<TVector3d, TVector3d>> &Segments,
+                            std::vector<TCSG3DTriangle> &Extra);
     // Drops the triangles of A (the first operand, or the second) that
     // Function does not keep against the frozen other side.
     static void Classify(TCSGOperand &A, TCSGKDTree &Other, bool First, TCSGFunction Function);

@@ -103,3 +103,24 @@ TEST_F(CSGShortcutsTest, IntersectOfBodiesApartInsideEachOthersBox)
     TSolidBody *into = Box({1, 2, 2}, {7, 8, 8});
     EXPECT_TRUE(TCSGOperator::IsBodiesIntersect(posts, into, 0.1));
 }
+
+// A boolean makes its trees over the very lists it then cuts: what the tree
+// answers must come from its own copy, whatever becomes of the list.
+TEST_F(CSGShortcutsTest, TreeAnswersFromItsOwnCopyAfterTheListChanges)
+{
+    TSolidBody *b = Box({0, 0, 0}, {10, 10, 10});
+    TCSGOperand op;
+    op.AddMesh(b);
+    std::vector<TCSG3DTriangle> tris = op.Triangles();
+    TCSGKDTree tree(&tris);
+    for (TCSG3DTriangle &t : tris)
+        t.Vertex1 = t.Vertex2 = t.Vertex3 = {100, 100, 100};
+    std::vector<TCSG3DTriangle>().swap(tris);
+    EXPECT_TRUE(tree.IsPointInside({5, 5, 5}));
+    EXPECT_FALSE(tree.IsPointInside({15, 5, 5}));
+    EXPECT_NEAR(tree.ClosestDistance({5, 5, 12}), 2, 1e-9);
+    TCSGTestRay ray({5, 5, 5}, {0, 0, 1});
+    double d = 100;
+    ASSERT_TRUE(tree.FindIntersectDistance(ray, d));
+    EXPECT_NEAR(d, 5, 1e-9);
+}
