@@ -1155,7 +1155,8 @@ struct TCutPieces
 
 } // namespace
 
-void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTree)
+void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTree,
+                              const std::function<bool(const TCSG3DTriangle &)> &Visit)
 {
     if (!IsBoxesOverlap(ATree.GMin(), ATree.GMax(), BTree.GMin(), BTree.GMax()))
         return;
@@ -1191,8 +1192,16 @@ void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTr
                     segments.push_back({s, e});
             }
         }
+        const size_t made = extra.size();
         if (!segments.empty())
             CutTriangle(A, i, segments, extra);
+        if (Visit) {
+            bool stop = Visit(A.GetTriangle(i));
+            for (size_t k = made; k < extra.size() && !stop; ++k)
+                stop = Visit(extra[k]);
+            if (stop)
+                break;
+        }
     }
     A.Triangles().insert(A.Triangles().end(), extra.begin(), extra.end());
 }
@@ -1517,25 +1526,63 @@ int TCSGOperator::Apply()
     return count;
 }
 
+namespace {
+
+// Whether boxes overlap by at least the depth along every axis, less a
+// margin: what Intersect keeps lies in both bodies, so its box lies in both
+// boxes. The margin covers pieces that the cutting's tolerance leaves a hair
+// beyond the other side, and leaves the razor's edge to the full test.
+bool BoxesDeepEnough(const TVector3d &Min1, const TVector3d &Max1, const TVector3d &Min2, const TVector3d &Max2,
+                     double Depth)
+{
+    for (int k = 0; k < 3; ++k)
+        if (std::min(Max1.V[k], Max2.V[k]) - std::max(Min1.V[k], Min2.V[k]) < Depth - 2 * GeomAccuracy)
+            return false;
+    return true;
+}
+
+// The box of a body's triangles in global coordinates, as an operand would
+// gather them (triangles with corners that are no numbers left out); false
+// without any.
+bool WorldBox(TTriMesh *Mesh, TVector3d &Min, TVector3d &Max)
+{
+    if (!Mesh)
+        return false;
+    const TMatrix4 m = Mesh->GlobalMatrix();
+    const bool move = std::memcmp(&m, &IdentityMatrix, sizeof m) != 0;
+    bool any = false;
+    for (int i = 0; i < Mesh->TriListsCount(); ++i)
+        for (const T3DTriangle &t : *Mesh->GetTriList(i)) {
+            if (!IsFiniteTriangle(t))
+                continue;
+            for (const TVector3d *v : {&t.Vertex1, &t.Vertex2, &t.Vertex3}) {
+                const TVector3d p = move ? VectorTransform(*v, m) : *v;
+                if (!any) {
+                    Min = Max = p;
+                    any = true;
+                }
+                VectorMin(Min, p, Min);
+                VectorMax(Max, p, Max);
+            }
+        }
+    return any;
+}
+
+} // namespace
+
 bool TCSGOperator::Intersect(double AllowedPenetrationDepth)
 {
     TCSGOperand &o1 = *FOperand1, &o2 = *FOperand2;
-    // What is kept lies in both sides' boxes, so boxes that overlap by no
-    // more than the depth along some axis answer no without any cutting
-    // (bodies touching or only grazing, most pairs a collision check meets).
-    // The margin covers pieces that the cutting's tolerance leaves a hair
-    // beyond the other side, and leaves the razor's edge to the full test.
-    const auto none = [&] {
+    // Boxes that overlap by no more than the depth along some axis answer no
+    // without any cutting (bodies touching or only grazing, most pairs a
+    // collision check meets).
+    TVector3d mn1{}, mx1{}, mn2{}, mx2{};
+    if (!o1.CalcSize(mn1, mx1) || !o2.CalcSize(mn2, mx2) ||
+        !BoxesDeepEnough(mn1, mx1, mn2, mx2, AllowedPenetrationDepth)) {
         o1.Clear();
         o2.Clear();
         return false;
-    };
-    TVector3d mn1{}, mx1{}, mn2{}, mx2{};
-    if (!o1.CalcSize(mn1, mx1) || !o2.CalcSize(mn2, mx2))
-        return none();
-    for (int k = 0; k < 3; ++k)
-        if (std::min(mx1.V[k], mx2.V[k]) - std::max(mn1.V[k], mn2.V[k]) < AllowedPenetrationDepth - 2 * GeomAccuracy)
-            return none();
+    }
     UniteOverlappingBodies(o1);
     UniteOverlappingBodies(o2);
     o1.BuildKDTree();
@@ -1543,35 +1590,36 @@ bool TCSGOperator::Intersect(double AllowedPenetrationDepth)
     TCSGKDTree &t1 = *o1.KDTree(), &t2 = *o2.KDTree();
     bool result = false;
     if (IsBoxesOverlap(t1.GMin(), t1.GMax(), t2.GMin(), t2.GMax())) {
-        CutOperand(o1, t1, t2);
-        CutOperand(o2, t2, t1);
+        // Kept: pieces of operand 1 inside operand 2, and pieces of operand 2
+        // inside operand 1 on both sides (a body wholly inside the other keeps
+        // pieces of one side only; callers check collisions, so that counts
+        // as well). Their box only grows: once it is deeper than asked along
+        // every axis, the rest need not be cut.
         const double off = 0.005;
-        std::vector<TCSG3DTriangle> &l1 = o1.Triangles(), &l2 = o2.Triangles();
-        std::erase_if(l1, [&](const TCSG3DTriangle &t) {
-            return IsDegenerate(t) || !t2.IsPointInside(Centroid(t) - t.Normal * off);
-        });
-        std::erase_if(l2, [&](const TCSG3DTriangle &t) {
-            const TVector3d c = Centroid(t);
-            return IsDegenerate(t) || !t1.IsPointInside(c + t.Normal * off) || !t1.IsPointInside(c - t.Normal * off);
-        });
-        // A body wholly inside the other keeps triangles on one side only;
-        // callers check collisions, so that counts as well.
-        if (!l1.empty() || !l2.empty()) {
-            TVector3d mn{}, mx{}, mn2{}, mx2{};
-            bool any = o1.CalcSize(mn, mx);
-            if (o2.CalcSize(mn2, mx2)) {
-                if (any) {
-                    VectorMin(mn, mn2, mn);
-                    VectorMax(mx, mx2, mx);
-                } else {
-                    mn = mn2;
-                    mx = mx2;
-                }
+        TVector3d mn{}, mx{};
+        bool any = false;
+        const auto deeper = [&](const TCSG3DTriangle &t) {
+            if (!any) {
+                mn = t.GMin;
+                mx = t.GMax;
+                any = true;
             }
+            VectorMin(mn, t.GMin, mn);
+            VectorMax(mx, t.GMax, mx);
             const TVector3d sz = mx - mn;
             result = sz.x > AllowedPenetrationDepth && sz.y > AllowedPenetrationDepth &&
                      sz.z > AllowedPenetrationDepth;
-        }
+            return result;
+        };
+        CutOperand(o1, t1, t2, [&](const TCSG3DTriangle &t) {
+            return !IsDegenerate(t) && t2.IsPointInside(Centroid(t) - t.Normal * off) && deeper(t);
+        });
+        if (!result)
+            CutOperand(o2, t2, t1, [&](const TCSG3DTriangle &t) {
+                const TVector3d c = Centroid(t);
+                return !IsDegenerate(t) && t1.IsPointInside(c + t.Normal * off) &&
+                       t1.IsPointInside(c - t.Normal * off) && deeper(t);
+            });
     }
     o1.UseKDTree(nullptr);
     o2.UseKDTree(nullptr);
@@ -1582,6 +1630,12 @@ bool TCSGOperator::Intersect(double AllowedPenetrationDepth)
 
 bool TCSGOperator::IsBodiesIntersect(TTriMesh *Body1, TTriMesh *Body2, double AllowedPenetrationDepth)
 {
+    // The boxes straight from the bodies: most pairs end here, before their
+    // triangles are copied.
+    TVector3d mn1{}, mx1{}, mn2{}, mx2{};
+    if (!WorldBox(Body1, mn1, mx1) || !WorldBox(Body2, mn2, mx2) ||
+        !BoxesDeepEnough(mn1, mx1, mn2, mx2, AllowedPenetrationDepth))
+        return false;
     TCSGOperator op;
     op.Operand1().AddMesh(Body1);
     op.Operand2().AddMesh(Body2);
