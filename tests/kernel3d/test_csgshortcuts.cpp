@@ -50,9 +50,11 @@ TEST_F(CSGShortcutsTest, InsideTestRaysLeaveByTheNearestFace)
             EXPECT_TRUE(tree.IsPointInside(c.P));
             const TVector3d &d = tree.Ray().Dir;
             EXPECT_GT(d.V[c.Axis] * c.Sign, 0);
-            for (int k = 0; k < 3; ++k)
-                if (k != c.Axis)
+            for (int k = 0; k < 3; ++k) {
+                if (k != c.Axis) {
                     EXPECT_GT(std::abs(d.V[c.Axis]), std::abs(d.V[k]));
+                }
+            }
             // The same point just beyond the face is outside.
             TVector3d q = c.P;
             q.V[c.Axis] += c.Sign * 0.2;
