@@ -5,16 +5,19 @@
 //   to 1e-6 relative before measuring;
 // - pairwise interpenetration of the panels of a cabinet (our
 //   IsBodiesIntersect with a depth of 0.1, a yes or no, against CGAL's
-//   do_intersect, with the intersection built and measured the same way
-//   only for the pairs that touch); every run's answers are checked against
-//   the overlaps of the panels' boxes;
+//   do_intersect, a yes or no too, with the depth checked on the boxes of
+//   the pairs that meet); every run's answers are checked against the
+//   overlaps of the panels' boxes;
 // - IsPointInside on meshes of 10,000 and 100,000 triangles, tree build
 //   included, against Side_of_triangle_mesh (which builds its AABB tree);
 //   every run's answers are checked against the box the mesh fills;
 // - the extrusion of a contour of 1,000 arcs with 6 clip planes, and the
 //   boundary of a 100,000-triangle mesh (ours only: CGAL does neither), warm
 //   and repeated.
-// The ratios ours/peer are printed at the end (>= goal means fast enough).
+// The ratios ours/peer are printed at the end (>= goal means fast enough),
+// with the subtraction's cost per cutter and its growth from 100 to 1,000
+// cutters, and the first calls in a fresh process (cold) of the panel minus
+// 100 cutters and the cabinet pairs beside their warm medians.
 
 #include "geometry/Geometry2DElemList.h"
 #include "kernel3d/BoundaryDetection.h"
@@ -31,6 +34,7 @@
 #include "../tests/kernel3d/MeshChecks.h"
 
 #ifdef TV_HAVE_CGAL
+#include <CGAL/Polygon_mesh_processing/bbox.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/intersection.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
@@ -171,6 +175,10 @@ void BM_PanelMinus_Ours(benchmark::State &state)
 {
     const int n = int(state.range(0));
     const TPanelCase &c = Panels(n);
+    // 1,000 cutters take one long iteration a repetition: warmed first like
+    // the other long ones (the first call in a fresh process is printed
+    // apart, cold).
+    WarmUp([&] { c.Subtract(false); });
     for (auto _ : state)
         benchmark::DoNotOptimize(c.Subtract(false));
     BenchExpect(state, SameVolume(c.Subtract(true), n), "the volume differs");
@@ -250,21 +258,20 @@ struct TCGALCabinet
         for (const auto &p : Cabinet().Panels)
             Panels.push_back(ToMesh(*p));
     }
+    // CGAL's yes or no (surfaces meeting, or one mesh inside the other),
+    // then the same depth check on the boxes that ours makes: a touching
+    // pair meets but goes in no deeper than the boxes overlap.
     std::vector<char> Pairs() const
     {
         std::vector<char> r;
         for (size_t i = 0; i < Panels.size(); ++i)
             for (size_t j = i + 1; j < Panels.size(); ++j) {
                 bool hit = false;
-                if (!PMP::do_intersect(Panels[i], Panels[j])) {
-                    r.push_back(false);
-                    continue;
-                }
-                Mesh a = Panels[i], b = Panels[j], out;
-                if (PMP::corefine_and_compute_intersection(a, b, out) && !out.is_empty()) {
-                    const auto box = CGAL::Polygon_mesh_processing::bbox(out);
-                    hit = box.xmax() - box.xmin() > 0.1 && box.ymax() - box.ymin() > 0.1 &&
-                          box.zmax() - box.zmin() > 0.1;
+                if (PMP::do_intersect(Panels[i], Panels[j])) {
+                    const CGAL::Bbox_3 a = PMP::bbox(Panels[i]), b = PMP::bbox(Panels[j]);
+                    hit = true;
+                    for (int k = 0; k < 3; ++k)
+                        hit = hit && std::min(a.max(k), b.max(k)) - std::max(a.min(k), b.min(k)) > 0.1;
                 }
                 r.push_back(hit);
             }
@@ -454,15 +461,52 @@ void BM_BoundarySeparateSquares(benchmark::State &state)
 }
 BENCHMARK(BM_BoundarySeparateSquares)->Unit(benchmark::kMillisecond);
 
+// The subtraction's time per cutter in microseconds (0 when it did not run).
+double PerCutter(const RatioReporter &r, int Count)
+{
+    const std::string name = "BM_PanelMinus_Ours/" + std::to_string(Count);
+    const std::string unit = r.Unit(name);
+    const double scale = unit == "s" ? 1e6 : unit == "ms" ? 1e3 : unit == "us" ? 1 : 1e-3;
+    return r.Time(name) * scale / Count;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The first calls of the process, before any benchmark has warmed the
+    // code, the allocator or the threads' spare arrays: the cases are made
+    // first, so that only the work is timed.
+    const TPanelCase &panel100 = Panels(100);
+    Cabinet();
+    ColdCall("panel minus 100 grooves and holes", "BM_PanelMinus_Ours/100", [&] { return panel100.Subtract(false); });
+    ColdCall("cabinet panels pairwise", "BM_CabinetPairs_Ours", [] { return OursPairs(); });
+#ifdef TV_HAVE_CGAL
+    {
+        const TCGALPanel cgalPanel(panel100);
+        ColdCall("panel minus 100 grooves and holes, CGAL", "BM_PanelMinus_CGAL/100",
+                 [&] { return cgalPanel.Subtract(false); });
+        const TCGALCabinet cgalCabinet;
+        ColdCall("cabinet panels pairwise, CGAL", "BM_CabinetPairs_CGAL", [&] { return cgalCabinet.Pairs(); });
+    }
+#endif
     return RunWithRatios(argc, argv, [](const RatioReporter &r) {
         PrintRatio(r, "panel minus 10 grooves and holes", "BM_PanelMinus_Ours/10", "BM_PanelMinus_CGAL/10", 2);
         PrintRatio(r, "panel minus 100 grooves and holes", "BM_PanelMinus_Ours/100", "BM_PanelMinus_CGAL/100", 2);
         PrintRatio(r, "cabinet panels pairwise", "BM_CabinetPairs_Ours", "BM_CabinetPairs_CGAL", 2);
         PrintRatio(r, "inside tests, 10k triangles", "BM_Inside_Ours/29", "BM_Inside_CGAL/29", 1);
         PrintRatio(r, "inside tests, 100k triangles", "BM_Inside_Ours/92", "BM_Inside_CGAL/92", 1);
+        // The cost per cutter should stay flat as the cutters grow in number:
+        // the growth is the median of the repetitions' ratios, run in the
+        // same round.
+        const double c10 = PerCutter(r, 10), c100 = PerCutter(r, 100), c1000 = PerCutter(r, 1000);
+        if (c100 > 0 && c1000 > 0) {
+            std::printf("%-48s %.1f / %.1f / %.1f us\n", "panel minus 10 / 100 / 1,000 cutters, per cutter", c10,
+                        c100, c1000);
+            TRatioSpread g = RatioSpread(r, "BM_PanelMinus_Ours/1000", "BM_PanelMinus_Ours/100");
+            g.Median /= 10, g.Min /= 10, g.Max /= 10;
+            std::printf("%-48s %s (goal < 1.30x) %s\n", "cost per cutter, 1,000 against 100 cutters",
+                        FormatSpread(g).c_str(), g.Median < 1.3 ? "ok" : "ABOVE GOAL");
+        }
     });
 }

@@ -60,19 +60,11 @@ struct TCSGTriBox
     TVector3d Min, Max;
 };
 
-// What a counting ray reads of a triangle, packed (two cache lines instead
-// of the five the whole triangle spans).
-struct TRayTriangle
-{
-    TVector3d Vertex1, Vertex2, Vertex3, Normal;
-    int MaxNormalCoord;
-};
-
 } // namespace
 
 namespace {
 
-// T: a TCSG3DTriangle or the store's packed copy of one (TRayTriangle).
+// T: a TCSG3DTriangle or the store's packed copy of one (TCSGFace).
 template <class T3>
 inline bool PointInTriangle(const T3 &T, const TVector3d &P) noexcept
 {
@@ -117,6 +109,37 @@ void TCSGTestRay::SetRandom(const TVector3d &APos, const TVector3d &ANodePos)
     d.z += CSGRandom();
     const double dl = d.Length();
     Dir = dl > GeomTinyEps ? d / dl : ZAxis;
+    Num = CSGNewRayNum();
+    CalcData();
+}
+
+void TCSGTestRay::SetRandomOut(const TVector3d &APos, const TVector3d &AMin, const TVector3d &AMax)
+{
+    // A ray from a face of a thin part (a panel among its grooves and holes)
+    // cast away from the centre of everything runs along the part across the
+    // whole model, through more and more nodes the more the model holds; out
+    // through the nearest face it leaves after the part's thickness.
+    int axis = 0;
+    double best = GeomInfinity, sign = 1;
+    for (int k = 0; k < 3; ++k) {
+        if (APos.V[k] - AMin.V[k] < best) {
+            best = APos.V[k] - AMin.V[k];
+            axis = k;
+            sign = -1;
+        }
+        if (AMax.V[k] - APos.V[k] < best) {
+            best = AMax.V[k] - APos.V[k];
+            axis = k;
+            sign = 1;
+        }
+    }
+    Pos = APos;
+    TVector3d d{};
+    d.V[axis] = 2 * sign;
+    d.x += CSGRandom();
+    d.y += CSGRandom();
+    d.z += CSGRandom();
+    Dir = d / d.Length();
     Num = CSGNewRayNum();
     CalcData();
 }
@@ -178,7 +201,7 @@ struct TCSGKDStore
 {
     std::vector<TCSG3DTriangle *> Tris;
     std::vector<TCSGTriBox> Boxes;
-    std::vector<TRayTriangle> RayTris;
+    std::vector<TCSGFace> RayTris;
     std::vector<int32_t> Stamps;
     // Splits make room for both children's runs and fill it at once.
     std::vector<uint32_t, TNoInitAllocator<uint32_t>> Items;
@@ -317,6 +340,11 @@ void TCSGKDNode::AddTriangle(TCSG3DTriangle *T)
 TCSG3DTriangle *TCSGKDNode::GetTriangles(int Index) const
 {
     return FStore->Tris[FStore->Items[FFirst + size_t(Index)]];
+}
+
+uint32_t TCSGKDNode::GetTriIndex(int Index) const
+{
+    return FStore->Items[FFirst + size_t(Index)];
 }
 
 void TCSGKDNode::TrySplit()
@@ -508,7 +536,7 @@ int TCSGKDNode::IntersectCount(TCSGTestRay &Ray)
             const uint32_t ti = items[i];
             if (!s.TakeForRay(Ray, ti))
                 continue;
-            const TRayTriangle &t = s.RayTris[ti];
+            const TCSGFace &t = s.RayTris[ti];
             const double dn = Ray.Dir * t.Normal;
             if (std::abs(dn) <= GeomAccuracy) {
                 Ray.Ambiguous = true;
@@ -547,7 +575,7 @@ bool TCSGKDNode::FindIntersectDistance(TCSGTestRay &Ray, double &Distance)
     for (uint32_t i = 0; i < FCount; ++i) {
         if (!s.TakeForRay(Ray, items[i]))
             continue;
-        const TCSG3DTriangle &t = *s.Tris[items[i]];
+        const TCSGFace &t = s.RayTris[items[i]];
         if (RayTriangleIntersect(Ray.Pos, Ray.Dir, t.Vertex1, t.Vertex2, t.Vertex3, Distance))
             found = true;
     }
@@ -579,7 +607,7 @@ void TCSGKDNode::Closest(const TVector3d &Pos, double &Best)
     const TCSGKDStore &s = *FStore;
     const uint32_t *items = s.Items.data() + FFirst;
     for (uint32_t i = 0; i < FCount; ++i) {
-        const TCSG3DTriangle &t = *s.Tris[items[i]];
+        const TCSGFace &t = s.RayTris[items[i]];
         TVector3d q{};
         ProjectPointToPlane(Pos, t.Vertex1, t.Normal, q);
         double d;
@@ -631,6 +659,30 @@ TCSGKDTree::TCSGKDTree(std::vector<TCSG3DTriangle> *Source1, std::vector<TCSG3DT
 
 TCSGKDTree::~TCSGKDTree() = default;
 
+const TCSGFace &TCSGKDTree::Face(uint32_t I) const
+{
+    return FStore->RayTris[I];
+}
+
+const TVector3d &TCSGKDTree::FaceMin(uint32_t I) const
+{
+    return FStore->Boxes[I].Min;
+}
+
+const TVector3d &TCSGKDTree::FaceMax(uint32_t I) const
+{
+    return FStore->Boxes[I].Max;
+}
+
+bool TCSGKDTree::TakeStamp(uint32_t I, int32_t Num)
+{
+    int32_t &s = FStore->Stamps[I];
+    if (s == Num)
+        return false;
+    s = Num;
+    return true;
+}
+
 bool TCSGKDTree::IsPointInside(const TVector3d &Pos)
 {
     // A ray that grazes a face along its plane is drawn again (rarely more
@@ -638,7 +690,7 @@ bool TCSGKDTree::IsPointInside(const TVector3d &Pos)
     // would flip the answer.
     int count = 0;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        FRay.SetRandom(Pos, FGPos);
+        FRay.SetRandomOut(Pos, FGMin, FGMax);
         FRay.Ambiguous = false;
         count = IntersectCount(FRay);
         if (!FRay.Ambiguous)

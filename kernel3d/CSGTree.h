@@ -1,8 +1,10 @@
 // The spatial index under the mesh booleans: a lazily split kd-tree over
 // triangles copied into a boolean operand, with random test rays that count
 // crossings (inside test of a closed surface), the nearest hit along a ray and
-// the distance to the nearest triangle. The tree never owns the triangles;
-// they must stay where they are while the tree lives.
+// the distance to the nearest triangle. The tree copies what it reads of each
+// triangle (corners, face normal, box) when it is made: the triangles may be
+// changed, cut or moved afterwards (a boolean cuts the very lists its trees
+// were made over). Only GetTriangles hands out the triangles themselves.
 //
 // The random rays come from a generator of the calling thread (previews run
 // booleans on worker threads); CSGRandomize seeds it, so a fixed seed gives
@@ -59,6 +61,10 @@ public:
     // From APos away from ANodePos (at most 2 long), jittered by random
     // numbers in [0, 1) per axis; a new ray number.
     void SetRandom(const TVector3d &APos, const TVector3d &ANodePos);
+    // From APos out of the box AMin..AMax through its nearest face (from
+    // outside: away from the face nearest to it), jittered as above; a new
+    // ray number. The shortest way out meets the fewest nodes.
+    void SetRandomOut(const TVector3d &APos, const TVector3d &AMin, const TVector3d &AMax);
     // A new ray number only.
     void SetRandom() { Num = CSGNewRayNum(); }
     // Dir (made unit) from APos, with a new ray number.
@@ -71,6 +77,14 @@ public:
     // Set by a count that met a triangle nearly along its plane: its
     // crossing cannot be told, so the parity may be wrong.
     bool Ambiguous = false;
+};
+
+// What the tree keeps of a triangle, packed (two cache lines instead of the
+// five a whole triangle spans).
+struct TCSGFace
+{
+    TVector3d Vertex1, Vertex2, Vertex3, Normal;
+    int MaxNormalCoord;
 };
 
 struct TCSGKDStore;
@@ -110,7 +124,12 @@ public:
     }
     bool GetSplittedCSG() { return GetSplitted(); }
     void AddTriangle(TCSG3DTriangle *T);
+    // The triangle itself: valid while the list the tree was made over
+    // stays as it was.
     TCSG3DTriangle *GetTriangles(int Index) const;
+    // The tree's number of the node's Index-th triangle (for Face, FaceMin,
+    // FaceMax and TakeStamp).
+    uint32_t GetTriIndex(int Index) const;
     int GetTriCount() const noexcept { return static_cast<int>(FCount); }
 
     // Triangles the ray crosses (each once per ray number).
@@ -163,13 +182,20 @@ class TCSGKDTree : public TCSGKDNode
 {
 public:
     // Over the triangles of Source1 followed by those of Source2 (either may
-    // be null); the vectors must not reallocate while the tree lives.
-    // The triangles' corners, normals and boxes are copied in: they must not
-    // change either.
+    // be null).
     explicit TCSGKDTree(std::vector<TCSG3DTriangle> *Source1, std::vector<TCSG3DTriangle> *Source2 = nullptr);
     ~TCSGKDTree() override;
 
-    // Parity of the crossings of a random ray from Pos.
+    // The copy of triangle I as the tree was made, and its box.
+    const TCSGFace &Face(uint32_t I) const;
+    const TVector3d &FaceMin(uint32_t I) const;
+    const TVector3d &FaceMax(uint32_t I) const;
+    // Stamps triangle I with Num (a number of CSGNewRayNum); false when it
+    // bore that stamp already (met before in another leaf).
+    bool TakeStamp(uint32_t I, int32_t Num);
+
+    // Parity of the crossings of a random ray from Pos, cast towards the
+    // nearest face of the tree's box.
     bool IsPointInside(const TVector3d &Pos);
     TCSGTestRay &Ray() noexcept { return FRay; }
 

@@ -2,6 +2,7 @@
 
 #include "core/XBSFormat.h"
 #include "geometry/Geometry3DQueries.h"
+#include "geometry/ThreadScratch.h"
 #include "kernel3d/Edges3D.h"
 #include "kernel3d/Meshes3D.h"
 #include "platform/NativeXml.h"
@@ -38,7 +39,9 @@ TVector3d Centroid(const T3DTriangle &T) noexcept
 // triangle's normal is smaller. A corner on the line counts itself: a long
 // sliver's sides run nearly along the line, and judged by their angle they
 // were skipped and the cut lost. False when no side crosses.
-bool CrossingInterval(const T3DTriangle &T, const TVector3d &L0, const TVector3d &D, int H, double &SMin, double &SMax)
+// T: a triangle or a tree's copy of one (TCSGFace).
+template <class T3>
+bool CrossingInterval(const T3 &T, const TVector3d &L0, const TVector3d &D, int H, double &SMin, double &SMax)
 {
     constexpr double OnLine = 1e-6;
     const int a1 = (H + 1) % 3, a2 = (H + 2) % 3;
@@ -815,10 +818,10 @@ TCSGOperator::TCSGOperator() : FOperand1(std::make_unique<TCSGOperand>()), FOper
 
 TCSGOperator::~TCSGOperator() = default;
 
-bool TCSGOperator::CutSegment(const TCSG3DTriangle &P, const TCSG3DTriangle &U, TVector3d &S, TVector3d &E)
+bool TCSGOperator::CutSegment(const TCSG3DTriangle &P, const TCSGFace &U, TVector3d &S, TVector3d &E)
 {
     const TPlane pp = MakePlane(P.Normal, P.Vertex1), pu = MakePlane(U.Normal, U.Vertex1);
-    const auto oneSide = [](const TPlane &Pl, const T3DTriangle &T) {
+    const auto oneSide = [](const TPlane &Pl, const auto &T) {
         const double d1 = PlaneValue(Pl, T.Vertex1), d2 = PlaneValue(Pl, T.Vertex2), d3 = PlaneValue(Pl, T.Vertex3);
         return (d1 > GeomAccuracy && d2 > GeomAccuracy && d3 > GeomAccuracy) ||
                (d1 < -GeomAccuracy && d2 < -GeomAccuracy && d3 < -GeomAccuracy);
@@ -856,7 +859,8 @@ constexpr double SliverCut = 1e-6;
 
 } // namespace
 
-void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std::pair<TVector3d, TVector3d>> &Segments)
+void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std::pair<TVector3d, TVector3d>> &Segments,
+                               std::vector<TCSG3DTriangle> &Extra)
 {
     // Splitting piece by piece leaves one crossing computed along different
     // pieces a little apart, and slivers open between the copies. Instead the
@@ -1064,7 +1068,10 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
         }
         return false;
     };
-    std::vector<TCSG3DTriangle> made;
+    // The pieces go straight to the end of Extra; the first then takes the
+    // triangle's place.
+    const size_t first = Extra.size();
+    std::vector<TCSG3DTriangle> &made = Extra;
     const auto corner = [&](const TVector3d &X, TVector3d &N, TVector2f &Tex) {
         const TVector3d *v[3] = {&t.Vertex1, &t.Vertex2, &t.Vertex3};
         const TVector3d *nv[3] = {&t.Normal1, &t.Normal2, &t.Normal3};
@@ -1121,19 +1128,43 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
                 tri(pc[size_t(j)].P, pc[size_t((j + 1) % m)].P, g, pc[size_t(j)].EdgeToNext, false, false);
         }
     }
-    if (made.empty())
+    if (Extra.size() == first)
         return;
-    A.GetTriangle(Index) = made[0];
-    A.Triangles().insert(A.Triangles().end(), made.begin() + 1, made.end());
+    A.GetTriangle(Index) = Extra[first];
+    Extra.erase(Extra.begin() + std::ptrdiff_t(first));
 }
 
-void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTree)
+namespace {
+
+// The pieces a cut makes, gathered apart and appended to the operand once:
+// appended triangle by triangle, the operand's list was moved to fresh
+// memory again and again as it grew, and at a thousand cutters those copies
+// no longer fit any cache. Kept per thread (up to 32 MiB), so that
+// the next cut finds it warm.
+struct TCutPieces
+{
+    std::vector<TCSG3DTriangle> List;
+
+    void Recycle() noexcept
+    {
+        List.clear();
+        if (List.capacity() * sizeof(TCSG3DTriangle) > (size_t(32) << 20))
+            std::vector<TCSG3DTriangle>().swap(List);
+    }
+};
+
+} // namespace
+
+void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTree,
+                              const std::function<bool(const TCSG3DTriangle &)> &Visit)
 {
     if (!IsBoxesOverlap(ATree.GMin(), ATree.GMax(), BTree.GMin(), BTree.GMax()))
         return;
     const int n0 = A.TriCount();
     std::vector<std::pair<TVector3d, TVector3d>> segments;
     std::vector<TCSGKDNode *> stack;
+    TThreadScratch<TCutPieces> pieces;
+    std::vector<TCSG3DTriangle> &extra = pieces.Store.List;
     for (int i = 0; i < n0; ++i) {
         const int32_t stamp = CSGNewRayNum();
         const TCSG3DTriangle &t = A.GetTriangle(i);
@@ -1150,21 +1181,29 @@ void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTr
                 stack.push_back(node->ChildL());
                 continue;
             }
+            // B's triangles as its tree keeps them: the lists the tree was
+            // made over may be cut already.
             for (int k = 0; k < node->GetTriCount(); ++k) {
-                TCSG3DTriangle *u = node->GetTriangles(k);
-                if (u->LastRayNum == stamp)
-                    continue;
-                u->LastRayNum = stamp;
-                if (!IsBoxesOverlap(tmin, tmax, u->GMin, u->GMax))
+                const uint32_t u = node->GetTriIndex(k);
+                if (!BTree.TakeStamp(u, stamp) || !IsBoxesOverlap(tmin, tmax, BTree.FaceMin(u), BTree.FaceMax(u)))
                     continue;
                 TVector3d s{}, e{};
-                if (CutSegment(t, *u, s, e))
+                if (CutSegment(t, BTree.Face(u), s, e))
                     segments.push_back({s, e});
             }
         }
+        const size_t made = extra.size();
         if (!segments.empty())
-            CutTriangle(A, i, segments);
+            CutTriangle(A, i, segments, extra);
+        if (Visit) {
+            bool stop = Visit(A.GetTriangle(i));
+            for (size_t k = made; k < extra.size() && !stop; ++k)
+                stop = Visit(extra[k]);
+            if (stop)
+                break;
+        }
     }
+    A.Triangles().insert(A.Triangles().end(), extra.begin(), extra.end());
 }
 
 void TCSGOperator::Classify(TCSGOperand &A, TCSGKDTree &Other, bool First, TCSGFunction Function)
@@ -1319,13 +1358,10 @@ bool TreesMeet(const TCSGKDTree &A, const TCSGKDTree &B)
 
 void TCSGOperator::CombineInto(TCSGOperand &A, TCSGOperand &B, TCSGFunction Function)
 {
-    TCSGOperand c1, c2;
-    c1.Assign(A);
-    c1.BuildKDTree();
-    c2.Assign(B);
-    c2.BuildKDTree();
-    if (TreesMeet(*c1.KDTree(), *c2.KDTree()))
-        Combine(A, B, *c1.KDTree(), *c2.KDTree(), Function);
+    // The trees keep the sides as they are now while the sides are cut.
+    TCSGKDTree t1(&A.Triangles()), t2(&B.Triangles());
+    if (TreesMeet(t1, t2))
+        Combine(A, B, t1, t2, Function);
     else if (Function == csgfSubstraction)
         B.FreeTriangles();
     A.Triangles().insert(A.Triangles().end(), B.Triangles().begin(), B.Triangles().end());
@@ -1445,18 +1481,15 @@ int TCSGOperator::Apply()
         o1.WriteResult();
         o2.WriteResult();
     };
-    TCSGOperand c1, c2;
     if (!batches.empty()) {
         ApplyInBatches(batches);
         finish();
     } else {
-        c1.Assign(o1);
-        c1.BuildKDTree();
-        o1.UseKDTree(c1.KDTree());
-        c2.Assign(o2);
-        c2.BuildKDTree();
-        o2.UseKDTree(c2.KDTree());
-        TCSGKDTree &t1 = *c1.KDTree(), &t2 = *c2.KDTree();
+        // Each side frozen as it comes: its tree keeps its own copy of what
+        // it reads, so the side itself is then cut in place.
+        o1.BuildKDTree();
+        o2.BuildKDTree();
+        TCSGKDTree &t1 = *o1.KDTree(), &t2 = *o2.KDTree();
         if (!TreesMeet(t1, t2)) {
             switch (FCSGFunction) {
             case csgfSubstraction:
@@ -1493,48 +1526,100 @@ int TCSGOperator::Apply()
     return count;
 }
 
+namespace {
+
+// Whether boxes overlap by at least the depth along every axis, less a
+// margin: what Intersect keeps lies in both bodies, so its box lies in both
+// boxes. The margin covers pieces that the cutting's tolerance leaves a hair
+// beyond the other side, and leaves the razor's edge to the full test.
+bool BoxesDeepEnough(const TVector3d &Min1, const TVector3d &Max1, const TVector3d &Min2, const TVector3d &Max2,
+                     double Depth)
+{
+    for (int k = 0; k < 3; ++k)
+        if (std::min(Max1.V[k], Max2.V[k]) - std::max(Min1.V[k], Min2.V[k]) < Depth - 2 * GeomAccuracy)
+            return false;
+    return true;
+}
+
+// The box of a body's triangles in global coordinates, as an operand would
+// gather them (triangles with corners that are no numbers left out); false
+// without any.
+bool WorldBox(TTriMesh *Mesh, TVector3d &Min, TVector3d &Max)
+{
+    if (!Mesh)
+        return false;
+    const TMatrix4 m = Mesh->GlobalMatrix();
+    const bool move = std::memcmp(&m, &IdentityMatrix, sizeof m) != 0;
+    bool any = false;
+    for (int i = 0; i < Mesh->TriListsCount(); ++i)
+        for (const T3DTriangle &t : *Mesh->GetTriList(i)) {
+            if (!IsFiniteTriangle(t))
+                continue;
+            for (const TVector3d *v : {&t.Vertex1, &t.Vertex2, &t.Vertex3}) {
+                const TVector3d p = move ? VectorTransform(*v, m) : *v;
+                if (!any) {
+                    Min = Max = p;
+                    any = true;
+                }
+                VectorMin(Min, p, Min);
+                VectorMax(Max, p, Max);
+            }
+        }
+    return any;
+}
+
+} // namespace
+
 bool TCSGOperator::Intersect(double AllowedPenetrationDepth)
 {
     TCSGOperand &o1 = *FOperand1, &o2 = *FOperand2;
+    // Boxes that overlap by no more than the depth along some axis answer no
+    // without any cutting (bodies touching or only grazing, most pairs a
+    // collision check meets).
+    TVector3d mn1{}, mx1{}, mn2{}, mx2{};
+    if (!o1.CalcSize(mn1, mx1) || !o2.CalcSize(mn2, mx2) ||
+        !BoxesDeepEnough(mn1, mx1, mn2, mx2, AllowedPenetrationDepth)) {
+        o1.Clear();
+        o2.Clear();
+        return false;
+    }
     UniteOverlappingBodies(o1);
     UniteOverlappingBodies(o2);
-    TCSGOperand c1, c2;
-    c1.Assign(o1);
-    c1.BuildKDTree();
-    c2.Assign(o2);
-    c2.BuildKDTree();
-    TCSGKDTree &t1 = *c1.KDTree(), &t2 = *c2.KDTree();
+    o1.BuildKDTree();
+    o2.BuildKDTree();
+    TCSGKDTree &t1 = *o1.KDTree(), &t2 = *o2.KDTree();
     bool result = false;
     if (IsBoxesOverlap(t1.GMin(), t1.GMax(), t2.GMin(), t2.GMax())) {
-        CutOperand(o1, t1, t2);
-        CutOperand(o2, t2, t1);
+        // Kept: pieces of operand 1 inside operand 2, and pieces of operand 2
+        // inside operand 1 on both sides (a body wholly inside the other keeps
+        // pieces of one side only; callers check collisions, so that counts
+        // as well). Their box only grows: once it is deeper than asked along
+        // every axis, the rest need not be cut.
         const double off = 0.005;
-        std::vector<TCSG3DTriangle> &l1 = o1.Triangles(), &l2 = o2.Triangles();
-        std::erase_if(l1, [&](const TCSG3DTriangle &t) {
-            return IsDegenerate(t) || !t2.IsPointInside(Centroid(t) - t.Normal * off);
-        });
-        std::erase_if(l2, [&](const TCSG3DTriangle &t) {
-            const TVector3d c = Centroid(t);
-            return IsDegenerate(t) || !t1.IsPointInside(c + t.Normal * off) || !t1.IsPointInside(c - t.Normal * off);
-        });
-        // A body wholly inside the other keeps triangles on one side only;
-        // callers check collisions, so that counts as well.
-        if (!l1.empty() || !l2.empty()) {
-            TVector3d mn{}, mx{}, mn2{}, mx2{};
-            bool any = o1.CalcSize(mn, mx);
-            if (o2.CalcSize(mn2, mx2)) {
-                if (any) {
-                    VectorMin(mn, mn2, mn);
-                    VectorMax(mx, mx2, mx);
-                } else {
-                    mn = mn2;
-                    mx = mx2;
-                }
+        TVector3d mn{}, mx{};
+        bool any = false;
+        const auto deeper = [&](const TCSG3DTriangle &t) {
+            if (!any) {
+                mn = t.GMin;
+                mx = t.GMax;
+                any = true;
             }
+            VectorMin(mn, t.GMin, mn);
+            VectorMax(mx, t.GMax, mx);
             const TVector3d sz = mx - mn;
             result = sz.x > AllowedPenetrationDepth && sz.y > AllowedPenetrationDepth &&
                      sz.z > AllowedPenetrationDepth;
-        }
+            return result;
+        };
+        CutOperand(o1, t1, t2, [&](const TCSG3DTriangle &t) {
+            return !IsDegenerate(t) && t2.IsPointInside(Centroid(t) - t.Normal * off) && deeper(t);
+        });
+        if (!result)
+            CutOperand(o2, t2, t1, [&](const TCSG3DTriangle &t) {
+                const TVector3d c = Centroid(t);
+                return !IsDegenerate(t) && t1.IsPointInside(c + t.Normal * off) &&
+                       t1.IsPointInside(c - t.Normal * off) && deeper(t);
+            });
     }
     o1.UseKDTree(nullptr);
     o2.UseKDTree(nullptr);
@@ -1545,6 +1630,12 @@ bool TCSGOperator::Intersect(double AllowedPenetrationDepth)
 
 bool TCSGOperator::IsBodiesIntersect(TTriMesh *Body1, TTriMesh *Body2, double AllowedPenetrationDepth)
 {
+    // The boxes straight from the bodies: most pairs end here, before their
+    // triangles are copied.
+    TVector3d mn1{}, mx1{}, mn2{}, mx2{};
+    if (!WorldBox(Body1, mn1, mx1) || !WorldBox(Body2, mn2, mx2) ||
+        !BoxesDeepEnough(mn1, mx1, mn2, mx2, AllowedPenetrationDepth))
+        return false;
     TCSGOperator op;
     op.Operand1().AddMesh(Body1);
     op.Operand2().AddMesh(Body2);

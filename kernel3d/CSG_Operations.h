@@ -9,6 +9,7 @@
 #include "kernel3d/CSGTree.h"
 #include "kernel3d/ObjectList3D.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,12 +102,18 @@ public:
     static bool IsBodiesIntersect(TTriMesh *Body1, TTriMesh *Body2, double AllowedPenetrationDepth);
 
 private:
-    // Cuts A's triangles along the surface of the frozen other side.
-    static void CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTree);
+    // Cuts A's triangles along the surface of the frozen other side. Visit,
+    // when given, sees the pieces of each triangle (or the triangle itself,
+    // where nothing cuts it) right after its cut; true from it stops the
+    // cutting there.
+    static void CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTree,
+                           const std::function<bool(const TCSG3DTriangle &)> &Visit = {});
     // The segment along which U crosses P; false where they don't cross.
-    static bool CutSegment(const TCSG3DTriangle &P, const TCSG3DTriangle &U, TVector3d &S, TVector3d &E);
-    // Splits triangle Index along all the segments at once.
-    static void CutTriangle(TCSGOperand &A, int Index, const std::vector<std::pair<TVector3d, TVector3d>> &Segments);
+    static bool CutSegment(const TCSG3DTriangle &P, const TCSGFace &U, TVector3d &S, TVector3d &E);
+    // Splits triangle Index along all the segments at once: the first piece
+    // takes its place, the others are appended to Extra.
+    static void CutTriangle(TCSGOperand &A, int Index, const std::vector<std::pair<TVector3d, TVector3d>> &Segments,
+                            std::vector<TCSG3DTriangle> &Extra);
     // Drops the triangles of A (the first operand, or the second) that
     // Function does not keep against the frozen other side.
     static void Classify(TCSGOperand &A, TCSGKDTree &Other, bool First, TCSGFunction Function);
