@@ -76,11 +76,14 @@ inline void RunClearanceSearch(benchmark::State &state, T3DObjectList *AList, TS
 // The first calls timed each in a fresh process of this program: main
 // passes itself to RunColdCall first, which in a process started for one of
 // the calls makes the input (Prepare), times that call with ColdCall and
-// prints the figure, and returns true (main then ends); otherwise main calls
-// TimeColdCalls, which starts such a process for each call and keeps the
-// figures for RunWithRatios to print. A call OnNewThread runs its work once
-// on the main thread and is timed on a new thread, as the preview window
-// runs each rebuild on a thread of its own.
+// prints the figure with the pages it faulted in, and returns true (main
+// then ends); otherwise main calls TimeColdCalls, which starts such a
+// process for each call and keeps the figures for RunWithRatios to print,
+// and after it PrintColdFaults. A call OnNewThread runs its work once on
+// the main thread and is timed on a new thread, as the preview window runs
+// each rebuild on a thread of its own. Fresh pages are what a first call
+// pays most for, and their count, unlike the time, does not vary from run
+// to run.
 struct TColdWork
 {
     std::string What;
@@ -101,17 +104,26 @@ inline bool RunColdCall(int argc, char **argv, const std::vector<TColdWork> &Cal
     const TColdWork &c = Calls[i];
     Prepare();
     rusage r0, r1;
-    getrusage(RUSAGE_SELF, &r0);
+    const auto timed = [&] {
+        getrusage(RUSAGE_SELF, &r0);
+        ColdCall(c.What.c_str(), c.Bench, c.Work);
+        getrusage(RUSAGE_SELF, &r1);
+    };
     if (c.OnNewThread) {
         c.Work();
-        std::thread([&] { ColdCall(c.What.c_str(), c.Bench, c.Work); }).join();
+        std::thread(timed).join();
     } else
-        ColdCall(c.What.c_str(), c.Bench, c.Work);
-    getrusage(RUSAGE_SELF, &r1);
-    if (std::getenv("TV_COLD_FAULTS"))
-        std::fprintf(stderr, "faults %ld, max rss %ld KB\n", r1.ru_minflt - r0.ru_minflt, r1.ru_maxrss);
-    std::printf("%.17g %.17g\n", ColdFigures().back().WallMs, ColdFigures().back().CpuMs);
+        timed();
+    std::printf("%.17g %.17g %ld\n", ColdFigures().back().WallMs, ColdFigures().back().CpuMs,
+                r1.ru_minflt - r0.ru_minflt);
     return true;
+}
+
+// The pages each cold call faulted in, in the order of ColdFigures.
+inline std::vector<long> &ColdFaults()
+{
+    static std::vector<long> faults;
+    return faults;
 }
 
 inline void TimeColdCalls(const std::vector<TColdWork> &Calls)
@@ -121,8 +133,19 @@ inline void TimeColdCalls(const std::vector<TColdWork> &Calls)
         std::fflush(nullptr);
         FILE *f = popen(command.c_str(), "r");
         double wall = 0, cpu = 0;
-        if (!f || std::fscanf(f, "%lf %lf", &wall, &cpu) != 2 || pclose(f) != 0)
+        long faults = 0;
+        if (!f || std::fscanf(f, "%lf %lf %ld", &wall, &cpu, &faults) != 3 || pclose(f) != 0)
             std::abort();
         ColdFigures().push_back({Calls[i].What, Calls[i].Bench, wall, cpu});
+        ColdFaults().push_back(faults);
     }
+}
+
+inline void PrintColdFaults()
+{
+    if (ColdFaults().empty())
+        return;
+    std::printf("\npages faulted in by the cold calls\n");
+    for (size_t i = 0; i < ColdFaults().size() && i < ColdFigures().size(); ++i)
+        std::printf("%-48s %ld\n", ColdFigures()[i].Name.c_str(), ColdFaults()[i]);
 }

@@ -122,8 +122,8 @@ void PreviewOnce()
 
 std::vector<TColdWork> ColdWork()
 {
-    return {{"preview of a cutting door, 20 cuts in 3 layers", "BM_PreviewCuttingDoor", PreviewOnce},
-            {"preview of a cutting door, new thread", "BM_PreviewCuttingDoor", PreviewOnce, true}};
+    return {{"cutting door preview, 20 cuts in 3 layers", "BM_PreviewCuttingDoor", PreviewOnce},
+            {"cutting door preview, new thread", "BM_PreviewCuttingDoor", PreviewOnce, true}};
 }
 
 } // namespace
@@ -134,10 +134,12 @@ int main(int argc, char **argv)
     if (RunColdCall(argc, argv, ColdWork(), [] { Case(); }))
         return 0;
     TimeColdCalls(ColdWork());
-    return RunWithRatios(argc, argv, [](const RatioReporter &r) {
+    const int status = RunWithRatios(argc, argv, [](const RatioReporter &r) {
         const double us = r.Time("BM_PreviewCuttingDoor");
         if (us > 0)
             std::printf("%-52s %.1f us, %.3f of a 60 Hz frame\n", "preview of a cutting door, 20 cuts in 3 layers", us,
                         us / FrameMicroseconds);
     });
+    PrintColdFaults();
+    return status;
 }

@@ -189,9 +189,9 @@ int PreviewOnce(const TDrParamsCustom &ADesign)
 // a new thread.
 std::vector<TColdWork> ColdWork()
 {
-    const char *const previews[][2] = {{"preview of a frame door", "BM_PreviewFrameDoor"},
-                                       {"preview of a hinged pair", "BM_PreviewHingedPair"},
-                                       {"preview of the four-door sliding system", "BM_PreviewSlidingSystem"}};
+    const char *const previews[][2] = {{"frame door preview", "BM_PreviewFrameDoor"},
+                                       {"hinged pair preview", "BM_PreviewHingedPair"},
+                                       {"four-door sliding system preview", "BM_PreviewSlidingSystem"}};
     const auto design = [](int I) -> const TDrParamsCustom & {
         return I == 0 ? Samples().Wardrobe.Frame : I == 1 ? static_cast<const TDrParamsCustom &>(Samples().Hinged)
                                                           : Samples().Wardrobe.Rails;
@@ -201,7 +201,7 @@ std::vector<TColdWork> ColdWork()
         const std::string where = thread ? ", new thread" : "";
         for (int i = 0; i < 3; ++i)
             calls.push_back({previews[i][0] + where, previews[i][1], [=] { PreviewOnce(design(i)); }, thread});
-        calls.push_back({"full build of the four-door wardrobe" + where, "BM_MakeDoorsWardrobe", [] {
+        calls.push_back({"four-door wardrobe build" + where, "BM_MakeDoorsWardrobe", [] {
                              TWardrobeBuild b;
                              if (!b.Build())
                                  std::abort();
@@ -219,7 +219,7 @@ int main(int argc, char **argv)
     if (RunColdCall(argc, argv, ColdWork(), [] { Samples(); }))
         return 0;
     TimeColdCalls(ColdWork());
-    return RunWithRatios(argc, argv, [](const RatioReporter &r) {
+    const int status = RunWithRatios(argc, argv, [](const RatioReporter &r) {
         PrintFraction(r, "preview of a frame door", "BM_PreviewFrameDoor");
         PrintFraction(r, "preview of a hinged pair with lock, latch, lifts", "BM_PreviewHingedPair");
         PrintFraction(r, "preview of the four-door sliding system", "BM_PreviewSlidingSystem");
@@ -228,4 +228,6 @@ int main(int argc, char **argv)
         PrintFraction(r, "clearance search of a frame door, side at 5 degrees", "BM_ClearanceSearchFrameDoor");
         std::printf("%-52s %d\n", "moves of the clearance search", ClearanceMoves);
     });
+    PrintColdFaults();
+    return status;
 }

@@ -140,8 +140,8 @@ void PreviewOnce()
 
 std::vector<TColdWork> ColdWork()
 {
-    return {{"preview of the four-door sliding system", "BM_PreviewSlidingSystem", PreviewOnce},
-            {"preview of the four-door sliding system, new thread", "BM_PreviewSlidingSystem", PreviewOnce, true}};
+    return {{"four-door sliding system preview", "BM_PreviewSlidingSystem", PreviewOnce},
+            {"four-door sliding system preview, new thread", "BM_PreviewSlidingSystem", PreviewOnce, true}};
 }
 
 } // namespace
@@ -152,9 +152,11 @@ int main(int argc, char **argv)
     if (RunColdCall(argc, argv, ColdWork(), [] { Case(); }))
         return 0;
     TimeColdCalls(ColdWork());
-    return RunWithRatios(argc, argv, [](const RatioReporter &r) {
+    const int status = RunWithRatios(argc, argv, [](const RatioReporter &r) {
         PrintFraction(r, "preview of the four-door sliding system", "BM_PreviewSlidingSystem");
         PrintFraction(r, "clearance search at a side turned by 5 degrees", "BM_ClearanceSearch");
         std::printf("%-52s %d\n", "moves of the clearance search", ClearanceMoves);
     });
+    PrintColdFaults();
+    return status;
 }
