@@ -3,7 +3,10 @@
 // stopping at them, 6 slanting ones of layer 2), glass and board fields, into
 // a 600 x 2000 x 500 box: fields, separating profiles and their mitres.
 // The goal: within one 60 Hz frame (16.7 ms), printed as the fraction of the
-// frame it takes. Times are CPU times in microseconds.
+// frame it takes. Times are CPU times in microseconds. The preview is also
+// timed cold, in a fresh process that has only made the design (with a
+// designer of its own, as the preview window makes one for each rebuild),
+// and on a new thread of a warm process.
 
 #include "core/MaterialDB.h"
 #include "doors/DoorsClasses.h"
@@ -17,14 +20,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BenchRatio.h"
+#include "BenchDoorFrame.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-constexpr double FrameMicroseconds = 1e6 / 60;
 const TRange3d PreviewBox{{0, 0, 0}, {600, 2000, 500}};
 
 struct TCase
@@ -79,19 +81,17 @@ int Count(const TDesigner3D &DS, const T3DObjectClass *Class)
     return n;
 }
 
-void PreviewDoor(TDesigner3D &DS)
-{
-    DS.Model()->Clear();
-    TDoorsMaker maker;
-    maker.Owner = DS.Model();
-    maker.ParamsCutting = &Case().Design;
-    maker.MakeDoorsPreview(PreviewBox);
-}
-
 void BM_PreviewCuttingDoor(benchmark::State &state)
 {
+    TCase &c = Case();
     TDesigner3D ds;
-    const auto preview = [&] { PreviewDoor(ds); };
+    const auto preview = [&] {
+        ds.Model()->Clear();
+        TDoorsMaker maker;
+        maker.Owner = ds.Model();
+        maker.ParamsCutting = &c.Design;
+        maker.MakeDoorsPreview(PreviewBox);
+    };
     WarmUp(preview);
     const int fields = Count(ds, TFurnPanel::StaticClass());
     const int profiles = Count(ds, TExtrusionBody::StaticClass());
@@ -111,22 +111,35 @@ void BM_PreviewCuttingDoor(benchmark::State &state)
 }
 BENCHMARK(BM_PreviewCuttingDoor)->Unit(benchmark::kMicrosecond);
 
+void PreviewOnce()
+{
+    TDesigner3D ds;
+    TDoorsMaker maker;
+    maker.Owner = ds.Model();
+    maker.ParamsCutting = &Case().Design;
+    maker.MakeDoorsPreview(PreviewBox);
+}
+
+std::vector<TColdWork> ColdWork()
+{
+    return {{"cutting door preview, 20 cuts in 3 layers", "BM_PreviewCuttingDoor", PreviewOnce},
+            {"cutting door preview, new thread", "BM_PreviewCuttingDoor", PreviewOnce, true}};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    {
-        // The process's first preview, the design set up first.
-        Case();
-        TDesigner3D ds;
-        ColdCall("preview of a cutting door, 20 cuts in 3 layers", "BM_PreviewCuttingDoor", [&] { PreviewDoor(ds); });
-        if (Count(ds, TFurnPanel::StaticClass()) < 20)
-            return 1;
-    }
-    return RunWithRatios(argc, argv, [](const RatioReporter &r) {
+    // The design is in memory before the first preview, as in the program.
+    if (RunColdCall(argc, argv, ColdWork(), [] { Case(); }))
+        return 0;
+    TimeColdCalls(ColdWork());
+    const int status = RunWithRatios(argc, argv, [](const RatioReporter &r) {
         const double us = r.Time("BM_PreviewCuttingDoor");
         if (us > 0)
             std::printf("%-52s %.1f us, %.3f of a 60 Hz frame\n", "preview of a cutting door, 20 cuts in 3 layers", us,
                         us / FrameMicroseconds);
     });
+    PrintColdFaults();
+    return status;
 }

@@ -13,7 +13,10 @@
 // - the clearance search of one of those frame doors against a side turned
 //   by 5 degrees; its moves are printed.
 // The goal: each within one 60 Hz frame (16.7 ms), printed as the fraction
-// of the frame it takes. Times are CPU times in microseconds.
+// of the frame it takes. Times are CPU times in microseconds. The previews
+// and the build are also timed cold, each in a fresh process that has only
+// made the designs (with a designer of its own, as the preview window makes
+// one for each rebuild), and on a new thread of a warm process.
 #include "doors/DoorsFurnDoorCombo.h"
 #include "doors/DoorsFurnRailSlide.h"
 #include "doors/DoorsMaker.h"
@@ -31,7 +34,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -169,11 +174,52 @@ void BM_ClearanceSearchFrameDoor(benchmark::State &state)
 }
 BENCHMARK(BM_ClearanceSearchFrameDoor)->Unit(benchmark::kMicrosecond);
 
+// One preview into a designer of its own; the bodies it made.
+int PreviewOnce(const TDrParamsCustom &ADesign)
+{
+    TDesigner3D ds;
+    TDoorsMaker maker;
+    maker.Owner = ds.Model();
+    TDoorKindSamples::HandPreview(maker, const_cast<TDrParamsCustom *>(&ADesign));
+    maker.MakeDoorsPreview(PreviewBox);
+    return Meshes(ds.Model());
+}
+
+// The cold calls: each preview and the build in a fresh process, then on
+// a new thread.
+std::vector<TColdWork> ColdWork()
+{
+    const char *const previews[][2] = {{"frame door preview", "BM_PreviewFrameDoor"},
+                                       {"hinged pair preview", "BM_PreviewHingedPair"},
+                                       {"four-door sliding system preview", "BM_PreviewSlidingSystem"}};
+    const auto design = [](int I) -> const TDrParamsCustom & {
+        return I == 0 ? Samples().Wardrobe.Frame : I == 1 ? static_cast<const TDrParamsCustom &>(Samples().Hinged)
+                                                          : Samples().Wardrobe.Rails;
+    };
+    std::vector<TColdWork> calls;
+    for (const bool thread : {false, true}) {
+        const std::string where = thread ? ", new thread" : "";
+        for (int i = 0; i < 3; ++i)
+            calls.push_back({previews[i][0] + where, previews[i][1], [=] { PreviewOnce(design(i)); }, thread});
+        calls.push_back({"four-door wardrobe build" + where, "BM_MakeDoorsWardrobe", [] {
+                             TWardrobeBuild b;
+                             if (!b.Build())
+                                 std::abort();
+                         },
+                         thread});
+    }
+    return calls;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return RunWithRatios(argc, argv, [](const RatioReporter &r) {
+    // The designs are in memory before the first preview, as in the program.
+    if (RunColdCall(argc, argv, ColdWork(), [] { Samples(); }))
+        return 0;
+    TimeColdCalls(ColdWork());
+    const int status = RunWithRatios(argc, argv, [](const RatioReporter &r) {
         PrintFraction(r, "preview of a frame door", "BM_PreviewFrameDoor");
         PrintFraction(r, "preview of a hinged pair with lock, latch, lifts", "BM_PreviewHingedPair");
         PrintFraction(r, "preview of the four-door sliding system", "BM_PreviewSlidingSystem");
@@ -182,4 +228,6 @@ int main(int argc, char **argv)
         PrintFraction(r, "clearance search of a frame door, side at 5 degrees", "BM_ClearanceSearchFrameDoor");
         std::printf("%-52s %d\n", "moves of the clearance search", ClearanceMoves);
     });
+    PrintColdFaults();
+    return status;
 }

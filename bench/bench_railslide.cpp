@@ -6,7 +6,10 @@
 //   (the door 1000 off the side, moved until it just clears it); its moves
 //   are printed.
 // The goal: each within one 60 Hz frame (16.7 ms), printed as the fraction
-// of the frame it takes. Times are CPU times in microseconds.
+// of the frame it takes. Times are CPU times in microseconds. The preview is
+// also timed cold, in a fresh process that has only made the system (with a
+// designer of its own, as the preview window makes one for each rebuild),
+// and on a new thread of a warm process.
 
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsFurnRailSlide.h"
@@ -88,20 +91,17 @@ TCase &Case()
     return c;
 }
 
-void PreviewSystem(TDesigner3D &DS)
-{
-    DS.Model()->Clear();
-    TDoorsMaker maker;
-    maker.Owner = DS.Model();
-    maker.ParamsRails = &Case().System;
-    maker.MakeDoorsPreview(PreviewBox);
-}
-
 void BM_PreviewSlidingSystem(benchmark::State &state)
 {
     TCase &c = Case();
     TDesigner3D ds;
-    const auto preview = [&] { PreviewSystem(ds); };
+    const auto preview = [&] {
+        ds.Model()->Clear();
+        TDoorsMaker maker;
+        maker.Owner = ds.Model();
+        maker.ParamsRails = &c.System;
+        maker.MakeDoorsPreview(PreviewBox);
+    };
     WarmUp(preview);
     int doors = 0;
     for (TObject3D *o : ds.Model()->Enumerate(TFurnPanel::StaticClass()))
@@ -129,21 +129,34 @@ void BM_ClearanceSearch(benchmark::State &state)
 }
 BENCHMARK(BM_ClearanceSearch)->Unit(benchmark::kMicrosecond);
 
+void PreviewOnce()
+{
+    TDesigner3D ds;
+    TDoorsMaker maker;
+    maker.Owner = ds.Model();
+    maker.ParamsRails = &Case().System;
+    maker.MakeDoorsPreview(PreviewBox);
+}
+
+std::vector<TColdWork> ColdWork()
+{
+    return {{"four-door sliding system preview", "BM_PreviewSlidingSystem", PreviewOnce},
+            {"four-door sliding system preview, new thread", "BM_PreviewSlidingSystem", PreviewOnce, true}};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    {
-        // The process's first preview, the system set up first.
-        Case();
-        TDesigner3D ds;
-        ColdCall("preview of the four-door sliding system", "BM_PreviewSlidingSystem", [&] { PreviewSystem(ds); });
-        if (ds.Model()->Count() == 0)
-            return 1;
-    }
-    return RunWithRatios(argc, argv, [](const RatioReporter &r) {
+    // The system is in memory before the first preview, as in the program.
+    if (RunColdCall(argc, argv, ColdWork(), [] { Case(); }))
+        return 0;
+    TimeColdCalls(ColdWork());
+    const int status = RunWithRatios(argc, argv, [](const RatioReporter &r) {
         PrintFraction(r, "preview of the four-door sliding system", "BM_PreviewSlidingSystem");
         PrintFraction(r, "clearance search at a side turned by 5 degrees", "BM_ClearanceSearch");
         std::printf("%-52s %d\n", "moves of the clearance search", ClearanceMoves);
     });
+    PrintColdFaults();
+    return status;
 }

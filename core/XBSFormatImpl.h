@@ -17,10 +17,11 @@
 struct TXBSStore
 {
     // Blocks start small, as most documents are (settings, copies of single
-    // objects), and double up to 2 MB. Blocks that large are mapped on their
+    // objects, the few parameters every fitting of a model keeps: a page for
+    // each would be a fresh page touched per fitting), and double up to 2 MB. Blocks that large are mapped on their
     // own, aligned and marked for huge pages, so that filling a big document
     // costs a few page faults instead of one per 4 KB.
-    static constexpr size_t kFirstBlock = 4 * 1024;
+    static constexpr size_t kFirstBlock = 512;
     static constexpr size_t kHugeBlock = 2 * 1024 * 1024;
 
     struct FreeSlot

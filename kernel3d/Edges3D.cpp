@@ -97,6 +97,34 @@ void T3DEdgeVertices::MoveFrom(T3DEdgeVertices &Src) noexcept
 
 T3DEdge::T3DEdge(TObject3D *AOwner, TEdgeType AType) noexcept : FOwner(AOwner), FEdgeType(AType) {}
 
+T3DEdge::T3DEdge(const T3DEdge &Src)
+    : FOwner(Src.FOwner), FVertices(Src.FVertices),
+      FShape(Src.FShape ? std::make_unique<TShape>(*Src.FShape) : nullptr), FColor(Src.FColor),
+      FEdgeType(Src.FEdgeType), FDynamic(Src.FDynamic)
+{
+}
+
+T3DEdge &T3DEdge::operator=(const T3DEdge &Src)
+{
+    if (this != &Src) {
+        FShape = Src.FShape ? std::make_unique<TShape>(*Src.FShape) : nullptr;
+        FOwner = Src.FOwner;
+        FVertices = Src.FVertices;
+        FColor = Src.FColor;
+        FEdgeType = Src.FEdgeType;
+        FDynamic = Src.FDynamic;
+    }
+    return *this;
+}
+
+T3DEdge::~T3DEdge() = default;
+
+const T3DEdge::TShape &T3DEdge::NoShape() noexcept
+{
+    static const TShape none;
+    return none;
+}
+
 TVector3d T3DEdge::ToGlobal(const TVector3d &P) const
 {
     return FOwner ? FOwner->ObjectToGlobal(P) : P;
@@ -157,7 +185,7 @@ TVector3d T3DEdge::GDir() const
 
 TVector3d T3DEdge::GNormal() const
 {
-    return FOwner ? FOwner->NObjectToGlobal(FNormal) : FNormal;
+    return FOwner ? FOwner->NObjectToGlobal(Normal()) : Normal();
 }
 
 void T3DEdge::Assign(const T3DEdge &Src)
@@ -167,18 +195,22 @@ void T3DEdge::Assign(const T3DEdge &Src)
     FEdgeType = Src.FEdgeType;
     FVertices = Src.FVertices;
     if (Src.IsCircle()) {
-        FCenter = Src.FCenter;
-        FNormal = Src.FNormal;
-        FRadius = Src.FRadius;
+        const TShape &src = Src.Shape();
+        TShape &s = EditShape();
+        s.Center = src.Center;
+        s.Normal = src.Normal;
+        s.Radius = src.Radius;
     } else if (Src.IsGrid()) {
-        FPos = Src.FPos;
-        FDir1 = Src.FDir1;
-        FDir2 = Src.FDir2;
-        FCount1 = Src.FCount1;
-        FCount2 = Src.FCount2;
-        FStep1 = Src.FStep1;
-        FStep2 = Src.FStep2;
-        FTwoSided = Src.FTwoSided;
+        const TShape &src = Src.Shape();
+        TShape &s = EditShape();
+        s.Pos = src.Pos;
+        s.Dir1 = src.Dir1;
+        s.Dir2 = src.Dir2;
+        s.Count1 = src.Count1;
+        s.Count2 = src.Count2;
+        s.Step1 = src.Step1;
+        s.Step2 = src.Step2;
+        s.TwoSided = src.TwoSided;
     }
 }
 
@@ -186,7 +218,7 @@ void T3DEdge::InvertDirection() noexcept
 {
     std::reverse(FVertices.begin(), FVertices.end());
     if (IsCircle())
-        FNormal = -FNormal;
+        EditShape().Normal = -Shape().Normal;
 }
 
 void T3DEdge::Transform(const TMatrix4 &Matrix) noexcept
@@ -194,12 +226,14 @@ void T3DEdge::Transform(const TMatrix4 &Matrix) noexcept
     for (TVector3d &v : FVertices)
         v = VectorTransform(v, Matrix);
     if (IsCircle()) {
-        FCenter = VectorTransform(FCenter, Matrix);
-        FNormal = VectorRotate(FNormal, Matrix);
+        TShape &s = EditShape();
+        s.Center = VectorTransform(s.Center, Matrix);
+        s.Normal = VectorRotate(s.Normal, Matrix);
     } else if (IsGrid()) {
-        FPos = VectorTransform(FPos, Matrix);
-        FDir1 = VectorRotate(FDir1, Matrix);
-        FDir2 = VectorRotate(FDir2, Matrix);
+        TShape &s = EditShape();
+        s.Pos = VectorTransform(s.Pos, Matrix);
+        s.Dir1 = VectorRotate(s.Dir1, Matrix);
+        s.Dir2 = VectorRotate(s.Dir2, Matrix);
     }
 }
 
@@ -220,7 +254,8 @@ void T3DEdge::DrawLines() const
 
 void T3DEdge::DrawGrid() const
 {
-    if (!FTwoSided && FOwner && FOwner->DS()) {
+    const TShape &s = Shape();
+    if (!s.TwoSided && FOwner && FOwner->DS()) {
         const TVector3d n = FOwner->NObjectToGlobal(GridNormal());
         if (n * FOwner->DS()->ViewDirection() > GeomAccuracy)
             return;   // faces away
@@ -235,14 +270,14 @@ void T3DEdge::DrawGrid() const
     };
     gl->Begin(bmLines);
     TEnd end{gl};
-    const TVector3d side2 = FDir2 * (FCount2 * FStep2), side1 = FDir1 * (FCount1 * FStep1);
-    for (int i = 0; i < FCount1; ++i) {
-        const TVector3d a = FPos + FDir1 * (i * FStep1), b = a + side2;
+    const TVector3d side2 = s.Dir2 * (s.Count2 * s.Step2), side1 = s.Dir1 * (s.Count1 * s.Step1);
+    for (int i = 0; i < s.Count1; ++i) {
+        const TVector3d a = s.Pos + s.Dir1 * (i * s.Step1), b = a + side2;
         gl->Vertex3d(a.x, a.y, a.z);
         gl->Vertex3d(b.x, b.y, b.z);
     }
-    for (int j = 0; j < FCount2; ++j) {
-        const TVector3d a = FPos + FDir2 * (j * FStep2), b = a + side1;
+    for (int j = 0; j < s.Count2; ++j) {
+        const TVector3d a = s.Pos + s.Dir2 * (j * s.Step2), b = a + side1;
         gl->Vertex3d(a.x, a.y, a.z);
         gl->Vertex3d(b.x, b.y, b.z);
     }
@@ -272,12 +307,13 @@ T3DEdge T3DEdge::CloneWOOwner() const
 
 void T3DEdge::Approximate()
 {
-    if (!FOwner || FVertices.Count() > 0 || FRadius <= GeomAccuracy)
+    const TShape &s = Shape();
+    if (!FOwner || FVertices.Count() > 0 || s.Radius <= GeomAccuracy)
         return;
     TVectorList pts;
-    T2DCircle(T2DPoint{0, 0}, FRadius).Approximate(FOwner->ObjectAccuracy() * 0.25, pts, 0);
+    T2DCircle(T2DPoint{0, 0}, s.Radius).Approximate(FOwner->ObjectAccuracy() * 0.25, pts, 0);
     // Turned onto the normal first, then moved to the centre.
-    const TMatrix4 m = MatrixMultiply(MakeTranslationMatrixV(FCenter), MakeRotationBetween(TVector3d(0, 0, 1), FNormal));
+    const TMatrix4 m = MatrixMultiply(MakeTranslationMatrixV(s.Center), MakeRotationBetween(TVector3d(0, 0, 1), s.Normal));
     FVertices.Reserve(pts.Count());
     for (const TVector3d &p : pts)
         FVertices.Add(VectorTransform(p, m));
@@ -286,12 +322,13 @@ void T3DEdge::Approximate()
 TVector3d T3DEdge::ArcCenter() const
 {
     const int n = FVertices.Count();
+    const TShape &s = Shape();
     if (n == 0)
-        return FCenter;
+        return s.Center;
     if (n % 2 == 1)
         return FVertices[n / 2];
     const TVector3d m = VectorMiddle(FVertices[n / 2 - 1], FVertices[n / 2]);
-    return FCenter + (m - FCenter).NormalizeVec() * FRadius;
+    return s.Center + (m - s.Center).NormalizeVec() * s.Radius;
 }
 
 // --- T3DEdgeList ------------------------------------------------------------------------
@@ -365,14 +402,15 @@ T3DEdge *T3DEdgeList::AddGrid(const TVector3d &Pos, const TVector3d &Dir1, const
 {
     T3DEdge *e = Append(T3DEdge::e3tGrid);
     e->AddVertex(Pos);
-    e->FPos = Pos;
-    e->FDir1 = Dir1.NormalizeVec();
-    e->FCount1 = GridCount(Dir1.Length(), Step1);
-    e->FStep1 = Step1;
-    e->FDir2 = Dir2.NormalizeVec();
-    e->FCount2 = GridCount(Dir2.Length(), Step2);
-    e->FStep2 = Step2;
-    e->FTwoSided = false;
+    T3DEdge::TShape &s = e->EditShape();
+    s.Pos = Pos;
+    s.Dir1 = Dir1.NormalizeVec();
+    s.Count1 = GridCount(Dir1.Length(), Step1);
+    s.Step1 = Step1;
+    s.Dir2 = Dir2.NormalizeVec();
+    s.Count2 = GridCount(Dir2.Length(), Step2);
+    s.Step2 = Step2;
+    s.TwoSided = false;
     return e;
 }
 
@@ -473,9 +511,10 @@ bool T3DEdgeList::TransformToArc(int Index)
         if (!(std::abs(VectorDistance(e.Vertices(i), c) - r) < GeomAccuracy))
             return false;
     T3DEdge arc(FOwner, T3DEdge::e3tArc);
-    arc.FCenter = c;
-    arc.FNormal = nrm;
-    arc.FRadius = r;
+    T3DEdge::TShape &s = arc.EditShape();
+    s.Center = c;
+    s.Normal = nrm;
+    s.Radius = r;
     arc.FVertices = e.FVertices;
     e = std::move(arc);
     return true;
@@ -503,10 +542,10 @@ void T3DEdgeList::SubdivideEdges(double MaxLength)
                 // piece means the arc's data do not fit its vertices (a
                 // damaged file), and the point stays on the chord so that
                 // every cut makes progress.
-                const TVector3d r = p - piece.FCenter;
+                const TVector3d r = p - piece.Center();
                 const double l = r.Length();
                 if (l > 0) {
-                    const TVector3d q = piece.FCenter + r * (piece.FRadius / l);
+                    const TVector3d q = piece.Center() + r * (piece.Radius() / l);
                     if (VectorDistance(q, p) < MaxLength / 2)
                         p = q;
                 }
@@ -598,8 +637,9 @@ void T3DEdgeList::LoadFrom(const TXBSNode *Node)
             return v;
         };
         AddStored(type, np, vertex, [&](T3DEdge &e) {
-            ReadVectorXBS(n, "Center", e.FCenter);
-            ReadVectorXBS(n, "Normal", e.FNormal);
+            T3DEdge::TShape &s = e.EditShape();
+            ReadVectorXBS(n, "Center", s.Center);
+            ReadVectorXBS(n, "Normal", s.Normal);
         });
     }
 }
@@ -667,8 +707,9 @@ void T3DEdgeList::LoadFromXml(TXmlNode Node)
             return v;
         };
         AddStored(type, np, vertex, [&](T3DEdge &e) {
-            ReadVectorXml(n, "Center", e.FCenter);
-            ReadVectorXml(n, "Normal", e.FNormal);
+            T3DEdge::TShape &s = e.EditShape();
+            ReadVectorXml(n, "Center", s.Center);
+            ReadVectorXml(n, "Normal", s.Normal);
         });
     }
 }
@@ -753,8 +794,9 @@ void T3DEdgeList::LoadFromStream(TStream &Stream)
         case T3DEdge::e3tSpline: {
             T3DEdge *e = Append(static_cast<T3DEdge::TEdgeType>(type));
             if (e->IsCircle()) {
-                e->FCenter = ReadStreamVector(Stream);
-                e->FNormal = ReadStreamVector(Stream);
+                T3DEdge::TShape &s = e->EditShape();
+                s.Center = ReadStreamVector(Stream);
+                s.Normal = ReadStreamVector(Stream);
             }
             // Exactly the vertices the record holds, whatever their number.
             const int32_t cnt = ReadStreamInt(Stream);

@@ -9,6 +9,8 @@
 // most common, need no block of their own).
 #pragma once
 
+#include <memory>
+
 #include "geometry/Geometry3D.h"
 #include "geometry/VectorListsLib.h"
 #include "kernel3d/Kernel3DIDs.h"
@@ -89,6 +91,11 @@ public:
     enum TEdgeType : uint8_t { e3tPoint, e3tLine, e3tArc, e3tCircle, e3tSpline, e3tGrid };
 
     explicit T3DEdge(TObject3D *AOwner = nullptr, TEdgeType AType = e3tLine) noexcept;
+    T3DEdge(const T3DEdge &Src);
+    T3DEdge &operator=(const T3DEdge &Src);
+    T3DEdge(T3DEdge &&) noexcept = default;
+    T3DEdge &operator=(T3DEdge &&) noexcept = default;
+    ~T3DEdge();
 
     // --- common ------------------------------------------------------------
     TObject3D *Owner() const noexcept { return FOwner; }
@@ -144,14 +151,14 @@ public:
     T3DEdge CloneWOOwner() const;
 
     // --- circles and arcs --------------------------------------------------------------
-    const TVector3d &Center() const noexcept { return FCenter; }
-    void SetCenter(const TVector3d &AValue) noexcept { FCenter = AValue; }
-    double Radius() const noexcept { return FRadius; }
-    void SetRadius(double AValue) noexcept { FRadius = AValue; }
+    const TVector3d &Center() const noexcept { return Shape().Center; }
+    void SetCenter(const TVector3d &AValue) { EditShape().Center = AValue; }
+    double Radius() const noexcept { return Shape().Radius; }
+    void SetRadius(double AValue) { EditShape().Radius = AValue; }
     // The circle's axis.
-    const TVector3d &Normal() const noexcept { return FNormal; }
-    void SetNormal(const TVector3d &AValue) noexcept { FNormal = AValue; }
-    TVector3d GCenter() const { return ToGlobal(FCenter); }
+    const TVector3d &Normal() const noexcept { return Shape().Normal; }
+    void SetNormal(const TVector3d &AValue) { EditShape().Normal = AValue; }
+    TVector3d GCenter() const { return ToGlobal(Center()); }
     TVector3d GNormal() const;
     // Appends the circle's approximation to an edge without vertices, with
     // the owner's accuracy (nothing without owner or for a tiny radius).
@@ -161,41 +168,58 @@ public:
     TVector3d GArcCenter() const { return ToGlobal(ArcCenter()); }
 
     // --- grids ------------------------------------------------------------------------
-    const TVector3d &Pos() const noexcept { return FPos; }
-    void SetPos(const TVector3d &AValue) noexcept { FPos = AValue; }
-    const TVector3d &Dir1() const noexcept { return FDir1; }
-    void SetDir1(const TVector3d &AValue) noexcept { FDir1 = AValue; }
-    const TVector3d &Dir2() const noexcept { return FDir2; }
-    void SetDir2(const TVector3d &AValue) noexcept { FDir2 = AValue; }
-    double Step1() const noexcept { return FStep1; }
-    void SetStep1(double AValue) noexcept { FStep1 = AValue; }
-    double Step2() const noexcept { return FStep2; }
-    void SetStep2(double AValue) noexcept { FStep2 = AValue; }
-    int Count1() const noexcept { return FCount1; }
-    void SetCount1(int AValue) noexcept { FCount1 = AValue; }
-    int Count2() const noexcept { return FCount2; }
-    void SetCount2(int AValue) noexcept { FCount2 = AValue; }
-    bool TwoSided() const noexcept { return FTwoSided; }
-    void SetTwoSided(bool AValue) noexcept { FTwoSided = AValue; }
+    const TVector3d &Pos() const noexcept { return Shape().Pos; }
+    void SetPos(const TVector3d &AValue) { EditShape().Pos = AValue; }
+    const TVector3d &Dir1() const noexcept { return Shape().Dir1; }
+    void SetDir1(const TVector3d &AValue) { EditShape().Dir1 = AValue; }
+    const TVector3d &Dir2() const noexcept { return Shape().Dir2; }
+    void SetDir2(const TVector3d &AValue) { EditShape().Dir2 = AValue; }
+    double Step1() const noexcept { return Shape().Step1; }
+    void SetStep1(double AValue) { EditShape().Step1 = AValue; }
+    double Step2() const noexcept { return Shape().Step2; }
+    void SetStep2(double AValue) { EditShape().Step2 = AValue; }
+    int Count1() const noexcept { return Shape().Count1; }
+    void SetCount1(int AValue) { EditShape().Count1 = AValue; }
+    int Count2() const noexcept { return Shape().Count2; }
+    void SetCount2(int AValue) { EditShape().Count2 = AValue; }
+    bool TwoSided() const noexcept { return Shape().TwoSided; }
+    void SetTwoSided(bool AValue) { EditShape().TwoSided = AValue; }
     // Dir1 × Dir2.
-    TVector3d GridNormal() const noexcept { return FDir1 / FDir2; }
+    TVector3d GridNormal() const noexcept { return Dir1() / Dir2(); }
 
 private:
     friend class T3DEdgeList;
     TVector3d ToGlobal(const TVector3d &P) const;
     void DrawGrid() const;
 
+    // The values of circles, arcs and grids, kept apart from the edge: most
+    // edges are lines, and a model holds thousands of them, each touching
+    // fresh memory on the first build in a process or thread.
+    struct TShape
+    {
+        TVector3d Center{}, Normal{};
+        double Radius = 0;
+        TVector3d Pos{}, Dir1{}, Dir2{};
+        double Step1 = 0, Step2 = 0;
+        int Count1 = 0, Count2 = 0;
+        bool TwoSided = false;
+    };
+    // All zero while the edge has none.
+    const TShape &Shape() const noexcept { return FShape ? *FShape : NoShape(); }
+    TShape &EditShape()
+    {
+        if (!FShape)
+            FShape = std::make_unique<TShape>();
+        return *FShape;
+    }
+    static const TShape &NoShape() noexcept;
+
     TObject3D *FOwner;
     T3DEdgeVertices FVertices;
-    TVector3d FCenter{}, FNormal{};
-    double FRadius = 0;
-    TVector3d FPos{}, FDir1{}, FDir2{};
-    double FStep1 = 0, FStep2 = 0;
-    int FCount1 = 0, FCount2 = 0;
+    std::unique_ptr<TShape> FShape;
     uint32_t FColor = clNoColor3D;
     TEdgeType FEdgeType;
     bool FDynamic = false;
-    bool FTwoSided = false;
 };
 
 // The kinds as the callers name them; one value type serves them all.

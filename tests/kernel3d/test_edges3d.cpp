@@ -107,6 +107,65 @@ TEST_F(Edges3D, VerticesBeyondTheInlinePairSurviveCopiesAndMoves)
     EXPECT_EQ(c.Vertices(20).x, 20);
 }
 
+// Circle and grid values live apart from the edge: each copy owns its own,
+// a move takes them, and an edge without any reads zeros. A line edge stays
+// small, as a model holds thousands of them.
+TEST_F(Edges3D, CircleAndGridValuesFollowCopiesAndMoves)
+{
+    static_assert(sizeof(T3DEdge) <= 96, "a line edge holds no circle or grid values");
+    T3DEdge line;
+    ExpectVec(line.Center(), TVector3d(0, 0, 0));
+    ExpectVec(line.Dir1(), TVector3d(0, 0, 0));
+    EXPECT_EQ(line.Radius(), 0);
+    EXPECT_EQ(line.Count1(), 0);
+    EXPECT_FALSE(line.TwoSided());
+
+    T3DEdge arc(nullptr, T3DEdge::e3tArc);
+    arc.SetCenter(TVector3d(1, 2, 3));
+    arc.SetNormal(TVector3d(0, 0, 1));
+    arc.SetRadius(5);
+    T3DEdge copy = arc;
+    arc.SetCenter(TVector3d(7, 7, 7));
+    ExpectVec(copy.Center(), TVector3d(1, 2, 3));
+    EXPECT_EQ(copy.Radius(), 5);
+    line = copy;
+    copy.SetRadius(9);
+    EXPECT_EQ(line.Radius(), 5);
+    EXPECT_EQ(line.EdgeType(), T3DEdge::e3tArc);
+    T3DEdge moved = std::move(copy);
+    EXPECT_EQ(moved.Radius(), 9);
+
+    // A circle that never had a centre moves with the matrix, as one holding
+    // zeros does; the centre a line does not use stays.
+    T3DEdge circle(nullptr, T3DEdge::e3tCircle);
+    circle.Transform(MakeTranslationMatrixV(TVector3d(10, 0, 0)));
+    ExpectVec(circle.Center(), TVector3d(10, 0, 0));
+    T3DEdge plain;
+    plain.Transform(MakeTranslationMatrixV(TVector3d(10, 0, 0)));
+    ExpectVec(plain.Center(), TVector3d(0, 0, 0));
+
+    T3DEdge grid(nullptr, T3DEdge::e3tGrid);
+    grid.SetPos(TVector3d(1, 0, 0));
+    grid.SetDir1(TVector3d(1, 0, 0));
+    grid.SetDir2(TVector3d(0, 1, 0));
+    grid.SetCount1(3);
+    grid.SetStep2(2.5);
+    grid.SetTwoSided(true);
+    T3DEdge assigned;
+    assigned.Assign(grid);
+    grid.SetCount1(8);
+    EXPECT_EQ(assigned.Count1(), 3);
+    EXPECT_EQ(assigned.Step2(), 2.5);
+    EXPECT_TRUE(assigned.TwoSided());
+    ExpectVec(assigned.GridNormal(), TVector3d(0, 0, 1));
+    // Assign takes the values of the source's kind only.
+    T3DEdge fromLine(nullptr, T3DEdge::e3tArc);
+    fromLine.SetRadius(4);
+    fromLine.Assign(T3DEdge());
+    EXPECT_EQ(fromLine.Radius(), 4);
+    EXPECT_EQ(fromLine.EdgeType(), T3DEdge::e3tLine);
+}
+
 TEST_F(Edges3D, ListOperationsKeepTheOwnerAndTheOrder)
 {
     TTestBox *b = NewBox();
