@@ -29,9 +29,9 @@ TEST_CXX    ?= $$(command -v clang++ || command -v g++)
 # stored bytes are where optimisation can change a result (docs/decisions.md,
 # "What each build of make test catches"); RELEASE_SUITES= runs every suite.
 RELEASE_SUITES ?= platform;core;geometry;kernel3d;furniture;doors;draft2d_model;draft2d_legacy;render
-# Libraries no other gcc build compiles (the ThreadSanitizer build compiles
-# those the program's window links): built, not tried, so that gcc meets them.
-RELEASE_ALSO ?= tools draft2d_ui
+# Libraries the threaded suite does not link: the ThreadSanitizer build
+# compiles them too (not tried there), so that gcc meets every library.
+TSAN_ALSO ?= tools draft2d_ui
 
 .PHONY: deps test tsan test-release bench fuzz run clean
 
@@ -47,12 +47,12 @@ test: deps
 
 tsan: deps
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_TSAN=ON -DTV_TESTS=ON
-	cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_threads
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_threads $(TSAN_ALSO)
 	cd $(BUILD_TSAN) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300
 
 test-release: deps
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=ON -DTV_BENCH=OFF -DTV_FUZZ_REPLAY=OFF "-DTV_TEST_SUITES=$(RELEASE_SUITES)"
-	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target tv_test_suites $(RELEASE_ALSO)
+	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target tv_test_suites
 	cd $(BUILD_RELEASE) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 120
 
 bench: deps
