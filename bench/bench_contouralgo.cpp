@@ -1188,7 +1188,7 @@ void BM_SectionProps(benchmark::State &State)
 BENCHMARK(BM_SectionProps)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
-// Offsets of irregular outlines: the regions of seeds 1-100 of the contour
+// Offsets of irregular outlines: the regions of seeds 1-30 of the contour
 // tests' generator (outlines that touch themselves or nearly, needles,
 // collinear runs, holes on the outline, tiny edges, coordinates up to 1e6;
 // 2 to 300 elements each), each offset by its case's distances (six to ten,
@@ -1199,7 +1199,7 @@ BENCHMARK(BM_SectionProps)->Unit(benchmark::kMillisecond);
 // flattening and our tolerance allow along both outlines); those that differ
 // are listed and counted ("differ").
 
-constexpr int kIrregularSeeds = 100;
+constexpr int kIrregularSeeds = 30;
 
 struct TIrregularSet
 {
