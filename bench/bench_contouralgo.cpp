@@ -56,6 +56,9 @@
 #include <clipper.hpp>
 #endif
 
+// The irregular outlines of the contour tests, made from their seeds.
+#include "../tests/geometry/IrregularOutlines.cpp"
+
 #if __has_include(<boost/geometry.hpp>)
 #include <boost/geometry.hpp>
 #define TV_HAVE_BOOST_GEOMETRY
@@ -1184,10 +1187,195 @@ void BM_SectionProps(benchmark::State &State)
 }
 BENCHMARK(BM_SectionProps)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------------------
+// Offsets of irregular outlines: the regions of seeds 1-30 of the contour
+// tests' generator (outlines that touch themselves or nearly, needles,
+// collinear runs, holes on the outline, tiny edges, coordinates up to 1e6;
+// 2 to 300 elements each), each offset by its case's distances (six to ten,
+// both signs) with EquidistantRegion, against ClipperOffset on the same
+// outlines flattened within our tolerance (1 um), its round joins within
+// the same tolerance and its mitres unlimited as ours are. Before timing,
+// every offset's area is compared with the peer's (within what the
+// flattening and our tolerance allow along both outlines); those that differ
+// are listed and counted ("differ").
+
+constexpr int kIrregularSeeds = 30;
+
+struct TIrregularSet
+{
+    std::vector<TIrregularCase> Cases;
+    std::vector<std::unique_ptr<T2DElemList>> Sources;   // each case's contours in one list
+    int Elements = 0, Offsets = 0;
+#ifdef TV_HAVE_CLIPPER
+    std::vector<cl::Paths> Paths;
+#endif
+};
+
+const TIrregularSet &Irregular()
+{
+    static const TIrregularSet set = [] {
+        TIrregularSet s;
+        for (uint64_t seed = 1; seed <= kIrregularSeeds; ++seed) {
+            s.Cases.push_back(MakeIrregularCase(seed));
+            s.Sources.push_back(std::make_unique<T2DElemList>());
+            s.Cases.back().AllInto(*s.Sources.back());
+            s.Elements += s.Cases.back().Elements();
+            s.Offsets += int(s.Cases.back().Dists.size());
+#ifdef TV_HAVE_CLIPPER
+            cl::Paths paths;
+            for (const auto &c : s.Cases.back().Contours) {
+                cl::Path path;
+                for (const T2DElement *e : *c) {
+                    T2DPoint p;
+                    GetElemEndPoint(*e, true, p);
+                    path.push_back(ToInt(p));
+                    if (!e->IsArc())
+                        continue;
+                    const T2DArc &a = e->AsArc();
+                    const double r = a.ArcRadius(), sweep = a.ArcAngle();
+                    const double step = 2 * std::acos(std::max(-1.0, 1 - GeomAccuracy / r));
+                    const int n = std::clamp(int(std::ceil(sweep / std::max(step, 1e-9))), 1, 100000);
+                    const double a0 = std::atan2(a.Pos1.y - a.Center.y, a.Pos1.x - a.Center.x);
+                    for (int k = 1; k < n; ++k)
+                        path.push_back(ToInt(PolarPoint2D(a.Center, r, a0 + (a.ArcDir ? 1 : -1) * sweep * k / n)));
+                }
+                paths.push_back(std::move(path));
+            }
+            s.Paths.push_back(std::move(paths));
+#endif
+        }
+        return s;
+    }();
+    return set;
+}
+
+// Our offsets of the whole set into Out (one list per offset).
+void OffsetIrregular(const TIrregularSet &S, uint8_t Joint, std::vector<T2DElemList> &Out)
+{
+    size_t k = 0;
+    for (size_t c = 0; c < S.Cases.size(); ++c)
+        for (const double d : S.Cases[c].Dists) {
+            Out[k].Clear();
+            EquidistantRegion(*S.Sources[c], Out[k++], d, Joint);
+        }
+}
+
+#ifdef TV_HAVE_CLIPPER
+// Unlimited mitres, as ours: a limit far beyond any corner of the set.
+constexpr double kMiterLimit = 1e9;
+
+void OffsetIrregularClipper(const TIrregularSet &S, cl::JoinType Join, std::vector<cl::Paths> &Out)
+{
+    size_t k = 0;
+    for (size_t c = 0; c < S.Cases.size(); ++c)
+        for (const double d : S.Cases[c].Dists) {
+            cl::ClipperOffset co(kMiterLimit, GeomAccuracy * kScale);
+            co.AddPaths(S.Paths[c], Join, cl::etClosedPolygon);
+            Out[k].clear();
+            co.Execute(Out[k++], -d * kScale);
+        }
+}
+
+// The offsets whose area differs from the peer's by more than our
+// tolerance and the peer's flattening allow along both outlines.
+int IrregularMismatches(const TIrregularSet &S, uint8_t Joint)
+{
+    static std::map<int, int> cache;
+    if (const auto it = cache.find(Joint); it != cache.end())
+        return it->second;
+    std::vector<T2DElemList> ours(size_t(S.Offsets));
+    std::vector<cl::Paths> peer(size_t(S.Offsets));
+    OffsetIrregular(S, Joint, ours);
+    OffsetIrregularClipper(S, Joint == 0 ? cl::jtRound : cl::jtMiter, peer);
+    int bad = 0;
+    size_t k = 0;
+    for (size_t c = 0; c < S.Cases.size(); ++c)
+        for (const double d : S.Cases[c].Dists) {
+            (void)d;
+            double length = S.Sources[c]->ObjLength() + ours[k].ObjLength();
+            const double tol = 4 * GeomAccuracy * length;
+            if (!(std::abs(SignedArea(ours[k]) - PathsArea(peer[k])) <= tol)) {
+                ++bad;
+                Note("irregular offset differs from the peer's: seed %d dist %g joint %d, area %.6g against %.6g",
+                     int(S.Cases[c].Seed), d, int(Joint), SignedArea(ours[k]), PathsArea(peer[k]));
+            }
+            ++k;
+        }
+    cache[Joint] = bad;
+    return bad;
+}
+#endif
+
+void RunIrregularOurs(benchmark::State &State, uint8_t Joint)
+{
+    const TIrregularSet &s = Irregular();
+#ifdef TV_HAVE_CLIPPER
+    // Those that differ are counted and listed, not skipped: the time is
+    // that of the whole set.
+    State.counters["differ"] = IrregularMismatches(s, Joint);
+#endif
+    std::vector<T2DElemList> out(size_t(s.Offsets));
+    for (auto _ : State) {
+        OffsetIrregular(s, Joint, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    State.SetItemsProcessed(State.iterations() * s.Offsets);
+    State.counters["offsets"] = s.Offsets;
+    State.counters["elements"] = s.Elements;
+}
+
+void BM_Irregular_Ours_Trim(benchmark::State &State)
+{
+    RunIrregularOurs(State, 1);
+}
+BENCHMARK(BM_Irregular_Ours_Trim)->Unit(benchmark::kMillisecond);
+
+void BM_Irregular_Ours_Round(benchmark::State &State)
+{
+    RunIrregularOurs(State, 0);
+}
+BENCHMARK(BM_Irregular_Ours_Round)->Unit(benchmark::kMillisecond);
+
+#ifdef TV_HAVE_CLIPPER
+void RunIrregularClipper(benchmark::State &State, cl::JoinType Join)
+{
+    const TIrregularSet &s = Irregular();
+    std::vector<cl::Paths> out(size_t(s.Offsets));
+    for (auto _ : State) {
+        OffsetIrregularClipper(s, Join, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    State.SetItemsProcessed(State.iterations() * s.Offsets);
+}
+
+void BM_Irregular_Clipper_Miter(benchmark::State &State)
+{
+    RunIrregularClipper(State, cl::jtMiter);
+}
+BENCHMARK(BM_Irregular_Clipper_Miter)->Unit(benchmark::kMillisecond);
+
+void BM_Irregular_Clipper_Round(benchmark::State &State)
+{
+    RunIrregularClipper(State, cl::jtRound);
+}
+BENCHMARK(BM_Irregular_Clipper_Round)->Unit(benchmark::kMillisecond);
+#endif
+
+// The first offset of an irregular outline in a fresh process (the set made
+// first, untimed).
+void ColdIrregularOffsets()
+{
+    const TIrregularSet &s = Irregular();
+    std::vector<T2DElemList> out(size_t(s.Offsets));
+    ColdCall("Irregular outlines, round, first pass", "BM_Irregular_Ours_Round", [&] { OffsetIrregular(s, 0, out); });
+    ColdCall("Irregular outlines, trimmed, first pass", "BM_Irregular_Ours_Trim", [&] { OffsetIrregular(s, 1, out); });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    ColdIrregularOffsets();
     return RunWithRatios(argc, argv, [](const RatioReporter &reporter) {
         for (const std::string &n : gNotes)
             std::printf("%s\n", n.c_str());
@@ -1218,6 +1406,9 @@ int main(int argc, char **argv)
                 }
 #endif
             }
+        // Irregular outlines.
+        PrintRatio(reporter, "Irregular outlines, trimmed / mitred", "BM_Irregular_Ours_Trim", "BM_Irregular_Clipper_Miter", 0.8);
+        PrintRatio(reporter, "Irregular outlines, round caps / round", "BM_Irregular_Ours_Round", "BM_Irregular_Clipper_Round", 0.8);
         // Staircase outlines, the same polygon to both.
         for (const int n : {100, 1000, 10000}) {
             char what[80], ours[64], peer[64];

@@ -521,11 +521,22 @@ private:
 // with the distances negated, and the result turned back (see
 // EquidistantContour). A sharp-jointed run traced round a closed source
 // takes the elements a few tolerances long that keep the distance as points,
-// with Loose all of them (see ShortSharpPoint).
+// with Loose all of them (see ShortSharpPoint). With Kept a closed source's
+// run appends to Dest, instead of one traced contour, every piece that may
+// lie on the offset (cut, filtered and judged as for the trace) in the
+// caller's direction, each genuine offset piece's Data referring to itself,
+// in no particular order: EquidistantRegion traces all loops of them.
 void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
                    const std::vector<double> &Dists, uint8_t Joint, int Mode, bool Mirror, bool Loose = false,
-                   bool AllCaps = false, TOffsetPath Path = TOffsetPath::Any)
+                   bool AllCaps = false, TOffsetPath Path = TOffsetPath::Any, bool Kept = false)
 {
+    // The pieces a kept run hands over keep a marker of their own.
+    const int destFrom = Dest.Count();
+    const auto marked = [&] {
+        if (Kept)
+            for (int m = destFrom; m < Dest.Count(); ++m)
+                Dest.Objects(m)->Data = Dest.Objects(m);
+    };
     const bool closed = Src.IsClosedContour();
     const bool round = Joint == 0;
     // Modes 1 and 2 return every piece; only a traced closed contour takes
@@ -647,6 +658,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
                       std::all_of(Dists.begin(), Dists.end(), [&](double d) { return d == Dists[0]; }) &&
                       TakeReflexRoundLoop(W, store.Joins, Mirror ? -Dists[0] : Dists[0], RefPoint, traced)) {
             HandOver(traced, Dest, Mirror);
+            marked();
             return;
         }
     }
@@ -838,6 +850,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
                 T2DElemList traced;
                 TakeLoop(W, start, traced);
                 HandOver(traced, Dest, Mirror);
+                marked();
                 return;
             }
             // As HandOver leaves it, without the list between.
@@ -848,6 +861,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             TakeLoop(W, start, Dest);
             for (int m = from; m < Dest.Count(); ++m)
                 Dest.Objects(m)->Data = nullptr;
+            marked();
             return;
         }
     }
@@ -1031,6 +1045,16 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             if (keep[size_t(k)] && e && IsLineOrArc(*e) && inMitre(*e))
                 keep[size_t(k)] = 0;
         }
+    if (Kept) {
+        KeepPieces(P, keep);
+        for (T2DElement *e : P)
+            if (e && e->Data)
+                e->Data = e;
+        if (Mirror)
+            P.InvertDirection();
+        MoveAll(P, Dest);
+        return;
+    }
     // The nearest kept piece starts the result; without one the offset has
     // vanished (the source is too narrow for it): nothing is added.
     const int start = nearestKept(keep);
@@ -1251,6 +1275,115 @@ void OffsetDetail::EquidistantContourPath(const T2DElemList &Src, T2DElemList &D
                                           double Dist, uint8_t Joint, int Mode, TOffsetPath Path)
 {
     Equidistant(Src, Dest, RefPoint, Dist, Joint, Mode, false, Path);
+}
+
+namespace {
+
+// The pieces of P that come nearer to Src than Limit, by the source's
+// distance index (as the offset's own filter measures them).
+void DropNear(T2DElemList &P, const T2DElemList &Src, double Limit)
+{
+    if (!(Limit >= 0))
+        return;
+    std::vector<TSourceDistance::TShape> shapes;
+    std::vector<TSourceDistance::TScanBox> scan;
+    TSourceIndex::TScratch grid;
+    TSourceDistance distance(Src, shapes, &scan);
+    TSourceIndex source(Src, distance, &grid);
+    TSourceDistance::TShape shape;
+    std::vector<uint8_t> keep(size_t(P.Count()), 1);
+    for (int k = 0; k < P.Count(); ++k) {
+        const T2DElement *e = P.Objects(k);
+        if (!e)
+            continue;
+        TSourceDistance::Describe(*e, shape);
+        const bool near = source.Indexed()
+                              ? source.Any(*e, shape, Limit, [&](int i) { return distance.Within(i, *e, shape, Limit); })
+                              : distance.AnyWithin(*e, shape, Limit, -1);
+        keep[size_t(k)] = near ? 0 : 1;
+    }
+    KeepPieces(P, keep);
+}
+
+} // namespace
+
+void EquidistantRegion(const T2DElemList &Src, T2DElemList &Dest, double Dist, uint8_t Joint)
+{
+    // The contours: each chain of elements that comes back to its start.
+    std::vector<std::pair<int, int>> contours;
+    for (int k = 0; k < Src.Count();) {
+        const T2DElement *e = Src.Objects(k);
+        if (!e || !(IsLineOrArc(*e) || e->IsCircle())) {
+            ++k;
+            continue;
+        }
+        int m = k + 1;
+        if (!e->IsCircle()) {
+            const T2DPoint start = StartOf(e);
+            while (!IsEqualPoints2D(EndOf(Src.Objects(m - 1)), start) && m < Src.Count() && Src.Objects(m) &&
+                   IsLineOrArc(*Src.Objects(m)))
+                ++m;
+        }
+        contours.emplace_back(k, m);
+        k = m;
+    }
+    if (contours.empty())
+        return;
+    if (!(std::abs(Dist) > 0)) {
+        for (const auto &[from, to] : contours)
+            for (int k = from; k < to; ++k)
+                Dest.AddCopy(*Src.Objects(k));
+        return;
+    }
+    // The pieces of every contour that may lie on the offset, in the
+    // caller's direction: the offset region lies to their left.
+    T2DElemList pieces, one;
+    std::vector<double> dists;
+    for (const auto &[from, to] : contours) {
+        const T2DElement &first = *Src.Objects(from);
+        if (first.IsCircle()) {
+            // Its region lies to the left: inside when counter-clockwise.
+            const T2DCircle &c = static_cast<const T2DCircle &>(first);
+            const double r = c.Dir ? c.CirRadius + Dist : c.CirRadius - Dist;
+            if (r > GeomAccuracy) {
+                std::unique_ptr<T2DElement> copy = c.MakeCopy();
+                static_cast<T2DCircle &>(*copy).CirRadius = r;
+                copy->Data = copy.get();
+                pieces.Add(std::move(copy));
+            }
+            continue;
+        }
+        one.SetOwnsObjects(false);
+        one.Clear();
+        one.AddRange(Src, from, to);
+        if (!one.IsClosedContour())
+            continue;
+        dists.assign(size_t(to - from), Dist);
+        T2DElemList kept;
+        OffsetContour(one, kept, StartOf(&first), dists, Joint, 0, Dist < 0, false, false, TOffsetPath::Any, true);
+        MoveAll(kept, pieces);
+    }
+    one.Clear();
+    if (contours.size() > 1 && pieces.Count() > 1) {
+        // The contours' pieces cut where they meet each other, and those
+        // that come within the distance of another contour dropped.
+        T2DElemList cut;
+        SplitElementsAtIntersections(pieces, pieces, cut);
+        const double reach = std::abs(Dist) - GeomAccuracy;
+        DropNear(cut, Src, reach);
+        std::vector<uint8_t> keep(size_t(cut.Count()), 1);
+        CutAtTouchingEnds(cut, keep, [&](const T2DElement &) { return true; });
+        KeepPieces(cut, keep);
+        DropNear(cut, Src, reach);
+        pieces.Clear();
+        MoveAll(cut, pieces);
+    }
+    T2DElemList loops;
+    TraceLoops(pieces, loops);
+    for (T2DElement *e : loops)
+        if (e)
+            e->Data = nullptr;
+    MoveAll(loops, Dest);
 }
 
 void EquidistantContourVar(const T2DElemList &Src, T2DElemList &Dest, const TOffsetDistances &Distances,

@@ -66,6 +66,15 @@ void JoinOffsetPieces(T2DElement &E1, T2DElement &E2, T2DElemList &List);
 void EquidistantContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint, double Dist,
                         uint8_t Joint, int Mode);
 
+// The offset of a region: Src holds the closed contours that bound it, one
+// after the other (outer contours counter-clockwise, holes clockwise, as
+// OrderContourList leaves them; they may touch themselves and each other).
+// Appends to Dest every contour of the region shrunk (positive Dist) or grown
+// (negative Dist) by |Dist|, one after the other, outer contours
+// counter-clockwise and holes clockwise; nothing when it vanishes. Joint as
+// in EquidistantContour.
+void EquidistantRegion(const T2DElemList &Src, T2DElemList &Dest, double Dist, uint8_t Joint);
+
 // As EquidistantContour with each element's own distance; Distances is called
 // once for each element of Src, in order. A piece of one element keeps from
 // every other element the smaller of their two distances (sharp corners

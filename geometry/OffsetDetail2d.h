@@ -188,6 +188,11 @@ void CutAtTouchingEnds(T2DElemList &P, std::vector<uint8_t> &Keep,
 // offset pieces left, nearest to Near first, are tried; the first loop
 // stands when none runs that way.
 bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation = 0, const T2DPoint *Near = nullptr);
+// Every closed loop through the pieces of the owning list P, each piece run
+// forwards (at every vertex the sharpest left turn, as TraceByVertices
+// takes it), into Dest one after the other, whole circles as they are; the
+// other pieces are freed and P is left empty. False when no loop closes.
+bool TraceLoops(T2DElemList &P, T2DElemList &Dest);
 // An arc as the tracer leaves it: its ends moved onto the vertices A and B,
 // and where that moved anything (or left the ends off one circle), its
 // centre onto the bisector of the new ends. False where the tracer makes it

@@ -595,16 +595,29 @@ void TouchingEndCuts(const std::vector<TOffsetPiece> &Pieces, const std::vector<
     }
 }
 
-bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T2DPoint *Near)
+namespace {
+
+// TraceByVertices, or with All every closed loop of P's pieces, each run
+// forwards (see TraceLoops).
+bool Trace(T2DElemList &P, T2DElemList &Dest, int Orientation, const T2DPoint *Near, bool All)
 {
     if (P.Count() == 0 || !P.First())
         return false;
-    if (P.First()->IsCircle()) {
+    if (All) {
+        // Whole circles are loops by themselves.
+        if (!P.OwnsObjects())
+            return false;
+        for (int k = P.Count() - 1; k >= 0; --k)
+            if (P.Objects(k) && P.Objects(k)->IsCircle())
+                Dest.Add(std::unique_ptr<T2DElement>(P.Extract(k)));
+        if (P.Count() == 0)
+            return true;
+    } else if (P.First()->IsCircle()) {
         T2DElement *c = P.Extract(0);
         Dest.Add(std::unique_ptr<T2DElement>(c));
         return true;
     }
-    if (!IsLineOrArc(*P.First()))
+    if (!All && !IsLineOrArc(*P.First()))
         return false;
 
     // Take the pieces over; what is not traced dies with them.
@@ -791,11 +804,14 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
             const T2DArc &p = static_cast<const T2DArc &>(x), &q = static_cast<const T2DArc &>(y);
             if (!IsEqualPoints2D(p.Center, q.Center))
                 return 0;
-            if (sameEnds == (p.ArcDir == q.ArcDir))
-                return 1;
             // The reverse of the same arc runs between the same ends with
-            // the other direction of turn.
-            return sameEnds ? 0 : 2;
+            // the other direction of turn; two arcs of one circle from each
+            // end to the other turning the same way are its two parts (a
+            // circle of two arcs), as are two from the same end turning
+            // either way.
+            if (sameEnds)
+                return p.ArcDir == q.ArcDir ? 1 : 0;
+            return p.ArcDir != q.ArcDir ? 2 : 0;
         };
         // The same curve run both ways by two offset pieces bounds a region
         // of no width (the offsets from both sides of a channel exactly twice
@@ -935,7 +951,7 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
     // The start piece may have gone (its ends snapped into one vertex, a
     // dead end): the genuine offset piece left nearest to it starts instead.
     size_t first0 = 0;
-    if (!alive[0]) {
+    if (!All && !alive[0]) {
         const T2DPoint m = Middle2D(at[0], at[1]);
         double best = GeomInfinity;
         bool any = false;
@@ -977,7 +993,7 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
             int32_t only = -1, ways = 0;
             for (int32_t k = first[size_t(v)]; k < first[size_t(v) + 1] && ways < 2; ++k) {
                 const size_t i = size_t(list[size_t(k)]) >> 1;
-                if (alive[i] && !taken[i]) {
+                if (alive[i] && !taken[i] && !(All && (list[size_t(k)] & 1))) {
                     only = list[size_t(k)];
                     ++ways;
                 }
@@ -1002,6 +1018,8 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
                 if (!alive[i] || taken[i])
                     continue;
                 const bool forward = (list[size_t(k)] & 1) == 0;
+                if (All && !forward)
+                    continue;
                 const T2DElement &c = *items[i];
                 const T2DPoint d = RunTangent(c, forward, true);
                 const bool back = Elements2dDetail::DoublesBack(t, d);
@@ -1052,6 +1070,28 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
         }
         return a;
     };
+    if (All) {
+        // Every loop: walks from each piece not yet taken, the genuine offset
+        // pieces first. A walk that finds no way home gives its pieces back
+        // (they may close a loop from another start) and spends its start.
+        bool any = false;
+        for (const bool genuine : {true, false})
+            for (size_t i = 0; i < n; ++i) {
+                if (!alive[i] || taken[i] || (items[i]->Data != nullptr) != genuine)
+                    continue;
+                if (!walk(i)) {
+                    for (const TStep &st : path)
+                        taken[st.Piece] = 0;
+                    taken[i] = 1;
+                    continue;
+                }
+                for (const TStep &st : path)
+                    Dest.Add(std::move(owned[size_t(slotOf[st.Piece])]));
+                any = true;
+            }
+        return any;
+    }
+
     // Each try walks up to all pieces: a few are enough for the slivers
     // and holes met in practice.
     constexpr int MaxTries = 16;
@@ -1116,6 +1156,18 @@ bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T
         Dest.Add(std::move(e));
     }
     return true;
+}
+
+} // namespace
+
+bool TraceByVertices(T2DElemList &P, T2DElemList &Dest, int Orientation, const T2DPoint *Near)
+{
+    return Trace(P, Dest, Orientation, Near, false);
+}
+
+bool TraceLoops(T2DElemList &P, T2DElemList &Dest)
+{
+    return Trace(P, Dest, 0, nullptr, true);
 }
 
 } // namespace OffsetDetail

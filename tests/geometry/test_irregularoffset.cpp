@@ -1,0 +1,451 @@
+// Offsets of irregular regions (IrregularOutlines.h) against an independent
+// reference: Clipper run at fine precision (1 unit = 1e-6 mm where the
+// coordinates allow, arcs flattened within far less than the checks allow)
+// gives the area and the number of outer contours and holes of each offset,
+// and points sampled on our result must lie at the distance from the source:
+// with round joints exactly (within the tolerance), with sharp ones at least,
+// and exactly where the nearest source point is not a corner.
+//
+// The round reference is Clipper's own round offset. The sharp one is built
+// from the definition, as the union of the source (or, shrinking, what is
+// left of it) with the band beside every edge on the offset side and the
+// mitre of every corner that turns away from that side (a half-disc where
+// the edges double straight back, which the offset rounds); edges shorter
+// than the tolerance count as points, as they do in the offset.
+//
+// The seeds are listed in corpus/irregular/seeds.list (ranges "first-last"
+// or single seeds, # comments; "known Seed Joint" lines name the offsets
+// still known to differ, run and counted but not failed);
+// TV_IRREGULAR_SEEDS=first-last runs others and prints the failing offsets
+// instead of stopping at the first seed; TV_IRREGULAR_DUMP=folder draws each
+// failing one there (SVG).
+#include "IrregularOutlines.h"
+
+#include "geometry/ContourOffset2d.h"
+#include "geometry/GeomAlgorithm2d.h"
+
+#include "ContourChecks2d.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef TV_HAVE_CLIPPER
+#include <clipper.hpp>
+#endif
+
+extern const char ContourCorpusDir[];
+
+namespace {
+
+// What a region's offset is measured by: its area, and its outer contours
+// and holes (those of some width: thinner than the tolerance they are the
+// rounding of a touch, not a part of the region).
+struct TRegionMeasure
+{
+    double Area = 0;
+    int Outers = 0, Holes = 0;
+    std::vector<std::vector<T2DPoint>> Polygons;   // the reference's, for a picture of a failure
+};
+
+// Points along a contour: each element's start, and points on its arcs no
+// farther than Tol from them.
+std::vector<T2DPoint> Flatten(const T2DElemList &L, double Tol)
+{
+    std::vector<T2DPoint> pts;
+    for (const T2DElement *e : L) {
+        pts.push_back(StartOf(*e));
+        if (!e->IsArc())
+            continue;
+        const T2DArc &a = e->AsArc();
+        const double r = a.ArcRadius(), sweep = a.ArcAngle();
+        const double step = 2 * std::acos(std::max(-1.0, 1 - Tol / r));
+        const int n = std::clamp(int(std::ceil(sweep / std::max(step, 1e-9))), 1, 20000);
+        const double a0 = std::atan2(a.Pos1.y - a.Center.y, a.Pos1.x - a.Center.x), s = a.ArcDir ? 1 : -1;
+        for (int k = 1; k < n; ++k)
+            pts.push_back(PolarPoint2D(a.Center, r, a0 + s * sweep * k / n));
+    }
+    return pts;
+}
+
+// Our result's loops: runs of elements, each closing on its first.
+bool SplitLoops(const T2DElemList &Out, std::vector<std::unique_ptr<T2DElemList>> &Loops)
+{
+    for (int k = 0; k < Out.Count();) {
+        Loops.push_back(std::make_unique<T2DElemList>());
+        T2DElemList &l = *Loops.back();
+        l.SetOwnsObjects(false);
+        const T2DElement *first = Out.Objects(k);
+        l.Add(Out.Objects(k++));
+        if (first->IsCircle())
+            continue;
+        while (!IsEqualPoints2D(EndOf(*l.Last()), StartOf(*first))) {
+            if (k == Out.Count() || !IsEqualPoints2D(EndOf(*l.Last()), StartOf(*Out.Objects(k))))
+                return false;
+            l.Add(Out.Objects(k++));
+        }
+    }
+    return true;
+}
+
+TRegionMeasure MeasureOurs(const std::vector<std::unique_ptr<T2DElemList>> &Loops)
+{
+    TRegionMeasure m;
+    for (const auto &lp : Loops) {
+        const T2DElemList &l = *lp;
+        const double a = SignedArea(l);
+        m.Area += a;
+        if (std::abs(a) > GeomAccuracy * l.ObjLength())
+            ++(a > 0 ? m.Outers : m.Holes);
+    }
+    return m;
+}
+
+#ifdef TV_HAVE_CLIPPER
+namespace cl = ClipperLib;
+
+struct TReference
+{
+    double Scale = 1e6;   // Clipper units per mm
+    double Tol = 1e-6;    // flattening, mm
+    cl::Paths Source;     // the source's contours as polygons
+
+    cl::IntPoint Int(const T2DPoint &P) const { return cl::IntPoint(cl::cInt(std::llround(P.x * Scale)), cl::cInt(std::llround(P.y * Scale))); }
+};
+
+cl::Path Oriented(cl::Path P)
+{
+    if (!cl::Orientation(P))
+        std::reverse(P.begin(), P.end());
+    return P;
+}
+
+// Outer polygons run counter-clockwise in Clipper's output, holes
+// clockwise.
+TRegionMeasure MeasurePaths(const cl::Paths &Paths, double Scale)
+{
+    TRegionMeasure m;
+    for (const cl::Path &path : Paths) {
+        const double a = cl::Area(path) / Scale / Scale;
+        double per = 0;
+        for (size_t k = 0; k < path.size(); ++k) {
+            const cl::IntPoint &p = path[k], &q = path[(k + 1) % path.size()];
+            per += std::hypot(double(p.X - q.X), double(p.Y - q.Y)) / Scale;
+        }
+        m.Area += a;
+        if (std::abs(a) > GeomAccuracy * per)
+            ++(a > 0 ? m.Outers : m.Holes);
+        m.Polygons.emplace_back();
+        for (const cl::IntPoint &p : path)
+            m.Polygons.back().push_back(T2DPoint{double(p.X) / Scale, double(p.Y) / Scale});
+    }
+    return m;
+}
+
+// The sharp offset by its definition (see the top of the file).
+TRegionMeasure SharpReference(const std::vector<std::vector<T2DPoint>> &Polys, double Dist, double Tol, double &Extent)
+{
+    const double d = std::abs(Dist), side = Dist > 0 ? 1 : -1;   // the offset side: left for a positive Dist
+    std::vector<std::vector<T2DPoint>> parts;
+    std::vector<std::vector<T2DPoint>> src;
+    for (const auto &poly : Polys) {
+        // Edges shorter than the tolerance are points.
+        std::vector<T2DPoint> p;
+        for (const T2DPoint &v : poly)
+            if (p.empty() || Distance2D(p.back(), v) >= GeomAccuracy)
+                p.push_back(v);
+        while (p.size() > 1 && Distance2D(p.back(), p.front()) < GeomAccuracy)
+            p.pop_back();
+        if (p.size() < 2)
+            continue;
+        src.push_back(p);
+        const size_t n = p.size();
+        const auto normal = [&](size_t k) {
+            const T2DPoint t = Sub2D(p[(k + 1) % n], p[k]);
+            const double len = Length2D(t);
+            return T2DPoint{-t.y / len * side, t.x / len * side};
+        };
+        for (size_t k = 0; k < n; ++k) {
+            const T2DPoint a = p[k], b = p[(k + 1) % n], nk = normal(k);
+            parts.push_back({a, b, AddScaled2D(b, nk, d), AddScaled2D(a, nk, d)});
+            // The corner at b, to the next edge. Edges that turn back whose
+            // directions (as long as the edges) cross by no more than the
+            // tolerance are parallel, as the offset takes them, and rounded.
+            const T2DPoint c = p[(k + 2) % n], n2 = normal((k + 1) % n);
+            const T2DPoint e1 = Sub2D(b, a), e2 = Sub2D(c, b);
+            const bool back = Dot2D(e1, e2) < 0 && !(std::abs(Cross2D(e1, e2)) > GeomAccuracy);
+            const double turn = Cross2D(e1, e2) / Length2D(e1) / Length2D(e2);
+            if (!back && turn * side >= -1e-15)
+                continue;   // towards the offset side or straight on: the bands overlap
+            const T2DPoint o1 = AddScaled2D(b, nk, d), o2 = AddScaled2D(b, n2, d);
+            // The mitre point: b + d (n1 + n2) / (1 + n1 . n2).
+            const double cosine = 1 + Dot2D(nk, n2);
+            if (!back && cosine > 1e-300) {
+                parts.push_back({b, o1, AddScaled2D(b, Add2D(nk, n2), d / cosine), o2});
+                continue;
+            }
+            // Straight back: a disc round the corner.
+            std::vector<T2DPoint> disc;
+            const int m = std::clamp(int(std::ceil(Pi / std::acos(std::max(-1.0, 1 - Tol / d)))), 8, 20000);
+            for (int i = 0; i < m; ++i)
+                disc.push_back(PolarPoint2D(b, d, 2 * Pi * i / m));
+            parts.push_back(disc);
+        }
+    }
+    Extent = 0;
+    for (const auto &part : parts)
+        for (const T2DPoint &v : part)
+            Extent = std::max({Extent, std::abs(v.x), std::abs(v.y)});
+    const double scale = std::min(1e6, 1e17 / std::max(Extent, 1.0));
+    const auto toPath = [&](const std::vector<T2DPoint> &P) {
+        cl::Path path;
+        for (const T2DPoint &v : P)
+            path.emplace_back(cl::cInt(std::llround(v.x * scale)), cl::cInt(std::llround(v.y * scale)));
+        return path;
+    };
+    cl::Clipper c;
+    for (const auto &p : src)
+        c.AddPath(toPath(p), cl::ptSubject, true);
+    for (const auto &part : parts)
+        c.AddPath(Oriented(toPath(part)), cl::ptClip, true);
+    cl::Paths out;
+    c.Execute(Dist < 0 ? cl::ctUnion : cl::ctDifference, out, cl::pftNonZero, cl::pftNonZero);
+    return MeasurePaths(out, scale);
+}
+
+TRegionMeasure RoundReference(const std::vector<std::vector<T2DPoint>> &Polys, double Dist, double Tol, double &Extent)
+{
+    Extent = 0;
+    for (const auto &p : Polys)
+        for (const T2DPoint &v : p)
+            Extent = std::max({Extent, std::abs(v.x) + std::abs(Dist), std::abs(v.y) + std::abs(Dist)});
+    const double scale = std::min(1e6, 1e17 / std::max(Extent, 1.0));
+    cl::Paths paths;
+    for (const auto &p : Polys) {
+        cl::Path path;
+        for (const T2DPoint &v : p)
+            path.emplace_back(cl::cInt(std::llround(v.x * scale)), cl::cInt(std::llround(v.y * scale)));
+        paths.push_back(path);
+    }
+    cl::ClipperOffset co(2.0, Tol * scale);
+    co.AddPaths(paths, cl::jtRound, cl::etClosedPolygon);
+    cl::Paths out;
+    co.Execute(out, -Dist * scale);
+    return MeasurePaths(out, scale);
+}
+#endif
+
+// The seeds of the data file (or of TV_IRREGULAR_SEEDS), and its known
+// failures: "known Seed Joint" lines, whose offsets are run and reported
+// but not failed.
+std::vector<uint64_t> Seeds(bool &Sweep, std::set<std::pair<uint64_t, int>> &Known)
+{
+    std::vector<uint64_t> seeds;
+    std::string text;
+    const char *range = std::getenv("TV_IRREGULAR_SEEDS");
+    Sweep = range != nullptr;
+    if (range)
+        text = range;
+    else {
+        std::ifstream in(std::string(ContourCorpusDir) + "/irregular/seeds.list");
+        std::stringstream s;
+        s << in.rdbuf();
+        text = s.str();
+    }
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string w;
+        if (line.rfind("known", 0) == 0) {
+            unsigned long long seed = 0;
+            int joint = 0;
+            words >> w >> seed >> joint;
+            Known.insert({seed, joint});
+            continue;
+        }
+        while (words >> w) {
+            unsigned long long a = 0, b = 0;
+            if (std::sscanf(w.c_str(), "%llu-%llu", &a, &b) == 2)
+                for (unsigned long long s = a; s <= b; ++s)
+                    seeds.push_back(s);
+            else if (std::sscanf(w.c_str(), "%llu", &a) == 1)
+                seeds.push_back(a);
+        }
+    }
+    return seeds;
+}
+
+// Checks one offset; the failures go to gtest with the case named.
+double OursMs = 0, RefMs = 0;
+
+void CheckRegionOffset(const TIrregularCase &C, const T2DElemList &Src, double Dist, uint8_t Joint)
+{
+    T2DElemList out;
+    auto t0 = std::chrono::steady_clock::now();
+    EquidistantRegion(Src, out, Dist, Joint);
+    OursMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::vector<std::unique_ptr<T2DElemList>> loops;
+    ASSERT_TRUE(SplitLoops(out, loops)) << "the result does not fall into closed loops";
+    const TRegionMeasure ours = MeasureOurs(loops);
+
+    double srcLength = 0, ext = 0;
+    for (const auto &c : C.Contours) {
+        srcLength += c->ObjLength();
+        T2DPoint mn, mx;
+        c->Gabarits(mn, mx);
+        ext = std::max({ext, std::abs(mn.x), std::abs(mn.y), std::abs(mx.x), std::abs(mx.y)});
+    }
+    const double d = std::abs(Dist);
+    // The distance of points on the result from the source.
+    const double tolD = 2 * GeomAccuracy + 1e-9 * (ext + d);
+    const int every = std::max(1, out.Count() / 150);
+    for (int k = 0; k < out.Count(); k += every) {
+        const T2DElement &e = *out.Objects(k);
+        for (const double t : {0.25, 0.5, 0.75}) {
+            T2DPoint p;
+            if (e.IsCircle()) {
+                p = PolarPoint2D(e.AsCircle().Center, e.AsCircle().CirRadius, 2 * Pi * t);
+            } else if (!e.PointOn(t, p)) {
+                continue;
+            }
+            // Its distance from the source, and whether it lies on the offset
+            // of an element's line or circle (a mitre's sides do).
+            double near = GeomInfinity;
+            bool extended = false;
+            for (const auto &c : C.Contours)
+                for (const T2DElement *s : *c) {
+                    near = std::min(near, s->DistanceToPoint(p));
+                    double off = GeomInfinity;
+                    if (s->IsLine()) {
+                        const T2DLine &l = s->AsLine();
+                        off = std::abs(Cross2D(Sub2D(l.Pos2, l.Pos1), Sub2D(p, l.Pos1))) / Distance2D(l.Pos1, l.Pos2);
+                    } else if (s->IsArc())
+                        off = std::abs(Distance2D(p, s->AsArc().Center) - s->AsArc().ArcRadius());
+                    extended = extended || std::abs(off - d) < tolD;
+                }
+            EXPECT_GT(near, d - tolD) << "too near the source at (" << p.x << ", " << p.y << ")";
+            if (Joint == 0) {
+                EXPECT_LT(near, d + tolD) << "too far from the source at (" << p.x << ", " << p.y << ")";
+            } else {
+                EXPECT_TRUE(near < d + tolD || extended)
+                    << "off every element's offset at (" << p.x << ", " << p.y << "), " << near << " from the source";
+            }
+        }
+    }
+#ifdef TV_HAVE_CLIPPER
+    // Flattened within a millionth of the shape's size (0.2 um on a shape of
+    // 200 mm), which the area's tolerance allows for on top of ours.
+    const double tol = 1e-6 * C.Size;
+    std::vector<std::vector<T2DPoint>> polys;
+    for (const auto &c : C.Contours)
+        polys.push_back(Flatten(*c, tol));
+    double refExt = 0;
+    t0 = std::chrono::steady_clock::now();
+    const TRegionMeasure ref = Joint == 0 ? RoundReference(polys, Dist, tol, refExt) : SharpReference(polys, Dist, tol, refExt);
+    const double refMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    RefMs += refMs;
+    if (std::getenv("TV_IRREGULAR_TIMES"))
+        std::printf("  dist %g joint %d: reference %.0f ms\n", Dist, Joint, refMs);
+    double outLength = 0;
+    for (const auto &l : loops)
+        outLength += l->ObjLength();
+    const double tolA = (2 * GeomAccuracy + 2 * tol) * (srcLength + outLength) + 1e-12 * refExt * refExt;
+    EXPECT_NEAR(ours.Area, ref.Area, tolA) << "area";
+    EXPECT_EQ(ours.Outers, ref.Outers) << "outer contours";
+    EXPECT_EQ(ours.Holes, ref.Holes) << "holes";
+    if (const char *dump = std::getenv("TV_IRREGULAR_DUMP"); dump && ::testing::Test::HasFailure()) {
+        // A picture: the source black, ours blue, the reference red.
+        T2DPoint mn{GeomInfinity, GeomInfinity}, mx{-GeomInfinity, -GeomInfinity};
+        std::vector<std::pair<const char *, std::vector<std::vector<T2DPoint>>>> sets;
+        sets.push_back({"red", ref.Polygons});
+        sets.push_back({"black", polys});
+        sets.emplace_back("blue", std::vector<std::vector<T2DPoint>>{});
+        for (const auto &l : loops)
+            sets.back().second.push_back(Flatten(*l, tol));
+        for (const auto &[colour, set] : sets)
+            for (const auto &p : set)
+                for (const T2DPoint &v : p) {
+                    mn = Min2D(mn, v);
+                    mx = Max2D(mx, v);
+                }
+        const double w = std::max(mx.x - mn.x, mx.y - mn.y) * 1.05, k = 1000 / w;
+        std::ofstream f(std::string(dump) + "/seed" + std::to_string(C.Seed) + "_" + std::to_string(Joint) + "_" +
+                        std::to_string(Dist) + ".svg");
+        f << "<svg xmlns='http://www.w3.org/2000/svg' width='1000' height='1000'><rect width='1000' height='1000' fill='white'/>";
+        for (const auto &[colour, set] : sets)
+            for (const auto &p : set) {
+                f << "<polygon fill='none' stroke='" << colour << "' stroke-width='" << (colour[0] == 'r' ? 3 : 1) << "' points='";
+                for (const T2DPoint &v : p)
+                    f << (v.x - mn.x) * k + 20 << ',' << 980 - (v.y - mn.y) * k << ' ';
+                f << "'/>";
+            }
+        f << "</svg>";
+    }
+#endif
+}
+
+TEST(IrregularOffsets, AgreeWithClipperAndKeepTheDistance)
+{
+    bool sweep = false;
+    std::set<std::pair<uint64_t, int>> known;
+    const std::vector<uint64_t> seeds = Seeds(sweep, known);
+    int knownFail = 0, knownHold = 0;
+    ASSERT_FALSE(seeds.empty());
+    const ::testing::TestResult &result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0, runs = 0;
+    for (const uint64_t seed : seeds) {
+        const TIrregularCase c = MakeIrregularCase(seed);
+        T2DElemList src;
+        c.AllInto(src);
+        for (const double dist : c.Dists)
+            for (const uint8_t joint : {0, 1}) {
+                const std::string what = "seed " + std::to_string(seed) + " (" + c.Kind + ", size " +
+                                         std::to_string(c.Size) + ") dist " + std::to_string(dist) + " joint " +
+                                         std::to_string(joint);
+                SCOPED_TRACE(what);
+                if (!sweep && known.count({seed, int(joint)})) {
+                    // A known failure: its failures are caught and counted.
+                    ::testing::TestPartResultArray caught;
+                    {
+                        const ::testing::ScopedFakeTestPartResultReporter catcher(
+                            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &caught);
+                        CheckRegionOffset(c, src, dist, joint);
+                    }
+                    ++(caught.size() > 0 ? knownFail : knownHold);
+                    continue;
+                }
+                const int before = result.total_part_count();
+                CheckRegionOffset(c, src, dist, joint);
+                ++runs;
+                if (result.total_part_count() != before) {
+                    ++failed;
+                    if (sweep) {
+                        std::printf("FAILED %s\n", what.c_str());
+                        std::fflush(stdout);
+                    }
+                }
+            }
+        if (sweep)
+            std::printf("seed %llu %s %d elements: ours %.0f ms, reference %.0f ms\n", (unsigned long long)seed, c.Kind.c_str(), c.Elements(), OursMs, RefMs);
+        OursMs = RefMs = 0;
+        if (HasFailure() && !sweep)
+            return;
+    }
+    std::printf("%d of %d offsets failed; of the known failures %d still fail, %d hold\n", failed, runs, knownFail,
+                knownHold);
+}
+
+} // namespace
