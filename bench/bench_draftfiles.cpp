@@ -20,6 +20,9 @@
 #include <QPicture>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <thread>
 
 namespace {
@@ -255,7 +258,31 @@ BENCHMARK(BM_PreviewBMP)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    KeepFreedMemory();
+    // The sheet is written by a child process, so that this one reads it
+    // cold, as a user opening a sheet after start-up: nothing of the
+    // drafting model run yet. The child leaves the file in the folder this
+    // process made (and removes at its end).
+    const QString name = Dir().filePath(QStringLiteral("s100000.ldw"));
+    if (const pid_t child = fork(); child == 0) {
+        SheetFile(100000, false);
+        _exit(QFile::exists(name) ? 0 : 1);
+    } else if (child > 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    if (!QFile::exists(name)) {
+        std::fprintf(stderr, "FAILED the child could not write the sheet\n");
+        return 1;
+    }
+    const int cold = ColdCall("read a sheet of 100,000 lines", "BM_ReadSheet_Ours", [&] {
+        TOblOkn doc(QString(), 1);
+        TRWFiles::ReadLDWFromFile(name, &doc);
+        return LinesOf(doc);
+    });
+    if (cold != 100000) {
+        std::fprintf(stderr, "FAILED the cold read did not read every line\n");
+        return 1;
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "read a sheet of 100,000 lines / its bytes", "BM_ReadSheet_Ours", "BM_ReadSheet_Bytes",
                        3);
