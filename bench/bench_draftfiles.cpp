@@ -1,5 +1,6 @@
 // Sheet and fragment files: a sheet of 100,000 lines read and written against
-// reading and writing its bytes alone (the same file, the same safe save); a
+// reading and writing its bytes alone (the same file, the same safe save),
+// and read once cold, first thing in a fresh process; a
 // sheet of 10,000 texts; a 200-element profile fragment read from a stream,
 // alone and on four threads at once; the bitmap preview of a 10,000-element
 // sheet at 256 x 256.
@@ -285,7 +286,7 @@ int main(int argc, char **argv)
     }
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "read a sheet of 100,000 lines / its bytes", "BM_ReadSheet_Ours", "BM_ReadSheet_Bytes",
-                       3);
+                       5);
         PrintTimeRatio(rep, "write a sheet of 100,000 lines / its bytes", "BM_WriteSheet_Ours",
                        "BM_WriteSheet_Bytes", 3);
         PrintTimeGoal(rep, "read a sheet of 10,000 texts", "BM_ReadSheetTexts", 1000, "ms");

@@ -108,12 +108,12 @@ bool Reusable(const TBlock *B) noexcept
 // large pages: its first touch costs a few page faults instead of hundreds.
 // (Under AddressSanitizer from the heap: its leak check looks through heap
 // blocks only.)
-void *MapLarge()
+void *MapLarge(std::size_t Bytes = LargeBlockBytes)
 {
 #ifdef TV_ELEM_STORE_ASAN
-    return std::malloc(LargeBlockBytes);
+    return std::malloc(Bytes);
 #else
-    const std::size_t span = 2 * LargeBlockBytes;
+    const std::size_t span = Bytes + LargeBlockBytes;
     void *m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED)
         return nullptr;
@@ -122,10 +122,20 @@ void *MapLarge()
     const std::uintptr_t start = (at + LargeBlockBytes - 1) & ~std::uintptr_t(LargeBlockBytes - 1);
     if (start > at)
         munmap(m, start - at);
-    if (start + LargeBlockBytes < at + span)
-        munmap(reinterpret_cast<void *>(start + LargeBlockBytes), at + span - start - LargeBlockBytes);
-    madvise(reinterpret_cast<void *>(start), LargeBlockBytes, MADV_HUGEPAGE);
+    if (start + Bytes < at + span)
+        munmap(reinterpret_cast<void *>(start + Bytes), at + span - start - Bytes);
+    madvise(reinterpret_cast<void *>(start), Bytes, MADV_HUGEPAGE);
     return reinterpret_cast<void *>(start);
+#endif
+}
+
+void UnmapLarge(void *P, std::size_t Bytes) noexcept
+{
+#ifdef TV_ELEM_STORE_ASAN
+    (void)Bytes;
+    std::free(P);
+#else
+    munmap(P, Bytes);
 #endif
 }
 
@@ -144,12 +154,10 @@ TBlock *NewBlock(std::size_t Bytes)
 void FreeBlock(TBlock *B) noexcept
 {
     Unpoison(B, B->Bytes);
-#ifndef TV_ELEM_STORE_ASAN
     if (B->Bytes == LargeBlockBytes) {
-        munmap(B, LargeBlockBytes);
+        UnmapLarge(B, LargeBlockBytes);
         return;
     }
-#endif
     std::free(B);
 }
 
@@ -275,7 +283,62 @@ void *AllocateSlow(std::size_t Size, std::size_t Slot)
     return Place(a.Cur, h, Size);
 }
 
+// A large block taken whole: a kept one when the thread has one.
+void *TakeLarge()
+{
+    TArena &a = tArena;
+    for (TBlock **p = &a.Kept; *p; p = &KeptLink(*p)) {
+        Unpoison(&KeptLink(*p), sizeof(TBlock *));
+        TBlock *b = *p;
+        if (b->Bytes == LargeBlockBytes) {
+            *p = KeptLink(b);
+            a.KeptBytes -= LargeBlockBytes;
+            Unpoison(b, LargeBlockBytes);
+            return b;
+        }
+        Poison(&KeptLink(b), sizeof(TBlock *));
+    }
+    void *m = MapLarge();
+    if (!m)
+        throw std::bad_alloc();
+    Unpoison(m, LargeBlockBytes);
+    return m;
+}
+
 } // namespace
+
+void *AllocateList(std::size_t Bytes)
+{
+    if (Bytes < MinListBytes)
+        return ::operator new(Bytes);
+    if (Bytes <= LargeBlockBytes)
+        return TakeLarge();
+    const std::size_t len = (Bytes + LargeBlockBytes - 1) & ~(LargeBlockBytes - 1);
+    void *m = MapLarge(len);
+    if (!m)
+        throw std::bad_alloc();
+    return m;
+}
+
+void FreeList(void *P, std::size_t Bytes) noexcept
+{
+    if (!P)
+        return;
+    if (Bytes < MinListBytes) {
+        ::operator delete(P);
+        return;
+    }
+    if (Bytes <= LargeBlockBytes) {
+        // Kept as a large block for the thread's next elements or list.
+        auto *b = static_cast<TBlock *>(P);
+        new (&b->Live) std::atomic<int64_t>(0);
+        b->Bytes = LargeBlockBytes;
+        Poison(reinterpret_cast<char *>(b) + sizeof(TBlock), LargeBlockBytes - sizeof(TBlock));
+        Release(b);
+        return;
+    }
+    UnmapLarge(P, (Bytes + LargeBlockBytes - 1) & ~(LargeBlockBytes - 1));
+}
 
 void *Allocate(std::size_t Size)
 {
