@@ -252,7 +252,9 @@ void *AllocateSlow(std::size_t Size, std::size_t Slot)
     }
     Settle(a);
     if (a.Cur && a.Cur->Live.load(std::memory_order_acquire) == Bias - a.Cut) {
-        // Everything cut from the current block was freed: cut it again.
+        // Everything cut from the current block was freed (no thread holds
+        // a free of it to settle): cut it again.
+        a.Cur->Live.store(Bias, std::memory_order_relaxed);
         a.Cut = 0;
         a.Next = reinterpret_cast<char *>(a.Cur) + FirstSlot;
     } else {
