@@ -8,8 +8,8 @@
 #include <vector>
 
 // Item I of an owning list; EListError when I is out of range.
-template <typename T>
-T &OwnedItem(const std::vector<std::unique_ptr<T>> &Items, int I)
+template <typename T, typename A>
+T &OwnedItem(const std::vector<std::unique_ptr<T>, A> &Items, int I)
 {
     if (I < 0 || I >= int(Items.size()))
         RaiseListIndexError(I);

@@ -19,6 +19,9 @@
 #include "platform/SysUtils.h"
 
 #include <QImage>
+#include <QtEndian>
+
+#include <sys/mman.h>
 
 #include <cmath>
 #include <cstring>
@@ -140,19 +143,27 @@ void FreeElement(TOblBufer &B, const TElement *E)
         }
 }
 
-void SetWidthIfConstruction(TOblBufer &Target, uint16_t tl, double Width, int Before)
+// A construction line, circle or arc read takes no width of its own.
+void NoWidthIfConstruction(TElement *E, uint16_t tl, double Width)
 {
-    if (tl == 0 && Width >= 0 && Target.Count() > Before)
-        Target.Items(Target.Count() - 1)->tolst = -1;
+    if (E && tl == 0 && Width >= 0)
+        E->tolst = -1;
 }
 
 // One run of the record loop over a stream: everything a read needs besides
 // the stream lives here or in the calling thread's drafting state.
+//
+// The records are read straight from the stream's memory, each in whole:
+// the cursor Pos walks the bytes, and the records read by other parts
+// (texts, panels, assemblies, estimates...) get the stream set to Pos and
+// hand it back. Within Records the cursor is the position; outside it (and
+// whenever other code reads) the stream's position is.
 class TReadRun
 {
 public:
-    TReadRun(TVtStreamWrapper &S, int Version, bool NotDrawVspom, TOblOkn *Sheet)
-        : S(S), Version(Version), NotDrawVspom(NotDrawVspom), LdwOkn(Sheet)
+    TReadRun(TVtStreamWrapper &S, TCustomMemoryStream &Bytes, int Version, bool NotDrawVspom, TOblOkn *Sheet)
+        : S(S), Data(reinterpret_cast<const uint8_t *>(Bytes.Memory())), Size(Bytes.Size()), Version(Version),
+          NotDrawVspom(NotDrawVspom), LdwOkn(Sheet), St(DraftState())
     {
     }
 
@@ -174,9 +185,23 @@ private:
     // False: this level ends.
     bool Record(TLevel &L, const TZapisFile &Z);
 
-    void Line(TLevel &L);
-    void Circle(TLevel &L);
-    void Arc(TLevel &L);
+    // The next N bytes of the current record (EReadError when the stream
+    // ends before them); the cursor moves past them.
+    const uint8_t *Take(int64_t N)
+    {
+        if (N > Size - Pos)
+            throw EReadError(QString::fromLatin1(SysConst::SReadError));
+        const uint8_t *p = Data + Pos;
+        Pos += N;
+        return p;
+    }
+    // The stream takes over at the cursor, and hands it back.
+    void ToStream() { S.Stream()->SetPosition(Pos); }
+    void FromStream() { Pos = S.Stream()->Position(); }
+
+    void Line(TLevel &L, const uint8_t *R);
+    void Circle(TLevel &L, const uint8_t *R);
+    void Arc(TLevel &L, const uint8_t *R);
     void Text(TLevel &L, bool Old);
     void Layer(TLevel &L, bool Old);
     void View(bool Old);
@@ -190,35 +215,92 @@ private:
     void Light(TLevel &L);
 
     TVtStreamWrapper &S;
+    const uint8_t *const Data;   // the stream's bytes
+    const int64_t Size;
+    int64_t Pos = 0;
     const int Version;
     const bool NotDrawVspom;
     TOblOkn *const LdwOkn;   // the sheet being read; null for fragments and streams
+    TDraftState &St;
     TOblWid *LdwWid = nullptr;
     TOblBufer Scratch{TempLayerNumber};
     int ViewCounter = 0;
     int Depth = 0;
 };
 
+// Little-endian fields of a record at byte offset At.
+template <class T>
+T Field(const uint8_t *R, int At)
+{
+    return qFromLittleEndian<T>(R + At);
+}
+
+double DoubleAt(const uint8_t *R, int At)
+{
+    const uint64_t bits = qFromLittleEndian<uint64_t>(R + At);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+TPColor ColorAt(const uint8_t *R, int At)
+{
+    return TPColor{Field<uint32_t>(R, At), R[At + 4] != 0};
+}
+
+Pnt PntAt(const uint8_t *R, int At)
+{
+    return Pnt{DoubleAt(R, At), DoubleAt(R, At + 8)};
+}
+
+// Bytes of the record bodies read here in whole.
+constexpr int LinBytes = 51, OkrBytes = 39, DugBytes = 68;
+
 void TReadRun::Records(TOblBufer *Target, int64_t Limit)
 {
     if (++Depth > MaxRecordDepth)
         throw EStructure();
-    TDraftState &st = DraftState();
-    TDraftValueScope<TOblBufer *> out(st.OutBufer, st.OutBufer);
-    TLevel L{Target, true, st.LineTypeColors[1]};
+    FromStream();
+    TDraftValueScope<TOblBufer *> out(St.OutBufer, St.OutBufer);
+    TLevel L{Target, true, St.LineTypeColors[1]};
     const int hs = TZapisFile::Size(Version);
     for (int64_t done = 0; Limit < 0 || done < Limit; ++done) {
-        if (Remaining(S) < hs) {
-            S.Seek(int32_t(S.Stream()->Size()));
+        if (Size - Pos < hs) {
+            Pos = Size;
             break;
         }
         TZapisFile z;
-        z.LoadFrom(S, Version);
-        if (!Record(L, z))
+        const uint8_t *h = Take(hs);
+        z.tip = Field<uint16_t>(h, 0);
+        z.dlina = hs == 6 ? Field<int32_t>(h, 2) : int32_t(Field<uint16_t>(h, 2));
+        switch (z.tip) {
+        case tagFiller:
+        case tagModelEnd:
             break;
-        if (Remaining(S) <= 0)
+        case tagLin:
+            Line(L, Take(LinBytes));
+            break;
+        case tagOkr:
+            Circle(L, Take(OkrBytes));
+            break;
+        case tagDug:
+            Arc(L, Take(DugBytes));
+            break;
+        default: {
+            ToStream();
+            const bool more = Record(L, z);
+            FromStream();
+            if (!more) {
+                ToStream();
+                --Depth;
+                return;
+            }
+        }
+        }
+        if (Size - Pos <= 0)
             break;
     }
+    ToStream();
     --Depth;
 }
 
@@ -241,18 +323,6 @@ bool TReadRun::Record(TLevel &L, const TZapisFile &Z)
     TOblBufer &T = *L.Target;
     const int32_t count = Z.dlina;
     switch (Z.tip) {
-    case tagFiller:
-    case tagModelEnd:
-        return true;
-    case tagLin:
-        Line(L);
-        return true;
-    case tagOkr:
-        Circle(L);
-        return true;
-    case tagDug:
-        Arc(L);
-        return true;
     case tagTextOld:
     case tagText:
         Text(L, Z.tip == tagTextOld);
@@ -413,56 +483,47 @@ bool TReadRun::Record(TLevel &L, const TZapisFile &Z)
     }
 }
 
-void TReadRun::Line(TLevel &L)
+void TReadRun::Line(TLevel &L, const uint8_t *R)
 {
     TOblBufer &T = *L.Target;
-    const uint16_t tl = S.ReadWord(), tns = S.ReadWord(), tks = S.ReadWord();
-    const double w = S.ReadDouble();
-    TPColor c;
-    c.LoadFrom(S);
-    LIN l;
-    l.LoadFrom(S);
-    const double tol = DraftState().DraftTolerance;
+    const uint16_t tl = Field<uint16_t>(R, 0), tns = Field<uint16_t>(R, 2), tks = Field<uint16_t>(R, 4);
+    const double w = DoubleAt(R, 6);
+    const TPColor c = ColorAt(R, 14);
+    const LIN l{PntAt(R, 19), PntAt(R, 35)};
+    const double tol = St.DraftTolerance;
     if (std::fabs(l.pl1.xp - l.pl2.xp) < tol && std::fabs(l.pl1.yp - l.pl2.yp) < tol)
         return;
     if (NotDrawVspom && tl == 0)
         return;
-    const int before = T.Count();
-    AddLin(&T, ByLayer(c, T), tl, tns, tks, w, l);
-    SetWidthIfConstruction(T, tl, w, before);
+    NoWidthIfConstruction(AppendLin(T, ByLayer(c, T), tl, tns, tks, w, l), tl, w);
 }
 
-void TReadRun::Circle(TLevel &L)
+void TReadRun::Circle(TLevel &L, const uint8_t *R)
 {
     TOblBufer &T = *L.Target;
-    const uint16_t tl = S.ReadWord();
-    const double w = S.ReadDouble();
-    TPColor c;
-    c.LoadFrom(S);
-    OKR o;
-    o.LoadFrom(S);
+    const uint16_t tl = Field<uint16_t>(R, 0);
+    const double w = DoubleAt(R, 2);
+    const TPColor c = ColorAt(R, 10);
+    const OKR o{PntAt(R, 15), DoubleAt(R, 31)};
     if (NotDrawVspom && tl == 0)
         return;
-    const int before = T.Count();
-    AddOkr(&T, ByLayer(c, T), tl, w, o);
-    SetWidthIfConstruction(T, tl, w, before);
+    NoWidthIfConstruction(AppendOkr(T, ByLayer(c, T), tl, w, o), tl, w);
 }
 
-void TReadRun::Arc(TLevel &L)
+void TReadRun::Arc(TLevel &L, const uint8_t *R)
 {
     TOblBufer &T = *L.Target;
-    const uint16_t tl = S.ReadWord(), tns = S.ReadWord(), tks = S.ReadWord();
-    const double w = S.ReadDouble();
-    TPColor c;
-    c.LoadFrom(S);
+    const uint16_t tl = Field<uint16_t>(R, 0), tns = Field<uint16_t>(R, 2), tks = Field<uint16_t>(R, 4);
+    const double w = DoubleAt(R, 6);
+    const TPColor c = ColorAt(R, 14);
     DUGA d;
-    d.ORN = S.ReadBoolean();
-    d.LoadFrom(S);
+    d.ORN = R[19] != 0;
+    d.pl1 = PntAt(R, 20);
+    d.pl2 = PntAt(R, 36);
+    d.pl3 = PntAt(R, 52);
     if (NotDrawVspom && tl == 0)
         return;
-    const int before = T.Count();
-    AddDug(&T, ByLayer(c, T), tl, tns, tks, w, d);
-    SetWidthIfConstruction(T, tl, w, before);
+    NoWidthIfConstruction(AppendDug(T, ByLayer(c, T), tl, tns, tks, w, d), tl, w);
 }
 
 void TReadRun::Text(TLevel &L, bool Old)
@@ -707,6 +768,50 @@ void TReadRun::Light(TLevel &L)
     L.Target->Add(std::move(e));
 }
 
+// Bytes read from a file into pages of their own, which the system may back
+// with large pages: a sheet of megabytes then costs a few page faults on its
+// first read rather than one per 4 KiB. The pages of the last read are kept
+// by the thread (up to KeepBytes) for its next one.
+class TPageBytes
+{
+public:
+    static constexpr int64_t Large = int64_t(2) << 20;
+    static constexpr size_t KeepBytes = size_t(64) << 20;
+
+    // Null when the pages cannot be had.
+    static std::unique_ptr<TPageBytes> Get(int64_t Size)
+    {
+        std::unique_ptr<TPageBytes> &kept = Kept();
+        if (kept && int64_t(kept->FLength) >= Size)
+            return std::move(kept);
+        const size_t len = size_t((Size + Large - 1) / Large * Large);
+        void *p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        madvise(p, len, MADV_HUGEPAGE);
+        return std::unique_ptr<TPageBytes>(new TPageBytes(p, len));
+    }
+    static void Keep(std::unique_ptr<TPageBytes> Pages)
+    {
+        if (Pages && Pages->FLength <= KeepBytes)
+            Kept() = std::move(Pages);
+    }
+    ~TPageBytes() { munmap(FData, FLength); }
+    TPageBytes(const TPageBytes &) = delete;
+    TPageBytes &operator=(const TPageBytes &) = delete;
+    void *Data() const { return FData; }
+
+private:
+    TPageBytes(void *Data, size_t Length) : FData(Data), FLength(Length) {}
+    static std::unique_ptr<TPageBytes> &Kept()
+    {
+        thread_local std::unique_ptr<TPageBytes> kept;
+        return kept;
+    }
+    void *FData;
+    size_t FLength;
+};
+
 // The whole stream from its start, without a copy when it is in memory.
 class TWholeStream
 {
@@ -717,23 +822,39 @@ public:
             FView = std::make_unique<TPointerStream>(m->Memory(), m->Size());
             return;
         }
-        auto copy = std::make_unique<TMemoryStream>();
         Source.SetPosition(0);
+        const int64_t size = Source.Size();
+        if (size >= TPageBytes::Large)
+            FPages = TPageBytes::Get(size);
+        if (FPages) {
+            Source.ReadBuffer(FPages->Data(), size);
+            FView = std::make_unique<TPointerStream>(FPages->Data(), size);
+            return;
+        }
+        auto copy = std::make_unique<TMemoryStream>();
         copy->LoadFromStream(Source);
         FView = std::move(copy);
     }
-    TStream &Stream() { return *FView; }
+    ~TWholeStream()
+    {
+        FView.reset();
+        TPageBytes::Keep(std::move(FPages));
+    }
+    TWholeStream(const TWholeStream &) = delete;
+    TWholeStream &operator=(const TWholeStream &) = delete;
+    TCustomMemoryStream &Stream() { return *FView; }
 
 private:
-    std::unique_ptr<TStream> FView;
+    std::unique_ptr<TPageBytes> FPages;
+    std::unique_ptr<TCustomMemoryStream> FView;   // freed before the pages
 };
 
-// Runs the record loop; a damaged structure or (Catch) a stream error
-// leaves the structure error in PendingError.
-void RunRecords(TVtStreamWrapper &S, TOblBufer &Target, int Version, bool NotDrawVspom, TOblOkn *Sheet,
-                bool CatchStreamErrors)
+// Runs the record loop over S, whose stream is Bytes; a damaged structure or
+// (Catch) a stream error leaves the structure error in PendingError.
+void RunRecordsIn(TVtStreamWrapper &S, TCustomMemoryStream &Bytes, TOblBufer &Target, int Version,
+                  bool NotDrawVspom, TOblOkn *Sheet, bool CatchStreamErrors)
 {
-    TReadRun run(S, Version, NotDrawVspom, Sheet);
+    TReadRun run(S, Bytes, Version, NotDrawVspom, Sheet);
     try {
         run.Records(&Target, -1);
     } catch (const EStructure &) {
@@ -747,6 +868,26 @@ void RunRecords(TVtStreamWrapper &S, TOblBufer &Target, int Version, bool NotDra
     } catch (const EListError &) {
         DraftState().PendingError = StructureError();
     }
+}
+
+// The same over any stream: one that is not in memory has the rest of its
+// bytes read into memory, and is left where the records ended.
+void RunRecords(TVtStreamWrapper &S, TOblBufer &Target, int Version, bool NotDrawVspom, TOblOkn *Sheet,
+                bool CatchStreamErrors)
+{
+    if (auto *m = dynamic_cast<TCustomMemoryStream *>(S.Stream())) {
+        RunRecordsIn(S, *m, Target, Version, NotDrawVspom, Sheet, CatchStreamErrors);
+        return;
+    }
+    TStream &source = *S.Stream();
+    const int64_t start = source.Position();
+    TMemoryStream rest;
+    rest.SetSize(std::max<int64_t>(source.Size() - start, 0));
+    if (rest.Size() > 0)
+        source.ReadBuffer(rest.Memory(), rest.Size());
+    TVtStreamWrapper inner(&rest);
+    RunRecordsIn(inner, rest, Target, Version, NotDrawVspom, Sheet, CatchStreamErrors);
+    source.SetPosition(start + rest.Position());
 }
 
 bool ReadLDWData(TVtStreamWrapper &Reader, TOblOkn *Okn, bool NotDrawVspom)

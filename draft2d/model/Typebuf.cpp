@@ -31,7 +31,8 @@ void GrowBox(const Pnt &A, const Pnt &B, Pnt &Min, Pnt &Max)
 
 // Elements are heap objects of their own, seldom in cache on a long walk:
 // the one a few places ahead is fetched while this one is worked on.
-void PrefetchAhead(const std::vector<std::unique_ptr<TElement>> &Items, size_t I)
+template <class List>
+void PrefetchAhead(const List &Items, size_t I)
 {
     constexpr size_t Ahead = 6;
     if (I + Ahead < Items.size()) {

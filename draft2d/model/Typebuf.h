@@ -129,7 +129,7 @@ public:
 
 private:
     void BoxUnion(Pnt &p1, Pnt &p2, bool &Found) const;
-    std::vector<std::unique_ptr<TElement>> FItems;
+    std::vector<std::unique_ptr<TElement>, ElemStore::TListAllocator<std::unique_ptr<TElement>>> FItems;
 };
 
 // One picked element.

@@ -196,16 +196,6 @@ void SwapReal(double &A, double &B)
 // ---------------------------------------------------------------------------
 // Points
 
-Pnt MidPnt(const Pnt &P1, const Pnt &P2)
-{
-    return {(P1.xp + P2.xp) / 2, (P1.yp + P2.yp) / 2};
-}
-
-Pnt LinMiddle(const LIN &Lin)
-{
-    return MidPnt(Lin.pl1, Lin.pl2);
-}
-
 Pnt LinThirdPnt(const LIN &Lin)
 {
     return Lin.pl1 + (Lin.pl2 - Lin.pl1) / 3;

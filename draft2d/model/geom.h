@@ -81,8 +81,14 @@ void SwapReal(double &A, double &B);
 // ---------------------------------------------------------------------------
 // Points
 
-Pnt MidPnt(const Pnt &P1, const Pnt &P2);
-Pnt LinMiddle(const LIN &Lin);
+inline Pnt MidPnt(const Pnt &P1, const Pnt &P2)
+{
+    return {(P1.xp + P2.xp) / 2, (P1.yp + P2.yp) / 2};
+}
+inline Pnt LinMiddle(const LIN &Lin)
+{
+    return MidPnt(Lin.pl1, Lin.pl2);
+}
 // One third of the way from pl1 to pl2.
 Pnt LinThirdPnt(const LIN &Lin);
 // Half the sweep from the start, in the arc's direction, at its radius.

@@ -29,18 +29,6 @@ double CustomLineWidth()
     return TVtParamsLines().WidthCustom;
 }
 
-TElement::TElement(uint8_t n, const TPColor &cl, uint16_t t1, uint16_t t2, uint16_t t3, double r)
-    : nom(n), ColorEl(cl), tipl(t1), tipns(t2), tipks(t3)
-{
-    if (t1 == ltOwnWidth) {
-        tolst = r;
-        tipns = 0;
-        tipks = 0;
-    }
-}
-
-TElement::~TElement() = default;
-
 bool TElement::NewTL_Color(int tl, const TPColor &Cl)
 {
     if (tl == tipl && Cl == ColorEl)

@@ -8,6 +8,7 @@
 // Coordinates are model units of the element's view.
 #pragma once
 
+#include "draft2d/model/ElemStore.h"
 #include "draft2d/model/gprdat.h"
 
 #include <bitset>
@@ -70,11 +71,23 @@ class TElement
 public:
     // Create: kind n, colour cl, line type t1, start and end types t2 and t3;
     // r is the width of line type 8 (whose end types are then cleared).
-    TElement(uint8_t n, const TPColor &cl, uint16_t t1, uint16_t t2, uint16_t t3, double r);
+    TElement(uint8_t n, const TPColor &cl, uint16_t t1, uint16_t t2, uint16_t t3, double r)
+        : nom(n), ColorEl(cl), tipl(t1), tipns(t2), tipks(t3)
+    {
+        if (t1 == ltOwnWidth) {
+            tolst = r;
+            tipns = 0;
+            tipks = 0;
+        }
+    }
     // Frees the attached fasteners; composites free their nested buffer.
-    virtual ~TElement();
+    virtual ~TElement() = default;
     TElement(const TElement &) = delete;
     TElement &operator=(const TElement &) = delete;
+
+    // Elements come from the drafting element store (ElemStore.h).
+    static void *operator new(std::size_t Size) { return ElemStore::Allocate(Size); }
+    static void operator delete(void *P, std::size_t Size) noexcept { ElemStore::Free(P, Size); }
 
     // Applies a line type (tl > 0) and/or a colour (Cl.Color != -1);
     // False when nothing was asked or the element has them already.
@@ -134,26 +147,27 @@ public:
     // source); null when it has no layer or the place is gone.
     TElement *OriginalElem() const;
 
+    // (Ordered so that the fields pack without gaps.)
     uint8_t nom = 0;
-    TPColor ColorEl;
     bool widim = true;
     bool jrk = false;
+    bool Paz = false;
+    TPColor ColorEl;
     uint16_t tipl = 0;
     uint16_t tipns = 0;
     uint16_t tipks = 0;
+    bool TmpNotWidim = false;
+    bool EditEl = true;
+    bool KromVid = false;
+    bool KromRis = false;
+    int32_t adresEl = 0;
+    int32_t inkont = 0;
+    int32_t Gdepnt = 0;
     double Sizestr = 0;
     double tolst = -1;
     std::vector<TKrepegPtr> MasKromka;   // owned
-    bool Paz = false;
     void *TMPAdres = nullptr;            // the commands' link, not owned
     TOblBufer *AdresObl = nullptr;       // the layer that holds it, not owned
-    int32_t adresEl = 0;
-    bool TmpNotWidim = false;
-    bool EditEl = true;
-    int32_t inkont = 0;
-    int32_t Gdepnt = 0;
-    bool KromVid = false;
-    bool KromRis = false;
 };
 
 // The width of line type 8 that a changed element takes: the line settings'

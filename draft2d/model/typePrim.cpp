@@ -10,8 +10,12 @@
 #include "core/VtReaderWriter.h"
 #include "platform/Threads.h"
 
+#include <QtEndian>
+
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -31,6 +35,20 @@ bool PntOk(const Pnt &P)
 double Length(const Pnt &A, const Pnt &B)
 {
     return std::hypot(B.xp - A.xp, B.yp - A.yp);
+}
+
+// Length(A, B) >= MinLength for points within MaxCoord; the squared length
+// decides unless it lies within rounding of the bound (hypot is slow).
+bool AtLeastMinLength(const Pnt &A, const Pnt &B)
+{
+    const double dx = B.xp - A.xp, dy = B.yp - A.yp;
+    const double s = dx * dx + dy * dy;
+    constexpr double bound = MinLength * MinLength;
+    if (s > bound * 1.001)
+        return true;
+    if (s < bound * 0.999)
+        return false;
+    return Length(A, B) >= MinLength;
 }
 
 // A coordinate within 1e-9 of zero copies as exactly zero.
@@ -126,7 +144,7 @@ bool Append(TOblBufer *Buf, std::unique_ptr<TElement> E)
 
 bool LinOk(const LIN &L)
 {
-    return PntOk(L.pl1) && PntOk(L.pl2) && Length(L.pl1, L.pl2) >= MinLength;
+    return PntOk(L.pl1) && PntOk(L.pl2) && AtLeastMinLength(L.pl1, L.pl2);
 }
 
 bool OkrOk(const OKR &O)
@@ -136,7 +154,7 @@ bool OkrOk(const OKR &O)
 
 bool DugOk(const DUGA &D)
 {
-    return PntOk(D.pl1) && PntOk(D.pl2) && PntOk(D.pl3) && Length(D.pl1, D.pl2) >= MinLength;
+    return PntOk(D.pl1) && PntOk(D.pl2) && PntOk(D.pl3) && AtLeastMinLength(D.pl1, D.pl2);
 }
 
 OKR DugaCircle(const DUGA &D)
@@ -155,9 +173,51 @@ void ForArcExtremes(const DUGA &D, F &&Point)
             Point(a);
 }
 
-void WriteWidth(TVtStreamWrapper &Stream, const TElement &E)
+// A record of a line, circle or arc put together whole and written at once:
+// the header (tag, Int32 count), then the fields little-endian.
+template <int N>
+class TRecordBytes
 {
-    Stream.WriteDouble(E.tipl != 0 ? E.tolst : 0);
+public:
+    TRecordBytes(uint16_t Tag, int32_t Count)
+    {
+        Put(Tag);
+        Put(Count);
+    }
+    template <class T>
+    void Put(T V)
+    {
+        static_assert(std::is_arithmetic_v<T>);
+        if constexpr (sizeof(T) > 1)
+            V = qToLittleEndian(V);
+        std::memcpy(B + At, &V, sizeof V);
+        At += int(sizeof V);
+    }
+    void Put(const TPColor &C)
+    {
+        Put(uint32_t(C.Color));
+        Put(uint8_t(C.PoSloy ? 1 : 0));
+    }
+    void Put(const Pnt &P)
+    {
+        Put(P.xp);
+        Put(P.yp);
+    }
+    void WriteTo(TVtStreamWrapper &Stream) const
+    {
+        static_assert(N > 0);
+        Q_ASSERT(At == N);
+        Stream.WriteBlock(B, N);
+    }
+
+private:
+    uint8_t B[N];
+    int At = 0;
+};
+
+double StoredWidth(const TElement &E)
+{
+    return E.tipl != 0 ? E.tolst : 0;
 }
 
 // Some edge of the window p1-p2 meets the element (Intersect: one edge).
@@ -350,13 +410,15 @@ void TLin::UglRN(const Pnt &pc, double fi, bool vs_lin)
 
 void TLin::SaveToFile(TVtStreamWrapper &Stream, int)
 {
-    WriteRecordHeader(Stream, 1, 51);
-    Stream.WriteWord(tipl);
-    Stream.WriteWord(tipns);
-    Stream.WriteWord(tipks);
-    WriteWidth(Stream, *this);
-    ColorEl.SaveTo(Stream);
-    Tli.SaveTo(Stream);
+    TRecordBytes<6 + 51> r(1, 51);
+    r.Put(tipl);
+    r.Put(tipns);
+    r.Put(tipks);
+    r.Put(StoredWidth(*this));
+    r.Put(ColorEl);
+    r.Put(Tli.pl1);
+    r.Put(Tli.pl2);
+    r.WriteTo(Stream);
 }
 
 void TLin::Inokno(const Pnt &p1, const Pnt &p2, uint8_t peres, bool &us)
@@ -491,11 +553,13 @@ void TOkr::UglRN(const Pnt &pc, double fi, bool vs_lin)
 
 void TOkr::SaveToFile(TVtStreamWrapper &Stream, int)
 {
-    WriteRecordHeader(Stream, 2, 39);
-    Stream.WriteWord(tipl);
-    WriteWidth(Stream, *this);
-    ColorEl.SaveTo(Stream);
-    TOk.SaveTo(Stream);
+    TRecordBytes<6 + 39> r(2, 39);
+    r.Put(tipl);
+    r.Put(StoredWidth(*this));
+    r.Put(ColorEl);
+    r.Put(TOk.pl1);
+    r.Put(TOk.RO);
+    r.WriteTo(Stream);
 }
 
 void TOkr::Inokno(const Pnt &p1, const Pnt &p2, uint8_t peres, bool &us)
@@ -654,14 +718,17 @@ void TDug::UglRN(const Pnt &pc, double fi, bool vs_lin)
 
 void TDug::SaveToFile(TVtStreamWrapper &Stream, int)
 {
-    WriteRecordHeader(Stream, 3, 68);
-    Stream.WriteWord(tipl);
-    Stream.WriteWord(tipns);
-    Stream.WriteWord(tipks);
-    WriteWidth(Stream, *this);
-    ColorEl.SaveTo(Stream);
-    Stream.WriteBoolean(Tdu.ORN);
-    Tdu.SaveTo(Stream);
+    TRecordBytes<6 + 68> r(3, 68);
+    r.Put(tipl);
+    r.Put(tipns);
+    r.Put(tipks);
+    r.Put(StoredWidth(*this));
+    r.Put(ColorEl);
+    r.Put(uint8_t(Tdu.ORN ? 1 : 0));
+    r.Put(Tdu.pl1);
+    r.Put(Tdu.pl2);
+    r.Put(Tdu.pl3);
+    r.WriteTo(Stream);
 }
 
 void TDug::Inokno(const Pnt &p1, const Pnt &p2, uint8_t peres, bool &us)
@@ -707,6 +774,17 @@ bool AddLin(TOblBufer *Buf, const TPColor &Cl, int tl, uint16_t tns, uint16_t tk
     auto e = std::make_unique<TLin>(Cl, uint16_t(std::abs(tl)), tns, tks, Width, L);
     e->Paz = tl < 0;
     return Append(Buf, std::move(e));
+}
+
+TElement *AppendLin(TOblBufer &Buf, const TPColor &Cl, uint16_t tl, uint16_t tns, uint16_t tks, double Width,
+                    const LIN &L)
+{
+    if (!LinOk(L))
+        return nullptr;
+    auto e = std::make_unique<TLin>(Cl, tl, tns, tks, Width, L);
+    TElement *p = e.get();
+    Buf.Add(std::move(e));
+    return p;
 }
 
 bool InsertLin(TOblBufer *Buf, int Index, const TPColor &Cl, uint16_t tl, uint16_t tns, uint16_t tks, double Width,
@@ -761,6 +839,16 @@ bool AddOkr(TOblBufer *Buf, const TPColor &Cl, uint16_t tl, double Width, const 
     return Append(Buf, std::make_unique<TOkr>(Cl, tl, Width, O));
 }
 
+TElement *AppendOkr(TOblBufer &Buf, const TPColor &Cl, uint16_t tl, double Width, const OKR &O)
+{
+    if (!OkrOk(O))
+        return nullptr;
+    auto e = std::make_unique<TOkr>(Cl, tl, Width, O);
+    TElement *p = e.get();
+    Buf.Add(std::move(e));
+    return p;
+}
+
 bool InsertOkr(TOblBufer *Buf, int Index, const TPColor &Cl, uint16_t tl, uint16_t, uint16_t, double Width,
                const OKR &O)
 {
@@ -777,6 +865,19 @@ bool AddDug(TOblBufer *Buf, const TPColor &Cl, uint16_t tl, uint16_t tns, uint16
     if (!Buf || !DugOk(D))
         return false;
     return Append(Buf, std::make_unique<TDug>(Cl, tl, tns, tks, Width, D));
+}
+
+TElement *AppendDug(TOblBufer &Buf, const TPColor &Cl, uint16_t tl, uint16_t tns, uint16_t tks, double Width,
+                    const DUGA &D)
+{
+    if (PntEqual(D.pl1, D.pl2))
+        return AppendOkr(Buf, Cl, tl, Width, DugaCircle(D));
+    if (!DugOk(D))
+        return nullptr;
+    auto e = std::make_unique<TDug>(Cl, tl, tns, tks, Width, D);
+    TElement *p = e.get();
+    Buf.Add(std::move(e));
+    return p;
 }
 
 bool InsertDug(TOblBufer *Buf, int Index, const TPColor &Cl, uint16_t tl, uint16_t tns, uint16_t tks, double Width,

@@ -142,3 +142,10 @@ bool AddDug(TOblBufer *Buf, const TPColor &Cl, uint16_t tl, uint16_t tns, uint16
 bool InsertDug(TOblBufer *Buf, int Index, const TPColor &Cl, uint16_t tl, uint16_t tns, uint16_t tks, double Width,
                const DUGA &D);
 void ChangeDug(TOblBufer *Buf, int Index, uint16_t tl, uint16_t tns, uint16_t tks, double Width, const DUGA &D);
+// The readers' forms, with drawing off: the element AddLin, AddOkr or AddDug
+// would make, appended to Buf without drawing; null where they refuse.
+TElement *AppendLin(TOblBufer &Buf, const TPColor &Cl, uint16_t tl, uint16_t tns, uint16_t tks, double Width,
+                    const LIN &L);
+TElement *AppendOkr(TOblBufer &Buf, const TPColor &Cl, uint16_t tl, double Width, const OKR &O);
+TElement *AppendDug(TOblBufer &Buf, const TPColor &Cl, uint16_t tl, uint16_t tns, uint16_t tks, double Width,
+                    const DUGA &D);

@@ -1,0 +1,386 @@
+// Blocks of drafting elements.
+//
+// An element's slot is 8 bytes of header (the block it was cut from) and
+// the element, 16-aligned, its size rounded up so that the next header falls
+// 8 bytes before the next 16-aligned address. A block's Live count is the
+// number of its elements not yet freed, plus Bias while it is some thread's
+// current block: frees from any thread only ever decrement it, and it reaches
+// 0 exactly once, when the block is out of use. The thread cutting from a
+// block counts its cuts in its own state and settles them with one addition
+// when it moves on to another block.
+#include "draft2d/model/ElemStore.h"
+
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TV_ELEM_STORE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TV_ELEM_STORE_ASAN 1
+#endif
+#endif
+#ifdef TV_ELEM_STORE_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace ElemStore {
+namespace {
+
+constexpr int64_t Bias = int64_t(1) << 40;
+constexpr std::size_t HeaderBytes = 8;
+
+struct TBlock
+{
+    std::atomic<int64_t> Live;
+    std::size_t Bytes;   // BlockBytes, or the size of a block made for one element
+};
+static_assert(sizeof(TBlock) == 16);
+
+// The first header stands 8 bytes before the first 16-aligned address after
+// the block's own fields.
+constexpr std::size_t FirstSlot = sizeof(TBlock) + 16 - HeaderBytes;
+
+inline std::size_t SlotBytes(std::size_t Size) noexcept
+{
+    return (Size + HeaderBytes + 15) & ~std::size_t(15);
+}
+
+inline void Poison(const void *P, std::size_t N) noexcept
+{
+#ifdef TV_ELEM_STORE_ASAN
+    ASAN_POISON_MEMORY_REGION(P, N);
+#else
+    (void)P;
+    (void)N;
+#endif
+}
+
+inline void Unpoison(const void *P, std::size_t N) noexcept
+{
+#ifdef TV_ELEM_STORE_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(P, N);
+#else
+    (void)P;
+    (void)N;
+#endif
+}
+
+// A kept block links to the next one right after its own fields.
+inline TBlock *&KeptLink(TBlock *B) noexcept
+{
+    return *reinterpret_cast<TBlock **>(reinterpret_cast<char *>(B) + sizeof(TBlock));
+}
+
+// The calling thread's part, plain data valid at any time of the thread's
+// life (constant-initialised, no guard on access).
+struct TArena
+{
+    TBlock *Cur = nullptr;
+    char *Next = nullptr;
+    char *End = nullptr;
+    int64_t Cut = 0;   // elements cut from Cur since it became current or was last emptied
+    TBlock *Kept = nullptr;
+    std::size_t KeptBytes = 0;
+    std::size_t SmallMade = 0;   // small blocks made from the heap
+    // Frees of elements of one block one after another (a layer freed in
+    // order) are counted here and settled with one subtraction.
+    TBlock *Freeing = nullptr;
+    int64_t Freed = 0;
+};
+constinit thread_local TArena tArena;
+constinit thread_local bool tGone = false;
+
+// A thread that has made this many small blocks makes large ones from then
+// on: a sheet of a hundred thousand elements fills a few dozen of them.
+constexpr std::size_t SmallBlocksBeforeLarge = 16;
+
+bool Reusable(const TBlock *B) noexcept
+{
+    return B->Bytes == BlockBytes || B->Bytes == LargeBlockBytes;
+}
+
+// A large block is whole pages of its own, which the system may back with
+// large pages: its first touch costs a few page faults instead of hundreds.
+// (Under AddressSanitizer from the heap: its leak check looks through heap
+// blocks only.)
+void *MapLarge(std::size_t Bytes = LargeBlockBytes)
+{
+#ifdef TV_ELEM_STORE_ASAN
+    return std::malloc(Bytes);
+#else
+    const std::size_t span = Bytes + LargeBlockBytes;
+    void *m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    // Aligned to its size, the rest given back.
+    const auto at = reinterpret_cast<std::uintptr_t>(m);
+    const std::uintptr_t start = (at + LargeBlockBytes - 1) & ~std::uintptr_t(LargeBlockBytes - 1);
+    if (start > at)
+        munmap(m, start - at);
+    if (start + Bytes < at + span)
+        munmap(reinterpret_cast<void *>(start + Bytes), at + span - start - Bytes);
+    madvise(reinterpret_cast<void *>(start), Bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void *>(start);
+#endif
+}
+
+void UnmapLarge(void *P, std::size_t Bytes) noexcept
+{
+#ifdef TV_ELEM_STORE_ASAN
+    (void)Bytes;
+    std::free(P);
+#else
+    munmap(P, Bytes);
+#endif
+}
+
+TBlock *NewBlock(std::size_t Bytes)
+{
+    void *m = Bytes == LargeBlockBytes ? MapLarge() : std::malloc(Bytes);
+    if (!m)
+        throw std::bad_alloc();
+    auto *b = static_cast<TBlock *>(m);
+    new (&b->Live) std::atomic<int64_t>(0);
+    b->Bytes = Bytes;
+    Poison(reinterpret_cast<char *>(b) + sizeof(TBlock), Bytes - sizeof(TBlock));
+    return b;
+}
+
+void FreeBlock(TBlock *B) noexcept
+{
+    Unpoison(B, B->Bytes);
+    if (B->Bytes == LargeBlockBytes) {
+        UnmapLarge(B, LargeBlockBytes);
+        return;
+    }
+    std::free(B);
+}
+
+void Retire(TArena &a) noexcept;
+void Settle(TArena &a) noexcept;
+
+struct THolder
+{
+    ~THolder()
+    {
+        tGone = true;
+        TArena &a = tArena;
+        Settle(a);
+        Retire(a);
+        while (TBlock *b = a.Kept) {
+            Unpoison(&KeptLink(b), sizeof(TBlock *));
+            a.Kept = KeptLink(b);
+            FreeBlock(b);
+        }
+        a.KeptBytes = 0;
+    }
+};
+
+// The thread's blocks are let go when it ends.
+void Hold() noexcept
+{
+    thread_local THolder holder;
+    (void)holder;
+}
+
+// A block whose last element was freed: kept by the calling thread for its
+// next elements, or back to the heap.
+void Release(TBlock *B) noexcept
+{
+    TArena &a = tArena;
+    if (tGone || !Reusable(B) || a.KeptBytes + B->Bytes > KeptBlockBytes) {
+        FreeBlock(B);
+        return;
+    }
+    Hold();
+    Unpoison(&KeptLink(B), sizeof(TBlock *));
+    KeptLink(B) = a.Kept;
+    Poison(&KeptLink(B), sizeof(TBlock *));
+    a.Kept = B;
+    a.KeptBytes += B->Bytes;
+}
+
+// The frees counted for a block are settled.
+void Settle(TArena &a) noexcept
+{
+    TBlock *b = a.Freeing;
+    if (!b)
+        return;
+    const int64_t n = a.Freed;
+    a.Freeing = nullptr;
+    a.Freed = 0;
+    if (b->Live.fetch_sub(n, std::memory_order_acq_rel) == n)
+        Release(b);
+}
+
+// The current block is left: its cuts are settled, and when nothing cut
+// from it lives any more it is let go at once.
+void Retire(TArena &a) noexcept
+{
+    TBlock *b = a.Cur;
+    a.Cur = nullptr;
+    a.Next = a.End = nullptr;
+    if (!b)
+        return;
+    const int64_t settle = a.Cut - Bias;
+    a.Cut = 0;
+    if (b->Live.fetch_add(settle, std::memory_order_acq_rel) + settle == 0)
+        Release(b);
+}
+
+inline void *Place(TBlock *B, char *Header, std::size_t Size) noexcept
+{
+    Unpoison(Header, HeaderBytes + Size);
+    *reinterpret_cast<TBlock **>(Header) = B;
+    return Header + HeaderBytes;
+}
+
+void *AllocateSlow(std::size_t Size, std::size_t Slot)
+{
+    TArena &a = tArena;
+    if (tGone) {
+        // The thread's store is gone (its last destructors run): a block of
+        // this one element.
+        TBlock *b = NewBlock(FirstSlot + Slot);
+        b->Live.store(1, std::memory_order_relaxed);
+        return Place(b, reinterpret_cast<char *>(b) + FirstSlot, Size);
+    }
+    Settle(a);
+    if (a.Cur && a.Cur->Live.load(std::memory_order_acquire) == Bias - a.Cut) {
+        // Everything cut from the current block was freed (no thread holds
+        // a free of it to settle): cut it again.
+        a.Cur->Live.store(Bias, std::memory_order_relaxed);
+        a.Cut = 0;
+        a.Next = reinterpret_cast<char *>(a.Cur) + FirstSlot;
+    } else {
+        if (a.Cur)
+            Retire(a);
+        else
+            Hold();
+        TBlock *b = a.Kept;
+        if (b) {
+            Unpoison(&KeptLink(b), sizeof(TBlock *));
+            a.Kept = KeptLink(b);
+            a.KeptBytes -= b->Bytes;
+            Poison(reinterpret_cast<char *>(b) + sizeof(TBlock), b->Bytes - sizeof(TBlock));
+        } else if (a.SmallMade < SmallBlocksBeforeLarge) {
+            b = NewBlock(BlockBytes);
+            ++a.SmallMade;
+        } else
+            b = NewBlock(LargeBlockBytes);
+        b->Live.store(Bias, std::memory_order_relaxed);
+        a.Cur = b;
+        a.Cut = 0;
+        a.Next = reinterpret_cast<char *>(b) + FirstSlot;
+        a.End = reinterpret_cast<char *>(b) + b->Bytes;
+    }
+    char *h = a.Next;
+    a.Next += Slot;
+    ++a.Cut;
+    return Place(a.Cur, h, Size);
+}
+
+// A large block taken whole: a kept one when the thread has one.
+void *TakeLarge()
+{
+    TArena &a = tArena;
+    for (TBlock **p = &a.Kept; *p; p = &KeptLink(*p)) {
+        Unpoison(&KeptLink(*p), sizeof(TBlock *));
+        TBlock *b = *p;
+        if (b->Bytes == LargeBlockBytes) {
+            *p = KeptLink(b);
+            a.KeptBytes -= LargeBlockBytes;
+            Unpoison(b, LargeBlockBytes);
+            return b;
+        }
+        Poison(&KeptLink(b), sizeof(TBlock *));
+    }
+    void *m = MapLarge();
+    if (!m)
+        throw std::bad_alloc();
+    Unpoison(m, LargeBlockBytes);
+    return m;
+}
+
+} // namespace
+
+void *AllocateList(std::size_t Bytes)
+{
+    if (Bytes < MinListBytes)
+        return ::operator new(Bytes);
+    if (Bytes <= LargeBlockBytes)
+        return TakeLarge();
+    const std::size_t len = (Bytes + LargeBlockBytes - 1) & ~(LargeBlockBytes - 1);
+    void *m = MapLarge(len);
+    if (!m)
+        throw std::bad_alloc();
+    return m;
+}
+
+void FreeList(void *P, std::size_t Bytes) noexcept
+{
+    if (!P)
+        return;
+    if (Bytes < MinListBytes) {
+        ::operator delete(P);
+        return;
+    }
+    if (Bytes <= LargeBlockBytes) {
+        // Kept as a large block for the thread's next elements or list.
+        auto *b = static_cast<TBlock *>(P);
+        new (&b->Live) std::atomic<int64_t>(0);
+        b->Bytes = LargeBlockBytes;
+        Poison(reinterpret_cast<char *>(b) + sizeof(TBlock), LargeBlockBytes - sizeof(TBlock));
+        Release(b);
+        return;
+    }
+    UnmapLarge(P, (Bytes + LargeBlockBytes - 1) & ~(LargeBlockBytes - 1));
+}
+
+void *Allocate(std::size_t Size)
+{
+    if (Size > MaxStoredElement)
+        return ::operator new(Size);
+    const std::size_t slot = SlotBytes(Size);
+    TArena &a = tArena;
+    if (std::size_t(a.End - a.Next) < slot)
+        return AllocateSlow(Size, slot);
+    char *h = a.Next;
+    a.Next += slot;
+    ++a.Cut;
+    return Place(a.Cur, h, Size);
+}
+
+void Free(void *P, std::size_t Size) noexcept
+{
+    if (!P)
+        return;
+    if (Size > MaxStoredElement) {
+        ::operator delete(P);
+        return;
+    }
+    char *h = static_cast<char *>(P) - HeaderBytes;
+    TBlock *b = *reinterpret_cast<TBlock **>(h);
+    Poison(h, SlotBytes(Size));
+    TArena &a = tArena;
+    if (b == a.Freeing) {
+        ++a.Freed;
+        return;
+    }
+    if (tGone) {
+        if (b->Live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            Release(b);
+        return;
+    }
+    Settle(a);
+    Hold();   // settles what is counted when the thread ends
+    a.Freeing = b;
+    a.Freed = 1;
+}
+
+} // namespace ElemStore
