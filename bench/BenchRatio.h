@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -237,15 +236,6 @@ auto ColdCall(const char *what, const char *bench, F &&Work)
         stamp();
         return r;
     }
-}
-
-// Lets malloc keep freed memory, so that work allocating through it runs warm
-// (no page faults for memory reused between iterations), as the documents do
-// with their own block cache.
-inline void KeepFreedMemory()
-{
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
 }
 
 // The command line with the shared defaults added where it sets none:
