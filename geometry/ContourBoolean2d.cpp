@@ -1623,7 +1623,7 @@ struct TFlatStore
             return false;
         }
         return NestingDetail::ChainedLinesAsContours(List, &Pieces.front().P1, sizeof(BooleanDetail::TLinePiece),
-                                                     Bounds);
+                                                     Bounds, true);
     }
 
     // Elements for the pieces of List (views of A's or B's pieces, maybe
@@ -1790,8 +1790,8 @@ bool BooleanDetail::ContoursBooleanWith(const T2DElemList &A, const T2DElemList 
     // index ranges, and each boundary's contours answer the side tests of
     // the other's pieces.
     if (ordered && chained && touchA.size() == size_t(ResultA.Count()) &&
-        touchB.size() == size_t(ResultB.Count()) && NestingDetail::ChainedAsContours(ResultA, store.BoundsA) &&
-        NestingDetail::ChainedAsContours(ResultB, store.BoundsB)) {
+        touchB.size() == size_t(ResultB.Count()) && NestingDetail::ChainedAsContours(ResultA, store.BoundsA, true) &&
+        NestingDetail::ChainedAsContours(ResultB, store.BoundsB, true)) {
         NestingDetail::OrderChainedRanges(ResultA, store.BoundsA, store.ReversedA, &store.BoxesA);
         NestingDetail::OrderChainedRanges(ResultB, store.BoundsB, store.ReversedB, &store.BoxesB);
         const TThreadScratch<TContourRegion::TStore> regionLease;
