@@ -54,6 +54,9 @@
 
 #ifdef TV_HAVE_CLIPPER
 #include <clipper.hpp>
+
+#include "ClipperBooleans.h"
+#include "IrregularPairs.h"
 #endif
 
 #if __has_include(<boost/geometry.hpp>)
@@ -1184,11 +1187,172 @@ void BM_SectionProps(benchmark::State &State)
 }
 BENCHMARK(BM_SectionProps)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------------------
+// Booleans of irregular outlines: the pairs of the tests' generated outlines
+// (IrregularPairs.h: self-touching and nearly touching edges, needles,
+// collinear runs, holes on the outline, edges below the tolerance, up to 1e6
+// from the origin) of seeds 1-100, all of them in one run. Before timing
+// each pair's kept pieces are checked against Clipper's area at a grid of
+// 1e-6 mm (arcs within 1e-5 mm); the pairs answered wrongly are left out of
+// the timed set (and counted). Clipper takes the same outlines on the same
+// grid, arcs flattened within 1 um, and runs Clipper::Execute into polygons
+// with the even-odd rule on both operands (the rule of our ray test).
+
+#ifdef TV_HAVE_CLIPPER
+struct TIrregularPair
+{
+    T2DElemList A, B;
+    ClipperBooleans::cl::Paths PA, PB;
+    int Elements = 0;
+    size_t Vertices = 0;
+};
+
+struct TIrregularSet
+{
+    std::vector<std::unique_ptr<TIrregularPair>> Pairs;
+    int Wrong[3] = {0, 0, 0};   // per mode, pairs left out
+    std::vector<const TIrregularPair *> Timed[3];
+};
+
+double IrregularPerimeter(const T2DElemList &L)
+{
+    double s = 0;
+    for (const T2DElement *e : L)
+        s += e->ObjLength();
+    return s;
+}
+
+const TIrregularSet &IrregularSet()
+{
+    static const TIrregularSet set = [] {
+        TIrregularSet s;
+        for (uint64_t seed = 1; seed <= 100; ++seed) {
+            auto p = std::make_unique<TIrregularPair>();
+            std::string what;
+            MakePair(seed, p->A, p->B, what);
+            const double scale = ClipperBooleans::ScaleFor(
+                std::max(ClipperBooleans::ReachOf(p->A), ClipperBooleans::ReachOf(p->B)));
+            double sag = 0;
+            p->PA = ClipperBooleans::Flatten(p->A, scale, sag, 1e-3);
+            p->PB = ClipperBooleans::Flatten(p->B, scale, sag, 1e-3);
+            p->Elements = p->A.Count() + p->B.Count();
+            for (const auto *paths : {&p->PA, &p->PB})
+                for (const auto &path : *paths)
+                    p->Vertices += path.size();
+            for (uint8_t mode = 0; mode < 3; ++mode) {
+                double fine = 0;
+                const ClipperBooleans::TRegion ref = ClipperBooleans::Boolean(p->A, p->B, mode, 0, &fine);
+                T2DElemList ra, rb;
+                bool right = ContoursBoolean(p->A, p->B, mode, ra, rb);
+                if (right) {
+                    const double area = SignedArea(ra) + (mode == 0 ? -SignedArea(rb) : SignedArea(rb));
+                    const double slack = (IrregularPerimeter(p->A) + IrregularPerimeter(p->B)) * (GeomAccuracy + fine) +
+                                         1e-9 * std::abs(ref.Area);
+                    right = std::abs(area - ref.Area) <= slack;
+                }
+                if (right)
+                    s.Timed[mode].push_back(p.get());
+                else
+                    ++s.Wrong[mode];
+            }
+            s.Pairs.push_back(std::move(p));
+        }
+        return s;
+    }();
+    return set;
+}
+
+// One pass of ours over the timed pairs of Mode, each result chained as a
+// caller does; the number of elements.
+int64_t IrregularOurs(uint8_t Mode)
+{
+    int64_t elements = 0;
+    for (const TIrregularPair *p : IrregularSet().Timed[Mode]) {
+        T2DElemList ra, rb;
+        ContoursBoolean(p->A, p->B, Mode, ra, rb);
+        ChainResult(ra, rb, Mode);
+        benchmark::DoNotOptimize(ra.Count());
+        elements += p->Elements;
+    }
+    return elements;
+}
+
+int64_t IrregularClipper(uint8_t Mode)
+{
+    namespace cl = ClipperBooleans::cl;
+    int64_t vertices = 0;
+    cl::Paths sol;
+    for (const TIrregularPair *p : IrregularSet().Timed[Mode]) {
+        cl::Clipper clip;
+        clip.AddPaths(p->PA, cl::ptSubject, true);
+        clip.AddPaths(p->PB, cl::ptClip, true);
+        sol.clear();
+        clip.Execute(ClipTypeOf(Mode), sol, cl::pftEvenOdd, cl::pftEvenOdd);
+        benchmark::DoNotOptimize(sol.data());
+        vertices += int64_t(p->Vertices);
+    }
+    return vertices;
+}
+
+void BM_Irregular_Ours(benchmark::State &State)
+{
+    const uint8_t mode = uint8_t(State.range(0));
+    const TIrregularSet &set = IrregularSet();
+    int64_t elements = 0;
+    for (auto _ : State)
+        elements = IrregularOurs(mode);
+    State.SetItemsProcessed(State.iterations() * elements);
+    State.counters["pairs"] = double(set.Timed[mode].size());
+    State.counters["left_out"] = set.Wrong[mode];
+}
+BENCHMARK(BM_Irregular_Ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_Irregular_Clipper(benchmark::State &State)
+{
+    const uint8_t mode = uint8_t(State.range(0));
+    int64_t vertices = 0;
+    for (auto _ : State)
+        vertices = IrregularClipper(mode);
+    State.SetItemsProcessed(State.iterations() * vertices);
+    State.counters["pairs"] = double(IrregularSet().Timed[mode].size());
+}
+BENCHMARK(BM_Irregular_Clipper)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The first pass of each in a fresh process, the set made before.
+void IrregularColdCalls()
+{
+    IrregularSet();
+    ColdCall("Irregular outlines, union, first pass", "BM_Irregular_Ours/1", [] { return IrregularOurs(1); });
+    ColdCall("Irregular outlines, union, Clipper's first pass", "BM_Irregular_Clipper/1",
+             [] { return IrregularClipper(1); });
+}
+
+void PrintIrregularRatios(const RatioReporter &Reporter)
+{
+    const TIrregularSet &set = IrregularSet();
+    const char *names[3] = {"difference", "union", "intersection"};
+    for (int mode = 0; mode < 3; ++mode) {
+        char what[96], ours[48], peer[48];
+        std::snprintf(what, sizeof what, "Irregular outlines, %s (%zu pairs, %d left out)", names[mode],
+                      set.Timed[mode].size(), set.Wrong[mode]);
+        std::snprintf(ours, sizeof ours, "BM_Irregular_Ours/%d", mode);
+        std::snprintf(peer, sizeof peer, "BM_Irregular_Clipper/%d", mode);
+        PrintRatio(Reporter, what, ours, peer, 0.8);
+    }
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+#ifdef TV_HAVE_CLIPPER
+    IrregularColdCalls();
+#endif
     return RunWithRatios(argc, argv, [](const RatioReporter &reporter) {
+#ifdef TV_HAVE_CLIPPER
+        PrintIrregularRatios(reporter);
+#endif
         for (const std::string &n : gNotes)
             std::printf("%s\n", n.c_str());
         std::printf("\n");

@@ -54,7 +54,7 @@ inline double ReachOf(const T2DElemList &L)
 // The closed chains of lines, arcs and circles of L (in the order they come,
 // each ending where the next one of its chain starts) as polygons; the
 // greatest sagitta of a flattened arc is raised into Sagitta.
-inline cl::Paths Flatten(const T2DElemList &L, double Scale, double &Sagitta)
+inline cl::Paths Flatten(const T2DElemList &L, double Scale, double &Sagitta, double Within = FlatSagitta)
 {
     cl::Paths out;
     cl::Path cur;
@@ -65,7 +65,7 @@ inline cl::Paths Flatten(const T2DElemList &L, double Scale, double &Sagitta)
         cur.clear();
     };
     const auto arcPoints = [&](const T2DPoint &C, double R, double A0, double Sweep) {
-        const double step = 2 * std::acos(std::max(-1.0, 1 - FlatSagitta / std::max(R, FlatSagitta)));
+        const double step = 2 * std::acos(std::max(-1.0, 1 - Within / std::max(R, Within)));
         const int n = std::clamp(int(std::ceil(std::abs(Sweep) / std::max(step, 1e-12))), 1, MaxSegments);
         const double a = std::abs(Sweep) / n;
         Sagitta = std::max(Sagitta, R * (1 - std::cos(a / 2)));

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -26,6 +28,9 @@
 #ifdef TV_HAVE_CLIPPER
 #include "ClipperBooleans.h"
 #endif
+
+// The corpus folder of the source tree (a unit generated with the build).
+extern const char ContourCorpusDir[];
 
 namespace {
 
@@ -186,6 +191,78 @@ TEST(IrregularBooleans, AreaAndContoursAsTheReference)
         std::printf("%zu of %lu seeds failed (%d of %d with contours compared):%s\n", failed.size(),
                     last - first + 1, counted, compared, list.c_str());
     }
+}
+
+
+// A boolean case of the regression corpus (tests/geometry/corpus, the format
+// of test_contourcorpus.cpp): false for an offset case or a malformed file.
+bool ReadBooleanCase(const std::filesystem::path &Path, T2DElemList &A, T2DElemList &B)
+{
+    std::ifstream in(Path);
+    std::string line;
+    T2DElemList *into = nullptr;
+    bool boolean = false;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string word;
+        if (!(s >> word) || word[0] == '#')
+            continue;
+        if (word == "boolean")
+            boolean = true;
+        else if (word == "offset")
+            return false;
+        else if (word == "A" || word == "B")
+            into = word == "A" ? &A : &B;
+        else if (word == "line" && into) {
+            T2DPoint a, b;
+            if (!(s >> a.x >> a.y >> b.x >> b.y))
+                return false;
+            into->AddLine(a, b);
+        } else if (word == "arc" && into) {
+            T2DPoint a, b, c;
+            int ccw = 0;
+            if (!(s >> a.x >> a.y >> b.x >> b.y >> c.x >> c.y >> ccw))
+                return false;
+            into->AddArc(a, b, c, ccw != 0);
+        } else if (word == "circle" && into) {
+            T2DPoint c;
+            double r = 0;
+            int dir = 0;
+            if (!(s >> c.x >> c.y >> r >> dir))
+                return false;
+            into->AddCircle(c, r)->Dir = dir != 0;
+        } else
+            return false;
+    }
+    return boolean && A.Count() > 0 && B.Count() > 0;
+}
+
+// The boolean cases of the corpus: the area of the kept pieces as the
+// reference's.
+TEST(IrregularBooleans, CorpusAreasAsTheReference)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto &entry : std::filesystem::directory_iterator(ContourCorpusDir))
+        if (entry.path().extension() == ".txt")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    int cases = 0;
+    for (const auto &f : files) {
+        T2DElemList a, b;
+        if (!ReadBooleanCase(f, a, b))
+            continue;
+        ++cases;
+        for (const uint8_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(f.filename().string() + " mode " + std::to_string(mode));
+            double sagitta = 0;
+            const ClipperBooleans::TRegion ref = ClipperBooleans::Boolean(a, b, mode, Thin, &sagitta);
+            const double slack = (Perimeter(a) + Perimeter(b)) * (GeomAccuracy + sagitta) + 1e-9 * std::abs(ref.Area);
+            TOurs ours;
+            ASSERT_TRUE(Ours(a, b, mode, Thin, ours));
+            EXPECT_NEAR(ours.PieceArea, ref.Area, slack);
+        }
+    }
+    EXPECT_GT(cases, 0);
 }
 
 #endif
