@@ -1196,7 +1196,10 @@ BENCHMARK(BM_SectionProps)->Unit(benchmark::kMillisecond);
 // 1e-6 mm (arcs within 1e-5 mm); the pairs answered wrongly are left out of
 // the timed set (and counted). Clipper takes the same outlines on the same
 // grid, arcs flattened within 1 um, and runs Clipper::Execute into polygons
-// with the even-odd rule on both operands (the rule of our ray test).
+// with the even-odd rule on both operands (the rule of our ray test). The
+// second argument 0 times all pairs, 1 only those without arcs, where both
+// get the very same polygons (with arcs Clipper gets many more vertices than
+// we get elements).
 
 #ifdef TV_HAVE_CLIPPER
 struct TIrregularPair
@@ -1205,6 +1208,7 @@ struct TIrregularPair
     ClipperBooleans::cl::Paths PA, PB;
     int Elements = 0;
     size_t Vertices = 0;
+    bool Arcs = false;
 };
 
 struct TIrregularSet
@@ -1236,6 +1240,9 @@ const TIrregularSet &IrregularSet()
             p->PA = ClipperBooleans::Flatten(p->A, scale, sag, 1e-3);
             p->PB = ClipperBooleans::Flatten(p->B, scale, sag, 1e-3);
             p->Elements = p->A.Count() + p->B.Count();
+            for (const T2DElemList *l : {&p->A, &p->B})
+                for (const T2DElement *e : *l)
+                    p->Arcs = p->Arcs || !e->IsLine();
             for (const auto *paths : {&p->PA, &p->PB})
                 for (const auto &path : *paths)
                     p->Vertices += path.size();
@@ -1264,10 +1271,12 @@ const TIrregularSet &IrregularSet()
 
 // One pass of ours over the timed pairs of Mode, each result chained as a
 // caller does; the number of elements.
-int64_t IrregularOurs(uint8_t Mode)
+int64_t IrregularOurs(uint8_t Mode, bool Polygons)
 {
     int64_t elements = 0;
     for (const TIrregularPair *p : IrregularSet().Timed[Mode]) {
+        if (Polygons && p->Arcs)
+            continue;
         T2DElemList ra, rb;
         ContoursBoolean(p->A, p->B, Mode, ra, rb);
         ChainResult(ra, rb, Mode);
@@ -1277,12 +1286,14 @@ int64_t IrregularOurs(uint8_t Mode)
     return elements;
 }
 
-int64_t IrregularClipper(uint8_t Mode)
+int64_t IrregularClipper(uint8_t Mode, bool Polygons)
 {
     namespace cl = ClipperBooleans::cl;
     int64_t vertices = 0;
     cl::Paths sol;
     for (const TIrregularPair *p : IrregularSet().Timed[Mode]) {
+        if (Polygons && p->Arcs)
+            continue;
         cl::Clipper clip;
         clip.AddPaths(p->PA, cl::ptSubject, true);
         clip.AddPaths(p->PB, cl::ptClip, true);
@@ -1300,45 +1311,49 @@ void BM_Irregular_Ours(benchmark::State &State)
     const TIrregularSet &set = IrregularSet();
     int64_t elements = 0;
     for (auto _ : State)
-        elements = IrregularOurs(mode);
+        elements = IrregularOurs(mode, State.range(1) != 0);
     State.SetItemsProcessed(State.iterations() * elements);
     State.counters["pairs"] = double(set.Timed[mode].size());
     State.counters["left_out"] = set.Wrong[mode];
 }
-BENCHMARK(BM_Irregular_Ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Irregular_Ours)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_Irregular_Clipper(benchmark::State &State)
 {
     const uint8_t mode = uint8_t(State.range(0));
     int64_t vertices = 0;
     for (auto _ : State)
-        vertices = IrregularClipper(mode);
+        vertices = IrregularClipper(mode, State.range(1) != 0);
     State.SetItemsProcessed(State.iterations() * vertices);
     State.counters["pairs"] = double(IrregularSet().Timed[mode].size());
 }
-BENCHMARK(BM_Irregular_Clipper)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Irregular_Clipper)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The first pass of each in a fresh process, the set made before.
 void IrregularColdCalls()
 {
     IrregularSet();
-    ColdCall("Irregular outlines, union, first pass", "BM_Irregular_Ours/1", [] { return IrregularOurs(1); });
-    ColdCall("Irregular outlines, union, Clipper's first pass", "BM_Irregular_Clipper/1",
-             [] { return IrregularClipper(1); });
+    ColdCall("Irregular outlines, union, first pass", "BM_Irregular_Ours/1/0", [] { return IrregularOurs(1, false); });
+    ColdCall("Irregular outlines, union, Clipper's first pass", "BM_Irregular_Clipper/1/0",
+             [] { return IrregularClipper(1, false); });
 }
 
 void PrintIrregularRatios(const RatioReporter &Reporter)
 {
     const TIrregularSet &set = IrregularSet();
     const char *names[3] = {"difference", "union", "intersection"};
-    for (int mode = 0; mode < 3; ++mode) {
-        char what[96], ours[48], peer[48];
-        std::snprintf(what, sizeof what, "Irregular outlines, %s (%zu pairs, %d left out)", names[mode],
-                      set.Timed[mode].size(), set.Wrong[mode]);
-        std::snprintf(ours, sizeof ours, "BM_Irregular_Ours/%d", mode);
-        std::snprintf(peer, sizeof peer, "BM_Irregular_Clipper/%d", mode);
-        PrintRatio(Reporter, what, ours, peer, 0.8);
-    }
+    for (int polygons = 0; polygons < 2; ++polygons)
+        for (int mode = 0; mode < 3; ++mode) {
+            size_t pairs = 0;
+            for (const TIrregularPair *p : set.Timed[mode])
+                pairs += polygons && p->Arcs ? 0 : 1;
+            char what[112], ours[48], peer[48];
+            std::snprintf(what, sizeof what, "Irregular %s, %s (%zu pairs, %d left out)",
+                          polygons ? "polygons" : "outlines", names[mode], pairs, set.Wrong[mode]);
+            std::snprintf(ours, sizeof ours, "BM_Irregular_Ours/%d/%d", mode, polygons);
+            std::snprintf(peer, sizeof peer, "BM_Irregular_Clipper/%d/%d", mode, polygons);
+            PrintRatio(Reporter, what, ours, peer, 0.8);
+        }
 }
 #endif
 
