@@ -31,6 +31,7 @@
 #include "geometry/ContourBoolean2d.h"
 #include "geometry/ContourNesting2d.h"
 #include "geometry/ContourOffset2d.h"
+#include "geometry/GeomAlgorithm2d.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DElements.h"
 #include "geometry/SectionProps2d.h"
@@ -54,10 +55,13 @@
 
 #ifdef TV_HAVE_CLIPPER
 #include <clipper.hpp>
+
+#include "ClipperBooleans.h"
+#include "IrregularPairs.h"
 #endif
 
 // The irregular outlines of the contour tests, made from their seeds.
-#include "../tests/geometry/IrregularOutlines.cpp"
+#include "IrregularOutlines.h"
 
 #if __has_include(<boost/geometry.hpp>)
 #include <boost/geometry.hpp>
@@ -1371,12 +1375,188 @@ void ColdIrregularOffsets()
     ColdCall("Irregular outlines, trimmed, first pass", "BM_Irregular_Ours_Trim", [&] { OffsetIrregular(s, 1, out); });
 }
 
+// ---------------------------------------------------------------------------
+// Booleans of irregular outlines: the pairs of the tests' generated outlines
+// (IrregularPairs.h: self-touching and nearly touching edges, needles,
+// collinear runs, holes on the outline, edges below the tolerance, up to 1e6
+// from the origin) of seeds 1-100, all of them in one run. Before timing
+// each pair's kept pieces are checked against Clipper's area at a grid of
+// 1e-6 mm (arcs within 1e-5 mm); the pairs answered wrongly are left out of
+// the timed set (and counted). Clipper takes the same outlines on the same
+// grid, arcs flattened within 1 um, and runs Clipper::Execute into polygons
+// with the even-odd rule on both operands (the rule of our ray test). The
+// second argument 0 times all pairs, 1 only those without arcs, where both
+// get the very same polygons (with arcs Clipper gets many more vertices than
+// we get elements).
+
+#ifdef TV_HAVE_CLIPPER
+struct TIrregularPair
+{
+    T2DElemList A, B;
+    ClipperBooleans::cl::Paths PA, PB;
+    int Elements = 0;
+    size_t Vertices = 0;
+    bool Arcs = false;
+};
+
+struct TIrregularPairSet
+{
+    std::vector<std::unique_ptr<TIrregularPair>> Pairs;
+    int Wrong[3] = {0, 0, 0};   // per mode, pairs left out
+    std::vector<const TIrregularPair *> Timed[3];
+};
+
+double IrregularPerimeter(const T2DElemList &L)
+{
+    double s = 0;
+    for (const T2DElement *e : L)
+        s += e->ObjLength();
+    return s;
+}
+
+const TIrregularPairSet &IrregularSet()
+{
+    static const TIrregularPairSet set = [] {
+        TIrregularPairSet s;
+        for (uint64_t seed = 1; seed <= 100; ++seed) {
+            auto p = std::make_unique<TIrregularPair>();
+            std::string what;
+            MakePair(seed, p->A, p->B, what);
+            const double scale = ClipperBooleans::ScaleFor(
+                std::max(ClipperBooleans::ReachOf(p->A), ClipperBooleans::ReachOf(p->B)));
+            double sag = 0;
+            p->PA = ClipperBooleans::Flatten(p->A, scale, sag, 1e-3);
+            p->PB = ClipperBooleans::Flatten(p->B, scale, sag, 1e-3);
+            p->Elements = p->A.Count() + p->B.Count();
+            for (const T2DElemList *l : {&p->A, &p->B})
+                for (const T2DElement *e : *l)
+                    p->Arcs = p->Arcs || !e->IsLine();
+            for (const auto *paths : {&p->PA, &p->PB})
+                for (const auto &path : *paths)
+                    p->Vertices += path.size();
+            for (uint8_t mode = 0; mode < 3; ++mode) {
+                double fine = 0;
+                const ClipperBooleans::TRegion ref = ClipperBooleans::Boolean(p->A, p->B, mode, 0, &fine);
+                T2DElemList ra, rb;
+                bool right = ContoursBoolean(p->A, p->B, mode, ra, rb);
+                if (right) {
+                    const double area = SignedArea(ra) + (mode == 0 ? -SignedArea(rb) : SignedArea(rb));
+                    const double slack = (IrregularPerimeter(p->A) + IrregularPerimeter(p->B)) * (GeomAccuracy + fine) +
+                                         1e-9 * std::abs(ref.Area);
+                    right = std::abs(area - ref.Area) <= slack;
+                }
+                if (right)
+                    s.Timed[mode].push_back(p.get());
+                else
+                    ++s.Wrong[mode];
+            }
+            s.Pairs.push_back(std::move(p));
+        }
+        return s;
+    }();
+    return set;
+}
+
+// One pass of ours over the timed pairs of Mode, each result chained as a
+// caller does; the number of elements.
+int64_t IrregularOurs(uint8_t Mode, bool Polygons)
+{
+    int64_t elements = 0;
+    for (const TIrregularPair *p : IrregularSet().Timed[Mode]) {
+        if (Polygons && p->Arcs)
+            continue;
+        T2DElemList ra, rb;
+        ContoursBoolean(p->A, p->B, Mode, ra, rb);
+        ChainResult(ra, rb, Mode);
+        benchmark::DoNotOptimize(ra.Count());
+        elements += p->Elements;
+    }
+    return elements;
+}
+
+int64_t IrregularClipper(uint8_t Mode, bool Polygons)
+{
+    namespace cl = ClipperBooleans::cl;
+    int64_t vertices = 0;
+    cl::Paths sol;
+    for (const TIrregularPair *p : IrregularSet().Timed[Mode]) {
+        if (Polygons && p->Arcs)
+            continue;
+        cl::Clipper clip;
+        clip.AddPaths(p->PA, cl::ptSubject, true);
+        clip.AddPaths(p->PB, cl::ptClip, true);
+        sol.clear();
+        clip.Execute(ClipTypeOf(Mode), sol, cl::pftEvenOdd, cl::pftEvenOdd);
+        benchmark::DoNotOptimize(sol.data());
+        vertices += int64_t(p->Vertices);
+    }
+    return vertices;
+}
+
+void BM_Irregular_Ours(benchmark::State &State)
+{
+    const uint8_t mode = uint8_t(State.range(0));
+    const TIrregularPairSet &set = IrregularSet();
+    int64_t elements = 0;
+    for (auto _ : State)
+        elements = IrregularOurs(mode, State.range(1) != 0);
+    State.SetItemsProcessed(State.iterations() * elements);
+    State.counters["pairs"] = double(set.Timed[mode].size());
+    State.counters["left_out"] = set.Wrong[mode];
+}
+BENCHMARK(BM_Irregular_Ours)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_Irregular_Clipper(benchmark::State &State)
+{
+    const uint8_t mode = uint8_t(State.range(0));
+    int64_t vertices = 0;
+    for (auto _ : State)
+        vertices = IrregularClipper(mode, State.range(1) != 0);
+    State.SetItemsProcessed(State.iterations() * vertices);
+    State.counters["pairs"] = double(IrregularSet().Timed[mode].size());
+}
+BENCHMARK(BM_Irregular_Clipper)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The first pass of each in a fresh process, the set made before.
+void IrregularColdCalls()
+{
+    IrregularSet();
+    ColdCall("Irregular outlines, union, first pass", "BM_Irregular_Ours/1/0", [] { return IrregularOurs(1, false); });
+    ColdCall("Irregular outlines, union, Clipper's first pass", "BM_Irregular_Clipper/1/0",
+             [] { return IrregularClipper(1, false); });
+}
+
+void PrintIrregularRatios(const RatioReporter &Reporter)
+{
+    const TIrregularPairSet &set = IrregularSet();
+    const char *names[3] = {"difference", "union", "intersection"};
+    for (int polygons = 0; polygons < 2; ++polygons)
+        for (int mode = 0; mode < 3; ++mode) {
+            size_t pairs = 0;
+            for (const TIrregularPair *p : set.Timed[mode])
+                pairs += polygons && p->Arcs ? 0 : 1;
+            char what[112], ours[48], peer[48];
+            std::snprintf(what, sizeof what, "Irregular %s, %s (%zu pairs, %d left out)",
+                          polygons ? "polygons" : "outlines", names[mode], pairs, set.Wrong[mode]);
+            std::snprintf(ours, sizeof ours, "BM_Irregular_Ours/%d/%d", mode, polygons);
+            std::snprintf(peer, sizeof peer, "BM_Irregular_Clipper/%d/%d", mode, polygons);
+            PrintRatio(Reporter, what, ours, peer, 0.8);
+        }
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     ColdIrregularOffsets();
+#ifdef TV_HAVE_CLIPPER
+    IrregularColdCalls();
+#endif
     return RunWithRatios(argc, argv, [](const RatioReporter &reporter) {
+#ifdef TV_HAVE_CLIPPER
+        PrintIrregularRatios(reporter);
+#endif
         for (const std::string &n : gNotes)
             std::printf("%s\n", n.c_str());
         std::printf("\n");

@@ -355,7 +355,7 @@ void FindPairs(TStore &S)
 // and their touch entries.
 template <class FPiece>
 void CutLine(const TSeg &P, const std::vector<TSeg> &Others, const int *Candidates, int Count, TStore &S,
-             std::vector<uint8_t> *Touch, std::vector<uint8_t> *Clear, FPiece &&Piece)
+             std::vector<uint8_t> *Touch, std::vector<uint8_t> *Clear, bool Along, FPiece &&Piece)
 {
     if (Count == 0) {
         // Most lines: one piece, met nowhere, clear of the other lines.
@@ -382,26 +382,31 @@ void CutLine(const TSeg &P, const std::vector<TSeg> &Others, const int *Candidat
             sure = false;
             continue;
         }
+        const auto offer = [&](const T2DPoint &c) {
+            const bool atS = IsEqualPoints2D(c, P.P1), atE = IsEqualPoints2D(c, P.P2);
+            if (atS || atE) {
+                ends |= uint8_t((atS ? 1 : 0) | (atE ? 2 : 0));
+                return;
+            }
+            if (std::any_of(cuts.begin(), cuts.end(), [&](const T2DPoint &q) { return IsEqualPoints2D(q, c); }))
+                return;
+            const double length = Distance2D(P.P1, c);
+            size_t index = 0;
+            while (index < lengths.size() && !(lengths[index] > length))
+                ++index;
+            lengths.insert(lengths.begin() + std::ptrdiff_t(index), length);
+            cuts.insert(cuts.begin() + std::ptrdiff_t(index), c);
+            if (Clear)
+                by.insert(by.begin() + std::ptrdiff_t(index), k);
+        };
         T2DPoint c;
         if (!IntersectSegments2D(P.P1, P.P2, o.P1, o.P2, c)) {
             sure = sure && (OneSide(P, o) || OneSide(o, P));
+            if (Along)
+                CollinearEnds(P.P1, P.P2, o.P1, o.P2, offer);
             continue;
         }
-        const bool atS = IsEqualPoints2D(c, P.P1), atE = IsEqualPoints2D(c, P.P2);
-        if (atS || atE) {
-            ends |= uint8_t((atS ? 1 : 0) | (atE ? 2 : 0));
-            continue;
-        }
-        if (std::any_of(cuts.begin(), cuts.end(), [&](const T2DPoint &q) { return IsEqualPoints2D(q, c); }))
-            continue;
-        const double length = Distance2D(P.P1, c);
-        size_t index = 0;
-        while (index < lengths.size() && !(lengths[index] > length))
-            ++index;
-        lengths.insert(lengths.begin() + std::ptrdiff_t(index), length);
-        cuts.insert(cuts.begin() + std::ptrdiff_t(index), c);
-        if (Clear)
-            by.insert(by.begin() + std::ptrdiff_t(index), k);
+        offer(c);
     }
 
     const int m = int(cuts.size()) + 1;
@@ -447,7 +452,7 @@ void CutLine(const TSeg &P, const std::vector<TSeg> &Others, const int *Candidat
 // order. False, with nothing cut, where SplitLinesBoth does not apply.
 template <class FRoom, class FPieceA, class FPieceB>
 bool CutLines(const T2DElemList &A, const T2DElemList &B, std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB,
-              std::vector<uint8_t> *ClearA, std::vector<uint8_t> *ClearB, FRoom &&Room, FPieceA &&PieceA,
+              std::vector<uint8_t> *ClearA, std::vector<uint8_t> *ClearB, bool Along, FRoom &&Room, FPieceA &&PieceA,
               FPieceB &&PieceB)
 {
     const TThreadScratch<TStore> lease;
@@ -488,10 +493,10 @@ bool CutLines(const T2DElemList &A, const T2DElemList &B, std::vector<uint8_t> *
     Room(extra, extra);
     for (int i = 0; i < na; ++i)
         CutLine(s.SegA[size_t(i)], s.SegB, pairsA.data() + startA[size_t(i)], startA[size_t(i) + 1] - startA[size_t(i)],
-                s, TouchA, ClearA, [&](const T2DPoint &P1, const T2DPoint &P2) { PieceA(i, P1, P2); });
+                s, TouchA, ClearA, Along, [&](const T2DPoint &P1, const T2DPoint &P2) { PieceA(i, P1, P2); });
     for (int j = 0; j < nb; ++j)
         CutLine(s.SegB[size_t(j)], s.SegA, pairsB.data() + startB[size_t(j)], startB[size_t(j) + 1] - startB[size_t(j)],
-                s, TouchB, ClearB, [&](const T2DPoint &P1, const T2DPoint &P2) { PieceB(j, P1, P2); });
+                s, TouchB, ClearB, Along, [&](const T2DPoint &P1, const T2DPoint &P2) { PieceB(j, P1, P2); });
     return true;
 }
 
@@ -509,7 +514,7 @@ void AddPiece(T2DElemList &Dest, const T2DElement &Source, const T2DPoint &P1, c
 namespace BooleanDetail {
 
 bool SplitLinesBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB,
-                    std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB)
+                    std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB, bool Along)
 {
     // Room for the pieces at once, as the general cut makes.
     const auto room = [&](int ExtraA, int ExtraB) {
@@ -517,14 +522,14 @@ bool SplitLinesBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &Des
         DestB.Reserve(DestB.Count() + B.Count() + ExtraB);
     };
     return CutLines(
-        A, B, TouchA, TouchB, nullptr, nullptr, room,
+        A, B, TouchA, TouchB, nullptr, nullptr, Along, room,
         [&](int I, const T2DPoint &P1, const T2DPoint &P2) { AddPiece(DestA, *A.Objects(I), P1, P2); },
         [&](int J, const T2DPoint &P1, const T2DPoint &P2) { AddPiece(DestB, *B.Objects(J), P1, P2); });
 }
 
 bool SplitLinesFlat(const T2DElemList &A, const T2DElemList &B, std::vector<TLinePiece> &PiecesA,
                     std::vector<TLinePiece> &PiecesB, std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB,
-                    std::vector<uint8_t> *ClearA, std::vector<uint8_t> *ClearB)
+                    std::vector<uint8_t> *ClearA, std::vector<uint8_t> *ClearB, bool Along)
 {
     PiecesA.clear();
     PiecesB.clear();
@@ -536,7 +541,7 @@ bool SplitLinesFlat(const T2DElemList &A, const T2DElemList &B, std::vector<TLin
         PiecesB.reserve(size_t(B.Count() + ExtraB));
     };
     return CutLines(
-        A, B, TouchA, TouchB, ClearA, ClearB, room,
+        A, B, TouchA, TouchB, ClearA, ClearB, Along, room,
         [&](int I, const T2DPoint &P1, const T2DPoint &P2) { PiecesA.push_back(TLinePiece{P1, P2, I}); },
         [&](int J, const T2DPoint &P1, const T2DPoint &P2) { PiecesB.push_back(TLinePiece{P1, P2, J}); });
 }

@@ -5,18 +5,59 @@
 #include "geometry/GeomConsts.h"
 #include "geometry/Geometry2DElemList.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace BooleanDetail {
 
+// Where the lines P1P2 and O1O2 run along each other (both ends of O within
+// GeomAccuracy of P's line), the crossing test finds no point: the stretch
+// they share ends where O ends or where P does. Calls Cut(foot) with the
+// foot on P's line of each end of O that lies along P, then Cut(end) with
+// each end of P that lies along O (within GeomAccuracy beyond the ends).
+// The cut of a boolean takes these points as crossings (those at P's ends
+// mark the ends as met), so that a shared stretch is cut at its ends and
+// its ends are known to be met even where the elements leaving the line
+// there meet it too flatly for their own crossing to be found (an arc
+// running on tangentially from a long line far from the origin).
+template <class F>
+inline void CollinearEnds(const T2DPoint &P1, const T2DPoint &P2, const T2DPoint &O1, const T2DPoint &O2, F &&Cut)
+{
+    const double dx = P2.x - P1.x, dy = P2.y - P1.y;
+    const double l2 = dx * dx + dy * dy;
+    if (!(l2 > GeomAccuracy * GeomAccuracy) || !std::isfinite(l2))
+        return;
+    const double len = std::sqrt(l2), m = GeomAccuracy * len;
+    const auto off = [&](const T2DPoint &Q) { return dx * (Q.y - P1.y) - dy * (Q.x - P1.x); };
+    if (!(std::abs(off(O1)) <= m && std::abs(off(O2)) <= m))
+        return;
+    for (const T2DPoint &e : {O1, O2}) {
+        const double t = (dx * (e.x - P1.x) + dy * (e.y - P1.y)) / l2;
+        if (!(t * len >= -GeomAccuracy && (t - 1) * len <= GeomAccuracy))
+            continue;
+        Cut(T2DPoint{P1.x + dx * t, P1.y + dy * t});
+    }
+    const double ox = O2.x - O1.x, oy = O2.y - O1.y;
+    const double o2 = ox * ox + oy * oy;
+    if (!(o2 > 0))
+        return;
+    const double olen = std::sqrt(o2);
+    for (const T2DPoint &e : {P1, P2}) {
+        const double t = (ox * (e.x - O1.x) + oy * (e.y - O1.y)) / o2;
+        if (t * olen >= -GeomAccuracy && (t - 1) * olen <= GeomAccuracy)
+            Cut(e);
+    }
+}
+
 // SplitBothAtIntersections(A, B, DestA, DestB, TouchA, TouchB) for lists made
 // of lines only, with the same pieces in the same order and the same touch
 // entries, the crossings found on copies of the lines' ends. Does nothing and
 // returns false when either list is empty or holds anything but lines with
-// ends within 1e9 of the origin. The Dest lists must not be A or B.
+// ends within 1e9 of the origin. The Dest lists must not be A or B. With
+// Along, lines running along each other are cut as CollinearEnds says.
 bool SplitLinesBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB,
-                    std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB);
+                    std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB, bool Along = false);
 
 // A piece of a cut line: its ends and the index of its line in the list cut.
 struct TLinePiece
@@ -51,7 +92,8 @@ enum : uint8_t {
 // how clear it lies of the other list's lines.
 bool SplitLinesFlat(const T2DElemList &A, const T2DElemList &B, std::vector<TLinePiece> &PiecesA,
                     std::vector<TLinePiece> &PiecesB, std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB,
-                    std::vector<uint8_t> *ClearA = nullptr, std::vector<uint8_t> *ClearB = nullptr);
+                    std::vector<uint8_t> *ClearA = nullptr, std::vector<uint8_t> *ClearB = nullptr,
+                    bool Along = false);
 
 // For tests: the side tests on records that took a run's side from one
 // probe (Probed) or from the run before it (Carried), each checked against

@@ -1623,7 +1623,7 @@ struct TFlatStore
             return false;
         }
         return NestingDetail::ChainedLinesAsContours(List, &Pieces.front().P1, sizeof(BooleanDetail::TLinePiece),
-                                                     Bounds);
+                                                     Bounds, true);
     }
 
     // Elements for the pieces of List (views of A's or B's pieces, maybe
@@ -1676,7 +1676,8 @@ TFlatOutcome FlatBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mod
 {
     const TThreadScratch<TFlatStore> flatLease;
     TFlatStore &f = flatLease.Store;
-    if (!BooleanDetail::SplitLinesFlat(A, B, f.PiecesA, f.PiecesB, &store.TouchA, &store.TouchB, &f.ClearA, &f.ClearB))
+    if (!BooleanDetail::SplitLinesFlat(A, B, f.PiecesA, f.PiecesB, &store.TouchA, &store.TouchB, &f.ClearA, &f.ClearB,
+                                       true))
         return TFlatOutcome::NotApplicable;
     f.Stand();
     T2DElemList &listA = f.ListA, &listB = f.ListB;
@@ -1745,14 +1746,21 @@ bool BooleanDetail::ContoursBooleanWith(const T2DElemList &A, const T2DElemList 
                                         T2DElemList &ResultA, T2DElemList &ResultB, bool Flat, TCarryCheck *Check)
 {
     if (B.Count() == 0 || !BoxAtLeast(B, GeomAccuracy)) {
-        // Nothing to cut with: A - nothing = A + nothing = A.
-        if (Mode == 0 || Mode == 1)
+        // Nothing to cut with: A - nothing = A + nothing = A, its contours
+        // that share an edge merged as with anything to cut with.
+        if (Mode == 0 || Mode == 1) {
+            const int first = ResultA.Count();
             ResultA.AddList(A, true);
+            DropOpposedStretches(ResultA, first);
+        }
         return true;
     }
     if (A.Count() == 0) {
-        if (Mode == 1)
+        if (Mode == 1) {
+            const int first = ResultB.Count();
             ResultB.AddList(B, true);
+            DropOpposedStretches(ResultB, first);
+        }
         return true;
     }
 
@@ -1776,14 +1784,14 @@ bool BooleanDetail::ContoursBooleanWith(const T2DElemList &A, const T2DElemList 
     if (flat == TFlatOutcome::Cut)
         chained = false;
     else
-        SplitBothAtIntersections(A, B, ResultA, ResultB, &touchA, &touchB);
+        SplitBothAtIntersections(A, B, ResultA, ResultB, &touchA, &touchB, true);
     // The pieces of ordered contours, cut into empty owning lists, come in
     // the order of their contours: they are ordered in place, their runs are
     // index ranges, and each boundary's contours answer the side tests of
     // the other's pieces.
     if (ordered && chained && touchA.size() == size_t(ResultA.Count()) &&
-        touchB.size() == size_t(ResultB.Count()) && NestingDetail::ChainedAsContours(ResultA, store.BoundsA) &&
-        NestingDetail::ChainedAsContours(ResultB, store.BoundsB)) {
+        touchB.size() == size_t(ResultB.Count()) && NestingDetail::ChainedAsContours(ResultA, store.BoundsA, true) &&
+        NestingDetail::ChainedAsContours(ResultB, store.BoundsB, true)) {
         NestingDetail::OrderChainedRanges(ResultA, store.BoundsA, store.ReversedA, &store.BoxesA);
         NestingDetail::OrderChainedRanges(ResultB, store.BoundsB, store.ReversedB, &store.BoxesB);
         const TThreadScratch<TContourRegion::TStore> regionLease;

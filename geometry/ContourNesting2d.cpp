@@ -1041,7 +1041,7 @@ bool MayPinch(T2DElement *const *Chain, size_t N)
 
 } // namespace
 
-bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> &Bounds)
+bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> &Bounds, bool Pinched)
 {
     Bounds.clear();
     const int n = List.Count();
@@ -1060,7 +1060,7 @@ bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> 
         if (r < runs.size() && runs[r].first == size_t(i)) {
             // A run of lines and arcs that closes.
             j = int(runs[r++].second);
-            if (j - i > 2 && MayPinch(List.begin() + i, size_t(j - i))) {
+            if (!Pinched && j - i > 2 && MayPinch(List.begin() + i, size_t(j - i))) {
                 chain.assign(List.begin() + i, List.begin() + j);
                 CutAtPinches(chain, loops);
                 if (loops.size() > 1)
@@ -1078,7 +1078,7 @@ bool NestingDetail::ChainedAsContours(const T2DElemList &List, std::vector<int> 
 }
 
 bool NestingDetail::ChainedLinesAsContours(const T2DElemList &List, const T2DPoint *Ends, size_t Stride,
-                                           std::vector<int> &Bounds)
+                                           std::vector<int> &Bounds, bool Pinched)
 {
     Bounds.clear();
     const int n = List.Count();
@@ -1090,7 +1090,7 @@ bool NestingDetail::ChainedLinesAsContours(const T2DElemList &List, const T2DPoi
     Bounds.push_back(0);
     for (const auto &[i, j] : runs) {
         // A chain that may pass a point twice is looked at on the elements.
-        if (j - i > 2 &&
+        if (!Pinched && j - i > 2 &&
             MayPinchOf(j - i, [&, i = i](size_t k) { return *Elements2dDetail::StridedStart(Ends, Stride, i + k); }))
             return ChainedAsContours(List, Bounds);
         Bounds.push_back(int(j));

@@ -207,13 +207,17 @@ namespace NestingDetail {
 // without moving an element, as index ranges [Bounds[k], Bounds[k + 1]):
 // List is in chain order, every chain closes (a circle or ellipse alone is
 // one) and none passes a point twice. False when any of this fails; the
-// contours' nesting and orientation are not looked at.
-bool ChainedAsContours(const T2DElemList &List, std::vector<int> &Bounds);
+// contours' nesting and orientation are not looked at. With Pinched, a chain
+// that passes a point twice counts as one contour too (the operands of a
+// boolean: a self-touching outline bounds its region as one chain, and its
+// loops taken apart may not).
+bool ChainedAsContours(const T2DElemList &List, std::vector<int> &Bounds, bool Pinched = false);
 
 // The same for a List of lines only, line i's ends read from Ends as
 // Elements2dDetail::AlreadyChainedLines reads them (Stride bytes from one
 // line's start to the next one's).
-bool ChainedLinesAsContours(const T2DElemList &List, const T2DPoint *Ends, size_t Stride, std::vector<int> &Bounds);
+bool ChainedLinesAsContours(const T2DElemList &List, const T2DPoint *Ends, size_t Stride, std::vector<int> &Bounds,
+                            bool Pinched = false);
 
 // What OrderContourList does with an owning List of that form: the contours
 // of the ranges Bounds levelled and oriented, the ranges of those turned

@@ -170,10 +170,12 @@ struct TPlainIntersect
 
 // With EndTouch, bit 0 is set there when a crossing falls on Elem's start
 // and bit 1 when one falls on its end (not for circles).
+// With Along, two lines that run along each other cut each other where
+// either ends (BooleanDetail::CollinearEnds), as the cut of a boolean needs.
 template <class FIntersect>
 void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const int *Candidates, int CandidateCount,
                  T2DPointList &Points, std::vector<TCutOrder::TEntry> &Order, FIntersect &&Intersect,
-                 uint8_t *EndTouch = nullptr)
+                 uint8_t *EndTouch = nullptr, bool Along = false)
 {
     T2DPoint S, E;
     EndPointsOf(Elem, S, E);
@@ -226,6 +228,10 @@ void CollectCuts(const T2DElement &Elem, const T2DElemList &List, const int *Can
                 offer(p1);
             if (k == 2)
                 offer(p2);
+            if (k == 0 && Along && Elem.IsLine() && O->IsLine()) {
+                const T2DLine &l = static_cast<const T2DLine &>(Elem), &o = static_cast<const T2DLine &>(*O);
+                BooleanDetail::CollinearEnds(l.Pos1, l.Pos2, o.Pos1, o.Pos2, offer);
+            }
         }
     };
 
@@ -394,10 +400,10 @@ struct TSplitStore
 // candidates are A's turned round), and the crossings of a pair that both
 // sides find by the same call (SameCallBothWays) computed once.
 void SplitBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB,
-               std::vector<uint8_t> *TouchA = nullptr, std::vector<uint8_t> *TouchB = nullptr)
+               std::vector<uint8_t> *TouchA = nullptr, std::vector<uint8_t> *TouchB = nullptr, bool AlongEnds = false)
 {
     // Lines only (the common case of booleans): the same cut on flat copies.
-    if (BooleanDetail::SplitLinesBoth(A, B, DestA, DestB, TouchA, TouchB))
+    if (BooleanDetail::SplitLinesBoth(A, B, DestA, DestB, TouchA, TouchB, AlongEnds))
         return;
     const TThreadScratch<TSplitStore> lease;
     TSplitStore &store = lease.Store;
@@ -466,7 +472,7 @@ void SplitBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T
         };
         cuts.SetCount(0);
         uint8_t ends = 0;
-        CollectCuts(*p, B, pairsA.data() + first, startA[size_t(i) + 1] - first, cuts, order, intersect, &ends);
+        CollectCuts(*p, B, pairsA.data() + first, startA[size_t(i) + 1] - first, cuts, order, intersect, &ends, AlongEnds);
         AddPieces(*p, cuts, DestA, TouchA, ends);
     }
     for (int j = 0; j < nb; ++j) {
@@ -484,7 +490,7 @@ void SplitBoth(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T
         };
         cuts.SetCount(0);
         uint8_t ends = 0;
-        CollectCuts(*p, A, pairsB.data() + first, startB[size_t(j) + 1] - first, cuts, order, intersect, &ends);
+        CollectCuts(*p, A, pairsB.data() + first, startB[size_t(j) + 1] - first, cuts, order, intersect, &ends, AlongEnds);
         AddPieces(*p, cuts, DestB, TouchB, ends);
     }
 }
@@ -920,16 +926,16 @@ void SplitBothAtIntersections(const T2DElemList &A, const T2DElemList &B, T2DEle
 }
 
 void SplitBothAtIntersections(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB,
-                              std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB)
+                              std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB, bool AlongEnds)
 {
     const auto input = [&](const T2DElemList &D) { return &D == &A || &D == &B; };
     if (!input(DestA) && !input(DestB)) {
-        SplitBoth(A, B, DestA, DestB, TouchA, TouchB);
+        SplitBoth(A, B, DestA, DestB, TouchA, TouchB, AlongEnds);
         return;
     }
     // Both cut before either input changes.
     T2DElemList piecesA, piecesB;
-    SplitBoth(A, B, piecesA, piecesB, TouchA, TouchB);
+    SplitBoth(A, B, piecesA, piecesB, TouchA, TouchB, AlongEnds);
     for (auto [pieces, dest] : {std::pair{&piecesA, &DestA}, std::pair{&piecesB, &DestB}}) {
         pieces->SetOwnsObjects(false);
         for (T2DElement *e : *pieces) {

@@ -51,9 +51,12 @@ void SplitBothAtIntersections(const T2DElemList &A, const T2DElemList &B, T2DEle
 // The same, appending one entry per new piece of DestA to TouchA (of DestB to
 // TouchB), in order: bit 0 when the other list meets the piece at its start,
 // bit 1 at its end (the pieces of a circle count as met at both ends). Between
-// such points a run of pieces does not meet the other list.
+// such points a run of pieces does not meet the other list. With AlongEnds,
+// as the booleans cut: two lines that run along each other within
+// GeomAccuracy are also cut where the other one ends, and their ends that lie
+// along the other one count as met.
 void SplitBothAtIntersections(const T2DElemList &A, const T2DElemList &B, T2DElemList &DestA, T2DElemList &DestB,
-                              std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB);
+                              std::vector<uint8_t> *TouchA, std::vector<uint8_t> *TouchB, bool AlongEnds = false);
 
 // One line covering both when they lie on one line and overlap or touch
 // (within GeomAccuracy), running towards the increasing main coordinate, with
