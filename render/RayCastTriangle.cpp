@@ -207,8 +207,9 @@ bool TMeshObject::PrepareTriangle(TRTriangle &R)
 
 void TMeshObject::PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt)
 {
-    FTriData.resize(size_t(std::max(0, FMesh->TriCount())));
-    int kept = 0;
+    // Each record is written once, into memory touched for the first time.
+    FTriData.reserve(size_t(std::max(0, FMesh->TriCount())));
+    TRTriangle r;
     for (int l = 0; l < FMesh->TriListsCount(); ++l) {
         const TTriangleList *list = FMesh->GetTriList(l);
         TMaterial *src = list->Material() ? list->Material() : FMesh->Material();
@@ -217,7 +218,6 @@ void TMeshObject::PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt)
         TRCMaterial *mt = MtList.Add(src);
         const TMatrix4 &tex = list->TextureMatrix().Matrix;
         for (const T3DTriangle &t : *list) {
-            TRTriangle &r = FTriData[size_t(kept)];
             r = TRTriangle{};
             r.Mt = mt;
             r.Level = FLevel;
@@ -233,10 +233,10 @@ void TMeshObject::PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt)
                 r.T[i] = TVector2f{float(p.x), float(p.y)};
             }
             if (PrepareTriangle(r))
-                ++kept;
+                FTriData.push_back(r);
         }
     }
-    FTriCount = kept;
+    FTriCount = int(FTriData.size());
 }
 
 // ---------------------------------------------------------------------------
