@@ -244,9 +244,10 @@ void TMeshObject::PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt)
 
 namespace {
 
-// The cost model of the split choice: one node step against one triangle
-// test (a triangle test reads two cache lines and does the most arithmetic),
-// with a bonus for cutting off empty space, which rays cross for nothing.
+// The cost model of the split choice: a node step against a triangle test
+// (the ratio that ran eye and random rays of a cabinet fastest), and a bonus
+// for cutting off empty space, which rays cross for nothing, by how much of
+// the box it cuts off.
 constexpr double TraverseCost = 1;
 constexpr double IntersectCost = 1.2;
 constexpr double EmptyBonus = 0.8;
