@@ -373,7 +373,6 @@ struct TKDTree::TBuilder
     void Pack()
     {
         T.FLeafTris.reset(new TKDLeafTri[LeafRefs.size()]);
-        T.FLeafTriCount = LeafRefs.size();
         TKDLeafTri *l = T.FLeafTris.get();
         for (const uint32_t r : LeafRefs) {
             const TRTriangle &t = *Tris[r];
@@ -547,7 +546,6 @@ void TKDTree::Build()
     SelNode = -1;
     FNodes.clear();
     FLeafTris.reset();
-    FLeafTriCount = 0;
     FBoxMin = TVector3d(-1, -1, -1);
     FBoxMax = TVector3d(1, 1, 1);
     try {
@@ -558,7 +556,6 @@ void TKDTree::Build()
         // answers every query; without memory for that, the tree is empty.
         FNodes.clear();
         FLeafTris.reset();
-        FLeafTriCount = 0;
         try {
             FNodes.shrink_to_fit();
             TBuilder b(*this);
@@ -586,7 +583,6 @@ void TKDTree::Build()
         } catch (...) {
             FNodes.clear();
             FLeafTris.reset();
-            FLeafTriCount = 0;
         }
         if (OnLog)
             OnLog(QStringLiteral("KD tree split failed: ") + QString::fromLocal8Bit(e.what()));
@@ -718,7 +714,6 @@ void TKDTree::Clear()
 {
     FNodes.clear();
     FLeafTris.reset();
-    FLeafTriCount = 0;
     SelNode = -1;
     FMeshes.clear();
 }

@@ -202,7 +202,6 @@ private:
     TModel3D *FModel;
     std::vector<TKDNode> FNodes;
     std::unique_ptr<TKDLeafTri[]> FLeafTris;
-    size_t FLeafTriCount = 0;
     TVector3d FBoxMin{-1, -1, -1}, FBoxMax{1, 1, 1};
     std::vector<std::unique_ptr<TMeshObject>> FMeshes;
     TKDViewParams FView;
