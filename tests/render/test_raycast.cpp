@@ -376,6 +376,64 @@ TEST(RayCastScene, GoldenPictures)
     }
 }
 
+// A pixel shows a part exactly when its eye ray meets one of the part's
+// triangles: the outlines of the plates of a cabinet, seen at an angle, are
+// where boxes culled in screen space lost rays.
+TEST(RayCastScene, EyeRaysSeeWhatATestOfEveryTriangleSees)
+{
+    const int W = 160, H = 120;
+    TFakeView V(W, H);
+    TDesigner3D &DS = V.Designer;
+    DS.Camera()->SetPerspective(true);
+    TMaterial *m = Colour(DS, "p", 0x2020E0);
+    for (int p = 0; p < 12; ++p) {
+        auto *mesh = TObject3D::CreateOwned<TTriMesh>(DS.Model());
+        TTriangleList *l = mesh->NewTriList(m);
+        const double x0 = (p % 4) * 60.0, y0 = (p / 4) * 40.0;
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 4; ++j) {
+                const TVector3d o(x0 + i * 10.0, y0 + j * 7.5, 0);
+                l->AddRect(o, {0, 7.5, 0}, {10, 0, 0}, false, false);
+                l->AddRect(o + TVector3d(0, 0, 16), {10, 0, 0}, {0, 7.5, 0}, false, false);
+            }
+        mesh->SizeChanged();
+    }
+    DS.SetAngleX(20);
+    DS.SetAngleY(-30);
+    DS.ViewAll(-1, false);
+    const std::vector<uint32_t> picture = Render(V, 1, false);
+    ASSERT_EQ(picture.size(), size_t(W * H));
+
+    // The same eye rays against every triangle.
+    TRayCastScene scene(&V);
+    scene.AddObjects(DS.Model(), IdentityMatrix);
+    scene.PrepareRender();
+    TRCMtList mts;
+    TKDTree all(DS.Model());
+    all.AddObjects(mts, DS.Model(), IdentityMatrix, 1);
+    int shown = 0, wrong = 0;
+    for (int y = 0; y < H; ++y) {
+        double X = -1;
+        for (int x = 0; x < W; ++x, X += 2.0 / W) {
+            TRCRayInfo ray;
+            scene.EyeRay(X, 2.0 * y / H - 1, x, y, ray);
+            bool hit = false;
+            for (int k = 0; k < all.Count() && !hit; ++k)
+                for (int i = 0; i < all.GetMeshObject(k)->TriCount() && !hit; ++i) {
+                    double d = ray.Distance;
+                    hit = IntersectTriangle(*all.GetMeshObject(k)->GetTriangleAddr(i), ray.Pos, ray.Dir, true, d);
+                }
+            const bool drawn = (picture[size_t(y) * W + x] & 0xFFFFFF) != 0x402010;
+            shown += drawn;
+            if (drawn != hit && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y << (hit ? " misses a plate" : " shows nothing there");
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(shown, W * H / 10);
+    V.Scene.reset();
+}
+
 TEST(RayCastScene, SameBytesForAnyNumberOfWorkers)
 {
     std::vector<uint32_t> first;
