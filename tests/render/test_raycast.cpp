@@ -377,11 +377,12 @@ TEST(RayCastScene, GoldenPictures)
 }
 
 // A pixel shows a part exactly when its eye ray meets one of the part's
-// triangles: the outlines of the plates of a cabinet, seen at an angle, are
-// where boxes culled in screen space lost rays.
+// triangles, and so do the supersampling rays around it: at the outlines of
+// the plates of a cabinet, seen at an angle, boxes culled by the pixel's
+// screen position lost the rays that leave the pixel.
 TEST(RayCastScene, EyeRaysSeeWhatATestOfEveryTriangleSees)
 {
-    const int W = 160, H = 120;
+    const int W = 96, H = 72;
     TFakeView V(W, H);
     TDesigner3D &DS = V.Designer;
     DS.Camera()->SetPerspective(true);
@@ -427,6 +428,20 @@ TEST(RayCastScene, EyeRaysSeeWhatATestOfEveryTriangleSees)
             shown += drawn;
             if (drawn != hit && ++wrong <= 5)
                 ADD_FAILURE() << "pixel " << x << ", " << y << (hit ? " misses a plate" : " shows nothing there");
+            // A supersampling ray of the pixel, most of a pixel off its corner.
+            for (const double off : {-0.85, 0.85}) {
+                TRCRayInfo sample;
+                scene.EyeRay(X + off * 2.0 / W, 2.0 * (y + off) / H - 1, x, y, sample);
+                bool sampleHit = false;
+                for (int k = 0; k < all.Count() && !sampleHit; ++k)
+                    for (int i = 0; i < all.GetMeshObject(k)->TriCount() && !sampleHit; ++i) {
+                        double d = sample.Distance;
+                        sampleHit = IntersectTriangle(*all.GetMeshObject(k)->GetTriangleAddr(i), sample.Pos, sample.Dir,
+                                                      true, d);
+                    }
+                if (((scene.TraceRay(sample) & 0x1000000) != 0) != sampleHit && ++wrong <= 5)
+                    ADD_FAILURE() << "sample " << off << " of pixel " << x << ", " << y;
+            }
         }
     }
     EXPECT_EQ(wrong, 0);
