@@ -5,7 +5,10 @@
 // all, hits checked equal apart from the back faces and grazing rays our
 // one-sided triangles skip), and whole 800 x 600 renders of the 200,000-
 // triangle cabinet on 1, 2 and all workers, with supersampling and shadow
-// maps switched on one at a time.
+// maps switched on one at a time. One thread is timed by CPU time (of the
+// process for the builds, so Embree's own threads count), work on several
+// threads by the wall clock. A whole render and a cabinet's tree are also
+// timed once cold, at the start of the process.
 #include "BenchCabinet.h"
 #include "BenchRatio.h"
 
@@ -105,8 +108,8 @@ struct TRayScene
         MakeScene(DS, Kind, Count);
         Tree = std::make_unique<TKDTree>(DS.Model());
         Tree->AddObjects(Mts, DS.Model(), IdentityMatrix, 1);
-        Tree->SetView({DS.CurTransformMatrix(), DS.Camera()->WindowTransformMatrix(), DS.Height()});
-        Tree->Build(true);
+        Tree->SetView({DS.CurTransformMatrix()});
+        Tree->Build();
         for (int m = 0; m < Tree->Count(); ++m)
             for (int i = 0; i < Tree->GetMeshObject(m)->TriCount(); ++i)
                 Tris.push_back(Tree->GetMeshObject(m)->GetTriangleAddr(i));
@@ -275,9 +278,9 @@ void BM_Build_Ours(benchmark::State &State)
         TRCMtList mts;
         TKDTree tree(DS.Model());
         tree.AddObjects(mts, DS.Model(), IdentityMatrix, 1);
-        tree.SetView({DS.CurTransformMatrix(), DS.Camera()->WindowTransformMatrix(), DS.Height()});
-        tree.Build(true);
-        benchmark::DoNotOptimize(tree.Root());
+        tree.SetView({DS.CurTransformMatrix()});
+        tree.Build();
+        benchmark::DoNotOptimize(tree.NodeCount());
     }
 }
 
@@ -347,42 +350,62 @@ void BM_Rays_Embree(benchmark::State &State)
 
 // --- whole renders ------------------------------------------------------------------------------
 
+void MakeRenderScene(TBenchView &V, bool ShadowMap)
+{
+    MakeScene(V.Designer, skCabinet, 200000);
+    if (ShadowMap) {
+        TLightSource *l = V.Designer.LightList()->AddLight();
+        l->SetGPosition(V.Designer.Model()->GCenter() + TVector3d(-400, -300, 600));
+        l->ShadowType = stShadowMap;
+        l->SetBrightness(1);
+    }
+}
+
+// One whole render: the scene, its tree, the workers and the picture.
+void RenderOnce(TBenchView &V, int Workers, bool AA, bool Shadows)
+{
+    V.Scene = std::make_unique<TRayCastScene>(&V);
+    V.Scene->AA = AA;
+    V.Scene->Shadows = Shadows;
+    V.Scene->MultiThread = Workers != 1;
+    V.Scene->ThreadCount = Workers;
+    V.Scene->AddObjects(V.Designer.Model(), IdentityMatrix);
+    V.Scene->Trace();
+    while (V.Scene)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 // Args: workers (0: all), supersampling, shadow map.
 void BM_Render(benchmark::State &State)
 {
     TBenchView v;
-    MakeScene(v.Designer, skCabinet, 200000);
-    if (State.range(2)) {
-        TLightSource *l = v.Designer.LightList()->AddLight();
-        l->SetGPosition(v.Designer.Model()->GCenter() + TVector3d(-400, -300, 600));
-        l->ShadowType = stShadowMap;
-        l->SetBrightness(1);
-    }
-    for (auto _ : State) {
-        v.Scene = std::make_unique<TRayCastScene>(&v);
-        v.Scene->AA = State.range(1) != 0;
-        v.Scene->Shadows = State.range(2) != 0;
-        v.Scene->MultiThread = State.range(0) != 1;
-        v.Scene->ThreadCount = int(State.range(0));
-        v.Scene->AddObjects(v.Designer.Model(), IdentityMatrix);
-        v.Scene->Trace();
-        while (v.Scene)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    MakeRenderScene(v, State.range(2) != 0);
+    for (auto _ : State)
+        RenderOnce(v, int(State.range(0)), State.range(1) != 0, State.range(2) != 0);
 }
 
+// One thread against one thread by the CPU time of the process (Embree's
+// own threads included); all threads by the wall clock.
 BENCHMARK(BM_Build_Ours)
     ->ArgsProduct({{skCabinet, skSoup}, {100000, 1000000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->UseRealTime();
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_Build_Embree)
-    ->ArgsProduct({{skCabinet, skSoup}, {100000, 1000000}, {1, 0}})
+    ->ArgsProduct({{skCabinet, skSoup}, {100000, 1000000}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Build_Embree)
+    ->ArgsProduct({{skCabinet, skSoup}, {100000, 1000000}, {0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
-BENCHMARK(BM_Rays_Ours)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Rays_Embree)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rays_Ours)->ArgsProduct({{0, 1}, {1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rays_Embree)->ArgsProduct({{0, 1}, {1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rays_Ours)->ArgsProduct({{0, 1}, {0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rays_Embree)->ArgsProduct({{0, 1}, {0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+// The workers run beside the measuring thread, which only waits: the wall clock.
 BENCHMARK(BM_Render)
     ->Args({1, 0, 0})
     ->Args({2, 0, 0})
@@ -398,6 +421,25 @@ BENCHMARK(BM_Render)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // What a user pays first: a whole render, then the tree of a cabinet, in
+    // this fresh process (the scenes are made before the clock starts).
+    {
+        TBenchView v;
+        MakeRenderScene(v, false);
+        ColdCall("render 800x600, 1 worker (fresh process)", "BM_Render/1/0/0", [&] { RenderOnce(v, 1, false, false); });
+    }
+    {
+        TDesigner3D DS;
+        MakeScene(DS, skCabinet, 100000);
+        ColdCall("build, cabinet 100000 (after the render)", "BM_Build_Ours/0/100000", [&] {
+            TRCMtList mts;
+            TKDTree tree(DS.Model());
+            tree.AddObjects(mts, DS.Model(), IdentityMatrix, 1);
+            tree.SetView({DS.CurTransformMatrix()});
+            tree.Build();
+            return tree.NodeCount();
+        });
+    }
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         const char *scenes[] = {"cabinet", "soup"};
         for (int k = 0; k < 2; ++k)
@@ -408,12 +450,12 @@ int main(int argc, char **argv)
                     std::snprintf(what, sizeof what, "build, %s %d, Embree %s", scenes[k], n,
                                   th == 1 ? "1 thread" : "all threads");
                     std::snprintf(peer, sizeof peer, "BM_Build_Embree/%d/%d/%d", k, n, th);
-                    PrintTimeRatio(rep, what, ours, peer, 0);
+                    PrintRatio(rep, what, ours, peer, th == 1 ? 0.5 : 0);
                 }
             }
         PrintRatio(rep, "eye rays 800x600, one thread", "BM_Rays_Ours/0/1", "BM_Rays_Embree/0/1", 0.5);
         PrintRatio(rep, "eye rays 800x600, all threads", "BM_Rays_Ours/0/0", "BM_Rays_Embree/0/0", 0);
-        PrintRatio(rep, "10,001 random rays, one thread", "BM_Rays_Ours/1/1", "BM_Rays_Embree/1/1", 0);
+        PrintRatio(rep, "10,001 random rays, one thread", "BM_Rays_Ours/1/1", "BM_Rays_Embree/1/1", 0.3);
         PrintRatio(rep, "10,001 random rays, all threads", "BM_Rays_Ours/1/0", "BM_Rays_Embree/1/0", 0);
         const double n = AllThreads();
         const TRatioSpread s = RatioSpread(rep, "BM_Rays_Ours/0/1", "BM_Rays_Ours/0/0");

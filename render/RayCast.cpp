@@ -288,25 +288,19 @@ void TRayCastScene::PrepareRender()
     }
     FLastDrawTime = std::chrono::steady_clock::now();
 
-    const auto takeView = [this] {
-        TKDViewParams v;
-        TrMt = FDS->CurTransformMatrix();
-        v.Transform = TrMt;
-        v.WindowTransform = FDS->Camera()->WindowTransformMatrix();
-        v.Height = FDS->Height();
-        FTree.SetView(v);
-    };
-    if (FRenderForm || RenderWidth != FDS->Width() || RenderHeight != FDS->Height()) {
-        // The screen rectangles are made at the picture's size.
-        const int oldW = FDS->Width(), oldH = FDS->Height();
+    // The eye rays and the depth order of leaves take the view at the
+    // picture's size.
+    const int oldW = FDS->Width(), oldH = FDS->Height();
+    const bool resize = RenderWidth != oldW || RenderHeight != oldH;
+    if (resize)
         FDS->SetWindowSize(RenderWidth, RenderHeight);
-        takeView();
-        FTree.Build(true);
+    TrMt = FDS->CurTransformMatrix();
+    if (resize)
         FDS->SetWindowSize(oldW, oldH);
-    } else {
-        takeView();
-        FTree.Build(false);
-    }
+    TKDViewParams v;
+    v.Transform = TrMt;
+    FTree.SetView(v);
+    FTree.Build();
     NormalTrMt = MatrixInvert(TrMt);
     Distance = (FDS->PerspAspect() + 1) * model->SphereRad();
 

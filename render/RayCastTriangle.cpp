@@ -13,12 +13,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
-constexpr double NodeBoxFar = 1e25;
 
 // Axis of the largest component, ties to the later axis.
 int LargestAxis(const TVector3d &n) noexcept
@@ -97,27 +99,6 @@ namespace {
     return hit;
 }
 
-
-[[gnu::always_inline]] inline bool NodeMeetsRay(const TKDNode &N, const TRCRayInfo &Ray) noexcept
-{
-    if (!N.Parent())
-        return true;
-    if (Ray.FromViewer)
-        return Ray.XScreen >= N.ScrExtentMin().X && Ray.XScreen <= N.ScrExtentMax().X && Ray.YScreen >= N.ScrExtentMin().Y &&
-               Ray.YScreen <= N.ScrExtentMax().Y;
-    const TVector3d d = N.Pos() - Ray.Mid;
-    const TVector3d &h = N.Size(), &a = Ray.AbsDir, &D = Ray.Dir;
-    if (std::abs(d.x) > Ray.HalfDist * a.x + h.x || std::abs(d.y) > Ray.HalfDist * a.y + h.y ||
-        std::abs(d.z) > Ray.HalfDist * a.z + h.z)
-        return false;
-    if (float(std::abs(d.y * D.z - d.z * D.y)) > float(h.y * a.z + h.z * a.y))
-        return false;
-    if (float(std::abs(d.z * D.x - d.x * D.z)) > float(h.x * a.z + h.z * a.x))
-        return false;
-    if (float(std::abs(d.x * D.y - d.y * D.x)) > float(h.x * a.y + h.y * a.x))
-        return false;
-    return true;
-}
 
 } // namespace
 
@@ -226,8 +207,9 @@ bool TMeshObject::PrepareTriangle(TRTriangle &R)
 
 void TMeshObject::PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt)
 {
-    FTriData.resize(size_t(std::max(0, FMesh->TriCount())));
-    int kept = 0;
+    // Each record is written once, into memory touched for the first time.
+    FTriData.reserve(size_t(std::max(0, FMesh->TriCount())));
+    TRTriangle r;
     for (int l = 0; l < FMesh->TriListsCount(); ++l) {
         const TTriangleList *list = FMesh->GetTriList(l);
         TMaterial *src = list->Material() ? list->Material() : FMesh->Material();
@@ -236,7 +218,6 @@ void TMeshObject::PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt)
         TRCMaterial *mt = MtList.Add(src);
         const TMatrix4 &tex = list->TextureMatrix().Matrix;
         for (const T3DTriangle &t : *list) {
-            TRTriangle &r = FTriData[size_t(kept)];
             r = TRTriangle{};
             r.Mt = mt;
             r.Level = FLevel;
@@ -252,306 +233,473 @@ void TMeshObject::PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt)
                 r.T[i] = TVector2f{float(p.x), float(p.y)};
             }
             if (PrepareTriangle(r))
-                ++kept;
+                FTriData.push_back(r);
         }
     }
-    FTriCount = kept;
-}
-
-TKDMeshObject::TKDMeshObject(TMeshObject &Mesh)
-{
-    FItems.reserve(size_t(Mesh.TriCount()));
-    for (int i = 0; i < Mesh.TriCount(); ++i)
-        FItems.push_back(Mesh.GetTriangleAddr(i));
-    UpdateDims();
-}
-
-void TKDMeshObject::UpdateDims() noexcept
-{
-    DimMin = TVector3d(NodeBoxFar, NodeBoxFar, NodeBoxFar);
-    DimMax = TVector3d(-NodeBoxFar, -NodeBoxFar, -NodeBoxFar);
-    for (PRTriangle t : FItems)
-        for (const TVector3d &v : t->V) {
-            VectorMin(DimMin, v, DimMin);
-            VectorMax(DimMax, v, DimMax);
-        }
+    FTriCount = int(FTriData.size());
 }
 
 // ---------------------------------------------------------------------------
-// Nodes
+// Building the tree
 
-TKDNode::TKDNode(TKDTree *Tree, TKDNode *Node) : FParentTree(Tree), FParentNode(Node)
+namespace {
+
+// The cost model of the split choice: a node step against a triangle test
+// (the ratio that ran eye and random rays of a cabinet fastest), and a bonus
+// for cutting off empty space, which rays cross for nothing, by how much of
+// the box it cuts off.
+constexpr double TraverseCost = 1;
+constexpr double IntersectCost = 1.2;
+constexpr double EmptyBonus = 0.8;
+constexpr int Bins = 32;
+constexpr int MaxStack = 64;
+
+// A float at or below x, at or above x: boxes in floats that still hold
+// every corner.
+float FloatDown(double x) noexcept
 {
-    if (Node) {
-        FPos = Node->FPos;
-        FSize = Node->FSize;
-        FLevel = Node->FLevel + 1;
-    } else {
-        FPos = ZeroVector;
-        FSize = TVector3d(NodeBoxFar, NodeBoxFar, NodeBoxFar);
-        FLevel = 1;
+    float f = float(x);
+    if (double(f) > x)
+        f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    return f;
+}
+
+float FloatUp(double x) noexcept
+{
+    float f = float(x);
+    if (double(f) < x)
+        f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
+struct TBox
+{
+    float Lo[3], Hi[3];
+};
+
+double HalfArea(const double d[3]) noexcept { return d[0] * d[1] + d[1] * d[2] + d[2] * d[0]; }
+
+// The depth order of a leaf: the larger depth first, values within 0.001
+// equal and kept in mesh order. The tolerance is not transitive, so the
+// order is the one a merge makes, as the whole-list sort does.
+template <class Key>
+void DepthOrder(uint32_t *Refs, size_t Count, const Key &K)
+{
+    const auto before = [&](uint32_t a, uint32_t b) { return K(a) - K(b) >= 0.001; };
+    if (Count <= 16) {
+        // An insertion sort is a stable merge of one element at a time.
+        for (size_t i = 1; i < Count; ++i) {
+            const uint32_t r = Refs[i];
+            size_t j = i;
+            while (j > 0 && before(r, Refs[j - 1])) {
+                Refs[j] = Refs[j - 1];
+                --j;
+            }
+            Refs[j] = r;
+        }
+        return;
     }
+    std::stable_sort(Refs, Refs + Count, before);
 }
 
-TKDNode::~TKDNode() = default;
+} // namespace
 
-void TKDNode::Add(std::unique_ptr<TKDMeshObject> Mesh)
+struct TKDTree::TBuilder
 {
-    Mesh->UpdateDims();
-    FMeshes.push_back(std::move(Mesh));
-}
+    TKDTree &T;
+    std::vector<PRTriangle> Tris;
+    std::vector<TBox> Boxes;
+    std::vector<double> Keys;
+    // The triangles of the nodes on the way down: a node's own at the top,
+    // its high child's below its low child's, so that the low child's
+    // subtree reuses the room above.
+    std::vector<uint32_t> Refs;
+    std::vector<uint32_t> High;
+    // The leaves' triangles, leaf after leaf.
+    std::vector<uint32_t> LeafRefs;
+    int MaxDepth = 1;
 
-int TKDNode::TriangleCount()
-{
-    if (FSplit)
-        return FChildL->TriangleCount() + FChildR->TriangleCount();
-    if (FIsLeaf)
-        return FTriList.Count();
-    int n = 0;
-    for (const auto &m : FMeshes)
-        n += m->Count();
-    return n;
-}
+    explicit TBuilder(TKDTree &Tree) : T(Tree) {}
 
-// The lazy split, once, under the tree's lock; readers that see the decision
-// published without the lock see a finished node.
-[[gnu::noinline]] bool TKDNode::DecideSplit()
-{
-    std::lock_guard<std::mutex> lock(FParentTree->FUpdateLock);
-    if (!FTryToSplit.load(std::memory_order_relaxed))
-        SplitNode(false);
-    return FSplit;
-}
-
-void TKDNode::UpdateBounds()
-{
-    TVector3d mn(NodeBoxFar, NodeBoxFar, NodeBoxFar), mx(-NodeBoxFar, -NodeBoxFar, -NodeBoxFar);
-    if (FMeshes.empty()) {
-        mn = TVector3d(-1, -1, -1);
-        mx = TVector3d(1, 1, 1);
+    void Run()
+    {
+        size_t n = 0;
+        for (const auto &m : T.FMeshes)
+            n += size_t(m->TriCount());
+        Tris.reserve(n);
+        for (const auto &m : T.FMeshes)
+            for (int i = 0; i < m->TriCount(); ++i)
+                Tris.push_back(m->GetTriangleAddr(i));
+        if (Tris.size() >= (size_t(1) << 29))
+            throw std::length_error("too many triangles");
+        Boxes.resize(Tris.size());
+        Keys.resize(Tris.size());
+        TBox root{{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                   std::numeric_limits<float>::max()},
+                  {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                   -std::numeric_limits<float>::max()}};
+        const TMatrix4 &view = T.FView.Transform;
+        for (size_t i = 0; i < Tris.size(); ++i) {
+            const TVector3d *V = Tris[i]->V;
+            TBox &b = Boxes[i];
+            for (int k = 0; k < 3; ++k) {
+                b.Lo[k] = FloatDown(std::min({V[0].V[k], V[1].V[k], V[2].V[k]}));
+                b.Hi[k] = FloatUp(std::max({V[0].V[k], V[1].V[k], V[2].V[k]}));
+                root.Lo[k] = std::min(root.Lo[k], b.Lo[k]);
+                root.Hi[k] = std::max(root.Hi[k], b.Hi[k]);
+            }
+            double z = VectorTransformPerspective(V[0], view).z;
+            z = std::max(z, VectorTransformPerspective(V[1], view).z);
+            Keys[i] = std::max(z, VectorTransformPerspective(V[2], view).z);
+        }
+        T.FNodes.reserve(Tris.size() * 2 + 1);
+        LeafRefs.reserve(Tris.size() * 2);
+        T.FNodes.emplace_back();
+        if (Tris.empty())
+            return;
+        for (int k = 0; k < 3; ++k) {
+            T.FBoxMin.V[k] = root.Lo[k];
+            T.FBoxMax.V[k] = root.Hi[k];
+        }
+        Refs.resize(Tris.size());
+        for (size_t i = 0; i < Refs.size(); ++i)
+            Refs[i] = uint32_t(i);
+        MaxDepth = std::min(MaxStack - 4, int(8 + 1.3 * std::log2(double(Tris.size()))));
+        Split(0, 0, Refs.size(), root, 1);
+        Pack();
     }
-    for (const auto &m : FMeshes) {
-        VectorMin(mn, m->DimMin, mn);
-        VectorMax(mx, m->DimMax, mx);
-    }
-    VectorMax(mn, FPos - FSize, mn);
-    VectorMin(mx, FPos + FSize, mx);
-    for (int k = 0; k < 3; ++k) {
-        const double c = (mn.V[k] + mx.V[k]) / 2;
-        const double h = mx.V[k] - c + 1e-10;
-        // The box only ever shrinks.
-        if (h + 0.001 < FSize.V[k]) {
-            FPos.V[k] = c;
-            FSize.V[k] = h;
+
+    // The leaves' triangle records, written once into memory of their own size.
+    void Pack()
+    {
+        T.FLeafTris.reset(new TKDLeafTri[LeafRefs.size()]);
+        TKDLeafTri *l = T.FLeafTris.get();
+        for (const uint32_t r : LeafRefs) {
+            const TRTriangle &t = *Tris[r];
+            int iu, iv;
+            ProjectionAxes(t.Dominant_Axis, iu, iv);
+            for (int k = 0; k < 3; ++k) {
+                l->N[k] = t.Plane.N.V[k];
+                l->Vu[k] = t.V[k].V[iu];
+                l->Vv[k] = t.V[k].V[iv];
+            }
+            l->D = t.Plane.d;
+            std::copy(t.b, t.b + 6, l->b);
+            l->Level = t.Level;
+            l->U = uint8_t(iu);
+            l->V = uint8_t(iv);
+            l->Tri = Tris[r];
+            ++l;
         }
     }
-    const TKDViewParams &view = FParentTree->FView;
-    bool first = true;
-    for (int i = 0; i < 8; ++i) {
-        const TVector3d corner(FPos.x + ((i & 1) ? FSize.x : -FSize.x), FPos.y + ((i & 2) ? FSize.y : -FSize.y),
-                               FPos.z + ((i & 4) ? FSize.z : -FSize.z));
-        const TVector3d s = VectorTransformPerspective(corner, view.WindowTransform);
-        // Far-off corners of an unbounded box stay inside the integer range.
-        const int x = int(std::clamp(std::nearbyint(s.x), -1e9, 1e9));
-        const int y = view.Height - int(std::clamp(std::nearbyint(s.y), -1e9, 1e9));
-        if (first) {
-            FScrExtentMin = FScrExtentMax = TPoint{x, y};
-            first = false;
-        } else {
-            FScrExtentMin = TPoint{std::min(FScrExtentMin.X, x), std::min(FScrExtentMin.Y, y)};
-            FScrExtentMax = TPoint{std::max(FScrExtentMax.X, x), std::max(FScrExtentMax.Y, y)};
-        }
-    }
-}
 
-double TKDNode::SplitCost(int Axis, double Pos) const
-{
-    double low = 0, high = 0, both = 0;
-    for (const auto &m : FMeshes) {
-        if (m->DimMin.V[Axis] > Pos) {
-            high += m->Count();
-            continue;
+    void Leaf(uint32_t Node, size_t Begin, size_t End)
+    {
+        uint32_t *refs = Refs.data() + Begin;
+        const size_t count = End - Begin;
+        DepthOrder(refs, count, [this](uint32_t r) { return Keys[r]; });
+        const size_t first = LeafRefs.size();
+        if (first + count >= (size_t(1) << 32))
+            throw std::length_error("too many leaf triangles");
+        LeafRefs.insert(LeafRefs.end(), refs, refs + count);
+        T.FNodes[Node].Info = uint32_t(count << 2) | 3u;
+        T.FNodes[Node].Data = uint32_t(first);
+    }
+
+    void Split(uint32_t Node, size_t Begin, size_t End, const TBox &Box, int Depth)
+    {
+        const size_t n = End - Begin;
+        if (n <= 2 || Depth >= MaxDepth) {
+            Leaf(Node, Begin, End);
+            return;
         }
-        if (m->DimMax.V[Axis] < Pos) {
-            low += m->Count();
-            continue;
+        // Count the triangles' first and last bins along every axis at once,
+        // and find how far they reach.
+        // Planes at bin boundaries would cut through triangles that a plane
+        // at their own ends leaves whole (the cells of a grid): each
+        // boundary is tried moved down to the highest end below it and up
+        // to the lowest start above it.
+        // Few triangles get as few bins.
+        const int bins = int(std::clamp<size_t>(n, 4, Bins));
+        uint32_t first[3][Bins], last[3][Bins];
+        float binLo[3][Bins], binHi[3][Bins];
+        float scale[3], reachLo[3], reachHi[3];
+        for (int k = 0; k < 3; ++k) {
+            scale[k] = Box.Hi[k] > Box.Lo[k] ? float(bins) / (Box.Hi[k] - Box.Lo[k]) : 0.0f;
+            std::fill(first[k], first[k] + bins, 0u);
+            std::fill(last[k], last[k] + bins, 0u);
+            std::fill(binLo[k], binLo[k] + bins, Box.Hi[k]);
+            std::fill(binHi[k], binHi[k] + bins, Box.Lo[k]);
         }
-        for (int i = 0; i < m->Count(); ++i) {
-            const PRTriangle t = m->GetTriangle(i);
-            int above = 0;
-            for (const TVector3d &v : t->V)
-                above += v.V[Axis] > Pos;
-            if (above == 3)
-                ++high;
+        const uint32_t *refs = Refs.data() + Begin;
+        for (size_t i = 0; i < n; ++i) {
+            const TBox &b = Boxes[refs[i]];
+            for (int k = 0; k < 3; ++k) {
+                // An end on a bin boundary belongs to the bin below it, so
+                // that a plane there counts the triangle on one side only.
+                const int lo = int(std::clamp((b.Lo[k] - Box.Lo[k]) * scale[k], 0.0f, float(bins - 1)));
+                const int hi = std::max(
+                    lo, int(std::clamp(std::ceil((b.Hi[k] - Box.Lo[k]) * scale[k]) - 1, 0.0f, float(bins - 1))));
+                ++first[k][lo];
+                ++last[k][hi];
+                binLo[k][lo] = std::min(binLo[k][lo], b.Lo[k]);
+                binHi[k][hi] = std::max(binHi[k][hi], b.Hi[k]);
+            }
+        }
+        double d[3];
+        for (int k = 0; k < 3; ++k)
+            d[k] = double(Box.Hi[k]) - double(Box.Lo[k]);
+        const double area = HalfArea(d), perArea = 1 / area;
+        const double leafCost = IntersectCost * double(n);
+        double best = std::numeric_limits<double>::infinity();
+        int axis = -1;
+        float pos = 0;
+        const auto consider = [&](int k, float s, size_t below, size_t above) {
+            if (!(s > Box.Lo[k] && s < Box.Hi[k]))
+                return;
+            double dl[3] = {d[0], d[1], d[2]}, dh[3] = {d[0], d[1], d[2]};
+            dl[k] = double(s) - double(Box.Lo[k]);
+            dh[k] = double(Box.Hi[k]) - double(s);
+            const double pl = HalfArea(dl) * perArea, ph = HalfArea(dh) * perArea;
+            double hits = pl * double(below) + ph * double(above);
+            // Cutting off empty space pays by how much of the box it cuts off.
+            if (below == 0)
+                hits *= 1 - EmptyBonus * (1 - ph);
             else if (above == 0)
-                ++low;
-            else
-                ++both;
+                hits *= 1 - EmptyBonus * (1 - pl);
+            const double cost = TraverseCost + IntersectCost * hits;
+            if (cost < best) {
+                best = cost;
+                axis = k;
+                pos = s;
+            }
+        };
+        constexpr float down = -std::numeric_limits<float>::infinity();
+        if (area > 0)
+            for (int k = 0; k < 3; ++k) {
+                if (scale[k] <= 0)
+                    continue;
+                // highestEnd[i]: the highest end in bins below i; lowestStart[i]:
+                // the lowest start in bins i and above.
+                float highestEnd[Bins + 1], lowestStart[Bins + 1];
+                highestEnd[0] = Box.Lo[k];
+                for (int i = 0; i < bins; ++i)
+                    highestEnd[i + 1] = std::max(highestEnd[i], binHi[k][i]);
+                lowestStart[bins] = Box.Hi[k];
+                for (int i = bins - 1; i >= 0; --i)
+                    lowestStart[i] = std::min(lowestStart[i + 1], binLo[k][i]);
+                reachLo[k] = lowestStart[0];
+                reachHi[k] = highestEnd[bins];
+                // The empty space on either side, cut off exactly: everything
+                // above the low plane, everything at or below the high one.
+                consider(k, std::nextafter(reachLo[k], down), 0, n);
+                consider(k, reachHi[k], n, 0);
+                size_t below = 0, above = n;
+                for (int i = 1; i < bins; ++i) {
+                    below += first[k][i - 1];
+                    above -= last[k][i - 1];
+                    if (below == 0 || above == 0)
+                        continue;
+                    consider(k, highestEnd[i], below, above);
+                    consider(k, lowestStart[i], below, above);
+                }
+            }
+        if (axis < 0 || best >= leafCost) {
+            Leaf(Node, Begin, End);
+            return;
         }
-    }
-    const auto S = [](const TVector3d &h) { return h.x * h.y + h.x * h.z + h.y * h.z; };
-    TVector3d hl = FSize, hh = FSize;
-    hl.V[Axis] = (Pos - (FPos.V[Axis] - FSize.V[Axis])) / 2;
-    hh.V[Axis] = (FPos.V[Axis] + FSize.V[Axis] - Pos) / 2;
-    return (S(hl) * (low + both) + S(hh) * (high + both)) / S(FSize) + 0.3;
-}
-
-bool TKDNode::ChooseSplit(int &Axis, double &Pos)
-{
-    if (FLevel > FParentTree->FMaxTreeDepth)
-        return false;
-    const int count = TriangleCount();
-    if (count < 16)
-        return false;
-    double best = 1e25;
-    for (int k = 0; k < 3; ++k) {
-        if (FSize.V[k] <= 0)
-            continue;
-        const double cost = SplitCost(k, FPos.V[k]);
-        if (cost < best) {
-            best = cost;
-            Axis = k;
-            Pos = FPos.V[k];
+        // Low triangles keep their places, high ones wait aside; a triangle
+        // across the plane goes to both sides, one lying in it to the low side.
+        High.clear();
+        size_t w = Begin;
+        const float s = pos;
+        for (size_t i = Begin; i < End; ++i) {
+            const uint32_t r = Refs[i];
+            const TBox &b = Boxes[r];
+            if (b.Lo[axis] < s || b.Hi[axis] <= s)
+                Refs[w++] = r;
+            if (b.Hi[axis] > s)
+                High.push_back(r);
         }
+        const size_t nl = w - Begin, nh = High.size();
+        if (Refs.size() < Begin + nl + nh)
+            Refs.resize(Begin + nl + nh);
+        std::copy_backward(Refs.begin() + Begin, Refs.begin() + Begin + nl, Refs.begin() + Begin + nh + nl);
+        std::copy(High.begin(), High.end(), Refs.begin() + Begin);
+        const uint32_t child = uint32_t(T.FNodes.size());
+        if (child >= (1u << 30))
+            throw std::length_error("too many nodes");
+        T.FNodes.emplace_back();
+        T.FNodes.emplace_back();
+        T.FNodes[Node].Info = (child << 2) | uint32_t(axis);
+        T.FNodes[Node].Data = std::bit_cast<uint32_t>(s);
+        TBox low = Box, high = Box;
+        low.Hi[axis] = s;
+        high.Lo[axis] = s;
+        Split(child, Begin + nh, Begin + nh + nl, low, Depth + 1);
+        Split(child + 1, Begin, Begin + nh, high, Depth + 1);
     }
-    return count > best;
-}
+};
 
-void TKDNode::MakeLeaf()
+void TKDTree::Build()
 {
-    TRTriangleList list;
-    for (const auto &m : FMeshes)
-        for (int i = 0; i < m->Count(); ++i)
-            list.Add(m->GetTriangle(i));
-    list.SotByZ(FParentTree->FView.Transform);
-    FTriList = std::move(list);
-    FIsLeaf = true;
-}
-
-void TKDNode::SplitNode(bool Recurse)
-{
+    SelNode = -1;
+    FNodes.clear();
+    FLeafTris.reset();
+    FBoxMin = TVector3d(-1, -1, -1);
+    FBoxMax = TVector3d(1, 1, 1);
     try {
-        int axis = 0;
-        double s = 0;
-        if (!ChooseSplit(axis, s)) {
-            MakeLeaf();
-        } else {
-            TKDNode *L = &FParentTree->FNodes.emplace_back(FParentTree, this);
-            TKDNode *R = &FParentTree->FNodes.emplace_back(FParentTree, this);
-            const double lo = FPos.V[axis] - FSize.V[axis], hi = FPos.V[axis] + FSize.V[axis];
-            L->FSize.V[axis] = (s - lo) / 2;
-            L->FPos.V[axis] = lo + L->FSize.V[axis];
-            R->FSize.V[axis] = (hi - s) / 2;
-            R->FPos.V[axis] = hi - R->FSize.V[axis];
-            // The children overlap a little, so a triangle on the plane is in both.
-            L->FSize.V[axis] += 0.001;
-            R->FSize.V[axis] += 0.001;
-            for (const auto &m : FMeshes) {
-                if (m->DimMin.V[axis] > s) {
-                    R->Add(std::make_unique<TKDMeshObject>(*m));
-                    continue;
-                }
-                if (m->DimMax.V[axis] < s) {
-                    L->Add(std::make_unique<TKDMeshObject>(*m));
-                    continue;
-                }
-                auto ml = std::make_unique<TKDMeshObject>(), mh = std::make_unique<TKDMeshObject>();
-                for (int i = 0; i < m->Count(); ++i) {
-                    const PRTriangle t = m->GetTriangle(i);
-                    int above = 0;
-                    for (const TVector3d &v : t->V)
-                        above += v.V[axis] > s;
-                    if (above > 0)
-                        mh->Add(t);
-                    if (above < 3)
-                        ml->Add(t);
-                }
-                if (ml->Count() > 0)
-                    L->Add(std::move(ml));
-                if (mh->Count() > 0)
-                    R->Add(std::move(mh));
-            }
-            L->UpdateBounds();
-            R->UpdateBounds();
-            if (Recurse) {
-                L->SplitNode(true);
-                R->SplitNode(true);
-            }
-            FChildL = L;
-            FChildR = R;
-            FSplitAxis = axis;
-            FSplitPos = float(s);
-            FMeshes.clear();
-            FSplit = true;
-        }
+        TBuilder b(*this);
+        b.Run();
     } catch (const std::exception &e) {
-        // The node keeps its triangles as a leaf: queries stay complete.
-        FChildL = FChildR = nullptr;
-        FSplit = false;
+        // Without memory for the tree, one leaf of every triangle still
+        // answers every query; without memory for that, the tree is empty.
+        FNodes.clear();
+        FLeafTris.reset();
         try {
-            if (!FIsLeaf)
-                MakeLeaf();
+            FNodes.shrink_to_fit();
+            TBuilder b(*this);
+            b.MaxDepth = 0;
+            for (const auto &m : FMeshes)
+                for (int i = 0; i < m->TriCount(); ++i)
+                    b.Tris.push_back(m->GetTriangleAddr(i));
+            b.Keys.resize(b.Tris.size());
+            for (size_t i = 0; i < b.Tris.size(); ++i) {
+                const TVector3d *V = b.Tris[i]->V;
+                double z = VectorTransformPerspective(V[0], FView.Transform).z;
+                z = std::max(z, VectorTransformPerspective(V[1], FView.Transform).z);
+                b.Keys[i] = std::max(z, VectorTransformPerspective(V[2], FView.Transform).z);
+                for (const TVector3d &v : b.Tris[i]->V) {
+                    VectorMin(FBoxMin, v, FBoxMin);
+                    VectorMax(FBoxMax, v, FBoxMax);
+                }
+            }
+            b.Refs.resize(b.Tris.size());
+            for (size_t i = 0; i < b.Refs.size(); ++i)
+                b.Refs[i] = uint32_t(i);
+            FNodes.emplace_back();
+            b.Leaf(0, 0, b.Refs.size());
+            b.Pack();
         } catch (...) {
+            FNodes.clear();
+            FLeafTris.reset();
         }
-        if (FParentTree->OnLog)
-            FParentTree->OnLog(QStringLiteral("KD tree split failed: ") + QString::fromLocal8Bit(e.what()));
+        if (OnLog)
+            OnLog(QStringLiteral("KD tree split failed: ") + QString::fromLocal8Bit(e.what()));
     }
-    FTryToSplit.store(true, std::memory_order_release);
 }
 
-bool TKDNode::RayInNode(const TRCRayInfo &Ray) const noexcept { return NodeMeetsRay(*this, Ray); }
+// ---------------------------------------------------------------------------
+// Queries
 
-PRTriangle TKDNode::RayCastIntersect(TRCRayInfo &Ray)
+namespace {
+
+// The ray test on a leaf's copy, with the same arithmetic as on the record.
+[[gnu::always_inline]] inline bool HitLeafTri(const TKDLeafTri &L, const TVector3d &Pos, const TVector3d &Dir,
+                                              bool TestShadowOnly, double &Distance) noexcept
 {
-    // Depth first, the near child first, without recursion: a far child waits
-    // with the count of hits at the time, and is skipped when its near sibling
-    // has hit before the split plane. A far hit is always the nearer one (the
-    // distance only shrinks), so the last hit found is the answer.
+    const double a = L.N[0] * Dir.x + L.N[1] * Dir.y + L.N[2] * Dir.z;
+    if (!(a <= -1e-10))
+        return false;
+    const double t = -(L.D + (L.N[0] * Pos.x + L.N[1] * Pos.y + L.N[2] * Pos.z)) / a;
+    if (t < 0.001 || t > Distance)
+        return false;
+    const double pu = Pos.V[L.U] + Dir.V[L.U] * t, pv = Pos.V[L.V] + Dir.V[L.V] * t;
+    if ((L.Vv[1] - pv) * L.b[1] > (L.Vu[1] - pu) * L.b[0] || (L.Vv[2] - pv) * L.b[3] > (L.Vu[2] - pu) * L.b[2] ||
+        (L.Vv[0] - pv) * L.b[5] > (L.Vu[0] - pu) * L.b[4])
+        return false;
+    if (!TestShadowOnly)
+        Distance = t;
+    return true;
+}
+
+// A margin for the distances where a ray crosses a box face or a split
+// plane, so that rounding never skips a node a hit lies in.
+inline double Slack(double t) noexcept { return 1e-9 * (std::abs(t) + 1); }
+
+} // namespace
+
+PRTriangle TKDTree::RayCastIntersect(TRCRayInfo &Ray) const noexcept
+{
+    if (FNodes.empty())
+        return nullptr;
+    const TVector3d P = Ray.Pos, D = Ray.Dir;
+    const bool shadow = Ray.TestShadowOnly;
+    const int level = Ray.RecurseLevel;
+    double inv[3];
+    double tmin = 0, tmax = Ray.Distance;
+    for (int k = 0; k < 3; ++k) {
+        inv[k] = 1.0 / D.V[k];
+        if (D.V[k] == 0) {
+            if (P.V[k] < FBoxMin.V[k] || P.V[k] > FBoxMax.V[k])
+                return nullptr;
+            continue;
+        }
+        double a = (FBoxMin.V[k] - P.V[k]) * inv[k], b = (FBoxMax.V[k] - P.V[k]) * inv[k];
+        if (a > b)
+            std::swap(a, b);
+        tmin = std::max(tmin, a - Slack(a));
+        tmax = std::min(tmax, b + Slack(b));
+    }
+    if (!(tmin <= tmax))
+        return nullptr;
+
+    // Front to back: the near child first, the far one waits with the part of
+    // the segment beyond the plane. A hit inside the leaf's part of the
+    // segment ends the walk; nothing in a later node can be nearer.
     struct TPending
     {
-        TKDNode *Far;
-        const TKDNode *Parent;
-        bool LowNear;
-        int Hits;
+        uint32_t Node;
+        double TMin, TMax;
     };
-    TPending pending[64];   // at most one per level
-    int top = 0, hits = 0;
+    TPending pending[MaxStack];
+    int top = 0;
+    const TKDNode *nodes = FNodes.data();
+    const TKDLeafTri *tris = FLeafTris.get();
     PRTriangle best = nullptr;
-    TKDNode *n = this;
+    uint32_t n = 0;
     for (;;) {
-        const bool split = n->IsSplit();
-        if ((split || n->FIsLeaf) && NodeMeetsRay(*n, Ray)) {
-            if (split) {
-                const bool lowNear = Ray.Dir.V[n->FSplitAxis] > 0;
-                pending[top++] = {lowNear ? n->FChildR : n->FChildL, n, lowNear, hits};
-                n = lowNear ? n->FChildL : n->FChildR;
+        const TKDNode *node = nodes + n;
+        while (!node->IsLeaf()) {
+            const int k = node->SplitAxis();
+            const double s = node->SplitPos();
+            const double ts = (s - P.V[k]) * inv[k];
+            const bool lowFirst = P.V[k] < s || (P.V[k] == s && D.V[k] <= 0);
+            const uint32_t nearChild = lowFirst ? node->ChildL() : node->ChildR();
+            const uint32_t farChild = lowFirst ? node->ChildR() : node->ChildL();
+            const double e = Slack(ts);
+            if (ts > tmax + e || ts <= 0) {
+                n = nearChild;
+            } else if (ts < tmin - e) {
+                n = farChild;
+            } else {
+                pending[top++] = {farChild, ts - e, tmax};
+                n = nearChild;
+                tmax = ts + e;
+            }
+            node = nodes + n;
+        }
+        const uint32_t count = node->Count();
+        const TKDLeafTri *t = tris + node->First();
+        for (uint32_t i = 0; i < count; ++i) {
+            if (t[i].Level > level)
                 continue;
-            }
-            PRTriangle tri = nullptr;
-            if (HitList(n->FTriList.Items(), Ray.Pos, Ray.Dir, Ray.RecurseLevel, tri, Ray.Distance,
-                        Ray.TestShadowOnly)) {
-                if (Ray.TestShadowOnly)
-                    return tri;
-                best = tri;
-                ++hits;
-                Ray.HalfDist = Ray.Distance / 2;
-                Ray.Mid = Ray.Pos + Ray.Dir * Ray.HalfDist;
+            if (HitLeafTri(t[i], P, D, shadow, Ray.Distance)) {
+                best = t[i].Tri;
+                if (shadow)
+                    return best;
             }
         }
-        n = nullptr;
-        while (top > 0) {
-            const TPending &p = pending[--top];
-            if (hits > p.Hits) {
-                const int axis = p.Parent->FSplitAxis;
-                const double at = Ray.Pos.V[axis] + Ray.Dir.V[axis] * Ray.Distance;
-                if (p.LowNear ? at < p.Parent->FSplitPos : at > p.Parent->FSplitPos)
-                    continue;
-            }
-            n = p.Far;
-            break;
-        }
-        if (!n)
+        if (best && Ray.Distance <= tmax)
             return best;
+        if (top == 0)
+            return best;
+        const TPending &p = pending[--top];
+        if (p.TMin > Ray.Distance)
+            return best;
+        n = p.Node;
+        tmin = p.TMin;
+        tmax = p.TMax;
     }
 }
 
@@ -564,9 +712,9 @@ TKDTree::~TKDTree() { Clear(); }
 
 void TKDTree::Clear()
 {
-    FRoot = nullptr;
     FNodes.clear();
-    SelNode = nullptr;
+    FLeafTris.reset();
+    SelNode = -1;
     FMeshes.clear();
 }
 
@@ -594,84 +742,91 @@ void TKDTree::AddObjects(TRCMtList &MtList, T3DObjectList *List, const TMatrix4 
     }
 }
 
-void TKDTree::Build(bool Recurse)
+int TKDTree::TriangleCount(int Index) const
 {
-    SelNode = nullptr;
-    FRoot = nullptr;
-    FNodes.clear();
-    FRoot = &FNodes.emplace_back(this, nullptr);
-    for (const auto &m : FMeshes)
-        if (m->TriCount() > 0)
-            FRoot->Add(std::make_unique<TKDMeshObject>(*m));
-    FRoot->UpdateBounds();
-    FRoot->SplitNode(Recurse);
+    const TKDNode &n = Node(Index);
+    if (n.IsLeaf())
+        return int(n.Count());
+    return TriangleCount(int(n.ChildL())) + TriangleCount(int(n.ChildR()));
 }
 
-PRTriangle TKDTree::RayCastIntersect(TRCRayInfo &Ray)
+int TKDTree::Depth() const
 {
-    if (!FRoot)
-        return nullptr;
-    Ray.HalfDist = Ray.Distance / 2;
-    Ray.AbsDir = VectorAbs(Ray.Dir);
-    Ray.Mid = Ray.Pos + Ray.Dir * Ray.HalfDist;
-    return FRoot->RayCastIntersect(Ray);
+    if (FNodes.empty())
+        return 0;
+    int deepest = 0;
+    std::vector<std::pair<uint32_t, int>> todo{{0u, 1}};
+    while (!todo.empty()) {
+        const auto [i, d] = todo.back();
+        todo.pop_back();
+        deepest = std::max(deepest, d);
+        if (!FNodes[i].IsLeaf()) {
+            todo.emplace_back(FNodes[i].ChildL(), d + 1);
+            todo.emplace_back(FNodes[i].ChildR(), d + 1);
+        }
+    }
+    return deepest;
 }
 
 namespace {
 
-QString NodeLabel(TKDNode *N)
+QString NodeLabel(const TKDTree &T, int N)
 {
-    const int count = N->TriangleCount();
+    const int count = T.TriangleCount(N);
     QString s = QString::number(count);
-    if (N->IsSplit() && count > 0) {
-        const double share = 100.0 * (N->ChildL()->TriangleCount() + N->ChildR()->TriangleCount()) / count;
+    const TKDNode &n = T.Node(N);
+    if (!n.IsLeaf() && count > 0) {
+        const double share =
+            100.0 * (T.TriangleCount(int(n.ChildL())) + T.TriangleCount(int(n.ChildR()))) / count;
         s += QStringLiteral(" (") + FormatMaxDecimals(share, 2) + QStringLiteral("%)");
     }
     return s;
 }
 
-void NodeLines(TKDNode *N, int Depth, QString &Out)
+void NodeLines(const TKDTree &T, int N, int Depth, QString &Out)
 {
-    Out += QString(Depth * 2, QLatin1Char(' ')) + NodeLabel(N) + QLatin1Char('\n');
-    if (N->IsSplit()) {
-        NodeLines(N->ChildL(), Depth + 1, Out);
-        NodeLines(N->ChildR(), Depth + 1, Out);
+    Out += QString(Depth * 2, QLatin1Char(' ')) + NodeLabel(T, N) + QLatin1Char('\n');
+    const TKDNode &n = T.Node(N);
+    if (!n.IsLeaf()) {
+        NodeLines(T, int(n.ChildL()), Depth + 1, Out);
+        NodeLines(T, int(n.ChildR()), Depth + 1, Out);
     }
 }
 
-void NodeItems(TKDNode *N, QTreeWidgetItem *Item)
+void NodeItems(const TKDTree &T, int N, QTreeWidgetItem *Item)
 {
-    Item->setText(0, NodeLabel(N));
-    Item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(N)));
-    if (N->IsSplit()) {
-        NodeItems(N->ChildL(), new QTreeWidgetItem(Item));
-        NodeItems(N->ChildR(), new QTreeWidgetItem(Item));
+    Item->setText(0, NodeLabel(T, N));
+    Item->setData(0, Qt::UserRole, N);
+    const TKDNode &n = T.Node(N);
+    if (!n.IsLeaf()) {
+        NodeItems(T, int(n.ChildL()), new QTreeWidgetItem(Item));
+        NodeItems(T, int(n.ChildR()), new QTreeWidgetItem(Item));
     }
 }
 
 } // namespace
 
-QString TKDTree::TreeText()
+QString TKDTree::TreeText() const
 {
     QString s;
-    if (FRoot)
-        NodeLines(FRoot, 0, s);
+    if (!FNodes.empty())
+        NodeLines(*this, 0, 0, s);
     return s;
 }
 
 void TKDTree::ShowTree()
 {
-    if (!FRoot)
+    if (FNodes.empty())
         return;
     QDialog dlg;
     auto *layout = new QVBoxLayout(&dlg);
     auto *tree = new QTreeWidget(&dlg);
     tree->setHeaderHidden(true);
     layout->addWidget(tree);
-    NodeItems(FRoot, new QTreeWidgetItem(tree));
+    NodeItems(*this, 0, new QTreeWidgetItem(tree));
     tree->expandAll();
     QObject::connect(tree, &QTreeWidget::currentItemChanged, &dlg, [this](QTreeWidgetItem *Item) {
-        SelNode = Item ? static_cast<TKDNode *>(Item->data(0, Qt::UserRole).value<void *>()) : nullptr;
+        SelNode = Item ? Item->data(0, Qt::UserRole).toInt() : -1;
     });
     dlg.resize(400, 600);
     dlg.exec();

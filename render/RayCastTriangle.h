@@ -1,11 +1,8 @@
 // The frozen geometry of a still rendering: the visible meshes of a model as
 // world-space triangle records prepared for the ray test, organised in a
-// kd-tree that may split its nodes lazily while worker threads query it.
-//
-// Everything the tree needs of the view (its transform and window size for
-// the screen rectangles of eye-ray culling and the depth order of leaves) is
-// copied into it before the workers start, so a lazy split on a worker reads
-// nothing that the main thread may change.
+// kd-tree of eight-byte nodes whose leaves hold copies of their triangles'
+// test data side by side. The tree is built whole before the workers start
+// and is only read while they run.
 #pragma once
 
 #include "geometry/Geometry3D.h"
@@ -14,11 +11,10 @@
 
 #include <QString>
 
-#include <atomic>
-#include <deque>
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class T3DObjectList;
@@ -27,9 +23,8 @@ class TTriMesh;
 class TRCMaterial;
 class TRCMtList;
 
-// One prepared triangle. What the ray test reads first (the plane, the edge
-// coefficients, the projection axis and the level) shares one cache line.
-struct alignas(64) TRTriangle
+// One prepared triangle.
+struct TRTriangle
 {
     TPlane Plane;        // through the vertices as first taken (before a swap)
     float b[6];          // edge coefficients of the 2D inside test
@@ -49,14 +44,12 @@ using TRTriangleData = std::vector<TRTriangle>;
 // A ray and its running segment, one per query.
 struct TRCRayInfo
 {
-    TVector3d Pos{}, Dir{}, AbsDir{};
+    TVector3d Pos{}, Dir{};
     double Distance = 0;        // in: the segment's length; out: the nearest hit
     bool TestShadowOnly = false;
     int RecurseLevel = 1;       // 1: from the eye
     int XScreen = 0, YScreen = 0;
-    bool FromViewer = false;    // may be culled by the nodes' screen rectangles
-    TVector3d Mid{};
-    double HalfDist = 0;
+    bool FromViewer = false;    // starts at the eye
 };
 
 // V with at most Decimals decimals and no trailing zeros ("0.##", "##0.#").
@@ -112,90 +105,46 @@ private:
     int FLevel;
 };
 
-// The triangles of one mesh inside one node, with their box.
-class TKDMeshObject
+// One node of the tree in eight bytes. The low two bits of Info hold the
+// split axis (0..2) or 3 for a leaf; the bits above them hold, for a split
+// node, the index of its low child (the high child follows it) and, for a
+// leaf, the number of its triangles. Data is the split coordinate (a float's
+// bits) or the index of the leaf's first triangle record.
+struct TKDNode
 {
-public:
-    explicit TKDMeshObject(TMeshObject &Mesh);
-    TKDMeshObject() = default;
-    int Count() const noexcept { return int(FItems.size()); }
-    PRTriangle GetTriangle(int Index) const noexcept { return FItems[size_t(Index)]; }
-    void Add(PRTriangle T) { FItems.push_back(T); }
-    void UpdateDims() noexcept;
-    TVector3d DimMin{}, DimMax{};
+    uint32_t Info = 3;
+    uint32_t Data = 0;
 
-private:
-    std::vector<PRTriangle> FItems;
+    bool IsLeaf() const noexcept { return (Info & 3) == 3; }
+    int SplitAxis() const noexcept { return int(Info & 3); }
+    float SplitPos() const noexcept { return std::bit_cast<float>(Data); }
+    uint32_t ChildL() const noexcept { return Info >> 2; }
+    uint32_t ChildR() const noexcept { return (Info >> 2) + 1; }
+    uint32_t Count() const noexcept { return Info >> 2; }
+    uint32_t First() const noexcept { return Data; }
 };
+static_assert(sizeof(TKDNode) == 8);
 
-class TKDTree;
-
-class TKDNode
+// A triangle as a leaf holds it: what the ray test reads, copied from the
+// prepared record, the plane and the edge coefficients in the first cache
+// line, the projected corners in the second. The triangles of a leaf lie one
+// after another, in the leaf's depth order.
+struct alignas(64) TKDLeafTri
 {
-public:
-    // Without a parent: the root (centre 0, half-extent 1e25, level 1).
-    TKDNode(TKDTree *Tree, TKDNode *Node);
-    virtual ~TKDNode();
-    TKDNode(const TKDNode &) = delete;
-    TKDNode &operator=(const TKDNode &) = delete;
-
-    virtual PRTriangle RayCastIntersect(TRCRayInfo &Ray);
-    // Splits on first call when the decision is pending (under the tree's lock).
-    bool IsSplit()
-    {
-        if (FTryToSplit.load(std::memory_order_acquire))
-            return FSplit;
-        return DecideSplit();
-    }
-    void Add(std::unique_ptr<TKDMeshObject> Mesh);
-    int TriangleCount();
-    int MeshObjectCount() const noexcept { return int(FMeshes.size()); }
-    void SplitNode(bool Recurse);
-    bool RayInNode(const TRCRayInfo &Ray) const noexcept;
-    void UpdateBounds();
-    int Level() const noexcept { return FLevel; }
-    const TKDNode *Parent() const noexcept { return FParentNode; }
-    int SplitAxis() const noexcept { return FSplitAxis; }
-    float SplitPos() const noexcept { return FSplitPos; }
-    bool Decided() const noexcept { return FTryToSplit.load(std::memory_order_acquire); }
-    const TVector3d &Pos() const noexcept { return FPos; }
-    const TVector3d &Size() const noexcept { return FSize; }
-    TKDNode *ChildL() const noexcept { return FChildL; }
-    TKDNode *ChildR() const noexcept { return FChildR; }
-    // The leaf's triangles in depth order; null for a split or undecided node.
-    const TRTriangleList *TriList() const noexcept { return FIsLeaf ? &FTriList : nullptr; }
-    TPoint ScrExtentMin() const noexcept { return FScrExtentMin; }
-    TPoint ScrExtentMax() const noexcept { return FScrExtentMax; }
-
-private:
-    bool DecideSplit();
-    bool ChooseSplit(int &Axis, double &Pos);
-    double SplitCost(int Axis, double Pos) const;
-    void MakeLeaf();
-
-    // What a query reads comes first, in one cache line.
-    std::atomic<bool> FTryToSplit{false};
-    bool FSplit = false;
-    int FSplitAxis = 0;
-    float FSplitPos = 0;
-    TPoint FScrExtentMin{0, 0}, FScrExtentMax{0, 0};
-    bool FIsLeaf = false;
-    TKDNode *FChildL = nullptr, *FChildR = nullptr;   // in the tree's store
-    TRTriangleList FTriList;
-    TVector3d FPos{}, FSize{};
-    TKDTree *FParentTree;
-    TKDNode *FParentNode;
-    int FLevel;
-    std::vector<std::unique_ptr<TKDMeshObject>> FMeshes;
+    double N[3];         // plane normal
+    double D;            // plane distance
+    float b[6];          // edge coefficients
+    int32_t Level;
+    uint8_t U, V;        // the axes the inside test projects onto
+    double Vu[3], Vv[3]; // the corners on those axes
+    PRTriangle Tri;      // the prepared record
 };
+static_assert(sizeof(TKDLeafTri) == 128);
 
-// The view as the tree's screen rectangles and depth order see it, copied
-// before a render starts.
+// The view as the depth order of leaves sees it, copied before a render starts.
 struct TKDViewParams
 {
-    TMatrix4 Transform = IdentityMatrix;         // world to device coordinates (depth order)
-    TMatrix4 WindowTransform = IdentityMatrix;   // world to window pixels, y downward
-    int Height = 0;                              // window height in pixels
+    TMatrix4 Transform = IdentityMatrix;   // world to device coordinates
 };
 
 class TKDTree
@@ -206,16 +155,19 @@ public:
     TKDTree(const TKDTree &) = delete;
     TKDTree &operator=(const TKDTree &) = delete;
 
-    // Frees the root and every mesh object.
+    // Frees the nodes and every mesh object.
     void Clear();
     // Appends one mesh object per traced mesh under List.
     void AddObjects(TRCMtList &MtList, T3DObjectList *List, const TMatrix4 &OwnerMt, int Level);
     void AddMeshObject(std::unique_ptr<TMeshObject> Mesh) { FMeshes.push_back(std::move(Mesh)); }
-    // Recurse: the whole tree now; else the root only, the rest on first visit.
-    void Build(bool Recurse);
-    PRTriangle RayCastIntersect(TRCRayInfo &Ray);
+    // The whole tree over every mesh object, split by the surface area
+    // heuristic; before any query.
+    void Build();
+    // Nearest hit within Ray.Distance (any hit for a shadow ray); Ray.Distance
+    // becomes the hit's distance. Any thread, once built.
+    PRTriangle RayCastIntersect(TRCRayInfo &Ray) const noexcept;
     // The nodes as indented lines "<count>" with the children's share.
-    QString TreeText();
+    QString TreeText() const;
     // Shows the nodes in a window until it is closed.
     void ShowTree();
     // 10001 random rays through the model's sphere; the rate text.
@@ -223,24 +175,34 @@ public:
 
     int Count() const noexcept { return int(FMeshes.size()); }
     TMeshObject *GetMeshObject(int Index) const { return FMeshes.at(size_t(Index)).get(); }
-    TKDNode *Root() const noexcept { return FRoot; }
     TModel3D *Model() const noexcept { return FModel; }
-    int MaxTreeDepth() const noexcept { return FMaxTreeDepth; }
     const TKDViewParams &View() const noexcept { return FView; }
     void SetView(const TKDViewParams &V) noexcept { FView = V; }
-    // Where a failed split is told (any thread).
+
+    // The nodes, the root first; none before Build.
+    int NodeCount() const noexcept { return int(FNodes.size()); }
+    const TKDNode &Node(int Index) const { return FNodes.at(size_t(Index)); }
+    // The triangle records of a leaf.
+    const TKDLeafTri *LeafTris(const TKDNode &Leaf) const noexcept { return FLeafTris.get() + Leaf.First(); }
+    // The triangles in the leaves under a node (a triangle in two leaves counts twice).
+    int TriangleCount(int Index) const;
+    // The deepest level of a leaf, 1 at the root.
+    int Depth() const;
+    // The box of every triangle.
+    const TVector3d &BoxMin() const noexcept { return FBoxMin; }
+    const TVector3d &BoxMax() const noexcept { return FBoxMax; }
+
+    // Where a failed build is told (any thread).
     std::function<void(const QString &)> OnLog;
-    TKDNode *SelNode = nullptr;
+    // The node chosen in the tree window, -1 for none.
+    int SelNode = -1;
 
 private:
-    friend class TKDNode;
+    struct TBuilder;
     TModel3D *FModel;
-    // Every node of the tree, in the order made: the children of a node lie
-    // near it, and a node never moves.
-    std::deque<TKDNode> FNodes;
-    TKDNode *FRoot = nullptr;
+    std::vector<TKDNode> FNodes;
+    std::unique_ptr<TKDLeafTri[]> FLeafTris;
+    TVector3d FBoxMin{-1, -1, -1}, FBoxMax{1, 1, 1};
     std::vector<std::unique_ptr<TMeshObject>> FMeshes;
-    int FMaxTreeDepth = 16;
-    std::mutex FUpdateLock;
     TKDViewParams FView;
 };

@@ -154,16 +154,16 @@ std::unique_ptr<TMeshObject> RandomMesh(TRCMtList &Mts, TTriMesh &Mesh, int Coun
 
 TEST(KDTree, RandomRaysFindWhatBruteForceFinds)
 {
-    for (const bool recurse : {false, true}) {
+    for (const double zRange : {50.0, 2.0}) {
         TMaterial src("m");
         TRCMtList mts;
         TTriMesh mesh;
         mesh.SetMaterial(&src);
         TKDTree tree(nullptr);
-        tree.AddMeshObject(RandomMesh(mts, mesh, 2000, 7));
+        tree.AddMeshObject(RandomMesh(mts, mesh, 2000, 7, zRange));
         TMeshObject *mo = tree.GetMeshObject(0);
-        tree.Build(recurse);
-        ASSERT_TRUE(tree.Root()->IsSplit());
+        tree.Build();
+        ASSERT_FALSE(tree.Node(0).IsLeaf());
         std::mt19937 gen(11);
         std::uniform_real_distribution<double> u(-60, 60);
         int hits = 0;
@@ -178,7 +178,7 @@ TEST(KDTree, RandomRaysFindWhatBruteForceFinds)
             for (int k = 0; k < mo->TriCount(); ++k)
                 if (IntersectTriangle(*mo->GetTriangleAddr(k), ray.Pos, ray.Dir, false, d))
                     want = mo->GetTriangleAddr(k);
-            ASSERT_EQ(got != nullptr, want != nullptr) << i;
+            ASSERT_EQ(got, want) << i;
             if (got) {
                 ++hits;
                 EXPECT_NEAR(ray.Distance, d, 1e-9) << i;
@@ -193,38 +193,47 @@ TEST(KDTree, RandomRaysFindWhatBruteForceFinds)
     }
 }
 
-TEST(KDTree, SplitLimitsStraddlersAndLevels)
+TEST(KDTree, SplitsEndStraddlersAndLevels)
 {
     TMaterial src("m");
     TRCMtList mts;
-    // Fewer than 16 triangles: a leaf.
+    // No triangles: one empty leaf that no ray hits.
+    {
+        TKDTree tree(nullptr);
+        tree.Build();
+        ASSERT_EQ(tree.NodeCount(), 1);
+        EXPECT_TRUE(tree.Node(0).IsLeaf());
+        TRCRayInfo ray;
+        ray.Pos = {0, 0, 5};
+        ray.Dir = {0, 0, -1};
+        ray.Distance = 100;
+        EXPECT_EQ(tree.RayCastIntersect(ray), nullptr);
+    }
+    // 300 copies of one triangle cannot be told apart: splitting gives up
+    // after a few levels, and of the copies at one distance the last one of
+    // the leaf's order (here the mesh order) is the hit.
     {
         TTriMesh mesh;
         mesh.SetMaterial(&src);
+        TTriangleList *l = mesh.NewTriList(nullptr);
+        for (int i = 0; i < 300; ++i) {
+            T3DTriangle &t = l->Add();
+            t.SetVertices({0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+            t.CalcAllNormals();
+        }
         TKDTree tree(nullptr);
-        tree.AddMeshObject(RandomMesh(mts, mesh, 15, 3));
-        tree.Build(true);
-        EXPECT_FALSE(tree.Root()->IsSplit());
-        EXPECT_EQ(tree.Root()->TriangleCount(), 15);
+        tree.AddMeshObject(std::make_unique<TMeshObject>(mts, &mesh, IdentityMatrix, 1));
+        tree.Build();
+        EXPECT_LE(tree.Depth(), 4);
+        TRCRayInfo ray;
+        ray.Pos = {2, 3, 5};
+        ray.Dir = {0, 0, -1};
+        ray.Distance = 100;
+        EXPECT_EQ(tree.RayCastIntersect(ray), tree.GetMeshObject(0)->GetTriangleAddr(299));
     }
-    // Level 17 never splits, level 16 may.
-    for (const int level : {16, 17}) {
-        TTriMesh mesh;
-        mesh.SetMaterial(&src);
-        TKDTree tree(nullptr);
-        tree.AddMeshObject(RandomMesh(mts, mesh, 500, 5));
-        std::vector<std::unique_ptr<TKDNode>> chain;
-        chain.push_back(std::make_unique<TKDNode>(&tree, nullptr));
-        while (chain.back()->Level() < level)
-            chain.push_back(std::make_unique<TKDNode>(&tree, chain.back().get()));
-        TKDNode &n = *chain.back();
-        n.Add(std::make_unique<TKDMeshObject>(*tree.GetMeshObject(0)));
-        n.UpdateBounds();
-        EXPECT_EQ(n.IsSplit(), level == 16) << level;
-        EXPECT_EQ(n.TriangleCount(), level == 16 ? n.ChildL()->TriangleCount() + n.ChildR()->TriangleCount() : 500);
-    }
-    // A triangle across the root's split plane is in both children and found
-    // from both sides; a level-2 mesh is hidden from eye rays.
+    // The two plates lie across every x and y split plane: rays exactly on
+    // a plane and just beside it find them from either side; the level-2
+    // plate is hidden from eye rays (level 1).
     {
         TTriMesh mesh, big, deep;
         mesh.SetMaterial(&src);
@@ -236,25 +245,31 @@ TEST(KDTree, SplitLimitsStraddlersAndLevels)
         tree.AddMeshObject(std::make_unique<TMeshObject>(mts, &big, IdentityMatrix, 1));
         deep.NewTriList(nullptr)->AddRect({-49, -49, 70}, {98, 0, 0}, {0, 98, 0}, false, false);
         tree.AddMeshObject(std::make_unique<TMeshObject>(mts, &deep, IdentityMatrix, 2));
-        tree.Build(true);
-        ASSERT_TRUE(tree.Root()->IsSplit());
-        const int axis = tree.Root()->SplitAxis();
-        ASSERT_NE(axis, 2) << "the plate straddles an x or y split";
-        const double s = tree.Root()->SplitPos();
-        for (const double side : {-20.0, 20.0}) {
-            TVector3d p(0, 0, 100);
-            p.V[axis] = s + side;
-            for (const int level : {1, 2}) {
-                TRCRayInfo ray;
-                ray.Pos = p;
-                ray.Dir = {0, 0, -1};
-                ray.Distance = 200;
-                ray.RecurseLevel = level;
-                const PRTriangle hit = tree.RayCastIntersect(ray);
-                ASSERT_NE(hit, nullptr) << side;
-                EXPECT_NEAR(hit->V[0].z, level == 1 ? 60 : 70, 1e-9) << side << " level " << level;
-            }
+        tree.Build();
+        int planes = 0;
+        for (int i = 0; i < tree.NodeCount(); ++i) {
+            const TKDNode &n = tree.Node(i);
+            if (n.IsLeaf() || n.SplitAxis() == 2 || std::abs(n.SplitPos()) > 48)
+                continue;
+            ++planes;
+            const double s = n.SplitPos();
+            for (const double side : {-1e-9, 0.0, 1e-9})
+                for (const double across : {-30.0, 0.0, 30.0}) {
+                    TVector3d p(across, across, 100);
+                    p.V[n.SplitAxis()] = s + side;
+                    for (const int level : {1, 2}) {
+                        TRCRayInfo ray;
+                        ray.Pos = p;
+                        ray.Dir = {0, 0, -1};
+                        ray.Distance = 200;
+                        ray.RecurseLevel = level;
+                        const PRTriangle hit = tree.RayCastIntersect(ray);
+                        ASSERT_NE(hit, nullptr) << s << " " << side;
+                        EXPECT_NEAR(hit->V[0].z, level == 1 ? 60 : 70, 1e-9) << s << " " << side << " level " << level;
+                    }
+                }
         }
+        EXPECT_GT(planes, 5);
     }
 }
 
@@ -359,6 +374,79 @@ TEST(RayCastScene, GoldenPictures)
         c.Setup(V);
         ExpectGolden(ToImage(Render(V, 2, c.AA), GW, GH), QString::fromLatin1(c.Name));
     }
+}
+
+// A pixel shows a part exactly when its eye ray meets one of the part's
+// triangles, and so do the supersampling rays around it: at the outlines of
+// the plates of a cabinet, seen at an angle, boxes culled by the pixel's
+// screen position lost the rays that leave the pixel.
+TEST(RayCastScene, EyeRaysSeeWhatATestOfEveryTriangleSees)
+{
+    const int W = 96, H = 72;
+    TFakeView V(W, H);
+    TDesigner3D &DS = V.Designer;
+    DS.Camera()->SetPerspective(true);
+    TMaterial *m = Colour(DS, "p", 0x2020E0);
+    for (int p = 0; p < 12; ++p) {
+        auto *mesh = TObject3D::CreateOwned<TTriMesh>(DS.Model());
+        TTriangleList *l = mesh->NewTriList(m);
+        const double x0 = (p % 4) * 60.0, y0 = (p / 4) * 40.0;
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 4; ++j) {
+                const TVector3d o(x0 + i * 10.0, y0 + j * 7.5, 0);
+                l->AddRect(o, {0, 7.5, 0}, {10, 0, 0}, false, false);
+                l->AddRect(o + TVector3d(0, 0, 16), {10, 0, 0}, {0, 7.5, 0}, false, false);
+            }
+        mesh->SizeChanged();
+    }
+    DS.SetAngleX(20);
+    DS.SetAngleY(-30);
+    DS.ViewAll(-1, false);
+    const std::vector<uint32_t> picture = Render(V, 1, false);
+    ASSERT_EQ(picture.size(), size_t(W * H));
+
+    // The same eye rays against every triangle.
+    TRayCastScene scene(&V);
+    scene.AddObjects(DS.Model(), IdentityMatrix);
+    scene.PrepareRender();
+    TRCMtList mts;
+    TKDTree all(DS.Model());
+    all.AddObjects(mts, DS.Model(), IdentityMatrix, 1);
+    int shown = 0, wrong = 0;
+    for (int y = 0; y < H; ++y) {
+        double X = -1;
+        for (int x = 0; x < W; ++x, X += 2.0 / W) {
+            TRCRayInfo ray;
+            scene.EyeRay(X, 2.0 * y / H - 1, x, y, ray);
+            bool hit = false;
+            for (int k = 0; k < all.Count() && !hit; ++k)
+                for (int i = 0; i < all.GetMeshObject(k)->TriCount() && !hit; ++i) {
+                    double d = ray.Distance;
+                    hit = IntersectTriangle(*all.GetMeshObject(k)->GetTriangleAddr(i), ray.Pos, ray.Dir, true, d);
+                }
+            const bool drawn = (picture[size_t(y) * W + x] & 0xFFFFFF) != 0x402010;
+            shown += drawn;
+            if (drawn != hit && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y << (hit ? " misses a plate" : " shows nothing there");
+            // A supersampling ray of the pixel, most of a pixel off its corner.
+            for (const double off : {-0.85, 0.85}) {
+                TRCRayInfo sample;
+                scene.EyeRay(X + off * 2.0 / W, 2.0 * (y + off) / H - 1, x, y, sample);
+                bool sampleHit = false;
+                for (int k = 0; k < all.Count() && !sampleHit; ++k)
+                    for (int i = 0; i < all.GetMeshObject(k)->TriCount() && !sampleHit; ++i) {
+                        double d = sample.Distance;
+                        sampleHit = IntersectTriangle(*all.GetMeshObject(k)->GetTriangleAddr(i), sample.Pos, sample.Dir,
+                                                      true, d);
+                    }
+                if (((scene.TraceRay(sample) & 0x1000000) != 0) != sampleHit && ++wrong <= 5)
+                    ADD_FAILURE() << "sample " << off << " of pixel " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(shown, W * H / 10);
+    V.Scene.reset();
 }
 
 TEST(RayCastScene, SameBytesForAnyNumberOfWorkers)
@@ -516,7 +604,7 @@ TEST(RayCastShading, UnfilteredShadowMapTexelIsShadowedWherever)
     plate.NewTriList(nullptr)->AddRect({-50, -50, -10}, {100, 0, 0}, {0, 100, 0}, false, false);
     TKDTree tree(nullptr);
     tree.AddMeshObject(std::make_unique<TMeshObject>(mts, &plate, IdentityMatrix, 1));
-    tree.Build(true);
+    tree.Build();
     TDesigner3D ds;
     TLightSource *l = ds.LightList()->AddLight();
     l->SetGPosition({0, 0, 0});
