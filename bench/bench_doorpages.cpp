@@ -401,7 +401,8 @@ int main(int argc, char **argv)
              {std::tuple{"first switch to a frame door", "BM_SwitchToCombo", pages.Designs()[0]},
               std::tuple{"first switch to a hinged pair", "BM_SwitchToOpen", pages.Designs()[1]},
               std::tuple{"first switch to a sliding system", "BM_SwitchToSlide", pages.Designs()[2]}}) {
-            ColdCall(what, bench, [&] { pages.Show(design); });
+            const auto shownDesign = design;   // clang 14 captures no structured binding
+            ColdCall(what, bench, [&] { pages.Show(shownDesign); });
             shown = shown && pages.Shows(design);
             pages.Show(&pages.Panels);
         }

@@ -84,19 +84,27 @@ void MakeFixture()
     std::printf("library: %d documents, %lld bytes\n", count, static_cast<long long>(Fx->FileSize));
 }
 
+// Opens the library and lists every folder's files; the count of files.
+int64_t OpenAndList()
+{
+    int64_t files = 0;
+    auto lib = TLibrary::Create();
+    lib->LoadLibrary(Fx->File, false);
+    QStringList dirs;
+    lib->GetDirectories(QString(), dirs);
+    for (const QString &d : dirs) {
+        QStringList list;
+        lib->GetFiles(d, list);
+        files += list.size();
+    }
+    return files;
+}
+
 void BM_Library_OpenAndList(benchmark::State &state)
 {
     int64_t files = 0;
     for (auto _ : state) {
-        auto lib = TLibrary::Create();
-        lib->LoadLibrary(Fx->File, false);
-        QStringList dirs;
-        lib->GetDirectories(QString(), dirs);
-        for (const QString &d : dirs) {
-            QStringList list;
-            lib->GetFiles(d, list);
-            files += list.size();
-        }
+        files += OpenAndList();
     }
     if (files != int64_t(state.iterations()) * Folders * PerFolder)
         state.SkipWithError("listing incomplete");
@@ -324,18 +332,7 @@ int main(int argc, char **argv)
     {
         // The first open and list, read and save after one change of this
         // fresh process, the library written first.
-        int64_t files = 0;
-        ColdCall("open and list", "BM_Library_OpenAndList", [&] {
-            auto lib = TLibrary::Create();
-            lib->LoadLibrary(Fx->File, false);
-            QStringList dirs;
-            lib->GetDirectories(QString(), dirs);
-            for (const QString &d : dirs) {
-                QStringList list;
-                lib->GetFiles(d, list);
-                files += list.size();
-            }
-        });
+        const int64_t files = ColdCall("open and list", "BM_Library_OpenAndList", [] { return OpenAndList(); });
         ILibraryPtr lib = GetLibManager().OpenLibrary(Fx->File, false);
         QByteArray buf = ColdCall("read one document", "BM_Library_ReadOneDocument", [&] {
             std::unique_ptr<TLibStream> s = lib->GetFileStream(DocPath(17, 33), fmOpenRead);
