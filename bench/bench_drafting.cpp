@@ -4,6 +4,7 @@
 #include "BenchRatio.h"
 
 #include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/DraftPick.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/geom.h"
 
@@ -30,6 +31,10 @@ public:
         p2 = {std::max(Geom.xl1(), Geom.xl2()), std::max(Geom.yl1(), Geom.yl2())};
     }
     void DaiGeom(Primitiv &Rec) const override { Rec.L = Geom; }
+    void Find(const TElemKinds &, const Pnt &P, double &Dist, Pnt &Foot, int &) override
+    {
+        PntLinProjection(1, P, Geom, Dist, Foot);
+    }
     LIN Geom;
 };
 
@@ -199,38 +204,8 @@ void BM_UndoAddition_100k(benchmark::State &state)
 }
 BENCHMARK(BM_UndoAddition_100k)->Unit(benchmark::kMillisecond);
 
-// The editor's nearest-element search as a hook: the projection onto
-// every line of the layer.
-class TProjectHooks : public IDraftHooks
-{
-public:
-    void FindNearestElem(TOblBufer &Layer, const Pnt &, const Pnt &P, Primitiv &Rec) override
-    {
-        Rec.npr = 0;
-        double best = 1e300;
-        Primitiv g;
-        for (int i = 0; i < Layer.Count(); ++i) {
-            Layer.Items(i)->DaiGeom(g);
-            double d;
-            Pnt f;
-            PntLinProjection(1, P, g.L, d, f);
-            if (d < best) {
-                best = d;
-                Rec.npr = ekLin;
-                Rec.adres = i;
-                Rec.L = g.L;
-                Rec.pl = f;
-                Rec.MIN = d;
-                Rec.OblAdres = &Layer;
-            }
-        }
-    }
-};
-
 void BM_FindPrmAll_FourViews_100k(benchmark::State &state)
 {
-    TProjectHooks hooks;
-    TDraftHooksScope scope(&hooks);
     auto doc = std::make_unique<TOblOkn>(QString(), 1);
     doc->AddWid(0.5);
     doc->AddWid(2);
@@ -243,7 +218,7 @@ void BM_FindPrmAll_FourViews_100k(benchmark::State &state)
     }
     Primitiv rec;
     for (auto _ : state) {
-        doc->FindPrmAll({0, 0}, {250, 250}, false, rec);
+        doc->FindPrmAll(MakeElemKinds({0, 1}), {250, 250}, false, rec);
         benchmark::DoNotOptimize(rec);
     }
     BenchExpect(state, rec.npr == ekLin, "nothing found");

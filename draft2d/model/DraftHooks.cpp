@@ -1,28 +1,7 @@
 #include "draft2d/model/DraftHooks.h"
 
-#include <climits>
-#include <cmath>
 
 IDraftHooks::~IDraftHooks() = default;
-
-void IDraftHooks::FindNearestElem(TOblBufer &, const Pnt &, const Pnt &, Primitiv &Rec)
-{
-    Rec.npr = 0;
-}
-
-void IDraftHooks::FindNearestElemRec(TOblBufer &, const Pnt &, const Pnt &, Primitiv &Rec)
-{
-    Rec.npr = 0;
-}
-
-bool IDraftHooks::FindCharacteristicPoint(TOblBufer &, const Pnt &, Pnt &, bool, bool, double)
-{
-    return false;
-}
-
-void IDraftHooks::ClearSheetScreen() {}
-void IDraftHooks::DrawLskMark(double, double) {}
-void IDraftHooks::DrawPointMark(const Pnt &) {}
 
 bool IDraftHooks::BeginSnapRaster()
 {
@@ -146,20 +125,6 @@ bool IDraftHooks::RazmerBuildersAvailable()
 void IDraftHooks::ReplaceRazmTexts(const TElement &, TElement &, const std::function<Pnt(const Pnt &)> &, bool) {}
 void IDraftHooks::RebuildRazmer(const TElement &, const std::array<LIN, 3> &) {}
 
-bool IDraftHooks::WorldToScreen(const Pnt &P, int &X, int &Y)
-{
-    const QPointF q = DraftToScreen(P);
-    if (!DraftState().TekCanvas || std::abs(q.x()) > INT_MAX || std::abs(q.y()) > INT_MAX) {
-        X = -100;
-        Y = -100;
-        return false;
-    }
-    X = int(std::lround(q.x()));
-    Y = int(std::lround(q.y()));
-    return true;
-}
-
-void IDraftHooks::DrawDashFrame(int, int, int, int, int) {}
 // --- end of the composites' stand-ins ---
 
 IDraftHooks &DraftHooks()

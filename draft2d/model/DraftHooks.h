@@ -1,6 +1,7 @@
-// What the drafting model asks of the layers above it: the editor's searches,
-// marks, screen and snap raster, and the legacy panel model's fasteners and
-// panels. The upper layers register their implementation for the threads
+// What the drafting model asks of the layers above it: the editor's snap
+// raster and commands, and the legacy panel model's fasteners and panels.
+// (The screen layer, picking and the curve line types are the model's own:
+// DraftScreen, DraftPick, DraftCurves.) The upper layers register their implementation for the threads
 // that run them; until then every call finds and draws nothing, so the model
 // works alone (file reads, builds on worker threads, tests).
 //
@@ -26,21 +27,6 @@ class IDraftHooks
 public:
     virtual ~IDraftHooks();
 
-    // Editor: the element of Layer nearest to P, filled into Rec (kind, index,
-    // geometry, picked point, distance MIN); Rec.npr = 0 when none.
-    virtual void FindNearestElem(TOblBufer &Layer, const Pnt &P0, const Pnt &P, Primitiv &Rec);
-    // Editor: the second nearest-element search (text picking); same contract.
-    virtual void FindNearestElemRec(TOblBufer &Layer, const Pnt &P0, const Pnt &P, Primitiv &Rec);
-    // Editor: the end (konec) or centre (centr) point of Layer's elements
-    // nearest to P at the view scale Scale; False when there is none.
-    virtual bool FindCharacteristicPoint(TOblBufer &Layer, const Pnt &P, Pnt &Point, bool centr, bool konec,
-                                         double Scale);
-    // Editor: fills the sheet's paint box with its background.
-    virtual void ClearSheetScreen();
-    // Editor: the local coordinate system mark at a sheet point.
-    virtual void DrawLskMark(double X, double Y);
-    // Editor: the ±4 pixel inverting square of a grip at P (drawn twice, gone).
-    virtual void DrawPointMark(const Pnt &P);
     // Editor: empties the current window's snap raster; False when there is
     // no window or automatic capture is off (nothing is to be collected).
     virtual bool BeginSnapRaster();
@@ -63,22 +49,16 @@ public:
     // Legacy panels: an assembly that is drawn as a block.
     virtual bool IsSborkaAsBlock(const TElement &E);
 
-    // --- Drawing of the simple kinds ---------------------------------------
-    // Until the editor's line-type drawing registers, the stand-ins draw on
-    // the thread's drafting target (TekCanvas): solid, in the line type's
-    // width, nothing for line type 10. Mode 1 draws, 2 erases (background),
-    // 3 highlights; Width is the element's own width (line type 8).
+    // --- Drawing of lines and points ---------------------------------------
+    // Until the special-line drawing of the geometry commands registers, the
+    // stand-ins draw on the thread's drafting target (TekCanvas): solid, in
+    // the line type's width, nothing for line type 10. Mode 1 draws, 2 erases
+    // (background), 3 highlights; Width is the element's own width (line
+    // type 8). Arcs and circles are drawn by the model (DraftCurves).
     virtual void DrawLinLineType(int Mode, uint32_t Color, int LineType, double Width, const LIN &L, int tns,
                                  int tks);
-    virtual void DrawOkrLineType(int Mode, uint32_t Color, int LineType, double Width, const OKR &O);
-    virtual void DrawDugaLineType(int Mode, uint32_t Color, int LineType, double Width, const DUGA &D, int tns,
-                                  int tks);
     // The square mark of a point element (erased with the background colour).
     virtual void DrawPntSquare(int Mode, uint32_t Color, const Pnt &P);
-    // Rubber previews with an inverting pen: drawn twice, gone.
-    virtual void DrawRubberLine(uint32_t Color, const LIN &L);
-    virtual void DrawRubberOkr(uint32_t Color, const OKR &O);
-    virtual void DrawRubberDuga(uint32_t Color, const DUGA &D);
     // Geometry commands: the segments of a spline through the points X, Y of
     // spline type Tip, in its line type, colour and width, into the result
     // buffer. False when no spline routine is registered: the caller keeps
@@ -120,18 +100,7 @@ public:
     // Rebuilds a stretched dimension into the result buffer from its moved
     // defining lines (the two extension lines and the dimension line).
     virtual void RebuildRazmer(const TElement &Source, const std::array<LIN, 3> &Lines);
-    // Window pixels of a sheet point; False when there is no window.
-    virtual bool WorldToScreen(const Pnt &P, int &X, int &Y);
-    // Dashed frame between pixels: kind 0 rubber, 1 normal, 2 erase, 3 highlighted.
-    virtual void DrawDashFrame(int Kind, int X1, int Y1, int X2, int Y2);
     // --- end of the composites' block ---
-
-    // --- Lettering: the pen of texts ---
-    // Editor: the canvas pen of a line-type code (1 main, 2 thin; negative:
-    // the background, for erasing) in a colour, highlighted when asked. The
-    // stand-in sets the plain drawing's pen of that line type.
-    virtual void SetPenLineType(int Code, uint32_t Color, bool Highlight);
-    // --- end of the lettering block ---
 
     // --- After a sheet or fragment read ---
     // Panel numbers made unique and fasteners numbered from Counter on, over

@@ -1,4 +1,5 @@
 #include "draft2d/model/FontRenderer.h"
+#include "draft2d/model/DraftScreen.h"
 
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
@@ -805,7 +806,7 @@ void DrawTextLine(int Mode, const TPColor &AColor, const QString &AFontName, boo
     const int code = (std::fabs(AHeight) >= 7 ? 1 : 2) * (Mode == 2 ? -1 : 1);
     const double h = std::round(10 * AHeight) / 10;
     if (s.TekCanvas)
-        DraftHooks().SetPenLineType(code, AColor.Color, Mode == 3);
+        SetPenLineType(code, AColor.Color, Mode == 3);
     if (AOblBufer) {
         TFontRenderer::DrawText(s.TekCanvas, AItalic, AAngle, h / s.mstb, AScaleX, AStart.xp, AStart.yp, AText,
                                 AFontName, AOblBufer, AColor);

@@ -1,5 +1,6 @@
 // The writers of sheets and fragments, and the offscreen previews.
 #include "draft2d/model/RWFiles.h"
+#include "draft2d/model/DraftScreen.h"
 
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/ElemListConv.h"
@@ -427,8 +428,8 @@ void TRWFiles::SaveScreenImage(const QString &FileName, TOblOkn &AOblOkn)
                          : ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") ? "JPG"
                                                                                         : nullptr;
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    DraftHooks().WorldToScreen(st.KomPoints[1], x1, y1);
-    DraftHooks().WorldToScreen(st.KomPoints[2], x2, y2);
+    WorldToScreen(x1, y1, st.KomPoints[1].xp, st.KomPoints[1].yp);
+    WorldToScreen(x2, y2, st.KomPoints[2].xp, st.KomPoints[2].yp);
     QImage img(std::max(1, st.TekPaintBox->Width()), std::max(1, st.TekPaintBox->Height()), QImage::Format_RGB32);
     img.fill(ToQColor(BackgroundColor()));
     {

@@ -1,4 +1,6 @@
 #include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/DraftPick.h"
+#include "draft2d/model/DraftScreen.h"
 
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Lstamp.h"
@@ -270,7 +272,7 @@ TOblBufer *TOblWid::FindLayerObj(const QString &ALayerName) const
     return i < 0 ? nullptr : FLayers[size_t(i)].get();
 }
 
-void TOblWid::FindPrmAllW(const Pnt &P0, const Pnt &P, Primitiv &rec, bool withBase, bool aperture)
+void TOblWid::FindPrmAllW(const TElemKinds &Kinds, const Pnt &P, Primitiv &rec, bool withBase, bool aperture)
 {
     TDraftState &s = DraftState();
     TDraftValueScope<bool> searching(s.SearchActive, true);
@@ -278,14 +280,13 @@ void TOblWid::FindPrmAllW(const Pnt &P0, const Pnt &P, Primitiv &rec, bool withB
     double best = NothingFound;
     Primitiv kept;
     kept.npr = 0;
-    IDraftHooks &hooks = DraftHooks();
     auto searchLayer = [&](int j, bool useAperture) {
         TOblBufer &layer = *FLayers[size_t(j)];
         if (layer.NotWork() || !layer.Dostup)
             return false;
         Primitiv r = rec;
         r.npr = 0;
-        hooks.FindNearestElem(layer, P0, P, r);
+        FindNearestElem(layer, Kinds, P, r);
         if (r.npr == 0)
             return false;
         if (r.npr == ekSmeta) {
@@ -312,9 +313,9 @@ void TOblWid::FindPrmAllW(const Pnt &P0, const Pnt &P, Primitiv &rec, bool withB
         rec.npr = 0;
 }
 
-void TOblWid::FindPrm(const Pnt &P0, const Pnt &P, Primitiv &rec, bool aperture)
+void TOblWid::FindPrm(const TElemKinds &Kinds, const Pnt &P, Primitiv &rec, bool aperture)
 {
-    FindPrmAllW(P0, P, rec, false, aperture);
+    FindPrmAllW(Kinds, P, rec, false, aperture);
 }
 
 // ---------------------------------------------------------------------------
@@ -447,7 +448,7 @@ void TOblOkn::SetTekwid(int w)
     if (w == 0)
         return;
     if (!s.DrawOff)
-        DraftHooks().ClearSheetScreen();
+        ClearSheetScreen();
     for (int i = 1; i < Count(); ++i) {
         TOblWid *v = FViews[size_t(i)].get();
         for (int j = 0; j < v->Count(); ++j)
@@ -459,7 +460,7 @@ void TOblOkn::SetTekwid(int w)
     Draw(0);
     Draw(w);
     if (!s.DrawOff)
-        DraftHooks().DrawLskMark(s.Xlsk, s.Ylsk);
+        DrawLskMark(Pnt{s.Xlsk, s.Ylsk});
 }
 
 void TOblOkn::Draw(int n)
@@ -501,14 +502,14 @@ void TOblOkn::DrawAll(bool ShowLsk)
     TDraftState &s = DraftState();
     const double scale = s.mstb;
     if (!s.DrawOff)
-        DraftHooks().ClearSheetScreen();
+        ClearSheetScreen();
     for (int i = 1; i < Count(); ++i)
         Draw(i);
     if (Count() > 0)
         Draw(0);
     RescaleWindow(false, scale);
     if (ShowLsk && !s.DrawOff)
-        DraftHooks().DrawLskMark(s.Xlsk, s.Ylsk);
+        DrawLskMark(Pnt{s.Xlsk, s.Ylsk});
 }
 
 void TOblOkn::Draw_NotVsp(bool esv)
@@ -746,7 +747,7 @@ int TOblOkn::FindView(const QString &ViewName) const
     return -1;
 }
 
-void TOblOkn::FindInViews(const Pnt &P0, const Pnt &P, bool flag, Primitiv &rec, TFindKind Kind)
+void TOblOkn::FindInViews(const TElemKinds &Kinds, const Pnt &P, bool flag, Primitiv &rec, TFindKind Kind)
 {
     TDraftState &s = DraftState();
     std::optional<TDraftValueScope<bool>> searching;
@@ -763,7 +764,7 @@ void TOblOkn::FindInViews(const Pnt &P0, const Pnt &P, bool flag, Primitiv &rec,
         if (SwitchedOff(v.SostW))
             continue;
         const double k = scale / v.MstbW;
-        const Pnt p0v = P0 * k, pv = P * k;
+        const Pnt pv = P * k;
         for (int j = 0; j < v.Count(); ++j) {
             TOblBufer &layer = *v.Items(j);
             if (layer.NotWork() || !(layer.Dostup || anyLayer))
@@ -774,9 +775,9 @@ void TOblOkn::FindInViews(const Pnt &P0, const Pnt &P, bool flag, Primitiv &rec,
                 TDraftValueScope<double> unit(s.mstb, 1.0);
                 if (Kind == TFindKind::Str) {
                     r.OblAdres = &layer;
-                    hooks.FindNearestElemRec(layer, p0v, pv, r);
+                    FindNearestInBuffer(layer, Kinds, pv, r);
                 } else {
-                    hooks.FindNearestElem(layer, p0v, pv, r);
+                    FindNearestElem(layer, Kinds, pv, r);
                 }
             }
             if (r.npr == 0)
@@ -801,19 +802,19 @@ void TOblOkn::FindInViews(const Pnt &P0, const Pnt &P, bool flag, Primitiv &rec,
         ScaleRecord(rec, rec.mstbw / scale, Kind == TFindKind::Prm);
 }
 
-void TOblOkn::FindPrmAll(const Pnt &P0, const Pnt &P, bool flag, Primitiv &rec)
+void TOblOkn::FindPrmAll(const TElemKinds &Kinds, const Pnt &P, bool flag, Primitiv &rec)
 {
-    FindInViews(P0, P, flag, rec, TFindKind::Prm);
+    FindInViews(Kinds, P, flag, rec, TFindKind::Prm);
 }
 
-void TOblOkn::FindPrm(const Pnt &P0, const Pnt &P, Primitiv &rec)
+void TOblOkn::FindPrm(const TElemKinds &Kinds, const Pnt &P, Primitiv &rec)
 {
-    FindPrmAll(P0, P, false, rec);
+    FindPrmAll(Kinds, P, false, rec);
 }
 
-void TOblOkn::FindStrPrm(const Pnt &P0, const Pnt &P, Primitiv &rec)
+void TOblOkn::FindStrPrm(const TElemKinds &Kinds, const Pnt &P, Primitiv &rec)
 {
-    FindInViews(P0, P, true, rec, TFindKind::Str);
+    FindInViews(Kinds, P, true, rec, TFindKind::Str);
 }
 
 void TOblOkn::FindPnt(const Pnt &p, Pnt &pn, bool konec, bool centr, bool &log)
@@ -822,7 +823,6 @@ void TOblOkn::FindPnt(const Pnt &p, Pnt &pn, bool konec, bool centr, bool &log)
     pn = {s.Xlsk, s.Ylsk};
     double best = std::numeric_limits<double>::max();
     const Pnt ps = p * s.mstb;
-    IDraftHooks &hooks = DraftHooks();
     for (const auto &v : FViews) {
         if (SwitchedOff(v->SostW))
             continue;
@@ -831,7 +831,7 @@ void TOblOkn::FindPnt(const Pnt &p, Pnt &pn, bool konec, bool centr, bool &log)
             if (layer.NotWork())
                 continue;
             Pnt q;
-            if (!hooks.FindCharacteristicPoint(layer, ps, q, centr, konec, v->MstbW))
+            if (!FindNearestCharPoint(layer, ps, q, v->MstbW, konec, centr))
                 continue;
             const double d = std::hypot(q.xp - ps.xp, q.yp - ps.yp);
             if (d < best) {

@@ -47,9 +47,9 @@ public:
     void MoveElements(const Pnt &P);
     int FindLayer(const QString &LayerName) const;
     TOblBufer *FindLayerObj(const QString &ALayerName) const;
-    // Nearest element within this view (see TOblOkn::FindPrmAllW).
-    void FindPrmAllW(const Pnt &P0, const Pnt &P, Primitiv &rec, bool withBase, bool aperture);
-    void FindPrm(const Pnt &P0, const Pnt &P, Primitiv &rec, bool aperture);
+    // Nearest element of the kinds within this view (see TOblOkn::FindPrmAllW).
+    void FindPrmAllW(const TElemKinds &Kinds, const Pnt &P, Primitiv &rec, bool withBase, bool aperture);
+    void FindPrm(const TElemKinds &Kinds, const Pnt &P, Primitiv &rec, bool aperture);
 
     QString ImjW;
     uint8_t SostW = 2;
@@ -108,9 +108,12 @@ public:
     void MoveElements(const Pnt &P, bool WithMstb);
     void MoveAllToNilPoint();
     int FindView(const QString &ViewName) const;
-    void FindPrm(const Pnt &P0, const Pnt &P, Primitiv &rec);
-    void FindPrmAll(const Pnt &P0, const Pnt &P, bool flag, Primitiv &rec);
-    void FindStrPrm(const Pnt &P0, const Pnt &P, Primitiv &rec);
+    // The nearest element of the kinds (a kind set, DraftPick.h) over every
+    // view; flag searches locked layers too.
+    void FindPrm(const TElemKinds &Kinds, const Pnt &P, Primitiv &rec);
+    void FindPrmAll(const TElemKinds &Kinds, const Pnt &P, bool flag, Primitiv &rec);
+    // The nearest element of every workable layer, no kind filter of its own.
+    void FindStrPrm(const TElemKinds &Kinds, const Pnt &P, Primitiv &rec);
     void FindPnt(const Pnt &p, Pnt &pn, bool konec, bool centr, bool &log);
     void SetNewMstb(double Value);
     void SetNewLsk();
@@ -139,7 +142,7 @@ public:
 
 private:
     enum class TFindKind { Prm, Str };
-    void FindInViews(const Pnt &P0, const Pnt &P, bool flag, Primitiv &rec, TFindKind Kind);
+    void FindInViews(const TElemKinds &Kinds, const Pnt &P, bool flag, Primitiv &rec, TFindKind Kind);
     std::vector<std::unique_ptr<TOblWid>> FViews;
 };
 

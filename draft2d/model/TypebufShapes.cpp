@@ -1,5 +1,6 @@
 // Grips of the element under edit.
 #include "draft2d/model/Typebuf.h"
+#include "draft2d/model/DraftScreen.h"
 
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/geom.h"
@@ -25,7 +26,7 @@ constexpr double MovePixels = 5;
 void TShapePnt::Draw()
 {
     if (!DraftState().DrawOff)
-        DraftHooks().DrawPointMark(Tp);
+        DrawPointMark(Tp);
     ris = true;
 }
 
@@ -34,7 +35,7 @@ void TShapePnt::Delete()
     if (!ris)
         return;
     if (!DraftState().DrawOff)
-        DraftHooks().DrawPointMark(Tp);
+        DrawPointMark(Tp);
     ris = false;
 }
 

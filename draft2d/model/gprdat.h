@@ -12,6 +12,7 @@
 #include "core/DraftModule.h"
 #include "core/MessageDialogs.h"
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,7 @@
 class IDraftHooks;
 class ILegacyHooks;
 class QPainter;
+
 class TVtStreamWrapper;
 class TOblBufer;
 class TOblOkn;
@@ -316,6 +318,9 @@ public:
     virtual int Width() const = 0;
     virtual int Height() const = 0;
     virtual QPainter *Canvas() = 0;
+    // A paint-box pixel in screen coordinates (a box that is no window: the
+    // pixel itself).
+    virtual QPoint MapToGlobal(const QPoint &P) const { return P; }
 };
 
 // The saved view state of one drafting window: the window swaps it into the
@@ -507,6 +512,14 @@ struct TDraftState : TDraftModuleState
     // The window test of a composite needs every nested element caught.
     bool SelectWhole = false;
     // --- end of the composites' block ---
+
+    // --- The sheet screen layer (DraftScreen) ---
+    // The plotter's last point: in drawing units for plotting into a buffer,
+    // in pixels for the canvas.
+    Pnt PlotLast;
+    int32_t PlotLastX = 0;
+    int32_t PlotLastY = 0;
+    // --- end of the screen layer's block ---
 };
 
 // The calling thread's drafting state. The main thread's is the program's

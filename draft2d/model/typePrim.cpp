@@ -1,6 +1,8 @@
 #include "draft2d/model/typePrim.h"
 
 #include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/DraftCurves.h"
+#include "draft2d/model/DraftScreen.h"
 #include "draft2d/model/ElemEdit.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/geom.h"
@@ -86,6 +88,12 @@ uint32_t HiddenColor()
     return TVtParamsColors().wid_color;
 }
 
+// An arc under construction: the not-xor pen of the line types from 100.
+void DrawRubberArc(uint32_t Color, const DUGA &D)
+{
+    DrawArcLineType(cdmNormal, Color, 100, D, 0, 0);
+}
+
 int DrawMode(const TElement &E)
 {
     return E.jrk ? 3 : 1;
@@ -113,11 +121,11 @@ void EmitPieces(const TElement &E, const TEditPieces &Pieces, bool Preview)
         const uint32_t c = SysColor();
         for (const TEditPiece &p : Pieces) {
             if (p.Kind == ekLin)
-                DraftHooks().DrawRubberLine(c, p.L);
+                DrawRubberLine(p.L.pl1, p.L.pl2);
             else if (p.Kind == ekOkr)
-                DraftHooks().DrawRubberOkr(c, p.O);
+                DrawRubberCircle(p.O.pl1, p.O.pl1 + Pnt{p.O.RO, 0});
             else
-                DraftHooks().DrawRubberDuga(c, p.D);
+                DrawRubberArc(c, p.D);
         }
         return;
     }
@@ -353,7 +361,7 @@ void TLin::Affin(bool gde, double fi, double dx, double dy, double ms, const Pnt
     if (ris)
         AddLin(Target(*this, gde), ColorEl, CopyLineType(*this), tipns, tipks, tolst, m);
     else if (tipl != ltConstruction)
-        DraftHooks().DrawRubberLine(SysColor(), m);
+        DrawRubberLine(m.pl1, m.pl2);
 }
 
 void TLin::Sdwig(double dx, double dy)
@@ -483,13 +491,13 @@ void TOkr::Copy(std::unique_ptr<TElement> &p1) const
 void TOkr::Draw()
 {
     if (!TmpNotWidim && DraftState().TekCanvas)
-        DraftHooks().DrawOkrLineType(DrawMode(*this), DrawColor(*this), tipl, tolst, TOk);
+        DrawCircleLineType(DrawMode(*this), DrawColor(*this), tipl, TOk);
 }
 
 void TOkr::Delete()
 {
     if (DraftState().TekCanvas)
-        DraftHooks().DrawOkrLineType(2, ColorEl.Color, tipl, tolst, TOk);
+        DrawCircleLineType(cdmErase, ColorEl.Color, tipl, TOk);
 }
 
 void TOkr::Find(const TElemKinds &, const Pnt &P, double &Dist, Pnt &Foot, int &)
@@ -517,7 +525,7 @@ void TOkr::Affin(bool gde, double fi, double dx, double dy, double ms, const Pnt
     if (ris)
         AddOkr(Target(*this, gde), ColorEl, tipl, tolst, m);
     else if (tipl != ltConstruction)
-        DraftHooks().DrawRubberOkr(SysColor(), m);
+        DrawRubberCircle(m.pl1, m.pl1 + Pnt{m.RO, 0});
 }
 
 void TOkr::Sdwig(double dx, double dy)
@@ -624,13 +632,13 @@ void TDug::Copy(std::unique_ptr<TElement> &p1) const
 void TDug::Draw()
 {
     if (!TmpNotWidim && DraftState().TekCanvas)
-        DraftHooks().DrawDugaLineType(DrawMode(*this), DrawColor(*this), tipl, tolst, Tdu, tipns, tipks);
+        DrawArcLineType(DrawMode(*this), DrawColor(*this), tipl, Tdu, tipns, tipks);
 }
 
 void TDug::Delete()
 {
     if (DraftState().TekCanvas)
-        DraftHooks().DrawDugaLineType(2, ColorEl.Color, tipl, tolst, Tdu, tipns, tipks);
+        DrawArcLineType(cdmErase, ColorEl.Color, tipl, Tdu, tipns, tipks);
 }
 
 void TDug::Find(const TElemKinds &, const Pnt &P, double &Dist, Pnt &Foot, int &)
@@ -661,7 +669,7 @@ void TDug::Affin(bool gde, double fi, double dx, double dy, double ms, const Pnt
     if (ris)
         AddDug(Target(*this, gde), ColorEl, tipl, tipns, tipks, tolst, m);
     else if (tipl != ltConstruction)
-        DraftHooks().DrawRubberDuga(SysColor(), m);
+        DrawRubberArc(SysColor(), m);
 }
 
 void TDug::Sdwig(double dx, double dy)

@@ -1,4 +1,5 @@
 #include "draft2d/model/typeSplain.h"
+#include "draft2d/model/DraftScreen.h"
 
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/ElemEdit.h"
@@ -153,7 +154,7 @@ void TSplain::LinRN(bool gde, double dx, double dy)
         if (InWindow(p))
             MovePnt(p, dx, dy);
         if (i > 0)
-            DraftHooks().DrawRubberLine(0xC0C0C0, LIN{prev, p});
+            DrawRubberLine(prev, p);
         prev = p;
     }
 }

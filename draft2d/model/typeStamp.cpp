@@ -1,4 +1,5 @@
 #include "draft2d/model/typeStamp.h"
+#include "draft2d/model/DraftScreen.h"
 
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Lstamp.h"
@@ -102,7 +103,10 @@ void TRastr::Copy(std::unique_ptr<TElement> &p1) const
 
 bool TRastr::PixelRect(const Pnt &P, int &X, int &Y, int &W, int &H) const
 {
-    if (!DraftHooks().WorldToScreen(P, X, Y))
+    if (!DraftState().TekCanvas)
+        return false;
+    WorldToScreen(X, Y, P.xp, P.yp);
+    if (X == -100 && Y == -100)
         return false;
     const double zoom = DraftState().KFokno;
     W = int(std::lround(Bit.width() * zoom * kx));
@@ -122,14 +126,14 @@ void TRastr::Draw()
     if (s.TekCanvas && !Bit.isNull())
         s.TekCanvas->drawImage(QRect(x, y - h, w, h), Bit);
     if (s.TekPaintBox)
-        DraftHooks().DrawDashFrame(jrk ? 3 : 1, x, y - h, x + w, y);
+        DrawDashFrame(jrk ? 3 : 1, x, y - h, x + w, y);
 }
 
 void TRastr::RisRamk(const Pnt &P) const
 {
     int x, y, w, h;
     if (PixelRect(P, x, y, w, h))
-        DraftHooks().DrawDashFrame(0, x, y - h, x + w, y);
+        DrawDashFrame(0, x, y - h, x + w, y);
 }
 
 void TRastr::Delete()
@@ -141,7 +145,7 @@ void TRastr::Delete()
         c->eraseRect(QRect(x, y - h, w, h));
         c->setBrush(Qt::NoBrush);
     }
-    DraftHooks().DrawDashFrame(2, x, y - h, x + w, y);
+    DrawDashFrame(2, x, y - h, x + w, y);
 }
 
 void TRastr::Find(const TElemKinds &, const Pnt &P, double &Dist, Pnt &Foot, int &)

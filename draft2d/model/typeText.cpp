@@ -1,4 +1,5 @@
 #include "draft2d/model/typeText.h"
+#include "draft2d/model/DraftScreen.h"
 
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/ElemEdit.h"
@@ -165,7 +166,7 @@ void TText::Preview(const Pnt &Start, double Angle) const
     const TTextCorners c =
         TextExtent(Tte.FontName, Tte.Italic, Tte.txt, Angle, Tte.hsim, Tte.sug, Start.xp, Start.yp, 0);
     for (const LIN &side : {LIN{c.LL, c.LR}, LIN{c.LR, c.UR}, LIN{c.UR, c.UL}, LIN{c.UL, c.LL}})
-        DraftHooks().DrawRubberLine(DrawColor(), side);
+        DrawRubberLine(side.pl1, side.pl2);
 }
 
 void TText::Summet(bool gde, const LIN &l, bool ris)

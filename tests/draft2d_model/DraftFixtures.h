@@ -100,45 +100,12 @@ inline const LIN &LineAt(const TOblBufer &B, int Index)
 class TRecordingHooks : public IDraftHooks
 {
 public:
-    void FindNearestElem(TOblBufer &Layer, const Pnt &, const Pnt &P, Primitiv &Rec) override
-    {
-        Searched.push_back(P);
-        // The nearest line's distance to P (the hook's job in the editor).
-        Rec.npr = 0;
-        double best = 1e300;
-        for (int i = 0; i < Layer.Count(); ++i) {
-            const LIN &l = static_cast<const TTestLine *>(Layer.Items(i))->Geom;
-            const double d = std::hypot(l.xl1() - P.xp, l.yl1() - P.yp);
-            if (d < best) {
-                best = d;
-                Rec.npr = ekLin;
-                Rec.L = l;
-                Rec.adres = i;
-                Rec.OblAdres = &Layer;
-                Rec.MIN = d;
-                Rec.pl = l.pl1;
-            }
-        }
-    }
     bool BeginSnapRaster() override { return SnapOn; }
     void AddSnapPoint(int, const Pnt &P) override { Snaps.push_back(P); }
-    void DrawPointMark(const Pnt &P) override
-    {
-        if (QPainter *c = DraftState().TekCanvas) {
-            c->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            c->fillRect(QRectF(P.xp - 4, P.yp - 4, 9, 9), Qt::white);
-            c->setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
-        ++Marks;
-    }
-    void ClearSheetScreen() override { ++Clears; }
     void UpdateContent() override { ++Updates; }
 
-    std::vector<Pnt> Searched;
     std::vector<Pnt> Snaps;
     bool SnapOn = true;
-    int Marks = 0;
-    int Clears = 0;
     int Updates = 0;
 };
 

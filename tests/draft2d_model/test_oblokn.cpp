@@ -1,4 +1,5 @@
 #include "draft2d/model/Lstamp.h"
+#include "draft2d/model/typePrim.h"
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,6 @@ TEST_F(OblOknTest, CurrentViewFillsTheThreadsContext)
         EXPECT_EQ(s.TekNomSl, 2);
         EXPECT_EQ(s.mstb, 2);
         EXPECT_EQ(TempBufer().Color, 0x123456u);
-        EXPECT_EQ(hooks.Clears, 1);   // set up without drawing, then drawn once
         EXPECT_EQ(hooks.Updates, 1);
 
         doc.AddWid(1);
@@ -117,38 +117,46 @@ TEST_F(OblOknTest, FitScale)
 
 TEST_F(OblOknTest, PickingAcrossViewsOfOtherScales)
 {
-    TRecordingHooks hooks;
-    TDraftHooksScope scope(&hooks);
     TOblOkn doc(QString(), 1);
     TOblWid *half = doc.AddWid(0.5);
     doc.Activate();
-    doc.GetBufer(1)->Add(MakeLine(50, 50, 60, 50));
-    half->Items(1)->Add(MakeLine(22, 20, 30, 30));   // sheet (11, 10)
-    half->Items(0)->Add(MakeLine(0, 0, 1, 1));
+    const TPColor c{};
+    ASSERT_TRUE(AddLin(doc.GetBufer(1), c, 1, 0, 0, 0, LIN{{50, 50}, {60, 50}}));
+    ASSERT_TRUE(AddLin(half->Items(1), c, 1, 0, 0, 0, LIN{{22, 20}, {30, 30}}));   // sheet (11, 10)
+    ASSERT_TRUE(AddLin(half->Items(0), c, 1, 0, 0, 0, LIN{{0, 0}, {1, 1}}));
     half->Items(0)->Dostup = false;
 
     Primitiv rec;
-    doc.FindPrmAll({0, 0}, {10, 10}, false, rec);
+    const TElemKinds lines = MakeElemKinds({1});
+    doc.FindPrmAll(lines, {10, 10}, false, rec);
     ASSERT_EQ(rec.npr, ekLin);
     EXPECT_EQ(rec.nomerwid, 2);
     EXPECT_EQ(rec.nomsl, 1);
     EXPECT_EQ(rec.mstbw, 0.5);
     EXPECT_EQ(rec.L.pl1, (Pnt{11, 10}));
     EXPECT_EQ(rec.MIN, 1);
-    EXPECT_EQ(hooks.Searched.at(1), (Pnt{20, 20}));   // the pick in that view's units
+    EXPECT_EQ(rec.pl, (Pnt{11, 10}));   // (22, 20) of that view, in sheet units
     EXPECT_FALSE(DraftState().SearchActive);
 
     // The flag searches locked layers too.
-    doc.FindPrmAll({0, 0}, {0, 0}, true, rec);
+    doc.FindPrmAll(lines, {0, 0}, true, rec);
     EXPECT_EQ(rec.nomsl, 0);
 
     bool log = false;
     Pnt pn;
     DraftState().Xlsk = 3;
     DraftState().mstb = 2;
-    doc.FindPnt({0, 0}, pn, true, false, log);   // the stand-in offers nothing
+    // The nearest end at the sheet point (20, 40): (30, 30) of the view at
+    // 0.5, that is (15, 15) on the sheet.
+    doc.FindPnt({10, 20}, pn, true, false, log);
     EXPECT_TRUE(log);
-    EXPECT_EQ(pn, (Pnt{1.5, 0}));
+    EXPECT_EQ(pn, (Pnt{7.5, 7.5}));
+    TOblOkn empty(QString(), 1);
+    empty.Activate();
+    DraftState().Xlsk = 3;
+    empty.FindPnt({0, 0}, pn, true, false, log);   // nothing: the local origin
+    EXPECT_TRUE(log);
+    EXPECT_EQ(pn, (Pnt{3, 0}));
 }
 
 TEST_F(OblOknTest, SnapPointsOfEveryViewInSheetUnits)

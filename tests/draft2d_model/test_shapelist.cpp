@@ -11,13 +11,18 @@ class ShapeListTest : public DraftModelTest
 protected:
     void SetUp() override
     {
-        // One model unit per pixel: apertures of 4 and 5 units.
+        // One model unit per pixel: apertures of 4 and 5 units; y up from
+        // pixel row 60.
         DraftState().PixPerMmX = 1;
+        DraftState().PixPerMmY = 1;
+        DraftState().PaintHeight = 60;
         Layer.Add(MakeLine(0, 0, 10, 0));
     }
     void TearDown() override
     {
         DraftState().PixPerMmX = 96 / 25.4;
+        DraftState().PixPerMmY = 96 / 25.4;
+        DraftState().PaintHeight = 0;
         DraftModelTest::TearDown();
     }
     // The element of Layer under edit.
@@ -37,7 +42,7 @@ protected:
 
 TEST_F(ShapeListTest, AMarkDrawnTwiceVanishes)
 {
-    TImageTarget target(40, 40);
+    TImageTarget target(64, 64);
     TShapeList &grips = ShapeList();
     Edit(grips);
     const QRect around(20, 20, 20, 20);   // away from the highlighted line
@@ -48,11 +53,13 @@ TEST_F(ShapeListTest, AMarkDrawnTwiceVanishes)
     grips.Draw(1);
     EXPECT_TRUE(target.Blank(around));
 
+    const QRect aboveLine(0, 0, 64, 58);   // the highlighted line is row 60
     grips.Copy({5, 5});   // counted as drawn, not drawn
-    EXPECT_EQ(Hooks.Marks, 2);
+    EXPECT_TRUE(grips.Shapes(2).ris);
+    EXPECT_TRUE(target.Blank(aboveLine));
     TShapePnt undrawn;
     undrawn.Delete();
-    EXPECT_EQ(Hooks.Marks, 2);
+    EXPECT_TRUE(target.Blank(aboveLine));
 
     grips.Cleer();
     EXPECT_EQ(grips.Count(), 0);
@@ -63,9 +70,10 @@ TEST_F(ShapeListTest, AMarkDrawnTwiceVanishes)
 
 TEST_F(ShapeListTest, NothingUnderEditDrawsNothing)
 {
+    TImageTarget target(64, 64);
     TShapeList grips;
     grips.Add({1, 1});
-    EXPECT_EQ(Hooks.Marks, 0);
+    EXPECT_TRUE(target.Blank());
     EXPECT_FALSE(Layer.Items(0)->jrk);
 
     DraftState().KomPoints[1] = {3, 3};
