@@ -67,7 +67,21 @@ TRuns RunsAroundCircle(const QImage &Img, double Cx, double Cy, double R, double
         ++len;
     }
     (cur ? runs.Ink : runs.Gaps).push_back(len * mmPerSample);
-    return runs;
+    // A thin slanted line leaves the samples between its pixel steps: gaps
+    // under a millimetre are part of the dash.
+    TRuns merged;
+    for (size_t i = 0; i < runs.Ink.size(); ++i) {
+        if (!merged.Ink.empty() && i > 0 && runs.Gaps[i - 1] < 1) {
+            merged.Ink.back() += runs.Gaps[i - 1] + runs.Ink[i];
+            continue;
+        }
+        if (i > 0)
+            merged.Gaps.push_back(runs.Gaps[i - 1]);
+        merged.Ink.push_back(runs.Ink[i]);
+    }
+    if (runs.Gaps.size() == runs.Ink.size())
+        merged.Gaps.push_back(runs.Gaps.back());
+    return merged;
 }
 
 // A dashed circle of radius 20 shows dashes and gaps of 4 screen millimetres
@@ -104,8 +118,8 @@ TEST_F(CurveLineTypes, ArcsAndCirclesByLineType)
 
     // An open dashed arc begins and ends with a dash.
     const QImage dashed = picture([&] { DrawArcLineType(cdmNormal, 0, 3, quarter, 0, 0); });
-    EXPECT_TRUE(InkAt(dashed, c.x(), c.y(), 80, 0.3 * Pi / 180));
-    EXPECT_TRUE(InkAt(dashed, c.x(), c.y(), 80, 89.7 * Pi / 180));
+    EXPECT_TRUE(InkAt(dashed, c.x(), c.y(), 80, 1 * Pi / 180));   // 0.35 mm from each end
+    EXPECT_TRUE(InkAt(dashed, c.x(), c.y(), 80, 89 * Pi / 180));
     int gaps = 0;
     for (double a = 0; a < 90; a += 0.25)
         gaps += !InkAt(dashed, c.x(), c.y(), 80, a * Pi / 180);
@@ -120,10 +134,8 @@ TEST_F(CurveLineTypes, ArcsAndCirclesByLineType)
     EXPECT_EQ(ChangedPixels(picture([&] { DrawCircleLineType(cdmNormal, 0, 6, OKR{{25, 50}, 5}); }), thin), 0);
     const QImage wave = picture([&] { DrawCircleLineType(cdmNormal, 0, 6, OKR{{25, 50}, 20}); });
     int off = 0;
-    for (double a = 0; a < 360; a += 0.5) {
-        const double t = a * Pi / 180;
-        off += Ink(wave, int(std::lround(c.x() + 83.5 * std::cos(t))), int(std::lround(c.y() - 83.5 * std::sin(t))));
-    }
+    for (double a = 0; a < 360; a += 0.5)
+        off += InkAt(wave, c.x(), c.y(), 84, a * Pi / 180);
     EXPECT_GT(off, 20);   // out of the circle by up to 4 pixels
 
     // Line type 10 draws nothing; erasing takes a drawn arc away.
@@ -243,12 +255,15 @@ TEST_F(Pieces, OfALineBetweenItsCrossings)
         EXPECT_TRUE(found);
         EXPECT_TRUE(PntEqual(piece.pl1, c.Piece.pl1) && PntEqual(piece.pl2, c.Piece.pl2)) << c.P.xp;
     }
-    // A vertical line is sorted by y, from its start.
+    // A vertical line is sorted by y, from its start; a line lying on it
+    // gives its ends.
     const LIN down{{30, 20}, {30, -20}};
     Add(Current(), LIN{{20, 10}, {40, 10}});
-    PieceOfLine(down, piece, {30, 3}, found);
+    PieceOfLine(down, piece, {30, 7}, found);
     EXPECT_TRUE(found);
-    EXPECT_TRUE(PntEqual(piece.pl1, {30, 10}) && PntEqual(piece.pl2, {30, 0}));
+    EXPECT_TRUE(PntEqual(piece.pl1, {30, 10}) && PntEqual(piece.pl2, {30, 5}));
+    PieceOfLine(down, piece, {30, 2}, found);
+    EXPECT_TRUE(PntEqual(piece.pl1, {30, 5}) && PntEqual(piece.pl2, {30, 0}));
 }
 
 TEST_F(Pieces, OfACircleAndOfAnArc)

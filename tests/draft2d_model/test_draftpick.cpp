@@ -74,8 +74,8 @@ TEST_F(Picking, KindSetsChooseWhatIsFound)
         {{0, 4}, {5.5, 0}, ekPnt, 2},
         {{0, 6}, {5, -1}, ekStrih, 3},    // the hatch, by its boundary
         {{6}, {5, -1}, ekStrih, 3},
-        {{0, 1, 33}, {5, 0}, ekOkr, 0},   // 33 means nothing
-        {{0, 1}, {2, 0}, ekLin, 1},       // kinds below 6 must be listed beside 0
+        {{0, 1, 33}, {5, 0}, ekLin, 1},   // kinds below 6 must be listed beside 0; 33 means nothing
+        {{0, 1, 2}, {5, 0}, ekOkr, 0},
         {{7}, {5, 0}, 0, 0},
     };
     for (const Case &c : cases) {

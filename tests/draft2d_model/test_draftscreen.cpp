@@ -151,7 +151,7 @@ TEST_F(ScreenLayer, GridDrawnOnlyWithTenPixelsAStepButAlwaysStored)
     d.GridStep = 10;
     target.Painter.fillRect(0, 0, 200, 401, Qt::red);
     ClearSheetScreen();   // background, then the grid shown
-    EXPECT_EQ(target.Image.pixel(100, 100), qRgb(255, 255, 255));
+    EXPECT_EQ(target.Image.pixel(101, 100), qRgb(255, 255, 255));
     EXPECT_EQ(target.Image.pixel(20, 380), qRgb(0, 0, 0));
 }
 

@@ -264,6 +264,9 @@ TEST_F(PrimitivesTest, PlainDrawingShowsLinesAndErasesRubber)
 {
     DraftState().PaintHeight = 99;
     DraftState().PixPerMmX = DraftState().PixPerMmY = 1;
+    DraftState().OknoMmX = 100;
+    DraftState().OknoMmY = 99;
+    UpdateWindowBounds();   // arcs and circles are drawn within the window
     TImageTarget t(100, 100);
     TLin hidden(Red, ltConstruction, 0, 0, -1, LIN{{10, 10}, {90, 10}});
     hidden.Draw();
@@ -286,6 +289,8 @@ TEST_F(PrimitivesTest, PlainDrawingShowsLinesAndErasesRubber)
     EXPECT_TRUE(t.Blank());
     DraftState().PaintHeight = 0;
     DraftState().PixPerMmX = DraftState().PixPerMmY = 96 / 25.4;
+    DraftState().OknoMmX = DraftState().OknoMmY = 0;
+    UpdateWindowBounds();
 }
 
 TEST_F(PrimitivesTest, ConstructionLinesLeaveTheFindOutputsAlone)

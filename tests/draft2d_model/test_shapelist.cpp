@@ -53,7 +53,7 @@ TEST_F(ShapeListTest, AMarkDrawnTwiceVanishes)
     grips.Draw(1);
     EXPECT_TRUE(target.Blank(around));
 
-    const QRect aboveLine(0, 0, 64, 58);   // the highlighted line is row 60
+    const QRect aboveLine(0, 2, 64, 56);   // the test line draws on row 0, the grips' line is row 60
     grips.Copy({5, 5});   // counted as drawn, not drawn
     EXPECT_TRUE(grips.Shapes(2).ris);
     EXPECT_TRUE(target.Blank(aboveLine));
