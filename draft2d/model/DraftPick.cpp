@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
 
 namespace {
 
@@ -32,6 +33,37 @@ bool LineTypeInFilter(uint16_t LineType)
     if (empty)
         return true;
     return LineType < 128 && (set[LineType / 8] >> (LineType % 8) & 1);
+}
+
+// A distance below which the element's own measure cannot come: the plain
+// Euclidean distance to a line, circle or arc less twice the drafting
+// tolerance (the drafting measures count points that close as equal). Other
+// kinds: 0. An element whose bound is not below the best so far is not
+// asked, which leaves the answer as it was and spares the virtual measure.
+double LowerBound(const TElement &E, const Pnt &P)
+{
+    const double slack = 2 * DraftState().DraftTolerance;
+    const std::type_info &t = typeid(E);
+    if (t == typeid(TLin)) {
+        const LIN &l = static_cast<const TLin &>(E).Tli;
+        const double dx = l.xl2() - l.xl1(), dy = l.yl2() - l.yl1();
+        const double px = P.xp - l.xl1(), py = P.yp - l.yl1();
+        const double len2 = dx * dx + dy * dy;
+        double u = len2 > 0 ? (px * dx + py * dy) / len2 : 0;
+        u = u < 0 ? 0 : u > 1 ? 1 : u;
+        const double ex = px - u * dx, ey = py - u * dy;
+        return std::sqrt(ex * ex + ey * ey) - slack;
+    }
+    if (t == typeid(TOkr)) {
+        const OKR &o = static_cast<const TOkr &>(E).TOk;
+        return std::fabs(std::hypot(P.xp - o.XOC(), P.yp - o.YOC()) - o.RO) - slack;
+    }
+    if (t == typeid(TDug)) {
+        const DUGA &d = static_cast<const TDug &>(E).Tdu;
+        const double r = std::hypot(d.XD1() - d.XDC(), d.YD1() - d.YDC());
+        return std::fabs(std::hypot(P.xp - d.XDC(), P.yp - d.YDC()) - r) - slack;
+    }
+    return -1;
 }
 
 // One run of the list search: the set's meaning worked out once.
@@ -143,6 +175,8 @@ bool TPickSearch::Search(TOblBufer &L, int Depth)
         } else if (!Accepts(e)) {
             continue;
         }
+        if (LowerBound(e, P) >= Rec.MIN)
+            continue;
         double d = NothingNear;
         Pnt foot;
         int idx = -1;
