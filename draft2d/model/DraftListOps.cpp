@@ -271,7 +271,7 @@ bool MergeInto(TElement &Last, const TElement &E, bool AtEnd)
 class TEndIndex
 {
 public:
-    explicit TEndIndex(double Cell) : FCell(Cell) {}
+    TEndIndex(double Cell, size_t Count) : FCell(Cell) { FCells.reserve(Count); }
     void Add(const Pnt &P, int Item) { FCells[Key(Cell(P.xp), Cell(P.yp))].push_back(Item); }
     template <class F>
     void Near(const Pnt &P, F &&Fn) const
@@ -308,7 +308,8 @@ struct TSourceItem
 class TChainer
 {
 public:
-    TChainer(std::vector<TSourceItem> &Items, double Tol) : FItems(Items), FIndex(std::max(Tol, 1e-12) * 2)
+    TChainer(std::vector<TSourceItem> &Items, double Tol)
+        : FItems(Items), FIndex(std::max(Tol, 1e-12) * 2, Items.size() * 2), FTol(Tol)
     {
         for (int i = 0; i < int(Items.size()); ++i) {
             FIndex.Add(Items[size_t(i)].A, i);
@@ -350,7 +351,7 @@ private:
             const TSourceItem &it = FItems[size_t(i)];
             if (!it.E || (best >= 0 && i >= best))
                 return;
-            if (PntEqual(it.A, FStart) || PntEqual(it.B, FStart) || PntEqual(it.A, FEnd) || PntEqual(it.B, FEnd))
+            if (Eq(it.A, FStart) || Eq(it.B, FStart) || Eq(it.A, FEnd) || Eq(it.B, FEnd))
                 best = i;
         };
         FIndex.Near(FStart, consider);
@@ -370,12 +371,12 @@ private:
     {
         std::unique_ptr<TElement> e = std::move(It.E);
         bool front = false;
-        if (PntEqual(It.A, FStart)) {
+        if (Eq(It.A, FStart)) {
             Reverse(*e);
             front = true;
-        } else if (PntEqual(It.B, FStart)) {
+        } else if (Eq(It.B, FStart)) {
             front = true;
-        } else if (PntEqual(It.B, FEnd)) {
+        } else if (Eq(It.B, FEnd)) {
             Reverse(*e);
         }
         Pnt a, b;
@@ -406,8 +407,15 @@ private:
         }
     }
 
+    // PntEqual with the tolerance read once.
+    bool Eq(const Pnt &A, const Pnt &B) const
+    {
+        return std::fabs(A.xp - B.xp) < FTol && std::fabs(A.yp - B.yp) < FTol;
+    }
+
     std::vector<TSourceItem> &FItems;
     TEndIndex FIndex;
+    double FTol;
     size_t FFirst = 0;
     Pnt FStart, FEnd;
 };
@@ -425,10 +433,14 @@ void ChainContours(TOblBufer &Buffer)
     TDraftState &s = DraftState();
     TDraftValueScope<bool> off(s.DrawOff, true);
     TOblBufer contours(TempLayerNumber);
+    std::vector<std::unique_ptr<TElement>> source;
+    source.reserve(size_t(Buffer.Count()));
+    while (Buffer.Count() > 0)   // from the back: a removal at the front moves every pointer
+        source.push_back(Buffer.Extract(Buffer.Count() - 1));
+    std::reverse(source.begin(), source.end());
     std::vector<TSourceItem> items;
-    items.reserve(size_t(Buffer.Count()));
-    while (Buffer.Count() > 0) {
-        std::unique_ptr<TElement> e = Buffer.Extract(0);
+    items.reserve(source.size());
+    for (std::unique_ptr<TElement> &e : source) {
         if (!Chainable(*e))
             continue;
         if (e->nom == ekOkr) {
