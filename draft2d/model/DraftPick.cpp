@@ -35,15 +35,16 @@ bool LineTypeInFilter(uint16_t LineType)
     return LineType < 128 && (set[LineType / 8] >> (LineType % 8) & 1);
 }
 
-// A distance below which the element's own measure cannot come: the plain
-// Euclidean distance to a line, circle or arc less twice the drafting
-// tolerance (the drafting measures count points that close as equal). Other
-// kinds: 0. An element whose bound is not below the best so far is not
-// asked, which leaves the answer as it was and spares the virtual measure.
-double LowerBound(const TElement &E, const Pnt &P)
+// The plain Euclidean distance to a line, circle or arc, which the element's
+// own measure undercuts by at most twice the drafting tolerance (it counts
+// points that close as equal); -1 for other kinds. An element whose plain
+// distance less that slack is not below the best so far is not asked, which
+// leaves the answer as it was and spares the virtual measure. Lines give
+// the square (no root taken).
+double PlainDistance(const TElement &E, const Pnt &P, bool &Squared)
 {
-    const double slack = 2 * DraftState().DraftTolerance;
     const std::type_info &t = typeid(E);
+    Squared = false;
     if (t == typeid(TLin)) {
         const LIN &l = static_cast<const TLin &>(E).Tli;
         const double dx = l.xl2() - l.xl1(), dy = l.yl2() - l.yl1();
@@ -52,16 +53,17 @@ double LowerBound(const TElement &E, const Pnt &P)
         double u = len2 > 0 ? (px * dx + py * dy) / len2 : 0;
         u = u < 0 ? 0 : u > 1 ? 1 : u;
         const double ex = px - u * dx, ey = py - u * dy;
-        return std::sqrt(ex * ex + ey * ey) - slack;
+        Squared = true;
+        return ex * ex + ey * ey;
     }
     if (t == typeid(TOkr)) {
         const OKR &o = static_cast<const TOkr &>(E).TOk;
-        return std::fabs(std::hypot(P.xp - o.XOC(), P.yp - o.YOC()) - o.RO) - slack;
+        return std::fabs(std::hypot(P.xp - o.XOC(), P.yp - o.YOC()) - o.RO);
     }
     if (t == typeid(TDug)) {
         const DUGA &d = static_cast<const TDug &>(E).Tdu;
         const double r = std::hypot(d.XD1() - d.XDC(), d.YD1() - d.YDC());
-        return std::fabs(std::hypot(P.xp - d.XDC(), P.yp - d.YDC()) - r) - slack;
+        return std::fabs(std::hypot(P.xp - d.XDC(), P.yp - d.YDC()) - r);
     }
     return -1;
 }
@@ -85,6 +87,7 @@ struct TPickSearch
         Only30 = ExactSet(Kinds, ekSborkaM);
         NoBlocks = Kinds.test(pkVisibleNoBlocks);
         LineFilter = Kinds.test(pkLineTypeFilter);
+        Slack = 2 * DraftState().DraftTolerance;
     }
 
     // Except: the excluded element and the reduced rules of the exclusion
@@ -98,6 +101,7 @@ struct TPickSearch
     Primitiv &Rec;
     bool AnyKind = false, OnlyAny = false, Only5 = false, Only6 = false, Only15 = false, Only30 = false;
     bool NoBlocks = false, LineFilter = false;
+    double Slack = 0;   // how far the drafting measure may undercut the plain distance
     bool Found = false;
     int TopIndex = -1;
     // The exclusion search.
@@ -175,8 +179,13 @@ bool TPickSearch::Search(TOblBufer &L, int Depth)
         } else if (!Accepts(e)) {
             continue;
         }
-        if (LowerBound(e, P) >= Rec.MIN)
-            continue;
+        if (Rec.MIN < NothingNear) {
+            bool squared = false;
+            const double plain = PlainDistance(e, P, squared);
+            const double reach = Rec.MIN + Slack;
+            if (plain >= 0 && (squared ? plain >= reach * reach : plain >= reach))
+                continue;
+        }
         double d = NothingNear;
         Pnt foot;
         int idx = -1;
