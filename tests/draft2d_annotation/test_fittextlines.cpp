@@ -1,5 +1,6 @@
 #include "draft2d/annotation/TextFit.h"
 
+#include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/FontRenderer.h"
 #include "draft2d/model/gprdat.h"
 
@@ -125,8 +126,9 @@ TEST(FitTextLines, DraftingFontLinesFitTheirWidth)
         DraftState().mstb = 1.0;
         const double w = TextWidthMstb(style.FontName, false, l, h, style.Suzhenie);
         DraftState().mstb = 4.0;
-        if (l.contains(u' '))
+        if (l.contains(u' ')) {
             EXPECT_LE(w + slant, width + 1e-9) << qPrintable(l);
+        }
         if (l.endsWith(u'-'))
             joined += l.chopped(1);
         else

@@ -67,8 +67,9 @@ TEST(HyphenateWord, AWordOfMoreThanTheTableStaysWhole)
     // "ба" repeated splits into parts of two letters.
     QString fits, over;
     for (int i = 0; i < HyphenPartsMax; ++i)
-        fits += u"ба";
-    over = fits + u"ба";
+        fits += QStringView(u"ба");
+    over = fits;
+    over += QStringView(u"ба");
     const THyphenParts a = HyphenateWord(fits);
     EXPECT_EQ(a.Count, HyphenPartsMax);
     EXPECT_EQ(a.Parts[HyphenPartsMax - 1], 2);

@@ -1,5 +1,6 @@
 #include "draft2d/annotation/TextFit.h"
 
+#include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/FontRenderer.h"
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/TypebufOkn.h"
@@ -81,8 +82,8 @@ protected:
 TEST_F(PlaceTechRequirementsTest, ColumnsByFormAndFormat)
 {
     // Height 3.5: a pitch of 7. First sheets (forms 1, 3) stand on 90 with
-    // Height - 120 for column 1 and 7 more lines in column 2; following
-    // sheets on 40 with Height - 50 and 1 more line.
+    // Height - 120 for column 1, and column 2 (on 20) holds 7 lines more than
+    // column 1; following sheets stand on 40 with Height - 50, 1 line more.
     struct Case
     {
         const char *Name;
@@ -96,7 +97,7 @@ TEST_F(PlaceTechRequirementsTest, ColumnsByFormAndFormat)
         {"A4, form 1, one column", 1, 4, 1, 1, 25, 25, 30, 90, 0},
         // A3 landscape 420 x 297: 25 + 5 lines, columns at 420 - 190 and 420 - 375.
         {"A3, form 1, two columns", 1, 3, 1, 0, 30, 25, 230, 90, 45},
-        {"A3, form 1, full second column", 1, 3, 1, 0, 32, 25, 230, 90, 45},
+        {"A3, form 1, full second column", 1, 3, 1, 0, 57, 25, 230, 90, 45},
         // Form 3 is a first sheet too.
         {"A3, form 3", 3, 3, 1, 0, 10, 10, 230, 90, 0},
         // Following sheets: (297 - 50) / 7 = 35 lines, 1 more in column 2.
@@ -155,8 +156,8 @@ TEST_F(PlaceTechRequirementsTest, TooManyLinesOrNoneOrNoTitleBlockPlaceNothing)
     const Case cases[] = {
         // A4 of multiplicity 1 never takes a second column.
         {"A4 over one column", 1, 4, 1, 1, 26, true, "остаток > 0"},
-        {"A3 over two columns", 1, 3, 1, 0, 33, true, "остаток > 0"},
-        {"A3, form 2, over two columns", 2, 3, 1, 0, 37, true, "остаток > 0"},
+        {"A3 over two columns", 1, 3, 1, 0, 25 + 32 + 1, true, "остаток > 0"},
+        {"A3, form 2, over two columns", 2, 3, 1, 0, 35 + 36 + 1, true, "остаток > 0"},
         {"no lines", 1, 3, 1, 0, 0, true, "Файл пуст"},
         {"no title block", 1, 3, 1, 0, 5, false, "На листе нет штампа"},
     };

@@ -6,6 +6,7 @@
 // (make tsan) state the two share without a lock is reported as a race.
 #include "draft2d/annotation/TextFit.h"
 
+#include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typeStamp.h"
