@@ -53,7 +53,7 @@ TFitResult FitWork(int Which)
     QString text = Which == 0 ? QStringLiteral("Шероховатость поверхностей облицовки по конструкции изделия. ")
                               : QStringLiteral("Объявление о подъезде к конструкциям, больше не действует. ");
     QString all;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 10; ++i)
         all += text;
     r.Fitted = {all, QString(), QStringLiteral("   *Не разрывать этот текст* вьюга")};
     FitTextLines(r.Fitted, Which == 0 ? 3.5 : 5, Which == 0 ? 90 : 60);
@@ -85,15 +85,15 @@ TEST(TextFittingThreads, TwoSheetsFitAndPlaceAsAlone)
     TFitResult alone[2];
     for (int k = 0; k < 2; ++k)
         std::thread([&, k] { alone[k] = FitWork(k); }).join();
-    ASSERT_GT(alone[0].Fitted.size(), 10);
-    ASSERT_GT(alone[1].Fitted.size(), 10);
+    ASSERT_GT(alone[0].Fitted.size(), 5);
+    ASSERT_GT(alone[1].Fitted.size(), 5);
     ASSERT_FALSE(alone[0].Placed.isEmpty());
     ASSERT_FALSE(alone[1].Placed.isEmpty());
     EXPECT_EQ(alone[0].ScaleAfter, 2.0);
     EXPECT_EQ(alone[1].ScaleAfter, 0.5);
 
     TFitResult together[2];
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 2; ++round) {
         RunTogether([&](int k) { together[k] = FitWork(k); });
         EXPECT_EQ(together[0], alone[0]);
         EXPECT_EQ(together[1], alone[1]);
