@@ -379,12 +379,57 @@ void FitTextLines(QStringList &Lines, double Height, double Width, const TTextFi
     Lines = fit.Finish();
 }
 
+TDraftingTextMeasure::TDraftingTextMeasure(const TTextFitStyle &Style, double Height)
+    : FFontName(Style.FontName), FScaleX(Style.Suzhenie), FHeight(Height)
+{
+    FWidths.fill(-1);
+}
+
+TDraftingTextMeasure::~TDraftingTextMeasure() = default;
+
+bool TDraftingTextMeasure::Plain(QChar C)
+{
+    const char16_t c = C.unicode();
+    return c < char16_t(CachedChars) && c != u'!' && c != u'#' && c != u'$' && c != u'&'
+        && !TFontRenderer::IsSpecialSymbol(C);
+}
+
+double TDraftingTextMeasure::Whole(const QString &Text) const
+{
+    return TextWidthMstb(FFontName, false, Text, FHeight, FScaleX);
+}
+
+double TDraftingTextMeasure::operator()(const QString &Text)
+{
+    const qsizetype n = Text.size();
+    // The part shared with the text measured last keeps its sums.
+    qsizetype k = 0;
+    const qsizetype known = std::min<qsizetype>(FLast.size(), n);
+    while (k < known && FLast[k] == Text[k])
+        ++k;
+    for (qsizetype i = k; i < n; ++i)
+        if (!Plain(Text[i])) {
+            FLast.clear();
+            FSums.assign(1, 0.0);
+            return Whole(Text);
+        }
+    FSums.resize(size_t(k) + 1);
+    FLast.truncate(k);
+    for (qsizetype i = k; i < n; ++i) {
+        double &cw = FWidths[Text[i].unicode()];
+        if (cw < 0)
+            cw = Whole(QString(Text[i]));
+        FSums.push_back(FSums.back() + cw);
+        FLast += Text[i];
+    }
+    return FSums.back();
+}
+
 void FitTextLines(QStringList &Lines, double Height, double Width)
 {
     const TTextFitStyle style = TextSettingsFitStyle();
-    const TTextMeasure measure = [&](const QString &Text) {
-        return TextWidthMstb(style.FontName, false, Text, Height, style.Suzhenie);
-    };
+    TDraftingTextMeasure widths(style, Height);
+    const TTextMeasure measure = std::ref(widths);
     FitTextLines(Lines, Height, Width, style, measure);
 }
 
@@ -467,9 +512,8 @@ void PlaceTechRequirements(QStringList &Lines, double Height)
     const bool a4Single = list.Nomf == 4 && list.Kratf == 1;
     const double width = a4Single ? 165 : 175;
     {
-        const TTextMeasure measure = [&](const QString &Text) {
-            return TextWidthMstb(style.FontName, false, Text, Height, style.Suzhenie);
-        };
+        TDraftingTextMeasure widths(style, Height);
+        const TTextMeasure measure = std::ref(widths);
         FitTextLines(Lines, Height, width, style, measure);
     }
     if (Lines.isEmpty()) {

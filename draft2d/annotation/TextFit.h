@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // The most parts a word is split into; a word that would make more stays whole.
 inline constexpr int HyphenPartsMax = 256;
@@ -51,6 +52,37 @@ TTextFitStyle TextSettingsFitStyle();
 
 // The width of a text line in drawing units at the fitting's height.
 using TTextMeasure = std::function<double(const QString &Text)>;
+
+// The width of texts in the drafting font (not italic) at a height and width
+// factor, in drawing units at the current sheet scale, as TextWidthMstb
+// gives it. The drafting layout sets no kerning, so a text without markup
+// or drafting symbols is as wide as its characters together: their widths
+// are measured once, and a text that begins like the one measured before
+// (a line growing word by word) adds only its new characters.
+class TDraftingTextMeasure
+{
+public:
+    TDraftingTextMeasure(const TTextFitStyle &Style, double Height);
+    ~TDraftingTextMeasure();
+    TDraftingTextMeasure(const TDraftingTextMeasure &) = delete;
+    TDraftingTextMeasure &operator=(const TDraftingTextMeasure &) = delete;
+
+    double operator()(const QString &Text);
+
+private:
+    // The characters whose widths are kept (Latin, Greek and Cyrillic).
+    static constexpr int CachedChars = 0x500;
+    // Laid out character by character: no markup, no drafting symbol.
+    static bool Plain(QChar C);
+    double Whole(const QString &Text) const;
+
+    QString FFontName;
+    double FScaleX;
+    double FHeight;
+    std::array<double, CachedChars> FWidths;   // -1: not measured yet
+    QString FLast;                             // the plain text measured last
+    std::vector<double> FSums{0.0};            // its widths up to each character
+};
 
 // Re-flows Lines into lines no wider than Width at the text height Height
 // (both drawing units), in the text settings' style, measured with the

@@ -143,3 +143,43 @@ TEST(FitTextLines, ALoneFullStopThatDoesNotFitIsKept)
     EXPECT_EQ(Fit({"."}, 0.5), QStringList({"."}));
     EXPECT_EQ(Fit({"ааа ."}, Chars(3)), QStringList({"ааа", "."}));
 }
+
+TEST(FitTextLines, DraftingMeasureGivesTheTextMeasuresWidths)
+{
+    // Texts measured one after another as a line grows, with markup, drafting
+    // symbols, Greek, Roman numerals, a character outside the plane and
+    // characters beyond the kept ones among plain Russian and Latin.
+    const TTextFitStyle style{QString(), 0.8, true};
+    const double h = 3.5;
+    TDraftingTextMeasure m(style, h);
+    const QStringList pieces = QString::fromUtf8(
+        "Шероховатость Ra#1$2 поверхностей !1;2! не &3Ra;;& более ±0,2 мм, угол 90° "
+        "α β Ⅳ detail 😀 конструкция — «кавычки» ∅12 R3 ## $$ !!")
+                                   .split(u' ');
+    QString line;
+    for (const QString &p : pieces) {
+        for (const QString &t : {line + p, line + u' ' + p, p, line}) {
+            const double want = TextWidthMstb(style.FontName, false, t, h, style.Suzhenie);
+            EXPECT_NEAR(m(t), want, 1e-9 * (1 + want)) << qPrintable(t);
+        }
+        line += u' ' + p;
+    }
+}
+
+TEST(FitTextLines, FittingWithTheDraftingFontMatchesItsMeasure)
+{
+    QString text;
+    for (int i = 0; i < 8; ++i)
+        text += QString::fromUtf8("Неуказанные предельные отклонения размеров ±0,2 мм, шероховатость Ra#1$2 "
+                                  "облицовки не более !1;2! конструкция соединений по ГОСТ 123-45. ");
+    const TTextFitStyle style = TextSettingsFitStyle();
+    for (double width : {30.0, 47.5, 90.0, 175.0}) {
+        QStringList fast{text, QString(), QStringLiteral("   ") + text};
+        QStringList plain = fast;
+        FitTextLines(fast, 3.5, width);
+        FitTextLines(plain, 3.5, width, style, [&](const QString &T) {
+            return TextWidthMstb(style.FontName, false, T, 3.5, style.Suzhenie);
+        });
+        EXPECT_EQ(fast, plain) << width;
+    }
+}
