@@ -257,13 +257,13 @@ public:
             if (S[i] == u'*') {
                 const qsizetype end = S.indexOf(u'*', i + 1);
                 const qsizetype stop = end < 0 ? n : end;
-                Word(S.mid(i + 1, stop - i - 1), true);
+                Word(QStringView(S).sliced(i + 1, stop - i - 1), true);
                 i = end < 0 ? n : end + 1;
             } else {
                 qsizetype j = i;
                 while (j < n && S[j] != u' ')
                     ++j;
-                Word(S.mid(i, j - i), false);
+                Word(QStringView(S).sliced(i, j - i), false);
                 i = j;
             }
         }
@@ -301,12 +301,20 @@ private:
         w += FSpace;
     }
 
+    // The width of T alone.
+    double Alone(QStringView T)
+    {
+        FScratch.resize(0);
+        FScratch.append(T);
+        return FMeasure(FScratch);
+    }
+
     // The width of L followed by T (T appended to L for the measure and
     // taken off again); w plus the width of T alone past 255 characters.
-    double Candidate(const QString &T)
+    double Candidate(QStringView T)
     {
         if (L.size() + T.size() > 255)
-            return w + FMeasure(T);
+            return w + Alone(T);
         const qsizetype keep = L.size();
         L += T;
         const double c = FMeasure(L);
@@ -314,7 +322,7 @@ private:
         return c;
     }
 
-    void Word(QString T, bool Protected)
+    void Word(QStringView T, bool Protected)
     {
         const double c = Candidate(T);
         if (c + FSlant <= FWidth) {
@@ -331,7 +339,7 @@ private:
         if (!Protected && FParts.Count > 1) {
             qsizetype pos = 0;
             for (int i = 0; i < FParts.Count; ++i) {
-                const QString part = T.mid(pos, FParts.Parts[size_t(i)]);
+                const QStringView part = T.sliced(pos, FParts.Parts[size_t(i)]);
                 pos += FParts.Parts[size_t(i)];
                 const double cp = Candidate(part);
                 if (cp + FSpace + FSlant > FWidth) {
@@ -339,17 +347,19 @@ private:
                         L += u'-';
                     if (w != 0)
                         Emit();
-                    L = part;
+                    L.resize(0);
+                    L += part;
                 } else {
                     L += part;
                 }
-                w += FMeasure(part);
+                w += Alone(part);
             }
         } else {
             if (!L.isEmpty())
                 Emit();
-            L = T;
-            w = FMeasure(T);
+            L.resize(0);
+            L += T;
+            w = Alone(T);
         }
         if (fullStop)
             L += u'.';
@@ -361,6 +371,7 @@ private:
     double FSlant = 0;
     QString L;
     double w = 0;
+    QString FScratch;
     QStringList FOut;
     THyphenParts FParts;
 };
@@ -383,6 +394,7 @@ TDraftingTextMeasure::TDraftingTextMeasure(const TTextFitStyle &Style, double He
     : FFontName(Style.FontName), FScaleX(Style.Suzhenie), FHeight(Height)
 {
     FWidths.fill(-1);
+    FPlain.fill(-1);
 }
 
 TDraftingTextMeasure::~TDraftingTextMeasure() = default;
@@ -390,8 +402,12 @@ TDraftingTextMeasure::~TDraftingTextMeasure() = default;
 bool TDraftingTextMeasure::Plain(QChar C)
 {
     const char16_t c = C.unicode();
-    return c < char16_t(CachedChars) && c != u'!' && c != u'#' && c != u'$' && c != u'&'
-        && !TFontRenderer::IsSpecialSymbol(C);
+    if (c >= char16_t(CachedChars))
+        return false;
+    int8_t &p = FPlain[c];
+    if (p < 0)
+        p = c != u'!' && c != u'#' && c != u'$' && c != u'&' && !TFontRenderer::IsSpecialSymbol(C);
+    return p;
 }
 
 double TDraftingTextMeasure::Whole(const QString &Text) const
@@ -415,14 +431,16 @@ double TDraftingTextMeasure::operator()(const QString &Text)
         }
     FSums.resize(size_t(k) + 1);
     FLast.truncate(k);
+    FLast.append(QStringView(Text).sliced(k));
+    double sum = FSums.back();
     for (qsizetype i = k; i < n; ++i) {
         double &cw = FWidths[Text[i].unicode()];
         if (cw < 0)
             cw = Whole(QString(Text[i]));
-        FSums.push_back(FSums.back() + cw);
-        FLast += Text[i];
+        sum += cw;
+        FSums.push_back(sum);
     }
-    return FSums.back();
+    return sum;
 }
 
 void FitTextLines(QStringList &Lines, double Height, double Width)

@@ -73,13 +73,14 @@ private:
     // The characters whose widths are kept (Latin, Greek and Cyrillic).
     static constexpr int CachedChars = 0x500;
     // Laid out character by character: no markup, no drafting symbol.
-    static bool Plain(QChar C);
+    bool Plain(QChar C);
     double Whole(const QString &Text) const;
 
     QString FFontName;
     double FScaleX;
     double FHeight;
     std::array<double, CachedChars> FWidths;   // -1: not measured yet
+    std::array<int8_t, CachedChars> FPlain;    // -1: not looked at yet
     QString FLast;                             // the plain text measured last
     std::vector<double> FSums{0.0};            // its widths up to each character
 };
