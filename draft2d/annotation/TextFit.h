@@ -54,8 +54,8 @@ TTextFitStyle TextSettingsFitStyle();
 using TTextMeasure = std::function<double(const QString &Text)>;
 
 // The width of texts in the drafting font (not italic) at a height and width
-// factor, in drawing units at the current sheet scale, as TextWidthMstb
-// gives it. The drafting layout sets no kerning, so a text without markup
+// factor, in drawing units at the sheet scale of its first use (which must
+// not change while it is used), as TextWidthMstb gives it. The drafting layout sets no kerning, so a text without markup
 // or drafting symbols is as wide as its characters together: their widths
 // are measured once, and a text that begins like the one measured before
 // (a line growing word by word) adds only its new characters.
