@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TBlockM;
@@ -164,7 +165,11 @@ public:
     void ObjedOtrezki();
     void ZamenaOrient();
     const TLinKont *FindLinKont(const LIN &L) const;
-    void AllClear() { Items.clear(); }
+    void AllClear()
+    {
+        Items.clear();
+        Touch();
+    }
     int Count() const noexcept { return int(Items.size()); }
 
     std::vector<TLinKont> Items;
@@ -173,6 +178,19 @@ public:
     int32_t Nomer = 0;
     int32_t NomerVneshKont = -1;
     LIN Gabarit;
+
+private:
+    // Add's search for a segment with the same ends: the segments by the
+    // unit cell of their midpoint, for the first FIndexed items (rebuilt
+    // when the items changed otherwise).
+    const TLinKont *FindSameEnds(const LIN &L);
+    void Touch()
+    {
+        FIndex.clear();
+        FIndexed = 0;
+    }
+    std::unordered_multimap<uint64_t, int> FIndex;
+    size_t FIndexed = 0;
 };
 
 // Chords of a drafting arc (circle) into K, the arc's record into the
@@ -372,6 +390,9 @@ public:
     bool TpPanelDraw = false;
 };
 
+// The boxes' overlap test of the hidden-line passes (A as first): boxes
+// that only touch overlap.
+bool BoxesOverlap(const ZLine3D &A, const ZLine3D &B);
 // The parts of P that lie where the planes of P and Q meet, added to P.
 void AddIntersectionLine(TPoligon &P, const TPoligon &Q);
 // The projected lines of P behind Q split and retyped (dashed or removed).

@@ -163,9 +163,61 @@ void TKontur::Add(const LIN &l, int tl, int FNomDug, TElKont EK, TGranDug GrD)
 {
     if (PntEqual(l.pl1, l.pl2))
         return;
-    if (tl != 10 && FindLinKont(l))
+    if (tl != 10 && FindSameEnds(l))
         return;
     Items.emplace_back(l, tl, FNomDug, EK, GrD);
+}
+
+namespace {
+
+uint64_t CellKey(int64_t X, int64_t Y)
+{
+    return uint64_t(X) * 0x9E3779B97F4A7C15ull ^ uint64_t(Y);
+}
+
+bool CellOf(const LIN &L, int64_t &X, int64_t &Y)
+{
+    const double mx = std::floor((L.xl1() + L.xl2()) / 2), my = std::floor((L.yl1() + L.yl2()) / 2);
+    if (!(std::fabs(mx) < 9e15) || !(std::fabs(my) < 9e15))
+        return false;
+    X = int64_t(mx);
+    Y = int64_t(my);
+    return true;
+}
+
+} // namespace
+
+const TLinKont *TKontur::FindSameEnds(const LIN &L)
+{
+    // Segments whose ends match within the tolerance have midpoints in the
+    // same or a neighbouring unit cell.
+    if (FIndexed > Items.size())
+        Touch();
+    for (; FIndexed < Items.size(); ++FIndexed) {
+        int64_t x, y;
+        if (CellOf(Items[FIndexed].LL.Tli, x, y))
+            FIndex.emplace(CellKey(x, y), int(FIndexed));
+        else
+            FIndex.emplace(0, int(FIndexed));
+    }
+    int64_t x, y;
+    if (!CellOf(L, x, y) || DraftState().DraftTolerance >= 0.5)
+        return FindLinKont(L);
+    for (int64_t dx = -1; dx <= 1; ++dx)
+        for (int64_t dy = -1; dy <= 1; ++dy) {
+            const auto range = FIndex.equal_range(CellKey(x + dx, y + dy));
+            for (auto it = range.first; it != range.second; ++it) {
+                const TLinKont &k = Items[size_t(it->second)];
+                if (SameEnds(k.LL.Tli, L))
+                    return &k;
+            }
+        }
+    // Segments beyond the cells' range sit in cell 0's key.
+    const auto range = FIndex.equal_range(0);
+    for (auto it = range.first; it != range.second; ++it)
+        if (SameEnds(Items[size_t(it->second)].LL.Tli, L))
+            return &Items[size_t(it->second)];
+    return nullptr;
 }
 
 const TLinKont *TKontur::FindLinKont(const LIN &L) const
@@ -289,6 +341,7 @@ int TKontur::NaprObhoda() const
 
 int TKontur::KolElemDoZamik(bool Del)
 {
+    Touch();
     TDraftValueScope<double> tol(DraftState().DraftTolerance, 0.1);
     if (Items.empty())
         return 0;
@@ -322,6 +375,7 @@ int TKontur::KolElemDoZamik(bool Del)
 
 void TKontur::ObjedOtrezki()
 {
+    Touch();
     size_t i = 0;
     while (Items.size() >= 2 && i < Items.size()) {
         const size_t j = (i + 1) % Items.size();
@@ -337,6 +391,7 @@ void TKontur::ObjedOtrezki()
 
 void TKontur::ZamenaOrient()
 {
+    Touch();
     for (TLinKont &k : Items)
         k.Reverse();
     std::reverse(Items.begin(), Items.end());

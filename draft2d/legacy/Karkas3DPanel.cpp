@@ -398,7 +398,9 @@ void TPanel3D::Draw()
         pr.Draw();
     if (st.TargetObl)
         st.TargetObl->CopyObl(*OblDug);
-    if (!AdrParentPanel)
+    // The blocks of facings and holes belong to the parent's own picture:
+    // drawn into a buffer of the caller, the parent's picture stays as it is.
+    if (!AdrParentPanel || sc.KudaDraw != kdPanelObl)
         return;
     if (NomKr >= 0) {
         TBlock *b = AddBlock(AdrParentPanel->Structur, QStringLiteral("~$KR") + QString::number(NomKr), false);

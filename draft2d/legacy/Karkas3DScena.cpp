@@ -24,11 +24,19 @@ bool Eq(double A, double B)
     return std::fabs(A - B) < DraftState().DraftTolerance;
 }
 
-// The boxes' overlap of the hidden-line passes (A as first).
 bool Overlap(const ZLine3D &A, const ZLine3D &B)
+{
+    return BoxesOverlap(A, B);
+}
+
+} // namespace
+
+bool BoxesOverlap(const ZLine3D &A, const ZLine3D &B)
 {
     return A.p1.x <= B.p2.x && B.p1.x <= A.p2.x && A.p1.y <= B.p2.y && B.p1.y <= A.p2.y && B.p1.z <= A.p2.z;
 }
+
+namespace {
 
 bool SamePlane(const TPoligon &P, const TPoligon &Q)
 {
