@@ -251,7 +251,7 @@ void TKontur::SetVipukl()
 TGdePoint TKontur::PointInKontur(const Pnt &p) const
 {
     // The same directions on every call, on any thread: the answer repeats.
-    std::mt19937 rng(20261214u);
+    std::minstd_rand rng(20261214u);
     std::uniform_int_distribution<int> whole(0, 88);
     std::uniform_real_distribution<double> between(0.0, 88.0);
     constexpr int WholeTries = 64;

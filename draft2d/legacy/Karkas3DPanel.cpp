@@ -10,7 +10,9 @@
 #include "draft2d/model/typeStruct.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace legacy::karkas {
@@ -259,38 +261,47 @@ void TPanel3D::ZapolniSpLine3D()
     OblDug->AllClear();
     TDraftValueScope<bool> off(DraftState().DrawOff, true);
     const int count = GetCountDug();
+    // The polygons of each arc in order, and the place of the first face
+    // seen straight on that a full circle's chord made: there each full
+    // circle is drawn once, and from there on its faces' lines are hidden.
+    std::vector<std::vector<std::pair<size_t, TPoligon *>>> byArc(size_t(std::max(count, 0)));
+    size_t order = 0, circleAt = SIZE_MAX;
+    for (TPrizma &pr : Items)
+        for (TPoligon &f : pr.Items) {
+            if (md == mdKarkasLine && circleAt == SIZE_MAX && 1 - std::fabs(f.C) < 1e-4 &&
+                1 - std::fabs(n.z) < 1e-4 && f.Tip == ekOkr)
+                circleAt = order;
+            if (f.NomDug >= 0 && f.NomDug < count)
+                byArc[size_t(f.NomDug)].push_back({order, &f});
+            ++order;
+        }
     for (int j = 0; j < count; ++j) {
         bool circle = false;
-        for (TPrizma &pr : Items)
-            for (TPoligon &f : pr.Items) {
-                if (md == mdKarkasLine && !circle && 1 - std::fabs(f.C) < 1e-4 && 1 - std::fabs(n.z) < 1e-4 &&
-                    f.Tip == ekOkr) {
-                    for (const TParDugi &a : SpParDug.Items)
-                        if (a.NomDug == j && a.Tip == ekOkr) {
-                            AddOkr(OblDug.get(), st.KarkasColor, uint16_t(NomKr == -1 ? sc.TipLinVidim : 2), -1,
-                                   OKR{{a.PCN.x, a.PCN.y}, a.R});
-                            circle = true;
-                            break;
-                        }
+        if (circleAt != SIZE_MAX)
+            for (const TParDugi &a : SpParDug.Items)
+                if (a.NomDug == j && a.Tip == ekOkr) {
+                    AddOkr(OblDug.get(), st.KarkasColor, uint16_t(NomKr == -1 ? sc.TipLinVidim : 2), -1,
+                           OKR{{a.PCN.x, a.PCN.y}, a.R});
+                    circle = true;
+                    break;
                 }
-                if (f.NomDug != j)
-                    continue;
-                if (circle)
-                    for (TLine3D &l : f.SpLine3D.Items)
-                        l.L3D.TipL = 10;
-                if (f.Poverhn == tpBok && f.Tip != ekOtr && f.C > 0 &&
-                    (f.GranDug == gdBegin || f.GranDug == gdEnd)) {
-                    int seen = 0;
-                    for (TLine3D &l : f.SpLine3D.Items) {
-                        if (l.L3D.TipL != 10)
-                            continue;
-                        if ((seen == 0 && f.GranDug == gdBegin) || (seen == 1 && f.GranDug == gdEnd))
-                            l.L3D.TipL = arcType;
-                        if (++seen == 2)
-                            break;
-                    }
+        for (const auto &[at, fp] : byArc[size_t(j)]) {
+            TPoligon &f = *fp;
+            if (circle && at >= circleAt)
+                for (TLine3D &l : f.SpLine3D.Items)
+                    l.L3D.TipL = 10;
+            if (f.Poverhn == tpBok && f.Tip != ekOtr && f.C > 0 && (f.GranDug == gdBegin || f.GranDug == gdEnd)) {
+                int seen = 0;
+                for (TLine3D &l : f.SpLine3D.Items) {
+                    if (l.L3D.TipL != 10)
+                        continue;
+                    if ((seen == 0 && f.GranDug == gdBegin) || (seen == 1 && f.GranDug == gdEnd))
+                        l.L3D.TipL = arcType;
+                    if (++seen == 2)
+                        break;
                 }
             }
+        }
     }
     if (md == mdKarkasLine && Eq(n.x, 0) && Eq(n.y, 0))
         return;
@@ -312,21 +323,19 @@ void TPanel3D::ZapolniSpLine3D()
         };
         for (int j = 0; j < count; ++j) {
             TPoligon *best = nullptr;
-            for (TPrizma &pr : Items)
-                for (TPoligon &f : pr.Items)
-                    if ((f.Tip == ekOkr || f.Tip == ekDuga) && f.Poverhn == tpBok && f.NomDug == j && f.C > 0 &&
-                        f.C < 1 && (!best || f.C < best->C))
-                        best = &f;
+            for (const auto &[at, f] : byArc[size_t(j)])
+                if ((f->Tip == ekOkr || f->Tip == ekDuga) && f->Poverhn == tpBok && f->C > 0 && f->C < 1 &&
+                    (!best || f->C < best->C))
+                    best = f;
             if (!best)
                 continue;
             silhouette(*best);
             if (best->Tip == ekOkr) {
                 TPoligon *next = nullptr;
-                for (TPrizma &pr : Items)
-                    for (TPoligon &f : pr.Items)
-                        if (&f != best && f.Tip == ekOkr && f.Poverhn == tpBok && f.NomDug == j && f.C > best->C &&
-                            f.C < 1 && (!next || f.C < next->C))
-                            next = &f;
+                for (const auto &[at, f] : byArc[size_t(j)])
+                    if (f != best && f->Tip == ekOkr && f->Poverhn == tpBok && f->C > best->C && f->C < 1 &&
+                        (!next || f->C < next->C))
+                        next = f;
                 if (next)
                     silhouette(*next);
             }

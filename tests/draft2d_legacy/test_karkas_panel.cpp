@@ -1,5 +1,7 @@
 // The wireframe panel, its one-panel routines, the model and the scene with
 // hidden lines.
+#include "draft2d/legacy/Unit3DDatDraw.h"
+
 #include "KarkasFixtures.h"
 
 #include <gtest/gtest.h>
@@ -368,4 +370,60 @@ TEST_F(KarkasPanelTest, SceneHiddenLines)
     sc.GetObject3D({50, -3}, nm, np, line, p3, pov);
     EXPECT_EQ(nm, -1);
     EXPECT_EQ(line, ZLine3D{});
+}
+
+TEST_F(KarkasPanelTest, OddContoursEnd)
+{
+    // Coordinates near 1e11, a circle of that radius, radii that are points,
+    // a chain that closes nowhere and four hundred holes: each panel is built,
+    // projected, drawn and asked its points.
+    std::vector<std::unique_ptr<TBlockM>> panels;
+    auto huge = KarkasPanel(3, {0, 0, 0}, -9e10, -9e10, 1.8e11, 1.8e11);
+    AddOkr(huge->KonturPaneli(), {}, 1, -1, OKR{{0, 0}, 8.9e10});
+    panels.push_back(std::move(huge));
+    auto dots = KarkasPanel(3, {0, 0, 0});
+    AddOkr(dots->KonturPaneli(), {}, 1, -1, OKR{{50, 50}, 1e-6});
+    DUGA d;
+    d.ORN = true;
+    d.pl1 = {20.0002, 20};
+    d.pl2 = {20, 20.0002};
+    d.pl3 = {20, 20};
+    AddDug(dots->KonturPaneli(), {}, 1, 0, 0, -1, d);
+    panels.push_back(std::move(dots));
+    auto open = KarkasPanel(3, {0, 0, 0});
+    open->KonturPaneli()->AllClear();
+    AddLin(open->KonturPaneli(), {}, 1, 0, 0, -1, LIN{{0, 0}, {100, 0}});
+    AddLin(open->KonturPaneli(), {}, 1, 0, 0, -1, LIN{{100, 0}, {100, 100}});
+    AddLin(open->KonturPaneli(), {}, 8, 0, 0, -1, LIN{{100, 100}, {0, 101}});
+    panels.push_back(std::move(open));
+    std::vector<OKR> holes;
+    for (int i = 0; i < 400; ++i)
+        holes.push_back({{10.0 + 10 * (i % 40), 10.0 + 10 * (i / 40)}, 3});
+    panels.push_back(KarkasPanel(3, {0, 0, 0}, 0, 0, 410, 110, 16, holes));
+
+    for (size_t i = 0; i < panels.size(); ++i) {
+        const TBlockM &p = *panels[i];
+        TScena &sc = KarkasScena();
+        sc.AllClear();
+        TOblBufer out(TempLayerNumber);
+        auto m = std::make_unique<TModel3D>(0, QString());
+        m->OblViwoda = &out;
+        const TPanel3D &pan = m->AddPanelM(p);
+        if (i == 3) {
+            EXPECT_GT(pan.Items.size(), 800u);   // triangles around the holes
+        } else if (i == 2) {
+            EXPECT_TRUE(pan.Items.empty());
+        }
+        sc.Add(std::move(m));
+        // Hidden lines cost the square of the prisms: not for the triangles of
+        // the huge circle and of the holes.
+        sc.SetNewMetodDrawModel3D(i == 0 || i == 3 ? mdKarkasLine : mdShtrihLine);
+        sc.FiX = 0.3;
+        sc.Draw();
+        EXPECT_EQ(out.Count() > 0, i != 2) << i;
+        ZPoint3D z;
+        PanelPlastikPoint(p, z, 3);
+        TOblBufer pic(TempLayerNumber);
+        unit3d::DrawBlockMPrizma(pic, *panels[i], 1, 0.5, 0, 0.25);
+    }
 }

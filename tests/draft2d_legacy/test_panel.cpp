@@ -360,10 +360,10 @@ TEST_F(PanelTest, HoleBodiesAndCounts)
     EXPECT_EQ(Hooks.Calls, QStringList{"PlastikPoint 6"});
     EXPECT_EQ(k->HoleBody(2), nullptr);
     // The edge body comes from the wireframe routine: a round body as deep as the hole.
-    const auto *edge = static_cast<const TBlockM *>(k->HoleBody(3));
-    ASSERT_NE(edge, nullptr);
-    EXPECT_EQ(edge->Z, 10);
-    EXPECT_EQ(edge->Tip, 3);
+    const auto *edgeBody = static_cast<const TBlockM *>(k->HoleBody(3));
+    ASSERT_NE(edgeBody, nullptr);
+    EXPECT_EQ(edgeBody->Z, 10);
+    EXPECT_EQ(edgeBody->Tip, 3);
     EXPECT_FALSE(k->MasOtw.Items(3).skw);
 
     TKrepeg *skip = b->OblKrepPanel.Add(Fastener(2, 3));
