@@ -96,6 +96,12 @@ TEST_F(KarkasPanelTest, TurnCheck)
     EXPECT_FALSE(flag);
     EXPECT_EQ(box, (Pnt3{7, 7, 7}));
 
+    // A type outside 1..9 keeps its type (its normal is the default one).
+    auto odd = KarkasPanel(11, {0, 0, 0});
+    EXPECT_TRUE(PanelTurnCheck(0, *odd, t, flag, box));
+    EXPECT_EQ(t, 11);
+    EXPECT_FALSE(flag);
+
     // The flag table, row by row: types 2, 3 and 1; modes 0, 1, 2; quarter
     // turns of the mode's axis 0, 1, 2, 3.
     const char *table[3][3] = {{"FFTT", "FFTT", "FFFF"}, {"FFFF", "FTTF", "FTTF"}, {"FTTF", "FFFF", "FFTT"}};
