@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,27 +40,39 @@ void RecordKarkasError(const char *Text)
 int TVectorList::Add(const TSVector &Item)
 {
     AddPtr(Item);
-    return Count() - 1;
+    return FCount - 1;
 }
 
 TSVector *TVectorList::AddPtr(const TSVector &Item)
 {
-    FItems.push_back(std::make_unique<TSVector>(Item));
-    TSVector *p = FItems.back().get();
-    FIndex.emplace(p, Count() - 1);
+    if (FCount == int(FBlocks.size()) * BlockSize) {
+        FBlocks.push_back(std::make_unique<TSVector[]>(BlockSize));
+        FBlockOf.emplace(FBlocks.back().get(), int(FBlocks.size()) - 1);
+    }
+    TSVector *p = Items(FCount++);
+    *p = Item;
     return p;
 }
 
 void TVectorList::Clear()
 {
-    FIndex.clear();
-    FItems.clear();
+    FBlockOf.clear();
+    FBlocks.clear();
+    FCount = 0;
 }
 
 int TVectorList::IndexOf(const TSVector *P) const
 {
-    const auto it = FIndex.find(P);
-    return it == FIndex.end() ? -1 : it->second;
+    auto it = FBlockOf.upper_bound(P);
+    if (it == FBlockOf.begin())
+        return -1;
+    --it;
+    const uintptr_t bytes = reinterpret_cast<uintptr_t>(P) - reinterpret_cast<uintptr_t>(it->first);
+    if (bytes % sizeof(TSVector) != 0 || bytes / sizeof(TSVector) >= size_t(BlockSize))
+        return -1;
+    const size_t off = bytes / sizeof(TSVector);
+    const int i = it->second * BlockSize + int(off);
+    return i < FCount ? i : -1;
 }
 
 // ---------------------------------------------------------------------------

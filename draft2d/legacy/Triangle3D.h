@@ -9,8 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 struct GLUtesselator;
@@ -38,23 +38,30 @@ using PSTriangle = TSTriangle *;
 
 inline constexpr int MaxTriangles = 128000;
 
-// The vertices, each a heap copy owned by the list (their addresses stay put
-// while the list grows: the tessellator holds them).
+// The vertices, copies owned by the list, kept in blocks so that their
+// addresses stay put while the list grows (the tessellator holds them).
 class TVectorList
 {
 public:
+    TVectorList() = default;
+    TVectorList(const TVectorList &) = delete;
+    TVectorList &operator=(const TVectorList &) = delete;
+
     int Add(const TSVector &Item);
     // Appends a copy and gives its address.
     TSVector *AddPtr(const TSVector &Item);
     void Clear();
-    int Count() const noexcept { return int(FItems.size()); }
-    TSVector *Items(int Index) const { return FItems[size_t(Index)].get(); }
-    // The index of a vertex by its address, -1 when it is not in the list.
+    int Count() const noexcept { return FCount; }
+    TSVector *Items(int Index) const { return &FBlocks[size_t(Index) / BlockSize][size_t(Index) % BlockSize]; }
+    // The index of a vertex by its address, -1 when it is not in the list
+    // (the block found by its start address, then the place in the block).
     int IndexOf(const TSVector *P) const;
 
 private:
-    std::vector<std::unique_ptr<TSVector>> FItems;
-    std::unordered_map<const TSVector *, int> FIndex;
+    static constexpr int BlockSize = 1024;
+    std::vector<std::unique_ptr<TSVector[]>> FBlocks;
+    std::map<const TSVector *, int> FBlockOf;
+    int FCount = 0;
 };
 
 class TTriangleList
