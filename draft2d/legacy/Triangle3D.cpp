@@ -7,8 +7,10 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 
 namespace legacy {
@@ -47,7 +49,10 @@ TSVector *TVectorList::AddPtr(const TSVector &Item)
 {
     if (FCount == int(FBlocks.size()) * BlockSize) {
         FBlocks.push_back(std::make_unique<TSVector[]>(BlockSize));
-        FBlockOf.emplace(FBlocks.back().get(), int(FBlocks.size()) - 1);
+        const std::pair<const TSVector *, int> b{FBlocks.back().get(), int(FBlocks.size()) - 1};
+        FBlockOf.insert(std::upper_bound(FBlockOf.begin(), FBlockOf.end(), b,
+                                         [](const auto &x, const auto &y) { return std::less<>()(x.first, y.first); }),
+                        b);
     }
     TSVector *p = Items(FCount++);
     *p = Item;
@@ -63,7 +68,8 @@ void TVectorList::Clear()
 
 int TVectorList::IndexOf(const TSVector *P) const
 {
-    auto it = FBlockOf.upper_bound(P);
+    auto it = std::upper_bound(FBlockOf.begin(), FBlockOf.end(), P,
+                               [](const TSVector *x, const auto &y) { return std::less<>()(x, y.first); });
     if (it == FBlockOf.begin())
         return -1;
     --it;
@@ -295,6 +301,10 @@ void TMeshPanel::EndPrimitive()
     const int n = int(FPointList.size());
     auto index = [&](int i) { return FVertexList.IndexOf(static_cast<const TSVector *>(FPointList[size_t(i)])); };
     if (n > 0) {
+        // Room for the primitive's triangles at once rather than step by step.
+        const int want = std::min(MaxTriangles, FTriangles.Count() + n);
+        if (want > FTriangles.Capacity())
+            FTriangles.SetCapacity(want);
         switch (FMode) {
         case GL_TRIANGLES:
             for (int t = 0; t < n / 3; ++t) {

@@ -9,8 +9,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct GLUtesselator;
@@ -60,7 +60,8 @@ public:
 private:
     static constexpr int BlockSize = 1024;
     std::vector<std::unique_ptr<TSVector[]>> FBlocks;
-    std::map<const TSVector *, int> FBlockOf;
+    // The blocks by their start addresses, in address order.
+    std::vector<std::pair<const TSVector *, int>> FBlockOf;
     int FCount = 0;
 };
 
@@ -141,7 +142,7 @@ private:
     bool FProgress = false;
     GLUtesselator *Tess = nullptr;
     std::vector<void *> FPointList;
-    std::vector<bool> FEdgeFlag;
+    std::vector<uint8_t> FEdgeFlag;   // one flag per delivered vertex
     bool FLastEdgeFlag = false;
     unsigned FMode = 0;
     bool FOverflow = false;
