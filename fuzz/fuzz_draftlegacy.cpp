@@ -3,7 +3,12 @@
 //
 // Input layout: FuzzLegacySeeds.h. What is read is copied, written and freed;
 // an item of version 100 written, read and written again gives the same bytes.
+// Every panel read (with its facings and hole bodies) is built by the
+// wireframe engine, projected and drawn, asked its one-panel points and drawn
+// in a rotated picture.
 #include "draft2d/legacy/Karkas3D.h"
+#include "draft2d/legacy/Unit3DDatDraw.h"
+#include "draft2d/legacy/UnitMebD.h"
 
 #include "draft2d/model/typePrim.h"
 
@@ -51,6 +56,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
             e = LegacyHooks().ReadSborkaRecord(s, target, version, 3, nested);
         }
     } catch (const EReadError &) {
+    }
+    {
+        using namespace legacy;
+        using namespace legacy::karkas;
+        TOblBufer out(TempLayerNumber);
+        TModel3D model(0, QString());
+        model.OblViwoda = &out;
+        model.MetodDrawModel = mode & 4 ? mdShtrihLine : mdKarkasLine;
+        model.LoadModelObl(target);
+        model.ZapolniSpLine3D();
+        model.GetGabarit();
+        if (model.Count() > 0) {
+            model.PanelVPlane(model.Items[0]->NomPan, TNaprVzgl((mode >> 3) % 6));
+            model.GetAngleFromPanels(model.Items[0]->NomPan, model.Items.back()->NomPan);
+        }
+        // Hidden lines cost the square of the prisms: a few are enough here.
+        size_t prisms = 0;
+        for (const auto &p : model.Items)
+            prisms += p->Items.size();
+        if (prisms <= 64)
+            model.HideLine();
+        TDraftValueScope<TKudaDraw> where(KarkasScena().KudaDraw, kdUserObl);
+        model.Draw();
+        FuzzCheck(KarkasState().KarkasMatrix.Depth() == 0);
+        for (int i = 0; i < target.Count(); ++i) {
+            if (target.Items(i)->nom != ekBlockM)
+                continue;
+            auto &p = static_cast<TBlockM &>(*target.Items(i));
+            ZPoint3D z;
+            PanelPlastikPoint(p, z, 3);
+            PanelDrawingPoint3D(p, {1, 2}, z, 4);
+            int tip = 0;
+            bool flag = false;
+            Pnt3 box;
+            PanelTurnCheck(mode % 3, p, tip, flag, box);
+            std::unique_ptr<TBlockM> body;
+            PanelEdgeHoleBody(p, {5, 5}, body, 8, 30, 0.5, 3);
+            TOblBufer pic(TempLayerNumber);
+            unit3d::DrawBlockMPrizma(pic, p, 1, 0.5, 0, 0.25);
+        }
     }
     for (int i = 0; i < target.Count(); ++i) {
         std::unique_ptr<TElement> c;

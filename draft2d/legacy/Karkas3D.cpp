@@ -22,20 +22,26 @@ bool ILegacyPanelHooks::LinRN(TBlockM &, bool, double, double)
     return false;
 }
 
-Pnt3 ILegacyPanelHooks::PanelDrawingPoint3D(const TBlockM &, const Pnt &, double)
+Pnt3 ILegacyPanelHooks::PanelDrawingPoint3D(const TBlockM &Panel, const Pnt &P, double Depth)
 {
-    return {};
+    legacy::ZPoint3D r;
+    legacy::PanelDrawingPoint3D(Panel, P, r, Depth);
+    return {r.x, r.y, r.z};
 }
 
-Pnt3 ILegacyPanelHooks::PanelPlastikPoint(const TBlockM &, double)
+Pnt3 ILegacyPanelHooks::PanelPlastikPoint(const TBlockM &Panel, double Dist)
 {
-    return {};
+    legacy::ZPoint3D r;
+    legacy::PanelPlastikPoint(Panel, r, Dist);
+    return {r.x, r.y, r.z};
 }
 
-std::unique_ptr<TElement> ILegacyPanelHooks::PanelEdgeHoleBody(const TBlockM &, const Pnt &, double, double, double,
-                                                               double)
+std::unique_ptr<TElement> ILegacyPanelHooks::PanelEdgeHoleBody(const TBlockM &Panel, const Pnt &P, double S,
+                                                               double Angle, double Depth, double Diam)
 {
-    return nullptr;
+    std::unique_ptr<TBlockM> body;
+    legacy::PanelEdgeHoleBody(Panel, P, body, Diam, Depth, Angle, S);
+    return body;
 }
 
 void ILegacyPanelHooks::BuildNoteSign(int, const Pnt &, const Pnt &, double, const QString &, const QString &,

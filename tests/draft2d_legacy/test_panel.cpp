@@ -359,7 +359,11 @@ TEST_F(PanelTest, HoleBodiesAndCounts)
     EXPECT_EQ(blind.p, (Pnt3{0, 0, 6}));
     EXPECT_EQ(Hooks.Calls, QStringList{"PlastikPoint 6"});
     EXPECT_EQ(k->HoleBody(2), nullptr);
-    EXPECT_EQ(k->HoleBody(3), nullptr);   // the edge body is the wireframe routine's
+    // The edge body comes from the wireframe routine: a round body as deep as the hole.
+    const auto *edgeBody = static_cast<const TBlockM *>(k->HoleBody(3));
+    ASSERT_NE(edgeBody, nullptr);
+    EXPECT_EQ(edgeBody->Z, 10);
+    EXPECT_EQ(edgeBody->Tip, 3);
     EXPECT_FALSE(k->MasOtw.Items(3).skw);
 
     TKrepeg *skip = b->OblKrepPanel.Add(Fastener(2, 3));
