@@ -22,6 +22,8 @@ PACKAGES=(
   libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev libcgal-dev libboost-dev
   # the ray caster's peer (kd-tree build and ray queries)
   libembree-dev
+  # the part fingerprints' string hash peer (XXH32)
+  libxxhash-dev
   # stroke font data of 3D texts, converted at build time
   hershey-fonts-data
   # the drafting font and the face of the drafting symbols it lacks, compiled in
