@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -293,12 +292,6 @@ void TFormPanelsCompare::Run(TArrangePositionMode Mode, bool Drilling)
         done(QDialog::Accepted);
         return;
     }
-    // Wide enough for the widest line.
-    int widest = 0;
-    const QFontMetrics fm(FListBoxErrors->font());
-    for (int i = 0; i < FListBoxErrors->count(); ++i)
-        widest = std::max(widest, fm.horizontalAdvance(FListBoxErrors->item(i)->text()));
-    FListBoxErrors->setMinimumWidth(std::min(widest + 2 * FListBoxErrors->frameWidth(), FListBoxErrors->width()));
     ShowResultPanel();
 }
 

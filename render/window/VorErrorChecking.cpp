@@ -154,6 +154,8 @@ void TVtErrorChecking::ShowWithoutFocus()
     QWidget *main = MainWindow();
     PlaceWindow();
     FFormErrCheck->show();
+    // Again once shown: the frame is known only now.
+    PlaceWindow();
     if (main && main->isEnabled() && main->isVisible())
         main->activateWindow();
 }

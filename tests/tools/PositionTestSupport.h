@@ -11,11 +11,15 @@
 #include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Model3D.h"
+#include "kernel3d/Streaming3D.h"
 #include "kernel3d/XBS3DFile.h"
 
 #include <QTemporaryDir>
 
 #include <memory>
+
+// The model classes, registered at start-up as the program does.
+inline const bool ModelClassesRegistered = (RegisterKernel3DClasses(), RegisterFurnitureClasses(), true);
 
 inline TFurnPanel *AddPanel(T3DObjectList *Owner, double W, double H, double Th = 16,
                             const QString &Mat = QStringLiteral("ЛДСП Белый"), const QString &Name = QString())

@@ -75,7 +75,7 @@ struct PanelsCompare : ::testing::Test
 TEST_F(PanelsCompare, WithoutConflictsBothStepsRunAndTheDialogCloses)
 {
     AddPanel(Src.Model(), 600, 400);
-    AddPanel(Src.Model(), 500, 400);
+    AddPanel(Src.Model(), 500, 400)->SetPosition(TVector3d(0, 1000, 0));
     AddFitting(100, 100);
     Load();
     EXPECT_TRUE(Form.Execute(&Drilling, M, pctAll, nullptr, QStringLiteral("Шкаф.q3d")));
@@ -203,4 +203,20 @@ TEST_F(PanelsCompare, AFailingRunIsShownAndTheDialogStays)
     EXPECT_TRUE(shown);
     ASSERT_EQ(Boxes.Texts.size(), 1);
     EXPECT_FALSE(Boxes.Texts[0].isEmpty());
+}
+
+TEST_F(PanelsCompare, FixRecordsAPartMetTwiceOnce)
+{
+    // Three different parts on one position: each is in two of the listed pairs.
+    AddPanel(Src.Model(), 600, 400)->SetArtPos(QStringLiteral("5"));
+    AddPanel(Src.Model(), 500, 400)->SetArtPos(QStringLiteral("5"));
+    AddPanel(Src.Model(), 400, 400)->SetArtPos(QStringLiteral("5"));
+    Load();
+    TUndo3D undo(&DS);
+    When([this] { return ResultShown(); }, [this] { Form.ButtonFix()->click(); });
+    EXPECT_TRUE(Form.Execute(&Drilling, M, pctPositions, &undo, QString()));
+    EXPECT_NE(Obj(0)->ArtPos(), Obj(1)->ArtPos());
+    undo.Undo(undo.UCount());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Obj(i)->ArtPos(), "5") << i;
 }
