@@ -359,3 +359,15 @@ TEST(Hashing3D, HashLeavesTheModelUnchangedAndTheContextReset)
     EXPECT_EQ(before.RawByteStr(), after.RawByteStr());
     EXPECT_THROW(THasher::Context(), Exception);
 }
+
+TEST(Hashing3D, RangeErrorLeavesHashCleanly)
+{
+    TDesigner3D ds;
+    TFurnPanel *p = AddPanel(ds.Model(), 3e6, 400);
+    THashCalculator calc;
+    EXPECT_THROW(calc.Hash(p), ERangeError);
+    EXPECT_THROW(THasher::Context(), Exception);
+    // The next part hashes as usual.
+    TFurnPanel *q = AddPanel(ds.Model(), 600, 400);
+    EXPECT_NO_THROW(calc.Hash(q));
+}
