@@ -114,9 +114,19 @@ void TFormErrorChecking::closeEvent(QCloseEvent *Event)
 
 TVtErrorChecking::TVtErrorChecking(QWidget *Host) : FHost(Host)
 {
-    FFormErrCheck = std::make_unique<TFormErrorChecking>(this);
-    PlaceWindow();
     Clear();
+}
+
+TFormErrorChecking *TVtErrorChecking::Form()
+{
+    // Made when first needed: a model window that never reports anything
+    // makes no window (nor loads its fonts).
+    if (!FFormErrCheck) {
+        FFormErrCheck = std::make_unique<TFormErrorChecking>(this);
+        FFormErrCheck->setWindowTitle(FCaption);
+        PlaceWindow();
+    }
+    return FFormErrCheck.get();
 }
 
 TVtErrorChecking::~TVtErrorChecking()
@@ -134,6 +144,8 @@ QWidget *TVtErrorChecking::MainWindow() const
 
 void TVtErrorChecking::PlaceWindow()
 {
+    if (!FFormErrCheck)
+        return;
     QRect r;
     for (QWidget *w = FHost; w; w = w->parentWidget())
         if (auto *area = qobject_cast<QMdiArea *>(w)) {
@@ -152,6 +164,7 @@ void TVtErrorChecking::PlaceWindow()
 void TVtErrorChecking::ShowWithoutFocus()
 {
     QWidget *main = MainWindow();
+    Form();
     PlaceWindow();
     FFormErrCheck->show();
     // Again once shown: the frame is known only now.
@@ -163,12 +176,13 @@ void TVtErrorChecking::ShowWithoutFocus()
 void TVtErrorChecking::SetCaption(const QString &Value)
 {
     FCaption = Value;
-    FFormErrCheck->setWindowTitle(Value);
+    if (FFormErrCheck)
+        FFormErrCheck->setWindowTitle(Value);
 }
 
 bool TVtErrorChecking::Visible()
 {
-    return FFormErrCheck->isVisible();
+    return FFormErrCheck && FFormErrCheck->isVisible();
 }
 
 void TVtErrorChecking::SetVisible(bool Value)
@@ -183,7 +197,7 @@ TActionNotify *TVtErrorChecking::Add(std::unique_ptr<TActionNotify> Notice)
 {
     FNotifications.push_back(std::move(Notice));
     TActionNotify *n = FNotifications.back().get();
-    auto *item = new QTreeWidgetItem(FFormErrCheck->ListViewErrors(), {QStringLiteral("  ") + n->Description()});
+    auto *item = new QTreeWidgetItem(Form()->ListViewErrors(), {QStringLiteral("  ") + n->Description()});
     if (FNotifications.size() == 1) {
         FFormErrCheck->ListViewErrors()->setCurrentItem(item);
         item->setSelected(true);
@@ -196,7 +210,7 @@ TActionNotify *TVtErrorChecking::Add(std::unique_ptr<TActionNotify> Notice)
 void TVtErrorChecking::AddButton(std::unique_ptr<TNotifyWindowButton> Button)
 {
     FButtons.push_back(std::move(Button));
-    FFormErrCheck->AddButton(FButtons.back().get());
+    Form()->AddButton(FButtons.back().get());
 }
 
 void TVtErrorChecking::Clear()
@@ -217,7 +231,8 @@ void TVtErrorChecking::Open(const QString &Caption)
 
 void TVtErrorChecking::Close()
 {
-    FFormErrCheck->hide();
+    if (FFormErrCheck)
+        FFormErrCheck->hide();
 }
 
 void TVtErrorChecking::Update()

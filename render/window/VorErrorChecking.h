@@ -74,7 +74,8 @@ public:
     TActionNotify *Item(int Index) const { return FNotifications.at(size_t(Index)).get(); }
     // The update command of the window: OnUpdate with the service.
     void Update();
-    TFormErrorChecking *Form() const noexcept { return FFormErrCheck.get(); }
+    // The window, made on first use.
+    TFormErrorChecking *Form();
     // Puts the window at the bottom left of the host's document area.
     void PlaceWindow();
 
