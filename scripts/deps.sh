@@ -24,6 +24,8 @@ PACKAGES=(
   libembree-dev
   # the Russian hyphenation's peer: libhyphen with the Russian patterns
   libhyphen-dev hyphen-ru
+  # the part fingerprints' string hash peer (XXH32)
+  libxxhash-dev
   # stroke font data of 3D texts, converted at build time
   hershey-fonts-data
   # the drafting font and the face of the drafting symbols it lacks, compiled in

@@ -1,5 +1,6 @@
 // The door wizard program.
 #include "app/Talvenors.h"
+#include "tools/AutoArrangePositions.h"
 #include "tools/FastenerCache.h"
 #include "tools/FormFastenerSelector.h"
 
@@ -7,6 +8,8 @@ int main(int argc, char **argv)
 {
     // The door frames pick fasteners in the model tools' selector.
     FormFastenerSelector::InstallFastenerChooser();
+    // The drawings ask the position numbering whether two objects are one part.
+    RegisterPositionSamePartTest();
     const int code = TalvenorsMain(argc, argv);
     // Its folder watchers stop before the program's exit runs.
     FormFastenerSelector::FreeFastenerCache();

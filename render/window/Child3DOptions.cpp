@@ -55,50 +55,10 @@ void TChildControl3D::SetDefaultAction()
 
 // ---------------------------------------------------------------------------
 
-void TVtErrorChecking::SetVisible(bool Value)
-{
-    if (Value)
-        Clear();
-    FVisible = Value;
-}
-
-TActionNotify *TVtErrorChecking::Add(std::unique_ptr<TActionNotify> Notice)
-{
-    FItems.push_back(std::move(Notice));
-    FVisible = true;
-    return FItems.back().get();
-}
-
-void TVtErrorChecking::AddButton(std::unique_ptr<TNotifyWindowButton> Button)
-{
-    FButtons.push_back(std::move(Button));
-}
-
-void TVtErrorChecking::Clear()
-{
-    FItems.clear();
-    FButtons.clear();
-}
-
-void TVtErrorChecking::Open(const QString &Caption)
-{
-    Clear();
-    FVisible = true;
-    FCaption = Caption;
-}
-
-void TVtErrorChecking::Update()
-{
-    if (FOnUpdate)
-        FOnUpdate(this);
-}
-
-// ---------------------------------------------------------------------------
-
 T3DActionOptions::T3DActionOptions(TDesigner3D *ADS, TCustomChild3D *AChild)
     : TActionOptions(ADS, AChild->DataStorage(), AChild->GetMaterialsBase()), FChild(AChild)
 {
-    FErrorChecking = std::make_unique<TVtErrorChecking>();
+    FErrorChecking = std::make_unique<TVtErrorChecking>(AChild);
     SetNotifyWindow(FErrorChecking.get());
     PropertiesWindow = AChild->MainForm() ? AChild->MainForm()->GetPropertiesWindow() : nullptr;
     FErrorChecking->SetOnUpdate(TNotifyEvent(this, &T3DActionOptions::NotifyUpdate));

@@ -10,6 +10,7 @@
 #include "editing/ScriptOptionKinds.h"
 #include "editing/ScriptOptions.h"
 #include "editing/SelectionActions.h"
+#include "render/window/VorErrorChecking.h"
 
 #include <memory>
 #include <vector>
@@ -35,36 +36,6 @@ protected:
 
 private:
     TCustomChild3D *FChild;
-};
-
-// The notification list of a model window (the host shows it).
-class TVtErrorChecking : public TObject, public IActionNotificationWindow
-{
-public:
-    TObject *GetObject() override { return this; }
-    void SetCaption(const QString &Value) override { FCaption = Value; }
-    const QString &Caption() const noexcept { return FCaption; }
-    bool Visible() override { return FVisible; }
-    void SetVisible(bool Value) override;
-    TNotifyEvent OnUpdate() override { return FOnUpdate; }
-    void SetOnUpdate(const TNotifyEvent &Value) override { FOnUpdate = Value; }
-    TActionNotify *Add(std::unique_ptr<TActionNotify> Notice) override;
-    void AddButton(std::unique_ptr<TNotifyWindowButton> Button) override;
-    void Clear() override;
-    void Open(const QString &Caption) override;
-    void Close() override { FVisible = false; }
-
-    int Count() const noexcept { return int(FItems.size()); }
-    TActionNotify *Item(int Index) const { return FItems.at(size_t(Index)).get(); }
-    // The update command of the window.
-    void Update();
-
-private:
-    QString FCaption;
-    bool FVisible = false;
-    TNotifyEvent FOnUpdate;
-    std::vector<std::unique_ptr<TActionNotify>> FItems;
-    std::vector<std::unique_ptr<TNotifyWindowButton>> FButtons;
 };
 
 class T3DActionOptions : public TActionOptions
