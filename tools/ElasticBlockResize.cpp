@@ -288,7 +288,8 @@ bool TElasticBlockTransformer::ComputePlanes(T3DObjectList *Root, int Axis)
     int depth = 0;
     std::vector<TGap> gaps;
     for (const TGapEvent &e : events) {
-        if (e.Pos - prev > 100 - GeomAccuracy && size > GeomAccuracy) {
+        // A gap of 100 or less never becomes a plane.
+        if (e.Pos - prev > 100 + GeomAccuracy && size > GeomAccuracy) {
             const double score = 0.6 * (e.Pos - prev) / size + 0.4 * (1 - depth / N);
             if (score > 0.2)
                 gaps.push_back({prev, e.Pos, score});

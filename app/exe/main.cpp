@@ -1,5 +1,6 @@
 // The door wizard program.
 #include "app/Talvenors.h"
+#include "tools/ElasticTransformation.h"
 #include "tools/FastenerCache.h"
 #include "tools/FormFastenerSelector.h"
 
@@ -7,6 +8,8 @@ int main(int argc, char **argv)
 {
     // The door frames pick fasteners in the model tools' selector.
     FormFastenerSelector::InstallFastenerChooser();
+    // The stretch adapters, and the library save's rewrite of elastic data.
+    RegisterElasticTools();
     const int code = TalvenorsMain(argc, argv);
     // Its folder watchers stop before the program's exit runs.
     FormFastenerSelector::FreeFastenerCache();
