@@ -265,6 +265,13 @@ void TElasticBlockTransformer::TransformPlanes(T3DObjectList *Block, const TMatr
     t.SaveTo(Block);
 }
 
+void RewriteLibraryElasticData(T3DObjectList *Model)
+{
+    TElasticBlockTransformer t;
+    if (t.LoadFrom(Model))
+        t.SaveTo(Model);
+}
+
 // --- questions ----------------------------------------------------------------------
 
 bool TElasticBlockTransformer::IsElasticBlock(TObject3D *Obj)

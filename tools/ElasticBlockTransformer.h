@@ -148,6 +148,10 @@ private:
     TVector3d FArea{0, 0, 0};
 };
 
+// The 3D window's library save of a model with an "Elastic" section: the
+// section is loaded and, when that succeeds, saved back in this data's form.
+void RewriteLibraryElasticData(T3DObjectList *Model);
+
 // True for the axes 0..2 (the planes of any other axis, read from a damaged
 // section, are skipped).
 constexpr bool ElasticAxisValid(int Axis) noexcept

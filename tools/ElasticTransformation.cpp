@@ -11,7 +11,6 @@
 #include "kernel3d/Renderer3D.h"
 #include "kernel3d/UndoRedo3D.h"
 #include "geometry/VectorListsLib.h"
-#include "render/window/LibraryElasticData.h"
 #include "tools/ElasticBlockTransformer.h"
 
 #include <algorithm>
@@ -411,9 +410,4 @@ void TElasticTransformer::Apply(TUndo3D *Undo, IActionNotificationWindow *Notify
 void RegisterElasticTools()
 {
     Registry();
-    SetLibraryElasticRewrite([](T3DObjectList *Model) {
-        TElasticBlockTransformer t;
-        if (t.LoadFrom(Model))
-            t.SaveTo(Model);
-    });
 }

@@ -436,7 +436,6 @@ private:
     bool FTrasformHidden;
 };
 
-// Fills the adapter registry (the built-in classes in their order) and hands
-// the 3D window's library save the elastic data's rewrite. Called once at
-// start-up; calling it again changes nothing.
+// Fills the adapter registry with the built-in classes in their order (done
+// on first use otherwise). Called at start-up; calling it again changes nothing.
 void RegisterElasticTools();

@@ -1,5 +1,7 @@
 // The door wizard program.
 #include "app/Talvenors.h"
+#include "render/window/LibraryElasticData.h"
+#include "tools/ElasticBlockTransformer.h"
 #include "tools/ElasticTransformation.h"
 #include "tools/FastenerCache.h"
 #include "tools/FormFastenerSelector.h"
@@ -10,6 +12,7 @@ int main(int argc, char **argv)
     FormFastenerSelector::InstallFastenerChooser();
     // The stretch adapters, and the library save's rewrite of elastic data.
     RegisterElasticTools();
+    SetLibraryElasticRewrite(&RewriteLibraryElasticData);
     const int code = TalvenorsMain(argc, argv);
     // Its folder watchers stop before the program's exit runs.
     FormFastenerSelector::FreeFastenerCache();

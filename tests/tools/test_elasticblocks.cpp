@@ -8,7 +8,6 @@
 #include "geometry/Geometry3DStorage.h"
 #include "furniture/ParamFastenerKinds.h"
 #include "kernel3d/Plane3D.h"
-#include "render/window/LibraryElasticData.h"
 #include "tools/ParametricScheme.h"
 
 #include <cmath>
@@ -415,12 +414,11 @@ TEST_F(ElasticBlocks, ASchemeWithoutPlanesRemountsAndLeavesOnePlane)
 
 TEST_F(ElasticBlocks, TheLibrarySaveRewritesTheSectionThroughTheData)
 {
-    ASSERT_NE(LibraryElasticRewrite(), nullptr);
     TXBSNode *section = M->ParamSectionNode("Elastic", true);
     section->WriteInteger("Stray", 1);
     section->NodeNew("Planes")->NodeNew("Plane")->WriteFloat("Pos", 20);
     WriteVectorXBS(section, "Area", TVector3d(1, 2, 3));
-    LibraryElasticRewrite()(M);
+    RewriteLibraryElasticData(M);
     EXPECT_EQ(section->FindNode("Stray"), nullptr);
     TElasticBlockTransformer t;
     ASSERT_TRUE(t.LoadFrom(static_cast<const TXBSNode *>(section)));
