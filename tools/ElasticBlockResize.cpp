@@ -33,7 +33,7 @@ TVector3d UnitAxis(int Axis)
 T3DObjectList *FirstNestedList(T3DObjectList *Block)
 {
     for (int i = 0; i < Block->Count(); ++i)
-        if (T3DObjectList *l = Block->GetObjectByIndex(i)->AsList())
+        if (T3DObjectList *l = ListOrNull(Block->GetObjectByIndex(i)))
             return l;
     return nullptr;
 }

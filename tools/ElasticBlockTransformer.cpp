@@ -37,7 +37,7 @@ const char *const kAxisKeys[3] = {"x", "y", "z"};
 // The working box is given by a limits child (the first of exact class).
 TModelLimits *LimitsChild(TObject3D *Obj)
 {
-    T3DObjectList *list = Obj ? Obj->AsList() : nullptr;
+    T3DObjectList *list = ListOrNull(Obj);
     if (!list)
         return nullptr;
     for (int i = 0; i < list->Count(); ++i) {
@@ -265,6 +265,11 @@ void TElasticBlockTransformer::TransformPlanes(T3DObjectList *Block, const TMatr
     t.SaveTo(Block);
 }
 
+T3DObjectList *ListOrNull(TObject3D *Obj) noexcept
+{
+    return Obj && Obj->List() ? static_cast<T3DObjectList *>(Obj) : nullptr;
+}
+
 void RewriteLibraryElasticData(T3DObjectList *Model)
 {
     TElasticBlockTransformer t;
@@ -337,7 +342,7 @@ void RemoveElasticBelow(T3DObjectList *List, TUndo3D *Undo)
             Undo->BeginOper(TranslateText("Удаление эластичности"));
         try {
             RemoveElasticOf(c, Undo);
-            if (T3DObjectList *l = c->AsList())
+            if (T3DObjectList *l = ListOrNull(c))
                 RemoveElasticBelow(l, Undo);
         } catch (...) {
             if (Undo)
@@ -359,7 +364,7 @@ void TElasticBlockTransformer::RemoveElasticData(TObject3D *Obj, TUndo3D *Undo, 
     try {
         RemoveElasticOf(Obj, Undo);
         if (Recurse)
-            if (T3DObjectList *l = Obj->AsList())
+            if (T3DObjectList *l = ListOrNull(Obj))
                 RemoveElasticBelow(l, Undo);
     } catch (...) {
         if (Undo)

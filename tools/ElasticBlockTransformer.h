@@ -148,6 +148,9 @@ private:
     TVector3d FArea{0, 0, 0};
 };
 
+// Obj as a list, or null when it is none (or null).
+T3DObjectList *ListOrNull(TObject3D *Obj) noexcept;
+
 // The 3D window's library save of a model with an "Elastic" section: the
 // section is loaded and, when that succeeds, saved back in this data's form.
 void RewriteLibraryElasticData(T3DObjectList *Model);

@@ -272,7 +272,7 @@ void TFastenerBlockElasticObject::Apply(TUndo3D *Undo, IActionNotificationWindow
     if (Undo)
         Undo->Transforming(FObj);
     FObj->TranslateGCS(FMove);
-    if (T3DObjectList *list = FObj->AsList())
+    if (T3DObjectList *list = ListOrNull(FObj))
         for (int i = 0; i < list->Count(); ++i) {
             TObject3D *c = list->GetObjectByIndex(i);
             if (Undo)

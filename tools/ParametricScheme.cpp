@@ -200,7 +200,7 @@ TModelLimits *FirstLimits(T3DObjectList *List)
         TObject3D *c = List->GetObjectByIndex(i);
         if (c->ClassType() == TModelLimits::StaticClass())
             return static_cast<TModelLimits *>(c);
-        if (T3DObjectList *l = c->AsList())
+        if (T3DObjectList *l = ListOrNull(c))
             if (TModelLimits *r = FirstLimits(l))
                 return r;
     }
@@ -211,7 +211,7 @@ TModelLimits *FirstLimits(T3DObjectList *List)
 T3DObjectList *FirstList(T3DObjectList *List)
 {
     for (int i = 0; i < List->Count(); ++i)
-        if (T3DObjectList *l = List->GetObjectByIndex(i)->AsList())
+        if (T3DObjectList *l = ListOrNull(List->GetObjectByIndex(i)))
             return l;
     return nullptr;
 }
@@ -338,7 +338,7 @@ TObject3D *TParametricBox::PlaceItem(TFurnitureInfo *Info, const TVector3d &Pos)
 
 double TParametricBox::FitAcross(TObject3D *Item, const TRow &Row, double Length)
 {
-    if (T3DObjectList *l = Item->AsList()) {
+    if (T3DObjectList *l = ListOrNull(Item)) {
         TVector3d size = Row.Size;
         size[Row.Axis] = Length;
         TElasticBlockTransformer::ResizeBlock(l, size, nullptr, false);
@@ -504,7 +504,7 @@ void TParametricBox::MountAdditional(const TRow &Row, const TVector3d &From, con
     const int a = Row.Axis;
     TVector3d room = TElasticBlockTransformer::CalcBlockArea(FBox);
     room[a] = Forward ? To[a] - From[a] : From[a] - To[a];
-    if (T3DObjectList *l = item->AsList())
+    if (T3DObjectList *l = ListOrNull(item))
         TElasticBlockTransformer::ResizeBlock(l, room, nullptr, false);
     const double len = TElasticBlockTransformer::CalcBlockArea(item)[a];
     if (!Forward)
