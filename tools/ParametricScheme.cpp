@@ -231,29 +231,20 @@ struct TParametricBox::TRow
 };
 
 TParametricBox::TParametricBox(T3DObjectList *ABox)
-    : FDS(ABox->DS()), FBox(ABox), FOwnsScheme(true), FScheme(new TParametricScheme)
+    : FDS(ABox->DS()), FBox(ABox), FOwnScheme(std::make_unique<TParametricScheme>()), FScheme(FOwnScheme.get())
 {
-    try {
-        FScheme->SetDS(FDS);
-        const QString text = SchemeNode(ABox)->AsString();
-        if (!text.isEmpty())
-            FScheme->SetAsString(text);
-    } catch (...) {
-        delete FScheme;
-        throw;
-    }
+    FScheme->SetDS(FDS);
+    const QString text = SchemeNode(ABox)->AsString();
+    if (!text.isEmpty())
+        FScheme->SetAsString(text);
 }
 
 TParametricBox::TParametricBox(T3DObjectList *ABox, TParametricScheme *AScheme)
-    : FDS(ABox->DS()), FBox(ABox), FOwnsScheme(false), FScheme(AScheme)
+    : FDS(ABox->DS()), FBox(ABox), FScheme(AScheme)
 {
 }
 
-TParametricBox::~TParametricBox()
-{
-    if (FOwnsScheme)
-        delete FScheme;
-}
+TParametricBox::~TParametricBox() = default;
 
 void TParametricBox::Save()
 {

@@ -159,7 +159,8 @@ private:
 
     TDesigner3D *FDS;
     T3DObjectList *FBox;
-    bool FOwnsScheme;
+    // The scheme the box made itself (null when it was given one).
+    std::unique_ptr<TParametricScheme> FOwnScheme;
     TParametricScheme *FScheme;
     bool FDisableCache = false;
 };
