@@ -89,6 +89,22 @@ bool TMovingElasticObject::IsAffected(TObject3D *Obj, TElasticRect &Rect)
 {
     TVector3d mn, mx;
     const TMatrix4 m = MatrixMultiply(Rect.Camera->WindowTransformMatrix(), Obj->GlobalMatrix());
+    // The object's own box, projected, holds its projected geometry: when it
+    // misses the screen box, the geometry cannot lie inside (far objects are
+    // rejected without walking their vertices).
+    if (Obj->HasFlag(o3fSize)) {
+        const TVector3d g0 = Obj->GMin(), g1 = Obj->GMax();
+        TVector3d lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
+        for (int i = 0; i < 8; ++i) {
+            const TVector3d p =
+                VectorTransform(TVector3d((i & 4) ? g1.x : g0.x, (i & 2) ? g1.y : g0.y, (i & 1) ? g1.z : g0.z), m);
+            VectorMin(lo, p, lo);
+            VectorMax(hi, p, hi);
+        }
+        if (hi.x <= Rect.ScreenMin.x || lo.x >= Rect.ScreenMax.x || hi.y <= Rect.ScreenMin.y ||
+            lo.y >= Rect.ScreenMax.y)
+            return false;
+    }
     if (!Obj->CalculateGabarits(mn, mx, m))
         return false;
     return Rect.ScreenMin.x < mn.x && Rect.ScreenMin.y < mn.y && mx.x < Rect.ScreenMax.x && mx.y < Rect.ScreenMax.y;
