@@ -6,6 +6,7 @@
 #include "kernel3d/FileFormatX3D.h"
 #include "kernel3d/XBS3DFile.h"
 
+#include "FuzzElasticSeeds.h"
 #include "FuzzScriptOptions.h"
 #include "FuzzSupport.h"
 #include "FuzzLegacySeeds.h"
@@ -1776,5 +1777,7 @@ int main(int argc, char **argv)
     InspectorSeeds();
     FastenerLibrarySeeds();
     InstallSchemesSeeds();
+    for (const auto &[name, bytes] : ElasticSectionSeeds())
+        Put("fuzz_elasticsection", name, bytes);
     return 0;
 }

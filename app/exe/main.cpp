@@ -1,6 +1,9 @@
 // The door wizard program.
 #include "app/Talvenors.h"
 #include "tools/AutoArrangePositions.h"
+#include "render/window/LibraryElasticData.h"
+#include "tools/ElasticBlockTransformer.h"
+#include "tools/ElasticTransformation.h"
 #include "tools/FastenerCache.h"
 #include "tools/FormFastenerSelector.h"
 
@@ -10,6 +13,9 @@ int main(int argc, char **argv)
     FormFastenerSelector::InstallFastenerChooser();
     // The drawings ask the position numbering whether two objects are one part.
     RegisterPositionSamePartTest();
+    // The stretch adapters, and the library save's rewrite of elastic data.
+    RegisterElasticTools();
+    SetLibraryElasticRewrite(&RewriteLibraryElasticData);
     const int code = TalvenorsMain(argc, argv);
     // Its folder watchers stop before the program's exit runs.
     FormFastenerSelector::FreeFastenerCache();

@@ -3,6 +3,7 @@
 // and files dropped on the view.
 #include "render/window/Child3D.h"
 #include "render/window/JointUpdater.h"
+#include "render/window/LibraryElasticData.h"
 
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
@@ -404,6 +405,20 @@ void TCustomChild3D::CancelToolForSave()
         SetDefaultAction();
 }
 
+namespace {
+TLibraryElasticRewrite GLibraryElasticRewrite = nullptr;
+} // namespace
+
+void SetLibraryElasticRewrite(TLibraryElasticRewrite Rewrite)
+{
+    GLibraryElasticRewrite = Rewrite;
+}
+
+TLibraryElasticRewrite LibraryElasticRewrite()
+{
+    return GLibraryElasticRewrite;
+}
+
 void TCustomChild3D::SaveToXBSDoc(TXBS3DFile &Doc, bool MakePreview, bool SaveUndo, bool AutoSave)
 {
     if (!AutoSave)
@@ -421,8 +436,12 @@ void TCustomChild3D::SaveToXBSDoc(TXBS3DFile &Doc, bool MakePreview, bool SaveUn
         fast.reset();
         Doc.DeleteNode("temp");
     }
-    // The elastic data of a fragment lives in the model's "Elastic" parameter
-    // section and is written with the model's parameters as it stands.
+    // The elastic data of a library model lives in the model's "Elastic"
+    // parameter section; the model tools' data rewrite it in their own form.
+    if ((FArticle->FileType() == fftBlockFurn || FArticle->FileType() == fftFragment) &&
+        FModel->ParamSectionNode("Elastic", false))
+        if (TLibraryElasticRewrite rewrite = LibraryElasticRewrite())
+            rewrite(FModel);
     SaveToXBSData(Doc);
     FModel->SaveToXBS(Doc.ModelParNode());
     Doc.SaveList(FModel, Doc.ModelNode());
