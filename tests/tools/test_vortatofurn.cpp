@@ -260,4 +260,65 @@ TEST_F(LDWSheets, AssembliesBlocksLightsAndTheEstimate)
     EXPECT_TRUE(imp.EstimateData().contains("<ProductName>" + QStringLiteral("Шкаф").toUtf8() + "</ProductName>"));
 }
 
+// A fastener of kind Tipkr numbered N on panel M joining the panels Panels,
+// with one face hole at At.
+TKrepeg *Fastener(TBlockM &M, int N, int TipIz, int Tipkr, std::vector<int32_t> Panels, Pnt At,
+                  std::vector<double> Values, const QString &Name, double Diam = 5, double Depth = 10)
+{
+    TParamKrepej pk(Tipkr);
+    pk.MasParam = Values;
+    auto k = std::make_unique<TKrepeg>(N, TipIz, &pk);
+    k->txt = Name;
+    k->tp2 = At;
+    k->MasP = std::move(Panels);
+    k->Speredi = true;
+    k->MasOtw.AddOK(At, false, Diam, Depth, 0, 0, false, true, Name, 0, Tipkr);
+    return M.OblKrepPanel.Add(std::move(k));
+}
+
+TEST_F(LDWSheets, LibraryFastenersAreBuiltOncePerConversion)
+{
+    TBlockM *a = Panel(Work(), 3, Pnt3{0, 0, 0}, 400, 300, 16, 1);
+    TBlockM *b = Panel(Work(), 3, Pnt3{0, 0, 100}, 400, 300, 16, 2);
+    for (int n : {1, 2}) {
+        Fastener(*a, n, 1, 2, {1, 2}, Pnt{50.0 * n, 50}, {7, 50, 5, 0}, QStringLiteral("Евровинт"));
+        Fastener(*b, n, 1, 2, {1, 2}, Pnt{50.0 * n, 50}, {7, 50, 5, 0}, QStringLiteral("Евровинт"));
+    }
+    // One without its partner is left out.
+    Fastener(*a, 9, 1, 2, {1, 2}, Pnt{300, 50}, {7, 50, 5, 0}, QStringLiteral("Евровинт"));
+    TLDWImporter imp;
+    ASSERT_TRUE(imp.Convert(Sheet, DS.Model())) << imp.LastError().toStdString();
+    const std::vector<TFastener *> f = All<TFastener>(DS.Model());
+    // Each joint is listed on both panels: every entry met is converted.
+    EXPECT_EQ(f.size(), 4u);
+    EXPECT_EQ(imp.FastCache().Count(), 1);
+    EXPECT_EQ(imp.FastCache().Hits(), imp.FastCache().Lookups() - 1);
+    for (TFastener *x : f) {
+        EXPECT_EQ(x->Name(), QStringLiteral("Евровинт"));
+        EXPECT_EQ(x->ParamType(), pftScrew);
+        EXPECT_EQ(x->Holes().Count(), 2);
+    }
+}
+
+TEST_F(LDWSheets, HoleGroupsAndHinges)
+{
+    TBlockM *side = Panel(Work(), 1, Pnt3{0, 0, 0}, 400, 300, 16, 1);
+    Fastener(*side, 1, 2, 9, {1}, Pnt{100, 100}, {5, 10}, QStringLiteral("Отв.г 5"));
+    Fastener(*side, 2, 1, 10, {1}, Pnt{100, 200}, std::vector<double>(12, 1.0), QStringLiteral("Петля"), 35, 12);
+    TLDWImporter imp;
+    ASSERT_TRUE(imp.Convert(Sheet, DS.Model())) << imp.LastError().toStdString();
+    const std::vector<TFastener *> f = All<TFastener>(DS.Model());
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0]->DatumMode(), fdmFace);
+    EXPECT_FALSE(f[0]->ForEstimate());
+    ASSERT_EQ(f[0]->Holes().Count(), 1);
+    EXPECT_DOUBLE_EQ(f[0]->Holes()[0]->Diameter(), 5);
+    EXPECT_DOUBLE_EQ(f[0]->Holes()[0]->Depth, 10);
+    EXPECT_EQ(f[1]->DatumMode(), fdmFaceFace);
+    EXPECT_EQ(f[1]->ParamType(), pftHinge);
+    // A hinge on a single panel meets the world plane z = 0.
+    const TVector3d at = f[1]->ObjectToGlobal(TVector3d(0, 0, 0));
+    EXPECT_NEAR(at.z, 0, 1e-9);
+    EXPECT_TRUE(f[1]->HasParams());
+}
 } // namespace
