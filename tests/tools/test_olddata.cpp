@@ -11,8 +11,15 @@
 #include "core/XBSFormat.h"
 #include "draft2d/model/gprdatCena.h"
 #include "draft2d/model/gprdatSmeta.h"
+#include "furniture/Fasteners.h"
+#include "furniture/FurnArticles.h"
+#include "furniture/FurnPanel.h"
 #include "furniture/ParamFastenerKinds.h"
 #include "furniture/ParamFasteners.h"
+#include "kernel3d/ContourExtrusion.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/ObjectList3D.h"
+#include "kernel3d/UIDGenerator.h"
 #include "platform/SysUtils.h"
 
 #include <QDir>
@@ -671,4 +678,101 @@ TEST_F(OldFastenerKinds, AnUnreadableOldFileWritesNothing)
     QFile f(config);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+// ---------------------------------------------------------------------------
+// Old fasteners as 3D models
+
+TEST_F(OldFastenerKinds, EveryKindBuildsItsHolesAndProfiles)
+{
+    RegisterFurnitureClasses();
+    struct THoleWant
+    {
+        double D, H;
+    };
+    struct TCase
+    {
+        int Tip;
+        std::vector<double> Values;
+        TFastenerDatumMode Mode;
+        std::vector<THoleWant> Holes;
+        int Profiles;
+        int Rotating;
+    };
+    const std::vector<TCase> cases{
+        {1, {10, 5, 12, 20, 6, 13, 30, 7, 14, 40, 8, 15}, fdmFaceFace, {{5, 12}, {6, 13}, {7, 14}, {8, 15}}, 2, 3},
+        {1, {10, 5, 12, 20, 6, 13, 0, 0, 0, 0, 0, 0}, fdmFaceFace, {{5, 12}, {6, 13}}, 2, 2},
+        {2, {2, 4, 3, 0}, fdmFaceButt, {{2, 16}, {3, 4}}, 0, 0},
+        {3, {5, 12, 7}, fdmFaceFace, {{5, 12}}, 1, 0},
+        {4, {8, 30, 0, 0}, fdmFaceEdge, {{8, 15}, {8, 15}}, 0, 0},
+        {5, {4, 16, 0, 0}, fdmFaceButt, {{4, 16}}, 2, 0},
+        {6, {2, 40, 0, 0}, fdmFaceButt, {{2, 40}}, 1, 0},
+        {7, {15, 13, 8, 34, 9, 10, 12}, fdmFaceFace, {{15, 13}, {8, 9}, {10, 12}}, 0, 0},
+        {8, {5, 16}, fdmFace, {{5, 16}}, 0, 0},
+        {9, {5, 10}, fdmFace, {{5, 10}}, 0, 0},
+        {10, {35, 45, 9.5, 22, 32, 37, 13, 8, 11, 5, 12, 6}, fdmFaceFace,
+         {{35, 13}, {8, 11}, {8, 11}, {5, 12}, {5, 12}, {5, 12}}, 0, 3},
+        {10, {35, 0, 9.5, 22, 0, 37, 13, 8, 11, 5, 12, 0}, fdmFaceFace, {{35, 13}}, 0, 1},
+        {11, {10, 12, 24, 13, 8, 5}, fdmFaceFace, {{10, 12}, {8, 13}}, 0, 0},
+        {13, {15, 32, 8, 9, 11}, fdmFaceEdge, {{15, 16}, {15, 16}, {8, 11}, {8, 11}}, 0, 0},
+    };
+    TFastenerImporter imp;
+    for (const TCase &c : cases) {
+        TDesigner3D ds;
+        T3DPtr<T3DObjectList> model = TObject3D::CreateTemp<T3DObjectList>(&ds);
+        T3DPtr<TFurnArticle> article = TObject3D::CreateTemp<TFurnArticle>(&ds);
+        ASSERT_TRUE(imp.ConvertFastener(*article, Set(c.Tip, c.Values), model.get())) << c.Tip;
+        EXPECT_EQ(article->DatumMode(), c.Mode) << c.Tip;
+        std::vector<THoleWant> holes;
+        int profiles = 0;
+        for (int i = 0; i < model->Count(); ++i) {
+            TObject3D *o = model->GetObjectByIndex(i);
+            if (auto *h = dynamic_cast<TFastenerHole *>(o))
+                holes.push_back({h->Hole().Diameter(), h->Hole().Depth});
+            else if (auto *e = dynamic_cast<TExtrusionBody *>(o)) {
+                ++profiles;
+                EXPECT_EQ(e->MaterialName(), QStringLiteral("Крепёж"));
+            }
+        }
+        ASSERT_EQ(holes.size(), c.Holes.size()) << c.Tip;
+        for (size_t i = 0; i < holes.size(); ++i) {
+            EXPECT_DOUBLE_EQ(holes[i].D, c.Holes[i].D) << c.Tip << " hole " << i;
+            EXPECT_DOUBLE_EQ(holes[i].H, c.Holes[i].H) << c.Tip << " hole " << i;
+        }
+        EXPECT_EQ(profiles, c.Profiles) << c.Tip;
+        EXPECT_EQ(article->RotationList().Count(), c.Rotating) << c.Tip;
+    }
+}
+
+TEST_F(OldFastenerKinds, ModelsThatCannotBeBuiltAddNothing)
+{
+    RegisterFurnitureClasses();
+    TDesigner3D ds;
+    T3DPtr<T3DObjectList> model = TObject3D::CreateTemp<T3DObjectList>(&ds);
+    T3DPtr<TFurnArticle> article = TObject3D::CreateTemp<TFurnArticle>(&ds);
+    TFastenerImporter imp;
+    EXPECT_FALSE(imp.ConvertFastener(*article, Set(2, {0, 4, 3, 0}), model.get()));
+    EXPECT_FALSE(imp.ConvertFastener(*article, Set(12, {5}), model.get()));
+    EXPECT_FALSE(imp.ConvertFastener(*article, Set(7, {15, 13}), model.get()));
+    EXPECT_EQ(model->Count(), 0);
+
+    // Positions: the euro screw's blind part moves to 16 without a diameter.
+    ASSERT_TRUE(imp.ConvertFastener(*article, Set(2, {5, 30, 0, 0}), model.get()));
+    ASSERT_EQ(model->Count(), 2);
+    EXPECT_EQ(model->GetObjectByIndex(1)->Position(), TVector3d(16, 0, 0));
+    // The dowel's holes sit at -8 outside the sheet conversion.
+    T3DPtr<T3DObjectList> dowel = TObject3D::CreateTemp<T3DObjectList>(&ds);
+    ASSERT_TRUE(imp.ConvertFastener(*article, Set(4, {8, 30, 0, 0}), dowel.get()));
+    EXPECT_EQ(dowel->GetObjectByIndex(0)->Position(), TVector3d(0, 0, -8));
+    imp.SetLDWMode(true);
+    T3DPtr<T3DObjectList> dowel2 = TObject3D::CreateTemp<T3DObjectList>(&ds);
+    ASSERT_TRUE(imp.ConvertFastener(*article, Set(4, {8, 30, 0, 0}), dowel2.get()));
+    EXPECT_EQ(dowel2->GetObjectByIndex(0)->Position(), TVector3d(0, 0, 0));
+
+    // Holes named "Отв." are not for the estimate.
+    T3DPtr<TFurnArticle> hole = TObject3D::CreateTemp<TFurnArticle>(&ds);
+    T3DPtr<T3DObjectList> hm = TObject3D::CreateTemp<T3DObjectList>(&ds);
+    ASSERT_TRUE(imp.ConvertFastener(*hole, Set(8, {5, 16}, QStringLiteral("Отв. 5")), hm.get()));
+    EXPECT_FALSE(hole->ForEstimate());
+    EXPECT_EQ(hole->Name(), QStringLiteral("Отверстие Отв. 5"));
 }
