@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
                 r.LoadVorShFurnDat(name);
                 for (int l = 0; l < TFurnReader::ListCount; ++l)
                     for (int i = 0; i < r.List(l).Count(); ++i) {
-                        const TFurnSh &f = r.List(l).Items(i)->Furn;
-                        FuzzCheck(f.Count == int(f.MasParam.size()) && f.Count >= 1);
+                        const TFurnSh &f = r.List(l).Items(i);
+                        FuzzCheck(f.Count() >= 1 && f.Count() <= 100);
                     }
             }
         } catch (const EStreamError &) {

@@ -224,20 +224,6 @@ bool TSpisokKrepej::LoadKrepejDat(const QString &FileName)
 
 // ---------------------------------------------------------------------------
 
-TSFurnSh *TListFurnSh::Add(const TFurnSh &TF)
-{
-    auto s = std::make_unique<TSFurnSh>();
-    if (!TF.Nam.isEmpty() && TF.Count >= 1 && TF.Count <= 100 && size_t(TF.Count) <= TF.MasParam.size()) {
-        s->Furn = TF;
-        s->Furn.MasParam.resize(size_t(TF.Count));
-    } else {
-        s->Furn.Count = 1;
-        s->Furn.MasParam.assign(1, 0.0);
-    }
-    FItems.push_back(std::move(s));
-    return FItems.back().get();
-}
-
 namespace {
 
 enum : int {
@@ -294,8 +280,7 @@ bool TFurnReader::LoadVorShFurnDat(const QString &FileName)
                 f.Nam = o.Nam;
                 f.Kod = o.Kod;
                 f.Tip = o.Tip;
-                f.Count = std::max(o.Kol, 0);
-                f.MasParam.assign(o.MP, o.MP + f.Count);
+                f.MasParam.assign(o.MP, o.MP + std::max(o.Kol, 0));
                 List(li).Add(f);
             }
         }
@@ -305,25 +290,23 @@ bool TFurnReader::LoadVorShFurnDat(const QString &FileName)
             f.Nam = r.ReadShortString();
             f.Kod = r.ReadShortString();
             f.Tip = r.ReadInteger();
-            f.Count = CheckDoubles(r, r.ReadInteger());
-            f.MasParam.resize(size_t(f.Count));
+            f.MasParam.resize(size_t(CheckDoubles(r, r.ReadInteger())));
             r.ReadDoubleArray(f.MasParam);
             const int list = ListOfTip(f.Tip);
             if (list < 0)
                 break;
             std::vector<double> &m = f.MasParam;
-            if (list == liNoga && f.Count == 11) {
+            if (list == liNoga && f.Count() == 11) {
                 m.resize(13);
                 m[11] = 1;
                 m[12] = 0;
-            } else if (list == liPodves && f.Count <= 10) {
+            } else if (list == liPodves && f.Count() <= 10) {
                 m.resize(11, 0.0);
-            } else if (list == liPodpat && f.Count < 4) {
+            } else if (list == liPodpat && f.Count() < 4) {
                 m.resize(4, 0.0);
             } else if (list == liProfil && f.Tip == 73) {
                 f.Tip = 72;
             }
-            f.Count = int32_t(m.size());
             List(list).Add(f);
         }
     }
@@ -333,33 +316,30 @@ bool TFurnReader::LoadVorShFurnDat(const QString &FileName)
 
 void TFurnReader::Normalize()
 {
-    const auto grow = [](TFurnSh &f, int n) {
-        f.MasParam.resize(size_t(n), 0.0);
-        f.Count = n;
-    };
+    const auto grow = [](TFurnSh &f, int n) { f.MasParam.resize(size_t(n), 0.0); };
     for (int i = 0; i < ListNoga.Count(); ++i) {
-        TFurnSh &f = ListNoga.Items(i)->Furn;
-        if (f.Count <= 10)
+        TFurnSh &f = ListNoga.Items(i);
+        if (f.Count() <= 10)
             grow(f, 11);
     }
     for (int i = 0; i < ListProfil.Count(); ++i) {
-        TFurnSh &f = ListProfil.Items(i)->Furn;
-        if (f.Count == 6)
+        TFurnSh &f = ListProfil.Items(i);
+        if (f.Count() == 6)
             grow(f, 7);
     }
     for (int i = 0; i < ListRuka.Count(); ++i) {
-        TFurnSh &f = ListRuka.Items(i)->Furn;
-        if (f.Tip == 1 && f.Count < 4) {
-            const int was = f.Count;
+        TFurnSh &f = ListRuka.Items(i);
+        const int was = f.Count();
+        if (f.Tip == 1 && was < 4) {
             grow(f, 4);
             // A single value leaves nothing to take the others from.
             if (was == 2)
                 f.MasParam[2] = f.MasParam[0];
             f.MasParam[3] = 0;
-        } else if (f.Tip == 2 && f.Count == 1) {
+        } else if (f.Tip == 2 && was == 1) {
             grow(f, 2);
             f.MasParam[1] = f.MasParam[0];
-        } else if (f.Tip == 4 && f.Count == 3) {
+        } else if (f.Tip == 4 && was == 3) {
             grow(f, 4);
             f.MasParam[3] = 0;
         }

@@ -8,6 +8,7 @@
 // that ends early raises EReadError with everything read so far kept.
 #pragma once
 
+#include "doors/FurnDBImporter.h"
 #include "draft2d/legacy/UnitMebD.h"
 
 #include <QString>
@@ -93,16 +94,6 @@ private:
     std::vector<std::unique_ptr<TTipKrepej>> FItems;
 };
 
-// A furniture record.
-struct TFurnSh
-{
-    QString Nam;
-    QString Kod;
-    int32_t Tip = 0;
-    int32_t Count = 0;
-    std::vector<double> MasParam;
-};
-
 // A furniture record of the old layout: Kol of the ten values are used.
 struct TFurnShOld
 {
@@ -113,27 +104,8 @@ struct TFurnShOld
     double MP[10] = {};
 };
 
-class TSFurnSh
-{
-public:
-    TFurnSh Furn;
-};
-
-// An owning list of furniture records.
-class TListFurnSh
-{
-public:
-    int Count() const noexcept { return int(FItems.size()); }
-    TSFurnSh *Items(int Index) const { return FItems.at(size_t(Index)).get(); }
-    // Appends a copy of TF when it has a name and 1 to 100 values, else an
-    // empty record (kind 0, one value 0).
-    TSFurnSh *Add(const TFurnSh &TF);
-    void Clear() noexcept { FItems.clear(); }
-
-private:
-    std::vector<std::unique_ptr<TSFurnSh>> FItems;
-};
-
+// The records themselves (TFurnSh, TSFurnSh, TListFurnSh) are those of the
+// fittings database import, which reads the same file for the door wizard.
 class TFurnReader
 {
 public:
@@ -141,7 +113,9 @@ public:
 
     // False for a missing or empty file. An old-layout record with more than
     // ten values, or a file that ends inside a record, raises EReadError;
-    // the records read so far stay.
+    // the records read so far stay. A record is kept as TListFurnSh::Add
+    // keeps it: one without a name or with 0 or above 100 values becomes
+    // an empty record.
     bool LoadVorShFurnDat(const QString &FileName);
 
     // The thirteen lists in file order.

@@ -343,7 +343,7 @@ bool TFastenerImporter::ImportBase(const QString &FileName, bool AppendToBase, b
             }
             for (int li = 0; li < TFurnReader::ListCount; ++li)
                 for (int i = 0; i < r.List(li).Count(); ++i) {
-                    std::unique_ptr<TParamFastener> f = ConvertParamFurn(r.List(li).Items(i)->Furn);
+                    std::unique_ptr<TParamFastener> f = ConvertParamFurn(r.List(li).Items(i));
                     if (!f)
                         continue;
                     const bool knob = f->Type() == pftKnobHandle;

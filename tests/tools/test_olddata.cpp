@@ -429,10 +429,10 @@ TEST_F(OldLists, OldFurnitureLayoutsHaveFourOrSixLists)
         ASSERT_TRUE(r.LoadVorShFurnDat(Path("f.dat"))) << version;
         ASSERT_EQ(r.ListRuka.Count(), 1);
         // A bracket handle of three values is brought to four.
-        EXPECT_EQ(r.ListRuka.Items(0)->Furn.MasParam, (std::vector<double>{96, 128, 10, 0}));
-        EXPECT_EQ(r.ListRuka.Items(0)->Furn.Kod, "R1");
+        EXPECT_EQ(r.ListRuka.Items(0).MasParam, (std::vector<double>{96, 128, 10, 0}));
+        EXPECT_EQ(r.ListRuka.Items(0).Kod, "R1");
         // Legs of ten values or fewer get eleven.
-        EXPECT_EQ(r.ListNoga.Items(0)->Furn.Count, 11);
+        EXPECT_EQ(r.ListNoga.Items(0).Count(), 11);
         EXPECT_EQ(r.ListPodswet.Count(), version == 5210 ? 0 : 1);
     }
 }
@@ -456,14 +456,14 @@ TEST_F(OldLists, NewFurnitureLayoutSortsRecordsByKind)
     TFurnReader r;
     ASSERT_TRUE(r.LoadVorShFurnDat(Path("n.dat")));
     ASSERT_EQ(r.ListNoga.Count(), 1);
-    const std::vector<double> &leg = r.ListNoga.Items(0)->Furn.MasParam;
+    const std::vector<double> &leg = r.ListNoga.Items(0).MasParam;
     ASSERT_EQ(leg.size(), 13u);
     EXPECT_EQ(leg[11], 1);
     EXPECT_EQ(leg[12], 0);
-    EXPECT_EQ(r.ListPodves.Items(0)->Furn.Count, 11);
-    EXPECT_EQ(r.ListPodpat.Items(0)->Furn.Count, 4);
-    EXPECT_EQ(r.ListProfil.Items(0)->Furn.Tip, 72);
-    EXPECT_EQ(r.ListProfil.Items(0)->Furn.Count, 7);
+    EXPECT_EQ(r.ListPodves.Items(0).Count(), 11);
+    EXPECT_EQ(r.ListPodpat.Items(0).Count(), 4);
+    EXPECT_EQ(r.ListProfil.Items(0).Tip, 72);
+    EXPECT_EQ(r.ListProfil.Items(0).Count(), 7);
     EXPECT_EQ(r.ListZamok.Count(), 1);
     EXPECT_EQ(r.ListPlanka.Count(), 1);
     EXPECT_EQ(r.ListStanDer.Count(), 1);
@@ -471,7 +471,7 @@ TEST_F(OldLists, NewFurnitureLayoutSortsRecordsByKind)
     // The knob of one value gets its second from the first; kind 101 ends
     // the reading, so the last handle never comes.
     ASSERT_EQ(r.ListRuka.Count(), 1);
-    EXPECT_EQ(r.ListRuka.Items(0)->Furn.MasParam, (std::vector<double>{25, 25}));
+    EXPECT_EQ(r.ListRuka.Items(0).MasParam, (std::vector<double>{25, 25}));
 }
 
 TEST_F(OldLists, DamagedFurnitureRecordsEndTheReadingWithWhatCameBefore)
@@ -484,13 +484,13 @@ TEST_F(OldLists, DamagedFurnitureRecordsEndTheReadingWithWhatCameBefore)
     TFurnReader r;
     EXPECT_THROW(r.LoadVorShFurnDat(Path("kol.dat")), EReadError);
     ASSERT_EQ(r.ListRuka.Count(), 1);
-    EXPECT_EQ(r.ListRuka.Items(0)->Furn.Nam, QStringLiteral("А"));
+    EXPECT_EQ(r.ListRuka.Items(0).Nam, QStringLiteral("А"));
 
     // A bracket handle of a single value gets zeros for the rest.
     WriteOldFurnitureNew(Path("one.dat"), 5300, {{QStringLiteral("Скоба"), "", 1, {128}}});
     TFurnReader one;
     ASSERT_TRUE(one.LoadVorShFurnDat(Path("one.dat")));
-    EXPECT_EQ(one.ListRuka.Items(0)->Furn.MasParam, (std::vector<double>{128, 0, 0, 0}));
+    EXPECT_EQ(one.ListRuka.Items(0).MasParam, (std::vector<double>{128, 0, 0, 0}));
 
     // A record claiming more values than the file holds.
     {
@@ -608,19 +608,19 @@ TEST_F(OldFastenerKinds, CornersHoleNamesAndShortSets)
 TEST_F(OldFastenerKinds, HandlesOfTheFurnitureList)
 {
     TFastenerImporter imp;
-    TFurnSh bracket{QStringLiteral("Скоба"), "S1", 1, 4, {10, 128, 8, 0}};
+    TFurnSh bracket{QStringLiteral("Скоба"), "S1", 1, {10, 128, 8, 0}};
     std::unique_ptr<TParamFastener> b = imp.ConvertParamFurn(bracket);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->Type(), pftCabHandle);
     EXPECT_EQ(b->Name(), QStringLiteral("Скоба\rS1"));
     EXPECT_DOUBLE_EQ(b->property("l").toDouble(), 128);
     EXPECT_DOUBLE_EQ(b->property("h").toDouble(), 16);
-    TFurnSh knob{QStringLiteral("Кнопка"), "", 2, 2, {25, 30}};
+    TFurnSh knob{QStringLiteral("Кнопка"), "", 2, {25, 30}};
     std::unique_ptr<TParamFastener> k = imp.ConvertParamFurn(knob);
     ASSERT_TRUE(k);
     EXPECT_EQ(k->Type(), pftKnobHandle);
     EXPECT_DOUBLE_EQ(k->property("d1").toDouble(), 30);
-    EXPECT_FALSE(imp.ConvertParamFurn(TFurnSh{QStringLiteral("Замок"), "", 60, 1, {1}}));
+    EXPECT_FALSE(imp.ConvertParamFurn(TFurnSh{QStringLiteral("Замок"), "", 60, {1}}));
 }
 
 TEST_F(OldFastenerKinds, ListsBecomeGroupsOfTheBaseWithoutDuplicates)
