@@ -7,6 +7,10 @@
 #include "furniture/Fasteners.h"
 #include "geometry/Geometry2DElemList.h"
 #include "kernel3d/ContourExtrusion.h"
+#include "kernel3d/Designer3D.h"
+#include "kernel3d/FileFormatX3D.h"
+#include "kernel3d/Model3D.h"
+#include "kernel3d/XBS3DFile.h"
 #include "kernel3d/ObjectList3D.h"
 #include "kernel3d/UIDGenerator.h"
 #include "furniture/ParamFastenerKinds.h"
@@ -565,5 +569,49 @@ bool TFastenerImporter::ConvertFastener(TFurnArticle &Article, const TParamKrepe
         Article.SetForEstimate(false);
     if (Src.TipKr == 8)
         Article.SetName(QStringLiteral("Отверстие %1").arg(Src.imj));
+    return true;
+}
+
+bool TFastenerImporter::ImportFastener(const TParamKrepej &Src, const QString &DestFile) const
+{
+    TDesigner3D ds;
+    T3DObjectList *model = ds.Model();
+    T3DPtr<TFurnArticle> article = TObject3D::CreateTemp<TFurnArticle>(&ds);
+    article->SetName(Src.imj);
+    article->SetCode(Src.kod);
+    article->SetAuthor(QStringLiteral("Мастер конвертирования крепежа"));
+    article->SetEnterprise(QStringLiteral("Talvenors"));
+    if (!ConvertFastener(*article, Src, model))
+        return false;
+    ds.SetModelAccuracy(0.7);
+    model->Build();
+
+    FileFormatX3D::TXml3D doc(&ds);
+    doc.WriteHeader();
+    doc.SetCompress(false);
+    if (FPicture) {
+        const QByteArray png = FPicture(model, 48, 48);
+        if (!png.isEmpty())
+            doc.ThumbnailNode().SetValueAsString(QString::fromLatin1(png.toBase64()));
+    }
+    article->SaveToXml(doc.ArticleNode());
+    doc.FurnListNode();
+    {
+        // The fitting made from the model leaves its definition in the
+        // document's lists; the object itself is not kept.
+        T3DPtr<TFastener> fast = TObject3D::CreateTemp<TFastener>(&ds);
+        TList3D rotated;
+        const TUIDList &uids = article->RotationList();
+        for (int i = 0; i < uids.Count(); ++i)
+            if (TObject3D *o = ds.UIDGen()->GetObjectByID(uids.GetIDs(i)))
+                rotated.Add(o);
+        fast->MakeFromModel(model, &rotated);
+        article->AssignToFastener(fast.get());
+        TXmlNode temp = doc.Root().NodeNew("temp");
+        doc.SaveObj(fast.get(), temp);
+        temp.Delete();
+    }
+    doc.SaveList(model, doc.ModelNode());
+    doc.SaveToFile(DestFile);
     return true;
 }

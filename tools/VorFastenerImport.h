@@ -45,6 +45,15 @@ public:
     // added, when the kind has no model or its first value is below 0.001.
     bool ConvertFastener(TFurnArticle &Article, const TParamKrepej &Src, T3DObjectList *Dest) const;
 
+    // The model of one old set written as a fastener model file (model XML,
+    // "Document" 10/13, uncompressed: the article, an empty "FurnList" and
+    // the model); false, with nothing written, when it cannot be built.
+    // Thumbnail: the picture of the model when Picture gives one (48 x 48,
+    // PNG, base64), else an empty section.
+    bool ImportFastener(const TParamKrepej &Src, const QString &DestFile) const;
+    using TPictureMaker = QByteArray (*)(T3DObjectList *Model, int Width, int Height);
+    void SetPictureMaker(TPictureMaker AValue) noexcept { FPicture = AValue; }
+
     void SetDestFolder(const QString &AValue) { FDestFolder = AValue; }
     const QString &DestFolder() const noexcept { return FDestFolder; }
     void SetLDWMode(bool AValue) noexcept { FLDWMode = AValue; }
@@ -58,4 +67,5 @@ private:
     QString FDestFolder;
     bool FLDWMode = false;
     QString FLastError;
+    TPictureMaker FPicture = nullptr;
 };

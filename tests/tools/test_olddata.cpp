@@ -4,6 +4,7 @@
 #include "OldDataWriters.h"
 
 #include "tools/EstimateDataHelper.h"
+#include "tools/FastenerCache.h"
 #include "tools/ImportOldSmeta.h"
 #include "tools/OldFastenerLists.h"
 #include "tools/VorFastenerImport.h"
@@ -18,8 +19,11 @@
 #include "furniture/ParamFasteners.h"
 #include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/FileFormatX3D.h"
+#include "kernel3d/Model3D.h"
 #include "kernel3d/ObjectList3D.h"
 #include "kernel3d/UIDGenerator.h"
+#include "platform/Classes.h"
 #include "platform/SysUtils.h"
 
 #include <QDir>
@@ -775,4 +779,34 @@ TEST_F(OldFastenerKinds, ModelsThatCannotBeBuiltAddNothing)
     ASSERT_TRUE(imp.ConvertFastener(*hole, Set(8, {5, 16}, QStringLiteral("Отв. 5")), hm.get()));
     EXPECT_FALSE(hole->ForEstimate());
     EXPECT_EQ(hole->Name(), QStringLiteral("Отверстие Отв. 5"));
+}
+
+TEST_F(OldFastenerKinds, AnOldFastenerBecomesAFastenerModelFile)
+{
+    RegisterFurnitureClasses();
+    TFastenerImporter imp;
+    const QString file = Path(QStringLiteral("Евровинт.f3d"));
+    EXPECT_FALSE(imp.ImportFastener(Set(2, {0, 50, 5, 0}), file));
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_TRUE(imp.ImportFastener(Set(2, {7, 50, 5, 0}, QStringLiteral("Евровинт"), "E-7"), file));
+
+    // The fastener library lists it by its head.
+    TFileStream in(file, fmOpenRead);
+    FormFastenerSelector::TCacheFastFile head;
+    FormFastenerSelector::ReadFastFileHead(in, head);
+    EXPECT_EQ(head.FastSetupType, fdmFaceButt);
+
+    // The model reader opens it.
+    TDesigner3D ds;
+    FileFormatX3D::TXml3D doc(&ds);
+    doc.LoadFromFile(file);
+    EXPECT_EQ(doc.Root().Name(), "Document");
+    EXPECT_EQ(doc.Root().ReadInteger("VersionMajor"), 10);
+    EXPECT_EQ(doc.Root().ReadInteger("VersionMinor"), 13);
+    EXPECT_EQ(doc.ArticleNode().ReadString("Author"), QStringLiteral("Мастер конвертирования крепежа"));
+    doc.LoadList(doc.ModelNode(), ds.Model());
+    int holes = 0;
+    for (int i = 0; i < ds.Model()->Count(); ++i)
+        holes += dynamic_cast<TFastenerHole *>(ds.Model()->GetObjectByIndex(i)) != nullptr;
+    EXPECT_EQ(holes, 2);
 }
