@@ -18,8 +18,18 @@
 #include "platform/NativeXml.h"
 #include "platform/SysUtils.h"
 
+#include "editing/Control3D.h"
+#include "kernel3d/Camera3D.h"
+#include "kernel3d/Viewport3D.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <numbers>
@@ -614,4 +624,39 @@ bool TFastenerImporter::ImportFastener(const TParamKrepej &Src, const QString &D
     doc.SaveList(model, doc.ModelNode());
     doc.SaveToFile(DestFile);
     return true;
+}
+
+QByteArray FastenerPicture(T3DObjectList *Model, int Width, int Height)
+{
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(QStringLiteral("Конвертация"));
+    auto *layout = new QVBoxLayout(&dlg);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *view = new TControl3D(&dlg);
+    layout->addWidget(view);
+    view->setFixedSize(128, 128);
+    view->Model()->AddChildrenCopies(Model);
+    view->DS()->SetPerspective(false);
+    view->DS()->SetDrawMode(dmShadeAndLines);
+    view->DS()->SetModelAccuracy(0.7);
+    view->Model()->Build();
+    dlg.show();
+    // The context comes with the first paint.
+    QDeadlineTimer deadline(5000);
+    while (!view->RCAvailable() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!view->RCAvailable())
+        return {};
+    view->DS()->ViewAll(-1, false);
+    view->SetDrawFromBitmap(false);
+    QImage img;
+    view->DrawPictureToBitmap(img);
+    if (img.isNull())
+        return {};
+    img = img.scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return png;
 }

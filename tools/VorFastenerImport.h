@@ -18,6 +18,12 @@ struct TFurnSh;
 // article; the name alone when the article is empty.
 QString JoinNameArticle(const QString &Name, const QString &Article);
 
+// The program's picture of a converted model: a small window titled
+// "Конвертация" with a 3D view, shaded with lines, without perspective,
+// drawn once its OpenGL context is there and scaled to Width x Height as
+// PNG; empty when no context comes within a few seconds.
+QByteArray FastenerPicture(T3DObjectList *Model, int Width, int Height);
+
 class TFastenerImporter
 {
 public:
