@@ -321,4 +321,50 @@ TEST_F(LDWSheets, HoleGroupsAndHinges)
     EXPECT_NEAR(at.z, 0, 1e-9);
     EXPECT_TRUE(f[1]->HasParams());
 }
+TEST_F(LDWSheets, EveryRowOfTheFastenerTablePlacesItsKind)
+{
+    struct TRow
+    {
+        int TipIz, Tipkr;
+        bool TwoPanels;
+        std::vector<double> Values;
+        TParamFastType Type;
+        TFastenerDatumMode Mode;
+    };
+    const std::vector<TRow> rows{
+        {1, 1, true, {10, 5, 12, 20, 6, 13, 0, 0, 0, 0, 0, 0}, pftLCorner, fdmFaceFace},
+        {1, 2, true, {7, 50, 5, 0}, pftScrew, fdmFaceButt},
+        {1, 5, true, {4, 16, 0, 0}, pftScrew, fdmFaceButt},
+        {1, 6, true, {2, 40, 0, 0}, pftScrew, fdmFaceButt},
+        {1, 3, false, {5, 12, 7}, pftShelfPin, fdmFaceFace},
+        {1, 4, true, {8, 30, 0, 0}, pftPin, fdmFaceButt},
+        {1, 7, true, {15, 13, 8, 34, 9, 10, 12}, pftMiniFix, fdmFaceFace},
+        {1, 8, false, {5, 16}, pftNone, fdmFace},
+        {1, 9, false, {5, 10}, pftNone, fdmFace},
+        {1, 10, false, std::vector<double>(12, 1.0), pftHinge, fdmFaceFace},
+        {1, 11, false, {10, 12, 24, 13, 8, 5}, pftHinge, fdmFaceFace},
+        {1, 13, true, {15, 32, 8, 9, 11}, pftDblMiniFix, fdmFaceEdge},
+        {2, 9, false, {5, 10}, pftNone, fdmFace},
+        {0, 3, false, {5, 12, 7}, pftShelfPin, fdmFaceFace},
+    };
+    for (const TRow &r : rows) {
+        SCOPED_TRACE(QStringLiteral("%1/%2").arg(r.TipIz).arg(r.Tipkr).toStdString());
+        TDesigner3D ds;
+        TOblOkn sheet(QString(), 1.0);
+        TOblBufer &work = *sheet.Items(1)->Items(1);
+        TBlockM *side = Panel(work, 1, Pnt3{0, 0, 0}, 400, 300, 16, 1);
+        TBlockM *bottom = Panel(work, 2, Pnt3{0, 0, 0}, 400, 300, 16, 2);
+        const std::vector<int32_t> panels = r.TwoPanels ? std::vector<int32_t>{1, 2} : std::vector<int32_t>{1};
+        Fastener(*side, 1, r.TipIz, r.Tipkr, panels, Pnt{100, 100}, r.Values, QStringLiteral("Крепёж"));
+        if (r.TwoPanels)
+            Fastener(*bottom, 1, 3, r.Tipkr, panels, Pnt{100, 100}, r.Values, QStringLiteral("Крепёж"));
+        TLDWImporter imp;
+        ASSERT_TRUE(imp.Convert(sheet, ds.Model())) << imp.LastError().toStdString();
+        const std::vector<TFastener *> f = All<TFastener>(ds.Model());
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_EQ(f[0]->Name(), QStringLiteral("Крепёж"));
+        EXPECT_EQ(f[0]->ParamType(), r.Type);
+        EXPECT_EQ(f[0]->DatumMode(), r.Mode);
+    }
+}
 } // namespace
