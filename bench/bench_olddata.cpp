@@ -213,13 +213,16 @@ void BM_SheetConversion(benchmark::State &State)
         State.PauseTiming();
         auto ds = std::make_unique<TDesigner3D>();
         State.ResumeTiming();
-        TLDWImporter imp;
-        imp.Convert(Sheet().Sheet, ds->Model());
-        State.PauseTiming();
-        panels += imp.PanelPassSeconds();
-        fasteners += imp.FastenerPassSeconds();
-        hits += imp.FastCache().Hits();
-        lookups += imp.FastCache().Lookups();
+        {
+            // The importer's library fasteners live in the designer: it goes first.
+            TLDWImporter imp;
+            imp.Convert(Sheet().Sheet, ds->Model());
+            State.PauseTiming();
+            panels += imp.PanelPassSeconds();
+            fasteners += imp.FastenerPassSeconds();
+            hits += imp.FastCache().Hits();
+            lookups += imp.FastCache().Lookups();
+        }
         made = CountFasteners(ds->Model());
         ds.reset();
         State.ResumeTiming();

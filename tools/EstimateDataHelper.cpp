@@ -4,6 +4,9 @@
 
 #include <pugixml.hpp>
 
+#include <charconv>
+#include <cstring>
+
 
 namespace {
 
@@ -83,9 +86,16 @@ void TEstimateDataMaterial::LoadFrom(const pugi::xml_node &Node)
 {
     Article = ChildText(Node, "Article");
     Name = ChildText(Node, "Name");
-    bool ok = false;
-    const double v = QByteArray(Node.child("CountHand").child_value()).trimmed().toDouble(&ok);
-    CountHand = ok ? v : 0.0;
+    // A number with a point whatever the locale; anything else reads as 0.
+    const char *t = Node.child("CountHand").child_value();
+    while (*t == ' ' || *t == '\t' || *t == '\r' || *t == '\n')
+        ++t;
+    const char *end = t + std::strlen(t);
+    while (end > t && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n'))
+        --end;
+    double v = 0;
+    const auto r = std::from_chars(t, end, v);
+    CountHand = r.ec == std::errc() && r.ptr == end ? v : 0.0;
 }
 
 void TEstimateDataMaterial::SaveTo(pugi::xml_node Node) const
@@ -126,7 +136,11 @@ void TEstimateDataHelper::LoadFromString(const QByteArray &ASrcData)
     if (!FHasMaterials)
         return;
     FMaterials.clear();
-    if (pugi::xml_node list = p.Root.child("Materials"))
+    if (pugi::xml_node list = p.Root.child("Materials")) {
+        size_t n = 0;
+        for (pugi::xml_node m = list.first_child(); m; m = m.next_sibling())
+            ++n;
+        FMaterials.reserve(n);
         for (pugi::xml_node m = list.first_child(); m; m = m.next_sibling()) {
             if (m.type() != pugi::node_element)
                 continue;
@@ -134,6 +148,7 @@ void TEstimateDataHelper::LoadFromString(const QByteArray &ASrcData)
             item->LoadFrom(m);
             FMaterials.push_back(std::move(item));
         }
+    }
 }
 
 QByteArray TEstimateDataHelper::SaveToString(const QByteArray &ASrcData, bool *AWritten) const
