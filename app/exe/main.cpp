@@ -6,6 +6,7 @@
 #include "tools/ElasticTransformation.h"
 #include "tools/FastenerCache.h"
 #include "tools/FormFastenerSelector.h"
+#include "tools/VortaToFurn.h"
 
 int main(int argc, char **argv)
 {
@@ -16,6 +17,8 @@ int main(int argc, char **argv)
     // The stretch adapters, and the library save's rewrite of elastic data.
     RegisterElasticTools();
     SetLibraryElasticRewrite(&RewriteLibraryElasticData);
+    // The 3D windows import legacy furniture sheets with the model tools' converter.
+    TCustomChild3D::SetLDWImporterFactory(&CreateLDWImporter);
     const int code = TalvenorsMain(argc, argv);
     // Its folder watchers stop before the program's exit runs.
     FormFastenerSelector::FreeFastenerCache();

@@ -41,11 +41,28 @@ struct THoleBodySpec
     double Radius = 0;
 };
 
-// A fastener kind's parameter set: its kind code and values.
-struct TParamKrepej
+// One fastener of the old fastener catalogue: name, article, kind and the
+// kind's parameter values (all zero when made).
+class TParamKrepej
 {
-    int32_t Tipkr = 0;
-    std::vector<double> Values;
+public:
+    // Kind Tip, sized by its number of values.
+    explicit TParamKrepej(int32_t Tip = 0);
+
+    // The number of values of a kind (1 to 13; 2 for any other).
+    static int32_t ParamCount(int32_t Tip) noexcept;
+    // A new set with the same kind, texts, axis length, index and values.
+    std::unique_ptr<TParamKrepej> CopyIn() const;
+    // Old sets were never written back one by one.
+    void SaveToFile() const {}
+
+    QString imj;
+    QString kod;
+    double DlOsi = 2.0;
+    int32_t TipKr = 0;
+    int32_t IndKr = 0;
+    std::vector<double> MasParam;
+    int32_t MasCount = 0;
 };
 
 // A fastener or, in a panel's band list, an edge band.

@@ -39,14 +39,39 @@ void EraseBufer(TOblBufer &Buf)
 } // namespace
 
 // ---------------------------------------------------------------------------
+// TParamKrepej
+
+TParamKrepej::TParamKrepej(int32_t Tip) : TipKr(Tip), MasParam(size_t(ParamCount(Tip)), 0.0), MasCount(ParamCount(Tip))
+{
+}
+
+int32_t TParamKrepej::ParamCount(int32_t Tip) noexcept
+{
+    static constexpr int32_t Counts[13] = {12, 4, 3, 4, 4, 4, 7, 2, 2, 12, 6, 1, 5};
+    return Tip >= 1 && Tip <= 13 ? Counts[Tip - 1] : 2;
+}
+
+std::unique_ptr<TParamKrepej> TParamKrepej::CopyIn() const
+{
+    auto c = std::make_unique<TParamKrepej>(TipKr);
+    c->imj = imj;
+    c->kod = kod;
+    c->DlOsi = DlOsi;
+    c->IndKr = IndKr;
+    c->MasParam = MasParam;
+    c->MasCount = MasCount;
+    return c;
+}
+
+// ---------------------------------------------------------------------------
 // TKrepeg
 
 TKrepeg::TKrepeg(int32_t n, int32_t t, const TParamKrepej *PK) : TipIz(t), OB(TempLayerNumber), Fnom(n)
 {
     if (PK) {
-        Tipkr = PK->Tipkr;
-        MasParamKr = PK->Values;
-        MasCount = int32_t(PK->Values.size());
+        Tipkr = PK->TipKr;
+        MasParamKr = PK->MasParam;
+        MasCount = int32_t(PK->MasParam.size());
     }
 }
 

@@ -43,18 +43,22 @@ public:
     virtual bool CursorOffset3DDialog(double &Dx, double &Dy, double &Dz) = 0;
 };
 
-// Turns the legacy furniture model of a drafting sheet into 3D objects.
-// This program has no such converter: Available answers false; a host that
-// has one supplies it through TCustomChild3D::CreateLDWImporter.
-class TLDWImporter
+// Turns the legacy furniture model of a drafting sheet into 3D objects. The
+// converter lives with the model tools; the program installs its factory at
+// start-up (SetLDWImporterFactory), and without one the window says that the
+// import is not available.
+class ILDWImporter
 {
 public:
-    virtual ~TLDWImporter() = default;
-    virtual bool Available() const { return false; }
-    // Adds the sheet's objects to Model and fills EstimateData.
-    virtual void Convert(const TOblOkn &, TModel3D *) {}
-    QByteArray EstimateData;
+    virtual ~ILDWImporter() = default;
+    virtual bool Available() const = 0;
+    // Adds the sheet's objects to Model (the sheet's layers may be renamed
+    // on the way); false when nothing could be converted.
+    virtual bool Convert(TOblOkn &Src, TModel3D *Model) = 0;
+    // The sheet's estimate as estimate data, after Convert.
+    virtual QByteArray EstimateData() const = 0;
 };
+using TLDWImporterFactory = std::unique_ptr<ILDWImporter> (*)();
 
 class TCustomChild3D : public TCustomChild
 {
@@ -173,8 +177,11 @@ public:
     // A drafting sheet holding a legacy furniture model; false (told) for a
     // sheet without one or when no converter is installed.
     bool ImportLDW(const QString &FileName);
-    bool ImportFromObl(const TOblOkn &AOblOkn);
-    virtual std::unique_ptr<TLDWImporter> CreateLDWImporter() const;
+    bool ImportFromObl(TOblOkn &AOblOkn);
+    // The installed factory's converter; null without one.
+    virtual std::unique_ptr<ILDWImporter> CreateLDWImporter() const;
+    // Set once at start-up, before any window imports.
+    static void SetLDWImporterFactory(TLDWImporterFactory Factory) noexcept;
     bool SaveToFile(bool SaveAs, const QString &NewFile) override;
     virtual void SaveToXBS(const QString &FileName, int Version, bool MakePreview, bool SaveUndo, bool AutoSave);
     void SaveToXBSStream(TStream &Stream, int Version, bool MakePreview, bool SaveUndo, bool AutoSave);

@@ -246,9 +246,18 @@ void TCustomChild3D::LoadFromXml(FileFormatX3D::TXml3D &Doc)
         FDS->Camera()->LoadFromXml(cam);
 }
 
-std::unique_ptr<TLDWImporter> TCustomChild3D::CreateLDWImporter() const
+namespace {
+TLDWImporterFactory LDWImporterFactory = nullptr;
+}
+
+void TCustomChild3D::SetLDWImporterFactory(TLDWImporterFactory Factory) noexcept
 {
-    return std::make_unique<TLDWImporter>();
+    LDWImporterFactory = Factory;
+}
+
+std::unique_ptr<ILDWImporter> TCustomChild3D::CreateLDWImporter() const
+{
+    return LDWImporterFactory ? LDWImporterFactory() : nullptr;
 }
 
 bool TCustomChild3D::ImportLDW(const QString &FileName)
@@ -291,10 +300,10 @@ bool TCustomChild3D::ImportLDW(const QString &FileName)
     return ImportFromObl(sheet);
 }
 
-bool TCustomChild3D::ImportFromObl(const TOblOkn &AOblOkn)
+bool TCustomChild3D::ImportFromObl(TOblOkn &AOblOkn)
 {
     // Asked first, so that a window without a converter keeps its model.
-    std::unique_ptr<TLDWImporter> importer = CreateLDWImporter();
+    std::unique_ptr<ILDWImporter> importer = CreateLDWImporter();
     if (!importer || !importer->Available()) {
         TDialogs::ErrBox(TranslateText("Импорт модели из чертежа недоступен"));
         return false;
@@ -313,7 +322,7 @@ bool TCustomChild3D::ImportFromObl(const TOblOkn &AOblOkn)
     limits->SetVisible(AOblOkn.EsRamka);
     limits->Build();
     importer->Convert(AOblOkn, FModel);
-    FControl3D->EstimateData = importer->EstimateData;
+    FControl3D->EstimateData = importer->EstimateData();
     copyTexts();
     ViewAll();
     FContentChanged = true;

@@ -56,16 +56,17 @@ public:
     }
     // A converter of legacy sheets making one body per sheet.
     bool CanConvert = false;
-    std::unique_ptr<TLDWImporter> CreateLDWImporter() const override
+    std::unique_ptr<ILDWImporter> CreateLDWImporter() const override
     {
-        struct TOneBody : TLDWImporter
+        struct TOneBody : ILDWImporter
         {
             bool Available() const override { return true; }
-            void Convert(const TOblOkn &, TModel3D *Model) override
+            bool Convert(TOblOkn &, TModel3D *Model) override
             {
                 TObject3D::CreateOwned<TSolidBody>(Model)->SetName(QStringLiteral("Щит"));
-                EstimateData = "<Order/>";
+                return true;
             }
+            QByteArray EstimateData() const override { return "<Order/>"; }
         };
         return CanConvert ? std::make_unique<TOneBody>() : TCustomChild3D::CreateLDWImporter();
     }
