@@ -1,4 +1,3 @@
-#define GL_GLEXT_PROTOTYPES
 #include "render/GLApi.h"
 
 #include <GL/glu.h>

@@ -4,6 +4,10 @@
 // Fixed-function GL 1.x plus the 2.x buffer objects (compatibility profile).
 #pragma once
 
+// The real table calls the buffer-object entry points by name.
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES
+#endif
 #include <GL/gl.h>
 #include <GL/glext.h>
 
