@@ -1,4 +1,5 @@
 #include "tools/AutoArrangePositions.h"
+#include "tools/NewArrangePositions.h"
 
 #include "core/Localization.h"
 #include "furniture/Fasteners.h"
@@ -191,17 +192,8 @@ void TAutoPositionMaker::Arrange()
 
 namespace {
 
-int NumericPosition(const QString &Pos)
-{
-    bool ok = false;
-    const int n = Pos.toInt(&ok);
-    return ok && n >= 1 ? n : 0;
-}
-
-bool IsGrouped(const TObject3D *Obj)
-{
-    return dynamic_cast<const TFastener *>(Obj) || dynamic_cast<const TFurnAsm *>(Obj);
-}
+using NewArrangePositions::IsGrouped;
+using NewArrangePositions::NumericPosition;
 
 // Through every list that is not an assembly.
 template <class F>

@@ -76,9 +76,6 @@ void OrderPositionObjects(std::vector<TObject3D *> &Group)
 
 namespace NewArrangePositions {
 
-namespace {
-
-// A position text that reads as an integer of at least 1, else 0.
 int NumericPosition(const QString &Pos)
 {
     bool ok = false;
@@ -90,6 +87,8 @@ bool IsGrouped(const TObject3D *Obj)
 {
     return dynamic_cast<const TFastener *>(Obj) || dynamic_cast<const TFurnAsm *>(Obj);
 }
+
+namespace {
 
 void CollectModel(T3DObjectList *List, std::vector<TObject3D *> &Out)
 {

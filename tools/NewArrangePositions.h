@@ -66,6 +66,11 @@ public:
 
 namespace NewArrangePositions {
 
+// A position text that reads as an integer of at least 1, else 0.
+int NumericPosition(const QString &Pos);
+// Fasteners and assemblies are numbered in groups of their own.
+bool IsGrouped(const TObject3D *Obj);
+
 class TAutoPositionMaker
 {
 public:
