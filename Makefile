@@ -31,7 +31,7 @@ TEST_CXX    ?= $$(command -v clang++ || command -v g++)
 RELEASE_SUITES ?= platform;core;geometry;kernel3d;furniture;doors;draft2d_model;draft2d_legacy;draft2d_annotation;render
 # Libraries the threaded suite does not link: the ThreadSanitizer build
 # compiles them too (not tried there), so that gcc meets every library.
-TSAN_ALSO ?= tools draft2d_ui
+TSAN_ALSO ?= draft2d_ui
 
 .PHONY: deps test tsan test-release bench fuzz run clean
 
