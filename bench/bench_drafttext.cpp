@@ -4,6 +4,7 @@
 // QFontMetricsF::horizontalAdvance (the width of one run of text, no line
 // layout), drawing them into an image against QPainter::drawText.
 #include "BenchRatio.h"
+#include "BenchDraftFont.h"
 
 #include "draft2d/model/FontRenderer.h"
 
@@ -46,18 +47,13 @@ const QStringList &Lines()
 
 QFont PeerFont()
 {
-    QFont f(DraftingFontFamily());
-    f.setPixelSize(int(PixelSize));
-    f.setHintingPreference(QFont::PreferNoHinting);
-    f.setKerning(false);   // the drafting layout sets no kerning pairs
-    return f;
+    return DraftPeerFont(PixelSize);
 }
 
 // The text height that gives the drafting layout the same em.
 double OurHeight()
 {
-    const TFontMetricsCacheItem &m = GetFontRenderer().GetMetrics({});
-    return PixelSize * m.CapHeight / (0.9 * m.EmHeight);
+    return DraftHeightForEm(PixelSize);
 }
 
 double OurTotal()

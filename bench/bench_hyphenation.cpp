@@ -11,6 +11,7 @@
 //   font, registered with the application's font table) at the same width
 //   in ems; both line counts are checked to be close.
 #include "BenchRatio.h"
+#include "BenchDraftFont.h"
 
 #include "draft2d/annotation/TextFit.h"
 #include "draft2d/model/FontRenderer.h"
@@ -214,8 +215,7 @@ const QStringList &Paragraphs()
 // pixels, and the width that is 175 mm at 3.5 mm in that unit.
 double OurHeight()
 {
-    const TFontMetricsCacheItem &m = GetFontRenderer().GetMetrics({});
-    return PixelSize * m.CapHeight / (0.9 * m.EmHeight);
+    return DraftHeightForEm(PixelSize);
 }
 double FitWidth()
 {
@@ -224,11 +224,7 @@ double FitWidth()
 
 QFont PeerFont()
 {
-    QFont f(DraftingFontFamily());
-    f.setPixelSize(int(PixelSize));
-    f.setHintingPreference(QFont::PreferNoHinting);
-    f.setKerning(false);   // the drafting layout sets no kerning pairs
-    return f;
+    return DraftPeerFont(PixelSize);
 }
 
 int OursFit()
