@@ -32,6 +32,9 @@ RELEASE_SUITES ?= platform;core;geometry;kernel3d;furniture;doors;draft2d_model;
 # Libraries the threaded suite does not link: the ThreadSanitizer build
 # compiles them too (not tried there), so that gcc meets every library.
 TSAN_ALSO ?= draft2d_ui
+# make test's builds compile each target's units in batches of eight
+# (cmake/UnityLoners.cmake); UNITY=OFF compiles every unit alone.
+UNITY ?= ON
 
 .PHONY: deps test tsan test-release bench fuzz run clean
 
@@ -39,19 +42,19 @@ deps:
 	@bash scripts/deps.sh
 
 test: deps
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_CXX_COMPILER=$(TEST_CXX) -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON -DTV_TESTS=ON -DTV_BENCH=ON -DTV_FUZZ_REPLAY=ON
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_CXX_COMPILER=$(TEST_CXX) -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON -DTV_TESTS=ON -DTV_BENCH=ON -DTV_FUZZ_REPLAY=ON -DTV_UNITY=$(UNITY)
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_TEST) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 120
 	$(MAKE) --no-print-directory tsan
 	$(MAKE) --no-print-directory test-release
 
 tsan: deps
-	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_TSAN=ON -DTV_TESTS=ON
+	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_TSAN=ON -DTV_TESTS=ON -DTV_UNITY=$(UNITY)
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_threads $(TSAN_ALSO)
 	cd $(BUILD_TSAN) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300
 
 test-release: deps
-	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=ON -DTV_BENCH=OFF -DTV_FUZZ_REPLAY=OFF "-DTV_TEST_SUITES=$(RELEASE_SUITES)"
+	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=ON -DTV_BENCH=OFF -DTV_FUZZ_REPLAY=OFF "-DTV_TEST_SUITES=$(RELEASE_SUITES)" -DTV_UNITY=$(UNITY)
 	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target tv_test_suites
 	cd $(BUILD_RELEASE) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 120
 

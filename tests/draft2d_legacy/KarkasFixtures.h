@@ -113,10 +113,10 @@ inline QImage DrawBufferPicture(const TOblBufer &Buffer, int Size = 160)
                 continue;
             }
             g.setPen(QPen(e.tipl == 1 ? Qt::black : Qt::gray, 1, e.tipl == 1 ? Qt::SolidLine : Qt::DashLine));
-            if (e.nom == ekLin) {
+            if (e.nom == ::ekLin) {
                 const LIN &l = static_cast<const TLin &>(e).Tli;
                 g.drawLine(px(l.pl1), px(l.pl2));
-            } else if (e.nom == ekOkr) {
+            } else if (e.nom == ::ekOkr) {
                 const OKR &o = static_cast<const TOkr &>(e).TOk;
                 g.drawEllipse(px(o.pl1), o.RO * k, o.RO * k);
             }
