@@ -238,9 +238,11 @@ void TOutInfoFormat::LoadFrom(const TXmlNode &Node)
         result.push_back(std::move(*match));
         work.erase(match);
     }
-    for (auto it = work.rbegin(); it != work.rend(); ++it) {
-        const size_t at = std::min(size_t(std::max((*it)->Index, 0)), result.size());
-        result.insert(result.begin() + qsizetype(at), std::move(*it));
+    // The defaults left over go to their default places, in their default
+    // order (first to last, so that each lands after the ones before it).
+    for (auto &item : work) {
+        const size_t at = std::min(size_t(std::max(item->Index, 0)), result.size());
+        result.insert(result.begin() + qsizetype(at), std::move(item));
     }
     FItems = std::move(result);
 }

@@ -753,7 +753,11 @@ void TCreateDrawingsParamsDrawing::LoadFrom(const TXmlNode &Node)
     FormatLengthIzdelie = Node.ReadInteger("FormatLengthIzdelie", 10);
     FormatLengthPosition = Node.ReadInteger("FormatLengthPosition", 3);
     FormatTransLiter = Node.ReadBool("FormatTransLiter", false);
+    // The XML reader drops texts of blanks only, so the stored single blank
+    // (the default) comes back empty; an empty value is therefore the blank.
     SpaceSymbol = Node.ReadString("SpaceSymbol", QStringLiteral(" "));
+    if (SpaceSymbol.isEmpty())
+        SpaceSymbol = QStringLiteral(" ");
     FormatUseLength = Node.ReadBool("FormatUseLength", false);
     DrawFastSizes = Node.ReadBool("DrawFastSizes", true);
     DrawFastImmediate = Node.ReadBool("DrawFastImmediate", true);

@@ -2,7 +2,7 @@
 
 #include "drawings/DrawingsParams.h"
 #include "furniture/FurnPanel.h"
-#include "geometry/Geometry2D.h"
+#include "geometry/Geometry2DElemList.h"
 
 #include <algorithm>
 

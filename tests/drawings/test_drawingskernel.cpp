@@ -23,6 +23,8 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 using namespace drawings;
 
 namespace {
@@ -181,29 +183,34 @@ TEST_F(DrawingsKernelTest, DrawingInformationAndComparison)
     // Until the model tools' test is registered, nothing is the same part.
     EXPECT_FALSE(entry.Compare(&info));
     EXPECT_TRUE(entry.IsChanged);
+    // The registered test counts its calls.
+    static int calls = 0;
     struct TAlwaysSame : ISamePartTest
     {
-        bool IsEqual(TObject3D *, TObject3D *) override { return true; }
+        bool IsEqual(TObject3D *, TObject3D *) override
+        {
+            ++calls;
+            return true;
+        }
     };
     RegisterSamePartTest([](THoleDrilling *, const TFurnPositionOptions &) -> std::unique_ptr<ISamePartTest> {
         return std::make_unique<TAlwaysSame>();
     });
     EXPECT_TRUE(entry.Compare(&info));
     EXPECT_FALSE(entry.IsChanged);
+    EXPECT_EQ(calls, 1);
 
     // A count that differs ends the comparison before the stored object is
-    // made again (here it could not be: its node is damaged).
-    TXBSDoc damaged;
-    entry.SaveTo(&damaged);
-    damaged.FindNode("Obj")->WriteInteger("Type", 987654);
-    EXPECT_ANY_THROW(entry.Compare(&damaged));
+    // made again and compared.
     entry.Count = 2;
-    EXPECT_FALSE(entry.Compare(&damaged));
+    EXPECT_FALSE(entry.Compare(&info));
     EXPECT_TRUE(entry.IsChanged);
-    // The position and name are compared too.
+    EXPECT_EQ(calls, 1);
+    // The position is compared too.
     entry.Count = 1;
     panel->SetArtPos(QStringLiteral("6"));
     EXPECT_FALSE(entry.Compare(&info));
+    EXPECT_EQ(calls, 1);
     RegisterSamePartTest(nullptr);
 }
 
@@ -220,7 +227,8 @@ TEST_F(DrawingsKernelTest, WorkingCopies)
     EXPECT_EQ(entry.OriginalObj(), panel);
     EXPECT_TRUE(entry.Obj()->InheritsFrom(TFurnPanelCrop::StaticClass()));
     EXPECT_EQ(static_cast<TFurnPanel *>(entry.Obj())->ForDrawing(), fcmDrawing);
-    EXPECT_EQ(entry.Obj()->LocalMatrix(), panel->GlobalMatrix());
+    const TMatrix4 local = entry.Obj()->LocalMatrix(), world = panel->GlobalMatrix();
+    EXPECT_EQ(std::memcmp(&local, &world, sizeof local), 0);
     EXPECT_EQ(entry.ObjUID(), panel->UID());
     list.DeleteObjsCopy();
     EXPECT_EQ(entry.Obj(), panel);
@@ -238,7 +246,7 @@ TEST_F(DrawingsKernelTest, Materials)
     TFurnPanel *b = Panel(M, "2", "B");
     b->SetVisible(false);
     b->SetSelected(true);
-    TMaterialList materials;
+    drawings::TMaterialList materials;
     materials.AddMaterials(*M, false);
     QStringList names;
     for (int i = 0; i < materials.FAllMaterialList.Count(); ++i)

@@ -12,6 +12,9 @@
 #include "furniture/ParamFasteners.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/XBS3DFile.h"
+#include "core/VorParamsPaths.h"
+#include "core/XBSFormat.h"
+#include "geometry/Geometry2DElemList.h"
 
 #include <QDir>
 
@@ -30,14 +33,15 @@ void WriteFittingFile(const QString &Name, const QString &FastName)
     article->SetFileType(fftFurniture);
     article->SetFurniture(true);
     article->SaveToXBS(doc.ArticleNode());
-    auto fitting = TObject3D::Create<TFastener>(&ds);
-    fitting->SetName(FastName);
-    THole *h = fitting->Holes().NewHole();
-    h->Direction = TVector3d(0, 0, -1);
-    h->SetDiameter(8);
-    h->Depth = 30;
-    h->DrillMode = hdmBlind;
-    doc.SaveObj(fitting.get(), doc.ModelNode()->NodeNew("Obj"));
+    // The fitting's description, as the fastener editor writes it.
+    TXBSNode *furn = doc.FurnListNode()->NodeNew("F3");
+    furn->WriteString("Name", FastName);
+    THole hole;
+    hole.Direction = TVector3d(0, 0, -1);
+    hole.SetDiameter(8);
+    hole.Depth = 30;
+    hole.DrillMode = hdmBlind;
+    hole.SaveToXBS(furn->FindOrCreate("Holes")->NodeNew("Hole"));
     doc.SaveToFile(Name);
 }
 

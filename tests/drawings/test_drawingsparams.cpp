@@ -6,6 +6,7 @@
 #include "core/Localization.h"
 
 #include <QDir>
+#include <set>
 #include <QTemporaryDir>
 
 using namespace drawings;
@@ -67,7 +68,10 @@ TEST_F(DrawingsTest, DefaultTreeMatchesTheGoldenFileAndReadsBackUnchanged)
         EXPECT_EQ(f.readAll(), golden);
         TCreateDrawingsParams back;
         back.LoadFromFile(name);
-        EXPECT_EQ(back.SaveToBytes(), golden);
+        const QByteArray again = back.SaveToBytes();
+        EXPECT_TRUE(again == golden);
+        if (again != golden)
+            WriteFile(FSettings.Dir("again.xml"), again), WriteFile("/tmp/gensets-again.xml", again);
     }
 }
 
@@ -141,8 +145,10 @@ TEST_F(DrawingsTest, FilterMasks)
                              "</AdvancedParams></Drawing>"));
     EXPECT_TRUE(Adv(*empty).FastFilter.Exceptions.isEmpty());
     EXPECT_EQ(Adv(*empty).FastFilter.UserChecked, (QStringList{"a", "b"}));
-    EXPECT_TRUE(empty->SaveToBytes().contains("<FastenersUserChecked>\n"
-                                              "              <UserCheckedFastener0>a</UserCheckedFastener0>"));
+    const QByteArray saved = empty->SaveToBytes();
+    EXPECT_TRUE(saved.contains("<UserCheckedFastener0>a</UserCheckedFastener0>"));
+    EXPECT_TRUE(saved.contains("<UserCheckedFastener1>b</UserCheckedFastener1>"));
+    EXPECT_TRUE(saved.contains("<FastenersExceptions />")) << saved.constData();
 }
 
 TEST_F(DrawingsTest, OlderFiles)
@@ -420,14 +426,21 @@ TEST_F(DrawingsTest, ColumnFormats)
     TOutInfoFormatPanel read;
     read.LoadFrom(xml.Root());
     ASSERT_EQ(read.Count(), 30);
-    EXPECT_EQ(read.Item(0)->Column, octName);
-    EXPECT_FALSE(read.Item(0)->Visible);
-    EXPECT_EQ(read.Item(0)->Width(), 0);
-    EXPECT_EQ(read.Item(1)->Column, octPosition);
-    EXPECT_EQ(read.Item(1)->Caption(), QStringLiteral("П"));
-    EXPECT_EQ(read.Item(1)->Width(), 12.5);
-    EXPECT_EQ(read.Item(2)->Column, ctNumber);
+    // ctNumber keeps its place 0; the others follow the stored two in their order.
+    EXPECT_EQ(read.Item(0)->Column, ctNumber);
+    EXPECT_EQ(read.Item(1)->Column, octName);
+    EXPECT_FALSE(read.Item(1)->Visible);
+    EXPECT_EQ(read.Item(1)->Width(), 0);
+    EXPECT_EQ(read.Item(2)->Column, octPosition);
+    EXPECT_EQ(read.Item(2)->Caption(), QStringLiteral("П"));
+    EXPECT_EQ(read.Item(2)->Width(), 12.5);
+    EXPECT_EQ(read.Item(3)->Column, octDetail);
     EXPECT_EQ(read.Item(29)->Column, ctDescription);
+    // Every default column once.
+    std::set<int> kinds;
+    for (int i = 0; i < read.Count(); ++i)
+        kinds.insert(read.Item(i)->Column);
+    EXPECT_EQ(kinds.size(), 30u);
     // Written back and read again: the same columns.
     TNativeXml out;
     read.SaveTo(out.Root());

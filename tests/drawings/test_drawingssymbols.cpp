@@ -7,7 +7,7 @@
 #include "furniture/Fasteners.h"
 #include "furniture/FurnPanel.h"
 #include "furniture/FurnParts.h"
-#include "geometry/Geometry2D.h"
+#include "geometry/Geometry2DElemList.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Model3D.h"
 
