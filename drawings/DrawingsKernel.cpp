@@ -244,10 +244,18 @@ TDrawingObj *TDrawingObjects::ObjectByArtPos(const QString &ArtPos) const
 
 void TDrawingObjects::SortList()
 {
-    // Stable: the first entry of a position stays the first.
-    std::stable_sort(FItems.begin(), FItems.end(), [](const auto &a, const auto &b) {
-        return a->Position().compare(b->Position(), Qt::CaseSensitive) < 0;
-    });
+    // Each entry's position text made once; stable, so the first entry of a
+    // position stays the first.
+    std::vector<std::pair<QString, std::unique_ptr<TDrawingObj>>> keyed;
+    keyed.reserve(FItems.size());
+    for (auto &item : FItems) {
+        QString key = item->Position();
+        keyed.emplace_back(std::move(key), std::move(item));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first.compare(b.first, Qt::CaseSensitive) < 0; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        FItems[i] = std::move(keyed[i].second);
 }
 
 void TDrawingObjects::MakeObjsCopy()

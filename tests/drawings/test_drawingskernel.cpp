@@ -308,6 +308,15 @@ TEST_F(DrawingsKernelTest, SheetsInFilesLibrariesAndWindows)
     QStringList files;
     lib->GetFiles(QStringLiteral("Заказ"), files);
     EXPECT_EQ(files, QStringList{"a_b.ldw"});
+    // A sheet that cannot be written leaves the entry of its name as it was.
+    struct TFailingSheet : TCustomDrawing2DForm
+    {
+        using TCustomDrawing2DForm::TCustomDrawing2DForm;
+        void WriteSheet(TStream &) override { throw EWriteError(QStringLiteral("Stream write error")); }
+    };
+    TFailingSheet failing(list.Items(0));
+    EXPECT_THROW(failing.SaveToLibrary(*lib, QStringLiteral("a/b")), EWriteError);
+    EXPECT_TRUE(lib->FileExists(QStringLiteral("Заказ\\a_b.ldw")));
 
     // Windows: caption made a file name, the sheet and the drawing information.
     TRecordingWindows host;
