@@ -20,6 +20,7 @@
 #include "kernel3d/Model3D.h"
 #include "kernel3d/ObjectList3D.h"
 #include "kernel3d/Streaming3D.h"
+#include "kernel3d/XBS3DFile.h"
 
 #include <QFileInfo>
 
@@ -345,4 +346,30 @@ TEST_F(DrawingsKernelTest, SheetsInFilesLibrariesAndWindows)
 
     EXPECT_EQ(GetLibraryOverwriteWarning().split(QLatin1Char('\n')).size(), 3);
     EXPECT_TRUE(GetLibraryOverwriteWarning().startsWith(QStringLiteral("При выборе существующей библиотеки")));
+}
+
+TEST_F(DrawingsKernelTest, ObjectsOfAModelFile)
+{
+    Panel(M, "5");
+    Panel(M, "5");
+    auto *layer = TObject3D::CreateOwned<TLayer3D>(M);
+    Panel(layer, "6");
+    TObject3D::CreateOwned<TFastener>(layer)->SetArtPos(QStringLiteral("6"));
+    const QString file = FSettings.Dir("model.q3d");
+    {
+        TXBS3DFile doc(&FDS);
+        doc.WriteHeader();
+        doc.SaveList(M, doc.ModelNode());
+        doc.SaveToFile(file);
+    }
+    TDesigner3D read;
+    TXBS3DFile doc(&read);
+    doc.LoadFromFile(file);
+    doc.LoadList(doc.ModelNode(), read.Model());
+    TDrawingObjects list;
+    list.AddObjects(*read.Model(), false, false);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Items(0)->Count, 2);
+    EXPECT_EQ(list.Items(1)->Position(), QStringLiteral("006"));
+    EXPECT_EQ(list.Items(1)->Count, 1);
 }
