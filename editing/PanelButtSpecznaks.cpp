@@ -220,10 +220,15 @@ void ConvertLine(TLin &Line, T2DElemList &Dest, double Scale)
 
 IPanelDrawingGenerator::~IPanelDrawingGenerator() = default;
 
-IPanelDrawingGenerator &PanelDrawingGenerator()
+IPanelDrawingGenerator &PanelDrawingStandIn()
 {
     static TDrawingGeneratorStandIn standIn;
-    return GGenerator ? *GGenerator : standIn;
+    return standIn;
+}
+
+IPanelDrawingGenerator &PanelDrawingGenerator()
+{
+    return GGenerator ? *GGenerator : PanelDrawingStandIn();
 }
 
 void SetPanelDrawingGenerator(IPanelDrawingGenerator *Value) noexcept

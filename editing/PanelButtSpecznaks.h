@@ -69,6 +69,8 @@ public:
 // it back). The caller keeps ownership.
 IPanelDrawingGenerator &PanelDrawingGenerator();
 void SetPanelDrawingGenerator(IPanelDrawingGenerator *Value) noexcept;
+// The stand-in's drawing, for a generator that only keeps the settings itself.
+IPanelDrawingGenerator &PanelDrawingStandIn();
 
 // What a rebuild takes from the editor.
 struct TButtSignsSource

@@ -1,6 +1,8 @@
 // The door wizard program.
 #include "app/Talvenors.h"
 #include "tools/AutoArrangePositions.h"
+#include "tools/DrawingsFastenerLibrary.h"
+#include "tools/DrawingsPanelGenerator.h"
 #include "render/window/LibraryElasticData.h"
 #include "tools/ElasticBlockTransformer.h"
 #include "tools/ElasticTransformation.h"
@@ -14,6 +16,10 @@ int main(int argc, char **argv)
     FormFastenerSelector::InstallFastenerChooser();
     // The drawings ask the position numbering whether two objects are one part.
     RegisterPositionSamePartTest();
+    // The drawing generator's hole symbols take in the model tools' fastener
+    // library; the panel editor reads the generator's settings.
+    RegisterDrawingsFastenerLibrary();
+    RegisterDrawingsPanelGenerator();
     // The stretch adapters, and the library save's rewrite of elastic data.
     RegisterElasticTools();
     SetLibraryElasticRewrite(&RewriteLibraryElasticData);

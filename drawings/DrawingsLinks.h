@@ -1,0 +1,63 @@
+// What the drawing generator needs of the layers above it, as small
+// interfaces the program installs at start-up (main thread, before use):
+// the fastener library of the model tools and the host's 2D drafting
+// windows. Until one is installed a stand-in answers: no fasteners in the
+// library, and no windows. (The same-part test of the model tools is reached
+// through furniture/SamePartTest.h.)
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class TFastener;
+class TOblOkn;
+class TXBSNode;
+
+namespace drawings {
+
+class IFastenerLibrary
+{
+public:
+    virtual ~IFastenerLibrary();
+    // Calls Take with every fastener of the program's fastener library (the
+    // fitting files and the parametric fasteners), each built in a temporary
+    // model context that lives for the call; files that cannot be read are
+    // passed over.
+    virtual void ForEachFastener(const std::function<void(const TFastener &)> &Take) = 0;
+};
+
+// A 2D drafting window of the host.
+class IDrawingWindow
+{
+public:
+    virtual ~IDrawingWindow();
+    // The window's own drafting document.
+    virtual TOblOkn &Sheet() = 0;
+    // The drawing information the generator keeps with the window (the node
+    // lives as long as the window).
+    virtual TXBSNode &DrawingInfo() = 0;
+    virtual QString FileName() const = 0;
+    // Brings the window to the front and shows the whole sheet.
+    virtual void Activate() = 0;
+};
+
+class IDrawingWindows
+{
+public:
+    virtual ~IDrawingWindows();
+    // A new 2D window over the main window with that caption, or null when
+    // the host has none.
+    virtual IDrawingWindow *CreateWindow(const QString &Caption) = 0;
+    // The open 2D windows, in the main window's order.
+    virtual std::vector<IDrawingWindow *> Windows() = 0;
+};
+
+// The installed links (null puts the stand-in back); the caller keeps ownership.
+IFastenerLibrary &FastenerLibrary();
+void SetFastenerLibrary(IFastenerLibrary *Value) noexcept;
+IDrawingWindows &DrawingWindows();
+void SetDrawingWindows(IDrawingWindows *Value) noexcept;
+
+} // namespace drawings
