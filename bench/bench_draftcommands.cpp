@@ -12,7 +12,9 @@
 #include "draft2d/commands/HatchGen.h"
 #include "draft2d/commands/SpecialLine.h"
 #include "draft2d/commands/splwinDat.h"
+#include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/DraftScreen.h"
+#include "draft2d/model/geom.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/typePrim.h"
 

@@ -4,11 +4,13 @@
 #include "core/ui/PaintBoxWMF.h"
 #include "doors/ParamFurnProfiles.h"
 #include "doors/ParamFurnRails.h"
+#include "draft2d/commands/DraftCommandHooks.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/ElemListConv.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/typePrim.h"
 #include "draft2d/model/gprdat.h"
 #include "geometry/Geometry2DElemList.h"
 #include "platform/Classes.h"
@@ -108,6 +110,8 @@ protected:
     QTemporaryDir Dir;
     TScriptedDialogs Boxes;
     TScriptedFileDialogs Files;
+    // Sections draw their lines through the geometry commands, as in the program.
+    TDraftHooksScope Hooks{&DraftCommandHooks()};
 };
 
 // The centre of the pure red pixels of Image, or (-1, -1) without any.
@@ -286,6 +290,30 @@ TEST_F(SectionFramesTest, ThePreviewMarksTheFragmentsOwnBasePointAndKeepsTheCurr
     DrawSectionPreview(junk, box);
     EXPECT_TRUE(box.PictureSize().isEmpty());
     EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+// A section of dashed and dash-dot lines shows them in their line types.
+TEST_F(SectionFramesTest, ThePreviewDrawsLinesInTheirLineTypes)
+{
+    TOblOkn sheet(QString(), 1.0);
+    sheet.Activate();
+    TOblBufer frg(TempLayerNumber);
+    AddLin(&frg, TPColor{}, 1, 0, 0, -1, LIN{{0, 0}, {60, 0}});
+    AddLin(&frg, TPColor{}, 1, 0, 0, -1, LIN{{60, 0}, {60, 40}});
+    AddLin(&frg, TPColor{}, 3, 0, 0, -1, LIN{{60, 40}, {0, 40}});
+    AddLin(&frg, TPColor{}, 3, 0, 0, -1, LIN{{0, 40}, {0, 0}});
+    AddLin(&frg, TPColor{}, 4, 0, 0, -1, LIN{{-5, 20}, {65, 20}});
+    AddLin(&frg, TPColor{}, 4, 0, 0, -1, LIN{{30, -5}, {30, 45}});
+    const QString file = Path("lines.frw");
+    TRWFiles::WriteFrgToFile(frg, file);
+    DraftState().CurrentOblOkn = nullptr;
+    auto rail = F::CreateNew(F::pftRailTop);
+    auto *r = static_cast<TParamFurnRail *>(rail.get());
+    ASSERT_TRUE(r->LoadFragmentFromFile(file));
+    TPaintBoxWMF box;
+    box.resize(300, 220);
+    DrawSectionPreview(r->FragmentStream(), box);
+    ExpectGolden(box.grab().toImage(), QStringLiteral("section_linetypes.png"));
 }
 
 // ---------------------------------------------------------------------------

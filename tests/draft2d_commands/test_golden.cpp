@@ -15,9 +15,13 @@
 
 namespace {
 
-using CommandsGolden = CommandsTest;
+class CommandsGolden : public CommandsTest
+{
+protected:
+    static QImage Sheet(double Scale);
+};
 
-QImage Sheet(double Scale)
+QImage CommandsGolden::Sheet(double Scale)
 {
     const double k = 1 / Scale;   // paper millimetres to drawing units
     View(600, 401, 1, 0, 0, Scale);
