@@ -463,6 +463,24 @@ double EvalPiecewise(const TPiecewise &F, int Derivative, double T, int &Hint)
     return v;
 }
 
+namespace {
+
+// The value and the first derivative at T from one search of the piece.
+void ValueAndSlope(const TPiecewise &F, double T, int &Hint, double &Value, double &Slope)
+{
+    if (F.L <= 0) {
+        Value = Slope = 0;
+        return;
+    }
+    const int j = FindPieceInterval(F, T, Hint);
+    const double h = T - F.Breaks[size_t(j)];
+    const std::array<double, 4> &c = F.Coefs[size_t(j)];
+    Value = ((c[3] / 3 * h + c[2]) / 2 * h + c[1]) * h + c[0];
+    Slope = (c[3] / 2 * h + c[2]) * h + c[1];
+}
+
+} // namespace
+
 std::vector<double> SplineParameters(uint16_t Kind, std::span<const double> X, std::span<const double> Y)
 {
     const size_t n = std::min(X.size(), Y.size());
@@ -523,11 +541,11 @@ bool SampleSplinePoints(uint16_t Kind, std::span<const double> X, std::span<cons
     Build(Kind, t, X, fx, Smoothing ? &(*Smoothing)[0] : nullptr);
     Build(Kind, t, Y, fy, Smoothing ? &(*Smoothing)[1] : nullptr);
     int hx = 0, hy = 0;
-    // The step: 5 units, or a millionth of a longer curve.
-    double length = 0;
-    {
+    // The step: 5 units, or a millionth of a longer curve (its length from
+    // a few chords a piece, more when it may be near the limit).
+    auto chords = [&](int Parts) {
+        double length = 0;
         Pnt last{EvalPiecewise(fx, 0, t[0], hx), EvalPiecewise(fy, 0, t[0], hy)};
-        constexpr int Parts = 16;
         for (size_t u = 0; u + 1 < n; ++u)
             for (int k = 1; k <= Parts; ++k) {
                 const double tt = t[u] + (t[u + 1] - t[u]) * k / Parts;
@@ -535,7 +553,11 @@ bool SampleSplinePoints(uint16_t Kind, std::span<const double> X, std::span<cons
                 length += std::hypot(p.xp - last.xp, p.yp - last.yp);
                 last = p;
             }
-    }
+        return length;
+    };
+    double length = chords(4);
+    if (length > SampleLengthLimit / 4)
+        length = chords(16);
     if (!std::isfinite(length))
         return false;
     const double step = length > SampleLengthLimit ? length / MaxSplineSamples : SplineSampleStep;
@@ -543,8 +565,9 @@ bool SampleSplinePoints(uint16_t Kind, std::span<const double> X, std::span<cons
     double tt = t[0];
     size_t u = 0;
     while (u + 1 < n) {
-        const double x = EvalPiecewise(fx, 0, tt, hx), y = EvalPiecewise(fy, 0, tt, hy);
-        const double dx = EvalPiecewise(fx, 1, tt, hx), dy = EvalPiecewise(fy, 1, tt, hy);
+        double x = 0, y = 0, dx = 0, dy = 0;
+        ValueAndSlope(fx, tt, hx, x, dx);
+        ValueAndSlope(fy, tt, hy, y, dy);
         const double v = std::hypot(dx, dy);
         double next = t[u + 1];
         if (v != 0 && std::isfinite(v)) {
