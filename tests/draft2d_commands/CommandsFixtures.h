@@ -3,6 +3,8 @@
 // and the strokes and arcs of a hatch.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "ScreenFixtures.h"
 
 #include "draft2d/commands/DraftCommandHooks.h"
