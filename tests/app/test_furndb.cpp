@@ -298,12 +298,16 @@ TEST_F(SectionFramesTest, ThePreviewDrawsLinesInTheirLineTypes)
     TOblOkn sheet(QString(), 1.0);
     sheet.Activate();
     TOblBufer frg(TempLayerNumber);
-    AddLin(&frg, TPColor{}, 1, 0, 0, -1, LIN{{0, 0}, {60, 0}});
-    AddLin(&frg, TPColor{}, 1, 0, 0, -1, LIN{{60, 0}, {60, 40}});
-    AddLin(&frg, TPColor{}, 3, 0, 0, -1, LIN{{60, 40}, {0, 40}});
-    AddLin(&frg, TPColor{}, 3, 0, 0, -1, LIN{{0, 40}, {0, 0}});
-    AddLin(&frg, TPColor{}, 4, 0, 0, -1, LIN{{-5, 20}, {65, 20}});
-    AddLin(&frg, TPColor{}, 4, 0, 0, -1, LIN{{30, -5}, {30, 45}});
+    // Closed loops only (a section must close): an outline of main lines, a
+    // dashed one inside it and a dash-dot one inside that.
+    auto loop = [&](int Type, double X1, double Y1, double X2, double Y2) {
+        const Pnt c[4] = {{X1, Y1}, {X2, Y1}, {X2, Y2}, {X1, Y2}};
+        for (int i = 0; i < 4; ++i)
+            AddLin(&frg, TPColor{}, Type, 0, 0, -1, LIN{c[i], c[(i + 1) % 4]});
+    };
+    loop(1, 0, 0, 60, 40);
+    loop(3, 5, 5, 55, 35);
+    loop(4, 12, 12, 48, 28);
     const QString file = Path("lines.frw");
     TRWFiles::WriteFrgToFile(frg, file);
     DraftState().CurrentOblOkn = nullptr;
