@@ -309,7 +309,10 @@ TEST_F(SectionFramesTest, ThePreviewDrawsLinesInTheirLineTypes)
     loop(3, 5, 5, 55, 35);
     loop(4, 12, 12, 48, 28);
     const QString file = Path("lines.frw");
-    TRWFiles::WriteFrgToFile(frg, file);
+    {
+        TDraftValueScope<Pnt> base(DraftState().KomPoints[3], Pnt{0, 0});
+        TRWFiles::WriteFrgToFile(frg, file);
+    }
     DraftState().CurrentOblOkn = nullptr;
     auto rail = F::CreateNew(F::pftRailTop);
     auto *r = static_cast<TParamFurnRail *>(rail.get());
