@@ -28,7 +28,7 @@ TEST_CXX    ?= $$(command -v clang++ || command -v g++)
 # The suites tried again in Release: the model layers, whose numbers and
 # stored bytes are where optimisation can change a result (docs/decisions.md,
 # "What each build of make test catches"); RELEASE_SUITES= runs every suite.
-RELEASE_SUITES ?= platform;core;geometry;kernel3d;furniture;doors;draft2d_model;draft2d_legacy;draft2d_annotation;render
+RELEASE_SUITES ?= platform;core;geometry;kernel3d;furniture;doors;draft2d_model;draft2d_legacy;draft2d_annotation;draft2d_commands;render
 # Libraries the threaded suite does not link: the ThreadSanitizer build
 # compiles them too (not tried there), so that gcc meets every library.
 TSAN_ALSO ?= draft2d_ui

@@ -31,7 +31,8 @@ struct TPColor
     friend bool operator==(const TPColor &, const TPColor &) = default;
 };
 
-// Dimension options.
+// The per-dimension options of the current dimension style (the dimension
+// input dialog fills them for the dimension in hand) and its precisions.
 struct Tparraz
 {
     bool pozdop = false;
@@ -46,20 +47,20 @@ struct Tparraz
     double vUdop = 0;
     double nUdop = 0;
     bool Handrn = false;    // value typed by hand
-    uint16_t tosuraz = 1;   // decimals of dimension values (angular accuracy in the settings)
-    uint16_t toslraz = 1;   // decimals of dimension texts (linear accuracy in the settings)
+    uint16_t tosuraz = 1;   // precision of angular values: 0 whole degrees, 1 minutes, 2 seconds
+    uint16_t toslraz = 1;   // decimals of linear values, 0..3
     bool izlom = false;     // break
 
     friend bool operator==(const Tparraz &, const Tparraz &) = default;
 };
 
-// Dimension text options.
+// The text and arrow style of dimensions.
 struct Tparraz80
 {
-    uint8_t KakKw = 0;        // how the tolerance class is written
-    uint8_t strraz = 1;       // arrow kind
-    double strrazmm = 5.0;    // arrow size, mm
-    double htxtrn = 5.0;      // text height
+    uint8_t KakKw = 0;        // 0 quality and deviations, 1 quality, 2 deviations, 3 nothing
+    uint8_t strraz = 1;       // arrow kind 1..4 (line-end types)
+    double strrazmm = 5.0;    // arrow size, paper mm
+    double htxtrn = 5.0;      // text height, paper mm
     QString FontName;         // empty: the drafting font
     bool Italic = true;
 

@@ -20,6 +20,8 @@ PACKAGES=(
   qt6-multimedia-dev
   # benchmark-only peers
   libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev libcgal-dev libboost-dev
+  # the spline sampling's peer (GSL's cubic splines)
+  libgsl-dev
   # the ray caster's peer (kd-tree build and ray queries)
   libembree-dev
   # the Russian hyphenation's peer: libhyphen with the Russian patterns

@@ -1,5 +1,6 @@
 // The door wizard program.
 #include "app/Talvenors.h"
+#include "draft2d/commands/DraftCommandHooks.h"
 #include "tools/AutoArrangePositions.h"
 #include "tools/DrawingsFastenerLibrary.h"
 #include "tools/DrawingsPanelGenerator.h"
@@ -12,6 +13,9 @@
 
 int main(int argc, char **argv)
 {
+    // Sheets and fragment sections draw their lines in their line types, their
+    // hatches and splines through the geometry commands.
+    RegisterDraftCommands();
     // The door frames pick fasteners in the model tools' selector.
     FormFastenerSelector::InstallFastenerChooser();
     // The drawings ask the position numbering whether two objects are one part.

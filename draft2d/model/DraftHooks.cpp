@@ -87,6 +87,9 @@ ILegacyHooks *SetLegacyHooks(ILegacyHooks *Hooks) noexcept
 }
 // --- end of the legacy stand-ins ---
 
+void IDraftHooks::DrawSpecialLine(int, uint32_t, int, int, int, const LIN &, TOblBufer *, double) {}
+void IDraftHooks::DrawPointElem(int, uint32_t, const Pnt &) {}
+
 bool IDraftHooks::DrawSpline(int, const TPColor &, uint16_t, std::span<const double>, std::span<const double>, double)
 {
     return false;

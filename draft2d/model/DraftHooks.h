@@ -49,16 +49,17 @@ public:
     // Legacy panels: an assembly that is drawn as a block.
     virtual bool IsSborkaAsBlock(const TElement &E);
 
-    // --- Drawing of lines and points ---------------------------------------
-    // Until the special-line drawing of the geometry commands registers, the
-    // stand-ins draw on the thread's drafting target (TekCanvas): solid, in
-    // the line type's width, nothing for line type 10. Mode 1 draws, 2 erases
-    // (background), 3 highlights; Width is the element's own width (line
-    // type 8). Arcs and circles are drawn by the model (DraftCurves).
-    virtual void DrawLinLineType(int Mode, uint32_t Color, int LineType, double Width, const LIN &L, int tns,
-                                 int tks);
-    // The square mark of a point element (erased with the background colour).
-    virtual void DrawPntSquare(int Mode, uint32_t Color, const Pnt &P);
+    // --- Drawing of lines, points, splines ----------------------------------
+    // The geometry commands draw these (draft2d/commands, registered for the
+    // threads that show sheets); the stand-ins draw nothing.
+    // One segment in its line type with the end marks EndStart and EndEnd:
+    // Mode 1 draws, 2 erases (background), 3 highlights; strokes go to the
+    // thread's drafting target, end marks into Target when one is given.
+    // Width is the element's own width of line type 8 (-1: the settings').
+    virtual void DrawSpecialLine(int Mode, uint32_t Color, int LineType, int EndStart, int EndEnd, const LIN &L,
+                                 TOblBufer *Target, double Width);
+    // The mark of a point element (erased with the background colour).
+    virtual void DrawPointElem(int Mode, uint32_t Color, const Pnt &P);
     // Geometry commands: the segments of a spline through the points X, Y of
     // spline type Tip, in its line type, colour and width, into the result
     // buffer. False when no spline routine is registered: the caller keeps
@@ -68,9 +69,9 @@ public:
     // --- end of the drawing block ---
 
     // --- Composites: hatch, sign and dimension builders, picture frames ---
-    // Until the annotation and dimension commands register theirs, nothing
-    // is generated: hatches show their boundary only, and signs and
-    // dimensions keep the drawing they hold, transformed as a whole.
+    // Until the geometry, annotation and dimension commands register theirs,
+    // nothing is generated: hatches draw no lines, and signs and dimensions
+    // keep the drawing they hold, transformed as a whole.
     // The hatch lines of Type at Slope degrees, Step sheet millimetres apart,
     // inside the closed Boundary; Mode 1 normal, 2 erase, 3 highlighted.
     virtual void DrawHatch(uint16_t Type, int16_t Slope, TOblBufer &Boundary, int Mode, const TPColor &Color,

@@ -415,6 +415,9 @@ public:
 // All drafting windows share one view transform, one set of current
 // settings and one pending error; a window swaps its view in and out with
 // its TParCanvas. The settings-held part is the base.
+// The geometry commands' per-thread scratch (draft2d/commands).
+struct TDraftCommandState;
+
 struct TDraftState : TDraftModuleState
 {
     TDraftState();
@@ -512,6 +515,29 @@ struct TDraftState : TDraftModuleState
     // The window test of a composite needs every nested element caught.
     bool SelectWhole = false;
     // --- end of the composites' block ---
+
+    // --- The dimension working state of the geometry commands -------------
+    // The points of the dimension in hand are KomPoints (1, 2 the origins, 3
+    // the dimension line's point, 4 an auxiliary crossing, 5 the shelf start,
+    // 6 the shelf direction); its seven picked-element records are
+    // TekPrimitivy (entry 0 is the editor's picking record, see TRazmRecord
+    // of the geometry commands); its text gap is OffsetConst.
+    uint8_t RazmKind = 0;        // 1 linear, 2 angular, 3 radius, 4 radius with break, 5 diameter
+    uint8_t RazmSubKind = 0;     // linear: 0 plain, 1 one arrow, 2 chain, 3 common line, 4 common base
+    bool RazmFramed = false;     // positional tolerance: the text in a frame
+    bool RazmAligned = false;    // a linear dimension along its measured segment
+    bool RazmOnShelf = false;    // the text stands on a shelf
+    bool RazmTextAside = false;  // the text moved along the line beyond the arrows
+    bool RazmOrtho = false;      // a moved dimension-line point snaps to the axes
+    bool RazmToCentre = false;   // a radius dimension carries its radius line
+    bool RazmChanged = false;    // a builder has rebuilt the dimension
+    double RazmTextAngle = 0;    // radians
+    double RazmTextLen = 0;      // the longer text's width (+4 paper mm when framed)
+    QString RazmErrorText;       // a tolerance lookup's pending message
+    // The geometry commands' scratch of this thread (spline samples, the
+    // hatch's working copy and crossings), made by them on first use.
+    std::unique_ptr<TDraftCommandState, void (*)(TDraftCommandState *)> CommandState{nullptr, nullptr};
+    // --- end of the dimension block ---
 
     // --- The sheet screen layer (DraftScreen) ---
     // The plotter's last point: in drawing units for plotting into a buffer,

@@ -277,12 +277,12 @@ void TPnt::Copy(std::unique_ptr<TElement> &p1) const
 void TPnt::Draw()
 {
     if (!TmpNotWidim)
-        DraftHooks().DrawPntSquare(DrawMode(*this), DrawColor(*this), Tp);
+        DraftHooks().DrawPointElem(DrawMode(*this), DrawColor(*this), Tp);
 }
 
 void TPnt::Delete()
 {
-    DraftHooks().DrawPntSquare(2, ColorEl.Color, Tp);
+    DraftHooks().DrawPointElem(2, ColorEl.Color, Tp);
 }
 
 void TPnt::Find(const TElemKinds &, const Pnt &P, double &Dist, Pnt &Foot, int &)
@@ -321,13 +321,13 @@ void TLin::Copy(std::unique_ptr<TElement> &p1) const
 void TLin::Draw()
 {
     if (!TmpNotWidim && DraftState().TekCanvas)
-        DraftHooks().DrawLinLineType(DrawMode(*this), DrawColor(*this), tipl, tolst, Tli, tipns, tipks);
+        DraftHooks().DrawSpecialLine(DrawMode(*this), DrawColor(*this), tipl, tipns, tipks, Tli, nullptr, tolst);
 }
 
 void TLin::Delete()
 {
     if (DraftState().TekCanvas)
-        DraftHooks().DrawLinLineType(2, ColorEl.Color, tipl, tolst, Tli, tipns, tipks);
+        DraftHooks().DrawSpecialLine(2, ColorEl.Color, tipl, tipns, tipks, Tli, nullptr, tolst);
 }
 
 void TLin::DrawToObl(TOblBufer &AOblBufer)

@@ -4,11 +4,13 @@
 #include "core/ui/PaintBoxWMF.h"
 #include "doors/ParamFurnProfiles.h"
 #include "doors/ParamFurnRails.h"
+#include "draft2d/commands/DraftCommandHooks.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/ElemListConv.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/typePrim.h"
 #include "draft2d/model/gprdat.h"
 #include "geometry/Geometry2DElemList.h"
 #include "platform/Classes.h"
@@ -108,6 +110,8 @@ protected:
     QTemporaryDir Dir;
     TScriptedDialogs Boxes;
     TScriptedFileDialogs Files;
+    // Sections draw their lines through the geometry commands, as in the program.
+    TDraftHooksScope Hooks{&DraftCommandHooks()};
 };
 
 // The centre of the pure red pixels of Image, or (-1, -1) without any.
@@ -286,6 +290,37 @@ TEST_F(SectionFramesTest, ThePreviewMarksTheFragmentsOwnBasePointAndKeepsTheCurr
     DrawSectionPreview(junk, box);
     EXPECT_TRUE(box.PictureSize().isEmpty());
     EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+// A section of dashed and dash-dot lines shows them in their line types.
+TEST_F(SectionFramesTest, ThePreviewDrawsLinesInTheirLineTypes)
+{
+    TOblOkn sheet(QString(), 1.0);
+    sheet.Activate();
+    TOblBufer frg(TempLayerNumber);
+    // Closed loops only (a section must close): an outline of main lines, a
+    // dashed one inside it and a dash-dot one inside that.
+    auto loop = [&](int Type, double X1, double Y1, double X2, double Y2) {
+        const Pnt c[4] = {{X1, Y1}, {X2, Y1}, {X2, Y2}, {X1, Y2}};
+        for (int i = 0; i < 4; ++i)
+            AddLin(&frg, TPColor{}, Type, 0, 0, -1, LIN{c[i], c[(i + 1) % 4]});
+    };
+    loop(1, 0, 0, 60, 40);
+    loop(3, 5, 5, 55, 35);
+    loop(4, 12, 12, 48, 28);
+    const QString file = Path("lines.frw");
+    {
+        TDraftValueScope<Pnt> base(DraftState().KomPoints[3], Pnt{0, 0});
+        TRWFiles::WriteFrgToFile(frg, file);
+    }
+    DraftState().CurrentOblOkn = nullptr;
+    auto rail = F::CreateNew(F::pftRailTop);
+    auto *r = static_cast<TParamFurnRail *>(rail.get());
+    ASSERT_TRUE(r->LoadFragmentFromFile(file));
+    TPaintBoxWMF box;
+    box.resize(300, 220);
+    DrawSectionPreview(r->FragmentStream(), box);
+    ExpectGolden(box.grab().toImage(), QStringLiteral("section_linetypes.png"));
 }
 
 // ---------------------------------------------------------------------------

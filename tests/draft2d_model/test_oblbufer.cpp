@@ -1,5 +1,7 @@
 #include "platform/SysUtils.h"
 
+#include "draft2d/commands/DraftCommandHooks.h"
+
 #include <gtest/gtest.h>
 
 #include "DraftFixtures.h"
@@ -184,6 +186,7 @@ TEST_F(OblBuferTest, PickedListTogglesElements)
 
 TEST_F(OblBuferTest, DrawingGoesToTheTargetUnlessOff)
 {
+    TDraftHooksScope hooks(&DraftCommandHooks());
     TImageTarget target(20, 20);
     TOblBufer layer(1);
     {

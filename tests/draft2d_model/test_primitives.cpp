@@ -8,6 +8,8 @@
 #include "core/VtReaderWriter.h"
 #include "platform/Classes.h"
 
+#include "draft2d/commands/DraftCommandHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -262,6 +264,8 @@ TEST_F(PrimitivesTest, RecordsAreByteExact)
 
 TEST_F(PrimitivesTest, PlainDrawingShowsLinesAndErasesRubber)
 {
+    // Lines are drawn by the geometry commands through the hooks.
+    TDraftHooksScope hooks(&DraftCommandHooks());
     DraftState().PaintHeight = 99;
     DraftState().PixPerMmX = DraftState().PixPerMmY = 1;
     DraftState().OknoMmX = 100;

@@ -27,6 +27,8 @@
 #include <cmath>
 #include <limits>
 
+#include "draft2d/commands/DraftCommandHooks.h"
+
 #include <gtest/gtest.h>
 
 #include "DraftFixtures.h"
@@ -673,6 +675,7 @@ TEST_F(RWFilesTest, EstimateRecords)
 
 TEST_F(RWFilesTest, PreviewsKeepTheStateAndFitThePicture)
 {
+    TDraftHooksScope hooks(&DraftCommandHooks());
     TDraftState &s = DraftState();
     TOblOkn doc(QString(), 1);
     ASSERT_TRUE(AddLin(doc.Items(1)->Items(1), TPColor{}, 1, 0, 0, 0, LIN{{0, 0}, {100, 50}}));
@@ -720,6 +723,7 @@ TEST_F(RWFilesTest, PreviewsKeepTheStateAndFitThePicture)
 // screen, not as the picture's playback lays its text out again.)
 TEST_F(RWFilesTest, TheBitmapPreviewIsItsPictureShownFitted)
 {
+    TDraftHooksScope hooks(&DraftCommandHooks());
     QTemporaryDir dir;
     const QString ldw = dir.filePath(QStringLiteral("s.ldw"));
     {

@@ -1,0 +1,25 @@
+// The geometry commands as the drafting model's hooks: lines and points in
+// their line types, splines and hatches. A host registers them for each
+// thread that shows sheets (RegisterDraftCommands), or derives its own hooks
+// from TDraftCommandHooks to add the editor's.
+#pragma once
+
+#include "draft2d/model/DraftHooks.h"
+
+class TDraftCommandHooks : public IDraftHooks
+{
+public:
+    void DrawSpecialLine(int Mode, uint32_t Color, int LineType, int EndStart, int EndEnd, const LIN &L,
+                         TOblBufer *Target, double Width) override;
+    void DrawPointElem(int Mode, uint32_t Color, const Pnt &P) override;
+    bool DrawSpline(int LineType, const TPColor &Color, uint16_t Tip, std::span<const double> X,
+                    std::span<const double> Y, double Width) override;
+    void DrawHatch(uint16_t Type, int16_t Slope, TOblBufer &Boundary, int Mode, const TPColor &Color,
+                   double Step) override;
+};
+
+// The geometry commands' hooks (they keep no state: one object serves every
+// thread) registered for the calling thread.
+void RegisterDraftCommands() noexcept;
+// The shared hooks object.
+TDraftCommandHooks &DraftCommandHooks() noexcept;
