@@ -9,6 +9,7 @@
 #include "draft2d/model/typeEl.h"
 
 #include "core/Localization.h"
+#include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/DefaultCommand.h"
 #include "draft2d/model/geom.h"
 #include "draft2d/model/typeSplain.h"
@@ -535,4 +536,35 @@ void EditElemDrawStep(bool Draw)
         c->SetCmdFirstRun(false);
     if (Draw && st.PointGiven && ShapeList().Count() > 0 && ShapeList().Find(st.CursorPoint))
         EditElementUnderCursor();
+}
+
+// ---------------------------------------------------------------------------
+// The window's selection drag
+
+void TChild2D::SelectDrag(bool First, TSelectType Type)
+{
+    TSelect &s = Selection();
+    TEditorState &st = EditorState();
+    s.SetSelectType(Type);
+    s.SelectObj = true;
+    if (First) {
+        // The window starts where the button went down.
+        s.p1 = s.p2 = FMouseDownCoordMM;
+        DrawRubberWindow(s.p1, s.p2);
+    }
+    st.CommandStepNo = 2;
+    st.PointGiven = false;
+    s.SelectWindow(true);
+}
+
+void TChild2D::SelectDragEnd(TSelectType Type)
+{
+    TSelect &s = Selection();
+    TEditorState &st = EditorState();
+    s.SetSelectType(Type);
+    s.SelectObj = true;
+    st.CommandStepNo = 2;
+    st.PointGiven = true;
+    s.SelectWindow(true);
+    s.SelectObj = false;
 }

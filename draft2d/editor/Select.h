@@ -50,8 +50,10 @@ public:
     int32_t OldCount = 0;
     bool SelectObj = false;
 
-private:
+    // Window selection's steps (1 first corner, 2 the rubber and the end).
     void SelectWindow(bool Draw);
+
+private:
     // False when nothing lies within the aperture.
     bool SelectElement();
     void Finish();

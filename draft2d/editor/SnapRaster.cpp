@@ -455,3 +455,63 @@ void TChild2D::PositionChanged()
     const Pnt o = LocalOrigin();
     gdwmrk(Pnt{pos->X() + o.xp, pos->Y() + o.yp}, true);
 }
+
+// ---------------------------------------------------------------------------
+// The window's raster
+
+void TChild2D::CreateSnapRaster()
+{
+    FMaspntZaxwat = new TMaspntRastr;
+    FMaspntZaxwat->AwtoZaxwat = VtParams ? VtParams->GLPar()->CapturePoints : true;
+    FMaspntZaxwat->SearchEnabled = [this] { return NadoFintT(); };
+}
+
+void TChild2D::FreeSnapRaster()
+{
+    delete FMaspntZaxwat;
+    FMaspntZaxwat = nullptr;
+}
+
+void TChild2D::RebuildSnapRaster()
+{
+    if (!FMaspntZaxwat)
+        return;
+    // The screen was drawn anew: no capture mark is left on it.
+    FMaspntZaxwat->MarksLost();
+    FMaspntZaxwat->AllClear();
+    // The sheet collects into the current window's raster.
+    if (FMaspntZaxwat->AwtoZaxwat && FOknObl && CurrentChild2D() == this)
+        FOknObl->SoberiPnt();
+}
+
+void TChild2D::SnapFind(Pnt &P)
+{
+    if (FMaspntZaxwat)
+        FMaspntZaxwat->Find(P);
+}
+
+void TChild2D::SnapRasterReset()
+{
+    if (FMaspntZaxwat)
+        FMaspntZaxwat->SbrosPoint();
+}
+
+void TChild2D::BindAtCursor()
+{
+    KewDownBind(5);
+}
+
+bool BeginCurrentSnapRaster()
+{
+    TMaspntRastr *r = CurrentSnapRaster();
+    if (!r)
+        return false;
+    r->AllClear();
+    return r->AwtoZaxwat;
+}
+
+void AddCurrentSnapPoint(int Kind, const Pnt &P)
+{
+    if (TMaspntRastr *r = CurrentSnapRaster())
+        r->add(Kind, P);
+}
