@@ -109,7 +109,7 @@ TEST_F(SelectSteps, DragDirectionChoosesInsideOrCrossing)
     const Case cases[] = {
         {{0, 0}, {10, 10}, true, false},   // left to right
         {{10, 10}, {0, 0}, true, true},    // right to left
-        {{10, 0}, {0, 0.05}, false, false}, // a click without a window (within 0.1)
+        {{5, 5}, {5.05, 4.95}, false, false}, // a click without a window (within 0.1)
     };
     for (const Case &c : cases) {
         UnhighlightView();
