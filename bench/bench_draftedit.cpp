@@ -2,7 +2,7 @@
 // (goal: one 60 Hz frame), the snap raster's capture search over 100,000
 // points (goal: a tenth of a frame a search) against a walk over the same
 // points in a flat array, and the mouse-move path of a drafting window on a
-// sheet of 50,000 elements with 100,000 snap points (grips under the
+// sheet of 50,000 lines with 150,000 snap points (grips under the
 // default command; capture, cursor and rubber step under a command), goal a
 // quarter of a frame a move.
 #include "BenchRatio.h"
@@ -16,7 +16,6 @@
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/DraftScreen.h"
 #include "draft2d/model/typeStruct.h"
-#include "draft2d/model/typeText.h"
 #include "editing/ActionDataStorage.h"
 #include "editing/DynParameters.h"
 #include "editing/DynTBXParameters.h"
@@ -235,8 +234,8 @@ private:
     Pnt FLast;
 };
 
-constexpr int SheetLines = 25000;
-constexpr int SheetTexts = 25000;
+// Lines give three snap points each (ends and middle): 150,001 with the origin.
+constexpr int SheetLines = 50000;
 
 struct TWindow
 {
@@ -269,8 +268,6 @@ TWindow &Window()
             const Pnt c{u(rng), u(rng)};
             AddLin(&layer, TPColor{}, 1, 0, 0, 0, LIN{c, {c.xp + d(rng), c.yp + d(rng)}});
         }
-        for (int i = 0; i < SheetTexts; ++i)
-            AddText(layer, TPColor{}, QString(), false, 0, 2.5, 1, 0, 0, {u(rng), u(rng)}, QStringLiteral("A"));
     }
     w.W->AutoBinding(true);
     w.W->RepaintAll();
@@ -333,7 +330,7 @@ int main(int argc, char **argv)
         SelectInWindow(WinLo, WinHi, swCrossing, false);
     });
     ColdCall("Capture search, 1000 searches over 100k points", "BM_Find_Ours", [] { OursAll(Raster(), false); });
-    ColdCall("First mouse move, 50k elements, 100k snap points", "BM_MouseMove_Default", [] { MoveAll(Window(), 1); });
+    ColdCall("First mouse move, 50k lines, 150k snap points", "BM_MouseMove_Default", [] { MoveAll(Window(), 1); });
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "Crossing window, 100k lines in 1000 blocks", "BM_CrossingWindow", 16.7, "ms");
         // The time of 1000 searches in ms is microseconds a search.
