@@ -1,18 +1,27 @@
 // The drafting editor: a crossing window over 100,000 lines in 1,000 blocks
-// (goal: one 60 Hz frame), and the snap raster's capture search over 100,000
+// (goal: one 60 Hz frame), the snap raster's capture search over 100,000
 // points (goal: a tenth of a frame a search) against a walk over the same
-// points in a flat array.
+// points in a flat array, and the mouse-move path of a drafting window on a
+// sheet of 50,000 lines with 150,000 snap points (grips under the
+// default command; capture, cursor and rubber step under a command), goal a
+// quarter of a frame a move.
 #include "BenchRatio.h"
 
+#include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/SnapRaster.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typePrim.h"
+#include "draft2d/model/DraftScreen.h"
 #include "draft2d/model/typeStruct.h"
+#include "editing/ActionDataStorage.h"
+#include "editing/DynParameters.h"
+#include "editing/DynTBXParameters.h"
 
 #include <QApplication>
+#include <QToolBar>
 
 #include <cmath>
 #include <memory>
@@ -77,6 +86,9 @@ void BM_CrossingWindow(benchmark::State &state)
 {
     TSheet &s = Sheet();
     TDraftValueScope<bool> off(DraftState().DrawOff, true);
+    // The windows' benchmarks make their sheet current.
+    SetCurrentChild2D(nullptr);
+    s.Doc->Activate();
     SelectInWindow(WinLo, WinHi, swCrossing, true);
     if (!BenchExpect(state, Highlighted(*s.Layer) == s.Expected, "crossing window: wrong blocks"))
         return;
@@ -184,10 +196,132 @@ void BM_Find_FlatScan(benchmark::State &state)
 }
 BENCHMARK(BM_Find_FlatScan)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------------------
+// Mouse moves in a window
+
+// The least a host gives: the toolbar panel, a settings store in memory.
+class TBenchHost : public IMainForm
+{
+public:
+    IDynParameters *GetChildParams() override { return &Params; }
+    TActionDataStorage *GetActionDataStorage() override { return &Storage; }
+    void OpenDocument(const QString &, int) override {}
+    QString GetStatusText() override { return {}; }
+    void ShowStatus(const QString &, TInfoMessageKind) override {}
+    QToolBar Bar;
+    TDynTBXParameters Params{&Bar, nullptr};
+    TActionDataStorage Storage;
+};
+
+// A command whose step draws a rubber line from a fixed point to the cursor.
+class TRubberCommand : public TcmCommand
+{
+public:
+    using TcmCommand::TcmCommand;
+    void ComDrawProc(bool log) override
+    {
+        TcmCommand::ComDrawProc(log);
+        if (FDrawn)
+            DrawRubberLine(Pnt{0, 0}, FLast);
+        FDrawn = log;
+        FLast = EditorState().CursorPoint;
+        if (log)
+            DrawRubberLine(Pnt{0, 0}, FLast);
+    }
+
+private:
+    bool FDrawn = false;
+    Pnt FLast;
+};
+
+// Lines give three snap points each (ends and middle): 150,001 with the origin.
+constexpr int SheetLines = 50000;
+
+struct TWindow
+{
+    TBenchHost Host;
+    std::unique_ptr<TChild2D> W;
+    std::vector<QPoint> Moves;
+    int Points = 0;
+};
+
+TWindow &Window()
+{
+    static TWindow w;
+    if (w.W)
+        return w;
+    RegisterDraftEditor();
+    SetPointerWarp([](const QPoint &) {});
+    SetDraftScreenResolution(96 / 25.4, 96 / 25.4);
+    w.W = std::make_unique<TChild2D>(&w.Host);
+    w.W->resize(1280, 800);
+    w.W->AfterConstruction();
+    SetCurrentChild2D(w.W.get());
+    w.W->show();
+    w.W->DoActivate();
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        TOblBufer &layer = *w.W->OknObl()->TekBufer();
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> u(0, 400), d(-3, 3);
+        for (int i = 0; i < SheetLines; ++i) {
+            const Pnt c{u(rng), u(rng)};
+            AddLin(&layer, TPColor{}, 1, 0, 0, 0, LIN{c, {c.xp + d(rng), c.yp + d(rng)}});
+        }
+    }
+    w.W->AutoBinding(true);
+    w.W->RepaintAll();
+    w.Points = w.W->SnapRaster()->Count();
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> px(0, 1279), py(0, 799);
+    for (int i = 0; i < 256; ++i)
+        w.Moves.push_back(QPoint(px(rng), py(rng)));
+    return w;
+}
+
+void MoveAll(TWindow &w, int Count)
+{
+    static size_t next = 0;
+    for (int i = 0; i < Count; ++i) {
+        w.W->PaintBoxMouseMove(Qt::NoButton, Qt::NoModifier, w.Moves[next]);
+        next = (next + 1) % w.Moves.size();
+    }
+}
+
+void BM_MouseMove_Default(benchmark::State &state)
+{
+    TWindow &w = Window();
+    SetCurrentChild2D(w.W.get());
+    w.W->DoActivate();
+    SetCommand(DefaultCommandClass());
+    if (!BenchExpect(state, w.Points >= 100000, "mouse move: fewer than 100,000 snap points"))
+        return;
+    for (auto _ : state)
+        MoveAll(w, 1);
+}
+BENCHMARK(BM_MouseMove_Default)->Unit(benchmark::kMillisecond);
+
+void BM_MouseMove_Command(benchmark::State &state)
+{
+    TWindow &w = Window();
+    SetCurrentChild2D(w.W.get());
+    w.W->DoActivate();
+    static TcmCommandClass rubber = RegisterCommandClass<TRubberCommand>(QStringLiteral("TcmBenchRubber"));
+    SetCommand(rubber);
+    if (!BenchExpect(state, CurrentCommand()->ClassType() == rubber, "mouse move: the command did not start"))
+        return;
+    for (auto _ : state)
+        MoveAll(w, 1);
+    SetCommand(DefaultCommandClass());
+}
+BENCHMARK(BM_MouseMove_Command)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ColdCall("Crossing window, 100k lines in 1000 blocks", "BM_CrossingWindow", [] {
         Sheet();
@@ -196,10 +330,13 @@ int main(int argc, char **argv)
         SelectInWindow(WinLo, WinHi, swCrossing, false);
     });
     ColdCall("Capture search, 1000 searches over 100k points", "BM_Find_Ours", [] { OursAll(Raster(), false); });
+    ColdCall("First mouse move, 50k lines, 150k snap points", "BM_MouseMove_Default", [] { MoveAll(Window(), 1); });
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "Crossing window, 100k lines in 1000 blocks", "BM_CrossingWindow", 16.7, "ms");
         // The time of 1000 searches in ms is microseconds a search.
         PrintTimeGoal(rep, "TMaspntRastr.Find over 100k points, us a search", "BM_Find_Ours", 1670, "us");
         PrintTimeRatio(rep, "TMaspntRastr.Find vs flat-array walk", "BM_Find_Ours", "BM_Find_FlatScan", 0);
+        PrintTimeGoal(rep, "Mouse move, default command (grips)", "BM_MouseMove_Default", 4.2, "ms");
+        PrintTimeGoal(rep, "Mouse move, a command (capture, rubber)", "BM_MouseMove_Command", 4.2, "ms");
     });
 }

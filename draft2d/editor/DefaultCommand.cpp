@@ -188,7 +188,7 @@ void ShowElementGrips()
                     SignGripsOf(static_cast<TSpecznak &>(*e));
                 break;
             case ekRazmer:
-                ZaswetPrimitiv(rec, false, true);
+                ZaswetPrimitiv(rec, true, true);
                 if (rec.OblAdres && rec.OblAdres == s.CurrentOblOkn->TekBufer())
                     if (TcmCommandClass razm = FindCommandClass(QStringLiteral("TcmRazmEdit"))) {
                         SetCommand(razm);
@@ -211,12 +211,12 @@ void ShowElementGrips()
                 if (e && e->nom == ekBlokTxt)
                     ShowGrips({static_cast<const TBlokTxt &>(*e).Tp});
                 break;
-            default: ZaswetPrimitiv(rec, false, true); break;
+            default: ZaswetPrimitiv(rec, true, true); break;
             }
         } else if (e) {
             const std::vector<Pnt> pts = FreeElementGrips(*e);
             if (pts.empty())
-                ZaswetPrimitiv(rec, false, true);
+                ZaswetPrimitiv(rec, true, true);
             else
                 ShowGrips(pts);
         }

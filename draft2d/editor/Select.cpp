@@ -495,7 +495,7 @@ void PickElementForEdit(bool Draw)
         TShapeList &grips = ShapeList();
         grips.Cleer();
         ClearSelBufer();
-        ZaswetPrimitiv(rec, false, true);
+        ZaswetPrimitiv(rec, true, true);
         std::vector<Pnt> pts;
         if (rec.ins == ekSplain && e->nom == ekSplain) {
             const auto &sp = static_cast<const TSplain &>(*e);

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -76,8 +77,10 @@ TChild2D *THost2D::ActiveChild() const
 TChild2D *THost2D::NewWindow()
 {
     auto *child = new TChild2D(this);
-    if (FPendingPanel)
+    if (FPendingPanel) {
+        FPendingPanel->Pos->OnChange = [child](TDynTBXPos *) { child->PositionChanged(); };
         FPanels[child] = std::move(FPendingPanel);
+    }
     QMdiSubWindow *sub = FArea->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->resize(900, 600);
@@ -174,7 +177,17 @@ IDynParameters *THost2D::GetChildParams()
     auto p = std::make_unique<TPanel>();
     p->Bar = addToolBar(TranslateText("Параметры"));
     p->Bar->setMovable(false);
-    p->Pos = std::make_unique<TDynTBXPos>(p->Bar);
+    // The cursor's read-out, where a position may also be typed.
+    auto *x = new QLineEdit(p->Bar);
+    auto *y = new QLineEdit(p->Bar);
+    for (QLineEdit *e : {x, y})
+        e->setFixedWidth(90);
+    p->Bar->addWidget(new QLabel(QStringLiteral(" X "), p->Bar));
+    p->Bar->addWidget(x);
+    p->Bar->addWidget(new QLabel(QStringLiteral(" Y "), p->Bar));
+    p->Bar->addWidget(y);
+    p->Bar->addSeparator();
+    p->Pos = std::make_unique<TDynTBXPos>(x, y, nullptr);
     p->Params = std::make_unique<TDynTBXParameters>(p->Bar, p->Pos.get());
     p->Bar->hide();
     IDynParameters *r = p->Params.get();

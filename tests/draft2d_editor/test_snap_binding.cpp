@@ -197,3 +197,43 @@ TEST_F(SnapBinding, ScrollingNeedsAPositiveStepAndTakesFarPointsAtOnce)
     EXPECT_GE((-1e11 - s.Yokno) * s.KFokno * s.mstb, 0);
     EXPECT_DOUBLE_EQ(std::remainder(s.Xokno - x0, 10), 0);
 }
+
+TEST_F(SnapBinding, BindingHoldsUntilTheMouseMovesTenPixels)
+{
+    ASSERT_TRUE(AddLin(&Layer(), TPColor{}, 1, 0, 0, 0, LIN{{20, 20}, {40, 20}}));
+    for (int off : {9, 10}) {
+        W->gdwmrk(Pnt{21, 21}, false);
+        W->KewDownBind(3);
+        ASSERT_EQ(Cursor(), (Pnt{20, 20}));
+        const QPoint at = W->MouseMoveCoord();
+        W->PaintBoxMouseMove(Qt::NoButton, Qt::NoModifier, at + QPoint(off, off));
+        if (off < 10) {
+            EXPECT_EQ(Cursor(), (Pnt{20, 20})) << off;
+            EXPECT_TRUE(Drawing().AutoBinding()->AutoBindingEnabled);
+        } else {
+            EXPECT_NE(Cursor(), (Pnt{20, 20})) << off;
+            EXPECT_FALSE(Drawing().AutoBinding()->AutoBindingEnabled);
+        }
+    }
+}
+
+TEST_F(SnapBinding, CaptureAtABindingUnderACommand)
+{
+    // The raster of the sheet: the line's ends and middle, and the origin.
+    ASSERT_TRUE(AddLin(&Layer(), TPColor{}, 1, 0, 0, 0, LIN{{20, 20}, {40, 20}}));
+    W->AutoBinding(true);
+    ASSERT_GE(W->SnapRaster()->Count(), 4);
+    // An offset that lands 1 pixel beside the middle is pulled onto it while a
+    // command other than the default one runs.
+    struct TPlain : TcmCommand
+    {
+        using TcmCommand::TcmCommand;
+    };
+    SetCommand(RegisterCommandClass<TPlain>(QStringLiteral("TcmSnapTestPlain")));
+    W->gdwmrk(Pnt{30, 20 + PixelsToSheet(1) + 5}, false);
+    OnOffsetDialog("0", "-5", true);
+    W->KewDownBind(1);
+    EXPECT_EQ(Cursor(), (Pnt{30, 20}));
+    ASSERT_NE(W->SnapRaster()->esp(), nullptr);
+    EXPECT_EQ(W->SnapRaster()->esp()->tip, 2);
+}
