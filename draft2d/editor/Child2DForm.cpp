@@ -765,7 +765,7 @@ void TChild2D::HideSelection(bool Selected)
             for (int i = 0; i < b->Count(); ++i) {
                 TElement *e = b->Items(i);
                 if (e->jrk == Selected)
-                    e->widim = false;
+                    e->TmpNotWidim = true;
             }
         }
     UnhighlightView();
@@ -783,7 +783,7 @@ void TChild2D::ShowHidden()
         for (int l = 1; l < v->Count(); ++l) {
             TOblBufer *b = v->Items(l);
             for (int i = 0; i < b->Count(); ++i)
-                b->Items(i)->widim = true;
+                b->Items(i)->TmpNotWidim = false;
         }
     RepaintAll();
     SetCommand(DefaultCommandClass());

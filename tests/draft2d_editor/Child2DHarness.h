@@ -14,9 +14,24 @@
 #include "draft2d/model/TypebufOkn.h"
 
 #include <QPoint>
+#include <QStringList>
 
 #include <memory>
+#include <ostream>
 #include <vector>
+
+// Texts readable in the failure messages.
+inline void PrintTo(const QString &S, std::ostream *Os)
+{
+    *Os << '"' << S.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &L, std::ostream *Os)
+{
+    *Os << '{';
+    for (const QString &S : L)
+        *Os << '"' << S.toStdString() << "\" ";
+    *Os << '}';
+}
 
 // 4 pixels a millimetre in both directions.
 inline constexpr double TestPixPerMm = 4;

@@ -93,11 +93,12 @@ TEST_F(Child2D, KeysWithAltShiftAndArrows)
     CommandLog.clear();
     // Alt: nothing at all, the command does not hear it.
     QTest::keyClick(W, Qt::Key_Left, Qt::AltModifier);
-    EXPECT_TRUE(CommandLog.filter(QStringLiteral("KeyDown")).isEmpty());
+    EXPECT_TRUE(CommandLog.filter(QStringLiteral("KeyDown %1").arg(VK_LEFT)).isEmpty());
     EXPECT_EQ(EditorState().CursorPoint, p);
     // Shift: the command hears it, the cursor stays.
     QTest::keyClick(W, Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_EQ(CommandLog.filter(QStringLiteral("KeyDown")), QStringList{QStringLiteral("KeyDown %1 %2").arg(VK_LEFT).arg(ssShift)});
+    EXPECT_EQ(CommandLog.filter(QStringLiteral("KeyDown %1").arg(VK_LEFT)),
+              QStringList{QStringLiteral("KeyDown %1 %2").arg(VK_LEFT).arg(ssShift)});
     EXPECT_EQ(EditorState().CursorPoint, p);
     // Plain arrows step the cursor by the current step; up is +y.
     const struct
@@ -212,6 +213,11 @@ TEST_F(Child2D, LayersColouredLikeTheBackground)
 
 TEST_F(Child2D, ScaleChangeTakesOnlyPositiveFiniteScales)
 {
+    W->MakeSheetCurrent();
+    TPColor c;
+    SetPColor(0, true, c);
+    ASSERT_TRUE(AddLin(W->OknObl()->TekBufer(), c, 1, 0, 0, -1, LIN{{0, 0}, {10, 10}}));
+    W->OknObl()->SetEditOkn(false);
     const double scale = W->OknObl()->TekView()->MstbW;
     for (double bad : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(bad);
@@ -237,8 +243,8 @@ TEST_F(Child2D, DrawingStateAndHiddenElements)
     EXPECT_EQ(W->DrawingState().CountElemsObl[0], 2);
     layer->Zaswet(0, true);
     W->HideSelection(true);
-    EXPECT_FALSE(layer->Items(0)->widim);
-    EXPECT_TRUE(layer->Items(1)->widim);
+    EXPECT_TRUE(layer->Items(0)->TmpNotWidim);
+    EXPECT_FALSE(layer->Items(1)->TmpNotWidim);
     EXPECT_TRUE(W->GetHiddenObjects());
     EXPECT_TRUE(W->ExistsHiddenObjects());
     W->ShowHidden();

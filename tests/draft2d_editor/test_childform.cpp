@@ -80,7 +80,7 @@ TEST_F(ChildForm, CloseAsksToSaveOnlyWhatChanged)
         const char *Question;   // empty: none asked
         const char *Save;       // what was called, empty: nothing
     };
-    const QString lib = QStringLiteral("/data/Модели.vlb\\Кухни\\План.ldw");
+    const QString lib = QStringLiteral("/data/Модели.vlb\\\\Кухни\\План.ldw");
     const QString plain = QStringLiteral("/data/План.ldw");
     const TCase cases[] = {
         {"unchanged", false, plain, mrCancel, false, true, "", ""},

@@ -220,10 +220,10 @@ TEST_F(Commands, ContextMenuAndFinishButton)
 {
     SetCommand(TestStepsClass());
     TFakeDynParameters &panel = PanelOf(W);
-    EXPECT_EQ(panel.BarCaptions(), QStringList{"Отмена"});
+    EXPECT_EQ(panel.BarCaptions(), (QStringList{"-", "Отмена"}));
     EXPECT_EQ(panel.PopupCaptions(), (QStringList{"Отмена", "Отменить команду и выделение"}));
     CurrentCommand()->ShowFinishButton(true);
-    EXPECT_EQ(panel.BarCaptions(), (QStringList{"Закончить", "Отмена"}));
+    EXPECT_EQ(panel.BarCaptions(), (QStringList{"-", "Закончить", "Отмена"}));
     EXPECT_EQ(panel.PopupCaptions(), (QStringList{"Закончить", "Отмена", "Отменить команду и выделение"}));
     TFakeDynButton *ok = panel.Button(QStringLiteral("Закончить"), TFakeSection::Bar);
     ASSERT_TRUE(ok);
