@@ -238,7 +238,7 @@ TEST_F(DynPanelTest, ButtonsClickRadioGroupsAndAssign)
     auto a = Panel.NewButton(QStringLiteral("A"));
     auto b = Panel.NewButton(QStringLiteral("B"));
     auto plain = Panel.NewButton(QStringLiteral("P"));
-    Panel.SetRadioGroup({a.get(), b.get()});
+    Panel.SetRadioGroup(std::vector<TDynTBXButton *>{a.get(), b.get()});
     EXPECT_TRUE(a->Checked());
     EXPECT_TRUE(a->RadioItem() && a->AutoCheck());
     EXPECT_EQ(a->GroupIndex(), b->GroupIndex());
