@@ -12,6 +12,8 @@
 # make fuzz   builds the libFuzzer targets with clang (see fuzz/README.md)
 # make run    installs the dependencies, builds the program (Release) and starts
 #             it; ARGS are handed to it, e.g. make run ARGS=/path/library.qdl
+# make run-2d builds the small drafting host (Release) and starts it on the
+#             sheets and fragments in ARGS, e.g. make run-2d ARGS="plan.ldw"
 
 JOBS ?= $(shell nproc)
 BUILD_TEST  ?= build/test
@@ -36,7 +38,7 @@ TSAN_ALSO ?= draft2d_ui
 # (cmake/UnityLoners.cmake); UNITY=OFF compiles every unit alone.
 UNITY ?= ON
 
-.PHONY: deps test tsan test-release bench fuzz run clean
+.PHONY: deps test tsan test-release bench fuzz run run-2d clean
 
 deps:
 	@bash scripts/deps.sh
@@ -71,6 +73,11 @@ run: deps
 	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=OFF
 	cmake --build $(BUILD_RUN) -j $(JOBS) --target Talvenors
 	$(BUILD_RUN)/app/exe/Talvenors $(ARGS)
+
+run-2d: deps
+	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=OFF
+	cmake --build $(BUILD_RUN) -j $(JOBS) --target Talvenor2D
+	$(BUILD_RUN)/draft2d/host/Talvenor2D $(ARGS)
 
 clean:
 	rm -rf build

@@ -4,7 +4,7 @@
 #include "app/CuttingContourEditorTools.h"
 #include "app/CuttingGrid.h"
 #include "app/DoorKernel.h"
-#include "app/DynTBXParameters.h"
+#include "editing/DynTBXParameters.h"
 #include "core/AppEnvironment.h"
 #include "core/Calc.h"
 #include "core/ui/NumEdit.h"

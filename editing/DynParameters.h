@@ -8,6 +8,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 class IDynControl;
 
 // Called with the item: for a button on a user's click only, for a numeric
@@ -49,6 +52,15 @@ public:
     // A picture of the panel's image list; -1 shows none.
     virtual int ImageIndex() const { return -1; }
     virtual void SetImageIndex(int) {}
+    // Picture and caption both (false: the picture alone when there is one).
+    virtual bool ShowText() const = 0;
+    virtual void SetShowText(bool Value) = 0;
+    // A parameterless action run on a user's click, after the change handler.
+    virtual void SetOnClick(const std::function<void()> &Handler) = 0;
+    // Display mode, picture, auto check, check and radio state, visibility,
+    // tag, click and change handlers of Source; not the caption. A button of
+    // another panel kind gives what its interface shows.
+    virtual void Assign(const IDynButton &Source) = 0;
 };
 
 // A numeric field. Fixed: the user typed a value that was accepted; the
@@ -102,8 +114,26 @@ public:
     virtual int DecimalsCount() const = 0;
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;
+    // Sets the decimals; the position item shows its values with them too.
+    virtual void SetDecimalsCount(int Value) = 0;
     // The 3D cursor item of the panel, nil when none.
     virtual IDynPos *Pos() = 0;
+
+    // The context menu has three sections: items go to the front of the top
+    // one, or to the end of the middle or bottom one.
+    virtual IDynButton *AddPopupTopItem(const QString &Caption) = 0;
+    virtual IDynButton *AddPopupMiddleItem(const QString &Caption) = 0;
+    virtual IDynButton *AddPopupBottomItem(const QString &Caption) = 0;
+    virtual IDynSeparator *AddPopupMiddleSeparator() = 0;
+    virtual IDynSeparator *AddPopupBottomSeparator() = 0;
+    // One radio group of the buttons (a new group per call); the first is
+    // checked and each checks itself on a click.
+    virtual void SetRadioGroup(const std::vector<IDynButton *> &Buttons) = 0;
+    // Opens the context menu at a screen point.
+    virtual void PopupMenu(int X, int Y) = 0;
+    // The caller is done with an item it asked for: the panel takes it off
+    // and frees it. Items of another panel are ignored.
+    virtual void ReleaseItem(IDynControl *Item) = 0;
 };
 
 // BeginUpdate and EndUpdate of a panel (none: nothing) around a scope,

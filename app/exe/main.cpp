@@ -1,6 +1,8 @@
 // The door wizard program.
 #include "app/Talvenors.h"
 #include "draft2d/commands/DraftCommandHooks.h"
+#include "draft2d/editor/VorCursorOffset.h"
+#include "render/window/Child3D.h"
 #include "tools/AutoArrangePositions.h"
 #include "tools/DrawingsFastenerLibrary.h"
 #include "tools/DrawingsPanelGenerator.h"
@@ -10,6 +12,18 @@
 #include "tools/FastenerCache.h"
 #include "tools/FormFastenerSelector.h"
 #include "tools/VortaToFurn.h"
+
+namespace {
+
+// The 3D windows' cursor offsets are typed in the drafting editor's dialog.
+class TCursorOffsetDialogs : public ICursorOffsetDialogs
+{
+public:
+    bool CursorOffset2DDialog(double &Dx, double &Dy) override { return AskOffset(Dx, Dy); }
+    bool CursorOffset3DDialog(double &Dx, double &Dy, double &Dz) override { return AskOffset3D(Dx, Dy, Dz); }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -29,6 +43,8 @@ int main(int argc, char **argv)
     SetLibraryElasticRewrite(&RewriteLibraryElasticData);
     // The 3D windows import legacy furniture sheets with the model tools' converter.
     TCustomChild3D::SetLDWImporterFactory(&CreateLDWImporter);
+    static TCursorOffsetDialogs offsetDialogs;
+    TCustomChild3D::SetOffsetDialogs(&offsetDialogs);
     const int code = TalvenorsMain(argc, argv);
     // Its folder watchers stop before the program's exit runs.
     FormFastenerSelector::FreeFastenerCache();

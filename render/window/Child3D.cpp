@@ -188,6 +188,7 @@ TCustomChild3D::TCustomChild3D(IMainForm *AForm, QWidget *Parent, TGLContextGrou
 
 TCustomChild3D::~TCustomChild3D()
 {
+    BeforeDestruction();
     // The view outlives this object's own part while it is freed.
     FControl3D->removeEventFilter(this);
     FUndo->OnChange = TNotifyEvent();
@@ -334,9 +335,9 @@ void TCustomChild3D::DoActivate()
 {
     TCustomChild::DoActivate();
     if (FMainForm) {
-        if (TMaterialList *l = FMainForm->GetMaterialList())
+        if (TMaterialList *l = FMainForm->GetMaterials())
             FDS->MtList()->AddList(*l);
-        FMainForm->UpdateInterface();
+        FMainForm->RefreshInterface();
     }
 }
 
@@ -344,7 +345,7 @@ void TCustomChild3D::DoDeactivate()
 {
     TCustomChild::DoDeactivate();
     if (FMainForm)
-        if (TMaterialList *l = FMainForm->GetMaterialList())
+        if (TMaterialList *l = FMainForm->GetMaterials())
             l->AddList(*FDS->MtList());
 }
 
@@ -438,13 +439,13 @@ void TCustomChild3D::SelectionChange(TObject *)
 void TCustomChild3D::RefreshInterface(TObject *)
 {
     if (FMainForm)
-        FMainForm->UpdateInterface();
+        FMainForm->RefreshInterface();
 }
 
 void TCustomChild3D::ChangeHint(const QString &Text, TInfoMessageKind Kind)
 {
     if (FMainForm)
-        FMainForm->ShowHint(Text, Kind);
+        FMainForm->ShowStatus(Text, Kind);
 }
 
 void TCustomChild3D::ChangeCursor(TBaseAction *Action)
@@ -549,8 +550,8 @@ void TCustomChild3D::Rebuild()
 void TCustomChild3D::Render()
 {
     if (FMainForm)
-        FMainForm->StartProgress(TranslateText("Тонирование изображения"));
-    FControl3D->RayCast(true, true, true, T3DProgressEvent(this, &TCustomChild3D::Progress), TNotifyEvent(), 0, 0);
+        FMainForm->BeginProgress(TranslateText("Тонирование изображения"));
+    FControl3D->RayCast(true, true, true, T3DProgressEvent(this, &TCustomChild3D::ReportProgress), TNotifyEvent(), 0, 0);
 }
 
 void TCustomChild3D::CancelRender()
@@ -1011,7 +1012,7 @@ void TCustomChild3D::UpdateSettings()
     FUndo->SetMaxUndo(gl.UndoCount);
     o.NumberingObjects = gl.NumberingObjects;
     if (FMainForm)
-        if (TMaterialList *l = FMainForm->GetMaterialList())
+        if (TMaterialList *l = FMainForm->GetMaterials())
             FDS->MtList()->AddList(*l);
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "render/window/Child3DOptions.h"
-#include "render/window/CustomChild.h"
+#include "editing/ChildForm.h"
 
 #include "editing/BaseAction.h"
 #include "furniture/FurnArticles.h"

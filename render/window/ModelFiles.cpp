@@ -527,7 +527,7 @@ void TCustomChild3D::MakeAutosave()
         return;
     const QString folder = p->Paths()->AutoSavePath();
     const QString caption = QFileInfo(Caption()).fileName();
-    QString name = Format(QStringLiteral("%sAutoSave%d_%s"), folder, UID, caption);
+    QString name = Format(QStringLiteral("%sAutoSave%d_%s"), folder, UID(), caption);
     if (!QFileInfo(caption).suffix().contains(QLatin1String("3d")))
         name += DefaultFileExt();
     try {
@@ -535,7 +535,7 @@ void TCustomChild3D::MakeAutosave()
     } catch (const Exception &e) {
         // The previous autosave stays and the next tick tries again.
         if (FMainForm)
-            FMainForm->ShowHint(TranslateFormat("Ошибка записи в файл %s", e.Message()), imkWarning);
+            FMainForm->ShowStatus(TranslateFormat("Ошибка записи в файл %s", e.Message()), imkWarning);
         return;
     }
     // Only now that the new one is written may the previous one go.
@@ -555,7 +555,7 @@ void TCustomChild3D::FilesDropped(const QStringList &List, int X, int Y)
     if (List.size() != 1) {
         if (FMainForm)
             for (const QString &f : List)
-                FMainForm->OpenFile(f, true);
+                FMainForm->OpenDocument(f, 1);
         return;
     }
     const QString file = List.front();
@@ -566,7 +566,7 @@ void TCustomChild3D::FilesDropped(const QStringList &List, int X, int Y)
     const bool hit = FDS->GetPointInfo(X, Y, pos, obj, mt);
     if (ext == QLatin1String(".q3d") || ext == QLatin1String(".ldw")) {
         if (FMainForm)
-            FMainForm->OpenFile(file, true);
+            FMainForm->OpenDocument(file, 1);
     } else if (IsPictureExt(ext)) {
         if (hit && !mt)
             if (auto *body = dynamic_cast<TSolidBody *>(obj))

@@ -5,7 +5,7 @@
 // tool reachable on the bars at the window's first size; the default texture
 // orientation kept as one value.
 #include "app/CuttingContourEditor.h"
-#include "app/DynTBXParameters.h"
+#include "editing/DynTBXParameters.h"
 #include "app/FormTalvenors.h"
 #include "app/FrameDoorParams.h"
 #include "app/FrameDoorParamsCutting.h"

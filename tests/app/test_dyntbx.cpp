@@ -1,7 +1,7 @@
 // The tools' parameter panel on a real toolbar: keyboard numbering in the
 // hints, the round of typed characters through the numeric fields, reading
 // typed numbers, number formatting, control lifetimes and the material pickers.
-#include "app/DynTBXParameters.h"
+#include "editing/DynTBXParameters.h"
 #include "core/MaterialDB.h"
 #include "platform/SysUtils.h"
 
@@ -238,7 +238,7 @@ TEST_F(DynPanelTest, ButtonsClickRadioGroupsAndAssign)
     auto a = Panel.NewButton(QStringLiteral("A"));
     auto b = Panel.NewButton(QStringLiteral("B"));
     auto plain = Panel.NewButton(QStringLiteral("P"));
-    Panel.SetRadioGroup({a.get(), b.get()});
+    Panel.SetRadioGroup(std::vector<TDynTBXButton *>{a.get(), b.get()});
     EXPECT_TRUE(a->Checked());
     EXPECT_TRUE(a->RadioItem() && a->AutoCheck());
     EXPECT_EQ(a->GroupIndex(), b->GroupIndex());
@@ -284,7 +284,7 @@ TEST_F(DynPanelTest, PopupGroupsKeepTheirOrder)
     auto t1 = Panel.AddPopupTopButton(QStringLiteral("T1"));
     auto t2 = Panel.AddPopupTopButton(QStringLiteral("T2"));
     auto m = Panel.AddPopupMiddleButton(QStringLiteral("M"));
-    auto ms = Panel.AddPopupMiddleSeparator();
+    auto ms = Panel.NewPopupMiddleSeparator();
     auto bt = Panel.AddPopupBottomButton(QStringLiteral("B"));
     QStringList texts;
     for (QAction *a : Panel.Popup()->actions())

@@ -5,7 +5,7 @@
 #include "app/CuttingContourEditor.h"
 #include "app/CuttingGrid.h"
 #include "app/FormTalvenors.h"
-#include "app/DynTBXParameters.h"
+#include "editing/DynTBXParameters.h"
 #include "app/FrameDoorParams.h"
 #include "app/FrameDoorParamsCutting.h"
 #include "core/AppEnvironment.h"

@@ -10,7 +10,10 @@
 #include "kernel3d/Designer3D.h"
 
 #include <QCoreApplication>
+#include <QPoint>
+#include <QStringList>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -134,24 +137,58 @@ public:
     }
 };
 
+// Where a panel item lies: on the bar or in a section of the context menu.
+enum class TFakeSection { Bar, Top, Middle, Bottom };
+
 class TFakeDynButton : public TFakeDynControl<IDynButton>
 {
 public:
-    bool FChecked = false, FAutoCheck = false;
+    bool FChecked = false, FAutoCheck = false, FShowText = false;
     int FImage = -1;
+    int FGroup = 0;   // radio group, 0 none
+    TFakeSection Section = TFakeSection::Bar;
+    std::function<void()> OnClick;
+    // Other radio buttons of the group lose their check on a click.
+    std::function<void(TFakeDynButton *)> OnRadio;
     int ImageIndex() const override { return FImage; }
     void SetImageIndex(int V) override { FImage = V; }
     bool Checked() const override { return FChecked; }
     void SetChecked(bool V) override { FChecked = V; }
     void SetAutoCheck(bool V) override { FAutoCheck = V; }
-    // A user's click.
+    bool ShowText() const override { return FShowText; }
+    void SetShowText(bool V) override { FShowText = V; }
+    void SetOnClick(const std::function<void()> &H) override { OnClick = H; }
+    void Assign(const IDynButton &Source) override
+    {
+        FShowText = Source.ShowText();
+        FImage = Source.ImageIndex();
+        FChecked = Source.Checked();
+        FVisible = Source.Visible();
+        FTag = Source.Tag();
+        if (auto *b = dynamic_cast<const TFakeDynButton *>(&Source)) {
+            FAutoCheck = b->FAutoCheck;
+            FGroup = b->FGroup;
+            OnClick = b->OnClick;
+            OnChange = b->OnChange;
+            OnRadio = b->OnRadio;
+        }
+    }
+    // A user's click: the handler may free the button, so nothing of it is
+    // touched after the handlers ran.
     void Click()
     {
         if (!FEnabled)
             return;
-        if (FAutoCheck)
+        if (FGroup) {
+            FChecked = true;
+            if (OnRadio)
+                OnRadio(this);
+        } else if (FAutoCheck)
             FChecked = !FChecked;
+        auto click = OnClick;
         Changed();
+        if (click)
+            click();
     }
 };
 
@@ -224,7 +261,9 @@ public:
         return f;
     }
     void Activate() override { ++Activations; }
-    int DecimalsCount() const override { return 2; }
+    int Decimals = 2;
+    int DecimalsCount() const override { return Decimals; }
+    void SetDecimalsCount(int V) override { Decimals = V; }
     void BeginUpdate() override { ++Updates; }
     void EndUpdate() override
     {
@@ -233,7 +272,123 @@ public:
     }
     IDynPos *Pos() override { return &Position; }
 
+    // The context menu, top to bottom; separators have an empty caption.
+    std::vector<IDynControl *> PopupTop, PopupMiddle, PopupBottom;
+    IDynButton *AddPopupTopItem(const QString &Caption) override
+    {
+        auto *b = Add<TFakeDynButton>(Caption);
+        b->Section = TFakeSection::Top;
+        PopupTop.insert(PopupTop.begin(), b);
+        return b;
+    }
+    IDynButton *AddPopupMiddleItem(const QString &Caption) override
+    {
+        auto *b = Add<TFakeDynButton>(Caption);
+        b->Section = TFakeSection::Middle;
+        PopupMiddle.push_back(b);
+        return b;
+    }
+    IDynButton *AddPopupBottomItem(const QString &Caption) override
+    {
+        auto *b = Add<TFakeDynButton>(Caption);
+        b->Section = TFakeSection::Bottom;
+        PopupBottom.push_back(b);
+        return b;
+    }
+    IDynSeparator *AddPopupMiddleSeparator() override
+    {
+        auto *s = Add<TFakeDynControl<IDynSeparator>>(QString());
+        PopupMiddle.push_back(s);
+        return s;
+    }
+    IDynSeparator *AddPopupBottomSeparator() override
+    {
+        auto *s = Add<TFakeDynControl<IDynSeparator>>(QString());
+        PopupBottom.push_back(s);
+        return s;
+    }
+    int Groups = 0;
+    void SetRadioGroup(const std::vector<IDynButton *> &Buttons) override
+    {
+        ++Groups;
+        bool first = true;
+        for (IDynButton *i : Buttons) {
+            auto *b = dynamic_cast<TFakeDynButton *>(i);
+            if (!b)
+                continue;
+            b->FGroup = Groups;
+            b->FChecked = first;
+            first = false;
+            b->OnRadio = [this](TFakeDynButton *Checked) {
+                for (auto &it : Items)
+                    if (auto *o = dynamic_cast<TFakeDynButton *>(it.get()); o && o != Checked && o->FGroup == Checked->FGroup)
+                        o->FChecked = false;
+            };
+        }
+    }
+    std::vector<QPoint> Popups;   // where the menu was opened
+    void PopupMenu(int X, int Y) override { Popups.push_back(QPoint(X, Y)); }
+    void ReleaseItem(IDynControl *Item) override
+    {
+        auto drop = [Item](std::vector<IDynControl *> &V) { std::erase(V, Item); };
+        drop(PopupTop);
+        drop(PopupMiddle);
+        drop(PopupBottom);
+        std::erase_if(Items, [Item](const std::unique_ptr<IDynControl> &C) { return C.get() == Item; });
+    }
+
+    // The captions of the visible context items, top to bottom ("-" for a
+    // visible separator).
+    QStringList PopupCaptions() const
+    {
+        QStringList r;
+        for (const auto *section : {&PopupTop, &PopupMiddle, &PopupBottom})
+            for (IDynControl *c : *section)
+                if (c->Visible())
+                    r << (dynamic_cast<IDynSeparator *>(c) ? QStringLiteral("-") : c->Caption());
+        return r;
+    }
+    // The captions of the visible bar items in their order ("-" for a separator).
+    QStringList BarCaptions() const
+    {
+        QStringList r;
+        for (const auto &it : Items) {
+            auto *b = dynamic_cast<TFakeDynButton *>(it.get());
+            if (b && b->Section != TFakeSection::Bar)
+                continue;
+            if (!b && IsPopup(it.get()))
+                continue;
+            if (it->Visible())
+                r << (dynamic_cast<IDynSeparator *>(it.get()) ? QStringLiteral("-") : it->Caption());
+        }
+        return r;
+    }
+    // The last button of that caption (bar or menu), null when none.
+    TFakeDynButton *Button(const QString &Caption, TFakeSection Section) const
+    {
+        for (auto it = Items.rbegin(); it != Items.rend(); ++it)
+            if (auto *b = dynamic_cast<TFakeDynButton *>(it->get()); b && b->FCaption == Caption && b->Section == Section)
+                return b;
+        return nullptr;
+    }
+    // A user's click on the last item of that caption; false when there is none.
+    bool Click(const QString &Caption, TFakeSection Section = TFakeSection::Bar)
+    {
+        TFakeDynButton *b = Button(Caption, Section);
+        if (!b)
+            return false;
+        b->Click();
+        return true;
+    }
+
 private:
+    bool IsPopup(IDynControl *C) const
+    {
+        for (const auto *section : {&PopupTop, &PopupMiddle, &PopupBottom})
+            if (std::find(section->begin(), section->end(), C) != section->end())
+                return true;
+        return false;
+    }
     template <class T>
     T *Add(const QString &Caption)
     {

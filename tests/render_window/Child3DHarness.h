@@ -6,6 +6,7 @@
 #include "ActionHarness.h"
 #include "FakeGLContextSystem.h"
 #include "NullDialogs.h"
+#include "RecordingHost.h"
 #include "TempSettings.h"
 
 #include "editing/ActionDataStorage.h"
@@ -15,36 +16,6 @@
 #include <QStringList>
 
 #include <memory>
-
-class TRecordingHost : public IMainForm
-{
-public:
-    QStringList Log;
-    TActionDataStorage Storage;
-    IVtLibrary *Library = nullptr;
-    TFakeDynParameters Panel;
-
-    TActionDataStorage *GetActionDataStorage() override { return &Storage; }
-    TAppEnvironment *GetEnvironment() override { return nullptr; }
-    TMaterialList *GetMaterialList() override { return nullptr; }
-    IActionPropertiesWindow *GetPropertiesWindow() override { return nullptr; }
-    void OpenFile(const QString &FileName, bool) override { Log << "OpenFile " + FileName; }
-    void SettingsChanged() override { Log << QStringLiteral("SettingsChanged"); }
-    void ShowHint(const QString &, TInfoMessageKind) override {}
-    void StartProgress(const QString &Caption) override { Log << "StartProgress " + Caption; }
-    void SetProgress(int) override {}
-    void UpdateInterface() override {}
-    IDynParameters *GetParams() override { return &Panel; }
-    QPoint LastPopup;
-    void PopupParams(const QPoint &At) override
-    {
-        Log << QStringLiteral("PopupParams");
-        LastPopup = At;
-    }
-    void SetParamsDigits(int) override {}
-    IVtLibrary *GetLibrary() override { return Library; }
-    bool ChooseFastener(QString &, QString &, const TParamFastener *&, bool) override { return false; }
-};
 
 // Records what the boxes showed and the key each was remembered under.
 class TKeyedBoxRecorder : public TBoxRecorder

@@ -313,7 +313,6 @@ TEST_F(ModelFiles, AFailedSaveKeepsTheFileAndTheWindowState)
 TEST_F(ModelFiles, AutosaveNamesRetriesAndReplaces)
 {
     auto w = NewWindow();
-    w->UID = 2;
     // Nothing changed: nothing written.
     w->MakeAutosave();
     EXPECT_TRUE(w->AutoSaveFile().isEmpty());
@@ -323,7 +322,7 @@ TEST_F(ModelFiles, AutosaveNamesRetriesAndReplaces)
     TCountingTool::Cancels = 0;
     w->Undo()->Added(TObject3D::CreateOwned<TSolidBody>(w->Model()));
     w->MakeAutosave();
-    const QString first = Dir.path() + "/AutoSave2_" + w->Caption() + ".q3d";
+    const QString first = Dir.path() + QStringLiteral("/AutoSave%1_").arg(w->UID()) + w->Caption() + ".q3d";
     EXPECT_EQ(w->AutoSaveFile(), first);
     EXPECT_TRUE(QFile::exists(first));
     EXPECT_FALSE(w->NeedAutoSave());
@@ -340,7 +339,7 @@ TEST_F(ModelFiles, AutosaveNamesRetriesAndReplaces)
     EXPECT_TRUE(QFile::exists(first));
     EXPECT_EQ(w->AutoSaveFile(), first);
     EXPECT_TRUE(w->NeedAutoSave());
-    const QString second = Dir.path() + "/AutoSave2_b.q3d";
+    const QString second = Dir.path() + QStringLiteral("/AutoSave%1_b.q3d").arg(w->UID());
     EXPECT_FALSE(QFile::exists(second));
     w->FailWrite = false;
     w->MakeAutosave();
@@ -357,14 +356,15 @@ TEST_F(ModelFiles, DroppedFiles)
 {
     auto w = NewWindow();
     w->FilesDropped({Path("1.q3d"), Path("2.f3d"), Path("3.png")}, 10, 10);
-    EXPECT_EQ(Host.Log, (QStringList{"OpenFile " + Path("1.q3d"), "OpenFile " + Path("2.f3d"),
-                                     "OpenFile " + Path("3.png")}));
+    EXPECT_EQ(Host.Only({"OpenDocument", "SettingsChanged"}),
+              (QStringList{"OpenDocument " + Path("1.q3d"), "OpenDocument " + Path("2.f3d"),
+                           "OpenDocument " + Path("3.png")}));
     Host.Log.clear();
     // One picture onto empty space becomes the background.
     w->FilesDropped({Path("sky.PNG")}, 10, 10);
     EXPECT_EQ(VtParams->GLPar()->BackGrImage, Path("sky.PNG"));
     EXPECT_EQ(VtParams->GLPar()->BackGrType, 2);
-    EXPECT_EQ(Host.Log, QStringList{"SettingsChanged"});
+    EXPECT_EQ(Host.Only({"OpenDocument", "SettingsChanged"}), QStringList{"SettingsChanged"});
     // Only whole extensions count as pictures.
     w->FilesDropped({Path("notes.jp")}, 10, 10);
     EXPECT_EQ(w->Inserted, QStringList{Path("notes.jp")});

@@ -147,12 +147,16 @@ public:
     int ImageIndex() const override { return FImageIndex; }
     void SetImageIndex(int Value) override;
     // The button shows its picture and its text.
-    bool ShowText() const noexcept { return FShowText; }
-    void SetShowText(bool Value);
+    bool ShowText() const override { return FShowText; }
+    void SetShowText(bool Value) override;
     // The drop-down is split from the button's own part.
     bool Combo() const noexcept { return FCombo; }
     void SetCombo(bool Value);
     TDynClickPredicate OnClick;
+    void SetOnClick(const std::function<void()> &Handler) override { OnClick = Handler; }
+    // A button of this panel kind: Assign below; another kind: what its
+    // interface shows.
+    void Assign(const IDynButton &Source) override;
 
     // Show text, picture, group, auto check, check, radio flag, visibility,
     // tag, click procedure, change and before-change events; not the caption,
@@ -405,6 +409,15 @@ public:
     void BeginUpdate() override;
     void EndUpdate() override;
     IDynPos *Pos() override { return FDynPos; }
+    void SetDecimalsCount(int Value) override { SetPrecisionDigitsCount(Value); }
+    IDynButton *AddPopupTopItem(const QString &Caption) override;
+    IDynButton *AddPopupMiddleItem(const QString &Caption) override;
+    IDynButton *AddPopupBottomItem(const QString &Caption) override;
+    IDynSeparator *AddPopupMiddleSeparator() override;
+    IDynSeparator *AddPopupBottomSeparator() override;
+    void SetRadioGroup(const std::vector<IDynButton *> &Buttons) override;
+    void PopupMenu(int X, int Y) override;
+    void ReleaseItem(IDynControl *Item) override;
 
     // The panel's own: each control lives as long as a holder keeps it.
     std::shared_ptr<TDynTBXSeparator> NewSeparator();
@@ -419,12 +432,11 @@ public:
     std::shared_ptr<TDynTBXButton> AddPopupTopButton(const QString &Caption);
     std::shared_ptr<TDynTBXButton> AddPopupMiddleButton(const QString &Caption);
     std::shared_ptr<TDynTBXButton> AddPopupBottomButton(const QString &Caption);
-    std::shared_ptr<TDynTBXSeparator> AddPopupMiddleSeparator();
-    std::shared_ptr<TDynTBXSeparator> AddPopupBottomSeparator();
+    std::shared_ptr<TDynTBXSeparator> NewPopupMiddleSeparator();
+    std::shared_ptr<TDynTBXSeparator> NewPopupBottomSeparator();
     // A new group index; the first button is checked; all become radio items
     // that check themselves.
     void SetRadioGroup(const std::vector<TDynTBXButton *> &Buttons);
-    void PopupMenu(int X, int Y);
 
     int PrecisionDigitsCount() const noexcept { return FPrecisionDigitsCount; }
     // Also the position item's, when it is the panel's own kind.

@@ -1,4 +1,4 @@
-#include "app/DynTBXParameters.h"
+#include "editing/DynTBXParameters.h"
 
 #include "core/Calc.h"
 #include "core/Localization.h"
@@ -279,6 +279,19 @@ QMenu *TDynTBXButton::SubMenu()
         UpdateLook();
     }
     return FSubMenu.get();
+}
+
+void TDynTBXButton::Assign(const IDynButton &Source)
+{
+    if (auto *b = dynamic_cast<const TDynTBXButton *>(&Source)) {
+        Assign(*b);
+        return;
+    }
+    SetShowText(Source.ShowText());
+    SetImageIndex(Source.ImageIndex());
+    SetChecked(Source.Checked());
+    DoSetVisible(Source.Visible());
+    FTag = Source.Tag();
 }
 
 void TDynTBXButton::Assign(const TDynTBXButton &Source)
@@ -891,14 +904,14 @@ std::shared_ptr<TDynTBXButton> TDynTBXParameters::AddPopupBottomButton(const QSt
     return b;
 }
 
-std::shared_ptr<TDynTBXSeparator> TDynTBXParameters::AddPopupMiddleSeparator()
+std::shared_ptr<TDynTBXSeparator> TDynTBXParameters::NewPopupMiddleSeparator()
 {
     auto s = std::make_shared<TDynTBXSeparator>(this, true);
     FPopup->insertAction(FPopupSep2, s->Item());
     return s;
 }
 
-std::shared_ptr<TDynTBXSeparator> TDynTBXParameters::AddPopupBottomSeparator()
+std::shared_ptr<TDynTBXSeparator> TDynTBXParameters::NewPopupBottomSeparator()
 {
     auto s = std::make_shared<TDynTBXSeparator>(this, true);
     FPopup->addAction(s->Item());
@@ -917,6 +930,54 @@ void TDynTBXParameters::SetRadioGroup(const std::vector<TDynTBXButton *> &Button
         b->SetRadioItem(true);
         b->SetAutoCheck(true);
     }
+}
+
+IDynButton *TDynTBXParameters::AddPopupTopItem(const QString &Caption)
+{
+    return Keep(AddPopupTopButton(Caption));
+}
+
+IDynButton *TDynTBXParameters::AddPopupMiddleItem(const QString &Caption)
+{
+    return Keep(AddPopupMiddleButton(Caption));
+}
+
+IDynButton *TDynTBXParameters::AddPopupBottomItem(const QString &Caption)
+{
+    return Keep(AddPopupBottomButton(Caption));
+}
+
+IDynSeparator *TDynTBXParameters::AddPopupMiddleSeparator()
+{
+    return Keep(NewPopupMiddleSeparator());
+}
+
+IDynSeparator *TDynTBXParameters::AddPopupBottomSeparator()
+{
+    return Keep(NewPopupBottomSeparator());
+}
+
+void TDynTBXParameters::SetRadioGroup(const std::vector<IDynButton *> &Buttons)
+{
+    std::vector<TDynTBXButton *> own;
+    own.reserve(Buttons.size());
+    for (IDynButton *b : Buttons)
+        own.push_back(dynamic_cast<TDynTBXButton *>(b));
+    SetRadioGroup(own);
+}
+
+void TDynTBXParameters::ReleaseItem(IDynControl *Item)
+{
+    if (!Item)
+        return;
+    auto it = std::find_if(FKept.begin(), FKept.end(),
+                           [Item](const std::shared_ptr<TDynTBXControl> &C) { return C->AsDynControl() == Item; });
+    if (it == FKept.end())
+        return;
+    // The control may run the caller's code while it leaves the bar: take it
+    // out of the list first.
+    std::shared_ptr<TDynTBXControl> gone = std::move(*it);
+    FKept.erase(it);
 }
 
 void TDynTBXParameters::PopupMenu(int X, int Y)

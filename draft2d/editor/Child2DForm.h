@@ -1,0 +1,249 @@
+// The document window of the drafting editor: one sheet in a paint box that
+// fills the window. Mouse, wheel and keys become cursor moves, zoom and pan,
+// window selection and steps of the one current command; the window keeps
+// the sheet's view state, its snap-point raster, its point-input helper and
+// a cache of element counts.
+//
+// Many operations act on the editor's shared drafting state (current sheet,
+// view, layers, selection buffer, grips, view values); the window makes its
+// own sheet and view current first. CurrentChild2D is set by whoever opens
+// or activates a drafting window (the host), never by the window itself.
+#pragma once
+
+#include "draft2d/editor/VorCommands.h"
+#include "draft2d/model/gprdat.h"
+#include "editing/ChildForm.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class IDynButton;
+class IDynSeparator;
+class QMouseEvent;
+class QWheelEvent;
+class TAutoCommand;
+class TChild2D;
+class TMaspntRastr;
+class TOblOkn;
+class TOtkat;
+class TParCanvas;
+
+// The drawing surface of a drafting window: a widget whose backing image is
+// the drafting target. Commands and the screen layer draw into the image;
+// painting only copies it to the screen.
+class TDraftPaintBox : public QWidget, public IDraftPaintBox
+{
+public:
+    explicit TDraftPaintBox(TChild2D *Owner);
+    ~TDraftPaintBox() override;
+
+    int Width() const override { return FImage.width(); }
+    int Height() const override { return FImage.height(); }
+    QPainter *Canvas() override { return &FPainter; }
+    QPoint MapToGlobal(const QPoint &P) const override { return mapToGlobal(P); }
+    const QImage &Image() const noexcept { return FImage; }
+    // The image follows the widget's size (drawn again by the owner).
+    void EnsureSize();
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void wheelEvent(QWheelEvent *Event) override;
+
+private:
+    void NewImage(int W, int H);
+    TChild2D *FOwner;
+    QImage FImage;
+    QPainter FPainter;
+};
+
+// How the window moves the mouse pointer (screen pixel); the default sets
+// the system cursor except on the offscreen platform.
+using TPointerWarp = std::function<void(const QPoint &Global)>;
+void SetPointerWarp(TPointerWarp Warp);
+void WarpPointer(const QPoint &Global);
+
+// Pixels per millimetre of the screen the windows use: the primary
+// screen's, or fixed ones (tests).
+void SetDraftScreenResolution(double PixPerMmX, double PixPerMmY);
+
+class TChild2D : public TCustomChild
+{
+public:
+    // Element counts of the sheet and of the current layer by kind.
+    class TDrawingState
+    {
+    public:
+        bool Valid = false;
+        TCountElems CountElemsObl{};
+        TCountElems CountElemsCurrentBufer{};
+        void Update(TOblOkn &Sheet);
+    };
+
+    // A window with an empty sheet ("Window2D_<n>", "Чертеж<n>"), activated.
+    explicit TChild2D(IMainForm *AForm, QWidget *Parent = nullptr);
+    ~TChild2D() override;
+
+    // The host's start: a new window shown (CurrentChild2D) after AfterConstruction.
+    TDraftPaintBox *PaintBox() const;
+    TParCanvas *ParamCanvas() const noexcept { return FParamCanvas.get(); }
+    TOblOkn *OknObl() const noexcept { return FOknObl.get(); }
+    // Replaces the sheet (the window owns the new one).
+    void SetOknObl(std::unique_ptr<TOblOkn> Sheet);
+    TOtkat *Undo() const;
+    TOtkat *Redo() const;
+    TDrawingState &DrawingState();
+    TAutoCommand *Awto();
+    bool AwtoActive() const;
+    int TekCursor() const noexcept { return FTekCursor; }
+    void SetTekCursor(int Value);
+    TMaspntRastr *SnapRaster() const noexcept { return FMaspntZaxwat; }
+    bool ExistsHiddenObjectsWid() const { return GetHiddenObjects(); }
+
+    // Overrides of the document window.
+    void DoActivate() override;
+    void DoDeactivate() override;
+    void PositionChanged() override;
+    void UpdateSettings() override;
+    void UpdateHint() override;
+    void KeyDown(uint16_t &Key, uint8_t Shift) override;
+    void KeyUp(uint16_t &Key, uint8_t Shift) override;
+
+    // The left click at the cursor point; automatic binding; the default
+    // command's grips at the cursor.
+    virtual void ClickAtCursor();
+    virtual void BindAtCursor();
+    virtual void ShowGripsAtCursor();
+
+    void ActivateChild() { DoActivate(); }
+    // This window's view loaded and its sheet the current document (not drawn).
+    void MakeSheetCurrent();
+    bool CanCopyToClipboard() const;
+    int OblBufer_Count() const;
+    QString GetFragmentExt() const { return QStringLiteral(".frw"); }
+    void CommandSelect(TSelectType Type);
+    void HideSelection(bool Selected);
+    void ShowHidden();
+    void SelectLayer(int Index);
+    void ChangeView(int Index);
+    void MstbChange(double NewScale);
+    void Zoom(bool Window);
+    // Fits the sheet into the window once the window has its size (queued).
+    void ShowAll();
+    void ShowAllForce();
+    void RepaintAll();
+    void ZoomAtCursor(bool In);
+    bool SelectElementAtCursor(bool Toggle);
+    bool GetHiddenObjects() const;
+    bool ExistsHiddenObjects() const;
+    bool IsExistsVspomObl(int Layer) const;
+    bool ShtampInObl();
+    bool NadoFintT() const;
+
+    // Cursor, snap points and binding (the snap raster's unit).
+    void ShowGrid(bool Show);
+    void AutoBinding(bool On);
+    void ChangeLSKPosition();
+    void KewDownBind(int Kind);
+    void gdwmrk(Pnt P, bool MoveMouse);
+    // Scrolls the view by whole cursor steps until P is inside; true when it moved.
+    bool KeepVisible(const Pnt &P);
+    // Grid snap of a point under cursor kind 3 without a binding.
+    Pnt GridSnap(const Pnt &P) const;
+
+    // The paint box's events (only in the current window).
+    void PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, const QPoint &Pos);
+    void PaintBoxMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, const QPoint &Pos);
+    void PaintBoxMouseUp(Qt::MouseButton Button, const QPoint &Pos);
+    void PaintBoxDblClick();
+    // Handled: false while panning.
+    bool PaintBoxWheel(int Delta, const QPoint &Pos);
+    void PaintBoxPaint();
+    // The last cursor pixel known, for replaying a mouse move.
+    bool HasLastMouse() const noexcept { return FHasLastMouse; }
+    QPoint LastMouse() const noexcept { return FLastMouse; }
+    void ReplayMouseMove();
+
+    // Pointer state, readable by tests.
+    bool ScreenMove() const noexcept { return FScreenMove; }
+    bool DblCliced() const noexcept { return FDblCliced; }
+    QPoint MouseMoveCoord() const noexcept { return FMouseMoveCoord; }
+
+    bool SelectRect = false;
+    bool UnSelectRect = false;
+    // Panel separators and buttons of the window (its menu unit).
+    IDynSeparator *Sep[10] = {};
+    IDynButton *BtnSelectAll = nullptr;
+    IDynButton *BtnUnSelectAll = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+    void keyReleaseEvent(QKeyEvent *Event) override;
+
+private:
+    friend class TDraftPaintBox;
+    // This window's view and sheet made current for a scope, the previous
+    // ones put back after.
+    class TCurrentScope;
+    void LoadView() const;
+    void SaveView();
+    // The snap raster's part of the window (the raster's unit).
+    void CreateSnapRaster();
+    void FreeSnapRaster();
+    // Emptied, and filled from the sheet when automatic capture is on.
+    void RebuildSnapRaster();
+    // The capture search at P (may move P onto a snap point).
+    void SnapFind(Pnt &P);
+public:
+    // The capture marks cleared, the points kept (on a command switch).
+    void SnapRasterReset();
+private:
+    // The selection window dragged with the left button (the selection unit).
+    void SelectDrag(bool First, TSelectType Type);
+    void SelectDragEnd(TSelectType Type);
+
+    bool FDblCliced = false;
+    bool FCreated = false;
+    QPoint FMouseDownCoord;
+    QPoint FLastMoveCoord;
+    Pnt FMouseDownCoordMM;
+    Qt::MouseButtons FMouseDownButtons;
+    Qt::KeyboardModifiers FMouseDownMods;
+    bool FScreenMove = false;
+    QPoint FMouseMoveCoord;
+    int FOldCursor = 1;
+    std::unique_ptr<TAutoCommand> FAwto;
+    bool FNeedAutoSave = false;
+    QString FAutoSaveFile;
+    int FTekCursor = 1;
+    std::unique_ptr<TOblOkn> FOknObl;
+    std::unique_ptr<TParCanvas> FParamCanvas;
+    TDraftPaintBox *FPaintBox = nullptr;   // a child widget
+    std::unique_ptr<TDrawingState> FDrawingState;
+    TMaspntRastr *FMaspntZaxwat = nullptr;   // owned
+    bool FHasLastMouse = false;
+    QPoint FLastMouse;
+    bool FInPaint = false;
+};
+
+// The current drafting window (null: none); set by the host.
+TChild2D *CurrentChild2D();
+void SetCurrentChild2D(TChild2D *Window);
+// RepaintAll of the window, or of the current one when null.
+void RepaintChild2D(TChild2D *Window = nullptr);
+// The snap raster of the current window (null: none).
+TMaspntRastr *CurrentSnapRaster();
+// The drafting model's collection of snap points into the current window's
+// raster: emptied (false: no window or capture off), then point by point.
+bool BeginCurrentSnapRaster();
+void AddCurrentSnapPoint(int Kind, const Pnt &P);
+// The application cursors by kind (1 picking, 3 point input, 5 panning).
+Qt::CursorShape DraftCursorShape(int Kind);

@@ -1,0 +1,286 @@
+#include "draft2d/host/Host2D.h"
+
+#include "core/Localization.h"
+#include "core/VorFileDialog.h"
+#include "core/VorParams.h"
+#include "core/ui/MessageDialogs.h"
+#include "draft2d/editor/Child2DForm.h"
+#include "draft2d/editor/VorCommands.h"
+#include "draft2d/model/RWFiles.h"
+#include "draft2d/model/Typebuf.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "editing/ActionDataStorage.h"
+#include "editing/DynTBXParameters.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
+{
+    setWindowTitle(QStringLiteral("Talvenor 2D"));
+    FArea = new QMdiArea(this);
+    FArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(FArea);
+    connect(FArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) { SubWindowActivated(w); });
+    FMessage = new QLabel(this);
+    statusBar()->addWidget(FMessage, 1);
+    FStorage = std::make_unique<TActionDataStorage>(QDir(SettingsFolder()).filePath(QStringLiteral("ActionData2D.xml")));
+
+    QMenu *file = menuBar()->addMenu(TranslateText("Файл"));
+    file->addAction(TranslateText("Открыть чертеж..."), QKeySequence::Open, this, [this] { OpenWithDialog(OLDW); });
+    file->addAction(TranslateText("Открыть фрагмент..."), this, [this] { OpenWithDialog(OFRW); });
+    file->addAction(TranslateText("Сохранить"), QKeySequence::Save, this, [this] { SaveActive(false); });
+    file->addAction(TranslateText("Сохранить как..."), QKeySequence::SaveAs, this, [this] { SaveActive(true); });
+    file->addAction(TranslateText("Закрыть"), QKeySequence::Close, this, [this] {
+        if (QMdiSubWindow *w = FArea->activeSubWindow())
+            w->close();
+    });
+    file->addSeparator();
+    file->addAction(TranslateText("Выход"), QKeySequence::Quit, this, [this] { close(); });
+
+    QMenu *commands = menuBar()->addMenu(TranslateText("Команды"));
+    // The classes registered by now; every request goes to the active window.
+    connect(commands, &QMenu::aboutToShow, this, [this, commands] {
+        commands->clear();
+        for (TcmCommandClass c : CommandClasses()) {
+            QAction *a = commands->addAction(c->Name, this, [c] { RequestCommand(c); });
+            a->setEnabled(ActiveChild() != nullptr);
+        }
+    });
+    SetMainFormIntf(this);
+    resize(1100, 750);
+}
+
+THost2D::~THost2D()
+{
+    // The windows go before the host they report to.
+    for (QMdiSubWindow *w : FArea->subWindowList())
+        delete w;
+    SetMainFormIntf(nullptr);
+}
+
+TChild2D *THost2D::ActiveChild() const
+{
+    QMdiSubWindow *w = FArea->activeSubWindow();
+    return w ? dynamic_cast<TChild2D *>(w->widget()) : nullptr;
+}
+
+TChild2D *THost2D::NewWindow()
+{
+    auto *child = new TChild2D(this);
+    if (FPendingPanel) {
+        FPendingPanel->Pos->OnChange = [child](TDynTBXPos *) { child->PositionChanged(); };
+        FPanels[child] = std::move(FPendingPanel);
+    }
+    QMdiSubWindow *sub = FArea->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->resize(900, 600);
+    child->AfterConstruction();
+    SetCurrentChild2D(child);
+    child->Show();
+    FArea->setActiveSubWindow(sub);
+    return child;
+}
+
+bool THost2D::OpenFile(const QString &FileName)
+{
+    const bool fragment = QFileInfo(FileName).suffix().compare(QLatin1String("frw"), Qt::CaseInsensitive) == 0;
+    TChild2D *w = NewWindow();
+    bool ok = false;
+    QString error;
+    try {
+        if (fragment) {
+            TOblBufer *layer = w->OknObl()->TekBufer();
+            TempBufer().AllClear();
+            ok = layer && TRWFiles::ReadFrgFromFile(FileName, TempBufer(), false);
+            if (ok) {
+                TDraftValueScope<bool> off(DraftState().DrawOff, true);
+                while (TempBufer().Count() > 0)
+                    layer->Add(TempBufer().Extract(0));
+            }
+        } else {
+            auto sheet = std::make_unique<TOblOkn>(QString(), 1.0);
+            ok = TRWFiles::ReadLDWFromFile(FileName, sheet.get());
+            if (ok) {
+                w->SetOknObl(std::move(sheet));
+                w->SetFileName(FileName);
+            }
+        }
+    } catch (const Exception &e) {
+        error = e.Message();
+        ok = false;
+    }
+    if (!ok) {
+        if (error.isEmpty())
+            error = DraftState().PendingError.isEmpty() ? TranslateText("Ошибка в структуре файла")
+                                                         : DraftState().PendingError;
+        ShowStatus(TranslateFormat("Не удалось открыть файл \"%s\": %s", FileName, error), imkError);
+        return false;
+    }
+    w->setWindowTitle(QFileInfo(FileName).fileName());
+    w->ShowAll();
+    ShowStatus(QString(), imkInfo);
+    return true;
+}
+
+void THost2D::OpenWithDialog(int DialogType)
+{
+    QString name;
+    if (OpenFileDialog(TFileDialogType(DialogType), name, false) && !name.isEmpty())
+        OpenFile(name);
+}
+
+void THost2D::SaveActive(bool AskName)
+{
+    TChild2D *w = ActiveChild();
+    if (!w || !w->OknObl())
+        return;
+    QString name = w->FileName();
+    if (AskName || name.isEmpty()) {
+        int filter = 1;
+        if (!SaveFileDialogEx(SLDW, name, filter) || name.isEmpty())
+            return;
+    }
+    try {
+        TRWFiles::WriteOblToFile(*w->OknObl(), name);
+    } catch (const Exception &e) {
+        ShowStatus(TranslateFormat("Не удалось сохранить файл \"%s\": %s", name, e.Message()), imkError);
+        return;
+    }
+    w->SetFileName(name);
+    w->OknObl()->SetEditOkn(false);
+    w->setWindowTitle(QFileInfo(name).fileName());
+    ShowStatus(TranslateFormat("Файл \"%s\" сохранен", name), imkInfo);
+}
+
+std::vector<TCustomChild *> THost2D::EnumChildren()
+{
+    std::vector<TCustomChild *> r;
+    for (QMdiSubWindow *w : FArea->subWindowList())
+        if (auto *c = dynamic_cast<TCustomChild *>(w->widget()))
+            r.push_back(c);
+    return r;
+}
+
+IDynParameters *THost2D::GetChildParams()
+{
+    // Each window its own panel on a toolbar of its own; the active one's shows.
+    auto p = std::make_unique<TPanel>();
+    p->Bar = addToolBar(TranslateText("Параметры"));
+    p->Bar->setMovable(false);
+    // The cursor's read-out, where a position may also be typed.
+    auto *x = new QLineEdit(p->Bar);
+    auto *y = new QLineEdit(p->Bar);
+    for (QLineEdit *e : {x, y})
+        e->setFixedWidth(90);
+    p->Bar->addWidget(new QLabel(QStringLiteral(" X "), p->Bar));
+    p->Bar->addWidget(x);
+    p->Bar->addWidget(new QLabel(QStringLiteral(" Y "), p->Bar));
+    p->Bar->addWidget(y);
+    p->Bar->addSeparator();
+    p->Pos = std::make_unique<TDynTBXPos>(x, y, nullptr);
+    p->Params = std::make_unique<TDynTBXParameters>(p->Bar, p->Pos.get());
+    p->Bar->hide();
+    IDynParameters *r = p->Params.get();
+    FPendingPanel = std::move(p);
+    return r;
+}
+
+TActionDataStorage *THost2D::GetActionDataStorage()
+{
+    return FStorage.get();
+}
+
+void THost2D::UpdateActions() {}
+
+void THost2D::ChildDestroying(TCustomChild *Child)
+{
+    if (CurrentChild2D() == Child)
+        SetCurrentChild2D(nullptr);
+    auto it = FPanels.find(Child);
+    if (it != FPanels.end()) {
+        // The bar goes after the window has taken its items off the panel.
+        TPanel *p = it->second.release();
+        FPanels.erase(it);
+        QMetaObject::invokeMethod(
+            this,
+            [p] {
+                QToolBar *bar = p->Bar;
+                delete p;
+                delete bar;
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void THost2D::ShowPanelOf(TCustomChild *Child)
+{
+    for (auto &[c, p] : FPanels)
+        p->Bar->setVisible(c == Child);
+}
+
+void THost2D::ChildActivated(TCustomChild *Child)
+{
+    ShowPanelOf(Child);
+}
+
+void THost2D::SubWindowActivated(QMdiSubWindow *Window)
+{
+    auto *w = Window ? dynamic_cast<TChild2D *>(Window->widget()) : nullptr;
+    if (!w)
+        return;
+    SetCurrentChild2D(w);
+    w->MdiActivated();
+}
+
+void THost2D::ChildCaptionChanged(TCustomChild *) {}
+
+void THost2D::OpenDocument(const QString &FileName, int)
+{
+    OpenFile(FileName);
+}
+
+QString THost2D::GetStatusText()
+{
+    return FStatusText;
+}
+
+void THost2D::ShowStatus(const QString &Text, TInfoMessageKind Kind)
+{
+    FStatusText = Text;
+    FMessage->setText(Text);
+    FMessage->setStyleSheet(Kind == imkError ? QStringLiteral("color: red") : QString());
+}
+
+void THost2D::PopupParams(const QPoint &P)
+{
+    if (TChild2D *w = ActiveChild())
+        if (w->Params())
+            w->Params()->PopupMenu(P.x(), P.y());
+}
+
+void THost2D::SetParamsDigits(int Digits)
+{
+    if (TChild2D *w = ActiveChild())
+        if (w->Params())
+            w->Params()->SetDecimalsCount(Digits);
+}
+
+void THost2D::closeEvent(QCloseEvent *Event)
+{
+    FArea->closeAllSubWindows();
+    if (!FArea->subWindowList().isEmpty()) {
+        Event->ignore();
+        return;
+    }
+    Event->accept();
+}

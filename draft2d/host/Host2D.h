@@ -1,0 +1,75 @@
+// The small host of the drafting windows: a QMainWindow with the document
+// area, a message line (errors in red), the active window's parameter panel,
+// "Файл" (open a sheet or a fragment, save, save as, close) and "Команды"
+// (requests the registered command classes). It gives the windows no more
+// than IMainForm asks: the panels, the action data storage in the settings
+// folder, the message line.
+#pragma once
+
+#include "editing/ChildForm.h"
+
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+class TActionDataStorage;
+class TChild2D;
+class TDynTBXParameters;
+class TDynTBXPos;
+
+class THost2D : public QMainWindow, public IMainForm
+{
+public:
+    explicit THost2D(QWidget *Parent = nullptr);
+    ~THost2D() override;
+
+    // A sheet (.ldw) into a new window's sheet, a fragment (.frw) into the
+    // current layer of a new window; then the whole drawing is shown. False
+    // (the message line says why) when the file cannot be read.
+    bool OpenFile(const QString &FileName);
+    // A new window with an empty sheet.
+    TChild2D *NewWindow();
+    TChild2D *ActiveChild() const;
+
+    // IMainForm
+    std::vector<TCustomChild *> EnumChildren() override;
+    IDynParameters *GetChildParams() override;
+    TActionDataStorage *GetActionDataStorage() override;
+    void UpdateActions() override;
+    void ChildDestroying(TCustomChild *Child) override;
+    void ChildActivated(TCustomChild *Child) override;
+    void ChildCaptionChanged(TCustomChild *Child) override;
+    void OpenDocument(const QString &FileName, int Flags) override;
+    QString GetStatusText() override;
+    void ShowStatus(const QString &Text, TInfoMessageKind Kind) override;
+    void PopupParams(const QPoint &P) override;
+    void SetParamsDigits(int Digits) override;
+
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+
+private:
+    struct TPanel
+    {
+        QToolBar *Bar = nullptr;
+        std::unique_ptr<TDynTBXPos> Pos;
+        std::unique_ptr<TDynTBXParameters> Params;
+    };
+    void OpenWithDialog(int DialogType);
+    void SaveActive(bool AskName);
+    void SubWindowActivated(QMdiSubWindow *Window);
+    void ShowPanelOf(TCustomChild *Child);
+
+    QMdiArea *FArea;
+    QLabel *FMessage;
+    std::unique_ptr<TActionDataStorage> FStorage;
+    // The panel made for the window being built, then by window.
+    std::unique_ptr<TPanel> FPendingPanel;
+    std::map<TCustomChild *, std::unique_ptr<TPanel>> FPanels;
+    QString FStatusText;
+};

@@ -1,0 +1,33 @@
+// Talvenor2D: opens drafting sheets (.ldw) and fragments (.frw) for a look,
+// each in a window of its own: zoom with the wheel, pan with the right
+// button, select with windows, hover for grips.
+#include "draft2d/host/Host2D.h"
+
+#include "core/VorParams.h"
+#include "draft2d/editor/VorCommands.h"
+#include "draft2d/model/gprdat.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Talvenor2D"));
+    // The settings of the suite, read and left as they are: the host is for a look.
+    TVtParams params(SettingsFolder() + QStringLiteral("Settings.xml"), false);
+    VtParams = &params;
+    params.Reload();
+    InitScreenMetrics();
+    RegisterDraftEditor();
+    int code = 0;
+    {
+        THost2D host;
+        host.show();
+        const QStringList args = QApplication::arguments();
+        for (int i = 1; i < args.size(); ++i)
+            host.OpenFile(args[i]);
+        code = QApplication::exec();
+    }
+    VtParams = nullptr;
+    return code;
+}

@@ -1,0 +1,259 @@
+// The selection's step routines and the default command in a drafting window
+// driven point by point: window and crossing selection by drag direction, a
+// zero-height frame refused, picking for edit within 20 pixels, grips by
+// element kind under the cursor, a groove line keeping the old grips, hovering
+// emptying a selection, a dimension of the current layer switching to its
+// edit command, and the edit command a grip starts (a class not registered
+// leaves the default command).
+#include "RecordingHost.h"
+#include "TempSettings.h"
+
+#include "draft2d/editor/Child2DForm.h"
+#include "draft2d/editor/DefaultCommand.h"
+#include "draft2d/editor/Select.h"
+#include "draft2d/editor/SnapRaster.h"
+#include "draft2d/model/Typebuf.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeRazmer.h"
+#include "draft2d/model/typeStruct.h"
+#include "draft2d/model/typeText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TPColor Black{};
+
+// A stand-in edit command: counts its steps.
+struct TRecordingEdit : TcmCommand
+{
+    using TcmCommand::TcmCommand;
+    void ComDrawProc(bool log) override
+    {
+        TcmCommand::ComDrawProc(log);
+        ++Steps();
+        FirstRunSeen() = FirstRunSeen() || CmdFirstRun();
+    }
+    static int &Steps()
+    {
+        static int n = 0;
+        return n;
+    }
+    static bool &FirstRunSeen()
+    {
+        static bool b = false;
+        return b;
+    }
+};
+
+class SelectSteps : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterDraftEditor();
+        SetPointerWarp([](const QPoint &) {});
+        SetDraftScreenResolution(96 / 25.4, 96 / 25.4);
+        W = std::make_unique<TChild2D>(&Host);
+        W->resize(800, 600);
+        W->AfterConstruction();
+        SetCurrentChild2D(W.get());
+        W->show();
+        W->DoActivate();
+        SetCommand(DefaultCommandClass());
+        TempBufer().AllClear();
+        TRecordingEdit::Steps() = 0;
+        TRecordingEdit::FirstRunSeen() = false;
+    }
+    void TearDown() override
+    {
+        ShapeList().Cleer();
+        SetCommand(DefaultCommandClass());
+        TempBufer().AllClear();
+        W.reset();
+        SetCurrentChild2D(nullptr);
+        SetPointerWarp(nullptr);
+    }
+    TOblBufer &Layer() { return *W->OknObl()->TekBufer(); }
+    // One step at P, a given point when Click.
+    static void Step(const Pnt &P, bool Click)
+    {
+        EditorState().CursorPoint = P;
+        EditorState().PointGiven = Click;
+        CommandStep(true);
+    }
+    static void Hover(const Pnt &P)
+    {
+        EditorState().CursorPoint = P;
+        ShowElementGrips();
+    }
+    static double Px(double Pixels) { return PixelsToSheet(Pixels); }
+
+    TTempSettings Settings;
+    TRecordingHost Host;
+    std::unique_ptr<TChild2D> W;
+};
+
+} // namespace
+
+TEST_F(SelectSteps, DragDirectionChoosesInsideOrCrossing)
+{
+    ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, 0, LIN{{2, 2}, {3, 3}}));     // inside
+    ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, 0, LIN{{5, 5}, {50, 5}}));    // crossing
+    struct Case
+    {
+        Pnt From, To;
+        bool Inside, Crossing;
+    };
+    const Case cases[] = {
+        {{0, 0}, {10, 10}, true, false},   // left to right
+        {{10, 10}, {0, 0}, true, true},    // right to left
+        {{5, 5}, {5.05, 4.95}, false, false}, // a click without a window (within 0.1)
+    };
+    for (const Case &c : cases) {
+        UnhighlightView();
+        Selection().Init(false, stSelectRect);
+        ASSERT_EQ(EditorState().StepProcMode, 1);
+        Step(c.From, true);
+        Step(c.To, false);
+        Step(c.To, true);
+        EXPECT_EQ(Layer().Items(0)->jrk, c.Inside) << c.From.xp;
+        EXPECT_EQ(Layer().Items(1)->jrk, c.Crossing) << c.From.xp;
+        Selection().Close();
+    }
+}
+
+TEST_F(SelectSteps, ZeroHeightFrameIsRefused)
+{
+    Selection().Init(true, stSelectRect);
+    ASSERT_EQ(EditorState().StepProcMode, 4);
+    Step({0, 0}, true);
+    Step({20, 0}, true);
+    EXPECT_EQ(Host.Status, "Слишком маленькое окно.");
+    EXPECT_EQ(Host.StatusKind, imkError);
+    EXPECT_EQ(EditorState().StepProcMode, 4);   // the window can be picked again
+    EditorState().CommandErrorState = false;
+    Step({20, 20}, true);
+    EXPECT_EQ(EditorState().StepProcMode, 0);
+    EXPECT_EQ(Selection().p1r, (Pnt{0, 0}));
+    EXPECT_EQ(Selection().p2r, (Pnt{20, 20}));
+    EXPECT_EQ(DraftState().KomPoints[2], (Pnt{20, 20}));
+}
+
+TEST_F(SelectSteps, PickForEditWithinTwentyPixels)
+{
+    ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, 0, LIN{{0, 0}, {100, 0}}));
+    for (double px : {21.0, 19.0}) {
+        ShapeList().Cleer();
+        SetProcCommand(&PickElementForEdit, 5);
+        Step({50, Px(px)}, true);
+        EXPECT_EQ(ShapeList().Count(), px < 20 ? 2 : 0) << px;
+        EXPECT_EQ(EditorState().CommandStepNo, 1);
+    }
+}
+
+TEST_F(SelectSteps, GripsByKindUnderTheCursor)
+{
+    ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, 0, LIN{{0, 0}, {100, 0}}));
+    ASSERT_TRUE(AddOkr(&Layer(), Black, 1, 0, OKR{{300, 0}, 20}));
+    DUGA d;
+    d.ORN = true;
+    d.pl1 = {520, 0};
+    d.pl2 = {500, 20};
+    d.pl3 = {500, 0};
+    ASSERT_TRUE(AddDug(&Layer(), Black, 1, 0, 0, 0, d));
+    ASSERT_TRUE(AddText(Layer(), Black, QString(), false, 0, 3.5, 1, 0, 0, {700, 0}, QStringLiteral("Текст")));
+    struct Case
+    {
+        Pnt At;
+        int Grips;
+    };
+    const Case cases[] = {{{50, 1}, 2}, {{320, 1}, 5}, {{500, 21}, 4}, {{701, 1}, 3}, {{50, 200}, 0}};
+    for (const Case &c : cases) {
+        Hover(c.At);
+        EXPECT_EQ(ShapeList().Count(), c.Grips) << c.At.xp;
+    }
+    // Beyond 20 pixels the grips go.
+    Hover({50, 1});
+    ASSERT_EQ(ShapeList().Count(), 2);
+    Hover({50, Px(25)});
+    EXPECT_EQ(ShapeList().Count(), 0);
+}
+
+TEST_F(SelectSteps, GrooveLineKeepsTheOldGrips)
+{
+    ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, 0, LIN{{0, 0}, {100, 0}}));
+    ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, 0, LIN{{0, 10}, {100, 10}}));
+    Layer().Items(1)->Paz = true;
+    Hover({50, 1});
+    ASSERT_EQ(ShapeList().Count(), 2);
+    Hover({50, 9.9});
+    EXPECT_EQ(ShapeList().Count(), 2);
+    EXPECT_EQ(ShapeList().Point(1), (Pnt{0, 0}));
+}
+
+TEST_F(SelectSteps, HoveringEmptiesASelection)
+{
+    ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, 0, LIN{{0, 0}, {100, 0}}));
+    ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, 0, LIN{{0, 50}, {100, 50}}));
+    Layer().Items(1)->jrk = true;
+    CollectSelection();
+    ASSERT_EQ(TempBufer().Count(), 1);
+    Hover({50, 1});
+    EXPECT_EQ(TempBufer().Count(), 0);
+    EXPECT_FALSE(Layer().Items(1)->jrk);
+    EXPECT_EQ(ShapeList().Count(), 2);
+}
+
+TEST_F(SelectSteps, DimensionOfTheCurrentLayerSwitchesToItsEdit)
+{
+    RegisterCommandClass<TRecordingEdit>(QStringLiteral("TcmRazmEdit"));
+    TRazmer *r = AddRazmer(Layer());
+    ASSERT_NE(r, nullptr);
+    AddLin(&r->Structur, Black, 2, 0, 0, 0, LIN{{0, 0}, {100, 0}});
+    Hover({50, 1});
+    EXPECT_EQ(CurrentCommand()->ClassName(), "TcmRazmEdit");
+}
+
+TEST_F(SelectSteps, GripClickStartsTheEditCommandOfTheKind)
+{
+    RegisterCommandClass<TRecordingEdit>(QStringLiteral("TcmEditLine"));
+    ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, 0, LIN{{0, 0}, {100, 0}}));
+    ASSERT_TRUE(AddOkr(&Layer(), Black, 1, 0, OKR{{300, 0}, 20}));
+    Hover({0, 0});
+    ASSERT_EQ(ShapeList().Count(), 2);
+    EditElementUnderCursor();
+    EXPECT_EQ(CurrentCommand()->ClassName(), "TcmEditLine");
+    EXPECT_EQ(TRecordingEdit::Steps(), 1);
+    EXPECT_TRUE(TRecordingEdit::FirstRunSeen());
+    // A circle's edit command is not registered: the default command stays.
+    SetCommand(DefaultCommandClass());
+    Hover({320, 0});
+    ASSERT_EQ(ShapeList().Count(), 5);
+    if (!FindCommandClass(QStringLiteral("TcmEditCircle"))) {
+        EditElementUnderCursor();
+        EXPECT_TRUE(CurrentCommand()->IsDefault());
+    }
+}
+
+TEST(EditCommandNames, ByPickedKind)
+{
+    struct Case
+    {
+        uint8_t Npr, Ins;
+        const char *Name;
+    };
+    const Case cases[] = {
+        {1, 0, "TcmEditLine"},      {2, 0, "TcmEditCircle"},    {3, 0, "TcmEditDug"},
+        {5, 0, "TcmOformTextEdit"}, {17, 0, "TcmEditBitMap"},   {1, 7, "TcmEditSpecznak"},
+        {1, 13, "TcmEditSpline"},   {5, 19, "TcmOformTextEdit"}, {9, 0, ""},
+        {1, 15, ""},
+    };
+    for (const Case &c : cases) {
+        Primitiv r;
+        r.npr = c.Npr;
+        r.ins = c.Ins;
+        EXPECT_EQ(EditCommandName(r), c.Name) << int(c.Npr) << "/" << int(c.Ins);
+    }
+}
