@@ -1,4 +1,4 @@
-#include "draft2d/host/Host2D.h"
+#include "Host2D.h"
 
 #include "core/Localization.h"
 #include "core/VorFileDialog.h"
@@ -6,6 +6,7 @@
 #include "core/ui/MessageDialogs.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/VorCommands.h"
+#include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"

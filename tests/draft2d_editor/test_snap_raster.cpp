@@ -3,6 +3,7 @@
 // one axis, earlier points winning ties, capture off, and the bucket index
 // answering as a walk over the whole list does at every zoom.
 #include "draft2d/editor/SnapRaster.h"
+#include "draft2d/model/DraftHooks.h"
 
 #include <gtest/gtest.h>
 
