@@ -201,7 +201,23 @@ TActionDataStorage *THost2D::GetActionDataStorage()
     return FStorage.get();
 }
 
-void THost2D::UpdateActions() {}
+void THost2D::UpdateActions()
+{
+    // A requested command starts on the current window once the call that
+    // asked for it has returned.
+    if (!EditorState().RequestedCommandClass)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [] {
+            TEditorState &st = EditorState();
+            const TcmCommandClass c = st.RequestedCommandClass;
+            st.RequestedCommandClass = nullptr;
+            if (c && CurrentChild2D())
+                SetCommand(c);
+        },
+        Qt::QueuedConnection);
+}
 
 void THost2D::ChildDestroying(TCustomChild *Child)
 {
