@@ -1,6 +1,8 @@
 #include "draft2d/editor/Child2DForm.h"
 
 #include "draft2d/editor/AutoCommand.h"
+#include "draft2d/editor/Select.h"
+#include "draft2d/editor/SnapRaster.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/DraftPick.h"
 #include "draft2d/model/DraftScreen.h"
@@ -117,27 +119,6 @@ TShiftState ShiftOf(Qt::KeyboardModifiers M)
     return s;
 }
 
-// TODO(edsel): the selection unit's UnhighlightView, ClearSelBufer and
-// CollectSelection replace these once merged.
-void UnhighlightViewTodo()
-{
-    TOblOkn *sheet = DraftState().CurrentOblOkn;
-    TOblWid *v = sheet ? sheet->TekView() : nullptr;
-    if (!v)
-        return;
-    for (int l = 0; l < v->Count(); ++l) {
-        TOblBufer *b = v->Items(l);
-        for (int i = 0; i < b->Count(); ++i)
-            if (b->Items(i)->jrk)
-                b->Zaswet(i, false);
-    }
-}
-void ClearSelBuferTodo()
-{
-    TempBufer().AllClear();
-}
-void CollectSelectionTodo() {}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -222,6 +203,16 @@ void TDraftPaintBox::NewImage(int W, int H)
     const uint32_t bg = SheetBackgroundColor();
     FImage.fill(QColor(int(bg & 0xFF), int((bg >> 8) & 0xFF), int((bg >> 16) & 0xFF)));
     FPainter.begin(&FImage);
+}
+
+void TDraftPaintBox::EnsureSize()
+{
+    // A hidden widget gets its resize event only when shown.
+    if (width() == FImage.width() && height() == FImage.height())
+        return;
+    NewImage(width(), height());
+    if (DraftState().TekPaintBox == this)
+        TParCanvas::SetPaint(this);
 }
 
 void TDraftPaintBox::paintEvent(QPaintEvent *Event)
@@ -419,6 +410,8 @@ void TChild2D::SetTekCursor(int Value)
 
 void TChild2D::LoadView() const
 {
+    if (FPaintBox)
+        FPaintBox->EnsureSize();
     FParamCanvas->LoadParamCanvas();
     UpdateWindowBounds();
 }
@@ -451,8 +444,8 @@ void TChild2D::DoActivate()
         FOknObl->Activate();
     }
     ShapeList().Cleer();
-    UnhighlightViewTodo();
-    ClearSelBuferTodo();
+    UnhighlightView();
+    ClearSelBufer();
     FScreenMove = false;
     RequestCommand(DefaultCommandClass());
     TCustomChild::DoActivate();
@@ -672,8 +665,8 @@ void TChild2D::ChangeView(int Index)
         return;
     TCommandCallGuard guard;
     CommandStep(false);
-    UnhighlightViewTodo();
-    ClearSelBuferTodo();
+    UnhighlightView();
+    ClearSelBufer();
     MakeSheetCurrent();
     FOknObl->SetTekwid(Index);
     SetCommand(DefaultCommandClass());
@@ -706,8 +699,8 @@ void TChild2D::MstbChange(double NewScale)
     if (TcmCommand *c = CurrentCommand())
         c->SetCmdFinish(true);
     CommandStep(false);
-    UnhighlightViewTodo();
-    ClearSelBuferTodo();
+    UnhighlightView();
+    ClearSelBufer();
     const double old = FOknObl->TekView()->MstbW;
     FOknObl->SetNewMstb(NewScale);
     for (int l = 0; l < FOknObl->TekView()->Count(); ++l) {
@@ -738,7 +731,7 @@ void TChild2D::CommandSelect(TSelectType Type)
                     if (!b->Items(i)->jrk)
                         b->Zaswet(i, true);
             }
-        CollectSelectionTodo();
+        CollectSelection();
         FinishCommand();
         RefreshHost();
         return;
@@ -757,7 +750,7 @@ void TChild2D::CommandSelect(TSelectType Type)
         st.SelectType = Type;
         SetCommandStep(1);
         CommandStep(true);
-        CollectSelectionTodo();
+        CollectSelection();
     }
     RefreshHost();
 }
@@ -772,11 +765,11 @@ void TChild2D::HideSelection(bool Selected)
             for (int i = 0; i < b->Count(); ++i) {
                 TElement *e = b->Items(i);
                 if (e->jrk == Selected)
-                    e->widim = false;
+                    e->TmpNotWidim = true;
             }
         }
-    UnhighlightViewTodo();
-    ClearSelBuferTodo();
+    UnhighlightView();
+    ClearSelBufer();
     RepaintAll();
     SetCommand(DefaultCommandClass());
     FDrawingState->Valid = false;
@@ -790,7 +783,7 @@ void TChild2D::ShowHidden()
         for (int l = 1; l < v->Count(); ++l) {
             TOblBufer *b = v->Items(l);
             for (int i = 0; i < b->Count(); ++i)
-                b->Items(i)->widim = true;
+                b->Items(i)->TmpNotWidim = false;
         }
     RepaintAll();
     SetCommand(DefaultCommandClass());
@@ -804,8 +797,8 @@ void TChild2D::SelectLayer(int Index)
     TDraftState &s = DraftState();
     TDraftValueScope<bool> quiet(s.QuietMode, s.QuietMode);
     SetCommand(DefaultCommandClass());
-    UnhighlightViewTodo();
-    ClearSelBuferTodo();
+    UnhighlightView();
+    ClearSelBufer();
     MakeSheetCurrent();
     TOblWid *v = FOknObl->TekView();
     if (!v || Index < 0 || Index >= v->Count())
@@ -1040,7 +1033,8 @@ void TChild2D::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers M
         setFocus(Qt::MouseFocusReason);
     if (DraftState().CurrentOblOkn != FOknObl.get())
         DoActivate();
-    FPaintBox->grabMouse();
+    if (FPaintBox->isVisible())
+        FPaintBox->grabMouse();
     FMouseDownCoord = Pos;
     FMouseDownButtons = Button;
     FMouseDownMods = Mods;
@@ -1081,7 +1075,7 @@ void TChild2D::ClickAtCursor()
     }
     CommandStep(true);
     if (IsDefaultCommand() && ShapeList().Count() == 0)
-        CollectSelectionTodo();
+        CollectSelection();
 }
 
 void TChild2D::ShowGripsAtCursor()
@@ -1136,7 +1130,6 @@ void TChild2D::PaintBoxMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers
     // 5. The cursor follows.
     if (Pos != WorldToScreen(st.CursorPoint))
         gdwmrk(P, false);
-    FMouseMoveCoord = Pos;
     // 6. Panning with the right button.
     const bool rightOnly = Buttons == Qt::RightButton && FMouseDownButtons == Qt::RightButton;
     if (rightOnly) {
@@ -1194,14 +1187,15 @@ void TChild2D::PaintBoxMouseUp(Qt::MouseButton Button, const QPoint &Pos)
         return;
     TCommandCallGuard guard;
     TEditorState &st = St();
-    FPaintBox->releaseMouse();
+    if (FPaintBox->isVisible())
+        FPaintBox->releaseMouse();
     FMouseDownButtons = Qt::NoButton;
     FMouseDownMods = Qt::NoModifier;
     if (Button == Qt::LeftButton) {
         if (SelectRect || UnSelectRect) {
             st.PointGiven = true;
             SelectDragEnd(UnSelectRect ? stUnSelectRect : stSelectRect);
-            CollectSelectionTodo();
+            CollectSelection();
             UpdatePopupItems();
         }
     } else if (Button == Qt::RightButton) {

@@ -46,6 +46,8 @@ public:
     QPainter *Canvas() override { return &FPainter; }
     QPoint MapToGlobal(const QPoint &P) const override { return mapToGlobal(P); }
     const QImage &Image() const noexcept { return FImage; }
+    // The image follows the widget's size (drawn again by the owner).
+    void EnsureSize();
 
 protected:
     void paintEvent(QPaintEvent *Event) override;

@@ -2,6 +2,7 @@
 
 #include "draft2d/editor/AutoCommand.h"
 #include "draft2d/editor/Child2DForm.h"
+#include "draft2d/editor/Select.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
@@ -48,15 +49,6 @@ void RefreshHost()
     if (IMainForm *h = CommandHost())
         h->RefreshInterface();
 }
-
-// TODO(edsel): the selection unit's UnhighlightView, ClearSelBufer,
-// CollectSelection and the raster's SbrosPoint replace these once merged.
-void UnhighlightViewStandIn() {}
-void ClearSelBuferStandIn()
-{
-    TempBufer().AllClear();
-}
-void CollectSelectionStandIn() {}
 
 } // namespace
 
@@ -485,7 +477,7 @@ void SetCommand(TcmCommandClass Class)
     st.RazmPlaced = false;
     w->SnapRasterReset();
     if (TempBufer().Count() > 0)
-        CollectSelectionStandIn();
+        CollectSelection();
     CreateCurrentCommand(Class);
     if (st.Current && (st.Current->CmdFinish() || !DraftState().PendingError.isEmpty()))
         CreateCurrentCommand(DefaultCommandClass());
@@ -500,7 +492,7 @@ void SwitchCommand(TcmCommandClass Class)
     TCommandCallGuard guard;
     TEditorState &st = EditorState();
     if (TempBufer().Count() > 0)
-        CollectSelectionStandIn();
+        CollectSelection();
     CreateCurrentCommand(Class);
     st.PointGiven = false;
     SetCommandStep(1);
@@ -530,9 +522,9 @@ void PrepareCommandSelection()
     TcmCommand *cmd = CurrentCommand();
     const QString name = cmd ? cmd->ClassName() : QString();
     if (!Keep.contains(name)) {
-        UnhighlightViewStandIn();
+        UnhighlightView();
         if (!Paste.contains(name))
-            ClearSelBuferStandIn();
+            ClearSelBufer();
     }
     if (!sheet->TekBufer())
         if (TChild2D *w = Window())
@@ -544,8 +536,8 @@ void PrepareCommandSelection()
 void ResetSelectionState()
 {
     TCommandCallGuard guard;
-    UnhighlightViewStandIn();
-    ClearSelBuferStandIn();
+    UnhighlightView();
+    ClearSelBufer();
     TChild2D *w = Window();
     if (w)
         w->RepaintAll();
@@ -806,7 +798,7 @@ public:
     bool ConstructionCommandActive() override
     {
         const TEditorState &st = EditorState();
-        return st.Current && st.Current->ClassName() == QLatin1String("TcmVspomPostr");
+        return st.Current && st.Current->ClassName() == QLatin1String("TcmStrVspomPostr");
     }
 };
 

@@ -348,7 +348,7 @@ public:
                     r << (dynamic_cast<IDynSeparator *>(c) ? QStringLiteral("-") : c->Caption());
         return r;
     }
-    // The captions of the visible bar items in their order.
+    // The captions of the visible bar items in their order ("-" for a separator).
     QStringList BarCaptions() const
     {
         QStringList r;
@@ -359,7 +359,7 @@ public:
             if (!b && IsPopup(it.get()))
                 continue;
             if (it->Visible())
-                r << it->Caption();
+                r << (dynamic_cast<IDynSeparator *>(it.get()) ? QStringLiteral("-") : it->Caption());
         }
         return r;
     }
