@@ -255,6 +255,9 @@ void THost2D::SubWindowActivated(QMdiSubWindow *Window)
     auto *w = Window ? dynamic_cast<TChild2D *>(Window->widget()) : nullptr;
     if (!w)
         return;
+    // The window that loses the focus cancels its command.
+    if (TChild2D *old = CurrentChild2D(); old && old != w)
+        old->DoDeactivate();
     SetCurrentChild2D(w);
     w->MdiActivated();
 }
