@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -178,16 +179,21 @@ IDynParameters *THost2D::GetChildParams()
     auto p = std::make_unique<TPanel>();
     p->Bar = addToolBar(TranslateText("Параметры"));
     p->Bar->setMovable(false);
-    // The cursor's read-out, where a position may also be typed.
-    auto *x = new QLineEdit(p->Bar);
-    auto *y = new QLineEdit(p->Bar);
+    // The cursor's read-out, where a position may also be typed: the bar's
+    // first item, which the panel keeps shown.
+    auto *box = new QWidget(p->Bar);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(4, 0, 8, 0);
+    auto *x = new QLineEdit(box);
+    auto *y = new QLineEdit(box);
     for (QLineEdit *e : {x, y})
         e->setFixedWidth(90);
-    p->Bar->addWidget(new QLabel(QStringLiteral(" X "), p->Bar));
-    p->Bar->addWidget(x);
-    p->Bar->addWidget(new QLabel(QStringLiteral(" Y "), p->Bar));
-    p->Bar->addWidget(y);
-    p->Bar->addSeparator();
+    row->addWidget(new QLabel(QStringLiteral("X"), box));
+    row->addWidget(x);
+    row->addWidget(new QLabel(QStringLiteral("Y"), box));
+    row->addWidget(y);
+    row->addStretch(1);
+    p->Bar->addWidget(box);
     p->Pos = std::make_unique<TDynTBXPos>(x, y, nullptr);
     p->Params = std::make_unique<TDynTBXParameters>(p->Bar, p->Pos.get());
     p->Bar->hide();
