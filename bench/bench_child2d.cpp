@@ -5,6 +5,7 @@
 
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/VorCommands.h"
+#include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/DraftScreen.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"

@@ -329,3 +329,22 @@ TEST_F(Child2D, PaintBoxIsTheDraftingTarget)
     ASSERT_TRUE(img.rect().contains(at));
     EXPECT_NE(img.pixel(at) & 0xFFFFFF, 0xFFFFFFu);
 }
+
+TEST_F(Child2D, EnterOnAGripStartsItsEdit)
+{
+    RegisterCommandClass<TcmTestSteps>(QStringLiteral("TcmEditLine"));
+    W->MakeSheetCurrent();
+    TPColor c;
+    SetPColor(0, true, c);
+    ASSERT_TRUE(AddLin(W->OknObl()->TekBufer(), c, 1, 0, 0, -1, LIN{{10, 10}, {50, 10}}));
+    W->RepaintAll();
+    // Onto the line's start: its grips show; Enter there edits the line.
+    MoveTo(W, WorldToScreen(Pnt{10, 10}));
+    ASSERT_EQ(EditorState().CursorPoint, (Pnt{10, 10}));
+    ASSERT_GT(ShapeList().Count(), 0);
+    CommandLog.clear();
+    QTest::keyClick(W, Qt::Key_Return);
+    EXPECT_EQ(CurrentCommand()->ClassName(), QStringLiteral("TcmEditLine"));
+    // Its first step ran at once with the grip.
+    EXPECT_TRUE(CommandLog.contains(QStringLiteral("ComDrawProc 1 1 0")));
+}
