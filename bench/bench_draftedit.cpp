@@ -18,10 +18,12 @@
 #include "draft2d/model/typeStruct.h"
 #include "editing/ActionDataStorage.h"
 #include "editing/DynParameters.h"
-#include "editing/DynTBXParameters.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QToolBar>
+
+#include "editing/DynTBXParameters.h"
 
 #include <cmath>
 #include <memory>
@@ -245,9 +247,23 @@ struct TWindow
     int Points = 0;
 };
 
+// Made on first use, freed before the application goes (its widgets with it).
+std::unique_ptr<TWindow> &WindowHolder()
+{
+    static std::unique_ptr<TWindow> w;
+    return w;
+}
+
+TWindow &TheWindow()
+{
+    if (!WindowHolder())
+        WindowHolder() = std::make_unique<TWindow>();
+    return *WindowHolder();
+}
+
 TWindow &Window()
 {
-    static TWindow w;
+    TWindow &w = TheWindow();
     if (w.W)
         return w;
     RegisterDraftEditor();
@@ -331,12 +347,19 @@ int main(int argc, char **argv)
     });
     ColdCall("Capture search, 1000 searches over 100k points", "BM_Find_Ours", [] { OursAll(Raster(), false); });
     ColdCall("First mouse move, 50k lines, 150k snap points", "BM_MouseMove_Default", [] { MoveAll(Window(), 1); });
-    return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
+    const int code = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "Crossing window, 100k lines in 1000 blocks", "BM_CrossingWindow", 16.7, "ms");
         // The time of 1000 searches in ms is microseconds a search.
         PrintTimeGoal(rep, "TMaspntRastr.Find over 100k points, us a search", "BM_Find_Ours", 1670, "us");
-        PrintTimeRatio(rep, "TMaspntRastr.Find vs flat-array walk", "BM_Find_Ours", "BM_Find_FlatScan", 0);
+        PrintRatio(rep, "TMaspntRastr.Find vs flat-array walk (speed)", "BM_Find_Ours", "BM_Find_FlatScan", 0);
         PrintTimeGoal(rep, "Mouse move, default command (grips)", "BM_MouseMove_Default", 4.2, "ms");
         PrintTimeGoal(rep, "Mouse move, a command (capture, rubber)", "BM_MouseMove_Command", 4.2, "ms");
     });
+    // The window goes while the application still lives.
+    SetCommand(DefaultCommandClass());
+    SetCurrentChild2D(nullptr);
+    if (WindowHolder())
+        WindowHolder()->W.reset();
+    WindowHolder().reset();
+    return code;
 }

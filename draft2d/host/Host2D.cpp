@@ -1,4 +1,4 @@
-#include "draft2d/host/Host2D.h"
+#include "Host2D.h"
 
 #include "core/Localization.h"
 #include "core/VorFileDialog.h"
@@ -6,6 +6,7 @@
 #include "core/ui/MessageDialogs.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/VorCommands.h"
+#include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -177,16 +179,21 @@ IDynParameters *THost2D::GetChildParams()
     auto p = std::make_unique<TPanel>();
     p->Bar = addToolBar(TranslateText("Параметры"));
     p->Bar->setMovable(false);
-    // The cursor's read-out, where a position may also be typed.
-    auto *x = new QLineEdit(p->Bar);
-    auto *y = new QLineEdit(p->Bar);
+    // The cursor's read-out, where a position may also be typed: the bar's
+    // first item, which the panel keeps shown.
+    auto *box = new QWidget(p->Bar);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(4, 0, 8, 0);
+    auto *x = new QLineEdit(box);
+    auto *y = new QLineEdit(box);
     for (QLineEdit *e : {x, y})
         e->setFixedWidth(90);
-    p->Bar->addWidget(new QLabel(QStringLiteral(" X "), p->Bar));
-    p->Bar->addWidget(x);
-    p->Bar->addWidget(new QLabel(QStringLiteral(" Y "), p->Bar));
-    p->Bar->addWidget(y);
-    p->Bar->addSeparator();
+    row->addWidget(new QLabel(QStringLiteral("X"), box));
+    row->addWidget(x);
+    row->addWidget(new QLabel(QStringLiteral("Y"), box));
+    row->addWidget(y);
+    row->addStretch(1);
+    p->Bar->addWidget(box);
     p->Pos = std::make_unique<TDynTBXPos>(x, y, nullptr);
     p->Params = std::make_unique<TDynTBXParameters>(p->Bar, p->Pos.get());
     p->Bar->hide();
@@ -200,7 +207,23 @@ TActionDataStorage *THost2D::GetActionDataStorage()
     return FStorage.get();
 }
 
-void THost2D::UpdateActions() {}
+void THost2D::UpdateActions()
+{
+    // A requested command starts on the current window once the call that
+    // asked for it has returned.
+    if (!EditorState().RequestedCommandClass)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [] {
+            TEditorState &st = EditorState();
+            const TcmCommandClass c = st.RequestedCommandClass;
+            st.RequestedCommandClass = nullptr;
+            if (c && CurrentChild2D())
+                SetCommand(c);
+        },
+        Qt::QueuedConnection);
+}
 
 void THost2D::ChildDestroying(TCustomChild *Child)
 {
@@ -238,6 +261,9 @@ void THost2D::SubWindowActivated(QMdiSubWindow *Window)
     auto *w = Window ? dynamic_cast<TChild2D *>(Window->widget()) : nullptr;
     if (!w)
         return;
+    // The window that loses the focus cancels its command.
+    if (TChild2D *old = CurrentChild2D(); old && old != w)
+        old->DoDeactivate();
     SetCurrentChild2D(w);
     w->MdiActivated();
 }

@@ -1,7 +1,7 @@
 // Talvenor2D: opens drafting sheets (.ldw) and fragments (.frw) for a look,
 // each in a window of its own: zoom with the wheel, pan with the right
 // button, select with windows, hover for grips.
-#include "draft2d/host/Host2D.h"
+#include "Host2D.h"
 
 #include "core/VorParams.h"
 #include "draft2d/editor/VorCommands.h"

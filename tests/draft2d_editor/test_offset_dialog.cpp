@@ -170,8 +170,12 @@ TEST(CursorOffsetDialog, EnterWalksTheBoxesThenAccepts)
 TEST(CursorOffsetDialog, TabInReadingOrder)
 {
     TFormCursorOffset d(TFormCursorOffset::okOffset3D);
-    EXPECT_EQ(d.EditDx->nextInFocusChain(), d.EditDy);
-    EXPECT_EQ(d.EditDy->nextInFocusChain(), d.EditDz);
-    EXPECT_EQ(d.EditDz->nextInFocusChain(), d.ButtonOk);
-    EXPECT_EQ(d.ButtonOk->nextInFocusChain(), d.ButtonCancel);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    d.EditDx->setFocus();
+    const QWidget *order[] = {d.EditDy, d.EditDz, d.ButtonOk, d.ButtonCancel, d.EditDx};
+    for (const QWidget *next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
 }

@@ -4,6 +4,7 @@
 // texts and hatches, and moving the selection to a layer as one undo step in
 // the layer's colour.
 #include "draft2d/editor/Select.h"
+#include "draft2d/model/DraftHooks.h"
 
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"

@@ -16,10 +16,16 @@
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeRazmer.h"
+#include "draft2d/model/typeSplain.h"
+#include "draft2d/model/typeStamp.h"
 #include "draft2d/model/typeStruct.h"
 #include "draft2d/model/typeText.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
+
+#include <span>
 
 namespace {
 
@@ -164,12 +170,22 @@ TEST_F(SelectSteps, GripsByKindUnderTheCursor)
     d.pl3 = {500, 0};
     ASSERT_TRUE(AddDug(&Layer(), Black, 1, 0, 0, 0, d));
     ASSERT_TRUE(AddText(Layer(), Black, QString(), false, 0, 3.5, 1, 0, 0, {700, 0}, QStringLiteral("Текст")));
+    // A picture and a spline of three points (its segments laid by hand).
+    QImage pic(40, 20, QImage::Format_RGB32);
+    pic.fill(Qt::white);
+    Layer().Add(std::make_unique<TRastr>(Black, Pnt{900, 0}, pic, 1, 1));
+    const double xs[] = {1100, 1120, 1140}, ys[] = {0, 10, 0};
+    auto spline = std::make_unique<TSplain>(Black, 1, 1, std::span<const double>(xs), std::span<const double>(ys));
+    AddLin(&spline->Structur, Black, 1, 0, 0, 0, LIN{{1100, 0}, {1120, 10}});
+    AddLin(&spline->Structur, Black, 1, 0, 0, 0, LIN{{1120, 10}, {1140, 0}});
+    Layer().Add(std::move(spline));
     struct Case
     {
         Pnt At;
         int Grips;
     };
-    const Case cases[] = {{{50, 1}, 2}, {{320, 1}, 5}, {{500, 21}, 4}, {{701, 1}, 3}, {{50, 200}, 0}};
+    const Case cases[] = {{{50, 1}, 2},   {{320, 1}, 5},   {{500, 21}, 4}, {{701, 1}, 3},
+                          {{901, 1}, 4},  {{1110, 5}, 3},  {{50, 200}, 0}};
     for (const Case &c : cases) {
         Hover(c.At);
         EXPECT_EQ(ShapeList().Count(), c.Grips) << c.At.xp;

@@ -8,6 +8,7 @@
 #include "TempSettings.h"
 
 #include "core/VorParamsSections.h"
+#include "draft2d/editor/AutoCommand.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/SnapRaster.h"
 #include "draft2d/editor/VorCursorOffset.h"
@@ -236,4 +237,28 @@ TEST_F(SnapBinding, CaptureAtABindingUnderACommand)
     EXPECT_EQ(Cursor(), (Pnt{30, 20}));
     ASSERT_NE(W->SnapRaster()->esp(), nullptr);
     EXPECT_EQ(W->SnapRaster()->esp()->tip, 2);
+}
+
+TEST_F(SnapBinding, GridSwitchSetsTheStepAndSnapsTheCursor)
+{
+    Drawing().GridStep = 5;
+    Drawing().CursorStep = 2;
+    Drawing().AutoBinding()->AutoBindingEnabled = false;
+    W->SetTekCursor(3);
+    EditorState().CursorPoint = Pnt{12, 13};
+    W->ShowGrid(true);
+    EXPECT_TRUE(Drawing().ShowGrig());
+    EXPECT_EQ(Drawing().CurrentStep, 5);
+    EXPECT_EQ(Cursor(), (Pnt{10, 15}));
+    W->ShowGrid(false);
+    EXPECT_FALSE(Drawing().ShowGrig());
+    EXPECT_EQ(Drawing().CurrentStep, 2);
+}
+
+TEST_F(SnapBinding, MovingTheLocalOriginStartsThePointInput)
+{
+    W->ChangeLSKPosition();
+    ASSERT_TRUE(W->AwtoActive());
+    EXPECT_EQ(W->Awto()->AwtonomIndex(), 6);
+    EXPECT_EQ(EditorState().CommandStepNo, 1);
 }
