@@ -74,6 +74,8 @@ set(TV_UNITY_LONERS
   tests/draft2d_model/test_elemedit.cpp
   tests/draft2d_model/test_geom.cpp
   tests/draft2d_model/test_primitives.cpp
+  tests/drawings/test_drawingslinks.cpp
+  tests/drawings/test_drawingsparams.cpp
   tests/editing/test_contoursmalltools.cpp
   tests/editing/test_contourtools.cpp
   tests/editing/test_contourtransformtools.cpp
@@ -95,6 +97,7 @@ set(TV_UNITY_LONERS
   tests/render_gl/test_renderer_gl.cpp
   tests/render_gl/test_text3d_gl.cpp
   tests/render_gl/test_textures_gl.cpp
+  tools/ElasticBlockAdapters.cpp
   tools/FormSchemeEditor.cpp
   tools/VortaToFurn.cpp
   tools/VortaToFurnFasteners.cpp

@@ -3,6 +3,7 @@
 #include "draft2d/editor/AutoCommand.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/Select.h"
+#include "draft2d/commands/DraftCommandHooks.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
@@ -779,11 +780,12 @@ void ShowInfoForm(int Kind)
 }
 
 // ---------------------------------------------------------------------------
-// The editor's side of the drafting model
+// The editor's side of the drafting model, beside the geometry commands'
+// drawing of line types, splines and hatches
 
 namespace {
 
-class TEditorDraftHooks : public IDraftHooks
+class TEditorDraftHooks : public TDraftCommandHooks
 {
 public:
     bool BeginSnapRaster() override;
