@@ -18,6 +18,12 @@ set(TV_UNITY_LONERS
   doors/ParamFurnLocks.cpp
   doors/ParamFurnRods.cpp
   doors/ParamFurnSupports.cpp
+  draft2d/commands/HatchGen.cpp
+  draft2d/commands/SpecialLine.cpp
+  draft2d/editor/AutoCommand.cpp
+  draft2d/editor/Child2DForm.cpp
+  draft2d/editor/SnapRaster.cpp
+  draft2d/editor/VorCommands.cpp
   draft2d/legacy/GprDatKarkas3D.cpp
   draft2d/legacy/Karkas3DPanel.cpp
   draft2d/legacy/Karkas3DScena.cpp
@@ -61,6 +67,10 @@ set(TV_UNITY_LONERS
   tests/doors/test_fragmentkinds.cpp
   tests/doors/test_furnrailslide.cpp
   tests/doors/test_railslide.cpp
+  tests/draft2d_commands/test_hatch.cpp
+  tests/draft2d_commands/test_speciallines.cpp
+  tests/draft2d_editor/test_select_model.cpp
+  tests/draft2d_editor/test_select_steps.cpp
   tests/draft2d_legacy/test_karkas_golden.cpp
   tests/draft2d_legacy/test_karkas_kontur.cpp
   tests/draft2d_legacy/test_karkas_panel.cpp
