@@ -31,9 +31,10 @@ TEST_CXX    ?= $$(command -v clang++ || command -v g++)
 # stored bytes are where optimisation can change a result (docs/decisions.md,
 # "What each build of make test catches"); RELEASE_SUITES= runs every suite.
 RELEASE_SUITES ?= platform;core;geometry;kernel3d;furniture;doors;draft2d_model;draft2d_legacy;draft2d_annotation;draft2d_commands;render
-# Libraries the threaded suite does not link: the ThreadSanitizer build
-# compiles them too (not tried there), so that gcc meets every library.
-TSAN_ALSO ?= draft2d_ui
+# Libraries and the drafting host the threaded suite does not link: the
+# ThreadSanitizer build compiles them too (not tried there), so that gcc
+# meets every library.
+TSAN_ALSO ?= draft2d_ui draft2d_editor Talvenor2D
 # make test's builds compile each target's units in batches of eight
 # (cmake/UnityLoners.cmake); UNITY=OFF compiles every unit alone.
 UNITY ?= ON
