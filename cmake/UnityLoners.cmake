@@ -74,6 +74,7 @@ set(TV_UNITY_LONERS
   tests/draft2d_legacy/test_karkas_golden.cpp
   tests/draft2d_legacy/test_karkas_kontur.cpp
   tests/draft2d_legacy/test_karkas_panel.cpp
+  tests/draft2d_legacy/test_karkas_threads.cpp
   tests/draft2d_legacy/test_panel.cpp
   tests/draft2d_legacy/test_sheetpanels.cpp
   tests/draft2d_legacy/test_unit3d_draw.cpp

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -209,6 +210,11 @@ struct TFontRenderer::TImpl
     std::shared_ptr<TFontMetricsCacheItem> CreateMetrics(const QString &Name)
     {
         std::shared_ptr<TFontMetricsCacheItem> item = System;
+        // Qt's font database hands the family names it builds under its own
+        // lock to every thread; the threads that ask it take ours too, so the
+        // names are read after they were written, also as the sanitizer sees it.
+        static std::mutex FontDatabaseLock;
+        const std::lock_guard<std::mutex> lock(FontDatabaseLock);
         if (Fonts && Name.compare(QLatin1String(DraftingFontAlias), Qt::CaseInsensitive) != 0 &&
             QFontDatabase::families().contains(Name, Qt::CaseInsensitive)) {
             QFont font(Name);
