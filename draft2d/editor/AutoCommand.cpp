@@ -17,11 +17,6 @@
 
 namespace {
 
-TEditorState &St()
-{
-    return EditorState();
-}
-
 Pnt Cursor()
 {
     return EditorState().CursorPoint;
@@ -63,9 +58,9 @@ void TAutoCommand::RunCommand(int IndexCommand)
     if (TcmCommand *c = CurrentCommand())
         c->SetCmdFinish(false);
     FActive = true;
-    St().PointGiven = false;
+    EditorState().PointGiven = false;
     FAwtonomIndex = uint8_t(std::clamp(IndexCommand, 0, 255));
-    FCountPoint = uint8_t(std::clamp(St().CommandStepNo, 0, 255));
+    FCountPoint = uint8_t(std::clamp(EditorState().CommandStepNo, 0, 255));
 }
 
 void TAutoCommand::ComDrawProc(bool log)
@@ -82,14 +77,14 @@ void TAutoCommand::ComDrawProc(bool log)
     TcmCommand *c = CurrentCommand();
     if (!(FActive && !(c && c->CmdFinish()))) {
         FActive = false;
-        St().PointGiven = false;
+        EditorState().PointGiven = false;
         SetCommandStep(FCountPoint);
     }
 }
 
 void TAutoCommand::GetPrompt(QString &Text, TInfoMessageKind &Kind, int &Cursor) const
 {
-    const bool first = St().CommandStepNo == 1;
+    const bool first = EditorState().CommandStepNo == 1;
     Kind = imkInfo;
     Cursor = 0;
     const char *t = nullptr;
@@ -110,7 +105,7 @@ void TAutoCommand::GetPrompt(QString &Text, TInfoMessageKind &Kind, int &Cursor)
 
 void TAutoCommand::dai_lxy(bool ris)
 {
-    TEditorState &st = St();
+    TEditorState &st = EditorState();
     if (st.CommandStepNo == 1) {
         if (st.PointGiven) {
             p1 = p2 = Cursor();
@@ -140,7 +135,7 @@ void TAutoCommand::dai_lxy(bool ris)
 
 void TAutoCommand::dai_Fi(bool)
 {
-    TEditorState &st = St();
+    TEditorState &st = EditorState();
     if (st.PointGiven) {
         if (st.CommandStepNo == 1) {
             PickOnSheet({1}, Element, FWasHighlighted);
@@ -164,7 +159,7 @@ void TAutoCommand::dai_Fi(bool)
 
 void TAutoCommand::dai_FiLin(bool)
 {
-    TEditorState &st = St();
+    TEditorState &st = EditorState();
     if (!st.PointGiven)
         return;
     PickOnSheet({1}, Element, FWasHighlighted);
@@ -178,7 +173,7 @@ void TAutoCommand::dai_FiLin(bool)
 
 void TAutoCommand::ris_centr(bool)
 {
-    TEditorState &st = St();
+    TEditorState &st = EditorState();
     if (!st.PointGiven)
         return;
     if (PickOnSheet({2, 3}, Element, FWasHighlighted)) {
@@ -195,7 +190,7 @@ void TAutoCommand::ris_centr(bool)
 
 void TAutoCommand::dai_lsk(bool ris)
 {
-    TEditorState &st = St();
+    TEditorState &st = EditorState();
     DrawLskMark(p1);
     if (!ris) {
         Repaint();
@@ -226,7 +221,7 @@ void TAutoCommand::dai_lsk(bool ris)
 
 void TAutoCommand::Inokno(bool ris)
 {
-    TEditorState &st = St();
+    TEditorState &st = EditorState();
     if (TcmCommand *c = CurrentCommand())
         c->SetCurN(3);
     if (st.CommandStepNo == 1) {

@@ -40,26 +40,10 @@ bool FixedResolution = false;
 double FixedPixX = 96 / 25.4;
 double FixedPixY = 96 / 25.4;
 
-TEditorState &St()
-{
-    return EditorState();
-}
-
 bool IsDefaultCommand()
 {
     TcmCommand *c = CurrentCommand();
     return c && c->IsDefault();
-}
-
-void RefreshHost()
-{
-    if (IMainForm *h = CommandHost())
-        h->RefreshInterface();
-}
-
-TVtParamsDrawing *DrawingSettings()
-{
-    return VtParams ? VtParams->Drawing() : nullptr;
 }
 
 bool BindingEnabled()
@@ -122,6 +106,11 @@ TShiftState ShiftOf(Qt::KeyboardModifiers M)
 } // namespace
 
 // ---------------------------------------------------------------------------
+
+TVtParamsDrawing *DrawingSettings()
+{
+    return VtParams ? VtParams->Drawing() : nullptr;
+}
 
 TChild2D *CurrentChild2D()
 {
@@ -323,7 +312,7 @@ TChild2D::~TChild2D()
     const bool current = CurrentChild2D() == this || !CurrentChild2D();
     if (current) {
         // The current command belongs to the window that goes.
-        TEditorState &st = St();
+        TEditorState &st = EditorState();
         std::unique_ptr<TcmCommand> cmd = std::move(st.Current);
         st.StepProcMode = 0;
         if (cmd && st.Depth > 0)
@@ -454,7 +443,7 @@ void TChild2D::DoActivate()
 void TChild2D::DoDeactivate()
 {
     TCustomChild::DoDeactivate();
-    St().RequestedCommandClass = nullptr;
+    EditorState().RequestedCommandClass = nullptr;
     if (CurrentChild2D() == this) {
         TCommandCallGuard guard;
         if (TcmCommand *c = CurrentCommand()) {
@@ -472,7 +461,7 @@ void TChild2D::DoDeactivate()
 void TChild2D::UpdateHint()
 {
     if (FAwto)
-        SetCommandStep(St().CommandStepNo);
+        SetCommandStep(EditorState().CommandStepNo);
 }
 
 void TChild2D::UpdateSettings()
@@ -582,7 +571,7 @@ void TChild2D::ZoomAtCursor(bool In)
     const double z = kf / s.mstb;
     if (!(z >= 0.001 && z <= 90000))
         return;
-    const Pnt P = St().CursorPoint;
+    const Pnt P = EditorState().CursorPoint;
     s.Xokno = P.xp - (P.xp - s.Xokno) / c;
     s.Yokno = P.yp - (P.yp - s.Yokno) / c;
     s.KFokno = kf;
@@ -602,7 +591,7 @@ bool TChild2D::PaintBoxWheel(int Delta, const QPoint &)
     ZoomAtCursor(Delta < 0);
     if (SelectRect && !UnSelectRect) {
         LoadView();
-        DrawRubberWindow(FMouseDownCoordMM, St().CursorPoint);
+        DrawRubberWindow(FMouseDownCoordMM, EditorState().CursorPoint);
         FPaintBox->update();
     }
     return true;
@@ -717,7 +706,7 @@ void TChild2D::MstbChange(double NewScale)
 void TChild2D::CommandSelect(TSelectType Type)
 {
     TCommandCallGuard guard;
-    TEditorState &st = St();
+    TEditorState &st = EditorState();
     FinishCommand();
     RefreshHost();
     if (Type == stAll) {
@@ -825,7 +814,7 @@ void TChild2D::SelectLayer(int Index)
 
 bool TChild2D::NadoFintT() const
 {
-    TEditorState &st = St();
+    TEditorState &st = EditorState();
     const QString name = st.Current ? st.Current->ClassName() : QString();
     if (name == QLatin1String("TcmOformShtrih") || name == QLatin1String("TcmEditElem"))
         return false;
@@ -897,7 +886,7 @@ bool TChild2D::SelectElementAtCursor(bool Toggle)
     MakeSheetCurrent();
     TDraftState &s = DraftState();
     Primitiv rec;
-    const Pnt P = St().CursorPoint;
+    const Pnt P = EditorState().CursorPoint;
     FOknObl->TekView()->FindPrm(MakeElemKinds({pkAnyKind, 1, 2, 3, 4, 5, 6}), P, rec, false);
     if (rec.npr == 0 || !rec.OblAdres)
         return false;
@@ -947,7 +936,7 @@ void TChild2D::KeyDown(uint16_t &Key, uint8_t Shift)
     if ((Shift & ssAlt) && Key != VK_MENU)
         return;
     TCommandCallGuard guard;
-    TEditorState &st = St();
+    TEditorState &st = EditorState();
     if (TcmCommand *c = CurrentCommand())
         c->KeyDown(Key, Shift);
     if (Key != 0 && !(Shift & (ssShift | ssCtrl | ssAlt))) {
@@ -1028,7 +1017,7 @@ void TChild2D::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers M
     if (CurrentChild2D() != this)
         return;
     TCommandCallGuard guard;
-    TEditorState &st = St();
+    TEditorState &st = EditorState();
     if (focusPolicy() != Qt::NoFocus)
         setFocus(Qt::MouseFocusReason);
     if (DraftState().CurrentOblOkn != FOknObl.get())
@@ -1063,7 +1052,7 @@ void TChild2D::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers M
 
 void TChild2D::ClickAtCursor()
 {
-    TEditorState &st = St();
+    TEditorState &st = EditorState();
     if (IsDefaultCommand() && !AwtoActive()) {
         if ((TempBufer().Count() > 0 || ShapeList().Count() == 0) && st.SelectType != stShtrih)
             SelectElementAtCursor(true);
@@ -1096,7 +1085,7 @@ void TChild2D::PaintBoxMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers
     if (CurrentChild2D() != this)
         return;
     TCommandCallGuard guard;
-    TEditorState &st = St();
+    TEditorState &st = EditorState();
     FHasLastMouse = true;
     FLastMouse = Pos;
     LoadView();
@@ -1186,7 +1175,7 @@ void TChild2D::PaintBoxMouseUp(Qt::MouseButton Button, const QPoint &Pos)
     if (CurrentChild2D() != this)
         return;
     TCommandCallGuard guard;
-    TEditorState &st = St();
+    TEditorState &st = EditorState();
     if (FPaintBox->isVisible())
         FPaintBox->releaseMouse();
     FMouseDownButtons = Qt::NoButton;

@@ -27,6 +27,7 @@ class QMouseEvent;
 class QWheelEvent;
 class TAutoCommand;
 class TChild2D;
+class TVtParamsDrawing;
 class TMaspntRastr;
 class TOblOkn;
 class TOtkat;
@@ -236,6 +237,8 @@ private:
 
 // The current drafting window (null: none); set by the host.
 TChild2D *CurrentChild2D();
+// The drawing settings of the program's settings (null before they are read).
+TVtParamsDrawing *DrawingSettings();
 void SetCurrentChild2D(TChild2D *Window);
 // RepaintAll of the window, or of the current one when null.
 void RepaintChild2D(TChild2D *Window = nullptr);

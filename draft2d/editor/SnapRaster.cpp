@@ -232,11 +232,6 @@ TMaspntRastr *CurrentSnapRaster()
 
 namespace {
 
-TVtParamsDrawing *DrawingSettings()
-{
-    return VtParams ? VtParams->Drawing() : nullptr;
-}
-
 void SetAutoBindingEnabled(bool On)
 {
     if (TVtParamsDrawing *d = DrawingSettings())

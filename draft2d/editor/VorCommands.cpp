@@ -45,12 +45,6 @@ TChild2D *Window()
     return CurrentChild2D();
 }
 
-void RefreshHost()
-{
-    if (IMainForm *h = CommandHost())
-        h->RefreshInterface();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -126,6 +120,12 @@ IMainForm *CommandHost()
         if (w->MainForm())
             return w->MainForm();
     return MainFormIntf();
+}
+
+void RefreshHost()
+{
+    if (IMainForm *h = CommandHost())
+        h->RefreshInterface();
 }
 
 // ---------------------------------------------------------------------------

@@ -263,6 +263,8 @@ public:
 
 // The host: the current window's, else MainFormIntf.
 IMainForm *CommandHost();
+// Asks the host to refresh its command-dependent controls.
+void RefreshHost();
 // Creates the default command when there is none.
 TcmCommand *CurrentCommand();
 TcmCommandClass CurrentCommandClass();
