@@ -7,6 +7,14 @@
 // TV_BOOLEAN_SEEDS=first-last runs other seeds (a sweep goes on past
 // failures and lists the seeds that failed); with TV_PROPERTY_DUMP=folder
 // each failing pair is written there as a corpus file.
+//
+// Clipper's strictly simple output at this precision costs minutes for the
+// forty pairs, so its answers are kept in corpus/irregular/booleans.ref, each
+// under a hash of both operands' exact coordinates, the operation and the
+// thinness: an answer the file lacks (a pair generated otherwise, another
+// seed) is asked of Clipper there and then, and TV_REFERENCE_WRITE=1 writes
+// the file anew. The first pair is always asked of Clipper as well and must
+// agree with the file.
 #include "IrregularPairs.h"
 
 #include "geometry/ContourBoolean2d.h"
@@ -17,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
+#include <map>
 #include <filesystem>
 #include <sstream>
 #include <cstdlib>
@@ -98,6 +108,138 @@ void WritePair(const std::string &Path, const std::string &Comment, const T2DEle
 
 #ifdef TV_HAVE_CLIPPER
 
+// FNV-1a over the bytes of the values given.
+struct TRefKey
+{
+    uint64_t H = 1469598103934665603ull;
+    void Add(const void *P, size_t N)
+    {
+        const unsigned char *b = static_cast<const unsigned char *>(P);
+        for (size_t i = 0; i < N; ++i)
+            H = (H ^ b[i]) * 1099511628211ull;
+    }
+    void Add(double V) { Add(&V, sizeof V); }
+    void Add(const T2DPoint &P)
+    {
+        Add(P.x);
+        Add(P.y);
+    }
+    void Add(const T2DElemList &L)
+    {
+        const double count = L.Count();
+        Add(count);
+        for (const T2DElement *e : L) {
+            if (e->IsLine()) {
+                Add(1.0);
+                Add(e->AsLine().Pos1);
+                Add(e->AsLine().Pos2);
+            } else if (e->IsArc()) {
+                const T2DArc &a = e->AsArc();
+                Add(2.0);
+                Add(a.Pos1);
+                Add(a.Pos2);
+                Add(a.Center);
+                Add(a.ArcDir ? 1.0 : 0.0);
+            } else if (e->IsCircle()) {
+                const T2DCircle &c = e->AsCircle();
+                Add(3.0);
+                Add(c.Center);
+                Add(c.CirRadius);
+                Add(c.Dir ? 1.0 : 0.0);
+            } else {
+                Add(4.0);
+            }
+        }
+    }
+};
+
+// Clipper's answers kept in the source tree (see the head of the file).
+class TReferenceFile
+{
+public:
+    struct TAnswer
+    {
+        ClipperBooleans::TRegion Region;
+        double Sagitta = 0;
+    };
+
+    static TReferenceFile &Get()
+    {
+        static TReferenceFile file;
+        return file;
+    }
+
+    static uint64_t Key(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin)
+    {
+        TRefKey k;
+        k.Add(A);
+        k.Add(B);
+        k.Add(double(Mode));
+        k.Add(Thin);
+        return k.H;
+    }
+
+    // The answer of the file, or Clipper's when the file has none.
+    TAnswer Boolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin)
+    {
+        const uint64_t key = Key(A, B, Mode, Thin);
+        if (const auto it = FAnswers.find(key); it != FAnswers.end()) {
+            FUsed[key] = it->second;
+            return it->second;
+        }
+        const TAnswer a = Live(A, B, Mode, Thin);
+        FUsed[key] = a;
+        return a;
+    }
+
+    static TAnswer Live(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin)
+    {
+        TAnswer a;
+        a.Region = ClipperBooleans::Boolean(A, B, Mode, Thin, &a.Sagitta);
+        return a;
+    }
+
+    bool Has(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin) const
+    {
+        return FAnswers.count(Key(A, B, Mode, Thin)) != 0;
+    }
+
+    // With TV_REFERENCE_WRITE set, the answers this run used, written anew.
+    void WriteIfAsked() const
+    {
+        const char *w = std::getenv("TV_REFERENCE_WRITE");
+        if (!w || !*w || FUsed.empty())
+            return;
+        std::FILE *f = std::fopen(Path().c_str(), "w");
+        ASSERT_NE(f, nullptr) << Path();
+        std::fprintf(f, "# Clipper's booleans of the irregular pairs (test_irregularbooleans.cpp):\n"
+                        "# key area outer holes sagitta\n");
+        for (const auto &[key, a] : FUsed)
+            std::fprintf(f, "%016" PRIx64 " %.17g %d %d %.17g\n", key, a.Region.Area, a.Region.Outer, a.Region.Holes,
+                         a.Sagitta);
+        std::fclose(f);
+    }
+
+private:
+    TReferenceFile()
+    {
+        std::ifstream in(Path());
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            std::istringstream s(line);
+            std::string key;
+            TAnswer a;
+            if (s >> key >> a.Region.Area >> a.Region.Outer >> a.Region.Holes >> a.Sagitta)
+                FAnswers[std::stoull(key, nullptr, 16)] = a;
+        }
+    }
+    static std::string Path() { return std::string(ContourCorpusDir) + "/irregular/booleans.ref"; }
+
+    std::map<uint64_t, TAnswer> FAnswers, FUsed;
+};
+
 // Thin contours (narrower than twice the tolerance) are not counted on
 // either side: within the tolerance a hair's gap may close or stay.
 constexpr double Thin = 2 * GeomAccuracy;
@@ -118,7 +260,7 @@ const std::vector<uint64_t> OpenSeeds{4, 5, 6, 7, 10, 15, 16, 24, 26, 30, 37, 39
 bool OrdersAsTheReference(const T2DElemList &L)
 {
     const T2DElemList none;
-    const ClipperBooleans::TRegion ref = ClipperBooleans::Boolean(L, none, 1, Thin);
+    const ClipperBooleans::TRegion ref = TReferenceFile::Get().Boolean(L, none, 1, Thin).Region;
     TContoursList list;
     list.AddAndOrder(L);
     int outer = 0, holes = 0;
@@ -153,10 +295,18 @@ TEST(IrregularBooleans, AreaAndContoursAsTheReference)
         const bool count = OrdersAsTheReference(a) && OrdersAsTheReference(b);
         counted += count ? 1 : 0;
         ++compared;
-        double sagitta = 0;
         for (const uint8_t mode : {0, 1, 2}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + " (" + what + ") mode " + std::to_string(mode));
-            const ClipperBooleans::TRegion ref = ClipperBooleans::Boolean(a, b, mode, Thin, &sagitta);
+            const TReferenceFile::TAnswer answer = TReferenceFile::Get().Boolean(a, b, mode, Thin);
+            if (seed == first && TReferenceFile::Get().Has(a, b, mode, Thin)) {
+                // The file still holds what Clipper answers.
+                const TReferenceFile::TAnswer live = TReferenceFile::Live(a, b, mode, Thin);
+                EXPECT_EQ(live.Region.Area, answer.Region.Area);
+                EXPECT_EQ(live.Region.Outer, answer.Region.Outer);
+                EXPECT_EQ(live.Region.Holes, answer.Region.Holes);
+            }
+            const ClipperBooleans::TRegion &ref = answer.Region;
+            const double sagitta = answer.Sagitta;
             // The boundary may move by the tolerance, and the flattened arcs
             // of the reference lie inside the arcs.
             const double slack = (Perimeter(a) + Perimeter(b)) * (GeomAccuracy + sagitta) + 1e-9 * std::abs(ref.Area);
@@ -182,6 +332,7 @@ TEST(IrregularBooleans, AreaAndContoursAsTheReference)
                 return;
         }
     }
+    TReferenceFile::Get().WriteIfAsked();
     if (!sweep) {
         // Many pairs have their contours compared too: those whose operands
         // the plain ordering splits into the reference's loops (fewer since
