@@ -1,7 +1,9 @@
 #include "draft2d/annotation/ui/SpecznakDialog.h"
 
 #include "core/Localization.h"
+#include "draft2d/editor/KomText.h"
 #include "draft2d/editor/VorCommands.h"
+#include "draft2d/model/gprdat.h"
 #include "draft2d/model/FontRenderer.h"
 
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -97,13 +98,9 @@ TForm47_1::TForm47_1(bool Zone, QWidget *Parent) : QDialog(Parent), FZone(Zone)
         e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         e->setFixedHeight(QFontMetrics(e->font()).height() + 12);
-        e->setContextMenuPolicy(Qt::CustomContextMenu);
+        TFormText::InstallRichEditPopupMenu(e);
         e->installEventFilter(this);
         connect(e, &QTextEdit::textChanged, this, [this, i] { FieldChanged(i); });
-        connect(e, &QWidget::customContextMenuRequested, this, [e](const QPoint &At) {
-            std::unique_ptr<QMenu> menu(e->createStandardContextMenu());
-            menu->exec(e->viewport()->mapToGlobal(At));
-        });
         left->addWidget(Labels[size_t(i)]);
         left->addWidget(e);
     }
@@ -221,12 +218,9 @@ void TForm47_1::FieldChanged(int i)
         c.removeSelectedText();
         e->moveCursor(QTextCursor::End);
     }
-    // The text shows in the drafting font.
-    QTextCharFormat f;
-    f.setFontFamilies({DraftingFontFamily()});
-    QTextCursor all(d);
-    all.select(QTextCursor::Document);
-    all.mergeCharFormat(f);
+    // The text shows in the drafting font with the current text font.
+    const Tparraz80 &style = DraftState().ParRazmer80;
+    TFormText::RichEditTextChange(e, style.FontName, style.Italic);
     FInChange = false;
 }
 
