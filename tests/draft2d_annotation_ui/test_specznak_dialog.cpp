@@ -126,10 +126,12 @@ TEST(SignDialog, EnterMovesToTheNextShownFieldThenToOk)
         EXPECT_TRUE(d.Edits[0]->isVisible());
         EXPECT_FALSE(d.Edits[1]->isVisible());
         EXPECT_FALSE(d.Labels[1]->isVisible());
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_EQ(QApplication::focusWidget(), d.Edits[0]);
         QTest::keyClick(d.Edits[0], Qt::Key_Return);
         EXPECT_EQ(d.Edits[0]->toPlainText(), QStringLiteral("A"));
         EXPECT_EQ(QApplication::focusWidget(), d.ButtonOk);
-        QTest::keyClick(d.Edits[0], Qt::Key_Down);
         d.ButtonOk->click();
     });
     QString t1 = QStringLiteral("A"), t2, t3, t4;
