@@ -132,7 +132,10 @@ TEST(SignDialog, EnterMovesToTheNextShownFieldThenToOk)
         QTest::keyClick(d.Edits[0], Qt::Key_Return);
         EXPECT_EQ(d.Edits[0]->toPlainText(), QStringLiteral("A"));
         EXPECT_EQ(QApplication::focusWidget(), d.ButtonOk);
-        d.ButtonOk->click();
+        // Enter there confirms.
+        QTest::keyClick(d.ButtonOk, Qt::Key_Return);
+        if (d.isVisible())
+            d.reject();
     });
     QString t1 = QStringLiteral("A"), t2, t3, t4;
     EXPECT_TRUE(EditSpecznakTexts(false, t1, t2, t3, t4));

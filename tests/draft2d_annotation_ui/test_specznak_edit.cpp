@@ -475,3 +475,19 @@ TEST_F(SignEdit, AnEditedSignIsWrittenAndReadBackWithTheSheet)
     ASSERT_TRUE(ReadBackShelfTexts(read, texts));
     EXPECT_EQ(texts[0], QStringLiteral("A"));
 }
+
+TEST_F(SignEdit, LeaderInTheForbiddenZoneOffersTwoFields)
+{
+    // The leader from the bend (20, 20) points at 100 degrees.
+    const double a = 100 * std::numbers::pi / 180;
+    const Pnt p1{20 + 20 * std::cos(a), 20 + 20 * std::sin(a)};
+    const int index = Put(1, p1, [&] { BuildLeaderShelfSign(1, p1, {20, 20}, {40, 20}, "A", "B", {}, {}, 1, 0); });
+    int fields = 0;
+    OnDialog([&](TForm47_1 &d) {
+        fields = int(std::count_if(d.Edits.begin(), d.Edits.end(), [](QTextEdit *e) { return e->isVisible(); }));
+        d.ButtonCancel->click();
+    });
+    Grab(index, 4);
+    EXPECT_EQ(DialogsShown, 1);
+    EXPECT_EQ(fields, 2);
+}

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -110,6 +111,7 @@ TForm47_1::TForm47_1(bool Zone, QWidget *Parent) : QDialog(Parent), FZone(Zone)
     main->addLayout(right);
     SymbolPages = new QTabWidget(this);
     SymbolPages->setFocusPolicy(Qt::NoFocus);
+    SymbolPages->tabBar()->setUsesScrollButtons(false);
     const QString pageNames[] = {TranslateText("Символы"), TranslateText("Греческие"), TranslateText("Римские")};
     QFont symbolFont(DraftingFontFamily());
     for (int p = 0; p < 3; ++p) {
@@ -135,7 +137,8 @@ TForm47_1::TForm47_1(bool Zone, QWidget *Parent) : QDialog(Parent), FZone(Zone)
     buttons->addStretch(1);
     ButtonOk = new QPushButton(TranslateText("ОК"), this);
     ButtonCancel = new QPushButton(TranslateText("Отмена"), this);
-    ButtonOk->setAutoDefault(false);
+    // Enter on "ОК" (where the last field's Enter leads) confirms.
+    ButtonOk->setDefault(true);
     ButtonCancel->setAutoDefault(false);
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
