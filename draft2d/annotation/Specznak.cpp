@@ -73,7 +73,9 @@ bool InForbiddenZone(double Angle)
     double d = std::fmod(Angle * 180 / M_PI, 360.0);
     if (d < 0)
         d += 360;
-    return (d > 90 && d < 120) || (d > 270 && d < 300);
+    // The bounds themselves are outside, also when they come from radians.
+    constexpr double e = 1e-9;
+    return (d > 90 + e && d < 120 - e) || (d > 270 + e && d < 300 - e);
 }
 
 bool InForbiddenZoneDeg(int Degrees)

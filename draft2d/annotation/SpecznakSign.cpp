@@ -165,9 +165,9 @@ bool SignReadSection(const TSignReader &R, TSignParts &P)
         return false;
     const auto outer = [](const LIN &s) { return signparts::Along(s.pl1, PntAngle(s.pl1, s.pl2), SignMm(3)); };
     P.Points.push_back(outer(strokes.front()));
-    for (size_t i = 1; i + 1 < strokes.size(); i += 2)
+    for (size_t i = 1; i + 2 < strokes.size(); i += 2)
         P.Points.push_back(strokes[i].pl1);
-    P.Points.back() = outer(strokes.back());
+    P.Points.push_back(outer(strokes.back()));
     if (arrow >= 0) {
         P.Points.push_back(R.Line(arrow)->pl2);
         const int t = R.FirstText();

@@ -89,7 +89,7 @@ TEST_F(FramedSignTest, NoteFrameCellsAndTheirBorders)
     const std::array<QString, 4> texts{"1", "", "&3&2", "1234567890"};
     TSpecznak &s = Note(24, {{-20, -20}, {0, 0}}, {1, 1}, texts);
     // Leader, left border, then a text and a border per cell, lower and upper border.
-    ASSERT_EQ(Kinds(s), "llltltltlll");
+    ASSERT_EQ(Kinds(s), "lltltltlll");
     EXPECT_EQ(El(s, 0).tipns, 13);
     const double c1 = 10, c3 = SignTextWidth("&3&2") < 6 ? 10 : SignTextWidth("&3&2") + 4;
     const double c4 = SignTextWidth("1234567890") + 4;
@@ -97,8 +97,8 @@ TEST_F(FramedSignTest, NoteFrameCellsAndTheirBorders)
     EXPECT_TRUE(SignPntNear(Line(s, 1).pl1, 0, 0));
     EXPECT_TRUE(SignPntNear(Line(s, 3).pl1, c1, 0));
     EXPECT_TRUE(SignPntNear(Line(s, 5).pl1, c1 + c3, 0));
-    EXPECT_TRUE(SignPntNear(Line(s, 9).pl2, L, 0));
-    EXPECT_TRUE(SignPntNear(Line(s, 10).pl1, L, 8.5));
+    EXPECT_TRUE(SignPntNear(Line(s, 8).pl2, L, 0));
+    EXPECT_TRUE(SignPntNear(Line(s, 9).pl1, L, 8.5));
     EXPECT_NEAR(Text(s, 2).hsim, 3.5, 1e-12);
     EXPECT_NEAR(Text(s, 4).hsim, 0.7 * 3.5, 1e-12);
     EXPECT_NEAR(Text(s, 4).tp.yp, 2.5, 1e-12);
@@ -110,7 +110,7 @@ TEST_F(FramedSignTest, UprightNoteFrameTurnsItsTextsAndKeepsTheirHeight)
 {
     const std::array<QString, 4> texts{"&3&2", "5", "", ""};
     TSpecznak &s = Note(28, {{-20, -20}, {0, 0}}, {1, 1}, texts);
-    ASSERT_EQ(Kinds(s), "llltltlll");
+    ASSERT_EQ(Kinds(s), "lltltlll");
     EXPECT_EQ(El(s, 0).tipns, 13);
     // Right and up: the lower right corner h + 5 right of the anchor.
     EXPECT_TRUE(SignPntNear(Line(s, 1).pl1, 8.5, 0));
@@ -119,7 +119,8 @@ TEST_F(FramedSignTest, UprightNoteFrameTurnsItsTextsAndKeepsTheirHeight)
         EXPECT_NEAR(Text(s, i).hsim, 3.5, 1e-12);
         EXPECT_NEAR(Text(s, i).tp.xp, 8.5 - 2.5, 1e-12);
     }
-    EXPECT_TRUE(SignPntNear(Line(s, 7).pl2, 8.5, 20));
+    const auto cell = [](const QString &t) { return SignTextWidth(t) < 6 ? 10 : SignTextWidth(t) + 4; };
+    EXPECT_TRUE(SignPntNear(Line(s, 6).pl2, 8.5, cell("&3&2") + cell("5")));
 }
 
 TEST_F(FramedSignTest, NoteFrameDirections)

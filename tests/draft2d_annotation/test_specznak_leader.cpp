@@ -107,9 +107,11 @@ TEST_F(LeaderSignTest, ShelfTakesTheWiderTextAndCentresTheOther)
 
     // A leader from the upper right crosses Text 1: both move on by the
     // crossing shift and the shelf grows by it.
-    TSpecznak &c = Leader(1, Pnt{20, 20}, Pnt{0, 0}, Pnt{5, 0}, narrow, wide);
     const double d1 = 2 + (w2 - w1) / 2;
-    const double shift = std::fabs(1.0 * (3.5 + 4) - d1);
+    const Pnt from{d1 + 8, 4};   // crosses the gap before Text 1 at 2.4 / 8 of its rise
+    TSpecznak &c = Leader(1, from, Pnt{0, 0}, Pnt{5, 0}, narrow, wide);
+    const double theta = PntAngle(from, Pnt{0, 0});
+    const double shift = std::fabs(std::fabs(std::cos(theta) * (3.5 + 4) / std::sin(theta)) - d1);
     EXPECT_TRUE(SignPntNear(Line(c, 1).pl2, w2 + 2 + shift, 0));
     EXPECT_NEAR(Text(c, 2).tp.xp, d1 + shift, 1e-9);
 }
@@ -190,7 +192,7 @@ TEST_F(LeaderSignTest, TextListKeepsAnEmptyLineAsABlankWithItsShelf)
     ASSERT_EQ(Kinds(s), "ltltltll");
     EXPECT_EQ(El(s, 0).tipns, 4);
     EXPECT_EQ(Text(s, 3).txt, " ");
-    const double W = SignTextWidth("1") + 2;
+    const double W = std::max(SignTextWidth("1"), SignTextWidth("3")) + 2;
     // Baselines 2 mm above their shelves, shelves h + 6 apart.
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(SignPntNear(Text(s, 1 + 2 * i).tp, 2, 2 - i * (3.5 + 6))) << i;

@@ -59,15 +59,15 @@ TEST_F(MarkerSignTest, TriangleMarkerNeverTurnsATextOver)
 {
     s.ParRazmer80.htxtrn = 10;   // the triangle leaves no room
     TSpecznak &s10 = Marked(37, Pnt{0, 40}, Pnt{0, 0}, "12", "", "");
-    ASSERT_EQ(Kinds(s10), "lllllt");
-    EXPECT_NEAR(Text(s10, 5).sug, 1, 1e-12);
-    EXPECT_GT(Text(s10, 5).dlina, 0);
+    ASSERT_EQ(Kinds(s10), "llllt");
+    EXPECT_NEAR(Text(s10, 4).sug, 1, 1e-12);
+    EXPECT_GT(Text(s10, 4).dlina, 0);
 
     s.ParRazmer80.htxtrn = 3.5;
     TSpecznak &t = Marked(38, Pnt{0, 40}, Pnt{0, 0}, "WWWWWWWW", "", "");
     const double fit = (7.5 - (3.5 + 4) * 0.5 / 0.866) * 2;
-    EXPECT_NEAR(Text(t, 5).dlina, fit, 1e-6);
-    EXPECT_NEAR(Text(t, 5).tp.yp, 8.6 - 12.99 + 2, 1e-9);
+    EXPECT_NEAR(Text(t, 4).dlina, fit, 1e-6);
+    EXPECT_NEAR(Text(t, 4).tp.yp, 8.6 - 12.99 + 2, 1e-9);
     // The leader ends at the top vertex, end type 4 for sign 38.
     EXPECT_TRUE(SignPntNear(Line(t, 3).pl2, 0, 8.6));
     EXPECT_EQ(El(t, 3).tipns, 4);

@@ -2,6 +2,8 @@
 
 #include "draft2d/model/geom.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -126,7 +128,8 @@ TEST_F(SectionSignTest, RoughnessTextsReadBackByTheirPlaces)
     for (const auto &c : cases) {
         s.ParRazmer80.htxtrn = c.Height;
         TSpecznak &sg = Roughness(c.Number, Pnt{0, 0}, c.P2, c.Surface, "1", "2", "3");
-        ASSERT_EQ(std::count(Kinds(sg).begin(), Kinds(sg).end(), 't'), 3);
+        const std::string kinds = Kinds(sg);
+        ASSERT_EQ(std::count(kinds.begin(), kinds.end(), 't'), 3);
         QString t1, t2, t3;
         ReadBackRoughnessTexts(sg, Line(sg, 0).pl2, t1, t2, t3);
         EXPECT_EQ(t1, "1") << c.Number << " h " << c.Height << " " << c.P2.yp;
