@@ -3,6 +3,7 @@
 #include "draft2d/editor/AutoCommand.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/Select.h"
+#include "draft2d/annotation/SignPanelHooks.h"
 #include "draft2d/commands/DraftCommandHooks.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
@@ -839,6 +840,7 @@ void RegisterDraftEditor()
 {
     static TEditorDraftHooks hooks;
     SetDraftHooks(&hooks);
+    RegisterSignPanelHooks();
     DefaultCommandClass();
 }
 
