@@ -1,8 +1,12 @@
 #include "draft2d/commands/DraftCommandHooks.h"
 
+#include "draft2d/annotation/SignPanelHooks.h"
+#include "draft2d/annotation/Specznak.h"
+
 #include "draft2d/commands/HatchGen.h"
 #include "draft2d/commands/SpecialLine.h"
 #include "draft2d/commands/splwinDat.h"
+#include "draft2d/model/typeStrih.h"
 
 void TDraftCommandHooks::DrawSpecialLine(int Mode, uint32_t Color, int LineType, int EndStart, int EndEnd,
                                          const LIN &L, TOblBufer *Target, double Width)
@@ -29,6 +33,45 @@ void TDraftCommandHooks::DrawHatch(uint16_t Type, int16_t Slope, TOblBufer &Boun
     ::DrawHatch(Type, Slope, Boundary, Mode, Color, Step);
 }
 
+bool TDraftCommandHooks::SpecznakBuildersAvailable()
+{
+    return true;
+}
+
+bool TDraftCommandHooks::ReadSpecznakTexts(const TElement &Sign, std::array<QString, 4> &Texts)
+{
+    Texts = {};
+    if (Sign.nom != ekSpecznak)
+        return false;
+    return ReadBackShelfTexts(static_cast<const TSpecznak &>(Sign), Texts);
+}
+
+void TDraftCommandHooks::BuildSpecznak(int Number, const Pnt &Anchor, const LIN &Leader,
+                                       const std::array<QString, 4> &Texts, uint16_t EndStart, uint16_t EndEnd,
+                                       Pnt &BasePoint)
+{
+    // Leader is the sign's shelf; a sign of its leader alone passes the
+    // leader, which then starts at the anchor and has a shelf of nothing.
+    Pnt P2 = Leader.pl1, P3 = Leader.pl2;
+    if (P2.Equals(Anchor)) {
+        P2 = Leader.pl2;
+        P3 = P2;
+    }
+    BuildLeaderShelfSign(Number, Anchor, P2, P3, Texts[0], Texts[1], Texts[2], Texts[3], EndStart, EndEnd);
+    BasePoint = Anchor;
+}
+
+void TDraftCommandHooks::PlaceSpecznakText(const Pnt &BasePoint, const StrTxtNew &Text, double DX, double DY)
+{
+    TDraftState &st = DraftState();
+    Tparraz80 style = st.ParRazmer80;
+    style.htxtrn = Text.hsim;
+    style.FontName = Text.FontName;
+    style.Italic = Text.Italic;
+    TDraftValueScope<Tparraz80> keep(st.ParRazmer80, style);
+    BuildFramedText(BasePoint, Text.txt, DY, DX);
+}
+
 TDraftCommandHooks &DraftCommandHooks() noexcept
 {
     static TDraftCommandHooks hooks;
@@ -38,4 +81,5 @@ TDraftCommandHooks &DraftCommandHooks() noexcept
 void RegisterDraftCommands() noexcept
 {
     SetDraftHooks(&DraftCommandHooks());
+    RegisterSignPanelHooks();
 }

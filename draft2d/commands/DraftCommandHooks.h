@@ -1,5 +1,5 @@
 // The geometry commands as the drafting model's hooks: lines and points in
-// their line types, splines and hatches. A host registers them for each
+// their line types, splines and hatches, and the annotation's sign builders. A host registers them for each
 // thread that shows sheets (RegisterDraftCommands), or derives its own hooks
 // from TDraftCommandHooks to add the editor's.
 #pragma once
@@ -16,10 +16,17 @@ public:
                     std::span<const double> Y, double Width) override;
     void DrawHatch(uint16_t Type, int16_t Slope, TOblBufer &Boundary, int Mode, const TPColor &Color,
                    double Step) override;
+    // The sign builders of the annotation: mirrored signs are built again.
+    bool SpecznakBuildersAvailable() override;
+    bool ReadSpecznakTexts(const TElement &Sign, std::array<QString, 4> &Texts) override;
+    void BuildSpecznak(int Number, const Pnt &Anchor, const LIN &Leader, const std::array<QString, 4> &Texts,
+                       uint16_t EndStart, uint16_t EndEnd, Pnt &BasePoint) override;
+    void PlaceSpecznakText(const Pnt &BasePoint, const StrTxtNew &Text, double DX, double DY) override;
 };
 
 // The geometry commands' hooks (they keep no state: one object serves every
-// thread) registered for the calling thread.
+// thread) registered for the calling thread, with the sign builders as the
+// legacy panels' note frames (RegisterSignPanelHooks).
 void RegisterDraftCommands() noexcept;
 // The shared hooks object.
 TDraftCommandHooks &DraftCommandHooks() noexcept;

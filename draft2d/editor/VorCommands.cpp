@@ -3,6 +3,7 @@
 #include "draft2d/editor/AutoCommand.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/Select.h"
+#include "draft2d/annotation/SignPanelHooks.h"
 #include "draft2d/commands/DraftCommandHooks.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
@@ -37,6 +38,12 @@ TRegistry &Registry()
 TShowInfoFormHook &InfoFormHook()
 {
     static TShowInfoFormHook h;
+    return h;
+}
+
+TSpecznakStepHook &SignStepHook()
+{
+    static TSpecznakStepHook h;
     return h;
 }
 
@@ -779,6 +786,19 @@ void ShowInfoForm(int Kind)
     TcmCommand::Hint(TranslateText("Функция пока недоступна."), imkWarning);
 }
 
+void SetSpecznakStepHook(TSpecznakStepHook Hook)
+{
+    SignStepHook() = std::move(Hook);
+}
+
+bool RunSpecznakStep(bool log)
+{
+    if (!SignStepHook())
+        return false;
+    SignStepHook()(log);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // The editor's side of the drafting model, beside the geometry commands'
 // drawing of line types, splines and hatches
@@ -820,6 +840,7 @@ void RegisterDraftEditor()
 {
     static TEditorDraftHooks hooks;
     SetDraftHooks(&hooks);
+    RegisterSignPanelHooks();
     DefaultCommandClass();
 }
 

@@ -3,6 +3,8 @@
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/ListIntersect.h"
 #include "draft2d/model/geom.h"
+#include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeText.h"
 
 #include "core/VtReaderWriter.h"
 
@@ -226,15 +228,81 @@ void TSpecznak::Rebuild(TSpecznak &S, const Pnt &A1, const std::array<QString, 4
     const TPColor color = first.ColorEl;
     const uint16_t ends = first.tipns;
     const uint16_t endk = first.tipks;
+    // Sign 47: the leaders (lines with an end type) by their arrow points and
+    // the shelf (the line without); the shelf takes the first leader's place.
+    std::vector<Pnt> targets;
+    int shelf = -1;
+    if (S.nomspc == 47)
+        for (int i = 0; i < n.Count(); ++i) {
+            const TElement &e = *n.Items(i);
+            if (e.nom != ekLin)
+                continue;
+            const LIN &l = static_cast<const TLin &>(e).Tli;
+            if (e.tipns != 0)
+                targets.push_back(l.pl1);
+            else if (e.tipks != 0)
+                targets.push_back(l.pl2);
+            else if (shelf < 0)
+                shelf = i;
+        }
     Primitiv leader;
-    n.Items(n.Count() > 1 ? 1 : 0)->DaiGeom(leader);
+    n.Items(shelf >= 0 ? shelf : n.Count() > 1 ? 1 : 0)->DaiGeom(leader);
+    // The texts come back in the style of the sign's last text.
+    Tparraz80 style = DraftState().ParRazmer80;
+    for (int i = n.Count() - 1; i >= 0; --i)
+        if (n.Items(i)->nom == ekText) {
+            const StrTxtNew &t = static_cast<const TText *>(n.Items(i))->Tte;
+            style.htxtrn = t.hsim;
+            style.FontName = t.FontName;
+            style.Italic = t.Italic;
+            break;
+        }
     n.AllClear();
     TDraftValueScope<TOblBufer *> out(DraftState().OutBufer, &n);
+    TDraftValueScope<Tparraz80> keepStyle(DraftState().ParRazmer80, style);
     Pnt base;
-    DraftHooks().BuildSpecznak(S.nomspc, A1, leader.L, Texts, ends, endk, base);
+    if (S.nomspc == 47) {
+        DraftHooks().BuildSpecznak(47, A1, leader.L, Texts, 1, 0, base);
+        for (const Pnt &t : targets)
+            if (!t.Equals(A1))
+                AddLin(&n, DraftState().LineTypeColors[2], 2, 1, 0, -1, LIN{t, leader.L.pl1});
+    } else
+        DraftHooks().BuildSpecznak(S.nomspc, A1, leader.L, Texts, ends, endk, base);
     for (int i = 0; i < n.Count(); ++i)
         if (n.Items(i)->nom != ekText)
             n.Items(i)->ColorEl = color;
+}
+
+void TSpecznak::RebuildFramed(TSpecznak &S, const Pnt &A1)
+{
+    // The box and its text go; the text comes back at the leader's end,
+    // placed by the mirrored leader's last direction.
+    TOblBufer &n = S.Structur;
+    const int count = n.Count();
+    if (count < 4)
+        return;
+    std::unique_ptr<TElement> text;
+    for (int i = count - 1; i >= 0; --i)
+        if (n.Items(i)->nom == ekText) {
+            if (!text)
+                text = n.Extract(i);
+            else
+                n.Extract(i);
+        }
+    if (!text)
+        return;
+    for (int k = 0; k < 4 && n.Count() > 0; ++k)
+        n.Extract(n.Count() - 1);
+    Pnt base = A1;
+    double dx = 1, dy = 1;
+    if (S.nomspc != 22 && n.Count() > 0 && n.Items(n.Count() - 1)->nom == ekLin) {
+        const LIN &last = static_cast<const TLin *>(n.Items(n.Count() - 1))->Tli;
+        base = last.pl2;
+        dx = last.pl2.xp - last.pl1.xp;
+        dy = last.pl2.yp - last.pl1.yp;
+    }
+    TDraftValueScope<TOblBufer *> out(DraftState().OutBufer, &n);
+    DraftHooks().PlaceSpecznakText(base, static_cast<const TText &>(*text).Tte, dx, dy);
 }
 
 void TSpecznak::Summet(bool gde, const LIN &l, bool ris)
@@ -270,8 +338,10 @@ void TSpecznak::Summet(bool gde, const LIN &l, bool ris)
     if (!S)
         return;
     // Without the sign builders the mirrored drawing stays as it is.
-    if (withTexts && num <= 18)
+    if (withTexts)
         Rebuild(*S, A1, texts);
+    else if (builders && num >= 20 && num <= 22)
+        RebuildFramed(*S, A1);
     S->Draw();
     S->Tp = A1;
 }

@@ -67,6 +67,9 @@ private:
     // Rebuilds the mirrored sign S at A1 (numbers 1..18) with the sign
     // builders from its leader and Texts.
     static void Rebuild(TSpecznak &S, const Pnt &A1, const std::array<QString, 4> &Texts);
+    // Signs 20..22: the box and its text placed again at the mirrored
+    // leader's end.
+    static void RebuildFramed(TSpecznak &S, const Pnt &A1);
 };
 
 // An empty hatch coloured Color (its layer-colour flag as given), with the
