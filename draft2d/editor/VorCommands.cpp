@@ -45,6 +45,18 @@ TChild2D *Window()
     return CurrentChild2D();
 }
 
+// The notice of a step that ended its command, shown once the default
+// command has cleared the message line.
+void ShowPendingNotice()
+{
+    TEditorState &st = EditorState();
+    if (st.PendingNotice.isEmpty() || !st.Current || !st.Current->IsDefault())
+        return;
+    const QString text = std::move(st.PendingNotice);
+    st.PendingNotice.clear();
+    TcmCommand::Hint(text, imkWarning);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -484,6 +496,7 @@ void SetCommand(TcmCommandClass Class)
         CreateCurrentCommand(DefaultCommandClass());
     PrepareCommandSelection();
     RefreshHost();
+    ShowPendingNotice();
 }
 
 void SwitchCommand(TcmCommandClass Class)
@@ -594,6 +607,7 @@ void CommandStep(bool log)
     } else if (!st.CommandErrorState && st.PointGiven)
         SetCommandStep(st.CommandStepNo + 1);
     st.PointGiven = false;
+    ShowPendingNotice();
 }
 
 void FinishCommand()
