@@ -1,5 +1,6 @@
 // The door wizard program.
 #include "app/Talvenors.h"
+#include "draft2d/annotation/ui/AnnotationCommands.h"
 #include "draft2d/commands/DraftCommandHooks.h"
 #include "draft2d/editor/VorCursorOffset.h"
 #include "render/window/Child3D.h"
@@ -30,6 +31,8 @@ int main(int argc, char **argv)
     // Sheets and fragment sections draw their lines in their line types, their
     // hatches and splines through the geometry commands.
     RegisterDraftCommands();
+    // The drafting windows edit special signs through the annotation's steps.
+    RegisterAnnotationCommands();
     // The door frames pick fasteners in the model tools' selector.
     FormFastenerSelector::InstallFastenerChooser();
     // The drawings ask the position numbering whether two objects are one part.

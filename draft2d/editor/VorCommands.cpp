@@ -40,6 +40,12 @@ TShowInfoFormHook &InfoFormHook()
     return h;
 }
 
+TSpecznakStepHook &SignStepHook()
+{
+    static TSpecznakStepHook h;
+    return h;
+}
+
 TChild2D *Window()
 {
     return CurrentChild2D();
@@ -791,6 +797,19 @@ void ShowInfoForm(int Kind)
         return;
     }
     TcmCommand::Hint(TranslateText("Функция пока недоступна."), imkWarning);
+}
+
+void SetSpecznakStepHook(TSpecznakStepHook Hook)
+{
+    SignStepHook() = std::move(Hook);
+}
+
+bool RunSpecznakStep(bool log)
+{
+    if (!SignStepHook())
+        return false;
+    SignStepHook()(log);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

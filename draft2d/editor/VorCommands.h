@@ -246,6 +246,8 @@ struct TEditorState
     // A notice for the message line once the default command is back (a
     // step routine that is not there yet ended its command).
     QString PendingNotice;
+    // A command shows a modal dialog: the sign steps open none meanwhile.
+    bool ModalDialog = false;
     // Framework calls now running; a command freed inside waits in Retired
     // until the outermost returns.
     int Depth = 0;
@@ -301,6 +303,14 @@ void EditElementUnderCursor();
 using TShowInfoFormHook = std::function<void(int Kind)>;
 void SetShowInfoFormHook(TShowInfoFormHook Hook);
 void ShowInfoForm(int Kind);
+
+// The step of the sign edit command (TcmEditSpecznak): the annotation's sign
+// step procedure, installed at start-up by the library above the editor.
+// RunSpecznakStep runs it with the step's draw flag and says false when none is
+// installed.
+using TSpecznakStepHook = std::function<void(bool log)>;
+void SetSpecznakStepHook(TSpecznakStepHook Hook);
+bool RunSpecznakStep(bool log);
 
 // Registers the editor's drafting hooks (snap raster, content refresh,
 // construction command) for the main thread and the default command's class.

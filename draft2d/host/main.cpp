@@ -4,6 +4,7 @@
 #include "Host2D.h"
 
 #include "core/VorParams.h"
+#include "draft2d/annotation/ui/AnnotationCommands.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/gprdat.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     params.Reload();
     InitScreenMetrics();
     RegisterDraftEditor();
+    RegisterAnnotationCommands();
     int code = 0;
     {
         THost2D host;

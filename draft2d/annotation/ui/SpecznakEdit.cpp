@@ -1,0 +1,6 @@
+#include "draft2d/annotation/ui/SpecznakEdit.h"
+
+void SpecznakStep(bool log)
+{
+    (void)log;
+}
