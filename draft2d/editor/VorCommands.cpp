@@ -2,6 +2,7 @@
 
 #include "draft2d/editor/AutoCommand.h"
 #include "draft2d/editor/Child2DForm.h"
+#include "draft2d/editor/KomEdit.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/commands/DraftCommandHooks.h"
 #include "draft2d/model/DraftHooks.h"
@@ -854,5 +855,6 @@ void RegisterDraftEditor()
     static TEditorDraftHooks hooks;
     SetDraftHooks(&hooks);
     DefaultCommandClass();
+    RegisterEditCommands();
 }
 
