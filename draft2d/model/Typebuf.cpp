@@ -686,6 +686,7 @@ void TOblPrimitiv::Es_Izmenenie()
 void TOblPrimitiv::AllClear()
 {
     FItems.clear();
+    TextBlock = false;
 }
 
 // ---------------------------------------------------------------------------

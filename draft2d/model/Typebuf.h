@@ -168,6 +168,9 @@ public:
     void AllClear();
 
     int kto = 1;
+    // The items are the lines of one text block (the first item's flag;
+    // cleared with the list).
+    bool TextBlock = false;
 
 private:
     struct TItem
