@@ -12,6 +12,7 @@
 
 #include "draft2d/editor/KomSteps.h"
 #include "draft2d/editor/VorCommands.h"
+#include "editing/DynParameters.h"
 
 #include <memory>
 
