@@ -1,5 +1,6 @@
 #include "draft2d/commands/DraftCommandHooks.h"
 
+#include "draft2d/annotation/Regenerate.h"
 #include "draft2d/commands/HatchGen.h"
 #include "draft2d/commands/SpecialLine.h"
 #include "draft2d/commands/splwinDat.h"
@@ -27,6 +28,11 @@ void TDraftCommandHooks::DrawHatch(uint16_t Type, int16_t Slope, TOblBufer &Boun
                                    const TPColor &Color, double Step)
 {
     ::DrawHatch(Type, Slope, Boundary, Mode, Color, Step);
+}
+
+void TDraftCommandHooks::RescaleAnnotations(TOblBufer &Buffer, double OldScale)
+{
+    ::RescaleAnnotations(Buffer, false, OldScale, false);
 }
 
 TDraftCommandHooks &DraftCommandHooks() noexcept

@@ -16,6 +16,8 @@ public:
                     std::span<const double> Y, double Width) override;
     void DrawHatch(uint16_t Type, int16_t Slope, TOblBufer &Boundary, int Mode, const TPColor &Color,
                    double Step) override;
+    // A fragment of another scale: its annotations rescaled, text heights kept.
+    void RescaleAnnotations(TOblBufer &Buffer, double OldScale) override;
 };
 
 // The geometry commands' hooks (they keep no state: one object serves every

@@ -137,7 +137,7 @@ public:
 // The rescale of a buffer's annotations from OldScale to the sheet scale:
 // TextsOnly visits texts, blocks, pictures and text blocks only; ScaleTexts:
 // text heights follow (the user's answer). Registered by the annotation at
-// start-up; until then the drafting hooks' rescale runs.
+// the annotation's rescale unless a test puts another in.
 using TRescaleBufferProc = std::function<void(TOblBufer &Buffer, double OldScale, bool TextsOnly, bool ScaleTexts)>;
 void SetRescaleBufferProc(TRescaleBufferProc Proc);
 void RescaleBuffer(TOblBufer &Buffer, double OldScale, bool TextsOnly, bool ScaleTexts);
