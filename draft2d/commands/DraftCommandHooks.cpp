@@ -1,8 +1,10 @@
 #include "draft2d/commands/DraftCommandHooks.h"
 
 #include "draft2d/commands/HatchGen.h"
+#include "draft2d/commands/RazmPlace.h"
 #include "draft2d/commands/SpecialLine.h"
 #include "draft2d/commands/splwinDat.h"
+#include "draft2d/model/typeRazmer.h"
 
 void TDraftCommandHooks::DrawSpecialLine(int Mode, uint32_t Color, int LineType, int EndStart, int EndEnd,
                                          const LIN &L, TOblBufer *Target, double Width)
@@ -27,6 +29,24 @@ void TDraftCommandHooks::DrawHatch(uint16_t Type, int16_t Slope, TOblBufer &Boun
                                    const TPColor &Color, double Step)
 {
     ::DrawHatch(Type, Slope, Boundary, Mode, Color, Step);
+}
+
+bool TDraftCommandHooks::RazmerBuildersAvailable()
+{
+    return true;
+}
+
+void TDraftCommandHooks::ReplaceRazmTexts(const TElement &Source, TElement &Copy,
+                                          const std::function<Pnt(const Pnt &)> &Map, bool Mirror)
+{
+    if (Source.nom == ekRazmer && Copy.nom == ekRazmer)
+        ReplaceRazmTextsOf(static_cast<const TRazmer &>(Source), static_cast<TRazmer &>(Copy), Map, Mirror);
+}
+
+void TDraftCommandHooks::RebuildRazmer(const TElement &Source, const std::array<LIN, 3> &Lines)
+{
+    if (Source.nom == ekRazmer)
+        RebuildStretchedRazmer(static_cast<const TRazmer &>(Source), Lines);
 }
 
 TDraftCommandHooks &DraftCommandHooks() noexcept

@@ -16,6 +16,11 @@ public:
                     std::span<const double> Y, double Width) override;
     void DrawHatch(uint16_t Type, int16_t Slope, TOblBufer &Boundary, int Mode, const TPColor &Color,
                    double Step) override;
+    // Dimensions rebuild their lines and texts after transforms and stretches.
+    bool RazmerBuildersAvailable() override;
+    void ReplaceRazmTexts(const TElement &Source, TElement &Copy, const std::function<Pnt(const Pnt &)> &Map,
+                          bool Mirror) override;
+    void RebuildRazmer(const TElement &Source, const std::array<LIN, 3> &Lines) override;
 };
 
 // The geometry commands' hooks (they keep no state: one object serves every
