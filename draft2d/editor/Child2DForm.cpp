@@ -1,6 +1,6 @@
 #include "draft2d/editor/Child2DForm.h"
 
-#include "draft2d/annotation/Regenerate.h"
+#include "draft2d/commands/DraftCommandHooks.h"
 
 #include "draft2d/editor/AutoCommand.h"
 #include "draft2d/editor/Select.h"
@@ -693,7 +693,7 @@ void TChild2D::MstbChange(double NewScale)
     ClearSelBufer();
     const double old = FOknObl->TekView()->MstbW;
     FOknObl->SetNewMstb(NewScale);
-    RescaleSheetAnnotations(*FOknObl, old, scaleTexts);
+    RescaleSheetDraftAnnotations(*FOknObl, old, scaleTexts);
     ShowAllForce();
     if (TcmCommand *c = CurrentCommand())
         c->SetCmdFinish(false);

@@ -1,6 +1,6 @@
 #include "draft2d/editor/KomOper.h"
 
-#include "draft2d/annotation/Regenerate.h"
+#include "draft2d/commands/DraftCommandHooks.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/model/DraftHooks.h"
@@ -56,7 +56,7 @@ void RescaleBuffer(TOblBufer &Buffer, double OldScale, bool TextsOnly, bool Scal
     if (KomOperRescaleProc())
         KomOperRescaleProc()(Buffer, OldScale, TextsOnly, ScaleTexts);
     else
-        RescaleAnnotations(Buffer, TextsOnly, OldScale, ScaleTexts);
+        RescaleDraftAnnotations(Buffer, TextsOnly, OldScale, ScaleTexts);
 }
 
 bool RescaleBufferTexts(TOblBufer &Buffer, double OldScale, double Scale)

@@ -1,6 +1,9 @@
 #include "draft2d/editor/KomSteps.h"
 
 #include "draft2d/editor/VorCommands.h"
+#include "draft2d/commands/RazmPlace.h"
+#include "draft2d/model/typeEl.h"
+#include "draft2d/model/typeRazmer.h"
 #include "core/Localization.h"
 
 namespace {
@@ -77,13 +80,21 @@ void IDraftStepRoutines::ChangeSelectedLineTypes(const TLineTypeParams &)
     StepRoutineMissing(true);
 }
 
-// Without the dimension commands a dimension keeps its drawing.
-bool IDraftStepRoutines::RescaleLinearRazm(TElement &, double)
+// The dimension commands' rescales; another kind keeps its drawing.
+bool IDraftStepRoutines::RescaleLinearRazm(TElement &Razmer, double OldScale)
 {
-    return false;
+    auto *r = Razmer.nom == ekRazmer ? dynamic_cast<TRazmer *>(&Razmer) : nullptr;
+    if (!r)
+        return false;
+    ::RescaleLinearRazm(*r, OldScale);
+    return true;
 }
 
-bool IDraftStepRoutines::RescaleRadiusRazm(TElement &, double)
+bool IDraftStepRoutines::RescaleRadiusRazm(TElement &Razmer, double OldScale)
 {
-    return false;
+    auto *r = Razmer.nom == ekRazmer ? dynamic_cast<TRazmer *>(&Razmer) : nullptr;
+    if (!r)
+        return false;
+    ::RescaleRadiusRazm(*r, OldScale);
+    return true;
 }

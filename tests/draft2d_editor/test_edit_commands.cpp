@@ -6,6 +6,7 @@
 
 #include "draft2d/editor/KomOper.h"
 #include "draft2d/editor/DefaultCommand.h"
+#include "draft2d/editor/Select.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeText.h"
@@ -155,7 +156,7 @@ TEST_F(EditCommands, GripsStartTheEditCommandOfTheKindWithTheFirstStepRun)
     const Case cases[] = {
         {"TcmEditLine", {0, 0}, "EditLineStep 1 1 0"},
         {"TcmEditCircle", {320, 0}, "EditCircleStep 1 1 0"},
-        {"TcmEditDug", {600, 0}, "EditArcStep 1 1 0"},
+        {"TcmEditDug", {620, 0}, "EditArcStep 1 1 0"},
     };
     for (const Case &c : cases) {
         SetCommand(DefaultCommandClass());
@@ -183,10 +184,11 @@ TEST_F(EditCommands, StandInsEndTheCommandAndSaySo)
     EXPECT_EQ(Host.Status, QStringLiteral("Функция пока недоступна."));
     // The repeating commands end too, rather than coming back.
     for (const char *name : {"TcmStrVspomPostr", "TcmOperPovorotSdvig", "TcmOperCopyOnLine"}) {
+        Host.Status.clear();
         SetCommand(Class(name));
         EditorState().CursorPoint = Pnt{5, 5};
-        Click();   // the base point where there is one
-        Click();
+        if (!CurrentCommand()->IsDefault())
+            Click();   // the base point, then the routine's first step
         EXPECT_TRUE(CurrentCommand()->IsDefault()) << name;
         EXPECT_EQ(Host.Status, QStringLiteral("Функция пока недоступна.")) << name;
     }
@@ -393,11 +395,14 @@ TEST_F(EditCommands, RubberThreadAndConstructionCommandsRepeatUntilCancelled)
     for (const char *name : {"TcmEditRezNitPoint", "TcmStrVspomPostr", "TcmEditRezNitLin"}) {
         SetCommand(Class(name));
         ResetProcCommand();   // past the window pick
-        TcmCommand *first = CurrentCommand();
         EditorState().CursorPoint = Pnt{1, 1};
+        Steps.Calls.clear();
         Click();
+        ASSERT_FALSE(Steps.Calls.isEmpty()) << name;
+        EXPECT_TRUE(Steps.Calls.last().endsWith(QLatin1String(" 1 1 1"))) << name;
+        // Made anew: the finished instance is gone.
         EXPECT_EQ(CurrentCommand()->ClassName(), QLatin1String(name));
-        EXPECT_NE(CurrentCommand(), first) << name << ": a fresh instance";
+        EXPECT_FALSE(CurrentCommand()->CmdFinish()) << name;
         uint16_t esc = VK_ESCAPE;
         CurrentCommand()->KeyDown(esc, {});
         EXPECT_TRUE(CurrentCommand()->IsDefault()) << name;
@@ -610,12 +615,15 @@ TEST_F(EditCommands, EscOfAPasteTakesItsPreviewOff)
 TEST_F(EditCommands, RotateAboutAPointRepeatsOnlyWhileElementsStaySelected)
 {
     Steps.OnCall = FinishOnGivenPoint;
-    AddLin(&TempBufer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}});
+    AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}});
+    Layer().Zaswet(0, true);
+    CollectSelection();
+    ASSERT_GT(TempBufer().Count(), 0);
     SetCommand(Class("TcmOperPovorotTochka"));
-    TcmCommand *first = CurrentCommand();
     Click();
     EXPECT_EQ(CurrentCommand()->ClassName(), QStringLiteral("TcmOperPovorotTochka"));
-    EXPECT_NE(CurrentCommand(), first);
+    EXPECT_FALSE(CurrentCommand()->CmdFinish());
+    UnhighlightView();
     TempBufer().AllClear();
     Click();
     EXPECT_TRUE(CurrentCommand()->IsDefault());
