@@ -60,7 +60,7 @@ struct TextBlockTest : ::testing::Test
 TEST_F(TextBlockTest, AFramedBlockReflowsToItsFrameWithHyphens)
 {
     const QStringList words{QStringLiteral("Поверхности обработать шлифованием и отполировать до зеркального блеска")};
-    ASSERT_TRUE(LayoutTextBlock(nullptr, Layer, words, Style(5, 8), Pnt{60, 100}, Pnt{0, 100}));
+    ASSERT_TRUE(LayoutTextBlock(nullptr, Layer, words, Style(5, 8), Pnt{45, 100}, Pnt{0, 100}));
     ASSERT_EQ(Layer.Count(), 1);
     auto &block = static_cast<TBlokTxt &>(*Layer.Items(0));
     EXPECT_EQ(block.nom, ekBlokTxt);
@@ -70,7 +70,7 @@ TEST_F(TextBlockTest, AFramedBlockReflowsToItsFrameWithHyphens)
     QString joined;
     for (size_t i = 0; i < lines.size(); ++i) {
         const StrTxtNew &t = lines[i]->Tte;
-        EXPECT_LE(t.dlina, 60 + 1e-6) << t.txt.toStdString();
+        EXPECT_LE(t.dlina, 45 + 1e-6) << t.txt.toStdString();
         // One step down per line from the frame's start.
         EXPECT_NEAR(t.tp.xp, 0, 1e-9);
         EXPECT_NEAR(t.tp.yp, 100 - 8.0 * double(i), 1e-9);

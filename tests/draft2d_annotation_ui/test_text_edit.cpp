@@ -90,7 +90,7 @@ struct TextEdit : ::testing::Test, TChild2DFixture
         CommandStep(true);
     }
     TText &TextAt(int Index) { return static_cast<TText &>(*Layer().Items(Index)); }
-    int UndoSteps() { return CurrentUndoList() ? CurrentUndoList()->CountOtkat : -1; }
+    int UndoSteps() { return CurrentUndoList() ? CurrentUndoList()->Count() : -1; }
 };
 
 double MidX(const StrTxtNew &T)
@@ -153,9 +153,9 @@ TEST_F(TextEdit, EditedTextsKeepTheirAnchorAndTakeTheColourOfTheirHeight)
     EXPECT_EQ(TextAt(0).ColorEl.Color, 0x123456u);
     EXPECT_EQ(TextAt(1).ColorEl.Color, 0x0000FFu);
     EXPECT_EQ(TextAt(2).ColorEl.Color, 0x123456u);
-    // One undo step per replacement and the count raised once before them.
+    // One undo step per replacement.
     ASSERT_TRUE(CurrentUndoList());
-    EXPECT_EQ(CurrentUndoList()->CountOtkat, undo + 1 + 3);
+    EXPECT_EQ(UndoSteps(), undo + 3);
     EXPECT_TRUE(CurrentCommand()->IsDefault());
     // Undone, the old text is back at its place.
     CurrentUndoList()->Get();

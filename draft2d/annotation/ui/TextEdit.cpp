@@ -344,7 +344,7 @@ void EditTextBlock()
             TOtkat *undo = CurrentUndoList();
             if (undo) {
                 undo->Open();
-                undo->AddElOblC(rec.OblAdres, rec.adres, *block, false);
+                undo->AddElOblC(rec.OblAdres, rec.adres, *block, true);
             }
             block->Delete();
             block->Structur.AllClear();
