@@ -147,10 +147,14 @@ void TextEditGripStep(bool log)
 void TextEditPick()
 {
     TEditorState &st = EditorState();
-    static const TElemKinds kinds = MakeElemKinds({ekText});
+    // Text blocks are asked too: the search enters only the composites of
+    // the kinds asked for.
+    static const TElemKinds kinds = MakeElemKinds({ekText, ekBlokTxt});
     Primitiv rec;
     FindElemUnderCursor(kinds, st.CursorPoint, false, rec);
-    if (rec.npr != ekText || rec.MIN > PixelsToSheet(20))
+    if (rec.npr == ekBlokTxt)
+        rec.ins = ekBlokTxt;
+    if ((rec.npr != ekText && rec.ins != ekBlokTxt) || rec.MIN > PixelsToSheet(20))
         return;
     if (rec.ins == ekSpecznak || rec.ins == ekRazmer)
         return;
