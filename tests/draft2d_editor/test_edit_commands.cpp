@@ -9,6 +9,7 @@
 #include "draft2d/editor/Select.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeStruct.h"
 #include "draft2d/model/typeText.h"
 #include "editing/VirtualKeys.h"
 
@@ -659,5 +660,28 @@ TEST_F(EditCommands, TransformsStartWithTheBasePointThenTheirRoutine)
         ASSERT_FALSE(Steps.Calls.isEmpty()) << c.Name;
         EXPECT_TRUE(Steps.Calls.first().startsWith(QLatin1String(c.Routine) + " 1 1")) << c.Name;
         SetCommand(DefaultCommandClass());
+    }
+}
+
+TEST_F(EditCommands, ASheetScaleChangeKeepsAnnotationsOnPaper)
+{
+    struct Case
+    {
+        int Answer;
+        double Height;   // of the free text afterwards
+    };
+    for (const Case &c : {Case{mrYes, 2.5}, Case{mrNo, 5}}) {
+        Layer().AllClear();
+        W->MstbChange(1.0);
+        Boxes.Answer = c.Answer;
+        Boxes.Texts.clear();
+        ASSERT_TRUE(AddText(Layer(), Black, QString(), false, 0, 5, 1, 0, 0, Pnt{10, 10}, QStringLiteral("Текст")));
+        TBlokTxt *b = AddBlokTxt(Layer(), Pnt{0, 0}, Pnt{50, 0}, 8);
+        ASSERT_TRUE(b);
+        W->MstbChange(0.5);
+        EXPECT_EQ(Boxes.Texts, QStringList{"Масштабировать высоту текста?"});
+        EXPECT_DOUBLE_EQ(static_cast<TText &>(*Layer().Items(0)).Tte.hsim, c.Height) << c.Answer;
+        // The line step changes either way.
+        EXPECT_DOUBLE_EQ(static_cast<TBlokTxt &>(*Layer().Items(1)).step, 4) << c.Answer;
     }
 }
