@@ -62,6 +62,9 @@ void ShowPendingNotice()
     const QString text = std::move(st.PendingNotice);
     st.PendingNotice.clear();
     TcmCommand::Hint(text, imkWarning);
+    // Kept like a step's error: the click that ended the command does not
+    // put the default command's prompt over it.
+    st.CommandErrorState = true;
 }
 
 } // namespace

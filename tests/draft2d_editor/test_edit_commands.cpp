@@ -183,6 +183,8 @@ TEST_F(EditCommands, StandInsEndTheCommandAndSaySo)
     ASSERT_TRUE(ShapeList().Find(Pnt{0, 0}));
     EditElementUnderCursor();
     EXPECT_TRUE(CurrentCommand()->IsDefault());
+    // The window's end of the click does not put the prompt over it.
+    CurrentCommand()->DoMouseDown();
     EXPECT_EQ(Host.Status, QStringLiteral("Функция пока недоступна."));
     // The repeating commands end too, rather than coming back.
     for (const char *name : {"TcmStrVspomPostr", "TcmOperPovorotSdvig", "TcmOperCopyOnLine"}) {
