@@ -8,6 +8,8 @@
 // writing no longer than the second, and equal to it when as long (a block
 // whose only content is an empty block loses it in each round: an empty
 // composite writes no record of its own).
+#include "draft2d/annotation/Regenerate.h"
+#include "draft2d/commands/DraftCommandHooks.h"
 #include "draft2d/legacy/Karkas3D.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/TypebufOkn.h"
@@ -40,6 +42,14 @@ QByteArray FragmentRound(const QByteArray &Bytes, bool Clean)
     TOblBufer buf(TempLayerNumber);
     TStringStream in(Bytes);
     FuzzCheck(TRWFiles::ReadFrgFromStream(in, buf) || !Clean);
+    // What was read rescaled as a fragment of another scale is, on a copy
+    // (the round trip below writes the reading itself).
+    for (const double old : {0.37, 0.0, -1.0, 1e-300, 40.0}) {
+        TOblBufer copy(TempLayerNumber);
+        copy.CopyObl(buf);
+        RescaleAnnotations(copy, false, old, true);
+        RescaleAnnotations(copy, true, old, false);
+    }
     TMemoryStream ms;
     TVtStreamWrapper w(&ms);
     TRWFiles::WriteFrgToStream(buf, w);
@@ -67,7 +77,7 @@ void Stable(const QByteArray &Before, const QByteArray &After)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
-    static const bool registered = (RegisterLegacyPanelModel(), true);
+    static const bool registered = (RegisterLegacyPanelModel(), RegisterDraftCommands(), true);
     (void)registered;
     uint8_t mode = 0;
     if (!FuzzTakeMode(Data, Size, mode))

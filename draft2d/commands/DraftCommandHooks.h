@@ -22,6 +22,13 @@ public:
     void BuildSpecznak(int Number, const Pnt &Anchor, const LIN &Leader, const std::array<QString, 4> &Texts,
                        uint16_t EndStart, uint16_t EndEnd, Pnt &BasePoint) override;
     void PlaceSpecznakText(const Pnt &BasePoint, const StrTxtNew &Text, double DX, double DY) override;
+    // A fragment of another scale: its annotations rescaled, text heights kept.
+    void RescaleAnnotations(TOblBufer &Buffer, double OldScale) override;
+    // Dimensions rebuild their lines and texts after transforms and stretches.
+    bool RazmerBuildersAvailable() override;
+    void ReplaceRazmTexts(const TElement &Source, TElement &Copy, const std::function<Pnt(const Pnt &)> &Map,
+                          bool Mirror) override;
+    void RebuildRazmer(const TElement &Source, const std::array<LIN, 3> &Lines) override;
 };
 
 // The geometry commands' hooks (they keep no state: one object serves every
@@ -30,3 +37,10 @@ public:
 void RegisterDraftCommands() noexcept;
 // The shared hooks object.
 TDraftCommandHooks &DraftCommandHooks() noexcept;
+
+// The annotations of Buffer rescaled from OldScale to the current scale
+// (RescaleAnnotations of the annotation) and, unless TextsOnly, its linear
+// and diameter dimensions rebuilt for it; ScaleTexts: text heights follow.
+void RescaleDraftAnnotations(TOblBufer &Buffer, bool TextsOnly, double OldScale, bool ScaleTexts);
+// The same over every layer of the sheet's current view, drawing off.
+void RescaleSheetDraftAnnotations(TOblOkn &Sheet, double OldScale, bool ScaleTexts);

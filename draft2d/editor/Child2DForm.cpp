@@ -1,5 +1,7 @@
 #include "draft2d/editor/Child2DForm.h"
 
+#include "draft2d/commands/DraftCommandHooks.h"
+
 #include "draft2d/editor/AutoCommand.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/SnapRaster.h"
@@ -683,7 +685,6 @@ void TChild2D::MstbChange(double NewScale)
     bool scaleTexts = false;
     if (counts[5 - 1] + counts[12 - 1] + counts[19 - 1] > 0)
         scaleTexts = TDialogs2D::MsgDlgQuest(TranslateText("Масштабировать высоту текста?"));
-    (void)scaleTexts;   // the annotation regeneration reads it when it comes
     ShapeList().Cleer();
     if (TcmCommand *c = CurrentCommand())
         c->SetCmdFinish(true);
@@ -692,10 +693,7 @@ void TChild2D::MstbChange(double NewScale)
     ClearSelBufer();
     const double old = FOknObl->TekView()->MstbW;
     FOknObl->SetNewMstb(NewScale);
-    for (int l = 0; l < FOknObl->TekView()->Count(); ++l) {
-        TDraftValueScope<bool> off(s.DrawOff, true);
-        DraftHooks().RescaleAnnotations(*FOknObl->TekView()->Items(l), old);
-    }
+    RescaleSheetDraftAnnotations(*FOknObl, old, scaleTexts);
     ShowAllForce();
     if (TcmCommand *c = CurrentCommand())
         c->SetCmdFinish(false);

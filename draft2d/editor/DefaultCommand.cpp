@@ -5,6 +5,7 @@
 #include "core/VorParamsSections.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/AutoCommand.h"
+#include "draft2d/editor/KomEdit.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/SignGrips.h"
 #include "draft2d/editor/SnapRaster.h"
@@ -192,6 +193,8 @@ void ShowElementGrips()
                 if (rec.OblAdres && rec.OblAdres == s.CurrentOblOkn->TekBufer())
                     if (TcmCommandClass razm = FindCommandClass(QStringLiteral("TcmRazmEdit"))) {
                         SetCommand(razm);
+                        if (auto *edit = dynamic_cast<TcmRazmEdit *>(CurrentCommand()))
+                            edit->CurSizeAssigned = true;
                         EditorState().PointGiven = true;
                         if (TcmCommand *now = CurrentCommand())
                             now->ReplayMouseMove();

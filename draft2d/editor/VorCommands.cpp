@@ -2,6 +2,7 @@
 
 #include "draft2d/editor/AutoCommand.h"
 #include "draft2d/editor/Child2DForm.h"
+#include "draft2d/editor/KomEdit.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/annotation/SignPanelHooks.h"
 #include "draft2d/commands/DraftCommandHooks.h"
@@ -50,6 +51,21 @@ TSpecznakStepHook &SignStepHook()
 TChild2D *Window()
 {
     return CurrentChild2D();
+}
+
+// The notice of a step that ended its command, shown once the default
+// command has cleared the message line.
+void ShowPendingNotice()
+{
+    TEditorState &st = EditorState();
+    if (st.PendingNotice.isEmpty() || !st.Current || !st.Current->IsDefault())
+        return;
+    const QString text = std::move(st.PendingNotice);
+    st.PendingNotice.clear();
+    TcmCommand::Hint(text, imkWarning);
+    // Kept like a step's error: the click that ended the command does not
+    // put the default command's prompt over it.
+    st.CommandErrorState = true;
 }
 
 } // namespace
@@ -491,6 +507,7 @@ void SetCommand(TcmCommandClass Class)
         CreateCurrentCommand(DefaultCommandClass());
     PrepareCommandSelection();
     RefreshHost();
+    ShowPendingNotice();
 }
 
 void SwitchCommand(TcmCommandClass Class)
@@ -601,6 +618,7 @@ void CommandStep(bool log)
     } else if (!st.CommandErrorState && st.PointGiven)
         SetCommandStep(st.CommandStepNo + 1);
     st.PointGiven = false;
+    ShowPendingNotice();
 }
 
 void FinishCommand()
@@ -842,5 +860,6 @@ void RegisterDraftEditor()
     SetDraftHooks(&hooks);
     RegisterSignPanelHooks();
     DefaultCommandClass();
+    RegisterEditCommands();
 }
 

@@ -241,6 +241,11 @@ struct TEditorState
     bool OrthoSnapPending = false;
     bool RazmOrtho = false;
     bool RazmPlaced = false;
+    // The dimension edit's choice of the small arc (false: the large one).
+    bool RazmSmallArc = true;
+    // A notice for the message line once the default command is back (a
+    // step routine that is not there yet ended its command).
+    QString PendingNotice;
     // A command shows a modal dialog: the sign steps open none meanwhile.
     bool ModalDialog = false;
     // Framework calls now running; a command freed inside waits in Retired
