@@ -3,6 +3,7 @@
 #include "geometry/GeomConsts.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DElements.h"
+#include "kernel3d/Object3D.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>

@@ -222,7 +222,7 @@ void THLModel::AddObject(TObject3D *Obj)
     if (Obj->List()) {
         T3DObjectList *list = Obj->AsList();
         for (int i = 0; i < list->Count(); ++i)
-            AddObject(list->Items(i));
+            AddObject((*list)[i]);
     } else if (Obj->InheritsFrom(TTriMesh::StaticClass()))
         AddMesh(static_cast<TTriMesh *>(Obj));
 }
@@ -269,7 +269,7 @@ void THLModel::AddObjectEdges(TObject3D *Obj)
     if (Obj->List()) {
         T3DObjectList *list = Obj->AsList();
         for (int i = 0; i < list->Count(); ++i)
-            AddObjectEdges(list->Items(i));
+            AddObjectEdges((*list)[i]);
     }
 }
 

@@ -465,8 +465,9 @@ TEST(HLModel, SeededScenesAgreeWithBruteForce)
             }
             for (const auto &p : brute) {
                 const double mid = (p.first + p.second) / 2;
-                if (!nearBound(mid))
+                if (!nearBound(mid)) {
                     EXPECT_TRUE(HLInside(hidden[i], mid)) << "scene " << scene << " line " << i;
+                }
             }
             ++compared;
             cut += pieces.size() > 1;
