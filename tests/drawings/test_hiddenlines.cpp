@@ -4,6 +4,7 @@
 #include "drawings/HiddenLineRemoval.h"
 
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Edges3D.h"
 #include "kernel3d/Materials3D.h"
 #include "kernel3d/Meshes3D.h"
 #include "kernel3d/ObjectList3D.h"
@@ -475,4 +476,28 @@ TEST(HLModel, SeededScenesAgreeWithBruteForce)
     }
     // The scenes do cut lines.
     EXPECT_GT(cut, compared / 4);
+}
+
+TEST(HLModel, ObjectEdgesAreVisibleLines)
+{
+    TDesigner3D ds;
+    auto list = TObject3D::CreateTemp<T3DObjectList>(&ds);
+    auto *mesh = TObject3D::CreateOwned<TTriMesh>(list.get());
+    mesh->Translate(0, 0, 5);
+    T3DEdge *e = mesh->GetEdges()->AddLine(TVector3d(0, 0, 0), TVector3d(10, 0, 0));
+    e->AddVertex(TVector3d(10, 0.0005, 3));   // only deeper: not a line
+    e->AddVertex(TVector3d(10, 7, 0));
+    THLModel m;
+    m.AddObjectEdges(list.get());
+    ASSERT_EQ(m.LineCount(), 2);
+    EXPECT_EQ(m.HiddenLineCount(), 0);
+    EXPECT_EQ(m.GetLines(0)->Owner, mesh);
+    // The object's placement comes first.
+    EXPECT_EQ(m.GetLines(0)->Pos1.z, 5);
+    EXPECT_EQ(m.GetLines(1)->Pos2.y, 7);
+    m.TransformObjects = false;
+    m.Clear();
+    m.AddObjectEdges(mesh);
+    ASSERT_EQ(m.LineCount(), 2);
+    EXPECT_EQ(m.GetLines(0)->Pos1.z, 0);
 }
