@@ -36,6 +36,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 
 using namespace drawings;
 
@@ -199,22 +200,32 @@ void BM_HideLines_Embree(benchmark::State &State)
 }
 
 // Embree's classification of points of our pieces away from their ends
-// (three points on each piece at least 0.05 long in the view).
+// (three points on each piece at least 0.05 long in the view) that HideLines
+// classified.
 void HLCheckAgreement(int K)
 {
     THLBenchView &v = HLView(K);
     THLModel m;
     HLFill(m, *v.DS);
+    // Edges of faces turned away are hidden from the start; only what
+    // HideLines decides is compared.
+    const std::set<const THLLine *> fromStart(m.HiddenLines().begin(), m.HiddenLines().end());
     m.HideLines();
     RTCScene scene = HLEmbree().Build(v.Tris);
     long compared = 0, agree = 0;
     for (int pass = 0; pass < 2; ++pass)
         for (const THLLine *l : pass ? m.HiddenLines() : m.Lines()) {
-            if (std::hypot(l->LineDir.x, l->LineDir.y) < 0.05)
+            if (std::hypot(l->LineDir.x, l->LineDir.y) < 0.05 || fromStart.count(l))
                 continue;
             for (const double t : {0.25, 0.5, 0.75}) {
                 ++compared;
-                agree += THLEmbree::Occluded(scene, l->FindPos(t)) == bool(pass);
+                const bool same = THLEmbree::Occluded(scene, l->FindPos(t)) == bool(pass);
+                agree += same;
+                static int shown = 0;
+                if (!same && getenv("TV_HL_SHOW") && shown++ < 10) {
+                    const TVector3d p = l->FindPos(t);
+                    std::printf("  differs: %s at (%.4f %.4f %.4f)\n", pass ? "hidden" : "visible", p.x, p.y, p.z);
+                }
             }
         }
     rtcReleaseScene(scene);

@@ -154,7 +154,7 @@ inline TMatrix4 ViewMatrix(int View)
     default: {
         TMatrix4 flip = IdentityMatrix;
         flip.M[2][2] = -1;
-        m = MatrixMultiply(MatrixMultiply(MakeRotationMatrixY(-std::numbers::pi / 6), MakeRotationMatrixX(std::numbers::pi / 9)),
+        m = MatrixMultiply(MatrixMultiply(MakeRotationMatrixY(std::numbers::pi / 6), MakeRotationMatrixX(-std::numbers::pi / 9)),
                            flip);
         break;
     }

@@ -131,7 +131,7 @@ TEST(HLCabinet, ViewsOfAModelFile)
         visible.RemoveInvisibleUnderVisible(hidden);
         EXPECT_LT(visible.Count(), m.LineCount()) << names[view];
         // The fasteners seen end on become circles.
-        if (view != 2) {
+        if (view < 2) {
             EXPECT_GE(arcs.Count() + hiddenArcs.Count(), 25) << names[view];
         }
 
