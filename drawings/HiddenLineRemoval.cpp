@@ -279,8 +279,13 @@ void THLModel::AddMesh(TTriMesh *Mesh)
     int n = 0;
     for (int l = 0; l < Mesh->TriListsCount(); ++l)
         n += Mesh->GetTriList(l)->Count();
-    FTriangles.reserve(std::max(FTriangles.capacity(), FTriangles.size() + size_t(n)));
-    FLines.reserve(std::max(FLines.capacity(), FLines.size() + size_t(n / 2)));
+    // At least the room asked for, growing geometrically over many meshes.
+    const auto grow = [](auto &V, size_t Need) {
+        if (Need > V.capacity())
+            V.reserve(std::max(Need, V.capacity() * 2));
+    };
+    grow(FTriangles, FTriangles.size() + size_t(n));
+    grow(FLines, FLines.size() + size_t(n / 2));
     for (int l = 0; l < Mesh->TriListsCount(); ++l) {
         const TTriangleList *list = Mesh->GetTriList(l);
         const TMaterial *mat = list->Material() ? list->Material() : Mesh->Material();
