@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -20,7 +22,7 @@ using namespace drawings;
 
 namespace {
 
-T3DTriangle Tri(const TVector3d &A, const TVector3d &B, const TVector3d &C, bool Edges = false)
+T3DTriangle HLTri(const TVector3d &A, const TVector3d &B, const TVector3d &C, bool Edges = false)
 {
     T3DTriangle t{};
     t.SetVertices(A, B, C);
@@ -29,11 +31,11 @@ T3DTriangle Tri(const TVector3d &A, const TVector3d &B, const TVector3d &C, bool
 }
 
 // A segment as (x1, y1, x2, y2), ends ordered, rounded to 1e-6.
-using Seg = std::array<double, 4>;
+using HLSegT = std::array<double, 4>;
 
-std::vector<Seg> Segs(const std::vector<THLLine *> &Lines)
+std::vector<HLSegT> HLSegs(const std::vector<THLLine *> &Lines)
 {
-    std::vector<Seg> out;
+    std::vector<HLSegT> out;
     for (const THLLine *l : Lines) {
         TVector3d a = l->Pos1, b = l->Pos2;
         if (std::tie(b.x, b.y) < std::tie(a.x, a.y))
@@ -76,14 +78,14 @@ TEST(HLModel, TrianglesAndTheirEdges)
         int Triangles, Visible, Hidden;
     };
     const Case cases[] = {
-        {"front", Tri(a, b, c, true), hlaemAuto, false, 1, 3, 0},
-        {"back, auto", Tri(a, c, b, true), hlaemAuto, false, 0, 0, 3},
-        {"back, visible", Tri(a, c, b, true), hlaemVisible, false, 0, 3, 0},
-        {"back, not added", Tri(a, c, b, true), hlaemDoNotAdd, false, 0, 0, 0},
-        {"mirrored view turns the winding", Tri(a, b, c, true), hlaemAuto, true, 0, 0, 3},
+        {"front", HLTri(a, b, c, true), hlaemAuto, false, 1, 3, 0},
+        {"back, auto", HLTri(a, c, b, true), hlaemAuto, false, 0, 0, 3},
+        {"back, visible", HLTri(a, c, b, true), hlaemVisible, false, 0, 3, 0},
+        {"back, not added", HLTri(a, c, b, true), hlaemDoNotAdd, false, 0, 0, 0},
+        {"mirrored view turns the winding", HLTri(a, b, c, true), hlaemAuto, true, 0, 0, 3},
         // Cross product 0.009: neither occluder nor edges.
-        {"sliver", Tri(a, TVector3d(1, 0, 0), TVector3d(0.5, 0.009, 0), true), hlaemVisible, false, 0, 0, 0},
-        {"unflagged edges", Tri(a, b, c, false), hlaemAuto, false, 1, 0, 0},
+        {"sliver", HLTri(a, TVector3d(1, 0, 0), TVector3d(0.5, 0.009, 0), true), hlaemVisible, false, 0, 0, 0},
+        {"unflagged edges", HLTri(a, b, c, false), hlaemAuto, false, 1, 0, 0},
     };
     for (const Case &k : cases) {
         THLModel m;
@@ -95,7 +97,7 @@ TEST(HLModel, TrianglesAndTheirEdges)
         EXPECT_EQ(m.HiddenLineCount(), k.Hidden) << k.Name;
     }
     // Only the flagged sides, in the order 1-2, 2-3, 3-1.
-    T3DTriangle t = Tri(a, b, c);
+    T3DTriangle t = HLTri(a, b, c);
     t.Edge23 = true;
     THLModel m;
     m.AddTriangle(t, IdentityMatrix, false, nullptr);
@@ -113,7 +115,7 @@ TEST(HLModel, CutsOfOneLine)
     {
         const char *Name;
         double X1, X2, Z1, Z2;
-        std::vector<Seg> Visible, Hidden;
+        std::vector<HLSegT> Visible, Hidden;
     };
     const Case cases[] = {
         {"head", -0.5, 0.3, 1, 1, {{0.3, 0, 1, 0}}, {{0, 0, 0.3, 0}}},
@@ -137,13 +139,13 @@ TEST(HLModel, CutsOfOneLine)
     for (const Case &c : cases) {
         THLModel m;
         const double w = c.X2 - c.X1;
-        m.AddTriangle(Tri(TVector3d(c.X1, -1, 0), TVector3d(c.X1 + 2 * w, -1, 0), TVector3d(c.X1, 1, 0)),
+        m.AddTriangle(HLTri(TVector3d(c.X1, -1, 0), TVector3d(c.X1 + 2 * w, -1, 0), TVector3d(c.X1, 1, 0)),
                       IdentityMatrix, true, nullptr);
         ASSERT_EQ(m.GetTriangleCount(), 1) << c.Name;
         m.AddLine(TVector3d(0, 0, c.Z1), TVector3d(1, 0, c.Z2), nullptr, false);
         m.HideLines();
-        EXPECT_EQ(Segs(m.Lines()), c.Visible) << c.Name;
-        EXPECT_EQ(Segs(m.HiddenLines()), c.Hidden) << c.Name;
+        EXPECT_EQ(HLSegs(m.Lines()), c.Visible) << c.Name;
+        EXPECT_EQ(HLSegs(m.HiddenLines()), c.Hidden) << c.Name;
     }
 }
 
@@ -164,7 +166,7 @@ TEST(HLModel, TransparentMaterialsAndTrianglesOff)
         TTriangleList *list = mesh->NewTriList(c.ListMaterial ? mat : nullptr);
         if (!c.ListMaterial)
             mesh->SetMaterial(mat);
-        list->Add() = Tri(TVector3d(-1, -1, 0), TVector3d(3, -1, 0), TVector3d(-1, 3, 0));
+        list->Add() = HLTri(TVector3d(-1, -1, 0), TVector3d(3, -1, 0), TVector3d(-1, 3, 0));
         THLModel m;
         m.AddTriangles = c.AddTriangles;
         m.AddObject(mesh.get());
@@ -172,7 +174,7 @@ TEST(HLModel, TransparentMaterialsAndTrianglesOff)
     }
     // A mesh without any material occludes.
     auto bare = TObject3D::CreateTemp<TTriMesh>(&ds);
-    bare->NewTriList(nullptr)->Add() = Tri(TVector3d(-1, -1, 0), TVector3d(3, -1, 0), TVector3d(-1, 3, 0));
+    bare->NewTriList(nullptr)->Add() = HLTri(TVector3d(-1, -1, 0), TVector3d(3, -1, 0), TVector3d(-1, 3, 0));
     THLModel m;
     m.AddObject(bare.get());
     EXPECT_EQ(m.GetTriangleCount(), 1);
@@ -200,7 +202,7 @@ TEST(HLModel, ScaledAboutTheObjectCentre)
 {
     TDesigner3D ds;
     auto mesh = TObject3D::CreateTemp<TTriMesh>(&ds);
-    mesh->NewTriList(nullptr)->Add() = Tri(TVector3d(0, 0, 0), TVector3d(2, 0, 0), TVector3d(0, 2, 0), true);
+    mesh->NewTriList(nullptr)->Add() = HLTri(TVector3d(0, 0, 0), TVector3d(2, 0, 0), TVector3d(0, 2, 0), true);
     mesh->SetEdgeFlags();
     mesh->Translate(10, 0, 0);
     mesh->FullBuild();
@@ -288,7 +290,7 @@ TEST(HLModel, CancelStopsTheTriangles)
     const int n = 1200;
     for (int k = 0; k < n; ++k) {
         const double x = k * 3;
-        m.AddTriangle(Tri(TVector3d(x - 1, -1, 0), TVector3d(x + 2, -1, 0), TVector3d(x - 1, 2, 0)), IdentityMatrix,
+        m.AddTriangle(HLTri(TVector3d(x - 1, -1, 0), TVector3d(x + 2, -1, 0), TVector3d(x - 1, 2, 0)), IdentityMatrix,
                       true, nullptr);
         m.AddLine(TVector3d(x - 0.5, 0, 1), TVector3d(x + 0.5, 0, 1), nullptr, false);
     }
@@ -309,7 +311,7 @@ TEST(HLModel, CancelStopsTheTriangles)
     // Without cancel: a report every 500 triangles and 100 at the end.
     THLModel all;
     for (int k = 0; k < n; ++k)
-        all.AddTriangle(Tri(TVector3d(k, -1, 0), TVector3d(k + 2, -1, 0), TVector3d(k, 2, 0)), IdentityMatrix, true,
+        all.AddTriangle(HLTri(TVector3d(k, -1, 0), TVector3d(k + 2, -1, 0), TVector3d(k, 2, 0)), IdentityMatrix, true,
                         nullptr);
     reports.clear();
     all.OnProgress = [&](double P, bool &) { reports.push_back(P); };
@@ -395,7 +397,7 @@ TEST(HLModel, SeededScenesAgreeWithBruteForce)
                 continue;
             if (cross < 0)
                 std::swap(b, c);
-            m.AddTriangle(Tri(a, b, c), IdentityMatrix, true, nullptr);
+            m.AddTriangle(HLTri(a, b, c), IdentityMatrix, true, nullptr);
         }
         std::vector<THLTriangle> tris;
         for (int i = 0; i < m.GetTriangleCount(); ++i)
