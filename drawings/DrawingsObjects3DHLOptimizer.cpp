@@ -18,6 +18,12 @@ namespace {
 constexpr double HLOptTol = GeomAccuracy;
 // Leaves hold at most this many entries unless they all coincide.
 constexpr int HLOptLeafSize = 194;
+// Lines whose direction or offset lies at a split value within rounding go
+// to one side together: directions of symmetric sets (0, 45 and 90 degrees)
+// and offsets of evenly spaced lines fall exactly on the split value, and
+// rounding would scatter the pieces of one line over both children.
+constexpr double HLOptDirTieEps = 1e-9;
+constexpr double HLOptOffsetTieEps = 1e-6;
 
 inline T2DPoint HLOptDir(const THLLine &L) noexcept
 {
@@ -525,13 +531,17 @@ void TDrHLTreeLinesAngleNode::Split()
     if (!(len > 0))
         return;
     s = T2DPoint{s.x / len, s.y / len};
+    const double cut = s.x + HLOptDirTieEps;
+    const auto right = std::count_if(FLines.begin(), FLines.end(), [cut](const auto &e) { return e.second.x > cut; });
+    if (right == 0 || right == std::ptrdiff_t(FLines.size()))
+        return;
     FSplitted = true;
     FChildL = std::make_unique<TDrHLTreeLinesAngleNode>(this);
     FChildR = std::make_unique<TDrHLTreeLinesAngleNode>(this);
     FChildL->FOnProgress = HLOptHalf(FOnProgress, false);
     FChildR->FOnProgress = HLOptHalf(FOnProgress, true);
     for (const auto &e : FLines)
-        (e.second.x > s.x ? FChildR : FChildL)->FLines.push_back(e);
+        (e.second.x > cut ? FChildR : FChildL)->FLines.push_back(e);
     FLines.clear();
     FLines.shrink_to_fit();
     FChildL->Split();
@@ -591,14 +601,17 @@ void TDrHLTreeLinesParallelNode::Split()
     }
     if (!(std::abs(omax - omin) >= HLOptTol))
         return;
-    const double mid = (omin + omax) / 2;
+    const double cut = (omin + omax) / 2 + HLOptOffsetTieEps;
+    const auto right = std::count_if(FLines.begin(), FLines.end(), [cut](const auto &e) { return e.second > cut; });
+    if (right == 0 || right == std::ptrdiff_t(FLines.size()))
+        return;
     FSplitted = true;
     FChildL = std::make_unique<TDrHLTreeLinesParallelNode>(this);
     FChildR = std::make_unique<TDrHLTreeLinesParallelNode>(this);
     FChildL->FOnProgress = HLOptHalf(FOnProgress, false);
     FChildR->FOnProgress = HLOptHalf(FOnProgress, true);
     for (const auto &e : FLines)
-        (e.second > mid ? FChildR : FChildL)->FLines.push_back(e);
+        (e.second > cut ? FChildR : FChildL)->FLines.push_back(e);
     FLines.clear();
     FLines.shrink_to_fit();
     FChildL->Split();

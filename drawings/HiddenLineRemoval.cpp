@@ -195,17 +195,18 @@ size_t THLModel::MemoryBytes() const noexcept
 TMatrix4 THLModel::GetObjectMatrix(const TObject3D *Obj) const noexcept
 {
     if (TransformObjects && Obj)
-        return MatrixMultiply(Obj->GlobalMatrix(), TransformationMatrix);
+        return MatrixMultiply(TransformationMatrix, Obj->GlobalMatrix());
     return TransformationMatrix;
 }
 
 TMatrix4 THLModel::GetScaleMatrix(const TObject3D *Obj, double Scale) const
 {
     const TVector3d c = Obj->ObjectToGlobal(Obj->GCenter());
-    TMatrix4 m = MakeTranslationMatrixV(-c);
-    m = MatrixMultiply(m, MakeScaleMatrix(Scale, Scale, Scale));
-    m = MatrixMultiply(m, MakeTranslationMatrixV(c));
-    return MatrixMultiply(m, TransformationMatrix);
+    // To the centre, scaled, back, then the view (MatrixMultiply(A, B)
+    // transforms by B first).
+    TMatrix4 m = MatrixMultiply(MakeScaleMatrix(Scale, Scale, Scale), MakeTranslationMatrixV(-c));
+    m = MatrixMultiply(MakeTranslationMatrixV(c), m);
+    return MatrixMultiply(TransformationMatrix, m);
 }
 
 void THLModel::AddLine(const TVector3d &Pos1, const TVector3d &Pos2, TObject3D *AOwner, bool Hidden)

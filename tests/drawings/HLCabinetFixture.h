@@ -154,8 +154,10 @@ inline TMatrix4 ViewMatrix(int View)
     default: {
         TMatrix4 flip = IdentityMatrix;
         flip.M[2][2] = -1;
-        m = MatrixMultiply(MatrixMultiply(MakeRotationMatrixY(std::numbers::pi / 6), MakeRotationMatrixX(-std::numbers::pi / 9)),
-                           flip);
+        // Turned about y, tipped about x, then z away from the viewer
+        // (MatrixMultiply(A, B) transforms by B first).
+        m = MatrixMultiply(flip, MatrixMultiply(MakeRotationMatrixX(-std::numbers::pi / 9),
+                                                MakeRotationMatrixY(std::numbers::pi / 6)));
         break;
     }
     }

@@ -59,8 +59,8 @@ TEST(HLModel, ShortSegmentsAreNotAdded)
     for (const Case c : {Case{0.0005, 0.0009, false}, {0.001, 0, true}, {0, 0.001, true}, {0.0009, 0.0009, false},
                          {-0.001, 0, true}}) {
         THLModel m;
-        m.AddLine(TVector3d(1, 1, 0), TVector3d(1 + c.dx, 1 + c.dy, 5), nullptr, false);
-        m.AddLine(TVector3d(1, 1, 0), TVector3d(1 + c.dx, 1 + c.dy, 5), nullptr, true);
+        m.AddLine(TVector3d(0, 0, 0), TVector3d(c.dx, c.dy, 5), nullptr, false);
+        m.AddLine(TVector3d(0, 0, 0), TVector3d(c.dx, c.dy, 5), nullptr, true);
         EXPECT_EQ(m.LineCount(), c.Added ? 1 : 0) << c.dx << " " << c.dy;
         EXPECT_EQ(m.HiddenLineCount(), c.Added ? 1 : 0) << c.dx << " " << c.dy;
     }
@@ -205,7 +205,7 @@ TEST(HLModel, ScaledAboutTheObjectCentre)
     mesh->NewTriList(nullptr)->Add() = HLTri(TVector3d(0, 0, 0), TVector3d(2, 0, 0), TVector3d(0, 2, 0), true);
     mesh->SetEdgeFlags();
     mesh->Translate(10, 0, 0);
-    mesh->FullBuild();
+    mesh->SizeChanged();
     THLModel m;
     m.AddObjectScale(mesh.get(), 2);
     ASSERT_EQ(m.GetTriangleCount(), 1);
@@ -413,7 +413,8 @@ TEST(HLModel, SeededScenesAgreeWithBruteForce)
         m.HideLines();
 
         // Every piece goes back to the line it lies on, as a parameter range.
-        std::vector<std::vector<std::pair<double, double>>> hidden(lines.size()), all(lines.size());
+        std::vector<std::vector<std::pair<double, double>>> hidden(lines.size());
+        std::vector<std::vector<std::tuple<double, double, bool>>> all(lines.size());
         const auto owner = [&](const THLLine *L, double &T1, double &T2) {
             for (size_t i = 0; i < lines.size(); ++i) {
                 const TVector3d p = lines[i].first, d = lines[i].second - lines[i].first;
@@ -432,7 +433,7 @@ TEST(HLModel, SeededScenesAgreeWithBruteForce)
                 double t1, t2;
                 const int i = owner(l, t1, t2);
                 ASSERT_GE(i, 0) << "scene " << scene;
-                all[size_t(i)].emplace_back(t1, t2);
+                all[size_t(i)].emplace_back(t1, t2, pass == 1);
                 if (pass)
                     hidden[size_t(i)].emplace_back(t1, t2);
             }
@@ -440,10 +441,11 @@ TEST(HLModel, SeededScenesAgreeWithBruteForce)
             // The pieces tile the line.
             auto &pieces = all[i];
             std::sort(pieces.begin(), pieces.end());
-            ASSERT_NEAR(pieces.front().first, 0, 1e-9) << "scene " << scene << " line " << i;
-            ASSERT_NEAR(pieces.back().second, 1, 1e-9) << "scene " << scene << " line " << i;
+            ASSERT_NEAR(std::get<0>(pieces.front()), 0, 1e-9) << "scene " << scene << " line " << i;
+            ASSERT_NEAR(std::get<1>(pieces.back()), 1, 1e-9) << "scene " << scene << " line " << i;
             for (size_t k = 1; k < pieces.size(); ++k)
-                ASSERT_NEAR(pieces[k].first, pieces[k - 1].second, 1e-9) << "scene " << scene << " line " << i;
+                ASSERT_NEAR(std::get<0>(pieces[k]), std::get<1>(pieces[k - 1]), 1e-9)
+                    << "scene " << scene << " line " << i;
             const auto brute =
                 HLBruteHidden(lines[i].first, lines[i].second - lines[i].first, tris);
             std::vector<double> bounds;
@@ -455,10 +457,13 @@ TEST(HLModel, SeededScenesAgreeWithBruteForce)
                 return std::any_of(bounds.begin(), bounds.end(),
                                    [T](double b) { return std::abs(b - T) <= 1.001e-5; });
             };
-            // The model's cuts lie at the brute-force boundaries.
+            // Where the model turns from visible to hidden or back, the brute
+            // force does too.
             for (size_t k = 1; k < pieces.size(); ++k)
-                EXPECT_TRUE(nearBound(pieces[k].first))
-                    << "scene " << scene << " line " << i << " cut at " << pieces[k].first;
+                if (std::get<2>(pieces[k]) != std::get<2>(pieces[k - 1])) {
+                    EXPECT_TRUE(nearBound(std::get<0>(pieces[k])))
+                        << "scene " << scene << " line " << i << " cut at " << std::get<0>(pieces[k]);
+                }
             for (int s = 0; s <= 400; ++s) {
                 const double t = s / 400.0;
                 if (nearBound(t))

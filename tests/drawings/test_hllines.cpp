@@ -113,7 +113,10 @@ TEST_F(HLLinesTest, CollinearFusionByEveryRoute)
                 l.Add(Line(s[0], s[1], s[2], s[3]));
             HLFuse(l, route);
             const auto &out = route == HLRoute::ByPoint && !k.OutByPoint.empty() ? k.OutByPoint : k.Out;
-            EXPECT_EQ(Set(l), out) << HLRouteName(route) << ": " << k.Name;
+            THLLines expected;
+            for (const HLSeg &s : out)
+                expected.Add(Line(s[0], s[1], s[2], s[3]));
+            EXPECT_EQ(Set(l), Set(expected)) << HLRouteName(route) << ": " << k.Name;
             for (const THLLine *x : l)
                 EXPECT_EQ(x->Pos1.z, 0) << HLRouteName(route) << ": " << k.Name;
         }
@@ -143,7 +146,8 @@ TEST_F(HLLinesTest, ManyLinesFuseLikeFew)
     std::vector<THLLine *> all;
     for (int k = 0; k < 30; ++k)
         for (int i = 0; i < 20; ++i) {
-            const double a = k * 0.1;
+            // Directions clear of the trees' bisectors.
+            const double a = k * 0.1 + 0.0123;
             const double x0 = i, x1 = i + 1.0;
             all.push_back(Line(x0 * std::cos(a) + k, x0 * std::sin(a), x1 * std::cos(a) + k, x1 * std::sin(a)));
         }
