@@ -110,7 +110,8 @@ TEST(HLCabinet, ViewsOfAModelFile)
         THLModel m;
         m.TransformationMatrix = hlcabinet::ViewMatrix(view);
         m.AddObject(ds.Model());
-        EXPECT_GT(m.GetTriangleCount(), triangles / 3) << names[view];
+        // About a quarter face the viewer: half face away, a quarter are seen edge on.
+        EXPECT_GT(m.GetTriangleCount(), triangles / 5) << names[view];
         m.HideLines();
         EXPECT_GT(m.HiddenLineCount(), 0) << names[view];
 
