@@ -127,17 +127,29 @@ int TransformLayer(bool Builders)
     return out.Count();
 }
 
+// What the last run of a benchmark made against the reference of set-up.
+template <class T>
+void RazmBenchCheck(benchmark::State &St, const T &Got, const T &Want)
+{
+    if (!(Got == Want))
+        St.SkipWithError("the result differs from the reference");
+}
+
 void BM_Rebuild_Ours(benchmark::State &St)
 {
+    int n = 0;
     for (auto _ : St)
-        benchmark::DoNotOptimize(TransformLayer(true));
+        benchmark::DoNotOptimize(n = TransformLayer(true));
+    RazmBenchCheck(St, n, RazmCount);
 }
 BENCHMARK(BM_Rebuild_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_Rebuild_Whole(benchmark::State &St)
 {
+    int n = 0;
     for (auto _ : St)
-        benchmark::DoNotOptimize(TransformLayer(false));
+        benchmark::DoNotOptimize(n = TransformLayer(false));
+    RazmBenchCheck(St, n, RazmCount);
 }
 BENCHMARK(BM_Rebuild_Whole)->Unit(benchmark::kMillisecond);
 
@@ -196,17 +208,27 @@ qsizetype ReadAllBytes()
     return sum;
 }
 
+double &LookupReference()
+{
+    static double v = 0;
+    return v;
+}
+
 void BM_Lookup_Ours(benchmark::State &St)
 {
+    double v = 0;
     for (auto _ : St)
-        benchmark::DoNotOptimize(LookupAll());
+        benchmark::DoNotOptimize(v = LookupAll());
+    RazmBenchCheck(St, v, LookupReference());
 }
 BENCHMARK(BM_Lookup_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_Lookup_ReadBytes(benchmark::State &St)
 {
+    qsizetype v = 0;
     for (auto _ : St)
-        benchmark::DoNotOptimize(ReadAllBytes());
+        benchmark::DoNotOptimize(v = ReadAllBytes());
+    RazmBenchCheck(St, v, qsizetype(LookupCount) * (8 + 8 * 30 + 6 * 200 + 16 * 30 * 200));
 }
 BENCHMARK(BM_Lookup_ReadBytes)->Unit(benchmark::kMillisecond);
 
@@ -243,10 +265,18 @@ qsizetype FormatBare()
     return n;
 }
 
+qsizetype &FormatReference()
+{
+    static qsizetype v = 0;
+    return v;
+}
+
 void BM_Format_Ours(benchmark::State &St)
 {
+    qsizetype v = 0;
     for (auto _ : St)
-        benchmark::DoNotOptimize(FormatOurs());
+        benchmark::DoNotOptimize(v = FormatOurs());
+    RazmBenchCheck(St, v, FormatReference());
 }
 BENCHMARK(BM_Format_Ours)->Unit(benchmark::kMillisecond);
 
@@ -274,6 +304,10 @@ int main(int argc, char **argv)
     if (up != 0.004 || std::fabs(lo + 0.0095) > 1e-12)
         return 1;
     if (!FormatRazmText(1, QStringLiteral("f7"), 0, 25, 0, 0, -1, false, {}, {}, {}).startsWith(QStringLiteral("25f7")))
+        return 1;
+    LookupReference() = LookupAll();
+    FormatReference() = FormatOurs();
+    if (!DraftState().RazmErrorText.isEmpty())
         return 1;
     ColdCall("10,000 dimensions rebuilt", "BM_Rebuild_Ours", [] { TransformLayer(true); });
     ColdCall("10,000 tolerance lookups", "BM_Lookup_Ours", [] { LookupAll(); });
