@@ -17,9 +17,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    static const bool folders = (SetProgramFolders(dir.path() + QStringLiteral("/")), true);
-    (void)folders;
+    // Two program folders in turn: the table is read again whenever its
+    // path changes, whatever the times of two inputs written within one
+    // tick of the file clock.
+    static QTemporaryDir dirs[2];
+    static int turn = 0;
+    QTemporaryDir &dir = dirs[turn];
+    turn = 1 - turn;
+    SetProgramFolders(dir.path() + QStringLiteral("/"));
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     TDopuskTable t;
     const bool ok = ReadDopuskTable(bytes, t);

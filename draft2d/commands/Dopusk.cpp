@@ -6,10 +6,11 @@
 #include "core/VorParams.h"
 #include "platform/SysUtils.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -37,11 +38,23 @@ double DopuskDouble(const char *P)
 struct TDopuskCache
 {
     QString Path;
-    qint64 Size = -1;
-    QDateTime Time, Changed;
+    // The file's state when it was read: size, inode, modification and
+    // change times to the nanosecond.
+    std::array<int64_t, 6> Stamp{};
     bool Valid = false;
     TDopuskTable Table;
 };
+
+// One stat of Path: False when it is no regular file.
+bool DopuskStamp(const QString &Path, std::array<int64_t, 6> &Stamp)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(Path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    Stamp = {int64_t(st.st_size), int64_t(st.st_ino), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec),
+             int64_t(st.st_ctim.tv_sec), int64_t(st.st_ctim.tv_nsec)};
+    return true;
+}
 
 TDopuskCache &DopuskCache()
 {
@@ -117,7 +130,8 @@ QString DopuskFilePath()
 {
     const QString folder = ProgramFolder();
     const QString exact = folder + QLatin1String(DopuskFileName);
-    if (QFileInfo(exact).isFile())
+    std::array<int64_t, 6> stamp;
+    if (DopuskStamp(exact, stamp))
         return exact;
     const QStringList found = QDir(folder).entryList({QLatin1String(DopuskFileName)}, QDir::Files);
     for (const QString &name : found)
@@ -129,15 +143,17 @@ QString DopuskFilePath()
 const TDopuskTable *CurrentDopuskTable()
 {
     TDopuskCache &c = DopuskCache();
-    const QString path = DopuskFilePath();
-    if (path.isEmpty()) {
-        c = {};
-        return nullptr;
+    // The usual name takes one stat; another case of it a look at the folder.
+    QString path = ProgramFolder() + QLatin1String(DopuskFileName);
+    std::array<int64_t, 6> stamp;
+    if (!DopuskStamp(path, stamp)) {
+        path = DopuskFilePath();
+        if (path.isEmpty() || !DopuskStamp(path, stamp)) {
+            c = {};
+            return nullptr;
+        }
     }
-    const QFileInfo info(path);
-    const qint64 size = info.size();
-    const QDateTime time = info.lastModified(), changed = info.metadataChangeTime();
-    if (path != c.Path || size != c.Size || time != c.Time || changed != c.Changed) {
+    if (path != c.Path || stamp != c.Stamp) {
         c = {};
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
@@ -145,9 +161,7 @@ const TDopuskTable *CurrentDopuskTable()
         // The counts decide what is read: never more than the file holds.
         c.Valid = ReadDopuskTable(f.readAll(), c.Table);
         c.Path = path;
-        c.Size = size;
-        c.Time = time;
-        c.Changed = changed;
+        c.Stamp = stamp;
     }
     return c.Valid ? &c.Table : nullptr;
 }

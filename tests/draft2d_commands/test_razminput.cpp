@@ -6,6 +6,7 @@
 #include "RazmFixtures.h"
 
 #include "draft2d/commands/RazmInput.h"
+#include "draft2d/model/FontRenderer.h"
 #include "draft2d/ui/Form81.h"
 #include "draft2d/ui/Form811.h"
 
@@ -215,8 +216,9 @@ TEST_F(RazmInputTest, StarAndValueChecks)
         EXPECT_EQ(ok, want != -2);
         EXPECT_EQ(DraftState().ParRazmer.zwezda, want);
         EXPECT_EQ(error, ok ? QString() : QStringLiteral("Значение должено быть в интервале от 0 до 9"));
-        if (!ok)
+        if (!ok) {
             EXPECT_TRUE(p.View.Star.isEmpty());
+        }
     }
     QString size, error;
     EXPECT_FALSE(p.ChooseQuality(QStringLiteral("2x"), size, error));
@@ -246,6 +248,8 @@ TEST_F(RazmInputTest, OkWritesTextsAndParameters)
         SCOPED_TRACE(sub);
         s.RazmKind = 1;
         s.RazmSubKind = uint8_t(sub);
+        RazmRecord(rrText1).tt.txt.clear();
+        RazmRecord(rrText2).tt.txt.clear();
         TRazmInputPresenter p(false);
         p.Open();
         p.View.Under = QStringLiteral("under");

@@ -258,4 +258,15 @@ TEST_F(RazmPlaceTest, FramedTextGetsFourLinesAfterIt)
     EXPECT_TRUE(SamePnt(static_cast<const TText *>(Layer.Items(0))->Tte.tp, {(40 - 9) / 2.0, 4}));
 }
 
+TEST_F(RazmPlaceTest, DraftingFontMeasuresAtTheSheetScale)
+{
+    SetRazmTextMeasure(nullptr);
+    const double full = MeasureRazmText(QStringLiteral("25"));
+    EXPECT_GT(full, 0);
+    DraftState().mstb = 2;
+    EXPECT_NEAR(MeasureRazmText(QStringLiteral("25")), full / 2, 1e-9);
+    DraftState().mstb = 1;
+    EXPECT_EQ(MeasureRazmText(QString()), 0);
+}
+
 } // namespace
