@@ -225,6 +225,18 @@ TEST_F(MirroredSignTest, LeaderSignKeepsItsTextsReadable)
     EXPECT_EQ(texts, (std::array<QString, 4>{"up", "down", "on", "under"}));
     // The leader's colour stays.
     EXPECT_EQ(El(m, 1).ColorEl, El(a, 1).ColorEl);
+
+    // Texts come back in the sign's own style, and the editor's stays.
+    s.ParRazmer80.htxtrn = 5;
+    TSpecznak &big = Make(1, Pnt{-30, -20}, [] {
+        BuildLeaderShelfSign(1, {-30, -20}, {0, 0}, {5, 0}, "up", "", "", "", 1, 0);
+    });
+    s.ParRazmer80.htxtrn = 2.5;
+    TSpecznak &mb = Mirrored(big);
+    ASSERT_EQ(Kinds(mb), "llt");
+    EXPECT_NEAR(Text(mb, 2).hsim, 5, 1e-12);
+    EXPECT_NEAR(Text(mb, 2).tp.yp, 2, 1e-9);
+    EXPECT_NEAR(s.ParRazmer80.htxtrn, 2.5, 1e-12);
 }
 
 TEST_F(MirroredSignTest, MultiLeaderShelfKeepsItsLeaders)
@@ -277,6 +289,45 @@ TEST_F(MirroredSignTest, FastenerNoteFrameIsSignTwentyFive)
     RegisterDraftCommands();
     EXPECT_EQ(&PanelHooks(), &SignPanelHooks());
     SetPanelHooks(old);
+}
+
+} // namespace
+
+#include <thread>
+
+namespace {
+
+// The builders read only the calling thread's drafting state: a worker
+// thread with the same scale and style builds the same sign.
+TEST_F(SignLayoutTest, WorkerThreadBuildsTheSameSign)
+{
+    TSpecznak &here = Make(5, Pnt{-30, -20}, [] {
+        BuildLeaderShelfSign(5, {-30, -20}, {0, 0}, {5, 0}, "A", "B", "C", "D", 1, 0);
+    });
+    std::unique_ptr<TOblBufer> there;
+    std::thread worker([&] {
+        TDraftState &st = DraftState();
+        st.DrawOff = true;
+        st.mstb = 1;
+        st.ParRazmer80.htxtrn = 3.5;
+        st.ParRazmer80.FontName.clear();
+        st.ParRazmer80.Italic = false;
+        there = std::make_unique<TOblBufer>(1000);
+        AddSpecznak(*there, 5, Pnt{-30, -20});
+        BuildLeaderShelfSign(5, {-30, -20}, {0, 0}, {5, 0}, "A", "B", "C", "D", 1, 0);
+        st.OutBufer = nullptr;
+    });
+    worker.join();
+    ASSERT_EQ(there->Count(), 1);
+    auto &other = static_cast<TSpecznak &>(*there->Items(0));
+    ASSERT_EQ(Kinds(other), Kinds(here));
+    for (int i = 0; i < Count(here); ++i) {
+        Pnt a1, a2, b1, b2;
+        here.Structur.Items(i)->Gabarit(a1, a2);
+        other.Structur.Items(i)->Gabarit(b1, b2);
+        EXPECT_TRUE(SignPntNear(b1, a1.xp, a1.yp)) << i;
+        EXPECT_TRUE(SignPntNear(b2, a2.xp, a2.yp)) << i;
+    }
 }
 
 } // namespace
