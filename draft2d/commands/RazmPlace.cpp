@@ -930,7 +930,6 @@ void ReplaceRazmTextsOf(const TRazmer &Source, TRazmer &Copy, const std::functio
     line = {};
     line.adres = -1;
     const int place = Source.gde_nadp;
-    LIN l;
     if (Source.tiprazm == rzLinear) {
         if (!RazmPlIsLine(b, 2, line.L)) {
             RazmPlPlainTexts();
