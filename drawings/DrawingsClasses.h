@@ -267,10 +267,10 @@ private:
     std::vector<std::unique_ptr<TDrButt>> FItems;
 };
 
-// The panel's bands with their elements: the ordered element of each band,
-// else the contour's element at its index; a cropped panel lists only bands
-// whose element is found.
-void AddPanelButts(const TFurnPanel &Panel, TDrButtList &List, bool Cropped);
+// The panel's bands with their elements: the prepared element of each band,
+// else the contour's element at its index; a cropped panel (the drawing copy)
+// lists only bands whose prepared element is found.
+void AddPanelButts(const TFurnPanel &Panel, TDrButtList &List);
 // Copies of the panel's bands of element ElemIndex (only checked ones
 // unless WithInvisible).
 void GetPanelElemButts(const TFurnPanel &Panel, std::vector<std::unique_ptr<TFurnButt>> &Butts, int ElemIndex,

@@ -128,15 +128,16 @@ void TDrButtList::Transform(const T2DMatrix &Mt, TSortAxis MirrorAxis)
         e->Transform(Mt, MirrorAxis);
 }
 
-void AddPanelButts(const TFurnPanel &Panel, TDrButtList &List, bool Cropped)
+void AddPanelButts(const TFurnPanel &Panel, TDrButtList &List)
 {
+    const bool cropped = Panel.InheritsFrom(TFurnPanelCrop::StaticClass());
     const TFurnButtList &butts = Panel.Butts();
     const T2DElemList &contour = Panel.Contour();
     for (int i = 0; i < butts.Count(); ++i) {
         const TFurnButt &b = *butts.Butts(i);
         const T2DElement *elem = Panel.FindOrderedElem(b.ElemIndex());
         if (!elem) {
-            if (Cropped)
+            if (cropped)
                 continue;
             if (b.ElemIndex() >= 0 && b.ElemIndex() < contour.Count())
                 elem = contour.Objects(b.ElemIndex());
