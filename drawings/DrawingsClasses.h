@@ -160,8 +160,23 @@ private:
 };
 
 // The name-mask test of the fastener and band check lists: excluded when the
-// name matches a mask and the user did not check it, or matches none and the
-// user unchecked it. Never without a filter.
+// name matches a mask (file-name wildcards, any case) and the user did not
+// check it, or matches none and the user unchecked it. Never without a
+// filter. The masks are prepared once; the filter must outlive the test.
+class TObjFilterTest
+{
+public:
+    explicit TObjFilterTest(const TCreateDrawingsParamsObjFilter *Filter);
+    ~TObjFilterTest();
+    bool Excludes(const QString &AName) const;
+    struct TToken;
+
+private:
+    const TCreateDrawingsParamsObjFilter *FFilter;
+    std::vector<std::vector<TToken>> FMasks;
+    QStringList FChecked, FUnChecked;   // lower case
+};
+
 bool ObjFilterExcludes(const TCreateDrawingsParamsObjFilter *Filter, const QString &AName);
 
 // One hole kind of one fastener.
@@ -216,6 +231,7 @@ public:
     const TCreateDrawingsParamsObjFilter *FastFilter = nullptr;
 
 private:
+    void AddFastener(TFastener *Fast, const TObjFilterTest &Excluded);
     std::vector<TFastener *> FItems;
     QStringList FNames;   // kept sorted
     std::vector<std::unique_ptr<TFastHoles>> FHoles;   // parallel to FNames

@@ -188,8 +188,9 @@ void TButtList::AddObjAndUnCheck(TObject3D *AObj)
 {
     const size_t from = FItems.size();
     AddObj(AObj);
+    const TObjFilterTest excluded(ButtFilter);
     for (size_t i = from; i < FItems.size(); ++i)
-        FItems[i]->SetChecked(!UnChecked(MaterialCaption(FItems[i]->Material())));
+        FItems[i]->SetChecked(!excluded.Excludes(MaterialCaption(FItems[i]->Material())));
 }
 
 void TButtList::RemoveObj(TObject3D *AObj)
@@ -209,8 +210,9 @@ void TButtList::CheckAll()
 
 void TButtList::UnCheckAllButts()
 {
+    const TObjFilterTest excluded(ButtFilter);
     for (TFurnButt *b : FItems)
-        b->SetChecked(!UnChecked(MaterialCaption(b->Material())));
+        b->SetChecked(!excluded.Excludes(MaterialCaption(b->Material())));
 }
 
 bool TButtList::UnChecked(const QString &AButtName) const

@@ -11,7 +11,6 @@
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/GeomConsts.h"
 #include "kernel3d/Enumerators3D.h"
-#include "platform/Masks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -363,19 +362,142 @@ void TTextedHolesList::AddHolesGroup(const std::vector<TDrilledHole *> &HoleList
 // ---------------------------------------------------------------------------
 // Check lists
 
-bool ObjFilterExcludes(const TCreateDrawingsParamsObjFilter *Filter, const QString &AName)
+// A mask as the platform's file masks read it: "*" any run, "?" one
+// character, "[a-c]" and "[!a-c]" sets; after a "[" without its "]" the rest
+// is plain text. Kept lower-cased and matched against lower-cased names.
+struct TObjFilterTest::TToken
+{
+    enum TKind : uint8_t { tkChar, tkAny, tkStar, tkSet } Kind;
+    QChar Ch;
+    QString Set;
+    bool Negate = false;
+
+    bool SetHas(QChar C) const
+    {
+        for (qsizetype i = 0; i < Set.size(); ++i) {
+            if (i + 2 < Set.size() && Set[i + 1] == QLatin1Char('-')) {
+                if (C >= Set[i] && C <= Set[i + 2])
+                    return true;
+                i += 2;
+            } else if (Set[i] == C) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool Matches(QChar C) const
+    {
+        switch (Kind) {
+        case tkChar:
+            return C == Ch;
+        case tkAny:
+            return true;
+        case tkSet:
+            return SetHas(C) != Negate;
+        case tkStar:
+            break;
+        }
+        return false;
+    }
+};
+
+namespace {
+
+using THolesMaskToken = TObjFilterTest::TToken;
+
+std::vector<THolesMaskToken> HolesParseMask(const QString &Mask)
+{
+    std::vector<THolesMaskToken> r;
+    const QString m = Mask.toLower();
+    for (qsizetype i = 0; i < m.size(); ++i) {
+        const QChar c = m[i];
+        if (c == QLatin1Char('*')) {
+            r.push_back({THolesMaskToken::tkStar, c, {}, false});
+        } else if (c == QLatin1Char('?')) {
+            r.push_back({THolesMaskToken::tkAny, c, {}, false});
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype close = m.indexOf(QLatin1Char(']'), i + 1);
+            if (close < 0) {
+                for (; i < m.size(); ++i)
+                    r.push_back({THolesMaskToken::tkChar, m[i], {}, false});
+                break;
+            }
+            QString set = m.mid(i + 1, close - i - 1);
+            const bool negate = set.startsWith(QLatin1Char('!'));
+            if (negate)
+                set.remove(0, 1);
+            r.push_back({THolesMaskToken::tkSet, c, set, negate});
+            i = close;
+        } else {
+            r.push_back({THolesMaskToken::tkChar, c, {}, false});
+        }
+    }
+    return r;
+}
+
+// The whole name matches; a star takes as little as it can, widened on a miss.
+bool HolesMaskMatches(const std::vector<THolesMaskToken> &Mask, const QString &Name)
+{
+    size_t m = 0, star = size_t(-1);
+    qsizetype n = 0, starN = 0;
+    while (n < Name.size()) {
+        if (m < Mask.size() && Mask[m].Kind == THolesMaskToken::tkStar) {
+            star = m++;
+            starN = n;
+            continue;
+        }
+        if (m < Mask.size() && Mask[m].Matches(Name[n])) {
+            ++m;
+            ++n;
+            continue;
+        }
+        if (star == size_t(-1))
+            return false;
+        m = star + 1;
+        n = ++starN;
+    }
+    while (m < Mask.size() && Mask[m].Kind == THolesMaskToken::tkStar)
+        ++m;
+    return m == Mask.size();
+}
+
+QStringList HolesLowerList(const QStringList &L)
+{
+    QStringList r;
+    r.reserve(L.size());
+    for (const QString &s : L)
+        r.append(s.toLower());
+    return r;
+}
+
+} // namespace
+
+TObjFilterTest::TObjFilterTest(const TCreateDrawingsParamsObjFilter *Filter) : FFilter(Filter)
 {
     if (!Filter)
+        return;
+    for (const QString &mask : Filter->Exceptions)
+        FMasks.push_back(HolesParseMask(mask));
+    FChecked = HolesLowerList(Filter->UserChecked);
+    FUnChecked = HolesLowerList(Filter->UserUnChecked);
+}
+
+TObjFilterTest::~TObjFilterTest() = default;
+
+bool TObjFilterTest::Excludes(const QString &AName) const
+{
+    if (!FFilter)
         return false;
     const QString lower = AName.toLower();
-    const auto listed = [&](const QStringList &L) {
-        return std::any_of(L.begin(), L.end(),
-                           [&](const QString &S) { return S.compare(AName, Qt::CaseInsensitive) == 0; });
-    };
-    for (const QString &mask : Filter->Exceptions)
-        if (MatchesMask(lower, mask.toLower()))
-            return !listed(Filter->UserChecked);
-    return listed(Filter->UserUnChecked);
+    for (const auto &mask : FMasks)
+        if (HolesMaskMatches(mask, lower))
+            return !FChecked.contains(lower);
+    return FUnChecked.contains(lower);
+}
+
+bool ObjFilterExcludes(const TCreateDrawingsParamsObjFilter *Filter, const QString &AName)
+{
+    return TObjFilterTest(Filter).Excludes(AName);
 }
 
 TFastHole *TFastHoles::AddNew(const THole &Hole)
@@ -419,6 +541,11 @@ TFastHoles *TFastenerList::FastHoles(const QString &AName) const
 
 void TFastenerList::AddFastener(TFastener *Fast)
 {
+    AddFastener(Fast, TObjFilterTest(FastFilter));
+}
+
+void TFastenerList::AddFastener(TFastener *Fast, const TObjFilterTest &Excluded)
+{
     FItems.push_back(Fast);
     const QString &name = Fast->Name();
     const auto it = std::lower_bound(FNames.begin(), FNames.end(), name);
@@ -437,26 +564,28 @@ void TFastenerList::AddFastener(TFastener *Fast)
         if (h.Contour())
             continue;
         if (TFastHole *e = kinds.AddNew(h))
-            e->Checked = !ObjFilterExcludes(FastFilter, e->FullName);
+            e->Checked = !Excluded.Excludes(e->FullName);
     }
 }
 
 void TFastenerList::AddFasteners(const T3DObjectList &Model)
 {
     Clear();
+    const TObjFilterTest excluded(FastFilter);
     for (TObject3D *o : T3DRecursiveEnumerator(&Model, TFastener::StaticClass()))
-        AddFastener(static_cast<TFastener *>(o));
+        AddFastener(static_cast<TFastener *>(o), excluded);
     std::stable_sort(FItems.begin(), FItems.end(),
                      [](const TFastener *a, const TFastener *b) { return a->Name() < b->Name(); });
 }
 
 void TFastenerList::UnCheckAllHoles()
 {
+    const TObjFilterTest excluded(FastFilter);
     for (TFastener *f : FItems) {
         THoleList &list = f->Holes();
         for (int i = 0; i < list.Count(); ++i) {
             THole &h = *list.Items(i);
-            if (ObjFilterExcludes(FastFilter, HoleFullName(f->Name(), h)))
+            if (excluded.Excludes(HoleFullName(f->Name(), h)))
                 h.Tag = -1;
         }
     }

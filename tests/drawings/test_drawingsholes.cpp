@@ -10,6 +10,7 @@
 #include "geometry/Geometry2DElemList.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Model3D.h"
+#include "platform/Masks.h"
 
 #include <cmath>
 
@@ -250,6 +251,18 @@ TEST_F(DrawingsHoles, FastenerCheckList)
     };
     for (const auto &r : rules)
         EXPECT_EQ(ObjFilterExcludes(r.Filter, QString::fromUtf8(r.Name)), r.Excluded) << r.Name;
+
+    // The masks read as the platform's file masks.
+    const std::pair<const char *, const char *> masks[] = {
+        {"шк?нт*", "Шкант [D=8]"}, {"[а-в]*", "Б"}, {"[!а]*", "Б"}, {"a[b", "A[B"}, {"a[b*", "a[bc"}, {"*", ""},
+        {"*x*y", "axbxcy"}, {"п*а", "Петля"}, {"петля", "Петля 35"}, {"[!б]*", "Б"}, {"a[b*", "a[b*"}};
+    for (const auto &[mask, name] : masks) {
+        TCreateDrawingsParamsObjFilter one("FastFilter", QString());
+        one.Exceptions = {QString::fromUtf8(mask)};
+        EXPECT_EQ(ObjFilterExcludes(&one, QString::fromUtf8(name)),
+                  MatchesMask(QString::fromUtf8(name), QString::fromUtf8(mask)))
+            << mask << " " << name;
+    }
 
     TFastener *hinge = Fast(QStringLiteral("Петля 35"));
     TFastener *dowel = Fast(QStringLiteral("Шкант"));
