@@ -12,8 +12,11 @@
 #include "geometry/Geometry2D.h"
 #include "geometry/Geometry2DElemList.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Enumerators3D.h"
 #include "kernel3d/Kernel3DIDs.h"
+#include "kernel3d/Layers3D.h"
 #include "kernel3d/Model3D.h"
+#include "kernel3d/XBS3DFile.h"
 
 using namespace drawings;
 
@@ -226,4 +229,54 @@ TEST_F(DrawingsButts, ObjectColoursAndBlocks)
     EXPECT_EQ(item.Mirror, sNone);
     EXPECT_TRUE(item.Gabarits.Equals(TBoundRect2P()));
     EXPECT_EQ(item.NewMstb, 0);
+}
+
+TEST_F(DrawingsButts, BandsAndFastenerHolesOfAModelFile)
+{
+    auto *layer = TObject3D::CreateOwned<TLayer3D>(FDesigner.Model());
+    TFurnPanel *p = Panel(layer);
+    Band(p, 0, QStringLiteral("ПВХ 2"), 1);
+    Band(p, 2, QStringLiteral("ABS 1"), 1);
+    Band(p, 1, QStringLiteral("ПВХ 0,4"));
+    auto *fast = TObject3D::CreateOwned<TFastener>(layer);
+    fast->SetName(QStringLiteral("Эксцентрик"));
+    for (const double depth : {13.0, 34.0, 13.0}) {
+        THole *h = fast->Holes().NewHole();
+        h->Direction = TVector3d(0, 0, -1);
+        h->SetDiameter(15);
+        h->Depth = depth;
+        h->DrillMode = hdmBlind;
+    }
+    const QString file = FSettings.Dir("bands.q3d");
+    {
+        TXBS3DFile doc(&FDesigner);
+        doc.WriteHeader();
+        doc.SaveList(FDesigner.Model(), doc.ModelNode());
+        doc.SaveToFile(file);
+    }
+    TDesigner3D read;
+    TXBS3DFile doc(&read);
+    doc.LoadFromFile(file);
+    doc.LoadList(doc.ModelNode(), read.Model());
+
+    TButtList bands;
+    bands.AddButts(*read.Model());
+    ASSERT_EQ(bands.Count(), 3);
+    EXPECT_EQ(bands.ButtNames(), (QStringList{QStringLiteral("ABS 1"), QStringLiteral("ПВХ 0,4"), QStringLiteral("ПВХ 2")}));
+    TFurnPanel *readPanel = nullptr;
+    for (TObject3D *o : T3DRecursiveEnumerator(read.Model(), TFurnPanel::StaticClass()))
+        readPanel = static_cast<TFurnPanel *>(o);
+    ASSERT_NE(readPanel, nullptr);
+    TDrButtList entries;
+    AddPanelButts(*readPanel, entries);
+    entries.SetButtsTags(false);
+    EXPECT_EQ(Tags(entries), (std::vector<int>{0, 0, 1}));
+
+    TFastenerList fasts;
+    fasts.AddFasteners(*read.Model());
+    ASSERT_EQ(fasts.Count(), 1);
+    TFastHoles *kinds = fasts.FastHoles(QStringLiteral("Эксцентрик"));
+    ASSERT_NE(kinds, nullptr);
+    ASSERT_EQ(kinds->Count(), 2);
+    EXPECT_EQ(kinds->Item(1)->FullName, QStringLiteral("Эксцентрик [D=15x34]"));
 }
