@@ -25,6 +25,7 @@ namespace {
 class DrawingsButts : public DrawingsTest
 {
 protected:
+    DrawingsButts() { RegisterFurnitureClasses(); }
     template <class T = TFurnPanel>
     T *Panel(T3DObjectList *Owner = nullptr)
     {
