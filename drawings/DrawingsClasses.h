@@ -204,6 +204,8 @@ private:
     std::vector<std::unique_ptr<TFastHole>> FItems;
 };
 
+class TFastHoleNames;
+
 // The fasteners of a model (not owned) with their names and hole kinds, and
 // the user's fastener filter (not owned).
 class TFastenerList
@@ -231,7 +233,7 @@ public:
     const TCreateDrawingsParamsObjFilter *FastFilter = nullptr;
 
 private:
-    void AddFastener(TFastener *Fast, const TObjFilterTest &Excluded);
+    void AddFastener(TFastener *Fast, const TObjFilterTest &Excluded, TFastHoleNames &Names);
     std::vector<TFastener *> FItems;
     QStringList FNames;   // kept sorted
     std::vector<std::unique_ptr<TFastHoles>> FHoles;   // parallel to FNames

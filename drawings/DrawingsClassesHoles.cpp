@@ -12,8 +12,12 @@
 #include "geometry/GeomConsts.h"
 #include "kernel3d/Enumerators3D.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace drawings {
 
@@ -539,12 +543,32 @@ TFastHoles *TFastenerList::FastHoles(const QString &AName) const
     return FHoles[size_t(it - FNames.begin())].get();
 }
 
+// The full names of hole kinds during one pass over a model: the size part
+// of each kind formatted once.
+class TFastHoleNames
+{
+public:
+    QString Full(const QString &FastName, const THole &Hole)
+    {
+        const auto key = std::make_tuple(Hole.Diameter(), Hole.DrillMode == hdmBlind ? Hole.Depth : 0.0,
+                                         Hole.DrillMode == hdmBlind);
+        auto it = FSizes.find(key);
+        if (it == FSizes.end())
+            it = FSizes.emplace(key, HoleFullName(QString(), Hole)).first;
+        return FastName.isEmpty() ? it->second : FastName + QLatin1Char(' ') + it->second;
+    }
+
+private:
+    std::map<std::tuple<double, double, bool>, QString> FSizes;
+};
+
 void TFastenerList::AddFastener(TFastener *Fast)
 {
-    AddFastener(Fast, TObjFilterTest(FastFilter));
+    TFastHoleNames names;
+    AddFastener(Fast, TObjFilterTest(FastFilter), names);
 }
 
-void TFastenerList::AddFastener(TFastener *Fast, const TObjFilterTest &Excluded)
+void TFastenerList::AddFastener(TFastener *Fast, const TObjFilterTest &Excluded, TFastHoleNames &Names)
 {
     FItems.push_back(Fast);
     const QString &name = Fast->Name();
@@ -561,7 +585,7 @@ void TFastenerList::AddFastener(TFastener *Fast, const TObjFilterTest &Excluded)
     for (int i = 0; i < list.Count(); ++i) {
         THole &h = *list.Items(i);
         h.Tag = 0;
-        if (h.Contour())
+        if (h.Contour() || kinds.FindFastHole(Names.Full(name, h)))
             continue;
         if (TFastHole *e = kinds.AddNew(h))
             e->Checked = !Excluded.Excludes(e->FullName);
@@ -572,8 +596,9 @@ void TFastenerList::AddFasteners(const T3DObjectList &Model)
 {
     Clear();
     const TObjFilterTest excluded(FastFilter);
+    TFastHoleNames names;
     for (TObject3D *o : T3DRecursiveEnumerator(&Model, TFastener::StaticClass()))
-        AddFastener(static_cast<TFastener *>(o), excluded);
+        AddFastener(static_cast<TFastener *>(o), excluded, names);
     std::stable_sort(FItems.begin(), FItems.end(),
                      [](const TFastener *a, const TFastener *b) { return a->Name() < b->Name(); });
 }
@@ -581,11 +606,18 @@ void TFastenerList::AddFasteners(const T3DObjectList &Model)
 void TFastenerList::UnCheckAllHoles()
 {
     const TObjFilterTest excluded(FastFilter);
+    TFastHoleNames names;
+    // Many holes share a kind: each full name is tested once.
+    QHash<QString, bool> tested;
     for (TFastener *f : FItems) {
         THoleList &list = f->Holes();
         for (int i = 0; i < list.Count(); ++i) {
             THole &h = *list.Items(i);
-            if (excluded.Excludes(HoleFullName(f->Name(), h)))
+            const QString full = names.Full(f->Name(), h);
+            auto t = tested.constFind(full);
+            if (t == tested.cend())
+                t = tested.insert(full, excluded.Excludes(full));
+            if (*t)
                 h.Tag = -1;
         }
     }
