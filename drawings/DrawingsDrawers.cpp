@@ -5,7 +5,19 @@
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeStruct.h"
 
+#include "drawings/DrawingsClasses.h"
+#include "drawings/DrawingsParams.h"
+#include "drawings/DrawingsSymbols.h"
+
+#include "core/Localization.h"
+#include "draft2d/model/RWFiles.h"
+#include "furniture/Fasteners.h"
+#include "furniture/FastenersDrilling.h"
+#include "geometry/Geometry2DElemList.h"
 #include "platform/SysUtils.h"
+
+#include <QFileInfo>
+#include <QHash>
 
 #include <cmath>
 
@@ -257,17 +269,55 @@ TCachedFragment::TCachedFragment() : OblBuf(std::make_unique<TOblBufer>(DrawerLa
 
 TCachedFragment::~TCachedFragment() = default;
 
-TCachedFragment *TCachedFragments::GetFragment(const QString &AFileName)
+namespace {
+
+// The fragments of the drawing run, in reading order, and their index by
+// the lower-cased file name.
+struct TDrawersFragmentCache
 {
-    (void)AFileName;
-    return nullptr;
+    std::vector<std::unique_ptr<TCachedFragment>> Items;
+    QHash<QString, TCachedFragment *> ByName;
+};
+
+TDrawersFragmentCache &DrawersFragmentCache()
+{
+    static TDrawersFragmentCache cache;
+    return cache;
 }
 
-void TCachedFragments::Clear() noexcept {}
+} // namespace
+
+TCachedFragment *TCachedFragments::GetFragment(const QString &AFileName)
+{
+    TDrawersFragmentCache &cache = DrawersFragmentCache();
+    QString key = AFileName.toLower();
+    if (TCachedFragment *hit = cache.ByName.value(key))
+        return hit;
+    auto entry = std::make_unique<TCachedFragment>();
+    entry->FileName = std::move(key);
+    try {
+        if (!TRWFiles::ReadFrgFromFileMstb(AFileName, *entry->OblBuf, entry->FrgMstb))
+            return nullptr;
+    } catch (const EStreamError &) {
+        return nullptr;
+    }
+    entry->P = DraftState().KomPoints[3];
+    TCachedFragment *r = entry.get();
+    cache.ByName.insert(r->FileName, r);
+    cache.Items.push_back(std::move(entry));
+    return r;
+}
+
+void TCachedFragments::Clear() noexcept
+{
+    TDrawersFragmentCache &cache = DrawersFragmentCache();
+    cache.ByName.clear();
+    cache.Items.clear();
+}
 
 int TCachedFragments::Count() noexcept
 {
-    return 0;
+    return int(DrawersFragmentCache().Items.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -276,10 +326,67 @@ int TCachedFragments::Count() noexcept
 void FillHolesFRGLegend(IHolesFRGLegend &ALegend, const std::vector<TDrilledHole *> &AHoles,
                         const TVtFastSymbols &Symbols, bool AFacesOnly)
 {
-    (void)ALegend;
-    (void)AHoles;
-    (void)Symbols;
-    (void)AFacesOnly;
+    const TCreateDrawingsParamsSet *set = CreateDrawingsParams().ActiveSet();
+    if (!set || !set->Drawing->AdvParams->HolesFRGDraw)
+        return;
+    for (TDrilledHole *hole : AHoles) {
+        const bool blind = (hole->OldHole ? hole->OldHole->DrillMode : hole->DrillMode) == hdmBlind;
+        const double depth = hole->OldHole ? hole->OldHole->Depth : hole->Depth;
+        TVtHoleSymbol *symbol = Symbols.FindHole(HoleFastName(*hole), blind, depth, hole->Diameter());
+        if (!symbol)
+            continue;
+        const bool through = THoleType::IsSkvoznHole(*hole), edge = THoleType::IsTorecHole(*hole);
+        if (AFacesOnly && (through || edge))
+            continue;
+        QString file;
+        TTableFGRHoleType kind;
+        if (THoleType::IsFrontHole(*hole)) {
+            file = symbol->FrontFragment;
+            kind = tfhtFront;
+        } else if (through) {
+            file = symbol->FrontFragment;
+            kind = tfhtSkvozn;
+        } else if (THoleType::IsBackHole(*hole)) {
+            file = symbol->BackFragment;
+            kind = tfhtBack;
+        } else if (edge) {
+            file = symbol->TorecFragment;
+            kind = tfhtTorec;
+        } else {
+            continue;
+        }
+        if (file.isEmpty() || !QFileInfo(file).isFile())
+            continue;
+        TCustomItemDrawer *item = ALegend.Add(file, symbol, kind);
+        if (!item)
+            continue;
+        TOblBufer &temp = TempBufer();
+        temp.AllClear();
+        double mstb = 1;
+        try {
+            if (!TRWFiles::ReadFrgFromFileMstb(file, temp, mstb)) {
+                temp.AllClear();
+                continue;
+            }
+        } catch (const EStreamError &) {
+            temp.AllClear();
+            continue;
+        }
+        const Pnt base = DraftState().KomPoints[3];
+        temp.DeleteMebelElems();
+        item->Clear();
+        {
+            TDraftValueScope<TOblBufer *> target(DraftState().OutBufer, DraftState().OutBufer);
+            TBlock *block = AddBlock(item->OblBufer(), TranslateText("Фрагмент отверстия"), false);
+            item->SetDrBufer(&block->Structur);
+        }
+        {
+            TDraftValueScope<bool> quiet(DraftState().DrawOff, true);
+            PlaceTempBufer(Pnt{0, 0}, base, true, 0, mstb / DraftState().mstb, true, &item->OblBufer());
+        }
+        item->RevertBufer();
+        temp.AllClear();
+    }
 }
 
 } // namespace drawings

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "draft2d/model/gprdat.h"
+#include "drawings/DrawingsClasses.h"
 
 #include <QString>
 
@@ -87,6 +88,19 @@ struct TBoundRect4P
     {
         return {A.Left / K, A.Right / K, A.Top / K, A.Bottom / K};
     }
+};
+
+// The alignment of one drawn contour: its turn, mirror axis, extents and the
+// scale assigned to it (0: none).
+struct TContoursAlingItem
+{
+    TContoursAlingItem() = default;
+    TContoursAlingItem(double AAngle, TSortAxis AMirror, const TBoundRect2P &AGabarits, double ANewMstb)
+        : Angle(AAngle), Mirror(AMirror), Gabarits(AGabarits), NewMstb(ANewMstb) {}
+    double Angle = 0;
+    TSortAxis Mirror = sNone;
+    TBoundRect2P Gabarits;
+    double NewMstb = 0;
 };
 
 // ---------------------------------------------------------------------------
