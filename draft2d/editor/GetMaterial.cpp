@@ -104,9 +104,10 @@ QByteArray EncodeValueList(const QStringList &Entries, TValueListEncoding Encodi
 
 TValueListFile ReadValueList(const QString &FileName)
 {
-    QFile file(FileName);
-    if (!file.exists())
+    // No file there (a folder of that name included): an empty list.
+    if (!QFileInfo(FileName).isFile())
         return {};
+    QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EReadError(TranslateFormat("Не удалось прочитать файл %s: %s", FileName, file.errorString()));
     return DecodeValueList(file.readAll());
@@ -159,10 +160,10 @@ TFormGetMaterial::TFormGetMaterial(QWidget *Owner) : TForm(Owner)
         auto *a = new QAction(style()->standardIcon(Icon), Hint, this);
         a->setObjectName(QLatin1String(Name));
         a->setToolTip(Hint);
-        if (!Key.isEmpty()) {
-            a->setShortcut(Key);
-            a->setShortcutContext(Qt::WindowShortcut);
-        }
+        // Shown in the hint and the menu; the list's key handler does the work.
+        if (!Key.isEmpty())
+            a->setToolTip(Hint + QStringLiteral(" (") + Key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+        a->setData(Key.isEmpty() ? QVariant() : QVariant(Key.toString(QKeySequence::PortableText)));
         connect(a, &QAction::triggered, this, Slot);
         ToolBar->addAction(a);
         return a;
@@ -195,6 +196,7 @@ TFormGetMaterial::TFormGetMaterial(QWidget *Owner) : TForm(Owner)
     EditBox->setObjectName(QStringLiteral("EditBox"));
     EditBox->hide();
     EditBox->installEventFilter(this);
+    ListBox->installEventFilter(this);
 
     ButtonOk = new QPushButton(QStringLiteral("ОК"), this);
     ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
@@ -224,7 +226,8 @@ TFormGetMaterial::TFormGetMaterial(QWidget *Owner) : TForm(Owner)
                 continue;
             }
             QAction *a = menu.addAction(i.Act->icon(), TranslateText(i.Text));
-            a->setShortcut(i.Act->shortcut());
+            if (i.Act->data().isValid())
+                a->setShortcut(QKeySequence(i.Act->data().toString(), QKeySequence::PortableText));
             a->setEnabled(i.Act->isEnabled());
             QAction *target = i.Act;
             connect(a, &QAction::triggered, target, &QAction::trigger);
@@ -468,8 +471,45 @@ void TFormGetMaterial::accept()
     TForm::accept();
 }
 
+bool TFormGetMaterial::HandleKey(QKeyEvent *Event)
+{
+    if (Editing())
+        return false;
+    const int key = Event->key();
+    const Qt::KeyboardModifiers mods = Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    QAction *a = nullptr;
+    if (mods == Qt::NoModifier) {
+        switch (key) {
+        case Qt::Key_F2: a = ActSave; break;
+        case Qt::Key_F3: a = ActOpen; break;
+        case Qt::Key_F4: a = ActEdit; break;
+        case Qt::Key_Delete: a = ActDelete; break;
+        case Qt::Key_Insert: a = ActInsert; break;
+        default: break;
+        }
+    } else if (mods == Qt::ControlModifier) {
+        if (key == Qt::Key_U)
+            a = ActUp;
+        else if (key == Qt::Key_D)
+            a = ActDown;
+    }
+    if (!a || !a->isEnabled())
+        return false;
+    a->trigger();
+    return true;
+}
+
+void TFormGetMaterial::keyPressEvent(QKeyEvent *Event)
+{
+    if (HandleKey(Event))
+        return;
+    TForm::keyPressEvent(Event);
+}
+
 bool TFormGetMaterial::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Watched == ListBox && Event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent *>(Event)))
+        return true;
     if (Watched == EditBox) {
         if (Event->type() == QEvent::KeyPress) {
             auto *k = static_cast<QKeyEvent *>(Event);

@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -350,11 +349,6 @@ TFormText::TFormText(QWidget *Owner, bool AEdit) : TForm(Owner), FEdit(AEdit), d
     setTabOrder(RichEdit, ButtonOk);
     setTabOrder(ButtonOk, ButtonCancel);
 
-    auto *selectAll = new QShortcut(QKeySequence::SelectAll, this);
-    connect(selectAll, &QShortcut::activated, this, [this] {
-        RichEdit->setFocus();
-        RichEdit->selectAll();
-    });
 
     // Filling.
     d->Loading = true;
@@ -697,6 +691,18 @@ void TFormText::accept()
         }
     }
     TForm::accept();
+}
+
+void TFormText::keyPressEvent(QKeyEvent *Event)
+{
+    // Ctrl+A selects the whole text from wherever the key lands unhandled
+    // (a number field keeps it for itself).
+    if (Event->matches(QKeySequence::SelectAll)) {
+        RichEdit->setFocus();
+        RichEdit->selectAll();
+        return;
+    }
+    TForm::keyPressEvent(Event);
 }
 
 bool TFormText::eventFilter(QObject *Watched, QEvent *Event)

@@ -104,6 +104,7 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
 
 private:
     // After every change of the text, font, italic or alignment.

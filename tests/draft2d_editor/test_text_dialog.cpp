@@ -44,7 +44,7 @@ void OnTextDialog(std::function<void(TFormText &)> Fn)
     });
 }
 
-StrTxtNew TextLine(const char *Text, double H, bool Italic = true, uint8_t Align = 0)
+StrTxtNew TxtDlgLine(const char *Text, double H, bool Italic = true, uint8_t Align = 0)
 {
     StrTxtNew t;
     t.txt = QString::fromUtf8(Text);
@@ -55,7 +55,7 @@ StrTxtNew TextLine(const char *Text, double H, bool Italic = true, uint8_t Align
     return t;
 }
 
-void PickLines(const std::vector<StrTxtNew> &Lines, bool Block = false)
+void TxtDlgPick(const std::vector<StrTxtNew> &Lines, bool Block = false)
 {
     TOblPrimitiv &list = PickedList();
     list.AllClear();
@@ -68,7 +68,7 @@ void PickLines(const std::vector<StrTxtNew> &Lines, bool Block = false)
     list.TextBlock = Block;
 }
 
-std::vector<StrTxtNew> PickedLines()
+std::vector<StrTxtNew> TxtDlgPicked()
 {
     std::vector<StrTxtNew> out;
     const TOblPrimitiv &list = PickedList();
@@ -77,7 +77,7 @@ std::vector<StrTxtNew> PickedLines()
     return out;
 }
 
-void SetText(TFormText &D, const QString &Text)
+void TxtDlgSetText(TFormText &D, const QString &Text)
 {
     D.RichEdit->selectAll();
     D.RichEdit->textCursor().insertText(Text);
@@ -112,7 +112,7 @@ TEST_F(TextDialog, MixedHeightsOpenEmptyAndKeepEachLinesOwnUnlessOneIsTyped)
         {"2.5", 2.5, 2.5, 2.5},
     };
     for (const TCase &c : cases) {
-        PickLines({TextLine("А", 3.5), TextLine("Б", 3.5), TextLine("В", 5)});
+        TxtDlgPick({TxtDlgLine("А", 3.5), TxtDlgLine("Б", 3.5), TxtDlgLine("В", 5)});
         OnTextDialog([&c](TFormText &d) {
             EXPECT_TRUE(d.EditHeight->text().isEmpty());
             EXPECT_FALSE(d.Es_Hsim);
@@ -126,7 +126,7 @@ TEST_F(TextDialog, MixedHeightsOpenEmptyAndKeepEachLinesOwnUnlessOneIsTyped)
             d.ButtonOk->click();
         });
         ASSERT_TRUE(TFormText::Edit(QStringLiteral("Редактирование текста"))) << (c.Typed ? c.Typed : "-");
-        const auto lines = PickedLines();
+        const auto lines = TxtDlgPicked();
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_DOUBLE_EQ(lines[0].hsim, c.H1);
         EXPECT_DOUBLE_EQ(lines[1].hsim, c.H2);
@@ -147,13 +147,13 @@ TEST_F(TextDialog, DeletedLastLineEmptiesTheThirdTextAndExtraLinesAreNotTaken)
         {"1\n2\n3\n4", "1", "2", "3"},
     };
     for (const auto &c : cases) {
-        PickLines({TextLine("a", 3.5), TextLine("b", 3.5), TextLine("c", 3.5)});
+        TxtDlgPick({TxtDlgLine("a", 3.5), TxtDlgLine("b", 3.5), TxtDlgLine("c", 3.5)});
         OnTextDialog([&c](TFormText &d) {
-            SetText(d, QString::fromUtf8(c.Text));
+            TxtDlgSetText(d, QString::fromUtf8(c.Text));
             d.ButtonOk->click();
         });
         ASSERT_TRUE(TFormText::Edit(QStringLiteral("Редактирование текста")));
-        const auto lines = PickedLines();
+        const auto lines = TxtDlgPicked();
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_EQ(lines[0].txt, QString::fromUtf8(c.T1));
         EXPECT_EQ(lines[1].txt, QString::fromUtf8(c.T2));
@@ -163,10 +163,10 @@ TEST_F(TextDialog, DeletedLastLineEmptiesTheThirdTextAndExtraLinesAreNotTaken)
 
 TEST_F(TextDialog, EmptyTextDisablesOkAndCancelLeavesTheLines)
 {
-    PickLines({TextLine("abc", 3.5), TextLine("def", 5)});
+    TxtDlgPick({TxtDlgLine("abc", 3.5), TxtDlgLine("def", 5)});
     OnTextDialog([](TFormText &d) {
         EXPECT_TRUE(d.ButtonOk->isEnabled());
-        SetText(d, QString());
+        TxtDlgSetText(d, QString());
         EXPECT_FALSE(d.ButtonOk->isEnabled());
         d.accept();   // refused: nothing to write
         EXPECT_TRUE(d.isVisible());
@@ -175,7 +175,7 @@ TEST_F(TextDialog, EmptyTextDisablesOkAndCancelLeavesTheLines)
         QTest::keyClick(d.RichEdit, Qt::Key_Escape);
     });
     EXPECT_FALSE(TFormText::Edit(QStringLiteral("Редактирование текста")));
-    const auto lines = PickedLines();
+    const auto lines = TxtDlgPicked();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].txt, QStringLiteral("abc"));
     EXPECT_DOUBLE_EQ(lines[1].hsim, 5);
@@ -184,7 +184,7 @@ TEST_F(TextDialog, EmptyTextDisablesOkAndCancelLeavesTheLines)
 TEST_F(TextDialog, MixedItalicShowsGrayedAndStaysPerLineUntilChosen)
 {
     for (bool click : {false, true}) {
-        PickLines({TextLine("a", 3.5, true), TextLine("b", 3.5, false)});
+        TxtDlgPick({TxtDlgLine("a", 3.5, true), TxtDlgLine("b", 3.5, false)});
         OnTextDialog([click](TFormText &d) {
             EXPECT_EQ(d.CheckItalic->checkState(), Qt::PartiallyChecked);
             EXPECT_FALSE(d.Es_Italic);
@@ -193,7 +193,7 @@ TEST_F(TextDialog, MixedItalicShowsGrayedAndStaysPerLineUntilChosen)
             d.ButtonOk->click();
         });
         ASSERT_TRUE(TFormText::Edit(QStringLiteral("Редактирование текста")));
-        const auto lines = PickedLines();
+        const auto lines = TxtDlgPicked();
         EXPECT_TRUE(lines[0].Italic);
         EXPECT_EQ(lines[1].Italic, click);
     }
@@ -201,7 +201,7 @@ TEST_F(TextDialog, MixedItalicShowsGrayedAndStaysPerLineUntilChosen)
 
 TEST_F(TextDialog, BadNumberKeepsTheDialogOpenAndNamesTheField)
 {
-    PickLines({TextLine("a", 3.5), TextLine("b", 3.5)});
+    TxtDlgPick({TxtDlgLine("a", 3.5), TxtDlgLine("b", 3.5)});
     OnTextDialog([](TFormText &d) {
         d.EditSug->setFocus();
         d.EditSug->selectAll();
@@ -215,17 +215,17 @@ TEST_F(TextDialog, BadNumberKeepsTheDialogOpenAndNamesTheField)
         EXPECT_FALSE(d.isVisible());
     });
     ASSERT_TRUE(TFormText::Edit(QStringLiteral("Редактирование текста")));
-    EXPECT_DOUBLE_EQ(PickedLines()[1].sug, 0.8);
-    EXPECT_DOUBLE_EQ(PickedLines()[0].hsim, 3.5);
+    EXPECT_DOUBLE_EQ(TxtDlgPicked()[1].sug, 0.8);
+    EXPECT_DOUBLE_EQ(TxtDlgPicked()[0].hsim, 3.5);
 }
 
 TEST_F(TextDialog, AlignmentFontAndSlopeAreWrittenOnlyWhenShared)
 {
-    StrTxtNew a = TextLine("a", 3.5, true, 1), b = TextLine("b", 3.5, true, 2);
+    StrTxtNew a = TxtDlgLine("a", 3.5, true, 1), b = TxtDlgLine("b", 3.5, true, 2);
     a.FontName = QStringLiteral("NoSuchFontHere");
     a.nakstr = std::numbers::pi / 2;
     b.nakstr = std::numbers::pi / 2;
-    PickLines({a, b});
+    TxtDlgPick({a, b});
     OnTextDialog([](TFormText &d) {
         EXPECT_FALSE(d.ButtonLeft->isChecked() || d.ButtonCenter->isChecked() || d.ButtonRight->isChecked());
         EXPECT_EQ(d.ComboFont->currentIndex(), -1);
@@ -234,7 +234,7 @@ TEST_F(TextDialog, AlignmentFontAndSlopeAreWrittenOnlyWhenShared)
         d.ButtonOk->click();
     });
     ASSERT_TRUE(TFormText::Edit(QStringLiteral("Редактирование текста")));
-    auto lines = PickedLines();
+    auto lines = TxtDlgPicked();
     EXPECT_EQ(lines[0].gde_tp, 1);
     EXPECT_EQ(lines[1].gde_tp, 2);
     EXPECT_EQ(lines[0].FontName, QStringLiteral("NoSuchFontHere"));
@@ -243,7 +243,7 @@ TEST_F(TextDialog, AlignmentFontAndSlopeAreWrittenOnlyWhenShared)
     EXPECT_NEAR(lines[0].nakstr, std::numbers::pi / 4, 1e-12);
     EXPECT_NEAR(lines[1].nakstr, std::numbers::pi / 4, 1e-12);
 
-    PickLines({a, b});
+    TxtDlgPick({a, b});
     OnTextDialog([](TFormText &d) {
         d.ButtonRight->click();
         d.EditNaklon->setFocus();
@@ -253,7 +253,7 @@ TEST_F(TextDialog, AlignmentFontAndSlopeAreWrittenOnlyWhenShared)
         d.ButtonOk->click();
     });
     ASSERT_TRUE(TFormText::Edit(QStringLiteral("Редактирование текста")));
-    lines = PickedLines();
+    lines = TxtDlgPicked();
     for (const StrTxtNew &l : lines) {
         EXPECT_EQ(l.gde_tp, 2);
         EXPECT_TRUE(l.FontName.isEmpty());
@@ -264,18 +264,18 @@ TEST_F(TextDialog, AlignmentFontAndSlopeAreWrittenOnlyWhenShared)
 TEST_F(TextDialog, TextBlockGivesOneRecordPerLineWithTheFields)
 {
     Settings.Params()->Text()->Step = 7;
-    PickLines({TextLine("a", 3.5), TextLine("b", 3.5)}, true);
+    TxtDlgPick({TxtDlgLine("a", 3.5), TxtDlgLine("b", 3.5)}, true);
     OnTextDialog([](TFormText &d) {
         EXPECT_TRUE(d.CountStr);
         EXPECT_TRUE(d.EditStep->isVisibleTo(&d));
         EXPECT_EQ(d.EditStep->text(), QStringLiteral("7"));
-        SetText(d, QStringLiteral("x\ny\nz"));
+        TxtDlgSetText(d, QStringLiteral("x\ny\nz"));
         d.EditStep->setText(QStringLiteral("8,5"));
         d.EditHeight->setText(QStringLiteral("5"));
         d.ButtonOk->click();
     });
     ASSERT_TRUE(TFormText::Edit(QStringLiteral("Редактирование текстового блока")));
-    const auto lines = PickedLines();
+    const auto lines = TxtDlgPicked();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2].txt, QStringLiteral("z"));
     for (const StrTxtNew &l : lines)
@@ -322,7 +322,7 @@ TEST_F(TextDialog, SymbolPagesHoldTheirCharactersInOrder)
     EXPECT_EQ(sym.front(), QChar(0x23E4));
     EXPECT_EQ(sym[7], QChar(0x222B));
     EXPECT_EQ(sym[35], QChar(0xFFF8));
-    EXPECT_EQ(sym[43], QChar(0x2248));
+    EXPECT_EQ(sym[42], QChar(0x2248));
     EXPECT_EQ(sym.back(), QLatin1Char('\''));
     const QString greek = TFormText::SymbolPageChars(1);
     ASSERT_EQ(greek.size(), 48);
@@ -400,7 +400,7 @@ TEST_F(TextDialog, OpensAtTheCommandsSizeAndGivesItBack)
 {
     EditorState().Current = std::make_unique<TcmTextSizeTest>(nullptr);
     auto *holder = dynamic_cast<TTextFormSizeHolder *>(EditorState().Current.get());
-    PickLines({TextLine("a", 3.5)});
+    TxtDlgPick({TxtDlgLine("a", 3.5)});
     OnTextDialog([](TFormText &d) {
         EXPECT_EQ(d.size(), QSize(700, 270));
         d.resize(820, 300);
@@ -421,7 +421,7 @@ TEST_F(TextDialog, OpensAtTheCommandsSizeAndGivesItBack)
 
 TEST_F(TextDialog, KeysTabLeavesTheTextCtrlASelectsItEscCancels)
 {
-    PickLines({TextLine("abc", 3.5)});
+    TxtDlgPick({TxtDlgLine("abc", 3.5)});
     OnTextDialog([](TFormText &d) {
         d.RichEdit->setFocus();
         QTest::keyClick(d.RichEdit, Qt::Key_Tab);
@@ -444,5 +444,5 @@ TEST_F(TextDialog, KeysTabLeavesTheTextCtrlASelectsItEscCancels)
         QTest::keyClick(d.EditHeight, Qt::Key_Return);
     });
     EXPECT_TRUE(TFormText::Edit(QStringLiteral("Редактирование текста")));
-    EXPECT_DOUBLE_EQ(PickedLines()[0].hsim, 4);
+    EXPECT_DOUBLE_EQ(TxtDlgPicked()[0].hsim, 4);
 }

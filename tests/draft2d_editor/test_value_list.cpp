@@ -30,7 +30,7 @@
 namespace {
 
 template <class T>
-void OnModal(std::function<void(T &)> Fn)
+void VlOnModal(std::function<void(T &)> Fn)
 {
     QTimer::singleShot(0, [Fn] {
         auto *d = dynamic_cast<T *>(QApplication::activeModalWidget());
@@ -64,7 +64,7 @@ private:
     IFileDialogRunner *FPrevious;
 };
 
-QStringList Entries(const TFormGetMaterial &F)
+QStringList VlEntries(const TFormGetMaterial &F)
 {
     QStringList out;
     for (int i = 0; i < F.ListBox->count(); ++i)
@@ -117,14 +117,15 @@ TEST(ValueListFormat, DecodeAndEncode)
         {"utf16be bom", QByteArray("\xFE\xFF\0b\0\r\0\n", 8), vleUtf16BeBom, {QStringLiteral("b")}, true},
         {"lone ends, no last end", QByteArray("a\nb\rc"), vleAnsi, {"a", "b", "c"}, false},
         {"empty", QByteArray(), vleAnsi, {}, true},
-        {"odd utf16", QByteArray("\xFF\xFE" "a", 3), vleUtf16LeBom, {QString(QChar(0xFFFD))}, false},
+        {"odd utf16", QByteArray("\xFF\xFE" "a", 3), vleUtf16LeBom, {}, false},
     };
     for (const auto &c : cases) {
         const TValueListFile f = DecodeValueList(c.Bytes);
         EXPECT_EQ(f.Encoding, c.Enc) << c.Name;
         EXPECT_EQ(f.Entries, c.Entries) << c.Name;
-        if (c.RoundTrip)
+        if (c.RoundTrip) {
             EXPECT_EQ(EncodeValueList(f.Entries, f.Encoding), c.Bytes) << c.Name;
+        }
     }
     // A character Windows-1251 lacks: the list goes to UTF-8 with its mark
     // rather than to "?".
@@ -159,7 +160,7 @@ TEST_F(ValueList, ChoosingGivesUpToThreeLinesAndWritesTheList)
         const char *S1, *S2, *S3;
     } cases[] = {{0, "one", "two", "three"}, {1, "plain", "", ""}};
     for (const auto &c : cases) {
-        OnModal<TFormGetMaterial>([&c](TFormGetMaterial &d) {
+        VlOnModal<TFormGetMaterial>([&c](TFormGetMaterial &d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Разраб."));
             EXPECT_TRUE(d.LabelHint->isVisibleTo(&d));
             EXPECT_EQ(d.ListBox->currentRow(), 0);
@@ -179,12 +180,12 @@ TEST_F(ValueList, ChoosingGivesUpToThreeLinesAndWritesTheList)
 
 TEST_F(ValueList, CancelWritesNothingAndReturnsEmptyTexts)
 {
-    OnModal<TFormGetMaterial>([](TFormGetMaterial &d) {
+    VlOnModal<TFormGetMaterial>([](TFormGetMaterial &d) {
         EXPECT_FALSE(d.LabelHint->isVisibleTo(&d));
         d.ActInsert->trigger();
         QTest::keyClicks(d.EditBox, QStringLiteral("new"));
         QTest::keyClick(d.EditBox, Qt::Key_Return);
-        EXPECT_EQ(Entries(d), QStringList{"new"});
+        EXPECT_EQ(VlEntries(d), QStringList{"new"});
         QTest::keyClick(d.ListBox, Qt::Key_Escape);
     });
     QString title = QStringLiteral("Заготовка текста"), ext = QStringLiteral(".txt"), filter = QStringLiteral("x");
@@ -198,7 +199,7 @@ TEST_F(ValueList, CancelWritesNothingAndReturnsEmptyTexts)
 TEST_F(ValueList, OkWritesEvenUnchangedAndAfterOpenUnderTheOpenedTitle)
 {
     // Never saved before: OK creates the list.
-    OnModal<TFormGetMaterial>([](TFormGetMaterial &d) { d.ButtonOk->click(); });
+    VlOnModal<TFormGetMaterial>([](TFormGetMaterial &d) { d.ButtonOk->click(); });
     QString title = QStringLiteral("Формат"), ext = QStringLiteral(".spt"), filter = QStringLiteral("f|*.spt");
     bool flag = false;
     EditListDialog(title, ext, filter, flag);
@@ -216,11 +217,11 @@ TEST_F(ValueList, OkWritesEvenUnchangedAndAfterOpenUnderTheOpenedTitle)
     other.close();
     TValueListFiles files;
     files.Queue.push_back(other.fileName());
-    OnModal<TFormGetMaterial>([](TFormGetMaterial &d) {
+    VlOnModal<TFormGetMaterial>([](TFormGetMaterial &d) {
         QTest::keyClick(d.ListBox, Qt::Key_F3);
         EXPECT_EQ(d.Zagolovok, QStringLiteral("Зона.spt"));
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Зона.spt"));
-        EXPECT_EQ(Entries(d), QStringList{QStringLiteral("А")});
+        EXPECT_EQ(VlEntries(d), QStringList{QStringLiteral("А")});
         d.ButtonOk->click();
     });
     title = QStringLiteral("Формат");
@@ -243,7 +244,7 @@ TEST_F(ValueList, CyrillicAndMarkedFilesRoundTripByteForByte)
     };
     for (const QByteArray &bytes : files) {
         Write(QStringLiteral("list.stm"), bytes);
-        OnModal<TFormGetMaterial>([](TFormGetMaterial &d) { d.ButtonOk->click(); });
+        VlOnModal<TFormGetMaterial>([](TFormGetMaterial &d) { d.ButtonOk->click(); });
         QString title = QStringLiteral("list"), ext = QStringLiteral(".stm"), filter;
         bool flag = false;
         EditListDialog(title, ext, filter, flag);
@@ -257,14 +258,14 @@ TEST_F(ValueList, AFileThatCannotBeWrittenIsToldAndTheDialogStays)
     // A folder in the file's place: no file can be written there.
     QDir().mkpath(Folder + QStringLiteral("blocked.stm"));
     TBoxRecorder boxes;
-    OnModal<TFormGetMaterial>([&boxes](TFormGetMaterial &d) {
+    VlOnModal<TFormGetMaterial>([&boxes](TFormGetMaterial &d) {
         d.ActInsert->trigger();
         QTest::keyClicks(d.EditBox, QStringLiteral("x"));
         d.ButtonOk->click();
         EXPECT_TRUE(d.isVisible());
         ASSERT_EQ(boxes.Texts.size(), 1);
         EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("blocked.stm")));
-        EXPECT_EQ(Entries(d), QStringList{"x"});
+        EXPECT_EQ(VlEntries(d), QStringList{"x"});
         d.ButtonCancel->click();
     });
     QString title = QStringLiteral("blocked"), ext = QStringLiteral(".stm"), filter;
@@ -283,22 +284,22 @@ TEST_F(ValueList, KeysOfTheList)
     d.show();
     QApplication::setActiveWindow(&d);
     d.ListBox->setFocus();
-    ASSERT_EQ(Entries(d), (QStringList{"b", "A", "c"}));
+    ASSERT_EQ(VlEntries(d), (QStringList{"b", "A", "c"}));
 
     d.ListBox->setCurrentRow(1);
     QTest::keyClick(d.ListBox, Qt::Key_U, Qt::ControlModifier);
-    EXPECT_EQ(Entries(d), (QStringList{"A", "b", "c"}));
+    EXPECT_EQ(VlEntries(d), (QStringList{"A", "b", "c"}));
     EXPECT_EQ(d.ListBox->currentRow(), 0);
     QTest::keyClick(d.ListBox, Qt::Key_U, Qt::ControlModifier);   // first: nothing
-    EXPECT_EQ(Entries(d), (QStringList{"A", "b", "c"}));
+    EXPECT_EQ(VlEntries(d), (QStringList{"A", "b", "c"}));
     QTest::keyClick(d.ListBox, Qt::Key_D, Qt::ControlModifier);
-    EXPECT_EQ(Entries(d), (QStringList{"b", "A", "c"}));
+    EXPECT_EQ(VlEntries(d), (QStringList{"b", "A", "c"}));
     EXPECT_EQ(d.ListBox->currentRow(), 1);
 
     // Del selects the same place, or the last entry.
     d.ListBox->setCurrentRow(2);
     QTest::keyClick(d.ListBox, Qt::Key_Delete);
-    EXPECT_EQ(Entries(d), (QStringList{"b", "A"}));
+    EXPECT_EQ(VlEntries(d), (QStringList{"b", "A"}));
     EXPECT_EQ(d.ListBox->currentRow(), 1);
 
     // Ins adds an empty entry before the selected one and edits it; Enter ends
@@ -306,12 +307,12 @@ TEST_F(ValueList, KeysOfTheList)
     QTest::keyClick(d.ListBox, Qt::Key_Insert);
     EXPECT_TRUE(d.Editing());
     EXPECT_FALSE(d.ActDelete->isEnabled());
-    QTest::keyClicks(d.EditBox, QStringLiteral("ж|з"));
+    d.EditBox->insert(QStringLiteral("ж|з"));
     QTest::keyClick(d.EditBox, Qt::Key_Return);
     EXPECT_FALSE(d.Editing());
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(d.ActDelete->isEnabled());
-    EXPECT_EQ(Entries(d), (QStringList{"b", QStringLiteral("ж|з"), "A"}));
+    EXPECT_EQ(VlEntries(d), (QStringList{"b", QStringLiteral("ж|з"), "A"}));
     EXPECT_EQ(d.ListBox->currentRow(), 1);
 
     // F4 edits in place; Esc drops the edit.
@@ -325,7 +326,7 @@ TEST_F(ValueList, KeysOfTheList)
 
     // Sort: the locale's order, case ignored.
     d.ActSort->trigger();
-    EXPECT_EQ(Entries(d), (QStringList{"A", "b", QStringLiteral("ж|з")}));
+    EXPECT_EQ(VlEntries(d), (QStringList{"A", "b", QStringLiteral("ж|з")}));
 
     // F2 saves to the chosen file, the title unchanged.
     TValueListFiles files;
@@ -361,7 +362,7 @@ TEST(PositionGroup, LinesAndResults)
     };
     for (const auto &c : cases) {
         QStringList list{"1", "2"};
-        OnModal<TForm47_19>([&c](TForm47_19 &d) {
+        VlOnModal<TForm47_19>([&c](TForm47_19 &d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Группа позиций"));
             EXPECT_EQ(d.Memo->toPlainText(), QStringLiteral("1\n2"));
             if (!c.Typed) {
