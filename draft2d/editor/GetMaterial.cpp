@@ -83,9 +83,9 @@ QByteArray EncodeValueList(const QStringList &Entries, TValueListEncoding Encodi
     }
     if (Encoding == vleAnsi) {
         QByteArray ansi = UnicodeToAnsi(text);
-        // Characters the code page lacks would turn into "?": such a list
-        // goes to UTF-8 with its mark instead.
-        if (AnsiToUnicode(ansi) == text)
+        // Characters the code page lacks turn into "?" (one for each): such
+        // a list goes to UTF-8 with its mark instead.
+        if (ansi.count('?') == text.count(QLatin1Char('?')))
             return ansi;
         Encoding = vleUtf8Bom;
     }

@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -108,6 +110,24 @@ bool KomTextSame(double A, double B)
 }
 
 constexpr double KomTextDeg = 180.0 / std::numbers::pi;
+
+// The picture of an alignment button: text lines flush left, centred or
+// flush right.
+QIcon KomTextAlignIcon(int Align, const QColor &Color)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(Color, 1.5));
+    const int widths[] = {14, 9, 12, 7};
+    for (int i = 0; i < 4; ++i) {
+        const int w = widths[i];
+        const int x = Align == 0 ? 1 : Align == 1 ? (16 - w) / 2 : 15 - w;
+        const int y = 3 + 3 * i;
+        p.drawLine(x, y, x + w, y);
+    }
+    return QIcon(pm);
+}
 
 // The lines of a text edit as the dialog counts them.
 QStringList KomTextLines(const QTextEdit *E)
@@ -217,12 +237,18 @@ TFormText::TFormText(QWidget *Owner, bool AEdit) : TForm(Owner), FEdit(AEdit), d
         b->setAutoRaise(true);
         return b;
     };
-    ButtonLoad = tool("ButtonLoad", QStringLiteral("Взять из текстового файла"), QStringLiteral("📂"));
-    ButtonSave = tool("ButtonSave", QStringLiteral("Сохранить в текстовый файл"), QStringLiteral("💾"));
-    ButtonLeft = tool("ButtonLeft", QStringLiteral("По левому краю"), QStringLiteral("⯇"));
-    ButtonCenter = tool("ButtonCenter", QStringLiteral("По центру"), QStringLiteral("≡"));
-    ButtonRight = tool("ButtonRight", QStringLiteral("По правому краю"), QStringLiteral("⯈"));
-    ButtonList = tool("ButtonList", QStringLiteral("Выбор из списка"), QStringLiteral("☰"));
+    ButtonLoad = tool("ButtonLoad", QStringLiteral("Взять из текстового файла"), QString());
+    ButtonSave = tool("ButtonSave", QStringLiteral("Сохранить в текстовый файл"), QString());
+    ButtonLeft = tool("ButtonLeft", QStringLiteral("По левому краю"), QString());
+    ButtonCenter = tool("ButtonCenter", QStringLiteral("По центру"), QString());
+    ButtonRight = tool("ButtonRight", QStringLiteral("По правому краю"), QString());
+    {
+        const QColor ink = palette().color(QPalette::ButtonText);
+        int a = 0;
+        for (QToolButton *b : {ButtonLeft, ButtonCenter, ButtonRight})
+            b->setIcon(KomTextAlignIcon(a++, ink));
+    }
+    ButtonList = tool("ButtonList", QStringLiteral("Выбор из списка"), QString());
     ButtonLoad->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     ButtonSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     ButtonList->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
