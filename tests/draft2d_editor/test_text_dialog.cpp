@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -445,4 +446,31 @@ TEST_F(TextDialog, KeysTabLeavesTheTextCtrlASelectsItEscCancels)
     });
     EXPECT_TRUE(TFormText::Edit(QStringLiteral("Редактирование текста")));
     EXPECT_DOUBLE_EQ(TxtDlgPicked()[0].hsim, 4);
+}
+
+TEST_F(TextDialog, ContextMenuIsTheEditMenuInRussian)
+{
+    QTextEdit e;
+    e.setPlainText(QStringLiteral("abc"));
+    e.show();
+    QStringList texts, enabled;
+    QTimer::singleShot(0, [&] {
+        auto *m = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(m);
+        for (QAction *a : m->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QString t = a->text().section(QLatin1Char('\t'), 0, 0);
+            texts << t;
+            if (a->isEnabled())
+                enabled << t;
+        }
+        m->close();
+    });
+    TFormText::RichEditPopupMenu(&e, e.mapToGlobal(QPoint(5, 5)));
+    for (const char *t : {"Отменить", "Вырезать", "Копировать", "Вставить", "Удалить", "Выделить все"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
+    // No selection: nothing to cut, copy or delete; the text can be selected.
+    EXPECT_TRUE(enabled.contains(QStringLiteral("Выделить все")));
+    EXPECT_FALSE(enabled.contains(QStringLiteral("Копировать")));
 }
