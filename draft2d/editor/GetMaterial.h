@@ -21,6 +21,7 @@ class QListWidget;
 class QPushButton;
 class QToolBar;
 class QAction;
+class QKeyEvent;
 
 // How a value-list file is stored.
 enum TValueListEncoding { vleAnsi, vleUtf8Bom, vleUtf16LeBom, vleUtf16BeBom };
@@ -97,8 +98,11 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
 
 private:
+    // F2, F3, F4, Del, Ins, Ctrl+U, Ctrl+D outside the in-place edit.
+    bool HandleKey(QKeyEvent *Event);
     void SetToolsEnabled(bool On);
     void PlaceEditBox();
     TValueListEncoding FEncoding = vleAnsi;

@@ -104,8 +104,18 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
 
 private:
+    // After every change of the text, font, italic or alignment.
+    void TextChanged();
+    QString ChosenFontName() const;
+    void ChooseBlank();
+    void LoadFromFile();
+    void SaveToFile();
+    // Reads a number field; else names it in the error line and focuses it.
+    bool CheckField(QLineEdit *Edit, const QString &Caption, double Min, double Max, double &Value);
+
     struct TPrivate;
     TPrivate *d;
 };
