@@ -168,6 +168,7 @@ TEST_F(TextEdit, TheEndGripStretchesAndTheStartGripMoves)
     const double sug = t.Tte.sug;
     auto grip = [&](int Nom, const Pnt &To) {
         ShapeList().Init();
+        ShapeList().lod = Primitiv{};   // nothing of an earlier pick (a sign's text) left
         ShapeList().lod.npr = ekText;
         ShapeList().lod.OblAdres = &Layer();
         ShapeList().lod.adres = 0;

@@ -154,7 +154,7 @@ TEST_F(EditCommands, GripsStartTheEditCommandOfTheKindWithTheFirstStepRun)
     };
     ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {100, 0}}));
     AddOkr(&Layer(), Black, 1, -1, OKR{{300, 0}, 20});
-    AddDug(&Layer(), Black, 1, 0, 0, -1, DUGA{false, 620, 0, 580, 0, 600, 0});
+    AddDug(&Layer(), Black, 1, 0, 0, -1, DUGA{false, {620, 0}, {580, 0}, {600, 0}});
     const Case cases[] = {
         {"TcmEditLine", {0, 0}, "EditLineStep 1 1 0"},
         {"TcmEditCircle", {320, 0}, "EditCircleStep 1 1 0"},
