@@ -25,9 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
-#include <map>
 #include <filesystem>
 #include <sstream>
 #include <cstdlib>
@@ -36,6 +34,7 @@
 #include <vector>
 
 #ifdef TV_HAVE_CLIPPER
+#include "ClipperAnswers.h"
 #include "ClipperBooleans.h"
 #endif
 
@@ -108,51 +107,6 @@ void WritePair(const std::string &Path, const std::string &Comment, const T2DEle
 
 #ifdef TV_HAVE_CLIPPER
 
-// FNV-1a over the bytes of the values given.
-struct TRefKey
-{
-    uint64_t H = 1469598103934665603ull;
-    void Add(const void *P, size_t N)
-    {
-        const unsigned char *b = static_cast<const unsigned char *>(P);
-        for (size_t i = 0; i < N; ++i)
-            H = (H ^ b[i]) * 1099511628211ull;
-    }
-    void Add(double V) { Add(&V, sizeof V); }
-    void Add(const T2DPoint &P)
-    {
-        Add(P.x);
-        Add(P.y);
-    }
-    void Add(const T2DElemList &L)
-    {
-        const double count = L.Count();
-        Add(count);
-        for (const T2DElement *e : L) {
-            if (e->IsLine()) {
-                Add(1.0);
-                Add(e->AsLine().Pos1);
-                Add(e->AsLine().Pos2);
-            } else if (e->IsArc()) {
-                const T2DArc &a = e->AsArc();
-                Add(2.0);
-                Add(a.Pos1);
-                Add(a.Pos2);
-                Add(a.Center);
-                Add(a.ArcDir ? 1.0 : 0.0);
-            } else if (e->IsCircle()) {
-                const T2DCircle &c = e->AsCircle();
-                Add(3.0);
-                Add(c.Center);
-                Add(c.CirRadius);
-                Add(c.Dir ? 1.0 : 0.0);
-            } else {
-                Add(4.0);
-            }
-        }
-    }
-};
-
 // Clipper's answers kept in the source tree (see the head of the file).
 class TReferenceFile
 {
@@ -171,7 +125,7 @@ public:
 
     static uint64_t Key(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin)
     {
-        TRefKey k;
+        TClipperAnswerKey k;
         k.Add(A);
         k.Add(B);
         k.Add(double(Mode));
@@ -182,14 +136,17 @@ public:
     // The answer of the file, or Clipper's when the file has none.
     TAnswer Boolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin)
     {
-        const uint64_t key = Key(A, B, Mode, Thin);
-        if (const auto it = FAnswers.find(key); it != FAnswers.end()) {
-            FUsed[key] = it->second;
-            return it->second;
-        }
-        const TAnswer a = Live(A, B, Mode, Thin);
-        FUsed[key] = a;
-        return a;
+        const TClipperAnswers::TAnswer a = FFile.Get(Key(A, B, Mode, Thin), [&] {
+            const TAnswer live = Live(A, B, Mode, Thin);
+            return TClipperAnswers::TAnswer{live.Region.Area, double(live.Region.Outer), double(live.Region.Holes),
+                                            live.Sagitta};
+        });
+        TAnswer r;
+        r.Region.Area = a[0];
+        r.Region.Outer = int(a[1]);
+        r.Region.Holes = int(a[2]);
+        r.Sagitta = a[3];
+        return r;
     }
 
     static TAnswer Live(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin)
@@ -201,43 +158,15 @@ public:
 
     bool Has(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin) const
     {
-        return FAnswers.count(Key(A, B, Mode, Thin)) != 0;
+        return FFile.Has(Key(A, B, Mode, Thin));
     }
 
-    // With TV_REFERENCE_WRITE set, the answers this run used, written anew.
-    void WriteIfAsked() const
-    {
-        const char *w = std::getenv("TV_REFERENCE_WRITE");
-        if (!w || !*w || FUsed.empty())
-            return;
-        std::FILE *f = std::fopen(Path().c_str(), "w");
-        ASSERT_NE(f, nullptr) << Path();
-        std::fprintf(f, "# Clipper's booleans of the irregular pairs (test_irregularbooleans.cpp):\n"
-                        "# key area outer holes sagitta\n");
-        for (const auto &[key, a] : FUsed)
-            std::fprintf(f, "%016" PRIx64 " %.17g %d %d %.17g\n", key, a.Region.Area, a.Region.Outer, a.Region.Holes,
-                         a.Sagitta);
-        std::fclose(f);
-    }
+    void WriteIfAsked() const { FFile.WriteIfAsked(); }
 
 private:
-    TReferenceFile()
-    {
-        std::ifstream in(Path());
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#')
-                continue;
-            std::istringstream s(line);
-            std::string key;
-            TAnswer a;
-            if (s >> key >> a.Region.Area >> a.Region.Outer >> a.Region.Holes >> a.Sagitta)
-                FAnswers[std::stoull(key, nullptr, 16)] = a;
-        }
-    }
-    static std::string Path() { return std::string(ContourCorpusDir) + "/irregular/booleans.ref"; }
-
-    std::map<uint64_t, TAnswer> FAnswers, FUsed;
+    TClipperAnswers FFile{ContourCorpusDir, "booleans.ref",
+                          "# Clipper's booleans of the irregular pairs (test_irregularbooleans.cpp):\n"
+                          "# key area outer holes sagitta\n"};
 };
 
 // Thin contours (narrower than twice the tolerance) are not counted on

@@ -43,6 +43,8 @@
 
 #ifdef TV_HAVE_CLIPPER
 #include <clipper.hpp>
+
+#include "ClipperAnswers.h"
 #endif
 
 extern const char ContourCorpusDir[];
@@ -291,6 +293,17 @@ std::vector<uint64_t> Seeds(bool &Sweep, std::set<std::pair<uint64_t, int>> &Kno
 // Checks one offset; the failures go to gtest with the case named.
 double OursMs = 0, RefMs = 0;
 
+#ifdef TV_HAVE_CLIPPER
+// The reference's answers kept in the corpus (ClipperAnswers.h).
+TClipperAnswers &OffsetAnswers()
+{
+    static TClipperAnswers answers(ContourCorpusDir, "offsets.ref",
+                                   "# The reference offsets of the irregular outlines (test_irregularoffset.cpp):\n"
+                                   "# key area outers holes extent\n");
+    return answers;
+}
+#endif
+
 void CheckRegionOffset(const TIrregularCase &C, const T2DElemList &Src, double Dist, uint8_t Joint)
 {
     T2DElemList out;
@@ -354,7 +367,37 @@ void CheckRegionOffset(const TIrregularCase &C, const T2DElemList &Src, double D
         polys.push_back(Flatten(*c, tol));
     double refExt = 0;
     t0 = std::chrono::steady_clock::now();
-    const TRegionMeasure ref = Joint == 0 ? RoundReference(polys, Dist, tol, refExt) : SharpReference(polys, Dist, tol, refExt);
+    const auto live = [&] {
+        return Joint == 0 ? RoundReference(polys, Dist, tol, refExt) : SharpReference(polys, Dist, tol, refExt);
+    };
+    TRegionMeasure ref;
+    if (std::getenv("TV_IRREGULAR_DUMP")) {
+        ref = live();   // the picture of a failure needs the reference's polygons
+    } else {
+        TClipperAnswerKey key;
+        key.Add(polys);
+        key.Add(Dist);
+        key.Add(double(Joint));
+        key.Add(tol);
+        static bool liveChecked = false;
+        if (!liveChecked && OffsetAnswers().Has(key.H)) {
+            // Once a run: the file still holds what the reference answers.
+            liveChecked = true;
+            const TClipperAnswers::TAnswer kept = OffsetAnswers().Get(key.H, nullptr);
+            const TRegionMeasure m = live();
+            EXPECT_EQ(m.Area, kept[0]);
+            EXPECT_EQ(double(m.Outers), kept[1]);
+            EXPECT_EQ(double(m.Holes), kept[2]);
+        }
+        const TClipperAnswers::TAnswer a = OffsetAnswers().Get(key.H, [&] {
+            const TRegionMeasure m = live();
+            return TClipperAnswers::TAnswer{m.Area, double(m.Outers), double(m.Holes), refExt};
+        });
+        ref.Area = a[0];
+        ref.Outers = int(a[1]);
+        ref.Holes = int(a[2]);
+        refExt = a[3];
+    }
     const double refMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     RefMs += refMs;
     if (std::getenv("TV_IRREGULAR_TIMES"))
@@ -444,6 +487,10 @@ TEST(IrregularOffsets, AgreeWithClipperAndKeepTheDistance)
         if (HasFailure() && !sweep)
             return;
     }
+#ifdef TV_HAVE_CLIPPER
+    if (!HasFailure())
+        OffsetAnswers().WriteIfAsked();
+#endif
     std::printf("%d of %d offsets failed; of the known failures %d still fail, %d hold\n", failed, runs, knownFail,
                 knownHold);
 }
