@@ -272,7 +272,8 @@ TCachedFragment::~TCachedFragment() = default;
 namespace {
 
 // The fragments of the drawing run, in reading order, and their index by
-// the lower-cased file name.
+// the lower-cased file name; one cache per thread, so a drawing run on a
+// worker thread never meets another's.
 struct TDrawersFragmentCache
 {
     std::vector<std::unique_ptr<TCachedFragment>> Items;
@@ -281,7 +282,7 @@ struct TDrawersFragmentCache
 
 TDrawersFragmentCache &DrawersFragmentCache()
 {
-    static TDrawersFragmentCache cache;
+    thread_local TDrawersFragmentCache cache;
     return cache;
 }
 
