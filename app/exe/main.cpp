@@ -2,6 +2,7 @@
 #include "app/Talvenors.h"
 #include "draft2d/annotation/ui/AnnotationCommands.h"
 #include "draft2d/commands/DraftCommandHooks.h"
+#include "draft2d/commands/ui/GeometryCommands.h"
 #include "draft2d/editor/VorCursorOffset.h"
 #include "render/window/Child3D.h"
 #include "tools/AutoArrangePositions.h"
@@ -33,6 +34,8 @@ int main(int argc, char **argv)
     RegisterDraftCommands();
     // The drafting windows edit special signs through the annotation's steps.
     RegisterAnnotationCommands();
+    // Grips, transforms, copies and dimension edits through the geometry commands.
+    RegisterGeometryCommands();
     // The door frames pick fasteners in the model tools' selector.
     FormFastenerSelector::InstallFastenerChooser();
     // The drawings ask the position numbering whether two objects are one part.

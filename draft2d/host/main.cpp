@@ -5,6 +5,7 @@
 
 #include "core/VorParams.h"
 #include "draft2d/annotation/ui/AnnotationCommands.h"
+#include "draft2d/commands/ui/GeometryCommands.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/gprdat.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char **argv)
     InitScreenMetrics();
     RegisterDraftEditor();
     RegisterAnnotationCommands();
+    RegisterGeometryCommands();
     int code = 0;
     {
         THost2D host;
