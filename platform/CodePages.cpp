@@ -67,16 +67,30 @@ constexpr TReverseTable MakeReverse(const char16_t (&high)[128])
 constexpr TReverseTable Cp1251Reverse = MakeReverse(Cp1251High);
 constexpr TReverseTable Cp866Reverse = MakeReverse(Cp866High);
 
-QString Decode(const QByteArray &s, const char16_t (&high)[128])
+// Whole 256-entry tables for decoding: one load per byte, no branch.
+using TForwardTable = std::array<char16_t, 256>;
+
+constexpr TForwardTable MakeForward(const char16_t (&high)[128])
+{
+    TForwardTable t{};
+    for (int i = 0; i < 128; ++i)
+        t[i] = char16_t(i);
+    for (int i = 0; i < 128; ++i)
+        t[128 + i] = high[i];
+    return t;
+}
+
+constexpr TForwardTable Cp1251Forward = MakeForward(Cp1251High);
+constexpr TForwardTable Cp866Forward = MakeForward(Cp866High);
+
+QString Decode(const QByteArray &s, const TForwardTable &table)
 {
     const qsizetype n = s.size();
     QString result(n, Qt::Uninitialized);
     const auto *src = reinterpret_cast<const uint8_t *>(s.constData());
     auto *dst = reinterpret_cast<char16_t *>(result.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        const uint8_t b = src[i];
-        dst[i] = b < 0x80 ? char16_t(b) : high[b - 0x80];
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        dst[i] = table[src[i]];
     return result;
 }
 
@@ -107,7 +121,7 @@ QByteArray Encode(const QString &s, const TReverseTable &reverse)
 
 QString AnsiToUnicode(const QByteArray &s)
 {
-    return Decode(s, Cp1251High);
+    return Decode(s, Cp1251Forward);
 }
 
 QByteArray UnicodeToAnsi(const QString &s)
@@ -117,7 +131,7 @@ QByteArray UnicodeToAnsi(const QString &s)
 
 QString OemToUnicode(const QByteArray &s)
 {
-    return Decode(s, Cp866High);
+    return Decode(s, Cp866Forward);
 }
 
 QByteArray UnicodeToOem(const QString &s)

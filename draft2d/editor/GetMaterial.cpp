@@ -27,10 +27,63 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 const char GetMaterialUtf8Bom[] = "\xEF\xBB\xBF";
+
+} // namespace
+
+namespace {
+
+// Calls Take(start, length) for every line of Data[0, n): lines end with
+// CR LF, a lone CR or a lone LF; the end of the last line adds no empty line.
+template <typename TChar, typename TTake>
+void GetMaterialSplitLines(const TChar *Data, qsizetype n, TTake &&Take)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const TChar c = Data[i];
+        if (c != TChar(u'\r') && c != TChar(u'\n'))
+            continue;
+        Take(start, i - start);
+        if (c == TChar(u'\r') && i + 1 < n && Data[i + 1] == TChar(u'\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        Take(start, n - start);
+}
+
+// The same over bytes, with the library's vector search for the breaks.
+template <typename TTake>
+void GetMaterialSplitByteLines(const char *Data, qsizetype n, TTake &&Take)
+{
+    const char *p = Data;
+    const char *end = Data + n;
+    const char *lf = nullptr;
+    bool lfKnown = false;
+    while (p < end) {
+        // The next LF is looked for again only once it is passed.
+        if (!lfKnown || (lf && lf < p)) {
+            lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+            lfKnown = true;
+        }
+        const char *stop = lf ? lf : end;
+        if (const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(stop - p)))) {
+            Take(p - Data, cr - p);
+            p = cr + 1;
+            if (p == lf) // CR LF is one break
+                ++p;
+            continue;
+        }
+        Take(p - Data, stop - p);
+        if (!lf)
+            return;
+        p = lf + 1;
+    }
+}
 
 } // namespace
 
@@ -50,23 +103,20 @@ TValueListFile DecodeValueList(const QByteArray &Bytes)
         QStringDecoder dec(QStringConverter::Utf16BE);
         text = dec.decode(QByteArrayView(Bytes).sliced(2));
     } else {
-        text = AnsiToUnicode(Bytes);
+        // The code page maps byte for byte: each line is decoded straight
+        // from the file's bytes, with no text of the whole file between.
+        const char *data = Bytes.constData();
+        const qsizetype n = Bytes.size();
+        GetMaterialSplitByteLines(data, n, [&](qsizetype start, qsizetype length) {
+            f.Entries.append(AnsiToUnicode(QByteArray::fromRawData(data + start, length)));
+        });
+        return f;
     }
-    // Lines end with CR LF, a lone CR or a lone LF; the end of the last line
-    // adds no empty entry.
+    const QChar *data = text.constData();
     const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        f.Entries << text.mid(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        f.Entries << text.mid(start);
+    GetMaterialSplitLines(data, n, [&](qsizetype start, qsizetype length) {
+        f.Entries.append(QString(data + start, length));
+    });
     return f;
 }
 

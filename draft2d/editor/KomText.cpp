@@ -12,6 +12,7 @@
 #include "draft2d/model/gprdat.h"
 #include "platform/SysUtils.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -774,6 +775,16 @@ void TFormText::RichEditTextChange(QTextEdit *E, const QString &AFontName, bool 
     // Formatting is no step of its own for undo: it joins the user's last
     // edit, or leaves no undo behind when there was none.
     const bool hadUndo = doc->isUndoAvailable();
+    // With nothing to join, nothing is recorded at all: a fresh text's
+    // formatting would only be thrown away afterwards.
+    const bool recordOff = !hadUndo && !doc->isRedoAvailable() && doc->isUndoRedoEnabled();
+    if (recordOff)
+        doc->setUndoRedoEnabled(false);
+    // No layout while the formats change: a null page makes the layout skip
+    // every change, and giving the page back lays the text out once, from
+    // the top and lazily beyond the view, as a text that is set anew.
+    const QSizeF page = doc->pageSize();
+    doc->setPageSize(QSizeF(0, 0));
     QTextCursor c(doc);
     if (hadUndo)
         c.joinPreviousEditBlock();
@@ -817,8 +828,16 @@ void TFormText::RichEditTextChange(QTextEdit *E, const QString &AFontName, bool 
         }
     }
     c.endEditBlock();
-    if (!hadUndo)
+    if (recordOff)
+        doc->setUndoRedoEnabled(true);
+    else if (!hadUndo)
         doc->clearUndoRedoStacks(QTextDocument::UndoStack);
+
+    doc->setPageSize(page);
+    // The lines down to the old view's bottom are laid out before the view
+    // goes back there.
+    if (QAbstractTextDocumentLayout *layout = doc->documentLayout())
+        layout->hitTest(QPointF(0, vScroll + E->viewport()->height()), Qt::FuzzyHit);
 
     caret.setPosition(anchor);
     caret.setPosition(position, QTextCursor::KeepAnchor);

@@ -18,10 +18,12 @@
 #include <QPainterPathStroker>
 #include <QRawFont>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -702,13 +704,28 @@ int TFontRenderer::GetSpecialSymbolCode(QChar ASym)
     // Every drafting symbol but the apostrophe lies above the Latin-1 letters.
     if (c < 0xA7 && c != u'\'')
         return -1;
-    for (int n = 0;; ++n) {
-        const char16_t s = DraftSymbolChar(n);
-        if (!s && n > 52)
-            return -1;
-        if (s == c && !SymbolNumberUnused(n))
-            return n;
-    }
+    // The symbols sorted by character, the first number of each kept; built
+    // once and only read afterwards (every character of every text asks).
+    struct TSymbolEntry
+    {
+        char16_t Char;
+        int Number;
+    };
+    static const std::vector<TSymbolEntry> table = [] {
+        std::vector<TSymbolEntry> t;
+        for (int n = 0;; ++n) {
+            const char16_t s = DraftSymbolChar(n);
+            if (!s && n > 52)
+                break;
+            if (s && !SymbolNumberUnused(n))
+                t.push_back({s, n});
+        }
+        std::stable_sort(t.begin(), t.end(), [](const TSymbolEntry &a, const TSymbolEntry &b) { return a.Char < b.Char; });
+        return t;
+    }();
+    const auto it = std::lower_bound(table.begin(), table.end(), c,
+                                     [](const TSymbolEntry &e, char16_t v) { return e.Char < v; });
+    return it != table.end() && it->Char == c ? it->Number : -1;
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -395,6 +396,33 @@ TEST_F(TextDialog, DraftingSymbolsStayInTheDraftingFontUnderAnotherFont)
     TFormText::RichEditTextChange(&e, QString(), false);
     EXPECT_EQ(familyAt(0), drafting);
     EXPECT_FALSE(italicAt(0));
+}
+
+// A long text scrolled to its middle keeps its view, caret and formats when
+// the symbols are set in the drafting font.
+TEST_F(TextDialog, FormattingALongTextKeepsTheView)
+{
+    RegisterDraftingFontWithGdi();
+    QTextEdit e;
+    e.resize(400, 200);
+    e.show();
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i)
+        lines << QStringLiteral("%1 \u2300%1 α β line").arg(i);
+    e.setPlainText(lines.join(QLatin1Char('\n')));
+    QTextCursor caret(e.document()->findBlockByNumber(700));
+    caret.movePosition(QTextCursor::EndOfBlock);
+    e.setTextCursor(caret);
+    e.ensureCursorVisible();
+    const int scroll = e.verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+    TFormText::RichEditTextChange(&e, QStringLiteral("DejaVu Serif"), false);
+    EXPECT_EQ(e.verticalScrollBar()->value(), scroll);
+    EXPECT_EQ(e.textCursor().position(), caret.position());
+    QTextCursor at(e.document()->findBlockByNumber(999));
+    at.setPosition(at.position() + 5);
+    EXPECT_EQ(at.charFormat().font().family(), DraftingFontFamily());
+    EXPECT_EQ(e.toPlainText(), lines.join(QLatin1Char('\n')));
 }
 
 TEST_F(TextDialog, OpensAtTheCommandsSizeAndGivesItBack)

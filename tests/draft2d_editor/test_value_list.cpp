@@ -116,6 +116,8 @@ TEST(ValueListFormat, DecodeAndEncode)
         {"utf16le bom", QByteArray("\xFF\xFE" "a\0\r\0\n\0", 8), vleUtf16LeBom, {QStringLiteral("a")}, true},
         {"utf16be bom", QByteArray("\xFE\xFF\0b\0\r\0\n", 8), vleUtf16BeBom, {QStringLiteral("b")}, true},
         {"lone ends, no last end", QByteArray("a\nb\rc"), vleAnsi, {"a", "b", "c"}, false},
+        {"mixed breaks", QByteArray("a\r\r\nb\n\n\rc\r"), vleAnsi, {"a", "", "b", "", "", "c"}, false},
+        {"breaks only", QByteArray("\r\n\r"), vleAnsi, {"", ""}, false},
         {"empty", QByteArray(), vleAnsi, {}, true},
         {"odd utf16", QByteArray("\xFF\xFE" "a", 3), vleUtf16LeBom, {}, false},
     };
