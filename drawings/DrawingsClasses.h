@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,26 @@ class TCreateDrawingsParamsObjFilter;
 
 // The axis a view or a hole is mirrored or sorted along.
 enum TSortAxis : uint8_t { sNone, sAxisX, sAxisY };
+
+// The sides of a panel drawing that hole chains lie along.
+enum TSizedGroup : uint8_t { sNil, sLeft, sRight, sTop, sBottom };
+
+// A set of sides: bit 1 << side ({left, top} is 10, {right, bottom} 20).
+struct TSizedBase
+{
+    uint8_t Bits = 0;
+
+    constexpr TSizedBase() = default;
+    constexpr TSizedBase(std::initializer_list<TSizedGroup> Groups)
+    {
+        for (TSizedGroup g : Groups)
+            Bits = uint8_t(Bits | (1u << g));
+    }
+    constexpr bool Has(TSizedGroup G) const noexcept { return (Bits >> G) & 1u; }
+    constexpr void Include(TSizedGroup G) noexcept { Bits = uint8_t(Bits | (1u << G)); }
+    constexpr bool Empty() const noexcept { return Bits == 0; }
+    friend constexpr bool operator==(TSizedBase, TSizedBase) = default;
+};
 
 // ---------------------------------------------------------------------------
 // Names
