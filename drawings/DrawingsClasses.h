@@ -31,7 +31,9 @@ struct T2DMatrix;
 struct T2DPoint;
 struct TMatrix4;
 struct TVector3d;
+namespace FurnEnums {
 enum TFurnTextureOrientation : int;
+}
 
 namespace drawings {
 
@@ -114,9 +116,9 @@ public:
                                 const std::vector<bool> &CutsOnFace);
     // The drawing (GWidth x GHeight as drawn) is turned a quarter.
     static bool NeedRotatePanel(TRotatePanel RotatePanel, double GWidth, double GHeight,
-                                TFurnTextureOrientation Texture);
+                                FurnEnums::TFurnTextureOrientation Texture);
     // The title block states the height before the width.
-    static bool NeedExchangeGabs(TFurnTextureOrientation Texture, double GWidth, double GHeight);
+    static bool NeedExchangeGabs(FurnEnums::TFurnTextureOrientation Texture, double GWidth, double GHeight);
     // The turn by AngleNormalize(AngR), then the mirror of Axis.
     static T2DMatrix GetMirror2DMatrixNorm(TSortAxis Axis, double AngR);
     // The mirror of Axis, then the turn by AngR: with -AngR it undoes

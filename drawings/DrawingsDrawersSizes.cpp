@@ -3,6 +3,7 @@
 #include "draft2d/model/gprdat.h"
 #include "drawings/DrawingsParams.h"
 #include "furniture/FastenersDrilling.h"
+#include "geometry/Geometry2DElemList.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -127,18 +128,28 @@ TSizePoint *TSize::AddNew()
     return FItems.back().get();
 }
 
-void TSize::GetSizedHoles(TSizedGroup AGroup, TSizePoint &ASizedHoles)
+void TSize::GetSizedHoleRefs(TSizedGroup AGroup, std::vector<const TDrilledHole *> &Refs)
 {
-    ASizedHoles.Clear();
+    Refs.clear();
+    Refs.reserve(FItems.size());
     const TSorterHoles sorter(CrossSortAxis(SizedGroupAxis(AGroup)));
     const bool reverse = !SizesDrawingSet().DrawFastImmediate;
+    const bool last = AGroup == sRight || AGroup == sTop;
     for (const auto &p : FItems) {
         p->Sort(sorter, reverse);
         if (p->Count() == 0)
             throw Exception(QStringLiteral("SPoint.Count = 0"));
-        const bool last = AGroup == sRight || AGroup == sTop;
-        ASizedHoles.AddHole(*(*p)[last ? p->Count() - 1 : 0]);
+        Refs.push_back((*p)[last ? p->Count() - 1 : 0]);
     }
+}
+
+void TSize::GetSizedHoles(TSizedGroup AGroup, TSizePoint &ASizedHoles)
+{
+    ASizedHoles.Clear();
+    std::vector<const TDrilledHole *> refs;
+    GetSizedHoleRefs(AGroup, refs);
+    for (const TDrilledHole *h : refs)
+        ASizedHoles.AddHole(*h);
 }
 
 int TSize::GetRealCountHoles() const noexcept
@@ -190,6 +201,15 @@ void TGroupSizes::Delete(int Index)
     FItems.erase(FItems.begin() + Index);
 }
 
+std::unique_ptr<TSize> TGroupSizes::Extract(int Index)
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError(QString::asprintf(SysConst::SListIndexError, Index));
+    std::unique_ptr<TSize> s = std::move(FItems[size_t(Index)]);
+    FItems.erase(FItems.begin() + Index);
+    return s;
+}
+
 void TGroupSizes::AddSizeFromHoles(std::vector<TDrilledHole *> &HoleList)
 {
     const TSortAxis axis = SizedGroupAxis(Group);
@@ -214,10 +234,10 @@ void TGroupSizes::AddSizeFromHoles(std::vector<TDrilledHole *> &HoleList)
 
 void TGroupSizes::MoveItems(TGroupSizes &Source)
 {
-    for (int i = Source.Count() - 1; i >= 0; --i) {
-        Add(Source[i]->CreateCopy());
-        Source.Delete(i);
-    }
+    FItems.reserve(FItems.size() + Source.FItems.size());
+    for (auto it = Source.FItems.rbegin(); it != Source.FItems.rend(); ++it)
+        FItems.push_back(std::move(*it));
+    Source.FItems.clear();
 }
 
 void TGroupSizes::SortSizes()
@@ -319,12 +339,12 @@ void TSizesList::ArrangePair(TGroupSizes &First, TGroupSizes &Second, const TBou
     work.SortSizes();
     // The cost of a side: the room of the chains already there for every
     // point, plus how far the points lie from that side.
+    std::vector<const TDrilledHole *> rep;
     auto cost = [&](TSize &C, const TGroupSizes &Side) {
-        TSizePoint rep;
-        C.GetSizedHoles(Side.Group, rep);
+        C.GetSizedHoleRefs(Side.Group, rep);
         double d = 0;
-        for (int i = 0; i < rep.Count(); ++i) {
-            const TVector3d &p = rep[i]->Position;
+        for (const TDrilledHole *h : rep) {
+            const TVector3d &p = h->Position;
             switch (Side.Group) {
             case sTop:
                 d += Bounds.Top.yp - p.y;
@@ -340,15 +360,16 @@ void TSizesList::ArrangePair(TGroupSizes &First, TGroupSizes &Second, const TBou
                 break;
             }
         }
-        return k * Side.Count() * rep.Count() + d;
+        return k * Side.Count() * double(rep.size()) + d;
     };
-    while (work.Count() > 0) {
-        TSize &c = *work[0];
+    // The chains are taken from the front, most points first.
+    for (int i = 0; i < work.Count(); ++i) {
+        TSize &c = *work[i];
         const double costFirst = cost(c, First);
         const double costSecond = cost(c, Second);
-        (costFirst < costSecond ? First : Second).Add(c.CreateCopy());
-        work.Delete(0);
+        (costFirst < costSecond ? First : Second).FItems.push_back(std::move(work.FItems[size_t(i)]));
     }
+    work.FItems.clear();
 }
 
 void TSizesList::ArrangeSizes(const TBoundRect4P &Bounds)

@@ -12,10 +12,11 @@
 #include "drawings/DrawingsClasses.h"
 #include "drawings/DrawingsDrawers.h"
 
+#include "furniture/FastenersDrilling.h"
+#include "geometry/Geometry2DElemList.h"
+
 #include <memory>
 #include <vector>
-
-class TDrilledHole;
 
 namespace drawings {
 
@@ -100,6 +101,8 @@ public:
     // and top, the first for left and bottom. "SPoint.Count = 0" for a point
     // without holes.
     void GetSizedHoles(TSizedGroup AGroup, TSizePoint &ASizedHoles);
+    // The same choice without copies: the chosen hole of every point.
+    void GetSizedHoleRefs(TSizedGroup AGroup, std::vector<const TDrilledHole *> &Refs);
     void CalcSizedHoles() { GetSizedHoles(Group, SizedHoles); }
     // Holes over all points.
     int GetRealCountHoles() const noexcept;
@@ -129,6 +132,8 @@ public:
     TSize *operator[](int Index) const { return Items(Index); }
     TSize *Add(std::unique_ptr<TSize> ASize);
     void Delete(int Index);
+    // Chain Index taken out of the list (for another list).
+    std::unique_ptr<TSize> Extract(int Index);
     void Clear() noexcept { FItems.clear(); }
 
     // HoleList sorted along the side's axis (the caller sees the order);
@@ -136,7 +141,8 @@ public:
     // along the side's axis opens a point that takes the following holes
     // within 0.001 along that axis. No chain when no point opens.
     void AddSizeFromHoles(std::vector<TDrilledHole *> &HoleList);
-    // Source's chains copied here from its last to its first, and deleted there.
+    // Source's chains moved here from its last to its first: they arrive in
+    // reverse order.
     void MoveItems(TGroupSizes &Source);
     // Stable, most points first.
     void SortSizes();
@@ -149,6 +155,7 @@ public:
     void GetBasePoints(TSizedBase GabPos, double Distance, Pnt &Start, Pnt &Base, Pnt &Opposite) const;
 
 private:
+    friend class TSizesList;
     std::vector<std::unique_ptr<TSize>> FItems;
 };
 

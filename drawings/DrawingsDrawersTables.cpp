@@ -5,12 +5,10 @@
 #include "draft2d/model/gprdat.h"
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeText.h"
-#include "drawings/DrawingsObjects3DHLOptimizer.h"
 #include "drawings/DrawingsOutInfoFormat.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
-#include <deque>
 
 namespace drawings {
 
@@ -236,18 +234,57 @@ TBoundRect2P TStringTableMerged::CellRect(int ACol, int ARow, bool ASingle) cons
     return single(c1, r1) + single(c2, r2);
 }
 
+TStringTableMerged::TLayout TStringTableMerged::MakeLayout() const
+{
+    TLayout L;
+    L.Cols = ColCount();
+    L.X.resize(size_t(ColCount()) + 1, 0);
+    for (int c = 0; c < ColCount(); ++c)
+        L.X[size_t(c) + 1] = L.X[size_t(c)] + FColWidths[size_t(c)];
+    L.Y.resize(size_t(RowCount()) + 1, 0);
+    for (int r = 0; r < RowCount(); ++r)
+        L.Y[size_t(r) + 1] = L.Y[size_t(r)] - FRowHeights[size_t(r)];
+    L.Range.assign(size_t(ColCount()) * size_t(RowCount()), -1);
+    // The first entry holding a cell wins: filled from the last entry on.
+    for (int i = FMergedCells.Count() - 1; i >= 0; --i) {
+        const TMergedCell &m = *FMergedCells.Items(i);
+        for (int r = std::max(m.Row1, 0); r <= std::min(m.Row2, RowCount() - 1); ++r)
+            for (int c = std::max(m.Col1, 0); c <= std::min(m.Col2, ColCount() - 1); ++c)
+                L.Range[size_t(r) * size_t(L.Cols) + size_t(c)] = i;
+    }
+    return L;
+}
+
+TBoundRect2P TStringTableMerged::LayoutRect(const TLayout &L, int ACol, int ARow, bool ASingle) const
+{
+    int c1 = ACol, r1 = ARow, c2 = ACol, r2 = ARow;
+    const int range = ASingle ? -1 : L.RangeOf(ACol, ARow);
+    if (range >= 0) {
+        const TMergedCell &m = *FMergedCells.Items(range);
+        c1 = std::max(m.Col1, 0), r1 = std::max(m.Row1, 0);
+        c2 = std::min(m.Col2, ColCount() - 1), r2 = std::min(m.Row2, RowCount() - 1);
+    }
+    return TBoundRect2P(L.X[size_t(c1)], L.Y[size_t(r2) + 1], L.X[size_t(c2) + 1], L.Y[size_t(r1)]);
+}
+
 void TStringTableMerged::FitColWidths()
 {
+    const TLayout L = MakeLayout();
+    const double margins = TableSheetMm(4);
     for (int c = 0; c < ColCount(); ++c) {
         TOutInfoFormatItem *item = ColumnAdapter ? ColumnAdapter->VisibleColItem(c) : nullptr;
         if (item && item->WidthCol() < 1)
             item = nullptr;
         double need = 0;
         for (int r = 0; r < RowCount(); ++r) {
-            double w = TableTextWidth(ShownText(c, r)) + TableSheetMm(4);
-            int c1 = c, r1 = r, c2 = 0, r2 = 0, align = 0;
-            if (FMergedCells.GetMergeCell(c1, r1, c2, r2, align))
-                w /= double(c2 - c1 + 1);
+            const int range = L.RangeOf(c, r);
+            const TMergedCell *m = range >= 0 ? FMergedCells.Items(range) : nullptr;
+            // The shown text: a cell of a range shows its top-left text.
+            const QString &text = m && m->TextAlign != -1 ? FData[size_t(std::max(m->Row1, 0))][size_t(std::max(m->Col1, 0))]
+                                                           : FData[size_t(r)][size_t(c)];
+            double w = TableTextWidth(text) + margins;
+            if (m)
+                w /= double(m->Col2 - m->Col1 + 1);
             need = std::max(need, w);
         }
         double width = std::max(need, FColWidths[size_t(c)]);
@@ -263,27 +300,42 @@ void TStringTableMerged::Draw()
     TDraftState &st = DraftState();
     TOblBufer &layer = OblBufer();
     const TPColor colour = st.CurrentColor;
+    const TLayout L = MakeLayout();
+    const int cols = ColCount(), rows = RowCount();
 
-    // The grid: the sides of every cell (of its range for merged cells),
-    // shared sides fused into one line.
-    std::deque<THLLine> store;
-    THLLines lines;
-    auto side = [&](const Pnt &A, const Pnt &B) {
-        store.emplace_back(TVector3d{A.xp, A.yp, 0}, TVector3d{B.xp, B.yp, 0}, nullptr);
-        lines.Add(&store.back());
+    // The grid: the sides of every cell, of its range for merged cells. A
+    // side shared by two cells of one range is inside it and not drawn; the
+    // others are drawn once, and the sides that continue each other along
+    // one grid line make one line.
+    auto id = [&](int c, int r) {
+        const int range = L.RangeOf(c, r);
+        return range >= 0 ? -1 - range : r * cols + c;
     };
-    for (int c = 0; c < ColCount(); ++c)
-        for (int r = 0; r < RowCount(); ++r) {
-            const TBoundRect2P R = CellRect(c, r, false);
-            side(R.TopLeft(), R.TopRight);
-            side(R.TopRight, R.BottomRight());
-            side(R.BottomRight(), R.BottomLeft);
-            side(R.BottomLeft, R.TopLeft());
+    auto line = [&](const Pnt &A, const Pnt &B) { AddLin(&layer, colour, 2, 0, 0, 0, LIN{A, B}); };
+    for (int r = 0; r <= rows; ++r) {
+        int start = -1;
+        for (int c = 0; c <= cols; ++c) {
+            const bool border = c < cols && (r == 0 || r == rows || id(c, r - 1) != id(c, r));
+            if (border && start < 0)
+                start = c;
+            else if (!border && start >= 0) {
+                line(Pnt{L.X[size_t(start)], L.Y[size_t(r)]}, Pnt{L.X[size_t(c)], L.Y[size_t(r)]});
+                start = -1;
+            }
         }
-    lines.FuseByPointKD(nullptr);
-    lines.FuseByLinesKD(nullptr);
-    for (const THLLine *l : lines)
-        AddLin(&layer, colour, 2, 0, 0, 0, LIN{Pnt{l->Pos1.x, l->Pos1.y}, Pnt{l->Pos2.x, l->Pos2.y}});
+    }
+    for (int c = 0; c <= cols; ++c) {
+        int start = -1;
+        for (int r = 0; r <= rows; ++r) {
+            const bool border = r < rows && (c == 0 || c == cols || id(c - 1, r) != id(c, r));
+            if (border && start < 0)
+                start = r;
+            else if (!border && start >= 0) {
+                line(Pnt{L.X[size_t(c)], L.Y[size_t(start)]}, Pnt{L.X[size_t(c)], L.Y[size_t(r)]});
+                start = -1;
+            }
+        }
+    }
 
     // The texts.
     const Tparraz80 &style = TableTextStyle();
@@ -292,33 +344,30 @@ void TStringTableMerged::Draw()
     auto factor = [&](const TBoundRect2P &R, double w) {
         return std::max(TableMinTextScale, std::min(1.0, (R.Width() - 2 * m) / w));
     };
-    for (int c = 0; c < ColCount(); ++c)
-        for (int r = 0; r < RowCount(); ++r) {
-            const QString &text = Cells(c, r);
+    for (int c = 0; c < cols; ++c)
+        for (int r = 0; r < rows; ++r) {
+            const QString &text = FData[size_t(r)][size_t(c)];
             if (text.isEmpty())
                 continue;
             const double w = TableTextWidth(text);
-            TBoundRect2P R = CellRect(c, r, true);
+            TBoundRect2P R = LayoutRect(L, c, r, true);
             double k = factor(R, w);
             double x = R.BottomLeft.xp + m;
             double y = R.Center().yp - th / 2;
             uint8_t align = 0;   // left
-            int c1 = c, r1 = r, c2 = 0, r2 = 0, ta = 0;
-            if (FMergedCells.GetMergeCell(c1, r1, c2, r2, ta)) {
-                R = CellRect(c, r, false);
+            const int range = L.RangeOf(c, r);
+            if (range >= 0) {
+                const TMergedCell &mc = *FMergedCells.Items(range);
+                R = LayoutRect(L, c, r, false);
                 k = factor(R, w);
                 const double sw = w * k;
-                const double left = std::min(R.BottomLeft.xp, R.TopRight.xp);
-                const double right = std::max(R.BottomLeft.xp, R.TopRight.xp);
-                const double top = std::max(R.BottomLeft.yp, R.TopRight.yp);
-                const double bottom = std::min(R.BottomLeft.yp, R.TopRight.yp);
-                switch (ta) {
+                switch (mc.TextAlign) {
                 case 1: case 4: case 7:
-                    x = left + m;
+                    x = R.BottomLeft.xp + m;
                     align = 0;
                     break;
                 case 3: case 6: case 9:
-                    x = right - sw - m;
+                    x = R.TopRight.xp - sw - m;
                     align = 2;
                     break;
                 case 0: case 2: case 5: case 8:
@@ -328,18 +377,18 @@ void TStringTableMerged::Draw()
                 default:
                     break;
                 }
-                switch (ta) {
+                switch (mc.TextAlign) {
                 case 1: case 2: case 3:
-                    y = top - th - m;
+                    y = R.TopRight.yp - th - m;
                     break;
                 case 4: case 5: case 6:
                     y = R.Center().yp - th / 2;
                     break;
                 case 7: case 8: case 9:
-                    y = bottom + m;
+                    y = R.BottomLeft.yp + m;
                     break;
                 case 0:
-                    if (r2 > r1)
+                    if (mc.Row2 > mc.Row1)
                         y = R.Center().yp - th / 2;
                     break;
                 default:

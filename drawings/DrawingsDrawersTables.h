@@ -136,6 +136,17 @@ public:
     TBoundRect2P CellRect(int ACol, int ARow, bool ASingle) const;
 
 private:
+    // What Draw and FitColWidths look up per cell, made once per call: the
+    // column and row edges, and the merged range of every cell (-1: none).
+    struct TLayout
+    {
+        std::vector<double> X, Y;   // X[c]: left of column c; Y[r]: top of row r
+        std::vector<int> Range;     // row by row
+        int Cols = 0;
+        int RangeOf(int ACol, int ARow) const { return Range[size_t(ARow) * size_t(Cols) + size_t(ACol)]; }
+    };
+    TLayout MakeLayout() const;
+    TBoundRect2P LayoutRect(const TLayout &L, int ACol, int ARow, bool ASingle) const;
     TMergedCells FMergedCells;
 };
 
