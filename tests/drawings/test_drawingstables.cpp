@@ -41,7 +41,7 @@ protected:
         for (int i = 0; i < B.Count(); ++i)
             if (B.Items(i)->nom == ekLin) {
                 const LIN &l = static_cast<const TLin *>(B.Items(i))->Tli;
-                Pnt a = l.pn, b = l.pk;
+                Pnt a = l.pl1, b = l.pl2;
                 if (std::tie(b.xp, b.yp) < std::tie(a.xp, a.yp))
                     std::swap(a, b);
                 const auto r = [](double v) { return std::round(v * 1e6) / 1e6 + 0.0; };
