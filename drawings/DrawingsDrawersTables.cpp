@@ -312,6 +312,8 @@ void TStringTableMerged::Draw()
         return range >= 0 ? -1 - range : r * cols + c;
     };
     auto line = [&](const Pnt &A, const Pnt &B) { AddLin(&layer, colour, 2, 0, 0, 0, LIN{A, B}); };
+    if (rows == 0 || cols == 0)
+        return;
     for (int r = 0; r <= rows; ++r) {
         int start = -1;
         for (int c = 0; c <= cols; ++c) {

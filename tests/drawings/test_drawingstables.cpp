@@ -210,6 +210,13 @@ TEST_F(DrawingsTables, GridSharesBordersInLineType2)
         EXPECT_EQ(e.ColorEl, (TPColor{0x123456, false}));
     }
     EXPECT_TRUE(Texts(t.OblBufer()).empty());
+
+    // A table without rows or without columns draws nothing.
+    for (auto [cols, rows] : {std::pair{3, 0}, {0, 2}, {0, 0}}) {
+        TStringTableMerged e(cols, rows);
+        e.Draw();
+        EXPECT_FALSE(e.Visible()) << cols << "x" << rows;
+    }
 }
 
 // Where each alignment puts the text of a range of two columns and two rows,
