@@ -209,7 +209,7 @@ TBvrResult BvrOurs(const TBvrView &V, std::deque<THLLine> &Store)
 // the four stages once per list, the same removals of hidden pieces.
 TBvrResult BvrPeer(const TBvrView &V, std::deque<THLLine> &Store, int Colours)
 {
-    std::vector<THLLines> groups(size_t(Colours));
+    std::vector<THLLines> groups(static_cast<size_t>(Colours));
     THLLines hidden;
     for (const auto &p : V.Pieces) {
         Store.emplace_back(TVector3d(p.X1, p.Y1, 0), TVector3d(p.X2, p.Y2, 0), V.Objects[size_t(p.Obj)]);
