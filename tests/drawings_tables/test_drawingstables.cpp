@@ -1,7 +1,5 @@
 // String tables: sizes, merged ranges, fitted widths, index errors, the grid
 // drawn with shared borders once and the placement of the texts.
-#include "DrawingsTestSupport.h"
-
 #include "drawings/DrawingsDrawersTables.h"
 #include "drawings/DrawingsOutInfoFormat.h"
 
@@ -11,6 +9,8 @@
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeText.h"
 #include "platform/SysUtils.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
@@ -22,7 +22,7 @@ namespace {
 using GtbSeg = std::array<double, 4>;
 
 // Sheet scale 2, text height 3.5 mm, a known current colour.
-class DrawingsTables : public DrawingsTest
+class DrawingsTables : public ::testing::Test
 {
 protected:
     static constexpr double Mstb = 2;

@@ -1,8 +1,8 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
-// Table texts are measured with the application's font database: the drawing
-// generator's tests run inside a GUI application (offscreen).
+// The tables measure their texts with the application's font database: their
+// tests run inside a GUI application (offscreen).
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
