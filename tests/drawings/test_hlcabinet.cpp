@@ -5,6 +5,7 @@
 #include "HLCabinetFixture.h"
 
 #include "core/VtReaderWriter.h"
+#include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/typePrim.h"
@@ -61,6 +62,9 @@ void HLCabCurves(TOblBufer &Layer, const T2DElemList &Curves, uint16_t LineType)
 
 QByteArray HLCabSheet(const TOblBufer &Layer)
 {
+    // The sheet header carries the fragment base point, which a fragment read
+    // by an earlier test leaves behind.
+    TDraftValueScope<Pnt> base(DraftState().KomPoints[3], Pnt{0, 0});
     TMemoryStream s;
     {
         TVtStreamWrapper w(&s);
