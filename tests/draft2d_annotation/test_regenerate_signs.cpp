@@ -341,3 +341,40 @@ TEST_F(RegenerateSignTest, PanelBandSignsAreRebuiltThenTheBanding)
 }
 
 } // namespace
+
+#include "draft2d/model/RWFiles.h"
+#include "core/VtReaderWriter.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+// A fragment made at 1:1 read into a sheet at 1:2: its signs arrive at
+// their paper size (the reader's rescale through the geometry commands' hooks).
+TEST_F(RegenerateSignTest, AFragmentOfAnotherScaleBringsItsSignsAtPaperSize)
+{
+    TDraftHooksScope hooks{&DraftCommandHooks()};
+    TOblBufer fragment(TempLayerNumber);
+    {
+        TDraftValueScope<TOblBufer *> out(s.OutBufer, s.OutBufer);
+        AddSpecznak(fragment, 1, {-30, -30});
+        BuildLeaderShelfSign(1, {-30, -30}, {0, 0}, {5, 0}, "A", "", "", "", 1, 0);
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("знак.frw"));
+    {
+        TFileStream f(file, fmCreate);
+        TVtStreamWrapper w(&f);
+        TRWFiles::WriteFrgToStream(fragment, w);
+    }
+    s.mstb = 0.5;
+    TempBufer().AllClear();
+    ASSERT_TRUE(TRWFiles::ReadFrgFromFile(file, TempBufer(), false));
+    ASSERT_EQ(TempBufer().Count(), 1);
+    const auto &sign = static_cast<const TSpecznak &>(*TempBufer().Items(0));
+    EXPECT_TRUE(SignPntNear(Line(sign, 0).pl1, -30, -30));
+    EXPECT_TRUE(SignPntNear(Line(sign, 0).pl2, 30, 30));
+    TempBufer().AllClear();
+}
+
+} // namespace
