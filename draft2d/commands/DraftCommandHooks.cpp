@@ -40,6 +40,11 @@ void TDraftCommandHooks::DrawHatch(uint16_t Type, int16_t Slope, TOblBufer &Boun
     ::DrawHatch(Type, Slope, Boundary, Mode, Color, Step);
 }
 
+bool TDraftCommandHooks::RegenerateSpecznak(TElement &Sign, double Scale)
+{
+    return Sign.nom == ekSpecznak && RegenerateSign(static_cast<TSpecznak &>(Sign), Scale);
+}
+
 bool TDraftCommandHooks::SpecznakBuildersAvailable()
 {
     return true;

@@ -16,7 +16,9 @@ public:
                     std::span<const double> Y, double Width) override;
     void DrawHatch(uint16_t Type, int16_t Slope, TOblBufer &Boundary, int Mode, const TPColor &Color,
                    double Step) override;
-    // The sign builders of the annotation: mirrored signs are built again.
+    // The sign builders of the annotation: mirrored signs are built again,
+    // transformed ones rebuilt at the scale (RegenerateSign).
+    bool RegenerateSpecznak(TElement &Sign, double Scale) override;
     bool SpecznakBuildersAvailable() override;
     bool ReadSpecznakTexts(const TElement &Sign, std::array<QString, 4> &Texts) override;
     void BuildSpecznak(int Number, const Pnt &Anchor, const LIN &Leader, const std::array<QString, 4> &Texts,

@@ -235,7 +235,10 @@ public:
 };
 
 // Signs 23..30 (grips: the leader points, then the text grip and the
-// direction grip when Text 1 is set).
+// direction grip when the sign has a frame). Whether those two grips are
+// there is the sign's, as the grips were given: a sign without texts has its
+// leader's end as its last grip, and a Text 1 emptied in the dialog leaves
+// the anchor where it was.
 class TNoteFrameEdit : public TSignEditFamily
 {
 public:
@@ -244,12 +247,15 @@ public:
         TSignParts parts;
         ReadBackSign(Sign, parts);
         T = parts.Texts;
+        Framed = false;
+        for (int i = 0; i < Sign.Structur.Count() && !Framed; ++i)
+            Framed = Sign.Structur.Items(i)->nom == ekText;
         if (const double h = NoteSignTextHeight(Sign); h > 0) {
             DraftState().ParRazmer80.htxtrn = h;
             DraftState().TekPrimitivy[0].tt.hsim = h;
         }
     }
-    bool HasTexts() const { return !T[0].isEmpty() && Count() >= 3; }
+    bool HasTexts() const { return Framed && Count() >= 3; }
     bool TextGrip(int Nom) const override { return HasTexts() && Nom == Count() - 1; }
     void Move(int Nom, const Pnt &P) override
     {
@@ -261,8 +267,6 @@ public:
         std::vector<Pnt> pts = G;
         if (HasTexts())
             pts.resize(size_t(Count() - 2));
-        else if (pts.size() > 1)
-            pts.pop_back();
         return pts;
     }
     Pnt Direction() const
@@ -284,6 +288,9 @@ public:
         BuildNoteLeader(true, Number, Leader(), Direction(), T);
         return Grip(1);
     }
+
+private:
+    bool Framed = false;
 };
 
 // Sign 31 (grips: P1..P4, the text grip).
