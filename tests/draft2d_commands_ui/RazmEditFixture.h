@@ -250,7 +250,7 @@ struct RazmEditTest : ::testing::Test, TChild2DFixture
     }
 };
 
-inline bool Near(const Pnt &A, const Pnt &B, double Eps = 1e-6)
+inline bool RazmNear(const Pnt &A, const Pnt &B, double Eps = 1e-6)
 {
     return std::fabs(A.xp - B.xp) <= Eps && std::fabs(A.yp - B.yp) <= Eps;
 }

@@ -7,7 +7,7 @@ namespace {
 
 // A dimension of any type and sub-type with the elements the procedures
 // read (or, Damaged, with a circle in place of its first line).
-TRazmer &Synthetic(RazmEditTest &T, int Type, int Sub, bool Damaged = false)
+TRazmer &RazmEdSynthetic(RazmEditTest &T, int Type, int Sub, bool Damaged = false)
 {
     TDraftState &s = DraftState();
     TRazmer *r = AddRazmer(T.Layer());
@@ -92,7 +92,7 @@ TEST_F(RazmEditTest, DispatchByTypeAndSubType)
     for (const TCase &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Type << "/" << c.Sub << (c.Damaged ? " damaged" : ""));
         Layer().AllClear();
-        Synthetic(*this, c.Type, c.Sub, c.Damaged);
+        RazmEdSynthetic(*this, c.Type, c.Sub, c.Damaged);
         EditorState().RazmOrtho = false;
         Start();
         auto *cmd = dynamic_cast<TcmRazmEdit *>(CurrentCommand());
@@ -159,7 +159,7 @@ TEST_F(RazmEditTest, UndoStepsAndScreen)
     Move({8, 9});
     Esc();
     EXPECT_EQ(undo->Count(), steps + 1);
-    EXPECT_TRUE(Near(LineAt(Dim(0), 2).pl1, {60, 35}));
+    EXPECT_TRUE(RazmNear(LineAt(Dim(0), 2).pl1, {60, 35}));
     W->RepaintAll();
     const QImage edited = W->PaintBox()->Image().copy();
     EXPECT_FALSE(edited == screen);
@@ -167,7 +167,7 @@ TEST_F(RazmEditTest, UndoStepsAndScreen)
     const std::vector<LIN> after = Lines(Dim(0));
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i)
-        EXPECT_TRUE(Near(after[i].pl1, before[i].pl1) && Near(after[i].pl2, before[i].pl2)) << i;
+        EXPECT_TRUE(RazmNear(after[i].pl1, before[i].pl1) && RazmNear(after[i].pl2, before[i].pl2)) << i;
 }
 
 // The style the edit changes (a dimension's own arrow kind) is put back

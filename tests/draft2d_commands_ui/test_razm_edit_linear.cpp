@@ -35,7 +35,7 @@ TEST_F(RazmEditTest, DimensionLineSnapsWithinFifteenDegrees)
         Drag(dim.pl1, drop);
         const LIN ext2 = LineAt(Dim(0), 1);
         EXPECT_NEAR(Deg(ext2), c.Expected, 1e-6);
-        EXPECT_TRUE(Near(ext2.pl1, c.P2));
+        EXPECT_TRUE(RazmNear(ext2.pl1, c.P2));
         Esc();
     }
 }
@@ -141,12 +141,12 @@ TEST_F(RazmEditTest, CommonLineDimensionAgainstItsChain)
     std::vector<LIN> after = Lines(Dim(0));
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i)
-        EXPECT_TRUE(Near(after[i].pl1, before[i].pl1) && Near(after[i].pl2, before[i].pl2)) << i;
+        EXPECT_TRUE(RazmNear(after[i].pl1, before[i].pl1) && RazmNear(after[i].pl2, before[i].pl2)) << i;
     EXPECT_EQ(CurrentUndoList()->Count(), steps);
     Click({50, 0});
     Drag({50, 0}, {70, 0});
     EXPECT_NEAR(Dim(0).Zna, 70, 1e-9);
-    EXPECT_TRUE(Near(LineAt(Dim(0), 1).pl1, {70, 0}));
+    EXPECT_TRUE(RazmNear(LineAt(Dim(0), 1).pl1, {70, 0}));
     Esc();
     EXPECT_EQ(CurrentUndoList()->Count(), steps + 1);
 }

@@ -21,10 +21,10 @@ TEST_F(RazmEditTest, DiameterTurnsWholeOrOnlyItsLine)
     Click({20, 0});
     Drag({20, 0}, {0, 30});
     const LIN l = LineAt(Dim(0), 0);
-    EXPECT_TRUE(Near(l.pl1, {0, 20}) || Near(l.pl2, {0, 20})) << l.pl1.xp << " " << l.pl1.yp;
+    EXPECT_TRUE(RazmNear(l.pl1, {0, 20}) || RazmNear(l.pl2, {0, 20})) << l.pl1.xp << " " << l.pl1.yp;
     EXPECT_EQ(Dim(0).Zna, 40);
     const Pnt turned = Texts(Dim(0)).at(0)->Tte.tp;
-    EXPECT_FALSE(Near(turned, text, 1e-3));
+    EXPECT_FALSE(RazmNear(turned, text, 1e-3));
     Esc();
 
     // The text put on a shelf, then a line end turned: the texts stay.
@@ -41,8 +41,8 @@ TEST_F(RazmEditTest, DiameterTurnsWholeOrOnlyItsLine)
     Click({0, 20});
     Drag({0, 20}, {30, 0});
     const LIN m = LineAt(Dim(0), 0);
-    EXPECT_TRUE(Near(m.pl1, {20, 0}) || Near(m.pl2, {20, 0}));
-    EXPECT_TRUE(Near(Texts(Dim(0)).at(0)->Tte.tp, onShelf));
+    EXPECT_TRUE(RazmNear(m.pl1, {20, 0}) || RazmNear(m.pl2, {20, 0}));
+    EXPECT_TRUE(RazmNear(Texts(Dim(0)).at(0)->Tte.tp, onShelf));
     EXPECT_EQ(Dim(0).Structur.Count(), count);
     Esc();
 }
@@ -67,11 +67,11 @@ TEST_F(RazmEditTest, RadiusPointStopsAtTheArcsEnds)
     EXPECT_EQ(EditorState().CommandStepNo, 2);
     Drag({-10, -30}, {0, 40});
     const LIN l = LineAt(Dim(0), 1);
-    EXPECT_TRUE(Near(l.pl1, {0, 20}, 1e-6)) << l.pl1.xp << " " << l.pl1.yp;
+    EXPECT_TRUE(RazmNear(l.pl1, {0, 20}, 1e-6)) << l.pl1.xp << " " << l.pl1.yp;
     // The reference arc is not turned with the dimension.
     Primitiv ref;
     Dim(0).Structur.Items(0)->DaiGeom(ref);
-    EXPECT_TRUE(Near(ref.D.pl1, arc.pl1) && Near(ref.D.pl2, arc.pl2));
+    EXPECT_TRUE(RazmNear(ref.D.pl1, arc.pl1) && RazmNear(ref.D.pl2, arc.pl2));
     Esc();
 }
 
@@ -136,8 +136,8 @@ TEST_F(RazmEditTest, AngularExtensionLineSlides)
     Click(before.pl1);
     Drag(before.pl1, {60, 7});
     const LIN after = LineAt(Dim(0), 0);
-    EXPECT_TRUE(Near(after.pl1, {60, 0}));
-    EXPECT_TRUE(Near(after.pl2, before.pl2));
+    EXPECT_TRUE(RazmNear(after.pl1, {60, 0}));
+    EXPECT_TRUE(RazmNear(after.pl2, before.pl2));
     Esc();
 }
 
