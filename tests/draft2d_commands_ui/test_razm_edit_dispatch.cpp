@@ -3,6 +3,8 @@
 // steps and screen it leaves behind.
 #include "RazmEditFixture.h"
 
+#include <stdexcept>
+
 namespace {
 
 // A dimension of any type and sub-type with the elements the procedures
@@ -188,4 +190,40 @@ TEST_F(RazmEditTest, StyleComesBackWhenTheCommandEnds)
             SetCommand(DefaultCommandClass());
         EXPECT_EQ(DraftState().ParRazmer80.strraz, 1);
     }
+}
+
+// A step that fails on the way (here the dialog) ends the command and puts
+// the style back before the failure goes on up.
+TEST_F(RazmEditTest, FailureInAStepPutsTheStyleBack)
+{
+    DraftState().ParRazmer80.strraz = 1;
+    TRazmer &r = Linear({0, 0}, {60, 0}, {60, 20});
+    ChangeLin(&r.Structur, 2, 2, 3, 3, -1, LineAt(r, 2));
+    SetRazmEditDialog([](TRazmer &) -> bool { throw std::runtime_error("dialog failed"); });
+    Start();
+    Click({30, 20});
+    EXPECT_EQ(DraftState().ParRazmer80.strraz, 3);
+    EXPECT_THROW(TextButton(), std::runtime_error);
+    EXPECT_EQ(DraftState().ParRazmer80.strraz, 1);
+    EXPECT_TRUE(CurrentCommand()->CmdCancel());
+}
+
+// A dimension already chosen (a double click on it) is edited without a
+// pick; the picking record is the editor's.
+TEST_F(RazmEditTest, DimensionChosenBeforeTheCommand)
+{
+    Linear({0, 0}, {60, 0}, {60, 20});
+    Start();
+    auto *cmd = dynamic_cast<TcmRazmEdit *>(CurrentCommand());
+    ASSERT_NE(cmd, nullptr);
+    Primitiv rec;
+    rec.npr = ekLin;
+    rec.ins = ekRazmer;
+    rec.OblAdres = &Layer();
+    rec.adres = 0;
+    DraftState().TekPrimitivy[0] = rec;
+    cmd->CurSizeAssigned = true;
+    Click({200, 200});   // far from it: the chosen one is taken all the same
+    EXPECT_TRUE(Editing());
+    EXPECT_EQ(ShapeList().Count(), 5);
 }

@@ -378,7 +378,7 @@ void EditAngleRazmTexts(TRazmEditSession &S)
     st.PointGiven = true;
 }
 
-void RazmAngStep(bool log)
+void RazmAngStepBody(bool log)
 {
     TEditorState &st = EditorState();
     TRazmEditSession *S = RazmEditSession();
@@ -424,6 +424,11 @@ void RazmAngStep(bool log)
         return;
     }
     RazmAngConfirm(*S, P);
+}
+
+void RazmAngStep(bool log)
+{
+    RazmEditGuarded([log] { RazmAngStepBody(log); });
 }
 
 } // namespace

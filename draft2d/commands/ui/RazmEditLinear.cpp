@@ -463,7 +463,7 @@ void RazmLinChooseGrip(TRazmEditSession &S, const Pnt &P)
 }
 
 // The common body of the four linear procedures.
-void RazmLinStep(bool log)
+void RazmLinStepBody(bool log)
 {
     TEditorState &st = EditorState();
     TRazmEditSession *S = RazmEditSession();
@@ -518,6 +518,11 @@ void RazmLinStep(bool log)
     case raMoveText: RazmLinMoveTextClick(*S, P); break;
     default: break;
     }
+}
+
+void RazmLinStep(bool log)
+{
+    RazmEditGuarded([log] { RazmLinStepBody(log); });
 }
 
 } // namespace

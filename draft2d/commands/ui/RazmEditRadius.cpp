@@ -427,7 +427,7 @@ void RazmRadConfirm(TRazmEditSession &S, const Pnt &P)
     }
 }
 
-void RazmRadStep(bool log)
+void RazmRadStepBody(bool log)
 {
     TEditorState &st = EditorState();
     TRazmEditSession *S = RazmEditSession();
@@ -466,6 +466,11 @@ void RazmRadStep(bool log)
         return;
     }
     RazmRadConfirm(*S, P);
+}
+
+void RazmRadStep(bool log)
+{
+    RazmEditGuarded([log] { RazmRadStepBody(log); });
 }
 
 } // namespace

@@ -316,6 +316,23 @@ void RazmEditShowGrips(std::initializer_list<Pnt> Points)
     grips.nom = 0;
 }
 
+void RazmEditGuarded(const std::function<void()> &Body)
+{
+    try {
+        Body();
+    } catch (...) {
+        if (TcmRazmEdit *c = RazmEdCommand()) {
+            c->SetCmdRepeat(false);
+            c->SetCmdCancel(true);
+            c->SetCmdFinish(true);
+            if (auto *S = static_cast<TRazmEditSession *>(c->EditScope.get()))
+                S->Read = false;
+            c->EditScope.reset();
+        }
+        throw;
+    }
+}
+
 void SetRazmEditDialog(TRazmEditDialog Dialog)
 {
     RazmEdDialogHook() = std::move(Dialog);

@@ -108,5 +108,8 @@ void RazmEditFormat(const TRazmer &E);
 // The dimension's before, after and under texts, value and per-dimension
 // fields into the working state and the style, for the text dialog.
 void RazmEditLoadDialogFields(const TRazmer &E);
+// Runs a step procedure's body; an exception out of it ends the command
+// and puts the saved style back before it goes on up.
+void RazmEditGuarded(const std::function<void()> &Body);
 // Grips shown for the points.
 void RazmEditShowGrips(std::initializer_list<Pnt> Points);
