@@ -392,12 +392,14 @@ void EditLinearRazmText(TRazmEditSession &S)
     s.RazmTextAside = aside;
     // The lines take the style's arrow where they had one.
     const uint16_t arrow = s.ParRazmer80.strraz;
-    for (int i = 0; i < e->Structur.Count() && i < 3; ++i) {
+    for (int i = 0; i < e->Structur.Count(); ++i) {
         TElement *x = e->Structur.Items(i);
         if (x->nom != ekLin || (x->tipns == 0 && x->tipks == 0))
             continue;
         const LIN g = RazmLinLineAt(e->Structur, i);
-        ChangeLin(&e->Structur, i, x->tipl, x->tipns ? arrow : 0, x->tipks ? arrow : 0, -1, g);
+        // The open end of a dimension on a common line keeps its mark.
+        const uint16_t end = s.RazmSubKind == 3 && x->tipks == 4 ? 4 : x->tipks ? arrow : 0;
+        ChangeLin(&e->Structur, i, x->tipl, x->tipns ? arrow : 0, end, -1, g);
     }
     RazmRecord(rrLine).L = l;
     if (!s.RazmOnShelf && !aside) {
