@@ -7,6 +7,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QImage>
 #include <QPainterPath>
 
 #include <map>
@@ -167,5 +168,28 @@ TEST_F(RazmEditTest, EveryRubberFigureIsDrawnAnEvenNumberOfTimes)
         painter.end();
         EXPECT_GT(canvas.Total, 0);
         EXPECT_EQ(canvas.Odd(), 0);
+    }
+}
+
+// After an edit is done the dimension is drawn anew with its grips; Esc then
+// leaves the window as a fresh drawing of the sheet shows it.
+TEST_F(RazmEditTest, ScreenAfterAnEditAndEsc)
+{
+    Linear({0, 0}, {60, 0}, {60, 20});
+    Answer = [](TRazmInputPresenter &P) { P.View.Before = QStringLiteral("2x"); };
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way);
+        Start();
+        Click({30, 20});
+        if (way == 0)
+            TextButton();
+        else
+            Drag({60, 20}, {60, 30 + 5.0 * way});
+        Move({100, 100});
+        Move({110, 90});
+        Esc();
+        const QImage after = W->PaintBox()->Image().copy();
+        W->RepaintAll();
+        EXPECT_TRUE(after == W->PaintBox()->Image());
     }
 }

@@ -4,6 +4,7 @@
 #include "draft2d/commands/RazmEdit.h"
 #include "draft2d/commands/RazmFormat.h"
 #include "draft2d/commands/RazmPlace.h"
+#include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/KomEdit.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/SnapRaster.h"
@@ -148,6 +149,8 @@ void RazmEditClose(TRazmEditSession &S)
 
 void RazmEditTouch(TRazmEditSession &S, TRazmer &E)
 {
+    // The grip marks go before the dimension under them is taken off.
+    ShapeList().Cleer();
     if (!DraftState().DrawOff)
         E.Delete();
     S.Dirty = true;
@@ -165,8 +168,14 @@ void RazmEditDone(TRazmEditSession &S, bool Changed)
     S.Grip = 0;
     S.ShelfFirst = true;
     ShapeList().Cleer();
-    if (TRazmer *e = RazmEditElement(); Changed && e && !DraftState().DrawOff)
-        e->Draw();
+    // Taking the old dimension off the screen leaves traces of its smoothed
+    // texts: the window is drawn anew.
+    if (TRazmer *e = RazmEditElement(); Changed && e && !DraftState().DrawOff) {
+        if (TChild2D *w = CurrentChild2D())
+            w->RepaintAll();
+        else
+            e->Draw();
+    }
     TcmCommand::SetTekCount(0);
     SetCommandStep(0);
     st.PointGiven = true;
