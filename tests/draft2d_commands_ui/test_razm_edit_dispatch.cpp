@@ -173,22 +173,27 @@ TEST_F(RazmEditTest, UndoStepsAndScreen)
 }
 
 // The style the edit changes (a dimension's own arrow kind) is put back
-// however the command ends.
+// however the command ends, and nothing of the edit is left behind.
 TEST_F(RazmEditTest, StyleComesBackWhenTheCommandEnds)
 {
     DraftState().ParRazmer80.strraz = 1;
     TRazmer &r = Linear({0, 0}, {60, 0}, {60, 20});
     ChangeLin(&r.Structur, 2, 2, 3, 3, -1, LineAt(r, 2));
+    const int steps = CurrentUndoList()->Count();
     for (int way = 0; way < 2; ++way) {
         SCOPED_TRACE(way);
         Start();
         Click({30, 20});
         EXPECT_EQ(DraftState().ParRazmer80.strraz, 3);
+        EXPECT_GT(ShapeList().Count(), 0);
         if (way == 0)
             Esc();
         else
             SetCommand(DefaultCommandClass());
         EXPECT_EQ(DraftState().ParRazmer80.strraz, 1);
+        // Its grips and its untouched undo step go with it.
+        EXPECT_EQ(ShapeList().Count(), 0);
+        EXPECT_EQ(CurrentUndoList()->Count(), steps);
     }
 }
 

@@ -70,6 +70,10 @@ bool RazmEdShapeOk(const TRazmer &E)
 
 TRazmEditSession::~TRazmEditSession()
 {
+    // A command dropped without its last step (another command, a closed
+    // window) still takes its grips and its untouched undo step along.
+    if (Read || StepOpen)
+        RazmEditClose(*this);
     // Whichever family ran first holds the style as it was before the command.
     TDraftState &s = DraftState();
     for (const auto &c : RazmSavedStyle)
