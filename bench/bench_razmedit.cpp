@@ -24,6 +24,7 @@
 #include "editing/DynTBXParameters.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QToolBar>
 
 #include <cmath>
