@@ -150,3 +150,37 @@ TEST_F(RazmEditTest, CommonLineDimensionAgainstItsChain)
     Esc();
     EXPECT_EQ(CurrentUndoList()->Count(), steps + 1);
 }
+
+// A dimension from a common base: its second origin moved, the dimension
+// line stays at its height and the value is measured again.
+TEST_F(RazmEditTest, CommonBaseOriginMoves)
+{
+    Linear({0, 0}, {60, 0}, {60, 20}, 4);
+    Start();
+    Click({30, 20});
+    ASSERT_EQ(ShapeList().Count(), 3);
+    Click({60, 0});
+    Drag({60, 0}, {70, 5});
+    const LIN dim = LineAt(Dim(0), 2);
+    EXPECT_TRUE(RazmNear(dim.pl1, {70, 20}) && RazmNear(dim.pl2, {0, 20}));
+    EXPECT_TRUE(RazmNear(LineAt(Dim(0), 1).pl1, {70, 5}));
+    EXPECT_NEAR(Dim(0).Zna, 70, 1e-9);
+    Esc();
+}
+
+// A one-arrow dimension: the start of its dimension line slides along the
+// line; the other end and the value stay.
+TEST_F(RazmEditTest, OneArrowLineStartSlides)
+{
+    Linear({0, 0}, {60, 0}, {60, 20}, 1);
+    const double value = Dim(0).Zna;
+    Start();
+    Click({30, 20});
+    ASSERT_EQ(ShapeList().Count(), 4);
+    Click({60, 20});
+    Drag({60, 20}, {80, 25});
+    const LIN dim = LineAt(Dim(0), 2);
+    EXPECT_TRUE(RazmNear(dim.pl1, {80, 20}) && RazmNear(dim.pl2, {0, 20}));
+    EXPECT_EQ(Dim(0).Zna, value);
+    Esc();
+}
