@@ -173,3 +173,32 @@ TEST_F(RazmEditTest, RubberImagesComeOffAgain)
         EXPECT_TRUE(W->PaintBox()->Image() == screen);
     }
 }
+
+// A radius's text rewritten and put on a shelf: the shelf start is checked
+// (on the radius line it is refused with the message), then the direction.
+TEST_F(RazmEditTest, RadiusTextOntoAShelf)
+{
+    RadiusOnArc(DUGA{true, {20, 0}, {0, 20}, {0, 0}}, 45);
+    Answer = [](TRazmInputPresenter &P) {
+        P.View.Before = QStringLiteral("R");
+        P.View.PolkaChecked = true;
+    };
+    Start();
+    Click({10, 10});
+    ASSERT_TRUE(Editing());
+    TextButton();
+    EXPECT_EQ(Prompt(), QStringLiteral("Укажите положение размерной надписи"));
+    Click({5, 5});   // on the radius line
+    EXPECT_TRUE(EditorState().CommandErrorState);
+    EXPECT_EQ(EditorState().CommandStepNo, 3);
+    Click({25, 25});
+    EXPECT_EQ(Prompt(), QStringLiteral("Укажите направление полки"));
+    Click({45, 25});
+    EXPECT_EQ(Dim(0).gde_nadp, 2);
+    EXPECT_EQ(Dim(0).txtdo, QStringLiteral("R"));
+    const auto texts = Texts(Dim(0));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_TRUE(texts[0]->Tte.txt.startsWith(QStringLiteral("R")));
+    EXPECT_GT(texts[0]->Tte.tp.xp, 25);
+    Esc();
+}

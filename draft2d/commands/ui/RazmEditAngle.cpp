@@ -399,6 +399,9 @@ void RazmAngStepBody(bool log)
     RazmAngPreview(*S, false, {});
     if (!log)
         return;
+    // A new point given: the error of the last one is over.
+    if (st.PointGiven && st.CommandErrorState)
+        SetCommandError(false);
     const Pnt P = st.CursorPoint;
     if (st.CommandStepNo <= 1 && TcmCommand::TekCount() == 7) {
         if (!st.PointGiven)

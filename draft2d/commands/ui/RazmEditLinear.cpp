@@ -488,6 +488,9 @@ void RazmLinStepBody(bool log)
     RazmLinPreview(*S, false, {});
     if (!log)
         return;
+    // A new point given: the error of the last one is over.
+    if (st.PointGiven && st.CommandErrorState)
+        SetCommandError(false);
     const Pnt P = st.CursorPoint;
     const int step = st.CommandStepNo;
     if (step <= 1 && TcmCommand::TekCount() == 7) {

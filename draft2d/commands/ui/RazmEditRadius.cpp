@@ -448,6 +448,9 @@ void RazmRadStepBody(bool log)
     RazmRadPreview(*S, false, {});
     if (!log)
         return;
+    // A new point given: the error of the last one is over.
+    if (st.PointGiven && st.CommandErrorState)
+        SetCommandError(false);
     const Pnt P = st.CursorPoint;
     if (st.CommandStepNo <= 1 && TcmCommand::TekCount() == 7) {
         if (!st.PointGiven)
