@@ -202,3 +202,32 @@ TEST_F(RazmEditTest, RadiusTextOntoAShelf)
     EXPECT_GT(texts[0]->Tte.tp.xp, 25);
     Esc();
 }
+
+// The text of an arc dimension moved along its arc to where it would read
+// at 280 degrees: refused with the message, the shelf's direction asked for.
+TEST_F(RazmEditTest, ArcTextInTheForbiddenZoneGoesOntoAShelf)
+{
+    TDraftState &s = DraftState();
+    TRazmer *r = AddRazmer(Layer());
+    SetRazmerParams(*r, 2, 0, false, -1, 0, {}, 90, 0, 0, {}, {}, {});
+    r->podtip = 1;
+    r->gde_nadp = 1;
+    AddLin(&r->Structur, s.CurrentColor, 2, 0, 0, -1, LIN{{40, 0}, {18, 0}});
+    AddDug(&r->Structur, s.CurrentColor, 2, 1, 0, -1, DUGA{true, {20, 0}, {0, 20}, {0, 0}});
+    AddText(r->Structur, s.CurrentColor, {}, true, 0, 5, 1, 0, 0, {14, 16}, QStringLiteral("90°"));
+    Start();
+    Click({30, 0});
+    ASSERT_TRUE(Editing());
+    ASSERT_EQ(ShapeList().Count(), 3);
+    Click({14, 16});   // the text
+    EXPECT_EQ(Prompt(), QStringLiteral("Укажите положение размерной надписи"));
+    const Pnt forbidden{30 * std::cos(std::numbers::pi / 18), 30 * std::sin(std::numbers::pi / 18)};
+    Move(forbidden);
+    EXPECT_EQ(Host.Status, QStringLiteral("Tребуемое построение выполнить невозможно"));
+    Click(forbidden);
+    EXPECT_EQ(Host.Status, QStringLiteral("Надпись в запретной зоне"));
+    EXPECT_EQ(EditorState().CommandStepNo, 4);
+    Click({30, 40});
+    EXPECT_EQ(Dim(0).gde_nadp, 2);
+    Esc();
+}

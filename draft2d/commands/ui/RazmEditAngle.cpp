@@ -267,11 +267,13 @@ void RazmAngConfirm(TRazmEditSession &S, const Pnt &P)
         RazmEditTouch(S, *e);
         RazmEditCut(e->Structur, r.ArcIndex + 1);
         if (!PlaceAngleRazmText(true)) {
-            TcmCommand::Error(RazmAngForbidden);
+            // Refused on the arc: the shelf starts at the arc's middle and
+            // its direction is asked for.
             S.Action = raShelf;
             S.ShelfFirst = false;
             EditorState().PointGiven = false;
             SetCommandStep(4);
+            TcmCommand::Error(RazmAngForbidden);
             return;
         }
         e->gde_nadp = 3;
