@@ -184,3 +184,22 @@ TEST_F(RazmEditTest, OneArrowLineStartSlides)
     EXPECT_EQ(Dim(0).Zna, value);
     Esc();
 }
+
+// A rewritten text of a dimension on a common line stands on the line's
+// stretch at the dimension's own end, not in the middle of the common line.
+TEST_F(RazmEditTest, CommonLineTextStaysAtItsEnd)
+{
+    Linear({0, 0}, {50, 0}, {50, 20}, 3);
+    Answer = [](TRazmInputPresenter &P) { P.View.Before = QStringLiteral("A"); };
+    Start();
+    Click({25, 20});
+    ASSERT_TRUE(Editing());
+    TextButton();
+    EXPECT_EQ(Dim(0).gde_nadp, 1);
+    const auto texts = Texts(Dim(0));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->Tte.txt, QStringLiteral("A50"));
+    // "A50" is 9 wide: its stretch runs 13 back from the end at 50.
+    EXPECT_NEAR(texts[0]->Tte.tp.xp, 39, 1e-9);
+    Esc();
+}

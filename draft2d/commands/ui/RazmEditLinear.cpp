@@ -383,11 +383,23 @@ void EditLinearRazmText(TRazmEditSession &S)
     const double A = RazmEditMm(s.ParRazmer80.strrazmm);
     const double K = s.ParRazmer80.strraz < 3 ? 2 * A + RazmEditMm(1) : RazmEditMm(2);
     bool aside = s.RazmTextLen + K > RazmLinLen(l) || s.ParRazmer.Handrn;
-    if (s.RazmSubKind == 3 && !s.RazmOnShelf)
+    const TRazmLinRead &r = RazmLinLines();
+    const Pnt along = RazmLinDir(r.Dim.pl1, r.Dim.pl2);
+    if (s.RazmSubKind == 3 && !s.RazmOnShelf) {
+        // On a common line the text stands on its own stretch from the
+        // dimension's end.
         aside = false;
+        l = {r.Dim.pl1, r.Dim.pl1 + along * (s.RazmTextLen + RazmEditMm(4))};
+        OrientRazmLine(l);
+    }
     if (s.RazmSubKind == 2 && aside) {
         aside = false;
         s.RazmOnShelf = true;
+    }
+    if (s.RazmSubKind == 1 && aside) {
+        // The text moves off the open end of the line.
+        l = {r.Dim.pl2 - along * RazmEditMm(1), r.Dim.pl2};
+        OrientRazmLine(l);
     }
     s.RazmTextAside = aside;
     // The lines take the style's arrow where they had one.
