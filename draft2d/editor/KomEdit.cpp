@@ -426,6 +426,7 @@ void TcmRazmEdit::ComDrawProc(bool log)
 
 void TcmRazmEdit::BeforeDestroy()
 {
+    EditScope.reset();
     FCmdFinish = false;
     EditorState().PointGiven = false;
     TcmPanelCommand::BeforeDestroy();

@@ -146,6 +146,9 @@ public:
     double Fi = 0;
     bool CurSizeAssigned = false;
     IDynButton *EditNadpis = nullptr, *EditMalDuga = nullptr, *EditBolshDuga = nullptr, *EditOrto = nullptr;
+    // What the edit routines must put back when the command goes, however it
+    // goes (the saved dimension style): released with the command.
+    std::shared_ptr<void> EditScope;
 
 private:
     void ArcChange(IDynControl *Sender);

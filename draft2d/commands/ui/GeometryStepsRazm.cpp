@@ -1,4 +1,5 @@
 #include "draft2d/commands/ui/GeometryCommands.h"
+#include "draft2d/commands/ui/RazmEditSteps.h"
 
-void TGeometryStepRoutines::PickRazmForEdit(bool log) { IDraftStepRoutines::PickRazmForEdit(log); }
-void TGeometryStepRoutines::StartRazmEdit(bool log) { IDraftStepRoutines::StartRazmEdit(log); }
+void TGeometryStepRoutines::PickRazmForEdit(bool log) { PickRazmForEditStep(log); }
+void TGeometryStepRoutines::StartRazmEdit(bool) { StartRazmEditStep(); }
