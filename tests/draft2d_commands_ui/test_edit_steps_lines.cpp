@@ -8,6 +8,7 @@
 #include "draft2d/editor/AutoCommand.h"
 #include "draft2d/editor/KomEdit.h"
 #include "draft2d/model/geom.h"
+#include "draft2d/model/typeRazmer.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -123,6 +124,33 @@ TEST_F(LineTypes, APickedConstructionLineGivesAThickPieceBetweenItsCrossings)
     EXPECT_NEAR(PntDistance(piece.Tli.pl1, piece.Tli.pl2), 20, 1e-9);
     EXPECT_EQ(Base().Count(), 1);   // the construction line stays
     EXPECT_EQ(Undo().Count(), steps + 1);
+}
+
+TEST_F(LineTypes, APickInsideADimensionGivesTypeTwo)
+{
+    // Whatever type is chosen, the dimension's thin lines stay type 2 and
+    // take the colour.
+    auto dim = std::make_unique<TRazmer>(Black);
+    ASSERT_TRUE(AddLin(&dim->Structur, Black, 2, 0, 0, -1, LIN{{0, 0}, {40, 0}}));
+    ASSERT_TRUE(AddLin(&dim->Structur, Black, 2, 0, 0, -1, LIN{{0, 0}, {0, 10}}));
+    Layer().Add(std::move(dim));
+    SetCommand(FindCommandClass(QStringLiteral("TcmStrVspomPostr")));
+    auto *c = dynamic_cast<TcmStrVspomPostr *>(CurrentCommand());
+    ASSERT_TRUE(c);
+    *c->LineTypeParams = Params(5, 0x0000FF, 0);
+    c->SetSubCommand(6);
+    const int steps = Undo().Count();
+    At(Pnt{20, 0}, true);
+    FinishCommand();
+    ASSERT_EQ(Layer().Count(), 1);
+    TOblBufer &nested = *Layer().Items(0)->NestedBufer();
+    for (int i = 0; i < nested.Count(); ++i) {
+        EXPECT_EQ(nested.Items(i)->tipl, 2) << i;
+        EXPECT_EQ(nested.Items(i)->ColorEl, (TPColor{0x0000FF, false})) << i;
+    }
+    EXPECT_EQ(Undo().Count(), steps + 1);
+    Undo().Get();
+    EXPECT_EQ(Layer().Items(0)->NestedBufer()->Items(0)->ColorEl, Black);
 }
 
 TEST_F(LineTypes, DialogAnswersButtonsAndKeys)

@@ -7,7 +7,10 @@
 #include "draft2d/model/geom.h"
 #include "draft2d/model/typeStamp.h"
 
+#include "draft2d/model/RWFiles.h"
+
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <numbers>
 
@@ -317,11 +320,21 @@ TEST_F(PrimEdit, PictureFillsTheRectangleAndAnEmptyRectangleKeepsItsScales)
 {
     QImage img(40, 20, QImage::Format_RGB32);
     img.fill(Qt::white);
-    // 40 x 20 pixels at 4 pixels a millimetre: 10 x 5 at scale 1.
+    // 40 x 20 pixels at 4 pixels a millimetre: 10 x 5 at scale 1. The
+    // picture is the one a sheet file gives back.
     auto pic = std::make_unique<TRastr>(Black, Pnt{0, 0}, img, 1.0, 1.0);
     pic->DeriveCorners();
     Layer().Add(std::move(pic));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("picture.ldw"));
+    TRWFiles::WriteOblToFile(*W->OknObl(), file);
+    Layer().AllClear();
+    ASSERT_TRUE(TRWFiles::ReadLDWFromFile(file, W->OknObl()));
+    W->OknObl()->Activate();
+    ASSERT_EQ(Layer().Count(), 1);
+    ASSERT_EQ(Layer().Items(0)->nom, ekRastr);
     auto &r = static_cast<TRastr &>(*Layer().Items(0));
+    ASSERT_EQ(r.Bit.width(), 40);
     ASSERT_TRUE(Near(r.tk, Pnt{10, 5})) << r.tk;
     Grab(r.tk);
     ASSERT_EQ(Command(), QStringLiteral("TcmEditBitMap"));

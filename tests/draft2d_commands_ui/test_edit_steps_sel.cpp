@@ -8,6 +8,7 @@
 #include "draft2d/model/DraftListOps.h"
 #include "draft2d/model/geom.h"
 #include "draft2d/model/typeSplain.h"
+#include "draft2d/model/typeStruct.h"
 #include "draft2d/model/typeText.h"
 
 #include <algorithm>
@@ -86,6 +87,28 @@ TEST_F(SelEdit, StretchesOfALineWithOneEndInTheWindow)
         ASSERT_EQ(Layer().Count(), 1);
         EXPECT_EQ(static_cast<TLin &>(*Layer().Items(0)).Tli, (LIN{{0, 0}, {10, 0}}));
     }
+}
+
+TEST_F(SelEdit, AnInvisibleLineInABlockIsStretchedOnCommit)
+{
+    // Line type 10 draws nothing, so no rubber picture; the commit still
+    // moves its end with the rest of its block.
+    TBlock *block = AddBlock(Layer(), QStringLiteral("Блок"), false);
+    ASSERT_TRUE(block);
+    ASSERT_TRUE(AddLin(&block->Structur, Black, 10, 0, 0, -1, LIN{{0, 0}, {10, 0}}));
+    ASSERT_TRUE(AddLin(&block->Structur, Black, 1, 0, 0, -1, LIN{{0, 5}, {10, 5}}));
+    Stretch("TcmEditRezNitPoint", Pnt{8, -2}, Pnt{12, 7}, Pnt{10, 0}, Pnt{10, 4});
+    Esc();
+    ASSERT_EQ(Layer().Count(), 1);
+    TOblBufer *nested = Layer().Items(0)->NestedBufer();
+    ASSERT_TRUE(nested);
+    const std::vector<LIN> got = Lines(*nested);
+    EXPECT_TRUE(HasLine(got, LIN{{0, 0}, {10, 4}}));
+    EXPECT_TRUE(HasLine(got, LIN{{0, 5}, {10, 9}}));
+    bool invisible = false;
+    for (int i = 0; i < nested->Count(); ++i)
+        invisible = invisible || nested->Items(i)->tipl == 10;
+    EXPECT_TRUE(invisible);
 }
 
 TEST_F(SelEdit, TypedZeroDxStretchesVerticallyOnly)
@@ -267,6 +290,21 @@ TEST_F(TurnEdit, ZeroDegreesReproducesInPlaceAndNinetyDropsLinesAcrossTheAxis)
     const std::vector<LIN> got = Lines(Layer());
     EXPECT_TRUE(HasLine(got, LIN{{10, 10}, {20, 30}}));
     EXPECT_TRUE(HasLine(got, LIN{{5, 10}, {5, 20}}));
+    // The circle comes back in place as arcs of its circle.
+    int arcs = 0;
+    for (int i = 0; i < Layer().Count(); ++i) {
+        const TElement &e = *Layer().Items(i);
+        if (e.nom == ekDug) {
+            const DUGA &d = static_cast<const TDug &>(e).Tdu;
+            EXPECT_TRUE(Near(d.pl3, Pnt{40, 20}, 1e-6)) << d.pl3;
+            EXPECT_NEAR(PntDistance(d.pl3, d.pl1), 5, 1e-6);
+            ++arcs;
+        } else if (e.nom == ekOkr) {
+            EXPECT_EQ(static_cast<const TOkr &>(e).TOk, (OKR{{40, 20}, 5}));
+            ++arcs;
+        }
+    }
+    EXPECT_GT(arcs, 0);
     EXPECT_EQ(Undo().Count(), steps + 1);
     Undo().Get();
     EXPECT_EQ(Layer().Count(), 3);
