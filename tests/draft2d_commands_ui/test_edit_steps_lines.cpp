@@ -10,6 +10,7 @@
 #include "draft2d/model/geom.h"
 #include "draft2d/model/typeRazmer.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -153,6 +154,31 @@ TEST_F(LineTypes, APickInsideADimensionGivesTypeTwo)
     EXPECT_EQ(Layer().Items(0)->NestedBufer()->Items(0)->ColorEl, Black);
 }
 
+TEST_F(LineTypes, TheListShowsTypesOneToNineThenZeroInTheirColours)
+{
+    auto &table = DraftModuleState().LineTypeColors;
+    const auto saved = table;
+    for (size_t t = 0; t < table.size(); ++t)
+        table[t] = TPColor{uint32_t(0x000010 * (t + 1)), false};   // a red of its own for each type
+    TFormTLChange f;
+    f.ListBoxLineTypes->setCurrentRow(-1);
+    f.resize(600, 400);
+    f.show();
+    QApplication::processEvents();
+    const QImage img = f.ListBoxLineTypes->viewport()->grab().toImage();
+    for (int row = 0; row < 10; ++row) {
+        const int type = (row + 1) % 10;
+        const QRect r = f.ListBoxLineTypes->visualItemRect(f.ListBoxLineTypes->item(row));
+        const QColor want(int(0x10 * (type + 1)), 0, 0);
+        bool found = false;
+        for (int y = r.top(); y <= r.bottom() && !found; ++y)
+            for (int x = r.left(); x <= r.right() && !found; ++x)
+                found = img.pixelColor(x, y) == want;
+        EXPECT_TRUE(found) << "row " << row << " type " << type;
+    }
+    table = saved;
+}
+
 TEST_F(LineTypes, DialogAnswersButtonsAndKeys)
 {
     TFormTLChange f;
@@ -202,6 +228,18 @@ TEST_F(LineTypes, DialogAnswersButtonsAndKeys)
     EXPECT_EQ(p.LineTypeNew, -1);
     EXPECT_EQ(p.ColorNew, -1);
     EXPECT_EQ(p.PoSloyNew, -1);
+
+    // Tab runs from the list through the buttons to "ОК".
+    auto nextTab = [&f](QWidget *W) {
+        do
+            W = W->nextInFocusChain();
+        while (W != &f && !((W->focusPolicy() & Qt::TabFocus) && W->isEnabledTo(&f)));
+        return W;
+    };
+    EXPECT_EQ(nextTab(f.ListBoxLineTypes), f.SpeedButtonNotEditTl);
+    EXPECT_EQ(nextTab(f.SpeedButtonNotEditTl), f.SpeedButton1);   // "Текущий" is off while the type is kept
+    EXPECT_EQ(nextTab(f.SpeedButton1), f.SpeedButton2);
+    EXPECT_EQ(nextTab(f.SpeedButton3), f.Buttons->buttons().value(0));
 
     // Enter is "ОК", Esc "Отмена".
     const std::pair<Qt::Key, int> keys[] = {{Qt::Key_Return, QDialog::Accepted}, {Qt::Key_Escape, QDialog::Rejected}};
@@ -457,5 +495,16 @@ TEST_F(EditStepsFixture, MeasurementWindowShowsReadOnlyValuesOnceAtATime)
     EXPECT_EQ(texts, (QStringList{"5", "53.13", "3", "4"}));
     EXPECT_TRUE(readOnly);
     EXPECT_EQ(nested, 1);
+    EXPECT_EQ(OpenInfoForm(), nullptr);
+    // Enter closes it too.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        QDialog *f = OpenInfoForm();
+        ASSERT_TRUE(f);
+        shown = true;
+        QTest::keyClick(f, Qt::Key_Return);
+    });
+    ShowInfoForm(22);
+    EXPECT_TRUE(shown);
     EXPECT_EQ(OpenInfoForm(), nullptr);
 }

@@ -355,4 +355,20 @@ TEST_F(PrimEdit, PictureFillsTheRectangleAndAnEmptyRectangleKeepsItsScales)
     EXPECT_NEAR(same.ky, 3, 1e-9);
     EXPECT_EQ(Undo().Count(), steps);
     Esc();
+
+    // A picture without pixels keeps its scales whatever the rectangle.
+    Layer().AllClear();
+    auto empty = std::make_unique<TRastr>(Black, Pnt{0, 0}, QImage(), 1.5, 1.5);
+    empty->tk = Pnt{10, 5};
+    empty->Tp1 = Pnt{10, 0};
+    empty->Tp2 = Pnt{0, 5};
+    Layer().Add(std::move(empty));
+    Grab(Pnt{10, 5});
+    ASSERT_EQ(Command(), QStringLiteral("TcmEditBitMap"));
+    At(Pnt{20, 15}, true);
+    auto &kept = static_cast<TRastr &>(*Layer().Items(0));
+    EXPECT_EQ(kept.kx, 1.5);
+    EXPECT_EQ(kept.ky, 1.5);
+    EXPECT_EQ(Undo().Count(), steps);
+    Esc();
 }

@@ -102,7 +102,8 @@ void PaintLineTypeSample(QPainter &Painter, const QRect &Rect, int Type, uint32_
     case 7: pen.setDashPattern({10, 3, 1, 3, 1, 3}); break;
     default: break;
     }
-    Painter.setRenderHint(QPainter::Antialiasing, Type == 6 || Type == 9);
+    // Plain pixels: the sample shows the type's colour exactly.
+    Painter.setRenderHint(QPainter::Antialiasing, false);
     Painter.setPen(pen);
     const int y = Rect.center().y();
     const int x1 = Rect.left(), x2 = Rect.right();
