@@ -111,6 +111,26 @@ TEST_F(SelEdit, AnInvisibleLineInABlockIsStretchedOnCommit)
     EXPECT_TRUE(invisible);
 }
 
+TEST_F(SelEdit, ALinesStretchStaysInItsBlock)
+{
+    // The window enters the block and catches its only line: the block is
+    // left empty by the deletion, and the stretched pieces go back into it.
+    TBlock *block = AddBlock(Layer(), QStringLiteral("Блок"), false);
+    ASSERT_TRUE(AddLin(&block->Structur, Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}}));
+    const int steps = Undo().Count();
+    Stretch("TcmEditRezNitLin", Pnt{8, -2}, Pnt{12, 2}, Pnt{10, 0}, Pnt{15, 3});
+    Esc();
+    ASSERT_EQ(Layer().Count(), 1);
+    ASSERT_EQ(Layer().Items(0)->nom, ekBlock);
+    const std::vector<LIN> got = Lines(*Layer().Items(0)->NestedBufer());
+    EXPECT_EQ(got.size(), 3u);
+    EXPECT_TRUE(HasLine(got, LIN{{13, 3}, {15, 3}}));
+    Undo().Get();
+    EXPECT_EQ(Undo().Count(), steps);
+    ASSERT_EQ(Layer().Count(), 1);
+    EXPECT_EQ(Lines(*Layer().Items(0)->NestedBufer()).size(), 1u);
+}
+
 TEST_F(SelEdit, TypedZeroDxStretchesVerticallyOnly)
 {
     ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}}));

@@ -46,11 +46,16 @@ bool SelOrthoWanted()
 }
 
 // The selected originals deleted from every work layer they are on (the
-// open undo step records them).
-void SelDeleteSelectedOriginals()
+// open undo step records them). KeepBlocks: a block emptied by it stays, for
+// the stretched parts of its elements go back into it.
+void SelDeleteSelectedOriginals(bool KeepBlocks)
 {
-    if (TOblWid *v = SelCurrentView())
-        DeleteMarkedInLayers(*v);
+    if (TOblWid *v = SelCurrentView()) {
+        if (KeepBlocks)
+            DeleteMarkedOnlyInLayers(*v);
+        else
+            DeleteMarkedInLayers(*v);
+    }
 }
 
 // --- The shared state of the two stretches -------------------------------
@@ -245,7 +250,7 @@ void RezNitLinStep(bool log)
         undo->Open();
     }
     CollectSelection();
-    SelDeleteSelectedOriginals();
+    SelDeleteSelectedOriginals(true);
     if (undo) {
         undo->es = false;
         undo->AddCount();
@@ -316,7 +321,7 @@ void RezNitPointStep(bool log)
         ++undo->CountOtkat;
         undo->Open();
     }
-    SelDeleteSelectedOriginals();
+    SelDeleteSelectedOriginals(false);
     const int first = layer ? layer->Count() : 0;
     StretchSelectionByPoint(1, cmd->FDx, cmd->FDy);
     if (undo) {
