@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 struct EditStepsFixture : ::testing::Test, TChild2DFixture
 {
@@ -87,12 +88,12 @@ struct EditStepsFixture : ::testing::Test, TChild2DFixture
     QString Command() { return CurrentCommand()->ClassName(); }
 };
 
-inline bool Near(const Pnt &A, const Pnt &B, double Eps = 1e-6)
+inline bool EsNear(const Pnt &A, const Pnt &B, double Eps = 1e-6)
 {
     return std::fabs(A.xp - B.xp) <= Eps && std::fabs(A.yp - B.yp) <= Eps;
 }
 
-inline std::ostream &operator<<(std::ostream &Os, const Pnt &P)
+inline std::string EsStr(const Pnt &P)
 {
-    return Os << '(' << P.xp << ", " << P.yp << ')';
+    return "(" + std::to_string(P.xp) + ", " + std::to_string(P.yp) + ")";
 }

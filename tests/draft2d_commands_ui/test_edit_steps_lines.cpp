@@ -25,7 +25,7 @@
 
 namespace {
 
-struct LineTypes : EditStepsFixture
+struct EsLineTypes : EditStepsFixture
 {
     TLineTypeParams Params(int Type, int Color, int PoSloy)
     {
@@ -45,7 +45,7 @@ struct LineTypes : EditStepsFixture
 
 } // namespace
 
-TEST_F(LineTypes, TypeZeroMovesAThickLineToTheBaseLayerAndUndoBringsItBack)
+TEST_F(EsLineTypes, TypeZeroMovesAThickLineToTheBaseLayerAndUndoBringsItBack)
 {
     const auto &table = DraftModuleState().LineTypeColors;
     ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}}));
@@ -67,7 +67,7 @@ TEST_F(LineTypes, TypeZeroMovesAThickLineToTheBaseLayerAndUndoBringsItBack)
     EXPECT_EQ(static_cast<TLin &>(*Layer().Items(0)).Tli, (LIN{{0, 0}, {10, 0}}));
 }
 
-TEST_F(LineTypes, ColourModesAndElementsAlreadyAsChosen)
+TEST_F(EsLineTypes, ColourModesAndElementsAlreadyAsChosen)
 {
     struct Case
     {
@@ -104,7 +104,7 @@ TEST_F(LineTypes, ColourModesAndElementsAlreadyAsChosen)
     }
 }
 
-TEST_F(LineTypes, APickedConstructionLineGivesAThickPieceBetweenItsCrossings)
+TEST_F(EsLineTypes, APickedConstructionLineGivesAThickPieceBetweenItsCrossings)
 {
     ASSERT_TRUE(AddLin(&Base(), DraftModuleState().LineTypeColors[0], 0, 0, 0, -1, LIN{{-100, 0}, {100, 0}}));
     ASSERT_TRUE(AddLin(&Layer(), Black, 2, 0, 0, -1, LIN{{10, -5}, {10, 5}}));
@@ -121,13 +121,13 @@ TEST_F(LineTypes, APickedConstructionLineGivesAThickPieceBetweenItsCrossings)
     ASSERT_EQ(Layer().Count(), 3);
     const TLin &piece = static_cast<TLin &>(*Layer().Items(2));
     EXPECT_EQ(piece.tipl, 1);
-    EXPECT_TRUE(Near(MidPnt(piece.Tli.pl1, piece.Tli.pl2), Pnt{20, 0}));
+    EXPECT_TRUE(EsNear(MidPnt(piece.Tli.pl1, piece.Tli.pl2), Pnt{20, 0}));
     EXPECT_NEAR(PntDistance(piece.Tli.pl1, piece.Tli.pl2), 20, 1e-9);
     EXPECT_EQ(Base().Count(), 1);   // the construction line stays
     EXPECT_EQ(Undo().Count(), steps + 1);
 }
 
-TEST_F(LineTypes, APickInsideADimensionGivesTypeTwo)
+TEST_F(EsLineTypes, APickInsideADimensionGivesTypeTwo)
 {
     // Whatever type is chosen, the dimension's thin lines stay type 2 and
     // take the colour.
@@ -154,7 +154,7 @@ TEST_F(LineTypes, APickInsideADimensionGivesTypeTwo)
     EXPECT_EQ(Layer().Items(0)->NestedBufer()->Items(0)->ColorEl, Black);
 }
 
-TEST_F(LineTypes, TheListShowsTypesOneToNineThenZeroInTheirColours)
+TEST_F(EsLineTypes, TheListShowsTypesOneToNineThenZeroInTheirColours)
 {
     auto &table = DraftModuleState().LineTypeColors;
     const auto saved = table;
@@ -179,7 +179,7 @@ TEST_F(LineTypes, TheListShowsTypesOneToNineThenZeroInTheirColours)
     table = saved;
 }
 
-TEST_F(LineTypes, DialogAnswersButtonsAndKeys)
+TEST_F(EsLineTypes, DialogAnswersButtonsAndKeys)
 {
     TFormTLChange f;
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Изменение типа и цвета линий указанных элементов"));
@@ -255,7 +255,7 @@ TEST_F(LineTypes, DialogAnswersButtonsAndKeys)
 
 namespace {
 
-struct Construction : EditStepsFixture
+struct EsConstruction : EditStepsFixture
 {
     TcmStrVspomPostr *Start(const char *Button)
     {
@@ -273,18 +273,18 @@ struct Construction : EditStepsFixture
 
 } // namespace
 
-TEST_F(Construction, EndlessLinesAreClippedToTheSquare)
+TEST_F(EsConstruction, EndlessLinesAreClippedToTheSquare)
 {
     LIN l;
     ASSERT_TRUE(MakeEndlessLine(Pnt{0, 0}, Pnt{1, 1}, l));
     const Pnt lo = l.pl1.xp < l.pl2.xp ? l.pl1 : l.pl2, hi = l.pl1.xp < l.pl2.xp ? l.pl2 : l.pl1;
-    EXPECT_TRUE(Near(lo, Pnt{-1e6, -1e6}, 1e-6)) << lo;
-    EXPECT_TRUE(Near(hi, Pnt{1e6, 1e6}, 1e-6)) << hi;
+    EXPECT_TRUE(EsNear(lo, Pnt{-1e6, -1e6}, 1e-6)) << EsStr(lo);
+    EXPECT_TRUE(EsNear(hi, Pnt{1e6, 1e6}, 1e-6)) << EsStr(hi);
     EXPECT_FALSE(MakeEndlessLine(Pnt{5, 5}, Pnt{5, 5}, l));
     EXPECT_FALSE(MakeEndlessLine(Pnt{0, 3e6}, Pnt{1, 3e6}, l));
 }
 
-TEST_F(Construction, AngleLineThroughThePoint)
+TEST_F(EsConstruction, AngleLineThroughThePoint)
 {
     Start("Линия под углом");
     const int steps = Undo().Count();
@@ -302,7 +302,7 @@ TEST_F(Construction, AngleLineThroughThePoint)
     EXPECT_EQ(Command(), QStringLiteral("TcmStrVspomPostr"));
 }
 
-TEST_F(Construction, AngleToASegmentGivesTwoLinesOrOne)
+TEST_F(EsConstruction, AngleToASegmentGivesTwoLinesOrOne)
 {
     ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {100, 0}}));
     for (auto [typed, count] : {std::pair{"30", 2}, std::pair{"90", 1}}) {
@@ -328,7 +328,7 @@ TEST_F(Construction, AngleToASegmentGivesTwoLinesOrOne)
     }
 }
 
-TEST_F(Construction, BisectorsAndTheMiddleOfParallels)
+TEST_F(EsConstruction, BisectorsAndTheMiddleOfParallels)
 {
     ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {100, 0}}));
     ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {0, 100}}));
@@ -353,7 +353,7 @@ TEST_F(Construction, BisectorsAndTheMiddleOfParallels)
     Esc();
 }
 
-TEST_F(Construction, CoincidingLinesHaveNoBisector)
+TEST_F(EsConstruction, CoincidingLinesHaveNoBisector)
 {
     ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {100, 0}}));
     ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{200, 0}, {300, 0}}));
@@ -365,7 +365,7 @@ TEST_F(Construction, CoincidingLinesHaveNoBisector)
     Esc();
 }
 
-TEST_F(Construction, ParallelsAtATypedDistance)
+TEST_F(EsConstruction, ParallelsAtATypedDistance)
 {
     ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {100, 0}}));
     struct Case
@@ -394,7 +394,7 @@ TEST_F(Construction, ParallelsAtATypedDistance)
     }
 }
 
-TEST_F(Construction, NormalToACircleAndToALine)
+TEST_F(EsConstruction, NormalToACircleAndToALine)
 {
     ASSERT_TRUE(AddOkr(&Layer(), Black, 1, -1, OKR{{0, 0}, 10}));
     Start("Нормаль к элементу");
@@ -417,7 +417,7 @@ TEST_F(Construction, NormalToACircleAndToALine)
 
 // --- The measurement window --------------------------------------------------------
 
-TEST(MeasureReadouts, KindsAndTheirValues)
+TEST(EsMeasureReadouts, KindsAndTheirValues)
 {
     struct Case
     {

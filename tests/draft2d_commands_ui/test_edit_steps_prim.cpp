@@ -16,7 +16,7 @@
 
 namespace {
 
-struct PrimEdit : EditStepsFixture
+struct EsPrimEdit : EditStepsFixture
 {
     TLin &LineAt(int I) { return static_cast<TLin &>(*Layer().Items(I)); }
     void SetLineSub(const char *Caption) { Press(Caption); }
@@ -24,7 +24,7 @@ struct PrimEdit : EditStepsFixture
 
 } // namespace
 
-TEST_F(PrimEdit, LineBySubCommandDragAndTypedValuesThenOneUndo)
+TEST_F(EsPrimEdit, LineBySubCommandDragAndTypedValuesThenOneUndo)
 {
     struct Case
     {
@@ -66,8 +66,8 @@ TEST_F(PrimEdit, LineBySubCommandDragAndTypedValuesThenOneUndo)
         else
             At(c.Cursor, true);
         ASSERT_EQ(Layer().Count(), 1);
-        EXPECT_TRUE(Near(LineAt(0).Tli.pl1, c.Expected.pl1)) << LineAt(0).Tli.pl1;
-        EXPECT_TRUE(Near(LineAt(0).Tli.pl2, c.Expected.pl2)) << LineAt(0).Tli.pl2;
+        EXPECT_TRUE(EsNear(LineAt(0).Tli.pl1, c.Expected.pl1)) << EsStr(LineAt(0).Tli.pl1);
+        EXPECT_TRUE(EsNear(LineAt(0).Tli.pl2, c.Expected.pl2)) << EsStr(LineAt(0).Tli.pl2);
         EXPECT_TRUE(CurrentCommand()->IsDefault());
         EXPECT_EQ(Undo().Count(), steps + 1);
         Undo().Get();
@@ -76,7 +76,7 @@ TEST_F(PrimEdit, LineBySubCommandDragAndTypedValuesThenOneUndo)
     }
 }
 
-TEST_F(PrimEdit, DraggedStartKeepsItsArrowAndColour)
+TEST_F(EsPrimEdit, DraggedStartKeepsItsArrowAndColour)
 {
     const TPColor red{0x0000FF, false};
     ASSERT_TRUE(AddLin(&Layer(), red, 2, 1, 0, -1, LIN{{0, 0}, {10, 0}}));
@@ -89,13 +89,13 @@ TEST_F(PrimEdit, DraggedStartKeepsItsArrowAndColour)
     // The arrow sits where the start was dragged to, at either end of the
     // stored segment.
     const Pnt arrowAt = l.tipns == 1 ? l.Tli.pl1 : l.Tli.pl2;
-    EXPECT_TRUE(Near(arrowAt, Pnt{-5, 5})) << arrowAt;
+    EXPECT_TRUE(EsNear(arrowAt, Pnt{-5, 5})) << EsStr(arrowAt);
     EXPECT_EQ(l.tipns + l.tipks, 1);
     EXPECT_EQ(l.ColorEl, red);
     EXPECT_EQ(l.tipl, 2);
 }
 
-TEST_F(PrimEdit, NeighboursFollowAndOneUndoRestoresThemAll)
+TEST_F(EsPrimEdit, NeighboursFollowAndOneUndoRestoresThemAll)
 {
     ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}}));
     ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{10, 0}, {10, 10}}));
@@ -114,28 +114,28 @@ TEST_F(PrimEdit, NeighboursFollowAndOneUndoRestoresThemAll)
     At(Pnt{14, 1}, false);
     At(Pnt{14, 1}, true);
     EXPECT_EQ(LineAt(0).Tli, (LIN{{0, 0}, {14, 0}}));
-    EXPECT_TRUE(Near(LineAt(1).Tli.pl1, Pnt{14, 0}));
-    EXPECT_TRUE(Near(LineAt(1).Tli.pl2, Pnt{10, 10}));
+    EXPECT_TRUE(EsNear(LineAt(1).Tli.pl1, Pnt{14, 0}));
+    EXPECT_TRUE(EsNear(LineAt(1).Tli.pl2, Pnt{10, 10}));
     const auto &a = static_cast<TDug &>(*Layer().Items(2)).Tdu;
-    EXPECT_TRUE(Near(a.pl1, Pnt{14, 0})) << a.pl1;
-    EXPECT_TRUE(Near(a.pl2, Pnt{20, 10}));
+    EXPECT_TRUE(EsNear(a.pl1, Pnt{14, 0})) << EsStr(a.pl1);
+    EXPECT_TRUE(EsNear(a.pl2, Pnt{20, 10}));
     EXPECT_EQ(LineAt(3).Tli, (LIN{{50, 50}, {60, 50}}));
     EXPECT_GT(Undo().Count(), steps + 1);
     Undo().Get();
     EXPECT_EQ(Undo().Count(), steps);
     EXPECT_EQ(LineAt(0).Tli, (LIN{{0, 0}, {10, 0}}));
     EXPECT_EQ(LineAt(1).Tli, (LIN{{10, 0}, {10, 10}}));
-    EXPECT_TRUE(Near(static_cast<TDug &>(*Layer().Items(2)).Tdu.pl1, Pnt{10, 0}));
+    EXPECT_TRUE(EsNear(static_cast<TDug &>(*Layer().Items(2)).Tdu.pl1, Pnt{10, 0}));
 }
 
-TEST_F(PrimEdit, ShapesTheModelRefusesLeaveTheElementAndKeepTheStep)
+TEST_F(EsPrimEdit, ShapesTheModelRefusesLeaveTheElementAndKeepTheStep)
 {
     struct Case
     {
         const char *Name;
-        std::function<void(PrimEdit &)> Put;
+        std::function<void(EsPrimEdit &)> Put;
         Pnt Grip;
-        std::function<void(PrimEdit &)> Act;
+        std::function<void(EsPrimEdit &)> Act;
         const char *Command;
     };
     DUGA arc;
@@ -144,25 +144,25 @@ TEST_F(PrimEdit, ShapesTheModelRefusesLeaveTheElementAndKeepTheStep)
     arc.pl2 = Pnt{0, 10};
     arc.pl3 = Pnt{0, 0};
     const Case cases[] = {
-        {"line of no length", [](PrimEdit &F) { AddLin(&F.Layer(), F.Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}}); },
+        {"line of no length", [](EsPrimEdit &F) { AddLin(&F.Layer(), F.Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}}); },
          Pnt{10, 0},
-         [](PrimEdit &F) {
+         [](EsPrimEdit &F) {
              F.SetLineSub("Изменение длины");
              F.Field("&L")->Type(QStringLiteral("0"));
          },
          "TcmEditLine"},
         {"line beyond the model's limits",
-         [](PrimEdit &F) { AddLin(&F.Layer(), F.Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}}); }, Pnt{10, 0},
-         [](PrimEdit &F) {
+         [](EsPrimEdit &F) { AddLin(&F.Layer(), F.Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}}); }, Pnt{10, 0},
+         [](EsPrimEdit &F) {
              F.SetLineSub("Изменение длины");
              F.Field("&L")->Type(QStringLiteral("1e12"));
          },
          "TcmEditLine"},
-        {"circle of no diameter", [](PrimEdit &F) { AddOkr(&F.Layer(), F.Black, 1, -1, OKR{{0, 0}, 10}); },
-         Pnt{10, 0}, [](PrimEdit &F) { F.Field("&D")->Type(QStringLiteral("0")); }, "TcmEditCircle"},
+        {"circle of no diameter", [](EsPrimEdit &F) { AddOkr(&F.Layer(), F.Black, 1, -1, OKR{{0, 0}, 10}); },
+         Pnt{10, 0}, [](EsPrimEdit &F) { F.Field("&D")->Type(QStringLiteral("0")); }, "TcmEditCircle"},
         {"arc through three points on a line",
-         [arc](PrimEdit &F) { AddDug(&F.Layer(), F.Black, 1, 0, 0, -1, arc); }, DugaMiddle(arc),
-         [](PrimEdit &F) {
+         [arc](EsPrimEdit &F) { AddDug(&F.Layer(), F.Black, 1, 0, 0, -1, arc); }, DugaMiddle(arc),
+         [](EsPrimEdit &F) {
              // The middle dragged onto the chord.
              F.At(Pnt{5, 5}, false);
              F.At(Pnt{5, 5}, true);
@@ -194,7 +194,7 @@ TEST_F(PrimEdit, ShapesTheModelRefusesLeaveTheElementAndKeepTheStep)
     }
 }
 
-TEST_F(PrimEdit, CircleCentreDiameterAxesAndThreads)
+TEST_F(EsPrimEdit, CircleCentreDiameterAxesAndThreads)
 {
     const TPColor red{0x0000FF, false};
     // Moving the centre by a typed offset keeps the radius.
@@ -221,7 +221,7 @@ TEST_F(PrimEdit, CircleCentreDiameterAxesAndThreads)
         const TLin &axis = static_cast<TLin &>(*Layer().Items(i));
         EXPECT_EQ(axis.tipl, 4);
         EXPECT_NEAR(PntDistance(axis.Tli.pl1, axis.Tli.pl2), 2 * (10 + gap), 1e-9);
-        EXPECT_TRUE(Near(MidPnt(axis.Tli.pl1, axis.Tli.pl2), Pnt{0, 0}));
+        EXPECT_TRUE(EsNear(MidPnt(axis.Tli.pl1, axis.Tli.pl2), Pnt{0, 0}));
     }
     EXPECT_EQ(Layer().Items(2)->nom, ekOkr);
     Undo().Get();
@@ -254,7 +254,7 @@ TEST_F(PrimEdit, CircleCentreDiameterAxesAndThreads)
     EXPECT_EQ(static_cast<TOkr &>(*Layer().Items(1)).TOk, (OKR{{0, 0}, 5}));
 }
 
-TEST_F(PrimEdit, ArcRadiusAnglesAndClosingIntoACircle)
+TEST_F(EsPrimEdit, ArcRadiusAnglesAndClosingIntoACircle)
 {
     auto put = [this] {
         Layer().AllClear();
@@ -275,17 +275,17 @@ TEST_F(PrimEdit, ArcRadiusAnglesAndClosingIntoACircle)
     ASSERT_EQ(Command(), QStringLiteral("TcmEditDug"));
     Press("Редактирование радиуса");
     Field("&R")->Type(QStringLiteral("20"));
-    EXPECT_TRUE(Near(arc().pl1, Pnt{20, 0})) << arc().pl1;
-    EXPECT_TRUE(Near(arc().pl2, Pnt{0, 20})) << arc().pl2;
-    EXPECT_TRUE(Near(arc().pl3, Pnt{0, 0}));
+    EXPECT_TRUE(EsNear(arc().pl1, Pnt{20, 0})) << EsStr(arc().pl1);
+    EXPECT_TRUE(EsNear(arc().pl2, Pnt{0, 20})) << EsStr(arc().pl2);
+    EXPECT_TRUE(EsNear(arc().pl3, Pnt{0, 0}));
 
     // The swept angle typed with the end grabbed: the start stays.
     a = put();
     Grab(a.pl2);
     Press("Редактирование угла");
     Field("&Fi")->Type(QStringLiteral("180"));
-    EXPECT_TRUE(Near(arc().pl1, Pnt{10, 0}));
-    EXPECT_TRUE(Near(arc().pl2, Pnt{-10, 0})) << arc().pl2;
+    EXPECT_TRUE(EsNear(arc().pl1, Pnt{10, 0}));
+    EXPECT_TRUE(EsNear(arc().pl2, Pnt{-10, 0})) << EsStr(arc().pl2);
 
     // Symmetric: both ends about the middle's angle.
     a = put();
@@ -312,11 +312,11 @@ TEST_F(PrimEdit, ArcRadiusAnglesAndClosingIntoACircle)
     Grab(a.pl3, a.pl1);
     At(Pnt{3, 4}, false);
     At(Pnt{3, 4}, true);
-    EXPECT_TRUE(Near(arc().pl1, Pnt{13, 4}));
-    EXPECT_TRUE(Near(arc().pl3, Pnt{3, 4}));
+    EXPECT_TRUE(EsNear(arc().pl1, Pnt{13, 4}));
+    EXPECT_TRUE(EsNear(arc().pl3, Pnt{3, 4}));
 }
 
-TEST_F(PrimEdit, PictureFillsTheRectangleAndAnEmptyRectangleKeepsItsScales)
+TEST_F(EsPrimEdit, PictureFillsTheRectangleAndAnEmptyRectangleKeepsItsScales)
 {
     QImage img(40, 20, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -335,7 +335,7 @@ TEST_F(PrimEdit, PictureFillsTheRectangleAndAnEmptyRectangleKeepsItsScales)
     ASSERT_EQ(Layer().Items(0)->nom, ekRastr);
     auto &r = static_cast<TRastr &>(*Layer().Items(0));
     ASSERT_EQ(r.Bit.width(), 40);
-    ASSERT_TRUE(Near(r.tk, Pnt{10, 5})) << r.tk;
+    ASSERT_TRUE(EsNear(r.tk, Pnt{10, 5})) << EsStr(r.tk);
     Grab(r.tk);
     ASSERT_EQ(Command(), QStringLiteral("TcmEditBitMap"));
     At(Pnt{20, 15}, false);
@@ -343,7 +343,7 @@ TEST_F(PrimEdit, PictureFillsTheRectangleAndAnEmptyRectangleKeepsItsScales)
     auto &n = static_cast<TRastr &>(*Layer().Items(0));
     EXPECT_NEAR(n.kx, 2, 1e-9);
     EXPECT_NEAR(n.ky, 3, 1e-9);
-    EXPECT_TRUE(Near(n.tk, Pnt{20, 15}));
+    EXPECT_TRUE(EsNear(n.tk, Pnt{20, 15}));
     const int steps = Undo().Count();
 
     // The corner dropped onto the opposite corner's height: nothing changes.

@@ -16,7 +16,7 @@
 
 namespace {
 
-struct SelEdit : EditStepsFixture
+struct EsSelEdit : EditStepsFixture
 {
     // The lines of a layer as (start, end) pairs, each ordered.
     static std::vector<LIN> Lines(TOblBufer &L)
@@ -36,7 +36,7 @@ struct SelEdit : EditStepsFixture
         if (L.pl2.xp < L.pl1.xp || (L.pl2.xp == L.pl1.xp && L.pl2.yp < L.pl1.yp))
             std::swap(L.pl1, L.pl2);
         return std::any_of(Ls.begin(), Ls.end(),
-                           [&](const LIN &M) { return Near(M.pl1, L.pl1, 1e-6) && Near(M.pl2, L.pl2, 1e-6); });
+                           [&](const LIN &M) { return EsNear(M.pl1, L.pl1, 1e-6) && EsNear(M.pl2, L.pl2, 1e-6); });
     }
     // The window, the base point and its end given to a stretch command.
     void Stretch(const char *Name, Pnt W1, Pnt W2, Pnt B, Pnt C)
@@ -55,7 +55,7 @@ struct SelEdit : EditStepsFixture
 
 } // namespace
 
-TEST_F(SelEdit, StretchesOfALineWithOneEndInTheWindow)
+TEST_F(EsSelEdit, StretchesOfALineWithOneEndInTheWindow)
 {
     struct Case
     {
@@ -78,7 +78,7 @@ TEST_F(SelEdit, StretchesOfALineWithOneEndInTheWindow)
         const std::vector<LIN> got = Lines(Layer());
         EXPECT_EQ(got.size(), c.Expected.size());
         for (const LIN &l : c.Expected)
-            EXPECT_TRUE(HasLine(got, l)) << l.pl1 << l.pl2;
+            EXPECT_TRUE(HasLine(got, l)) << EsStr(l.pl1) << EsStr(l.pl2);
         // The command starts again for the next window.
         EXPECT_EQ(Command(), QLatin1String(c.Name));
         Esc();
@@ -89,7 +89,7 @@ TEST_F(SelEdit, StretchesOfALineWithOneEndInTheWindow)
     }
 }
 
-TEST_F(SelEdit, AnInvisibleLineInABlockIsStretchedOnCommit)
+TEST_F(EsSelEdit, AnInvisibleLineInABlockIsStretchedOnCommit)
 {
     // Line type 10 draws nothing, so no rubber picture; the commit still
     // moves its end with the rest of its block.
@@ -111,7 +111,7 @@ TEST_F(SelEdit, AnInvisibleLineInABlockIsStretchedOnCommit)
     EXPECT_TRUE(invisible);
 }
 
-TEST_F(SelEdit, ALinesStretchStaysInItsBlock)
+TEST_F(EsSelEdit, ALinesStretchStaysInItsBlock)
 {
     // The window enters the block and catches its only line: the block is
     // left empty by the deletion, and the stretched pieces go back into it.
@@ -131,7 +131,7 @@ TEST_F(SelEdit, ALinesStretchStaysInItsBlock)
     EXPECT_EQ(Lines(*Layer().Items(0)->NestedBufer()).size(), 1u);
 }
 
-TEST_F(SelEdit, TypedZeroDxStretchesVerticallyOnly)
+TEST_F(EsSelEdit, TypedZeroDxStretchesVerticallyOnly)
 {
     ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}}));
     SetCommand(FindCommandClass(QStringLiteral("TcmEditRezNitPoint")));
@@ -148,7 +148,7 @@ TEST_F(SelEdit, TypedZeroDxStretchesVerticallyOnly)
     Esc();
 }
 
-TEST_F(SelEdit, ElementsSelectedOnAnotherLayerAreDeletedThereNotDoubled)
+TEST_F(EsSelEdit, ElementsSelectedOnAnotherLayerAreDeletedThereNotDoubled)
 {
     TOblWid &view = *W->OknObl()->TekView();
     TOblBufer &other = *view.AddS(view.Count(), QStringLiteral("Другой"), true);
@@ -177,7 +177,7 @@ TEST_F(SelEdit, ElementsSelectedOnAnotherLayerAreDeletedThereNotDoubled)
     }
 }
 
-TEST_F(SelEdit, AnEmptyWindowChangesNothingAndStartsAgain)
+TEST_F(EsSelEdit, AnEmptyWindowChangesNothingAndStartsAgain)
 {
     ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}}));
     const int steps = Undo().Count();
@@ -197,7 +197,7 @@ TEST_F(SelEdit, AnEmptyWindowChangesNothingAndStartsAgain)
 
 namespace {
 
-struct SplineEdit : SelEdit
+struct EsSplineEdit : EsSelEdit
 {
     TSplain *Put(uint16_t Type)
     {
@@ -220,7 +220,7 @@ struct SplineEdit : SelEdit
 
 } // namespace
 
-TEST_F(SplineEdit, DraggingAnEndPointMovesTheCurvesEnd)
+TEST_F(EsSplineEdit, DraggingAnEndPointMovesTheCurvesEnd)
 {
     for (uint16_t type : {uint16_t(4), uint16_t(5)})
         for (int end : {0, 4}) {
@@ -238,15 +238,15 @@ TEST_F(SplineEdit, DraggingAnEndPointMovesTheCurvesEnd)
             ASSERT_EQ(Layer().Count(), 1);
             TSplain &s = At0();
             EXPECT_EQ(s.tipspl, type);
-            EXPECT_TRUE(Near(Pnt{s.masx[size_t(end)], s.masy[size_t(end)]}, to));
+            EXPECT_TRUE(EsNear(Pnt{s.masx[size_t(end)], s.masy[size_t(end)]}, to));
             ASSERT_GT(s.NestedBufer()->Count(), 0);
-            EXPECT_TRUE(Near(end == 0 ? FirstPoint(s) : LastPoint(s), to, 1e-6));
+            EXPECT_TRUE(EsNear(end == 0 ? FirstPoint(s) : LastPoint(s), to, 1e-6));
             EXPECT_EQ(Undo().Count(), steps + 1);
             EXPECT_TRUE(CurrentCommand()->IsDefault());
         }
 }
 
-TEST_F(SplineEdit, EscKeepsTheElementAndACommitWithoutMoveIsStillOneStep)
+TEST_F(EsSplineEdit, EscKeepsTheElementAndACommitWithoutMoveIsStillOneStep)
 {
     ASSERT_TRUE(Put(4));
     const TElement *before = Layer().Items(0);
@@ -275,7 +275,7 @@ TEST_F(SplineEdit, EscKeepsTheElementAndACommitWithoutMoveIsStillOneStep)
 
 namespace {
 
-struct TurnEdit : SelEdit
+struct EsTurnEdit : EsSelEdit
 {
     void SelectAll()
     {
@@ -296,7 +296,7 @@ struct TurnEdit : SelEdit
 
 } // namespace
 
-TEST_F(TurnEdit, ZeroDegreesReproducesInPlaceAndNinetyDropsLinesAcrossTheAxis)
+TEST_F(EsTurnEdit, ZeroDegreesReproducesInPlaceAndNinetyDropsLinesAcrossTheAxis)
 {
     // The axis on the base layer: the x axis.
     ASSERT_TRUE(AddLin(&Base(), Black, 0, 0, 0, -1, LIN{{-100, 0}, {100, 0}}));
@@ -316,7 +316,7 @@ TEST_F(TurnEdit, ZeroDegreesReproducesInPlaceAndNinetyDropsLinesAcrossTheAxis)
         const TElement &e = *Layer().Items(i);
         if (e.nom == ekDug) {
             const DUGA &d = static_cast<const TDug &>(e).Tdu;
-            EXPECT_TRUE(Near(d.pl3, Pnt{40, 20}, 1e-6)) << d.pl3;
+            EXPECT_TRUE(EsNear(d.pl3, Pnt{40, 20}, 1e-6)) << EsStr(d.pl3);
             EXPECT_NEAR(PntDistance(d.pl3, d.pl1), 5, 1e-6);
             ++arcs;
         } else if (e.nom == ekOkr) {
@@ -336,12 +336,12 @@ TEST_F(TurnEdit, ZeroDegreesReproducesInPlaceAndNinetyDropsLinesAcrossTheAxis)
     for (const LIN &l : Lines(Layer())) {
         EXPECT_NEAR(l.pl1.yp, 0, 1e-9);
         EXPECT_NEAR(l.pl2.yp, 0, 1e-9);
-        EXPECT_FALSE(Near(l.pl1, l.pl2));
+        EXPECT_FALSE(EsNear(l.pl1, l.pl2));
     }
     EXPECT_FALSE(HasLine(Lines(Layer()), LIN{{5, 0}, {5, 0}}));
 }
 
-TEST_F(TurnEdit, TextsAreUnselectedAndAPickBesideEveryLineWaits)
+TEST_F(EsTurnEdit, TextsAreUnselectedAndAPickBesideEveryLineWaits)
 {
     ASSERT_TRUE(AddLin(&Base(), Black, 0, 0, 0, -1, LIN{{-100, 0}, {100, 0}}));
     ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{10, 10}, {20, 30}}));

@@ -60,26 +60,26 @@ void SelDeleteSelectedOriginals(bool KeepBlocks)
 
 // --- The shared state of the two stretches -------------------------------
 
-struct TRubberRun
+struct TSelStretchRun
 {
     bool Shown = false;   // a picture is up (or was, before a repaint)
     Pnt B, C;             // base point's start and end
     double Dx = 0, Dy = 0;
 };
 
-TRubberRun &RubberRunByLine()
+TSelStretchRun &SelStretchRunByLine()
 {
-    static TRubberRun r;
+    static TSelStretchRun r;
     return r;
 }
 
-TRubberRun &RubberRunByPoint()
+TSelStretchRun &SelStretchRunByPoint()
 {
-    static TRubberRun r;
+    static TSelStretchRun r;
     return r;
 }
 
-void RubberPicture(const TRubberRun &R, bool ByLine, bool Arrow)
+void SelStretchPicture(const TSelStretchRun &R, bool ByLine, bool Arrow)
 {
     if (ByLine)
         DrawCrossMark(R.B);
@@ -92,7 +92,7 @@ void RubberPicture(const TRubberRun &R, bool ByLine, bool Arrow)
 }
 
 template <class Cmd>
-void RubberTrack(TRubberRun &R, Cmd &C, bool MoveC)
+void SelStretchTrack(TSelStretchRun &R, Cmd &C, bool MoveC)
 {
     TEditorState &st = EditorState();
     Pnt c = st.CursorPoint;
@@ -118,7 +118,7 @@ void RubberTrack(TRubberRun &R, Cmd &C, bool MoveC)
 }
 
 template <class Cmd>
-void RubberEnableFields(Cmd &C, bool On)
+void SelStretchFields(Cmd &C, bool On)
 {
     for (IDynFloat *f : {C.Dx, C.Dy})
         if (f) {
@@ -127,7 +127,7 @@ void RubberEnableFields(Cmd &C, bool On)
         }
 }
 
-void RubberEnd()
+void SelStretchEnd()
 {
     UnhighlightView();
     ClearSelBufer();
@@ -193,14 +193,14 @@ void RezNitLinStep(bool log)
     auto *cmd = dynamic_cast<TcmEditRezNitLin *>(st.Current.get());
     if (!cmd)
         return;
-    TRubberRun &r = RubberRunByLine();
+    TSelStretchRun &r = SelStretchRunByLine();
     TSelect &sel = Selection();
     const int step = st.CommandStepNo;
     if (step <= 1) {
         if (!log)
             return;
-        r = TRubberRun{};
-        RubberEnableFields(*cmd, false);
+        r = TSelStretchRun{};
+        SelStretchFields(*cmd, false);
         SelectInWindow(sel.p1r, sel.p2r, swFrame, true);
         CollectSelection();
         if (TempBufer().Count() == 0) {
@@ -214,10 +214,10 @@ void RezNitLinStep(bool log)
     if (!log) {
         sel.SbrosOkn();
         if (step == 3 && r.Shown)
-            RubberPicture(r, true, true);
+            SelStretchPicture(r, true, true);
         if (cmd->CmdFinish()) {
             r.Shown = false;
-            RubberEnd();
+            SelStretchEnd();
             sel.Close();
         }
         return;
@@ -228,17 +228,17 @@ void RezNitLinStep(bool log)
         r.B = r.C = st.CursorPoint;
         r.Dx = r.Dy = 0;
         cmd->FDx = cmd->FDy = 0;
-        RubberPicture(r, true, true);
-        RubberEnableFields(*cmd, true);
+        SelStretchPicture(r, true, true);
+        SelStretchFields(*cmd, true);
         r.Shown = true;
         return;
     }
     if (r.Shown)
-        RubberPicture(r, true, true);
+        SelStretchPicture(r, true, true);
     r.Shown = false;
-    RubberTrack(r, *cmd, false);
+    SelStretchTrack(r, *cmd, false);
     if (!st.PointGiven) {
-        RubberPicture(r, true, true);
+        SelStretchPicture(r, true, true);
         r.Shown = true;
         return;
     }
@@ -270,14 +270,14 @@ void RezNitPointStep(bool log)
     auto *cmd = dynamic_cast<TcmEditRezNitPoint *>(st.Current.get());
     if (!cmd)
         return;
-    TRubberRun &r = RubberRunByPoint();
+    TSelStretchRun &r = SelStretchRunByPoint();
     auto &k = DraftState().KomPoints;
     const int step = st.CommandStepNo;
     if (step <= 1) {
         if (!log)
             return;
-        r = TRubberRun{};
-        RubberEnableFields(*cmd, false);
+        r = TSelStretchRun{};
+        SelStretchFields(*cmd, false);
         DrawRubberWindow(k[1], k[2]);
         SelectInWindow(k[1], k[2], swCrossing, true);
         CollectSelection();
@@ -288,10 +288,10 @@ void RezNitPointStep(bool log)
     }
     if (!log) {
         if (step == 3 && r.Shown)
-            RubberPicture(r, false, true);
+            SelStretchPicture(r, false, true);
         if (cmd->CmdFinish()) {
             r.Shown = false;
-            RubberEnd();
+            SelStretchEnd();
         }
         return;
     }
@@ -301,17 +301,17 @@ void RezNitPointStep(bool log)
         r.B = r.C = st.CursorPoint;
         r.Dx = r.Dy = 0;
         cmd->FDx = cmd->FDy = 0;
-        RubberPicture(r, false, true);
-        RubberEnableFields(*cmd, true);
+        SelStretchPicture(r, false, true);
+        SelStretchFields(*cmd, true);
         r.Shown = true;
         return;
     }
     if (r.Shown)
-        RubberPicture(r, false, true);
+        SelStretchPicture(r, false, true);
     r.Shown = false;
-    RubberTrack(r, *cmd, true);
+    SelStretchTrack(r, *cmd, true);
     if (!st.PointGiven) {
-        RubberPicture(r, false, true);
+        SelStretchPicture(r, false, true);
         r.Shown = true;
         return;
     }
@@ -339,20 +339,20 @@ void RezNitPointStep(bool log)
 
 namespace {
 
-struct TSplineEditRun
+struct TSelSplineRun
 {
     std::array<double, 50> X{}, Y{};
     int Count = 0;
     uint16_t Type = 1;
 };
 
-TSplineEditRun &SplineEditRun()
+TSelSplineRun &SelSplineRun()
 {
-    static TSplineEditRun r;
+    static TSelSplineRun r;
     return r;
 }
 
-void SplineRubber(TSplineEditRun &R)
+void SelSplineRubber(TSelSplineRun &R)
 {
     const TPColor rubber{RubberColor(), false};
     int n = R.Count;
@@ -360,14 +360,14 @@ void SplineRubber(TSplineEditRun &R)
 }
 
 // The last rubber curve taken off the screen.
-void SplineRubberOff()
+void SelSplineRubberOff()
 {
     SetPen(RubberColor(), pmNotXor, 1);
     DrawSampleList();
     ClearSampleList();
 }
 
-TSplain *SplineGripElement()
+TSplain *SelSplineElement()
 {
     const Primitiv &r = ShapeList().lod;
     if (!r.OblAdres || r.adres < 0 || r.adres >= r.OblAdres->Count())
@@ -384,15 +384,15 @@ void EditSplinePoint(bool log)
     auto *cmd = dynamic_cast<TcmEditSpline *>(st.Current.get());
     if (!cmd)
         return;
-    TSplineEditRun &r = SplineEditRun();
-    TSplain *spline = SplineGripElement();
+    TSelSplineRun &r = SelSplineRun();
+    TSplain *spline = SelSplineElement();
     if (cmd->CmdFirstRun()) {
         cmd->SetCmdFirstRun(false);
         if (!spline) {
             cmd->SetCmdFinish(true);
             return;
         }
-        r = TSplineEditRun{};
+        r = TSelSplineRun{};
         r.Count = std::clamp(spline->countspl, 0, 50);
         for (int i = 0; i < r.Count; ++i) {
             r.X[size_t(i)] = spline->masx[size_t(i)];
@@ -402,13 +402,13 @@ void EditSplinePoint(bool log)
         TcmCommand::SetCountSpl(r.Count);
         cmd->SetSubCommand(uint8_t(r.Type));
         ClearSampleList();
-        SplineRubber(r);
+        SelSplineRubber(r);
         if (!log)
             return;
     }
     if (!log) {
         if (cmd->CmdFinish()) {
-            SplineRubberOff();
+            SelSplineRubberOff();
             ShapeList().Cleer();
         }
         return;
@@ -419,10 +419,10 @@ void EditSplinePoint(bool log)
         r.Y[size_t(nom - 1)] = st.CursorPoint.yp;
     }
     if (!st.PointGiven) {
-        SplineRubber(r);
+        SelSplineRubber(r);
         return;
     }
-    SplineRubberOff();
+    SelSplineRubberOff();
     if (!spline) {
         cmd->SetCmdFinish(true);
         return;
