@@ -252,9 +252,18 @@ TEST_F(EsSplineEdit, EscKeepsTheElementAndACommitWithoutMoveIsStillOneStep)
     const TElement *before = Layer().Items(0);
     const auto x = At0().masx;
     const int steps = Undo().Count();
+    // The screen after a drag and Esc is the one after Esc at once: no
+    // rubber curve is left (the grips' highlight redraws either way).
+    W->RepaintAll();
+    Grab(Pnt{20, 0});
+    Esc();
+    const QImage screen = W->PaintBox()->Image().copy();
+    W->RepaintAll();
     Grab(Pnt{20, 0});
     At(Pnt{25, -5}, false);
+    At(Pnt{27, -9}, false);
     Esc();
+    EXPECT_TRUE(W->PaintBox()->Image() == screen);
     EXPECT_TRUE(CurrentCommand()->IsDefault());
     ASSERT_EQ(Layer().Count(), 1);
     EXPECT_EQ(Layer().Items(0), before);
