@@ -11,6 +11,7 @@
 #include "draft2d/commands/splwinDat.h"
 #include "draft2d/commands/ui/EditSteps.h"
 #include "draft2d/commands/ui/GeometryCommands.h"
+#include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/DraftScreen.h"
 #include "draft2d/model/Typebuf.h"
@@ -111,9 +112,27 @@ TEditBenchSheet &StretchSheet()
     return s;
 }
 
+// The stretch sheet with its lines in the selection buffer again (the
+// line-type change empties it).
+TEditBenchSheet &StretchSelected()
+{
+    TEditBenchSheet &s = StretchSheet();
+    s.Doc->Activate();
+    TOblBufer &sel = TempBufer();
+    if (sel.Count() != s.Lines) {
+        sel.AllClear();
+        for (int i = 0; i < s.Lines; ++i)
+            sel.Wrobl(*s.Layer->Items(i));
+    }
+    auto &k = DraftState().KomPoints;
+    k[1] = Pnt{0, -10};
+    k[2] = Pnt{500, 1010};
+    return s;
+}
+
 void BM_StretchPreview(benchmark::State &state)
 {
-    StretchSheet();
+    StretchSelected();
     ShowSheet();
     for (auto _ : state)
         StretchSelectionByLine(0, StretchDx, StretchDy);
@@ -123,7 +142,7 @@ BENCHMARK(BM_StretchPreview)->Unit(benchmark::kMillisecond);
 
 void BM_StretchCommit_Ours(benchmark::State &state)
 {
-    TEditBenchSheet &s = StretchSheet();
+    TEditBenchSheet &s = StretchSelected();
     TDraftValueScope<bool> off(DraftState().DrawOff, true);
     for (auto _ : state) {
         StretchSelectionByLine(1, StretchDx, StretchDy);
@@ -139,7 +158,7 @@ BENCHMARK(BM_StretchCommit_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_StretchCommit_LinRN(benchmark::State &state)
 {
-    TEditBenchSheet &s = StretchSheet();
+    TEditBenchSheet &s = StretchSelected();
     TDraftValueScope<bool> off(DraftState().DrawOff, true);
     TOblBufer &sel = TempBufer();
     for (auto _ : state) {
@@ -174,9 +193,10 @@ void BM_LineTypeChange_Ours(benchmark::State &state)
     TEditBenchSheet &s = TypeSheet();
     s.Doc->Activate();
     TDraftValueScope<bool> off(DraftState().DrawOff, true);
-    int type = 2;
     for (auto _ : state) {
         state.PauseTiming();
+        // Every run changes the type the lines have now.
+        const int type = s.Layer->Items(0)->tipl == 2 ? 3 : 2;
         for (int i = 0; i < s.Lines; ++i)
             s.Layer->Items(i)->jrk = true;
         TLineTypeParams p;
@@ -189,7 +209,6 @@ void BM_LineTypeChange_Ours(benchmark::State &state)
         const bool ok = s.Layer->Items(s.Lines - 1)->tipl == type && s.Doc->OblOtkat->Count() == 1
                         && TcmCommand::CountSpl() == s.Lines;
         s.Doc->OblOtkat->ClearO(nullptr, true);
-        type = type == 2 ? 3 : 2;
         state.ResumeTiming();
         if (!BenchExpect(state, ok, "line-type change: not every line changed in one undo step"))
             break;
@@ -200,13 +219,12 @@ BENCHMARK(BM_LineTypeChange_Ours)->Unit(benchmark::kMillisecond);
 void BM_LineTypeChange_NewTL(benchmark::State &state)
 {
     TEditBenchSheet &s = TypeSheet();
-    int type = 2;
     for (auto _ : state) {
+        const int type = s.Layer->Items(0)->tipl == 2 ? 3 : 2;
         for (int i = 0; i < s.Lines; ++i) {
             TElement *e = s.Layer->Items(i);
             e->NewTL_Color(type, e->ColorEl);
         }
-        type = type == 2 ? 3 : 2;
     }
 }
 BENCHMARK(BM_LineTypeChange_NewTL)->Unit(benchmark::kMillisecond);
@@ -248,7 +266,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     RegisterDraftCommands();
     ColdCall("Stretch preview, 10k lines, half cut", "BM_StretchPreview", [] {
-        StretchSheet();
+        StretchSelected();
         ShowSheet();
         StretchSelectionByLine(0, StretchDx, StretchDy);
         TParCanvas::SetPaint(nullptr);
