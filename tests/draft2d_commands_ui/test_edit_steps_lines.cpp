@@ -67,6 +67,45 @@ TEST_F(EsLineTypes, TypeZeroMovesAThickLineToTheBaseLayerAndUndoBringsItBack)
     EXPECT_EQ(static_cast<TLin &>(*Layer().Items(0)).Tli, (LIN{{0, 0}, {10, 0}}));
 }
 
+TEST_F(EsLineTypes, TheSelectedElementsCommandAsksTheDialogFirst)
+{
+    ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}}));
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        Layer().Zaswet(0, true);
+        CollectSelection();
+        const int steps = Undo().Count();
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto *f = dynamic_cast<TFormTLChange *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(f);
+            asked = true;
+            f->ListBoxLineTypes->setCurrentRow(2);
+            (ok ? f->Buttons->buttons().value(0) : f->Buttons->buttons().value(1))->click();
+        });
+        SetCommand(FindCommandClass(QStringLiteral("TcmEditChangeLineTypeSelected")));
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(CurrentCommand()->IsDefault());
+        EXPECT_EQ(Layer().Items(0)->tipl, ok ? 3 : 1);
+        EXPECT_EQ(Undo().Count(), steps + (ok ? 1 : 0));
+    }
+}
+
+TEST_F(EsLineTypes, TwoChangesOneAfterTheOther)
+{
+    ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}}));
+    for (int type : {2, 3, 2}) {
+        SCOPED_TRACE(type);
+        Layer().Items(0)->jrk = true;
+        Undo().ClearO(nullptr, true);
+        const int steps = Undo().Count();
+        ChangeSelectedLineTypes(Params(type, -1, -1));
+        EXPECT_EQ(Layer().Items(0)->tipl, type);
+        EXPECT_EQ(Undo().Count(), steps + 1);
+        EXPECT_EQ(TcmCommand::CountSpl(), 1);
+    }
+}
+
 TEST_F(EsLineTypes, ColourModesAndElementsAlreadyAsChosen)
 {
     struct Case
