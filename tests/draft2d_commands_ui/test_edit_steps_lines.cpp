@@ -166,6 +166,32 @@ TEST_F(EsLineTypes, APickedConstructionLineGivesAThickPieceBetweenItsCrossings)
     EXPECT_EQ(Undo().Count(), steps + 1);
 }
 
+TEST_F(EsLineTypes, PickedChangesAreKeptByFinishAndTakenBackByEsc)
+{
+    ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 0}, {10, 0}}));
+    ASSERT_TRUE(AddLin(&Layer(), Black, 1, 0, 0, -1, LIN{{0, 20}, {10, 20}}));
+    for (bool finish : {false, true}) {
+        SCOPED_TRACE(finish);
+        SetCommand(FindCommandClass(QStringLiteral("TcmStrVspomPostr")));
+        auto *c = dynamic_cast<TcmStrVspomPostr *>(CurrentCommand());
+        ASSERT_TRUE(c);
+        *c->LineTypeParams = Params(3, -1, -1);
+        c->SetSubCommand(6);
+        const int steps = Undo().Count();
+        At(Pnt{5, 0}, true);
+        At(Pnt{5, 20}, true);
+        EXPECT_EQ(TcmCommand::CountSpl(), 2);
+        if (finish)
+            FinishCommand();
+        else
+            Esc();
+        EXPECT_EQ(Layer().Items(0)->tipl, finish ? 3 : 1);
+        EXPECT_EQ(Layer().Items(1)->tipl, finish ? 3 : 1);
+        EXPECT_EQ(Undo().Count(), steps + (finish ? 1 : 0));
+        SetCommand(DefaultCommandClass());
+    }
+}
+
 TEST_F(EsLineTypes, APickInsideADimensionGivesTypeTwo)
 {
     // Whatever type is chosen, the dimension's thin lines stay type 2 and
