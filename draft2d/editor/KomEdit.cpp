@@ -208,7 +208,9 @@ void TcmEditCircle::FieldChange(IDynControl *Sender)
     EditorState().PointGiven = true;
     FCmdFinish = true;
     ComDrawProc(true);
-    if (IsCurrent())
+    EditorState().PointGiven = false;
+    // A value the step refused (its error shown) keeps the command.
+    if (IsCurrent() && !EditorState().CommandErrorState)
         RequestCommand(DefaultCommandClass());
 }
 
@@ -291,7 +293,8 @@ void TcmEditDug::FieldChange(IDynControl *Sender)
         return;
     EditorState().PointGiven = true;
     ComDrawProc(true);
-    if (IsCurrent())
+    EditorState().PointGiven = false;
+    if (IsCurrent() && !EditorState().CommandErrorState)
         RequestCommand(DefaultCommandClass());
 }
 
