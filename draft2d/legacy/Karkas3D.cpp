@@ -8,9 +8,19 @@
 
 ILegacyPanelHooks::~ILegacyPanelHooks() = default;
 
-void ILegacyPanelHooks::NewDraw(TBlockM &) {}
-void ILegacyPanelHooks::NewDrawP(TBlockM &) {}
-void ILegacyPanelHooks::NewKromka(TBlockM &) {}
+void ILegacyPanelHooks::NewDraw(TBlockM &Panel)
+{
+    Panel.NewDraw();
+}
+
+void ILegacyPanelHooks::NewDrawP(TBlockM &Panel)
+{
+    Panel.NewDrawP();
+}
+void ILegacyPanelHooks::NewKromka(TBlockM &Panel)
+{
+    Panel.NewKromka();
+}
 
 bool ILegacyPanelHooks::Affin(TBlockM &, bool, double, double, double, double, const Pnt &, bool)
 {
@@ -81,6 +91,17 @@ public:
         if (Panel.nom == ekBlockM)
             PanelHooks().NewDraw(static_cast<TBlockM &>(Panel));
     }
+    void RebuildPanelDrawings(TOblOkn &Document) override { RedrawPanelsOfSheet(Document); }
+    void PostProcessSheet(TOblOkn *Document, TOblBufer *, int32_t &Counter, int Version) override
+    {
+        // A whole sheet (its views), else the temporary buffer.
+        RenumberPanelsAfterRead(Document, Document != nullptr, Counter, Version);
+    }
+    void MergePanelHoles(bool Older, TOblOkn *Document, TOblBufer *Buffer, int Version) override
+    {
+        ::MergePanelHoles(Older, Document, Buffer, Version);
+    }
+    void RenumberBufferFasteners(TOblBufer &Buffer) override { RenumberFastenersInBuffer(Buffer); }
     bool IsSborkaAsBlock(const TElement &E) override
     {
         if (E.nom != ekSborkaM)

@@ -427,6 +427,10 @@ void TBlockM::Dai_HW(double &H, double &W) const
 {
     H = 0;
     W = 0;
+    if (GetG(Tip)) {
+        BentExtent(W, H);
+        return;
+    }
     const TOblBufer *k = KonturPaneli();
     if (!k || k->Count() == 0)
         return;

@@ -3,6 +3,8 @@
 // get their symbol, old grooves their axis lines, bands their sign texts.
 #include "draft2d/model/RWFiles.h"
 
+#include "draft2d/model/DraftHooks.h"
+
 #include "draft2d/model/typeStruct.h"
 #include "draft2d/model/typeText.h"
 
@@ -200,6 +202,13 @@ TEST_F(SheetPanelTest, OldFastenerNamesAreRebuilt)
         {65, 3, Krepeg(2, 0, QString()), QStringLiteral("Петли рояльные")},
         {60, 3, Krepeg(2, 0, QStringLiteral("По умолчанию")), QStringLiteral("Петли рояльные")},
     };
+    // The names as the record reader leaves them, before the post-read
+    // processing converts the groups.
+    struct TNoConversion : IDraftHooks
+    {
+        void MergePanelHoles(bool, TOblOkn *, TOblBufer *, int) override {}
+    } noConversion;
+    TDraftHooksScope scope(&noConversion);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Expected.toStdString());
         TPanelSpec s;
