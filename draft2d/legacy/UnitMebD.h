@@ -612,6 +612,10 @@ void RebuildPanelHoles(TBlockM &B, int Version, const std::vector<TBlockM *> &Pa
 // The size of a fastener type's parameter array.
 int32_t FastenerParamCount(int32_t Tip);
 
+// Every element of Buf mapped to (dx, dy) + ms·R(fi)·(P − tpov), in order
+// (the elements are replaced by their transformed copies).
+void AffinBuffer(TOblBufer &Buf, double fi, double dx, double dy, double ms, const Pnt &tpov);
+
 // What the editor's settings say to the panel drawing of the calling thread.
 struct TLegacyPanelOptions
 {

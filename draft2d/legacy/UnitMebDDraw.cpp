@@ -66,6 +66,18 @@ void DrawMirrorBuffer(TOblBufer &B, const LIN &L)
 
 } // namespace
 
+void AffinBuffer(TOblBufer &Buf, double fi, double dx, double dy, double ms, const Pnt &tpov)
+{
+    TDraftState &st = DraftState();
+    TDraftValueScope<bool> off(st.DrawOff, true);
+    TOblBufer old(TempLayerNumber);
+    while (Buf.Count() > 0)
+        old.Add(Buf.Extract(0));
+    TDraftValueScope<TOblBufer *> out(st.OutBufer, &Buf);
+    for (int i = 0; i < old.Count(); ++i)
+        old.Items(i)->Affin(false, fi, dx, dy, ms, tpov, true);
+}
+
 TLegacyPanelOptions &LegacyPanelOptions()
 {
     return ThreadPanelOptions();
@@ -200,8 +212,7 @@ bool TBlockM::Dai_KonturPaneliWRAff(TOblBufer &Obl)
         DrawCopyInto(flat, OblPaz.Items(i)->OB);
     if (!RealEqual(fi, 0)) {
         const Pnt c = ProjectPnt3(ViewOfTip(Tip), p);
-        for (int i = 0; i < flat.Count(); ++i)
-            flat.Items(i)->Affin(false, fi, c.xp, c.yp, 1, c, false);
+        AffinBuffer(flat, fi, c.xp, c.yp, 1, c);
     }
     DrawMoveInto(Obl, flat);
     return true;
