@@ -22,14 +22,19 @@ void ILegacyPanelHooks::NewKromka(TBlockM &Panel)
     Panel.NewKromka();
 }
 
-bool ILegacyPanelHooks::Affin(TBlockM &, bool, double, double, double, double, const Pnt &, bool)
+bool ILegacyPanelHooks::Affin(TBlockM &Panel, bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov,
+                              bool ris)
 {
-    return false;
+    // The rubber preview moves the picture as it is.
+    if (!ris)
+        return false;
+    Panel.AffinPanel(gde, fi, dx, dy, ms, tpov);
+    return true;
 }
 
-bool ILegacyPanelHooks::LinRN(TBlockM &, bool, double, double)
+bool ILegacyPanelHooks::LinRN(TBlockM &Panel, bool gde, double dx, double dy)
 {
-    return false;
+    return Panel.StretchPanel(gde, dx, dy);
 }
 
 Pnt3 ILegacyPanelHooks::PanelDrawingPoint3D(const TBlockM &Panel, const Pnt &P, double Depth)

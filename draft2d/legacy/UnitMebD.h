@@ -443,6 +443,20 @@ public:
     // fasteners and grooves change face, bands are handed out again.
     std::unique_ptr<TBlockM> SummetForIzo() const;
 
+    // Transformations. AffinPanel: the transformed copy appended to the
+    // owning layer (gde) or the target buffer; a quarter turn turns the panel
+    // in space (its type, name and orientation may change), another turn is
+    // kept in its angles; the copy takes the next panel number unless the
+    // drafting state's NoRenumberPanel is set. Returns the copy.
+    TBlockM *AffinPanel(bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov);
+    // The stretch of the edit window (LinRN); False: the composite's own.
+    bool StretchPanel(bool gde, double dx, double dy);
+    // A new base point (one coordinate applied: z, else y, else x).
+    void NewPnt(double px, double py, double pz);
+    // The flattened copy: laid at the origin as a frontal panel, trimmed by
+    // its bands (mode 3), without bands.
+    std::unique_ptr<TBlockM> AffinKolj() const;
+
     // Edge banding. OldKromka collects the bands of the contour edges into
     // OblRasklad; NewKromka hands each band of OblRasklad to the contour
     // line, circle or arc within 1 of its point tp2 (line type 8, the width
