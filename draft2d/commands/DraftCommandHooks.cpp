@@ -156,7 +156,11 @@ void RegisterDraftCommands() noexcept
 {
     SetDraftHooks(&DraftCommandHooks());
     RegisterSignPanelHooks();
-    // The position leaders of legacy panels are text-list leaders.
+    RegisterLegacyPositionLeaders();
+}
+
+void RegisterLegacyPositionLeaders() noexcept
+{
     SetPositionLeaderBuilder(
         [](const Pnt &P1, const Pnt &P2, const QStringList &Lines) { BuildLeaderTextList(true, P1, P2, Lines); });
 }

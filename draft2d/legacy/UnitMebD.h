@@ -43,6 +43,14 @@ struct THoleBodySpec
     double Z = 0;
     Pnt Centre;
     double Radius = 0;
+    // An edge hole: the round body the one-panel routine makes for a panel
+    // of type Tip placed so (X, Y, Z its sizes), at Centre, depth position
+    // S, along Angle, Depth deep, 2·Radius across.
+    bool Edge = false;
+    int32_t Number = 0;
+    double X = 0, Y = 0;
+    Pnt POtvKr;
+    double S = 0, Angle = 0, Depth = 0;
 };
 
 // One fastener of the old fastener catalogue: name, article, kind and the

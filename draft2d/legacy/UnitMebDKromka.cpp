@@ -4,7 +4,6 @@
 #include "draft2d/legacy/UnitMebD.h"
 
 #include "draft2d/model/DraftPick.h"
-#include "draft2d/model/ListIntersect.h"
 #include "draft2d/model/geom.h"
 #include "draft2d/model/typePrim.h"
 
@@ -239,6 +238,49 @@ void KromkaTestPoints(const TElement &E, Pnt &Inner, Pnt &Outer)
     }
 }
 
+// Even-odd test of P against the outline W (a ray along +x): the side a
+// band's test point lies on. One pass over the elements, no crossing lists.
+bool KromkaInside(const Pnt &P, const TOblBufer &W)
+{
+    bool in = false;
+    for (int i = 0; i < W.Count(); ++i) {
+        const TElement &e = *W.Items(i);
+        if (e.nom == ekLin) {
+            const LIN &l = static_cast<const TLin &>(e).Tli;
+            if ((l.yl1() > P.yp) != (l.yl2() > P.yp)) {
+                const double x = l.xl1() + (P.yp - l.yl1()) * (l.xl2() - l.xl1()) / (l.yl2() - l.yl1());
+                if (x > P.xp)
+                    in = !in;
+            }
+        } else if (e.nom == ekOkr) {
+            const OKR &o = static_cast<const TOkr &>(e).TOk;
+            if (std::hypot(P.xp - o.pl1.xp, P.yp - o.pl1.yp) < o.RO)
+                in = !in;
+        } else if (e.nom == ekDug) {
+            const DUGA &d = static_cast<const TDug &>(e).Tdu;
+            const double r = KromkaRadius(d), dy = P.yp - d.pl3.yp;
+            if (std::abs(dy) >= r)
+                continue;
+            const double dx = std::sqrt(r * r - dy * dy);
+            for (double x : {d.pl3.xp - dx, d.pl3.xp + dx}) {
+                // An end point counts for the end above the ray only, as a line's does.
+                if (x <= P.xp)
+                    continue;
+                const Pnt q{x, P.yp};
+                if (!PntOnDuga(q, d))
+                    continue;
+                if ((PntEqual(q, d.pl1) && d.pl2.yp <= P.yp) || (PntEqual(q, d.pl2) && d.pl1.yp <= P.yp))
+                    continue;
+                in = !in;
+            }
+        } else if (e.nom == ekSplain && e.NestedBufer()) {
+            if (KromkaInside(P, *e.NestedBufer()))
+                in = !in;
+        }
+    }
+    return in;
+}
+
 // Puts the offset geometry Rec into the element.
 void KromkaApply(TElement &E, const Primitiv &Rec)
 {
@@ -464,9 +506,9 @@ void TBlockM::UrezaliNew(const TOblBufer &Obl, TOblBufer &OblN, int kak) const
             KromkaTestPoints(e, in, out);
             TKromkaMark &m = marks[size_t(i)];
             if (s2 != 0) {
-                m = {true, s2, PointInContour(in, w0) ? out : in};
+                m = {true, s2, KromkaInside(in, w0) ? out : in};
             } else if (s1 != 0) {
-                m = {true, s1, PointInContour(in, w0) == inward ? in : out};
+                m = {true, s1, KromkaInside(in, w0) == inward ? in : out};
             }
         }
         for (int i = 0; i < w.Count(); ++i) {

@@ -190,51 +190,6 @@ void RenumberPanelsAfterRead(TOblOkn *Sheet, bool AllViews, int32_t &Counter, in
         }
 }
 
-void MergePanelHoles(bool Rebuild, TOblOkn *Sheet, TOblBufer *Buffer, int Version)
-{
-    const std::vector<TBlockM *> panels = NumbersPanels(Sheet, Buffer);
-    struct TItem
-    {
-        TKrepeg *K;
-        int32_t Panel;
-    };
-    std::vector<TItem> all;
-    for (TBlockM *b : panels)
-        NumbersEachFastener(*b, true, true, [&](TKrepeg &K) {
-            K.MasP.assign(1, b->NomerPanel);
-            K.EdtK = false;
-            all.push_back({&K, b->NomerPanel});
-        });
-    std::unordered_map<int32_t, std::vector<size_t>> byNumber;
-    for (size_t i = 0; i < all.size(); ++i)
-        byNumber[all[i].K->nom()].push_back(i);
-    const QString blind = QStringLiteral("Отв.глухие");
-    for (TItem &it : all) {
-        if (it.K->EdtK)
-            continue;
-        const std::vector<size_t> &g = byNumber[it.K->nom()];
-        bool six = false;
-        std::vector<int32_t> joined;
-        for (size_t j : g) {
-            six = six || all[j].K->Tipkr == 6;
-            if (std::find(joined.begin(), joined.end(), all[j].Panel) == joined.end())
-                joined.push_back(all[j].Panel);
-        }
-        for (size_t j : g) {
-            TKrepeg &k = *all[j].K;
-            if (six)
-                k.Tipkr = 6;
-            k.MasP = joined;
-            k.EdtK = true;
-            if (k.MasP.size() == 1 && k.Tipkr == 2 && k.txt.startsWith(blind))
-                k.Tipkr = 9;
-        }
-    }
-    if (Rebuild)
-        for (TBlockM *b : panels)
-            RebuildPanelHoles(*b, Version, panels);
-}
-
 void RenumberFastenersInBuffer(TOblBufer &Buffer)
 {
     std::vector<TBlockM *> panels;
@@ -326,23 +281,29 @@ bool NumbersHasBlock(const TKrepeg &K)
     return K.OB.Count() > 0 && K.OB.Items(0)->nom == ekBlock;
 }
 
-TBlockM *NumbersPanelByNumber(const std::vector<TBlockM *> &Panels, int32_t N)
+// The panels by their numbers (the first of a number).
+using TNumbersIndex = std::unordered_map<int32_t, TBlockM *>;
+
+TNumbersIndex NumbersIndexOf(const std::vector<TBlockM *> &Panels)
 {
+    TNumbersIndex index;
+    index.reserve(Panels.size());
     for (TBlockM *b : Panels)
-        if (b->NomerPanel == N)
-            return b;
-    return nullptr;
+        index.try_emplace(b->NomerPanel, b);
+    return index;
 }
 
 // The first panel of K's joined panels other than B.
-TBlockM *NumbersOtherPanel(const TKrepeg &K, const TBlockM &B, const std::vector<TBlockM *> &Panels)
+TBlockM *NumbersOtherPanel(const TKrepeg &K, const TBlockM &B, const TNumbersIndex &Panels)
 {
     for (int32_t n : K.MasP)
         if (n != B.NomerPanel)
-            if (TBlockM *o = NumbersPanelByNumber(Panels, n))
-                return o;
+            if (auto it = Panels.find(n); it != Panels.end())
+                return it->second;
     return nullptr;
 }
+
+void NumbersRebuild(TBlockM &B, int Version, const TNumbersIndex &Panels);
 
 // A fastener of panel O numbered N (its list and old groups) for which Ok holds.
 template <class Pred>
@@ -423,6 +384,13 @@ void NumbersVGwozd(TKrepeg &K, double Depth)
 } // namespace
 
 void RebuildPanelHoles(TBlockM &B, int Version, const std::vector<TBlockM *> &Panels)
+{
+    NumbersRebuild(B, Version, NumbersIndexOf(Panels));
+}
+
+namespace {
+
+void NumbersRebuild(TBlockM &B, int Version, const TNumbersIndex &Panels)
 {
     TDraftValueScope<bool> off(DraftState().DrawOff, true);
     B.OblKrepPanel.AllClear();
@@ -625,4 +593,53 @@ void RebuildPanelHoles(TBlockM &B, int Version, const std::vector<TBlockM *> &Pa
     for (TOblKrepRef *g : {&B.OblUgol1, &B.OblVint1, &B.OblSkant1, &B.OblPetli1, &B.OblPolkoder1})
         g->Clear();
     B.OblKrepOld.AllClear();
+}
+
+} // namespace
+
+void MergePanelHoles(bool Rebuild, TOblOkn *Sheet, TOblBufer *Buffer, int Version)
+{
+    const std::vector<TBlockM *> panels = NumbersPanels(Sheet, Buffer);
+    struct TItem
+    {
+        TKrepeg *K;
+        int32_t Panel;
+    };
+    std::vector<TItem> all;
+    for (TBlockM *b : panels)
+        NumbersEachFastener(*b, true, true, [&](TKrepeg &K) {
+            K.MasP.assign(1, b->NomerPanel);
+            K.EdtK = false;
+            all.push_back({&K, b->NomerPanel});
+        });
+    std::unordered_map<int32_t, std::vector<size_t>> byNumber;
+    for (size_t i = 0; i < all.size(); ++i)
+        byNumber[all[i].K->nom()].push_back(i);
+    const QString blind = QStringLiteral("Отв.глухие");
+    for (TItem &it : all) {
+        if (it.K->EdtK)
+            continue;
+        const std::vector<size_t> &g = byNumber[it.K->nom()];
+        bool six = false;
+        std::vector<int32_t> joined;
+        for (size_t j : g) {
+            six = six || all[j].K->Tipkr == 6;
+            if (std::find(joined.begin(), joined.end(), all[j].Panel) == joined.end())
+                joined.push_back(all[j].Panel);
+        }
+        for (size_t j : g) {
+            TKrepeg &k = *all[j].K;
+            if (six)
+                k.Tipkr = 6;
+            k.MasP = joined;
+            k.EdtK = true;
+            if (k.MasP.size() == 1 && k.Tipkr == 2 && k.txt.startsWith(blind))
+                k.Tipkr = 9;
+        }
+    }
+    if (Rebuild) {
+        const TNumbersIndex index = NumbersIndexOf(panels);
+        for (TBlockM *b : panels)
+            NumbersRebuild(*b, Version, index);
+    }
 }

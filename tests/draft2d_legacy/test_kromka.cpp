@@ -4,9 +4,12 @@
 
 #include "LegacyFixtures.h"
 
+#include <cmath>
+#include <numbers>
+
 namespace {
 
-std::unique_ptr<TKrepeg> Band(const Pnt &At, double Thickness, int TipIz = 0, double Param1 = 0)
+std::unique_ptr<TKrepeg> KromkaBand(const Pnt &At, double Thickness, int TipIz = 0, double Param1 = 0)
 {
     auto k = std::make_unique<TKrepeg>(0, 1);
     k->tp2 = At;
@@ -17,13 +20,13 @@ std::unique_ptr<TKrepeg> Band(const Pnt &At, double Thickness, int TipIz = 0, do
     return k;
 }
 
-struct TBox
+struct TKromkaBox
 {
     double W = 0, H = 0;
     Pnt Min;
 };
 
-TBox Extent(const TOblBufer &B)
+TKromkaBox KromkaExtent(const TOblBufer &B)
 {
     Pnt a, b;
     B.GabaritG(a, b);
@@ -66,7 +69,7 @@ TEST_F(KromkaTest, BandsGoToTheEdgeWithinOneOfTheirPoint)
         SCOPED_TRACE(c.Name);
         std::vector<std::unique_ptr<TKrepeg>> bands;
         for (size_t i = 0; i < c.Points.size(); ++i)
-            bands.push_back(Band(c.Points[i], c.Thicknesses[i]));
+            bands.push_back(KromkaBand(c.Points[i], c.Thicknesses[i]));
         auto p = Panel(std::move(bands));
         const TOblBufer &k = *p->KonturPaneli();
         int banded = 0;
@@ -94,7 +97,7 @@ TEST_F(KromkaTest, NewKromkaStartsFromAPlainContour)
     TElement &e = *p->KonturPaneli()->Items(0);
     e.tipl = ltOwnWidth;
     e.tolst = 5;
-    e.MasKromka.emplace_back(Band({0, 0}, 5).release());
+    e.MasKromka.emplace_back(KromkaBand({0, 0}, 5).release());
     p->NewKromka();
     EXPECT_EQ(e.tipl, ltMain);
     EXPECT_EQ(e.tolst, -1);
@@ -123,17 +126,17 @@ TEST_F(KromkaTest, TrimmedByTheTopBand)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         std::vector<std::unique_ptr<TKrepeg>> bands;
-        bands.push_back(Band({300, 400}, 2, c.TipIz, c.Param1));
+        bands.push_back(KromkaBand({300, 400}, 2, c.TipIz, c.Param1));
         auto p = Panel(std::move(bands));
         TOblBufer out(TempLayerNumber);
         p->UrezaliNew(*p->KonturPaneli(), out, c.Kak);
-        const TBox box = Extent(out);
+        const TKromkaBox box = KromkaExtent(out);
         EXPECT_NEAR(box.W, 600, 1e-9);
         EXPECT_NEAR(box.H, c.H, 1e-9);
         EXPECT_NEAR(box.Min.yp, 0, 1e-9);
         EXPECT_EQ(out.Count(), 4);
         // The input keeps its geometry and its banding.
-        const TBox in = Extent(*p->KonturPaneli());
+        const TKromkaBox in = KromkaExtent(*p->KonturPaneli());
         EXPECT_NEAR(in.H, 400, 1e-9);
         int banded = 0;
         for (int i = 0; i < p->KonturPaneli()->Count(); ++i)
@@ -145,8 +148,8 @@ TEST_F(KromkaTest, TrimmedByTheTopBand)
 TEST_F(KromkaTest, CornersFollowTheMovedEdges)
 {
     std::vector<std::unique_ptr<TKrepeg>> bands;
-    bands.push_back(Band({300, 400}, 2));
-    bands.push_back(Band({600, 200}, 1));
+    bands.push_back(KromkaBand({300, 400}, 2));
+    bands.push_back(KromkaBand({600, 200}, 1));
     auto p = Panel(std::move(bands));
     TOblBufer out(TempLayerNumber);
     p->Urezali(*p->KonturPaneli(), out, true);
@@ -156,7 +159,7 @@ TEST_F(KromkaTest, CornersFollowTheMovedEdges)
         const LIN &b = static_cast<const TLin &>(*out.Items((i + 1) % out.Count())).Tli;
         EXPECT_TRUE(PntEqual(a.pl2, b.pl1)) << i;
     }
-    const TBox box = Extent(out);
+    const TKromkaBox box = KromkaExtent(out);
     EXPECT_NEAR(box.W, 599, 1e-9);
     EXPECT_NEAR(box.H, 398, 1e-9);
 }
@@ -171,7 +174,7 @@ TEST_F(KromkaTest, ABandedEdgeBesideItsStraightContinuationKeepsAGap)
     AddLin(&k, c, 1, 0, 0, -1, LIN{{600, 0}, {600, 400}});
     AddLin(&k, c, 1, 0, 0, -1, LIN{{600, 400}, {0, 400}});
     AddLin(&k, c, 1, 0, 0, -1, LIN{{0, 400}, {0, 0}});
-    p->OblRasklad.Add(Band({150, 0}, 2));
+    p->OblRasklad.Add(KromkaBand({150, 0}, 2));
     p->NewKromka();
     TOblBufer out(TempLayerNumber);
     p->UrezaliNew(k, out, 1);
@@ -208,7 +211,7 @@ TEST_F(KromkaTest, AnArcThatWouldVanishKeepsItsGeometry)
     AddDug(&k, c, 1, 0, 0, -1, d);
     AddLin(&k, c, 1, 0, 0, -1, LIN{{10, 2}, {0, 2}});
     AddLin(&k, c, 1, 0, 0, -1, LIN{{0, 2}, {0, 0}});
-    p->OblRasklad.Add(Band({11, 1}, 2));
+    p->OblRasklad.Add(KromkaBand({11, 1}, 2));
     p->NewKromka();
     ASSERT_EQ(k.Items(1)->tipl, ltOwnWidth);
     TOblBufer out(TempLayerNumber);
@@ -222,7 +225,7 @@ TEST_F(KromkaTest, AnArcThatWouldVanishKeepsItsGeometry)
     EXPECT_NEAR(arc->Tdu.pl3.xp, 10, 1e-9);
     // A thinner band shrinks it.
     p->OblRasklad.AllClear();
-    p->OblRasklad.Add(Band({11, 1}, 0.5));
+    p->OblRasklad.Add(KromkaBand({11, 1}, 0.5));
     p->NewKromka();
     p->UrezaliNew(k, out, 1);
     for (int i = 0; i < out.Count(); ++i)
@@ -291,6 +294,38 @@ TEST(KromkaOffset, OffsetsGoTowardsThePoint)
     EXPECT_NEAR(PntAngle(t.pl1, t.pl2), std::numbers::pi / 2, 1e-9);
     ArcEndTangent(arc.D, false, t);
     EXPECT_NEAR(PntAngle(t.pl1, t.pl2), std::numbers::pi, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KromkaTest, ManyEdgesStayChained)
+{
+    // A 200-gon of radius 1,000 with a band on every fifth edge.
+    auto p = std::make_unique<TBlockM>(3, TPColor{0, false});
+    const int n = 200;
+    auto at = [&](int i) {
+        const double a = 2 * std::numbers::pi * i / n;
+        return Pnt{1000 * std::cos(a), 1000 * std::sin(a)};
+    };
+    for (int i = 0; i < n; ++i)
+        AddLin(p->KonturPaneli(), TPColor{0, false}, 1, 0, 0, -1, LIN{at(i), at(i + 1)});
+    for (int i = 0; i < n; i += 5)
+        p->OblRasklad.Add(KromkaBand(LinMiddle(LIN{at(i), at(i + 1)}), 2));
+    p->NewKromka();
+    TOblBufer out(TempLayerNumber);
+    p->UrezaliNew(*p->KonturPaneli(), out, 1);
+    ASSERT_EQ(out.Count(), n);
+    for (int i = 0; i < n; ++i) {
+        const LIN &a = static_cast<const TLin *>(out.Items(i))->Tli;
+        const LIN &b = static_cast<const TLin *>(out.Items((i + 1) % n))->Tli;
+        EXPECT_TRUE(PntEqual(a.pl2, b.pl1)) << i;
+    }
+    // The banded edge through (1000, 0) moved inward by 2.
+    const LIN &first = static_cast<const TLin *>(out.Items(0))->Tli;
+    EXPECT_NEAR(std::hypot(LinMiddle(first).xp, LinMiddle(first).yp),
+                1000 * std::cos(std::numbers::pi / n) - 2, 1e-6);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
+constexpr int32_t NumbersInt32Max = std::numeric_limits<int32_t>::max();
 
 class NumbersTest : public LegacyTest
 {
@@ -72,7 +72,7 @@ TEST_F(NumbersTest, EqualPanelNumbersTakeTheNextFreeOnes)
         {"three of one number", {2, 2, 2}, {2, 3, 4}, 4},
         {"all different", {5, 1}, {5, 1}, 5},
         // A damaged file's largest Integer: the lowest free positive numbers.
-        {"past the largest Integer", {Int32Max, 1, Int32Max, Int32Max}, {Int32Max, 1, 2, 3}, Int32Max},
+        {"past the largest Integer", {NumbersInt32Max, 1, NumbersInt32Max, NumbersInt32Max}, {NumbersInt32Max, 1, 2, 3}, NumbersInt32Max},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -150,11 +150,11 @@ TEST_F(NumbersTest, FastenerCounterNeverPassesTheLargestInteger)
     TBlockM &p = AddPanel(1);
     TKrepeg &a = AddFastener(p, 5, 2, 1);
     TKrepeg &b = AddFastener(p, 6, 2, 1);
-    int32_t counter = Int32Max - 1;
+    int32_t counter = NumbersInt32Max - 1;
     RenumberPanelsAfterRead(Doc.get(), true, counter, 76);
-    EXPECT_EQ(a.nom(), Int32Max);
+    EXPECT_EQ(a.nom(), NumbersInt32Max);
     EXPECT_EQ(b.nom(), 1);
-    EXPECT_EQ(counter, Int32Max);
+    EXPECT_EQ(counter, NumbersInt32Max);
 }
 
 TEST_F(NumbersTest, PairsListBothPanels)

@@ -177,6 +177,40 @@ TEST_F(PanelAffinTest, StretchKeepsToTheAllowedDirection)
     }
 }
 
+TEST_F(PanelAffinTest, BentPanelsStretchTheirHeight)
+{
+    struct Case
+    {
+        const char *Name;
+        Pnt LL, UR;
+        double Z;
+        double Y;   // of the base point
+    };
+    const Case cases[] = {
+        {"the base point in the window moves and Z shrinks", {-10, -10}, {10, 10}, 715, 5},
+        {"only the upper corner in the window: Z grows", {-10, 600}, {2000, 2000}, 725, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Layer().AllClear();
+        TOblBufer out(TempLayerNumber);
+        TDraftValueScope<TOblBufer *> into(DraftState().OutBufer, &out);
+        auto p = std::make_unique<TBlockM>(8, TPColor{0, false});
+        p->Z = 720;
+        AddLin(p->KonturPaneli(), TPColor{0, false}, 1, 0, 0, -1, LIN{{0, 0}, {0, -300}});
+        AddLin(p->KonturPaneli(), TPColor{0, false}, 1, 0, 0, -1, LIN{{0, -300}, {400, -300}});
+        TBlockM &src = Put(std::move(p));
+        DraftState().KomPoints[1] = c.LL;
+        DraftState().KomPoints[2] = c.UR;
+        src.LinRN(true, 0, 5);
+        ASSERT_EQ(out.Count(), 1);
+        const auto &s = static_cast<const TBlockM &>(*out.Items(0));
+        EXPECT_NEAR(s.Z, c.Z, 1e-9);
+        EXPECT_NEAR(s.p.yp, c.Y, 1e-9);
+        EXPECT_EQ(src.Z, 720);
+    }
+}
+
 TEST_F(PanelAffinTest, FlattenedCopyAtTheOrigin)
 {
     auto p = RectPanel(1, 1, 500, 720);
