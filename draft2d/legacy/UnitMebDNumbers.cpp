@@ -162,11 +162,20 @@ void RenumberPanelsAfterRead(TOblOkn *Sheet, bool AllViews, int32_t &Counter, in
         if (Sheet)
             Sheet->NomPa = top;
     }
+    // The numbers given are only looked at once the counter has reached the
+    // largest Integer.
+    std::vector<int32_t> given;
     std::set<int32_t> usedK;
     auto next = [&]() {
+        if (Counter < NumbersMax) {
+            Counter = std::max<int32_t>(Counter, 0) + 1;
+            given.push_back(Counter);
+            return Counter;
+        }
+        if (usedK.empty())
+            usedK.insert(given.begin(), given.end());
         const int32_t n = NumbersNextFree(Counter, usedK);
         usedK.insert(n);
-        Counter = std::max(Counter, n);
         return n;
     };
     for (std::vector<TEntry> &g : groups)
@@ -612,23 +621,27 @@ void MergePanelHoles(bool Rebuild, TOblOkn *Sheet, TOblBufer *Buffer, int Versio
             K.EdtK = false;
             all.push_back({&K, b->NomerPanel});
         });
-    std::unordered_map<int32_t, std::vector<size_t>> byNumber;
-    for (size_t i = 0; i < all.size(); ++i)
-        byNumber[all[i].K->nom()].push_back(i);
+    // The fasteners of one number side by side, in the order collected.
+    std::vector<size_t> order(all.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return all[x].K->nom() < all[y].K->nom(); });
     const QString blind = QStringLiteral("Отв.глухие");
-    for (TItem &it : all) {
-        if (it.K->EdtK)
-            continue;
-        const std::vector<size_t> &g = byNumber[it.K->nom()];
+    std::vector<int32_t> joined;
+    for (size_t a = 0; a < order.size();) {
+        size_t b = a + 1;
+        while (b < order.size() && all[order[b]].K->nom() == all[order[a]].K->nom())
+            ++b;
         bool six = false;
-        std::vector<int32_t> joined;
-        for (size_t j : g) {
-            six = six || all[j].K->Tipkr == 6;
-            if (std::find(joined.begin(), joined.end(), all[j].Panel) == joined.end())
-                joined.push_back(all[j].Panel);
+        joined.clear();
+        for (size_t j = a; j < b; ++j) {
+            six = six || all[order[j]].K->Tipkr == 6;
+            if (std::find(joined.begin(), joined.end(), all[order[j]].Panel) == joined.end())
+                joined.push_back(all[order[j]].Panel);
         }
-        for (size_t j : g) {
-            TKrepeg &k = *all[j].K;
+        for (size_t j = a; j < b; ++j) {
+            TKrepeg &k = *all[order[j]].K;
             if (six)
                 k.Tipkr = 6;
             k.MasP = joined;
@@ -636,6 +649,7 @@ void MergePanelHoles(bool Rebuild, TOblOkn *Sheet, TOblBufer *Buffer, int Versio
             if (k.MasP.size() == 1 && k.Tipkr == 2 && k.txt.startsWith(blind))
                 k.Tipkr = 9;
         }
+        a = b;
     }
     if (Rebuild) {
         const TNumbersIndex index = NumbersIndexOf(panels);
