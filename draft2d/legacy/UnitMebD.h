@@ -455,8 +455,9 @@ public:
     // owning layer (gde) or the target buffer; a quarter turn turns the panel
     // in space (its type, name and orientation may change), another turn is
     // kept in its angles; the copy takes the next panel number unless the
-    // drafting state's NoRenumberPanel is set. Returns the copy.
-    TBlockM *AffinPanel(bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov);
+    // drafting state's NoRenumberPanel is set. Returns the copy. The sheet
+    // is view 0; View 1 or 2 moves the panel in that view's plane.
+    TBlockM *AffinPanel(bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov, int View = 0);
     // The stretch of the edit window (LinRN); False: the composite's own.
     bool StretchPanel(bool gde, double dx, double dy);
     // A new base point (one coordinate applied: z, else y, else x).

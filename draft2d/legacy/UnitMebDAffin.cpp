@@ -112,7 +112,7 @@ int32_t AffinNextPanelNumber()
 
 } // namespace
 
-TBlockM *TBlockM::AffinPanel(bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov)
+TBlockM *TBlockM::AffinPanel(bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov, int View)
 {
     TDraftState &st = DraftState();
     TDraftValueScope<bool> off(st.DrawOff, true);
@@ -129,7 +129,7 @@ TBlockM *TBlockM::AffinPanel(bool gde, double fi, double dx, double dy, double m
     // 2. The placement turned and shifted.
     const int v0 = ViewOfTip(S.Tip);
     const Pnt t0 = ProjectPnt3(v0, S.p);
-    legacy::PanelTurnAboutAxis(0, S, tpov, dx - tpov.xp, dy - tpov.yp, fi);
+    legacy::PanelTurnAboutAxis(View, S, tpov, dx - tpov.xp, dy - tpov.yp, fi);
     // 3. The contour and the parts mapped from T0 to P1 at scale ms.
     Pnt p1 = ProjectPnt3(v0, S.p);
     if (const TOblBufer *src = KonturPaneli()) {
@@ -146,7 +146,7 @@ TBlockM *TBlockM::AffinPanel(bool gde, double fi, double dx, double dy, double m
     int newTip = S.Tip;
     bool turnedOver = false;
     Pnt3 box;
-    if (fi != 0 && legacy::PanelTurnCheck(0, S, newTip, turnedOver, box)) {
+    if (fi != 0 && legacy::PanelTurnCheck(View, S, newTip, turnedOver, box)) {
         for (double *c : {&box.xp, &box.yp, &box.zp})
             if (std::abs(*c) > 1e20)
                 *c = 0;
@@ -248,6 +248,7 @@ void TBlockM::NewPnt(double px, double py, double pz)
     TDraftValueScope<bool> keep(st.NoRenumberPanel, true);
     TDraftValueScope<bool> off(st.DrawOff, true);
     Pnt from, to;
+    int view = 0;
     if (!RealEqual(pz, p.zp)) {
         from = ProjectPnt3(0, p);
         to = ProjectPnt3(0, Pnt3{p.xp, p.yp, pz});
@@ -255,6 +256,7 @@ void TBlockM::NewPnt(double px, double py, double pz)
         from = ProjectPnt3(0, p);
         to = ProjectPnt3(0, Pnt3{p.xp, py, p.zp});
     } else {
+        view = 1;
         from = ProjectPnt3(1, p);
         to = ProjectPnt3(1, Pnt3{px, p.yp, p.zp});
     }
@@ -262,7 +264,7 @@ void TBlockM::NewPnt(double px, double py, double pz)
     TDraftValueScope<TOblBufer *> out(st.OutBufer, &scratch);
     TOblBufer *owner = AdresObl;
     AdresObl = nullptr;
-    TBlockM *s = AffinPanel(false, 0, to.xp, to.yp, 1, from);
+    TBlockM *s = AffinPanel(false, 0, to.xp, to.yp, 1, from, view);
     AdresObl = owner;
     if (!s)
         return;

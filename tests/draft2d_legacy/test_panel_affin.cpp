@@ -238,6 +238,41 @@ TEST_F(PanelAffinTest, FlattenedCopyAtTheOrigin)
     EXPECT_EQ(p->OblRasklad.Count(), 1);
 }
 
+TEST_F(PanelAffinTest, NewBasePointAppliesOneCoordinate)
+{
+    struct Case
+    {
+        const char *Name;
+        Pnt3 To;
+        Pnt3 Expect;
+    };
+    const Case cases[] = {
+        {"z wins", {5, 6, 100}, {0, 0, 100}},
+        {"then y", {5, 6, 0}, {0, 6, 0}},
+        {"then x", {5, 0, 0}, {5, 0, 0}},
+        {"nothing changed", {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Layer().AllClear();
+        TBlockM &b = Put(RectPanel(1, 3, 500, 720));
+        b.OblKrepPanel.Add(Fastener(4, 1));
+        b.NewPnt(c.To.xp, c.To.yp, c.To.zp);
+        EXPECT_NEAR(b.p.xp, c.Expect.xp, 1e-9);
+        EXPECT_NEAR(b.p.yp, c.Expect.yp, 1e-9);
+        EXPECT_NEAR(b.p.zp, c.Expect.zp, 1e-9);
+        // One panel, its number and its fastener kept; the contour follows
+        // the base point in the panel's own view.
+        EXPECT_EQ(Layer().Count(), 1);
+        EXPECT_EQ(b.NomerPanel, 3);
+        EXPECT_EQ(b.OblKrepPanel.Count(), 1);
+        Pnt lo, hi;
+        b.KonturPaneli()->GabaritM(lo, hi);
+        EXPECT_NEAR(lo.xp, c.Expect.xp, 1e-9);
+        EXPECT_NEAR(lo.yp, c.Expect.yp, 1e-9);
+    }
+}
+
 TEST_F(PanelAffinTest, MirrorMirrorsThePictureOnly)
 {
     TBlockM &src = Put(RectPanel(3, 1, 500, 720));
