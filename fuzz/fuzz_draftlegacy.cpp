@@ -57,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         }
     } catch (const EReadError &) {
     }
+    // The post-read processing as a fragment read runs it.
+    MergePanelHoles(version < 70, nullptr, &target, version);
+    RenumberFastenersInBuffer(target);
     {
         using namespace legacy;
         using namespace legacy::karkas;
@@ -95,6 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
             PanelEdgeHoleBody(p, {5, 5}, body, 8, 30, 0.5, 3);
             TOblBufer pic(TempLayerNumber);
             unit3d::DrawBlockMPrizma(pic, p, 1, 0.5, 0, 0.25);
+            // Its picture, banding, trimmed contour and sizes.
+            p.NewDraw();
+            p.NewKromka();
+            if (const TOblBufer *k = p.KonturPaneli()) {
+                TOblBufer trimmed(TempLayerNumber);
+                p.UrezaliNew(*k, trimmed, mode & 16 ? 1 : 0);
+            }
+            TMasDl parts;
+            double g1, g2, sq, dl, d1, d2, d3;
+            p.Dai_ParamPaneli(g1, g2, sq, dl, d1, d2, d3, parts);
         }
     }
     for (int i = 0; i < target.Count(); ++i) {

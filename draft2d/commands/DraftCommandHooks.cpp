@@ -1,5 +1,7 @@
 #include "draft2d/commands/DraftCommandHooks.h"
 
+#include "draft2d/legacy/UnitMebD.h"
+
 #include "draft2d/annotation/Regenerate.h"
 #include "draft2d/annotation/SignPanelHooks.h"
 #include "draft2d/annotation/Specznak.h"
@@ -159,4 +161,11 @@ void RegisterDraftCommands() noexcept
 {
     SetDraftHooks(&DraftCommandHooks());
     RegisterSignPanelHooks();
+    RegisterLegacyPositionLeaders();
+}
+
+void RegisterLegacyPositionLeaders() noexcept
+{
+    SetPositionLeaderBuilder(
+        [](const Pnt &P1, const Pnt &P2, const QStringList &Lines) { BuildLeaderTextList(true, P1, P2, Lines); });
 }

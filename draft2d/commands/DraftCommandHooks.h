@@ -36,6 +36,9 @@ public:
 // The geometry commands' hooks (they keep no state: one object serves every
 // thread) registered for the calling thread, with the sign builders as the
 // legacy panels' note frames (RegisterSignPanelHooks).
+// The position leaders of legacy panels built as text-list leaders (the
+// legacy panel model's leader builder); part of RegisterDraftCommands.
+void RegisterLegacyPositionLeaders() noexcept;
 void RegisterDraftCommands() noexcept;
 // The shared hooks object.
 TDraftCommandHooks &DraftCommandHooks() noexcept;

@@ -859,6 +859,7 @@ void RegisterDraftEditor()
     static TEditorDraftHooks hooks;
     SetDraftHooks(&hooks);
     RegisterSignPanelHooks();
+    RegisterLegacyPositionLeaders();
     DefaultCommandClass();
     RegisterEditCommands();
 }

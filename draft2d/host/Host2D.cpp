@@ -113,6 +113,8 @@ bool THost2D::OpenFile(const QString &FileName)
             auto sheet = std::make_unique<TOblOkn>(QString(), 1.0);
             ok = TRWFiles::ReadLDWFromFile(FileName, sheet.get());
             if (ok) {
+                // Legacy panels show the pictures their data give.
+                LegacyHooks().RebuildPanelDrawings(*sheet);
                 w->SetOknObl(std::move(sheet));
                 w->SetFileName(FileName);
             }

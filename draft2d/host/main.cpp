@@ -7,6 +7,7 @@
 #include "draft2d/annotation/ui/AnnotationCommands.h"
 #include "draft2d/commands/ui/GeometryCommands.h"
 #include "draft2d/editor/VorCommands.h"
+#include "draft2d/legacy/Karkas3D.h"
 #include "draft2d/model/gprdat.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@ int main(int argc, char **argv)
     params.Reload();
     InitScreenMetrics();
     RegisterDraftEditor();
+    // The legacy panels of old sheets: read, numbered and drawn from their data.
+    RegisterLegacyPanelModel();
     RegisterAnnotationCommands();
     RegisterGeometryCommands();
     int code = 0;

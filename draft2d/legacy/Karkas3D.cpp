@@ -8,18 +8,33 @@
 
 ILegacyPanelHooks::~ILegacyPanelHooks() = default;
 
-void ILegacyPanelHooks::NewDraw(TBlockM &) {}
-void ILegacyPanelHooks::NewDrawP(TBlockM &) {}
-void ILegacyPanelHooks::NewKromka(TBlockM &) {}
-
-bool ILegacyPanelHooks::Affin(TBlockM &, bool, double, double, double, double, const Pnt &, bool)
+void ILegacyPanelHooks::NewDraw(TBlockM &Panel)
 {
-    return false;
+    Panel.NewDraw();
 }
 
-bool ILegacyPanelHooks::LinRN(TBlockM &, bool, double, double)
+void ILegacyPanelHooks::NewDrawP(TBlockM &Panel)
 {
-    return false;
+    Panel.NewDrawP();
+}
+void ILegacyPanelHooks::NewKromka(TBlockM &Panel)
+{
+    Panel.NewKromka();
+}
+
+bool ILegacyPanelHooks::Affin(TBlockM &Panel, bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov,
+                              bool ris)
+{
+    // The rubber preview moves the picture as it is.
+    if (!ris)
+        return false;
+    Panel.AffinPanel(gde, fi, dx, dy, ms, tpov);
+    return true;
+}
+
+bool ILegacyPanelHooks::LinRN(TBlockM &Panel, bool gde, double dx, double dy)
+{
+    return Panel.StretchPanel(gde, dx, dy);
 }
 
 Pnt3 ILegacyPanelHooks::PanelDrawingPoint3D(const TBlockM &Panel, const Pnt &P, double Depth)
@@ -81,6 +96,17 @@ public:
         if (Panel.nom == ekBlockM)
             PanelHooks().NewDraw(static_cast<TBlockM &>(Panel));
     }
+    void RebuildPanelDrawings(TOblOkn &Document) override { RedrawPanelsOfSheet(Document); }
+    void PostProcessSheet(TOblOkn *Document, TOblBufer *, int32_t &Counter, int Version) override
+    {
+        // A whole sheet (its views), else the temporary buffer.
+        RenumberPanelsAfterRead(Document, Document != nullptr, Counter, Version);
+    }
+    void MergePanelHoles(bool Older, TOblOkn *Document, TOblBufer *Buffer, int Version) override
+    {
+        ::MergePanelHoles(Older, Document, Buffer, Version);
+    }
+    void RenumberBufferFasteners(TOblBufer &Buffer) override { RenumberFastenersInBuffer(Buffer); }
     bool IsSborkaAsBlock(const TElement &E) override
     {
         if (E.nom != ekSborkaM)

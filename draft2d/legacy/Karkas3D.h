@@ -2,10 +2,10 @@
 // banding of its picture, its transformations, the one-panel wireframe
 // routines (3D points of the picture and of the facing planes, the bodies of
 // edge holes), the note frame of fastener symbols and the fragment reader of
-// groove profiles. They are registered per thread; until then the stand-ins
-// below draw and build nothing, so a panel keeps its data, copies, deletes
-// and stores its records alone; the one-panel wireframe routines are the
-// engine's own (below).
+// groove profiles. They are registered per thread; until then the defaults
+// below serve: the panel's own drawing, banding and transforms (UnitMebD.h)
+// and the engine's one-panel routines; the note frame is drawn by no one
+// and groove profiles are read with the sheet and fragment reader.
 #pragma once
 
 #include "draft2d/legacy/GprDatKarkas3D.h"
@@ -27,12 +27,13 @@ class ILegacyPanelHooks
 public:
     virtual ~ILegacyPanelHooks();
 
-    // Rebuilds the panel's picture (nested buffer); the rotated picture only.
+    // Rebuilds the panel's picture (nested buffer): TBlockM::NewDraw, NewDrawP.
     virtual void NewDraw(TBlockM &Panel);
     virtual void NewDrawP(TBlockM &Panel);
     // Rebuilds the edge banding of the contour from the band list.
     virtual void NewKromka(TBlockM &Panel);
-    // The panel's own transforms; False: the composite behaviour applies.
+    // The panel's own transforms (TBlockM::AffinPanel, StretchPanel); False:
+    // the composite behaviour applies (the rubber preview of Affin).
     virtual bool Affin(TBlockM &Panel, bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov,
                        bool ris);
     virtual bool LinRN(TBlockM &Panel, bool gde, double dx, double dy);

@@ -427,6 +427,10 @@ void TBlockM::Dai_HW(double &H, double &W) const
 {
     H = 0;
     W = 0;
+    if (GetG(Tip)) {
+        BentExtent(W, H);
+        return;
+    }
     const TOblBufer *k = KonturPaneli();
     if (!k || k->Count() == 0)
         return;
@@ -553,7 +557,26 @@ void TBlockM::MakeOtwBody(TKrepeg &K, int Hole)
     const int b = GetTipB(Tip);
     if (o.torec) {
         const double s = b == 1 ? (o.speredi ? o.dx : Z - o.dx) : (o.speredi ? Z - o.dx : o.dx);
-        K.SetHoleBody(Hole, PanelHooks().PanelEdgeHoleBody(*this, o.tp2, s, o.Ugolk, o.Gl, o.diam));
+        // Made when first asked for, from the placement as it is now.
+        THoleBodySpec spec;
+        spec.Edge = true;
+        spec.Tip = Tip;
+        spec.Number = NomerPanel;
+        spec.Color = ColorEl;
+        spec.p = p;
+        spec.fix = fix;
+        spec.fiy = fiy;
+        spec.fiz = fiz;
+        spec.X = X;
+        spec.Y = Y;
+        spec.Z = Z;
+        spec.POtvKr = POtvKr;
+        spec.Centre = o.tp2;
+        spec.Radius = o.diam / 2;
+        spec.S = s;
+        spec.Angle = o.Ugolk;
+        spec.Depth = o.Gl;
+        K.SetHoleBodySpec(Hole, spec);
         return;
     }
     THoleBodySpec spec;

@@ -20,12 +20,16 @@
 #include "draft2d/model/typeStruct.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+class TBlock;
 class TBlockM;
+class TOblOkn;
 
 // What the body of a face hole is made of: a panel of basic type Tip and
 // colour Color at p, turned by the angles, Z thick, whose contour is the
@@ -39,6 +43,14 @@ struct THoleBodySpec
     double Z = 0;
     Pnt Centre;
     double Radius = 0;
+    // An edge hole: the round body the one-panel routine makes for a panel
+    // of type Tip placed so (X, Y, Z its sizes), at Centre, depth position
+    // S, along Angle, Depth deep, 2·Radius across.
+    bool Edge = false;
+    int32_t Number = 0;
+    double X = 0, Y = 0;
+    Pnt POtvKr;
+    double S = 0, Angle = 0, Depth = 0;
 };
 
 // One fastener of the old fastener catalogue: name, article, kind and the
@@ -340,8 +352,39 @@ public:
     void Dai_KonturPaneli(TOblBufer *&Obl) const;
     void Dai_KonturPaneliWR(TOblBufer &Obl) const;
     void Dai_KonturPaneliTek(TOblBufer &Obl) const;
-    // Height and width of the contour's extent.
+    // Height and width of the contour's extent; a bent panel's: Z and half
+    // its contour's length less the thickness of its materials.
     void Dai_HW(double &H, double &W) const;
+
+    // Sizes and lists for specifications. A panel without materials counts
+    // as 0 thick and not of a sheet material.
+    double FirstMaterialThickness() const;
+    bool SheetMaterial() const;
+    // Bands in the list or on the contour edges.
+    bool EsKromka() const;
+    // Width and height of the contour's extent (a bent panel's as Dai_HW).
+    void ContourExtent(double &W, double &H) const;
+    void BentExtent(double &W, double &H) const;
+    // (length, width) along the grain: bent panels always swap, "W" keeps,
+    // "N" keeps for horizontal panels, any other orientation swaps.
+    void SwapByOrient(double &A, double &B) const;
+    // The extent trimmed inward (z) and extended outward (d) by the bands.
+    void Dai_Gabarit(double &g1z, double &g2z, double &g1d, double &g2d);
+    // Trimmed inward, inward without the second allowance, extended
+    // outward; each pair along the grain.
+    void Dai_GabPaneli(double &g1, double &g2, double &g11, double &g21, double &g12, double &g22);
+    // Sizes (g1, g2 along the grain), area s, length dl, outer and inner
+    // straight edges d1, curved edges d2, slanted edges d3; a part per band
+    // of every edge appended to MR (WorkOblU: the trimmed contour).
+    void Dai_ParamPaneli(double &g1, double &g2, double &s, double &dl, double &d1, double &d2, double &d3,
+                         TMasDl &MR);
+    void Dai_MaterialP(QStringList &SM);
+    void Dai_MaterialK(QStringList &SK) const;
+    // Each fastener designation once with its first fastener, whose TmpCnt
+    // counts the fasteners of that designation.
+    void Dai_Krepeg(std::vector<std::pair<QString, TKrepeg *>> &Mas) const;
+    void Dai_MasPaz(QStringList &Mas) const;
+    void Dai_PL(QStringList &Mas) const;
     bool EsKrepeg() const { return OblKrepPanel.Count() > 0; }
     bool EsPoworot() const;
     bool NotPoworot3D() const;
@@ -370,6 +413,71 @@ public:
     void AddNewPL(std::unique_ptr<TPlastik> PLN);
     void NewPlastik(bool izmenigde);
     void GetTp3Plastik(TPlastik &PL, double dl) const;
+
+    // The picture (Structur) rebuilt from the panel's data: on a plan sheet
+    // an InPlan panel's contour (with grooves and fastener symbols when it
+    // lies in view 0) and other panels only their extent tn, tv; elsewhere
+    // the view-0 picture of DrawPoworot. Nothing for a panel of line type 10.
+    void NewDraw();
+    // The prism drawing of view 0 (fastener symbols by the option).
+    void NewDrawP();
+    // The picture of view w (0 front, 1, 2 the side views) appended to Obl:
+    // flat in the panel's own view when it is not turned, else the projected
+    // prism with overlapping lines merged. eskr adds fastener symbols,
+    // smenat marks axis lines (type 4) with type 10.
+    void DrawPoworot(int w, TOblBufer &Obl, bool smenat, bool eskr);
+    // In the panel's own view: copies of the fastener symbols (each fastener
+    // linked to its last copied element) and of the groove traces.
+    void Dai_OblKr(int w, TOblBufer &Obl);
+    void Dai_OblPz(int w, TOblBufer &Obl) const;
+    // The contour, fastener symbols and groove traces turned by the in-plane
+    // angle; False (nothing added) for a panel turned about another axis.
+    bool Dai_KonturPaneliWRAff(TOblBufer &Obl);
+    // The contour, each band's first symbol element, fastener symbols and
+    // groove traces.
+    void GetIzoPaneli(TOblBufer &OOO) const;
+    // The image for an assembly drawing: a block "Panel$<position>" in the
+    // target buffer (sb) or the selection buffer, with the leader (poz).
+    TBlock *IzoForSB(int w, bool poz, bool sb);
+    // The position leader of view w: sign 19 in the selection buffer.
+    void DrawPozicijLeader(int w, bool sb);
+    bool LeaderInView(int w) const;
+    // The leader's start on the picture of view w and its end; False when
+    // the view has no leader for this type or the picture is empty.
+    bool PozicijLeaderPoints(int w, Pnt &Start, Pnt &End);
+    // The leader's lines; End moves on for facings and bent materials.
+    QStringList PozicijLeaderLines(bool sb, Pnt &End) const;
+    // A copy mirrored about the vertical line through the contour's middle;
+    // fasteners and grooves change face, bands are handed out again.
+    std::unique_ptr<TBlockM> SummetForIzo() const;
+
+    // Transformations. AffinPanel: the transformed copy appended to the
+    // owning layer (gde) or the target buffer; a quarter turn turns the panel
+    // in space (its type, name and orientation may change), another turn is
+    // kept in its angles; the copy takes the next panel number unless the
+    // drafting state's NoRenumberPanel is set. Returns the copy. The sheet
+    // is view 0; View 1 or 2 moves the panel in that view's plane.
+    TBlockM *AffinPanel(bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov, int View = 0);
+    // The stretch of the edit window (LinRN); False: the composite's own.
+    bool StretchPanel(bool gde, double dx, double dy);
+    // A new base point (one coordinate applied: z, else y, else x).
+    void NewPnt(double px, double py, double pz);
+    // The flattened copy: laid at the origin as a frontal panel, trimmed by
+    // its bands (mode 3), without bands.
+    std::unique_ptr<TBlockM> AffinKolj() const;
+
+    // Edge banding. OldKromka collects the bands of the contour edges into
+    // OblRasklad; NewKromka hands each band of OblRasklad to the contour
+    // line, circle or arc within 1 of its point tp2 (line type 8, the width
+    // the sum of its bands' thicknesses); a band farther away stays unused.
+    void OldKromka();
+    void NewKromka();
+    // Obl trimmed by its banded edges into OblN (Obl unchanged). kak 1 and 3
+    // trim inward by the bands of TipIz below 2, 0 and 2 extend outward by
+    // those of TipIz 2 and more; 0 and 1 then add the bands' second
+    // allowance (Param1) outward. Only the outline is kept (line types 1, 8).
+    void UrezaliNew(const TOblBufer &Obl, TOblBufer &OblN, int kak) const;
+    void Urezali(const TOblBufer &Obl, TOblBufer &OblN, bool wnutri) const;
 
     int32_t Tip = 0;
     int32_t NomerPanel = 0;
@@ -496,6 +604,65 @@ TVtFurniture *AddVtFurniture(int32_t NP1, int32_t NP2, TOblBufer &Buffer, double
 // Items of Buffer (also in blocks and assemblies) linked to panel Old are
 // linked to New.
 void RenumberFurnitureLinks(TOblBufer &Buffer, int32_t Old, int32_t New);
+
+// Every panel of the sheet's views and layers but the first (in blocks and
+// assemblies too), not temporarily hidden, rebuilds its picture; outside
+// temporary layers it is linked to its layer and index.
+void RedrawPanelsOfSheet(TOblOkn &Sheet);
+
+// After a read (the sheet's views with AllViews, else the temporary
+// buffer): panels of equal numbers but the first take the next free
+// numbers (the sheet's NomPa the largest), fasteners the numbers from
+// Counter + 1 on in the order of the number list, the two halves of a joint
+// (same old number and type, other variant; never types 8 and 9) one number.
+// From version 70 the panels' lists are read, before it the old groups.
+// Past 2^31 - 1 the lowest free positive number is taken.
+void RenumberPanelsAfterRead(TOblOkn *Sheet, bool AllViews, int32_t &Counter, int Version);
+// Every fastener of the sheet's or buffer's panels lists the panels of all
+// fasteners of its number (type 6 for all when one is); a lone blind hole
+// of type 2 becomes type 9. Rebuild: the old groups converted.
+void MergePanelHoles(bool Rebuild, TOblOkn *Sheet, TOblBufer *Buffer, int Version);
+// The fasteners of the buffer's panels numbered 1, 2, ... in the order of
+// their numbers, equal numbers keeping one.
+void RenumberFastenersInBuffer(TOblBufer &Buffer);
+// The panels copied into the temporary buffer: a fastener whose partner
+// stays on a panel outside the selection is deleted (Delete) or marked
+// without hole.
+void CleanPanelsInTempBuffer(bool Delete);
+// The old five groups of B (files before version 70) converted into its
+// fastener list with their holes; Panels: where joined panels are found.
+void RebuildPanelHoles(TBlockM &B, int Version, const std::vector<TBlockM *> &Panels);
+// The size of a fastener type's parameter array.
+int32_t FastenerParamCount(int32_t Tip);
+
+// Every element of Buf mapped to (dx, dy) + ms·R(fi)·(P − tpov), in order
+// (the elements are replaced by their transformed copies).
+void AffinBuffer(TOblBufer &Buf, double fi, double dx, double dy, double ms, const Pnt &tpov);
+
+// What the editor's settings say to the panel drawing of the calling thread.
+struct TLegacyPanelOptions
+{
+    bool ShowFasteners = true;        // fastener symbols in pictures
+    bool FastenersInRotated = false;  // also in the prism drawing
+    double StandardTextHeight = 3.5;  // paper mm; leaders take twice it
+};
+TLegacyPanelOptions &LegacyPanelOptions();
+
+// The builder of a position leader's lines and texts (P1 the start on the
+// panel, P2 the shelf) into the result buffer; registered at start-up by
+// the layer that has the sign builders. Without one no leader is made.
+using TPositionLeaderBuilder = void (*)(const Pnt &P1, const Pnt &P2, const QStringList &Lines);
+void SetPositionLeaderBuilder(TPositionLeaderBuilder Builder) noexcept;
+TPositionLeaderBuilder PositionLeaderBuilder() noexcept;
+
+// The element of Src (a line, circle or arc in L, O, D by npr) offset by D
+// towards the side of P into Dst; False (Dst a copy) when the kind has no
+// offset or a circle or arc would shrink to nothing.
+bool OffsetPrimitivToPoint(const Pnt &P, const Primitiv &Src, Primitiv &Dst, double D);
+// A line or arc offset by D to the left of its direction (Left) or right.
+bool OffsetPrimitivBySide(const Primitiv &Src, bool Left, Primitiv &Dst, double D);
+// The tangent of an arc at its start (or end) along the arc, a radius long.
+void ArcEndTangent(const DUGA &Arc, bool AtStart, LIN &Seg);
 
 // The fastener's symbol: leader, sign 25 and its note frame.
 void DrawKrepegSymbol(TKrepeg &K);

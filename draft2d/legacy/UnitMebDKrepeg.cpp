@@ -234,6 +234,21 @@ TElement *TKrepeg::HoleBody(int I) const
         b->Pending = false;
         TDraftValueScope<bool> off(DraftState().DrawOff, true);
         const THoleBodySpec &s = b->Spec;
+        if (s.Edge) {
+            TBlockM placed(s.Tip, s.Color);
+            placed.NomerPanel = s.Number;
+            placed.p = s.p;
+            placed.fix = s.fix;
+            placed.fiy = s.fiy;
+            placed.fiz = s.fiz;
+            placed.X = s.X;
+            placed.Y = s.Y;
+            placed.Z = s.Z;
+            placed.POtvKr = s.POtvKr;
+            b->Body = PanelHooks().PanelEdgeHoleBody(placed, s.Centre, s.S, s.Angle, s.Depth, 2 * s.Radius);
+            o.B01 = b->Body.get();
+            return b->Body.get();
+        }
         auto body = std::make_unique<TBlockM>(s.Tip, s.Color);
         if (TOblBufer *k = body->KonturPaneli())
             AddOkr(k, s.Color, 1, -1, OKR{s.Centre, s.Radius});

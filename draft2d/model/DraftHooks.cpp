@@ -16,7 +16,10 @@ bool IDraftHooks::ConstructionCommandActive()
     return false;
 }
 
-void IDraftHooks::RenumberBufferFasteners(TOblBufer &) {}
+void IDraftHooks::RenumberBufferFasteners(TOblBufer &Buffer)
+{
+    LegacyHooks().RenumberBufferFasteners(Buffer);
+}
 
 TKrepeg *IDraftHooks::CopyKrepeg(const TKrepeg &K)
 {
@@ -56,6 +59,9 @@ bool ILegacyHooks::IsSborkaAsBlock(const TElement &)
 }
 
 void ILegacyHooks::RebuildPanelDrawings(TOblOkn &) {}
+void ILegacyHooks::PostProcessSheet(TOblOkn *, TOblBufer *, int32_t &, int) {}
+void ILegacyHooks::MergePanelHoles(bool, TOblOkn *, TOblBufer *, int) {}
+void ILegacyHooks::RenumberBufferFasteners(TOblBufer &) {}
 
 TElement *ILegacyHooks::ReadPanelRecord(TVtStreamWrapper &, TOblBufer &, int, bool, const TElemRecordReader &)
 {
@@ -153,8 +159,14 @@ TDraftHooksScope::~TDraftHooksScope()
     DraftState().Hooks = FOld;
 }
 
-void IDraftHooks::PostProcessSheet(TOblOkn *, TOblBufer *, int32_t &, int) {}
+void IDraftHooks::PostProcessSheet(TOblOkn *Document, TOblBufer *Buffer, int32_t &Counter, int Version)
+{
+    LegacyHooks().PostProcessSheet(Document, Buffer, Counter, Version);
+}
 
-void IDraftHooks::MergePanelHoles(bool, TOblOkn *, TOblBufer *, int) {}
+void IDraftHooks::MergePanelHoles(bool Older, TOblOkn *Document, TOblBufer *Buffer, int Version)
+{
+    LegacyHooks().MergePanelHoles(Older, Document, Buffer, Version);
+}
 
 void IDraftHooks::RescaleAnnotations(TOblBufer &, double) {}

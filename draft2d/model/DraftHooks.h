@@ -37,7 +37,8 @@ public:
     // Editor: the current command is the construction-line command, which
     // searches non-editable layers too.
     virtual bool ConstructionCommandActive();
-    // Editor: consecutive numbers for the legacy fasteners of Buffer.
+    // Legacy panels: consecutive numbers for the fasteners of Buffer (passed
+    // on to the legacy hooks, as the two after-read calls below are).
     virtual void RenumberBufferFasteners(TOblBufer &Buffer);
 
     // Legacy panels: a copy of a fastener (null: none is made) and its release.
@@ -137,6 +138,11 @@ public:
     virtual bool IsSborkaAsBlock(const TElement &E);
     // Every visible panel of the document's drawing views rebuilds its drawing.
     virtual void RebuildPanelDrawings(TOblOkn &Document);
+    // After a read and before copies are placed: IDraftHooks' calls of the
+    // same names.
+    virtual void PostProcessSheet(TOblOkn *Document, TOblBufer *Buffer, int32_t &Counter, int Version);
+    virtual void MergePanelHoles(bool Older, TOblOkn *Document, TOblBufer *Buffer, int Version);
+    virtual void RenumberBufferFasteners(TOblBufer &Buffer);
 
     // A panel record (tag 20), in the old header layout when OldLayout, with
     // its nested records read through Nested; the panel appended to Target,

@@ -3,6 +3,8 @@
 // get their symbol, old grooves their axis lines, bands their sign texts.
 #include "draft2d/model/RWFiles.h"
 
+#include "draft2d/model/DraftHooks.h"
+
 #include "draft2d/model/typeStruct.h"
 #include "draft2d/model/typeText.h"
 
@@ -200,6 +202,13 @@ TEST_F(SheetPanelTest, OldFastenerNamesAreRebuilt)
         {65, 3, Krepeg(2, 0, QString()), QStringLiteral("Петли рояльные")},
         {60, 3, Krepeg(2, 0, QStringLiteral("По умолчанию")), QStringLiteral("Петли рояльные")},
     };
+    // The names as the record reader leaves them, before the post-read
+    // processing converts the groups.
+    struct TNoConversion : IDraftHooks
+    {
+        void MergePanelHoles(bool, TOblOkn *, TOblBufer *, int) override {}
+    } noConversion;
+    TDraftHooksScope scope(&noConversion);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Expected.toStdString());
         TPanelSpec s;
@@ -326,6 +335,65 @@ TEST_F(SheetPanelTest, OldGroovesGetAxisLinesAndBandsTheirTexts)
     EXPECT_EQ(k.hsum, 3.5);
     // Item kind 1: the second text, its "$" and nine characters after it taken out.
     EXPECT_EQ(k.Uslimj, QStringLiteral("CD"));
+}
+
+} // namespace
+
+namespace {
+
+// After the read: fasteners numbered from 1 and listing their panel; the
+// old groups of files before version 70 converted into the panel's list.
+TEST_F(SheetPanelTest, ReadSheetsNumberAndConvertTheirFasteners)
+{
+    struct TCase
+    {
+        int Version;
+        int TipIz, Tipkr;
+        QString Name;
+        int ExpectTipkr;
+        QString ExpectName;
+        bool Edge;
+    };
+    const QString screw = QStringLiteral("Евровинт");
+    const QString through = QStringLiteral("Отв.сквозные(8мм)");
+    const TCase cases[] = {
+        {51, 1, 0, screw, 2, QStringLiteral("Евровинты 8*30 Евровинт"), false},
+        {60, 0, 0, screw, 2, QStringLiteral("Евровинты 8*30 Евровинт"), true},
+        {61, 6, 0, QStringLiteral("Сквозное"), 8, through, false},
+        {65, 6, 0, QStringLiteral("Сквозное"), 8, QStringLiteral("Сквозное"), false},
+        {65, 1, 0, screw, 2, screw, false},
+        {70, 1, 2, screw, 2, screw, false},
+        {75, 1, 4, screw, 4, screw, false},
+        {76, 0, 11, screw, 11, screw, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Version) + " " + c.Name.toStdString());
+        TPanelSpec s;
+        s.Version = c.Version;
+        TKrepegFile k = Krepeg(c.TipIz, c.Tipkr, c.Name);
+        k.nom = 42;
+        k.tp2 = {100, 300};
+        s.Fasteners = {k};
+        if (c.Version >= lvNewFasteners)
+            s.Params = {{0, 0}};
+        else
+            s.Groups[1] = 1;
+        const TBlockM *p = Read(PanelSheet(s));
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->OblKrepPanel.Count(), 1);
+        EXPECT_EQ(p->OblVint1.Count(), 0);
+        EXPECT_EQ(p->OblKrepOld.Count(), 0);
+        const TKrepeg &f = *p->OblKrepPanel.Items(0);
+        EXPECT_EQ(f.nom(), 1);
+        EXPECT_EQ(f.MasP, (std::vector<int32_t>{1}));
+        EXPECT_EQ(f.Tipkr, c.ExpectTipkr);
+        EXPECT_EQ(f.txt, c.ExpectName);
+        if (c.Version < lvNewFasteners) {
+            ASSERT_EQ(f.MasOtw.Count(), 1);
+            EXPECT_EQ(f.MasOtw.Items(0).torec, c.Edge);
+            EXPECT_EQ(f.MasCount, FastenerParamCount(f.Tipkr));
+        }
+    }
 }
 
 } // namespace
