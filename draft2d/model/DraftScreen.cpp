@@ -9,9 +9,11 @@
 #include "platform/Threads.h"
 
 #include <QCursor>
+#include <QImage>
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <numbers>
@@ -86,11 +88,84 @@ bool ClippedPixels(Pnt P1, Pnt P2, QPoint &A, QPoint &B)
     return true;
 }
 
+// A one-pixel solid not-xor line written straight into the pixels of a
+// 32-bit image: the raster engine sends such a line through its generic
+// per-span path, some thirty times slower than this, which made long rubber
+// lines (a stretch preview of thousands of lines, a sign's leaders under the
+// mouse) cost whole frames. The pixels are those of the last-pixel-excluded
+// line from the lower end of its long axis; drawing it again takes it off, as
+// the painter's own line does. False: the painter's state asks for more
+// (another mode, a wide or dashed pen, smoothing, a turn or scale, a clip
+// that is no rectangle), and the caller draws with the painter.
+bool DrawNotXorLineFast(QPainter &C, QPoint A, QPoint B)
+{
+    if (C.compositionMode() != QPainter::RasterOp_NotSourceXorDestination
+        || C.testRenderHint(QPainter::Antialiasing))
+        return false;
+    const QPen &pen = C.pen();
+    if (pen.style() != Qt::SolidLine || pen.widthF() > 1 || pen.brush().style() != Qt::SolidPattern)
+        return false;
+    QPaintDevice *device = C.device();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    QImage &img = *static_cast<QImage *>(device);
+    if (img.format() != QImage::Format_RGB32 || img.devicePixelRatio() != 1)
+        return false;
+    const QTransform &t = C.deviceTransform();
+    if (t.type() > QTransform::TxTranslate)
+        return false;
+    const int ox = int(t.dx()), oy = int(t.dy());
+    if (ox != t.dx() || oy != t.dy())
+        return false;
+    QRect clip = img.rect();
+    if (C.hasClipping()) {
+        const QRegion region = C.clipRegion();
+        if (region.rectCount() > 1)
+            return false;
+        clip &= region.boundingRect().translated(ox, oy);
+    }
+    A += QPoint(ox, oy);
+    B += QPoint(ox, oy);
+    int64_t dx = int64_t(B.x()) - A.x(), dy = int64_t(B.y()) - A.y();
+    if ((dx == 0 && dy == 0) || clip.isEmpty())
+        return true;
+    const QRgb src = pen.color().rgb();
+    auto floorDiv = [](int64_t n, int64_t d) { return n / d - ((n % d != 0) && ((n < 0) != (d < 0))); };
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    if (xMajor ? dx < 0 : dy < 0) {
+        std::swap(A, B);
+        dx = -dx;
+        dy = -dy;
+    }
+    // Steps along the long axis, limited to the clip's span on it.
+    const int64_t major0 = xMajor ? A.x() : A.y();
+    const int64_t len = xMajor ? dx : dy;
+    const int64_t lo = std::max<int64_t>(0, int64_t(xMajor ? clip.left() : clip.top()) - major0);
+    const int64_t hi = std::min<int64_t>(len, int64_t(xMajor ? clip.right() : clip.bottom()) - major0 + 1);
+    const int64_t minor0 = xMajor ? A.y() : A.x(), minorD = xMajor ? dy : dx;
+    const int minorLo = xMajor ? clip.top() : clip.left(), minorHi = xMajor ? clip.bottom() : clip.right();
+    for (int64_t i = lo; i < hi; ++i) {
+        const int64_t m = minor0 + floorDiv(i * minorD, len);
+        if (m < minorLo || m > minorHi)
+            continue;
+        const int x = int(xMajor ? major0 + i : m), y = int(xMajor ? m : major0 + i);
+        QRgb *p = reinterpret_cast<QRgb *>(img.scanLine(y)) + x;
+        *p = ~(src ^ *p) | 0xFF000000u;
+    }
+    return true;
+}
+
+void DrawScreenLine(QPainter &C, QPoint A, QPoint B)
+{
+    if (!DrawNotXorLineFast(C, A, B))
+        C.drawLine(A, B);
+}
+
 // A rectangle or, when at most one pixel wide or high, one line.
 void DrawBoxOrLine(QPainter &C, int X1, int Y1, int X2, int Y2)
 {
     if (std::abs(X2 - X1) <= 1 || std::abs(Y2 - Y1) <= 1)
-        C.drawLine(X1, Y1, X2, Y2);
+        DrawScreenLine(C, QPoint(X1, Y1), QPoint(X2, Y2));
     else
         C.drawRect(GdiRect(X1, Y1, X2, Y2));
 }
@@ -233,7 +308,7 @@ void PlotTo(bool PenDown, TOblBufer *Buf, double x, double y)
     WorldToScreen(px, py, x, y);
     if (PenDown && (px != s.PlotLastX || py != s.PlotLastY))
         if (QPainter *c = Canvas())
-            c->drawLine(s.PlotLastX, s.PlotLastY, px, py);
+            DrawScreenLine(*c, QPoint(s.PlotLastX, s.PlotLastY), QPoint(px, py));
     s.PlotLastX = px;
     s.PlotLastY = py;
 }
@@ -321,7 +396,7 @@ void DrawRubberLine(const Pnt &P1, const Pnt &P2)
     QPoint a, b;
     if (!Canvas() || !ClippedPixels(P1, P2, a, b))
         return;
-    Rubber(RubberColor(), 1, [&](QPainter &c) { c.drawLine(a, b); });
+    Rubber(RubberColor(), 1, [&](QPainter &c) { DrawScreenLine(c, a, b); });
 }
 
 void DrawRubberArrow(const Pnt &P1, const Pnt &P2)
@@ -333,12 +408,12 @@ void DrawRubberArrow(const Pnt &P1, const Pnt &P2)
     Rubber(RubberColor(), 1, [&](QPainter &c) {
         QPoint a, b;
         if (ClippedPixels(P1, P2, a, b))
-            c.drawLine(a, b);
+            DrawScreenLine(c, a, b);
         for (double turn : {12 * Deg, -12 * Deg}) {
             Pnt q;
             PolarPnt(P2, q, back + turn, len);
             if (ClippedPixels(P2, q, a, b))
-                c.drawLine(a, b);
+                DrawScreenLine(c, a, b);
         }
     });
 }
@@ -484,7 +559,7 @@ public:
         }
         QPoint a, b;
         if (QPainter *c = Canvas(); c && ClippedPixels(A, B, a, b))
-            c->drawLine(a, b);
+            DrawScreenLine(*c, a, b);
     }
     void Circle(const Pnt &C, double R) { PlotCircle(FBuf, C.xp, C.yp, R * FUnit); }
     void Fill(const std::array<Pnt, 3> &Corners)

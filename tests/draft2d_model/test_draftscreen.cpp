@@ -197,6 +197,42 @@ TEST_F(ScreenLayer, RubberFiguresDrawnTwiceVanish)
     EXPECT_NEAR(corners[0].yp, 20 + 20 * std::sin(turn), 1e-9);
 }
 
+// Not-xor lines are written straight into the image: one pixel for each step
+// along the long axis, moved by the painter's origin and kept to its clip.
+TEST_F(ScreenLayer, NotXorLinesKeepToTheOriginAndTheClip)
+{
+    TImageTarget target(200, 401);
+    const QImage white = target.Image.copy();
+    const Pnt p1{5, 10}, p2{40, 30};
+    const QPoint a = WorldToScreen(p1), b = WorldToScreen(p2);
+    const int steps = std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+    ASSERT_GT(steps, 20);
+    DrawRubberLine(p1, p2);
+    EXPECT_EQ(ChangedPixels(target.Image, white), steps);
+    DrawRubberLine(p1, p2);
+    EXPECT_EQ(ChangedPixels(target.Image, white), 0);
+
+    const QPoint shift(7, 3);
+    const int cut = (a.x() + b.x()) / 2;
+    target.Painter.translate(shift);
+    target.Painter.setClipRect(QRect(0, 0, cut, 401));
+    DrawRubberLine(p1, p2);
+    const QRect box = QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                            QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())))
+                          .translated(shift);
+    int inside = 0;
+    for (int y = 0; y < target.Image.height(); ++y)
+        for (int x = 0; x < target.Image.width(); ++x)
+            if (target.Image.pixel(x, y) != white.pixel(x, y)) {
+                EXPECT_LT(x, cut + shift.x()) << x << "," << y;
+                EXPECT_TRUE(box.contains(x, y)) << x << "," << y;
+                ++inside;
+            }
+    EXPECT_GT(inside, steps / 3);
+    DrawRubberLine(p1, p2);
+    EXPECT_EQ(ChangedPixels(target.Image, white), 0);
+}
+
 // A segment wholly outside the window draws nothing; the marks have fixed
 // pixel sizes.
 TEST_F(ScreenLayer, ClippedFiguresAndMarkSizes)
