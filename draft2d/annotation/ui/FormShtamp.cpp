@@ -95,7 +95,7 @@ bool ShtampCellFilled(const TMasStamp &C)
 }
 
 // A text of the preview: height and x in millimetres, at a baseline.
-void ShtampPreviewText(QPainter &P, const TShtampPreview &Box, const QString &Text, double X, double Y, double H,
+void ShtampPreviewLabel(QPainter &P, const TShtampPreview &Box, const QString &Text, double X, double Y, double H,
                        double Factor)
 {
     if (Text.isEmpty() || Factor <= 0)
@@ -176,13 +176,13 @@ void TShtampPreview::PaintTo(QPainter &P) const
             const double w = StampTextWidth(c.fics_txt, c.h1);
             const double d = w > 0 ? std::min(1.0, (c.GRight - c.GLeft) / w) : 1.0;
             const double x = c.centr ? c.GLeft + (c.GRight - c.GLeft - w * d) / 2 : c.GLeft + 1;
-            ShtampPreviewText(P, *this, c.fics_txt, x, c.GTop + 1, c.h1, d);
+            ShtampPreviewLabel(P, *this, c.fics_txt, x, c.GTop + 1, c.h1, d);
             continue;
         }
         P.fillRect(r.adjusted(2, 2, -1, -1), Qt::white);
         const TStampCellLayout layout = LayoutStampCell(c, 1.2, 2, 3, StampTextWidth);
         for (const TStampTextLine &l : layout.Lines)
-            ShtampPreviewText(P, *this, l.Text, l.X, l.Y, l.Height, l.Factor);
+            ShtampPreviewLabel(P, *this, l.Text, l.X, l.Y, l.Height, l.Factor);
         if (layout.Bar)
             P.drawLine(ToPixel(layout.BarX1, layout.BarY), ToPixel(layout.BarX2, layout.BarY));
         if (ShtampCellFilled(c)) {
@@ -244,7 +244,8 @@ TFormShtamp::TFormShtamp(bool OformSpecif, QWidget *Parent) : QDialog(Parent), F
     SpinEditKrat = new QSpinBox(UpperPanel);
     SpinEditKrat->setRange(1, 9);
     SpinEditKrat->setValue(1);
-    SpinEditKrat->lineEdit()->setReadOnly(true);
+    if (auto *edit = SpinEditKrat->findChild<QLineEdit *>())
+        edit->setReadOnly(true);
     grid->addWidget(SpinEditKrat, 1, 2);
     ButtonHorizontal = new QToolButton(UpperPanel);
     ButtonHorizontal->setText(TranslateText(QStringLiteral("Горизонтально")));

@@ -312,8 +312,14 @@ void TFormSpecif::SetEditing(bool On)
 
 void TFormSpecif::ToggleEdit()
 {
-    if (FEditing && Grid->state() == QAbstractItemView::EditingState)
-        Grid->setCurrentIndex(Grid->currentIndex());   // commits the open editor
+    if (FEditing) {
+        // Moving the current cell away and back commits an open editor.
+        const QModelIndex cur = Grid->currentIndex();
+        if (cur.isValid()) {
+            Grid->setCurrentIndex(Grid->model()->index(cur.row() == 0 ? 1 : 0, cur.column()));
+            Grid->setCurrentIndex(cur);
+        }
+    }
     SetEditing(!FEditing);
 }
 
