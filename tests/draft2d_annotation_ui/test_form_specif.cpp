@@ -120,6 +120,11 @@ TEST_F(FormSpecif, GridKeys)
     QTest::keyClick(f.Grid, Qt::Key_F4);
     EXPECT_FALSE(f.Editing());
     EXPECT_TRUE(f.ActSort->isEnabled());
+    // The text height reads a decimal comma.
+    f.EditHeight->selectAll();
+    QTest::keyClicks(f.EditHeight, QStringLiteral("4,5"));
+    f.EditHeight->interpretText();
+    EXPECT_EQ(f.TextHeight(), 4.5);
     // Ctrl+S sorts the sections.
     SpecifSet(f, 5, 4, QStringLiteral("Материалы"));
     SpecifSet(f, 6, 4, QStringLiteral("Шпон"));

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -94,21 +95,29 @@ bool ShtampCellFilled(const TMasStamp &C)
     return !C.s[0].isEmpty() || !C.s[1].isEmpty() || !C.s[2].isEmpty();
 }
 
-// A text of the preview: height and x in millimetres, at a baseline.
+// A text of the preview: start, baseline and height in millimetres, as wide
+// as the title block's layout makes it (its drafting width times Factor).
 void ShtampPreviewLabel(QPainter &P, const TShtampPreview &Box, const QString &Text, double X, double Y, double H,
-                       double Factor)
+                        double Factor)
 {
     if (Text.isEmpty() || Factor <= 0)
         return;
     const double k = Box.Scale();
     QFont f(DraftingFontFamily());
     f.setItalic(true);
-    f.setPixelSize(std::max(1, int(std::lround(H * k * 1.4))));
+    f.setPixelSize(100);
+    const QFontMetricsF probe(f);
+    const double cap = probe.capHeight() > 0 ? probe.capHeight() : 70.0;
+    f.setPixelSize(std::max(1, int(std::lround(H * k * 100 / cap))));
+    const QFontMetricsF m(f);
+    const double advance = m.horizontalAdvance(Text);
+    const double wanted = StampTextWidth(Text, H) * Factor * k;
     P.save();
     P.setFont(f);
-    const QPointF at = Box.ToPixel(X, Y);
-    P.translate(at);
-    P.scale(Factor, 1);
+    P.setPen(Qt::black);
+    P.translate(Box.ToPixel(X, Y));
+    if (advance > 0 && wanted > 0)
+        P.scale(wanted / advance, 1);
     P.drawText(QPointF(0, 0), Text);
     P.restore();
 }

@@ -22,6 +22,7 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -44,6 +45,25 @@ const char *const SpecifListNames[SpecColumnCount] = {
     "Формат", "Зона", "Позиция", "Обозначение", "Наименование", "Количество", "Примечание",
 };
 constexpr int SpecifColumnWidths[SpecColumnCount] = {10, 10, 12, 70, 63, 16, 30};
+
+// A number box that reads a decimal comma as a point.
+class TSpecifNumberBox : public QDoubleSpinBox
+{
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QValidator::State validate(QString &Text, int &Pos) const override
+    {
+        QString t = Text;
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        return QDoubleSpinBox::validate(t, Pos);
+    }
+    double valueFromText(const QString &Text) const override
+    {
+        QString t = Text;
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        return QDoubleSpinBox::valueFromText(t);
+    }
+};
 
 QString SpecifCell(const QTableWidget &G, int Row, int Column)
 {
@@ -95,7 +115,7 @@ TFormSpecif::TFormSpecif(QWidget *Parent) : QDialog(Parent)
         auto *a = new QAction(TranslateText(QString::fromUtf8(Text)), this);
         a->setToolTip(a->text());
         if (Keys)
-            a->setText(a->text() + QLatin1Char('\t') + QString::fromLatin1(Keys));
+            a->setToolTip(a->text() + QStringLiteral(" (") + QString::fromLatin1(Keys) + QLatin1Char(')'));
         return a;
     };
     ActNew = action("Новая спецификация");
@@ -104,12 +124,13 @@ TFormSpecif::TFormSpecif(QWidget *Parent) : QDialog(Parent)
     ActEdit = action("Редактировать", "F4");
     ActDelete = action("Удалить строку", "Del");
     ActInsert = action("Вставить строку", "Ins");
-    ActInsert->setToolTip(TranslateText(QStringLiteral("Добавить строку")));
+    ActInsert->setToolTip(TranslateText(QStringLiteral("Добавить строку")) + QStringLiteral(" (Ins)"));
     ActUp = action("Переместить вверх", "Ctrl+U");
     ActDown = action("Переместить вниз", "Ctrl+D");
     ActSort = action("Сортировать", "Ctrl+S");
     ActPositions = action("Поставить позиции", "Ctrl+P");
-    ActPositions->setToolTip(TranslateText(QStringLiteral("Поставить позиции в разделе с текущей строки")));
+    ActPositions->setToolTip(TranslateText(QStringLiteral("Поставить позиции в разделе с текущей строки")) +
+                             QStringLiteral(" (Ctrl+P)"));
     ActText = action("Вставить текст", "Ctrl+Ins");
     for (QAction *a : {ActNew, ActOpen, ActSave})
         tools->addAction(a);
@@ -133,7 +154,8 @@ TFormSpecif::TFormSpecif(QWidget *Parent) : QDialog(Parent)
 
     auto *heightRow = new QHBoxLayout;
     heightRow->addWidget(new QLabel(TranslateText(QStringLiteral("Высота текста")), this));
-    EditHeight = new QDoubleSpinBox(this);
+    EditHeight = new TSpecifNumberBox(this);
+    EditHeight->setLocale(QLocale::c());
     EditHeight->setRange(0.1, 1000);
     EditHeight->setDecimals(1);
     EditHeight->setValue(3.5);

@@ -151,6 +151,7 @@ TFormTT::TFormTT(QWidget *Parent) : QDialog(Parent)
         SetLines({TTNumberPrefix(1)}, 0, 7);
     CountStrMemo = int(Lines().size());
     StatusLabel->setText(QStringLiteral("1:8"));
+    Memo->setFocus();
 }
 
 TFormTT::~TFormTT() = default;
