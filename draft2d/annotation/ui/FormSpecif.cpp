@@ -541,29 +541,39 @@ bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Wind
     scratch.reset();
 
     const QString caption = SpecSheetCaption(copied, QFileInfo(FileName).completeBaseName());
+    std::vector<TChild2D *> made = OpenSpecificationSheets(rows, last, height, sheets, copied, caption);
+    if (Windows)
+        Windows->insert(Windows->end(), made.begin(), made.end());
+    restore();
+    return true;
+}
+
+std::vector<TChild2D *> OpenSpecificationSheets(const TSpecRows &Rows, int Last, double Height, int Sheets,
+                                                TListStamp &Copied, const QString &Caption)
+{
+    TDraftState &s = DraftState();
+    std::vector<TChild2D *> windows;
     int j = 1;
-    for (int k = 1; j <= last; ++k) {
+    for (int k = 1; j <= Last; ++k) {
         if (k == 1) {
-            const int cell = SpecStampCell(copied, QStringLiteral("Листов"));
+            const int cell = SpecStampCell(Copied, QStringLiteral("Листов"));
             if (cell >= 0)
-                copied.Items(cell).s[0] = QString::number(sheets);
+                Copied.Items(cell).s[0] = QString::number(Sheets);
         }
         auto *w = new TChild2D(MainFormIntf());
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->AfterConstruction();
-        w->setWindowTitle(caption);
+        w->setWindowTitle(Caption);
         if (IMainForm *host = MainFormIntf())
             host->ChildCaptionChanged(w);
-        if (Windows)
-            Windows->push_back(w);
+        windows.push_back(w);
         {
             TDraftValueScope<bool> off(s.DrawOff, true);
             TDraftValueScope<TOblOkn *> sheet(s.CurrentOblOkn, w->OknObl());
-            j = DrawSpecificationSheet(*w->OknObl(), copied, rows, j, last, k == 1, height);
+            j = DrawSpecificationSheet(*w->OknObl(), Copied, Rows, j, Last, k == 1, Height);
         }
         w->Show();
         w->ShowAllForce();
     }
-    restore();
-    return true;
+    return windows;
 }

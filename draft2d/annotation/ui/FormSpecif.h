@@ -17,6 +17,7 @@ class QSpinBox;
 class QTableWidget;
 class QToolButton;
 class TChild2D;
+class TListStamp;
 class TXmlNode;
 
 class TFormSetPos : public QDialog
@@ -87,3 +88,9 @@ private:
 // into new drafting windows of the host (added to Windows when given),
 // captioned from the title block or FileName's base name. True on OK.
 bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Windows);
+
+// One drafting window of the host per sheet of the rows 1..Last, each
+// captioned Caption, its title block made from Copied (whose "Листов" cell
+// gets Sheets on the first sheet), shown and fitted to the sheet.
+std::vector<TChild2D *> OpenSpecificationSheets(const TSpecRows &Rows, int Last, double Height, int Sheets,
+                                                TListStamp &Copied, const QString &Caption);
