@@ -381,3 +381,42 @@ TEST_F(FormShtamp, SpecificationMode)
     // Nothing is drawn in this mode.
     EXPECT_FALSE(Stamp());
 }
+
+// The roughness mark goes into the title block and is read back from it.
+TEST_F(FormShtamp, RoughnessMarkRoundTrip)
+{
+    {
+        TFormShtamp f(false);
+        f.show();
+        f.ComboBoxFormat->setCurrentIndex(3);
+        emit f.ComboBoxFormat->activated(3);
+        f.ButtonVertical->click();
+        f.ButtonsS[2]->click();
+        EXPECT_EQ(f.RoughnessKind(), 3);
+        f.ButtonsS[4]->click();
+        EXPECT_FALSE(f.ButtonsS[2]->isChecked());
+        f.ButtonsS[2]->click();
+        f.ComboBoxRough->setCurrentText(QStringLiteral("12,5"));
+        f.ButtonOk->click();
+    }
+    ASSERT_TRUE(Stamp());
+    const TOblBufer &n = Stamp()->Structur;
+    ASSERT_EQ(n.Items(n.Count() - 1)->nom, ekSpecznak);
+    // Portrait A3: the mark stands 14 mm further left, under the box.
+    const TOblBufer &sign = *n.Items(n.Count() - 1)->NestedBufer();
+    ASSERT_GT(sign.Count(), 0);
+    const LIN &first = static_cast<const TLin *>(sign.Items(0))->Tli;
+    EXPECT_DOUBLE_EQ(first.pl1.xp, 297 - 14 - 32);
+    EXPECT_DOUBLE_EQ(first.pl1.yp, 420 - 30);
+    TFormShtamp g(false);
+    g.show();
+    EXPECT_EQ(g.RoughnessKind(), 3);
+    EXPECT_TRUE(g.ButtonsS[2]->isChecked());
+    EXPECT_EQ(g.ComboBoxRough->currentText(), QStringLiteral("12,5"));
+    // Pressing the pressed button takes the mark away.
+    g.ButtonsS[2]->click();
+    EXPECT_EQ(g.RoughnessKind(), 0);
+    g.ButtonOk->click();
+    ASSERT_TRUE(Stamp());
+    EXPECT_NE(Stamp()->Structur.Items(Stamp()->Structur.Count() - 1)->nom, ekSpecznak);
+}

@@ -6,13 +6,18 @@
 #include "draft2d/annotation/KomTT.h"
 #include "draft2d/annotation/ui/FormShtamp.h"
 #include "draft2d/annotation/ui/FormSpecif.h"
+#include "draft2d/editor/GetMaterial.h"
+#include "core/VorParams.h"
+#include "core/VorParamsPaths.h"
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/typeStamp.h"
 #include "draft2d/model/typeText.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -269,4 +274,33 @@ TEST_F(FormSpecif, CancelledTitleBlockDrawsNothing)
     EXPECT_TRUE(RunSpecificationForm(QString(), &windows));
     EXPECT_TRUE(windows.empty());
     EXPECT_TRUE(Host.Only({"ChildCreated"}).isEmpty());
+}
+
+// Ctrl+Ins: the value list of the column under the mouse; its first line
+// goes into the current row.
+TEST_F(FormSpecif, TextFromTheColumnsValueList)
+{
+    const QString folder = Settings.Params()->Paths()->TXT.Path();
+    QDir().mkpath(folder);
+    {
+        QFile file(QDir(folder).filePath(QStringLiteral("Обозначение.spt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xC0\xC1\xC2.001|x\r\n");
+    }
+    TFormSpecif f;
+    f.show();
+    f.MouseColumn = 3;
+    f.SetCurrentRow(2);
+    OnModal<TFormGetMaterial>([](TFormGetMaterial &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Обозначение"));
+        d.ListBox->setCurrentRow(0);
+        d.ButtonOk->click();
+    });
+    QTest::keyClick(f.Grid, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(SpecifGet(f, 2, 3), QStringLiteral("АБВ.001"));
+    // Cancel leaves the cell.
+    OnModal<TFormGetMaterial>([](TFormGetMaterial &d) { d.ButtonCancel->click(); });
+    f.InsertText();
+    EXPECT_EQ(SpecifGet(f, 2, 3), QStringLiteral("АБВ.001"));
+    f.reject();
 }

@@ -470,8 +470,18 @@ bool TFormSpecif::eventFilter(QObject *Watched, QEvent *Event)
         if (r >= 0)
             MouseRow = r + 1;
     }
-    if (Watched == Grid && Event->type() == QEvent::FocusOut && FEditing && !Grid->isAncestorOf(focusWidget()))
-        SetEditing(false);
+    if (Watched == Grid && Event->type() == QEvent::FocusIn) {
+        ActUp->setEnabled(!FEditing);
+        ActDown->setEnabled(!FEditing);
+    }
+    if (Watched == Grid && Event->type() == QEvent::FocusOut && focusWidget() != Grid &&
+        !Grid->isAncestorOf(focusWidget())) {
+        // Leaving the grid ends editing; moving rows needs the grid.
+        if (FEditing)
+            SetEditing(false);
+        ActUp->setEnabled(false);
+        ActDown->setEnabled(false);
+    }
     if (Watched == Grid && Event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(Event);
         const bool ctrl = k->modifiers() & Qt::ControlModifier;
