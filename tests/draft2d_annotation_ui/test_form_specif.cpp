@@ -167,13 +167,26 @@ TEST_F(FormSpecif, PositionsFromTheCurrentRow)
     f.SetCurrentRow(2);
     OnModal<TFormSetPos>([](TFormSetPos &d) {
         EXPECT_EQ(d.SpinStart->value(), 1);
-        d.SpinStep->setValue(2);
+        // "1,6" and "2.4" alike, rounded.
+        d.SpinStart->selectAll();
+        QTest::keyClicks(d.SpinStart, QStringLiteral("1,6"));
+        d.SpinStep->selectAll();
+        QTest::keyClicks(d.SpinStep, QStringLiteral("2.4"));
         d.accept();
     });
-    f.SetPositions();
-    EXPECT_EQ(SpecifGet(f, 2, 2), QStringLiteral("1"));
-    EXPECT_EQ(SpecifGet(f, 3, 2), QStringLiteral("3"));
+    QTest::keyClick(f.Grid, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(SpecifGet(f, 2, 2), QStringLiteral("2"));
+    EXPECT_EQ(SpecifGet(f, 3, 2), QStringLiteral("4"));
     EXPECT_TRUE(SpecifGet(f, 5, 2).isEmpty());
+    // A position that is no whole number: the conversion error, then 1.
+    SpecifSet(f, 3, 2, QStringLiteral("2а"));
+    f.SetCurrentRow(3);
+    OnModal<TFormSetPos>([](TFormSetPos &d) {
+        EXPECT_EQ(d.SpinStart->value(), 1);
+        d.reject();
+    });
+    f.SetPositions();
+    EXPECT_EQ(Boxes.Texts.size(), 1);
 }
 
 TEST_F(FormSpecif, RepeatedPositionsAskedOnBothWaysOut)

@@ -87,10 +87,14 @@ TFormSetPos::TFormSetPos(int Start, QWidget *Parent) : QDialog(Parent)
 {
     setWindowTitle(TranslateText(QStringLiteral("Поставить позиции")));
     auto *form = new QFormLayout(this);
-    SpinStart = new QSpinBox(this);
+    SpinStart = new TSpecifNumberBox(this);
+    SpinStart->setLocale(QLocale::c());
+    SpinStart->setDecimals(2);
     SpinStart->setRange(1, 1000);
     SpinStart->setValue(std::clamp(Start, 1, 1000));
-    SpinStep = new QSpinBox(this);
+    SpinStep = new TSpecifNumberBox(this);
+    SpinStep->setLocale(QLocale::c());
+    SpinStep->setDecimals(2);
     SpinStep->setRange(1, 100);
     SpinStep->setValue(1);
     form->addRow(TranslateText(QStringLiteral("Начиная с")), SpinStart);
@@ -101,6 +105,16 @@ TFormSetPos::TFormSetPos(int Start, QWidget *Parent) : QDialog(Parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
+}
+
+int TFormSetPos::Start() const
+{
+    return int(std::lround(SpinStart->value()));
+}
+
+int TFormSetPos::Step() const
+{
+    return int(std::lround(SpinStep->value()));
 }
 
 // ---------------------------------------------------------------------------
@@ -399,13 +413,21 @@ void TFormSpecif::Sort()
 void TFormSpecif::SetPositions()
 {
     const int row = CurrentRow();
-    bool ok = false;
-    const int current = SpecifCell(*Grid, row - 1, SpecPositionColumn).trimmed().toInt(&ok);
-    TFormSetPos dlg(ok ? current : 1, this);
+    int current = 1;
+    const QString text = SpecifCell(*Grid, row - 1, SpecPositionColumn).trimmed();
+    if (!text.isEmpty()) {
+        try {
+            current = StrToInt(text);
+        } catch (const EConvertError &e) {
+            TDialogs::ErrBox(e.Message());
+            current = 1;
+        }
+    }
+    TFormSetPos dlg(current, this);
     if (dlg.exec() != QDialog::Accepted)
         return;
     TSpecRows rows = Rows();
-    SpecSetPositions(rows, row, dlg.SpinStart->value(), dlg.SpinStep->value());
+    SpecSetPositions(rows, row, dlg.Start(), dlg.Step());
     SetRows(rows);
 }
 

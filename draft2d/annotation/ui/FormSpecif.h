@@ -24,8 +24,11 @@ class TFormSetPos : public QDialog
 {
 public:
     TFormSetPos(int Start, QWidget *Parent = nullptr);
-    QSpinBox *SpinStart = nullptr;
-    QSpinBox *SpinStep = nullptr;
+    // The two numbers, rounded.
+    int Start() const;
+    int Step() const;
+    QDoubleSpinBox *SpinStart = nullptr;
+    QDoubleSpinBox *SpinStep = nullptr;
 };
 
 class TFormSpecif : public QDialog
