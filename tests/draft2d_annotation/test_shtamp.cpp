@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <thread>
 
 namespace {
 
@@ -316,4 +317,26 @@ TEST_F(Shtamp, RoughnessKinds)
         const double w = StampTextWidth(QStringLiteral("6,3"), 7);
         EXPECT_NEAR(texts[0]->tp.xp, w / 2 > 7 ? 178 - w : 178 - w / 2 - 7, 1e-9);
     }
+}
+
+// The drawing generator draws borders on its worker threads: a worker's
+// border is the main thread's, and the worker leaves the text settings alone.
+TEST_F(Shtamp, SameBorderOnAWorkerThread)
+{
+    const auto draw = [] {
+        TShtampSheet sheet(1, 3, 1, 0, true);
+        sheet.Cell("Номер детали").s = {QStringLiteral("АБВ.001"), QStringLiteral("СБ"), QString()};
+        QStringList out;
+        ShtampDigest(sheet.Draw(), out);
+        return out;
+    };
+    VtParams->Text()->Italic = false;
+    QStringList worker;
+    std::thread t([&] { worker = draw(); });
+    t.join();
+    EXPECT_FALSE(VtParams->Text()->Italic);
+    const QStringList main = draw();
+    EXPECT_TRUE(VtParams->Text()->Italic);
+    ASSERT_FALSE(main.isEmpty());
+    EXPECT_EQ(worker, main);
 }
