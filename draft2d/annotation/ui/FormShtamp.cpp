@@ -573,6 +573,12 @@ bool TFormShtamp::eventFilter(QObject *Watched, QEvent *Event)
 
 void TFormShtamp::done(int Result)
 {
+    // The sheet is changed once, however often the dialog is told to close.
+    if (FClosed) {
+        QDialog::done(Result);
+        return;
+    }
+    FClosed = true;
     if (FSelected > 0 && Result == Accepted)
         BitBtnWwodClick();
     FListStampTMP.reset();

@@ -107,6 +107,7 @@ private:
 
     bool FOformSpecif;
     bool FActivated = false;
+    bool FClosed = false;
     bool FDeletStamp = false;
     int FSelected = 0;
     int FRoughness = 0;
