@@ -33,7 +33,7 @@ QString ShtampGoldenFile()
     return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/shtamp_borders.txt");
 }
 
-bool Near(double A, double B)
+bool ShtampNear(double A, double B)
 {
     return std::fabs(A - B) < 1e-6;
 }
@@ -113,17 +113,17 @@ TEST_F(Shtamp, SheetSizeCutToWholeMillimetres)
     const double edge[4][4] = {{0, 0, 297, 0}, {297, 0, 297, 210}, {297, 210, 0, 210}, {0, 210, 0, 0}};
     const double frame[4][4] = {{20, 5, 292, 5}, {292, 5, 292, 205}, {292, 205, 20, 205}, {20, 205, 20, 5}};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(Near(thin[size_t(i)].pl1.xp, edge[i][0]) && Near(thin[size_t(i)].pl1.yp, edge[i][1]) &&
-                    Near(thin[size_t(i)].pl2.xp, edge[i][2]) && Near(thin[size_t(i)].pl2.yp, edge[i][3]))
+        EXPECT_TRUE(ShtampNear(thin[size_t(i)].pl1.xp, edge[i][0]) && ShtampNear(thin[size_t(i)].pl1.yp, edge[i][1]) &&
+                    ShtampNear(thin[size_t(i)].pl2.xp, edge[i][2]) && ShtampNear(thin[size_t(i)].pl2.yp, edge[i][3]))
             << "edge " << i;
-        EXPECT_TRUE(Near(thick[size_t(i)].pl1.xp, frame[i][0]) && Near(thick[size_t(i)].pl1.yp, frame[i][1]) &&
-                    Near(thick[size_t(i)].pl2.xp, frame[i][2]) && Near(thick[size_t(i)].pl2.yp, frame[i][3]))
+        EXPECT_TRUE(ShtampNear(thick[size_t(i)].pl1.xp, frame[i][0]) && ShtampNear(thick[size_t(i)].pl1.yp, frame[i][1]) &&
+                    ShtampNear(thick[size_t(i)].pl2.xp, frame[i][2]) && ShtampNear(thick[size_t(i)].pl2.yp, frame[i][3]))
             << "frame " << i;
     }
     // The title block stands 190 from the right edge of the cut width.
     bool found = false;
     for (const LIN &l : thick)
-        found = found || (Near(l.pl1.xp, 107 + 7) && Near(l.pl1.yp, 35) && Near(l.pl2.yp, 60));
+        found = found || (ShtampNear(l.pl1.xp, 107 + 7) && ShtampNear(l.pl1.yp, 35) && ShtampNear(l.pl2.yp, 60));
     EXPECT_TRUE(found);
 }
 
@@ -251,8 +251,8 @@ TEST_F(Shtamp, DesignationFollowsItsBox)
         // The box's vertical edge segments of the right and left placements.
         bool rightBox = false, leftBox = false;
         for (const LIN &l : ShtampLinesOf(b, 1)) {
-            rightBox = rightBox || (Near(l.pl1.xp, W - 19) && Near(l.pl2.yp, H - 75));
-            leftBox = leftBox || (Near(l.pl1.xp, 90) && Near(l.pl1.yp, H - 19) && Near(l.pl2.yp, H - 5));
+            rightBox = rightBox || (ShtampNear(l.pl1.xp, W - 19) && ShtampNear(l.pl2.yp, H - 75));
+            leftBox = leftBox || (ShtampNear(l.pl1.xp, 90) && ShtampNear(l.pl1.yp, H - 19) && ShtampNear(l.pl2.yp, H - 5));
         }
         EXPECT_EQ(rightBox, c.UpperRight);
         EXPECT_EQ(leftBox, !c.UpperRight);
@@ -307,8 +307,8 @@ TEST_F(Shtamp, RoughnessKinds)
         EXPECT_EQ(circles, c.Circles);
         const std::vector<LIN> thick = ShtampLinesOf(n, 1);
         ASSERT_FALSE(thick.empty());
-        EXPECT_TRUE(Near(thick[0].pl1.xp, 178) && Near(thick[0].pl1.yp, 267));
-        EXPECT_TRUE(Near(thick[0].pl2.xp, 185.35) && Near(thick[0].pl2.yp, 282));
+        EXPECT_TRUE(ShtampNear(thick[0].pl1.xp, 178) && ShtampNear(thick[0].pl1.yp, 267));
+        EXPECT_TRUE(ShtampNear(thick[0].pl2.xp, 185.35) && ShtampNear(thick[0].pl2.yp, 282));
         const std::vector<const StrTxtNew *> texts = ShtampTexts(n);
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0]->txt, QStringLiteral("6,3"));

@@ -35,7 +35,7 @@ namespace {
 // Runs Fn on the dialog of type T once it is the modal one (a dialog that
 // closes and the next that opens pass through the event loop in between).
 template <class T>
-void OnModal(std::function<void(T &)> Fn, int Tries = 500)
+void SpecifOnModal(std::function<void(T &)> Fn, int Tries = 500)
 {
     QTimer::singleShot(0, [Fn, Tries] {
         auto *d = dynamic_cast<T *>(QApplication::activeModalWidget());
@@ -44,7 +44,7 @@ void OnModal(std::function<void(T &)> Fn, int Tries = 500)
             return;
         }
         ASSERT_GT(Tries, 0) << "no modal dialog came";
-        OnModal<T>(Fn, Tries - 1);
+        SpecifOnModal<T>(Fn, Tries - 1);
     });
 }
 
@@ -165,7 +165,7 @@ TEST_F(FormSpecif, PositionsFromTheCurrentRow)
     SpecifSet(f, 4, 4, QStringLiteral("Материалы"));
     SpecifSet(f, 5, 4, QStringLiteral("в"));
     f.SetCurrentRow(2);
-    OnModal<TFormSetPos>([](TFormSetPos &d) {
+    SpecifOnModal<TFormSetPos>([](TFormSetPos &d) {
         EXPECT_EQ(d.SpinStart->value(), 1);
         // "1,6" and "2.4" alike, rounded.
         d.SpinStart->selectAll();
@@ -181,7 +181,7 @@ TEST_F(FormSpecif, PositionsFromTheCurrentRow)
     // A position that is no whole number: the conversion error, then 1.
     SpecifSet(f, 3, 2, QStringLiteral("2а"));
     f.SetCurrentRow(3);
-    OnModal<TFormSetPos>([](TFormSetPos &d) {
+    SpecifOnModal<TFormSetPos>([](TFormSetPos &d) {
         EXPECT_EQ(d.SpinStart->value(), 1);
         d.reject();
     });
@@ -226,9 +226,9 @@ TEST_F(FormSpecif, SheetsOpenAsWindows)
     for (const bool named : {true, false}) {
         SCOPED_TRACE(named);
         Host.Log.clear();
-        OnModal<TFormSpecif>([named](TFormSpecif &f) {
+        SpecifOnModal<TFormSpecif>([named](TFormSpecif &f) {
             EXPECT_EQ(f.Grid->item(40 - 1, 4)->text(), QStringLiteral("Деталь 40"));
-            OnModal<TFormShtamp>([named](TFormShtamp &s) {
+            SpecifOnModal<TFormShtamp>([named](TFormShtamp &s) {
                 EXPECT_TRUE(s.OformSpecif());
                 if (named) {
                     TListStamp &l = *s.List();
@@ -278,9 +278,9 @@ TEST_F(FormSpecif, SheetsOpenAsWindows)
 
 TEST_F(FormSpecif, CancelledTitleBlockDrawsNothing)
 {
-    OnModal<TFormSpecif>([](TFormSpecif &f) {
+    SpecifOnModal<TFormSpecif>([](TFormSpecif &f) {
         SpecifSet(f, 1, 4, QStringLiteral("Деталь"));
-        OnModal<TFormShtamp>([](TFormShtamp &s) { s.ButtonCancel->click(); });
+        SpecifOnModal<TFormShtamp>([](TFormShtamp &s) { s.ButtonCancel->click(); });
         f.done(QDialog::Accepted);
     });
     std::vector<TChild2D *> windows;
@@ -304,7 +304,7 @@ TEST_F(FormSpecif, TextFromTheColumnsValueList)
     f.show();
     f.MouseColumn = 3;
     f.SetCurrentRow(2);
-    OnModal<TFormGetMaterial>([](TFormGetMaterial &d) {
+    SpecifOnModal<TFormGetMaterial>([](TFormGetMaterial &d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Обозначение"));
         d.ListBox->setCurrentRow(0);
         d.ButtonOk->click();
@@ -312,7 +312,7 @@ TEST_F(FormSpecif, TextFromTheColumnsValueList)
     QTest::keyClick(f.Grid, Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_EQ(SpecifGet(f, 2, 3), QStringLiteral("АБВ.001"));
     // Cancel leaves the cell.
-    OnModal<TFormGetMaterial>([](TFormGetMaterial &d) { d.ButtonCancel->click(); });
+    SpecifOnModal<TFormGetMaterial>([](TFormGetMaterial &d) { d.ButtonCancel->click(); });
     f.InsertText();
     EXPECT_EQ(SpecifGet(f, 2, 3), QStringLiteral("АБВ.001"));
     f.reject();
