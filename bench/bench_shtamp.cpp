@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -126,10 +127,14 @@ struct TPreview
     QImage Image;
 };
 
+// Made on first use; gone before the application object.
+std::unique_ptr<TPreview> PreviewHolder;
+
 TPreview &Preview()
 {
-    static TPreview p;
-    return p;
+    if (!PreviewHolder)
+        PreviewHolder = std::make_unique<TPreview>();
+    return *PreviewHolder;
 }
 
 void BM_ShtampPreview(benchmark::State &state)
@@ -347,6 +352,8 @@ int main(int argc, char **argv)
         if (win > 0)
             std::printf("%-48s %.1f %%\n", "windows' share of the specification", 100.0 * (win - doc) / win);
     });
+    std::fflush(stdout);
+    PreviewHolder.reset();
     SetMainFormIntf(nullptr);
     return rc;
 }
