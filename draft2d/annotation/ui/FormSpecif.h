@@ -1,0 +1,99 @@
+// The specification editor "Формирование спецификации": a grid of seven
+// columns edited, sorted by sections, numbered, saved as .spc and drawn on OK
+// onto as many A4 drafting windows as it takes; and its small dialog
+// "Поставить позиции".
+#pragma once
+
+#include "draft2d/annotation/KomSpecific.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QAction;
+class QDoubleSpinBox;
+class QMenu;
+class QSpinBox;
+class QTableWidget;
+class QToolButton;
+class TChild2D;
+class TListStamp;
+class TXmlNode;
+
+class TFormSetPos : public QDialog
+{
+public:
+    TFormSetPos(int Start, QWidget *Parent = nullptr);
+    // The two numbers, rounded.
+    int Start() const;
+    int Step() const;
+    QDoubleSpinBox *SpinStart = nullptr;
+    QDoubleSpinBox *SpinStep = nullptr;
+};
+
+class TFormSpecif : public QDialog
+{
+public:
+    explicit TFormSpecif(QWidget *Parent = nullptr);
+    ~TFormSpecif() override;
+
+    // The table rows as they stand in the grid.
+    TSpecRows Rows() const;
+    void SetRows(const TSpecRows &Rows);
+    // Reads a .spc file into the grid (errors shown).
+    void OpenNewFile(const QString &FileName);
+    // Writes the grid as a .spc file (errors shown); false when it failed.
+    bool SaveToFile(const QString &FileName);
+    int CurrentRow() const;   // table row, from 1
+    void SetCurrentRow(int Row);
+    double TextHeight() const;
+
+    void NewTable();
+    void ToggleEdit();
+    bool Editing() const { return FEditing; }
+    void DeleteRow();
+    void InsertRow();
+    void MoveUp();
+    void MoveDown();
+    void Sort();
+    void SetPositions();
+    void InsertText();
+    void InsertSection(int Section);
+
+    void SaveWindowSize(const TXmlNode &Node);
+    void LoadWindowSize(const TXmlNode &Node);
+
+    void done(int Result) override;
+
+    QTableWidget *Grid = nullptr;
+    QDoubleSpinBox *EditHeight = nullptr;
+    QToolButton *ButtonEdit = nullptr;
+    QAction *ActNew = nullptr, *ActOpen = nullptr, *ActSave = nullptr, *ActEdit = nullptr, *ActDelete = nullptr,
+            *ActInsert = nullptr, *ActUp = nullptr, *ActDown = nullptr, *ActSort = nullptr, *ActPositions = nullptr,
+            *ActText = nullptr;
+    QMenu *MenuSections = nullptr;
+    int VersTabl = 60;
+    // The grid cell under the mouse.
+    int MouseColumn = SpecNameColumn;
+    int MouseRow = 1;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void SetEditing(bool On);
+    void SetToolsEnabled(bool On);
+    void SwapRows(int A, int B);
+    bool FEditing = false;
+};
+
+// Runs the editor, opening FileName when it exists; on OK draws the sheets
+// into new drafting windows of the host (added to Windows when given),
+// captioned from the title block or FileName's base name. True on OK.
+bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Windows);
+
+// One drafting window of the host per sheet of the rows 1..Last, each
+// captioned Caption, its title block made from Copied (whose "Листов" cell
+// gets Sheets on the first sheet), shown and fitted to the sheet.
+std::vector<TChild2D *> OpenSpecificationSheets(const TSpecRows &Rows, int Last, double Height, int Sheets,
+                                                TListStamp &Copied, const QString &Caption);
