@@ -15,6 +15,7 @@
 #include "draft2d/model/geom.h"
 #include "draft2d/model/typePrim.h"
 #include "editing/VirtualKeys.h"
+#include "core/VtReaderWriter.h"
 #include "platform/Classes.h"
 
 #include <gtest/gtest.h>

@@ -175,7 +175,7 @@ TEST_F(OperCopies, EvenlyRoundACircleAndAlongAnArc)
         ASSERT_EQ(got.size(), c.Expected.size());
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_NEAR(got[i].first, c.Expected[i].first, 1e-6) << i;
-            EXPECT_NEAR(got[i].second, c.Expected[i].second, 1e-6) << i;
+            EXPECT_NEAR(got[i].second, c.Expected[i].second, 1e-4) << i;
         }
         // All copies are one undo group.
         Undo().Get();

@@ -14,9 +14,20 @@ struct OperTransform : ::testing::Test, TOperFixture
 };
 
 // A stand-in legacy panel: only its kind counts here.
+class TOtFakePanel : public TElement
+{
+public:
+    explicit TOtFakePanel(const TPColor &C) : TElement(uint8_t(ekBlockM), C, 1, 0, 0, -1) {}
+    void Copy(std::unique_ptr<TElement> &p1) const override
+    {
+        p1 = std::make_unique<TOtFakePanel>(ColorEl);
+        TElement::Copy(p1);
+    }
+};
+
 std::unique_ptr<TElement> FakePanel(const TPColor &C)
 {
-    return std::make_unique<TElement>(uint8_t(ekBlockM), C, 1, 0, 0, -1);
+    return std::make_unique<TOtFakePanel>(C);
 }
 
 } // namespace
@@ -104,7 +115,7 @@ TEST_F(OperTransform, MirrorAxesForLegacyPanels)
         SCOPED_TRACE(c.Name);
         Layer().AllClear();
         TempBufer().AllClear();
-        TElement *l = Line(0, 0, 10, 0);
+        Line(0, 0, 10, 0);
         for (int i = 0; i < c.Panels; ++i)
             Layer().Add(FakePanel(Black));
         Line(100, 100, 200, 200);   // the axis, y = x

@@ -142,9 +142,6 @@ void TcmOperSelectKontur::AfterCreate()
     IDynButton *own = FSubCommand == 5 ? SelectElem : SelectPoint;
     SelectPoint->SetChecked(own == SelectPoint);
     SelectElem->SetChecked(own == SelectElem);
-    // A new contour each time the command starts.
-    UnhighlightBufer(KonturBufer());
-    KonturBufer().AllClear();
     Zamknut = false;
     Dlkontur = 0;
     SetProcCommand([](bool log) { DraftStepRoutines().SelectKonturStep(log); }, 3);
