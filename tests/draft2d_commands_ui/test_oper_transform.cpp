@@ -170,3 +170,42 @@ TEST_F(OperTransform, TwoPointAxisSnapsForPanelsAndEscRestoresTheOrthoTolerance)
     Esc();
     DraftState().OrthoZone = 0;
 }
+
+TEST_F(OperTransform, PreviewsFollowTheCursorAndVanishWithoutTrace)
+{
+    // Drawn on the window's image with the not-xor pen: every picture a step
+    // drew is drawn again before the next, so Esc leaves the image as it was.
+    struct Case
+    {
+        const char *Name;
+        const char *Command;
+        int Clicks;   // points given before the live preview
+    };
+    const Case cases[] = {{"shift", "TcmOperPovorotSdvig", 1},
+                          {"copy on a point", "TcmOperCopyOnPoint", 1},
+                          {"copy on a line", "TcmOperCopyOnLine", 2},
+                          {"rotation about a point", "TcmOperPovorotTochka", 2},
+                          {"mirror by two points", "TcmOperSimmetr", 1},
+                          {"copy on a grid", "TcmOperCopyOnGrid", 1}};
+    SetCopyOnGridDialog([](TcmOperCopyOnGrid &) { return true; });
+    Select({Line(10, 10, 30, 20)});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        W->RepaintAll();
+        const QImage before = W->PaintBox()->Image().copy();
+        SetCommand(Class(c.Command));
+        if (QLatin1String(c.Command) == QLatin1String("TcmOperSimmetr"))
+            Button("Указать 2 точки")->Click();
+        MoveTo({12, 10});
+        ClickAt({10, 10});
+        MoveTo({20, 15});
+        if (c.Clicks > 1)
+            ClickAt({25, 15});
+        MoveTo({40, 30});
+        EXPECT_NE(W->PaintBox()->Image(), before);
+        MoveTo({45, 35});
+        Esc();
+        EXPECT_EQ(W->PaintBox()->Image(), before);
+        EXPECT_EQ(Lines().size(), 1u);
+    }
+}

@@ -236,8 +236,10 @@ void TGeometryStepRoutines::RotateAboutPointStep(bool log)
     Pnt &p = OperP2();
     switch (st.CommandStepNo) {
     case 1:
-        if (log && st.PointGiven)
+        if (log && st.PointGiven) {
             o = f = OperCursor();
+            DrawRubberLine(o, f);   // what the next step takes off
+        }
         return;
     case 2:
         DrawRubberLine(o, f);
@@ -417,6 +419,7 @@ void TGeometryStepRoutines::MirrorStep(bool log)
             if (log && st.PointGiven) {
                 p1 = p2 = OperCursor();
                 DrawCrossMark(p1);
+                DrawRubberLine(p1, p2);   // what the next step takes off
             }
             return;
         }
@@ -463,6 +466,7 @@ void TGeometryStepRoutines::CopyOnLineStep(bool log)
         if (log && st.PointGiven) {
             p1 = p2 = OperCursor();
             DrawCrossMark(p1);
+            DrawRubberArrow(p1, p2);   // what the next step takes off
         }
         return;
     }
