@@ -8,7 +8,7 @@
 
 namespace {
 
-struct OperTransform : ::testing::Test, TOperFixture
+struct OperTransforms : ::testing::Test, TOperFixture
 {
     TDraftValueScope<bool> NoOrtho{DraftState().Ortho, false};
 };
@@ -25,14 +25,14 @@ public:
     }
 };
 
-std::unique_ptr<TElement> FakePanel(const TPColor &C)
+std::unique_ptr<TElement> OtFakePanel(const TPColor &C)
 {
     return std::make_unique<TOtFakePanel>(C);
 }
 
 } // namespace
 
-TEST_F(OperTransform, ShiftWithATypedDxMovesExactlyThatFarAndOneUndoRestores)
+TEST_F(OperTransforms, ShiftWithATypedDxMovesExactlyThatFarAndOneUndoRestores)
 {
     TElement *l = Line(0, 0, 10, 0);
     Select({l});
@@ -53,7 +53,7 @@ TEST_F(OperTransform, ShiftWithATypedDxMovesExactlyThatFarAndOneUndoRestores)
     EXPECT_EQ(SheetBytes(), before);
 }
 
-TEST_F(OperTransform, RotationAboutAPointCopiesAndShowsTheAngleBetween0And360)
+TEST_F(OperTransforms, RotationAboutAPointCopiesAndShowsTheAngleBetween0And360)
 {
     TElement *l = Line(10, 0, 20, 0);
     Select({l});
@@ -86,7 +86,7 @@ TEST_F(OperTransform, RotationAboutAPointCopiesAndShowsTheAngleBetween0And360)
     EXPECT_FALSE(HasLine(0, -10, 0, -20));
 }
 
-TEST_F(OperTransform, RotationWithMoveTurnsTheSelectionAboutTheCentre)
+TEST_F(OperTransforms, RotationWithMoveTurnsTheSelectionAboutTheCentre)
 {
     TElement *l = Line(10, 0, 20, 0);
     Select({l});
@@ -102,7 +102,7 @@ TEST_F(OperTransform, RotationWithMoveTurnsTheSelectionAboutTheCentre)
     EXPECT_EQ(SheetBytes(), before);
 }
 
-TEST_F(OperTransform, MirrorAxesForLegacyPanels)
+TEST_F(OperTransforms, MirrorAxesForLegacyPanels)
 {
     struct Case
     {
@@ -117,7 +117,7 @@ TEST_F(OperTransform, MirrorAxesForLegacyPanels)
         TempBufer().AllClear();
         Line(0, 0, 10, 0);
         for (int i = 0; i < c.Panels; ++i)
-            Layer().Add(FakePanel(Black));
+            Layer().Add(OtFakePanel(Black));
         Line(100, 100, 200, 200);   // the axis, y = x
         for (int i = 0; i < 1 + c.Panels; ++i)
             Layer().Items(i)->Zaswet(true);
@@ -138,12 +138,12 @@ TEST_F(OperTransform, MirrorAxesForLegacyPanels)
     }
 }
 
-TEST_F(OperTransform, TwoPointAxisSnapsForPanelsAndEscRestoresTheOrthoTolerance)
+TEST_F(OperTransforms, TwoPointAxisSnapsForPanelsAndEscRestoresTheOrthoTolerance)
 {
     DraftState().OrthoZone = 5;
     TElement *l = Line(0, 0, 10, 0);
-    Layer().Add(FakePanel(Black));
-    Layer().Add(FakePanel(Black));
+    Layer().Add(OtFakePanel(Black));
+    Layer().Add(OtFakePanel(Black));
     for (int i = 0; i < 3; ++i)
         Layer().Items(i)->Zaswet(true);
     CollectSelection();
@@ -171,7 +171,7 @@ TEST_F(OperTransform, TwoPointAxisSnapsForPanelsAndEscRestoresTheOrthoTolerance)
     DraftState().OrthoZone = 0;
 }
 
-TEST_F(OperTransform, PreviewsFollowTheCursorAndVanishWithoutTrace)
+TEST_F(OperTransforms, PreviewsFollowTheCursorAndVanishWithoutTrace)
 {
     // Drawn on the window's image with the not-xor pen: every picture a step
     // drew is drawn again before the next, so Esc leaves the image as it was.
