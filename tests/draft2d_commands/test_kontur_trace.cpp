@@ -26,6 +26,9 @@ struct KonturTrace : ::testing::Test
     TOblOkn Sheet{QStringLiteral("t"), 1};
     TOblBufer Contour{TempLayerNumber};
     TDraftValueScope<bool> Quiet{DraftState().DrawOff, true};
+    // The contour line types as the drafting state starts with them.
+    TDraftValueScope<std::array<uint8_t, 16>> LineTypes{DraftState().HatchLinePattern,
+                                                        TDraftModuleState().HatchLinePattern};
     TPColor Black;
 
     TOblBufer &Layer() { return *Sheet.TekView()->Items(1); }
@@ -180,7 +183,7 @@ TEST_F(KonturTrace, OpenBoundariesPointsOnElementsAndTheStepLimit)
 
 TEST_F(KonturTrace, WhichElementsTakePart)
 {
-    // The default set is thick, wavy, own-width and broken lines.
+    // The drafting state starts with thick, wavy, own-width and broken lines.
     for (int t = 0; t < 140; ++t)
         EXPECT_EQ(KonturLineTypeEligible(uint16_t(t)), t == 1 || t == 6 || t == 8 || t == 9) << t;
 

@@ -11,6 +11,7 @@
 #include "draft2d/editor/DefaultCommand.h"
 #include "draft2d/editor/KomOper.h"
 #include "draft2d/editor/Select.h"
+#include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/geom.h"
 #include "draft2d/model/typePrim.h"
@@ -27,6 +28,9 @@ struct TOperFixture : TChild2DFixture
 {
     TChild2D *W = nullptr;
     TPColor Black;
+    // The contour line types as the drafting state starts with them.
+    TDraftValueScope<std::array<uint8_t, 16>> LineTypes{DraftState().HatchLinePattern,
+                                                        TDraftModuleState().HatchLinePattern};
 
     TOperFixture()
     {
