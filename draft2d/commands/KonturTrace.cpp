@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
 
 namespace {
 
@@ -199,21 +200,30 @@ Primitiv KtArcPiece(const Primitiv &Style, bool Orn, const Pnt &A, const Pnt &B,
     return p;
 }
 
-bool KtSamePiece(const TElement &E, const Primitiv &P)
+bool KtEq(const Pnt &A, const Pnt &B, double Tol)
 {
-    Primitiv g;
-    E.DaiGeom(g);
+    return std::fabs(A.xp - B.xp) < Tol && std::fabs(A.yp - B.yp) < Tol;
+}
+
+bool KtSamePiece(const TElement &E, const Primitiv &P, double Tol)
+{
     switch (P.npr) {
-    case ekLin:
-        return (PntEqual(g.L.pl1, P.L.pl1) && PntEqual(g.L.pl2, P.L.pl2)) ||
-               (PntEqual(g.L.pl1, P.L.pl2) && PntEqual(g.L.pl2, P.L.pl1));
-    case ekOkr: return PntEqual(g.O.pl1, P.O.pl1) && std::fabs(g.O.RO - P.O.RO) < DraftState().DraftTolerance;
-    case ekDug:
-        if (!PntEqual(g.D.pl3, P.D.pl3))
+    case ekLin: {
+        const LIN &g = static_cast<const TLin &>(E).Tli;
+        return (KtEq(g.pl1, P.L.pl1, Tol) && KtEq(g.pl2, P.L.pl2, Tol)) ||
+               (KtEq(g.pl1, P.L.pl2, Tol) && KtEq(g.pl2, P.L.pl1, Tol));
+    }
+    case ekOkr: {
+        const OKR &g = static_cast<const TOkr &>(E).TOk;
+        return KtEq(g.pl1, P.O.pl1, Tol) && std::fabs(g.RO - P.O.RO) < Tol;
+    }
+    case ekDug: {
+        const DUGA &g = static_cast<const TDug &>(E).Tdu;
+        if (!KtEq(g.pl3, P.D.pl3, Tol))
             return false;
-        return (PntEqual(g.D.pl1, P.D.pl1) && PntEqual(g.D.pl2, P.D.pl2) && g.D.ORN == P.D.ORN) ||
-               (PntEqual(g.D.pl1, P.D.pl2) && PntEqual(g.D.pl2, P.D.pl1) && g.D.ORN != P.D.ORN);
-    case ekText: return PntEqual(g.tt.tp, P.tt.tp) && g.tt.txt == P.tt.txt;
+        return (KtEq(g.pl1, P.D.pl1, Tol) && KtEq(g.pl2, P.D.pl2, Tol) && g.ORN == P.D.ORN) ||
+               (KtEq(g.pl1, P.D.pl2, Tol) && KtEq(g.pl2, P.D.pl1, Tol) && g.ORN != P.D.ORN);
+    }
     default: return false;
     }
 }
@@ -241,6 +251,7 @@ TKonturScene::TKonturScene(const TOblWid &View)
 
 void TKonturScene::AddBufer(const TOblBufer &Buffer)
 {
+    FItems.reserve(FItems.size() + size_t(Buffer.Count()));
     for (int i = 0; i < Buffer.Count(); ++i)
         AddElem(*Buffer.Items(i));
 }
@@ -255,16 +266,29 @@ void TKonturScene::AddElem(const TElement &E)
     case ekDug: {
         if (!KonturLineTypeEligible(E.tipl))
             return;
-        Primitiv g;
-        g.npr = E.nom;
-        E.DaiGeom(g);
         TItem it;
         it.npr = E.nom;
-        it.L = g.L;
-        it.O = g.O;
-        it.D = g.D;
+        const std::type_info &t = typeid(E);
+        if (t == typeid(TLin))
+            it.L = static_cast<const TLin &>(E).Tli;
+        else if (t == typeid(TOkr))
+            it.O = static_cast<const TOkr &>(E).TOk;
+        else if (t == typeid(TDug))
+            it.D = static_cast<const TDug &>(E).Tdu;
+        else
+            return;
         it.Elem = &E;
-        KtPieceBox(g, it.BoxMin, it.BoxMax);
+        if (it.npr == ekLin) {
+            it.BoxMin = {std::min(it.L.xl1(), it.L.xl2()), std::min(it.L.yl1(), it.L.yl2())};
+            it.BoxMax = {std::max(it.L.xl1(), it.L.xl2()), std::max(it.L.yl1(), it.L.yl2())};
+        } else if (it.npr == ekOkr) {
+            it.BoxMin = {it.O.XOC() - it.O.RO, it.O.YOC() - it.O.RO};
+            it.BoxMax = {it.O.XOC() + it.O.RO, it.O.YOC() + it.O.RO};
+        } else {
+            const double r = KtArcR(it.D);
+            it.BoxMin = {it.D.XDC() - r, it.D.YDC() - r};
+            it.BoxMax = {it.D.XDC() + r, it.D.YDC() + r};
+        }
         FItems.push_back(it);
         FIndexed = false;
         break;
@@ -530,9 +554,11 @@ void TrimAtNearestCrossings(const TKonturScene &Scene, Primitiv &P)
 
 void AddContourPieceRaw(const Primitiv &P, TOblBufer &Contour)
 {
+    const double tol = DraftState().DraftTolerance;
     for (int i = 0; i < Contour.Count(); ++i) {
         TElement *e = Contour.Items(i);
-        if (e->nom == P.npr && KtSamePiece(*e, P)) {
+        // A contour buffer holds only the lines, circles and arcs added here.
+        if (e->nom == P.npr && KtSamePiece(*e, P, tol)) {
             Contour.Zaswet(i, !e->jrk);
             return;
         }
@@ -572,16 +598,26 @@ struct TKtNode
     bool Found = false;
 };
 
-// The next node along C from its start.
-TKtNode KtNextNode(const TKonturScene &Scene, const Primitiv &C, std::vector<TKonturScene::THit> &Hits)
+// The working lists of one trace, reused from node to node.
+struct TKtScratch
 {
-    TKtNode node;
+    std::vector<TKonturScene::THit> Hits;
+    std::vector<int> Crossed, EndItems, Near;
+};
+
+// The next node along C from its start.
+void KtNextNode(const TKonturScene &Scene, const Primitiv &C, TKtScratch &W, TKtNode &node)
+{
+    node.Found = false;
+    node.Items.clear();
+    std::vector<TKonturScene::THit> &Hits = W.Hits;
     Scene.Crossings(C, Hits);
     const double len = KtPieceLength(C);
     const Pnt end = KtPieceEnd(C);
     // Elements with a proper crossing, so the end contacts below add only
     // the others.
-    std::vector<int> crossed;
+    std::vector<int> &crossed = W.Crossed;
+    crossed.clear();
     double best = 1e300;
     for (const auto &h : Hits) {
         crossed.push_back(h.Item);
@@ -593,7 +629,8 @@ TKtNode KtNextNode(const TKonturScene &Scene, const Primitiv &C, std::vector<TKo
     }
     // Contacts at C's end that the segment crossings miss: a collinear line
     // or an arc of the same circle running on, and any element ending there.
-    std::vector<int> endItems, near;
+    std::vector<int> &endItems = W.EndItems, &near = W.Near;
+    endItems.clear();
     Scene.ItemsNear(end, KtNodeFromStart, near);
     const double dirC = KtLeaveDir(C, end);
     for (int k : near) {
@@ -625,7 +662,7 @@ TKtNode KtNextNode(const TKonturScene &Scene, const Primitiv &C, std::vector<TKo
         node.X = end;
     }
     if (best > 1e299)
-        return node;
+        return;
     node.Found = true;
     for (const auto &h : Hits) {
         const double t = KtPieceParam(C, h.X);
@@ -637,7 +674,6 @@ TKtNode KtNextNode(const TKonturScene &Scene, const Primitiv &C, std::vector<TKo
         for (int k : endItems)
             if (std::find(node.Items.begin(), node.Items.end(), k) == node.Items.end())
                 node.Items.push_back(k);
-    return node;
 }
 
 void KtCandidates(const TKonturScene &Scene, const Primitiv &C, const TKtNode &Node, TMprim &Out)
@@ -773,12 +809,13 @@ TKonturResult TraceContourAroundPoint(const TKonturScene &Scene, const Pnt &P, T
     const bool ruleR = cross < 0;
     const Pnt S = KtPieceStart(C);
     const Primitiv startPiece = C;
-    std::vector<TKonturScene::THit> hits;
+    TKtScratch scratch;
+    TKtNode node;
     TMprim cands;
     bool closed = false;
     for (int step = 0; step < MaxSteps; ++step) {
         res.Steps = step + 1;
-        const TKtNode node = KtNextNode(Scene, C, hits);
+        KtNextNode(Scene, C, scratch, node);
         if (!node.Found) {
             AddContourPieceRaw(C, Contour);
             break;

@@ -127,16 +127,28 @@ void OperCommit(const TOperTransform &X, bool Renumber, int *First, int *Last)
         return;
     if (Renumber)
         DraftHooks().RenumberBufferFasteners(temp);
+    // Copies that land one after another in the same layer are one undo
+    // step (undone together, as their group is anyway).
+    TOblBufer *runLayer = nullptr;
+    int runFirst = 0;
+    auto flush = [&] {
+        if (undo && runLayer && runLayer->Count() > runFirst) {
+            undo->Add(runFirst, runLayer->Count() - 1, runLayer);
+            undo->AddCount();
+        }
+        runLayer = nullptr;
+    };
     for (int i = 0; i < temp.Count(); ++i) {
         TElement *e = temp.Items(i);
         TOblBufer *layer = e->AdresObl;
-        const int before = layer ? layer->Count() : 0;
-        e->Affin(true, X.A, X.T.xp, X.T.yp, X.M, X.B, true);
-        if (undo && layer && layer->Count() > before) {
-            undo->Add(before, layer->Count() - 1, layer);
-            undo->AddCount();
+        if (layer != runLayer) {
+            flush();
+            runLayer = layer;
+            runFirst = layer ? layer->Count() : 0;
         }
+        e->Affin(true, X.A, X.T.xp, X.T.yp, X.M, X.B, true);
     }
+    flush();
     if (Last && undo)
         *Last = undo->Count() - 1;
 }
