@@ -46,7 +46,8 @@ double KtAngle(const Pnt &From, const Pnt &To)
 
 double KtDist(const Pnt &A, const Pnt &B)
 {
-    return std::hypot(A.xp - B.xp, A.yp - B.yp);
+    const double dx = A.xp - B.xp, dy = A.yp - B.yp;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 double KtArcR(const DUGA &D)
@@ -165,6 +166,44 @@ int KtCross(const Primitiv &A, uint8_t Bk, const LIN &BL, const OKR &BO, const D
     int n = IntersectSegments;
     X1 = X2 = Pnt{};
     const int key = A.npr * 4 + Bk;
+    if (key == ekLin * 4 + ekLin) {
+        // Segments whose ends lie clearly on one side of the other's line
+        // do not meet: most pairs that share a box end here.
+        const double tol = 4 * DraftState().DraftTolerance;
+        auto apart = [tol](const LIN &P, const LIN &Q) {
+            const double ux = P.xl2() - P.xl1(), uy = P.yl2() - P.yl1();
+            const double len = std::sqrt(ux * ux + uy * uy);
+            const double d1 = ux * (Q.yl1() - P.yl1()) - uy * (Q.xl1() - P.xl1());
+            const double d2 = ux * (Q.yl2() - P.yl1()) - uy * (Q.xl2() - P.xl1());
+            const double m = tol * len;
+            return (d1 > m && d2 > m) || (d1 < -m && d2 < -m);
+        };
+        if (apart(A.L, BL) || apart(BL, A.L))
+            return 0;
+        // Crossing lines: the point of both, ends within the tolerance
+        // counting; parallel ones (also collinear, which the end contacts
+        // of the walk take care of) give none.
+        const double ux = A.L.xl2() - A.L.xl1(), uy = A.L.yl2() - A.L.yl1();
+        const double vx = BL.xl2() - BL.xl1(), vy = BL.yl2() - BL.yl1();
+        const double lu = std::sqrt(ux * ux + uy * uy), lv = std::sqrt(vx * vx + vy * vy);
+        const double d = ux * vy - uy * vx;
+        if (lu <= 0 || lv <= 0 || std::fabs(d) <= DraftDetEps * lu * lv)
+            return 0;
+        const double wx = BL.xl1() - A.L.xl1(), wy = BL.yl1() - A.L.yl1();
+        const double t = (wx * vy - wy * vx) / d, u = (wx * uy - wy * ux) / d;
+        const double eq = DraftState().DraftTolerance;
+        const double et = eq / lu, eu = eq / lv;
+        if (t < -et || t > 1 + et || u < -eu || u > 1 + eu)
+            return 0;
+        // Ends within the tolerance are the ends themselves.
+        X1 = Pnt{A.L.xl1() + t * ux, A.L.yl1() + t * uy};
+        for (const Pnt &q : {A.L.pl1, A.L.pl2, BL.pl1, BL.pl2})
+            if (std::fabs(q.xp - X1.xp) < eq && std::fabs(q.yp - X1.yp) < eq) {
+                X1 = q;
+                break;
+            }
+        return 1;
+    }
     switch (key) {
     case ekLin * 4 + ekLin: LinLinIntersect(A.L, BL, n, X1); break;
     case ekLin * 4 + ekOkr: LinOkrIntersect(BO, A.L, n, X1, X2); break;
@@ -422,7 +461,14 @@ int TKonturScene::Nearest(const Pnt &P, Pnt &Foot, double &Dist) const
         double d = 0;
         Pnt f;
         switch (it.npr) {
-        case ekLin: PntLinProjection(1, P, it.L, d, f); break;
+        case ekLin: {
+            const double ux = it.L.xl2() - it.L.xl1(), uy = it.L.yl2() - it.L.yl1();
+            const double l2 = ux * ux + uy * uy;
+            double u = l2 > 0 ? ((P.xp - it.L.xl1()) * ux + (P.yp - it.L.yl1()) * uy) / l2 : 0;
+            u = u < 0 ? 0 : u > 1 ? 1 : u;
+            f = {it.L.xl1() + u * ux, it.L.yl1() + u * uy};
+            break;
+        }
         case ekOkr: PntOkrProjection(P, it.O, d, f); break;
         default: {
             PntDugaProjection(1, P, it.D, d, f);
@@ -552,10 +598,24 @@ void TrimAtNearestCrossings(const TKonturScene &Scene, Primitiv &P)
 // ---------------------------------------------------------------------------
 // The contour buffer
 
+namespace {
+void KtAddPiece(const Primitiv &P, TOblBufer &Contour, int Known);
+} // namespace
+
 void AddContourPieceRaw(const Primitiv &P, TOblBufer &Contour)
 {
+    KtAddPiece(P, Contour, Contour.Count());
+}
+
+namespace {
+
+// Adds P, or toggles the same piece among the first Known pieces of the
+// buffer (a trace compares only with what was there before it began: its
+// own pieces never repeat, the walk being closed when it comes back).
+void KtAddPiece(const Primitiv &P, TOblBufer &Contour, int Known)
+{
     const double tol = DraftState().DraftTolerance;
-    for (int i = 0; i < Contour.Count(); ++i) {
+    for (int i = 0; i < Known && i < Contour.Count(); ++i) {
         TElement *e = Contour.Items(i);
         // A contour buffer holds only the lines, circles and arcs added here.
         if (e->nom == P.npr && KtSamePiece(*e, P, tol)) {
@@ -573,6 +633,8 @@ void AddContourPieceRaw(const Primitiv &P, TOblBufer &Contour)
     if (e)
         Contour.Zaswet(Contour.Count() - 1, true);
 }
+
+} // namespace
 
 void AddContourPiece(const TKonturScene &Scene, Primitiv P, TOblBufer &Contour)
 {
@@ -772,12 +834,13 @@ TKonturResult TraceContourAroundPoint(const TKonturScene &Scene, const Pnt &P, T
     if (e < 0 || dist < DraftState().DraftTolerance || PntEqual(pl, P))
         return res;
     res.Found = true;
+    const int known = Contour.Count();
     const Primitiv E = KonturItemRecord(Scene, e);
     Primitiv C = E;
     C.pl = pl;
     TrimAtNearestCrossings(Scene, C);
     if (C.npr == ekOkr) {
-        AddContourPieceRaw(C, Contour);
+        KtAddPiece(C, Contour, known);
         res.Zamknut = true;
         return res;
     }
@@ -817,14 +880,14 @@ TKonturResult TraceContourAroundPoint(const TKonturScene &Scene, const Pnt &P, T
         res.Steps = step + 1;
         KtNextNode(Scene, C, scratch, node);
         if (!node.Found) {
-            AddContourPieceRaw(C, Contour);
+            KtAddPiece(C, Contour, known);
             break;
         }
         cands.AllClear();
         KtCandidates(Scene, C, node, cands);
         Primitiv arriving = C;
         KtCutAt(arriving, node.X);
-        AddContourPieceRaw(arriving, Contour);
+        KtAddPiece(arriving, Contour, known);
         C = arriving;
         if (std::fabs(node.X.xp - S.xp) <= KtCloseTol && std::fabs(node.X.yp - S.yp) <= KtCloseTol) {
             closed = true;
