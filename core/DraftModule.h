@@ -97,7 +97,9 @@ struct TDraftModuleState
     Tparraz ParRazmer;
     Tparraz80 ParRazmer80;
     TParStrih ParStrih;
-    std::array<uint8_t, 16> HatchLinePattern{};
+    // The line types that make contours (128 bits, type k at bit k % 8 of
+    // byte k / 8): thick, wavy, own-width and broken lines, {1, 6, 8, 9}.
+    std::array<uint8_t, 16> HatchLinePattern{0x42, 0x03};
     // Scale of the current view.
     double mstb = 1;
     // The editor's options.

@@ -223,9 +223,16 @@ void TcmOperCopyOnLine::AfterCreate()
 
 void TcmOperCopyOnLine::CountChange(IDynControl *)
 {
-    // The field keeps whole numbers: a typed -3.6 arrives as -3.
+    // The field keeps whole numbers: a typed -3.6 arrives as -3. More than
+    // 10,000 copies at once would only freeze the window.
     const int v = Count->Value();
-    Count->SetValue(v == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : KomOperCount(std::abs(v), 1));
+    int n = v == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : KomOperCount(std::abs(v), 1);
+    if (n > 10000) {
+        double d = 0;
+        CheckNumberInput(QString::number(n), d, 1, 10000);
+        n = 10000;
+    }
+    Count->SetValue(n);
 }
 
 void TcmOperCopyOnLine::GetPrompt(QString &Text)
