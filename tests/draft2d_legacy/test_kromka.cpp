@@ -249,7 +249,7 @@ TEST(KromkaOffset, OffsetsGoTowardsThePoint)
     line.npr = ekLin;
     line.L = {{0, 0}, {10, 0}};
     Primitiv circle;
-    circle.npr = ekOkr;
+    circle.npr = ::ekOkr;
     circle.O = {{0, 0}, 5};
     Primitiv arc;
     arc.npr = ekDug;
@@ -274,7 +274,7 @@ TEST(KromkaOffset, OffsetsGoTowardsThePoint)
             EXPECT_NEAR(d.L.yl1(), c.Expect, 1e-9);
             EXPECT_NEAR(d.L.yl2(), c.Expect, 1e-9);
             EXPECT_NEAR(d.L.xl2() - d.L.xl1(), 10, 1e-9);
-        } else if (c.Src.npr == ekOkr) {
+        } else if (c.Src.npr == ::ekOkr) {
             EXPECT_NEAR(d.O.RO, c.Expect, 1e-9);
         } else {
             EXPECT_NEAR(PntDistance(d.D.pl1, d.D.pl3), c.Expect, 1e-9);
