@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -27,13 +28,42 @@ class TFurnPanel;
 class THole;
 class TObject3D;
 struct T2DMatrix;
+struct T2DPoint;
+struct TMatrix4;
+struct TVector3d;
+namespace FurnEnums {
+enum TFurnTextureOrientation : int;
+}
 
 namespace drawings {
 
 class TCreateDrawingsParamsObjFilter;
+enum TFirstViewMirror : uint8_t;
+enum TRotatePanel : uint8_t;
+enum TBaseType : uint8_t;
 
 // The axis a view or a hole is mirrored or sorted along.
 enum TSortAxis : uint8_t { sNone, sAxisX, sAxisY };
+
+// The sides of a panel drawing that hole chains lie along.
+enum TSizedGroup : uint8_t { sNil, sLeft, sRight, sTop, sBottom };
+
+// A set of sides: bit 1 << side ({left, top} is 10, {right, bottom} 20).
+struct TSizedBase
+{
+    uint8_t Bits = 0;
+
+    constexpr TSizedBase() = default;
+    constexpr TSizedBase(std::initializer_list<TSizedGroup> Groups)
+    {
+        for (TSizedGroup g : Groups)
+            Bits = uint8_t(Bits | (1u << g));
+    }
+    constexpr bool Has(TSizedGroup G) const noexcept { return (Bits >> G) & 1u; }
+    constexpr void Include(TSizedGroup G) noexcept { Bits = uint8_t(Bits | (1u << G)); }
+    constexpr bool Empty() const noexcept { return Bits == 0; }
+    friend constexpr bool operator==(TSizedBase, TSizedBase) = default;
+};
 
 // ---------------------------------------------------------------------------
 // Names
@@ -75,7 +105,61 @@ public:
     static double HoleAngle(const TDrilledHole &Hole);
     // The axis an edge hole runs along (sNone for others and oblique ones).
     static TSortAxis TorecHoleAxis(const TDrilledHole &Hole);
+
+    // --- Placement of a panel drawing ---
+    // Radians into 0..2 pi (a value within 0.001 of 2 pi is 0).
+    static double AngleNormalize(double Ang);
+    // The first view of the panel is mirrored, by the used holes and, for
+    // fvmMaxCuts, by the panel's grooves: one flag per groove, true when it
+    // lies on the panel's face.
+    static bool NeedMirrorPanel(TFirstViewMirror MirrorType, const std::vector<TDrilledHole *> &Holes,
+                                const std::vector<bool> &CutsOnFace);
+    // The drawing (GWidth x GHeight as drawn) is turned a quarter.
+    static bool NeedRotatePanel(TRotatePanel RotatePanel, double GWidth, double GHeight,
+                                FurnEnums::TFurnTextureOrientation Texture);
+    // The title block states the height before the width.
+    static bool NeedExchangeGabs(FurnEnums::TFurnTextureOrientation Texture, double GWidth, double GHeight);
+    // The turn by AngleNormalize(AngR), then the mirror of Axis.
+    static T2DMatrix GetMirror2DMatrixNorm(TSortAxis Axis, double AngR);
+    // The mirror of Axis, then the turn by AngR: with -AngR it undoes
+    // GetMirror2DMatrixNorm.
+    static T2DMatrix GetMirror2DMatrixObr(TSortAxis Axis, double AngR);
+    // A half turn about y (sAxisX) or x (sAxisY), then the turn by AngR about z.
+    static TMatrix4 GetMirror3DMatrix(TSortAxis Axis, double AngR);
+    // Positions as points, directions as directions.
+    static void TransformHoles(const TMatrix4 &Matrix3, const std::vector<TDrilledHole *> &AHoles);
+    // List replaced by its equidistant contour at Offs (a negative offset
+    // offsets the reversed contour by -Offs).
+    static void EkvidistContour(T2DElemList &List, double Offs);
+    // Elements not longer than 1e-10 deleted.
+    static void DeleteInvalidsElemsInContour(T2DElemList &List);
+    // The longest piece of Contour on or inside PanelContour (Contour cut at
+    // their crossings), else Contour's longest element; a copy; null for an
+    // empty contour.
+    static std::unique_ptr<T2DElement> GetMaxLengthElem(const T2DElemList &Contour, const T2DElemList &PanelContour);
+    // By x for sAxisX, else by y: the greater / the smaller (ties: P2).
+    static T2DPoint MaxPnt(const T2DPoint &P1, const T2DPoint &P2, TSortAxis SortAxis);
+    static T2DPoint MinPnt(const T2DPoint &P1, const T2DPoint &P2, TSortAxis SortAxis);
 };
+
+// The panel by the dominant component of its normal in the world: 0
+// horizontal (y), 1 vertical (x), 2 frontal (z), as TFurnPanelType.
+int PanelTypeByOrientation(const TFurnPanel &Panel);
+// The unit vector of V's dominant axis with that component's sign.
+TVector3d PrincipalDirection(const TVector3d &V);
+// The holes into the panel's own coordinates: a bent panel's unrolled (face
+// holes straight across, edge holes along the edge), a flat panel's by the
+// inverse of its world matrix (a shaped hole drilled from the back then has
+// its outline mirrored in x).
+void HolesToPanelCoords(const std::vector<TDrilledHole *> &Holes, const TFurnPanel &Panel);
+// How the panel's drawing is turned and mirrored to show it from its type's
+// view: Action gets (sNone, angle) for a turn, then (sAxisY, 0) for a mirror.
+using TPanelViewAction = std::function<void(TSortAxis Axis, double Angle)>;
+void PanelViewOrientation(const TFurnPanel &Panel, const TPanelViewAction &Action);
+// The two sides of the panel drawing its holes are dimensioned from, by the
+// panel's type and the active set's CurrentBase; empty for the 2D bases.
+TSizedBase PanelBaseCorner(const TFurnPanel &Panel);
+TSizedBase PanelBaseCorner(int PanelType, TBaseType Base);
 
 // Texts for the file names of machine programs.
 class TSetFileNameCNC
