@@ -191,7 +191,8 @@ TEST_F(SpecifExports, SpcFilesNewAndAppended)
     TTableSpecifExport::SaveToSPC(*t, spc, false);
     TTableSpecifExport::SaveToSPC(*t, spc, true);
     const QStringList rows{"1\tПолка\tL1L1", "2\tДно\t4"};
-    EXPECT_EQ(SxeLines(spc), QStringList{"*Таблица Vorta v60*"} + rows + rows);
+    const QStringList both = QStringList{"*Таблица Vorta v60*"} + rows + rows;
+    EXPECT_EQ(SxeLines(spc), both);
     EXPECT_TRUE(SxeRead(spc).contains(UnicodeToAnsi(QStringLiteral("Полка"))));
 
     // Appending to a file that is not there yet: no title line.
@@ -202,8 +203,9 @@ TEST_F(SpecifExports, SpcFilesNewAndAppended)
     // The GOST section line of a material, then three empty lines.
     Specif().AddGOSTMater = true;
     TTableSpecifExport::SaveToSPC(*t, fresh, false);
-    EXPECT_EQ(SxeLines(fresh), QStringList{"*Таблица Vorta v60*", "\t\t\t\tЛДСП белый\t\t"} + rows +
-                                   QStringList{"", "", ""});
+    const QStringList gost = QStringList{"*Таблица Vorta v60*", "\t\t\t\tЛДСП белый\t\t"} + rows +
+                             QStringList{"", "", ""};
+    EXPECT_EQ(SxeLines(fresh), gost);
 }
 
 TEST_F(SpecifExports, TwoTablesInOneTextFileWithTheSeparator)

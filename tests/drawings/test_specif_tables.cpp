@@ -72,7 +72,7 @@ protected:
         p->GabRaspilHeight = p->GabDetailHeight = 400;
         return static_cast<TSpecifPanel *>(L.Add(std::move(p)));
     }
-    static QStringList Row(const TSpecificTable &T, int R)
+    static QStringList Row(const TStringTable &T, int R)
     {
         QStringList r;
         for (int c = 0; c < T.ColCount(); ++c)
@@ -385,8 +385,8 @@ TEST_F(SpecifTables, CaptionsHeaderLinesAndFooterAroundTheGrid)
         for (int i = 0; i < B.Count(); ++i)
             if (B.Items(i)->nom == ekLin) {
                 const LIN &l = static_cast<const TLin *>(B.Items(i))->Tli;
-                if (std::fabs(l.pn.yp - (2 * p - 1.4 / S)) < 1e-9 && std::fabs(l.pn.xp - nameW) < 1e-9 &&
-                    std::fabs(l.pk.xp - right) < 1e-9)
+                if (std::fabs(l.pl1.yp - (2 * p - 1.4 / S)) < 1e-9 && std::fabs(l.pl1.xp - nameW) < 1e-9 &&
+                    std::fabs(l.pl2.xp - right) < 1e-9)
                     underline = true;
             }
         EXPECT_TRUE(underline);
