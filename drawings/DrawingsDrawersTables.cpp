@@ -267,6 +267,13 @@ TBoundRect2P TStringTableMerged::LayoutRect(const TLayout &L, int ACol, int ARow
     return TBoundRect2P(L.X[size_t(c1)], L.Y[size_t(r2) + 1], L.X[size_t(c2) + 1], L.Y[size_t(r1)]);
 }
 
+double TStringTableMerged::OwnTextWidth(int ACol, int ARow) const
+{
+    if (FTextWidths.size() == size_t(ColCount()) * size_t(RowCount()))
+        return FTextWidths[size_t(ARow) * size_t(ColCount()) + size_t(ACol)];
+    return TableTextWidth(FData[size_t(ARow)][size_t(ACol)]);
+}
+
 void TStringTableMerged::FitColWidths()
 {
     const TLayout L = MakeLayout();
@@ -280,9 +287,9 @@ void TStringTableMerged::FitColWidths()
             const int range = L.RangeOf(c, r);
             const TMergedCell *m = range >= 0 ? FMergedCells.Items(range) : nullptr;
             // The shown text: a cell of a range shows its top-left text.
-            const QString &text = m && m->TextAlign != -1 ? FData[size_t(std::max(m->Row1, 0))][size_t(std::max(m->Col1, 0))]
-                                                           : FData[size_t(r)][size_t(c)];
-            double w = TableTextWidth(text) + margins;
+            const bool topLeft = m && m->TextAlign != -1;
+            double w = (topLeft ? OwnTextWidth(std::max(m->Col1, 0), std::max(m->Row1, 0)) : OwnTextWidth(c, r)) +
+                       margins;
             if (m)
                 w /= double(m->Col2 - m->Col1 + 1);
             need = std::max(need, w);
@@ -296,6 +303,15 @@ void TStringTableMerged::FitColWidths()
 
 void TStringTableMerged::Draw()
 {
+    struct TForget
+    {
+        std::vector<double> &Widths;
+        ~TForget() { Widths.clear(); }
+    } forget{FTextWidths};
+    FTextWidths.resize(size_t(ColCount()) * size_t(RowCount()));
+    for (int r = 0; r < RowCount(); ++r)
+        for (int c = 0; c < ColCount(); ++c)
+            FTextWidths[size_t(r) * size_t(ColCount()) + size_t(c)] = TableTextWidth(FData[size_t(r)][size_t(c)]);
     FitColWidths();
     TDraftState &st = DraftState();
     TOblBufer &layer = OblBufer();
@@ -312,6 +328,8 @@ void TStringTableMerged::Draw()
         return range >= 0 ? -1 - range : r * cols + c;
     };
     auto line = [&](const Pnt &A, const Pnt &B) { AddLin(&layer, colour, 2, 0, 0, 0, LIN{A, B}); };
+    if (rows == 0 || cols == 0)
+        return;
     for (int r = 0; r <= rows; ++r) {
         int start = -1;
         for (int c = 0; c <= cols; ++c) {
@@ -349,7 +367,7 @@ void TStringTableMerged::Draw()
             const QString &text = FData[size_t(r)][size_t(c)];
             if (text.isEmpty())
                 continue;
-            const double w = TableTextWidth(text);
+            const double w = OwnTextWidth(c, r);
             TBoundRect2P R = LayoutRect(L, c, r, true);
             double k = factor(R, w);
             double x = R.BottomLeft.xp + m;

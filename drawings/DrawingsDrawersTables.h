@@ -120,7 +120,8 @@ public:
     // merged cell's share), never narrower than it is; capped by the
     // column's WidthCol (from 1 mm) of ColumnAdapter.
     virtual void FitColWidths();
-    // Fits the widths, then the grid and the texts into the layer.
+    // Fits the widths, then the grid and the texts into the layer. Every
+    // text is measured once for both (FitColWidths must not change texts).
     virtual void Draw();
 
     TMergedCells &MergedCells() noexcept { return FMergedCells; }
@@ -146,6 +147,10 @@ private:
         int RangeOf(int ACol, int ARow) const { return Range[size_t(ARow) * size_t(Cols) + size_t(ACol)]; }
     };
     TLayout MakeLayout() const;
+    // The width of a cell's own text: measured once per Draw (FTextWidths,
+    // row by row, filled while Draw runs), else now.
+    double OwnTextWidth(int ACol, int ARow) const;
+    std::vector<double> FTextWidths;
     TBoundRect2P LayoutRect(const TLayout &L, int ACol, int ARow, bool ASingle) const;
     TMergedCells FMergedCells;
 };

@@ -4,6 +4,7 @@
 #include "DrawingsTestSupport.h"
 
 #include "drawings/DrawingsClasses.h"
+#include "drawings/DrawingsDrawersSizes.h"
 
 #include "furniture/Fasteners.h"
 #include "furniture/FastenersDrilling.h"
@@ -12,7 +13,9 @@
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DElements.h"
 #include "kernel3d/Designer3D.h"
+#include "kernel3d/Enumerators3D.h"
 #include "kernel3d/Model3D.h"
+#include "kernel3d/XBS3DFile.h"
 
 #include <cmath>
 #include <numbers>
@@ -26,6 +29,7 @@ constexpr double GplPi = std::numbers::pi;
 class DrawingsPlacement : public DrawingsTest
 {
 protected:
+    DrawingsPlacement() { RegisterFurnitureClasses(); }
     TDrilledHole *Hole(const TVector3d &Pos, const TVector3d &Dir, THoleDrillMode Mode, bool Unused = false)
     {
         THole *fh = FFastHoles.emplace_back(std::make_unique<THole>()).get();
@@ -389,4 +393,70 @@ TEST_F(DrawingsPlacement, ContourHelpers)
     // Ties give the second point.
     EXPECT_EQ(TDrawingCalc::MaxPnt(p, r, sAxisX).y, 7);
     EXPECT_EQ(TDrawingCalc::MinPnt(p, r, sAxisX).y, 7);
+}
+
+// Holes drilled into a panel of a model file: into the panel's coordinates,
+// then a chain and the mirror decision.
+TEST_F(DrawingsPlacement, HolesOfAModelFileIntoAChain)
+{
+    TFurnPanel *p = Panel(MakeTranslationMatrix(100, 0, 50));
+    auto *fast = TObject3D::CreateOwned<TFastener>(FDesigner.Model());
+    fast->SetName(QStringLiteral("Конфирмат"));
+    auto add = [&](double X, double Y, double Z, double Dz) {
+        THole *h = fast->Holes().NewHole();
+        h->Position = TVector3d(X, Y, Z);
+        h->Direction = TVector3d(0, 0, Dz);
+        h->SetDiameter(8);
+        h->Depth = 10;
+        h->DrillMode = hdmBlind;
+    };
+    const double face = 50 + p->HighZ(), back = 50 + p->LowZ();
+    add(132, 368, face, -1);
+    add(132.0004, 200, face, -1);
+    add(164, 368, face, -1);
+    add(400, 100, back, 1);
+    const QString file = FSettings.Dir("panel.q3d");
+    {
+        TXBS3DFile doc(&FDesigner);
+        doc.WriteHeader();
+        doc.SaveList(FDesigner.Model(), doc.ModelNode());
+        doc.SaveToFile(file);
+    }
+    TDesigner3D read;
+    TXBS3DFile doc(&read);
+    doc.LoadFromFile(file);
+    doc.LoadList(doc.ModelNode(), read.Model());
+    TFurnPanel *panel = nullptr;
+    for (TObject3D *o : T3DRecursiveEnumerator(read.Model(), TFurnPanel::StaticClass()))
+        panel = static_cast<TFurnPanel *>(o);
+    ASSERT_NE(panel, nullptr);
+    panel->Build();
+
+    THoleDrilling drilling;
+    drilling.AddBodies(read.Model());
+    drilling.AddFasteners(read.Model());
+    drilling.DrillHoles();
+    TBodyDrillInfo *info = drilling.Bodies.FindBodyInfo(panel);
+    ASSERT_NE(info, nullptr);
+    std::vector<TDrilledHole *> holes = HoleVector(info->Holes);
+    ASSERT_EQ(holes.size(), 4u);
+    HolesToPanelCoords(holes, *panel);
+
+    std::vector<TDrilledHole *> front;
+    for (TDrilledHole *h : holes)
+        if (THoleType::IsFrontHole(*h))
+            front.push_back(h);
+    ASSERT_EQ(front.size(), 3u);
+    TSizesList chains;
+    chains.TopList().AddSizeFromHoles(front);
+    ASSERT_EQ(chains.TopList().Count(), 1);
+    const TSize &chain = *chains.TopList()[0];
+    ASSERT_EQ(chain.Count(), 2);
+    EXPECT_EQ(chain[0]->Count(), 2);
+    EXPECT_NEAR(chain[0]->Items(0)->Position.x, 32, 1e-6);
+    EXPECT_NEAR(chain[1]->Items(0)->Position.x, 64, 1e-6);
+    EXPECT_NEAR(chain[1]->Items(0)->Position.y, 368, 1e-6);
+
+    EXPECT_FALSE(TDrawingCalc::NeedMirrorPanel(fvmMaxBackHoles, holes, {}));
+    EXPECT_TRUE(TDrawingCalc::NeedMirrorPanel(fvmMinBackHoles, holes, {}));
 }

@@ -41,7 +41,7 @@ protected:
         for (int i = 0; i < B.Count(); ++i)
             if (B.Items(i)->nom == ekLin) {
                 const LIN &l = static_cast<const TLin *>(B.Items(i))->Tli;
-                Pnt a = l.pn, b = l.pk;
+                Pnt a = l.pl1, b = l.pl2;
                 if (std::tie(b.xp, b.yp) < std::tie(a.xp, a.yp))
                     std::swap(a, b);
                 const auto r = [](double v) { return std::round(v * 1e6) / 1e6 + 0.0; };
@@ -210,6 +210,13 @@ TEST_F(DrawingsTables, GridSharesBordersInLineType2)
         EXPECT_EQ(e.ColorEl, (TPColor{0x123456, false}));
     }
     EXPECT_TRUE(Texts(t.OblBufer()).empty());
+
+    // A table without rows or without columns draws nothing.
+    for (auto [cols, rows] : {std::pair{3, 0}, {0, 2}, {0, 0}}) {
+        TStringTableMerged e(cols, rows);
+        e.Draw();
+        EXPECT_FALSE(e.Visible()) << cols << "x" << rows;
+    }
 }
 
 // Where each alignment puts the text of a range of two columns and two rows,

@@ -262,11 +262,9 @@ TEST_F(DrawingsViewRects, GatheringToTheOwner)
     grand->VisibleArcs.Add(std::make_unique<T2DCircle>(T2DPoint{0, 0}, 3));
     child->HiddenArcs.Add(std::make_unique<T2DCircle>(T2DPoint{0, 0}, 4));
     grand->Sizes.Add(size);   // A lone rectangle sends its dimensions to its own root.
-    grand->AddObjects([&] {
-        TList3D l;
-        l.Add(size);
-        return l;
-    }());
+    TList3D sizes;
+    sizes.Add(size);
+    grand->AddObjects(sizes);
     EXPECT_EQ(root.Sizes.Count(), 1);
 
     root.MoveLinesToOwner();
@@ -369,8 +367,7 @@ TEST_F(DrawingsViewRects, ElementsByColourOwnTheirElementsAgain)
     TFurnPanel *blue = Obj<TFurnPanel>(nullptr, 0xFF0000);
     T2DElemList elems;
     for (int i = 0; i < 4; ++i) {
-        const int k = elems.AddLine(i * 10, 0, i * 10 + 10, 0);
-        elems.Objects(k)->Data = i % 2 ? blue : red;
+        elems.AddLine(i * 10, 0, i * 10 + 10, 0)->Data = i % 2 ? blue : red;
     }
     std::vector<std::pair<int, uint32_t>> groups;
     ProcessArcsByColor(elems, [&](T2DElemList &Group, uint32_t Color) {
