@@ -906,13 +906,10 @@ TCustomSpecifObj *TSpecifObjList::Items(int Index) const
 
 TCustomSpecifObj *TSpecifObjList::Add(std::unique_ptr<TCustomSpecifObj> Row)
 {
-    TCustomSpecifObj *p = Row.get();
-    FItems.push_back(p);
-    if (FOwnsObjects)
-        Row.release();
-    else
+    if (!FOwnsObjects)
         throw EInvalidOperation(QStringLiteral("The list does not own its rows"));
-    return p;
+    FItems.push_back(Row.get());
+    return Row.release();
 }
 
 void TSpecifObjList::AddReference(TCustomSpecifObj *Row)

@@ -186,6 +186,7 @@ protected:
 
 TEST_F(SpecifExports, SpcFilesNewAndAppended)
 {
+    Specif().AddGOSTMater = false;
     auto t = Table();
     const QString spc = File("out/a.spc");   // the folder is made
     TTableSpecifExport::SaveToSPC(*t, spc, false);
