@@ -10,6 +10,7 @@
 #include "drawings/DrawingsSpecificClasses.h"
 
 #include "core/DBFDat.h"
+#include "core/LibManager.h"
 #include "draft2d/model/gprdat.h"
 #include "platform/SysUtils.h"
 
@@ -411,4 +412,41 @@ TEST_F(SpecifExports, WorkbookOnOneSheetAndAfterAFailure)
     bad.Save(*t);
     EXPECT_EQ(boxes.Texts.size(), 1);
     EXPECT_FALSE(QFile::exists(bad.FileName));
+}
+
+TEST_F(SpecifExports, TextAndDbaseFilesIntoTheDrawingsLibrary)
+{
+    auto t = Table();
+    ILibraryPtr lib = GetLibManager().CreateLibrary(File("drawings.qyn"));
+    lib->CreateDirectory(QStringLiteral("Заказ"));
+    lib->SetActivePath(QStringLiteral("Заказ"));
+    TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+    set.SaveToLibrary = true;
+    const struct
+    {
+        TTxtSaveMode Mode;
+        bool InLibrary, OnDisk;
+    } cases[] = {{txtsmToLibrary, true, false}, {txtsmToAll, true, true}, {txtsmToDisk, false, true}};
+    int n = 0;
+    for (const auto &c : cases) {
+        set.TxtSaveMode = c.Mode;
+        const QString base = QStringLiteral("spec%1").arg(++n);
+        const QString txt = FDir.filePath(base + QStringLiteral(".txt"));
+        const QString dbf = FDir.filePath(base + QStringLiteral(".dbf"));
+        TTableSpecifExport::SaveToTXT(*t, lib.get(), QString(), false, txt);
+        TTableSpecifExport::SaveToDBF(*t, lib.get(), false, dbf);
+        EXPECT_EQ(QFile::exists(txt), c.OnDisk) << n;
+        EXPECT_EQ(QFile::exists(dbf), c.OnDisk);
+        const QString inner = QStringLiteral("Заказ\\") + base;
+        ASSERT_EQ(lib->FileExists(inner + QStringLiteral(".txt")), c.InLibrary) << n;
+        EXPECT_EQ(lib->FileExists(inner + QStringLiteral(".dbf")), c.InLibrary);
+        if (!c.InLibrary)
+            continue;
+        // The library's text is the bytes a disk file gets.
+        std::unique_ptr<TLibStream> s = lib->GetFileStream(inner + QStringLiteral(".txt"), 0);
+        QByteArray bytes(qsizetype(s->Size()), '\0');
+        s->ReadBuffer(bytes.data(), bytes.size());
+        QStringList lines = AnsiToUnicode(bytes).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.mid(0, 3), (QStringList{"Заказ\t123", "Изделие\tШкаф", "ЛДСП белый"}));
+    }
 }
