@@ -21,7 +21,9 @@
 
 #include <xlsxwriter.h>
 
+#include <functional>
 #include <map>
+#include <tuple>
 
 namespace drawings {
 
