@@ -63,22 +63,47 @@ QStringList SpxReadLines(const QString &FileName, TSpxEncoding &Encoding)
     return lines;
 }
 
-QByteArray SpxEncode(const QStringList &Lines, TSpxEncoding Encoding)
+// Text whose lines end with CR LF, in the encoding.
+QByteArray SpxEncode(const QString &Text, TSpxEncoding Encoding)
 {
-    QString text;
-    for (const QString &l : Lines) {
-        text += l;
-        text += QStringLiteral("\r\n");
-    }
     switch (Encoding) {
     case TSpxEncoding::Utf8:
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        return QByteArray("\xEF\xBB\xBF") + Text.toUtf8();
     case TSpxEncoding::Utf16: {
         QStringEncoder enc(QStringConverter::Utf16LE);
-        return QByteArray("\xFF\xFE") + QByteArray(enc(text));
+        return QByteArray("\xFF\xFE") + QByteArray(enc(Text));
     }
     default:
-        return UnicodeToAnsi(text);
+        return UnicodeToAnsi(Text);
+    }
+}
+
+void SpxAppendLine(QString &Out, const QString &Line)
+{
+    Out += Line;
+    Out += QStringLiteral("\r\n");
+}
+
+void SpxAppendLines(QString &Out, const QStringList &Lines)
+{
+    for (const QString &l : Lines)
+        SpxAppendLine(Out, l);
+}
+
+// A table row: its cells joined by TAB, every "$" left out.
+void SpxAppendRow(QString &Out, const TSpecificTable &Table, int Row)
+{
+    for (int c = 0; c < Table.ColCount(); ++c) {
+        if (c)
+            Out += QChar('\t');
+        const QString &cell = Table.Cells(c, Row);
+        if (!cell.contains(QChar('$'))) {
+            Out += cell;
+            continue;
+        }
+        for (const QChar ch : cell)
+            if (ch != QChar('$'))
+                Out += ch;
     }
 }
 
@@ -104,10 +129,9 @@ QString SpxNoDollars(QString S)
 
 QString SpxRowText(const TSpecificTable &Table, int Row)
 {
-    QStringList cells;
-    for (int c = 0; c < Table.ColCount(); ++c)
-        cells.append(Table.Cells(c, Row));
-    return SpxNoDollars(cells.join(QChar('\t')));
+    QString r;
+    SpxAppendRow(r, Table, Row);
+    return r;
 }
 
 TCrDrawingParSpecif &SpxSpecif()
@@ -354,21 +378,24 @@ void TTableSpecifExport::SaveToSPC(TSpecificTable &Table, const QString &FileNam
 {
     SpxMakeFolder(FileName);
     TSpxEncoding enc = TSpxEncoding::Ansi;
-    QStringList lines;
+    QString text;
+    text.reserve(qsizetype(Table.RowCount()) * 16 * std::max(Table.ColCount(), 1));
     if (AddDataToFile && QFile::exists(FileName))
-        lines = SpxReadLines(FileName, enc);
+        SpxAppendLines(text, SpxReadLines(FileName, enc));
     if (!AddDataToFile)
-        lines.append(QStringLiteral("*Таблица Vorta v60*"));
+        SpxAppendLine(text, QStringLiteral("*Таблица Vorta v60*"));
     const bool gost = SpxSpecif().AddGOSTMater;
     if (gost) {
         const QString subject = Table.Caption.isEmpty() ? QString() : SpxSubject(Table.Caption.first());
-        lines.append(QStringLiteral("\t\t\t\t") + subject + QStringLiteral("\t\t"));
+        SpxAppendLine(text, QStringLiteral("\t\t\t\t") + subject + QStringLiteral("\t\t"));
     }
-    for (int r = 1; r < Table.RowCount(); ++r)
-        lines.append(SpxRowText(Table, r));
+    for (int r = 1; r < Table.RowCount(); ++r) {
+        SpxAppendRow(text, Table, r);
+        text += QStringLiteral("\r\n");
+    }
     if (gost)
-        lines << QString() << QString() << QString();
-    SpxWriteBytes(FileName, SpxEncode(lines, enc));
+        text += QStringLiteral("\r\n\r\n\r\n");
+    SpxWriteBytes(FileName, SpxEncode(text, enc));
 }
 
 void TTableSpecifExport::SaveToTXT(TSpecificTable &Table, ILibrary *Lib, const QString &Separator, bool AddDataToFile,
@@ -377,14 +404,31 @@ void TTableSpecifExport::SaveToTXT(TSpecificTable &Table, ILibrary *Lib, const Q
     const QString fileName = SpxValidName(AFileName);
     SpxMakeFolder(fileName);
     TSpxEncoding enc = TSpxEncoding::Ansi;
-    QStringList lines;
+    QString text;
+    text.reserve(qsizetype(Table.RowCount()) * 16 * std::max(Table.ColCount(), 1));
     if (AddDataToFile && QFile::exists(fileName))
-        lines = SpxReadLines(fileName, enc);
-    TableToStrings(Table, lines, true, true);
-    lines.append(QString());
-    if (!Separator.isEmpty())
-        lines << Separator << QString();
-    const QByteArray bytes = SpxEncode(lines, enc);
+        SpxAppendLines(text, SpxReadLines(fileName, enc));
+    for (int i = 0; i < Table.Header.size(); ++i)
+        SpxAppendLine(text, Table.HeaderName(i) + QChar('\t') + Table.HeaderValue(i));
+    const QString prefix = TranslateText("Спецификация на ");
+    for (QString line : Table.Caption) {
+        line.remove(prefix);
+        if (!line.isEmpty())
+            SpxAppendLine(text, line);
+    }
+    for (int r = 0; r < Table.RowCount(); ++r) {
+        SpxAppendRow(text, Table, r);
+        text += QStringLiteral("\r\n");
+    }
+    text += QStringLiteral("\r\n");
+    for (const QString &line : Table.Footer)
+        SpxAppendLine(text, SpxNoDollars(line));
+    text += QStringLiteral("\r\n");
+    if (!Separator.isEmpty()) {
+        SpxAppendLine(text, Separator);
+        text += QStringLiteral("\r\n");
+    }
+    const QByteArray bytes = SpxEncode(text, enc);
     SpxPlaceFile(
         fileName, Lib, AddDataToFile, [&](const QString &Name) { SpxWriteBytes(Name, bytes); },
         [&](ILibrary &L, const QString &Inner) {
