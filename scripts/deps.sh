@@ -30,6 +30,9 @@ PACKAGES=(
   libxxhash-dev
   # stroke font data of 3D texts, converted at build time
   hershey-fonts-data
+  # specification workbooks (.xlsx) of the drawing generator; shapelib's
+  # dBase writer is the peer of the specification benchmark
+  libxlsxwriter-dev libshp-dev
   # the drafting font and the face of the drafting symbols it lacks, compiled in
   fonts-osifont fonts-dejavu-core
 )
