@@ -22,9 +22,12 @@ QString Folded(const QString &Name, bool CaseSensitive)
     return CaseSensitive ? Name : Name.toCaseFolded();
 }
 
+} // namespace
+
 // Names -> the first position that bears them, rebuilt lazily after removals
-// and case changes. Lookups find the first of equal names.
-struct TNameIndex
+// and case changes. Lookups find the first of equal names. (A named type, as
+// the file's classes hold it.)
+struct TVtIniNameIndex
 {
     QHash<QString, int> Map;
     bool Valid = true;
@@ -36,15 +39,13 @@ struct TNameIndex
     }
 };
 
-} // namespace
-
 // A section's lines as they are written: "name=value" for keys, any other
 // line unchanged.
 struct TVtIniFile::TSection
 {
     QString Name;
     QStringList Lines;
-    TNameIndex Keys;
+    TVtIniNameIndex Keys;
 
     int FindKey(const QString &Ident, bool CaseSensitive)
     {
@@ -68,7 +69,7 @@ struct TVtIniFile::TSection
     }
 };
 
-struct TVtIniFile::TIndex : TNameIndex
+struct TVtIniFile::TIndex : TVtIniNameIndex
 {
 };
 
