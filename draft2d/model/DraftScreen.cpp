@@ -144,13 +144,28 @@ bool DrawNotXorLineFast(QPainter &C, QPoint A, QPoint B)
     const int64_t hi = std::min<int64_t>(len, int64_t(xMajor ? clip.right() : clip.bottom()) - major0 + 1);
     const int64_t minor0 = xMajor ? A.y() : A.x(), minorD = xMajor ? dy : dx;
     const int minorLo = xMajor ? clip.top() : clip.left(), minorHi = xMajor ? clip.bottom() : clip.right();
+    if (lo >= hi)
+        return true;
+    // minor0 + floor(i * minorD / len), stepped without a division a pixel.
+    int64_t q = floorDiv(lo * minorD, len);
+    int64_t r = lo * minorD - q * len;
+    const int64_t stepQ = floorDiv(minorD, len);
+    const int64_t stepR = minorD - stepQ * len;
+    uchar *bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
     for (int64_t i = lo; i < hi; ++i) {
-        const int64_t m = minor0 + floorDiv(i * minorD, len);
-        if (m < minorLo || m > minorHi)
-            continue;
-        const int x = int(xMajor ? major0 + i : m), y = int(xMajor ? m : major0 + i);
-        QRgb *p = reinterpret_cast<QRgb *>(img.scanLine(y)) + x;
-        *p = ~(src ^ *p) | 0xFF000000u;
+        const int64_t m = minor0 + q;
+        if (m >= minorLo && m <= minorHi) {
+            const int64_t x = xMajor ? major0 + i : m, y = xMajor ? m : major0 + i;
+            QRgb *p = reinterpret_cast<QRgb *>(bits + y * stride) + x;
+            *p = ~(src ^ *p) | 0xFF000000u;
+        }
+        q += stepQ;
+        r += stepR;
+        if (r >= len) {
+            r -= len;
+            ++q;
+        }
     }
     return true;
 }

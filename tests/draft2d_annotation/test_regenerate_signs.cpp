@@ -240,8 +240,9 @@ TEST_F(RegenerateSignTest, SignsOfDamagedLayoutsRebuildFromWhatIsThere)
             const bool rebuilt = RegenerateSign(cut, 1.0);
             s.mstb = 1;
             // Nothing read: the sign keeps what it had.
-            if (!rebuilt)
+            if (!rebuilt) {
                 EXPECT_EQ(Count(cut), keep) << c.Name << " " << keep;
+            }
         }
     }
     // A leader sign that lost its shelf and texts: its leader alone, doubled.

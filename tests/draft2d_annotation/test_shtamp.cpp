@@ -214,8 +214,9 @@ TEST_F(Shtamp, NarrowCellShowsNoText)
     const TOblBufer &b = sheet.Draw();
     for (const StrTxtNew *t : ShtampTexts(b)) {
         EXPECT_GT(t->sug, 0) << t->txt.toStdString();
-        if (t->nakstr == 0)
+        if (t->nakstr == 0) {
             EXPECT_NE(t->txt, QStringLiteral("АБВ"));
+        }
     }
 }
 

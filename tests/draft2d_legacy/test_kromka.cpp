@@ -228,11 +228,13 @@ TEST_F(KromkaTest, AnArcThatWouldVanishKeepsItsGeometry)
     p->OblRasklad.Add(KromkaBand({11, 1}, 0.5));
     p->NewKromka();
     p->UrezaliNew(k, out, 1);
-    for (int i = 0; i < out.Count(); ++i)
-        if (out.Items(i)->nom == ekDug)
+    for (int i = 0; i < out.Count(); ++i) {
+        if (out.Items(i)->nom == ekDug) {
             EXPECT_NEAR(PntDistance(static_cast<const TDug *>(out.Items(i))->Tdu.pl1,
                                     static_cast<const TDug *>(out.Items(i))->Tdu.pl3),
                         0.5, 1e-9);
+        }
+    }
 }
 
 TEST(KromkaOffset, OffsetsGoTowardsThePoint)

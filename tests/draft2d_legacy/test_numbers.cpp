@@ -324,8 +324,9 @@ TEST_F(NumbersTest, OldGroupsConverted)
         EXPECT_EQ(o.torec, r.Edge);
         EXPECT_NEAR(o.Gl, r.Depth, 1e-9);
         EXPECT_NEAR(o.diam, r.Diam, 1e-9);
-        if (r.Edge)
+        if (r.Edge) {
             EXPECT_NEAR(o.dx, 8, 1e-9);
+        }
     }
     // The edge hole of a screw points into the panel from its nearest edge:
     // from the left edge, along x.
