@@ -26,7 +26,7 @@ set(TV_PCH_WIDGETS <QWidget> <QDialog> <QAction> <QIcon> <QPixmap> <QImage> <QPa
     <QLabel> <QLineEdit> <QComboBox> <QPushButton> <QToolButton> <QCheckBox> <QGroupBox>
     <QHBoxLayout> <QVBoxLayout>)
 # Folders whose libraries link Qt Widgets.
-set(TV_WIDGET_FOLDERS app editing tools render render/window core/ui draft2d/ui draft2d/editor draft2d/annotation/ui draft2d/commands/ui)
+set(TV_WIDGET_FOLDERS app editing tools render render/window core/ui draft2d/ui draft2d/editor draft2d/annotation/ui draft2d/commands/ui drawings/ui)
 if(TV_PCH)
   tv_add_pch(tv_pch ${TV_PCH_CORE})
   set(TV_PCH_LIBS Qt6::Widgets)

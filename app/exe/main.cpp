@@ -4,6 +4,7 @@
 #include "draft2d/commands/DraftCommandHooks.h"
 #include "draft2d/commands/ui/GeometryCommands.h"
 #include "draft2d/editor/VorCursorOffset.h"
+#include "drawings/ui/DrawingsModules.h"
 #include "render/window/Child3D.h"
 #include "tools/AutoArrangePositions.h"
 #include "tools/DrawingsFastenerLibrary.h"
@@ -36,6 +37,8 @@ int main(int argc, char **argv)
     RegisterAnnotationCommands();
     // Grips, transforms, copies and dimension edits through the geometry commands.
     RegisterGeometryCommands();
+    // Pasted 3D objects are projected and SVG files imported by the drawing modules.
+    RegisterDrawingModules();
     // The door frames pick fasteners in the model tools' selector.
     FormFastenerSelector::InstallFastenerChooser();
     // The drawings ask the position numbering whether two objects are one part.

@@ -9,6 +9,7 @@
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/legacy/Karkas3D.h"
 #include "draft2d/model/gprdat.h"
+#include "drawings/ui/DrawingsModules.h"
 
 #include <QApplication>
 
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     RegisterLegacyPanelModel();
     RegisterAnnotationCommands();
     RegisterGeometryCommands();
+    RegisterDrawingModules();
     int code = 0;
     {
         THost2D host;

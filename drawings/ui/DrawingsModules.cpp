@@ -1,0 +1,5 @@
+#include "DrawingsModules.h"
+
+void RegisterDrawingModules()
+{
+}
