@@ -14,6 +14,12 @@
 #include <mutex>
 
 IEstimate::~IEstimate() = default;
+void IEstimate::AttachHost(IHostMainWindow *) {}
+QString IEstimate::CostPart(TStream &) { return {}; }
+QString IEstimate::CostContainer(TStream &) { return {}; }
+QString IEstimate::CostHandAdded(const QString &) { return {}; }
+void IEstimate::Release() {}
+IHostMainWindow::~IHostMainWindow() = default;
 ITessickDll::~ITessickDll() = default;
 ICalvexLibrary::~ICalvexLibrary() = default;
 ITessickLibrary::~ITessickLibrary() = default;

@@ -20,15 +20,38 @@
 
 class IButtMaterialBase;
 class IFurnMaterialBase;
+class TStream;
 class Variant;
 
 TV_DECLARE_EXCEPTION(ECompanionLibError, Exception);
 
-// The estimate the costing library gives back; its operations are the library's.
+// The main window's interface that the host offers the companion libraries.
+// The program only hands it on; what the libraries call on it is theirs.
+class IHostMainWindow
+{
+public:
+    virtual ~IHostMainWindow();
+};
+
+// The estimate the costing library gives back. The costing operations answer
+// with a "PSDataExchange" text (the materials, operations and price of what
+// was asked); an estimate without them answers with an empty text, which reads
+// as nothing known.
 class IEstimate
 {
 public:
     virtual ~IEstimate();
+    // Hands the costing the host's main window.
+    virtual void AttachHost(IHostMainWindow *Host);
+    // A part, or a container (its direct children), described by a request
+    // document (a native model document "ObjectList") read from Request.
+    virtual QString CostPart(TStream &Request);
+    virtual QString CostContainer(TStream &Request);
+    // The materials and operations added by hand to a model, from its
+    // estimate data.
+    virtual QString CostHandAdded(const QString &EstimateData);
+    // Ends the costing; called once when the caller is done with it.
+    virtual void Release();
 };
 
 // The fittings and materials library once initialised.

@@ -261,6 +261,36 @@ void TCustomSpecifObj::Assign(const TCustomSpecifObj &Source)
     Data = Source.Data ? Source.Data->GetNewInstance() : nullptr;
     if (Data)
         Data->Assign(*Source.Data);
+    // The sizes of bodies and the panel values: a facing row made from its
+    // panel's row starts with the panel's sizes.
+    const TSpecifObject3D *srcBody = Source.Object3D();
+    TSpecifObject3D *body = Object3D();
+    if (srcBody && body) {
+        body->Thickness = srcBody->Thickness;
+        body->GabRaspilWidth = srcBody->GabRaspilWidth;
+        body->GabRaspilHeight = srcBody->GabRaspilHeight;
+        body->GabDetailNotKromkaWidth = srcBody->GabDetailNotKromkaWidth;
+        body->GabDetailNotKromkaHeight = srcBody->GabDetailNotKromkaHeight;
+        body->GabDetailWidth = srcBody->GabDetailWidth;
+        body->GabDetailHeight = srcBody->GabDetailHeight;
+    }
+    const TSpecifCustomPanel *srcPanel = Source.CustomPanel();
+    TSpecifCustomPanel *panel = CustomPanel();
+    if (srcPanel && panel) {
+        panel->PanelType = srcPanel->PanelType;
+        panel->TextureOrientation = srcPanel->TextureOrientation;
+        panel->IsRotated = srcPanel->IsRotated;
+        panel->Bent = srcPanel->Bent;
+        panel->IsRotatedFull = srcPanel->IsRotatedFull;
+        panel->FrontFace = srcPanel->FrontFace;
+        panel->ButtsLeft.AddList(srcPanel->ButtsLeft);
+        panel->ButtsRight.AddList(srcPanel->ButtsRight);
+        panel->ButtsTop.AddList(srcPanel->ButtsTop);
+        panel->ButtsBottom.AddList(srcPanel->ButtsBottom);
+        panel->ButtsOther.AddList(srcPanel->ButtsOther);
+        panel->Cuts = srcPanel->Cuts;
+        panel->SaveButtsForPartnerSoft = srcPanel->SaveButtsForPartnerSoft;
+    }
 }
 
 std::unique_ptr<TCustomSpecifObj> TCustomSpecifObj::MakeCopy() const

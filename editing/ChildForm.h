@@ -24,6 +24,7 @@ class IButtMaterial;
 class IDynParameters;
 class IFurnMaterial;
 class IFurnMaterialBase;
+class IHostMainWindow;
 class QCloseEvent;
 class TActionDataStorage;
 class TAppEnvironment;
@@ -101,6 +102,9 @@ public:
     virtual void BeforeGeneration() {}
     virtual void AfterGeneration() {}
     virtual void AfterGenerationRefresh() {}
+    // The interface the companion libraries get of the main window (null:
+    // the host offers none).
+    virtual IHostMainWindow *HostMainWindow() { return nullptr; }
 
     // What the 3D model window needs besides.
     virtual TAppEnvironment *GetEnvironment() { return nullptr; }

@@ -4,6 +4,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -277,9 +278,33 @@ void TXmlNode::SetText(const QByteArray &utf8)
         FNode.prepend_child(pugi::node_pcdata).set_value(utf8.constData());
 }
 
+QByteArray FloatToPlainDecimal(double AValue, int Digits)
+{
+    Digits = std::clamp(Digits, 1, 17);
+    // Round to the significant digits first, then print the rounded value
+    // with just enough decimals to show them.
+    const double rounded = QByteArray::number(AValue, 'g', Digits).toDouble();
+    if (rounded == 0)
+        return QByteArrayLiteral("0");
+    const int exponent = int(std::floor(std::log10(std::fabs(rounded))));
+    const int decimals = std::clamp(Digits - 1 - exponent, 0, 340);
+    QByteArray text = QByteArray::number(rounded, 'f', decimals);
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    return text;
+}
+
 void TXmlNode::SetValueAsFloat(double AValue)
 {
     const int digits = FDoc ? FDoc->FloatSignificantDigits() : 8;
+    if (FDoc && FDoc->FloatNoExponent() && std::isfinite(AValue)) {
+        SetText(FloatToPlainDecimal(AValue, digits));
+        return;
+    }
     SetText(FloatToStrF(AValue, TFloatFormat::ffGeneral, digits, 0, InvariantFormatSettings()).toLatin1());
 }
 

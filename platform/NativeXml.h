@@ -171,6 +171,11 @@ public:
     // Significant digits of written floating-point values (1..15).
     int FloatSignificantDigits() const noexcept { return FFloatSignificantDigits; }
     void SetFloatSignificantDigits(int AValue) noexcept;
+    // When on, floating-point values are written in plain decimal notation
+    // (still rounded to the significant digits, no trailing zeros) and never
+    // in exponent form.
+    bool FloatNoExponent() const noexcept { return FFloatNoExponent; }
+    void SetFloatNoExponent(bool AValue) noexcept { FFloatNoExponent = AValue; }
 
 private:
     void EnsureRoot(QByteArrayView ARootName);
@@ -182,4 +187,9 @@ private:
     bool FWriteOnDefault = true;
     TXmlFormat FXmlFormat = xfReadable;
     int FFloatSignificantDigits = 8;
+    bool FFloatNoExponent = false;
 };
+
+// AValue rounded to Digits significant digits in plain decimal notation with a
+// point: no exponent, no trailing zeros, "0" for zero.
+QByteArray FloatToPlainDecimal(double AValue, int Digits);

@@ -33,6 +33,9 @@ PACKAGES=(
   # specification workbooks (.xlsx) of the drawing generator; shapelib's
   # dBase writer is the peer of the specification benchmark
   libxlsxwriter-dev libshp-dev
+  # the partner export's workbook read back by a real spreadsheet reader in
+  # its test; the answer reader's second peer (Expat)
+  python3-openpyxl libexpat1-dev
   # the drafting font and the face of the drafting symbols it lacks, compiled in
   fonts-osifont fonts-dejavu-core
 )

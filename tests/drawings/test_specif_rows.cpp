@@ -262,6 +262,10 @@ TEST_F(SpecifRows, FacingsOfBothFacesMergeWithTwiceTheCount)
     EXPECT_EQ(list[2]->Position, QStringLiteral("3б"));
     EXPECT_EQ(list[2]->Count, 3);
     EXPECT_DOUBLE_EQ(list[2]->AsPlstic().Thickness, 0.6);
+    // A facing row has its panel's sizes.
+    const TSpecifPlstic &f = list[1]->AsPlstic();
+    EXPECT_NEAR(std::max(f.GabRaspilWidth, f.GabRaspilHeight), 600, 1e-6);
+    EXPECT_NEAR(std::min(f.GabRaspilWidth, f.GabRaspilHeight), 400, 1e-6);
     // The row's data link knows the faces' materials.
     const auto *data = dynamic_cast<const TSpecifDataObject *>(list[0]->Data.get());
     ASSERT_NE(data, nullptr);
