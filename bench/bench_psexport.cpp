@@ -10,6 +10,7 @@
 #include "furniture/FastenersDrilling.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/FurnPanel.h"
+#include "geometry/Geometry2DElemList.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Model3D.h"
 #include "platform/Classes.h"
@@ -103,20 +104,6 @@ std::unique_ptr<TPSExporter> BpxBuild()
     return e;
 }
 
-// The same element tree, copied node by node from our document into pugixml.
-void BpxCopy(pugi::xml_node To, const pugi::xml_node &From)
-{
-    for (pugi::xml_attribute a : From.attributes())
-        To.append_attribute(a.name()).set_value(a.value());
-    for (pugi::xml_node c : From.children()) {
-        if (c.type() == pugi::node_pcdata) {
-            To.append_child(pugi::node_pcdata).set_value(c.value());
-            continue;
-        }
-        BpxCopy(To.append_child(c.name()), c);
-    }
-}
-
 // Names and texts flattened first, so that the peer's run only builds.
 struct BpxFlat
 {
@@ -124,11 +111,14 @@ struct BpxFlat
     {
         int Depth;
         std::string Name, Text;
+        std::vector<std::pair<std::string, std::string>> Attributes;
     };
     std::vector<Item> Items;
     void Take(const pugi::xml_node &N, int Depth)
     {
-        Items.push_back({Depth, N.name(), N.text().get()});
+        Items.push_back({Depth, N.name(), N.text().get(), {}});
+        for (pugi::xml_attribute a : N.attributes())
+            Items.back().Attributes.emplace_back(a.name(), a.value());
         for (pugi::xml_node c = N.first_child(); c; c = c.next_sibling())
             if (c.type() == pugi::node_element)
                 Take(c, Depth + 1);
@@ -152,6 +142,8 @@ void BpxPugiBuild(pugi::xml_document &Doc)
     for (const BpxFlat::Item &it : BpxTheFlat().Items) {
         stack.resize(size_t(it.Depth) + 1);
         pugi::xml_node n = stack.back().append_child(it.Name.c_str());
+        for (const auto &[name, value] : it.Attributes)
+            n.append_attribute(name.c_str()).set_value(value.c_str());
         if (!it.Text.empty())
             n.append_child(pugi::node_pcdata).set_value(it.Text.c_str());
         stack.push_back(n);
@@ -259,7 +251,7 @@ BENCHMARK(BM_ExpatParse_1MB)->Unit(benchmark::kMillisecond);
 // A product of 2,000 distinct materials.
 TNativeXml &BpxWorkbookDoc()
 {
-    static TNativeXml doc = [] {
+    static const std::unique_ptr<TNativeXml> doc = [] {
         QByteArray x = "<Проект><Изделие><Наименование>Шкаф</Наименование><ТипОбъекта>Модель</ТипОбъекта>"
                        "<СписокЭлементов>";
         for (int i = 0; i < 2000; ++i)
@@ -268,11 +260,11 @@ TNativeXml &BpxWorkbookDoc()
                  QByteArray::number(i) + "</Наименование><Количество>1.5</Количество><ЕдИзм>м2</ЕдИзм><Цена>" +
                  QByteArray::number(10 + i) + "</Цена></ОсновнойМатериал></Объект>";
         x += "</СписокЭлементов></Изделие></Проект>";
-        TNativeXml d;
-        d.LoadFromBytes(x);
+        auto d = std::make_unique<TNativeXml>();
+        d->LoadFromBytes(x);
         return d;
     }();
-    return doc;
+    return *doc;
 }
 
 void BM_ExportToXLS_2000(benchmark::State &state)
@@ -329,6 +321,7 @@ BENCHMARK(BM_LibxlsxwriterSameCells_2000)->Unit(benchmark::kMillisecond)->UseRea
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    RegisterFurnitureClasses();
     BpxCalvex calvex;
     TCompanionLibraries::SetCalvex(&calvex);
     CreateDrawingsParams();

@@ -16,7 +16,9 @@
 
 #include <xlsxwriter.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace drawings {
 
@@ -61,24 +63,84 @@ void PsxWriteFloat(TXmlNode Node, QByteArrayView Name, double Value)
 // ---------------------------------------------------------------------------
 // Materials and operations
 
+namespace {
+
+// One pass over a value node's children: each value is the text of the first
+// child of its name (as FindNode would find it), read as a string or a number.
+struct TPsxField
+{
+    const char *Name;
+    QString *Text;
+    double *Number;
+    int32_t *Integer;
+};
+
+double PsxNumber(const pugi::xml_node &N)
+{
+    const char *t = N.text().get();
+    const size_t len = std::strlen(t);
+    // The plain case read at once: a point or a comma as the decimal mark.
+    if (len > 0 && len < 64) {
+        char buf[64];
+        std::memcpy(buf, t, len);
+        for (size_t i = 0; i < len; ++i)
+            if (buf[i] == ',')
+                buf[i] = '.';
+        double v = 0;
+        const auto r = std::from_chars(buf, buf + len, v);
+        if (r.ec == std::errc() && r.ptr == buf + len && std::isfinite(v))
+            return v;
+    }
+    return TXmlNode::FromHandle(N).ValueAsFloat(0);
+}
+
+void PsxReadFields(const TXmlNode &Node, TPsxField *Fields, size_t Count)
+{
+    uint64_t seen = 0;
+    for (pugi::xml_node c = Node.Handle().first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        const char *name = c.name();
+        for (size_t i = 0; i < Count; ++i) {
+            if ((seen >> i) & 1u || std::strcmp(name, Fields[i].Name) != 0)
+                continue;
+            seen |= uint64_t(1) << i;
+            const TPsxField &f = Fields[i];
+            if (f.Text)
+                *f.Text = QString::fromUtf8(c.text().get());
+            else if (f.Number)
+                *f.Number = PsxNumber(c);
+            else if (f.Integer)
+                *f.Integer = TXmlNode::FromHandle(c, Node.Document()).ValueAsInteger(0);
+            break;
+        }
+    }
+}
+
+} // namespace
+
 void TPSDataExchangeMaterial::LoadFrom(const TXmlNode &Node)
 {
-    ID = Node.ReadInteger("ID", 0);
-    Name = Node.ReadString("Наименование");
-    Code = Node.ReadString("Код");
-    MatType = Node.ReadString("Тип");
-    CountStr = Node.ReadString("Количество");
-    EdIzm = Node.ReadString("ЕдИзм");
-    Length = Node.ReadFloat("Длина", 0);
-    Width = Node.ReadFloat("Ширина", 0);
-    Price = Node.ReadFloat("Цена", 0);
-    Cost = Node.ReadFloat("Стоимость", 0);
-    Coef = Node.ReadFloat("Коэффициент", 0);
-    ModeRound = Node.ReadString("СпособОкругления");
-    ValueRound = Node.ReadFloat("ВеличинаОкругления", 0);
-    ClassM = Node.ReadString("Класс");
-    Sync_External = Node.ReadString("SyncID");
-    Note = Node.ReadString("Примечание");
+    *this = TPSDataExchangeMaterial();
+    TPsxField fields[] = {
+        {"ID", nullptr, nullptr, &ID},
+        {"Наименование", &Name, nullptr, nullptr},
+        {"Код", &Code, nullptr, nullptr},
+        {"Тип", &MatType, nullptr, nullptr},
+        {"Количество", &CountStr, nullptr, nullptr},
+        {"ЕдИзм", &EdIzm, nullptr, nullptr},
+        {"Длина", nullptr, &Length, nullptr},
+        {"Ширина", nullptr, &Width, nullptr},
+        {"Цена", nullptr, &Price, nullptr},
+        {"Стоимость", nullptr, &Cost, nullptr},
+        {"Коэффициент", nullptr, &Coef, nullptr},
+        {"СпособОкругления", &ModeRound, nullptr, nullptr},
+        {"ВеличинаОкругления", nullptr, &ValueRound, nullptr},
+        {"Класс", &ClassM, nullptr, nullptr},
+        {"SyncID", &Sync_External, nullptr, nullptr},
+        {"Примечание", &Note, nullptr, nullptr},
+    };
+    PsxReadFields(Node, fields, std::size(fields));
 }
 
 void TPSDataExchangeMaterial::WriteTo(TXmlNode Node) const
@@ -123,18 +185,22 @@ void TPSDataExchangeMaterials::WriteTo(TXmlNode Node) const
 
 void TPSDataExchangeOper::LoadFrom(const TXmlNode &Node)
 {
-    Name = Node.ReadString("Наименование");
-    Code = Node.ReadString("Код");
-    CountStr = Node.ReadString("Количество");
-    EdIzm = Node.ReadString("ЕдИзм");
-    Price = Node.ReadFloat("Цена", 0);
-    Cost = Node.ReadFloat("Стоимость", 0);
-    Labor = Node.ReadFloat("Трудоемкость", 0);
-    ModeRound = Node.ReadString("СпособОкругления");
-    ValueRound = Node.ReadFloat("ВеличинаОкругления", 0);
-    ClassO = Node.ReadString("Класс");
-    Sync_External = Node.ReadString("SyncID");
-    Note = Node.ReadString("Примечание");
+    *this = TPSDataExchangeOper();
+    TPsxField fields[] = {
+        {"Наименование", &Name, nullptr, nullptr},
+        {"Код", &Code, nullptr, nullptr},
+        {"Количество", &CountStr, nullptr, nullptr},
+        {"ЕдИзм", &EdIzm, nullptr, nullptr},
+        {"Цена", nullptr, &Price, nullptr},
+        {"Стоимость", nullptr, &Cost, nullptr},
+        {"Трудоемкость", nullptr, &Labor, nullptr},
+        {"СпособОкругления", &ModeRound, nullptr, nullptr},
+        {"ВеличинаОкругления", nullptr, &ValueRound, nullptr},
+        {"Класс", &ClassO, nullptr, nullptr},
+        {"SyncID", &Sync_External, nullptr, nullptr},
+        {"Примечание", &Note, nullptr, nullptr},
+    };
+    PsxReadFields(Node, fields, std::size(fields));
 }
 
 void TPSDataExchangeOper::WriteTo(TXmlNode Node) const

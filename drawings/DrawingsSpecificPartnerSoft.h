@@ -25,6 +25,7 @@ class TDesigner3D;
 class TFurnArticle;
 class THoleDrilling;
 class TObject3D;
+class TStream;
 
 namespace drawings {
 
@@ -194,6 +195,7 @@ private:
     void BuildDocument(const TPSExportSource &Source, THoleDrilling *AHoleDrilling);
     void OpenLink(const TPSExportSource &Source);
     void CloseLink() noexcept;
+    void WriteRequest(TDrawingObj &DrawingObj, TStream &Stream);
 
     TCreateDrawingsParams &FParams;
     std::unique_ptr<TNativeXml> FDoc;

@@ -212,6 +212,13 @@ void TPSExporter::CloseLink() noexcept
 
 QByteArray TPSExporter::MakeRequest(TDrawingObj &DrawingObj)
 {
+    TMemoryStream stream;
+    WriteRequest(DrawingObj, stream);
+    return QByteArray(stream.Memory(), qsizetype(stream.Size()));
+}
+
+void TPSExporter::WriteRequest(TDrawingObj &DrawingObj, TStream &Stream)
+{
     TObject3D *o = DrawingObj.OriginalObj();
     TDesigner3D *ds = FSource ? FSource->Designer : nullptr;
     TXBS3D doc(ds, "ObjectList");
@@ -247,18 +254,15 @@ QByteArray TPSExporter::MakeRequest(TDrawingObj &DrawingObj)
         doc.SaveList(&objects, doc.ModelNode());
     else
         doc.SaveListGCS(&objects, doc.ModelNode());
-    TMemoryStream stream;
-    doc.SaveToStream(stream);
-    return QByteArray(stream.Memory(), qsizetype(stream.Size()));
+    doc.SaveToStream(Stream);
 }
 
 void TPSExporter::RequestCosting(TDrawingObj &DrawingObj, TPSDataExchange &Exchange)
 {
     if (!FEstimate)
         return;
-    const QByteArray request = MakeRequest(DrawingObj);
     TMemoryStream stream;
-    stream.WriteBuffer(request.constData(), request.size());
+    WriteRequest(DrawingObj, stream);
     stream.SetPosition(0);
     const QString answer = IsContainer(DrawingObj.OriginalObj()) ? FEstimate->CostContainer(stream)
                                                                   : FEstimate->CostPart(stream);

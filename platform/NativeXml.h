@@ -120,6 +120,8 @@ public:
     void AttributeAdd(QByteArrayView AName, const QString &AValue);
 
     pugi::xml_node Handle() const noexcept { return FNode; }
+    // The node of a handle met while walking the tree directly.
+    static TXmlNode FromHandle(pugi::xml_node N, TNativeXml *Doc = nullptr) noexcept { return TXmlNode(N, Doc); }
 
 private:
     friend class TNativeXml;
