@@ -6,6 +6,8 @@
 #include "drawings/DrawingsDrawersSizes.h"
 #include "drawings/DrawingsKernel.h"
 
+#include "draft2d/model/typeStrih.h"
+
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DElements.h"
 #include "platform/SysUtils.h"
@@ -240,5 +242,43 @@ TEST_F(SizeDrawer, ContourArcsAndCircles)
                 std::fabs(l->Tli.pl2.yp - p5.yp) < 1e-9 && l->Tli.pl2.xp > p5.xp)
                 shelf = true;
         EXPECT_TRUE(shelf);
+    }
+}
+
+// A row's note runs along its dimension line past the contour: on the left
+// only for a row of edge holes, up to a step above the top.
+TEST_F(SizeDrawer, NoteOfARow)
+{
+    Adv().SizesHolesInfoDraw = true;
+    Set().HoleGroupStyle = hgsHole;
+    struct TCase
+    {
+        const char *Name;
+        TVector3d Dir;
+        size_t Notes;
+    };
+    const TCase cases[] = {
+        {"edge holes", {1, 0, 0}, 1},
+        {"face holes", {0, 0, -1}, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Layer.AllClear();
+        TSizesList list;
+        auto s = std::make_unique<TSize>(sLeft);
+        for (double y : {100.0, 300.0})
+            s->AddNew()->AddHole(*Hole(0, y, 8, 30, c.Dir));
+        list.LeftList().Add(std::move(s));
+        DrawGroupSizes(list.LeftList(), {sLeft, sBottom}, Panel(400, 600), Layer);
+        const auto notes = Of<TSpecznak>(Layer, ekSpecznak);
+        ASSERT_EQ(notes.size(), c.Notes);
+        if (notes.empty())
+            continue;
+        const auto lines = Lines(notes[0]->Structur);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NEAR(lines[0]->Tli.pl1.xp, -7, 1e-9);   // on the row's line
+        EXPECT_NEAR(lines[0]->Tli.pl1.yp, 300, 1e-9);  // from the end farther from the base
+        EXPECT_NEAR(lines[0]->Tli.pl2.xp, -7, 1e-9);
+        EXPECT_NEAR(lines[0]->Tli.pl2.yp, 600 + 7, 1e-9);
     }
 }
