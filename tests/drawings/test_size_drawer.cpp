@@ -7,7 +7,6 @@
 #include "drawings/DrawingsKernel.h"
 
 #include "draft2d/model/typeStrih.h"
-
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DElements.h"
 #include "platform/SysUtils.h"
