@@ -114,7 +114,7 @@ void TPanelBentViewDrawer::Draw(const TFurnPanel &APanel)
     }
 
     ElemListToObl(&OblBufer(), outline, 1, TDrawingObjHelper::ObjColor(APanel));
-    // SIZES-PENDING: TSizeDrawer::DrawSizesContour of the bend line
+    TSizeDrawer::DrawSizesContour(*FBentContour, OblBufer());
 
     const TBoundRect2P g = Gabarits();
     const Pnt at{(g.BottomLeft.xp + g.TopRight.xp) / 2, g.TopRight.yp + 3 / st.mstb};

@@ -10,6 +10,7 @@
 #include "draft2d/model/typeStrih.h"
 #include "draft2d/model/typeStruct.h"
 #include "drawings/DrawingsAlignViews.h"
+#include "drawings/DrawingsDrawersSizes.h"
 #include "drawings/DrawingsObjects3DDrawers.h"
 #include "drawings/DrawingsParams.h"
 #include "drawings/DrawingsSymbols.h"
@@ -836,7 +837,7 @@ void TCutViewDrawer::Draw(TDrCut &ACut)
             TStrih *h = AddStrih(b, hatchColor, 2, st.ParStrih.StepStrihV, st.ParStrih.NaklStrihV);
             ElemListToObl(&h->Structur, p, 1, NoElementColor);
         }
-        // SIZES-PENDING: TSizeDrawer::DrawSizesContour of sCut's arcs and circles
+        TSizeDrawer::DrawSizesContour(sCut, b);
     }
 
     // The label above the section, centred. Both coordinates are drawing

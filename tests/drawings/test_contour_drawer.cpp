@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 using namespace drawings;
 
@@ -185,4 +186,221 @@ TEST_F(ContourDrawerBent, TextureArrows)
             EXPECT_NEAR(l.P2.yp, c.Lines[i][3], 1e-9);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The panel contour drawer
+
+#include "drawings/DrawingsDrawersContour.h"
+
+namespace {
+
+class ContourDrawer : public PanelDrawersTest
+{
+protected:
+    // A 600 x 400 view, 16 thick, its bottom edge element 0.
+    static void Fill(TContourDrawer &D)
+    {
+        T2DElemList c;
+        c.AddRectangle(0, 0, 600, 400);
+        D.SetContWithButts(c);
+        T2DElemList blank;
+        blank.AddRectangle(-2, -2, 602, 402);
+        D.SetContWithOutButts(blank);
+        D.FPanelLowZ = 0;
+        D.FPanelHighZ = 16;
+    }
+    static std::unique_ptr<TDrilledHole> Hole(double X, double Y, double Z, const TVector3d &Dir)
+    {
+        auto h = std::make_unique<TDrilledHole>(nullptr, nullptr);
+        h->Position = TVector3d(X, Y, Z);
+        h->Direction = Dir;
+        h->SetDiameter(8);
+        h->Depth = 30;
+        return h;
+    }
+    static bool HasBlock(const TContourDrawer &D, const QString &Name)
+    {
+        for (const TPdElem &e : PdElems(D.OblBufer()))
+            if (e.Kind == ekBlock && e.Text == Name)
+                return true;
+        return false;
+    }
+};
+
+QString CdBase(TSizedBase B)
+{
+    QString s;
+    for (auto [g, c] : {std::pair{sLeft, 'L'}, std::pair{sRight, 'R'}, std::pair{sTop, 'T'}, std::pair{sBottom, 'B'}})
+        if (B.Has(g))
+            s += QLatin1Char(c);
+    return s;
+}
+
+} // namespace
+
+TEST_F(ContourDrawer, TransformDataTurnsTheDimensionSidesAndTheGrain)
+{
+    const double pi = std::numbers::pi;
+    struct TCase
+    {
+        const char *Name;
+        TSizedBase Base;
+        std::vector<std::pair<TSortAxis, double>> Steps;
+        QString Result;
+        bool Rotated;
+        FurnEnums::TFurnTextureOrientation Texture;
+    };
+    const TCase cases[] = {
+        {"mirror in x", {sLeft, sTop}, {{sAxisX, 0}}, "RT", false, ftoHorizontal},
+        {"mirror in y", {sLeft, sTop}, {{sAxisY, 0}}, "LB", false, ftoHorizontal},
+        {"quarter turn", {sRight, sBottom}, {{sNone, pi / 2}}, "RT", true, ftoVertical},
+        {"two quarter turns", {sRight, sBottom}, {{sNone, pi / 2}, {sNone, pi / 2}}, "LT", false, ftoHorizontal},
+        {"half turn", {sRight, sBottom}, {{sNone, pi}}, "LT", false, ftoHorizontal},
+        {"three quarters", {sLeft}, {{sNone, 3 * pi / 2}}, "T", true, ftoVertical},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TContourDrawer d;
+        Fill(d);
+        d.FSizedBase = c.Base;
+        d.FTextureOrientation = ftoHorizontal;
+        for (const auto &[axis, angle] : c.Steps)
+            d.TransformData(axis, angle);
+        EXPECT_EQ(CdBase(d.FSizedBase), c.Result);
+        EXPECT_EQ(d.FIsRotated, c.Rotated);
+        EXPECT_EQ(d.FTextureOrientation, c.Texture);
+    }
+}
+
+TEST_F(ContourDrawer, MirrorShowsTheOtherFace)
+{
+    TContourDrawer d;
+    Fill(d);
+    TFurnPlasticList facings(nullptr);
+    facings.Add()->SetSide(fpfFront);
+    facings.Add()->SetSide(fpfDefault);
+    d.SetPlasticList(facings);
+    std::vector<std::unique_ptr<TDrilledHole>> own;
+    own.push_back(Hole(100, 50, 16, TVector3d(0, 0, -1)));
+    d.SetAllHoles({own[0].get()});
+    d.TransformData(sAxisX, 0);
+    EXPECT_DOUBLE_EQ(d.FPanelLowZ, -16);
+    EXPECT_DOUBLE_EQ(d.FPanelHighZ, 0);
+    EXPECT_FALSE(d.FIsFrontSide);
+    EXPECT_EQ(d.PlasticList()[0]->Side(), fpfBack);
+    EXPECT_EQ(d.PlasticList()[1]->Side(), fpfFront);
+    const TBoundRect2P g = d.ContourGabarits();
+    EXPECT_NEAR(g.BottomLeft.xp, -600, 1e-9);
+    EXPECT_NEAR(g.TopRight.xp, 0, 1e-9);
+    EXPECT_NEAR(d.AllHoles()[0]->Position.x, -100, 1e-9);
+    EXPECT_NEAR(d.AllHoles()[0]->Position.y, 50, 1e-9);
+}
+
+TEST_F(ContourDrawer, BandedElementAsWideAsItsBands)
+{
+    Adv().ButtsLineType = 4;
+    TContourDrawer d;
+    Fill(d);
+    TDrButtList bands;
+    for (double t : {0.4, 2.0}) {
+        TFurnButt b;
+        b.SetElemIndex(0);
+        b.SetThickness(t);
+        bands.AddNew(b, d.ContWithButts().Objects(0));
+    }
+    d.SetButtList(bands);
+    d.Draw();
+    const auto part = PdSelect(PdElems(d.OblBufer()), [](const TPdElem &e) {
+        return e.Kind == ekLin && e.Block == QStringLiteral("Контур детали");
+    });
+    ASSERT_EQ(part.size(), 4u);
+    EXPECT_EQ(part[0].LineType, 4);
+    EXPECT_NEAR(part[0].Width, 2.4, 1e-12);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(part[i].LineType, 1);
+}
+
+TEST_F(ContourDrawer, BlankContourOnlyWhenAsked)
+{
+    for (TContourBlankType t : {cbtNotDraw, cbtDraw, cbtDraw2Layer}) {
+        SCOPED_TRACE(int(t));
+        Adv().ContourBlankType = t;
+        TContourDrawer d;
+        Fill(d);
+        d.Draw();
+        EXPECT_EQ(HasBlock(d, QStringLiteral("Контур заготовки")), t != cbtNotDraw);
+        EXPECT_TRUE(HasBlock(d, QStringLiteral("Контур детали")));
+    }
+}
+
+TEST_F(ContourDrawer, EndViewsOfSidesWithHoles)
+{
+    Adv().DrawTorecViews = true;
+    struct TCase
+    {
+        const char *Name;
+        double Z;
+        bool NotCenterOnly;
+        TSizedBase Base;
+        bool Drawn;
+    };
+    const TCase cases[] = {
+        {"off-centre hole", 4, true, {sBottom, sLeft}, true},
+        {"centred hole, any hole asked", 8, false, {sBottom, sLeft}, true},
+        {"centred hole, off-centre ones asked", 8, true, {sBottom, sLeft}, false},
+        {"no dimension sides", 4, true, {}, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Adv().DrawTorecViewsForHolesNotCenterOnly = c.NotCenterOnly;
+        TContourDrawer d;
+        Fill(d);
+        d.FMainView = true;
+        d.FSizedBase = c.Base;
+        std::vector<std::unique_ptr<TDrilledHole>> own;
+        own.push_back(Hole(100, 0, c.Z, TVector3d(0, 1, 0)));
+        d.SetAllHoles({own[0].get()});
+        d.Draw();
+        EXPECT_EQ(HasBlock(d, QStringLiteral("Вид торца")), c.Drawn);
+        // Only the main view gets end views.
+        d.FMainView = false;
+        d.Draw();
+        EXPECT_FALSE(HasBlock(d, QStringLiteral("Вид торца")));
+    }
+}
+
+TEST_F(ContourDrawer, TurnedOverCaptionInTheEditorOnly)
+{
+    Params().SetMode(dmContourEditor);
+    TCreateDrawingsParamsDrawingAdvanced &adv = *Params().ActiveSet()->Drawing->AdvParams;
+    adv.DrawSideText = true;
+    for (bool front : {true, false}) {
+        TContourDrawer d;
+        Fill(d);
+        d.FIsFrontSide = front;
+        d.Draw();
+        const auto texts = PdSelect(PdElems(d.OblBufer()), [](const TPdElem &e) {
+            return e.Kind == ekText && e.Text == QStringLiteral("Перевернута");
+        });
+        EXPECT_EQ(texts.size(), front ? 0u : 1u);
+    }
+    Params().SetMode(dmDefault);
+}
+
+TEST_F(ContourDrawer, ContainerGathersItsViewsInOrder)
+{
+    TContourDrawers all(true);
+    ASSERT_NE(all.LeftDrawer(), nullptr);
+    ASSERT_NE(all.BottomDrawer(), nullptr);
+    Fill(*all.LeftDrawer());
+    Fill(*all.BottomDrawer());
+    all.LeftDrawer()->Draw();
+    all.BottomDrawer()->Draw();
+    all.ClearRightDrawer();
+    EXPECT_EQ(all.RightDrawer(), nullptr);
+    all.Draw();
+    EXPECT_EQ(all.OblBufer().Count(), all.LeftDrawer()->OblBufer().Count() + all.BottomDrawer()->OblBufer().Count());
+    TContourDrawers lent(false);
+    EXPECT_EQ(lent.LeftDrawer(), nullptr);
 }
