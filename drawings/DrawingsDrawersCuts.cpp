@@ -24,7 +24,7 @@
 #include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Meshes3D.h"
 #include "kernel3d/Triangles3D.h"
-#include "platform/Exceptions.h"
+#include "platform/SysUtils.h"
 
 #include <QFileInfo>
 
@@ -708,6 +708,12 @@ void TDrCutList::AddList(const TDrCutList &Source)
         d->Assign(*s);
         FItems.push_back(std::move(d));
     }
+}
+
+TDrCut *TDrCutList::Add(std::unique_ptr<TDrCut> ACut)
+{
+    FItems.push_back(std::move(ACut));
+    return FItems.back().get();
 }
 
 void TDrCutList::Transform(const T2DMatrix &Mt, TSortAxis MirrorAxis)

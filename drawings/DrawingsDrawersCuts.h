@@ -118,6 +118,8 @@ public:
     void AddButts(TFurnPanel &APanel, const T2DElemList *AOutline);
     // Copies of Source's grooves appended.
     void AddList(const TDrCutList &Source);
+    // A groove drawer made elsewhere, taken over.
+    TDrCut *Add(std::unique_ptr<TDrCut> ACut);
     void Transform(const T2DMatrix &Mt, TSortAxis MirrorAxis);
 
 private:
