@@ -450,13 +450,12 @@ void TDrCut::Transform(const T2DMatrix &Mt, TSortAxis MirrorAxis)
     const bool mirror = MirrorAxis != sNone;
     FFrontCut->Transform(Mt);
     FBackCut->Transform(Mt);
-    for (T2DElement *e : FCut->Trajectory())
-        TransformDrawingElem(*e, Mt, mirror);
+    // The path keeps its direction: the section's own x is negated below.
+    FCut->Trajectory().Transform(Mt);
     for (T2DElement *e : *FPanelContour)
         TransformDrawingElem(*e, Mt, mirror);
     if (IsPocket())
-        for (T2DElement *e : FCut->Contour())
-            TransformDrawingElem(*e, Mt, mirror);
+        FCut->Contour().Transform(Mt);
     if (!mirror)
         return;
     std::swap(FFrontCut, FBackCut);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 using namespace drawings;
 
@@ -297,4 +298,33 @@ TEST_F(CutDrawer, ViewsFromBothFacesByRealBooleans)
     // Nothing made for the views stays with the panel.
     EXPECT_EQ(FDesigner.Model()->Count(), objects);
     EXPECT_EQ(p->TriCount(), triangles);
+}
+
+TEST_F(CutDrawer, MirrorShowsTheGrooveFromTheOtherFace)
+{
+    auto cut = Channel(100, 500, 2, 6, 8, 16);
+    cut->FFrontCut->FVisibleLines->AddLine(0, 0, 10, 0);
+    cut->FProfile->AddLine(1, 0, 3, 0);
+    cut->Transform(Make2DScale(-1, 1), sAxisX);
+    EXPECT_EQ(cut->FFrontCut->FVisibleLines->Count(), 0);
+    ASSERT_EQ(cut->FBackCut->FVisibleLines->Count(), 1);
+    EXPECT_NEAR(cut->FBackCut->FVisibleLines->Objects(0)->AsLine().Pos2.x, -10, 1e-12);
+    EXPECT_FALSE(cut->FDrawSPC);
+    EXPECT_DOUBLE_EQ(cut->FPanelHighZ, 0);
+    EXPECT_DOUBLE_EQ(cut->FPanelLowZ, -16);
+    T2DPoint mn, mx;
+    cut->FCut->Contour().Gabarits(mn, mx);
+    EXPECT_NEAR(mn.x, -6, 1e-12);
+    EXPECT_NEAR(mx.x, -2, 1e-12);
+    cut->FProfile->Gabarits(mn, mx);
+    EXPECT_NEAR(mn.x, -3, 1e-12);
+    // The path mirrored with the view and still running the same way.
+    const T2DLine &path = cut->FCut->Trajectory().Objects(0)->AsLine();
+    EXPECT_NEAR(path.Pos1.x, -100, 1e-12);
+    EXPECT_NEAR(path.Pos2.x, -500, 1e-12);
+    // A turn alone changes no face.
+    auto turned = Channel(100, 500, 2, 6, 8, 16);
+    turned->Transform(Make2DRotation(std::numbers::pi / 2), sNone);
+    EXPECT_TRUE(turned->FDrawSPC);
+    EXPECT_DOUBLE_EQ(turned->FPanelHighZ, 16);
 }
