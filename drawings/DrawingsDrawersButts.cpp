@@ -1,7 +1,6 @@
 #include "drawings/DrawingsDrawersButts.h"
 
 #include "core/Localization.h"
-#include "core/MaterialDB.h"
 #include "draft2d/annotation/Specznak.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
@@ -17,6 +16,8 @@
 #include "furniture/FurnPanel.h"
 #include "furniture/FurnParts.h"
 #include "geometry/Geometry2DElemList.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 #include <numbers>
@@ -311,7 +312,7 @@ void TTableButtsListDrawer::Draw(TFurnPanel &Panel)
             QString text;
             switch (cols[c]->Column) {
             case ctNumber: text = QString::number(r.Number + 1); break;
-            case bctMaterial: text = ExtractMaterialName(b.Material()); break;
+            case bctMaterial: text = b.Material().section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0); break;
             case bctSign: text = b.Sign(); break;
             case bctThickness: text = FloatToStrTrim(b.Thickness()); break;
             case bctWidth: text = b.Width() < 0 ? QStringLiteral("0") : FloatToStrTrim(b.Width()); break;

@@ -89,8 +89,6 @@ TBoundRect2P ContourListGabs(const T2DElemList &L)
     return {mn.x, mn.y, mx.x, mx.y};
 }
 
-bool ContourNear(double A, double B) { return std::abs(A - B) < GeomAccuracy; }
-
 TSizedGroup ContourQuarterTurn(TSizedGroup G)
 {
     switch (G) {
@@ -117,6 +115,20 @@ void ContourExchange(TSizedBase &Base, TSizedGroup A, TSizedGroup B)
         }
     }
     Base = r;
+}
+
+// The fastener names of the holes themselves, sorted, "" for holes without
+// one: the groupings by fastener keep only holes of the names they are given.
+QStringList ContourHoleFastNames(const std::vector<TDrilledHole *> &Holes)
+{
+    QStringList r;
+    for (const TDrilledHole *h : Holes) {
+        const QString n = HoleFastName(*h);
+        if (!r.contains(n))
+            r.append(n);
+    }
+    r.sort();
+    return r;
 }
 
 } // namespace
@@ -329,7 +341,8 @@ void TContourDrawer::SetSizes(const std::vector<TDrilledHole *> &Holes, const QS
     const THoleGroupStyle style = dr ? dr->HoleGroupStyle : hgsNone;
     const TGroupHolesAction add = [this](std::vector<TDrilledHole *> &G) { AddHoleSizes(G); };
     if (style == hgsFastener) {
-        GroupBy_Diam_Depth_Fast_Type(Holes, add, FastNames);
+        const QStringList own = FastNames ? QStringList() : ContourHoleFastNames(Holes);
+        GroupBy_Diam_Depth_Fast_Type(Holes, add, FastNames ? FastNames : &own);
     } else if (style == hgsHole) {
         GroupBy_Diam_Depth_Type(Holes, add);
     } else if (!Holes.empty()) {
@@ -344,6 +357,9 @@ void TContourDrawer::SetSpecznaks(const std::vector<TDrilledHole *> &Holes, cons
     const THoleSpecznaksDraw mode = adv ? adv->HoleSpecznaksDraw : hsdNone;
     if (mode == hsdNone)
         return;
+    const QStringList own = FastNames ? QStringList() : ContourHoleFastNames(Holes);
+    if (!FastNames)
+        FastNames = &own;
     GroupBy_Diam_Depth_Fast_Type(
         Holes,
         [this, mode](std::vector<TDrilledHole *> &G) {

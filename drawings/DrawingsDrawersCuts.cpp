@@ -250,9 +250,13 @@ void CutsBake(TSolidBody &Body)
     }
 }
 
+// A body of Src's triangles (a clone of a built body would build anew).
 T3DPtr<TSolidBody> CutsCopyBody(TSolidBody &Src)
 {
-    return T3DPtr<TSolidBody>(static_cast<TSolidBody *>(Src.CloneTemp().release()));
+    T3DPtr<TSolidBody> copy = TObject3D::CreateTemp<TSolidBody>(Src.DS());
+    copy->SetMaterial(Src.Material());
+    copy->AssignTriangles(&Src, false);
+    return copy;
 }
 
 // The triangle lists a boolean left in Body join Dest.
@@ -488,7 +492,9 @@ bool TDrCut::FrontSide() const
         return true;
     // Which half of its box holds more of the section.
     T2DElemList lower;
-    CutsRectangle(lower, mn.x - 1, mn.y, mx.x + 1, (mn.y + mx.y) / 2);
+    // Grown past the outline's box but at the middle height, so that no
+    // edge of it runs along the outline.
+    CutsRectangle(lower, mn.x - 1, mn.y - 1, mx.x + 1, (mn.y + mx.y) / 2);
     T2DElemList a, b, inA, inB;
     a.AddList(s, true);
     CutsOrientCCW(a);
@@ -509,8 +515,8 @@ bool TDrCut::FrontSide() const
     T2DElemList outside, outsideB, inside, insideB;
     ContoursBoolean(a, b, 0, outside, outsideB);
     ContoursBoolean(a, b, 2, inside, insideB);
-    outside.AddList(outsideB, false);
-    inside.AddList(insideB, false);
+    outside.AddList(outsideB, true);
+    inside.AddList(insideB, true);
     return area(outside) > area(inside);
 }
 

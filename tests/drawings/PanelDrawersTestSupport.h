@@ -7,6 +7,7 @@
 
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
+#include "draft2d/model/geom.h"
 #include "draft2d/model/gprdat.h"
 #include "draft2d/model/typeEl.h"
 #include "draft2d/model/typePrim.h"
@@ -98,11 +99,13 @@ std::vector<TPdElem> PdSelect(const std::vector<TPdElem> &All, Pred P)
 }
 
 // A panel test: the furniture classes registered, the sheet at scale 1 with
-// 5 mm texts, a designer of its own.
+// 5 mm texts in the drafting font, a designer of its own.
 class PanelDrawersTest : public DrawingsTest
 {
 protected:
-    PanelDrawersTest() : FMstb(DraftState().mstb, 1.0), FHeight(DraftState().ParRazmer80.htxtrn, 5.0)
+    PanelDrawersTest()
+        : FMstb(DraftState().mstb, 1.0), FHeight(DraftState().ParRazmer80.htxtrn, 5.0),
+          FFont(DraftState().ParRazmer80.FontName, QString())
     {
         RegisterFurnitureClasses();
     }
@@ -119,5 +122,7 @@ protected:
 
     TDraftValueScope<double> FMstb;
     TDraftValueScope<double> FHeight;
+    // The drafting font: texts are measured by it.
+    TDraftValueScope<QString> FFont;
     TDesigner3D FDesigner;
 };

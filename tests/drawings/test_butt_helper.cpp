@@ -107,7 +107,7 @@ TEST_F(ButtHelper, SignOfATopBandClearsTheTopRows)
     ASSERT_EQ(circles.size(), 1u);
     // The marker lies wholly above the row, one step (10) beyond it.
     EXPECT_NEAR(circles[0].P1.yp - circles[0].R, 430 + 10, 0.05);
-    EXPECT_NEAR(circles[0].P1.xp, 300, 1e-9);
+    EXPECT_NEAR(circles[0].P1.xp, 400, 1e-9);   // one band spread as two: a third along
 }
 
 TEST_F(ButtHelper, SignsOnArcsAndCircles)

@@ -217,6 +217,7 @@ protected:
         h->Direction = Dir;
         h->SetDiameter(8);
         h->Depth = 30;
+        h->DrillMode = hdmBlind;
         return h;
     }
     static bool HasBlock(const TContourDrawer &D, const QString &Name)
@@ -299,7 +300,8 @@ TEST_F(ContourDrawer, MirrorShowsTheOtherFace)
 
 TEST_F(ContourDrawer, BandedElementAsWideAsItsBands)
 {
-    Adv().ButtsLineType = 4;
+    // Line type 8 is the one that keeps a width of its own.
+    Adv().ButtsLineType = 8;
     TContourDrawer d;
     Fill(d);
     TDrButtList bands;
@@ -315,7 +317,7 @@ TEST_F(ContourDrawer, BandedElementAsWideAsItsBands)
         return e.Kind == ekLin && e.Block == QStringLiteral("Контур детали");
     });
     ASSERT_EQ(part.size(), 4u);
-    EXPECT_EQ(part[0].LineType, 4);
+    EXPECT_EQ(part[0].LineType, 8);
     EXPECT_NEAR(part[0].Width, 2.4, 1e-12);
     for (size_t i = 1; i < 4; ++i)
         EXPECT_EQ(part[i].LineType, 1);

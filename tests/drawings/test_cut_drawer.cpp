@@ -171,6 +171,7 @@ TEST_F(CutDrawer, PocketHasNoSectionAndItsMarkNoClearance)
     sections.Draw(list);
     EXPECT_EQ(sections.List().Count(), 0);
     EXPECT_EQ(sections.OblBufer().Count(), 0);
+    Params().SetMode(dmDefault);
 
     pocket->Draw(0x000000);
     const auto all = PdElems(pocket->OblBufer());
@@ -236,7 +237,7 @@ TEST_F(CutDrawer, NoteNamesTheGroove)
         cut->FCut->SetName(c.CutName);
         cut->Draw(0);
         const auto texts =
-            PdSelect(PdElems(cut->OblBufer()), [](const TPdElem &e) { return e.Kind == ekText && e.Sign != 0; });
+            PdSelect(PdElems(cut->OblBufer()), [](const TPdElem &e) { return e.Kind == ekText && e.Sign == 1; });
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0].Text, c.Note);
     }
