@@ -490,34 +490,40 @@ bool TDrCut::FrontSide() const
         return false;
     if (mn.y > FPanelLowZ + CutsEps && mx.y > FPanelHighZ - CutsEps)
         return true;
-    // Which half of its box holds more of the section.
-    T2DElemList lower;
-    // Grown past the outline's box but at the middle height, so that no
-    // edge of it runs along the outline.
-    CutsRectangle(lower, mn.x - 1, mn.y - 1, mx.x + 1, (mn.y + mx.y) / 2);
-    T2DElemList a, b, inA, inB;
-    a.AddList(s, true);
-    CutsOrientCCW(a);
-    b.AddList(lower, true);
-    const auto area = [](const T2DElemList &L) {
-        // The shoelace area of the pieces' end points and arc chords' bulges
-        // is enough to compare two halves of one outline.
-        TVectorList pts;
+    // Which half of its box holds more of the section: the outline as a
+    // polygon clipped at the middle height.
+    T2DElemList chain;
+    chain.AddList(s, true);
+    chain.OrderContours(false);
+    std::vector<T2DPoint> poly;
+    TVectorList pts;
+    for (const T2DElement *e : chain) {
+        pts.Clear();
+        e->Approximate(0.01, pts, 0);
+        for (int i = 0; i < pts.Count(); ++i)
+            poly.push_back(T2DPoint{pts[i].x, pts[i].y});
+    }
+    const double mid = (mn.y + mx.y) / 2;
+    const auto areaAbove = [&](bool Above) {
+        std::vector<T2DPoint> clip;
+        const auto in = [&](const T2DPoint &P) { return Above ? P.y >= mid : P.y <= mid; };
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const T2DPoint &a = poly[i], &b = poly[(i + 1) % poly.size()];
+            if (in(a))
+                clip.push_back(a);
+            if (in(a) != in(b) && std::abs(b.y - a.y) > 1e-12) {
+                const double t = (mid - a.y) / (b.y - a.y);
+                clip.push_back(T2DPoint{a.x + (b.x - a.x) * t, mid});
+            }
+        }
         double sum = 0;
-        for (const T2DElement *e : L) {
-            pts.Clear();
-            e->Approximate(0.01, pts, 0);
-            for (int i = 0; i + 1 < pts.Count(); ++i)
-                sum += pts[i].x * pts[i + 1].y - pts[i + 1].x * pts[i].y;
+        for (size_t i = 0; i < clip.size(); ++i) {
+            const T2DPoint &a = clip[i], &b = clip[(i + 1) % clip.size()];
+            sum += a.x * b.y - b.x * a.y;
         }
         return std::abs(sum) / 2;
     };
-    T2DElemList outside, outsideB, inside, insideB;
-    ContoursBoolean(a, b, 0, outside, outsideB);
-    ContoursBoolean(a, b, 2, inside, insideB);
-    outside.AddList(outsideB, true);
-    inside.AddList(insideB, true);
-    return area(outside) > area(inside);
+    return areaAbove(true) > areaAbove(false) + 1e-9;
 }
 
 void TDrCut::Draw(uint32_t Color)
@@ -533,6 +539,21 @@ void TDrCut::Draw(uint32_t Color)
         FFrontCut->Draw(block->Structur, Color);
     }
     DrawSpecznaks();
+}
+
+QString TDrCut::NoteText() const
+{
+    const auto oneLine = [](QString S) {
+        S.remove(QLatin1Char('\r'));
+        S.remove(QLatin1Char('\n'));
+        return S.trimmed();
+    };
+    QString text = oneLine(FCut->Sign());
+    if (text.isEmpty())
+        text = oneLine(FCut->Name());
+    if (text.isEmpty())
+        text = TranslateText("Паз") + QString::number(FNumber);
+    return text;
 }
 
 void TDrCut::DrawSpecznaks()
@@ -603,18 +624,7 @@ void TDrCut::DrawSpecznaks()
         const double r = angle * std::numbers::pi / 180;
         const Pnt a = CutsPnt(start);
         const Pnt b{a.xp + len * std::cos(r), a.yp + len * std::sin(r)};
-        QString text = FCut->Sign();
-        text.remove(QLatin1Char('\r'));
-        text.remove(QLatin1Char('\n'));
-        text = text.trimmed();
-        if (text.isEmpty()) {
-            text = FCut->Name();
-            text.remove(QLatin1Char('\r'));
-            text.remove(QLatin1Char('\n'));
-            text = text.trimmed();
-        }
-        if (text.isEmpty())
-            text = TranslateText("Паз") + QString::number(FNumber);
+        const QString text = NoteText();
         double shelfEnd = b.xp;
         BuildLeaderTwoTexts(OblBufer(), 1, dir, 0, text, QString(), 1, 0, shelfEnd, b, a, 1);
     }

@@ -89,6 +89,9 @@ public:
     bool IsPocket() const;
     // The caption of the groove: its sign, else its name.
     QString Caption() const;
+    // The text of the groove's note: its sign on one line, else its name,
+    // else "Паз" and its number.
+    QString NoteText() const;
     // The section is drawn mirrored (read from the longest path element).
     bool SectionMirrored() const;
 

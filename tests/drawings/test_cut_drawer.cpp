@@ -235,11 +235,13 @@ TEST_F(CutDrawer, NoteNamesTheGroove)
         auto cut = Channel(100, 500, -5, 5, 8, 16);
         cut->FCut->SetSign(c.Sign);
         cut->FCut->SetName(c.CutName);
+        EXPECT_EQ(cut->NoteText(), c.Note);
+        // The note is a leader with a shelf (its text needs the drafting
+        // font's measures, which a test without a GUI application lacks).
         cut->Draw(0);
-        const auto texts =
-            PdSelect(PdElems(cut->OblBufer()), [](const TPdElem &e) { return e.Kind == ekText && e.Sign == 1; });
-        ASSERT_EQ(texts.size(), 1u);
-        EXPECT_EQ(texts[0].Text, c.Note);
+        const auto notes = PdSelect(PdElems(cut->OblBufer()),
+                                    [](const TPdElem &e) { return e.Kind == ekSpecznak && e.Sign == 1; });
+        EXPECT_EQ(notes.size(), 1u);
     }
 }
 
