@@ -375,6 +375,7 @@ void TContourDrawer::DrawHoleSizes()
     const TCreateDrawingsParamsDrawing *dr = ContourDrawing();
     if (!dr || !dr->DrawFastSizes)
         return;
+    DraftState().CurrentColor = TPColor{};
     const TBoundRect4P &b = dr->DrawFastOtKromki || !BlankDrawn() ? FBoundsWithButts : FBoundsWithOutButts;
     DrawSizesList(FSizesList, FSizedBase, b, FBoundsAll, OblBufer());
 }
