@@ -7,6 +7,7 @@
 
 #include "core/VtReaderWriter.h"
 #include "draft2d/model/RWFiles.h"
+#include "drawings/DrawingsAlignViews.h"
 #include "drawings/DrawingsDrawersBent.h"
 #include "drawings/DrawingsDrawersContour.h"
 #include "drawings/DrawingsDrawersCuts.h"
@@ -209,13 +210,20 @@ TEST_F(ContourDrawerGolden, ThreePanelsAtTwoScales)
 
             TOblBufer sheet(DrawerLayerNumber);
             d.DrawTo(sheet);
+            // The sections to the right of the view, the bent view below it,
+            // as a sheet lays them out.
+            const double gap = 10 / mstb;
             TCutsViewDrawer sections;
             sections.Draw(cuts);
+            sections.OblBufer().MoveElements(TDrawersAligner::MoveItemOffset(d, sections, TAlign::alLeft, gap, 0, false),
+                                             false);
             sections.DrawTo(sheet);
             if (p->BentContour() && p->BentContour()->Count() > 0) {
                 TPanelBentViewDrawer bentView;
                 bentView.SetBentContour(*p->BentContour());
                 bentView.Draw(*p);
+                bentView.OblBufer().MoveElements(
+                    TDrawersAligner::MoveItemOffset(d, bentView, TAlign::alTop, gap, 0, false), false);
                 bentView.DrawTo(sheet);
             }
             ASSERT_GT(sheet.Count(), 0);
