@@ -28,7 +28,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <numbers>
 
 namespace drawings {
@@ -223,6 +225,33 @@ bool CutsSection(TDrCut &Cut, T2DElemList &R, T2DElemList &S, bool &Solid)
     return true;
 }
 
+// The fused lines of a view in an order of their own (by kind and box) with
+// their ends rounded to a millionth of a millimetre, so that a view comes out
+// the same whatever order the fusing met its pieces in.
+void CutsNormalizeLines(T2DElemList &L)
+{
+    const auto r = [](double V) { return std::round(V * 1e6) / 1e6 + 0.0; };
+    std::vector<std::unique_ptr<T2DElement>> items;
+    while (L.Count() > 0) {
+        std::unique_ptr<T2DElement> e(L.Extract(L.Count() - 1));
+        if (e->IsLine()) {
+            T2DLine &l = e->AsLine();
+            l.Pos1 = T2DPoint{r(l.Pos1.x), r(l.Pos1.y)};
+            l.Pos2 = T2DPoint{r(l.Pos2.x), r(l.Pos2.y)};
+        }
+        items.push_back(std::move(e));
+    }
+    const auto key = [](const T2DElement &E) {
+        T2DPoint mn, mx;
+        E.Gabarits(mn, mx);
+        return std::make_tuple(int(E.ElType()), mn.x, mn.y, mx.x, mx.y);
+    };
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const auto &A, const auto &B) { return key(*A) < key(*B); });
+    for (auto &e : items)
+        L.Add(std::move(e));
+}
+
 // A 2D element list of the hidden-line result lines of one view.
 void CutsTakeView(THLModel &Model, TDrHLLines &Out)
 {
@@ -240,6 +269,8 @@ void CutsTakeView(THLModel &Model, TDrHLLines &Out)
         Out.FVisibleLines->AddCopy(*e);
     for (const T2DElement *e : rect.HiddenArcs)
         Out.FHiddenLines->AddCopy(*e);
+    CutsNormalizeLines(*Out.FVisibleLines);
+    CutsNormalizeLines(*Out.FHiddenLines);
 }
 
 void CutsBake(TSolidBody &Body)
