@@ -91,27 +91,154 @@ struct TButtsTexts
     QString Clip, Number, Sign, Allowance;
 };
 
-// The shift that takes a trial sign, built into a scratch layer by Build,
-// clear of everything Target holds on the side's side.
-Pnt ButtsClearShift(TOblBufer &Target, TSizedGroup Side, const std::function<void(TOblBufer &)> &Build)
+} // namespace
+
+struct TButtHelperData::TFixedRects
 {
-    TCustomItemDrawer fixed;
-    fixed.SetDrBufer(&Target);
+    const TOblBufer *Layer = nullptr;
+    int Count = -1;
+    std::vector<TBoundRect2P> Rects;
+    TBoundRect2P Box;
+};
+
+namespace {
+
+TButtHelperData::TFixedRects &ButtsFixed(TButtHelperData &Data, TOblBufer &Target)
+{
+    TButtHelperData::TFixedRects &c = *Data.FixedRects;
+    if (c.Layer != &Target || c.Count != Target.Count()) {
+        TCustomItemDrawer d;
+        d.SetDrBufer(&Target);
+        d.CalcObjectsRects();
+        c.Rects = d.ObjectsRects();
+        c.Box = d.Gabarits();
+        d.RevertBufer();
+        c.Layer = &Target;
+        c.Count = Target.Count();
+    }
+    return c;
+}
+
+// The shift that takes a trial sign, built into a scratch layer by Build,
+// clear of everything Target holds on the side's side: the drawer aligner's
+// placement beside a fixed item with the gap measured between the nearest
+// drawn objects (TDrawersAligner::MoveItemOffset), on the kept rectangles of
+// the target and only those in the sign's way.
+Pnt ButtsClearShift(TButtHelperData &Data, TOblBufer &Target, TSizedGroup Side,
+                    const std::function<void(TOblBufer &)> &Build)
+{
+    const TButtHelperData::TFixedRects &fixed = ButtsFixed(Data, Target);
     TCustomItemDrawer trial;
     {
         TDraftState &st = DraftState();
         TDraftValueScope<TOblBufer *> out(st.OutBufer, st.OutBufer);
         Build(trial.OblBufer());
     }
-    const Pnt shift =
-        TDrawersAligner::MoveItemOffset(fixed, trial, ButtsSideAlign(Side), ButtsStep(), 0, true);
-    fixed.RevertBufer();
-    return shift;
+    const double off = ButtsStep();
+    const TBoundRect2P s = fixed.Box;
+    const TBoundRect2P m = trial.Gabarits();
+    const TAlign align = ButtsSideAlign(Side);
+    Pnt r;
+    int axis;
+    double f;
+    switch (align) {
+    case TAlign::alTop:
+        r.yp = s.BottomLeft.yp - m.TopRight.yp - off;
+        axis = 1;
+        f = s.TopRight.yp - (m.TopRight.yp + r.yp);
+        break;
+    case TAlign::alBottom:
+        r.yp = s.TopRight.yp - m.BottomLeft.yp + off;
+        axis = 1;
+        f = s.BottomLeft.yp - (m.BottomLeft.yp + r.yp);
+        break;
+    case TAlign::alLeft:
+        r.xp = s.TopRight.xp - m.BottomLeft.xp + off;
+        axis = 0;
+        f = s.BottomLeft.xp - (m.BottomLeft.xp + r.xp);
+        break;
+    default:
+        r.xp = s.BottomLeft.xp - m.TopRight.xp - off;
+        axis = 0;
+        f = s.TopRight.xp - (m.TopRight.xp + r.xp);
+        break;
+    }
+    const double extent = axis == 1 ? m.Height() : m.Width();
+    if (!(extent > 0) || f == 0)
+        return r;
+    const int n = int(std::ceil(std::abs(f / extent) * 3));
+    if (n <= 0)
+        return r;
+    trial.CalcObjectsRects();
+    std::vector<TBoundRect2P> moved;
+    double lo = 1e300, hi = -1e300;
+    for (const TBoundRect2P &b : trial.ObjectsRects()) {
+        moved.emplace_back(b.BottomLeft + r, b.TopRight + r);
+        const double a1 = axis == 1 ? b.BottomLeft.xp : b.BottomLeft.yp, a2 = axis == 1 ? b.TopRight.xp : b.TopRight.yp;
+        lo = std::min({lo, a1 + (axis == 1 ? r.xp : r.yp), a2 + (axis == 1 ? r.xp : r.yp)});
+        hi = std::max({hi, a1 + (axis == 1 ? r.xp : r.yp), a2 + (axis == 1 ? r.xp : r.yp)});
+    }
+    // Only what lies across the sign's way can stop it.
+    std::vector<TBoundRect2P> way;
+    for (const TBoundRect2P &a : fixed.Rects) {
+        const double c1 = axis == 1 ? a.BottomLeft.xp : a.BottomLeft.yp, c2 = axis == 1 ? a.TopRight.xp : a.TopRight.yp;
+        if (std::max(c1, c2) >= lo && std::min(c1, c2) <= hi)
+            way.push_back(a);
+    }
+    const auto collides = [&](double T) {
+        return TDrawersAligner::RectsCollide(way, moved, axis == 1 ? Pnt{0, T} : Pnt{T, 0});
+    };
+    double freeT = 0, hitT = f;
+    for (int k = 0; k <= n; ++k) {
+        const double t = f / n * k;
+        if (collides(t)) {
+            hitT = t;
+            break;
+        }
+        freeT = t;
+    }
+    double t = 0;
+    for (int i = 0; i < 11; ++i) {
+        t = (freeT + hitT) / 2;
+        if (collides(t))
+            hitT = t;
+        else
+            freeT = t;
+    }
+    switch (align) {
+    case TAlign::alTop: return {r.xp, r.yp + t - off};
+    case TAlign::alBottom: return {r.xp, r.yp + t + off};
+    case TAlign::alLeft: return {r.xp + t + off, r.yp};
+    default: return {r.xp + t - off, r.yp};
+    }
+}
+
+// Builds a sign into a scratch layer, appends it to the target and keeps
+// the target's rectangles up to date.
+void ButtsAddSign(TButtHelperData &Data, TOblBufer &Target, const std::function<void(TOblBufer &)> &Build)
+{
+    TButtHelperData::TFixedRects &fixed = ButtsFixed(Data, Target);
+    TCustomItemDrawer sign;
+    {
+        TDraftState &st = DraftState();
+        TDraftValueScope<TOblBufer *> out(st.OutBufer, st.OutBufer);
+        Build(sign.OblBufer());
+    }
+    sign.CalcObjectsRects();
+    const bool empty = fixed.Rects.empty() && fixed.Count == 0;
+    for (const TBoundRect2P &b : sign.ObjectsRects())
+        fixed.Rects.push_back(b);
+    fixed.Box = empty ? sign.Gabarits() : fixed.Box + sign.Gabarits();
+    sign.DrawTo(Target);
+    fixed.Count = Target.Count();
 }
 
 } // namespace
 
-TButtHelperData::TButtHelperData() : ButtList(std::make_unique<TFurnButtList>()) {}
+TButtHelperData::TButtHelperData()
+    : ButtList(std::make_unique<TFurnButtList>()), FixedRects(std::make_unique<TFixedRects>())
+{
+}
 
 TButtHelperData::~TButtHelperData() = default;
 
@@ -180,15 +307,17 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
             if (butt.Allowance() > 0)
                 tx.Allowance = QStringLiteral("&3&") + FloatToStrTrim(butt.Allowance());
             if (side != sNil && target.Count() > 0) {
-                const Pnt shift = ButtsClearShift(target, side, [&](TOblBufer &Trial) {
+                const Pnt shift = ButtsClearShift(Data, target, side, [&](TOblBufer &Trial) {
                     AddSpecznak(Trial, 25, pa);
                     BuildNoteSign(25, pb, tx.Clip, tx.Number, tx.Sign, tx.Allowance, pb.yp - pa.yp, pb.xp - pa.xp);
                 });
                 pb = pb + shift;
             }
-            AddSpecznak(target, 25, pa);
-            AddLin(st.OutBufer, st.LineTypeColors[2], 2, 1, 0, -1, LIN{pa, pb});
-            BuildNoteSign(25, pb, tx.Clip, tx.Number, tx.Sign, tx.Allowance, pb.yp - pa.yp, pb.xp - pa.xp);
+            ButtsAddSign(Data, target, [&](TOblBufer &Into) {
+                AddSpecznak(Into, 25, pa);
+                AddLin(st.OutBufer, st.LineTypeColors[2], 2, 1, 0, -1, LIN{pa, pb});
+                BuildNoteSign(25, pb, tx.Clip, tx.Number, tx.Sign, tx.Allowance, pb.yp - pa.yp, pb.xp - pa.xp);
+            });
         } else {
             QString number;
             if (adv->ButtsShowNumber) {
@@ -203,7 +332,7 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
             }
             const QChar code = SignCode(35);
             if (side != sNil && target.Count() > 0) {
-                const Pnt shift = ButtsClearShift(target, side, [&](TOblBufer &Trial) {
+                const Pnt shift = ButtsClearShift(Data, target, side, [&](TOblBufer &Trial) {
                     TSpecznak *sign = AddSpecznak(Trial, 35, pa);
                     BuildMarkedLeader(code, true, pa, QString(), QString(), number, pb);
                     // The leader starts on the contour and would always
@@ -221,8 +350,10 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
                 });
                 pb = pb + shift;
             }
-            AddSpecznak(target, 35, pa);
-            BuildMarkedLeader(code, true, pa, QString(), QString(), number, pb);
+            ButtsAddSign(Data, target, [&](TOblBufer &Into) {
+                AddSpecznak(Into, 35, pa);
+                BuildMarkedLeader(code, true, pa, QString(), QString(), number, pb);
+            });
         }
         st.OutBufer = oldOut;
     }

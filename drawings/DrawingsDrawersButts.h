@@ -38,6 +38,11 @@ public:
     bool ForDrawing = false;
     // The distinct bands numbered so far by short signs.
     std::unique_ptr<TFurnButtList> ButtList;
+
+    // The rectangles of AOblBufer's elements, measured once and kept up to
+    // date as the signs are added (a view holds thousands of elements).
+    struct TFixedRects;
+    std::unique_ptr<TFixedRects> FixedRects;
 };
 
 class TButtHelper
