@@ -21,6 +21,15 @@ namespace {
 class SizeDrawer : public SheetDrawersTest
 {
 protected:
+    // Rows alone: no help dimensions, notes or symmetric base.
+    SizeDrawer()
+    {
+        Adv().SizesHelpSizeDraw = false;
+        Adv().SizesHolesInfoDraw = false;
+        Set().SymmetrBaseType = sbtNone;
+        Set().FastSizeType = fstGeneralSizeLine;
+        Set().AutoArrageSizes = false;
+    }
     // The extreme points of a W x H panel from the origin.
     static TBoundRect4P Panel(double W, double H)
     {
@@ -155,20 +164,33 @@ TEST_F(SizeDrawer, SheetBuildKeepsTheDimensionStyle)
 }
 
 // A symmetric base of 300 on a 600 long bottom row: holes up to 300 from
-// the left are measured from it, the others from the right end.
+// the left are measured from it, the others from the right end; the help
+// dimension joins the last near hole to the first far one.
 TEST_F(SizeDrawer, SymmetricBase)
 {
     Set().SymmetrBaseType = sbtValue;
     Set().SymmetrBaseValue = 300;
-    TSizesList list;
-    Row(list.BottomList(), {{100, 20}, {250, 20}, {350, 20}, {500, 20}});
-    DrawGroupSizes(list.BottomList(), {sLeft, sBottom}, Panel(600, 400), Layer);
-    const auto dims = Razmers(Layer);
-    ASSERT_EQ(dims.size(), 4u);
-    EXPECT_EQ(Values(Layer), (std::vector<double>{100, 250, 100, 250}));
-    // Each half's first dimension starts at its base end.
-    EXPECT_NEAR(Lines(dims[0]->Structur)[0]->Tli.pl1.xp, 0, 1e-9);
-    EXPECT_NEAR(Lines(dims[2]->Structur)[0]->Tli.pl1.xp, 600, 1e-9);
+    Adv().SizesHelpSizeStar = true;
+    for (bool help : {false, true}) {
+        SCOPED_TRACE(help);
+        Layer.AllClear();
+        Adv().SizesHelpSizeDraw = help;
+        TSizesList list;
+        Row(list.BottomList(), {{100, 20}, {250, 20}, {350, 20}, {500, 20}});
+        DrawGroupSizes(list.BottomList(), {sLeft, sBottom}, Panel(600, 400), Layer);
+        const auto dims = Razmers(Layer);
+        const size_t far = help ? 3 : 2;
+        ASSERT_EQ(dims.size(), far + 2);
+        EXPECT_EQ(Values(Layer), help ? (std::vector<double>{100, 250, 100, 100, 250})
+                                      : (std::vector<double>{100, 250, 100, 250}));
+        // Each half's first dimension starts at its base end.
+        EXPECT_NEAR(Lines(dims[0]->Structur)[0]->Tli.pl1.xp, 0, 1e-9);
+        EXPECT_NEAR(Lines(dims[far]->Structur)[0]->Tli.pl1.xp, 600, 1e-9);
+        if (help) {
+            EXPECT_EQ(dims[2]->podtip, 0);
+            EXPECT_EQ(dims[2]->nzw, 0);   // the reference mark
+        }
+    }
 }
 
 TEST_F(SizeDrawer, EmptyRowIsAnError)
