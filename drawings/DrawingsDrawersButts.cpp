@@ -1,0 +1,476 @@
+#include "drawings/DrawingsDrawersButts.h"
+
+#include "core/Localization.h"
+#include "draft2d/annotation/Specznak.h"
+#include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/Typebuf.h"
+#include "draft2d/model/geom.h"
+#include "draft2d/model/gprdat.h"
+#include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeStrih.h"
+#include "draft2d/model/typeStruct.h"
+#include "drawings/DrawingsAlignViews.h"
+#include "drawings/DrawingsClasses.h"
+#include "drawings/DrawingsOutInfoFormat.h"
+#include "drawings/DrawingsParams.h"
+#include "furniture/FurnPanel.h"
+#include "furniture/FurnParts.h"
+#include "geometry/Geometry2DElemList.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <numbers>
+
+namespace drawings {
+
+namespace {
+
+TCreateDrawingsParamsDrawingAdvanced *ButtsAdvParams()
+{
+    TCreateDrawingsParamsSet *set = CreateDrawingsParams().ActiveSet();
+    return set && set->Drawing ? set->Drawing->AdvParams.get() : nullptr;
+}
+
+double ButtsStep()
+{
+    const TDraftState &st = DraftState();
+    return 2 * st.ParRazmer80.htxtrn / st.mstb;
+}
+
+// The side of the view a straight element lies on, sNil for slanted lines,
+// arcs and circles.
+TSizedGroup ButtsElemSide(const T2DElement &E, const TBoundRect4P &Bounds)
+{
+    if (!E.IsLine())
+        return sNil;
+    const T2DLine &l = E.AsLine();
+    const double a = l.LineAngle();
+    const double eps = 0.001;
+    auto near = [eps](double X, double Y) { return std::abs(X - Y) < eps; };
+    if (near(a, 0) || near(a, std::numbers::pi) || near(a, 2 * std::numbers::pi)) {
+        if (near(l.Pos1.y, Bounds.Top.yp))
+            return sTop;
+        if (near(l.Pos1.y, Bounds.Bottom.yp))
+            return sBottom;
+    } else if (near(a, std::numbers::pi / 2) || near(a, 3 * std::numbers::pi / 2)) {
+        if (near(l.Pos1.x, Bounds.Left.xp))
+            return sLeft;
+        if (near(l.Pos1.x, Bounds.Right.xp))
+            return sRight;
+    }
+    return sNil;
+}
+
+Pnt ButtsPnt(const T2DPoint &P) { return {P.x, P.y}; }
+
+// The side's gap between the contour and the whole view.
+double ButtsSideGap(TSizedGroup Side, const TButtHelperData &Data)
+{
+    switch (Side) {
+    case sLeft: return Data.BoundsAll.BottomLeft.xp - Data.Bounds.Left.xp;
+    case sRight: return Data.BoundsAll.TopRight.xp - Data.Bounds.Right.xp;
+    case sTop: return Data.BoundsAll.TopRight.yp - Data.Bounds.Top.yp;
+    case sBottom: return Data.BoundsAll.BottomLeft.yp - Data.Bounds.Bottom.yp;
+    default: return 0;
+    }
+}
+
+TAlign ButtsSideAlign(TSizedGroup Side)
+{
+    switch (Side) {
+    case sLeft: return TAlign::alRight;
+    case sRight: return TAlign::alLeft;
+    case sTop: return TAlign::alBottom;
+    default: return TAlign::alTop;
+    }
+}
+
+struct TButtsTexts
+{
+    QString Clip, Number, Sign, Allowance;
+};
+
+} // namespace
+
+struct TButtHelperData::TFixedRects
+{
+    const TOblBufer *Layer = nullptr;
+    int Count = -1;
+    std::vector<TBoundRect2P> Rects;
+    TBoundRect2P Box;
+};
+
+namespace {
+
+TButtHelperData::TFixedRects &ButtsFixed(TButtHelperData &Data, TOblBufer &Target)
+{
+    TButtHelperData::TFixedRects &c = *Data.FixedRects;
+    if (c.Layer != &Target || c.Count != Target.Count()) {
+        TCustomItemDrawer d;
+        d.SetDrBufer(&Target);
+        d.CalcObjectsRects();
+        c.Rects = d.ObjectsRects();
+        c.Box = d.Gabarits();
+        d.RevertBufer();
+        c.Layer = &Target;
+        c.Count = Target.Count();
+    }
+    return c;
+}
+
+// The shift that takes a trial sign, built into a scratch layer by Build,
+// clear of everything Target holds on the side's side: the drawer aligner's
+// placement beside a fixed item with the gap measured between the nearest
+// drawn objects (TDrawersAligner::MoveItemOffset), on the kept rectangles of
+// the target and only those in the sign's way.
+Pnt ButtsClearShift(TButtHelperData &Data, TOblBufer &Target, TSizedGroup Side,
+                    const std::function<void(TOblBufer &)> &Build)
+{
+    const TButtHelperData::TFixedRects &fixed = ButtsFixed(Data, Target);
+    TCustomItemDrawer trial;
+    {
+        TDraftState &st = DraftState();
+        TDraftValueScope<TOblBufer *> out(st.OutBufer, st.OutBufer);
+        Build(trial.OblBufer());
+    }
+    const double off = ButtsStep();
+    const TBoundRect2P s = fixed.Box;
+    const TBoundRect2P m = trial.Gabarits();
+    const TAlign align = ButtsSideAlign(Side);
+    Pnt r;
+    int axis;
+    double f;
+    switch (align) {
+    case TAlign::alTop:
+        r.yp = s.BottomLeft.yp - m.TopRight.yp - off;
+        axis = 1;
+        f = s.TopRight.yp - (m.TopRight.yp + r.yp);
+        break;
+    case TAlign::alBottom:
+        r.yp = s.TopRight.yp - m.BottomLeft.yp + off;
+        axis = 1;
+        f = s.BottomLeft.yp - (m.BottomLeft.yp + r.yp);
+        break;
+    case TAlign::alLeft:
+        r.xp = s.TopRight.xp - m.BottomLeft.xp + off;
+        axis = 0;
+        f = s.BottomLeft.xp - (m.BottomLeft.xp + r.xp);
+        break;
+    default:
+        r.xp = s.BottomLeft.xp - m.TopRight.xp - off;
+        axis = 0;
+        f = s.TopRight.xp - (m.TopRight.xp + r.xp);
+        break;
+    }
+    const double extent = axis == 1 ? m.Height() : m.Width();
+    if (!(extent > 0) || f == 0)
+        return r;
+    const int n = int(std::ceil(std::abs(f / extent) * 3));
+    if (n <= 0)
+        return r;
+    trial.CalcObjectsRects();
+    std::vector<TBoundRect2P> moved;
+    double lo = 1e300, hi = -1e300;
+    for (const TBoundRect2P &b : trial.ObjectsRects()) {
+        moved.emplace_back(b.BottomLeft + r, b.TopRight + r);
+        const double a1 = axis == 1 ? b.BottomLeft.xp : b.BottomLeft.yp, a2 = axis == 1 ? b.TopRight.xp : b.TopRight.yp;
+        lo = std::min({lo, a1 + (axis == 1 ? r.xp : r.yp), a2 + (axis == 1 ? r.xp : r.yp)});
+        hi = std::max({hi, a1 + (axis == 1 ? r.xp : r.yp), a2 + (axis == 1 ? r.xp : r.yp)});
+    }
+    // Only what lies across the sign's way can stop it.
+    std::vector<TBoundRect2P> way;
+    for (const TBoundRect2P &a : fixed.Rects) {
+        const double c1 = axis == 1 ? a.BottomLeft.xp : a.BottomLeft.yp, c2 = axis == 1 ? a.TopRight.xp : a.TopRight.yp;
+        if (std::max(c1, c2) >= lo && std::min(c1, c2) <= hi)
+            way.push_back(a);
+    }
+    const auto collides = [&](double T) {
+        return TDrawersAligner::RectsCollide(way, moved, axis == 1 ? Pnt{0, T} : Pnt{T, 0});
+    };
+    double freeT = 0, hitT = f;
+    for (int k = 0; k <= n; ++k) {
+        const double t = f / n * k;
+        if (collides(t)) {
+            hitT = t;
+            break;
+        }
+        freeT = t;
+    }
+    double t = 0;
+    for (int i = 0; i < 11; ++i) {
+        t = (freeT + hitT) / 2;
+        if (collides(t))
+            hitT = t;
+        else
+            freeT = t;
+    }
+    switch (align) {
+    case TAlign::alTop: return {r.xp, r.yp + t - off};
+    case TAlign::alBottom: return {r.xp, r.yp + t + off};
+    case TAlign::alLeft: return {r.xp + t + off, r.yp};
+    default: return {r.xp + t - off, r.yp};
+    }
+}
+
+// Builds a sign into a scratch layer, appends it to the target and keeps
+// the target's rectangles up to date.
+void ButtsAddSign(TButtHelperData &Data, TOblBufer &Target, const std::function<void(TOblBufer &)> &Build)
+{
+    TButtHelperData::TFixedRects &fixed = ButtsFixed(Data, Target);
+    TCustomItemDrawer sign;
+    {
+        TDraftState &st = DraftState();
+        TDraftValueScope<TOblBufer *> out(st.OutBufer, st.OutBufer);
+        Build(sign.OblBufer());
+    }
+    sign.CalcObjectsRects();
+    const bool empty = fixed.Rects.empty() && fixed.Count == 0;
+    for (const TBoundRect2P &b : sign.ObjectsRects())
+        fixed.Rects.push_back(b);
+    fixed.Box = empty ? sign.Gabarits() : fixed.Box + sign.Gabarits();
+    sign.DrawTo(Target);
+    fixed.Count = Target.Count();
+}
+
+} // namespace
+
+TButtHelperData::TButtHelperData()
+    : ButtList(std::make_unique<TFurnButtList>()), FixedRects(std::make_unique<TFixedRects>())
+{
+}
+
+TButtHelperData::~TButtHelperData() = default;
+
+void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
+{
+    if (Butts.Count() == 0 || !Butts.Items(0)->Elem || !Data.AOblBufer)
+        return;
+    const TCreateDrawingsParamsDrawingAdvanced *adv = ButtsAdvParams();
+    if (!adv || adv->ButtsDrawType == bdNone)
+        return;
+    const std::unique_ptr<T2DElement> e = Butts.Items(0)->Elem->MakeCopy();
+    int n = Butts.Count();
+    if (Data.ForDrawing && n % 2 == 1)
+        ++n;
+    const double step = ButtsStep();
+    const TSizedGroup side = ButtsElemSide(*e, Data.Bounds);
+    TDraftState &st = DraftState();
+    TOblBufer &target = *Data.AOblBufer;
+
+    for (int k = 0; k < Butts.Count(); ++k) {
+        const TFurnButt &butt = *Butts.Items(k)->Butt;
+        T2DPoint a{}, b{};
+        if (e->IsLine()) {
+            const T2DLine &l = e->AsLine();
+            const double len = l.ObjLength();
+            const double ang = l.LineAngle();
+            const double along = (k + 1) * len / (n + 1);
+            a = T2DPoint{l.Pos1.x + along * std::cos(ang), l.Pos1.y + along * std::sin(ang)};
+            const double d = side != sNil ? std::abs(ButtsSideGap(side, Data)) + step : 2 * step;
+            const double out = ang - std::numbers::pi / 2;
+            b = T2DPoint{a.x + d * std::cos(out), a.y + d * std::sin(out)};
+        } else if (e->IsArc()) {
+            const T2DArc &arc = e->AsArc();
+            const double s = arc.ArcDir ? 1 : -1;
+            const double t = arc.Pos1Angle() + s * arc.ArcAngle() * (k + 1) / (n + 1);
+            const double r = arc.ArcRadius();
+            a = T2DPoint{arc.Center.x + r * std::cos(t), arc.Center.y + r * std::sin(t)};
+            const double rb = r + s * 2 * step;
+            b = T2DPoint{arc.Center.x + rb * std::cos(t), arc.Center.y + rb * std::sin(t)};
+        } else if (e->IsCircle()) {
+            const T2DCircle &c = e->AsCircle();
+            const double s = c.Dir ? -1 : 1;
+            const double t = std::numbers::pi / 3 + 2 * std::numbers::pi * k / Butts.Count();
+            const double r = c.CirRadius;
+            a = T2DPoint{c.Center.x + r * std::cos(t), c.Center.y + r * std::sin(t)};
+            const double rb = r + s * 2 * step;
+            b = T2DPoint{c.Center.x + rb * std::cos(t), c.Center.y + rb * std::sin(t)};
+        } else {
+            continue;
+        }
+        const Pnt pa = ButtsPnt(a);
+        Pnt pb = ButtsPnt(b);
+        TOblBufer *const oldOut = st.OutBufer;
+
+        if (adv->ButtsDrawType == bdFull) {
+            TButtsTexts tx;
+            if (butt.ClipPanel())
+                tx.Clip = QStringLiteral("&2&");
+            tx.Sign = butt.Sign();
+            if (butt.Overhung() > 0)
+                tx.Sign += QStringLiteral("$(") + FloatToStrTrim(butt.Overhung()) + QStringLiteral(")$");
+            if (adv->ButtsShowNumber)
+                tx.Number = QString::number(butt.Tag());
+            else if (butt.CutIndex() >= 0)
+                tx.Number = QString::number(butt.CutIndex());
+            if (butt.Allowance() > 0)
+                tx.Allowance = QStringLiteral("&3&") + FloatToStrTrim(butt.Allowance());
+            if (side != sNil && target.Count() > 0) {
+                const Pnt shift = ButtsClearShift(Data, target, side, [&](TOblBufer &Trial) {
+                    AddSpecznak(Trial, 25, pa);
+                    BuildNoteSign(25, pb, tx.Clip, tx.Number, tx.Sign, tx.Allowance, pb.yp - pa.yp, pb.xp - pa.xp);
+                });
+                pb = pb + shift;
+            }
+            ButtsAddSign(Data, target, [&](TOblBufer &Into) {
+                AddSpecznak(Into, 25, pa);
+                AddLin(st.OutBufer, st.LineTypeColors[2], 2, 1, 0, -1, LIN{pa, pb});
+                BuildNoteSign(25, pb, tx.Clip, tx.Number, tx.Sign, tx.Allowance, pb.yp - pa.yp, pb.xp - pa.xp);
+            });
+        } else {
+            QString number;
+            if (adv->ButtsShowNumber) {
+                number = QString::number(butt.Tag());
+            } else {
+                int idx = Data.ButtList->FindButt(butt);
+                if (idx < 0) {
+                    Data.ButtList->Add()->Assign(butt);
+                    idx = Data.ButtList->Count() - 1;
+                }
+                number = QString::number(idx);
+            }
+            const QChar code = SignCode(35);
+            if (side != sNil && target.Count() > 0) {
+                const Pnt shift = ButtsClearShift(Data, target, side, [&](TOblBufer &Trial) {
+                    TSpecznak *sign = AddSpecznak(Trial, 35, pa);
+                    BuildMarkedLeader(code, true, pa, QString(), QString(), number, pb);
+                    // The leader starts on the contour and would always
+                    // collide: only the marker is placed.
+                    TOblBufer &nested = sign->Structur;
+                    for (int i = nested.Count() - 1; i >= 0; --i) {
+                        const TElement &el = *nested.Items(i);
+                        if (el.nom != ekLin)
+                            continue;
+                        Primitiv g;
+                        el.DaiGeom(g);
+                        if (PntDistance(g.L.pl1, pa) < 1e-9 || PntDistance(g.L.pl2, pa) < 1e-9)
+                            nested.Delete(i);
+                    }
+                });
+                pb = pb + shift;
+            }
+            ButtsAddSign(Data, target, [&](TOblBufer &Into) {
+                AddSpecznak(Into, 35, pa);
+                BuildMarkedLeader(code, true, pa, QString(), QString(), number, pb);
+            });
+        }
+        st.OutBufer = oldOut;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TTableButtsListDrawer::TTableButtsListDrawer() : TSpecificTable(0, 0)
+{
+    if (TCreateDrawingsParamsDrawingAdvanced *adv = ButtsAdvParams())
+        ColumnAdapter = &adv->OutInfoFormatButts;
+}
+
+void TTableButtsListDrawer::Draw(TFurnPanel &Panel)
+{
+    TDraftState &st = DraftState();
+    const TCreateDrawingsParamsDrawingAdvanced *adv = ButtsAdvParams();
+    const bool showNumber = adv && adv->ButtsShowNumber;
+    Clear();
+    SetDefaultCellSize(2 * st.ParRazmer80.htxtrn / st.mstb);
+    SetRowCount(1);
+
+    // The number column is shown for the time of the drawing only.
+    struct TNumberColumn
+    {
+        TOutInfoFormat *F;
+        explicit TNumberColumn(TOutInfoFormat *AF) : F(AF)
+        {
+            if (F)
+                F->AddNumberColumn(true);
+        }
+        ~TNumberColumn()
+        {
+            if (F)
+                F->DeleteNumberColumn();
+        }
+    } numberColumn(ColumnAdapter);
+
+    std::vector<TOutInfoFormatItem *> cols;
+    if (ColumnAdapter)
+        for (int i = 0; i < ColumnAdapter->Count(); ++i)
+            if (ColumnAdapter->Item(i)->Visible)
+                cols.push_back(ColumnAdapter->Item(i));
+    SetColCount(int(cols.size()));
+    for (size_t c = 0; c < cols.size(); ++c) {
+        SetCells(int(c), 0, cols[c]->Caption());
+        AlignCell(int(c), 0, 5);
+    }
+
+    Panel.Butts().SetTags();
+    Panel.Butts().SortByTag();
+    const bool all = CreateDrawingsParams().Mode() != dmDefault;
+    std::vector<std::unique_ptr<TFurnButt>> bands;
+    for (int i = 0; i < Panel.Contour().Count(); ++i) {
+        std::vector<std::unique_ptr<TFurnButt>> onElem;
+        GetPanelElemButts(Panel, onElem, i, all);
+        for (auto &b : onElem)
+            bands.push_back(std::move(b));
+    }
+
+    struct TRowBand
+    {
+        const TFurnButt *Butt;
+        int Number;
+    };
+    std::vector<TRowBand> rows;
+    if (showNumber) {
+        std::stable_sort(bands.begin(), bands.end(), [](const auto &A, const auto &B) { return A->Tag() < B->Tag(); });
+        for (const auto &b : bands)
+            if (rows.empty() || rows.back().Number != b->Tag())
+                rows.push_back({b.get(), b->Tag()});
+    } else {
+        for (const auto &b : bands) {
+            bool listed = false;
+            for (const TRowBand &r : rows)
+                listed = listed || r.Butt->CompareButt(*b);
+            if (!listed)
+                rows.push_back({b.get(), int(rows.size())});
+        }
+    }
+
+    for (const TRowBand &r : rows) {
+        const int row = RowCount();
+        SetRowCount(row + 1);
+        const TFurnButt &b = *r.Butt;
+        for (size_t c = 0; c < cols.size(); ++c) {
+            QString text;
+            switch (cols[c]->Column) {
+            case ctNumber: text = QString::number(r.Number + 1); break;
+            case bctMaterial: text = b.Material().section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0); break;
+            case bctSign: text = b.Sign(); break;
+            case bctThickness: text = FloatToStrTrim(b.Thickness()); break;
+            case bctWidth: text = b.Width() < 0 ? QStringLiteral("0") : FloatToStrTrim(b.Width()); break;
+            case bctOverhung: text = FloatToStrTrim(b.Overhung()); break;
+            case bctButtType: text = TranslateText(b.ButtType() == fbtTape ? "Да" : "Нет"); break;
+            case bctClipPanel: text = TranslateText(b.ClipPanel() ? "Да" : "Нет"); break;
+            case bctCutIndex: text = b.CutIndex() < 0 ? QString() : QString::number(b.CutIndex() + 1); break;
+            default: break;
+            }
+            SetCells(int(c), row, text);
+        }
+    }
+
+    Caption.clear();
+    if (showNumber)
+        Caption.append(TranslateText("Порядок облицовывания кромок"));
+    {
+        TDraftValueScope<TOblBufer *> target(st.OutBufer, st.OutBufer);
+        TBlock *block = AddBlock(OblBufer(), TranslateText("Таблица используемых кромок"), false);
+        SetDrBufer(&block->Structur);
+    }
+    struct TRevert
+    {
+        TCustomItemDrawer *D;
+        ~TRevert() { D->RevertBufer(); }
+    } revert{this};
+    TSpecificTable::Draw();
+}
+
+} // namespace drawings
