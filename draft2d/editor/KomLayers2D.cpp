@@ -11,7 +11,9 @@
 #include "core/ui/MessageDialogs.h"
 #include "core/ui/VorFileDialog.h"
 #include "core/ui/VorParamsUI.h"
+#include "platform/NativeXml.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -522,8 +524,8 @@ bool TFormSloy2D::eventFilter(QObject *Watched, QEvent *Event)
 {
     // Space on a cell of columns 0 to 3 does what a click does there; Delete
     // deletes the layer unless a name is being edited.
-    if (Watched == StringGrid1 && Event->type() == QEvent::KeyPress &&
-        StringGrid1->state() != QAbstractItemView::EditingState) {
+    // (A name being edited gets its keys in its own editor.)
+    if (Watched == StringGrid1 && Event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(Event);
         const int col = StringGrid1->currentColumn();
         if (k->key() == Qt::Key_Space && col >= colCurrent && col <= colColor) {
@@ -543,8 +545,9 @@ void TFormSloy2D::CloseQuery(bool Ok)
     if (FClosed)
         return;
     FClosed = true;
-    if (StringGrid1->state() == QAbstractItemView::EditingState)
-        StringGrid1->setCurrentCell(StringGrid1->currentRow(), StringGrid1->currentColumn());   // commits the edit
+    // A name still being edited counts.
+    if (QWidget *ed = QApplication::focusWidget(); ed && StringGrid1->viewport()->isAncestorOf(ed))
+        emit StringGrid1->itemDelegate()->commitData(ed);
     TDraftState &s = DraftState();
     if (FView) {
         // 1. the marked layers (OK) or the new ones (not OK) go.

@@ -66,7 +66,7 @@ struct AnnotCommands : ::testing::Test, TChild2DFixture
 
 TEST_F(AnnotCommands, ATextsGripUnderTheDefaultCommandMovesIt)
 {
-    TText &t = AddTextAt(Pnt{10, 10}, "Текст");
+    AddTextAt(Pnt{10, 10}, "Текст");
     SetCommand(DefaultCommandClass());
     EditorState().CursorPoint = Pnt{10, 10};
     ShowElementGrips();
@@ -74,14 +74,16 @@ TEST_F(AnnotCommands, ATextsGripUnderTheDefaultCommandMovesIt)
     EditElementUnderCursor();
     ASSERT_EQ(CurrentCommand()->ClassName(), QStringLiteral("TcmOformTextEdit"));
     ClickAt(Pnt{40, 50});
-    EXPECT_EQ(t.Tte.tp, (Pnt{40, 50}));
+    // The text is replaced by the moved one (the old one goes to the undo step).
+    ASSERT_EQ(Layer().Items(0)->nom, ekText);
+    EXPECT_EQ(static_cast<TText &>(*Layer().Items(0)).Tte.tp, (Pnt{40, 50}));
     EXPECT_EQ(Layer().Count(), 1);
     EXPECT_TRUE(CurrentCommand()->IsDefault());
 }
 
 TEST_F(AnnotCommands, PickedTextsAreEditedWithFinish)
 {
-    TText &t = AddTextAt(Pnt{10, 10}, "Старый");
+    AddTextAt(Pnt{10, 10}, "Старый");
     SetTextEditDialog([](const QString &) {
         TOblPrimitiv &list = PickedList();
         Primitiv p = list.Records(0);
@@ -101,7 +103,6 @@ TEST_F(AnnotCommands, PickedTextsAreEditedWithFinish)
     EXPECT_TRUE(Finish()->Visible());
     Finish()->Click();
     EXPECT_EQ(static_cast<TText &>(*Layer().Items(0)).Tte.txt, QStringLiteral("Новый"));
-    (void)t;
 }
 
 TEST_F(AnnotCommands, TheTextDialogSizeIsKeptForTheNextTextCommand)

@@ -52,12 +52,14 @@ TEST_F(KonturCommands, AStoredSubCommandOtherThanTheTwoStartsByPoint)
 
 TEST_F(KonturCommands, FinishShowsOnceALengthIsFoundButNeverForTheLength)
 {
-    Rect();
     SetCommand(Class("TcmOperSelectKontur"));
-    Click({200, 200});   // outside: no contour
     EXPECT_FALSE(FinishShown());
+    Click({30, 20});     // nothing around the point
+    EXPECT_FALSE(FinishShown());
+    Rect();
     Click({30, 20});
     EXPECT_TRUE(FinishShown());
+    Esc();   // the contour goes with the command
 
     SetCommand(Class("TcmInfoDlinaKontur"));
     Click({30, 20});

@@ -1,6 +1,7 @@
 #include "draft2d/annotation/ui/KomAnnotCommands.h"
 
 #include "draft2d/annotation/ui/FormTT.h"
+#include "draft2d/annotation/ui/FormTablica.h"
 #include "draft2d/annotation/ui/TextEdit.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/gprdat.h"
