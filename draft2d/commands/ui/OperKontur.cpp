@@ -197,8 +197,12 @@ void TcmOformShtrih::ComDrawProc(bool log)
     if (FCmdFinish && !FCmdCancel) {
         TOblBufer &kb = KonturBufer();
         UnhighlightBufer(kb);
-        TempBufer().AllClear();
-        TempBufer().CopyObl(kb);
+        TOblBufer &temp = TempBufer();
+        temp.AllClear();
+        temp.CopyObl(kb);
+        // The hatch takes the marked pieces.
+        for (int i = 0; i < temp.Count(); ++i)
+            temp.Items(i)->jrk = true;
         kb.AllClear();
     }
     MakeHatchStep(log);
