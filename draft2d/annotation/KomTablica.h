@@ -103,8 +103,7 @@ struct TTableTextStyle
 };
 
 // Builds the table into Buffer with its top-left corner at the origin, y
-// upwards, for the sheet scale Scale: a block "Таблица" of the border and
-// cell lines (line type 1, colour entry 1) and the cell texts and the title
-// above the table (colour entry 2). Elements are not drawn.
-void BuildTable(TOblBufer &Buffer, const TTableGrid &Grid, const QString &Title, const TTableTextStyle &Style,
-                double Scale);
+// upwards, at the calling thread's sheet scale: a block "Таблица" of the
+// border and cell lines (line type 1, colour entry 1), the cell texts and the
+// title above the table (colour entry 2). Nothing is drawn while it builds.
+void BuildTable(TOblBufer &Buffer, const TTableGrid &Grid, const QString &Title, const TTableTextStyle &Style);
