@@ -35,8 +35,8 @@ void TTableGrid::SetCell(int c, int r, const QString &Value)
 
 void TTableGrid::SetSize(int Cols, int Rows)
 {
-    Cols = std::max(1, Cols);
-    Rows = std::max(1, Rows);
+    Cols = std::clamp(Cols, 1, MaxCount);
+    Rows = std::clamp(Rows, 1, MaxCount);
     if (Cols == FCols && Rows == FRows)
         return;
     std::vector<QString> cells(size_t(Cols) * size_t(Rows));
@@ -87,6 +87,8 @@ bool TTableGrid::DeleteCol(int c)
 
 void TTableGrid::InsertRow(int r)
 {
+    if (FRows >= MaxCount)
+        return;
     r = std::clamp(r, 1, FRows + 1);
     FCells.insert(FCells.begin() + ptrdiff_t(size_t(r - 1) * size_t(FCols)), size_t(FCols), QString());
     ++FRows;
@@ -94,6 +96,8 @@ void TTableGrid::InsertRow(int r)
 
 void TTableGrid::InsertCol(int c)
 {
+    if (FCols >= MaxCount)
+        return;
     c = std::clamp(c, 1, FCols + 1);
     std::vector<QString> cells;
     cells.reserve(size_t(FCols + 1) * size_t(FRows));
@@ -154,12 +158,12 @@ void TTableGrid::SetRows(const std::vector<QStringList> &Rows)
 {
     int cols = 1;
     for (const QStringList &row : Rows)
-        cols = std::max(cols, int(row.size()));
+        cols = std::max(cols, int(std::min<qsizetype>(row.size(), MaxCount)));
     FCols = cols;
-    FRows = std::max(1, int(Rows.size()));
+    FRows = std::clamp(int(std::min<size_t>(Rows.size(), size_t(MaxCount))), 1, MaxCount);
     FCells.assign(size_t(FCols) * size_t(FRows), QString());
-    for (size_t r = 0; r < Rows.size(); ++r)
-        for (int c = 0; c < Rows[r].size(); ++c)
+    for (size_t r = 0; r < size_t(FRows) && r < Rows.size(); ++r)
+        for (int c = 0; c < FCols && c < Rows[r].size(); ++c)
             FCells[r * size_t(FCols) + size_t(c)] = Rows[r][c];
 }
 

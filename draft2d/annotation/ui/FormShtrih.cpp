@@ -397,16 +397,23 @@ void MakeHatchStep(bool)
 {
     TEditorState &st = EditorState();
     TcmCommand *c = st.Current.get();
+    if (c && c->CmdCancel())
+        return;
     TOblBufer &temp = TempBufer();
+    // Without a contour the step only ends a command that is finishing
+    // anyway; while the contour is picked it leaves the command running.
+    if (temp.Count() == 0)
+        return;
     TDraftState &s = DraftState();
     TOblBufer *layer = s.TekNomSl < s.LayerTable.size() ? s.LayerTable[s.TekNomSl] : nullptr;
-    if (temp.Count() > 0 && layer) {
+    if (layer) {
         if (TStrih *h = BuildHatch(*layer, temp)) {
             h->Draw();
             if (TOtkat *undo = CurrentUndoList())
                 undo->Add(layer->Count() - 1, layer->Count() - 1, layer);
         }
     }
+    temp.AllClear();
     if (c)
         c->SetCmdFinish(true);
 }

@@ -233,6 +233,7 @@ TFormTablica::TFormTablica(QWidget *Parent) : QDialog(Parent)
     GridView->verticalHeader()->setFixedWidth(TablicaHeaderWidth);
     GridView->verticalHeader()->setDefaultSectionSize(TablicaRowHeight);
     GridView->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    GridView->horizontalHeader()->setMinimumSectionSize(5);
     GridView->horizontalHeader()->setDefaultSectionSize(TablicaColWidth);
     root->addWidget(GridView, 1);
 
