@@ -133,6 +133,10 @@ TEST_F(TableDialog, SizeFieldsTakeOneToAThousandRounded)
             EXPECT_EQ(f.result(), 0);
         }
     }
+    // Enter elsewhere is "ОК".
+    QTest::keyClick(f.EditTitle, Qt::Key_Return);
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_FALSE(f.isVisible());
     // Letters never reach the field.
     f.EditCols->setText(QString());
     QTest::keyClicks(f.EditCols, QStringLiteral("a5"));

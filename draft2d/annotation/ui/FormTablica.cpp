@@ -241,7 +241,7 @@ TFormTablica::TFormTablica(QWidget *Parent) : QDialog(Parent)
     buttons->addStretch(1);
     ButtonOk = new QPushButton(TranslateText(QStringLiteral("ОК")), this);
     ButtonCancel = new QPushButton(TranslateText(QStringLiteral("Отмена")), this);
-    ButtonOk->setAutoDefault(false);
+    ButtonOk->setDefault(true);
     ButtonCancel->setAutoDefault(false);
     buttons->addWidget(ButtonOk);
     buttons->addWidget(ButtonCancel);
