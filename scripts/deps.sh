@@ -35,6 +35,8 @@ PACKAGES=(
   libxlsxwriter-dev libshp-dev
   # the drafting font and the face of the drafting symbols it lacks, compiled in
   fonts-osifont fonts-dejavu-core
+  # the separated table files' reading peer
+  libcsv-dev
 )
 
 missing=()

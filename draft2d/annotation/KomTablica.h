@@ -20,6 +20,9 @@ class TVtParamsText;
 class TTableGrid
 {
 public:
+    // The most columns and rows a grid holds (the dialog's size fields).
+    static constexpr int MaxCount = 1000;
+
     TTableGrid(int Cols = 4, int Rows = 4);
 
     int ColCount() const noexcept { return FCols; }
@@ -29,7 +32,8 @@ public:
     // Nothing outside the grid.
     void SetCell(int c, int r, const QString &Value);
 
-    // Columns and rows that come in by growing are empty; counts below 1 are 1.
+    // Columns and rows that come in by growing are empty; counts are held to
+    // 1..MaxCount.
     void SetSize(int Cols, int Rows);
     void SetColCount(int Cols) { SetSize(Cols, FRows); }
     void SetRowCount(int Rows) { SetSize(FCols, Rows); }
@@ -52,7 +56,7 @@ public:
     // One list of cell texts per row.
     std::vector<QStringList> Rows() const;
     // A grid of the rows: as many columns as the longest row, at least one
-    // column and one row.
+    // column and one row, at most MaxCount of each (the rest is left out).
     void SetRows(const std::vector<QStringList> &Rows);
 
     // The range exchange: the lines of the range (c1..c2, r1..r2), each cell
@@ -103,8 +107,7 @@ struct TTableTextStyle
 };
 
 // Builds the table into Buffer with its top-left corner at the origin, y
-// upwards, for the sheet scale Scale: a block "Таблица" of the border and
-// cell lines (line type 1, colour entry 1) and the cell texts and the title
-// above the table (colour entry 2). Elements are not drawn.
-void BuildTable(TOblBufer &Buffer, const TTableGrid &Grid, const QString &Title, const TTableTextStyle &Style,
-                double Scale);
+// upwards, at the calling thread's sheet scale: a block "Таблица" of the
+// border and cell lines (line type 1, colour entry 1), the cell texts and the
+// title above the table (colour entry 2). Nothing is drawn while it builds.
+void BuildTable(TOblBufer &Buffer, const TTableGrid &Grid, const QString &Title, const TTableTextStyle &Style);

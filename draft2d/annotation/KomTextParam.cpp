@@ -10,7 +10,7 @@ TTextParamValues TextParamsFromSettings(const TVtParamsText &Text)
     v.FontName = Text.FontName;
     v.Height = Text.HSimStr;
     v.Suzhenie = Text.Suzhenie;
-    v.SlopeDegrees = int(std::lround(Text.UgolNaklon * 180.0 / M_PI));
+    v.SlopeDegrees = double(std::lround(Text.UgolNaklon * 180.0 / M_PI));
     v.Italic = Text.Italic;
     return v;
 }

@@ -13,7 +13,7 @@ struct TTextParamValues
     QString FontName;
     double Height = 3.5;
     double Suzhenie = 1.0;
-    int SlopeDegrees = 0;
+    double SlopeDegrees = 0;   // shown rounded to whole degrees
     bool Italic = true;
 };
 
