@@ -14,6 +14,7 @@
 #include "draft2d/annotation/ui/TextEdit.h"
 #include "draft2d/editor/DefaultCommand.h"
 #include "draft2d/editor/KomText.h"
+#include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeText.h"
 #include "platform/NativeXml.h"
 
@@ -169,4 +170,27 @@ TEST_F(AnnotCommands, TheRequirementsCommandRunsOnce)
     SetCommand(Class("TcmOformTT"));
     EXPECT_TRUE(opened);
     EXPECT_TRUE(CurrentCommand()->IsDefault());
+}
+
+TEST_F(AnnotCommands, AConfirmedTableIsPlacedAsOneUndoStep)
+{
+    SetEditTableDialog([] {
+        // The editor leaves the built table in the temporary buffer.
+        TempBufer().AllClear();
+        AddLin(&TempBufer(), TPColor{}, 1, 0, 0, 0, LIN{{0, 0}, {20, 0}});
+        AddLin(&TempBufer(), TPColor{}, 1, 0, 0, 0, LIN{{0, -9}, {20, -9}});
+        return true;
+    });
+    TOtkat *undo = CurrentUndoList();
+    const int steps = undo->Count();
+    SetCommand(Class("TcmOformTable"));
+    EditorState().CursorPoint = Pnt{30, 40};
+    CommandStep(true);   // the rubber table follows the cursor
+    EXPECT_EQ(Layer().Count(), 0);
+    ClickAt(Pnt{50, 60});
+    EXPECT_EQ(Layer().Count(), 2);
+    EXPECT_EQ(undo->Count(), steps + 1);
+    EXPECT_TRUE(CurrentCommand()->IsDefault());
+    undo->Get();
+    EXPECT_EQ(Layer().Count(), 0);
 }
