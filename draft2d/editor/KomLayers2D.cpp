@@ -595,7 +595,7 @@ void TFormSloy2D::done(int Result)
 
 bool ShowLayersDialog(int &NewTek)
 {
-    TFormSloy2D f;
+    TFormSloy2D f(ActiveDialogParent());
     if (f.exec() != QDialog::Accepted)
         return false;
     NewTek = f.NewTek;

@@ -4,6 +4,7 @@
 #include "draft2d/editor/Select.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/gprdat.h"
+#include "core/ui/MessageDialogs.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ TFormRassloenie::TFormRassloenie(QWidget *Parent) : TForm(Parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ComboBoxLayers = new QComboBox(this);
     ComboBoxLayers->setObjectName(QStringLiteral("ComboBoxLayers"));
-    ComboBoxLayers->setMinimumWidth(220);
+    ComboBoxLayers->setMinimumWidth(300);
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setIcon(LayersSeparationIcon());
     SpeedButton1->setToolTip(QStringLiteral("Параметры слоев"));
@@ -89,7 +90,7 @@ void TFormRassloenie::SpeedButtonClick()
 
 bool AskTargetLayer(int &LayerNo)
 {
-    TFormRassloenie f;
+    TFormRassloenie f(ActiveDialogParent());
     if (f.exec() != QDialog::Accepted || f.ComboBoxLayers->currentIndex() < 0)
         return false;
     LayerNo = f.ComboBoxLayers->currentIndex() + 1;
