@@ -44,6 +44,16 @@ struct HatchDialog : ::testing::Test, TChild2DFixture
     }
     void TearDown() override { TempBufer().AllClear(); }
     TOblBufer &Layer() { return *W->OknObl()->TekBufer(); }
+    // Pixels unlike the background well inside the sample's frame.
+    static int HatchInkInside(const QImage &Img)
+    {
+        const QRgb bg = Img.pixel(0, 0);
+        int n = 0;
+        for (int y = 16; y < Img.height() - 16; ++y)
+            for (int x = 16; x < Img.width() - 16; ++x)
+                n += Img.pixel(x, y) != bg;
+        return n;
+    }
     static QString Range(const char *Lo, const char *Hi)
     {
         return QStringLiteral("Значение должно быть в интервале от %1 до %2").arg(QLatin1String(Lo), QLatin1String(Hi));
@@ -129,6 +139,8 @@ TEST_F(HatchDialog, SampleFollowsTheChoice)
     EXPECT_EQ(f.SampleHatch->steps, 3);
     EXPECT_EQ(f.SampleHatch->naks, 45);
     const QImage before = f.Sample->Image().copy();
+    // The hatch is there from the start: lines inside the frame.
+    EXPECT_GT(HatchInkInside(before), 100);
 
     f.ListType->setCurrentRow(8);
     f.ComboStep->setCurrentText(QStringLiteral("5"));

@@ -209,16 +209,18 @@ void TForm90::Activate()
     const double W = s.OknoMmX / s.KFokno;
     const double H = s.OknoMmY / s.KFokno;
     FSample = std::make_unique<TOblBufer>(TempLayerNumber);
-    TDraftValueScope<bool> off(s.DrawOff, true);
-    TDraftValueScope<TOblBufer *> out(s.OutBufer, s.OutBufer);
-    const Pnt ring[5] = {{2, 2}, {W - 2, 2}, {W - 2, H - 2}, {2, H - 2}, {2, 2}};
-    SampleFrame = AddBlock(*FSample, QString(), false);
-    SampleFrame->ColorEl = s.LineTypeColors[2];
-    for (int k = 0; k < 4; ++k)
-        AddLin(&SampleFrame->Structur, s.LineTypeColors[2], 2, 0, 0, -1, LIN{ring[k], ring[k + 1]});
-    SampleHatch = AddStrih(*FSample, s.LineTypeColors[2], uint16_t(typshto), stpshto, int16_t(nakshto));
-    for (int k = 0; k < 4; ++k)
-        AddLin(&SampleHatch->Structur, s.LineTypeColors[1], 1, 0, 0, -1, LIN{ring[k], ring[k + 1]});
+    {
+        TDraftValueScope<bool> off(s.DrawOff, true);
+        TDraftValueScope<TOblBufer *> out(s.OutBufer, s.OutBufer);
+        const Pnt ring[5] = {{2, 2}, {W - 2, 2}, {W - 2, H - 2}, {2, H - 2}, {2, 2}};
+        SampleFrame = AddBlock(*FSample, QString(), false);
+        SampleFrame->ColorEl = s.LineTypeColors[2];
+        for (int k = 0; k < 4; ++k)
+            AddLin(&SampleFrame->Structur, s.LineTypeColors[2], 2, 0, 0, -1, LIN{ring[k], ring[k + 1]});
+        SampleHatch = AddStrih(*FSample, s.LineTypeColors[2], uint16_t(typshto), stpshto, int16_t(nakshto));
+        for (int k = 0; k < 4; ++k)
+            AddLin(&SampleHatch->Structur, s.LineTypeColors[1], 1, 0, 0, -1, LIN{ring[k], ring[k + 1]});
+    }
 
     ListType->setCurrentRow(std::clamp(typshto, 1, 9) - 1);
     ComboStep->setCurrentText(FloatToStrTrim(stpshto));

@@ -251,7 +251,7 @@ TFormTablica::TFormTablica(QWidget *Parent) : QDialog(Parent)
     setTabOrder(EditTitle, GridView);
     setTabOrder(GridView, ButtonOk);
     setTabOrder(ButtonOk, ButtonCancel);
-    resize(560, 400);
+    resize(720, 420);
 
     // The range exchange: built, but attached to no control.
     PopupMenu = new QMenu(this);
