@@ -38,6 +38,8 @@ PACKAGES=(
   python3-openpyxl libexpat1-dev
   # the drafting font and the face of the drafting symbols it lacks, compiled in
   fonts-osifont fonts-dejavu-core
+  # the separated table files' reading peer
+  libcsv-dev
 )
 
 missing=()

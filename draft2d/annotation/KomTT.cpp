@@ -150,7 +150,11 @@ QByteArray EncodeTextLines(const QStringList &Lines)
         text += l + QStringLiteral("\r\n");
     QStringEncoder enc("windows-1251");
     QByteArray bytes = enc.encode(text);
-    if (!enc.hasError() && AnsiToUnicode(bytes) == text)
+    // Code-page text that begins like a byte-order mark would be read back
+    // in another encoding.
+    const bool markLike = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
+                          bytes.startsWith("\xFE\xFF");
+    if (!enc.hasError() && !markLike && AnsiToUnicode(bytes) == text)
         return bytes;
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }

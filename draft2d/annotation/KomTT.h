@@ -37,7 +37,8 @@ void TTDosToWindows(QStringList &Lines);
 // or CR.
 QStringList DecodeTextLines(const QByteArray &Bytes);
 // Each line followed by CR LF, in Windows-1251, or in UTF-8 with a
-// byte-order mark when some character has no Windows-1251 code.
+// byte-order mark when some character has no Windows-1251 code or the text
+// begins with what would read as a byte-order mark ("яю", "юя", "п»ї").
 QByteArray EncodeTextLines(const QStringList &Lines);
 // Reads a text file (EReadError when it cannot be read).
 QStringList ReadTextLines(const QString &FileName);

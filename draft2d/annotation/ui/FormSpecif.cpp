@@ -4,6 +4,7 @@
 #include "draft2d/annotation/ui/FormShtamp.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/GetMaterial.h"
+#include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/TypebufOkn.h"
 

@@ -2,6 +2,7 @@
 
 #include "draft2d/commands/KonturTrace.h"
 #include "draft2d/commands/ui/GeometryCommands.h"
+#include "draft2d/annotation/ui/FormShtrih.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/model/DraftListOps.h"
@@ -10,6 +11,8 @@
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/geom.h"
 #include "core/Localization.h"
+
+#include <utility>
 
 namespace {
 
@@ -160,6 +163,52 @@ void TcmOperSelectKontur::DoMouseDown()
     ShowFinishButton(Dlkontur != 0);
 }
 
+TcmOformShtrih::TcmOformShtrih(IDynParameters *Params) : TcmOperSelectKontur(Params)
+{
+    FShtrihParam = FParams ? Own(FParams->AddPopupMiddleItem(TranslateText("Параметры штриховки"))) : nullptr;
+    if (FShtrihParam)
+        FShtrihParam->SetOnClick([] {
+            TEditorState &st = EditorState();
+            const bool modal = std::exchange(st.ModalDialog, true);
+            EditHatchParams();
+            st.ModalDialog = modal;
+        });
+}
+
+void TcmOformShtrih::AfterCreate()
+{
+    TcmOperSelectKontur::AfterCreate();
+    if (ButtonCancelUnSelectContext)
+        ButtonCancelUnSelectContext->SetVisible(false);
+}
+
+void TcmOformShtrih::UpdateCtrls()
+{
+    TcmOperSelectKontur::UpdateCtrls();
+    if (ButtonCancelUnSelectContext)
+        ButtonCancelUnSelectContext->SetVisible(false);
+}
+
+void TcmOformShtrih::ComDrawProc(bool log)
+{
+    TcmOperSelectKontur::ComDrawProc(log);
+    // The hatch is made from the temporary buffer: the chosen contour goes
+    // there once the choice is finished.
+    if (FCmdFinish && !FCmdCancel) {
+        TOblBufer &kb = KonturBufer();
+        UnhighlightBufer(kb);
+        TOblBufer &temp = TempBufer();
+        temp.AllClear();
+        temp.CopyObl(kb);
+        // The hatch takes the marked pieces.
+        for (int i = 0; i < temp.Count(); ++i)
+            temp.Items(i)->jrk = true;
+        kb.AllClear();
+    }
+    MakeHatchStep(log);
+    FCmdRepeat = true;
+}
+
 TcmInfoDlinaKontur::TcmInfoDlinaKontur(IDynParameters *Params) : TcmOperSelectKontur(Params)
 {
     Length = AddField("&L", true);
@@ -183,4 +232,5 @@ void RegisterKonturCommands()
 {
     RegisterCommandClass<TcmOperSelectKontur>(QStringLiteral("TcmOperSelectKontur"));
     RegisterCommandClass<TcmInfoDlinaKontur>(QStringLiteral("TcmInfoDlinaKontur"));
+    RegisterCommandClass<TcmOformShtrih>(QStringLiteral("TcmOformShtrih"));
 }

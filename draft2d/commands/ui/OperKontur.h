@@ -1,6 +1,6 @@
 // The contour commands of the drafting editor: a closed contour chosen by a
 // point inside it or by picking its pieces (TcmOperSelectKontur, the base of
-// the hatch command) and the length of such a contour (TcmInfoDlinaKontur).
+// the hatch command TcmOformShtrih) and the length of such a contour (TcmInfoDlinaKontur).
 // Their step routine (mode 3) fills the editor's contour buffer with the
 // pieces the tracing of draft2d/commands/KonturTrace finds.
 #pragma once
@@ -23,6 +23,19 @@ public:
 
 protected:
     void SelectKonturModeChanged(IDynControl *Sender);
+};
+
+// Hatches the chosen contour with the current hatch parameters, which the
+// context menu's "Параметры штриховки" changes; repeats until cancelled.
+class TcmOformShtrih : public TcmOperSelectKontur
+{
+public:
+    explicit TcmOformShtrih(IDynParameters *Params);
+    void AfterCreate() override;
+    void UpdateCtrls() override;
+    void ComDrawProc(bool log) override;
+
+    IDynButton *FShtrihParam = nullptr;
 };
 
 class TcmInfoDlinaKontur : public TcmOperSelectKontur
