@@ -7,6 +7,7 @@ IObjViewDrawer::~IObjViewDrawer() = default;
 IDrawerListPositions::~IDrawerListPositions() = default;
 ISVGImporter2D::~ISVGImporter2D() = default;
 IDraftPasteServices::~IDraftPasteServices() = default;
+ISVGImportService::~ISVGImportService() = default;
 
 namespace {
 
@@ -33,6 +34,11 @@ public:
         DraftPasteNotAvailable();
         return nullptr;
     }
+};
+
+class TSVGImportStandIn : public ISVGImportService
+{
+public:
     std::unique_ptr<ISVGImporter2D> CreateSVGImporter(TOblBufer &) override
     {
         DraftPasteNotAvailable();
@@ -42,6 +48,8 @@ public:
 
 TDraftPasteStandIn DraftPasteStandInInstance;
 IDraftPasteServices *DraftPasteInstalled = nullptr;
+TSVGImportStandIn SVGImportStandInInstance;
+ISVGImportService *SVGImportInstalled = nullptr;
 
 } // namespace
 
@@ -53,4 +61,14 @@ IDraftPasteServices &TDraftPasteServices::Get()
 void TDraftPasteServices::Set(IDraftPasteServices *Value)
 {
     DraftPasteInstalled = Value;
+}
+
+ISVGImportService &TDraftPasteServices::SVG()
+{
+    return SVGImportInstalled ? *SVGImportInstalled : SVGImportStandInInstance;
+}
+
+void TDraftPasteServices::SetSVG(ISVGImportService *Value)
+{
+    SVGImportInstalled = Value;
 }

@@ -3,7 +3,7 @@
 // (a view drawer for the current camera, the position-leader drawer and the
 // dialog of paste parameters) and the import of SVG drawings.
 //
-// The drawing modules install one factory at start-up, before any window
+// The drawing modules install the factories at start-up, before any window
 // exists. Until then a stand-in answers: it tells the user "Функция пока
 // недоступна." (translated) and gives nothing, so the paste ends without
 // adding anything. Main thread only.
@@ -73,14 +73,23 @@ public:
     virtual std::unique_ptr<IObjViewDrawer> CreateObjViewDrawer() = 0;
     // A position drawer over Drawer (which outlives it); null when unavailable.
     virtual std::unique_ptr<IDrawerListPositions> CreateDrawerListPositions(IObjViewDrawer &Drawer) = 0;
+};
+
+class ISVGImportService
+{
+public:
+    virtual ~ISVGImportService();
     // An importer writing into Buffer (which outlives it); null when unavailable.
     virtual std::unique_ptr<ISVGImporter2D> CreateSVGImporter(TOblBufer &Buffer) = 0;
 };
 
-// The installed factory; null puts the stand-in back. The caller keeps
+// The installed factories (the 3D paste's and the SVG import's, installed
+// each by its own module); null puts the stand-in back. The caller keeps
 // ownership of what it installs.
 struct TDraftPasteServices
 {
     static IDraftPasteServices &Get();
     static void Set(IDraftPasteServices *Value);
+    static ISVGImportService &SVG();
+    static void SetSVG(ISVGImportService *Value);
 };
