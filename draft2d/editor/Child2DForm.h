@@ -172,6 +172,8 @@ public:
     bool HasLastMouse() const noexcept { return FHasLastMouse; }
     QPoint LastMouse() const noexcept { return FLastMouse; }
     void ReplayMouseMove();
+    // The window is painting (a command step replayed by the paint).
+    bool InPaint() const noexcept { return FInPaint; }
 
     // Pointer state, readable by tests.
     bool ScreenMove() const noexcept { return FScreenMove; }
