@@ -226,6 +226,9 @@ private:
     class TCurrentScope;
     void LoadView() const;
     void SaveView();
+    // The sheet made the current document again (its views, layers and scale
+    // into the shared state), not drawn.
+    void ActivateSheet();
     // The snap raster's part of the window (the raster's unit).
     void CreateSnapRaster();
     void FreeSnapRaster();

@@ -7,6 +7,9 @@
 
 #include <QWidget>
 
+#include <unordered_map>
+#include <vector>
+
 class QPushButton;
 class QTreeWidgetItem;
 class TElement;
@@ -30,7 +33,10 @@ void DestroySelectedBlocks(TOblBufer &List);
 // assemblies, 151 select blocks.
 void ShowBlocksWindow(int Mode);
 
-// The blocks window (one at a time; see BlocksWindow()).
+// The blocks window (one at a time; see BlocksWindow()): a tool window
+// above the main window listing the blocks (or assemblies) of the current
+// view under a node per layer. A double click or Enter chooses a node, Esc
+// closes as "Отмена".
 class TFormBlock : public QWidget
 {
 public:
@@ -41,34 +47,55 @@ public:
     ~TFormBlock() override;
 
     void Init(int Mode);
-    // The element picked last in the sheet: its node selected (message 1152).
-    void FindEl();
+    // The element just picked in the sheet: its node selected, its image
+    // showing whether it is highlighted (the element pick calls it).
+    void FindEl(const TElement *Picked);
 
     int Comand() const noexcept { return FComand; }
     int Kto() const noexcept { return FKto; }
     THETreeView *TreeEl() const noexcept { return FTreeEl; }
     QPushButton *Button1() const noexcept { return FButton1; }
     QPushButton *Button2() const noexcept { return FButton2; }
-    // Chooses the node (a double click or Enter).
+    // Chooses the node (a double click or Enter on the selected node).
     void ChooseNode(QTreeWidgetItem *Node);
     // The image of a node (-1 for layer roots).
     static int NodeImage(const QTreeWidgetItem *Node);
-    static TElement *NodeElement(const QTreeWidgetItem *Node);
+    // The element of a node, found again by its place in the current view
+    // (null when it is no longer there), with its buffer and index.
+    TElement *NodeElement(const QTreeWidgetItem *Node, TOblBufer **Buffer = nullptr, int *Index = nullptr) const;
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void changeEvent(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    // Where a node's element lies: the layer of the current view and the
+    // indices down through the nested buffers.
+    struct TNodeRef
+    {
+        int Layer = 0;
+        std::vector<int> Path;
+    };
     void FillTree();
+    void AddNodes(TOblBufer &Buffer, QTreeWidgetItem *Parent, const TNodeRef &Where);
+    QTreeWidgetItem *AddNode(QTreeWidgetItem *Parent, const QString &Text, const TNodeRef &Ref);
+    static void SetImage(QTreeWidgetItem *Node, int Image);
+    void Highlight(QTreeWidgetItem *Node, bool On);
+    void RemovePreview();
+    void SelectionChanged(QTreeWidgetItem *Current);
     void FormClose(bool Ok);
+
     int FComand = 15;
     int FKto = 15;
     bool FDbl = false;
-    int FIndexJrk = -1;
     bool FOk = false;
+    bool FQuietSelection = false;
+    // The node whose element is highlighted as a preview (IndexJrk).
+    QTreeWidgetItem *FPreview = nullptr;
     QTreeWidgetItem *FNN = nullptr;
+    std::unordered_map<const QTreeWidgetItem *, TNodeRef> FRefs;
     THETreeView *FTreeEl = nullptr;
     QPushButton *FButton1 = nullptr;
     QPushButton *FButton2 = nullptr;
@@ -78,6 +105,3 @@ private:
 TFormBlock *BlocksWindow();
 // Frees the blocks window (a drafting window deactivating or closing).
 void FreeBlocksWindow();
-// The element the drafting window picked last, read by the blocks window.
-void SetLastPickedElement(TElement *Element);
-TElement *LastPickedElement();
