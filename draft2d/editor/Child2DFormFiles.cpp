@@ -10,6 +10,7 @@
 #include "core/VorParams.h"
 #include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
+#include "draft2d/editor/KomService.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/RWFiles.h"
@@ -262,11 +263,31 @@ void TChild2D::MakeAutosave()
     FNeedAutoSave = false;
 }
 
-bool TChild2D::InsertFile(const QString &)
+bool TChild2D::InsertFile(const QString &FileName)
 {
-    return false;
+    const TcmCommandClass paste = FindCommandClass(QStringLiteral("TscmFragmentPasteNoExec"));
+    if (!paste)
+        return false;
+    SetCommand(paste);
+    auto *cmd = dynamic_cast<TscmFragmentPasteNoExec *>(EditorState().Current.get());
+    if (!cmd)
+        return false;
+    const bool opened = cmd->OpenFRW(FileName);
+    if (!opened && EditorState().Current.get() == cmd)
+        CancelCommand();
+    return opened;
 }
 
-void TChild2D::InsertFragment() {}
+void TChild2D::InsertFragment()
+{
+    if (focusPolicy() != Qt::NoFocus && isEnabled() && isVisible())
+        setFocus();
+    if (const TcmCommandClass c = FindCommandClass(QStringLiteral("TscmFragmentPaste")))
+        SetCommand(c);
+}
 
-void TChild2D::InsertSheet() {}
+void TChild2D::InsertSheet()
+{
+    if (const TcmCommandClass c = FindCommandClass(QStringLiteral("TscmSheetPaste")))
+        SetCommand(c);
+}
