@@ -3,6 +3,7 @@
 #include "draft2d/commands/DraftCommandHooks.h"
 
 #include "draft2d/editor/AutoCommand.h"
+#include "draft2d/editor/Child2DPopup.h"
 #include "draft2d/editor/KomBlocks.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/SnapRaster.h"

@@ -216,6 +216,10 @@ public:
     IDynSeparator *Sep[10] = {};
     IDynButton *BtnSelectAll = nullptr;
     IDynButton *BtnUnSelectAll = nullptr;
+    // The context menu's items (the menu unit, Child2DPopup.h).
+    void MakePopupItems() override;
+    void UpdatePopupItems() override;
+    struct TChild2DPopupItems *PopupItems() const noexcept { return FPopupItems.get(); }
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
@@ -268,6 +272,7 @@ private:
     bool FHasLastMouse = false;
     QPoint FLastMouse;
     bool FInPaint = false;
+    std::unique_ptr<struct TChild2DPopupItems> FPopupItems;
 };
 
 // The current drafting window (null: none); set by the host.

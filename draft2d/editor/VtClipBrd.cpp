@@ -200,7 +200,7 @@ void TExtClipboard::LoadObjects2D(T2DElemList &List)
     const int first = List.Count();
     OblToElemList(buf, List, false, false);
     for (int i = first; i < List.Count(); ++i)
-        List.Objects(i)->Move(T2DPoint(-base.xp, -base.yp));
+        List.Objects(i)->Move(T2DPoint{-base.xp, -base.yp});
 }
 
 void TExtClipboard::SaveObjects3D(TDesigner3D &Designer, const TList3D &Objects, const TVector3d &Pos)

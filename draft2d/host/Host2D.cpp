@@ -6,6 +6,7 @@
 #include "core/VorParamsSections.h"
 #include "core/ui/MessageDialogs.h"
 #include "draft2d/editor/Child2DForm.h"
+#include "draft2d/editor/KomService.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/RWFiles.h"
@@ -69,6 +70,24 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
     });
     file->addSeparator();
     file->addAction(TranslateText("Выход"), QKeySequence::Quit, this, [this] { close(); });
+
+    // The clipboard and deletion of the active window's selection.
+    QMenu *edit = menuBar()->addMenu(TranslateText("Правка"));
+    const auto request = [this](const char *Name) {
+        return [this, Name] {
+            if (ActiveChild())
+                RequestCommand(FindCommandClass(QString::fromLatin1(Name)));
+        };
+    };
+    QAction *copy = edit->addAction(TranslateText("Копировать"), QKeySequence::Copy, this, request("TscmClipboardCopy"));
+    QAction *cut = edit->addAction(TranslateText("Вырезать"), QKeySequence::Cut, this, request("TscmClipboardCut"));
+    QAction *paste = edit->addAction(TranslateText("Вставить"), QKeySequence::Paste, this, request("TscmClipboardPaste"));
+    QAction *remove = edit->addAction(TranslateText("Удалить выделенные элементы"), QKeySequence::Delete, this, [this] {
+        if (ActiveChild())
+            TscmDeleteSelected::Run();
+    });
+    for (QAction *a : {copy, cut, paste, remove})
+        a->setShortcutContext(Qt::WindowShortcut);
 
     QMenu *commands = menuBar()->addMenu(TranslateText("Команды"));
     // The classes registered by now; every request goes to the active window.
