@@ -16,11 +16,6 @@
 
 namespace {
 
-void PopupRequest(const char *ClassName)
-{
-    RequestCommand(FindCommandClass(QString::fromLatin1(ClassName)));
-}
-
 IDynButton *PopupMiddle(IDynParameters *P, const char *Caption, int Image, const char *Command)
 {
     IDynButton *b = P->AddPopupMiddleItem(TranslateText(Caption));

@@ -166,8 +166,9 @@ bool KomServiceLoad3D(TOblBufer &Buffer)
     if (progress->Cancel())
         return false;
     progress->NextProgress();
+    std::unique_ptr<IDrawerListPositions> list;
     if (positions) {
-        std::unique_ptr<IDrawerListPositions> list = services.CreateDrawerListPositions(*drawer);
+        list = services.CreateDrawerListPositions(*drawer);
         if (list) {
             list->SetParams(*params);
             list->SetOnProgress(onProgress);

@@ -76,6 +76,26 @@ QByteArray ExtClipboardPassword()
     return password;
 }
 
+void WriteExtClipFRW(TStream &Data, const TOblBufer &Buffer, const Pnt &Base, double Scale)
+{
+    TVtStreamWrapper w(&Data);
+    w.WriteDouble(Base.xp);
+    w.WriteDouble(Base.yp);
+    w.WriteDouble(Scale);
+    TRWFiles::WriteOblRecords(Buffer, w, LdwCurrentVersion);
+}
+
+bool ReadExtClipFRW(TStream &Data, TOblBufer &Buffer, Pnt &Base, double &Scale)
+{
+    TDraftState &st = DraftState();
+    TVtStreamWrapper r(&Data);
+    Base.xp = r.ReadDouble();
+    Base.yp = r.ReadDouble();
+    Scale = r.ReadDouble();
+    TDraftValueScope<bool> quiet(st.QuietMode, true);
+    return TRWFiles::ReadOblFromStream(r, Buffer, LdwCurrentVersion);
+}
+
 TExtClipboard::TExtClipboard() = default;
 TExtClipboard::~TExtClipboard() = default;
 
@@ -125,13 +145,7 @@ bool TExtClipboard::SaveObjectsFRW(const TOblBufer &Buffer)
     try {
         FetchClipData(cfExtNone);
         const TDraftState &st = DraftState();
-        {
-            TVtStreamWrapper w(FClipData.get());
-            w.WriteDouble(st.KomPoints[3].xp);
-            w.WriteDouble(st.KomPoints[3].yp);
-            w.WriteDouble(st.mstb);
-            TRWFiles::WriteOblRecords(Buffer, w, LdwCurrentVersion);
-        }
+        WriteExtClipFRW(*FClipData, Buffer, st.KomPoints[3], st.mstb);
         FlushClipData(cfExtFRW);
         return true;
     } catch (const EClipboardError &E) {
@@ -152,16 +166,10 @@ bool TExtClipboard::LoadObjectsFRW(TOblBufer &Buffer)
     try {
         FetchClipData(cfExtFRW);
         std::unique_ptr<TMemoryStream> data = std::move(FClipData);
-        TVtStreamWrapper r(data.get());
         Pnt base;
-        base.xp = r.ReadDouble();
-        base.yp = r.ReadDouble();
-        const double scale = r.ReadDouble();
+        double scale = 1;
+        ReadExtClipFRW(*data, Buffer, base, scale);
         st.KomPoints[3] = base;
-        {
-            TDraftValueScope<bool> quiet(st.QuietMode, true);
-            TRWFiles::ReadOblFromStream(r, Buffer, LdwCurrentVersion);
-        }
         if (st.PendingError.isEmpty() && std::isfinite(scale) && scale > 0 && std::fabs(scale - st.mstb) >= 0.001) {
             const bool scaleTexts =
                 ClipBrdHasTexts(Buffer) && TDialogs2D::MsgDlgQuest(TranslateText("Масштабировать высоту текста?"));
@@ -236,6 +244,10 @@ void TExtClipboard::LoadObjects3D(TDesigner3D &Designer, TList3D &Objects, bool 
     TXBS3DFile doc(&Designer);
     doc.SetPassword(ExtClipboardPassword());
     doc.LoadFromStream(*data);
+    // A document of another program instance opens empty under its own
+    // password: the data are not ours to read.
+    if (doc.Password() != ExtClipboardPassword())
+        throw EClipboardError(QStringLiteral("Can not get access to clipboard data"));
     TVector3d pos(0, 0, 0);
     ReadVectorXBSDef(&doc, "Pos", TVector3d(0, 0, 0), pos);
     if (LoadCamera)

@@ -22,6 +22,8 @@ class TDesigner3D;
 class TList3D;
 class TMemoryStream;
 class TOblBufer;
+class TStream;
+struct Pnt;
 
 class EClipboardError : public Exception
 {
@@ -40,6 +42,14 @@ void RegisterExtClipboardFormats();
 // The running program's password of the 3D format: 8 hexadecimal digits,
 // random per run.
 QByteArray ExtClipboardPassword();
+
+// The "Vorta FRW" payload without the clipboard. Reading: the base point
+// and scale, then the records until the end (trailing zero bytes are
+// ignored) appended to Buffer; true when they read without error (else the
+// reader's error is the pending error text). A payload shorter than its 24
+// bytes of header raises EReadError.
+void WriteExtClipFRW(TStream &Data, const TOblBufer &Buffer, const Pnt &Base, double Scale);
+bool ReadExtClipFRW(TStream &Data, TOblBufer &Buffer, Pnt &Base, double &Scale);
 
 class TExtClipboard
 {

@@ -61,9 +61,11 @@ TEST_F(PopupItems, SectionsAndButtons)
     EXPECT_EQ(W->BtnSelectAll->Caption(), QStringLiteral("Выделить все"));
     EXPECT_EQ(W->BtnSelectAll->ImageIndex(), 267);
     EXPECT_EQ(W->BtnUnSelectAll->ImageIndex(), 268);
-    ASSERT_EQ(Panel().PopupTop.size(), 2u);
-    EXPECT_EQ(Panel().PopupTop[0]->Caption(), QStringLiteral("Выделить все"));
-    EXPECT_EQ(Panel().PopupTop[1]->Caption(), QStringLiteral("Снять выделение"));
+    // The window's two come last: the commands' own items go in front.
+    const auto &top = Panel().PopupTop;
+    ASSERT_GE(top.size(), 2u);
+    EXPECT_EQ(top[top.size() - 2]->Caption(), QStringLiteral("Выделить все"));
+    EXPECT_EQ(top[top.size() - 1]->Caption(), QStringLiteral("Снять выделение"));
     QStringList middle;
     for (IDynControl *c : Panel().PopupMiddle)
         middle << c->Caption();
@@ -92,7 +94,8 @@ TEST_F(PopupItems, VisibilityByCommandAndSelection)
 
     W->UpdatePopupItems();
     EXPECT_EQ(Visible(Panel().PopupMiddle), always + empty);
-    EXPECT_EQ(Visible(Panel().PopupTop), QStringList{"Выделить все"});
+    EXPECT_TRUE(Visible(Panel().PopupTop).contains(QStringLiteral("Выделить все")));
+    EXPECT_FALSE(Visible(Panel().PopupTop).contains(QStringLiteral("Снять выделение")));
     EXPECT_TRUE(W->BtnSelectAll->Visible());
     EXPECT_FALSE(W->BtnUnSelectAll->Visible());
 
@@ -101,12 +104,13 @@ TEST_F(PopupItems, VisibilityByCommandAndSelection)
     W->UpdatePopupItems();
     QStringList withSel = Visible(Panel().PopupMiddle);
     EXPECT_EQ(withSel, QStringList({"Копировать", "Вырезать", "Вставить"}) + selection.mid(2));
-    EXPECT_EQ(Visible(Panel().PopupTop), QStringList({"Выделить все", "Снять выделение"}));
+    EXPECT_TRUE(Visible(Panel().PopupTop).contains(QStringLiteral("Снять выделение")));
 
     SetCommand(FindCommandClass(QStringLiteral("TcmOperPovorotSdvig")));
     ASSERT_FALSE(CurrentCommand()->IsDefault());
     W->UpdatePopupItems();
-    EXPECT_TRUE(Visible(Panel().PopupTop).isEmpty());
+    EXPECT_FALSE(Visible(Panel().PopupTop).contains(QStringLiteral("Выделить все")));
+    EXPECT_FALSE(Visible(Panel().PopupTop).contains(QStringLiteral("Снять выделение")));
     EXPECT_FALSE(W->BtnSelectAll->Visible());
     for (const QString &c : selection)
         EXPECT_FALSE(Visible(Panel().PopupMiddle).contains(c)) << c.toStdString();

@@ -43,7 +43,7 @@ struct TFakePaste : IDraftPasteServices
         void SetParams(const TVtModelViewParams &P) override
         {
             Owner.Log << QStringLiteral("SetParams");
-            Owner.Seen.Assign(P);
+            Owner.Seen = P;
         }
         void SetOnProgress(const TFormProgressEvent &E) override
         {
@@ -76,7 +76,25 @@ struct TFakePaste : IDraftPasteServices
     QStringList Log;
     bool Confirm = true;
     bool ThrowInDraw = false;
-    TVtModelViewParams Seen;
+    // The parameters the drawer was given.
+    struct TSeen
+    {
+        bool InterWithGagSizes = true, InterWithObjInBlocks = false, InterWithMstbView = true,
+             InterWithMstbFast = true, InterPositions = false, ShowGabaritSizes = true;
+        double DrawMstb = 0, FastenerScale = 0;
+        TSeen &operator=(const TVtModelViewParams &P)
+        {
+            InterWithGagSizes = P.InterWithGagSizes;
+            InterWithObjInBlocks = P.InterWithObjInBlocks;
+            InterWithMstbView = P.InterWithMstbView;
+            InterWithMstbFast = P.InterWithMstbFast;
+            InterPositions = P.InterPositions;
+            ShowGabaritSizes = P.ShowGabaritSizes;
+            DrawMstb = P.DrawMstb;
+            FastenerScale = P.FastenerScale;
+            return *this;
+        }
+    } Seen;
 
     bool ShowClipboardPasteParams(TVtModelViewParams &) override
     {
@@ -289,7 +307,7 @@ TEST_F(ServiceCommands, Paste3DThroughTheDrawingModules)
         {"plain", false, true, false, drawn + QStringList{"~Drawer"}, 1},
         {"positions", true, true, false,
          drawn + QStringList{"CreateDrawerListPositions", "Positions.SetParams", "Positions.SetOnProgress",
-                             "CheckNeededPositions", "~Positions", "AlignAndDrawSPC", "~Drawer"},
+                             "CheckNeededPositions", "AlignAndDrawSPC", "~Positions", "~Drawer"},
          1},
         {"cancelled", false, false, false, {"ShowClipboardPasteParams"}, 0},
         {"drawer raises", false, true, true, drawn + QStringList{"~Drawer"}, 0},
@@ -362,8 +380,8 @@ TEST_F(ServiceCommands, FragmentOfAnotherScaleAsksOnlyWithTexts)
         const QString name = Dir.filePath(texts ? QStringLiteral("t.frw") : QStringLiteral("n.FRW"));
         DraftState().mstb = 1;
         TRWFiles::WriteFrgToFile(frag, name);
-        DraftState().mstb = 2;
         SetCommand(Class("TscmFragmentPasteNoExec"));
+        DraftState().mstb = 2;
         auto *cmd = dynamic_cast<TscmFragmentPasteNoExec *>(CurrentCommand());
         ASSERT_NE(cmd, nullptr);
         Boxes.Texts.clear();
