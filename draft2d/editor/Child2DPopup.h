@@ -3,6 +3,8 @@
 // selection.
 #pragma once
 
+#include <vector>
+
 class IDynButton;
 class IDynSeparator;
 class TChild2D;
@@ -30,6 +32,15 @@ struct TChild2DPopupItems
     IDynButton *ContextLSK = nullptr;
     IDynButton *ContextGrid = nullptr;
     IDynButton *ContextProperty = nullptr;
+
+    // Every item above, in menu order.
+    std::vector<IDynButton *> All() const
+    {
+        return {ContextSelectAll, ContextUnSelectAll, ContextCopy, ContextCut, ContextPaste, ContextShowHidden,
+                ContextSdvig, ContextSymmetr, ContextCopyT, ContextCopyLine, ContextCopyOnCircle, ContextCopyGrid,
+                ContextPovorot, ContextChangeLineType, ContextDeleteSelected, ContextHideSelected,
+                ContextHideUnSelected, ContextOrto, ContextLSK, ContextGrid, ContextProperty};
+    }
 };
 
 // Builds the buttons (into the window's BtnSelectAll, BtnUnSelectAll and
