@@ -4,6 +4,8 @@
 #include "Host2D.h"
 
 #include "core/VorParams.h"
+#include "core/ui/MessageDialogs.h"
+#include "core/ui/VorFileDialog.h"
 #include "draft2d/annotation/ui/AnnotationCommands.h"
 #include "draft2d/commands/ui/GeometryCommands.h"
 #include "draft2d/editor/VorCommands.h"
@@ -22,6 +24,10 @@ int main(int argc, char **argv)
     VtParams = &params;
     params.Reload();
     InitScreenMetrics();
+    // Message boxes and the file dialogs of the placing commands (fragments,
+    // sheets, SVG drawings).
+    InstallDialogsUI();
+    InstallFileDialogs();
     RegisterDraftEditor();
     // The legacy panels of old sheets: read, numbered and drawn from their data.
     RegisterLegacyPanelModel();
