@@ -16,7 +16,7 @@
 
 namespace {
 
-IDynButton *PopupMiddle(IDynParameters *P, const char *Caption, int Image, const char *Command)
+IDynButton *Child2DPopupMiddle(IDynParameters *P, const char *Caption, int Image, const char *Command)
 {
     IDynButton *b = P->AddPopupMiddleItem(TranslateText(Caption));
     if (Image >= 0)
@@ -60,32 +60,32 @@ void MakeChild2DPopupItems(TChild2D &W, TChild2DPopupItems &I)
     I.ContextSelectAll = p->AddPopupTopItem(W.BtnSelectAll->Caption());
     I.ContextSelectAll->Assign(*W.BtnSelectAll);
 
-    I.ContextCopy = PopupMiddle(p, "Копировать", 82, "TscmClipboardCopy");
-    I.ContextCut = PopupMiddle(p, "Вырезать", 81, "TscmClipboardCut");
-    I.ContextPaste = PopupMiddle(p, "Вставить", 83, "TscmClipboardPaste");
-    I.ContextShowHidden = PopupMiddle(p, "Восстановить видимость", -1, nullptr);
+    I.ContextCopy = Child2DPopupMiddle(p, "Копировать", 82, "TscmClipboardCopy");
+    I.ContextCut = Child2DPopupMiddle(p, "Вырезать", 81, "TscmClipboardCut");
+    I.ContextPaste = Child2DPopupMiddle(p, "Вставить", 83, "TscmClipboardPaste");
+    I.ContextShowHidden = Child2DPopupMiddle(p, "Восстановить видимость", -1, nullptr);
     I.ContextShowHidden->SetOnClick([w] { w->ShowHidden(); });
     W.Sep[2] = p->AddPopupMiddleSeparator();
-    I.ContextSdvig = PopupMiddle(p, "Сдвиг и поворот", 48, "TcmOperPovorotSdvig");
-    I.ContextSymmetr = PopupMiddle(p, "Симметрично отобразить", 46, "TcmOperSimmetr");
+    I.ContextSdvig = Child2DPopupMiddle(p, "Сдвиг и поворот", 48, "TcmOperPovorotSdvig");
+    I.ContextSymmetr = Child2DPopupMiddle(p, "Симметрично отобразить", 46, "TcmOperSimmetr");
     W.Sep[3] = p->AddPopupMiddleSeparator();
-    I.ContextCopyT = PopupMiddle(p, "Копировать по точкам", 52, "TcmOperCopyOnPoint");
-    I.ContextCopyLine = PopupMiddle(p, "Копировать по линии", 50, "TcmOperCopyOnLine");
-    I.ContextCopyOnCircle = PopupMiddle(p, "Копировать по окружности", 51, "TcmOperCopyOnCircle");
-    I.ContextCopyGrid = PopupMiddle(p, "Копировать по сетке", 58, "TcmOperCopyOnGrid");
+    I.ContextCopyT = Child2DPopupMiddle(p, "Копировать по точкам", 52, "TcmOperCopyOnPoint");
+    I.ContextCopyLine = Child2DPopupMiddle(p, "Копировать по линии", 50, "TcmOperCopyOnLine");
+    I.ContextCopyOnCircle = Child2DPopupMiddle(p, "Копировать по окружности", 51, "TcmOperCopyOnCircle");
+    I.ContextCopyGrid = Child2DPopupMiddle(p, "Копировать по сетке", 58, "TcmOperCopyOnGrid");
     W.Sep[4] = p->AddPopupMiddleSeparator();
-    I.ContextPovorot = PopupMiddle(p, "Повернуть вокруг точки", 47, "TcmOperPovorotTochka");
+    I.ContextPovorot = Child2DPopupMiddle(p, "Повернуть вокруг точки", 47, "TcmOperPovorotTochka");
     W.Sep[5] = p->AddPopupMiddleSeparator();
-    I.ContextChangeLineType = PopupMiddle(p, "Изменить тип линии и цвет", 6, "TcmEditChangeLineTypeSelected");
+    I.ContextChangeLineType = Child2DPopupMiddle(p, "Изменить тип линии и цвет", 6, "TcmEditChangeLineTypeSelected");
     W.Sep[7] = p->AddPopupMiddleSeparator();
-    I.ContextDeleteSelected = PopupMiddle(p, "Удалить выделенные элементы", 154, nullptr);
+    I.ContextDeleteSelected = Child2DPopupMiddle(p, "Удалить выделенные элементы", 154, nullptr);
     I.ContextDeleteSelected->SetOnClick([] { TscmDeleteSelected::Run(); });
     W.Sep[6] = p->AddPopupMiddleSeparator();
-    I.ContextHideSelected = PopupMiddle(p, "Скрыть выделенные", -1, nullptr);
+    I.ContextHideSelected = Child2DPopupMiddle(p, "Скрыть выделенные", -1, nullptr);
     I.ContextHideSelected->SetOnClick([w] { w->HideSelection(true); });
-    I.ContextHideUnSelected = PopupMiddle(p, "Скрыть невыделенные", -1, nullptr);
+    I.ContextHideUnSelected = Child2DPopupMiddle(p, "Скрыть невыделенные", -1, nullptr);
     I.ContextHideUnSelected->SetOnClick([w] { w->HideSelection(false); });
-    I.ContextOrto = PopupMiddle(p, "Орто", 92, nullptr);
+    I.ContextOrto = Child2DPopupMiddle(p, "Орто", 92, nullptr);
     I.ContextOrto->SetAutoCheck(true);
     IDynButton *orto = I.ContextOrto;
     I.ContextOrto->SetOnClick([w, orto] {
@@ -95,9 +95,9 @@ void MakeChild2DPopupItems(TChild2D &W, TChild2DPopupItems &I)
         if (IMainForm *host = w->MainForm())
             host->SettingsChanged();
     });
-    I.ContextLSK = PopupMiddle(p, "ЛСК", 90, nullptr);
+    I.ContextLSK = Child2DPopupMiddle(p, "ЛСК", 90, nullptr);
     I.ContextLSK->SetOnClick([w] { w->ChangeLSKPosition(); });
-    I.ContextGrid = PopupMiddle(p, "Сетка", 91, nullptr);
+    I.ContextGrid = Child2DPopupMiddle(p, "Сетка", 91, nullptr);
     I.ContextGrid->SetAutoCheck(true);
     IDynButton *grid = I.ContextGrid;
     I.ContextGrid->SetOnClick([w, grid] {

@@ -20,8 +20,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    TNullDialogsUI quiet;
-    TDialogs::SetUI(&quiet);
+    TBoxRecorder quiet;
     RegisterExtClipboardFormats();
     if (argc > 1 && std::strcmp(argv[1], "2d") == 0) {
         if (!ExtClipboard().IsFRWAvailable()) {
