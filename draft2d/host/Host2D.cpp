@@ -117,7 +117,18 @@ THost2D::~THost2D()
     // The windows go before the host they report to.
     for (QMdiSubWindow *w : FArea->subWindowList())
         delete w;
+    FreeRetiredPanels();
     SetMainFormIntf(nullptr);
+}
+
+void THost2D::FreeRetiredPanels()
+{
+    for (std::unique_ptr<TPanel> &p : FRetiredPanels) {
+        QToolBar *bar = p->Bar;
+        p.reset();
+        delete bar;
+    }
+    FRetiredPanels.clear();
 }
 
 TChild2D *THost2D::ActiveChild() const
@@ -306,16 +317,9 @@ void THost2D::ChildDestroying(TCustomChild *Child)
     auto it = FPanels.find(Child);
     if (it != FPanels.end()) {
         // The bar goes after the window has taken its items off the panel.
-        TPanel *p = it->second.release();
+        FRetiredPanels.push_back(std::move(it->second));
         FPanels.erase(it);
-        QMetaObject::invokeMethod(
-            this,
-            [p] {
-                QToolBar *bar = p->Bar;
-                delete p;
-                delete bar;
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { FreeRetiredPanels(); }, Qt::QueuedConnection);
     }
 }
 
