@@ -47,7 +47,8 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
     file->addAction(TranslateText("Открыть чертеж..."), QKeySequence::Open, this, [this] { OpenWithDialog(OLDW); });
     file->addAction(TranslateText("Открыть фрагмент..."), this, [this] { OpenWithDialog(OFRW); });
     file->addAction(TranslateText("Сохранить"), QKeySequence::Save, this, [this] { SaveActive(false); });
-    file->addAction(TranslateText("Сохранить как..."), QKeySequence::SaveAs, this, [this] { SaveActive(true); });
+    file->addAction(TranslateText("Сохранить как..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
+                    [this] { SaveActive(true); });
     file->addSeparator();
     // The placing commands of the active window ask for their file themselves.
     QAction *fragment = file->addAction(TranslateText("Вставить фрагмент..."), this, [this] {
@@ -219,9 +220,10 @@ void THost2D::SaveActive(bool AskName)
     TChild2D *w = ActiveChild();
     if (!w || !w->OknObl())
         return;
-    // The window asks for the name and the format and tells a failed write.
+    // The window asks for the name and the format and tells a failed write
+    // (a save in the previous format keeps the window's own file name).
     if (w->SaveToFile(AskName, QString()))
-        ShowStatus(TranslateFormat("Файл \"%s\" сохранен", w->FileName()), imkInfo);
+        ShowStatus(QString(), imkInfo);
 }
 
 void THost2D::dragEnterEvent(QDragEnterEvent *Event)
