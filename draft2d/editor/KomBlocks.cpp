@@ -7,7 +7,6 @@
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/DraftHooks.h"
-#include "draft2d/model/DraftListOps.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typeStruct.h"
@@ -151,7 +150,15 @@ void CreateBlockFromSelection()
                 block->Structur.Items(block->Structur.Count() - 1)->Zaswet(false);
         }
     }
-    DeleteMarkedElems(*layer);
+    // Exactly what went into the block leaves the layer.
+    {
+        const int end = layer->Count() - 1;
+        for (int i = end - 1; i >= 0; --i)
+            if (layer->Items(i)->jrk && !IsRamka(layer->Items(i))) {
+                // Freed here unless the undo step took it.
+                std::unique_ptr<TElement> gone = layer->Delete(i);
+            }
+    }
     const int at = layer->Count() - 1;
     if (undo)
         undo->SetAdres(at, at, layer);

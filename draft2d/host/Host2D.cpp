@@ -48,7 +48,8 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
     file->addAction(TranslateText("Открыть чертеж..."), QKeySequence::Open, this, [this] { OpenWithDialog(OLDW); });
     file->addAction(TranslateText("Открыть фрагмент..."), this, [this] { OpenWithDialog(OFRW); });
     file->addAction(TranslateText("Сохранить"), QKeySequence::Save, this, [this] { SaveActive(false); });
-    file->addAction(TranslateText("Сохранить как..."), QKeySequence::SaveAs, this, [this] { SaveActive(true); });
+    file->addAction(TranslateText("Сохранить как..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
+                    [this] { SaveActive(true); });
     file->addSeparator();
     // The placing commands of the active window ask for their file themselves.
     QAction *fragment = file->addAction(TranslateText("Вставить фрагмент..."), this, [this] {
@@ -136,7 +137,18 @@ THost2D::~THost2D()
     // The windows go before the host they report to.
     for (QMdiSubWindow *w : FArea->subWindowList())
         delete w;
+    FreeRetiredPanels();
     SetMainFormIntf(nullptr);
+}
+
+void THost2D::FreeRetiredPanels()
+{
+    for (std::unique_ptr<TPanel> &p : FRetiredPanels) {
+        QToolBar *bar = p->Bar;
+        p.reset();
+        delete bar;
+    }
+    FRetiredPanels.clear();
 }
 
 TChild2D *THost2D::ActiveChild() const
@@ -227,9 +239,10 @@ void THost2D::SaveActive(bool AskName)
     TChild2D *w = ActiveChild();
     if (!w || !w->OknObl())
         return;
-    // The window asks for the name and the format and tells a failed write.
+    // The window asks for the name and the format and tells a failed write
+    // (a save in the previous format keeps the window's own file name).
     if (w->SaveToFile(AskName, QString()))
-        ShowStatus(TranslateFormat("Файл \"%s\" сохранен", w->FileName()), imkInfo);
+        ShowStatus(QString(), imkInfo);
 }
 
 void THost2D::dragEnterEvent(QDragEnterEvent *Event)
@@ -325,16 +338,9 @@ void THost2D::ChildDestroying(TCustomChild *Child)
     auto it = FPanels.find(Child);
     if (it != FPanels.end()) {
         // The bar goes after the window has taken its items off the panel.
-        TPanel *p = it->second.release();
+        FRetiredPanels.push_back(std::move(it->second));
         FPanels.erase(it);
-        QMetaObject::invokeMethod(
-            this,
-            [p] {
-                QToolBar *bar = p->Bar;
-                delete p;
-                delete bar;
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { FreeRetiredPanels(); }, Qt::QueuedConnection);
     }
 }
 

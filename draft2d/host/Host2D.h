@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QMdiArea;
@@ -75,6 +76,8 @@ private:
     void SubWindowActivated(QMdiSubWindow *Window);
     void ShowPanelOf(TCustomChild *Child);
     void CloseWindow(TChild2D *Window);
+    // The panels of windows gone, freed once the windows have let go of them.
+    void FreeRetiredPanels();
 
     QMdiArea *FArea;
     QLabel *FMessage;
@@ -83,5 +86,6 @@ private:
     // The panel made for the window being built, then by window.
     std::unique_ptr<TPanel> FPendingPanel;
     std::map<TCustomChild *, std::unique_ptr<TPanel>> FPanels;
+    std::vector<std::unique_ptr<TPanel>> FRetiredPanels;
     QString FStatusText;
 };

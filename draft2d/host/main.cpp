@@ -19,15 +19,14 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvenor2D"));
+    // Message boxes, questions and the file dialogs as windows.
+    InstallDialogsUI();
+    InstallFileDialogs();
     // The settings of the suite, read and left as they are: the host is for a look.
     TVtParams params(SettingsFolder() + QStringLiteral("Settings.xml"), false);
     VtParams = &params;
     params.Reload();
     InitScreenMetrics();
-    // Message boxes and the file dialogs of the placing commands (fragments,
-    // sheets, SVG drawings).
-    InstallDialogsUI();
-    InstallFileDialogs();
     RegisterDraftEditor();
     // The legacy panels of old sheets: read, numbered and drawn from their data.
     RegisterLegacyPanelModel();

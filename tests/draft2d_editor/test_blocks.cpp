@@ -37,7 +37,9 @@ public:
     bool InputBox(const QString &Caption, const QString &Prompt, const QStringList *, QString &Text) override
     {
         Inputs << Caption + '|' + Prompt + '|' + Text;
-        Text = InputAnswer;
+        // A null answer confirms what the box proposed.
+        if (!InputAnswer.isNull())
+            Text = InputAnswer;
         return InputOk;
     }
 };
@@ -83,7 +85,7 @@ struct Blocks : ::testing::Test, TChild2DFixture
 };
 
 // The tree as "<depth><text>:<image>" lines.
-QStringList Tree(const TFormBlock &F)
+QStringList BlocksTree(const TFormBlock &F)
 {
     QStringList r;
     std::vector<std::pair<const QTreeWidgetItem *, int>> pending;
@@ -100,7 +102,7 @@ QStringList Tree(const TFormBlock &F)
     return r;
 }
 
-QTreeWidgetItem *Node(const TFormBlock &F, const QString &Text)
+QTreeWidgetItem *BlocksNode(const TFormBlock &F, const QString &Text)
 {
     const QList<QTreeWidgetItem *> found =
         F.TreeEl()->findItems(Text, Qt::MatchExactly | Qt::MatchRecursive);
@@ -119,7 +121,7 @@ TEST_F(Blocks, ABlockFromTheSelectionTakesTheProposedOrTypedName)
         QString Expected;   // empty: nothing made
     };
     const Case cases[] = {
-        {"empty answer", true, QString(), QStringLiteral("4")},
+        {"the proposed name", true, QString(), QStringLiteral("4")},
         {"typed name", true, QStringLiteral("Петля"), QStringLiteral("Петля")},
         {"cancelled", false, QStringLiteral("x"), QString()},
     };
@@ -243,12 +245,12 @@ TEST_F(Blocks, TheWindowListsBlocksByLayerAndBreaksUpTheMarkedOnes)
     EXPECT_EQ(f->Button2()->text(), QStringLiteral("Отмена"));
     // Opening took every highlight away.
     EXPECT_FALSE(l1.Items(3)->jrk);
-    EXPECT_EQ(Tree(*f), (QStringList{"0Слой-Основной:-1", "1Дверь:0", "2Ручка:0", "0Слой-Мебель:-1", "1Полка:0"}));
+    EXPECT_EQ(BlocksTree(*f), (QStringList{"0Слой-Основной:-1", "1Дверь:0", "2Ручка:0", "0Слой-Мебель:-1", "1Полка:0"}));
 
     // The selected node's element is highlighted as a preview, and no more
     // once another node is selected.
-    QTreeWidgetItem *door_ = Node(*f, QStringLiteral("Дверь"));
-    QTreeWidgetItem *shelf = Node(*f, QStringLiteral("Полка"));
+    QTreeWidgetItem *door_ = BlocksNode(*f, QStringLiteral("Дверь"));
+    QTreeWidgetItem *shelf = BlocksNode(*f, QStringLiteral("Полка"));
     f->TreeEl()->setCurrentItem(door_);
     EXPECT_TRUE(door.jrk);
     f->TreeEl()->setCurrentItem(shelf);
@@ -273,12 +275,12 @@ TEST_F(Blocks, TheWindowListsBlocksByLayerAndBreaksUpTheMarkedOnes)
     const int steps = W->Undo()->Count();
     f->Button1()->click();
     EXPECT_FALSE(f->isVisible());
-    EXPECT_EQ(Names(l1), (QStringList{"$$$Ramka[1]", "line", "line", "Ручка[2]"}));
+    EXPECT_EQ(Names(l1), (QStringList{"$$$Ramka[1]", "line", "line", "line", "Ручка[2]"}));
     EXPECT_EQ(Names(Layer(3)), (QStringList{"line", "line"}));
     EXPECT_GT(W->Undo()->Count(), steps);
     W->Undo()->Get();
     EXPECT_EQ(W->Undo()->Count(), steps);
-    EXPECT_EQ(Names(l1), (QStringList{"$$$Ramka[1]", "Дверь[1]", "line", "line"}));
+    EXPECT_EQ(Names(l1), (QStringList{"$$$Ramka[1]", "Дверь[2]", "line", "line"}));
     EXPECT_EQ(Names(Layer(3)), (QStringList{"Полка[2]"}));
 }
 
@@ -291,7 +293,7 @@ TEST_F(Blocks, CancelAndEscTakeTheMarksBack)
         ShowBlocksWindow(15);
         TFormBlock *f = BlocksWindow();
         for (const char *name : {"a", "b"}) {
-            QTreeWidgetItem *n = Node(*f, QString::fromUtf8(name));
+            QTreeWidgetItem *n = BlocksNode(*f, QString::fromUtf8(name));
             f->TreeEl()->setCurrentItem(n);
             f->ChooseNode(n);
         }
@@ -320,8 +322,8 @@ TEST_F(Blocks, SelectingBlocksByNameKeepsTheChosenSelected)
     EXPECT_EQ(f->Button2()->text(), QStringLiteral("OK"));
     // Mode 151 keeps what was highlighted before.
     EXPECT_TRUE(l.Items(2)->jrk);
-    QTreeWidgetItem *o = Node(*f, QStringLiteral("outer"));
-    QTreeWidgetItem *i = Node(*f, QStringLiteral("inner"));
+    QTreeWidgetItem *o = BlocksNode(*f, QStringLiteral("outer"));
+    QTreeWidgetItem *i = BlocksNode(*f, QStringLiteral("inner"));
     f->TreeEl()->setCurrentItem(o);
     f->ChooseNode(o);
     EXPECT_EQ(TFormBlock::NodeImage(o), TFormBlock::ImgChosen);
@@ -351,7 +353,7 @@ TEST_F(Blocks, APickInTheSheetSelectsItsNode)
     AddLin(&b.Structur, BlocksBlack, 1, 0, 0, 0, LIN{{50, 50}, {60, 50}});
     ShowBlocksWindow(151);
     TFormBlock *f = BlocksWindow();
-    QTreeWidgetItem *nb = Node(*f, QStringLiteral("b"));
+    QTreeWidgetItem *nb = BlocksNode(*f, QStringLiteral("b"));
     struct Case
     {
         bool Highlighted;
@@ -361,7 +363,7 @@ TEST_F(Blocks, APickInTheSheetSelectsItsNode)
     // is not highlighted, drop one that is.
     for (const Case c : {Case{false, TFormBlock::ImgChosen}, Case{true, TFormBlock::ImgListed}}) {
         b.jrk = c.Highlighted;
-        f->TreeEl()->setCurrentItem(Node(*f, QStringLiteral("a")));
+        f->TreeEl()->setCurrentItem(BlocksNode(*f, QStringLiteral("a")));
         f->FindEl(&b);
         EXPECT_EQ(f->TreeEl()->currentItem(), nb);
         EXPECT_EQ(TFormBlock::NodeImage(nb), c.Image);

@@ -13,7 +13,7 @@
 namespace {
 
 // Each node as "<depth><text>" in depth-first order.
-QStringList TreeShape(const THETreeView &T)
+QStringList TreeViewShape(const THETreeView &T)
 {
     QStringList r;
     std::vector<std::pair<const QTreeWidgetItem *, int>> pending;
@@ -62,7 +62,7 @@ TEST(HETreeView, IndentedListsReadAndWriteBack)
             continue;
         }
         tree.SetItemList(c.Lines);
-        EXPECT_EQ(TreeShape(tree), c.Shape) << c.Name;
+        EXPECT_EQ(TreeViewShape(tree), c.Shape) << c.Name;
         EXPECT_EQ(tree.GetItemList(), c.Written) << c.Name;
     }
 }
@@ -80,7 +80,7 @@ TEST(HETreeView, FilesRoundTripAndARefusedListKeepsTheSortMode)
     EXPECT_TRUE(f.readAll().startsWith(QByteArray("\xD1\xEB\xEE\xE9-1\r\n \xC1\xEB\xEE\xEA 1\r\n  ")));
     THETreeView back;
     back.LoadFromFile(name);
-    EXPECT_EQ(TreeShape(back), TreeShape(tree));
+    EXPECT_EQ(TreeViewShape(back), TreeViewShape(tree));
     EXPECT_THROW(back.LoadFromFile(dir.filePath(QStringLiteral("missing.txt"))), EStreamError);
 
     // A list that fails midway still gives the sort mode back.
@@ -95,7 +95,7 @@ TEST(HETreeView, SortModeSortsEveryLevelOnce)
     tree.SetItemList({"в", " я", " б", "а", " ю", "  2", "  1", " а"});
     tree.topLevelItem(1)->setExpanded(true);
     tree.SetSortType(THETreeView::TSortType::stText);
-    EXPECT_EQ(TreeShape(tree), (QStringList{"0а", "1а", "1ю", "21", "22", "0в", "1б", "1я"}));
+    EXPECT_EQ(TreeViewShape(tree), (QStringList{"0а", "1а", "1ю", "21", "22", "0в", "1б", "1я"}));
     // Expanded nodes stay expanded.
     EXPECT_TRUE(tree.topLevelItem(0)->isExpanded());
     // The same mode again sorts nothing: an item added out of order stays put.

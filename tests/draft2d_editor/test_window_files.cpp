@@ -6,6 +6,7 @@
 // from a sheet in memory.
 #include "Child2DHarness.h"
 
+#include "core/LibManager.h"
 #include "core/VorFileDialog.h"
 #include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
@@ -14,6 +15,7 @@
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/typePrim.h"
+#include "platform/Classes.h"
 #include "platform/SysUtils.h"
 
 #include <QDir>
@@ -354,9 +356,33 @@ TEST_F(WindowFiles, AWindowFilledFromASheetInMemory)
     TChild2D *w = NewWindow();
     ASSERT_TRUE(w->LoadFromObl(sheet));
     EXPECT_EQ(Kinds(w, ekLin), 2);
-    EXPECT_FALSE(w->ContentChanged());
     EXPECT_TRUE(w->NeedAutoSave());
+    EXPECT_FALSE(w->ContentChanged());
     // The current document's layer table points into the window's own copy.
     EXPECT_EQ(DraftState().CurrentOblOkn, w->OknObl());
     EXPECT_EQ(DraftState().LayerTable[2], w->OknObl()->TekView()->Items(2));
+}
+
+TEST_F(WindowFiles, ASheetInAModelLibraryIsSavedThroughTheDialog)
+{
+    const QByteArray bytes = FilesBytes(WriteSheet(QStringLiteral("plan.ldw")));
+    {
+        ILibraryPtr lib = GetLibManager().CreateLibrary(Path("lib.qyn"));
+        TStringStream s(bytes);
+        lib->AddFromStream(QStringLiteral("Чертежи\\plan.ldw"), s);
+        lib->Save();
+    }
+    const QString inner = Path("lib.qyn") + QLatin1String(LibPathSeparator) + QStringLiteral("Чертежи\\plan.ldw");
+    TChild2D *w = NewWindow();
+    ASSERT_TRUE(w->LoadFromFile(inner)) << Dialogs.Texts.join('\n').toStdString();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("plan.ldw"));
+    EXPECT_EQ(Kinds(w, ekLin), 2);
+    // Closing would offer to save it: Save goes to the dialog.
+    EXPECT_TRUE(w->ContentChanged());
+    Save.Answer = Path("out.ldw");
+    ASSERT_TRUE(w->SaveToFile(false, QString()));
+    EXPECT_EQ(Save.Calls, 1);
+    EXPECT_EQ(Save.Proposed, QStringLiteral("plan.ldw"));
+    EXPECT_EQ(w->FileName(), Path("out.ldw"));
+    EXPECT_FALSE(w->ContentChanged());
 }
