@@ -4,6 +4,7 @@
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/KomEdit.h"
 #include "draft2d/editor/KomLayersSeparation.h"
+#include "draft2d/editor/KomService.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/annotation/SignPanelHooks.h"
 #include "draft2d/commands/DraftCommandHooks.h"
@@ -864,5 +865,6 @@ void RegisterDraftEditor()
     DefaultCommandClass();
     RegisterEditCommands();
     RegisterLayerCommands();
+    RegisterServiceCommands();
 }
 

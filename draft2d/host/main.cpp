@@ -4,6 +4,8 @@
 #include "Host2D.h"
 
 #include "core/VorParams.h"
+#include "core/ui/MessageDialogs.h"
+#include "core/ui/VorFileDialog.h"
 #include "draft2d/annotation/ui/AnnotationCommands.h"
 #include "draft2d/commands/ui/GeometryCommands.h"
 #include "draft2d/editor/VorCommands.h"
@@ -17,6 +19,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvenor2D"));
+    // Message boxes, questions and the file dialogs as windows.
+    InstallDialogsUI();
+    InstallFileDialogs();
     // The settings of the suite, read and left as they are: the host is for a look.
     TVtParams params(SettingsFolder() + QStringLiteral("Settings.xml"), false);
     VtParams = &params;
