@@ -56,18 +56,21 @@ QByteArray MakeFile(int &Lines)
             for (int c = 0; c < 50; ++c, ++path) {
                 f += "<g transform=\"matrix(1 0 0 1 0.25 0.125)\"><path id=\"p" + QByteArray::number(path) +
                      "\" d=\"";
-                double cx = (path % 70) * 55.123456, cy = (path / 70) * 55.654321;
+                // Coordinates as the file gives them back (six decimals), so
+                // that the expected count comes from the same curves.
+                auto r6 = [](double v) { return std::round(v * 1e6) / 1e6; };
+                double cx = r6((path % 70) * 55.123456), cy = r6((path / 70) * 55.654321);
                 std::snprintf(buf, sizeof buf, "M %.6f %.6f", cx, cy);
                 f += buf;
                 for (int k = 1; k < CommandsPerPath; ++k) {
                     if (k % 2) {
-                        std::snprintf(buf, sizeof buf, " L %.6f,%.6f", cx + 2.123456, cy + 1.654321);
-                        cx += 2.123456;
-                        cy += 1.654321;
+                        cx = r6(cx + 2.123456);
+                        cy = r6(cy + 1.654321);
+                        std::snprintf(buf, sizeof buf, " L %.6f,%.6f", cx, cy);
                         ++Lines;
                     } else {
-                        const double x1 = cx + 1.111111, y1 = cy + 2.222222, x2 = cx + 2.333333, y2 = cy - 1.444444,
-                                     x3 = cx + 3.555555, y3 = cy + 0.666666;
+                        const double x1 = r6(cx + 1.111111), y1 = r6(cy + 2.222222), x2 = r6(cx + 2.333333),
+                                     y2 = r6(cy - 1.444444), x3 = r6(cx + 3.555555), y3 = r6(cy + 0.666666);
                         std::snprintf(buf, sizeof buf, " C %.6f,%.6f %.6f,%.6f %.6f,%.6f", x1, y1, x2, y2, x3, y3);
                         approx.Clear();
                         approx.Curve(cx, cy, x1, y1, x2, y2, x3, y3);

@@ -1,5 +1,6 @@
 #include "SVGImportExport2D.h"
 
+#include "draft2d/editor/DraftPasteServices.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/ElemListConv.h"
 #include "draft2d/model/Typebuf.h"
@@ -181,4 +182,37 @@ void TSVGImporter2D::AbortImport()
     // Nothing of a failed import stays in the layer.
     if (FOutList && FOutList->Count() > FCountBefore)
         FOutList->TakeOutRange(FCountBefore, FOutList->Count() - FCountBefore);
+}
+
+// ---------------------------------------------------------------------------
+// The editor's service
+
+namespace {
+
+class TSvgImpEditorImporter : public ISVGImporter2D
+{
+public:
+    explicit TSvgImpEditorImporter(TOblBufer &Buffer) : FImporter(&Buffer) {}
+    void SetAccuracy(double Value) override { FImporter.SetQuality(Value); }
+    bool LoadFromFile(const QString &FileName) override { return FImporter.LoadFromFile(FileName); }
+
+private:
+    TSVGImporter2D FImporter;
+};
+
+class TSvgImpService : public ISVGImportService
+{
+public:
+    std::unique_ptr<ISVGImporter2D> CreateSVGImporter(TOblBufer &Buffer) override
+    {
+        return std::make_unique<TSvgImpEditorImporter>(Buffer);
+    }
+};
+
+} // namespace
+
+ISVGImportService &SVGImportService()
+{
+    static TSvgImpService service;
+    return service;
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class ISVGImportService;
 class TOblBufer;
 
 class TSVGCustomImporter
@@ -66,3 +67,7 @@ private:
     TOblBufer *FOutList;
     int FCountBefore = 0;
 };
+
+// The drafting editor's SVG import service: importers of this unit over a
+// buffer. One stateless object for the whole program.
+ISVGImportService &SVGImportService();

@@ -98,7 +98,7 @@ TEST(SVGFormat, ArcsAndCubicsOfPathData)
     TSVGPath path;
     path.Color = 255;
     TSVGReadContext ctx;
-    path.ParsePathData(QStringLiteral("M 10 0 a 5 6 30 1 0 10 0 C 20 0 30 0 40 0"), ctx);
+    path.ParsePathData(QStringLiteral("M 10 0 a 5 6 30 1 0 10 0 C 30 0 40 0 50 0"), ctx);
     ASSERT_GE(path.Count(), 2);
     const auto *a = dynamic_cast<const TSVGArc *>(path.Items(0));
     ASSERT_TRUE(a);
@@ -114,9 +114,9 @@ TEST(SVGFormat, ArcsAndCubicsOfPathData)
     const auto lines = SvgFmtLines(path);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].x1, 20);
-    EXPECT_DOUBLE_EQ(lines[0].x2, 25);
-    EXPECT_DOUBLE_EQ(lines[1].x2, 35);
-    EXPECT_EQ(lines[2].x2, 40);
+    EXPECT_DOUBLE_EQ(lines[0].x2, 27.5);
+    EXPECT_DOUBLE_EQ(lines[1].x2, 42.5);
+    EXPECT_EQ(lines[2].x2, 50);
 }
 
 TEST(SVGFormat, NumbersTakeEitherDecimalMark)

@@ -4,6 +4,9 @@
 
 #include "TestFiles.h"
 
+#include "drawings/ui/DrawingsModules.h"
+
+#include "draft2d/editor/DraftPasteServices.h"
 #include "draft2d/model/ElemListConv.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/gprdat.h"
@@ -238,4 +241,24 @@ TEST_F(SVGImport, QualityReachesTheCubics)
     Layer.AllClear();
     ASSERT_TRUE(Import(t, 100));
     EXPECT_GT(Block(Layer, 0)->Structur.Count(), coarse);
+}
+
+// The editor's SVG import reaches this importer once the drawing modules are
+// registered at start-up.
+TEST_F(SVGImport, RegisteredBehindTheEditorsImport)
+{
+    RegisterDrawingModules();
+    const QString name = FDir.filePath(QStringLiteral("r.svg"));
+    PutFile(name, R"(<svg><path d="M 0 0 C 0 5000 5000 5000 5000 0"/></svg>)");
+    auto imp = TDraftPasteServices::SVG().CreateSVGImporter(Layer);
+    ASSERT_TRUE(imp);
+    imp->SetAccuracy(0);
+    ASSERT_TRUE(imp->LoadFromFile(name));
+    ASSERT_EQ(Layer.Count(), 1);
+    const int coarse = Block(Layer, 0)->Structur.Count();
+    Layer.AllClear();
+    imp->SetAccuracy(100);
+    ASSERT_TRUE(imp->LoadFromFile(name));
+    EXPECT_GT(Block(Layer, 0)->Structur.Count(), coarse);
+    EXPECT_FALSE(imp->LoadFromFile(FDir.filePath(QStringLiteral("none.svg"))));
 }
