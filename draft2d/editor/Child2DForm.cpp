@@ -3,6 +3,8 @@
 #include "draft2d/commands/DraftCommandHooks.h"
 
 #include "draft2d/editor/AutoCommand.h"
+#include "draft2d/editor/Child2DPopup.h"
+#include "draft2d/editor/KomBlocks.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/SnapRaster.h"
 #include "draft2d/model/DraftHooks.h"
@@ -18,6 +20,7 @@
 #include "editing/VirtualKeys.h"
 
 #include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -310,6 +313,9 @@ TChild2D::TChild2D(IMainForm *AForm, QWidget *Parent) : TCustomChild(AForm, Pare
 TChild2D::~TChild2D()
 {
     BeforeDestruction();
+    if (VtParams && VtParams->Main()->DeleteAutoSaveFiles && !FAutoSaveFile.isEmpty() && FAutoSaveFile != FileName())
+        QFile::remove(FAutoSaveFile);
+    FreeBlocksWindow();
     TDraftState &s = DraftState();
     const bool current = CurrentChild2D() == this || !CurrentChild2D();
     if (current) {
@@ -445,6 +451,7 @@ void TChild2D::DoActivate()
 void TChild2D::DoDeactivate()
 {
     TCustomChild::DoDeactivate();
+    FreeBlocksWindow();
     EditorState().RequestedCommandClass = nullptr;
     if (CurrentChild2D() == this) {
         TCommandCallGuard guard;
@@ -893,6 +900,9 @@ bool TChild2D::SelectElementAtCursor(bool Toggle)
         return false;
     s.TekPrimitivy[0] = rec;
     TElement *e = rec.OblAdres->Items(rec.adres);
+    // The blocks window shows the node of the element picked.
+    if (TFormBlock *blocks = BlocksWindow(); blocks && blocks->isVisible())
+        blocks->FindEl(e);
     if (IsRamka(e))
         return false;
     if (Toggle) {

@@ -118,6 +118,36 @@ public:
     void KeyDown(uint16_t &Key, uint8_t Shift) override;
     void KeyUp(uint16_t &Key, uint8_t Shift) override;
 
+    // The window's files (its files unit).
+    // True when the sheet holds something changed since it was last saved.
+    bool ContentChanged() const override;
+    // Opens a sheet file into the window (errors shown; false on failure).
+    bool LoadFromFile(const QString &FileName) override;
+    // Reads a sheet file into the window; caption and file name stay and
+    // failures propagate.
+    bool LoadFrom(const QString &FileName);
+    // The window's sheet becomes a copy of Sheet, unchanged.
+    bool LoadFromObl(const TOblOkn &Sheet);
+    // Saves under NewFileName, or the window's own name, or (SaveAs, no name
+    // or a library name) a name asked in the save dialog; false when
+    // cancelled, declined or the write failed (shown).
+    bool SaveToFile(bool SaveAs, const QString &NewFileName) override;
+    // Write the sheet in the current format (100) or the previous one (81);
+    // write failures propagate.
+    void SaveTo(const QString &FileName, bool WithHidden);
+    void SaveToV9(const QString &FileName, bool WithHidden);
+    // Writes the changed sheet to its autosave file in the settings'
+    // autosave folder; write failures propagate.
+    void MakeAutosave() override;
+    const QString &AutoSaveFile() const noexcept { return FAutoSaveFile; }
+    bool NeedAutoSave() const noexcept { return FNeedAutoSave; }
+    // Places a fragment file with the fragment-paste command; false when it
+    // can't be read.
+    bool InsertFile(const QString &FileName) override;
+    // The fragment-paste and sheet-paste commands (they ask for the file).
+    void InsertFragment() override;
+    void InsertSheet() override;
+
     // The left click at the cursor point; automatic binding; the default
     // command's grips at the cursor.
     virtual void ClickAtCursor();
@@ -172,6 +202,8 @@ public:
     bool HasLastMouse() const noexcept { return FHasLastMouse; }
     QPoint LastMouse() const noexcept { return FLastMouse; }
     void ReplayMouseMove();
+    // The window is painting (a command step replayed by the paint).
+    bool InPaint() const noexcept { return FInPaint; }
 
     // Pointer state, readable by tests.
     bool ScreenMove() const noexcept { return FScreenMove; }
@@ -184,6 +216,10 @@ public:
     IDynSeparator *Sep[10] = {};
     IDynButton *BtnSelectAll = nullptr;
     IDynButton *BtnUnSelectAll = nullptr;
+    // The context menu's items (the menu unit, Child2DPopup.h).
+    void MakePopupItems() override;
+    void UpdatePopupItems() override;
+    struct TChild2DPopupItems *PopupItems() const noexcept { return FPopupItems.get(); }
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
@@ -196,6 +232,9 @@ private:
     class TCurrentScope;
     void LoadView() const;
     void SaveView();
+    // The sheet made the current document again (its views, layers and scale
+    // into the shared state), not drawn.
+    void ActivateSheet();
     // The snap raster's part of the window (the raster's unit).
     void CreateSnapRaster();
     void FreeSnapRaster();
@@ -222,7 +261,7 @@ private:
     QPoint FMouseMoveCoord;
     int FOldCursor = 1;
     std::unique_ptr<TAutoCommand> FAwto;
-    bool FNeedAutoSave = false;
+    mutable bool FNeedAutoSave = false;
     QString FAutoSaveFile;
     int FTekCursor = 1;
     std::unique_ptr<TOblOkn> FOknObl;
@@ -233,6 +272,7 @@ private:
     bool FHasLastMouse = false;
     QPoint FLastMouse;
     bool FInPaint = false;
+    std::unique_ptr<struct TChild2DPopupItems> FPopupItems;
 };
 
 // The current drafting window (null: none); set by the host.

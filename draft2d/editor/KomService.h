@@ -61,6 +61,9 @@ public:
     void GetPrompt(QString &Text) override;
     void ComDrawProc(bool log) override;
 
+    // Name with ".frw" appended unless its extension is ".frw" in any case.
+    static QString FragmentFileName(const QString &Name);
+
     QString FFileName;
     TLibOnGetFileNameEvent GetFileName;
     TLibOnSaveFragmentEvent OnSaveFragment;

@@ -3,8 +3,10 @@
 #include "core/Localization.h"
 #include "core/VorFileDialog.h"
 #include "core/VorParams.h"
+#include "core/VorParamsSections.h"
 #include "core/ui/MessageDialogs.h"
 #include "draft2d/editor/Child2DForm.h"
+#include "draft2d/editor/KomService.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/RWFiles.h"
@@ -14,6 +16,11 @@
 #include "editing/DynTBXParameters.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -42,12 +49,45 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
     file->addAction(TranslateText("Открыть фрагмент..."), this, [this] { OpenWithDialog(OFRW); });
     file->addAction(TranslateText("Сохранить"), QKeySequence::Save, this, [this] { SaveActive(false); });
     file->addAction(TranslateText("Сохранить как..."), QKeySequence::SaveAs, this, [this] { SaveActive(true); });
+    file->addSeparator();
+    // The placing commands of the active window ask for their file themselves.
+    QAction *fragment = file->addAction(TranslateText("Вставить фрагмент..."), this, [this] {
+        if (TChild2D *w = ActiveChild())
+            w->InsertFragment();
+    });
+    QAction *sheet = file->addAction(TranslateText("Вставить чертеж..."), this, [this] {
+        if (TChild2D *w = ActiveChild())
+            w->InsertSheet();
+    });
+    connect(file, &QMenu::aboutToShow, this, [this, fragment, sheet] {
+        fragment->setEnabled(ActiveChild() != nullptr);
+        sheet->setEnabled(ActiveChild() != nullptr);
+    });
+    file->addSeparator();
     file->addAction(TranslateText("Закрыть"), QKeySequence::Close, this, [this] {
         if (QMdiSubWindow *w = FArea->activeSubWindow())
             w->close();
     });
     file->addSeparator();
     file->addAction(TranslateText("Выход"), QKeySequence::Quit, this, [this] { close(); });
+
+    // The clipboard and deletion of the active window's selection.
+    QMenu *edit = menuBar()->addMenu(TranslateText("Правка"));
+    const auto request = [this](const char *Name) {
+        return [this, Name] {
+            if (ActiveChild())
+                RequestCommand(FindCommandClass(QString::fromLatin1(Name)));
+        };
+    };
+    QAction *copy = edit->addAction(TranslateText("Копировать"), QKeySequence::Copy, this, request("TscmClipboardCopy"));
+    QAction *cut = edit->addAction(TranslateText("Вырезать"), QKeySequence::Cut, this, request("TscmClipboardCut"));
+    QAction *paste = edit->addAction(TranslateText("Вставить"), QKeySequence::Paste, this, request("TscmClipboardPaste"));
+    QAction *remove = edit->addAction(TranslateText("Удалить выделенные элементы"), QKeySequence::Delete, this, [this] {
+        if (ActiveChild())
+            TscmDeleteSelected::Run();
+    });
+    for (QAction *a : {copy, cut, paste, remove})
+        a->setShortcutContext(Qt::WindowShortcut);
 
     QMenu *commands = menuBar()->addMenu(TranslateText("Команды"));
     // The classes registered by now; every request goes to the active window.
@@ -60,6 +100,35 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
     });
     SetMainFormIntf(this);
     resize(1100, 750);
+    setAcceptDrops(true);
+    // The changed sheets are written to the autosave folder every AutoSaveTime minutes.
+    FAutoSave = new QTimer(this);
+    connect(FAutoSave, &QTimer::timeout, this, [this] { AutoSaveAll(); });
+    RestartAutoSave();
+}
+
+void THost2D::RestartAutoSave()
+{
+    const int minutes = VtParams ? VtParams->Main()->AutoSaveTime : 0;
+    if (minutes > 0)
+        FAutoSave->start(std::chrono::minutes(minutes));
+    else
+        FAutoSave->stop();
+}
+
+void THost2D::AutoSaveAll()
+{
+    for (TCustomChild *c : EnumChildren()) {
+        // A window that fails tells the message line; the others still save.
+        try {
+            c->ContentChanged();
+            c->MakeAutosave();
+        } catch (const Exception &e) {
+            ShowStatus(TranslateFormat("Ошибка записи в файл %s", e.Message()), imkError);
+        } catch (const std::exception &e) {
+            ShowStatus(TranslateFormat("Ошибка записи в файл %s", QString::fromLocal8Bit(e.what())), imkError);
+        }
+    }
 }
 
 THost2D::~THost2D()
@@ -97,27 +166,26 @@ bool THost2D::OpenFile(const QString &FileName)
 {
     const bool fragment = QFileInfo(FileName).suffix().compare(QLatin1String("frw"), Qt::CaseInsensitive) == 0;
     TChild2D *w = NewWindow();
+    if (!fragment) {
+        // The window reads the sheet and tells what went wrong.
+        if (!w->LoadFromFile(FileName)) {
+            CloseWindow(w);
+            ShowStatus(TranslateFormat("Не удалось открыть файл \"%s\"", FileName), imkError);
+            return false;
+        }
+        ShowStatus(QString(), imkInfo);
+        return true;
+    }
     bool ok = false;
     QString error;
     try {
-        if (fragment) {
-            TOblBufer *layer = w->OknObl()->TekBufer();
-            TempBufer().AllClear();
-            ok = layer && TRWFiles::ReadFrgFromFile(FileName, TempBufer(), false);
-            if (ok) {
-                TDraftValueScope<bool> off(DraftState().DrawOff, true);
-                while (TempBufer().Count() > 0)
-                    layer->Add(TempBufer().Extract(0));
-            }
-        } else {
-            auto sheet = std::make_unique<TOblOkn>(QString(), 1.0);
-            ok = TRWFiles::ReadLDWFromFile(FileName, sheet.get());
-            if (ok) {
-                // Legacy panels show the pictures their data give.
-                LegacyHooks().RebuildPanelDrawings(*sheet);
-                w->SetOknObl(std::move(sheet));
-                w->SetFileName(FileName);
-            }
+        TOblBufer *layer = w->OknObl()->TekBufer();
+        TempBufer().AllClear();
+        ok = layer && TRWFiles::ReadFrgFromFile(FileName, TempBufer(), false);
+        if (ok) {
+            TDraftValueScope<bool> off(DraftState().DrawOff, true);
+            while (TempBufer().Count() > 0)
+                layer->Add(TempBufer().Extract(0));
         }
     } catch (const Exception &e) {
         error = e.Message();
@@ -127,6 +195,7 @@ bool THost2D::OpenFile(const QString &FileName)
         if (error.isEmpty())
             error = DraftState().PendingError.isEmpty() ? TranslateText("Ошибка в структуре файла")
                                                          : DraftState().PendingError;
+        CloseWindow(w);
         ShowStatus(TranslateFormat("Не удалось открыть файл \"%s\": %s", FileName, error), imkError);
         return false;
     }
@@ -134,6 +203,16 @@ bool THost2D::OpenFile(const QString &FileName)
     w->ShowAll();
     ShowStatus(QString(), imkInfo);
     return true;
+}
+
+void THost2D::CloseWindow(TChild2D *Window)
+{
+    // Nothing of the failed file is kept: the empty window goes without a question.
+    for (QMdiSubWindow *s : FArea->subWindowList())
+        if (s->widget() == Window) {
+            delete s;
+            return;
+        }
 }
 
 void THost2D::OpenWithDialog(int DialogType)
@@ -148,22 +227,34 @@ void THost2D::SaveActive(bool AskName)
     TChild2D *w = ActiveChild();
     if (!w || !w->OknObl())
         return;
-    QString name = w->FileName();
-    if (AskName || name.isEmpty()) {
-        int filter = 1;
-        if (!SaveFileDialogEx(SLDW, name, filter) || name.isEmpty())
-            return;
+    // The window asks for the name and the format and tells a failed write.
+    if (w->SaveToFile(AskName, QString()))
+        ShowStatus(TranslateFormat("Файл \"%s\" сохранен", w->FileName()), imkInfo);
+}
+
+void THost2D::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+}
+
+void THost2D::dropEvent(QDropEvent *Event)
+{
+    // Sheets open in windows of their own; fragments are placed in the active window.
+    for (const QUrl &url : Event->mimeData()->urls()) {
+        const QString name = url.toLocalFile();
+        if (name.isEmpty())
+            continue;
+        if (QFileInfo(name).suffix().compare(QLatin1String("frw"), Qt::CaseInsensitive) == 0) {
+            if (TChild2D *w = ActiveChild())
+                w->InsertFile(name);
+            else
+                OpenFile(name);
+        } else {
+            OpenFile(name);
+        }
     }
-    try {
-        TRWFiles::WriteOblToFile(*w->OknObl(), name);
-    } catch (const Exception &e) {
-        ShowStatus(TranslateFormat("Не удалось сохранить файл \"%s\": %s", name, e.Message()), imkError);
-        return;
-    }
-    w->SetFileName(name);
-    w->OknObl()->SetEditOkn(false);
-    w->setWindowTitle(QFileInfo(name).fileName());
-    ShowStatus(TranslateFormat("Файл \"%s\" сохранен", name), imkInfo);
+    Event->acceptProposedAction();
 }
 
 std::vector<TCustomChild *> THost2D::EnumChildren()

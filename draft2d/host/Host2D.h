@@ -1,6 +1,7 @@
 // The small host of the drafting windows: a QMainWindow with the document
 // area, a message line (errors in red), the active window's parameter panel,
-// "Файл" (open a sheet or a fragment, save, save as, close) and "Команды"
+// "Файл" (open a sheet or a fragment, save, save as, insert a fragment or a
+// sheet, close; changed sheets autosaved on a timer) and "Команды"
 // (requests the registered command classes). It gives the windows no more
 // than IMainForm asks: the panels, the action data storage in the settings
 // folder, the message line.
@@ -17,6 +18,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
+class QTimer;
 class TActionDataStorage;
 class TChild2D;
 class TDynTBXParameters;
@@ -28,13 +30,19 @@ public:
     explicit THost2D(QWidget *Parent = nullptr);
     ~THost2D() override;
 
-    // A sheet (.ldw) into a new window's sheet, a fragment (.frw) into the
-    // current layer of a new window; then the whole drawing is shown. False
-    // (the message line says why) when the file cannot be read.
+    // A sheet (.ldw) opened by a new window (LoadFromFile), a fragment (.frw)
+    // into the current layer of a new window; then the whole drawing is
+    // shown. False when the file cannot be read (the window goes again).
     bool OpenFile(const QString &FileName);
     // A new window with an empty sheet.
     TChild2D *NewWindow();
     TChild2D *ActiveChild() const;
+    // MakeAutosave of every window whose sheet changed; a failure goes to
+    // the message line and stops nothing.
+    void AutoSaveAll();
+    // The autosave timer set to the settings' AutoSaveTime (minutes; 0 off).
+    void RestartAutoSave();
+    QTimer *AutoSaveTimer() const noexcept { return FAutoSave; }
 
     // IMainForm
     std::vector<TCustomChild *> EnumChildren() override;
@@ -52,6 +60,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
 
 private:
     struct TPanel
@@ -64,9 +74,11 @@ private:
     void SaveActive(bool AskName);
     void SubWindowActivated(QMdiSubWindow *Window);
     void ShowPanelOf(TCustomChild *Child);
+    void CloseWindow(TChild2D *Window);
 
     QMdiArea *FArea;
     QLabel *FMessage;
+    QTimer *FAutoSave;
     std::unique_ptr<TActionDataStorage> FStorage;
     // The panel made for the window being built, then by window.
     std::unique_ptr<TPanel> FPendingPanel;

@@ -114,6 +114,10 @@ public:
     }
     void SetProgress(int Percent) override { Log << QStringLiteral("SetProgress %1").arg(Percent); }
     void RefreshInterface() override { Log << QStringLiteral("RefreshInterface"); }
+    // The element properties window of the host.
+    bool PropertiesVisible = false;
+    bool GetPropertiesVisible() override { return PropertiesVisible; }
+    void SetPropertiesVisible(bool Value) override { PropertiesVisible = Value; }
     TAppEnvironment *GetEnvironment() override { return nullptr; }
     IVtLibrary *GetLibrary() override { return Library; }
     void PopupParams(const QPoint &At) override

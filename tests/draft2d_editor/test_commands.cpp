@@ -3,11 +3,18 @@
 #include "Child2DHarness.h"
 #include "TestCommands.h"
 
+#include "draft2d/editor/Child2DPopup.h"
+#include "draft2d/editor/Select.h"
+#include "draft2d/model/typePrim.h"
+
 #include "editing/ActionDataStorage.h"
 #include "platform/NativeXml.h"
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <set>
 
 namespace {
 
@@ -21,6 +28,42 @@ struct Commands : ::testing::Test, TChild2DFixture
         W = NewWindow();
     }
     void TearDown() override { TcmTestSteps::OnStep = nullptr; }
+    // The window's own buttons, separators and menu items, which every
+    // command shares.
+    std::set<const IDynControl *> WindowItems() const
+    {
+        std::set<const IDynControl *> r(std::begin(W->Sep), std::end(W->Sep));
+        r.insert(W->BtnSelectAll);
+        r.insert(W->BtnUnSelectAll);
+        if (const TChild2DPopupItems *p = W->PopupItems())
+            for (IDynButton *b : p->All())
+                r.insert(b);
+        return r;
+    }
+    // The visible captions of the commands' own items ("-" a separator).
+    QStringList CommandCaptions(bool Popup)
+    {
+        const std::set<const IDynControl *> own = WindowItems();
+        TFakeDynParameters &panel = PanelOf(W);
+        QStringList r;
+        const auto add = [&](IDynControl *c) {
+            if (!own.count(c) && c->Visible())
+                r << (dynamic_cast<IDynSeparator *>(c) ? QStringLiteral("-") : c->Caption());
+        };
+        if (Popup) {
+            for (const auto *section : {&panel.PopupTop, &panel.PopupMiddle, &panel.PopupBottom})
+                for (IDynControl *c : *section)
+                    add(c);
+            return r;
+        }
+        std::set<const IDynControl *> menu(panel.PopupTop.begin(), panel.PopupTop.end());
+        menu.insert(panel.PopupMiddle.begin(), panel.PopupMiddle.end());
+        menu.insert(panel.PopupBottom.begin(), panel.PopupBottom.end());
+        for (const auto &it : panel.Items)
+            if (!menu.count(it.get()))
+                add(it.get());
+        return r;
+    }
     // A click: the point given, one step drawn.
     static void Click()
     {
@@ -37,7 +80,7 @@ TEST_F(Commands, DefaultCommandIsCurrentWithOnlyAHiddenCancel)
     EXPECT_TRUE(CurrentCommand()->IsDefault());
     EXPECT_EQ(CurrentCommand()->ClassName(), QStringLiteral("TcmDefault"));
     TFakeDynParameters &panel = PanelOf(W);
-    EXPECT_TRUE(panel.BarCaptions().isEmpty());
+    EXPECT_TRUE(CommandCaptions(false).isEmpty());
     TFakeDynButton *cancel = panel.Button(QStringLiteral("Отмена"), TFakeSection::Bar);
     ASSERT_TRUE(cancel);
     EXPECT_FALSE(cancel->Visible());
@@ -163,7 +206,7 @@ TEST_F(Commands, ACommandThatEndsItselfIsFreedAfterTheFrameworkReturns)
     ASSERT_TRUE(panel.Click(QStringLiteral("Отмена")));
     EXPECT_TRUE(CurrentCommand()->IsDefault());
     // The cancelled command's items left the panel with it.
-    EXPECT_EQ(panel.BarCaptions(), QStringList());
+    EXPECT_EQ(CommandCaptions(false), QStringList());
 }
 
 TEST_F(Commands, RunOnceLeavesTheDefaultWithItsSettingsSaved)
@@ -218,13 +261,17 @@ TEST_F(Commands, SettingsNodesAndSubCommand)
 
 TEST_F(Commands, ContextMenuAndFinishButton)
 {
+    // Something selected: the menu offers to cancel the selection too.
+    ASSERT_TRUE(AddLin(W->OknObl()->TekBufer(), TPColor{}, 1, 0, 0, 0, LIN{{0, 0}, {10, 0}}));
+    W->OknObl()->TekBufer()->Zaswet(0, true);
+    CollectSelection();
     SetCommand(TestStepsClass());
     TFakeDynParameters &panel = PanelOf(W);
-    EXPECT_EQ(panel.BarCaptions(), (QStringList{"-", "Отмена"}));
-    EXPECT_EQ(panel.PopupCaptions(), (QStringList{"Отмена", "Отменить команду и выделение"}));
+    EXPECT_EQ(CommandCaptions(false), (QStringList{"-", "Отмена"}));
+    EXPECT_EQ(CommandCaptions(true), (QStringList{"Отмена", "Отменить команду и выделение"}));
     CurrentCommand()->ShowFinishButton(true);
-    EXPECT_EQ(panel.BarCaptions(), (QStringList{"-", "Закончить", "Отмена"}));
-    EXPECT_EQ(panel.PopupCaptions(), (QStringList{"Закончить", "Отмена", "Отменить команду и выделение"}));
+    EXPECT_EQ(CommandCaptions(false), (QStringList{"-", "Закончить", "Отмена"}));
+    EXPECT_EQ(CommandCaptions(true), (QStringList{"Закончить", "Отмена", "Отменить команду и выделение"}));
     TFakeDynButton *ok = panel.Button(QStringLiteral("Закончить"), TFakeSection::Bar);
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->ImageIndex(), 265);

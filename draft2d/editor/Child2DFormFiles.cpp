@@ -1,0 +1,293 @@
+// The drafting window's files: the changed mark, opening, saving in the
+// current and the previous sheet format, autosave and inserting files.
+#include "draft2d/editor/Child2DForm.h"
+
+#include "core/DraftModule.h"
+#include "core/LibManager.h"
+#include "core/Localization.h"
+#include "core/MessageDialogs.h"
+#include "core/VorFileDialog.h"
+#include "core/VorParams.h"
+#include "core/VorParamsPaths.h"
+#include "core/VorParamsSections.h"
+#include "draft2d/editor/KomService.h"
+#include "draft2d/editor/VorCommands.h"
+#include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/RWFiles.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "platform/SysUtils.h"
+
+#include <QFile>
+
+namespace {
+
+// The name without its folder (a library document's inner folders too).
+QString Child2DFilesBareName(const QString &FileName)
+{
+    const qsizetype cut = std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QLatin1Char('\\')));
+    return FileName.mid(cut + 1);
+}
+
+// The name without folder and extension.
+QString Child2DFilesCaptionOf(const QString &FileName)
+{
+    const QString name = Child2DFilesBareName(FileName);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+bool Child2DFilesInLibrary(const QString &FileName)
+{
+    return !ExtractLibraryFileName(FileName).isEmpty();
+}
+
+void Child2DFilesAddToRecent(const QString &FileName)
+{
+    if (VtParams)
+        VtParams->Main()->AddFileToList(FileName);
+}
+
+} // namespace
+
+// This window's sheet and view made current for a scope; the sheet and the
+// view state that were current come back after, also on an exception.
+class TChild2D::TCurrentScope
+{
+public:
+    explicit TCurrentScope(TChild2D &Window) : FPrevious(DraftState().CurrentOblOkn)
+    {
+        if (FPrevious == Window.FOknObl.get())
+            return;
+        FView.PaintBox = DraftState().TekPaintBox;
+        FView.SaveParamCanvas();
+        FChanged = true;
+        Window.MakeSheetCurrent();
+    }
+    ~TCurrentScope()
+    {
+        if (!FChanged)
+            return;
+        TDraftState &s = DraftState();
+        if (FPrevious) {
+            TDraftValueScope<bool> off(s.DrawOff, true);
+            FPrevious->Activate();
+        } else {
+            s.CurrentOblOkn = nullptr;
+            s.CurrentLayers = nullptr;
+            s.LayerTable.fill(nullptr);
+        }
+        if (FView.PaintBox)
+            FView.LoadParamCanvas();
+        else {
+            // No target before: only the view values go back.
+            TDraftState &st = DraftState();
+            st.Xokno = FView.XoknoF;
+            st.Yokno = FView.YoknoF;
+            st.KFokno = FView.KFoknoF;
+            st.mstb = FView.mstbF;
+            st.mas_okno = FView.mas_oknoF;
+            st.nom_okno = FView.nom_oknoF;
+            if (st.TekPaintBox)
+                TParCanvas::SetPaint(nullptr);
+        }
+    }
+    TCurrentScope(const TCurrentScope &) = delete;
+    TCurrentScope &operator=(const TCurrentScope &) = delete;
+
+private:
+    TOblOkn *FPrevious;
+    TParCanvas FView;
+    bool FChanged = false;
+};
+
+bool TChild2D::ContentChanged() const
+{
+    const bool changed = FOknObl && !FOknObl->Pusto() && FOknObl->GetEditOkn();
+    if (changed != FNeedAutoSave)
+        FNeedAutoSave = changed;
+    return changed;
+}
+
+bool TChild2D::LoadFromFile(const QString &FileName)
+{
+    bool result = false;
+    try {
+        if (LoadFrom(FileName)) {
+            setWindowTitle(Child2DFilesBareName(FileName));
+            Child2DFilesAddToRecent(FileName);
+            SetFileName(FileName);
+            // A library document is saved through the dialog: closing offers Save as.
+            FOknObl->SetEditOkn(Child2DFilesInLibrary(FileName));
+            result = true;
+        } else {
+            {
+                TDraftValueScope<bool> off(DraftState().DrawOff, true);
+                FOknObl->AllClear();
+            }
+            FOknObl->SetEditOkn(false);
+            // A file that is no sheet, or a damaged one, is said so.
+            TDialogs::ErrBox(TranslateFormat("Ошибка в структуре файла %s", FileName));
+        }
+    } catch (const EStreamError &e) {
+        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s: %s", FileName, e.Message()));
+    } catch (const Exception &) {
+        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s", FileName));
+    } catch (const std::bad_alloc &) {
+        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s", FileName));
+    }
+    FNeedAutoSave = false;
+    return result;
+}
+
+bool TChild2D::LoadFrom(const QString &FileName)
+{
+    // The reader fills the current document.
+    MakeSheetCurrent();
+    struct TAfterRead
+    {
+        TChild2D &W;
+        ~TAfterRead()
+        {
+            TDraftValueScope<bool> off(DraftState().DrawOff, true);
+            W.FOknObl->DeleteMebelElems();
+            W.ActivateSheet();
+            W.FDrawingState->Valid = false;
+        }
+    };
+    bool read = false;
+    {
+        TAfterRead after{*this};
+        read = TRWFiles::ReadLDWFromFile(FileName, FOknObl.get());
+    }
+    ShowAll();
+    return read;
+}
+
+bool TChild2D::LoadFromObl(const TOblOkn &Sheet)
+{
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        FOknObl->Assign(Sheet);
+    }
+    // The layer table of the current document points into the new views.
+    if (DraftState().CurrentOblOkn == FOknObl.get())
+        ActivateSheet();
+    ShowAllForce();
+    UpdateSettings();
+    FOknObl->SetEditOkn(false);
+    FDrawingState->Valid = false;
+    FNeedAutoSave = true;
+    return true;
+}
+
+void TChild2D::ActivateSheet()
+{
+    LoadView();
+    TDraftValueScope<bool> off(DraftState().DrawOff, true);
+    FOknObl->Activate();
+}
+
+bool TChild2D::SaveToFile(bool SaveAs, const QString &NewFileName)
+{
+    QString name = NewFileName;
+    if (!name.isEmpty())
+        SaveAs = false;
+    else if (!Child2DFilesInLibrary(FileName()))
+        name = FileName();
+    int filter = 1;
+    if (SaveAs || name.isEmpty()) {
+        name = windowTitle();
+        if (!SaveFileDialogEx(SLDW, name, filter) || name.isEmpty())
+            return false;
+    }
+    const bool previous = filter == 2;
+    if (previous &&
+        !TDialogs::MsgDlgYesNoCheck(
+            TranslateText("При сохранении в формате Vorta 9 потеряются назначенные шрифты у всех текстов (сами "
+                          "тексты останутся, шрифт будет сброшен на стандартный.\nРекомендуется не "
+                          "перезаписывать исходный файл, а сохранять под новым именем!\rПродолжить?"),
+            mtConfirmation))
+        return false;
+    try {
+        if (previous)
+            SaveToV9(name, true);
+        else
+            SaveTo(name, true);
+    } catch (const EStreamError &e) {
+        TDialogs::ErrBox(TranslateFormat("Ошибка записи в файл %s", e.Message()));
+        return false;
+    }
+    if (!previous) {
+        FOknObl->SetEditOkn(false);
+        Child2DFilesAddToRecent(name);
+        setWindowTitle(Child2DFilesCaptionOf(name));
+        SetFileName(name);
+        FNeedAutoSave = false;
+    }
+    return true;
+}
+
+void TChild2D::SaveTo(const QString &FileName, bool WithHidden)
+{
+    TCurrentScope current(*this);
+    TRWFiles::WriteOblToFile(*FOknObl, FileName, LdwCurrentVersion, WithHidden);
+}
+
+void TChild2D::SaveToV9(const QString &FileName, bool WithHidden)
+{
+    TCurrentScope current(*this);
+    TRWFiles::WriteOblToFile(*FOknObl, FileName, LdwInt32Counts, WithHidden);
+}
+
+void TChild2D::MakeAutosave()
+{
+    // Without settings there is no autosave folder.
+    if (!FNeedAutoSave || !VtParams)
+        return;
+    QString name = Format(QStringLiteral("%sAutoSave%d_%s"), VtParams->Paths()->AutoSavePath(), UID(),
+                          MakeValidFileName(windowTitle(), false));
+    if (!name.toLower().endsWith(QLatin1String(".ldw")))
+        name += QStringLiteral(".ldw");
+    try {
+        SaveTo(name, true);
+    } catch (const Exception &e) {
+        // The previous autosave stays and the next round tries again.
+        if (FMainForm)
+            FMainForm->ShowStatus(TranslateFormat("Ошибка записи в файл %s", e.Message()), imkWarning);
+        return;
+    }
+    // Only now that the new one is written may the previous one go.
+    if (!FAutoSaveFile.isEmpty() && FAutoSaveFile != name && FAutoSaveFile != FileName())
+        QFile::remove(FAutoSaveFile);
+    FAutoSaveFile = name;
+    FNeedAutoSave = false;
+}
+
+bool TChild2D::InsertFile(const QString &FileName)
+{
+    const TcmCommandClass paste = FindCommandClass(QStringLiteral("TscmFragmentPasteNoExec"));
+    if (!paste)
+        return false;
+    SetCommand(paste);
+    auto *cmd = dynamic_cast<TscmFragmentPasteNoExec *>(EditorState().Current.get());
+    if (!cmd)
+        return false;
+    const bool opened = cmd->OpenFRW(FileName);
+    if (!opened && EditorState().Current.get() == cmd)
+        CancelCommand();
+    return opened;
+}
+
+void TChild2D::InsertFragment()
+{
+    if (focusPolicy() != Qt::NoFocus && isEnabled() && isVisible())
+        setFocus();
+    if (const TcmCommandClass c = FindCommandClass(QStringLiteral("TscmFragmentPaste")))
+        SetCommand(c);
+}
+
+void TChild2D::InsertSheet()
+{
+    if (const TcmCommandClass c = FindCommandClass(QStringLiteral("TscmSheetPaste")))
+        SetCommand(c);
+}

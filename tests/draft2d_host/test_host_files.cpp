@@ -1,0 +1,158 @@
+// The small drafting host's files: sheets opened through their window (a
+// file that fails leaves no window behind), saves through the window, and
+// the autosave timer writing every changed window, a failing one told in the
+// message line without stopping the others.
+#include "Host2D.h"
+#include "NullDialogs.h"
+#include "TempSettings.h"
+
+#include "core/VorParamsPaths.h"
+#include "core/VorParamsSections.h"
+#include "draft2d/editor/Child2DForm.h"
+#include "draft2d/editor/VorCommands.h"
+#include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/RWFiles.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/typePrim.h"
+#include "platform/SysUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TPColor HostBlack{};
+
+// A line whose record fails to write while Fail is set.
+class THostFailingLine : public TLin
+{
+public:
+    THostFailingLine() : TLin(HostBlack, 1, 0, 0, -1, LIN{{0, 0}, {5, 5}}) {}
+    static inline bool Fail = false;
+    void SaveToFile(TVtStreamWrapper &Stream, int AVersion) override
+    {
+        if (Fail)
+            throw EWriteError(QStringLiteral("disk full"));
+        TLin::SaveToFile(Stream, AVersion);
+    }
+};
+
+struct HostFiles : ::testing::Test
+{
+    TTempSettings Settings;
+    TBoxRecorder Boxes;
+    QTemporaryDir Dir;
+
+    void SetUp() override
+    {
+        EditorState() = TEditorState();
+        RegisterDraftEditor();
+        SetDraftScreenResolution(4, 4);
+        SetPointerWarp([](const QPoint &) {});
+        VtParams->Paths()->TEMP.SetPath(Dir.path() + "/");
+        THostFailingLine::Fail = false;
+    }
+    void TearDown() override
+    {
+        SetCurrentChild2D(nullptr);
+        EditorState() = TEditorState();
+        SetPointerWarp(nullptr);
+    }
+    QString Path(const QString &Name) const { return Dir.filePath(Name); }
+    static void Change(TChild2D *W)
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        AddLin(W->OknObl()->TekBufer(), HostBlack, 1, 0, 0, 0, LIN{{0, 0}, {10, 0}});
+        W->OknObl()->SetEditOkn(true);
+    }
+    QStringList AutoSaves() const
+    {
+        return QDir(Dir.path()).entryList({QStringLiteral("AutoSave*")}, QDir::Files, QDir::Name);
+    }
+};
+
+} // namespace
+
+TEST_F(HostFiles, SheetsOpenThroughTheirWindow)
+{
+    {
+        TOblOkn sheet(QString(), 1.0);
+        AddLin(sheet.Items(1)->Items(1), HostBlack, 1, 0, 0, 0, LIN{{0, 0}, {10, 0}});
+        TRWFiles::WriteOblToFile(sheet, Path("plan.ldw"));
+        QFile f(Path("bad.ldw"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(200, 'x'));
+    }
+    THost2D host;
+    host.show();
+    ASSERT_TRUE(host.OpenFile(Path("plan.ldw")));
+    TChild2D *w = host.ActiveChild();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("plan.ldw"));
+    EXPECT_EQ(w->FileName(), Path("plan.ldw"));
+    EXPECT_EQ(w->OknObl()->CountElems()[ekLin - 1], 1);
+    EXPECT_FALSE(w->ContentChanged());
+    // The window tells why; the host closes the empty window again.
+    for (const char *name : {"bad.ldw", "missing.ldw"}) {
+        Boxes.Texts.clear();
+        EXPECT_FALSE(host.OpenFile(Path(QString::fromLatin1(name))));
+        EXPECT_EQ(Boxes.Texts.size(), 1) << name;
+        EXPECT_EQ(host.EnumChildren().size(), 1u) << name;
+        EXPECT_TRUE(host.GetStatusText().contains(Path(QString::fromLatin1(name)))) << name;
+    }
+}
+
+TEST_F(HostFiles, TheTimerFollowsTheSettingsAndAutosavesChangedWindows)
+{
+    VtParams->Main()->AutoSaveTime = 2;
+    THost2D host;
+    host.show();
+    EXPECT_TRUE(host.AutoSaveTimer()->isActive());
+    EXPECT_EQ(host.AutoSaveTimer()->interval(), 2 * 60 * 1000);
+    VtParams->Main()->AutoSaveTime = 0;
+    host.RestartAutoSave();
+    EXPECT_FALSE(host.AutoSaveTimer()->isActive());
+
+    TChild2D *failing = host.NewWindow();
+    TChild2D *unchanged = host.NewWindow();
+    TChild2D *changed = host.NewWindow();
+    (void)unchanged;
+    Change(failing);
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        failing->OknObl()->TekBufer()->Add(std::make_unique<THostFailingLine>());
+    }
+    Change(changed);
+    THostFailingLine::Fail = true;
+    host.AutoSaveAll();
+    // The failing window says so; the one after it is still written.
+    EXPECT_EQ(AutoSaves(), QStringList{QStringLiteral("AutoSave%1_%2.ldw").arg(changed->UID()).arg(changed->windowTitle())});
+    EXPECT_EQ(host.GetStatusText(), QStringLiteral("Ошибка записи в файл disk full"));
+    EXPECT_TRUE(failing->NeedAutoSave());
+    THostFailingLine::Fail = false;
+    host.AutoSaveAll();
+    EXPECT_EQ(AutoSaves().size(), 2);
+}
+
+TEST_F(HostFiles, SaveGoesThroughTheWindow)
+{
+    THost2D host;
+    host.show();
+    TChild2D *w = host.NewWindow();
+    Change(w);
+    w->SetFileName(Path("plan.ldw"));
+    // "Сохранить" of the file menu.
+    QAction *save = nullptr;
+    for (QAction *a : host.findChildren<QAction *>())
+        if (a->text() == QStringLiteral("Сохранить"))
+            save = a;
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    EXPECT_TRUE(QFile::exists(Path("plan.ldw")));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("plan"));
+    EXPECT_FALSE(w->ContentChanged());
+}
