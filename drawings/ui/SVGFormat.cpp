@@ -660,7 +660,8 @@ void TSVGPath::ParsePathData(const char *Begin, const char *End, TSVGReadContext
             if (!Context.Curve)
                 Context.Curve = std::make_shared<TSVGCurveApproximation>();
             TSVGCurveApproximation &c = *Context.Curve;
-            c.SetQuality(Context.Quality);
+            if (c.Quality() != Context.Quality)
+                c.SetQuality(Context.Quality);
             c.Clear();
             c.Curve(cur.x, cur.y, base.x + v[0], base.y + v[1], base.x + v[2], base.y + v[3], base.x + v[4],
                     base.y + v[5]);

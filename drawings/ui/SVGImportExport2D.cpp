@@ -19,9 +19,15 @@ void SvgImpItemElements(const TSVGCustomObject &Item, std::vector<std::unique_pt
         if (E->ObjLength() > 0)
             Out.push_back(std::move(E));
     };
+    // A line has a length when its ends differ.
     auto line = [&](double x1, double y1, double x2, double y2) {
-        add(std::make_unique<T2DLine>(T2DPoint{x1, y1}, T2DPoint{x2, y2}));
+        if (x1 != x2 || y1 != y2)
+            Out.push_back(std::make_unique<T2DLine>(T2DPoint{x1, y1}, T2DPoint{x2, y2}));
     };
+    if (const auto *l = dynamic_cast<const TSVGLine *>(&Item)) {
+        line(l->x1, l->y1, l->x2, l->y2);
+        return;
+    }
     if (const auto *c = dynamic_cast<const TSVGCircle *>(&Item)) {
         add(std::make_unique<T2DCircle>(T2DPoint{c->x, c->y}, c->r));
     } else if (const auto *r = dynamic_cast<const TSVGRect *>(&Item)) {
@@ -29,8 +35,6 @@ void SvgImpItemElements(const TSVGCustomObject &Item, std::vector<std::unique_pt
         line(r->x, r->y + r->height, r->x + r->width, r->y + r->height);
         line(r->x + r->width, r->y + r->height, r->x + r->width, r->y);
         line(r->x + r->width, r->y, r->x, r->y);
-    } else if (const auto *l = dynamic_cast<const TSVGLine *>(&Item)) {
-        line(l->x1, l->y1, l->x2, l->y2);
     } else if (const auto *a = dynamic_cast<const TSVGArc *>(&Item)) {
         const T2DPoint s = a->StartP, e = a->EndP;
         const double rx = std::abs(a->rx), ry = std::abs(a->ry);
