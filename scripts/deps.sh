@@ -18,6 +18,7 @@ PACKAGES=(
   libx11-dev
   # video textures: Qt Multimedia (its FFmpeg back-end decodes the videos)
   qt6-multimedia-dev
+  qt6-svg-dev  # Qt's SVG renderer: the peer of the SVG import's tests and benchmarks
   # benchmark-only peers
   libmsgpack-cxx-dev libeigen3-dev libpolyclipping-dev libcgal-dev libboost-dev
   # the spline sampling's peer (GSL's cubic splines)
