@@ -194,3 +194,83 @@ private:
 };
 
 } // namespace drawings
+
+class T2DArc;
+class T2DCircle;
+class T2DElemList;
+class TOblBufer;
+class TRazmer;
+
+namespace drawings {
+
+// Dimension elements built without a user: each call fills the dimension
+// working state of the drafting model, appends a TRazmer to the layer and
+// lets the dimension builders put its lines and texts inside. Lengths given
+// in paper millimetres are divided by the current sheet scale.
+class TSizeDrawer
+{
+public:
+    // A linear dimension from P1 to P2 with its line through P3, the value
+    // measured; Star adds the reference mark.
+    static TRazmer *DrawLineRazmer(TOblBufer &Layer, const Pnt &P1, const Pnt &P2, const Pnt &P3, bool Star);
+    // An aligned dimension (line parallel to P1 P2) showing Value.
+    static TRazmer *DrawParallelRazmer(TOblBufer &Layer, const Pnt &P1, const Pnt &P2, const Pnt &P3, double Value);
+    // One dimension of a hole row by the active set's FastSizeType: P1 the
+    // row's base, P2 the dimension-line point, P3 the dimensioned point. It
+    // continues the running chain (see StartNewChain). TextLength receives
+    // the room the text of a common-line dimension takes along the row (0
+    // for a chain link). Null when nothing could be built.
+    static TRazmer *DrawFastSize(TOblBufer &Layer, const Pnt &P1, const Pnt &P2, const Pnt &P3, bool Star,
+                                 double &TextLength);
+    // The next DrawFastSize opens a new chain.
+    static void StartNewChain();
+    // A diameter dimension on a shelf at 45 degrees.
+    static TRazmer *DrawDiamRazmer(TOblBufer &Layer, const T2DCircle &Circle);
+    // A radius dimension to the middle of the arc.
+    static TRazmer *DrawRadialRazmer(TOblBufer &Layer, const T2DArc &Arc);
+    // Radius dimensions of the arcs and diameter dimensions of the circles
+    // of List; lines get none.
+    static void DrawSizesContour(const T2DElemList &List, TOblBufer &Layer);
+};
+
+// Keeps the dimension style and the sheet scale of the drafting model and
+// puts them back when it goes: a sheet build that draws hole rows leaves
+// the user's style as it found it.
+class TSizeStyleScope
+{
+public:
+    TSizeStyleScope();
+    ~TSizeStyleScope();
+    TSizeStyleScope(const TSizeStyleScope &) = delete;
+    TSizeStyleScope &operator=(const TSizeStyleScope &) = delete;
+
+private:
+    struct TSaved;
+    std::unique_ptr<TSaved> FSaved;
+};
+
+// What a row of hole dimensions is drawn with.
+struct TSizeRowContext
+{
+    TGroupSizes *Group = nullptr;
+    TSizedBase Base;
+    TOblBufer *Layer = nullptr;
+    // The row's real hole count (for its note).
+    int RealCount = 0;
+};
+
+// The hole rows of a view on its four sides: Base the base corner, Bounds
+// the measured contour's extreme points, OuterBounds the outer ones (the
+// rows stand clear of them).
+void DrawSizesList(TSizesList &List, TSizedBase Base, const TBoundRect4P &Bounds, const TBoundRect4P &OuterBounds,
+                   TOblBufer &Layer);
+// The rows of one side, one step apart (or their text length).
+void DrawGroupSizes(TGroupSizes &Group, TSizedBase Base, const TBoundRect4P &Bounds, TOblBufer &Layer);
+// One row at Offset outside the bounds; RowHeight rises to the longest text.
+// Exception "HoleList.Count = 0" for an empty row.
+void DrawSizeRow(const std::vector<TDrilledHole *> &Holes, double &RowHeight, double Offset,
+                 const TSizeRowContext &Context);
+// The note of a row's holes from EndPoint past the contour.
+void DrawHolesInfo(const Pnt &EndPoint, const std::vector<TDrilledHole *> &Holes, const TSizeRowContext &Context);
+
+} // namespace drawings
