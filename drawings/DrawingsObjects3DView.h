@@ -56,7 +56,7 @@ public:
     TRectList &RectList() noexcept { return FRectList; }
     THLModel &HL() noexcept { return *FHL; }
     const TBoundRect2P &CustomGabarits() const noexcept { return FCustomGabarits; }
-    const T2DElemList &DoorProfileLines() const noexcept { return *FDoorProfileLines; }
+    T2DElemList &DoorProfileLines() noexcept { return *FDoorProfileLines; }
 
     // Draws the objects of List3D (of DS's model) into the layer and returns
     // the matrix from model points to view points; the model origin lands at
