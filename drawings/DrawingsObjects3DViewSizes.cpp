@@ -13,6 +13,7 @@
 #include "drawings/DrawingsDrawersSizes.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
+#include "geometry/ContourOffset2d.h"
 #include "geometry/GeomAlgorithm2d.h"
 #include "geometry/Geometry2DElements.h"
 #include "kernel3d/BodyOnTrajectory.h"
@@ -173,7 +174,10 @@ void TObjViewDrawer::CalcDoorsSizes()
             if (ViewSizesLen(*l) > ViewSizesLen(*ref))
                 ref = l;
         const T2DPoint a{ref->Pos1.x, ref->Pos1.y}, b{ref->Pos2.x, ref->Pos2.y};
-        const T2DPoint far1 = OffsetMidPoint(a, b, -10000), far2 = OffsetMidPoint(a, b, 10000);
+        const T2DLine refLine(a, b);
+        T2DPoint far1{}, far2{};
+        OffsetMidPoint(refLine, far1, -10000);
+        OffsetMidPoint(refLine, far2, 10000);
         const double angle = std::atan2(b.y - a.y, b.x - a.x);
         const THLLine *near1 = ref, *near2 = ref;
         double d1 = ViewSizesSegDist(far1, a, b), d2 = ViewSizesSegDist(far2, a, b);

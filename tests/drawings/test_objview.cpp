@@ -104,11 +104,12 @@ protected:
         p.HideLinesColor = 0x0000FF;
         return p;
     }
-    TList3D All()
+    // Draws every object of the model.
+    void DrawAll(TObjViewDrawer &D)
     {
         TList3D l;
         l.AddList(FDS.Model());
-        return l;
+        D.Draw(FDS, l);
     }
     std::vector<OvLine> Lines(const TObjViewDrawer &D, QStringList *Blocks = nullptr)
     {
@@ -167,7 +168,7 @@ TEST_F(ObjView, BoxFrontAndTopOutlines)
         SCOPED_TRACE(int(c.View));
         TObjViewDrawer d(c.View);
         d.SetParams(ViewParams());
-        d.Draw(FDS, All());
+        DrawAll(d);
         QStringList blocks;
         const auto lines = Lines(d, &blocks);
         std::vector<OvSeg> want = c.Segs;
@@ -200,7 +201,7 @@ TEST_F(ObjView, UserCameraLeftAsItWas)
         SCOPED_TRACE(int(v));
         TObjViewDrawer d(v);
         d.SetParams(ViewParams());
-        d.Draw(FDS, All());
+        DrawAll(d);
         EXPECT_TRUE(OvCamera(cam) == before);
         EXPECT_EQ(FDS.Render()->LockLevel(), 0);
         EXPECT_FALSE(Lines(d).empty());
@@ -228,7 +229,7 @@ TEST_F(ObjView, DisplayStyles)
         TVtModelViewParams p = ViewParams(c.Style);
         p.HideLinesStyle = c.HideStyle;
         d.SetParams(p);
-        d.Draw(FDS, All());
+        DrawAll(d);
         std::vector<OvSeg> visible, hidden;
         for (const OvLine &l : Lines(d)) {
             if (l.Color == 0x0000FF) {
@@ -262,7 +263,7 @@ TEST_F(ObjView, BlocksPerObject)
     Box(QStringLiteral("Точка"), TVector3d(500, 0, 0), TVector3d(500.0001, 0.0001, 0.0001));
     TObjViewDrawer d(avFront);
     d.SetParams(ViewParams());
-    d.Draw(FDS, All());
+    DrawAll(d);
     QStringList blocks;
     Lines(d, &blocks);
     EXPECT_EQ(blocks, (QStringList{QStringLiteral("Шкаф (поз.007)"), QStringLiteral("Полка")}));
@@ -284,7 +285,7 @@ TEST_F(ObjView, FusingAcrossObjectsWithoutBlocks)
         SCOPED_TRACE(c.Blocks);
         TObjViewDrawer d(avFront);
         d.SetParams(ViewParams(2, c.Blocks, c.Optimize));
-        d.Draw(FDS, All());
+        DrawAll(d);
         const auto segs = OvSegs(Lines(d));
         const bool fused = std::find(segs.begin(), segs.end(), OvSeg{0, 40, 100, 40}) != segs.end();
         EXPECT_EQ(fused, c.Fused);
@@ -303,7 +304,7 @@ TEST_F(ObjView, ProgressCancelAndFailure)
         d.SetParams(ViewParams(3));
         std::vector<std::pair<double, QString>> seen;
         d.SetOnProgress([&](double p, bool &, const QString &Info) { seen.emplace_back(p, Info); });
-        d.Draw(FDS, All());
+        DrawAll(d);
         const auto range = [&](const QString &Info, double Lo, double Hi) {
             int n = 0;
             for (const auto &s : seen)
@@ -327,7 +328,7 @@ TEST_F(ObjView, ProgressCancelAndFailure)
             if (p == 50)
                 Cancel = true;
         });
-        d.Draw(FDS, All());
+        DrawAll(d);
         EXPECT_EQ(d.OblBufer().Count(), 0);
     }
     {
@@ -341,7 +342,7 @@ TEST_F(ObjView, ProgressCancelAndFailure)
             if (Info == QStringLiteral("Удаление невидимых линий..."))
                 throw std::runtime_error("hidden lines failed");
         });
-        EXPECT_THROW(d.Draw(FDS, All()), std::runtime_error);
+        EXPECT_THROW(DrawAll(d), std::runtime_error);
         EXPECT_TRUE(OvCamera(cam) == before);
         EXPECT_EQ(FDS.Render()->LockLevel(), 0);
     }
