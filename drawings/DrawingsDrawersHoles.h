@@ -107,11 +107,22 @@ public:
     const QStringList &FastenerNames() const noexcept { return FFastenerNames; }
     TOutInfoFormatHolesCoord &Format() noexcept { return *FFormat; }
     TTableHolesCoordDrawerData Data;
+    // The corner the coordinates are measured from (the origin for a base
+    // that names no corner).
+    Pnt BasePoint() const;
 
 private:
+    // The holes of one group in table order; with a header row when the
+    // table groups its holes.
+    struct TCoordGroup
+    {
+        std::vector<TDrilledHole *> Holes;
+        bool Header = true;
+    };
     std::unique_ptr<TOutInfoFormatHolesCoord> FFormat;
     std::unique_ptr<TDrillHoleList> FAllHoles;
     std::vector<TDrilledHole *> FSortedList;
+    std::vector<TCoordGroup> FGroups;
     QStringList FFastenerNames;
 };
 
@@ -152,6 +163,12 @@ public:
     const TDrilledHole *Hole = nullptr;        // not owned
     const TContourDrawerAddData *Data = nullptr;   // not owned
     void Draw();
+
+private:
+    bool DrawFragment();
+    void DrawFaceHole();
+    void DrawEdgeHole();
+    void DrawNumber(bool Fragment);
 };
 
 } // namespace drawings

@@ -1,6 +1,7 @@
 #include "drawings/DrawingsKernel.h"
 
 #include "drawings/DrawingsClasses.h"
+#include "drawings/DrawingsDrawersSizes.h"
 #include "drawings/DrawingsLinks.h"
 #include "drawings/DrawingsParams.h"
 
@@ -439,6 +440,9 @@ void TCustomDrawing2DForm::DrawAction()
     const bool drawOff = state.DrawOff;
     const double mstb = state.mstb;
     TOblOkn *current = state.CurrentOblOkn;
+    // The hole rows may change the dimension style for the sheet (a chain
+    // link's arrow kind): the user's style comes back with the scale.
+    const TSizeStyleScope style;
     state.DrawOff = true;
     state.CurrentOblOkn = FOblOkn.get();
     try {
