@@ -3,6 +3,7 @@
 #include "draft2d/editor/AutoCommand.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/KomEdit.h"
+#include "draft2d/editor/KomService.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/annotation/SignPanelHooks.h"
 #include "draft2d/commands/DraftCommandHooks.h"
@@ -862,5 +863,6 @@ void RegisterDraftEditor()
     RegisterLegacyPositionLeaders();
     DefaultCommandClass();
     RegisterEditCommands();
+    RegisterServiceCommands();
 }
 
