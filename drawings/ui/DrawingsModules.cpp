@@ -1,5 +1,8 @@
 #include "DrawingsModules.h"
 
+#include "DrawingsObjViewModule.h"
+
 void RegisterDrawingModules()
 {
+    RegisterObjViewModule();
 }

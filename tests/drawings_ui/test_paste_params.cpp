@@ -4,7 +4,14 @@
 #include "drawings/ui/VorMaskList.h"
 #include "drawings/ui/VorModelViewParamsFrame.h"
 
+#include "../drawings/HLCabinetFixture.h"
+
 #include "core/VorParamsSections.h"
+#include "draft2d/editor/DraftPasteServices.h"
+#include "draft2d/model/Typebuf.h"
+#include "draft2d/model/typeEl.h"
+#include "drawings/ui/DrawingsModules.h"
+#include "kernel3d/ObjectList3D.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -105,4 +112,37 @@ TEST(PasteParams, CaptionFromRecord)
         EXPECT_FALSE(ShowClipboardPasteParams(p));
         EXPECT_EQ(seen, *caption ? QString::fromUtf8(caption) : QStringLiteral("Параметры вставки"));
     }
+}
+
+// The start-up call puts the real drawer behind the editor's paste: the
+// current camera's view of a box, with a leader for its position.
+TEST(PasteParams, RegisteredBehindTheEditor)
+{
+    RegisterDrawingModules();
+    IDraftPasteServices &services = TDraftPasteServices::Get();
+    TDesigner3D ds;
+    auto *box = TObject3D::CreateOwned<TImportedMesh>(ds.Model());
+    box->SetName(QStringLiteral("Ящик"));
+    box->SetArtPos(QStringLiteral("12"));
+    hlcabinet::Box(*box, TVector3d(0, 0, 0), TVector3d(400, 300, 200), 1);
+    box->SizeChanged();
+    std::unique_ptr<IObjViewDrawer> drawer = services.CreateObjViewDrawer();
+    ASSERT_NE(drawer, nullptr);
+    TVtModelViewParams p;
+    p.ViewStyle = 2;
+    p.PositionsEnabled = p.PositionsForDetails = true;
+    drawer->SetParams(p);
+    TList3D objects;
+    objects.Add(box);
+    TMatrix4 base = IdentityMatrix;
+    drawer->Draw(ds, objects, base);
+    EXPECT_GT(drawer->Elements().Count(), 0);
+    std::unique_ptr<IDrawerListPositions> positions = services.CreateDrawerListPositions(*drawer);
+    ASSERT_NE(positions, nullptr);
+    positions->SetParams(p);
+    positions->CheckNeededPositions();
+    const int before = drawer->Elements().Items(0)->NestedBufer()->Count();
+    drawer->AlignAndDrawSPC();
+    EXPECT_GT(drawer->Elements().Items(0)->NestedBufer()->Count(), before);
+    TDraftPasteServices::Set(nullptr);
 }
