@@ -11,6 +11,7 @@
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeStruct.h"
+#include "furniture/FurnPanel.h"
 #include "kernel3d/Camera3D.h"
 #include "kernel3d/Layers3D.h"
 #include "kernel3d/Renderer3D.h"
@@ -345,5 +346,50 @@ TEST_F(ObjView, ProgressCancelAndFailure)
         EXPECT_THROW(DrawAll(d), std::runtime_error);
         EXPECT_TRUE(OvCamera(cam) == before);
         EXPECT_EQ(FDS.Render()->LockLevel(), 0);
+    }
+}
+
+// The texture arrow of a panel: a grey line of type 2 with end marks across
+// its middle third, along the texture; none when the panel is seen edge-on.
+TEST_F(ObjView, TextureArrow)
+{
+    RegisterFurnitureClasses();
+    auto *panel = TObject3D::CreateOwned<TFurnPanel>(FDS.Model());
+    panel->SetName(QStringLiteral("Дверь"));
+    panel->MakeRectangleContour(600, 400);
+    panel->SetThickness(16);
+    struct Case
+    {
+        TFurnTextureOrientation Orientation;
+        TAssemblyViewType View;
+        bool Drawn;
+        OvSeg Seg;
+    };
+    const Case cases[] = {
+        {ftoHorizontal, avFront, true, {200, 200, 400, 200}},
+        {ftoVertical, avFront, true, {300, 133.333, 300, 266.667}},
+        {ftoHorizontal, avTop, false, {}},
+        {ftoVertical, avLeft, false, {}},
+        {ftoNone, avFront, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.Orientation) * 10 + int(c.View));
+        panel->SetTextureOrientation(c.Orientation);
+        TObjViewDrawer d(c.View);
+        TVtModelViewParams p = ViewParams();
+        p.DrawPanelsTextureDirection = true;
+        d.SetParams(p);
+        DrawAll(d);
+        std::vector<OvLine> arrows;
+        for (const OvLine &l : Lines(d))
+            if (l.Color == 0x808080)
+                arrows.push_back(l);
+        ASSERT_EQ(arrows.size(), c.Drawn ? 1u : 0u);
+        if (c.Drawn) {
+            EXPECT_EQ(arrows[0].Seg, c.Seg);
+            EXPECT_EQ(arrows[0].Type, 2);
+            EXPECT_EQ(arrows[0].EndStart, 1);
+            EXPECT_EQ(arrows[0].EndEnd, 1);
+        }
     }
 }
