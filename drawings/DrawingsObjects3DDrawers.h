@@ -55,6 +55,8 @@ public:
     // An owning list takes the rectangle over.
     TObjectViewRect *Add(TObjectViewRect *Rect);
     void Clear() noexcept;
+    // Takes item Index out (freed when owned); EListError outside the list.
+    void Delete(int Index);
     void SetCapacity(int Value) { FItems.reserve(size_t(std::max(Value, 0))); }
     void TrimCapacity() { FItems.shrink_to_fit(); }
     int Capacity() const noexcept { return int(FItems.capacity()); }

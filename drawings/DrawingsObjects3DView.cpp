@@ -200,6 +200,24 @@ void ObjViewForgetBufers(TObjectViewRect &R)
 // ---------------------------------------------------------------------------
 // TRectList
 
+void TObjectViewRectList::Delete(int Index)
+{
+    TObjectViewRect *r = Items(Index);
+    FItems.erase(FItems.begin() + Index);
+    if (FOwnsObjects)
+        delete r;
+}
+
+bool TRectList::Remove(const TObjectViewRect *Rect)
+{
+    for (int i = Count() - 1; i >= 0; --i)
+        if ((*this)[i] == Rect) {
+            Delete(i);
+            return true;
+        }
+    return false;
+}
+
 void TRectList::UnCheckDuplicates()
 {
     for (int i = Count() - 1; i >= 1; --i) {

@@ -369,7 +369,8 @@ TEST_F(ObjView, TextureArrow)
         {ftoHorizontal, avFront, true, {200, 200, 400, 200}},
         {ftoVertical, avFront, true, {300, 133.333, 300, 266.667}},
         {ftoHorizontal, avTop, false, {}},
-        {ftoVertical, avLeft, false, {}},
+        {ftoHorizontal, avLeft, false, {}},
+        {ftoVertical, avLeft, true, {0, 133.333, 0, 266.667}},
         {ftoNone, avFront, false, {}},
     };
     for (const Case &c : cases) {

@@ -156,7 +156,10 @@ TEST_F(ObjViewPos, EqualPositionsInSeveralViews)
     };
     for (const Case &c : {Case{true, 1, 0, 0}, Case{false, 2, 0, 0}}) {
         SCOPED_TRACE(c.Duplicates);
-        auto views = Decide({avTop, avFront, avLeft}, Positions(c.Duplicates));
+        // Hidden lines drawn thin: the lower shelf keeps its extent from above.
+        TVtModelViewParams p = Positions(c.Duplicates);
+        p.ViewStyle = 3;
+        auto views = Decide({avTop, avFront, avLeft}, p);
         EXPECT_EQ(Leaders(*views[0]).size(), c.Top);
         EXPECT_EQ(Leaders(*views[1]).size(), c.Front);
         EXPECT_EQ(Leaders(*views[2]).size(), c.Left);
