@@ -359,3 +359,43 @@ TEST_F(ObjViewPos, SphereCircleAndDiameter)
     EXPECT_EQ(circle->tipl, 1);
     EXPECT_NE(dim, nullptr);
 }
+
+// Overall dimensions of the carcass box: a view without panels outside
+// assemblies measures the whole view; none in the standard view or with
+// the switch off; the dimension lines lie 2h / s below and left of the
+// drawing.
+TEST_F(ObjViewPos, CustomOverallDimensions)
+{
+    Box(QStringLiteral("Корпус"), QString(), TVector3d(0, 0, 0), TVector3d(400, 300, 100));
+    struct Case
+    {
+        TAssemblyViewType View;
+        bool Show;
+        int Dims;
+    };
+    for (const Case &c : {Case{avFront, true, 2}, Case{avFront, false, 0}, Case{avStandart, true, 0}}) {
+        SCOPED_TRACE(int(c.View) * 10 + c.Show);
+        TObjViewDrawer d(c.View);
+        TVtModelViewParams p = Positions(false);
+        p.ShowGabaritSizes = c.Show;
+        d.SetParams(p);
+        TList3D all;
+        all.AddList(FDS.Model());
+        d.Draw(FDS, all);
+        d.CalcBoxesSizes();
+        EXPECT_EQ(d.CustomGabarits().Width(), d.ViewGabarits().Width());
+        EXPECT_EQ(d.CustomGabarits().Height(), d.ViewGabarits().Height());
+        const TBoundRect2P before = d.Gabarits();
+        const int count = d.OblBufer().Count();
+        d.DrawCustomGabaritSizes();
+        int dims = 0;
+        for (int i = count; i < d.OblBufer().Count(); ++i)
+            dims += dynamic_cast<const TRazmer *>(d.OblBufer().Items(i)) != nullptr;
+        EXPECT_EQ(dims, c.Dims);
+        if (c.Dims > 0) {
+            const double off = 2 * DraftState().ParRazmer80.htxtrn;
+            EXPECT_LE(d.Gabarits().BottomLeft.yp, before.BottomLeft.yp - off + 1e-6);
+            EXPECT_LE(d.Gabarits().BottomLeft.xp, before.BottomLeft.xp - off + 1e-6);
+        }
+    }
+}
