@@ -399,3 +399,23 @@ TEST_F(ObjViewPos, CustomOverallDimensions)
         }
     }
 }
+
+// The kind of leader: a sign, a circle, a circle on a leader; another value
+// draws nothing. Leaders go into the object's block.
+TEST_F(ObjViewPos, LeaderKinds)
+{
+    Box(QStringLiteral("Полка"), QStringLiteral("5"), TVector3d(0, 0, 0), TVector3d(500, 16, 300));
+    for (int kind : {0, 1, 2, 9}) {
+        SCOPED_TRACE(kind);
+        TVtModelViewParams p = Positions(false);
+        p.PositionsType = kind;
+        auto views = Decide({avFront}, p);
+        TObjViewDrawer &d = *views[0];
+        ASSERT_EQ(d.OblBufer().Count(), 1);
+        const TOblBufer &block = *d.OblBufer().Items(0)->NestedBufer();
+        const int before = block.Count();
+        d.AlignAndDrawSPC();
+        EXPECT_EQ(block.Count() > before, kind != 9);
+        EXPECT_EQ(d.OblBufer().Count(), 1);
+    }
+}
