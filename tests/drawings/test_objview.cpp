@@ -165,11 +165,15 @@ TEST_F(ObjView, BoxFrontAndTopOutlines)
          {{10, -30, 10, 0}, {10, -30, 110, -30}, {10, 0, 110, 0}, {110, -30, 110, 0}},
          {10, -30, 110, 0}},
     };
+    // The user's walk-through camera does not change a fixed view.
+    for (bool navigation : {false, true})
     for (const Case &c : cases) {
-        SCOPED_TRACE(int(c.View));
+        SCOPED_TRACE(int(c.View) + 10 * navigation);
+        FDS.Camera()->SetNavigation(navigation);
         TObjViewDrawer d(c.View);
         d.SetParams(ViewParams());
         DrawAll(d);
+        EXPECT_EQ(FDS.Camera()->Navigation(), navigation);
         QStringList blocks;
         const auto lines = Lines(d, &blocks);
         std::vector<OvSeg> want = c.Segs;
