@@ -71,53 +71,49 @@ size_t ObvHeap()
 // One Draw with its stages; the element count for the checks.
 struct TObvStages
 {
-    double Feed = 0, Hide = 0, Sort = 0, Fuse = 0, Drawing = 0, Total = 0;
+    double UntilSorting = 0, Sort = 0, Fuse = 0, Drawing = 0, Total = 0;
     double PeakMB = 0;
     int Elements = 0;
 };
 
-TObvStages ObvDraw()
+// The stages start at the first report of their text: up to "Добавление
+// видимых линий..." the feeding and the hiding, then the sorting, the fusing
+// ("Объединение линий...") and the drawing ("Отрисовка объектов...").
+TObvStages ObvDraw(int Style = 3)
 {
     TObvScene &s = ObvScene();
     using clock = std::chrono::steady_clock;
     TObjViewDrawer d(avFront);
-    d.SetParams(ObvParams());
+    TVtModelViewParams p = ObvParams();
+    p.ViewStyle = Style;
+    d.SetParams(p);
     const auto t0 = clock::now();
-    auto mark = t0;
-    double *stage = nullptr;
-    TObvStages r;
+    clock::time_point sorting{}, fusing{}, drawing{};
     const size_t before = ObvHeap();
     size_t peak = before;
-    QString last;
-    // Each new text ends the stage before it.
     d.SetOnProgress([&](double, bool &, const QString &Info) {
         peak = std::max(peak, ObvHeap());
-        if (Info == last)
-            return;
         const auto now = clock::now();
-        const double ms = std::chrono::duration<double, std::milli>(now - mark).count();
-        if (stage)
-            *stage += ms;
-        else
-            r.Feed += ms;
-        mark = now;
-        last = Info;
-        if (Info == QStringLiteral("Удаление невидимых линий..."))
-            stage = &r.Hide;
-        else if (Info.startsWith(QStringLiteral("Добавление")))
-            stage = &r.Sort;
-        else if (Info == QStringLiteral("Объединение линий..."))
-            stage = &r.Fuse;
-        else if (Info == QStringLiteral("Отрисовка объектов..."))
-            stage = &r.Drawing;
+        if (Info == QStringLiteral("Добавление видимых линий...") && sorting == clock::time_point{})
+            sorting = now;
+        else if (Info == QStringLiteral("Объединение линий...") && fusing == clock::time_point{})
+            fusing = now;
+        else if (Info == QStringLiteral("Отрисовка объектов...") && drawing == clock::time_point{})
+            drawing = now;
     });
     TList3D all;
     all.AddList(s.DS->Model());
     d.Draw(*s.DS, all);
     const auto t1 = clock::now();
-    if (stage)
-        *stage += std::chrono::duration<double, std::milli>(t1 - mark).count();
-    r.Total = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    const auto ms = [](clock::time_point a, clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    TObvStages r;
+    r.UntilSorting = ms(t0, sorting);
+    r.Sort = ms(sorting, fusing);
+    r.Fuse = ms(fusing, drawing);
+    r.Drawing = ms(drawing, t1);
+    r.Total = ms(t0, t1);
     r.PeakMB = double(std::max(peak, ObvHeap()) - before) / 1048576;
     r.Elements = d.OblBufer().Count();
     return r;
@@ -213,12 +209,16 @@ int main(int argc, char **argv)
     {
         TObvStages r;
         ColdCall("Draw of the 500-object cabinet", "BM_ObjViewDraw_Front", [&] { r = ObvDraw(); });
-        const double beyond = r.Total - r.Hide - r.Feed;
+        // Feeding alone: the same view without the hidden-line pass.
+        const TObvStages wire = ObvDraw(1);
+        r = ObvDraw();
+        const double hide = r.UntilSorting - wire.UntilSorting;
+        const double beyond = r.Sort + r.Fuse + r.Drawing;
         std::printf("500 objects, %d triangles: feeding %.1f ms, hidden lines %.1f ms, sorting %.1f ms, "
                     "fusing %.1f ms, drawing %.1f ms; total %.1f ms, peak heap %.1f MB; %d top elements\n"
                     "beyond the hidden-line pass (sorting, fusing, drawing): %.1f %% of the whole (goal < 25 %%)\n",
-                    ObvScene().Triangles, r.Feed, r.Hide, r.Sort, r.Fuse, r.Drawing, r.Total, r.PeakMB, r.Elements,
-                    100 * beyond / r.Total);
+                    ObvScene().Triangles, wire.UntilSorting, hide, r.Sort, r.Fuse, r.Drawing, r.Total, r.PeakMB,
+                    r.Elements, 100 * beyond / r.Total);
     }
     {
         TObvViews &v = ObvViews();
