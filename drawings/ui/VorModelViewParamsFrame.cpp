@@ -79,7 +79,6 @@ TFrameModelViewParams::TFrameModelViewParams(QWidget *AParent) : QWidget(AParent
     FTabModel->setObjectName(QStringLiteral("TabSheetModel"));
     {
         auto *v = new QVBoxLayout(FTabModel);
-        auto *row = new QHBoxLayout;
         auto *style = new QGroupBox(MvpTr("Вид отображения"), FTabModel);
         auto *styleLay = new QHBoxLayout(style);
         auto *styleGroup = new QButtonGroup(this);
@@ -88,8 +87,9 @@ TFrameModelViewParams::TFrameModelViewParams(QWidget *AParent) : QWidget(AParent
         FBtnKarkas = MvpSpeedButton(style, "BtnKarkas", "Каркас", styleGroup);
         for (QToolButton *b : {FBtnNoHidden, FBtnHidden, FBtnKarkas})
             styleLay->addWidget(b);
+        styleLay->addStretch(1);
         FBtnNoHidden->setChecked(true);
-        row->addWidget(style);
+        v->addWidget(style);
 
         auto *hidden = new QGroupBox(MvpTr("Тип невидимых линий"), FTabModel);
         auto *hiddenLay = new QHBoxLayout(hidden);
@@ -112,8 +112,8 @@ TFrameModelViewParams::TFrameModelViewParams(QWidget *AParent) : QWidget(AParent
         hiddenLay->addWidget(FBtnHideLineDot);
         hiddenLay->addWidget(FSwatch);
         hiddenLay->addWidget(colourLabel);
-        row->addWidget(hidden);
-        v->addLayout(row);
+        hiddenLay->addStretch(1);
+        v->addWidget(hidden);
 
         FCheckGabSizes = new QCheckBox(MvpTr("Габаритные размеры"), FTabModel);
         FCheckGabSizes->setObjectName(QStringLiteral("CheckGabSizes"));
@@ -310,8 +310,21 @@ void TFrameModelViewParams::LoadParams(const TVtModelViewParams &Params)
     FCheckBoxObjBlocks->setVisible(Params.InterWithObjInBlocks);
     FGroupBoxMstbView->setVisible(Params.InterWithMstbView);
     FGroupBoxMstbFast->setVisible(Params.InterWithMstbFast);
-    FPages->setTabVisible(FPages->indexOf(FTabPositions), Params.InterPositions);
-    FPages->setTabVisible(FPages->indexOf(FTabFast), Params.InterFast);
+    // A page that does not apply is taken out of the page control (a hidden
+    // tab of some styles still shows its button), and put back in its place.
+    const auto showPage = [this](QWidget *Page, const QString &Caption, bool Shown) {
+        const int at = FPages->indexOf(Page);
+        if (!Shown && at >= 0) {
+            FPages->removeTab(at);
+        } else if (Shown && at < 0) {
+            int pos = 1;   // after "Модель"
+            if (Page == FTabPositions && FPages->indexOf(FTabFast) >= 0)
+                pos = 2;
+            FPages->insertTab(pos, Page, Caption);
+        }
+    };
+    showPage(FTabFast, MvpTr("Крепеж, фурнитура"), Params.InterFast);
+    showPage(FTabPositions, MvpTr("Позиции"), Params.InterPositions);
 }
 
 void TFrameModelViewParams::SaveParams(TVtModelViewParams &Params) const

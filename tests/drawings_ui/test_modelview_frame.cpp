@@ -156,8 +156,17 @@ TEST(ModelViewFrame, InterfaceFlagsHide)
     EXPECT_TRUE(MvfChild<QGroupBox>(f, "GroupBoxMstbView")->isHidden());
     EXPECT_TRUE(MvfChild<QGroupBox>(f, "GroupBoxMstbFast")->isHidden());
     auto *pages = MvfChild<QTabWidget>(f, "PageControlViewParams");
-    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(MvfChild<QWidget>(f, "TabSheetPositions"))));
-    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(MvfChild<QWidget>(f, "TabSheetFast"))));
+    QWidget *positions = MvfChild<QWidget>(f, "TabSheetPositions"), *fast = MvfChild<QWidget>(f, "TabSheetFast");
+    EXPECT_EQ(pages->count(), 1);
+    EXPECT_LT(pages->indexOf(positions), 0);
+    EXPECT_LT(pages->indexOf(fast), 0);
+    MvfChild<QCheckBox>(f, "CheckBoxObjBlocks")->setChecked(true);
+    // Shown again, in their order.
+    TVtModelViewParams all = MvfSample();
+    f.LoadParams(all);
+    EXPECT_EQ(pages->indexOf(fast), 1);
+    EXPECT_EQ(pages->indexOf(positions), 2);
+    f.LoadParams(p);
     MvfChild<QCheckBox>(f, "CheckBoxObjBlocks")->setChecked(true);
     TVtModelViewParams out;
     out.MakeObjectsBlocks = false;
