@@ -210,9 +210,20 @@ int main(int argc, char **argv)
         TObvStages r;
         ColdCall("Draw of the 500-object cabinet", "BM_ObjViewDraw_Front", [&] { r = ObvDraw(); });
         // Feeding alone: the same view without the hidden-line pass.
-        const TObvStages wire = ObvDraw(1);
-        r = ObvDraw();
-        const double hide = r.UntilSorting - wire.UntilSorting;
+        // Each figure the least of three runs (the first runs of a process
+        // still grow the heap).
+        const auto best = [](int Style) {
+            TObvStages b = ObvDraw(Style);
+            for (int i = 0; i < 2; ++i) {
+                const TObvStages n = ObvDraw(Style);
+                if (n.Total < b.Total)
+                    b = n;
+            }
+            return b;
+        };
+        const TObvStages wire = best(1);
+        r = best(3);
+        const double hide = std::max(0.0, r.UntilSorting - wire.UntilSorting);
         const double beyond = r.Sort + r.Fuse + r.Drawing;
         std::printf("500 objects, %d triangles: feeding %.1f ms, hidden lines %.1f ms, sorting %.1f ms, "
                     "fusing %.1f ms, drawing %.1f ms; total %.1f ms, peak heap %.1f MB; %d top elements\n"
