@@ -222,7 +222,12 @@ BENCHMARK(BM_HolesCoordDirect_1000)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    CreateDrawingsParams().ActiveSet()->Drawing->AdvParams->TableHolesCoordGroup = true;
+    TCreateDrawingsParamsDrawing &set = *CreateDrawingsParams().ActiveSet()->Drawing;
+    set.AdvParams->TableHolesCoordGroup = true;
+    set.AdvParams->SizesHelpSizeDraw = false;
+    set.AdvParams->SizesHolesInfoDraw = false;
+    set.SymmetrBaseType = sbtNone;
+    set.FastSizeType = fstGeneralSizeLine;
     DraftState().mstb = 1;
     DraftState().ParRazmer80.htxtrn = 3.5;
     DraftState().DrawOff = true;

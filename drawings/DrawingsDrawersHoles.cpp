@@ -365,7 +365,7 @@ void TTableHolesCoordDrawer::PreDraw()
         for (const TDrilledHole *h : g.Holes)
             holeRow(*h);
     }
-    FitColWidths();
+    // The widths are fitted when the table is drawn (its texts measured once).
 }
 
 void TTableHolesCoordDrawer::Draw()
@@ -430,6 +430,8 @@ void TTableHolesCoordTwoDrawer::Draw(const TTableHolesCoordDrawerData &Data1, co
     }
     FItem1->PreDraw();
     FItem2->PreDraw();
+    FItem1->FitColWidths();
+    FItem2->FitColWidths();
     const int cols = std::min(FItem1->ColCount(), FItem2->ColCount());
     for (int c = 0; c < cols; ++c) {
         const double w = std::max(FItem1->ColWidths(c), FItem2->ColWidths(c));

@@ -4,6 +4,7 @@
 #include "drawings/DrawingsClasses.h"
 
 #include "draft2d/annotation/Specznak.h"
+#include "draft2d/commands/RazmPlace.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/typePrim.h"
@@ -57,7 +58,7 @@ TElement *TSPCDrawer::Draw(TOblBufer &Layer, const std::vector<TDrilledHole *> &
     const TPColor color = s.LineTypeColors[2];
     for (const TDrilledHole *h : HoleList)
         AddLin(target, color, 2, 0, 1, -1, LIN{Center, Pnt{h->Position.x, h->Position.y}});
-    const double w = SignTextWidth(text);
+    const double w = MeasureRazmText(text);
     const Pnt shelfEnd{Center.xp + side * (SpcMm(2) + w), Center.yp};
     AddLin(target, color, 2, 0, 0, -1, LIN{Center, shelfEnd});
     const Pnt from = side > 0 ? Center : shelfEnd;
@@ -91,7 +92,7 @@ TElement *TSPCDrawer::DrawAssemblyCircle(TOblBufer &Layer, const Pnt &Center, co
     const Tparraz80 &st = s.ParRazmer80;
     const double r = st.htxtrn / s.mstb;
     AddOkr(target, s.LineTypeColors[1], 1, -1, OKR{Center, r});
-    const double w = SignTextWidth(Txt);
+    const double w = MeasureRazmText(Txt);
     if (target)
         AddText(*target, s.LineTypeColors[1], st.FontName, st.Italic, 0, st.htxtrn, 1, 0, 0,
                 Pnt{Center.xp - w / 2, Center.yp - r / 2}, Txt);

@@ -84,6 +84,7 @@ TEST_F(HoleDrawer, FaceHolesLineTypesAndAxes)
 // An edge hole: a dashed channel of its depth and diameter.
 TEST_F(HoleDrawer, EdgeHoleChannel)
 {
+    Adv().HoleAxisDraw = false;
     const TOblBufer &b = DrawHole(*Hole(0, 100, 8, 30, {1, 0, 0}));
     const auto blocks = Blocks(b);
     ASSERT_EQ(blocks.size(), 1u);
@@ -184,6 +185,8 @@ TEST_F(HoleDrawer, SymbolTableRows)
 // others keep their values.
 TEST_F(HoleDrawer, CoordinateRowCells)
 {
+    Adv().TableHolesCoordGroup = false;
+    Adv().TableHolesCoordSortByType = false;
     for (bool hideH : {false, true}) {
         SCOPED_TRACE(hideH);
         TTableHolesCoordDrawer table;
@@ -229,6 +232,7 @@ TEST_F(HoleDrawer, CoordinateTableGroupsAndNothingToShow)
     EXPECT_EQ(none.OblBufer().Count(), 0);
 
     Adv().TableHolesCoordGroup = true;
+    Adv().TableHolesCoordSortByType = false;
     TTableHolesCoordDrawer table;
     table.Data.ContourGabs = TBoundRect2P(0, 0, 600, 400);
     table.Data.Base = {sLeft, sBottom};

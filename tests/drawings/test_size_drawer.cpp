@@ -6,6 +6,7 @@
 #include "drawings/DrawingsDrawersSizes.h"
 #include "drawings/DrawingsKernel.h"
 
+#include "draft2d/model/typeStrih.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry2DElements.h"
 #include "platform/SysUtils.h"
@@ -21,6 +22,15 @@ namespace {
 class SizeDrawer : public SheetDrawersTest
 {
 protected:
+    // Rows alone: no help dimensions, notes or symmetric base.
+    SizeDrawer()
+    {
+        Adv().SizesHelpSizeDraw = false;
+        Adv().SizesHolesInfoDraw = false;
+        Set().SymmetrBaseType = sbtNone;
+        Set().FastSizeType = fstGeneralSizeLine;
+        Set().AutoArrageSizes = false;
+    }
     // The extreme points of a W x H panel from the origin.
     static TBoundRect4P Panel(double W, double H)
     {
@@ -155,20 +165,33 @@ TEST_F(SizeDrawer, SheetBuildKeepsTheDimensionStyle)
 }
 
 // A symmetric base of 300 on a 600 long bottom row: holes up to 300 from
-// the left are measured from it, the others from the right end.
+// the left are measured from it, the others from the right end; the help
+// dimension joins the last near hole to the first far one.
 TEST_F(SizeDrawer, SymmetricBase)
 {
     Set().SymmetrBaseType = sbtValue;
     Set().SymmetrBaseValue = 300;
-    TSizesList list;
-    Row(list.BottomList(), {{100, 20}, {250, 20}, {350, 20}, {500, 20}});
-    DrawGroupSizes(list.BottomList(), {sLeft, sBottom}, Panel(600, 400), Layer);
-    const auto dims = Razmers(Layer);
-    ASSERT_EQ(dims.size(), 4u);
-    EXPECT_EQ(Values(Layer), (std::vector<double>{100, 250, 100, 250}));
-    // Each half's first dimension starts at its base end.
-    EXPECT_NEAR(Lines(dims[0]->Structur)[0]->Tli.pl1.xp, 0, 1e-9);
-    EXPECT_NEAR(Lines(dims[2]->Structur)[0]->Tli.pl1.xp, 600, 1e-9);
+    Adv().SizesHelpSizeStar = true;
+    for (bool help : {false, true}) {
+        SCOPED_TRACE(help);
+        Layer.AllClear();
+        Adv().SizesHelpSizeDraw = help;
+        TSizesList list;
+        Row(list.BottomList(), {{100, 20}, {250, 20}, {350, 20}, {500, 20}});
+        DrawGroupSizes(list.BottomList(), {sLeft, sBottom}, Panel(600, 400), Layer);
+        const auto dims = Razmers(Layer);
+        const size_t far = help ? 3 : 2;
+        ASSERT_EQ(dims.size(), far + 2);
+        EXPECT_EQ(Values(Layer), help ? (std::vector<double>{100, 250, 100, 100, 250})
+                                      : (std::vector<double>{100, 250, 100, 250}));
+        // Each half's first dimension starts at its base end.
+        EXPECT_NEAR(Lines(dims[0]->Structur)[0]->Tli.pl1.xp, 0, 1e-9);
+        EXPECT_NEAR(Lines(dims[far]->Structur)[0]->Tli.pl1.xp, 600, 1e-9);
+        if (help) {
+            EXPECT_EQ(dims[2]->podtip, 0);
+            EXPECT_EQ(dims[2]->nzw, 0);   // the reference mark
+        }
+    }
 }
 
 TEST_F(SizeDrawer, EmptyRowIsAnError)
@@ -218,5 +241,43 @@ TEST_F(SizeDrawer, ContourArcsAndCircles)
                 std::fabs(l->Tli.pl2.yp - p5.yp) < 1e-9 && l->Tli.pl2.xp > p5.xp)
                 shelf = true;
         EXPECT_TRUE(shelf);
+    }
+}
+
+// A row's note runs along its dimension line past the contour: on the left
+// only for a row of edge holes, up to a step above the top.
+TEST_F(SizeDrawer, NoteOfARow)
+{
+    Adv().SizesHolesInfoDraw = true;
+    Set().HoleGroupStyle = hgsHole;
+    struct TCase
+    {
+        const char *Name;
+        TVector3d Dir;
+        size_t Notes;
+    };
+    const TCase cases[] = {
+        {"edge holes", {1, 0, 0}, 1},
+        {"face holes", {0, 0, -1}, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Layer.AllClear();
+        TSizesList list;
+        auto s = std::make_unique<TSize>(sLeft);
+        for (double y : {100.0, 300.0})
+            s->AddNew()->AddHole(*Hole(0, y, 8, 30, c.Dir));
+        list.LeftList().Add(std::move(s));
+        DrawGroupSizes(list.LeftList(), {sLeft, sBottom}, Panel(400, 600), Layer);
+        const auto notes = Of<TSpecznak>(Layer, ekSpecznak);
+        ASSERT_EQ(notes.size(), c.Notes);
+        if (notes.empty())
+            continue;
+        const auto lines = Lines(notes[0]->Structur);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NEAR(lines[0]->Tli.pl1.xp, -7, 1e-9);   // on the row's line
+        EXPECT_NEAR(lines[0]->Tli.pl1.yp, 300, 1e-9);  // from the end farther from the base
+        EXPECT_NEAR(lines[0]->Tli.pl2.xp, -7, 1e-9);
+        EXPECT_NEAR(lines[0]->Tli.pl2.yp, 600 + 7, 1e-9);
     }
 }
