@@ -16,9 +16,11 @@
 #include "furniture/FurnBlocks.h"
 #include "geometry/Geometry2DElements.h"
 #include "kernel3d/BodyOnTrajectory.h"
+#include "kernel3d/ContourExtrusion.h"
 #include "kernel3d/Kernel3DIDs.h"
 
 #include <cmath>
+#include <deque>
 
 using namespace drawings;
 
@@ -418,4 +420,50 @@ TEST_F(ObjViewPos, LeaderKinds)
         EXPECT_EQ(block.Count() > before, kind != 9);
         EXPECT_EQ(d.OblBufer().Count(), 1);
     }
+}
+
+// Door profiles: a section more than 10 across gives its two outer edge
+// lines (the lines parallel to its longest one nearest to either side);
+// a second CalcDoorsSizes doubles the lines, not the chain points.
+TEST_F(ObjViewPos, DoorProfilesTwice)
+{
+    auto *profile = TObject3D::CreateOwned<TExtrusionBody>(FDS.Model());
+    profile->Contour().Add(new T2DLine(T2DPoint{0, 0}, T2DPoint{20, 0}));
+    profile->Contour().Add(new T2DLine(T2DPoint{20, 0}, T2DPoint{20, 20}));
+    profile->Contour().Add(new T2DLine(T2DPoint{20, 20}, T2DPoint{0, 20}));
+    profile->Contour().Add(new T2DLine(T2DPoint{0, 20}, T2DPoint{0, 0}));
+    TObjViewDrawer d(avFront);
+    TVtModelViewParams p = Positions(false);
+    d.SetParams(p);
+    auto &root = d.FlatRectList().ModelRect;
+    root = std::make_unique<TObjectViewRect>(nullptr, FDS.Model());
+    root->FViewDrawer = &d;
+    auto *r = root->RectList.Add(new TObjectViewRect(root.get(), profile));
+    d.FlatRectList().Add(r);
+    // A vertical stile 0..100 wide and 700 high with an inner groove line.
+    std::deque<THLLine> store;
+    const auto line = [&](double x1, double y1, double x2, double y2) {
+        r->VisibleLines.Add(&store.emplace_back(TVector3d(x1, y1, 0), TVector3d(x2, y2, 0), profile));
+    };
+    line(0, 0, 0, 700);
+    line(100, 0, 100, 700);
+    line(40, 10, 40, 690);
+    line(0, 0, 100, 0);
+    line(0, 700, 100, 700);
+    d.CalcDoorsSizes();
+    ASSERT_EQ(d.DoorProfileLines().Count(), 2);
+    std::vector<double> xs;
+    for (const T2DElement *e : d.DoorProfileLines())
+        xs.push_back(static_cast<const T2DLine *>(e)->Pos1.x);
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<double>{0, 100}));
+    EXPECT_EQ(d.CustomGabarits().Width(), 100);
+    d.CalcDoorsSizes();
+    EXPECT_EQ(d.DoorProfileLines().Count(), 4);
+    d.DrawDoorsSizes();
+    int dims = 0;
+    for (int i = 0; i < d.OblBufer().Count(); ++i)
+        dims += dynamic_cast<const TRazmer *>(d.OblBufer().Items(i)) != nullptr;
+    // Top and bottom: one width each, the doubled points removed.
+    EXPECT_EQ(dims, 2);
 }
