@@ -19,6 +19,7 @@
 
 class TObject3D;
 class TOblBufer;
+class TVtModelViewParams;
 
 namespace drawings {
 
@@ -34,6 +35,8 @@ public:
     virtual ~IObjectViewDrawer() = default;
     virtual TAssemblyViewType ViewType() const = 0;
     virtual TRectList &FlatRectList() = 0;
+    // The view's parameters; none for a drawer that has no record.
+    virtual const TVtModelViewParams *ModelViewParams() const { return nullptr; }
 };
 
 // A list of rectangles, owning them or not as made.
@@ -52,6 +55,8 @@ public:
     // An owning list takes the rectangle over.
     TObjectViewRect *Add(TObjectViewRect *Rect);
     void Clear() noexcept;
+    // Takes item Index out (freed when owned); EListError outside the list.
+    void Delete(int Index);
     void SetCapacity(int Value) { FItems.reserve(size_t(std::max(Value, 0))); }
     void TrimCapacity() { FItems.shrink_to_fit(); }
     int Capacity() const noexcept { return int(FItems.capacity()); }
@@ -80,6 +85,11 @@ public:
     TObjectViewRect *RectByObj(const TObject3D *Obj) const;
     // CalcRectKoef of every rectangle.
     void CalcRectsKoefs();
+    // From the last rectangle down, drops a rectangle when an earlier one has
+    // the same position text and the same centre (0.001).
+    void UnCheckDuplicates();
+    // Takes the rectangle out of the list (not freed); false when absent.
+    bool Remove(const TObjectViewRect *Rect);
 };
 
 // One drawn object of a view.
@@ -132,6 +142,18 @@ public:
     double AreaRect() const noexcept;
     // min(w, h) / max(w, h) of the extent; 999999 when no leader starts here.
     void CalcRectKoef() noexcept;
+
+    // Feeds the hidden-line model: the children first, then the own object
+    // unless it is a list other than a CSG operation. OnlyEdges: the edge
+    // lines; else the bodies and, for swept, extruded and CSG bodies, their
+    // silhouettes.
+    void AddObjectsToHL(THLModel &HL, const THLProgressEvent &AOnProgress, bool OnlyEdges);
+    // Writes the rectangle and its children into BlockBufer, one block per
+    // child object (as the drawer's parameters say); TransformationMatrix
+    // maps world points to the view.
+    void DrawLines(const THLProgressEvent &OnProgress, const TMatrix4 &TransformationMatrix);
+    // The visible lines and arcs in the colours of their objects.
+    void DrawVisibleLines();
 
     // The rectangle holding the view's 3D dimensions: the drawer's model
     // rectangle, else the root of this tree.

@@ -1,10 +1,13 @@
 #include "DrawingsModules.h"
 
+#include "DrawingsObjViewModule.h"
 #include "SVGImportExport2D.h"
 
 #include "draft2d/editor/DraftPasteServices.h"
 
 void RegisterDrawingModules()
 {
+    // Pasted 3D objects are projected by the view drawer with its leaders.
+    RegisterObjViewModule();
     TDraftPasteServices::SetSVG(&SVGImportService());
 }
