@@ -8,6 +8,7 @@
 // - DestroySelectedBlocks of 1,000 highlighted blocks of 10 lines each
 //   (goal: under one 60 Hz frame, 16.7 ms).
 #include "BenchRatio.h"
+#include "RecordingHost.h"
 
 #include "core/DraftModule.h"
 #include "core/VorParams.h"
@@ -40,23 +41,13 @@ constexpr int SheetW = 1920, SheetH = 1080;
 constexpr int SheetLines = 100000;
 constexpr int BlockCount = 1000, BlockLines = 10;
 
-class TSheetFilesHost : public IMainForm
-{
-public:
-    IDynParameters *GetChildParams() override { return nullptr; }
-    TActionDataStorage *GetActionDataStorage() override { return nullptr; }
-    void OpenDocument(const QString &, int) override {}
-    QString GetStatusText() override { return {}; }
-    void ShowStatus(const QString &Text, TInfoMessageKind) override { Status = Text; }
-    QString Status;
-};
-
 struct TSheetScene
 {
     QTemporaryDir Dir;
     TDraftModuleState Draft;
     std::unique_ptr<TVtParams> Params;
-    TSheetFilesHost Host;
+    // The tests' recording host: the windows' commands need a panel.
+    TRecordingHost Host;
     std::unique_ptr<TChild2D> Window;   // the sheet of 100,000 lines
     std::unique_ptr<TChild2D> Opened;   // the window the sheet is opened in
     std::unique_ptr<TChild2D> Blocks;   // the window of the blocks
