@@ -446,6 +446,10 @@ TDynTBXFieldBase::TDynTBXFieldBase(TDynTBXParameters *Panel, int FieldWidth, boo
     FLabel = LabelItem(bar);
     Panel->RegisterItem(this, FLabel, TDynItemKind::Other);
     FEdit = new QLineEdit(bar);
+    // "&Fi": the label shows its mnemonic underlined, and Alt with the letter
+    // goes to the field.
+    if (QLabel *l = LabelOf(FLabel))
+        l->setBuddy(FEdit);
     FEdit->setFixedWidth(FieldWidth);
     if (Numeric)
         FEdit->setText(QStringLiteral("0"));
@@ -615,6 +619,8 @@ TDynTBXCombo::TDynTBXCombo(TDynTBXParameters *Panel)
     FLabel = LabelItem(bar);
     Panel->RegisterItem(this, FLabel, TDynItemKind::Other);
     FCombo = new QComboBox(bar);
+    if (QLabel *l = LabelOf(FLabel))
+        l->setBuddy(FCombo);
     FCombo->setMaxVisibleItems(ComboDropDownLines);
     FItem = WidgetItem(FCombo);
     Panel->RegisterItem(this, FItem, TDynItemKind::Combo);
