@@ -1,0 +1,67 @@
+// The base of every generated drawing sheet: the build sequence (area, scale,
+// views, fitting or moving to the origin, title block), the title-block
+// drawer and the operations table.
+#pragma once
+
+#include "drawings/DrawingSpecif.h"
+#include "drawings/DrawingsKernel.h"
+#include "drawings/DrawingsOutInfoFormat.h"
+#include "drawings/DrawingsShtamp.h"
+
+#include <memory>
+
+namespace drawings {
+
+// The columns of the table of labour operations.
+class TOutInfoFormatTablesOper : public TOutInfoFormat
+{
+public:
+    void Init() override;
+};
+
+class TCustomDrawing : public TCustomDrawing2DForm
+{
+public:
+    explicit TCustomDrawing(TDrawingObj *ADrawingObj);
+    ~TCustomDrawing() override;
+
+    // area, scale, DrawViews, fitting or origin, AfterPlace, title block
+    void BuildSheet() override;
+
+    virtual void DrawShtamp(int ListIndex, int ListCount);
+    // Four sizes of the drawn object for the title block; zeros here.
+    virtual TBoundRect2P GetObjGabarits();
+    virtual void DrawViews() {}
+    virtual void AfterPlace() {}
+    // The sheet's scale; 0 here.
+    virtual double CalcMstb() { return 0; }
+    // 1 with automatic scale, else the settings' scale.
+    virtual double GetParamsMstb();
+    virtual TBoundRect2P GetDrawingArea();
+    virtual bool HasShtamp() { return true; }
+
+    ISpecificSheetPtr TableOperSheetInterface() const { return FTableOperSheetInterface; }
+    void SetTableOperSheetInterface(ISpecificSheetPtr Value);
+
+    TShtampDrawer &ShtampDrawer() const noexcept { return *FShtampDrawer; }
+    TSpecificSheetDrawer &TableOperSheetDrawer() const noexcept { return *FTableOperSheetDrawer; }
+    const TBoundRect2P &DrawingArea() const noexcept { return FDrawingArea; }
+
+    void DrawFormatShtamp();
+    void DrawSheetShtamp();
+    bool IsShtampInFormat() const;
+    bool IsShtampOnSheet() const;
+    bool HasTableOper() const noexcept { return FTableOperSheetInterface != nullptr; }
+    void DrawTableOper();
+    TBoundRect2P GetContentGabarits();
+    void FitToArea();
+    void PlaceInArea();
+
+protected:
+    std::unique_ptr<TShtampDrawer> FShtampDrawer;
+    std::unique_ptr<TSpecificSheetDrawer> FTableOperSheetDrawer;
+    ISpecificSheetPtr FTableOperSheetInterface;
+    TBoundRect2P FDrawingArea;
+};
+
+} // namespace drawings
