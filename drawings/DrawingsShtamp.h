@@ -8,7 +8,9 @@
 
 #include <QString>
 
+namespace FurnEnums {
 enum TFurnTextureOrientation : int;
+}
 class TFurnArticle;
 class TOblOkn;
 
@@ -29,7 +31,7 @@ public:
     QString ShtampFile;
     int CountInZakaz = 1;
     TBoundRect2P ObjGabs;
-    TFurnTextureOrientation TextureOrient{};
+    FurnEnums::TFurnTextureOrientation TextureOrient{};
     bool WriteToGabarits = false;
     bool IsAssembly = false;
 
