@@ -26,67 +26,66 @@ namespace drawings {
 
 class TDrawingObj;
 
-class TShtampDrawer : public TCustomItemDrawer {
+class TShtampDrawer : public TCustomItemDrawer
+{
 public:
-  TShtampDrawer();
-  ~TShtampDrawer() override;
+    TShtampDrawer();
+    ~TShtampDrawer() override;
 
-  int ListIndex = 1;
-  int ListCount = 1;
-  TDrawingObj *DrawingObj = nullptr; // not owned
-  TFurnArticle *FurnInfo = nullptr;  // not owned
-  QString ShtampFile;
-  int CountInZakaz = 1;
-  TBoundRect2P ObjGabs;
-  FurnEnums::TFurnTextureOrientation TextureOrient{};
-  bool WriteToGabarits = false;
-  bool IsAssembly = false;
+    int ListIndex = 1;
+    int ListCount = 1;
+    TDrawingObj *DrawingObj = nullptr;   // not owned
+    TFurnArticle *FurnInfo = nullptr;    // not owned
+    QString ShtampFile;
+    int CountInZakaz = 1;
+    TBoundRect2P ObjGabs;
+    FurnEnums::TFurnTextureOrientation TextureOrient{};
+    bool WriteToGabarits = false;
+    bool IsAssembly = false;
 
-  // The drawn frame and title block of the settings' format in view 0 of
-  // AOblOkn; always true.
-  bool DrawShtampA4(TOblOkn &AOblOkn);
-  // The fragment ShtampFile filled into the drawer's layer; false when the
-  // file is missing or unusable, so the caller falls back.
-  bool DrawShtampMebel();
-  bool DrawShtampMebelAssembly();
-  bool DrawShtampUser();
-  // The free drawing area of the sheet in drawing units.
-  TBoundRect2P GetGabarits() const;
+    // The drawn frame and title block of the settings' format in view 0 of
+    // AOblOkn; always true.
+    bool DrawShtampA4(TOblOkn &AOblOkn);
+    // The fragment ShtampFile filled into the drawer's layer; false when the
+    // file is missing or unusable, so the caller falls back.
+    bool DrawShtampMebel();
+    bool DrawShtampMebelAssembly();
+    bool DrawShtampUser();
+    // The free drawing area of the sheet in drawing units.
+    TBoundRect2P GetGabarits() const;
 
-  // The settings' sheet format read as 0..4 (anything else is A4) and its
-  // multiplicity as 1..255.
-  static uint8_t SheetFormat(int AMashFormat) noexcept;
-  static uint8_t SheetMultiplicity(int AMashKratn) noexcept;
+    // The settings' sheet format read as 0..4 (anything else is A4) and its
+    // multiplicity as 1..255.
+    static uint8_t SheetFormat(int AMashFormat) noexcept;
+    static uint8_t SheetMultiplicity(int AMashKratn) noexcept;
 
 private:
-  // Reads AFileName into the temporary buffer without the legacy furniture
-  // elements; false (the buffer emptied) when it cannot be read.
-  static bool ReadFragment(const QString &AFileName, Pnt &ABase);
-  // The nested buffer of a usable furniture fragment in the temporary
-  // buffer: a first block "mebstamp" whose first seven elements are texts.
-  static TOblBufer *MebStampTexts();
-  // Fills the field texts of a user fragment, descending into blocks.
-  void FillUserFields(TOblBufer &AList, bool AIsAssembly);
-  // Centres Text on AElem's base line, narrowed to AMaxWidth (sheet
-  // scale 1).
-  static void PlaceCellText(TText &AElem, const QString &AText,
-                            double AMaxWidth);
-  // Puts Text into a user field, narrowed to AMaxWidth paper millimetres
-  // unless it is 0; a middle-anchored field stays centred.
-  static void PlaceFieldText(TText &AElem, const QString &AText,
-                             double AMaxWidth);
+    // Reads AFileName into the temporary buffer without the legacy furniture
+    // elements; false (the buffer emptied) when it cannot be read.
+    static bool ReadFragment(const QString &AFileName, Pnt &ABase);
+    // The nested buffer of a usable furniture fragment in the temporary
+    // buffer: a first block "mebstamp" whose first seven elements are texts.
+    static TOblBufer *MebStampTexts();
+    // Fills the field texts of a user fragment, descending into blocks.
+    void FillUserFields(TOblBufer &AList, bool AIsAssembly);
+    // Centres Text on AElem's base line, narrowed to AMaxWidth (sheet
+    // scale 1).
+    static void PlaceCellText(TText &AElem, const QString &AText, double AMaxWidth);
+    // Puts Text into a user field, narrowed to AMaxWidth paper millimetres
+    // unless it is 0; a middle-anchored field stays centred.
+    static void PlaceFieldText(TText &AElem, const QString &AText, double AMaxWidth);
 
-  // The object's designation by the title-block template, with the name
-  // part of the object's name (before its first line break) when AWithName.
-  QString ObjectDesignation(bool AWithName) const;
-  QString AssemblyDesignation() const;
-  // The material text of a drawn solid body; empty for other objects.
-  QString ObjectMaterial() const;
-  QString ObjectName() const;
-  // "(облицована пласть)" for a panel with facings, else empty.
-  QString FacingNote() const;
-  // A pair of ObjGabs in the text precision, in the texture's order.
-  QString GabsText(const Pnt &APair) const;
+    // The object's designation by the title-block template, with the name
+    // part of the object's name (before its first line break) when AWithName.
+    QString ObjectDesignation(bool AWithName) const;
+    QString AssemblyDesignation() const;
+    // The material text of a drawn solid body; empty for other objects.
+    QString ObjectMaterial() const;
+    QString ObjectName() const;
+    // "(облицована пласть)" for a panel with facings, else empty.
+    QString FacingNote() const;
+    // A pair of ObjGabs in the text precision, in the texture's order.
+    QString GabsText(const Pnt &APair) const;
 };
 
 } // namespace drawings
