@@ -287,8 +287,8 @@ TEST_F(ShtampDrawerTest, BuiltFurnitureBlockIsFilledAndScaledToTheSheet)
     EXPECT_EQ(out.Items(0)->BlockName(), QStringLiteral("mebstamp"));
     const std::vector<const TText *> texts = ShtampTexts(out);
     ASSERT_GE(texts.size(), 7u);
-    const QString expected[] = {"012-Боковина",    "Боковина\nлевая", "(облицована пласть)", "ЛДСП Дуб (Артикул ART-77)",
-                                "2",               "6",               "Иванов"};
+    const QString expected[] = {"012-Боковина", "Боковина\nлевая", "(облицована пласть)",
+                                "ЛДСП Дуб (Артикул ART-77)", "2", "6", "Иванов"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(texts[size_t(i)]->Tte.txt, expected[i]) << i;
     // The block keeps its 185 x 40 mm on paper: twice that in drawing units.
@@ -312,9 +312,9 @@ TEST_F(ShtampDrawerTest, LongCellTextsAreNarrowedToTheirCell)
     ASSERT_GE(texts.size(), 7u);
     EXPECT_NEAR(ShtampPaperWidth(*texts[1]), 96, 1e-6);
     EXPECT_LT(texts[1]->Tte.sug, 1);
-    // The middle of the cell stays where the fragment's text had it (x 15).
-    EXPECT_NEAR((texts[1]->Tte.tp.xp + texts[1]->Tte.tk.xp) / 2, 10 + TextWidthMstb({}, false, QStringLiteral("T1"), 5, 1) / 2,
-                1e-6);
+    // The middle stays where the fragment's text "T1" from x 10 had it.
+    const double middle = 10 + TextWidthMstb({}, false, QStringLiteral("T1"), 5, 1) / 2;
+    EXPECT_NEAR((texts[1]->Tte.tp.xp + texts[1]->Tte.tk.xp) / 2, middle, 1e-6);
     // No facing: the fragment's text stays.
     EXPECT_EQ(texts[2]->Tte.txt, QStringLiteral("T2"));
 }
