@@ -39,16 +39,16 @@ constexpr double ShtampSheetLong[5] = {1189, 841, 594, 420, 297};
 constexpr double ShtampSheetShort[5] = {841, 594, 420, 297, 210};
 
 // The furniture fragment's block and the number of texts it must start with.
-constexpr const char *MebStampBlock = "mebstamp";
-constexpr int MebStampTextCount = 7;
+constexpr const char *ShtampMebBlock = "mebstamp";
+constexpr int ShtampMebTextCount = 7;
 
 // Widest texts of the furniture fragment's cells, paper millimetres.
-constexpr double NameCellWidth = 96;
-constexpr double CountCellWidth = 18;
-constexpr double DeveloperCellWidth = 53;
+constexpr double ShtampNameWidth = 96;
+constexpr double ShtampCountWidth = 18;
+constexpr double ShtampDeveloperWidth = 53;
 
 // A user field's width is read from at most this many characters.
-constexpr int FieldWidthChars = 10;
+constexpr int ShtampFieldWidthChars = 10;
 
 const TCrDrawingShtamp *ShtampSettings()
 {
@@ -95,8 +95,8 @@ void ShtampSetText(TText &E, const QString &AText, const Pnt &AStart, double AWi
     E.Tte.tk = {AStart.xp + AWidth * std::cos(E.Tte.nakstr), AStart.yp + AWidth * std::sin(E.Tte.nakstr)};
 }
 
-// The first view of a sheet made current for a scope; the view and the sheet
-// scale come back whatever happens.
+// A view of a sheet made current for a scope; the current view, the sheet
+// scale and the add target come back whatever happens.
 class TShtampViewScope
 {
 public:
@@ -115,9 +115,10 @@ public:
         DraftState().OutBufer = FOut;
     }
     TShtampViewScope(const TShtampViewScope &) = delete;
-    // The sheet scale before view 0 (at scale 1) was made current.
-    double Mstb() const noexcept { return FMstb; }
     TShtampViewScope &operator=(const TShtampViewScope &) = delete;
+
+    // The sheet scale in force before the view was made current.
+    double Mstb() const noexcept { return FMstb; }
 
 private:
     TOblOkn &FOblOkn;
@@ -283,14 +284,14 @@ TOblBufer *TShtampDrawer::MebStampTexts()
     if (temp.Count() == 0)
         return nullptr;
     auto *block = dynamic_cast<TBlock *>(temp.Items(0));
-    if (!block || block->BlockName().toLower() != QLatin1String(MebStampBlock))
+    if (!block || block->BlockName().toLower() != QLatin1String(ShtampMebBlock))
         return nullptr;
     // The texts are taken by their place in the block: a block that does not
     // start with seven of them is not a title block we can fill.
     TOblBufer &texts = block->Structur;
-    if (texts.Count() < MebStampTextCount)
+    if (texts.Count() < ShtampMebTextCount)
         return nullptr;
-    for (int i = 0; i < MebStampTextCount; ++i)
+    for (int i = 0; i < ShtampMebTextCount; ++i)
         if (!dynamic_cast<TText *>(texts.Items(i)))
             return nullptr;
     return &texts;
@@ -336,15 +337,15 @@ bool TShtampDrawer::DrawShtampMebel()
         if (!texts)
             return false;
         const auto text = [texts](int I) -> TText & { return *static_cast<TText *>(texts->Items(I)); };
-        PlaceCellText(text(0), ObjectDesignation(true), NameCellWidth);
-        PlaceCellText(text(1), ObjectName(), NameCellWidth);
+        PlaceCellText(text(0), ObjectDesignation(true), ShtampNameWidth);
+        PlaceCellText(text(1), ObjectName(), ShtampNameWidth);
         const QString facing = FacingNote();
         if (!facing.isEmpty())
-            PlaceCellText(text(2), facing, NameCellWidth);
-        PlaceCellText(text(3), ObjectMaterial(), NameCellWidth);
-        PlaceCellText(text(4), QString::number(DrawingObj->Count), CountCellWidth);
-        PlaceCellText(text(5), QString::number(qint64(DrawingObj->Count) * CountInZakaz), CountCellWidth);
-        PlaceCellText(text(6), ShtampValue(&TCrDrawingShtamp::ValRazrab), DeveloperCellWidth);
+            PlaceCellText(text(2), facing, ShtampNameWidth);
+        PlaceCellText(text(3), ObjectMaterial(), ShtampNameWidth);
+        PlaceCellText(text(4), QString::number(DrawingObj->Count), ShtampCountWidth);
+        PlaceCellText(text(5), QString::number(qint64(DrawingObj->Count) * CountInZakaz), ShtampCountWidth);
+        PlaceCellText(text(6), ShtampValue(&TCrDrawingShtamp::ValRazrab), ShtampDeveloperWidth);
     }
     Clear();
     TDraftValueScope<bool> quiet(DraftState().DrawOff, true);
@@ -368,10 +369,10 @@ bool TShtampDrawer::DrawShtampMebelAssembly()
         if (!texts)
             return false;
         const auto text = [texts](int I) -> TText & { return *static_cast<TText *>(texts->Items(I)); };
-        PlaceCellText(text(0), AssemblyDesignation(), NameCellWidth);
-        PlaceCellText(text(3), TranslateText("Сборочный чертеж"), NameCellWidth);
-        PlaceCellText(text(5), QString::number(CountInZakaz), CountCellWidth);
-        PlaceCellText(text(6), ShtampValue(&TCrDrawingShtamp::ValRazrab), DeveloperCellWidth);
+        PlaceCellText(text(0), AssemblyDesignation(), ShtampNameWidth);
+        PlaceCellText(text(3), TranslateText("Сборочный чертеж"), ShtampNameWidth);
+        PlaceCellText(text(5), QString::number(CountInZakaz), ShtampCountWidth);
+        PlaceCellText(text(6), ShtampValue(&TCrDrawingShtamp::ValRazrab), ShtampDeveloperWidth);
     }
     TDraftValueScope<bool> quiet(DraftState().DrawOff, true);
     PlaceTempBufer(Pnt{0, 0}, base, true, 0, 1 / real, true, &OblBufer());
@@ -400,7 +401,7 @@ void TShtampDrawer::FillUserFields(TOblBufer &AList, bool AIsAssembly)
         if (!TryStrToInt(code.left(minus), n) || n <= 0)
             continue;
         double w = 0;
-        if (!TryStrToFloat(code.mid(minus + 1, FieldWidthChars), w, FormatSettings) || !std::isfinite(w))
+        if (!TryStrToFloat(code.mid(minus + 1, ShtampFieldWidthChars), w, FormatSettings) || !std::isfinite(w))
             w = 0;
         if (w < 0)
             continue;
