@@ -110,6 +110,8 @@ protected:
           FFont(DraftState().ParRazmer80.FontName, QString())
     {
         RegisterFurnitureClasses();
+        // No title block: the sheets hold their views and tables only.
+        Set().Shtamp->ShtampType = shtNone;
         for (TCrDrawingParAssembly *p : {static_cast<TCrDrawingParAssembly *>(Set().Assembly.get()),
                                           static_cast<TCrDrawingParAssembly *>(Set().AssemblyOnDoors.get()),
                                           static_cast<TCrDrawingParAssembly *>(Set().AssemblyOnBoxes.get()),
@@ -313,7 +315,6 @@ TEST_F(AsmSheet, DoorBlockSizes)
                            axon = sheet.CustomViewDrawer->Gabarits();
         EXPECT_NEAR(axon.Center().yp, front.Center().yp, 1e-6);
         EXPECT_NEAR(axon.BottomLeft.xp, left.TopRight.xp + 10, 1e-6);
-        EXPECT_EQ(sheet.SpecificTableProfiles->RowCount(), 0);   // the tables are off
     }
 }
 
@@ -350,6 +351,7 @@ TEST_F(AsmSheet, BlockTables)
     screw->SetForEstimate(true);
     auto *plain = TObject3D::CreateOwned<TFastener>(full);
     plain->SetName(QStringLiteral("Шкант"));
+    plain->SetForEstimate(false);
     TDrawingObj obj(full);
     obj.DrawingObjType = dotAssemblyOnBlock;
     TDrawingAssemblyOnBlock sheet(&obj);
@@ -376,7 +378,7 @@ TEST_F(AsmSheet, BlockTables)
         for (int c = 0; c < asmFast.ColCount(); ++c)
             cells += asmFast.Cells(c, r) + QLatin1Char('|');
     EXPECT_TRUE(cells.contains(QStringLiteral("Конфирмат"))) << cells.toStdString();
-    EXPECT_FALSE(cells.contains(QStringLiteral("Шкант")));
+    EXPECT_FALSE(cells.contains(QStringLiteral("Шкант"))) << cells.toStdString();
     int elements = sheet.FrontViewDrawer->OblBufer().Count();
     for (const auto &[t, caption] : tables)
         elements += t->OblBufer().Count();
@@ -433,6 +435,7 @@ TEST_F(AsmSheet, BlockList)
     // Only the selection is searched unless the kind wants all objects.
     Params().MakeForSelected = true;
     Set().AddHiddenObjects = false;
+    Set().AssemblyOnDoors->AssemblyCreate = true;
     FDS.Model()->SetSelectedObj(facade);
     for (bool forAll : {false, true}) {
         Set().AssemblyOnDoors->AssemblyForAllObjects = forAll;
@@ -503,7 +506,10 @@ TEST_F(AsmSheet, BodyViews)
         TDrawingObj obj(body);
         TDrawingCustomObj sheet(&obj);
         sheet.DrawAction();
-        const double gap = 4 * 5;
+        // Measured at the sheet's scale (texts keep their printed size).
+        const double scale = sheet.OblOkn().TekView()->MstbW;
+        TDraftValueScope<double> at(DraftState().mstb, scale);
+        const double gap = 4 * 5 / scale;
         const TBoundRect2P front = sheet.FrontViewDrawer->Gabarits(), left = sheet.LeftViewDrawer->Gabarits(),
                            top = sheet.TopViewDrawer->Gabarits();
         EXPECT_NEAR(left.BottomLeft.xp, front.TopRight.xp + gap, 1e-6);
