@@ -28,6 +28,7 @@
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Model3D.h"
 #include "kernel3d/ObjectList3D.h"
+#include "kernel3d/UIDGenerator.h"
 
 #include <QFile>
 
@@ -574,6 +575,15 @@ TEST_F(AsmSheet, DrilledHolesAsTemporaryFittings)
     for (int i = 0; i < without.FrontViewDrawer->OblBufer().Count(); ++i)
         green += without.FrontViewDrawer->OblBufer().Items(i)->ColorEl.Color == 0x00FF00u;
     EXPECT_GT(green, 0);
+
+    // A drawing that fails in its second view leaves nothing either.
+    TDrawingCustomObj failing(&obj);
+    failing.LeftViewDrawer->SetOnProgress(
+        [](double, bool &, const QString &) { throw EAbort(QStringLiteral("stop")); });
+    EXPECT_THROW(failing.DrawAction(), EAbort);
+    EXPECT_EQ(M->Count(), before);
+    EXPECT_EQ(FDS.UIDGen()->FindObject(TFastener::StaticClass()), screw);
+    EXPECT_EQ(DraftState().mstb, 1.0);
 }
 
 // Golden sheets: a cabinet's assembly, a door block with its tables, a
