@@ -193,7 +193,7 @@ void TDrawingCustomObj::DrawObjView(TObjViewDrawer &ADrawer)
         holes.push_back(MakeHoleFastener(*DrawingObj->HoleList.Items(i), body));
         objects.Add(holes.back().get());
     }
-    ADrawer.Draw(*body.DS(), objects);
+    ADrawer.Draw(*body.DS(), objects, &body);
     ADrawer.DrawGabaritSizes(ADrawer.OblBufer());
 }
 
