@@ -1,4 +1,5 @@
 #include "drawings/DrawingsAssembly.h"
+#include "drawings/DrawingsAssemblyImpl.h"
 
 #include "core/Localization.h"
 #include "draft2d/model/Typebuf.h"

@@ -1,4 +1,5 @@
 #include "drawings/DrawingsAssemblyOnBlock.h"
+#include "drawings/DrawingsAssemblyImpl.h"
 
 #include "core/Localization.h"
 #include "draft2d/model/Typebuf.h"

@@ -17,8 +17,6 @@
 #include <QTest>
 #include <QTimer>
 
-using namespace drawings;
-
 namespace {
 
 std::vector<TFormProgress *> ProgressWindows()
@@ -40,8 +38,8 @@ TEST_F(DrawingsTest, AssemblySheetCancelledInItsProgressWindow)
     auto *m = TObject3D::CreateOwned<TImportedMesh>(ds.Model());
     hlcabinet::Box(*m, TVector3d(0, 0, 0), TVector3d(600, 720, 500), 2);
     m->SizeChanged();
-    TCrDrawingParAssembly &a = *Params().ActiveSet()->Assembly;
-    a.AsmViews = uint8_t((1u << avFront) | (1u << avLeft));
+    drawings::TCrDrawingParAssembly &a = *Params().ActiveSet()->Assembly;
+    a.AsmViews = uint8_t((1u << drawings::avFront) | (1u << drawings::avLeft));
     a.ModelViewParams.DrawMstb = 1;
     a.ModelViewParams.ViewStyle = 2;
 
@@ -56,8 +54,8 @@ TEST_F(DrawingsTest, AssemblySheetCancelledInItsProgressWindow)
                     QTest::mouseClick(f->ButtonCancel, Qt::LeftButton);
             }
         });
-        TDrawingObj obj(ds.Model());
-        TDrawingAssembly sheet(&obj);
+        drawings::TDrawingObj obj(ds.Model());
+        drawings::TDrawingAssembly sheet(&obj);
         sheet.DrawAction();
         EXPECT_EQ(caption, QStringLiteral("Создание сборочного чертежа"));
         EXPECT_EQ(sheet.Cancel(), press);
