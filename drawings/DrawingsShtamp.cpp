@@ -1,33 +1,513 @@
 #include "drawings/DrawingsShtamp.h"
 
+#include "core/Localization.h"
+#include "core/MaterialDB.h"
+#include "core/VorParams.h"
+#include "core/VorParamsLibs.h"
+#include "core/VorParamsPaths.h"
+#include "draft2d/annotation/KomShtamp.h"
+#include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/FontRenderer.h"
+#include "draft2d/model/Lstamp.h"
+#include "draft2d/model/RWFiles.h"
+#include "draft2d/model/Typebuf.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/typeStamp.h"
+#include "draft2d/model/typeStruct.h"
+#include "draft2d/model/typeText.h"
+#include "drawings/DrawingsClasses.h"
+#include "drawings/DrawingsKernel.h"
+#include "drawings/DrawingsParams.h"
+#include "furniture/FurnArticles.h"
+#include "furniture/FurnPanel.h"
+#include "kernel3d/Meshes3D.h"
+#include "platform/SysUtils.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
 namespace drawings {
+
+namespace {
+
+// Paper sizes of the formats A0..A4 (long side, short side), millimetres.
+constexpr double ShtampSheetLong[5] = {1189, 841, 594, 420, 297};
+constexpr double ShtampSheetShort[5] = {841, 594, 420, 297, 210};
+
+// The furniture fragment's block and the number of texts it must start with.
+constexpr const char *ShtampMebBlock = "mebstamp";
+constexpr int ShtampMebTextCount = 7;
+
+// Widest texts of the furniture fragment's cells, paper millimetres.
+constexpr double ShtampNameWidth = 96;
+constexpr double ShtampCountWidth = 18;
+constexpr double ShtampDeveloperWidth = 53;
+
+// A user field's width is read from at most this many characters.
+constexpr int ShtampFieldWidthChars = 10;
+
+const TCrDrawingShtamp *ShtampSettings()
+{
+    const TCreateDrawingsParamsSet *set = CreateDrawingsParams().ActiveSet();
+    return set ? set->Shtamp.get() : nullptr;
+}
+
+QString ShtampValue(QString TCrDrawingShtamp::*Field)
+{
+    const TCrDrawingShtamp *s = ShtampSettings();
+    return s ? s->*Field : QString();
+}
+
+QString ShtampProgramDir()
+{
+    return VtParams ? VtParams->Paths()->EXEDir() : ProgramFolder();
+}
+
+// "1:" and the reciprocal of a sheet scale with up to two decimals.
+QString ShtampScaleText(double AMstb)
+{
+    return QStringLiteral("1:") + FloatToStrDigits(2, 1 / AMstb);
+}
+
+// The middle of a text's base line.
+Pnt ShtampBaseMiddle(const TText &E)
+{
+    return {(E.Tte.tp.xp + E.Tte.tk.xp) / 2, (E.Tte.tp.yp + E.Tte.tk.yp) / 2};
+}
+
+// A text's width factor narrowed so that its Width becomes AMaxWidth.
+void ShtampNarrow(TText &E, double &Width, double AMaxWidth)
+{
+    E.Tte.sug = (E.Tte.sug == 0 ? 1 : E.Tte.sug) * AMaxWidth / Width;
+    Width = AMaxWidth;
+}
+
+void ShtampSetText(TText &E, const QString &AText, const Pnt &AStart, double AWidth)
+{
+    E.Tte.txt = AText;
+    E.Tte.kolsim = uint16_t(std::min<qsizetype>(AText.size(), 0xFFFF));
+    E.Tte.tp = AStart;
+    E.Tte.dlina = AWidth;
+    E.Tte.tk = {AStart.xp + AWidth * std::cos(E.Tte.nakstr), AStart.yp + AWidth * std::sin(E.Tte.nakstr)};
+}
+
+// A view of a sheet made current for a scope; the current view, the sheet
+// scale and the add target come back whatever happens.
+class TShtampViewScope
+{
+public:
+    TShtampViewScope(TOblOkn &AOblOkn, int AView)
+        : FOblOkn(AOblOkn), FView(AOblOkn.Vtekwid), FMstb(DraftState().mstb), FOut(DraftState().OutBufer)
+    {
+        FOblOkn.SetTekwid(AView);
+    }
+    ~TShtampViewScope()
+    {
+        try {
+            FOblOkn.SetTekwid(FView);
+        } catch (...) {
+        }
+        DraftState().mstb = FMstb;
+        DraftState().OutBufer = FOut;
+    }
+    TShtampViewScope(const TShtampViewScope &) = delete;
+    TShtampViewScope &operator=(const TShtampViewScope &) = delete;
+
+    // The sheet scale in force before the view was made current.
+    double Mstb() const noexcept { return FMstb; }
+
+private:
+    TOblOkn &FOblOkn;
+    int FView;
+    double FMstb;
+    TOblBufer *FOut;
+};
+
+// The temporary buffer emptied when a scope ends.
+struct TShtampTempClear
+{
+    ~TShtampTempClear() { TempBufer().AllClear(); }
+};
+
+} // namespace
 
 TShtampDrawer::TShtampDrawer() = default;
 TShtampDrawer::~TShtampDrawer() = default;
 
-bool TShtampDrawer::DrawShtampA4(TOblOkn &)
+uint8_t TShtampDrawer::SheetFormat(int AMashFormat) noexcept
 {
+    return AMashFormat >= 0 && AMashFormat <= 4 ? uint8_t(AMashFormat) : 4;
+}
+
+uint8_t TShtampDrawer::SheetMultiplicity(int AMashKratn) noexcept
+{
+    return uint8_t(std::clamp(AMashKratn, 1, 255));
+}
+
+// ---------------------------------------------------------------------------
+// The texts
+
+QString TShtampDrawer::ObjectName() const
+{
+    return DrawingObj && DrawingObj->Obj() ? DrawingObj->Obj()->Name() : QString();
+}
+
+QString TShtampDrawer::ObjectDesignation(bool AWithName) const
+{
+    const TCreateDrawingsParamsSet *set = CreateDrawingsParams().ActiveSet();
+    const QString format = set ? set->Drawing->FormatNameStamp : QString();
+    const QString position = DrawingObj ? DrawingObj->Position() : QString();
+    QString name;
+    if (AWithName && DrawingObj && DrawingObj->Obj()) {
+        name = DrawingObj->Obj()->Name();
+        const qsizetype brk = name.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+        if (brk >= 0)
+            name.truncate(brk);
+    }
+    return TDrawingCalc::FormatNameByFormat(FurnInfo, format, position, name);
+}
+
+QString TShtampDrawer::AssemblyDesignation() const
+{
+    return TDrawingCalc::FormatAssemblyName(FurnInfo, QStringLiteral("000"), TranslateText("СБ"));
+}
+
+QString TShtampDrawer::ObjectMaterial() const
+{
+    const auto *body = DrawingObj ? dynamic_cast<const TSolidBody *>(DrawingObj->Obj()) : nullptr;
+    return body ? MaterialCaption(body->MaterialName()) : QString();
+}
+
+QString TShtampDrawer::FacingNote() const
+{
+    const auto *panel = DrawingObj ? dynamic_cast<const TFurnPanel *>(DrawingObj->Obj()) : nullptr;
+    if (!panel || panel->Plastics().Count() == 0)
+        return {};
+    return QStringLiteral("(") + TranslateText("облицована пласть") + QStringLiteral(")");
+}
+
+QString TShtampDrawer::GabsText(const Pnt &APair) const
+{
+    double first = APair.xp, second = APair.yp;
+    const bool panel = DrawingObj && dynamic_cast<const TFurnPanel *>(DrawingObj->Obj());
+    if (panel && TDrawingCalc::NeedExchangeGabs(TextureOrient, first, second))
+        std::swap(first, second);
+    return FloatToStrRazmer(first) + QStringLiteral("x") + FloatToStrRazmer(second);
+}
+
+// ---------------------------------------------------------------------------
+// The drawn sheet frame
+
+bool TShtampDrawer::DrawShtampA4(TOblOkn &AOblOkn)
+{
+    const TCrDrawingShtamp *settings = ShtampSettings();
+    TShtampViewScope view(AOblOkn, 0);
+    TListStamp &list = *AOblOkn.ListStampOkn;
+    const bool first = ListIndex <= 1;
+    list.InitSt(first ? 1 : 2);
+    list.wsp_graf = false;
+    list.Nomf = SheetFormat(settings ? settings->MashFormat : 4);
+    list.Kratf = SheetMultiplicity(settings ? settings->MashKratn : 1);
+    list.Orienf = settings && settings->MashOrientHoriz ? 0 : 1;
+
+    const auto cell = [&list](int Index, int Line, const QString &Text) {
+        if (Index < list.Count())
+            list.Items(Index).s[size_t(Line)] = Text;
+    };
+    if (first) {
+        if (14 < list.Count())
+            list.Items(14).fics_txt = TranslateText("Т.контр");
+        cell(33, 0, ShtampValue(&TCrDrawingShtamp::ValRazrab));
+        cell(24, 0, ShtampValue(&TCrDrawingShtamp::ValProveril));
+        cell(15, 0, ShtampValue(&TCrDrawingShtamp::ValT_Kontr));
+        cell(7, 0, ShtampValue(&TCrDrawingShtamp::ValN_Kontr));
+        cell(1, 0, ShtampValue(&TCrDrawingShtamp::ValUtv));
+        cell(5, 0, ShtampValue(&TCrDrawingShtamp::ValFirm));
+        if (IsAssembly) {
+            cell(18, 0, FurnInfo ? FurnInfo->Name() : QString());
+            cell(18, 1, TranslateText("Сборочный чертеж"));
+            cell(54, 0, AssemblyDesignation());
+        } else if (DrawingObj) {
+            if (dynamic_cast<const TSolidBody *>(DrawingObj->Obj()))
+                cell(4, 0, ObjectMaterial());
+            cell(18, 0, ObjectName());
+            cell(54, 0, ObjectDesignation(false));
+        }
+        cell(31, 0, ShtampScaleText(view.Mstb()));
+        cell(20, 0, QString::number(ListIndex));
+        cell(22, 0, QString::number(ListCount));
+    } else {
+        cell(5, 0, IsAssembly || !DrawingObj ? AssemblyDesignation() : ObjectDesignation(false));
+        cell(6, 0, QString::number(ListIndex));
+    }
+
+    TOblBufer *layer = AOblOkn.TekBufer();
+    if (!layer)
+        return true;
+    TStamp *stamp = AddStamp(*layer, list);
+    DrawStampAndFrame(list, stamp->Width, stamp->Height);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Fragments
+
+bool TShtampDrawer::ReadFragment(const QString &AFileName, Pnt &ABase)
+{
+    TOblBufer &temp = TempBufer();
+    temp.AllClear();
+    if (AFileName.isEmpty() || !QFileInfo(AFileName).isFile())
+        return false;
+    double mstb = 1;
+    try {
+        TDraftValueScope<bool> quiet(DraftState().DrawOff, true);
+        if (!TRWFiles::ReadFrgFromFileMstb(AFileName, temp, mstb)) {
+            temp.AllClear();
+            return false;
+        }
+    } catch (const Exception &) {
+        temp.AllClear();
+        return false;
+    }
+    ABase = DraftState().KomPoints[3];
+    temp.DeleteMebelElems();
+    return true;
+}
+
+TOblBufer *TShtampDrawer::MebStampTexts()
+{
+    TOblBufer &temp = TempBufer();
+    if (temp.Count() == 0)
+        return nullptr;
+    auto *block = dynamic_cast<TBlock *>(temp.Items(0));
+    if (!block || block->BlockName().toLower() != QLatin1String(ShtampMebBlock))
+        return nullptr;
+    // The texts are taken by their place in the block: a block that does not
+    // start with seven of them is not a title block we can fill.
+    TOblBufer &texts = block->Structur;
+    if (texts.Count() < ShtampMebTextCount)
+        return nullptr;
+    for (int i = 0; i < ShtampMebTextCount; ++i)
+        if (!dynamic_cast<TText *>(texts.Items(i)))
+            return nullptr;
+    return &texts;
+}
+
+void TShtampDrawer::PlaceCellText(TText &AElem, const QString &AText, double AMaxWidth)
+{
+    const StrTxtNew &t = AElem.Tte;
+    double width = TextWidthMstb(t.FontName, t.Italic, AText, t.hsim, t.sug == 0 ? 1 : t.sug);
+    if (width > AMaxWidth)
+        ShtampNarrow(AElem, width, AMaxWidth);
+    const Pnt middle = ShtampBaseMiddle(AElem);
+    ShtampSetText(AElem, AText, {middle.xp - width / 2, middle.yp}, width);
+}
+
+void TShtampDrawer::PlaceFieldText(TText &AElem, const QString &AText, double AMaxWidth)
+{
+    const StrTxtNew &t = AElem.Tte;
+    double width = TextWidthMstb(t.FontName, t.Italic, AText, t.hsim, t.sug == 0 ? 1 : t.sug) * DraftState().mstb;
+    if (AMaxWidth != 0 && AMaxWidth < width)
+        ShtampNarrow(AElem, width, AMaxWidth);
+    Pnt start = AElem.Tte.tp;
+    if (AElem.Tte.gde_tp == 1) {
+        const Pnt middle = ShtampBaseMiddle(AElem);
+        start = {middle.xp - width / 2 * std::cos(t.nakstr), middle.yp - width / 2 * std::sin(t.nakstr)};
+    }
+    ShtampSetText(AElem, AText, start, width);
 }
 
 bool TShtampDrawer::DrawShtampMebel()
 {
-    return false;
+    if (!DrawingObj || !FurnInfo)
+        return false;
+    TShtampTempClear done;
+    double &mstb = DraftState().mstb;
+    const double real = mstb;
+    Pnt base;
+    {
+        TDraftValueScope<double> scale(mstb, 1.0);
+        if (!ReadFragment(ShtampProgramDir() + ShtampFile, base))
+            return false;
+        TOblBufer *texts = MebStampTexts();
+        if (!texts)
+            return false;
+        const auto text = [texts](int I) -> TText & { return *static_cast<TText *>(texts->Items(I)); };
+        PlaceCellText(text(0), ObjectDesignation(true), ShtampNameWidth);
+        PlaceCellText(text(1), ObjectName(), ShtampNameWidth);
+        const QString facing = FacingNote();
+        if (!facing.isEmpty())
+            PlaceCellText(text(2), facing, ShtampNameWidth);
+        PlaceCellText(text(3), ObjectMaterial(), ShtampNameWidth);
+        PlaceCellText(text(4), QString::number(DrawingObj->Count), ShtampCountWidth);
+        PlaceCellText(text(5), QString::number(qint64(DrawingObj->Count) * CountInZakaz), ShtampCountWidth);
+        PlaceCellText(text(6), ShtampValue(&TCrDrawingShtamp::ValRazrab), ShtampDeveloperWidth);
+    }
+    Clear();
+    TDraftValueScope<bool> quiet(DraftState().DrawOff, true);
+    PlaceTempBufer(Pnt{0, 0}, base, true, 0, 1 / real, true, &OblBufer());
+    return true;
 }
 
 bool TShtampDrawer::DrawShtampMebelAssembly()
 {
-    return false;
+    if (!FurnInfo)
+        return false;
+    TShtampTempClear done;
+    double &mstb = DraftState().mstb;
+    const double real = mstb;
+    Pnt base;
+    {
+        TDraftValueScope<double> scale(mstb, 1.0);
+        if (!ReadFragment(ShtampProgramDir() + ShtampFile, base))
+            return false;
+        TOblBufer *texts = MebStampTexts();
+        if (!texts)
+            return false;
+        const auto text = [texts](int I) -> TText & { return *static_cast<TText *>(texts->Items(I)); };
+        PlaceCellText(text(0), AssemblyDesignation(), ShtampNameWidth);
+        PlaceCellText(text(3), TranslateText("Сборочный чертеж"), ShtampNameWidth);
+        PlaceCellText(text(5), QString::number(CountInZakaz), ShtampCountWidth);
+        PlaceCellText(text(6), ShtampValue(&TCrDrawingShtamp::ValRazrab), ShtampDeveloperWidth);
+    }
+    TDraftValueScope<bool> quiet(DraftState().DrawOff, true);
+    PlaceTempBufer(Pnt{0, 0}, base, true, 0, 1 / real, true, &OblBufer());
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// User fragments
+
+void TShtampDrawer::FillUserFields(TOblBufer &AList, bool AIsAssembly)
+{
+    for (int i = 0; i < AList.Count(); ++i) {
+        TElement *e = AList.Items(i);
+        if (auto *block = dynamic_cast<TBlock *>(e)) {
+            FillUserFields(block->Structur, AIsAssembly);
+            continue;
+        }
+        auto *text = dynamic_cast<TText *>(e);
+        if (!text || !text->Tte.txt.startsWith(QLatin1Char('%')))
+            continue;
+        const QString code = text->Tte.txt.mid(1);
+        const qsizetype minus = code.indexOf(QLatin1Char('-'));
+        if (minus < 0)
+            continue;
+        int32_t n = 0;
+        if (!TryStrToInt(code.left(minus), n) || n <= 0)
+            continue;
+        double w = 0;
+        if (!TryStrToFloat(code.mid(minus + 1, ShtampFieldWidthChars), w, FormatSettings) || !std::isfinite(w))
+            w = 0;
+        if (w < 0)
+            continue;
+
+        const QString blank = QStringLiteral(" ");
+        QString value;
+        switch (n) {
+        case 1:
+        case 13: value = FurnInfo->OrderName(); break;
+        case 2: value = AIsAssembly ? AssemblyDesignation() : ObjectDesignation(true); break;
+        case 3: value = AIsAssembly ? TranslateText("Сборочный чертеж") : ObjectMaterial(); break;
+        case 4: value = AIsAssembly || !DrawingObj ? blank : QString::number(DrawingObj->Count); break;
+        case 5:
+            value = AIsAssembly || !DrawingObj ? QString::number(CountInZakaz)
+                                               : QString::number(qint64(DrawingObj->Count) * CountInZakaz);
+            break;
+        case 6: value = ShtampValue(&TCrDrawingShtamp::ValRazrab); break;
+        case 7: value = QDate::currentDate().toString(QStringLiteral("dd.MM.yy")); break;
+        case 8: value = AIsAssembly ? blank : ObjectName(); break;
+        case 9: value = AIsAssembly ? blank : GabsText(ObjGabs.BottomLeft); break;
+        case 10: value = AIsAssembly ? blank : GabsText(ObjGabs.TopRight); break;
+        case 11: {
+            const QString facing = FacingNote();
+            value = AIsAssembly || facing.isEmpty() ? blank : facing;
+            break;
+        }
+        case 12: {
+            const double mstb = DraftState().mstb;
+            value = WriteToGabarits ? ShtampScaleText(mstb) : FloatToStrTrim(mstb);
+            break;
+        }
+        case 14: value = FurnInfo->Code(); break;
+        case 15: {
+            const auto *body = DrawingObj ? dynamic_cast<const TSolidBody *>(DrawingObj->Obj()) : nullptr;
+            value = body ? ExtractMaterialArticle(body->MaterialName()) : blank;
+            break;
+        }
+        case 16: value = FurnInfo->Name(); break;
+        case 17:
+            value = AIsAssembly || !DrawingObj || !DrawingObj->Obj() ? blank : DrawingObj->Obj()->ArtPos();
+            break;
+        case 18: value = QString::number(ListIndex); break;
+        case 19: value = QString::number(ListCount); break;
+        case 20: value = ShtampValue(&TCrDrawingShtamp::ValProveril); break;
+        case 21: value = ShtampValue(&TCrDrawingShtamp::ValT_Kontr); break;
+        case 22: value = ShtampValue(&TCrDrawingShtamp::ValN_Kontr); break;
+        case 23: value = ShtampValue(&TCrDrawingShtamp::ValUtv); break;
+        case 24: value = ShtampValue(&TCrDrawingShtamp::ValFirm); break;
+        default: continue;
+        }
+        PlaceFieldText(*text, value, w);
+    }
 }
 
 bool TShtampDrawer::DrawShtampUser()
 {
-    return false;
+    if (!FurnInfo)
+        return false;
+    TShtampTempClear done;
+    double &mstb = DraftState().mstb;
+    const double real = mstb;
+    TDraftValueScope<double> restore(mstb, 1.0);
+    QString file = ShtampFile;
+    if (!file.contains(QLatin1Char('/')))
+        file = ShtampProgramDir() + file;
+    Pnt base;
+    if (!ReadFragment(file, base) || TempBufer().Count() == 0)
+        return false;
+    mstb = real;
+    FillUserFields(TempBufer(), IsAssembly);
+    mstb = 1;
+    Pnt p1, p2;
+    TempBufer().Gabarit(p1, p2);
+    if (!WriteToGabarits)
+        mstb = real;
+    TDraftValueScope<bool> quiet(DraftState().DrawOff, true);
+    PlaceTempBufer(Pnt{0, 0}, p1, true, 0, 1 / mstb, true, &OblBufer());
+    return true;
 }
+
+// ---------------------------------------------------------------------------
+// The drawing area
 
 TBoundRect2P TShtampDrawer::GetGabarits() const
 {
-    return TBoundRect2P();
+    const TCrDrawingShtamp *s = ShtampSettings();
+    const double mstb = DraftState().mstb;
+    const TBoundRect2P a4(0, 0, 210, 297);
+    if (!s)
+        return a4 / mstb;
+    switch (s->ShtampType) {
+    case shtA4: {
+        const uint8_t f = SheetFormat(s->MashFormat);
+        const double longSide = ShtampSheetLong[f];
+        const double shortSide = ShtampSheetShort[f] * SheetMultiplicity(s->MashKratn);
+        const double w = s->MashOrientHoriz ? std::max(longSide, shortSide) : std::min(longSide, shortSide);
+        const double h = s->MashOrientHoriz ? std::min(longSide, shortSide) : std::max(longSide, shortSide);
+        const double bottom = ListIndex <= 1 ? 65 : 25;
+        return TBoundRect2P(25, bottom, w - 10, h - 24) / mstb;
+    }
+    case shtUser:
+        if (s->WriteToGabarits)
+            return TBoundRect2P(s->Gab1X, s->Gab1Y, s->Gab2X, s->Gab2Y) / mstb;
+        return a4 / mstb;
+    default: return a4 / mstb;
+    }
 }
 
 } // namespace drawings

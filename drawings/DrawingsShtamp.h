@@ -2,17 +2,25 @@
 // with its cell layout, the furniture title-block fragment "MebStamp.frw", or
 // a user fragment whose texts carry field codes; and the free drawing area
 // inside the frame.
+//
+// The furniture fragment's first element is the block "mebstamp"; its first
+// seven elements are the texts filled in (designation, name, facing note,
+// material, count, count in the order, developer). A user fragment's texts
+// "%n-w" are fields: n the field number, w the widest the text may be in
+// paper millimetres (0 or none: no limit).
 #pragma once
 
 #include "drawings/DrawingsDrawers.h"
 
 #include <QString>
 
+class TFurnArticle;
+class TOblBufer;
+class TOblOkn;
+class TText;
 namespace FurnEnums {
 enum TFurnTextureOrientation : int;
 }
-class TFurnArticle;
-class TOblOkn;
 
 namespace drawings {
 
@@ -45,6 +53,39 @@ public:
     bool DrawShtampUser();
     // The free drawing area of the sheet in drawing units.
     TBoundRect2P GetGabarits() const;
+
+    // The settings' sheet format read as 0..4 (anything else is A4) and its
+    // multiplicity as 1..255.
+    static uint8_t SheetFormat(int AMashFormat) noexcept;
+    static uint8_t SheetMultiplicity(int AMashKratn) noexcept;
+
+private:
+    // Reads AFileName into the temporary buffer without the legacy furniture
+    // elements; false (the buffer emptied) when it cannot be read.
+    static bool ReadFragment(const QString &AFileName, Pnt &ABase);
+    // The nested buffer of a usable furniture fragment in the temporary
+    // buffer: a first block "mebstamp" whose first seven elements are texts.
+    static TOblBufer *MebStampTexts();
+    // Fills the field texts of a user fragment, descending into blocks.
+    void FillUserFields(TOblBufer &AList, bool AIsAssembly);
+    // Centres Text on AElem's base line, narrowed to AMaxWidth (sheet
+    // scale 1).
+    static void PlaceCellText(TText &AElem, const QString &AText, double AMaxWidth);
+    // Puts Text into a user field, narrowed to AMaxWidth paper millimetres
+    // unless it is 0; a middle-anchored field stays centred.
+    static void PlaceFieldText(TText &AElem, const QString &AText, double AMaxWidth);
+
+    // The object's designation by the title-block template, with the name
+    // part of the object's name (before its first line break) when AWithName.
+    QString ObjectDesignation(bool AWithName) const;
+    QString AssemblyDesignation() const;
+    // The material text of a drawn solid body; empty for other objects.
+    QString ObjectMaterial() const;
+    QString ObjectName() const;
+    // "(облицована пласть)" for a panel with facings, else empty.
+    QString FacingNote() const;
+    // A pair of ObjGabs in the text precision, in the texture's order.
+    QString GabsText(const Pnt &APair) const;
 };
 
 } // namespace drawings
