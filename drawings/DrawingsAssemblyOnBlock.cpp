@@ -19,6 +19,8 @@
 #include "kernel3d/Model3D.h"
 #include "platform/SysUtils.h"
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
 
 namespace drawings {
