@@ -1,6 +1,7 @@
 #include "DrawingsModules.h"
 
 #include "DrawingsObjViewModule.h"
+#include "DrawingsProgressModule.h"
 #include "SVGImportExport2D.h"
 
 #include "draft2d/editor/DraftPasteServices.h"
@@ -9,5 +10,7 @@ void RegisterDrawingModules()
 {
     // Pasted 3D objects are projected by the view drawer with its leaders.
     RegisterObjViewModule();
+    // Assembly sheets show the program's progress window.
+    RegisterDrawingProgressModule();
     TDraftPasteServices::SetSVG(&SVGImportService());
 }

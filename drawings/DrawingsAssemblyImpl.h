@@ -1,0 +1,39 @@
+// The views' common work of the assembly sheets: the progress window of a
+// run of views and the arrangement round the front view. Private to the
+// assembly sheets' sources.
+#pragma once
+
+#include "drawings/DrawingsAssembly.h"
+
+namespace drawings {
+
+// The progress window of one run of views: its handler for the drawers and
+// the list, taken from them again and the window closed on every way out.
+class TViewsProgressScope
+{
+public:
+    TViewsProgressScope(TDrawerListPositions &AList, std::unique_ptr<IDrawingProgress> AWindow);
+    ~TViewsProgressScope();
+    TViewsProgressScope(const TViewsProgressScope &) = delete;
+    TViewsProgressScope &operator=(const TViewsProgressScope &) = delete;
+
+    IDrawingProgress &Window() const noexcept { return *FWindow; }
+    TFormProgressEvent Handler() const;
+    // Handlers dropped and the window closed.
+    void Close() noexcept;
+
+private:
+    TDrawerListPositions &FList;
+    std::unique_ptr<IDrawingProgress> FWindow;
+};
+
+// The box of a layer's elements in drawing units; zeros when empty.
+TBoundRect2P LayerGabarits(const TOblBufer &Layer);
+
+// Moves view D of List into its place round the front view (first-angle
+// arrangement), Gap apart. ForBlock: the axonometric view of a block sheet
+// goes to the right of the side view when there is no back view.
+void PlaceAssemblyView(const TAssemblyViews &Views, const TDrawerListPositions &List, TObjViewDrawer &D, double Gap,
+                       bool ForBlock);
+
+} // namespace drawings

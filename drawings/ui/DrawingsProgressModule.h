@@ -1,0 +1,4 @@
+#pragma once
+
+// Puts the program's progress window behind the drawing sheets' progress.
+void RegisterDrawingProgressModule();
