@@ -6,6 +6,8 @@
 #include "drawings/DrawingsCustomDrawing.h"
 #include "drawings/DrawingsLinks.h"
 #include "drawings/DrawingsSpecificSheet.h"
+#include "editing/ChildForm.h"
+#include "tools/DrawingsCompanion.h"
 
 #include "core/LibManager.h"
 #include "core/VorFileDialog.h"
@@ -53,6 +55,7 @@ public:
     double CalcMstb() override { return Mstb; }
     void AfterPlace() override { ++AfterPlaceCalls; }
     bool IsAssemblySheet() const override { return Assembly; }
+    using TCustomDrawing::PutShtampIntoView;
     void DrawViews() override
     {
         TOblBufer &layer = *OblOkn().TekBufer();
@@ -250,6 +253,25 @@ TEST_F(SheetBaseTest, TitleBlockKindAndFallbacks)
     TSpecificSheet specif(nullptr);
     specif.DrawShtamp(1, 1);
     EXPECT_TRUE(specif.ShtampDrawer().ShtampFile.isEmpty());
+}
+
+TEST_F(SheetBaseTest, AUserBlockInTheFormatGetsAViewOfItsOwn)
+{
+    TBoxSheet sheet(10, 10, TBoundRect2P());
+    sheet.OblOkn().SetNewMstb(0.25);
+    AddLin(&sheet.ShtampDrawer().OblBufer(), TPColor{0, false}, 1, 0, 0, 0, LIN{Pnt{50, 60}, Pnt{150, 160}});
+    sheet.PutShtampIntoView();
+    TOblOkn &okn = sheet.OblOkn();
+    ASSERT_EQ(okn.Count(), 3);
+    EXPECT_EQ(okn.Vtekwid, 1);   // the view current before is current again
+    const TOblWid &view = *okn.Items(2);
+    EXPECT_EQ(view.ImjW, QStringLiteral("Штамп"));
+    EXPECT_EQ(view.MstbW, 1);
+    ASSERT_EQ(view.Items(1)->Count(), 1);
+    Pnt a, b;
+    view.Items(1)->GabaritM(a, b);
+    ExpectPnt(a, 0, 0, "lower left on the origin");
+    ExpectPnt(b, 100, 100, "size kept");
 }
 
 TEST_F(SheetBaseTest, FormatAndSheetTitleBlocksFollowTheSettings)
@@ -573,6 +595,42 @@ TEST_F(SpecificSheetTest, PrintWritesANewFileAndStartsTheCompanion)
     EXPECT_TRUE(boxes.Texts.isEmpty());
     EXPECT_TRUE(dialogs.Shown.isEmpty());
     EXPECT_EQ(TSpecificSheet(nullptr).PrintProgram, QStringLiteral("Kessen10.exe"));
+}
+
+namespace {
+
+// The main window as far as the companion start sees it.
+class TCompanionHost : public IMainForm
+{
+public:
+    TCompanionHost() { SetMainFormIntf(this); }
+    ~TCompanionHost() override { SetMainFormIntf(nullptr); }
+    IDynParameters *GetChildParams() override { return nullptr; }
+    TActionDataStorage *GetActionDataStorage() override { return nullptr; }
+    void OpenDocument(const QString &, int) override {}
+    QString GetStatusText() override { return {}; }
+    void ShowStatus(const QString &, TInfoMessageKind) override {}
+    void RunCompanion(const QString &AProgram, const QString &AArgument, int AFlag) override
+    {
+        Calls << QStringLiteral("%1 %2 %3").arg(AProgram, AArgument).arg(AFlag);
+    }
+    QStringList Calls;
+};
+
+} // namespace
+
+TEST_F(SpecificSheetTest, TheProgramPrintsThroughTheMainWindow)
+{
+    TCompanionHost host;
+    RegisterDrawingsCompanionRunner();
+    FSettings.Params()->Paths()->SetWinTempDir(TempDir());
+    TSpecificSheet sheet(nullptr);
+    Fill(*sheet.NewTable(), 2);
+    sheet.Print();
+    SetCompanionRunner(nullptr);
+    ASSERT_EQ(host.Calls.size(), 1);
+    EXPECT_TRUE(host.Calls[0].startsWith(QStringLiteral("Kessen10.exe ") + TempDir() + "SpecificSheet"));
+    EXPECT_TRUE(host.Calls[0].endsWith(QStringLiteral(".ldw 0")));
 }
 
 TEST_F(SpecificSheetTest, PrintFallsBackToASaveDialog)
