@@ -64,6 +64,12 @@ void TCustomDrawing::BuildSheet()
     if (TOblBufer *layer = okn.TekBufer())
         layer->AllClear();
     okn.SetNewMstb(scale);
+    // The title block of an earlier build is drawn again at the end; left
+    // in place it would count as content while fitting.
+    const int shtampView = okn.FindView(TranslateText("Штамп"));
+    if (shtampView > 0)
+        for (int l = 1; l < okn.Items(shtampView)->Count(); ++l)
+            okn.Items(shtampView)->Items(l)->AllClear();
 
     DrawViews();
 
@@ -146,9 +152,19 @@ void TCustomDrawing::PutShtampIntoView()
 {
     TOblOkn &okn = OblOkn();
     const int current = okn.Vtekwid;
-    TOblWid *view = okn.AddWid(1);
-    view->ImjW = TranslateText("Штамп");
-    okn.SetTekwid(okn.Count() - 1);
+    // A sheet built again (a page after a page) reuses the view of its
+    // title block instead of stacking another one.
+    const QString name = TranslateText("Штамп");
+    int index = okn.FindView(name);
+    if (index < 0) {
+        TOblWid *view = okn.AddWid(1);
+        view->ImjW = name;
+        index = okn.Count() - 1;
+    }
+    okn.Items(index)->MstbW = 1;
+    okn.SetTekwid(index);
+    if (TOblBufer *layer = okn.TekBufer())
+        layer->AllClear();
     TDraftState &state = DraftState();
     TDraftValueScope<double> scale(state.mstb, 1.0);
     const TBoundRect2P gabs = FShtampDrawer->Gabarits();

@@ -261,6 +261,7 @@ TEST_F(SheetBaseTest, AUserBlockInTheFormatGetsAViewOfItsOwn)
     sheet.OblOkn().SetNewMstb(0.25);
     AddLin(&sheet.ShtampDrawer().OblBufer(), TPColor{0, false}, 1, 0, 0, 0, LIN{Pnt{50, 60}, Pnt{150, 160}});
     sheet.PutShtampIntoView();
+    sheet.PutShtampIntoView();   // built again: the same view, drawn anew
     TOblOkn &okn = sheet.OblOkn();
     ASSERT_EQ(okn.Count(), 3);
     EXPECT_EQ(okn.Vtekwid, 1);   // the view current before is current again
@@ -272,6 +273,9 @@ TEST_F(SheetBaseTest, AUserBlockInTheFormatGetsAViewOfItsOwn)
     view.Items(1)->GabaritM(a, b);
     ExpectPnt(a, 0, 0, "lower left on the origin");
     ExpectPnt(b, 100, 100, "size kept");
+    // The next build starts without it: it is no content to fit or move.
+    sheet.DrawAction();
+    EXPECT_EQ(view.Items(1)->Count(), 0);
 }
 
 TEST_F(SheetBaseTest, FormatAndSheetTitleBlocksFollowTheSettings)
