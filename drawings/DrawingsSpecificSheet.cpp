@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 namespace drawings {
 
 TSpecificSheet::TSpecificSheet(TDrawingObj *ADrawingObj) : TCustomDrawing(ADrawingObj) {}
@@ -73,27 +75,40 @@ void TSpecificSheet::BuildSheet()
 
     double cx = 0, cy = 0;
     const double offset = TablesOffset;
+    // The box of the sheet's elements: the moved boxes of the tables that
+    // drew something (measuring every text of the sheet again costs as much
+    // as measuring the tables).
+    bool any = false;
+    double minX = 0, minY = 0;
     for (const auto &table : Items) {
         // Only the drawn elements go: the table's cells stay.
         table->TCustomItemDrawer::Clear();
         table->Draw();
         const TBoundRect2P r = table->Gabarits();
         const double left = r.BottomLeft.xp, top = r.TopRight.yp;
+        double dx, dy;
         if (HorizOrientation) {
-            table->OblBufer().MoveElements(cx - left + offset, cy - top, false);
+            dx = cx - left + offset;
+            dy = cy - top;
             cx += r.Width() + offset;
         } else {
-            table->OblBufer().MoveElements(cx - left, cy - top - offset, false);
+            dx = cx - left;
+            dy = cy - top - offset;
             cy -= r.Height() + offset;
+        }
+        table->OblBufer().MoveElements(dx, dy, false);
+        if (table->OblBufer().Count() > 0) {
+            const double x = std::min(r.BottomLeft.xp, r.TopRight.xp) + dx;
+            const double y = std::min(r.BottomLeft.yp, r.TopRight.yp) + dy;
+            minX = any ? std::min(minX, x) : x;
+            minY = any ? std::min(minY, y) : y;
+            any = true;
         }
         table->DrawTo(*layer);
     }
 
-    if (layer->Count() > 0) {
-        Pnt p1, p2;
-        layer->GabaritM(p1, p2);
-        layer->MoveElements(-p1.xp, -p1.yp, false);
-    }
+    if (any)
+        layer->MoveElements(-minX, -minY, false);
 }
 
 bool TSpecificSheet::IsEmpty() const
