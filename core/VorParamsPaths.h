@@ -111,6 +111,8 @@ public:
     const QString &DocSet() const noexcept { return FDocSet; }
     const QString &Documents() const noexcept { return FDocuments; }
     const QString &WinTempDir() const noexcept { return FWinTempDir; }
+    // Empty: the temporary folder is unknown.
+    void SetWinTempDir(const QString &Value) { FWinTempDir = Value; }
     bool SavePath() const noexcept { return FSavePath; }
     void SetSavePath(bool AValue) noexcept { FSavePath = AValue; }
     // The folder autosave files go to (TEMP).

@@ -59,6 +59,10 @@ public:
     virtual bool GetTablesInBlocks() const = 0;
     virtual void SetTablesInBlocks(bool Value) = 0;
     virtual ISpecificSheetPtr NewSheet() = 0;
+    // A sheet with that caption and window name; the generator opens a
+    // window for it unless ACreateWnd is off (on with the caption alone).
+    virtual ISpecificSheetPtr NewSheet(const QString &ACaption) = 0;
+    virtual ISpecificSheetPtr NewSheet(const QString &ACaption, bool ACreateWnd) = 0;
 };
 using ISheetMakerPtr = std::shared_ptr<ISheetMaker>;
 

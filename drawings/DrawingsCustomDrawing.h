@@ -39,6 +39,12 @@ public:
     virtual double GetParamsMstb();
     virtual TBoundRect2P GetDrawingArea();
     virtual bool HasShtamp() { return true; }
+    // The assembly sheets take the assembly title block.
+    virtual bool IsAssemblySheet() const { return false; }
+
+    // The scale a sheet is built at for the scale its CalcMstb gives:
+    // rounded to 3 decimals; one not above 0 (or no number) gives 1.
+    static double SheetScale(double AMstb);
 
     ISpecificSheetPtr TableOperSheetInterface() const { return FTableOperSheetInterface; }
     void SetTableOperSheetInterface(ISpecificSheetPtr Value);
@@ -58,6 +64,9 @@ public:
     void PlaceInArea();
 
 protected:
+    // The user title block drawn into the format: a view "Штамп" of its own.
+    void PutShtampIntoView();
+
     std::unique_ptr<TShtampDrawer> FShtampDrawer;
     std::unique_ptr<TSpecificSheetDrawer> FTableOperSheetDrawer;
     ISpecificSheetPtr FTableOperSheetInterface;

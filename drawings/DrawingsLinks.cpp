@@ -5,6 +5,7 @@ namespace drawings {
 IFastenerLibrary::~IFastenerLibrary() = default;
 IDrawingWindow::~IDrawingWindow() = default;
 IDrawingWindows::~IDrawingWindows() = default;
+ICompanionRunner::~ICompanionRunner() = default;
 
 namespace {
 
@@ -21,9 +22,16 @@ public:
     std::vector<IDrawingWindow *> Windows() override { return {}; }
 };
 
+class TNoCompanionRunner : public ICompanionRunner
+{
+public:
+    void RunCompanion(const QString &, const QString &) override {}
+};
+
 // Installed once at start-up, then only read.
 IFastenerLibrary *GFastenerLibrary = nullptr;
 IDrawingWindows *GDrawingWindows = nullptr;
+ICompanionRunner *GCompanionRunner = nullptr;
 
 } // namespace
 
@@ -42,5 +50,13 @@ IDrawingWindows &DrawingWindows()
 }
 
 void SetDrawingWindows(IDrawingWindows *Value) noexcept { GDrawingWindows = Value; }
+
+ICompanionRunner &CompanionRunner()
+{
+    static TNoCompanionRunner none;
+    return GCompanionRunner ? *GCompanionRunner : none;
+}
+
+void SetCompanionRunner(ICompanionRunner *Value) noexcept { GCompanionRunner = Value; }
 
 } // namespace drawings

@@ -1,8 +1,9 @@
 // What the drawing generator needs of the layers above it, as small
 // interfaces the program installs at start-up (main thread, before use):
-// the fastener library of the model tools and the host's 2D drafting
-// windows. Until one is installed a stand-in answers: no fasteners in the
-// library, and no windows. (The same-part test of the model tools is reached
+// the fastener library of the model tools, the host's 2D drafting windows
+// and the host's start of companion programs. Until one is installed a
+// stand-in answers: no fasteners in the library, no windows, and nothing is
+// started. (The same-part test of the model tools is reached
 // through furniture/SamePartTest.h.)
 #pragma once
 
@@ -54,10 +55,22 @@ public:
     virtual std::vector<IDrawingWindow *> Windows() = 0;
 };
 
+// The host's start of a companion program of the suite.
+class ICompanionRunner
+{
+public:
+    virtual ~ICompanionRunner();
+    // Starts AProgram (a file name, with or without a folder) with one
+    // argument, AFileName.
+    virtual void RunCompanion(const QString &AProgram, const QString &AFileName) = 0;
+};
+
 // The installed links (null puts the stand-in back); the caller keeps ownership.
 IFastenerLibrary &FastenerLibrary();
 void SetFastenerLibrary(IFastenerLibrary *Value) noexcept;
 IDrawingWindows &DrawingWindows();
 void SetDrawingWindows(IDrawingWindows *Value) noexcept;
+ICompanionRunner &CompanionRunner();
+void SetCompanionRunner(ICompanionRunner *Value) noexcept;
 
 } // namespace drawings

@@ -7,6 +7,7 @@
 #include "drawings/ui/DrawingsModules.h"
 #include "render/window/Child3D.h"
 #include "tools/AutoArrangePositions.h"
+#include "tools/DrawingsCompanion.h"
 #include "tools/DrawingsFastenerLibrary.h"
 #include "tools/DrawingsPanelGenerator.h"
 #include "render/window/LibraryElasticData.h"
@@ -47,6 +48,8 @@ int main(int argc, char **argv)
     // library; the panel editor reads the generator's settings.
     RegisterDrawingsFastenerLibrary();
     RegisterDrawingsPanelGenerator();
+    // Specification sheets are printed by a companion program the main window starts.
+    RegisterDrawingsCompanionRunner();
     // The stretch adapters, and the library save's rewrite of elastic data.
     RegisterElasticTools();
     SetLibraryElasticRewrite(&RewriteLibraryElasticData);

@@ -289,16 +289,26 @@ void *AllocateSlow(std::size_t Size, std::size_t Slot)
 void *TakeLarge()
 {
     TArena &a = tArena;
-    for (TBlock **p = &a.Kept; *p; p = &KeptLink(*p)) {
-        Unpoison(&KeptLink(*p), sizeof(TBlock *));
-        TBlock *b = *p;
+    // Every link stays poisoned but while it is read or written.
+    TBlock *prev = nullptr;
+    for (TBlock *b = a.Kept; b;) {
+        Unpoison(&KeptLink(b), sizeof(TBlock *));
+        TBlock *next = KeptLink(b);
         if (b->Bytes == LargeBlockBytes) {
-            *p = KeptLink(b);
+            if (prev) {
+                Unpoison(&KeptLink(prev), sizeof(TBlock *));
+                KeptLink(prev) = next;
+                Poison(&KeptLink(prev), sizeof(TBlock *));
+            } else {
+                a.Kept = next;
+            }
             a.KeptBytes -= LargeBlockBytes;
             Unpoison(b, LargeBlockBytes);
             return b;
         }
         Poison(&KeptLink(b), sizeof(TBlock *));
+        prev = b;
+        b = next;
     }
     void *m = MapLarge();
     if (!m)

@@ -12,6 +12,7 @@
 
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -114,6 +115,21 @@ TEST_F(ElemStoreTest, ElementsFreedAndMadeAfterTheThreadsStoreIsGone)
         made = late.Layer->Count() == 1000;
     }).join();
     EXPECT_TRUE(made);
+}
+
+// A large list is looked for among the blocks the thread keeps, past the
+// small ones, whose links stay unreadable to the address checker.
+TEST_F(ElemStoreTest, LargeListsTakenPastKeptSmallBlocks)
+{
+    std::thread([] {
+        Lines(3000).reset();   // small blocks emptied: kept by the thread
+        for (int round = 0; round < 2; ++round) {
+            void *p = ElemStore::AllocateList(ElemStore::MinListBytes);
+            std::memset(p, round, ElemStore::MinListBytes);
+            ElemStore::FreeList(p, ElemStore::MinListBytes);
+        }
+        ExpectLines(*Lines(3000), 3000);
+    }).join();
 }
 
 TEST_F(ElemStoreTest, LargeLayersEditedReadAndWrittenAgain)
