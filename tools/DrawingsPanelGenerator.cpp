@@ -1,10 +1,19 @@
 #include "tools/DrawingsPanelGenerator.h"
 
+#include "draft2d/model/TypebufOkn.h"
+#include "drawings/DrawingsKernel.h"
+#include "drawings/DrawingsPanel.h"
+#include "drawings/DrawingsPanelDrawers.h"
 #include "drawings/DrawingsParams.h"
+#include "furniture/Fasteners.h"
+#include "furniture/FastenersDrilling.h"
 #include "furniture/FurnPanel.h"
+#include "geometry/GeomConsts.h"
 #include "geometry/Geometry2DElemList.h"
+#include "kernel3d/Object3D.h"
 
 #include <algorithm>
+#include <cmath>
 
 void TDrawingsPanelGenerator::SetMode(TDrawingMode Mode)
 {
@@ -34,20 +43,52 @@ double TDrawingsPanelGenerator::CalcMstbDrawing(double MaxGabarit, double AKoef)
 
 double TDrawingsPanelGenerator::GetDrawMstb(const TFurnPanel &Panel)
 {
-    T2DPoint lo, hi;
-    Panel.Contour().Gabarits(lo, hi);
-    return CalcMstbDrawing(std::max(hi.x - lo.x, hi.y - lo.y), 300);
+    drawings::TFurnPanelButtsDrawer drawer;
+    drawer.SetPanel(&Panel);
+    return drawer.GetDrawMstb();
 }
 
 void TDrawingsPanelGenerator::DrawButtsSpecznaks(const TFurnPanel &Panel, TOblBufer &Layer)
 {
-    PanelDrawingStandIn().SetButtsShowNumber(ButtsShowNumber());
-    PanelDrawingStandIn().DrawButtsSpecznaks(Panel, Layer);
+    drawings::TFurnPanelButtsDrawer drawer;
+    drawer.SetPanel(&Panel);
+    drawer.DrawButtsSpecznaks(Layer);
 }
 
 void TDrawingsPanelGenerator::DrawPanel(const TPanelDrawingJob &Job, TOblOkn &Sheet)
 {
-    PanelDrawingStandIn().DrawPanel(Job, Sheet);
+    if (!Job.Panel)
+        return;
+    // The sheet draws from a working copy of the panel.
+    TFurnPanel &source = const_cast<TFurnPanel &>(*Job.Panel);
+    T3DPtr<TFurnPanelCrop> copy;
+    TFurnPanel *panel = &source;
+    if (!source.InheritsFrom(TFurnPanelCrop::StaticClass())) {
+        copy = TObject3D::CreateTemp<TFurnPanelCrop>(source.DS());
+        copy->Assign(&source);
+        copy->Build();
+        panel = copy.get();
+    }
+    drawings::TDrawingObj obj(panel);
+    const double high = panel->HighZ(), low = panel->LowZ();
+    for (const TDrawingHole &h : Job.Holes) {
+        auto hole = std::make_unique<TDrilledHole>(panel, nullptr);
+        hole->Position = TVector3d(h.Pos.x, h.Pos.y, high);
+        hole->Direction = TVector3d(0, 0, -1);
+        hole->Radius = h.Radius;
+        hole->Depth = std::max(high - low, 0.0);
+        hole->DrillMode = hdmThrough;
+        obj.HoleList.Add(std::move(hole));
+    }
+    drawings::TDrawingPanel sheet(&obj);
+    if (Job.Symmetry == sAxisX)
+        sheet.TransformData(drawings::sAxisX, 0);
+    else if (Job.Symmetry == sAxisY)
+        sheet.TransformData(drawings::sAxisY, 0);
+    if (std::abs(Job.Angle) >= GeomAccuracy)
+        sheet.TransformData(drawings::sNone, Job.Angle);
+    sheet.DrawAction();
+    Sheet.Assign(sheet.OblOkn());
 }
 
 void RegisterDrawingsPanelGenerator() noexcept

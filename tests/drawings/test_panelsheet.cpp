@@ -1,0 +1,309 @@
+// The drawing sheet of a panel: the preparation of its holes, the weighing of
+// its arrangements, its one or two pages and their names, and the band signs
+// of a panel drawn without a sheet.
+#include "PanelDrawersTestSupport.h"
+
+#include "core/Localization.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "drawings/DrawingsAlignViews.h"
+#include "drawings/DrawingsDrawersContour.h"
+#include "drawings/DrawingsDrawersCuts.h"
+#include "drawings/DrawingsKernel.h"
+#include "drawings/DrawingsLinks.h"
+#include "drawings/DrawingsPanel.h"
+#include "drawings/DrawingsPanelDrawers.h"
+#include "furniture/FastenersDrilling.h"
+#include "core/XBSFormat.h"
+
+#include <numbers>
+
+using namespace drawings;
+
+namespace {
+
+std::unique_ptr<TDrilledHole> PsHole(double X, double Y, double Z, const TVector3d &Dir, double D, double Depth,
+                                   THoleDrillMode Mode = hdmBlind)
+{
+    auto h = std::make_unique<TDrilledHole>(nullptr, nullptr);
+    h->Position = TVector3d(X, Y, Z);
+    h->Direction = Dir;
+    h->SetDiameter(D);
+    h->Depth = Depth;
+    h->DrillMode = Mode;
+    return h;
+}
+
+const TVector3d PsDown(0, 0, -1), PsUp(0, 0, 1);
+
+// Windows of a host that keep their captions and sheets.
+class TPsWindow : public IDrawingWindow
+{
+public:
+    explicit TPsWindow(const QString &ACaption) : Caption(ACaption), FSheet(QString(), 1.0) {}
+    TOblOkn &Sheet() override { return FSheet; }
+    TXBSNode &DrawingInfo() override { return FInfo; }
+    QString FileName() const override { return Caption; }
+    void Activate() override {}
+    QString Caption;
+
+private:
+    TOblOkn FSheet;
+    TXBSDoc FInfo;
+};
+
+class TPsWindows : public IDrawingWindows
+{
+public:
+    IDrawingWindow *CreateWindow(const QString &Caption) override
+    {
+        Items.push_back(std::make_unique<TPsWindow>(Caption));
+        return Items.back().get();
+    }
+    std::vector<IDrawingWindow *> Windows() override
+    {
+        std::vector<IDrawingWindow *> out;
+        for (auto &w : Items)
+            out.push_back(w.get());
+        return out;
+    }
+    std::vector<std::unique_ptr<TPsWindow>> Items;
+};
+
+class PanelSheetTest : public PanelDrawersTest
+{
+protected:
+    // A drawing entry of a 600 x 400 panel lying in the world's XY plane.
+    TDrawingObj &Entry(double W = 600, double H = 400)
+    {
+        TFurnPanel *p = Panel(W, H);
+        p->Build();
+        FObj = std::make_unique<TDrawingObj>(p);
+        FObj->MakeCopy();
+        return *FObj;
+    }
+    // Blind holes on both faces.
+    void BothFaces(TDrawingObj &E)
+    {
+        E.HoleList.Add(PsHole(100, 100, 16, PsDown, 5, 10));
+        E.HoleList.Add(PsHole(300, 200, 0, PsUp, 8, 12));
+    }
+    std::unique_ptr<TDrawingObj> FObj;
+};
+
+// ---------------------------------------------------------------------------
+// Holes
+
+struct PsMergeCase
+{
+    const char *Name;
+    std::vector<std::function<std::unique_ptr<TDrilledHole>()>> Holes;
+    bool Duplicates;
+    // What is left: diameter, depth and through of each hole in order.
+    std::vector<std::tuple<double, double, bool>> Left;
+};
+
+TEST_F(PanelSheetTest, MergeHolesTable)
+{
+    const PsMergeCase cases[] = {
+        {"bore from both ends keeps the larger radius",
+         {[] { return PsHole(100, 100, 16, PsDown, 5, 8); }, [] { return PsHole(100, 100, 8, PsUp, 8, 8); }},
+         false,
+         {{8, 8, false}}},
+        {"through beats blind at its place",
+         {[] { return PsHole(100, 100, 16, PsDown, 5, 10); },
+          [] { return PsHole(100, 100, 16, PsDown, 5, 16, hdmThrough); }},
+         true,
+         {{5, 16, true}}},
+        {"blind after a through one is dropped",
+         {[] { return PsHole(100, 100, 16, PsDown, 8, 16, hdmThrough); }, [] { return PsHole(100, 100, 16, PsDown, 5, 10); }},
+         true,
+         {{8, 16, true}}},
+        {"two through holes keep the larger diameter",
+         {[] { return PsHole(100, 100, 16, PsDown, 5, 16, hdmThrough); },
+          [] { return PsHole(100, 100, 16, PsDown, 8, 16, hdmThrough); }},
+         true,
+         {{8, 16, true}}},
+        {"exact duplicates go",
+         {[] { return PsHole(100, 100, 16, PsDown, 5, 10); }, [] { return PsHole(100, 100, 16, PsDown, 5, 10); }},
+         true,
+         {{5, 10, false}}},
+        {"duplicates stay without the setting",
+         {[] { return PsHole(100, 100, 16, PsDown, 5, 10); }, [] { return PsHole(100, 100, 16, PsDown, 5, 10); }},
+         false,
+         {{5, 10, false}, {5, 10, false}}},
+        {"holes elsewhere stay",
+         {[] { return PsHole(100, 100, 16, PsDown, 5, 10); }, [] { return PsHole(200, 100, 16, PsDown, 5, 16, hdmThrough); }},
+         true,
+         {{5, 10, false}, {5, 16, true}}},
+        {"an end hole becomes blind",
+         {[] { return PsHole(100, 0, 8, TVector3d(0, 1, 0), 8, 30, hdmAutomatic); }},
+         true,
+         {{8, 30, false}}},
+    };
+    for (const PsMergeCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::unique_ptr<TDrilledHole>> holes;
+        for (const auto &make : c.Holes)
+            holes.push_back(make());
+        TDrawingPanel::MergeHoles(holes, c.Duplicates);
+        ASSERT_EQ(holes.size(), c.Left.size());
+        for (size_t i = 0; i < holes.size(); ++i) {
+            EXPECT_DOUBLE_EQ(holes[i]->Diameter(), std::get<0>(c.Left[i]));
+            EXPECT_DOUBLE_EQ(holes[i]->Depth, std::get<1>(c.Left[i]));
+            EXPECT_EQ(holes[i]->DrillMode == hdmThrough, std::get<2>(c.Left[i]));
+            if (!std::get<2>(c.Left[i]))
+                EXPECT_EQ(holes[i]->DrillMode, hdmBlind);
+        }
+    }
+}
+
+// A shaped hole drilled through joins the outline; a blind one becomes a
+// pocket; neither is left as a hole.
+TEST_F(PanelSheetTest, ShapedHolesJoinTheOutlineOrBecomeGrooves)
+{
+    TDrawingObj &e = Entry();
+    T2DElemList square;
+    square.AddRectangle(-10, -10, 10, 10);
+    auto through = PsHole(200, 200, 16, PsDown, 0, 16, hdmThrough);
+    through->SetContour(&square);
+    auto blind = PsHole(400, 200, 16, PsDown, 0, 6);
+    blind->SetContour(&square);
+    e.HoleList.Add(std::move(through));
+    e.HoleList.Add(std::move(blind));
+    TDrawingPanel sheet(&e);
+    const TContourDrawer &d = sheet.OrigContourDrawer();
+    EXPECT_EQ(d.AllHoles().Count(), 0);
+    EXPECT_EQ(d.ContWithButts().Count(), 8);
+    EXPECT_EQ(d.ContWithOutButts().Count(), 8);
+    ASSERT_EQ(const_cast<TContourDrawer &>(d).CutList().Count(), 1);
+    const TFurnCut &pocket = *const_cast<TContourDrawer &>(d).CutList()[0]->FCut;
+    EXPECT_EQ(pocket.CutType(), fctExtrusion);
+    EXPECT_DOUBLE_EQ(pocket.Thickness(), -6);
+    T2DPoint lo, hi;
+    pocket.Contour().Gabarits(lo, hi);
+    EXPECT_NEAR(lo.x, 390, 1e-9);
+    EXPECT_NEAR(hi.y, 210, 1e-9);
+}
+
+// ---------------------------------------------------------------------------
+// Arrangements
+
+TEST_F(PanelSheetTest, ChooseAlignItemTable)
+{
+    auto item = [](double W, double H) { return TContoursAlingItem(0, sNone, TBoundRect2P(0, 0, W, H), 1); };
+    struct Case
+    {
+        const char *Name;
+        std::vector<TContoursAlingItem> Items;
+        TBoundRect2P Area;
+        int Chosen;
+    };
+    const Case cases[] = {
+        {"aspect 2 beats 0.5 in an area of 1.4", {item(100, 50), item(50, 100)}, TBoundRect2P(0, 0, 140, 100), 0},
+        {"the closer aspect wins", {item(50, 100), item(100, 50)}, TBoundRect2P(0, 0, 140, 100), 1},
+        {"only what fits takes part", {item(100, 70), item(150, 100)}, TBoundRect2P(0, 0, 140, 100), 0},
+        {"none fits: all take part", {item(150, 300), item(300, 200)}, TBoundRect2P(0, 0, 140, 100), 1},
+        {"a tie keeps the earlier", {item(100, 50), item(50, 25)}, TBoundRect2P(0, 0, 140, 100), 0},
+        {"an area without height keeps the first", {item(100, 50), item(140, 100)}, TBoundRect2P(), 0},
+        {"no variants", {}, TBoundRect2P(0, 0, 140, 100), -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TDrawingPanel::ChooseAlignItem(c.Items, c.Area), c.Chosen) << c.Name;
+}
+
+// Blind holes on both faces with two views: the plain and the turned
+// arrangement, each with the second view right and below; without automatic
+// turning the plain ones only; one view without it gives one variant.
+TEST_F(PanelSheetTest, VariantsByViewsAndTurning)
+{
+    Adv().SecondViewDraw = svdHolesFrontAndBack;
+    Adv().SecondViewPosition = svpAuto;
+    struct Case
+    {
+        TRotatePanel Rotate;
+        bool BothFaces;
+        std::vector<std::pair<bool, TSortAxis>> Variants;   // turned, mirror
+    };
+    const Case cases[] = {
+        {rpAuto, true, {{false, sAxisX}, {false, sAxisY}, {true, sAxisX}, {true, sAxisY}}},
+        {rpModel, true, {{false, sAxisX}, {false, sAxisY}}},
+        {rpAuto, false, {{false, sNone}, {true, sNone}}},
+        {rpModel, false, {{false, sNone}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.Rotate) * 10 + c.BothFaces);
+        Adv().RotatePanel = c.Rotate;
+        TDrawingObj &e = Entry();
+        if (c.BothFaces)
+            BothFaces(e);
+        else
+            e.HoleList.Add(PsHole(100, 100, 16, PsDown, 5, 10));
+        TDrawingPanel sheet(&e);
+        EXPECT_EQ(sheet.DrawContourCount(), c.BothFaces ? 2 : 1);
+        sheet.DrawAction();
+        ASSERT_EQ(sheet.AlignVariants().size(), c.Variants.size());
+        for (size_t i = 0; i < c.Variants.size(); ++i) {
+            const TContoursAlingItem &v = sheet.AlignVariants()[i];
+            EXPECT_EQ(std::abs(v.Angle) > 0.001, c.Variants[i].first) << i;
+            EXPECT_EQ(v.Mirror, c.Variants[i].second) << i;
+            EXPECT_GT(v.NewMstb, 0) << i;
+        }
+        // The drawers left are those of the chosen arrangement.
+        if (c.BothFaces)
+            EXPECT_NE(sheet.ContourDrawers().RightDrawer() == nullptr,
+                      sheet.ContourDrawers().BottomDrawer() == nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+TEST_F(PanelSheetTest, BarePanelGivesOnePage)
+{
+    TDrawingObj &e = Entry();
+    TDrawingPanel sheet(&e);
+    sheet.DrawAction();
+    EXPECT_FALSE(sheet.SecondPageExist());
+    EXPECT_EQ(sheet.ChildOblOkn(), nullptr);
+    EXPECT_FALSE(sheet.OblOkn().Items(1)->Items(1)->Count() == 0);
+    EXPECT_EQ(sheet.DrawContourCount(), 1);
+    EXPECT_EQ(sheet.ContourDrawers().LeftDrawer(), &sheet.OrigContourDrawer());
+}
+
+// The band table sent to page 2 makes a page there only for short signs; the
+// second page is drawn at scale 1 and the pages are named by number.
+TEST_F(PanelSheetTest, BandTableOnPageTwo)
+{
+    Params().ActiveSet()->Drawing->ElemsPage->ButtsNextList = true;
+    for (TButtDrawType kind : {bdFull, bdShort}) {
+        SCOPED_TRACE(int(kind));
+        Adv().ButtsDrawType = kind;
+        TDrawingObj &e = Entry();
+        TFurnPanel &p = static_cast<TFurnPanel &>(*e.OriginalObj());
+        TFurnButt *b = p.Butts().Add();
+        b->SetElemIndex(0);
+        b->SetThickness(2);
+        b->SetMaterial(QStringLiteral("ПВХ 2"));
+        b->SetSign(QStringLiteral("К2"));
+        e.DeleteCopy();
+        e.MakeCopy();
+        TDrawingPanel sheet(&e);
+        sheet.DrawAction();
+        EXPECT_EQ(sheet.SecondPageExist(), kind == bdShort);
+        if (kind == bdFull)
+            continue;
+        ASSERT_NE(sheet.ChildOblOkn(), nullptr);
+        EXPECT_DOUBLE_EQ(sheet.ChildOblOkn()->Items(1)->MstbW, 1);
+        EXPECT_FALSE(sheet.ChildOblOkn()->Pusto());
+
+        TPsWindows host;
+        SetDrawingWindows(&host);
+        sheet.CreateWindow(QStringLiteral("Полка"));
+        SetDrawingWindows(nullptr);
+        ASSERT_EQ(host.Items.size(), 2u);
+        EXPECT_EQ(host.Items[0]->Caption, QStringLiteral("Полка Лист1"));
+        EXPECT_EQ(host.Items[1]->Caption, QStringLiteral("Полка Лист2"));
+    }
+}
+
+} // namespace
