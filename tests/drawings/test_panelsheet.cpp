@@ -4,6 +4,9 @@
 #include "PanelDrawersTestSupport.h"
 
 #include "core/Localization.h"
+#include "core/VtReaderWriter.h"
+#include "draft2d/model/RWFiles.h"
+#include "platform/Classes.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "drawings/DrawingsAlignViews.h"
 #include "drawings/DrawingsDrawersContour.h"
@@ -15,7 +18,12 @@
 #include "furniture/FastenersDrilling.h"
 #include "core/XBSFormat.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <numbers>
+
+extern const char DrawingsGoldenDir[];
 
 using namespace drawings;
 
@@ -304,6 +312,157 @@ TEST_F(PanelSheetTest, BandTableOnPageTwo)
         EXPECT_EQ(host.Items[0]->Caption, QStringLiteral("Полка Лист1"));
         EXPECT_EQ(host.Items[1]->Caption, QStringLiteral("Полка Лист2"));
     }
+}
+
+// The orientation routine turns a panel standing turned in the world into
+// its drawing position; the contour editor keeps the panel's coordinates, in
+// the prepared data and on the built sheet.
+TEST_F(PanelSheetTest, ContourEditorKeepsThePanelsCoordinates)
+{
+    for (TDrawingMode mode : {dmDefault, dmContourEditor}) {
+        SCOPED_TRACE(int(mode));
+        Params().SetMode(mode);
+        TFurnPanel *p = Panel(600, 400);
+        p->SetLocalMatrix(MakeRotationMatrixZ(std::numbers::pi / 2));
+        p->Build();
+        TDrawingObj e(p);
+        e.MakeCopy();
+        TDrawingPanel sheet(&e);
+        const TBoundRect2P g = sheet.OrigContourDrawer().ContourGabarits();
+        if (mode == dmDefault) {
+            EXPECT_NEAR(g.Width(), 400, 1e-6);
+            EXPECT_NEAR(g.Height(), 600, 1e-6);
+            continue;
+        }
+        EXPECT_NEAR(g.BottomLeft.xp, 0, 1e-6);
+        EXPECT_NEAR(g.BottomLeft.yp, 0, 1e-6);
+        EXPECT_NEAR(g.TopRight.xp, 600, 1e-6);
+        EXPECT_NEAR(g.TopRight.yp, 400, 1e-6);
+        sheet.DrawAction();
+        const std::vector<TPdElem> all = PdElems(*sheet.OblOkn().Items(1)->Items(1));
+        const std::vector<TPdElem> part =
+            PdSelect(all, [](const TPdElem &E) { return E.Kind == ekLin && E.Block == QStringLiteral("Контур детали"); });
+        ASSERT_EQ(part.size(), 4u);
+        double lo = 1e9, hi = -1e9;
+        for (const TPdElem &l : part)
+            for (const Pnt &pt : {l.P1, l.P2}) {
+                lo = std::min(lo, pt.xp);
+                hi = std::max(hi, pt.xp);
+            }
+        EXPECT_NEAR(lo, 0, 1e-6);
+        EXPECT_NEAR(hi, 600, 1e-6);
+    }
+    Params().SetMode(dmDefault);
+}
+
+// A sheet of two pages written as sheet files, compared with golden files,
+// reads back to the same bytes when written again.
+TEST_F(PanelSheetTest, GoldenTwoPagesReadBack)
+{
+    TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+    set.Shtamp->ShtampType = shtNone;
+    set.Drawing->GabaritSize = gsDetail;
+    set.Drawing->ElemsPage->TableHolesCoordNextList = true;
+    Adv().TableHolesCoordDraw = true;
+    Adv().ContourBlankType = cbtDraw;
+    Adv().RotatePanel = rpModel;
+    TDrawingObj &e = Entry(800, 300);
+    for (int i = 0; i < 4; ++i)
+        e.HoleList.Add(PsHole(50 + 200 * i, 150, 16, PsDown, 5, 12));
+    e.HoleList.Add(PsHole(400, 0, 8, TVector3d(0, 1, 0), 8, 30));
+    TDrawingPanel sheet(&e);
+    sheet.DrawAction();
+    ASSERT_TRUE(sheet.SecondPageExist());
+
+    auto bytes = [](TOblOkn &Doc) {
+        TMemoryStream s;
+        {
+            TVtStreamWrapper w(&s);
+            TRWFiles::WriteOblToStream(Doc, w);
+        }
+        return QByteArray(static_cast<const char *>(s.Memory()), int(s.Size()));
+    };
+    const std::pair<TOblOkn *, const char *> pages[] = {{&sheet.OblOkn(), "panel_sheet_1.ldw"},
+                                                        {sheet.ChildOblOkn(), "panel_sheet_2.ldw"}};
+    for (const auto &[doc, name] : pages) {
+        SCOPED_TRACE(name);
+        const QByteArray written = bytes(*doc);
+        TMemoryStream in;
+        in.WriteBuffer(written.constData(), written.size());
+        in.SetPosition(0);
+        TOblOkn back(QString(), 1.0);
+        ASSERT_TRUE(TRWFiles::ReadLDWFromStream(in, &back));
+        EXPECT_TRUE(bytes(back) == written);
+
+        const QString path = QDir(QString::fromUtf8(DrawingsGoldenDir)).filePath(QString::fromLatin1(name));
+        QFile f(path);
+        if (qEnvironmentVariableIntValue("TV_UPDATE_GOLDEN") == 1) {
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(written);
+            continue;
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_TRUE(f.readAll() == written);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Band signs without a sheet
+
+TEST_F(PanelSheetTest, BandSignScale)
+{
+    const std::tuple<double, double, double> cases[] = {{600, 400, 0.5}, {400, 600, 0.5}, {300, 150, 1}, {0, 0, 1}};
+    for (const auto &[w, h, scale] : cases) {
+        TFurnPanel *p = Panel(w, h);
+        TFurnPanelButtsDrawer d;
+        d.SetPanel(p);
+        EXPECT_DOUBLE_EQ(d.GetDrawMstb(), scale) << w << "x" << h;
+    }
+}
+
+// Whatever kind of sign the settings ask for, the signs are full ones, for
+// every band, checked or not; the setting is as it was afterwards.
+TEST_F(PanelSheetTest, BandSignsAlwaysFull)
+{
+    TFurnPanel *p = Panel(600, 400);
+    for (int i = 0; i < 3; ++i) {
+        TFurnButt *b = p->Butts().Add();
+        b->SetElemIndex(i == 2 ? 0 : i);
+        b->SetThickness(2);
+        b->SetSign(QStringLiteral("К%1").arg(i));
+        if (i == 1)
+            b->SetChecked(false);
+    }
+    p->Build();
+    auto draw = [&] {
+        TFurnPanelButtsDrawer d;
+        d.SetPanel(p);
+        EXPECT_EQ(d.ButtList().Count(), 3);
+        TOblBufer layer(DrawerLayerNumber);
+        DraftState().mstb = d.GetDrawMstb();
+        d.DrawButtsSpecznaks(layer);
+        DraftState().mstb = 1;
+        return PdElems(layer);
+    };
+    Adv().ButtsDrawType = bdFull;
+    const std::vector<TPdElem> full = draw();
+    const auto signs = [](const std::vector<TPdElem> &All) {
+        return PdSelect(All, [](const TPdElem &E) { return E.Kind == ekSpecznak && E.Sign == 25; }).size();
+    };
+    EXPECT_EQ(signs(full), 3u);
+    for (TButtDrawType kind : {bdNone, bdShort}) {
+        Adv().ButtsDrawType = kind;
+        const std::vector<TPdElem> drawn = draw();
+        EXPECT_EQ(drawn.size(), full.size()) << int(kind);
+        EXPECT_EQ(signs(drawn), 3u);
+        EXPECT_EQ(Adv().ButtsDrawType, kind);
+    }
+    // No bands, nothing drawn.
+    TFurnPanelButtsDrawer none;
+    none.SetPanel(Panel());
+    TOblBufer layer(DrawerLayerNumber);
+    none.DrawButtsSpecznaks(layer);
+    EXPECT_EQ(layer.Count(), 0);
 }
 
 } // namespace
