@@ -15,6 +15,29 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The panel sheet at the scale the editor shows it at, so that its elements
+// keep the panel's own coordinates.
+class TEditorPanelSheet : public drawings::TDrawingPanel
+{
+public:
+    TEditorPanelSheet(drawings::TDrawingObj *ADrawingObj, double AScale)
+        : drawings::TDrawingPanel(ADrawingObj), FScale(AScale)
+    {
+    }
+    double CalcMstb() override
+    {
+        const double arranged = drawings::TDrawingPanel::CalcMstb();
+        return FScale > 0 ? FScale : arranged;
+    }
+
+private:
+    double FScale;
+};
+
+} // namespace
+
 void TDrawingsPanelGenerator::SetMode(TDrawingMode Mode)
 {
     drawings::CreateDrawingsParams().SetMode(Mode == dmContourEditor ? drawings::dmContourEditor : drawings::dmDefault);
@@ -80,7 +103,7 @@ void TDrawingsPanelGenerator::DrawPanel(const TPanelDrawingJob &Job, TOblOkn &Sh
         hole->DrillMode = hdmThrough;
         obj.HoleList.Add(std::move(hole));
     }
-    drawings::TDrawingPanel sheet(&obj);
+    TEditorPanelSheet sheet(&obj, Job.Scale);
     if (Job.Symmetry == sAxisX)
         sheet.TransformData(drawings::sAxisX, 0);
     else if (Job.Symmetry == sAxisY)
