@@ -465,4 +465,29 @@ TEST_F(PanelSheetTest, BandSignsAlwaysFull)
     EXPECT_EQ(layer.Count(), 0);
 }
 
+// A scale that is not above 0 (the title block in the format and no drawing
+// area) is weighed as 1.
+TEST_F(PanelSheetTest, ScaleNotAboveZeroIsOne)
+{
+    struct TNoArea : TDrawingPanel
+    {
+        using TDrawingPanel::TDrawingPanel;
+        double Weigh()
+        {
+            FDrawingArea = TBoundRect2P();
+            return CalcMstb();
+        }
+    };
+    Params().ActiveSet()->Shtamp->ShtampType = shtA4;
+    for (TRotatePanel rotate : {rpModel, rpAuto}) {
+        Adv().RotatePanel = rotate;
+        TNoArea sheet(&Entry());
+        EXPECT_DOUBLE_EQ(sheet.Weigh(), 1);
+        ASSERT_FALSE(sheet.AlignVariants().empty());
+        for (const TContoursAlingItem &v : sheet.AlignVariants())
+            EXPECT_DOUBLE_EQ(v.NewMstb, 1);
+        EXPECT_DOUBLE_EQ(DraftState().mstb, 1);
+    }
+}
+
 } // namespace
