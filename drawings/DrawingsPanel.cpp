@@ -460,7 +460,7 @@ void TDrawingPanel::AddSingleVariants(double Phi, bool Auto)
         try {
             if (Auto) {
                 PreparePage();
-                item.Gabarits = FPanelAlignViewsActive->GabsMax();
+                item.Gabarits = PreparedGabarits(item.NewMstb);
             }
         } catch (...) {
             FActiveContourDrawers = saved;
@@ -503,7 +503,7 @@ void TDrawingPanel::AddPairVariants(double Phi, bool Auto)
                                     axis == sAxisX ? CalcVariantMstb(2 * w, h) : CalcVariantMstb(w, 2 * h));
             try {
                 PreparePage();
-                item.Gabarits = FPanelAlignViewsActive->GabsMax();
+                item.Gabarits = PreparedGabarits(item.NewMstb);
             } catch (...) {
                 FActiveContourDrawers = saved;
                 throw;
@@ -706,7 +706,15 @@ void TDrawingPanel::SaveToFile(const QString &FileName)
 TBoundRect2P TDrawingPanel::GetDrawingArea()
 {
     ShtampDrawer().ListIndex = FirstPage() ? 1 : 2;
+    FAreaMstb = DraftState().mstb;
     return TCustomDrawing::GetDrawingArea();
+}
+
+TBoundRect2P TDrawingPanel::PreparedGabarits(double AMstb) const
+{
+    // The area is given at the scale current when it was asked for.
+    const double k = FAreaMstb > 0 ? AMstb / FAreaMstb : 1;
+    return FPanelAlignViewsActive->GabsMax() * k;
 }
 
 void TDrawingPanel::DrawShtamp(int, int)
@@ -781,8 +789,11 @@ void TDrawingPanel::DrawCutsView()
     TOblBufer *layer = doc.TekBufer();
     layer->AllClear();
     item->DrawObl = layer;
-    if (TContourDrawer *main = FActiveContourDrawers->LeftDrawer())
+    if (TContourDrawer *main = FActiveContourDrawers->LeftDrawer()) {
+        // The sections are drawn at the scale of their view.
+        const TDraftValueScope<double> mstb(DraftState().mstb, doc.Items(index)->MstbW);
         FCutsViewDrawer->Draw(main->CutList());
+    }
     doc.SetTekwid(1);
 }
 

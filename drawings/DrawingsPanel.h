@@ -118,6 +118,8 @@ private:
     void ConvertContourHoles(std::vector<std::unique_ptr<TDrilledHole>> &Holes);
     void SetSizedBaseFrom2DBase();
     double CalcVariantMstb(double W, double H);
+    // The prepared page's frame in the units of the drawing area.
+    TBoundRect2P PreparedGabarits(double AMstb) const;
     void AddSingleVariants(double Phi, bool Auto);
     void AddPairVariants(double Phi, bool Auto);
     void DrawContours();
@@ -154,6 +156,7 @@ private:
     std::unique_ptr<TOblOkn> FChildOblOkn;
     bool FSecondPageExist = false;
     std::vector<TContoursAlingItem> FAlignVariants;
+    double FAreaMstb = 1;   // the sheet scale the drawing area was asked at
 };
 
 } // namespace drawings
