@@ -3,6 +3,7 @@
 // of a panel drawn without a sheet.
 #include "PanelDrawersTestSupport.h"
 
+#include "core/LibManager.h"
 #include "core/Localization.h"
 #include "core/VtReaderWriter.h"
 #include "draft2d/model/RWFiles.h"
@@ -311,7 +312,55 @@ TEST_F(PanelSheetTest, BandTableOnPageTwo)
         ASSERT_EQ(host.Items.size(), 2u);
         EXPECT_EQ(host.Items[0]->Caption, QStringLiteral("Полка Лист1"));
         EXPECT_EQ(host.Items[1]->Caption, QStringLiteral("Полка Лист2"));
+        EXPECT_EQ(host.Items[1]->Sheet().Items(1)->MstbW, 1);
+
+        ILibraryPtr lib = GetLibManager().CreateLibrary(FSettings.Dir("drawings.qyn"));
+        sheet.SaveToLibrary(*lib, QStringLiteral("Полка"));
+        QStringList files;
+        lib->GetFiles(lib->GetActivePath(), files);
+        files.sort();
+        EXPECT_EQ(files, (QStringList{QStringLiteral("Полка Лист1.ldw"), QStringLiteral("Полка Лист2.ldw")}));
+
+        // A file takes page 1 only.
+        const QString file = FSettings.Dir("sheet.ldw");
+        sheet.SaveToFile(file);
+        TOblOkn back(QString(), 1.0);
+        ASSERT_TRUE(TRWFiles::ReadLDWFromFile(file, &back));
+        EXPECT_NE(back.Items(1)->MstbW, 1);
     }
+}
+
+// Page 2 failing half way: the sheet keeps page 1 as its document and the
+// drafting state is as it was.
+TEST_F(PanelSheetTest, PageTwoFailingRestoresTheSheet)
+{
+    struct TFailingPage2 : TDrawingPanel
+    {
+        using TDrawingPanel::TDrawingPanel;
+        TBoundRect2P GetDrawingArea() override
+        {
+            if (PanelAlignViewsActive() == &AlignModelPage2())
+                throw EConvertError(QStringLiteral("page 2"));
+            return TDrawingPanel::GetDrawingArea();
+        }
+    };
+    Params().ActiveSet()->Drawing->ElemsPage->ButtsNextList = true;
+    Adv().ButtsDrawType = bdShort;
+    TDrawingObj &e = Entry();
+    TFurnPanel &p = static_cast<TFurnPanel &>(*e.OriginalObj());
+    p.Butts().Add()->SetElemIndex(0);
+    e.DeleteCopy();
+    e.MakeCopy();
+    TFailingPage2 sheet(&e);
+    TOblOkn *own = &sheet.OblOkn();
+    TDraftState &st = DraftState();
+    TOblOkn *current = st.CurrentOblOkn;
+    EXPECT_THROW(sheet.DrawAction(), EConvertError);
+    EXPECT_EQ(&sheet.OblOkn(), own);
+    EXPECT_FALSE(own->Pusto());
+    EXPECT_EQ(sheet.PanelAlignViewsActive(), &sheet.AlignModelPage1());
+    EXPECT_EQ(st.CurrentOblOkn, current);
+    EXPECT_EQ(st.mstb, 1);
 }
 
 // The orientation routine turns a panel standing turned in the world into
