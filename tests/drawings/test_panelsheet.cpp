@@ -279,6 +279,30 @@ TEST_F(PanelSheetTest, BarePanelGivesOnePage)
     EXPECT_EQ(sheet.ContourDrawers().LeftDrawer(), &sheet.OrigContourDrawer());
 }
 
+// The blank contour of its own layer: the block leaves the sheet's layer
+// for a layer of its name.
+TEST_F(PanelSheetTest, BlankContourOnItsOwnLayer)
+{
+    const QString name = QStringLiteral("Контур заготовки");
+    auto blocks = [&](const TOblBufer &L) {
+        int n = 0;
+        for (int i = 0; i < L.Count(); ++i)
+            n += L.Items(i)->nom == ekBlock && L.Items(i)->BlockName() == name;
+        return n;
+    };
+    for (TContourBlankType kind : {cbtDraw, cbtDraw2Layer}) {
+        Adv().ContourBlankType = kind;
+        TDrawingPanel sheet(&Entry());
+        sheet.DrawAction();
+        const TOblWid &view = *sheet.OblOkn().Items(1);
+        const TOblBufer *own = view.FindLayerObj(name);
+        EXPECT_EQ(blocks(*view.Items(1)), kind == cbtDraw ? 1 : 0);
+        ASSERT_EQ(own != nullptr, kind == cbtDraw2Layer);
+        if (own)
+            EXPECT_EQ(blocks(*own), 1);
+    }
+}
+
 // The band table sent to page 2 makes a page there only for short signs; the
 // second page is drawn at scale 1 and the pages are named by number.
 TEST_F(PanelSheetTest, BandTableOnPageTwo)
