@@ -354,6 +354,93 @@ TEST_F(PanelSheetTest, BandTableOnPageTwo)
     }
 }
 
+// Each element the settings send to page 2 makes that page when it has
+// something to show, and only then; the page is drawn at scale 1.
+TEST_F(PanelSheetTest, ElementsOnPageTwo)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TCreateDrawingsParamsSet &, TFurnPanel &, TDrawingObj &)> Set;
+        bool Page2;
+    };
+    auto holes = [](TDrawingObj &E) { E.HoleList.Add(PsHole(100, 100, 16, PsDown, 5, 10)); };
+    auto bend = [](TFurnPanel &P) {
+        T2DElemList line;
+        line.AddLine(0, 0, 200, 0);
+        line.AddArc(T2DPoint{200, 0}, T2DPoint{300, 100}, T2DPoint{200, 100}, true);
+        P.SetBentContour(&line);
+        P.SetBent(true);
+    };
+    auto groove = [](TFurnPanel &P) {
+        TFurnCut *c = new TFurnCut(&P);
+        c->SetName(QStringLiteral("Паз"));
+        c->Trajectory().AddLine(0, 30, 600, 30);
+        c->Contour().AddRectangle(-2, 8, 2, 17);
+    };
+    const Case cases[] = {
+        {"hole coordinates",
+         [&](TCreateDrawingsParamsSet &S, TFurnPanel &, TDrawingObj &E) {
+             S.Drawing->ElemsPage->TableHolesCoordNextList = true;
+             S.Drawing->AdvParams->TableHolesCoordDraw = true;
+             holes(E);
+         },
+         true},
+        {"hole coordinates without holes",
+         [&](TCreateDrawingsParamsSet &S, TFurnPanel &, TDrawingObj &) {
+             S.Drawing->ElemsPage->TableHolesCoordNextList = true;
+             S.Drawing->AdvParams->TableHolesCoordDraw = true;
+         },
+         false},
+        {"hole coordinates not drawn",
+         [&](TCreateDrawingsParamsSet &S, TFurnPanel &, TDrawingObj &E) {
+             S.Drawing->ElemsPage->TableHolesCoordNextList = true;
+             S.Drawing->AdvParams->TableHolesCoordDraw = false;
+             holes(E);
+         },
+         false},
+        {"bent view",
+         [&](TCreateDrawingsParamsSet &S, TFurnPanel &P, TDrawingObj &) {
+             S.Drawing->ElemsPage->PanelBentNextList = true;
+             S.Drawing->AdvParams->PanelBentAddTopView = true;
+             bend(P);
+         },
+         true},
+        {"bent view of a flat panel",
+         [&](TCreateDrawingsParamsSet &S, TFurnPanel &, TDrawingObj &) {
+             S.Drawing->ElemsPage->PanelBentNextList = true;
+             S.Drawing->AdvParams->PanelBentAddTopView = true;
+         },
+         false},
+        {"groove sections",
+         [&](TCreateDrawingsParamsSet &S, TFurnPanel &P, TDrawingObj &) {
+             S.Drawing->ElemsPage->CutsNextList = true;
+             S.Drawing->AdvParams->CutsViewDraw = true;
+             groove(P);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreeCreateDrawingsParams();
+        TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+        set.Shtamp->ShtampType = shtNone;
+        TFurnPanel *p = Panel(600, 400);
+        auto e = std::make_unique<TDrawingObj>(p);
+        c.Set(set, *p, *e);
+        p->Build();
+        e->MakeCopy();
+        TDrawingPanel sheet(e.get());
+        sheet.DrawAction();
+        ASSERT_EQ(sheet.SecondPageExist(), c.Page2);
+        if (!c.Page2)
+            continue;
+        ASSERT_NE(sheet.ChildOblOkn(), nullptr);
+        EXPECT_DOUBLE_EQ(sheet.ChildOblOkn()->Items(1)->MstbW, 1);
+        EXPECT_FALSE(sheet.ChildOblOkn()->Pusto());
+    }
+}
+
 // Page 2 failing half way: the sheet keeps page 1 as its document and the
 // drafting state is as it was.
 TEST_F(PanelSheetTest, PageTwoFailingRestoresTheSheet)
