@@ -4,6 +4,7 @@
 // one preparation of the chosen page.
 #include "BenchRatio.h"
 
+#include "drawings/DrawingsDrawersContour.h"
 #include "drawings/DrawingsKernel.h"
 #include "drawings/DrawingsPanel.h"
 #include "drawings/DrawingsParams.h"
