@@ -277,6 +277,9 @@ TEST_F(PanelSheetTest, BarePanelGivesOnePage)
     EXPECT_FALSE(sheet.OblOkn().Items(1)->Items(1)->Count() == 0);
     EXPECT_EQ(sheet.DrawContourCount(), 1);
     EXPECT_EQ(sheet.ContourDrawers().LeftDrawer(), &sheet.OrigContourDrawer());
+    // The title block's sizes: the blank's, then the part's.
+    const TBoundRect2P g = sheet.GetObjGabarits();
+    EXPECT_TRUE(g.Equals(TBoundRect2P(600, 400, 600, 400)));
 }
 
 // The blank contour of its own layer: the block leaves the sheet's layer
