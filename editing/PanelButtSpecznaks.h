@@ -39,7 +39,7 @@ struct TPanelDrawingJob
 {
     const TFurnPanel *Panel = nullptr;
     std::vector<TDrawingHole> Holes;
-    TDrawingSymmetry Symmetry = sNone;
+    ::TDrawingSymmetry Symmetry = ::sNone;
     double Angle = 0;   // radians, after the mirror
     double Scale = 1;   // the drawing's scale
 };
@@ -49,8 +49,8 @@ class IPanelDrawingGenerator
 {
 public:
     virtual ~IPanelDrawingGenerator();
-    virtual void SetMode(TDrawingMode Mode) = 0;
-    virtual TDrawingMode Mode() const = 0;
+    virtual void SetMode(::TDrawingMode Mode) = 0;
+    virtual ::TDrawingMode Mode() const = 0;
     // The band-number flag of the active drawing settings.
     virtual bool ButtsShowNumber() const = 0;
     virtual void SetButtsShowNumber(bool Value) = 0;

@@ -1,6 +1,8 @@
 #include "tools/DrawingsPanelGenerator.h"
 
+#include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/typeEl.h"
 #include "drawings/DrawingsKernel.h"
 #include "drawings/DrawingsPanel.h"
 #include "drawings/DrawingsPanelDrawers.h"
@@ -8,6 +10,7 @@
 #include "furniture/Fasteners.h"
 #include "furniture/FastenersDrilling.h"
 #include "furniture/FurnPanel.h"
+#include "furniture/FurnParts.h"
 #include "geometry/GeomConsts.h"
 #include "geometry/Geometry2DElemList.h"
 #include "kernel3d/Object3D.h"
@@ -75,7 +78,45 @@ void TDrawingsPanelGenerator::DrawButtsSpecznaks(const TFurnPanel &Panel, TOblBu
 {
     drawings::TFurnPanelButtsDrawer drawer;
     drawer.SetPanel(&Panel);
-    drawer.DrawButtsSpecznaks(Layer);
+    TOblBufer drawn(TempLayerNumber);
+    drawer.DrawButtsSpecznaks(drawn);
+
+    // The signs come element by element, by number on an element; the editor
+    // finds a band by the place of its sign, so they go out in band order.
+    const TFurnButtList &butts = Panel.Butts();
+    const int elems = Panel.Contour().Count();
+    std::vector<int> tags(size_t(butts.Count()), -1);
+    int counter = 0;
+    for (int i = 0; i < butts.Count(); ++i) {
+        if (tags[size_t(i)] >= 0)
+            continue;
+        tags[size_t(i)] = counter;
+        if (const int cut = butts.Butts(i)->CutIndex(); cut >= 0)
+            for (int j = i + 1; j < butts.Count(); ++j)
+                if (butts.Butts(j)->CutIndex() == cut)
+                    tags[size_t(j)] = counter;
+        ++counter;
+    }
+    std::vector<int> order;   // band indexes in the order drawn
+    for (int e = 0; e < elems; ++e) {
+        std::vector<int> on;
+        for (int i = 0; i < butts.Count(); ++i)
+            if (butts.Butts(i)->ElemIndex() == e)
+                on.push_back(i);
+        std::stable_sort(on.begin(), on.end(), [&](int a, int b) { return tags[size_t(a)] < tags[size_t(b)]; });
+        order.insert(order.end(), on.begin(), on.end());
+    }
+    if (int(order.size()) != drawn.Count()) {
+        Layer.AddList(drawn, false);
+        return;
+    }
+    std::vector<std::pair<int, std::unique_ptr<TElement>>> signs;
+    for (int k = drawn.Count() - 1; k >= 0; --k)
+        signs.emplace_back(order[size_t(k)], drawn.TakeOut(k));
+    std::stable_sort(signs.begin(), signs.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (auto &[band, sign] : signs)
+        if (sign)
+            Layer.Add(std::move(sign));
 }
 
 void TDrawingsPanelGenerator::DrawPanel(const TPanelDrawingJob &Job, TOblOkn &Sheet)

@@ -10,8 +10,8 @@ class TDrawingsPanelGenerator : public IPanelDrawingGenerator
 {
 public:
     // The editor's contour-editor mode is the generator's.
-    void SetMode(TDrawingMode Mode) override;
-    TDrawingMode Mode() const override;
+    void SetMode(::TDrawingMode Mode) override;
+    ::TDrawingMode Mode() const override;
     // The flag of the active setting set.
     bool ButtsShowNumber() const override;
     void SetButtsShowNumber(bool Value) override;

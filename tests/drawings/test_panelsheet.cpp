@@ -199,7 +199,7 @@ TEST_F(PanelSheetTest, ShapedHolesJoinTheOutlineOrBecomeGrooves)
 
 TEST_F(PanelSheetTest, ChooseAlignItemTable)
 {
-    auto item = [](double W, double H) { return TContoursAlingItem(0, sNone, TBoundRect2P(0, 0, W, H), 1); };
+    auto item = [](double W, double H) { return TContoursAlingItem(0, drawings::sNone, TBoundRect2P(0, 0, W, H), 1); };
     struct Case
     {
         const char *Name;
@@ -234,10 +234,10 @@ TEST_F(PanelSheetTest, VariantsByViewsAndTurning)
         std::vector<std::pair<bool, TSortAxis>> Variants;   // turned, mirror
     };
     const Case cases[] = {
-        {rpAuto, true, {{false, sAxisX}, {false, sAxisY}, {true, sAxisX}, {true, sAxisY}}},
-        {rpModel, true, {{false, sAxisX}, {false, sAxisY}}},
-        {rpAuto, false, {{false, sNone}, {true, sNone}}},
-        {rpModel, false, {{false, sNone}}},
+        {rpAuto, true, {{false, drawings::sAxisX}, {false, drawings::sAxisY}, {true, drawings::sAxisX}, {true, drawings::sAxisY}}},
+        {rpModel, true, {{false, drawings::sAxisX}, {false, drawings::sAxisY}}},
+        {rpAuto, false, {{false, drawings::sNone}, {true, drawings::sNone}}},
+        {rpModel, false, {{false, drawings::sNone}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.Rotate) * 10 + c.BothFaces);
@@ -482,7 +482,7 @@ TEST_F(PanelSheetTest, PageTwoFailingRestoresTheSheet)
 // the prepared data and on the built sheet.
 TEST_F(PanelSheetTest, ContourEditorKeepsThePanelsCoordinates)
 {
-    for (TDrawingMode mode : {dmDefault, dmContourEditor}) {
+    for (drawings::TDrawingMode mode : {drawings::dmDefault, drawings::dmContourEditor}) {
         SCOPED_TRACE(int(mode));
         Params().SetMode(mode);
         TFurnPanel *p = Panel(600, 400);
@@ -492,7 +492,7 @@ TEST_F(PanelSheetTest, ContourEditorKeepsThePanelsCoordinates)
         e.MakeCopy();
         TDrawingPanel sheet(&e);
         const TBoundRect2P g = sheet.OrigContourDrawer().ContourGabarits();
-        if (mode == dmDefault) {
+        if (mode == drawings::dmDefault) {
             EXPECT_NEAR(g.Width(), 400, 1e-6);
             EXPECT_NEAR(g.Height(), 600, 1e-6);
             continue;
@@ -515,7 +515,7 @@ TEST_F(PanelSheetTest, ContourEditorKeepsThePanelsCoordinates)
         EXPECT_NEAR(lo, 0, 1e-6);
         EXPECT_NEAR(hi, 600, 1e-6);
     }
-    Params().SetMode(dmDefault);
+    Params().SetMode(drawings::dmDefault);
 }
 
 // A sheet of two pages written as sheet files, compared with golden files,
