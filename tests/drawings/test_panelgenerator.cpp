@@ -117,6 +117,12 @@ TEST_F(PanelGeneratorTest, SignsPerBand)
 TEST_F(PanelGeneratorTest, DrawingFollowsTheContourPlane)
 {
     BandAllSides();
+    // A facing: its table is drawn too, mirrored or not.
+    TFurnPlastic *facing = FPanel->Plastics().Add();
+    facing->SetSide(fpfFront);
+    facing->SetThickness(0.8);
+    facing->SetMaterial(QStringLiteral("Пластик"));
+    FPanel->Build();
     const T2DMatrix cases[] = {Identity2DMatrix, Make2DScale(-1, 1), Make2DScale(1, -1),
                                Make2DRotation(std::numbers::pi / 2)};
     for (const T2DMatrix &m : cases) {
