@@ -15,77 +15,60 @@ namespace {
 
 constexpr double AlignTol = 0.001;
 
-struct TAlignSpan
+// Two sets of rectangles, one of them moved along one axis by trial shifts:
+// whether any two meet (closed intervals: touching counts). Each set is kept
+// sorted along the axis, so a trial is one sweep that meets only the pairs
+// overlapping along the axis, and stops at the first collision. Views of
+// thousands of elements side by side overlap almost all across the axis,
+// which rules out listing the colliding shifts of every pair.
+class TAlignCollisions
 {
-    double Lo, Hi;
-};
+public:
+    TAlignCollisions(const std::vector<TBoundRect2P> &Fixed, const std::vector<TBoundRect2P> &Moving, int Axis)
+    {
+        Fill(Fixed, Axis, FFixed);
+        Fill(Moving, Axis, FMoving);
+    }
 
-TBoundRect2P AlignNormalized(const TBoundRect2P &R) noexcept
-{
-    return {std::min(R.BottomLeft.xp, R.TopRight.xp), std::min(R.BottomLeft.yp, R.TopRight.yp),
-            std::max(R.BottomLeft.xp, R.TopRight.xp), std::max(R.BottomLeft.yp, R.TopRight.yp)};
-}
+    bool Collide(double T)
+    {
+        FActiveF.clear();
+        FActiveM.clear();
+        size_t i = 0, j = 0;
+        while (i < FFixed.size() || j < FMoving.size()) {
+            const bool moving =
+                i == FFixed.size() || (j < FMoving.size() && FMoving[j].ALo + T < FFixed[i].ALo);
+            const TItem &it = moving ? FMoving[j++] : FFixed[i++];
+            const double lo = it.ALo + (moving ? T : 0);
+            // Drop what ends before this one begins along the axis.
+            std::erase_if(FActiveF, [lo](const TItem *a) { return a->AHi < lo; });
+            std::erase_if(FActiveM, [lo, T](const TItem *a) { return a->AHi + T < lo; });
+            for (const TItem *o : moving ? FActiveF : FActiveM)
+                if (it.CLo <= o->CHi && o->CLo <= it.CHi)
+                    return true;
+            (moving ? FActiveM : FActiveF).push_back(&it);
+        }
+        return false;
+    }
 
-// The shifts t along one axis at which some rectangle of Moving (moved by t
-// along Axis) meets some rectangle of Fixed, as merged closed intervals.
-// Pairs are found by a sweep over the other axis.
-std::vector<TAlignSpan> AlignCollisionSpans(const std::vector<TBoundRect2P> &Fixed,
-                                           const std::vector<TBoundRect2P> &Moving, int Axis)
-{
+private:
     struct TItem
     {
         double CLo, CHi, ALo, AHi;
-        bool Moving;
     };
-    std::vector<TItem> items;
-    items.reserve(Fixed.size() + Moving.size());
-    const auto add = [&](const TBoundRect2P &R, bool M) {
-        const TBoundRect2P n = AlignNormalized(R);
-        const double x1 = n.BottomLeft.xp, x2 = n.TopRight.xp, y1 = n.BottomLeft.yp, y2 = n.TopRight.yp;
-        items.push_back(Axis == 0 ? TItem{y1, y2, x1, x2, M} : TItem{x1, x2, y1, y2, M});
-    };
-    for (const TBoundRect2P &r : Fixed)
-        add(r, false);
-    for (const TBoundRect2P &r : Moving)
-        add(r, true);
-    std::sort(items.begin(), items.end(), [](const TItem &a, const TItem &b) { return a.CLo < b.CLo; });
-    std::vector<TAlignSpan> spans;
-    std::vector<const TItem *> activeF, activeM;
-    for (const TItem &it : items) {
-        // Drop what ends before this one begins (closed: touching stays).
-        const auto expire = [&](std::vector<const TItem *> &Active) {
-            Active.erase(std::remove_if(Active.begin(), Active.end(),
-                                        [&](const TItem *a) { return a->CHi < it.CLo; }),
-                         Active.end());
-        };
-        expire(activeF);
-        expire(activeM);
-        if (it.Moving) {
-            for (const TItem *f : activeF)
-                spans.push_back({f->ALo - it.AHi, f->AHi - it.ALo});
-            activeM.push_back(&it);
-        } else {
-            for (const TItem *m : activeM)
-                spans.push_back({it.ALo - m->AHi, it.AHi - m->ALo});
-            activeF.push_back(&it);
+    static void Fill(const std::vector<TBoundRect2P> &Rects, int Axis, std::vector<TItem> &Out)
+    {
+        Out.reserve(Rects.size());
+        for (const TBoundRect2P &r : Rects) {
+            const double x1 = std::min(r.BottomLeft.xp, r.TopRight.xp), x2 = std::max(r.BottomLeft.xp, r.TopRight.xp);
+            const double y1 = std::min(r.BottomLeft.yp, r.TopRight.yp), y2 = std::max(r.BottomLeft.yp, r.TopRight.yp);
+            Out.push_back(Axis == 0 ? TItem{y1, y2, x1, x2} : TItem{x1, x2, y1, y2});
         }
+        std::sort(Out.begin(), Out.end(), [](const TItem &a, const TItem &b) { return a.ALo < b.ALo; });
     }
-    std::sort(spans.begin(), spans.end(), [](const TAlignSpan &a, const TAlignSpan &b) { return a.Lo < b.Lo; });
-    std::vector<TAlignSpan> merged;
-    for (const TAlignSpan &s : spans)
-        if (!merged.empty() && s.Lo <= merged.back().Hi)
-            merged.back().Hi = std::max(merged.back().Hi, s.Hi);
-        else
-            merged.push_back(s);
-    return merged;
-}
-
-bool AlignInSpans(const std::vector<TAlignSpan> &Spans, double T) noexcept
-{
-    auto it = std::upper_bound(Spans.begin(), Spans.end(), T,
-                               [](double v, const TAlignSpan &s) { return v < s.Lo; });
-    return it != Spans.begin() && T <= std::prev(it)->Hi;
-}
+    std::vector<TItem> FFixed, FMoving;
+    std::vector<const TItem *> FActiveF, FActiveM;
+};
 
 } // namespace
 
@@ -201,8 +184,8 @@ Pnt TDrawersAligner::MoveItemOffset(TCustomItemDrawer &SrcItem, TCustomItemDrawe
     moved.reserve(MoveItem.ObjectsRects().size());
     for (const TBoundRect2P &b : MoveItem.ObjectsRects())
         moved.emplace_back(b.BottomLeft + r, b.TopRight + r);
-    const std::vector<TAlignSpan> spans = AlignCollisionSpans(SrcItem.ObjectsRects(), moved, axis);
-    const auto collides = [&](double T) { return AlignInSpans(spans, T); };
+    TAlignCollisions collisions(SrcItem.ObjectsRects(), moved, axis);
+    const auto collides = [&](double T) { return collisions.Collide(T); };
     double freeT = 0, hitT = f;
     for (int k = 0; k <= n; ++k) {
         const double t = f / n * k;

@@ -224,6 +224,9 @@ public:
 protected:
     // Writes the sheet in the current sheet format.
     virtual void WriteSheet(TStream &Stream);
+    // Exchanges the sheet's document with Other: a sheet of several pages
+    // builds, shows and files each page through the same steps.
+    void SwapOblOkn(std::unique_ptr<TOblOkn> &Other) noexcept { FOblOkn.swap(Other); }
 
 private:
     std::unique_ptr<TOblOkn> FOblOkn;

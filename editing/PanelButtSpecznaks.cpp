@@ -29,9 +29,11 @@ namespace {
 constexpr double SignScaleKoef = 300;
 
 // ---------------------------------------------------------------------------
-// The stand-in generator
+// Without the drawing module
 
-class TDrawingGeneratorStandIn : public IPanelDrawingGenerator
+// Keeps the editor's settings and draws nothing: the signs and the drawing
+// view come from the drawing generator the program installs.
+class TNoDrawingGenerator : public IPanelDrawingGenerator
 {
 public:
     void SetMode(TDrawingMode Value) override { FMode = Value; }
@@ -44,80 +46,15 @@ public:
     }
     double GetDrawMstb(const TFurnPanel &Panel) override
     {
-        T2DPoint lo, hi;
-        Panel.Contour().Gabarits(lo, hi);
+        T2DPoint lo{0, 0}, hi{0, 0};
+        if (Panel.Contour().Count() > 0)
+            Panel.Contour().Gabarits(lo, hi);
         return CalcMstbDrawing(std::max(hi.x - lo.x, hi.y - lo.y), SignScaleKoef);
     }
-
-    // Per band: a tick into the panel from its side, its sign, and its
-    // number when numbers are shown. The bands of one side share it out
-    // evenly, so that each sign can be seen and picked; a lone band sits in
-    // the middle.
-    void DrawButtsSpecznaks(const TFurnPanel &Panel, TOblBufer &Layer) override
-    {
-        const double mm = 1 / GetDrawMstb(Panel);   // one sheet millimetre in model units
-        const TPColor colour{0, true};
-        const int sides = Panel.Contour().Count();
-        std::vector<int> onSide(size_t(std::max(sides, 0)), 0), placed(onSide.size(), 0);
-        for (int i = 0; i < Panel.Butts().Count(); ++i)
-            if (const int e = Panel.Butts()[i]->ElemIndex(); e >= 0 && e < sides)
-                ++onSide[size_t(e)];
-        for (int i = 0; i < Panel.Butts().Count(); ++i) {
-            const TFurnButt *b = Panel.Butts()[i];
-            const int e = b->ElemIndex();
-            if (e < 0 || e >= sides)
-                continue;
-            const T2DElement *side = Panel.Contour().Objects(e);
-            const double at = double(++placed[size_t(e)]) / (onSide[size_t(e)] + 1);
-            T2DPoint mid{0, 0}, normal{0, 1};
-            if (!side->PointOn(at, mid) || !side->NormalOn(at, normal))
-                continue;
-            auto sign = std::make_unique<TSpecznak>(colour);
-            const T2DPoint tip = AddScaled2D(mid, normal, -8 * mm);
-            sign->Structur.Add(std::make_unique<TLin>(colour, 1, 0, 1, 0, LIN{{mid.x, mid.y}, {tip.x, tip.y}}));
-            sign->Structur.Add(Text(b->Sign(), tip));
-            if (FShowNumber)
-                sign->Structur.Add(Text(QString::number(i + 1), AddScaled2D(tip, normal, -4 * mm)));
-            Layer.Add(std::move(sign));
-        }
-    }
-
-    // View 1, layer 1: the outline turned as asked, and the holes.
-    void DrawPanel(const TPanelDrawingJob &Job, TOblOkn &Sheet) override
-    {
-        if (!Job.Panel || Sheet.Count() < 2)
-            return;
-        TOblWid *view = Sheet.Items(1);
-        view->MstbW = Job.Scale;
-        TOblBufer *layer = view->Count() > 1 ? view->Items(1) : nullptr;
-        if (!layer)
-            return;
-        T2DMatrix m = Identity2DMatrix;
-        if (Job.Symmetry == sAxisX)
-            m = Make2DScale(-1, 1);
-        else if (Job.Symmetry == sAxisY)
-            m = Make2DScale(1, -1);
-        m = Multiply2DMatrix(Make2DRotation(Job.Angle), m);
-        T2DElemList outline;
-        outline.AddList(Job.Panel->Contour(), true);
-        for (const TDrawingHole &h : Job.Holes)
-            outline.AddCircle(h.Pos, h.Radius);
-        outline.Transform(m);
-        ElemListToObl(layer, outline, 1, NoElementColor);
-    }
+    void DrawButtsSpecznaks(const TFurnPanel &, TOblBufer &) override {}
+    void DrawPanel(const TPanelDrawingJob &, TOblOkn &) override {}
 
 private:
-    static std::unique_ptr<TText> Text(const QString &S, const T2DPoint &At)
-    {
-        auto t = std::make_unique<TText>(TPColor{0, true});
-        t->Tte.txt = S;
-        t->Tte.kolsim = uint16_t(S.size());
-        t->Tte.hsim = 3.5;
-        t->Tte.sug = 1;
-        t->Tte.tp = Pnt{At.x, At.y};
-        return t;
-    }
-
     TDrawingMode FMode = dmDefault;
     bool FShowNumber = false;
 };
@@ -220,15 +157,10 @@ void ConvertLine(TLin &Line, T2DElemList &Dest, double Scale)
 
 IPanelDrawingGenerator::~IPanelDrawingGenerator() = default;
 
-IPanelDrawingGenerator &PanelDrawingStandIn()
-{
-    static TDrawingGeneratorStandIn standIn;
-    return standIn;
-}
-
 IPanelDrawingGenerator &PanelDrawingGenerator()
 {
-    return GGenerator ? *GGenerator : PanelDrawingStandIn();
+    static TNoDrawingGenerator none;
+    return GGenerator ? *GGenerator : none;
 }
 
 void SetPanelDrawingGenerator(IPanelDrawingGenerator *Value) noexcept

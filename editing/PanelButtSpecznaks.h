@@ -5,10 +5,10 @@
 // band order (the index of a sign is its band's number), and the flat
 // elements of the whole panel drawing.
 //
-// The drawing generator is reached through IPanelDrawingGenerator; until the
-// drawing module installs its own, a stand-in draws a plain sign per band
-// and a sheet of the outline and holes. Main thread: the drafting state is
-// the thread's, and every rebuild restores what it changes of it.
+// The drawing generator is reached through IPanelDrawingGenerator, which the
+// drawing module installs at start-up; without it nothing is drawn. Main
+// thread: the drafting state is the thread's, and every rebuild restores what
+// it changes of it.
 #pragma once
 
 #include "geometry/Geometry2D.h"
@@ -39,7 +39,7 @@ struct TPanelDrawingJob
 {
     const TFurnPanel *Panel = nullptr;
     std::vector<TDrawingHole> Holes;
-    TDrawingSymmetry Symmetry = sNone;
+    ::TDrawingSymmetry Symmetry = ::sNone;
     double Angle = 0;   // radians, after the mirror
     double Scale = 1;   // the drawing's scale
 };
@@ -49,8 +49,8 @@ class IPanelDrawingGenerator
 {
 public:
     virtual ~IPanelDrawingGenerator();
-    virtual void SetMode(TDrawingMode Mode) = 0;
-    virtual TDrawingMode Mode() const = 0;
+    virtual void SetMode(::TDrawingMode Mode) = 0;
+    virtual ::TDrawingMode Mode() const = 0;
     // The band-number flag of the active drawing settings.
     virtual bool ButtsShowNumber() const = 0;
     virtual void SetButtsShowNumber(bool Value) = 0;
@@ -59,18 +59,16 @@ public:
     virtual double CalcMstbDrawing(double MaxGabarit, double AKoef) = 0;
     // The band-sign scale of a panel: 300 over its largest extent.
     virtual double GetDrawMstb(const TFurnPanel &Panel) = 0;
-    // One special sign (kind 7) per band of Panel, in band order, into Layer.
+    // The band signs of Panel into Layer.
     virtual void DrawButtsSpecznaks(const TFurnPanel &Panel, TOblBufer &Layer) = 0;
     // The drawing sheet of a panel (views from 1 on; view 0 is the format).
     virtual void DrawPanel(const TPanelDrawingJob &Job, TOblOkn &Sheet) = 0;
 };
 
-// The installed generator (the stand-in until one is installed; null puts
-// it back). The caller keeps ownership.
+// The installed generator (one that keeps the settings and draws nothing
+// until one is installed; null puts it back). The caller keeps ownership.
 IPanelDrawingGenerator &PanelDrawingGenerator();
 void SetPanelDrawingGenerator(IPanelDrawingGenerator *Value) noexcept;
-// The stand-in's drawing, for a generator that only keeps the settings itself.
-IPanelDrawingGenerator &PanelDrawingStandIn();
 
 // What a rebuild takes from the editor.
 struct TButtSignsSource

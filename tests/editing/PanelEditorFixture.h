@@ -2,6 +2,7 @@
 // out of the world axes, its stored bytes, and band materials.
 #pragma once
 
+#include "PanelGeneratorScope.h"
 #include "ContourEditorHarness.h"
 
 #include "core/MaterialDB.h"
@@ -16,6 +17,7 @@
 
 struct PanelEditorFixture : ContourEditorFixture
 {
+    TPanelGeneratorScope Generator;
     TFurnPanel *Panel = nullptr;
 
     PanelEditorFixture()

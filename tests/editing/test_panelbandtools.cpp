@@ -2,6 +2,7 @@
 // panel through toolkit mouse and key events: applying bands side by side
 // and in one piece, the whole contour, a broken edging, deleting by band
 // signs, replacing a cut group, the order dialog, undo and the keys.
+#include "PanelGeneratorScope.h"
 #include "ActionHarness.h"
 #include "FakeGLContextSystem.h"
 #include "NullDialogs.h"
@@ -38,6 +39,7 @@ namespace {
 
 struct BandToolsTest : ::testing::Test
 {
+    TPanelGeneratorScope Generator;
     // Declared first: the control goes before the window it was given.
     TRecordingNotifyWindow Wnd;
     TFakeContextSystem *Sys = new TFakeContextSystem;

@@ -51,14 +51,6 @@ protected:
     std::unique_ptr<TStructurs> CopyShell() const override { return nullptr; }
 };
 
-int CountLeaves(const T2DElemList &L)
-{
-    int n = 0;
-    for (const T2DElement *e : L)
-        n += e->IsList() ? CountLeaves(e->AsList()) : 1;
-    return n;
-}
-
 void Box(const T2DElemList &L, T2DPoint &Lo, T2DPoint &Hi) { L.Gabarits(Lo, Hi); }
 
 struct SpecznaksTest : ::testing::Test
@@ -193,116 +185,6 @@ TEST_F(SpecznaksTest, SheetViewsBroughtToTheDrawingScale)
     EXPECT_DOUBLE_EQ(out.Objects(0)->AsLine().Pos2.x, 20);
     EXPECT_DOUBLE_EQ(out.Objects(1)->AsLine().Pos2.y, 5);
     EXPECT_DOUBLE_EQ(out.Objects(2)->AsCircle().CirRadius, 2);
-}
-
-// One sign per band in band order, each from the middle of its side; the
-// numbers come and go with the flag; no bands, no signs.
-TEST_F(SpecznaksTest, SignsPerBandInBandOrder)
-{
-    T2DElemList buttData, info;
-    UpdateButtsSpecznaks(Source(), buttData, info);
-    EXPECT_EQ(buttData.Count(), 0);
-
-    BandAllSides();
-    TButtSignsSource src = Source();
-    src.DrawSpecznaks = false;
-    UpdateButtsSpecznaks(src, buttData, info);
-    EXPECT_EQ(buttData.Count(), 0);
-
-    UpdateButtsSpecznaks(Source(), buttData, info);
-    ASSERT_EQ(buttData.Count(), 4);
-    EXPECT_EQ(info.Count(), 0);
-    int plain = 0;
-    for (int i = 0; i < 4; ++i) {
-        const T2DElemList &sign = buttData.Objects(i)->AsList();
-        ASSERT_GT(sign.Count(), 1);
-        T2DPoint mid;
-        ASSERT_TRUE(Panel->Contour().Objects(i)->PointOn(0.5, mid));
-        const T2DLine &tick = sign.Objects(0)->AsLine();
-        EXPECT_NEAR(tick.Pos1.x, mid.x, 1e-9) << i;
-        EXPECT_NEAR(tick.Pos1.y, mid.y, 1e-9) << i;
-        plain += CountLeaves(sign);
-    }
-
-    src = Source();
-    src.ShowButtsNumbers = true;
-    UpdateButtsSpecznaks(src, buttData, info);
-    ASSERT_EQ(buttData.Count(), 4);
-    int numbered = 0;
-    for (const T2DElement *e : buttData)
-        numbered += CountLeaves(e->AsList());
-    EXPECT_GT(numbered, plain);
-    EXPECT_EQ(PanelDrawingGenerator().Mode(), dmDefault);
-}
-
-// Drawing mode: no signs, the drawing instead, turned as the contour plane
-// is.
-TEST_F(SpecznaksTest, DrawingFollowsTheContourPlane)
-{
-    BandAllSides();
-    struct Case
-    {
-        T2DMatrix M;
-        double MinX, MaxX, MinY, MaxY;
-    };
-    const Case cases[] = {
-        {Identity2DMatrix, 0, 600, 0, 400},
-        {Make2DScale(-1, 1), -600, 0, 0, 400},
-        {Make2DScale(1, -1), 0, 600, -400, 0},
-        {Make2DRotation(M_PI / 2), -400, 0, 0, 600},
-    };
-    for (const Case &c : cases) {
-        TButtSignsSource src = Source();
-        src.DrawingMode = true;
-        src.ContMatrix = c.M;
-        T2DElemList contour;
-        contour.AddList(Panel->Contour(), true);
-        contour.Transform(c.M);
-        src.Contour = &contour;
-        src.CollectHoles = [](const TFurnPanel &, std::vector<TDrawingHole> &H) { H.push_back({{100, 100}, 5}); };
-        T2DElemList buttData, info;
-        UpdateButtsSpecznaks(src, buttData, info);
-        EXPECT_EQ(buttData.Count(), 0);
-        ASSERT_EQ(info.Count(), 5);
-        T2DPoint lo, hi;
-        Box(info, lo, hi);
-        EXPECT_NEAR(lo.x, c.MinX, 1e-6);
-        EXPECT_NEAR(hi.x, c.MaxX, 1e-6);
-        EXPECT_NEAR(lo.y, c.MinY, 1e-6);
-        EXPECT_NEAR(hi.y, c.MaxY, 1e-6);
-        EXPECT_TRUE(info.Objects(4)->IsCircle());
-    }
-}
-
-// Without a hole source of its own the drawing takes the holes of the
-// model's fittings that drill into the panel, in the panel's coordinates.
-TEST_F(SpecznaksTest, DrawingShowsTheHolesOfTheModelsFittings)
-{
-    Panel->SetPosition(TVector3d(1000, 0, 0));
-    auto *f = TObject3D::CreateOwned<TFastener>(DS.Model());
-    f->SetPosition(Panel->ObjectToGlobal(TVector3d(100, 50, 30)));
-    for (double x : {0.0, 2000.0}) {   // the second misses the panel
-        THole *h = f->Holes().NewHole();
-        h->Position = TVector3d(x, 0, 0);
-        h->Direction = TVector3d(0, 0, -1);
-        h->Radius = 4;
-        h->Depth = 40;
-    }
-    std::vector<TDrawingHole> holes;
-    DrilledHoles(*Panel, holes);
-    ASSERT_EQ(holes.size(), 1u);
-    EXPECT_NEAR(holes[0].Pos.x, 100, 1e-6);
-    EXPECT_NEAR(holes[0].Pos.y, 50, 1e-6);
-    EXPECT_EQ(holes[0].Radius, 4);
-    EXPECT_EQ(f->Holes()[0]->Depth, 40);
-
-    TButtSignsSource src = Source();
-    src.DrawingMode = true;
-    T2DElemList buttData, info;
-    UpdateButtsSpecznaks(src, buttData, info);
-    ASSERT_EQ(info.Count(), 5);
-    ASSERT_TRUE(info.Objects(4)->IsCircle());
-    EXPECT_NEAR(info.Objects(4)->AsCircle().Center.x, 100, 1e-6);
 }
 
 // A generator that fails half way leaves the drafting state and its own mode

@@ -11,6 +11,8 @@
 
 #include <QDir>
 
+#include <functional>
+
 // The folder of the stored fixtures (a generated unit).
 extern const char EditingDataDir[];
 
@@ -180,11 +182,26 @@ TEST_F(PanelEditorTest, SignsOnTheirSidesAndDrawingModeShowsThePanel)
     ASSERT_TRUE(PEd()->ShowFullInfo());
     EXPECT_EQ(PEd()->ButtData().Count(), 0);
     EXPECT_GT(PEd()->InfoData().Count(), 0);
-    // The outline lies on the edited contour.
+    // The drawing (outline, sizes and signs) lies around the edited contour,
+    // its outline on it: a line of the drawing ends at each corner.
     T2DPoint lo, hi, clo, chi;
     PEd()->InfoData().Gabarits(lo, hi);
     PEd()->EditContour()->Gabarits(clo, chi);
-    EXPECT_NEAR(Distance2D(lo, clo) + Distance2D(hi, chi), 0, 1e-6);
+    EXPECT_LE(lo.x, clo.x + 1e-6);
+    EXPECT_LE(lo.y, clo.y + 1e-6);
+    EXPECT_GE(hi.x, chi.x - 1e-6);
+    EXPECT_GE(hi.y, chi.y - 1e-6);
+    std::function<bool(const T2DElemList &, const T2DPoint &)> endsAt = [&](const T2DElemList &L,
+                                                                            const T2DPoint &P) {
+        for (const T2DElement *e : L)
+            if (e->IsList() ? endsAt(e->AsList(), P)
+                            : e->IsLine() && (Distance2D(e->AsLine().Pos1, P) < 1e-6 ||
+                                              Distance2D(e->AsLine().Pos2, P) < 1e-6))
+                return true;
+        return false;
+    };
+    for (const T2DPoint &corner : {clo, chi, T2DPoint{clo.x, chi.y}, T2DPoint{chi.x, clo.y}})
+        EXPECT_TRUE(endsAt(PEd()->InfoData(), corner)) << corner.x << " " << corner.y;
 
     full->Click();
     EXPECT_EQ(PEd()->ButtData().Count(), 3);
