@@ -59,6 +59,8 @@ public:
 
     TModel3D *Model() const noexcept { return FModel; }
 
+    // Its title block is the assembly's.
+    bool IsAssemblySheet() const override { return true; }
     double CalcMstb() override;
     void DrawViews() override;
 

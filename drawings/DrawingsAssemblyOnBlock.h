@@ -34,6 +34,8 @@ public:
 
     std::unique_ptr<TSpecificTable> SpecificTablePanels, SpecificTableProfiles, SpecificTableAsmFast;
 
+    // Its title block is the assembly's.
+    bool IsAssemblySheet() const override { return true; }
     double CalcMstb() override;
     void DrawViews() override;
     // Fills and draws the three tables from the block's objects.

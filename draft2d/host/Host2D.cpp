@@ -16,6 +16,8 @@
 #include "editing/DynTBXParameters.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -372,6 +374,15 @@ void THost2D::ChildCaptionChanged(TCustomChild *) {}
 void THost2D::OpenDocument(const QString &FileName, int)
 {
     OpenFile(FileName);
+}
+
+void THost2D::RunCompanion(const QString &AProgram, const QString &AFileName, int)
+{
+    QString program = AProgram;
+    if (QFileInfo(program).isRelative())
+        program = QDir(QCoreApplication::applicationDirPath()).filePath(program);
+    if (!QFileInfo(program).isFile() || !QProcess::startDetached(program, {AFileName}))
+        ShowStatus(TranslateText("Не удалось запустить программу %1").arg(QDir::toNativeSeparators(program)), imkError);
 }
 
 QString THost2D::GetStatusText()

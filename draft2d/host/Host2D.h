@@ -54,6 +54,9 @@ public:
     void ChildActivated(TCustomChild *Child) override;
     void ChildCaptionChanged(TCustomChild *Child) override;
     void OpenDocument(const QString &FileName, int Flags) override;
+    // Starts AProgram (a bare name: beside this program) on AFileName; a
+    // program that cannot be started is told in the message line.
+    void RunCompanion(const QString &AProgram, const QString &AFileName, int Flags) override;
     QString GetStatusText() override;
     void ShowStatus(const QString &Text, TInfoMessageKind Kind) override;
     void PopupParams(const QPoint &P) override;

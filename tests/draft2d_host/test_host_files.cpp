@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -155,4 +156,30 @@ TEST_F(HostFiles, SaveGoesThroughTheWindow)
     EXPECT_TRUE(QFile::exists(Path("plan.ldw")));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("plan"));
     EXPECT_FALSE(w->ContentChanged());
+}
+
+// The companion program is started on the file, found beside the host when
+// its name is bare; one that cannot be started is told in the message line.
+TEST_F(HostFiles, CompanionProgramStartedOnTheFile)
+{
+    THost2D host;
+    const QString script = Dir.filePath("companion.sh");
+    const QString mark = Dir.filePath("started.txt");
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(mark).toUtf8());
+    }
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    host.RunCompanion(script, QStringLiteral("/tmp/SpecificSheet1.ldw"), 0);
+    for (int i = 0; i < 200 && !QFile::exists(mark); ++i)
+        QThread::msleep(10);
+    QFile f(mark);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("/tmp/SpecificSheet1.ldw"));
+    EXPECT_TRUE(host.GetStatusText().isEmpty());
+
+    host.RunCompanion(QStringLiteral("Kessen10.exe"), QStringLiteral("x.ldw"), 0);
+    EXPECT_TRUE(host.GetStatusText().startsWith(QStringLiteral("Не удалось запустить программу ")));
+    EXPECT_TRUE(host.GetStatusText().endsWith(QStringLiteral("Kessen10.exe")));
 }

@@ -277,9 +277,14 @@ TEST_F(PanelSheetTest, BarePanelGivesOnePage)
     EXPECT_FALSE(sheet.OblOkn().Items(1)->Items(1)->Count() == 0);
     EXPECT_EQ(sheet.DrawContourCount(), 1);
     EXPECT_EQ(sheet.ContourDrawers().LeftDrawer(), &sheet.OrigContourDrawer());
-    // The title block's sizes: the blank's, then the part's.
+    // The title block's sizes: the blank's, then the part's, as the view
+    // shows them (the page may turn the panel to suit the area).
     const TBoundRect2P g = sheet.GetObjGabarits();
-    EXPECT_TRUE(g.Equals(TBoundRect2P(600, 400, 600, 400)));
+    const double w = g.BottomLeft.xp, h = g.BottomLeft.yp;
+    EXPECT_NEAR(std::min(w, h), 400, 1e-9);
+    EXPECT_NEAR(std::max(w, h), 600, 1e-9);
+    EXPECT_NEAR(g.TopRight.xp, w, 1e-9);
+    EXPECT_NEAR(g.TopRight.yp, h, 1e-9);
 }
 
 // The blank contour of its own layer: the block leaves the sheet's layer
