@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include "EventLoop.h"
+#include "PanelGeneratorScope.h"
 #include "GoldenPicture.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 TEST(PanelEditorGL, BandedPanelShowsItsBandSigns)
 {
     RegisterFurnitureClasses();
+    const TPanelGeneratorScope generator;
     auto C = std::make_unique<TControl3D>();
     C->setFixedSize(200, 150);
     C->show();
