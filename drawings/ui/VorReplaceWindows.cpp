@@ -175,7 +175,11 @@ TFormReplaceWindows::TFormReplaceWindows(const TReplaceWindowsData &AData, QWidg
     }
 }
 
-TFormReplaceWindows::~TFormReplaceWindows() = default;
+TFormReplaceWindows::~TFormReplaceWindows()
+{
+    // The grids go while the lists their handlers and painters read still live.
+    delete PageControl;
+}
 
 QWidget *TFormReplaceWindows::MakeTab(QTableWidget *&Grid, TPaintBoxWMF *&Preview)
 {
@@ -205,7 +209,8 @@ QWidget *TFormReplaceWindows::MakeTab(QTableWidget *&Grid, TPaintBoxWMF *&Previe
     QTableWidget *grid = Grid;
     connect(header, &QHeaderView::sectionClicked, this, [this, grid](int Col) { GridTitleClick(grid, Col); });
     // The mark changes when the button goes up over its cell.
-    connect(Grid, &QTableWidget::cellClicked, this, [this, grid](int Row, int Col) { GridCellMouseUp(grid, Row, Col); });
+    connect(Grid, &QTableWidget::cellClicked, this,
+            [this, grid](int Row, int Col) { GridCellMouseUp(grid, Row, Col); });
     connect(Grid, &QTableWidget::currentCellChanged, this,
             [this, grid](int Row, int, int PrevRow, int) {
                 if (Row != PrevRow)

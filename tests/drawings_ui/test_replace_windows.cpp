@@ -118,7 +118,8 @@ protected:
 
     static void ClickCell(QTableWidget *Grid, int Row, int Col)
     {
-        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(Grid->model()->index(Row, Col)).center());
+        const QRect cell = Grid->visualRect(Grid->model()->index(Row, Col));
+        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
     TDesigner3D FDS;
@@ -234,8 +235,8 @@ TEST_F(ReplaceWindowsTest, TitleClicksCycleTheOrder)
     };
     EXPECT_EQ(names(), QStringLiteral("bCa"));
     EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Объект "));
-    for (const Step s : {Step{"Cab", "Объект (По возрастанию)", ssMinToMax}, Step{"baC", "Объект (По убыванию)", ssMaxToMin},
-                         Step{"bCa", "Объект ", ssNone}}) {
+    for (const Step s : {Step{"Cab", "Объект (По возрастанию)", ssMinToMax},
+                         Step{"baC", "Объект (По убыванию)", ssMaxToMin}, Step{"bCa", "Объект ", ssNone}}) {
         ClickTitle(grid, 0);
         EXPECT_EQ(names(), QString::fromUtf8(s.Order));
         EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QString::fromUtf8(s.Title));
@@ -267,7 +268,8 @@ TEST_F(ReplaceWindowsTest, Keys)
         QTest::keyClick(grid, Qt::Key_Space);
         EXPECT_EQ(FParts.Items(1)->ReplaceType, rwtReplace);
         // Tab goes from the grid to the check box and the buttons.
-        for (QWidget *next : std::initializer_list<QWidget *>{form.CheckBoxRepTitlePage, form.ButtonOK, form.ButtonCancel}) {
+        for (QWidget *next :
+             std::initializer_list<QWidget *>{form.CheckBoxRepTitlePage, form.ButtonOK, form.ButtonCancel}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             EXPECT_EQ(QApplication::focusWidget(), next);
         }
