@@ -3,6 +3,7 @@
 #include "DrawingsObjViewModule.h"
 #include "DrawingsProgressModule.h"
 #include "SVGImportExport2D.h"
+#include "VorReplaceWindows.h"
 
 #include "draft2d/editor/DraftPasteServices.h"
 
@@ -13,4 +14,6 @@ void RegisterDrawingModules()
     // Assembly sheets show the program's progress window.
     RegisterDrawingProgressModule();
     TDraftPasteServices::SetSVG(&SVGImportService());
+    // A drawing run that finds its sheets open asks the user which are made again.
+    drawings::SetReplaceWindowsDialog(&TFormReplaceWindows::GetReplaceWindows);
 }
