@@ -5,7 +5,7 @@ namespace drawings {
 namespace {
 
 // Installed once at start-up, then only read.
-TReplaceWindowsDialog &Installed()
+TReplaceWindowsDialog &InstalledReplaceDialog()
 {
     static TReplaceWindowsDialog dialog;
     return dialog;
@@ -16,9 +16,9 @@ TReplaceWindowsDialog &Installed()
 bool AskReplaceWindows(TReplaceWindowsData &Data)
 {
     // Without a dialog the run goes on with the marks it preset.
-    return Installed() ? Installed()(Data) : true;
+    return InstalledReplaceDialog() ? InstalledReplaceDialog()(Data) : true;
 }
 
-void SetReplaceWindowsDialog(TReplaceWindowsDialog Value) { Installed() = std::move(Value); }
+void SetReplaceWindowsDialog(TReplaceWindowsDialog Value) { InstalledReplaceDialog() = std::move(Value); }
 
 } // namespace drawings
