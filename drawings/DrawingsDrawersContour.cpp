@@ -403,8 +403,10 @@ void TContourDrawer::DrawGabaritSizes()
     const double top = FBoundsAll.Top.yp + FSizesList.TopList().GetAllSizeHeight(false, false) + step;
     const double bottom = FBoundsAll.Bottom.yp - FSizesList.BottomList().GetAllSizeHeight(false, false) - step;
     const TSizedBase pos = FSizesList.GetGabSizesPos();
-    TSizeDrawer::DrawLineRazmer(OblBufer(), m.Left, m.Right, Pnt{m.Left.xp, pos.Has(sTop) ? top : bottom}, false);
-    TSizeDrawer::DrawLineRazmer(OblBufer(), m.Bottom, m.Top, Pnt{pos.Has(sRight) ? right : left, m.Bottom.yp}, false);
+    // The line point stands on the second origin's extension line: across the
+    // measured side from the far end, so the line runs along that side.
+    TSizeDrawer::DrawLineRazmer(OblBufer(), m.Left, m.Right, Pnt{m.Right.xp, pos.Has(sTop) ? top : bottom}, false);
+    TSizeDrawer::DrawLineRazmer(OblBufer(), m.Bottom, m.Top, Pnt{pos.Has(sRight) ? right : left, m.Top.yp}, false);
 }
 
 void TContourDrawer::DrawButtsSigns()

@@ -211,7 +211,8 @@ class TSizeDrawer
 {
 public:
     // A linear dimension from P1 to P2 with its line through P3, the value
-    // measured; Star adds the reference mark.
+    // measured; Star adds the reference mark. P3 lies on P2's extension line
+    // (P2 P3 across the measured direction), as a user places it.
     static TRazmer *DrawLineRazmer(TOblBufer &Layer, const Pnt &P1, const Pnt &P2, const Pnt &P3, bool Star);
     // An aligned dimension (line parallel to P1 P2) showing Value.
     static TRazmer *DrawParallelRazmer(TOblBufer &Layer, const Pnt &P1, const Pnt &P2, const Pnt &P3, double Value);

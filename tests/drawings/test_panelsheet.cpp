@@ -9,6 +9,8 @@
 #include "draft2d/model/RWFiles.h"
 #include "platform/Classes.h"
 #include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/typeRazmer.h"
+#include "draft2d/model/typeText.h"
 #include "drawings/DrawingsAlignViews.h"
 #include "drawings/DrawingsDrawersContour.h"
 #include "drawings/DrawingsDrawersCuts.h"
@@ -22,6 +24,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <numbers>
 
 extern const char DrawingsGoldenDir[];
@@ -521,6 +526,72 @@ TEST_F(PanelSheetTest, ContourEditorKeepsThePanelsCoordinates)
         EXPECT_NEAR(hi, 600, 1e-6);
     }
     Params().SetMode(drawings::dmDefault);
+}
+
+// Every plain linear dimension of the sheet runs along what it measures:
+// its line straight across its extension lines, its value and text the
+// distance of its origins along that line. The panel's sides are among them,
+// whether the page turns the panel or not.
+TEST_F(PanelSheetTest, LinearDimensionsMeasureAlongTheirLine)
+{
+    Params().ActiveSet()->Drawing->GabaritSize = gsDetail;
+    std::function<void(const TOblBufer &, std::vector<const TRazmer *> &)> collect =
+        [&](const TOblBufer &B, std::vector<const TRazmer *> &Out) {
+            for (int i = 0; i < B.Count(); ++i) {
+                const TElement &e = *B.Items(i);
+                if (e.nom == ekRazmer)
+                    Out.push_back(static_cast<const TRazmer *>(&e));
+                else if (const TOblBufer *nested = e.NestedBufer())
+                    collect(*nested, Out);
+            }
+        };
+    for (TRotatePanel rotate : {rpModel, rpAuto}) {
+        SCOPED_TRACE(int(rotate));
+        Adv().RotatePanel = rotate;
+        TDrawingObj &e = Entry();
+        for (int i = 0; i < 4; ++i)
+            e.HoleList.Add(PsHole(100 + 130 * i, 150, 16, PsDown, 5, 12));
+        TDrawingPanel sheet(&e);
+        sheet.DrawAction();
+        std::vector<const TRazmer *> dims;
+        collect(*sheet.OblOkn().Items(1)->Items(1), dims);
+        std::vector<double> values;
+        for (const TRazmer *d : dims) {
+            if (d->tiprazm != rzLinear || d->paral || d->podtip != 0)
+                continue;
+            SCOPED_TRACE(d->Zna);
+            std::vector<LIN> lines;
+            QStringList texts;
+            for (int i = 0; i < d->Structur.Count(); ++i) {
+                const TElement &x = *d->Structur.Items(i);
+                if (x.nom == ekLin)
+                    lines.push_back(static_cast<const TLin &>(x).Tli);
+                else if (x.nom == ekText)
+                    texts << static_cast<const TText &>(x).Tte.txt;
+            }
+            // The extension lines, then the dimension line.
+            ASSERT_GE(lines.size(), 3u);
+            const LIN &ext1 = lines[0], &ext2 = lines[1], &dim = lines[2];
+            const double dx = dim.pl2.xp - dim.pl1.xp, dy = dim.pl2.yp - dim.pl1.yp;
+            const double len = std::hypot(dx, dy);
+            ASSERT_GT(len, 1e-6);
+            EXPECT_LT(std::min(std::fabs(dx), std::fabs(dy)), 1e-6) << "dimension line not along an axis";
+            for (const LIN &x : {ext1, ext2}) {
+                const double ex = x.pl2.xp - x.pl1.xp, ey = x.pl2.yp - x.pl1.yp;
+                EXPECT_NEAR((ex * dx + ey * dy) / len, 0, 1e-6) << "extension line not across";
+            }
+            const double measured =
+                std::fabs((ext2.pl1.xp - ext1.pl1.xp) * dx + (ext2.pl1.yp - ext1.pl1.yp) * dy) / len;
+            EXPECT_NEAR(measured, len, 1e-6);
+            EXPECT_NEAR(d->Zna, measured, 1e-6);
+            ASSERT_EQ(texts.size(), 1);
+            EXPECT_NEAR(texts[0].toDouble(), measured, 0.05) << texts[0].toStdString();
+            values.push_back(d->Zna);
+        }
+        for (double side : {600.0, 400.0})
+            EXPECT_TRUE(std::any_of(values.begin(), values.end(), [&](double v) { return std::fabs(v - side) < 1e-6; }))
+                << side;
+    }
 }
 
 // A sheet of two pages written as sheet files, compared with golden files,
