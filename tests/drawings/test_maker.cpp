@@ -17,6 +17,7 @@
 #include "drawings/DrawingsParams.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/FurnBlocks.h"
+#include "furniture/SamePartTest.h"
 #include "kernel3d/BodyOnTrajectory.h"
 #include "kernel3d/Meshes3D.h"
 #include "kernel3d/Pyramid3D.h"
@@ -216,7 +217,7 @@ TEST_F(MakerTest, SheetClassByObject)
         {m, "asm"},
         {TObject3D::CreateOwned<TFurnBlock>(m), "block"},
         {TObject3D::CreateOwned<TDraftBlock>(m), "block"},
-        {Panel(), "panel"},
+        {AddPanel(QStringLiteral("Бок"), QStringLiteral("1")), "panel"},
         {TObject3D::CreateOwned<TSphere3D>(m), "sphere"},
         {TObject3D::CreateOwned<TPyramid3D>(m), "custom"},
         {TObject3D::CreateOwned<TTriMesh>(m), "none"},
@@ -224,7 +225,8 @@ TEST_F(MakerTest, SheetClassByObject)
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case &c = cases[i];
         TDrawingObj e(c.Obj);
-        std::unique_ptr<TCustomDrawing> sheet = TDrawingMaker::GetDrawingObjClass(c.Obj, &e);
+        e.MakeCopy();
+        std::unique_ptr<TCustomDrawing> sheet = TDrawingMaker::GetDrawingObjClass(e.Obj(), &e);
         const char *got = !sheet                                               ? "none"
                           : dynamic_cast<TDrawingAssemblyOnBlock *>(sheet.get()) ? "block"
                           : dynamic_cast<TDrawingAssembly *>(sheet.get())        ? "asm"
@@ -357,6 +359,22 @@ TEST_F(MakerTest, FailureInASheetStillRunsTheClosingSteps)
 // gets no new one, a changed part's window is closed and made again.
 TEST_F(MakerTest, OpenSheetsLeftOrReplaced)
 {
+    // Panels of one thickness are the same part here.
+    struct TSameThickness : ISamePartTest
+    {
+        bool IsEqual(TObject3D *A, TObject3D *B) override
+        {
+            auto *a = dynamic_cast<TFurnPanel *>(A), *b = dynamic_cast<TFurnPanel *>(B);
+            return a && b && a->Thickness() == b->Thickness();
+        }
+    };
+    RegisterSamePartTest([](THoleDrilling *, const TFurnPositionOptions &) -> std::unique_ptr<ISamePartTest> {
+        return std::make_unique<TSameThickness>();
+    });
+    struct TUnregister
+    {
+        ~TUnregister() { RegisterSamePartTest(nullptr); }
+    } unregister;
     AddPanel(QStringLiteral("Бок"), QStringLiteral("1"));
     TFurnPanel *shelf = AddPanel(QStringLiteral("Полка"), QStringLiteral("2"), 500, 300);
     Run(true);
