@@ -107,8 +107,10 @@ QString IDrawingMakerHost::ChooseLibrary(const QString &Proposed)
 {
     return Proposed;
 }
-bool IDrawingMakerHost::CheckPositions(THoleDrilling &, TModel3D &)
+bool IDrawingMakerHost::CheckPositions(THoleDrilling &HoleDrilling, TModel3D &)
 {
+    // Without the window the holes are arranged as it would leave them.
+    HoleDrilling.DrillHoles();
     return true;
 }
 bool IDrawingMakerHost::ShowSettings(TDrawingMaker &Maker)
@@ -520,9 +522,11 @@ void TDrawingMaker::MakeTitlePage()
     obj.DrawingObjType = dotTitlePage;
     obj.Child3D_UID = FSource ? FSource->UID() : 0;
     obj.FurnInfo = FArticle;
-    TDrawingTitlePage sheet(&obj);
-    sheet.DrawAction();
-    PutSheet(sheet, TranslateText("Титульный лист") + QLatin1Char(' ') + ArticleName(FArticle));
+    {
+        TDrawingTitlePage sheet(&obj);
+        sheet.DrawAction();
+        PutSheet(sheet, TranslateText("Титульный лист") + QLatin1Char(' ') + ArticleName(FArticle));
+    }
     bool c = false;
     DoProgress(c, QString(), 100);
 }

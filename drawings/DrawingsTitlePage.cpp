@@ -1,5 +1,7 @@
 #include "drawings/DrawingsTitlePage.h"
 
+#include "core/DraftModule.h"
+#include "draft2d/model/TypebufOkn.h"
 #include "drawings/DrawingsParams.h"
 
 namespace drawings {
@@ -8,19 +10,29 @@ TDrawingTitlePage::TDrawingTitlePage(TDrawingObj *ADrawingObj) : TCustomDrawing(
 
 void TDrawingTitlePage::BuildSheet()
 {
+    TOblOkn &okn = OblOkn();
+    if (TOblBufer *layer = okn.TekBufer())
+        layer->AllClear();
+    if (TOblWid *view = okn.Items(okn.Vtekwid))
+        view->MstbW = 1;
     TShtampDrawer &d = ShtampDrawer();
+    d.Clear();
     d.ListIndex = 1;
+    d.ListCount = 1;
     d.DrawingObj = DrawingObj;
     d.FurnInfo = DrawingObj ? DrawingObj->FurnInfo : nullptr;
-    d.ListCount = 1;
-    d.IsAssembly = false;
-    d.WriteToGabarits = false;
-    d.ObjGabs = TBoundRect2P();
-    if (TCreateDrawingsParamsSet *set = CreateDrawingsParams().ActiveSet()) {
-        d.ShtampFile = set->TitlePage->FragmentFileName;
-    }
     d.CountInZakaz = CreateDrawingsParams().CountInZakaz;
-    d.DrawShtampUser();
+    d.ObjGabs = TBoundRect2P();
+    d.WriteToGabarits = false;
+    d.IsAssembly = false;
+    d.ShtampFile = CreateDrawingsParams().ActiveSet()->TitlePage->FragmentFileName;
+    if (!d.DrawShtampUser())
+        return;
+    // The fragment's lower-left corner goes to the origin.
+    const TBoundRect2P gabs = d.Gabarits();
+    d.OblBufer().MoveElements(Pnt{} - gabs.BottomLeft, false);
+    if (TOblBufer *layer = okn.TekBufer())
+        d.DrawTo(*layer);
 }
 
 } // namespace drawings

@@ -271,8 +271,8 @@ TEST_F(MakerTest, QuestionsOnlyWhenTheModelHasWhatTheyAsk)
     EXPECT_EQ(FHost.Calls, QStringList{draftQ});
 }
 
-// Into a library: the model copy and one sheet per part in the article's
-// folder, the library saved and handed to the host after the notifications.
+// Into a library: the model copy, the title page, the model's assembly
+// sheet and one sheet per part in the article's folder, the library saved and handed to the host after the notifications.
 TEST_F(MakerTest, LibraryHoldsTheModelAndTheSheets)
 {
     AddPanel(QStringLiteral("Бок"), QStringLiteral("1"));
@@ -280,6 +280,8 @@ TEST_F(MakerTest, LibraryHoldsTheModelAndTheSheets)
     const QString lib = FSettings.Dir("drawings.qyn");
     Params().LibPath = lib;
     Params().ActiveSet()->SaveToLibrary = true;
+    Params().ActiveSet()->TitlePage->Make = true;
+    Params().ActiveSet()->Assembly->AssemblyCreate = true;
     Run();
     EXPECT_EQ(FSource.Saved, QStringList{lib + QStringLiteral("\\\\Тумба\\Тумба.q3d")});
     ASSERT_FALSE(FHost.Calls.isEmpty());
@@ -291,7 +293,8 @@ TEST_F(MakerTest, LibraryHoldsTheModelAndTheSheets)
     QStringList files;
     back->GetFiles(QStringLiteral("Тумба\\"), files);
     files.sort();
-    EXPECT_EQ(files, (QStringList{QStringLiteral("Тумба.001 (Бок).ldw"), QStringLiteral("Тумба.002 (Полка).ldw")}));
+    EXPECT_EQ(files, (QStringList{QStringLiteral("Титульный лист Тумба.ldw"), QStringLiteral("Тумба.000_СБ.ldw"),
+                                  QStringLiteral("Тумба.001 (Бок).ldw"), QStringLiteral("Тумба.002 (Полка).ldw")}));
 }
 
 namespace {
