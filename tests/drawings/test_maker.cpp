@@ -447,3 +447,121 @@ TEST_F(MakerTest, ObjectListNodes)
     EXPECT_EQ(rows[1].UID, shelf->UID());
     EXPECT_EQ(rows[1].Count, 3);
 }
+
+namespace {
+
+class TMkCancelProgress : public IDrawingProgress
+{
+public:
+    void DoProgress(double, bool &Cancel, const QString &Info) override
+    {
+        if (Info.startsWith(QStringLiteral("Создано: 1 из")))
+            Cancel = true;
+    }
+    void NextProgress() override {}
+    bool Cancel() const override { return false; }
+};
+
+class TMkChooseHost : public TMkLinkHost
+{
+public:
+    QString Choice;
+    QString ChooseLibrary(const QString &) override
+    {
+        Calls << QStringLiteral("Choose");
+        return Choice;
+    }
+};
+
+} // namespace
+
+// Project mode: with the settings window the chosen library is only
+// recorded and the run makes nothing; a cancelled choice leaves project mode and the
+// run makes windows; without a library the run ends early and releases the
+// costing link it connected.
+TEST_F(MakerTest, ProjectMode)
+{
+    TMkChooseHost host;
+    SetDrawingMakerHost(&host);
+    AddPanel(QStringLiteral("Бок"), QStringLiteral("1"));
+    Params().ShowParams = true;
+    Params().ProjectDrawings = true;
+    host.Choice = FSettings.Dir("project.qyn");
+    Run();
+    EXPECT_EQ(Params().LibPath, host.Choice);
+    EXPECT_EQ(host.Calls.count(QStringLiteral("Choose")), 1);
+    EXPECT_EQ(host.Calls.last(), QStringLiteral("AfterGenerationRefresh"));
+    EXPECT_TRUE(FWindows.Items.empty());
+
+    host.Calls.clear();
+    host.Choice.clear();
+    Run();
+    EXPECT_FALSE(Params().ProjectDrawings);
+    EXPECT_EQ(FWindows.Items.size(), 1u);
+
+    host.Calls.clear();
+    FWindows.Items.clear();
+    Params().ShowParams = false;
+    Params().ProjectDrawings = true;
+    Params().ActiveSet()->Drawing->AdvParams->TableOperCreate = true;
+    Run();
+    EXPECT_EQ(host.Calls, (QStringList{QStringLiteral("BeforeGeneration"), QStringLiteral("Disable"),
+                                       QStringLiteral("Release"), QStringLiteral("Enable"),
+                                       QStringLiteral("AfterGeneration"), QStringLiteral("AfterGenerationRefresh")}));
+    EXPECT_TRUE(FWindows.Items.empty());
+}
+
+// Cancel in the progress window stops the part sheets after the current
+// one; what was made is saved with the library.
+TEST_F(MakerTest, CancelKeepsTheSavedSheets)
+{
+    SetDrawingProgressFactory([](const QString &, int) { return std::make_unique<TMkCancelProgress>(); });
+    AddPanel(QStringLiteral("Бок"), QStringLiteral("1"));
+    AddPanel(QStringLiteral("Полка"), QStringLiteral("2"), 500, 300);
+    const QString lib = FSettings.Dir("drawings.qyn");
+    Params().LibPath = lib;
+    Params().ActiveSet()->SaveToLibrary = true;
+    Run();
+    SetDrawingProgressFactory({});
+    EXPECT_EQ(FHost.Calls.last(), QStringLiteral("OpenDocument ") + lib + QStringLiteral(" true"));
+    ILibraryPtr back = GetLibManager().OpenLibrary(lib, true);
+    ASSERT_TRUE(back);
+    QStringList files;
+    back->GetFiles(QStringLiteral("Тумба\\"), files);
+    EXPECT_EQ(files, QStringList{QStringLiteral("Тумба.001 (Бок).ldw")});
+}
+
+// With MakeForSelected only the selected parts are made and the windows of
+// the other parts stay open.
+TEST_F(MakerTest, SelectedPartsLeaveOtherWindows)
+{
+    AddPanel(QStringLiteral("Бок"), QStringLiteral("1"));
+    TFurnPanel *shelf = AddPanel(QStringLiteral("Полка"), QStringLiteral("2"), 500, 300);
+    Run(true);
+    ASSERT_EQ(FWindows.Items.size(), 2u);
+    shelf->SetSelected(true);
+    Run(true);
+    EXPECT_TRUE(Params().MakeForSelected);
+    EXPECT_EQ(FWindows.Closed, QStringList{QStringLiteral("Тумба.002 (Полка)")});
+    EXPECT_EQ(FWindows.Captions(), (QStringList{QStringLiteral("Тумба.001 (Бок)"), QStringLiteral("Тумба.002 (Полка)")}));
+}
+
+// A library that already had unsaved changes is not saved by the run, and
+// the host is not asked to open it.
+TEST_F(MakerTest, ChangedLibraryIsNotSaved)
+{
+    AddPanel(QStringLiteral("Бок"), QStringLiteral("1"));
+    const QString lib = FSettings.Dir("drawings.qyn");
+    ILibraryPtr held = GetLibManager().CreateLibrary(lib);
+    held->Save();
+    held->CreateDirectory(QStringLiteral("Старое\\"));
+    ASSERT_TRUE(held->IsChanged());
+    Params().LibPath = lib;
+    Params().ActiveSet()->SaveToLibrary = true;
+    Run();
+    EXPECT_EQ(FHost.Calls.last(), QStringLiteral("AfterGenerationRefresh"));
+    EXPECT_TRUE(held->IsChanged());
+    QStringList files;
+    held->GetFiles(QStringLiteral("Тумба\\"), files);
+    EXPECT_EQ(files, QStringList{QStringLiteral("Тумба.001 (Бок).ldw")});
+}
