@@ -80,6 +80,7 @@ public:
         Saved << FileName;
         return true;
     }
+    void UndoStep(const QString &Name) override { Saved << QStringLiteral("Undo ") + Name; }
     bool Window = false;
     QStringList Saved;
 
@@ -564,4 +565,26 @@ TEST_F(MakerTest, ChangedLibraryIsNotSaved)
     QStringList files;
     held->GetFiles(QStringLiteral("Тумба\\"), files);
     EXPECT_EQ(files, QStringList{QStringLiteral("Тумба.001 (Бок).ldw")});
+}
+
+// The materials' switches are kept with the article under "Drawings" /
+// "Materials"; a window records the undo step first.
+TEST_F(MakerTest, MaterialSwitchesKeptWithTheArticle)
+{
+    AddPanel(QStringLiteral("Бок"), QStringLiteral("1"))->SetMaterialName(QStringLiteral("ЛДСП"));
+    TDrawingMaker &m = DrawingMaker();
+    FSource.Window = true;
+    m.SetSource(&FSource);
+    m.BeforeMake();
+    TDrawingMaterial *mat = m.Materials().MaterialList().FindMat(QStringLiteral("ЛДСП"));
+    ASSERT_TRUE(mat);
+    mat->Drawing = false;
+    m.SaveParams();
+    EXPECT_EQ(FSource.Saved, QStringList{QStringLiteral("Undo Редактирование параметров")});
+    ASSERT_TRUE(FArticle->ExtraInfo()->SearchPath("Drawings/Materials"));
+
+    m.BeforeMake();
+    EXPECT_TRUE(m.Materials().MaterialList().FindMat(QStringLiteral("ЛДСП"))->Drawing);
+    m.LoadParams();
+    EXPECT_FALSE(m.Materials().MaterialList().FindMat(QStringLiteral("ЛДСП"))->Drawing);
 }
