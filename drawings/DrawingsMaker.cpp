@@ -91,6 +91,7 @@ QString ArticleName(const TFurnArticle *A)
 } // namespace
 
 IDrawingSource::~IDrawingSource() = default;
+IEstimateOperations::~IEstimateOperations() = default;
 IDrawingMakerHost::~IDrawingMakerHost() = default;
 void IDrawingMakerHost::OpenDocument(const QString &, bool) {}
 void IDrawingMakerHost::EnableMainWindow(bool) {}
@@ -578,6 +579,8 @@ void TDrawingMaker::MakePanelDrawings()
             continue;
         e.Child3D_UID = FSource && FSource->IsWindow() ? FSource->UID() : 0;
         e.FurnInfo = FArticle;
+        if (auto *ops = dynamic_cast<IEstimateOperations *>(FEstimate.get()))
+            sheet->SetTableOperSheetInterface(ops->OperationsSheet(e.OriginalObj()->ArtPos()));
         sheet->DrawAction();
         PutSheet(*sheet, TDrawingCalc::FormatDrawingName(FArticle, e.Position(), e.OriginalObj()->Name()));
         sheet.reset();

@@ -4,6 +4,7 @@
 // reaches its published methods by name.
 #pragma once
 
+#include "drawings/DrawingSpecif.h"
 #include "drawings/DrawingsClasses.h"
 #include "drawings/DrawingsKernel.h"
 
@@ -44,6 +45,15 @@ public:
     virtual void Show() {}
     // Records an undo step of that name on the article (a window only).
     virtual void UndoStep(const QString &) {}
+};
+
+// What a costing link offers a drawing run beside the costing itself.
+class IEstimateOperations
+{
+public:
+    virtual ~IEstimateOperations();
+    // The operations-table sheet of the part at that position, or null.
+    virtual ISpecificSheetPtr OperationsSheet(const QString &ArtPos) = 0;
 };
 
 // What a run needs of the host's main window and its questions. The program

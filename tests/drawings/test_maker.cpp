@@ -588,3 +588,41 @@ TEST_F(MakerTest, MaterialSwitchesKeptWithTheArticle)
     m.LoadParams();
     EXPECT_FALSE(m.Materials().MaterialList().FindMat(QStringLiteral("ЛДСП"))->Drawing);
 }
+
+namespace {
+
+struct TMkOpsEstimate : IEstimate, IEstimateOperations
+{
+    QStringList *Log;
+    explicit TMkOpsEstimate(QStringList *ALog) : Log(ALog) {}
+    ISpecificSheetPtr OperationsSheet(const QString &ArtPos) override
+    {
+        *Log << QStringLiteral("Operations ") + ArtPos;
+        return nullptr;
+    }
+    void Release() override { *Log << QStringLiteral("Release"); }
+};
+
+class TMkOpsHost : public TMkHost
+{
+public:
+    std::shared_ptr<IEstimate> ConnectEstimate() override { return std::make_shared<TMkOpsEstimate>(&Calls); }
+};
+
+} // namespace
+
+// With the operations tables on, each part sheet asks the costing link for
+// the table of its position; the link is released before the host is told.
+TEST_F(MakerTest, OperationsTablesByPosition)
+{
+    TMkOpsHost host;
+    SetDrawingMakerHost(&host);
+    AddPanel(QStringLiteral("Бок"), QStringLiteral("1"));
+    AddPanel(QStringLiteral("Полка"), QStringLiteral("2"), 500, 300);
+    Params().ActiveSet()->Drawing->AdvParams->TableOperCreate = true;
+    Run();
+    EXPECT_EQ(host.Calls, (QStringList{QStringLiteral("BeforeGeneration"), QStringLiteral("Disable"),
+                                       QStringLiteral("Operations 1"), QStringLiteral("Operations 2"),
+                                       QStringLiteral("Release"), QStringLiteral("Enable"),
+                                       QStringLiteral("AfterGeneration"), QStringLiteral("AfterGenerationRefresh")}));
+}
