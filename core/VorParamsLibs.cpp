@@ -18,6 +18,8 @@ void IEstimate::AttachHost(IHostMainWindow *) {}
 QString IEstimate::CostPart(TStream &) { return {}; }
 QString IEstimate::CostContainer(TStream &) { return {}; }
 QString IEstimate::CostHandAdded(const QString &) { return {}; }
+void IEstimate::LoadObjectList(TStream &) {}
+bool IEstimate::IsReady() { return false; }
 void IEstimate::Release() {}
 IHostMainWindow::~IHostMainWindow() = default;
 ITessickDll::~ITessickDll() = default;

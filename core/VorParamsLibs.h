@@ -50,6 +50,10 @@ public:
     // The materials and operations added by hand to a model, from its
     // estimate data.
     virtual QString CostHandAdded(const QString &EstimateData);
+    // The drawing run's object list (a native model document "ObjectList").
+    virtual void LoadObjectList(TStream &Stream);
+    // Whether the costing can answer for the loaded list; false here.
+    virtual bool IsReady();
     // Ends the costing; called once when the caller is done with it.
     virtual void Release();
 };

@@ -271,6 +271,17 @@ void TDrawingObjects::DeleteObjsCopy()
         item->DeleteCopy();
 }
 
+void TDrawingObjects::RemoveIf(const std::function<bool(TDrawingObj &)> &Pred)
+{
+    for (size_t i = FItems.size(); i-- > 0;) {
+        if (!Pred(*FItems[i]))
+            continue;
+        for (auto it = FByArtPos.begin(); it != FByArtPos.end();)
+            it = it.value() == FItems[i].get() ? FByArtPos.erase(it) : std::next(it);
+        FItems.erase(FItems.begin() + std::ptrdiff_t(i));
+    }
+}
+
 int TDrawingObjects::GetCountReplaceObjects() const noexcept
 {
     return int(std::count_if(FItems.begin(), FItems.end(), [](const auto &i) { return !i->ExistWindows.empty(); }));

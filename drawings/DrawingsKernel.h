@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,8 @@ public:
     void MakeObjsCopy();
     void DeleteObjsCopy();
     int GetCountReplaceObjects() const noexcept;
+    // Deletes, from the last, every entry Pred picks.
+    void RemoveIf(const std::function<bool(TDrawingObj &)> &Pred);
 
 private:
     std::vector<std::unique_ptr<TDrawingObj>> FItems;

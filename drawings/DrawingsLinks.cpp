@@ -5,6 +5,7 @@ namespace drawings {
 IFastenerLibrary::~IFastenerLibrary() = default;
 IDrawingWindow::~IDrawingWindow() = default;
 IDrawingWindows::~IDrawingWindows() = default;
+void IDrawingWindows::CloseWindow(IDrawingWindow *) {}
 ICompanionRunner::~ICompanionRunner() = default;
 
 namespace {

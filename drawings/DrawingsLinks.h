@@ -53,6 +53,8 @@ public:
     virtual IDrawingWindow *CreateWindow(const QString &Caption) = 0;
     // The open 2D windows, in the main window's order.
     virtual std::vector<IDrawingWindow *> Windows() = 0;
+    // Closes a window of Windows(); the window is gone afterwards.
+    virtual void CloseWindow(IDrawingWindow *Window);
 };
 
 // The host's start of a companion program of the suite.

@@ -1,0 +1,740 @@
+#include "drawings/DrawingsMaker.h"
+
+#include "core/DraftModule.h"
+#include "core/LibManager.h"
+#include "core/Localization.h"
+#include "core/VorParamsLibs.h"
+#include "drawings/DrawingsAssembly.h"
+#include "drawings/DrawingsAssemblyOnBlock.h"
+#include "drawings/DrawingsClasses.h"
+#include "drawings/DrawingsLinks.h"
+#include "drawings/DrawingsObjects3D.h"
+#include "drawings/DrawingsPanel.h"
+#include "drawings/DrawingsParams.h"
+#include "drawings/DrawingsProgress.h"
+#include "drawings/DrawingsReplaceWindows.h"
+#include "drawings/DrawingsTitlePage.h"
+#include "furniture/FastenersDrilling.h"
+#include "furniture/FurnArticles.h"
+#include "furniture/FurnBlocks.h"
+#include "furniture/FurnPanel.h"
+#include "furniture/Fasteners.h"
+#include "kernel3d/BodyOnTrajectory.h"
+#include "kernel3d/CSG_Operations.h"
+#include "kernel3d/ContourExtrusion.h"
+#include "kernel3d/Layers3D.h"
+#include "kernel3d/Model3D.h"
+#include "kernel3d/ObjectList3D.h"
+#include "kernel3d/Pyramid3D.h"
+#include "kernel3d/Streaming3D.h"
+#include "kernel3d/Meshes3D.h"
+#include "core/XBSFormat.h"
+#include "platform/Classes.h"
+
+#include <QFileInfo>
+#include <QVariantList>
+
+#include <cmath>
+
+namespace drawings {
+
+namespace {
+
+// Runs its step when the scope ends, also by an exception.
+class TFinally
+{
+public:
+    explicit TFinally(std::function<void()> F) : FStep(std::move(F)) {}
+    ~TFinally()
+    {
+        if (FStep)
+            FStep();
+    }
+    TFinally(const TFinally &) = delete;
+    TFinally &operator=(const TFinally &) = delete;
+
+private:
+    std::function<void()> FStep;
+};
+
+IDrawingMakerHost *GHost = nullptr;
+IDrawingMakerHost &StandInHost()
+{
+    static IDrawingMakerHost h;
+    return h;
+}
+
+std::unique_ptr<TDrawingMaker> GMaker;
+
+TCreateDrawingsParamsSet &ActiveSet()
+{
+    return *CreateDrawingsParams().ActiveSet();
+}
+
+// Calls F on every object of List, walking into every object list.
+template <class F>
+void WalkAll(const T3DObjectList &List, F &&Fn)
+{
+    for (int i = 0; i < List.Count(); ++i) {
+        TObject3D *o = List[i];
+        Fn(o);
+        if (auto *l = dynamic_cast<T3DObjectList *>(o))
+            WalkAll(*l, Fn);
+    }
+}
+
+QString ArticleName(const TFurnArticle *A)
+{
+    return A ? A->Name() : QString();
+}
+
+} // namespace
+
+IDrawingSource::~IDrawingSource() = default;
+IEstimateOperations::~IEstimateOperations() = default;
+IDrawingMakerHost::~IDrawingMakerHost() = default;
+void IDrawingMakerHost::OpenDocument(const QString &, bool) {}
+void IDrawingMakerHost::EnableMainWindow(bool) {}
+int IDrawingMakerHost::AskButtons(const QString &, const QStringList &)
+{
+    return 500;
+}
+bool IDrawingMakerHost::AskYesNo(const QString &)
+{
+    return true;
+}
+void IDrawingMakerHost::ShowNotice(const QString &) {}
+QString IDrawingMakerHost::ChooseLibrary(const QString &Proposed)
+{
+    return Proposed;
+}
+bool IDrawingMakerHost::CheckPositions(THoleDrilling &HoleDrilling, TModel3D &)
+{
+    // Without the window the holes are arranged as it would leave them.
+    HoleDrilling.DrillHoles();
+    return true;
+}
+bool IDrawingMakerHost::ShowSettings(TDrawingMaker &Maker)
+{
+    // What OK does without controls.
+    CreateDrawingsParams().MakeForSelected = Maker.Model() && Maker.Model()->HasSelection();
+    Maker.AddAsmObjects();
+    return true;
+}
+
+IDrawingMakerHost &DrawingMakerHost()
+{
+    return GHost ? *GHost : StandInHost();
+}
+
+void SetDrawingMakerHost(IDrawingMakerHost *Value) noexcept
+{
+    GHost = Value;
+}
+
+TDrawingMaker &DrawingMaker()
+{
+    if (!GMaker)
+        GMaker = std::make_unique<TDrawingMaker>();
+    return *GMaker;
+}
+
+void FreeDrawingMaker()
+{
+    GMaker.reset();
+}
+
+bool CallDrawingMakerMethod(const QString &Name, const QVariantList &Args)
+{
+    if (Name == QLatin1String("TDrawingMaker.MakeDrawings")) {
+        DrawingMaker().MakeDrawings(Args.isEmpty() ? true : Args[0].toBool());
+        return true;
+    }
+    if (Name == QLatin1String("TDrawingMaker.MakeDeliveryList")) {
+        // The delivery list slots in here.
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+TDrawingMaker::TDrawingMaker() : FHoleDrilling(std::make_unique<THoleDrilling>()) {}
+
+TDrawingMaker::~TDrawingMaker() = default;
+
+void TDrawingMaker::SetSource(IDrawingSource *Value)
+{
+    FSource = Value;
+    if (Value) {
+        FArticle = Value->Article();
+        FModel = Value->Model();
+    }
+}
+
+std::unique_ptr<TCustomDrawing> TDrawingMaker::GetDrawingObjClass(TObject3D *Obj, TDrawingObj *DrawingObj)
+{
+    if (dynamic_cast<TModel3D *>(Obj))
+        return std::make_unique<TDrawingAssembly>(DrawingObj);
+    if (dynamic_cast<TAnimBlock3D *>(Obj))
+        return std::make_unique<TDrawingAssemblyOnBlock>(DrawingObj);
+    if (dynamic_cast<TFurnPanel *>(Obj))
+        return std::make_unique<TDrawingPanel>(DrawingObj);
+    if (dynamic_cast<TSphere3D *>(Obj))
+        return std::make_unique<TDrawingSphere>(DrawingObj);
+    if (dynamic_cast<TExtrusionBody *>(Obj) || dynamic_cast<T2DRotationBody *>(Obj) ||
+        dynamic_cast<T2DTrajectoryBody *>(Obj) || dynamic_cast<TPyramid3D *>(Obj) ||
+        dynamic_cast<TCSGOperation *>(Obj))
+        return std::make_unique<TDrawingCustomObj>(DrawingObj);
+    return nullptr;
+}
+
+void TDrawingMaker::SetActiveParams()
+{
+    TCreateDrawingsParamsSet &set = ActiveSet();
+    FFasteners.FastFilter = &set.Drawing->AdvParams->FastFilter;
+    FButtsDrawing.ButtFilter = &set.Drawing->AdvParams->ButtFilter;
+    FButtsSpecif.ButtFilter = &set.Specif->ButtFilter;
+}
+
+void TDrawingMaker::BeforeMake()
+{
+    SetActiveParams();
+    CreateDrawingsParams().MakeForSelected = FModel && FModel->HasSelection();
+    FMaterials.Clear();
+    FFasteners.Clear();
+    FButtsDrawing.Clear();
+    FButtsSpecif.Clear();
+    if (!FModel)
+        return;
+    FMaterials.AddMaterials(*FModel, DraftBlocksAsBlocks());
+    FFasteners.AddFasteners(*FModel);
+    FButtsDrawing.AddButts(*FModel);
+    FButtsSpecif.AddButts(*FModel);
+}
+
+bool TDrawingMaker::SetupArtPosAndDrill()
+{
+    FHoleDrilling->Clear();
+    if (!FModel)
+        return false;
+    std::function<void(const T3DObjectList &)> addBodies = [&](const T3DObjectList &L) {
+        for (int i = 0; i < L.Count(); ++i) {
+            TObject3D *o = L[i];
+            if (dynamic_cast<TSolidBody *>(o) && !dynamic_cast<TFastener *>(o))
+                FHoleDrilling->AddBody(o);
+            else if (dynamic_cast<T3DObjectClone *>(o))
+                FHoleDrilling->AddBody(o);
+            else if (dynamic_cast<TLayer3D *>(o) || dynamic_cast<TFurnBlock *>(o) ||
+                     (DraftBlocksAsBlocks() && dynamic_cast<TDraftBlock *>(o)))
+                addBodies(static_cast<T3DObjectList &>(*o));
+        }
+    };
+    addBodies(*FModel);
+    WalkAll(*FModel, [&](TObject3D *o) {
+        if (auto *f = dynamic_cast<TFastener *>(o))
+            FHoleDrilling->AddFastener(f);
+    });
+    return DrawingMakerHost().CheckPositions(*FHoleDrilling, *FModel);
+}
+
+void TDrawingMaker::AddAsmObjects()
+{
+    FAsmObjects.Clear();
+    if (!FModel)
+        return;
+    TCreateDrawingsParamsSet &set = ActiveSet();
+    if (set.Assembly && set.Assembly->AssemblyCreate) {
+        TDrawingObj *e = FAsmObjects.AddObject(FModel, true);
+        e->DrawingObjType = dotAssembly;
+    }
+    TList3D doors, boxes, blocks;
+    TDrawingAssemblyOnBlock::GetBlockList(FModel, &doors, &boxes, &blocks);
+    const std::pair<TList3D *, TDrawingObjType> kinds[] = {
+        {&doors, dotAssemblyOnDoor}, {&boxes, dotAssemblyOnBox}, {&blocks, dotAssemblyOnBlock}};
+    for (const auto &[list, type] : kinds)
+        for (int i = 0; i < list->Count(); ++i) {
+            TDrawingObj *e = FAsmObjects.AddObject(list->Items(i), true);
+            e->DrawingObjType = type;
+        }
+}
+
+void TDrawingMaker::LoadParams()
+{
+    if (!FArticle || !FArticle->ExtraInfo())
+        return;
+    if (const TXBSNode *d = FArticle->ExtraInfo()->FindNode("Drawings"))
+        if (const TXBSNode *m = d->FindNode("Materials"))
+            FMaterials.MaterialList().LoadFrom(m);
+}
+
+void TDrawingMaker::SaveParams()
+{
+    if (!FArticle || !FArticle->ExtraInfo())
+        return;
+    if (FSource && FSource->IsWindow())
+        FSource->UndoStep(TranslateText("Редактирование параметров"));
+    TXBSNode *m = FArticle->ExtraInfo()->FindOrCreate("Drawings")->FindOrCreate("Materials");
+    m->Clear();
+    FMaterials.MaterialList().SaveTo(m);
+}
+
+void TDrawingMaker::DoProgress(bool &Cancel, const QString &Text, double Percent)
+{
+    if (!FCreatingProgress)
+        return;
+    if (Text.isNull() && Percent >= 100)
+        FCreatingProgress->NextProgress();
+    else
+        FCreatingProgress->DoProgress(Percent, Cancel, Text);
+}
+
+void TDrawingMaker::CreateProgress()
+{
+    FCreatingProgress = OpenDrawingProgress({}, TranslateText("Сохранение чертежей в библиотеку"), 1);
+}
+
+bool TDrawingMaker::AskDraftBlocksMode()
+{
+    ActiveSet().AddHiddenObjects = true;
+    bool has = false;
+    WalkAll(*FModel, [&](TObject3D *o) { has = has || dynamic_cast<TDraftBlock *>(o); });
+    if (!has)
+        return true;
+    const int r = DrawingMakerHost().AskButtons(TranslateText("В модели есть полуфабрикаты. Как их считывать?"),
+                                                {TranslateText("Как блоки"), TranslateText("Как сборки"), TranslateText("Отмена")});
+    if (r == 500)
+        SetDraftBlocksAsBlocks(true);
+    else if (r == 501)
+        SetDraftBlocksAsBlocks(false);
+    else if (r == 502)
+        return false;
+    return true;
+}
+
+void TDrawingMaker::AskHiddenObjects()
+{
+    TCreateDrawingsParamsSet &set = ActiveSet();
+    set.AddHiddenObjects = true;
+    bool hidden = false;
+    WalkAll(*FModel, [&](TObject3D *o) { hidden = hidden || (!o->Visible() && !dynamic_cast<TModelLimits *>(o)); });
+    if (hidden)
+        set.AddHiddenObjects =
+            DrawingMakerHost().AskYesNo(TranslateText("В модели есть скрытые элементы, делать на них чертежи и спецификации?"));
+}
+
+void TDrawingMaker::OpenDrawingsLibrary()
+{
+    TCreateDrawingsParams &params = CreateDrawingsParams();
+    TCreateDrawingsParamsSet &set = ActiveSet();
+    QString name;
+    if (params.ShowParams) {
+        QString proposed;
+        if (params.ProjectDrawings)
+            proposed = params.ProjectOrderName;
+        else {
+            DrawingMakerHost().ShowNotice(GetLibraryOverwriteWarning());
+            proposed = TDrawingCalc::FormatNameByFormat(FArticle, set.Drawing->FormatNameLibrary, QString(), QString());
+        }
+        name = DrawingMakerHost().ChooseLibrary(MakeValidFileName(proposed, true));
+    } else
+        name = params.LibPath;
+    if (name.isEmpty()) {
+        set.SaveToLibrary = false;
+        params.ProjectDrawings = false;
+        return;
+    }
+    if (params.ShowParams && params.ProjectDrawings) {
+        params.LibPath = name;
+        return;
+    }
+    FNewLibrary = !QFileInfo::exists(name);
+    FDrawingsLibrary = FNewLibrary ? GetLibManager().CreateLibrary(name) : GetLibManager().OpenLibrary(name, false);
+    if (!FDrawingsLibrary)
+        return;
+    QString folder = MakeValidFileName(ArticleName(FArticle), true) + QLatin1Char('\\');
+    if (params.ProjectDrawings)
+        folder = params.ActivePath + folder;
+    FDrawingsLibrary->SetActivePath(folder);
+    FLibIsChanged = FDrawingsLibrary->IsChanged();
+}
+
+bool TDrawingMaker::MaterialDrawing(const TDrawingObj &Obj) const
+{
+    // The original's material: a working copy may carry none.
+    const auto *mesh = dynamic_cast<const TTriMesh *>(Obj.OriginalObj());
+    const TDrawingMaterial *m = FMaterials.MaterialList().FindMat(mesh ? mesh->MaterialName() : QString());
+    return m && m->Drawing;
+}
+
+void TDrawingMaker::FillObjectsHoles()
+{
+    for (int i = 0; i < FDrawingObjects.Count(); ++i) {
+        TDrawingObj *e = FDrawingObjects.Items(i);
+        if (dynamic_cast<TCSGOperation *>(e->OriginalObj()) || !MaterialDrawing(*e))
+            continue;
+        TBodyDrillInfo *info = FHoleDrilling->Bodies.FindBodyInfo(e->OriginalObj());
+        if (!info)
+            continue;
+        e->HoleList.AddList(info->Holes, true);
+    }
+}
+
+bool TDrawingMaker::CheckReplaceWindows()
+{
+    FReplaceTitlePage = true;
+    std::vector<IDrawingWindow *> windows;
+    if (FSource && FSource->IsWindow())
+        TDrawingForms::GetChildListByModelID(windows, FSource->UID());
+    std::erase_if(windows, [](IDrawingWindow *w) {
+        const int t = TDrawingForms::GetChildDrawingObjType(*w);
+        return t == dotFastTable || t == dotSchemeAssembly || t == dotSchemeAssemblyInLines;
+    });
+    auto takeWindows = [&](TDrawingObj &e) {
+        const int uid = e.OriginalObj() ? e.OriginalObj()->UID() : 0;
+        for (auto it = windows.begin(); it != windows.end();)
+            if (TDrawingForms::GetChildObjectID(**it) == uid) {
+                e.ExistWindows.push_back(*it);
+                it = windows.erase(it);
+            } else
+                ++it;
+    };
+    bool exist = false;
+    for (int i = 0; i < FDrawingObjects.Count(); ++i) {
+        TDrawingObj &e = *FDrawingObjects.Items(i);
+        if (!MaterialDrawing(e))
+            continue;
+        takeWindows(e);
+        if (e.ExistWindows.empty())
+            e.ReplaceType = rwtReplace;
+        else {
+            e.ReplaceType = e.Compare(&e.ExistWindows.front()->DrawingInfo()) ? rwtLeave : rwtReplace;
+            exist = true;
+        }
+    }
+    for (int i = 0; i < FAsmObjects.Count(); ++i) {
+        TDrawingObj &e = *FAsmObjects.Items(i);
+        if (!e.Checked)
+            continue;
+        takeWindows(e);
+        exist = exist || !e.ExistWindows.empty();
+        e.ReplaceType = rwtReplace;
+    }
+    std::vector<IDrawingWindow *> titles, specs;
+    TDrawingForms::GetChildListByDrawingType(windows, titles, dotTitlePage, true);
+    const bool titleExists = !titles.empty() && ActiveSet().TitlePage->Make;
+    if (ActiveSet().Specif->FileFormats != 0 && FMaterials.MaterialList().SpecificCount() > 0)
+        TDrawingForms::GetChildListByDrawingType(windows, specs, dotSpecific, true);
+    if (exist || titleExists) {
+        TReplaceWindowsData data;
+        data.ObjectsDrawing = &FDrawingObjects;
+        data.ObjectsAsm = &FAsmObjects;
+        data.ModelId = FSource ? FSource->UID() : 0;
+        data.TitlePageExist = titleExists;
+        data.TitlePageReplace = true;
+        if (!AskReplaceWindows(data))
+            return false;
+        for (TDrawingObjects *list : {&FDrawingObjects, &FAsmObjects})
+            for (int i = 0; i < list->Count(); ++i) {
+                TDrawingObj &e = *list->Items(i);
+                if (e.ReplaceType == rwtReplace)
+                    for (IDrawingWindow *w : e.ExistWindows)
+                        DrawingWindows().CloseWindow(w);
+                e.ExistWindows.clear();
+            }
+        FReplaceTitlePage = data.TitlePageReplace;
+        if (titleExists && FReplaceTitlePage)
+            for (IDrawingWindow *w : titles)
+                DrawingWindows().CloseWindow(w);
+    }
+    for (IDrawingWindow *w : specs)
+        DrawingWindows().CloseWindow(w);
+    if (!CreateDrawingsParams().MakeForSelected)
+        for (IDrawingWindow *w : windows)
+            DrawingWindows().CloseWindow(w);
+    return true;
+}
+
+void TDrawingMaker::ConnectEstimate()
+{
+    FEstimate = DrawingMakerHost().ConnectEstimate();
+    IHostMainWindow *host = DrawingMakerHost().HostMainWindow();
+    if (!FEstimate || !host)
+        return;
+    FEstimate->AttachHost(host);
+    TMemoryStream stream;
+    WriteObjectList(stream);
+    stream.SetPosition(0);
+    FEstimate->LoadObjectList(stream);
+    if (!FEstimate->IsReady()) {
+        FEstimate->Release();
+        FEstimate.reset();
+    }
+}
+
+void TDrawingMaker::WriteObjectList(TStream &Stream)
+{
+    TXBS3D doc(FModel ? FModel->DS() : nullptr, "ObjectList");
+    doc.SetCompress(true);
+    TXBSNode *info = doc.NodeNew("ModelInfo");
+    QString name = ArticleName(FArticle);
+    if (FArticle && !FArticle->Code().isEmpty())
+        name += QLatin1Char('\r') + FArticle->Code();
+    info->WriteString("FurnInfoName", name);
+    TList3D objects;
+    for (int i = 0; i < FDrawingObjects.Count(); ++i) {
+        TDrawingObj &e = *FDrawingObjects.Items(i);
+        if (!dynamic_cast<TSolidBody *>(e.Obj()) || !MaterialDrawing(e))
+            continue;
+        objects.Add(e.Obj());
+        TXBSNode *oi = info->NodeNew("ObjectInfo");
+        oi->WriteString("ObjectFullName",
+                        TDrawingCalc::FormatDrawingName(FArticle, e.Position(), e.OriginalObj()->Name()));
+        oi->WriteInteger("ObjectUID", e.Obj()->UID());
+        oi->WriteInteger("PositionCount", CreateDrawingsParams().CountInZakaz * e.Count);
+        e.HoleList.SaveToXBS(oi->NodeNew("DrilledHoleList"));
+    }
+    doc.SaveListGCS(&objects, doc.ModelNode());
+    doc.SaveToStream(Stream);
+}
+
+bool TDrawingMaker::SaveModelToLibrary()
+{
+    if (!FDrawingsLibrary || !FSource)
+        return false;
+    const QString inner =
+        FDrawingsLibrary->ActivePath() + MakeValidFileName(ArticleName(FArticle), true) + QStringLiteral(".q3d");
+    if (FDrawingsLibrary->FileExists(inner))
+        FDrawingsLibrary->DeleteFile(inner);
+    return FSource->SaveModel(FDrawingsLibrary->Name() + QStringLiteral("\\\\") + inner);
+}
+
+void TDrawingMaker::PutSheet(TCustomDrawing &Sheet, const QString &Name)
+{
+    if (FDrawingsLibrary)
+        Sheet.SaveToLibrary(*FDrawingsLibrary, Name);
+    else
+        Sheet.CreateWindow(MakeValidFileName(Name, false));
+}
+
+void TDrawingMaker::MakeTitlePage()
+{
+    TDrawingObj obj(FModel);
+    obj.DrawingObjType = dotTitlePage;
+    obj.Child3D_UID = FSource ? FSource->UID() : 0;
+    obj.FurnInfo = FArticle;
+    {
+        TDrawingTitlePage sheet(&obj);
+        sheet.DrawAction();
+        PutSheet(sheet, TranslateText("Титульный лист") + QLatin1Char(' ') + ArticleName(FArticle));
+    }
+    bool c = false;
+    DoProgress(c, QString(), 100);
+}
+
+void TDrawingMaker::MakeAssemblyDrawings()
+{
+    TCreateDrawingsParamsSet &set = ActiveSet();
+    const int count = FAsmObjects.Count();
+    for (int i = 0; i < count; ++i) {
+        TDrawingObj &e = *FAsmObjects.Items(i);
+        e.Child3D_UID = FSource && FSource->IsWindow() ? FSource->UID() : 0;
+        e.FurnInfo = FArticle;
+        std::unique_ptr<TCustomDrawing> sheet;
+        if (e.DrawingObjType == dotAssembly)
+            sheet = std::make_unique<TDrawingAssembly>(&e);
+        else {
+            auto b = std::make_unique<TDrawingAssemblyOnBlock>(&e);
+            b->SetParams(e.DrawingObjType == dotAssemblyOnDoor  ? set.AssemblyOnDoors.get()
+                         : e.DrawingObjType == dotAssemblyOnBox ? set.AssemblyOnBoxes.get()
+                                                                : set.AssemblyOnBlocks.get());
+            b->SetHoleDrilling(FHoleDrilling.get());
+            sheet = std::move(b);
+        }
+        sheet->DrawAction();
+        if (auto *v = dynamic_cast<TAssemblyViews *>(sheet.get()))
+            FCancel = FCancel || v->Cancel();
+        if (FCancel)
+            break;
+        const QString name = e.DrawingObjType == dotAssembly
+                                 ? TDrawingCalc::FormatAssemblyName(FArticle, QStringLiteral("000"), TranslateText("СБ"))
+                                 : TDrawingCalc::FormatAssemblyName(FArticle, QStringLiteral("000"),
+                                                                    TranslateText("СБ на ") + e.OriginalObj()->Name());
+        PutSheet(*sheet, name);
+        DoProgress(FCancel, TranslateFormat("Создано: %s из %s сборочных чертежей", QString::number(i + 1), QString::number(count)),
+                   std::round(double(i + 1) / count * 100));
+    }
+    bool c = false;
+    DoProgress(c, QString(), 100);
+}
+
+void TDrawingMaker::MakePanelDrawings()
+{
+    FButtsDrawing.UnCheckAllButts();
+    const int count = FDrawingObjects.Count();
+    for (int i = 0; i < count; ++i) {
+        TDrawingObj &e = *FDrawingObjects.Items(i);
+        std::unique_ptr<TCustomDrawing> sheet = GetDrawingObjClass(e.Obj(), &e);
+        if (!sheet)
+            continue;
+        e.Child3D_UID = FSource && FSource->IsWindow() ? FSource->UID() : 0;
+        e.FurnInfo = FArticle;
+        if (auto *ops = dynamic_cast<IEstimateOperations *>(FEstimate.get()))
+            sheet->SetTableOperSheetInterface(ops->OperationsSheet(e.OriginalObj()->ArtPos()));
+        sheet->DrawAction();
+        PutSheet(*sheet, TDrawingCalc::FormatDrawingName(FArticle, e.Position(), e.OriginalObj()->Name()));
+        sheet.reset();
+        DoProgress(FCancel, TranslateFormat("Создано: %s из %s чертежей", QString::number(i + 1), QString::number(count)),
+                   std::round(double(i + 1) / count * 100));
+        if (FCancel)
+            break;
+    }
+    bool c = false;
+    DoProgress(c, QString(), 100);
+}
+
+void TDrawingMaker::RemoveUncheckedAsmObjects()
+{
+    FAsmObjects.RemoveIf([](TDrawingObj &e) { return !e.Checked || e.ReplaceType == rwtLeave; });
+}
+
+void TDrawingMaker::RemoveNotDrawnObjects()
+{
+    FDrawingObjects.RemoveIf([&](TDrawingObj &e) {
+        if (dynamic_cast<TCSGOperation *>(e.OriginalObj()) || (MaterialDrawing(e) && e.ReplaceType != rwtLeave))
+            return false;
+        FButtsDrawing.RemoveObj(e.Obj());
+        FButtsSpecif.RemoveObj(e.Obj());
+        e.DeleteCopy();
+        FButtsDrawing.RemoveObj(e.Obj());
+        FButtsSpecif.RemoveObj(e.Obj());
+        return true;
+    });
+}
+
+void TDrawingMaker::MakeDrawings(bool IsBeforeMake)
+{
+    if (FInProgress)
+        return;
+    FInProgress = true;
+    TFinally done([this] { FInProgress = false; });
+    Run(IsBeforeMake);
+}
+
+void TDrawingMaker::Run(bool IsBeforeMake)
+{
+    TCreateDrawingsParams &params = CreateDrawingsParams();
+    FCancel = false;
+    const bool withSource = FSource != nullptr && FModel != nullptr;
+    if (withSource) {
+        if (!AskDraftBlocksMode())
+            return;
+        if (!SetupArtPosAndDrill())
+            return;
+        if (IsBeforeMake)
+            BeforeMake();
+    }
+    if (params.ShowParams) {
+        if (!DrawingMakerHost().ShowSettings(*this)) {
+            params.ProjectDrawings = false;
+            return;
+        }
+    } else if (withSource)
+        AddAsmObjects();
+    params.SaveToFile();
+    if (params.ShowParams && params.ProjectDrawings)
+        OpenDrawingsLibrary();
+    if (!withSource)
+        return;
+    AskHiddenObjects();
+
+    IDrawingMakerHost &host = DrawingMakerHost();
+    QString savedLibrary;
+    bool saved = false;
+    host.BeforeGeneration();
+    host.EnableMainWindow(false);
+    TFinally closing([&] {
+        host.EnableMainWindow(true);
+        host.AfterGeneration();
+        host.AfterGenerationRefresh();
+        if (saved && ActiveSet().SaveToLibrary && !savedLibrary.isEmpty())
+            host.OpenDocument(savedLibrary, true);
+        if (FSource)
+            FSource->Show();
+    });
+    auto releaseLink = [this] {
+        if (FEstimate) {
+            FEstimate->Release();
+            FEstimate.reset();
+        }
+    };
+
+    FFasteners.UnCheckAllHoles();
+    FMaterials.SetOnlySelected(params.MakeForSelected);
+    FDrawingObjects.Clear();
+    FDrawingObjects.AddObjects(*FModel, DraftBlocksAsBlocks(), params.MakeForSelected);
+    FillObjectsHoles();
+    if (!CheckReplaceWindows())
+        return;
+    if (ActiveSet().Drawing->AdvParams->TableOperCreate)
+        ConnectEstimate();
+    if (ActiveSet().SaveToLibrary)
+        OpenDrawingsLibrary();
+    if (!FDrawingsLibrary && params.ProjectDrawings) {
+        releaseLink();
+        return;
+    }
+    if (FDrawingsLibrary) {
+        SaveModelToLibrary();
+        CreateProgress();
+    }
+    bool failed = true;
+    TFinally progress([&] {
+        FCreatingProgress.reset();
+        releaseLink();
+        if (failed)
+            FDrawingsLibrary.reset();   // left unsaved
+    });
+
+    if (ActiveSet().TitlePage->Make && FReplaceTitlePage) {
+        DoProgress(FCancel, TranslateText("Создание титульного листа..."), 0);
+        MakeTitlePage();
+    }
+    DoProgress(FCancel, TranslateText("Создание сборочных чертежей..."), 0);
+    RemoveUncheckedAsmObjects();
+    MakeAssemblyDrawings();
+
+    FDrawingObjects.MakeObjsCopy();
+    {
+        TFinally copies([this] {
+            for (int i = 0; i < FDrawingObjects.Count(); ++i) {
+                TDrawingObj &e = *FDrawingObjects.Items(i);
+                FButtsDrawing.RemoveObj(e.Obj());
+                FButtsSpecif.RemoveObj(e.Obj());
+                e.DeleteCopy();
+            }
+        });
+        for (int i = 0; i < FDrawingObjects.Count(); ++i) {
+            TObject3D *copy = FDrawingObjects.Items(i)->Obj();
+            if (dynamic_cast<TFurnPanel *>(copy)) {
+                FButtsDrawing.AddObj(copy);
+                FButtsSpecif.AddObj(copy);
+            }
+        }
+        MakeSpecifications();
+        RemoveNotDrawnObjects();
+        MakePanelDrawings();
+        MakeExports();
+    }
+    if (FDrawingsLibrary) {
+        if (FNewLibrary || !FLibIsChanged) {
+            savedLibrary = FDrawingsLibrary->Name();
+            FDrawingsLibrary->Save();
+            saved = true;
+        }
+        FDrawingsLibrary.reset();
+    }
+    failed = false;
+}
+
+} // namespace drawings

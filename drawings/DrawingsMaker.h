@@ -1,0 +1,180 @@
+// The drawing run: one model turned into its title page, assembly sheets,
+// one sheet per drawn part and a copy of the model, written into a drawings
+// library or opened as drafting windows. One maker per process; the host
+// reaches its published methods by name.
+#pragma once
+
+#include "drawings/DrawingSpecif.h"
+#include "drawings/DrawingsClasses.h"
+#include "drawings/DrawingsKernel.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class IEstimate;
+class IHostMainWindow;
+class ILibrary;
+class TFurnArticle;
+class TModel3D;
+class TObject3D;
+class THoleDrilling;
+class TStream;
+
+namespace drawings {
+
+class IDrawingProgress;
+class TCustomDrawing;
+class TDrawingMaker;
+
+// The 3D document a run draws: a model window or a windowless control.
+class IDrawingSource
+{
+public:
+    virtual ~IDrawingSource();
+    virtual TModel3D *Model() = 0;
+    virtual TFurnArticle *Article() = 0;
+    // The window's identifier kept by its sheets; 0 for a control.
+    virtual int UID() const = 0;
+    virtual bool IsWindow() const = 0;
+    // Writes the model to FileName (a library path may join the library file
+    // and the inner name with two backslashes); false when it failed.
+    virtual bool SaveModel(const QString &FileName) = 0;
+    virtual void Show() {}
+    // Records an undo step of that name on the article (a window only).
+    virtual void UndoStep(const QString &) {}
+};
+
+// What a costing link offers a drawing run beside the costing itself.
+class IEstimateOperations
+{
+public:
+    virtual ~IEstimateOperations();
+    // The operations-table sheet of the part at that position, or null.
+    virtual ISpecificSheetPtr OperationsSheet(const QString &ArtPos) = 0;
+};
+
+// What a run needs of the host's main window and its questions. The program
+// installs it at start-up; until then a stand-in answers: the first button,
+// yes, the proposed library name, the check passed, the settings confirmed.
+class IDrawingMakerHost
+{
+public:
+    virtual ~IDrawingMakerHost();
+    virtual void BeforeGeneration() {}
+    virtual void AfterGeneration() {}
+    virtual void AfterGenerationRefresh() {}
+    virtual void OpenDocument(const QString &FileName, bool Activate);
+    virtual void EnableMainWindow(bool Enable);
+    virtual IHostMainWindow *HostMainWindow() { return nullptr; }
+    // The confirmation with three buttons: 500 + the button's index, any
+    // other value when the box was closed otherwise.
+    virtual int AskButtons(const QString &Text, const QStringList &Buttons);
+    virtual bool AskYesNo(const QString &Text);
+    // The notice with a "don't show again" check.
+    virtual void ShowNotice(const QString &Text);
+    // The library file chosen in the save dialog (empty: cancelled).
+    virtual QString ChooseLibrary(const QString &Proposed);
+    // The position check and hole arrangement window: false when cancelled.
+    virtual bool CheckPositions(THoleDrilling &HoleDrilling, TModel3D &Model);
+    // The settings window, modal: false when cancelled. The stand-in does
+    // what OK does.
+    virtual bool ShowSettings(TDrawingMaker &Maker);
+    // The costing link (null: none).
+    virtual std::shared_ptr<IEstimate> ConnectEstimate() { return nullptr; }
+};
+
+IDrawingMakerHost &DrawingMakerHost();
+// Null puts the stand-in back; the caller keeps ownership.
+void SetDrawingMakerHost(IDrawingMakerHost *Value) noexcept;
+
+class TDrawingMaker
+{
+public:
+    TDrawingMaker();
+    ~TDrawingMaker();
+    TDrawingMaker(const TDrawingMaker &) = delete;
+    TDrawingMaker &operator=(const TDrawingMaker &) = delete;
+
+    IDrawingSource *Source() const noexcept { return FSource; }
+    // Takes the source's article and model.
+    void SetSource(IDrawingSource *Value);
+    TModel3D *Model() const noexcept { return FModel; }
+    TFurnArticle *FurnInfo() const noexcept { return FArticle; }
+    THoleDrilling &HoleDrilling() noexcept { return *FHoleDrilling; }
+    TMaterialList &Materials() noexcept { return FMaterials; }
+    TFastenerList &Fasteners() noexcept { return FFasteners; }
+    TButtList &ButtsDrawing() noexcept { return FButtsDrawing; }
+    TButtList &ButtsSpecif() noexcept { return FButtsSpecif; }
+    TDrawingObjects &DrawingObjects() noexcept { return FDrawingObjects; }
+    TDrawingObjects &AsmObjects() noexcept { return FAsmObjects; }
+    bool InProgress() const noexcept { return FInProgress; }
+
+    void MakeDrawings(bool IsBeforeMake);
+    void BeforeMake();
+    bool SetupArtPosAndDrill();
+    // The sheet made for Obj, or null when the object gets none.
+    static std::unique_ptr<TCustomDrawing> GetDrawingObjClass(TObject3D *Obj, TDrawingObj *DrawingObj);
+    void SetActiveParams();
+    void AddAsmObjects();
+    void LoadParams();
+    void SaveParams();
+    void DoProgress(bool &Cancel, const QString &Text, double Percent);
+    void CreateProgress();
+
+    bool AskDraftBlocksMode();
+    void AskHiddenObjects();
+    void OpenDrawingsLibrary();
+    void FillObjectsHoles();
+    bool CheckReplaceWindows();
+    void ConnectEstimate();
+    // The object list document "ObjectList" of the drawn bodies.
+    void WriteObjectList(TStream &Stream);
+    bool SaveModelToLibrary();
+    void MakeTitlePage();
+    void MakeAssemblyDrawings();
+    void MakePanelDrawings();
+    void RemoveUncheckedAsmObjects();
+    void RemoveNotDrawnObjects();
+    // The specification pass and the delivery list slot in here.
+    void MakeSpecifications() {}
+    void MakeExports() {}
+
+private:
+    bool MaterialDrawing(const TDrawingObj &Obj) const;
+    // Saves the sheet into the library or opens it as a window.
+    void PutSheet(TCustomDrawing &Sheet, const QString &Name);
+    void Run(bool IsBeforeMake);
+
+    IDrawingSource *FSource = nullptr;
+    TModel3D *FModel = nullptr;
+    TFurnArticle *FArticle = nullptr;
+    std::unique_ptr<THoleDrilling> FHoleDrilling;
+    TMaterialList FMaterials;
+    TFastenerList FFasteners;
+    TButtList FButtsDrawing;
+    TButtList FButtsSpecif;
+    TDrawingObjects FDrawingObjects;
+    TDrawingObjects FAsmObjects;
+    std::shared_ptr<IEstimate> FEstimate;
+    bool FCancel = false;
+    std::shared_ptr<ILibrary> FDrawingsLibrary;
+    bool FNewLibrary = false;
+    bool FLibIsChanged = false;
+    std::unique_ptr<IDrawingProgress> FCreatingProgress;
+    bool FReplaceTitlePage = true;
+    bool FInProgress = false;
+};
+
+// The process's maker, made on first use.
+TDrawingMaker &DrawingMaker();
+void FreeDrawingMaker();
+
+// Calls a published method by name ("TDrawingMaker.MakeDrawings",
+// "TDrawingMaker.MakeDeliveryList") with its arguments; false for an unknown
+// name.
+bool CallDrawingMakerMethod(const QString &Name, const QVariantList &Args = {});
+
+} // namespace drawings
