@@ -7,6 +7,7 @@
 #include "drawings/DrawingSpecif.h"
 #include "drawings/DrawingsClasses.h"
 #include "drawings/DrawingsKernel.h"
+#include "drawings/DrawingsSpecifications.h"
 
 #include <QString>
 #include <QStringList>
@@ -138,9 +139,19 @@ public:
     void MakePanelDrawings();
     void RemoveUncheckedAsmObjects();
     void RemoveNotDrawnObjects();
-    // The specification pass and the delivery list slot in here.
-    void MakeSpecifications() {}
-    void MakeExports() {}
+    // The specification pass of a run: the GOST pass, then the tables of the
+    // chosen formats.
+    void MakeSpecifications();
+    // The XML description and the extended spreadsheet of the model.
+    void MakeExports();
+    void MakeSpecifications(TDrawingObjects &Objects, TSpecifTables &Display, TSpecifTables &DBase);
+    void MakeBlockSpecifications(TSpecifTables &Display, TSpecifTables &DBase);
+    void SaveSpecifications(TSpecifTables &Display, TSpecifTables &DBase);
+    void MakeGOSTSheets(const QString &FileName);
+    void MakeSpecificationXML();
+    void MakeExtendedXLS();
+    // Every node of the block tree, the root first.
+    TBlockModelList &ModelList() noexcept { return FModelList; }
 
 private:
     bool MaterialDrawing(const TDrawingObj &Obj) const;
@@ -166,6 +177,9 @@ private:
     std::unique_ptr<IDrawingProgress> FCreatingProgress;
     bool FReplaceTitlePage = true;
     bool FInProgress = false;
+    TBlockModelList FModelList;
+    // The drawing object of the specification sheets.
+    TDrawingObj FSpecifDrawingObj{nullptr};
 };
 
 // The process's maker, made on first use.

@@ -1,0 +1,423 @@
+// The specification pass of a drawing run: rows grouped into captioned
+// tables, the block tree's captions and sizes, the .spc file and the names of
+// the files each format writes.
+#include "PanelDrawersTestSupport.h"
+
+#include "core/VorParams.h"
+#include "core/XBSFormat.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "drawings/DrawingsLinks.h"
+#include "core/VorParamsPaths.h"
+#include "drawings/DrawingsKernel.h"
+#include "drawings/DrawingsMaker.h"
+#include "drawings/DrawingsSpecifications.h"
+#include "drawings/DrawingsSpecificClasses.h"
+#include "platform/SysUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace drawings;
+
+namespace {
+
+// The host's sheet windows, as many as the editor asks for.
+class TSpWindow : public IDrawingWindow
+{
+public:
+    explicit TSpWindow(const QString &ACaption) : Caption(ACaption), FSheet(QString(), 1.0) {}
+    TOblOkn &Sheet() override { return FSheet; }
+    TXBSNode &DrawingInfo() override { return FInfo; }
+    QString FileName() const override { return Caption; }
+    void Activate() override {}
+    QString Caption;
+
+private:
+    TOblOkn FSheet;
+    TXBSDoc FInfo;
+};
+
+class TSpWindows : public IDrawingWindows
+{
+public:
+    IDrawingWindow *CreateWindow(const QString &Caption) override
+    {
+        Items.push_back(std::make_unique<TSpWindow>(Caption));
+        return Items.back().get();
+    }
+    std::vector<IDrawingWindow *> Windows() override
+    {
+        std::vector<IDrawingWindow *> out;
+        for (auto &w : Items)
+            out.push_back(w.get());
+        return out;
+    }
+    std::vector<std::unique_ptr<TSpWindow>> Items;
+};
+
+class SpecPassTest : public PanelDrawersTest
+{
+protected:
+    SpecPassTest()
+    {
+        Folder = FSettings.Dir("txt") + QStringLiteral("/");
+        QDir().mkpath(Folder);
+        FSettings.Params()->Paths()->TXT.SetPath(Folder);
+        Params().ActiveSet()->Drawing->FormatNameSpecif = QStringLiteral("%N");
+        Sp().FileFormats = 0;
+    }
+    ~SpecPassTest() override
+    {
+        FreeDrawingMaker();
+        SetSpecificationEditor(nullptr);
+        SetDrawingWindows(nullptr);
+    }
+
+    TCrDrawingParSpecif &Sp() { return *Params().ActiveSet()->Specif; }
+
+    template <class Row>
+    void AddRow(TSpecifObjList &List, const QString &Name, const QString &Material, const QString &Pos = QString())
+    {
+        auto r = std::make_unique<Row>();
+        r->Name = Name;
+        r->Material = Material;
+        r->Position = Pos;
+        List.Add(std::move(r));
+    }
+
+    // (table name | caption | header lines | column set) of each table.
+    QStringList Describe(const TSpecifTables &Tables) const
+    {
+        QStringList out;
+        TCrDrawingParSpecif &sp = *CreateDrawingsParams().ActiveSet()->Specif;
+        for (const TSpecifTableEntry &e : Tables) {
+            QString fmt = e.Format == &sp.OutInfoFormatPanel                  ? QStringLiteral("Panel")
+                          : e.Format == &sp.OutInfoFormatSpecifButts          ? QStringLiteral("SpecifButts")
+                          : e.Format == &sp.OutInfoFormatAssembly             ? QStringLiteral("Assembly")
+                          : e.Format == &sp.OutInfoFormatPanelDeliveryList    ? QStringLiteral("PanelDelivery")
+                          : e.Format == &sp.OutInfoFormatAssemblyDeliveryList ? QStringLiteral("AssemblyDelivery")
+                          : e.Format == &sp.OutInfoFormatHierarchyBlock       ? QStringLiteral("Hierarchy")
+                                                                              : QStringLiteral("?");
+            out << e.Table->TableName + " | " + e.Table->Caption.join("/") + " | " + e.Table->Header.join(";") +
+                       " | " + fmt;
+        }
+        return out;
+    }
+
+    // The row index of the first cell holding Text, -1 when none does.
+    static int RowOf(const TSpecificTable &T, const QString &Text)
+    {
+        for (int r = 0; r < T.RowCount(); ++r)
+            for (int c = 0; c < T.ColCount(); ++c)
+                if (T.Cells(c, r) == Text)
+                    return r;
+        return -1;
+    }
+
+    static QString ReadAnsi(const QString &Name)
+    {
+        QFile f(Name);
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringLiteral("<missing>");
+        return AnsiToUnicode(f.readAll());
+    }
+
+    QStringList Files() const
+    {
+        QStringList l = QDir(Folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        return l;
+    }
+
+    QString Folder;
+};
+
+} // namespace
+
+TEST_F(SpecPassTest, BlockSizeAndCaption)
+{
+    TBlockModel root(QStringLiteral("Шкаф"), nullptr);
+    TBlockModel layer(QStringLiteral("Корпус"), &root);
+    TBlockModel door(QStringLiteral("Дверь"), &layer);
+    Sp().SeparatorBlocks = QStringLiteral(" / ");
+    EXPECT_EQ(root.Caption(), QStringLiteral("Шкаф"));
+    EXPECT_EQ(door.Caption(), QStringLiteral("Шкаф / Корпус / Дверь"));
+    EXPECT_EQ(door.Separator, QStringLiteral(" / "));
+
+    door.SetBlockSize(600, 2100.456, 18);
+    EXPECT_EQ(door.BlockSize, QStringLiteral("600.00 x 2100.46 x 18.00 мм"));
+
+    // A copy keeps the objects, the size, the check and the separator; a
+    // freed list takes no objects from others.
+    door.Checked = false;
+    auto copy = door.MakeCopy();
+    EXPECT_EQ(copy->Name, door.Name);
+    EXPECT_EQ(copy->Parent, &layer);
+    EXPECT_EQ(copy->BlockSize, door.BlockSize);
+    EXPECT_FALSE(copy->Checked);
+    EXPECT_EQ(copy->Separator, door.Separator);
+    ASSERT_NE(copy->Model(), nullptr);
+    layer.FreeModel();
+    EXPECT_EQ(layer.Model(), nullptr);
+    root.Add(layer);
+    EXPECT_TRUE(root.Model()->empty());
+}
+
+// The tables of one panel row list with the split by material on and off:
+// names, captions, header lines and column sets of both lists; a material
+// with only facing rows gets only a facing table.
+TEST_F(SpecPassTest, PanelTablesBySplit)
+{
+    TMaterials mats;
+    mats.Add(QStringLiteral(" ЛДСП Белый \rW980"));
+    mats.Add(QStringLiteral("Пластик"));
+    mats.Add(QStringLiteral("Стекло"))->Specific = false;
+    TSpecifObjList rows;
+    AddRow<TSpecifPanel>(rows, QStringLiteral("Бок"), QStringLiteral(" ЛДСП Белый \rW980"));
+    AddRow<TSpecifKromka>(rows, QStringLiteral("Облицовка"), QStringLiteral(" ЛДСП Белый \rW980"));
+    AddRow<TSpecifKromka>(rows, QStringLiteral("Накладка"), QStringLiteral("Пластик"));
+    AddRow<TSpecifPanel>(rows, QStringLiteral("Витрина"), QStringLiteral("Стекло"));
+
+    const QString head = QStringLiteral("Заказ=;Изделие=;Артикул изделия=");
+    struct Case
+    {
+        bool Split;
+        QStringList Display, DBase;
+    };
+    const Case cases[] = {
+        {true,
+         {"ЛДСП Белый | Спецификация на ЛДСП Белый | " + head + " | Panel",
+          "листовые облицовки кромок ЛДСП Белый | Спецификация на листовые облицовки кромок ЛДСП Белый | " + head +
+              " | SpecifButts",
+          "листовые облицовки кромок Пластик | Спецификация на листовые облицовки кромок Пластик | " + head +
+              " | SpecifButts"},
+         {"ЛДСП Белый | Спецификация на ЛДСП Белый | " + head + " | Panel",
+          "листовые облицовки кромок ЛДСП Белый | Спецификация на листовые облицовки кромок ЛДСП Белый | " + head +
+              " | SpecifButts",
+          "листовые облицовки кромок Пластик | Спецификация на листовые облицовки кромок Пластик | " + head +
+              " | SpecifButts"}},
+        {false,
+         {"панели и профили | Спецификация на панели и профили | " + head + " | Panel",
+          "листовые облицовки | Спецификация на листовые облицовки | " + head + " | SpecifButts"},
+         {"панели и профили | Спецификация на панели и профили | " + head + " | Panel",
+          "листовые облицовки | Спецификация на листовые облицовки | " + head + " | SpecifButts"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Split);
+        Sp().IsTableSplitMaterial = c.Split;
+        TSpecifTables display, dbase;
+        TSpecifTablesMaker maker(display, dbase, nullptr);
+        maker.MakePanelTables(rows, mats);
+        EXPECT_EQ(Describe(display), c.Display);
+        EXPECT_EQ(Describe(dbase), c.DBase);
+        // The unlisted material's row is in no table.
+        for (const auto &e : display)
+            EXPECT_EQ(RowOf(*e.Table, QStringLiteral("Витрина")), -1);
+    }
+
+    // The project specification: no facing tables, the delivery column set.
+    TSpecifTables display, dbase;
+    TSpecifTablesMaker project(display, dbase, nullptr);
+    project.ProjectMode = true;
+    project.MakePanelTables(rows, mats);
+    EXPECT_EQ(Describe(display),
+              QStringList{"панели и профили | Спецификация на панели и профили | " + head + " | PanelDelivery"});
+    EXPECT_EQ(Describe(dbase), QStringList{"панели и профили | Спецификация на панели и профили | " + head + " | Panel"});
+}
+
+// By position: every positioned row (by position) before every other row (by
+// name); P and Q are emptied.
+TEST_F(SpecPassTest, PositionedAssemblyRowsFirst)
+{
+    Sp().SortAssemblyType = sstPosit;
+    TSpecifObjList p, q;
+    AddRow<TSpecifAssembly>(p, QStringLiteral("Ручка"), QString(), QStringLiteral("12"));
+    AddRow<TSpecifAssembly>(p, QStringLiteral("Ящик"), QString(), QStringLiteral("3"));
+    AddRow<TSpecifAssembly>(q, QStringLiteral("Петля"), QString());
+    AddRow<TSpecifAssembly>(q, QStringLiteral("Анкер"), QString());
+    TSpecifTables display, dbase;
+    TSpecifTablesMaker maker(display, dbase, nullptr);
+    maker.EmitAssembly(QStringLiteral("сборки"), p, q, 1);
+    EXPECT_EQ(p.Count(), 0);
+    EXPECT_EQ(q.Count(), 0);
+    ASSERT_EQ(display.size(), 1u);
+    ASSERT_EQ(dbase.size(), 1u);
+    EXPECT_EQ(Describe(display), QStringList{"сборки | Спецификация на сборки | Заказ=;Изделие=;Артикул изделия= | "
+                                             "Assembly"});
+    const TSpecificTable &t = *display[0].Table;
+    const int yashik = RowOf(t, "Ящик"), ruchka = RowOf(t, "Ручка"), anker = RowOf(t, "Анкер"),
+              petlya = RowOf(t, "Петля");
+    ASSERT_GE(yashik, 0);
+    EXPECT_LT(yashik, ruchka);
+    EXPECT_LT(ruchka, anker);
+    EXPECT_LT(anker, petlya);
+
+    // No rows: no table.
+    maker.EmitAssembly(QStringLiteral("сборки"), p, q, 1);
+    EXPECT_EQ(display.size(), 1u);
+}
+
+// The .spc file: the first table creates it, the later ones append.
+TEST_F(SpecPassTest, SpcCreatedThenAppended)
+{
+    Sp().FileFormats = uint8_t(1u << ffGOST);
+    Sp().IsTableSplitMaterial = true;
+    TMaterials mats;
+    mats.Add(QStringLiteral("Дуб"));
+    mats.Add(QStringLiteral("Бук"));
+    TSpecifObjList rows;
+    AddRow<TSpecifPanel>(rows, QStringLiteral("Полка"), QStringLiteral("Дуб"));
+    AddRow<TSpecifPanel>(rows, QStringLiteral("Дно"), QStringLiteral("Бук"));
+    const QString spc = Folder + QStringLiteral("a.spc");
+    WriteFile(spc, "stale content of an earlier run\r\n");
+
+    for (int run = 0; run < 2; ++run) {
+        TSpecifTables display, dbase;
+        TSpecifTablesMaker maker(display, dbase, nullptr);
+        maker.SpcFileName = spc;
+        maker.MakePanelTables(rows, mats);
+        EXPECT_TRUE(maker.SpcAppend);
+        const QString text = ReadAnsi(spc);
+        EXPECT_FALSE(text.contains(QStringLiteral("stale")));
+        EXPECT_EQ(text.count(QStringLiteral("Полка")), 1) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("Дно")), 1);
+        EXPECT_LT(text.indexOf(QStringLiteral("Полка")), text.indexOf(QStringLiteral("Дно")));
+    }
+}
+
+// The files of the text, dBase and spreadsheet formats: names with and
+// without blocks, one text file or many, and the end line of each block.
+TEST_F(SpecPassTest, OutputNamesPerFormat)
+{
+    auto table = [](const QString &Name, const QString &Block) {
+        TSpecifTableEntry e;
+        e.Table = std::make_unique<TSpecificTable>(1, 2);
+        e.Table->TableName = Name;
+        e.Table->BlockName = Block;
+        e.Table->AddCaptionLine(QStringLiteral("Спецификация на ") + Name);
+        e.Table->SetCells(0, 1, QStringLiteral("строка ") + Name);
+        return e;
+    };
+    auto lists = [&](bool Blocks, TSpecifTables &Display, TSpecifTables &DBase) {
+        TCrDrawingParSpecif &sp = *CreateDrawingsParams().ActiveSet()->Specif;
+        for (TSpecifTables *l : {&Display, &DBase}) {
+            l->push_back(table(QStringLiteral("панели и профили"), Blocks ? QStringLiteral("Шкаф") : QString()));
+            l->back().Format = &sp.OutInfoFormatPanel;
+            l->push_back(table(QStringLiteral("сборки"), Blocks ? QStringLiteral("Шкаф_Ящик") : QString()));
+            l->back().Format = &sp.OutInfoFormatAssembly;
+        }
+    };
+    Sp().FileFormats = uint8_t((1u << ffTXT) | (1u << ffDBF) | (1u << ffXLS));
+    struct Case
+    {
+        bool Blocks, OneFile;
+        QStringList Files;
+    };
+    const Case cases[] = {
+        {false, false,
+         {"Спецификации.xlsx", "Спецификация на панели и профили.txt", "Спецификация на сборки.txt",
+          "панели и профили.dbf", "сборки.dbf"}},
+        {false, true, {"Спецификации.txt", "Спецификации.xlsx", "панели и профили.dbf", "сборки.dbf"}},
+        {true, false,
+         {"Спецификации.xlsx", "Спецификация на Шкаф.txt", "Спецификация на Шкаф_Ящик.txt",
+          "Шкаф Спецификация на панели и профили.dbf", "Шкаф_Ящик Спецификация на сборки.dbf"}},
+        {true, true,
+         {"Спецификации.txt", "Спецификации.xlsx", "Шкаф Спецификация на панели и профили.dbf",
+          "Шкаф_Ящик Спецификация на сборки.dbf"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.Blocks).arg(c.OneFile).toStdString());
+        QDir(Folder).removeRecursively();
+        QDir().mkpath(Folder);
+        Sp().ModelBlocksValue = c.Blocks;
+        Sp().OutPutTXTinOneFile = c.OneFile;
+        TSpecifTables display, dbase;
+        lists(c.Blocks, display, dbase);
+        DrawingMaker().SaveSpecifications(display, dbase);
+        QStringList expected = c.Files;
+        expected.sort();
+        QStringList files = Files();
+        files.sort();
+        EXPECT_EQ(files, expected) << files.join(" | ").toStdString();
+        if (c.OneFile) {
+            const QString text = ReadAnsi(Folder + QStringLiteral("Спецификации.txt"));
+            EXPECT_EQ(text.count(QStringLiteral("строка")), 2) << text.toStdString();
+            if (c.Blocks) {
+                EXPECT_TRUE(text.contains(QStringLiteral("Конец блока Шкаф\r\n\r\n")));
+                EXPECT_TRUE(text.endsWith(QStringLiteral("Конец блока Шкаф_Ящик\r\n\r\n")));
+                EXPECT_LT(text.indexOf(QStringLiteral("Конец блока Шкаф\r\n")),
+                          text.indexOf(QStringLiteral("строка сборки")));
+            } else {
+                EXPECT_FALSE(text.contains(QStringLiteral("Конец блока")));
+            }
+        }
+    }
+}
+
+// A block without objects makes no tables of its own, only the list of its
+// checked descendants; every table of a block carries its caption and size.
+TEST_F(SpecPassTest, BlocksWithoutObjects)
+{
+    Sp().HierarchyBlock = true;
+    Sp().SeparatorBlocks = QStringLiteral("_");
+    TDrawingMaker &m = DrawingMaker();
+    auto &list = m.ModelList();
+    list.push_back(std::make_unique<TBlockModel>(QStringLiteral("Шкаф"), nullptr));
+    TBlockModel *root = list.back().get();
+    root->SetBlockSize(1, 2, 3);
+    list.push_back(std::make_unique<TBlockModel>(QStringLiteral("Ящик"), root));
+    list.push_back(std::make_unique<TBlockModel>(QStringLiteral("Скрытый"), root));
+    list.back()->Checked = false;
+    TSpecifTables display, dbase;
+    m.MakeBlockSpecifications(display, dbase);
+    EXPECT_EQ(m.Model(), nullptr);
+    ASSERT_EQ(display.size(), 1u);
+    ASSERT_EQ(dbase.size(), 1u);
+    const TSpecificTable &t = *display[0].Table;
+    EXPECT_EQ(t.TableName, QStringLiteral("список слоев и блоков"));
+    EXPECT_EQ(t.BlockName, QStringLiteral("Шкаф"));
+    EXPECT_EQ(t.Caption, QStringList{QStringLiteral("Список слоев и блоков")});
+    EXPECT_EQ(t.Header, (QStringList{QStringLiteral("Заказ="), QStringLiteral("Изделие=Шкаф"),
+                                     QStringLiteral("Габариты блока=") + root->BlockSize}));
+    ASSERT_EQ(t.RowCount(), 2);
+    EXPECT_EQ(t.Cells(0, 0), QStringLiteral("Наименование блока"));
+    EXPECT_EQ(t.Cells(0, 1), QStringLiteral("Шкаф_Ящик"));
+}
+
+// The GOST pass splits by material whatever the user's setting, writes the
+// .spc file and gives both settings back; the tables of the chosen formats
+// follow the user's setting.
+TEST_F(SpecPassTest, GostPassSplitsAndRestores)
+{
+    TFurnPanel *p = Panel();
+    p->SetName(QStringLiteral("Бок"));
+    p->Build();
+    TDrawingMaker &m = DrawingMaker();
+    m.DrawingObjects().AddObjects(*FDesigner.Model(), false, false);
+    m.Materials().AddMaterials(*FDesigner.Model(), false);
+    ASSERT_GT(m.Materials().MaterialList().SpecificCount(), 0);
+    const uint8_t formats = uint8_t((1u << ffGOST) | (1u << ffTXT));
+    Sp().FileFormats = formats;
+    Sp().IsTableSplitMaterial = false;
+    // The editor stand-in lays the file out on two sheets.
+    TSpWindows windows;
+    SetDrawingWindows(&windows);
+    QStringList edited;
+    SetSpecificationEditor([&](const QString &FileName, const std::function<IDrawingWindow *(int)> &NewWindow) {
+        edited << QFileInfo(FileName).fileName();
+        return NewWindow(1) && NewWindow(2);
+    });
+    m.MakeSpecifications();
+    EXPECT_EQ(edited, QStringList{QStringLiteral("Спецификации.spc")});
+    ASSERT_EQ(windows.Items.size(), 2u);
+    EXPECT_EQ(windows.Items[0]->Caption, QStringLiteral("Спецификации Лист_1"));
+    EXPECT_EQ(windows.Items[1]->Caption, QStringLiteral("Спецификации Лист_2"));
+    EXPECT_EQ(TDrawingForms::GetChildDrawingObjType(*windows.Items[1]), int(dotSpecific));
+    EXPECT_EQ(Sp().FileFormats, formats);
+    EXPECT_FALSE(Sp().IsTableSplitMaterial);
+    QStringList files = Files();
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("Спецификации.spc"), QStringLiteral("Спецификация на панели и профили.txt")}));
+    const QString spc = ReadAnsi(Folder + QStringLiteral("Спецификации.spc"));
+    EXPECT_TRUE(spc.contains(QStringLiteral("Бок"))) << spc.toStdString();
+}
