@@ -3,6 +3,7 @@
 // the files each format writes.
 #include "PanelDrawersTestSupport.h"
 
+#include "core/LibManager.h"
 #include "core/VorParams.h"
 #include "core/XBSFormat.h"
 #include "draft2d/model/TypebufOkn.h"
@@ -420,4 +421,95 @@ TEST_F(SpecPassTest, GostPassSplitsAndRestores)
     EXPECT_EQ(files, (QStringList{QStringLiteral("Спецификации.spc"), QStringLiteral("Спецификация на панели и профили.txt")}));
     const QString spc = ReadAnsi(Folder + QStringLiteral("Спецификации.spc"));
     EXPECT_TRUE(spc.contains(QStringLiteral("Бок"))) << spc.toStdString();
+}
+
+// Sheets: one per table, one per block, or one for all; each opened as a
+// window with its name when there is no drawings library.
+TEST_F(SpecPassTest, SheetsPerTableBlockOrAll)
+{
+    TSpWindows windows;
+    SetDrawingWindows(&windows);
+    Sp().FileFormats = uint8_t(1u << ffLDW);
+    struct Case
+    {
+        bool Blocks, OneSheet;
+        QStringList Captions;
+    };
+    const Case cases[] = {
+        {false, false, {"Спецификация на панели и профили", "Спецификация на сборки", "Спецификация на крепеж"}},
+        {true, false, {"Спецификация на Шкаф", "Спецификация на Шкаф_Ящик"}},
+        {true, true, {"Спецификации"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.Blocks).arg(c.OneSheet).toStdString());
+        windows.Items.clear();
+        Sp().ModelBlocksValue = c.Blocks;
+        Sp().OutPutLDWinOneFile = c.OneSheet;
+        TSpecifTables display, dbase;
+        const char *names[][2] = {{"панели и профили", "Шкаф"}, {"сборки", "Шкаф"}, {"крепеж", "Шкаф_Ящик"}};
+        for (auto &n : names) {
+            TSpecifTableEntry e;
+            e.Table = std::make_unique<TSpecificTable>(2, 2);
+            e.Table->TableName = QString::fromUtf8(n[0]);
+            e.Table->BlockName = c.Blocks ? QString::fromUtf8(n[1]) : QString();
+            e.Table->SetCells(0, 0, QStringLiteral("Наименование"));
+            e.Table->SetCells(0, 1, e.Table->TableName);
+            e.Format = &Sp().OutInfoFormatPanel;
+            display.push_back(std::move(e));
+        }
+        DrawingMaker().SaveSpecifications(display, dbase);
+        QStringList captions;
+        for (auto &w : windows.Items)
+            captions << w->Caption;
+        EXPECT_EQ(captions, c.Captions) << captions.join(" | ").toStdString();
+    }
+}
+
+// The GOST pass gives the settings back also when a writer fails.
+TEST_F(SpecPassTest, GostPassRestoresOnFailure)
+{
+    TFurnPanel *p = Panel();
+    p->Build();
+    TDrawingMaker &m = DrawingMaker();
+    m.DrawingObjects().AddObjects(*FDesigner.Model(), false, false);
+    m.Materials().AddMaterials(*FDesigner.Model(), false);
+    // The text documents folder lies below a plain file: nothing can be written.
+    WriteFile(Folder + QStringLiteral("plain"), "x");
+    FSettings.Params()->Paths()->TXT.SetPath(Folder + QStringLiteral("plain/sub/"));
+    const uint8_t formats = uint8_t((1u << ffGOST) | (1u << ffTXT));
+    Sp().FileFormats = formats;
+    Sp().IsTableSplitMaterial = false;
+    EXPECT_ANY_THROW(m.MakeSpecifications());
+    EXPECT_EQ(Sp().FileFormats, formats);
+    EXPECT_FALSE(Sp().IsTableSplitMaterial);
+}
+
+// A workbook bound for the library goes through a temporary file of its own
+// that is gone afterwards; with "to the library" alone nothing is on disk.
+TEST_F(SpecPassTest, WorkbookIntoTheLibrary)
+{
+    const auto leftovers = [] {
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("Specif*.xlsx")}, QDir::Files);
+    };
+    const QStringList before = leftovers();
+    Params().ShowParams = false;
+    QDir().mkpath(FSettings.Dir("lib"));
+    Params().LibPath = FSettings.Dir("lib") + QStringLiteral("/drawings.qyn");
+    TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+    set.SaveToLibrary = true;
+    set.TxtSaveMode = txtsmToLibrary;
+    Sp().FileFormats = uint8_t(1u << ffXLS);
+    TDrawingMaker &m = DrawingMaker();
+    m.OpenDrawingsLibrary();
+    TSpecifTables display, dbase;
+    display.push_back({std::make_unique<TSpecificTable>(1, 1), &Sp().OutInfoFormatPanel});
+    display.back().Table->TableName = QStringLiteral("панели и профили");
+    m.SaveSpecifications(display, dbase);
+    EXPECT_TRUE(Files().isEmpty()) << Files().join(" | ").toStdString();
+    EXPECT_EQ(leftovers(), before);
+    ILibraryPtr lib = GetLibManager().OpenLibrary(Params().LibPath, false);
+    ASSERT_TRUE(lib);
+    QStringList files;
+    lib->GetFiles(lib->GetActivePath(), files);
+    EXPECT_EQ(files, QStringList{QStringLiteral("Спецификации.xlsx")}) << lib->GetActivePath().toStdString();
 }
