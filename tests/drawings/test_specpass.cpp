@@ -57,6 +57,20 @@ public:
     std::vector<std::unique_ptr<TSpWindow>> Items;
 };
 
+class TSpSource : public IDrawingSource
+{
+public:
+    explicit TSpSource(TModel3D *AModel) : FModel(AModel) {}
+    TModel3D *Model() override { return FModel; }
+    TFurnArticle *Article() override { return nullptr; }
+    int UID() const override { return 5; }
+    bool IsWindow() const override { return false; }
+    bool SaveModel(const QString &) override { return true; }
+
+private:
+    TModel3D *FModel;
+};
+
 class SpecPassTest : public PanelDrawersTest
 {
 protected:
@@ -512,4 +526,22 @@ TEST_F(SpecPassTest, WorkbookIntoTheLibrary)
     QStringList files;
     lib->GetFiles(lib->GetActivePath(), files);
     EXPECT_EQ(files, QStringList{QStringLiteral("Спецификации.xlsx")}) << lib->GetActivePath().toStdString();
+}
+
+// The exchange exports: the XML description and the extended workbook, each
+// only when its format is chosen.
+TEST_F(SpecPassTest, ExportsByFormat)
+{
+    Panel()->Build();
+    TSpSource source(FDesigner.Model());
+    TDrawingMaker &m = DrawingMaker();
+    m.SetSource(&source);
+    m.MakeExports();
+    EXPECT_TRUE(Files().isEmpty());
+    Sp().FileFormats = uint8_t((1u << ffXML) | (1u << ffExtXLS));
+    m.MakeExports();
+    QStringList files = Files();
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("Расширенная спецификация.xlsx"), QStringLiteral("Спецификации.xml")}))
+        << files.join(" | ").toStdString();
 }
