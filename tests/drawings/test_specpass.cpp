@@ -545,3 +545,36 @@ TEST_F(SpecPassTest, ExportsByFormat)
     EXPECT_EQ(files, (QStringList{QStringLiteral("Расширенная спецификация.xlsx"), QStringLiteral("Спецификации.xml")}))
         << files.join(" | ").toStdString();
 }
+
+// A block with a panel: its tables carry the block's caption and size in
+// their header lines and as block name; the hierarchy list comes first.
+TEST_F(SpecPassTest, BlockTablesCarryTheBlock)
+{
+    TFurnPanel *p = Panel();
+    p->SetName(QStringLiteral("Дно"));
+    p->SetMaterialName(QStringLiteral("ДСП"));
+    p->Build();
+    Sp().SeparatorBlocks = QStringLiteral("_");
+    TDrawingMaker &m = DrawingMaker();
+    m.Materials().AddMaterials(*FDesigner.Model(), false);
+    auto &list = m.ModelList();
+    list.push_back(std::make_unique<TBlockModel>(QStringLiteral("Шкаф"), nullptr));
+    list.push_back(std::make_unique<TBlockModel>(QStringLiteral("Ящик"), list[0].get()));
+    list[1]->Add(p);
+    list[1]->SetBlockSize(400, 150, 500);
+    TSpecifTables display, dbase;
+    m.MakeBlockSpecifications(display, dbase);
+    ASSERT_EQ(display.size(), 1u);
+    ASSERT_EQ(dbase.size(), 1u);
+    for (const TSpecifTables *l : {&display, &dbase}) {
+        const TSpecificTable &t = *(*l)[0].Table;
+        EXPECT_EQ(t.TableName, QStringLiteral("панели и профили"));
+        EXPECT_EQ(t.BlockName, QStringLiteral("Шкаф_Ящик"));
+        EXPECT_EQ(t.Header, (QStringList{QStringLiteral("Заказ="), QStringLiteral("Изделие=Шкаф_Ящик"),
+                                         QStringLiteral("Габариты блока=400.00 x 150.00 x 500.00 мм")}));
+        EXPECT_GE(RowOf(t, QStringLiteral("Дно")), 0);
+    }
+    // The source model keeps its panel; the maker is left without a model.
+    EXPECT_EQ(FDesigner.Model()->Count(), 1);
+    EXPECT_EQ(m.Model(), nullptr);
+}
