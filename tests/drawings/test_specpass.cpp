@@ -71,10 +71,10 @@ private:
     TModel3D *FModel;
 };
 
-class SpecPassTest : public PanelDrawersTest
+class SpecifPassTest : public PanelDrawersTest
 {
 protected:
-    SpecPassTest()
+    SpecifPassTest()
     {
         Folder = FSettings.Dir("txt") + QStringLiteral("/");
         QDir().mkpath(Folder);
@@ -82,7 +82,7 @@ protected:
         Params().ActiveSet()->Drawing->FormatNameSpecif = QStringLiteral("%N");
         Sp().FileFormats = 0;
     }
-    ~SpecPassTest() override
+    ~SpecifPassTest() override
     {
         FreeDrawingMaker();
         SetSpecificationEditor(nullptr);
@@ -149,7 +149,7 @@ protected:
 
 } // namespace
 
-TEST_F(SpecPassTest, BlockSizeAndCaption)
+TEST_F(SpecifPassTest, BlockSizeAndCaption)
 {
     TBlockModel root(QStringLiteral("Шкаф"), nullptr);
     TBlockModel layer(QStringLiteral("Корпус"), &root);
@@ -181,7 +181,7 @@ TEST_F(SpecPassTest, BlockSizeAndCaption)
 // The tables of one panel row list with the split by material on and off:
 // names, captions, header lines and column sets of both lists; a material
 // with only facing rows gets only a facing table.
-TEST_F(SpecPassTest, PanelTablesBySplit)
+TEST_F(SpecifPassTest, PanelTablesBySplit)
 {
     TMaterials mats;
     mats.Add(QStringLiteral(" ЛДСП Белый \rW980"));
@@ -242,7 +242,7 @@ TEST_F(SpecPassTest, PanelTablesBySplit)
 
 // By position: every positioned row (by position) before every other row (by
 // name); P and Q are emptied.
-TEST_F(SpecPassTest, PositionedAssemblyRowsFirst)
+TEST_F(SpecifPassTest, PositionedAssemblyRowsFirst)
 {
     Sp().SortAssemblyType = sstPosit;
     TSpecifObjList p, q;
@@ -273,7 +273,7 @@ TEST_F(SpecPassTest, PositionedAssemblyRowsFirst)
 }
 
 // The .spc file: the first table creates it, the later ones append.
-TEST_F(SpecPassTest, SpcCreatedThenAppended)
+TEST_F(SpecifPassTest, SpcCreatedThenAppended)
 {
     Sp().FileFormats = uint8_t(1u << ffGOST);
     Sp().IsTableSplitMaterial = true;
@@ -302,7 +302,7 @@ TEST_F(SpecPassTest, SpcCreatedThenAppended)
 
 // The files of the text, dBase and spreadsheet formats: names with and
 // without blocks, one text file or many, and the end line of each block.
-TEST_F(SpecPassTest, OutputNamesPerFormat)
+TEST_F(SpecifPassTest, OutputNamesPerFormat)
 {
     auto table = [](const QString &Name, const QString &Block) {
         TSpecifTableEntry e;
@@ -371,7 +371,7 @@ TEST_F(SpecPassTest, OutputNamesPerFormat)
 
 // A block without objects makes no tables of its own, only the list of its
 // checked descendants; every table of a block carries its caption and size.
-TEST_F(SpecPassTest, BlocksWithoutObjects)
+TEST_F(SpecifPassTest, BlocksWithoutObjects)
 {
     Sp().HierarchyBlock = true;
     Sp().SeparatorBlocks = QStringLiteral("_");
@@ -402,7 +402,7 @@ TEST_F(SpecPassTest, BlocksWithoutObjects)
 // The GOST pass splits by material whatever the user's setting, writes the
 // .spc file and gives both settings back; the tables of the chosen formats
 // follow the user's setting.
-TEST_F(SpecPassTest, GostPassSplitsAndRestores)
+TEST_F(SpecifPassTest, GostPassSplitsAndRestores)
 {
     TFurnPanel *p = Panel();
     p->SetName(QStringLiteral("Бок"));
@@ -439,7 +439,7 @@ TEST_F(SpecPassTest, GostPassSplitsAndRestores)
 
 // Sheets: one per table, one per block, or one for all; each opened as a
 // window with its name when there is no drawings library.
-TEST_F(SpecPassTest, SheetsPerTableBlockOrAll)
+TEST_F(SpecifPassTest, SheetsPerTableBlockOrAll)
 {
     TSpWindows windows;
     SetDrawingWindows(&windows);
@@ -480,7 +480,7 @@ TEST_F(SpecPassTest, SheetsPerTableBlockOrAll)
 }
 
 // The GOST pass gives the settings back also when a writer fails.
-TEST_F(SpecPassTest, GostPassRestoresOnFailure)
+TEST_F(SpecifPassTest, GostPassRestoresOnFailure)
 {
     TFurnPanel *p = Panel();
     p->Build();
@@ -500,7 +500,7 @@ TEST_F(SpecPassTest, GostPassRestoresOnFailure)
 
 // A workbook bound for the library goes through a temporary file of its own
 // that is gone afterwards; with "to the library" alone nothing is on disk.
-TEST_F(SpecPassTest, WorkbookIntoTheLibrary)
+TEST_F(SpecifPassTest, WorkbookIntoTheLibrary)
 {
     const auto leftovers = [] {
         return QDir(QDir::tempPath()).entryList({QStringLiteral("Specif*.xlsx")}, QDir::Files);
@@ -530,7 +530,7 @@ TEST_F(SpecPassTest, WorkbookIntoTheLibrary)
 
 // The exchange exports: the XML description and the extended workbook, each
 // only when its format is chosen.
-TEST_F(SpecPassTest, ExportsByFormat)
+TEST_F(SpecifPassTest, ExportsByFormat)
 {
     Panel()->Build();
     TSpSource source(FDesigner.Model());
@@ -548,7 +548,7 @@ TEST_F(SpecPassTest, ExportsByFormat)
 
 // A block with a panel: its tables carry the block's caption and size in
 // their header lines and as block name; the hierarchy list comes first.
-TEST_F(SpecPassTest, BlockTablesCarryTheBlock)
+TEST_F(SpecifPassTest, BlockTablesCarryTheBlock)
 {
     TFurnPanel *p = Panel();
     p->SetName(QStringLiteral("Дно"));
