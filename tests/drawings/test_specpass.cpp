@@ -13,6 +13,8 @@
 #include "drawings/DrawingsMaker.h"
 #include "drawings/DrawingsSpecifications.h"
 #include "drawings/DrawingsSpecificClasses.h"
+#include "furniture/Fasteners.h"
+#include "furniture/FurnBlocks.h"
 #include "platform/SysUtils.h"
 
 #include <QDir>
@@ -577,4 +579,58 @@ TEST_F(SpecifPassTest, BlockTablesCarryTheBlock)
     // The source model keeps its panel; the maker is left without a model.
     EXPECT_EQ(FDesigner.Model()->Count(), 1);
     EXPECT_EQ(m.Model(), nullptr);
+}
+
+// Fastener and assembly rows from the model: estimate fasteners only, an
+// assembly is a row and is not entered, hidden objects are left out; one
+// table for all or separate tables of assemblies and fasteners.
+TEST_F(SpecifPassTest, FastenerAndAssemblyTables)
+{
+    T3DObjectList *model = FDesigner.Model();
+    auto fastener = [](T3DObjectList *Owner, const QString &Name, bool Estimate) {
+        auto *f = TObject3D::CreateOwned<TFastener>(Owner);
+        f->SetName(Name);
+        f->SetForEstimate(Estimate);
+        return f;
+    };
+    fastener(model, QStringLiteral("Конфирмат"), true);
+    fastener(model, QStringLiteral("Шкант"), false);
+    fastener(model, QStringLiteral("Скрытый винт"), true)->SetVisible(false);
+    auto *asm3 = TObject3D::CreateOwned<TFurnAsm>(model);
+    asm3->SetName(QStringLiteral("Направляющие"));
+    fastener(asm3, QStringLiteral("Винт направляющей"), true);
+
+    TSpSource source(FDesigner.Model());
+    TDrawingMaker &m = DrawingMaker();
+    m.SetSource(&source);
+    struct Case
+    {
+        bool AsmFast;
+        QStringList Names;
+        std::vector<QStringList> Rows;
+    };
+    const Case cases[] = {
+        {true, {"крепеж, фурнитуру, сборки"}, {{"Конфирмат", "Направляющие"}}},
+        {false, {"сборки", "крепеж, фурнитуру"}, {{"Направляющие"}, {"Конфирмат"}}},
+    };
+    const QStringList absent{"Шкант", "Скрытый винт", "Винт направляющей"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.AsmFast);
+        Sp().ForAsmFast = c.AsmFast;
+        Sp().ForAssembly = Sp().ForFastener = true;
+        TSpecifTables display, dbase;
+        m.MakeSpecifications(m.DrawingObjects(), display, dbase);
+        QStringList names;
+        for (const auto &e : display)
+            names << e.Table->TableName;
+        ASSERT_EQ(names, c.Names) << names.join(" | ").toStdString();
+        ASSERT_EQ(dbase.size(), display.size());
+        for (size_t i = 0; i < display.size(); ++i) {
+            EXPECT_EQ(dbase[i].Format, &Sp().OutInfoFormatAssembly);
+            for (const QString &row : c.Rows[i])
+                EXPECT_GE(RowOf(*display[i].Table, row), 0) << row.toStdString();
+            for (const QString &row : absent)
+                EXPECT_EQ(RowOf(*display[i].Table, row), -1) << row.toStdString();
+        }
+    }
 }
