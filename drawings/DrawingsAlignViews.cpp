@@ -185,11 +185,16 @@ Pnt TDrawersAligner::MoveItemOffset(TCustomItemDrawer &SrcItem, TCustomItemDrawe
     for (const TBoundRect2P &b : MoveItem.ObjectsRects())
         moved.emplace_back(b.BottomLeft + r, b.TopRight + r);
     TAlignCollisions collisions(SrcItem.ObjectsRects(), moved, axis);
-    const auto collides = [&](double T) { return collisions.Collide(T); };
-    double freeT = 0, hitT = f;
-    for (int k = 0; k <= n; ++k) {
-        const double t = f / n * k;
-        if (collides(t)) {
+    return CloseFitPlace(Align, r, f, n, AOffset, [&](double T) { return collisions.Collide(T); });
+}
+
+Pnt TDrawersAligner::CloseFitPlace(TAlign Align, const Pnt &R, double Far, int Steps, double AOffset,
+                                   const std::function<bool(double)> &Collides)
+{
+    double freeT = 0, hitT = Far;
+    for (int k = 0; k <= Steps; ++k) {
+        const double t = Far / Steps * k;
+        if (Collides(t)) {
             hitT = t;
             break;
         }
@@ -198,16 +203,16 @@ Pnt TDrawersAligner::MoveItemOffset(TCustomItemDrawer &SrcItem, TCustomItemDrawe
     double t = 0;
     for (int i = 0; i < 11; ++i) {
         t = (freeT + hitT) / 2;
-        if (collides(t))
+        if (Collides(t))
             hitT = t;
         else
             freeT = t;
     }
     switch (Align) {
-    case TAlign::alTop: return {r.xp, r.yp + t - AOffset};
-    case TAlign::alBottom: return {r.xp, r.yp + t + AOffset};
-    case TAlign::alLeft: return {r.xp + t + AOffset, r.yp};
-    default: return {r.xp + t - AOffset, r.yp};
+    case TAlign::alTop: return {R.xp, R.yp + t - AOffset};
+    case TAlign::alBottom: return {R.xp, R.yp + t + AOffset};
+    case TAlign::alLeft: return {R.xp + t + AOffset, R.yp};
+    default: return {R.xp + t - AOffset, R.yp};
     }
 }
 

@@ -11,6 +11,7 @@
 #include "drawings/DrawingsDrawers.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,11 @@ public:
     // (closed intervals: touching counts).
     static bool RectsCollide(const std::vector<TBoundRect2P> &A, const std::vector<TBoundRect2P> &B,
                              const Pnt &Shift) noexcept;
+    // Close fitting: the shift t of 0..Far (Steps even trials, then halved
+    // eleven times) just before Collides(t) first holds, Far when it never
+    // does; the moved item's place from its plain place R, kept AOffset away.
+    static Pnt CloseFitPlace(TAlign Align, const Pnt &R, double Far, int Steps, double AOffset,
+                             const std::function<bool(double)> &Collides);
 };
 
 // Which nodes GetAllItems collects.

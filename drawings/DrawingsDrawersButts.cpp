@@ -185,32 +185,9 @@ Pnt ButtsClearShift(TButtHelperData &Data, TOblBufer &Target, TSizedGroup Side,
         if (std::max(c1, c2) >= lo && std::min(c1, c2) <= hi)
             way.push_back(a);
     }
-    const auto collides = [&](double T) {
+    return TDrawersAligner::CloseFitPlace(align, r, f, n, off, [&](double T) {
         return TDrawersAligner::RectsCollide(way, moved, axis == 1 ? Pnt{0, T} : Pnt{T, 0});
-    };
-    double freeT = 0, hitT = f;
-    for (int k = 0; k <= n; ++k) {
-        const double t = f / n * k;
-        if (collides(t)) {
-            hitT = t;
-            break;
-        }
-        freeT = t;
-    }
-    double t = 0;
-    for (int i = 0; i < 11; ++i) {
-        t = (freeT + hitT) / 2;
-        if (collides(t))
-            hitT = t;
-        else
-            freeT = t;
-    }
-    switch (align) {
-    case TAlign::alTop: return {r.xp, r.yp + t - off};
-    case TAlign::alBottom: return {r.xp, r.yp + t + off};
-    case TAlign::alLeft: return {r.xp + t + off, r.yp};
-    default: return {r.xp + t - off, r.yp};
-    }
+    });
 }
 
 // Builds a sign into a scratch layer, appends it to the target and keeps
