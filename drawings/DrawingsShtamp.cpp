@@ -321,10 +321,9 @@ void TShtampDrawer::PlaceFieldText(TText &AElem, const QString &AText, double AM
     ShtampSetText(AElem, AText, start, width);
 }
 
-bool TShtampDrawer::DrawShtampMebel()
+bool TShtampDrawer::DrawMebStamp(bool ClearFirst,
+                                 const std::function<void(const std::function<TText &(int)> &)> &Fill)
 {
-    if (!DrawingObj || !FurnInfo)
-        return false;
     TShtampTempClear done;
     double &mstb = DraftState().mstb;
     const double real = mstb;
@@ -336,7 +335,20 @@ bool TShtampDrawer::DrawShtampMebel()
         TOblBufer *texts = MebStampTexts();
         if (!texts)
             return false;
-        const auto text = [texts](int I) -> TText & { return *static_cast<TText *>(texts->Items(I)); };
+        Fill([texts](int I) -> TText & { return *static_cast<TText *>(texts->Items(I)); });
+    }
+    if (ClearFirst)
+        Clear();
+    TDraftValueScope<bool> quiet(DraftState().DrawOff, true);
+    PlaceTempBufer(Pnt{0, 0}, base, true, 0, 1 / real, true, &OblBufer());
+    return true;
+}
+
+bool TShtampDrawer::DrawShtampMebel()
+{
+    if (!DrawingObj || !FurnInfo)
+        return false;
+    return DrawMebStamp(true, [this](const std::function<TText &(int)> &text) {
         PlaceCellText(text(0), ObjectDesignation(true), ShtampNameWidth);
         PlaceCellText(text(1), ObjectName(), ShtampNameWidth);
         const QString facing = FacingNote();
@@ -346,37 +358,20 @@ bool TShtampDrawer::DrawShtampMebel()
         PlaceCellText(text(4), QString::number(DrawingObj->Count), ShtampCountWidth);
         PlaceCellText(text(5), QString::number(qint64(DrawingObj->Count) * CountInZakaz), ShtampCountWidth);
         PlaceCellText(text(6), ShtampValue(&TCrDrawingShtamp::ValRazrab), ShtampDeveloperWidth);
-    }
-    Clear();
-    TDraftValueScope<bool> quiet(DraftState().DrawOff, true);
-    PlaceTempBufer(Pnt{0, 0}, base, true, 0, 1 / real, true, &OblBufer());
-    return true;
+    });
 }
 
 bool TShtampDrawer::DrawShtampMebelAssembly()
 {
     if (!FurnInfo)
         return false;
-    TShtampTempClear done;
-    double &mstb = DraftState().mstb;
-    const double real = mstb;
-    Pnt base;
-    {
-        TDraftValueScope<double> scale(mstb, 1.0);
-        if (!ReadFragment(ShtampProgramDir() + ShtampFile, base))
-            return false;
-        TOblBufer *texts = MebStampTexts();
-        if (!texts)
-            return false;
-        const auto text = [texts](int I) -> TText & { return *static_cast<TText *>(texts->Items(I)); };
+    // The assembly's block joins what the layer holds.
+    return DrawMebStamp(false, [this](const std::function<TText &(int)> &text) {
         PlaceCellText(text(0), AssemblyDesignation(), ShtampNameWidth);
         PlaceCellText(text(3), TranslateText("Сборочный чертеж"), ShtampNameWidth);
         PlaceCellText(text(5), QString::number(CountInZakaz), ShtampCountWidth);
         PlaceCellText(text(6), ShtampValue(&TCrDrawingShtamp::ValRazrab), ShtampDeveloperWidth);
-    }
-    TDraftValueScope<bool> quiet(DraftState().DrawOff, true);
-    PlaceTempBufer(Pnt{0, 0}, base, true, 0, 1 / real, true, &OblBufer());
-    return true;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TFurnArticle;
 class TOblBufer;
 class TOblOkn;
@@ -71,6 +73,10 @@ private:
     // Centres Text on AElem's base line, narrowed to AMaxWidth (sheet
     // scale 1).
     static void PlaceCellText(TText &AElem, const QString &AText, double AMaxWidth);
+    // The furniture title block read at scale 1, Fill given its texts by
+    // place, then placed into the layer at the sheet scale (the layer
+    // emptied first with ClearFirst); false when the block is unusable.
+    bool DrawMebStamp(bool ClearFirst, const std::function<void(const std::function<TText &(int)> &)> &Fill);
     // Puts Text into a user field, narrowed to AMaxWidth paper millimetres
     // unless it is 0; a middle-anchored field stays centred.
     static void PlaceFieldText(TText &AElem, const QString &AText, double AMaxWidth);
