@@ -1,0 +1,6 @@
+#include "drawings/ui/VorColumnsOrder.h"
+
+bool ShowColumnsOrder(drawings::TOutInfoFormat *, QWidget *)
+{
+    return false;
+}
