@@ -1,12 +1,15 @@
 #include "drawings/DrawingsMaker.h"
 
 #include "core/DraftModule.h"
+#include "core/CreateProject.h"
 #include "core/LibManager.h"
+#include "core/VorParams.h"
 #include "core/Localization.h"
 #include "core/VorParamsLibs.h"
 #include "drawings/DrawingsAssembly.h"
 #include "drawings/DrawingsAssemblyOnBlock.h"
 #include "drawings/DrawingsClasses.h"
+#include "drawings/DrawingsDeliveryList.h"
 #include "drawings/DrawingsLinks.h"
 #include "drawings/DrawingsObjects3D.h"
 #include "drawings/DrawingsPanel.h"
@@ -151,7 +154,22 @@ bool CallDrawingMakerMethod(const QString &Name, const QVariantList &Args)
         return true;
     }
     if (Name == QLatin1String("TDrawingMaker.MakeDeliveryList")) {
-        // The delivery list slots in here.
+        if (Args.size() < 5)
+            return false;
+        TProjectFile *project = nullptr;
+        std::unique_ptr<TProjectFile> read;
+        if (Args[2].canConvert<TProjectFile *>())
+            project = Args[2].value<TProjectFile *>();
+        else if (Args[2].typeId() == QMetaType::QString) {
+            read = std::make_unique<TProjectFile>(VtParams ? VtParams->PathInterface() : nullptr);
+            if (!read->LoadFromFile(Args[2].toString()))
+                return false;
+            project = read.get();
+        }
+        if (!project)
+            return false;
+        DrawingMaker().MakeDeliveryList(Args[0].toString(), Args[1].toString(), project, Args[3].toBool(),
+                                        Args[4].toBool());
         return true;
     }
     return false;

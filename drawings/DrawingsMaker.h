@@ -22,6 +22,7 @@ class TFurnArticle;
 class TModel3D;
 class TObject3D;
 class THoleDrilling;
+class TProjectFile;
 class TStream;
 
 namespace drawings {
@@ -85,6 +86,12 @@ public:
     virtual bool ShowSettings(TDrawingMaker &Maker);
     // The costing link (null: none).
     virtual std::shared_ptr<IEstimate> ConnectEstimate() { return nullptr; }
+    // A message to the user; the stand-in shows it in a message box.
+    virtual void ShowMessage(const QString &Text);
+    // The 3D document of a model file without a window: null, with the
+    // reason in Error, when the file can not be opened or read. The stand-in
+    // reads it with the kernel's reader (TModelFileSource).
+    virtual std::unique_ptr<IDrawingSource> OpenModelFile(const QString &FileName, QString &Error);
 };
 
 IDrawingMakerHost &DrawingMakerHost();
@@ -150,6 +157,17 @@ public:
     void MakeGOSTSheets(const QString &FileName);
     void MakeSpecificationXML();
     void MakeExtendedXLS();
+    // The delivery list "Комплектовочная ведомость" of a project: every model
+    // file of ProjectFile (nested projects expanded, counts multiplied) gets
+    // its tables from a maker of its own, the tables are stamped with the
+    // product's data and written out. ProjectOrder is the order shown in the
+    // product headers; isDrawMaterial keeps repeated material names;
+    // isFormStructureProject puts the project's structure and information
+    // tables in front. Returns at once while a run is in progress.
+    void MakeDeliveryList(const QString &ProjectName, const QString &ProjectOrder, TProjectFile *ProjectFile,
+                          bool isDrawMaterial, bool isFormStructureProject);
+    // One product's pass: appends copies of the product's display tables.
+    void MakeDeliveryTables(TSpecifTables &Tables);
     // Every node of the block tree, the root first.
     TBlockModelList &ModelList() noexcept { return FModelList; }
 
@@ -186,9 +204,13 @@ private:
 TDrawingMaker &DrawingMaker();
 void FreeDrawingMaker();
 
-// Calls a published method by name ("TDrawingMaker.MakeDrawings",
-// "TDrawingMaker.MakeDeliveryList") with its arguments; false for an unknown
-// name.
+// Calls a published method by name with its arguments; false for an unknown
+// name or arguments that do not fit.
+//   "TDrawingMaker.MakeDrawings": IsBeforeMake (bool, default true).
+//   "TDrawingMaker.MakeDeliveryList": ProjectName (string), ProjectOrder
+//   (string), ProjectFile (a TProjectFile * or the file name of a project
+//   list, read with the settings' folders), isDrawMaterial (bool),
+//   isFormStructureProject (bool).
 bool CallDrawingMakerMethod(const QString &Name, const QVariantList &Args = {});
 
 } // namespace drawings
