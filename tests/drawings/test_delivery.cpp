@@ -510,7 +510,9 @@ TEST_F(DeliveryTest, CallWhileInProgressReturnsAtOnce)
     ASSERT_TRUE(again.LoadFromFile(Projects() + QStringLiteral("top.qprj")));
     int nested = 0;
     Host.OnCheck = [&] {
-        ++nested;
+        // Once: a list that did not return would come here again.
+        if (nested++ > 0)
+            return;
         EXPECT_TRUE(CallDrawingMakerMethod(QStringLiteral("TDrawingMaker.MakeDeliveryList"),
                                            {QString(), QString(), QVariant::fromValue(&again), false, true}));
         EXPECT_TRUE(CallDrawingMakerMethod(QStringLiteral("TDrawingMaker.MakeDrawings"), {true}));
