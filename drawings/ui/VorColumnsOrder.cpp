@@ -24,14 +24,14 @@ using namespace drawings;
 
 namespace {
 
-bool IsUserPropertyColumn(TOutInfoColumnType Column)
+bool ColIsUserProperty(TOutInfoColumnType Column)
 {
     return Column == ctUserProperty1 || Column == ctUserProperty2 || Column == ctUserProperty3;
 }
 
 // Runs F with the editors' change handlers quiet, and leaves the flag as it was.
 template <class F>
-void Quietly(bool &Flag, F &&Call)
+void ColQuietly(bool &Flag, F &&Call)
 {
     const bool old = Flag;
     Flag = true;
@@ -181,7 +181,7 @@ TOutInfoFormatItem *TFormColumnsOrder::RowItem(int Row) const noexcept
 
 void TFormColumnsOrder::FillList()
 {
-    Quietly(FIsUpdate, [this] {
+    ColQuietly(FIsUpdate, [this] {
         CheckListBox->clear();
         FItems.clear();
         for (int i = 0; i < LinkInfoFormat->Count(); ++i) {
@@ -201,7 +201,7 @@ void TFormColumnsOrder::ShowSelected()
     const TOutInfoFormatItem *item = RowItem(CheckListBox->currentRow());
     if (!item)
         return;
-    Quietly(FIsUpdate, [this, item] {
+    ColQuietly(FIsUpdate, [this, item] {
         EditColumnName->setEnabled(true);
         EditColumnName->setText(item->Caption());
         LabelColumnName->setText(item->CaptionOrig);
@@ -210,7 +210,7 @@ void TFormColumnsOrder::ShowSelected()
         (automatic ? RadioAuto : RadioWidth)->setChecked(true);
         EditClumnWidth->setEnabled(!automatic);
         CheckBoxHideEmpty->setChecked(item->isHideEmpty);
-        LabelName->setText(TranslateText(IsUserPropertyColumn(item->Column) ? "Свойство" : "Название"));
+        LabelName->setText(TranslateText(ColIsUserProperty(item->Column) ? "Свойство" : "Название"));
     });
 }
 
@@ -233,7 +233,7 @@ void TFormColumnsOrder::ApplyEditors()
         width = 0;
     item->SetWidth(RadioWidth->isChecked() ? width : 0);
     item->isHideEmpty = CheckBoxHideEmpty->isChecked();
-    Quietly(FIsUpdate, [this, row, item] { CheckListBox->item(row)->setText(item->Caption()); });
+    ColQuietly(FIsUpdate, [this, row, item] { CheckListBox->item(row)->setText(item->Caption()); });
 }
 
 void TFormColumnsOrder::MoveSelected(bool Up)
@@ -242,7 +242,7 @@ void TFormColumnsOrder::MoveSelected(bool Up)
     const int other = Up ? row - 1 : row + 1;
     if (!RowItem(row) || !RowItem(other))
         return;
-    Quietly(FIsUpdate, [this, row, other] {
+    ColQuietly(FIsUpdate, [this, row, other] {
         std::swap(FItems[size_t(row)], FItems[size_t(other)]);
         // Rows are taken out and put back, so the tick travels with its text.
         const int low = std::min(row, other);
@@ -255,7 +255,7 @@ void TFormColumnsOrder::MoveSelected(bool Up)
 
 void TFormColumnsOrder::ResetAll()
 {
-    Quietly(FIsUpdate, [this] {
+    ColQuietly(FIsUpdate, [this] {
         EditColumnName->clear();
         LabelColumnName->setText(QLatin1Char('(') + TranslateText("не выбрана") + QLatin1Char(')'));
         EditColumnName->setEnabled(false);

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int ColGab = 0, ColMstb = 1;
 
-bool CellNumber(const QString &Text, double &Value)
+bool MstbCellNumber(const QString &Text, double &Value)
 {
     return TryStrToFloat(Text, Value, FormatSettings);
 }
@@ -198,14 +198,14 @@ void TFormListMSTB::ResetList()
 void TFormListMSTB::Recalc()
 {
     double k = 0;
-    if (!CellNumber(EditKoef->text(), k)) {
+    if (!MstbCellNumber(EditKoef->text(), k)) {
         TDialogs::MsgBox(TranslateText("Введите значение коэффициента"));
         return;
     }
     for (int row = 0; row < StringGrid1->rowCount(); ++row) {
         double g = 0;
         // A size of 0 gives no scale either.
-        if (CellNumber(CellText(row, ColGab), g) && g != 0)
+        if (MstbCellNumber(CellText(row, ColGab), g) && g != 0)
             SetCell(row, ColMstb, FloatToStrTrim(k / g));
     }
 }
@@ -215,7 +215,9 @@ bool TFormListMSTB::StoreList()
     std::vector<TMstbItem> items;
     for (int row = 0; row < StringGrid1->rowCount(); ++row) {
         TMstbItem item;
-        if (!CellNumber(CellText(row, ColGab), item.MaxGab) || !CellNumber(CellText(row, ColMstb), item.Mstb)) {
+        // Paper sizes are divided by the scale: a scale of 0 is no scale.
+        if (!MstbCellNumber(CellText(row, ColGab), item.MaxGab) || !MstbCellNumber(CellText(row, ColMstb), item.Mstb) ||
+            !(item.Mstb > 0)) {
             TDialogs::MsgBox(TranslateText("Не все поля таблицы заполнены"));
             return false;
         }
@@ -224,7 +226,7 @@ bool TFormListMSTB::StoreList()
     FList->Items = std::move(items);
     FList->SortList();
     double k = 0;
-    if (!CellNumber(EditKoef->text(), k)) {
+    if (!MstbCellNumber(EditKoef->text(), k)) {
         TDialogs::MsgBox(TranslateText("Введите значение коэффициента"));
         return false;
     }

@@ -26,15 +26,15 @@ using namespace drawings;
 
 namespace {
 
-struct TDialogButtons
+struct TShtDialogButtons
 {
     QPushButton *OK, *Cancel, *Help;
     QHBoxLayout *Layout;
 };
 
-TDialogButtons MakeButtons(QDialog *Dlg)
+TShtDialogButtons ShtMakeButtons(QDialog *Dlg)
 {
-    TDialogButtons r{};
+    TShtDialogButtons r{};
     r.OK = new QPushButton(QStringLiteral("ОК"), Dlg);
     r.Cancel = new QPushButton(QStringLiteral("Отмена"), Dlg);
     r.Help = new QPushButton(QStringLiteral("Справка"), Dlg);
@@ -51,7 +51,7 @@ TDialogButtons MakeButtons(QDialog *Dlg)
     return r;
 }
 
-QToolButton *MakePictureButton(const QString &Name, const QString &Picture, QWidget *Parent)
+QToolButton *ShtPictureButton(const QString &Name, const QString &Picture, QWidget *Parent)
 {
     auto *b = new QToolButton(Parent);
     b->setObjectName(Name);
@@ -62,7 +62,7 @@ QToolButton *MakePictureButton(const QString &Name, const QString &Picture, QWid
 }
 
 // A coordinate typed in the user's locale; what is not a number keeps Value.
-void ReadCoordinate(const QLineEdit *Edit, double &Value)
+void ShtReadCoordinate(const QLineEdit *Edit, double &Value)
 {
     double v = 0;
     if (TryStrToFloat(Edit->text(), v, FormatSettings))
@@ -98,9 +98,9 @@ TFormShtampOptions::TFormShtampOptions(TCrDrawingShtamp &AShtamp, QWidget *APare
 
     auto *orient = new QGroupBox(QStringLiteral("Ориентация"), this);
     auto *orientRow = new QHBoxLayout(orient);
-    SpeedButtonOrientG = MakePictureButton(QStringLiteral("SpeedButtonOrientG"),
+    SpeedButtonOrientG = ShtPictureButton(QStringLiteral("SpeedButtonOrientG"),
                                            QStringLiteral(":/DrawingsUI/ShtampOrientG.png"), orient);
-    SpeedButtonOrientV = MakePictureButton(QStringLiteral("SpeedButtonOrientV"),
+    SpeedButtonOrientV = ShtPictureButton(QStringLiteral("SpeedButtonOrientV"),
                                            QStringLiteral(":/DrawingsUI/ShtampOrientV.png"), orient);
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
@@ -110,7 +110,7 @@ TFormShtampOptions::TFormShtampOptions(TCrDrawingShtamp &AShtamp, QWidget *APare
     orientRow->addWidget(SpeedButtonOrientV);
     orientRow->addStretch(1);
 
-    const TDialogButtons buttons = MakeButtons(this);
+    const TShtDialogButtons buttons = ShtMakeButtons(this);
     ButtonOK = buttons.OK;
     ButtonCancel = buttons.Cancel;
     ButtonHelp = buttons.Help;
@@ -206,7 +206,7 @@ TFormUserShtamp::TFormUserShtamp(TCrDrawingShtamp &AShtamp, QWidget *AParent) : 
     zoneGrid->addLayout(coords, 1, 1);
     zoneGrid->addWidget(note, 3, 0, 1, 2);
 
-    const TDialogButtons buttons = MakeButtons(this);
+    const TShtDialogButtons buttons = ShtMakeButtons(this);
     ButtonOK = buttons.OK;
     ButtonCancel = buttons.Cancel;
     ButtonHelp = buttons.Help;
@@ -260,10 +260,10 @@ void TFormUserShtamp::done(int Result)
     if (Result == QDialog::Accepted) {
         FShtamp->WriteToGabarits = ShtampWriteToGab->isChecked();
         FShtamp->UserFileName = FilenameEdit->text();
-        ReadCoordinate(EditX1, FShtamp->Gab1X);
-        ReadCoordinate(EditY1, FShtamp->Gab1Y);
-        ReadCoordinate(EditX2, FShtamp->Gab2X);
-        ReadCoordinate(EditY2, FShtamp->Gab2Y);
+        ShtReadCoordinate(EditX1, FShtamp->Gab1X);
+        ShtReadCoordinate(EditY1, FShtamp->Gab1Y);
+        ShtReadCoordinate(EditX2, FShtamp->Gab2X);
+        ShtReadCoordinate(EditY2, FShtamp->Gab2Y);
     }
     TForm::done(Result);
 }

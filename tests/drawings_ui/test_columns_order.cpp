@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,7 +21,13 @@
 
 #include <functional>
 
-using namespace drawings;
+using drawings::TOutInfoColumnType;
+using drawings::TOutInfoFormat;
+using drawings::TOutInfoFormatItem;
+using drawings::TOutInfoFormatPanel;
+using drawings::ctUserProperty1;
+using drawings::ctUserProperty2;
+using drawings::ctUserProperty3;
 
 namespace {
 
@@ -34,6 +41,15 @@ bool ColShowWith(TOutInfoFormat &Format, std::function<void(TFormColumnsOrder &)
             Action(*dlg);
     });
     return ShowColumnsOrder(&Format);
+}
+
+// Types Text key by key (QTest's key clicks know Latin letters only).
+void ColType(QWidget *W, const QString &Text)
+{
+    for (QChar c : Text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(W, &press);
+    }
 }
 
 int ColRowOf(const TOutInfoFormat &F, TOutInfoColumnType Column)
@@ -87,10 +103,10 @@ TEST(ColumnsOrder, CaptionRules)
     }
     // Typed key by key the same holds.
     dlg.EditColumnName->clear();
-    QTest::keyClicks(dlg.EditColumnName, QStringLiteral("Поз"));
+    ColType(dlg.EditColumnName, QStringLiteral("Поз"));
     EXPECT_EQ(item->ShortCaption, QStringLiteral("Поз"));
     dlg.EditColumnName->clear();
-    QTest::keyClicks(dlg.EditColumnName, builtIn);
+    ColType(dlg.EditColumnName, builtIn);
     EXPECT_TRUE(item->ShortCaption.isEmpty());
 }
 

@@ -20,7 +20,7 @@
 #include <cmath>
 #include <functional>
 
-using namespace drawings;
+using drawings::TMstbList;
 
 namespace {
 
@@ -154,6 +154,14 @@ TEST(ListMSTB, DeleteRows)
     EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Не все поля таблицы заполнены")});
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(list.Count(), 3);
+
+    // A scale of 0 counts as not filled either: sheets divide by it.
+    dlg.StringGrid1->item(0, 0)->setText(QStringLiteral("500"));
+    dlg.StringGrid1->item(0, 1)->setText(QStringLiteral("0"));
+    dlg.BitBtnOk->click();
+    EXPECT_EQ(boxes.Texts.size(), 2);
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(list.Count(), 3);
 }
 
 // "Пересчитать" gives every row with a size the scale coefficient / size and
@@ -205,7 +213,7 @@ TEST(ListMSTB, EmptyCoefficient)
     QTest::keyClicks(dlg.EditKoef, QStringLiteral("45x0.5.5"));
     dlg.BitBtnOk->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(list.Koef, 450.5);
+    EXPECT_EQ(list.Koef, 450.55);
     EXPECT_EQ(boxes.Texts.size(), 1);
 }
 

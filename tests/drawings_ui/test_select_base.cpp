@@ -16,7 +16,16 @@
 
 #include <gtest/gtest.h>
 
-using namespace drawings;
+using drawings::TBaseType;
+using drawings::TCreateDrawingsParamsDrawing;
+using drawings::TSymmetrBaseType;
+using drawings::bt2DLeftBottom;
+using drawings::bt2DRightBottom;
+using drawings::bt2DRightTop;
+using drawings::btBackBottomLeft;
+using drawings::sbtCenter;
+using drawings::sbtNone;
+using drawings::sbtValue;
 
 // Each base presses its own button (bt2DLeftBottom the tenth); each kind its
 // radio item, with "База" open only for the symmetric kind.

@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace drawings;
+using drawings::TCrDrawingShtamp;
 
 namespace {
 
