@@ -46,7 +46,7 @@ TFormColumnsOrder::TFormColumnsOrder(TOutInfoFormat &AFormat, QWidget *AParent)
 {
     setObjectName(QStringLiteral("FormColumnsOrder"));
     setWindowTitle(QStringLiteral("Настройка колонок таблицы"));
-    resize(520, 360);
+    resize(600, 380);
 
     CheckListBox = new QListWidget(this);
     CheckListBox->setObjectName(QStringLiteral("CheckListBox"));

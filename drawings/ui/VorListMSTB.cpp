@@ -58,12 +58,13 @@ TFormListMSTB::TFormListMSTB(TMstbList &AList, QWidget *AParent) : TForm(AParent
 {
     setObjectName(QStringLiteral("FormListMSTB"));
     setWindowTitle(QStringLiteral("Подбор масштабов чертежей"));
-    resize(420, 420);
+    resize(480, 420);
 
     StringGrid1 = new QTableWidget(0, 2, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setHorizontalHeaderLabels({TranslateText("Макс. габарит чертежа"), TranslateText("Масштаб")});
     StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(StringGrid1->fontMetrics().height() + 6);
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
