@@ -141,7 +141,8 @@ TFormOutputInfo::TFormOutputInfo(TMaterials &AMaterials, TDrawingObjects *AAsms,
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setFixedWidth(14);
     SGMaterials->setItemDelegate(new TFlagDelegate(*this, *SGMaterials));
-    SGMaterials->viewport()->installEventFilter(this);
+    FGridViewport = SGMaterials->viewport();
+    FGridViewport->installEventFilter(this);
     drawingsLayout->addWidget(SGMaterials, 1);
 
     // "Сборочные чертежи": one checkable item per assembly sheet.
@@ -226,6 +227,7 @@ TFormOutputInfo::~TFormOutputInfo()
 {
     if (VtParams)
         ::SaveWindowSize(*VtParams, this);
+    FGridViewport->removeEventFilter(this);
     // The views go while the lists their painters read still live.
     delete PageControl;
 }
@@ -373,7 +375,7 @@ void TFormOutputInfo::ArrangeColumns()
 bool TFormOutputInfo::eventFilter(QObject *Watched, QEvent *Event)
 {
     // The viewport changes its size with the grid and with the scroll bar.
-    if (Watched == SGMaterials->viewport() && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
+    if (Watched == FGridViewport && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
         ArrangeColumns();
     return QDialog::eventFilter(Watched, Event);
 }

@@ -88,6 +88,7 @@ private:
     std::vector<std::unique_ptr<drawings::TDrawingMaterial>> FMaterialsCopy;   // the initial order
     std::vector<std::unique_ptr<drawings::TDrawingMaterial>> FMaterialsWork;   // edited and shown
     int FSortType = 0;
+    QWidget *FGridViewport = nullptr;
     QPixmap FBmpCheck;
     QPixmap FBmpUnCheck;
 };
