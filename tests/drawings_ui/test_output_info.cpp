@@ -8,6 +8,7 @@
 #include "drawings/DrawingsKernel.h"
 #include "drawings/DrawingsLinks.h"
 #include "drawings/DrawingsMaker.h"
+#include "drawings/DrawingsSpecifications.h"
 #include "drawings/ui/VorOutputInfo.h"
 #include "furniture/FurnArticles.h"
 
@@ -316,6 +317,20 @@ TEST_F(OutputInfoTest, LayoutAndPictures)
     }
 }
 
+// The placement goes into the settings when the dialog goes and comes back
+// with the next one.
+TEST_F(OutputInfoTest, PlacementIsKept)
+{
+    AddMat("ЛДСП");
+    {
+        TFormOutputInfo form(FMats, nullptr);
+        form.show();
+        form.resize(611, 433);
+    }
+    TFormOutputInfo form(FMats, nullptr);
+    EXPECT_EQ(form.size(), QSize(611, 433));
+}
+
 TEST_F(OutputInfoTest, Keys)
 {
     AddMat("ЛДСП");
@@ -503,6 +518,53 @@ TEST_F(OutputInfoTest, RunFollowsTheDialogAndOkStoresTheFlags)
             QTest::mouseClick(Form.ButtonCancel, Qt::LeftButton);
         });
         EXPECT_FALSE(ShowOutputInfo(m));
+    }
+}
+
+// The order the rows are given is the order of the per-material
+// specification tables of the run, also after Cancel.
+TEST_F(OutputInfoTest, MovedRowsOrderTheMaterialTables)
+{
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        TDesigner3D ds;
+        int pos = 0;
+        for (const char *mat : {"ЛДСП", "МДФ", "ДВП"}) {
+            auto *p = TObject3D::CreateOwned<TFurnPanel>(ds.Model());
+            p->MakeRectangleContour(600, 400);
+            p->SetName(QStringLiteral("Полка ") + QString::fromUtf8(mat));
+            p->SetArtPos(QString::number(++pos));
+            p->SetMaterialName(QString::fromUtf8(mat));
+            p->Build();
+        }
+        T3DPtr<TFurnArticle> article = TObject3D::Create<TFurnArticle>(&ds);
+        article->SetName(QStringLiteral("Тумба"));
+        TOiSource source(ds.Model(), article.get());
+        TOiRestore restore;
+        TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+        set.Specif->FileFormats = 0;
+        set.Specif->IsTableSplitMaterial = true;
+        TDrawingMaker &m = DrawingMaker();
+        m.SetSource(&source);
+        m.BeforeMake();
+        WhenShown([&](TFormOutputInfo &Form) {
+            EXPECT_EQ(Rows(Form), Split("ЛДСП:++ МДФ:++ ДВП:++"));
+            Form.SGMaterials->verticalHeader()->moveSection(2, 0);
+            QTest::mouseClick(ok ? Form.ButtonOK : Form.ButtonCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(ShowOutputInfo(m), ok);
+        TDrawingObjects objects;
+        objects.AddObjects(*ds.Model(), false, false);
+        TSpecifTables display, dbase;
+        m.MakeSpecifications(objects, display, dbase);
+        QStringList order, names;
+        for (const TSpecifTableEntry &e : display)
+            names << e.Table->TableName;
+        for (const TSpecifTableEntry &e : display)
+            for (const char *mat : {"ЛДСП", "МДФ", "ДВП"})
+                if (e.Table->TableName.contains(QString::fromUtf8(mat)) && !order.contains(QString::fromUtf8(mat)))
+                    order << QString::fromUtf8(mat);
+        EXPECT_EQ(order, Split("ДВП ЛДСП МДФ")) << names.join(QLatin1Char('|')).toStdString();
     }
 }
 
