@@ -272,7 +272,8 @@ void TFormOutputInfo::FillGrid(int S)
     ShowRows();
 
     const auto any = [this](int Col) {
-        return std::any_of(FMaterialsWork.begin(), FMaterialsWork.end(), [&](const auto &m) { return MaterialFlag(*m, Col); });
+        return std::any_of(FMaterialsWork.begin(), FMaterialsWork.end(),
+                           [&](const auto &m) { return MaterialFlag(*m, Col); });
     };
     CheckBoxDrawing->setChecked(any(ColDrawing));
     CheckBoxSpecific->setChecked(any(ColSpecific));

@@ -3,6 +3,8 @@
 // the maker's lists hold after OK and Cancel, and the keys.
 #include "PanelDrawersTestSupport.h"
 
+#include "core/VorParams.h"
+#include "core/VorParamsSections.h"
 #include "core/XBSFormat.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "drawings/DrawingsKernel.h"
@@ -176,6 +178,23 @@ TEST_F(OutputInfoTest, SortingAndBackToTheInitialOrder)
     form.FillGrid(7);
     EXPECT_EQ(form.SortType(), 0);
     EXPECT_EQ(Rows(form), Split("b:+- C:+- a:++"));
+}
+
+// A material's row shows its article only when the settings say so.
+TEST_F(OutputInfoTest, ArticleShownAsTheSettingsSay)
+{
+    FMats.Add(QStringLiteral("ЛДСП\rA12"));
+    for (bool with : {false, true}) {
+        SCOPED_TRACE(with);
+        TVtParamsMain &main = *VtParams->Main();
+        const bool saved = std::exchange(main.MaterialNameWithArticul, with);
+        TFormOutputInfo form(FMats, nullptr);
+        main.MaterialNameWithArticul = saved;
+        const QString text = form.SGMaterials->item(0, 0)->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("ЛДСП"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("A12")), with) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('\r')));
+    }
 }
 
 // A "Все" box sets its flag on every row whenever its state changes, by a
