@@ -87,7 +87,6 @@ set(TV_UNITY_LONERS
   tests/draft2d_model/test_primitives.cpp
   tests/drawings/test_drawingslinks.cpp
   tests/drawings/test_drawingsparams.cpp
-  tests/drawings_ui/test_host_links.cpp
   tests/editing/test_contoursmalltools.cpp
   tests/editing/test_contourtools.cpp
   tests/editing/test_contourtransformtools.cpp

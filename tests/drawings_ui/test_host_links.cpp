@@ -16,7 +16,12 @@
 
 #include <QApplication>
 
-using namespace drawings;
+using drawings::DrawingMaker;
+using drawings::FreeDrawingMaker;
+using drawings::IDrawingSource;
+using drawings::SetReplaceWindowsDialog;
+using drawings::TCreateDrawingsParamsSet;
+using drawings::TReplaceWindowsData;
 
 namespace {
 
