@@ -32,6 +32,9 @@ enum TFileDialogType : uint8_t {
     SBir, SPackage, SZPack, SExcel, SCFG, SRasrkExprort, STwinCam, SSCMH800,
     SOfficeToMachine, SQYNDr, SFurnDB, Snil, sMW208, STPAxmlst,
 };
+// The drawing run's choice of its drawings library is the row of the
+// document libraries.
+inline constexpr TFileDialogType SBLNDr = SQYNDr;
 
 // One row of the table, its texts in the current language.
 struct TCustomDialogProperty

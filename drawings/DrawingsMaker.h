@@ -24,6 +24,7 @@ class TObject3D;
 class THoleDrilling;
 class TProjectFile;
 class TStream;
+class TUndo3D;
 
 namespace drawings {
 
@@ -47,6 +48,8 @@ public:
     virtual void Show() {}
     // Records an undo step of that name on the article (a window only).
     virtual void UndoStep(const QString &) {}
+    // The window's undo history (null for a control).
+    virtual TUndo3D *Undo3D() { return nullptr; }
 };
 
 // What a costing link offers a drawing run beside the costing itself.

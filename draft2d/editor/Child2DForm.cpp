@@ -1,5 +1,7 @@
 #include "draft2d/editor/Child2DForm.h"
 
+#include "core/XBSFormat.h"
+
 #include "draft2d/commands/DraftCommandHooks.h"
 
 #include "draft2d/editor/AutoCommand.h"
@@ -341,6 +343,13 @@ TChild2D::~TChild2D()
     FDrawingState.reset();
     if (CurrentChild2D() == this)
         SetCurrentChild2D(nullptr);
+}
+
+TXBSNode &TChild2D::DrawingInfo()
+{
+    if (!FDrawingInfo)
+        FDrawingInfo = std::make_unique<TXBSDoc>();
+    return *FDrawingInfo;
 }
 
 TDraftPaintBox *TChild2D::PaintBox() const

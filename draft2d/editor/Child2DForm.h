@@ -30,6 +30,8 @@ class TChild2D;
 class TVtParamsDrawing;
 class TMaspntRastr;
 class TOblOkn;
+class TXBSDoc;
+class TXBSNode;
 class TOtkat;
 class TParCanvas;
 
@@ -128,6 +130,9 @@ public:
     bool LoadFrom(const QString &FileName);
     // The window's sheet becomes a copy of Sheet, unchanged.
     bool LoadFromObl(const TOblOkn &Sheet);
+    // What the drawing generator keeps with a sheet it made (the model, the
+    // object and its state); lives as long as the window, never saved.
+    TXBSNode &DrawingInfo();
     // Saves under NewFileName, or the window's own name, or (SaveAs, no name
     // or a library name) a name asked in the save dialog; false when
     // cancelled, declined or the write failed (shown).
@@ -265,6 +270,7 @@ private:
     QString FAutoSaveFile;
     int FTekCursor = 1;
     std::unique_ptr<TOblOkn> FOknObl;
+    std::unique_ptr<TXBSDoc> FDrawingInfo;
     std::unique_ptr<TParCanvas> FParamCanvas;
     TDraftPaintBox *FPaintBox = nullptr;   // a child widget
     std::unique_ptr<TDrawingState> FDrawingState;

@@ -66,7 +66,7 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
         fragment->setEnabled(ActiveChild() != nullptr);
         sheet->setEnabled(ActiveChild() != nullptr);
     });
-    file->addSeparator();
+    FProgramSeparator = file->addSeparator();
     file->addAction(TranslateText("Закрыть"), QKeySequence::Close, this, [this] {
         if (QMdiSubWindow *w = FArea->activeSubWindow())
             w->close();
@@ -373,7 +373,18 @@ void THost2D::ChildCaptionChanged(TCustomChild *) {}
 
 void THost2D::OpenDocument(const QString &FileName, int)
 {
+    // A document library has no window here: the message line names it.
+    if (QFileInfo(FileName).suffix().compare(QLatin1String("qyn"), Qt::CaseInsensitive) == 0) {
+        ShowStatus(TranslateText("Чертежи записаны в библиотеку %1").arg(QDir::toNativeSeparators(FileName)),
+                   imkInfo);
+        return;
+    }
     OpenFile(FileName);
+}
+
+void THost2D::AddFileAction(QAction *Action)
+{
+    FProgramSeparator->parentWidget()->insertAction(FProgramSeparator, Action);
 }
 
 void THost2D::RunCompanion(const QString &AProgram, const QString &AFileName, int)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -44,6 +45,8 @@ public:
     // The autosave timer set to the settings' AutoSaveTime (minutes; 0 off).
     void RestartAutoSave();
     QTimer *AutoSaveTimer() const noexcept { return FAutoSave; }
+    // A command of the program put into "Файл" above "Закрыть".
+    void AddFileAction(QAction *Action);
 
     // IMainForm
     std::vector<TCustomChild *> EnumChildren() override;
@@ -68,6 +71,7 @@ protected:
     void dropEvent(QDropEvent *Event) override;
 
 private:
+    QAction *FProgramSeparator = nullptr;
     struct TPanel
     {
         QToolBar *Bar = nullptr;

@@ -11,7 +11,13 @@
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/legacy/Karkas3D.h"
 #include "draft2d/model/gprdat.h"
+#include "drawings/ui/DrawingsHostLinks.h"
 #include "drawings/ui/DrawingsModules.h"
+#include "tools/AutoArrangePositions.h"
+#include "tools/DrawingsCompanion.h"
+#include "tools/DrawingsFastenerLibrary.h"
+#include "tools/DrawingsPanelGenerator.h"
+#include "tools/VorPanelsCompare.h"
 
 #include <QApplication>
 
@@ -33,14 +39,29 @@ int main(int argc, char **argv)
     RegisterAnnotationCommands();
     RegisterGeometryCommands();
     RegisterDrawingModules();
+    // The drawing generator: parts compared, hole symbols and panel sheets as
+    // the model tools make them, specification sheets printed beside.
+    RegisterPositionSamePartTest();
+    RegisterDrawingsFastenerLibrary();
+    RegisterDrawingsPanelGenerator();
+    RegisterDrawingsCompanionRunner();
     int code = 0;
     {
         THost2D host;
+        // A drawing run opens its sheets as windows of this host.
+        TDrawingHostServices services;
+        services.NewWindow = [&host] { return host.NewWindow(); };
+        services.CheckPositions = [](THoleDrilling &Drilling, TModel3D &Model, TUndo3D *Undo) {
+            return TFormPanelsCompare::ShowForm(&Drilling, &Model, pctAll, Undo, QString());
+        };
+        services.MainWindow = &host;
+        RegisterDrawingHostLinks(services);
         host.show();
         const QStringList args = QApplication::arguments();
         for (int i = 1; i < args.size(); ++i)
             host.OpenFile(args[i]);
         code = QApplication::exec();
+        UnregisterDrawingHostLinks();
     }
     VtParams = nullptr;
     return code;

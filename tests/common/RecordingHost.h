@@ -114,6 +114,9 @@ public:
     }
     void SetProgress(int Percent) override { Log << QStringLiteral("SetProgress %1").arg(Percent); }
     void RefreshInterface() override { Log << QStringLiteral("RefreshInterface"); }
+    void BeforeGeneration() override { Log << QStringLiteral("BeforeGeneration"); }
+    void AfterGeneration() override { Log << QStringLiteral("AfterGeneration"); }
+    void AfterGenerationRefresh() override { Log << QStringLiteral("AfterGenerationRefresh"); }
     // The element properties window of the host.
     bool PropertiesVisible = false;
     bool GetPropertiesVisible() override { return PropertiesVisible; }

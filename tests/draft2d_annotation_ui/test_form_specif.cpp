@@ -211,18 +211,25 @@ TEST_F(FormSpecif, RepeatedPositionsAskedOnBothWaysOut)
     }
 }
 
+namespace {
+// A specification of 40 parts: two sheets.
+QString WriteFortyParts(const QDir &Dir)
+{
+    const QString name = Dir.filePath(QStringLiteral("Шкаф.spc"));
+    QStringList lines{QStringLiteral("*Таблица Vorta v60*")};
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral("\t\t%1\tАБВ.%1\tДеталь %1\t1\t\t").arg(i);
+    WriteTextLines(name, lines);
+    return name;
+}
+} // namespace
+
 // OK draws the table onto one window per sheet through the host: form 3 then
 // form 4 in the sheet view, the rows in view 1, the caption from the title
 // block and the sheet count on the first sheet.
 TEST_F(FormSpecif, SheetsOpenAsWindows)
 {
-    const QString name = Dir.filePath(QStringLiteral("Шкаф.spc"));
-    {
-        QStringList lines{QStringLiteral("*Таблица Vorta v60*")};
-        for (int i = 1; i <= 40; ++i)
-            lines << QStringLiteral("\t\t%1\tАБВ.%1\tДеталь %1\t1\t\t").arg(i);
-        WriteTextLines(name, lines);
-    }
+    const QString name = WriteFortyParts(QDir(Dir.path()));
     for (const bool named : {true, false}) {
         SCOPED_TRACE(named);
         Host.Log.clear();
@@ -273,6 +280,31 @@ TEST_F(FormSpecif, SheetsOpenAsWindows)
         }
         for (TChild2D *w : windows)
             delete w;
+    }
+}
+
+// A caller that gives the windows (a drawing run) gets the sheets in them,
+// asked for by number, their captions left as it set them.
+TEST_F(FormSpecif, SheetsGoIntoTheCallersWindows)
+{
+    const QString name = WriteFortyParts(QDir(Dir.path()));
+    SpecifOnModal<TFormSpecif>([](TFormSpecif &f) {
+        SpecifOnModal<TFormShtamp>([](TFormShtamp &s) { s.ButtonOk->click(); });
+        f.done(QDialog::Accepted);
+    });
+    std::vector<int> asked;
+    std::vector<std::unique_ptr<TChild2D>> given;
+    ASSERT_TRUE(RunSpecificationForm(name, nullptr, [&](int Index) {
+        asked.push_back(Index);
+        given.push_back(std::make_unique<TChild2D>(&Host));
+        given.back()->AfterConstruction();
+        given.back()->setWindowTitle(QStringLiteral("Шкаф Лист_%1").arg(Index));
+        return given.back().get();
+    }));
+    EXPECT_EQ(asked, (std::vector<int>{1, 2}));
+    for (size_t k = 0; k < given.size(); ++k) {
+        EXPECT_EQ(given[k]->windowTitle(), QStringLiteral("Шкаф Лист_%1").arg(k + 1));
+        EXPECT_EQ(given[k]->OknObl()->ListStampOkn->NomerStamp, k == 0 ? 3 : 4);
     }
 }
 

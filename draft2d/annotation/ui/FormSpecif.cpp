@@ -538,7 +538,8 @@ bool TFormSpecif::eventFilter(QObject *Watched, QEvent *Event)
 
 // ---------------------------------------------------------------------------
 
-bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Windows)
+bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Windows,
+                          const TSpecSheetWindowFactory &NewWindow)
 {
     TFormSpecif form(QApplication::activeWindow());
     if (!FileName.isEmpty() && QFileInfo::exists(FileName))
@@ -574,7 +575,7 @@ bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Wind
     scratch.reset();
 
     const QString caption = SpecSheetCaption(copied, QFileInfo(FileName).completeBaseName());
-    std::vector<TChild2D *> made = OpenSpecificationSheets(rows, last, height, sheets, copied, caption);
+    std::vector<TChild2D *> made = OpenSpecificationSheets(rows, last, height, sheets, copied, caption, NewWindow);
     if (Windows)
         Windows->insert(Windows->end(), made.begin(), made.end());
     restore();
@@ -582,7 +583,8 @@ bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Wind
 }
 
 std::vector<TChild2D *> OpenSpecificationSheets(const TSpecRows &Rows, int Last, double Height, int Sheets,
-                                                TListStamp &Copied, const QString &Caption)
+                                                TListStamp &Copied, const QString &Caption,
+                                                const TSpecSheetWindowFactory &NewWindow)
 {
     TDraftState &s = DraftState();
     std::vector<TChild2D *> windows;
@@ -593,12 +595,19 @@ std::vector<TChild2D *> OpenSpecificationSheets(const TSpecRows &Rows, int Last,
             if (cell >= 0)
                 Copied.Items(cell).s[0] = QString::number(Sheets);
         }
-        auto *w = new TChild2D(MainFormIntf());
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->AfterConstruction();
-        w->setWindowTitle(Caption);
-        if (IMainForm *host = MainFormIntf())
-            host->ChildCaptionChanged(w);
+        TChild2D *w = nullptr;
+        if (NewWindow) {
+            w = NewWindow(k);
+            if (!w)
+                break;
+        } else {
+            w = new TChild2D(MainFormIntf());
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->AfterConstruction();
+            w->setWindowTitle(Caption);
+            if (IMainForm *host = MainFormIntf())
+                host->ChildCaptionChanged(w);
+        }
         windows.push_back(w);
         {
             TDraftValueScope<bool> off(s.DrawOff, true);

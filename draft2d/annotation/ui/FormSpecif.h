@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -87,13 +88,19 @@ private:
     bool FEditing = false;
 };
 
+// A window for sheet Index (1, 2, ...) of a specification, or null to stop.
+using TSpecSheetWindowFactory = std::function<TChild2D *(int Index)>;
+
 // Runs the editor, opening FileName when it exists; on OK draws the sheets
 // into new drafting windows of the host (added to Windows when given),
-// captioned from the title block or FileName's base name. True on OK.
-bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Windows);
+// captioned from the title block or FileName's base name. With NewWindow the
+// sheets go into the windows it gives, which keep their captions. True on OK.
+bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Windows,
+                          const TSpecSheetWindowFactory &NewWindow = {});
 
 // One drafting window of the host per sheet of the rows 1..Last, each
 // captioned Caption, its title block made from Copied (whose "Листов" cell
 // gets Sheets on the first sheet), shown and fitted to the sheet.
 std::vector<TChild2D *> OpenSpecificationSheets(const TSpecRows &Rows, int Last, double Height, int Sheets,
-                                                TListStamp &Copied, const QString &Caption);
+                                                TListStamp &Copied, const QString &Caption,
+                                                const TSpecSheetWindowFactory &NewWindow = {});

@@ -1,0 +1,194 @@
+#include "drawings/ui/DrawingsHostLinks.h"
+
+#include "core/Localization.h"
+#include "core/MessageDialogs.h"
+#include "core/VorFileDialog.h"
+#include "draft2d/annotation/ui/FormSpecif.h"
+#include "draft2d/editor/Child2DForm.h"
+#include "drawings/DrawingsLinks.h"
+#include "drawings/DrawingsMaker.h"
+#include "drawings/DrawingsSpecifications.h"
+#include "editing/ChildForm.h"
+
+#include <QMdiSubWindow>
+#include <QObject>
+
+namespace {
+
+using drawings::IDrawingMakerHost;
+using drawings::IDrawingSource;
+using drawings::IDrawingWindow;
+using drawings::IDrawingWindows;
+
+// A drafting window seen as a sheet window; a child object of the window, so
+// it goes with it.
+class THostSheetWindow : public QObject, public IDrawingWindow
+{
+public:
+    explicit THostSheetWindow(TChild2D *AChild) : QObject(AChild), FChild(AChild)
+    {
+        setObjectName(LinkName());
+    }
+    static QString LinkName() { return QStringLiteral("drawingSheetLink"); }
+    static THostSheetWindow *Of(TChild2D *Child)
+    {
+        for (QObject *o : Child->children())
+            if (o->objectName() == LinkName())
+                if (auto *w = dynamic_cast<THostSheetWindow *>(o))
+                    return w;
+        return new THostSheetWindow(Child);
+    }
+
+    TChild2D *Child() const noexcept { return FChild; }
+    TOblOkn &Sheet() override { return *FChild->OknObl(); }
+    TXBSNode &DrawingInfo() override { return FChild->DrawingInfo(); }
+    QString FileName() const override
+    {
+        return FChild->FileName().isEmpty() ? FChild->windowTitle() : FChild->FileName();
+    }
+    void Activate() override
+    {
+        FChild->Show();
+        FChild->ActivateChild();
+        FChild->ShowAllForce();
+    }
+
+private:
+    TChild2D *FChild;
+};
+
+class THostDrawingWindows : public IDrawingWindows
+{
+public:
+    std::function<TChild2D *()> NewWindow;
+
+    IDrawingWindow *CreateWindow(const QString &Caption) override
+    {
+        TChild2D *w = NewWindow ? NewWindow() : nullptr;
+        if (!w)
+            return nullptr;
+        w->setWindowTitle(Caption);
+        return THostSheetWindow::Of(w);
+    }
+    std::vector<IDrawingWindow *> Windows() override
+    {
+        std::vector<IDrawingWindow *> r;
+        if (IMainForm *host = MainFormIntf())
+            for (TCustomChild *c : host->EnumChildren())
+                if (auto *w = dynamic_cast<TChild2D *>(c))
+                    r.push_back(THostSheetWindow::Of(w));
+        return r;
+    }
+    void CloseWindow(IDrawingWindow *Window) override
+    {
+        auto *link = dynamic_cast<THostSheetWindow *>(Window);
+        if (!link)
+            return;
+        // A sheet made again replaces its window without asking to save it.
+        TChild2D *w = link->Child();
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+            delete sub;
+        else
+            delete w;
+    }
+};
+
+class THostMakerLink : public IDrawingMakerHost
+{
+public:
+    TDrawingHostServices Services;
+
+    void BeforeGeneration() override
+    {
+        if (IMainForm *host = MainFormIntf())
+            host->BeforeGeneration();
+    }
+    void AfterGeneration() override
+    {
+        if (IMainForm *host = MainFormIntf())
+            host->AfterGeneration();
+    }
+    void AfterGenerationRefresh() override
+    {
+        if (IMainForm *host = MainFormIntf())
+            host->AfterGenerationRefresh();
+    }
+    void OpenDocument(const QString &FileName, bool Activate) override
+    {
+        if (IMainForm *host = MainFormIntf())
+            host->OpenDocument(FileName, Activate ? 1 : 0);
+    }
+    void EnableMainWindow(bool Enable) override
+    {
+        if (Services.MainWindow) {
+            Services.MainWindow->setEnabled(Enable);
+            if (Enable)
+                Services.MainWindow->activateWindow();
+        }
+    }
+    IHostMainWindow *HostMainWindow() override
+    {
+        IMainForm *host = MainFormIntf();
+        return host ? host->HostMainWindow() : nullptr;
+    }
+    int AskButtons(const QString &Text, const QStringList &Buttons) override
+    {
+        return TDialogs::MessageDlg(Text, mtConfirmation, Buttons, 0);
+    }
+    bool AskYesNo(const QString &Text) override { return TDialogs::MsgDlgYesNo(Text, mtConfirmation); }
+    void ShowNotice(const QString &Text) override { TDialogs::MsgBoxCheck(Text); }
+    QString ChooseLibrary(const QString &Proposed) override
+    {
+        QString name = Proposed;
+        return ChooseSaveFileDialog(SBLNDr, name) ? name : QString();
+    }
+    bool CheckPositions(THoleDrilling &HoleDrilling, TModel3D &Model) override
+    {
+        if (!Services.CheckPositions)
+            return IDrawingMakerHost::CheckPositions(HoleDrilling, Model);
+        IDrawingSource *source = drawings::DrawingMaker().Source();
+        return Services.CheckPositions(HoleDrilling, Model, source ? source->Undo3D() : nullptr);
+    }
+};
+
+THostDrawingWindows &Windows()
+{
+    static THostDrawingWindows windows;
+    return windows;
+}
+
+THostMakerLink &MakerLink()
+{
+    static THostMakerLink link;
+    return link;
+}
+
+// The GOST sheets of a run: the editor lays the specification out into the
+// sheet windows the run gives it.
+bool RunGOSTEditor(const QString &FileName, const std::function<IDrawingWindow *(int Index)> &NewWindow)
+{
+    return RunSpecificationForm(FileName, nullptr, [&NewWindow](int Index) -> TChild2D * {
+        auto *link = dynamic_cast<THostSheetWindow *>(NewWindow(Index));
+        return link ? link->Child() : nullptr;
+    });
+}
+
+} // namespace
+
+void RegisterDrawingHostLinks(TDrawingHostServices Services)
+{
+    Windows().NewWindow = Services.NewWindow;
+    MakerLink().Services = std::move(Services);
+    drawings::SetDrawingWindows(&Windows());
+    drawings::SetDrawingMakerHost(&MakerLink());
+    drawings::SetSpecificationEditor(&RunGOSTEditor);
+}
+
+void UnregisterDrawingHostLinks()
+{
+    drawings::SetSpecificationEditor({});
+    drawings::SetDrawingMakerHost(nullptr);
+    drawings::SetDrawingWindows(nullptr);
+    Windows().NewWindow = nullptr;
+    MakerLink().Services = {};
+}

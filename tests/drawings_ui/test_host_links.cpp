@@ -1,0 +1,156 @@
+// A drawing run inside the drafting host: its sheets become drafting windows
+// of the host keeping their drawing information, a second run finds them and
+// replaces the changed part's window, and the host hears of the run.
+#include "PanelDrawersTestSupport.h"
+#include "RecordingHost.h"
+
+#include "core/XBSFormat.h"
+#include "draft2d/editor/Child2DForm.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "drawings/DrawingsMaker.h"
+#include "drawings/DrawingsParams.h"
+#include "drawings/DrawingsReplaceWindows.h"
+#include "drawings/ui/DrawingsHostLinks.h"
+#include "furniture/FurnArticles.h"
+#include "furniture/SamePartTest.h"
+
+#include <QApplication>
+
+using drawings::DrawingMaker;
+using drawings::FreeDrawingMaker;
+using drawings::IDrawingSource;
+using drawings::SetReplaceWindowsDialog;
+using drawings::TCreateDrawingsParamsSet;
+using drawings::TReplaceWindowsData;
+
+namespace {
+
+class THlSource : public IDrawingSource
+{
+public:
+    THlSource(TModel3D *AModel, TFurnArticle *AArticle) : FModel(AModel), FArticle(AArticle) {}
+    TModel3D *Model() override { return FModel; }
+    TFurnArticle *Article() override { return FArticle; }
+    int UID() const override { return 41; }
+    bool IsWindow() const override { return true; }
+    bool SaveModel(const QString &) override { return true; }
+
+private:
+    TModel3D *FModel;
+    TFurnArticle *FArticle;
+};
+
+// Two panels are one part when their contours agree (the model tools' test
+// is not linked here).
+class TSameSize : public ISamePartTest
+{
+public:
+    bool IsEqual(TObject3D *A, TObject3D *B) override
+    {
+        auto *a = dynamic_cast<TFurnPanel *>(A);
+        auto *b = dynamic_cast<TFurnPanel *>(B);
+        return a && b && a->ContourWidth() == b->ContourWidth() && a->ContourHeight() == b->ContourHeight();
+    }
+};
+
+class HostLinksTest : public PanelDrawersTest
+{
+protected:
+    HostLinksTest()
+    {
+        FArticle->SetName(QStringLiteral("Тумба"));
+        TDrawingHostServices services;
+        services.NewWindow = [this] {
+            auto *w = new TChild2D(&FHost);
+            w->AfterConstruction();
+            ++FMade;
+            return w;
+        };
+        services.MainWindow = &FMain;
+        RegisterDrawingHostLinks(services);
+        // The re-creation question answered as the dialog opens: every mark
+        // as the run proposed it.
+        SetReplaceWindowsDialog([this](TReplaceWindowsData &) {
+            ++FAsked;
+            return true;
+        });
+        RegisterSamePartTest([](THoleDrilling *, const TFurnPositionOptions &) -> std::unique_ptr<ISamePartTest> {
+            return std::make_unique<TSameSize>();
+        });
+        Params().ShowParams = false;
+        TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+        set.SaveToLibrary = false;
+        set.TitlePage->Make = false;
+        set.Assembly->AssemblyCreate = false;
+        set.Specif->FileFormats = 0;
+    }
+    ~HostLinksTest() override
+    {
+        FreeDrawingMaker();
+        RegisterSamePartTest(nullptr);
+        SetReplaceWindowsDialog({});
+        UnregisterDrawingHostLinks();
+        for (TCustomChild *c : std::vector<TCustomChild *>(FHost.Children))
+            delete c;
+    }
+    void Run()
+    {
+        DrawingMaker().SetSource(&FSource);
+        DrawingMaker().MakeDrawings(true);
+    }
+    QStringList Captions() const
+    {
+        QStringList r;
+        for (TCustomChild *c : FHost.Children)
+            r << c->windowTitle();
+        return r;
+    }
+    TFurnPanel *AddPanel(const QString &Name, const QString &Pos, double W = 600)
+    {
+        TFurnPanel *p = Panel(W, 400);
+        p->SetName(Name);
+        p->SetArtPos(Pos);
+        p->Build();
+        return p;
+    }
+
+    TRecordingHost FHost;
+    QWidget FMain;
+    T3DPtr<TFurnArticle> FArticle = TObject3D::Create<TFurnArticle>(&FDesigner);
+    THlSource FSource{FDesigner.Model(), FArticle.get()};
+    int FMade = 0;
+    int FAsked = 0;
+};
+
+} // namespace
+
+TEST_F(HostLinksTest, RunOpensSheetsAsHostWindowsAndReplacesOnlyTheChanged)
+{
+    AddPanel(QStringLiteral("Бок"), QStringLiteral("1"));
+    TFurnPanel *shelf = AddPanel(QStringLiteral("Полка"), QStringLiteral("2"), 500);
+    Run();
+    EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Тумба.001 (Бок)"), QStringLiteral("Тумба.002 (Полка)")}));
+    EXPECT_EQ(FHost.Only({QStringLiteral("BeforeGeneration"), QStringLiteral("AfterGeneration"),
+                          QStringLiteral("AfterGenerationRefresh")}),
+              (QStringList{QStringLiteral("BeforeGeneration"), QStringLiteral("AfterGeneration"),
+                           QStringLiteral("AfterGenerationRefresh")}));
+    EXPECT_TRUE(FMain.isEnabled());
+    for (TCustomChild *c : FHost.Children) {
+        auto *w = static_cast<TChild2D *>(c);
+        EXPECT_GT(w->DrawingInfo().Count(), 0) << w->windowTitle().toStdString();
+        EXPECT_GT(w->OknObl()->Count(), 0) << w->windowTitle().toStdString();
+    }
+    ASSERT_EQ(FMade, 2);
+    EXPECT_EQ(FAsked, 0);
+
+    // The shelf changes: its window goes and a new one comes; the side's stays.
+    TCustomChild *side = FHost.Children[0];
+    shelf->MakeRectangleContour(450, 400);
+    shelf->Build();
+    Run();
+    EXPECT_EQ(FAsked, 1);
+    EXPECT_EQ(FMade, 3);
+    ASSERT_EQ(FHost.Children.size(), 2u);
+    EXPECT_EQ(FHost.Children[0], side);
+    EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Тумба.001 (Бок)"), QStringLiteral("Тумба.002 (Полка)")}));
+}
