@@ -92,16 +92,32 @@ public:
             m.M[3][i] = At[i];
         }
         p->SetLocalMatrix(m);
-        // Identical panels share a position.
-        const QString key = Name + QStringLiteral("|%1|%2|%3|").arg(AW).arg(AH).arg(AT) + Material;
+        ++Info.Panels;
+        return p;
+    }
+
+    // Identical panels (name, size, material, bands and grooves) share a
+    // position, numbered in the order of the model.
+    void Number(TFurnPanel *P)
+    {
+        T2DPoint lo, hi;
+        P->Contour().Gabarits(lo, hi);
+        QString key = P->Name() + QStringLiteral("|%1|%2|%3|").arg(hi.x - lo.x).arg(hi.y - lo.y).arg(P->Thickness()) +
+                      P->MaterialName();
+        for (int i = 0; i < P->Butts().Count(); ++i) {
+            const TFurnButt *bt = P->Butts().Butts(i);
+            key += QStringLiteral("|b%1 %2").arg(bt->ElemIndex()).arg(bt->Material());
+        }
+        for (int i = 0; i < P->Cuts().Count(); ++i) {
+            P->Cuts().Cuts(i)->Contour().Gabarits(lo, hi);
+            key += QStringLiteral("|c%1").arg(lo.y);
+        }
         auto it = PanelPos.find(key);
         if (it == PanelPos.end()) {
             it = PanelPos.emplace(key, NextPos++).first;
             ++Info.DistinctPanels;
         }
-        p->SetArtPos(QString::number(it->second));
-        ++Info.Panels;
-        return p;
+        P->SetArtPos(QString::number(it->second));
     }
 
     // A vertical panel across the depth (a side), its left face at X0.
@@ -443,7 +459,7 @@ inline TWardrobeInfo MakeWardrobe(TDesigner3D &DS, TFurnArticle *Article)
     for (int d = 0; d < 4; ++d) {
         const Door &dr = doors[d];
         auto *blk = TObject3D::CreateOwned<TFurnBlock>(m);
-        blk->SetName(QStringLiteral("Дверь распашная"));
+        blk->SetName(QStringLiteral("Дверь %1").arg(d + 1));
         blk->SetLumetType(dr.HingeLeft ? latDoorLeft : latDoorRight);
         TFurnPanel *door = b.Front(blk, QStringLiteral("Дверь"), dr.X0, doorY, C, doorW, doorH, MatFront, 18);
         b.BandAll(door, true);
@@ -465,7 +481,7 @@ inline TWardrobeInfo MakeWardrobe(TDesigner3D &DS, TFurnArticle *Article)
     for (int s = 0; s < 2; ++s) {
         const double x0 = SecX[s];
         auto *blk = TObject3D::CreateOwned<TFurnBlock>(m);
-        blk->SetName(QStringLiteral("Ящик"));
+        blk->SetName(QStringLiteral("Ящик %1").arg(s + 1));
         blk->SetLumetType(latBox);
         ++b.Info.BoxBlocks;
         const double fz = C - 20, sz = fz - 450, sy = 116, sh = 200;
@@ -617,6 +633,7 @@ inline TWardrobeInfo MakeWardrobe(TDesigner3D &DS, TFurnArticle *Article)
     const std::function<void(T3DObjectList &)> build = [&](T3DObjectList &L) {
         for (int i = 0; i < L.Count(); ++i) {
             if (auto *p = dynamic_cast<TFurnPanel *>(L[i])) {
+                b.Number(p);
                 p->Build();
                 b.Info.Triangles += p->TriCount();
             } else if (auto *l = dynamic_cast<T3DObjectList *>(L[i]))
