@@ -310,7 +310,7 @@ inline void Confirmat(TBuilder &B, T3DObjectList *O, const TVector3d &P, const T
         .Hole(P, D, 7, Th, hdmThrough)
         .Hole(P + D * Th, D, 5, 50 - Th)
         .Cylinder(P - D * 1, D, 5, 1, 20)
-        .Cylinder(P, D, 3.5, 50, 20, 10);
+        .Cylinder(P, D, 3.5, 50, 20, 8);
 }
 
 // A screw 4 x L, drilled as deep as the bodies it meets allow.
@@ -319,7 +319,7 @@ inline void Screw(TBuilder &B, T3DObjectList *O, const TVector3d &P, const TVect
     TFitting(B, O, QStringLiteral("Саморез 4х%1").arg(L), P)
         .Hole(P, D, 4, L, hdmAutomatic)
         .Cylinder(P - D * 1, D, 4, 1, 16)
-        .Cylinder(P, D, 2, L, 16, 8);
+        .Cylinder(P, D, 2, L, 16, 6);
 }
 
 // A shelf pin 5 x 10 in a side's face; the shelf rests on its head.
@@ -470,6 +470,9 @@ inline TWardrobeInfo MakeWardrobe(TDesigner3D &DS, TFurnArticle *Article)
         for (double hy : {100.0, doorH / 2, doorH - 100}) {
             const double y = doorY + hy + dr.HingeDy;
             Hinge(b, blk, TVector3d(cupX, y, C), TVector3d(dr.Face, y, C - 37), din);
+            // The cup's two screws into the door.
+            for (double dy : {-22.5, 22.5})
+                Screw(b, blk, TVector3d(cupX + (dr.HingeLeft ? 9.5 : -9.5), y + dy, C - 2), Z, 14);
             for (double dz : {-16.0, 16.0})
                 Screw(b, blk, TVector3d(dr.Face, y + 16, C - 37 + dz), din, 16);
         }
@@ -568,8 +571,10 @@ inline TWardrobeInfo MakeWardrobe(TDesigner3D &DS, TFurnArticle *Article)
             Confirmat(b, m, TVector3d(x0 - T, y, 8), X);
             Confirmat(b, m, TVector3d(x1 + T, y, 8), -X);
         }
-        Dowel(b, m, TVector3d(x0, Y0 + Height * 0.5, 8), X);
-        Dowel(b, m, TVector3d(x1, Y0 + Height * 0.5, 8), -X);
+        for (double f : {Section == 0 ? 0.3 : 0.2, Section == 0 ? 0.8 : 0.6}) {
+            Dowel(b, m, TVector3d(x0, Y0 + Height * f, 8), X);
+            Dowel(b, m, TVector3d(x1, Y0 + Height * f, 8), -X);
+        }
     };
     for (int s = 0; s < 2; ++s) {
         endScrews(top - 100, 100, s);
@@ -628,6 +633,8 @@ inline TWardrobeInfo MakeWardrobe(TDesigner3D &DS, TFurnArticle *Article)
             Screw(b, m, TVector3d(x, H - T / 2, -4), Z, 20);
             Screw(b, m, TVector3d(x, bot - T / 2, -4), Z, 20);
         }
+        for (double x = bx0 + 150; x < bx1 - 100; x += 200)
+            Screw(b, m, TVector3d(x, divTop - T / 2, -4), Z, 20);
     }
     // Every panel built with its bands and grooves.
     const std::function<void(T3DObjectList &)> build = [&](T3DObjectList &L) {

@@ -66,6 +66,7 @@ struct TEvent
 {
     TEventKind Kind;
     TClock::time_point At;
+    double Cpu; // CPU time of the process, ms
     QString Text;
 };
 
@@ -75,7 +76,7 @@ struct TRunLog
     size_t PeakHeap = 0;
     void Add(TEventKind Kind, const QString &Text = QString())
     {
-        Events.push_back({Kind, TClock::now(), Text});
+        Events.push_back({Kind, TClock::now(), CpuMs(), Text});
         PeakHeap = std::max(PeakHeap, RunHeap());
     }
 };
@@ -191,7 +192,7 @@ struct TRun
 {
     TRunLog Log;
     TClock::time_point Start, End;
-    double CpuMs = 0;
+    double Cpu0 = 0, CpuMs = 0;
     QStringList LibraryFiles, TextFiles;
     QString Failure;
     double Ms(const TClock::time_point &A, const TClock::time_point &B) const
@@ -219,7 +220,7 @@ TRun DrawingRun()
                                               Caption == QStringLiteral("Сохранение чертежей в библиотеку"));
     });
     r.Log.PeakHeap = RunHeap();
-    const double cpu0 = CpuMs();
+    const double cpu0 = r.Cpu0 = CpuMs();
     r.Start = TClock::now();
     TDrawingMaker &m = DrawingMaker();
     m.SetSource(s.Source.get());
@@ -244,7 +245,8 @@ TRun DrawingRun()
     if (!r.LibraryFiles.contains(s.Article->Name() + QStringLiteral(".q3d")))
         r.Failure = QStringLiteral("no model copy");
     else if (ldw < minSheets)
-        r.Failure = QStringLiteral("%1 sheets, at least %2 expected").arg(ldw).arg(minSheets);
+        r.Failure = QStringLiteral("%1 sheets, at least %2 expected: ").arg(ldw).arg(minSheets) +
+                    r.LibraryFiles.join(QStringLiteral(", "));
     else if (!has(r.TextFiles, QStringLiteral(".txt")) || !has(r.TextFiles, QStringLiteral(".dbf")) ||
              !has(r.TextFiles, QStringLiteral(".xlsx")) || !has(r.TextFiles, QStringLiteral(".xml")))
         r.Failure = QStringLiteral("text outputs missing: ") + r.TextFiles.join(QStringLiteral(", "));
@@ -273,6 +275,7 @@ void PrintPhases(const TRun &r)
         double Ms = 0;
         bool Own = false;
         int Count = 0;
+        double Cpu = 0;
     };
     TPhase prep{"preparation: questions, drilling, objects, library, model copy", 0, true};
     TPhase title{"title page"};
@@ -287,72 +290,88 @@ void PrintPhases(const TRun &r)
     const auto &ev = r.Log.Events;
     enum { sPrep, sTitle, sAsm, sRows, sSpecOut, sParts } state = sPrep;
     TClock::time_point last = r.Start;
+    double lastCpu = r.Cpu0;
+    // The wall time since the last event; its CPU time goes to Cpu.
+    double cpu = 0;
     auto since = [&](size_t I) {
         const double d = r.Ms(last, ev[I].At);
+        cpu = ev[I].Cpu - lastCpu;
         last = ev[I].At;
+        lastCpu = ev[I].Cpu;
         return d;
+    };
+    // Adds the interval ending at event I to P.
+    auto to = [&](TPhase &P, size_t I) {
+        P.Ms += since(I);
+        P.Cpu += cpu;
     };
     for (size_t i = 0; i < ev.size(); ++i) {
         const TEvent &e = ev[i];
         const QString &t = e.Text;
         if (e.Kind == ekMakerOpen) {
-            prep.Ms += since(i);
+            to(prep, i);
         } else if (e.Kind == ekMakerText && t.startsWith(QStringLiteral("Создание титульного"))) {
-            prep.Ms += since(i);
+            to(prep, i);
             state = sTitle;
         } else if (e.Kind == ekMakerText && t.startsWith(QStringLiteral("Создание сборочных"))) {
-            (state == sTitle ? title : prep).Ms += since(i);
+            to(state == sTitle ? title : prep, i);
             state = sAsm;
         } else if (state == sAsm && e.Kind == ekSheetOpen) {
-            asmRest.Ms += since(i);
+            to(asmRest, i);
         } else if (state == sAsm && e.Kind == ekSheetClose) {
-            asmViews.Ms += since(i);
+            to(asmViews, i);
             ++asmViews.Count;
         } else if (state == sAsm && e.Kind == ekMakerText && t.contains(QStringLiteral("сборочных"))) {
-            asmSave.Ms += since(i);
+            to(asmSave, i);
         } else if (e.Kind == ekMakerText && t.startsWith(QStringLiteral("Создание спецификаций"))) {
-            (state == sAsm ? asmRest : prep).Ms += since(i);
+            to(state == sAsm ? asmRest : prep, i);
             state = sRows;
         } else if (state == sRows && e.Kind == ekMakerStep) {
-            rows.Ms += since(i);
+            to(rows, i);
             state = sSpecOut;
         } else if (e.Kind == ekMakerText && t.contains(QStringLiteral("чертежей")) && state == sSpecOut) {
-            specOut.Ms += since(i);
+            to(specOut, i);
             state = sParts;
             ++parts.Count;
         } else if (e.Kind == ekMakerText && t.contains(QStringLiteral("чертежей")) && state == sParts) {
-            parts.Ms += since(i);
+            to(parts, i);
             ++parts.Count;
         } else if (e.Kind == ekMakerStep && state == sParts) {
-            parts.Ms += since(i);
+            to(parts, i);
         }
         // Other steps (the title page's and the assembly sheets' ends) fall
         // into the next event's phase.
     }
     close.Ms = r.Ms(last, r.End);
+    close.Cpu = r.Cpu0 + r.CpuMs - lastCpu;
     // The first part sheet lies in the specification outputs' interval:
     // moved back by the mean of the others.
     if (parts.Count > 1) {
-        const double one = parts.Ms / (parts.Count - 1);
+        const double one = parts.Ms / (parts.Count - 1), oneCpu = parts.Cpu / (parts.Count - 1);
         specOut.Ms -= one;
         parts.Ms += one;
+        specOut.Cpu -= oneCpu;
+        parts.Cpu += oneCpu;
         specOut.Name = "specifications: sheets, text, dBase, workbook";
     }
-    const double total = r.TotalMs();
-    double own = 0;
-    std::printf("phase                                                              ms      %%\n");
+    const double total = r.TotalMs(), totalCpu = r.CpuMs;
+    double own = 0, ownCpu = 0;
+    std::printf("phase                                                           wall ms  CPU ms  CPU %%\n");
     for (const TPhase *p : {&prep, &title, &asmRest, &asmViews, &asmSave, &rows, &specOut, &parts, &close}) {
-        std::printf("  %-62s %8.1f %5.1f%s", p->Name, p->Ms, 100 * p->Ms / total, p->Own ? "  (maker)" : "");
+        std::printf("  %-62s %8.1f %7.1f %5.1f%s", p->Name, p->Ms, p->Cpu, 100 * p->Cpu / totalCpu,
+                    p->Own ? "  (maker)" : "");
         if (p->Count)
             std::printf("  [%d]", p->Count);
         std::printf("\n");
-        if (p->Own)
+        if (p->Own) {
             own += p->Ms;
+            ownCpu += p->Cpu;
+        }
     }
-    std::printf("total %.1f ms wall, %.1f ms CPU of the process (%.2f cores busy on average)\n", total, r.CpuMs,
-                r.CpuMs / total);
-    std::printf("the maker's own share: %.1f %% (goal < 15 %%) %s\n", 100 * own / total,
-                own / total < 0.15 ? "ok" : "ABOVE GOAL");
+    std::printf("total %.1f ms wall, %.1f ms CPU of the process (%.2f cores busy on average)\n", total, totalCpu,
+                totalCpu / total);
+    std::printf("the maker's own share: %.1f %% of the CPU time, %.1f %% of the wall time (goal < 15 %%) %s\n",
+                100 * ownCpu / totalCpu, 100 * own / total, ownCpu / totalCpu < 0.15 ? "ok" : "ABOVE GOAL");
     std::printf("outputs: %d library entries, %d files on disk\n", int(r.LibraryFiles.size()), int(r.TextFiles.size()));
 }
 
