@@ -93,12 +93,12 @@ public:
         if (!FMaker)
             FLog.Add(ekSheetClose);
     }
+    // The sheets' own steps are not sampled: the heap's statistics walk
+    // every free list, which would weigh on the views' time.
     void DoProgress(double, bool &, const QString &Info) override
     {
         if (FMaker && !Info.isEmpty())
             FLog.Add(ekMakerText, Info);
-        else
-            FLog.PeakHeap = std::max(FLog.PeakHeap, RunHeap());
     }
     void NextProgress() override
     {
@@ -122,15 +122,23 @@ public:
     TFurnArticle *Article() override { return &FArticle; }
     int UID() const override { return 1; }
     bool IsWindow() const override { return false; }
+    // The document's save into the library, as the model window makes it;
+    // its time is kept.
     bool SaveModel(const QString &FileName) override
     {
+        const TClock::time_point t0 = TClock::now();
+        const double c0 = CpuMs();
+        bool ok = true;
         try {
             wardrobe::WriteWardrobeFile(FDS, FArticle, FileName);
-            return true;
         } catch (...) {
-            return false;
+            ok = false;
         }
+        SaveWallMs = std::chrono::duration<double, std::milli>(TClock::now() - t0).count();
+        SaveCpuMs = CpuMs() - c0;
+        return ok;
     }
+    double SaveWallMs = 0, SaveCpuMs = 0;
 
 private:
     TDesigner3D &FDS;
@@ -195,6 +203,7 @@ struct TRun
     double Cpu0 = 0, CpuMs = 0;
     QStringList LibraryFiles, TextFiles;
     QString Failure;
+    double CopyMs = 0, CopyCpu = 0;
     double Ms(const TClock::time_point &A, const TClock::time_point &B) const
     {
         return std::chrono::duration<double, std::milli>(B - A).count();
@@ -227,6 +236,8 @@ TRun DrawingRun()
     m.MakeDrawings(true);
     r.End = TClock::now();
     r.CpuMs = CpuMs() - cpu0;
+    r.CopyMs = s.Source->SaveWallMs;
+    r.CopyCpu = s.Source->SaveCpuMs;
     SetDrawingProgressFactory({});
 
     // Read back: the model copy and one sheet per title page, assembly
@@ -277,7 +288,8 @@ void PrintPhases(const TRun &r)
         int Count = 0;
         double Cpu = 0;
     };
-    TPhase prep{"preparation: questions, drilling, objects, library, model copy", 0, true};
+    TPhase prep{"preparation: questions, drilling, objects, library", 0, true};
+    TPhase copy{"model copy into the library (the document's save)", 0, true};
     TPhase title{"title page"};
     TPhase asmViews{"assembly sheets: views (hidden lines, clean-up)"};
     TPhase asmRest{"assembly sheets: set-up, leaders, arranging"};
@@ -344,6 +356,10 @@ void PrintPhases(const TRun &r)
     }
     close.Ms = r.Ms(last, r.End);
     close.Cpu = r.Cpu0 + r.CpuMs - lastCpu;
+    copy.Ms = r.CopyMs;
+    copy.Cpu = r.CopyCpu;
+    prep.Ms -= copy.Ms;
+    prep.Cpu -= copy.Cpu;
     // The first part sheet lies in the specification outputs' interval:
     // moved back by the mean of the others.
     if (parts.Count > 1) {
@@ -357,7 +373,7 @@ void PrintPhases(const TRun &r)
     const double total = r.TotalMs(), totalCpu = r.CpuMs;
     double own = 0, ownCpu = 0;
     std::printf("phase                                                           wall ms  CPU ms  CPU %%\n");
-    for (const TPhase *p : {&prep, &title, &asmRest, &asmViews, &asmSave, &rows, &specOut, &parts, &close}) {
+    for (const TPhase *p : {&prep, &copy, &title, &asmRest, &asmViews, &asmSave, &rows, &specOut, &parts, &close}) {
         std::printf("  %-62s %8.1f %7.1f %5.1f%s", p->Name, p->Ms, p->Cpu, 100 * p->Cpu / totalCpu,
                     p->Own ? "  (maker)" : "");
         if (p->Count)
@@ -370,8 +386,10 @@ void PrintPhases(const TRun &r)
     }
     std::printf("total %.1f ms wall, %.1f ms CPU of the process (%.2f cores busy on average)\n", total, totalCpu,
                 totalCpu / total);
-    std::printf("the maker's own share: %.1f %% of the CPU time, %.1f %% of the wall time (goal < 15 %%) %s\n",
-                100 * ownCpu / totalCpu, 100 * own / total, ownCpu / totalCpu < 0.15 ? "ok" : "ABOVE GOAL");
+    std::printf("the maker's own share: %.1f %% of the CPU time, %.1f %% of the wall time (goal < 15 %%) %s; "
+                "without the model copy %.1f %% of the CPU time\n",
+                100 * ownCpu / totalCpu, 100 * own / total, ownCpu / totalCpu < 0.15 ? "ok" : "ABOVE GOAL",
+                100 * (ownCpu - copy.Cpu) / totalCpu);
     std::printf("outputs: %d library entries, %d files on disk\n", int(r.LibraryFiles.size()), int(r.TextFiles.size()));
 }
 
