@@ -155,15 +155,18 @@ struct TScene
     int Runs = 0;
 };
 
+// Made on first use, freed at the end of main (with the maker, before the
+// temporary settings go).
+std::unique_ptr<TScene> GScene;
+
 TScene &Scene()
 {
-    static TScene *s = [] {
-        auto *n = new TScene;
-        n->Info = wardrobe::MakeWardrobe(n->DS, n->Article.get());
-        n->Source = std::make_unique<TRunSource>(n->DS, *n->Article);
-        return n;
-    }();
-    return *s;
+    if (!GScene) {
+        GScene = std::make_unique<TScene>();
+        GScene->Info = wardrobe::MakeWardrobe(GScene->DS, GScene->Article.get());
+        GScene->Source = std::make_unique<TRunSource>(GScene->DS, *GScene->Article);
+    }
+    return *GScene;
 }
 
 void RunParams()
@@ -412,6 +415,9 @@ int main(int argc, char **argv)
     ColdCall("drawing run of the wardrobe", "BM_DrawingRun_Wardrobe", [&] { r = DrawingRun(); });
     if (!r.Failure.isEmpty()) {
         std::printf("run failed: %s\n", qPrintable(r.Failure));
+        FreeDrawingMaker();
+        FreeCreateDrawingsParams();
+        GScene.reset();
         return 1;
     }
     // The least of two more runs for the phases.
@@ -429,5 +435,8 @@ int main(int argc, char **argv)
     std::printf("peak heap during the last measured run %.1f MB; peak resident size of the process %.1f MB "
                 "(goal < 1024 MB) %s\n",
                 double(r.Log.PeakHeap) / 1048576, ru.ru_maxrss / 1024.0, ru.ru_maxrss < 1024 * 1024 ? "ok" : "ABOVE GOAL");
+    FreeDrawingMaker();
+    FreeCreateDrawingsParams();
+    GScene.reset();
     return rc;
 }

@@ -98,10 +98,22 @@ struct TPassScene
     }
 };
 
+// Made on first use, freed at the end of main (with the maker, before the
+// temporary settings go).
+std::unique_ptr<TPassScene> GPassScene;
+
 TPassScene &PassScene()
 {
-    static TPassScene *s = new TPassScene;
-    return *s;
+    if (!GPassScene)
+        GPassScene = std::make_unique<TPassScene>();
+    return *GPassScene;
+}
+
+void FreePassScene()
+{
+    FreeDrawingMaker();
+    FreeCreateDrawingsParams();
+    GPassScene.reset();
 }
 
 // Each table's name and row count, display list then dBase list.
@@ -150,10 +162,13 @@ int main(int argc, char **argv)
     // Ten panel tables and the fittings' table at least.
     if (s.Reference.size() / 2 < Materials + 1) {
         std::printf("too few tables\n");
+        FreePassScene();
         return 1;
     }
-    return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
+    const int rc = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "specification pass, 2,000 panels, 10 materials", "BM_SpecificationPass_2000Panels",
                       1000, "ms");
     });
+    FreePassScene();
+    return rc;
 }
