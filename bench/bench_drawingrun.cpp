@@ -280,6 +280,45 @@ void BM_DrawingRun_Wardrobe(benchmark::State &State)
 }
 BENCHMARK(BM_DrawingRun_Wardrobe)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// Panels and fittings below List.
+std::pair<int, int> CountParts(const T3DObjectList &List)
+{
+    std::pair<int, int> n{0, 0};
+    for (int i = 0; i < List.Count(); ++i) {
+        if (dynamic_cast<TFurnPanel *>(List[i]))
+            ++n.first;
+        else if (dynamic_cast<TFastener *>(List[i]))
+            ++n.second;
+        else if (auto *l = dynamic_cast<T3DObjectList *>(List[i])) {
+            const auto [p, f] = CountParts(*l);
+            n.first += p;
+            n.second += f;
+        }
+    }
+    return n;
+}
+
+// The model file read back as the model window reads it: the article and
+// every panel and fitting.
+bool ModelFileReadsBack()
+{
+    TScene &s = Scene();
+    const QString file = s.Settings.Dir(QStringLiteral("wardrobe.q3d"));
+    wardrobe::WriteWardrobeFile(s.DS, *s.Article, file);
+    TDesigner3D ds;
+    T3DPtr<TFurnArticle> article = TObject3D::Create<TFurnArticle>(&ds);
+    TXBS3DFile doc(&ds);
+    doc.LoadFromFile(file);
+    article->LoadFromXBS(doc.ArticleNode());
+    ds.Model()->LoadFromXBS(doc.ModelParNode());
+    doc.LoadList(doc.ModelNode(), ds.Model());
+    const auto [panels, fittings] = CountParts(*ds.Model());
+    std::printf("model file %.1f MB, read back: %d panels, %d fittings, article \"%s\"\n",
+                QFileInfo(file).size() / 1048576.0, panels, fittings, qPrintable(article->Name()));
+    QFile::remove(file);
+    return panels == s.Info.Panels && fittings == s.Info.Fittings && article->Name() == s.Article->Name();
+}
+
 // The phases of one run from its progress events.
 void PrintPhases(const TRun &r)
 {
@@ -427,6 +466,13 @@ int main(int argc, char **argv)
             r = std::move(n);
     }
     PrintPhases(r);
+    if (!ModelFileReadsBack()) {
+        std::printf("the model file does not read back\n");
+        FreeDrawingMaker();
+        FreeCreateDrawingsParams();
+        GScene.reset();
+        return 1;
+    }
     const int rc = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "drawing run of the wardrobe (wall)", "BM_DrawingRun_Wardrobe", 5000, "ms");
     });
