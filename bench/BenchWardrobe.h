@@ -341,7 +341,7 @@ inline void Hinge(TBuilder &B, T3DObjectList *O, const TVector3d &Cup, const TVe
     // The arm from the cup to the plate, the plate on the face.
     const TVector3d a(std::min(Cup.x, Plate.x - D.x * 2), Cup.y - 8, Plate.z - 4);
     const TVector3d b(std::max(Cup.x, Plate.x - D.x * 2), Cup.y + 8, Cup.z);
-    f.Box(a, b, 6);
+    f.Box(a, b, 5);
     const TVector3d pa(std::min(Plate.x, Plate.x - D.x * 4), Plate.y - 25, Plate.z - 20);
     const TVector3d pb(std::max(Plate.x, Plate.x - D.x * 4), Plate.y + 25, Plate.z + 20);
     f.Box(pa, pb, 4);
@@ -354,7 +354,7 @@ inline void Handle(TBuilder &B, T3DObjectList *O, const TVector3d &P, double Th)
     TFitting f(B, O, QStringLiteral("Ручка-скоба 128"), P);
     f.Hole(a, -Z, 4, Th, hdmThrough).Hole(b, -Z, 4, Th, hdmThrough);
     f.Cylinder(a, Z, 5, 30, 20, 6).Cylinder(b, Z, 5, 30, 20, 6);
-    f.Cylinder(a - Y * 20 + Z * 30, Y, 6, 168, 24, 24);
+    f.Cylinder(a - Y * 20 + Z * 30, Y, 6, 168, 24, 12);
 }
 
 // A roller slide of 450 on a drawer's side: the rail on the carcass face at
@@ -364,7 +364,7 @@ inline void Slide(TBuilder &B, T3DObjectList *O, double XFace, const TVector3d &
     const TVector3d p(XFace, Y0, Z0);
     TFitting f(B, O, QStringLiteral("Направляющая роликовая 450"), p);
     const double x0 = std::min(XFace, XFace - D.x * 13), x1 = std::max(XFace, XFace - D.x * 13);
-    f.Box(TVector3d(x0, Y0 - 17, Z0), TVector3d(x1, Y0 + 17, Z0 + 450), 12);
+    f.Box(TVector3d(x0, Y0 - 17, Z0), TVector3d(x1, Y0 + 17, Z0 + 450), 10);
 }
 
 } // namespace detail
@@ -594,7 +594,7 @@ inline TWardrobeInfo MakeWardrobe(TDesigner3D &DS, TFurnArticle *Article)
     {
         const double y = 1780, z = C / 2;
         TFitting(b, m, QStringLiteral("Штанга 25"), TVector3d(SecX[0] + 2, y, z))
-            .Cylinder(TVector3d(SecX[0] + 2, y, z), X, 12.5, SecW - 4, 32, 40);
+            .Cylinder(TVector3d(SecX[0] + 2, y, z), X, 12.5, SecW - 4, 32, 20);
         for (auto [xf, dir] : {std::pair{SecX[0], -1.0}, std::pair{SecX[0] + SecW, 1.0}})
             TFitting(b, m, QStringLiteral("Штангодержатель"), TVector3d(xf, y, z))
                 .Hole(TVector3d(xf, y + 20, z), TVector3d(dir, 0, 0), 3.5, 12)
