@@ -238,6 +238,17 @@ TDrawingObj *TDrawingObjects::AddObject(TObject3D *Obj, bool CreateNew)
     return entry;
 }
 
+TDrawingObj *TDrawingObjects::AddOwnObject(TObject3D *Obj)
+{
+    auto item = std::make_unique<TDrawingObj>(Obj);
+    item->DrawingObjType = dotDrawing;
+    FItems.push_back(std::move(item));
+    TDrawingObj *added = FItems.back().get();
+    if (!FByArtPos.contains(Obj->ArtPos()))
+        FByArtPos.insert(Obj->ArtPos(), added);
+    return added;
+}
+
 TDrawingObj *TDrawingObjects::ObjectByArtPos(const QString &ArtPos) const
 {
     return FByArtPos.value(ArtPos, nullptr);

@@ -105,6 +105,9 @@ public:
     // The entry the object was merged into or made for (null when none and
     // not created).
     TDrawingObj *AddObject(TObject3D *Obj, bool CreateNew);
+    // A new entry of the object's own, merged with no other entry of its
+    // position (assembly sheets: one per block, and never the model's).
+    TDrawingObj *AddOwnObject(TObject3D *Obj);
     // The first entry whose object has exactly that position text.
     TDrawingObj *ObjectByArtPos(const QString &ArtPos) const;
     void SortList();

@@ -263,7 +263,7 @@ void TDrawingMaker::AddAsmObjects()
         return;
     TCreateDrawingsParamsSet &set = ActiveSet();
     if (set.Assembly && set.Assembly->AssemblyCreate) {
-        TDrawingObj *e = FAsmObjects.AddObject(FModel, true);
+        TDrawingObj *e = FAsmObjects.AddOwnObject(FModel);
         e->DrawingObjType = dotAssembly;
     }
     TList3D doors, boxes, blocks;
@@ -272,7 +272,7 @@ void TDrawingMaker::AddAsmObjects()
         {&doors, dotAssemblyOnDoor}, {&boxes, dotAssemblyOnBox}, {&blocks, dotAssemblyOnBlock}};
     for (const auto &[list, type] : kinds)
         for (int i = 0; i < list->Count(); ++i) {
-            TDrawingObj *e = FAsmObjects.AddObject(list->Items(i), true);
+            TDrawingObj *e = FAsmObjects.AddOwnObject(list->Items(i));
             e->DrawingObjType = type;
         }
 }

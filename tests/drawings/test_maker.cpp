@@ -298,6 +298,45 @@ TEST_F(MakerTest, LibraryHoldsTheModelAndTheSheets)
                                   QStringLiteral("Тумба.001 (Бок).ldw"), QStringLiteral("Тумба.002 (Полка).ldw")}));
 }
 
+// Each door, box and block gets an assembly sheet of its own beside the
+// model's, also when none of them has a position to tell them apart.
+TEST_F(MakerTest, AssemblySheetPerBlock)
+{
+    const auto block = [&](const QString &Name, TLumetAnimType Type, const QString &Pos) {
+        auto *b = TObject3D::CreateOwned<TFurnBlock>(FDesigner.Model());
+        b->SetName(Name);
+        b->SetLumetType(Type);
+        auto *p = TObject3D::CreateOwned<TFurnPanel>(b);
+        p->MakeRectangleContour(400, 300);
+        p->SetThickness(16);
+        p->SetName(Name);
+        p->SetArtPos(Pos);
+        p->Build();
+    };
+    block(QStringLiteral("Дверь 1"), latDoorLeft, QStringLiteral("1"));
+    block(QStringLiteral("Дверь 2"), latDoorRight, QStringLiteral("1"));
+    block(QStringLiteral("Ящик"), latBox, QStringLiteral("2"));
+    block(QStringLiteral("Цоколь"), latNone, QStringLiteral("3"));
+    const QString lib = FSettings.Dir("drawings.qyn");
+    Params().LibPath = lib;
+    TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+    set.SaveToLibrary = true;
+    for (TCrDrawingParAssembly *a : {set.Assembly.get(), static_cast<TCrDrawingParAssembly *>(set.AssemblyOnDoors.get()),
+                                     static_cast<TCrDrawingParAssembly *>(set.AssemblyOnBoxes.get()),
+                                     static_cast<TCrDrawingParAssembly *>(set.AssemblyOnBlocks.get())})
+        a->AssemblyCreate = true;
+    Run();
+    ILibraryPtr back = GetLibManager().OpenLibrary(lib, true);
+    ASSERT_TRUE(back);
+    QStringList files;
+    back->GetFiles(QStringLiteral("Тумба\\"), files);
+    files = files.filter(QStringLiteral("_СБ"));
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("Тумба.000_СБ на Дверь 1.ldw"), QStringLiteral("Тумба.000_СБ на Дверь 2.ldw"),
+                                  QStringLiteral("Тумба.000_СБ на Цоколь.ldw"), QStringLiteral("Тумба.000_СБ на Ящик.ldw"),
+                                  QStringLiteral("Тумба.000_СБ.ldw")}));
+}
+
 namespace {
 
 struct TMkEstimate : IEstimate

@@ -1,0 +1,488 @@
+// The drawing run end to end.
+//
+// MakeDrawings on the two-section wardrobe (48 panels, about 420 fittings,
+// about 150,000 triangles; BenchWardrobe.h) with the settings window off,
+// into a new drawings library in a temporary folder: the model copy, the
+// title page, the model's assembly sheet with four views (front, left, top,
+// axonometric, hidden lines removed, positions), the assembly sheets of the
+// four door blocks, the two drawer blocks and the plinth block, one sheet
+// for every distinct panel, the specifications as sheets, text, dBase and
+// workbook files, and the XML export. Every run's outputs are read back.
+//
+// Printed: each phase's time (taken at the run's progress texts and at the
+// assembly sheets' own progress windows), the heap at those moments and the
+// process's peak resident size. Goal: the whole run under 5 s on one core,
+// peak under 1 GiB, and what the maker does itself (questions, checks,
+// drilling, collecting the objects, the model copy, library writes of the
+// assembly sheets, rows and tables of the specifications, the exports, the
+// library's save) under 15 % of the whole. The part sheets' own library
+// writes lie inside their phase and are not split from it here.
+#include "BenchRatio.h"
+#include "BenchWardrobe.h"
+
+#include "TempSettings.h"
+
+#include "core/LibManager.h"
+#include "core/VorParamsPaths.h"
+#include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/gprdat.h"
+#include "drawings/DrawingsMaker.h"
+#include "drawings/DrawingsParams.h"
+#include "drawings/DrawingsProgress.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+
+using namespace drawings;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+size_t RunHeap()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+double CpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// What the progress windows saw, in order.
+enum TEventKind { ekMakerOpen, ekMakerText, ekMakerStep, ekSheetOpen, ekSheetClose };
+
+struct TEvent
+{
+    TEventKind Kind;
+    TClock::time_point At;
+    double Cpu; // CPU time of the process, ms
+    QString Text;
+};
+
+struct TRunLog
+{
+    std::vector<TEvent> Events;
+    size_t PeakHeap = 0;
+    void Add(TEventKind Kind, const QString &Text = QString())
+    {
+        Events.push_back({Kind, TClock::now(), CpuMs(), Text});
+        PeakHeap = std::max(PeakHeap, RunHeap());
+    }
+};
+
+class TRunProgress : public IDrawingProgress
+{
+public:
+    TRunProgress(TRunLog &ALog, bool AMaker) : FLog(ALog), FMaker(AMaker)
+    {
+        FLog.Add(FMaker ? ekMakerOpen : ekSheetOpen);
+    }
+    ~TRunProgress() override
+    {
+        if (!FMaker)
+            FLog.Add(ekSheetClose);
+    }
+    // The sheets' own steps are not sampled: the heap's statistics walk
+    // every free list, which would weigh on the views' time.
+    void DoProgress(double, bool &, const QString &Info) override
+    {
+        if (FMaker && !Info.isEmpty())
+            FLog.Add(ekMakerText, Info);
+    }
+    void NextProgress() override
+    {
+        if (FMaker)
+            FLog.Add(ekMakerStep);
+        else
+            FLog.PeakHeap = std::max(FLog.PeakHeap, RunHeap());
+    }
+    bool Cancel() const override { return false; }
+
+private:
+    TRunLog &FLog;
+    bool FMaker;
+};
+
+class TRunSource : public IDrawingSource
+{
+public:
+    TRunSource(TDesigner3D &ADS, TFurnArticle &AArticle) : FDS(ADS), FArticle(AArticle) {}
+    TModel3D *Model() override { return FDS.Model(); }
+    TFurnArticle *Article() override { return &FArticle; }
+    int UID() const override { return 1; }
+    bool IsWindow() const override { return false; }
+    // The document's save into the library, as the model window makes it;
+    // its time is kept.
+    bool SaveModel(const QString &FileName) override
+    {
+        const TClock::time_point t0 = TClock::now();
+        const double c0 = CpuMs();
+        bool ok = true;
+        try {
+            wardrobe::WriteWardrobeFile(FDS, FArticle, FileName);
+        } catch (...) {
+            ok = false;
+        }
+        SaveWallMs = std::chrono::duration<double, std::milli>(TClock::now() - t0).count();
+        SaveCpuMs = CpuMs() - c0;
+        return ok;
+    }
+    double SaveWallMs = 0, SaveCpuMs = 0;
+
+private:
+    TDesigner3D &FDS;
+    TFurnArticle &FArticle;
+};
+
+struct TScene
+{
+    TTempSettings Settings;
+    TDesigner3D DS;
+    T3DPtr<TFurnArticle> Article = TObject3D::Create<TFurnArticle>(&DS);
+    wardrobe::TWardrobeInfo Info;
+    std::unique_ptr<TRunSource> Source;
+    int Runs = 0;
+};
+
+// Made on first use, freed at the end of main (with the maker, before the
+// temporary settings go).
+std::unique_ptr<TScene> GScene;
+
+TScene &Scene()
+{
+    if (!GScene) {
+        GScene = std::make_unique<TScene>();
+        GScene->Info = wardrobe::MakeWardrobe(GScene->DS, GScene->Article.get());
+        GScene->Source = std::make_unique<TRunSource>(GScene->DS, *GScene->Article);
+    }
+    return *GScene;
+}
+
+void RunParams()
+{
+    TCreateDrawingsParams &all = CreateDrawingsParams();
+    all.ShowParams = false;
+    TCreateDrawingsParamsSet &set = *all.ActiveSet();
+    set.SaveToLibrary = true;
+    set.TxtSaveMode = txtsmToDisk;
+    set.TitlePage->Make = true;
+    TCrDrawingParAssembly &a = *set.Assembly;
+    a.AssemblyCreate = true;
+    TVtModelViewParams &p = a.ModelViewParams;
+    p.DrawMstb = 0.1;
+    p.ViewStyle = 2;
+    p.OptimizeLines = true;
+    p.MakeObjectsBlocks = true;
+    p.ShowGabaritSizes = true;
+    p.PositionsEnabled = true;
+    p.PositionsForFast = p.PositionsForDetails = p.PositionsForAsm = true;
+    a.AsmViews = uint8_t((1u << avFront) | (1u << avLeft) | (1u << avTop) | (1u << avStandart));
+    a.ViewOffset = 10;
+    for (TCrDrawingParAssemblyOnBlock *b : {set.AssemblyOnDoors.get(), set.AssemblyOnBoxes.get(),
+                                            set.AssemblyOnBlocks.get()}) {
+        b->AssemblyCreate = true;
+        if (b->AsmViews == 0)
+            b->AsmViews = uint8_t((1u << avFront) | (1u << avLeft) | (1u << avStandart));
+    }
+    set.Specif->FileFormats =
+        uint8_t((1u << ffLDW) | (1u << ffTXT) | (1u << ffXLS) | (1u << ffDBF) | (1u << ffXML));
+}
+
+struct TRun
+{
+    TRunLog Log;
+    TClock::time_point Start, End;
+    double Cpu0 = 0, CpuMs = 0;
+    QStringList LibraryFiles, TextFiles;
+    QString Failure;
+    double CopyMs = 0, CopyCpu = 0;
+    double Ms(const TClock::time_point &A, const TClock::time_point &B) const
+    {
+        return std::chrono::duration<double, std::milli>(B - A).count();
+    }
+    double TotalMs() const { return Ms(Start, End); }
+};
+
+// One run into a new library and text folder; the outputs listed and
+// checked, then removed.
+TRun DrawingRun()
+{
+    TScene &s = Scene();
+    const int k = ++s.Runs;
+    const QString lib = s.Settings.Dir(QStringLiteral("lib%1.qyn").arg(k));
+    const QString txt = s.Settings.Dir(QStringLiteral("txt%1").arg(k)) + QLatin1Char('/');
+    QDir().mkpath(txt);
+    s.Settings.Params()->Paths()->TXT.SetPath(txt);
+    CreateDrawingsParams().LibPath = lib;
+
+    TRun r;
+    SetDrawingProgressFactory([&r](const QString &Caption, int) -> std::unique_ptr<IDrawingProgress> {
+        return std::make_unique<TRunProgress>(r.Log,
+                                              Caption == QStringLiteral("Сохранение чертежей в библиотеку"));
+    });
+    r.Log.PeakHeap = RunHeap();
+    const double cpu0 = r.Cpu0 = CpuMs();
+    r.Start = TClock::now();
+    TDrawingMaker &m = DrawingMaker();
+    m.SetSource(s.Source.get());
+    m.MakeDrawings(true);
+    r.End = TClock::now();
+    r.CpuMs = CpuMs() - cpu0;
+    r.CopyMs = s.Source->SaveWallMs;
+    r.CopyCpu = s.Source->SaveCpuMs;
+    SetDrawingProgressFactory({});
+
+    // Read back: the model copy and one sheet per title page, assembly
+    // object, distinct panel and specification sheet in the library; the
+    // text, dBase, workbook and XML files on disk.
+    if (ILibraryPtr back = GetLibManager().OpenLibrary(lib, true)) {
+        back->GetFiles(s.Article->Name() + QLatin1Char('\\'), r.LibraryFiles);
+        back.reset();
+    }
+    r.TextFiles = QDir(txt).entryList(QDir::Files, QDir::Name);
+    const int ldw = int(r.LibraryFiles.filter(QStringLiteral(".ldw")).size());
+    const int minSheets = 1 + 1 + s.Info.DoorBlocks + s.Info.BoxBlocks + 1 + s.Info.DistinctPanels + 1;
+    const auto has = [&](const QStringList &L, const QString &Suffix) {
+        return !L.filter(Suffix).isEmpty();
+    };
+    if (!r.LibraryFiles.contains(s.Article->Name() + QStringLiteral(".q3d")))
+        r.Failure = QStringLiteral("no model copy");
+    else if (ldw < minSheets)
+        r.Failure = QStringLiteral("%1 sheets, at least %2 expected: ").arg(ldw).arg(minSheets) +
+                    r.LibraryFiles.join(QStringLiteral(", "));
+    else if (!has(r.TextFiles, QStringLiteral(".txt")) || !has(r.TextFiles, QStringLiteral(".dbf")) ||
+             !has(r.TextFiles, QStringLiteral(".xlsx")) || !has(r.TextFiles, QStringLiteral(".xml")))
+        r.Failure = QStringLiteral("text outputs missing: ") + r.TextFiles.join(QStringLiteral(", "));
+    QFile::remove(lib);
+    QDir(txt).removeRecursively();
+    return r;
+}
+
+void BM_DrawingRun_Wardrobe(benchmark::State &State)
+{
+    Scene();
+    for (auto _ : State) {
+        TRun r = DrawingRun();
+        if (!BenchExpect(State, r.Failure.isEmpty(), qPrintable(r.Failure)))
+            break;
+    }
+}
+BENCHMARK(BM_DrawingRun_Wardrobe)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Panels and fittings below List.
+std::pair<int, int> CountParts(const T3DObjectList &List)
+{
+    std::pair<int, int> n{0, 0};
+    for (int i = 0; i < List.Count(); ++i) {
+        if (dynamic_cast<TFurnPanel *>(List[i]))
+            ++n.first;
+        else if (dynamic_cast<TFastener *>(List[i]))
+            ++n.second;
+        else if (auto *l = dynamic_cast<T3DObjectList *>(List[i])) {
+            const auto [p, f] = CountParts(*l);
+            n.first += p;
+            n.second += f;
+        }
+    }
+    return n;
+}
+
+// The model file read back as the model window reads it: the article and
+// every panel and fitting.
+bool ModelFileReadsBack()
+{
+    TScene &s = Scene();
+    const QString file = s.Settings.Dir(QStringLiteral("wardrobe.q3d"));
+    wardrobe::WriteWardrobeFile(s.DS, *s.Article, file);
+    TDesigner3D ds;
+    T3DPtr<TFurnArticle> article = TObject3D::Create<TFurnArticle>(&ds);
+    TXBS3DFile doc(&ds);
+    doc.LoadFromFile(file);
+    article->LoadFromXBS(doc.ArticleNode());
+    ds.Model()->LoadFromXBS(doc.ModelParNode());
+    doc.LoadList(doc.ModelNode(), ds.Model());
+    const auto [panels, fittings] = CountParts(*ds.Model());
+    std::printf("model file %.1f MB, read back: %d panels, %d fittings, article \"%s\"\n",
+                QFileInfo(file).size() / 1048576.0, panels, fittings, qPrintable(article->Name()));
+    QFile::remove(file);
+    return panels == s.Info.Panels && fittings == s.Info.Fittings && article->Name() == s.Article->Name();
+}
+
+// The phases of one run from its progress events.
+void PrintPhases(const TRun &r)
+{
+    struct TPhase
+    {
+        const char *Name;
+        double Ms = 0;
+        bool Own = false;
+        int Count = 0;
+        double Cpu = 0;
+    };
+    TPhase prep{"preparation: questions, drilling, objects, library", 0, true};
+    TPhase copy{"model copy into the library (the document's save)", 0, true};
+    TPhase title{"title page"};
+    TPhase asmViews{"assembly sheets: views (hidden lines, clean-up)"};
+    TPhase asmRest{"assembly sheets: set-up, leaders, arranging"};
+    TPhase asmSave{"assembly sheets: library writes", 0, true};
+    TPhase rows{"specifications: rows and tables", 0, true};
+    TPhase specOut{"specifications: sheets, text, dBase, workbook; first part sheet"};
+    TPhase parts{"part sheets (drawing and library writes)"};
+    TPhase close{"exports, library save, closing", 0, true};
+
+    const auto &ev = r.Log.Events;
+    enum { sPrep, sTitle, sAsm, sRows, sSpecOut, sParts } state = sPrep;
+    TClock::time_point last = r.Start;
+    double lastCpu = r.Cpu0;
+    // The wall time since the last event; its CPU time goes to Cpu.
+    double cpu = 0;
+    auto since = [&](size_t I) {
+        const double d = r.Ms(last, ev[I].At);
+        cpu = ev[I].Cpu - lastCpu;
+        last = ev[I].At;
+        lastCpu = ev[I].Cpu;
+        return d;
+    };
+    // Adds the interval ending at event I to P.
+    auto to = [&](TPhase &P, size_t I) {
+        P.Ms += since(I);
+        P.Cpu += cpu;
+    };
+    for (size_t i = 0; i < ev.size(); ++i) {
+        const TEvent &e = ev[i];
+        const QString &t = e.Text;
+        if (e.Kind == ekMakerOpen) {
+            to(prep, i);
+        } else if (e.Kind == ekMakerText && t.startsWith(QStringLiteral("Создание титульного"))) {
+            to(prep, i);
+            state = sTitle;
+        } else if (e.Kind == ekMakerText && t.startsWith(QStringLiteral("Создание сборочных"))) {
+            to(state == sTitle ? title : prep, i);
+            state = sAsm;
+        } else if (state == sAsm && e.Kind == ekSheetOpen) {
+            to(asmRest, i);
+        } else if (state == sAsm && e.Kind == ekSheetClose) {
+            to(asmViews, i);
+            ++asmViews.Count;
+        } else if (state == sAsm && e.Kind == ekMakerText && t.contains(QStringLiteral("сборочных"))) {
+            to(asmSave, i);
+        } else if (e.Kind == ekMakerText && t.startsWith(QStringLiteral("Создание спецификаций"))) {
+            to(state == sAsm ? asmRest : prep, i);
+            state = sRows;
+        } else if (state == sRows && e.Kind == ekMakerStep) {
+            to(rows, i);
+            state = sSpecOut;
+        } else if (e.Kind == ekMakerText && t.contains(QStringLiteral("чертежей")) && state == sSpecOut) {
+            to(specOut, i);
+            state = sParts;
+            ++parts.Count;
+        } else if (e.Kind == ekMakerText && t.contains(QStringLiteral("чертежей")) && state == sParts) {
+            to(parts, i);
+            ++parts.Count;
+        } else if (e.Kind == ekMakerStep && state == sParts) {
+            to(parts, i);
+        }
+        // Other steps (the title page's and the assembly sheets' ends) fall
+        // into the next event's phase.
+    }
+    close.Ms = r.Ms(last, r.End);
+    close.Cpu = r.Cpu0 + r.CpuMs - lastCpu;
+    copy.Ms = r.CopyMs;
+    copy.Cpu = r.CopyCpu;
+    prep.Ms -= copy.Ms;
+    prep.Cpu -= copy.Cpu;
+    // The first part sheet lies in the specification outputs' interval:
+    // moved back by the mean of the others.
+    if (parts.Count > 1) {
+        const double one = parts.Ms / (parts.Count - 1), oneCpu = parts.Cpu / (parts.Count - 1);
+        specOut.Ms -= one;
+        parts.Ms += one;
+        specOut.Cpu -= oneCpu;
+        parts.Cpu += oneCpu;
+        specOut.Name = "specifications: sheets, text, dBase, workbook";
+    }
+    const double total = r.TotalMs(), totalCpu = r.CpuMs;
+    double own = 0, ownCpu = 0;
+    std::printf("phase                                                           wall ms  CPU ms  CPU %%\n");
+    for (const TPhase *p : {&prep, &copy, &title, &asmRest, &asmViews, &asmSave, &rows, &specOut, &parts, &close}) {
+        std::printf("  %-62s %8.1f %7.1f %5.1f%s", p->Name, p->Ms, p->Cpu, 100 * p->Cpu / totalCpu,
+                    p->Own ? "  (maker)" : "");
+        if (p->Count)
+            std::printf("  [%d]", p->Count);
+        std::printf("\n");
+        if (p->Own) {
+            own += p->Ms;
+            ownCpu += p->Cpu;
+        }
+    }
+    std::printf("total %.1f ms wall, %.1f ms CPU of the process (%.2f cores busy on average)\n", total, totalCpu,
+                totalCpu / total);
+    std::printf("the maker's own share: %.1f %% of the CPU time, %.1f %% of the wall time (goal < 15 %%) %s; "
+                "without the model copy %.1f %% of the CPU time\n",
+                100 * ownCpu / totalCpu, 100 * own / total, ownCpu / totalCpu < 0.15 ? "ok" : "ABOVE GOAL",
+                100 * (ownCpu - copy.Cpu) / totalCpu);
+    std::printf("outputs: %d library entries, %d files on disk\n", int(r.LibraryFiles.size()), int(r.TextFiles.size()));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TDraftValueScope<double> scale(DraftState().mstb, 1.0);
+    TDraftValueScope<double> height(DraftState().ParRazmer80.htxtrn, 5.0);
+    TDraftValueScope<QString> font(DraftState().ParRazmer80.FontName, QString());
+    Scene();
+    RunParams();
+    const wardrobe::TWardrobeInfo &w = Scene().Info;
+    std::printf("wardrobe: %d panels (%d distinct), %d fittings with %d holes, %d bands, %d grooves, %d triangles; "
+                "blocks: %d doors, %d drawers\n",
+                w.Panels, w.DistinctPanels, w.Fittings, w.Holes, w.Bands, w.Grooves, w.Triangles, w.DoorBlocks,
+                w.BoxBlocks);
+    TRun r;
+    ColdCall("drawing run of the wardrobe", "BM_DrawingRun_Wardrobe", [&] { r = DrawingRun(); });
+    if (!r.Failure.isEmpty()) {
+        std::printf("run failed: %s\n", qPrintable(r.Failure));
+        FreeDrawingMaker();
+        FreeCreateDrawingsParams();
+        GScene.reset();
+        return 1;
+    }
+    // The least of two more runs for the phases.
+    for (int i = 0; i < 2; ++i) {
+        TRun n = DrawingRun();
+        if (n.TotalMs() < r.TotalMs())
+            r = std::move(n);
+    }
+    PrintPhases(r);
+    if (!ModelFileReadsBack()) {
+        std::printf("the model file does not read back\n");
+        FreeDrawingMaker();
+        FreeCreateDrawingsParams();
+        GScene.reset();
+        return 1;
+    }
+    const int rc = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
+        PrintTimeGoal(rep, "drawing run of the wardrobe (wall)", "BM_DrawingRun_Wardrobe", 5000, "ms");
+    });
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("peak heap during the last measured run %.1f MB; peak resident size of the process %.1f MB "
+                "(goal < 1024 MB) %s\n",
+                double(r.Log.PeakHeap) / 1048576, ru.ru_maxrss / 1024.0, ru.ru_maxrss < 1024 * 1024 ? "ok" : "ABOVE GOAL");
+    FreeDrawingMaker();
+    FreeCreateDrawingsParams();
+    GScene.reset();
+    return rc;
+}
