@@ -3,6 +3,9 @@
 // button, select with windows, hover for grips.
 #include "Host2D.h"
 
+#include "core/Localization.h"
+#include "core/MessageDialogs.h"
+#include "core/VorFileDialog.h"
 #include "core/VorParams.h"
 #include "core/ui/MessageDialogs.h"
 #include "core/ui/VorFileDialog.h"
@@ -11,6 +14,9 @@
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/legacy/Karkas3D.h"
 #include "draft2d/model/gprdat.h"
+#include "drawings/DrawingsDeliveryList.h"
+#include "drawings/DrawingsMaker.h"
+#include "drawings/DrawingsParams.h"
 #include "drawings/ui/DrawingsHostLinks.h"
 #include "drawings/ui/DrawingsModules.h"
 #include "tools/AutoArrangePositions.h"
@@ -19,7 +25,47 @@
 #include "tools/DrawingsPanelGenerator.h"
 #include "tools/VorPanelsCompare.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+
+namespace {
+
+// The drawing run on a model file: its sheets open as windows here or go
+// into the drawings library the settings name.
+void MakeDrawingsOfModelFile()
+{
+    QString file;
+    if (!OpenFileDialog(OQ3D, file, false))
+        return;
+    drawings::TModelFileSource source;
+    QString error;
+    if (!source.Open(file, error)) {
+        TDialogs::ErrBox(error);
+        return;
+    }
+    drawings::DrawingMaker().SetSource(&source);
+    drawings::CallDrawingMakerMethod(QStringLiteral("TDrawingMaker.MakeDrawings"), {true});
+    // The maker must not outlive the model it was given.
+    drawings::FreeDrawingMaker();
+}
+
+// The delivery list of a project list, in the project specification mode.
+void MakeDeliveryListOfProject()
+{
+    QString file;
+    if (!OpenFileDialog(OPRK, file, false))
+        return;
+    drawings::TCreateDrawingsParams &params = drawings::CreateDrawingsParams();
+    const drawings::TDrawingMode mode = params.Mode();
+    params.SetMode(drawings::dmSpecifProject);
+    drawings::CallDrawingMakerMethod(QStringLiteral("TDrawingMaker.MakeDeliveryList"),
+                                     {QFileInfo(file).completeBaseName(), params.ProjectOrderName, file, true, true});
+    params.SetMode(mode);
+    drawings::FreeDrawingMaker();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -56,6 +102,12 @@ int main(int argc, char **argv)
         };
         services.MainWindow = &host;
         RegisterDrawingHostLinks(services);
+        auto *modelDrawings = new QAction(TranslateText("Чертежи по модели..."), &host);
+        QObject::connect(modelDrawings, &QAction::triggered, &host, &MakeDrawingsOfModelFile);
+        host.AddFileAction(modelDrawings);
+        auto *deliveryList = new QAction(TranslateText("Комплектовочная ведомость проекта..."), &host);
+        QObject::connect(deliveryList, &QAction::triggered, &host, &MakeDeliveryListOfProject);
+        host.AddFileAction(deliveryList);
         host.show();
         const QStringList args = QApplication::arguments();
         for (int i = 1; i < args.size(); ++i)
