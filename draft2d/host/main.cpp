@@ -14,6 +14,7 @@
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/legacy/Karkas3D.h"
 #include "draft2d/model/gprdat.h"
+#include "doors/DoorsClasses.h"
 #include "drawings/DrawingsDeliveryList.h"
 #include "drawings/DrawingsMaker.h"
 #include "drawings/DrawingsParams.h"
@@ -27,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -41,7 +43,7 @@ void MakeDrawingsOfModelFile()
     drawings::TModelFileSource source;
     QString error;
     if (!source.Open(file, error)) {
-        TDialogs::ErrBox(error);
+        TDialogs::ErrBox(TranslateText("Не удалось прочитать модель %1: %2").arg(QDir::toNativeSeparators(file), error));
         return;
     }
     drawings::DrawingMaker().SetSource(&source);
@@ -87,6 +89,8 @@ int main(int argc, char **argv)
     RegisterDrawingModules();
     // The drawing generator: parts compared, hole symbols and panel sheets as
     // the model tools make them, specification sheets printed beside.
+    // Models are read with their furniture and door classes.
+    RegisterDoorClasses();
     RegisterPositionSamePartTest();
     RegisterDrawingsFastenerLibrary();
     RegisterDrawingsPanelGenerator();
