@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QTest>
 
-using namespace drawings;
+using drawings::TButtItem;
+using drawings::TCreateDrawingsParamsObjFilter;
+using drawings::TFrameButtsVisible;
 
 namespace {
 

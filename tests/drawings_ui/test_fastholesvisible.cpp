@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QTest>
 
-using namespace drawings;
+using drawings::TCreateDrawingsParamsObjFilter;
+using drawings::TFastItem;
+using drawings::TFrameFastHolesVisible;
 
 namespace {
 
@@ -139,7 +141,8 @@ TEST_F(FastHolesVisible, MasksOnlyUntickWhenAdded)
     EXPECT_EQ(FFilter.UserChecked, QStringList{QStringLiteral("Шкант [D=8x30]")});
     EXPECT_TRUE(FFilter.UserUnChecked.isEmpty());
 
-    AddMask(QStringLiteral("*[d=8*"));
+    // Adding a mask applies the whole list, the loaded masks too.
+    AddMask(QStringLiteral("*8x10]"));
     EXPECT_EQ(Ticks(), (std::vector<Qt::CheckState>{Mixed, On, Off, Off, Off}));
     QListWidget *list = FFrame.MaskList()->ListBoxMask();
     list->setCurrentRow(1);
@@ -149,16 +152,16 @@ TEST_F(FastHolesVisible, MasksOnlyUntickWhenAdded)
     Root(0)->setCheckState(0, On);
     list->setCurrentRow(0);
     FFrame.MaskList()->ListBoxMaskClick();
-    FFrame.MaskList()->EditMask()->setText(QStringLiteral("петля*35x12]"));
+    FFrame.MaskList()->EditMask()->setText(QStringLiteral("петля*35x12?"));
     QTest::keyClick(FFrame.MaskList()->EditMask(), Qt::Key_Return);
-    EXPECT_EQ(FFrame.MaskList()->Masks(), QStringList{QStringLiteral("петля*35x12]")});
+    EXPECT_EQ(FFrame.MaskList()->Masks(), QStringList{QStringLiteral("петля*35x12?")});
     EXPECT_EQ(Ticks(), (std::vector<Qt::CheckState>{Mixed, Off, On, Off, Off}));
 
     FFrame.SaveFasteners(&FFasts, &FFilter);
     EXPECT_EQ(FFilter.UserUnChecked,
               (QStringList{FhvHinge + QStringLiteral(" [D=35x12]"), QStringLiteral("Шкант [D=8x30]")}));
     EXPECT_TRUE(FFilter.UserChecked.isEmpty());
-    EXPECT_EQ(FFilter.Exceptions, QStringList{QStringLiteral("петля*35x12]")});
+    EXPECT_EQ(FFilter.Exceptions, QStringList{QStringLiteral("петля*35x12?")});
 }
 
 // The incremental search finds a hole of a collapsed fastener.
