@@ -71,7 +71,7 @@ int FhvBuild(TFrameFastHolesVisible &F)
 // One mask added through "+"; the number of holes it left ticked.
 int FhvAddMask(TFrameFastHolesVisible &F)
 {
-    F.MaskList()->EditMask()->setText(QStringLiteral("*[d=8x30]"));
+    F.MaskList()->EditMask()->setText(QStringLiteral("*d=8x30?"));
     F.MaskList()->ButtonMaskAdd()->click();
     int ticked = 0;
     for (QTreeWidgetItemIterator it(F.VTFastTree()); *it; ++it)
