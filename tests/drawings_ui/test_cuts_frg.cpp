@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -145,6 +146,27 @@ TEST_F(CutsFRG, LongPathAndPanel)
     // A wider column shows more of the path.
     g->setColumnWidth(2, 2000);
     EXPECT_EQ(g->item(0, 2)->text(), LongPath);
+}
+
+// Scrolling and keys place the panel over its cell again.
+TEST_F(CutsFRG, PanelFollowsItsCell)
+{
+    for (int i = 0; i < 40; ++i)
+        Cuts.Add(QStringLiteral("Паз %1").arg(i));
+    TFormCutsFRG form(&Cuts);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTableWidget *g = form.StringGrid;
+    Select(form, 3, TFormCutsFRG::ColFragment);
+    ASSERT_TRUE(form.PanelFile->isVisible());
+    auto cell = [&](int Row) { return g->visualRect(g->model()->index(Row, TFormCutsFRG::ColFragment)); };
+    EXPECT_EQ(form.PanelFile->geometry(), cell(3));
+    g->verticalScrollBar()->setValue(2);
+    EXPECT_EQ(form.PanelFile->geometry(), cell(3));
+    QTest::keyClick(g, Qt::Key_Down);
+    EXPECT_EQ(g->currentRow(), 4);
+    EXPECT_EQ(form.PanelFile->geometry(), cell(4));
+    EXPECT_EQ(form.EditFile->text(), QString());
 }
 
 // "..." and a double click start from the row's file and store the choice;

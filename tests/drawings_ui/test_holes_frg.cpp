@@ -401,7 +401,16 @@ TEST_F(HolesFRG, CopyAndPasteParameters)
 TEST_F(HolesFRG, PopupMenuOfAllSymbols)
 {
     TFormHolesFRG form(&Symbols, false);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.PageControlFast->setCurrentWidget(form.TabAll);
+    // A right press acts on the item under the pointer.
+    form.ListAll->item(0)->setSelected(true);
+    QTest::mousePress(form.ListAll->viewport(), Qt::RightButton, {},
+                      form.ListAll->visualItemRect(form.ListAll->item(2)).center());
+    EXPECT_EQ(form.ListAll->selectedItems(), QList<QListWidgetItem *>{form.ListAll->item(2)});
+    QTest::mouseRelease(form.ListAll->viewport(), Qt::RightButton, {},
+                        form.ListAll->visualItemRect(form.ListAll->item(2)).center());
     auto select = [&](std::initializer_list<const char *> Names) {
         form.ListAll->clearSelection();
         for (const char *n : Names)
