@@ -18,7 +18,8 @@
 
 #include <utility>
 
-using namespace drawings;
+using drawings::TVtCutSymbol;
+using drawings::TVtCutSymbols;
 
 namespace {
 

@@ -30,7 +30,9 @@
 
 #include <cmath>
 
-using namespace drawings;
+using drawings::TVtFastSymbol;
+using drawings::TVtFastSymbols;
+using drawings::TVtHoleSymbol;
 
 namespace {
 

@@ -17,7 +17,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-using namespace drawings;
+using drawings::TVtCutSymbol;
+using drawings::TVtCutSymbols;
 
 namespace {
 

@@ -36,7 +36,11 @@
 #include <QTimer>
 #include <QToolButton>
 
-using namespace drawings;
+using drawings::IFastenerLibrary;
+using drawings::SetFastenerLibrary;
+using drawings::TVtFastSymbol;
+using drawings::TVtFastSymbols;
+using drawings::TVtHoleSymbol;
 
 namespace {
 
