@@ -222,7 +222,8 @@ TFormHolesFRG::TFormHolesFRG(TVtFastSymbols *FastSymbols, bool ForFastTable, QWi
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    resize(760, 520);
+    PageControlFast->setMinimumWidth(300);
+    resize(940, 540);
     PageControlFast->setCurrentWidget(TabModel);
     FillFastLists();
 }
