@@ -99,7 +99,11 @@ TFormCutsFRG::TFormCutsFRG(TVtCutSymbols *CutSymbols, QWidget *Parent) : QDialog
     auto *main = new QVBoxLayout(this);
     main->addWidget(StringGrid, 1);
     main->addLayout(buttons);
-    setTabOrder(StringGrid, ButtonOK);
+    // Reading order: the grid, the panel over it when shown, the buttons.
+    setTabOrder(StringGrid, EditFile);
+    setTabOrder(EditFile, ButtonDelete);
+    setTabOrder(ButtonDelete, ButtonChoose);
+    setTabOrder(ButtonChoose, ButtonOK);
     setTabOrder(ButtonOK, ButtonCancel);
     resize(820, 400);
 

@@ -135,6 +135,15 @@ TEST_F(CutsFRG, LongPathAndPanel)
     EXPECT_TRUE(form.ButtonDelete->isVisible());
     const QRect cell = g->visualRect(g->model()->index(0, 2));
     EXPECT_EQ(form.PanelFile->geometry(), cell);
+    // Tab in reading order: the grid, the panel, the buttons.
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    g->setFocus();
+    for (QWidget *next : std::initializer_list<QWidget *>{form.EditFile, form.ButtonDelete, form.ButtonChoose,
+                                                          form.ButtonOK, form.ButtonCancel}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
 
     // Without a file the panel has no "X".
     Select(form, 1, TFormCutsFRG::ColFragment);
