@@ -24,7 +24,7 @@ using drawings::TVtCutSymbols;
 namespace {
 
 // The inner margins of a cell's text.
-constexpr int CellTextMargin = 8;
+constexpr int CutsCellTextMargin = 8;
 
 } // namespace
 
@@ -162,7 +162,7 @@ void TFormCutsFRG::ShowFragmentCell(int Row)
     const QFontMetrics metrics(StringGrid->font());
     item->setText(ShortenPathToWidth(
         name, [&metrics](const QString &Text) { return double(metrics.horizontalAdvance(Text)); },
-        StringGrid->columnWidth(ColFragment) - CellTextMargin));
+        StringGrid->columnWidth(ColFragment) - CutsCellTextMargin));
     item->setToolTip(name);
 }
 

@@ -36,18 +36,18 @@ using drawings::TVtHoleSymbol;
 
 namespace {
 
-constexpr double KindAccuracy = 0.001;
-constexpr int PictureSize = 96;
-const THoleFragmentSide Sides[3] = {hfsFront, hfsBack, hfsTorec};
+constexpr double HolesKindAccuracy = 0.001;
+constexpr int HolesPictureSize = 96;
+const THoleFragmentSide HolesSides[3] = {hfsFront, hfsBack, hfsTorec};
 
-bool SameKind(const TVtHoleSymbol &A, const TVtHoleSymbol &B)
+bool HolesSameKind(const TVtHoleSymbol &A, const TVtHoleSymbol &B)
 {
-    return A.Blind == B.Blind && std::abs(A.Diameter - B.Diameter) < KindAccuracy &&
-           std::abs(A.Depth - B.Depth) < KindAccuracy;
+    return A.Blind == B.Blind && std::abs(A.Diameter - B.Diameter) < HolesKindAccuracy &&
+           std::abs(A.Depth - B.Depth) < HolesKindAccuracy;
 }
 
 // Without choices the box is a plain edit: the arrow goes.
-void SetChoices(QComboBox *Combo, const QStringList &Items, const QString &Text)
+void HolesSetChoices(QComboBox *Combo, const QStringList &Items, const QString &Text)
 {
     const QSignalBlocker block(Combo);
     Combo->clear();
@@ -59,7 +59,7 @@ void SetChoices(QComboBox *Combo, const QStringList &Items, const QString &Text)
                              : QString());
 }
 
-QToolButton *SmallButton(const QString &Text, const QString &Hint, QWidget *Parent)
+QToolButton *HolesSmallButton(const QString &Text, const QString &Hint, QWidget *Parent)
 {
     auto *b = new QToolButton(Parent);
     b->setText(Text);
@@ -94,7 +94,7 @@ QStringList HoleFragmentChoices(const TVtFastSymbols &Symbols, const TVtHoleSymb
             continue;
         for (int j = 0; j < fast->Count(); ++j) {
             const TVtHoleSymbol *h = fast->Items(j);
-            if (!SameKind(*h, Hole))
+            if (!HolesSameKind(*h, Hole))
                 continue;
             const QString &name = HoleFragment(*h, Side);
             if (name.isEmpty() || name == current || seen.contains(name))
@@ -215,7 +215,7 @@ TFormHolesFRG::TFormHolesFRG(TVtFastSymbols *FastSymbols, bool ForFastTable, QWi
         order << ComboFastFragment << ButtonFastClear << ButtonFastFile;
     } else {
         order << ListHoles << EditShortName << ButtonCopy << ButtonPaste;
-        for (THoleFragmentSide s : Sides)
+        for (THoleFragmentSide s : HolesSides)
             order << ComboFragment[s] << ButtonClear[s] << ButtonFile[s];
     }
     order << ButtonOK << ButtonCancel;
@@ -301,12 +301,12 @@ QWidget *TFormHolesFRG::MakeFragmentPanel(THoleFragmentSide Side, const QString 
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->lineEdit()->installEventFilter(this);
     connect(combo, &QComboBox::activated, this, [this, Side] { StoreFragmentText(Side); });
-    ButtonClear[Side] = SmallButton(QStringLiteral("X"), TranslateText("Удалить"), box);
-    ButtonFile[Side] = SmallButton(QStringLiteral("..."), TranslateText("Выбрать файл"), box);
+    ButtonClear[Side] = HolesSmallButton(QStringLiteral("X"), TranslateText("Удалить"), box);
+    ButtonFile[Side] = HolesSmallButton(QStringLiteral("..."), TranslateText("Выбрать файл"), box);
     connect(ButtonClear[Side], &QToolButton::clicked, this, [this, Side] { ClearFragment(Side); });
     connect(ButtonFile[Side], &QToolButton::clicked, this, [this, Side] { ChooseFragment(Side); });
     Picture[Side] = new QLabel(box);
-    Picture[Side]->setFixedSize(PictureSize, PictureSize);
+    Picture[Side]->setFixedSize(HolesPictureSize, HolesPictureSize);
     Picture[Side]->setAlignment(Qt::AlignCenter);
     Picture[Side]->setFrameShape(QFrame::StyledPanel);
     layout->addWidget(combo, 0, 0);
@@ -326,9 +326,9 @@ QWidget *TFormHolesFRG::MakeFastPage()
     ComboFastFragment = new QComboBox(box);
     ComboFastFragment->setEditable(true);
     ComboFastFragment->setInsertPolicy(QComboBox::NoInsert);
-    SetChoices(ComboFastFragment, {}, QString());
-    ButtonFastClear = SmallButton(QStringLiteral("X"), TranslateText("Удалить"), box);
-    ButtonFastFile = SmallButton(QStringLiteral("..."), TranslateText("Выбрать файл"), box);
+    HolesSetChoices(ComboFastFragment, {}, QString());
+    ButtonFastClear = HolesSmallButton(QStringLiteral("X"), TranslateText("Удалить"), box);
+    ButtonFastFile = HolesSmallButton(QStringLiteral("..."), TranslateText("Выбрать файл"), box);
     connect(ButtonFastClear, &QToolButton::clicked, this, [this] { ClearFastFragment(); });
     connect(ButtonFastFile, &QToolButton::clicked, this, [this] { ChooseFastFragment(); });
     grid->addWidget(ComboFastFragment, 0, 0);
@@ -434,14 +434,14 @@ void TFormHolesFRG::ShowHoleSymbol(TVtHoleSymbol *Hole)
     const bool on = Hole != nullptr;
     for (QWidget *w : std::initializer_list<QWidget *>{EditShortName, EditDiameter, ButtonCopy, ButtonPaste})
         w->setEnabled(on);
-    for (THoleFragmentSide s : Sides)
+    for (THoleFragmentSide s : HolesSides)
         for (QWidget *w : std::initializer_list<QWidget *>{ComboFragment[s], ButtonClear[s], ButtonFile[s]})
             w->setEnabled(on);
     EditDiameter->setText(on ? FloatToStrRazmer(Hole->Diameter) : QString());
     EditDepth->setEnabled(on && Hole->Blind);
     EditDepth->setText(on && Hole->Blind ? FloatToStrRazmer(Hole->Depth) : QString());
     EditShortName->setText(on ? Hole->GetShortName() : QString());
-    for (THoleFragmentSide s : Sides)
+    for (THoleFragmentSide s : HolesSides)
         ShowFragment(s);
 }
 
@@ -449,12 +449,12 @@ void TFormHolesFRG::ShowFragment(THoleFragmentSide Side)
 {
     QLabel *picture = Picture[Side];
     if (!FCurHoleSymbol) {
-        SetChoices(ComboFragment[Side], {}, QString());
+        HolesSetChoices(ComboFragment[Side], {}, QString());
         picture->clear();
         return;
     }
     const QString &name = HoleFragment(*FCurHoleSymbol, Side);
-    SetChoices(ComboFragment[Side], HoleFragmentChoices(*FFastSymbols, *FCurHoleSymbol, Side), name);
+    HolesSetChoices(ComboFragment[Side], HoleFragmentChoices(*FFastSymbols, *FCurHoleSymbol, Side), name);
     QImage image(picture->contentsRect().size(), QImage::Format_RGB32);
     if (!name.isEmpty() && !image.isNull() && TRWFiles::GetFilePreviewBMP(name, image))
         picture->setPixmap(QPixmap::fromImage(image));
@@ -468,7 +468,7 @@ void TFormHolesFRG::ShowFastFragment()
     for (QWidget *w :
          std::initializer_list<QWidget *>{ComboFastFragment, ButtonFastClear, ButtonFastFile})
         w->setEnabled(FCurFastSymbol != nullptr);
-    SetChoices(ComboFastFragment, {}, name);
+    HolesSetChoices(ComboFastFragment, {}, name);
     if (!name.isEmpty() && TRWFiles::GetFilePreviewWMF(name, *Preview->WMF()))
         Preview->ShowAll();
     else
@@ -544,7 +544,7 @@ void TFormHolesFRG::PasteParams()
     if (!FCurHoleSymbol || !FClipHoleSymbol)
         return;
     FCurHoleSymbol->ShortName = FClipHoleSymbol->ShortName;
-    for (THoleFragmentSide s : Sides)
+    for (THoleFragmentSide s : HolesSides)
         HoleFragment(*FCurHoleSymbol, s) = HoleFragment(*FClipHoleSymbol, s);
     ShowHoleSymbol(FCurHoleSymbol);
 }
@@ -593,7 +593,7 @@ bool TFormHolesFRG::eventFilter(QObject *Watched, QEvent *Event)
         // Enter in a fragment box takes its text and keeps the dialog open.
         const int key = static_cast<QKeyEvent *>(Event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            for (THoleFragmentSide s : Sides)
+            for (THoleFragmentSide s : HolesSides)
                 if (ComboFragment[s] && Watched == ComboFragment[s]->lineEdit()) {
                     StoreFragmentText(s);
                     return true;

@@ -22,7 +22,7 @@ using drawings::TVtCutSymbols;
 
 namespace {
 
-const QString LongPath = QStringLiteral("/home/user/Документы/Фрагменты/Пазы/Под заднюю стенку/"
+const QString CfLongPath = QStringLiteral("/home/user/Документы/Фрагменты/Пазы/Под заднюю стенку/"
                                         "Очень длинное имя папки с сечениями пазов/ДВП 4 мм/Паз 4x8.frw");
 
 class TCutsDialogRunner : public IFileDialogRunner
@@ -47,7 +47,7 @@ class CutsFRG : public DrawingsTest
 protected:
     CutsFRG()
     {
-        Cuts.Add(QStringLiteral("Паз под ДВП"))->Fragment = LongPath;
+        Cuts.Add(QStringLiteral("Паз под ДВП"))->Fragment = CfLongPath;
         Cuts.Add(QStringLiteral("Паз под стекло"));
     }
 
@@ -123,15 +123,15 @@ TEST_F(CutsFRG, LongPathAndPanel)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QTableWidget *g = form.StringGrid;
     const QString shown = g->item(0, 2)->text();
-    EXPECT_NE(shown, LongPath);
+    EXPECT_NE(shown, CfLongPath);
     EXPECT_TRUE(shown.contains(QStringLiteral("...")));
     EXPECT_TRUE(shown.endsWith(QStringLiteral("Паз 4x8.frw")));
     EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(shown), g->columnWidth(2));
 
     Select(form, 0, TFormCutsFRG::ColFragment);
     ASSERT_TRUE(form.PanelFile->isVisible());
-    EXPECT_EQ(form.EditFile->text(), LongPath);
-    EXPECT_EQ(g->toolTip(), LongPath);
+    EXPECT_EQ(form.EditFile->text(), CfLongPath);
+    EXPECT_EQ(g->toolTip(), CfLongPath);
     EXPECT_TRUE(form.ButtonDelete->isVisible());
     const QRect cell = g->visualRect(g->model()->index(0, 2));
     EXPECT_EQ(form.PanelFile->geometry(), cell);
@@ -155,7 +155,7 @@ TEST_F(CutsFRG, LongPathAndPanel)
 
     // A wider column shows more of the path.
     g->setColumnWidth(2, 2000);
-    EXPECT_EQ(g->item(0, 2)->text(), LongPath);
+    EXPECT_EQ(g->item(0, 2)->text(), CfLongPath);
 }
 
 // Scrolling and keys place the panel over its cell again.
@@ -199,12 +199,12 @@ TEST_F(CutsFRG, ChooseAndDelete)
     Runner.Answer.clear();
     DoubleClick(g, 0, TFormCutsFRG::ColName);   // not the fragment column
     DoubleClick(g, 0, TFormCutsFRG::ColFragment);
-    EXPECT_EQ(Runner.Shown, (QStringList{QString(), LongPath}));
-    EXPECT_EQ(form.RowSymbol(0)->Fragment, LongPath);   // cancelled
+    EXPECT_EQ(Runner.Shown, (QStringList{QString(), CfLongPath}));
+    EXPECT_EQ(form.RowSymbol(0)->Fragment, CfLongPath);   // cancelled
 
     Select(form, 0, TFormCutsFRG::ColName);
     QTest::keyClick(g, Qt::Key_Delete);
-    EXPECT_EQ(form.RowSymbol(0)->Fragment, LongPath);
+    EXPECT_EQ(form.RowSymbol(0)->Fragment, CfLongPath);
     Select(form, 0, TFormCutsFRG::ColFragment);
     QTest::keyClick(g, Qt::Key_Delete);
     EXPECT_TRUE(form.RowSymbol(0)->Fragment.isEmpty());
@@ -214,7 +214,7 @@ TEST_F(CutsFRG, ChooseAndDelete)
     Select(form, 1, TFormCutsFRG::ColFragment);
     QTest::mouseClick(form.ButtonDelete, Qt::LeftButton);
     EXPECT_TRUE(form.RowSymbol(1)->Fragment.isEmpty());
-    EXPECT_EQ(Cuts.Items(0)->Fragment, LongPath);   // the settings wait for OK
+    EXPECT_EQ(Cuts.Items(0)->Fragment, CfLongPath);   // the settings wait for OK
 }
 
 // "Отмена" changes nothing; "ОК" (Enter) writes the edits back in order.
@@ -235,7 +235,7 @@ TEST_F(CutsFRG, CancelKeepsAndOkWrites)
         });
         EXPECT_EQ(GetCutsFRG(&Cuts), ok);
         EXPECT_TRUE(shown);
-        EXPECT_EQ(Cuts.Items(0)->Fragment, ok ? QString() : LongPath);
+        EXPECT_EQ(Cuts.Items(0)->Fragment, ok ? QString() : CfLongPath);
         EXPECT_EQ(Cuts.Items(1)->Fragment, ok ? QStringLiteral("/frw/b.frw") : QString());
         EXPECT_EQ(Cuts.Items(1)->Name, QStringLiteral("Паз под стекло"));
     }

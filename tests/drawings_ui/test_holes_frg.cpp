@@ -44,7 +44,7 @@ using drawings::TVtHoleSymbol;
 
 namespace {
 
-TVtHoleSymbol *AddHole(TVtFastSymbol *F, double D, double Depth, bool Blind, bool InModel = false)
+TVtHoleSymbol *HfAddHole(TVtFastSymbol *F, double D, double Depth, bool Blind, bool InModel = false)
 {
     TVtHoleSymbol *h = F->Add();
     h->Diameter = D;
@@ -54,7 +54,7 @@ TVtHoleSymbol *AddHole(TVtFastSymbol *F, double D, double Depth, bool Blind, boo
     return h;
 }
 
-TVtFastSymbol *AddFast(TVtFastSymbols &L, const QString &Name, bool InModel)
+TVtFastSymbol *HfAddFast(TVtFastSymbols &L, const QString &Name, bool InModel)
 {
     TVtFastSymbol *f = L.Add();
     f->Name = Name;
@@ -62,7 +62,7 @@ TVtFastSymbol *AddFast(TVtFastSymbols &L, const QString &Name, bool InModel)
     return f;
 }
 
-QStringList Texts(const QListWidget *List)
+QStringList HfTexts(const QListWidget *List)
 {
     QStringList r;
     for (int i = 0; i < List->count(); ++i)
@@ -70,7 +70,7 @@ QStringList Texts(const QListWidget *List)
     return r;
 }
 
-QStringList Items(const QComboBox *Combo)
+QStringList HfComboItems(const QComboBox *Combo)
 {
     QStringList r;
     for (int i = 0; i < Combo->count(); ++i)
@@ -79,13 +79,13 @@ QStringList Items(const QComboBox *Combo)
 }
 
 // Types Text into W key by key (any alphabet).
-void TypeText(QWidget *W, const QString &Text)
+void HfTypeText(QWidget *W, const QString &Text)
 {
     for (QChar c : Text)
         QTest::sendKeyEvent(QTest::Click, W, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-QByteArray Saved(const TVtFastSymbols &L)
+QByteArray HfSaved(const TVtFastSymbols &L)
 {
     TNativeXml xml;
     L.SaveTo(xml.Root());
@@ -131,7 +131,7 @@ private:
 };
 
 // A fitting file of one fastener with one hole.
-void WriteFittingFile(const QString &File, const QString &FastName, double D, double Depth, bool Blind)
+void HfWriteFittingFile(const QString &File, const QString &FastName, double D, double Depth, bool Blind)
 {
     TDesigner3D ds;
     TXBS3DFile doc(&ds);
@@ -153,7 +153,7 @@ void WriteFittingFile(const QString &File, const QString &FastName, double D, do
 }
 
 // A fragment of two lines.
-QString WriteFragment(const QTemporaryDir &Dir, const QString &Name)
+QString HfWriteFragment(const QTemporaryDir &Dir, const QString &Name)
 {
     const QString file = Dir.filePath(Name);
     TOblBufer buf(TempLayerNumber);
@@ -171,16 +171,16 @@ protected:
     // "Анкер" not in the model, the latter with nothing set.
     HolesFRG()
     {
-        Euro = AddFast(Symbols, QStringLiteral("Евровинт"), true);
-        EuroBlind = AddHole(Euro, 8, 12, true, true);
-        EuroThrough = AddHole(Euro, 5, 16, false, true);
-        AddHole(Euro, 10, 30, true);
-        Dowel = AddFast(Symbols, QStringLiteral("Шкант"), true);
-        AddHole(Dowel, 8, 30, true);
-        Confirmat = AddFast(Symbols, QStringLiteral("Конфирмат"), false);
-        AddHole(Confirmat, 8, 12, true)->FrontFragment = QStringLiteral("conf.frw");
-        AddFast(Symbols, QStringLiteral("Анкер"), false);
-        AddHole(Symbols.Items(3), 6, 10, true);
+        Euro = HfAddFast(Symbols, QStringLiteral("Евровинт"), true);
+        EuroBlind = HfAddHole(Euro, 8, 12, true, true);
+        EuroThrough = HfAddHole(Euro, 5, 16, false, true);
+        HfAddHole(Euro, 10, 30, true);
+        Dowel = HfAddFast(Symbols, QStringLiteral("Шкант"), true);
+        HfAddHole(Dowel, 8, 30, true);
+        Confirmat = HfAddFast(Symbols, QStringLiteral("Конфирмат"), false);
+        HfAddHole(Confirmat, 8, 12, true)->FrontFragment = QStringLiteral("conf.frw");
+        HfAddFast(Symbols, QStringLiteral("Анкер"), false);
+        HfAddHole(Symbols.Items(3), 6, 10, true);
     }
 
     TVtFastSymbols Symbols;
@@ -198,13 +198,13 @@ TEST_F(HolesFRG, PagesListFastenersAndHoles)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Условные обозначения отверстий крепежа"));
     EXPECT_EQ(form.LabelFast->text(), QStringLiteral("Крепеж:"));
     EXPECT_EQ(form.PageControlRight->currentWidget(), form.PageHoles);
-    EXPECT_EQ(Texts(form.ListModel), (QStringList{"Евровинт", "Шкант"}));
-    EXPECT_EQ(Texts(form.ListAll), (QStringList{"Анкер", "Евровинт", "Конфирмат", "Шкант"}));
+    EXPECT_EQ(HfTexts(form.ListModel), (QStringList{"Евровинт", "Шкант"}));
+    EXPECT_EQ(HfTexts(form.ListAll), (QStringList{"Анкер", "Евровинт", "Конфирмат", "Шкант"}));
 
     // The first fastener of the model, its holes of the model only.
     EXPECT_EQ(form.CurFastSymbol()->Name, QStringLiteral("Евровинт"));
     EXPECT_EQ(form.LabelFastName->text(), QStringLiteral("Евровинт"));
-    EXPECT_EQ(Texts(form.ListHoles), (QStringList{"D=5", "D=8x12"}));
+    EXPECT_EQ(HfTexts(form.ListHoles), (QStringList{"D=5", "D=8x12"}));
     ASSERT_NE(form.CurHoleSymbol(), nullptr);
     EXPECT_EQ(form.CurHoleSymbol()->Diameter, 5);
     // A through hole: no depth.
@@ -229,17 +229,17 @@ TEST_F(HolesFRG, PagesListFastenersAndHoles)
     EXPECT_EQ(form.CurFastSymbol()->Name, QStringLiteral("Анкер"));
     form.ListAll->setCurrentRow(3);
     EXPECT_EQ(form.CurFastSymbol()->Name, QStringLiteral("Шкант"));
-    EXPECT_EQ(Texts(form.ListHoles), (QStringList{"D=8x30"}));
+    EXPECT_EQ(HfTexts(form.ListHoles), (QStringList{"D=8x30"}));
     EXPECT_TRUE(form.EditShortName->isEnabled());
     form.ListAll->setCurrentRow(1);
-    EXPECT_EQ(Texts(form.ListHoles), (QStringList{"D=10x30", "D=5", "D=8x12"}));
+    EXPECT_EQ(HfTexts(form.ListHoles), (QStringList{"D=10x30", "D=5", "D=8x12"}));
 }
 
 // Nothing in the model: no fastener shown until the page of all symbols.
 TEST_F(HolesFRG, EmptyModelPageShowsNothing)
 {
     TVtFastSymbols none;
-    AddHole(AddFast(none, QStringLiteral("Петля"), false), 35, 12, true);
+    HfAddHole(HfAddFast(none, QStringLiteral("Петля"), false), 35, 12, true);
     TFormHolesFRG form(&none, false);
     EXPECT_EQ(form.ListModel->count(), 0);
     EXPECT_EQ(form.CurFastSymbol(), nullptr);
@@ -247,7 +247,7 @@ TEST_F(HolesFRG, EmptyModelPageShowsNothing)
     EXPECT_EQ(form.ListHoles->count(), 0);
     form.PageControlFast->setCurrentWidget(form.TabAll);
     ASSERT_NE(form.CurFastSymbol(), nullptr);
-    EXPECT_EQ(Texts(form.ListHoles), (QStringList{"D=35x12"}));
+    EXPECT_EQ(HfTexts(form.ListHoles), (QStringList{"D=35x12"}));
 }
 
 // Typing the automatic label (the name cut to three characters with a full
@@ -264,7 +264,7 @@ TEST_F(HolesFRG, ShortNameTyped)
         form.EditShortName->selectAll();
         hole->ShortName = QStringLiteral("old");
         if (*typed)
-            TypeText(form.EditShortName, QString::fromUtf8(typed));
+            HfTypeText(form.EditShortName, QString::fromUtf8(typed));
         else
             QTest::keyClick(form.EditShortName, Qt::Key_Backspace);
         EXPECT_EQ(hole->ShortName, QString::fromUtf8(stored)) << typed;
@@ -276,11 +276,11 @@ TEST_F(HolesFRG, ShortNameTyped)
 TEST_F(HolesFRG, FragmentChoicesArePure)
 {
     TVtFastSymbols l;
-    TVtFastSymbol *own = AddFast(l, QStringLiteral("Свой"), true);
-    TVtHoleSymbol *hole = AddHole(own, 8, 12, true, true);
+    TVtFastSymbol *own = HfAddFast(l, QStringLiteral("Свой"), true);
+    TVtHoleSymbol *hole = HfAddHole(own, 8, 12, true, true);
     hole->FrontFragment = QStringLiteral("mine.frw");
     // The fastener's own holes are not offered even of the same kind.
-    AddHole(own, 8, 12, true)->FrontFragment = QStringLiteral("own.frw");
+    HfAddHole(own, 8, 12, true)->FrontFragment = QStringLiteral("own.frw");
     struct Case
     {
         double D, Depth;
@@ -298,31 +298,31 @@ TEST_F(HolesFRG, FragmentChoicesArePure)
         {8, 20, true, "deep.frw", ""},           // another depth
     };
     for (const Case &c : cases) {
-        TVtHoleSymbol *h = AddHole(AddFast(l, QStringLiteral("F"), false), c.D, c.Depth, c.Blind);
+        TVtHoleSymbol *h = HfAddHole(HfAddFast(l, QStringLiteral("F"), false), c.D, c.Depth, c.Blind);
         h->FrontFragment = QString::fromUtf8(c.Front);
         h->BackFragment = QString::fromUtf8(c.Back);
     }
-    const QByteArray before = Saved(l);
+    const QByteArray before = HfSaved(l);
     EXPECT_EQ(HoleFragmentChoices(l, *hole, hfsFront), (QStringList{"a.frw", "b.frw"}));
     EXPECT_EQ(HoleFragmentChoices(l, *hole, hfsBack), (QStringList{"back.frw"}));
     EXPECT_TRUE(HoleFragmentChoices(l, *hole, hfsTorec).isEmpty());
     // Asked again, the same answer, and the list untouched.
     EXPECT_EQ(HoleFragmentChoices(l, *hole, hfsFront), (QStringList{"a.frw", "b.frw"}));
-    EXPECT_EQ(Saved(l), before);
+    EXPECT_EQ(HfSaved(l), before);
 
     // The dialog's boxes offer exactly these; choosing one stores it.
     TFormHolesFRG form(&l, false);
     form.ListHoles->setCurrentRow(0);
     TVtHoleSymbol *shown = form.CurHoleSymbol();
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(Items(form.ComboFragment[hfsFront]), HoleFragmentChoices(form.WorkSymbols(), *shown, hfsFront));
+    EXPECT_EQ(HfComboItems(form.ComboFragment[hfsFront]), HoleFragmentChoices(form.WorkSymbols(), *shown, hfsFront));
     EXPECT_EQ(form.ComboFragment[hfsFront]->currentText(), QStringLiteral("mine.frw"));
     EXPECT_EQ(form.ComboFragment[hfsTorec]->count(), 0);
     form.ComboFragment[hfsFront]->setCurrentIndex(1);
     emit form.ComboFragment[hfsFront]->activated(1);
     EXPECT_EQ(shown->FrontFragment, QStringLiteral("b.frw"));
     // Now the other fastener's "mine.frw" is offered, the own one's never.
-    EXPECT_EQ(Items(form.ComboFragment[hfsFront]), (QStringList{"a.frw", "mine.frw"}));
+    EXPECT_EQ(HfComboItems(form.ComboFragment[hfsFront]), (QStringList{"a.frw", "mine.frw"}));
 }
 
 // Enter in a fragment box takes its text and leaves the dialog open; "X"
@@ -331,7 +331,7 @@ TEST_F(HolesFRG, FragmentChoicesArePure)
 TEST_F(HolesFRG, FragmentEditingAndPreviews)
 {
     QTemporaryDir dir;
-    const QString frw = WriteFragment(dir, QStringLiteral("Евро.frw"));
+    const QString frw = HfWriteFragment(dir, QStringLiteral("Евро.frw"));
     THolesDialogRunner runner;
     TFormHolesFRG form(&Symbols, false);
     form.show();
@@ -427,25 +427,25 @@ TEST_F(HolesFRG, PopupMenuOfAllSymbols)
     // The model's fastener stays, the other one of the selection goes.
     select({"Шкант", "Конфирмат"});
     form.ActionDelete->trigger();
-    EXPECT_EQ(Texts(form.ListAll), (QStringList{"Анкер", "Евровинт", "Шкант"}));
+    EXPECT_EQ(HfTexts(form.ListAll), (QStringList{"Анкер", "Евровинт", "Шкант"}));
     EXPECT_EQ(form.WorkSymbols().Count(), 3);
     EXPECT_EQ(form.CurFastSymbol(), form.ItemFast(form.ListAll->item(0)));
 
     // "Анкер" has nothing set; a label of its own would keep it.
     form.ActionDeleteUnassigned->trigger();
-    EXPECT_EQ(Texts(form.ListAll), (QStringList{"Евровинт", "Шкант"}));
+    EXPECT_EQ(HfTexts(form.ListAll), (QStringList{"Евровинт", "Шкант"}));
     EXPECT_EQ(Symbols.Count(), 4);   // the caller's list is untouched
 
     QTemporaryDir dir;
-    WriteFittingFile(dir.filePath(QStringLiteral("a.f3d")), QStringLiteral("Стяжка"), 15, 13, true);
-    WriteFittingFile(dir.filePath(QStringLiteral("b.f3d")), QStringLiteral("Шкант"), 8, 30, true);
+    HfWriteFittingFile(dir.filePath(QStringLiteral("a.f3d")), QStringLiteral("Стяжка"), 15, 13, true);
+    HfWriteFittingFile(dir.filePath(QStringLiteral("b.f3d")), QStringLiteral("Шкант"), 8, 30, true);
     {
         RegisterFurnitureClasses();
         TFolderFastenerLibrary library(dir.path());
         form.ActionImport->trigger();
     }
-    EXPECT_EQ(Texts(form.ListAll), (QStringList{"Евровинт", "Стяжка", "Шкант"}));
-    EXPECT_EQ(Texts(form.ListModel), (QStringList{"Евровинт", "Шкант"}));
+    EXPECT_EQ(HfTexts(form.ListAll), (QStringList{"Евровинт", "Стяжка", "Шкант"}));
+    EXPECT_EQ(HfTexts(form.ListModel), (QStringList{"Евровинт", "Шкант"}));
     TVtFastSymbol *tie = form.WorkSymbols().FindFast(QStringLiteral("Стяжка"));
     ASSERT_NE(tie, nullptr);
     EXPECT_FALSE(tie->InModel);
@@ -460,7 +460,7 @@ TEST_F(HolesFRG, PopupMenuOfAllSymbols)
 TEST_F(HolesFRG, FastenerMode)
 {
     QTemporaryDir dir;
-    const QString frw = WriteFragment(dir, QStringLiteral("Стол.frw"));
+    const QString frw = HfWriteFragment(dir, QStringLiteral("Стол.frw"));
     Euro->FragmentFileName = frw;
     THolesDialogRunner runner;
     TFormHolesFRG form(&Symbols, true);
@@ -489,7 +489,7 @@ TEST_F(HolesFRG, FastenerMode)
 // it the edits.
 TEST_F(HolesFRG, CancelKeepsAndOkWrites)
 {
-    const QByteArray before = Saved(Symbols);
+    const QByteArray before = HfSaved(Symbols);
     for (bool ok : {false, true}) {
         bool shown = false;
         QTimer::singleShot(0, [&] {
@@ -508,7 +508,7 @@ TEST_F(HolesFRG, CancelKeepsAndOkWrites)
         EXPECT_EQ(TFormHolesFRG::GetHolesFRG(&Symbols), ok);
         EXPECT_TRUE(shown);
         if (!ok)
-            EXPECT_EQ(Saved(Symbols), before);
+            EXPECT_EQ(HfSaved(Symbols), before);
     }
     EXPECT_EQ(Symbols.Count(), 3);
     EXPECT_EQ(Symbols.FindFast(QStringLiteral("Анкер")), nullptr);
