@@ -173,19 +173,19 @@ protected:
     {
         Euro = HfAddFast(Symbols, QStringLiteral("Евровинт"), true);
         EuroBlind = HfAddHole(Euro, 8, 12, true, true);
-        EuroThrough = HfAddHole(Euro, 5, 16, false, true);
+        HfAddHole(Euro, 5, 16, false, true);
         HfAddHole(Euro, 10, 30, true);
-        Dowel = HfAddFast(Symbols, QStringLiteral("Шкант"), true);
-        HfAddHole(Dowel, 8, 30, true);
-        Confirmat = HfAddFast(Symbols, QStringLiteral("Конфирмат"), false);
-        HfAddHole(Confirmat, 8, 12, true)->FrontFragment = QStringLiteral("conf.frw");
+        TVtFastSymbol *dowel = HfAddFast(Symbols, QStringLiteral("Шкант"), true);
+        HfAddHole(dowel, 8, 30, true);
+        TVtFastSymbol *confirmat = HfAddFast(Symbols, QStringLiteral("Конфирмат"), false);
+        HfAddHole(confirmat, 8, 12, true)->FrontFragment = QStringLiteral("conf.frw");
         HfAddFast(Symbols, QStringLiteral("Анкер"), false);
         HfAddHole(Symbols.Items(3), 6, 10, true);
     }
 
     TVtFastSymbols Symbols;
-    TVtFastSymbol *Euro, *Dowel, *Confirmat;
-    TVtHoleSymbol *EuroBlind, *EuroThrough;
+    TVtFastSymbol *Euro;
+    TVtHoleSymbol *EuroBlind;
 };
 
 } // namespace
