@@ -58,6 +58,7 @@ set(TV_UNITY_LONERS
   tests/app/test_furndbchecks.cpp
   tests/app/test_mainwindowrecovery.cpp
   tests/app/test_startercatalogue.cpp
+  tests/drawings_ui/test_host_links.cpp
   tests/app_gl/test_previewdoor_gl.cpp
   tests/core/test_vorparams.cpp
   tests/core/test_vorparamslibs.cpp
