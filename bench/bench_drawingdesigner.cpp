@@ -1,10 +1,14 @@
 // The drawing designer's preview of a two-page layout (the built-in first
 // and second pages) with every sample fragment the build writes: one redraw
 // of the active page (layout of the elements, the temporary sheet, the
-// frames and the picture). Goal: one 60 Hz frame.
+// frames and the picture, lines drawn by the program's drafting hooks).
+// Goal: one 60 Hz frame.
 #include "BenchRatio.h"
 
 #include "core/VortaResource.h"
+#include "core/ui/PaintBoxWMF.h"
+#include "draft2d/commands/DraftCommandHooks.h"
+#include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "drawings/DrawingsAlignViews.h"
 #include "drawings/ui/FormDrawingDesigner.h"
@@ -74,6 +78,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Lines are drawn into the picture as the program draws them.
+    TDraftHooksScope hooks(&DraftCommandHooks());
     ColdCall("Drawing designer opened on two pages", "BM_DesignerRedraw", [] { Designer(); });
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "Drawing designer, one redraw of the first of two pages", "BM_DesignerRedraw", 16.7,
