@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <numbers>
 #include <vector>
 
@@ -176,47 +177,48 @@ struct TSample
     TSampleWriter Write;
 };
 
+// A row of table cells from UTF-8 texts.
+QStringList Row(std::initializer_list<const char *> Cells)
+{
+    QStringList out;
+    for (const char *c : Cells)
+        out << QString::fromUtf8(c);
+    return out;
+}
+
 std::vector<TSample> Samples()
 {
-    const QString n = QStringLiteral("№");
     return {
         {"resTShtampDrawer", ShtampSample},
         {"resTContourDrawers", ContourSample},
         {"resTPanelBentViewDrawer", BentViewSample},
         {"resTTableFGRDrawer",
          [](TOblBufer &B) {
-             Table(B, QStringLiteral("Фрагменты отверстий"), {20, 25, 15}, {QStringLiteral("Знак"), QStringLiteral("Отверстие"), QStringLiteral("Кол.")},
-                   {{QStringLiteral("+"), QStringLiteral("Ø5x12"), QStringLiteral("4")},
-                    {QStringLiteral("A"), QStringLiteral("Ø8x30"), QStringLiteral("2")},
-                    {QStringLiteral("B"), QStringLiteral("Ø35x13"), QStringLiteral("2")}});
+             Table(B, QStringLiteral("Фрагменты отверстий"), {20, 25, 15}, Row({"Знак", "Отверстие", "Кол."}),
+                   {Row({"+", "Ø5x12", "4"}), Row({"A", "Ø8x30", "2"}), Row({"B", "Ø35x13", "2"})});
          }},
         {"resTTableHolesCoordDrawer",
-         [n](TOblBufer &B) {
+         [](TOblBufer &B) {
              Table(B, QStringLiteral("Координаты отверстий"), {10, 15, 15, 12, 12},
-                   {n, QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Ø"), QStringLiteral("Глуб.")},
-                   {{QStringLiteral("1"), QStringLiteral("35"), QStringLiteral("35"), QStringLiteral("5"), QStringLiteral("12")},
-                    {QStringLiteral("2"), QStringLiteral("665"), QStringLiteral("35"), QStringLiteral("5"), QStringLiteral("12")},
-                    {QStringLiteral("3"), QStringLiteral("200"), QStringLiteral("427"), QStringLiteral("35"), QStringLiteral("13")},
-                    {QStringLiteral("4"), QStringLiteral("500"), QStringLiteral("427"), QStringLiteral("35"), QStringLiteral("13")}});
+                   Row({"№", "X", "Y", "Ø", "Глуб."}),
+                   {Row({"1", "35", "35", "5", "12"}), Row({"2", "665", "35", "5", "12"}),
+                    Row({"3", "200", "427", "35", "13"}), Row({"4", "500", "427", "35", "13"})});
          }},
         {"resTCutsViewDrawer", CutsSample},
         {"resTTableButtsListDrawer",
          [](TOblBufer &B) {
-             Table(B, QStringLiteral("Облицовка кромки"), {12, 40, 18}, {QStringLiteral("Знак"), QStringLiteral("Кромка"), QStringLiteral("Длина")},
-                   {{QStringLiteral("1"), QStringLiteral("ПВХ 2 мм"), QStringLiteral("1400")},
-                    {QStringLiteral("2"), QStringLiteral("ПВХ 0,4 мм"), QStringLiteral("900")}});
+             Table(B, QStringLiteral("Облицовка кромки"), {12, 40, 18}, Row({"Знак", "Кромка", "Длина"}),
+                   {Row({"1", "ПВХ 2 мм", "1400"}), Row({"2", "ПВХ 0,4 мм", "900"})});
          }},
         {"resTSpecificSheetDrawer",
-         [n](TOblBufer &B) {
-             Table(B, QStringLiteral("Операции"), {10, 45, 15}, {n, QStringLiteral("Операция"), QStringLiteral("Кол.")},
-                   {{QStringLiteral("1"), QStringLiteral("Раскрой"), QStringLiteral("1")},
-                    {QStringLiteral("2"), QStringLiteral("Облицовка кромки"), QStringLiteral("4")},
-                    {QStringLiteral("3"), QStringLiteral("Сверление"), QStringLiteral("8")}});
+         [](TOblBufer &B) {
+             Table(B, QStringLiteral("Операции"), {10, 45, 15}, Row({"№", "Операция", "Кол."}),
+                   {Row({"1", "Раскрой", "1"}), Row({"2", "Облицовка кромки", "4"}), Row({"3", "Сверление", "8"})});
          }},
         {"resTTablePlasticsListDrawer",
          [](TOblBufer &B) {
-             Table(B, QStringLiteral("Облицовка пластиком"), {12, 40, 18}, {QStringLiteral("Знак"), QStringLiteral("Пластик"), QStringLiteral("Площадь")},
-                   {{QStringLiteral("П1"), QStringLiteral("Пластик 0,8 мм"), QStringLiteral("0,32")}});
+             Table(B, QStringLiteral("Облицовка пластиком"), {12, 40, 18}, Row({"Знак", "Пластик", "Площадь"}),
+                   {Row({"П1", "Пластик 0,8 мм", "0,32"})});
          }},
     };
 }
