@@ -405,6 +405,18 @@ void TDrawingMaker::MakeDeliveryList(const QString &ProjectName, const QString &
                 headers.push_back(h);
             }
 
+    // While a product's tables are made the process maker shows the product
+    // as its source: links that ask it for the run's source (the position
+    // check's undo history) must find the product, not a closed window.
+    IDrawingSource *const heldSource = FSource;
+    TModel3D *const heldModel = FModel;
+    TFurnArticle *const heldArticle = FArticle;
+    TAtExit restoreSource([this, heldSource, heldModel, heldArticle] {
+        FSource = heldSource;
+        FModel = heldModel;
+        FArticle = heldArticle;
+    });
+
     TSpecifTables tables;
     for (TTableHeader &h : headers) {
         params.CountInZakaz = h.Count;
@@ -418,6 +430,7 @@ void TDrawingMaker::MakeDeliveryList(const QString &ProjectName, const QString &
             continue;
         }
         const size_t before = tables.size();
+        SetSource(source.get());
         {
             TDrawingMaker maker;
             maker.SetSource(source.get());
@@ -425,6 +438,9 @@ void TDrawingMaker::MakeDeliveryList(const QString &ProjectName, const QString &
         }
         h.Name = source->Article() ? source->Article()->Name() : QString();
         h.CountTable = int(tables.size() - before);
+        FSource = nullptr;
+        FModel = nullptr;
+        FArticle = nullptr;
     }
 
     delivery::StampTables(tables, headers, ProjectOrder, projectName, isDrawMaterial);

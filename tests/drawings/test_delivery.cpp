@@ -57,6 +57,8 @@ class TDlHost : public IDrawingMakerHost
 public:
     QStringList Calls, Messages;
     int Opened = 0;
+    // Per position check: the process maker's source was the product's.
+    std::vector<bool> SourceSeen;
     std::function<void()> OnCheck;
 
     void BeforeGeneration() override { Calls << QStringLiteral("Before"); }
@@ -65,6 +67,9 @@ public:
     void EnableMainWindow(bool Enable) override { Calls << (Enable ? QStringLiteral("Enable") : QStringLiteral("Disable")); }
     bool CheckPositions(THoleDrilling &Drilling, TModel3D &Model) override
     {
+        // What the program's link asks for the position check window.
+        IDrawingSource *source = DrawingMaker().Source();
+        SourceSeen.push_back(source && source->Model() == &Model && !source->IsWindow());
         if (OnCheck)
             OnCheck();
         return IDrawingMakerHost::CheckPositions(Drilling, Model);
@@ -478,7 +483,8 @@ TEST_F(DeliveryTest, SheetPerGroupOrOneForAll)
 }
 
 // A model file that can not be read is skipped with a message naming it; the
-// others keep their own names and counts, each passing the closing steps.
+// others keep their own names and counts, each passing the closing steps with
+// the process maker showing it as the run's source.
 TEST_F(DeliveryTest, UnreadableProductSkipped)
 {
     WriteModel(QStringLiteral("a.q3d"), QStringLiteral("Шкаф"), {{"Бок", "ЛДСП", "1"}});
@@ -498,6 +504,8 @@ TEST_F(DeliveryTest, UnreadableProductSkipped)
               (QStringList{"Изделие\tШкаф", "Количество\t1", "Изделие\tТумба", "Количество\t2"}));
     const QStringList once{"Before", "Disable", "Enable", "After", "Refresh"};
     EXPECT_EQ(Host.Calls, once + once);
+    EXPECT_EQ(Host.SourceSeen, (std::vector<bool>{true, true}));
+    EXPECT_EQ(DrawingMaker().Source(), nullptr);
 }
 
 // The published methods called again while the list is made (from a modal
