@@ -272,13 +272,15 @@ TRun DrawingRun()
 void BM_DrawingRun_Wardrobe(benchmark::State &State)
 {
     Scene();
+    // The run's own wall time: reading the outputs back is left out.
     for (auto _ : State) {
         TRun r = DrawingRun();
+        State.SetIterationTime(r.TotalMs() / 1e3);
         if (!BenchExpect(State, r.Failure.isEmpty(), qPrintable(r.Failure)))
             break;
     }
 }
-BENCHMARK(BM_DrawingRun_Wardrobe)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DrawingRun_Wardrobe)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // Panels and fittings below List.
 std::pair<int, int> CountParts(const T3DObjectList &List)
