@@ -529,9 +529,15 @@ bool TDrawingMaker::SaveModelToLibrary()
 
 void TDrawingMaker::PutSheet(TCustomDrawing &Sheet, const QString &Name)
 {
-    if (FDrawingsLibrary)
-        Sheet.SaveToLibrary(*FDrawingsLibrary, Name);
-    else
+    if (FDrawingsLibrary) {
+        // Two sheets of one name (two blocks named alike) would leave only the
+        // later in the library: the later takes a number.
+        QString name = Name;
+        for (int k = 2; FLibrarySheetNames.contains(MakeValidFileName(name, false).toLower()); ++k)
+            name = Name + QStringLiteral(" (%1)").arg(k);
+        FLibrarySheetNames.insert(MakeValidFileName(name, false).toLower());
+        Sheet.SaveToLibrary(*FDrawingsLibrary, name);
+    } else
         Sheet.CreateWindow(MakeValidFileName(Name, false));
 }
 
@@ -643,6 +649,7 @@ void TDrawingMaker::Run(bool IsBeforeMake)
 {
     TCreateDrawingsParams &params = CreateDrawingsParams();
     FCancel = false;
+    FLibrarySheetNames.clear();
     const bool withSource = FSource != nullptr && FModel != nullptr;
     if (withSource) {
         if (!AskDraftBlocksMode())

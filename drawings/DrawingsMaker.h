@@ -9,6 +9,7 @@
 #include "drawings/DrawingsKernel.h"
 #include "drawings/DrawingsSpecifications.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -199,6 +200,8 @@ private:
     bool FReplaceTitlePage = true;
     bool FInProgress = false;
     TBlockModelList FModelList;
+    // The sheet names this run put into the library (folded case).
+    QSet<QString> FLibrarySheetNames;
     // The drawing object of the specification sheets.
     TDrawingObj FSpecifDrawingObj{nullptr};
 };

@@ -317,6 +317,8 @@ TEST_F(MakerTest, AssemblySheetPerBlock)
     block(QStringLiteral("Дверь 2"), latDoorRight, QStringLiteral("1"));
     block(QStringLiteral("Ящик"), latBox, QStringLiteral("2"));
     block(QStringLiteral("Цоколь"), latNone, QStringLiteral("3"));
+    // A second block of the same name keeps its own sheet.
+    block(QStringLiteral("Ящик"), latBox, QStringLiteral("4"));
     const QString lib = FSettings.Dir("drawings.qyn");
     Params().LibPath = lib;
     TCreateDrawingsParamsSet &set = *Params().ActiveSet();
@@ -333,8 +335,8 @@ TEST_F(MakerTest, AssemblySheetPerBlock)
     files = files.filter(QStringLiteral("_СБ"));
     files.sort();
     EXPECT_EQ(files, (QStringList{QStringLiteral("Тумба.000_СБ на Дверь 1.ldw"), QStringLiteral("Тумба.000_СБ на Дверь 2.ldw"),
-                                  QStringLiteral("Тумба.000_СБ на Цоколь.ldw"), QStringLiteral("Тумба.000_СБ на Ящик.ldw"),
-                                  QStringLiteral("Тумба.000_СБ.ldw")}));
+                                  QStringLiteral("Тумба.000_СБ на Цоколь.ldw"), QStringLiteral("Тумба.000_СБ на Ящик (2).ldw"),
+                                  QStringLiteral("Тумба.000_СБ на Ящик.ldw"), QStringLiteral("Тумба.000_СБ.ldw")}));
 }
 
 namespace {
