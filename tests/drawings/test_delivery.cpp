@@ -2,6 +2,7 @@
 // lists, counts multiplied) turned into stamped tables and written as text,
 // sheets and workbooks, with the project's structure and information tables
 // in front.
+#include "FakeSheetWindows.h"
 #include "PanelDrawersTestSupport.h"
 
 #include "core/CreateProject.h"
@@ -80,46 +81,6 @@ public:
         ++Opened;
         return IDrawingMakerHost::OpenModelFile(FileName, Error);
     }
-};
-
-class TDlWindow : public IDrawingWindow
-{
-public:
-    explicit TDlWindow(const QString &ACaption) : Caption(ACaption), FSheet(QString(), 1.0) {}
-    TOblOkn &Sheet() override { return FSheet; }
-    TXBSNode &DrawingInfo() override { return FInfo; }
-    QString FileName() const override { return Caption; }
-    void Activate() override {}
-    QString Caption;
-
-private:
-    TOblOkn FSheet;
-    TXBSDoc FInfo;
-};
-
-class TDlWindows : public IDrawingWindows
-{
-public:
-    IDrawingWindow *CreateWindow(const QString &Caption) override
-    {
-        Items.push_back(std::make_unique<TDlWindow>(Caption));
-        return Items.back().get();
-    }
-    std::vector<IDrawingWindow *> Windows() override
-    {
-        std::vector<IDrawingWindow *> out;
-        for (auto &w : Items)
-            out.push_back(w.get());
-        return out;
-    }
-    QStringList Captions() const
-    {
-        QStringList r;
-        for (auto &w : Items)
-            r << w->Caption;
-        return r;
-    }
-    std::vector<std::unique_ptr<TDlWindow>> Items;
 };
 
 struct TDlPanel
@@ -240,7 +201,7 @@ protected:
     std::shared_ptr<TDlPaths> Paths;
     QString Txt;
     TDlHost Host;
-    TDlWindows Windows;
+    TFakeSheetWindows Windows;
 };
 
 const QString kList = QStringLiteral("Комплектовочная ведомость_Кухня");

@@ -1,6 +1,7 @@
 // The drawing run on a small model: the questions it asks, the sheets it
 // makes into a library or into windows, its closing steps on every exit and
 // the sheet class of each kind of object.
+#include "FakeSheetWindows.h"
 #include "PanelDrawersTestSupport.h"
 
 #include "core/LibManager.h"
@@ -89,53 +90,6 @@ private:
     TFurnArticle *FArticle;
 };
 
-// A sheet window of the host with the drawing information it keeps.
-class TMkWindow : public IDrawingWindow
-{
-public:
-    explicit TMkWindow(const QString &ACaption) : Caption(ACaption), FSheet(QString(), 1.0) {}
-    TOblOkn &Sheet() override { return FSheet; }
-    TXBSNode &DrawingInfo() override { return FInfo; }
-    QString FileName() const override { return Caption; }
-    void Activate() override {}
-    QString Caption;
-
-private:
-    TOblOkn FSheet;
-    TXBSDoc FInfo;
-};
-
-class TMkWindows : public IDrawingWindows
-{
-public:
-    IDrawingWindow *CreateWindow(const QString &Caption) override
-    {
-        Items.push_back(std::make_unique<TMkWindow>(Caption));
-        return Items.back().get();
-    }
-    std::vector<IDrawingWindow *> Windows() override
-    {
-        std::vector<IDrawingWindow *> out;
-        for (auto &w : Items)
-            out.push_back(w.get());
-        return out;
-    }
-    void CloseWindow(IDrawingWindow *Window) override
-    {
-        Closed << static_cast<TMkWindow *>(Window)->Caption;
-        std::erase_if(Items, [&](auto &w) { return w.get() == Window; });
-    }
-    QStringList Captions() const
-    {
-        QStringList r;
-        for (auto &w : Items)
-            r << w->Caption;
-        return r;
-    }
-    std::vector<std::unique_ptr<TMkWindow>> Items;
-    QStringList Closed;
-};
-
 class MakerTest : public PanelDrawersTest
 {
 protected:
@@ -185,7 +139,7 @@ protected:
 
     T3DPtr<TFurnArticle> FArticle = TObject3D::Create<TFurnArticle>(&FDesigner);
     TMkHost FHost;
-    TMkWindows FWindows;
+    TFakeSheetWindows FWindows;
     TMkSource FSource{FDesigner.Model(), FArticle.get()};
 };
 
@@ -424,7 +378,7 @@ TEST_F(MakerTest, OpenSheetsLeftOrReplaced)
     TFurnPanel *shelf = AddPanel(QStringLiteral("Полка"), QStringLiteral("2"), 500, 300);
     Run(true);
     ASSERT_EQ(FWindows.Items.size(), 2u);
-    TMkWindow *side = FWindows.Items[0].get();
+    TFakeSheetWindow *side = FWindows.Items[0].get();
 
     shelf->SetThickness(22);
     shelf->Build();

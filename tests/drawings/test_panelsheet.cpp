@@ -1,6 +1,7 @@
 // The drawing sheet of a panel: the preparation of its holes, the weighing of
 // its arrangements, its one or two pages and their names, and the band signs
 // of a panel drawn without a sheet.
+#include "FakeSheetWindows.h"
 #include "PanelDrawersTestSupport.h"
 
 #include "core/LibManager.h"
@@ -48,40 +49,6 @@ std::unique_ptr<TDrilledHole> PsHole(double X, double Y, double Z, const TVector
 }
 
 const TVector3d PsDown(0, 0, -1), PsUp(0, 0, 1);
-
-// Windows of a host that keep their captions and sheets.
-class TPsWindow : public IDrawingWindow
-{
-public:
-    explicit TPsWindow(const QString &ACaption) : Caption(ACaption), FSheet(QString(), 1.0) {}
-    TOblOkn &Sheet() override { return FSheet; }
-    TXBSNode &DrawingInfo() override { return FInfo; }
-    QString FileName() const override { return Caption; }
-    void Activate() override {}
-    QString Caption;
-
-private:
-    TOblOkn FSheet;
-    TXBSDoc FInfo;
-};
-
-class TPsWindows : public IDrawingWindows
-{
-public:
-    IDrawingWindow *CreateWindow(const QString &Caption) override
-    {
-        Items.push_back(std::make_unique<TPsWindow>(Caption));
-        return Items.back().get();
-    }
-    std::vector<IDrawingWindow *> Windows() override
-    {
-        std::vector<IDrawingWindow *> out;
-        for (auto &w : Items)
-            out.push_back(w.get());
-        return out;
-    }
-    std::vector<std::unique_ptr<TPsWindow>> Items;
-};
 
 class PanelSheetTest : public PanelDrawersTest
 {
@@ -342,7 +309,7 @@ TEST_F(PanelSheetTest, BandTableOnPageTwo)
         EXPECT_DOUBLE_EQ(sheet.ChildOblOkn()->Items(1)->MstbW, 1);
         EXPECT_FALSE(sheet.ChildOblOkn()->Pusto());
 
-        TPsWindows host;
+        TFakeSheetWindows host;
         SetDrawingWindows(&host);
         sheet.CreateWindow(QStringLiteral("Полка"));
         SetDrawingWindows(nullptr);

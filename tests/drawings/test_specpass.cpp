@@ -1,6 +1,7 @@
 // The specification pass of a drawing run: rows grouped into captioned
 // tables, the block tree's captions and sizes, the .spc file and the names of
 // the files each format writes.
+#include "FakeSheetWindows.h"
 #include "PanelDrawersTestSupport.h"
 
 #include "core/LibManager.h"
@@ -24,40 +25,6 @@
 using namespace drawings;
 
 namespace {
-
-// The host's sheet windows, as many as the editor asks for.
-class TSpWindow : public IDrawingWindow
-{
-public:
-    explicit TSpWindow(const QString &ACaption) : Caption(ACaption), FSheet(QString(), 1.0) {}
-    TOblOkn &Sheet() override { return FSheet; }
-    TXBSNode &DrawingInfo() override { return FInfo; }
-    QString FileName() const override { return Caption; }
-    void Activate() override {}
-    QString Caption;
-
-private:
-    TOblOkn FSheet;
-    TXBSDoc FInfo;
-};
-
-class TSpWindows : public IDrawingWindows
-{
-public:
-    IDrawingWindow *CreateWindow(const QString &Caption) override
-    {
-        Items.push_back(std::make_unique<TSpWindow>(Caption));
-        return Items.back().get();
-    }
-    std::vector<IDrawingWindow *> Windows() override
-    {
-        std::vector<IDrawingWindow *> out;
-        for (auto &w : Items)
-            out.push_back(w.get());
-        return out;
-    }
-    std::vector<std::unique_ptr<TSpWindow>> Items;
-};
 
 class TSpSource : public IDrawingSource
 {
@@ -417,7 +384,7 @@ TEST_F(SpecifPassTest, GostPassSplitsAndRestores)
     Sp().FileFormats = formats;
     Sp().IsTableSplitMaterial = false;
     // The editor stand-in lays the file out on two sheets.
-    TSpWindows windows;
+    TFakeSheetWindows windows;
     SetDrawingWindows(&windows);
     QStringList edited;
     SetSpecificationEditor([&](const QString &FileName, const std::function<IDrawingWindow *(int)> &NewWindow) {
@@ -443,7 +410,7 @@ TEST_F(SpecifPassTest, GostPassSplitsAndRestores)
 // window with its name when there is no drawings library.
 TEST_F(SpecifPassTest, SheetsPerTableBlockOrAll)
 {
-    TSpWindows windows;
+    TFakeSheetWindows windows;
     SetDrawingWindows(&windows);
     Sp().FileFormats = uint8_t(1u << ffLDW);
     struct Case

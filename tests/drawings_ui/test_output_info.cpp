@@ -1,6 +1,7 @@
 // The output information dialog: which tabs it opens with, the materials'
 // flags, sorting and moving rows, the "Все" boxes, the assembly items, what
 // the maker's lists hold after OK and Cancel, and the keys.
+#include "FakeSheetWindows.h"
 #include "PanelDrawersTestSupport.h"
 
 #include "core/VorParams.h"
@@ -395,46 +396,6 @@ private:
     TFurnArticle *FArticle;
 };
 
-class TOiWindow : public IDrawingWindow
-{
-public:
-    explicit TOiWindow(const QString &ACaption) : Caption(ACaption), FSheet(QString(), 1.0) {}
-    TOblOkn &Sheet() override { return FSheet; }
-    TXBSNode &DrawingInfo() override { return FInfo; }
-    QString FileName() const override { return Caption; }
-    void Activate() override {}
-    QString Caption;
-
-private:
-    TOblOkn FSheet;
-    TXBSDoc FInfo;
-};
-
-class TOiWindows : public IDrawingWindows
-{
-public:
-    IDrawingWindow *CreateWindow(const QString &Caption) override
-    {
-        Items.push_back(std::make_unique<TOiWindow>(Caption));
-        return Items.back().get();
-    }
-    std::vector<IDrawingWindow *> Windows() override
-    {
-        std::vector<IDrawingWindow *> out;
-        for (auto &w : Items)
-            out.push_back(w.get());
-        return out;
-    }
-    QStringList Captions() const
-    {
-        QStringList r;
-        for (auto &w : Items)
-            r << w->Caption;
-        return r;
-    }
-    std::vector<std::unique_ptr<TOiWindow>> Items;
-};
-
 // Edit acts in the next dialog shown.
 void WhenShown(const std::function<void(TFormOutputInfo &)> &Edit)
 {
@@ -498,7 +459,7 @@ TEST_F(OutputInfoTest, RunFollowsTheDialogAndOkStoresTheFlags)
         article->SetName(QStringLiteral("Тумба"));
         TOiSource source(ds.Model(), article.get());
         TOiHost host;
-        TOiWindows windows;
+        TFakeSheetWindows windows;
         TOiRestore restore;
         SetDrawingMakerHost(&host);
         SetDrawingWindows(&windows);

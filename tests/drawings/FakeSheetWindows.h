@@ -1,0 +1,60 @@
+// Sheet windows of a host for the tests of drawing runs: each keeps its
+// caption, sheet and drawing information; windows closed by the run are
+// recorded by caption.
+#pragma once
+
+#include "core/XBSFormat.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "drawings/DrawingsLinks.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+class TFakeSheetWindow : public drawings::IDrawingWindow
+{
+public:
+    explicit TFakeSheetWindow(const QString &ACaption) : Caption(ACaption), FSheet(QString(), 1.0) {}
+    TOblOkn &Sheet() override { return FSheet; }
+    TXBSNode &DrawingInfo() override { return FInfo; }
+    QString FileName() const override { return Caption; }
+    void Activate() override {}
+    QString Caption;
+
+private:
+    TOblOkn FSheet;
+    TXBSDoc FInfo;
+};
+
+class TFakeSheetWindows : public drawings::IDrawingWindows
+{
+public:
+    drawings::IDrawingWindow *CreateWindow(const QString &Caption) override
+    {
+        Items.push_back(std::make_unique<TFakeSheetWindow>(Caption));
+        return Items.back().get();
+    }
+    std::vector<drawings::IDrawingWindow *> Windows() override
+    {
+        std::vector<drawings::IDrawingWindow *> out;
+        for (auto &w : Items)
+            out.push_back(w.get());
+        return out;
+    }
+    void CloseWindow(drawings::IDrawingWindow *Window) override
+    {
+        Closed << static_cast<TFakeSheetWindow *>(Window)->Caption;
+        std::erase_if(Items, [&](auto &w) { return w.get() == Window; });
+    }
+    QStringList Captions() const
+    {
+        QStringList r;
+        for (auto &w : Items)
+            r << w->Caption;
+        return r;
+    }
+    std::vector<std::unique_ptr<TFakeSheetWindow>> Items;
+    QStringList Closed;
+};
