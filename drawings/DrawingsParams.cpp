@@ -131,6 +131,12 @@ void TCreateDrawingsParamsObjFilter::SaveTo(const TXmlNode &Node) const
     node.WriteBool(p + "sDrawUnChecked", DrawUnChecked, true);
 }
 
+void TCreateDrawingsParamsObjFilter::RecordUserChoice(const QString &Name, bool Checked)
+{
+    (Checked ? UserUnChecked : UserChecked).removeOne(Name);
+    (Checked ? UserChecked : UserUnChecked).append(Name);
+}
+
 // ---------------------------------------------------------------------------
 // Scale table
 

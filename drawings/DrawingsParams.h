@@ -43,6 +43,9 @@ public:
 
     void LoadFrom(const TXmlNode &Node);
     void SaveTo(const TXmlNode &Node) const;
+    // The user's tick of Name: taken out of the other list once and
+    // appended to its own (a name saved twice stands there twice).
+    void RecordUserChoice(const QString &Name, bool Checked);
 };
 
 // ---------------------------------------------------------------------------

@@ -127,13 +127,7 @@ void TFrameButtsVisible::SaveButts()
         const bool checked = node->checkState(0) == Qt::Checked;
         if (!item || checked == item->Checked)
             continue;
-        if (checked) {
-            FFastFilter->UserUnChecked.removeOne(item->Name);
-            FFastFilter->UserChecked.append(item->Name);
-        } else {
-            FFastFilter->UserChecked.removeOne(item->Name);
-            FFastFilter->UserUnChecked.append(item->Name);
-        }
+        FFastFilter->RecordUserChoice(item->Name, checked);
     }
     FFastFilter->Exceptions = FMasks->Masks();
 }

@@ -1,5 +1,6 @@
 #include "VorCutsFRG.h"
 
+#include "drawings/ui/VorDialogButtons.h"
 #include "core/Localization.h"
 #include "core/VorFileDialog.h"
 #include "draft2d/model/gprdat.h"
@@ -84,17 +85,7 @@ TFormCutsFRG::TFormCutsFRG(TVtCutSymbols *CutSymbols, QWidget *Parent) : QDialog
         PlacePanel();
     });
 
-    ButtonOK = new QPushButton(TranslateText("ОК"), this);
-    ButtonCancel = new QPushButton(TranslateText("Отмена"), this);
-    ButtonOK->setAutoDefault(false);
-    ButtonCancel->setAutoDefault(false);
-    ButtonOK->setDefault(true);
-    connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
+    QHBoxLayout *buttons = MakeOkCancelRow(this, ButtonOK, ButtonCancel);
 
     auto *main = new QVBoxLayout(this);
     main->addWidget(StringGrid, 1);

@@ -247,14 +247,7 @@ void TFrameFastHolesVisible::SaveFasteners(TFastenerList *, TCreateDrawingsParam
         const TFastItem *item = FastItem(*it);
         if (!item || !item->Hole || item->Checked == item->Hole->Checked)
             continue;
-        const QString &name = item->Hole->FullName;
-        if (item->Checked) {
-            FastFilter->UserUnChecked.removeOne(name);
-            FastFilter->UserChecked.append(name);
-        } else {
-            FastFilter->UserChecked.removeOne(name);
-            FastFilter->UserUnChecked.append(name);
-        }
+        FastFilter->RecordUserChoice(item->Hole->FullName, item->Checked);
     }
     FastFilter->Exceptions = FMasks->Masks();
 }

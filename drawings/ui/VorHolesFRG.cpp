@@ -1,5 +1,6 @@
 #include "VorHolesFRG.h"
 
+#include "drawings/ui/VorDialogButtons.h"
 #include "core/Localization.h"
 #include "core/VorFileDialog.h"
 #include "core/VorParamsLibs.h"
@@ -193,17 +194,7 @@ TFormHolesFRG::TFormHolesFRG(TVtFastSymbols *FastSymbols, bool ForFastTable, QWi
     top->addWidget(PageControlFast, 2);
     top->addLayout(right, 3);
 
-    ButtonOK = new QPushButton(TranslateText("ОК"), this);
-    ButtonCancel = new QPushButton(TranslateText("Отмена"), this);
-    ButtonOK->setAutoDefault(false);
-    ButtonCancel->setAutoDefault(false);
-    ButtonOK->setDefault(true);
-    connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
+    QHBoxLayout *buttons = MakeOkCancelRow(this, ButtonOK, ButtonCancel);
 
     auto *main = new QVBoxLayout(this);
     main->addLayout(top, 1);

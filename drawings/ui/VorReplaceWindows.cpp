@@ -1,5 +1,6 @@
 #include "VorReplaceWindows.h"
 
+#include "drawings/ui/VorDialogButtons.h"
 #include "core/DraftModule.h"
 #include "core/Localization.h"
 #include "core/ui/PaintBoxWMF.h"
@@ -121,18 +122,7 @@ TFormReplaceWindows::TFormReplaceWindows(const TReplaceWindowsData &AData, QWidg
     bottom->addWidget(CheckBoxRepTitlePage);
     bottom->addStretch();
 
-    ButtonOK = new QPushButton(TranslateText("ОК"), this);
-    ButtonCancel = new QPushButton(TranslateText("Отмена"), this);
-    // Enter means OK wherever the focus is.
-    ButtonOK->setAutoDefault(false);
-    ButtonCancel->setAutoDefault(false);
-    ButtonOK->setDefault(true);
-    connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
+    QHBoxLayout *buttons = MakeOkCancelRow(this, ButtonOK, ButtonCancel);
 
     auto *main = new QVBoxLayout(this);
     main->addWidget(PageControl, 1);
