@@ -24,6 +24,7 @@
 #include "draft2d/ui/FormParRazm.h"
 #include "furniture/FurnArticles.h"
 #include "kernel3d/Model3D.h"
+#include "platform/NativeXml.h"
 #include "platform/SysUtils.h"
 #include "tools/EstimateDataHelper.h"
 
@@ -31,6 +32,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -1127,6 +1129,7 @@ void TFormDrawingsMain::LoadAll()
     TMainSet &set = *CreateDrawingsParams().ActiveSet();
     RefreshSetList();
     FIsLoadParams = false;   // the naming controls do not write back while filled
+    FLoading = true;
     LoadMainPage();
     RunBindings(FBindNaming, true);
     RunBindings(FBindSizes, true);
@@ -1149,6 +1152,7 @@ void TFormDrawingsMain::LoadAll()
     for (QWidget *w : std::initializer_list<QWidget *>{spLengthIzdelie, spLengthZakaz, spLengthPosition, spLengthArtikul})
         w->setEnabled(cbUseLength->isChecked());
     UpdateDependent();
+    FLoading = false;
     UpdateShtampControls();
     RefreshPreviews();
     LoadBasePicture();
@@ -1205,10 +1209,11 @@ void TFormDrawingsMain::UpdateDependent()
     RadioGroupSecondViewPosition->setEnabled(RadioGroupSecondView->ItemIndex() == 1);
     CheckBoxSpecFast->setEnabled(!CheckBoxSpecGroupFastAsm->isChecked());
     CheckBoxSbork->setEnabled(!CheckBoxSpecGroupFastAsm->isChecked());
-    auto follow = [](QCheckBox *Master, std::initializer_list<QCheckBox *> Slaves) {
+    // Unchecking a format unchecks its options; loading only greys them.
+    auto follow = [this](QCheckBox *Master, std::initializer_list<QCheckBox *> Slaves) {
         for (QCheckBox *s : Slaves) {
             s->setEnabled(Master->isChecked());
-            if (!Master->isChecked())
+            if (!Master->isChecked() && !FLoading)
                 s->setChecked(false);
         }
     };
@@ -1478,7 +1483,15 @@ bool TFormDrawingsMain::LoadParamsFile(const QString &FileName)
     TCreateDrawingsParams &old = CreateDrawingsParams();
     auto fresh = std::make_unique<TCreateDrawingsParams>();
     try {
-        fresh->LoadFromFile(FileName);
+        QFile file(FileName);
+        if (!file.open(QIODevice::ReadOnly)) {
+            fresh->LoadFromFile(FileName);   // unreadable: every value at its default
+        } else {
+            // A damaged document is an error here, not a reason for defaults.
+            TNativeXml xml("Vorta_Create_Drawings");
+            xml.LoadFromBytes(file.readAll());
+            fresh->LoadFrom(xml.Root());
+        }
     } catch (const Exception &e) {
         TDialogs::ErrBox(e.Message());
         return false;

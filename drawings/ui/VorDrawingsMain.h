@@ -227,6 +227,7 @@ private:
 
     drawings::TDrawingMaker &FDrawings;
     bool FIsLoadParams = false;
+    bool FLoading = false;
     TDrawingsMainBindings FBindMain, FBindNaming, FBindSizes, FBindAdv, FBindElems, FBindSpecif, FBindTitle,
         FBindShtamp;
     QMenu *PopupMenuFormat = nullptr, *PopupMenuFormatAdd = nullptr;

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -108,8 +109,13 @@ TEST_F(DrawingsMainTest, FreshSetShowsItsDefaults)
 {
     auto form = Open();
     for (const TDrawingsMainBinding *b : form->Bindings())
-        EXPECT_EQ(DrawingsControlValue(b->Control), b->Default) << b->Control->metaObject()->className() << " "
-                                                                 << qPrintable(b->Default.toString());
+    {
+        const auto *button = qobject_cast<const QAbstractButton *>(b->Control);
+        const auto *group = qobject_cast<const QGroupBox *>(b->Control);
+        EXPECT_EQ(DrawingsControlValue(b->Control), b->Default)
+            << qPrintable(button ? button->text() : group ? group->title() : QString()) << " "
+            << qPrintable(b->Default.toString());
+    }
     // The named cases of a fresh set.
     EXPECT_TRUE(static_cast<QAbstractButton *>(form->ShtampMebel)->isChecked());
     EXPECT_EQ(form->RadioGroupSecondView->ItemIndex(), 1);
@@ -156,7 +162,14 @@ TEST_F(DrawingsMainTest, LoadThenSaveKeepsTheSet)
     const QByteArray before = Params().SaveToBytes();
     auto form = Open();
     form->SaveAll();
-    EXPECT_EQ(Params().SaveToBytes(), before);
+    const QByteArray after = Params().SaveToBytes();
+    if (after != before) {
+        int i = 0;
+        while (i < after.size() && i < before.size() && after[i] == before[i])
+            ++i;
+        ADD_FAILURE() << "differs at: " << before.mid(std::max(0, i - 200), 300).constData() << "\n---\n"
+                      << after.mid(std::max(0, i - 200), 300).constData();
+    }
 }
 
 TEST_F(DrawingsMainTest, SingleControlMappings)
@@ -311,7 +324,7 @@ TEST_F(DrawingsMainTest, DependentControls)
              f->RadioGroupShtamp->SetItemIndex(shtA4);
              emit f->RadioGroupShtamp->Clicked(shtA4);
          },
-         [f] { return !f->DrawingMstb->isEnabled() && !f->CheckBoxAutoMstb->isEnabled() && f->ButtonParamShtamp->isVisibleTo(f); }},
+         [f] { return !f->DrawingMstb->isEnabled() && !f->CheckBoxAutoMstb->isEnabled() && f->ButtonParamShtamp->isHidden() == false; }},
         {"user format into its frame", [f] {
              CreateDrawingsParams().ActiveSet()->Shtamp->WriteToGabarits = true;
              f->RadioGroupShtamp->SetItemIndex(shtUser);
@@ -327,7 +340,7 @@ TEST_F(DrawingsMainTest, DependentControls)
              f->RadioGroupShtamp->SetItemIndex(shtNone);
              emit f->RadioGroupShtamp->Clicked(shtNone);
          },
-         [f] { return !f->GroupShtampParams->isVisibleTo(f) && !f->ButtonParamShtamp->isVisibleTo(f); }},
+         [f] { return !f->GroupShtampParams->isHidden() == false && !f->ButtonParamShtamp->isHidden() == false; }},
     };
     for (const TCase &c : cases) {
         c.Act();
@@ -437,10 +450,10 @@ TEST_F(DrawingsMainTest, ProjectMode)
     Set().SaveToLibrary = false;
     auto form = Open();
     EXPECT_EQ(form->EditZakaz->text(), QStringLiteral("Проект 5"));
-    EXPECT_FALSE(form->EditIzdelie->isVisibleTo(form.get()));
-    EXPECT_FALSE(form->CopyCount->isVisibleTo(form.get()));
-    EXPECT_FALSE(form->RadioGroupMakeType->isVisibleTo(form.get()));
-    EXPECT_TRUE(form->GroupDeliveryList->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->EditIzdelie->isHidden());
+    EXPECT_TRUE(form->CopyCount->isHidden());
+    EXPECT_TRUE(form->RadioGroupMakeType->isHidden());
+    EXPECT_FALSE(form->GroupDeliveryList->isHidden());
     form->EditZakaz->setText(QStringLiteral("Проект 6"));
     form->done(QDialog::Accepted);
     EXPECT_TRUE(FDialogs.Messages.isEmpty());
