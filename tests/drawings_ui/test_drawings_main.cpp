@@ -6,6 +6,7 @@
 #include "core/MessageDialogs.h"
 #include "drawings/DrawingsMaker.h"
 #include "drawings/DrawingsParams.h"
+#include "drawings/ui/DrawingsHostLinks.h"
 #include "drawings/ui/VorDrawingsMain.h"
 #include "furniture/FurnArticles.h"
 #include "platform/NativeXml.h"
@@ -29,6 +30,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace drawings {
 namespace {
@@ -604,6 +606,29 @@ TEST_F(DrawingsMainTest, ShowReturnsAtOnceWhenNotAsked)
 {
     Params().ShowParams = false;
     EXPECT_TRUE(ShowDrawingsMainForm(FMaker));
+}
+
+// The host's settings call opens the window modally; its answer is the
+// window's OK or Cancel.
+TEST_F(DrawingsMainTest, HostOpensTheWindow)
+{
+    RegisterDrawingHostLinks({});
+    Params().ShowParams = true;
+    for (const bool ok : {true, false}) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *form = qobject_cast<TFormDrawingsMain *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(form);
+            seen = true;
+            form->EditIzdelie->setText(QStringLiteral("Шкаф"));
+            form->CheckBoxTablO->setChecked(true);
+            QTest::mouseClick(ok ? form->ButtonOK : form->ButtonCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(DrawingMakerHost().ShowSettings(FMaker), ok);
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(Set().Drawing->AdvParams->TableOperCreate);   // from the first, confirmed run
+    }
+    UnregisterDrawingHostLinks();
 }
 
 } // namespace
