@@ -3,6 +3,7 @@
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
 #include "core/VorParams.h"
+#include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
 #include "drawings/DrawingsClasses.h"
 #include "drawings/DrawingsMaker.h"
@@ -22,6 +23,7 @@
 #include "drawings/ui/FormDrawingDesigner.h"
 #include "drawings/DrawingsAlignViews.h"
 #include "draft2d/ui/FormParRazm.h"
+#include "draft2d/commands/ui/EditStepsLineType.h"
 #include "furniture/FurnArticles.h"
 #include "kernel3d/Model3D.h"
 #include "platform/NativeXml.h"
@@ -41,6 +43,10 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -232,12 +238,48 @@ TRadioGroupBox *DmRadio(QWidget *Page, const char *Caption, std::initializer_lis
     return DmPut(Page, new TRadioGroupBox(QString::fromUtf8(Caption), l));
 }
 
+// Paints each item as the sample of its drafting line type.
+class TLineTypeDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        QStyledItemDelegate::paint(Painter, Option, Index);
+        Painter->save();
+        PaintLineTypeSample(*Painter, Option.rect.adjusted(4, 0, -4, 0), Index.row(), 0);
+        Painter->restore();
+    }
+};
+
+// The combo's closed face: the sample of the chosen type.
+class TLineTypeCombo final : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *Event) override
+    {
+        QComboBox::paintEvent(Event);
+        if (currentIndex() < 0)
+            return;
+        QPainter p(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        const QRect r = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        PaintLineTypeSample(p, r.adjusted(4, 0, -4, 0), currentIndex(), 0);
+    }
+};
+
 QComboBox *LineTypeCombo(QWidget *Page)
 {
-    auto *c = DmPut(Page, new QComboBox);
-    // Drafting line types 1..10.
+    auto *c = DmPut(Page, static_cast<QComboBox *>(new TLineTypeCombo));
+    // Ten empty items: the drafting line types 1..10.
     for (int i = 1; i <= 10; ++i)
-        c->addItem(QString::number(i));
+        c->addItem(QString());
+    c->setItemDelegate(new TLineTypeDelegate(c));
+    c->setMinimumWidth(120);
     return c;
 }
 
@@ -1151,6 +1193,19 @@ void TFormDrawingsMain::LoadAll()
     cbUseLength->setEnabled(true);
     for (QWidget *w : std::initializer_list<QWidget *>{spLengthIzdelie, spLengthZakaz, spLengthPosition, spLengthArtikul})
         w->setEnabled(cbUseLength->isChecked());
+    // The folder the text formats are written to.
+    {
+        QString descr = QStringLiteral("Текстовые документы"), folder;
+        if (VtParams && VtParams->Paths()) {
+            descr = VtParams->Paths()->TXT.Descr;
+            folder = VtParams->Paths()->TXT.Path();
+        }
+        const QString lines = QStringLiteral("Тип пути: ") + descr + QStringLiteral("\nПуть: ") + folder;
+        SpcFileFormatDBF->setToolTip(SpcFileFormatDBF->text() + QLatin1Char('\n') + lines);
+        SpcFileFormatTXT->setToolTip(SpcFileFormatTXT->text() + QLatin1Char('\n') + lines);
+        SpcFileFormatXML->setToolTip(SpcFileFormatXML->text() + QLatin1Char('\n') + lines);
+        SpcFileFormatXLS->setToolTip(lines);
+    }
     UpdateDependent();
     FLoading = false;
     UpdateShtampControls();

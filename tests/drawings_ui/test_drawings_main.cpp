@@ -443,6 +443,12 @@ TEST_F(DrawingsMainTest, DeveloperNameAndHints)
     EXPECT_EQ(form->ShtampMebel->toolTip(), QStringLiteral("Мебельный штамп\nФайл: MebStamp.frw"));
     EXPECT_EQ(form->ShtampUsers->toolTip().count(QStringLiteral("Файл: ")), 1);
     EXPECT_TRUE(form->ShtampUsers->toolTip().endsWith(QStringLiteral("u.frw")));
+    // The text formats name their folder, once.
+    for (QCheckBox *b : {form->SpcFileFormatDBF, form->SpcFileFormatTXT, form->SpcFileFormatXML, form->SpcFileFormatXLS}) {
+        EXPECT_EQ(b->toolTip().count(QStringLiteral("Тип пути: Текстовые документы")), 1) << qPrintable(b->text());
+        EXPECT_EQ(b->toolTip().count(QStringLiteral("\nПуть: ")), 1) << qPrintable(b->text());
+    }
+    EXPECT_TRUE(form->SpcFileFormatXLS->toolTip().startsWith(QStringLiteral("Тип пути")));
 }
 
 TEST_F(DrawingsMainTest, ProjectMode)
