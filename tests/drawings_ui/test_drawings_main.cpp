@@ -484,9 +484,24 @@ TEST_F(DrawingsMainTest, NavigationListsAndKeys)
     form->ListBoxDrawing->setFocus();
     QTest::keyClick(form->ListBoxDrawing, Qt::Key_Down);
     EXPECT_EQ(form->PageControlAdv->currentIndex(), 1);
+    // The scale takes one decimal mark, a point or a comma.
+    form->PageControlMain->setCurrentIndex(1);
+    form->SelectNavPage(form->ListBoxDrawing, form->PageControlAdv, 0);
+    form->CheckBoxAutoMstb->setChecked(false);
+    form->DrawingMstb->clear();
+    form->DrawingMstb->setFocus();
+    QTest::keyClicks(form->DrawingMstb, QStringLiteral("0,5.,2"));
+    EXPECT_EQ(form->DrawingMstb->text().size(), 4) << qPrintable(form->DrawingMstb->text());
     // Esc cancels.
     QTest::keyClick(form.get(), Qt::Key_Escape);
     EXPECT_EQ(form->result(), QDialog::Rejected);
+    // Enter in an edit is OK.
+    auto again = Open();
+    again->show();
+    again->EditIzdelie->setText(QStringLiteral("Шкаф"));
+    again->EditIzdelie->setFocus();
+    QTest::keyClick(again->EditIzdelie, Qt::Key_Return);
+    EXPECT_EQ(again->result(), QDialog::Accepted);
 }
 
 // A set's content without its name.
