@@ -4,6 +4,8 @@
 #include "PanelDrawersTestSupport.h"
 
 #include "core/MessageDialogs.h"
+#include "core/VorParams.h"
+#include "core/VorParamsSections.h"
 #include "drawings/DrawingsMaker.h"
 #include "drawings/DrawingsParams.h"
 #include "drawings/ui/DrawingsHostLinks.h"
@@ -621,6 +623,35 @@ TEST_F(DrawingsMainTest, SettingsFiles)
     EXPECT_TRUE(Params().ProjectDrawings);
     EXPECT_EQ(Params().ProjectOrderName, QStringLiteral("П-1"));
     EXPECT_EQ(form->EditZakaz->text(), QStringLiteral("П-1"));
+}
+
+// The page indexes: out of range opens page 0; stored on OK only.
+TEST_F(DrawingsMainTest, PageIndexes)
+{
+    TVtParams settings(QString(), false);
+    TVtParams *prev = VtParams;
+    VtParams = &settings;
+    TVtDrawingsInterface &di = *settings.Main()->DrawingsInterface;
+    di.PageIndexMain = -1;
+    di.PageIndexAdv = 40;
+    di.PageIndexSpecif = 3;
+    {
+        auto form = Open();
+        EXPECT_EQ(form->PageControlMain->currentIndex(), 0);
+        EXPECT_EQ(form->PageControlAdv->currentIndex(), 0);
+        EXPECT_EQ(form->ListBoxDrawing->currentRow(), 0);
+        EXPECT_EQ(form->PageControlSpecif->currentIndex(), 3);
+        EXPECT_EQ(form->ListBoxSpecif->currentRow(), 3);
+        form->PageControlMain->setCurrentIndex(4);
+        form->done(QDialog::Rejected);
+        EXPECT_EQ(di.PageIndexMain, -1);
+        form->EditIzdelie->setText(QStringLiteral("Шкаф"));
+        form->ListBoxDrawing->setCurrentRow(5);
+        form->done(QDialog::Accepted);
+        EXPECT_EQ(di.PageIndexMain, 4);
+        EXPECT_EQ(di.PageIndexAdv, 5);
+    }
+    VtParams = prev;
 }
 
 TEST_F(DrawingsMainTest, ShowReturnsAtOnceWhenNotAsked)
