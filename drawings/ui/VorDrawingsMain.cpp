@@ -448,7 +448,8 @@ void TFormDrawingsMain::BuildNamingPage(QWidget *Page)
     auto spin = [&](const char *Caption, int Row) {
         auto *s = new QSpinBox(lengths);
         s->setRange(1, 100);
-        ll->addWidget(new QLabel(QString::fromUtf8(Caption), lengths), Row, 0);
+        LengthLabels[Row] = new QLabel(QString::fromUtf8(Caption), lengths);
+        ll->addWidget(LengthLabels[Row], Row, 0);
         ll->addWidget(s, Row, 1);
         connect(s, &QSpinBox::valueChanged, this, [this] { WriteLengths(); });
         return s;
@@ -1190,8 +1191,8 @@ void TFormDrawingsMain::LoadAll()
     ShtampMebel->setToolTip(FShtampMebelHint + QStringLiteral("\nФайл: MebStamp.frw"));
     ShtampUsers->setToolTip(FShtampUsersHint + QStringLiteral("\nФайл: ") + set.Shtamp->UserFileName);
     FIsLoadParams = true;
-    cbUseLength->setEnabled(true);
-    for (QWidget *w : std::initializer_list<QWidget *>{spLengthIzdelie, spLengthZakaz, spLengthPosition, spLengthArtikul})
+    for (QWidget *w : std::initializer_list<QWidget *>{spLengthIzdelie, spLengthZakaz, spLengthPosition, spLengthArtikul,
+                                                       LengthLabels[0], LengthLabels[1], LengthLabels[2], LengthLabels[3]})
         w->setEnabled(cbUseLength->isChecked());
     // The folder the text formats are written to.
     {
@@ -1336,7 +1337,8 @@ void TFormDrawingsMain::RefreshPreviews()
 
 void TFormDrawingsMain::WriteLengths()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{spLengthIzdelie, spLengthZakaz, spLengthPosition, spLengthArtikul})
+    for (QWidget *w : std::initializer_list<QWidget *>{spLengthIzdelie, spLengthZakaz, spLengthPosition, spLengthArtikul,
+                                                       LengthLabels[0], LengthLabels[1], LengthLabels[2], LengthLabels[3]})
         w->setEnabled(cbUseLength->isChecked());
     if (FIsLoadParams) {
         TCreateDrawingsParamsDrawing &d = *CreateDrawingsParams().ActiveSet()->Drawing;

@@ -117,6 +117,7 @@ public:
     QCheckBox *cbTransLiter = nullptr, *cbUseLength = nullptr, *CheckBoxAutoMstb = nullptr;
     QSpinBox *spLengthIzdelie = nullptr, *spLengthZakaz = nullptr, *spLengthPosition = nullptr,
              *spLengthArtikul = nullptr;
+    QLabel *LengthLabels[4] = {};   // of the four spins
     QLineEdit *EdSpaceSymbol = nullptr, *DrawingMstb = nullptr;
     QLabel *LabelMstb = nullptr;
     QToolButton *SpeedButtonMS = nullptr;

@@ -266,6 +266,8 @@ TEST_F(DrawingsMainTest, NamingMenusAndLengths)
     form->spLengthIzdelie->setEnabled(true);
     form->cbUseLength->setChecked(false);
     EXPECT_FALSE(form->spLengthIzdelie->isEnabled());
+    EXPECT_FALSE(form->LengthLabels[3]->isEnabled());
+    EXPECT_FALSE(Set().Drawing->FormatUseLength);
 }
 
 TEST_F(DrawingsMainTest, DependentControls)
