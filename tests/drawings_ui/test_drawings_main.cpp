@@ -10,6 +10,7 @@
 #include "drawings/DrawingsParams.h"
 #include "drawings/ui/DrawingsHostLinks.h"
 #include "drawings/ui/VorDrawingsMain.h"
+#include "drawings/ui/VorOutputInfo.h"
 #include "furniture/FurnArticles.h"
 #include "platform/NativeXml.h"
 #include "tools/EstimateDataHelper.h"
@@ -382,6 +383,29 @@ TEST_F(DrawingsMainTest, OkChecksNameAndBlankSizes)
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_EQ(Set().Drawing->GabaritSize, gsNone);
     EXPECT_TRUE(Params().MakeForSelected);
+}
+
+// With materials to choose from, OK closes only when the output information
+// dialog is confirmed.
+TEST_F(DrawingsMainTest, OkAsksForTheOutputInformation)
+{
+    FMaker.Materials().MaterialList().Add(QStringLiteral("ЛДСП"));
+    auto form = Open();
+    form->show();
+    form->EditIzdelie->setText(QStringLiteral("Шкаф"));
+    for (const bool confirm : {false, true}) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *info = qobject_cast<TFormOutputInfo *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(info);
+            seen = true;
+            QTest::mouseClick(confirm ? info->ButtonOK : info->ButtonCancel, Qt::LeftButton);
+        });
+        form->done(QDialog::Accepted);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(form->isVisible(), !confirm);
+    }
+    EXPECT_EQ(form->result(), QDialog::Accepted);
 }
 
 TEST_F(DrawingsMainTest, CancelWritesNothingButImmediateValues)
