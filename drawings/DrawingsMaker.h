@@ -9,6 +9,7 @@
 #include "drawings/DrawingsKernel.h"
 #include "drawings/DrawingsSpecifications.h"
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,8 @@ public:
     virtual void UndoStep(const QString &) {}
     // The window's undo history (null for a control).
     virtual TUndo3D *Undo3D() { return nullptr; }
+    // The window's estimate data text, rewritten in place (null: none).
+    virtual QByteArray *EstimateData() { return nullptr; }
 };
 
 // What a costing link offers a drawing run beside the costing itself.

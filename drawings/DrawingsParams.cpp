@@ -1088,4 +1088,9 @@ void FreeCreateDrawingsParams()
     GParams.reset();
 }
 
+void ReplaceCreateDrawingsParams(std::unique_ptr<TCreateDrawingsParams> Value)
+{
+    GParams = std::move(Value);
+}
+
 } // namespace drawings

@@ -410,6 +410,8 @@ private:
 TCreateDrawingsParams &CreateDrawingsParams(const QString &FileName = QString());
 // Frees it; the next call creates and loads it again.
 void FreeCreateDrawingsParams();
+// Puts Value in place of the program's instance (freeing the previous one).
+void ReplaceCreateDrawingsParams(std::unique_ptr<TCreateDrawingsParams> Value);
 
 // Set by the generator from the user's answer on how draft blocks are read.
 void SetDraftBlocksAsBlocks(bool Value) noexcept;

@@ -1,3 +1,4 @@
+#include "drawings/ui/VorDrawingsMain.h"
 #include "drawings/ui/DrawingsHostLinks.h"
 
 #include "core/Localization.h"
@@ -142,6 +143,7 @@ public:
         QString name = Proposed;
         return ChooseSaveFileDialog(SBLNDr, name) ? name : QString();
     }
+    bool ShowSettings(drawings::TDrawingMaker &Maker) override { return ShowDrawingsMainForm(Maker); }
     bool CheckPositions(THoleDrilling &HoleDrilling, TModel3D &Model) override
     {
         if (!Services.CheckPositions)
