@@ -33,6 +33,24 @@
 
 namespace {
 
+// A model file standing in for the suite's 3D model window: the settings
+// window shows its article, and its sheets carry an identifier of the file,
+// so that a later run on the same file finds them open and replaces only
+// what changed.
+class THostModelSource : public drawings::TModelFileSource
+{
+public:
+    explicit THostModelSource(const QString &FileName)
+        : FUID(int(qHash(QFileInfo(FileName).absoluteFilePath()) & 0x3fffffff) | 1)
+    {
+    }
+    int UID() const override { return FUID; }
+    bool IsWindow() const override { return true; }
+
+private:
+    int FUID;
+};
+
 // The drawing run on a model file: its sheets open as windows here or go
 // into the drawings library the settings name.
 void MakeDrawingsOfModelFile()
@@ -40,7 +58,7 @@ void MakeDrawingsOfModelFile()
     QString file;
     if (!OpenFileDialog(OQ3D, file, false))
         return;
-    drawings::TModelFileSource source;
+    THostModelSource source(file);
     QString error;
     if (!source.Open(file, error)) {
         TDialogs::ErrBox(TranslateText("Не удалось прочитать модель %1: %2").arg(QDir::toNativeSeparators(file), error));
