@@ -1,5 +1,6 @@
 #include "VorOutputInfo.h"
 
+#include "drawings/ui/VorDialogButtons.h"
 #include "core/Localization.h"
 #include "core/VorParams.h"
 #include "core/VorParamsLibs.h"
@@ -30,22 +31,6 @@ namespace {
 
 constexpr int ColMaterial = 0, ColDrawing = 1, ColSpecific = 2;
 constexpr int FlagColWidth = 70;
-
-// A 13-pixel check box, ticked or empty, on a transparent ground.
-QPixmap OutputInfoCheckPicture(bool Checked)
-{
-    QPixmap pix(13, 13);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    p.fillRect(QRect(1, 1, 11, 11), Qt::white);
-    p.setPen(QColor(128, 128, 128));
-    p.drawRect(QRect(0, 0, 12, 12));
-    if (Checked) {
-        p.setPen(QPen(Qt::black, 2));
-        p.drawPolyline(QPolygon({QPoint(3, 6), QPoint(5, 9), QPoint(10, 3)}));
-    }
-    return pix;
-}
 
 bool &MaterialFlag(TDrawingMaterial &M, int Col)
 {
@@ -102,8 +87,8 @@ QString OutputInfoAsmText(const TDrawingObj &Obj)
 }
 
 TFormOutputInfo::TFormOutputInfo(TMaterials &AMaterials, TDrawingObjects *AAsms, QWidget *AParent)
-    : QDialog(AParent), FMaterialsAddr(AMaterials), FAsms(AAsms), FBmpCheck(OutputInfoCheckPicture(true)),
-      FBmpUnCheck(OutputInfoCheckPicture(false))
+    : QDialog(AParent), FMaterialsAddr(AMaterials), FAsms(AAsms), FBmpCheck(MakeCheckPicture(true)),
+      FBmpUnCheck(MakeCheckPicture(false))
 {
     setWindowTitle(TranslateText("Тип выходной информации"));
 

@@ -30,22 +30,6 @@ namespace {
 
 constexpr int ColObject = 0, ColReplace = 1, ColLeave = 2;
 
-// A 13-pixel check box, ticked or empty, on a transparent ground.
-QPixmap MakeCheckPicture(bool Checked)
-{
-    QPixmap pix(13, 13);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    p.fillRect(QRect(1, 1, 11, 11), Qt::white);
-    p.setPen(QColor(128, 128, 128));
-    p.drawRect(QRect(0, 0, 12, 12));
-    if (Checked) {
-        p.setPen(QPen(Qt::black, 2));
-        p.drawPolyline(QPolygon({QPoint(3, 6), QPoint(5, 9), QPoint(10, 3)}));
-    }
-    return pix;
-}
-
 // Paints the two mark columns: the window colour with the check picture of
 // the row's mark centred.
 class TMarkDelegate final : public QStyledItemDelegate
