@@ -10,6 +10,7 @@
 //
 // Printed: the whole list's time and the time per product. Goal: under
 // 0.5 s per product.
+#include "FolderPaths.h"
 #include "BenchRatio.h"
 #include "BenchWardrobe.h"
 
@@ -36,34 +37,10 @@ namespace {
 
 constexpr int kProducts = 20;
 
-class TBenchPaths : public IPathInterface
-{
-public:
-    explicit TBenchPaths(const QString &Root) : FRoot(Root + QLatin1Char('/'))
-    {
-        for (const char *d : {"models", "projects"})
-            QDir().mkpath(FRoot + QLatin1String(d));
-    }
-    QString GetModelsPath() override { return FRoot + QStringLiteral("models/"); }
-    QString GetDrawingsPath() override { return FRoot + QStringLiteral("drawings/"); }
-    QString GetDocLibrariesPath() override { return FRoot + QStringLiteral("libs/"); }
-    QString GetCabinetsPath() override { return FRoot + QStringLiteral("cabinets/"); }
-    QString GetProjectsPath() override { return FRoot + QStringLiteral("projects/"); }
-    QString GetPanelListsPath() override { return FRoot + QStringLiteral("lists/"); }
-    QString GetOrdersPath() override { return FRoot + QStringLiteral("orders/"); }
-    QString GetEstimatesPath() override { return FRoot + QStringLiteral("estimates/"); }
-    QString GetFragmentsPath() override { return FRoot + QStringLiteral("fragments/"); }
-    QString GetTexturesPath() override { return FRoot + QStringLiteral("textures/"); }
-    QString GetOffcutsPath() override { return FRoot + QStringLiteral("offcuts/"); }
-
-private:
-    QString FRoot;
-};
-
 struct TScene
 {
     TTempSettings Settings;
-    std::shared_ptr<TBenchPaths> Paths = std::make_shared<TBenchPaths>(Settings.Dir(QStringLiteral("work")));
+    std::shared_ptr<TFolderPaths> Paths = std::make_shared<TFolderPaths>(Settings.Dir(QStringLiteral("work")));
     wardrobe::TWardrobeInfo Info;
     QString ProjectFile;
     int Runs = 0;

@@ -1,5 +1,6 @@
 #include "core/CreateProject.h"
 
+#include "FolderPaths.h"
 #include "core/DBFDat.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParamsPaths.h"
@@ -16,31 +17,6 @@
 
 namespace {
 
-// Folders of each kind under one temporary folder.
-class TTestPaths : public IPathInterface
-{
-public:
-    explicit TTestPaths(const QString &Root) : FRoot(Root + QLatin1Char('/'))
-    {
-        for (const char *d : {"models", "drawings", "libs", "cabinets", "projects", "lists", "fragments"})
-            QDir().mkpath(FRoot + QLatin1String(d));
-    }
-    QString GetModelsPath() override { return FRoot + QStringLiteral("models/"); }
-    QString GetDrawingsPath() override { return FRoot + QStringLiteral("drawings/"); }
-    QString GetDocLibrariesPath() override { return FRoot + QStringLiteral("libs/"); }
-    QString GetCabinetsPath() override { return FRoot + QStringLiteral("cabinets/"); }
-    QString GetProjectsPath() override { return FRoot + QStringLiteral("projects/"); }
-    QString GetPanelListsPath() override { return FRoot + QStringLiteral("lists/"); }
-    QString GetOrdersPath() override { return FRoot + QStringLiteral("orders/"); }
-    QString GetEstimatesPath() override { return FRoot + QStringLiteral("estimates/"); }
-    QString GetFragmentsPath() override { return FRoot + QStringLiteral("fragments/"); }
-    QString GetTexturesPath() override { return FRoot + QStringLiteral("textures/"); }
-    QString GetOffcutsPath() override { return FRoot + QStringLiteral("offcuts/"); }
-
-private:
-    QString FRoot;
-};
-
 using TBoxes = TBoxRecorder;
 
 void Touch(const QString &Name, const QByteArray &Bytes = "x")
@@ -53,7 +29,7 @@ void Touch(const QString &Name, const QByteArray &Bytes = "x")
 class ProjectTest : public ::testing::Test
 {
 protected:
-    ProjectTest() : Paths(std::make_shared<TTestPaths>(Dir.path())) {}
+    ProjectTest() : Paths(std::make_shared<TFolderPaths>(Dir.path())) {}
 
     QString Models() { return Paths->GetModelsPath(); }
     QString Projects() { return Paths->GetProjectsPath(); }
@@ -87,7 +63,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    std::shared_ptr<TTestPaths> Paths;
+    std::shared_ptr<TFolderPaths> Paths;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // lists, counts multiplied) turned into stamped tables and written as text,
 // sheets and workbooks, with the project's structure and information tables
 // in front.
+#include "FolderPaths.h"
 #include "FakeSheetWindows.h"
 #include "PanelDrawersTestSupport.h"
 
@@ -26,30 +27,6 @@
 using namespace drawings;
 
 namespace {
-
-class TDlPaths : public IPathInterface
-{
-public:
-    explicit TDlPaths(const QString &Root) : FRoot(Root + QLatin1Char('/'))
-    {
-        for (const char *d : {"models", "projects"})
-            QDir().mkpath(FRoot + QLatin1String(d));
-    }
-    QString GetModelsPath() override { return FRoot + QStringLiteral("models/"); }
-    QString GetDrawingsPath() override { return FRoot + QStringLiteral("drawings/"); }
-    QString GetDocLibrariesPath() override { return FRoot + QStringLiteral("libs/"); }
-    QString GetCabinetsPath() override { return FRoot + QStringLiteral("cabinets/"); }
-    QString GetProjectsPath() override { return FRoot + QStringLiteral("projects/"); }
-    QString GetPanelListsPath() override { return FRoot + QStringLiteral("lists/"); }
-    QString GetOrdersPath() override { return FRoot + QStringLiteral("orders/"); }
-    QString GetEstimatesPath() override { return FRoot + QStringLiteral("estimates/"); }
-    QString GetFragmentsPath() override { return FRoot + QStringLiteral("fragments/"); }
-    QString GetTexturesPath() override { return FRoot + QStringLiteral("textures/"); }
-    QString GetOffcutsPath() override { return FRoot + QStringLiteral("offcuts/"); }
-
-private:
-    QString FRoot;
-};
 
 // Records the run's notifications and messages; OnCheck runs inside each
 // product's position check, where the host's event loop turns.
@@ -93,7 +70,7 @@ struct TDlPanel
 class DeliveryTest : public PanelDrawersTest
 {
 protected:
-    DeliveryTest() : Paths(std::make_shared<TDlPaths>(FSettings.Dir("work")))
+    DeliveryTest() : Paths(std::make_shared<TFolderPaths>(FSettings.Dir("work")))
     {
         Txt = FSettings.Dir("work/txt") + QStringLiteral("/");
         QDir().mkpath(Txt);
@@ -198,7 +175,7 @@ protected:
         return r;
     }
 
-    std::shared_ptr<TDlPaths> Paths;
+    std::shared_ptr<TFolderPaths> Paths;
     QString Txt;
     TDlHost Host;
     TFakeSheetWindows Windows;
