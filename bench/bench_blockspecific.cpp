@@ -75,10 +75,14 @@ struct TBlockBench
     }
 };
 
+// Freed before the application ends, so its temporary folders go with it.
+std::unique_ptr<TBlockBench> GBench;
+
 TBlockBench &Bench()
 {
-    static auto *b = new TBlockBench;
-    return *b;
+    if (!GBench)
+        GBench = std::make_unique<TBlockBench>();
+    return *GBench;
 }
 
 // The number of nodes of the tree built.
@@ -152,8 +156,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Bench();
     ColdCall("Tree of 300 layers and blocks, 5,000 objects", "BM_AddModel", [] { AddModel(); });
-    return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
+    const int rc = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "Tree of 300 layers and blocks, 5,000 objects", "BM_AddModel", 16.7, "ms");
         PrintTimeGoal(rep, "Handover with half the nodes unchecked", "BM_FillModelListHalfUnchecked", 16.7, "ms");
     });
+    GBench.reset();
+    return rc;
 }

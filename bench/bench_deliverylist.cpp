@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 using namespace drawings;
 
@@ -46,10 +47,13 @@ struct TScene
     int Runs = 0;
 };
 
+// Freed before the application ends, so its temporary folders go with it.
+std::unique_ptr<TScene> GScene;
+
 TScene &Scene()
 {
-    static TScene *s = [] {
-        auto *n = new TScene;
+    if (!GScene) {
+        auto n = std::make_unique<TScene>();
         RegisterFurnitureClasses();
         TDesigner3D ds;
         T3DPtr<TFurnArticle> article = TObject3D::Create<TFurnArticle>(&ds);
@@ -63,9 +67,16 @@ TScene &Scene()
         }
         n->ProjectFile = n->Paths->GetProjectsPath() + QStringLiteral("flat.qprj");
         project.SaveToFile(n->ProjectFile);
-        return n;
-    }();
-    return *s;
+        GScene = std::move(n);
+    }
+    return *GScene;
+}
+
+void FreeScene()
+{
+    FreeDrawingMaker();
+    FreeCreateDrawingsParams();
+    GScene.reset();
 }
 
 void RunParams()
@@ -157,9 +168,10 @@ int main(int argc, char **argv)
     ColdCall("delivery list of 20 wardrobes", "BM_DeliveryList_20Wardrobes", [&] { r = DeliveryRun(); });
     if (!r.Failure.isEmpty()) {
         std::printf("list failed: %s\n", qPrintable(r.Failure));
+        FreeScene();
         return 1;
     }
-    return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
+    const int rc = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "delivery list of 20 wardrobes (wall)", "BM_DeliveryList_20Wardrobes",
                       500.0 * kProducts, "ms");
         const double per = rep.Time("BM_DeliveryList_20Wardrobes") / kProducts;
@@ -167,4 +179,6 @@ int main(int argc, char **argv)
             std::printf("%-48s %.1f ms (goal <= 500 ms) %s\n", "delivery list per product", per,
                         per <= 500 ? "ok" : "ABOVE GOAL");
     });
+    FreeScene();
+    return rc;
 }

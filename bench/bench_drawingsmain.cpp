@@ -144,10 +144,14 @@ struct TMainBench
     }
 };
 
+// Freed before the application ends, so its temporary folders go with it.
+std::unique_ptr<TMainBench> GBench;
+
 TMainBench &Bench()
 {
-    static auto *b = new TMainBench;
-    return *b;
+    if (!GBench)
+        GBench = std::make_unique<TMainBench>();
+    return *GBench;
 }
 
 // What an opened window shows of the model: fastener nodes, band nodes of
@@ -280,10 +284,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Bench();
     ColdCall("Settings window opened, 2,000 objects", "BM_OpenWindow", [] { OpenWindow(); });
-    return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
+    const int rc = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "Settings window opened, 2,000 objects", "BM_OpenWindow", 150, "ms");
         PrintTimeGoal(rep, "SaveAll of every page", "BM_SaveAll", 16.7, "ms");
         PrintTimeGoal(rep, "Switching sets (save, list, load)", "BM_SwitchSets", 50, "ms");
         PrintTimeGoal(rep, "Six naming previews after a length change", "BM_NamingPreviews", 1670, "us");
     });
+    GBench.reset();
+    return rc;
 }

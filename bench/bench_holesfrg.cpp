@@ -49,10 +49,14 @@ struct THolesBenchData
     }
 };
 
+// Freed before the application ends, so its temporary folders go with it.
+std::unique_ptr<THolesBenchData> GData;
+
 THolesBenchData &Data()
 {
-    static auto *d = new THolesBenchData;
-    return *d;
+    if (!GData)
+        GData = std::make_unique<THolesBenchData>();
+    return *GData;
 }
 
 // One opening on the symbols; the number of fasteners listed.
@@ -97,8 +101,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ColdCall("Hole symbols dialog on 1,000 fasteners, opened", "BM_HolesDialogOpen", [] { OpenDialog(); });
-    return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
+    const int rc = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "Hole symbols dialog on 1,000 fasteners, opened", "BM_HolesDialogOpen", 100, "ms");
         PrintTimeGoal(rep, "Fragment choices of one hole side", "BM_HoleFragmentChoices", 1.67, "ms");
     });
+    GData.reset();
+    return rc;
 }
