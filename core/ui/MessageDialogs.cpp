@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 QWidget *ActiveDialogParent()
 {
@@ -308,10 +309,18 @@ void LoadFormPlacement(QWidget *Form, const TXmlNode &Node)
         Form->setWindowState(Qt::WindowNoState);
     if (state == 1 || state == 2)
         return;
-    int left = std::max(Node.ReadInteger("Left", Form->x()), 0);
-    int top = std::max(Node.ReadInteger("Top", Form->y()), 0);
     const int width = Node.ReadInteger("Width", Form->width());
     const int height = Node.ReadInteger("Height", Form->height());
+    // A window not yet placed has no position of its own: with none stored
+    // it keeps the one the platform gives it on showing (over its parent).
+    constexpr int kNone = std::numeric_limits<int>::min();
+    const int storedLeft = Node.ReadInteger("Left", kNone), storedTop = Node.ReadInteger("Top", kNone);
+    if (storedLeft == kNone && storedTop == kNone && !Form->isVisible() && !Form->testAttribute(Qt::WA_Moved)) {
+        Form->resize(width, height);
+        return;
+    }
+    int left = std::max(storedLeft == kNone ? Form->x() : storedLeft, 0);
+    int top = std::max(storedTop == kNone ? Form->y() : storedTop, 0);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QSize desktop = screen->virtualSize();
         if (left + width > desktop.width())

@@ -98,6 +98,8 @@ int main(int argc, char **argv)
     TVtParams params(SettingsFolder() + QStringLiteral("Settings.xml"), false);
     VtParams = &params;
     params.Reload();
+    // The suite's language, Qt's own windows (file dialogs, buttons) with it.
+    TLocalization::SetLanguage(params.Main()->ActiveLanguage);
     InitScreenMetrics();
     RegisterDraftEditor();
     // The legacy panels of old sheets: read, numbered and drawn from their data.

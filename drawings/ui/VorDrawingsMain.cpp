@@ -50,6 +50,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -200,21 +202,71 @@ TDrawingsMainBinding BindFormat(QCheckBox *Box, TSpecifFileFormat F, bool Defaul
             Default};
 }
 
-QWidget *DmAddPage(QTabWidget *Tabs, const QString &Caption)
+// A page that scrolls when the window is lower than the page: the window
+// opens at the page's own size where the screen allows, and can be made
+// smaller on small screens.
+class TDmScrollPage final : public QScrollArea
 {
-    auto *w = new QWidget(Tabs);
+public:
+    explicit TDmScrollPage(QWidget *Page)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);   // Tab goes through the page's controls
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidget(Page);
+        // The tab's own face shows through, as on a page without scrolling.
+        viewport()->setAutoFillBackground(false);
+        Page->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize bar(verticalScrollBar()->sizeHint().width(), 0);
+        return widget()->sizeHint() + bar + QSize(2 * frameWidth(), 2 * frameWidth());
+    }
+};
+
+// The page of a scrolled or plain tab or stack page: what its controls go into.
+QWidget *DmPageBody(QWidget *Page)
+{
+    if (auto *area = qobject_cast<QScrollArea *>(Page))
+        return area->widget();
+    return Page;
+}
+
+QWidget *DmAddPage(QTabWidget *Tabs, const QString &Caption, bool Scrolled = false)
+{
+    auto *w = new QWidget;
     new QVBoxLayout(w);
-    Tabs->addTab(w, Caption);
+    Tabs->addTab(Scrolled ? static_cast<QWidget *>(new TDmScrollPage(w)) : w, Caption);
     return w;
 }
 
 QWidget *DmAddStackPage(QStackedWidget *Pages, const QString &Caption)
 {
-    auto *w = new QWidget(Pages);
-    w->setWindowTitle(Caption);
+    auto *w = new QWidget;
     new QVBoxLayout(w);
-    Pages->addWidget(w);
+    auto *area = new TDmScrollPage(w);
+    area->setWindowTitle(Caption);
+    Pages->addWidget(area);
     return w;
+}
+
+// The pictures of the set bar's file and rename buttons.
+QIcon DmRenameIcon()
+{
+    QPixmap pix(16, 16);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A pencil over a text line.
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.drawLine(QPointF(1.5, 14.5), QPointF(14.5, 14.5));
+    p.setPen(QPen(QColor(200, 140, 40), 3, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(5, 11), QPointF(13, 3));
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.drawLine(QPointF(3, 13), QPointF(5, 11));
+    return QIcon(pix);
 }
 
 template <typename W>
@@ -311,7 +363,7 @@ TFormDrawingsMain::TFormDrawingsMain(TDrawingMaker &AMaker, QWidget *AParent) : 
     PageControlMain = new QTabWidget(this);
     root->addWidget(PageControlMain);
 
-    BuildMainPage(DmAddPage(PageControlMain, QStringLiteral("Главная")));
+    BuildMainPage(DmAddPage(PageControlMain, QStringLiteral("Главная"), true));
     auto *drawing = DmAddPage(PageControlMain, QStringLiteral("Чертеж"));
     {
         auto *h = new QHBoxLayout;
@@ -322,7 +374,7 @@ TFormDrawingsMain::TFormDrawingsMain(TDrawingMaker &AMaker, QWidget *AParent) : 
         h->addWidget(PageControlAdv, 1);
     }
     BuildDrawingPages();
-    BuildAssemblyPages(DmAddPage(PageControlMain, QStringLiteral("Сборочный чертеж")));
+    BuildAssemblyPages(DmAddPage(PageControlMain, QStringLiteral("Сборочный чертеж"), true));
     auto *specif = DmAddPage(PageControlMain, QStringLiteral("Спецификация"));
     {
         auto *h = new QHBoxLayout;
@@ -333,8 +385,8 @@ TFormDrawingsMain::TFormDrawingsMain(TDrawingMaker &AMaker, QWidget *AParent) : 
         h->addWidget(PageControlSpecif, 1);
     }
     BuildSpecifPages();
-    BuildTitlePage(DmAddPage(PageControlMain, QStringLiteral("Титульный лист")));
-    BuildShtampPage(DmAddPage(PageControlMain, QStringLiteral("Штамп")));
+    BuildTitlePage(DmAddPage(PageControlMain, QStringLiteral("Титульный лист"), true));
+    BuildShtampPage(DmAddPage(PageControlMain, QStringLiteral("Штамп"), true));
 
     auto *bar = new QHBoxLayout;
     root->addLayout(bar);
@@ -342,16 +394,19 @@ TFormDrawingsMain::TFormDrawingsMain(TDrawingMaker &AMaker, QWidget *AParent) : 
     ComboSetList = new QComboBox(this);
     ComboSetList->setMinimumWidth(160);
     bar->addWidget(ComboSetList);
-    auto tool = [&](const char *Text, const char *Hint) {
+    auto tool = [&](const char *Text, const char *Hint, const QIcon &Icon = QIcon()) {
         auto *b = new QToolButton(this);
         b->setText(QString::fromUtf8(Text));
         b->setToolTip(QString::fromUtf8(Hint));
+        b->setAccessibleName(b->toolTip());
+        if (!Icon.isNull())
+            b->setIcon(Icon);
         bar->addWidget(b);
         return b;
     };
-    BitBtnRenameSet = tool("...", "Переименовать настройку");
-    BitBtnSaveSet = tool("S", "Сохранить настройку");
-    BitBtnLoadSet = tool("L", "Загрузить настройку");
+    BitBtnRenameSet = tool("", "Переименовать настройку", DmRenameIcon());
+    BitBtnSaveSet = tool("", "Сохранить настройку", style()->standardIcon(QStyle::SP_DialogSaveButton));
+    BitBtnLoadSet = tool("", "Загрузить настройку", style()->standardIcon(QStyle::SP_DialogOpenButton));
     BitBtnAddSet = tool("+", "Добавить настройку");
     BitBtnDeleteSet = tool("-", "Удалить настройку");
     connect(ComboSetList, &QComboBox::activated, this, &TFormDrawingsMain::ComboSetListChange);
@@ -693,7 +748,7 @@ void TFormDrawingsMain::BuildDrawingPages()
     PanelDesign->hide();
 
     for (int i = 0; i < PageControlAdv->count(); ++i)
-        static_cast<QBoxLayout *>(PageControlAdv->widget(i)->layout())->addStretch();
+        static_cast<QBoxLayout *>(DmPageBody(PageControlAdv->widget(i))->layout())->addStretch();
 
 #define ADV(field) [](TMainSet &s) -> auto & { return s.Drawing->AdvParams->field; }
 #define DRW(field) [](TMainSet &s) -> auto & { return s.Drawing->field; }
@@ -1401,7 +1456,7 @@ void TFormDrawingsMain::done(int Result)
     }
     const bool quiet = params.ProjectDrawings ||
                        (FDrawings.Materials().MaterialList().Count() == 0 && FDrawings.AsmObjects().Count() == 0);
-    if (!quiet && !ShowOutputInfo(FDrawings))
+    if (!quiet && !ShowOutputInfo(FDrawings, this))
         return;
     StorePageIndexes();
     QDialog::done(Result);

@@ -375,12 +375,13 @@ void TFormOutputInfo::done(int Result)
     QDialog::done(Result);
 }
 
-bool ShowOutputInfo(TDrawingMaker &Maker)
+bool ShowOutputInfo(TDrawingMaker &Maker, QWidget *Parent)
 {
     Maker.LoadParams();
     bool ok = false;
     {
-        TFormOutputInfo form(Maker.Materials().MaterialList(), &Maker.AsmObjects(), QApplication::activeWindow());
+        TFormOutputInfo form(Maker.Materials().MaterialList(), &Maker.AsmObjects(),
+                             Parent ? Parent : QApplication::activeWindow());
         ok = form.exec() == QDialog::Accepted;
     }
     if (ok)

@@ -99,5 +99,6 @@ QString OutputInfoAsmText(const drawings::TDrawingObj &Obj);
 
 // Loads the materials' flags stored with the model's article, opens the
 // dialog on the maker's current material list and assembly objects and, on
-// OK, stores the flags with the article again. True on OK.
-bool ShowOutputInfo(drawings::TDrawingMaker &Maker);
+// OK, stores the flags with the article again. True on OK. The dialog stands
+// over Parent (the active window when none is given).
+bool ShowOutputInfo(drawings::TDrawingMaker &Maker, QWidget *Parent = nullptr);

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -430,6 +431,24 @@ TEST(FormPlacement, KeptOnTheDesktop)
         EXPECT_EQ(w.pos(), c.Pos) << c.Xml;
         EXPECT_EQ(w.size(), c.Size) << c.Xml;
     }
+}
+
+// A window never shown nor moved, with a size but no position stored, keeps
+// the platform's placement: a dialog opens over its parent, not at the
+// screen's corner.
+TEST(FormPlacement, UnplacedWindowWithoutStoredPositionIsNotMoved)
+{
+    TNativeXml doc("W");
+    doc.LoadFromBytes("<W><Width>210</Width><Height>110</Height></W>");
+    QWidget parent;
+    parent.setGeometry(300, 200, 600, 400);
+    parent.show();
+    QDialog d(&parent);
+    LoadFormPlacement(&d, doc.Root());
+    EXPECT_FALSE(d.testAttribute(Qt::WA_Moved));
+    EXPECT_EQ(d.size(), QSize(210, 110));
+    d.show();
+    EXPECT_TRUE(parent.geometry().contains(d.geometry().center())) << d.x() << "," << d.y();
 }
 
 TEST(FormPlacement, MaximisedStateLeavesPositionAndSizeAlone)

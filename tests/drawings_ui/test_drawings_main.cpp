@@ -27,6 +27,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
+#include <QSet>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -398,6 +401,9 @@ TEST_F(DrawingsMainTest, OkAsksForTheOutputInformation)
         QTimer::singleShot(0, [&] {
             auto *info = qobject_cast<TFormOutputInfo *>(QApplication::activeModalWidget());
             ASSERT_TRUE(info);
+            // Over the settings window, not at the screen's corner.
+            EXPECT_EQ(info->parentWidget(), form.get());
+            EXPECT_TRUE(form->frameGeometry().contains(info->geometry().center()));
             seen = true;
             QTest::mouseClick(confirm ? info->ButtonOK : info->ButtonCancel, Qt::LeftButton);
         });
@@ -530,6 +536,30 @@ TEST_F(DrawingsMainTest, NavigationListsAndKeys)
     again->EditIzdelie->setFocus();
     QTest::keyClick(again->EditIzdelie, Qt::Key_Return);
     EXPECT_EQ(again->result(), QDialog::Accepted);
+}
+
+// The window fits a small screen: its pages scroll instead of pushing the
+// window past the screen's bottom; Tab moves between controls, never onto a
+// page's scrolling frame.
+TEST_F(DrawingsMainTest, WindowFitsTheScreen)
+{
+    auto form = Open();
+    form->show();
+    const QRect screen = form->screen()->availableGeometry();
+    EXPECT_LE(form->minimumSizeHint().height(), 560);
+    EXPECT_LE(form->frameGeometry().height(), screen.height());
+    EXPECT_LE(form->frameGeometry().width(), screen.width());
+    form->PageControlMain->setCurrentIndex(0);
+    form->EditIzdelie->setFocus();
+    QSet<QWidget *> visited;
+    for (int i = 0; i < 20; ++i) {
+        QWidget *w = form->focusWidget();
+        ASSERT_NE(w, nullptr) << i;
+        EXPECT_EQ(qobject_cast<QScrollArea *>(w), nullptr) << i;
+        visited.insert(w);
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    EXPECT_GE(visited.size(), 5);
 }
 
 // A set's content without its name.
