@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QGroupBox>
@@ -67,9 +66,8 @@ TFrameButtsVisible::TFrameButtsVisible(QWidget *AParent) : QWidget(AParent)
         if (!FLoading)
             ApplyMasks();
     });
-    // Runs before the mask list's own filter (installed later): Enter on a
-    // mask taken from the list replaces it and applies the masks.
-    FMasks->EditMask()->installEventFilter(this);
+    // Enter on a mask taken from the list replaces it and applies the masks.
+    connect(FMasks, &TMaskListWidget::MaskReplaced, this, [this] { ApplyMasks(); });
     setTabOrder(FTree, FMasks->EditMask());
 }
 
@@ -130,19 +128,6 @@ void TFrameButtsVisible::SaveButts()
         FFastFilter->RecordUserChoice(item->Name, checked);
     }
     FFastFilter->Exceptions = FMasks->Masks();
-}
-
-bool TFrameButtsVisible::eventFilter(QObject *Watched, QEvent *Event)
-{
-    if (Watched == FMasks->EditMask() && Event->type() == QEvent::KeyPress && FMasks->EditedItem()) {
-        const int key = static_cast<QKeyEvent *>(Event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            FMasks->EditMaskEnter();
-            ApplyMasks();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(Watched, Event);
 }
 
 } // namespace drawings

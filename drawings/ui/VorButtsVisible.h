@@ -46,9 +46,6 @@ public:
     // The item of a node of the tree, null for anything else.
     static const TButtItem *ButtItem(const QTreeWidgetItem *Node);
 
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
-
 private:
     TButtList *FButts = nullptr;
     TCreateDrawingsParamsObjFilter *FFastFilter = nullptr;

@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTreeWidget>
@@ -117,9 +116,8 @@ TFrameFastHolesVisible::TFrameFastHolesVisible(QWidget *AParent) : QWidget(APare
         if (!FUpdating)
             ApplyMasks();
     });
-    // Runs before the mask list's own filter (installed later): Enter on a
-    // mask taken from the list replaces it and applies the masks.
-    FMasks->EditMask()->installEventFilter(this);
+    // Enter on a mask taken from the list replaces it and applies the masks.
+    connect(FMasks, &TMaskListWidget::MaskReplaced, this, [this] { ApplyMasks(); });
     setTabOrder(FTree, FMasks->EditMask());
 }
 
@@ -250,19 +248,6 @@ void TFrameFastHolesVisible::SaveFasteners(TFastenerList *, TCreateDrawingsParam
         FastFilter->RecordUserChoice(item->Hole->FullName, item->Checked);
     }
     FastFilter->Exceptions = FMasks->Masks();
-}
-
-bool TFrameFastHolesVisible::eventFilter(QObject *Watched, QEvent *Event)
-{
-    if (Watched == FMasks->EditMask() && Event->type() == QEvent::KeyPress && FMasks->EditedItem()) {
-        const int key = static_cast<QKeyEvent *>(Event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            FMasks->EditMaskEnter();
-            ApplyMasks();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(Watched, Event);
 }
 
 } // namespace drawings

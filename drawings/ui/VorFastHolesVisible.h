@@ -53,9 +53,6 @@ public:
     // The item of a node of the tree, null for anything else.
     static TFastItem *FastItem(QTreeWidgetItem *Node);
 
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
-
 private:
     void UpdateParentTick(QTreeWidgetItem *Parent);
 

@@ -90,8 +90,10 @@ void TMaskListWidget::ListBoxMaskClick()
 void TMaskListWidget::EditMaskEnter()
 {
     if (FEditedItem) {
-        if (QListWidgetItem *item = FList->currentItem())
+        if (QListWidgetItem *item = FList->currentItem()) {
             item->setText(FEdit->text());
+            emit MaskReplaced();
+        }
         return;
     }
     ButtonMaskAddClick();

@@ -33,6 +33,11 @@ public:
     // Enter in the edit box.
     void EditMaskEnter();
 
+signals:
+    // Enter replaced the mask taken from the list with the edit box's text
+    // (a new mask shows as a row the list gains).
+    void MaskReplaced();
+
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
