@@ -100,11 +100,12 @@ bool AskTargetLayer(int &LayerNo)
 void TcmOperSloyRassloenie::AfterCreate()
 {
     FCmdFinish = true;
-    TEditorState &st = EditorState();
-    const bool modal = std::exchange(st.ModalDialog, true);
     int layer = 0;
-    const bool ok = AskTargetLayer(layer);
-    st.ModalDialog = modal;
+    bool ok = false;
+    {
+        TModalDialogScope modal;
+        ok = AskTargetLayer(layer);
+    }
     if (ok)
         MoveSelectionToLayer(layer);
     RefreshHost();

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IDynButton;
@@ -254,6 +255,21 @@ struct TEditorState
     std::vector<std::unique_ptr<TcmCommand>> Retired;
 };
 TEditorState &EditorState();
+
+// The editor's modal-dialog mark for the life of a scope: set on entry, the
+// previous value given back however the scope ends (a dialog that throws
+// leaves the sign steps free again).
+class TModalDialogScope
+{
+public:
+    TModalDialogScope() : FOld(std::exchange(EditorState().ModalDialog, true)) {}
+    ~TModalDialogScope() { EditorState().ModalDialog = FOld; }
+    TModalDialogScope(const TModalDialogScope &) = delete;
+    TModalDialogScope &operator=(const TModalDialogScope &) = delete;
+
+private:
+    bool FOld;
+};
 
 // Keeps freed commands alive until the outermost framework call returns.
 class TCommandCallGuard

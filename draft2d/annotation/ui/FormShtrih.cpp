@@ -386,13 +386,9 @@ bool EditHatchParams()
 {
     if (ShtrihParamsHook())
         return ShtrihParamsHook()();
-    TEditorState &st = EditorState();
-    const bool modal = st.ModalDialog;
-    st.ModalDialog = true;
+    TModalDialogScope modal;
     TForm90 f;
-    const bool ok = f.exec() == QDialog::Accepted;
-    st.ModalDialog = modal;
-    return ok;
+    return f.exec() == QDialog::Accepted;
 }
 
 void MakeHatchStep(bool)

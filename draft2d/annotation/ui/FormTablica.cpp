@@ -624,13 +624,9 @@ bool EditTableDialog()
 {
     if (TablicaDialogHook())
         return TablicaDialogHook()();
-    TEditorState &st = EditorState();
-    const bool modal = st.ModalDialog;
-    st.ModalDialog = true;
+    TModalDialogScope modal;
     TFormTablica f;
-    const bool ok = f.exec() == QDialog::Accepted;
-    st.ModalDialog = modal;
-    return ok;
+    return f.exec() == QDialog::Accepted;
 }
 
 void PlaceTableStep(bool log)

@@ -12,19 +12,6 @@
 
 namespace {
 
-// The editor's modal-dialog flag while a command's dialog is up.
-class TAnnotModalScope
-{
-public:
-    TAnnotModalScope() : FOld(std::exchange(EditorState().ModalDialog, true)) {}
-    ~TAnnotModalScope() { EditorState().ModalDialog = FOld; }
-    TAnnotModalScope(const TAnnotModalScope &) = delete;
-    TAnnotModalScope &operator=(const TAnnotModalScope &) = delete;
-
-private:
-    bool FOld;
-};
-
 } // namespace
 
 void TcmOformTextCustom::SaveToRoot(TXmlNode &Root)
@@ -70,7 +57,7 @@ void TcmOformTable::AfterCreate()
     TcmCommand::AfterCreate();
     bool ok = false;
     {
-        TAnnotModalScope modal;
+        TModalDialogScope modal;
         ok = EditTableDialog();
     }
     if (!ok)
@@ -92,7 +79,7 @@ void TcmOformTable::ComDrawProc(bool log)
 void TcmOformTT::AfterCreate()
 {
     FCmdFinish = true;
-    TAnnotModalScope modal;
+    TModalDialogScope modal;
     ShowTechRequirements();
 }
 

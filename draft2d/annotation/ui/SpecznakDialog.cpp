@@ -233,11 +233,11 @@ bool EditSpecznakTexts(bool Zone, QString &Text1, QString &Text2, QString &Text3
     std::array<QString *, 4> texts{&Text1, &Text2, &Text3, &Text4};
     for (int i = 0; i < 4; ++i)
         form.SetFieldText(i, *texts[size_t(i)]);
-    bool &flag = EditorState().ModalDialog;
-    const bool was = flag;
-    flag = true;
-    const bool ok = form.exec() == QDialog::Accepted;
-    flag = was;
+    bool ok = false;
+    {
+        TModalDialogScope modal;
+        ok = form.exec() == QDialog::Accepted;
+    }
     for (int i = 0; i < 4; ++i)
         *texts[size_t(i)] = form.FieldText(i);
     return ok;

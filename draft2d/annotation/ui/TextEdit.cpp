@@ -30,15 +30,7 @@ TTextEditDialog &TextEditDialogHook()
 
 bool TextEditRunDialog(const QString &Caption)
 {
-    TEditorState &st = EditorState();
-    const bool old = st.ModalDialog;
-    st.ModalDialog = true;
-    struct TRestore
-    {
-        bool &Flag;
-        bool Old;
-        ~TRestore() { Flag = Old; }
-    } restore{st.ModalDialog, old};
+    TModalDialogScope modal;
     if (TextEditDialogHook())
         return TextEditDialogHook()(Caption);
     return TFormText::Edit(Caption);

@@ -296,11 +296,11 @@ void TFormTLChange::GetParams(TLineTypeParams &Params) const
 bool ShowTLChangeDialog(TLineTypeParams &Params)
 {
     TFormTLChange form(CurrentChild2D());
-    TEditorState &st = EditorState();
-    const bool wasModal = st.ModalDialog;
-    st.ModalDialog = true;
-    const bool ok = form.exec() == QDialog::Accepted;
-    st.ModalDialog = wasModal;
+    bool ok = false;
+    {
+        TModalDialogScope modal;
+        ok = form.exec() == QDialog::Accepted;
+    }
     if (ok)
         form.GetParams(Params);
     return ok;

@@ -123,12 +123,8 @@ void OcdButtons(QDialog *D, QVBoxLayout *Main, QPushButton *&Ok, QPushButton *&C
 // Runs a dialog modally with the editor told a modal dialog is up.
 bool OcdExec(QDialog &D)
 {
-    TEditorState &st = EditorState();
-    const bool old = st.ModalDialog;
-    st.ModalDialog = true;
-    const bool ok = D.exec() == QDialog::Accepted;
-    st.ModalDialog = old;
-    return ok;
+    TModalDialogScope modal;
+    return D.exec() == QDialog::Accepted;
 }
 
 } // namespace

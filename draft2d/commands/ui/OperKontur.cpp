@@ -168,10 +168,8 @@ TcmOformShtrih::TcmOformShtrih(IDynParameters *Params) : TcmOperSelectKontur(Par
     FShtrihParam = FParams ? Own(FParams->AddPopupMiddleItem(TranslateText("Параметры штриховки"))) : nullptr;
     if (FShtrihParam)
         FShtrihParam->SetOnClick([] {
-            TEditorState &st = EditorState();
-            const bool modal = std::exchange(st.ModalDialog, true);
+            TModalDialogScope modal;
             EditHatchParams();
-            st.ModalDialog = modal;
         });
 }
 

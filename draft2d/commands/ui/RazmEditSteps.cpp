@@ -192,15 +192,7 @@ void RazmEditIgnoreClick()
 
 bool RazmEditDialog(TRazmer &E)
 {
-    TEditorState &st = EditorState();
-    const bool old = st.ModalDialog;
-    st.ModalDialog = true;
-    struct TRestore
-    {
-        bool &Flag;
-        bool Old;
-        ~TRestore() { Flag = Old; }
-    } restore{st.ModalDialog, old};
+    TModalDialogScope modal;
     if (RazmEdDialogHook())
         return RazmEdDialogHook()(E);
     return ShowRazmInputDialog(E, true);
