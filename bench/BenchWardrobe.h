@@ -51,6 +51,7 @@ struct TWardrobeInfo
 {
     int Panels = 0;
     int Fittings = 0;
+    int FittingKinds = 0;   // library identities: distinct descriptions
     int Holes = 0;
     int Bands = 0;
     int Grooves = 0;
@@ -72,6 +73,8 @@ public:
     TWardrobeInfo Info;
     std::map<QString, int> PanelPos;
     std::map<QString, int> FittingPos;
+    // Library identities by description (name, holes and mesh as stored).
+    std::map<QByteArray, int> FittingIds;
     int NextPos = 1;
 
     // A panel AW x AH x AT whose local axes lie along AX, AY, AZ, its origin
@@ -195,6 +198,20 @@ public:
     {
         FF->SizeChanged();
         FB.Info.Triangles += FF->TriCount();
+        // Fittings of one kind and shape share a library identity, as the
+        // fittings placed from one library file do: the model document
+        // stores their description once. The description is read from a
+        // save of the fitting without identity, where it stays in the
+        // fitting's own node.
+        TXBSDoc doc("D");
+        FF->SaveToXBS(&doc);
+        if (const TXBSNode *desc = doc.FindNode("F0")) {
+            TXBSDoc one("F");
+            one.AssignChildren(desc);
+            const auto it = FB.FittingIds.try_emplace(one.RawByteStr(), 1000000 + int(FB.FittingIds.size())).first;
+            FF->SetFastID(it->second);
+            FB.Info.FittingKinds = int(FB.FittingIds.size());
+        }
     }
     TFitting(const TFitting &) = delete;
     TFitting &operator=(const TFitting &) = delete;

@@ -283,25 +283,27 @@ void BM_DrawingRun_Wardrobe(benchmark::State &State)
 BENCHMARK(BM_DrawingRun_Wardrobe)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // Panels and fittings below List.
-std::pair<int, int> CountParts(const T3DObjectList &List)
+struct TPartCount
 {
-    std::pair<int, int> n{0, 0};
+    int Panels = 0, Fittings = 0, FittingTriangles = 0;
+};
+
+void CountParts(const T3DObjectList &List, TPartCount &N)
+{
     for (int i = 0; i < List.Count(); ++i) {
         if (dynamic_cast<TFurnPanel *>(List[i]))
-            ++n.first;
-        else if (dynamic_cast<TFastener *>(List[i]))
-            ++n.second;
-        else if (auto *l = dynamic_cast<T3DObjectList *>(List[i])) {
-            const auto [p, f] = CountParts(*l);
-            n.first += p;
-            n.second += f;
-        }
+            ++N.Panels;
+        else if (auto *f = dynamic_cast<TFastener *>(List[i])) {
+            ++N.Fittings;
+            N.FittingTriangles += f->TriCount();
+        } else if (auto *l = dynamic_cast<T3DObjectList *>(List[i]))
+            CountParts(*l, N);
     }
-    return n;
 }
 
-// The model file read back as the model window reads it: the article and
-// every panel and fitting.
+// The model file read back as the model window reads it: the article, every
+// panel and fitting, and the fittings' meshes (shared descriptions give each
+// its own back).
 bool ModelFileReadsBack()
 {
     TScene &s = Scene();
@@ -314,11 +316,15 @@ bool ModelFileReadsBack()
     article->LoadFromXBS(doc.ArticleNode());
     ds.Model()->LoadFromXBS(doc.ModelParNode());
     doc.LoadList(doc.ModelNode(), ds.Model());
-    const auto [panels, fittings] = CountParts(*ds.Model());
-    std::printf("model file %.1f MB, read back: %d panels, %d fittings, article \"%s\"\n",
-                QFileInfo(file).size() / 1048576.0, panels, fittings, qPrintable(article->Name()));
+    TPartCount before, after;
+    CountParts(*s.DS.Model(), before);
+    CountParts(*ds.Model(), after);
+    std::printf("model file %.2f MB, read back: %d panels, %d fittings of %d triangles (%d written), article \"%s\"\n",
+                QFileInfo(file).size() / 1048576.0, after.Panels, after.Fittings, after.FittingTriangles,
+                before.FittingTriangles, qPrintable(article->Name()));
     QFile::remove(file);
-    return panels == s.Info.Panels && fittings == s.Info.Fittings && article->Name() == s.Article->Name();
+    return after.Panels == s.Info.Panels && after.Fittings == s.Info.Fittings &&
+           after.FittingTriangles == before.FittingTriangles && article->Name() == s.Article->Name();
 }
 
 // The phases of one run from its progress events.
@@ -448,10 +454,10 @@ int main(int argc, char **argv)
     Scene();
     RunParams();
     const wardrobe::TWardrobeInfo &w = Scene().Info;
-    std::printf("wardrobe: %d panels (%d distinct), %d fittings with %d holes, %d bands, %d grooves, %d triangles; "
-                "blocks: %d doors, %d drawers\n",
-                w.Panels, w.DistinctPanels, w.Fittings, w.Holes, w.Bands, w.Grooves, w.Triangles, w.DoorBlocks,
-                w.BoxBlocks);
+    std::printf("wardrobe: %d panels (%d distinct), %d fittings of %d library identities with %d holes, %d bands, "
+                "%d grooves, %d triangles; blocks: %d doors, %d drawers\n",
+                w.Panels, w.DistinctPanels, w.Fittings, w.FittingKinds, w.Holes, w.Bands, w.Grooves, w.Triangles,
+                w.DoorBlocks, w.BoxBlocks);
     TRun r;
     ColdCall("drawing run of the wardrobe", "BM_DrawingRun_Wardrobe", [&] { r = DrawingRun(); });
     if (!r.Failure.isEmpty()) {
