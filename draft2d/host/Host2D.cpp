@@ -66,6 +66,7 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
         fragment->setEnabled(ActiveChild() != nullptr);
         sheet->setEnabled(ActiveChild() != nullptr);
     });
+    FFileMenu = file;
     FProgramSeparator = file->addSeparator();
     file->addAction(TranslateText("Закрыть"), QKeySequence::Close, this, [this] {
         if (QMdiSubWindow *w = FArea->activeSubWindow())
@@ -384,7 +385,7 @@ void THost2D::OpenDocument(const QString &FileName, int)
 
 void THost2D::AddFileAction(QAction *Action)
 {
-    FProgramSeparator->parentWidget()->insertAction(FProgramSeparator, Action);
+    FFileMenu->insertAction(FProgramSeparator, Action);
 }
 
 void THost2D::RunCompanion(const QString &AProgram, const QString &AFileName, int)

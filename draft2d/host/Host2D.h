@@ -19,6 +19,7 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 class QToolBar;
 class QTimer;
 class TActionDataStorage;
@@ -71,6 +72,9 @@ protected:
     void dropEvent(QDropEvent *Event) override;
 
 private:
+    // The file menu and its separator before "Закрыть": actions of the
+    // program go above it.
+    QMenu *FFileMenu = nullptr;
     QAction *FProgramSeparator = nullptr;
     struct TPanel
     {
