@@ -50,6 +50,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -434,6 +435,13 @@ TFormDrawingsMain::TFormDrawingsMain(TDrawingMaker &AMaker, QWidget *AParent) : 
     BuildNavigation(ListBoxDrawing, PageControlAdv, PageControlAdv->currentIndex());
     BuildNavigation(ListBoxSpecif, PageControlSpecif, PageControlSpecif->currentIndex());
     LoadAll();
+    // The pages' own size where the screen allows, else nine tenths of the
+    // screen (the pages scroll); left to itself the window would take two
+    // thirds of the screen at most.
+    if (QScreen *s = screen()) {
+        const QSize room = s->availableGeometry().size() * 0.9;
+        resize(sizeHint().boundedTo(room).expandedTo(minimumSizeHint()));
+    }
 }
 
 TFormDrawingsMain::~TFormDrawingsMain() = default;
