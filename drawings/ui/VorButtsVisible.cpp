@@ -52,22 +52,14 @@ TFrameButtsVisible::TFrameButtsVisible(QWidget *AParent) : QWidget(AParent)
     FTree->setSelectionBehavior(QAbstractItemView::SelectRows);
     (new QVBoxLayout(treeBox))->addWidget(FTree);
 
-    auto *maskBox = new QGroupBox(TranslateText("Исключать по маске"), this);
-    maskBox->setObjectName(QStringLiteral("GroupBoxMask"));
-    FMasks = new TMaskListWidget(maskBox);
-    (new QVBoxLayout(maskBox))->addWidget(FMasks);
+    QGroupBox *maskBox = nullptr;
+    FMasks = TMaskListWidget::InGroupBox(this, maskBox);
 
     row->addWidget(treeBox, 2);
     row->addWidget(maskBox, 1);
 
-    // A mask the list gained ("+" or Enter on a new mask) applies at once;
-    // the masks of loading do not.
-    connect(FMasks->ListBoxMask()->model(), &QAbstractItemModel::rowsInserted, this, [this] {
-        if (!FLoading)
-            ApplyMasks();
-    });
-    // Enter on a mask taken from the list replaces it and applies the masks.
-    connect(FMasks, &TMaskListWidget::MaskReplaced, this, [this] { ApplyMasks(); });
+    // A mask the user adds or replaces applies at once.
+    connect(FMasks, &TMaskListWidget::MaskEntered, this, [this] { ApplyMasks(); });
     setTabOrder(FTree, FMasks->EditMask());
 }
 
@@ -82,7 +74,6 @@ void TFrameButtsVisible::AddButts(TButtList *AButts, TCreateDrawingsParamsObjFil
 {
     FButts = AButts;
     FFastFilter = AFastFilter;
-    FLoading = true;
     FTree->setUpdatesEnabled(false);
     FTree->clear();
     if (FButts) {
@@ -95,7 +86,6 @@ void TFrameButtsVisible::AddButts(TButtList *AButts, TCreateDrawingsParamsObjFil
     }
     FTree->setUpdatesEnabled(true);
     FMasks->SetMasks(FFastFilter ? FFastFilter->Exceptions : QStringList());
-    FLoading = false;
 }
 
 void TFrameButtsVisible::ApplyMasks()

@@ -51,7 +51,6 @@ private:
     TCreateDrawingsParamsObjFilter *FFastFilter = nullptr;
     QTreeWidget *FTree = nullptr;
     TMaskListWidget *FMasks = nullptr;
-    bool FLoading = false;
 };
 
 } // namespace drawings

@@ -98,10 +98,8 @@ TFrameFastHolesVisible::TFrameFastHolesVisible(QWidget *AParent) : QWidget(APare
     FTree->setExpandsOnDoubleClick(true);
     (new QVBoxLayout(treeBox))->addWidget(FTree);
 
-    auto *maskBox = new QGroupBox(TranslateText("Исключать по маске"), this);
-    maskBox->setObjectName(QStringLiteral("GroupBoxMask"));
-    FMasks = new TMaskListWidget(maskBox);
-    (new QVBoxLayout(maskBox))->addWidget(FMasks);
+    QGroupBox *maskBox = nullptr;
+    FMasks = TMaskListWidget::InGroupBox(this, maskBox);
 
     row->addWidget(treeBox, 2);
     row->addWidget(maskBox, 1);
@@ -110,14 +108,8 @@ TFrameFastHolesVisible::TFrameFastHolesVisible(QWidget *AParent) : QWidget(APare
         if (!FUpdating && Column == 0)
             VTFastTreeChecked(Node);
     });
-    // A mask the list gained ("+" or Enter on a new mask) applies at once;
-    // the masks of loading do not.
-    connect(FMasks->ListBoxMask()->model(), &QAbstractItemModel::rowsInserted, this, [this] {
-        if (!FUpdating)
-            ApplyMasks();
-    });
-    // Enter on a mask taken from the list replaces it and applies the masks.
-    connect(FMasks, &TMaskListWidget::MaskReplaced, this, [this] { ApplyMasks(); });
+    // A mask the user adds or replaces applies at once.
+    connect(FMasks, &TMaskListWidget::MaskEntered, this, [this] { ApplyMasks(); });
     setTabOrder(FTree, FMasks->EditMask());
 }
 

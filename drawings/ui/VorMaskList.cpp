@@ -3,10 +3,12 @@
 #include "core/Localization.h"
 
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 TMaskListWidget::TMaskListWidget(QWidget *AParent) : QWidget(AParent)
 {
@@ -38,6 +40,15 @@ TMaskListWidget::TMaskListWidget(QWidget *AParent) : QWidget(AParent)
     connect(FList, &QListWidget::itemClicked, this, [this] { ListBoxMaskClick(); });
 }
 
+TMaskListWidget *TMaskListWidget::InGroupBox(QWidget *Parent, QGroupBox *&Box)
+{
+    Box = new QGroupBox(TranslateText("Исключать по маске"), Parent);
+    Box->setObjectName(QStringLiteral("GroupBoxMask"));
+    auto *masks = new TMaskListWidget(Box);
+    (new QVBoxLayout(Box))->addWidget(masks);
+    return masks;
+}
+
 QStringList TMaskListWidget::Masks() const
 {
     QStringList out;
@@ -65,6 +76,7 @@ void TMaskListWidget::ButtonMaskAddClick()
     FList->addItem(text);
     FEdit->clear();
     FEdit->setFocus();
+    emit MaskEntered();
 }
 
 void TMaskListWidget::ButtonMaskDelClick()
@@ -92,7 +104,7 @@ void TMaskListWidget::EditMaskEnter()
     if (FEditedItem) {
         if (QListWidgetItem *item = FList->currentItem()) {
             item->setText(FEdit->text());
-            emit MaskReplaced();
+            emit MaskEntered();
         }
         return;
     }

@@ -11,6 +11,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
+class QGroupBox;
+
 class TMaskListWidget : public QWidget
 {
     Q_OBJECT
@@ -21,6 +23,9 @@ public:
     void SetMasks(const QStringList &AMasks);
     // The mask in the edit box came from the list: Enter replaces it.
     bool EditedItem() const noexcept { return FEditedItem; }
+    // The list in a group box "Исключать по маске" (object name
+    // "GroupBoxMask") made in Parent.
+    static TMaskListWidget *InGroupBox(QWidget *Parent, QGroupBox *&Box);
 
     QListWidget *ListBoxMask() const noexcept { return FList; }
     QLineEdit *EditMask() const noexcept { return FEdit; }
@@ -34,9 +39,9 @@ public:
     void EditMaskEnter();
 
 signals:
-    // Enter replaced the mask taken from the list with the edit box's text
-    // (a new mask shows as a row the list gains).
-    void MaskReplaced();
+    // The user added a mask ("+" or Enter) or replaced one with Enter;
+    // not sent by SetMasks nor by a deletion.
+    void MaskEntered();
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

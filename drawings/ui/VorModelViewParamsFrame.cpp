@@ -212,9 +212,8 @@ TFrameModelViewParams::TFrameModelViewParams(QWidget *AParent) : QWidget(AParent
 
         auto *filter = new QWidget;
         auto *fv = new QVBoxLayout(filter);
-        auto *maskBox = new QGroupBox(MvpTr("Исключать по маске"), filter);
-        FMasks = new TMaskListWidget(maskBox);
-        (new QVBoxLayout(maskBox))->addWidget(FMasks);
+        QGroupBox *maskBox = nullptr;
+        FMasks = TMaskListWidget::InGroupBox(filter, maskBox);
         fv->addWidget(maskBox);
         inner->addTab(filter, MvpTr("Фильтрация"));
     }

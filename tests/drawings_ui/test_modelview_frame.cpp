@@ -191,9 +191,15 @@ TEST(ModelViewFrame, SetPositionsEnablesItsGroup)
 
 // The mask list: "+" adds once whatever the case, Enter adds or, after a
 // click on a mask, replaces it; "-" deletes and selects the one before.
+// Only the user's additions and replacements say a mask was entered.
 TEST(ModelViewFrame, MaskList)
 {
     TMaskListWidget w;
+    int entered = 0;
+    QObject::connect(&w, &TMaskListWidget::MaskEntered, [&] { ++entered; });
+    w.SetMasks({QStringLiteral("a*")});
+    w.SetMasks({});
+    EXPECT_EQ(entered, 0);
     QLineEdit *e = w.EditMask();
     e->setText(QStringLiteral("Гвозд?1*"));
     w.ButtonMaskAddClick();
@@ -220,4 +226,6 @@ TEST(ModelViewFrame, MaskList)
     e->clear();
     w.ButtonMaskAddClick();
     EXPECT_EQ(w.Masks().size(), 1);
+    // Two additions (the repeat refused) and one replacement.
+    EXPECT_EQ(entered, 3);
 }
