@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace drawings;
@@ -101,6 +102,27 @@ QToolButton *MakeToggle(const char *Text, QWidget *Parent, QButtonGroup *Group)
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     Group->addButton(b);
     return b;
+}
+
+// Five exclusive toggles in Box laid out as a cross, the centre one checked.
+struct TToggleCross
+{
+    QToolButton *Top, *Bottom, *Left, *Right, *Centre;
+};
+
+TToggleCross MakeToggleCross(QGroupBox *Box, QButtonGroup *Group, const std::array<const char *, 5> &Texts)
+{
+    Group->setExclusive(true);
+    auto *grid = new QGridLayout(Box);
+    TToggleCross c{MakeToggle(Texts[0], Box, Group), MakeToggle(Texts[1], Box, Group), MakeToggle(Texts[2], Box, Group),
+                   MakeToggle(Texts[3], Box, Group), MakeToggle(Texts[4], Box, Group)};
+    grid->addWidget(c.Top, 0, 1);
+    grid->addWidget(c.Left, 1, 0);
+    grid->addWidget(c.Centre, 1, 1);
+    grid->addWidget(c.Right, 1, 2);
+    grid->addWidget(c.Bottom, 2, 1);
+    c.Centre->setChecked(true);
+    return c;
 }
 
 QPushButton *MakeButton(const char *Text, const char *Hint, QWidget *Parent)
@@ -213,36 +235,24 @@ TFrmDrawingDesigner::TFrmDrawingDesigner(TDesignerSampleSource ASource, QWidget 
 
     GroupBoxAlign = new QGroupBox(TranslateText("Привязка"), PanelList);
     FAlignGroup = new QButtonGroup(this);
-    FAlignGroup->setExclusive(true);
-    auto *align = new QGridLayout(GroupBoxAlign);
-    BtnAlignTop = MakeToggle("К верхнему краю", GroupBoxAlign, FAlignGroup);
-    BtnAlignBottom = MakeToggle("К нижнему краю", GroupBoxAlign, FAlignGroup);
-    BtnAlignLeft = MakeToggle("К левому краю", GroupBoxAlign, FAlignGroup);
-    BtnAlignRight = MakeToggle("К правому краю", GroupBoxAlign, FAlignGroup);
-    BtnAlignClient = MakeToggle("В центре", GroupBoxAlign, FAlignGroup);
-    align->addWidget(BtnAlignTop, 0, 1);
-    align->addWidget(BtnAlignLeft, 1, 0);
-    align->addWidget(BtnAlignClient, 1, 1);
-    align->addWidget(BtnAlignRight, 1, 2);
-    align->addWidget(BtnAlignBottom, 2, 1);
-    BtnAlignClient->setChecked(true);
+    const TToggleCross align = MakeToggleCross(GroupBoxAlign, FAlignGroup,
+        {"К верхнему краю", "К нижнему краю", "К левому краю", "К правому краю", "В центре"});
+    BtnAlignTop = align.Top;
+    BtnAlignBottom = align.Bottom;
+    BtnAlignLeft = align.Left;
+    BtnAlignRight = align.Right;
+    BtnAlignClient = align.Centre;
     list->addWidget(GroupBoxAlign);
 
     GroupBoxAlignment = new QGroupBox(TranslateText("Выравнивание"), PanelList);
     FAlignmentGroup = new QButtonGroup(this);
-    FAlignmentGroup->setExclusive(true);
-    auto *alignment = new QGridLayout(GroupBoxAlignment);
-    BtnAlignmentTop = MakeToggle("По верхнему краю", GroupBoxAlignment, FAlignmentGroup);
-    BtnAlignmentBottom = MakeToggle("По нижнему краю", GroupBoxAlignment, FAlignmentGroup);
-    BtnAlignmentLeft = MakeToggle("По левому краю", GroupBoxAlignment, FAlignmentGroup);
-    BtnAlignmentRight = MakeToggle("По правому краю", GroupBoxAlignment, FAlignmentGroup);
-    BtnAlignmentCenter = MakeToggle("По центру", GroupBoxAlignment, FAlignmentGroup);
-    alignment->addWidget(BtnAlignmentTop, 0, 1);
-    alignment->addWidget(BtnAlignmentLeft, 1, 0);
-    alignment->addWidget(BtnAlignmentCenter, 1, 1);
-    alignment->addWidget(BtnAlignmentRight, 1, 2);
-    alignment->addWidget(BtnAlignmentBottom, 2, 1);
-    BtnAlignmentCenter->setChecked(true);
+    const TToggleCross alignment = MakeToggleCross(GroupBoxAlignment, FAlignmentGroup,
+        {"По верхнему краю", "По нижнему краю", "По левому краю", "По правому краю", "По центру"});
+    BtnAlignmentTop = alignment.Top;
+    BtnAlignmentBottom = alignment.Bottom;
+    BtnAlignmentLeft = alignment.Left;
+    BtnAlignmentRight = alignment.Right;
+    BtnAlignmentCenter = alignment.Centre;
     list->addWidget(GroupBoxAlignment);
 
     auto *fields = new QGridLayout;
