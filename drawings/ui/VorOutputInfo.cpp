@@ -1,6 +1,7 @@
 #include "VorOutputInfo.h"
 
 #include "drawings/ui/VorDialogButtons.h"
+#include "drawings/ui/VorReplaceWindows.h"
 #include "core/Localization.h"
 #include "core/VorParams.h"
 #include "core/VorParamsLibs.h"
@@ -65,25 +66,7 @@ private:
 
 QString OutputInfoAsmText(const TDrawingObj &Obj)
 {
-    const char *kind = nullptr;
-    switch (Obj.DrawingObjType) {
-    case dotAssembly: kind = "Модель"; break;
-    case dotAssemblyOnDoor: kind = "Дверь"; break;
-    case dotAssemblyOnBox: kind = "Ящик"; break;
-    case dotAssemblyOnBlock: kind = "Блок"; break;
-    default: break;
-    }
-    QString text;
-    if (kind)
-        text += QStringLiteral("[") + TranslateText(kind) + QStringLiteral("] ");
-    if (Obj.DrawingObjType == dotAssembly)
-        text += TranslateText("Модель");
-    else if (const TObject3D *o = Obj.OriginalObj())
-        text += o->Name();
-    const QString pos = Obj.Position();
-    if (!pos.isEmpty())
-        text += QStringLiteral(" (") + TranslateText("поз") + QStringLiteral(".") + pos + QStringLiteral(")");
-    return text;
+    return DrawingObjRowCaption(Obj);
 }
 
 TFormOutputInfo::TFormOutputInfo(TMaterials &AMaterials, TDrawingObjects *AAsms, QWidget *AParent)

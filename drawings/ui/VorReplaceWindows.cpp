@@ -62,7 +62,7 @@ private:
 
 } // namespace
 
-QString ReplaceWindowsRowText(const TDrawingObj &Obj)
+QString DrawingObjRowCaption(const TDrawingObj &Obj)
 {
     QString text;
     const char *kind = nullptr;
@@ -82,6 +82,12 @@ QString ReplaceWindowsRowText(const TDrawingObj &Obj)
     const QString pos = Obj.Position();
     if (!pos.isEmpty())
         text += QStringLiteral(" (") + TranslateText("поз") + QStringLiteral(".") + pos + QStringLiteral(")");
+    return text;
+}
+
+QString ReplaceWindowsRowText(const TDrawingObj &Obj)
+{
+    QString text = DrawingObjRowCaption(Obj);
     if (Obj.IsChanged)
         text += QStringLiteral(" [") + TranslateText("изменен") + QStringLiteral("]");
     return text;

@@ -96,6 +96,9 @@ private:
     TPaintBoxWMF *FPreviewAssembly = nullptr;
 };
 
-// The text of an object's row: its kind, its name, its position and whether
-// it changed since its sheet was made.
+// An assembly or part row's caption: "[kind] " for assemblies, the name
+// ("Модель" for the model) and " (поз.<position>)" when it has one.
+QString DrawingObjRowCaption(const drawings::TDrawingObj &Obj);
+// The caption of an object's row and whether it changed since its sheet was
+// made.
 QString ReplaceWindowsRowText(const drawings::TDrawingObj &Obj);
