@@ -8,6 +8,7 @@
 // - switching between two sets through the set bar: SaveAll, the maker's
 //   filters, RefreshSetList and LoadAll (goal 50 ms);
 // - the six naming previews after a length change (goal a tenth of a frame).
+#include "FakeDrawingSource.h"
 #include "BenchRatio.h"
 #include "TempSettings.h"
 
@@ -46,24 +47,6 @@ constexpr int PanelsPerBlock = 70;
 constexpr int FastenersPerBlock = 30;
 constexpr int FastenerKinds = 30;   // distinct names, two hole kinds each
 
-class TBenchSource : public IDrawingSource
-{
-public:
-    TBenchSource(TModel3D *AModel, TFurnArticle *AArticle) : FModel(AModel), FArticle(AArticle) {}
-    TModel3D *Model() override { return FModel; }
-    TFurnArticle *Article() override { return FArticle; }
-    int UID() const override { return 1; }
-    bool IsWindow() const override { return true; }
-    bool SaveModel(const QString &) override { return true; }
-    QByteArray *EstimateData() override { return &Estimate; }
-
-    QByteArray Estimate;
-
-private:
-    TModel3D *FModel;
-    TFurnArticle *FArticle;
-};
-
 int TreeNodes(const QTreeWidget *Tree)
 {
     int n = 0;
@@ -84,7 +67,7 @@ struct TMainBench
     TTempSettings Settings;
     TDesigner3D DS;
     TFurnArticle *Article = nullptr;
-    std::unique_ptr<TBenchSource> Source;
+    std::unique_ptr<TFakeDrawingSource> Source;
     TDrawingMaker Maker;
     int Objects = 0;
 
@@ -132,7 +115,8 @@ struct TMainBench
         Article->SetName(QStringLiteral("Шкаф-купе"));
         Article->SetCode(QStringLiteral("ШК-2400"));
         Article->SetOrderName(QStringLiteral("Заказ 17"));
-        Source = std::make_unique<TBenchSource>(DS.Model(), Article);
+        Source = std::make_unique<TFakeDrawingSource>(DS.Model(), Article, 1, true);
+        Source->HasEstimate = true;
         {
             TEstimateDataHelper h(false);
             h.SetOrderCount(2);

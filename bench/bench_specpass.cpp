@@ -8,6 +8,7 @@
 // into the panel tables of each material, the band tables and the table of
 // fittings, display and dBase lists). Each run's tables (names and row
 // counts) are checked against the first run's. Goal: under 1 s.
+#include "FakeDrawingSource.h"
 #include "BenchRatio.h"
 
 #include "TempSettings.h"
@@ -31,25 +32,11 @@ namespace {
 
 constexpr int Panels = 2000, Materials = 10, Fittings = 200;
 
-class TPassSource : public IDrawingSource
-{
-public:
-    explicit TPassSource(TModel3D *AModel) : FModel(AModel) {}
-    TModel3D *Model() override { return FModel; }
-    TFurnArticle *Article() override { return nullptr; }
-    int UID() const override { return 1; }
-    bool IsWindow() const override { return false; }
-    bool SaveModel(const QString &) override { return true; }
-
-private:
-    TModel3D *FModel;
-};
-
 struct TPassScene
 {
     TTempSettings Settings;
     TDesigner3D DS;
-    std::unique_ptr<TPassSource> Source;
+    std::unique_ptr<TFakeDrawingSource> Source;
     QStringList Reference;
 
     TPassScene()
@@ -84,7 +71,7 @@ struct TPassScene
             f->SetName(QString::fromUtf8(names[i % 5]));
             f->SetForEstimate(true);
         }
-        Source = std::make_unique<TPassSource>(DS.Model());
+        Source = std::make_unique<TFakeDrawingSource>(DS.Model(), nullptr, 1, false);
         TCreateDrawingsParams &all = CreateDrawingsParams();
         all.ShowParams = false;
         TCrDrawingParSpecif &sp = *all.ActiveSet()->Specif;

@@ -1,6 +1,7 @@
 // The drawing run on a small model: the questions it asks, the sheets it
 // makes into a library or into windows, its closing steps on every exit and
 // the sheet class of each kind of object.
+#include "FakeDrawingSource.h"
 #include "FakeSheetWindows.h"
 #include "PanelDrawersTestSupport.h"
 
@@ -68,28 +69,6 @@ public:
     }
 };
 
-class TMkSource : public IDrawingSource
-{
-public:
-    TMkSource(TModel3D *AModel, TFurnArticle *AArticle) : FModel(AModel), FArticle(AArticle) {}
-    TModel3D *Model() override { return FModel; }
-    TFurnArticle *Article() override { return FArticle; }
-    int UID() const override { return 77; }
-    bool IsWindow() const override { return Window; }
-    bool SaveModel(const QString &FileName) override
-    {
-        Saved << FileName;
-        return true;
-    }
-    void UndoStep(const QString &Name) override { Saved << QStringLiteral("Undo ") + Name; }
-    bool Window = false;
-    QStringList Saved;
-
-private:
-    TModel3D *FModel;
-    TFurnArticle *FArticle;
-};
-
 class MakerTest : public PanelDrawersTest
 {
 protected:
@@ -140,7 +119,7 @@ protected:
     T3DPtr<TFurnArticle> FArticle = TObject3D::Create<TFurnArticle>(&FDesigner);
     TMkHost FHost;
     TFakeSheetWindows FWindows;
-    TMkSource FSource{FDesigner.Model(), FArticle.get()};
+    TFakeDrawingSource FSource{FDesigner.Model(), FArticle.get(), 77, false};
 };
 
 } // namespace
@@ -575,7 +554,8 @@ TEST_F(MakerTest, MaterialSwitchesKeptWithTheArticle)
     ASSERT_TRUE(mat);
     mat->Drawing = false;
     m.SaveParams();
-    EXPECT_EQ(FSource.Saved, QStringList{QStringLiteral("Undo Редактирование параметров")});
+    EXPECT_TRUE(FSource.Saved.isEmpty());
+    EXPECT_EQ(FSource.Undo, QStringList{QStringLiteral("Редактирование параметров")});
     ASSERT_TRUE(FArticle->ExtraInfo()->SearchPath("Drawings/Materials"));
 
     m.BeforeMake();

@@ -1,6 +1,7 @@
 // The specification pass of a drawing run: rows grouped into captioned
 // tables, the block tree's captions and sizes, the .spc file and the names of
 // the files each format writes.
+#include "FakeDrawingSource.h"
 #include "FakeSheetWindows.h"
 #include "PanelDrawersTestSupport.h"
 
@@ -25,20 +26,6 @@
 using namespace drawings;
 
 namespace {
-
-class TSpSource : public IDrawingSource
-{
-public:
-    explicit TSpSource(TModel3D *AModel) : FModel(AModel) {}
-    TModel3D *Model() override { return FModel; }
-    TFurnArticle *Article() override { return nullptr; }
-    int UID() const override { return 5; }
-    bool IsWindow() const override { return false; }
-    bool SaveModel(const QString &) override { return true; }
-
-private:
-    TModel3D *FModel;
-};
 
 class SpecifPassTest : public PanelDrawersTest
 {
@@ -502,7 +489,7 @@ TEST_F(SpecifPassTest, WorkbookIntoTheLibrary)
 TEST_F(SpecifPassTest, ExportsByFormat)
 {
     Panel()->Build();
-    TSpSource source(FDesigner.Model());
+    TFakeDrawingSource source(FDesigner.Model(), nullptr, 5, false);
     TDrawingMaker &m = DrawingMaker();
     m.SetSource(&source);
     m.MakeExports();
@@ -567,7 +554,7 @@ TEST_F(SpecifPassTest, FastenerAndAssemblyTables)
     asm3->SetName(QStringLiteral("Направляющие"));
     fastener(asm3, QStringLiteral("Винт направляющей"), true);
 
-    TSpSource source(FDesigner.Model());
+    TFakeDrawingSource source(FDesigner.Model(), nullptr, 5, false);
     TDrawingMaker &m = DrawingMaker();
     m.SetSource(&source);
     struct Case

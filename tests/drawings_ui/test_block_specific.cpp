@@ -2,6 +2,7 @@
 // objects become nodes, where the objects of unchecked blocks go, the
 // numbering of equal captions, the block sizes, the top entry's name, the
 // page's settings and its handover to the drawing maker.
+#include "FakeDrawingSource.h"
 #include "../drawings/DrawingsTestSupport.h"
 
 #include "drawings/DrawingsMaker.h"
@@ -30,17 +31,6 @@
 using namespace drawings;
 
 namespace {
-
-class TBsSource : public IDrawingSource
-{
-public:
-    TFurnArticle *Art = nullptr;
-    TModel3D *Model() override { return nullptr; }
-    TFurnArticle *Article() override { return Art; }
-    int UID() const override { return 0; }
-    bool IsWindow() const override { return false; }
-    bool SaveModel(const QString &) override { return true; }
-};
 
 class BlockSpecific : public DrawingsTest
 {
@@ -147,10 +137,10 @@ TEST_F(BlockSpecific, NoBlocksHandsOverTheTopEntry)
     List<TFurnAsm>(Root(), QStringLiteral("Ящик"));
     T3DPtr<TFurnArticle> art = TObject3D::Create<TFurnArticle>(&FWrite);
     art->SetName(QStringLiteral("Шкаф"));
-    TBsSource source;
+    TFakeDrawingSource source(nullptr, nullptr, 0, false);
     for (bool withArticle : {false, true}) {
         SCOPED_TRACE(withArticle);
-        source.Art = withArticle ? art.get() : nullptr;
+        source.ArticlePtr = withArticle ? art.get() : nullptr;
         FMaker.SetSource(&source);
         AddModelFromFile();
         EXPECT_EQ(FFrame.VTBlockModel->topLevelItemCount(), 0);

@@ -1,6 +1,7 @@
 // The drawing settings window: what a fresh set shows, that loading and
 // saving keep the set, the value mappings of single controls, the naming
 // previews and menus, the dependent controls, and what OK and Cancel do.
+#include "FakeDrawingSource.h"
 #include "PanelDrawersTestSupport.h"
 
 #include "core/MessageDialogs.h"
@@ -74,24 +75,6 @@ public:
     std::vector<TMsgDlgType> Types;
     QStringList Answers;
     QString FileAnswer;
-};
-
-class TMainSource : public IDrawingSource
-{
-public:
-    TMainSource(TModel3D *AModel, TFurnArticle *AArticle) : FModel(AModel), FArticle(AArticle) {}
-    TModel3D *Model() override { return FModel; }
-    TFurnArticle *Article() override { return FArticle; }
-    int UID() const override { return 7; }
-    bool IsWindow() const override { return true; }
-    bool SaveModel(const QString &) override { return true; }
-    QByteArray *EstimateData() override { return &Estimate; }
-
-    QByteArray Estimate;
-
-private:
-    TModel3D *FModel;
-    TFurnArticle *FArticle;
 };
 
 class DrawingsMainTest : public PanelDrawersTest
@@ -430,7 +413,8 @@ TEST_F(DrawingsMainTest, ProductDataAndEstimate)
     article->SetName(QStringLiteral("Шкаф"));
     article->SetCode(QStringLiteral("A-1"));
     article->SetOrderName(QStringLiteral("З-7"));
-    TMainSource src(FDesigner.Model(), article);
+    TFakeDrawingSource src(FDesigner.Model(), article, 7, true);
+    src.HasEstimate = true;
     {
         TEstimateDataHelper h(false);
         h.SetOrderCount(4);

@@ -1,6 +1,7 @@
 // A drawing run inside the drafting host: its sheets become drafting windows
 // of the host keeping their drawing information, a second run finds them and
 // replaces the changed part's window, and the host hears of the run.
+#include "FakeDrawingSource.h"
 #include "PanelDrawersTestSupport.h"
 #include "RecordingHost.h"
 
@@ -24,21 +25,6 @@ using drawings::TCreateDrawingsParamsSet;
 using drawings::TReplaceWindowsData;
 
 namespace {
-
-class THlSource : public IDrawingSource
-{
-public:
-    THlSource(TModel3D *AModel, TFurnArticle *AArticle) : FModel(AModel), FArticle(AArticle) {}
-    TModel3D *Model() override { return FModel; }
-    TFurnArticle *Article() override { return FArticle; }
-    int UID() const override { return 41; }
-    bool IsWindow() const override { return true; }
-    bool SaveModel(const QString &) override { return true; }
-
-private:
-    TModel3D *FModel;
-    TFurnArticle *FArticle;
-};
 
 // Two panels are one part when their contours agree (the model tools' test
 // is not linked here).
@@ -117,7 +103,7 @@ protected:
     TRecordingHost FHost;
     QWidget FMain;
     T3DPtr<TFurnArticle> FArticle = TObject3D::Create<TFurnArticle>(&FDesigner);
-    THlSource FSource{FDesigner.Model(), FArticle.get()};
+    TFakeDrawingSource FSource{FDesigner.Model(), FArticle.get(), 41, true};
     int FMade = 0;
     int FAsked = 0;
 };

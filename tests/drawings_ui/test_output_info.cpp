@@ -1,6 +1,7 @@
 // The output information dialog: which tabs it opens with, the materials'
 // flags, sorting and moving rows, the "Все" boxes, the assembly items, what
 // the maker's lists hold after OK and Cancel, and the keys.
+#include "FakeDrawingSource.h"
 #include "FakeSheetWindows.h"
 #include "PanelDrawersTestSupport.h"
 
@@ -379,23 +380,6 @@ TEST_F(OutputInfoTest, Keys)
 
 namespace {
 
-class TOiSource : public IDrawingSource
-{
-public:
-    TOiSource(TModel3D *AModel, TFurnArticle *AArticle) : FModel(AModel), FArticle(AArticle) {}
-    TModel3D *Model() override { return FModel; }
-    TFurnArticle *Article() override { return FArticle; }
-    int UID() const override { return 77; }
-    bool IsWindow() const override { return true; }
-    bool SaveModel(const QString &) override { return true; }
-    void UndoStep(const QString &Name) override { Undo << Name; }
-    QStringList Undo;
-
-private:
-    TModel3D *FModel;
-    TFurnArticle *FArticle;
-};
-
 // Edit acts in the next dialog shown.
 void WhenShown(const std::function<void(TFormOutputInfo &)> &Edit)
 {
@@ -457,7 +441,7 @@ TEST_F(OutputInfoTest, RunFollowsTheDialogAndOkStoresTheFlags)
         shelf->Build();
         T3DPtr<TFurnArticle> article = TObject3D::Create<TFurnArticle>(&ds);
         article->SetName(QStringLiteral("Тумба"));
-        TOiSource source(ds.Model(), article.get());
+        TFakeDrawingSource source(ds.Model(), article.get(), 77, true);
         TOiHost host;
         TFakeSheetWindows windows;
         TOiRestore restore;
@@ -519,7 +503,7 @@ TEST_F(OutputInfoTest, MovedRowsOrderTheMaterialTables)
         }
         T3DPtr<TFurnArticle> article = TObject3D::Create<TFurnArticle>(&ds);
         article->SetName(QStringLiteral("Тумба"));
-        TOiSource source(ds.Model(), article.get());
+        TFakeDrawingSource source(ds.Model(), article.get(), 77, true);
         TOiRestore restore;
         TCreateDrawingsParamsSet &set = *Params().ActiveSet();
         set.Specif->FileFormats = 0;
