@@ -5,6 +5,7 @@
 #include "app/FrameParamFastenerSelector.h"
 #include "app/FrameParamFurnSelector.h"
 #include "app/FrameParamValue.h"
+#include "core/ui/ButtonGroups.h"
 #include "core/Localization.h"
 #include "doors/ParamFurnProfiles.h"
 #include "furniture/ParamFasteners.h"
@@ -111,19 +112,6 @@ QLabel *NewLabel(QWidget *Parent, const QString &Text, QWidget *Buddy = nullptr)
     if (Buddy)
         l->setBuddy(Buddy);
     return l;
-}
-
-// Presses the button of a group, or none (a value the page has no button for).
-void PressButton(QButtonGroup *Group, QAbstractButton *Button)
-{
-    if (Button) {
-        Button->setChecked(true);
-        return;
-    }
-    Group->setExclusive(false);
-    for (QAbstractButton *b : Group->buttons())
-        b->setChecked(false);
-    Group->setExclusive(true);
 }
 
 const TParamFurnProfileEnd *AsEnd(const F *Furn)
@@ -677,8 +665,8 @@ void TDoorsFrameAdapterCombo::LoadControls()
         f->PageControlMain->setCurrentIndex(0);
         f->PageControl1->setCurrentIndex(0);
     }
-    PressButton(f->FrameTypeGroup, f->FrameTypeButton(p->FrameType));
-    PressButton(f->ProfileTypeGroup, p->SetupProfileType == TCombo::sptProfileForMirror ? f->sbProfileForMirror
+    PressGroupButton(f->FrameTypeGroup, f->FrameTypeButton(p->FrameType));
+    PressGroupButton(f->ProfileTypeGroup, p->SetupProfileType == TCombo::sptProfileForMirror ? f->sbProfileForMirror
                                      : p->SetupProfileType == TCombo::sptCutForDSP    ? f->sbCutForDSP
                                                                                       : nullptr);
 

@@ -1,6 +1,7 @@
 #include "app/RadioGroup.h"
 
 #include "app/FrameParamFurnSelector.h"
+#include "core/ui/ButtonGroups.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -80,15 +81,7 @@ int TRadioGroup::ItemIndex() const
 
 void TRadioGroup::SetItemIndex(int Index)
 {
-    if (Index >= 0 && Index < FButtons.size()) {
-        FButtons[Index]->setChecked(true);
-        return;
-    }
-    // An exclusive group keeps one button down; let go of it for a moment.
-    FGroup->setExclusive(false);
-    for (QRadioButton *b : FButtons)
-        b->setChecked(false);
-    FGroup->setExclusive(true);
+    PressGroupButton(FGroup, Index >= 0 && Index < FButtons.size() ? FButtons[Index] : nullptr);
 }
 
 void TRadioGroup::SetItems(const QStringList &Items)

@@ -1,6 +1,7 @@
 #include "FormDrawingDesigner.h"
 
 #include "core/Localization.h"
+#include "core/ui/ButtonGroups.h"
 #include "core/MessageDialogs.h"
 #include "core/VortaResource.h"
 #include "core/ui/PaintBoxWMF.h"
@@ -132,19 +133,6 @@ QPushButton *MakeButton(const char *Text, const char *Hint, QWidget *Parent)
         b->setToolTip(TranslateText(Hint));
     b->setAutoDefault(false);
     return b;
-}
-
-// Presses Button of its exclusive group, or none.
-void Press(QButtonGroup *Group, QAbstractButton *Button)
-{
-    if (Button) {
-        Button->setChecked(true);
-        return;
-    }
-    Group->setExclusive(false);
-    for (QAbstractButton *b : Group->buttons())
-        b->setChecked(false);
-    Group->setExclusive(true);
 }
 
 } // namespace
@@ -582,7 +570,7 @@ void TFrmDrawingDesigner::UpdateControls()
     case TAlign::alClient: dock = BtnAlignClient; break;
     default: break;
     }
-    Press(FAlignGroup, dock);
+    PressGroupButton(FAlignGroup, dock);
     for (QAbstractButton *b : FAlignGroup->buttons())
         b->setEnabled(below);
 
@@ -595,15 +583,15 @@ void TFrmDrawingDesigner::UpdateControls()
     BtnAlignmentCenter->setEnabled(horiz || vert);
     if (horiz) {
         switch (item->Params()->HorizAlign) {
-        case TAlignment::taLeftJustify: Press(FAlignmentGroup, BtnAlignmentLeft); break;
-        case TAlignment::taRightJustify: Press(FAlignmentGroup, BtnAlignmentRight); break;
-        case TAlignment::taCenter: Press(FAlignmentGroup, BtnAlignmentCenter); break;
+        case TAlignment::taLeftJustify: PressGroupButton(FAlignmentGroup, BtnAlignmentLeft); break;
+        case TAlignment::taRightJustify: PressGroupButton(FAlignmentGroup, BtnAlignmentRight); break;
+        case TAlignment::taCenter: PressGroupButton(FAlignmentGroup, BtnAlignmentCenter); break;
         }
     } else if (vert) {
         switch (item->Params()->VertAlign) {
-        case TVerticalAlignment::taAlignTop: Press(FAlignmentGroup, BtnAlignmentTop); break;
-        case TVerticalAlignment::taAlignBottom: Press(FAlignmentGroup, BtnAlignmentBottom); break;
-        case TVerticalAlignment::taVerticalCenter: Press(FAlignmentGroup, BtnAlignmentCenter); break;
+        case TVerticalAlignment::taAlignTop: PressGroupButton(FAlignmentGroup, BtnAlignmentTop); break;
+        case TVerticalAlignment::taAlignBottom: PressGroupButton(FAlignmentGroup, BtnAlignmentBottom); break;
+        case TVerticalAlignment::taVerticalCenter: PressGroupButton(FAlignmentGroup, BtnAlignmentCenter); break;
         }
     }
     ComboPage->setEnabled(below && !item->List());
