@@ -1,6 +1,7 @@
 // The sheet base (build order, fitting into the format, title block choice,
 // operations table) and the specification sheets with their printing.
 #include "DrawingsTestSupport.h"
+#include "FakeSheetWindows.h"
 #include "NullDialogs.h"
 
 #include "drawings/DrawingsCustomDrawing.h"
@@ -337,33 +338,12 @@ TEST_F(SheetBaseTest, OperationsTableIsDrawnWithAColumnSetOfItsOwn)
 
 namespace {
 
-class TSheetWindow : public IDrawingWindow
-{
-public:
-    explicit TSheetWindow(const QString &ACaption) : Caption(ACaption), FSheet(QString(), 1.0) {}
-    TOblOkn &Sheet() override { return FSheet; }
-    TXBSNode &DrawingInfo() override { return FInfo; }
-    QString FileName() const override { return Caption; }
-    void Activate() override {}
-    QString Caption;
-
-private:
-    TOblOkn FSheet;
-    TXBSDoc FInfo;
-};
-
-class TSheetWindows : public IDrawingWindows
+// The fake windows as the program's sheet windows while the object lives.
+class TSheetWindows : public TFakeSheetWindows
 {
 public:
     TSheetWindows() { SetDrawingWindows(this); }
     ~TSheetWindows() override { SetDrawingWindows(nullptr); }
-    IDrawingWindow *CreateWindow(const QString &Caption) override
-    {
-        Items.push_back(std::make_unique<TSheetWindow>(Caption));
-        return Items.back().get();
-    }
-    std::vector<IDrawingWindow *> Windows() override { return {}; }
-    std::vector<std::unique_ptr<TSheetWindow>> Items;
 };
 
 class TRecordingCompanion : public ICompanionRunner
