@@ -1,6 +1,7 @@
 // The output information dialog: which tabs it opens with, the materials'
 // flags, sorting and moving rows, the "Все" boxes, the assembly items, what
 // the maker's lists hold after OK and Cancel, and the keys.
+#include "GridClicks.h"
 #include "FakeDrawingSource.h"
 #include "FakeSheetWindows.h"
 #include "PanelDrawersTestSupport.h"
@@ -82,19 +83,6 @@ protected:
         return r;
     }
 
-    static void ClickTitle(QTableWidget *Grid, int Col)
-    {
-        QHeaderView *h = Grid->horizontalHeader();
-        const QPoint at(h->sectionViewportPosition(Col) + h->sectionSize(Col) / 2, h->height() / 2);
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
-    }
-
-    static void ClickCell(QTableWidget *Grid, int Row, int Col)
-    {
-        const QRect cell = Grid->visualRect(Grid->model()->index(Row, Col));
-        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, cell.center());
-    }
-
     static QStringList Items(const QListWidget *List)
     {
         QStringList r;
@@ -158,21 +146,21 @@ TEST_F(OutputInfoTest, SortingAndBackToTheInitialOrder)
         int Sort;
     };
     EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Материал"));
-    ClickTitle(grid, 0);
+    ClickGridTitle(grid, 0);
     EXPECT_EQ(Rows(form), Split("C:+- a:-+ b:++"));
     EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Материал (По возрастанию)"));
     EXPECT_EQ(form.SortType(), 1);
     // "a" gets its drawing flag, "b" loses its specification flag.
-    ClickCell(grid, 1, 1);
-    ClickCell(grid, 2, 2);
+    ClickGridCell(grid, 1, 1);
+    ClickGridCell(grid, 2, 2);
     // A click in the name column or on a flag title changes no flag.
-    ClickCell(grid, 0, 0);
-    ClickTitle(grid, 1);
+    ClickGridCell(grid, 0, 0);
+    ClickGridTitle(grid, 1);
     EXPECT_EQ(Rows(form), Split("C:+- a:++ b:+-"));
-    ClickTitle(grid, 0);
+    ClickGridTitle(grid, 0);
     EXPECT_EQ(Rows(form), Split("b:+- a:++ C:+-"));
     EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Материал (По убыванию)"));
-    ClickTitle(grid, 0);
+    ClickGridTitle(grid, 0);
     EXPECT_EQ(Rows(form), Split("b:+- C:+- a:++"));
     EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Материал"));
     EXPECT_EQ(form.SortType(), 0);
@@ -219,12 +207,12 @@ TEST_F(OutputInfoTest, AllBoxesSetTheirColumn)
     QTest::mouseClick(form.CheckBoxSpecific, Qt::LeftButton);
     EXPECT_EQ(Rows(form), Split("ЛДСП:-+ МДФ:-+ ДВП:-+"));
     // One drawing flag ticked leaves the box alone ...
-    ClickCell(form.SGMaterials, 1, 1);
+    ClickGridCell(form.SGMaterials, 1, 1);
     EXPECT_FALSE(form.CheckBoxDrawing->isChecked());
     EXPECT_EQ(Rows(form), Split("ЛДСП:-+ МДФ:++ ДВП:-+"));
     // ... until sorting refills the grid: the box is ticked again and with it
     // every material's drawing flag.
-    ClickTitle(form.SGMaterials, 0);
+    ClickGridTitle(form.SGMaterials, 0);
     EXPECT_TRUE(form.CheckBoxDrawing->isChecked());
     EXPECT_EQ(Rows(form), Split("ДВП:++ ЛДСП:++ МДФ:++"));
 }
@@ -248,7 +236,7 @@ TEST_F(OutputInfoTest, MovedRowsAndFlagsReachTheListOnClosing)
         EXPECT_EQ(handles->visualIndex(0), 0);
         EXPECT_EQ(form.SGMaterials->currentRow(), 0);
         handles->moveSection(1, 2);
-        ClickCell(form.SGMaterials, 0, 2);
+        ClickGridCell(form.SGMaterials, 0, 2);
         EXPECT_EQ(Rows(form), Split("ДВП:+- МДФ:++ ЛДСП:++"));
         // The list is not touched while the dialog is open.
         EXPECT_EQ(List(FMats), Split("ЛДСП:++ МДФ:++ ДВП:++"));
@@ -465,7 +453,7 @@ TEST_F(OutputInfoTest, RunFollowsTheDialogAndOkStoresTheFlags)
         host.Edit = [&](TFormOutputInfo &Form) {
             EXPECT_EQ(Rows(Form), Split("ЛДСП:++ МДФ:+-"));
             EXPECT_EQ(Items(Form.CheckListBox1), QStringList{QStringLiteral("[Модель] Модель")});
-            ClickCell(Form.SGMaterials, 0, 1);
+            ClickGridCell(Form.SGMaterials, 0, 1);
             Form.CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
             QTest::mouseClick(ok ? Form.ButtonOK : Form.ButtonCancel, Qt::LeftButton);
         };

@@ -1,6 +1,7 @@
 // The dialog that asks which open sheets a drawing run makes again: which
 // tabs it shows, the rows' texts and marks, sorting, the keys, Cancel and OK,
 // and the preview of the selected object's open sheet.
+#include "GridClicks.h"
 #include "../drawings/DrawingsTestSupport.h"
 
 #include "GoldenPicture.h"
@@ -109,19 +110,6 @@ protected:
         return r;
     }
 
-    static void ClickTitle(QTableWidget *Grid, int Col)
-    {
-        QHeaderView *h = Grid->horizontalHeader();
-        const QPoint at(h->sectionViewportPosition(Col) + h->sectionSize(Col) / 2, h->height() / 2);
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
-    }
-
-    static void ClickCell(QTableWidget *Grid, int Row, int Col)
-    {
-        const QRect cell = Grid->visualRect(Grid->model()->index(Row, Col));
-        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, cell.center());
-    }
-
     TDesigner3D FDS;
     TFakeWindows FWindows;
     TDrawingObjects FParts, FAsms;
@@ -198,17 +186,17 @@ TEST_F(ReplaceWindowsTest, RowTextsAndMarks)
         return s;
     };
     // The title cells mark every row of their tab and nothing else.
-    ClickTitle(grid, 2);
+    ClickGridTitle(grid, 2);
     EXPECT_EQ(marks(), QStringLiteral("LLLL"));
     EXPECT_EQ(hidden->ReplaceType, rwtReplace);
     EXPECT_EQ(shelf->ReplaceType, rwtReplace);
     // A data cell marks its row; a click in the name column changes nothing.
-    ClickCell(grid, 1, 1);
-    ClickCell(grid, 2, 0);
+    ClickGridCell(grid, 1, 1);
+    ClickGridCell(grid, 2, 0);
     EXPECT_EQ(marks(), QStringLiteral("LRLL"));
-    ClickTitle(grid, 1);
+    ClickGridTitle(grid, 1);
     EXPECT_EQ(marks(), QStringLiteral("RRRR"));
-    ClickCell(grid, 0, 2);
+    ClickGridCell(grid, 0, 2);
     EXPECT_EQ(marks(), QStringLiteral("LRRR"));
     EXPECT_EQ(model->ReplaceType, rwtLeave);
 }
@@ -237,7 +225,7 @@ TEST_F(ReplaceWindowsTest, TitleClicksCycleTheOrder)
     EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Объект "));
     for (const Step s : {Step{"Cab", "Объект (По возрастанию)", ssMinToMax},
                          Step{"baC", "Объект (По убыванию)", ssMaxToMin}, Step{"bCa", "Объект ", ssNone}}) {
-        ClickTitle(grid, 0);
+        ClickGridTitle(grid, 0);
         EXPECT_EQ(names(), QString::fromUtf8(s.Order));
         EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QString::fromUtf8(s.Title));
         EXPECT_EQ(form.SortStyle(grid), s.Style);
@@ -332,9 +320,9 @@ TEST_F(ReplaceWindowsTest, PreviewShowsTheOpenSheet)
     form.show();
     // The first row is selected on filling.
     EXPECT_FALSE(box->PictureSize().isEmpty());
-    ClickCell(grid, 1, 0);
+    ClickGridCell(grid, 1, 0);
     EXPECT_TRUE(box->PictureSize().isEmpty());
-    ClickCell(grid, 0, 0);
+    ClickGridCell(grid, 0, 0);
     ASSERT_FALSE(box->PictureSize().isEmpty());
     ExpectGolden(box->grab().toImage().convertToFormat(QImage::Format_RGB32),
                          QStringLiteral("replace_windows_preview.png"));
