@@ -33,7 +33,7 @@ BUILD_RUN   ?= build/run
 # installs clang only when make test has begun.
 TEST_CXX    ?= $$(command -v clang++ || command -v g++)
 # The suites tried again in Release: the model layers, whose numbers and
-# stored bytes are where optimisation can change a result (docs/decisions.md,
+# stored bytes are where optimisation can change a result (docs/decisions/project.md,
 # "What each build of make test catches"); RELEASE_SUITES= runs every suite.
 RELEASE_SUITES ?= platform;core;geometry;kernel3d;furniture;doors;draft2d_model;draft2d_legacy;draft2d_annotation;draft2d_commands;render
 # make test's builds compile each target's units in batches of eight
