@@ -1,6 +1,7 @@
 // Sheet and fragment files: a sheet of 100,000 lines read and written against
 // reading and writing its bytes alone (the same file, the same safe save),
-// and read once cold, first thing in a fresh process; a
+// and read once cold, first thing in a fresh process; its lines read as plain
+// records into a flat array, the cost of a layer that kept them so; a
 // sheet of 10,000 texts; a 200-element profile fragment read from a stream,
 // alone and on four threads at once; the bitmap preview of a 10,000-element
 // sheet at 256 x 256.
@@ -16,6 +17,7 @@
 #include "platform/Classes.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
@@ -24,7 +26,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -92,6 +96,77 @@ void BM_ReadSheet_Bytes(benchmark::State &state)
     BenchExpect(state, n == QFile(name).size(), "not every byte was read");
 }
 BENCHMARK(BM_ReadSheet_Bytes)->Unit(benchmark::kMillisecond);
+
+// What a layer keeping its lines as plain records would cost: the bytes read
+// as above, then the line records walked and each decoded into one record of
+// a flat array (colour by layer and the short-line check left out). Set-up
+// finds where the sheet's run of line records starts; the walk is timed.
+struct TLinRecord
+{
+    LIN L;
+    double Width;
+    uint32_t Color;
+    bool ByLayer;
+    uint16_t Tl, Tns, Tks;
+};
+
+void BM_ReadSheet_FlatRecords(benchmark::State &state)
+{
+    constexpr int N = 100000, Header = 6, Body = 51;
+    const QString name = SheetFile(N, false);
+    int64_t start = -1;
+    {
+        QFile f(name);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray b = f.readAll();
+        const auto tipAt = [&](int64_t At) { return qFromLittleEndian<uint16_t>(b.constData() + At); };
+        for (int64_t at = 0; start < 0 && at + int64_t(N) * (Header + Body) <= b.size(); ++at) {
+            int k = 0;
+            while (k < N && tipAt(at + int64_t(k) * (Header + Body)) == tagLin)
+                ++k;
+            if (k == N)
+                start = at;
+        }
+    }
+    if (start < 0) {
+        state.SkipWithError("the sheet holds no run of line records");
+        return;
+    }
+    std::vector<TLinRecord> lines;
+    auto work = [&] {
+        TVtFileReader r(name);
+        TMemoryStream m;
+        m.LoadFromStream(*r.Stream());
+        const auto *d = reinterpret_cast<const uint8_t *>(m.Memory());
+        // The store keeps its memory from one read to the next, as the
+        // element store keeps its blocks.
+        lines.clear();
+        for (int64_t at = start; at + Header + Body <= m.Size(); at += Header + Body) {
+            if (qFromLittleEndian<uint16_t>(d + at) != tagLin)
+                break;
+            const uint8_t *r = d + at + Header;
+            TLinRecord l;
+            l.Tl = qFromLittleEndian<uint16_t>(r);
+            l.Tns = qFromLittleEndian<uint16_t>(r + 2);
+            l.Tks = qFromLittleEndian<uint16_t>(r + 4);
+            std::memcpy(&l.Width, r + 6, 8);
+            l.Color = qFromLittleEndian<uint32_t>(r + 14);
+            l.ByLayer = r[18] != 0;
+            std::memcpy(&l.L.pl1.xp, r + 19, 8);
+            std::memcpy(&l.L.pl1.yp, r + 27, 8);
+            std::memcpy(&l.L.pl2.xp, r + 35, 8);
+            std::memcpy(&l.L.pl2.yp, r + 43, 8);
+            lines.push_back(l);
+        }
+        return int(lines.size());
+    };
+    WarmUp(work);
+    int n = 0;
+    for (auto _ : state)
+        n = work();
+    BenchExpect(state, n == N, "not every line was read");
+}
+BENCHMARK(BM_ReadSheet_FlatRecords)->Unit(benchmark::kMillisecond);
 
 void BM_WriteSheet_Ours(benchmark::State &state)
 {
@@ -287,6 +362,7 @@ int main(int argc, char **argv)
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeRatio(rep, "read a sheet of 100,000 lines / its bytes", "BM_ReadSheet_Ours", "BM_ReadSheet_Bytes",
                        5);
+        PrintTimeRatio(rep, "lines as flat records / the bytes", "BM_ReadSheet_FlatRecords", "BM_ReadSheet_Bytes", 5);
         PrintTimeRatio(rep, "write a sheet of 100,000 lines / its bytes", "BM_WriteSheet_Ours",
                        "BM_WriteSheet_Bytes", 3);
         PrintTimeGoal(rep, "read a sheet of 10,000 texts", "BM_ReadSheetTexts", 1000, "ms");

@@ -134,19 +134,33 @@ void TFastenerCache::Add(TObject3D *Model)
         Add(TObject3DPtr(Model));
 }
 
-TObject3DPtr TFastenerCache::GetNextFurn(const QString &Name)
+template <class Accept>
+TObject3DPtr TFastenerCache::NextFurn(const QString &Name, Accept Accepts)
 {
     for (auto it = FItems.begin(); it != FItems.end(); ++it)
-        if (FurnitureBaseName((*it)->Name()) == Name) {
+        if (FurnitureBaseName((*it)->Name()) == Name && Accepts(it->get())) {
             TObject3DPtr model = std::move(*it);
             FItems.erase(it);
             FCloneCache.emplace_back(model.get());
             return model;
         }
     for (const TObject3DID &id : FCloneCache)
-        if (TObject3D *model = id.GetObject(); model && FurnitureBaseName(model->Name()) == Name)
+        if (TObject3D *model = id.GetObject(); model && FurnitureBaseName(model->Name()) == Name && Accepts(model))
             return model->Clone();
     return nullptr;
+}
+
+TObject3DPtr TFastenerCache::GetNextFurn(const QString &Name)
+{
+    return NextFurn(Name, [](const TObject3D *) { return true; });
+}
+
+TObject3DPtr TFastenerCache::GetNextFurn(const QString &Name, TParamFastType Kind)
+{
+    return NextFurn(Name, [Kind](const TObject3D *Model) {
+        const auto *f = dynamic_cast<const TFastener *>(Model);
+        return f && f->ParamType() == Kind;
+    });
 }
 
 void TFastenerCache::Clear() noexcept
@@ -245,10 +259,12 @@ TObject3DPtr TFurnitureInfo::Make(double Thick1, double Thick2, double HingeOffs
                 return nullptr;
             }
             FSize = FCacheModel->GSize();
-            // A model with a limits box is as large as the box says.
-            if (const T3DObjectList *list = FCacheModel->AsList())
+            // A model with a limits box is as large as the box says; a
+            // fitting file gives one fitting, which holds none.
+            if (FCacheModel->List())
                 if (const auto *limits =
-                        dynamic_cast<const TModelLimits *>(list->FindChild(TModelLimits::StaticClass(), false)))
+                        dynamic_cast<const TModelLimits *>(static_cast<const T3DObjectList *>(FCacheModel.get())
+                                                               ->FindChild(TModelLimits::StaticClass(), false)))
                     FSize = limits->LimitSize();
         }
         obj = FCacheModel->Clone();

@@ -43,10 +43,15 @@ public:
     // The model for Name (compared with a model's name up to its first
     // carriage return, trimmed, exactly), owned by the caller, or null.
     TObject3DPtr GetNextFurn(const QString &Name);
+    // The same among fittings made from a description of kind Kind only.
+    TObject3DPtr GetNextFurn(const QString &Name, TParamFastType Kind);
     // Frees the models not handed out.
     void Clear() noexcept;
 
 private:
+    template <class Accept>
+    TObject3DPtr NextFurn(const QString &Name, Accept Accepts);
+
     std::vector<TObject3DPtr> FItems;
     // The models handed out once, by identity: a freed one resolves to null.
     std::vector<TObject3DID> FCloneCache;

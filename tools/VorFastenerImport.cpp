@@ -395,6 +395,8 @@ bool TFastenerImporter::ImportBase(const QString &FileName, bool AppendToBase, b
 namespace {
 
 constexpr double Half = std::numbers::pi / 2;
+// The old lists give a fastener's opening in degrees; articles keep radians.
+constexpr double Degree = std::numbers::pi / 180;
 
 // Adds the bodies of one model, naming them in order.
 class TModelBuilder
@@ -462,7 +464,7 @@ bool TFastenerImporter::ConvertFastener(TFurnArticle &Article, const TParamKrepe
     switch (Src.TipKr) {
     case 1: {
         Article.SetDatumMode(fdmFaceFace);
-        Article.SetLAngleRange(TRanged{5, 90});
+        Article.SetLAngleRange(TRanged{5 * Degree, 90 * Degree});
         b.Hole(X(P[0]), true, Half, P[1], P[2]);
         b.Hole(Y(P[3]), false, -Half, P[4], P[5], hdmBlind, true);
         if (P[6] > 0)
@@ -543,7 +545,7 @@ bool TFastenerImporter::ConvertFastener(TFurnArticle &Article, const TParamKrepe
         break;
     case 10: {
         Article.SetDatumMode(fdmFaceFace);
-        Article.SetLAngleRange(TRanged{50, 90});
+        Article.SetLAngleRange(TRanged{50 * Degree, 90 * Degree});
         b.Hole(Y(P[3]), false, -Half, P[0], P[6], hdmBlind, true);
         if (P[1] > 0) {
             b.Hole(TVector3d(0, P[3] + P[2], P[1] / 2), false, -Half, P[7], P[8], hdmBlind, true);

@@ -702,10 +702,15 @@ TEST_F(OldFastenerKinds, EveryKindBuildsItsHolesAndProfiles)
         std::vector<THoleWant> Holes;
         int Profiles;
         int Rotating;
+        // The range the fastener's L-angle may take, in radians as articles keep it.
+        TRanged Angles{HalfPi, HalfPi};
     };
+    // A corner opens from 5 degrees, a hinge from 50, both up to a right angle.
+    const double CornerMin = 5 * std::numbers::pi / 180, HingeMin = 50 * std::numbers::pi / 180;
     const std::vector<TCase> cases{
-        {1, {10, 5, 12, 20, 6, 13, 30, 7, 14, 40, 8, 15}, fdmFaceFace, {{5, 12}, {6, 13}, {7, 14}, {8, 15}}, 2, 3},
-        {1, {10, 5, 12, 20, 6, 13, 0, 0, 0, 0, 0, 0}, fdmFaceFace, {{5, 12}, {6, 13}}, 2, 2},
+        {1, {10, 5, 12, 20, 6, 13, 30, 7, 14, 40, 8, 15}, fdmFaceFace, {{5, 12}, {6, 13}, {7, 14}, {8, 15}}, 2, 3,
+         {CornerMin, HalfPi}},
+        {1, {10, 5, 12, 20, 6, 13, 0, 0, 0, 0, 0, 0}, fdmFaceFace, {{5, 12}, {6, 13}}, 2, 2, {CornerMin, HalfPi}},
         {2, {2, 4, 3, 0}, fdmFaceButt, {{2, 16}, {3, 4}}, 0, 0},
         {3, {5, 12, 7}, fdmFaceFace, {{5, 12}}, 1, 0},
         {4, {8, 30, 0, 0}, fdmFaceEdge, {{8, 15}, {8, 15}}, 0, 0},
@@ -715,8 +720,8 @@ TEST_F(OldFastenerKinds, EveryKindBuildsItsHolesAndProfiles)
         {8, {5, 16}, fdmFace, {{5, 16}}, 0, 0},
         {9, {5, 10}, fdmFace, {{5, 10}}, 0, 0},
         {10, {35, 45, 9.5, 22, 32, 37, 13, 8, 11, 5, 12, 6}, fdmFaceFace,
-         {{35, 13}, {8, 11}, {8, 11}, {5, 12}, {5, 12}, {5, 12}}, 0, 3},
-        {10, {35, 0, 9.5, 22, 0, 37, 13, 8, 11, 5, 12, 0}, fdmFaceFace, {{35, 13}}, 0, 1},
+         {{35, 13}, {8, 11}, {8, 11}, {5, 12}, {5, 12}, {5, 12}}, 0, 3, {HingeMin, HalfPi}},
+        {10, {35, 0, 9.5, 22, 0, 37, 13, 8, 11, 5, 12, 0}, fdmFaceFace, {{35, 13}}, 0, 1, {HingeMin, HalfPi}},
         {11, {10, 12, 24, 13, 8, 5}, fdmFaceFace, {{10, 12}, {8, 13}}, 0, 0},
         {13, {15, 32, 8, 9, 11}, fdmFaceEdge, {{15, 16}, {15, 16}, {8, 11}, {8, 11}}, 0, 0},
     };
@@ -745,6 +750,8 @@ TEST_F(OldFastenerKinds, EveryKindBuildsItsHolesAndProfiles)
         }
         EXPECT_EQ(profiles, c.Profiles) << c.Tip;
         EXPECT_EQ(article->RotationList().Count(), c.Rotating) << c.Tip;
+        EXPECT_NEAR(article->LAngleRange().Min, c.Angles.Min, 1e-12) << c.Tip;
+        EXPECT_NEAR(article->LAngleRange().Max, c.Angles.Max, 1e-12) << c.Tip;
     }
 }
 

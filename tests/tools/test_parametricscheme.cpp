@@ -3,8 +3,10 @@
 // the scheme's stored keys, and rows a damaged scheme would never end.
 #include "ElasticTestSupport.h"
 
+#include "furniture/Fasteners.h"
 #include "furniture/FurnClasses.h"
 #include "furniture/FurnitureSchemes.h"
+#include "furniture/ParamFastenerKinds.h"
 #include "kernel3d/XBS3DFile.h"
 #include "tools/ParametricScheme.h"
 
@@ -75,6 +77,35 @@ struct ParametricBoxes : ElasticFixture
             if (Box->GetObjectByIndex(i)->ClassType() != TModelLimits::StaticClass())
                 r.push_back(Box->GetObjectByIndex(i));
         std::sort(r.begin(), r.end(), [Axis](TObject3D *a, TObject3D *b) { return a->Position()[Axis] < b->Position()[Axis]; });
+        return r;
+    }
+    // A fitting file as the fastener editor writes it: one fitting, one hole.
+    QString Fitting(const QString &Name)
+    {
+        const QString file = Dir.filePath(Name + QStringLiteral(".q3d"));
+        TDesigner3D ds;
+        TXBS3DFile doc(&ds);
+        doc.WriteHeader();
+        auto article = TObject3D::CreateTemp<TFurnArticle>(&ds);
+        article->SetName(Name);
+        article->SetFileType(fftFurniture);
+        article->SetFurniture(true);
+        article->SaveToXBS(doc.ArticleNode());
+        TXBSNode *furn = doc.FurnListNode()->NodeNew("F3");
+        furn->WriteString("Name", Name);
+        THole hole;
+        hole.Direction = TVector3d(0, 0, -1);
+        hole.SetDiameter(8);
+        hole.Depth = 30;
+        hole.SaveToXBS(furn->FindOrCreate("Holes")->NodeNew("Hole"));
+        doc.SaveToFile(file);
+        return file;
+    }
+    std::set<int> Uids() const
+    {
+        std::set<int> r;
+        for (TObject3D *o : Items())
+            r.insert(o->UID());
         return r;
     }
     static double Start(const TObject3D *Item, int Axis = 0) { return WorldMin(Item)[Axis]; }
@@ -205,25 +236,59 @@ TEST_F(ParametricBoxes, RemountsReuseTheFittingsUnlessTheCacheIsOff)
     auto *limits = TObject3D::CreateOwned<TModelLimits>(Box);
     limits->SetLimitSize(TVector3d(600, 300, 16));
     limits->Build();
-    auto uids = [this] {
-        std::set<int> r;
-        for (TObject3D *o : Items())
-            r.insert(o->UID());
-        return r;
-    };
     Remount(TVector3d(600, 300, 16));
-    const std::set<int> first = uids();
+    const std::set<int> first = Uids();
     ASSERT_EQ(first.size(), 4u);
     Remount(TVector3d(600, 300, 16));
-    EXPECT_EQ(uids(), first);
+    EXPECT_EQ(Uids(), first);
     Remount(TVector3d(600, 300, 16), true);
-    const std::set<int> fresh = uids();
+    const std::set<int> fresh = Uids();
     EXPECT_EQ(fresh.size(), 4u);
     for (int u : fresh)
         EXPECT_EQ(first.count(u), 0u);
     // The limits box stayed and took the size.
     EXPECT_EQ(Box->GetObjectByIndex(0), limits);
     ExpectNear(limits->LimitSize(), TVector3d(600, 300, 16));
+}
+
+TEST_F(ParametricBoxes, EveryKindOfPrimaryObjectIsLaidResizedAndReused)
+{
+    // A block file, a fitting file (one fitting, no list) and a description.
+    enum TKind { kBlock, kFitting, kDescription };
+    for (TKind kind : {kBlock, kDescription, kFitting}) {
+        SCOPED_TRACE(int(kind));
+        Box->Clear();
+        switch (kind) {
+        case kBlock:
+            Primary(Item(QStringLiteral("Ящик"), 100, 300, false));
+            break;
+        case kFitting:
+            Primary(Fitting(QStringLiteral("Стяжка")));
+            break;
+        case kDescription: {
+            auto dowel = std::make_unique<TPinFastener>();
+            dowel->SetName(QStringLiteral("Шкант"));
+            dowel->d = 8;
+            dowel->h = 30;
+            auto info = std::make_unique<TFurnitureInfo>(&DS);
+            info->SetParams(dowel.get());
+            Scheme.SetPrimaryObject(std::move(info));
+            break;
+        }
+        }
+        Relations({{0, 3}});
+        Scheme.SetSizeParamIndex(1);
+        Remount(TVector3d(600, 300, 16));
+        const std::set<int> first = Uids();
+        ASSERT_EQ(first.size(), 3u);
+        Remount(TVector3d(600, 300, 16));
+        EXPECT_EQ(Uids(), first);
+
+        // Stretching the block along its row remounts it through its stored scheme.
+        TParametricBox(Box, &Scheme).Save();
+        EXPECT_NO_THROW(TElasticBlockTransformer::ResizeBlock(Box, TVector3d(700, 300, 16), nullptr, true));
+        EXPECT_EQ(Items().size(), 3u);
+    }
 }
 
 TEST_F(ParametricBoxes, TheSchemeKeepsItsStoredKeys)
