@@ -106,17 +106,15 @@ void TCustomDrawing::DrawShtamp(int ListIndex, int ListCount)
     drawer.IsAssembly = IsAssemblySheet();
 
     TShtampType kind = settings.ShtampType;
-    QString userFile = settings.UserFileName;
+    const QString userFile = TShtampDrawer::FragmentPath(settings.UserFileName);
     if (kind == shtUser) {
-        if (!userFile.contains(QLatin1Char('/')) && !userFile.contains(QLatin1Char('\\')) && VtParams)
-            userFile = VtParams->Paths()->EXEDir() + userFile;
         if (settings.UserFileName.isEmpty() || !QFileInfo(userFile).isFile())
             kind = shtMebShtamp;
     }
 
     auto drawMebel = [&] {
         drawer.WriteToGabarits = false;
-        drawer.ShtampFile = QStringLiteral("MebStamp.frw");
+        drawer.ShtampFile = QLatin1String(TShtampDrawer::MebStampFileName);
         if (drawer.IsAssembly)
             drawer.DrawShtampMebelAssembly();
         else
