@@ -58,7 +58,14 @@ double TCustomDrawing::SheetScale(double AMstb)
 
 void TCustomDrawing::BuildSheet()
 {
-    FDrawingArea = GetDrawingArea();
+    // The area in paper millimetres, as a fresh document at scale 1 gives
+    // it: the scale in force now may be a window's left by the host (a sheet
+    // window activated after the previous sheet), and an area divided by it
+    // would fit and centre the content somewhere off the frame.
+    {
+        TDraftValueScope<double> paper(DraftState().mstb, 1.0);
+        FDrawingArea = GetDrawingArea();
+    }
     const double scale = SheetScale(CalcMstb());
     TOblOkn &okn = OblOkn();
     if (TOblBufer *layer = okn.TekBufer())

@@ -98,8 +98,11 @@ inline TCabinet MakeCabinet(TDesigner3D &DS, TFurnArticle *Article = nullptr)
     // Top, bottom and shelf: the front edge (contour y = depth) thick.
     for (TFurnPanel *p : {top, bottom, shelf})
         Band(p, 2, 2);
-    Band(top, 1, 0.4);
-    Band(top, 3, 0.4);
+    // Top and bottom are one part (position 2): their side edges alike.
+    for (TFurnPanel *p : {top, bottom}) {
+        Band(p, 1, 0.4);
+        Band(p, 3, 0.4);
+    }
     for (int e = 0; e < 4; ++e)
         Band(door, e, 2);
     for (TFurnPanel *p : c.Panels) {

@@ -225,10 +225,58 @@ TEST_F(CabinetRun, TitlePageNeedsItsFragment)
     }
 }
 
+namespace {
+
+// A sheet window of the host: activating it makes its sheet's scale the
+// current one, as the drafting windows do.
+class THostSheetWindow : public TFakeSheetWindow
+{
+public:
+    using TFakeSheetWindow::TFakeSheetWindow;
+    void Activate() override { DraftState().mstb = Sheet().Items(Sheet().Count() > 1 ? 1 : 0)->MstbW; }
+};
+
+class THostSheetWindows : public TFakeSheetWindows
+{
+public:
+    drawings::IDrawingWindow *CreateWindow(const QString &Caption) override
+    {
+        Items.push_back(std::make_unique<THostSheetWindow>(Caption));
+        return Items.back().get();
+    }
+};
+
+// The box of a sheet's drawing (every drawing view and work layer) on
+// paper, millimetres.
+TBoundRect2P PaperContent(const TOblOkn &Sheet)
+{
+    TBoundRect2P r;
+    bool first = true;
+    for (int v = 1; v < Sheet.Count(); ++v)
+        for (int l = 1; l < Sheet.Items(v)->Count(); ++l) {
+            const TOblBufer &layer = *Sheet.Items(v)->Items(l);
+            if (layer.Count() == 0)
+                continue;
+            TDraftValueScope<double> mstb(DraftState().mstb, Sheet.Items(v)->MstbW);
+            Pnt a, b;
+            layer.Gabarit(a, b);
+            if (first)
+                r = TBoundRect2P(a, b);
+            else
+                r = TBoundRect2P(std::min(r.BottomLeft.xp, a.xp), std::min(r.BottomLeft.yp, a.yp),
+                                 std::max(r.TopRight.xp, b.xp), std::max(r.TopRight.yp, b.yp));
+            first = false;
+        }
+    return r;
+}
+
+} // namespace
+
 // The sheet frame by the kind of title block: the drawn GOST format
-// ("shtA4") frames every sheet in its format view, and the sheet says it
-// has a frame; the furniture and user title blocks are fragments without a
-// frame of the format.
+// ("shtA4") frames every sheet in its format view with the drawing inside
+// it, and the sheet says it has a frame; the furniture and user title blocks
+// are fragments without a frame of the format. The sheets open in windows
+// that, as the host's, make their own scale current.
 TEST_F(CabinetRun, SheetFrameByTitleBlockKind)
 {
     OpenCabinet();
@@ -245,10 +293,12 @@ TEST_F(CabinetRun, SheetFrameByTitleBlockKind)
         shtamp.MashFormat = 3;   // A3
         shtamp.MashKratn = 1;
         shtamp.MashOrientHoriz = true;
-        FWindows.Items.clear();
+        THostSheetWindows windows;
+        SetDrawingWindows(&windows);
         Run();
-        ASSERT_EQ(FWindows.Items.size(), 7u);
-        for (auto &w : FWindows.Items) {
+        SetDrawingWindows(&FWindows);
+        ASSERT_EQ(windows.Items.size(), 7u);
+        for (auto &w : windows.Items) {
             SCOPED_TRACE(w->Caption.toStdString());
             const TOblOkn &sheet = w->Sheet();
             std::vector<TPdElem> format;
@@ -269,6 +319,14 @@ TEST_F(CabinetRun, SheetFrameByTitleBlockKind)
                 return e.Kind == ekLin && std::abs(e.P1.xp - 420) < 1e-6 && std::abs(e.P2.xp - 420) < 1e-6;
             });
             EXPECT_FALSE(outer.empty());
+            // The drawing lies inside the frame's free area (A3 landscape,
+            // first sheet: 25..410 across, 65..273 up), whatever scale the
+            // previous sheet's window left current.
+            const TBoundRect2P content = PaperContent(sheet);
+            EXPECT_GE(content.BottomLeft.xp, 25 - 1e-6);
+            EXPECT_GE(content.BottomLeft.yp, 65 - 1e-6);
+            EXPECT_LE(content.TopRight.xp, 410 + 1e-6);
+            EXPECT_LE(content.TopRight.yp, 273 + 1e-6);
         }
     }
 }
