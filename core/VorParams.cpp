@@ -7,6 +7,7 @@
 #include "core/MessageList.h"
 #include "core/MessageDialogs.h"
 #include "core/SettingsValues.h"
+#include "core/ShippedData.h"
 #include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
 #include "platform/Broadcast.h"
@@ -90,6 +91,28 @@ QString ProgramFolder()
     if (f.Program.isEmpty())
         f.Program = WithDelimiter(QCoreApplication::applicationDirPath());
     return f.Program;
+}
+
+QString SharedDataFolder()
+{
+    const QString program = ProgramFolder();
+    for (const char *up : {"../", "../../"}) {
+        const QString dir = QDir::cleanPath(program + QLatin1String(up) + QStringLiteral("share/talvenor"));
+        if (QFileInfo(dir).isDir())
+            return WithDelimiter(dir);
+    }
+    return {};
+}
+
+QString ShippedFile(const QString &Name)
+{
+    const QString beside = ProgramFolder() + Name;
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString data = SharedDataFolder();
+    if (!data.isEmpty() && QFileInfo::exists(data + Name))
+        return data + Name;
+    return beside;
 }
 
 QString SettingsFolder()

@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
+#include "core/ShippedData.h"
 #include "core/VorParams.h"
 #include "platform/Classes.h"
 
@@ -27,7 +28,7 @@ private:
 QString ResourceRoot()
 {
     static const QString root = [] {
-        for (const QString &dir : {QStringLiteral(":/VortaResource"), ProgramFolder() + QStringLiteral("VortaResource")})
+        for (const QString &dir : {QStringLiteral(":/VortaResource"), ShippedFile(QStringLiteral("VortaResource"))})
             if (QDir(dir).exists())
                 return dir;
         TDialogs::MsgBoxFmt(TranslateText("Библиотека %s не найдена"), {QStringLiteral("VortaResource.dll")});

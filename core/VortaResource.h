@@ -1,6 +1,6 @@
 // The suite's named resource streams: files "<type>/<name>" under the Qt
 // resource folder ":/VortaResource", or else under the folder "VortaResource"
-// beside the program.
+// beside the program or in the shared data folder (ShippedFile).
 #pragma once
 
 #include <QString>

@@ -58,7 +58,14 @@ double TCustomDrawing::SheetScale(double AMstb)
 
 void TCustomDrawing::BuildSheet()
 {
-    FDrawingArea = GetDrawingArea();
+    // The area in paper millimetres, as a fresh document at scale 1 gives
+    // it: the scale in force now may be a window's left by the host (a sheet
+    // window activated after the previous sheet), and an area divided by it
+    // would fit and centre the content somewhere off the frame.
+    {
+        TDraftValueScope<double> paper(DraftState().mstb, 1.0);
+        FDrawingArea = GetDrawingArea();
+    }
     const double scale = SheetScale(CalcMstb());
     TOblOkn &okn = OblOkn();
     if (TOblBufer *layer = okn.TekBufer())
@@ -106,17 +113,15 @@ void TCustomDrawing::DrawShtamp(int ListIndex, int ListCount)
     drawer.IsAssembly = IsAssemblySheet();
 
     TShtampType kind = settings.ShtampType;
-    QString userFile = settings.UserFileName;
+    const QString userFile = TShtampDrawer::FragmentPath(settings.UserFileName);
     if (kind == shtUser) {
-        if (!userFile.contains(QLatin1Char('/')) && !userFile.contains(QLatin1Char('\\')) && VtParams)
-            userFile = VtParams->Paths()->EXEDir() + userFile;
         if (settings.UserFileName.isEmpty() || !QFileInfo(userFile).isFile())
             kind = shtMebShtamp;
     }
 
     auto drawMebel = [&] {
         drawer.WriteToGabarits = false;
-        drawer.ShtampFile = QStringLiteral("MebStamp.frw");
+        drawer.ShtampFile = QLatin1String(TShtampDrawer::MebStampFileName);
         if (drawer.IsAssembly)
             drawer.DrawShtampMebelAssembly();
         else

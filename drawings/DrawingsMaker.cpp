@@ -16,6 +16,7 @@
 #include "drawings/DrawingsParams.h"
 #include "drawings/DrawingsProgress.h"
 #include "drawings/DrawingsReplaceWindows.h"
+#include "drawings/DrawingsShtamp.h"
 #include "drawings/DrawingsTitlePage.h"
 #include "furniture/FastenersDrilling.h"
 #include "furniture/FurnArticles.h"
@@ -34,6 +35,7 @@
 #include "core/XBSFormat.h"
 #include "platform/Classes.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QVariantList>
 
@@ -543,14 +545,27 @@ void TDrawingMaker::PutSheet(TCustomDrawing &Sheet, const QString &Name)
 
 void TDrawingMaker::MakeTitlePage()
 {
+    // The page is the user's fragment and nothing else: without one it would
+    // come out empty, so the user is told what is missing instead.
+    const QString fragment = ActiveSet().TitlePage->FragmentFileName;
+    const QString missing =
+        fragment.trimmed().isEmpty()
+            ? TranslateText("Включено «Создавать титульный лист», но не задано «Имя фрагмента титульного листа»: "
+                            "титульный лист не создан.")
+            : TranslateFormat("Файл фрагмента титульного листа %s не найден или не читается: титульный лист не создан.",
+                              QDir::toNativeSeparators(TShtampDrawer::FragmentPath(fragment)));
     TDrawingObj obj(FModel);
     obj.DrawingObjType = dotTitlePage;
     obj.Child3D_UID = FSource ? FSource->UID() : 0;
     obj.FurnInfo = FArticle;
     {
         TDrawingTitlePage sheet(&obj);
-        sheet.DrawAction();
-        PutSheet(sheet, TranslateText("Титульный лист") + QLatin1Char(' ') + ArticleName(FArticle));
+        if (!fragment.trimmed().isEmpty())
+            sheet.DrawAction();
+        if (sheet.Drawn())
+            PutSheet(sheet, TranslateText("Титульный лист") + QLatin1Char(' ') + ArticleName(FArticle));
+        else
+            DrawingMakerHost().ShowMessage(missing);
     }
     bool c = false;
     DoProgress(c, QString(), 100);
@@ -721,6 +736,11 @@ void TDrawingMaker::Run(bool IsBeforeMake)
             FDrawingsLibrary.reset();   // left unsaved
     });
 
+    // A title block that can not be drawn is told once for the whole run;
+    // the sheets are made all the same.
+    const QString shtamp = TShtampDrawer::CheckFragments(*ActiveSet().Shtamp);
+    if (!shtamp.isEmpty())
+        host.ShowMessage(shtamp);
     if (ActiveSet().TitlePage->Make && FReplaceTitlePage) {
         DoProgress(FCancel, TranslateText("Создание титульного листа..."), 0);
         MakeTitlePage();

@@ -1,5 +1,7 @@
 #include "drawings/DrawingsProgress.h"
 
+#include "draft2d/model/gprdat.h"
+
 namespace drawings {
 
 IDrawingProgress::~IDrawingProgress() = default;
@@ -20,6 +22,84 @@ TDrawingProgressFactory &Installed()
     static TDrawingProgressFactory f;
     return f;
 }
+
+// The drafting state a sheet is being built in: the sheet scale, the view
+// bounds, the current document, view, layer and add target, the drawing flag.
+// A progress window lets the host repaint its drafting windows while it
+// reports, and each repaint leaves the state of the active window behind
+// (its scale above all): the sheet being built must find its own again, or
+// its gaps, leaders and title-block texts are laid out at another scale.
+class TDraftStateKeep
+{
+public:
+    TDraftStateKeep()
+    {
+        const TDraftState &s = DraftState();
+        FCanvas.SaveParamCanvas();
+        FOffsetConst = s.OffsetConst;
+        FOknoMmX = s.OknoMmX;
+        FOknoMmY = s.OknoMmY;
+        FPaintHeight = s.PaintHeight;
+        FTekCanvas = s.TekCanvas;
+        FTekPaintBox = s.TekPaintBox;
+        FDrawOff = s.DrawOff;
+        FTekNomSl = s.TekNomSl;
+        FOblOkn = s.CurrentOblOkn;
+        FLayers = s.CurrentLayers;
+        FOut = s.OutBufer;
+    }
+    ~TDraftStateKeep()
+    {
+        TDraftState &s = DraftState();
+        s.TekCanvas = FTekCanvas;
+        s.TekPaintBox = FTekPaintBox;
+        s.PaintHeight = FPaintHeight;
+        s.OknoMmX = FOknoMmX;
+        s.OknoMmY = FOknoMmY;
+        FCanvas.LoadParamCanvas();
+        s.OffsetConst = FOffsetConst;
+        s.DrawOff = FDrawOff;
+        s.TekNomSl = FTekNomSl;
+        s.CurrentOblOkn = FOblOkn;
+        s.CurrentLayers = FLayers;
+        s.OutBufer = FOut;
+    }
+    TDraftStateKeep(const TDraftStateKeep &) = delete;
+    TDraftStateKeep &operator=(const TDraftStateKeep &) = delete;
+
+private:
+    TParCanvas FCanvas;
+    double FOffsetConst, FOknoMmX, FOknoMmY;
+    int32_t FPaintHeight;
+    QPainter *FTekCanvas;
+    IDraftPaintBox *FTekPaintBox;
+    bool FDrawOff;
+    uint16_t FTekNomSl;
+    TOblOkn *FOblOkn;
+    TOblWid *FLayers;
+    TOblBufer *FOut;
+};
+
+// A window whose reports give the sheet its drafting state back.
+class TStateKeepingProgress final : public IDrawingProgress
+{
+public:
+    explicit TStateKeepingProgress(std::unique_ptr<IDrawingProgress> AWindow) : FWindow(std::move(AWindow)) {}
+    void DoProgress(double Progress, bool &Cancel, const QString &Info) override
+    {
+        TDraftStateKeep keep;
+        FWindow->DoProgress(Progress, Cancel, Info);
+    }
+    void NextProgress() override
+    {
+        TDraftStateKeep keep;
+        FWindow->NextProgress();
+    }
+    bool Cancel() const override { return FWindow->Cancel(); }
+
+private:
+    std::unique_ptr<IDrawingProgress> FWindow;
+};
 
 std::unique_ptr<IDrawingProgress> Silent(const QString &, int)
 {
@@ -44,7 +124,9 @@ std::unique_ptr<IDrawingProgress> OpenDrawingProgress(const TDrawingProgressFact
                                                       int Count)
 {
     std::unique_ptr<IDrawingProgress> p = Factory ? Factory(Caption, Count) : DrawingProgressFactory()(Caption, Count);
-    return p ? std::move(p) : Silent(Caption, Count);
+    if (!p)
+        return Silent(Caption, Count);
+    return std::make_unique<TStateKeepingProgress>(std::move(p));
 }
 
 } // namespace drawings

@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
+#include "core/ShippedData.h"
 #include "core/VorParams.h"
 #include "core/VorParamsLibs.h"
 #include "core/VorParamsPaths.h"
@@ -24,6 +25,7 @@
 #include "platform/SysUtils.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -62,10 +64,6 @@ QString ShtampValue(QString TCrDrawingShtamp::*Field)
     return s ? s->*Field : QString();
 }
 
-QString ShtampProgramDir()
-{
-    return VtParams ? VtParams->Paths()->EXEDir() : ProgramFolder();
-}
 
 // "1:" and the reciprocal of a sheet scale with up to two decimals.
 QString ShtampScaleText(double AMstb)
@@ -250,11 +248,52 @@ bool TShtampDrawer::DrawShtampA4(TOblOkn &AOblOkn)
         return true;
     TStamp *stamp = AddStamp(*layer, list);
     DrawStampAndFrame(list, stamp->Width, stamp->Height);
+    // The sheet says it has its frame (the flag its file keeps).
+    AOblOkn.EsRamka = true;
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // Fragments
+
+QString TShtampDrawer::FragmentPath(const QString &AFileName)
+{
+    if (AFileName.isEmpty() || AFileName.contains(QLatin1Char('/')) || AFileName.contains(QLatin1Char('\\')))
+        return AFileName;
+    return ShippedFile(AFileName);
+}
+
+QString TShtampDrawer::CheckFragments(const TCrDrawingShtamp &ASettings)
+{
+    // Read as the drawers read them, at scale 1, the temporary buffer
+    // emptied afterwards.
+    TShtampTempClear done;
+    TDraftValueScope<double> scale(DraftState().mstb, 1.0);
+    const auto usable = [](const QString &File, bool Mebel) {
+        Pnt base;
+        if (!ReadFragment(File, base))
+            return false;
+        return Mebel ? MebStampTexts() != nullptr : TempBufer().Count() > 0;
+    };
+    const auto native = [](const QString &File) { return QDir::toNativeSeparators(File); };
+    QStringList lines;
+    if (ASettings.ShtampType == shtUser) {
+        const QString user = FragmentPath(ASettings.UserFileName);
+        if (usable(user, false))
+            return {};
+        lines << (ASettings.UserFileName.isEmpty()
+                      ? TranslateText("Не задан файл пользовательского штампа: на чертежах будет мебельный штамп.")
+                      : TranslateFormat("Файл штампа %s не найден или не читается: на чертежах будет мебельный штамп.",
+                                        native(user)));
+    } else if (ASettings.ShtampType != shtMebShtamp) {
+        return {};
+    }
+    const QString mebel = FragmentPath(QLatin1String(MebStampFileName));
+    if (!usable(mebel, true))
+        lines << TranslateFormat("Файл штампа %s не найден или не читается: чертежи будут сделаны без штампа.",
+                                 native(mebel));
+    return lines.join(QLatin1Char('\n'));
+}
 
 bool TShtampDrawer::ReadFragment(const QString &AFileName, Pnt &ABase)
 {
@@ -330,7 +369,7 @@ bool TShtampDrawer::DrawMebStamp(bool ClearFirst,
     Pnt base;
     {
         TDraftValueScope<double> scale(mstb, 1.0);
-        if (!ReadFragment(ShtampProgramDir() + ShtampFile, base))
+        if (!ReadFragment(FragmentPath(ShtampFile), base))
             return false;
         TOblBufer *texts = MebStampTexts();
         if (!texts)
@@ -459,11 +498,8 @@ bool TShtampDrawer::DrawShtampUser()
     double &mstb = DraftState().mstb;
     const double real = mstb;
     TDraftValueScope<double> restore(mstb, 1.0);
-    QString file = ShtampFile;
-    if (!file.contains(QLatin1Char('/')))
-        file = ShtampProgramDir() + file;
     Pnt base;
-    if (!ReadFragment(file, base) || TempBufer().Count() == 0)
+    if (!ReadFragment(FragmentPath(ShtampFile), base) || TempBufer().Count() == 0)
         return false;
     mstb = real;
     FillUserFields(TempBufer(), IsAssembly);

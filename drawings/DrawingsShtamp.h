@@ -26,6 +26,7 @@ enum TFurnTextureOrientation : int;
 
 namespace drawings {
 
+class TCrDrawingShtamp;
 class TDrawingObj;
 
 class TShtampDrawer : public TCustomItemDrawer
@@ -55,6 +56,16 @@ public:
     bool DrawShtampUser();
     // The free drawing area of the sheet in drawing units.
     TBoundRect2P GetGabarits() const;
+
+    // The furniture title block's file name.
+    static constexpr const char *MebStampFileName = "MebStamp.frw";
+    // The file of a title-block fragment: a name with a folder as it
+    // stands, a bare name beside the program or in the shared data folder.
+    static QString FragmentPath(const QString &AFileName);
+    // What the user is told when the title block the settings choose can
+    // not be drawn (a missing or unreadable file, naming it, and what the
+    // sheets get instead); empty when it can.
+    static QString CheckFragments(const TCrDrawingShtamp &ASettings);
 
     // The settings' sheet format read as 0..4 (anything else is A4) and its
     // multiplicity as 1..255.

@@ -26,7 +26,8 @@ void TDrawingTitlePage::BuildSheet()
     d.WriteToGabarits = false;
     d.IsAssembly = false;
     d.ShtampFile = CreateDrawingsParams().ActiveSet()->TitlePage->FragmentFileName;
-    if (!d.DrawShtampUser())
+    FDrawn = d.DrawShtampUser();
+    if (!FDrawn)
         return;
     // The fragment's lower-left corner goes to the origin.
     const TBoundRect2P gabs = d.Gabarits();

@@ -11,6 +11,12 @@ class TDrawingTitlePage : public TCustomDrawing
 public:
     explicit TDrawingTitlePage(TDrawingObj *ADrawingObj);
     void BuildSheet() override;
+    // The fragment was read and drawn by the last build: without it the
+    // sheet is empty and is not made.
+    bool Drawn() const noexcept { return FDrawn; }
+
+private:
+    bool FDrawn = false;
 };
 
 } // namespace drawings

@@ -1,5 +1,7 @@
 #include "core/VortaResource.h"
 
+#include "TempSettings.h"
+
 #include "core/MessageDialogs.h"
 #include "platform/Classes.h"
 
@@ -33,7 +35,9 @@ public:
 
 TEST(VortaResource, MissingResourcesAreReportedOnceAndGiveNothing)
 {
-    // The test program has no resources beside it.
+    // A program with no resources beside it and no shared data folder above
+    // it (the test program's own folder lies below the build's).
+    TTempSettings settings;
     TRecordingUI ui;
     IDialogsUI *previous = TDialogs::SetUI(&ui);
     EXPECT_EQ(TVortaResource::GetStream(QString(), QStringLiteral("BMP")), nullptr);

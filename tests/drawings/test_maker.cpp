@@ -7,6 +7,7 @@
 
 #include "core/LibManager.h"
 #include "core/XBSFormat.h"
+#include "draft2d/model/RWFiles.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "drawings/DrawingsAssembly.h"
 #include "drawings/DrawingsAssemblyOnBlock.h"
@@ -215,6 +216,14 @@ TEST_F(MakerTest, LibraryHoldsTheModelAndTheSheets)
     Params().LibPath = lib;
     Params().ActiveSet()->SaveToLibrary = true;
     Params().ActiveSet()->TitlePage->Make = true;
+    // The title page is the user's fragment: a frame line will do.
+    const QString title = FSettings.Dir("title.frw");
+    {
+        TOblBufer b(TempLayerNumber);
+        AddLin(&b, TPColor{}, 1, 0, 0, 0, LIN{Pnt{0, 0}, Pnt{210, 0}});
+        TRWFiles::WriteFrgToFile(b, title);
+    }
+    Params().ActiveSet()->TitlePage->FragmentFileName = title;
     Params().ActiveSet()->Assembly->AssemblyCreate = true;
     Run();
     EXPECT_EQ(FSource.Saved, QStringList{lib + QStringLiteral("\\\\Тумба\\Тумба.q3d")});

@@ -1,0 +1,332 @@
+// Drawing runs on the hand-made cabinet read from its model file, as the
+// drafting host makes them: the sheets it makes, their title blocks and
+// frames, and what the run tells the user.
+#include "CabinetFixture.h"
+#include "FakeSheetWindows.h"
+#include "PanelDrawersTestSupport.h"
+
+#include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "drawings/DrawingsDeliveryList.h"
+#include "drawings/DrawingsMaker.h"
+#include "drawings/DrawingsParams.h"
+#include "furniture/FurnBlocks.h"
+
+#include <QDir>
+#include <QFile>
+
+extern const char HostProgramDir[];
+extern const char WizardProgramDir[];
+
+using namespace drawings;
+
+namespace {
+
+// Every element of every view and layer of a sheet, blocks walked into.
+std::vector<TPdElem> SheetElems(const TOblOkn &Sheet)
+{
+    std::vector<TPdElem> r;
+    for (int v = 0; v < Sheet.Count(); ++v)
+        for (int l = 0; l < Sheet.Items(v)->Count(); ++l)
+            PdCollect(*Sheet.Items(v)->Items(l), r);
+    return r;
+}
+
+bool HasMebStamp(const TOblOkn &Sheet)
+{
+    for (const TPdElem &e : SheetElems(Sheet))
+        if (e.Kind == ekBlock && e.Text.toLower() == QLatin1String("mebstamp"))
+            return true;
+    return false;
+}
+
+// Answers every question with its default and records the messages.
+class TCabinetHost : public IDrawingMakerHost
+{
+public:
+    QStringList Messages;
+    void EnableMainWindow(bool) override {}
+    int AskButtons(const QString &, const QStringList &) override { return 500; }
+    bool AskYesNo(const QString &) override { return true; }
+    void ShowMessage(const QString &Text) override { Messages << Text; }
+};
+
+class CabinetRun : public DrawingsTest
+{
+protected:
+    CabinetRun()
+        : FMstb(DraftState().mstb, 1.0), FHeight(DraftState().ParRazmer80.htxtrn, 5.0),
+          FFont(DraftState().ParRazmer80.FontName, QString())
+    {
+        RegisterFurnitureClasses();
+        SetDrawingMakerHost(&FHost);
+        SetDrawingWindows(&FWindows);
+        Params().ShowParams = false;
+        TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+        set.SaveToLibrary = false;
+        set.Specif->FileFormats = 0;
+    }
+    ~CabinetRun() override
+    {
+        SetProgramFolders(FSettings.Program, FSettings.Settings);
+        FreeDrawingMaker();
+        SetDrawingMakerHost(nullptr);
+        SetDrawingWindows(nullptr);
+    }
+
+    // The cabinet written to a model file and read back as the host reads it.
+    void OpenCabinet()
+    {
+        const QString file = FSettings.Dir("cabinet.q3d");
+        cabinet::WriteCabinetFile(file);
+        QString error;
+        ASSERT_TRUE(FSource.Open(file, error)) << error.toStdString();
+    }
+    void Run()
+    {
+        TDrawingMaker &m = DrawingMaker();
+        m.SetSource(&FSource);
+        m.MakeDrawings(true);
+    }
+    TFakeSheetWindow *Window(const QString &Caption)
+    {
+        for (auto &w : FWindows.Items)
+            if (w->Caption == Caption)
+                return w.get();
+        return nullptr;
+    }
+
+    TDraftValueScope<double> FMstb;
+    TDraftValueScope<double> FHeight;
+    TDraftValueScope<QString> FFont;
+    TCabinetHost FHost;
+    TFakeSheetWindows FWindows;
+    TModelFileSource FSource;
+};
+
+} // namespace
+
+// The cabinet read back from its file makes its assembly sheets and one
+// sheet per distinct part, without a word to the user.
+TEST_F(CabinetRun, MakesItsSheets)
+{
+    OpenCabinet();
+    Params().ActiveSet()->Shtamp->ShtampType = shtNone;
+    Run();
+    EXPECT_EQ(FWindows.Captions(),
+              (QStringList{QStringLiteral("Шкаф.000_СБ"), QStringLiteral("Шкаф.000_СБ на Шкаф"),
+                           QStringLiteral("Шкаф.001 (Бок левый)"), QStringLiteral("Шкаф.002 (Крышка)"),
+                           QStringLiteral("Шкаф.003 (Полка)"), QStringLiteral("Шкаф.004 (Задняя стенка)"),
+                           QStringLiteral("Шкаф.005 (Дверь)")}));
+    EXPECT_EQ(FHost.Messages, QStringList());
+}
+
+// The furniture title block is found from the folder of either program that
+// makes drawings, as the build lays them out: every sheet carries it and the
+// run says nothing.
+TEST_F(CabinetRun, TitleBlockFoundFromEveryProgram)
+{
+    OpenCabinet();
+    Params().ActiveSet()->Shtamp->ShtampType = shtMebShtamp;
+    for (const char *dir : {HostProgramDir, WizardProgramDir}) {
+        SCOPED_TRACE(dir);
+        SetProgramFolders(QString::fromUtf8(dir), FSettings.Settings);
+        FWindows.Items.clear();
+        FHost.Messages.clear();
+        Run();
+        ASSERT_EQ(FWindows.Items.size(), 7u);
+        for (auto &w : FWindows.Items)
+            EXPECT_TRUE(HasMebStamp(w->Sheet())) << w->Caption.toStdString();
+        EXPECT_EQ(FHost.Messages, QStringList());
+    }
+}
+
+// A title block that can not be drawn is told once for the whole run,
+// naming the file; the sheets are made all the same (with the furniture
+// title block when only the user's is missing).
+TEST_F(CabinetRun, MissingTitleBlockToldOnce)
+{
+    OpenCabinet();
+    const QString garbage = FSettings.Dir("garbage.frw");
+    WriteFile(garbage, QByteArray("not a fragment"));
+    const QString nowhere = FSettings.Dir("nowhere") + QLatin1Char('/');
+    QDir().mkpath(nowhere);
+    struct Case
+    {
+        const char *Name;
+        TShtampType Kind;
+        QString UserFile;
+        QString ProgramDir;
+        QStringList Expected;   // the message's lines
+        bool MebStamp;          // the sheets carry the furniture title block
+    } cases[] = {
+        {"furniture title block missing", shtMebShtamp, {}, nowhere,
+         {QStringLiteral("Файл штампа %1 не найден или не читается: чертежи будут сделаны без штампа.")
+              .arg(nowhere + QStringLiteral("MebStamp.frw"))},
+         false},
+        {"user file missing", shtUser, FSettings.Dir("Мой штамп.frw"), QString::fromUtf8(HostProgramDir),
+         {QStringLiteral("Файл штампа %1 не найден или не читается: на чертежах будет мебельный штамп.")
+              .arg(FSettings.Dir("Мой штамп.frw"))},
+         true},
+        {"user file unreadable", shtUser, garbage, QString::fromUtf8(HostProgramDir),
+         {QStringLiteral("Файл штампа %1 не найден или не читается: на чертежах будет мебельный штамп.").arg(garbage)},
+         true},
+        {"no user file, nothing shipped", shtUser, {}, nowhere,
+         {QStringLiteral("Не задан файл пользовательского штампа: на чертежах будет мебельный штамп."),
+          QStringLiteral("Файл штампа %1 не найден или не читается: чертежи будут сделаны без штампа.")
+              .arg(nowhere + QStringLiteral("MebStamp.frw"))},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetProgramFolders(c.ProgramDir, FSettings.Settings);
+        TCrDrawingShtamp &shtamp = *Params().ActiveSet()->Shtamp;
+        shtamp.ShtampType = c.Kind;
+        shtamp.UserFileName = c.UserFile;
+        FWindows.Items.clear();
+        FHost.Messages.clear();
+        Run();
+        EXPECT_EQ(FHost.Messages, QStringList{c.Expected.join(QLatin1Char('\n'))});
+        ASSERT_EQ(FWindows.Items.size(), 7u);
+        for (auto &w : FWindows.Items)
+            EXPECT_EQ(HasMebStamp(w->Sheet()), c.MebStamp) << w->Caption.toStdString();
+    }
+}
+
+// "Создавать титульный лист" without a usable fragment: the user is told
+// what is missing and no empty title page is made; the other sheets are.
+TEST_F(CabinetRun, TitlePageNeedsItsFragment)
+{
+    OpenCabinet();
+    Params().ActiveSet()->Shtamp->ShtampType = shtNone;
+    Params().ActiveSet()->TitlePage->Make = true;
+    const QString missing = FSettings.Dir("Титул.frw");
+    struct Case
+    {
+        QString Fragment;
+        QString Expected;
+    } cases[] = {
+        {QString(), QStringLiteral("Включено «Создавать титульный лист», но не задано «Имя фрагмента титульного "
+                                   "листа»: титульный лист не создан.")},
+        {missing, QStringLiteral("Файл фрагмента титульного листа %1 не найден или не читается: титульный лист не "
+                                 "создан.")
+                      .arg(missing)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Fragment.toStdString());
+        Params().ActiveSet()->TitlePage->FragmentFileName = c.Fragment;
+        FWindows.Items.clear();
+        FHost.Messages.clear();
+        Run();
+        EXPECT_EQ(FHost.Messages, QStringList{c.Expected});
+        EXPECT_EQ(FWindows.Items.size(), 7u);
+        for (auto &w : FWindows.Items)
+            EXPECT_FALSE(w->Caption.startsWith(QStringLiteral("Титульный лист"))) << w->Caption.toStdString();
+    }
+}
+
+namespace {
+
+// A sheet window of the host: activating it makes its sheet's scale the
+// current one, as the drafting windows do.
+class THostSheetWindow : public TFakeSheetWindow
+{
+public:
+    using TFakeSheetWindow::TFakeSheetWindow;
+    void Activate() override { DraftState().mstb = Sheet().Items(Sheet().Count() > 1 ? 1 : 0)->MstbW; }
+};
+
+class THostSheetWindows : public TFakeSheetWindows
+{
+public:
+    drawings::IDrawingWindow *CreateWindow(const QString &Caption) override
+    {
+        Items.push_back(std::make_unique<THostSheetWindow>(Caption));
+        return Items.back().get();
+    }
+};
+
+// The box of a sheet's drawing (every drawing view and work layer) on
+// paper, millimetres.
+TBoundRect2P PaperContent(const TOblOkn &Sheet)
+{
+    TBoundRect2P r;
+    bool first = true;
+    for (int v = 1; v < Sheet.Count(); ++v)
+        for (int l = 1; l < Sheet.Items(v)->Count(); ++l) {
+            const TOblBufer &layer = *Sheet.Items(v)->Items(l);
+            if (layer.Count() == 0)
+                continue;
+            TDraftValueScope<double> mstb(DraftState().mstb, Sheet.Items(v)->MstbW);
+            Pnt a, b;
+            layer.Gabarit(a, b);
+            if (first)
+                r = TBoundRect2P(a, b);
+            else
+                r = TBoundRect2P(std::min(r.BottomLeft.xp, a.xp), std::min(r.BottomLeft.yp, a.yp),
+                                 std::max(r.TopRight.xp, b.xp), std::max(r.TopRight.yp, b.yp));
+            first = false;
+        }
+    return r;
+}
+
+} // namespace
+
+// The sheet frame by the kind of title block: the drawn GOST format
+// ("shtA4") frames every sheet in its format view with the drawing inside
+// it, and the sheet says it has a frame; the furniture and user title blocks
+// are fragments without a frame of the format. The sheets open in windows
+// that, as the host's, make their own scale current.
+TEST_F(CabinetRun, SheetFrameByTitleBlockKind)
+{
+    OpenCabinet();
+    SetProgramFolders(QString::fromUtf8(HostProgramDir), FSettings.Settings);
+    const struct
+    {
+        TShtampType Kind;
+        bool Frame;
+    } cases[] = {{shtA4, true}, {shtMebShtamp, false}, {shtNone, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Kind));
+        TCrDrawingShtamp &shtamp = *Params().ActiveSet()->Shtamp;
+        shtamp.ShtampType = c.Kind;
+        shtamp.MashFormat = 3;   // A3
+        shtamp.MashKratn = 1;
+        shtamp.MashOrientHoriz = true;
+        THostSheetWindows windows;
+        SetDrawingWindows(&windows);
+        Run();
+        SetDrawingWindows(&FWindows);
+        ASSERT_EQ(windows.Items.size(), 7u);
+        for (auto &w : windows.Items) {
+            SCOPED_TRACE(w->Caption.toStdString());
+            const TOblOkn &sheet = w->Sheet();
+            std::vector<TPdElem> format;
+            for (int l = 0; l < sheet.Items(0)->Count(); ++l)
+                PdCollect(*sheet.Items(0)->Items(l), format);
+            const auto stamps = PdSelect(format, [](const TPdElem &e) { return e.Kind == ekStamp; });
+            EXPECT_EQ(stamps.size(), c.Frame ? 1u : 0u);
+            EXPECT_EQ(sheet.EsRamka, c.Frame);
+            if (!c.Frame)
+                continue;
+            // The inner frame of an A3 landscape sheet: 20 mm from the left
+            // edge, 5 mm from the others.
+            const auto frame = PdSelect(format, [](const TPdElem &e) {
+                return e.Kind == ekLin && std::abs(e.P1.xp - 20) < 1e-6 && std::abs(e.P2.xp - 20) < 1e-6;
+            });
+            EXPECT_FALSE(frame.empty());
+            const auto outer = PdSelect(format, [](const TPdElem &e) {
+                return e.Kind == ekLin && std::abs(e.P1.xp - 420) < 1e-6 && std::abs(e.P2.xp - 420) < 1e-6;
+            });
+            EXPECT_FALSE(outer.empty());
+            // The drawing lies inside the frame's free area (A3 landscape,
+            // first sheet: 25..410 across, 65..273 up), whatever scale the
+            // previous sheet's window left current.
+            const TBoundRect2P content = PaperContent(sheet);
+            EXPECT_GE(content.BottomLeft.xp, 25 - 1e-6);
+            EXPECT_GE(content.BottomLeft.yp, 65 - 1e-6);
+            EXPECT_LE(content.TopRight.xp, 410 + 1e-6);
+            EXPECT_LE(content.TopRight.yp, 273 + 1e-6);
+        }
+    }
+}
