@@ -279,7 +279,7 @@ int InsertProjectTables(TSpecifTables &Tables, TProjectFile &Project, bool Expan
     int added = 0;
     if (Expanded)
         InsertInfoTables(Tables, Project, 0, ProjectName, Project.ProjectName(), added);
-    const QString title = TranslateText("Cтруктура проекта");
+    const QString title = TranslateText("Структура проекта");
     auto table = std::make_unique<TSpecificTable>(3, 1);
     table->AddHeaderLine(title, ProjectName);
     table->BlockName = title;

@@ -200,9 +200,9 @@ TEST_F(DeliveryTest, ProjectTablesLeadTheList)
     Run(QStringLiteral("top.qprj"), QStringLiteral("Кухня"), false, true);
 
     const QStringList lines = ReadLines(kList + QStringLiteral(".txt"));
-    EXPECT_EQ(HeaderLines(lines, {QStringLiteral("Cтруктура проекта"), QStringLiteral("Информация о проекте"),
+    EXPECT_EQ(HeaderLines(lines, {QStringLiteral("Структура проекта"), QStringLiteral("Информация о проекте"),
                                   QStringLiteral("Изделие")}),
-              (QStringList{"Cтруктура проекта\tКухня", "Информация о проекте\tКухня", "Информация о проекте\tS2",
+              (QStringList{"Структура проекта\tКухня", "Информация о проекте\tКухня", "Информация о проекте\tS2",
                            "Информация о проекте\tS1", "Изделие\tШкаф", "Изделие\tТумба", "Изделие\tПолка"}))
         << lines.join("\n").toStdString();
 
@@ -317,7 +317,7 @@ TEST_F(DeliveryTest, StampingFollowsEachProductsTables)
         return r;
     };
     EXPECT_EQ(describe(delivery::Groups(tables, headers, 1)),
-              (QStringList{"0-1 Cтруктура проекта", "1-4 Шкаф", "4-5 .._x"}));
+              (QStringList{"0-1 Структура проекта", "1-4 Шкаф", "4-5 .._x"}));
 }
 
 // Names cleaned before they name files: no separators, never dots alone.
@@ -415,7 +415,7 @@ TEST_F(DeliveryTest, SheetPerGroupOrOneForAll)
         Windows.Items.clear();
         Sp().OutPutLDWinOneFile = one;
         Run(QStringLiteral("top.qprj"), QStringLiteral("Кухня"), false, true);
-        const QStringList groups{"Cтруктура проекта", "Информация о проекте", "Шкаф", "Тумба"};
+        const QStringList groups{"Структура проекта", "Информация о проекте", "Шкаф", "Тумба"};
         EXPECT_EQ(Windows.Captions(), one ? QStringList{kList} : groups);
     }
 }
