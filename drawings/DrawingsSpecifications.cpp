@@ -26,6 +26,7 @@
 #include "kernel3d/ObjectList3D.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
+#include "platform/TextEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -231,12 +232,12 @@ void AppendSpecifTextLines(const QString &FileName, const QStringList &Lines)
     QFile in(FileName);
     if (!in.open(QIODevice::ReadOnly))
         return;
-    QByteArray bytes = in.readAll();
+    TTextEncoding enc = SystemTextEncoding();
+    QString text = DecodeText(in.readAll(), enc);
     in.close();
-    QString text;
     for (const QString &line : Lines)
         text += line + QStringLiteral("\r\n");
-    bytes += bytes.startsWith("\xEF\xBB\xBF") ? text.toUtf8() : UnicodeToAnsi(text);
+    const QByteArray bytes = EncodeText(text, enc);
     TSafeFileStream out(FileName);
     out.WriteBuffer(bytes.constData(), bytes.size());
     out.Commit();

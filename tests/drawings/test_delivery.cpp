@@ -153,7 +153,7 @@ protected:
         QFile f(Txt + Name);
         if (!f.open(QIODevice::ReadOnly))
             return {QStringLiteral("<missing ") + Name + QLatin1Char('>')};
-        return AnsiToUnicode(f.readAll()).split(QStringLiteral("\r\n"));
+        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
     }
 
     // The header lines among Lines whose name is one of Names, in order.
