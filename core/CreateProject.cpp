@@ -7,6 +7,7 @@
 #include "core/VorParamsPaths.h"
 #include "platform/NativeXml.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QStringList>
@@ -414,9 +415,19 @@ QString TProjectFile::Folder() const
     return QString();
 }
 
+QString TProjectFile::FileName() const
+{
+    if (!FBesideList.isEmpty())
+        return FBesideList;
+    // An absolute name can lie under no folder.
+    if (QDir::isAbsolutePath(Name))
+        return Name;
+    return Folder() + Name;
+}
+
 QString TProjectFile::FullName() const
 {
-    QString name = Folder() + Name;
+    QString name = FileName();
     if (FFileType == pftLibrary)
         name += QLatin1String(LibPathSeparator) + SubName;
     return name;
@@ -665,22 +676,39 @@ TProjectFile::TExpandResult TProjectFile::Expand(TExpansion &E)
         TProjectFile &item = *level.Project->FList[level.Next++];
         level.Project->CarryDown(E, item);
 
-        const QString file = item.Folder() + item.Name;
         const bool library = LowerExt(item.Name) == u".qyn";
-        const auto [known, fresh] = E.Exists.try_emplace(library ? item.FullName() : file, false);
-        if (fresh) {
-            bool &exists = known->second;
-            exists = QFileInfo(file).isFile();
-            if (exists && library) {
-                // A library that can't be opened holds no document either.
-                try {
-                    exists = GetLibManager().FileExists(item.FullName());
-                } catch (const EStreamError &) {
-                    exists = false;
+        const auto exists = [&](const QString &File) {
+            const QString full = library ? File + QLatin1String(LibPathSeparator) + item.SubName : File;
+            const auto [known, fresh] = E.Exists.try_emplace(library ? full : File, false);
+            if (fresh) {
+                bool &found = known->second;
+                found = QFileInfo(File).isFile();
+                if (found && library) {
+                    // A library that can't be opened holds no document either.
+                    try {
+                        found = GetLibManager().FileExists(full);
+                    } catch (const EStreamError &) {
+                        found = false;
+                    }
                 }
             }
+            return known->second;
+        };
+        item.FBesideList.clear();
+        QString file = item.FileName();
+        bool found = exists(file);
+        // A relative name missing from its kind's folder is looked for beside
+        // the list that names it, where a project and its models travel
+        // together.
+        if (!found && !QDir::isAbsolutePath(item.Name) && !level.Project->FProjectName.isEmpty()) {
+            const QString beside = QFileInfo(level.Project->FProjectName).absoluteDir().filePath(item.Name);
+            if (beside != file && exists(beside)) {
+                item.FBesideList = beside;
+                file = beside;
+                found = true;
+            }
         }
-        if (!known->second) {
+        if (!found) {
             E.Stack << item.FullName();
             item.Clear();
             r = TExpandResult::Missing;

@@ -209,7 +209,11 @@ public:
     // outside the entries.
     TProjectFile *Items(int Index) const;
     bool IsFileProject() const noexcept { return FFileType == pftProject; }
-    // The kind's folder + Name, and for a library entry "\\" + SubName.
+    // The entry's file on disk: an absolute Name as it stands, else the
+    // kind's folder + Name, or the file of that name beside the project list
+    // holding the entry when an expansion found it only there.
+    QString FileName() const;
+    // FileName, and for a library entry "\\" + SubName.
     QString FullName() const;
     bool HasInfoCutting() const noexcept { return FCuttingInfo->HasInfo(); }
     bool HasInfoEstimate() const noexcept { return FEstimateInfo->HasInfo(); }
@@ -288,4 +292,7 @@ private:
     int32_t FCurrentItem = -1;
     std::unique_ptr<TCuttingInfo> FCuttingInfo;
     std::unique_ptr<TEstimateInfo> FEstimateInfo;
+    // Where an expansion found the entry's file beside its project list;
+    // empty when it lies in its kind's folder.
+    QString FBesideList;
 };

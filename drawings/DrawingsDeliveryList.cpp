@@ -279,7 +279,7 @@ int InsertProjectTables(TSpecifTables &Tables, TProjectFile &Project, bool Expan
     int added = 0;
     if (Expanded)
         InsertInfoTables(Tables, Project, 0, ProjectName, Project.ProjectName(), added);
-    const QString title = TranslateText("Cтруктура проекта");
+    const QString title = TranslateText("Структура проекта");
     auto table = std::make_unique<TSpecificTable>(3, 1);
     table->AddHeaderLine(title, ProjectName);
     table->BlockName = title;
@@ -418,17 +418,17 @@ void TDrawingMaker::MakeDeliveryList(const QString &ProjectName, const QString &
     });
 
     TSpecifTables tables;
+    QStringList unread;
+    int read = 0;
     for (TTableHeader &h : headers) {
         params.CountInZakaz = h.Count;
         QString error;
         std::unique_ptr<IDrawingSource> source = DrawingMakerHost().OpenModelFile(h.Path, error);
         if (!source) {
-            QString text = TranslateFormat("Изделие пропущено: не удалось прочитать файл модели %s", h.Path);
-            if (!error.isEmpty())
-                text += QChar('\r') + error;
-            DrawingMakerHost().ShowMessage(text);
+            unread << (error.isEmpty() ? h.Path : h.Path + QStringLiteral(": ") + error);
             continue;
         }
+        ++read;
         const size_t before = tables.size();
         SetSource(source.get());
         {
@@ -442,6 +442,14 @@ void TDrawingMaker::MakeDeliveryList(const QString &ProjectName, const QString &
         FModel = nullptr;
         FArticle = nullptr;
     }
+
+    // One word for every model left out, once the run is over.
+    if (!unread.isEmpty())
+        DrawingMakerHost().ShowMessage(TranslateText("Изделия пропущены: не удалось прочитать файлы моделей") +
+                                       QChar('\r') + unread.join(QChar('\r')));
+    // Without a product the list would be the project's tables alone.
+    if (read == 0)
+        return;
 
     delivery::StampTables(tables, headers, ProjectOrder, projectName, isDrawMaterial);
     size_t projectTables = 0;

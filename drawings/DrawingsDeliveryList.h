@@ -6,9 +6,7 @@
 #pragma once
 
 #include "drawings/DrawingsMaker.h"
-#include "drawings/DrawingsSpecifications.h"
 
-#include <QMetaType>
 #include <QString>
 
 #include <memory>
@@ -16,10 +14,6 @@
 
 class TDesigner3D;
 class TProjectFile;
-
-// A project list handed to "TDrawingMaker.MakeDeliveryList" in a QVariant.
-Q_DECLARE_OPAQUE_POINTER(TProjectFile *)
-Q_DECLARE_METATYPE(TProjectFile *)
 
 namespace drawings {
 

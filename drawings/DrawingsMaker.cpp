@@ -9,7 +9,6 @@
 #include "drawings/DrawingsAssembly.h"
 #include "drawings/DrawingsAssemblyOnBlock.h"
 #include "drawings/DrawingsClasses.h"
-#include "drawings/DrawingsDeliveryList.h"
 #include "drawings/DrawingsLinks.h"
 #include "drawings/DrawingsObjects3D.h"
 #include "drawings/DrawingsPanel.h"

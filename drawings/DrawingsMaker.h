@@ -7,9 +7,10 @@
 #include "drawings/DrawingSpecif.h"
 #include "drawings/DrawingsClasses.h"
 #include "drawings/DrawingsKernel.h"
-#include "drawings/DrawingsSpecifications.h"
+#include "drawings/DrawingsSpecifTables.h"
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,10 @@ class THoleDrilling;
 class TProjectFile;
 class TStream;
 class TUndo3D;
+
+// A project list handed to "TDrawingMaker.MakeDeliveryList" in a QVariant.
+Q_DECLARE_OPAQUE_POINTER(TProjectFile *)
+Q_DECLARE_METATYPE(TProjectFile *)
 
 namespace drawings {
 

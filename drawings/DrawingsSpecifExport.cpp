@@ -11,12 +11,11 @@
 #include "drawings/DrawingsOutInfoFormat.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
+#include "platform/TextEncoding.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -32,28 +31,13 @@ namespace {
 // ---------------------------------------------------------------------------
 // Text files
 
-enum class TSpxEncoding : uint8_t { Ansi, Utf8, Utf16 };
-
-// The lines of a text file and the encoding they were read in (a byte-order
-// mark tells UTF-8 or UTF-16, anything else is Windows-1251).
-QStringList SpxReadLines(const QString &FileName, TSpxEncoding &Encoding)
+// The lines of a text file and the encoding they were read in.
+QStringList SpxReadLines(const QString &FileName, TTextEncoding &Encoding)
 {
-    Encoding = TSpxEncoding::Ansi;
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EFOpenError(Format(SysConst::SFOpenErrorEx, FileName, f.errorString()));
-    QByteArray bytes = f.readAll();
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        Encoding = TSpxEncoding::Utf8;
-        text = QString::fromUtf8(bytes.mid(3));
-    } else if (bytes.startsWith("\xFF\xFE")) {
-        Encoding = TSpxEncoding::Utf16;
-        QStringDecoder dec(QStringConverter::Utf16LE);
-        text = dec(bytes.mid(2));
-    } else {
-        text = AnsiToUnicode(bytes);
-    }
+    QString text = DecodeText(f.readAll(), Encoding);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QChar('\r'), QChar('\n'));
     QStringList lines = text.split(QChar('\n'));
@@ -61,21 +45,6 @@ QStringList SpxReadLines(const QString &FileName, TSpxEncoding &Encoding)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-// Text whose lines end with CR LF, in the encoding.
-QByteArray SpxEncode(const QString &Text, TSpxEncoding Encoding)
-{
-    switch (Encoding) {
-    case TSpxEncoding::Utf8:
-        return QByteArray("\xEF\xBB\xBF") + Text.toUtf8();
-    case TSpxEncoding::Utf16: {
-        QStringEncoder enc(QStringConverter::Utf16LE);
-        return QByteArray("\xFF\xFE") + QByteArray(enc(Text));
-    }
-    default:
-        return UnicodeToAnsi(Text);
-    }
 }
 
 void SpxAppendLine(QString &Out, const QString &Line)
@@ -377,7 +346,7 @@ void TTableSpecifExport::TableToStrings(const TSpecificTable &Table, QStringList
 void TTableSpecifExport::SaveToSPC(TSpecificTable &Table, const QString &FileName, bool AddDataToFile)
 {
     SpxMakeFolder(FileName);
-    TSpxEncoding enc = TSpxEncoding::Ansi;
+    TTextEncoding enc = SystemTextEncoding();
     QString text;
     text.reserve(qsizetype(Table.RowCount()) * 16 * std::max(Table.ColCount(), 1));
     if (AddDataToFile && QFile::exists(FileName))
@@ -395,7 +364,7 @@ void TTableSpecifExport::SaveToSPC(TSpecificTable &Table, const QString &FileNam
     }
     if (gost)
         text += QStringLiteral("\r\n\r\n\r\n");
-    SpxWriteBytes(FileName, SpxEncode(text, enc));
+    SpxWriteBytes(FileName, EncodeText(text, enc));
 }
 
 void TTableSpecifExport::SaveToTXT(TSpecificTable &Table, ILibrary *Lib, const QString &Separator, bool AddDataToFile,
@@ -403,7 +372,7 @@ void TTableSpecifExport::SaveToTXT(TSpecificTable &Table, ILibrary *Lib, const Q
 {
     const QString fileName = SpxValidName(AFileName);
     SpxMakeFolder(fileName);
-    TSpxEncoding enc = TSpxEncoding::Ansi;
+    TTextEncoding enc = SystemTextEncoding();
     QString text;
     text.reserve(qsizetype(Table.RowCount()) * 16 * std::max(Table.ColCount(), 1));
     if (AddDataToFile && QFile::exists(fileName))
@@ -428,7 +397,7 @@ void TTableSpecifExport::SaveToTXT(TSpecificTable &Table, ILibrary *Lib, const Q
         SpxAppendLine(text, Separator);
         text += QStringLiteral("\r\n");
     }
-    const QByteArray bytes = SpxEncode(text, enc);
+    const QByteArray bytes = EncodeText(text, enc);
     SpxPlaceFile(
         fileName, Lib, AddDataToFile, [&](const QString &Name) { SpxWriteBytes(Name, bytes); },
         [&](ILibrary &L, const QString &Inner) {

@@ -68,6 +68,7 @@ struct TSpfFill
     bool Default;   // the settings' mode is dmDefault
     int Row = 0;    // the row being written
     int Extra = 0;  // the lines it takes beyond its first
+    bool LegendNumbers = false;   // a band was designated by its legend line
 
     // Entries one per line from the row on (joined with ";" in dBase), the
     // table grown when they need more lines than the row took so far.
@@ -88,6 +89,17 @@ struct TSpfFill
             Table.SetCells(Col, Row + k, Entries[k]);
     }
 
+    // A band's sign; a band without one (a band given only its material) is
+    // designated by the number of its line in the band legend, which the
+    // table then keeps (a dBase table has no legend to point to).
+    QString Designation(const TSpecifButt &B)
+    {
+        if (!B.Sign().isEmpty() || B.MaterialIndex < 0 || FileFormat == ffDBF)
+            return B.Sign();
+        LegendNumbers = true;
+        return QString::number(B.MaterialIndex + 1);
+    }
+
     // Articles or signs of one side's bands.
     void SideList(int Col, const TSpecifButtList &List, bool Articles)
     {
@@ -100,7 +112,7 @@ struct TSpfFill
             if (!b || (!b->Checked() && Default))
                 continue;
             if (b->OnSide)
-                entries.append(Articles ? ExtractMaterialArticle(b->Material()) : b->Sign());
+                entries.append(Articles ? ExtractMaterialArticle(b->Material()) : Designation(*b));
             else if (!reference) {
                 reference = true;
                 entries.append(QStringLiteral("(") + TranslateText("Смотри чертеж") + QStringLiteral(")"));
@@ -367,7 +379,7 @@ void TTableSpecifExport::FillTable(TSpecificTable &Table, TSpecifObjList &Rows, 
         }
         fill.Row += fill.Extra > 0 ? fill.Extra : 1;
     }
-    if (!codeWritten)
+    if (!codeWritten && !fill.LegendNumbers)
         Table.Footer.clear();
     RemoveEmptyColumns(Table, Format);
 }

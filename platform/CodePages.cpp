@@ -3,6 +3,10 @@
 // on short strings, and must not depend on the process locale.
 
 #include "platform/SysUtils.h"
+#include "platform/TextEncoding.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <array>
 
@@ -140,3 +144,59 @@ QByteArray UnicodeToOem(const QString &s)
 }
 
 TVarRec::TVarRec(const QByteArray &v) : kind(vkString), i64(0), s(AnsiToUnicode(v)) {}
+
+TTextEncoding SystemTextEncoding() noexcept
+{
+    // Qt takes the locale's encoding as UTF-8 on every Unix.
+    return TTextEncoding::Utf8;
+}
+
+QString DecodeText(const QByteArray &Bytes, TTextEncoding &Encoding)
+{
+    const QByteArrayView bytes(Bytes);
+    const auto decode = [&](QStringConverter::Encoding E, qsizetype Mark) {
+        QStringDecoder dec(E, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        return QString(dec.decode(bytes.sliced(Mark)));
+    };
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        Encoding = TTextEncoding::Utf8Bom;
+        return decode(QStringConverter::Utf8, 3);
+    }
+    if (bytes.startsWith("\xFF\xFE")) {
+        Encoding = TTextEncoding::Utf16LE;
+        return decode(QStringConverter::Utf16LE, 2);
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        Encoding = TTextEncoding::Utf16BE;
+        return decode(QStringConverter::Utf16BE, 2);
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        Encoding = TTextEncoding::Utf8;
+        return text;
+    }
+    Encoding = TTextEncoding::Ansi;
+    return AnsiToUnicode(Bytes);
+}
+
+QByteArray EncodeText(const QString &Text, TTextEncoding Encoding)
+{
+    switch (Encoding) {
+    case TTextEncoding::Utf8:
+        return Text.toUtf8();
+    case TTextEncoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + Text.toUtf8();
+    case TTextEncoding::Utf16LE: {
+        QStringEncoder enc(QStringConverter::Utf16LE);
+        return QByteArray("\xFF\xFE") + QByteArray(enc.encode(Text));
+    }
+    case TTextEncoding::Utf16BE: {
+        QStringEncoder enc(QStringConverter::Utf16BE);
+        return QByteArray("\xFE\xFF") + QByteArray(enc.encode(Text));
+    }
+    case TTextEncoding::Ansi:
+        break;
+    }
+    return UnicodeToAnsi(Text);
+}

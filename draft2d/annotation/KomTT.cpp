@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "platform/SysUtils.h"
+#include "platform/TextEncoding.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -114,18 +115,8 @@ void TTDosToWindows(QStringList &Lines)
 
 QStringList DecodeTextLines(const QByteArray &Bytes)
 {
-    QString text;
-    if (Bytes.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(Bytes.constData() + 3, Bytes.size() - 3);
-    } else if (Bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder dec(QStringConverter::Utf16LE);
-        text = dec.decode(QByteArrayView(Bytes).sliced(2));
-    } else if (Bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(QStringConverter::Utf16BE);
-        text = dec.decode(QByteArrayView(Bytes).sliced(2));
-    } else {
-        text = AnsiToUnicode(Bytes);
-    }
+    TTextEncoding encoding;
+    const QString text = DecodeText(Bytes, encoding);
     QStringList lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
@@ -148,15 +139,14 @@ QByteArray EncodeTextLines(const QStringList &Lines)
     QString text;
     for (const QString &l : Lines)
         text += l + QStringLiteral("\r\n");
-    QStringEncoder enc("windows-1251");
-    QByteArray bytes = enc.encode(text);
-    // Code-page text that begins like a byte-order mark would be read back
-    // in another encoding.
-    const bool markLike = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
-                          bytes.startsWith("\xFE\xFF");
-    if (!enc.hasError() && !markLike && AnsiToUnicode(bytes) == text)
+    // Code-page text that would read back otherwise (a character without a
+    // code, bytes that look like a byte-order mark or form valid UTF-8) goes
+    // as UTF-8 with its mark.
+    const QByteArray bytes = UnicodeToAnsi(text);
+    TTextEncoding encoding;
+    if (DecodeText(bytes, encoding) == text)
         return bytes;
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    return EncodeText(text, TTextEncoding::Utf8Bom);
 }
 
 QStringList ReadTextLines(const QString &FileName)

@@ -33,12 +33,13 @@ void TTDosToWindows(QStringList &Lines);
 // --- Text files --------------------------------------------------------------
 
 // The lines of a text file's bytes: a byte-order mark (UTF-8, UTF-16 LE or
-// BE) selects its encoding, otherwise Windows-1251; lines end at CR LF, LF
-// or CR.
+// BE) selects its encoding, else valid UTF-8 is UTF-8, otherwise
+// Windows-1251; lines end at CR LF, LF or CR.
 QStringList DecodeTextLines(const QByteArray &Bytes);
 // Each line followed by CR LF, in Windows-1251, or in UTF-8 with a
 // byte-order mark when some character has no Windows-1251 code or the text
-// begins with what would read as a byte-order mark ("яю", "юя", "п»ї").
+// would read back otherwise (it begins like a byte-order mark, "яю", "юя",
+// "п»ї", or its bytes form valid UTF-8).
 QByteArray EncodeTextLines(const QStringList &Lines);
 // Reads a text file (EReadError when it cannot be read).
 QStringList ReadTextLines(const QString &FileName);

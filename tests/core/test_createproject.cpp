@@ -391,6 +391,62 @@ TEST_F(ProjectTest, CyclesAndMissingFilesAreShownWithTheirChain)
     EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Замкнутый цикл проекта\rA.qprj")});
 }
 
+// Where an entry's file is: a name relative to its kind's folder there, an
+// absolute name as it stands (never under the folder), and a relative name
+// missing from the folder beside the list that names it, also for a nested
+// list kept elsewhere. The names stay as written.
+TEST_F(ProjectTest, EntriesAreFoundInTheirFolderAsWrittenOrBesideTheList)
+{
+    const QString job = Dir.path() + QStringLiteral("/job/");
+    const QString other = Dir.path() + QStringLiteral("/other/");
+    QDir().mkpath(job + QStringLiteral("sub"));
+    QDir().mkpath(other);
+    Touch(Models() + QStringLiteral("m.q3d"));
+    Touch(job + QStringLiteral("cabinet.q3d"));
+    Touch(job + QStringLiteral("sub/door.q3d"));
+    Touch(other + QStringLiteral("abs.q3d"));
+    Touch(other + QStringLiteral("near.q3d"));
+    {
+        auto nested = NewProject();
+        nested->AddItem(QStringLiteral("near.q3d"), QString(), QString());
+        nested->SaveToFile(other + QStringLiteral("nested.qprj"));
+    }
+    struct Case
+    {
+        QString Name;
+        QString File;   // empty: missing
+    };
+    const Case cases[] = {
+        {QStringLiteral("m.q3d"), Models() + QStringLiteral("m.q3d")},
+        {QStringLiteral("cabinet.q3d"), job + QStringLiteral("cabinet.q3d")},
+        {QStringLiteral("sub/door.q3d"), job + QStringLiteral("sub/door.q3d")},
+        {other + QStringLiteral("abs.q3d"), other + QStringLiteral("abs.q3d")},
+        {other + QStringLiteral("nested.qprj"), other + QStringLiteral("near.q3d")},
+        {QStringLiteral("gone.q3d"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        auto top = NewProject();
+        top->AddItem(c.Name, QString(), QString());
+        top->SaveToFile(job + QStringLiteral("top.qprj"));
+        auto p = NewProject();
+        ASSERT_TRUE(p->LoadFromFile(job + QStringLiteral("top.qprj")));
+        TBoxes boxes;
+        const bool expanded = p->CreateListAllFiles(false, QStringLiteral("/"), true);
+        if (c.File.isEmpty()) {
+            EXPECT_FALSE(expanded);
+            EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Файл не найден\r") + Models() + c.Name});
+            continue;
+        }
+        ASSERT_TRUE(expanded) << boxes.Texts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(boxes.Texts.isEmpty());
+        p->FirstFile();
+        ASSERT_NE(p->CurrentFile(), nullptr);
+        EXPECT_EQ(p->CurrentFile()->FullName(), c.File);
+        EXPECT_EQ(p->Items(0)->Name, c.Name);
+    }
+}
+
 // Hostile nesting: lists that name the next one twice grow twofold per level,
 // and a chain of lists nested deeper than anyone builds would exhaust the
 // stack. Both stop at their bound with a message naming the chain.

@@ -100,6 +100,8 @@ TEST(KomTT, TextFiles)
         {"Windows-1251, CR LF", QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2\r\n\r\nB\r\n"), TTLines({"Привет", "", "B"})},
         {"LF and a last line without end", QByteArray("a\nb"), TTLines({"a", "b"})},
         {"UTF-8 mark", QByteArray("\xEF\xBB\xBF\xD0\x96\r\n"), TTLines({"Ж"})},
+        // The specification lists of this system: UTF-8 without a mark.
+        {"UTF-8 without a mark", QByteArray("\xD0\x96\xD0\xB4\r\n"), TTLines({"Жд"})},
         {"UTF-16 LE mark", QByteArray("\xFF\xFE\x16\x04\r\0\n\0", 8), TTLines({"Ж"})},
         {"empty", QByteArray(), QStringList{}},
     };
@@ -113,6 +115,9 @@ TEST(KomTT, TextFiles)
     const QByteArray bytes = EncodeTextLines(wide);
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(DecodeTextLines(bytes), wide);
+    // Code-page bytes that would read as UTF-8 go as UTF-8 with a mark too.
+    const QStringList lookalike = TTLines({"Р–"});
+    EXPECT_EQ(DecodeTextLines(EncodeTextLines(lookalike)), lookalike);
 
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("тт.txt"));

@@ -153,7 +153,7 @@ protected:
         QFile f(Txt + Name);
         if (!f.open(QIODevice::ReadOnly))
             return {QStringLiteral("<missing ") + Name + QLatin1Char('>')};
-        return AnsiToUnicode(f.readAll()).split(QStringLiteral("\r\n"));
+        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
     }
 
     // The header lines among Lines whose name is one of Names, in order.
@@ -200,9 +200,9 @@ TEST_F(DeliveryTest, ProjectTablesLeadTheList)
     Run(QStringLiteral("top.qprj"), QStringLiteral("Кухня"), false, true);
 
     const QStringList lines = ReadLines(kList + QStringLiteral(".txt"));
-    EXPECT_EQ(HeaderLines(lines, {QStringLiteral("Cтруктура проекта"), QStringLiteral("Информация о проекте"),
+    EXPECT_EQ(HeaderLines(lines, {QStringLiteral("Структура проекта"), QStringLiteral("Информация о проекте"),
                                   QStringLiteral("Изделие")}),
-              (QStringList{"Cтруктура проекта\tКухня", "Информация о проекте\tКухня", "Информация о проекте\tS2",
+              (QStringList{"Структура проекта\tКухня", "Информация о проекте\tКухня", "Информация о проекте\tS2",
                            "Информация о проекте\tS1", "Изделие\tШкаф", "Изделие\tТумба", "Изделие\tПолка"}))
         << lines.join("\n").toStdString();
 
@@ -317,7 +317,7 @@ TEST_F(DeliveryTest, StampingFollowsEachProductsTables)
         return r;
     };
     EXPECT_EQ(describe(delivery::Groups(tables, headers, 1)),
-              (QStringList{"0-1 Cтруктура проекта", "1-4 Шкаф", "4-5 .._x"}));
+              (QStringList{"0-1 Структура проекта", "1-4 Шкаф", "4-5 .._x"}));
 }
 
 // Names cleaned before they name files: no separators, never dots alone.
@@ -415,28 +415,32 @@ TEST_F(DeliveryTest, SheetPerGroupOrOneForAll)
         Windows.Items.clear();
         Sp().OutPutLDWinOneFile = one;
         Run(QStringLiteral("top.qprj"), QStringLiteral("Кухня"), false, true);
-        const QStringList groups{"Cтруктура проекта", "Информация о проекте", "Шкаф", "Тумба"};
+        const QStringList groups{"Структура проекта", "Информация о проекте", "Шкаф", "Тумба"};
         EXPECT_EQ(Windows.Captions(), one ? QStringList{kList} : groups);
     }
 }
 
-// A model file that can not be read is skipped with a message naming it; the
-// others keep their own names and counts, each passing the closing steps with
-// the process maker showing it as the run's source.
-TEST_F(DeliveryTest, UnreadableProductSkipped)
+// Model files that can not be read are skipped, one message naming them all;
+// the others keep their own names and counts, each passing the closing steps
+// with the process maker showing it as the run's source.
+TEST_F(DeliveryTest, UnreadableProductsSkippedWithOneMessage)
 {
     WriteModel(QStringLiteral("a.q3d"), QStringLiteral("Шкаф"), {{"Бок", "ЛДСП", "1"}});
     WriteModel(QStringLiteral("c.q3d"), QStringLiteral("Тумба"), {{"Дно", "ЛДСП", "1"}});
-    {
-        QFile f(Models() + QStringLiteral("b.q3d"));
+    for (const char *name : {"b.q3d", "d.q3d"}) {
+        QFile f(Models() + QString::fromUtf8(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("QV85 not a model at all");
     }
-    WriteProject(QStringLiteral("top.qprj"), {{"a.q3d", "A", 1}, {"b.q3d", "B", 5}, {"c.q3d", "C", 2}});
+    WriteProject(QStringLiteral("top.qprj"),
+                 {{"a.q3d", "A", 1}, {"b.q3d", "B", 5}, {"c.q3d", "C", 2}, {"d.q3d", "D", 1}});
     Run(QStringLiteral("top.qprj"));
 
     ASSERT_EQ(Host.Messages.size(), 1);
-    EXPECT_TRUE(Host.Messages[0].contains(Models() + QStringLiteral("b.q3d"))) << Host.Messages[0].toStdString();
+    const QStringList message = Host.Messages[0].split(QLatin1Char('\r'));
+    ASSERT_EQ(message.size(), 3) << Host.Messages[0].toStdString();
+    EXPECT_TRUE(message[1].startsWith(Models() + QStringLiteral("b.q3d"))) << message[1].toStdString();
+    EXPECT_TRUE(message[2].startsWith(Models() + QStringLiteral("d.q3d"))) << message[2].toStdString();
     const QStringList lines = ReadLines(kList + QStringLiteral(".txt"));
     EXPECT_EQ(HeaderLines(lines, {QStringLiteral("Изделие"), QStringLiteral("Количество")}),
               (QStringList{"Изделие\tШкаф", "Количество\t1", "Изделие\tТумба", "Количество\t2"}));
@@ -444,6 +448,57 @@ TEST_F(DeliveryTest, UnreadableProductSkipped)
     EXPECT_EQ(Host.Calls, once + once);
     EXPECT_EQ(Host.SourceSeen, (std::vector<bool>{true, true}));
     EXPECT_EQ(DrawingMaker().Source(), nullptr);
+}
+
+// When no product can be read (none readable, or the list names a file that
+// is nowhere) there is nothing to list: no structure sheet, no file, and
+// the one message says why.
+TEST_F(DeliveryTest, NoProductReadMakesNothing)
+{
+    {
+        QFile f(Models() + QStringLiteral("b.q3d"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("QV85 not a model at all");
+    }
+    WriteProject(QStringLiteral("bad.qprj"), {{"b.q3d", "B", 1}});
+    WriteProject(QStringLiteral("gone.qprj"), {{"gone.q3d", "G", 1}});
+    Sp().FileFormats = uint8_t((1u << ffTXT) | (1u << ffLDW));
+    for (const char *name : {"bad.qprj", "gone.qprj"}) {
+        SCOPED_TRACE(name);
+        Host.Messages.clear();
+        Windows.Items.clear();
+        Run(QString::fromUtf8(name), QStringLiteral("Кухня"), false, true);
+        EXPECT_EQ(Host.Messages.size(), name[0] == 'b' ? 1 : 0) << Host.Messages.join("\n").toStdString();
+        EXPECT_TRUE(Windows.Items.empty());
+        EXPECT_EQ(TextFiles(), QStringList());
+    }
+}
+
+// The models of a list kept in a folder of its own: a relative name found
+// beside the list, an absolute name as it stands.
+TEST_F(DeliveryTest, ModelsFoundBesideTheListOrByAbsoluteName)
+{
+    const QString job = FSettings.Dir("job") + QLatin1Char('/');
+    QDir().mkpath(job);
+    WriteModel(QStringLiteral("a.q3d"), QStringLiteral("Шкаф"), {{"Бок", "ЛДСП", "1"}});
+    WriteModel(QStringLiteral("b.q3d"), QStringLiteral("Тумба"), {{"Дно", "ЛДСП", "1"}});
+    ASSERT_TRUE(QFile::rename(Models() + QStringLiteral("a.q3d"), job + QStringLiteral("cabinet.q3d")));
+    ASSERT_TRUE(QFile::rename(Models() + QStringLiteral("b.q3d"), job + QStringLiteral("stand.q3d")));
+    {
+        TProjectFile p(Paths);
+        p.AddItem(QStringLiteral("cabinet.q3d"), QString(), QStringLiteral("A"));
+        p.AddItem(job + QStringLiteral("stand.q3d"), QString(), QStringLiteral("B"));
+        p.SaveToFile(job + QStringLiteral("job.qprj"));
+    }
+    TProjectFile project(Paths);
+    ASSERT_TRUE(project.LoadFromFile(job + QStringLiteral("job.qprj")));
+    ASSERT_TRUE(CallDrawingMakerMethod(QStringLiteral("TDrawingMaker.MakeDeliveryList"),
+                                       {QStringLiteral("Кухня"), QString(), QVariant::fromValue(&project), false,
+                                        false}));
+    EXPECT_TRUE(Host.Messages.isEmpty()) << Host.Messages.join("\n").toStdString();
+    const QStringList lines = ReadLines(kList + QStringLiteral(".txt"));
+    EXPECT_EQ(HeaderLines(lines, {QStringLiteral("Изделие")}),
+              (QStringList{"Изделие\tШкаф", "Изделие\tТумба"}));
 }
 
 // The published methods called again while the list is made (from a modal

@@ -6,6 +6,8 @@
 #include "core/Localization.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QSet>
 #include <set>
 #include <QTemporaryDir>
 
@@ -474,4 +476,92 @@ TEST_F(DrawingsTest, ColumnFormats)
     TLocalization::SetLanguage(QString());
     EXPECT_EQ(english.Item(0)->CaptionOrig, QStringLiteral("Pos."));
     EXPECT_TRUE(english.Item(0)->Visible);
+}
+
+// Every column of every default column set: kind, caption, shown or hidden,
+// cell format, header rows x sub-columns and width, as the tables of the
+// column formats give them.
+TEST_F(DrawingsTest, DefaultColumnSetsCarryTheirCaptions)
+{
+    const auto describe = [](const TOutInfoFormat &F) {
+        QStringList r;
+        static const char *const formats[] = {"-", "int", "float", "str"};
+        for (int i = 0; i < F.Count(); ++i) {
+            const TOutInfoFormatItem &c = *F.Item(i);
+            QString line = QString::fromLatin1(OutInfoColumnTypeName(c.Column)) + QLatin1Char(' ') + c.Caption() +
+                           (c.Visible ? QString() : QStringLiteral(" hidden")) + QLatin1Char(' ') +
+                           QLatin1String(formats[c.ColFormat]);
+            if (c.RowCount != 1 || c.ColCount != 1)
+                line += QStringLiteral(" %1x%2").arg(c.RowCount).arg(c.ColCount);
+            if (c.Width() != 0)
+                line += QStringLiteral(" w%1").arg(c.Width());
+            r << line;
+        }
+        return r;
+    };
+    const QStringList panel{
+        "ctNumber № hidden int", "octPosition Поз. str", "octName Наименование str",
+        "octDetail Код детали hidden str", "octMaterial Материал hidden str", "octArticul Артикул hidden str",
+        "octThickness Толщина hidden float", "octCount Кол-во int", "octZagotovka Заготовка float 2x2",
+        "octDetalBezOblic Деталь без облиц. float 2x2", "octGotovayaDetal Готовая деталь float 2x2",
+        "octPaz Паз str", "octOblicovkeL1Art Артикул[L1] hidden str", "octOblicovkaL1 Обозначение[L1] str",
+        "octOblicovkeL2Art Артикул[L2] hidden str", "octOblicovkaL2 Обозначение[L2] str",
+        "octOblicovkeW1Art Артикул[W1] hidden str", "octOblicovkaW1 Обозначение[W1] str",
+        "octOblicovkeW2Art Артикул[W2] hidden str", "octOblicovkaW2 Обозначение[W2] str",
+        "octOblicovkaLLWW Облицовка[LLWW] hidden str", "octPlasticTop Пластик (лицевая) hidden str",
+        "octPlasticTopArt Пластик (лицевая) Арт. hidden str", "octPlasticBottom Пластик (нелицевая) hidden str",
+        "octPlasticBottomArt Пластик (нелицевая) Арт. hidden str", "octOrient Ориентация hidden str",
+        "ctUserProperty1 Свойство1 hidden str", "ctUserProperty2 Свойство2 hidden str",
+        "ctUserProperty3 Свойство3 hidden str", "ctDescription Примечание str"};
+    // On a block sheet the same columns, five of them shown.
+    QStringList onBlock = panel;
+    const QSet<QString> shownOnBlock{"octPosition", "octName", "octCount", "octZagotovka", "octOblicovkaLLWW"};
+    for (QString &l : onBlock) {
+        l.remove(QStringLiteral(" hidden"));
+        if (!shownOnBlock.contains(l.section(QLatin1Char(' '), 0, 0))) {
+            const qsizetype at = l.lastIndexOf(QRegularExpression(QStringLiteral(" (int|float|str)")));
+            l.insert(at, QStringLiteral(" hidden"));
+        }
+    }
+    struct Case
+    {
+        const char *Name;
+        std::unique_ptr<TOutInfoFormat> Format;
+        QStringList Columns;
+    };
+    Case cases[] = {
+        {"Panel", std::make_unique<TOutInfoFormatPanel>(), panel},
+        {"AssemblyOnBlock", std::make_unique<TOutInfoFormatAssemblyOnBlock>(), onBlock},
+        {"Assembly", std::make_unique<TOutInfoFormatAssembly>(),
+         {"ctNumber № hidden int", "actPosition Поз. str", "actName Наименование str",
+          "actDetail Код детали hidden str", "actArticul Артикул hidden str", "actCount Кол-во int",
+          "ctUserProperty1 Свойство1 hidden str", "ctUserProperty2 Свойство2 hidden str",
+          "ctUserProperty3 Свойство3 hidden str", "ctDescription Примечание str"}},
+        {"GOST", std::make_unique<TOutInfoFormatGOST>(),
+         {"gctNil Ф-т -", "gctNil Зона -", "octPosition Поз. -", "gctObozn Обозначение -",
+          "octName Наименование -", "octCount Кол-во -", "ctDescription Примеч. -"}},
+        {"Butts", std::make_unique<TOutInfoFormatButts>(),
+         {"bctMaterial Наименование облиц. - w65", "bctSign Обозн. - w19", "bctThickness Толщина - w15",
+          "bctWidth Ширина hidden - w15", "bctOverhung Свес hidden - w11", "bctButtType Лента hidden - w13",
+          "bctClipPanel Подрез - w11", "bctCutIndex Отрез - w14"}},
+        {"SpecifButts", std::make_unique<TOutInfoFormatSpecifButts>(),
+         {"ctNumber № hidden int", "bctPosition Поз. str", "bctMaterial Наименование облиц. hidden str",
+          "bctArticul Артикул hidden str", "bctSign Обозн. str", "bctCount Кол-во int", "bctLength Длина float",
+          "bctWidth Ширина float", "bctThickness Толщина float", "ctDescription Примечание str"}},
+        {"Plastics", std::make_unique<TOutInfoFormatPlastics>(),
+         {"pctPosition Поз. str", "pctMaterial Материал str", "pctArticul Артикул str",
+          "pctThickness Толщина float"}},
+        {"PanelDeliveryList", std::make_unique<TOutInfoFormatPanelDeliveryList>(),
+         {"octPosition Поз. str", "octMaterial Материал str", "octName Наименование str",
+          "octDetail Код детали str", "octCountInProduc Количество int 2x2",
+          "octGotovayaDetal Готовая деталь float 2x2"}},
+        {"AssemblyDeliveryList", std::make_unique<TOutInfoFormatAssemblyDeliveryList>(),
+         {"ctNumber № hidden int", "actPosition Поз. str", "actName Наименование str",
+          "actCountInProduc Количество int 2x2"}},
+        {"HierarchyBlock", std::make_unique<TOutInfoFormatHierarchyBlock>(), {"actName Наименование str"}},
+    };
+    for (Case &c : cases) {
+        c.Format->Init();
+        EXPECT_EQ(describe(*c.Format), c.Columns) << c.Name;
+    }
 }

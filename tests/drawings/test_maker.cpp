@@ -17,6 +17,7 @@
 #include "drawings/DrawingsPanel.h"
 #include "drawings/DrawingsProgress.h"
 #include "core/VorParamsLibs.h"
+#include "core/VorParamsPaths.h"
 #include "drawings/DrawingsParams.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/FurnBlocks.h"
@@ -25,6 +26,7 @@
 #include "kernel3d/Meshes3D.h"
 #include "kernel3d/Pyramid3D.h"
 
+#include <QDir>
 #include <QFile>
 #include <QVariantList>
 
@@ -609,4 +611,78 @@ TEST_F(MakerTest, OperationsTablesByPosition)
                                        QStringLiteral("Operations 1"), QStringLiteral("Operations 2"),
                                        QStringLiteral("Release"), QStringLiteral("Enable"),
                                        QStringLiteral("AfterGeneration"), QStringLiteral("AfterGenerationRefresh")}));
+}
+
+// A run's panel specification carries the bands the panels hold: each banded
+// side shows its band's designation under "Обозначение[L1]" ... "[W2]" (L
+// the first size, W the second) in the text file as on the sheet: the band's
+// sign, or for a band given only its material the number of its line in the
+// band legend below the table.
+TEST_F(MakerTest, SpecificationShowsTheBandsOfEachSide)
+{
+    const QString txt = FSettings.Dir("txt") + QLatin1Char('/');
+    FSettings.Params()->Paths()->TXT.SetPath(txt);
+    Params().ActiveSet()->Specif->FileFormats = uint8_t(1u << ffTXT);
+    struct Case
+    {
+        bool Signs;
+        QStringList Bands;    // L1, L2, W1, W2
+        QStringList Legend;   // the lines after the table
+    };
+    const Case cases[] = {
+        {true, {"К2", "К04", "К04", ""}, {}},
+        {false, {"2", "1", "1", ""}, {"1 - Кромка ПВХ 0,4(0.4мм)", "2 - Кромка ПВХ 2(2мм)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Signs);
+        FreeDrawingMaker();
+        FDesigner.Model()->Clear();
+        QDir(txt).removeRecursively();
+        // Rectangle 600 x 400: element 0 bottom, 1 right, 2 top, 3 left.
+        const auto band = [&c](TFurnPanel *P, int Elem, const char *Sign, double Thickness) {
+            TFurnButt *b = P->Butts().Add();
+            b->SetElemIndex(Elem);
+            b->SetMaterial(Thickness > 1 ? QStringLiteral("Кромка ПВХ 2") : QStringLiteral("Кромка ПВХ 0,4"));
+            if (c.Signs)
+                b->SetSign(QString::fromUtf8(Sign));
+            b->SetThickness(Thickness);
+        };
+        TFurnPanel *shelf = Panel(600, 400);
+        shelf->SetName(QStringLiteral("Полка"));
+        shelf->SetArtPos(QStringLiteral("1"));
+        shelf->SetMaterialName(QStringLiteral("ЛДСП"));
+        band(shelf, 0, "К2", 2);
+        band(shelf, 2, "К04", 0.4);
+        band(shelf, 3, "К04", 0.4);
+        shelf->Build();
+        Run();
+
+        const QString name = txt + QStringLiteral("Тумба.000_Спецификация на панели и профили.txt");
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << QDir(txt).entryList(QDir::Files).join(" | ").toStdString();
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+        const QString all = lines.join(QLatin1Char('\n'));
+        // The column of each band caption, then the row of the panel.
+        QStringList captions, row;
+        qsizetype rowAt = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QStringList cells = lines[i].split(QLatin1Char('\t'));
+            if (cells.contains(QStringLiteral("Обозначение[L1]")))
+                captions = cells;
+            else if (cells[0] == QStringLiteral("1")) {
+                row = cells;
+                rowAt = i;
+            }
+        }
+        ASSERT_FALSE(captions.isEmpty()) << all.toStdString();
+        ASSERT_EQ(row.size(), captions.size()) << all.toStdString();
+        QStringList bands;
+        for (const char *col : {"Обозначение[L1]", "Обозначение[L2]", "Обозначение[W1]", "Обозначение[W2]"})
+            bands << row[captions.indexOf(QString::fromUtf8(col))];
+        // The min-y edge is the drawing's top (L1) as the panel is seen.
+        EXPECT_EQ(bands, c.Bands) << all.toStdString();
+        // An empty line, the legend, an empty line.
+        EXPECT_EQ(lines.mid(rowAt + 2, c.Legend.size()), c.Legend) << all.toStdString();
+        EXPECT_EQ(lines.value(rowAt + 2 + c.Legend.size()), QString()) << all.toStdString();
+    }
 }

@@ -13,6 +13,7 @@
 #include "core/LibManager.h"
 #include "draft2d/model/gprdat.h"
 #include "platform/SysUtils.h"
+#include "platform/TextEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,13 +34,15 @@ QByteArray SxeRead(const QString &Name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The lines of a Windows-1251 file with CR LF line ends; every line must end
-// with CR LF.
+// The lines of a file in the system's encoding (UTF-8, no byte-order mark)
+// with CR LF line ends; every line must end with CR LF.
 QStringList SxeLines(const QString &Name)
 {
     const QByteArray bytes = SxeRead(Name);
     EXPECT_TRUE(bytes.endsWith("\r\n"));
-    QStringList lines = AnsiToUnicode(bytes).split(QStringLiteral("\r\n"));
+    TTextEncoding encoding;
+    QStringList lines = DecodeText(bytes, encoding).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(encoding, TTextEncoding::Utf8);
     lines.removeLast();
     return lines;
 }
@@ -195,7 +198,8 @@ TEST_F(SpecifExports, SpcFilesNewAndAppended)
     const QStringList rows{"1\tПолка\tL1L1", "2\tДно\t4"};
     const QStringList both = QStringList{"*Таблица Vorta v60*"} + rows + rows;
     EXPECT_EQ(SxeLines(spc), both);
-    EXPECT_TRUE(SxeRead(spc).contains(UnicodeToAnsi(QStringLiteral("Полка"))));
+    // Readable on this system as it stands.
+    EXPECT_TRUE(SxeRead(spc).contains(QStringLiteral("Полка").toUtf8()));
 
     // Appending to a file that is not there yet: no title line.
     const QString fresh = File("b.spc");
@@ -224,18 +228,35 @@ TEST_F(SpecifExports, TwoTablesInOneTextFileWithTheSeparator)
                           "1\tПолка\tL1L1", "2\tДно\t4", "", "", "-----", ""};
     EXPECT_EQ(SxeLines(txt), one + two);
 
-    // A file that came in UTF-8 stays UTF-8.
-    const QString utf = File("utf.txt");
+    // A file written earlier keeps its encoding when appended to, the new
+    // lines in it too; text that is no valid UTF-8 is Windows-1251.
+    struct Case
     {
-        QFile f(utf);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\xEF\xBB\xBF" + QStringLiteral("Начало\r\n").toUtf8());
+        const char *Name;
+        QByteArray Mark;
+        TTextEncoding Encoding;
+    };
+    const Case cases[] = {
+        {"cp1251.txt", {}, TTextEncoding::Ansi},
+        {"utf8.txt", {}, TTextEncoding::Utf8},
+        {"utf8bom.txt", "\xEF\xBB\xBF", TTextEncoding::Utf8Bom},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString name = File(c.Name);
+        {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(EncodeText(QStringLiteral("Начало\r\n"), c.Encoding));
+        }
+        TTableSpecifExport::SaveToTXT(*u, nullptr, QString(), true, name);
+        const QByteArray bytes = SxeRead(name);
+        EXPECT_TRUE(bytes.startsWith(c.Mark));
+        TTextEncoding read;
+        const QStringList lines = DecodeText(bytes, read).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(read, c.Encoding);
+        EXPECT_EQ(lines.mid(0, 4), (QStringList{"Начало", "Заказ\t123", "Изделие\tШкаф", "МДФ"}));
     }
-    TTableSpecifExport::SaveToTXT(*u, nullptr, QString(), true, utf);
-    const QByteArray bytes = SxeRead(utf);
-    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
-    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
-    EXPECT_EQ(lines.mid(0, 4), (QStringList{"Начало", "Заказ\t123", "Изделие\tШкаф", "МДФ"}));
 
     // The name part of the file loses the characters no file name may hold.
     TTableSpecifExport::SaveToTXT(*u, nullptr, QString(), false, File("a:b?.txt"));
@@ -446,7 +467,7 @@ TEST_F(SpecifExports, TextAndDbaseFilesIntoTheDrawingsLibrary)
         std::unique_ptr<TLibStream> s = lib->GetFileStream(inner + QStringLiteral(".txt"), 0);
         QByteArray bytes(qsizetype(s->Size()), '\0');
         s->ReadBuffer(bytes.data(), bytes.size());
-        QStringList lines = AnsiToUnicode(bytes).split(QStringLiteral("\r\n"));
+        QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
         EXPECT_EQ(lines.mid(0, 3), (QStringList{"Заказ\t123", "Изделие\tШкаф", "ЛДСП белый"}));
     }
 }

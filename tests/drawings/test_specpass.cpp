@@ -86,12 +86,12 @@ protected:
         return -1;
     }
 
-    static QString ReadAnsi(const QString &Name)
+    static QString ReadText(const QString &Name)
     {
         QFile f(Name);
         if (!f.open(QIODevice::ReadOnly))
             return QStringLiteral("<missing>");
-        return AnsiToUnicode(f.readAll());
+        return QString::fromUtf8(f.readAll());
     }
 
     QStringList Files() const
@@ -248,7 +248,7 @@ TEST_F(SpecifPassTest, SpcCreatedThenAppended)
         maker.SpcFileName = spc;
         maker.MakePanelTables(rows, mats);
         EXPECT_TRUE(maker.SpcAppend);
-        const QString text = ReadAnsi(spc);
+        const QString text = ReadText(spc);
         EXPECT_FALSE(text.contains(QStringLiteral("stale")));
         EXPECT_EQ(text.count(QStringLiteral("Полка")), 1) << text.toStdString();
         EXPECT_EQ(text.count(QStringLiteral("Дно")), 1);
@@ -311,7 +311,7 @@ TEST_F(SpecifPassTest, OutputNamesPerFormat)
         files.sort();
         EXPECT_EQ(files, expected) << files.join(" | ").toStdString();
         if (c.OneFile) {
-            const QString text = ReadAnsi(Folder + QStringLiteral("Спецификации.txt"));
+            const QString text = ReadText(Folder + QStringLiteral("Спецификации.txt"));
             EXPECT_EQ(text.count(QStringLiteral("строка")), 2) << text.toStdString();
             if (c.Blocks) {
                 EXPECT_TRUE(text.contains(QStringLiteral("Конец блока Шкаф\r\n\r\n")));
@@ -389,7 +389,7 @@ TEST_F(SpecifPassTest, GostPassSplitsAndRestores)
     QStringList files = Files();
     files.sort();
     EXPECT_EQ(files, (QStringList{QStringLiteral("Спецификации.spc"), QStringLiteral("Спецификация на панели и профили.txt")}));
-    const QString spc = ReadAnsi(Folder + QStringLiteral("Спецификации.spc"));
+    const QString spc = ReadText(Folder + QStringLiteral("Спецификации.spc"));
     EXPECT_TRUE(spc.contains(QStringLiteral("Бок"))) << spc.toStdString();
 }
 

@@ -1,4 +1,5 @@
 #include "platform/SysUtils.h"
+#include "platform/TextEncoding.h"
 
 #include <QDateTime>
 #include <QStringDecoder>
@@ -671,6 +672,41 @@ TEST(SysUtilsCodePage, UnmappableCharactersBecomeQuestionMarks)
     EXPECT_EQ(UnicodeToAnsi(QStringLiteral("x\U0001F600y")), QByteArray("x?y"));
     EXPECT_EQ(UnicodeToAnsi(QString(QChar(0xD800)) + QLatin1Char('z')), QByteArray("?z"));
     EXPECT_EQ(UnicodeToAnsi(QString(QChar(0xFFFF))), QByteArray("?"));
+}
+
+// Text files: a byte-order mark names the encoding, valid UTF-8 is UTF-8,
+// anything else Windows-1251; each encoding writes back the same bytes.
+TEST(SysUtilsCodePage, TextFilesTellTheirEncoding)
+{
+    struct Case
+    {
+        QByteArray Bytes;
+        TTextEncoding Encoding;
+    };
+    const QString text = QStringLiteral("Поз.\tПанель №1\r\n");
+    const Case cases[] = {
+        {text.toUtf8(), TTextEncoding::Utf8},
+        {QByteArray("\xEF\xBB\xBF") + text.toUtf8(), TTextEncoding::Utf8Bom},
+        {UnicodeToAnsi(text), TTextEncoding::Ansi},
+        {QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2),
+         TTextEncoding::Utf16LE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.Encoding));
+        TTextEncoding e = TTextEncoding::Utf8Bom;
+        EXPECT_EQ(DecodeText(c.Bytes, e), text);
+        EXPECT_EQ(e, c.Encoding);
+        EXPECT_EQ(EncodeText(text, c.Encoding), c.Bytes);
+    }
+    // Plain ASCII is both; it reads as UTF-8, which is what new files are.
+    TTextEncoding e = TTextEncoding::Ansi;
+    EXPECT_EQ(DecodeText("N\t1", e), QStringLiteral("N\t1"));
+    EXPECT_EQ(e, TTextEncoding::Utf8);
+    EXPECT_EQ(SystemTextEncoding(), TTextEncoding::Utf8);
+    // One byte that UTF-8 can't hold makes the whole file Windows-1251.
+    const QByteArray broken = text.toUtf8() + "\xC0";
+    EXPECT_EQ(DecodeText(broken, e), AnsiToUnicode(broken));
+    EXPECT_EQ(e, TTextEncoding::Ansi);
 }
 
 TEST(SysUtilsCodePage, TablesAgreeWithTheSystemConverters)
