@@ -185,16 +185,23 @@ TFrmTalvenors::TFrmTalvenors(const QStringList &Arguments, QWidget *Parent)
     FFrameDoorsParams->LoadDoorParams(nullptr, true);
     FDoorLibrary = std::make_unique<TDoorsLibrary>();
     // The switch is no file name (file names here may begin with "/" too).
-    const auto library = std::find_if(Arguments.begin(), Arguments.end(), [](const QString &a) { return !NoLogoSwitch({a}); });
-    if (library != Arguments.end()) {
+    const auto argument = std::find_if(Arguments.begin(), Arguments.end(), [](const QString &a) { return !NoLogoSwitch({a}); });
+    QString library = argument != Arguments.end() ? *argument : QString();
+    // Without a library named, the one worked with last opens again, as a
+    // document program reopens its last document; one that is gone since is
+    // no error, the library starts empty.
+    if (library.isEmpty() && !FListOpenDoorLibs.isEmpty() && QFileInfo::exists(FListOpenDoorLibs.constFirst()))
+        library = FListOpenDoorLibs.constFirst();
+    bool loaded = false;
+    if (!library.isEmpty()) {
         // The splash window stays on top while the window is made: a box
         // now could come up behind it, so it waits for the window.
         FCreating = true;
-        LoadLibrary(*library);
+        loaded = LoadLibrary(library);
         FCreating = false;
-    } else {
-        FillDoorsList(false);
     }
+    if (!loaded)
+        FillDoorsList(false);
     UpdateCaption();
     FFirstActivate = true;
     EndEditDoor();
@@ -767,7 +774,7 @@ bool TFrmTalvenors::FormCloseQuery()
         return false;
     if (!FDoorLibrary->IsChanged())
         return true;
-    const int answer = TDialogs::MessageDlg(TranslateFormat("Сохранить изменения в библиотеке %s", FDoorLibFileName),
+    const int answer = TDialogs::MessageDlg(TranslateFormat("Сохранить изменения в библиотеке %s?", FDoorLibFileName),
                                             mtConfirmation, {mbYes, mbNo, mbCancel});
     if (answer == mrNo)
         return true;
@@ -971,6 +978,7 @@ void TFrmTalvenors::aAddNewExecute()
 {
     if (!aAddNew->isEnabled() || !FActiveDoorClass)
         return;
+    FChangedBeforeNew = FDoorLibrary->IsChanged();
     FActiveParamsAddr = FDoorLibrary->NewItem(FActiveDoorClass);
     FillDoorsList(true);
     BeginEditDoor(true);
@@ -980,6 +988,7 @@ void TFrmTalvenors::aMakeCopyExecute()
 {
     if (!aMakeCopy->isEnabled() || !FActiveParams)
         return;
+    FChangedBeforeNew = FDoorLibrary->IsChanged();
     TDrParamsCustom *copy = FDoorLibrary->NewItem(FActiveParams->metaObject());
     // The copy is a design of its own: it keeps the identity the library
     // gave it, not the one of the design it was copied from.
@@ -1136,14 +1145,18 @@ void TFrmTalvenors::aEditCancelExecute()
     }
     EndEditDoor();
     if (FNewDoor) {
-        // The library stays marked changed by the Add or Copy.
+        // Nothing of the design stays: the library is as changed as it was
+        // before the Add or Copy, so no save is asked for a library the
+        // user did not change.
         const int index = FDoorLibrary->IndexOf(FActiveParamsAddr);
         FActiveParamsAddr = nullptr;
         FActiveParams.reset();
         if (index >= 0)
             FDoorLibrary->Delete(index);
         FNewDoor = false;
+        FDoorLibrary->SetIsChanged(FChangedBeforeNew);
         FillDoorsList(false);
+        UpdateLibActions(false);
     }
     ComboDoorsListChange();
 }

@@ -235,6 +235,9 @@ private:
     std::unique_ptr<TVtParams> FOwnParams;
     QStringList FListOpenDoorLibs;
     bool FNewDoor = false;
+    // Whether the library was changed before the Add or Copy that made the
+    // design being edited: a Cancel of that design gives it back.
+    bool FChangedBeforeNew = false;
     TDrParamsClass FActiveDoorClass = nullptr;
     std::array<TDrParamsClass, KindCount> FKindClasses{};
     QString FCurrentSkinName;

@@ -1281,7 +1281,7 @@ void TFrmDoorParamsCutting::ShowEditedCut()
                                                               cut->Y2_Orient};
     for (int e = 0; e < EndCount; ++e) {
         EditEnds[size_t(e)]->setText(TNumEdit::FormatBound(values[e]));
-        EditEnds[size_t(e)]->setStyleSheet(QString());
+        ClearInvalidInput(EditEnds[size_t(e)]);
         cbInMM[size_t(e)]->setChecked(mm[e]);
         cbOrient[size_t(e)]->setChecked(orient[e] == coStart);
     }
@@ -1321,10 +1321,10 @@ bool TFrmDoorParamsCutting::CommitEnd(int End)
     QLineEdit *edit = EditEnds[size_t(End)];
     double v = 0;
     if (!DynReadNumber(edit->text(), v)) {
-        edit->setStyleSheet(QStringLiteral("QLineEdit { background: #00FFFF; }"));
+        MarkInvalidInput(edit);
         return false;
     }
-    edit->setStyleSheet(QString());
+    ClearInvalidInput(edit);
     *EndOf(cut, End).Value = v;
     PostUpdate();
     return true;
@@ -2070,9 +2070,12 @@ bool TFrmDoorParamsCutting::eventFilter(QObject *Watched, QEvent *Event)
         auto *k = static_cast<QKeyEvent *>(Event);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
             (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            // Enter gives the current material to the chosen field; without
-            // one the key goes on (the window's Enter applies).
-            return AssignMaterialToSelectedField(CurrentMaterial());
+            // Enter gives the current material to the chosen field. It is
+            // the list's key even when there is nothing to give (an empty
+            // list, no field chosen): the window's Enter would apply the
+            // design, which the user did not ask for here.
+            AssignMaterialToSelectedField(CurrentMaterial());
+            return true;
         }
         return false;
     }

@@ -193,6 +193,40 @@ TEST(CuttingWorkflow, FieldsTakeTheChosenMaterialByMenuAndEnterAndTheDesignSaves
     EXPECT_FALSE(again.Editing());
 }
 
+// Enter on the material list is the list's key: with only its empty row, or
+// with no field chosen, it gives nothing and neither applies nor reports.
+TEST(CuttingWorkflow, EnterOnTheMaterialListNeverApplies)
+{
+    RegisterFrameTestClasses();
+    TTempSettings settings;
+    TScriptedDialogs boxes;
+    TScriptedFileDialogs files;
+    TFakeMaterialChoosers choosers;
+    TFrmTalvenors w{QStringList()};
+    w.resize(1400, 900);
+    w.show();
+    w.TabControlDoorType->setCurrentIndex(2);
+    w.aAddNew->trigger();
+    ASSERT_TRUE(w.Editing());
+    TFrmDoorParamsCutting *f = CuttingAdapter(w)->Frame();
+    Settle();
+    for (bool withMaterial : {false, true}) {
+        SCOPED_TRACE(withMaterial ? "a material, no field chosen" : "only the empty row");
+        if (withMaterial) {
+            choosers.Sheet = std::make_shared<TTempFurnMaterial>(QStringLiteral("Стекло\rS-1"), 4, -1);
+            f->nMaterialAddClick();
+        }
+        ASSERT_EQ(f->FAdapter->Params()->Materials()->Count(), withMaterial ? 1 : 0);
+        f->SGMaterials->setCurrentCell(0, 1);
+        f->SGMaterials->setFocus();
+        QTest::keyClick(f->SGMaterials, Qt::Key_Return);
+        Settle();
+        EXPECT_TRUE(w.Editing());
+        EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Texts(mtError).join('\n').toStdString();
+        EXPECT_FALSE(f->SelectedField().Valid());
+    }
+}
+
 // Cancel (or Escape) on a design with a drawn cut asks first: Yes saves it,
 // No drops it, Cancel goes on editing; without changes it cancels at once.
 TEST(CuttingWorkflow, CancelAsksBeforeItThrowsDrawnCutsAway)
