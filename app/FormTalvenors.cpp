@@ -18,6 +18,7 @@
 #include "core/VorParamsSections.h"
 #include "core/XBSFormat.h"
 #include "core/ui/FormAbout.h"
+#include "core/ui/VorParamsUI.h"
 #include "doors/DoorsLibrary.h"
 #include "platform/Classes.h"
 
@@ -180,6 +181,7 @@ TFrmTalvenors::TFrmTalvenors(const QStringList &Arguments, QWidget *Parent)
     LoadStateFile(StateFileName());
     resize(740, 712);
     PlaceWindow();
+    KeepWindowOnScreen(this);
 
     FActiveDoorClass = FKindClasses[0];
     FFrameDoorsParams->LoadDoorParams(nullptr, true);
@@ -516,55 +518,9 @@ void TFrmTalvenors::showEvent(QShowEvent *Event)
     QMainWindow::showEvent(Event);
     if (FFirstActivate) {
         FFirstActivate = false;
-        WatchFramesOnScreen();
         // After the window is up, so that the preview comes beside it.
         QTimer::singleShot(0, this, [this] { Guarded([this] { FormActivate(); }); });
     }
-}
-
-void TFrmTalvenors::WatchFramesOnScreen()
-{
-    if (!FScreenTimer) {
-        FScreenTimer = new QTimer(this);
-        FScreenTimer->setInterval(100);
-        connect(FScreenTimer, &QTimer::timeout, this, [this] {
-            KeepFramesOnScreen();
-            if (++FScreenChecks >= 30)
-                FScreenTimer->stop();
-        });
-    }
-    FScreenChecks = 0;
-    FScreenTimer->start();
-}
-
-namespace {
-
-// Moves (and if need be shrinks) W so that its outer frame lies inside the
-// work area of its screen; a window maximised, minimised or hidden is left.
-void KeepFrameOnScreen(QWidget *W)
-{
-    if (!W || !W->isVisible() || (W->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
-        return;
-    QScreen *screen = W->screen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QRect frame = W->frameGeometry();
-    if (area.contains(frame))
-        return;
-    QRect r(frame.topLeft(), QSize(std::min(frame.width(), area.width()), std::min(frame.height(), area.height())));
-    r.moveLeft(std::clamp(r.left(), area.left(), area.left() + area.width() - r.width()));
-    r.moveTop(std::clamp(r.top(), area.top(), area.top() + area.height() - r.height()));
-    SetFrameGeometry(W, r);
-}
-
-} // namespace
-
-void TFrmTalvenors::KeepFramesOnScreen()
-{
-    KeepFrameOnScreen(this);
-    if (FFormPreviewDoor)
-        KeepFrameOnScreen(FFormPreviewDoor->Window());
 }
 
 void TFrmTalvenors::FormActivate()
@@ -1225,7 +1181,7 @@ void TFrmTalvenors::aPreviewExecute(bool Checked)
             QScreen *other = screens[0] == QGuiApplication::primaryScreen() ? screens[1] : screens[0];
             SetFrameGeometry(w, other->availableGeometry());
         }
-        WatchFramesOnScreen();
+        KeepWindowOnScreen(w);
         UpdatePreview();
     } else if (FFormPreviewDoor) {
         FFormPreviewDoor->SaveToRoot(FXBSDoc->FindOrCreate("PreviewParams"));
