@@ -128,7 +128,7 @@ TEST(CuttingWorkflow, FieldsTakeTheChosenMaterialByMenuAndEnterAndTheDesignSaves
     f->nFieldMaterial->trigger();
     f->PopupMenuView->hide();
     Settle();
-    EXPECT_EQ(f->FieldColour(0, f->FieldAt(lower).Field), CuttingMaterialColor(0));
+    EXPECT_EQ(f->FieldColour(0, f->FieldAt(lower).Field), f->GetMaterialColor(0));
 
     // The middle field: a click chooses it, Enter on the grid gives it the
     // second material (and does not apply the design).
@@ -141,7 +141,7 @@ TEST(CuttingWorkflow, FieldsTakeTheChosenMaterialByMenuAndEnterAndTheDesignSaves
     QTest::keyClick(f->SGMaterials, Qt::Key_Return);
     Settle();
     ASSERT_TRUE(w.Editing());
-    EXPECT_EQ(f->FieldColour(0, f->FieldAt(middle).Field), CuttingMaterialColor(1));
+    EXPECT_EQ(f->FieldColour(0, f->FieldAt(middle).Field), f->GetMaterialColor(1));
     // The choice stays through the rebuild.
     EXPECT_TRUE(f->SelectedField() == f->FieldAt(middle));
 
