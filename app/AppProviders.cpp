@@ -5,8 +5,6 @@
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 
-#include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -58,85 +56,6 @@ void TAppProviders::ViewFurnBase()
 
 // ---------------------------------------------------------------------------
 // Placement
-
-namespace {
-
-QMargins FrameMargins(const QWidget *Window)
-{
-    const QRect f = Window->frameGeometry(), g = Window->geometry();
-    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-}
-
-// Keeps a window's outer frame on its place until the window manager has
-// told the frame's size: whenever that size changes, the window is placed
-// again. Goes once the window is placed with a known frame.
-class TFramePlacer : public QObject
-{
-public:
-    TFramePlacer(QWidget *Window, const QRect &Outer)
-        : QObject(Window), FWindow(Window), FOuter(Outer)
-    {
-        setObjectName(QStringLiteral("FramePlacer"));
-        Place();
-        Window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        if (Watched == FWindow) {
-            switch (Event->type()) {
-            case QEvent::Show:
-                // Some platforms know the frame only once the show is through.
-                QTimer::singleShot(0, this, [this] { Check(); });
-                break;
-            case QEvent::Move:
-            case QEvent::Resize:
-                Check();
-                break;
-            default:
-                break;
-            }
-        }
-        return QObject::eventFilter(Watched, Event);
-    }
-
-private:
-    void Place()
-    {
-        FMargins = FrameMargins(FWindow);
-        FWindow->setGeometry(FOuter.marginsRemoved(FMargins));
-    }
-    void Check()
-    {
-        if (FPlacing || !FWindow->isVisible())
-            return;
-        FPlacing = true;
-        if (FrameMargins(FWindow) != FMargins)
-            Place();
-        FPlacing = false;
-        if (!FMargins.isNull())
-            deleteLater();
-    }
-
-    QWidget *FWindow;
-    QRect FOuter;
-    QMargins FMargins;
-    bool FPlacing = false;
-};
-
-} // namespace
-
-void SetFrameGeometry(QWidget *Window, const QRect &Outer)
-{
-    if (!Window)
-        return;
-    // A newer place replaces one still waiting for the frame.
-    delete Window->findChild<QObject *>(QStringLiteral("FramePlacer"), Qt::FindDirectChildrenOnly);
-    if (Window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        Window->setWindowState(Window->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-    new TFramePlacer(Window, Outer);
-}
 
 TWindowTiling TileWorkArea(const QRect &Area, int MainWidth)
 {

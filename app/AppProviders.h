@@ -55,12 +55,7 @@ struct TAppProviders
 
 // --- Placement of the main window and the preview ----------------------------
 
-// Gives Window the outer frame Outer, title bar and borders included. The
-// window manager may tell the frame's size only once the window is shown:
-// until then the frame counts as nothing, and the window is placed again as
-// soon as its frame is known, so that its outer edges end on Outer. A window
-// the user moves afterwards is left where it is.
-void SetFrameGeometry(QWidget *Window, const QRect &Outer);
+// (SetFrameGeometry, core/ui/VorParamsUI.h, places a window by its outer frame.)
 
 // The outer frames of the main window and of the preview sharing the work
 // area Area side by side: the main window at the left edge MainWidth wide

@@ -10,6 +10,7 @@
 #include "kernel3d/UIDGenerator.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // A layout of no row is drawn on the reference door, as it builds.
@@ -22,6 +23,22 @@ constexpr double SamePointTolerance = 0.001;
 TCuttingContourEditorAction *CuttingEditorOf(const TContourEditorAction *Editor)
 {
     return dynamic_cast<TCuttingContourEditorAction *>(const_cast<TContourEditorAction *>(Editor));
+}
+
+T2DPoint SnapToDoorEdges(T2DPoint P, double Width, double Height, double DoorWidth, double Snap)
+{
+    P.x = std::clamp(P.x, 0.0, std::max(Width, 0.0));
+    P.y = std::clamp(P.y, 0.0, std::max(Height, 0.0));
+    if (DoorWidth > 0) {
+        const double edge = std::min(std::round(P.x / DoorWidth) * DoorWidth, std::max(Width, 0.0));
+        if (std::abs(P.x - edge) <= Snap)
+            P.x = edge;
+    }
+    if (P.y <= Snap)
+        P.y = 0;
+    else if (Height - P.y <= Snap)
+        P.y = Height;
+    return P;
 }
 
 TCuttingContourEditorAction::~TCuttingContourEditorAction() = default;
@@ -234,6 +251,16 @@ void TCuttingContourEditorAction::ReplaceContour(const T2DElemList &AContour)
         tool->ContourRebuilt();
     OnContentChanged = notify;
     Control()->DS()->Repaint();
+}
+
+T2DPoint TCuttingContourEditorAction::ConstrainPoint2D(const T2DPoint &P)
+{
+    if (!FDoor)
+        return P;
+    const double w = LayoutWidth();
+    const T2DPoint q = SnapToDoorEdges(ToLayout(P), w, LayoutHeight(), w / RowSpan(),
+                                       PixelsToModel(Options()->CaptureDistance()));
+    return q * ContMatrix();
 }
 
 // --- mouse and keys --------------------------------------------------------------------------

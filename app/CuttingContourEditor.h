@@ -96,6 +96,11 @@ public:
     void DblClick(TMouseButton Button, int X, int Y) override;
     void KeyDown(uint16_t &Key, TShiftState Shift) override;
     void DeleteElem(T2DElement *Elem) override;
+    // A cut is drawn on the doors: a point outside them is taken to the
+    // nearest point of their outline, and one within the capture distance
+    // of a door's edge onto that edge, so that a cut meant to end on an edge
+    // ends there (and splits the field it crosses).
+    T2DPoint ConstrainPoint2D(const T2DPoint &P) override;
     // The contour's own history would bring back lines whose cuts are gone:
     // the cut list is the only record, so these do nothing.
     void UndoLast() override {}
@@ -110,3 +115,9 @@ private:
 
 // The cutting editor a tool works for, nil when it runs under another editor.
 TCuttingContourEditorAction *CuttingEditorOf(const TContourEditorAction *Editor);
+
+// P (layout millimetres) taken onto a row of doors DoorWidth wide filling
+// Width by Height: a point outside to the nearest point of the row's
+// outline; then each coordinate within Snap of a door's edge (a multiple of
+// DoorWidth across, the bottom or the top) onto it.
+T2DPoint SnapToDoorEdges(T2DPoint P, double Width, double Height, double DoorWidth, double Snap);

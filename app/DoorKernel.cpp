@@ -1,5 +1,7 @@
 #include "app/DoorKernel.h"
 
+#include "app/FrameDoorParams.h"
+
 #include "furniture/ParamFasteners.h"
 #include "platform/SysUtils.h"
 
@@ -60,15 +62,12 @@ bool TDoorKernel::TryTextValue(const QString &Text, double &Value)
 bool TDoorKernel::TryGetTextValue(QLineEdit *Edit, double &Value)
 {
     double v = 0;
-    QPalette pal = Edit->palette();
     if (TryTextValue(Edit->text(), v)) {
-        pal.setColor(QPalette::Base, QApplication::palette(Edit).color(QPalette::Base));
-        Edit->setPalette(pal);
+        ClearInvalidInput(Edit);
         Value = v;
         return true;
     }
-    pal.setColor(QPalette::Base, QColor::fromRgb(BadValueColor));
-    Edit->setPalette(pal);
+    MarkInvalidInput(Edit);
     SetFocusControl(Edit);
     Value = 0;
     return false;

@@ -358,6 +358,11 @@ void ApplyLook(TMaterial &Mt, const TLook &Look)
 
 } // namespace
 
+uint32_t PreviewPanelColor(const TPreviewMaterials &Looks, const QString &Name, double Thickness)
+{
+    return WindowColor(LookOf(Looks, Name, bkPanel, Thickness).Color);
+}
+
 TPreviewMaterials ProgramPreviewMaterials()
 {
     TPreviewMaterials m;

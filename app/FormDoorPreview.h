@@ -132,6 +132,10 @@ struct TPreviewMaterials
 // base file gives the seed (it is written when a chooser first opens the
 // base), a damaged one an empty base (the choosers tell the user).
 TPreviewMaterials ProgramPreviewMaterials();
+// The colour (a window colour, blue in the high byte) the preview gives a
+// panel of the material text Name and Thickness: its sheet's colour in the
+// base, else the colour of what its name says it is.
+uint32_t PreviewPanelColor(const TPreviewMaterials &Looks, const QString &Name, double Thickness);
 
 // The built objects of a preview into the view's model: the view's model is
 // cleared, its identities advanced by 99, Built's children copied in by

@@ -319,6 +319,8 @@ TFrmFurnDB::TFrmFurnDB(TFurnCache *CacheFurnDir, QWidget *Parent)
         // The window's frame and title take some room of the screen too.
         resize(PreferredSize(screen->availableGeometry().size() - QSize(16, 48)));
     }
+    // Whole on the screen it opens on, whatever the remembered placement.
+    KeepWindowOnScreen(this);
     // The tree as wide as its captions, the rest for the fittings; neither
     // side folds away.
     if (auto *splitter = qobject_cast<QSplitter *>(TreeView->parentWidget())) {
@@ -354,28 +356,6 @@ QSize TFrmFurnDB::PreferredSize(const QSize &Room)
     const QSize want = sizeHint().expandedTo(QSize(1000, 680));
     FFrameScroll->setMinimumSize(0, 0);
     return want.boundedTo(Room);
-}
-
-void TFrmFurnDB::showEvent(QShowEvent *Event)
-{
-    QDialog::showEvent(Event);
-    // Whole on the screen it opens on, whatever the remembered placement.
-    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect room = screen->availableGeometry();
-    QRect frame = frameGeometry();
-    const QSize border = frame.size() - size();
-    const QSize fit = size().boundedTo(room.size() - border).expandedTo(minimumSize());
-    if (fit != size()) {
-        resize(fit);
-        frame = frameGeometry();
-    }
-    QPoint at = frame.topLeft();
-    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())));
-    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
-    if (at != frame.topLeft())
-        move(at);
 }
 
 TFrmFurnDB::~TFrmFurnDB()

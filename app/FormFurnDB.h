@@ -118,7 +118,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
-    void showEvent(QShowEvent *Event) override;
 
 private:
     void BuildCategoryTree();

@@ -18,6 +18,7 @@
 #include "core/VorParamsSections.h"
 #include "core/XBSFormat.h"
 #include "core/ui/FormAbout.h"
+#include "core/ui/VorParamsUI.h"
 #include "doors/DoorsLibrary.h"
 #include "platform/Classes.h"
 
@@ -180,21 +181,29 @@ TFrmTalvenors::TFrmTalvenors(const QStringList &Arguments, QWidget *Parent)
     LoadStateFile(StateFileName());
     resize(740, 712);
     PlaceWindow();
+    KeepWindowOnScreen(this);
 
     FActiveDoorClass = FKindClasses[0];
     FFrameDoorsParams->LoadDoorParams(nullptr, true);
     FDoorLibrary = std::make_unique<TDoorsLibrary>();
     // The switch is no file name (file names here may begin with "/" too).
-    const auto library = std::find_if(Arguments.begin(), Arguments.end(), [](const QString &a) { return !NoLogoSwitch({a}); });
-    if (library != Arguments.end()) {
+    const auto argument = std::find_if(Arguments.begin(), Arguments.end(), [](const QString &a) { return !NoLogoSwitch({a}); });
+    QString library = argument != Arguments.end() ? *argument : QString();
+    // Without a library named, the one worked with last opens again, as a
+    // document program reopens its last document; one that is gone since is
+    // no error, the library starts empty.
+    if (library.isEmpty() && !FListOpenDoorLibs.isEmpty() && QFileInfo::exists(FListOpenDoorLibs.constFirst()))
+        library = FListOpenDoorLibs.constFirst();
+    bool loaded = false;
+    if (!library.isEmpty()) {
         // The splash window stays on top while the window is made: a box
         // now could come up behind it, so it waits for the window.
         FCreating = true;
-        LoadLibrary(*library);
+        loaded = LoadLibrary(library);
         FCreating = false;
-    } else {
-        FillDoorsList(false);
     }
+    if (!loaded)
+        FillDoorsList(false);
     UpdateCaption();
     FFirstActivate = true;
     EndEditDoor();
@@ -509,55 +518,9 @@ void TFrmTalvenors::showEvent(QShowEvent *Event)
     QMainWindow::showEvent(Event);
     if (FFirstActivate) {
         FFirstActivate = false;
-        WatchFramesOnScreen();
         // After the window is up, so that the preview comes beside it.
         QTimer::singleShot(0, this, [this] { Guarded([this] { FormActivate(); }); });
     }
-}
-
-void TFrmTalvenors::WatchFramesOnScreen()
-{
-    if (!FScreenTimer) {
-        FScreenTimer = new QTimer(this);
-        FScreenTimer->setInterval(100);
-        connect(FScreenTimer, &QTimer::timeout, this, [this] {
-            KeepFramesOnScreen();
-            if (++FScreenChecks >= 30)
-                FScreenTimer->stop();
-        });
-    }
-    FScreenChecks = 0;
-    FScreenTimer->start();
-}
-
-namespace {
-
-// Moves (and if need be shrinks) W so that its outer frame lies inside the
-// work area of its screen; a window maximised, minimised or hidden is left.
-void KeepFrameOnScreen(QWidget *W)
-{
-    if (!W || !W->isVisible() || (W->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
-        return;
-    QScreen *screen = W->screen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QRect frame = W->frameGeometry();
-    if (area.contains(frame))
-        return;
-    QRect r(frame.topLeft(), QSize(std::min(frame.width(), area.width()), std::min(frame.height(), area.height())));
-    r.moveLeft(std::clamp(r.left(), area.left(), area.left() + area.width() - r.width()));
-    r.moveTop(std::clamp(r.top(), area.top(), area.top() + area.height() - r.height()));
-    SetFrameGeometry(W, r);
-}
-
-} // namespace
-
-void TFrmTalvenors::KeepFramesOnScreen()
-{
-    KeepFrameOnScreen(this);
-    if (FFormPreviewDoor)
-        KeepFrameOnScreen(FFormPreviewDoor->Window());
 }
 
 void TFrmTalvenors::FormActivate()
@@ -767,7 +730,7 @@ bool TFrmTalvenors::FormCloseQuery()
         return false;
     if (!FDoorLibrary->IsChanged())
         return true;
-    const int answer = TDialogs::MessageDlg(TranslateFormat("Сохранить изменения в библиотеке %s", FDoorLibFileName),
+    const int answer = TDialogs::MessageDlg(TranslateFormat("Сохранить изменения в библиотеке %s?", FDoorLibFileName),
                                             mtConfirmation, {mbYes, mbNo, mbCancel});
     if (answer == mrNo)
         return true;
@@ -971,6 +934,7 @@ void TFrmTalvenors::aAddNewExecute()
 {
     if (!aAddNew->isEnabled() || !FActiveDoorClass)
         return;
+    FChangedBeforeNew = FDoorLibrary->IsChanged();
     FActiveParamsAddr = FDoorLibrary->NewItem(FActiveDoorClass);
     FillDoorsList(true);
     BeginEditDoor(true);
@@ -980,6 +944,7 @@ void TFrmTalvenors::aMakeCopyExecute()
 {
     if (!aMakeCopy->isEnabled() || !FActiveParams)
         return;
+    FChangedBeforeNew = FDoorLibrary->IsChanged();
     TDrParamsCustom *copy = FDoorLibrary->NewItem(FActiveParams->metaObject());
     // The copy is a design of its own: it keeps the identity the library
     // gave it, not the one of the design it was copied from.
@@ -1136,14 +1101,18 @@ void TFrmTalvenors::aEditCancelExecute()
     }
     EndEditDoor();
     if (FNewDoor) {
-        // The library stays marked changed by the Add or Copy.
+        // Nothing of the design stays: the library is as changed as it was
+        // before the Add or Copy, so no save is asked for a library the
+        // user did not change.
         const int index = FDoorLibrary->IndexOf(FActiveParamsAddr);
         FActiveParamsAddr = nullptr;
         FActiveParams.reset();
         if (index >= 0)
             FDoorLibrary->Delete(index);
         FNewDoor = false;
+        FDoorLibrary->SetIsChanged(FChangedBeforeNew);
         FillDoorsList(false);
+        UpdateLibActions(false);
     }
     ComboDoorsListChange();
 }
@@ -1212,7 +1181,7 @@ void TFrmTalvenors::aPreviewExecute(bool Checked)
             QScreen *other = screens[0] == QGuiApplication::primaryScreen() ? screens[1] : screens[0];
             SetFrameGeometry(w, other->availableGeometry());
         }
-        WatchFramesOnScreen();
+        KeepWindowOnScreen(w);
         UpdatePreview();
     } else if (FFormPreviewDoor) {
         FFormPreviewDoor->SaveToRoot(FXBSDoc->FindOrCreate("PreviewParams"));

@@ -216,8 +216,6 @@ private:
     // are kept inside the screen's work area. The window manager tells the
     // size of a frame only some time after the window is shown, and a window
     // placed before that would keep its title bar above the screen.
-    void WatchFramesOnScreen();
-    void KeepFramesOnScreen();
     // The kind shown has a page in the door frame.
     bool KindHasPage() const;
 
@@ -235,6 +233,9 @@ private:
     std::unique_ptr<TVtParams> FOwnParams;
     QStringList FListOpenDoorLibs;
     bool FNewDoor = false;
+    // Whether the library was changed before the Add or Copy that made the
+    // design being edited: a Cancel of that design gives it back.
+    bool FChangedBeforeNew = false;
     TDrParamsClass FActiveDoorClass = nullptr;
     std::array<TDrParamsClass, KindCount> FKindClasses{};
     QString FCurrentSkinName;
@@ -248,8 +249,6 @@ private:
     // written (the copy is rewritten only when they change); a design
     // applied in the editing step under way.
     QTimer *FAutoSaveTimer = nullptr;
-    QTimer *FScreenTimer = nullptr;
-    int FScreenChecks = 0;
     bool FAutoSaveArmed = false;
     QByteArray FAutoSaveBytes;
     bool FAppliedInEdit = false;

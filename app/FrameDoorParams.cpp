@@ -1,5 +1,6 @@
 #include "app/FrameDoorParams.h"
 
+#include "app/DoorKernel.h"
 #include "app/FrameDoorParamsCombo.h"
 #include "app/FrameDoorParamsCutting.h"
 #include "app/FrameDoorParamsPanels.h"
@@ -46,7 +47,7 @@ const TAdapterKind AdapterKinds[] = {
     {"TRailsFrameAdapterSlide", &MakeAdapter<TRailsFrameAdapterSlide>},
 };
 
-const QColor InvalidInputColor(0x00, 0xFF, 0xFF);
+const QColor InvalidInputColor = QColor::fromRgb(TDoorKernel::BadValueColor);
 
 } // namespace
 
@@ -193,6 +194,8 @@ void TDoorsFrameAdapter::LoadDoorParams(const TDrParamsCustom *Params, bool AEna
     // frame on the design it shows.
     std::unique_ptr<TDrParamsCustom> copy = Params ? Params->MakeCopy() : nullptr;
     FParams = std::move(copy);
+    // The marks of the design shown before are no findings of this one.
+    ClearInvalidInputMarks(FFrame);
     PrepareFrame();
     LoadControls();
     UpdateControls();
@@ -271,7 +274,7 @@ int TDoorsFrameAdapter::EditToInt(QLineEdit *Edit)
 {
     int32_t value = 0;
     if (TryStrToInt(Edit->text(), value)) {
-        Edit->setPalette(QPalette());
+        ClearInvalidInput(Edit);
         return value;
     }
     FlagInvalid(Edit, TFieldNumber::NotANumber);
@@ -283,7 +286,7 @@ double TDoorsFrameAdapter::EditToFloat(QLineEdit *Edit)
     double value = 0;
     const TFieldNumber read = ReadFieldNumber(Edit->text(), value);
     if (read == TFieldNumber::Ok) {
-        Edit->setPalette(QPalette());
+        ClearInvalidInput(Edit);
         return value;
     }
     FlagInvalid(Edit, read);
@@ -300,7 +303,7 @@ double TDoorsFrameAdapter::EditToFloat(QLineEdit *Edit, TFieldRange Range)
     }
     const QString error = FieldRangeError(FieldCaption(Edit), value, Range);
     if (error.isEmpty())
-        Edit->setPalette(QPalette());
+        ClearInvalidInput(Edit);
     else
         FieldError(Edit, error);
     return value;
@@ -317,15 +320,13 @@ int TDoorsFrameAdapter::EditToInt(QLineEdit *Edit, int Min, int Max)
         FieldError(Edit, TranslateFormat("Значение поля \"%s\" должно быть в интервале от %s до %s.", FieldCaption(Edit),
                                          IntToStr(Min), IntToStr(Max)));
     else
-        Edit->setPalette(QPalette());
+        ClearInvalidInput(Edit);
     return value;
 }
 
 void TDoorsFrameAdapter::FieldError(QLineEdit *Edit, const QString &Text)
 {
-    QPalette pal = Edit->palette();
-    pal.setColor(QPalette::Base, InvalidInputColor);
-    Edit->setPalette(pal);
+    MarkInvalidInput(Edit);
     SetFocusControl(Edit);
     AddError(Text);
 }
@@ -337,9 +338,7 @@ void TDoorsFrameAdapter::FloatToEdit(QLineEdit *Edit, double Value)
 
 void TDoorsFrameAdapter::FlagInvalid(QLineEdit *Edit, TFieldNumber Reason)
 {
-    QPalette pal = Edit->palette();
-    pal.setColor(QPalette::Base, InvalidInputColor);
-    Edit->setPalette(pal);
+    MarkInvalidInput(Edit);
     SetFocusControl(Edit);
     const QString caption = FieldCaption(Edit);
     if (caption.isEmpty())
@@ -414,6 +413,35 @@ QString FieldRangeError(const QString &Caption, double Value, TFieldRange Range)
 bool IsInvalidInputMarked(const QLineEdit *Edit)
 {
     return Edit && Edit->palette().color(QPalette::Base) == InvalidInputColor;
+}
+
+void MarkInvalidInput(QLineEdit *Edit)
+{
+    if (!Edit)
+        return;
+    QPalette pal = Edit->palette();
+    pal.setColor(QPalette::Base, InvalidInputColor);
+    Edit->setPalette(pal);
+    // The mark tells of the text that was read: any new text, typed or
+    // loaded, takes it away. One watch per field.
+    static const char *const Watched = "tvInvalidInputWatched";
+    if (!Edit->property(Watched).toBool()) {
+        Edit->setProperty(Watched, true);
+        QObject::connect(Edit, &QLineEdit::textChanged, Edit, [Edit] { ClearInvalidInput(Edit); });
+    }
+}
+
+void ClearInvalidInput(QLineEdit *Edit)
+{
+    if (IsInvalidInputMarked(Edit))
+        Edit->setPalette(QPalette());
+}
+
+void ClearInvalidInputMarks(QWidget *Container)
+{
+    if (Container)
+        for (QLineEdit *e : Container->findChildren<QLineEdit *>())
+            ClearInvalidInput(e);
 }
 
 void SetFocusControl(QWidget *Control)

@@ -198,3 +198,9 @@ private:
 void SetFocusControl(QWidget *Control);
 // The edit carries the colour of a number that could not be read.
 bool IsInvalidInputMarked(const QLineEdit *Edit);
+// Colours Edit as holding a text that could not be taken; the colour goes
+// as soon as its text changes.
+void MarkInvalidInput(QLineEdit *Edit);
+void ClearInvalidInput(QLineEdit *Edit);
+// Clears the marks of every edit below Container.
+void ClearInvalidInputMarks(QWidget *Container);

@@ -4,6 +4,7 @@
 #include "app/CuttingContourEditorTools.h"
 #include "app/CuttingGrid.h"
 #include "app/DoorKernel.h"
+#include "app/FormDoorPreview.h"
 #include "editing/DynTBXParameters.h"
 #include "core/AppEnvironment.h"
 #include "core/Calc.h"
@@ -66,9 +67,6 @@
 
 namespace {
 
-constexpr uint32_t Palette[20] = {0x00E880, 0x8AA000, 0x006AFF, 0x5800DB, 0x2CAE73, 0x6C781E, 0x306BBF,
-                                  0x5B29A4, 0x009753, 0x5A6800, 0x0045A6, 0x39008E, 0x3DF4A1, 0xBAD034,
-                                  0x408FFF, 0x833BED, 0x6EF4B7, 0xC0D05D, 0x73ADFF, 0x9F6BED};
 const char *const MaterialMime = "application/x-talvenors-cutting-material";
 const char *const CutMime = "application/x-talvenors-cutting-cut";
 const char *const SectionName = "DoorParamsCutting";
@@ -431,11 +429,6 @@ protected:
 
 // --- rules ----------------------------------------------------------------------------------------
 
-uint32_t CuttingMaterialColor(int Index)
-{
-    return Palette[((Index % 20) + 20) % 20];
-}
-
 double SwitchCutUnit(double Value, bool ToMM, double Extent)
 {
     return ToMM ? Value * Extent : (Extent != 0 ? Value / Extent : Value);
@@ -555,6 +548,7 @@ TFrmDoorParamsCutting::TFrmDoorParamsCutting(QWidget *parent)
     : TFrame(parent)
 {
     setObjectName(QStringLiteral("FrmDoorParamsCutting"));
+    MaterialsSource = ProgramPreviewMaterials;
     CreateControls();
     CreateView();
 }
@@ -1281,7 +1275,7 @@ void TFrmDoorParamsCutting::ShowEditedCut()
                                                               cut->Y2_Orient};
     for (int e = 0; e < EndCount; ++e) {
         EditEnds[size_t(e)]->setText(TNumEdit::FormatBound(values[e]));
-        EditEnds[size_t(e)]->setStyleSheet(QString());
+        ClearInvalidInput(EditEnds[size_t(e)]);
         cbInMM[size_t(e)]->setChecked(mm[e]);
         cbOrient[size_t(e)]->setChecked(orient[e] == coStart);
     }
@@ -1321,10 +1315,10 @@ bool TFrmDoorParamsCutting::CommitEnd(int End)
     QLineEdit *edit = EditEnds[size_t(End)];
     double v = 0;
     if (!DynReadNumber(edit->text(), v)) {
-        edit->setStyleSheet(QStringLiteral("QLineEdit { background: #00FFFF; }"));
+        MarkInvalidInput(edit);
         return false;
     }
-    edit->setStyleSheet(QString());
+    ClearInvalidInput(edit);
     *EndOf(cut, End).Value = v;
     PostUpdate();
     return true;
@@ -1665,7 +1659,18 @@ void TFrmDoorParamsCutting::ColourDoorPiece(int Door, int Field)
 uint32_t TFrmDoorParamsCutting::FieldColour(int Door, int Field) const
 {
     const int m = FDoorFields.at(size_t(Door)).Materials.at(size_t(Field));
-    return m < 0 ? CuttingNoMaterialColor : CuttingMaterialColor(m);
+    return GetMaterialColor(m);
+}
+
+uint32_t TFrmDoorParamsCutting::GetMaterialColor(int Index) const
+{
+    const TDoorParamsCutting *p = FAdapter ? FAdapter->Params() : nullptr;
+    if (!p || Index < 0 || Index >= p->Materials()->Count())
+        return CuttingNoMaterialColor;
+    if (!FLooks)
+        FLooks = std::make_unique<TPreviewMaterials>(MaterialsSource ? MaterialsSource() : TPreviewMaterials());
+    const TDoorMaterialCustom *m = p->Materials()->Items(Index);
+    return PreviewPanelColor(*FLooks, m->MaterialName(), m->Thickness());
 }
 
 int TFrmDoorParamsCutting::FieldCount(int Door) const
@@ -1721,7 +1726,7 @@ void TFrmDoorParamsCutting::FillDoorMeshes(int Door)
             M < 0 ? p->Materials()->DefaultMaterial()->MaterialName() : p->Materials()->Items(M)->MaterialName();
         TMaterial *mt = materials->AddMaterial(name);
         mt->SetColorUse(true);
-        mt->SetDiffuseColor(M < 0 ? CuttingNoMaterialColor : CuttingMaterialColor(M));
+        mt->SetDiffuseColor(GetMaterialColor(M));
         return Mesh->NewTriList(mt);
     };
     const auto thickness = [&](int M) {
@@ -1805,7 +1810,7 @@ void TFrmDoorParamsCutting::FillMaterialsGrid()
             auto *item = new QTableWidgetItem(texts[c]);
             item->setToolTip(texts[c]);
             if (c == MatColColour)
-                item->setBackground(WindowColor(CuttingMaterialColor(i)));
+                item->setBackground(WindowColor(GetMaterialColor(i)));
             SGMaterials->setItem(i, c, item);
         }
     }
@@ -1868,7 +1873,10 @@ void TFrmDoorParamsCutting::NTextureDefClick(int Tag)
 void TFrmDoorParamsCutting::nMaterialAddClick()
 {
     std::shared_ptr<IFurnMaterial> mt;
-    if (!CallChooser([&] { mt = TDoorFrameServices::Materials().SelectSheetMaterial(1); }) || !mt)
+    const bool chosen = CallChooser([&] { mt = TDoorFrameServices::Materials().SelectSheetMaterial(1); });
+    // The chooser may have added or changed sheets of the base.
+    FLooks.reset();
+    if (!chosen || !mt)
         return;
     TDoorParamsCuttingMaterials *list = FAdapter->Params()->Materials();
     if (list->ContainMaterial(mt.get())) {
@@ -1888,7 +1896,10 @@ void TFrmDoorParamsCutting::nMaterialReplaceClick()
     if (cur < 0)
         return;
     std::shared_ptr<IFurnMaterial> mt;
-    if (!CallChooser([&] { mt = TDoorFrameServices::Materials().SelectSheetMaterial(1); }) || !mt)
+    const bool chosen = CallChooser([&] { mt = TDoorFrameServices::Materials().SelectSheetMaterial(1); });
+    // The chooser may have added or changed sheets of the base.
+    FLooks.reset();
+    if (!chosen || !mt)
         return;
     TDoorParamsCuttingMaterials *list = FAdapter->Params()->Materials();
     if (list->ContainMaterial(mt.get())) {
@@ -2070,9 +2081,12 @@ bool TFrmDoorParamsCutting::eventFilter(QObject *Watched, QEvent *Event)
         auto *k = static_cast<QKeyEvent *>(Event);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
             (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            // Enter gives the current material to the chosen field; without
-            // one the key goes on (the window's Enter applies).
-            return AssignMaterialToSelectedField(CurrentMaterial());
+            // Enter gives the current material to the chosen field. It is
+            // the list's key even when there is nothing to give (an empty
+            // list, no field chosen): the window's Enter would apply the
+            // design, which the user did not ask for here.
+            AssignMaterialToSelectedField(CurrentMaterial());
+            return true;
         }
         return false;
     }
@@ -2187,6 +2201,7 @@ void TDoorsFrameAdapterCutting::LoadControls()
 {
     TFrmDoorParamsCutting *f = Frame();
     TDoorParamsCutting *p = Params();
+    f->FLooks.reset();
     f->FillMaterialsGrid();
     f->ComboBoxKolDoors->setCurrentIndex(std::clamp(p->DoorCount(), 1, MaxDoors) - 1);
     f->SetDoorCount(f->ComboBoxKolDoors->currentIndex() + 1);

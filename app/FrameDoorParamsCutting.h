@@ -16,6 +16,7 @@
 #include "geometry/Geometry2DElements.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,13 +43,11 @@ class TDynTBXParameters;
 class TDynTBXPos;
 class TFurnBlock;
 class TObject3D;
+struct TPreviewMaterials;
 class TTriMesh;
 
 // --- the page's rules, apart from its window ------------------------------------------------
 
-// Material i of the list shows in palette colour i mod 20 (window colour
-// values, blue in the high byte).
-uint32_t CuttingMaterialColor(int Index);
 inline constexpr uint32_t CuttingNoMaterialColor = 0x808080;
 inline constexpr uint32_t CuttingProfileColor = 0xC0C0C0;
 
@@ -156,7 +155,14 @@ public:
     void GetDoorBox(int Index, TVector3d &Min, TVector3d &Max) const;
     TContour3D *GetDoorContour(int Index) const;
     TContour3D *GetDoorRectContour(int Index) const;
-    uint32_t GetMaterialColor(int Index) const { return CuttingMaterialColor(Index); }
+    // The colour of material Index of the list (a window colour, blue in
+    // the high byte): the colour the 3D preview gives it, from the
+    // materials base; grey for no material.
+    uint32_t GetMaterialColor(int Index) const;
+    // Where the colours come from: the program's materials base unless a
+    // caller (a test) says otherwise. Read once, and again after a material
+    // was chosen (the chooser may have changed the base).
+    std::function<TPreviewMaterials()> MaterialsSource;
 
     void SetDoorCount(int N);
     void PostUpdate();
@@ -252,6 +258,7 @@ protected:
     void resizeEvent(QResizeEvent *Event) override;
 
 private:
+    friend class TDoorsFrameAdapterCutting;
     void CreateControls();
     void CreateView();
     void SetupEditorAction();
@@ -311,6 +318,7 @@ private:
     bool FViewAllAfterBuild = false;
     int FUpdateCount = 0;
     QLineEdit *FEditX = nullptr, *FEditY = nullptr, *FEditZ = nullptr;
+    mutable std::unique_ptr<TPreviewMaterials> FLooks;
     // The controls the running tools hold, freed with the root editor.
     std::vector<std::shared_ptr<void>> FRootControls;
 };

@@ -128,6 +128,9 @@ QLineEdit *TFrmFurnCustom::AddNumber(const char *Property, const QString &Captio
         AddRow(label, edit);
     }
     edit->setFixedWidth(kBoxWidth);
+    // A mark may tell of a relation between numbers (one larger than the
+    // other): a change of any of them takes every mark of the frame away.
+    connect(edit, &QLineEdit::textEdited, this, [this] { ClearInvalidInputMarks(this); });
     FNumbers.push_back({edit, QByteArray(Property), Decimals, QString(), 0, Range, 0});
     return edit;
 }
@@ -205,7 +208,7 @@ void TFrmFurnCustom::LoadParams(TParamFurnCustom *Params)
         n.Read = n.Loaded;
         n.Shown = NumberText(n.Loaded, n.Decimals);
         n.Edit->setText(n.Shown);
-        n.Edit->setPalette(QPalette());
+        ClearInvalidInput(n.Edit);
     }
     for (const TChoice &c : FChoices) {
         const QVariant v = Params->property(c.Property.constData());
@@ -241,11 +244,8 @@ bool TFrmFurnCustom::Invalid(QWidget *Field, const QString &Caption)
 
 bool TFrmFurnCustom::FieldError(QWidget *Field, const QString &Message)
 {
-    if (auto *edit = qobject_cast<QLineEdit *>(Field)) {
-        QPalette pal = edit->palette();
-        pal.setColor(QPalette::Base, QColor(0x00, 0xFF, 0xFF));
-        edit->setPalette(pal);
-    }
+    if (auto *edit = qobject_cast<QLineEdit *>(Field))
+        MarkInvalidInput(edit);
     TDoorKernel::SetFocusControl(Field);
     TDialogs::ErrBox(Message);
     return false;
@@ -276,7 +276,7 @@ bool TFrmFurnCustom::SaveParams()
         if (n.Edit->text() != n.Shown && !TDoorKernel::TryGetTextValue(n.Edit, v))
             return Invalid(n.Edit, FieldCaption(n.Edit));
         if (n.Edit->text() == n.Shown)
-            n.Edit->setPalette(QPalette());
+            ClearInvalidInput(n.Edit);
         n.Read = v;
         // Boxes the kind's choices hide or lock keep what they hold.
         if (FieldInUse(n.Edit, this)) {

@@ -174,8 +174,13 @@ public:
     TBaseAction *RunSubAction(const TActionClass &Action) override;
 
     // --- the plane (ContourEditorPlane.cpp) ---------------------------------------------
-    // The 3D cursor in contour coordinates, with 2D ortho.
+    // The 3D cursor in contour coordinates, with 2D ortho, as the editor
+    // takes it (ConstrainPoint2D).
     T2DPoint GetCurPoint2D();
+    // Where the editor takes a cursor point: an editor whose contour has
+    // bounds of its own takes a point outside onto them; the base takes it
+    // as it is.
+    virtual T2DPoint ConstrainPoint2D(const T2DPoint &P) { return P; }
     T2DPoint CurPoint2D() { return GetCurPoint2D(); }
     T2DPoint ScreenToContourPoint(double X, double Y) const;
     T2DPoint ScreenToContourPoint(TPoint P) const { return ScreenToContourPoint(P.X, P.Y); }

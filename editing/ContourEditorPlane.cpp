@@ -81,7 +81,7 @@ T2DPoint TContourEditorAction::GetCurPoint2D()
     const T2DPoint p = GlobalToContour(Pos3());
     if (PointAvailable() || !Options()->OrthoEnabled ||
         (FSrcOrthoPoints.Count() == 0 && !FTempOrthoPointActive))
-        return p;
+        return ConstrainPoint2D(p);
     double limX = Options()->OrthoAngle, limY = limX;
     T2DPoint r = p;
     for (int i = 0; i < FSrcOrthoPoints.Count(); ++i)
@@ -96,7 +96,7 @@ T2DPoint TContourEditorAction::GetCurPoint2D()
             Distance2D(FTempOrthoPoint, p) > 2 * PixelsToModel(Options()->CaptureDistance()))
             FTempOrthoPointActive = false;
     }
-    return r;
+    return ConstrainPoint2D(r);
 }
 
 T2DElement *TContourEditorAction::ElemUnderCursor()

@@ -128,7 +128,7 @@ TEST(CuttingWorkflow, FieldsTakeTheChosenMaterialByMenuAndEnterAndTheDesignSaves
     f->nFieldMaterial->trigger();
     f->PopupMenuView->hide();
     Settle();
-    EXPECT_EQ(f->FieldColour(0, f->FieldAt(lower).Field), CuttingMaterialColor(0));
+    EXPECT_EQ(f->FieldColour(0, f->FieldAt(lower).Field), f->GetMaterialColor(0));
 
     // The middle field: a click chooses it, Enter on the grid gives it the
     // second material (and does not apply the design).
@@ -141,7 +141,7 @@ TEST(CuttingWorkflow, FieldsTakeTheChosenMaterialByMenuAndEnterAndTheDesignSaves
     QTest::keyClick(f->SGMaterials, Qt::Key_Return);
     Settle();
     ASSERT_TRUE(w.Editing());
-    EXPECT_EQ(f->FieldColour(0, f->FieldAt(middle).Field), CuttingMaterialColor(1));
+    EXPECT_EQ(f->FieldColour(0, f->FieldAt(middle).Field), f->GetMaterialColor(1));
     // The choice stays through the rebuild.
     EXPECT_TRUE(f->SelectedField() == f->FieldAt(middle));
 
@@ -191,6 +191,40 @@ TEST(CuttingWorkflow, FieldsTakeTheChosenMaterialByMenuAndEnterAndTheDesignSaves
     EXPECT_TRUE(again.FrameDoorsParams()->ApplyDoorParams(&errors)) << errors.join('\n').toStdString();
     again.aEditCancel->trigger();
     EXPECT_FALSE(again.Editing());
+}
+
+// Enter on the material list is the list's key: with only its empty row, or
+// with no field chosen, it gives nothing and neither applies nor reports.
+TEST(CuttingWorkflow, EnterOnTheMaterialListNeverApplies)
+{
+    RegisterFrameTestClasses();
+    TTempSettings settings;
+    TScriptedDialogs boxes;
+    TScriptedFileDialogs files;
+    TFakeMaterialChoosers choosers;
+    TFrmTalvenors w{QStringList()};
+    w.resize(1400, 900);
+    w.show();
+    w.TabControlDoorType->setCurrentIndex(2);
+    w.aAddNew->trigger();
+    ASSERT_TRUE(w.Editing());
+    TFrmDoorParamsCutting *f = CuttingAdapter(w)->Frame();
+    Settle();
+    for (bool withMaterial : {false, true}) {
+        SCOPED_TRACE(withMaterial ? "a material, no field chosen" : "only the empty row");
+        if (withMaterial) {
+            choosers.Sheet = std::make_shared<TTempFurnMaterial>(QStringLiteral("Стекло\rS-1"), 4, -1);
+            f->nMaterialAddClick();
+        }
+        ASSERT_EQ(f->FAdapter->Params()->Materials()->Count(), withMaterial ? 1 : 0);
+        f->SGMaterials->setCurrentCell(0, 1);
+        f->SGMaterials->setFocus();
+        QTest::keyClick(f->SGMaterials, Qt::Key_Return);
+        Settle();
+        EXPECT_TRUE(w.Editing());
+        EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Texts(mtError).join('\n').toStdString();
+        EXPECT_FALSE(f->SelectedField().Valid());
+    }
 }
 
 // Cancel (or Escape) on a design with a drawn cut asks first: Yes saves it,

@@ -7,6 +7,7 @@
 #include "app/FormTalvenors.h"
 #include "editing/DynTBXParameters.h"
 #include "app/FrameDoorParams.h"
+#include "app/FormDoorPreview.h"
 #include "app/FrameDoorParamsCutting.h"
 #include "core/AppEnvironment.h"
 #include "core/XBSFormat.h"
@@ -27,9 +28,13 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -197,11 +202,8 @@ TEST(CuttingRules, DroppingOnTheTopNewLayerRenumbers)
     EXPECT_EQ(a->LayerInd, 5);
 }
 
-TEST(CuttingRules, PaletteAndUnits)
+TEST(CuttingRules, Units)
 {
-    EXPECT_EQ(CuttingMaterialColor(0), 0x00E880u);
-    EXPECT_EQ(CuttingMaterialColor(19), 0x9F6BEDu);
-    EXPECT_EQ(CuttingMaterialColor(20), CuttingMaterialColor(0));
     EXPECT_DOUBLE_EQ(SwitchCutUnit(0.25, true, 1500), 375);
     EXPECT_DOUBLE_EQ(SwitchCutUnit(375, false, 1500), 0.25);
 }
@@ -313,6 +315,126 @@ protected:
     TFrmDoorParamsCutting *F = nullptr;
     TDoorParamsCutting Design;
 };
+
+// The fields, and the swatches of the material list, show the colours the
+// 3D preview and the chooser give the materials (the sheets of the materials
+// base), not colours of a list's own: clear glass light cyan, wenge dark
+// brown; a material the base lacks looks like what its name says.
+TEST_F(CuttingPageTest, FieldsShowTheColoursOfTheMaterialsBase)
+{
+    struct TCase
+    {
+        const char *Name;
+        double Thickness;
+        QRgb Colour;   // as the base keeps it, red in the high byte
+    } cases[] = {
+        {"Стекло прозрачное", 4, 0x9FD4D0},
+        {"ДСП венге", 16, 0x4B3221},
+        {"ДСП бук", 18, 0xD9A56B},
+    };
+    TPreviewMaterials seed;
+    seed.Base.Seed();
+    for (const TCase &c : cases)
+        Design.Materials()->AddMaterial(
+            std::make_shared<TTempFurnMaterial>(QString::fromUtf8(c.Name), c.Thickness, -1).get());
+    Design.Materials()->AddMaterial(std::make_shared<TTempFurnMaterial>(QStringLiteral("Зеркало Z-9"), 4, -1).get());
+    // Three bands across the row, one material each; the top band has none.
+    for (double y : {0.25, 0.5, 0.75})
+        Design.Doors()->DoorAll()->Cuts().push_back([y] {
+            auto cut = std::make_unique<TDoorParamsCuttingDoorCut>();
+            cut->X2 = 1;
+            cut->Y1 = cut->Y2 = y;
+            return cut;
+        }());
+    for (int d = 0; d < 3; ++d)
+        for (int col = 0; col < TDoorParamsCuttingDoor::GridColumns; ++col)
+            for (int r = 0; r < 75; ++r)
+                Design.Doors()->GetDoor(d)->SetMaterial(col, r, uint8_t(r / 25));
+    Adapter->Frame()->MaterialsSource = [&] { return seed; };
+    Load();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        const QColor expected = QColor::fromRgb(cases[i].Colour);
+        const uint32_t window = uint32_t(expected.blue() << 16 | expected.green() << 8 | expected.red());
+        EXPECT_EQ(F->GetMaterialColor(i), window) << std::hex << F->GetMaterialColor(i);
+        EXPECT_EQ(F->SGMaterials->item(i, TFrmDoorParamsCutting::MatColColour)->background().color(), expected);
+        for (int d = 0; d < 3; ++d) {
+            int shown = 0;
+            for (int f = 0; f < F->FieldCount(d); ++f)
+                shown += F->FieldColour(d, f) == window;
+            EXPECT_EQ(shown, 1) << "door " << d;
+        }
+    }
+    // Not in the base: a mirror by its name, as the preview shows it.
+    EXPECT_EQ(F->GetMaterialColor(3), PreviewPanelColor(seed, QStringLiteral("Зеркало Z-9"), 4));
+    int grey = 0;
+    for (int f = 0; f < F->FieldCount(0); ++f)
+        grey += F->FieldColour(0, f) == CuttingNoMaterialColor;
+    EXPECT_EQ(grey, 1);
+}
+
+// A cut drawn with the mouse from the left edge of the row to its right edge
+// splits every door, the first and the last too: a click a pixel or two off
+// an edge, inside or outside the doors, is taken onto that edge, so the cut
+// ends on the outline (and nothing of it lies outside the doors).
+TEST_F(CuttingPageTest, ACutDrawnFromEdgeToEdgeSplitsEveryDoor)
+{
+    Load();
+    // Two clicks of a test come quicker than a hand's: not a double click.
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(0);
+    const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
+    // The mouse as the view gets it, without a pointer of the platform.
+    const auto MoveMouse = [this](const QPoint &At) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(At), F->Control()->mapToGlobal(QPointF(At)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(F->Control(), &e);
+    };
+    // Pixels off the row's left and right edges, and how the cut is stored.
+    const struct
+    {
+        const char *Name;
+        int Left, Right;   // pixels right of the left edge, left of the right edge
+        double Y;
+    } cases[] = {
+        {"clicked just inside", 2, 2, 300},
+        {"clicked on the edges", 0, 0, 500},
+        {"clicked outside", -25, -25, 700},
+    };
+    int cuts = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        F->a1Line->trigger();
+        const QPoint from = ViewPointOf(0, 0, c.Y) + QPoint(c.Left, 0);
+        const QPoint to = ViewPointOf(2, 500, c.Y) - QPoint(c.Right, 0);
+        ASSERT_TRUE(F->Control()->rect().contains(from) && F->Control()->rect().contains(to));
+        MoveMouse(from + QPoint(30, 0));
+        MoveMouse(from);
+        QTest::mouseClick(F->Control(), Qt::LeftButton, Qt::NoModifier, from);
+        MoveMouse((from + to) / 2);
+        MoveMouse(to);
+        QTest::mouseClick(F->Control(), Qt::LeftButton, Qt::NoModifier, to);
+        Settle();
+        const auto &all = Copy()->Doors()->DoorAll()->Cuts();
+        ASSERT_EQ(int(all.size()), ++cuts);
+        const TDoorParamsCuttingDoorCut *cut = all.back().get();
+        EXPECT_EQ(std::min(cut->X1, cut->X2), 0.0);
+        EXPECT_EQ(std::max(cut->X1, cut->X2), 1.0);
+        EXPECT_NEAR(cut->Y1, c.Y / 1000, 0.02);
+        for (int d = 0; d < 3; ++d)
+            EXPECT_EQ(F->FieldCount(d), cuts + 1) << "door " << d + 1;
+    }
+    // The last door's fields take materials of their own.
+    Choosers.Sheet = std::make_shared<TTempFurnMaterial>(QStringLiteral("Стекло прозрачное"), 4, -1);
+    F->nMaterialAddClick();
+    ASSERT_TRUE(F->DropMaterial(0, ViewPointOf(2, 250, 100)));
+    Settle();
+    int given = 0;
+    for (int f = 0; f < F->FieldCount(2); ++f)
+        given += F->FieldColour(2, f) != CuttingNoMaterialColor;
+    EXPECT_EQ(given, 1);
+}
 
 TEST_F(CuttingPageTest, TheKindHasItsPageAndLoads)
 {

@@ -464,6 +464,40 @@ TEST_F(RailsSlideFrameTest, BadValuesAreNamedAndColoured)
     EXPECT_EQ(F->PageControlRails->currentWidget(), F->TabSheetRailBottom);
 }
 
+// The mark of a refused value goes with the value: once the field's text
+// changes, or another design (a copy of this one too) is loaded.
+TEST_F(RailsSlideFrameTest, TheMarkOfABadValueGoesWithTheValue)
+{
+    const std::pair<const char *, std::function<void()>> cases[] = {
+        {"typed over", [this] { F->EditX2->setText(QStringLiteral("5")); }},
+        {"emptied", [this] { F->EditX2->clear(); }},
+        {"design loaded", [this] { Edit(); }},
+        {"its copy loaded", [this] {
+             const std::unique_ptr<TDrParamsCustom> copy = Adapter->Params()->MakeCopy();
+             Frame.LoadDoorParams(copy.get(), false);
+         }},
+    };
+    for (const auto &[name, change] : cases) {
+        SCOPED_TRACE(name);
+        Edit();
+        F->EditX2->setText(QStringLiteral("-5"));
+        EXPECT_FALSE(Apply());
+        ASSERT_TRUE(IsInvalidInputMarked(F->EditX2));
+        change();
+        EXPECT_FALSE(IsInvalidInputMarked(F->EditX2));
+    }
+    // A field marked again after it was cleared still clears.
+    Edit();
+    F->EditX2->setText(QStringLiteral("-5"));
+    EXPECT_FALSE(Apply());
+    F->EditX2->setText(QStringLiteral("5"));
+    F->EditX2->setText(QStringLiteral("-6"));
+    EXPECT_FALSE(Apply());
+    ASSERT_TRUE(IsInvalidInputMarked(F->EditX2));
+    F->EditX2->setText(QStringLiteral("6"));
+    EXPECT_FALSE(IsInvalidInputMarked(F->EditX2));
+}
+
 TEST_F(RailsSlideFrameTest, OneRailOrTwoDriveTheDependentControls)
 {
     Edit();

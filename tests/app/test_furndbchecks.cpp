@@ -293,8 +293,9 @@ TEST_F(FurnDBChecksTest, FirstOpeningShowsEveryKindsFrameWhole)
     EXPECT_LE(size.width(), room.width());
     EXPECT_LE(size.height(), room.height());
     // Shown first: the test screen is smaller than the one measured for,
-    // and showing fits a window into its screen.
+    // and a window is kept on its screen until the user takes it (a key).
     w.show();
+    QTest::keyClick(&w, Qt::Key_Shift);
     w.resize(size);
     QCoreApplication::processEvents();
     auto *scroll = w.findChild<QScrollArea *>();
@@ -320,8 +321,8 @@ TEST_F(FurnDBChecksTest, PlacementIsRememberedAndKeptOnTheScreen)
     {
         TFrmFurnDB w(&Cache);
         w.show();
-        w.move(screen.topLeft() + QPoint(30, 20));
         w.resize(520, 430);
+        w.move(screen.topLeft() + QPoint(30, 20));
         w.reject();
     }
     {

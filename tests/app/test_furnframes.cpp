@@ -269,6 +269,29 @@ TEST_F(FurnFrames, AnUnreadableValueIsNamedAndChangesNothing)
     EXPECT_NE(b.Edit("L")->palette().color(QPalette::Base), QColor::fromRgb(TDoorKernel::BadValueColor));
 }
 
+// A mark of a relation between two numbers (X2 above X1 of an end profile)
+// goes as soon as the user changes either of them, and a fitting loaded into
+// the frame (a copy of this one too) comes without it.
+TEST_F(FurnFrames, AMarkOfARelationGoesWhenEitherNumberChanges)
+{
+    for (const char *changed : {"X1", "X2", "load"}) {
+        SCOPED_TRACE(changed);
+        Dialogs.Boxes.clear();
+        TBound b(F::pftProfileEnd);
+        b.Frame->EnableControls(true);
+        b.Edit("X2")->setText(QStringLiteral("600"));
+        EXPECT_FALSE(b.Frame->SaveParams());
+        ASSERT_TRUE(IsInvalidInputMarked(b.Edit("X2")));
+        if (QByteArray(changed) == "load") {
+            const std::unique_ptr<F> copy = b.Furn->MakeCopy();
+            b.Frame->LoadParams(copy.get());
+        } else {
+            QTest::keyClick(b.Edit(changed), Qt::Key_0);
+        }
+        EXPECT_FALSE(IsInvalidInputMarked(b.Edit("X2")));
+    }
+}
+
 TEST_F(FurnFrames, AFittingOfAnotherKindIsRefused)
 {
     TBound b(5);

@@ -129,7 +129,52 @@ TEST_F(MainWindowTest, StartsWithAnEmptyLibraryAndNothingToEditOrSave)
     EXPECT_TRUE(Boxes.Boxes.empty());
 }
 
-TEST_F(MainWindowTest, AddThenCancelRemovesTheDesignButLeavesTheLibraryChanged)
+// A start without a library named opens the one the user worked with last;
+// one that is gone since gives the empty library without a word, one that no
+// longer reads says so once the window is up.
+TEST_F(MainWindowTest, ARestartReopensTheLastLibrary)
+{
+    const QString lib = File("last.qdl"), other = File("other.qdl");
+    WriteLibrary(lib, {"Дверь"});
+    WriteLibrary(other, {"Другая"});
+    Open({other});
+    Files.Queue = {lib};
+    W->aOpenLib->trigger();
+    ASSERT_EQ(LibraryNames(W->DoorLibrary()), QStringList{"Дверь"});
+    EXPECT_TRUE(Closes());
+
+    Open();
+    EXPECT_EQ(LibraryNames(W->DoorLibrary()), QStringList{"Дверь"});
+    EXPECT_EQ(W->windowTitle(), "Talvenors - [last.qdl]");
+    EXPECT_FALSE(W->DoorLibrary()->IsChanged());
+    // A library named on the command line still comes first.
+    EXPECT_TRUE(Closes());
+    Open({other});
+    EXPECT_EQ(LibraryNames(W->DoorLibrary()), QStringList{"Другая"});
+    EXPECT_TRUE(Closes());
+
+    QFile::remove(other);
+    Open();
+    EXPECT_EQ(W->DoorLibrary()->Count(), 0);
+    EXPECT_EQ(W->windowTitle(), "Talvenors");
+    W->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    EXPECT_TRUE(Closes());
+
+    // Damaged, it is named.
+    QFile f(other);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a library");
+    f.close();
+    Open();
+    EXPECT_EQ(W->DoorLibrary()->Count(), 0);
+    W->show();
+    EXPECT_TRUE(PumpUntil([&] { return !Boxes.Texts(mtError).isEmpty(); }));
+    EXPECT_TRUE(Boxes.Texts(mtError)[0].contains("other.qdl"));
+}
+
+TEST_F(MainWindowTest, AddThenCancelRemovesTheDesignAndLeavesTheLibraryAsItWas)
 {
     W->aAddNew->trigger();
     ASSERT_EQ(W->DoorLibrary()->Count(), 1);
@@ -149,9 +194,51 @@ TEST_F(MainWindowTest, AddThenCancelRemovesTheDesignButLeavesTheLibraryChanged)
     EXPECT_EQ(W->DoorLibrary()->Count(), 0);
     EXPECT_EQ(W->LabelDoorIsDoor->text(), "0 / 0");
     EXPECT_FALSE(W->FrameDoorsParams()->EnabledDoor());
-    EXPECT_TRUE(W->DoorLibrary()->IsChanged());
-    EXPECT_TRUE(W->aSaveLib->isEnabled());
+    EXPECT_FALSE(W->DoorLibrary()->IsChanged());
+    EXPECT_FALSE(W->aSaveLib->isEnabled());
     EXPECT_TRUE(W->TabControlDoorType->isEnabled());
+    // Nothing to save: closing asks nothing.
+    EXPECT_TRUE(Closes());
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+// A new design (added or copied) that is cancelled leaves the library's mark
+// as it was before: a saved library stays saved, a changed one changed.
+TEST_F(MainWindowTest, ACancelledNewDesignGivesTheLibraryItsMarkBack)
+{
+    const QString lib = File("marks.qdl");
+    struct TCase
+    {
+        const char *Name;
+        bool ChangedBefore;
+        bool Copy;
+    } cases[] = {
+        {"saved, added", false, false},
+        {"saved, copied", false, true},
+        {"changed, added", true, false},
+        {"changed, copied", true, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteLibrary(lib, {"Дверь"});
+        Open({lib});
+        ASSERT_EQ(W->DoorLibrary()->Count(), 1);
+        if (c.ChangedBefore) {
+            W->aAddNew->trigger();
+            SaveAs("Вторая");
+        }
+        ASSERT_EQ(W->DoorLibrary()->IsChanged(), c.ChangedBefore);
+        (c.Copy ? W->aMakeCopy : W->aAddNew)->trigger();
+        ASSERT_TRUE(W->Editing());
+        W->aEditCancel->trigger();
+        EXPECT_FALSE(W->Editing());
+        EXPECT_EQ(W->DoorLibrary()->IsChanged(), c.ChangedBefore);
+        EXPECT_EQ(W->aSaveLib->isEnabled(), c.ChangedBefore);
+        Boxes.Clear();
+        Boxes.Answers = {mrNo};
+        EXPECT_TRUE(Closes());
+        EXPECT_EQ(!Boxes.Texts(mtConfirmation).isEmpty(), c.ChangedBefore);
+    }
 }
 
 TEST_F(MainWindowTest, ApplyChangesTheWorkingCopyOnlyAndCancelDropsIt)
@@ -604,11 +691,12 @@ TEST_F(MainWindowTest, TheOpenDialogStartsWhereTheLastLibraryWasTaken)
     W->aOpenLib->trigger();
     EXPECT_EQ(Files.Asked.back().InitialDir, folder);
 
-    // A library saved elsewhere moves it there.
+    // A library saved elsewhere moves it there (the library reopened
+    // holds "Дверь" already).
     const QString other = Settings.Dir("Другие");
     QDir().mkpath(other);
     W->aAddNew->trigger();
-    SaveAs("Дверь");
+    SaveAs("Дверь 2");
     Files.Queue = {other + "/Новая.qdl"};
     W->aSaveAsLib->trigger();
     W->aOpenLib->trigger();
@@ -662,7 +750,7 @@ TEST_F(MainWindowTest, TheCloseQuestionInEveryState)
         EXPECT_EQ(!Boxes.Texts(mtConfirmation).isEmpty(), c.Asked);
         if (c.Asked) {
             EXPECT_EQ(Boxes.Texts(mtConfirmation)[0],
-                      QString("Сохранить изменения в библиотеке %1").arg(c.Named ? lib : QString()));
+                      QString("Сохранить изменения в библиотеке %1?").arg(c.Named ? lib : QString()));
         }
         if (c.SavedToDisk) {
             TDoorsLibrary back;
@@ -765,7 +853,8 @@ TEST_F(MainWindowTest, TheStateFileKeepsTheRecentListAndIsReadBack)
 
     Open();
     EXPECT_EQ(W->RecentFiles(), (QStringList{b, a}));
-    EXPECT_TRUE(W->DoorLibFileName().isEmpty());
+    // The library worked with last opens again.
+    EXPECT_EQ(W->DoorLibFileName(), b);
 }
 
 TEST_F(MainWindowTest, AMissingOrDamagedStateFileGivesTheDefaults)

@@ -417,9 +417,10 @@ TEST_F(MainWindowUseTest, TheWindowIsKeptInsideTheScreenOnceItIsUp)
     ASSERT_NE(screen, nullptr);
     const QRect area = screen->availableGeometry();
     // Placed before its frame was known, as a window manager may leave it:
-    // the title bar above the top of the screen.
+    // the title bar above the top of the screen. The move itself brings it
+    // back, no timer waits for it.
     W->move(area.left() - 40, area.top() - 30);
-    ASSERT_FALSE(area.contains(W->frameGeometry()));
+    EXPECT_TRUE(area.contains(W->frameGeometry())) << W->frameGeometry().x() << "," << W->frameGeometry().y();
     EXPECT_TRUE(PumpUntil([&] { return area.contains(W->frameGeometry()); }))
         << W->frameGeometry().x() << "," << W->frameGeometry().y();
 }

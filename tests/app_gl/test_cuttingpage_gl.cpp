@@ -21,6 +21,7 @@
 
 #include "EventLoop.h"
 #include "GoldenPicture.h"
+#include "PreviewWindow.h"
 #include "TempSettings.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ TEST(CuttingPageGL, TheDoorsFieldsShowInTheirMaterialsColours)
             adapter = c;
     ASSERT_NE(adapter, nullptr);
     TFrmDoorParamsCutting *page = adapter->Frame();
+    page->MaterialsSource = SeedMaterials;
     page->Control()->setFixedSize(W, H);
     frame.resize(900, 600);
     frame.LoadDoorParams(&design, false);
@@ -101,8 +103,8 @@ TEST(CuttingPageGL, TheDoorsFieldsShowInTheirMaterialsColours)
         const T2DPoint p = page->Control()->DS()->ActiveViewport()->ModelToScreen(TVector3d(X, Y, 0));
         return img.pixel(int(p.x), int(p.y));
     };
-    EXPECT_TRUE(Near(at(250, 700), Window(CuttingMaterialColor(1)))) << std::hex << at(250, 700);
-    EXPECT_TRUE(Near(at(250, 100), Window(CuttingMaterialColor(0)))) << std::hex << at(250, 100);
+    EXPECT_TRUE(Near(at(250, 700), Window(page->GetMaterialColor(1)))) << std::hex << at(250, 700);
+    EXPECT_TRUE(Near(at(250, 100), Window(page->GetMaterialColor(0)))) << std::hex << at(250, 100);
     EXPECT_TRUE(Near(at(1250, 700), Window(CuttingNoMaterialColor))) << std::hex << at(1250, 700);
     ExpectGolden(img, QStringLiteral("cutting_page_view.png"));
 }
@@ -145,7 +147,7 @@ TEST(CuttingPageGL, TheMainWindowEditsACuttingDesign)
         const T2DPoint p = page->Control()->DS()->ActiveViewport()->ModelToScreen(TVector3d(X, Y, 0));
         return img.pixel(int(p.x), int(p.y));
     };
-    EXPECT_TRUE(Near(at(250, 250), Window(CuttingMaterialColor(0)))) << std::hex << at(250, 250);
+    EXPECT_TRUE(Near(at(250, 250), Window(page->GetMaterialColor(0)))) << std::hex << at(250, 250);
     EXPECT_TRUE(Near(at(750, 750), Window(CuttingNoMaterialColor))) << std::hex << at(750, 750);
     if (qEnvironmentVariableIsSet("TV_CUTTING_WINDOW_SHOT")) {
         QImage shot = w.grab().toImage();
