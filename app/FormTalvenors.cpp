@@ -188,12 +188,8 @@ TFrmTalvenors::TFrmTalvenors(const QStringList &Arguments, QWidget *Parent)
     FDoorLibrary = std::make_unique<TDoorsLibrary>();
     // The switch is no file name (file names here may begin with "/" too).
     const auto argument = std::find_if(Arguments.begin(), Arguments.end(), [](const QString &a) { return !NoLogoSwitch({a}); });
-    QString library = argument != Arguments.end() ? *argument : QString();
-    // Without a library named, the one worked with last opens again, as a
-    // document program reopens its last document; one that is gone since is
-    // no error, the library starts empty.
-    if (library.isEmpty() && !FListOpenDoorLibs.isEmpty() && QFileInfo::exists(FListOpenDoorLibs.constFirst()))
-        library = FListOpenDoorLibs.constFirst();
+    // Without a library named the program starts with an empty one.
+    const QString library = argument != Arguments.end() ? *argument : QString();
     bool loaded = false;
     if (!library.isEmpty()) {
         // The splash window stays on top while the window is made: a box
@@ -730,7 +726,7 @@ bool TFrmTalvenors::FormCloseQuery()
         return false;
     if (!FDoorLibrary->IsChanged())
         return true;
-    const int answer = TDialogs::MessageDlg(TranslateFormat("Сохранить изменения в библиотеке %s?", FDoorLibFileName),
+    const int answer = TDialogs::MessageDlg(TranslateFormat("Сохранить изменения в библиотеке %s", FDoorLibFileName),
                                             mtConfirmation, {mbYes, mbNo, mbCancel});
     if (answer == mrNo)
         return true;

@@ -129,51 +129,6 @@ TEST_F(MainWindowTest, StartsWithAnEmptyLibraryAndNothingToEditOrSave)
     EXPECT_TRUE(Boxes.Boxes.empty());
 }
 
-// A start without a library named opens the one the user worked with last;
-// one that is gone since gives the empty library without a word, one that no
-// longer reads says so once the window is up.
-TEST_F(MainWindowTest, ARestartReopensTheLastLibrary)
-{
-    const QString lib = File("last.qdl"), other = File("other.qdl");
-    WriteLibrary(lib, {"Дверь"});
-    WriteLibrary(other, {"Другая"});
-    Open({other});
-    Files.Queue = {lib};
-    W->aOpenLib->trigger();
-    ASSERT_EQ(LibraryNames(W->DoorLibrary()), QStringList{"Дверь"});
-    EXPECT_TRUE(Closes());
-
-    Open();
-    EXPECT_EQ(LibraryNames(W->DoorLibrary()), QStringList{"Дверь"});
-    EXPECT_EQ(W->windowTitle(), "Talvenors - [last.qdl]");
-    EXPECT_FALSE(W->DoorLibrary()->IsChanged());
-    // A library named on the command line still comes first.
-    EXPECT_TRUE(Closes());
-    Open({other});
-    EXPECT_EQ(LibraryNames(W->DoorLibrary()), QStringList{"Другая"});
-    EXPECT_TRUE(Closes());
-
-    QFile::remove(other);
-    Open();
-    EXPECT_EQ(W->DoorLibrary()->Count(), 0);
-    EXPECT_EQ(W->windowTitle(), "Talvenors");
-    W->show();
-    QApplication::processEvents();
-    EXPECT_TRUE(Boxes.Boxes.empty());
-    EXPECT_TRUE(Closes());
-
-    // Damaged, it is named.
-    QFile f(other);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not a library");
-    f.close();
-    Open();
-    EXPECT_EQ(W->DoorLibrary()->Count(), 0);
-    W->show();
-    EXPECT_TRUE(PumpUntil([&] { return !Boxes.Texts(mtError).isEmpty(); }));
-    EXPECT_TRUE(Boxes.Texts(mtError)[0].contains("other.qdl"));
-}
-
 TEST_F(MainWindowTest, AddThenCancelRemovesTheDesignAndLeavesTheLibraryAsItWas)
 {
     W->aAddNew->trigger();
@@ -691,8 +646,7 @@ TEST_F(MainWindowTest, TheOpenDialogStartsWhereTheLastLibraryWasTaken)
     W->aOpenLib->trigger();
     EXPECT_EQ(Files.Asked.back().InitialDir, folder);
 
-    // A library saved elsewhere moves it there (the library reopened
-    // holds "Дверь" already).
+    // A library saved elsewhere moves it there.
     const QString other = Settings.Dir("Другие");
     QDir().mkpath(other);
     W->aAddNew->trigger();
@@ -750,7 +704,7 @@ TEST_F(MainWindowTest, TheCloseQuestionInEveryState)
         EXPECT_EQ(!Boxes.Texts(mtConfirmation).isEmpty(), c.Asked);
         if (c.Asked) {
             EXPECT_EQ(Boxes.Texts(mtConfirmation)[0],
-                      QString("Сохранить изменения в библиотеке %1?").arg(c.Named ? lib : QString()));
+                      QString("Сохранить изменения в библиотеке %1").arg(c.Named ? lib : QString()));
         }
         if (c.SavedToDisk) {
             TDoorsLibrary back;
@@ -853,8 +807,7 @@ TEST_F(MainWindowTest, TheStateFileKeepsTheRecentListAndIsReadBack)
 
     Open();
     EXPECT_EQ(W->RecentFiles(), (QStringList{b, a}));
-    // The library worked with last opens again.
-    EXPECT_EQ(W->DoorLibFileName(), b);
+    EXPECT_TRUE(W->DoorLibFileName().isEmpty());
 }
 
 TEST_F(MainWindowTest, AMissingOrDamagedStateFileGivesTheDefaults)
