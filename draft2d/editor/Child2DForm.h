@@ -78,6 +78,11 @@ void WarpPointer(const QPoint &Global);
 // screen's, or fixed ones (tests).
 void SetDraftScreenResolution(double PixPerMmX, double PixPerMmY);
 
+// Why FileName could not be read, in the user's words (not found, no
+// access, damaged); Message is the failure's own text, kept when it is
+// already one of ours.
+QString FileReadFailure(const QString &FileName, const QString &Message);
+
 class TChild2D : public TCustomChild
 {
 public:

@@ -18,6 +18,7 @@
 #include "platform/SysUtils.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -47,7 +48,37 @@ void Child2DFilesAddToRecent(const QString &FileName)
         VtParams->Main()->AddFileToList(FileName);
 }
 
+bool Child2DFilesHasCyrillic(const QString &Text)
+{
+    for (QChar c : Text)
+        if (c.script() == QChar::Script_Cyrillic)
+            return true;
+    return false;
+}
+
 } // namespace
+
+QString FileReadFailure(const QString &FileName, const QString &Message)
+{
+    if (!Child2DFilesInLibrary(FileName)) {
+        const QFileInfo info(FileName);
+        if (!info.exists())
+            return TranslateText("файл не найден");
+        if (info.isDir())
+            return TranslateText("это папка, а не файл");
+        if (!info.isReadable())
+            return TranslateText("нет прав на чтение файла");
+    }
+    // Our own reasons are already in the user's words; those of the system
+    // and the libraries below are not.
+    if (Child2DFilesHasCyrillic(Message))
+        return Message;
+    if (Message.startsWith(QLatin1String("Invalid XML document")))
+        return TranslateText("ошибка в структуре XML-документа");
+    if (Message.startsWith(QLatin1String("Cannot open file")))
+        return TranslateText("файл не удалось открыть для чтения");
+    return TranslateText("ошибка в структуре файла");
+}
 
 // This window's sheet and view made current for a scope; the sheet and the
 // view state that were current come back after, also on an exception.
@@ -128,10 +159,8 @@ bool TChild2D::LoadFromFile(const QString &FileName)
             // A file that is no sheet, or a damaged one, is said so.
             TDialogs::ErrBox(TranslateFormat("Ошибка в структуре файла %s", FileName));
         }
-    } catch (const EStreamError &e) {
-        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s: %s", FileName, e.Message()));
-    } catch (const Exception &) {
-        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s", FileName));
+    } catch (const Exception &e) {
+        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s: %s", FileName, FileReadFailure(FileName, e.Message())));
     } catch (const std::bad_alloc &) {
         TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s", FileName));
     }

@@ -11,6 +11,7 @@
 #include "core/ui/VorFileDialog.h"
 #include "draft2d/annotation/ui/AnnotationCommands.h"
 #include "draft2d/commands/ui/GeometryCommands.h"
+#include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/legacy/Karkas3D.h"
 #include "draft2d/model/gprdat.h"
@@ -61,7 +62,8 @@ void MakeDrawingsOfModelFile()
     THostModelSource source(file);
     QString error;
     if (!source.Open(file, error)) {
-        TDialogs::ErrBox(TranslateText("Не удалось прочитать модель %1: %2").arg(QDir::toNativeSeparators(file), error));
+        TDialogs::ErrBox(TranslateText("Не удалось прочитать модель %1: %2")
+                             .arg(QDir::toNativeSeparators(file), FileReadFailure(file, error)));
         return;
     }
     drawings::DrawingMaker().SetSource(&source);
