@@ -284,10 +284,13 @@ void THost2D::PlaceNewWindow(QMdiSubWindow *Sub)
     // Each new window a step below and right of the one before; once a
     // further step would leave the visible area, back to the corner, so that
     // a drawing run's many sheets all stay within reach.
-    const QSize area = FArea->viewport()->size().expandedTo(QSize(320, 240));
-    const QSize size(std::min(900, area.width()), std::min(600, area.height()));
-    Sub->resize(size);
     constexpr int step = 28;
+    constexpr int steps = 5;
+    const QSize area = FArea->viewport()->size().expandedTo(QSize(320, 240));
+    // Room for a few steps is kept even in a small area.
+    const QSize size(std::max(std::min(900, area.width() - steps * step), area.width() / 2),
+                     std::max(std::min(600, area.height() - steps * step), area.height() / 2));
+    Sub->resize(size);
     const int room = std::min(area.width() - size.width(), area.height() - size.height());
     const int places = room / step + 1;
     const int k = FPlacedWindows++ % places;

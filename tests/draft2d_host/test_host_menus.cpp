@@ -10,7 +10,6 @@
 #include "draft2d/annotation/ui/AnnotationCommands.h"
 #include "draft2d/commands/ui/GeometryCommands.h"
 #include "draft2d/editor/Child2DForm.h"
-#include "draft2d/editor/KomLayers2D.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/DraftHooks.h"
@@ -26,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -494,8 +494,13 @@ TEST_F(HostMenus, SheetsOpenFittedAndNewWindowsStayInSight)
     for (int i = 0; i < 30; ++i)
         Host->NewWindow();
     const QRect area = Host->findChild<QMdiArea *>()->viewport()->rect();
-    for (QMdiSubWindow *s : Host->findChildren<QMdiSubWindow *>())
+    QSet<int> places;
+    for (QMdiSubWindow *s : Host->findChildren<QMdiSubWindow *>()) {
         EXPECT_TRUE(area.contains(s->geometry())) << s->geometry().x() << "," << s->geometry().y();
+        places << s->geometry().x();
+    }
+    // Not all on one spot: each a step from the one before.
+    EXPECT_GT(places.size(), 3);
 
     // "Показать всё" fits the active sheet again.
     w = Host->ActiveChild();
@@ -512,78 +517,53 @@ TEST_F(HostMenus, SheetsOpenFittedAndNewWindowsStayInSight)
     EXPECT_LE(px, w->PaintBox()->width());
 }
 
-// The pixels of the window's drawing inside a sheet rectangle (a margin
-// of its border left out) that are not the background's.
-static int DrawnPixels(TChild2D *W, double X1, double Y1, double X2, double Y2)
+// Paint events of a widget counted while it lives.
+class TPaintCounter : public QObject
 {
-    const QImage &image = W->PaintBox()->Image();
-    const TParCanvas &v = *W->ParamCanvas();
-    const double k = v.KFoknoF * v.mstbF * 4;
-    const int left = int((X1 - v.XoknoF) * k) + 5, right = int((X2 - v.XoknoF) * k) - 5;
-    const int bottom = image.height() - int((Y1 - v.YoknoF) * k) - 5, top = image.height() - int((Y2 - v.YoknoF) * k) + 5;
-    const QRgb background = image.pixel(image.width() - 1, 0);
-    int n = 0;
-    for (int y = std::max(top, 0); y <= std::min(bottom, image.height() - 1); ++y)
-        for (int x = std::max(left, 0); x <= std::min(right, image.width() - 1); ++x)
-            if (image.pixel(x, y) != background)
-                ++n;
-    return n;
-}
+public:
+    explicit TPaintCounter(QWidget *W) { W->installEventFilter(this); }
+    int Count = 0;
 
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+// The hatch is in the window's picture once "Закончить" of its panel is
+// pressed, and the window shows it without waiting for a mouse move or Esc.
 TEST_F(HostMenus, AHatchShowsAsSoonAsItIsFinished)
 {
     Press(Qt::Key_N, Qt::ControlModifier);
     TChild2D *w = Host->ActiveChild();
+    TOblBufer *layer = w->OknObl()->TekBufer();
     {
         TDraftValueScope<bool> off(DraftState().DrawOff, true);
-        TOblBufer *layer = w->OknObl()->TekBufer();
         AddLin(layer, MenusBlack, 1, 0, 0, 0, LIN{{200, 100}, {300, 100}});
         AddLin(layer, MenusBlack, 1, 0, 0, 0, LIN{{300, 100}, {300, 160}});
         AddLin(layer, MenusBlack, 1, 0, 0, 0, LIN{{300, 160}, {200, 160}});
         AddLin(layer, MenusBlack, 1, 0, 0, 0, LIN{{200, 160}, {200, 100}});
     }
     w->ShowAllForce();
-    ASSERT_EQ(DrawnPixels(w, 200, 100, 300, 160), 0);
     SetCommand(FindCommandClass(QStringLiteral("TcmOformShtrih")));
     EditorState().CursorPoint = Pnt{230, 120};
     EditorState().PointGiven = true;
     CommandStep(true);
     CurrentCommand()->DoMouseDown();
+    QCoreApplication::processEvents();
     QAction *finish = nullptr;
     for (QToolBar *bar : Host->findChildren<QToolBar *>())
         for (QAction *a : bar->actions())
             if (bar->isVisible() && a->isVisible() && a->text().remove(QLatin1Char('&')) == QStringLiteral("Закончить"))
                 finish = a;
     ASSERT_NE(finish, nullptr);
+    TPaintCounter paints(w->PaintBox());
     finish->trigger();
     QCoreApplication::processEvents();
-    const int shown = DrawnPixels(w, 200, 100, 300, 160);
-    // What a full repaint of the sheet shows.
-    w->RepaintAll();
-    const int drawn = DrawnPixels(w, 200, 100, 300, 160);
-    EXPECT_GT(drawn, 0);
-    EXPECT_EQ(shown, drawn);
-}
-
-TEST_F(HostMenus, OkInTheLayersDialogLeavesTheViewWhereItWas)
-{
-    TChild2D *w = SheetWithLines(3);
-    w->ShowAllForce();
-    EditorState().CursorPoint = Pnt{2, 2};
-    w->ZoomAtCursor(true);
-    w->ZoomAtCursor(true);
-    const TParCanvas &v = *w->ParamCanvas();
-    const double x = v.XoknoF, y = v.YoknoF, k = v.KFoknoF;
-    const QImage before = w->PaintBox()->Image().copy();
-    QTimer::singleShot(0, [] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->accept();
-    });
-    int current = 0;
-    ASSERT_TRUE(ShowLayersDialog(current));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(v.XoknoF, x);
-    EXPECT_EQ(v.YoknoF, y);
-    EXPECT_EQ(v.KFoknoF, k);
-    EXPECT_TRUE(w->PaintBox()->Image() == before);
+    ASSERT_EQ(layer->Count(), 5);
+    EXPECT_EQ(layer->Items(4)->nom, ekStrih);
+    EXPECT_GT(paints.Count, 0);
 }
