@@ -377,8 +377,12 @@ void THost2D::EditTitleBlock()
 
 void THost2D::EditSpecification()
 {
-    // The sheets of the table open as windows of this host.
-    RunSpecificationForm(QString(), nullptr, [this](int) { return NewWindow(); });
+    // The sheets of the table open as windows of this host, fitted once
+    // they have their size.
+    std::vector<TChild2D *> sheets;
+    RunSpecificationForm(QString(), &sheets, [this](int) { return NewWindow(); });
+    for (TChild2D *w : sheets)
+        w->ShowAll();
     UpdateEditActions();
 }
 
@@ -425,8 +429,8 @@ void THost2D::MakeWindowMenu()
     next->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
     QAction *previous =
         FWindowMenu->addAction(TranslateText("Предыдущее окно"), FArea, &QMdiArea::activatePreviousSubWindow);
-    previous->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+    previous->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
     FWindowMenu->addSeparator();
     FArea->setActivationOrder(QMdiArea::CreationOrder);
     connect(FWindowMenu, &QMenu::aboutToShow, this, [this, any, all, cascade, tile, next, previous] {

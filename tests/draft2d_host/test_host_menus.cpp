@@ -7,7 +7,9 @@
 #include "TempSettings.h"
 
 #include "core/VorFileDialog.h"
+#include "draft2d/annotation/KomSpecific.h"
 #include "draft2d/annotation/ui/AnnotationCommands.h"
+#include "draft2d/annotation/ui/FormSpecif.h"
 #include "draft2d/commands/ui/GeometryCommands.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/Select.h"
@@ -566,4 +568,45 @@ TEST_F(HostMenus, AHatchShowsAsSoonAsItIsFinished)
     ASSERT_EQ(layer->Count(), 5);
     EXPECT_EQ(layer->Items(4)->nom, ekStrih);
     EXPECT_GT(paints.Count, 0);
+}
+
+// The specification editor of "Команды": its sheets open as windows of the
+// host, each fitted to its window.
+TEST_F(HostMenus, SpecificationSheetsOpenAsFittedWindows)
+{
+    QMenu *commands = Menu(QStringLiteral("Команды"));
+    Q_EMIT commands->aboutToShow();
+    QAction *spec = nullptr;
+    for (QAction *a : commands->findChildren<QAction *>())
+        if (a->text() == QStringLiteral("Формирование спецификации..."))
+            spec = a;
+    ASSERT_NE(spec, nullptr);
+    // The user types a row and confirms the table, then its title block.
+    QTimer confirm;
+    confirm.setInterval(0);
+    QObject::connect(&confirm, &QTimer::timeout, [] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *form = dynamic_cast<TFormSpecif *>(modal)) {
+            TSpecRows rows = form->Rows();
+            rows[0][SpecNameColumn] = QStringLiteral("Панель");
+            form->SetRows(rows);
+        }
+        if (auto *d = qobject_cast<QDialog *>(modal))
+            d->accept();
+    });
+    confirm.start();
+    spec->trigger();
+    confirm.stop();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Host->EnumChildren().size(), 1u);
+    TChild2D *w = Host->ActiveChild();
+    ASSERT_NE(w, nullptr);
+    // The A4 sheet's width lies on the window's drawing surface.
+    const TParCanvas &v = *w->ParamCanvas();
+    const double k = v.KFoknoF * v.mstbF * 4;
+    for (const double x : {5.0, 205.0}) {
+        const double px = (x - v.XoknoF) * k;
+        EXPECT_GE(px, 0) << x;
+        EXPECT_LE(px, w->PaintBox()->width()) << x;
+    }
 }
