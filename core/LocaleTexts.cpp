@@ -130,6 +130,9 @@ QString ErrorReasonText(const std::exception &E)
     if (!e)
         return TranslateFormat("Непредвиденная ошибка: %s", QString::fromLocal8Bit(E.what()));
     const QString &message = e->Message();
+    // The XML reader's reason is the parser's own English: only the place is kept.
+    if (QStringList xml; MatchFormat(QStringLiteral("Invalid XML document: %s at offset %d"), message, xml))
+        return TranslateFormat("Ошибка в структуре XML-документа (позиция %s).", xml.value(1));
     for (const TRuntimeText &t : RuntimeTexts) {
         QStringList values;
         if (!MatchFormat(QString::fromLatin1(t.Message), message, values))

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -78,10 +79,10 @@ void WarpPointer(const QPoint &Global);
 // screen's, or fixed ones (tests).
 void SetDraftScreenResolution(double PixPerMmX, double PixPerMmY);
 
-// Why FileName could not be read, in the user's words (not found, no
-// access, damaged); Message is the failure's own text, kept when it is
-// already one of ours.
-QString FileReadFailure(const QString &FileName, const QString &Message);
+// Why FileName could not be read or written, in the user's words: the
+// file or folder not found, no access, else the failure's own reason.
+QString FileReadFailure(const QString &FileName, const std::exception &E);
+QString FileWriteFailure(const QString &FileName, const std::exception &E);
 
 class TChild2D : public TCustomChild
 {

@@ -4,6 +4,7 @@
 
 #include "core/DraftModule.h"
 #include "core/LibManager.h"
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
@@ -17,6 +18,7 @@
 #include "draft2d/model/TypebufOkn.h"
 #include "platform/SysUtils.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -48,17 +50,9 @@ void Child2DFilesAddToRecent(const QString &FileName)
         VtParams->Main()->AddFileToList(FileName);
 }
 
-bool Child2DFilesHasCyrillic(const QString &Text)
-{
-    for (QChar c : Text)
-        if (c.script() == QChar::Script_Cyrillic)
-            return true;
-    return false;
-}
-
 } // namespace
 
-QString FileReadFailure(const QString &FileName, const QString &Message)
+QString FileReadFailure(const QString &FileName, const std::exception &E)
 {
     if (!Child2DFilesInLibrary(FileName)) {
         const QFileInfo info(FileName);
@@ -69,15 +63,19 @@ QString FileReadFailure(const QString &FileName, const QString &Message)
         if (!info.isReadable())
             return TranslateText("нет прав на чтение файла");
     }
-    // Our own reasons are already in the user's words; those of the system
-    // and the libraries below are not.
-    if (Child2DFilesHasCyrillic(Message))
-        return Message;
-    if (Message.startsWith(QLatin1String("Invalid XML document")))
-        return TranslateText("ошибка в структуре XML-документа");
-    if (Message.startsWith(QLatin1String("Cannot open file")))
-        return TranslateText("файл не удалось открыть для чтения");
-    return TranslateText("ошибка в структуре файла");
+    return ErrorReasonText(E);
+}
+
+QString FileWriteFailure(const QString &FileName, const std::exception &E)
+{
+    if (!FileName.isEmpty() && !Child2DFilesInLibrary(FileName)) {
+        const QFileInfo info(FileName);
+        if (!info.absoluteDir().exists())
+            return TranslateText("папка не найдена");
+        if (info.isDir())
+            return TranslateText("это папка, а не файл");
+    }
+    return ErrorReasonText(E);
 }
 
 // This window's sheet and view made current for a scope; the sheet and the
@@ -160,7 +158,7 @@ bool TChild2D::LoadFromFile(const QString &FileName)
             TDialogs::ErrBox(TranslateFormat("Ошибка в структуре файла %s", FileName));
         }
     } catch (const Exception &e) {
-        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s: %s", FileName, FileReadFailure(FileName, e.Message())));
+        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s: %s", FileName, FileReadFailure(FileName, e)));
     } catch (const std::bad_alloc &) {
         TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s", FileName));
     }
@@ -243,7 +241,7 @@ bool TChild2D::SaveToFile(bool SaveAs, const QString &NewFileName)
         else
             SaveTo(name, true);
     } catch (const EStreamError &e) {
-        TDialogs::ErrBox(TranslateFormat("Ошибка записи в файл %s", e.Message()));
+        TDialogs::ErrBox(TranslateFormat("Ошибка записи в файл %s: %s", name, FileWriteFailure(name, e)));
         return false;
     }
     if (!previous) {
@@ -282,7 +280,8 @@ void TChild2D::MakeAutosave()
     } catch (const Exception &e) {
         // The previous autosave stays and the next round tries again.
         if (FMainForm)
-            FMainForm->ShowStatus(TranslateFormat("Ошибка записи в файл %s", e.Message()), imkWarning);
+            FMainForm->ShowStatus(TranslateFormat("Ошибка записи в файл %s: %s", name, FileWriteFailure(name, e)),
+                                  imkWarning);
         return;
     }
     // Only now that the new one is written may the previous one go.

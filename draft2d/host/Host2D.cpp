@@ -484,16 +484,16 @@ bool THost2D::OpenFile(const QString &FileName)
                 layer->Add(TempBufer().Extract(0));
         }
     } catch (const Exception &e) {
-        error = e.Message();
+        error = FileReadFailure(FileName, e);
         ok = false;
     }
     if (!ok) {
         if (error.isEmpty())
-            error = DraftState().PendingError.isEmpty() ? TranslateText("Ошибка в структуре файла")
-                                                         : DraftState().PendingError;
+            error = FileReadFailure(FileName, EReadError(DraftState().PendingError.isEmpty()
+                                                             ? TranslateText("Ошибка в структуре файла")
+                                                             : DraftState().PendingError));
         CloseWindow(w);
-        ShowStatus(TranslateFormat("Не удалось открыть файл \"%s\": %s", FileName, FileReadFailure(FileName, error)),
-                   imkError);
+        ShowStatus(TranslateFormat("Не удалось открыть файл \"%s\": %s", FileName, error), imkError);
         return false;
     }
     w->setWindowTitle(QFileInfo(FileName).fileName());

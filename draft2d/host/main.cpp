@@ -26,6 +26,7 @@
 #include "tools/DrawingsFastenerLibrary.h"
 #include "tools/DrawingsPanelGenerator.h"
 #include "tools/VorPanelsCompare.h"
+#include "platform/SysUtils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,7 +64,7 @@ void MakeDrawingsOfModelFile()
     QString error;
     if (!source.Open(file, error)) {
         TDialogs::ErrBox(TranslateText("Не удалось прочитать модель %1: %2")
-                             .arg(QDir::toNativeSeparators(file), FileReadFailure(file, error)));
+                             .arg(QDir::toNativeSeparators(file), FileReadFailure(file, EReadError(error))));
         return;
     }
     drawings::DrawingMaker().SetSource(&source);

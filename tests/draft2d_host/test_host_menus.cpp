@@ -19,6 +19,8 @@
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/gprdat.h"
 #include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeStruct.h"
+#include "platform/SysUtils.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -247,12 +249,18 @@ TEST(HostFileReasons, SystemAndLibraryTextsBecomeRussian)
          QStringLiteral("файл не найден")},
         {dir.path(), QString(), QStringLiteral("это папка, а не файл")},
         {present, QStringLiteral("Invalid XML document: Start-end tags mismatch at offset 1037"),
-         QStringLiteral("ошибка в структуре XML-документа")},
-        {present, QStringLiteral("Stream read error"), QStringLiteral("ошибка в структуре файла")},
+         QStringLiteral("Ошибка в структуре XML-документа (позиция 1037).")},
+        {present, QStringLiteral("Stream read error"),
+         QStringLiteral("Данные обрываются: файл повреждён или записан не до конца.")},
         {present, QStringLiteral("Неизвестный формат модели"), QStringLiteral("Неизвестный формат модели")},
     };
     for (const TCase &c : cases)
-        EXPECT_EQ(FileReadFailure(c.File, c.Message), c.Reason) << c.Message.toStdString();
+        EXPECT_EQ(FileReadFailure(c.File, EReadError(c.Message)), c.Reason) << c.Message.toStdString();
+    EXPECT_EQ(FileWriteFailure(dir.filePath("gone/plan.ldw"),
+                               EWriteError(QStringLiteral("Cannot create file \"x\". No such file or directory"))),
+              QStringLiteral("папка не найдена"));
+    EXPECT_EQ(FileWriteFailure(present, EWriteError(QStringLiteral("Stream write error"))),
+              QStringLiteral("Ошибка записи в файл."));
 }
 
 TEST_F(HostMenus, UndoAndRedoTakeWholeStepsOfTheActiveSheet)
@@ -609,4 +617,28 @@ TEST_F(HostMenus, SpecificationSheetsOpenAsFittedWindows)
         EXPECT_GE(px, 0) << x;
         EXPECT_LE(px, w->PaintBox()->width()) << x;
     }
+}
+
+// A click of the hatch command inside a table's cell says why nothing is
+// found there and what to do instead.
+TEST_F(HostMenus, AHatchPointInsideATableSaysWhatToDo)
+{
+    Press(Qt::Key_N, Qt::ControlModifier);
+    TChild2D *w = Host->ActiveChild();
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        TBlock *table = AddBlock(*w->OknObl()->TekBufer(), QStringLiteral("Таблица"), false);
+        AddLin(&table->Structur, MenusBlack, 2, 0, 0, 0, LIN{{0, 0}, {40, 0}});
+        AddLin(&table->Structur, MenusBlack, 2, 0, 0, 0, LIN{{40, 0}, {40, 8}});
+        AddLin(&table->Structur, MenusBlack, 2, 0, 0, 0, LIN{{40, 8}, {0, 8}});
+        AddLin(&table->Structur, MenusBlack, 2, 0, 0, 0, LIN{{0, 8}, {0, 0}});
+    }
+    w->ShowAllForce();
+    SetCommand(FindCommandClass(QStringLiteral("TcmOformShtrih")));
+    EditorState().CursorPoint = Pnt{20, 4};
+    EditorState().PointGiven = true;
+    CommandStep(true);
+    const QString told = Host->GetStatusText();
+    EXPECT_TRUE(told.contains(QStringLiteral("\"Таблица\""))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Укажите точку внутри контура"))) << told.toStdString();
 }
