@@ -135,6 +135,33 @@ struct HostMenus : ::testing::Test
                 return a;
         return nullptr;
     }
+    // An item of "Команды" or of one of its groups, the menu filled as on opening.
+    QAction *CommandItem(const QString &Text) const
+    {
+        QMenu *commands = Menu(QStringLiteral("Команды"));
+        Q_EMIT commands->aboutToShow();
+        for (QAction *a : commands->findChildren<QAction *>())
+            if (a->text() == Text)
+                return a;
+        return nullptr;
+    }
+    // A rectangle of four lines of line type Type in B.
+    static void Rect(TOblBufer *B, double X1, double Y1, double X2, double Y2, int Type = 1)
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        AddLin(B, MenusBlack, Type, 0, 0, 0, LIN{{X1, Y1}, {X2, Y1}});
+        AddLin(B, MenusBlack, Type, 0, 0, 0, LIN{{X2, Y1}, {X2, Y2}});
+        AddLin(B, MenusBlack, Type, 0, 0, 0, LIN{{X2, Y2}, {X1, Y2}});
+        AddLin(B, MenusBlack, Type, 0, 0, 0, LIN{{X1, Y2}, {X1, Y1}});
+    }
+    // A click of the command Name at P on the active sheet.
+    static void ClickWith(const char *Name, const Pnt &P)
+    {
+        SetCommand(FindCommandClass(QString::fromLatin1(Name)));
+        EditorState().CursorPoint = P;
+        EditorState().PointGiven = true;
+        CommandStep(true);
+    }
     // Keys go where the user's would: the active sheet's drawing surface.
     void Press(int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier)
     {
@@ -424,12 +451,7 @@ TEST_F(HostMenus, CommandsShowRussianNamesInGroups)
 TEST_F(HostMenus, TitleBlockEditorActsOnTheActiveSheetAsOneStep)
 {
     TChild2D *w = SheetWithLines(1);
-    QMenu *commands = Menu(QStringLiteral("Команды"));
-    Q_EMIT commands->aboutToShow();
-    QAction *stamp = nullptr;
-    for (QAction *a : commands->findChildren<QAction *>())
-        if (a->text() == QStringLiteral("Формирование основной надписи..."))
-            stamp = a;
+    QAction *stamp = CommandItem(QStringLiteral("Формирование основной надписи..."));
     ASSERT_NE(stamp, nullptr);
     const auto stamps = [w] {
         return w->OknObl()->CountElems()[ekStamp - 1];
@@ -550,18 +572,9 @@ TEST_F(HostMenus, AHatchShowsAsSoonAsItIsFinished)
     Press(Qt::Key_N, Qt::ControlModifier);
     TChild2D *w = Host->ActiveChild();
     TOblBufer *layer = w->OknObl()->TekBufer();
-    {
-        TDraftValueScope<bool> off(DraftState().DrawOff, true);
-        AddLin(layer, MenusBlack, 1, 0, 0, 0, LIN{{200, 100}, {300, 100}});
-        AddLin(layer, MenusBlack, 1, 0, 0, 0, LIN{{300, 100}, {300, 160}});
-        AddLin(layer, MenusBlack, 1, 0, 0, 0, LIN{{300, 160}, {200, 160}});
-        AddLin(layer, MenusBlack, 1, 0, 0, 0, LIN{{200, 160}, {200, 100}});
-    }
+    Rect(layer, 200, 100, 300, 160);
     w->ShowAllForce();
-    SetCommand(FindCommandClass(QStringLiteral("TcmOformShtrih")));
-    EditorState().CursorPoint = Pnt{230, 120};
-    EditorState().PointGiven = true;
-    CommandStep(true);
+    ClickWith("TcmOformShtrih", Pnt{230, 120});
     CurrentCommand()->DoMouseDown();
     QCoreApplication::processEvents();
     QAction *finish = nullptr;
@@ -582,12 +595,7 @@ TEST_F(HostMenus, AHatchShowsAsSoonAsItIsFinished)
 // host, each fitted to its window.
 TEST_F(HostMenus, SpecificationSheetsOpenAsFittedWindows)
 {
-    QMenu *commands = Menu(QStringLiteral("Команды"));
-    Q_EMIT commands->aboutToShow();
-    QAction *spec = nullptr;
-    for (QAction *a : commands->findChildren<QAction *>())
-        if (a->text() == QStringLiteral("Формирование спецификации..."))
-            spec = a;
+    QAction *spec = CommandItem(QStringLiteral("Формирование спецификации..."));
     ASSERT_NE(spec, nullptr);
     // The user types a row and confirms the table, then its title block.
     QTimer confirm;
@@ -625,19 +633,14 @@ TEST_F(HostMenus, AHatchPointInsideATableSaysWhatToDo)
 {
     Press(Qt::Key_N, Qt::ControlModifier);
     TChild2D *w = Host->ActiveChild();
+    TBlock *table = nullptr;
     {
         TDraftValueScope<bool> off(DraftState().DrawOff, true);
-        TBlock *table = AddBlock(*w->OknObl()->TekBufer(), QStringLiteral("Таблица"), false);
-        AddLin(&table->Structur, MenusBlack, 2, 0, 0, 0, LIN{{0, 0}, {40, 0}});
-        AddLin(&table->Structur, MenusBlack, 2, 0, 0, 0, LIN{{40, 0}, {40, 8}});
-        AddLin(&table->Structur, MenusBlack, 2, 0, 0, 0, LIN{{40, 8}, {0, 8}});
-        AddLin(&table->Structur, MenusBlack, 2, 0, 0, 0, LIN{{0, 8}, {0, 0}});
+        table = AddBlock(*w->OknObl()->TekBufer(), QStringLiteral("Таблица"), false);
     }
+    Rect(&table->Structur, 0, 0, 40, 8, 2);
     w->ShowAllForce();
-    SetCommand(FindCommandClass(QStringLiteral("TcmOformShtrih")));
-    EditorState().CursorPoint = Pnt{20, 4};
-    EditorState().PointGiven = true;
-    CommandStep(true);
+    ClickWith("TcmOformShtrih", Pnt{20, 4});
     const QString told = Host->GetStatusText();
     EXPECT_TRUE(told.contains(QStringLiteral("\"Таблица\""))) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("Укажите точку внутри контура"))) << told.toStdString();
