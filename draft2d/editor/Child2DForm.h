@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QWidget>
 
-#include <exception>
 #include <functional>
 #include <memory>
 
@@ -78,11 +77,6 @@ void WarpPointer(const QPoint &Global);
 // Pixels per millimetre of the screen the windows use: the primary
 // screen's, or fixed ones (tests).
 void SetDraftScreenResolution(double PixPerMmX, double PixPerMmY);
-
-// Why FileName could not be read or written, in the user's words: the
-// file or folder not found, no access, else the failure's own reason.
-QString FileReadFailure(const QString &FileName, const std::exception &E);
-QString FileWriteFailure(const QString &FileName, const std::exception &E);
 
 class TChild2D : public TCustomChild
 {

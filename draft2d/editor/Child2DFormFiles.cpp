@@ -52,32 +52,6 @@ void Child2DFilesAddToRecent(const QString &FileName)
 
 } // namespace
 
-QString FileReadFailure(const QString &FileName, const std::exception &E)
-{
-    if (!Child2DFilesInLibrary(FileName)) {
-        const QFileInfo info(FileName);
-        if (!info.exists())
-            return TranslateText("файл не найден");
-        if (info.isDir())
-            return TranslateText("это папка, а не файл");
-        if (!info.isReadable())
-            return TranslateText("нет прав на чтение файла");
-    }
-    return ErrorReasonText(E);
-}
-
-QString FileWriteFailure(const QString &FileName, const std::exception &E)
-{
-    if (!FileName.isEmpty() && !Child2DFilesInLibrary(FileName)) {
-        const QFileInfo info(FileName);
-        if (!info.absoluteDir().exists())
-            return TranslateText("папка не найдена");
-        if (info.isDir())
-            return TranslateText("это папка, а не файл");
-    }
-    return ErrorReasonText(E);
-}
-
 // This window's sheet and view made current for a scope; the sheet and the
 // view state that were current come back after, also on an exception.
 class TChild2D::TCurrentScope
@@ -158,7 +132,7 @@ bool TChild2D::LoadFromFile(const QString &FileName)
             TDialogs::ErrBox(TranslateFormat("Ошибка в структуре файла %s", FileName));
         }
     } catch (const Exception &e) {
-        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s: %s", FileName, FileReadFailure(FileName, e)));
+        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s: %s", FileName, FileReadFailureText(FileName, e)));
     } catch (const std::bad_alloc &) {
         TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s", FileName));
     }
@@ -241,7 +215,7 @@ bool TChild2D::SaveToFile(bool SaveAs, const QString &NewFileName)
         else
             SaveTo(name, true);
     } catch (const EStreamError &e) {
-        TDialogs::ErrBox(TranslateFormat("Ошибка записи в файл %s: %s", name, FileWriteFailure(name, e)));
+        TDialogs::ErrBox(TranslateFormat("Ошибка записи в файл %s: %s", name, FileWriteFailureText(name, e)));
         return false;
     }
     if (!previous) {
@@ -280,7 +254,7 @@ void TChild2D::MakeAutosave()
     } catch (const Exception &e) {
         // The previous autosave stays and the next round tries again.
         if (FMainForm)
-            FMainForm->ShowStatus(TranslateFormat("Ошибка записи в файл %s: %s", name, FileWriteFailure(name, e)),
+            FMainForm->ShowStatus(TranslateFormat("Ошибка записи в файл %s: %s", name, FileWriteFailureText(name, e)),
                                   imkWarning);
         return;
     }

@@ -1,5 +1,6 @@
 #include "Host2D.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/VorFileDialog.h"
 #include "core/VorParams.h"
@@ -484,12 +485,12 @@ bool THost2D::OpenFile(const QString &FileName)
                 layer->Add(TempBufer().Extract(0));
         }
     } catch (const Exception &e) {
-        error = FileReadFailure(FileName, e);
+        error = FileReadFailureText(FileName, e);
         ok = false;
     }
     if (!ok) {
         if (error.isEmpty())
-            error = FileReadFailure(FileName, EReadError(DraftState().PendingError.isEmpty()
+            error = FileReadFailureText(FileName, EReadError(DraftState().PendingError.isEmpty()
                                                              ? TranslateText("Ошибка в структуре файла")
                                                              : DraftState().PendingError));
         CloseWindow(w);

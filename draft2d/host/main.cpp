@@ -3,6 +3,7 @@
 // button, select with windows, hover for grips.
 #include "Host2D.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
@@ -64,7 +65,7 @@ void MakeDrawingsOfModelFile()
     QString error;
     if (!source.Open(file, error)) {
         TDialogs::ErrBox(TranslateText("Не удалось прочитать модель %1: %2")
-                             .arg(QDir::toNativeSeparators(file), FileReadFailure(file, EReadError(error))));
+                             .arg(QDir::toNativeSeparators(file), FileReadFailureText(file, EReadError(error))));
         return;
     }
     drawings::DrawingMaker().SetSource(&source);

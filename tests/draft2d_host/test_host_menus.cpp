@@ -6,6 +6,7 @@
 #include "NullDialogs.h"
 #include "TempSettings.h"
 
+#include "core/LocaleTexts.h"
 #include "core/VorFileDialog.h"
 #include "draft2d/annotation/KomSpecific.h"
 #include "draft2d/annotation/ui/AnnotationCommands.h"
@@ -282,11 +283,11 @@ TEST(HostFileReasons, SystemAndLibraryTextsBecomeRussian)
         {present, QStringLiteral("Неизвестный формат модели"), QStringLiteral("Неизвестный формат модели")},
     };
     for (const TCase &c : cases)
-        EXPECT_EQ(FileReadFailure(c.File, EReadError(c.Message)), c.Reason) << c.Message.toStdString();
-    EXPECT_EQ(FileWriteFailure(dir.filePath("gone/plan.ldw"),
+        EXPECT_EQ(FileReadFailureText(c.File, EReadError(c.Message)), c.Reason) << c.Message.toStdString();
+    EXPECT_EQ(FileWriteFailureText(dir.filePath("gone/plan.ldw"),
                                EWriteError(QStringLiteral("Cannot create file \"x\". No such file or directory"))),
               QStringLiteral("папка не найдена"));
-    EXPECT_EQ(FileWriteFailure(present, EWriteError(QStringLiteral("Stream write error"))),
+    EXPECT_EQ(FileWriteFailureText(present, EWriteError(QStringLiteral("Stream write error"))),
               QStringLiteral("Ошибка записи в файл."));
 }
 
