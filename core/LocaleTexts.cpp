@@ -1,9 +1,11 @@
 #include "core/LocaleTexts.h"
 
+#include "core/LibManager.h"
 #include "core/Localization.h"
 #include "platform/OsError.h"
 #include "platform/SysUtils.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -130,6 +132,9 @@ QString ErrorReasonText(const std::exception &E)
     if (!e)
         return TranslateFormat("Непредвиденная ошибка: %s", QString::fromLocal8Bit(E.what()));
     const QString &message = e->Message();
+    // The XML reader's reason is the parser's own English: only the place is kept.
+    if (QStringList xml; MatchFormat(QStringLiteral("Invalid XML document: %s at offset %d"), message, xml))
+        return TranslateFormat("Ошибка в структуре XML-документа (позиция %s).", xml.value(1));
     for (const TRuntimeText &t : RuntimeTexts) {
         QStringList values;
         if (!MatchFormat(QString::fromLatin1(t.Message), message, values))
@@ -147,4 +152,35 @@ QString ErrorReasonText(const std::exception &E)
         return text;
     }
     return message;
+}
+
+QString FileReadFailureText(const QString &FileName, const std::exception &E)
+{
+    if (!FileName.isEmpty() && ExtractLibraryFileName(FileName).isEmpty()) {
+        const QFileInfo info(FileName);
+        if (!info.exists())
+            return TranslateText("файл не найден");
+        if (info.isDir())
+            return TranslateText("это папка, а не файл");
+        if (!info.isReadable())
+            return TranslateText("нет прав на чтение файла");
+    }
+    return ErrorReasonText(E);
+}
+
+QString FileWriteFailureText(const QString &FileName, const std::exception &E)
+{
+    if (!FileName.isEmpty() && ExtractLibraryFileName(FileName).isEmpty()) {
+        const QFileInfo info(FileName);
+        const QFileInfo folder(info.absolutePath());
+        if (!folder.isDir())
+            return TranslateText("папка не найдена");
+        if (info.isDir())
+            return TranslateText("это папка, а не файл");
+        if (info.exists() && !info.isWritable())
+            return TranslateText("нет прав на запись в файл");
+        if (!folder.isWritable())
+            return TranslateText("нет прав на запись в папку");
+    }
+    return ErrorReasonText(E);
 }

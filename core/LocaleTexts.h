@@ -25,3 +25,10 @@ QString SystemErrorText(int Err);
 // program's language, any other message as it stands. The caller names the
 // file or the object.
 QString ErrorReasonText(const std::exception &E);
+
+// Why FileName could not be read or written, in the program's language: the
+// file or its folder not found, a folder where a file is meant, no access;
+// else ErrorReasonText of E. A document inside a library is not looked for
+// on disk.
+QString FileReadFailureText(const QString &FileName, const std::exception &E);
+QString FileWriteFailureText(const QString &FileName, const std::exception &E);

@@ -1,5 +1,6 @@
 #include "draft2d/annotation/KomTT.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "platform/SysUtils.h"
 #include "platform/TextEncoding.h"
@@ -153,7 +154,7 @@ QStringList ReadTextLines(const QString &FileName)
 {
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EReadError(TranslateFormat("Не удалось прочитать файл %s: %s", FileName, f.errorString()));
+        throw EReadError(TranslateFormat("Не удалось прочитать файл %s: %s", FileName, FileReadFailureText(FileName, EReadError(TranslateText("файл не удалось открыть для чтения")))));
     return DecodeTextLines(f.readAll());
 }
 
@@ -162,5 +163,5 @@ void WriteTextLines(const QString &FileName, const QStringList &Lines)
     QSaveFile file(FileName);
     const QByteArray bytes = EncodeTextLines(Lines);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EWriteError(TranslateFormat("Не удалось записать файл %s: %s", FileName, file.errorString()));
+        throw EWriteError(TranslateFormat("Не удалось записать файл %s: %s", FileName, FileWriteFailureText(FileName, EWriteError(TranslateText("файл не удалось записать")))));
 }

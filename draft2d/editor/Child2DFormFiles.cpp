@@ -4,6 +4,7 @@
 
 #include "core/DraftModule.h"
 #include "core/LibManager.h"
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
@@ -17,7 +18,9 @@
 #include "draft2d/model/TypebufOkn.h"
 #include "platform/SysUtils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -128,10 +131,8 @@ bool TChild2D::LoadFromFile(const QString &FileName)
             // A file that is no sheet, or a damaged one, is said so.
             TDialogs::ErrBox(TranslateFormat("Ошибка в структуре файла %s", FileName));
         }
-    } catch (const EStreamError &e) {
-        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s: %s", FileName, e.Message()));
-    } catch (const Exception &) {
-        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s", FileName));
+    } catch (const Exception &e) {
+        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s: %s", FileName, FileReadFailureText(FileName, e)));
     } catch (const std::bad_alloc &) {
         TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s", FileName));
     }
@@ -214,7 +215,7 @@ bool TChild2D::SaveToFile(bool SaveAs, const QString &NewFileName)
         else
             SaveTo(name, true);
     } catch (const EStreamError &e) {
-        TDialogs::ErrBox(TranslateFormat("Ошибка записи в файл %s", e.Message()));
+        TDialogs::ErrBox(TranslateFormat("Ошибка записи в файл %s: %s", name, FileWriteFailureText(name, e)));
         return false;
     }
     if (!previous) {
@@ -253,7 +254,8 @@ void TChild2D::MakeAutosave()
     } catch (const Exception &e) {
         // The previous autosave stays and the next round tries again.
         if (FMainForm)
-            FMainForm->ShowStatus(TranslateFormat("Ошибка записи в файл %s", e.Message()), imkWarning);
+            FMainForm->ShowStatus(TranslateFormat("Ошибка записи в файл %s: %s", name, FileWriteFailureText(name, e)),
+                                  imkWarning);
         return;
     }
     // Only now that the new one is written may the previous one go.

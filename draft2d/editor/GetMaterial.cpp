@@ -1,5 +1,6 @@
 #include "draft2d/editor/GetMaterial.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
@@ -159,7 +160,7 @@ TValueListFile ReadValueList(const QString &FileName)
         return {};
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EReadError(TranslateFormat("Не удалось прочитать файл %s: %s", FileName, file.errorString()));
+        throw EReadError(TranslateFormat("Не удалось прочитать файл %s: %s", FileName, FileReadFailureText(FileName, EReadError(TranslateText("файл не удалось открыть для чтения")))));
     return DecodeValueList(file.readAll());
 }
 
@@ -168,7 +169,7 @@ void WriteValueList(const QString &FileName, const QStringList &Entries, TValueL
     QSaveFile file(FileName);
     const QByteArray bytes = EncodeValueList(Entries, Encoding);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EWriteError(TranslateFormat("Не удалось записать файл %s: %s", FileName, file.errorString()));
+        throw EWriteError(TranslateFormat("Не удалось записать файл %s: %s", FileName, FileWriteFailureText(FileName, EWriteError(TranslateText("файл не удалось записать")))));
 }
 
 QString ValueListFolder()

@@ -20,6 +20,7 @@
 #include "editing/VirtualKeys.h"
 #include "platform/NativeXml.h"
 
+#include <QPointer>
 #include <QSet>
 
 #include <map>
@@ -580,6 +581,17 @@ void CommandStep(bool log)
     if (!w)
         return;
     TCommandCallGuard guard;
+    // What the step drew reaches the screen also when no mouse event of the
+    // window follows (a panel button, a key, a menu).
+    struct TShowDrawn
+    {
+        QPointer<QWidget> Box;
+        ~TShowDrawn()
+        {
+            if (Box)
+                Box->update();
+        }
+    } shown{w->findChild<TDraftPaintBox *>(QString(), Qt::FindDirectChildrenOnly)};
     TEditorState &st = EditorState();
     if (!CurrentCommand())
         return;

@@ -1,10 +1,13 @@
 #include "Host2D.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/VorFileDialog.h"
 #include "core/VorParams.h"
 #include "core/VorParamsSections.h"
 #include "core/ui/MessageDialogs.h"
+#include "draft2d/annotation/ui/FormShtamp.h"
+#include "draft2d/annotation/ui/FormSpecif.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/KomService.h"
 #include "draft2d/editor/VorCommands.h"
@@ -12,9 +15,13 @@
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/gprdat.h"
 #include "editing/ActionDataStorage.h"
 #include "editing/DynTBXParameters.h"
+#include "editing/VirtualKeys.h"
 
+#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QProcess>
@@ -34,6 +41,90 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+namespace {
+
+// The groups of the "Команды" menu.
+enum TCommandGroup
+{
+    cgEdit,
+    cgTransform,
+    cgAnnotation,
+    cgService,
+    cgCount
+};
+
+const char *const CommandGroupCaptions[cgCount] = {"Редактирование", "Перемещение и копирование", "Оформление",
+                                                   "Сервис"};
+
+struct TCommandCaption
+{
+    const char *ClassName;
+    const char *Caption;
+    TCommandGroup Group;
+};
+
+// The Russian names the user sees for the registered commands: the
+// context menu's captions where it has one, else a short name of what the
+// command does. Commands with no work of their own from a menu (the default
+// command, the library stub of the fragment save, the placing of a file
+// opened elsewhere) are not listed.
+const TCommandCaption CommandCaptions[] = {
+    {"TcmEditElem", "Редактировать элемент", cgEdit},
+    {"TcmEditLine", "Редактировать отрезок", cgEdit},
+    {"TcmEditCircle", "Редактировать окружность", cgEdit},
+    {"TcmEditDug", "Редактировать дугу", cgEdit},
+    {"TcmEditSpline", "Редактировать сплайн", cgEdit},
+    {"TcmEditSpecznak", "Редактировать специальный знак", cgEdit},
+    {"TcmEditBitMap", "Редактировать растровое изображение", cgEdit},
+    {"TcmRazmEdit", "Редактировать размер", cgEdit},
+    {"TcmEditRezNitLin", "Резиновая нить по окну", cgEdit},
+    {"TcmEditRezNitPoint", "Резиновая нить по базовой точке", cgEdit},
+    {"TcmEditPovorotOs", "Повернуть вокруг оси", cgEdit},
+    {"TcmEditChangeLineTypeSelected", "Изменить тип линии и цвет", cgEdit},
+    {"TcmStrVspomPostr", "Вспомогательные построения", cgEdit},
+    {"TcmOperPovorotSdvig", "Сдвиг и поворот", cgTransform},
+    {"TcmOperPovorotTochka", "Повернуть вокруг точки", cgTransform},
+    {"TcmOperSimmetr", "Симметрично отобразить", cgTransform},
+    {"TcmOperCopyOnPoint", "Копировать по точкам", cgTransform},
+    {"TcmOperCopyOnLine", "Копировать по линии", cgTransform},
+    {"TcmOperCopyOnCircle", "Копировать по окружности", cgTransform},
+    {"TcmOperCopyOnGrid", "Копировать по сетке", cgTransform},
+    {"TcmOperPasteOnPoint", "Вставить в точку", cgTransform},
+    {"TcmOperSelectKontur", "Выбрать контур", cgAnnotation},
+    {"TcmOformShtrih", "Штриховка", cgAnnotation},
+    {"TcmInfoDlinaKontur", "Длина контура", cgAnnotation},
+    {"TcmOformTextEdit", "Редактировать текст", cgAnnotation},
+    {"TcmOformTable", "Таблица", cgAnnotation},
+    {"TcmOformTT", "Технические требования", cgAnnotation},
+    {"TcmOperSloyRassloenie", "Расслоение изображения", cgAnnotation},
+    {"TscmClipboardCopy", "Копировать", cgService},
+    {"TscmClipboardCut", "Вырезать", cgService},
+    {"TscmClipboardPaste", "Вставить", cgService},
+    {"TscmDeleteSelected", "Удалить выделенные элементы", cgService},
+    {"TscmFragmentSave", "Сохранить фрагмент", cgService},
+    {"TscmFragmentPaste", "Вставить фрагмент", cgService},
+    {"TscmSheetPaste", "Вставить чертеж", cgService},
+    {"TscmImportSVG", "Вставить рисунок SVG", cgService},
+    {"TscmBlockAdd", "Создание блока", cgService},
+    {"TscmBlockSelectByName", "Выделение блоков", cgService},
+};
+
+const TCommandCaption *CaptionOf(const QString &ClassName)
+{
+    for (const TCommandCaption &c : CommandCaptions)
+        if (ClassName == QLatin1String(c.ClassName))
+            return &c;
+    return nullptr;
+}
+
+} // namespace
+
+QString THost2D::CommandCaption(const QString &ClassName)
+{
+    const TCommandCaption *c = CaptionOf(ClassName);
+    return c ? TranslateText(c->Caption) : QString();
+}
+
 THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
 {
     setWindowTitle(QStringLiteral("Talvenor 2D"));
@@ -47,6 +138,7 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
     FStorage = std::make_unique<TActionDataStorage>(QDir(SettingsFolder()).filePath(QStringLiteral("ActionData2D.xml")));
 
     QMenu *file = menuBar()->addMenu(TranslateText("Файл"));
+    file->addAction(TranslateText("Новый"), QKeySequence::New, this, [this] { NewSheet(); });
     file->addAction(TranslateText("Открыть чертеж..."), QKeySequence::Open, this, [this] { OpenWithDialog(OLDW); });
     file->addAction(TranslateText("Открыть фрагмент..."), this, [this] { OpenWithDialog(OFRW); });
     file->addAction(TranslateText("Сохранить"), QKeySequence::Save, this, [this] { SaveActive(false); });
@@ -68,15 +160,21 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
     });
     FFileMenu = file;
     FProgramSeparator = file->addSeparator();
-    file->addAction(TranslateText("Закрыть"), QKeySequence::Close, this, [this] {
+    QAction *closeSheet = file->addAction(TranslateText("Закрыть"), this, [this] {
         if (QMdiSubWindow *w = FArea->activeSubWindow())
             w->close();
     });
+    // The keys of the sheet's own window menu, whatever the platform's list says.
+    closeSheet->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
     file->addSeparator();
     file->addAction(TranslateText("Выход"), QKeySequence::Quit, this, [this] { close(); });
 
-    // The clipboard and deletion of the active window's selection.
+    // Undo and redo of the active sheet, the clipboard and deletion of its selection.
     QMenu *edit = menuBar()->addMenu(TranslateText("Правка"));
+    FUndo = edit->addAction(TranslateText("Отменить"), QKeySequence::Undo, this, [this] { UndoStep(true); });
+    FRedo = edit->addAction(TranslateText("Вернуть"), this, [this] { UndoStep(false); });
+    FRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    edit->addSeparator();
     const auto request = [this](const char *Name) {
         return [this, Name] {
             if (ActiveChild())
@@ -90,18 +188,18 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
         if (ActiveChild())
             TscmDeleteSelected::Run();
     });
-    for (QAction *a : {copy, cut, paste, remove})
+    for (QAction *a : {FUndo, FRedo, copy, cut, paste, remove})
         a->setShortcutContext(Qt::WindowShortcut);
+    connect(edit, &QMenu::aboutToShow, this, [this] { UpdateEditActions(); });
+    UpdateEditActions();
+    // Shortcuts of disabled actions never fire: the state is brought up to
+    // date before every shortcut is matched, whatever changed the sheet.
+    qApp->installEventFilter(this);
 
-    QMenu *commands = menuBar()->addMenu(TranslateText("Команды"));
-    // The classes registered by now; every request goes to the active window.
-    connect(commands, &QMenu::aboutToShow, this, [this, commands] {
-        commands->clear();
-        for (TcmCommandClass c : CommandClasses()) {
-            QAction *a = commands->addAction(c->Name, this, [c] { RequestCommand(c); });
-            a->setEnabled(ActiveChild() != nullptr);
-        }
-    });
+    FCommandsMenu = menuBar()->addMenu(TranslateText("Команды"));
+    connect(FCommandsMenu, &QMenu::aboutToShow, this, [this] { FillCommandsMenu(); });
+
+    MakeWindowMenu();
     SetMainFormIntf(this);
     resize(1100, 750);
     setAcceptDrops(true);
@@ -137,6 +235,7 @@ void THost2D::AutoSaveAll()
 
 THost2D::~THost2D()
 {
+    qApp->removeEventFilter(this);
     // The windows go before the host they report to.
     for (QMdiSubWindow *w : FArea->subWindowList())
         delete w;
@@ -169,12 +268,193 @@ TChild2D *THost2D::NewWindow()
     }
     QMdiSubWindow *sub = FArea->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->resize(900, 600);
+    // "Закрыть" of the file menu closes the window: its own menu binds no key
+    // a second time.
+    for (QAction *a : sub->systemMenu()->actions())
+        a->setShortcuts({});
+    PlaceNewWindow(sub);
     child->AfterConstruction();
     SetCurrentChild2D(child);
     child->Show();
     FArea->setActiveSubWindow(sub);
     return child;
+}
+
+void THost2D::PlaceNewWindow(QMdiSubWindow *Sub)
+{
+    // Each new window a step below and right of the one before; once a
+    // further step would leave the visible area, back to the corner, so that
+    // a drawing run's many sheets all stay within reach.
+    constexpr int step = 28;
+    constexpr int steps = 5;
+    const QSize area = FArea->viewport()->size().expandedTo(QSize(320, 240));
+    // Room for a few steps is kept even in a small area.
+    const QSize size(std::max(std::min(900, area.width() - steps * step), area.width() / 2),
+                     std::max(std::min(600, area.height() - steps * step), area.height() / 2));
+    Sub->resize(size);
+    const int room = std::min(area.width() - size.width(), area.height() - size.height());
+    const int places = room / step + 1;
+    const int k = FPlacedWindows++ % places;
+    Sub->move(k * step, k * step);
+}
+
+TChild2D *THost2D::NewSheet()
+{
+    TChild2D *w = NewWindow();
+    w->ShowAll();
+    UpdateEditActions();
+    return w;
+}
+
+void THost2D::EndCommand(TChild2D *Window)
+{
+    // As Esc: the running command ends (the default one drops the
+    // selection); what stays highlighted or gripped goes too.
+    uint16_t key = VK_ESCAPE;
+    Window->KeyDown(key, 0);
+    if (TcmCommand *c = CurrentCommand(); c && !c->IsDefault())
+        SetCommand(DefaultCommandClass());
+    Window->MakeSheetCurrent();
+    ShapeList().Cleer();
+    ResetSelectionState();
+}
+
+void THost2D::SheetChanged(TChild2D *Window)
+{
+    Window->OknObl()->SetEditOkn(true);
+    Window->DrawingState().Valid = false;
+    Window->RepaintAll();
+    Window->PaintBox()->update();
+    UpdateEditActions();
+}
+
+void THost2D::UndoStep(bool Back)
+{
+    TChild2D *w = ActiveChild();
+    if (!w) {
+        UpdateEditActions();
+        return;
+    }
+    EndCommand(w);
+    TOtkat *list = Back ? w->Undo() : w->Redo();
+    if (!list || list->Count() == 0) {
+        UpdateEditActions();
+        return;
+    }
+    // The steps the reversal records in the other list form one group, so
+    // that the way back takes them whole as well.
+    if (TOtkat *other = Back ? w->Redo() : w->Undo())
+        ++other->CountOtkat;
+    if (Back)
+        list->Get();
+    else
+        list->Verni();
+    SheetChanged(w);
+}
+
+void THost2D::UpdateEditActions()
+{
+    const TChild2D *w = ActiveChild();
+    FUndo->setEnabled(w && w->Undo() && w->Undo()->Count() > 0);
+    FRedo->setEnabled(w && w->Redo() && w->Redo()->Count() > 0);
+}
+
+bool THost2D::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::ShortcutOverride && FUndo)
+        UpdateEditActions();
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void THost2D::EditTitleBlock()
+{
+    TChild2D *w = ActiveChild();
+    if (!w)
+        return;
+    EndCommand(w);
+    if (ShowShtampDialog(false) != QDialog::Rejected)
+        SheetChanged(w);
+}
+
+void THost2D::EditSpecification()
+{
+    // The sheets of the table open as windows of this host, fitted once
+    // they have their size.
+    std::vector<TChild2D *> sheets;
+    RunSpecificationForm(QString(), &sheets, [this](int) { return NewWindow(); });
+    for (TChild2D *w : sheets)
+        w->ShowAll();
+    UpdateEditActions();
+}
+
+void THost2D::FillCommandsMenu()
+{
+    FCommandsMenu->clear();
+    const bool any = ActiveChild() != nullptr;
+    QMenu *groups[cgCount] = {};
+    for (int g = 0; g < cgCount; ++g)
+        groups[g] = FCommandsMenu->addMenu(TranslateText(CommandGroupCaptions[g]));
+    // Every request goes to the active window.
+    for (const TCommandCaption &c : CommandCaptions) {
+        const TcmCommandClass cls = FindCommandClass(QString::fromLatin1(c.ClassName));
+        if (!cls)
+            continue;
+        QAction *a = groups[c.Group]->addAction(TranslateText(c.Caption), this, [cls] { RequestCommand(cls); });
+        a->setEnabled(any);
+    }
+    // The windows of the sheet's annotation beside its commands.
+    QMenu *annotation = groups[cgAnnotation];
+    annotation->addSeparator();
+    annotation->addAction(TranslateText("Формирование основной надписи..."), this, [this] { EditTitleBlock(); })
+        ->setEnabled(any);
+    annotation->addAction(TranslateText("Формирование спецификации..."), this, [this] { EditSpecification(); });
+    for (QMenu *g : groups)
+        g->menuAction()->setVisible(!g->isEmpty());
+}
+
+void THost2D::MakeWindowMenu()
+{
+    FWindowMenu = menuBar()->addMenu(TranslateText("Окно"));
+    const auto any = [this] { return !FArea->subWindowList().isEmpty(); };
+    QAction *all = FWindowMenu->addAction(TranslateText("Показать всё"), this, [this] {
+        if (TChild2D *w = ActiveChild())
+            w->ShowAllForce();
+    });
+    QAction *cascade = FWindowMenu->addAction(TranslateText("Каскадом"), FArea, &QMdiArea::cascadeSubWindows);
+    QAction *tile = FWindowMenu->addAction(TranslateText("Мозаикой"), FArea, &QMdiArea::tileSubWindows);
+    FWindowMenu->addSeparator();
+    // Ctrl+Tab of the document area itself goes back to the window active
+    // before when pressed quickly, so that it toggles between two: the keys
+    // are the host's and walk every window in the order they were opened.
+    QAction *next = FWindowMenu->addAction(TranslateText("Следующее окно"), FArea, &QMdiArea::activateNextSubWindow);
+    next->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    QAction *previous =
+        FWindowMenu->addAction(TranslateText("Предыдущее окно"), FArea, &QMdiArea::activatePreviousSubWindow);
+    previous->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+    FWindowMenu->addSeparator();
+    FArea->setActivationOrder(QMdiArea::CreationOrder);
+    connect(FWindowMenu, &QMenu::aboutToShow, this, [this, any, all, cascade, tile, next, previous] {
+        for (QAction *a : {all, cascade, tile, next, previous})
+            a->setEnabled(any());
+        FillWindowList();
+    });
+}
+
+void THost2D::FillWindowList()
+{
+    delete FWindowList;
+    FWindowList = new QActionGroup(FWindowMenu);
+    int n = 0;
+    for (QMdiSubWindow *sub : FArea->subWindowList(QMdiArea::CreationOrder)) {
+        ++n;
+        const QString title = sub->widget() ? sub->widget()->windowTitle() : sub->windowTitle();
+        auto *a = new QAction(n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(title) : title, FWindowList);
+        connect(a, &QAction::triggered, this, [this, sub] { FArea->setActiveSubWindow(sub); });
+        a->setCheckable(true);
+        a->setChecked(sub == FArea->activeSubWindow());
+        FWindowMenu->addAction(a);
+    }
 }
 
 bool THost2D::OpenFile(const QString &FileName)
@@ -188,7 +468,9 @@ bool THost2D::OpenFile(const QString &FileName)
             ShowStatus(TranslateFormat("Не удалось открыть файл \"%s\"", FileName), imkError);
             return false;
         }
+        w->ShowAll();
         ShowStatus(QString(), imkInfo);
+        UpdateEditActions();
         return true;
     }
     bool ok = false;
@@ -203,13 +485,14 @@ bool THost2D::OpenFile(const QString &FileName)
                 layer->Add(TempBufer().Extract(0));
         }
     } catch (const Exception &e) {
-        error = e.Message();
+        error = FileReadFailureText(FileName, e);
         ok = false;
     }
     if (!ok) {
         if (error.isEmpty())
-            error = DraftState().PendingError.isEmpty() ? TranslateText("Ошибка в структуре файла")
-                                                         : DraftState().PendingError;
+            error = FileReadFailureText(FileName, EReadError(DraftState().PendingError.isEmpty()
+                                                             ? TranslateText("Ошибка в структуре файла")
+                                                             : DraftState().PendingError));
         CloseWindow(w);
         ShowStatus(TranslateFormat("Не удалось открыть файл \"%s\": %s", FileName, error), imkError);
         return false;
@@ -368,6 +651,7 @@ void THost2D::SubWindowActivated(QMdiSubWindow *Window)
         old->DoDeactivate();
     SetCurrentChild2D(w);
     w->MdiActivated();
+    UpdateEditActions();
 }
 
 void THost2D::ChildCaptionChanged(TCustomChild *) {}

@@ -1,10 +1,13 @@
 // The small host of the drafting windows: a QMainWindow with the document
 // area, a message line (errors in red), the active window's parameter panel,
-// "Файл" (open a sheet or a fragment, save, save as, insert a fragment or a
-// sheet, close; changed sheets autosaved on a timer) and "Команды"
-// (requests the registered command classes). It gives the windows no more
-// than IMainForm asks: the panels, the action data storage in the settings
-// folder, the message line.
+// "Файл" (new sheet, open a sheet or a fragment, save, save as, insert a
+// fragment or a sheet, close; changed sheets autosaved on a timer),
+// "Правка" (undo and redo of the active sheet, the clipboard, delete),
+// "Команды" (the registered commands under their Russian names, in groups,
+// and the title-block and specification editors) and "Окно" (fit, cascade,
+// tile, the open sheets). It gives the windows no more than IMainForm asks:
+// the panels, the action data storage in the settings folder, the message
+// line.
 #pragma once
 
 #include "editing/ChildForm.h"
@@ -16,6 +19,7 @@
 #include <vector>
 
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -39,6 +43,11 @@ public:
     bool OpenFile(const QString &FileName);
     // A new window with an empty sheet.
     TChild2D *NewWindow();
+    // "Новый": a new window with an empty sheet, fitted once it has its size.
+    TChild2D *NewSheet();
+    // The Russian name of a command class in the "Команды" menu (empty for
+    // one not listed there).
+    static QString CommandCaption(const QString &ClassName);
     TChild2D *ActiveChild() const;
     // MakeAutosave of every window whose sheet changed; a failure goes to
     // the message line and stops nothing.
@@ -67,6 +76,7 @@ public:
     void SetParamsDigits(int Digits) override;
 
 protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
@@ -87,9 +97,30 @@ private:
     void SubWindowActivated(QMdiSubWindow *Window);
     void ShowPanelOf(TCustomChild *Child);
     void CloseWindow(TChild2D *Window);
+    // A new window's size and place inside the visible area.
+    void PlaceNewWindow(QMdiSubWindow *Sub);
+    // The running command of the window ended as by Esc, nothing selected.
+    void EndCommand(TChild2D *Window);
+    // The window's sheet changed outside a command: marked, counted again, drawn.
+    void SheetChanged(TChild2D *Window);
+    // Undo (Back) or redo of the newest step of the active sheet.
+    void UndoStep(bool Back);
+    void UpdateEditActions();
+    void EditTitleBlock();
+    void EditSpecification();
+    void FillCommandsMenu();
+    void MakeWindowMenu();
+    // The open sheets at the end of "Окно", the active one checked.
+    void FillWindowList();
     // The panels of windows gone, freed once the windows have let go of them.
     void FreeRetiredPanels();
 
+    QMenu *FCommandsMenu = nullptr;
+    QMenu *FWindowMenu = nullptr;
+    QActionGroup *FWindowList = nullptr;
+    QAction *FUndo = nullptr;
+    QAction *FRedo = nullptr;
+    int FPlacedWindows = 0;
     QMdiArea *FArea;
     QLabel *FMessage;
     QTimer *FAutoSave;

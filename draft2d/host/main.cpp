@@ -3,6 +3,7 @@
 // button, select with windows, hover for grips.
 #include "Host2D.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
@@ -11,6 +12,7 @@
 #include "core/ui/VorFileDialog.h"
 #include "draft2d/annotation/ui/AnnotationCommands.h"
 #include "draft2d/commands/ui/GeometryCommands.h"
+#include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/legacy/Karkas3D.h"
 #include "draft2d/model/gprdat.h"
@@ -25,6 +27,7 @@
 #include "tools/DrawingsFastenerLibrary.h"
 #include "tools/DrawingsPanelGenerator.h"
 #include "tools/VorPanelsCompare.h"
+#include "platform/SysUtils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,7 +64,8 @@ void MakeDrawingsOfModelFile()
     THostModelSource source(file);
     QString error;
     if (!source.Open(file, error)) {
-        TDialogs::ErrBox(TranslateText("Не удалось прочитать модель %1: %2").arg(QDir::toNativeSeparators(file), error));
+        TDialogs::ErrBox(TranslateText("Не удалось прочитать модель %1: %2")
+                             .arg(QDir::toNativeSeparators(file), FileReadFailureText(file, EReadError(error))));
         return;
     }
     drawings::DrawingMaker().SetSource(&source);

@@ -228,7 +228,8 @@ TEST_F(WindowFiles, AFailedSaveKeepsTheOldFileAndTheWindowState)
     TFailingLine::Fail = true;
     Dialogs.Texts.clear();
     EXPECT_FALSE(w->SaveToFile(false, QString()));
-    EXPECT_EQ(Dialogs.Texts, QStringList{QStringLiteral("Ошибка записи в файл disk full")});
+    // The file named beside the reason.
+    EXPECT_EQ(Dialogs.Texts, QStringList{QStringLiteral("Ошибка записи в файл %1: disk full").arg(Path("keep.ldw"))});
     EXPECT_EQ(FilesBytes(Path("keep.ldw")), before);
     EXPECT_TRUE(w->ContentChanged());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("keep"));
@@ -325,7 +326,9 @@ TEST_F(WindowFiles, AutosaveNamesReuseAndReplace)
     EXPECT_TRUE(w->NeedAutoSave());
     EXPECT_EQ(w->AutoSaveFile(), last);
     EXPECT_EQ(AutoSaves(), QStringList{QFileInfo(last).fileName()});
-    EXPECT_EQ(Host.Status, QStringLiteral("Ошибка записи в файл disk full"));
+    EXPECT_TRUE(Host.Status.startsWith(QStringLiteral("Ошибка записи в файл "))) << Host.Status.toStdString();
+    EXPECT_TRUE(Host.Status.contains(QStringLiteral("AutoSave"))) << Host.Status.toStdString();
+    EXPECT_TRUE(Host.Status.endsWith(QStringLiteral(": disk full"))) << Host.Status.toStdString();
     TFailingLine::Fail = false;
     w->MakeAutosave();
     EXPECT_EQ(AutoSaves(), QStringList{"AutoSave" + uid + "_new.ldw"});

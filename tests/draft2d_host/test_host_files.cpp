@@ -132,7 +132,10 @@ TEST_F(HostFiles, TheTimerFollowsTheSettingsAndAutosavesChangedWindows)
     host.AutoSaveAll();
     // The failing window says so; the one after it is still written.
     EXPECT_EQ(AutoSaves(), QStringList{QStringLiteral("AutoSave%1_%2.ldw").arg(changed->UID()).arg(changed->windowTitle())});
-    EXPECT_EQ(host.GetStatusText(), QStringLiteral("Ошибка записи в файл disk full"));
+    // The autosave file named beside the reason.
+    const QString told = host.GetStatusText();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Ошибка записи в файл ") + Dir.path())) << told.toStdString();
+    EXPECT_TRUE(told.endsWith(QStringLiteral(": disk full"))) << told.toStdString();
     EXPECT_TRUE(failing->NeedAutoSave());
     THostFailingLine::Fail = false;
     host.AutoSaveAll();

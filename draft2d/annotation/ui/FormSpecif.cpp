@@ -8,6 +8,7 @@
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/TypebufOkn.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
@@ -293,7 +294,7 @@ void TFormSpecif::OpenNewFile(const QString &FileName)
 {
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        TDialogs::ErrBox(TranslateFormat("Не удалось прочитать файл %s: %s", FileName, f.errorString()));
+        TDialogs::ErrBox(TranslateFormat("Не удалось прочитать файл %s: %s", FileName, FileReadFailureText(FileName, EReadError(TranslateText("файл не удалось открыть для чтения")))));
         return;
     }
     TSpecRows rows = Rows();
@@ -309,7 +310,7 @@ bool TFormSpecif::SaveToFile(const QString &FileName)
     QSaveFile file(FileName);
     const QByteArray bytes = EncodeSpcFile(Rows());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        TDialogs::ErrBox(TranslateFormat("Не удалось записать файл %s: %s", FileName, file.errorString()));
+        TDialogs::ErrBox(TranslateFormat("Не удалось записать файл %s: %s", FileName, FileWriteFailureText(FileName, EWriteError(TranslateText("файл не удалось записать")))));
         return false;
     }
     return true;

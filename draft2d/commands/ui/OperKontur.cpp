@@ -12,6 +12,7 @@
 #include "draft2d/model/geom.h"
 #include "core/Localization.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -22,6 +23,26 @@ TOblWid *KonturView()
     if (s.CurrentLayers)
         return s.CurrentLayers;
     return s.CurrentOblOkn ? s.CurrentOblOkn->TekView() : nullptr;
+}
+
+// The name of a block (a table, a title block, a block of the user's)
+// around P on the view: its lines make no contour of their own.
+QString KonturBlockAround(TOblWid &View, const Pnt &P)
+{
+    for (int l = 0; l < View.Count(); ++l) {
+        TOblBufer &layer = *View.Items(l);
+        for (int i = 0; i < layer.Count(); ++i) {
+            TElement *e = layer.Items(i);
+            if (e->nom != ekBlock || IsRamka(e) || !e->widim)
+                continue;
+            Pnt a, b;
+            e->Gabarit(a, b);
+            if (P.xp >= std::min(a.xp, b.xp) && P.xp <= std::max(a.xp, b.xp) && P.yp >= std::min(a.yp, b.yp) &&
+                P.yp <= std::max(a.yp, b.yp))
+                return e->BlockName();
+        }
+    }
+    return {};
 }
 
 void KonturPick(TcmOperSelectKontur &Cmd, const TKonturScene &Scene, const Pnt &P)
@@ -107,7 +128,14 @@ void KonturStep(bool log)
     else {
         const TKonturResult r = TraceContourAroundPoint(scene, p, kb);
         if (!r.Found) {
-            TcmCommand::Error(TranslateText("Точка не находится в области."));
+            // Inside a table or another block the user is told why and what to do instead.
+            const QString block = KonturBlockAround(*view, p);
+            TcmCommand::Error(block.isEmpty()
+                                  ? TranslateText("Точка не находится в области.")
+                                  : TranslateFormat("Точка внутри блока \"%s\": его линии не образуют контур. "
+                                                    "Укажите точку внутри контура из отдельных отрезков, дуг и "
+                                                    "окружностей.",
+                                                    block));
             st.PointGiven = false;
             return;
         }

@@ -1,0 +1,648 @@
+// The small host as a draftsman meets it, through its menus and keys: a new
+// sheet, undo and redo of the active sheet, one action per shortcut, the
+// commands under their Russian names, the annotation windows, the "Окно"
+// menu and the messages of a file that cannot be read.
+#include "Host2D.h"
+#include "NullDialogs.h"
+#include "TempSettings.h"
+
+#include "core/LocaleTexts.h"
+#include "core/VorFileDialog.h"
+#include "draft2d/annotation/KomSpecific.h"
+#include "draft2d/annotation/ui/AnnotationCommands.h"
+#include "draft2d/annotation/ui/FormSpecif.h"
+#include "draft2d/commands/ui/GeometryCommands.h"
+#include "draft2d/editor/Child2DForm.h"
+#include "draft2d/editor/Select.h"
+#include "draft2d/editor/VorCommands.h"
+#include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/RWFiles.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/gprdat.h"
+#include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeStruct.h"
+#include "platform/SysUtils.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const TPColor MenusBlack{};
+
+// The save dialog answered with a name; the calls counted.
+class TMenusSaveDialog : public IFileDialogRunner
+{
+public:
+    TMenusSaveDialog() { FOld = SetFileDialogRunner(this); }
+    ~TMenusSaveDialog() override { SetFileDialogRunner(FOld); }
+    TMenusSaveDialog(const TMenusSaveDialog &) = delete;
+    TMenusSaveDialog &operator=(const TMenusSaveDialog &) = delete;
+    QString Answer;
+    int Calls = 0;
+    bool Execute(const TFileDialogSetup &, QStringList &Files, int &FilterIndex) override
+    {
+        ++Calls;
+        if (Answer.isEmpty())
+            return false;
+        Files = QStringList{Answer};
+        FilterIndex = 1;
+        return true;
+    }
+
+private:
+    IFileDialogRunner *FOld;
+};
+
+// Warnings of Qt's shortcut map ("Ambiguous shortcut overload") collected
+// while it lives.
+class TShortcutWarnings
+{
+public:
+    TShortcutWarnings() { FOld = qInstallMessageHandler(&Handler); }
+    ~TShortcutWarnings() { qInstallMessageHandler(FOld); }
+    TShortcutWarnings(const TShortcutWarnings &) = delete;
+    TShortcutWarnings &operator=(const TShortcutWarnings &) = delete;
+    static inline QStringList Texts;
+
+private:
+    static void Handler(QtMsgType, const QMessageLogContext &, const QString &Text)
+    {
+        if (Text.contains(QLatin1String("Ambiguous")))
+            Texts << Text;
+    }
+    QtMessageHandler FOld;
+};
+
+struct HostMenus : ::testing::Test
+{
+    TTempSettings Settings;
+    TBoxRecorder Boxes;
+    QTemporaryDir Dir;
+    std::unique_ptr<THost2D> Host;
+
+    void SetUp() override
+    {
+        EditorState() = TEditorState();
+        RegisterDraftEditor();
+        RegisterAnnotationCommands();
+        RegisterGeometryCommands();
+        SetDraftScreenResolution(4, 4);
+        SetPointerWarp([](const QPoint &) {});
+        Host = std::make_unique<THost2D>();
+        Host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Host.get()));
+    }
+    void TearDown() override
+    {
+        Host.reset();
+        SetCurrentChild2D(nullptr);
+        EditorState() = TEditorState();
+        SetPointerWarp(nullptr);
+        TempBufer().AllClear();
+    }
+    QString Path(const QString &Name) const { return Dir.filePath(Name); }
+
+    QMenu *Menu(const QString &Title) const
+    {
+        for (QAction *a : Host->menuBar()->actions())
+            if (a->text() == Title)
+                return a->menu();
+        return nullptr;
+    }
+    // The item of a menu bar menu, its state brought up to date as on opening.
+    QAction *Item(const QString &MenuTitle, const QString &Text) const
+    {
+        QMenu *m = Menu(MenuTitle);
+        if (!m)
+            return nullptr;
+        Q_EMIT m->aboutToShow();
+        for (QAction *a : m->actions())
+            if (a->text() == Text)
+                return a;
+        return nullptr;
+    }
+    // An item of "Команды" or of one of its groups, the menu filled as on opening.
+    QAction *CommandItem(const QString &Text) const
+    {
+        QMenu *commands = Menu(QStringLiteral("Команды"));
+        Q_EMIT commands->aboutToShow();
+        for (QAction *a : commands->findChildren<QAction *>())
+            if (a->text() == Text)
+                return a;
+        return nullptr;
+    }
+    // A rectangle of four lines of line type Type in B.
+    static void Rect(TOblBufer *B, double X1, double Y1, double X2, double Y2, int Type = 1)
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        AddLin(B, MenusBlack, Type, 0, 0, 0, LIN{{X1, Y1}, {X2, Y1}});
+        AddLin(B, MenusBlack, Type, 0, 0, 0, LIN{{X2, Y1}, {X2, Y2}});
+        AddLin(B, MenusBlack, Type, 0, 0, 0, LIN{{X2, Y2}, {X1, Y2}});
+        AddLin(B, MenusBlack, Type, 0, 0, 0, LIN{{X1, Y2}, {X1, Y1}});
+    }
+    // A click of the command Name at P on the active sheet.
+    static void ClickWith(const char *Name, const Pnt &P)
+    {
+        SetCommand(FindCommandClass(QString::fromLatin1(Name)));
+        EditorState().CursorPoint = P;
+        EditorState().PointGiven = true;
+        CommandStep(true);
+    }
+    // Keys go where the user's would: the active sheet's drawing surface.
+    void Press(int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier)
+    {
+        // A modal window closed gives the main window back its activation.
+        if (!Host->isActiveWindow()) {
+            Host->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Host.get()));
+        }
+        QWidget *target = Host.get();
+        if (TChild2D *w = Host->ActiveChild()) {
+            w->PaintBox()->setFocus();
+            target = w->PaintBox();
+        }
+        QTest::keyClick(target, Qt::Key(Key), Mods);
+        QCoreApplication::processEvents();
+    }
+    TChild2D *SheetWithLines(int Count)
+    {
+        Press(Qt::Key_N, Qt::ControlModifier);
+        TChild2D *w = Host->ActiveChild();
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        for (int i = 0; i < Count; ++i)
+            AddLin(w->OknObl()->TekBufer(), MenusBlack, 1, 0, 0, 0, LIN{{0, double(5 * i)}, {10, double(5 * i)}});
+        return w;
+    }
+    static void SelectAll(TChild2D *W)
+    {
+        W->MakeSheetCurrent();
+        TOblBufer &layer = *W->OknObl()->TekBufer();
+        for (int i = 0; i < layer.Count(); ++i)
+            layer.Zaswet(i, true);
+        CollectSelection();
+    }
+};
+
+} // namespace
+
+TEST_F(HostMenus, NewSheetIsEmptyReadyAndSavedUnderAnAskedName)
+{
+    Press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(Host->EnumChildren().size(), 1u);
+    TChild2D *w = Host->ActiveChild();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("Чертеж")));
+    // The sheet of a new window: the format view and the first drawing view
+    // at scale 1, each with its two default layers, nothing drawn.
+    TOblOkn &sheet = *w->OknObl();
+    ASSERT_EQ(sheet.Count(), 2);
+    EXPECT_EQ(sheet.Items(1)->MstbW, 1.0);
+    EXPECT_EQ(sheet.Items(1)->Count(), 2);
+    EXPECT_TRUE(sheet.Pusto());
+    EXPECT_EQ(w->Undo()->Count(), 0);
+    EXPECT_EQ(CurrentChild2D(), w);
+    EXPECT_TRUE(CurrentCommand()->IsDefault());
+    // "Новый" of the file menu makes a second one.
+    QAction *fresh = Item(QStringLiteral("Файл"), QStringLiteral("Новый"));
+    ASSERT_NE(fresh, nullptr);
+    fresh->trigger();
+    EXPECT_EQ(Host->EnumChildren().size(), 2u);
+
+    // A sheet with no file yet: "Сохранить" asks for the name.
+    TChild2D *second = Host->ActiveChild();
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        AddLin(second->OknObl()->TekBufer(), MenusBlack, 1, 0, 0, 0, LIN{{0, 0}, {10, 0}});
+    }
+    TMenusSaveDialog dialog;
+    dialog.Answer = Path("fresh.ldw");
+    Press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(dialog.Calls, 1);
+    EXPECT_TRUE(QFile::exists(Path("fresh.ldw")));
+    EXPECT_EQ(second->FileName(), Path("fresh.ldw"));
+}
+
+TEST_F(HostMenus, AFileThatCannotBeReadIsToldInRussianByName)
+{
+    QDir().mkpath(Path("folder.ldw"));
+    {
+        QFile f(Path("bad.frw"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(200, 'x'));
+    }
+    for (const char *name : {"missing.ldw", "folder.ldw", "missing.frw"}) {
+        Boxes.Texts.clear();
+        const QString file = Path(QString::fromLatin1(name));
+        EXPECT_FALSE(Host->OpenFile(file)) << name;
+        const QString told = Boxes.Texts.join(QLatin1Char('\n')) + Host->GetStatusText();
+        EXPECT_TRUE(told.contains(file)) << told.toStdString();
+        EXPECT_FALSE(told.contains(QLatin1String("Cannot"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QLatin1String("No such file"))) << told.toStdString();
+        EXPECT_TRUE(Host->isVisible());
+    }
+}
+
+// The reason shown for a file that could not be read: the user's words,
+// never the library's.
+TEST(HostFileReasons, SystemAndLibraryTextsBecomeRussian)
+{
+    TTempSettings settings;
+    QTemporaryDir dir;
+    const QString present = dir.filePath("model.xml");
+    {
+        QFile f(present);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<a>");
+    }
+    struct TCase
+    {
+        QString File, Message, Reason;
+    } cases[] = {
+        {dir.filePath("none.ldw"), QStringLiteral("Cannot open file \"x\". No such file or directory"),
+         QStringLiteral("файл не найден")},
+        {dir.path(), QString(), QStringLiteral("это папка, а не файл")},
+        {present, QStringLiteral("Invalid XML document: Start-end tags mismatch at offset 1037"),
+         QStringLiteral("Ошибка в структуре XML-документа (позиция 1037).")},
+        {present, QStringLiteral("Stream read error"),
+         QStringLiteral("Данные обрываются: файл повреждён или записан не до конца.")},
+        {present, QStringLiteral("Неизвестный формат модели"), QStringLiteral("Неизвестный формат модели")},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(FileReadFailureText(c.File, EReadError(c.Message)), c.Reason) << c.Message.toStdString();
+    EXPECT_EQ(FileWriteFailureText(dir.filePath("gone/plan.ldw"),
+                               EWriteError(QStringLiteral("Cannot create file \"x\". No such file or directory"))),
+              QStringLiteral("папка не найдена"));
+    EXPECT_EQ(FileWriteFailureText(present, EWriteError(QStringLiteral("Stream write error"))),
+              QStringLiteral("Ошибка записи в файл."));
+}
+
+TEST_F(HostMenus, UndoAndRedoTakeWholeStepsOfTheActiveSheet)
+{
+    TChild2D *w = SheetWithLines(3);
+    TOblBufer &layer = *w->OknObl()->TekBufer();
+    QAction *undo = Item(QStringLiteral("Правка"), QStringLiteral("Отменить"));
+    QAction *redo = Item(QStringLiteral("Правка"), QStringLiteral("Вернуть"));
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+
+    // A wrong Delete of the selection comes back whole with one Ctrl+Z.
+    SelectAll(w);
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(layer.Count(), 0);
+    Item(QStringLiteral("Правка"), QString());
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(layer.Count(), 3);
+    EXPECT_EQ(w->Undo()->Count(), 0);
+    // Redo by either key takes the deletion again, whole; undo brings it back.
+    for (const auto &key : {std::pair{Qt::Key_Y, Qt::KeyboardModifiers(Qt::ControlModifier)},
+                            std::pair{Qt::Key_Z, Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}}) {
+        Item(QStringLiteral("Правка"), QString());
+        EXPECT_TRUE(redo->isEnabled());
+        Press(key.first, key.second);
+        EXPECT_EQ(layer.Count(), 0);
+        Press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(layer.Count(), 3);
+    }
+    EXPECT_TRUE(w->ContentChanged());
+
+    // A move of the selection to another layer goes back in one step.
+    TOblBufer *other = w->OknObl()->TekView()->AddS(2, QStringLiteral("Слой2"), true);
+    SelectAll(w);
+    MoveSelectionToLayer(2);
+    EXPECT_EQ(layer.Count(), 0);
+    EXPECT_EQ(other->Count(), 3);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(layer.Count(), 3);
+    EXPECT_EQ(other->Count(), 0);
+    Press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(layer.Count(), 0);
+    EXPECT_EQ(other->Count(), 3);
+
+    // The menu items act like the keys.
+    Item(QStringLiteral("Правка"), QString());
+    undo->trigger();
+    EXPECT_EQ(other->Count(), 0);
+}
+
+TEST_F(HostMenus, UndoWhileACommandRunsEndsTheCommandFirst)
+{
+    TChild2D *w = SheetWithLines(2);
+    TOblBufer &layer = *w->OknObl()->TekBufer();
+    SelectAll(w);
+    Press(Qt::Key_Delete);
+    ASSERT_EQ(layer.Count(), 0);
+    SetCommand(FindCommandClass(QStringLiteral("TcmEditRezNitLin")));
+    ASSERT_FALSE(CurrentCommand()->IsDefault());
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(CurrentCommand()->IsDefault());
+    EXPECT_EQ(layer.Count(), 2);
+}
+
+TEST_F(HostMenus, EveryShortcutIsBoundOnceAndLeavesTheWindowsKeys)
+{
+    // Changed sheets close without being saved.
+    Boxes.Answer = mrNo;
+    SheetWithLines(1);
+    SheetWithLines(1);
+    std::map<QString, QStringList> bound;
+    QList<QAction *> actions = Host->findChildren<QAction *>();
+    // The active sheet's parameter panel.
+    for (QToolBar *bar : Host->findChildren<QToolBar *>())
+        if (bar->isVisible())
+            actions << bar->actions();
+    for (QAction *a : actions)
+        for (const QKeySequence &k : a->shortcuts())
+            bound[k.toString(QKeySequence::PortableText)] << a->text();
+    for (QMdiSubWindow *s : Host->findChildren<QMdiSubWindow *>())
+        for (QAction *a : s->systemMenu()->actions())
+            for (const QKeySequence &k : a->shortcuts())
+                bound[k.toString(QKeySequence::PortableText)] << a->text();
+    for (const auto &[key, names] : bound)
+        EXPECT_EQ(names.size(), 1) << key.toStdString() << ": " << names.join(", ").toStdString();
+    // The keys of the drawing surface stay with it.
+    for (const char *key : {"Esc", "Return", "Enter", "Left", "Right", "Up", "Down", "Space", "+", "-", "*"})
+        EXPECT_EQ(bound.count(QString::fromLatin1(key)), 0u) << key;
+
+    // Each key of the host pressed in turn: Qt finds no clash.
+    TShortcutWarnings warnings;
+    TShortcutWarnings::Texts.clear();
+    TMenusSaveDialog cancelled;
+    for (const auto &[key, names] : bound) {
+        if (key == QLatin1String("Ctrl+Q"))
+            continue;
+        const QKeySequence seq(key, QKeySequence::PortableText);
+        const QKeyCombination c = seq[0];
+        Press(c.key(), c.keyboardModifiers());
+        SetCommand(DefaultCommandClass());
+    }
+    EXPECT_TRUE(TShortcutWarnings::Texts.isEmpty()) << TShortcutWarnings::Texts.join('\n').toStdString();
+
+    // Ctrl+W closes the active sheet.
+    const size_t before = Host->EnumChildren().size();
+    ASSERT_GT(before, 0u);
+    Boxes.Texts.clear();
+    Press(Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Host->EnumChildren().size(), before - 1);
+}
+
+TEST_F(HostMenus, CommandsShowRussianNamesInGroups)
+{
+    SheetWithLines(2);
+    QMenu *commands = Menu(QStringLiteral("Команды"));
+    ASSERT_NE(commands, nullptr);
+    Q_EMIT commands->aboutToShow();
+    QStringList groups;
+    QAction *shift = nullptr;
+    int items = 0;
+    for (QAction *g : commands->actions()) {
+        ASSERT_NE(g->menu(), nullptr);
+        groups << g->text();
+        for (QAction *a : g->menu()->actions()) {
+            if (a->isSeparator())
+                continue;
+            ++items;
+            EXPECT_FALSE(a->text().isEmpty());
+            EXPECT_FALSE(a->text().contains(QLatin1String("Tcm")) || a->text().contains(QLatin1String("Tscm")))
+                << a->text().toStdString();
+            if (a->text() == QStringLiteral("Сдвиг и поворот"))
+                shift = a;
+        }
+    }
+    EXPECT_EQ(groups, (QStringList{QStringLiteral("Редактирование"), QStringLiteral("Перемещение и копирование"),
+                                   QStringLiteral("Оформление"), QStringLiteral("Сервис")}));
+    // Every registered command has its name, but those with no work of
+    // their own from a menu.
+    int named = 0;
+    for (TcmCommandClass c : CommandClasses()) {
+        if (c->Name == QLatin1String("TcmDefault") || c->Name == QLatin1String("TscmFragmentSaveBLF") ||
+            c->Name == QLatin1String("TscmFragmentPasteNoExec"))
+            continue;
+        EXPECT_FALSE(THost2D::CommandCaption(c->Name).isEmpty()) << c->Name.toStdString();
+        ++named;
+    }
+    // The commands and the two annotation windows.
+    EXPECT_EQ(items, named + 2);
+    ASSERT_NE(shift, nullptr);
+    SelectAll(Host->ActiveChild());
+    shift->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CurrentCommand()->ClassName(), QStringLiteral("TcmOperPovorotSdvig"));
+}
+
+TEST_F(HostMenus, TitleBlockEditorActsOnTheActiveSheetAsOneStep)
+{
+    TChild2D *w = SheetWithLines(1);
+    QAction *stamp = CommandItem(QStringLiteral("Формирование основной надписи..."));
+    ASSERT_NE(stamp, nullptr);
+    const auto stamps = [w] {
+        return w->OknObl()->CountElems()[ekStamp - 1];
+    };
+    ASSERT_EQ(stamps(), 0);
+    // OK in the editor as the user presses it.
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->accept();
+    });
+    stamp->trigger();
+    EXPECT_EQ(stamps(), 1);
+    EXPECT_EQ(w->Undo()->Count(), 1);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stamps(), 0);
+    Press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(stamps(), 1);
+}
+
+TEST_F(HostMenus, WindowMenuListsTheSheetsAndCtrlTabWalksThemAll)
+{
+    TChild2D *sheets[3] = {};
+    for (TChild2D *&s : sheets)
+        s = SheetWithLines(1);
+    QMenu *windows = Menu(QStringLiteral("Окно"));
+    ASSERT_NE(windows, nullptr);
+    Q_EMIT windows->aboutToShow();
+    QList<QAction *> listed;
+    for (QAction *a : windows->actions())
+        if (a->isCheckable())
+            listed << a;
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_TRUE(listed[2]->isChecked());
+    EXPECT_TRUE(listed[0]->text().endsWith(sheets[0]->windowTitle()));
+    listed[0]->trigger();
+    EXPECT_EQ(Host->ActiveChild(), sheets[0]);
+
+    // Ctrl+Tab, Ctrl let go, and again: every sheet in turn.
+    for (TChild2D *next : {sheets[1], sheets[2], sheets[0]}) {
+        QWidget *target = Host->ActiveChild()->PaintBox();
+        target->setFocus();
+        QTest::keyPress(target, Qt::Key_Control);
+        QTest::keyClick(target, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyRelease(target, Qt::Key_Control);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Host->ActiveChild(), next);
+    }
+}
+
+TEST_F(HostMenus, SheetsOpenFittedAndNewWindowsStayInSight)
+{
+    {
+        TOblOkn sheet(QString(), 1.0);
+        AddLin(sheet.Items(1)->Items(1), MenusBlack, 1, 0, 0, 0, LIN{{5000, 3000}, {9000, 5000}});
+        TRWFiles::WriteOblToFile(sheet, Path("far.ldw"));
+    }
+    Host->resize(1100, 750);
+    ASSERT_TRUE(Host->OpenFile(Path("far.ldw")));
+    TChild2D *w = Host->ActiveChild();
+    QCoreApplication::processEvents();
+    // Both ends of the line on the window's drawing surface.
+    const TParCanvas &view = *w->ParamCanvas();
+    const double k = view.KFoknoF * view.mstbF * 4;
+    for (const double x : {5000.0, 9000.0}) {
+        const double px = (x - view.XoknoF) * k;
+        EXPECT_GE(px, 0) << x;
+        EXPECT_LE(px, w->PaintBox()->width()) << x;
+    }
+    EXPECT_LE((5000 - 3000) * k, w->PaintBox()->height());
+
+    // A drawing run's many sheets: every window inside the visible area.
+    for (int i = 0; i < 30; ++i)
+        Host->NewWindow();
+    const QRect area = Host->findChild<QMdiArea *>()->viewport()->rect();
+    QSet<int> places;
+    for (QMdiSubWindow *s : Host->findChildren<QMdiSubWindow *>()) {
+        EXPECT_TRUE(area.contains(s->geometry())) << s->geometry().x() << "," << s->geometry().y();
+        places << s->geometry().x();
+    }
+    // Not all on one spot: each a step from the one before.
+    EXPECT_GT(places.size(), 3);
+
+    // "Показать всё" fits the active sheet again.
+    w = Host->ActiveChild();
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        AddLin(w->OknObl()->TekBufer(), MenusBlack, 1, 0, 0, 0, LIN{{-8000, 0}, {-7000, 0}});
+    }
+    QAction *all = Item(QStringLiteral("Окно"), QStringLiteral("Показать всё"));
+    ASSERT_NE(all, nullptr);
+    all->trigger();
+    const TParCanvas &fitted = *w->ParamCanvas();
+    const double px = (-8000 - fitted.XoknoF) * fitted.KFoknoF * fitted.mstbF * 4;
+    EXPECT_GE(px, 0);
+    EXPECT_LE(px, w->PaintBox()->width());
+}
+
+// Paint events of a widget counted while it lives.
+class TPaintCounter : public QObject
+{
+public:
+    explicit TPaintCounter(QWidget *W) { W->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+// The hatch is in the window's picture once "Закончить" of its panel is
+// pressed, and the window shows it without waiting for a mouse move or Esc.
+TEST_F(HostMenus, AHatchShowsAsSoonAsItIsFinished)
+{
+    Press(Qt::Key_N, Qt::ControlModifier);
+    TChild2D *w = Host->ActiveChild();
+    TOblBufer *layer = w->OknObl()->TekBufer();
+    Rect(layer, 200, 100, 300, 160);
+    w->ShowAllForce();
+    ClickWith("TcmOformShtrih", Pnt{230, 120});
+    CurrentCommand()->DoMouseDown();
+    QCoreApplication::processEvents();
+    QAction *finish = nullptr;
+    for (QToolBar *bar : Host->findChildren<QToolBar *>())
+        for (QAction *a : bar->actions())
+            if (bar->isVisible() && a->isVisible() && a->text().remove(QLatin1Char('&')) == QStringLiteral("Закончить"))
+                finish = a;
+    ASSERT_NE(finish, nullptr);
+    TPaintCounter paints(w->PaintBox());
+    finish->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(layer->Count(), 5);
+    EXPECT_EQ(layer->Items(4)->nom, ekStrih);
+    EXPECT_GT(paints.Count, 0);
+}
+
+// The specification editor of "Команды": its sheets open as windows of the
+// host, each fitted to its window.
+TEST_F(HostMenus, SpecificationSheetsOpenAsFittedWindows)
+{
+    QAction *spec = CommandItem(QStringLiteral("Формирование спецификации..."));
+    ASSERT_NE(spec, nullptr);
+    // The user types a row and confirms the table, then its title block.
+    QTimer confirm;
+    confirm.setInterval(0);
+    QObject::connect(&confirm, &QTimer::timeout, [] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *form = dynamic_cast<TFormSpecif *>(modal)) {
+            TSpecRows rows = form->Rows();
+            rows[0][SpecNameColumn] = QStringLiteral("Панель");
+            form->SetRows(rows);
+        }
+        if (auto *d = qobject_cast<QDialog *>(modal))
+            d->accept();
+    });
+    confirm.start();
+    spec->trigger();
+    confirm.stop();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Host->EnumChildren().size(), 1u);
+    TChild2D *w = Host->ActiveChild();
+    ASSERT_NE(w, nullptr);
+    // The A4 sheet's width lies on the window's drawing surface.
+    const TParCanvas &v = *w->ParamCanvas();
+    const double k = v.KFoknoF * v.mstbF * 4;
+    for (const double x : {5.0, 205.0}) {
+        const double px = (x - v.XoknoF) * k;
+        EXPECT_GE(px, 0) << x;
+        EXPECT_LE(px, w->PaintBox()->width()) << x;
+    }
+}
+
+// A click of the hatch command inside a table's cell says why nothing is
+// found there and what to do instead.
+TEST_F(HostMenus, AHatchPointInsideATableSaysWhatToDo)
+{
+    Press(Qt::Key_N, Qt::ControlModifier);
+    TChild2D *w = Host->ActiveChild();
+    TBlock *table = nullptr;
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        table = AddBlock(*w->OknObl()->TekBufer(), QStringLiteral("Таблица"), false);
+    }
+    Rect(&table->Structur, 0, 0, 40, 8, 2);
+    w->ShowAllForce();
+    ClickWith("TcmOformShtrih", Pnt{20, 4});
+    const QString told = Host->GetStatusText();
+    EXPECT_TRUE(told.contains(QStringLiteral("\"Таблица\""))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Укажите точку внутри контура"))) << told.toStdString();
+}
