@@ -5,6 +5,7 @@
 #include "draft2d/editor/Select.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
+#include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typeEl.h"
 #include "core/Localization.h"
 #include "editing/DynParameters.h"
