@@ -3,6 +3,7 @@
 // lines and arcs straight into an image of that size with the same pens).
 #include "BenchRatio.h"
 
+#include "draft2d/commands/ui/GeometryCommands.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/DraftHooks.h"
@@ -157,6 +158,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     RegisterDraftEditor();
+    // The sheets draw their line types through the geometry commands, as in
+    // the program.
+    RegisterGeometryCommands();
     SetDraftScreenResolution(96 / 25.4, 96 / 25.4);
     ColdCall("RepaintAll, 100k lines and arcs, 1920x1080", "BM_RepaintAll", [] {
         Scene();

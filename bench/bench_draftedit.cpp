@@ -7,6 +7,7 @@
 // quarter of a frame a move.
 #include "BenchRatio.h"
 
+#include "draft2d/commands/ui/GeometryCommands.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/SnapRaster.h"
@@ -267,6 +268,9 @@ TWindow &Window()
     if (w.W)
         return w;
     RegisterDraftEditor();
+    // The sheets draw their line types through the geometry commands, as in
+    // the program.
+    RegisterGeometryCommands();
     SetPointerWarp([](const QPoint &) {});
     SetDraftScreenResolution(96 / 25.4, 96 / 25.4);
     w.W = std::make_unique<TChild2D>(&w.Host);

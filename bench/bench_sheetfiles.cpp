@@ -13,6 +13,7 @@
 #include "core/DraftModule.h"
 #include "core/VorParams.h"
 #include "core/VorParamsPaths.h"
+#include "draft2d/commands/ui/GeometryCommands.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/KomBlocks.h"
 #include "draft2d/editor/VorCommands.h"
@@ -259,6 +260,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     RegisterDraftEditor();
+    // The sheets draw their line types through the geometry commands, as in
+    // the program.
+    RegisterGeometryCommands();
     SetDraftScreenResolution(96 / 25.4, 96 / 25.4);
     ColdCall("MakeAutosave, 100k lines", "BM_MakeAutosave", [] {
         TSheetScene &s = Scene();

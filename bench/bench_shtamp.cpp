@@ -13,6 +13,7 @@
 #include "draft2d/annotation/KomSpecific.h"
 #include "draft2d/annotation/ui/FormShtamp.h"
 #include "draft2d/annotation/ui/FormSpecif.h"
+#include "draft2d/commands/ui/GeometryCommands.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/DraftHooks.h"
@@ -325,6 +326,9 @@ int main(int argc, char **argv)
     TQuietHost host;
     SetMainFormIntf(&host);
     RegisterDraftEditor();
+    // The sheets draw their line types through the geometry commands, as in
+    // the program.
+    RegisterGeometryCommands();
     SetDraftScreenResolution(96 / 25.4, 96 / 25.4);
 
     ColdCall("DrawStampAndFrame, A0 with columns, all cells", "BM_DrawStampAndFrame", [] { A0().Draw(); });

@@ -141,16 +141,6 @@ void RescaleDraftAnnotations(TOblBufer &Buffer, bool TextsOnly, double OldScale,
     RescaleDraftDimensions(Buffer, OldScale);
 }
 
-void RescaleSheetDraftAnnotations(TOblOkn &Sheet, double OldScale, bool ScaleTexts)
-{
-    TOblWid *view = Sheet.TekView();
-    if (!view)
-        return;
-    TDraftValueScope<bool> off(DraftState().DrawOff, true);
-    for (int l = 0; l < view->Count(); ++l)
-        RescaleDraftAnnotations(*view->Items(l), false, OldScale, ScaleTexts);
-}
-
 TDraftCommandHooks &DraftCommandHooks() noexcept
 {
     static TDraftCommandHooks hooks;

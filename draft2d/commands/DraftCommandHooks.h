@@ -47,5 +47,3 @@ TDraftCommandHooks &DraftCommandHooks() noexcept;
 // (RescaleAnnotations of the annotation) and, unless TextsOnly, its linear
 // and diameter dimensions rebuilt for it; ScaleTexts: text heights follow.
 void RescaleDraftAnnotations(TOblBufer &Buffer, bool TextsOnly, double OldScale, bool ScaleTexts);
-// The same over every layer of the sheet's current view, drawing off.
-void RescaleSheetDraftAnnotations(TOblOkn &Sheet, double OldScale, bool ScaleTexts);

@@ -2,11 +2,10 @@
 
 #include "core/XBSFormat.h"
 
-#include "draft2d/commands/DraftCommandHooks.h"
-
 #include "draft2d/editor/AutoCommand.h"
 #include "draft2d/editor/Child2DPopup.h"
 #include "draft2d/editor/KomBlocks.h"
+#include "draft2d/editor/KomOper.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/SnapRaster.h"
 #include "draft2d/model/DraftHooks.h"
@@ -709,7 +708,7 @@ void TChild2D::MstbChange(double NewScale)
     ClearSelBufer();
     const double old = FOknObl->TekView()->MstbW;
     FOknObl->SetNewMstb(NewScale);
-    RescaleSheetDraftAnnotations(*FOknObl, old, scaleTexts);
+    RescaleSheetBuffers(*FOknObl, old, scaleTexts);
     ShowAllForce();
     if (TcmCommand *c = CurrentCommand())
         c->SetCmdFinish(false);

@@ -1,10 +1,11 @@
 #include "draft2d/editor/KomOper.h"
 
-#include "draft2d/commands/DraftCommandHooks.h"
 #include "draft2d/editor/Child2DForm.h"
+#include "draft2d/editor/KomSteps.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
+#include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typeEl.h"
 #include "core/Localization.h"
 #include "editing/DynParameters.h"
@@ -56,7 +57,17 @@ void RescaleBuffer(TOblBufer &Buffer, double OldScale, bool TextsOnly, bool Scal
     if (KomOperRescaleProc())
         KomOperRescaleProc()(Buffer, OldScale, TextsOnly, ScaleTexts);
     else
-        RescaleDraftAnnotations(Buffer, TextsOnly, OldScale, ScaleTexts);
+        DraftStepRoutines().RescaleAnnotations(Buffer, OldScale, TextsOnly, ScaleTexts);
+}
+
+void RescaleSheetBuffers(TOblOkn &Sheet, double OldScale, bool ScaleTexts)
+{
+    TOblWid *view = Sheet.TekView();
+    if (!view)
+        return;
+    TDraftValueScope<bool> off(DraftState().DrawOff, true);
+    for (int l = 0; l < view->Count(); ++l)
+        RescaleBuffer(*view->Items(l), OldScale, false, ScaleTexts);
 }
 
 bool RescaleBufferTexts(TOblBufer &Buffer, double OldScale, double Scale)

@@ -136,11 +136,13 @@ public:
 
 // The rescale of a buffer's annotations from OldScale to the sheet scale:
 // TextsOnly visits texts, blocks, pictures and text blocks only; ScaleTexts:
-// text heights follow (the user's answer). Registered by the annotation at
-// the annotation's rescale unless a test puts another in.
+// text heights follow (the user's answer). The geometry commands' routine
+// (IDraftStepRoutines::RescaleAnnotations) unless a test puts another in.
 using TRescaleBufferProc = std::function<void(TOblBufer &Buffer, double OldScale, bool TextsOnly, bool ScaleTexts)>;
 void SetRescaleBufferProc(TRescaleBufferProc Proc);
 void RescaleBuffer(TOblBufer &Buffer, double OldScale, bool TextsOnly, bool ScaleTexts);
+// The same over every layer of the sheet's current view, drawing off.
+void RescaleSheetBuffers(TOblOkn &Sheet, double OldScale, bool ScaleTexts);
 
 // The texts of Buffer rescaled from OldScale to Scale (the sheet's scale
 // variable set to Scale meanwhile, and put back also when the rescale

@@ -194,10 +194,27 @@ bool KomServiceLoad3D(TOblBufer &Buffer)
 
 TscmClipboardCopy::TscmClipboardCopy(IDynParameters *Params) : TcmCommand(Params) {}
 
+namespace {
+
+// Nothing selected: the command ends at once and the message line says why
+// (a copy would otherwise wait for a base point and write nothing).
+bool KomServiceHasSelection()
+{
+    if (TempBufer().Count() > 0)
+        return true;
+    EditorState().PendingNotice = TranslateText("Нет информации для работы команды");
+    return false;
+}
+
+} // namespace
+
 void TscmClipboardCopy::AfterCreate()
 {
     TcmCommand::AfterCreate();
-    SetProcCommand(&PickFragmentBasePoint, 2);
+    if (KomServiceHasSelection())
+        SetProcCommand(&PickFragmentBasePoint, 2);
+    else
+        FCmdFinish = true;
 }
 
 void TscmClipboardCopy::ComDrawProc(bool log)
@@ -211,7 +228,7 @@ TscmClipboardCut::TscmClipboardCut(IDynParameters *Params) : TcmCommand(Params) 
 void TscmClipboardCut::AfterCreate()
 {
     TcmCommand::AfterCreate();
-    if (TempBufer().Count() > 0)
+    if (KomServiceHasSelection())
         SetProcCommand(&PickFragmentBasePoint, 2);
     else
         FCmdFinish = true;

@@ -1,9 +1,6 @@
 #include "draft2d/editor/KomSteps.h"
 
 #include "draft2d/editor/VorCommands.h"
-#include "draft2d/commands/RazmPlace.h"
-#include "draft2d/model/typeEl.h"
-#include "draft2d/model/typeRazmer.h"
 #include "core/Localization.h"
 
 namespace {
@@ -80,21 +77,14 @@ void IDraftStepRoutines::ChangeSelectedLineTypes(const TLineTypeParams &)
     StepRoutineMissing(true);
 }
 
-// The dimension commands' rescales; another kind keeps its drawing.
-bool IDraftStepRoutines::RescaleLinearRazm(TElement &Razmer, double OldScale)
+bool IDraftStepRoutines::RescaleLinearRazm(TElement &, double)
 {
-    auto *r = Razmer.nom == ekRazmer ? dynamic_cast<TRazmer *>(&Razmer) : nullptr;
-    if (!r)
-        return false;
-    ::RescaleLinearRazm(*r, OldScale);
-    return true;
+    return false;
 }
 
-bool IDraftStepRoutines::RescaleRadiusRazm(TElement &Razmer, double OldScale)
+bool IDraftStepRoutines::RescaleRadiusRazm(TElement &, double)
 {
-    auto *r = Razmer.nom == ekRazmer ? dynamic_cast<TRazmer *>(&Razmer) : nullptr;
-    if (!r)
-        return false;
-    ::RescaleRadiusRazm(*r, OldScale);
-    return true;
+    return false;
 }
+
+void IDraftStepRoutines::RescaleAnnotations(TOblBufer &, double, bool, bool) {}

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class TElement;
+class TOblBufer;
 
 // The answer of the line-type dialog: what the line-type change applies.
 class TLineTypeParams
@@ -66,9 +67,14 @@ public:
     virtual void ChangeSelectedLineTypes(const TLineTypeParams &Params);
     // A linear (type 1, sub-type 0 or 4) or diameter dimension (type 5,
     // sub-type 0 with a text place) rebuilt for the current scale from
-    // OldScale. False: not rebuilt, the dimension keeps its drawing.
+    // OldScale. False: not rebuilt, the dimension keeps its drawing (the
+    // stand-ins).
     virtual bool RescaleLinearRazm(TElement &Razmer, double OldScale);
     virtual bool RescaleRadiusRazm(TElement &Razmer, double OldScale);
+    // The annotations of Buffer rescaled from OldScale to the current scale:
+    // TextsOnly visits texts, blocks, pictures and text blocks only;
+    // ScaleTexts: text heights follow. The stand-in leaves them as they are.
+    virtual void RescaleAnnotations(TOblBufer &Buffer, double OldScale, bool TextsOnly, bool ScaleTexts);
 };
 
 // Registers the routines (null: the stand-ins again). Main thread, at

@@ -2,12 +2,11 @@
 
 #include "draft2d/editor/AutoCommand.h"
 #include "draft2d/editor/Child2DForm.h"
+#include "draft2d/editor/EditorDraftHooks.h"
 #include "draft2d/editor/KomEdit.h"
 #include "draft2d/editor/KomLayersSeparation.h"
 #include "draft2d/editor/KomService.h"
 #include "draft2d/editor/Select.h"
-#include "draft2d/annotation/SignPanelHooks.h"
-#include "draft2d/commands/DraftCommandHooks.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
@@ -832,51 +831,42 @@ bool RunSpecznakStep(bool log)
 }
 
 // ---------------------------------------------------------------------------
-// The editor's side of the drafting model, beside the geometry commands'
-// drawing of line types, splines and hatches
+// The editor's side of the drafting model
 
-namespace {
-
-class TEditorDraftHooks : public TDraftCommandHooks
-{
-public:
-    bool BeginSnapRaster() override;
-    void AddSnapPoint(int Kind, const Pnt &P) override;
-    void UpdateContent() override
-    {
-        if (TChild2D *w = Window()) {
-            w->DrawingState().Valid = false;
-            w->UpdateContent();
-        }
-    }
-    bool ConstructionCommandActive() override
-    {
-        const TEditorState &st = EditorState();
-        return st.Current && st.Current->ClassName() == QLatin1String("TcmStrVspomPostr");
-    }
-};
-
-bool TEditorDraftHooks::BeginSnapRaster()
+bool EditorBeginSnapRaster()
 {
     return BeginCurrentSnapRaster();
 }
 
-void TEditorDraftHooks::AddSnapPoint(int Kind, const Pnt &P)
+void EditorAddSnapPoint(int Kind, const Pnt &P)
 {
     AddCurrentSnapPoint(Kind, P);
 }
 
-} // namespace
+void EditorUpdateContent()
+{
+    if (TChild2D *w = Window()) {
+        w->DrawingState().Valid = false;
+        w->UpdateContent();
+    }
+}
+
+bool EditorConstructionCommandActive()
+{
+    const TEditorState &st = EditorState();
+    return st.Current && st.Current->ClassName() == QLatin1String("TcmStrVspomPostr");
+}
 
 void RegisterDraftEditor()
 {
-    static TEditorDraftHooks hooks;
-    SetDraftHooks(&hooks);
-    RegisterSignPanelHooks();
-    RegisterLegacyPositionLeaders();
+    // Hooks that answer for the editor already (the geometry commands' own
+    // drawing joined with the editor's) stay.
+    if (!dynamic_cast<IEditorDraftHooks *>(DraftState().Hooks)) {
+        static TEditorDraftHooks<IDraftHooks> hooks;
+        SetDraftHooks(&hooks);
+    }
     DefaultCommandClass();
     RegisterEditCommands();
     RegisterLayerCommands();
     RegisterServiceCommands();
 }
-

@@ -329,6 +329,7 @@ void SetSpecznakStepHook(TSpecznakStepHook Hook);
 bool RunSpecznakStep(bool log);
 
 // Registers the editor's drafting hooks (snap raster, content refresh,
-// construction command) for the main thread and the default command's class.
-// Called once by a host or test before the first window.
+// construction command, EditorDraftHooks.h) for the main thread, unless the
+// hooks registered there answer for the editor already, and the editor's
+// command classes. Called once by a host or test before the first window.
 void RegisterDraftEditor();

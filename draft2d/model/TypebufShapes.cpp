@@ -150,6 +150,9 @@ void TShapeList::Clear(bool RemoveMarks, bool Unhighlight)
     nom = 0;
     if (Unhighlight && lod.npr != 0 && lod.OblAdres)
         lod.OblAdres->Zaswet(lod.adres, false);
+    // The element is forgotten with its grips: whatever later stands at its
+    // layer and index keeps its highlight (a selection made meanwhile).
+    lod = Primitiv{};
 }
 
 void TShapeList::Cleer()

@@ -7,6 +7,7 @@
 #include "NullDialogs.h"
 #include "RecordingHost.h"
 #include "TempSettings.h"
+#include "DraftDrawingHooks.h"
 
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/VorCommands.h"
@@ -47,7 +48,7 @@ struct TChild2DFixture
     TChild2DFixture()
     {
         EditorState() = TEditorState();
-        RegisterDraftEditor();
+        RegisterDraftEditorDrawing();
         SetDraftScreenResolution(TestPixPerMm, TestPixPerMm);
         SetPointerWarp([this](const QPoint &P) { Warps.push_back(P); });
         Host.OnUpdateActions = [] {

@@ -94,7 +94,7 @@ struct EditCommands : ::testing::Test, TChild2DFixture
     }
     void TearDown() override
     {
-        RegisterDraftEditor();
+        RegisterDraftEditorDrawing();
         ShapeList().Cleer();
         SetCommand(DefaultCommandClass());
         TempBufer().AllClear();

@@ -7,6 +7,7 @@
 // leaves the default command).
 #include "RecordingHost.h"
 #include "TempSettings.h"
+#include "DraftDrawingHooks.h"
 
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/DefaultCommand.h"
@@ -58,7 +59,7 @@ class SelectSteps : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RegisterDraftEditor();
+        RegisterDraftEditorDrawing();
         SetPointerWarp([](const QPoint &) {});
         SetDraftScreenResolution(96 / 25.4, 96 / 25.4);
         W = std::make_unique<TChild2D>(&Host);

@@ -160,15 +160,22 @@ struct ServiceCommands : ::testing::Test, TChild2DFixture
 
 } // namespace
 
-TEST_F(ServiceCommands, CutWithEmptySelectionTouchesNothing)
+// Copy and cut with nothing selected end at once (a copy waited for a base
+// point for ever) and say why.
+TEST_F(ServiceCommands, CopyOrCutWithEmptySelectionTouchesNothing)
 {
     Line(Layer(), 0, 0, 10, 0);
     const int steps = W->Undo()->Count();
-    SetCommand(Class("TscmClipboardCut"));
-    EXPECT_TRUE(CurrentCommand()->IsDefault());
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
-    EXPECT_EQ(Layer().Count(), 1);
-    EXPECT_EQ(W->Undo()->Count(), steps);
+    for (const char *name : {"TscmClipboardCut", "TscmClipboardCopy"}) {
+        SCOPED_TRACE(name);
+        Host.Status.clear();
+        SetCommand(Class(name));
+        EXPECT_TRUE(CurrentCommand()->IsDefault());
+        EXPECT_EQ(Host.Status, QStringLiteral("Нет информации для работы команды"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+        EXPECT_EQ(Layer().Count(), 1);
+        EXPECT_EQ(W->Undo()->Count(), steps);
+    }
 }
 
 // A cut copies, then deletes the selected elements of layers 1 and up of the

@@ -6,6 +6,7 @@
 // a binding.
 #include "RecordingHost.h"
 #include "TempSettings.h"
+#include "DraftDrawingHooks.h"
 
 #include "core/VorParamsSections.h"
 #include "draft2d/editor/AutoCommand.h"
@@ -32,7 +33,7 @@ class SnapBinding : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RegisterDraftEditor();
+        RegisterDraftEditorDrawing();
         SetPointerWarp([this](const QPoint &G) { Warps.push_back(G); });
         SetDraftScreenResolution(96 / 25.4, 96 / 25.4);
         W = std::make_unique<TChild2D>(&Host);

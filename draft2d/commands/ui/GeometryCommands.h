@@ -38,8 +38,15 @@ public:
     // The dimension edit: picking (mode 10) and editing (mode 11).
     void PickRazmForEdit(bool log) override;
     void StartRazmEdit(bool log) override;
+    // Dimensions and annotations rebuilt for another scale.
+    bool RescaleLinearRazm(TElement &Razmer, double OldScale) override;
+    bool RescaleRadiusRazm(TElement &Razmer, double OldScale) override;
+    void RescaleAnnotations(TOblBufer &Buffer, double OldScale, bool TextsOnly, bool ScaleTexts) override;
 };
 
-// Installs the routines into the editor. Main thread, once before the first
-// drafting window; again is harmless.
+// Installs the routines into the editor, and for the main thread the drafting
+// hooks of the geometry commands joined with the editor's (lines in their
+// types, splines, hatches, signs, the legacy panels' note signs and position
+// leaders). Main thread, once before the first drafting window; again is
+// harmless.
 void RegisterGeometryCommands();
