@@ -2,7 +2,10 @@
 // converter library: these run for every node name of every document, mostly
 // on short strings, and must not depend on the process locale.
 
+#include "platform/MarkedText.h"
 #include "platform/SysUtils.h"
+
+#include <QStringDecoder>
 
 #include <array>
 
@@ -137,6 +140,26 @@ QString OemToUnicode(const QByteArray &s)
 QByteArray UnicodeToOem(const QString &s)
 {
     return Encode(s, Cp866Reverse);
+}
+
+QString DecodeMarkedText(QByteArrayView Body, TTextMark Mark)
+{
+    const QStringConverter::Encoding e = Mark == TTextMark::Utf8      ? QStringConverter::Utf8
+                                         : Mark == TTextMark::Utf16LE ? QStringConverter::Utf16LE
+                                                                      : QStringConverter::Utf16BE;
+    // The caller took the file's mark off: the decoder must not drop another.
+    QStringDecoder dec(e, QStringConverter::Flag::ConvertInitialBom);
+    QString text = dec.decode(Body);
+    // The UTF-16 decoders pass lone surrogates through; no encoder writes them.
+    const qsizetype n = text.size();
+    QChar *c = text.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate())
+            ++i;
+        else if (c[i].isSurrogate())
+            c[i] = QChar::ReplacementCharacter;
+    }
+    return text;
 }
 
 TVarRec::TVarRec(const QByteArray &v) : kind(vkString), i64(0), s(AnsiToUnicode(v)) {}

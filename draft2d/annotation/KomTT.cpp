@@ -1,6 +1,7 @@
 #include "draft2d/annotation/KomTT.h"
 
 #include "core/Localization.h"
+#include "platform/MarkedText.h"
 #include "platform/SysUtils.h"
 
 #include <QFile>
@@ -116,13 +117,11 @@ QStringList DecodeTextLines(const QByteArray &Bytes)
 {
     QString text;
     if (Bytes.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(Bytes.constData() + 3, Bytes.size() - 3);
+        text = DecodeMarkedText(QByteArrayView(Bytes).sliced(3), TTextMark::Utf8);
     } else if (Bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder dec(QStringConverter::Utf16LE);
-        text = dec.decode(QByteArrayView(Bytes).sliced(2));
+        text = DecodeMarkedText(QByteArrayView(Bytes).sliced(2), TTextMark::Utf16LE);
     } else if (Bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(QStringConverter::Utf16BE);
-        text = dec.decode(QByteArrayView(Bytes).sliced(2));
+        text = DecodeMarkedText(QByteArrayView(Bytes).sliced(2), TTextMark::Utf16BE);
     } else {
         text = AnsiToUnicode(Bytes);
     }
