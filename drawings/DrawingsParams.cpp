@@ -754,10 +754,15 @@ void TCreateDrawingsParamsDrawing::LoadFrom(const TXmlNode &Node)
     FormatNameStamp = Node.ReadString("FormatNameStamp", prefix + QStringLiteral("%P"));
     FormatCodeNameSpecif = Node.ReadString("FormatCodeNameSpecif", prefix + QStringLiteral("%P"));
     FormatNameLibrary = Node.ReadString("FormatNameLibrary", QStringLiteral("%I"));
-    FormatLengthArtikul = Node.ReadInteger("FormatLengthArtikul", 5);
-    FormatLengthZakaz = Node.ReadInteger("FormatLengthZakaz", 10);
-    FormatLengthIzdelie = Node.ReadInteger("FormatLengthIzdelie", 10);
-    FormatLengthPosition = Node.ReadInteger("FormatLengthPosition", 3);
+    // A name is padded to its width: a width beyond the window's range would
+    // build names of gigabytes.
+    auto width = [&Node](const char *Name, int Default) {
+        return std::clamp(Node.ReadInteger(Name, Default), MinFormatLength, MaxFormatLength);
+    };
+    FormatLengthArtikul = width("FormatLengthArtikul", 5);
+    FormatLengthZakaz = width("FormatLengthZakaz", 10);
+    FormatLengthIzdelie = width("FormatLengthIzdelie", 10);
+    FormatLengthPosition = width("FormatLengthPosition", 3);
     FormatTransLiter = Node.ReadBool("FormatTransLiter", false);
     // The XML reader drops texts of blanks only, so the stored single blank
     // (the default) comes back empty; an empty value is therefore the blank.

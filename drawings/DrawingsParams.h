@@ -290,6 +290,9 @@ public:
     double SymmetrBaseValue = 0;
     QString FormatNameDrawing, FormatNameAssembly, FormatNameSpecif, FormatNameStamp, FormatCodeNameSpecif,
         FormatNameLibrary;
+    // The widths names are padded or cut to, within the settings window's
+    // range (a file's value is clamped to it when read).
+    static constexpr int MinFormatLength = 1, MaxFormatLength = 100;
     int FormatLengthArtikul = 0, FormatLengthZakaz = 0, FormatLengthIzdelie = 0, FormatLengthPosition = 0;
     bool FormatUseLength = false, FormatTransLiter = false;
     QString SpaceSymbol;

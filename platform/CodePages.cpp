@@ -2,11 +2,14 @@
 // converter library: these run for every node name of every document, mostly
 // on short strings, and must not depend on the process locale.
 
+#include "platform/MarkedText.h"
 #include "platform/SysUtils.h"
 #include "platform/TextEncoding.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <QStringDecoder>
 
 #include <array>
 
@@ -143,6 +146,26 @@ QByteArray UnicodeToOem(const QString &s)
     return Encode(s, Cp866Reverse);
 }
 
+QString DecodeMarkedText(QByteArrayView Body, TTextMark Mark)
+{
+    const QStringConverter::Encoding e = Mark == TTextMark::Utf8      ? QStringConverter::Utf8
+                                         : Mark == TTextMark::Utf16LE ? QStringConverter::Utf16LE
+                                                                      : QStringConverter::Utf16BE;
+    // The caller took the file's mark off: the decoder must not drop another.
+    QStringDecoder dec(e, QStringConverter::Flag::ConvertInitialBom);
+    QString text = dec.decode(Body);
+    // The UTF-16 decoders pass lone surrogates through; no encoder writes them.
+    const qsizetype n = text.size();
+    QChar *c = text.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate())
+            ++i;
+        else if (c[i].isSurrogate())
+            c[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 TVarRec::TVarRec(const QByteArray &v) : kind(vkString), i64(0), s(AnsiToUnicode(v)) {}
 
 TTextEncoding SystemTextEncoding() noexcept
@@ -154,21 +177,17 @@ TTextEncoding SystemTextEncoding() noexcept
 QString DecodeText(const QByteArray &Bytes, TTextEncoding &Encoding)
 {
     const QByteArrayView bytes(Bytes);
-    const auto decode = [&](QStringConverter::Encoding E, qsizetype Mark) {
-        QStringDecoder dec(E, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        return QString(dec.decode(bytes.sliced(Mark)));
-    };
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         Encoding = TTextEncoding::Utf8Bom;
-        return decode(QStringConverter::Utf8, 3);
+        return DecodeMarkedText(bytes.sliced(3), TTextMark::Utf8);
     }
     if (bytes.startsWith("\xFF\xFE")) {
         Encoding = TTextEncoding::Utf16LE;
-        return decode(QStringConverter::Utf16LE, 2);
+        return DecodeMarkedText(bytes.sliced(2), TTextMark::Utf16LE);
     }
     if (bytes.startsWith("\xFE\xFF")) {
         Encoding = TTextEncoding::Utf16BE;
-        return decode(QStringConverter::Utf16BE, 2);
+        return DecodeMarkedText(bytes.sliced(2), TTextMark::Utf16BE);
     }
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bytes);

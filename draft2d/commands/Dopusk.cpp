@@ -103,9 +103,13 @@ bool ReadDopuskTable(const QByteArray &Bytes, TDopuskTable &Table)
     const int64_t m = DopuskInt(p + 4);
     if (n < 0 || m < 0)
         return false;
-    // Counts within the file: at most 2^31 each, so the products stay in 64 bits.
-    const int64_t need = 8 + 8 * n + DopuskNameBytes * m + 16 * n * m;
-    if (need > Bytes.size())
+    // The counts are held against the file's size one by one before any
+    // product is formed: two counts near 2^31 would overflow 16·n·m.
+    const int64_t size = Bytes.size();
+    if (n > size / 8 || m > size / DopuskNameBytes)
+        return false;
+    const int64_t rest = size - 8 - 8 * n - DopuskNameBytes * m;
+    if (rest < 0 || (n != 0 && m > rest / 16 / n))
         return false;
     const char *b = p + 8;
     Table.Bounds.resize(size_t(n));

@@ -47,25 +47,70 @@ void ApplyTo(TRazmer &R)
         R.Draw();
 }
 
+// The style given to E when it is a dimension, or to the dimensions of a
+// block.
+void ApplyToElement(TElement &E)
+{
+    if (E.nom == ekRazmer)
+        ApplyTo(static_cast<TRazmer &>(E));
+    else if (E.nom == ekBlock)
+        if (TOblBufer *nested = E.NestedBufer())
+            for (int i = 0; i < nested->Count(); ++i)
+                ApplyToElement(*nested->Items(i));
+}
+
+bool HoldsRazmer(const TElement &E)
+{
+    if (E.nom == ekRazmer)
+        return true;
+    if (E.nom != ekBlock)
+        return false;
+    const TOblBufer *nested = E.NestedBufer();
+    if (!nested)
+        return false;
+    for (int i = 0; i < nested->Count(); ++i)
+        if (HoldsRazmer(*nested->Items(i)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void ApplyStyleToRazmers(TOblBufer &List)
 {
-    for (int i = 0; i < List.Count(); ++i) {
-        TElement &e = *List.Items(i);
-        if (e.nom == ekRazmer)
-            ApplyTo(static_cast<TRazmer &>(e));
-        else if (e.nom == ekBlock)
-            if (TOblBufer *nested = e.NestedBufer())
-                ApplyStyleToRazmers(*nested);
-    }
+    for (int i = 0; i < List.Count(); ++i)
+        ApplyToElement(*List.Items(i));
 }
 
 void ApplyStyleToAllRazmers()
 {
-    if (TOblWid *view = DraftState().CurrentLayers)
-        for (int i = 1; i < view->Count(); ++i)
-            ApplyStyleToRazmers(*view->Items(i));
+    if (TOblWid *view = DraftState().CurrentLayers) {
+        // The restyled dimensions go into one undo step (the copies taken
+        // before the change), and each is marked changed: the sheet asks to
+        // be saved.
+        TOtkat *undo = CurrentUndoList();
+        bool opened = false;
+        for (int i = 1; i < view->Count(); ++i) {
+            TOblBufer &layer = *view->Items(i);
+            for (int j = 0; j < layer.Count(); ++j) {
+                TElement &e = *layer.Items(j);
+                if (!HoldsRazmer(e))
+                    continue;
+                if (undo) {
+                    if (!opened) {
+                        ++undo->CountOtkat;
+                        undo->Open();
+                        undo->AddCount();
+                        undo->es = false;
+                        opened = true;
+                    }
+                    undo->AddElOblC(&layer, j, e, true);
+                }
+                ApplyToElement(e);
+                e.EditEl = true;
+            }
+        }
+    }
     DraftHooks().UpdateContent();
 }
 

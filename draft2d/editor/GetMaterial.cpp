@@ -6,6 +6,7 @@
 #include "core/VorFileDialog.h"
 #include "core/VorParams.h"
 #include "core/VorParamsPaths.h"
+#include "platform/MarkedText.h"
 #include "platform/SysUtils.h"
 
 #include <QAction>
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStyle>
 #include <QToolBar>
@@ -94,15 +94,13 @@ TValueListFile DecodeValueList(const QByteArray &Bytes)
     QString text;
     if (Bytes.startsWith(GetMaterialUtf8Bom)) {
         f.Encoding = vleUtf8Bom;
-        text = QString::fromUtf8(Bytes.constData() + 3, Bytes.size() - 3);
+        text = DecodeMarkedText(QByteArrayView(Bytes).sliced(3), TTextMark::Utf8);
     } else if (Bytes.startsWith("\xFF\xFE")) {
         f.Encoding = vleUtf16LeBom;
-        QStringDecoder dec(QStringConverter::Utf16LE);
-        text = dec.decode(QByteArrayView(Bytes).sliced(2));
+        text = DecodeMarkedText(QByteArrayView(Bytes).sliced(2), TTextMark::Utf16LE);
     } else if (Bytes.startsWith("\xFE\xFF")) {
         f.Encoding = vleUtf16BeBom;
-        QStringDecoder dec(QStringConverter::Utf16BE);
-        text = dec.decode(QByteArrayView(Bytes).sliced(2));
+        text = DecodeMarkedText(QByteArrayView(Bytes).sliced(2), TTextMark::Utf16BE);
     } else {
         // The code page maps byte for byte: each line is decoded straight
         // from the file's bytes, with no text of the whole file between.

@@ -510,7 +510,7 @@ void TFormDrawingsMain::BuildNamingPage(QWidget *Page)
     auto *ll = new QGridLayout(lengths);
     auto spin = [&](const char *Caption, int Row) {
         auto *s = new QSpinBox(lengths);
-        s->setRange(1, 100);
+        s->setRange(TCreateDrawingsParamsDrawing::MinFormatLength, TCreateDrawingsParamsDrawing::MaxFormatLength);
         LengthLabels[Row] = new QLabel(QString::fromUtf8(Caption), lengths);
         ll->addWidget(LengthLabels[Row], Row, 0);
         ll->addWidget(s, Row, 1);

@@ -104,9 +104,15 @@ TEST(KomTT, TextFiles)
         {"UTF-8 without a mark", QByteArray("\xD0\x96\xD0\xB4\r\n"), TTLines({"Жд"})},
         {"UTF-16 LE mark", QByteArray("\xFF\xFE\x16\x04\r\0\n\0", 8), TTLines({"Ж"})},
         {"empty", QByteArray(), QStringList{}},
+        // A mark after the file's mark is text; half a surrogate pair alone
+        // reads as the replacement character.
+        {"UTF-16 BE mark twice", QByteArray("\xFE\xFF\xFE\xFF\0A", 6), QStringList{QStringLiteral("\uFEFFA")}},
+        {"UTF-16 BE lone surrogate", QByteArray("\xFE\xFF\xDF\xDF\0A", 6), QStringList{QStringLiteral("\uFFFDA")}},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(DecodeTextLines(c.Bytes), c.Lines) << c.Name;
+        EXPECT_EQ(DecodeTextLines(EncodeTextLines(c.Lines)), c.Lines) << c.Name;
+    }
 
     // Written in Windows-1251 with CR LF; what it cannot hold goes as UTF-8
     // with a mark rather than as question marks.

@@ -193,7 +193,12 @@ TEST_F(RazmFormatTest, MissingOrDamagedTableReadsAsNoTable)
     negative[0] = char(0xFF), negative[1] = char(0xFF), negative[2] = char(0xFF), negative[3] = char(0xFF);
     QByteArray hugeFields = good;
     hugeFields[4] = 0, hugeFields[5] = 0, hugeFields[6] = 0, hugeFields[7] = 0x40;
+    // Two counts whose product 16·n·m passes 2^63.
+    QByteArray hugeBoth = good;
+    for (int i = 0; i < 8; ++i)
+        hugeBoth[i] = "\x03\x00\x40\x68\x20\x36\x20\x20"[i];
     const std::pair<const char *, QByteArray> cases[] = {
+        {"counts whose product overflows", hugeBoth},
         {"cut", good.left(good.size() - 1)},
         {"negative count", negative},
         {"fields past the end", hugeFields},

@@ -231,6 +231,42 @@ TEST_F(RazmStyle, ApplyToAllKeepsTheCommonLinesMarksAndTheTexts)
     EXPECT_FALSE(t.Italic);
 }
 
+// The sheet counts as changed after the style is applied to its dimensions
+// (closing it asks to save), and one undo brings every dimension back; a
+// sheet without dimensions is left unchanged.
+TEST_F(RazmStyle, ApplyToAllChangesTheSheetInOneUndoStep)
+{
+    DraftState().ParRazmer80.strraz = 2;
+    for (const bool withDimensions : {true, false}) {
+        SCOPED_TRACE(withDimensions);
+        TOblOkn doc(QString(), 1);
+        doc.Activate();
+        TOblBufer &layer = *DraftState().CurrentLayers->Items(1);
+        AddLin(&layer, TPColor{}, 2, 0, 0, -1, LIN{{0, 0}, {10, 0}});
+        if (withDimensions) {
+            layer.Add(Razmer(1, 0, 1, 1));
+            auto block = std::make_unique<TBlock>(TPColor{}, QStringLiteral("B"), false);
+            block->NestedBufer()->Add(Razmer(1, 0, 1, 1));
+            layer.Add(std::move(block));
+        }
+        doc.SetEditOkn(false);   // as after a save
+        ASSERT_FALSE(doc.GetEditOkn());
+        TOtkat &undo = *CurrentUndoList();
+        const int steps = undo.Count();
+        ApplyStyleToAllRazmers();
+        EXPECT_EQ(doc.GetEditOkn(), withDimensions);
+        EXPECT_EQ(undo.Count(), steps + (withDimensions ? 1 : 0));
+        if (!withDimensions)
+            continue;
+        EXPECT_EQ(layer.Items(1)->NestedBufer()->Items(0)->tipns, 2);
+        undo.Get();
+        ASSERT_EQ(layer.Count(), 3);
+        EXPECT_EQ(layer.Items(1)->NestedBufer()->Items(0)->tipns, 1);
+        EXPECT_EQ(layer.Items(2)->NestedBufer()->Items(0)->NestedBufer()->Items(0)->tipns, 1);
+        EXPECT_EQ(undo.Count(), steps);
+    }
+}
+
 TEST_F(RazmStyle, ASettingsFileWithoutSizesGivesTheDefaults)
 {
     TTempSettings temp;

@@ -203,3 +203,69 @@ TEST_F(RazmEditTest, CommonLineTextStaysAtItsEnd)
     EXPECT_NEAR(texts[0]->Tte.tp.xp, 39, 1e-9);
     Esc();
 }
+
+// A dimension line stored from the first extension line to the second (as
+// older files and the drawing generator's common lines hold it) is edited as
+// one stored the builders' way: each grip gives the same dimension.
+TEST_F(RazmEditTest, DimensionLineStoredEitherWay)
+{
+    struct TCase
+    {
+        const char *What;
+        int Sub;
+        Pnt Grip, Drop;
+        double Value;   // the value after the edit
+        double LineY;   // the height of the dimension line after it
+    };
+    const double slanted = 40 * 150 / std::hypot(150.0, 40.0);
+    const TCase cases[] = {
+        {"first origin", 0, {0, 0}, {-10, 5}, 160, 20},
+        {"second origin", 0, {150, 0}, {140, -5}, 140, 20},
+        {"line at the second origin", 0, {150, 20}, {150, 40}, 150, 40},
+        {"line at the first origin", 0, {0, 20}, {0, 40}, slanted, -1},
+        {"chain: first origin", 2, {0, 0}, {-10, 0}, 160, 20},
+        {"one arrow: first origin", 1, {0, 0}, {-10, 0}, 160, 20},
+        {"one arrow: line start", 1, {150, 20}, {170, 25}, 150, 20},
+        {"common line: origin", 3, {150, 0}, {170, 0}, 170, 20},
+        {"common base: second origin", 4, {150, 0}, {140, -5}, 140, 20},
+        {"common base: line", 4, {150, 20}, {150, 40}, 150, 40},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<LIN> asBuilt;
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(reversed ? "stored reversed" : "stored as built");
+            Layer().AllClear();
+            TRazmer &r = Linear({0, 0}, {150, 0}, {150, 20}, c.Sub);
+            if (reversed) {
+                const TElement *x = r.Structur.Items(2);
+                const LIN l = LineAt(r, 2);
+                ChangeLin(&r.Structur, 2, x->tipl, x->tipks, x->tipns, -1, LIN{l.pl2, l.pl1});
+            }
+            Start();
+            Click({75, 20});
+            ASSERT_TRUE(Editing());
+            Click(c.Grip);
+            Drag(c.Grip, c.Drop);
+            // A text put beside the line or onto a shelf is placed.
+            for (const Pnt &at : {Pnt{200, 60}, Pnt{230, 60}})
+                if (Prompt() == QStringLiteral("Укажите положение размерной надписи") ||
+                    Prompt() == QStringLiteral("Укажите направление полки"))
+                    Click(at);
+            Esc();
+            EXPECT_NEAR(Dim(0).Zna, c.Value, 1e-6);
+            const LIN dim = LineAt(Dim(0), 2);
+            if (c.LineY >= 0)
+                EXPECT_TRUE(std::fabs(dim.pl1.yp - c.LineY) < 1e-6 && std::fabs(dim.pl2.yp - c.LineY) < 1e-6)
+                    << dim.pl1.yp << " " << dim.pl2.yp;
+            const std::vector<LIN> lines = Lines(Dim(0));
+            if (!reversed) {
+                asBuilt = lines;
+                continue;
+            }
+            ASSERT_EQ(lines.size(), asBuilt.size());
+            for (size_t i = 0; i < lines.size(); ++i)
+                EXPECT_TRUE(RazmNear(lines[i].pl1, asBuilt[i].pl1) && RazmNear(lines[i].pl2, asBuilt[i].pl2)) << i;
+        }
+    }
+}

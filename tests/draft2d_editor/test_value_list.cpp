@@ -120,6 +120,17 @@ TEST(ValueListFormat, DecodeAndEncode)
         {"breaks only", QByteArray("\r\n\r"), vleAnsi, {"", ""}, false},
         {"empty", QByteArray(), vleAnsi, {}, true},
         {"odd utf16", QByteArray("\xFF\xFE" "a", 3), vleUtf16LeBom, {}, false},
+        // The file's own mark is the encoding; a mark after it is text.
+        {"utf16be mark after the mark", QByteArray("\xFE\xFF\xFE\xFF\0b\0\r\0\n", 10), vleUtf16BeBom,
+         {QStringLiteral("\uFEFFb")}, true},
+        {"utf8 mark after the mark", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "b\r\n"), vleUtf8Bom,
+         {QStringLiteral("\uFEFFb")}, true},
+        // Half a surrogate pair alone reads as the replacement character,
+        // which writes back; a whole pair stays.
+        {"utf16le lone surrogate", QByteArray("\xFF\xFE\xDF\xDF" "a\0\r\0\n\0", 10), vleUtf16LeBom,
+         {QStringLiteral("\uFFFDa")}, false},
+        {"utf16be surrogate pair", QByteArray("\xFE\xFF\xD8\x3D\xDE\x00\0\r\0\n", 10), vleUtf16BeBom,
+         {QStringLiteral("\U0001F600")}, true},
     };
     for (const auto &c : cases) {
         const TValueListFile f = DecodeValueList(c.Bytes);
@@ -128,6 +139,8 @@ TEST(ValueListFormat, DecodeAndEncode)
         if (c.RoundTrip) {
             EXPECT_EQ(EncodeValueList(f.Entries, f.Encoding), c.Bytes) << c.Name;
         }
+        // Whatever was read writes back to the same entries.
+        EXPECT_EQ(DecodeValueList(EncodeValueList(f.Entries, f.Encoding)).Entries, f.Entries) << c.Name;
     }
     // A character Windows-1251 lacks: the list goes to UTF-8 with its mark
     // rather than to "?".

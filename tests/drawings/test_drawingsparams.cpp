@@ -3,6 +3,8 @@
 
 #include "MoFile.h"
 
+#include "drawings/DrawingsClasses.h"
+
 #include "core/Localization.h"
 
 #include <QDir>
@@ -133,6 +135,35 @@ TEST_F(DrawingsTest, LineTypesAndByteSets)
     EXPECT_EQ(set.Assembly->AsmViews, 0x55);
     EXPECT_EQ(set.AssemblyOnBoxes->AsmViews, 0x0A);
     EXPECT_TRUE(p->SaveToBytes().contains("<SelectedViews>0A</SelectedViews>"));
+}
+
+// The name widths of a settings file are clamped to the window's range 1..100
+// (a width of 2,000,000,000 would pad every name to 4 GB); the names are built
+// with the clamped widths.
+TEST_F(DrawingsTest, NameWidthsClampedToTheWindowsRange)
+{
+    struct Case
+    {
+        const char *Value;
+        int Width;
+    };
+    const Case cases[] = {
+        {"2000000000", 100}, {"101", 100}, {"100", 100}, {"7", 7}, {"1", 1}, {"0", 1}, {"-5", 1}, {"-2147483648", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Value);
+        QByteArray xml = "<Drawing><FormatUseLength>Y</FormatUseLength>";
+        for (const char *key : {"FormatLengthArtikul", "FormatLengthZakaz", "FormatLengthIzdelie", "FormatLengthPosition"})
+            xml += QByteArray("<") + key + ">" + c.Value + "</" + key + ">";
+        FreeCreateDrawingsParams();
+        WriteFile(TCreateDrawingsParams::DefaultFileName(), OneSet(xml + "</Drawing>"));
+        const TCreateDrawingsParamsDrawing &d = *Params().ActiveSet()->Drawing;
+        EXPECT_EQ(d.FormatLengthArtikul, c.Width);
+        EXPECT_EQ(d.FormatLengthZakaz, c.Width);
+        EXPECT_EQ(d.FormatLengthIzdelie, c.Width);
+        EXPECT_EQ(d.FormatLengthPosition, c.Width);
+        EXPECT_EQ(TDrawingCalc::FormatName(QStringLiteral("%P"), {}, {}, {}, QStringLiteral("7"), {}).size(), c.Width);
+    }
 }
 
 TEST_F(DrawingsTest, FilterMasks)

@@ -93,11 +93,7 @@ bool RazmAngRead(TRazmEditSession &S)
     s.CurrentColor = arc->ColorEl;
     if (arc->tipns >= 1 && arc->tipns <= 4)
         s.ParRazmer80.strraz = uint8_t(arc->tipns);
-    s.RazmKind = e->tiprazm;
-    s.RazmSubKind = e->podtip;
-    s.RazmOnShelf = e->gde_nadp == 2;
-    s.RazmTextAside = e->gde_nadp == 3;
-    s.RazmFramed = e->pdop;
+    RazmEditReadFlags(*e);
     RazmAngRecords();
     LoadRazmTexts(*e);
     CalcArcRazmAngle(r.Arc);
@@ -112,9 +108,6 @@ bool RazmAngRead(TRazmEditSession &S)
         RazmEditShowGrips({r.Ext[0].pl1, r.Arc.pl2, text});
     else
         RazmEditShowGrips({r.Arc.pl1, r.Arc.pl2, text});
-    S.Read = true;
-    S.Action = raNone;
-    S.Grip = 0;
     return true;
 }
 
@@ -140,25 +133,9 @@ void RazmAngDraw(TRazmEditSession &S, const Pnt &P)
         s.KomPoints[5] = P;
         PlaceAngleRazmText(false);
         break;
-    case raShelf:
-        if (S.ShelfFirst) {
-            s.KomPoints[5] = P;
-            s.KomPoints[6] = P;
-        } else
-            s.KomPoints[6] = P;
-        BuildRazmShelf(1, S.ShelfFirst, false);
-        break;
+    case raShelf: RazmEditShelfPreview(S, P, 1); break;
     default: break;
     }
-}
-
-void RazmAngPreview(TRazmEditSession &S, bool Show, const Pnt &P)
-{
-    auto draw = [&S](const Pnt &At) { RazmAngDraw(S, At); };
-    if (Show)
-        RazmEditShow(S, P, draw);
-    else
-        RazmEditErase(S, draw);
 }
 
 // The shelf is wanted when the text does not fit along the arc.
@@ -190,31 +167,6 @@ void RazmAngPlaceText(TRazmEditSession &S, TRazmer &E, bool WasOnShelf)
     s.RazmOnShelf = true;
     S.Action = raShelf;
     S.ShelfFirst = true;
-}
-
-void RazmAngShelfClick(TRazmEditSession &S, const Pnt &P)
-{
-    TDraftState &s = DraftState();
-    const TRazmAngRead &r = RazmAngState();
-    if (S.ShelfFirst) {
-        s.KomPoints[5] = P;
-        s.KomPoints[6] = P;
-        S.ShelfFirst = false;
-        return;
-    }
-    if (P.Equals(s.KomPoints[5])) {
-        RazmEditIgnoreClick();
-        return;
-    }
-    s.KomPoints[6] = P;
-    TRazmer *e = RazmEditElement();
-    if (!e)
-        return;
-    RazmEditTouch(S, *e);
-    RazmEditCut(e->Structur, r.ArcIndex + 1);
-    e->gde_nadp = 2;
-    BuildRazmShelf(1, false, true);
-    RazmEditDone(S, true);
 }
 
 void RazmAngConfirm(TRazmEditSession &S, const Pnt &P)
@@ -280,7 +232,7 @@ void RazmAngConfirm(TRazmEditSession &S, const Pnt &P)
         RazmEditDone(S, true);
         break;
     }
-    case raShelf: RazmAngShelfClick(S, P); break;
+    case raShelf: RazmEditShelfClick(S, P, r.ArcIndex + 1, 1); break;
     default: break;
     }
 }
@@ -288,16 +240,12 @@ void RazmAngConfirm(TRazmEditSession &S, const Pnt &P)
 void RazmAngChooseGrip(TRazmEditSession &S, const Pnt &P)
 {
     TDraftState &s = DraftState();
-    TEditorState &st = EditorState();
     TShapeList &grips = ShapeList();
     TRazmAngRead &r = RazmAngState();
     if (grips.Count() == 0)
         return;
     const int g = grips.FindAny(P);
-    grips.nom = g;
-    S.Grip = g;
-    S.GripPoint = grips.Point(g);
-    st.CursorPoint = S.GripPoint;
+    RazmEditTakeGrip(S, g);
     if (r.TwoLines) {
         if (g == 1 || g == 2) {
             S.Action = raExtLine;
@@ -316,10 +264,9 @@ void RazmAngChooseGrip(TRazmEditSession &S, const Pnt &P)
             S.Action = raArc;
             return;
         }
+        // The text grip is there only when the text is on a shelf.
         CalcArcRazmAngle(r.Arc);
-        S.Action = raShelf;
-        S.ShelfFirst = true;
-        SetCommandStep(2);
+        RazmEditTextGrip(S, raShelf);
         return;
     }
     // Sub-type 1: the extension line, the arc's end, the text.
@@ -327,33 +274,20 @@ void RazmAngChooseGrip(TRazmEditSession &S, const Pnt &P)
         S.Action = raExtLine;
         return;
     }
-    if (g == grips.Count()) {
-        S.Action = s.RazmOnShelf ? raShelf : raArcText;
-        S.ShelfFirst = true;
-        SetCommandStep(2);
-        return;
-    }
-    S.Action = raArc;
+    if (g == grips.Count())
+        RazmEditTextGrip(S, raArcText);
+    else
+        S.Action = raArc;
 }
 
 void EditAngleRazmTexts(TRazmEditSession &S)
 {
     TDraftState &s = DraftState();
-    TEditorState &st = EditorState();
-    TRazmer *e = RazmEditElement();
+    const TRazmAngRead &r = RazmAngState();
+    // The dialog shows the angle of the arc.
+    TRazmer *e = RazmEditAskText(S, [&r] { CalcArcRazmAngle(r.Arc); });
     if (!e)
         return;
-    const TRazmAngRead &r = RazmAngState();
-    RazmEditLoadDialogFields(*e);
-    CalcArcRazmAngle(r.Arc);
-    if (!RazmEditDialog(*e)) {
-        RazmEditDone(S, false);
-        return;
-    }
-    RazmEditTouch(S, *e);
-    s.RazmFramed = s.ParRazmer.pozdop;
-    s.KomPoints[5] = st.CursorPoint;
-    AdjustRazmTextGap();
     LIN l = RazmRecord(rrLine).L;
     OrientRazmLine(l);
     RazmRecord(rrLine).L = l;
@@ -372,68 +306,27 @@ void EditAngleRazmTexts(TRazmEditSession &S)
         }
     }
     s.RazmOnShelf = true;
-    S.Action = raShelf;
-    S.ShelfFirst = true;
-    if (!s.DrawOff)
-        e->Draw();
-    SetCommandStep(2);
-    st.PointGiven = true;
+    RazmEditAskTextPlace(S, *e);
 }
 
-void RazmAngStepBody(bool log)
+// A cursor point of the text moved along the arc: a direction where texts
+// may not stand is said at once.
+void RazmAngMoving(TRazmEditSession &S, const Pnt &P)
 {
-    TEditorState &st = EditorState();
-    TRazmEditSession *S = RazmEditSession();
-    if (!S)
+    if (S.Action != raArcText)
         return;
-    if (RazmEditFinishing()) {
-        RazmAngPreview(*S, false, {});
-        RazmEditClose(*S);
-        return;
-    }
-    if (!S->Read && !RazmAngRead(*S)) {
-        if (TcmCommand *c = st.Current.get()) {
-            c->SetCmdCancel(true);
-            c->SetCmdFinish(true);
-        }
-        return;
-    }
-    RazmAngPreview(*S, false, {});
-    if (!log)
-        return;
-    // A new point given: the error of the last one is over.
-    if (st.PointGiven && st.CommandErrorState)
-        SetCommandError(false);
-    const Pnt P = st.CursorPoint;
-    if (st.CommandStepNo <= 1 && TcmCommand::TekCount() == 7) {
-        if (!st.PointGiven)
-            return;
-        TcmCommand::SetTekCount(0);
-        EditAngleRazmTexts(*S);
-        return;
-    }
-    if (S->Action == raNone) {
-        if (st.PointGiven)
-            RazmAngChooseGrip(*S, P);
-        return;
-    }
-    if (!st.PointGiven) {
-        RazmAngPreview(*S, true, P);
-        if (S->Action == raArcText) {
-            bool forbidden = false;
-            const Pnt O = RazmRecord(rrLine).D.pl3;
-            AngleRazmTextDirection(std::atan2(P.yp - O.yp, P.xp - O.xp), forbidden);
-            if (forbidden)
-                TcmCommand::Error(RazmAngImpossible);
-        }
-        return;
-    }
-    RazmAngConfirm(*S, P);
+    bool forbidden = false;
+    const Pnt O = RazmRecord(rrLine).D.pl3;
+    AngleRazmTextDirection(std::atan2(P.yp - O.yp, P.xp - O.xp), forbidden);
+    if (forbidden)
+        TcmCommand::Error(RazmAngImpossible);
 }
 
 void RazmAngStep(bool log)
 {
-    RazmEditGuarded([log] { RazmAngStepBody(log); });
+    static constexpr TRazmEditProcs procs{RazmAngRead,      RazmAngDraw,    EditAngleRazmTexts,
+                                          RazmAngChooseGrip, RazmAngConfirm, RazmAngMoving};
+    RazmEditStep(log, procs);
 }
 
 } // namespace

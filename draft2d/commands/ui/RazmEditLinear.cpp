@@ -12,6 +12,7 @@
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeRazmer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -47,6 +48,18 @@ TRazmLinRead &RazmLinLines()
     return r;
 }
 
+// The distance from P to the segment L.
+double RazmLinSegDistance(const Pnt &P, const LIN &L)
+{
+    const double l = RazmLinLen(L);
+    if (l < 1e-12)
+        return std::hypot(P.xp - L.pl1.xp, P.yp - L.pl1.yp);
+    const Pnt d = (L.pl2 - L.pl1) / l;
+    const double t = std::clamp((P.xp - L.pl1.xp) * d.xp + (P.yp - L.pl1.yp) * d.yp, 0.0, l);
+    const Pnt f = L.pl1 + d * t;
+    return std::hypot(P.xp - f.xp, P.yp - f.yp);
+}
+
 LIN RazmLinLineAt(const TOblBufer &B, int I, uint16_t *Tl = nullptr, uint16_t *Tns = nullptr, uint16_t *Tks = nullptr)
 {
     Primitiv p;
@@ -73,12 +86,16 @@ bool RazmLinRead(TRazmEditSession &S)
     r.Ext1 = RazmLinLineAt(b, 0, &r.Tl1);
     r.Ext2 = RazmLinLineAt(b, 1, &r.Tl2);
     r.Dim = RazmLinLineAt(b, 2, nullptr, &r.Tns, &r.Tks);
+    // The builders run the dimension line from the second extension line to
+    // the first; other writers (older or foreign files, the drawing
+    // generator's common lines) store it the other way round. The edit works
+    // on it as the builders make it.
+    if (RazmLinSegDistance(r.Dim.pl2, r.Ext2) < RazmLinSegDistance(r.Dim.pl1, r.Ext2)) {
+        std::swap(r.Dim.pl1, r.Dim.pl2);
+        std::swap(r.Tns, r.Tks);
+    }
     s.CurrentColor = b.Items(2)->ColorEl;
-    s.RazmKind = e->tiprazm;
-    s.RazmSubKind = e->podtip;
-    s.RazmOnShelf = e->gde_nadp == 2;
-    s.RazmTextAside = e->gde_nadp == 3;
-    s.RazmFramed = e->pdop;
+    RazmEditReadFlags(*e);
     s.RazmAligned = e->paral;
     Primitiv &line = RazmRecord(rrLine);
     line = {};
@@ -119,9 +136,6 @@ bool RazmLinRead(TRazmEditSession &S)
     case 4: RazmEditShowGrips({r.Ext2.pl1, r.Dim.pl1, text}); break;
     default: RazmEditShowGrips({r.Ext1.pl1, r.Ext2.pl1, r.Dim.pl1, r.Dim.pl2, text}); break;
     }
-    S.Read = true;
-    S.Action = raNone;
-    S.Grip = 0;
     return true;
 }
 
@@ -179,7 +193,14 @@ void RazmLinFastRecords()
     RazmRecord(rrExt2).L = r.Ext2;
 }
 
-void RazmLinDraw(const TRazmEditSession &S, const Pnt &P)
+// The leader of a shelf: from the dimension's end on a common line, else
+// from the line.
+int RazmLinShelfMode()
+{
+    return DraftState().RazmSubKind == 3 ? 2 : 1;
+}
+
+void RazmLinDraw(TRazmEditSession &S, const Pnt &P)
 {
     TDraftState &s = DraftState();
     const TRazmLinRead &r = RazmLinLines();
@@ -209,29 +230,13 @@ void RazmLinDraw(const TRazmEditSession &S, const Pnt &P)
         RazmLinFastRecords();
         BuildFastRazmLines(false, r.Tks, r.Tns);
         break;
-    case raShelf:
-        if (S.ShelfFirst) {
-            s.KomPoints[5] = P;
-            s.KomPoints[6] = P;
-        } else
-            s.KomPoints[6] = P;
-        BuildRazmShelf(s.RazmSubKind == 3 ? 2 : 1, S.ShelfFirst, false);
-        break;
+    case raShelf: RazmEditShelfPreview(S, P, RazmLinShelfMode()); break;
     case raMoveText:
         s.KomPoints[5] = P;
         PlaceLinearRazmText(false);
         break;
     default: break;
     }
-}
-
-void RazmLinPreview(TRazmEditSession &S, bool Show, const Pnt &P)
-{
-    auto draw = [&S](const Pnt &At) { RazmLinDraw(S, At); };
-    if (Show)
-        RazmEditShow(S, P, draw);
-    else
-        RazmEditErase(S, draw);
 }
 
 // The text after the dimension's lines changed or the text was moved: on the
@@ -242,10 +247,7 @@ void RazmLinPlaceText(TRazmEditSession &S, TRazmer &E, bool Aside)
     LIN l = RazmRecord(rrLine).L;
     S.ShelfZone = OrientRazmLine(l);
     if (!s.RazmOnShelf && !Aside && !S.ShelfZone) {
-        RazmEditCut(E.Structur, 3);
-        PlaceRazmText(l);
-        E.gde_nadp = 1;
-        RazmEditDone(S, true);
+        RazmEditTextOnLine(S, E, l, 3);
         return;
     }
     RazmRecord(rrLine).L = l;
@@ -320,63 +322,13 @@ void RazmLinMoveStart(TRazmEditSession &S, const Pnt &P)
     RazmLinPlaceText(S, *e, DraftState().RazmTextAside);
 }
 
-void RazmLinShelfClick(TRazmEditSession &S, const Pnt &P)
-{
-    TDraftState &s = DraftState();
-    if (S.ShelfFirst) {
-        s.KomPoints[5] = P;
-        s.KomPoints[6] = P;
-        S.ShelfFirst = false;
-        return;
-    }
-    // A direction given on the shelf start itself says nothing.
-    if (P.Equals(s.KomPoints[5])) {
-        RazmEditIgnoreClick();
-        return;
-    }
-    s.KomPoints[6] = P;
-    TRazmer *e = RazmEditElement();
-    if (!e)
-        return;
-    RazmEditTouch(S, *e);
-    RazmEditCut(e->Structur, 3);
-    e->gde_nadp = 2;
-    s.RazmOnShelf = true;
-    BuildRazmShelf(s.RazmSubKind == 3 ? 2 : 1, false, true);
-    RazmEditDone(S, true);
-}
-
-void RazmLinMoveTextClick(TRazmEditSession &S, const Pnt &P)
-{
-    TDraftState &s = DraftState();
-    TRazmer *e = RazmEditElement();
-    if (!e)
-        return;
-    RazmEditTouch(S, *e);
-    RazmEditCut(e->Structur, 3);
-    s.KomPoints[5] = P;
-    e->gde_nadp = 3;
-    PlaceLinearRazmText(true);
-    RazmEditDone(S, true);
-}
-
 // The text rewritten in the dialog (the command's text button).
 void EditLinearRazmText(TRazmEditSession &S)
 {
     TDraftState &s = DraftState();
-    TEditorState &st = EditorState();
-    TRazmer *e = RazmEditElement();
+    TRazmer *e = RazmEditAskText(S);
     if (!e)
         return;
-    RazmEditLoadDialogFields(*e);
-    if (!RazmEditDialog(*e)) {
-        RazmEditDone(S, false);
-        return;
-    }
-    RazmEditTouch(S, *e);
-    s.RazmFramed = s.ParRazmer.pozdop;
-    s.KomPoints[5] = st.CursorPoint;
-    AdjustRazmTextGap();
     LIN l = RazmRecord(rrLine).L;
     S.ShelfZone = OrientRazmLine(l);
     s.RazmOnShelf = S.ShelfZone || s.ParRazmer.polka;
@@ -414,28 +366,16 @@ void EditLinearRazmText(TRazmEditSession &S)
         ChangeLin(&e->Structur, i, x->tipl, x->tipns ? arrow : 0, end, -1, g);
     }
     RazmRecord(rrLine).L = l;
-    if (!s.RazmOnShelf && !aside) {
-        RazmEditCut(e->Structur, 3);
-        CalcRazmTextPos(l);
-        AddRazmText(s.RazmTextAngle);
-        e->gde_nadp = 1;
-        RazmEditDone(S, true);
-        return;
-    }
-    S.Action = s.RazmOnShelf ? raShelf : raMoveText;
-    S.ShelfFirst = true;
-    if (!s.DrawOff)
-        e->Draw();
-    // The shelf or the text's place is asked for next.
-    SetCommandStep(2);
-    st.PointGiven = true;
+    if (!s.RazmOnShelf && !aside)
+        RazmEditTextOnLine(S, *e, l, 3);
+    else
+        RazmEditAskTextPlace(S, *e);
 }
 
 // Step 1: a grip chosen by the confirmed point.
 void RazmLinChooseGrip(TRazmEditSession &S, const Pnt &P)
 {
     TDraftState &s = DraftState();
-    TEditorState &st = EditorState();
     TShapeList &grips = ShapeList();
     const int sub = s.RazmSubKind;
     int g = 0;
@@ -454,10 +394,7 @@ void RazmLinChooseGrip(TRazmEditSession &S, const Pnt &P)
         RazmEditIgnoreClick();
         return;
     }
-    grips.nom = g;
-    S.Grip = g;
-    S.GripPoint = grips.Point(g);
-    st.CursorPoint = S.GripPoint;
+    RazmEditTakeGrip(S, g);
     int a = raNone;
     bool text = false;
     switch (sub) {
@@ -466,80 +403,41 @@ void RazmLinChooseGrip(TRazmEditSession &S, const Pnt &P)
     case 4: a = g == 1 ? raOrigin2 : g == 2 ? raLine : raNone; text = g == 3; break;
     default: a = g == 1 ? raOrigin1 : g == 2 ? raOrigin2 : g <= 4 ? raLine : raNone; text = g == 5; break;
     }
-    if (text) {
-        S.Action = s.RazmOnShelf ? raShelf : raMoveText;
-        S.ShelfFirst = true;
-        // The text's place is asked for at once.
-        SetCommandStep(2);
-        return;
-    }
-    S.Action = a;
+    if (text)
+        RazmEditTextGrip(S, raMoveText);
+    else
+        S.Action = a;
 }
 
-// The common body of the four linear procedures.
-void RazmLinStepBody(bool log)
+// A confirmed point of the grip in work.
+void RazmLinConfirm(TRazmEditSession &S, const Pnt &P)
 {
-    TEditorState &st = EditorState();
-    TRazmEditSession *S = RazmEditSession();
-    if (!S)
-        return;
-    // The command's orthogonality option, as the builders read it.
-    DraftState().RazmOrtho = st.RazmOrtho;
-    if (RazmEditFinishing()) {
-        RazmLinPreview(*S, false, {});
-        RazmEditClose(*S);
-        return;
-    }
-    if (!S->Read && !RazmLinRead(*S)) {
-        if (TcmCommand *c = st.Current.get()) {
-            c->SetCmdCancel(true);
-            c->SetCmdFinish(true);
-        }
-        return;
-    }
-    RazmLinPreview(*S, false, {});
-    if (!log)
-        return;
-    // A new point given: the error of the last one is over.
-    if (st.PointGiven && st.CommandErrorState)
-        SetCommandError(false);
-    const Pnt P = st.CursorPoint;
-    const int step = st.CommandStepNo;
-    if (step <= 1 && TcmCommand::TekCount() == 7) {
-        if (!st.PointGiven)
-            return;
-        TcmCommand::SetTekCount(0);
-        EditLinearRazmText(*S);
-        return;
-    }
-    if (S->Action == raNone) {
-        if (st.PointGiven)
-            RazmLinChooseGrip(*S, P);
-        return;
-    }
-    if (!st.PointGiven) {
-        RazmLinPreview(*S, true, P);
-        return;
-    }
-    switch (S->Action) {
+    switch (S.Action) {
     case raOrigin1:
     case raOrigin2:
     case raLine:
     case raFastOrigin:
-        if (DraftState().RazmSubKind == 1 && S->Action != raOrigin1 && S->Action != raLine)
+        if (DraftState().RazmSubKind == 1 && S.Action != raOrigin1 && S.Action != raLine)
             break;
-        RazmLinRebuild(*S, P);
+        RazmLinRebuild(S, P);
         break;
-    case raLineStart: RazmLinMoveStart(*S, P); break;
-    case raShelf: RazmLinShelfClick(*S, P); break;
-    case raMoveText: RazmLinMoveTextClick(*S, P); break;
+    case raLineStart: RazmLinMoveStart(S, P); break;
+    case raShelf:
+        RazmEditShelfClick(S, P, 3, RazmLinShelfMode());
+        break;
+    case raMoveText: RazmEditMoveTextClick(S, P, 3); break;
     default: break;
     }
 }
 
+// The common body of the four linear procedures.
 void RazmLinStep(bool log)
 {
-    RazmEditGuarded([log] { RazmLinStepBody(log); });
+    static constexpr TRazmEditProcs procs{RazmLinRead, RazmLinDraw, EditLinearRazmText, RazmLinChooseGrip,
+                                          RazmLinConfirm};
+    // The command's orthogonality option, as the builders read it.
+    DraftState().RazmOrtho = EditorState().RazmOrtho;
+    RazmEditStep(log, procs);
 }
 
 } // namespace

@@ -62,11 +62,7 @@ bool RazmRadRead(TRazmEditSession &S)
     TRazmRadRead &r = RazmRadState();
     r = {};
     r.Diameter = e->tiprazm == rzDiameter && e->podtip != 1;
-    s.RazmKind = e->tiprazm;
-    s.RazmSubKind = e->podtip;
-    s.RazmOnShelf = e->gde_nadp == 2;
-    s.RazmTextAside = e->gde_nadp == 3;
-    s.RazmFramed = e->pdop;
+    RazmEditReadFlags(*e);
     Primitiv &line = RazmRecord(rrLine);
     line = {};
     Primitiv p;
@@ -119,9 +115,6 @@ bool RazmRadRead(TRazmEditSession &S)
         s.KomPoints[5] = textGrip;
     } else
         RazmEditShowGrips({p.L.pl1, textGrip});
-    S.Read = true;
-    S.Action = raNone;
-    S.Grip = 0;
     return true;
 }
 
@@ -169,14 +162,7 @@ void RazmRadDraw(TRazmEditSession &S, const Pnt &P)
         s.KomPoints[0] = P;
         BuildRadiusRazmLine(false);
         break;
-    case raShelf:
-        if (S.ShelfFirst) {
-            s.KomPoints[5] = P;
-            s.KomPoints[6] = P;
-        } else
-            s.KomPoints[6] = P;
-        BuildRazmShelf(r.Diameter ? 1 : 2, S.ShelfFirst, false);
-        break;
+    case raShelf: RazmEditShelfPreview(S, P, r.Diameter ? 1 : 2); break;
     case raMoveText:
         s.KomPoints[5] = P;
         PlaceLinearRazmText(false);
@@ -185,18 +171,13 @@ void RazmRadDraw(TRazmEditSession &S, const Pnt &P)
     }
 }
 
-void RazmRadPreview(TRazmEditSession &S, bool Show, const Pnt &P)
+// A cursor point of the radius point: its place on the circle kept while it
+// stays on the arc.
+void RazmRadMoving(TRazmEditSession &S, const Pnt &P)
 {
-    auto draw = [&S](const Pnt &At) { RazmRadDraw(S, At); };
-    if (Show) {
-        if (S.Action == raRadiusPoint) {
-            Pnt q;
-            if (RadiusPointPreviewAt(P, q))
-                S.LastValid = q;
-        }
-        RazmEditShow(S, P, draw);
-    } else
-        RazmEditErase(S, draw);
+    Pnt q;
+    if (S.Action == raRadiusPoint && RadiusPointPreviewAt(P, q))
+        S.LastValid = q;
 }
 
 // The dimension at rrPrev replaced by a copy of itself turned by Fi about
@@ -234,24 +215,7 @@ void RazmRadShelfClick(TRazmEditSession &S, const Pnt &P)
     if (!e)
         return;
     if (r.Diameter) {
-        if (S.ShelfFirst) {
-            s.KomPoints[5] = P;
-            s.KomPoints[6] = P;
-            S.ShelfFirst = false;
-            return;
-        }
-        // A direction given on the shelf start itself says nothing.
-        if (P.Equals(s.KomPoints[5])) {
-            RazmEditIgnoreClick();
-            return;
-        }
-        s.KomPoints[6] = P;
-        RazmEditTouch(S, *e);
-        RazmEditCut(e->Structur, r.FirstText);
-        RazmRecord(rrLine).L = r.Line;
-        e->gde_nadp = 2;
-        BuildRazmShelf(1, false, true);
-        RazmEditDone(S, true);
+        RazmEditShelfClick(S, P, r.FirstText, 1, [&r] { RazmRecord(rrLine).L = r.Line; });
         return;
     }
     if (S.ShelfFirst)
@@ -287,43 +251,13 @@ void RazmRadShelfClick(TRazmEditSession &S, const Pnt &P)
     RazmEditDone(S, true);
 }
 
-void RazmRadMoveTextClick(TRazmEditSession &S, const Pnt &P)
-{
-    TDraftState &s = DraftState();
-    const TRazmRadRead &r = RazmRadState();
-    TRazmer *e = RazmEditElement();
-    if (!e)
-        return;
-    RazmEditTouch(S, *e);
-    RazmEditCut(e->Structur, r.FirstText);
-    s.KomPoints[5] = P;
-    e->gde_nadp = 3;
-    PlaceLinearRazmText(true);
-    if (!r.Diameter) {
-        RazmRecord(rrLine).pl = r.Line.pl1;
-        RazmRecord(rrLine).adres = 1;
-        PlaceRadiusRazmStep(3);
-    }
-    RazmEditDone(S, true);
-}
-
 void EditRadiusRazmText(TRazmEditSession &S)
 {
     TDraftState &s = DraftState();
-    TEditorState &st = EditorState();
     const TRazmRadRead &r = RazmRadState();
-    TRazmer *e = RazmEditElement();
+    TRazmer *e = RazmEditAskText(S);
     if (!e)
         return;
-    RazmEditLoadDialogFields(*e);
-    if (!RazmEditDialog(*e)) {
-        RazmEditDone(S, false);
-        return;
-    }
-    RazmEditTouch(S, *e);
-    s.KomPoints[5] = st.CursorPoint;
-    s.RazmFramed = s.ParRazmer.pozdop;
-    AdjustRazmTextGap();
     LIN l = r.Line;
     S.ShelfZone = OrientRazmLine(l);
     s.RazmOnShelf = S.ShelfZone || s.ParRazmer.polka;
@@ -331,46 +265,30 @@ void EditRadiusRazmText(TRazmEditSession &S)
     const bool aside = s.RazmTextLen + K > RazmRadLen(l.pl1, l.pl2) || s.ParRazmer.Handrn;
     s.RazmTextAside = aside;
     RazmRecord(rrLine).L = l;
-    if (!s.RazmOnShelf && !aside) {
-        RazmEditCut(e->Structur, r.FirstText);
-        PlaceRazmText(l);
-        e->gde_nadp = 1;
-        RazmEditDone(S, true);
-        return;
-    }
-    S.Action = s.RazmOnShelf ? raShelf : raMoveText;
-    S.ShelfFirst = true;
-    if (!s.DrawOff)
-        e->Draw();
-    SetCommandStep(2);
-    st.PointGiven = true;
+    if (!s.RazmOnShelf && !aside)
+        RazmEditTextOnLine(S, *e, l, r.FirstText);
+    else
+        RazmEditAskTextPlace(S, *e);
 }
 
 void RazmRadChooseGrip(TRazmEditSession &S, const Pnt &P)
 {
     TDraftState &s = DraftState();
-    TEditorState &st = EditorState();
     TShapeList &grips = ShapeList();
     const TRazmRadRead &r = RazmRadState();
     if (grips.Count() == 0)
         return;
     const int g = grips.FindAny(P);
-    grips.nom = g;
-    S.Grip = g;
-    S.GripPoint = grips.Point(g);
+    RazmEditTakeGrip(S, g);
     s.KomPoints[3] = S.GripPoint;
-    st.CursorPoint = S.GripPoint;
-    const bool text = g == grips.Count();
-    if (text) {
-        S.Action = s.RazmOnShelf ? raShelf : raMoveText;
-        S.ShelfFirst = true;
+    if (g == grips.Count()) {
+        RazmEditTextGrip(S, raMoveText);
         RazmRecord(rrLine).L = r.Line;
         if (S.Action == raMoveText) {
             LIN l = r.Line;
             OrientRazmLine(l);
             RazmRecord(rrLine).L = l;
         }
-        SetCommandStep(2);
         return;
     }
     if (r.Diameter)
@@ -422,58 +340,25 @@ void RazmRadConfirm(TRazmEditSession &S, const Pnt &P)
         break;
     }
     case raShelf: RazmRadShelfClick(S, P); break;
-    case raMoveText: RazmRadMoveTextClick(S, P); break;
+    case raMoveText:
+        RazmEditMoveTextClick(S, P, r.FirstText, [&r] {
+            // A radius places its line and leader again for the moved text.
+            if (!r.Diameter) {
+                RazmRecord(rrLine).pl = r.Line.pl1;
+                RazmRecord(rrLine).adres = 1;
+                PlaceRadiusRazmStep(3);
+            }
+        });
+        break;
     default: break;
     }
 }
 
-void RazmRadStepBody(bool log)
-{
-    TEditorState &st = EditorState();
-    TRazmEditSession *S = RazmEditSession();
-    if (!S)
-        return;
-    if (RazmEditFinishing()) {
-        RazmRadPreview(*S, false, {});
-        RazmEditClose(*S);
-        return;
-    }
-    if (!S->Read && !RazmRadRead(*S)) {
-        if (TcmCommand *c = st.Current.get()) {
-            c->SetCmdCancel(true);
-            c->SetCmdFinish(true);
-        }
-        return;
-    }
-    RazmRadPreview(*S, false, {});
-    if (!log)
-        return;
-    // A new point given: the error of the last one is over.
-    if (st.PointGiven && st.CommandErrorState)
-        SetCommandError(false);
-    const Pnt P = st.CursorPoint;
-    if (st.CommandStepNo <= 1 && TcmCommand::TekCount() == 7) {
-        if (!st.PointGiven)
-            return;
-        TcmCommand::SetTekCount(0);
-        EditRadiusRazmText(*S);
-        return;
-    }
-    if (S->Action == raNone) {
-        if (st.PointGiven)
-            RazmRadChooseGrip(*S, P);
-        return;
-    }
-    if (!st.PointGiven) {
-        RazmRadPreview(*S, true, P);
-        return;
-    }
-    RazmRadConfirm(*S, P);
-}
-
 void RazmRadStep(bool log)
 {
-    RazmEditGuarded([log] { RazmRadStepBody(log); });
+    static constexpr TRazmEditProcs procs{RazmRadRead,      RazmRadDraw,    EditRadiusRazmText,
+                                          RazmRadChooseGrip, RazmRadConfirm, RazmRadMoving};
+    RazmEditStep(log, procs);
 }
 
 } // namespace

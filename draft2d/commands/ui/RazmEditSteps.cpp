@@ -338,6 +338,196 @@ void RazmEditGuarded(const std::function<void()> &Body)
     }
 }
 
+// ---------------------------------------------------------------------------
+// The steps the three families share
+
+namespace {
+
+void RazmEdPreview(TRazmEditSession &S, const TRazmEditProcs &Procs, bool Show, const Pnt &P)
+{
+    auto draw = [&S, &Procs](const Pnt &At) { Procs.Draw(S, At); };
+    if (Show)
+        RazmEditShow(S, P, draw);
+    else
+        RazmEditErase(S, draw);
+}
+
+void RazmEdStepBody(bool log, const TRazmEditProcs &Procs)
+{
+    TEditorState &st = EditorState();
+    TRazmEditSession *S = RazmEditSession();
+    if (!S)
+        return;
+    if (RazmEditFinishing()) {
+        RazmEdPreview(*S, Procs, false, {});
+        RazmEditClose(*S);
+        return;
+    }
+    if (!S->Read) {
+        if (!Procs.Read(*S)) {
+            if (TcmCommand *c = st.Current.get()) {
+                c->SetCmdCancel(true);
+                c->SetCmdFinish(true);
+            }
+            return;
+        }
+        S->Read = true;
+        S->Action = raNone;
+        S->Grip = 0;
+    }
+    RazmEdPreview(*S, Procs, false, {});
+    if (!log)
+        return;
+    // A new point given: the error of the last one is over.
+    if (st.PointGiven && st.CommandErrorState)
+        SetCommandError(false);
+    const Pnt P = st.CursorPoint;
+    if (st.CommandStepNo <= 1 && TcmCommand::TekCount() == 7) {
+        if (!st.PointGiven)
+            return;
+        TcmCommand::SetTekCount(0);
+        Procs.EditText(*S);
+        return;
+    }
+    if (S->Action == raNone) {
+        if (st.PointGiven)
+            Procs.ChooseGrip(*S, P);
+        return;
+    }
+    if (!st.PointGiven) {
+        if (Procs.Moving)
+            Procs.Moving(*S, P);
+        RazmEdPreview(*S, Procs, true, P);
+        return;
+    }
+    Procs.Confirm(*S, P);
+}
+
+} // namespace
+
+void RazmEditStep(bool log, const TRazmEditProcs &Procs)
+{
+    RazmEditGuarded([log, &Procs] { RazmEdStepBody(log, Procs); });
+}
+
+void RazmEditReadFlags(const TRazmer &E)
+{
+    TDraftState &s = DraftState();
+    s.RazmKind = E.tiprazm;
+    s.RazmSubKind = E.podtip;
+    s.RazmOnShelf = E.gde_nadp == 2;
+    s.RazmTextAside = E.gde_nadp == 3;
+    s.RazmFramed = E.pdop;
+}
+
+void RazmEditTakeGrip(TRazmEditSession &S, int G)
+{
+    TShapeList &grips = ShapeList();
+    grips.nom = G;
+    S.Grip = G;
+    S.GripPoint = grips.Point(G);
+    EditorState().CursorPoint = S.GripPoint;
+}
+
+void RazmEditTextGrip(TRazmEditSession &S, int Action)
+{
+    S.Action = DraftState().RazmOnShelf ? raShelf : Action;
+    S.ShelfFirst = true;
+    SetCommandStep(2);
+}
+
+void RazmEditShelfPreview(const TRazmEditSession &S, const Pnt &P, int Mode)
+{
+    TDraftState &s = DraftState();
+    if (S.ShelfFirst)
+        s.KomPoints[5] = P;
+    s.KomPoints[6] = P;
+    BuildRazmShelf(Mode, S.ShelfFirst, false);
+}
+
+void RazmEditShelfClick(TRazmEditSession &S, const Pnt &P, int FirstText, int Mode,
+                        const std::function<void()> &BeforeBuild)
+{
+    TDraftState &s = DraftState();
+    if (S.ShelfFirst) {
+        s.KomPoints[5] = P;
+        s.KomPoints[6] = P;
+        S.ShelfFirst = false;
+        return;
+    }
+    // A direction given on the shelf start itself says nothing.
+    if (P.Equals(s.KomPoints[5])) {
+        RazmEditIgnoreClick();
+        return;
+    }
+    s.KomPoints[6] = P;
+    TRazmer *e = RazmEditElement();
+    if (!e)
+        return;
+    RazmEditTouch(S, *e);
+    RazmEditCut(e->Structur, FirstText);
+    e->gde_nadp = 2;
+    s.RazmOnShelf = true;
+    if (BeforeBuild)
+        BeforeBuild();
+    BuildRazmShelf(Mode, false, true);
+    RazmEditDone(S, true);
+}
+
+void RazmEditMoveTextClick(TRazmEditSession &S, const Pnt &P, int FirstText, const std::function<void()> &After)
+{
+    TRazmer *e = RazmEditElement();
+    if (!e)
+        return;
+    RazmEditTouch(S, *e);
+    RazmEditCut(e->Structur, FirstText);
+    DraftState().KomPoints[5] = P;
+    e->gde_nadp = 3;
+    PlaceLinearRazmText(true);
+    if (After)
+        After();
+    RazmEditDone(S, true);
+}
+
+TRazmer *RazmEditAskText(TRazmEditSession &S, const std::function<void()> &BeforeDialog)
+{
+    TDraftState &s = DraftState();
+    TRazmer *e = RazmEditElement();
+    if (!e)
+        return nullptr;
+    RazmEditLoadDialogFields(*e);
+    if (BeforeDialog)
+        BeforeDialog();
+    if (!RazmEditDialog(*e)) {
+        RazmEditDone(S, false);
+        return nullptr;
+    }
+    RazmEditTouch(S, *e);
+    s.RazmFramed = s.ParRazmer.pozdop;
+    s.KomPoints[5] = EditorState().CursorPoint;
+    AdjustRazmTextGap();
+    return e;
+}
+
+void RazmEditTextOnLine(TRazmEditSession &S, TRazmer &E, const LIN &L, int FirstText)
+{
+    RazmEditCut(E.Structur, FirstText);
+    PlaceRazmText(L);
+    E.gde_nadp = 1;
+    RazmEditDone(S, true);
+}
+
+void RazmEditAskTextPlace(TRazmEditSession &S, TRazmer &E)
+{
+    S.Action = DraftState().RazmOnShelf ? raShelf : raMoveText;
+    S.ShelfFirst = true;
+    if (!DraftState().DrawOff)
+        E.Draw();
+    // The shelf or the text's place is asked for next.
+    SetCommandStep(2);
+    EditorState().PointGiven = true;
+}
+
 void SetRazmEditDialog(TRazmEditDialog Dialog)
 {
     RazmEdDialogHook() = std::move(Dialog);

@@ -113,3 +113,53 @@ void RazmEditLoadDialogFields(const TRazmer &E);
 void RazmEditGuarded(const std::function<void()> &Body);
 // Grips shown for the points.
 void RazmEditShowGrips(std::initializer_list<Pnt> Points);
+
+// --- What the procedures of the three families do alike
+
+// The steps of one family, run by RazmEditStep.
+struct TRazmEditProcs
+{
+    // The dimension read, its grips shown; false when there is none.
+    bool (*Read)(TRazmEditSession &S);
+    // The rubber image of the action in hand at the cursor point.
+    void (*Draw)(TRazmEditSession &S, const Pnt &P);
+    // The text button: the dialog and the placing of the text.
+    void (*EditText)(TRazmEditSession &S);
+    // A confirmed point while no grip is chosen.
+    void (*ChooseGrip)(TRazmEditSession &S, const Pnt &P);
+    // A confirmed point of the action in hand.
+    void (*Confirm)(TRazmEditSession &S, const Pnt &P);
+    // A cursor point without a click, before its image is drawn; may be null.
+    void (*Moving)(TRazmEditSession &S, const Pnt &P) = nullptr;
+};
+// One call of a family's step procedure (guarded): the end of the command,
+// the reading, the text button, the choice of a grip, the rubber image and
+// the confirmed points.
+void RazmEditStep(bool log, const TRazmEditProcs &Procs);
+// Type, sub-type, text place and framing of E into the working state.
+void RazmEditReadFlags(const TRazmer &E);
+// Grip G becomes the one in work; the cursor is set onto it.
+void RazmEditTakeGrip(TRazmEditSession &S, int G);
+// The text grip: the shelf clicks when the text is on a shelf, else Action;
+// the text's place is asked for at once.
+void RazmEditTextGrip(TRazmEditSession &S, int Action);
+// The shelf's rubber image at P (leader mode Mode).
+void RazmEditShelfPreview(const TRazmEditSession &S, const Pnt &P, int Mode);
+// A shelf click: the first gives the shelf start, the second (not on the
+// start) its direction; then the texts from FirstText on make way for the
+// shelf, built in leader mode Mode after BeforeBuild.
+void RazmEditShelfClick(TRazmEditSession &S, const Pnt &P, int FirstText, int Mode,
+                        const std::function<void()> &BeforeBuild = {});
+// The text moved to P beside the line: the texts from FirstText on placed
+// anew, then After.
+void RazmEditMoveTextClick(TRazmEditSession &S, const Pnt &P, int FirstText, const std::function<void()> &After = {});
+// The text dialog for the dimension in hand, BeforeDialog run after its
+// fields are loaded. "Отмена": the edit ends unchanged, null. "ОК": the
+// dimension is taken off the screen for its change, the framing, the text
+// point (the cursor) and the text gap taken; the dimension returned.
+TRazmer *RazmEditAskText(TRazmEditSession &S, const std::function<void()> &BeforeDialog = {});
+// The texts from FirstText on placed anew on the line L; the edit is done.
+void RazmEditTextOnLine(TRazmEditSession &S, TRazmer &E, const LIN &L, int FirstText);
+// After the dialog, the text's place is asked for: the shelf clicks or the
+// text moved beside the line, E drawn meanwhile.
+void RazmEditAskTextPlace(TRazmEditSession &S, TRazmer &E);
