@@ -1281,18 +1281,54 @@ void OffsetIrregularClipper(const TIrregularSet &S, cl::JoinType Join, std::vect
         }
 }
 
-// The offsets whose area differs from the peer's by more than our
-// tolerance and the peer's flattening allow along both outlines.
-int IrregularMismatches(const TIrregularSet &S, uint8_t Joint)
+// The loops of an offset of some width (area above the tolerance times
+// their length): ours split where a chain closes, the peer's paths.
+int OurLoops(const T2DElemList &L)
 {
-    static std::map<int, int> cache;
-    if (const auto it = cache.find(Joint); it != cache.end())
-        return it->second;
+    int loops = 0;
+    for (int k = 0; k < L.Count();) {
+        const T2DElement *first = L.Objects(k++);
+        T2DElemList loop;
+        loop.SetOwnsObjects(false);
+        loop.Add(const_cast<T2DElement *>(first));
+        T2DPoint start, end;
+        GetElemEndPoint(*first, true, start);
+        if (!first->IsCircle())
+            while (k < L.Count() && (GetElemEndPoint(*loop.Last(), false, end), !IsEqualPoints2D(end, start)))
+                loop.Add(L.Objects(k++));
+        loops += std::abs(SignedArea(loop)) > GeomAccuracy * loop.ObjLength();
+    }
+    return loops;
+}
+
+int PeerLoops(const cl::Paths &Paths)
+{
+    int loops = 0;
+    for (const cl::Path &p : Paths) {
+        double per = 0;
+        for (size_t i = 0; i < p.size(); ++i)
+            per += std::hypot(double(p[i].X - p[(i + 1) % p.size()].X), double(p[i].Y - p[(i + 1) % p.size()].Y));
+        loops += std::abs(cl::Area(p)) / (kScale * kScale) > GeomAccuracy * per / kScale;
+    }
+    return loops;
+}
+
+// The offsets whose area differs from the peer's by more than our
+// tolerance and the peer's flattening allow along both outlines, and those
+// whose area agrees but whose loops the peer counts otherwise (LoopsDiffer).
+int IrregularMismatches(const TIrregularSet &S, uint8_t Joint, int *LoopsDiffer = nullptr)
+{
+    static std::map<int, std::pair<int, int>> cache;
+    if (const auto it = cache.find(Joint); it != cache.end()) {
+        if (LoopsDiffer)
+            *LoopsDiffer = it->second.second;
+        return it->second.first;
+    }
     std::vector<T2DElemList> ours(size_t(S.Offsets));
     std::vector<cl::Paths> peer(size_t(S.Offsets));
     OffsetIrregular(S, Joint, ours);
     OffsetIrregularClipper(S, Joint == 0 ? cl::jtRound : cl::jtMiter, peer);
-    int bad = 0;
+    int bad = 0, loops = 0;
     size_t k = 0;
     for (size_t c = 0; c < S.Cases.size(); ++c)
         for (const double d : S.Cases[c].Dists) {
@@ -1303,10 +1339,16 @@ int IrregularMismatches(const TIrregularSet &S, uint8_t Joint)
                 ++bad;
                 Note("irregular offset differs from the peer's: seed %d dist %g joint %d, area %.6g against %.6g",
                      int(S.Cases[c].Seed), d, int(Joint), SignedArea(ours[k]), PathsArea(peer[k]));
+            } else if (OurLoops(ours[k]) != PeerLoops(peer[k])) {
+                ++loops;
+                Note("irregular offset has other loops than the peer's: seed %d dist %g joint %d, %d against %d",
+                     int(S.Cases[c].Seed), d, int(Joint), OurLoops(ours[k]), PeerLoops(peer[k]));
             }
             ++k;
         }
-    cache[Joint] = bad;
+    cache[Joint] = {bad, loops};
+    if (LoopsDiffer)
+        *LoopsDiffer = loops;
     return bad;
 }
 #endif
@@ -1317,7 +1359,9 @@ void RunIrregularOurs(benchmark::State &State, uint8_t Joint)
 #ifdef TV_HAVE_CLIPPER
     // Those that differ are counted and listed, not skipped: the time is
     // that of the whole set.
-    State.counters["differ"] = IrregularMismatches(s, Joint);
+    int loops = 0;
+    State.counters["differ"] = IrregularMismatches(s, Joint, &loops);
+    State.counters["loops_differ"] = loops;
 #endif
     std::vector<T2DElemList> out(size_t(s.Offsets));
     for (auto _ : State) {
