@@ -62,6 +62,7 @@
 
 // The irregular outlines of the contour tests, made from their seeds.
 #include "IrregularOutlines.h"
+#include "PublishedCases.h"
 
 #if __has_include(<boost/geometry.hpp>)
 #include <boost/geometry.hpp>
@@ -1280,18 +1281,54 @@ void OffsetIrregularClipper(const TIrregularSet &S, cl::JoinType Join, std::vect
         }
 }
 
-// The offsets whose area differs from the peer's by more than our
-// tolerance and the peer's flattening allow along both outlines.
-int IrregularMismatches(const TIrregularSet &S, uint8_t Joint)
+// The loops of an offset of some width (area above the tolerance times
+// their length): ours split where a chain closes, the peer's paths.
+int OurLoops(const T2DElemList &L)
 {
-    static std::map<int, int> cache;
-    if (const auto it = cache.find(Joint); it != cache.end())
-        return it->second;
+    int loops = 0;
+    for (int k = 0; k < L.Count();) {
+        const T2DElement *first = L.Objects(k++);
+        T2DElemList loop;
+        loop.SetOwnsObjects(false);
+        loop.Add(const_cast<T2DElement *>(first));
+        T2DPoint start, end;
+        GetElemEndPoint(*first, true, start);
+        if (!first->IsCircle())
+            while (k < L.Count() && (GetElemEndPoint(*loop.Last(), false, end), !IsEqualPoints2D(end, start)))
+                loop.Add(L.Objects(k++));
+        loops += std::abs(SignedArea(loop)) > GeomAccuracy * loop.ObjLength();
+    }
+    return loops;
+}
+
+int PeerLoops(const cl::Paths &Paths)
+{
+    int loops = 0;
+    for (const cl::Path &p : Paths) {
+        double per = 0;
+        for (size_t i = 0; i < p.size(); ++i)
+            per += std::hypot(double(p[i].X - p[(i + 1) % p.size()].X), double(p[i].Y - p[(i + 1) % p.size()].Y));
+        loops += std::abs(cl::Area(p)) / (kScale * kScale) > GeomAccuracy * per / kScale;
+    }
+    return loops;
+}
+
+// The offsets whose area differs from the peer's by more than our
+// tolerance and the peer's flattening allow along both outlines, and those
+// whose area agrees but whose loops the peer counts otherwise (LoopsDiffer).
+int IrregularMismatches(const TIrregularSet &S, uint8_t Joint, int *LoopsDiffer = nullptr)
+{
+    static std::map<int, std::pair<int, int>> cache;
+    if (const auto it = cache.find(Joint); it != cache.end()) {
+        if (LoopsDiffer)
+            *LoopsDiffer = it->second.second;
+        return it->second.first;
+    }
     std::vector<T2DElemList> ours(size_t(S.Offsets));
     std::vector<cl::Paths> peer(size_t(S.Offsets));
     OffsetIrregular(S, Joint, ours);
     OffsetIrregularClipper(S, Joint == 0 ? cl::jtRound : cl::jtMiter, peer);
-    int bad = 0;
+    int bad = 0, loops = 0;
     size_t k = 0;
     for (size_t c = 0; c < S.Cases.size(); ++c)
         for (const double d : S.Cases[c].Dists) {
@@ -1302,10 +1339,16 @@ int IrregularMismatches(const TIrregularSet &S, uint8_t Joint)
                 ++bad;
                 Note("irregular offset differs from the peer's: seed %d dist %g joint %d, area %.6g against %.6g",
                      int(S.Cases[c].Seed), d, int(Joint), SignedArea(ours[k]), PathsArea(peer[k]));
+            } else if (OurLoops(ours[k]) != PeerLoops(peer[k])) {
+                ++loops;
+                Note("irregular offset has other loops than the peer's: seed %d dist %g joint %d, %d against %d",
+                     int(S.Cases[c].Seed), d, int(Joint), OurLoops(ours[k]), PeerLoops(peer[k]));
             }
             ++k;
         }
-    cache[Joint] = bad;
+    cache[Joint] = {bad, loops};
+    if (LoopsDiffer)
+        *LoopsDiffer = loops;
     return bad;
 }
 #endif
@@ -1316,7 +1359,9 @@ void RunIrregularOurs(benchmark::State &State, uint8_t Joint)
 #ifdef TV_HAVE_CLIPPER
     // Those that differ are counted and listed, not skipped: the time is
     // that of the whole set.
-    State.counters["differ"] = IrregularMismatches(s, Joint);
+    int loops = 0;
+    State.counters["differ"] = IrregularMismatches(s, Joint, &loops);
+    State.counters["loops_differ"] = loops;
 #endif
     std::vector<T2DElemList> out(size_t(s.Offsets));
     for (auto _ : State) {
@@ -1363,6 +1408,105 @@ void BM_Irregular_Clipper_Round(benchmark::State &State)
     RunIrregularClipper(State, cl::jtRound);
 }
 BENCHMARK(BM_Irregular_Clipper_Round)->Unit(benchmark::kMillisecond);
+#endif
+
+// Offsets of the published polygon-clipping cases (tests/geometry/corpus/
+// published: outlines of pixel steps with 10 to 2,468 vertices, holes, an
+// outline that touches itself): each case's subjects offset as one region by
+// -10, -5, -1, 1, 5 and 10 with EquidistantRegion, against ClipperOffset on
+// the same polygons (round joins within our tolerance, mitres unlimited as
+// ours). Before timing every offset's area is compared with the peer's; those
+// that differ are counted ("differ"), not skipped.
+#if defined(TV_HAVE_CLIPPER) && defined(TV_PUBLISHED_CASES)
+constexpr double kPublishedDists[] = {-10, -5, -1, 1, 5, 10};
+
+struct TPublishedSet
+{
+    std::vector<std::unique_ptr<T2DElemList>> Sources;
+    std::vector<cl::Paths> Paths;
+};
+
+const TPublishedSet &Published()
+{
+    static const TPublishedSet set = [] {
+        TPublishedSet s;
+        for (const char *file : {"offset-case-1.txt", "offset-case-2.txt", "polygon-case-183.txt", "polygon-case-194.txt"}) {
+            TPublishedCase pc;
+            if (!ReadPublishedCase(std::string(TV_PUBLISHED_CASES) + "/" + file, pc))
+                continue;
+            s.Sources.push_back(std::make_unique<T2DElemList>());
+            cl::Paths paths;
+            for (const auto &c : pc.Subjects) {
+                s.Sources.back()->AddList(*c, true);
+                cl::Path path;
+                for (const T2DElement *e : *c)
+                    path.push_back(ToInt(e->AsLine().Pos1));
+                paths.push_back(std::move(path));
+            }
+            s.Paths.push_back(std::move(paths));
+        }
+        return s;
+    }();
+    return set;
+}
+
+void OffsetPublished(uint8_t Joint, std::vector<T2DElemList> &Out)
+{
+    const TPublishedSet &s = Published();
+    size_t k = 0;
+    for (const auto &src : s.Sources)
+        for (const double d : kPublishedDists) {
+            Out[k].Clear();
+            EquidistantRegion(*src, Out[k++], d, Joint);
+        }
+}
+
+void OffsetPublishedClipper(cl::JoinType Join, std::vector<cl::Paths> &Out)
+{
+    const TPublishedSet &s = Published();
+    size_t k = 0;
+    for (const cl::Paths &paths : s.Paths)
+        for (const double d : kPublishedDists) {
+            cl::ClipperOffset co(kMiterLimit, GeomAccuracy * kScale);
+            co.AddPaths(paths, Join, cl::etClosedPolygon);
+            Out[k].clear();
+            co.Execute(Out[k++], -d * kScale);
+        }
+}
+
+void BM_Published_Ours(benchmark::State &State)
+{
+    const uint8_t joint = uint8_t(State.range(0));
+    const size_t n = Published().Sources.size() * std::size(kPublishedDists);
+    std::vector<T2DElemList> ours(n);
+    std::vector<cl::Paths> peer(n);
+    OffsetPublished(joint, ours);
+    OffsetPublishedClipper(joint == 0 ? cl::jtRound : cl::jtMiter, peer);
+    int differ = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const double tol = 4 * GeomAccuracy * (Published().Sources[k / std::size(kPublishedDists)]->ObjLength() + ours[k].ObjLength());
+        differ += !(std::abs(SignedArea(ours[k]) - PathsArea(peer[k])) <= tol);
+    }
+    for (auto _ : State) {
+        OffsetPublished(joint, ours);
+        benchmark::DoNotOptimize(ours.data());
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t(n));
+    State.counters["differ"] = differ;
+}
+BENCHMARK(BM_Published_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Published_Clipper(benchmark::State &State)
+{
+    const size_t n = Published().Sources.size() * std::size(kPublishedDists);
+    std::vector<cl::Paths> out(n);
+    for (auto _ : State) {
+        OffsetPublishedClipper(State.range(0) == 0 ? cl::jtRound : cl::jtMiter, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t(n));
+}
+BENCHMARK(BM_Published_Clipper)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif
 
 // The first offset of an irregular outline in a fresh process (the set made
@@ -1589,6 +1733,10 @@ int main(int argc, char **argv)
         // Irregular outlines.
         PrintRatio(reporter, "Irregular outlines, trimmed / mitred", "BM_Irregular_Ours_Trim", "BM_Irregular_Clipper_Miter", 0.8);
         PrintRatio(reporter, "Irregular outlines, round caps / round", "BM_Irregular_Ours_Round", "BM_Irregular_Clipper_Round", 0.8);
+#ifdef TV_PUBLISHED_CASES
+        PrintRatio(reporter, "Published cases, round caps / round", "BM_Published_Ours/0", "BM_Published_Clipper/0", 1.0);
+        PrintRatio(reporter, "Published cases, trimmed / mitred", "BM_Published_Ours/1", "BM_Published_Clipper/1", 1.0);
+#endif
         // Staircase outlines, the same polygon to both.
         for (const int n : {100, 1000, 10000}) {
             char what[80], ours[64], peer[64];

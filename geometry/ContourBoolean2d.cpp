@@ -962,8 +962,11 @@ private:
     static constexpr double K = 0.0011276372445;   // TRegionLocator's ray
     static constexpr double A = 1 + K * K;
     static constexpr double Margin = 1e-7;
-    // Longer contours go to a locator.
-    static constexpr int LongContour = 24;
+    // Longer contours go to a locator. A boolean asks one probe or a few
+    // per run, and a contour of some dozens of pieces is tested directly
+    // for far less than its locator costs to build; where the probes add up
+    // (FBudget) the locator of the whole operand takes over anyway.
+    static constexpr int LongContour = 96;
     // Up to this many boxed contours, all within DirectReach of the origin,
     // are tested without the grid.
     static constexpr size_t DirectContours = 16;

@@ -1305,6 +1305,76 @@ void DropNear(T2DElemList &P, const T2DElemList &Src, double Limit)
     KeepPieces(P, keep);
 }
 
+// Drops the loops of Loops (closed chains one after the other, whole circles
+// alone) that lie on the wrong side of the source. Every piece of a loop
+// keeps the distance from the source's outline, so a loop lies wholly inside
+// the source or wholly outside it: a region shrunk (Dist > 0) is bounded by
+// loops inside it, a grown one by loops outside. The caps round the corners
+// of a cavity narrower than twice the distance, or of material between such
+// cavities, close into loops of their own on the other side (an island in
+// the cavity, a hole in the material), which bound nothing of the offset.
+void DropStrayLoops(T2DElemList &Loops, const T2DElemList &Src, const std::vector<std::pair<int, int>> &Contours,
+                    double Dist)
+{
+    // The source's contours with their boxes, for the inside test.
+    std::vector<T2DPoint> boxes;
+    for (const auto &[from, to] : Contours) {
+        T2DPoint mn{GeomInfinity, GeomInfinity}, mx{-GeomInfinity, -GeomInfinity};
+        for (int k = from; k < to; ++k) {
+            T2DPoint a, b;
+            Src.Objects(k)->Gabarits(a, b);
+            mn = Min2D(mn, a);
+            mx = Max2D(mx, b);
+        }
+        boxes.push_back(mn);
+        boxes.push_back(mx);
+    }
+    T2DElemList one;
+    one.SetOwnsObjects(false);
+    const auto inside = [&](const T2DPoint &P) {
+        bool in = false;
+        for (size_t c = 0; c < Contours.size(); ++c) {
+            const T2DPoint &mn = boxes[2 * c], &mx = boxes[2 * c + 1];
+            if (P.x < mn.x || P.y < mn.y || P.x > mx.x || P.y > mx.y)
+                continue;
+            one.Clear();
+            one.AddRange(Src, Contours[c].first, Contours[c].second);
+            in = in != one.IsPointInside(P);
+        }
+        return in;
+    };
+    std::vector<uint8_t> keep(size_t(Loops.Count()), 1);
+    bool dropped = false;
+    for (int k = 0; k < Loops.Count();) {
+        const int from = k;
+        const T2DElement *first = Loops.Objects(k++);
+        if (!first)
+            continue;
+        if (!first->IsCircle())
+            while (k < Loops.Count() && Loops.Objects(k) && !IsEqualPoints2D(EndOf(Loops.Objects(k - 1)), StartOf(first)))
+                ++k;
+        // The middle of the longest piece: farthest from the loop's ends,
+        // where it may pass near another loop.
+        int longest = from;
+        for (int m = from + 1; m < k; ++m)
+            if (Loops.Objects(m)->ObjLength() > Loops.Objects(longest)->ObjLength())
+                longest = m;
+        const T2DElement &e = *Loops.Objects(longest);
+        T2DPoint p{0, 0};
+        if (e.IsCircle())
+            p = PolarPoint2D(static_cast<const T2DCircle &>(e).Center, static_cast<const T2DCircle &>(e).CirRadius, 0);
+        else
+            OffsetMidPoint(e, p, 0);
+        if (inside(p) == (Dist > 0))
+            continue;
+        dropped = true;
+        for (int m = from; m < k; ++m)
+            keep[size_t(m)] = 0;
+    }
+    if (dropped)
+        KeepPieces(Loops, keep);
+}
+
 } // namespace
 
 void EquidistantRegion(const T2DElemList &Src, T2DElemList &Dest, double Dist, uint8_t Joint)
@@ -1380,6 +1450,9 @@ void EquidistantRegion(const T2DElemList &Src, T2DElemList &Dest, double Dist, u
     }
     T2DElemList loops;
     TraceLoops(pieces, loops);
+    // Near the source's outline its inside is a matter of the tolerance.
+    if (std::abs(Dist) > 4 * GeomAccuracy)
+        DropStrayLoops(loops, Src, contours, Dist);
     for (T2DElement *e : loops)
         if (e)
             e->Data = nullptr;

@@ -16,6 +16,7 @@
 // the file anew. The first pair is always asked of Clipper as well and must
 // agree with the file.
 #include "IrregularPairs.h"
+#include "PublishedCases.h"
 
 #include "geometry/ContourBoolean2d.h"
 #include "geometry/ContourNesting2d.h"
@@ -56,6 +57,7 @@ struct TOurs
     double PieceArea = 0;   // of the kept pieces as they come
     double Area = 0;        // of the ordered contours
     int Outer = 0, Holes = 0;
+    int Groups = 0;         // of the counted contours, joined where they touch at a vertex
 };
 
 // The kept pieces of a boolean ordered into contours as a caller does (B's
@@ -74,6 +76,7 @@ bool Ours(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin,
     all.AddList(rb, true);
     TContoursList list;
     list.AddAndOrder(all);
+    std::vector<const TOrderedContour *> counted;
     for (int i = 0; i < list.Count(); ++i) {
         const TOrderedContour &c = *list.Contour(i);
         const double a = SignedArea(c);
@@ -81,7 +84,25 @@ bool Ours(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin,
         if (std::abs(a) <= Thin * Perimeter(c) / 2)
             continue;
         ++(c.Level() % 2 ? Out.Holes : Out.Outer);
+        counted.push_back(&c);
     }
+    // Groups: contours joined where a vertex of one meets a vertex of another.
+    std::vector<int> group(counted.size());
+    for (size_t i = 0; i < group.size(); ++i)
+        group[i] = int(i);
+    const auto root = [&](int i) {
+        while (group[size_t(i)] != i)
+            i = group[size_t(i)];
+        return i;
+    };
+    for (size_t i = 0; i < counted.size(); ++i)
+        for (size_t j = i + 1; j < counted.size(); ++j)
+            for (const T2DElement *e : *counted[i])
+                for (const T2DElement *f : *counted[j])
+                    if (IsEqualPoints2D(StartOf(*e), StartOf(*f)))
+                        group[size_t(root(int(j)))] = root(int(i));
+    for (size_t i = 0; i < group.size(); ++i)
+        Out.Groups += root(int(i)) == int(i);
     return true;
 }
 
@@ -348,6 +369,49 @@ TEST(IrregularBooleans, CorpusAreasAsTheReference)
         }
     }
     EXPECT_GT(cases, 0);
+}
+
+// The published boolean cases (corpus/published): the case's operation on
+// its subjects and clips, both read by the even-odd rule. The area is the
+// published one and the reference's; the contours, as the ordering gives
+// them, are the reference's strictly simple polygons (contours that touch at
+// a point are apart). The published count joins contours that touch at a
+// vertex into one polygon: so many groups of our contours meet at points.
+// The union of the outline that touches itself at two vertices (183) is
+// still ordered into an outline round both lobes with the gap between them
+// as its hole, not into the two lobes: its contours are reported, not
+// compared.
+TEST(IrregularBooleans, PublishedCasesAsTheReference)
+{
+    int cases = 0;
+    for (const auto &[file, compareContours] : {std::pair{"polygon-case-183.txt", false}, std::pair{"polygon-case-194.txt", true}}) {
+        SCOPED_TRACE(file);
+        TPublishedCase pc;
+        ASSERT_TRUE(ReadPublishedCase(std::string(ContourCorpusDir) + "/published/" + file, pc));
+        ASSERT_EQ(pc.FillRule, "EVENODD");
+        const uint8_t mode = pc.ClipType == "DIFFERENCE" ? 0 : pc.ClipType == "UNION" ? 1 : 2;
+        T2DElemList a, b;
+        for (const auto &c : pc.Subjects)
+            a.AddList(*c, true);
+        for (const auto &c : pc.Clips)
+            b.AddList(*c, true);
+        ++cases;
+        const TReferenceFile::TAnswer ref = TReferenceFile::Live(a, b, mode, Thin);
+        TOurs ours;
+        ASSERT_TRUE(Ours(a, b, mode, Thin, ours));
+        const double slack = (Perimeter(a) + Perimeter(b)) * GeomAccuracy;
+        EXPECT_NEAR(ours.Area, pc.SolArea, slack);
+        EXPECT_NEAR(ours.Area, ref.Region.Area, slack);
+        if (!compareContours) {
+            std::printf("%s: %d outer contours and %d holes in %d groups; the reference %d and %d, published %d\n", file,
+                        ours.Outer, ours.Holes, ours.Groups, ref.Region.Outer, ref.Region.Holes, pc.SolCount);
+            continue;
+        }
+        EXPECT_EQ(ours.Outer, ref.Region.Outer);
+        EXPECT_EQ(ours.Holes, ref.Region.Holes);
+        EXPECT_EQ(ours.Groups, pc.SolCount) << "contours joined where they touch";
+    }
+    EXPECT_EQ(cases, 2);
 }
 
 #endif

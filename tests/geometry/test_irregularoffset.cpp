@@ -20,6 +20,7 @@
 // instead of stopping at the first seed; TV_IRREGULAR_DUMP=folder draws each
 // failing one there (SVG).
 #include "IrregularOutlines.h"
+#include "PublishedCases.h"
 
 #include "geometry/ContourOffset2d.h"
 #include "geometry/GeomAlgorithm2d.h"
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -440,6 +442,19 @@ void CheckRegionOffset(const TIrregularCase &C, const T2DElemList &Src, double D
 #endif
 }
 
+// Whether Check fails; its failures are caught, not reported (a known
+// failure is run and counted).
+bool FailsCaught(const std::function<void()> &Check)
+{
+    ::testing::TestPartResultArray caught;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter catcher(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &caught);
+        Check();
+    }
+    return caught.size() > 0;
+}
+
 TEST(IrregularOffsets, AgreeWithClipperAndKeepTheDistance)
 {
     bool sweep = false;
@@ -460,14 +475,7 @@ TEST(IrregularOffsets, AgreeWithClipperAndKeepTheDistance)
                                          std::to_string(joint);
                 SCOPED_TRACE(what);
                 if (!sweep && known.count({seed, int(joint)})) {
-                    // A known failure: its failures are caught and counted.
-                    ::testing::TestPartResultArray caught;
-                    {
-                        const ::testing::ScopedFakeTestPartResultReporter catcher(
-                            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &caught);
-                        CheckRegionOffset(c, src, dist, joint);
-                    }
-                    ++(caught.size() > 0 ? knownFail : knownHold);
+                    ++(FailsCaught([&] { CheckRegionOffset(c, src, dist, joint); }) ? knownFail : knownHold);
                     continue;
                 }
                 const int before = result.total_part_count();
@@ -493,6 +501,66 @@ TEST(IrregularOffsets, AgreeWithClipperAndKeepTheDistance)
 #endif
     std::printf("%d of %d offsets failed; of the known failures %d still fail, %d hold\n", failed, runs, knownFail,
                 knownHold);
+}
+
+// The published offset cases (corpus/published): each case's subjects
+// offset as one region, by each distance with both joints, checked as the
+// irregular outlines are (the reference's count of outer contours and holes,
+// its area, the distance of points on the result). The rows listed as known
+// still differ from the reference: they are run and counted, not failed.
+TEST(IrregularOffsets, PublishedCasesAsTheReference)
+{
+    struct TKnown
+    {
+        const char *File;
+        uint8_t Joint;
+        double Dist;
+    };
+    // Sharp corners of edges much shorter than the distance: where a short
+    // edge's offset vanishes between two corners its neighbours' offsets
+    // are joined directly, and the mitre made there is not one of the
+    // source's corners. A round shrink whose island pinches off at a point
+    // where two offsets run along each other (kept apart here, one contour
+    // in the reference).
+    const TKnown known[] = {{"offset-case-1.txt", 1, -10}, {"offset-case-2.txt", 1, -10}, {"offset-case-2.txt", 1, -5},
+                            {"offset-case-2.txt", 1, 2},   {"offset-case-2.txt", 1, 10},
+                            {"offset-case-2.txt", 0, 2}};
+    int runs = 0, knownFail = 0, knownHold = 0;
+    for (const char *file : {"offset-case-1.txt", "offset-case-2.txt", "polygon-case-183.txt", "polygon-case-194.txt"}) {
+        TPublishedCase pc;
+        ASSERT_TRUE(ReadPublishedCase(std::string(ContourCorpusDir) + "/published/" + file, pc)) << file;
+        TIrregularCase c;
+        c.Kind = file;
+        c.Contours = std::move(pc.Subjects);
+        T2DElemList src;
+        c.AllInto(src);
+        T2DPoint mn, mx;
+        src.Gabarits(mn, mx);
+        c.Size = std::max(mx.x - mn.x, mx.y - mn.y) / 2;
+        for (const uint8_t joint : {0, 1})
+            for (const double dist : {-10.0, -5.0, -2.0, -1.0, 1.0, 2.0, 5.0, 10.0}) {
+                SCOPED_TRACE(std::string(file) + " dist " + std::to_string(dist) + " joint " + std::to_string(joint));
+                const bool isKnown = std::any_of(std::begin(known), std::end(known), [&](const TKnown &k) {
+                    return std::string(k.File) == file && k.Joint == joint && k.Dist == dist;
+                });
+                if (isKnown) {
+                    if (FailsCaught([&] { CheckRegionOffset(c, src, dist, joint); }))
+                        ++knownFail;
+                    else {
+                        ++knownHold;
+                        std::printf("known to differ, now holds: %s dist %g joint %d\n", file, dist, int(joint));
+                    }
+                    continue;
+                }
+                CheckRegionOffset(c, src, dist, joint);
+                ++runs;
+            }
+    }
+#ifdef TV_HAVE_CLIPPER
+    if (!HasFailure())
+        OffsetAnswers().WriteIfAsked();
+#endif
+    std::printf("%d published offsets hold; of the known failures %d still fail, %d hold\n", runs, knownFail, knownHold);
 }
 
 } // namespace
