@@ -31,7 +31,7 @@ namespace {
 // where the system has them. Only a hint: nothing changes if it fails.
 void PrefaultForWrite(const void *P, size_t Bytes) noexcept
 {
-    if (Bytes < (size_t(1) << 20))
+    if (Bytes < (size_t(64) << 10))
         return;
     constexpr uintptr_t Page = 4096;
     const uintptr_t a = (uintptr_t(P) + Page - 1) & ~(Page - 1), e = (uintptr_t(P) + Bytes) & ~(Page - 1);
