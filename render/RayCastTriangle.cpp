@@ -37,8 +37,12 @@ void PrefaultForWrite(const void *P, size_t Bytes) noexcept
     const uintptr_t a = (uintptr_t(P) + Page - 1) & ~(Page - 1), e = (uintptr_t(P) + Bytes) & ~(Page - 1);
     if (e <= a)
         return;
+#ifdef MADV_HUGEPAGE
     madvise(reinterpret_cast<void *>(a), e - a, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
     madvise(reinterpret_cast<void *>(a), e - a, MADV_POPULATE_WRITE);
+#endif
 }
 
 // Axis of the largest component, ties to the later axis.
