@@ -15,12 +15,35 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <stdexcept>
 
+#include <sys/mman.h>
+
 namespace {
 
+
+// Asks for the pages of fresh memory about to be written whole in one call:
+// faulting them in one at a time on the first writes cost the tree's build
+// at millions of triangles more than the writes themselves. Large pages
+// where the system has them. Only a hint: nothing changes if it fails.
+void PrefaultForWrite(const void *P, size_t Bytes) noexcept
+{
+    if (Bytes < (size_t(64) << 10))
+        return;
+    constexpr uintptr_t Page = 4096;
+    const uintptr_t a = (uintptr_t(P) + Page - 1) & ~(Page - 1), e = (uintptr_t(P) + Bytes) & ~(Page - 1);
+    if (e <= a)
+        return;
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void *>(a), e - a, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    madvise(reinterpret_cast<void *>(a), e - a, MADV_POPULATE_WRITE);
+#endif
+}
 
 // Axis of the largest component, ties to the later axis.
 int LargestAxis(const TVector3d &n) noexcept
@@ -209,6 +232,7 @@ void TMeshObject::PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt)
 {
     // Each record is written once, into memory touched for the first time.
     FTriData.reserve(size_t(std::max(0, FMesh->TriCount())));
+    PrefaultForWrite(FTriData.data(), FTriData.capacity() * sizeof(TRTriangle));
     TRTriangle r;
     for (int l = 0; l < FMesh->TriListsCount(); ++l) {
         const TTriangleList *list = FMesh->GetTriList(l);
@@ -327,11 +351,16 @@ struct TKDTree::TBuilder
         for (const auto &m : T.FMeshes)
             n += size_t(m->TriCount());
         Tris.reserve(n);
+        PrefaultForWrite(Tris.data(), n * sizeof(PRTriangle));
         for (const auto &m : T.FMeshes)
             for (int i = 0; i < m->TriCount(); ++i)
                 Tris.push_back(m->GetTriangleAddr(i));
         if (Tris.size() >= (size_t(1) << 29))
             throw std::length_error("too many triangles");
+        Boxes.reserve(Tris.size());
+        Keys.reserve(Tris.size());
+        PrefaultForWrite(Boxes.data(), Boxes.capacity() * sizeof(TBox));
+        PrefaultForWrite(Keys.data(), Keys.capacity() * sizeof(double));
         Boxes.resize(Tris.size());
         Keys.resize(Tris.size());
         TBox root{{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
@@ -354,6 +383,8 @@ struct TKDTree::TBuilder
         }
         T.FNodes.reserve(Tris.size() * 2 + 1);
         LeafRefs.reserve(Tris.size() * 2);
+        PrefaultForWrite(T.FNodes.data(), T.FNodes.capacity() * sizeof(TKDNode));
+        PrefaultForWrite(LeafRefs.data(), LeafRefs.capacity() * sizeof(uint32_t));
         T.FNodes.emplace_back();
         if (Tris.empty())
             return;
@@ -361,6 +392,8 @@ struct TKDTree::TBuilder
             T.FBoxMin.V[k] = root.Lo[k];
             T.FBoxMax.V[k] = root.Hi[k];
         }
+        Refs.reserve(Tris.size());
+        PrefaultForWrite(Refs.data(), Tris.size() * sizeof(uint32_t));
         Refs.resize(Tris.size());
         for (size_t i = 0; i < Refs.size(); ++i)
             Refs[i] = uint32_t(i);
@@ -373,6 +406,7 @@ struct TKDTree::TBuilder
     void Pack()
     {
         T.FLeafTris.reset(new TKDLeafTri[LeafRefs.size()]);
+        PrefaultForWrite(T.FLeafTris.get(), LeafRefs.size() * sizeof(TKDLeafTri));
         TKDLeafTri *l = T.FLeafTris.get();
         for (const uint32_t r : LeafRefs) {
             const TRTriangle &t = *Tris[r];
