@@ -51,14 +51,11 @@ mkdir -p "$OUT"
 
 # The door wizard on the sample library the build ships, the cutting door page.
 screen wizard
-"$BUILD/app/exe/Talvenors" >"$work/wizard.log" 2>&1 & pids+=($!)
-main=$(window "^Talvenors$"); sleep 2
 lib="$HOME/Documents/Vorta10/Образцы дверей.qdl"
-xdotool key --window "$main" ctrl+o; dlg=$(window "Открыт"); sleep 1
-xdotool type --delay 10 "$lib"; xdotool key Return
-main=$(window "Образцы дверей"); sleep 3
-click "$main" 280 93                 # the cutting door page ("Расстекловка")
-sleep 15                             # the preview builds the door
+"$BUILD/app/exe/Talvenors" "$lib" >"$work/wizard.log" 2>&1 & pids+=($!)
+main=$(window "Образцы дверей"); sleep 10
+click "$main" 241 74                 # the cutting door page ("Расстекловка")
+sleep 20                             # the preview builds the door
 import -window root "$OUT/door-wizard.png"
 
 # The drafting host: the drawings of the test cabinet, one part's sheet.
@@ -66,13 +63,16 @@ screen host
 "$BUILD/tests/tv_sample_cabinet" "$HOME/cabinet.q3d"
 "$BUILD/draft2d/host/Talvenor2D" >"$work/host.log" 2>&1 & pids+=($!)
 host=$(window "^Talvenor 2D$"); sleep 2
-click "$host" 23 20                  # "Файл"
-sleep 1
-click "$host" 80 "${MODEL_ITEM_Y:-157}"   # "Чертежи по модели..."
+click "$host" 23 10; sleep 1         # "Файл"
+xdotool key Down Down Down Down Down Down Return   # "Чертежи по модели..."
 window "Открытие файла" >/dev/null; sleep 1
 xdotool type --delay 10 "$HOME/cabinet.q3d"; xdotool key Return
 window "Создание чертежей и таблиц" >/dev/null; sleep 2; xdotool key Return
 window "Тип выходной информации" >/dev/null; sleep 2; xdotool key Return
-sleep 25                             # the run and its sheets
-import -window root "$OUT/panel-drawing.png"
+sleep 30                             # the run and its sheets, cascaded
+click "$host" 204 10; sleep 1        # "Окно"
+xdotool key 4; sleep 2               # the fourth sheet: the left side
+xdotool mousemove 691 276 click --repeat 2 --delay 80 1; sleep 2   # its title bar: maximised
+click "$host" 204 10; sleep 1; xdotool key Down Return; sleep 3   # "Показать всё"
+import -window "$host" "$OUT/panel-drawing.png"
 echo "written: $OUT/door-wizard.png $OUT/panel-drawing.png"
