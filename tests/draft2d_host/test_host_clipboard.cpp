@@ -3,8 +3,7 @@
 // cursor, window-selected, copied with Ctrl+C and its base point, pasted
 // with Ctrl+V into a second window at another point, as one undo step.
 #include "Host2D.h"
-#include "NullDialogs.h"
-#include "TempSettings.h"
+#include "HostWindowTest.h"
 
 #include "draft2d/annotation/ui/AnnotationCommands.h"
 #include "draft2d/commands/ui/GeometryCommands.h"
@@ -27,38 +26,19 @@
 
 namespace {
 
-struct HostClipboard : ::testing::Test
+struct HostClipboard : HostWindowTest
 {
-    TTempSettings Settings;
-    TBoxRecorder Boxes;
-
     void SetUp() override
     {
-        EditorState() = TEditorState();
-        // As the program starts.
-        RegisterDraftEditor();
+        HostWindowTest::SetUp();
+        // The rest of what the program registers as it starts.
         RegisterLegacyPanelModel();
         RegisterAnnotationCommands();
         RegisterGeometryCommands();
-        SetDraftScreenResolution(4, 4);
-        SetPointerWarp([](const QPoint &) {});
-        QGuiApplication::clipboard()->clear();
     }
-    void TearDown() override
-    {
-        SetCurrentChild2D(nullptr);
-        EditorState() = TEditorState();
-        SetPointerWarp(nullptr);
-        TempBufer().AllClear();
-        QGuiApplication::clipboard()->clear();
-    }
-    // A key on the window; the requested command starts once the key's call
-    // has returned, as the host does it.
     static QString CommandAfter(TChild2D *W, int Key, Qt::KeyboardModifiers Mods)
     {
-        QTest::keyClick(W->PaintBox(), Qt::Key(Key), Mods);
-        QCoreApplication::processEvents();
-        return CurrentCommand() ? CurrentCommand()->ClassName() : QString();
+        return HostWindowTest::CommandAfter(W->PaintBox(), Key, Mods);
     }
     static QPoint At(TChild2D *W, const Pnt &P)
     {

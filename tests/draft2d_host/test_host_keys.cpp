@@ -1,8 +1,7 @@
 // The small host's keys on the drafting window: Ctrl+C, Ctrl+X and Ctrl+V
 // request the clipboard commands, Delete deletes the selection.
 #include "Host2D.h"
-#include "NullDialogs.h"
-#include "TempSettings.h"
+#include "HostWindowTest.h"
 
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/Select.h"
@@ -20,36 +19,7 @@
 
 namespace {
 
-struct HostKeys : ::testing::Test
-{
-    TTempSettings Settings;
-    TBoxRecorder Boxes;
-
-    void SetUp() override
-    {
-        EditorState() = TEditorState();
-        RegisterDraftEditor();
-        SetDraftScreenResolution(4, 4);
-        SetPointerWarp([](const QPoint &) {});
-        QGuiApplication::clipboard()->clear();
-    }
-    void TearDown() override
-    {
-        SetCurrentChild2D(nullptr);
-        EditorState() = TEditorState();
-        SetPointerWarp(nullptr);
-        TempBufer().AllClear();
-        QGuiApplication::clipboard()->clear();
-    }
-    // The requested command started, as the host does once the key's call
-    // has returned.
-    static QString CommandAfter(QWidget *Target, int Key, Qt::KeyboardModifiers Mods)
-    {
-        QTest::keyClick(Target, Qt::Key(Key), Mods);
-        QCoreApplication::processEvents();
-        return CurrentCommand() ? CurrentCommand()->ClassName() : QString();
-    }
-};
+using HostKeys = HostWindowTest;
 
 } // namespace
 
