@@ -1,5 +1,5 @@
 // The ray caster against Embree 3 on the same triangles and the same rays:
-// the full kd-tree build against rtcCommitScene (a cabinet and a random soup
+// the full tree build against rtcCommitScene (a cabinet and a random soup
 // of 10^5 and 10^6 triangles, Embree on one thread and on all), eye rays of an
 // 800 x 600 view and 10,001 random rays against rtcIntersect1 (one thread and
 // all, hits checked equal apart from the back faces and grazing rays our
@@ -96,7 +96,7 @@ struct TRayScene
 {
     TDesigner3D DS;
     TRCMtList Mts;
-    std::unique_ptr<TKDTree> Tree;
+    std::unique_ptr<TRayTree> Tree;
     std::vector<PRTriangle> Tris;   // Embree's primitive i is Tris[i]
     RTCDevice Device = nullptr;
     RTCScene Scene = nullptr;
@@ -106,7 +106,7 @@ struct TRayScene
     TRayScene(TSceneKind Kind, int Count, bool EmbreeOneThread)
     {
         MakeScene(DS, Kind, Count);
-        Tree = std::make_unique<TKDTree>(DS.Model());
+        Tree = std::make_unique<TRayTree>(DS.Model());
         Tree->AddObjects(Mts, DS.Model(), IdentityMatrix, 1);
         Tree->SetView({DS.CurTransformMatrix()});
         Tree->Build();
@@ -187,7 +187,7 @@ std::vector<TRay> RandomRays(TRayScene &S)
     return rays;
 }
 
-PRTriangle OurHit(TKDTree &Tree, const TRay &R, double &T)
+PRTriangle OurHit(TRayTree &Tree, const TRay &R, double &T)
 {
     TRCRayInfo ray;
     ray.Pos = R.Pos;
@@ -276,7 +276,7 @@ void BM_Build_Ours(benchmark::State &State)
     MakeScene(DS, TSceneKind(State.range(0)), int(State.range(1)));
     for (auto _ : State) {
         TRCMtList mts;
-        TKDTree tree(DS.Model());
+        TRayTree tree(DS.Model());
         tree.AddObjects(mts, DS.Model(), IdentityMatrix, 1);
         tree.SetView({DS.CurTransformMatrix()});
         tree.Build();
@@ -290,7 +290,7 @@ void BM_Build_Embree(benchmark::State &State)
     TDesigner3D DS;
     MakeScene(DS, TSceneKind(State.range(0)), int(State.range(1)));
     TRCMtList mts;
-    TKDTree tree(DS.Model());
+    TRayTree tree(DS.Model());
     tree.AddObjects(mts, DS.Model(), IdentityMatrix, 1);
     std::vector<PRTriangle> tris;
     for (int m = 0; m < tree.Count(); ++m)
@@ -433,7 +433,7 @@ int main(int argc, char **argv)
         MakeScene(DS, skCabinet, 100000);
         ColdCall("build, cabinet 100000 (after the render)", "BM_Build_Ours/0/100000", [&] {
             TRCMtList mts;
-            TKDTree tree(DS.Model());
+            TRayTree tree(DS.Model());
             tree.AddObjects(mts, DS.Model(), IdentityMatrix, 1);
             tree.SetView({DS.CurTransformMatrix()});
             tree.Build();

@@ -297,7 +297,7 @@ void TRayCastScene::PrepareRender()
     TrMt = FDS->CurTransformMatrix();
     if (resize)
         FDS->SetWindowSize(oldW, oldH);
-    TKDViewParams v;
+    TRayViewParams v;
     v.Transform = TrMt;
     FTree.SetView(v);
     FTree.Build();

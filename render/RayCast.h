@@ -1,5 +1,5 @@
 // Still pictures of a 3D view by ray casting: one ray per pixel through the
-// kd-tree of the model's triangles, shaded with the view's lights, then an
+// hierarchy of boxes over the model's triangles, shaded with the view's lights, then an
 // adaptive supersampling pass over lines whose pixels differ strongly from
 // their neighbours. Whole scan lines are handed out to one worker thread per
 // processor, each pinned to its processor.
@@ -205,5 +205,5 @@ private:
 
     std::atomic<bool> FProgressPosted{false}, FFlushPosted{false};
     std::vector<std::unique_ptr<TRayTraceThread>> FThreadList;
-    TKDTree FTree;
+    TRayTree FTree;
 };

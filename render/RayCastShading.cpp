@@ -127,7 +127,7 @@ double TShadowTexture::Interpolate(double Tx, double Ty, double Distance)
     return total > 0.001 ? lit / total : 1;
 }
 
-TRCShadowMap::TRCShadowMap(TRCLight *L, TKDTree *Tree, const TRCSceneBounds &Bounds)
+TRCShadowMap::TRCShadowMap(TRCLight *L, TRayTree *Tree, const TRCSceneBounds &Bounds)
     : FLight(L), FTree(Tree), FBounds(Bounds), FSize(L->ShadowMapSize), FRadius(L->ShadowMapRadius)
 {
     const TVector3d &p = L->Position;
@@ -174,7 +174,7 @@ double TRCShadowMap::Interpolate(const TVector3d &Dir, double Distance)
 // ---------------------------------------------------------------------------
 // Lights
 
-TRCLight::TRCLight(TKDTree *Tree, const TRCSceneBounds &Bounds, const TLightSource *L) : FLight(L)
+TRCLight::TRCLight(TRayTree *Tree, const TRCSceneBounds &Bounds, const TLightSource *L) : FLight(L)
 {
     LightStyle = L->LightStyle();
     RayTraceDiffuse = ColorToRGB(L->Color());
@@ -202,7 +202,7 @@ TRCLight::TRCLight(TKDTree *Tree, const TRCSceneBounds &Bounds, const TLightSour
 
 TRCLight::~TRCLight() = default;
 
-TRCLightList::TRCLightList(TKDTree *Tree, const TRCSceneBounds &Bounds, const TLightSourceList *Lights)
+TRCLightList::TRCLightList(TRayTree *Tree, const TRCSceneBounds &Bounds, const TLightSourceList *Lights)
 {
     if (!Lights)
         return;

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-class TKDTree;
+class TRayTree;
 class TRayCastScene;
 
 // A shading copy of a kernel material, with its texture pixels.
@@ -88,21 +88,21 @@ private:
 class TRCShadowMap
 {
 public:
-    TRCShadowMap(TRCLight *L, TKDTree *Tree, const TRCSceneBounds &Bounds);
+    TRCShadowMap(TRCLight *L, TRayTree *Tree, const TRCSceneBounds &Bounds);
     ~TRCShadowMap();
     // Lit fraction of a point at Distance from the light in direction Dir;
     // 1 when the face it falls on was not made.
     double Interpolate(const TVector3d &Dir, double Distance);
     TShadowTexture *Face(TShadowTextureSide Side) const noexcept { return FTextures[Side].get(); }
     TRCLight *Light() const noexcept { return FLight; }
-    TKDTree *Tree() const noexcept { return FTree; }
+    TRayTree *Tree() const noexcept { return FTree; }
     int Size() const noexcept { return FSize; }
     int Radius() const noexcept { return FRadius; }
     const TRCSceneBounds &Bounds() const noexcept { return FBounds; }
 
 private:
     TRCLight *FLight;
-    TKDTree *FTree;
+    TRayTree *FTree;
     TRCSceneBounds FBounds;
     int FSize, FRadius;
     std::unique_ptr<TShadowTexture> FTextures[6];
@@ -111,7 +111,7 @@ private:
 class TRCLight
 {
 public:
-    TRCLight(TKDTree *Tree, const TRCSceneBounds &Bounds, const TLightSource *L);
+    TRCLight(TRayTree *Tree, const TRCSceneBounds &Bounds, const TLightSource *L);
     ~TRCLight();
 
     const TLightSource *FLight;
@@ -132,7 +132,7 @@ public:
 class TRCLightList
 {
 public:
-    TRCLightList(TKDTree *Tree, const TRCSceneBounds &Bounds, const TLightSourceList *Lights);
+    TRCLightList(TRayTree *Tree, const TRCSceneBounds &Bounds, const TLightSourceList *Lights);
     int LightCount() const noexcept { return int(LightList.size()); }
     std::vector<std::unique_ptr<TRCLight>> LightList;
 };

@@ -13,14 +13,20 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <type_traits>
 
 #include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -181,9 +187,18 @@ void TRTriangleList::SotByZ(const TMatrix4 &Matrix)
 // ---------------------------------------------------------------------------
 // Meshes
 
-TMeshObject::TMeshObject(TRCMtList &MtList, TTriMesh *Mesh, const TMatrix4 &Mt, int Level)
-    : FMesh(Mesh), FLevel(Level)
+static_assert(std::is_trivially_default_constructible_v<TRTriangle>);
+
+TMeshObject::TMeshObject(TRCMtList &MtList, TTriMesh *Mesh, const TMatrix4 &Mt, int Level, TRTriangle *Store)
+    : FMesh(Mesh), FTris(Store), FLevel(Level)
 {
+    if (!FTris) {
+        // Not value-initialised: each record is written once, by the preparation.
+        const size_t n = size_t(std::max(0, FMesh->TriCount()));
+        FOwn.reset(new TRTriangle[std::max<size_t>(n, 1)]);
+        PrefaultForWrite(FOwn.get(), n * sizeof(TRTriangle));
+        FTris = FOwn.get();
+    }
     PrepareTriangles(MtList, Mt);
 }
 
@@ -230,10 +245,8 @@ bool TMeshObject::PrepareTriangle(TRTriangle &R)
 
 void TMeshObject::PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt)
 {
-    // Each record is written once, into memory touched for the first time.
-    FTriData.reserve(size_t(std::max(0, FMesh->TriCount())));
-    PrefaultForWrite(FTriData.data(), FTriData.capacity() * sizeof(TRTriangle));
     TRTriangle r;
+    int count = 0;
     for (int l = 0; l < FMesh->TriListsCount(); ++l) {
         const TTriangleList *list = FMesh->GetTriList(l);
         TMaterial *src = list->Material() ? list->Material() : FMesh->Material();
@@ -257,10 +270,10 @@ void TMeshObject::PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt)
                 r.T[i] = TVector2f{float(p.x), float(p.y)};
             }
             if (PrepareTriangle(r))
-                FTriData.push_back(r);
+                FTris[count++] = r;
         }
     }
-    FTriCount = int(FTriData.size());
+    FTriCount = count;
 }
 
 // ---------------------------------------------------------------------------
@@ -268,15 +281,15 @@ void TMeshObject::PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt)
 
 namespace {
 
-// The cost model of the split choice: a node step against a triangle test
-// (the ratio that ran eye and random rays of a cabinet fastest), and a bonus
-// for cutting off empty space, which rays cross for nothing, by how much of
-// the box it cuts off.
-constexpr double TraverseCost = 1;
-constexpr double IntersectCost = 1.2;
-constexpr double EmptyBonus = 0.8;
 constexpr int Bins = 32;
-constexpr int MaxStack = 64;
+// A leaf holds at most this many triangles, unless their centres coincide.
+constexpr int MaxLeaf = 4;
+// From this many levels of nodes down ranges are split at their median
+// centre, which bounds the depth, and with it the queries' stack, whatever the spread
+// of the centres.
+constexpr int MedianDepth = 40;
+// Three waiting children a level: 3 x (MedianDepth + 29 halvings) and some.
+constexpr int MaxStack = 256;
 
 // A float at or below x, at or above x: boxes in floats that still hold
 // every corner.
@@ -296,12 +309,127 @@ float FloatUp(double x) noexcept
     return f;
 }
 
-struct TBox
+// Four floats at once, for the boxes of the build and of the queries.
+#if defined(__SSE2__)
+struct V4
 {
-    float Lo[3], Hi[3];
+    __m128 v;
+};
+inline V4 Load4(const float *p) noexcept { return {_mm_load_ps(p)}; }
+// Three floats and a zero: what follows them (an index, read as a float, is
+// subnormal, and arithmetic on subnormals is slow) stays out of the sums.
+inline V4 Load3(const float *p) noexcept
+{
+    return {_mm_and_ps(_mm_load_ps(p), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)))};
+}
+inline V4 Splat(float x) noexcept { return {_mm_set1_ps(x)}; }
+inline void Store4(float *p, V4 a) noexcept { _mm_store_ps(p, a.v); }
+inline V4 operator+(V4 a, V4 b) noexcept { return {_mm_add_ps(a.v, b.v)}; }
+inline V4 operator-(V4 a, V4 b) noexcept { return {_mm_sub_ps(a.v, b.v)}; }
+inline V4 operator*(V4 a, V4 b) noexcept { return {_mm_mul_ps(a.v, b.v)}; }
+inline V4 Min(V4 a, V4 b) noexcept { return {_mm_min_ps(a.v, b.v)}; }
+inline V4 Max(V4 a, V4 b) noexcept { return {_mm_max_ps(a.v, b.v)}; }
+inline int LessEqualMask(V4 a, V4 b) noexcept { return _mm_movemask_ps(_mm_cmple_ps(a.v, b.v)); }
+// Truncated towards zero, clamped to 0..Hi.
+inline void ToBins(V4 a, int Hi, int Out[4]) noexcept
+{
+    const __m128i i = _mm_cvttps_epi32(_mm_max_ps(a.v, _mm_setzero_ps()));
+    alignas(16) int32_t r[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(r), i);
+    for (int k = 0; k < 4; ++k)
+        Out[k] = std::min(int(r[k]), Hi);
+}
+#else
+struct V4
+{
+    float v[4];
+};
+inline V4 Load4(const float *p) noexcept { return {{p[0], p[1], p[2], p[3]}}; }
+inline V4 Load3(const float *p) noexcept { return {{p[0], p[1], p[2], 0}}; }
+inline V4 Splat(float x) noexcept { return {{x, x, x, x}}; }
+inline void Store4(float *p, V4 a) noexcept { std::copy(a.v, a.v + 4, p); }
+#define TV_V4_OP(Name, Expr)                                                                                          \
+    inline V4 Name(V4 a, V4 b) noexcept                                                                                \
+    {                                                                                                                  \
+        V4 r;                                                                                                          \
+        for (int k = 0; k < 4; ++k)                                                                                    \
+            r.v[k] = Expr;                                                                                             \
+        return r;                                                                                                      \
+    }
+TV_V4_OP(operator+, a.v[k] + b.v[k])
+TV_V4_OP(operator-, a.v[k] - b.v[k])
+TV_V4_OP(operator*, a.v[k] * b.v[k])
+TV_V4_OP(Min, b.v[k] < a.v[k] ? b.v[k] : a.v[k])
+TV_V4_OP(Max, b.v[k] > a.v[k] ? b.v[k] : a.v[k])
+#undef TV_V4_OP
+inline int LessEqualMask(V4 a, V4 b) noexcept
+{
+    int m = 0;
+    for (int k = 0; k < 4; ++k)
+        m |= int(a.v[k] <= b.v[k]) << k;
+    return m;
+}
+inline void ToBins(V4 a, int Hi, int Out[4]) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        Out[k] = std::min(int(std::max(a.v[k], 0.0f)), Hi);
+}
+#endif
+
+// A triangle's box as the build moves it around; Index: its place in the
+// list of all triangles (the mesh order).
+struct alignas(32) TPrim
+{
+    float Lo[3];
+    uint32_t Index;
+    float Hi[3];
+    uint32_t Pad;
+};
+static_assert(sizeof(TPrim) == 32);
+
+// A box in the first three lanes.
+struct TBox4
+{
+    V4 Lo = Splat(std::numeric_limits<float>::infinity());
+    V4 Hi = Splat(-std::numeric_limits<float>::infinity());
+    void Grow(V4 L, V4 H) noexcept
+    {
+        Lo = Min(Lo, L);
+        Hi = Max(Hi, H);
+    }
+    void Grow(const TBox4 &B) noexcept { Grow(B.Lo, B.Hi); }
 };
 
-double HalfArea(const double d[3]) noexcept { return d[0] * d[1] + d[1] * d[2] + d[2] * d[0]; }
+float HalfArea(const TBox4 &B) noexcept
+{
+    alignas(16) float d[4];
+    Store4(d, B.Hi - B.Lo);
+    return d[0] * d[1] + d[1] * d[2] + d[2] * d[0];
+}
+
+// A range of the build's triangles with their box and the box of their
+// centres (doubled: low plus high corner).
+struct TRange
+{
+    uint32_t Begin = 0, End = 0;
+    TBox4 Box, Centres;
+    uint32_t Size() const noexcept { return End - Begin; }
+    void Grow(const TPrim &P) noexcept
+    {
+        const V4 lo = Load3(P.Lo), hi = Load3(P.Hi), c = lo + hi;
+        Box.Grow(lo, hi);
+        Centres.Grow(c, c);
+    }
+};
+
+// How a range is split: along Axis at bin Pos of the centres (the scale maps
+// a doubled centre to its bin), or at the median centre.
+struct TSplit
+{
+    int Axis = 0, Pos = 0, Top = 0;   // Top: the last bin
+    bool Median = false;
+    float Lo = 0, Scale = 0;
+};
 
 // The depth order of a leaf: the larger depth first, values within 0.001
 // equal and kept in mesh order. The tolerance is not transitive, so the
@@ -328,24 +456,18 @@ void DepthOrder(uint32_t *Refs, size_t Count, const Key &K)
 
 } // namespace
 
-struct TKDTree::TBuilder
+struct TRayTree::TBuilder
 {
-    TKDTree &T;
+    TRayTree &T;
     std::vector<PRTriangle> Tris;
-    std::vector<TBox> Boxes;
+    TPrim *Prims = nullptr;
+    std::unique_ptr<TPrim[]> PrimStore;
+    // The depth key of each triangle.
     std::vector<double> Keys;
-    // The triangles of the nodes on the way down: a node's own at the top,
-    // its high child's below its low child's, so that the low child's
-    // subtree reuses the room above.
-    std::vector<uint32_t> Refs;
-    std::vector<uint32_t> High;
-    // The leaves' triangles, leaf after leaf.
-    std::vector<uint32_t> LeafRefs;
-    int MaxDepth = 1;
 
-    explicit TBuilder(TKDTree &Tree) : T(Tree) {}
+    explicit TBuilder(TRayTree &Tree) : T(Tree) {}
 
-    void Run()
+    void Gather()
     {
         size_t n = 0;
         for (const auto &m : T.FMeshes)
@@ -357,269 +479,407 @@ struct TKDTree::TBuilder
                 Tris.push_back(m->GetTriangleAddr(i));
         if (Tris.size() >= (size_t(1) << 29))
             throw std::length_error("too many triangles");
-        Boxes.reserve(Tris.size());
-        Keys.reserve(Tris.size());
-        PrefaultForWrite(Boxes.data(), Boxes.capacity() * sizeof(TBox));
-        PrefaultForWrite(Keys.data(), Keys.capacity() * sizeof(double));
-        Boxes.resize(Tris.size());
-        Keys.resize(Tris.size());
-        TBox root{{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                   std::numeric_limits<float>::max()},
-                  {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-                   -std::numeric_limits<float>::max()}};
+    }
+
+    // The boxes of every triangle and the range of all.
+    TRange Boxes()
+    {
+        const size_t n = Tris.size();
+        PrimStore.reset(new TPrim[std::max<size_t>(n, 1)]);
+        Prims = PrimStore.get();
+        PrefaultForWrite(Prims, n * sizeof(TPrim));
+        Keys.reserve(n);
+        PrefaultForWrite(Keys.data(), n * sizeof(double));
+        Keys.resize(n);
         const TMatrix4 &view = T.FView.Transform;
-        for (size_t i = 0; i < Tris.size(); ++i) {
+        TRange all;
+        all.End = uint32_t(n);
+        for (size_t i = 0; i < n; ++i) {
             const TVector3d *V = Tris[i]->V;
-            TBox &b = Boxes[i];
-            for (int k = 0; k < 3; ++k) {
-                b.Lo[k] = FloatDown(std::min({V[0].V[k], V[1].V[k], V[2].V[k]}));
-                b.Hi[k] = FloatUp(std::max({V[0].V[k], V[1].V[k], V[2].V[k]}));
-                root.Lo[k] = std::min(root.Lo[k], b.Lo[k]);
-                root.Hi[k] = std::max(root.Hi[k], b.Hi[k]);
-            }
             double z = VectorTransformPerspective(V[0], view).z;
             z = std::max(z, VectorTransformPerspective(V[1], view).z);
             Keys[i] = std::max(z, VectorTransformPerspective(V[2], view).z);
-        }
-        T.FNodes.reserve(Tris.size() * 2 + 1);
-        LeafRefs.reserve(Tris.size() * 2);
-        PrefaultForWrite(T.FNodes.data(), T.FNodes.capacity() * sizeof(TKDNode));
-        PrefaultForWrite(LeafRefs.data(), LeafRefs.capacity() * sizeof(uint32_t));
-        T.FNodes.emplace_back();
-        if (Tris.empty())
-            return;
-        for (int k = 0; k < 3; ++k) {
-            T.FBoxMin.V[k] = root.Lo[k];
-            T.FBoxMax.V[k] = root.Hi[k];
-        }
-        Refs.reserve(Tris.size());
-        PrefaultForWrite(Refs.data(), Tris.size() * sizeof(uint32_t));
-        Refs.resize(Tris.size());
-        for (size_t i = 0; i < Refs.size(); ++i)
-            Refs[i] = uint32_t(i);
-        MaxDepth = std::min(MaxStack - 4, int(8 + 1.3 * std::log2(double(Tris.size()))));
-        Split(0, 0, Refs.size(), root, 1);
-        Pack();
-    }
-
-    // The leaves' triangle records, written once into memory of their own size.
-    void Pack()
-    {
-        T.FLeafTris.reset(new TKDLeafTri[LeafRefs.size()]);
-        PrefaultForWrite(T.FLeafTris.get(), LeafRefs.size() * sizeof(TKDLeafTri));
-        TKDLeafTri *l = T.FLeafTris.get();
-        for (const uint32_t r : LeafRefs) {
-            const TRTriangle &t = *Tris[r];
-            int iu, iv;
-            ProjectionAxes(t.Dominant_Axis, iu, iv);
+            TPrim &p = Prims[i];
             for (int k = 0; k < 3; ++k) {
-                l->N[k] = t.Plane.N.V[k];
-                l->Vu[k] = t.V[k].V[iu];
-                l->Vv[k] = t.V[k].V[iv];
+                p.Lo[k] = FloatDown(std::min({V[0].V[k], V[1].V[k], V[2].V[k]}));
+                p.Hi[k] = FloatUp(std::max({V[0].V[k], V[1].V[k], V[2].V[k]}));
             }
-            l->D = t.Plane.d;
-            std::copy(t.b, t.b + 6, l->b);
-            l->Level = t.Level;
-            l->U = uint8_t(iu);
-            l->V = uint8_t(iv);
-            l->Tri = Tris[r];
-            ++l;
+            p.Index = uint32_t(i);
+            p.Pad = 0;
+            const V4 lo = Load3(p.Lo), hi = Load3(p.Hi);
+            all.Box.Grow(lo, hi);
+            const V4 c = lo + hi;
+            all.Centres.Grow(c, c);
         }
+        if (n) {
+            alignas(16) float lo[4], hi[4];
+            Store4(lo, all.Box.Lo);
+            Store4(hi, all.Box.Hi);
+            T.FCoordMax = 0;
+            for (int k = 0; k < 3; ++k) {
+                T.FBoxMin.V[k] = lo[k];
+                T.FBoxMax.V[k] = hi[k];
+                T.FCoordMax = std::max({T.FCoordMax, std::abs(double(lo[k])), std::abs(double(hi[k]))});
+            }
+        }
+        return all;
     }
 
-    void Leaf(uint32_t Node, size_t Begin, size_t End)
+    void Run()
     {
-        uint32_t *refs = Refs.data() + Begin;
-        const size_t count = End - Begin;
-        DepthOrder(refs, count, [this](uint32_t r) { return Keys[r]; });
-        const size_t first = LeafRefs.size();
-        if (first + count >= (size_t(1) << 32))
-            throw std::length_error("too many leaf triangles");
-        LeafRefs.insert(LeafRefs.end(), refs, refs + count);
-        T.FNodes[Node].Info = uint32_t(count << 2) | 3u;
-        T.FNodes[Node].Data = uint32_t(first);
+        Gather();
+        const TRange all = Boxes();
+        const size_t n = Tris.size();
+        // About one node for six triangles; more only after skewed splits.
+        T.FNodes.reserve(n / 5 + 8);
+        PrefaultForWrite(T.FNodes.data(), T.FNodes.capacity() * sizeof(TRayNode));
+        TSplit s;
+        if (n > 0 && FindSplit(all, 1, s)) {
+            BuildNode(all, s, 1);
+        } else {
+            // Nothing to split: the root holds one leaf of everything.
+            T.FNodes.push_back(EmptyNode());
+            if (n > 0)
+                SetChild(0, 0, all, Leaf(all), uint32_t(n));
+        }
+        CopyLeaves();
     }
 
-    void Split(uint32_t Node, size_t Begin, size_t End, const TBox &Box, int Depth)
+    static TRayNode EmptyNode() noexcept
     {
-        const size_t n = End - Begin;
-        if (n <= 2 || Depth >= MaxDepth) {
-            Leaf(Node, Begin, End);
-            return;
+        TRayNode nd;
+        for (int c = 0; c < 4; ++c) {
+            for (int k = 0; k < 3; ++k) {
+                nd.Box[2 * k][c] = std::numeric_limits<float>::infinity();
+                nd.Box[2 * k + 1][c] = -std::numeric_limits<float>::infinity();
+            }
+            nd.Index[c] = 0;
+            nd.Count[c] = 0;
         }
-        // Count the triangles' first and last bins along every axis at once,
-        // and find how far they reach.
-        // Planes at bin boundaries would cut through triangles that a plane
-        // at their own ends leaves whole (the cells of a grid): each
-        // boundary is tried moved down to the highest end below it and up
-        // to the lowest start above it.
+        return nd;
+    }
+
+    void SetChild(uint32_t Node, int Child, const TRange &R, uint32_t Index, uint32_t Count)
+    {
+        alignas(16) float lo[4], hi[4];
+        Store4(lo, R.Box.Lo);
+        Store4(hi, R.Box.Hi);
+        TRayNode &nd = T.FNodes[Node];
+        for (int k = 0; k < 3; ++k) {
+            nd.Box[2 * k][Child] = lo[k];
+            nd.Box[2 * k + 1][Child] = hi[k];
+        }
+        nd.Index[Child] = Index;
+        nd.Count[Child] = Count;
+    }
+
+    // Whether R is to be split, and how: binned surface area heuristic on
+    // the centres; a leaf when that costs no more than the split and holds
+    // at most MaxLeaf triangles, or when the centres coincide.
+    bool FindSplit(const TRange &R, int Depth, TSplit &S) const
+    {
+        const uint32_t n = R.Size();
+        if (n <= uint32_t(MaxLeaf))
+            return false;
+        alignas(16) float clo[4], chi[4];
+        Store4(clo, R.Centres.Lo);
+        Store4(chi, R.Centres.Hi);
         // Few triangles get as few bins.
-        const int bins = int(std::clamp<size_t>(n, 4, Bins));
-        uint32_t first[3][Bins], last[3][Bins];
-        float binLo[3][Bins], binHi[3][Bins];
-        float scale[3], reachLo[3], reachHi[3];
+        const int bins = int(std::min<uint32_t>(n, Bins));
+        float scale[3];
+        bool any = false;
         for (int k = 0; k < 3; ++k) {
-            scale[k] = Box.Hi[k] > Box.Lo[k] ? float(bins) / (Box.Hi[k] - Box.Lo[k]) : 0.0f;
-            std::fill(first[k], first[k] + bins, 0u);
-            std::fill(last[k], last[k] + bins, 0u);
-            std::fill(binLo[k], binLo[k] + bins, Box.Hi[k]);
-            std::fill(binHi[k], binHi[k] + bins, Box.Lo[k]);
+            const float e = chi[k] - clo[k];
+            scale[k] = e > 0 ? float(bins) * (1 - 1e-6f) / e : 0.0f;
+            if (!std::isfinite(scale[k]))
+                scale[k] = 0;
+            any = any || scale[k] > 0;
         }
-        const uint32_t *refs = Refs.data() + Begin;
-        for (size_t i = 0; i < n; ++i) {
-            const TBox &b = Boxes[refs[i]];
-            for (int k = 0; k < 3; ++k) {
-                // An end on a bin boundary belongs to the bin below it, so
-                // that a plane there counts the triangle on one side only.
-                const int lo = int(std::clamp((b.Lo[k] - Box.Lo[k]) * scale[k], 0.0f, float(bins - 1)));
-                const int hi = std::max(
-                    lo, int(std::clamp(std::ceil((b.Hi[k] - Box.Lo[k]) * scale[k]) - 1, 0.0f, float(bins - 1))));
-                ++first[k][lo];
-                ++last[k][hi];
-                binLo[k][lo] = std::min(binLo[k][lo], b.Lo[k]);
-                binHi[k][hi] = std::max(binHi[k][hi], b.Hi[k]);
-            }
+        if (!any)
+            return false;
+        if (Depth >= MedianDepth) {
+            S.Median = true;
+            return true;
         }
-        double d[3];
+        // Only the bins in use are cleared: most ranges are small.
+        struct TBin
+        {
+            V4 Lo, Hi;
+        } box[3][Bins];
+        uint32_t counts[3][Bins];
         for (int k = 0; k < 3; ++k)
-            d[k] = double(Box.Hi[k]) - double(Box.Lo[k]);
-        const double area = HalfArea(d), perArea = 1 / area;
-        const double leafCost = IntersectCost * double(n);
-        double best = std::numeric_limits<double>::infinity();
-        int axis = -1;
-        float pos = 0;
-        const auto consider = [&](int k, float s, size_t below, size_t above) {
-            if (!(s > Box.Lo[k] && s < Box.Hi[k]))
-                return;
-            double dl[3] = {d[0], d[1], d[2]}, dh[3] = {d[0], d[1], d[2]};
-            dl[k] = double(s) - double(Box.Lo[k]);
-            dh[k] = double(Box.Hi[k]) - double(s);
-            const double pl = HalfArea(dl) * perArea, ph = HalfArea(dh) * perArea;
-            double hits = pl * double(below) + ph * double(above);
-            // Cutting off empty space pays by how much of the box it cuts off.
-            if (below == 0)
-                hits *= 1 - EmptyBonus * (1 - ph);
-            else if (above == 0)
-                hits *= 1 - EmptyBonus * (1 - pl);
-            const double cost = TraverseCost + IntersectCost * hits;
-            if (cost < best) {
-                best = cost;
-                axis = k;
-                pos = s;
+            for (int i = 0; i < bins; ++i) {
+                box[k][i] = {Splat(std::numeric_limits<float>::infinity()), Splat(-std::numeric_limits<float>::infinity())};
+                counts[k][i] = 0;
             }
-        };
-        constexpr float down = -std::numeric_limits<float>::infinity();
-        if (area > 0)
+        const V4 lo4 = Load4(clo), scale4 = Load4(std::array<float, 4>{scale[0], scale[1], scale[2], 0}.data());
+        for (uint32_t i = R.Begin; i < R.End; ++i) {
+            const TPrim &p = Prims[i];
+            const V4 lo = Load3(p.Lo), hi = Load3(p.Hi);
+            int b[4];
+            ToBins((lo + hi - lo4) * scale4, bins - 1, b);
             for (int k = 0; k < 3; ++k) {
-                if (scale[k] <= 0)
+                TBin &x = box[k][b[k]];
+                x.Lo = Min(x.Lo, lo);
+                x.Hi = Max(x.Hi, hi);
+                ++counts[k][b[k]];
+            }
+        }
+        float best = std::numeric_limits<float>::infinity();
+        int axis = -1, pos = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (scale[k] <= 0)
+                continue;
+            // Right to left: the cost of everything from bin i up.
+            float rightCost[Bins];
+            TBox4 acc;
+            uint32_t cnt = 0;
+            for (int i = bins - 1; i > 0; --i) {
+                acc.Grow(box[k][i].Lo, box[k][i].Hi);
+                cnt += counts[k][i];
+                rightCost[i] = cnt ? HalfArea(acc) * float(cnt) : 0.0f;
+            }
+            acc = TBox4();
+            cnt = 0;
+            for (int i = 1; i < bins; ++i) {
+                acc.Grow(box[k][i - 1].Lo, box[k][i - 1].Hi);
+                cnt += counts[k][i - 1];
+                if (cnt == 0 || cnt == n)
                     continue;
-                // highestEnd[i]: the highest end in bins below i; lowestStart[i]:
-                // the lowest start in bins i and above.
-                float highestEnd[Bins + 1], lowestStart[Bins + 1];
-                highestEnd[0] = Box.Lo[k];
-                for (int i = 0; i < bins; ++i)
-                    highestEnd[i + 1] = std::max(highestEnd[i], binHi[k][i]);
-                lowestStart[bins] = Box.Hi[k];
-                for (int i = bins - 1; i >= 0; --i)
-                    lowestStart[i] = std::min(lowestStart[i + 1], binLo[k][i]);
-                reachLo[k] = lowestStart[0];
-                reachHi[k] = highestEnd[bins];
-                // The empty space on either side, cut off exactly: everything
-                // above the low plane, everything at or below the high one.
-                consider(k, std::nextafter(reachLo[k], down), 0, n);
-                consider(k, reachHi[k], n, 0);
-                size_t below = 0, above = n;
-                for (int i = 1; i < bins; ++i) {
-                    below += first[k][i - 1];
-                    above -= last[k][i - 1];
-                    if (below == 0 || above == 0)
-                        continue;
-                    consider(k, highestEnd[i], below, above);
-                    consider(k, lowestStart[i], below, above);
+                const float c = HalfArea(acc) * float(cnt) + rightCost[i];
+                if (c < best) {
+                    best = c;
+                    axis = k;
+                    pos = i;
                 }
             }
-        if (axis < 0 || best >= leafCost) {
-            Leaf(Node, Begin, End);
+        }
+        if (axis < 0) {
+            // Every centre in one bin on every axis (only rounding does
+            // that): the median still parts them.
+            S.Median = true;
+            return true;
+        }
+        S.Median = false;
+        S.Axis = axis;
+        S.Pos = pos;
+        S.Lo = clo[axis];
+        S.Scale = scale[axis];
+        S.Top = bins - 1;
+        return true;
+    }
+
+    // Parts R as S says into L and H, with their boxes.
+    void Partition(const TRange &R, const TSplit &S, TRange &L, TRange &H)
+    {
+        TPrim *p = Prims;
+        if (S.Median) {
+            alignas(16) float clo[4], chi[4];
+            Store4(clo, R.Centres.Lo);
+            Store4(chi, R.Centres.Hi);
+            int k = 0;
+            for (int a = 1; a < 3; ++a)
+                if (chi[a] - clo[a] > chi[k] - clo[k])
+                    k = a;
+            const uint32_t mid = R.Begin + R.Size() / 2;
+            std::nth_element(p + R.Begin, p + mid, p + R.End, [k](const TPrim &a, const TPrim &b) {
+                const float ca = a.Lo[k] + a.Hi[k], cb = b.Lo[k] + b.Hi[k];
+                return ca < cb || (ca == cb && a.Index < b.Index);
+            });
+            L = TRange();
+            H = TRange();
+            L.Begin = R.Begin;
+            L.End = H.Begin = mid;
+            H.End = R.End;
+            for (TRange *r : {&L, &H})
+                for (uint32_t i = r->Begin; i < r->End; ++i)
+                    r->Grow(p[i]);
             return;
         }
-        // Low triangles keep their places, high ones wait aside; a triangle
-        // across the plane goes to both sides, one lying in it to the low side.
-        High.clear();
-        size_t w = Begin;
-        const float s = pos;
-        for (size_t i = Begin; i < End; ++i) {
-            const uint32_t r = Refs[i];
-            const TBox &b = Boxes[r];
-            if (b.Lo[axis] < s || b.Hi[axis] <= s)
-                Refs[w++] = r;
-            if (b.Hi[axis] > s)
-                High.push_back(r);
+        // Both ends inwards, swapping misplaced pairs; the sides' boxes on the way.
+        const int k = S.Axis;
+        const auto low = [&](const TPrim &q) {
+            const float b = std::max((q.Lo[k] + q.Hi[k] - S.Lo) * S.Scale, 0.0f);
+            return std::min(int(b), S.Top) < S.Pos;
+        };
+        L = TRange();
+        H = TRange();
+        uint32_t i = R.Begin, j = R.End;
+        for (;;) {
+            while (i < j && low(p[i]))
+                L.Grow(p[i++]);
+            while (i < j && !low(p[j - 1]))
+                H.Grow(p[--j]);
+            if (i >= j)
+                break;
+            std::swap(p[i], p[j - 1]);
+            L.Grow(p[i++]);
+            H.Grow(p[--j]);
         }
-        const size_t nl = w - Begin, nh = High.size();
-        if (Refs.size() < Begin + nl + nh)
-            Refs.resize(Begin + nl + nh);
-        std::copy_backward(Refs.begin() + Begin, Refs.begin() + Begin + nl, Refs.begin() + Begin + nh + nl);
-        std::copy(High.begin(), High.end(), Refs.begin() + Begin);
-        const uint32_t child = uint32_t(T.FNodes.size());
-        if (child >= (1u << 30))
+        L.Begin = R.Begin;
+        L.End = H.Begin = i;
+        H.End = R.End;
+        if (L.Size() == 0 || H.Size() == 0) {
+            // Cannot happen with the bins FindSplit counted; a median split
+            // keeps the build finite whatever.
+            TSplit m;
+            m.Median = true;
+            Partition(R, m, L, H);
+        }
+    }
+
+    // A node over R, which FindSplit said to split: up to four children,
+    // splitting the largest splittable one until there are four.
+    uint32_t BuildNode(const TRange &R, const TSplit &S, int Depth)
+    {
+        const uint32_t node = uint32_t(T.FNodes.size());
+        if (node >= 0xFFFFFFF0u)
             throw std::length_error("too many nodes");
-        T.FNodes.emplace_back();
-        T.FNodes.emplace_back();
-        T.FNodes[Node].Info = (child << 2) | uint32_t(axis);
-        T.FNodes[Node].Data = std::bit_cast<uint32_t>(s);
-        TBox low = Box, high = Box;
-        low.Hi[axis] = s;
-        high.Lo[axis] = s;
-        Split(child, Begin + nh, Begin + nh + nl, low, Depth + 1);
-        Split(child + 1, Begin, Begin + nh, high, Depth + 1);
+        T.FNodes.push_back(EmptyNode());
+        struct TChild
+        {
+            TRange R;
+            TSplit S;
+            bool Split;
+        } ch[4];
+        ch[0] = {R, S, true};
+        int count = 1;
+        while (count < 4) {
+            int pick = -1;
+            float largest = -1;
+            for (int c = 0; c < count; ++c)
+                if (ch[c].Split) {
+                    const float a = HalfArea(ch[c].R.Box);
+                    if (a > largest) {
+                        largest = a;
+                        pick = c;
+                    }
+                }
+            if (pick < 0)
+                break;
+            TRange l, h;
+            Partition(ch[pick].R, ch[pick].S, l, h);
+            TChild &a = ch[pick], &b = ch[count++];
+            a.R = l;
+            a.Split = FindSplit(l, Depth + 1, a.S);
+            b.R = h;
+            b.Split = FindSplit(h, Depth + 1, b.S);
+        }
+        for (int c = 0; c < count; ++c) {
+            if (ch[c].Split)
+                SetChild(node, c, ch[c].R, BuildNode(ch[c].R, ch[c].S, Depth + 1), TRayNode::Inner);
+            else
+                SetChild(node, c, ch[c].R, Leaf(ch[c].R), ch[c].R.Size());
+        }
+        return node;
+    }
+
+    // Puts a leaf's triangles in its depth order (mesh order among equal
+    // keys) where its range lies; returns the first.
+    uint32_t Leaf(const TRange &R)
+    {
+        const uint32_t n = R.Size();
+        uint32_t refs[MaxLeaf];
+        std::vector<uint32_t> many;
+        uint32_t *r = refs;
+        if (n > uint32_t(MaxLeaf)) {
+            many.resize(n);
+            r = many.data();
+        }
+        for (uint32_t i = 0; i < n; ++i)
+            r[i] = Prims[R.Begin + i].Index;
+        std::sort(r, r + n);
+        DepthOrder(r, n, [this](uint32_t i) { return Keys[i]; });
+        for (uint32_t i = 0; i < n; ++i)
+            Prims[R.Begin + i].Index = r[i];
+        return R.Begin;
+    }
+
+    // The leaves' records in leaf order. The build's boxes and keys are
+    // freed first: the records take their pages, which are cheaper than
+    // fresh ones. The prepared records are read a few triangles ahead of
+    // the copy (out of mesh order they are far apart).
+    void CopyLeaves()
+    {
+        const size_t n = Tris.size();
+        std::vector<uint32_t> order(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = Prims[i].Index;
+        PrimStore.reset();
+        Prims = nullptr;
+        Keys = std::vector<double>();
+        T.FLeafTris.reset(new TRayLeafTri[std::max<size_t>(n, 1)]);
+        PrefaultForWrite(T.FLeafTris.get(), n * sizeof(TRayLeafTri));
+        constexpr size_t Ahead = 8;
+        TRayLeafTri *l = T.FLeafTris.get();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + 2 * Ahead < n)
+                __builtin_prefetch(&Tris[order[i + 2 * Ahead]]);
+            if (i + Ahead < n) {
+                const char *p = reinterpret_cast<const char *>(Tris[order[i + Ahead]]);
+                __builtin_prefetch(p);
+                __builtin_prefetch(p + 64);
+                __builtin_prefetch(p + offsetof(TRTriangle, V) + sizeof(TRTriangle::V) - 1);
+            }
+            Copy(l[i], Tris[order[i]]);
+        }
+    }
+
+    static void Copy(TRayLeafTri &L, PRTriangle Tri) noexcept
+    {
+        const TRTriangle &t = *Tri;
+        int iu, iv;
+        ProjectionAxes(t.Dominant_Axis, iu, iv);
+        for (int k = 0; k < 3; ++k) {
+            L.N[k] = t.Plane.N.V[k];
+            L.Vu[k] = t.V[k].V[iu];
+            L.Vv[k] = t.V[k].V[iv];
+        }
+        L.D = t.Plane.d;
+        std::copy(t.b, t.b + 6, L.b);
+        L.Level = t.Level;
+        L.U = uint8_t(iu);
+        L.V = uint8_t(iv);
+        L.Tri = Tri;
+    }
+
+    // Without memory for the hierarchy: one leaf of every triangle, which
+    // still answers every query.
+    void RunOneLeaf()
+    {
+        Gather();
+        const TRange all = Boxes();
+        T.FNodes.push_back(EmptyNode());
+        if (!Tris.empty())
+            SetChild(0, 0, all, Leaf(all), all.Size());
+        CopyLeaves();
     }
 };
 
-void TKDTree::Build()
+void TRayTree::Build()
 {
     SelNode = -1;
     FNodes.clear();
     FLeafTris.reset();
     FBoxMin = TVector3d(-1, -1, -1);
     FBoxMax = TVector3d(1, 1, 1);
+    FCoordMax = 0;
     try {
         TBuilder b(*this);
         b.Run();
     } catch (const std::exception &e) {
-        // Without memory for the tree, one leaf of every triangle still
-        // answers every query; without memory for that, the tree is empty.
         FNodes.clear();
+        FNodes.shrink_to_fit();
         FLeafTris.reset();
         try {
-            FNodes.shrink_to_fit();
             TBuilder b(*this);
-            b.MaxDepth = 0;
-            for (const auto &m : FMeshes)
-                for (int i = 0; i < m->TriCount(); ++i)
-                    b.Tris.push_back(m->GetTriangleAddr(i));
-            b.Keys.resize(b.Tris.size());
-            for (size_t i = 0; i < b.Tris.size(); ++i) {
-                const TVector3d *V = b.Tris[i]->V;
-                double z = VectorTransformPerspective(V[0], FView.Transform).z;
-                z = std::max(z, VectorTransformPerspective(V[1], FView.Transform).z);
-                b.Keys[i] = std::max(z, VectorTransformPerspective(V[2], FView.Transform).z);
-                for (const TVector3d &v : b.Tris[i]->V) {
-                    VectorMin(FBoxMin, v, FBoxMin);
-                    VectorMax(FBoxMax, v, FBoxMax);
-                }
-            }
-            b.Refs.resize(b.Tris.size());
-            for (size_t i = 0; i < b.Refs.size(); ++i)
-                b.Refs[i] = uint32_t(i);
-            FNodes.emplace_back();
-            b.Leaf(0, 0, b.Refs.size());
-            b.Pack();
+            b.RunOneLeaf();
         } catch (...) {
             FNodes.clear();
             FLeafTris.reset();
         }
         if (OnLog)
-            OnLog(QStringLiteral("KD tree split failed: ") + QString::fromLocal8Bit(e.what()));
+            OnLog(QStringLiteral("Ray tree build failed: ") + QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -629,7 +889,7 @@ void TKDTree::Build()
 namespace {
 
 // The ray test on a leaf's copy, with the same arithmetic as on the record.
-[[gnu::always_inline]] inline bool HitLeafTri(const TKDLeafTri &L, const TVector3d &Pos, const TVector3d &Dir,
+[[gnu::always_inline]] inline bool HitLeafTri(const TRayLeafTri &L, const TVector3d &Pos, const TVector3d &Dir,
                                               bool TestShadowOnly, double &Distance) noexcept
 {
     const double a = L.N[0] * Dir.x + L.N[1] * Dir.y + L.N[2] * Dir.z;
@@ -647,112 +907,139 @@ namespace {
     return true;
 }
 
-// A margin for the distances where a ray crosses a box face or a split
-// plane, so that rounding never skips a node a hit lies in.
-inline double Slack(double t) noexcept { return 1e-9 * (std::abs(t) + 1); }
-
 } // namespace
 
-PRTriangle TKDTree::RayCastIntersect(TRCRayInfo &Ray) const noexcept
+PRTriangle TRayTree::RayCastIntersect(TRCRayInfo &Ray) const noexcept
 {
     if (FNodes.empty())
         return nullptr;
     const TVector3d P = Ray.Pos, D = Ray.Dir;
     const bool shadow = Ray.TestShadowOnly;
     const int level = Ray.RecurseLevel;
-    double inv[3];
-    double tmin = 0, tmax = Ray.Distance;
+    // The box tests run in floats: a box's side k is entered at
+    // Side * Inv[k] - Pos[k] * Inv[k]. The rounding of all that is below
+    // 4 units in the last place of (|side| + |Pos[k]|) * |Inv[k]|; the near
+    // sides are moved nearer and the far ones farther by four times that, so
+    // no box a hit lies in is ever skipped. A direction without a component
+    // along an axis gets a tiny one, whose slope the margin swallows.
+    V4 inv[3], nearOff[3], farOff[3];
+    int nearRow[3], farRow[3];
     for (int k = 0; k < 3; ++k) {
-        inv[k] = 1.0 / D.V[k];
-        if (D.V[k] == 0) {
-            if (P.V[k] < FBoxMin.V[k] || P.V[k] > FBoxMax.V[k])
-                return nullptr;
-            continue;
-        }
-        double a = (FBoxMin.V[k] - P.V[k]) * inv[k], b = (FBoxMax.V[k] - P.V[k]) * inv[k];
-        if (a > b)
-            std::swap(a, b);
-        tmin = std::max(tmin, a - Slack(a));
-        tmax = std::min(tmax, b + Slack(b));
+        double d = D.V[k];
+        if (std::abs(d) < 1e-20)
+            d = std::signbit(d) ? -1e-20 : 1e-20;
+        const float fi = float(1 / d);
+        const double pi = P.V[k] * double(fi);
+        const double err = 1e-6 * (FCoordMax + std::abs(P.V[k])) * std::abs(double(fi));
+        inv[k] = Splat(fi);
+        nearOff[k] = Splat(float(pi + err));
+        farOff[k] = Splat(float(pi - err));
+        nearRow[k] = 2 * k + (fi < 0 ? 1 : 0);
+        farRow[k] = 2 * k + (fi < 0 ? 0 : 1);
     }
-    if (!(tmin <= tmax))
-        return nullptr;
+    float reach = FloatUp(Ray.Distance);
+    const V4 zero = Splat(0);
 
-    // Front to back: the near child first, the far one waits with the part of
-    // the segment beyond the plane. A hit inside the leaf's part of the
-    // segment ends the walk; nothing in a later node can be nearer.
+    // Nearest child first; the others wait with the distance where the ray
+    // enters them, and are dropped once a hit is nearer.
     struct TPending
     {
-        uint32_t Node;
-        double TMin, TMax;
+        uint32_t Index, Count;
+        float T;
     };
-    TPending pending[MaxStack];
+    TPending stack[MaxStack];
     int top = 0;
-    const TKDNode *nodes = FNodes.data();
-    const TKDLeafTri *tris = FLeafTris.get();
+    const TRayNode *nodes = FNodes.data();
+    const TRayLeafTri *tris = FLeafTris.get();
     PRTriangle best = nullptr;
-    uint32_t n = 0;
+    uint32_t index = 0, count = TRayNode::Inner;
     for (;;) {
-        const TKDNode *node = nodes + n;
-        while (!node->IsLeaf()) {
-            const int k = node->SplitAxis();
-            const double s = node->SplitPos();
-            const double ts = (s - P.V[k]) * inv[k];
-            const bool lowFirst = P.V[k] < s || (P.V[k] == s && D.V[k] <= 0);
-            const uint32_t nearChild = lowFirst ? node->ChildL() : node->ChildR();
-            const uint32_t farChild = lowFirst ? node->ChildR() : node->ChildL();
-            const double e = Slack(ts);
-            if (ts > tmax + e || ts <= 0) {
-                n = nearChild;
-            } else if (ts < tmin - e) {
-                n = farChild;
-            } else {
-                pending[top++] = {farChild, ts - e, tmax};
-                n = nearChild;
-                tmax = ts + e;
+        while (count == TRayNode::Inner) {
+            const TRayNode &nd = nodes[index];
+            const V4 tn = Max(Max(Load4(nd.Box[nearRow[0]]) * inv[0] - nearOff[0],
+                                  Load4(nd.Box[nearRow[1]]) * inv[1] - nearOff[1]),
+                              Max(Load4(nd.Box[nearRow[2]]) * inv[2] - nearOff[2], zero));
+            const V4 tf = Min(Min(Load4(nd.Box[farRow[0]]) * inv[0] - farOff[0],
+                                  Load4(nd.Box[farRow[1]]) * inv[1] - farOff[1]),
+                              Min(Load4(nd.Box[farRow[2]]) * inv[2] - farOff[2], Splat(reach)));
+            int mask = LessEqualMask(tn, tf);
+            if (mask == 0) {
+                count = 0;
+                break;
             }
-            node = nodes + n;
-        }
-        const uint32_t count = node->Count();
-        const TKDLeafTri *t = tris + node->First();
-        for (uint32_t i = 0; i < count; ++i) {
-            if (t[i].Level > level)
-                continue;
-            if (HitLeafTri(t[i], P, D, shadow, Ray.Distance)) {
-                best = t[i].Tri;
-                if (shadow)
-                    return best;
+            alignas(16) float t[4];
+            Store4(t, tn);
+            // The children met, nearest first (ties in child order).
+            int order[4], n = 0;
+            for (int c = 0; c < 4; ++c)
+                if (mask & (1 << c)) {
+                    int j = n++;
+                    while (j > 0 && t[order[j - 1]] > t[c]) {
+                        order[j] = order[j - 1];
+                        --j;
+                    }
+                    order[j] = c;
+                }
+            for (int j = n - 1; j > 0; --j) {
+                const int c = order[j];
+                stack[top++] = {nd.Index[c], nd.Count[c], t[c]};
             }
+            index = nd.Index[order[0]];
+            count = nd.Count[order[0]];
         }
-        if (best && Ray.Distance <= tmax)
-            return best;
-        if (top == 0)
-            return best;
-        const TPending &p = pending[--top];
-        if (p.TMin > Ray.Distance)
-            return best;
-        n = p.Node;
-        tmin = p.TMin;
-        tmax = p.TMax;
+        if (count) {
+            const TRayLeafTri *l = tris + index;
+            bool hit = false;
+            for (uint32_t i = 0; i < count; ++i) {
+                if (l[i].Level > level)
+                    continue;
+                if (HitLeafTri(l[i], P, D, shadow, Ray.Distance)) {
+                    best = l[i].Tri;
+                    if (shadow)
+                        return best;
+                    hit = true;
+                }
+            }
+            if (hit)
+                reach = FloatUp(Ray.Distance);
+        }
+        do {
+            if (top == 0)
+                return best;
+            --top;
+        } while (stack[top].T > reach);
+        index = stack[top].Index;
+        count = stack[top].Count;
     }
 }
 
 // ---------------------------------------------------------------------------
 // The tree
 
-TKDTree::TKDTree(TModel3D *Model) : FModel(Model) {}
+TRayTree::TRayTree(TModel3D *Model) : FModel(Model) {}
 
-TKDTree::~TKDTree() { Clear(); }
+TRayTree::~TRayTree() { Clear(); }
 
-void TKDTree::Clear()
+void TRayTree::Clear()
 {
     FNodes.clear();
     FLeafTris.reset();
     SelNode = -1;
     FMeshes.clear();
+    FStores.clear();
 }
 
-void TKDTree::AddObjects(TRCMtList &MtList, T3DObjectList *List, const TMatrix4 &OwnerMt, int Level)
+namespace {
+
+struct TFoundMesh
+{
+    TTriMesh *Mesh;
+    TMatrix4 Mt;
+    int Level;
+};
+
+// The traced meshes under List in the order of the walk.
+void FindMeshes(T3DObjectList *List, const TMatrix4 &OwnerMt, int Level, std::vector<TFoundMesh> &Out)
 {
     if (!List)
         return;
@@ -770,77 +1057,95 @@ void TKDTree::AddObjects(TRCMtList &MtList, T3DObjectList *List, const TMatrix4 
                 continue;
         }
         if (auto *mesh = dynamic_cast<TTriMesh *>(shown))
-            FMeshes.push_back(std::make_unique<TMeshObject>(MtList, mesh, mt, effective));
+            Out.push_back({mesh, mt, effective});
         else if (auto *list = dynamic_cast<T3DObjectList *>(shown))
-            AddObjects(MtList, list, mt, effective);
+            FindMeshes(list, mt, effective, Out);
     }
 }
 
-int TKDTree::TriangleCount(int Index) const
+} // namespace
+
+void TRayTree::AddObjects(TRCMtList &MtList, T3DObjectList *List, const TMatrix4 &OwnerMt, int Level)
 {
-    const TKDNode &n = Node(Index);
-    if (n.IsLeaf())
-        return int(n.Count());
-    return TriangleCount(int(n.ChildL())) + TriangleCount(int(n.ChildR()));
+    std::vector<TFoundMesh> found;
+    FindMeshes(List, OwnerMt, Level, found);
+    if (found.empty())
+        return;
+    // The records of all the meshes in one store: fresh memory asked for in
+    // one call, in large pages, where a store a mesh faulted in the pages of
+    // a thousand small blocks one at a time.
+    size_t n = 0;
+    for (const TFoundMesh &f : found)
+        n += size_t(std::max(0, f.Mesh->TriCount()));
+    std::unique_ptr<TRTriangle[]> store(new TRTriangle[std::max<size_t>(n, 1)]);
+    PrefaultForWrite(store.get(), n * sizeof(TRTriangle));
+    TRTriangle *p = store.get();
+    for (const TFoundMesh &f : found) {
+        auto m = std::make_unique<TMeshObject>(MtList, f.Mesh, f.Mt, f.Level, p);
+        p += m->TriCount();
+        FMeshes.push_back(std::move(m));
+    }
+    FStores.push_back(std::move(store));
 }
 
-int TKDTree::Depth() const
+int TRayTree::TriangleCount(int Index) const
+{
+    const TRayNode &n = Node(Index);
+    int count = 0;
+    for (int c = 0; c < 4; ++c)
+        count += n.IsInner(c) ? TriangleCount(int(n.Index[c])) : int(n.Count[c]);
+    return count;
+}
+
+int TRayTree::Depth() const
 {
     if (FNodes.empty())
         return 0;
-    int deepest = 0;
+    int deepest = 1;
     std::vector<std::pair<uint32_t, int>> todo{{0u, 1}};
     while (!todo.empty()) {
         const auto [i, d] = todo.back();
         todo.pop_back();
-        deepest = std::max(deepest, d);
-        if (!FNodes[i].IsLeaf()) {
-            todo.emplace_back(FNodes[i].ChildL(), d + 1);
-            todo.emplace_back(FNodes[i].ChildR(), d + 1);
-        }
+        for (int c = 0; c < 4; ++c)
+            if (FNodes[i].IsInner(c))
+                todo.emplace_back(FNodes[i].Index[c], d + 1);
+            else if (FNodes[i].Count[c])
+                deepest = std::max(deepest, d + 1);
     }
     return deepest;
 }
 
 namespace {
 
-QString NodeLabel(const TKDTree &T, int N)
+void NodeLines(const TRayTree &T, int N, int Depth, QString &Out)
 {
-    const int count = T.TriangleCount(N);
-    QString s = QString::number(count);
-    const TKDNode &n = T.Node(N);
-    if (!n.IsLeaf() && count > 0) {
-        const double share =
-            100.0 * (T.TriangleCount(int(n.ChildL())) + T.TriangleCount(int(n.ChildR()))) / count;
-        s += QStringLiteral(" (") + FormatMaxDecimals(share, 2) + QStringLiteral("%)");
-    }
-    return s;
+    Out += QString(Depth * 2, QLatin1Char(' ')) + QString::number(T.TriangleCount(N)) + QLatin1Char('\n');
+    const TRayNode &n = T.Node(N);
+    for (int c = 0; c < 4; ++c)
+        if (n.IsInner(c))
+            NodeLines(T, int(n.Index[c]), Depth + 1, Out);
+        else if (n.Count[c])
+            Out += QString(Depth * 2 + 2, QLatin1Char(' ')) + QString::number(n.Count[c]) + QStringLiteral(" leaf\n");
 }
 
-void NodeLines(const TKDTree &T, int N, int Depth, QString &Out)
+void NodeItems(const TRayTree &T, int N, QTreeWidgetItem *Item)
 {
-    Out += QString(Depth * 2, QLatin1Char(' ')) + NodeLabel(T, N) + QLatin1Char('\n');
-    const TKDNode &n = T.Node(N);
-    if (!n.IsLeaf()) {
-        NodeLines(T, int(n.ChildL()), Depth + 1, Out);
-        NodeLines(T, int(n.ChildR()), Depth + 1, Out);
-    }
-}
-
-void NodeItems(const TKDTree &T, int N, QTreeWidgetItem *Item)
-{
-    Item->setText(0, NodeLabel(T, N));
+    Item->setText(0, QString::number(T.TriangleCount(N)));
     Item->setData(0, Qt::UserRole, N);
-    const TKDNode &n = T.Node(N);
-    if (!n.IsLeaf()) {
-        NodeItems(T, int(n.ChildL()), new QTreeWidgetItem(Item));
-        NodeItems(T, int(n.ChildR()), new QTreeWidgetItem(Item));
-    }
+    const TRayNode &n = T.Node(N);
+    for (int c = 0; c < 4; ++c)
+        if (n.IsInner(c)) {
+            NodeItems(T, int(n.Index[c]), new QTreeWidgetItem(Item));
+        } else if (n.Count[c]) {
+            auto *leaf = new QTreeWidgetItem(Item);
+            leaf->setText(0, QString::number(n.Count[c]) + QStringLiteral(" leaf"));
+            leaf->setData(0, Qt::UserRole, -1);
+        }
 }
 
 } // namespace
 
-QString TKDTree::TreeText() const
+QString TRayTree::TreeText() const
 {
     QString s;
     if (!FNodes.empty())
@@ -848,7 +1153,7 @@ QString TKDTree::TreeText() const
     return s;
 }
 
-void TKDTree::ShowTree()
+void TRayTree::ShowTree()
 {
     if (FNodes.empty())
         return;
@@ -866,7 +1171,7 @@ void TKDTree::ShowTree()
     dlg.exec();
 }
 
-QString TKDTree::CalcSpeed()
+QString TRayTree::CalcSpeed()
 {
     const TVector3d c = FModel ? FModel->GCenter() : ZeroVector;
     const double r = FModel ? FModel->SphereRad() : 1;
@@ -886,5 +1191,5 @@ QString TKDTree::CalcSpeed()
         RayCastIntersect(ray);
     }
     const double ms = std::max<qint64>(1, timer.elapsed());
-    return QStringLiteral("KD tree speed is ") + FormatMaxDecimals(1e4 / ms, 3) + QStringLiteral(" thousand query per second");
+    return QStringLiteral("Ray tree speed is ") + FormatMaxDecimals(1e4 / ms, 3) + QStringLiteral(" thousand query per second");
 }

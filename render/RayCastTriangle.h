@@ -1,8 +1,9 @@
 // The frozen geometry of a still rendering: the visible meshes of a model as
 // world-space triangle records prepared for the ray test, organised in a
-// kd-tree of eight-byte nodes whose leaves hold copies of their triangles'
-// test data side by side. The tree is built whole before the workers start
-// and is only read while they run.
+// hierarchy of boxes, four children a node, in which each triangle lies in
+// exactly one leaf and the leaves hold copies of their triangles' test data
+// side by side. The tree is built whole before the workers start and is only
+// read while they run.
 #pragma once
 
 #include "geometry/Geometry3D.h"
@@ -39,7 +40,6 @@ struct TRTriangle
     TVector3d Perp;      // Perp·(V2 − V0) = 1, Perp ⟂ (V2 − V1)
 };
 using PRTriangle = TRTriangle *;
-using TRTriangleData = std::vector<TRTriangle>;
 
 // A ray and its running segment, one per query.
 struct TRCRayInfo
@@ -88,11 +88,13 @@ class TMeshObject
 {
 public:
     // Mt: the mesh's world matrix. Triangles of lists without a material are
-    // left out; degenerate ones are dropped.
-    TMeshObject(TRCMtList &MtList, TTriMesh *Mesh, const TMatrix4 &Mt, int Level);
+    // left out; degenerate ones are dropped. The records go into Store when
+    // one is given (room for the mesh's TriCount(), owned by the caller),
+    // else into the object's own.
+    TMeshObject(TRCMtList &MtList, TTriMesh *Mesh, const TMatrix4 &Mt, int Level, TRTriangle *Store = nullptr);
     TTriMesh *Mesh() const noexcept { return FMesh; }
     int TriCount() const noexcept { return FTriCount; }
-    PRTriangle GetTriangleAddr(int Index) noexcept { return &FTriData[size_t(Index)]; }
+    PRTriangle GetTriangleAddr(int Index) noexcept { return FTris + Index; }
     // One record from three world vertices (the others filled by the caller);
     // false for a degenerate triangle.
     static bool PrepareTriangle(TRTriangle &R);
@@ -100,36 +102,33 @@ public:
 private:
     void PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt);
     TTriMesh *FMesh;
-    TRTriangleData FTriData;
+    std::unique_ptr<TRTriangle[]> FOwn;
+    TRTriangle *FTris = nullptr;
     int FTriCount = 0;
     int FLevel;
 };
 
-// One node of the tree in eight bytes. The low two bits of Info hold the
-// split axis (0..2) or 3 for a leaf; the bits above them hold, for a split
-// node, the index of its low child (the high child follows it) and, for a
-// leaf, the number of its triangles. Data is the split coordinate (a float's
-// bits) or the index of the leaf's first triangle record.
-struct TKDNode
+// One node of the hierarchy: the boxes of up to four children, axis by axis
+// (the four lows of x, the four highs of x, then y and z), so that a ray
+// meets all four in one go, and what each child is: a node (Count is
+// Inner, Index the node), a leaf of Count triangle records from Index on, or
+// nothing (Count 0 and a box no ray meets).
+struct alignas(64) TRayNode
 {
-    uint32_t Info = 3;
-    uint32_t Data = 0;
+    static constexpr uint32_t Inner = 0xFFFFFFFFu;
+    float Box[6][4];
+    uint32_t Index[4];
+    uint32_t Count[4];
 
-    bool IsLeaf() const noexcept { return (Info & 3) == 3; }
-    int SplitAxis() const noexcept { return int(Info & 3); }
-    float SplitPos() const noexcept { return std::bit_cast<float>(Data); }
-    uint32_t ChildL() const noexcept { return Info >> 2; }
-    uint32_t ChildR() const noexcept { return (Info >> 2) + 1; }
-    uint32_t Count() const noexcept { return Info >> 2; }
-    uint32_t First() const noexcept { return Data; }
+    bool IsInner(int Child) const noexcept { return Count[Child] == Inner; }
 };
-static_assert(sizeof(TKDNode) == 8);
+static_assert(sizeof(TRayNode) == 128);
 
 // A triangle as a leaf holds it: what the ray test reads, copied from the
 // prepared record, the plane and the edge coefficients in the first cache
 // line, the projected corners in the second. The triangles of a leaf lie one
 // after another, in the leaf's depth order.
-struct alignas(64) TKDLeafTri
+struct alignas(64) TRayLeafTri
 {
     double N[3];         // plane normal
     double D;            // plane distance
@@ -139,21 +138,21 @@ struct alignas(64) TKDLeafTri
     double Vu[3], Vv[3]; // the corners on those axes
     PRTriangle Tri;      // the prepared record
 };
-static_assert(sizeof(TKDLeafTri) == 128);
+static_assert(sizeof(TRayLeafTri) == 128);
 
 // The view as the depth order of leaves sees it, copied before a render starts.
-struct TKDViewParams
+struct TRayViewParams
 {
     TMatrix4 Transform = IdentityMatrix;   // world to device coordinates
 };
 
-class TKDTree
+class TRayTree
 {
 public:
-    explicit TKDTree(TModel3D *Model);
-    ~TKDTree();
-    TKDTree(const TKDTree &) = delete;
-    TKDTree &operator=(const TKDTree &) = delete;
+    explicit TRayTree(TModel3D *Model);
+    ~TRayTree();
+    TRayTree(const TRayTree &) = delete;
+    TRayTree &operator=(const TRayTree &) = delete;
 
     // Frees the nodes and every mesh object.
     void Clear();
@@ -161,12 +160,12 @@ public:
     void AddObjects(TRCMtList &MtList, T3DObjectList *List, const TMatrix4 &OwnerMt, int Level);
     void AddMeshObject(std::unique_ptr<TMeshObject> Mesh) { FMeshes.push_back(std::move(Mesh)); }
     // The whole tree over every mesh object, split by the surface area
-    // heuristic; before any query.
+    // heuristic on the triangles' centres; before any query.
     void Build();
     // Nearest hit within Ray.Distance (any hit for a shadow ray); Ray.Distance
     // becomes the hit's distance. Any thread, once built.
     PRTriangle RayCastIntersect(TRCRayInfo &Ray) const noexcept;
-    // The nodes as indented lines "<count>" with the children's share.
+    // The nodes as indented lines "<count>", a leaf as "<count> leaf".
     QString TreeText() const;
     // Shows the nodes in a window until it is closed.
     void ShowTree();
@@ -176,17 +175,17 @@ public:
     int Count() const noexcept { return int(FMeshes.size()); }
     TMeshObject *GetMeshObject(int Index) const { return FMeshes.at(size_t(Index)).get(); }
     TModel3D *Model() const noexcept { return FModel; }
-    const TKDViewParams &View() const noexcept { return FView; }
-    void SetView(const TKDViewParams &V) noexcept { FView = V; }
+    const TRayViewParams &View() const noexcept { return FView; }
+    void SetView(const TRayViewParams &V) noexcept { FView = V; }
 
     // The nodes, the root first; none before Build.
     int NodeCount() const noexcept { return int(FNodes.size()); }
-    const TKDNode &Node(int Index) const { return FNodes.at(size_t(Index)); }
-    // The triangle records of a leaf.
-    const TKDLeafTri *LeafTris(const TKDNode &Leaf) const noexcept { return FLeafTris.get() + Leaf.First(); }
-    // The triangles in the leaves under a node (a triangle in two leaves counts twice).
+    const TRayNode &Node(int Index) const { return FNodes.at(size_t(Index)); }
+    // The triangle records of a node's leaf child.
+    const TRayLeafTri *LeafTris(const TRayNode &N, int Child) const noexcept { return FLeafTris.get() + N.Index[Child]; }
+    // The triangles in the leaves under a node.
     int TriangleCount(int Index) const;
-    // The deepest level of a leaf, 1 at the root.
+    // The deepest level of a leaf, 1 at the root node.
     int Depth() const;
     // The box of every triangle.
     const TVector3d &BoxMin() const noexcept { return FBoxMin; }
@@ -200,9 +199,14 @@ public:
 private:
     struct TBuilder;
     TModel3D *FModel;
-    std::vector<TKDNode> FNodes;
-    std::unique_ptr<TKDLeafTri[]> FLeafTris;
+    std::vector<TRayNode> FNodes;
+    std::unique_ptr<TRayLeafTri[]> FLeafTris;
     TVector3d FBoxMin{-1, -1, -1}, FBoxMax{1, 1, 1};
+    // The largest coordinate of any box, for the rounding margin of the
+    // queries' single-precision box tests.
+    double FCoordMax = 0;
     std::vector<std::unique_ptr<TMeshObject>> FMeshes;
-    TKDViewParams FView;
+    // The records of the meshes AddObjects added, one store a call.
+    std::vector<std::unique_ptr<TRTriangle[]>> FStores;
+    TRayViewParams FView;
 };

@@ -1,4 +1,4 @@
-// Still pictures by ray casting: the ray test and the kd-tree against brute
+// Still pictures by ray casting: the ray test and the tree against brute
 // force, the hand-out of lines, the workers' picture (the same bytes for any
 // number of workers) and small golden pictures of the shading.
 #include "RayCastFixture.h"
@@ -152,40 +152,81 @@ std::unique_ptr<TMeshObject> RandomMesh(TRCMtList &Mts, TTriMesh &Mesh, int Coun
     return std::make_unique<TMeshObject>(Mts, &Mesh, IdentityMatrix, 1);
 }
 
-TEST(KDTree, RandomRaysFindWhatBruteForceFinds)
+// The boxes of every child of every node, leaves and nodes alike.
+std::vector<std::pair<TVector3d, TVector3d>> ChildBoxes(const TRayTree &Tree)
 {
+    std::vector<std::pair<TVector3d, TVector3d>> boxes;
+    for (int i = 0; i < Tree.NodeCount(); ++i) {
+        const TRayNode &n = Tree.Node(i);
+        for (int c = 0; c < 4; ++c)
+            if (n.Count[c] != 0)
+                boxes.push_back({{n.Box[0][c], n.Box[2][c], n.Box[4][c]}, {n.Box[1][c], n.Box[3][c], n.Box[5][c]}});
+    }
+    return boxes;
+}
+
+// The nearest hit of a test of every triangle, as the tree must find it.
+PRTriangle BruteForce(const TRayTree &Tree, const TRCRayInfo &Ray, double &Distance)
+{
+    PRTriangle want = nullptr;
+    Distance = Ray.Distance;
+    for (int m = 0; m < Tree.Count(); ++m)
+        for (int k = 0; k < Tree.GetMeshObject(m)->TriCount(); ++k) {
+            const PRTriangle t = Tree.GetMeshObject(m)->GetTriangleAddr(k);
+            if (t->Level <= Ray.RecurseLevel && IntersectTriangle(*t, Ray.Pos, Ray.Dir, false, Distance))
+                want = t;
+        }
+    return want;
+}
+
+TEST(RayTree, RaysFindWhatBruteForceFinds)
+{
+    // Random rays, rays along the axes (directions without a component:
+    // the box tests' slopes) and rays from the corners of the children's
+    // boxes (the rounding of the box tests).
     for (const double zRange : {50.0, 2.0}) {
         TMaterial src("m");
         TRCMtList mts;
         TTriMesh mesh;
         mesh.SetMaterial(&src);
-        TKDTree tree(nullptr);
+        TRayTree tree(nullptr);
         tree.AddMeshObject(RandomMesh(mts, mesh, 2000, 7, zRange));
-        TMeshObject *mo = tree.GetMeshObject(0);
         tree.Build();
-        ASSERT_FALSE(tree.Node(0).IsLeaf());
+        ASSERT_GT(tree.NodeCount(), 1);
+        const auto boxes = ChildBoxes(tree);
         std::mt19937 gen(11);
         std::uniform_real_distribution<double> u(-60, 60);
+        std::uniform_int_distribution<int> axis(0, 5);
+        std::uniform_int_distribution<size_t> pick(0, boxes.size() - 1);
         int hits = 0;
         for (int i = 0; i < 3000; ++i) {
             TRCRayInfo ray;
             ray.Pos = TVector3d(u(gen), u(gen), u(gen));
             ray.Dir = TVector3d(u(gen), u(gen), u(gen)).NormalizeVec();
+            if (i % 3 == 1) {
+                const int a = axis(gen);
+                ray.Dir = TVector3d(0, 0, 0);
+                ray.Dir.V[a % 3] = a < 3 ? 1 : -1;
+            } else if (i % 3 == 2) {
+                const auto &[lo, hi] = boxes[pick(gen)];
+                ray.Pos = TVector3d(i & 4 ? lo.x : hi.x, i & 8 ? lo.y : hi.y, i & 16 ? lo.z : hi.z);
+                // Into the box along one face: two components zero.
+                ray.Dir = TVector3d(0, 0, 0);
+                const int a = (i / 32) % 3;
+                ray.Dir.V[a] = ray.Pos.V[a] == lo.V[a] ? 1 : -1;
+                ray.Pos.V[a] += ray.Dir.V[a] * -30;
+            }
             ray.Distance = 150;
-            const PRTriangle got = tree.RayCastIntersect(ray);
-            PRTriangle want = nullptr;
-            double d = 150;
-            for (int k = 0; k < mo->TriCount(); ++k)
-                if (IntersectTriangle(*mo->GetTriangleAddr(k), ray.Pos, ray.Dir, false, d))
-                    want = mo->GetTriangleAddr(k);
-            ASSERT_EQ(got, want) << i;
-            if (got) {
+            double d;
+            const PRTriangle want = BruteForce(tree, ray, d);
+            TRCRayInfo got = ray;
+            ASSERT_EQ(tree.RayCastIntersect(got), want) << i;
+            if (want) {
                 ++hits;
-                EXPECT_NEAR(ray.Distance, d, 1e-9) << i;
+                EXPECT_NEAR(got.Distance, d, 1e-9) << i;
             }
             // Any occluder for a shadow ray.
             TRCRayInfo shadow = ray;
-            shadow.Distance = 150;
             shadow.TestShadowOnly = true;
             EXPECT_EQ(tree.RayCastIntersect(shadow) != nullptr, want != nullptr) << i;
         }
@@ -193,25 +234,25 @@ TEST(KDTree, RandomRaysFindWhatBruteForceFinds)
     }
 }
 
-TEST(KDTree, SplitsEndStraddlersAndLevels)
+TEST(RayTree, EmptyCoincidentCentresAndLevels)
 {
     TMaterial src("m");
     TRCMtList mts;
-    // No triangles: one empty leaf that no ray hits.
+    // No triangles: one node without children that no ray hits.
     {
-        TKDTree tree(nullptr);
+        TRayTree tree(nullptr);
         tree.Build();
         ASSERT_EQ(tree.NodeCount(), 1);
-        EXPECT_TRUE(tree.Node(0).IsLeaf());
+        EXPECT_EQ(tree.TriangleCount(0), 0);
         TRCRayInfo ray;
         ray.Pos = {0, 0, 5};
         ray.Dir = {0, 0, -1};
         ray.Distance = 100;
         EXPECT_EQ(tree.RayCastIntersect(ray), nullptr);
     }
-    // 300 copies of one triangle cannot be told apart: splitting gives up
-    // after a few levels, and of the copies at one distance the last one of
-    // the leaf's order (here the mesh order) is the hit.
+    // 300 copies of one triangle cannot be told apart by their centres: one
+    // leaf holds them all, and of the copies at one distance the last one
+    // of the leaf's order (here the mesh order) is the hit.
     {
         TTriMesh mesh;
         mesh.SetMaterial(&src);
@@ -221,55 +262,57 @@ TEST(KDTree, SplitsEndStraddlersAndLevels)
             t.SetVertices({0, 0, 0}, {10, 0, 0}, {0, 10, 0});
             t.CalcAllNormals();
         }
-        TKDTree tree(nullptr);
+        TRayTree tree(nullptr);
         tree.AddMeshObject(std::make_unique<TMeshObject>(mts, &mesh, IdentityMatrix, 1));
         tree.Build();
         EXPECT_LE(tree.Depth(), 4);
+        EXPECT_EQ(tree.TriangleCount(0), 300);
         TRCRayInfo ray;
         ray.Pos = {2, 3, 5};
         ray.Dir = {0, 0, -1};
         ray.Distance = 100;
         EXPECT_EQ(tree.RayCastIntersect(ray), tree.GetMeshObject(0)->GetTriangleAddr(299));
     }
-    // The two plates lie across every x and y split plane: rays exactly on
-    // a plane and just beside it find them from either side; the level-2
-    // plate is hidden from eye rays (level 1).
+    // Two plates over a soup, across the boxes of most children: rays
+    // exactly on a box face and just beside it find them from either side;
+    // the level-2 plate is hidden from eye rays (level 1).
     {
         TTriMesh mesh, big, deep;
         mesh.SetMaterial(&src);
         big.SetMaterial(&src);
         deep.SetMaterial(&src);
-        TKDTree tree(nullptr);
+        TRayTree tree(nullptr);
         tree.AddMeshObject(RandomMesh(mts, mesh, 400, 9, 5));
         big.NewTriList(nullptr)->AddRect({-49, -49, 60}, {98, 0, 0}, {0, 98, 0}, false, false);
         tree.AddMeshObject(std::make_unique<TMeshObject>(mts, &big, IdentityMatrix, 1));
         deep.NewTriList(nullptr)->AddRect({-49, -49, 70}, {98, 0, 0}, {0, 98, 0}, false, false);
         tree.AddMeshObject(std::make_unique<TMeshObject>(mts, &deep, IdentityMatrix, 2));
         tree.Build();
-        int planes = 0;
-        for (int i = 0; i < tree.NodeCount(); ++i) {
-            const TKDNode &n = tree.Node(i);
-            if (n.IsLeaf() || n.SplitAxis() == 2 || std::abs(n.SplitPos()) > 48)
-                continue;
-            ++planes;
-            const double s = n.SplitPos();
-            for (const double side : {-1e-9, 0.0, 1e-9})
-                for (const double across : {-30.0, 0.0, 30.0}) {
-                    TVector3d p(across, across, 100);
-                    p.V[n.SplitAxis()] = s + side;
-                    for (const int level : {1, 2}) {
-                        TRCRayInfo ray;
-                        ray.Pos = p;
-                        ray.Dir = {0, 0, -1};
-                        ray.Distance = 200;
-                        ray.RecurseLevel = level;
-                        const PRTriangle hit = tree.RayCastIntersect(ray);
-                        ASSERT_NE(hit, nullptr) << s << " " << side;
-                        EXPECT_NEAR(hit->V[0].z, level == 1 ? 60 : 70, 1e-9) << s << " " << side << " level " << level;
-                    }
+        int faces = 0;
+        for (const auto &[lo, hi] : ChildBoxes(tree))
+            for (const int k : {0, 1})
+                for (const double s : {lo.V[k], hi.V[k]}) {
+                    if (std::abs(s) > 48)
+                        continue;
+                    ++faces;
+                    for (const double side : {-1e-9, 0.0, 1e-9})
+                        for (const double across : {-30.0, 0.0, 30.0}) {
+                            TVector3d p(across, across, 100);
+                            p.V[k] = s + side;
+                            for (const int level : {1, 2}) {
+                                TRCRayInfo ray;
+                                ray.Pos = p;
+                                ray.Dir = {0, 0, -1};
+                                ray.Distance = 200;
+                                ray.RecurseLevel = level;
+                                const PRTriangle hit = tree.RayCastIntersect(ray);
+                                ASSERT_NE(hit, nullptr) << s << " " << side;
+                                EXPECT_NEAR(hit->V[0].z, level == 1 ? 60 : 70, 1e-9)
+                                    << s << " " << side << " level " << level;
+                            }
+                        }
                 }
-        }
-        EXPECT_GT(planes, 5);
+        EXPECT_GT(faces, 5);
     }
 }
 
@@ -410,7 +453,7 @@ TEST(RayCastScene, EyeRaysSeeWhatATestOfEveryTriangleSees)
     scene.AddObjects(DS.Model(), IdentityMatrix);
     scene.PrepareRender();
     TRCMtList mts;
-    TKDTree all(DS.Model());
+    TRayTree all(DS.Model());
     all.AddObjects(mts, DS.Model(), IdentityMatrix, 1);
     int shown = 0, wrong = 0;
     for (int y = 0; y < H; ++y) {
@@ -602,7 +645,7 @@ TEST(RayCastShading, UnfilteredShadowMapTexelIsShadowedWherever)
     TTriMesh plate;
     plate.SetMaterial(&src);
     plate.NewTriList(nullptr)->AddRect({-50, -50, -10}, {100, 0, 0}, {0, 100, 0}, false, false);
-    TKDTree tree(nullptr);
+    TRayTree tree(nullptr);
     tree.AddMeshObject(std::make_unique<TMeshObject>(mts, &plate, IdentityMatrix, 1));
     tree.Build();
     TDesigner3D ds;

@@ -1,5 +1,5 @@
-// The ray caster's workers together: every processor's worker, lazy kd-tree
-// splits, shadow-map texels filled on first use, supersampling passes, and a
+// The ray caster's workers together: every processor's worker over one tree,
+// shadow-map texels filled on first use, supersampling passes, and a
 // stop while the workers run (also built under ThreadSanitizer).
 #include "RayCastFixture.h"
 
