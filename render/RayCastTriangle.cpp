@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -573,9 +573,9 @@ struct TRayTree::TBuilder
         nd.Count[Child] = Count;
     }
 
-    // Whether R is to be split, and how: binned surface area heuristic on
-    // the centres; a leaf when that costs no more than the split and holds
-    // at most MaxLeaf triangles, or when the centres coincide.
+    // Whether R is to be split, and how: the binned surface area heuristic
+    // on the centres, or the median deep down. A leaf of at most MaxLeaf
+    // triangles, or of any number whose centres coincide.
     bool FindSplit(const TRange &R, int Depth, TSplit &S) const
     {
         const uint32_t n = R.Size();
@@ -609,7 +609,8 @@ struct TRayTree::TBuilder
         uint32_t counts[3][Bins];
         for (int k = 0; k < 3; ++k)
             for (int i = 0; i < bins; ++i) {
-                box[k][i] = {Splat(std::numeric_limits<float>::infinity()), Splat(-std::numeric_limits<float>::infinity())};
+                box[k][i].Lo = Splat(std::numeric_limits<float>::infinity());
+                box[k][i].Hi = Splat(-std::numeric_limits<float>::infinity());
                 counts[k][i] = 0;
             }
         const V4 lo4 = Load4(clo), scale4 = Load4(std::array<float, 4>{scale[0], scale[1], scale[2], 0}.data());

@@ -12,7 +12,6 @@
 
 #include <QString>
 
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -182,7 +181,10 @@ public:
     int NodeCount() const noexcept { return int(FNodes.size()); }
     const TRayNode &Node(int Index) const { return FNodes.at(size_t(Index)); }
     // The triangle records of a node's leaf child.
-    const TRayLeafTri *LeafTris(const TRayNode &N, int Child) const noexcept { return FLeafTris.get() + N.Index[Child]; }
+    const TRayLeafTri *LeafTris(const TRayNode &N, int Child) const noexcept
+    {
+        return FLeafTris.get() + N.Index[Child];
+    }
     // The triangles in the leaves under a node.
     int TriangleCount(int Index) const;
     // The deepest level of a leaf, 1 at the root node.
