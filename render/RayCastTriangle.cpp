@@ -918,10 +918,11 @@ PRTriangle TRayTree::RayCastIntersect(TRCRayInfo &Ray) const noexcept
     const bool shadow = Ray.TestShadowOnly;
     const int level = Ray.RecurseLevel;
     // The box tests run in floats: a box's side k is entered at
-    // Side * Inv[k] - Pos[k] * Inv[k]. The rounding of all that is below
-    // 4 units in the last place of (|side| + |Pos[k]|) * |Inv[k]|; the near
-    // sides are moved nearer and the far ones farther by four times that, so
-    // no box a hit lies in is ever skipped. A direction without a component
+    // Side * Inv[k] - Pos[k] * Inv[k]. The rounding of all that stays below
+    // 4 units in the last place of (|Side| + |Pos[k]|) * |Inv[k]|; the near
+    // sides are moved nearer and the far ones farther by a millionth of
+    // (largest coordinate + |Pos[k]|) * |Inv[k]|, some 8 such units, so no
+    // box a hit lies in is ever skipped. A direction without a component
     // along an axis gets a tiny one, whose slope the margin swallows.
     V4 inv[3], nearOff[3], farOff[3];
     int nearRow[3], farRow[3];
