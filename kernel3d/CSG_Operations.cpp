@@ -904,15 +904,24 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
         return std::array<int, 4>{cell(B[0], lo1, c1), cell(B[1], lo1, c1), cell(B[2], lo2, c2), cell(B[3], lo2, c2)};
     };
     std::vector<TBox> boxes{boxOf(pieces[0])};
-    // Each cell lists the pieces whose box covered it when they were made. A
-    // split piece keeps its place and shrinks, so its entries may go stale;
-    // they are dropped when met.
+    // The cells each piece's box covers, kept beside the box.
+    std::vector<std::array<int, 4>> ranges{cellsOf(boxes[0])};
+    const auto cellCount = [](const std::array<int, 4> &R) { return (R[1] - R[0] + 1) * (R[3] - R[2] + 1); };
+    // The cells list slots, each standing for one piece and entered in every
+    // cell its piece's box covered when the slot was made. A split leaves
+    // both halves within the cells of the piece's slot: the larger half takes
+    // that slot and only the smaller is entered anew. Entering the new half
+    // whole, the walls of a row of holes, each cutting off the rest of a long
+    // strip, entered that rest again at every wall, and the more cutters the
+    // more cells a strip covers. Pieces only shrink, so an entry for a cell
+    // its piece no longer covers is stale for good; it is dropped when met.
     std::vector<std::vector<int>> pieceCells(size_t(g * g));
-    const auto enter = [&](int Piece) {
-        const auto r = cellsOf(boxes[size_t(Piece)]);
+    std::vector<int> slotPiece{0}, pieceSlot{0};
+    const auto enter = [&](int Slot) {
+        const auto &r = ranges[size_t(slotPiece[size_t(Slot)])];
         for (int i = r[0]; i <= r[1]; ++i)
             for (int j = r[2]; j <= r[3]; ++j)
-                pieceCells[size_t(i * g + j)].push_back(Piece);
+                pieceCells[size_t(i * g + j)].push_back(Slot);
     };
     enter(0);
     std::vector<int> seen(1, -1), near;
@@ -942,8 +951,8 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
             for (int j = sr[2]; j <= sr[3]; ++j) {
                 std::vector<int> &list = pieceCells[size_t(i * g + j)];
                 for (size_t k = 0; k < list.size();) {
-                    const int pi = list[k];
-                    const auto pr = cellsOf(boxes[size_t(pi)]);
+                    const int pi = slotPiece[size_t(list[k])];
+                    const auto &pr = ranges[size_t(pi)];
                     if (i < pr[0] || i > pr[1] || j < pr[2] || j > pr[3]) {
                         list[k] = list.back();
                         list.pop_back();
@@ -1027,10 +1036,23 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
             }
             boxes[size_t(pi)] = boxOf(l);
             boxes.push_back(boxOf(r));
+            ranges[size_t(pi)] = cellsOf(boxes[size_t(pi)]);
+            ranges.push_back(cellsOf(boxes.back()));
             pieces[size_t(pi)] = std::move(l);
             pieces.push_back(std::move(r));
             seen.push_back(stamp);
-            enter(int(pieces.size()) - 1);
+            const int made = int(pieces.size()) - 1, slot = int(slotPiece.size());
+            const bool madeLarger = cellCount(ranges.back()) > cellCount(ranges[size_t(pi)]);
+            const int fresh = madeLarger ? pi : made;
+            if (madeLarger) {
+                pieceSlot.push_back(pieceSlot[size_t(pi)]);
+                slotPiece[size_t(pieceSlot.back())] = made;
+            } else {
+                pieceSlot.push_back(slot);
+            }
+            pieceSlot[size_t(fresh)] = slot;
+            slotPiece.push_back(fresh);
+            enter(slot);
         }
     }
     if (pieces.size() < 2)
