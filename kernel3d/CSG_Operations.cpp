@@ -158,6 +158,69 @@ struct TKeyHash
     }
 };
 
+// Triangle arrays of the operands and of the pieces they are cut into,
+// kept per thread for the next boolean: operands of a few thousand to a
+// hundred thousand triangles are built over and over (previews, a cutter
+// after another), and fresh memory costs a page fault per 4 KiB, which at a
+// thousand cutters cost more per cutter than the cutting did at a hundred.
+// A few arrays are kept, up to 32 MiB each; a list that must grow takes
+// the smallest that fits, so a small operand does not take the one a large
+// operand needs.
+class TSpareTriangles
+{
+public:
+    using TList = std::vector<TCSG3DTriangle>;
+
+    // Room for Need triangles in List, its triangles kept; without a spare
+    // that large, at least twice the room it had.
+    static void Reserve(TList &List, size_t Need)
+    {
+        if (Need <= List.capacity())
+            return;
+        std::vector<TList> &spare = Arrays();
+        size_t best = spare.size();
+        for (size_t i = 0; i < spare.size(); ++i)
+            if (spare[i].capacity() >= Need && (best == spare.size() || spare[i].capacity() < spare[best].capacity()))
+                best = i;
+        TList grown;
+        if (best < spare.size()) {
+            grown.swap(spare[best]);
+            spare.erase(spare.begin() + std::ptrdiff_t(best));
+        } else {
+            grown.reserve(std::max(Need, 2 * List.capacity()));
+        }
+        grown.insert(grown.end(), List.begin(), List.end());
+        List.swap(grown);
+        Give(grown);
+    }
+
+    // List's array joins the spares; List is left without one.
+    static void Give(TList &List)
+    {
+        TList l;
+        l.swap(List);
+        if (!l.capacity() || l.capacity() * sizeof(TCSG3DTriangle) > MaxBytes)
+            return;
+        l.clear();
+        std::vector<TList> &spare = Arrays();
+        spare.push_back(std::move(l));
+        if (spare.size() > MaxArrays)
+            spare.erase(std::min_element(spare.begin(), spare.end(), [](const TList &a, const TList &b) {
+                return a.capacity() < b.capacity();
+            }));
+    }
+
+private:
+    static constexpr size_t MaxBytes = size_t(32) << 20;
+    static constexpr size_t MaxArrays = 4;
+
+    static std::vector<TList> &Arrays()
+    {
+        thread_local std::vector<TList> arrays;
+        return arrays;
+    }
+};
+
 // One crossing computed along different pairs of triangles lands a little
 // apart, and a piece between the two copies would be dropped as degenerate
 // (sides below sqrt(1e-7)), leaving a hole: vertices closer than that
@@ -510,42 +573,25 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
                     tri(poly[size_t(j)], poly[size_t((j + 1) % m)], g, poly[size_t(j)].EdgeToNext, false, false);
             }
             (*l)[i] = made[0];
+            TSpareTriangles::Reserve(extra, extra.size() + made.size() - 1);
             extra.insert(extra.end(), made.begin() + 1, made.end());
         }
+        TSpareTriangles::Reserve(*l, l->size() + extra.size());
         l->insert(l->end(), extra.begin(), extra.end());
         // A needle whose third corner lay on its long side leaves pieces
         // with two equal corners: they have no area and close nothing.
         std::erase_if(*l, HasEqualCorners);
     }
+    TSpareTriangles::Give(extra);
 }
 
 } // namespace
 
 // --- operands ------------------------------------------------------------------------
 
-namespace {
-
-// The triangle array of the last operand that ended on this thread, kept
-// for the next one: operands of a few thousand to a hundred thousand
-// triangles are built over and over (previews, a cutter after another), and
-// a fresh array costs a page fault per 4 KiB. Up to this many bytes.
-constexpr size_t SpareTriangleBytes = size_t(32) << 20;
-
-std::vector<TCSG3DTriangle> &SpareTriangles()
-{
-    thread_local std::vector<TCSG3DTriangle> spare;
-    return spare;
-}
-
-} // namespace
-
 TCSGOperand::~TCSGOperand()
 {
-    std::vector<TCSG3DTriangle> &spare = SpareTriangles();
-    if (FList.capacity() > spare.capacity() && FList.capacity() * sizeof(TCSG3DTriangle) <= SpareTriangleBytes) {
-        FList.clear();
-        spare.swap(FList);
-    }
+    TSpareTriangles::Give(FList);
 }
 
 TMatrix4 TCSGOperand::MeshMatrix(const TTriangleList *List) const
@@ -590,11 +636,7 @@ void TCSGOperand::AddMesh(TTriMesh *Mesh)
         TTriangleList *l = Mesh->GetTriList(i);
         // Geometric growth: an operand gathers many small cutters one by one,
         // and reserving each one's exact size copied the whole list every time.
-        const size_t need = FList.size() + size_t(l->Count());
-        if (FList.empty() && need > FList.capacity() && SpareTriangles().capacity() >= need)
-            FList.swap(SpareTriangles());
-        if (need > FList.capacity())
-            FList.reserve(std::max(need, 2 * FList.capacity()));
+        TSpareTriangles::Reserve(FList, FList.size() + size_t(l->Count()));
         for (const T3DTriangle &src : *l) {
             if (!IsFiniteTriangle(src))
                 continue;
@@ -784,6 +826,25 @@ void TCSGOperand::WriteResult()
     } else {
         for (TTriangleList *l : FMeshList)
             l->Clear();
+    }
+    // Each list sized once for what it receives: grown triangle by
+    // triangle, a body's list was copied to fresh memory at every doubling.
+    if (target) {
+        target->SetCapacity(target->Count() + TriCount());
+    } else {
+        std::unordered_map<TTriangleList *, int> counts;
+        TTriangleList *last = nullptr;
+        int *count = nullptr;
+        for (const TCSG3DTriangle &t : FList) {
+            if (t.Owner != last || !count) {
+                last = t.Owner;
+                count = &counts[last];
+            }
+            ++*count;
+        }
+        for (const auto &[l, n] : counts)
+            if (l)
+                l->SetCapacity(l->Count() + n);
     }
     TTriangleList *current = nullptr;
     for (const TCSG3DTriangle &t : FList) {
@@ -1225,6 +1286,7 @@ void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTr
                 break;
         }
     }
+    TSpareTriangles::Reserve(A.Triangles(), A.Triangles().size() + extra.size());
     A.Triangles().insert(A.Triangles().end(), extra.begin(), extra.end());
 }
 
