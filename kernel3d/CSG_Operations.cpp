@@ -266,6 +266,30 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
         int Next;
     };
     std::vector<TKept> kept;
+    // Which blocks of 4 x 4 x 4 cells hold a kept vertex, as hashed bits: most
+    // vertices have none within the tolerance, and their 27 look-ups in the
+    // table of cells, which at a thousand cutters no longer fits the cache,
+    // missed it each time. The bits show at once that none is near.
+    size_t blockBits = 64;
+    while (blockBits < 8 * corners)
+        blockBits *= 2;
+    std::vector<uint64_t> blocks(blockBits / 64);
+    const auto blockBit = [&](int64_t X, int64_t Y, int64_t Z) {
+        uint64_t h = uint64_t(X) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 29) ^ uint64_t(Y)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 31) ^ uint64_t(Z)) * 0x94D049BB133111EBull;
+        return (h ^ (h >> 32)) & (blockBits - 1);
+    };
+    const auto nearBlock = [&](const std::array<int64_t, 3> &C) {
+        for (int64_t x = (C[0] - 1) >> 2; x <= (C[0] + 1) >> 2; ++x)
+            for (int64_t y = (C[1] - 1) >> 2; y <= (C[1] + 1) >> 2; ++y)
+                for (int64_t z = (C[2] - 1) >> 2; z <= (C[2] + 1) >> 2; ++z) {
+                    const uint64_t b = blockBit(x, y, z);
+                    if (blocks[b >> 6] >> (b & 63) & 1)
+                        return true;
+                }
+        return false;
+    };
     // The first vertex met within the tolerance stands for the others.
     const auto snap = [&](TVector3d &p) {
         const uint32_t id = seen.Add({p.x, p.y, p.z});
@@ -275,18 +299,20 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
         }
         standIns.push_back(p);
         const auto c = cellOf(p);
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dz = -1; dz <= 1; ++dz) {
-                    const uint32_t ci = cells.Find({c[0] + dx, c[1] + dy, c[2] + dz});
-                    if (ci == UINT32_MAX)
-                        continue;
-                    for (int k = head[ci]; k >= 0; k = kept[size_t(k)].Next)
-                        if ((kept[size_t(k)].P - p).Length() < Tol) {
-                            p = standIns[id] = kept[size_t(k)].P;
-                            return;
-                        }
-                }
+        if (nearBlock(c)) {
+            for (int64_t dx = -1; dx <= 1; ++dx)
+                for (int64_t dy = -1; dy <= 1; ++dy)
+                    for (int64_t dz = -1; dz <= 1; ++dz) {
+                        const uint32_t ci = cells.Find({c[0] + dx, c[1] + dy, c[2] + dz});
+                        if (ci == UINT32_MAX)
+                            continue;
+                        for (int k = head[ci]; k >= 0; k = kept[size_t(k)].Next)
+                            if ((kept[size_t(k)].P - p).Length() < Tol) {
+                                p = standIns[id] = kept[size_t(k)].P;
+                                return;
+                            }
+                    }
+        }
         const uint32_t ci = cells.Add(c);
         if (ci == head.size()) {
             head.push_back(int(kept.size()));
@@ -296,6 +322,8 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
         }
         tail[ci] = int(kept.size());
         kept.push_back({p, -1});
+        const uint64_t b = blockBit(c[0] >> 2, c[1] >> 2, c[2] >> 2);
+        blocks[b >> 6] |= uint64_t(1) << (b & 63);
     };
     for (auto *l : {&L1, &L2}) {
         for (TCSG3DTriangle &t : *l) {
