@@ -163,9 +163,9 @@ struct TKeyHash
 // hundred thousand triangles are built over and over (previews, a cutter
 // after another), and fresh memory costs a page fault per 4 KiB, which at a
 // thousand cutters cost more per cutter than the cutting did at a hundred.
-// A few arrays are kept, up to 32 MiB each; a list that must grow takes
-// the smallest that fits, so a small operand does not take the one a large
-// operand needs.
+// A few arrays are kept, up to 32 MiB each and 64 MiB in all; a list that
+// must grow takes the smallest that fits, so a small operand does not take
+// the one a large operand needs.
 class TSpareTriangles
 {
 public:
@@ -204,14 +204,20 @@ public:
         l.clear();
         std::vector<TList> &spare = Arrays();
         spare.push_back(std::move(l));
-        if (spare.size() > MaxArrays)
+        const auto bytes = [&spare] {
+            size_t n = 0;
+            for (const TList &a : spare)
+                n += a.capacity() * sizeof(TCSG3DTriangle);
+            return n;
+        };
+        while (spare.size() > MaxArrays || bytes() > MaxTotalBytes)
             spare.erase(std::min_element(spare.begin(), spare.end(), [](const TList &a, const TList &b) {
                 return a.capacity() < b.capacity();
             }));
     }
 
 private:
-    static constexpr size_t MaxBytes = size_t(32) << 20;
+    static constexpr size_t MaxBytes = size_t(32) << 20, MaxTotalBytes = size_t(64) << 20;
     static constexpr size_t MaxArrays = 4;
 
     static std::vector<TList> &Arrays()
