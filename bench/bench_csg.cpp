@@ -175,16 +175,19 @@ void BM_PanelMinus_Ours(benchmark::State &state)
 {
     const int n = int(state.range(0));
     const TPanelCase &c = Panels(n);
-    // 1,000 cutters take one long iteration a repetition: warmed first like
-    // the other long ones (the first call in a fresh process is printed
-    // apart, cold).
+    // Warmed first like the other long ones (the first call in a fresh
+    // process is printed apart, cold).
     WarmUp([&] { c.Subtract(false); });
     for (auto _ : state)
         benchmark::DoNotOptimize(c.Subtract(false));
     BenchExpect(state, SameVolume(c.Subtract(true), n), "the volume differs");
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_PanelMinus_Ours)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+// A second a repetition (some ten calls of 1,000 cutters, a hundred of 100):
+// the growth per cutter pairs repetitions run at different moments of a
+// shared machine, and at 0.2 s two to four calls of 1,000 cutters let a
+// burst of load elsewhere decide a repetition.
+BENCHMARK(BM_PanelMinus_Ours)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 #ifdef TV_HAVE_CGAL
 void BM_PanelMinus_CGAL(benchmark::State &state)

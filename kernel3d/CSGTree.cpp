@@ -1,11 +1,11 @@
 #include "kernel3d/CSGTree.h"
 
 #include "geometry/Geometry3DQueries.h"
-#include "geometry/ThreadScratch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 
 namespace {
@@ -270,8 +270,45 @@ struct TCSGKDStore
     }
 };
 
-struct TCSGKDLease : TThreadScratch<TCSGKDStore>
+// Two stores a thread: a boolean holds the trees of both sides at once, and
+// with one store the second tree's arrays were fresh memory every time.
+struct TCSGKDLease
 {
+    TCSGKDLease() : Store(Take()) {}
+    ~TCSGKDLease()
+    {
+        if (FOwn)
+            return;
+        Store.Recycle();
+        FSlot->Busy = false;
+    }
+    TCSGKDLease(const TCSGKDLease &) = delete;
+    TCSGKDLease &operator=(const TCSGKDLease &) = delete;
+
+private:
+    struct TSlot
+    {
+        TCSGKDStore Store;
+        bool Busy = false;
+    };
+    std::unique_ptr<TCSGKDStore> FOwn;
+    TSlot *FSlot = nullptr;
+
+    TCSGKDStore &Take()
+    {
+        thread_local TSlot kept[2];
+        for (TSlot &s : kept)
+            if (!s.Busy) {
+                s.Busy = true;
+                FSlot = &s;
+                return s.Store;
+            }
+        FOwn = std::make_unique<TCSGKDStore>();
+        return *FOwn;
+    }
+
+public:
+    TCSGKDStore &Store;
 };
 
 // --- nodes -------------------------------------------------------------------------

@@ -154,7 +154,7 @@ protected:
     double RayEntry(const TCSGTestRay &Ray) const noexcept;
     void SetBox(const TVector3d &AMin, const TVector3d &AMax) noexcept;
 
-    // A root's store, lent by its thread (TThreadScratch): trees built one
+    // A root's store, lent by its thread: trees built one
     // after another reuse the same warm arrays.
     std::unique_ptr<TCSGKDLease> FOwnStore;
     TCSGKDStore *FStore = nullptr;

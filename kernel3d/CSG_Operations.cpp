@@ -158,6 +158,75 @@ struct TKeyHash
     }
 };
 
+// Triangle arrays of the operands and of the pieces they are cut into,
+// kept per thread for the next boolean: operands of a few thousand to a
+// hundred thousand triangles are built over and over (previews, a cutter
+// after another), and fresh memory costs a page fault per 4 KiB, which at a
+// thousand cutters cost more per cutter than the cutting did at a hundred.
+// A few arrays are kept, up to 32 MiB each and 64 MiB in all; a list that
+// must grow takes the smallest that fits, so a small operand does not take
+// the one a large operand needs.
+class TSpareTriangles
+{
+public:
+    using TList = std::vector<TCSG3DTriangle>;
+
+    // Room for Need triangles in List, its triangles kept; without a spare
+    // that large, at least twice the room it had.
+    static void Reserve(TList &List, size_t Need)
+    {
+        if (Need <= List.capacity())
+            return;
+        std::vector<TList> &spare = Arrays();
+        size_t best = spare.size();
+        for (size_t i = 0; i < spare.size(); ++i)
+            if (spare[i].capacity() >= Need && (best == spare.size() || spare[i].capacity() < spare[best].capacity()))
+                best = i;
+        TList grown;
+        if (best < spare.size()) {
+            grown.swap(spare[best]);
+            spare.erase(spare.begin() + std::ptrdiff_t(best));
+        } else {
+            grown.reserve(std::max(Need, 2 * List.capacity()));
+        }
+        grown.insert(grown.end(), List.begin(), List.end());
+        List.swap(grown);
+        Give(grown);
+    }
+
+    // List's array joins the spares; List is left without one.
+    static void Give(TList &List)
+    {
+        TList l;
+        l.swap(List);
+        if (!l.capacity() || l.capacity() * sizeof(TCSG3DTriangle) > MaxBytes)
+            return;
+        l.clear();
+        std::vector<TList> &spare = Arrays();
+        spare.push_back(std::move(l));
+        const auto bytes = [&spare] {
+            size_t n = 0;
+            for (const TList &a : spare)
+                n += a.capacity() * sizeof(TCSG3DTriangle);
+            return n;
+        };
+        while (spare.size() > MaxArrays || bytes() > MaxTotalBytes)
+            spare.erase(std::min_element(spare.begin(), spare.end(), [](const TList &a, const TList &b) {
+                return a.capacity() < b.capacity();
+            }));
+    }
+
+private:
+    static constexpr size_t MaxBytes = size_t(32) << 20, MaxTotalBytes = size_t(64) << 20;
+    static constexpr size_t MaxArrays = 4;
+
+    static std::vector<TList> &Arrays()
+    {
+        thread_local std::vector<TList> arrays;
+        return arrays;
+    }
+};
+
 // One crossing computed along different pairs of triangles lands a little
 // apart, and a piece between the two copies would be dropped as degenerate
 // (sides below sqrt(1e-7)), leaving a hole: vertices closer than that
@@ -203,6 +272,30 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
         int Next;
     };
     std::vector<TKept> kept;
+    // Which blocks of 4 x 4 x 4 cells hold a kept vertex, as hashed bits: most
+    // vertices have none within the tolerance, and their 27 look-ups in the
+    // table of cells, which at a thousand cutters no longer fits the cache,
+    // missed it each time. The bits show at once that none is near.
+    size_t blockBits = 64;
+    while (blockBits < 8 * corners)
+        blockBits *= 2;
+    std::vector<uint64_t> blocks(blockBits / 64);
+    const auto blockBit = [&](int64_t X, int64_t Y, int64_t Z) {
+        uint64_t h = uint64_t(X) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 29) ^ uint64_t(Y)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 31) ^ uint64_t(Z)) * 0x94D049BB133111EBull;
+        return (h ^ (h >> 32)) & (blockBits - 1);
+    };
+    const auto nearBlock = [&](const std::array<int64_t, 3> &C) {
+        for (int64_t x = (C[0] - 1) >> 2; x <= (C[0] + 1) >> 2; ++x)
+            for (int64_t y = (C[1] - 1) >> 2; y <= (C[1] + 1) >> 2; ++y)
+                for (int64_t z = (C[2] - 1) >> 2; z <= (C[2] + 1) >> 2; ++z) {
+                    const uint64_t b = blockBit(x, y, z);
+                    if (blocks[b >> 6] >> (b & 63) & 1)
+                        return true;
+                }
+        return false;
+    };
     // The first vertex met within the tolerance stands for the others.
     const auto snap = [&](TVector3d &p) {
         const uint32_t id = seen.Add({p.x, p.y, p.z});
@@ -212,18 +305,20 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
         }
         standIns.push_back(p);
         const auto c = cellOf(p);
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dz = -1; dz <= 1; ++dz) {
-                    const uint32_t ci = cells.Find({c[0] + dx, c[1] + dy, c[2] + dz});
-                    if (ci == UINT32_MAX)
-                        continue;
-                    for (int k = head[ci]; k >= 0; k = kept[size_t(k)].Next)
-                        if ((kept[size_t(k)].P - p).Length() < Tol) {
-                            p = standIns[id] = kept[size_t(k)].P;
-                            return;
-                        }
-                }
+        if (nearBlock(c)) {
+            for (int64_t dx = -1; dx <= 1; ++dx)
+                for (int64_t dy = -1; dy <= 1; ++dy)
+                    for (int64_t dz = -1; dz <= 1; ++dz) {
+                        const uint32_t ci = cells.Find({c[0] + dx, c[1] + dy, c[2] + dz});
+                        if (ci == UINT32_MAX)
+                            continue;
+                        for (int k = head[ci]; k >= 0; k = kept[size_t(k)].Next)
+                            if ((kept[size_t(k)].P - p).Length() < Tol) {
+                                p = standIns[id] = kept[size_t(k)].P;
+                                return;
+                            }
+                    }
+        }
         const uint32_t ci = cells.Add(c);
         if (ci == head.size()) {
             head.push_back(int(kept.size()));
@@ -233,6 +328,8 @@ void WeldVertices(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle> &
         }
         tail[ci] = int(kept.size());
         kept.push_back({p, -1});
+        const uint64_t b = blockBit(c[0] >> 2, c[1] >> 2, c[2] >> 2);
+        blocks[b >> 6] |= uint64_t(1) << (b & 63);
     };
     for (auto *l : {&L1, &L2}) {
         for (TCSG3DTriangle &t : *l) {
@@ -510,42 +607,25 @@ void CloseTJunctions(std::vector<TCSG3DTriangle> &L1, std::vector<TCSG3DTriangle
                     tri(poly[size_t(j)], poly[size_t((j + 1) % m)], g, poly[size_t(j)].EdgeToNext, false, false);
             }
             (*l)[i] = made[0];
+            TSpareTriangles::Reserve(extra, extra.size() + made.size() - 1);
             extra.insert(extra.end(), made.begin() + 1, made.end());
         }
+        TSpareTriangles::Reserve(*l, l->size() + extra.size());
         l->insert(l->end(), extra.begin(), extra.end());
         // A needle whose third corner lay on its long side leaves pieces
         // with two equal corners: they have no area and close nothing.
         std::erase_if(*l, HasEqualCorners);
     }
+    TSpareTriangles::Give(extra);
 }
 
 } // namespace
 
 // --- operands ------------------------------------------------------------------------
 
-namespace {
-
-// The triangle array of the last operand that ended on this thread, kept
-// for the next one: operands of a few thousand to a hundred thousand
-// triangles are built over and over (previews, a cutter after another), and
-// a fresh array costs a page fault per 4 KiB. Up to this many bytes.
-constexpr size_t SpareTriangleBytes = size_t(32) << 20;
-
-std::vector<TCSG3DTriangle> &SpareTriangles()
-{
-    thread_local std::vector<TCSG3DTriangle> spare;
-    return spare;
-}
-
-} // namespace
-
 TCSGOperand::~TCSGOperand()
 {
-    std::vector<TCSG3DTriangle> &spare = SpareTriangles();
-    if (FList.capacity() > spare.capacity() && FList.capacity() * sizeof(TCSG3DTriangle) <= SpareTriangleBytes) {
-        FList.clear();
-        spare.swap(FList);
-    }
+    TSpareTriangles::Give(FList);
 }
 
 TMatrix4 TCSGOperand::MeshMatrix(const TTriangleList *List) const
@@ -590,11 +670,7 @@ void TCSGOperand::AddMesh(TTriMesh *Mesh)
         TTriangleList *l = Mesh->GetTriList(i);
         // Geometric growth: an operand gathers many small cutters one by one,
         // and reserving each one's exact size copied the whole list every time.
-        const size_t need = FList.size() + size_t(l->Count());
-        if (FList.empty() && need > FList.capacity() && SpareTriangles().capacity() >= need)
-            FList.swap(SpareTriangles());
-        if (need > FList.capacity())
-            FList.reserve(std::max(need, 2 * FList.capacity()));
+        TSpareTriangles::Reserve(FList, FList.size() + size_t(l->Count()));
         for (const T3DTriangle &src : *l) {
             if (!IsFiniteTriangle(src))
                 continue;
@@ -785,6 +861,25 @@ void TCSGOperand::WriteResult()
         for (TTriangleList *l : FMeshList)
             l->Clear();
     }
+    // Each list sized once for what it receives: grown triangle by
+    // triangle, a body's list was copied to fresh memory at every doubling.
+    if (target) {
+        target->SetCapacity(target->Count() + TriCount());
+    } else {
+        std::unordered_map<TTriangleList *, int> counts;
+        TTriangleList *last = nullptr;
+        int *count = nullptr;
+        for (const TCSG3DTriangle &t : FList) {
+            if (t.Owner != last || !count) {
+                last = t.Owner;
+                count = &counts[last];
+            }
+            ++*count;
+        }
+        for (const auto &[l, n] : counts)
+            if (l)
+                l->SetCapacity(l->Count() + n);
+    }
     TTriangleList *current = nullptr;
     for (const TCSG3DTriangle &t : FList) {
         TTriangleList *dest = target ? target : t.Owner;
@@ -904,15 +999,24 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
         return std::array<int, 4>{cell(B[0], lo1, c1), cell(B[1], lo1, c1), cell(B[2], lo2, c2), cell(B[3], lo2, c2)};
     };
     std::vector<TBox> boxes{boxOf(pieces[0])};
-    // Each cell lists the pieces whose box covered it when they were made. A
-    // split piece keeps its place and shrinks, so its entries may go stale;
-    // they are dropped when met.
+    // The cells each piece's box covers, kept beside the box.
+    std::vector<std::array<int, 4>> ranges{cellsOf(boxes[0])};
+    const auto cellCount = [](const std::array<int, 4> &R) { return (R[1] - R[0] + 1) * (R[3] - R[2] + 1); };
+    // The cells list slots, each standing for one piece and entered in every
+    // cell its piece's box covered when the slot was made. A split leaves
+    // both halves within the cells of the piece's slot: the larger half takes
+    // that slot and only the smaller is entered anew. Entering the new half
+    // whole, the walls of a row of holes, each cutting off the rest of a long
+    // strip, entered that rest again at every wall, and the more cutters the
+    // more cells a strip covers. Pieces only shrink, so an entry for a cell
+    // its piece no longer covers is stale for good; it is dropped when met.
     std::vector<std::vector<int>> pieceCells(size_t(g * g));
-    const auto enter = [&](int Piece) {
-        const auto r = cellsOf(boxes[size_t(Piece)]);
+    std::vector<int> slotPiece{0}, pieceSlot{0};
+    const auto enter = [&](int Slot) {
+        const auto &r = ranges[size_t(slotPiece[size_t(Slot)])];
         for (int i = r[0]; i <= r[1]; ++i)
             for (int j = r[2]; j <= r[3]; ++j)
-                pieceCells[size_t(i * g + j)].push_back(Piece);
+                pieceCells[size_t(i * g + j)].push_back(Slot);
     };
     enter(0);
     std::vector<int> seen(1, -1), near;
@@ -942,8 +1046,8 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
             for (int j = sr[2]; j <= sr[3]; ++j) {
                 std::vector<int> &list = pieceCells[size_t(i * g + j)];
                 for (size_t k = 0; k < list.size();) {
-                    const int pi = list[k];
-                    const auto pr = cellsOf(boxes[size_t(pi)]);
+                    const int pi = slotPiece[size_t(list[k])];
+                    const auto &pr = ranges[size_t(pi)];
                     if (i < pr[0] || i > pr[1] || j < pr[2] || j > pr[3]) {
                         list[k] = list.back();
                         list.pop_back();
@@ -1027,10 +1131,23 @@ void TCSGOperator::CutTriangle(TCSGOperand &A, int Index, const std::vector<std:
             }
             boxes[size_t(pi)] = boxOf(l);
             boxes.push_back(boxOf(r));
+            ranges[size_t(pi)] = cellsOf(boxes[size_t(pi)]);
+            ranges.push_back(cellsOf(boxes.back()));
             pieces[size_t(pi)] = std::move(l);
             pieces.push_back(std::move(r));
             seen.push_back(stamp);
-            enter(int(pieces.size()) - 1);
+            const int made = int(pieces.size()) - 1, slot = int(slotPiece.size());
+            const bool madeLarger = cellCount(ranges.back()) > cellCount(ranges[size_t(pi)]);
+            const int fresh = madeLarger ? pi : made;
+            if (madeLarger) {
+                pieceSlot.push_back(pieceSlot[size_t(pi)]);
+                slotPiece[size_t(pieceSlot.back())] = made;
+            } else {
+                pieceSlot.push_back(slot);
+            }
+            pieceSlot[size_t(fresh)] = slot;
+            slotPiece.push_back(fresh);
+            enter(slot);
         }
     }
     if (pieces.size() < 2)
@@ -1203,6 +1320,7 @@ void TCSGOperator::CutOperand(TCSGOperand &A, TCSGKDTree &ATree, TCSGKDTree &BTr
                 break;
         }
     }
+    TSpareTriangles::Reserve(A.Triangles(), A.Triangles().size() + extra.size());
     A.Triangles().insert(A.Triangles().end(), extra.begin(), extra.end());
 }
 
