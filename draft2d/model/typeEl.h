@@ -14,6 +14,7 @@
 #include <bitset>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,32 @@ public:
     const_iterator end() const noexcept { return FItems ? FItems->data() + FItems->size() : nullptr; }
     TKrepegPtr &operator[](std::size_t i) { return (*FItems)[i]; }
     const TKrepegPtr &operator[](std::size_t i) const { return (*FItems)[i]; }
+    TKrepegPtr &front() { return FItems->front(); }
+    const TKrepegPtr &front() const { return FItems->front(); }
+    TKrepegPtr &back() { return FItems->back(); }
+    const TKrepegPtr &back() const { return FItems->back(); }
+    TKrepegPtr &at(std::size_t i) { return Items().at(i); }
+    const TKrepegPtr &at(std::size_t i) const
+    {
+        if (!FItems)
+            throw std::out_of_range("TKrepegList::at");
+        return FItems->at(i);
+    }
+    iterator erase(const_iterator First, const_iterator Last)
+    {
+        if (First == Last)
+            return begin() + (First - begin());
+        const auto at = FItems->erase(FItems->begin() + (First - begin()), FItems->begin() + (Last - begin()));
+        return FItems->data() + (at - FItems->begin());
+    }
+    iterator erase(const_iterator Pos) { return erase(Pos, Pos + 1); }
+    iterator insert(const_iterator Pos, TKrepegPtr K)
+    {
+        const std::ptrdiff_t k = Pos - begin();
+        auto &v = Items();
+        return v.data() + (v.insert(v.begin() + k, std::move(K)) - v.begin());
+    }
+    void pop_back() { FItems->pop_back(); }
     void push_back(TKrepegPtr K) { Items().push_back(std::move(K)); }
     template <class... A>
     TKrepegPtr &emplace_back(A &&...Args)
@@ -202,6 +229,7 @@ public:
     bool Paz = false;
     bool TmpNotWidim = false;
     bool EditEl = true;
+    bool KromVid = false;   // kept for the kinds that use them, unused here
     TPColor ColorEl;
     uint16_t tipl = 0;
     uint16_t tipns = 0;
@@ -209,6 +237,10 @@ public:
     int32_t adresEl = 0;
     int32_t inkont = 0;
     double tolst = -1;
+    // Kept for the kinds that use them; the base sets them at creation only.
+    double Sizestr = 0;
+    int32_t Gdepnt = 0;
+    bool KromRis = false;
     void *TMPAdres = nullptr;            // the commands' link, not owned
     TOblBufer *AdresObl = nullptr;       // the layer that holds it, not owned
 };
