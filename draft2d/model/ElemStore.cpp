@@ -29,26 +29,33 @@
 #endif
 
 namespace ElemStore {
-namespace {
-
-constexpr int64_t Bias = int64_t(1) << 40;
-constexpr std::size_t HeaderBytes = 8;
+namespace Detail {
 
 struct TBlock
 {
     std::atomic<int64_t> Live;
     std::size_t Bytes;   // BlockBytes, or the size of a block made for one element
 };
+
+constinit thread_local TArena tArena;
+
+} // namespace Detail
+
+namespace {
+
+using Detail::HeaderBytes;
+using Detail::SlotBytes;
+using Detail::TArena;
+using Detail::TBlock;
+using Detail::tArena;
+
+constexpr int64_t Bias = int64_t(1) << 40;
+
 static_assert(sizeof(TBlock) == 16);
 
 // The first header stands 8 bytes before the first 16-aligned address after
 // the block's own fields.
 constexpr std::size_t FirstSlot = sizeof(TBlock) + 16 - HeaderBytes;
-
-inline std::size_t SlotBytes(std::size_t Size) noexcept
-{
-    return (Size + HeaderBytes + 15) & ~std::size_t(15);
-}
 
 inline void Poison(const void *P, std::size_t N) noexcept
 {
@@ -76,23 +83,6 @@ inline TBlock *&KeptLink(TBlock *B) noexcept
     return *reinterpret_cast<TBlock **>(reinterpret_cast<char *>(B) + sizeof(TBlock));
 }
 
-// The calling thread's part, plain data valid at any time of the thread's
-// life (constant-initialised, no guard on access).
-struct TArena
-{
-    TBlock *Cur = nullptr;
-    char *Next = nullptr;
-    char *End = nullptr;
-    int64_t Cut = 0;   // elements cut from Cur since it became current or was last emptied
-    TBlock *Kept = nullptr;
-    std::size_t KeptBytes = 0;
-    std::size_t SmallMade = 0;   // small blocks made from the heap
-    // Frees of elements of one block one after another (a layer freed in
-    // order) are counted here and settled with one subtraction.
-    TBlock *Freeing = nullptr;
-    int64_t Freed = 0;
-};
-constinit thread_local TArena tArena;
 constinit thread_local bool tGone = false;
 
 // A thread that has made this many small blocks makes large ones from then
@@ -240,7 +230,7 @@ inline void *Place(TBlock *B, char *Header, std::size_t Size) noexcept
     return Header + HeaderBytes;
 }
 
-void *AllocateSlow(std::size_t Size, std::size_t Slot)
+void *Refill(std::size_t Size, std::size_t Slot)
 {
     TArena &a = tArena;
     if (tGone) {
@@ -352,21 +342,20 @@ void FreeList(void *P, std::size_t Bytes) noexcept
     UnmapLarge(P, (Bytes + LargeBlockBytes - 1) & ~(LargeBlockBytes - 1));
 }
 
-void *Allocate(std::size_t Size)
+namespace Detail {
+
+void *AllocateSlow(std::size_t Size, std::size_t Slot)
 {
-    if (Size > MaxStoredElement)
-        return ::operator new(Size);
-    const std::size_t slot = SlotBytes(Size);
     TArena &a = tArena;
-    if (std::size_t(a.End - a.Next) < slot)
-        return AllocateSlow(Size, slot);
+    if (std::size_t(a.End - a.Next) < Slot)
+        return Refill(Size, Slot);
     char *h = a.Next;
-    a.Next += slot;
+    a.Next += Slot;
     ++a.Cut;
     return Place(a.Cur, h, Size);
 }
 
-void Free(void *P, std::size_t Size) noexcept
+void FreeSlow(void *P, std::size_t Size) noexcept
 {
     if (!P)
         return;
@@ -393,4 +382,23 @@ void Free(void *P, std::size_t Size) noexcept
     a.Freed = 1;
 }
 
+void FreeCounted(TBlock *B, int64_t Count) noexcept
+{
+    TArena &a = tArena;
+    if (B == a.Freeing) {
+        a.Freed += Count;
+        return;
+    }
+    if (tGone) {
+        if (B->Live.fetch_sub(Count, std::memory_order_acq_rel) == Count)
+            Release(B);
+        return;
+    }
+    Settle(a);
+    Hold();   // settles what is counted when the thread ends
+    a.Freeing = B;
+    a.Freed = Count;
+}
+
+} // namespace Detail
 } // namespace ElemStore

@@ -170,17 +170,6 @@ void TOblBufer::CopyOut(const TOblBufer &OblO)
     CopyObl(OblO);
 }
 
-int TOblBufer::Add(std::unique_ptr<TElement> P)
-{
-    const int index = Count();
-    if (!IsTemporary()) {
-        P->AdresObl = this;
-        P->adresEl = index;
-    }
-    FItems.push_back(std::move(P));
-    return index;
-}
-
 void TOblBufer::Insert(int Index, std::unique_ptr<TElement> P)
 {
     if (Index < 0)
@@ -311,10 +300,25 @@ std::unique_ptr<TElement> TOblBufer::Delete(int Index)
 
 void TOblBufer::AllClear()
 {
+    // Plain elements (the lines, arcs... of a read sheet) end with nothing
+    // to free or do but their memory, which goes straight back to the
+    // store, counted per block: no virtual calls. Elements lie apart in
+    // memory: each is asked for a few steps before it is read.
+    constexpr std::size_t Ahead = 32;
+    ElemStore::TFreeBatch batch;
     while (!FItems.empty()) {
+        const std::size_t n = FItems.size();
+        if (n > Ahead)
+            __builtin_prefetch(FItems[n - 1 - Ahead].get());
         std::unique_ptr<TElement> &e = FItems.back();
-        if (TOblBufer *n = e->NestedBufer())
-            n->AllClear();
+        if (const std::size_t bytes = PlainBytes(*e)) {
+            batch.Free(e.release(), bytes);
+            FItems.pop_back();
+            continue;
+        }
+        batch.Flush();
+        if (TOblBufer *nested = e->NestedBufer())
+            nested->AllClear();
         e->AllClear();
         FItems.pop_back();
     }

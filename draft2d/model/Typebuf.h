@@ -45,7 +45,16 @@ public:
     // elements appended.
     void CopyOut(const TOblBufer &OblO);
     // Appends P (back-linked unless temporary); returns its index. Not drawn.
-    int Add(std::unique_ptr<TElement> P);
+    int Add(std::unique_ptr<TElement> P)
+    {
+        const int index = Count();
+        if (!IsTemporary()) {
+            P->AdresObl = this;
+            P->adresEl = index;
+        }
+        FItems.push_back(std::move(P));
+        return index;
+    }
     // Inserts P at Index (beyond the count: appended), back-links it unless
     // temporary and draws it unless drawing is off. EListError below 0.
     void Insert(int Index, std::unique_ptr<TElement> P);

@@ -14,6 +14,8 @@
 #include <bitset>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 class TElement;
@@ -65,6 +67,70 @@ struct TKrepegFree
     void operator()(TKrepeg *K) const noexcept;
 };
 using TKrepegPtr = std::unique_ptr<TKrepeg, TKrepegFree>;
+
+// The fasteners attached to an element, as a vector of them: almost no
+// element has any, so the list is one pointer, null until the first comes
+// (and again once cleared).
+class TKrepegList
+{
+public:
+    using value_type = TKrepegPtr;
+    using iterator = TKrepegPtr *;
+    using const_iterator = const TKrepegPtr *;
+
+    bool empty() const noexcept { return !FItems || FItems->empty(); }
+    std::size_t size() const noexcept { return FItems ? FItems->size() : 0; }
+    iterator begin() noexcept { return FItems ? FItems->data() : nullptr; }
+    iterator end() noexcept { return FItems ? FItems->data() + FItems->size() : nullptr; }
+    const_iterator begin() const noexcept { return FItems ? FItems->data() : nullptr; }
+    const_iterator end() const noexcept { return FItems ? FItems->data() + FItems->size() : nullptr; }
+    TKrepegPtr &operator[](std::size_t i) { return (*FItems)[i]; }
+    const TKrepegPtr &operator[](std::size_t i) const { return (*FItems)[i]; }
+    TKrepegPtr &front() { return FItems->front(); }
+    const TKrepegPtr &front() const { return FItems->front(); }
+    TKrepegPtr &back() { return FItems->back(); }
+    const TKrepegPtr &back() const { return FItems->back(); }
+    TKrepegPtr &at(std::size_t i) { return Items().at(i); }
+    const TKrepegPtr &at(std::size_t i) const
+    {
+        if (!FItems)
+            throw std::out_of_range("TKrepegList::at");
+        return FItems->at(i);
+    }
+    iterator erase(const_iterator First, const_iterator Last)
+    {
+        if (First == Last)
+            return begin() + (First - begin());
+        const auto at = FItems->erase(FItems->begin() + (First - begin()), FItems->begin() + (Last - begin()));
+        return FItems->data() + (at - FItems->begin());
+    }
+    iterator erase(const_iterator Pos) { return erase(Pos, Pos + 1); }
+    iterator insert(const_iterator Pos, TKrepegPtr K)
+    {
+        const std::ptrdiff_t k = Pos - begin();
+        auto &v = Items();
+        return v.data() + (v.insert(v.begin() + k, std::move(K)) - v.begin());
+    }
+    void pop_back() { FItems->pop_back(); }
+    void push_back(TKrepegPtr K) { Items().push_back(std::move(K)); }
+    template <class... A>
+    TKrepegPtr &emplace_back(A &&...Args)
+    {
+        return Items().emplace_back(std::forward<A>(Args)...);
+    }
+    void clear() noexcept { FItems.reset(); }
+    // Nothing allocated: the list frees nothing when it ends.
+    bool Unallocated() const noexcept { return !FItems; }
+
+private:
+    std::vector<TKrepegPtr> &Items()
+    {
+        if (!FItems)
+            FItems = std::make_unique<std::vector<TKrepegPtr>>();
+        return *FItems;
+    }
+    std::unique_ptr<std::vector<TKrepegPtr>> FItems;
+};
 
 class TElement
 {
@@ -147,28 +213,52 @@ public:
     // source); null when it has no layer or the place is gone.
     TElement *OriginalElem() const;
 
-    // (Ordered so that the fields pack without gaps.)
+    // (Ordered so that the fields pack without gaps; the fasteners and the
+    // plain mark first: a layer freed reads only those of each element.)
+    TKrepegList MasKromka;   // owned
+
+private:
+    friend void MarkPlain(TElement &E, std::size_t Bytes) noexcept;
+    friend std::size_t PlainBytes(const TElement &E) noexcept;
+    uint8_t FPlainUnits = 0;   // MarkPlain's Bytes / 8
+
+public:
     uint8_t nom = 0;
     bool widim = true;
     bool jrk = false;
     bool Paz = false;
+    bool TmpNotWidim = false;
+    bool EditEl = true;
+    bool KromVid = false;   // kept for the kinds that use them, unused here
     TPColor ColorEl;
     uint16_t tipl = 0;
     uint16_t tipns = 0;
     uint16_t tipks = 0;
-    bool TmpNotWidim = false;
-    bool EditEl = true;
-    bool KromVid = false;
-    bool KromRis = false;
     int32_t adresEl = 0;
     int32_t inkont = 0;
-    int32_t Gdepnt = 0;
-    double Sizestr = 0;
     double tolst = -1;
-    std::vector<TKrepegPtr> MasKromka;   // owned
+    // Kept for the kinds that use them; the base sets them at creation only.
+    double Sizestr = 0;
+    int32_t Gdepnt = 0;
+    bool KromRis = false;
     void *TMPAdres = nullptr;            // the commands' link, not owned
     TOblBufer *AdresObl = nullptr;       // the layer that holds it, not owned
 };
+
+// Marks E, just made by its maker as an object of exactly a class whose
+// members free nothing (Bytes: its size, a multiple of 8 below 2 KiB). A
+// layer gives the memory of such an element without fasteners straight back
+// to the store, without its destructor.
+inline void MarkPlain(TElement &E, std::size_t Bytes) noexcept
+{
+    E.FPlainUnits = uint8_t(Bytes / 8);
+}
+
+// The bytes of a marked element without fasteners; 0 for every other one.
+inline std::size_t PlainBytes(const TElement &E) noexcept
+{
+    return E.MasKromka.Unallocated() ? std::size_t(E.FPlainUnits) * 8 : 0;
+}
 
 // The width of line type 8 that a changed element takes: the line settings'
 // on the main thread, their default elsewhere.

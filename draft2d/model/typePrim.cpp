@@ -21,6 +21,19 @@
 
 namespace {
 
+// The elementary kinds own nothing beyond their fields: made here as
+// exactly their class, a layer frees them without their destructors.
+template <class T, class... A>
+std::unique_ptr<T> MakePlain(A &&...Args)
+{
+    static_assert(sizeof(T) % 8 == 0 && sizeof(T) / 8 <= 255);
+    static_assert(std::is_trivially_destructible_v<Pnt> && std::is_trivially_destructible_v<LIN>
+                  && std::is_trivially_destructible_v<OKR> && std::is_trivially_destructible_v<DUGA>);
+    auto e = std::make_unique<T>(std::forward<A>(Args)...);
+    MarkPlain(*e, sizeof(T));
+    return e;
+}
+
 constexpr double MaxCoord = 1e11;
 constexpr double MinLength = 1e-9;
 
@@ -269,7 +282,7 @@ TPnt::TPnt(const TPColor &cl, const Pnt &P) : TElement(ekPnt, cl, 1, 0, 0, 0), T
 
 void TPnt::Copy(std::unique_ptr<TElement> &p1) const
 {
-    p1 = std::make_unique<TPnt>(ColorEl, Tp);
+    p1 = MakePlain<TPnt>(ColorEl, Tp);
     p1->widim = widim;
     TElement::Copy(p1);
 }
@@ -294,12 +307,6 @@ void TPnt::Find(const TElemKinds &, const Pnt &P, double &Dist, Pnt &Foot, int &
 // ---------------------------------------------------------------------------
 // TLin
 
-TLin::TLin(const TPColor &cl, uint16_t tl, uint16_t tns, uint16_t tks, double Width, const LIN &L)
-    : TElement(ekLin, cl, tl, tns, tks, Width)
-{
-    SetGeom(L);
-}
-
 void TLin::SetGeom(const LIN &L)
 {
     Tli = L;
@@ -310,7 +317,7 @@ void TLin::Copy(std::unique_ptr<TElement> &p1) const
 {
     const LIN l{Snap0(Tli.pl1), Snap0(Tli.pl2)};
     Tidy(*this).SetGeom(l);
-    auto c = std::make_unique<TLin>(ColorEl, tipl, tipns, tipks, tolst, l);
+    auto c = MakePlain<TLin>(ColorEl, tipl, tipns, tipks, tolst, l);
     c->tolst = tolst;
     c->widim = widim;
     c->Paz = Paz;
@@ -480,7 +487,7 @@ void TOkr::Copy(std::unique_ptr<TElement> &p1) const
 {
     const OKR o{Snap0(TOk.pl1), TOk.RO};
     Tidy(*this).SetGeom(o);
-    auto c = std::make_unique<TOkr>(ColorEl, tipl, tolst, o);
+    auto c = MakePlain<TOkr>(ColorEl, tipl, tolst, o);
     c->tolst = tolst;
     c->widim = widim;
     c->Paz = Paz;
@@ -621,7 +628,7 @@ void TDug::Copy(std::unique_ptr<TElement> &p1) const
     d.pl1 = Snap0(d.pl1);
     d.pl2 = Snap0(d.pl2);
     Tidy(*this).SetGeom(d);
-    auto c = std::make_unique<TDug>(ColorEl, tipl, tipns, tipks, tolst, d);
+    auto c = MakePlain<TDug>(ColorEl, tipl, tipns, tipks, tolst, d);
     c->tolst = tolst;
     c->widim = widim;
     c->Paz = Paz;
@@ -779,7 +786,7 @@ bool AddLin(TOblBufer *Buf, const TPColor &Cl, int tl, uint16_t tns, uint16_t tk
 {
     if (!Buf || !LinOk(L))
         return false;
-    auto e = std::make_unique<TLin>(Cl, uint16_t(std::abs(tl)), tns, tks, Width, L);
+    auto e = MakePlain<TLin>(Cl, uint16_t(std::abs(tl)), tns, tks, Width, L);
     e->Paz = tl < 0;
     return Append(Buf, std::move(e));
 }
@@ -789,7 +796,7 @@ TElement *AppendLin(TOblBufer &Buf, const TPColor &Cl, uint16_t tl, uint16_t tns
 {
     if (!LinOk(L))
         return nullptr;
-    auto e = std::make_unique<TLin>(Cl, tl, tns, tks, Width, L);
+    auto e = MakePlain<TLin>(Cl, tl, tns, tks, Width, L);
     TElement *p = e.get();
     Buf.Add(std::move(e));
     return p;
@@ -800,7 +807,7 @@ bool InsertLin(TOblBufer *Buf, int Index, const TPColor &Cl, uint16_t tl, uint16
 {
     if (!Buf || !LinOk(L))
         return false;
-    Buf->Insert(Index, std::make_unique<TLin>(Cl, tl, tns, tks, Width, L));
+    Buf->Insert(Index, MakePlain<TLin>(Cl, tl, tns, tks, Width, L));
     return true;
 }
 
@@ -833,7 +840,7 @@ bool AddRect(TOblBufer *Buf, uint32_t Color, bool PoSloy, int tl, const Pnt &P, 
 
 bool AddPointElem(const Pnt &P)
 {
-    auto e = std::make_unique<TPnt>(DraftState().CurrentColor, P);
+    auto e = MakePlain<TPnt>(DraftState().CurrentColor, P);
     TElement &el = *e;
     TempBufer().Add(std::move(e));
     el.Draw();
@@ -844,14 +851,14 @@ bool AddOkr(TOblBufer *Buf, const TPColor &Cl, uint16_t tl, double Width, const 
 {
     if (!Buf || !OkrOk(O))
         return false;
-    return Append(Buf, std::make_unique<TOkr>(Cl, tl, Width, O));
+    return Append(Buf, MakePlain<TOkr>(Cl, tl, Width, O));
 }
 
 TElement *AppendOkr(TOblBufer &Buf, const TPColor &Cl, uint16_t tl, double Width, const OKR &O)
 {
     if (!OkrOk(O))
         return nullptr;
-    auto e = std::make_unique<TOkr>(Cl, tl, Width, O);
+    auto e = MakePlain<TOkr>(Cl, tl, Width, O);
     TElement *p = e.get();
     Buf.Add(std::move(e));
     return p;
@@ -862,7 +869,7 @@ bool InsertOkr(TOblBufer *Buf, int Index, const TPColor &Cl, uint16_t tl, uint16
 {
     if (!Buf || !OkrOk(O))
         return false;
-    Buf->Insert(Index, std::make_unique<TOkr>(Cl, tl, Width, O));
+    Buf->Insert(Index, MakePlain<TOkr>(Cl, tl, Width, O));
     return true;
 }
 
@@ -872,7 +879,7 @@ bool AddDug(TOblBufer *Buf, const TPColor &Cl, uint16_t tl, uint16_t tns, uint16
         return AddOkr(Buf, Cl, tl, Width, DugaCircle(D));
     if (!Buf || !DugOk(D))
         return false;
-    return Append(Buf, std::make_unique<TDug>(Cl, tl, tns, tks, Width, D));
+    return Append(Buf, MakePlain<TDug>(Cl, tl, tns, tks, Width, D));
 }
 
 TElement *AppendDug(TOblBufer &Buf, const TPColor &Cl, uint16_t tl, uint16_t tns, uint16_t tks, double Width,
@@ -882,7 +889,7 @@ TElement *AppendDug(TOblBufer &Buf, const TPColor &Cl, uint16_t tl, uint16_t tns
         return AppendOkr(Buf, Cl, tl, Width, DugaCircle(D));
     if (!DugOk(D))
         return nullptr;
-    auto e = std::make_unique<TDug>(Cl, tl, tns, tks, Width, D);
+    auto e = MakePlain<TDug>(Cl, tl, tns, tks, Width, D);
     TElement *p = e.get();
     Buf.Add(std::move(e));
     return p;
@@ -895,7 +902,7 @@ bool InsertDug(TOblBufer *Buf, int Index, const TPColor &Cl, uint16_t tl, uint16
         return InsertOkr(Buf, Index, Cl, tl, tns, tks, Width, DugaCircle(D));
     if (!Buf || !DugOk(D))
         return false;
-    Buf->Insert(Index, std::make_unique<TDug>(Cl, tl, tns, tks, Width, D));
+    Buf->Insert(Index, MakePlain<TDug>(Cl, tl, tns, tks, Width, D));
     return true;
 }
 

@@ -9,6 +9,7 @@
 // makes coordinates within 1e-9 of zero exactly zero, in the source as well.
 #pragma once
 
+#include "draft2d/model/geom.h"
 #include "draft2d/model/typeEl.h"
 
 class TOblBufer;
@@ -28,7 +29,12 @@ public:
 class TLin : public TElement
 {
 public:
-    TLin(const TPColor &cl, uint16_t tl, uint16_t tns, uint16_t tks, double Width, const LIN &L);
+    // Inline, the geometry given at once: a sheet read makes a hundred
+    // thousand of them.
+    TLin(const TPColor &cl, uint16_t tl, uint16_t tns, uint16_t tks, double Width, const LIN &L)
+        : TElement(ekLin, cl, tl, tns, tks, Width), Tli(L), tc(LinMiddle(L))
+    {
+    }
     void SetGeom(const LIN &L);
 
     void Copy(std::unique_ptr<TElement> &p1) const override;

@@ -1,3 +1,7 @@
+#include "draft2d/model/typePrim.h"
+
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "DraftFixtures.h"
@@ -94,6 +98,54 @@ TEST_F(ElementTest, CopyKeepsTheLinkAndCopiesTheFasteners)
         EXPECT_EQ(c->OriginalElem(), &src);
     }
     EXPECT_EQ(hooks.Frees, hooks.Copies);
+}
+
+// A line of a class derived from the plain one, owning more than it.
+class TOwningLine : public TLin
+{
+public:
+    explicit TOwningLine(std::shared_ptr<int> Owned)
+        : TLin(TPColor{}, 1, 0, 0, -1, LIN{{0, 0}, {1, 1}}), Owned(std::move(Owned))
+    {
+    }
+    std::shared_ptr<int> Owned;
+};
+
+// A layer gives the memory of its plain lines, circles and arcs straight
+// back, but still ends those that own something: a plain line with a
+// fastener, a derived line, a composite.
+TEST_F(ElementTest, LayerClearedEndsWhatOwnsSomething)
+{
+    TFastenerHooks hooks;
+    TDraftHooksScope scope(&hooks);
+    auto owned = std::make_shared<int>(5);
+    TOblBufer layer(1);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_TRUE(AddLin(&layer, TPColor{}, 1, 0, 0, -1, LIN{{0, double(i)}, {5, double(i)}}));
+            ASSERT_TRUE(AddOkr(&layer, TPColor{}, 1, -1, OKR{{0, double(i)}, 2}));
+            DUGA d;
+            d.pl1 = {0, double(i)};
+            d.pl2 = {2, double(i)};
+            d.pl3 = {1, double(i) + 1};
+            ASSERT_TRUE(AddDug(&layer, TPColor{}, 1, 0, 0, -1, d));
+            if (i == 50) {
+                int fastener = 1;
+                layer.Items(layer.Count() - 3)->MasKromka.emplace_back(
+                    hooks.CopyKrepeg(*reinterpret_cast<TKrepeg *>(&fastener)));
+                layer.Add(std::make_unique<TOwningLine>(owned));
+                auto block = std::make_unique<TTestBlock>(QStringLiteral("b"));
+                AddLin(block->NestedBufer(), TPColor{}, 1, 0, 0, -1, LIN{{0, 0}, {3, 3}});
+                block->NestedBufer()->Add(std::make_unique<TOwningLine>(owned));
+                layer.Add(std::move(block));
+            }
+        }
+        EXPECT_EQ(owned.use_count(), 3);
+        layer.AllClear();
+        EXPECT_EQ(layer.Count(), 0);
+        EXPECT_EQ(owned.use_count(), 1) << round;
+        EXPECT_EQ(hooks.Frees, hooks.Copies) << round;
+    }
 }
 
 TEST_F(ElementTest, BaseOperationsAnswerNothing)
