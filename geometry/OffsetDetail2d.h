@@ -148,11 +148,12 @@ bool TrimAtCrossing(T2DElement &E1, T2DElement &E2);
 bool TrimExtended(T2DElement &E1, T2DElement &E2);
 
 // Corner joins of sharp-cornered runs (OffsetJoints2d.cpp; each is
-// described there).
+// described there). JoinRun's KeepTurned keeps the lines that their corners
+// turn round, with their ends put back, instead of joining their neighbours.
 void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool Cw, T2DElemList &List);
 void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoint *Vertex, const T2DPoint *Near,
                 bool Cw, const std::function<bool(const T2DLine &)> &Fits);
-void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed);
+void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, bool KeepTurned = false);
 bool ShortSharpPoint(const T2DElemList &Src, const std::vector<double> &Dists, int I, bool Loose = false);
 
 // The length below which ShortSharpPoint may take an element as a point.

@@ -185,7 +185,11 @@ void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoin
 // cuts off; instead it is taken out and its neighbours are joined to each
 // other, which again may make one of them vanish. Where a vanished line's
 // corners crossed each other anyway, this gives the same corner the tracer
-// would have found.
+// would have found. Elsewhere the neighbours' crossing is a mitre of no corner
+// of the source: with KeepTurned (a region's offset, whose loops the split,
+// the filter and the trace take from the pieces) a line between lines stays
+// instead, its cut ends and its neighbours' at those corners put back (see
+// below).
 namespace {
 
 // The ends of a piece before its corners are joined (see JoinRun).
@@ -211,7 +215,7 @@ struct TJoinStore
 
 } // namespace
 
-void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
+void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, bool KeepTurned)
 {
     const int c = W.Count();
     using TEnds = TJoinEnds;
@@ -346,6 +350,47 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed)
             continue;
         if (aliveCount <= (W.Objects(p)->IsLine() && W.Objects(n)->IsLine() ? 3 : 2))
             continue;
+        if (KeepTurned && W.Objects(k)->IsLine() && W.Objects(p)->IsLine() && W.Objects(n)->IsLine()) {
+            // The sharp offset is the union of the band beside every edge
+            // and the mitre of every corner turning away from the offset
+            // side, so its boundary lies on the bands' outer sides and the
+            // mitres' legs. The piece stays as its band's side: the ends its
+            // corners cut back are put back, with the neighbours' ends at
+            // those corners (and the bridges there dropped); ends moved out
+            // along a mitre's legs stay. The split cuts the pieces where
+            // they cross, and the distance filter and the mitre kites drop
+            // what lies inside the union.
+            T2DLine &l = static_cast<T2DLine &>(*W.Objects(k));
+            const TEnds &o = orig[size_t(k)];
+            const T2DPoint dir = Sub2D(o.E, o.S);
+            const auto reopen = [&](int M, bool AtEnd) {
+                T2DLine &m = static_cast<T2DLine &>(*W.Objects(M));
+                const TEnds &om = orig[size_t(M)];
+                const T2DPoint dm = Sub2D(om.E, om.S);
+                if (AtEnd ? Dot2D(Sub2D(m.Pos2, om.E), dm) < 0 : Dot2D(Sub2D(m.Pos1, om.S), dm) > 0) {
+                    if (AtEnd)
+                        m.Pos2 = om.E;
+                    else
+                        m.Pos1 = om.S;
+                }
+            };
+            const bool cutStart = Dot2D(Sub2D(l.Pos1, o.S), dir) > 0, cutEnd = Dot2D(Sub2D(l.Pos2, o.E), dir) < 0;
+            if (cutStart) {
+                l.Pos1 = o.S;
+                reopen(p, true);
+                for (int &b : bridgeOf)
+                    if (b == p)
+                        b = -1;
+            }
+            if (cutEnd) {
+                l.Pos2 = o.E;
+                reopen(n, false);
+                for (int &b : bridgeOf)
+                    if (b == k)
+                        b = -1;
+            }
+            continue;
+        }
         alive[size_t(k)] = 0;
         --aliveCount;
         for (int &b : bridgeOf)

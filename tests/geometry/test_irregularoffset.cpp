@@ -1,10 +1,12 @@
 // Offsets of irregular regions (IrregularOutlines.h) against an independent
 // reference: Clipper run at fine precision (1 unit = 1e-6 mm where the
 // coordinates allow, arcs flattened within far less than the checks allow)
-// gives the area and the number of outer contours and holes of each offset,
-// and points sampled on our result must lie at the distance from the source:
-// with round joints exactly (within the tolerance), with sharp ones at least,
-// and exactly where the nearest source point is not a corner.
+// gives the area and the number of outer contours and holes of each offset
+// (ours counted joined where parts meet at a point or along a stretch of no
+// width, which the reference's polygons run through), and points sampled on
+// our result must lie at the distance from the source: with round joints
+// exactly (within the tolerance), with sharp ones at least, and exactly where
+// the nearest source point is not a corner.
 //
 // The round reference is Clipper's own round offset. The sharp one is built
 // from the definition, as the union of the source (or, shrinking, what is
@@ -118,6 +120,63 @@ TRegionMeasure MeasureOurs(const std::vector<std::unique_ptr<T2DElemList>> &Loop
 
 #ifdef TV_HAVE_CLIPPER
 namespace cl = ClipperLib;
+
+// Our outer contours (Sign 1) or holes (-1), those that meet counted as one.
+// Ours are simple loops, apart where parts of the offset touch at a point or
+// along a stretch of no width (a channel exactly twice the distance wide,
+// where the offsets of its two sides run along each other); the reference's
+// polygon runs through such a meeting and is one. Two loops meet where their
+// nearest vertices are one point, or where every point between them lies at
+// the distance from the source (TolD), as the offsets along such a stretch do.
+int JoinedLoops(const std::vector<std::unique_ptr<T2DElemList>> &Loops, int Sign, const TIrregularCase &C, double D,
+                double TolD)
+{
+    std::vector<const T2DElemList *> counted;
+    for (const auto &l : Loops) {
+        const double a = SignedArea(*l);
+        if (std::abs(a) > GeomAccuracy * l->ObjLength() && (a > 0) == (Sign > 0))
+            counted.push_back(l.get());
+    }
+    std::vector<size_t> group(counted.size());
+    for (size_t i = 0; i < group.size(); ++i)
+        group[i] = i;
+    const auto root = [&](size_t i) {
+        while (group[i] != i)
+            i = group[i];
+        return i;
+    };
+    const auto fromSource = [&](const T2DPoint &P) {
+        double near = GeomInfinity;
+        for (const auto &c : C.Contours)
+            for (const T2DElement *s : *c)
+                near = std::min(near, s->DistanceToPoint(P));
+        return near;
+    };
+    for (size_t i = 0; i < counted.size(); ++i)
+        for (size_t j = i + 1; j < counted.size(); ++j) {
+            double best = GeomInfinity;
+            T2DPoint a, b;
+            for (const T2DElement *e : *counted[i])
+                for (const T2DElement *f : *counted[j])
+                    if (const double g = Distance2D(StartOf(*e), StartOf(*f)); g < best) {
+                        best = g;
+                        a = StartOf(*e);
+                        b = StartOf(*f);
+                    }
+            bool meet = IsEqualPoints2D(a, b);
+            for (int k = 0; k <= 16 && !meet; ++k)
+                if (!(std::abs(fromSource(AddScaled2D(a, Sub2D(b, a), k / 16.0)) - D) < TolD))
+                    break;
+                else
+                    meet = k == 16;
+            if (meet)
+                group[root(j)] = root(i);
+        }
+    int groups = 0;
+    for (size_t i = 0; i < group.size(); ++i)
+        groups += root(i) == i;
+    return groups;
+}
 
 struct TReference
 {
@@ -308,6 +367,8 @@ TClipperAnswers &OffsetAnswers()
 
 void CheckRegionOffset(const TIrregularCase &C, const T2DElemList &Src, double Dist, uint8_t Joint)
 {
+    const ::testing::TestResult &result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int partsBefore = result.total_part_count();
     T2DElemList out;
     auto t0 = std::chrono::steady_clock::now();
     EquidistantRegion(Src, out, Dist, Joint);
@@ -409,9 +470,13 @@ void CheckRegionOffset(const TIrregularCase &C, const T2DElemList &Src, double D
         outLength += l->ObjLength();
     const double tolA = (2 * GeomAccuracy + 2 * tol) * (srcLength + outLength) + 1e-12 * refExt * refExt;
     EXPECT_NEAR(ours.Area, ref.Area, tolA) << "area";
-    EXPECT_EQ(ours.Outers, ref.Outers) << "outer contours";
-    EXPECT_EQ(ours.Holes, ref.Holes) << "holes";
-    if (const char *dump = std::getenv("TV_IRREGULAR_DUMP"); dump && ::testing::Test::HasFailure()) {
+    // Ours apart where the reference's polygon runs through a meeting of
+    // parts (see JoinedLoops).
+    const int outers = ours.Outers == ref.Outers ? ours.Outers : JoinedLoops(loops, 1, C, d, tolD);
+    const int holes = ours.Holes == ref.Holes ? ours.Holes : JoinedLoops(loops, -1, C, d, tolD);
+    EXPECT_EQ(outers, ref.Outers) << "outer contours (" << ours.Outers << " apart)";
+    EXPECT_EQ(holes, ref.Holes) << "holes (" << ours.Holes << " apart)";
+    if (const char *dump = std::getenv("TV_IRREGULAR_DUMP"); dump && result.total_part_count() != partsBefore) {
         // A picture: the source black, ours blue, the reference red.
         T2DPoint mn{GeomInfinity, GeomInfinity}, mx{-GeomInfinity, -GeomInfinity};
         std::vector<std::pair<const char *, std::vector<std::vector<T2DPoint>>>> sets;
@@ -427,8 +492,10 @@ void CheckRegionOffset(const TIrregularCase &C, const T2DElemList &Src, double D
                     mx = Max2D(mx, v);
                 }
         const double w = std::max(mx.x - mn.x, mx.y - mn.y) * 1.05, k = 1000 / w;
-        std::ofstream f(std::string(dump) + "/seed" + std::to_string(C.Seed) + "_" + std::to_string(Joint) + "_" +
-                        std::to_string(Dist) + ".svg");
+        // (The published cases go by their file's name.)
+        const std::string name = C.Seed ? "seed" + std::to_string(C.Seed) : C.Kind;
+        std::ofstream f(std::string(dump) + "/" + name + "_" + std::to_string(Joint) + "_" + std::to_string(Dist) +
+                        ".svg");
         f << "<svg xmlns='http://www.w3.org/2000/svg' width='1000' height='1000'><rect width='1000' height='1000' fill='white'/>";
         for (const auto &[colour, set] : sets)
             for (const auto &p : set) {
@@ -506,26 +573,11 @@ TEST(IrregularOffsets, AgreeWithClipperAndKeepTheDistance)
 // The published offset cases (corpus/published): each case's subjects
 // offset as one region, by each distance with both joints, checked as the
 // irregular outlines are (the reference's count of outer contours and holes,
-// its area, the distance of points on the result). The rows listed as known
-// still differ from the reference: they are run and counted, not failed.
+// its area, the distance of points on the result). Their outlines of unit
+// steps, offset by up to ten steps, are where sharp corners of edges much
+// shorter than the distance meet and islands pinch off.
 TEST(IrregularOffsets, PublishedCasesAsTheReference)
 {
-    struct TKnown
-    {
-        const char *File;
-        uint8_t Joint;
-        double Dist;
-    };
-    // Sharp corners of edges much shorter than the distance: where a short
-    // edge's offset vanishes between two corners its neighbours' offsets
-    // are joined directly, and the mitre made there is not one of the
-    // source's corners. A round shrink whose island pinches off at a point
-    // where two offsets run along each other (kept apart here, one contour
-    // in the reference).
-    const TKnown known[] = {{"offset-case-1.txt", 1, -10}, {"offset-case-2.txt", 1, -10}, {"offset-case-2.txt", 1, -5},
-                            {"offset-case-2.txt", 1, 2},   {"offset-case-2.txt", 1, 10},
-                            {"offset-case-2.txt", 0, 2}};
-    int runs = 0, knownFail = 0, knownHold = 0;
     for (const char *file : {"offset-case-1.txt", "offset-case-2.txt", "polygon-case-183.txt", "polygon-case-194.txt"}) {
         TPublishedCase pc;
         ASSERT_TRUE(ReadPublishedCase(std::string(ContourCorpusDir) + "/published/" + file, pc)) << file;
@@ -540,27 +592,13 @@ TEST(IrregularOffsets, PublishedCasesAsTheReference)
         for (const uint8_t joint : {0, 1})
             for (const double dist : {-10.0, -5.0, -2.0, -1.0, 1.0, 2.0, 5.0, 10.0}) {
                 SCOPED_TRACE(std::string(file) + " dist " + std::to_string(dist) + " joint " + std::to_string(joint));
-                const bool isKnown = std::any_of(std::begin(known), std::end(known), [&](const TKnown &k) {
-                    return std::string(k.File) == file && k.Joint == joint && k.Dist == dist;
-                });
-                if (isKnown) {
-                    if (FailsCaught([&] { CheckRegionOffset(c, src, dist, joint); }))
-                        ++knownFail;
-                    else {
-                        ++knownHold;
-                        std::printf("known to differ, now holds: %s dist %g joint %d\n", file, dist, int(joint));
-                    }
-                    continue;
-                }
                 CheckRegionOffset(c, src, dist, joint);
-                ++runs;
             }
     }
 #ifdef TV_HAVE_CLIPPER
     if (!HasFailure())
         OffsetAnswers().WriteIfAsked();
 #endif
-    std::printf("%d published offsets hold; of the known failures %d still fail, %d hold\n", runs, knownFail, knownHold);
 }
 
 } // namespace
