@@ -90,7 +90,7 @@ public:
     const TKrepegPtr &front() const { return FItems->front(); }
     TKrepegPtr &back() { return FItems->back(); }
     const TKrepegPtr &back() const { return FItems->back(); }
-    TKrepegPtr &at(std::size_t i) { return Items().at(i); }
+    TKrepegPtr &at(std::size_t i) { return const_cast<TKrepegPtr &>(std::as_const(*this).at(i)); }
     const TKrepegPtr &at(std::size_t i) const
     {
         if (!FItems)

@@ -70,6 +70,26 @@ bool AllItemsShown(QToolBar *Bar)
     return true;
 }
 
+// The main window with a new cutting design open in it, the dialogs and
+// the material choosers scripted.
+struct TNewCuttingDesign
+{
+    TNewCuttingDesign()
+    {
+        w.resize(1400, 900);
+        w.show();
+        w.TabControlDoorType->setCurrentIndex(2);
+        w.aAddNew->trigger();
+    }
+
+    bool Registered = (RegisterFrameTestClasses(), true);
+    TTempSettings settings;
+    TScriptedDialogs boxes;
+    TScriptedFileDialogs files;
+    TFakeMaterialChoosers choosers;
+    TFrmTalvenors w{QStringList()};
+};
+
 } // namespace
 
 // A door of three fields (two cuts) and two materials, every field given
@@ -77,16 +97,12 @@ bool AllItemsShown(QToolBar *Bar)
 // applies, saves and reads back from the library file.
 TEST(CuttingWorkflow, FieldsTakeTheChosenMaterialByMenuAndEnterAndTheDesignSaves)
 {
-    RegisterFrameTestClasses();
-    TTempSettings settings;
-    TScriptedDialogs boxes;
-    TScriptedFileDialogs files;
-    TFakeMaterialChoosers choosers;
-    TFrmTalvenors w{QStringList()};
-    w.resize(1400, 900);
-    w.show();
-    w.TabControlDoorType->setCurrentIndex(2);
-    w.aAddNew->trigger();
+    TNewCuttingDesign d;
+    TTempSettings &settings = d.settings;
+    TScriptedDialogs &boxes = d.boxes;
+    TScriptedFileDialogs &files = d.files;
+    TFakeMaterialChoosers &choosers = d.choosers;
+    TFrmTalvenors &w = d.w;
     ASSERT_TRUE(w.Editing());
     TDoorsFrameAdapterCutting *adapter = CuttingAdapter(w);
     ASSERT_NE(adapter, nullptr);
@@ -197,16 +213,10 @@ TEST(CuttingWorkflow, FieldsTakeTheChosenMaterialByMenuAndEnterAndTheDesignSaves
 // with no field chosen, it gives nothing and neither applies nor reports.
 TEST(CuttingWorkflow, EnterOnTheMaterialListNeverApplies)
 {
-    RegisterFrameTestClasses();
-    TTempSettings settings;
-    TScriptedDialogs boxes;
-    TScriptedFileDialogs files;
-    TFakeMaterialChoosers choosers;
-    TFrmTalvenors w{QStringList()};
-    w.resize(1400, 900);
-    w.show();
-    w.TabControlDoorType->setCurrentIndex(2);
-    w.aAddNew->trigger();
+    TNewCuttingDesign d;
+    TScriptedDialogs &boxes = d.boxes;
+    TFakeMaterialChoosers &choosers = d.choosers;
+    TFrmTalvenors &w = d.w;
     ASSERT_TRUE(w.Editing());
     TFrmDoorParamsCutting *f = CuttingAdapter(w)->Frame();
     Settle();
