@@ -14,10 +14,11 @@
 # make bench  builds Release and runs the benchmarks (under Xvfb: some draw
 #             in a real GL context)
 # make fuzz   builds the libFuzzer targets with clang (see fuzz/README.md)
-# make run    installs the dependencies, builds the program (Release) and starts
-#             it; ARGS are handed to it, e.g. make run ARGS=/path/library.qdl
-# make run-2d builds the small drafting host (Release) and starts it on the
-#             sheets and fragments in ARGS, e.g. make run-2d ARGS="plan.ldw"
+# make run    installs the dependencies, builds the program (Release, only what
+#             it needs) and starts it; ARGS are handed to it, e.g.
+#             make run ARGS=/path/library.qdl
+# make run-2d builds the small drafting host in the same build and starts it on
+#             the sheets and fragments in ARGS, e.g. make run-2d ARGS="plan.ldw"
 
 JOBS ?= $(shell nproc)
 BUILD_TEST  ?= build/test
@@ -40,7 +41,7 @@ RELEASE_SUITES ?= platform;core;geometry;kernel3d;furniture;doors;draft2d_model;
 # (cmake/UnityLoners.cmake); UNITY=OFF compiles every unit alone.
 UNITY ?= ON
 
-.PHONY: deps test tsan test-release bench-build bench fuzz run run-2d clean
+.PHONY: deps test tsan test-release bench-build bench fuzz run run-2d run-configure clean
 
 deps:
 	@bash scripts/deps.sh
@@ -75,13 +76,24 @@ fuzz: deps
 	CXX=clang++ CC=clang cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TESTS=OFF -DTV_FUZZ=ON
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 
-run: deps
-	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=OFF
+# make run and make run-2d share one Release build of gcc, as users get the
+# programs, compiled the way make test compiles (units in batches of eight,
+# precompiled headers, lld) and holding only the programs' own targets: no
+# tests, benchmarks or fuzz targets. CMake runs only when the build is new or
+# its settings changed; after that ninja re-runs it itself when a CMakeLists
+# changes, so a second make run with nothing changed starts at once.
+RUN_CONFIG = -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=OFF -DTV_BENCH=OFF -DTV_FUZZ=OFF -DTV_FUZZ_REPLAY=OFF -DTV_UNITY=$(UNITY)
+
+run-configure:
+	@if [ ! -f $(BUILD_RUN)/build.ninja ] || [ "$$(cat $(BUILD_RUN)/tv-run-config 2>/dev/null)" != "$(RUN_CONFIG)" ]; then \
+		cmake -S . -B $(BUILD_RUN) $(RUN_CONFIG) && echo "$(RUN_CONFIG)" > $(BUILD_RUN)/tv-run-config; \
+	fi
+
+run: deps run-configure
 	cmake --build $(BUILD_RUN) -j $(JOBS) --target Talvenors
 	$(BUILD_RUN)/app/exe/Talvenors $(ARGS)
 
-run-2d: deps
-	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=OFF
+run-2d: deps run-configure
 	cmake --build $(BUILD_RUN) -j $(JOBS) --target Talvenor2D
 	$(BUILD_RUN)/draft2d/host/Talvenor2D $(ARGS)
 

@@ -5,6 +5,8 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
+  # the linker of every build (several times faster than the default one)
+  lld
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   # the OpenGL views: Qt's GL context classes and its GL widget
