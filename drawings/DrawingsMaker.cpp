@@ -510,7 +510,10 @@ bool TDrawingMaker::CheckReplaceWindows()
 bool TDrawingMaker::HasSomethingToMake()
 {
     const TCreateDrawingsParamsSet &set = ActiveSet();
-    if (set.TitlePage->Make || set.Specif->FileFormats != 0)
+    if (set.TitlePage->Make)
+        return true;
+    // Specifications list the materials marked for them and the fittings.
+    if (set.Specif->FileFormats != 0 && (FMaterials.MaterialList().SpecificCount() > 0 || FFasteners.Count() > 0))
         return true;
     for (int i = 0; i < FAsmObjects.Count(); ++i)
         if (FAsmObjects.Items(i)->Checked)

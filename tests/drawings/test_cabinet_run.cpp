@@ -440,12 +440,17 @@ TEST_F(CabinetRun, OpenSheetsClosedOnlyWhenMadeAgain)
     const QStringList all = FWindows.Captions();
     ASSERT_EQ(all.size(), 7);
 
+    // Every box of the output information unticked; the sheet format of
+    // specifications stays chosen, with no material to list.
     Params().ShowParams = true;
+    Params().ActiveSet()->Specif->FileFormats = uint8_t(1u << ffLDW);
     FHost.OnSettings = [](TDrawingMaker &M) {
         for (int i = 0; i < M.AsmObjects().Count(); ++i)
             M.AsmObjects().Items(i)->Checked = false;
-        for (int i = 0; i < M.Materials().MaterialList().Count(); ++i)
+        for (int i = 0; i < M.Materials().MaterialList().Count(); ++i) {
             M.Materials().MaterialList().Items(i)->Drawing = false;
+            M.Materials().MaterialList().Items(i)->Specific = false;
+        }
     };
     RunOn(source);
     EXPECT_EQ(FWindows.Captions(), all);
@@ -467,6 +472,7 @@ TEST_F(CabinetRun, OpenSheetsClosedOnlyWhenMadeAgain)
     {
         ~TNoDialog() { SetReplaceWindowsDialog({}); }
     } noDialog;
+    Params().ActiveSet()->Specif->FileFormats = 0;
     FHost.OnSettings = [](TDrawingMaker &M) {
         for (int i = 0; i < M.AsmObjects().Count(); ++i)
             M.AsmObjects().Items(i)->Checked = false;
