@@ -127,13 +127,13 @@ TRun DeliveryRun(bool Cold = false)
     }
     r.LoadMs = MsSince(loading);
     const auto start = std::chrono::steady_clock::now();
-    auto list = [&] {
+    auto makeList = [&] {
         DrawingMaker().MakeDeliveryList(QStringLiteral("Квартира"), QStringLiteral("З-1"), &project, false, true);
     };
     if (Cold)
-        ColdCall("delivery list of 20 wardrobes", "BM_DeliveryList_20Wardrobes", list);
+        ColdCall("delivery list of 20 wardrobes", "BM_DeliveryList_20Wardrobes", makeList);
     else
-        list();
+        makeList();
     r.Ms = MsSince(start);
     const auto reading = std::chrono::steady_clock::now();
 
