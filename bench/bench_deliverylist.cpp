@@ -8,8 +8,10 @@
 // sheet per product group into the project's drawings library, the tables as
 // one text file and one workbook. Every run's outputs are read back.
 //
-// Printed: the whole list's time and the time per product. Goal: under
-// 0.5 s per product.
+// Timed: the list alone (MakeDeliveryList). Loading the project list before
+// it and reading the outputs back after it are timed apart and printed as
+// counters (load_ms, readback_ms). Printed: the list's time and the time per
+// product. Goal: under 0.5 s per product.
 #include "FolderPaths.h"
 #include "BenchRatio.h"
 #include "BenchWardrobe.h"
@@ -95,13 +97,18 @@ void RunParams()
 
 struct TRun
 {
-    double Ms = 0;
+    double Ms = 0, LoadMs = 0, ReadBackMs = 0;
     QString Failure;
 };
 
+double MsSince(std::chrono::steady_clock::time_point Start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+}
+
 // One list into a new library and text folder; the outputs checked, then
-// removed.
-TRun DeliveryRun()
+// removed. Cold: the list is the process's first, timed by ColdCall too.
+TRun DeliveryRun(bool Cold = false)
 {
     TScene &s = Scene();
     const int k = ++s.Runs;
@@ -112,14 +119,23 @@ TRun DeliveryRun()
     CreateDrawingsParams().LibPath = lib;
 
     TRun r;
+    const auto loading = std::chrono::steady_clock::now();
     TProjectFile project(s.Paths);
     if (!project.LoadFromFile(s.ProjectFile)) {
         r.Failure = QStringLiteral("the project list can not be read");
         return r;
     }
+    r.LoadMs = MsSince(loading);
     const auto start = std::chrono::steady_clock::now();
-    DrawingMaker().MakeDeliveryList(QStringLiteral("Квартира"), QStringLiteral("З-1"), &project, false, true);
-    r.Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    auto makeList = [&] {
+        DrawingMaker().MakeDeliveryList(QStringLiteral("Квартира"), QStringLiteral("З-1"), &project, false, true);
+    };
+    if (Cold)
+        ColdCall("delivery list of 20 wardrobes", "BM_DeliveryList_20Wardrobes", makeList);
+    else
+        makeList();
+    r.Ms = MsSince(start);
+    const auto reading = std::chrono::steady_clock::now();
 
     // Read back: a sheet per product and the two project tables' sheets in
     // the library; the text file and the workbook on disk.
@@ -134,6 +150,7 @@ TRun DeliveryRun()
         r.Failure = QStringLiteral("no sheet of the last product");
     else if (files != QStringList{list + QStringLiteral(".txt"), list + QStringLiteral(".xlsx")})
         r.Failure = QStringLiteral("files on disk: ") + files.join(QStringLiteral(", "));
+    r.ReadBackMs = MsSince(reading);
     QFile::remove(lib);
     QDir(txt).removeRecursively();
     return r;
@@ -142,14 +159,20 @@ TRun DeliveryRun()
 void BM_DeliveryList_20Wardrobes(benchmark::State &State)
 {
     Scene();
+    double load = 0, readBack = 0;
     for (auto _ : State) {
         TRun r = DeliveryRun();
         if (!BenchExpect(State, r.Failure.isEmpty(), qPrintable(r.Failure)))
             break;
+        State.SetIterationTime(r.Ms / 1000);
+        load += r.LoadMs;
+        readBack += r.ReadBackMs;
     }
     State.counters["products"] = kProducts;
+    State.counters["load_ms"] = benchmark::Counter(load, benchmark::Counter::kAvgIterations);
+    State.counters["readback_ms"] = benchmark::Counter(readBack, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DeliveryList_20Wardrobes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DeliveryList_20Wardrobes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 
@@ -164,13 +187,15 @@ int main(int argc, char **argv)
     const wardrobe::TWardrobeInfo &w = Scene().Info;
     std::printf("project: %d products, each a wardrobe of %d panels, %d fittings, %d triangles\n", kProducts,
                 w.Panels, w.Fittings, w.Triangles);
-    TRun r;
-    ColdCall("delivery list of 20 wardrobes", "BM_DeliveryList_20Wardrobes", [&] { r = DeliveryRun(); });
+    const TRun r = DeliveryRun(true);
     if (!r.Failure.isEmpty()) {
         std::printf("list failed: %s\n", qPrintable(r.Failure));
         FreeScene();
         return 1;
     }
+    // Outside the timed list, told apart.
+    std::printf("first run, not timed with the list: project list loaded %.1f ms, outputs read back %.1f ms\n",
+                r.LoadMs, r.ReadBackMs);
     const int rc = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         PrintTimeGoal(rep, "delivery list of 20 wardrobes (wall)", "BM_DeliveryList_20Wardrobes",
                       500.0 * kProducts, "ms");

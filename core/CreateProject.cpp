@@ -307,6 +307,7 @@ struct TProjectFile::TExpansion
     // Each file is looked at once: a project listed again is a copy.
     std::unordered_map<QString, std::unique_ptr<TProjectFile>> Read;
     std::unordered_map<QString, bool> Exists;   // by file, or library document
+    bool KeepMissingFiles = false;
 };
 
 TProjectFile::TProjectFile(std::shared_ptr<IPathInterface> Path)
@@ -582,10 +583,11 @@ QString TProjectFile::SaveToString()
 
 // --- expansion ----------------------------------------------------------------------
 
-bool TProjectFile::CreateListAllFiles(bool HasSignPrj, const QString &SepSign, bool IsIncCount)
+bool TProjectFile::CreateListAllFiles(bool HasSignPrj, const QString &SepSign, bool IsIncCount, bool KeepMissingFiles)
 {
     TExpansion e;
     e.Sign = {HasSignPrj, IsIncCount, SepSign};
+    e.KeepMissingFiles = KeepMissingFiles;
     if (!FProjectName.isEmpty())
         e.Path.insert(QFileInfo(FProjectName).absoluteFilePath().toUpper());
     TExpandResult r;
@@ -708,6 +710,8 @@ TProjectFile::TExpandResult TProjectFile::Expand(TExpansion &E)
                 found = true;
             }
         }
+        if (!found && E.KeepMissingFiles && !item.IsFileProject())
+            continue;
         if (!found) {
             E.Stack << item.FullName();
             item.Clear();

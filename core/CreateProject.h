@@ -238,8 +238,10 @@ public:
     // enclosing one, SepSign, then the entry's) and counts (IsIncCount:
     // multiplied) down the nesting. A cycle, a missing file, a damaged older
     // list or an expansion beyond MaxFiles or MaxNesting is shown to the user
-    // and gives false, the project partly expanded.
-    bool CreateListAllFiles(bool HasSignPrj, const QString &SepSign, bool IsIncCount);
+    // and gives false, the project partly expanded. With KeepMissingFiles a
+    // missing file that is no project stays in the walk for the caller to
+    // report with the others it can not read.
+    bool CreateListAllFiles(bool HasSignPrj, const QString &SepSign, bool IsIncCount, bool KeepMissingFiles = false);
 
     // The walk over the files of an expanded project: the entries that are
     // no projects, depth first in list order.

@@ -2,9 +2,13 @@
 
 #include "core/DraftModule.h"
 #include "core/Localization.h"
+#include "core/MessageDialogs.h"
 #include "core/VorParams.h"
 #include "core/VorParamsPaths.h"
 #include "platform/SysUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -244,6 +248,26 @@ bool Execute(const TFileDialogSetup &Setup, QStringList &Files, int &FilterIndex
     return GRunner && GRunner->Execute(Setup, Files, FilterIndex) && !Files.isEmpty();
 }
 
+// Whether FileName ends in one of the extensions of the filter's pair
+// FilterIndex (true for a pair of wildcards, which names no extension).
+bool HasExtOfFilter(const QString &FileName, const QString &Filter, int FilterIndex)
+{
+    const QStringList pieces = Filter.split(QLatin1Char('|'));
+    const qsizetype i = qsizetype(FilterIndex) * 2 - 1;
+    if (FilterIndex < 1 || i >= pieces.size())
+        return true;
+    for (QString ext : pieces[i].split(QLatin1Char(';'))) {
+        ext = ext.trimmed();
+        if (!ext.startsWith(QLatin1String("*.")))
+            continue;
+        ext = ext.mid(1);
+        if (ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?')) ||
+            FileName.endsWith(ext, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 bool RunSaveDialog(TFileDialogType DialogType, QString &FileName, int &FilterIndex, bool Overwrite)
 {
     const TCustomDialogProperty row = FindDialogProperty(DialogType);
@@ -260,6 +284,20 @@ bool RunSaveDialog(TFileDialogType DialogType, QString &FileName, int &FilterInd
     int index = FilterIndex;
     if (Execute(setup, files, index)) {
         FileName = files.constFirst();
+        // A name made of a product's or part's name may hold a dot ("Шкаф
+        // 600.004 (Полка)"): what follows it is no extension of the chosen
+        // kind, so the kind's extension is added, as for a name without one.
+        const QString ext = DefaultExtOfFilter(setup.Filter, index);
+        if (!ext.isEmpty() && !HasExtOfFilter(FileName, setup.Filter, index)) {
+            FileName += QLatin1Char('.') + ext;
+            if (Overwrite && QFileInfo::exists(FileName) &&
+                TDialogs::MessageDlg(TranslateFormat("Файл \"%s\" уже существует.\nЗаменить его?",
+                                                     QDir::toNativeSeparators(FileName)),
+                                     mtConfirmation, {mbYes, mbNo}) != mrYes) {
+                FileName.clear();
+                return false;
+            }
+        }
         RememberFolder(*row.Path, FileName);
         FilterIndex = index;
     } else {

@@ -3,6 +3,7 @@
 #include "core/CreateProject.h"
 #include "core/DraftModule.h"
 #include "core/LibManager.h"
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParams.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QTemporaryFile>
 
 #include <exception>
@@ -96,7 +96,7 @@ void InsertInfoTables(TSpecifTables &Tables, TProjectFile &Project, size_t Posit
     table->SetCells(0, 1, TranslateText("Дата создания"));
     table->SetCells(1, 1,
                     !FileName.isEmpty() && info.exists()
-                        ? QLocale::system().toString(info.lastModified().date(), QLocale::ShortFormat)
+                        ? LanguageLocale().toString(info.lastModified().date(), QLocale::ShortFormat)
                         : QString());
     table->SetCells(0, 2, TranslateText("Количество изделий в проекте"));
     table->SetCells(1, 2, QString::number(files));
@@ -394,7 +394,9 @@ void TDrawingMaker::MakeDeliveryList(const QString &ProjectName, const QString &
 
     // The products, in project order.
     std::vector<TTableHeader> headers;
-    const bool expanded = ProjectFile && ProjectFile->CreateListAllFiles(false, QStringLiteral("/"), true);
+    // A model file that is missing is told with the others that can not be
+    // read; the list is made of the rest.
+    const bool expanded = ProjectFile && ProjectFile->CreateListAllFiles(false, QStringLiteral("/"), true, true);
     if (expanded)
         for (ProjectFile->FirstFile(); !ProjectFile->EofFiles(); ProjectFile->NextFile())
             if (const TProjectFile *f = ProjectFile->CurrentFile()) {
@@ -425,7 +427,9 @@ void TDrawingMaker::MakeDeliveryList(const QString &ProjectName, const QString &
         QString error;
         std::unique_ptr<IDrawingSource> source = DrawingMakerHost().OpenModelFile(h.Path, error);
         if (!source) {
-            unread << (error.isEmpty() ? h.Path : h.Path + QStringLiteral(": ") + error);
+            // The reason in the words the drawing run gives for the same file.
+            unread << QDir::toNativeSeparators(h.Path) + QStringLiteral(": ") +
+                          FileReadFailureText(h.Path, EReadError(error));
             continue;
         }
         ++read;
@@ -446,7 +450,7 @@ void TDrawingMaker::MakeDeliveryList(const QString &ProjectName, const QString &
     // One word for every model left out, once the run is over.
     if (!unread.isEmpty())
         DrawingMakerHost().ShowMessage(TranslateText("Изделия пропущены: не удалось прочитать файлы моделей") +
-                                       QChar('\r') + unread.join(QChar('\r')));
+                                       QChar('\n') + unread.join(QChar('\n')));
     // Without a product the list would be the project's tables alone.
     if (read == 0)
         return;
@@ -455,7 +459,7 @@ void TDrawingMaker::MakeDeliveryList(const QString &ProjectName, const QString &
     size_t projectTables = 0;
     if (isFormStructureProject && ProjectFile) {
         // Signs not carried down, counts as the lists hold them.
-        const bool plain = expanded && ProjectFile->CreateListAllFiles(false, QString(), false);
+        const bool plain = expanded && ProjectFile->CreateListAllFiles(false, QString(), false, true);
         projectTables = size_t(delivery::InsertProjectTables(tables, *ProjectFile, plain, projectName));
     }
 

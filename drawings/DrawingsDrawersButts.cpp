@@ -296,16 +296,18 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
                 BuildNoteSign(25, pb, tx.Clip, tx.Number, tx.Sign, tx.Allowance, pb.yp - pa.yp, pb.xp - pa.xp);
             });
         } else {
+            // A short sign reads its band's row in the band table under the
+            // drawing, which counts from 1.
             QString number;
             if (adv->ButtsShowNumber) {
-                number = QString::number(butt.Tag());
+                number = QString::number(butt.Tag() + 1);
             } else {
                 int idx = Data.ButtList->FindButt(butt);
                 if (idx < 0) {
                     Data.ButtList->Add()->Assign(butt);
                     idx = Data.ButtList->Count() - 1;
                 }
-                number = QString::number(idx);
+                number = QString::number(idx + 1);
             }
             const QChar code = SignCode(35);
             if (side != sNil && target.Count() > 0) {

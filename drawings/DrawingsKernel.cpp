@@ -487,6 +487,8 @@ void TCustomDrawing2DForm::CreateWindow(const QString &AName)
         return;
     Window = window;
     window->Sheet().Assign(*FOblOkn);
+    // A sheet just made holds nothing of the user's: closing it asks nothing.
+    window->Sheet().SetEditOkn(false);
     if (DrawingObj)
         DrawingObj->SaveTo(&window->DrawingInfo());
     ActivateWindow();

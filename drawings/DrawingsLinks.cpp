@@ -6,6 +6,11 @@ IFastenerLibrary::~IFastenerLibrary() = default;
 IDrawingWindow::~IDrawingWindow() = default;
 IDrawingWindows::~IDrawingWindows() = default;
 void IDrawingWindows::CloseWindow(IDrawingWindow *) {}
+
+bool IDrawingWindows::QueryCloseWindow(IDrawingWindow *)
+{
+    return true;
+}
 ICompanionRunner::~ICompanionRunner() = default;
 
 namespace {

@@ -55,6 +55,11 @@ public:
     virtual std::vector<IDrawingWindow *> Windows() = 0;
     // Closes a window of Windows(); the window is gone afterwards.
     virtual void CloseWindow(IDrawingWindow *Window);
+    // Whether a window of Windows() that the user may have changed may be
+    // closed: the host's own question before closing a changed window (which
+    // saves it when the user says so); false when the user keeps it open.
+    // The window stays open either way. The stand-in agrees.
+    virtual bool QueryCloseWindow(IDrawingWindow *Window);
 };
 
 // The host's start of a companion program of the suite.

@@ -92,6 +92,17 @@ QString ArticleName(const TFurnArticle *A)
     return A ? A->Name() : QString();
 }
 
+// No object to draw: the model's size box alone does not count.
+bool ModelIsEmpty(const T3DObjectList &Model)
+{
+    bool empty = true;
+    WalkAll(Model, [&empty](TObject3D *O) {
+        if (!dynamic_cast<TModelLimits *>(O))
+            empty = false;
+    });
+    return empty;
+}
+
 } // namespace
 
 IDrawingSource::~IDrawingSource() = default;
@@ -191,20 +202,39 @@ void TDrawingMaker::SetSource(IDrawingSource *Value)
     }
 }
 
-std::unique_ptr<TCustomDrawing> TDrawingMaker::GetDrawingObjClass(TObject3D *Obj, TDrawingObj *DrawingObj)
+namespace {
+
+enum class TSheetKind { None, Assembly, AssemblyOnBlock, Panel, Sphere, Custom };
+
+TSheetKind SheetKindOf(TObject3D *Obj)
 {
     if (dynamic_cast<TModel3D *>(Obj))
-        return std::make_unique<TDrawingAssembly>(DrawingObj);
+        return TSheetKind::Assembly;
     if (dynamic_cast<TAnimBlock3D *>(Obj))
-        return std::make_unique<TDrawingAssemblyOnBlock>(DrawingObj);
+        return TSheetKind::AssemblyOnBlock;
     if (dynamic_cast<TFurnPanel *>(Obj))
-        return std::make_unique<TDrawingPanel>(DrawingObj);
+        return TSheetKind::Panel;
     if (dynamic_cast<TSphere3D *>(Obj))
-        return std::make_unique<TDrawingSphere>(DrawingObj);
+        return TSheetKind::Sphere;
     if (dynamic_cast<TExtrusionBody *>(Obj) || dynamic_cast<T2DRotationBody *>(Obj) ||
         dynamic_cast<T2DTrajectoryBody *>(Obj) || dynamic_cast<TPyramid3D *>(Obj) ||
         dynamic_cast<TCSGOperation *>(Obj))
-        return std::make_unique<TDrawingCustomObj>(DrawingObj);
+        return TSheetKind::Custom;
+    return TSheetKind::None;
+}
+
+} // namespace
+
+std::unique_ptr<TCustomDrawing> TDrawingMaker::GetDrawingObjClass(TObject3D *Obj, TDrawingObj *DrawingObj)
+{
+    switch (SheetKindOf(Obj)) {
+    case TSheetKind::Assembly: return std::make_unique<TDrawingAssembly>(DrawingObj);
+    case TSheetKind::AssemblyOnBlock: return std::make_unique<TDrawingAssemblyOnBlock>(DrawingObj);
+    case TSheetKind::Panel: return std::make_unique<TDrawingPanel>(DrawingObj);
+    case TSheetKind::Sphere: return std::make_unique<TDrawingSphere>(DrawingObj);
+    case TSheetKind::Custom: return std::make_unique<TDrawingCustomObj>(DrawingObj);
+    case TSheetKind::None: break;
+    }
     return nullptr;
 }
 
@@ -444,6 +474,10 @@ bool TDrawingMaker::CheckReplaceWindows()
     const bool titleExists = !titles.empty() && ActiveSet().TitlePage->Make;
     if (ActiveSet().Specif->FileFormats != 0 && FMaterials.MaterialList().SpecificCount() > 0)
         TDrawingForms::GetChildListByDrawingType(windows, specs, dotSpecific, true);
+    // Windows of sheets this run makes again go only once the user has kept
+    // or dropped their changes; a window the user keeps open stops the run
+    // before any window is closed. Sheets the run does not make stay open.
+    std::vector<IDrawingWindow *> replaced;
     if (exist || titleExists) {
         TReplaceWindowsData data;
         data.ObjectsDrawing = &FDrawingObjects;
@@ -457,21 +491,40 @@ bool TDrawingMaker::CheckReplaceWindows()
             for (int i = 0; i < list->Count(); ++i) {
                 TDrawingObj &e = *list->Items(i);
                 if (e.ReplaceType == rwtReplace)
-                    for (IDrawingWindow *w : e.ExistWindows)
-                        DrawingWindows().CloseWindow(w);
+                    replaced.insert(replaced.end(), e.ExistWindows.begin(), e.ExistWindows.end());
                 e.ExistWindows.clear();
             }
         FReplaceTitlePage = data.TitlePageReplace;
         if (titleExists && FReplaceTitlePage)
-            for (IDrawingWindow *w : titles)
-                DrawingWindows().CloseWindow(w);
+            replaced.insert(replaced.end(), titles.begin(), titles.end());
     }
-    for (IDrawingWindow *w : specs)
+    replaced.insert(replaced.end(), specs.begin(), specs.end());
+    for (IDrawingWindow *w : replaced)
+        if (!DrawingWindows().QueryCloseWindow(w))
+            return false;
+    for (IDrawingWindow *w : replaced)
         DrawingWindows().CloseWindow(w);
-    if (!CreateDrawingsParams().MakeForSelected)
-        for (IDrawingWindow *w : windows)
-            DrawingWindows().CloseWindow(w);
     return true;
+}
+
+bool TDrawingMaker::HasSomethingToMake()
+{
+    const TCreateDrawingsParamsSet &set = ActiveSet();
+    if (set.TitlePage->Make)
+        return true;
+    // Specifications list the materials marked for them and the fittings.
+    if (set.Specif->FileFormats != 0 && (FMaterials.MaterialList().SpecificCount() > 0 || FFasteners.Count() > 0))
+        return true;
+    for (int i = 0; i < FAsmObjects.Count(); ++i)
+        if (FAsmObjects.Items(i)->Checked)
+            return true;
+    for (int i = 0; i < FDrawingObjects.Count(); ++i) {
+        TDrawingObj &e = *FDrawingObjects.Items(i);
+        if ((dynamic_cast<TCSGOperation *>(e.OriginalObj()) || MaterialDrawing(e)) &&
+            SheetKindOf(e.Obj()) != TSheetKind::None)
+            return true;
+    }
+    return false;
 }
 
 void TDrawingMaker::ConnectEstimate()
@@ -496,10 +549,7 @@ void TDrawingMaker::WriteObjectList(TStream &Stream)
     TXBS3D doc(FModel ? FModel->DS() : nullptr, "ObjectList");
     doc.SetCompress(true);
     TXBSNode *info = doc.NodeNew("ModelInfo");
-    QString name = ArticleName(FArticle);
-    if (FArticle && !FArticle->Code().isEmpty())
-        name += QLatin1Char('\r') + FArticle->Code();
-    info->WriteString("FurnInfoName", name);
+    info->WriteString("FurnInfoName", FArticle ? FArticle->NameWithCode() : QString());
     TList3D objects;
     for (int i = 0; i < FDrawingObjects.Count(); ++i) {
         TDrawingObj &e = *FDrawingObjects.Items(i);
@@ -665,6 +715,15 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     FCancel = false;
     FLibrarySheetNames.clear();
     const bool withSource = FSource != nullptr && FModel != nullptr;
+    if (withSource && ModelIsEmpty(*FModel)) {
+        // Every sheet would be an empty frame: the user is told instead.
+        const QString name = ArticleName(FArticle).section(QLatin1Char('\r'), 0, 0).trimmed();
+        DrawingMakerHost().ShowMessage(
+            name.isEmpty() ? TranslateText("В модели нет ни одного объекта: чертить нечего, чертежи не созданы.")
+                           : TranslateFormat("В модели «%s» нет ни одного объекта: чертить нечего, чертежи не созданы.",
+                                             name));
+        return;
+    }
     if (withSource) {
         if (!AskDraftBlocksMode())
             return;
@@ -713,6 +772,11 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     FDrawingObjects.Clear();
     FDrawingObjects.AddObjects(*FModel, DraftBlocksAsBlocks(), params.MakeForSelected);
     FillObjectsHoles();
+    if (!HasSomethingToMake()) {
+        host.ShowMessage(TranslateText("Ничего не выбрано для создания: ни титульный лист, ни сборочные чертежи, "
+                                       "ни чертежи деталей, ни спецификации. Открытые чертежи оставлены как есть."));
+        return;
+    }
     if (!CheckReplaceWindows())
         return;
     if (ActiveSet().Drawing->AdvParams->TableOperCreate)

@@ -149,6 +149,8 @@ public:
     void OpenDrawingsLibrary();
     void FillObjectsHoles();
     bool CheckReplaceWindows();
+    // The run makes at least one sheet, table or file.
+    bool HasSomethingToMake();
     void ConnectEstimate();
     // The object list document "ObjectList" of the drawn bodies.
     void WriteObjectList(TStream &Stream);

@@ -910,12 +910,19 @@ void TCreateDrawingsParamsSetList::CloneActiveParams()
 
 void TCreateDrawingsParamsSetList::DeleteActiveParams()
 {
+    TakeActiveParams();
+}
+
+std::unique_ptr<TCreateDrawingsParamsSet> TCreateDrawingsParamsSetList::TakeActiveParams()
+{
     // The last set stays, so that there is always a set to draw with.
     if (Count() <= 1)
-        return;
+        return nullptr;
     ActiveSet();
+    std::unique_ptr<TCreateDrawingsParamsSet> taken = std::move(Items[size_t(ActiveSetIndex)]);
     Items.erase(Items.begin() + ActiveSetIndex);
     ActiveSetIndex = std::max(ActiveSetIndex - 1, 0);
+    return taken;
 }
 
 void TCreateDrawingsParamsSetList::GetSetList(QStringList &List) const

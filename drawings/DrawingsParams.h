@@ -351,6 +351,8 @@ public:
     void CloneActiveParams();
     // Removes the active set unless it is the only one; the previous becomes active.
     void DeleteActiveParams();
+    // The same, handing the removed set over (null when it is the only one).
+    std::unique_ptr<TCreateDrawingsParamsSet> TakeActiveParams();
     void GetSetList(QStringList &List) const;
     void SetIndexByName(const QString &AName);
     void LoadFrom(const TXmlNode &Node);

@@ -2,6 +2,7 @@
 // export (the export document itself: DrawingsSpecificPartnerSoftExport.cpp).
 #include "drawings/DrawingsSpecificPartnerSoft.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QHash>
-#include <QLocale>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -446,7 +446,7 @@ void TSpecificXMLtoXLS::Write(const QString &FileName) const
     text(0, 0, TranslateText("Изделие"), nullptr);
     text(0, 1, ProductName, nullptr);
     text(1, 0, TranslateText("Дата создания спецификации"), nullptr);
-    text(1, 1, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat), nullptr);
+    text(1, 1, LanguageLocale().toString(QDate::currentDate(), QLocale::ShortFormat), nullptr);
     const QString titles[5] = {TranslateText("Наименование"), TranslateText("Количество"), TranslateText("Ед. изм."),
                                TranslateText("Цена"), TranslateText("Стоимость")};
     for (int c = 0; c < 5; ++c)

@@ -230,7 +230,7 @@ void TPSExporter::WriteRequest(TDrawingObj &DrawingObj, TStream &Stream)
         FEstimateSended = true;
     }
     TFurnArticle *article = FSource ? FSource->Article : nullptr;
-    info->WriteString("FurnInfoName", article ? article->Name() : QString());
+    info->WriteString("FurnInfoName", article ? article->NameWithCode() : QString());
     TList3D objects;
     if (IsContainer(o)) {
         const auto *list = static_cast<const T3DObjectList *>(o);

@@ -92,6 +92,17 @@ public:
         else
             delete w;
     }
+    bool QueryCloseWindow(IDrawingWindow *Window) override
+    {
+        auto *link = dynamic_cast<THostSheetWindow *>(Window);
+        if (!link)
+            return true;
+        // The window's own question on closing: a changed sheet asks to be
+        // saved first.
+        TCloseAction action = caFree;
+        link->Child()->DoClose(action);
+        return action != caNone;
+    }
 };
 
 class THostMakerLink : public IDrawingMakerHost

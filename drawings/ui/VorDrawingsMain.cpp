@@ -429,6 +429,12 @@ TFormDrawingsMain::TFormDrawingsMain(TDrawingMaker &AMaker, QWidget *AParent) : 
     if (!CreateDrawingsParams().ProjectDrawings && FDrawings.Model())
         FrameBlockSpecific->AddModel(*FDrawings.Model());
     FIsLoadParams = false;
+    {
+        TCreateDrawingsParamsSetList &sets = CreateDrawingsParams().ParamsSetList;
+        for (const auto &set : sets.Items)
+            FSetsAtOpen.push_back(set.get());
+        FActiveSetAtOpen = sets.ActiveSetIndex;
+    }
     RestorePageIndexes();
     RefreshSetList();
     RadioGroupPanel->setEnabled(CreateDrawingsParams().MakeForSelected);
@@ -1271,6 +1277,9 @@ void TFormDrawingsMain::LoadAll()
         SpcFileFormatXLS->setToolTip(lines);
     }
     UpdateDependent();
+    FGOSTMaterKept = !SpcFileFormatGOST->isChecked() && SpcFileFormatGOSTMater->isChecked();
+    if (FGOSTMaterKept)
+        SpcFileFormatGOSTMater->setChecked(false);
     FLoading = false;
     UpdateShtampControls();
     RefreshPreviews();
@@ -1303,6 +1312,8 @@ bool TFormDrawingsMain::SaveAll()
     FrameAssemblyOnBoxes->SaveParams(*set.AssemblyOnBoxes);
     FrameAssemblyOnBlocks->SaveParams(*set.AssemblyOnBlocks);
     RunBindings(FBindSpecif, false);
+    if (FGOSTMaterKept && !SpcFileFormatGOST->isChecked())
+        set.Specif->AddGOSTMater = true;
     FrameBlockSpecific->Save();
     RunBindings(FBindTitle, false);
     RunBindings(FBindShtamp, false);
@@ -1336,6 +1347,12 @@ void TFormDrawingsMain::UpdateDependent()
                 s->setChecked(false);
         }
     };
+    // Without the GOST format its materials box shows unticked; the set
+    // keeps its value until the user ticks the format again.
+    if (SpcFileFormatGOST->isChecked() && !FLoading && FGOSTMaterKept) {
+        FGOSTMaterKept = false;
+        SpcFileFormatGOSTMater->setChecked(true);
+    }
     follow(SpcFileFormatGOST, {SpcFileFormatGOSTMater});
     follow(SpcFileFormatLDW, {SpcOneFileLDW, CheckBoxSpecifInBlocks});
     follow(SpcFileFormatTXT, {SpcOneFileTXT});
@@ -1445,6 +1462,7 @@ void TFormDrawingsMain::InsertPlaceholder(int Group, const QString &Placeholder)
 void TFormDrawingsMain::done(int Result)
 {
     if (Result != QDialog::Accepted) {
+        RestoreSets();
         QDialog::done(Result);
         return;
     }
@@ -1559,12 +1577,35 @@ void TFormDrawingsMain::DeleteSet()
         TDialogs::MsgBox(QStringLiteral("Нельзя удалить единственную настройку"));
         return;
     }
-    CreateDrawingsParams().ParamsSetList.DeleteActiveParams();
+    // Kept until the window closes: Cancel brings it back.
+    if (auto set = CreateDrawingsParams().ParamsSetList.TakeActiveParams())
+        FDeletedSets.push_back(std::move(set));
     FDrawings.SetActiveParams();
     FDrawings.ButtsDrawing().CheckAll();
     FDrawings.ButtsSpecif().CheckAll();
     RefreshSetList();
     LoadAll();
+}
+
+void TFormDrawingsMain::RestoreSets()
+{
+    // A settings file loaded in the window brought sets of its own.
+    if (FParamsReplaced)
+        return;
+    TCreateDrawingsParamsSetList &sets = CreateDrawingsParams().ParamsSetList;
+    std::vector<std::unique_ptr<TCreateDrawingsParamsSet>> restored;
+    for (TCreateDrawingsParamsSet *set : FSetsAtOpen)
+        for (auto *from : {&sets.Items, &FDeletedSets})
+            for (auto &p : *from)
+                if (p.get() == set)
+                    restored.push_back(std::move(p));
+    if (restored.size() != FSetsAtOpen.size())
+        return;
+    sets.Items = std::move(restored);
+    sets.ActiveSetIndex = FActiveSetAtOpen;
+    FDeletedSets.clear();
+    // The maker's lists filter by the sets now in place.
+    FDrawings.SetActiveParams();
 }
 
 namespace {
@@ -1626,6 +1667,8 @@ bool TFormDrawingsMain::LoadParamsFile(const QString &FileName)
         fresh->SpecificXML = old.SpecificXML;
     }
     ReplaceCreateDrawingsParams(std::move(fresh));
+    FParamsReplaced = true;
+    FDeletedSets.clear();
     FDrawings.SetActiveParams();
     FDrawings.ButtsDrawing().CheckAll();
     FDrawings.ButtsSpecif().CheckAll();

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QButtonGroup;
@@ -226,7 +227,18 @@ private:
     // The answer of a set name box, or empty when cancelled or refused.
     bool AskSetName(const QString &Caption, const QString &Prompt, QString &Name);
 
+    // Cancel puts the sets back as the window found them: their order and
+    // the active one; sets deleted since are kept here until then.
+    void RestoreSets();
+
     drawings::TDrawingMaker &FDrawings;
+    std::vector<drawings::TCreateDrawingsParamsSet *> FSetsAtOpen;
+    int FActiveSetAtOpen = 0;
+    std::vector<std::unique_ptr<drawings::TCreateDrawingsParamsSet>> FDeletedSets;
+    bool FParamsReplaced = false;
+    // "добавлять разделы с материалами" as the set holds it while the GOST
+    // format is off since loading (the box then shows it unticked).
+    bool FGOSTMaterKept = false;
     bool FIsLoadParams = false;
     bool FLoading = false;
     TDrawingsMainBindings FBindMain, FBindNaming, FBindSizes, FBindAdv, FBindElems, FBindSpecif, FBindTitle,

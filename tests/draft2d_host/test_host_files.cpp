@@ -2,12 +2,14 @@
 // file that fails leaves no window behind), saves through the window, and
 // the autosave timer writing every changed window, a failing one told in the
 // message line without stopping the others.
+#include "../coreui/DialogDriver.h"
 #include "Host2D.h"
 #include "NullDialogs.h"
 #include "TempSettings.h"
 
 #include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
+#include "core/ui/VorFileDialog.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/DraftHooks.h"
@@ -159,6 +161,55 @@ TEST_F(HostFiles, SaveGoesThroughTheWindow)
     EXPECT_TRUE(QFile::exists(Path("plan.ldw")));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("plan"));
     EXPECT_FALSE(w->ContentChanged());
+}
+
+// A sheet of a drawing run is captioned after its part, a name with a dot of
+// its own. Saved under the proposed name through the real dialog it becomes
+// a sheet file that the open dialog lists, and the window takes its name.
+TEST_F(HostFiles, SheetNamedAfterAPartSavesAsASheet)
+{
+    TQtFileDialogRunner runner;
+    IFileDialogRunner *const old = SetFileDialogRunner(&runner);
+    struct TRestore
+    {
+        IFileDialogRunner *Old;
+        ~TRestore() { SetFileDialogRunner(Old); }
+    } restore{old};
+    THost2D host;
+    host.show();
+    TChild2D *w = host.NewWindow();
+    const QString caption = QStringLiteral("Шкаф-тумба 600.004 (Полка)");
+    w->setWindowTitle(caption);
+    Change(w);
+    QString proposed;
+    TModalWatcher watcher(
+        [&](QDialog *d) {
+            auto *f = qobject_cast<QFileDialog *>(d);
+            ASSERT_NE(f, nullptr);
+            proposed = f->selectedFiles().value(0);
+            ChooseFile(f, proposed);
+        },
+        5000, "TExtSaveDialog");
+    QAction *save = nullptr;
+    for (QAction *a : host.findChildren<QAction *>())
+        if (a->shortcut() == QKeySequence(QKeySequence::Save))
+            save = a;
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    watcher.Stop();
+    ASSERT_TRUE(proposed.endsWith(caption)) << proposed.toStdString();
+    const QString file = proposed + QStringLiteral(".ldw");
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(proposed));
+    EXPECT_EQ(w->FileName(), file);
+    EXPECT_EQ(w->windowTitle(), caption);
+    EXPECT_FALSE(w->ContentChanged());
+    // "Открыть чертеж..." lists the sheets of its filter.
+    const QString filter = FindDialogProperty(OLDW).Filter.section(QLatin1Char('|'), 1, 1);
+    EXPECT_TRUE(QDir(QFileInfo(file).absolutePath())
+                    .entryList(filter.split(QLatin1Char(';')), QDir::Files)
+                    .contains(QFileInfo(file).fileName()))
+        << filter.toStdString();
 }
 
 // The companion program is started on the file, found beside the host when

@@ -48,6 +48,13 @@ public:
         Closed << static_cast<TFakeSheetWindow *>(Window)->Caption;
         std::erase_if(Items, [&](auto &w) { return w.get() == Window; });
     }
+    // The windows asked about; those in Keep the user keeps open.
+    bool QueryCloseWindow(drawings::IDrawingWindow *Window) override
+    {
+        const QString caption = static_cast<TFakeSheetWindow *>(Window)->Caption;
+        Asked << caption;
+        return !Keep.contains(caption);
+    }
     QStringList Captions() const
     {
         QStringList r;
@@ -57,4 +64,6 @@ public:
     }
     std::vector<std::unique_ptr<TFakeSheetWindow>> Items;
     QStringList Closed;
+    QStringList Asked;
+    QStringList Keep;
 };

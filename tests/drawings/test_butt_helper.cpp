@@ -164,8 +164,9 @@ TEST_F(ButtHelper, SignNumbersAndTexts)
         std::vector<QString> Texts;
     };
     const TCase cases[] = {
-        {"short, first of the list", bdShort, false, 5, -1, 0, 0, false, {"0"}},
-        {"short, by number", bdShort, true, 0, -1, 0, 0, false, {"0"}},
+        // A short sign reads the band's row of the band table, from 1.
+        {"short, first of the list", bdShort, false, 5, -1, 0, 0, false, {"1"}},
+        {"short, by number", bdShort, true, 0, -1, 0, 0, false, {"1"}},
         {"full, cut index 0", bdFull, false, 7, 0, 0, 0, false, {"0", "К"}},
         {"full, numbers on", bdFull, true, 7, 0, 0, 0, false, {"7", "К"}},
         {"full, overhang, allowance, clip", bdFull, false, 0, -1, 1.5, 2, true, {"&2&", "К$(" + FloatToStrTrim(1.5) + ")$", "&3&2"}},
@@ -205,9 +206,9 @@ TEST_F(ButtHelper, SignNumbersAndTexts)
     l2.AddNew(*Band(QStringLiteral("АБС")), &right);
     TButtHelper::Draw(data, l1);
     TButtHelper::Draw(data, l2);
-    EXPECT_EQ(TextsOfSign(0), std::vector<QString>{"0"});
-    EXPECT_EQ(TextsOfSign(1), std::vector<QString>{"0"});
-    EXPECT_EQ(TextsOfSign(2), std::vector<QString>{"1"});
+    EXPECT_EQ(TextsOfSign(0), std::vector<QString>{"1"});
+    EXPECT_EQ(TextsOfSign(1), std::vector<QString>{"1"});
+    EXPECT_EQ(TextsOfSign(2), std::vector<QString>{"2"});
     EXPECT_EQ(data.ButtList->Count(), 2);
 }
 

@@ -10,10 +10,14 @@
 #include "drawings/DrawingsDeliveryList.h"
 #include "drawings/DrawingsMaker.h"
 #include "drawings/DrawingsParams.h"
+#include "drawings/DrawingsReplaceWindows.h"
 #include "furniture/FurnBlocks.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
+#include <set>
 
 extern const char HostProgramDir[];
 extern const char WizardProgramDir[];
@@ -45,6 +49,15 @@ class TCabinetHost : public IDrawingMakerHost
 {
 public:
     QStringList Messages;
+    // What the user does in the settings window before OK.
+    std::function<void(TDrawingMaker &)> OnSettings;
+    bool ShowSettings(TDrawingMaker &Maker) override
+    {
+        IDrawingMakerHost::ShowSettings(Maker);
+        if (OnSettings)
+            OnSettings(Maker);
+        return true;
+    }
     void EnableMainWindow(bool) override {}
     int AskButtons(const QString &, const QStringList &) override { return 500; }
     bool AskYesNo(const QString &) override { return true; }
@@ -82,10 +95,11 @@ protected:
         QString error;
         ASSERT_TRUE(FSource.Open(file, error)) << error.toStdString();
     }
-    void Run()
+    void Run() { RunOn(FSource); }
+    void RunOn(IDrawingSource &Source)
     {
         TDrawingMaker &m = DrawingMaker();
-        m.SetSource(&FSource);
+        m.SetSource(&Source);
         m.MakeDrawings(true);
     }
     TFakeSheetWindow *Window(const QString &Caption)
@@ -329,4 +343,161 @@ TEST_F(CabinetRun, SheetFrameByTitleBlockKind)
             EXPECT_LE(content.TopRight.yp, 273 + 1e-6);
         }
     }
+}
+
+// Short band signs read the row of their band in the table under the
+// drawing: the side's two kinds of band are 1 and 2, the door's four equal
+// bands all 1.
+TEST_F(CabinetRun, ShortBandSignsReadTheirTableRows)
+{
+    OpenCabinet();
+    Params().ActiveSet()->Shtamp->ShtampType = shtNone;
+    TCreateDrawingsParamsDrawingAdvanced &adv = *Params().ActiveSet()->Drawing->AdvParams;
+    adv.ButtsDrawType = bdShort;
+    adv.ButtsShowNumber = false;
+    Run();
+    const struct
+    {
+        const char *Part;
+        std::set<QString> Numbers;
+        int Rows;
+    } cases[] = {{"Шкаф.001 (Бок левый)", {"1", "2"}, 2}, {"Шкаф.005 (Дверь)", {"1"}, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Part);
+        std::set<QString> signs;
+        int rows = 0;
+        bool found = false;
+        for (auto &w : FWindows.Items) {
+            if (!w->Caption.startsWith(QString::fromUtf8(c.Part)))
+                continue;
+            found = true;
+            for (const TPdElem &e : SheetElems(w->Sheet())) {
+                if (e.Kind == ekText && e.Sign == 35)
+                    signs.insert(e.Text);
+                // One material cell per row of the band table.
+                if (e.Kind == ekText && e.Block == QStringLiteral("Таблица используемых кромок") &&
+                    (e.Text == cabinet::BandThick || e.Text == cabinet::BandThin))
+                    ++rows;
+            }
+        }
+        ASSERT_TRUE(found) << FWindows.Captions().join("; ").toStdString();
+        EXPECT_EQ(signs, c.Numbers);
+        EXPECT_EQ(rows, c.Rows);
+    }
+}
+
+// A model that holds its article and nothing else has nothing to draw: the
+// user is told so, naming it, and no sheet is made.
+TEST_F(CabinetRun, EmptyModelMakesNoSheet)
+{
+    const QString file = FSettings.Dir("empty.q3d");
+    {
+        TDesigner3D ds;
+        T3DPtr<TFurnArticle> article = TObject3D::CreateTemp<TFurnArticle>(&ds);
+        article->SetName(QStringLiteral("Пустое изделие"));
+        TXBS3DFile doc(&ds);
+        doc.WriteHeader();
+        article->SaveToXBS(doc.ArticleNode());
+        ds.Model()->SaveToXBS(doc.ModelParNode());
+        doc.SaveList(ds.Model(), doc.ModelNode());
+        SaveModelFile(file, [&](TStream &S) { doc.SaveToStream(S); });
+    }
+    QString error;
+    ASSERT_TRUE(FSource.Open(file, error)) << error.toStdString();
+    Run();
+    EXPECT_EQ(FWindows.Captions(), QStringList());
+    EXPECT_EQ(FHost.Messages,
+              QStringList{QStringLiteral("В модели «Пустое изделие» нет ни одного объекта: чертить нечего, "
+                                         "чертежи не созданы.")});
+}
+
+namespace {
+
+// The cabinet as the drafting host opens it: a window whose sheets carry
+// its identifier, so a later run finds them.
+class TCabinetWindow : public TModelFileSource
+{
+public:
+    int UID() const override { return 77; }
+    bool IsWindow() const override { return true; }
+};
+
+} // namespace
+
+// The cabinet's sheets are open. A run with every output unticked says so
+// and closes nothing. A run that makes the parts again closes only the
+// windows of the sheets it replaces, each once the host has asked about it,
+// and none when the user keeps one open; sheets it does not make stay.
+TEST_F(CabinetRun, OpenSheetsClosedOnlyWhenMadeAgain)
+{
+    const QString file = FSettings.Dir("cabinet.q3d");
+    cabinet::WriteCabinetFile(file);
+    TCabinetWindow source;
+    QString error;
+    ASSERT_TRUE(source.Open(file, error)) << error.toStdString();
+    Params().ActiveSet()->Shtamp->ShtampType = shtNone;
+    RunOn(source);
+    const QStringList all = FWindows.Captions();
+    ASSERT_EQ(all.size(), 7);
+
+    // Every box of the output information unticked; the sheet format of
+    // specifications stays chosen, with no material to list.
+    Params().ShowParams = true;
+    Params().ActiveSet()->Specif->FileFormats = uint8_t(1u << ffLDW);
+    FHost.OnSettings = [](TDrawingMaker &M) {
+        for (int i = 0; i < M.AsmObjects().Count(); ++i)
+            M.AsmObjects().Items(i)->Checked = false;
+        for (int i = 0; i < M.Materials().MaterialList().Count(); ++i) {
+            M.Materials().MaterialList().Items(i)->Drawing = false;
+            M.Materials().MaterialList().Items(i)->Specific = false;
+        }
+    };
+    RunOn(source);
+    EXPECT_EQ(FWindows.Captions(), all);
+    EXPECT_EQ(FWindows.Closed, QStringList());
+    EXPECT_EQ(FWindows.Asked, QStringList());
+    EXPECT_EQ(FHost.Messages, QStringList{QStringLiteral("Ничего не выбрано для создания: ни титульный лист, ни "
+                                                         "сборочные чертежи, ни чертежи деталей, ни спецификации. "
+                                                         "Открытые чертежи оставлены как есть.")});
+
+    // The parts of the carcass again, every one re-made; the door's and the
+    // back panel's sheets and the assembly sheets are not made this time.
+    FHost.Messages.clear();
+    SetReplaceWindowsDialog([](TReplaceWindowsData &Data) {
+        for (int i = 0; i < Data.ObjectsDrawing->Count(); ++i)
+            Data.ObjectsDrawing->Items(i)->ReplaceType = rwtReplace;
+        return true;
+    });
+    struct TNoDialog
+    {
+        ~TNoDialog() { SetReplaceWindowsDialog({}); }
+    } noDialog;
+    Params().ActiveSet()->Specif->FileFormats = 0;
+    FHost.OnSettings = [](TDrawingMaker &M) {
+        for (int i = 0; i < M.AsmObjects().Count(); ++i)
+            M.AsmObjects().Items(i)->Checked = false;
+        for (int i = 0; i < M.Materials().MaterialList().Count(); ++i) {
+            TDrawingMaterial &m = *M.Materials().MaterialList().Items(i);
+            m.Drawing = m.Name == cabinet::Carcass;
+        }
+    };
+    const QStringList carcass{QStringLiteral("Шкаф.001 (Бок левый)"), QStringLiteral("Шкаф.002 (Крышка)"),
+                              QStringLiteral("Шкаф.003 (Полка)")};
+    // The user keeps the shelf's changed sheet: nothing is closed or made.
+    FWindows.Keep = {QStringLiteral("Шкаф.003 (Полка)")};
+    RunOn(source);
+    EXPECT_EQ(FWindows.Asked, carcass);
+    EXPECT_EQ(FWindows.Closed, QStringList());
+    EXPECT_EQ(FWindows.Captions(), all);
+
+    FWindows.Keep.clear();
+    FWindows.Asked.clear();
+    RunOn(source);
+    EXPECT_EQ(FWindows.Asked, carcass);
+    EXPECT_EQ(FWindows.Closed, carcass);
+    QStringList expected = all;
+    for (const QString &c : carcass)
+        expected.removeOne(c);
+    EXPECT_EQ(FWindows.Captions(), expected + carcass);
+    EXPECT_EQ(FHost.Messages, QStringList());
 }

@@ -212,9 +212,9 @@ TEST_F(DeliveryTest, ProjectTablesLeadTheList)
     ASSERT_GE(at, 0) << lines.join("\n").toStdString();
     EXPECT_EQ(lines.mid(at, structure.size()), structure);
 
-    // Each information table: its date and counts follow its header line.
-    const QString date = QLocale::system().toString(QFileInfo(Projects() + "top.qprj").lastModified().date(),
-                                                    QLocale::ShortFormat);
+    // Each information table: its date (in Russian, whatever the process
+    // locale) and counts follow its header line.
+    const QString date = QFileInfo(Projects() + "top.qprj").lastModified().date().toString(QStringLiteral("dd.MM.yyyy"));
     struct Case
     {
         QString Header;
@@ -427,20 +427,44 @@ TEST_F(DeliveryTest, UnreadableProductsSkippedWithOneMessage)
 {
     WriteModel(QStringLiteral("a.q3d"), QStringLiteral("Шкаф"), {{"Бок", "ЛДСП", "1"}});
     WriteModel(QStringLiteral("c.q3d"), QStringLiteral("Тумба"), {{"Дно", "ЛДСП", "1"}});
-    for (const char *name : {"b.q3d", "d.q3d"}) {
+    // An empty file; a model document broken off inside a tag; a file the
+    // list names that is not there.
+    const std::pair<const char *, QByteArray> damaged[] = {
+        {"b.q3d", QByteArray()},
+        {"d.q3d", "<?xml version=\"1.0\"?>\n<Model><Objects><"},
+    };
+    for (const auto &[name, bytes] : damaged) {
         QFile f(Models() + QString::fromUtf8(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("QV85 not a model at all");
+        f.write(bytes);
     }
-    WriteProject(QStringLiteral("top.qprj"),
-                 {{"a.q3d", "A", 1}, {"b.q3d", "B", 5}, {"c.q3d", "C", 2}, {"d.q3d", "D", 1}});
+    WriteProject(QStringLiteral("top.qprj"), {{"a.q3d", "A", 1},
+                                              {"b.q3d", "B", 5},
+                                              {"gone.q3d", "G", 1},
+                                              {"c.q3d", "C", 2},
+                                              {"d.q3d", "D", 1}});
     Run(QStringLiteral("top.qprj"));
 
+    // One message, one line per model left out, each with its reason in
+    // the program's words.
     ASSERT_EQ(Host.Messages.size(), 1);
-    const QStringList message = Host.Messages[0].split(QLatin1Char('\r'));
-    ASSERT_EQ(message.size(), 3) << Host.Messages[0].toStdString();
-    EXPECT_TRUE(message[1].startsWith(Models() + QStringLiteral("b.q3d"))) << message[1].toStdString();
-    EXPECT_TRUE(message[2].startsWith(Models() + QStringLiteral("d.q3d"))) << message[2].toStdString();
+    const QStringList message = Host.Messages[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(message.size(), 4) << Host.Messages[0].toStdString();
+    EXPECT_EQ(message[0], QStringLiteral("Изделия пропущены: не удалось прочитать файлы моделей"));
+    const struct
+    {
+        const char *File, *Reason;
+    } reasons[] = {{"b.q3d", "Ошибка в структуре XML-документа (позиция "},
+                   {"gone.q3d", "файл не найден"},
+                   {"d.q3d", "Ошибка в структуре XML-документа (позиция "}};
+    for (size_t i = 0; i < std::size(reasons); ++i) {
+        const QString line = message[qsizetype(i) + 1];
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_TRUE(line.startsWith(QDir::toNativeSeparators(Models() + QString::fromUtf8(reasons[i].File)) + ": "));
+        EXPECT_TRUE(line.contains(QString::fromUtf8(reasons[i].Reason)));
+        EXPECT_FALSE(line.contains(QStringLiteral("offset")));
+        EXPECT_FALSE(line.contains(QLatin1Char('\r')));
+    }
     const QStringList lines = ReadLines(kList + QStringLiteral(".txt"));
     EXPECT_EQ(HeaderLines(lines, {QStringLiteral("Изделие"), QStringLiteral("Количество")}),
               (QStringList{"Изделие\tШкаф", "Количество\t1", "Изделие\tТумба", "Количество\t2"}));
@@ -468,7 +492,7 @@ TEST_F(DeliveryTest, NoProductReadMakesNothing)
         Host.Messages.clear();
         Windows.Items.clear();
         Run(QString::fromUtf8(name), QStringLiteral("Кухня"), false, true);
-        EXPECT_EQ(Host.Messages.size(), name[0] == 'b' ? 1 : 0) << Host.Messages.join("\n").toStdString();
+        EXPECT_EQ(Host.Messages.size(), 1) << Host.Messages.join("\n").toStdString();
         EXPECT_TRUE(Windows.Items.empty());
         EXPECT_EQ(TextFiles(), QStringList());
     }

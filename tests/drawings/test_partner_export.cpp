@@ -22,6 +22,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDate>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -141,6 +143,7 @@ struct Request
     bool Container = false;
     bool HasEstimateData = false;
     QString EstimateData;
+    QString FurnInfoName;
     std::vector<int> PositionCounts;
     std::vector<bool> HasHoles;
     std::vector<QString> Names;
@@ -171,6 +174,8 @@ private:
         r.Container = Container;
         const TXBSNode *info = doc.FindNode("ModelInfo");
         if (info) {
+            if (const TXBSNode *n = info->FindNode("FurnInfoName"))
+                r.FurnInfoName = n->AsString();
             if (const TXBSNode *e = info->FindNode("EstimateData")) {
                 r.HasEstimateData = true;
                 r.EstimateData = e->AsString();
@@ -450,6 +455,31 @@ TEST_F(PartnerExport, RequestsCarryEstimateDataOnceAndOrderCounts)
     EXPECT_EQ(e.Releases, 1);
 }
 
+// Every request of either export names the article with its code, as the
+// drawing run's object list does.
+TEST_F(PartnerExport, RequestsNameTheArticleWithItsCode)
+{
+    Panel(FDesigner.Model(), QStringLiteral("1"));
+    auto *block = TObject3D::CreateOwned<TFurnBlock>(FDesigner.Model());
+    Panel(block, QStringLiteral("2"));
+    for (bool xls : {false, true}) {
+        FCalvex.Estimate->Requests.clear();
+        TPSExporter exporter(Params());
+        if (xls)
+            exporter.ExportToXLSFile(FSource, &FDrilling, FDir.filePath(QStringLiteral("out.xls")), nullptr);
+        else
+            Export();
+        ASSERT_GE(FCalvex.Estimate->Requests.size(), 3u) << xls;
+        for (const Request &r : FCalvex.Estimate->Requests)
+            EXPECT_EQ(r.FurnInfoName, QStringLiteral("Шкаф\rART-1")) << xls;
+    }
+    FArticle->SetCode(QString());
+    FCalvex.Estimate->Requests.clear();
+    Export();
+    ASSERT_FALSE(FCalvex.Estimate->Requests.empty());
+    EXPECT_EQ(FCalvex.Estimate->Requests.front().FurnInfoName, QStringLiteral("Шкаф"));
+}
+
 TEST_F(PartnerExport, FailuresAndMissingLibrary)
 {
     Panel(FDesigner.Model(), QStringLiteral("1"));
@@ -681,7 +711,12 @@ TEST(PartnerWorkbook, FileReadBackBySpreadsheetReader)
     const QString file = dir.filePath(QStringLiteral("spec.xlsx"));
     TNativeXml doc;
     doc.LoadFromBytes(ProductXml(Part("Бок", "ЛДСП", "2", "10")));
+    // The date is written in Russian whatever the process locale.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     TSpecificXMLtoXLS().Convert(doc.Root(), file);
+    QLocale::setDefault(before);
     QProcess p;
     p.start(python, {QStringLiteral("-c"),
                      QStringLiteral("import openpyxl,sys\n"
@@ -689,7 +724,8 @@ TEST(PartnerWorkbook, FileReadBackBySpreadsheetReader)
                                     "print(wb.sheetnames[0]);print(ws['A1'].value, ws['B1'].value)\n"
                                     "print(ws['A3'].value, ws['E3'].value, ws['A3'].fill.fgColor.rgb)\n"
                                     "print(ws['A4'].value, ws['B4'].value, ws['C4'].value, ws['D4'].value, ws['E4'].value)\n"
-                                    "print(round(ws.column_dimensions['A'].width,1), round(ws.column_dimensions['B'].width,1))\n"),
+                                    "print(round(ws.column_dimensions['A'].width,1), round(ws.column_dimensions['B'].width,1))\n"
+                                    "print(ws['A2'].value, ws['B2'].value)\n"),
                      file});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
@@ -697,7 +733,7 @@ TEST(PartnerWorkbook, FileReadBackBySpreadsheetReader)
         GTEST_SKIP() << "openpyxl is not installed";
     ASSERT_EQ(p.exitCode(), 0) << out.toStdString();
     const QStringList lines = out.split(QChar('\n'));
-    ASSERT_GE(lines.size(), 5);
+    ASSERT_GE(lines.size(), 6);
     EXPECT_EQ(lines[0], QStringLiteral("Лист1"));
     EXPECT_EQ(lines[1], QStringLiteral("Изделие Шкаф"));
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Наименование Стоимость ")) && lines[2].endsWith(QStringLiteral("C0C0C0")))
@@ -705,6 +741,7 @@ TEST(PartnerWorkbook, FileReadBackBySpreadsheetReader)
     EXPECT_EQ(lines[3], QStringLiteral("ЛДСП 2 м2 10 20"));
     EXPECT_TRUE(lines[4].startsWith(QStringLiteral("62.")) || lines[4].startsWith(QStringLiteral("63.")))
         << lines[4].toStdString();
+    EXPECT_EQ(lines[5], QStringLiteral("Дата создания спецификации ") + today);
 }
 
 } // namespace

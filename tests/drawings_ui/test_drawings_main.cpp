@@ -101,6 +101,9 @@ TEST_F(DrawingsMainTest, FreshSetShowsItsDefaults)
     auto form = Open();
     for (const TDrawingsMainBinding *b : form->Bindings())
     {
+        // Greyed without the GOST format, it shows unticked (below).
+        if (b->Control == form->SpcFileFormatGOSTMater)
+            continue;
         const auto *button = qobject_cast<const QAbstractButton *>(b->Control);
         const auto *group = qobject_cast<const QGroupBox *>(b->Control);
         EXPECT_EQ(DrawingsControlValue(b->Control), b->Default)
@@ -118,6 +121,8 @@ TEST_F(DrawingsMainTest, FreshSetShowsItsDefaults)
                                         form->SpcFileFormatExtXLS};
     for (int i = 0; i < formats.size(); ++i)
         EXPECT_EQ(formats[i]->isChecked(), i == 0) << i;
+    EXPECT_FALSE(form->SpcFileFormatGOSTMater->isChecked());
+    EXPECT_FALSE(form->SpcFileFormatGOSTMater->isEnabled());
     EXPECT_EQ(form->LabelFormat[0]->text(), QStringLiteral("Изделие.001 (Горизонтальная)"));
     EXPECT_EQ(form->ComboContourLineType->count(), 10);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Создание чертежей и таблиц - [Стандартная]"));
@@ -613,6 +618,98 @@ TEST_F(DrawingsMainTest, DeleteSets)
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(Params().ActiveSet()->Name, QStringLiteral("B"));
     EXPECT_EQ(form->ComboSetList->count(), 1);
+}
+
+// Sets added and deleted in the window are put back by Cancel as the window
+// found them (the same sets, the same one active, the maker's lists on its
+// filters) and kept by OK.
+TEST_F(DrawingsMainTest, CancelPutsTheSetsBack)
+{
+    TCreateDrawingsParamsSetList &list = Params().ParamsSetList;
+    list.CloneActiveParams();
+    list.ActiveSet()->Name = QStringLiteral("Вторая");
+    TCreateDrawingsParamsSet *const first = list.Items[0].get();
+    TCreateDrawingsParamsSet *const second = list.Items[1].get();
+    {
+        auto form = Open();
+        form->DeleteSet();
+        FDialogs.Answers = {QStringLiteral("Третья"), QStringLiteral("Четвёртая")};
+        form->AddSet();
+        form->AddSet();
+        form->ComboSetListChange(0);
+        form->DeleteSet();
+        ASSERT_EQ(list.Count(), 2);
+        form->done(QDialog::Rejected);
+    }
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Items[0].get(), first);
+    EXPECT_EQ(list.Items[1].get(), second);
+    EXPECT_EQ(list.ActiveSetIndex, 1);
+    EXPECT_EQ(FMaker.ButtsDrawing().ButtFilter, &second->Drawing->AdvParams->ButtFilter);
+    EXPECT_EQ(FMaker.ButtsSpecif().ButtFilter, &second->Specif->ButtFilter);
+
+    auto form = Open();
+    form->EditIzdelie->setText(QStringLiteral("Шкаф"));
+    form->DeleteSet();
+    FDialogs.Answers = {QStringLiteral("Третья")};
+    form->AddSet();
+    form->done(QDialog::Accepted);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    QStringList names;
+    list.GetSetList(names);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Стандартная"), QStringLiteral("Третья")}));
+}
+
+// The same through the window itself: "-" and "+" on its bar, then
+// "Отмена"; the title names the active set all along.
+TEST_F(DrawingsMainTest, CancelButtonPutsTheSetsBack)
+{
+    TCreateDrawingsParamsSetList &list = Params().ParamsSetList;
+    list.CloneActiveParams();
+    list.ActiveSet()->Name = QStringLiteral("Вторая");
+    RegisterDrawingHostLinks({});
+    Params().ShowParams = true;
+    bool seen = false;
+    QStringList titles;
+    QTimer::singleShot(0, [&] {
+        auto *form = qobject_cast<TFormDrawingsMain *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(form);
+        seen = true;
+        titles << form->windowTitle();
+        QTest::mouseClick(form->BitBtnDeleteSet, Qt::LeftButton);
+        titles << form->windowTitle();
+        FDialogs.Answers = {QStringLiteral("Третья")};
+        QTest::mouseClick(form->BitBtnAddSet, Qt::LeftButton);
+        titles << form->windowTitle();
+        QTest::mouseClick(form->ButtonCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(DrawingMakerHost().ShowSettings(FMaker));
+    UnregisterDrawingHostLinks();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Создание чертежей и таблиц - [Вторая]"),
+                                   QStringLiteral("Создание чертежей и таблиц - [Стандартная]"),
+                                   QStringLiteral("Создание чертежей и таблиц - [Третья]")}));
+    QStringList names;
+    list.GetSetList(names);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Стандартная"), QStringLiteral("Вторая")}));
+    EXPECT_EQ(list.ActiveSetIndex, 1);
+}
+
+// "добавлять разделы с материалами" of a set without the GOST format shows
+// unticked while it is greyed; the set keeps its value, which the box shows
+// again once the format is ticked.
+TEST_F(DrawingsMainTest, GostMaterialsBoxNotTickedWhileDisabled)
+{
+    Set().Specif->FileFormats = uint8_t(1u << ffTXT);
+    Set().Specif->AddGOSTMater = true;
+    auto form = Open();
+    EXPECT_FALSE(form->SpcFileFormatGOSTMater->isEnabled());
+    EXPECT_FALSE(form->SpcFileFormatGOSTMater->isChecked());
+    EXPECT_TRUE(form->SaveAll());
+    EXPECT_TRUE(Set().Specif->AddGOSTMater);
+    form->SpcFileFormatGOST->setChecked(true);
+    EXPECT_TRUE(form->SpcFileFormatGOSTMater->isEnabled());
+    EXPECT_TRUE(form->SpcFileFormatGOSTMater->isChecked());
 }
 
 TEST_F(DrawingsMainTest, SettingsFiles)

@@ -2,6 +2,7 @@
 // of the host keeping their drawing information, a second run finds them and
 // replaces the changed part's window, and the host hears of the run.
 #include "FakeDrawingSource.h"
+#include "NullDialogs.h"
 #include "PanelDrawersTestSupport.h"
 #include "RecordingHost.h"
 
@@ -23,6 +24,7 @@ using drawings::IDrawingSource;
 using drawings::SetReplaceWindowsDialog;
 using drawings::TCreateDrawingsParamsSet;
 using drawings::TReplaceWindowsData;
+using drawings::rwtReplace;
 
 namespace {
 
@@ -140,3 +142,40 @@ TEST_F(HostLinksTest, RunOpensSheetsAsHostWindowsAndReplacesOnlyTheChanged)
     EXPECT_EQ(FHost.Children[0], side);
     EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Тумба.001 (Бок)"), QStringLiteral("Тумба.002 (Полка)")}));
 }
+
+// A later run makes every part again. A sheet the user changed goes only
+// after the host's own question: Cancel keeps it, closes nothing and makes
+// nothing; "No" lets it go with the unchanged one and both are made again.
+TEST_F(HostLinksTest, ChangedSheetAskedBeforeItIsReplaced)
+{
+    AddPanel(QStringLiteral("Бок"), QStringLiteral("1"));
+    AddPanel(QStringLiteral("Полка"), QStringLiteral("2"), 500);
+    Run();
+    ASSERT_EQ(FMade, 2);
+    for (TCustomChild *c : FHost.Children)
+        EXPECT_FALSE(c->ContentChanged()) << c->windowTitle().toStdString();
+    SetReplaceWindowsDialog([](TReplaceWindowsData &Data) {
+        for (int i = 0; i < Data.ObjectsDrawing->Count(); ++i)
+            Data.ObjectsDrawing->Items(i)->ReplaceType = rwtReplace;
+        return true;
+    });
+    auto *shelf = static_cast<TChild2D *>(FHost.Children[1]);
+    shelf->OknObl()->SetEditOkn(true);
+    const QString question = QStringLiteral("Сохранить изменения в файле \"Тумба.002 (Полка)\"?");
+    {
+        TBoxRecorder boxes(mrCancel);
+        Run();
+        EXPECT_EQ(boxes.Texts.filter(QStringLiteral("Сохранить")), QStringList{question});
+    }
+    EXPECT_EQ(FMade, 2);
+    ASSERT_EQ(FHost.Children.size(), 2u);
+    EXPECT_EQ(FHost.Children[1], shelf);
+    {
+        TBoxRecorder boxes(mrNo);
+        Run();
+        EXPECT_EQ(boxes.Texts.filter(QStringLiteral("Сохранить")), QStringList{question});
+    }
+    EXPECT_EQ(FMade, 4);
+    EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Тумба.001 (Бок)"), QStringLiteral("Тумба.002 (Полка)")}));
+}
+
