@@ -571,7 +571,14 @@ void TFormPreviewDoor::CreateControls()
     // Shown only while a build runs: an empty bar tells the user nothing.
     ProgressBar->hide();
 
+    LabelRefused = new QLabel(this);
+    LabelRefused->setObjectName(QStringLiteral("LabelRefused"));
+    LabelRefused->setWordWrap(true);
+    LabelRefused->setStyleSheet(QStringLiteral("QLabel { color: #B00000; }"));
+    LabelRefused->hide();
+
     layout->addWidget(bar);
+    layout->addWidget(LabelRefused);
     layout->addWidget(FControl, 1);
     layout->addWidget(ProgressBar);
 }
@@ -868,6 +875,12 @@ void TFormPreviewDoor::ThreadTerminate(TObject *Sender)
         return;
     FShownGeneration = generation;
     FSetupErrorList = std::move(thread->SetupErrorList());
+    QStringList refused;
+    for (int i = 0; i < FSetupErrorList.Count(); ++i)
+        if (FSetupErrorList[i]->Refused)
+            refused << FSetupErrorList[i]->Text;
+    LabelRefused->setText(refused.join(QLatin1Char('\n')));
+    LabelRefused->setVisible(!refused.isEmpty());
     try {
         TakePreviewModel(thread->DS()->Model(), *FControl->DS(),
                          MaterialsSource ? MaterialsSource() : TPreviewMaterials());

@@ -233,6 +233,8 @@ public:
     QLineEdit *EditDepth = nullptr;
     QPushButton *ButtonApply = nullptr;
     QProgressBar *ProgressBar = nullptr;
+    // Why the design shown was not built, when it was refused.
+    QLabel *LabelRefused = nullptr;
     QMenu *PopupMenu = nullptr;   // the view's context menu
 
 protected:

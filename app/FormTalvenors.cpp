@@ -4,6 +4,7 @@
 #include "app/AppProviders.h"
 #include "app/FormSplashScreen.h"
 #include "app/FrameDoorParams.h"
+#include "app/MaterialChoosers.h"
 #include "app/StarterCatalogue.h"
 #include "app/TalvenorState.h"
 #include "core/AppEnvironment.h"
@@ -530,6 +531,11 @@ void TFrmTalvenors::FormActivate()
             notes << m.Text;
         TDialogs::MessageDlg(notes.join(QLatin1Char('\n')), mtWarning, {mbOK});
     }
+    // A damaged materials base is told now, once, not first when a chooser
+    // opens: the preview would show its materials in guessed colours until
+    // then without a word.
+    if (FVtParamsCreateBySelf)
+        ProgramMaterialChoosers().CanEdit();
     if (FNeedShowPreview && !aPreview->isChecked() && aPreview->isEnabled())
         aPreview->trigger();
 }
@@ -579,9 +585,6 @@ bool TFrmTalvenors::LoadLibrary(const QString &FileName)
             TDialogs::ErrBox(msg);
         return false;
     }
-    // A new library after a discarded change stays marked changed.
-    if (FileName.isEmpty() && FDoorLibrary)
-        library->SetIsChanged(FDoorLibrary->IsChanged());
     AddRecentFile(FileName);
     RememberLibraryFolder(FileName);
     const bool changed = library->IsChanged();
@@ -1209,9 +1212,10 @@ void TFrmTalvenors::PreviewFormClose()
 
 void TFrmTalvenors::UpdatePreview()
 {
-    if (!FFormPreviewDoor || !FFrameDoorsParams->Params())
-        return;
-    FFormPreviewDoor->UpdateDoor(FFrameDoorsParams->Params(), FDoorLibrary.get());
+    // Without a design the preview shows the empty niche, not the design
+    // shown last (deleted, or of another kind).
+    if (FFormPreviewDoor)
+        FFormPreviewDoor->UpdateDoor(FFrameDoorsParams->Params(), FDoorLibrary.get());
 }
 
 // ---------------------------------------------------------------------------

@@ -53,6 +53,7 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -594,6 +595,12 @@ void TFrmDoorParamsCutting::CreateControls()
     pdl->addWidget(SpeedButtonAllDoors);
     pdl->addStretch(1);
     gcl->addWidget(PanelDoors, 1);
+    // The buttons take their width from the panel's, so the panel's width
+    // must not follow theirs (narrower buttons, a narrower panel, narrower
+    // buttons again): it takes the room the layout gives, at least enough
+    // for buttons that show their numbers, and sizes them at each resize.
+    PanelDoors->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    PanelDoors->installEventFilter(this);
     top->addWidget(groupCount, 1);
 
     auto *matBox = new QVBoxLayout();
@@ -1012,6 +1019,9 @@ void TFrmDoorParamsCutting::PanelDoorsResize()
     if (buttons.empty())
         return;
     const int n = int(buttons.size());
+    // Room for a few buttons that show their numbers; many doors share it.
+    const int least = PanelDoors->fontMetrics().horizontalAdvance(QStringLiteral("20")) + 10;
+    PanelDoors->setMinimumWidth(SpeedButtonAllDoors->sizeHint().width() + 6 + std::min(n, 6) * least);
     const int w = std::min(52, (PanelDoors->width() - SpeedButtonAllDoors->width() - 6) / n) - 2;
     for (QToolButton *b : buttons)
         b->setFixedWidth(std::max(w, 12));
@@ -1062,8 +1072,24 @@ void TFrmDoorParamsCutting::SpeedButtonDoorClick(QToolButton *Sender)
     SetLockUpdate(false);
     FViewAllAfterBuild = true;
     PostUpdate();
+    if (!FAdapter->EnabledDoor())
+        HideViewCursor();
     if (FControl->isVisible())
         FControl->setFocus();
+}
+
+void TFrmDoorParamsCutting::HideViewCursor()
+{
+    // The mark of the cursor's last place would stay in a view that takes
+    // no mouse.
+    if (TActionOptions *o = FControl->ActionOptions()) {
+        o->FPointAvailable = false;
+        o->FPointAvailableDraw = false;
+        o->FShowNearPoint = false;
+    }
+    if (FEditorAction)
+        FEditorAction->HideEdge();
+    FControl->update();
 }
 
 void TFrmDoorParamsCutting::SetupEditorAction()
@@ -1129,7 +1155,11 @@ void TFrmDoorParamsCutting::SetupEditorAction()
 
 void TFrmDoorParamsCutting::ContentChanged(TObject *)
 {
-    PostUpdate();
+    // The rebuild hands the editor its contour and its selection again:
+    // that is no change of the user's, and asking for another rebuild then
+    // would keep the page rebuilding while a cut is chosen.
+    if (!FInLayout)
+        PostUpdate();
 }
 
 void TFrmDoorParamsCutting::PostUpdate()
@@ -1208,11 +1238,14 @@ void TFrmDoorParamsCutting::UpdateLayout()
         rect->SetPosition(TVector3d(mn.x, 0, 0));
         rect->Build();
     }
-    // 3. The editor edits a copy of the rebuilt cuts.
-    if (FEditorAction)
-        FEditorAction->ReplaceContour(GetDoorContour(FActiveDoorInd)->Contour());
-    // 5. The tree.
-    RebuildTree(remembered);
+    {
+        const QScopedValueRollback<bool> inLayout(FInLayout, true);
+        // 3. The editor edits a copy of the rebuilt cuts.
+        if (FEditorAction)
+            FEditorAction->ReplaceContour(GetDoorContour(FActiveDoorInd)->Contour());
+        // 5. The tree.
+        RebuildTree(remembered);
+    }
     // 6.
     BuildPreview(FActiveDoorInd);
     ShowEditedCut();
@@ -2059,6 +2092,10 @@ void TFrmDoorParamsCutting::PopupMenuViewPopup()
 bool TFrmDoorParamsCutting::eventFilter(QObject *Watched, QEvent *Event)
 {
     const QEvent::Type t = Event->type();
+    if (Watched == PanelDoors && t == QEvent::Resize) {
+        PanelDoorsResize();
+        return false;
+    }
     if (Watched == FControl) {
         if (t == QEvent::MouseButtonPress) {
             // A press on a field chooses it; a drawing tool's clicks leave
@@ -2253,6 +2290,8 @@ void TDoorsFrameAdapterCutting::SetEnabledDoor(bool Value)
             Frame()->SpeedButtonDoorClick(Frame()->SpeedButtonAllDoors);
     }
     TDoorsFrameAdapter::SetEnabledDoor(Value);
+    if (!Value)
+        Frame()->HideViewCursor();
 }
 
 void TDoorsFrameAdapterCutting::OnKeyDown(int &Key, Qt::KeyboardModifiers Shift)

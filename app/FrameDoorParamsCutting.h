@@ -241,6 +241,8 @@ public:
     void ComboBoxKolDoorsChange();
     void SpeedButtonDoorClick(QToolButton *Sender);
     void PanelDoorsResize();
+    // A design only viewed shows no 3D cursor.
+    void HideViewCursor();
     void EditDoorWidthValueChanged();
     void GridStepsChanged();
     void SymmetrHoriz();
@@ -317,6 +319,7 @@ private:
     T2DElement *FEditedElem = nullptr;
     bool FViewAllAfterBuild = false;
     int FUpdateCount = 0;
+    bool FInLayout = false;   // UpdateLayout hands the editor its contour
     QLineEdit *FEditX = nullptr, *FEditY = nullptr, *FEditZ = nullptr;
     mutable std::unique_ptr<TPreviewMaterials> FLooks;
     // The controls the running tools hold, freed with the root editor.

@@ -59,6 +59,9 @@ public:
     int ObjId2 = -1;
     // An error that blocks use of the result, rather than a remark.
     bool IsHardError = false;
+    // The design was not built: its values do not fit the place it was
+    // built in (a window that builds it shows the text).
+    bool Refused = false;
     // Never filled; kept for the callers that show it.
     QString ResourseString;
 

@@ -12,12 +12,16 @@
 #include "geometry/GeomConsts.h"
 #include "kernel3d/ObjectList3D.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
 // The depth of a door whose design gives none.
 constexpr double DefaultDoorDepth = 16;
+// The shortest side a hinged door is built with.
+constexpr double MinDoorSide = 1;
 
 bool NonZero(double V) noexcept
 {
@@ -117,7 +121,8 @@ bool TFurnRailOpen::Make()
     CalcGabarits();
     if (!step("Создание дверей", 0))
         return false;
-    MakeDoorBoxes();
+    if (!MakeDoorBoxes())
+        return false;
     if (!step("Создание петель", 25))
         return false;
     MakeHinges();
@@ -149,7 +154,7 @@ bool TFurnRailOpen::Make()
     return true;
 }
 
-void TFurnRailOpen::MakeDoorBoxes()
+bool TFurnRailOpen::MakeDoorBoxes()
 {
     const TRailParamsOpen &p = *Params();
     TFurnDrCabinetData &cab = Niche->CabinetData();
@@ -190,6 +195,29 @@ void TFurnRailOpen::MakeDoorBoxes()
     };
 
     const bool horizontal = p.SetupHorizontal;
+    // The offsets each side takes, by the caption of their field.
+    struct TUsedOffset
+    {
+        const char *Caption;
+        double Value;
+    };
+    std::vector<TUsedOffset> acrossX, acrossY;
+    const TUsedOffset left{"Отступ слева", p.OffsLeft}, right{"Отступ справа", p.OffsRight},
+        top{"Отступ сверху", p.OffsTop}, bottom{"Отступ снизу", p.OffsBottom},
+        gap{"Зазор между дверями", p.OffsDoors};
+    if (p.DoubleDoors && horizontal) {
+        acrossX = {left, right};
+        acrossY = {gap};
+    } else if (p.DoubleDoors) {
+        acrossX = {gap};
+        acrossY = {top, bottom};
+    } else if (horizontal) {
+        acrossX = {left, right};
+        acrossY = {p.LeftTopAxis ? bottom : top};
+    } else {
+        acrossY = {top, bottom};
+        acrossX = {p.LeftTopAxis ? right : left};
+    }
     if (p.DoubleDoors && horizontal) {
         w.Max.y -= o(Niche->Top, cab.LeftTop);
         w.Min.y += o(Niche->Bottom, cab.RightBottom);
@@ -246,12 +274,40 @@ void TFurnRailOpen::MakeDoorBoxes()
         boxes.AddNew(w, false, type);
     }
 
+    // Offsets that leave no room for a door are refused, naming the largest
+    // offset across the side too short: a door turned inside out would stand
+    // outside the niche.
+    bool narrow = w.Max.x - w.Min.x < MinDoorSide, low = w.Max.y - w.Min.y < MinDoorSide;
+    for (int i = 0; i < boxes.Count(); ++i) {
+        // Signed: a box turned inside out has a negative side.
+        const TRange3d &g = boxes[i]->Gabs;
+        narrow = narrow || g.Max.x - g.Min.x < MinDoorSide;
+        low = low || g.Max.y - g.Min.y < MinDoorSide;
+    }
+    if (narrow || low) {
+        const std::vector<TUsedOffset> &used = narrow ? acrossX : acrossY;
+        const auto largest = std::max_element(used.begin(), used.end(), [](const TUsedOffset &a, const TUsedOffset &b) {
+            return a.Value < b.Value;
+        });
+        if (SetupErrorList && largest != used.end())
+            SetupErrorList
+                ->AddNew(TranslateFormat("Отступы от габаритов не оставляют места для дверей в нише %s × %s мм: "
+                                         "проверьте \"%s\".",
+                                         QString::number(Gabarits.Width()), QString::number(Gabarits.Height()),
+                                         TranslateText(largest->Caption)),
+                         nullptr, nullptr, true)
+                ->Refused = true;
+        boxes.Clear();
+        return false;
+    }
+
     FFirstInModel = CreatePanelFromBox(boxes[0]->Gabs);
     FFirstInModel->Build();
     if (boxes.Count() > 1) {
         FSecondInModel = CreatePanelFromBox(boxes[1]->Gabs);
         FSecondInModel->Build();
     }
+    return true;
 }
 
 std::vector<double> TFurnRailOpen::HingePlaces(double ADoorLength, const TFurnDrCabinetSideData &AData) const

@@ -51,7 +51,9 @@ public:
 private:
     enum TNicheEdge { neLeft, neRight, neTop, neBottom };
 
-    void MakeDoorBoxes();
+    // False, with a refusal in SetupErrorList, when the offsets leave no
+    // room for the doors.
+    bool MakeDoorBoxes();
     // The side hinges are placed against: ASide itself, or for a side at an
     // extra angle a copy standing where the real side is, listed in AMade
     // for freeing.

@@ -9,10 +9,14 @@
 #include "platform/ReadFailure.h"
 #include "platform/SysUtils.h"
 
+#include "platform/Classes.h"
+
 #include <QFileInfo>
 #include <QMetaObject>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 TDoorsLibrary::TDoorsLibrary() : FKept(std::make_unique<TXBSDoc>()) {}
 
@@ -62,6 +66,39 @@ void TDoorsLibrary::Clear() noexcept
 
 // --- files ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Designs nest a few levels (a design, its doors, their cuts and parts);
+// a library deeper than this is no library of designs.
+constexpr int MaxStoredDepth = 256;
+
+bool TreeDeeperThan(const TXBSNode *Root, int MaxDepth)
+{
+    // Without recursion: the depth is what is in question.
+    std::vector<std::pair<const TXBSNode *, int>> stack{{Root, 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (depth > MaxDepth)
+            return true;
+        for (int i = 0; i < node->Count(); ++i)
+            if (node->GetNode(i)->Count() > 0)
+                stack.emplace_back(node->GetNode(i), depth + 1);
+    }
+    return false;
+}
+
+// Every record of the library is written under a name ("UID", "NodeN").
+bool EveryRecordNamed(const TXBSNode *Root)
+{
+    for (int i = 0; i < Root->Count(); ++i)
+        if (Root->GetNode(i)->Name().isEmpty())
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool TDoorsLibrary::LoadFromFile(const QString &FileName)
 {
     Clear();
@@ -73,7 +110,19 @@ bool TDoorsLibrary::LoadFromFile(const QString &FileName)
         bool result = true;
         auto doc = std::make_unique<TXBSDoc>();
         try {
-            doc->LoadFromFile(FileName);
+            TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
+            doc->LoadFromStream(f);
+            // A structure the reader takes only in part (a count that reads
+            // as none leaves the rest of the file unread; a record without
+            // a name, which no design is found in; records nested beyond any
+            // design) is damage too: the library read from it would be
+            // saved over the file as if it were the whole.
+            if (f.Position() != f.Size() || !EveryRecordNamed(doc.get()) ||
+                TreeDeeperThan(doc.get(), MaxStoredDepth)) {
+                Clear();
+                FIsChanged = false;
+                return false;
+            }
         } catch (...) {
             // A damaged or unreadable file: the designs read before the damage.
             ReadFailureMessage();

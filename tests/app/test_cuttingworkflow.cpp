@@ -12,6 +12,7 @@
 #include "core/AppEnvironment.h"
 #include "core/XBSFormat.h"
 #include "doors/DoorsLibrary.h"
+#include "editing/ActionOptions.h"
 #include "editing/Control3D.h"
 #include "furniture/FurnBlocks.h"
 #include "kernel3d/Designer3D.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -89,6 +91,55 @@ struct TNewCuttingDesign
     TFakeMaterialChoosers choosers;
     TFrmTalvenors w{QStringList()};
 };
+
+// The cutting page, editable, on a door of 500 × 1000 with three cuts on the
+// shared layout: x = 0.25 and y = 0.5 on layer 0, x = 0.75 on layer 1.
+struct TPageWithCuts
+{
+    TPageWithCuts()
+    {
+        frame.resize(1200, 800);
+        frame.InitDoors();
+        for (const auto &a : frame.Adapters())
+            if (auto *c = dynamic_cast<TDoorsFrameAdapterCutting *>(a.get()))
+                adapter = c;
+        design.Doors()->SetSize(1);
+        design.Doors()->SetWidth(500);
+        design.Doors()->SetHeight(1000);
+        for (auto [x1, y1, x2, y2, layer] : {std::tuple(0.25, 0.0, 0.25, 1.0, 0), std::tuple(0.0, 0.5, 1.0, 0.5, 0),
+                                             std::tuple(0.75, 0.0, 0.75, 1.0, 1)}) {
+            auto cut = std::make_unique<TDoorParamsCuttingDoorCut>();
+            cut->X1 = x1;
+            cut->Y1 = y1;
+            cut->X2 = x2;
+            cut->Y2 = y2;
+            cut->LayerInd = layer;
+            design.Doors()->DoorAll()->Cuts().push_back(std::move(cut));
+        }
+        if (adapter)
+            frame.LoadDoorParams(&design, false);
+        frame.show();
+        Settle();
+    }
+
+    bool Registered = (RegisterFrameTestClasses(), true);
+    TRecordingDialogs dialogs;
+    TFrmDoorParams frame;
+    TDoorsFrameAdapterCutting *adapter = nullptr;
+    TDoorParamsCutting design;
+};
+
+QTreeWidgetItem *NodeOfCut(QTreeWidget *Tree, const TDoorParamsCuttingDoorCut *Cut)
+{
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i)
+        for (int k = 0; k < Tree->topLevelItem(i)->childCount(); ++k) {
+            QTreeWidgetItem *n = Tree->topLevelItem(i)->child(k);
+            auto *line = static_cast<T2DElement *>(n->data(0, Qt::UserRole).value<void *>());
+            if (line && GetElemDoorCut(line) == Cut)
+                return n;
+        }
+    return nullptr;
+}
 
 } // namespace
 
@@ -314,46 +365,13 @@ TEST(CuttingWorkflow, CancelAsksBeforeItThrowsDrawnCutsAway)
 // the tree has selected; its own layer does not take it.
 TEST(CuttingWorkflow, ACutDraggedInTheTreeMovesThatCut)
 {
-    RegisterFrameTestClasses();
-    TRecordingDialogs dialogs;
-    TFrmDoorParams frame;
-    frame.resize(1200, 800);
-    frame.InitDoors();
-    TDoorsFrameAdapterCutting *adapter = nullptr;
-    for (const auto &a : frame.Adapters())
-        if (auto *c = dynamic_cast<TDoorsFrameAdapterCutting *>(a.get()))
-            adapter = c;
+    TPageWithCuts page;
+    TDoorsFrameAdapterCutting *adapter = page.adapter;
     ASSERT_NE(adapter, nullptr);
-    TDoorParamsCutting design;
-    design.Doors()->SetSize(1);
-    design.Doors()->SetWidth(500);
-    design.Doors()->SetHeight(1000);
-    for (auto [x1, y1, x2, y2, layer] : {std::tuple(0.25, 0.0, 0.25, 1.0, 0), std::tuple(0.0, 0.5, 1.0, 0.5, 0),
-                                         std::tuple(0.75, 0.0, 0.75, 1.0, 1)}) {
-        auto cut = std::make_unique<TDoorParamsCuttingDoorCut>();
-        cut->X1 = x1;
-        cut->Y1 = y1;
-        cut->X2 = x2;
-        cut->Y2 = y2;
-        cut->LayerInd = layer;
-        design.Doors()->DoorAll()->Cuts().push_back(std::move(cut));
-    }
-    frame.LoadDoorParams(&design, false);
-    frame.show();
-    Settle();
     TFrmDoorParamsCutting *f = adapter->Frame();
     const auto &cuts = adapter->Params()->Doors()->DoorAll()->Cuts();
     QTreeWidget *tree = f->tvLayers;
-    const auto nodeOf = [&](const TDoorParamsCuttingDoorCut *Cut) -> QTreeWidgetItem * {
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            for (int k = 0; k < tree->topLevelItem(i)->childCount(); ++k) {
-                QTreeWidgetItem *n = tree->topLevelItem(i)->child(k);
-                auto *line = static_cast<T2DElement *>(n->data(0, Qt::UserRole).value<void *>());
-                if (line && GetElemDoorCut(line) == Cut)
-                    return n;
-            }
-        return nullptr;
-    };
+    const auto nodeOf = [&](const TDoorParamsCuttingDoorCut *Cut) { return NodeOfCut(tree, Cut); };
     // The first cut is selected (in the tree and the editor).
     tree->setCurrentItem(nodeOf(cuts[0].get()));
     Settle();
@@ -395,6 +413,121 @@ TEST(CuttingWorkflow, ACutDraggedInTheTreeMovesThatCut)
     EXPECT_GT(f->UpdateCount(), before);
     ASSERT_NE(f->EditedCut(), nullptr);
     EXPECT_EQ(f->EditedCut(), cuts[2].get());
+}
+
+// A chosen cut leaves the page idle: the rebuild that shows it asks for no
+// further one, in the tree or in the view. Its ends take typed text, in
+// fractions and in millimetres, and the cut moves with one rebuild.
+TEST(CuttingWorkflow, AChosenCutLeavesThePageIdleAndTakesTypedEnds)
+{
+    TPageWithCuts page;
+    ASSERT_NE(page.adapter, nullptr);
+    TFrmDoorParamsCutting *f = page.adapter->Frame();
+    const auto &cuts = page.adapter->Params()->Doors()->DoorAll()->Cuts();
+    const auto idle = [&] {
+        Settle();
+        const int before = f->UpdateCount();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        return f->UpdateCount() == before;
+    };
+    f->tvLayers->setCurrentItem(NodeOfCut(f->tvLayers, cuts[0].get()));
+    EXPECT_TRUE(idle());
+    ASSERT_EQ(f->EditedCut(), cuts[0].get());
+    EXPECT_TRUE(AllItemsShown(f->tbParamPanel));
+
+    QLineEdit *x1 = f->EditEnds[TFrmDoorParamsCutting::EndX1];
+    ASSERT_TRUE(x1->isVisible());
+    EXPECT_EQ(x1->text(), QStringLiteral("0.25"));
+    x1->setFocus();
+    x1->end(false);
+    QTest::keyClick(x1, Qt::Key_Backspace);
+    Settle();
+    EXPECT_EQ(x1->text(), QStringLiteral("0.2"));
+    x1->selectAll();
+    QTest::keyClicks(x1, QStringLiteral("0.7"));
+    Settle();
+    EXPECT_EQ(x1->text(), QStringLiteral("0.7"));
+    const int before = f->UpdateCount();
+    QTest::keyClick(x1, Qt::Key_Return);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(f->UpdateCount(), before + 1);
+    EXPECT_DOUBLE_EQ(cuts[0]->X1, 0.7);
+    EXPECT_EQ(f->EditedCut(), cuts[0].get());
+    EXPECT_EQ(x1->text(), QStringLiteral("0.7"));
+
+    // In millimetres.
+    f->cbInMM[TFrmDoorParamsCutting::EndX2]->click();
+    EXPECT_TRUE(idle());
+    EXPECT_TRUE(cuts[0]->X2_InMM);
+    QLineEdit *x2 = f->EditEnds[TFrmDoorParamsCutting::EndX2];
+    EXPECT_EQ(x2->text(), QStringLiteral("125"));
+    x2->setFocus();
+    x2->selectAll();
+    QTest::keyClicks(x2, QStringLiteral("300"));
+    QTest::keyClick(x2, Qt::Key_Return);
+    EXPECT_TRUE(idle());
+    EXPECT_DOUBLE_EQ(cuts[0]->X2, 300);
+    EXPECT_EQ(f->EditedCut(), cuts[0].get());
+
+    // The third cut chosen by the editor, as a click in the view does.
+    T2DElement *line = nullptr;
+    for (T2DElement *e : *f->EditorAction()->EditContour())
+        if (GetElemDoorCut(e) == cuts[2].get())
+            line = e;
+    ASSERT_NE(line, nullptr);
+    f->EditorAction()->SetCurElem(line);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(f->EditedCut(), cuts[2].get());
+}
+
+// A design only viewed: its door buttons as wide as the panel gives them
+// (at most 50), and no mark of the 3D cursor in its view after a Cancel.
+TEST(CuttingWorkflow, AViewedDesignHasWideDoorButtonsAndNoCursorMark)
+{
+    RegisterFrameTestClasses();
+    TTempSettings settings;
+    TScriptedDialogs boxes;
+    TScriptedFileDialogs files;
+    QDir().mkpath(settings.Dir("cut"));
+    const QString file = settings.Dir("cut") + "/cut.qdl";
+    {
+        TDoorsLibrary lib;
+        lib.NewDoorCutting()->Doors()->SetSize(3);
+        lib.SaveToFile(file);
+    }
+    TFrmTalvenors w{QStringList{file}};
+    // The window's first size.
+    w.show();
+    Settle();
+    w.resize(740, 712);
+    w.TabControlDoorType->setCurrentIndex(2);
+    Settle();
+    TFrmDoorParamsCutting *f = CuttingAdapter(w)->Frame();
+    const auto widths = [&] {
+        std::vector<int> out;
+        for (QToolButton *b : f->DoorButtons())
+            out.push_back(b->width());
+        return out;
+    };
+    ASSERT_EQ(f->DoorButtons().size(), 3u);
+    for (int width : widths()) {
+        EXPECT_GE(width, 20);
+        EXPECT_LE(width, 50);
+    }
+
+    w.aEdit->trigger();
+    ASSERT_TRUE(w.Editing());
+    Settle();
+    TActionOptions *o = f->Control()->ActionOptions();
+    o->FPointAvailable = o->FPointAvailableDraw = o->FShowNearPoint = true;
+    w.aEditCancel->trigger();
+    Settle();
+    EXPECT_FALSE(w.Editing());
+    EXPECT_FALSE(o->FPointAvailableDraw);
+    EXPECT_FALSE(o->FShowNearPoint);
+    for (int width : widths())
+        EXPECT_GE(width, 20);
 }
 
 // At the window's first size every tool of the page is on its bar (none

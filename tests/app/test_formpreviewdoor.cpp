@@ -696,6 +696,20 @@ TEST_F(PreviewTest, ThePreviewActionOpensTheWindowThatBuildsTheSelectedDesign)
     EXPECT_EQ(w->Generation(), 2);
     ASSERT_TRUE(PumpUntil([&] { return Idle(*w) && w->ShownGeneration() == 2; }, 10000));
 
+    // The last design deleted: the list shows none and the preview the empty
+    // niche, also after "Обновить" and after a switch of kinds and back.
+    Boxes.Answers = {mrYes};
+    main.aDelete->trigger();
+    ASSERT_EQ(main.DoorLibrary()->Count(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(*w) && w->ShownGeneration() == w->Generation(); }, 10000));
+    EXPECT_EQ(Panels(*w).size(), 4);
+    w->ButtonApply->click();
+    main.TabControlDoorType->setCurrentIndex(1);
+    main.TabControlDoorType->setCurrentIndex(0);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(*w) && w->ShownGeneration() == w->Generation(); }, 10000));
+    EXPECT_EQ(Panels(*w).size(), 4);
+    Boxes.Clear();
+
     // Switched off, the window leaves its settings with the main window; the
     // next one starts from them.
     main.aPreview->trigger();

@@ -6,6 +6,8 @@
 
 #include "app/AppProviders.h"
 #include "app/FormTalvenors.h"
+#include "app/MaterialChoosers.h"
+#include "app/MaterialChoosers.h"
 #include "app/FrameDoorParams.h"
 #include "core/Localization.h"
 #include "core/VorParamsPaths.h"
@@ -71,7 +73,7 @@ public:
     void UpdateDoor(const TDrParamsCustom *Params, TDoorsLibrary *) override
     {
         ++*FUpdates;
-        LastName = Params->Name();
+        LastName = Params ? Params->Name() : QString();
     }
     void SaveToRoot(TXBSNode *Root) override { Root->OverwriteInteger("Saved", 1); }
     static inline QString LastName;
@@ -576,6 +578,30 @@ TEST_F(MainWindowTest, WhatReadingItsOwnSettingsLeftOutIsToldOnceTheWindowIsUp)
     EXPECT_TRUE(Boxes.Texts(mtWarning)[0].contains("Settings.xml"));
 }
 
+// A damaged materials base is told once the window is up, naming the file,
+// and not again when a chooser opens.
+TEST_F(MainWindowTest, ADamagedMaterialsBaseIsToldAtStart)
+{
+    W.reset();
+    QFile f(Settings.Settings + "Materials.xml");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?><MaterialBase><Sheet");
+    f.close();
+    TVtParams *host = std::exchange(VtParams, nullptr);
+    ProgramMaterialChoosers().Reload();
+    Open();
+    W->show();
+    EXPECT_TRUE(PumpUntil([&] { return !Boxes.Texts(mtError).isEmpty(); }));
+    EXPECT_FALSE(ProgramMaterialChoosers().CanEdit());
+    W.reset();
+    VtParams = host;
+    CreateAppEnvironment(QString(), false);
+    ProgramMaterialChoosers().Reload();
+    ASSERT_EQ(Boxes.Texts(mtError).size(), 1);
+    EXPECT_TRUE(Boxes.Texts(mtError)[0].contains("Materials.xml"));
+    EXPECT_TRUE(Boxes.Texts(mtError)[0].contains("повреждён"));
+}
+
 TEST_F(MainWindowTest, SaveOfANewLibraryAsksForAFileAndClearsTheChangedMark)
 {
     W->aAddNew->trigger();
@@ -750,6 +776,20 @@ TEST_F(MainWindowTest, NewAndOpenAskTheSameQuestionFirst)
     EXPECT_TRUE(Boxes.Boxes.empty());
     EXPECT_EQ(W->DoorLibrary()->Count(), 0);
     EXPECT_TRUE(W->DoorLibFileName().isEmpty());
+
+    // A new library after changes given up by No starts unchanged: nothing
+    // to save, no question at the close.
+    W->aAddNew->trigger();
+    SaveAs("Дверь");
+    Boxes.Answers = {mrNo};
+    W->aNewLib->trigger();
+    EXPECT_EQ(W->DoorLibrary()->Count(), 0);
+    EXPECT_FALSE(W->DoorLibrary()->IsChanged());
+    EXPECT_FALSE(W->aSaveLib->isEnabled());
+    EXPECT_FALSE(W->aSaveAsLib->isEnabled());
+    Boxes.Clear();
+    EXPECT_TRUE(Closes());
+    EXPECT_TRUE(Boxes.Boxes.empty());
 }
 
 // ---------------------------------------------------------------------------

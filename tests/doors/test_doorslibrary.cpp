@@ -1,6 +1,7 @@
 // The door library: its file on disk, the order of designs in it, what a
 // reader skips or refuses, and new designs with unique names.
 #include "TestDoorKinds.h"
+#include "XBSBytes.h"
 
 #include "core/XBSFormat.h"
 #include "doors/DoorsDoorCutting.h"
@@ -13,6 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstring>
+
+#include <zlib.h>
 
 namespace {
 
@@ -441,6 +446,122 @@ TEST_F(DoorsLibraryTest, KeepsDesignsOfKindsItCannotRead)
     EXPECT_FALSE(lib.LoadFromFile(Path("missing.qdl")));
     lib.SaveToRoot(&saved);
     EXPECT_EQ(Keys(&saved), QStringList({"UID"}));
+}
+
+namespace {
+
+// A library of Depth records each holding the next, under a root with its
+// UID; compressed when Packed.
+QByteArray NestedLibrary(int Depth, bool Packed)
+{
+    Bytes body;
+    body.table({"DoorsLibrary", "UID", "Node0"}).record(0, 2, 0).record(1, 0, 4).i32(1);
+    for (int i = 0; i < Depth; ++i)
+        body.record(2, i + 1 < Depth ? 1 : 0, 0);
+    if (!Packed)
+        return Bytes().header().raw(body);
+    uLongf len = compressBound(uLong(body.b.size()));
+    QByteArray packed(qsizetype(len), '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef *>(packed.data()), &len,
+                        reinterpret_cast<const Bytef *>(body.b.constData()), uLong(body.b.size()), 9),
+              Z_OK);
+    packed.resize(qsizetype(len));
+    return Bytes().header(1).raw(packed);
+}
+
+} // namespace
+
+// A library whose structure the reader takes only in part is refused as
+// damaged and nothing of it is read, so nothing can be saved over it as if
+// it were the whole: a count that reads as none (the rest of the file is
+// left unread), records without a name, records nested far beyond any
+// design.
+TEST_F(DoorsLibraryTest, AStructureReadOnlyInPartIsRefused)
+{
+    TDoorsLibrary one;
+    NewDoor(one, "Дверь");
+    one.SaveToFile(Path("one.qdl"));
+    const QByteArray design = ReadFile(Path("one.qdl"));
+    // The same file with the root's count of children made -2^31: the root's
+    // record follows the name table.
+    QByteArray negativeRoot = design;
+    {
+        const auto i32At = [&](qsizetype At) {
+            int32_t v;
+            std::memcpy(&v, negativeRoot.constData() + At, 4);
+            return v;
+        };
+        qsizetype at = 5;
+        const int32_t names = i32At(at);
+        at += 4;
+        for (int32_t i = 0; i < names; ++i)
+            at += 4 + i32At(at);
+        ASSERT_EQ(i32At(at + 4), 3);   // Version, UID, Node0
+        const int32_t least = INT32_MIN;
+        negativeRoot.replace(at + 4, 4, reinterpret_cast<const char *>(&least), 4);
+    }
+    struct TCase
+    {
+        const char *What;
+        QByteArray File;
+    };
+    const TCase cases[] = {
+        {"root of -2^31 children", negativeRoot},
+        {"records of negative counts without names",
+         Bytes().header().table({"UID"}).record(-1, 3, 0).record(0, 0, 4).i32(5).record(-1, -7, 0).record(-1, -1, 4).i32(
+             1)},
+        {"names of negative lengths",
+         Bytes().header().i32(2).i32(-5).i32(-3).record(0, 2, 0).record(1, 0, 4).i32(7).record(0, 1, 0).record(1, 0, 4).i32(
+             3)},
+        {"nested 100000 deep", NestedLibrary(100000, false)},
+        {"nested 100000 deep, compressed", NestedLibrary(100000, true)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFile(Path("hostile.qdl"), c.File);
+        TDoorsLibrary lib;
+        NewDoor(lib, "before");
+        lib.SetIsChanged(true);
+        EXPECT_FALSE(lib.LoadFromFile(Path("hostile.qdl")));
+        EXPECT_EQ(lib.Count(), 0);
+        EXPECT_FALSE(lib.IsChanged());
+    }
+    // A design nested as deep as designs are is read.
+    WriteFile(Path("shallow.qdl"), NestedLibrary(200, false));
+    TDoorsLibrary lib;
+    EXPECT_TRUE(lib.LoadFromFile(Path("shallow.qdl")));
+    TDoorsLibrary back;
+    EXPECT_TRUE(back.LoadFromFile(Path("one.qdl")));
+    EXPECT_EQ(back.Count(), 1);
+}
+
+// Many designs of a kind this program has no class for are kept through a
+// save, none lost, none shown.
+TEST_F(DoorsLibraryTest, ManyDesignsOfAnUnknownKindSurviveASave)
+{
+    constexpr int N = 1000;
+    TXBSDoc doc("DoorsLibrary");
+    doc.WriteInteger("Version", 1);
+    doc.WriteInteger("UID", N + 1);
+    for (int i = 0; i < N; ++i) {
+        TXBSNode *d = doc.NodeNew(QByteArray("Node") + QByteArray::number(i));
+        d->WriteString("Name", QString("Чужая %1").arg(i, 6, 10, QChar('0')));
+        d->WriteInteger("UID", i + 1);
+        d->WriteInteger("Type", 77);
+    }
+    doc.SetCompress(true);
+    doc.SaveToFile(Path("foreign.qdl"));
+    TDoorsLibrary lib;
+    ASSERT_TRUE(lib.LoadFromFile(Path("foreign.qdl")));
+    EXPECT_EQ(lib.Count(), 0);
+    NewDoor(lib, "Своя");
+    lib.SaveToFile(Path("saved.qdl"));
+    TXBSDoc saved;
+    saved.LoadFromFile(Path("saved.qdl"));
+    int kept = 0;
+    for (int i = 0; i < saved.Count(); ++i)
+        kept += saved.GetNode(i)->ReadInteger("Type") == 77;
+    EXPECT_EQ(kept, N);
 }
 
 TEST(DoorsImporter, ImportsNothing)

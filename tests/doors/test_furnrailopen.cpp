@@ -448,3 +448,59 @@ TEST_F(FurnRailOpenTest, PreviewBuildsTheSystemWithItsDoors)
         EXPECT_EQ(locks, 1);
     }
 }
+
+// Offsets that leave no room for the doors are refused, naming the offset
+// across the side that is too short; no door is built outside the niche.
+TEST_F(FurnRailOpenTest, OffsetsThatLeaveNoRoomAreRefusedByName)
+{
+    struct Case
+    {
+        const char *What;
+        bool Pair, Horizontal, LeftTopAxis;
+        double TRailParamsOpen::*Offset;
+        double Value;
+        const char *Field;
+    } cases[] = {
+        {"right of a door hung on the left", false, false, true, &TRailParamsOpen::OffsRight, 3000, "Отступ справа"},
+        {"top of a door", false, false, true, &TRailParamsOpen::OffsTop, 1200, "Отступ сверху"},
+        {"gap of a pair", true, false, true, &TRailParamsOpen::OffsDoors, 700, "Зазор между дверями"},
+        {"left of a flap", false, true, true, &TRailParamsOpen::OffsLeft, 650, "Отступ слева"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        RegisterDoorClasses();
+        TRailParamsOpen design;
+        design.SetDefaults();
+        THingeFastener hinge;
+        hinge.SetDefaults();
+        design.SetHinge(&hinge);
+        design.DoubleDoors = c.Pair;
+        design.SetupHorizontal = c.Horizontal;
+        design.LeftTopAxis = c.LeftTopAxis;
+        design.*c.Offset = c.Value;
+        TDesigner3D ds;
+        TDoorsMaker maker;
+        TDoorSetupErrorList errors;
+        maker.Owner = ds.Model();
+        maker.ParamsRails = &design;
+        maker.SetupErrorList = &errors;
+        maker.MakeDoorsPreview(Box(0, 0, 0, 600, 1168, 500));
+        EXPECT_TRUE(All<TFurnPanel>(ds.Model()).empty());
+        ASSERT_EQ(errors.Count(), 1);
+        EXPECT_TRUE(errors[0]->Refused);
+        EXPECT_TRUE(errors[0]->Text.contains(QString::fromUtf8(c.Field))) << errors[0]->Text.toStdString();
+        EXPECT_TRUE(errors[0]->Text.contains(QStringLiteral("600 × 1168"))) << errors[0]->Text.toStdString();
+    }
+    // Room left: built, nothing refused.
+    TDesigner3D ds;
+    TDoorsMaker maker;
+    TDoorSetupErrorList errors;
+    Design.OffsRight = 100;
+    maker.Owner = ds.Model();
+    maker.ParamsRails = &Design;
+    maker.SetupErrorList = &errors;
+    ASSERT_TRUE(maker.MakeDoorsPreview(Box(0, 0, 0, 600, 1168, 500)));
+    EXPECT_EQ(All<TFurnPanel>(ds.Model()).size(), 1u);
+    for (int i = 0; i < errors.Count(); ++i)
+        EXPECT_FALSE(errors[i]->Refused);
+}
