@@ -33,19 +33,6 @@ set(TV_UNITY_LONERS
   draft2d/model/DraftScreen.cpp
   draft2d/model/ListIntersect.cpp
   draft2d/model/geom.cpp
-  editing/ContourAuxTools.cpp
-  editing/ContourChamferTool.cpp
-  editing/ContourClipboardTools.cpp
-  editing/ContourCopyTools.cpp
-  editing/ContourDivideTools.cpp
-  editing/ContourDrawTools.cpp
-  editing/ContourEditTools.cpp
-  editing/ContourEllipseTool.cpp
-  editing/ContourSequenceTools.cpp
-  editing/ContourSmallTools.cpp
-  editing/ContourTangentTools.cpp
-  editing/ContourTransformTools.cpp
-  editing/ContourTrimTools.cpp
   furniture/FurnClassesParams.cpp
   furniture/FurnitureSchemes.cpp
   furniture/FurnitureSchemesBlocks.cpp

@@ -1,5 +1,6 @@
 #include "core/Localization.h"
 #include "editing/ContourDrawTools.h"
+#include "editing/ContourToolConsts.h"
 #include "editing/DynParameters.h"
 #include "editing/VirtualKeys.h"
 #include "geometry/GeomAlgorithm2d.h"
@@ -8,7 +9,6 @@
 #include <cmath>
 
 namespace {
-constexpr double DegToRad = M_PI / 180;
 constexpr double TwoPiArc = 2 * M_PI;
 
 std::unique_ptr<T2DElement> FullCircle(const T2DPoint &C, double R)

@@ -1,4 +1,5 @@
 #include "editing/ContourAuxTools.h"
+#include "editing/ContourToolConsts.h"
 #include "editing/ContourSmallTools.h"
 
 #include "core/Localization.h"
@@ -10,7 +11,6 @@
 #include <cmath>
 
 namespace {
-constexpr double DegToRad = M_PI / 180;
 
 std::unique_ptr<TAuxLine> AuxThrough(const T2DPoint &P, double Angle)
 {

@@ -1,4 +1,5 @@
 #include "editing/ContourChamferTool.h"
+#include "editing/ContourToolConsts.h"
 
 #include "core/Localization.h"
 #include "editing/DynParameters.h"
@@ -8,7 +9,6 @@
 #include <cmath>
 
 namespace {
-constexpr double DegToRad = M_PI / 180;
 constexpr double ParamEps = 1e-10;
 
 // The unit direction of D pointing from X towards the pick.

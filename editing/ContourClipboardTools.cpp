@@ -1,4 +1,5 @@
 #include "editing/ContourClipboardTools.h"
+#include "editing/ContourToolConsts.h"
 
 #include "core/Localization.h"
 #include "geometry/GeomAlgorithm2d.h"
@@ -8,7 +9,6 @@
 #include <cmath>
 
 namespace {
-constexpr double DegToRad = M_PI / 180;
 
 bool SamePoint(const T2DPoint &A, const T2DPoint &B)
 {

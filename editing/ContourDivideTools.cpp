@@ -1,4 +1,5 @@
 #include "editing/ContourDivideTools.h"
+#include "editing/ContourToolConsts.h"
 
 #include "core/Localization.h"
 #include "editing/DynParameters.h"
@@ -9,7 +10,6 @@
 #include <cmath>
 
 namespace {
-constexpr double DegToRad = M_PI / 180;
 
 // The element under the cursor when a cutting tool can take it.
 std::unique_ptr<T2DElement> Pickable(TContourEditorAction *Ed, T2DElement *&Src)

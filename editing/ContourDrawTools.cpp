@@ -1,4 +1,5 @@
 #include "editing/ContourDrawTools.h"
+#include "editing/ContourToolConsts.h"
 
 #include "core/Localization.h"
 #include "editing/DynParameters.h"
@@ -10,8 +11,6 @@
 #include <cmath>
 
 namespace {
-constexpr double DegToRad = M_PI / 180;
-constexpr double MaxRadius = 2147483647;
 
 double Degrees(double Rad)
 {

@@ -1,4 +1,5 @@
 #include "editing/ContourEditTools.h"
+#include "editing/ContourToolConsts.h"
 
 #include "core/Localization.h"
 #include "editing/DynParameters.h"
@@ -8,8 +9,6 @@
 #include <cmath>
 
 namespace {
-constexpr double DegToRad = M_PI / 180;
-constexpr double MaxRadius = 2147483647;
 } // namespace
 
 void SetArcCenterForAngle(T2DArc &Arc, double A)

@@ -1,4 +1,5 @@
 #include "editing/ContourEllipseTool.h"
+#include "editing/ContourToolConsts.h"
 
 #include "core/Localization.h"
 #include "editing/VirtualKeys.h"
@@ -9,7 +10,6 @@
 #include <cmath>
 
 namespace {
-constexpr double DegToRad = M_PI / 180;
 // The largest semi-axis the contour takes (an integer's range, as lengths
 // are typed and shown).
 constexpr double MaxSemiAxis = 2147483647;

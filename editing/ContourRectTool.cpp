@@ -1,4 +1,5 @@
 #include "editing/ContourRectTool.h"
+#include "editing/ContourToolConsts.h"
 
 #include "core/Localization.h"
 #include "editing/VirtualKeys.h"
@@ -8,7 +9,6 @@
 #include <cmath>
 
 namespace {
-constexpr double DegToRad = M_PI / 180;
 
 void ShowField(IDynFloat *F, bool Visible, bool Focus)
 {

@@ -1,4 +1,5 @@
 #include "editing/ContourSequenceTools.h"
+#include "editing/ContourToolConsts.h"
 
 #include "core/Localization.h"
 #include "editing/DynParameters.h"
@@ -8,7 +9,6 @@
 #include <cmath>
 
 namespace {
-constexpr double DegToRad = M_PI / 180;
 constexpr double Tol = 0.001;
 
 double Degrees360(double Rad)

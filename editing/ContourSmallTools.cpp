@@ -1,4 +1,5 @@
 #include "editing/ContourSmallTools.h"
+#include "editing/ContourToolConsts.h"
 
 #include "core/Localization.h"
 #include "editing/VirtualKeys.h"
@@ -9,7 +10,6 @@
 #include <cmath>
 
 namespace {
-constexpr double DegToRad = M_PI / 180;
 
 bool Roundable(const T2DElement *E)
 {

@@ -1,4 +1,5 @@
 #include "editing/ContourTangentTools.h"
+#include "editing/ContourToolConsts.h"
 
 #include "core/Localization.h"
 #include "editing/VirtualKeys.h"
@@ -7,7 +8,6 @@
 #include <cmath>
 
 namespace {
-constexpr double DegToRad = M_PI / 180;
 
 bool IsRound(const T2DElement *E)
 {

@@ -1,4 +1,5 @@
 #include "editing/ContourTransformTools.h"
+#include "editing/ContourToolConsts.h"
 
 #include "core/Localization.h"
 #include "platform/NativeXml.h"
@@ -6,7 +7,6 @@
 #include <cmath>
 
 namespace {
-constexpr double DegToRad = M_PI / 180;
 } // namespace
 
 // --- the selection taken over ------------------------------------------------------------------
