@@ -1,14 +1,15 @@
 // The ray caster against Embree 3 on the same triangles and the same rays:
 // the full tree build against rtcCommitScene (a cabinet and a random soup
-// of 10^5 and 10^6 triangles, Embree on one thread and on all), eye rays of an
-// 800 x 600 view and 10,001 random rays against rtcIntersect1 (one thread and
-// all, hits checked equal apart from the back faces and grazing rays our
-// one-sided triangles skip), and whole 800 x 600 renders of the 200,000-
-// triangle cabinet on 1, 2 and all workers, with supersampling and shadow
-// maps switched on one at a time. One thread is timed by CPU time (of the
-// process for the builds, so Embree's own threads count), work on several
-// threads by the wall clock. A whole render and a cabinet's tree are also
-// timed once cold, at the start of the process.
+// of 10^5 and 10^6 triangles, both on one thread and both on all), eye rays
+// of an 800 x 600 view and 10,001 random rays against rtcIntersect1 (one
+// thread and all, and eye rays on 2 and 4 for the scaling; hits checked equal
+// apart from the back faces and grazing rays our one-sided triangles skip),
+// and whole 800 x 600 renders of the 200,000-triangle cabinet on 1, 2, 4 and
+// all workers, with supersampling and shadow maps switched on one at a time.
+// One thread is timed by CPU time (of the process for the builds, so that
+// any helper thread would count), work on several threads by the wall
+// clock, with the CPU time beside it. A whole render and a cabinet's tree
+// are also timed once cold, at the start of the process.
 #include "BenchCabinet.h"
 #include "BenchRatio.h"
 
@@ -21,6 +22,9 @@
 
 #include <embree3/rtcore.h>
 
+#include <atomic>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <random>
 #include <thread>
@@ -103,7 +107,7 @@ struct TRayScene
     double Radius = 0;
     TMatrix4 NormalTrMt;
 
-    TRayScene(TSceneKind Kind, int Count, bool EmbreeOneThread)
+    TRayScene(TSceneKind Kind, int Count)
     {
         MakeScene(DS, Kind, Count);
         Tree = std::make_unique<TRayTree>(DS.Model());
@@ -113,7 +117,7 @@ struct TRayScene
         for (int m = 0; m < Tree->Count(); ++m)
             for (int i = 0; i < Tree->GetMeshObject(m)->TriCount(); ++i)
                 Tris.push_back(Tree->GetMeshObject(m)->GetTriangleAddr(i));
-        Device = rtcNewDevice(EmbreeOneThread ? "threads=1" : nullptr);
+        Device = rtcNewDevice("threads=1");
         Scene = CommitEmbree(Device, Tris);
         Radius = DS.Model()->SphereRad();
         NormalTrMt = MatrixInvert(DS.CurTransformMatrix());
@@ -246,45 +250,100 @@ bool SameHits(TRayScene &S, const std::vector<TRay> &Rays, int &Hits)
     return bad <= int(Rays.size() / 1000);
 }
 
-// Runs F(i) for i in 0..Count-1 on Threads threads, each a contiguous share.
+// CPU time of the calling thread, in seconds.
+double ThreadCpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Runs F(i) for i in 0..Count-1 on Threads threads, which take chunks of
+// about a picture line in turn (rays differ in cost by the part of the
+// picture they fall in, so fixed shares leave the threads of the empty
+// parts idle). Returns the CPU time all threads spent, to tell contention
+// (more CPU for the same work) from a loaded machine (less of the wall time
+// on a processor).
 template <class F>
-void OnThreads(int Threads, size_t Count, F &&Fn)
+double OnThreads(int Threads, size_t Count, F &&Fn)
 {
     if (Threads <= 1) {
+        const double c0 = ThreadCpuSeconds();
         for (size_t i = 0; i < Count; ++i)
             Fn(i);
-        return;
+        return ThreadCpuSeconds() - c0;
     }
+    const size_t chunk = std::clamp<size_t>(Count / (size_t(Threads) * 64), 16, 800);
+    std::atomic<size_t> next{0};
+    std::vector<double> cpu(size_t(Threads) * 8, 0.0);   // a cache line a thread
     std::vector<std::thread> pool;
     for (int t = 0; t < Threads; ++t)
         pool.emplace_back([&, t] {
-            for (size_t i = Count * t / Threads; i < Count * (t + 1) / Threads; ++i)
-                Fn(i);
+            const double c0 = ThreadCpuSeconds();
+            for (;;) {
+                const size_t b = next.fetch_add(chunk, std::memory_order_relaxed);
+                if (b >= Count)
+                    break;
+                for (size_t i = b, e = std::min(Count, b + chunk); i < e; ++i)
+                    Fn(i);
+            }
+            cpu[size_t(t) * 8] = ThreadCpuSeconds() - c0;
         });
     for (auto &th : pool)
         th.join();
+    double sum = 0;
+    for (int t = 0; t < Threads; ++t)
+        sum += cpu[size_t(t) * 8];
+    return sum;
 }
 
 int AllThreads() { return std::max(1, TRayCastScene::CPUCount()); }
 
 // --- builds -------------------------------------------------------------------------------------
 
-// Args: scene kind, triangle count.
+double ProcessCpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The process's CPU time over the wall time of the loop: about 1 for work
+// on one thread, up to the thread count on several.
+struct TCpuShare
+{
+    double Cpu0 = ProcessCpuSeconds();
+    std::chrono::steady_clock::time_point Wall0 = std::chrono::steady_clock::now();
+    double Share() const
+    {
+        const double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - Wall0).count();
+        return w > 0 ? (ProcessCpuSeconds() - Cpu0) / w : 0;
+    }
+};
+
+// Args: scene kind, triangle count, threads (1 or 0: all).
 void BM_Build_Ours(benchmark::State &State)
 {
     TDesigner3D DS;
     MakeScene(DS, TSceneKind(State.range(0)), int(State.range(1)));
+    const int threads = State.range(2) == 0 ? AllThreads() : int(State.range(2));
+    const TCpuShare share;
     for (auto _ : State) {
         TRCMtList mts;
         TRayTree tree(DS.Model());
+        tree.Threads = threads;
         tree.AddObjects(mts, DS.Model(), IdentityMatrix, 1);
         tree.SetView({DS.CurTransformMatrix()});
         tree.Build();
         benchmark::DoNotOptimize(tree.NodeCount());
     }
+    State.counters["cpu_per_wall"] = share.Share();
 }
 
-// Args: scene kind, triangle count, Embree threads (1 or 0: all).
+// Args: scene kind, triangle count, Embree threads (1 or 0: all). Embree's
+// threads are the most any of its live devices asks for, so the scene of
+// the ray benchmarks has a device of one thread too; a one-thread run whose
+// process spent more CPU than wall time fails.
 void BM_Build_Embree(benchmark::State &State)
 {
     TDesigner3D DS;
@@ -296,12 +355,19 @@ void BM_Build_Embree(benchmark::State &State)
     for (int m = 0; m < tree.Count(); ++m)
         for (int i = 0; i < tree.GetMeshObject(m)->TriCount(); ++i)
             tris.push_back(tree.GetMeshObject(m)->GetTriangleAddr(i));
-    RTCDevice device = rtcNewDevice(State.range(2) == 1 ? "threads=1" : nullptr);
+    char config[32];
+    std::snprintf(config, sizeof config, "threads=%d", State.range(2) == 0 ? AllThreads() : int(State.range(2)));
+    RTCDevice device = rtcNewDevice(config);
+    const TCpuShare share;
     for (auto _ : State) {
         RTCScene s = TRayScene::CommitEmbree(device, tris);
         rtcReleaseScene(s);
     }
+    const double cpuPerWall = share.Share();
+    State.counters["cpu_per_wall"] = cpuPerWall;
     rtcReleaseDevice(device);
+    if (State.range(2) == 1)
+        BenchExpect(State, cpuPerWall < 1.1, "Embree on one thread");
 }
 
 // --- rays ---------------------------------------------------------------------------------------
@@ -313,40 +379,50 @@ void PrepareRays()
 {
     if (Cabinet)
         return;
-    Cabinet = std::make_unique<TRayScene>(skCabinet, 200000, false);
+    Cabinet = std::make_unique<TRayScene>(skCabinet, 200000);
     Eye = EyeRays(*Cabinet);
     Random = RandomRays(*Cabinet);
 }
 
-// Args: rays (0: eye, 1: random), threads (0: all).
-void BM_Rays_Ours(benchmark::State &State)
+// The CPU time (all threads, ms) of each timed pass of our eye rays, by
+// thread count, for the scaling main prints.
+std::map<int, std::vector<double>> EyeCpuMs;
+
+// Args: rays (0: eye, 1: random), threads (0: all). Counters: the CPU time of
+// all threads a pass, and the share of the threads' wall time they ran.
+template <bool Ours>
+void RaysOn(benchmark::State &State)
 {
     PrepareRays();
     const std::vector<TRay> &rays = State.range(0) == 0 ? Eye : Random;
-    int hits = 0;
-    if (!BenchExpect(State, SameHits(*Cabinet, rays, hits), "hits equal to Embree's"))
-        return;
+    if constexpr (Ours) {
+        int hits = 0;
+        if (!BenchExpect(State, SameHits(*Cabinet, rays, hits), "hits equal to Embree's"))
+            return;
+    }
     const int threads = State.range(1) == 0 ? AllThreads() : int(State.range(1));
-    for (auto _ : State)
-        OnThreads(threads, rays.size(), [&](size_t i) {
+    double cpu = 0, wall = 0;
+    for (auto _ : State) {
+        const auto w0 = std::chrono::steady_clock::now();
+        cpu += OnThreads(threads, rays.size(), [&](size_t i) {
             double t;
-            benchmark::DoNotOptimize(OurHit(*Cabinet->Tree, rays[i], t));
+            if constexpr (Ours)
+                benchmark::DoNotOptimize(OurHit(*Cabinet->Tree, rays[i], t));
+            else
+                benchmark::DoNotOptimize(EmbreeHit(Cabinet->Scene, rays[i], t));
         });
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+    }
+    const double n = double(State.iterations());
+    State.counters["cpu_ms"] = cpu / n * 1e3;
+    State.counters["busy"] = wall > 0 ? cpu / (threads * wall) : 0;
+    if (Ours && State.range(0) == 0)
+        EyeCpuMs[threads].push_back(cpu / n * 1e3);
     State.SetItemsProcessed(int64_t(State.iterations()) * int64_t(rays.size()));
 }
 
-void BM_Rays_Embree(benchmark::State &State)
-{
-    PrepareRays();
-    const std::vector<TRay> &rays = State.range(0) == 0 ? Eye : Random;
-    const int threads = State.range(1) == 0 ? AllThreads() : int(State.range(1));
-    for (auto _ : State)
-        OnThreads(threads, rays.size(), [&](size_t i) {
-            double t;
-            benchmark::DoNotOptimize(EmbreeHit(Cabinet->Scene, rays[i], t));
-        });
-    State.SetItemsProcessed(int64_t(State.iterations()) * int64_t(rays.size()));
-}
+void BM_Rays_Ours(benchmark::State &State) { RaysOn<true>(State); }
+void BM_Rays_Embree(benchmark::State &State) { RaysOn<false>(State); }
 
 // --- whole renders ------------------------------------------------------------------------------
 
@@ -371,23 +447,29 @@ void RenderOnce(TBenchView &V, int Workers, bool AA, bool Shadows)
     V.Scene->ThreadCount = Workers;
     V.Scene->AddObjects(V.Designer.Model(), IdentityMatrix);
     V.Scene->Trace();
+    // Waits for the workers' posted calls without spinning: a spinning main
+    // thread would take a processor from the workers.
     while (V.Scene)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// Args: workers (0: all), supersampling, shadow map.
+// Args: workers (0: all), supersampling, shadow map. Counter: the process's
+// CPU time over the wall time (the workers' share of the processors).
 void BM_Render(benchmark::State &State)
 {
     TBenchView v;
     MakeRenderScene(v, State.range(2) != 0);
+    const TCpuShare share;
     for (auto _ : State)
         RenderOnce(v, int(State.range(0)), State.range(1) != 0, State.range(2) != 0);
+    State.counters["cpu_per_wall"] = share.Share();
 }
 
 // One thread against one thread by the CPU time of the process (Embree's
-// own threads included); all threads by the wall clock.
+// own threads would count, and its run fails if it had any); all threads by
+// the wall clock.
 BENCHMARK(BM_Build_Ours)
-    ->ArgsProduct({{skCabinet, skSoup}, {100000, 1000000}})
+    ->ArgsProduct({{skCabinet, skSoup}, {100000, 1000000}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->MeasureProcessCPUTime();
@@ -396,6 +478,11 @@ BENCHMARK(BM_Build_Embree)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->MeasureProcessCPUTime();
+BENCHMARK(BM_Build_Ours)
+    ->ArgsProduct({{skCabinet, skSoup}, {100000, 1000000}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_Build_Embree)
     ->ArgsProduct({{skCabinet, skSoup}, {100000, 1000000}, {0}})
     ->Unit(benchmark::kMillisecond)
@@ -405,10 +492,14 @@ BENCHMARK(BM_Rays_Ours)->ArgsProduct({{0, 1}, {1}})->Unit(benchmark::kMillisecon
 BENCHMARK(BM_Rays_Embree)->ArgsProduct({{0, 1}, {1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rays_Ours)->ArgsProduct({{0, 1}, {0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rays_Embree)->ArgsProduct({{0, 1}, {0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+// The scaling of eye rays, ours and the peer's beside it.
+BENCHMARK(BM_Rays_Ours)->ArgsProduct({{0}, {2, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rays_Embree)->ArgsProduct({{0}, {4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 // The workers run beside the measuring thread, which only waits: the wall clock.
 BENCHMARK(BM_Render)
     ->Args({1, 0, 0})
     ->Args({2, 0, 0})
+    ->Args({4, 0, 0})
     ->Args({0, 0, 0})
     ->Args({0, 1, 0})
     ->Args({0, 0, 1})
@@ -431,7 +522,7 @@ int main(int argc, char **argv)
     {
         TDesigner3D DS;
         MakeScene(DS, skCabinet, 100000);
-        ColdCall("build, cabinet 100000 (after the render)", "BM_Build_Ours/0/100000", [&] {
+        ColdCall("build, cabinet 100000 (after the render)", "BM_Build_Ours/0/100000/1", [&] {
             TRCMtList mts;
             TRayTree tree(DS.Model());
             tree.AddObjects(mts, DS.Model(), IdentityMatrix, 1);
@@ -443,27 +534,55 @@ int main(int argc, char **argv)
     return RunWithRatios(argc, argv, [](const RatioReporter &rep) {
         const char *scenes[] = {"cabinet", "soup"};
         for (int k = 0; k < 2; ++k)
-            for (const int n : {100000, 1000000}) {
-                char ours[64], what[96], peer[64];
-                std::snprintf(ours, sizeof ours, "BM_Build_Ours/%d/%d", k, n);
+            for (const int n : {100000, 1000000})
                 for (const int th : {1, 0}) {
-                    std::snprintf(what, sizeof what, "build, %s %d, Embree %s", scenes[k], n,
-                                  th == 1 ? "1 thread" : "all threads");
+                    char ours[64], what[96], peer[64];
+                    std::snprintf(ours, sizeof ours, "BM_Build_Ours/%d/%d/%d", k, n, th);
                     std::snprintf(peer, sizeof peer, "BM_Build_Embree/%d/%d/%d", k, n, th);
-                    PrintRatio(rep, what, ours, peer, th == 1 ? 0.5 : 0);
+                    std::snprintf(what, sizeof what, "build, %s %d, %s", scenes[k], n,
+                                  th == 1 ? "one thread" : "all threads");
+                    PrintRatio(rep, what, ours, peer, th == 1 ? 1.0 : 0);
                 }
-            }
         PrintRatio(rep, "eye rays 800x600, one thread", "BM_Rays_Ours/0/1", "BM_Rays_Embree/0/1", 0.5);
         PrintRatio(rep, "eye rays 800x600, all threads", "BM_Rays_Ours/0/0", "BM_Rays_Embree/0/0", 0);
         PrintRatio(rep, "10,001 random rays, one thread", "BM_Rays_Ours/1/1", "BM_Rays_Embree/1/1", 0.3);
         PrintRatio(rep, "10,001 random rays, all threads", "BM_Rays_Ours/1/0", "BM_Rays_Embree/1/0", 0);
-        const double n = AllThreads();
-        const TRatioSpread s = RatioSpread(rep, "BM_Rays_Ours/0/1", "BM_Rays_Ours/0/0");
-        if (s.Count)
-            std::printf("%-48s %.2fx on %d threads (goal >= %.2fx) %s\n", "eye rays: our scaling", s.Median, int(n),
-                        0.8 * n, s.Median >= 0.8 * n ? "ok" : "BELOW GOAL");
-        PrintTimeRatio(rep, "render 800x600, 2 workers vs 1", "BM_Render/2/0/0", "BM_Render/1/0/0", 0);
-        PrintTimeRatio(rep, "render 800x600, all workers vs 1", "BM_Render/0/0/0", "BM_Render/1/0/0", 0);
+        // Scaling: the time on one thread over the wall time on n; beside it
+        // the CPU time of all n threads over the one thread's (above 1: the
+        // threads hinder each other) and the share of the wall time the n
+        // threads were on a processor (below 1: the machine was busy).
+        const int all = AllThreads();
+        const auto cpuMedian = [](int th) {
+            auto it = EyeCpuMs.find(th);
+            return it == EyeCpuMs.end() || it->second.empty() ? 0.0 : RatioReporter::Median(it->second);
+        };
+        for (const int th : {2, 4, 0}) {
+            const int n = th == 0 ? all : th;
+            if (th == 0 && (all == 2 || all == 4))
+                continue;
+            char name[64], what[64];
+            std::snprintf(name, sizeof name, "BM_Rays_Ours/0/%d", th);
+            const TRatioSpread s = RatioSpread(rep, "BM_Rays_Ours/0/1", name);
+            if (!s.Count)
+                continue;
+            const double cpu1 = cpuMedian(1), cpuN = cpuMedian(n), wallN = rep.Time(name);
+            std::snprintf(what, sizeof what, "eye rays: our scaling on %d threads", n);
+            std::printf("%-48s %s (goal >= %.2fx) %s; CPU %.2fx of one thread's, on a processor %.0f%% of the time\n",
+                        what, FormatSpread(s).c_str(), 0.8 * n, s.Median >= 0.8 * n ? "ok" : "BELOW GOAL",
+                        cpu1 > 0 ? cpuN / cpu1 : 0, wallN > 0 ? 100 * cpuN / (n * wallN) : 0);
+        }
+        const TRatioSpread e = RatioSpread(rep, "BM_Rays_Embree/0/1", "BM_Rays_Embree/0/4");
+        if (e.Count)
+            std::printf("%-48s %s\n", "eye rays: Embree's scaling on 4 threads", FormatSpread(e).c_str());
+        for (const int w : {2, 4, 0}) {
+            char name[64], what[64];
+            std::snprintf(name, sizeof name, "BM_Render/%d/0/0", w);
+            const TRatioSpread s = RatioSpread(rep, "BM_Render/1/0/0", name);
+            if (!s.Count)
+                continue;
+            std::snprintf(what, sizeof what, "render 800x600: scaling on %d workers", w == 0 ? all : w);
+            std::printf("%-48s %s\n", what, FormatSpread(s).c_str());
+        }
         PrintTimeRatio(rep, "render with supersampling vs without", "BM_Render/0/1/0", "BM_Render/0/0/0", 0);
         PrintTimeRatio(rep, "render with a shadow map vs without", "BM_Render/0/0/1", "BM_Render/0/0/0", 0);
     });

@@ -145,8 +145,19 @@ int TRayCastScene::CPUCount()
 
 void TRayCastScene::Log(const QString &Text) { FView->WriteLog(Text); }
 
+int TRayCastScene::WorkerCount() const
+{
+    const int count = CPUCount();
+    if (!MultiThread || count < 2)
+        return 1;
+    return ThreadCount > 0 ? ThreadCount : count;
+}
+
 void TRayCastScene::AddObjects(T3DObjectList *List, const TMatrix4 &OwnerMt)
 {
+    // The records are prepared and the tree built on as many threads as
+    // will render.
+    FTree.Threads = WorkerCount();
     FTree.AddObjects(FMaterials, List, OwnerMt, 1);
 }
 
@@ -300,6 +311,7 @@ void TRayCastScene::PrepareRender()
     TRayViewParams v;
     v.Transform = TrMt;
     FTree.SetView(v);
+    FTree.Threads = WorkerCount();
     FTree.Build();
     NormalTrMt = MatrixInvert(TrMt);
     Distance = (FDS->PerspAspect() + 1) * model->SphereRad();
@@ -327,9 +339,7 @@ void TRayCastScene::Trace()
     if (count < 2)
         MultiThread = false;
     Log(Format(QStringLiteral("Multithread = %s"), MultiThread ? QStringLiteral("-1") : QStringLiteral("0")));
-    int n = 1;
-    if (MultiThread)
-        n = ThreadCount > 0 ? ThreadCount : count;
+    const int n = WorkerCount();
     for (int i = 0; i < n; ++i)
         FThreadList.push_back(std::make_unique<TRayTraceThread>(this, i));
     {

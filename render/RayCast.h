@@ -126,6 +126,9 @@ public:
     void StopAndWait() override { Stop(); }
     // The processors this process may run on.
     static int CPUCount();
+    // The workers a render starts: one, or ThreadCount (0: one per processor)
+    // when multithreading on more than one processor.
+    int WorkerCount() const;
 
     bool AA = true;
     bool Shadows = true;

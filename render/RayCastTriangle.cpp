@@ -14,12 +14,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #include <sys/mman.h>
@@ -35,20 +41,40 @@ namespace {
 // faulting them in one at a time on the first writes cost the tree's build
 // at millions of triangles more than the writes themselves. Large pages
 // where the system has them. Only a hint: nothing changes if it fails.
-void PrefaultForWrite(const void *P, size_t Bytes) noexcept
+// Threads that write parts of one array each ask for their part's pages
+// (Populate), after one call has asked for large pages on the whole (AdvisePages).
+bool PageRange(const void *P, size_t Bytes, uintptr_t &From, uintptr_t &To) noexcept
 {
-    if (Bytes < (size_t(64) << 10))
-        return;
     constexpr uintptr_t Page = 4096;
-    const uintptr_t a = (uintptr_t(P) + Page - 1) & ~(Page - 1), e = (uintptr_t(P) + Bytes) & ~(Page - 1);
-    if (e <= a)
+    From = (uintptr_t(P) + Page - 1) & ~(Page - 1);
+    To = (uintptr_t(P) + Bytes) & ~(Page - 1);
+    return To > From;
+}
+
+void AdvisePages(const void *P, size_t Bytes) noexcept
+{
+    uintptr_t a, e;
+    if (Bytes < (size_t(64) << 10) || !PageRange(P, Bytes, a, e))
         return;
 #ifdef MADV_HUGEPAGE
     madvise(reinterpret_cast<void *>(a), e - a, MADV_HUGEPAGE);
 #endif
+}
+
+void Populate(const void *P, size_t Bytes) noexcept
+{
+    uintptr_t a, e;
+    if (Bytes < (size_t(64) << 10) || !PageRange(P, Bytes, a, e))
+        return;
 #ifdef MADV_POPULATE_WRITE
     madvise(reinterpret_cast<void *>(a), e - a, MADV_POPULATE_WRITE);
 #endif
+}
+
+void PrefaultForWrite(const void *P, size_t Bytes) noexcept
+{
+    AdvisePages(P, Bytes);
+    Populate(P, Bytes);
 }
 
 // Axis of the largest component, ties to the later axis.
@@ -65,6 +91,48 @@ void ProjectionAxes(int Dominant, int &u, int &v) noexcept
 {
     u = Dominant == 0 ? 1 : 0;
     v = Dominant == 2 ? 1 : 2;
+}
+
+// Runs Fn(i) for every i below Count on up to Threads threads, the caller
+// one of them, each taking the next item when done with one. Without more
+// threads (or when the system gives none) the caller runs them all. The
+// first exception is passed on once every thread has stopped.
+template <class F>
+void RunParallel(int Threads, size_t Count, F &&Fn)
+{
+    const size_t n = std::min<size_t>(size_t(std::max(1, Threads)), Count);
+    if (n <= 1) {
+        for (size_t i = 0; i < Count; ++i)
+            Fn(i);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::mutex errorLock;
+    std::exception_ptr error;
+    const auto work = [&] {
+        try {
+            for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < Count;)
+                Fn(i);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(errorLock);
+            if (!error)
+                error = std::current_exception();
+            next.store(Count, std::memory_order_relaxed);
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(n - 1);
+    try {
+        for (size_t t = 1; t < n; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error &) {
+        // Fewer threads: the ones started and the caller do the rest.
+    }
+    work();
+    for (std::thread &t : pool)
+        t.join();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 } // namespace
@@ -243,6 +311,36 @@ bool TMeshObject::PrepareTriangle(TRTriangle &R)
     return true;
 }
 
+namespace {
+
+// One source triangle into R (every field written); false for a degenerate one.
+bool PrepareFrom(const T3DTriangle &t, TRCMaterial *Mt, int Level, const TMatrix4 &World, const TMatrix4 &Tex,
+                 TRTriangle &R)
+{
+    R = TRTriangle{};
+    R.Mt = Mt;
+    R.Level = Level;
+    R.V[0] = VectorTransform(t.Vertex1, World);
+    R.V[1] = VectorTransform(t.Vertex2, World);
+    R.V[2] = VectorTransform(t.Vertex3, World);
+    R.N[0] = VectorRotate(t.Normal1, World);
+    R.N[1] = VectorRotate(t.Normal2, World);
+    R.N[2] = VectorRotate(t.Normal3, World);
+    const TVector2f *tc[3] = {&t.TexCoord1, &t.TexCoord2, &t.TexCoord3};
+    for (int i = 0; i < 3; ++i) {
+        const TVector3d p = VectorTransform(TVector3d(tc[i]->x, tc[i]->y, 0), Tex);
+        R.T[i] = TVector2f{float(p.x), float(p.y)};
+    }
+    return TMeshObject::PrepareTriangle(R);
+}
+
+} // namespace
+
+TMeshObject::TMeshObject(TTriMesh *Mesh, int Level, TRTriangle *Store, int Count)
+    : FMesh(Mesh), FTris(Store), FTriCount(Count), FLevel(Level)
+{
+}
+
 void TMeshObject::PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt)
 {
     TRTriangle r;
@@ -254,24 +352,9 @@ void TMeshObject::PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt)
             continue;
         TRCMaterial *mt = MtList.Add(src);
         const TMatrix4 &tex = list->TextureMatrix().Matrix;
-        for (const T3DTriangle &t : *list) {
-            r = TRTriangle{};
-            r.Mt = mt;
-            r.Level = FLevel;
-            r.V[0] = VectorTransform(t.Vertex1, Mt);
-            r.V[1] = VectorTransform(t.Vertex2, Mt);
-            r.V[2] = VectorTransform(t.Vertex3, Mt);
-            r.N[0] = VectorRotate(t.Normal1, Mt);
-            r.N[1] = VectorRotate(t.Normal2, Mt);
-            r.N[2] = VectorRotate(t.Normal3, Mt);
-            const TVector2f *tc[3] = {&t.TexCoord1, &t.TexCoord2, &t.TexCoord3};
-            for (int i = 0; i < 3; ++i) {
-                const TVector3d p = VectorTransform(TVector3d(tc[i]->x, tc[i]->y, 0), tex);
-                r.T[i] = TVector2f{float(p.x), float(p.y)};
-            }
-            if (PrepareTriangle(r))
+        for (const T3DTriangle &t : *list)
+            if (PrepareFrom(t, mt, FLevel, Mt, tex, r))
                 FTris[count++] = r;
-        }
     }
     FTriCount = count;
 }
@@ -282,6 +365,11 @@ void TMeshObject::PrepareTriangles(TRCMtList &MtList, const TMatrix4 &Mt)
 namespace {
 
 constexpr int Bins = 32;
+// Ranges of more triangles than this are built as tasks of their own, which
+// threads share.
+constexpr uint32_t Cutoff = 4096;
+// Triangles a thread takes at once where each is done on its own.
+constexpr size_t Piece = 16384;
 // A leaf holds at most this many triangles, unless their centres coincide.
 constexpr int MaxLeaf = 4;
 // From this many levels of nodes down ranges are split at their median
@@ -481,35 +569,43 @@ struct TRayTree::TBuilder
             throw std::length_error("too many triangles");
     }
 
-    // The boxes of every triangle and the range of all.
+    // The boxes of every triangle and the range of all, in pieces on the
+    // threads (the pieces' boxes are joined exactly, in any order).
     TRange Boxes()
     {
         const size_t n = Tris.size();
         PrimStore.reset(new TPrim[std::max<size_t>(n, 1)]);
         Prims = PrimStore.get();
-        PrefaultForWrite(Prims, n * sizeof(TPrim));
+        AdvisePages(Prims, n * sizeof(TPrim));
         Keys.reserve(n);
-        PrefaultForWrite(Keys.data(), n * sizeof(double));
+        AdvisePages(Keys.data(), n * sizeof(double));
         Keys.resize(n);
         const TMatrix4 &view = T.FView.Transform;
+        const size_t pieces = (n + Piece - 1) / Piece;
+        std::vector<TRange> part(pieces);
+        RunParallel(T.Threads, pieces, [&](size_t c) {
+            const size_t from = c * Piece, to = std::min(n, from + Piece);
+            TRange &r = part[c];
+            for (size_t i = from; i < to; ++i) {
+                const TVector3d *V = Tris[i]->V;
+                double z = VectorTransformPerspective(V[0], view).z;
+                z = std::max(z, VectorTransformPerspective(V[1], view).z);
+                Keys[i] = std::max(z, VectorTransformPerspective(V[2], view).z);
+                TPrim &p = Prims[i];
+                for (int k = 0; k < 3; ++k) {
+                    p.Lo[k] = FloatDown(std::min({V[0].V[k], V[1].V[k], V[2].V[k]}));
+                    p.Hi[k] = FloatUp(std::max({V[0].V[k], V[1].V[k], V[2].V[k]}));
+                }
+                p.Index = uint32_t(i);
+                p.Pad = 0;
+                r.Grow(p);
+            }
+        });
         TRange all;
         all.End = uint32_t(n);
-        for (size_t i = 0; i < n; ++i) {
-            const TVector3d *V = Tris[i]->V;
-            double z = VectorTransformPerspective(V[0], view).z;
-            z = std::max(z, VectorTransformPerspective(V[1], view).z);
-            Keys[i] = std::max(z, VectorTransformPerspective(V[2], view).z);
-            TPrim &p = Prims[i];
-            for (int k = 0; k < 3; ++k) {
-                p.Lo[k] = FloatDown(std::min({V[0].V[k], V[1].V[k], V[2].V[k]}));
-                p.Hi[k] = FloatUp(std::max({V[0].V[k], V[1].V[k], V[2].V[k]}));
-            }
-            p.Index = uint32_t(i);
-            p.Pad = 0;
-            const V4 lo = Load3(p.Lo), hi = Load3(p.Hi);
-            all.Box.Grow(lo, hi);
-            const V4 c = lo + hi;
-            all.Centres.Grow(c, c);
+        for (const TRange &r : part) {
+            all.Box.Grow(r.Box);
+            all.Centres.Grow(r.Centres);
         }
         if (n) {
             alignas(16) float lo[4], hi[4];
@@ -525,22 +621,89 @@ struct TRayTree::TBuilder
         return all;
     }
 
+    // A part of the hierarchy built by one thread: the nodes of a range,
+    // down to the ranges of more than Cutoff triangles, which become tasks of
+    // their own. Index of an inner child: within Nodes; of a task's root: in
+    // Links, the slot to set to it once the nodes are laid out.
+    struct TTask
+    {
+        TRange R;
+        TSplit S;
+        int Depth = 1;
+        std::vector<TRayNode> Nodes;
+        struct TLink
+        {
+            uint32_t Node;
+            int Child;
+            size_t Task;   // in the next wave
+        };
+        std::vector<TLink> Links;
+        std::vector<TTask> Spawned;
+    };
+
     void Run()
     {
         Gather();
         const TRange all = Boxes();
         const size_t n = Tris.size();
-        // About one node for six triangles; more only after skewed splits.
-        T.FNodes.reserve(n / 5 + 8);
-        PrefaultForWrite(T.FNodes.data(), T.FNodes.capacity() * sizeof(TRayNode));
         TSplit s;
         if (n > 0 && FindSplit(all, 1, s)) {
-            BuildNode(all, s, 1);
+            // Waves of tasks: the root's, then those its nodes left, and so on.
+            // Which ranges are tasks depends on their sizes alone, so the
+            // tree is the same for any number of threads.
+            std::vector<std::vector<TTask>> waves(1);
+            waves[0].resize(1);
+            waves[0][0].R = all;
+            waves[0][0].S = s;
+            while (!waves.back().empty()) {
+                std::vector<TTask> &wave = waves.back();
+                RunParallel(T.Threads, wave.size(), [&](size_t i) {
+                    TTask &t = wave[i];
+                    t.Nodes.reserve(std::min<uint32_t>(t.R.Size(), 4 * Cutoff) / 5 + 8);
+                    BuildNode(t, t.R, t.S, t.Depth);
+                });
+                std::vector<TTask> next;
+                for (TTask &t : wave) {
+                    for (auto &l : t.Links)
+                        l.Task += next.size();
+                    for (TTask &c : t.Spawned)
+                        next.push_back(std::move(c));
+                    t.Spawned.clear();
+                }
+                waves.push_back(std::move(next));
+            }
+            // The nodes wave by wave, each task's together.
+            size_t total = 0;
+            std::vector<std::vector<size_t>> at(waves.size());
+            for (size_t w = 0; w < waves.size(); ++w)
+                for (const TTask &t : waves[w]) {
+                    at[w].push_back(total);
+                    total += t.Nodes.size();
+                }
+            if (total >= 0xFFFFFFF0u)
+                throw std::length_error("too many nodes");
+            T.FNodes.resize(total);
+            for (size_t w = 0; w < waves.size(); ++w)
+                RunParallel(T.Threads, waves[w].size(), [&](size_t i) {
+                    TTask &t = waves[w][i];
+                    const uint32_t base = uint32_t(at[w][i]);
+                    TRayNode *out = T.FNodes.data() + base;
+                    for (size_t k = 0; k < t.Nodes.size(); ++k) {
+                        TRayNode nd = t.Nodes[k];
+                        for (int c = 0; c < 4; ++c)
+                            if (nd.IsInner(c))
+                                nd.Index[c] += base;
+                        out[k] = nd;
+                    }
+                    for (const auto &l : t.Links)
+                        out[l.Node].Index[l.Child] = uint32_t(at[w + 1][l.Task]);
+                    t.Nodes = std::vector<TRayNode>();
+                });
         } else {
             // Nothing to split: the root holds one leaf of everything.
             T.FNodes.push_back(EmptyNode());
             if (n > 0)
-                SetChild(0, 0, all, Leaf(all), uint32_t(n));
+                SetChild(T.FNodes[0], 0, all, Leaf(all), uint32_t(n));
         }
         CopyLeaves();
     }
@@ -559,12 +722,11 @@ struct TRayTree::TBuilder
         return nd;
     }
 
-    void SetChild(uint32_t Node, int Child, const TRange &R, uint32_t Index, uint32_t Count)
+    static void SetChild(TRayNode &nd, int Child, const TRange &R, uint32_t Index, uint32_t Count)
     {
         alignas(16) float lo[4], hi[4];
         Store4(lo, R.Box.Lo);
         Store4(hi, R.Box.Hi);
-        TRayNode &nd = T.FNodes[Node];
         for (int k = 0; k < 3; ++k) {
             nd.Box[2 * k][Child] = lo[k];
             nd.Box[2 * k + 1][Child] = hi[k];
@@ -584,7 +746,9 @@ struct TRayTree::TBuilder
         alignas(16) float clo[4], chi[4];
         Store4(clo, R.Centres.Lo);
         Store4(chi, R.Centres.Hi);
-        // Few triangles get as few bins.
+        // Fewer bins for fewer triangles: clearing and sweeping 32 bins cost
+        // more than the binning of a small range, and its best split is
+        // among few places anyway.
         const int bins = int(std::min<uint32_t>(n, Bins));
         float scale[3];
         bool any = false;
@@ -730,13 +894,14 @@ struct TRayTree::TBuilder
     }
 
     // A node over R, which FindSplit said to split: up to four children,
-    // splitting the largest splittable one until there are four.
-    uint32_t BuildNode(const TRange &R, const TSplit &S, int Depth)
+    // splitting the largest splittable one until there are four. A child of
+    // more than Cutoff triangles is left to a task of the next wave.
+    uint32_t BuildNode(TTask &Task, const TRange &R, const TSplit &S, int Depth)
     {
-        const uint32_t node = uint32_t(T.FNodes.size());
+        const uint32_t node = uint32_t(Task.Nodes.size());
         if (node >= 0xFFFFFFF0u)
             throw std::length_error("too many nodes");
-        T.FNodes.push_back(EmptyNode());
+        Task.Nodes.push_back(EmptyNode());
         struct TChild
         {
             TRange R;
@@ -767,10 +932,19 @@ struct TRayTree::TBuilder
             b.Split = FindSplit(h, Depth + 1, b.S);
         }
         for (int c = 0; c < count; ++c) {
-            if (ch[c].Split)
-                SetChild(node, c, ch[c].R, BuildNode(ch[c].R, ch[c].S, Depth + 1), TRayNode::Inner);
-            else
-                SetChild(node, c, ch[c].R, Leaf(ch[c].R), ch[c].R.Size());
+            if (ch[c].Split && ch[c].R.Size() > Cutoff) {
+                SetChild(Task.Nodes[node], c, ch[c].R, 0, TRayNode::Inner);
+                Task.Links.push_back({node, c, Task.Spawned.size()});
+                TTask &t = Task.Spawned.emplace_back();
+                t.R = ch[c].R;
+                t.S = ch[c].S;
+                t.Depth = Depth + 1;
+            } else if (ch[c].Split) {
+                const uint32_t child = BuildNode(Task, ch[c].R, ch[c].S, Depth + 1);
+                SetChild(Task.Nodes[node], c, ch[c].R, child, TRayNode::Inner);
+            } else {
+                SetChild(Task.Nodes[node], c, ch[c].R, Leaf(ch[c].R), ch[c].R.Size());
+            }
         }
         return node;
     }
@@ -796,10 +970,10 @@ struct TRayTree::TBuilder
         return R.Begin;
     }
 
-    // The leaves' records in leaf order. The build's boxes and keys are
-    // freed first: the records take their pages, which are cheaper than
-    // fresh ones. The prepared records are read a few triangles ahead of
-    // the copy (out of mesh order they are far apart).
+    // The leaves' records in leaf order, in pieces on the threads. The
+    // build's boxes and keys are freed first: the records take their pages,
+    // which are cheaper than fresh ones. The prepared records are read a few
+    // triangles ahead of the copy (out of mesh order they are far apart).
     void CopyLeaves()
     {
         const size_t n = Tris.size();
@@ -810,20 +984,24 @@ struct TRayTree::TBuilder
         Prims = nullptr;
         Keys = std::vector<double>();
         T.FLeafTris.reset(new TRayLeafTri[std::max<size_t>(n, 1)]);
-        PrefaultForWrite(T.FLeafTris.get(), n * sizeof(TRayLeafTri));
-        constexpr size_t Ahead = 8;
-        TRayLeafTri *l = T.FLeafTris.get();
-        for (size_t i = 0; i < n; ++i) {
-            if (i + 2 * Ahead < n)
-                __builtin_prefetch(&Tris[order[i + 2 * Ahead]]);
-            if (i + Ahead < n) {
-                const char *p = reinterpret_cast<const char *>(Tris[order[i + Ahead]]);
-                __builtin_prefetch(p);
-                __builtin_prefetch(p + 64);
-                __builtin_prefetch(p + offsetof(TRTriangle, V) + sizeof(TRTriangle::V) - 1);
+        AdvisePages(T.FLeafTris.get(), n * sizeof(TRayLeafTri));
+        RunParallel(T.Threads, (n + Piece - 1) / Piece, [&](size_t c) {
+            constexpr size_t Ahead = 8;
+            const size_t from = c * Piece, to = std::min(n, from + Piece);
+            TRayLeafTri *l = T.FLeafTris.get();
+            Populate(l + from, (to - from) * sizeof(TRayLeafTri));
+            for (size_t i = from; i < to; ++i) {
+                if (i + 2 * Ahead < to)
+                    __builtin_prefetch(&Tris[order[i + 2 * Ahead]]);
+                if (i + Ahead < to) {
+                    const char *p = reinterpret_cast<const char *>(Tris[order[i + Ahead]]);
+                    __builtin_prefetch(p);
+                    __builtin_prefetch(p + 64);
+                    __builtin_prefetch(p + offsetof(TRTriangle, V) + sizeof(TRTriangle::V) - 1);
+                }
+                Copy(l[i], Tris[order[i]]);
             }
-            Copy(l[i], Tris[order[i]]);
-        }
+        });
     }
 
     static void Copy(TRayLeafTri &L, PRTriangle Tri) noexcept
@@ -852,7 +1030,7 @@ struct TRayTree::TBuilder
         const TRange all = Boxes();
         T.FNodes.push_back(EmptyNode());
         if (!Tris.empty())
-            SetChild(0, 0, all, Leaf(all), all.Size());
+            SetChild(T.FNodes[0], 0, all, Leaf(all), all.Size());
         CopyLeaves();
     }
 };
@@ -1075,17 +1253,63 @@ void TRayTree::AddObjects(TRCMtList &MtList, T3DObjectList *List, const TMatrix4
         return;
     // The records of all the meshes in one store: fresh memory asked for in
     // one call, in large pages, where a store a mesh faulted in the pages of
-    // a thousand small blocks one at a time.
-    size_t n = 0;
-    for (const TFoundMesh &f : found)
-        n += size_t(std::max(0, f.Mesh->TriCount()));
+    // a thousand small blocks one at a time. The materials are taken in the
+    // walk's order first; then pieces of up to Piece triangles of a list are
+    // prepared on the threads, each into its own place, and the records
+    // closed up where degenerate triangles were dropped.
+    constexpr size_t Piece = 8192;
+    struct TPiece
+    {
+        const T3DTriangle *Src;
+        TRCMaterial *Mt;
+        const TMatrix4 *Tex;
+        size_t Mesh, At, Count, Kept;
+    };
+    std::vector<TPiece> pieces;
+    std::vector<size_t> first(found.size() + 1, 0);
+    for (size_t m = 0; m < found.size(); ++m) {
+        TTriMesh *mesh = found[m].Mesh;
+        size_t at = first[m];
+        for (int l = 0; l < mesh->TriListsCount(); ++l) {
+            const TTriangleList *list = mesh->GetTriList(l);
+            TMaterial *src = list->Material() ? list->Material() : mesh->Material();
+            if (!src)
+                continue;
+            TRCMaterial *mt = MtList.Add(src);
+            const size_t count = size_t(list->Count());
+            for (size_t i = 0; i < count; i += Piece)
+                pieces.push_back({list->begin() + i, mt, &list->TextureMatrix().Matrix, m, at + i,
+                                  std::min(Piece, count - i), 0});
+            at += count;
+        }
+        first[m + 1] = at;
+    }
+    const size_t n = first.back();
     std::unique_ptr<TRTriangle[]> store(new TRTriangle[std::max<size_t>(n, 1)]);
-    PrefaultForWrite(store.get(), n * sizeof(TRTriangle));
-    TRTriangle *p = store.get();
-    for (const TFoundMesh &f : found) {
-        auto m = std::make_unique<TMeshObject>(MtList, f.Mesh, f.Mt, f.Level, p);
-        p += m->TriCount();
-        FMeshes.push_back(std::move(m));
+    AdvisePages(store.get(), n * sizeof(TRTriangle));
+    RunParallel(Threads, pieces.size(), [&](size_t i) {
+        TPiece &pc = pieces[i];
+        TRTriangle *out = store.get() + pc.At;
+        Populate(out, pc.Count * sizeof(TRTriangle));
+        const TFoundMesh &f = found[pc.Mesh];
+        size_t kept = 0;
+        for (size_t k = 0; k < pc.Count; ++k)
+            if (PrepareFrom(pc.Src[k], pc.Mt, f.Level, f.Mt, *pc.Tex, out[kept]))
+                ++kept;
+        pc.Kept = kept;
+    });
+    // Mesh by mesh, the pieces' records one after another.
+    size_t to = 0, p = 0;
+    for (size_t m = 0; m < found.size(); ++m) {
+        const size_t begin = to;
+        for (; p < pieces.size() && pieces[p].Mesh == m; ++p) {
+            if (to != pieces[p].At)
+                std::memmove(static_cast<void *>(store.get() + to), store.get() + pieces[p].At,
+                             pieces[p].Kept * sizeof(TRTriangle));
+            to += pieces[p].Kept;
+        }
+        FMeshes.push_back(std::make_unique<TMeshObject>(found[m].Mesh, found[m].Level, store.get() + begin,
+                                                        int(to - begin)));
     }
     FStores.push_back(std::move(store));
 }

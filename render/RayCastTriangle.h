@@ -91,6 +91,8 @@ public:
     // one is given (room for the mesh's TriCount(), owned by the caller),
     // else into the object's own.
     TMeshObject(TRCMtList &MtList, TTriMesh *Mesh, const TMatrix4 &Mt, int Level, TRTriangle *Store = nullptr);
+    // Count records already prepared in Store (owned by the caller).
+    TMeshObject(TTriMesh *Mesh, int Level, TRTriangle *Store, int Count);
     TTriMesh *Mesh() const noexcept { return FMesh; }
     int TriCount() const noexcept { return FTriCount; }
     PRTriangle GetTriangleAddr(int Index) noexcept { return FTris + Index; }
@@ -193,6 +195,9 @@ public:
     const TVector3d &BoxMin() const noexcept { return FBoxMin; }
     const TVector3d &BoxMax() const noexcept { return FBoxMax; }
 
+    // Threads that prepare the records and build the tree (AddObjects and
+    // Build); the tree is the same for any number.
+    int Threads = 1;
     // Where a failed build is told (any thread).
     std::function<void(const QString &)> OnLog;
     // The node chosen in the tree window, -1 for none.

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <random>
 
 #ifndef TV_RAYCAST_GOLDEN_DIR
@@ -232,6 +234,84 @@ TEST(RayTree, RaysFindWhatBruteForceFinds)
         }
         EXPECT_GT(hits, 300);
     }
+}
+
+TEST(RayTree, TheSameTreeOnAnyNumberOfThreads)
+{
+    // A soup large enough to be prepared in several pieces and built as
+    // several tasks, with degenerate triangles the pieces drop, a list
+    // without material and small meshes around it: the records, the nodes
+    // and the leaves come out the same on one thread and on four.
+    TDesigner3D DS;
+    TMaterial *mt = DS.MtList()->AddMaterial(QStringLiteral("m"));
+    auto *soup = TObject3D::CreateOwned<TTriMesh>(DS.Model());
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<double> pos(0, 400), off(-5, 5);
+    TTriangleList *l = soup->NewTriList(mt);
+    for (int i = 0; i < 30000; ++i) {
+        const TVector3d c(pos(gen), pos(gen), pos(gen) / 4);
+        T3DTriangle &t = l->Add();
+        if (i % 97 == 0)
+            t.SetVertices(c, c, c + TVector3d(1, 0, 0));
+        else
+            t.SetVertices(c + TVector3d(off(gen), off(gen), off(gen)), c + TVector3d(off(gen), off(gen), off(gen)),
+                          c + TVector3d(off(gen), off(gen), off(gen)));
+        t.CalcAllNormals();
+    }
+    soup->NewTriList(nullptr)->AddRect({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, false, false);
+    for (int p = 0; p < 5; ++p) {
+        auto *m = TObject3D::CreateOwned<TTriMesh>(DS.Model());
+        m->NewTriList(mt)->AddRect({p * 20.0, 0, 120}, {10, 0, 0}, {0, 10, 0}, false, false);
+        m->SizeChanged();
+    }
+    soup->SizeChanged();
+    DS.SetAngleX(20);
+    DS.ViewAll(-1, false);
+
+    TRCMtList mts1, mts4;
+    TRayTree one(DS.Model()), four(DS.Model());
+    four.Threads = 4;
+    for (auto [tree, mts] : {std::pair{&one, &mts1}, std::pair{&four, &mts4}}) {
+        tree->AddObjects(*mts, DS.Model(), IdentityMatrix, 1);
+        tree->SetView({DS.CurTransformMatrix()});
+        tree->Build();
+    }
+    ASSERT_EQ(one.Count(), 6);
+    ASSERT_EQ(four.Count(), 6);
+    EXPECT_EQ(one.GetMeshObject(0)->TriCount(), 30000 - 310);
+    std::vector<PRTriangle> recs1, recs4;
+    for (int m = 0; m < 6; ++m) {
+        ASSERT_EQ(one.GetMeshObject(m)->TriCount(), four.GetMeshObject(m)->TriCount());
+        for (int i = 0; i < one.GetMeshObject(m)->TriCount(); ++i) {
+            recs1.push_back(one.GetMeshObject(m)->GetTriangleAddr(i));
+            recs4.push_back(four.GetMeshObject(m)->GetTriangleAddr(i));
+        }
+    }
+    for (size_t i = 0; i < recs1.size(); ++i) {
+        TRTriangle a = *recs1[i], b = *recs4[i];
+        ASSERT_EQ(a.Mt->Source(), b.Mt->Source());
+        a.Mt = b.Mt = nullptr;
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+    }
+    ASSERT_GT(one.NodeCount(), 1000);
+    ASSERT_EQ(one.NodeCount(), four.NodeCount());
+    EXPECT_EQ(std::memcmp(&one.Node(0), &four.Node(0), sizeof(TRayNode) * size_t(one.NodeCount())), 0);
+    EXPECT_EQ(one.TreeText(), four.TreeText());
+    // The leaves: the same records in the same order.
+    std::map<PRTriangle, size_t> index1, index4;
+    for (size_t i = 0; i < recs1.size(); ++i) {
+        index1[recs1[i]] = i;
+        index4[recs4[i]] = i;
+    }
+    for (int i = 0; i < one.NodeCount(); ++i)
+        for (int c = 0; c < 4; ++c) {
+            if (one.Node(i).IsInner(c))
+                continue;
+            for (uint32_t k = 0; k < one.Node(i).Count[c]; ++k) {
+                ASSERT_EQ(index1.at(one.LeafTris(one.Node(i), c)[k].Tri),
+                          index4.at(four.LeafTris(four.Node(i), c)[k].Tri));
+            }
+        }
 }
 
 TEST(RayTree, EmptyCoincidentCentresAndLevels)

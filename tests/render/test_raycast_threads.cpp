@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -25,6 +26,32 @@ TEST(RayCastThreads, EveryWorkerGivesTheOneWorkerPicture)
     const std::vector<uint32_t> b = Render(all, 0);
     EXPECT_EQ(a, b);
     EXPECT_EQ(all.Log.filter(QStringLiteral("Thread finished")).size(), std::max(1, TRayCastScene::CPUCount()));
+}
+
+// Enough triangles that the records are prepared in pieces and the tree is
+// built in tasks, on the render's four workers: the same picture as on one.
+TEST(RayCastThreads, ALargeSceneIsPreparedAndBuiltOnTheWorkers)
+{
+    const auto scene = [](TFakeView &V) {
+        TMaterial *m = Colour(V.Designer, "t", 0x30A0E0);
+        auto *mesh = TObject3D::CreateOwned<TTriMesh>(V.Designer.Model());
+        TTriangleList *l = mesh->NewTriList(m);
+        for (int i = 0; i < 110; ++i)
+            for (int j = 0; j < 100; ++j)
+                l->AddRect({i - 55.0, j - 50.0, double((i * 7 + j * 3) % 5)}, {1, 0, 0}, {0, 1, 0}, false, false);
+        mesh->SizeChanged();
+        V.Designer.SetAngleX(-35);
+        V.Designer.ViewAll(-1, false);
+        Light(V, {-60, -40, 90}, lsOmni, stRayTrace, 0.4);
+    };
+    TFakeView one(GW, GH), four(GW, GH);
+    scene(one);
+    scene(four);
+    const std::vector<uint32_t> a = Render(one, 1, false);
+    const std::vector<uint32_t> b = Render(four, 4, false);
+    EXPECT_EQ(a, b);
+    // Something was drawn: the mesh's steps in several shades.
+    EXPECT_GT(std::set<uint32_t>(a.begin(), a.end()).size(), 3u);
 }
 
 // Workers with next to nothing to do may be done before they are pinned to
