@@ -1,5 +1,14 @@
 // The drawing run end to end.
 //
+// As the drafting host makes it from "Чертежи по модели...": the hand-made
+// cabinet and the kitchen of fifteen such cabinets of the drawing tests,
+// written to a model file and read back as the host reads it, every sheet
+// made with the settings' defaults (the furniture title block found beside
+// the program as the programs find it, the specification as a sheet) and
+// shown in a window (windows that keep their sheets: the screen's painting
+// is left out). Timed from the run's start to its last sheet, the first run
+// of the process cold, then warm.
+//
 // MakeDrawings on the two-section wardrobe (48 panels, about 420 fittings,
 // about 150,000 triangles; BenchWardrobe.h) with the settings window off,
 // into a new drawings library in a temporary folder: the model copy, the
@@ -19,6 +28,8 @@
 // writes lie inside their phase and are not split from it here.
 #include "BenchRatio.h"
 #include "BenchWardrobe.h"
+#include "FakeSheetWindows.h"
+#include "KitchenFixture.h"
 
 #include "TempSettings.h"
 
@@ -26,6 +37,7 @@
 #include "core/VorParamsPaths.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/gprdat.h"
+#include "drawings/DrawingsDeliveryList.h"
 #include "drawings/DrawingsMaker.h"
 #include "drawings/DrawingsParams.h"
 #include "drawings/DrawingsProgress.h"
@@ -155,6 +167,92 @@ struct TScene
     int Runs = 0;
 };
 
+// A host that answers every question with its default and keeps what it
+// is told.
+class TBenchHost : public IDrawingMakerHost
+{
+public:
+    QStringList Messages;
+    void EnableMainWindow(bool) override {}
+    int AskButtons(const QString &, const QStringList &) override { return 500; }
+    bool AskYesNo(const QString &) override { return true; }
+    void ShowMessage(const QString &Text) override { Messages << Text; }
+};
+
+// The cabinet or the kitchen from its model file, as the host opens it.
+struct TFixtureRun
+{
+    double WallMs = 0, CpuMs = 0;
+    int Sheets = 0;
+    QString Failure;
+};
+
+TFixtureRun FixtureRun(bool Kitchen)
+{
+    TTempSettings settings;
+    // The program's own folder: the shipped title block is found from it.
+    SetProgramFolders(QCoreApplication::applicationDirPath() + QLatin1Char('/'), settings.Settings);
+    FreeCreateDrawingsParams();
+    CreateDrawingsParams().ShowParams = false;
+    const QString file = settings.Dir(QStringLiteral("model.q3d"));
+    if (Kitchen)
+        kitchen::WriteKitchenFile(file);
+    else
+        cabinet::WriteCabinetFile(file);
+    TFixtureRun r;
+    TModelFileSource source;
+    QString error;
+    if (!source.Open(file, error)) {
+        r.Failure = error;
+        return r;
+    }
+    TBenchHost host;
+    TFakeSheetWindows windows;
+    SetDrawingMakerHost(&host);
+    SetDrawingWindows(&windows);
+    const double c0 = CpuMs();
+    const TClock::time_point t0 = TClock::now();
+    TDrawingMaker &m = DrawingMaker();
+    m.SetSource(&source);
+    m.MakeDrawings(true);
+    r.WallMs = std::chrono::duration<double, std::milli>(TClock::now() - t0).count();
+    r.CpuMs = CpuMs() - c0;
+    r.Sheets = int(windows.Items.size());
+    if (!host.Messages.isEmpty())
+        r.Failure = host.Messages.join(QLatin1Char('\n'));
+    // The cabinet: two assembly sheets and five part sheets; the kitchen:
+    // the model's and fifteen blocks' assembly sheets and 61 part sheets.
+    else if (r.Sheets < (Kitchen ? 77 : 7))
+        r.Failure = QStringLiteral("%1 sheets: ").arg(r.Sheets) + windows.Captions().join(QStringLiteral(", "));
+    FreeDrawingMaker();
+    SetDrawingWindows(nullptr);
+    SetDrawingMakerHost(nullptr);
+    FreeCreateDrawingsParams();
+    return r;
+}
+
+void BM_DrawingRun_Cabinet(benchmark::State &State)
+{
+    for (auto _ : State) {
+        const TFixtureRun r = FixtureRun(false);
+        State.SetIterationTime(r.WallMs / 1e3);
+        if (!BenchExpect(State, r.Failure.isEmpty(), qPrintable(r.Failure)))
+            break;
+    }
+}
+BENCHMARK(BM_DrawingRun_Cabinet)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_DrawingRun_Kitchen(benchmark::State &State)
+{
+    for (auto _ : State) {
+        const TFixtureRun r = FixtureRun(true);
+        State.SetIterationTime(r.WallMs / 1e3);
+        if (!BenchExpect(State, r.Failure.isEmpty(), qPrintable(r.Failure)))
+            break;
+    }
+}
+BENCHMARK(BM_DrawingRun_Kitchen)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
 // Made on first use, freed at the end of main (with the maker, before the
 // temporary settings go).
 std::unique_ptr<TScene> GScene;
@@ -171,12 +269,16 @@ TScene &Scene()
 
 void RunParams()
 {
+    // The program's own folder: the shipped title block is found from it.
+    SetProgramFolders(QCoreApplication::applicationDirPath() + QLatin1Char('/'), Scene().Settings.Settings);
+    FreeCreateDrawingsParams();
     TCreateDrawingsParams &all = CreateDrawingsParams();
     all.ShowParams = false;
     TCreateDrawingsParamsSet &set = *all.ActiveSet();
     set.SaveToLibrary = true;
     set.TxtSaveMode = txtsmToDisk;
-    set.TitlePage->Make = true;
+    // No title page: none is shipped, and one needs its fragment.
+    set.TitlePage->Make = false;
     TCrDrawingParAssembly &a = *set.Assembly;
     a.AssemblyCreate = true;
     TVtModelViewParams &p = a.ModelViewParams;
@@ -252,7 +354,7 @@ TRun DrawingRun()
     }
     r.TextFiles = QDir(txt).entryList(QDir::Files, QDir::Name);
     const int ldw = int(r.LibraryFiles.filter(QStringLiteral(".ldw")).size());
-    const int minSheets = 1 + 1 + s.Info.DoorBlocks + s.Info.BoxBlocks + 1 + s.Info.DistinctPanels + 1;
+    const int minSheets = 1 + s.Info.DoorBlocks + s.Info.BoxBlocks + 1 + s.Info.DistinctPanels + 1;
     const auto has = [&](const QStringList &L, const QString &Suffix) {
         return !L.filter(Suffix).isEmpty();
     };
@@ -272,6 +374,7 @@ TRun DrawingRun()
 void BM_DrawingRun_Wardrobe(benchmark::State &State)
 {
     Scene();
+    RunParams();
     // The run's own wall time: reading the outputs back is left out.
     for (auto _ : State) {
         TRun r = DrawingRun();
@@ -451,6 +554,26 @@ int main(int argc, char **argv)
     TDraftValueScope<double> scale(DraftState().mstb, 1.0);
     TDraftValueScope<double> height(DraftState().ParRazmer80.htxtrn, 5.0);
     TDraftValueScope<QString> font(DraftState().ParRazmer80.FontName, QString());
+    RegisterFurnitureClasses();
+    // With a folder in BENCH_DRAWINGRUN_MODELS: the cabinet's and the
+    // kitchen's model files written there, to be opened in the programs.
+    if (const QString dir = qEnvironmentVariable("BENCH_DRAWINGRUN_MODELS"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        cabinet::WriteCabinetFile(dir + QStringLiteral("/cabinet.q3d"));
+        kitchen::WriteKitchenFile(dir + QStringLiteral("/kitchen.q3d"));
+        std::printf("model files written to %s\n", qPrintable(dir));
+        return 0;
+    }
+    // The hand-made cabinet first, in a fresh process; the kitchen after it.
+    for (bool kitchenRun : {false, true}) {
+        const TFixtureRun f = ColdCall(kitchenRun ? "drawing run of the kitchen" : "drawing run of the cabinet",
+                                       kitchenRun ? "BM_DrawingRun_Kitchen" : "BM_DrawingRun_Cabinet",
+                                       [&] { return FixtureRun(kitchenRun); });
+        std::printf("%s: %d sheets shown, %.1f ms wall, %.1f ms CPU%s%s\n", kitchenRun ? "kitchen" : "cabinet",
+                    f.Sheets, f.WallMs, f.CpuMs, f.Failure.isEmpty() ? "" : "; FAILED: ", qPrintable(f.Failure));
+        if (!f.Failure.isEmpty())
+            return 1;
+    }
     Scene();
     RunParams();
     const wardrobe::TWardrobeInfo &w = Scene().Info;
@@ -482,6 +605,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const int rc = RunWithRatios(argc, argv, [](const RatioReporter &rep) {
+        PrintTimeGoal(rep, "drawing run of the cabinet (wall)", "BM_DrawingRun_Cabinet", 1000, "ms");
+        PrintTimeGoal(rep, "drawing run of the kitchen (wall)", "BM_DrawingRun_Kitchen", 5000, "ms");
         PrintTimeGoal(rep, "drawing run of the wardrobe (wall)", "BM_DrawingRun_Wardrobe", 5000, "ms");
     });
     struct rusage ru;

@@ -212,9 +212,10 @@ void TDrawingAssembly::DrawAssembly()
     const double gap = params.ViewOffset / DraftState().mstb;
     for (int i = 0; i < list.Count(); ++i) {
         TObjViewDrawer &d = *list.Item(i);
-        d.AlignAndDrawSPC();
+        // Dimensions first: the leaders' numbers go outside them.
         if (d.Params().ShowGabaritSizes && d.ViewType() != avStandart)
             d.DrawGabaritSizes(d.OblBufer());
+        d.AlignAndDrawSPC();
         PlaceAssemblyView(*this, list, d, gap, false);
     }
     TOblBufer &layer = *OblOkn().TekBufer();

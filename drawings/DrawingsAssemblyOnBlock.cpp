@@ -123,8 +123,7 @@ void TDrawingAssemblyOnBlock::DrawAssembly()
         return;
     scope.Close();
 
-    for (int i = 0; i < list.Count(); ++i)
-        list.Item(i)->AlignAndDrawSPC();
+    // Dimensions first: the leaders' numbers go outside them.
     if (door && list.IndexOf(FrontViewDrawer.get()) >= 0)
         FrontViewDrawer->DrawDoorsSizes();
     const double gap = params.ViewOffset / DraftState().mstb;
@@ -136,6 +135,7 @@ void TDrawingAssemblyOnBlock::DrawAssembly()
             else
                 d.DrawGabaritSizes(d.OblBufer());
         }
+        d.AlignAndDrawSPC();
         PlaceAssemblyView(*this, list, d, gap, true);
     }
     TOblBufer &layer = *OblOkn().TekBufer();

@@ -163,6 +163,11 @@ public:
     TSPCSide SideOf(const TFrame &F, const Pnt &C) const;
 
     void AlignPositions();
+    // Places the leader ends outside everything the view's layer holds so
+    // far (the view and its dimensions): numbers in rows above the view,
+    // apart from one another and from the leaders, leaders that do not
+    // cross.
+    void AlignOutside();
     void FillItems(std::vector<TObjectViewRect *> &Left, std::vector<TObjectViewRect *> &Right,
                    std::vector<TObjectViewRect *> &Top, std::vector<TObjectViewRect *> &Bottom);
     void RecalcPosAutoArrange(TSPCSide Side, std::vector<TObjectViewRect *> &List);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <limits>
 
 namespace drawings {
 
@@ -523,6 +524,130 @@ void TSPCAligner::RecalcPosAutoArrange(TSPCSide Side, std::vector<TObjectViewRec
     }
 }
 
+namespace {
+
+double OutsideCross(const T2DPoint &O, const T2DPoint &A, const T2DPoint &B)
+{
+    return (A.x - O.x) * (B.y - O.y) - (A.y - O.y) * (B.x - O.x);
+}
+
+// Whether the segments cross at a point inside both.
+bool OutsideSegmentsCross(const T2DPoint &A1, const T2DPoint &A2, const T2DPoint &B1, const T2DPoint &B2)
+{
+    const double d1 = OutsideCross(B1, B2, A1), d2 = OutsideCross(B1, B2, A2), d3 = OutsideCross(A1, A2, B1),
+                 d4 = OutsideCross(A1, A2, B2);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// A number's box: x0, y0, x1, y1.
+struct TOutsideBox
+{
+    double X0, Y0, X1, Y1;
+};
+
+bool OutsideBoxesMeet(const TOutsideBox &A, const TOutsideBox &B, double Gap)
+{
+    return A.X0 < B.X1 + Gap && B.X0 < A.X1 + Gap && A.Y0 < B.Y1 + Gap && B.Y0 < A.Y1 + Gap;
+}
+
+// Whether the segment enters the box widened by Gap (Liang-Barsky).
+bool OutsideSegmentInBox(const T2DPoint &P, const T2DPoint &Q, const TOutsideBox &B, double Gap)
+{
+    const double x0 = B.X0 - Gap, y0 = B.Y0 - Gap, x1 = B.X1 + Gap, y1 = B.Y1 + Gap;
+    const double dx = Q.x - P.x, dy = Q.y - P.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {P.x - x0, x1 - P.x, P.y - y0, y1 - P.y};
+    double t0 = 0, t1 = 1;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+struct TOutsidePlaced
+{
+    T2DPoint Anchor, Slot;
+    TOutsideBox Box;
+};
+
+} // namespace
+
+void TSPCAligner::AlignOutside()
+{
+    std::vector<TObjectViewRect *> items;
+    for (TObjectViewRect *r : FViewDrawer.FlatRectList())
+        if (r->DrawSPC && r->Obj && !r->Obj->ArtPos().isEmpty())
+            items.push_back(r);
+    if (items.empty())
+        return;
+    const TDraftState &st = DraftState();
+    const double s = st.mstb, h = st.ParRazmer80.htxtrn, u = 1 / s;
+    const double gap = 2 * u;
+    // A number stands 2 mm above its shelf, twice the dimension text high
+    // (with room for the font's ascent); its shelf is 2 mm longer than the
+    // text.
+    const double boxH = 2 * u + 2 * h * u * 1.25;
+    const auto boxWidth = [&](const TObjectViewRect *R) {
+        return TextWidthMstb(st.ParRazmer80.FontName, st.ParRazmer80.Italic, R->Obj->ArtPos(), 2 * h, 1) + 3 * u;
+    };
+    // The numbers stand in rows above everything drawn so far, the
+    // dimensions included, each row above the one below: a leader reaches
+    // its row between the numbers of the rows under it.
+    const TBoundRect2P content = FViewDrawer.Gabarits();
+    const double top = content.TopRight.yp + gap;
+    std::stable_sort(items.begin(), items.end(), [](const TObjectViewRect *A, const TObjectViewRect *B) {
+        return A->Center.x < B->Center.x - GeomAccuracy ||
+               (std::fabs(A->Center.x - B->Center.x) < GeomAccuracy && A->Center.y > B->Center.y);
+    });
+    // Each slot right of its object, so that the shelf turns right, and
+    // apart from the slot before.
+    std::vector<double> xs(items.size());
+    double lastX = -std::numeric_limits<double>::max();
+    for (size_t i = 0; i < items.size(); ++i)
+        lastX = xs[i] = std::max(items[i]->Center.x + gap, lastX + gap);
+    // From the right: a number whose slot lies under the shelf of one on
+    // its right stands a row higher, so the leaders of close objects climb
+    // to the left and pass left of the shelves below them.
+    std::vector<TOutsidePlaced> placed;
+    placed.reserve(items.size());
+    const int rowLimit = int(items.size()) + 4;
+    for (size_t i = items.size(); i-- > 0;) {
+        TObjectViewRect *r = items[i];
+        const T2DPoint a = r->Center;
+        const double x = xs[i], w = boxWidth(r);
+        TOutsidePlaced p{a, {x, top}, {x, top, x + w, top + boxH}};
+        for (int row = 0; row <= rowLimit; ++row) {
+            const double y = top + row * (boxH + gap);
+            p.Slot = T2DPoint{x, y};
+            p.Box = TOutsideBox{x, y, x + w, y + boxH};
+            bool clear = true;
+            for (const TOutsidePlaced &q : placed) {
+                if (OutsideBoxesMeet(p.Box, q.Box, gap / 2) || OutsideSegmentInBox(a, p.Slot, q.Box, gap / 4) ||
+                    OutsideSegmentInBox(q.Anchor, q.Slot, p.Box, gap / 4) ||
+                    OutsideSegmentsCross(a, p.Slot, q.Anchor, q.Slot)) {
+                    clear = false;
+                    break;
+                }
+            }
+            if (clear)
+                break;
+        }
+        placed.push_back(p);
+        r->SPCPos = p.Slot;
+    }
+}
+
 void TSPCAligner::AlignPositions()
 {
     std::vector<TObjectViewRect *> left, right, top, bottom;
@@ -540,7 +665,7 @@ void TObjViewDrawer::AlignAndDrawSPC()
 {
     if (!FParams->DrawPositions() || !FRectList.ModelRect)
         return;
-    TSPCAligner(*this).AlignPositions();
+    TSPCAligner(*this).AlignOutside();
     TOblBufer *rootBuf = FRectList.ModelRect->BlockBufer;
     for (TObjectViewRect *r : FRectList) {
         if (!r->DrawSPC || !r->Obj || r->Obj->ArtPos().isEmpty())

@@ -89,14 +89,15 @@ void TObjViewDrawer::DrawGabaritSizes(TOblBufer &AOblBufer, const TBoundRect2P &
     const double s = ViewSizesScale();
     const double off = 2 * ViewSizesTextHeight() / s;
     const TBoundRect2P b = Gabarits();
+    // The extreme points are in drawing units already; only G's sides are
+    // scaled back to them. Scaling the points too would start the extension
+    // lines near the origin on any sheet not drawn at 1:1.
     Pnt left = FViewGabarits4P.Left, right = FViewGabarits4P.Right, top = FViewGabarits4P.Top,
         bottom = FViewGabarits4P.Bottom;
-    left.xp = G.BottomLeft.xp;
-    right.xp = G.TopRight.xp;
-    bottom.yp = G.BottomLeft.yp;
-    top.yp = G.TopRight.yp;
-    for (Pnt *p : {&left, &right, &top, &bottom})
-        *p = Pnt{p->xp * s, p->yp * s};
+    left.xp = G.BottomLeft.xp * s;
+    right.xp = G.TopRight.xp * s;
+    bottom.yp = G.BottomLeft.yp * s;
+    top.yp = G.TopRight.yp * s;
     TSizeDrawer::DrawLineRazmer(AOblBufer, left, right, Pnt{right.xp, b.BottomLeft.yp - off}, false);
     TSizeDrawer::DrawLineRazmer(AOblBufer, bottom, top, Pnt{b.BottomLeft.xp - off, top.yp}, false);
 }

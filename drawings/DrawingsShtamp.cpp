@@ -169,6 +169,14 @@ QString TShtampDrawer::ObjectDesignation(bool AWithName) const
     return TDrawingCalc::FormatNameByFormat(FurnInfo, format, position, name);
 }
 
+QString TShtampDrawer::ProductName() const
+{
+    if (!FurnInfo)
+        return {};
+    const QString code = FurnInfo->Code().trimmed();
+    return code.isEmpty() ? FurnInfo->Name() : FurnInfo->Name() + QLatin1Char(' ') + code;
+}
+
 QString TShtampDrawer::AssemblyDesignation() const
 {
     return TDrawingCalc::FormatAssemblyName(FurnInfo, QStringLiteral("000"), TranslateText("СБ"));
@@ -407,6 +415,8 @@ bool TShtampDrawer::DrawShtampMebelAssembly()
     // The assembly's block joins what the layer holds.
     return DrawMebStamp(false, [this](const std::function<TText &(int)> &text) {
         PlaceCellText(text(0), AssemblyDesignation(), ShtampNameWidth);
+        // The name cell names the product, never the fragment's placeholder.
+        PlaceCellText(text(1), ProductName(), ShtampNameWidth);
         PlaceCellText(text(3), TranslateText("Сборочный чертеж"), ShtampNameWidth);
         PlaceCellText(text(5), QString::number(CountInZakaz), ShtampCountWidth);
         PlaceCellText(text(6), ShtampValue(&TCrDrawingShtamp::ValRazrab), ShtampDeveloperWidth);

@@ -96,6 +96,8 @@ private:
     // part of the object's name (before its first line break) when AWithName.
     QString ObjectDesignation(bool AWithName) const;
     QString AssemblyDesignation() const;
+    // The product's name followed by its code when it has one.
+    QString ProductName() const;
     // The material text of a drawn solid body; empty for other objects.
     QString ObjectMaterial() const;
     QString ObjectName() const;

@@ -19,6 +19,7 @@
 
 #include <QString>
 
+#include <array>
 #include <numbers>
 #include <vector>
 
@@ -48,29 +49,25 @@ inline TFurnButt *Band(TFurnPanel *P, int Elem, double Thickness)
     return b;
 }
 
-// Fills DS's model with the cabinet (the model is emptied first) and names
-// Article (when given) as its product.
-inline TCabinet MakeCabinet(TDesigner3D &DS, TFurnArticle *Article = nullptr)
+// Adds a cabinet Width wide (the other sizes as above) as block Name of
+// Owner, its left side's outer face at X; Pos holds the positions of the
+// sides, top and bottom, shelf, back and door.
+inline TCabinet AddCabinet(T3DObjectList *Owner, const QString &Name, double Width, double X,
+                           const std::array<QString, 5> &Pos)
 {
-    TModel3D *m = DS.Model();
-    m->Clear();
-    if (Article) {
-        Article->SetName(QStringLiteral("Шкаф"));
-        Article->SetOrderName(QStringLiteral("Заказ 1"));
-    }
     TCabinet c;
-    c.Block = TObject3D::CreateOwned<TFurnBlock>(m);
-    c.Block->SetName(QStringLiteral("Шкаф"));
+    c.Block = TObject3D::CreateOwned<TFurnBlock>(Owner);
+    c.Block->SetName(Name);
     c.Block->SetLumetType(latNone);
     const double half = std::numbers::pi / 2;
     // A panel W x H x T; Turn places its contour plane: 'y' a side (contour
     // x along the depth, thickness towards -x), 'x' a horizontal panel
     // (contour y along the depth, thickness downwards), 0 a front panel.
-    const auto panel = [&](const char *Name, const char *Pos, const QString &Material, double W, double H, double T,
-                           char Turn, const TVector3d &At) {
+    const auto panel = [&](const char *PName, const QString &PPos, const QString &Material, double W, double H,
+                           double T, char Turn, const TVector3d &At) {
         auto *p = TObject3D::CreateOwned<TFurnPanel>(c.Block);
-        p->SetName(QString::fromUtf8(Name));
-        p->SetArtPos(QString::fromUtf8(Pos));
+        p->SetName(QString::fromUtf8(PName));
+        p->SetArtPos(PPos);
         p->SetMaterialName(Material);
         p->MakeRectangleContour(W, H);
         p->SetThickness(T);
@@ -82,13 +79,14 @@ inline TCabinet MakeCabinet(TDesigner3D &DS, TFurnArticle *Article = nullptr)
         c.Panels.push_back(p);
         return p;
     };
-    TFurnPanel *left = panel("Бок левый", "1", Carcass, 500, 720, 16, 'y', {16, 0, 0});
-    TFurnPanel *right = panel("Бок правый", "1", Carcass, 500, 720, 16, 'y', {600, 0, 0});
-    TFurnPanel *top = panel("Крышка", "2", Carcass, 568, 500, 16, 'x', {16, 720, 0});
-    TFurnPanel *bottom = panel("Дно", "2", Carcass, 568, 500, 16, 'x', {16, 16, 0});
-    TFurnPanel *shelf = panel("Полка", "3", Carcass, 568, 480, 16, 'x', {16, 368, 0});
-    panel("Задняя стенка", "4", QStringLiteral("ДВП 4 мм"), 596, 716, 4, 0, {2, 2, -4});
-    TFurnPanel *door = panel("Дверь", "5", QStringLiteral("МДФ 16 мм"), 596, 716, 16, 0, {2, 2, 502});
+    const double inner = Width - 32;
+    TFurnPanel *left = panel("Бок левый", Pos[0], Carcass, 500, 720, 16, 'y', {X + 16, 0, 0});
+    TFurnPanel *right = panel("Бок правый", Pos[0], Carcass, 500, 720, 16, 'y', {X + Width, 0, 0});
+    TFurnPanel *top = panel("Крышка", Pos[1], Carcass, inner, 500, 16, 'x', {X + 16, 720, 0});
+    TFurnPanel *bottom = panel("Дно", Pos[1], Carcass, inner, 500, 16, 'x', {X + 16, 16, 0});
+    TFurnPanel *shelf = panel("Полка", Pos[2], Carcass, inner, 480, 16, 'x', {X + 16, 368, 0});
+    panel("Задняя стенка", Pos[3], QStringLiteral("ДВП 4 мм"), Width - 4, 716, 4, 0, {X + 2, 2, -4});
+    TFurnPanel *door = panel("Дверь", Pos[4], QStringLiteral("МДФ 16 мм"), Width - 4, 716, 16, 0, {X + 2, 2, 502});
     // Sides: the front edge (contour x = depth) thick, top and bottom thin.
     for (TFurnPanel *p : {left, right}) {
         Band(p, 1, 2);
@@ -98,7 +96,7 @@ inline TCabinet MakeCabinet(TDesigner3D &DS, TFurnArticle *Article = nullptr)
     // Top, bottom and shelf: the front edge (contour y = depth) thick.
     for (TFurnPanel *p : {top, bottom, shelf})
         Band(p, 2, 2);
-    // Top and bottom are one part (position 2): their side edges alike.
+    // Top and bottom are one part: their side edges alike.
     for (TFurnPanel *p : {top, bottom}) {
         Band(p, 1, 0.4);
         Band(p, 3, 0.4);
@@ -112,19 +110,41 @@ inline TCabinet MakeCabinet(TDesigner3D &DS, TFurnArticle *Article = nullptr)
     return c;
 }
 
-// Writes the cabinet as a model file with the kernel's writer; throws when
-// it fails.
-inline void WriteCabinetFile(const QString &FileName)
+// Fills DS's model with the cabinet (the model is emptied first) and names
+// Article (when given) as its product.
+inline TCabinet MakeCabinet(TDesigner3D &DS, TFurnArticle *Article = nullptr)
+{
+    TModel3D *m = DS.Model();
+    m->Clear();
+    if (Article) {
+        Article->SetName(QStringLiteral("Шкаф"));
+        Article->SetOrderName(QStringLiteral("Заказ 1"));
+    }
+    return AddCabinet(m, QStringLiteral("Шкаф"), 600, 0,
+                      {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                       QStringLiteral("5")});
+}
+
+// Writes the model Make fills (given the designer and its product) as a
+// model file with the kernel's writer; throws when it fails.
+template <class F>
+void WriteModelFile(const QString &FileName, F &&Make)
 {
     TDesigner3D ds;
     T3DPtr<TFurnArticle> article = TObject3D::CreateTemp<TFurnArticle>(&ds);
-    MakeCabinet(ds, article.get());
+    Make(ds, article.get());
     TXBS3DFile doc(&ds);
     doc.WriteHeader();
     article->SaveToXBS(doc.ArticleNode());
     ds.Model()->SaveToXBS(doc.ModelParNode());
     doc.SaveList(ds.Model(), doc.ModelNode());
     SaveModelFile(FileName, [&](TStream &S) { doc.SaveToStream(S); });
+}
+
+// The cabinet as a model file.
+inline void WriteCabinetFile(const QString &FileName)
+{
+    WriteModelFile(FileName, [](TDesigner3D &DS, TFurnArticle *A) { MakeCabinet(DS, A); });
 }
 
 } // namespace cabinet

@@ -353,16 +353,25 @@ TEST_F(ShtampDrawerTest, UnusableFurnitureBlocksDrawNothing)
     EXPECT_FALSE(Drawer.DrawShtampUser());
 }
 
-TEST_F(ShtampDrawerTest, AssemblyBlockKeepsItsOwnTextsAndTheLayer)
+// The assembly's title block keeps the layer and the fragment's texts that
+// it does not fill; its name cell names the product with its code (or
+// alone when it has none), never the fragment's placeholder.
+TEST_F(ShtampDrawerTest, AssemblyBlockNamesTheProductAndKeepsTheLayer)
 {
     Drawer.ShtampFile = QFileInfo(WriteMebStamp("m.frw", 7)).fileName();
-    AddLin(&Drawer.OblBufer(), TPColor{}, 1, 0, 0, 0, LIN{{0, 0}, {1, 1}});
-    ASSERT_TRUE(Drawer.DrawShtampMebelAssembly());
-    ASSERT_EQ(Drawer.OblBufer().Count(), 2);
-    const std::vector<const TText *> texts = ShtampTexts(Drawer.OblBufer());
-    const QString expected[] = {"000-СБ", "T1", "T2", "Сборочный чертеж", "T4", "3", "Иванов"};
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(texts[size_t(i)]->Tte.txt, expected[i]) << i;
+    for (const char *code : {"K-12", ""}) {
+        SCOPED_TRACE(code);
+        Article->SetCode(QString::fromUtf8(code));
+        Drawer.Clear();
+        AddLin(&Drawer.OblBufer(), TPColor{}, 1, 0, 0, 0, LIN{{0, 0}, {1, 1}});
+        ASSERT_TRUE(Drawer.DrawShtampMebelAssembly());
+        ASSERT_EQ(Drawer.OblBufer().Count(), 2);
+        const std::vector<const TText *> texts = ShtampTexts(Drawer.OblBufer());
+        const QString name = *code ? QStringLiteral("Шкаф K-12") : QStringLiteral("Шкаф");
+        const QString expected[] = {"000-СБ", name, "T2", "Сборочный чертеж", "T4", "3", "Иванов"};
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(texts[size_t(i)]->Tte.txt, expected[i]) << i;
+    }
 }
 
 // ---------------------------------------------------------------------------

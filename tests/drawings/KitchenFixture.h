@@ -1,0 +1,48 @@
+// A kitchen of fifteen cabinets side by side, each made as the hand-made
+// cabinet of CabinetFixture.h: blocks "Шкаф 1" to "Шкаф 15", 300 to
+// 1000 mm wide in steps of 50 (9.75 m in all), 105 panels. The sides of all
+// cabinets are one part (position 1); every cabinet's top and bottom,
+// shelf, back and door are parts of their own (positions 2 to 61), so a
+// sheet of the whole kitchen carries many leaders.
+#pragma once
+
+#include "CabinetFixture.h"
+
+namespace kitchen {
+
+constexpr int CabinetCount = 15;
+
+inline double CabinetWidth(int I)
+{
+    return 300 + 50 * I;
+}
+
+// Fills DS's model with the kitchen (the model is emptied first) and names
+// Article (when given) as its product.
+inline std::vector<cabinet::TCabinet> MakeKitchen(TDesigner3D &DS, TFurnArticle *Article = nullptr)
+{
+    TModel3D *m = DS.Model();
+    m->Clear();
+    if (Article) {
+        Article->SetName(QStringLiteral("Кухня"));
+        Article->SetOrderName(QStringLiteral("Заказ 2"));
+    }
+    std::vector<cabinet::TCabinet> r;
+    double x = 0;
+    for (int i = 0; i < CabinetCount; ++i) {
+        std::array<QString, 5> pos{QStringLiteral("1")};
+        for (int k = 1; k < 5; ++k)
+            pos[size_t(k)] = QString::number(1 + 4 * i + k);
+        r.push_back(cabinet::AddCabinet(m, QStringLiteral("Шкаф %1").arg(i + 1), CabinetWidth(i), x, pos));
+        x += CabinetWidth(i);
+    }
+    return r;
+}
+
+// The kitchen as a model file; throws when it can not be written.
+inline void WriteKitchenFile(const QString &FileName)
+{
+    cabinet::WriteModelFile(FileName, [](TDesigner3D &DS, TFurnArticle *A) { MakeKitchen(DS, A); });
+}
+
+} // namespace kitchen

@@ -1,0 +1,299 @@
+// Position leaders and dimensions of the assembly sheets on the hand-made
+// cabinet and on a kitchen of fifteen such cabinets: numbers clear of one
+// another, of the dimensions and of the views, leaders that do not cross
+// each other or other numbers, and a block's dimensions at its own views.
+// Texts are measured here (a GUI application), so the numbers have their
+// real widths.
+#include "KitchenFixture.h"
+#include "PanelDrawersTestSupport.h"
+
+#include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeRazmer.h"
+#include "drawings/DrawingsAssembly.h"
+#include "drawings/DrawingsAssemblyOnBlock.h"
+#include "furniture/FurnArticles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+using namespace drawings;
+
+namespace {
+
+struct TSeg
+{
+    Pnt A, B;
+};
+
+// What the leader checks look at on a sheet, drawing units.
+struct TSheetParts
+{
+    std::vector<TBoundRect2P> Numbers;   // a number with its shelf
+    std::vector<TSeg> Leaders;           // Leaders[i] ends at Numbers[i]
+    std::vector<TSeg> DimLines;          // dimension and extension lines
+    std::vector<TBoundRect2P> DimBoxes;  // dimension texts and arrows
+    std::vector<TSeg> Outline;           // the views' lines
+    std::vector<TBoundRect2P> Dims;      // each dimension whole
+};
+
+TBoundRect2P ElemBox(const TElement &E)
+{
+    Pnt a, b;
+    const_cast<TElement &>(E).Gabarit(a, b);
+    return TBoundRect2P(std::min(a.xp, b.xp), std::min(a.yp, b.yp), std::max(a.xp, b.xp), std::max(a.yp, b.yp));
+}
+
+TBoundRect2P Join(const TBoundRect2P &A, const TBoundRect2P &B)
+{
+    return TBoundRect2P(std::min(A.BottomLeft.xp, B.BottomLeft.xp), std::min(A.BottomLeft.yp, B.BottomLeft.yp),
+                        std::max(A.TopRight.xp, B.TopRight.xp), std::max(A.TopRight.yp, B.TopRight.yp));
+}
+
+bool LineOf(const TElement &E, TSeg &S)
+{
+    if (E.nom != ekLin)
+        return false;
+    Primitiv g;
+    E.DaiGeom(g);
+    S = TSeg{g.L.pl1, g.L.pl2};
+    return true;
+}
+
+void CollectParts(const TOblBufer &B, TSheetParts &Out)
+{
+    for (int i = 0; i < B.Count(); ++i) {
+        const TElement &e = *B.Items(i);
+        TSeg seg;
+        if (e.nom == ekSpecznak) {
+            const TOblBufer &sign = *e.NestedBufer();
+            bool first = true, any = false;
+            TBoundRect2P box;
+            for (int k = 0; k < sign.Count(); ++k) {
+                const TElement &p = *sign.Items(k);
+                if (first && LineOf(p, seg)) {
+                    Out.Leaders.push_back(seg);
+                    first = false;
+                    continue;
+                }
+                box = any ? Join(box, ElemBox(p)) : ElemBox(p);
+                any = true;
+            }
+            if (!first && any)
+                Out.Numbers.push_back(box);
+            else if (!first)
+                Out.Leaders.pop_back();
+        } else if (e.nom == ekRazmer) {
+            const TOblBufer &dim = *e.NestedBufer();
+            bool any = false;
+            TBoundRect2P whole;
+            for (int k = 0; k < dim.Count(); ++k) {
+                const TElement &p = *dim.Items(k);
+                if (LineOf(p, seg))
+                    Out.DimLines.push_back(seg);
+                else
+                    Out.DimBoxes.push_back(ElemBox(p));
+                whole = any ? Join(whole, ElemBox(p)) : ElemBox(p);
+                any = true;
+            }
+            if (any)
+                Out.Dims.push_back(whole);
+        } else if (e.nom == ekBlock) {
+            if (e.BlockName().toLower() != QLatin1String("mebstamp"))
+                CollectParts(*e.NestedBufer(), Out);
+        } else if (LineOf(e, seg)) {
+            Out.Outline.push_back(seg);
+        }
+    }
+}
+
+// Strictly inside each other, a hair's breadth left out.
+bool BoxesOverlap(const TBoundRect2P &A, const TBoundRect2P &B, double Eps)
+{
+    return A.BottomLeft.xp < B.TopRight.xp - Eps && B.BottomLeft.xp < A.TopRight.xp - Eps &&
+           A.BottomLeft.yp < B.TopRight.yp - Eps && B.BottomLeft.yp < A.TopRight.yp - Eps;
+}
+
+// Whether the segment passes through the box's inside (Liang-Barsky).
+bool SegInBox(const TSeg &S, const TBoundRect2P &Box, double Eps)
+{
+    const double x0 = Box.BottomLeft.xp + Eps, y0 = Box.BottomLeft.yp + Eps, x1 = Box.TopRight.xp - Eps,
+                 y1 = Box.TopRight.yp - Eps;
+    if (x0 >= x1 || y0 >= y1)
+        return false;
+    double t0 = 0, t1 = 1;
+    const double dx = S.B.xp - S.A.xp, dy = S.B.yp - S.A.yp;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {S.A.xp - x0, x1 - S.A.xp, S.A.yp - y0, y1 - S.A.yp};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] <= 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 >= t1)
+            return false;
+    }
+    return true;
+}
+
+double Cross(const Pnt &O, const Pnt &A, const Pnt &B)
+{
+    return (A.xp - O.xp) * (B.yp - O.yp) - (A.yp - O.yp) * (B.xp - O.xp);
+}
+
+bool SegsCross(const TSeg &P, const TSeg &Q)
+{
+    const double d1 = Cross(Q.A, Q.B, P.A), d2 = Cross(Q.A, Q.B, P.B), d3 = Cross(P.A, P.B, Q.A),
+                 d4 = Cross(P.A, P.B, Q.B);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+std::string Box(const TBoundRect2P &B)
+{
+    std::ostringstream s;
+    s << "[" << B.BottomLeft.xp << "," << B.BottomLeft.yp << " .. " << B.TopRight.xp << "," << B.TopRight.yp << "]";
+    return s.str();
+}
+
+// The faults of a sheet's leaders, one line each.
+std::vector<std::string> LeaderFaults(const TSheetParts &P, double Eps)
+{
+    std::vector<std::string> r;
+    const size_t n = P.Numbers.size();
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            if (BoxesOverlap(P.Numbers[i], P.Numbers[j], Eps))
+                r.push_back("numbers overlap " + Box(P.Numbers[i]) + " " + Box(P.Numbers[j]));
+            if (SegsCross(P.Leaders[i], P.Leaders[j]))
+                r.push_back("leaders cross at numbers " + Box(P.Numbers[i]) + " " + Box(P.Numbers[j]));
+        }
+        for (size_t j = 0; j < n; ++j)
+            if (j != i && SegInBox(P.Leaders[j], P.Numbers[i], Eps))
+                r.push_back("a leader strikes number " + Box(P.Numbers[i]));
+        for (const TSeg &s : P.DimLines)
+            if (SegInBox(s, P.Numbers[i], Eps))
+                r.push_back("a dimension line through number " + Box(P.Numbers[i]));
+        for (const TBoundRect2P &b : P.DimBoxes)
+            if (BoxesOverlap(b, P.Numbers[i], Eps))
+                r.push_back("a dimension text on number " + Box(P.Numbers[i]));
+        for (const TSeg &s : P.Outline)
+            if (SegInBox(s, P.Numbers[i], Eps))
+                r.push_back("a view's line through number " + Box(P.Numbers[i]));
+    }
+    return r;
+}
+
+class AsmLeaders : public PanelDrawersTest
+{
+protected:
+    AsmLeaders()
+    {
+        FArticle = TObject3D::CreateTemp<TFurnArticle>(&FDesigner);
+        TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+        set.Shtamp->ShtampType = shtNone;
+        for (TCrDrawingParAssembly *a : {static_cast<TCrDrawingParAssembly *>(set.Assembly.get()),
+                                          static_cast<TCrDrawingParAssembly *>(set.AssemblyOnBlocks.get())}) {
+            a->AsmViews = uint8_t((1u << avFront) | (1u << avLeft) | (1u << avTop) | (1u << avStandart));
+            TVtModelViewParams &v = a->ModelViewParams;
+            v.DrawMstb = 0.1;
+            v.ShowGabaritSizes = true;
+            v.PositionsEnabled = true;
+            v.PositionsForDetails = true;
+            v.PositionsType = 0;
+        }
+    }
+
+    // The sheet of the model (Block null) or of a block, its parts collected
+    // at the sheet's scale.
+    TSheetParts Sheet(TObject3D *Block, double &Scale)
+    {
+        TDrawingObj obj(Block ? Block : FDesigner.Model());
+        obj.DrawingObjType = Block ? dotAssemblyOnBlock : dotAssembly;
+        obj.FurnInfo = FArticle.get();
+        std::unique_ptr<TCustomDrawing> sheet;
+        if (Block)
+            sheet = std::make_unique<TDrawingAssemblyOnBlock>(&obj);
+        else
+            sheet = std::make_unique<TDrawingAssembly>(&obj);
+        sheet->DrawAction();
+        Scale = sheet->OblOkn().Items(1)->MstbW;
+        TDraftValueScope<double> mstb(DraftState().mstb, Scale);
+        TSheetParts parts;
+        CollectParts(*sheet->OblOkn().TekBufer(), parts);
+        return parts;
+    }
+
+    T3DPtr<TFurnArticle> FArticle;
+};
+
+} // namespace
+
+// On the cabinet, on one of its blocks' sheets, on the kitchen of fifteen
+// cabinets (61 positions) and on a block of it: every number stands clear
+// of the other numbers, the dimensions and the views' lines, and no leader
+// crosses another or strikes through a number.
+TEST_F(AsmLeaders, NumbersClearAndLeadersUncrossed)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Kitchen;
+        int Block;   // -1: the model's sheet
+        size_t MinNumbers;
+    } cases[] = {
+        {"cabinet", false, -1, 5},
+        {"cabinet's block", false, 0, 5},
+        {"kitchen", true, -1, 61},
+        {"kitchen's ninth cabinet", true, 8, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<cabinet::TCabinet> cabinets;
+        if (c.Kitchen)
+            cabinets = kitchen::MakeKitchen(FDesigner, FArticle.get());
+        else
+            cabinets.push_back(cabinet::MakeCabinet(FDesigner, FArticle.get()));
+        double scale = 1;
+        const TSheetParts parts = Sheet(c.Block < 0 ? nullptr : cabinets[size_t(c.Block)].Block, scale);
+        ASSERT_EQ(parts.Numbers.size(), parts.Leaders.size());
+        EXPECT_GE(parts.Numbers.size(), c.MinNumbers);
+        EXPECT_FALSE(parts.Dims.empty());
+        const std::vector<std::string> faults = LeaderFaults(parts, 1e-6 / scale);
+        EXPECT_EQ(faults.size(), 0u);
+        for (size_t i = 0; i < std::min<size_t>(faults.size(), 12); ++i)
+            ADD_FAILURE() << faults[i];
+    }
+}
+
+// A block's sheet measures the block's own views: on the first, the ninth
+// and the last cabinet of the kitchen every dimension lies beside the
+// block's views.
+TEST_F(AsmLeaders, BlockDimensionsAtTheBlock)
+{
+    const std::vector<cabinet::TCabinet> cabinets = kitchen::MakeKitchen(FDesigner, FArticle.get());
+    for (int b : {0, 8, 14}) {
+        SCOPED_TRACE(b);
+        double scale = 1;
+        const TSheetParts parts = Sheet(cabinets[size_t(b)].Block, scale);
+        ASSERT_FALSE(parts.Outline.empty());
+        TBoundRect2P views(parts.Outline[0].A, parts.Outline[0].A);
+        for (const TSeg &s : parts.Outline)
+            views = Join(views, Join(TBoundRect2P(s.A, s.A), TBoundRect2P(s.B, s.B)));
+        // Beside: within a few dimension text heights of the views.
+        const double reach = 6 * DraftState().ParRazmer80.htxtrn / scale;
+        ASSERT_GE(parts.Dims.size(), 4u);
+        for (const TBoundRect2P &d : parts.Dims) {
+            EXPECT_GE(d.BottomLeft.xp, views.BottomLeft.xp - reach) << Box(d) << " views " << Box(views);
+            EXPECT_LE(d.TopRight.xp, views.TopRight.xp + reach) << Box(d) << " views " << Box(views);
+            EXPECT_GE(d.BottomLeft.yp, views.BottomLeft.yp - reach) << Box(d) << " views " << Box(views);
+            EXPECT_LE(d.TopRight.yp, views.TopRight.yp + reach) << Box(d) << " views " << Box(views);
+        }
+    }
+}
