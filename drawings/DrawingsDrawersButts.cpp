@@ -235,9 +235,10 @@ bool ButtsRectsMeet(const TBoundRect2P &A, const TBoundRect2P &B, double Gap)
 }
 
 // Whether a sign built by Build, its leader from At, keeps Gap clear of the
-// dimensions and, but for the part at At, of everything else Target holds.
+// dimensions and (unless DimsOnly), but for the part at At, of everything
+// else Target holds.
 bool ButtsSignClear(TButtHelperData &Data, TOblBufer &Target, const std::vector<TBoundRect2P> &Dims, const Pnt &At,
-                    double Gap, const std::function<void(TOblBufer &)> &Build)
+                    double Gap, bool DimsOnly, const std::function<void(TOblBufer &)> &Build)
 {
     TCustomItemDrawer trial;
     {
@@ -252,7 +253,7 @@ bool ButtsSignClear(TButtHelperData &Data, TOblBufer &Target, const std::vector<
         for (const TBoundRect2P &d : Dims)
             if (ButtsRectsMeet(b, d, Gap))
                 return false;
-        if (ButtsRectsMeet(b, TBoundRect2P(At, At), eps))
+        if (DimsOnly || ButtsRectsMeet(b, TBoundRect2P(At, At), eps))
             continue;
         for (const TBoundRect2P &f : fixed.Rects)
             if (ButtsRectsMeet(b, f, Gap / 2))
@@ -328,7 +329,7 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
                 return;
             const std::vector<TBoundRect2P> dims = ButtsDimRects(target);
             const double gap = step / 8;
-            if (dims.empty() || ButtsSignClear(Data, target, dims, pa, gap, Build))
+            if (dims.empty() || ButtsSignClear(Data, target, dims, pa, gap, true, Build))
                 return;
             const T2DLine &l = e->AsLine();
             const double len = l.ObjLength(), ang = l.LineAngle(), out = ang - std::numbers::pi / 2;
@@ -342,7 +343,7 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
                 for (int i = 1; i <= 12; ++i) {
                     const double d = i * step / 8;
                     pb = Pnt{pa.xp + d * std::cos(out), pa.yp + d * std::sin(out)};
-                    if (ButtsSignClear(Data, target, dims, pa, gap, Build))
+                    if (ButtsSignClear(Data, target, dims, pa, gap, false, Build))
                         return;
                 }
             }
