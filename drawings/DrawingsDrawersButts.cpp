@@ -210,6 +210,58 @@ void ButtsAddSign(TButtHelperData &Data, TOblBufer &Target, const std::function<
     fixed.Count = Target.Count();
 }
 
+// The rectangles of the dimensions' parts (lines, arrows, texts) in Target.
+std::vector<TBoundRect2P> ButtsDimRects(const TOblBufer &Target)
+{
+    std::vector<TBoundRect2P> r;
+    for (int i = 0; i < Target.Count(); ++i) {
+        const TElement &e = *Target.Items(i);
+        const TOblBufer *nested = e.NestedBufer();
+        if (e.nom != ekRazmer || !nested)
+            continue;
+        for (int k = 0; k < nested->Count(); ++k) {
+            Pnt a, b;
+            const_cast<TElement &>(*nested->Items(k)).Gabarit(a, b);
+            r.emplace_back(std::min(a.xp, b.xp), std::min(a.yp, b.yp), std::max(a.xp, b.xp), std::max(a.yp, b.yp));
+        }
+    }
+    return r;
+}
+
+bool ButtsRectsMeet(const TBoundRect2P &A, const TBoundRect2P &B, double Gap)
+{
+    return A.BottomLeft.xp <= B.TopRight.xp + Gap && B.BottomLeft.xp <= A.TopRight.xp + Gap &&
+           A.BottomLeft.yp <= B.TopRight.yp + Gap && B.BottomLeft.yp <= A.TopRight.yp + Gap;
+}
+
+// Whether a sign built by Build, its leader from At, keeps Gap clear of the
+// dimensions and (unless DimsOnly), but for the part at At, of everything
+// else Target holds.
+bool ButtsSignClear(TButtHelperData &Data, TOblBufer &Target, const std::vector<TBoundRect2P> &Dims, const Pnt &At,
+                    double Gap, bool DimsOnly, const std::function<void(TOblBufer &)> &Build)
+{
+    TCustomItemDrawer trial;
+    {
+        TDraftState &st = DraftState();
+        TDraftValueScope<TOblBufer *> out(st.OutBufer, st.OutBufer);
+        Build(trial.OblBufer());
+    }
+    trial.CalcObjectsRects();
+    const TButtHelperData::TFixedRects &fixed = ButtsFixed(Data, Target);
+    const double eps = 1e-9;
+    for (const TBoundRect2P &b : trial.ObjectsRects()) {
+        for (const TBoundRect2P &d : Dims)
+            if (ButtsRectsMeet(b, d, Gap))
+                return false;
+        if (DimsOnly || ButtsRectsMeet(b, TBoundRect2P(At, At), eps))
+            continue;
+        for (const TBoundRect2P &f : fixed.Rects)
+            if (ButtsRectsMeet(b, f, Gap / 2))
+                return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TButtHelperData::TButtHelperData()
@@ -266,9 +318,38 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
         } else {
             continue;
         }
-        const Pnt pa = ButtsPnt(a);
+        Pnt pa = ButtsPnt(a);
         Pnt pb = ButtsPnt(b);
         TOblBufer *const oldOut = st.OutBufer;
+        // A sign pushed beyond the dimension rows has its leader cross them:
+        // it stands between the contour and the dimensions instead, moved
+        // along the element where a dimension's text is in its way.
+        const auto placeInside = [&](const std::function<void(TOblBufer &)> &Build) {
+            if (side == sNil || !e->IsLine() || target.Count() == 0)
+                return;
+            const std::vector<TBoundRect2P> dims = ButtsDimRects(target);
+            const double gap = step / 8;
+            if (dims.empty() || ButtsSignClear(Data, target, dims, pa, gap, true, Build))
+                return;
+            const T2DLine &l = e->AsLine();
+            const double len = l.ObjLength(), ang = l.LineAngle(), out = ang - std::numbers::pi / 2;
+            const double along0 = (k + 1) * len / (n + 1);
+            const Pnt oldA = pa, oldB = pb;
+            for (int j = 0; j <= 16; ++j) {
+                const double along = along0 + (j % 2 ? 1 : -1) * ((j + 1) / 2) * len / 32;
+                if (along <= gap || along >= len - gap)
+                    continue;
+                pa = Pnt{l.Pos1.x + along * std::cos(ang), l.Pos1.y + along * std::sin(ang)};
+                for (int i = 1; i <= 12; ++i) {
+                    const double d = i * step / 8;
+                    pb = Pnt{pa.xp + d * std::cos(out), pa.yp + d * std::sin(out)};
+                    if (ButtsSignClear(Data, target, dims, pa, gap, false, Build))
+                        return;
+                }
+            }
+            pa = oldA;
+            pb = oldB;
+        };
 
         if (adv->ButtsDrawType == bdFull) {
             TButtsTexts tx;
@@ -290,6 +371,11 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
                 });
                 pb = pb + shift;
             }
+            placeInside([&](TOblBufer &Into) {
+                AddSpecznak(Into, 25, pa);
+                AddLin(st.OutBufer, st.LineTypeColors[2], 2, 1, 0, -1, LIN{pa, pb});
+                BuildNoteSign(25, pb, tx.Clip, tx.Number, tx.Sign, tx.Allowance, pb.yp - pa.yp, pb.xp - pa.xp);
+            });
             ButtsAddSign(Data, target, [&](TOblBufer &Into) {
                 AddSpecznak(Into, 25, pa);
                 AddLin(st.OutBufer, st.LineTypeColors[2], 2, 1, 0, -1, LIN{pa, pb});
@@ -329,6 +415,10 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
                 });
                 pb = pb + shift;
             }
+            placeInside([&](TOblBufer &Into) {
+                AddSpecznak(Into, 35, pa);
+                BuildMarkedLeader(code, true, pa, QString(), QString(), number, pb);
+            });
             ButtsAddSign(Data, target, [&](TOblBufer &Into) {
                 AddSpecznak(Into, 35, pa);
                 BuildMarkedLeader(code, true, pa, QString(), QString(), number, pb);

@@ -7,6 +7,7 @@
 
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/typeStrih.h"
 #include "drawings/DrawingsDeliveryList.h"
 #include "drawings/DrawingsMaker.h"
 #include "drawings/DrawingsParams.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -383,6 +385,181 @@ TEST_F(CabinetRun, ShortBandSignsReadTheirTableRows)
         ASSERT_TRUE(found) << FWindows.Captions().join("; ").toStdString();
         EXPECT_EQ(signs, c.Numbers);
         EXPECT_EQ(rows, c.Rows);
+    }
+}
+
+namespace {
+
+struct TRunSeg
+{
+    Pnt A, B;
+};
+
+// What a band sign must keep clear of on a part sheet, drawing units.
+struct TSignsAndDims
+{
+    std::vector<TRunSeg> SignLines;           // the band signs' leaders and markers
+    std::vector<TBoundRect2P> SignBoxes;      // each band sign whole
+    std::vector<TRunSeg> DimLines;            // dimension and extension lines
+    std::vector<TBoundRect2P> DimTexts;       // dimension texts
+};
+
+TBoundRect2P RunElemBox(const TElement &E)
+{
+    Pnt a, b;
+    const_cast<TElement &>(E).Gabarit(a, b);
+    return TBoundRect2P(std::min(a.xp, b.xp), std::min(a.yp, b.yp), std::max(a.xp, b.xp), std::max(a.yp, b.yp));
+}
+
+void CollectSignsAndDims(const TOblBufer &B, TSignsAndDims &Out)
+{
+    for (int i = 0; i < B.Count(); ++i) {
+        const TElement &e = *B.Items(i);
+        const TOblBufer *nested = e.NestedBufer();
+        if (e.nom == ekSpecznak && nested) {
+            const int kind = static_cast<const TSpecznak &>(e).nomspc;
+            if (kind != 25 && kind != 35)
+                continue;
+            bool any = false;
+            TBoundRect2P whole;
+            for (int k = 0; k < nested->Count(); ++k) {
+                const TElement &p = *nested->Items(k);
+                Primitiv g;
+                p.DaiGeom(g);
+                if (p.nom == ekLin)
+                    Out.SignLines.push_back(TRunSeg{g.L.pl1, g.L.pl2});
+                const TBoundRect2P b = RunElemBox(p);
+                whole = any ? TBoundRect2P(std::min(whole.BottomLeft.xp, b.BottomLeft.xp),
+                                           std::min(whole.BottomLeft.yp, b.BottomLeft.yp),
+                                           std::max(whole.TopRight.xp, b.TopRight.xp),
+                                           std::max(whole.TopRight.yp, b.TopRight.yp))
+                            : b;
+                any = true;
+            }
+            if (any)
+                Out.SignBoxes.push_back(whole);
+        } else if (e.nom == ekRazmer && nested) {
+            for (int k = 0; k < nested->Count(); ++k) {
+                const TElement &p = *nested->Items(k);
+                Primitiv g;
+                p.DaiGeom(g);
+                if (p.nom == ekLin)
+                    Out.DimLines.push_back(TRunSeg{g.L.pl1, g.L.pl2});
+                else if (p.nom == ekText)
+                    Out.DimTexts.push_back(RunElemBox(p));
+            }
+        } else if (nested && e.nom == ekBlock) {
+            CollectSignsAndDims(*nested, Out);
+        }
+    }
+}
+
+double RunCross(const Pnt &O, const Pnt &A, const Pnt &B)
+{
+    return (A.xp - O.xp) * (B.yp - O.yp) - (A.yp - O.yp) * (B.xp - O.xp);
+}
+
+// Crossing or touching, ends included.
+bool RunSegsMeet(const TRunSeg &P, const TRunSeg &Q, double Eps)
+{
+    const auto onSeg = [Eps](const TRunSeg &S, const Pnt &X) {
+        const double len = std::hypot(S.B.xp - S.A.xp, S.B.yp - S.A.yp);
+        if (len < Eps)
+            return std::hypot(X.xp - S.A.xp, X.yp - S.A.yp) <= Eps;
+        return std::abs(RunCross(S.A, S.B, X)) / len <= Eps &&
+               std::min(S.A.xp, S.B.xp) - Eps <= X.xp && X.xp <= std::max(S.A.xp, S.B.xp) + Eps &&
+               std::min(S.A.yp, S.B.yp) - Eps <= X.yp && X.yp <= std::max(S.A.yp, S.B.yp) + Eps;
+    };
+    const double d1 = RunCross(Q.A, Q.B, P.A), d2 = RunCross(Q.A, Q.B, P.B), d3 = RunCross(P.A, P.B, Q.A),
+                 d4 = RunCross(P.A, P.B, Q.B);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return true;
+    return onSeg(Q, P.A) || onSeg(Q, P.B) || onSeg(P, Q.A) || onSeg(P, Q.B);
+}
+
+bool RunBoxesMeet(const TBoundRect2P &A, const TBoundRect2P &B)
+{
+    return A.BottomLeft.xp <= B.TopRight.xp && B.BottomLeft.xp <= A.TopRight.xp &&
+           A.BottomLeft.yp <= B.TopRight.yp && B.BottomLeft.yp <= A.TopRight.yp;
+}
+
+bool RunSegInBox(const TRunSeg &S, const TBoundRect2P &Box)
+{
+    const Pnt lo = Box.BottomLeft, hi = Box.TopRight;
+    double t0 = 0, t1 = 1;
+    const double dx = S.B.xp - S.A.xp, dy = S.B.yp - S.A.yp;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {S.A.xp - lo.xp, hi.xp - S.A.xp, S.A.yp - lo.yp, hi.yp - S.A.yp};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The short band signs of every part sheet keep clear of the dimensions: no leader or marker crosses or touches a dimension line, an
+// extension line or a dimension's text, and no dimension line runs through a
+// sign.
+TEST_F(CabinetRun, BandSignsClearOfDimensions)
+{
+    OpenCabinet();
+    {
+        const TButtDrawType kind = bdShort;
+        Params().ActiveSet()->Shtamp->ShtampType = shtNone;
+        TCreateDrawingsParamsDrawingAdvanced &adv = *Params().ActiveSet()->Drawing->AdvParams;
+        adv.ButtsDrawType = kind;
+        adv.ButtsShowNumber = false;
+        Run();
+        int sheets = 0;
+        size_t signs = 0;
+        for (auto &w : FWindows.Items) {
+            const TOblOkn &sheet = w->Sheet();
+            TSignsAndDims parts;
+            for (int v = 0; v < sheet.Count(); ++v)
+                for (int l = 0; l < sheet.Items(v)->Count(); ++l)
+                    CollectSignsAndDims(*sheet.Items(v)->Items(l), parts);
+            if (parts.SignBoxes.empty())
+                continue;
+            SCOPED_TRACE(w->Caption.toStdString());
+            ++sheets;
+            signs += parts.SignBoxes.size();
+            int faults = 0;
+            for (const TRunSeg &s : parts.SignLines) {
+                for (const TRunSeg &d : parts.DimLines)
+                    if (RunSegsMeet(s, d, 1e-6)) {
+                        ++faults;
+                        ADD_FAILURE() << "sign line (" << s.A.xp << "," << s.A.yp << ")-(" << s.B.xp << ","
+                                      << s.B.yp << ") meets dimension line (" << d.A.xp << "," << d.A.yp << ")-("
+                                      << d.B.xp << "," << d.B.yp << ")";
+                    }
+                for (const TBoundRect2P &t : parts.DimTexts)
+                    if (RunSegInBox(s, t))
+                        ++faults;
+            }
+            for (const TBoundRect2P &b : parts.SignBoxes) {
+                for (const TRunSeg &d : parts.DimLines)
+                    if (RunSegInBox(d, b))
+                        ++faults;
+                for (const TBoundRect2P &t : parts.DimTexts)
+                    if (RunBoxesMeet(b, t))
+                        ++faults;
+            }
+            EXPECT_EQ(faults, 0);
+        }
+        EXPECT_GE(sheets, 3);
+        EXPECT_GE(signs, 8u);
     }
 }
 
