@@ -22,11 +22,23 @@ namespace {
 constexpr double ZeroCount = 1e-8;
 
 // The extension with its point, in lower case ("" without one).
+// The file name's extension in lower case; the name is what follows the
+// last "/", as QFileInfo::fileName gives it here, without a file info for
+// each of the hundred thousand entries an expansion may look at.
 QString LowerExt(const QString &Name)
 {
-    const QString file = QFileInfo(Name).fileName();
+    const QStringView file = QStringView(Name).mid(Name.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : file.mid(dot).toLower();
+    return dot < 0 ? QString() : file.mid(dot).toString().toLower();
+}
+
+// QDir::isAbsolutePath, which makes a file info, asked only of the names
+// that may be a resource's.
+bool ProjectNameIsAbsolute(const QString &Name)
+{
+    if (Name.startsWith(QLatin1Char('/')))
+        return true;
+    return Name.startsWith(QLatin1Char(':')) && QDir::isAbsolutePath(Name);
 }
 
 TProjectFile::TProjectFileType KindOfExt(const QString &Ext)
@@ -308,6 +320,35 @@ struct TProjectFile::TExpansion
     std::unordered_map<QString, std::unique_ptr<TProjectFile>> Read;
     std::unordered_map<QString, bool> Exists;   // by file, or library document
     bool KeepMissingFiles = false;
+    // The key of each file named: a list naming the next one twice a level
+    // names the same few files a hundred thousand times.
+    std::unordered_map<QString, QString> Keys;
+
+    // The file of each entry name, for the kind and folders last asked for.
+    struct TFileOf
+    {
+        TProjectFileType Kind;
+        const IPathInterface *Folders;
+        QString File;
+    };
+    std::unordered_map<QString, TFileOf> Files;
+
+    const QString &FileOf(const TProjectFile &Item)
+    {
+        const auto [at, fresh] = Files.try_emplace(Item.Name);
+        const IPathInterface *folders = Item.PathInterface().get();
+        if (fresh || at->second.Kind != Item.FileType() || at->second.Folders != folders)
+            at->second = {Item.FileType(), folders, Item.FileName()};
+        return at->second.File;
+    }
+
+    const QString &KeyOf(const QString &File)
+    {
+        const auto [at, fresh] = Keys.try_emplace(File);
+        if (fresh)
+            at->second = QFileInfo(File).absoluteFilePath().toUpper();
+        return at->second;
+    }
 };
 
 TProjectFile::TProjectFile(std::shared_ptr<IPathInterface> Path)
@@ -421,7 +462,7 @@ QString TProjectFile::FileName() const
     if (!FBesideList.isEmpty())
         return FBesideList;
     // An absolute name can lie under no folder.
-    if (QDir::isAbsolutePath(Name))
+    if (ProjectNameIsAbsolute(Name))
         return Name;
     return Folder() + Name;
 }
@@ -678,7 +719,7 @@ TProjectFile::TExpandResult TProjectFile::Expand(TExpansion &E)
         TProjectFile &item = *level.Project->FList[level.Next++];
         level.Project->CarryDown(E, item);
 
-        const bool library = LowerExt(item.Name) == u".qyn";
+        const bool library = item.Name.endsWith(u".qyn", Qt::CaseInsensitive);
         const auto exists = [&](const QString &File) {
             const QString full = library ? File + QLatin1String(LibPathSeparator) + item.SubName : File;
             const auto [known, fresh] = E.Exists.try_emplace(library ? full : File, false);
@@ -697,12 +738,12 @@ TProjectFile::TExpandResult TProjectFile::Expand(TExpansion &E)
             return known->second;
         };
         item.FBesideList.clear();
-        QString file = item.FileName();
+        QString file = E.FileOf(item);
         bool found = exists(file);
         // A relative name missing from its kind's folder is looked for beside
         // the list that names it, where a project and its models travel
         // together.
-        if (!found && !QDir::isAbsolutePath(item.Name) && !level.Project->FProjectName.isEmpty()) {
+        if (!found && !ProjectNameIsAbsolute(item.Name) && !level.Project->FProjectName.isEmpty()) {
             const QString beside = QFileInfo(level.Project->FProjectName).absoluteDir().filePath(item.Name);
             if (beside != file && exists(beside)) {
                 item.FBesideList = beside;
@@ -722,7 +763,7 @@ TProjectFile::TExpandResult TProjectFile::Expand(TExpansion &E)
             continue;
 
         item.Clear();
-        const QString key = QFileInfo(file).absoluteFilePath().toUpper();
+        const QString key = E.KeyOf(file);
         if (E.Path.contains(key)) {
             E.Stack << item.Name;
             r = TExpandResult::Cycle;

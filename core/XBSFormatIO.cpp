@@ -671,9 +671,9 @@ void InflateBody(const uint8_t *src, size_t srcLen, size_t maxBody, TInput &out,
 // Inflates a whole, sound zlib stream in one call, several times faster than
 // zlib itself. The output size isn't stored, so the output goes to an address
 // range large enough for the densest deflate data (1032:1), of which only the
-// pages written are ever backed. False when the data is cut or damaged or
-// inflates beyond maxBody (the caller then takes the zlib path, which tells
-// how).
+// pages written are ever backed. False when the data is cut or damaged (the
+// caller then takes the zlib path, which tells how); a body inflating beyond
+// maxBody is refused at once.
 bool InflateWhole(const uint8_t *src, size_t srcLen, size_t maxBody, TInput &out, size_t &consumed)
 {
     size_t room = srcLen > (maxBody - 4096) / 1032 ? maxBody : srcLen * 1032 + 4096;
@@ -692,7 +692,13 @@ bool InflateWhole(const uint8_t *src, size_t srcLen, size_t maxBody, TInput &out
     size_t inUsed = 0, outLen = 0;
     const libdeflate_result rc = libdeflate_zlib_decompress_ex(d, src, srcLen, buf, room, &inUsed, &outLen);
     libdeflate_free_decompressor(d);
-    if (rc != LIBDEFLATE_SUCCESS || outLen > maxBody) {
+    // Out of room at the bound: the body is too large, which the zlib path
+    // would only find after inflating it all once more.
+    if ((rc == LIBDEFLATE_INSUFFICIENT_SPACE && room >= maxBody) || (rc == LIBDEFLATE_SUCCESS && outLen > maxBody)) {
+        TXBSStore::UnmapHuge(buf, room);
+        throw EReadError(QStringLiteral("Invalid XBS data: body too large"));
+    }
+    if (rc != LIBDEFLATE_SUCCESS) {
         TXBSStore::UnmapHuge(buf, room);
         return false;
     }

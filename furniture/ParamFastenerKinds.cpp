@@ -351,13 +351,20 @@ void THoleFastener::Build(TFastener *AFast)
     TParamFastener::Build(AFast);
     AddHole(DirMZ, FDrillMode, 0, 0, 0, d, h);
     if (AFast->Name().isEmpty()) {
-        // Shown to the user: the user's decimal separator.
         AFast->SetForEstimate(false);
-        QString name = FloatToStr(d, FormatSettings);
-        if (FDrillMode != hdmThrough)
-            name += QLatin1Char('x') + FloatToStr(h, FormatSettings);
-        AFast->SetName(name);
+        AFast->SetName(FastenerName());
     }
+}
+
+// An unnamed hole is named after its size, in the user's decimal separator.
+QString THoleFastener::FastenerName() const
+{
+    if (!Name().isEmpty())
+        return Name();
+    QString name = FloatToStr(d, FormatSettings);
+    if (FDrillMode != hdmThrough)
+        name += QLatin1Char('x') + FloatToStr(h, FormatSettings);
+    return name;
 }
 
 bool THoleFastener::IsValid() const

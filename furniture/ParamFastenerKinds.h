@@ -141,6 +141,7 @@ public:
     THoleDrillMode DrillMode() const noexcept { return FDrillMode; }
 
     void Build(TFastener *AFast) override;
+    QString FastenerName() const override;
     bool IsValid() const override;
     void SaveToXML(TXmlNode Node) const override;
     void LoadFromXML(TXmlNode Node) override;

@@ -89,6 +89,9 @@ public:
     // The header of every kind's fitting; kinds call it first, then add
     // holes and bodies.
     virtual void Build(TFastener *AFast);
+    // The name Build gives the fitting: the description's own, or what a
+    // kind names an unnamed one after.
+    virtual QString FastenerName() const { return FName; }
     virtual void WriteParData(TXBSNode *Node) const;
     virtual void ReadParData(const TXBSNode *Node);
     // A new fitting in Designer, owned by the caller.

@@ -793,16 +793,22 @@ void T3DEdgeList::LoadFromStream(TStream &Stream)
         case T3DEdge::e3tCircle:
         case T3DEdge::e3tSpline: {
             T3DEdge *e = Append(static_cast<T3DEdge::TEdgeType>(type));
-            if (e->IsCircle()) {
-                T3DEdge::TShape &s = e->EditShape();
-                s.Center = ReadStreamVector(Stream);
-                s.Normal = ReadStreamVector(Stream);
+            try {
+                if (e->IsCircle()) {
+                    T3DEdge::TShape &s = e->EditShape();
+                    s.Center = ReadStreamVector(Stream);
+                    s.Normal = ReadStreamVector(Stream);
+                }
+                // Exactly the vertices the record holds, whatever their number.
+                const int32_t cnt = ReadStreamInt(Stream);
+                if (!PlausibleVertexCount(Stream, cnt))
+                    return;
+                ReadStreamVertices(Stream, e->FVertices, cnt);
+            } catch (...) {
+                // A record cut short is not an edge: only whole ones stay.
+                FEdges.pop_back();
+                throw;
             }
-            // Exactly the vertices the record holds, whatever their number.
-            const int32_t cnt = ReadStreamInt(Stream);
-            if (!PlausibleVertexCount(Stream, cnt))
-                return;
-            ReadStreamVertices(Stream, e->FVertices, cnt);
             if (e->IsCircle())
                 RadiusFromVertices(*e);
             break;

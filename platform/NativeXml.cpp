@@ -86,7 +86,17 @@ constexpr int MaxIndentedDepth = 64;
 pugi::xml_node AppendElement(pugi::xml_node &parent, QByteArrayView name)
 {
     pugi::xml_node n = parent.append_child(pugi::node_element);
-    n.set_name(QByteArray(name.data(), name.size()).constData());
+    // The name ended with a zero on the stack: a writer making a hundred
+    // thousand elements makes no heap copy of each name.
+    char buf[128];
+    if (name.size() < qsizetype(sizeof buf)) {
+        if (!name.isEmpty())
+            std::memcpy(buf, name.data(), size_t(name.size()));
+        buf[name.size()] = '\0';
+        n.set_name(buf);
+    } else {
+        n.set_name(QByteArray(name.data(), name.size()).constData());
+    }
     return n;
 }
 

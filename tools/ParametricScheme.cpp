@@ -322,9 +322,12 @@ TObject3D *TParametricBox::PlaceItem(TFurnitureInfo *Info, const TVector3d &Pos)
     TObject3DPtr item;
     // A description builds a new fitting on every Make; the box makes all
     // its items alike (16, 16, no hinge offset), so one of the same name and
-    // kind left from the last layout is that fitting already.
-    if (const TParamFastener *params = Info->Params(); params && Info->CacheFurnList())
-        item = Info->CacheFurnList()->GetNextFurn(FurnitureBaseName(Info->GetName()), params->Type());
+    // kind left from the last layout is that fitting already. An unnamed
+    // description names its fitting itself (a hole after its size).
+    if (const TParamFastener *params = Info->Params(); params && Info->CacheFurnList()) {
+        const QString name = Info->GetName().isEmpty() ? params->FastenerName() : Info->GetName();
+        item = Info->CacheFurnList()->GetNextFurn(FurnitureBaseName(name), params->Type());
+    }
     if (!item)
         item = Info->Make(16, 16, 0);
     if (!item)

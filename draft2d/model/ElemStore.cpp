@@ -77,10 +77,20 @@ inline void Unpoison(const void *P, std::size_t N) noexcept
 #endif
 }
 
-// A kept block links to the next one right after its own fields.
+// A kept block links to the next one right after its own fields, in bytes
+// no element is cut from. The link is never poisoned: the leak checker reads
+// no poisoned memory, and the blocks behind an unread link would look leaked.
 inline TBlock *&KeptLink(TBlock *B) noexcept
 {
     return *reinterpret_cast<TBlock **>(reinterpret_cast<char *>(B) + sizeof(TBlock));
+}
+
+constexpr std::size_t LinkEnd = sizeof(TBlock) + sizeof(TBlock *);
+
+// All of a block after its fields and its link made unreadable.
+inline void PoisonBody(TBlock *B) noexcept
+{
+    Poison(reinterpret_cast<char *>(B) + LinkEnd, B->Bytes - LinkEnd);
 }
 
 constinit thread_local bool tGone = false;
@@ -137,7 +147,8 @@ TBlock *NewBlock(std::size_t Bytes)
     auto *b = static_cast<TBlock *>(m);
     new (&b->Live) std::atomic<int64_t>(0);
     b->Bytes = Bytes;
-    Poison(reinterpret_cast<char *>(b) + sizeof(TBlock), Bytes - sizeof(TBlock));
+    KeptLink(b) = nullptr;
+    PoisonBody(b);
     return b;
 }
 
@@ -163,7 +174,6 @@ struct THolder
         Settle(a);
         Retire(a);
         while (TBlock *b = a.Kept) {
-            Unpoison(&KeptLink(b), sizeof(TBlock *));
             a.Kept = KeptLink(b);
             FreeBlock(b);
         }
@@ -188,9 +198,7 @@ void Release(TBlock *B) noexcept
         return;
     }
     Hold();
-    Unpoison(&KeptLink(B), sizeof(TBlock *));
     KeptLink(B) = a.Kept;
-    Poison(&KeptLink(B), sizeof(TBlock *));
     a.Kept = B;
     a.KeptBytes += B->Bytes;
 }
@@ -254,10 +262,12 @@ void *Refill(std::size_t Size, std::size_t Slot)
             Hold();
         TBlock *b = a.Kept;
         if (b) {
-            Unpoison(&KeptLink(b), sizeof(TBlock *));
+            // A link left behind would keep a block it once led to in sight
+            // of the leak checker.
             a.Kept = KeptLink(b);
+            KeptLink(b) = nullptr;
             a.KeptBytes -= b->Bytes;
-            Poison(reinterpret_cast<char *>(b) + sizeof(TBlock), b->Bytes - sizeof(TBlock));
+            PoisonBody(b);
         } else if (a.SmallMade < SmallBlocksBeforeLarge) {
             b = NewBlock(BlockBytes);
             ++a.SmallMade;
@@ -279,24 +289,18 @@ void *Refill(std::size_t Size, std::size_t Slot)
 void *TakeLarge()
 {
     TArena &a = tArena;
-    // Every link stays poisoned but while it is read or written.
     TBlock *prev = nullptr;
     for (TBlock *b = a.Kept; b;) {
-        Unpoison(&KeptLink(b), sizeof(TBlock *));
         TBlock *next = KeptLink(b);
         if (b->Bytes == LargeBlockBytes) {
-            if (prev) {
-                Unpoison(&KeptLink(prev), sizeof(TBlock *));
+            if (prev)
                 KeptLink(prev) = next;
-                Poison(&KeptLink(prev), sizeof(TBlock *));
-            } else {
+            else
                 a.Kept = next;
-            }
             a.KeptBytes -= LargeBlockBytes;
             Unpoison(b, LargeBlockBytes);
             return b;
         }
-        Poison(&KeptLink(b), sizeof(TBlock *));
         prev = b;
         b = next;
     }
@@ -335,7 +339,8 @@ void FreeList(void *P, std::size_t Bytes) noexcept
         auto *b = static_cast<TBlock *>(P);
         new (&b->Live) std::atomic<int64_t>(0);
         b->Bytes = LargeBlockBytes;
-        Poison(reinterpret_cast<char *>(b) + sizeof(TBlock), LargeBlockBytes - sizeof(TBlock));
+        KeptLink(b) = nullptr;
+        PoisonBody(b);
         Release(b);
         return;
     }

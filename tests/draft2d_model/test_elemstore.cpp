@@ -12,11 +12,23 @@
 
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TV_TEST_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TV_TEST_LEAK_CHECK 1
+#endif
+#endif
+#ifdef TV_TEST_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "DraftFixtures.h"
 #include "RWFixtures.h"
@@ -130,6 +142,51 @@ TEST_F(ElemStoreTest, LargeListsTakenPastKeptSmallBlocks)
         }
         ExpectLines(*Lines(3000), 3000);
     }).join();
+}
+
+#ifdef TV_TEST_LEAK_CHECK
+// Exits with a bit set for each check that fails: the kept blocks of a
+// living thread reported, a lost element not reported, or the process not
+// clean once it is freed.
+[[noreturn]] static void LeakChecksOfTheStore()
+{
+    int failed = 0;
+    std::thread([&failed] {
+        Lines(3000).reset();   // a chain of emptied small blocks, kept
+        if (__lsan_do_recoverable_leak_check() != 0)
+            failed |= 1;
+    }).join();
+
+    // One element lost by a thread that then ends (its pointer kept where
+    // the checker does not read it).
+    constexpr uintptr_t mask = 0x5a5a5a5a5a5a5a5a;
+    uintptr_t hidden = 0;
+    std::thread([&hidden] {
+        hidden = reinterpret_cast<uintptr_t>(ElemStore::Allocate(64)) ^ mask;
+        Lines(3000).reset();
+    }).join();
+    if (__lsan_do_recoverable_leak_check() == 0)
+        failed |= 2;
+    ElemStore::Free(reinterpret_cast<void *>(hidden ^ mask), 64);
+    if (__lsan_do_recoverable_leak_check() != 0)
+        failed |= 4;
+    std::_Exit(failed);
+}
+#endif
+
+// The blocks a thread keeps are in sight of the leak checker, and an
+// element nobody holds is still found. Checked in a process of its own,
+// where nothing else is in hand; the leak report it prints is expected.
+TEST_F(ElemStoreTest, KeptBlocksAreSeenByTheLeakCheckerLostElementsAreNot)
+{
+#ifndef TV_TEST_LEAK_CHECK
+    GTEST_SKIP() << "no leak checker in this build";
+#else
+    if (const char *o = std::getenv("ASAN_OPTIONS"); o && std::strstr(o, "detect_leaks=0"))
+        GTEST_SKIP() << "leak checking is off";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LeakChecksOfTheStore(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(ElemStoreTest, LargeLayersEditedReadAndWrittenAgain)

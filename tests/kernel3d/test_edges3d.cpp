@@ -626,6 +626,31 @@ TEST_F(Edges3D, RawStreamStopsAtGridsImplausibleCountsAndShortData)
     L.AddLine({2, 0, 0}, {3, 0, 0});
     const QByteArray full = RawBytes(L);
     EXPECT_THROW(LoadRaw(R, full.left(full.size() - 30)), EReadError);
+
+    // The edges read before the error stay, and only they: a line cut in its
+    // last vertex is not kept half read.
+    T3DEdgeList T(nullptr);
+    T.AddLine({0, 0, 0}, {1, 0, 0});
+    T.AddLine({5, 0, 0}, {6, 0, 0});
+    const QByteArray two = RawBytes(T);
+    EXPECT_THROW(LoadRaw(R, two.left(two.size() - 10)), EReadError);
+    ASSERT_EQ(R.Count(), 1);
+    ASSERT_EQ(R[0].Count(), 2);
+    ExpectVec(R[0].Last(), TVector3d(1, 0, 0));
+    // So does an arc whose centre is cut.
+    T3DEdgeList A(nullptr);
+    A.AddPoint(7, 0, 0);
+    A.AddPoint(8, 0, 0);
+    QByteArray arc = RawBytes(A);
+    b.clear();
+    i32(T3DEdge::e3tArc);
+    vec(1);
+    arc += b.left(4 + 12);
+    int32_t three = 3;
+    std::memcpy(arc.data(), &three, 4);
+    EXPECT_THROW(LoadRaw(R, arc), EReadError);
+    ASSERT_EQ(R.Count(), 2);
+    ExpectVec(R[1].First(), TVector3d(8, 0, 0));
 }
 
 TEST_F(Edges3D, BindingsCopyEdgesInWorldCoordinates)

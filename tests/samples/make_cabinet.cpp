@@ -10,16 +10,31 @@
 
 #include <exception>
 
+namespace {
+
+const char *const Usage = "usage: tv_sample_cabinet <file.q3d>\n";
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        QTextStream(stderr) << "usage: tv_sample_cabinet <file.q3d>\n";
+    const QString arg = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+        QTextStream(stdout) << Usage;
+        return 0;
+    }
+    // An option is never taken for the file to write (a file whose name
+    // starts with "-" is given as "./-name").
+    if (arg.isEmpty() || arg.startsWith(QLatin1Char('-'))) {
+        if (!arg.isEmpty())
+            QTextStream(stderr) << "tv_sample_cabinet: unknown option " << arg << '\n';
+        QTextStream(stderr) << Usage;
         return 2;
     }
     try {
         RegisterFurnitureClasses();
-        cabinet::WriteCabinetFile(QString::fromLocal8Bit(argv[1]));
+        cabinet::WriteCabinetFile(arg);
     } catch (const std::exception &e) {
         QTextStream(stderr) << e.what() << '\n';
         return 1;

@@ -253,9 +253,10 @@ TEST_F(ParametricBoxes, RemountsReuseTheFittingsUnlessTheCacheIsOff)
 
 TEST_F(ParametricBoxes, EveryKindOfPrimaryObjectIsLaidResizedAndReused)
 {
-    // A block file, a fitting file (one fitting, no list) and a description.
-    enum TKind { kBlock, kFitting, kDescription };
-    for (TKind kind : {kBlock, kDescription, kFitting}) {
+    // A block file, a fitting file (one fitting, no list), a description and
+    // an unnamed hole (its fitting named after its size).
+    enum TKind { kBlock, kFitting, kDescription, kUnnamedHole };
+    for (TKind kind : {kBlock, kDescription, kFitting, kUnnamedHole}) {
         SCOPED_TRACE(int(kind));
         Box->Clear();
         switch (kind) {
@@ -272,6 +273,15 @@ TEST_F(ParametricBoxes, EveryKindOfPrimaryObjectIsLaidResizedAndReused)
             dowel->h = 30;
             auto info = std::make_unique<TFurnitureInfo>(&DS);
             info->SetParams(dowel.get());
+            Scheme.SetPrimaryObject(std::move(info));
+            break;
+        }
+        case kUnnamedHole: {
+            TBlindHoleFastener hole;
+            hole.d = 5;
+            hole.h = 10;
+            auto info = std::make_unique<TFurnitureInfo>(&DS);
+            info->SetParams(&hole);
             Scheme.SetPrimaryObject(std::move(info));
             break;
         }

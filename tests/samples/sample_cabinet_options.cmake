@@ -1,0 +1,35 @@
+# The sample cabinet writer's options: usage on --help, options it does not
+# know refused, and neither taken for the file to write.
+#   cmake -DEXE=<tv_sample_cabinet> -DDIR=<scratch folder> -P sample_cabinet_options.cmake
+cmake_minimum_required(VERSION 3.20)
+file(REMOVE_RECURSE "${DIR}")
+file(MAKE_DIRECTORY "${DIR}")
+
+function(run_case args want_ok want_stream)
+  execute_process(COMMAND "${EXE}" ${args} WORKING_DIRECTORY "${DIR}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE std_out ERROR_VARIABLE std_err)
+  if(want_ok AND NOT rc EQUAL 0)
+    message(FATAL_ERROR "'${args}': exit code ${rc}, 0 expected\n${std_err}")
+  elseif(NOT want_ok AND rc EQUAL 0)
+    message(FATAL_ERROR "'${args}': exit code 0, an error expected")
+  endif()
+  if(want_stream STREQUAL "out")
+    set(text "${std_out}")
+  else()
+    set(text "${std_err}")
+  endif()
+  if(NOT text MATCHES "usage: tv_sample_cabinet")
+    message(FATAL_ERROR "'${args}': no usage on std${want_stream}:\n${std_out}${std_err}")
+  endif()
+  file(GLOB written "${DIR}/*")
+  if(written)
+    message(FATAL_ERROR "'${args}': wrote ${written}")
+  endif()
+endfunction()
+
+run_case("--help" TRUE out)
+run_case("-h" TRUE out)
+run_case("" FALSE err)
+run_case("--output=x.q3d" FALSE err)
+run_case("-x" FALSE err)
+run_case("--help;x.q3d" FALSE err)
