@@ -275,6 +275,12 @@ void TChild2D::TDrawingState::Update(TOblOkn &Sheet)
 // ---------------------------------------------------------------------------
 // The window
 
+void TChild2D::GiveBackNumber()
+{
+    if (objectName() == QStringLiteral("Window2D_%1").arg(Window2DCounter))
+        --Window2DCounter;
+}
+
 TChild2D::TChild2D(IMainForm *AForm, QWidget *Parent) : TCustomChild(AForm, Parent)
 {
     FCreated = false;

@@ -94,6 +94,9 @@ public:
     // A window with an empty sheet ("Window2D_<n>", "Чертеж<n>"), activated.
     explicit TChild2D(IMainForm *AForm, QWidget *Parent = nullptr);
     ~TChild2D() override;
+    // A window that goes unused (its file could not be read) gives its
+    // number back when no window was numbered after it.
+    void GiveBackNumber();
 
     // The host's start: a new window shown (CurrentChild2D) after AfterConstruction.
     TDraftPaintBox *PaintBox() const;

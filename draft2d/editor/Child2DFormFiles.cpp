@@ -31,14 +31,6 @@ QString Child2DFilesBareName(const QString &FileName)
     return FileName.mid(cut + 1);
 }
 
-// The name without folder and extension.
-QString Child2DFilesCaptionOf(const QString &FileName)
-{
-    const QString name = Child2DFilesBareName(FileName);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
-
 bool Child2DFilesInLibrary(const QString &FileName)
 {
     return !ExtractLibraryFileName(FileName).isEmpty();
@@ -221,7 +213,8 @@ bool TChild2D::SaveToFile(bool SaveAs, const QString &NewFileName)
     if (!previous) {
         FOknObl->SetEditOkn(false);
         Child2DFilesAddToRecent(name);
-        setWindowTitle(Child2DFilesCaptionOf(name));
+        // Titled as an opened sheet is: the name with its extension.
+        setWindowTitle(Child2DFilesBareName(name));
         SetFileName(name);
         FNeedAutoSave = false;
     }

@@ -202,7 +202,7 @@ bool KomServiceHasSelection()
 {
     if (TempBufer().Count() > 0)
         return true;
-    EditorState().PendingNotice = TranslateText("Нет информации для работы команды");
+    EditorState().PendingNotice = SelectionNeededText();
     return false;
 }
 
@@ -247,8 +247,12 @@ void TscmClipboardCut::ComDrawProc(bool log)
 void TscmDeleteSelected::Run()
 {
     TEditorState &st = EditorState();
-    if (!st.Current || !st.Current->IsDefault() || TempBufer().Count() == 0)
+    if (!st.Current || !st.Current->IsDefault())
         return;
+    if (TempBufer().Count() == 0) {
+        TcmCommand::Hint(SelectionNeededText(), imkWarning);
+        return;
+    }
     KomServiceDeleteSelection();
     ShapeList().Cleer();
     RepaintChild2D();

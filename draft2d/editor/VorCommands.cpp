@@ -442,6 +442,19 @@ TAutoCommand *CurrentAutoCommand()
 void RequestCommand(TcmCommandClass Class)
 {
     TCommandCallGuard guard;
+    // A command on the selection asked for with none does not start, and
+    // says why at once (a running command asking for itself again goes on).
+    if (TempBufer().Count() == 0 && CommandNeedsSelection(Class) && Window()) {
+        const TcmCommand *c = CurrentCommand();
+        if (!c || c->ClassType() != Class) {
+            TcmCommand::Hint(SelectionNeededText(), imkWarning);
+            // As a step's error: the default command's prompt does not
+            // cover it at the next click.
+            if (c && c->IsDefault())
+                EditorState().CommandErrorState = true;
+            return;
+        }
+    }
     EditorState().RequestedCommandClass = Class;
     if (IMainForm *h = CommandHost())
         h->UpdateActions();
@@ -477,6 +490,25 @@ void CreateCurrentCommand(TcmCommandClass Class)
         throw Exception(TranslateText("Класс текущей команды = Nil"));
 }
 
+bool CommandNeedsSelection(TcmCommandClass Class)
+{
+    static const QSet<QString> Needs = {
+        QStringLiteral("TscmClipboardCut"),      QStringLiteral("TscmClipboardCopy"),
+        QStringLiteral("TscmFragmentSaveBLF"),   QStringLiteral("TscmDeleteSelected"),
+        QStringLiteral("TscmBlockAdd"),          QStringLiteral("TscmFragmentSave"),
+        QStringLiteral("TcmEditPovorotOs"),      QStringLiteral("TcmEditChangeLineTypeSelected"),
+        QStringLiteral("TcmOperPovorotSdvig"),   QStringLiteral("TcmOperSloyRassloenie"),
+        QStringLiteral("TcmOperPovorotTochka"),  QStringLiteral("TcmOperSimmetr"),
+        QStringLiteral("TcmOperCopyOnLine"),     QStringLiteral("TcmOperCopyOnCircle"),
+        QStringLiteral("TcmOperCopyOnPoint"),    QStringLiteral("TcmOperCopyOnGrid")};
+    return Class && Needs.contains(Class->Name);
+}
+
+QString SelectionNeededText()
+{
+    return TranslateText("Сначала выделите элементы");
+}
+
 void SetCommand(TcmCommandClass Class)
 {
     TChild2D *w = Window();
@@ -504,10 +536,15 @@ void SetCommand(TcmCommandClass Class)
     w->SnapRasterReset();
     if (TempBufer().Count() > 0)
         CollectSelection();
+    // What an ended or cancelled command left drawn (marks of its points,
+    // its last preview) goes with it: the sheet is drawn anew.
+    const bool leftOver = st.Current && !st.Current->IsDefault();
     CreateCurrentCommand(Class);
     if (st.Current && (st.Current->CmdFinish() || !DraftState().PendingError.isEmpty()))
         CreateCurrentCommand(DefaultCommandClass());
     PrepareCommandSelection();
+    if (leftOver)
+        w->RepaintAll();
     RefreshHost();
     ShowPendingNotice();
 }

@@ -292,9 +292,14 @@ void RefreshHost();
 TcmCommand *CurrentCommand();
 TcmCommandClass CurrentCommandClass();
 TAutoCommand *CurrentAutoCommand();
-// A menu's request: stored, the host told through UpdateActions.
+// A menu's request: stored, the host told through UpdateActions. A command
+// on the selection with nothing selected is not stored: SelectionNeededText
+// goes to the message line.
 void RequestCommand(TcmCommandClass Class);
 void SetCommand(TcmCommandClass Class);
+// The commands that work on the selection, and what they say without one.
+bool CommandNeedsSelection(TcmCommandClass Class);
+QString SelectionNeededText();
 void SwitchCommand(TcmCommandClass Class);
 void CreateCurrentCommand(TcmCommandClass Class);
 void CommandStep(bool log);

@@ -39,6 +39,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 namespace {
@@ -188,7 +189,10 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
         if (ActiveChild())
             TscmDeleteSelected::Run();
     });
-    for (QAction *a : {FUndo, FRedo, copy, cut, paste, remove})
+    edit->addSeparator();
+    QAction *selectAll = edit->addAction(TranslateText("Выделить все"), QKeySequence::SelectAll, this,
+                                         [this] { SelectAll(); });
+    for (QAction *a : {FUndo, FRedo, copy, cut, paste, remove, selectAll})
         a->setShortcutContext(Qt::WindowShortcut);
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateEditActions(); });
     UpdateEditActions();
@@ -261,6 +265,22 @@ TChild2D *THost2D::ActiveChild() const
 
 TChild2D *THost2D::NewWindow()
 {
+    TChild2D *child = NewHiddenWindow();
+    child->Show();
+    FArea->setActiveSubWindow(SubWindowOf(child));
+    return child;
+}
+
+QMdiSubWindow *THost2D::SubWindowOf(const TChild2D *Window) const
+{
+    for (QMdiSubWindow *s : FArea->subWindowList())
+        if (s->widget() == Window)
+            return s;
+    return nullptr;
+}
+
+TChild2D *THost2D::NewHiddenWindow()
+{
     auto *child = new TChild2D(this);
     if (FPendingPanel) {
         FPendingPanel->Pos->OnChange = [child](TDynTBXPos *) { child->PositionChanged(); };
@@ -275,8 +295,6 @@ TChild2D *THost2D::NewWindow()
     PlaceNewWindow(sub);
     child->AfterConstruction();
     SetCurrentChild2D(child);
-    child->Show();
-    FArea->setActiveSubWindow(sub);
     return child;
 }
 
@@ -420,7 +438,7 @@ void THost2D::MakeWindowMenu()
         if (TChild2D *w = ActiveChild())
             w->ShowAllForce();
     });
-    QAction *cascade = FWindowMenu->addAction(TranslateText("Каскадом"), FArea, &QMdiArea::cascadeSubWindows);
+    QAction *cascade = FWindowMenu->addAction(TranslateText("Каскадом"), this, [this] { CascadeWindows(); });
     QAction *tile = FWindowMenu->addAction(TranslateText("Мозаикой"), FArea, &QMdiArea::tileSubWindows);
     FWindowMenu->addSeparator();
     // Ctrl+Tab of the document area itself goes back to the window active
@@ -439,6 +457,51 @@ void THost2D::MakeWindowMenu()
             a->setEnabled(any());
         FillWindowList();
     });
+}
+
+void THost2D::CascadeWindows()
+{
+    QList<QMdiSubWindow *> windows;
+    for (QMdiSubWindow *s : FArea->subWindowList(QMdiArea::CreationOrder))
+        if (!s->isHidden() && !s->isMinimized())
+            windows << s;
+    if (windows.isEmpty())
+        return;
+    // The active window last, on top of the stack.
+    QMdiSubWindow *active = FArea->activeSubWindow();
+    if (windows.removeOne(active))
+        windows << active;
+    // Each window a title bar below and right of the one before, all of one
+    // size: what the steps leave of the area, never less than three
+    // quarters of it each way; beyond that the steps start again at the corner.
+    const int step = std::max(windows.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr,
+                                                                     windows.first()) + 4,
+                              20);
+    const QSize area = FArea->viewport()->size();
+    const int n = int(windows.size());
+    const QSize size(std::max(area.width() - (n - 1) * step, area.width() * 3 / 4),
+                     std::max(area.height() - (n - 1) * step, area.height() * 3 / 4));
+    const int places = std::min(area.width() - size.width(), area.height() - size.height()) / step + 1;
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow *s = windows[i];
+        if (s->isMaximized())
+            s->showNormal();
+        const int k = i % places;
+        s->setGeometry(QRect(QPoint(k * step, k * step), size));
+        s->raise();
+    }
+    FArea->setActiveSubWindow(windows.last());
+}
+
+void THost2D::SelectAll()
+{
+    TChild2D *w = ActiveChild();
+    if (!w)
+        return;
+    // Only the default command selects: a running one ends first.
+    if (TcmCommand *c = CurrentCommand(); c && !c->IsDefault())
+        SetCommand(DefaultCommandClass());
+    w->CommandSelect(stAll);
 }
 
 void THost2D::FillWindowList()
@@ -460,7 +523,14 @@ void THost2D::FillWindowList()
 bool THost2D::OpenFile(const QString &FileName)
 {
     const bool fragment = QFileInfo(FileName).suffix().compare(QLatin1String("frw"), Qt::CaseInsensitive) == 0;
-    TChild2D *w = NewWindow();
+    // The window shows once its file is read: a failure's message has no
+    // empty window behind it, and the window gives its number back.
+    TChild2D *w = NewHiddenWindow();
+    const auto shown = [this, w] {
+        w->Show();
+        FArea->setActiveSubWindow(SubWindowOf(w));
+        w->ShowAll();
+    };
     if (!fragment) {
         // The window reads the sheet and tells what went wrong.
         if (!w->LoadFromFile(FileName)) {
@@ -468,7 +538,7 @@ bool THost2D::OpenFile(const QString &FileName)
             ShowStatus(TranslateFormat("Не удалось открыть файл \"%s\"", FileName), imkError);
             return false;
         }
-        w->ShowAll();
+        shown();
         ShowStatus(QString(), imkInfo);
         UpdateEditActions();
         return true;
@@ -498,19 +568,17 @@ bool THost2D::OpenFile(const QString &FileName)
         return false;
     }
     w->setWindowTitle(QFileInfo(FileName).fileName());
-    w->ShowAll();
+    shown();
     ShowStatus(QString(), imkInfo);
     return true;
 }
 
 void THost2D::CloseWindow(TChild2D *Window)
 {
-    // Nothing of the failed file is kept: the empty window goes without a question.
-    for (QMdiSubWindow *s : FArea->subWindowList())
-        if (s->widget() == Window) {
-            delete s;
-            return;
-        }
+    // Nothing of the failed file is kept: the empty window goes without a
+    // question, and its number is free for the next sheet.
+    Window->GiveBackNumber();
+    delete SubWindowOf(Window);
 }
 
 void THost2D::OpenWithDialog(int DialogType)
@@ -709,10 +777,20 @@ void THost2D::SetParamsDigits(int Digits)
 
 void THost2D::closeEvent(QCloseEvent *Event)
 {
-    FArea->closeAllSubWindows();
-    if (!FArea->subWindowList().isEmpty()) {
-        Event->ignore();
-        return;
-    }
+    // Every changed sheet is asked first, and the windows go only when none
+    // answered "Отмена": the first one keeps them all.
+    const QList<QMdiSubWindow *> windows = FArea->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *s : windows)
+        if (auto *c = dynamic_cast<TCustomChild *>(s->widget())) {
+            TCloseAction action = caFree;
+            c->DoClose(action);
+            if (action == caNone) {
+                Event->ignore();
+                return;
+            }
+        }
+    // Answered: the windows go without a second question.
+    for (QMdiSubWindow *s : windows)
+        delete s;
     Event->accept();
 }

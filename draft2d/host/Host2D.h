@@ -97,6 +97,15 @@ private:
     void SubWindowActivated(QMdiSubWindow *Window);
     void ShowPanelOf(TCustomChild *Child);
     void CloseWindow(TChild2D *Window);
+    // A window made and numbered but not shown yet (see NewWindow).
+    TChild2D *NewHiddenWindow();
+    QMdiSubWindow *SubWindowOf(const TChild2D *Window) const;
+    // Cascade at a size that stays usable (the area's own cascade sizes
+    // windows by their hints: mere title bars).
+    void CascadeWindows();
+    // "Выделить все" of "Правка": the active sheet all selected, as the
+    // panel's button.
+    void SelectAll();
     // A new window's size and place inside the visible area.
     void PlaceNewWindow(QMdiSubWindow *Sub);
     // The running command of the window ended as by Esc, nothing selected.

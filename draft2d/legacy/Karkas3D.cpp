@@ -25,10 +25,23 @@ void ILegacyPanelHooks::NewKromka(TBlockM &Panel)
 bool ILegacyPanelHooks::Affin(TBlockM &Panel, bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov,
                               bool ris)
 {
-    // The rubber preview moves the picture as it is.
-    if (!ris)
-        return false;
-    Panel.AffinPanel(gde, fi, dx, dy, ms, tpov);
+    if (ris) {
+        Panel.AffinPanel(gde, fi, dx, dy, ms, tpov);
+        return true;
+    }
+    // The rubber image is the copy placing makes, redrawn from its data (the
+    // stored picture may differ, and a quarter turn changes the panel's
+    // type); it takes no number and is thrown away after drawing.
+    TDraftState &st = DraftState();
+    TOblBufer scratch(TempLayerNumber);
+    {
+        TDraftValueScope<bool> keep(st.NoRenumberPanel, true);
+        TDraftValueScope<TOblBufer *> out(st.OutBufer, &scratch);
+        Panel.AffinPanel(false, fi, dx, dy, ms, tpov);
+    }
+    for (int i = 0; i < scratch.Count(); ++i)
+        if (auto *s = dynamic_cast<TStructurs *>(scratch.Items(i)))
+            s->TStructurs::Affin(false, 0, 0, 0, 1, Pnt{}, false);
     return true;
 }
 

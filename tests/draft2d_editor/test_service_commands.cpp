@@ -171,7 +171,7 @@ TEST_F(ServiceCommands, CopyOrCutWithEmptySelectionTouchesNothing)
         Host.Status.clear();
         SetCommand(Class(name));
         EXPECT_TRUE(CurrentCommand()->IsDefault());
-        EXPECT_EQ(Host.Status, QStringLiteral("Нет информации для работы команды"));
+        EXPECT_EQ(Host.Status, QStringLiteral("Сначала выделите элементы"));
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
         EXPECT_EQ(Layer().Count(), 1);
         EXPECT_EQ(W->Undo()->Count(), steps);

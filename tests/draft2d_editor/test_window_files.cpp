@@ -159,7 +159,7 @@ TEST_F(WindowFiles, OpenedAndSavedAgainInTheCurrentFormat)
     w->OknObl()->SetEditOkn(true);
     ASSERT_TRUE(w->SaveToFile(false, QString()));
     EXPECT_EQ(Save.Calls, 0);
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("plan"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("plan.ldw"));
     EXPECT_FALSE(w->ContentChanged());
     TOblOkn back(QString(), 1.0);
     ASSERT_TRUE(TRWFiles::ReadLDWFromFile(plan, &back));
@@ -168,9 +168,9 @@ TEST_F(WindowFiles, OpenedAndSavedAgainInTheCurrentFormat)
     // Save as: the dialog proposes the caption; the new name is taken.
     Save.Answer = Path("other.ldw");
     ASSERT_TRUE(w->SaveToFile(true, QString()));
-    EXPECT_EQ(Save.Proposed, QStringLiteral("plan"));
+    EXPECT_EQ(Save.Proposed, QStringLiteral("plan.ldw"));
     EXPECT_EQ(w->FileName(), Path("other.ldw"));
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("other"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("other.ldw"));
     // A name given needs no dialog; a cancelled dialog writes nothing.
     ASSERT_TRUE(w->SaveToFile(true, Path("third.ldw")));
     EXPECT_EQ(Save.Calls, 1);
@@ -232,7 +232,7 @@ TEST_F(WindowFiles, AFailedSaveKeepsTheOldFileAndTheWindowState)
     EXPECT_EQ(Dialogs.Texts, QStringList{QStringLiteral("Ошибка записи в файл %1: disk full").arg(Path("keep.ldw"))});
     EXPECT_EQ(FilesBytes(Path("keep.ldw")), before);
     EXPECT_TRUE(w->ContentChanged());
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("keep"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("keep.ldw"));
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.ldw")});
 }

@@ -99,14 +99,33 @@ TEST_F(HostFiles, SheetsOpenThroughTheirWindow)
     EXPECT_EQ(w->FileName(), Path("plan.ldw"));
     EXPECT_EQ(w->OknObl()->CountElems()[ekLin - 1], 1);
     EXPECT_FALSE(w->ContentChanged());
-    // The window tells why; the host closes the empty window again.
-    for (const char *name : {"bad.ldw", "missing.ldw"}) {
-        Boxes.Texts.clear();
+    // The window tells why with no empty window shown behind the message;
+    // the host drops the window again and its number is not used up.
+    struct TShownAtBox : TBoxRecorder
+    {
+        THost2D *Host = nullptr;
+        std::vector<int> Shown;
+        bool ShowMessageBox(const TMessageBox &Box, int &Result, bool &Flag) override
+        {
+            int n = 0;
+            for (TCustomChild *c : Host->EnumChildren())
+                n += static_cast<TChild2D *>(c)->isVisible() ? 1 : 0;
+            Shown.push_back(n);
+            return TBoxRecorder::ShowMessageBox(Box, Result, Flag);
+        }
+    } boxes;
+    boxes.Host = &host;
+    const int next = host.NewSheet()->objectName().section(QLatin1Char('_'), 1).toInt() + 1;
+    for (const char *name : {"bad.ldw", "missing.ldw", "missing.frw"}) {
+        boxes.Texts.clear();
+        boxes.Shown.clear();
         EXPECT_FALSE(host.OpenFile(Path(QString::fromLatin1(name))));
-        EXPECT_EQ(Boxes.Texts.size(), 1) << name;
-        EXPECT_EQ(host.EnumChildren().size(), 1u) << name;
+        EXPECT_LE(boxes.Texts.size(), 1) << name;
+        EXPECT_EQ(boxes.Shown, std::vector<int>(boxes.Texts.size(), 2)) << name;
+        EXPECT_EQ(host.EnumChildren().size(), 2u) << name;
         EXPECT_TRUE(host.GetStatusText().contains(Path(QString::fromLatin1(name)))) << name;
     }
+    EXPECT_EQ(host.NewSheet()->windowTitle(), QStringLiteral("Чертеж%1").arg(next));
 }
 
 TEST_F(HostFiles, TheTimerFollowsTheSettingsAndAutosavesChangedWindows)
@@ -159,7 +178,8 @@ TEST_F(HostFiles, SaveGoesThroughTheWindow)
     ASSERT_NE(save, nullptr);
     save->trigger();
     EXPECT_TRUE(QFile::exists(Path("plan.ldw")));
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("plan"));
+    // Titled as the same file opened is.
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("plan.ldw"));
     EXPECT_FALSE(w->ContentChanged());
 }
 

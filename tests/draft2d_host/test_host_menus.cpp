@@ -646,3 +646,146 @@ TEST_F(HostMenus, AHatchPointInsideATableSaysWhatToDo)
     EXPECT_TRUE(told.contains(QStringLiteral("\"Таблица\""))) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("Укажите точку внутри контура"))) << told.toStdString();
 }
+
+// "Каскадом" stacks the sheets at a size to work in; "Мозаикой" after it
+// tiles them side by side.
+TEST_F(HostMenus, CascadeKeepsTheWindowsUsableAndTileStillTiles)
+{
+    for (int i = 0; i < 3; ++i)
+        SheetWithLines(1);
+    auto *area = Host->findChild<QMdiArea *>();
+    ASSERT_NE(area, nullptr);
+    const QSize room = area->viewport()->size();
+    QAction *cascade = Item(QStringLiteral("Окно"), QStringLiteral("Каскадом"));
+    ASSERT_NE(cascade, nullptr);
+    cascade->trigger();
+    QSet<int> corners;
+    for (QMdiSubWindow *s : area->subWindowList()) {
+        const QRect g = s->geometry();
+        EXPECT_GE(2 * g.width() * g.height(), room.width() * room.height()) << g.width() << "x" << g.height();
+        EXPECT_TRUE(QRect(QPoint(), room).contains(g)) << g.x() << "," << g.y();
+        corners.insert(g.x() * 10000 + g.y());
+    }
+    EXPECT_EQ(corners.size(), 3);
+
+    QAction *tile = Item(QStringLiteral("Окно"), QStringLiteral("Мозаикой"));
+    ASSERT_NE(tile, nullptr);
+    tile->trigger();
+    const QList<QMdiSubWindow *> tiled = area->subWindowList();
+    for (int i = 0; i < tiled.size(); ++i) {
+        EXPECT_GE(tiled[i]->width(), room.width() / 3);
+        EXPECT_GE(tiled[i]->height(), room.height() / 3);
+        for (int j = i + 1; j < tiled.size(); ++j)
+            EXPECT_FALSE(tiled[i]->geometry().intersects(tiled[j]->geometry()));
+    }
+}
+
+// Leaving the host with changed sheets: the first "Отмена" keeps every
+// window, from "Выход" (Ctrl+Q) as from the title bar's close.
+TEST_F(HostMenus, TheFirstCancelStopsTheExitAndClosesNothing)
+{
+    SheetWithLines(0);   // unchanged: would go without a question
+    for (int i = 0; i < 4; ++i)
+        SheetWithLines(1)->OknObl()->SetEditOkn(true);
+    QAction *exit = Item(QStringLiteral("Файл"), QStringLiteral("Выход"));
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->shortcut(), QKeySequence(QKeySequence::Quit));
+    Boxes.Answer = mrCancel;
+    for (const bool titleBar : {false, true}) {
+        Boxes.Texts.clear();
+        if (titleBar)
+            EXPECT_FALSE(Host->close());
+        else
+            exit->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Boxes.Texts.size(), 1) << titleBar;
+        EXPECT_EQ(Host->EnumChildren().size(), 5u) << titleBar;
+        EXPECT_TRUE(Host->isVisible()) << titleBar;
+    }
+    // "Нет" to each: every changed sheet asked once, then all go.
+    Boxes.Answer = mrNo;
+    Boxes.Texts.clear();
+    EXPECT_TRUE(Host->close());
+    EXPECT_EQ(Boxes.Texts.size(), 4);
+    EXPECT_TRUE(Host->EnumChildren().empty());
+}
+
+// Ctrl+A and "Правка" → "Выделить все" select the whole active sheet, as
+// the panel's button.
+TEST_F(HostMenus, CtrlASelectsAllOfTheActiveSheet)
+{
+    SheetWithLines(2);
+    TChild2D *w = SheetWithLines(3);
+    QAction *all = Item(QStringLiteral("Правка"), QStringLiteral("Выделить все"));
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->shortcut(), QKeySequence(QKeySequence::SelectAll));
+    ASSERT_EQ(TempBufer().Count(), 0);
+    Press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(TempBufer().Count(), 3);
+    EXPECT_EQ(Host->ActiveChild(), w);
+    ResetSelectionState();
+    ASSERT_EQ(TempBufer().Count(), 0);
+    all->trigger();
+    EXPECT_EQ(TempBufer().Count(), 3);
+}
+
+// A command on the selection, started with nothing selected, says so at
+// once in one wording and ends, touching nothing.
+TEST_F(HostMenus, CommandsOnTheSelectionSayThatSomethingMustBeSelected)
+{
+    TChild2D *w = SheetWithLines(2);
+    TOblBufer &layer = *w->OknObl()->TekBufer();
+    const int steps = w->Undo()->Count();
+    const QString said = QStringLiteral("Сначала выделите элементы");
+    for (const char *caption :
+         {"Сдвиг и поворот", "Повернуть вокруг точки", "Симметрично отобразить", "Копировать по точкам",
+          "Копировать по линии", "Копировать по окружности", "Копировать по сетке", "Повернуть вокруг оси",
+          "Изменить тип линии и цвет", "Расслоение изображения", "Копировать", "Вырезать",
+          "Удалить выделенные элементы", "Сохранить фрагмент", "Создание блока"}) {
+        SCOPED_TRACE(caption);
+        Host->ShowStatus(QString(), imkInfo);
+        Boxes.Texts.clear();
+        QAction *item = CommandItem(QString::fromUtf8(caption));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(CurrentCommand()->IsDefault());
+        EXPECT_EQ(Host->GetStatusText(), said);
+        EXPECT_TRUE(Boxes.Texts.isEmpty());
+        EXPECT_EQ(layer.Count(), 2);
+        EXPECT_EQ(w->Undo()->Count(), steps);
+    }
+    // The Delete key as the menu.
+    Host->ShowStatus(QString(), imkInfo);
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(Host->GetStatusText(), said);
+    EXPECT_EQ(layer.Count(), 2);
+}
+
+// What a command drew while it ran (the marks of its points, its preview)
+// is gone once it ended or was cancelled: the screen is the sheet.
+TEST_F(HostMenus, AnEndedCommandLeavesNoMarksOnTheSheet)
+{
+    TChild2D *w = SheetWithLines(2);
+    Rect(w->OknObl()->TekBufer(), 200, 100, 300, 160);
+    w->ShowAllForce();
+    const auto clean = [w] {
+        const QImage shown = w->PaintBox()->Image().copy();
+        w->RepaintAll();
+        return shown == w->PaintBox()->Image();
+    };
+    // A hatch with its point given, cancelled.
+    ClickWith("TcmOformShtrih", Pnt{230, 120});
+    ASSERT_FALSE(CurrentCommand()->IsDefault());
+    CancelCommand();
+    ASSERT_TRUE(CurrentCommand()->IsDefault());
+    EXPECT_TRUE(clean());
+    // A shift with its base point and a preview, ended by Esc.
+    SelectAll(w);
+    ClickWith("TcmOperPovorotSdvig", Pnt{0, 0});
+    EditorState().CursorPoint = Pnt{40, 30};
+    CommandStep(true);
+    Press(Qt::Key_Escape);
+    ASSERT_TRUE(CurrentCommand()->IsDefault());
+    EXPECT_TRUE(clean());
+}

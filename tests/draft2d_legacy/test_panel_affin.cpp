@@ -4,6 +4,10 @@
 
 #include "LegacyFixtures.h"
 
+#include <QImage>
+#include <QPainter>
+
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -291,3 +295,57 @@ TEST_F(PanelAffinTest, MirrorMirrorsThePictureOnly)
 }
 
 } // namespace
+
+// The rubber image of a moved or turned panel is the copy placing makes, at
+// the same place, scale and turn: a stored picture that no longer matches the
+// panel's data (as read from a file) is not what the user gets.
+TEST_F(PanelAffinTest, PreviewDrawsWhatPlacingMakes)
+{
+    TDraftState &s = DraftState();
+    // The real drawing of panels, not the recording stand-ins.
+    ILegacyPanelHooks *recording = SetPanelHooks(nullptr);
+    // One pixel a millimetre, the sheet from (-200, -200) to (600, 600).
+    TDraftValueScope<double> mstb(s.mstb, 1), kf(s.KFokno, 1), px(s.PixPerMmX, 1), py(s.PixPerMmY, 1),
+        x0(s.Xokno, -200), y0(s.Yokno, -200);
+    TDraftValueScope<int32_t> height(s.PaintHeight, 800);
+    TDraftValueScope<Pnt> lo(s.OknoMin, Pnt{-200, -200}), hi(s.OknoMax, Pnt{600, 600});
+    auto draw = [&](const std::function<void()> &Figure) {
+        QImage img(800, 800, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        TDraftValueScope<QPainter *> target(s.TekCanvas, &painter);
+        TDraftValueScope<bool> on(s.DrawOff, false);
+        Figure();
+        painter.end();
+        return img;
+    };
+    struct Case
+    {
+        const char *Name;
+        double Fi, Ms;
+    };
+    const Case cases[] = {{"moved", 0, 1}, {"turned a quarter", std::numbers::pi / 2, 1},
+                          {"turned 30 degrees", std::numbers::pi / 6, 1}, {"scaled", 0, 0.5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Layer().AllClear();
+        DraftState().PanelNumberCounter = 10;
+        TBlockM &src = Put(RectPanel(1, 3, 100, 150));
+        ASSERT_GT(src.Structur.Count(), 0);
+        // A stale stroke of the stored picture.
+        AddLin(&src.Structur, TPColor{0, false}, 1, 0, 0, -1, LIN{{20, 20}, {80, 130}});
+        const Pnt to{300, 100}, from{0, 0};
+        const QImage preview =
+            draw([&] { src.Affin(true, c.Fi, to.xp, to.yp, c.Ms, from, false); });
+        EXPECT_EQ(src.NomerPanel, 3);
+        EXPECT_EQ(DraftState().PanelNumberCounter, 10);
+        ASSERT_EQ(Layer().Count(), 1);
+        src.Affin(true, c.Fi, to.xp, to.yp, c.Ms, from, true);
+        ASSERT_EQ(Layer().Count(), 2);
+        TBlockM &placed = Last();
+        const QImage result = draw([&] { placed.TStructurs::Affin(false, 0, 0, 0, 1, Pnt{}, false); });
+        EXPECT_NE(result, draw([] {}));
+        EXPECT_TRUE(preview == result);
+    }
+    SetPanelHooks(recording);
+}

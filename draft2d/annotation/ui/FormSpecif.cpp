@@ -1,4 +1,5 @@
 #include "draft2d/annotation/ui/FormSpecif.h"
+#include "draft2d/annotation/ui/ToolBarOverflow.h"
 
 #include "draft2d/annotation/KomTT.h"
 #include "draft2d/annotation/ui/FormShtamp.h"
@@ -253,6 +254,8 @@ TFormSpecif::TFormSpecif(QWidget *Parent) : QDialog(Parent)
     SetEditing(false);
     Grid->setCurrentCell(0, 0);
     resize(820, 560);
+    MakeToolBarOverflowMenu(tools);
+    WidenForToolBar(this, tools);
 }
 
 TFormSpecif::~TFormSpecif() = default;

@@ -1,4 +1,5 @@
 #include "draft2d/annotation/ui/FormTT.h"
+#include "draft2d/annotation/ui/ToolBarOverflow.h"
 
 #include "draft2d/annotation/KomTT.h"
 #include "draft2d/annotation/TextFit.h"
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -65,6 +67,12 @@ TFormTT::TFormTT(QWidget *Parent) : QDialog(Parent)
     ActInsertNumber = action("Вставить номер пункта");
     ActDeleteNumber = action("Удалить номер пункта");
     ActPlace = action("Разместить на чертеже");
+    // The file commands by the platform's pictures, their names as hints:
+    // the numbering and placing commands keep their words, and the whole
+    // bar fits the editor's width.
+    ActNew->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    ActOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    ActSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     for (QAction *a : {ActNew, ActOpen, ActSave, ActInsertNumber, ActDeleteNumber, ActPlace})
         tools->addAction(a);
     QAction *open = file->addAction(TranslateText(QStringLiteral("Открыть")));
@@ -91,6 +99,8 @@ TFormTT::TFormTT(QWidget *Parent) : QDialog(Parent)
     StatusLabel = new QLabel(this);
     root->addWidget(StatusLabel);
     resize(640, 420);
+    MakeToolBarOverflowMenu(tools);
+    WidenForToolBar(this, tools);
 
     connect(ActNew, &QAction::triggered, this, [this] { NewDocument(); });
     const auto doOpen = [this] {

@@ -1,4 +1,5 @@
 #include "draft2d/annotation/ui/FormTablica.h"
+#include "draft2d/annotation/ui/ToolBarOverflow.h"
 
 #include "draft2d/annotation/KomTT.h"
 #include "draft2d/annotation/ui/FormTextParam.h"
@@ -252,6 +253,8 @@ TFormTablica::TFormTablica(QWidget *Parent) : QDialog(Parent)
     setTabOrder(GridView, ButtonOk);
     setTabOrder(ButtonOk, ButtonCancel);
     resize(720, 420);
+    MakeToolBarOverflowMenu(bar);
+    WidenForToolBar(this, bar);
 
     // The range exchange: built, but attached to no control.
     PopupMenu = new QMenu(this);
