@@ -489,11 +489,14 @@ bool THost2D::OpenFile(const QString &FileName)
         ok = false;
     }
     if (!ok) {
-        if (error.isEmpty())
-            error = FileReadFailureText(FileName, EReadError(DraftState().PendingError.isEmpty()
-                                                             ? TranslateText("Ошибка в структуре файла")
-                                                             : DraftState().PendingError));
+        // Told as a damaged sheet is, once the empty window is gone.
         CloseWindow(w);
+        if (error.isEmpty()) {
+            TDialogs::ErrBox(TranslateFormat("Ошибка в структуре файла %s", FileName));
+            error = DraftState().PendingError.isEmpty() ? TranslateText("Ошибка в структуре файла")
+                                                        : DraftState().PendingError;
+        } else
+            TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s: %s", FileName, error));
         ShowStatus(TranslateFormat("Не удалось открыть файл \"%s\": %s", FileName, error), imkError);
         return false;
     }
