@@ -37,7 +37,9 @@ void DrawSectionPreview(TMemoryStream &Stream, TPaintBoxWMF &Box)
     Box.ClearImage();
     if (Stream.GetSize() > 0) {
         TDraftState &st = DraftState();
-        TOblOkn *const previous = st.CurrentOblOkn;
+        // The scratch sheet is current only while the section is drawn; the
+        // current one and its window's view come back whole after it.
+        TDraftViewKeeper keep;
         const QString pending = st.PendingError;
         try {
             TOblOkn sheet(QString(), 1.0);
@@ -56,10 +58,6 @@ void DrawSectionPreview(TMemoryStream &Stream, TPaintBoxWMF &Box)
             Box.ClearImage();
         }
         st.PendingError = pending;
-        if (previous)
-            previous->Activate();
-        else
-            st.CurrentOblOkn = nullptr;
     }
     Box.ShowAll();
 }

@@ -19,6 +19,8 @@
 
 #include "FuzzSupport.h"
 
+#include <cstring>
+
 namespace {
 
 QByteArray SheetRound(const QByteArray &Bytes, bool Clean)
@@ -41,7 +43,13 @@ QByteArray FragmentRound(const QByteArray &Bytes, bool Clean)
 {
     TOblBufer buf(TempLayerNumber);
     TStringStream in(Bytes);
-    FuzzCheck(TRWFiles::ReadFrgFromStream(in, buf) || !Clean);
+    const bool read = TRWFiles::ReadFrgFromStream(in, buf);
+    FuzzCheck(read || !Clean);
+    // Bytes that do not open with the fragment's magic are refused, never
+    // taken as an empty fragment.
+    static const QByteArray magic = QByteArray(1, char(std::strlen(FrwMagic))) + FrwMagic;
+    if (!Bytes.startsWith(magic))
+        FuzzCheck(!read && buf.Count() == 0);
     // What was read rescaled as a fragment of another scale is, on a copy
     // (the round trip below writes the reading itself).
     for (const double old : {0.37, 0.0, -1.0, 1e-300, 40.0}) {

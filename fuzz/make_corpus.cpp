@@ -1603,6 +1603,11 @@ void DraftFileSeeds()
     Put("fuzz_draftfiles", "sheet", Mode(0, ldw));
     Put("fuzz_draftfiles", "sheet-81", Mode(0, bytes([&](TVtStreamWrapper &w) { TRWFiles::WriteOblToStream(doc, w, 81); })));
     Put("fuzz_draftfiles", "sheet-cut", Mode(0, ldw.left(ldw.size() / 2)));
+    // Files that are no fragment: refused, never read as an empty one; a
+    // header without records is a sound empty fragment.
+    Put("fuzz_draftfiles", "fragment-from-sheet", Mode(1, ldw));
+    Put("fuzz_draftfiles", "fragment-noise", Mode(1, Noise(3000, 114)));
+    Put("fuzz_draftfiles", "fragment-empty", Mode(1, FrgHeader(100, 0, 0, 1).B));
 
     // An older sheet holding a panel of version 76 after its model header.
     for (const auto &[name, seed] : LegacyRecordSeeds())

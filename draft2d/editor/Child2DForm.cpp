@@ -525,23 +525,22 @@ void TChild2D::PaintBoxPaint()
     if (!FOknObl || FInPaint)
         return;
     TChild2D *cur = CurrentChild2D();
-    if (cur && cur != this)
-        cur->SaveView();
+    TDraftState &s = DraftState();
+    // Only a live state that is this window's own is its view; a paint that
+    // comes while a save, a preview or a progress report holds the state
+    // must not take that state for any window's view.
+    if (s.CurrentOblOkn == FOknObl.get() && s.TekPaintBox == FPaintBox)
+        SaveView();
     FInPaint = true;
+    // Whoever holds the shared state gets it back whole.
+    TDraftViewKeeper keep;
     struct TRestore
     {
-        TChild2D *Self, *Cur;
-        TOblOkn *Sheet;
-        ~TRestore()
-        {
-            Self->FInPaint = false;
-            DraftState().CurrentOblOkn = Sheet;
-            if (Cur && Cur != Self)
-                Cur->LoadView();
-        }
-    } restore{this, cur, DraftState().CurrentOblOkn};
+        TChild2D *Self;
+        ~TRestore() { Self->FInPaint = false; }
+    } restore{this};
     LoadView();
-    DraftState().CurrentOblOkn = FOknObl.get();
+    s.CurrentOblOkn = FOknObl.get();
     RepaintAll();
     if (cur == this && !IsDefaultCommand()) {
         CommandStep(false);

@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 // The name without its folder (a library document's inner folders too).
@@ -44,55 +46,27 @@ void Child2DFilesAddToRecent(const QString &FileName)
 
 } // namespace
 
-// This window's sheet and view made current for a scope; the sheet and the
-// view state that were current come back after, also on an exception.
+// This window's sheet and view made current for a scope (a save, an
+// autosave on the timer while another window runs a command or a dialog
+// holds a scratch document); afterwards every window's view, the current
+// sheet and the shared transform are exactly as they were, also on an
+// exception.
 class TChild2D::TCurrentScope
 {
 public:
-    explicit TCurrentScope(TChild2D &Window) : FPrevious(DraftState().CurrentOblOkn)
+    explicit TCurrentScope(TChild2D &Window)
     {
-        if (FPrevious == Window.FOknObl.get())
+        if (DraftState().CurrentOblOkn == Window.FOknObl.get())
             return;
-        FView.PaintBox = DraftState().TekPaintBox;
-        FView.SaveParamCanvas();
-        FChanged = true;
+        FKeeper.emplace();
+        FKeeper->Keep(Window.FOknObl.get());
         Window.MakeSheetCurrent();
-    }
-    ~TCurrentScope()
-    {
-        if (!FChanged)
-            return;
-        TDraftState &s = DraftState();
-        if (FPrevious) {
-            TDraftValueScope<bool> off(s.DrawOff, true);
-            FPrevious->Activate();
-        } else {
-            s.CurrentOblOkn = nullptr;
-            s.CurrentLayers = nullptr;
-            s.LayerTable.fill(nullptr);
-        }
-        if (FView.PaintBox)
-            FView.LoadParamCanvas();
-        else {
-            // No target before: only the view values go back.
-            TDraftState &st = DraftState();
-            st.Xokno = FView.XoknoF;
-            st.Yokno = FView.YoknoF;
-            st.KFokno = FView.KFoknoF;
-            st.mstb = FView.mstbF;
-            st.mas_okno = FView.mas_oknoF;
-            st.nom_okno = FView.nom_oknoF;
-            if (st.TekPaintBox)
-                TParCanvas::SetPaint(nullptr);
-        }
     }
     TCurrentScope(const TCurrentScope &) = delete;
     TCurrentScope &operator=(const TCurrentScope &) = delete;
 
 private:
-    TOblOkn *FPrevious;
-    TParCanvas FView;
-    bool FChanged = false;
+    std::optional<TDraftViewKeeper> FKeeper;
 };
 
 bool TChild2D::ContentChanged() const

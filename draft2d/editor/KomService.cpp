@@ -432,19 +432,10 @@ bool TscmFragmentPasteNoExec::OpenLDW(const QString &FileName)
     TOblBufer &buf = TempBufer();
     buf.AllClear();
     try {
-        TOblOkn *previous = st.CurrentOblOkn;
+        // The window's sheet and view come back as they were: activating the
+        // sheet again would take the read sheet's transform for its own.
+        TDraftViewKeeper keep;
         std::unique_ptr<TOblOkn> temp = NewOblOkn();
-        struct TPutBack
-        {
-            TOblOkn *Sheet;
-            std::unique_ptr<TOblOkn> &Temp;
-            ~TPutBack()
-            {
-                Temp.reset();
-                if (Sheet)
-                    Sheet->Activate();
-            }
-        } putBack{previous, temp};
         {
             TDraftValueScope<bool> off(st.DrawOff, true);
             temp->Activate();

@@ -559,11 +559,19 @@ bool THost2D::OpenFile(const QString &FileName)
         ok = false;
     }
     if (!ok) {
-        if (error.isEmpty())
-            error = FileReadFailureText(FileName, EReadError(DraftState().PendingError.isEmpty()
-                                                             ? TranslateText("Ошибка в структуре файла")
-                                                             : DraftState().PendingError));
+        // Told as a damaged sheet is, once the empty window is gone.
         CloseWindow(w);
+        const QString structure = TranslateText("Ошибка в структуре файла");
+        const QString pending = DraftState().PendingError;
+        if (error.isEmpty() && (pending.isEmpty() || pending == structure)) {
+            TDialogs::ErrBox(TranslateFormat("Ошибка в структуре файла %s", FileName));
+            error = structure;
+        } else {
+            // A file that could not be opened or read at all: the reason in Russian.
+            if (error.isEmpty())
+                error = FileReadFailureText(FileName, EReadError(pending));
+            TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s: %s", FileName, error));
+        }
         ShowStatus(TranslateFormat("Не удалось открыть файл \"%s\": %s", FileName, error), imkError);
         return false;
     }

@@ -939,10 +939,12 @@ bool ReadFrgData(TVtStreamWrapper &Reader, TOblBufer &OblRead, double &mm)
             TWholeStream whole(*Reader.Stream());
             TVtStreamWrapper S(&whole.Stream());
             S.Seek(0);
-            // A stream too short for the magic is damaged; another magic is
-            // an empty fragment.
-            if (S.ReadKommentF() != QLatin1String(FrwMagic))
-                return true;
+            // A stream too short for the magic, or one of another kind, is no
+            // fragment: taking it as an empty one would hide the damage.
+            if (S.ReadKommentF() != QLatin1String(FrwMagic)) {
+                st.PendingError = StructureError();
+                return false;
+            }
             S.ReadKommentF();
             const int version = S.ReadWord();
             const int len = S.ReadWord();

@@ -284,20 +284,16 @@ void TRWFiles::DrawOblOknToWMF(TOblOkn &AOblOkn, QPicture &MetaFile)
 void TRWFiles::DrawOblBuferToWMF(const TOblBufer &AOblBufer, QPicture &MetaFile)
 {
     TDraftState &st = DraftState();
-    TOblOkn *const previous = st.CurrentOblOkn;
+    // Activating the previous document again would store the scratch one's
+    // transform as its window's view.
+    TDraftViewKeeper keep;
+    TOblOkn temp(QStringLiteral("Temp"), 1.0);
     {
-        TOblOkn temp(QStringLiteral("Temp"), 1.0);
-        {
-            TDraftValueScope<bool> off(st.DrawOff, true);
-            temp.Activate();
-            temp.TekBufer()->CopyObl(AOblBufer);
-        }
-        DrawOblOknToWMF(temp, MetaFile);
-    }
-    if (previous) {
         TDraftValueScope<bool> off(st.DrawOff, true);
-        previous->Activate();
+        temp.Activate();
+        temp.TekBufer()->CopyObl(AOblBufer);
     }
+    DrawOblOknToWMF(temp, MetaFile);
 }
 
 void TRWFiles::DrawContourToWMF(const T2DElemList &AContour, QPicture &MetaFile)
@@ -316,13 +312,8 @@ namespace {
 bool PreviewFile(const QString &FileName, const std::function<void(TOblOkn &)> &Draw)
 {
     TDraftState &st = DraftState();
-    TDraftValueScope<QPainter *> keepC(st.TekCanvas, st.TekCanvas);
-    TDraftValueScope<IDraftPaintBox *> keepP(st.TekPaintBox, st.TekPaintBox);
-    TDraftValueScope<double> keepM(st.mstb, st.mstb);
-    TOblWid *const layers = st.CurrentLayers;
-    TOblOkn *const previous = st.CurrentOblOkn;
-    if (previous && previous->AdrParamCanvas)
-        previous->AdrParamCanvas->SaveParamCanvas();
+    // The scratch document goes before the keeper puts the current one back.
+    TDraftViewKeeper keep;
     const QString ext = QFileInfo(FileName).suffix().toLower();
     bool ok = false;
     {
@@ -355,13 +346,6 @@ bool PreviewFile(const QString &FileName, const std::function<void(TOblOkn &)> &
         if (ok)
             Draw(*temp);
     }
-    if (previous) {
-        TDraftValueScope<bool> off(st.DrawOff, true);
-        previous->Activate();
-        if (previous->AdrParamCanvas)
-            previous->AdrParamCanvas->LoadParamCanvas();
-    }
-    st.CurrentLayers = layers;
     return ok;
 }
 

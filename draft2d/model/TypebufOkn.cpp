@@ -1014,3 +1014,60 @@ void ZaswetPrimitiv(const Primitiv &Pr, bool Top, bool On)
     } back{otherView, scale};
     e->Draw();
 }
+
+// ---------------------------------------------------------------------------
+// TDraftViewKeeper
+
+TDraftViewKeeper::TDraftViewKeeper()
+    : FState(DraftState()), FCurrentOblOkn(FState.CurrentOblOkn), FCurrentLayers(FState.CurrentLayers),
+      FLayerTable(FState.LayerTable), FTekNomSl(FState.TekNomSl), FTekNomPa(FState.TekNomPa), FXlsk(FState.Xlsk),
+      FYlsk(FState.Ylsk), FXokno(FState.Xokno), FYokno(FState.Yokno), FKFokno(FState.KFokno), FMstb(FState.mstb),
+      FOffsetConst(FState.OffsetConst), FOknoMmX(FState.OknoMmX), FOknoMmY(FState.OknoMmY),
+      FMasOkno(FState.mas_okno), FNomOkno(FState.nom_okno), FOknoMin(FState.OknoMin), FOknoMax(FState.OknoMax),
+      FPaintHeight(FState.PaintHeight), FTekCanvas(FState.TekCanvas), FTekPaintBox(FState.TekPaintBox),
+      FDrawOff(FState.DrawOff), FLineTypeColors(FState.LineTypeColors), FTempColor(TempBufer().Color)
+{
+    Keep(FCurrentOblOkn);
+}
+
+void TDraftViewKeeper::Keep(const TOblOkn *Document)
+{
+    if (!Document || !Document->AdrParamCanvas)
+        return;
+    for (const TKeptCanvas &k : FCanvases)
+        if (k.Canvas == Document->AdrParamCanvas)
+            return;
+    auto values = std::make_unique<TParCanvas>();
+    values->Assign(*Document->AdrParamCanvas);
+    FCanvases.push_back({Document->AdrParamCanvas, std::move(values)});
+}
+
+TDraftViewKeeper::~TDraftViewKeeper()
+{
+    for (const TKeptCanvas &k : FCanvases)
+        k.Canvas->Assign(*k.Values);
+    FState.CurrentOblOkn = FCurrentOblOkn;
+    FState.CurrentLayers = FCurrentLayers;
+    FState.LayerTable = FLayerTable;
+    FState.TekNomSl = FTekNomSl;
+    FState.TekNomPa = FTekNomPa;
+    FState.Xlsk = FXlsk;
+    FState.Ylsk = FYlsk;
+    FState.Xokno = FXokno;
+    FState.Yokno = FYokno;
+    FState.KFokno = FKFokno;
+    FState.mstb = FMstb;
+    FState.OffsetConst = FOffsetConst;
+    FState.OknoMmX = FOknoMmX;
+    FState.OknoMmY = FOknoMmY;
+    FState.mas_okno = FMasOkno;
+    FState.nom_okno = FNomOkno;
+    FState.OknoMin = FOknoMin;
+    FState.OknoMax = FOknoMax;
+    FState.PaintHeight = FPaintHeight;
+    FState.TekCanvas = FTekCanvas;
+    FState.TekPaintBox = FTekPaintBox;
+    FState.DrawOff = FDrawOff;
+    FState.LineTypeColors = FLineTypeColors;
+    TempBufer().Color = FTempColor;
+}

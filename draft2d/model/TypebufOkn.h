@@ -9,7 +9,9 @@
 #pragma once
 
 #include "draft2d/model/Typebuf.h"
+#include "draft2d/model/gprdat.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -157,3 +159,47 @@ TOtkat *CurrentRedoList();
 bool IsLayerEmpty(int n);
 bool IsModelPlan();
 void ZaswetPrimitiv(const Primitiv &Pr, bool Top, bool On);
+
+// The calling thread's view of its current document, kept for a scope that
+// makes another document current for a moment (a save, a preview, a scratch
+// document): the current document, view and layer, the view transform and
+// scale, the drawing target, the line colours, and the view remembered by
+// the window of the current document (and of any other document the scope
+// names with Keep). Everything comes back when the keeper goes, by return or
+// by exception, without the side effects of activating a document again,
+// which would take the borrowed transform for the window's own.
+class TDraftViewKeeper
+{
+public:
+    TDraftViewKeeper();
+    ~TDraftViewKeeper();
+    TDraftViewKeeper(const TDraftViewKeeper &) = delete;
+    TDraftViewKeeper &operator=(const TDraftViewKeeper &) = delete;
+
+    // The view remembered by the window of Document is kept too.
+    void Keep(const TOblOkn *Document);
+
+private:
+    struct TKeptCanvas
+    {
+        TParCanvas *Canvas;
+        std::unique_ptr<TParCanvas> Values;
+    };
+    TDraftState &FState;
+    TOblOkn *FCurrentOblOkn;
+    TOblWid *FCurrentLayers;
+    std::array<TOblBufer *, 256> FLayerTable;
+    uint16_t FTekNomSl;
+    int32_t FTekNomPa;
+    double FXlsk, FYlsk, FXokno, FYokno, FKFokno, FMstb, FOffsetConst, FOknoMmX, FOknoMmY;
+    Mtip_okn FMasOkno;
+    int32_t FNomOkno;
+    Pnt FOknoMin, FOknoMax;
+    int32_t FPaintHeight;
+    QPainter *FTekCanvas;
+    IDraftPaintBox *FTekPaintBox;
+    bool FDrawOff;
+    decltype(TDraftState::LineTypeColors) FLineTypeColors;
+    uint32_t FTempColor;
+    std::vector<TKeptCanvas> FCanvases;
+};

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 using namespace drawings;
 
@@ -174,9 +175,10 @@ QString DesignerItemCaption(TAlignObjectType AType)
 struct TFrmDrawingDesigner::TSavedState
 {
     double Mstb = 1;
-    TOblOkn *Sheet = nullptr;   // not owned
     Pnt BasePoint;
     QString PendingError;
+    // The current sheet and its window's view, back whole when the dialog goes.
+    std::optional<TDraftViewKeeper> View;
 };
 
 TFrmDrawingDesigner::TFrmDrawingDesigner(TDesignerSampleSource ASource, QWidget *AParent)
@@ -185,7 +187,10 @@ TFrmDrawingDesigner::TFrmDrawingDesigner(TDesignerSampleSource ASource, QWidget 
     if (!FSource)
         FSource = [](const QString &Name, const QString &Type) { return TVortaResource::GetStream(Name, Type); };
     TDraftState &st = DraftState();
-    *FSaved = TSavedState{st.mstb, st.CurrentOblOkn, st.KomPoints[3], st.PendingError};
+    FSaved->Mstb = st.mstb;
+    FSaved->BasePoint = st.KomPoints[3];
+    FSaved->PendingError = st.PendingError;
+    FSaved->View.emplace();
     FDesignMstb = st.mstb;
 
     setWindowTitle(TranslateText("Расположение элементов на чертеже"));
@@ -343,11 +348,7 @@ TFrmDrawingDesigner::~TFrmDrawingDesigner()
         RestoreMstb(p);
     FPages.clear();
     TDraftState &st = DraftState();
-    if (FSaved->Sheet) {
-        TDraftValueScope<bool> off(st.DrawOff, true);
-        FSaved->Sheet->Activate();
-    }
-    st.CurrentOblOkn = FSaved->Sheet;
+    FSaved->View.reset();
     st.mstb = FSaved->Mstb;
     st.KomPoints[3] = FSaved->BasePoint;
     st.PendingError = FSaved->PendingError;
@@ -768,7 +769,9 @@ void TFrmDrawingDesigner::RedrawPreview()
     FPaintBoxWMF->ClearImage();
     if (FActiveModel) {
         TDraftState &st = DraftState();
-        TOblOkn *const previous = st.CurrentOblOkn;
+        // Activating the previous sheet again would take the preview's
+        // transform for its own: the keeper puts the view back instead.
+        TDraftViewKeeper keep;
         TDraftValueScope<double> scale(st.mstb, FDesignMstb);
         {
             TOblOkn sheet(TranslateText("Предпросмотр чертежа"), FDesignMstb);
@@ -778,10 +781,6 @@ void TFrmDrawingDesigner::RedrawPreview()
                 DrawPreviewSheet(sheet);
             }
             TRWFiles::DrawOblOknToWMF(sheet, *FPaintBoxWMF->WMF());
-        }
-        if (previous) {
-            TDraftValueScope<bool> off(st.DrawOff, true);
-            previous->Activate();
         }
         FPaintBoxWMF->ShowAll();
     }

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
@@ -262,12 +264,21 @@ TEST_F(SectionFramesTest, ThePreviewMarksTheFragmentsOwnBasePointAndKeepsTheCurr
         auto rail = F::CreateNew(F::pftRailTop);
         auto *r = static_cast<TParamFurnRail *>(rail.get());
         ASSERT_TRUE(r->LoadFragmentFromFile(WriteFragment(Path("s.frw"), 20, 12, base)));
-        TOblOkn mine(QStringLiteral("Мой"), 1.0);
+        TOblOkn mine(QStringLiteral("Мой"), 2.0);
+        TParCanvas canvas;
+        mine.AdrParamCanvas = &canvas;
         mine.Activate();
+        // Its window looks at a zoomed part of the sheet; the view stays.
+        TDraftState &st = DraftState();
+        TDraftValueScope<double> x(st.Xokno, -7), y(st.Yokno, -3), k(st.KFokno, 2.5);
+        canvas.SaveParamCanvas();
+        const std::array<double, 3> keptView{canvas.XoknoF, canvas.YoknoF, canvas.KFoknoF};
         TPaintBoxWMF box;
         box.resize(300, 200);
         DrawSectionPreview(r->FragmentStream(), box);
         EXPECT_EQ(DraftState().CurrentOblOkn, &mine);
+        EXPECT_EQ((std::array<double, 3>{st.Xokno, st.Yokno, st.KFokno}), (std::array<double, 3>{-7, -3, 2.5}));
+        EXPECT_EQ((std::array<double, 3>{canvas.XoknoF, canvas.YoknoF, canvas.KFoknoF}), keptView);
         ASSERT_FALSE(box.PictureSize().isEmpty());
         const QImage shot = box.grab().toImage();
         centres.push_back(RedCentre(shot));

@@ -13,14 +13,18 @@
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/DraftPick.h"
+#include "draft2d/model/DraftScreen.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typePrim.h"
+#include "core/VtReaderWriter.h"
 #include "platform/SysUtils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -128,6 +132,51 @@ TEST_F(HostFiles, SheetsOpenThroughTheirWindow)
     EXPECT_EQ(host.NewSheet()->windowTitle(), QStringLiteral("Чертеж%1").arg(next));
 }
 
+// A file the fragment reader cannot take (noise, a sheet) is told as a
+// damaged sheet is and leaves no window; a sound fragment, an empty one
+// included, opens.
+TEST_F(HostFiles, DamagedFragmentsAreRefused)
+{
+    const auto write = [&](const char *Name, const QByteArray &Bytes) {
+        QFile f(Path(QString::fromLatin1(Name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Bytes);
+    };
+    QByteArray noise(3000, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    write("random.frw", noise);
+    {
+        TOblOkn sheet(QString(), 1.0);
+        AddLin(sheet.Items(1)->Items(1), HostBlack, 1, 0, 0, 0, LIN{{0, 0}, {10, 0}});
+        TRWFiles::WriteOblToFile(sheet, Path("sheet.frw"));
+        TOblBufer one(TempLayerNumber);
+        AddLin(&one, HostBlack, 1, 0, 0, 0, LIN{{0, 0}, {10, 0}});
+        TRWFiles::WriteFrgToFile(one, Path("one.frw"));
+        TMemoryStream ms;
+        TVtStreamWrapper w(&ms);
+        TRWFiles::WriteFrgToStream(one, w);
+        // Its header alone: an empty fragment.
+        write("empty.frw", ms.ToByteArray().left(247));
+    }
+    THost2D host;
+    host.show();
+    for (const char *name : {"random.frw", "sheet.frw"}) {
+        SCOPED_TRACE(name);
+        Boxes.Texts.clear();
+        EXPECT_FALSE(host.OpenFile(Path(QString::fromLatin1(name))));
+        EXPECT_EQ(Boxes.Texts, QStringList{QStringLiteral("Ошибка в структуре файла ") + Path(QString::fromLatin1(name))});
+        EXPECT_TRUE(host.EnumChildren().empty());
+    }
+    Boxes.Texts.clear();
+    ASSERT_TRUE(host.OpenFile(Path("one.frw")));
+    EXPECT_EQ(host.ActiveChild()->OknObl()->CountElems()[ekLin - 1], 1);
+    ASSERT_TRUE(host.OpenFile(Path("empty.frw")));
+    EXPECT_TRUE(host.ActiveChild()->OknObl()->Pusto());
+    EXPECT_TRUE(Boxes.Texts.isEmpty());
+    EXPECT_EQ(host.EnumChildren().size(), 2u);
+}
+
 TEST_F(HostFiles, TheTimerFollowsTheSettingsAndAutosavesChangedWindows)
 {
     VtParams->Main()->AutoSaveTime = 2;
@@ -161,6 +210,79 @@ TEST_F(HostFiles, TheTimerFollowsTheSettingsAndAutosavesChangedWindows)
     THostFailingLine::Fail = false;
     host.AutoSaveAll();
     EXPECT_EQ(AutoSaves().size(), 2);
+}
+
+// The autosave tick never moves a view: the active window, in the middle of
+// a selection window, keeps its transform, its remembered view and what a
+// pixel picks, also once its view is loaded again; the window autosaved
+// beside it keeps its own view.
+TEST_F(HostFiles, AutosaveLeavesEveryViewAlone)
+{
+    THost2D host;
+    host.resize(900, 700);
+    host.show();
+    TChild2D *other = host.NewWindow();
+    Change(other);
+    TChild2D *w = host.NewWindow();
+    Change(w);
+    QCoreApplication::processEvents();
+    // The other window looks at its sheet at another scale and place.
+    other->OknObl()->Items(1)->MstbW = 2;
+    other->ParamCanvas()->XoknoF = -300;
+    other->ParamCanvas()->YoknoF = 40;
+    other->ParamCanvas()->KFoknoF = 3;
+    other->ParamCanvas()->mstbF = 2;
+    // The active one zoomed in on its line.
+    w->MakeSheetCurrent();
+    TDraftState &st = DraftState();
+    st.Xokno = -7;
+    st.Yokno = -3;
+    st.KFokno = 2.5;
+    UpdateWindowBounds();
+    w->ParamCanvas()->SaveParamCanvas();
+    ASSERT_EQ(st.CurrentOblOkn, w->OknObl());
+
+    struct TView
+    {
+        double X, Y, K, M;
+        bool operator==(const TView &) const = default;
+    };
+    const auto live = [&] { return TView{st.Xokno, st.Yokno, st.KFokno, st.mstb}; };
+    const auto kept = [](TChild2D *C) {
+        const TParCanvas &p = *C->ParamCanvas();
+        return TView{p.XoknoF, p.YoknoF, p.KFoknoF, p.mstbF};
+    };
+    const auto pickAt = [&](const QPoint &Px) {
+        double x = 0, y = 0;
+        ScreenToWorld(Px.x(), Px.y(), x, y);
+        Primitiv r;
+        FindElemUnderCursor(MakeElemKinds({ekLin}), Pnt{x, y}, true, r);
+        return r.OblAdres == w->OknObl()->TekBufer() && r.adres == 0;
+    };
+    const QPoint onLine = WorldToScreen(Pnt{5, 0});
+    ASSERT_TRUE(pickAt(onLine));
+    const TView activeView = live();
+    const TView activeKept = kept(w);
+    const TView otherKept = kept(other);
+
+    // A selection window being dragged when the timer fires.
+    QWidget *box = w->PaintBox();
+    const QPoint from = onLine + QPoint(-40, -40);
+    QTest::mousePress(box, Qt::LeftButton, {}, from);
+    QTest::mouseMove(box, from + QPoint(20, 20));
+    host.AutoSaveAll();
+    EXPECT_EQ(AutoSaves().size(), 2);
+    EXPECT_EQ(st.CurrentOblOkn, w->OknObl());
+    EXPECT_TRUE(live() == activeView);
+    EXPECT_TRUE(kept(w) == activeKept);
+    EXPECT_TRUE(kept(other) == otherKept);
+    EXPECT_TRUE(pickAt(onLine));
+    QTest::mouseMove(box, onLine + QPoint(40, 40));
+    QTest::mouseRelease(box, Qt::LeftButton, {}, onLine + QPoint(40, 40));
+    // Loading its remembered view again moves nothing either.
+    w->MakeSheetCurrent();
+    EXPECT_TRUE(live() == activeView);
+    EXPECT_TRUE(pickAt(onLine));
 }
 
 TEST_F(HostFiles, SaveGoesThroughTheWindow)

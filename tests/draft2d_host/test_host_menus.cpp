@@ -10,17 +10,22 @@
 #include "core/VorFileDialog.h"
 #include "draft2d/annotation/KomSpecific.h"
 #include "draft2d/annotation/ui/AnnotationCommands.h"
+#include "draft2d/annotation/ui/FormShtamp.h"
 #include "draft2d/annotation/ui/FormSpecif.h"
 #include "draft2d/commands/ui/GeometryCommands.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/FontRenderer.h"
+#include "draft2d/model/Lstamp.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/gprdat.h"
 #include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeStamp.h"
 #include "draft2d/model/typeStruct.h"
+#include "draft2d/model/typeText.h"
 #include "platform/SysUtils.h"
 
 #include <QApplication>
@@ -30,6 +35,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -470,6 +476,82 @@ TEST_F(HostMenus, TitleBlockEditorActsOnTheActiveSheetAsOneStep)
     EXPECT_EQ(stamps(), 0);
     Press(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(stamps(), 1);
+}
+
+// A name typed into a title-block cell shows in the editor's preview and on
+// the sheet, fitted into its cell; after a save and a new opening too.
+TEST_F(HostMenus, TitleBlockTextsAreDrawnInTheirCells)
+{
+    TChild2D *w = SheetWithLines(1);
+    QAction *stamp = CommandItem(QStringLiteral("Формирование основной надписи..."));
+    ASSERT_NE(stamp, nullptr);
+    const QString name = QStringLiteral("Шкаф кухонный навесной с полкой");
+    TMasStamp cell;
+    int ink = -1;
+    QTimer::singleShot(0, [&] {
+        auto *f = dynamic_cast<TFormShtamp *>(QApplication::activeModalWidget());
+        ASSERT_NE(f, nullptr);
+        const TListStamp &list = *DraftState().CurrentOblOkn->ListStampOkn;
+        for (int i = 0; i < list.Count(); ++i)
+            if (!list.Items(i).fics && list.Items(i).fics_txt == QStringLiteral("Наименование детали"))
+                cell = list.Items(i);
+        TShtampPreview *box = f->PaintBox1;
+        QTest::mouseClick(box, Qt::LeftButton, {},
+                          box->ToPixel((cell.GLeft + cell.GRight) / 2.0, (cell.GTop + cell.GBottom) / 2.0).toPoint());
+        f->Editstr[0]->insert(name);
+        QTest::keyClick(f->Editstr[0], Qt::Key_Return);
+        QImage img(box->size(), QImage::Format_RGB32);
+        {
+            QPainter p(&img);
+            box->PaintTo(p);
+        }
+        // Dark pixels inside the cell, clear of its edges and outline.
+        const QRect r = QRectF(box->ToPixel(cell.GLeft, cell.GBottom), box->ToPixel(cell.GRight, cell.GTop))
+                            .toRect()
+                            .adjusted(4, 4, -4, -4);
+        ink = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                ink += qGray(img.pixel(x, y)) < 100;
+        f->ButtonOk->click();
+    });
+    stamp->trigger();
+    EXPECT_GT(ink, 30);
+
+    // The text of the cell on the sheet, inside the cell.
+    const auto expectInCell = [&](TChild2D *W) {
+        W->MakeSheetCurrent();
+        const TStamp *st = nullptr;
+        for (int l = 0; l < W->OknObl()->Items(0)->Count(); ++l) {
+            const TOblBufer &b = *W->OknObl()->Items(0)->Items(l);
+            for (int i = 0; i < b.Count(); ++i)
+                if (b.Items(i)->nom == ekStamp)
+                    st = static_cast<const TStamp *>(b.Items(i));
+        }
+        ASSERT_NE(st, nullptr);
+        const TText *text = nullptr;
+        const TOblBufer &n = *st->NestedBufer();
+        for (int i = 0; i < n.Count(); ++i)
+            if (n.Items(i)->nom == ekText && static_cast<const TText *>(n.Items(i))->Tte.txt == name)
+                text = static_cast<const TText *>(n.Items(i));
+        ASSERT_NE(text, nullptr);
+        const StrTxtNew &t = text->Tte;
+        EXPECT_GT(t.hsim, 2.0);
+        EXPECT_GT(t.sug, 0.3);
+        const double x0 = std::trunc(st->Width) - 190, y0 = 5;
+        TDraftValueScope<double> paper(DraftState().mstb, 1.0);
+        const TTextCorners c = TextExtent(t.FontName, t.Italic, t.txt, t.nakstr, t.hsim, t.sug, t.tp.xp, t.tp.yp, 0);
+        for (const Pnt &p : {c.LL, c.LR, c.UL, c.UR}) {
+            EXPECT_GE(p.xp, x0 + cell.GLeft);
+            EXPECT_LE(p.xp, x0 + cell.GRight);
+            EXPECT_GE(p.yp, y0 + cell.GTop);
+            EXPECT_LE(p.yp, y0 + cell.GBottom);
+        }
+    };
+    expectInCell(w);
+    ASSERT_TRUE(w->SaveToFile(false, Path("stamp.ldw")));
+    ASSERT_TRUE(Host->OpenFile(Path("stamp.ldw")));
+    expectInCell(Host->ActiveChild());
 }
 
 TEST_F(HostMenus, WindowMenuListsTheSheetsAndCtrlTabWalksThemAll)

@@ -129,11 +129,22 @@ TEST_F(RWFilesTest, EmptyAndForeignFragments)
     EXPECT_FALSE(ReadFragment(QByteArray(), buf));
     EXPECT_EQ(DraftState().PendingError, StructureError);
 
-    // A sheet read as a fragment is an empty fragment.
+    // A sheet, or bytes of any other kind, read as a fragment are refused
+    // with the structure error, and nothing is left of the buffer.
     TBytes sheet = FileHeader("*VORTA*LDW*", QStringLiteral("Лист"), 100, {});
     LineRec(sheet, 1, 0, 0, 0, 0, 1, 1);
-    ASSERT_TRUE(AddLin(&buf, TPColor{}, 1, 0, 0, 0, LIN{{0, 0}, {1, 1}}));
-    EXPECT_TRUE(ReadFragment(sheet.B, buf));
+    QByteArray random(3000, '\0');
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919 + 13) % 251);
+    for (const QByteArray &foreign : {sheet.B, random}) {
+        ASSERT_TRUE(AddLin(&buf, TPColor{}, 1, 0, 0, 0, LIN{{0, 0}, {1, 1}}));
+        EXPECT_FALSE(ReadFragment(foreign, buf));
+        EXPECT_EQ(buf.Count(), 0);
+        EXPECT_EQ(DraftState().PendingError, StructureError);
+    }
+
+    // A fragment with its header and no records is a sound empty one.
+    EXPECT_TRUE(ReadFragment(FrgHeader(100, 3, 4, 2, 40).B, buf));
     EXPECT_EQ(buf.Count(), 0);
     EXPECT_TRUE(DraftState().PendingError.isEmpty());
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabBar>
@@ -207,10 +209,16 @@ TEST_F(DrawingDesignerTest, DraftingStateAndElementScalesAreGivenBackAtClosing)
     TDraftValueScope<double> scale(st.mstb, 0.5);
     TDraftValueScope<Pnt> base(st.KomPoints[3], Pnt{7, 8});
     TOblOkn editor(QStringLiteral("Чертеж"), 0.5);
+    TParCanvas canvas;
+    editor.AdrParamCanvas = &canvas;
     {
         TDraftValueScope<bool> off(st.DrawOff, true);
         editor.Activate();
     }
+    // The editor's window looks at a zoomed part of its sheet.
+    TDraftValueScope<double> x(st.Xokno, -7), y(st.Yokno, -3), k(st.KFokno, 2.5);
+    canvas.SaveParamCanvas();
+    const std::array<double, 3> keptView{canvas.XoknoF, canvas.YoknoF, canvas.KFoknoF};
     TAlignViewsTemplate1::TPage1 params;
     TAlignViewsModel model(&params);
     TAlignObjectParams *cuts = params.FindItem(O::oTCutsViewDrawer);
@@ -229,6 +237,8 @@ TEST_F(DrawingDesignerTest, DraftingStateAndElementScalesAreGivenBackAtClosing)
     EXPECT_EQ(st.CurrentOblOkn, &editor);
     EXPECT_EQ(st.KomPoints[3], (Pnt{7, 8}));
     EXPECT_DOUBLE_EQ(cuts->MstbItem, 1);
+    EXPECT_EQ((std::array<double, 3>{st.Xokno, st.Yokno, st.KFokno}), (std::array<double, 3>{-7, -3, 2.5}));
+    EXPECT_EQ((std::array<double, 3>{canvas.XoknoF, canvas.YoknoF, canvas.KFoknoF}), keptView);
     st.CurrentOblOkn = nullptr;
 }
 

@@ -557,32 +557,30 @@ bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Wind
     const int sheets = SpecSheetCount(rows, last, height);
 
     TDraftState &s = DraftState();
-    TOblOkn *const remembered = s.CurrentOblOkn;
-    const auto restore = [&s, remembered] {
-        if (remembered)
-            remembered->Activate();
-        else
-            s.CurrentOblOkn = nullptr;
-    };
-    std::unique_ptr<TOblOkn> scratch = NewOblOkn();
-    {
-        TDraftValueScope<bool> off(s.DrawOff, true);
-        scratch->Activate();
-    }
-    if (ShowShtampDialog(true) != QDialog::Accepted) {
-        restore();
-        return true;
-    }
     TListStamp copied(1);
-    copied.AssignFrom(*scratch->ListStampOkn);
-    restore();
-    scratch.reset();
+    {
+        // The scratch document is current while the title-block dialog runs;
+        // the remembered one and its window's view come back whole after it
+        // (activating it again would take the scratch transform for its own).
+        TDraftViewKeeper keep;
+        std::unique_ptr<TOblOkn> scratch = NewOblOkn();
+        {
+            TDraftValueScope<bool> off(s.DrawOff, true);
+            scratch->Activate();
+        }
+        if (ShowShtampDialog(true) != QDialog::Accepted)
+            return true;
+        copied.AssignFrom(*scratch->ListStampOkn);
+    }
 
     const QString caption = SpecSheetCaption(copied, QFileInfo(FileName).completeBaseName());
-    std::vector<TChild2D *> made = OpenSpecificationSheets(rows, last, height, sheets, copied, caption, NewWindow);
+    std::vector<TChild2D *> made;
+    {
+        TDraftViewKeeper keep;
+        made = OpenSpecificationSheets(rows, last, height, sheets, copied, caption, NewWindow);
+    }
     if (Windows)
         Windows->insert(Windows->end(), made.begin(), made.end());
-    restore();
     return true;
 }
 
