@@ -121,6 +121,14 @@ QImage ReadPicture(TVtStreamWrapper &S, int64_t Size)
         const int64_t h = std::abs(int64_t(LeInt32(b, 22)));
         if (w * h > MaxRasterPixels)
             throw EStructure();
+        // An uncompressed picture holds every row in its bytes: a cut one would
+        // decode to all the pixels its header claims, however few bytes it has.
+        if (b.size() >= 34 && LeInt32(b, 14) >= 40) {
+            const int64_t bits = uint8_t(b[28]) | (uint8_t(b[29]) << 8);
+            const int32_t compression = LeInt32(b, 30);
+            if ((compression == 0 || compression == 3) && (w * bits + 31) / 32 * 4 * h > b.size())
+                throw EStructure();
+        }
     }
     return QImage::fromData(b, "BMP");
 }
