@@ -3,11 +3,16 @@
 #include "core/ui/VorProgress.h"
 #include "drawings/DrawingsProgress.h"
 
+#include <QElapsedTimer>
+
 #include <memory>
 
 namespace {
 
-// The modeless progress window, closed when freed.
+// The modeless progress window, closed when freed. The views report every
+// line they draw; each report shown repaints the bar at once and runs the
+// event loop, which paints the sheet windows opened meanwhile, so the window
+// is shown a new stage at once and a mere new value a few times a second.
 class TFormDrawingProgress final : public drawings::IDrawingProgress
 {
 public:
@@ -15,13 +20,23 @@ public:
 
     void DoProgress(double Progress, bool &Cancel, const QString &Info) override
     {
+        if (FShown.isValid() && Info == FInfo && FShown.elapsed() < ShowInterval) {
+            if (FForm->Cancel())
+                Cancel = true;
+            return;
+        }
+        FInfo = Info;
+        FShown.start();
         FForm->DoProgress(Progress, Cancel, Info);
     }
     void NextProgress() override { FForm->NextProgress(); }
     bool Cancel() const override { return FForm->Cancel(); }
 
 private:
+    static constexpr qint64 ShowInterval = 100; // ms
     std::unique_ptr<TFormProgress> FForm;
+    QElapsedTimer FShown;
+    QString FInfo;
 };
 
 } // namespace
