@@ -168,6 +168,8 @@ void BM_ReadSheet_FlatRecords(benchmark::State &state)
 }
 BENCHMARK(BM_ReadSheet_FlatRecords)->Unit(benchmark::kMillisecond);
 
+// Both writes sync through the safe save: they are timed by the wall clock,
+// which counts the waits on the disk that the thread's CPU time leaves out.
 void BM_WriteSheet_Ours(benchmark::State &state)
 {
     TOblOkn doc(QString(), 1);
@@ -181,7 +183,7 @@ void BM_WriteSheet_Ours(benchmark::State &state)
     b.open(QIODevice::ReadOnly);
     BenchExpect(state, a.readAll() == b.readAll(), "the sheet written differs");
 }
-BENCHMARK(BM_WriteSheet_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSheet_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteSheet_Bytes(benchmark::State &state)
 {
@@ -199,7 +201,7 @@ void BM_WriteSheet_Bytes(benchmark::State &state)
         work();
     BenchExpect(state, QFile(out).size() == bytes.size(), "not every byte was written");
 }
-BENCHMARK(BM_WriteSheet_Bytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSheet_Bytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadSheetTexts(benchmark::State &state)
 {

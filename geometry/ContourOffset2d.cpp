@@ -526,7 +526,9 @@ private:
 // lie on the offset (cut, filtered and judged as for the trace) in the
 // caller's direction, each genuine offset piece's Data referring to itself,
 // in no particular order: EquidistantRegion traces all loops of them. Such a
-// sharp run keeps the lines its corners turn round (see JoinRun).
+// sharp run, and a traced one round a closed source, keeps the lines its
+// corners turn round (see JoinRun), so that the traced contour is one of
+// the region's loops.
 void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &RefPoint,
                    const std::vector<double> &Dists, uint8_t Joint, int Mode, bool Mirror, bool Loose = false,
                    bool AllCaps = false, TOffsetPath Path = TOffsetPath::Any, bool Kept = false)
@@ -643,7 +645,7 @@ void OffsetContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoint &Re
             info.erase(info.begin() + *k);
         }
     if (Joint == 1 && W.Count() > 1)
-        JoinRun(W, info, closed, Kept);
+        JoinRun(W, info, closed, Kept || tracesClosed);
 
     // A convex round run offset outwards, or one offset by one distance
     // whose corners turn either way, whose pieces meet only at their

@@ -50,8 +50,11 @@ void JoinOffsetPieces(T2DElement &E1, T2DElement &E2, T2DElemList &List);
 // Appends to Dest the offset of the contour Src by Dist.
 // Joint 1 joins consecutive pieces at sharp corners (elements shorter than
 // GeomAccuracy, and in a closed contour those a few times that whose ends do
-// not stand out, count as points; an element whose offset the corners cut
-// away drops out; an arc offset past its radius gives way to its chord's
+// not stand out, count as points; an element whose offset its corners cut
+// away drops out, except in a traced closed contour a line between lines
+// with a corner turning away from the offset side, which stays as the side
+// of its band as in EquidistantRegion, so that the contour traced is one of
+// the region's loops; an arc offset past its radius gives way to its chord's
 // offset where its neighbours would come within the distance of it; a corner
 // whose tangents cannot meet is rounded); 0 rounds every
 // element end with caps. Mode 1 appends all pieces cut at their crossings; 2

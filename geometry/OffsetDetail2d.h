@@ -149,7 +149,8 @@ bool TrimExtended(T2DElement &E1, T2DElement &E2);
 
 // Corner joins of sharp-cornered runs (OffsetJoints2d.cpp; each is
 // described there). JoinRun's KeepTurned keeps the lines that their corners
-// turn round, with their ends put back, instead of joining their neighbours.
+// turn round, with their ends put back, instead of joining their neighbours,
+// unless both corners cut them back.
 void RoundCorner(const T2DPoint &O1, const T2DPoint &O2, const T2DPoint &V, bool Cw, T2DElemList &List);
 void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoint *Vertex, const T2DPoint *Near,
                 bool Cw, const std::function<bool(const T2DLine &)> &Fits);

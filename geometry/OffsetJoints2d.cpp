@@ -186,10 +186,10 @@ void JoinCorner(T2DElement &E1, T2DElement &E2, T2DElemList &List, const T2DPoin
 // other, which again may make one of them vanish. Where a vanished line's
 // corners crossed each other anyway, this gives the same corner the tracer
 // would have found. Elsewhere the neighbours' crossing is a mitre of no corner
-// of the source: with KeepTurned (a region's offset, whose loops the split,
-// the filter and the trace take from the pieces) a line between lines stays
-// instead, its cut ends and its neighbours' at those corners put back (see
-// below).
+// of the source: with KeepTurned (a region's offset or a traced closed one,
+// whose loops the split, the filter and the trace take from the pieces) a
+// line between lines stays instead, its cut ends and its neighbours' at
+// those corners put back (see below), unless both its corners cut it back.
 namespace {
 
 // The ends of a piece before its corners are joined (see JoinRun).
@@ -334,6 +334,13 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, b
         const T2DLine &l = static_cast<const T2DLine &>(e);
         return Dot2D(Sub2D(l.Pos2, l.Pos1), Sub2D(orig[size_t(K)].E, orig[size_t(K)].S)) < 0;
     };
+    // Whether both joins of line K moved its ends inwards.
+    const auto cutBackBoth = [&](int K) {
+        const T2DLine &l = static_cast<const T2DLine &>(*W.Objects(K));
+        const TEnds &o = orig[size_t(K)];
+        const T2DPoint dir = Sub2D(o.E, o.S);
+        return Dot2D(Sub2D(l.Pos1, o.S), dir) > 0 && Dot2D(Sub2D(l.Pos2, o.E), dir) < 0;
+    };
     std::vector<int> work;
     for (int k = 0; k < c; ++k)
         if (turned(k))
@@ -350,7 +357,10 @@ void JoinRun(T2DElemList &W, const std::vector<TRunSource> &Info, bool Closed, b
             continue;
         if (aliveCount <= (W.Objects(p)->IsLine() && W.Objects(n)->IsLine() ? 3 : 2))
             continue;
-        if (KeepTurned && W.Objects(k)->IsLine() && W.Objects(p)->IsLine() && W.Objects(n)->IsLine()) {
+        // (Where both corners cut it back they turn towards the offset side,
+        // and the neighbours' crossing is the corner of the offset itself.)
+        if (KeepTurned && W.Objects(k)->IsLine() && W.Objects(p)->IsLine() && W.Objects(n)->IsLine() &&
+            !cutBackBoth(k)) {
             // The sharp offset is the union of the band beside every edge
             // and the mitre of every corner turning away from the offset
             // side, so its boundary lies on the bands' outer sides and the

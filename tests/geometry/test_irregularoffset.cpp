@@ -509,6 +509,79 @@ void CheckRegionOffset(const TIrregularCase &C, const T2DElemList &Src, double D
 #endif
 }
 
+// The simple loops of a closed chain: where it passes a vertex again, the
+// stretch since that vertex is a loop of its own (parts of an offset that
+// touch at a point, which a trace may run through or take apart).
+std::vector<double> LobeAreas(const T2DElemList &Loop)
+{
+    std::vector<double> areas;
+    std::vector<const T2DElement *> chain;
+    T2DElemList lobe;
+    lobe.SetOwnsObjects(false);
+    for (const T2DElement *e : Loop) {
+        chain.push_back(e);
+        for (size_t k = 0; k + 1 < chain.size(); ++k)
+            if (IsEqualPoints2D(StartOf(*chain[k]), EndOf(*e))) {
+                lobe.Clear();
+                for (size_t m = k; m < chain.size(); ++m)
+                    lobe.Add(const_cast<T2DElement *>(chain[m]));
+                areas.push_back(SignedArea(lobe));
+                chain.resize(k);
+                break;
+            }
+    }
+    return areas;
+}
+
+// The traced offset of one closed contour about a point (EquidistantContour)
+// is a loop of the same contour's offset as a region (EquidistantRegion):
+// its area within a micrometre's band of one of the region's loops, or of
+// a part of one that touches the rest at a point, and it runs as the source
+// does wherever the region has such a loop. A clockwise contour bounds no
+// region alone: the region of its reverse, offset the other way, stands in.
+void CheckTracedAgainstRegion(const T2DElemList &Src, double Dist, uint8_t Joint)
+{
+    T2DPoint ref;
+    OffsetMidPoint(*Src.First(), ref, Dist);
+    T2DElemList traced, region;
+    EquidistantContour(Src, traced, ref, Dist, Joint, 0);
+    const double sign = SignedArea(Src) > 0 ? 1 : -1;
+    if (sign > 0)
+        EquidistantRegion(Src, region, Dist, Joint);
+    else {
+        T2DElemList reversed;
+        reversed.AddList(Src, true);
+        reversed.InvertDirection();
+        EquidistantRegion(reversed, region, -Dist, Joint);
+    }
+    std::vector<std::unique_ptr<T2DElemList>> loops, tracedLoops;
+    ASSERT_TRUE(SplitLoops(region, loops)) << "the region does not fall into closed loops";
+    ASSERT_TRUE(SplitLoops(traced, tracedLoops)) << "the traced contour is not closed";
+    if (loops.empty()) {
+        EXPECT_TRUE(tracedLoops.empty()) << "traced where the region vanishes";
+        return;
+    }
+    ASSERT_EQ(tracedLoops.size(), 1u) << "one traced contour";
+    const double area = SignedArea(traced);
+    // Both are made of the same pieces: within a band of the reference's
+    // grid (1e-6 mm) along both outlines.
+    const double tolA = 1e-6 * (Src.ObjLength() + traced.ObjLength());
+    bool found = false, sameWay = false;
+    for (const auto &l : loops) {
+        std::vector<double> areas = LobeAreas(*l);
+        areas.push_back(SignedArea(*l));
+        for (double a : areas) {
+            a *= sign;   // the stand-in region runs the other way
+            found = found || std::abs(a - area) <= tolA;
+            sameWay = sameWay || (a > 0) == (sign > 0);
+        }
+    }
+    EXPECT_TRUE(found) << "traced area " << area << " is no loop of the region's";
+    if (sameWay) {
+        EXPECT_EQ(area > 0, sign > 0) << "the traced contour runs against its source (area " << area << ")";
+    }
+}
+
 // Whether Check fails; its failures are caught, not reported (a known
 // failure is run and counted).
 bool FailsCaught(const std::function<void()> &Check)
@@ -593,6 +666,10 @@ TEST(IrregularOffsets, PublishedCasesAsTheReference)
             for (const double dist : {-10.0, -5.0, -2.0, -1.0, 1.0, 2.0, 5.0, 10.0}) {
                 SCOPED_TRACE(std::string(file) + " dist " + std::to_string(dist) + " joint " + std::to_string(joint));
                 CheckRegionOffset(c, src, dist, joint);
+                for (size_t k = 0; k < c.Contours.size(); ++k) {
+                    SCOPED_TRACE("traced about contour " + std::to_string(k));
+                    CheckTracedAgainstRegion(*c.Contours[k], dist, joint);
+                }
             }
     }
 #ifdef TV_HAVE_CLIPPER
