@@ -1,4 +1,4 @@
-// The tolerance the furniture units compare lengths and positions with.
+// The tolerance lengths and positions of furniture models are compared with.
 #pragma once
 
 #include "geometry/GeomConsts.h"
