@@ -1,5 +1,6 @@
 #include "app/CuttingContourEditor.h"
 
+#include "app/CuttingContourConsts.h"
 #include "app/CuttingContourEditorTools.h"
 #include "doors/DoorsDoorCutting.h"
 #include "editing/ContourEditTools.h"
@@ -16,8 +17,6 @@ namespace {
 // A layout of no row is drawn on the reference door, as it builds.
 constexpr double ReferenceWidth = 500;
 constexpr double ReferenceHeight = 1000;
-// Ends closer than this make no line.
-constexpr double SamePointTolerance = 0.001;
 } // namespace
 
 TCuttingContourEditorAction *CuttingEditorOf(const TContourEditorAction *Editor)

@@ -2,6 +2,7 @@
 // into parts, at two points or by a secant, and trimming to a boundary.
 #include "app/CuttingContourEditorTools.h"
 
+#include "app/CuttingContourConsts.h"
 #include "core/Localization.h"
 #include "doors/DoorsDoorCutting.h"
 #include "editing/ContourTrimTools.h"
@@ -9,8 +10,6 @@
 #include "platform/NativeXml.h"
 
 namespace {
-// Points closer than this are one point; pieces not longer are no cut.
-constexpr double SamePointTolerance = 0.001;
 
 // A list that refers to elements owned elsewhere.
 struct TBorrowedList : T2DElemList

@@ -2,16 +2,12 @@
 // and construction lines.
 #include "app/CuttingContourEditorTools.h"
 
+#include "app/CuttingContourConsts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "doors/DoorsDoorCutting.h"
 #include "editing/VirtualKeys.h"
 #include "platform/NativeXml.h"
-
-namespace {
-// Ends closer than this make no line.
-constexpr double SamePointTolerance = 0.001;
-} // namespace
 
 // --- lines -----------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "app/FrameDoorParamsPanels.h"
 
 #include "app/FrameBoxParts.h"
+#include "app/GridCellText.h"
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
 #include "core/MessageDialogs.h"
@@ -98,12 +99,6 @@ void SetCell(QTableWidget *Grid, int Row, int Column, const QString &Text)
     item->setText(Text);
     // A name cut short by the column shows whole in the cell's hint.
     item->setToolTip(Text);
-}
-
-QString CellText(const QTableWidget *Grid, int Row, int Column)
-{
-    const QTableWidgetItem *item = Grid->item(Row, Column);
-    return item ? item->text() : QString();
 }
 
 // A material is linear (sold by length) when it has a width; sheets carry -1,

@@ -1,6 +1,7 @@
 #include "app/FrameFurnCastle.h"
 
 #include "app/DoorKernel.h"
+#include "app/GridCellText.h"
 #include "doors/ParamFurnLocks.h"
 #include "furniture/ParamFastenerKinds.h"
 #include "platform/SysUtils.h"
@@ -36,13 +37,7 @@ const TFurnFrameSpec kPlank{&TParamFurnPlank::staticMetaObject,
                             {},
                             "PlankParams"};
 
-QString CellText(const QTableWidget *Grid, int Row, int Column)
-{
-    const QTableWidgetItem *item = Grid->item(Row, Column);
-    return item ? item->text() : QString();
-}
-
-void SetCell(QTableWidget *Grid, int Row, int Column, const QString &Text)
+void SetCastleCell(QTableWidget *Grid, int Row, int Column, const QString &Text)
 {
     auto *item = new QTableWidgetItem(Text);
     if (Column == 0)
@@ -89,12 +84,12 @@ void TFrmFurnHoleGrid::HoleCountChange()
     StringGridHoles->setEnabled(count > 0);
     if (count == 0)
         for (int c = 0; c < kColumns; ++c)
-            SetCell(StringGridHoles, 0, c, QString());
+            SetCastleCell(StringGridHoles, 0, c, QString());
     for (int r = 0; r < count; ++r) {
-        SetCell(StringGridHoles, r, 0, QString::number(r + 1));
+        SetCastleCell(StringGridHoles, r, 0, QString::number(r + 1));
         for (int c = 1; c < kColumns; ++c)
             if (CellText(StringGridHoles, r, c).isEmpty())
-                SetCell(StringGridHoles, r, c, QStringLiteral("0"));
+                SetCastleCell(StringGridHoles, r, c, QStringLiteral("0"));
     }
 }
 
@@ -114,7 +109,7 @@ void TFrmFurnHoleGrid::LoadExtra()
         for (double v : {h->X(), h->Y(), h->Hole()->d, h->Hole()->h}) {
             const int c = int(FLoaded.size() % 4) + 1;
             const QString text = FloatToStr(v, FormatSettings);
-            SetCell(StringGridHoles, r, c, text);
+            SetCastleCell(StringGridHoles, r, c, text);
             FLoaded.emplace_back(text, v);
         }
     }

@@ -4,20 +4,6 @@
 # build with "redefinition of" or "is ambiguous": give the name a
 # file-specific spelling, use the shared one, or list the unit here.
 set(TV_UNITY_LONERS
-  app/CuttingContourEditorEdits.cpp
-  app/CuttingContourEditorTools.cpp
-  app/FrameFurnCastle.cpp
-  core/DBFDat.cpp
-  core/LibImport.cpp
-  core/LibLibrary.cpp
-  core/LibStorage.cpp
-  core/LibStructure.cpp
-  core/MessageDialogs.cpp
-  core/VorParamsPaths.cpp
-  core/XBSFormatIO.cpp
-  doors/ParamFurnLocks.cpp
-  doors/ParamFurnRods.cpp
-  doors/ParamFurnSupports.cpp
   draft2d/commands/HatchGen.cpp
   draft2d/commands/SpecialLine.cpp
   draft2d/editor/AutoCommand.cpp
@@ -33,13 +19,7 @@ set(TV_UNITY_LONERS
   draft2d/model/DraftScreen.cpp
   draft2d/model/ListIntersect.cpp
   draft2d/model/geom.cpp
-  furniture/FurnClassesParams.cpp
-  furniture/FurnitureSchemes.cpp
-  furniture/FurnitureSchemesBlocks.cpp
-  furniture/ModelInspector.cpp
-  geometry/ContourBoolean2d.cpp
   geometry/ContourOffset2d.cpp
-  geometry/GeomAlgorithm2d.cpp
   tests/app/test_framerailsopen.cpp
   tests/app/test_framerailsslide.cpp
   tests/app/test_furndbchecks.cpp
@@ -95,10 +75,6 @@ set(TV_UNITY_LONERS
   tests/render_gl/test_renderer_gl.cpp
   tests/render_gl/test_text3d_gl.cpp
   tests/render_gl/test_textures_gl.cpp
-  tools/ElasticBlockAdapters.cpp
-  tools/FormSchemeEditor.cpp
-  tools/VortaToFurn.cpp
-  tools/VortaToFurnFasteners.cpp
 )
 
 # Marks the listed units of every target under the source tree. A suite's

@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
+#include "core/ReadError.h"
 #include "platform/Classes.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int HeaderSize = 32;
+constexpr int DbfHeaderSize = 32;
 constexpr int DescriptorSize = 32;
 constexpr int NameSize = 11;
 constexpr int MaxFields = 255;
@@ -178,14 +179,14 @@ struct TFileHeader
 // descriptor area (the field count is taken from it).
 bool ReadHeader(TStream &S, TFileHeader &H)
 {
-    uint8_t b[HeaderSize];
-    S.ReadBuffer(b, HeaderSize);
+    uint8_t b[DbfHeaderSize];
+    S.ReadBuffer(b, DbfHeaderSize);
     H.Version = b[0];
     std::memcpy(H.Data, b + 1, 3);
     H.Count = qFromLittleEndian<int32_t>(b + 4);
     H.DlZagol = qFromLittleEndian<uint16_t>(b + 8);
     H.DlRecord = qFromLittleEndian<uint16_t>(b + 10);
-    if (H.DlZagol < HeaderSize + 1 || H.DlZagol > HeaderSize + 1 + MaxFields * DescriptorSize + DescriptorSize - 1)
+    if (H.DlZagol < DbfHeaderSize + 1 || H.DlZagol > DbfHeaderSize + 1 + MaxFields * DescriptorSize + DescriptorSize - 1)
         return false;
     H.Fields = (H.DlZagol - 1) / DescriptorSize - 1;
     return true;
@@ -202,11 +203,6 @@ TDeskriptor ReadDescriptor(TStream &S)
     d.Dlina = b[16];
     d.Tos = b[17];
     return d;
-}
-
-[[noreturn]] void RaiseDamaged()
-{
-    throw EReadError(QString::fromLatin1(SysConst::SReadError));
 }
 
 } // namespace
@@ -228,7 +224,7 @@ bool TDbfIII::LoadFromFile(const QString &NameFile)
     }
     const int64_t size = f->Size();
     TFileHeader h;
-    if (size < HeaderSize || !ReadHeader(*f, h) || h.Count < 0)
+    if (size < DbfHeaderSize || !ReadHeader(*f, h) || h.Count < 0)
         return false;
 
     std::vector<TDeskriptor> fields;
@@ -241,7 +237,7 @@ bool TDbfIII::LoadFromFile(const QString &NameFile)
     if (h.DlRecord < sum)
         return false;
     if (h.DlZagol + int64_t(h.Count) * h.DlRecord > size)
-        RaiseDamaged();
+        RaiseReadError();
 
     Zagolovok.Version = h.Version;
     std::memcpy(Zagolovok.Data, h.Data, 3);
@@ -276,7 +272,7 @@ void TDbfIII::LoadDeskriptorFromFile(const QString &NameFile)
     TFileStream f(NameFile, fmOpenRead | fmShareDenyWrite);
     TFileHeader h;
     if (!ReadHeader(f, h))
-        RaiseDamaged();
+        RaiseReadError();
     std::vector<TDeskriptor> fields;
     for (int i = 0; i < h.Fields; ++i)
         fields.push_back(ReadDescriptor(f));
@@ -311,10 +307,10 @@ bool TDbfIII::SaveToFile(const QString &NameFile)
     Zagolovok.Data[2] = uint8_t(d);
     Zagolovok.Count = SpRecord.Count();
     // The header as written: a loaded header may have been longer.
-    Zagolovok.DlZagol = uint16_t(HeaderSize + 1 + DescriptorSize * SpDeskriptor.size());
+    Zagolovok.DlZagol = uint16_t(DbfHeaderSize + 1 + DescriptorSize * SpDeskriptor.size());
     Zagolovok.DeckriptorCount = uint8_t(SpDeskriptor.size());
 
-    QByteArray head(HeaderSize, '\0');
+    QByteArray head(DbfHeaderSize, '\0');
     head[0] = char(Zagolovok.Version);
     std::memcpy(head.data() + 1, Zagolovok.Data, 3);
     qToLittleEndian<int32_t>(Zagolovok.Count, head.data() + 4);

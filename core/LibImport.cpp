@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int HeaderSize = 256;
+constexpr int LibFileHeaderSize = 256;
 constexpr const char *SSignature = "*Библиотека Чертежей VORTA*";
 
 uint16_t GetU16(const uint8_t *p)
@@ -26,7 +26,7 @@ int32_t GetI32(const uint8_t *p)
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
-QString FileExt(const QString &Name)
+QString ImportFileExt(const QString &Name)
 {
     const qsizetype slash = Name.lastIndexOf(QLatin1Char('\\'));
     const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));
@@ -100,8 +100,8 @@ void TLibrary::LoadLibraryFromQYF(const QString &FileName)
 
     TFileStream file(FileName, fmOpenRead | fmShareDenyNone);
     const int64_t size = file.Size();
-    uint8_t header[HeaderSize];
-    if (file.Read(header, HeaderSize) != HeaderSize)
+    uint8_t header[LibFileHeaderSize];
+    if (file.Read(header, LibFileHeaderSize) != LibFileHeaderSize)
         fail();
     const QByteArray signature = char(27) + UnicodeToAnsi(QString::fromUtf8(SSignature));
     if (std::memcmp(header, signature.constData(), size_t(signature.size())) != 0)
@@ -177,7 +177,7 @@ void TLibrary::LoadLibraryFromQYF(const QString &FileName)
         k.Path = it == folders.begin() ? name : kept[*(it - 1)].Path + QLatin1Char('\\') + name;
         if (k.Adr.tip == 2 || k.Adr.tip == 3) {
             const QString ext = k.Adr.tip == 2 ? QStringLiteral(".ldw") : QStringLiteral(".frw");
-            if (FileExt(name).toLower() != ext)
+            if (ImportFileExt(name).toLower() != ext)
                 k.Path += ext;
             // A document's bytes must lie within the file.
             if (k.Adr.a1 < 0 || k.Adr.a2 <= k.Adr.a1 || k.Adr.a2 > size)
@@ -200,7 +200,7 @@ void TLibrary::LoadLibraryFromQYF(const QString &FileName)
             file.ReadBuffer(data.Memory(), data.Size());
             QString target = k.Path;
             if (FileExists(target)) {
-                const QString ext = FileExt(k.Path);
+                const QString ext = ImportFileExt(k.Path);
                 const QString stem = k.Path.left(k.Path.size() - ext.size());
                 for (int n = 1;; ++n) {
                     target = stem + QString::number(n) + ext;
@@ -232,7 +232,7 @@ bool TLibrary::RestoreLibrary(const QString &FileName)
         for (qsizetype i = names.size() - 1; i >= 0; --i) {
             if (names[i] == structure)
                 continue;
-            const QString ext = FileExt(names[i]).toLower();
+            const QString ext = ImportFileExt(names[i]).toLower();
             if (!PassExt.isEmpty() && !ext.contains(PassExt))
                 continue;
             // What cannot be read is beyond rescue; the rest still is.

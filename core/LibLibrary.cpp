@@ -1,6 +1,7 @@
 // A model library: the folder tree, its change log and the documents kept
 // in one compound file.
 #include "core/LibManager.h"
+#include "core/LibBadPath.h"
 #include "core/LibStorage.h"
 
 #include "core/Localization.h"
@@ -17,12 +18,7 @@ namespace {
 
 constexpr const char *SStructureElement = "$$Lib_structure$$";
 constexpr const char *SReplaceGuid = "{DDA19728-66BC-40E1-9CEB-00F7CF2C9851}";
-constexpr int64_t CopyChunk = 1 << 20;
-
-[[noreturn]] void RaiseBadPath()
-{
-    throw ELibraryError(TranslateText("Неправильно указан путь в библиотеке"));
-}
+constexpr int64_t LibraryCopyChunk = 1 << 20;
 
 // The extension of a name with its point; empty when it has none.
 QString FileExt(const QString &Name)
@@ -462,7 +458,7 @@ void TLibrary::AddData(const QString &DestFile, const QString &Ext, TStream &Src
         Src.SetPosition(0);
         // As large as the data, not larger: most documents are small, and
         // a megabyte cleared for each would cost more than the adding.
-        const size_t chunk = size_t(std::clamp<int64_t>(Src.Size(), 1, CopyChunk));
+        const size_t chunk = size_t(std::clamp<int64_t>(Src.Size(), 1, LibraryCopyChunk));
         const auto buf = std::make_unique_for_overwrite<char[]>(chunk);
         for (int64_t pos = 0;;) {
             const int64_t n = Src.Read(buf.get(), int64_t(chunk));
@@ -702,10 +698,10 @@ void TLibrary::ExtractNode(const TXmlNode &Node, const QString &DestName)
     if (size < 0)
         throw ELibraryError(TranslateText("Ошибка сохранения файла"));
     TSafeFileStream out(DestName);
-    std::vector<char> buf(size_t(std::min<int64_t>(std::max<int64_t>(size, 1), CopyChunk)));
+    std::vector<char> buf(size_t(std::min<int64_t>(std::max<int64_t>(size, 1), LibraryCopyChunk)));
     try {
         for (int64_t pos = 0; pos < size;) {
-            const int64_t n = FStorage->ReadAt(element, pos, buf.data(), std::min<int64_t>(size - pos, CopyChunk));
+            const int64_t n = FStorage->ReadAt(element, pos, buf.data(), std::min<int64_t>(size - pos, LibraryCopyChunk));
             if (n <= 0)
                 throw EStorageError(QString());
             out.WriteBuffer(buf.data(), n);

@@ -1,5 +1,6 @@
 // The folder tree of a model library and its change log.
 #include "core/LibManager.h"
+#include "core/LibBadPath.h"
 #include "core/LibStorage.h"
 
 #include "core/Localization.h"
@@ -26,11 +27,6 @@ constexpr int CurrentVersion = 81;
 int32_t AddSize(int32_t A, int64_t B)
 {
     return int32_t(std::min<int64_t>(int64_t(A) + B, std::numeric_limits<int32_t>::max()));
-}
-
-[[noreturn]] void RaiseBadPath()
-{
-    throw ELibraryError(TranslateText("Неправильно указан путь в библиотеке"));
 }
 
 QStringList SplitPath(const QString &Path)

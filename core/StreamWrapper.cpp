@@ -1,5 +1,6 @@
 #include "core/StreamWrapper.h"
 
+#include "core/ReadError.h"
 #include "platform/ReadFailure.h"
 #include "platform/ZLib.h"
 
@@ -14,11 +15,6 @@ namespace {
 // Claims up to this many bytes are read at once (a lie costs at most this
 // much memory); larger ones are checked against what the stream still holds.
 constexpr int64_t kTrustedBytes = 64 * 1024;
-
-[[noreturn]] void RaiseReadError()
-{
-    throw EReadError(QString::fromLatin1(SysConst::SReadError));
-}
 
 [[noreturn]] void RaiseTooLarge(int64_t size)
 {

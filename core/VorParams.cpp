@@ -39,11 +39,6 @@ TFolders &Folders()
     return folders;
 }
 
-QString WithDelimiter(const QString &Path)
-{
-    return Path.isEmpty() || Path.endsWith(QLatin1Char('/')) ? Path : Path + QLatin1Char('/');
-}
-
 // Replaces Dest's children, text and attributes with copies of Source's.
 void CopyNodeContent(TXmlNode Dest, const TXmlNode &Source)
 {

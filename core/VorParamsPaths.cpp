@@ -80,11 +80,6 @@ const TEntryInfo kEntries[TVtParamsPaths::EntryCount] = {
 
 constexpr int kMtBase = 6;
 
-QString WithDelimiter(const QString &Path)
-{
-    return Path.isEmpty() || Path.endsWith(QLatin1Char('/')) ? Path : Path + QLatin1Char('/');
-}
-
 // The folder of Maindir's parent: "C:\Blum\DYNALOG\" gives "C:\Blum\".
 QString ParentFolder(QString Path)
 {

@@ -16,6 +16,12 @@
 class IRegistry;
 class TXmlNode;
 
+// Path with a trailing "/" unless empty or already ending with one.
+inline QString WithDelimiter(const QString &Path)
+{
+    return Path.isEmpty() || Path.endsWith(QLatin1Char('/')) ? Path : Path + QLatin1Char('/');
+}
+
 enum TVtPathType : uint8_t { ptDir, ptFile };
 enum TVtDialogType : uint8_t { dtDefault, dtPreview, dtPicture };
 

@@ -1,6 +1,7 @@
 #include "core/VtReaderWriter.h"
 
 #include "core/LibManager.h"
+#include "core/ReadError.h"
 #include "platform/SysUtils.h"
 
 #include <QtEndian>
@@ -26,11 +27,6 @@ void WriteLE(TStream *S, T v)
 {
     v = qToLittleEndian(v);
     S->WriteBuffer(&v, sizeof v);
-}
-
-[[noreturn]] void RaiseReadError()
-{
-    throw EReadError(QString::fromLatin1(SysConst::SReadError));
 }
 
 } // namespace

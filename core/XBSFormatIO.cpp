@@ -7,6 +7,7 @@
 // nesting millions of levels included) never exhausts the C++ stack.
 #include "core/XBSFormat.h"
 #include "core/XBSFormatImpl.h"
+#include "core/ReadError.h"
 
 #include <zlib.h>
 #if defined(TV_HAVE_LIBDEFLATE)
@@ -33,11 +34,6 @@ struct FreeDeleter
     void operator()(void *p) const noexcept { std::free(p); }
 };
 using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
-
-[[noreturn]] void RaiseReadError()
-{
-    throw EReadError(QString::fromLatin1(SysConst::SReadError));
-}
 
 [[noreturn]] void RaiseTooLarge(int64_t size)
 {

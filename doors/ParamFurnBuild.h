@@ -8,14 +8,32 @@
 
 #include <QString>
 
+#include <cmath>
+#include <memory>
+
 class T2DElemList;
 class T3DObjectList;
 class TExtrusionBody;
 class TFurnAsm;
 class THoleFastener;
+class TParamFurnCustom;
 
 namespace furnbuild {
 
+inline const TVector3d PlusZ(0, 0, 1);
+
+// A new fitting of kind T, as the kind tables hold them.
+template <class T>
+std::unique_ptr<TParamFurnCustom> Make()
+{
+    return std::make_unique<T>();
+}
+
+// A size field counts as filled in when it is not zero.
+inline bool Given(double V)
+{
+    return std::fabs(V) >= GeomAccuracy;
+}
 
 // An assembly owned by AFurn, named Name.
 TFurnAsm *NewAsm(T3DObjectList *AFurn, const QString &Name);

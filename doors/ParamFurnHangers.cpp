@@ -14,18 +14,7 @@ using namespace furnbuild;
 
 namespace {
 
-const TVector3d PlusX(1, 0, 0), MinusX(-1, 0, 0), MinusY(0, -1, 0), PlusZ(0, 0, 1), MinusZ(0, 0, -1);
-
-template <class T>
-std::unique_ptr<TParamFurnCustom> Make()
-{
-    return std::make_unique<T>();
-}
-
-bool Given(double V)
-{
-    return std::fabs(V) >= GeomAccuracy;
-}
+const TVector3d PlusX(1, 0, 0), MinusX(-1, 0, 0), MinusY(0, -1, 0), MinusZ(0, 0, -1);
 
 // A closed polyline through the points.
 void AddPolygon(T2DElemList &C, std::initializer_list<T2DPoint> Points)

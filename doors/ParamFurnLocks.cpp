@@ -22,12 +22,6 @@ int Capped(int Count, int Max)
     return std::clamp(Count, 0, Max);
 }
 
-template <class T>
-std::unique_ptr<TParamFurnCustom> Make()
-{
-    return std::make_unique<T>();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------

@@ -14,18 +14,7 @@ using namespace furnbuild;
 
 namespace {
 
-const TVector3d PlusY(0, 1, 0), PlusZ(0, 0, 1);
-
-template <class T>
-std::unique_ptr<TParamFurnCustom> Make()
-{
-    return std::make_unique<T>();
-}
-
-bool Given(double V)
-{
-    return std::fabs(V) >= GeomAccuracy;
-}
+const TVector3d PlusY(0, 1, 0);
 
 std::unique_ptr<TBlindHoleFastener> Blind()
 {

@@ -15,12 +15,6 @@ namespace {
 
 const TVector3d Down(0, 0, -1);
 
-template <class T>
-std::unique_ptr<TParamFurnCustom> Make()
-{
-    return std::make_unique<T>();
-}
-
 } // namespace
 
 TParamFurnSupport::TParamFurnSupport()

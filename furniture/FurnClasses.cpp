@@ -4,6 +4,7 @@
 #include "furniture/FastenersDrilling.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/FurnBlocks.h"
+#include "furniture/FurnEps.h"
 #include "furniture/FurnPanel.h"
 #include "furniture/ParamFastenerKinds.h"
 #include "furniture/XBS3DFileLoaders.h"
@@ -16,8 +17,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double Eps = GeomAccuracy;
 
 // The fitting's frame: Z along Dir, Y toward Up (made perpendicular), at Pos.
 void SetFrame(TObject3D *Obj, const TVector3d &Pos, const TVector3d &Dir, const TVector3d &Up)

@@ -3,6 +3,7 @@
 #include "furniture/FurnClassesParams.h"
 
 #include "core/XBSFormat.h"
+#include "furniture/FurnEps.h"
 #include "geometry/Geometry2DElemList.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@ TV_3D_CLASS_IMPL(TParametricFastener, TFastener);
 TV_3D_CLASS_IMPL(TParamAuxLine3D, TAuxLine3D);
 
 namespace {
-
-constexpr double Eps = GeomAccuracy;
 
 // The anchored point in the coordinates of Obj's owner.
 TVector3d InOwner(const TObject3D *Obj, const TParamAnchor &Anchor)

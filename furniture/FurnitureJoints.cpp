@@ -7,6 +7,7 @@
 #include "core/XBSFormat.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/FurnBlocks.h"
+#include "furniture/FurnEps.h"
 #include "furniture/FurnPanel.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/VectorListsLib.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr double Eps = GeomAccuracy;
 // Edges this close to parallel run along the joint line.
 constexpr double ParallelCos = 0.999;
 // How far an edge may lie from a candidate line: a panel end against a

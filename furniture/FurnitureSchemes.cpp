@@ -3,6 +3,7 @@
 #include "core/Localization.h"
 #include "core/XBSFormat.h"
 #include "furniture/FurnBlocks.h"
+#include "furniture/FurnEps.h"
 
 #include <QCollator>
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr double Eps = GeomAccuracy;
 // Rows this long or longer take no part in the count search.
 constexpr double MaxRowLength = 10000;
 // The scheme editor offers eight rows; a scheme stores no more.

@@ -7,6 +7,7 @@
 #include "furniture/FastenersDrilling.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/FurnBlocks.h"
+#include "furniture/FurnEps.h"
 #include "furniture/ModelInspector.h"
 #include "geometry/Geometry2DElemList.h"
 #include "kernel3d/Model3D.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr double Eps = GeomAccuracy;
 // The thickness a joint block takes for a part whose thickness is not known.
 constexpr double DefaultThickness = 16;
 

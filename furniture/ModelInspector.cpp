@@ -5,6 +5,7 @@
 #include "furniture/FastenersDrilling.h"
 #include "furniture/FurnArticles.h"
 #include "furniture/FurnBlocks.h"
+#include "furniture/FurnEps.h"
 #include "furniture/FurnPanel.h"
 #include "geometry/Geometry2DElemList.h"
 #include "kernel3d/CSG_Operations.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr double Eps = GeomAccuracy;
 // How deep two bodies may run into each other before they count as
 // intersecting: joints pressed together are not errors.
 constexpr double AllowedPenetration = 0.1;

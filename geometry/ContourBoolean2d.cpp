@@ -1177,7 +1177,7 @@ bool BoxAtLeast(const T2DElemList &List, double Size)
 }
 
 // Hands the elements of From over to the end of To.
-void MoveAll(T2DElemList &From, T2DElemList &To)
+void BooleanMoveAll(T2DElemList &From, T2DElemList &To)
 {
     From.SetOwnsObjects(false);
     To.AddList(From, false);
@@ -1848,9 +1848,9 @@ bool ContoursBooleanInPlace(T2DElemList &A, T2DElemList &B, uint8_t Mode)
     // own, holding the pieces (moved rather than copied).
     const T2DElemList blank;
     A.Assign(blank);
-    MoveAll(resultA, A);
+    BooleanMoveAll(resultA, A);
     B.Assign(blank);
-    MoveAll(resultB, B);
+    BooleanMoveAll(resultB, B);
     return true;
 }
 
@@ -1859,7 +1859,7 @@ bool ContoursBooleanTo(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
     T2DElemList resultA, resultB;
     if (!ContoursBoolean(A, B, Mode, resultA, resultB))
         return false;
-    MoveAll(resultA, Dest);
-    MoveAll(resultB, Dest);
+    BooleanMoveAll(resultA, Dest);
+    BooleanMoveAll(resultB, Dest);
     return true;
 }

@@ -9,9 +9,15 @@
 #include "kernel3d/Designer3D.h"
 #include "platform/SysUtils.h"
 
-using namespace FormFastenerSelector;
-
 namespace {
+
+// Named one by one: the namespace's own TFastenerCache must not meet the
+// furniture one in the units compiled with this one.
+using FormFastenerSelector::TCacheFast;
+using FormFastenerSelector::TCacheFastDir;
+using FormFastenerSelector::TCacheFastFile;
+using FormFastenerSelector::TCacheFastList;
+using FormFastenerSelector::TCacheFastParam;
 
 void Walk(TCacheFastDir &Dir, const std::function<void(const TFastener &)> &Take)
 {
@@ -46,7 +52,7 @@ void Walk(TCacheFastDir &Dir, const std::function<void(const TFastener &)> &Take
 void TDrawingsFastenerLibrary::ForEachFastener(const QString &FastPath, const QString &FragmentPath,
                                                const std::function<void(const TFastener &)> &Take)
 {
-    TFastenerCache cache;
+    FormFastenerSelector::TFastenerCache cache;
     cache.Load(FastPath, FragmentPath);
     Walk(cache, Take);
 }

@@ -90,7 +90,8 @@ public:
 private:
     void Append(std::unique_ptr<TTipKrepej> G);
 
-    bool FDeleteObjectsOnDestroy;
+    // Kept as the list was made; the owned groups go with it either way.
+    [[maybe_unused]] bool FDeleteObjectsOnDestroy;
     std::vector<std::unique_ptr<TTipKrepej>> FItems;
 };
 

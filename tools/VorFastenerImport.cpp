@@ -4,6 +4,7 @@
 
 #include "core/XBSFormat.h"
 #include "furniture/FurnArticles.h"
+#include "furniture/FurnEps.h"
 #include "furniture/Fasteners.h"
 #include "geometry/Geometry2DElemList.h"
 #include "kernel3d/ContourExtrusion.h"
@@ -36,8 +37,6 @@
 #include <unordered_map>
 
 namespace {
-
-constexpr double Eps = 0.001;
 
 // Values each kind's conversion reads.
 int NeededValues(int32_t Tip)

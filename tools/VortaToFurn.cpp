@@ -10,6 +10,7 @@
 #include "draft2d/model/gprdatSmeta.h"
 #include "draft2d/model/typeStruct.h"
 #include "furniture/FurnBlocks.h"
+#include "furniture/FurnEps.h"
 #include "furniture/FurnPanel.h"
 #include "furniture/FurnParts.h"
 #include "geometry/Geometry2DElemList.h"
@@ -28,8 +29,6 @@
 #include <numbers>
 
 namespace {
-
-constexpr double Eps = 0.001;
 
 enum : uint8_t { kBlock = 15, kPanel = 20, kFurniture = 22, kSmeta = 23, kSborka = 30, kLight = 31 };
 

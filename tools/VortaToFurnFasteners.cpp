@@ -7,6 +7,7 @@
 #include "core/XBSFormat.h"
 #include "draft2d/legacy/UnitMebD.h"
 #include "furniture/FurnArticles.h"
+#include "furniture/FurnEps.h"
 #include "furniture/FurnPanel.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/Geometry3D.h"
@@ -20,8 +21,6 @@
 #include <unordered_set>
 
 namespace {
-
-constexpr double Eps = 0.001;
 
 struct TFacePlane
 {
