@@ -344,7 +344,8 @@ TEST_F(HostFiles, SheetNamedAfterAPartSavesAsASheet)
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_FALSE(QFile::exists(proposed));
     EXPECT_EQ(w->FileName(), file);
-    EXPECT_EQ(w->windowTitle(), caption);
+    // Titled with the file's name, as an opened sheet is.
+    EXPECT_EQ(w->windowTitle(), QFileInfo(file).fileName());
     EXPECT_FALSE(w->ContentChanged());
     // "Открыть чертеж..." lists the sheets of its filter.
     const QString filter = FindDialogProperty(OLDW).Filter.section(QLatin1Char('|'), 1, 1);
