@@ -644,6 +644,20 @@ void BuildLinearRazmLines(bool Final, int SubKind, int Type1, int Type2)
         line.L.pl2 = P3;
 }
 
+bool RazmLineStoredReversed(const LIN &Dim, const LIN &Ext2)
+{
+    // The distance from P to the segment Ext2.
+    auto distance = [&Ext2](const Pnt &P) {
+        const double l = RazmPlLen(Ext2.pl1, Ext2.pl2);
+        if (l < 1e-12)
+            return RazmPlLen(P, Ext2.pl1);
+        const RazmPlV d = RazmPlDir(Ext2.pl1, Ext2.pl2);
+        const double t = std::clamp((P.xp - Ext2.pl1.xp) * d.x + (P.yp - Ext2.pl1.yp) * d.y, 0.0, l);
+        return RazmPlLen(P, RazmPlAdd(Ext2.pl1, d, t));
+    };
+    return distance(Dim.pl2) < distance(Dim.pl1);
+}
+
 void BuildRadiusRazmLine(bool Final)
 {
     TDraftState &s = DraftState();
@@ -1038,7 +1052,9 @@ void RebuildStretchedRazmer(const TRazmer &Source, const std::array<LIN, 3> &Lin
     line.adres = -1;
     s.KomPoints[1] = Lines[0].pl1;
     s.KomPoints[2] = Lines[1].pl1;
-    s.KomPoints[3] = Lines[2].pl1;
+    // The dimension-line point is the line's end on the second extension
+    // line, whichever way the line is stored.
+    s.KomPoints[3] = RazmLineStoredReversed(Lines[2], Lines[1]) ? Lines[2].pl2 : Lines[2].pl1;
     const TOblBufer &src = Source.Structur;
     const int t1 = src.Count() > 0 ? src.Items(0)->tipl : 2, t2 = src.Count() > 1 ? src.Items(1)->tipl : 2;
     const Pnt textMiddle = RazmPlTextMiddle();
@@ -1068,6 +1084,8 @@ void RescaleLinearRazm(TRazmer &E, double OldScale)
     TOblBufer &b = E.Structur;
     if (!RazmPlIsLine(b, 0, e1) || !RazmPlIsLine(b, 1, e2) || !RazmPlIsLine(b, 2, dim))
         return;
+    if (RazmLineStoredReversed(dim, e2))
+        std::swap(dim.pl1, dim.pl2);
     RazmPlLoadState(E);
     s.OutBufer = nullptr;
     LoadRazmTexts(E);

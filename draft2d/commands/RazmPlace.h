@@ -57,6 +57,11 @@ bool ShelfPointStep(int Mode, bool PointGiven, bool &FirstPending, QString &Erro
 
 // Extension lines and dimension line of a linear dimension from P1, P2, P3.
 void BuildLinearRazmLines(bool Final, int SubKind, int Type1, int Type2);
+// True when a linear dimension's line Dim runs from the first extension
+// line to the second (Ext2): the builders run it from the second, whose end
+// is the dimension-line point P3; older or foreign files and the drawing
+// generator's common lines hold it the other way.
+bool RazmLineStoredReversed(const LIN &Dim, const LIN &Ext2);
 // The diameter line through the centre rrLine.pl towards P0.
 void BuildRadiusRazmLine(bool Final);
 // Value and text line (rrLine.L) of an angular dimension over Arc.

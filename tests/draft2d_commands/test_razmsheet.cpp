@@ -284,6 +284,84 @@ TEST_F(RazmSheet, StretchKeepsValues)
     Golden(result, "stretched");
 }
 
+// A linear dimension whose line is stored from the first extension line to
+// the second (older files, the drawing generator's lines) comes out of a
+// stretch and of a change of scale as the same dimension stored the
+// builders' way: its lines (either way round) and its texts where they are.
+TEST_F(RazmSheet, StretchAndRescaleWhicheverWayTheLineRuns)
+{
+    TDraftState &s = DraftState();
+    const struct
+    {
+        const char *What;
+        int Place;
+        Pnt P5, P6;
+    } places[] = {
+        {"text on the line", 1, {}, {}},
+        {"text aside", 3, {75, 20}, {}},
+        {"text on a shelf", 2, {80, 40}, {110, 41}},
+    };
+    const struct
+    {
+        const char *What;
+        double BuiltAt;   // the scale the dimensions are built at
+        // The dimension R becomes: a stretched copy in Out, or R itself.
+        std::function<const TRazmer *(TRazmer &R, TOblBufer &Out)> Op;
+    } ops[] = {
+        {"stretched", 1,
+         [](TRazmer &R, TOblBufer &Out) -> const TRazmer * {
+             DraftState().KomPoints[1] = {50, -10};
+             DraftState().KomPoints[2] = {150, 100};
+             DraftState().OutBufer = &Out;
+             R.LinRN(true, -40, 0);
+             return Out.Count() ? static_cast<const TRazmer *>(Out.Items(Out.Count() - 1)) : nullptr;
+         }},
+        {"rescaled", 0.5,
+         [](TRazmer &R, TOblBufer &) -> const TRazmer * {
+             RescaleLinearRazm(R, 0.5);
+             return &R;
+         }},
+    };
+    for (const auto &op : ops)
+        for (const auto &place : places) {
+            SCOPED_TRACE(std::string(op.What) + ", " + place.What);
+            Layer.AllClear();
+            s.mstb = op.BuiltAt;
+            for (int i = 0; i < 2; ++i)
+                Linear({0, 0}, {60, 0}, {60, 20}, 0, place.Place, false, {}, -1, place.P5, place.P6);
+            s.mstb = 1;
+            auto &reversed = static_cast<TRazmer &>(*Layer.Items(1));
+            const TElement *x = reversed.Structur.Items(2);
+            Primitiv p;
+            x->DaiGeom(p);
+            ChangeLin(&reversed.Structur, 2, x->tipl, x->tipks, x->tipns, -1, LIN{p.L.pl2, p.L.pl1});
+            TOblBufer result(1);
+            const TRazmer *asBuilt = op.Op(static_cast<TRazmer &>(*Layer.Items(0)), result);
+            const TRazmer *other = op.Op(reversed, result);
+            ASSERT_TRUE(asBuilt && other && asBuilt != other);
+            const TRazmer &a = *asBuilt, &b = *other;
+            ASSERT_EQ(a.Structur.Count(), b.Structur.Count());
+            EXPECT_EQ(a.Zna, b.Zna);
+            for (int i = 0; i < a.Structur.Count(); ++i) {
+                SCOPED_TRACE(i);
+                const TElement *ea = a.Structur.Items(i), *eb = b.Structur.Items(i);
+                ASSERT_EQ(ea->nom, eb->nom);
+                Primitiv pa, pb;
+                ea->DaiGeom(pa);
+                eb->DaiGeom(pb);
+                if (ea->nom == ekText) {
+                    const StrTxtNew &ta = static_cast<const TText *>(ea)->Tte, &tb = static_cast<const TText *>(eb)->Tte;
+                    EXPECT_EQ(ta.txt, tb.txt);
+                    EXPECT_TRUE(PntEqual(ta.tp, tb.tp)) << tb.tp.xp << " " << tb.tp.yp;
+                } else if (ea->nom == ekLin) {
+                    EXPECT_TRUE((PntEqual(pa.L.pl1, pb.L.pl1) && PntEqual(pa.L.pl2, pb.L.pl2)) ||
+                                (PntEqual(pa.L.pl1, pb.L.pl2) && PntEqual(pa.L.pl2, pb.L.pl1)))
+                        << pb.L.pl1.xp << " " << pb.L.pl1.yp << " " << pb.L.pl2.xp << " " << pb.L.pl2.yp;
+                }
+            }
+        }
+}
+
 TEST_F(RazmSheet, FragmentAtHalfScaleIntoFullScale)
 {
     TDraftState &s = DraftState();

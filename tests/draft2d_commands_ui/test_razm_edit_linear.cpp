@@ -269,3 +269,95 @@ TEST_F(RazmEditTest, DimensionLineStoredEitherWay)
         }
     }
 }
+
+// The text's width and place after an edit do not depend on which way the
+// dimension line is stored nor on which way the dimension lies: an origin
+// dragged until the dimension is 15 long puts the text aside, a dragged
+// dimension line and a value typed in the dialog keep it on the line; the
+// drafting font's widths as the test measure's.
+TEST_F(RazmEditTest, TextWidthAndPlaceWhicheverWayTheLineRuns)
+{
+    struct TEdit
+    {
+        const char *What;
+        int Kind;            // 0 an origin dragged, 1 the dimension line dragged, 2 the value typed
+        QString Text;        // the text after the edit
+        bool Aside;
+    };
+    const TEdit edits[] = {
+        {"origin dragged to 15", 0, QStringLiteral("15"), true},
+        {"line dragged", 1, QStringLiteral("150"), false},
+        {"value typed", 2, QStringLiteral("15"), false},
+    };
+    const double directions[] = {0, 180, 90, 270, 30, 200};
+    for (const bool font : {false, true}) {
+        SCOPED_TRACE(font ? "drafting font" : "test measure");
+        if (font)
+            SetRazmTextMeasure(nullptr);
+        for (const double deg : directions) {
+            SCOPED_TRACE(deg);
+            const double a = deg * std::numbers::pi / 180;
+            const Pnt u{std::cos(a), std::sin(a)}, n{-u.yp, u.xp};
+            const Pnt P1{10, 10}, P2 = P1 + u * 150, P3 = P2 + n * 20;
+            for (const TEdit &e : edits) {
+                SCOPED_TRACE(e.What);
+                Pnt builtText;
+                std::vector<LIN> builtLines;
+                for (const bool reversed : {false, true}) {
+                    SCOPED_TRACE(reversed ? "stored reversed" : "stored as built");
+                    Layer().AllClear();
+                    TRazmer &r = Linear(P1, P2, P3);
+                    if (reversed) {
+                        const TElement *x = r.Structur.Items(2);
+                        const LIN l = LineAt(r, 2);
+                        ChangeLin(&r.Structur, 2, x->tipl, x->tipks, x->tipns, -1, LIN{l.pl2, l.pl1});
+                    }
+                    Answer = [](TRazmInputPresenter &P) { P.View.Value = 15; };
+                    Start();
+                    Click(P3 - u * 75);
+                    ASSERT_TRUE(Editing());
+                    if (e.Kind == 0) {
+                        Click(P1);
+                        Drag(P1, P1 + u * 135);
+                    } else if (e.Kind == 1) {
+                        Click(P3);
+                        Drag(P3, P3 + n * 10);
+                    } else {
+                        TextButton();
+                    }
+                    EXPECT_NEAR(DraftState().RazmTextLen, MeasureRazmText(e.Text), 1e-9);
+                    EXPECT_GT(DraftState().RazmTextLen, 0);
+                    EXPECT_EQ(Prompt() == QStringLiteral("Укажите положение размерной надписи"), e.Aside);
+                    // The text put beyond the line's far end.
+                    if (e.Aside)
+                        Click(P1 + u * 175 + n * 20);
+                    Esc();
+                    EXPECT_EQ(Dim(0).gde_nadp, e.Aside ? 3 : 1);
+                    const auto texts = Texts(Dim(0));
+                    ASSERT_EQ(texts.size(), 1u);
+                    EXPECT_EQ(texts[0]->Tte.txt, e.Text);
+                    // The text where it stands on the dimension stored as
+                    // built; the lines the same, either way round (a text
+                    // edit leaves the line as stored).
+                    const Pnt at = texts[0]->Tte.tp;
+                    if (e.Aside)
+                        EXPECT_GT((at.xp - P1.xp) * u.xp + (at.yp - P1.yp) * u.yp, 150);
+                    const std::vector<LIN> lines = Lines(Dim(0));
+                    if (!reversed) {
+                        builtText = at;
+                        builtLines = lines;
+                        continue;
+                    }
+                    EXPECT_TRUE(RazmNear(at, builtText));
+                    ASSERT_EQ(lines.size(), builtLines.size());
+                    for (size_t i = 0; i < lines.size(); ++i) {
+                        const LIN &l = lines[i], &b = builtLines[i];
+                        EXPECT_TRUE((RazmNear(l.pl1, b.pl1) && RazmNear(l.pl2, b.pl2)) ||
+                                    (RazmNear(l.pl1, b.pl2) && RazmNear(l.pl2, b.pl1)))
+                            << i;
+                    }
+                }
+            }
+        }
+    }
+}

@@ -48,18 +48,6 @@ TRazmLinRead &RazmLinLines()
     return r;
 }
 
-// The distance from P to the segment L.
-double RazmLinSegDistance(const Pnt &P, const LIN &L)
-{
-    const double l = RazmLinLen(L);
-    if (l < 1e-12)
-        return std::hypot(P.xp - L.pl1.xp, P.yp - L.pl1.yp);
-    const Pnt d = (L.pl2 - L.pl1) / l;
-    const double t = std::clamp((P.xp - L.pl1.xp) * d.xp + (P.yp - L.pl1.yp) * d.yp, 0.0, l);
-    const Pnt f = L.pl1 + d * t;
-    return std::hypot(P.xp - f.xp, P.yp - f.yp);
-}
-
 LIN RazmLinLineAt(const TOblBufer &B, int I, uint16_t *Tl = nullptr, uint16_t *Tns = nullptr, uint16_t *Tks = nullptr)
 {
     Primitiv p;
@@ -86,11 +74,9 @@ bool RazmLinRead(TRazmEditSession &S)
     r.Ext1 = RazmLinLineAt(b, 0, &r.Tl1);
     r.Ext2 = RazmLinLineAt(b, 1, &r.Tl2);
     r.Dim = RazmLinLineAt(b, 2, nullptr, &r.Tns, &r.Tks);
-    // The builders run the dimension line from the second extension line to
-    // the first; other writers (older or foreign files, the drawing
-    // generator's common lines) store it the other way round. The edit works
-    // on it as the builders make it.
-    if (RazmLinSegDistance(r.Dim.pl2, r.Ext2) < RazmLinSegDistance(r.Dim.pl1, r.Ext2)) {
+    // The edit works on the dimension line as the builders make it, from
+    // the second extension line to the first.
+    if (RazmLineStoredReversed(r.Dim, r.Ext2)) {
         std::swap(r.Dim.pl1, r.Dim.pl2);
         std::swap(r.Tns, r.Tks);
     }
