@@ -208,41 +208,22 @@ void ElemListToObl(TOblBufer *Buf, const T2DElemList &List, int LineType, uint32
 namespace {
 
 // What making a sheet current and reading a fragment change in the calling
-// thread's drafting state, put back as it was on every path. The caller's
+// thread's drafting state, put back as it was on every path: the view (kept
+// as a save keeps it), the command points and the output buffer. The caller's
 // temporary buffer (perhaps a fragment being placed) is set aside for the
 // read, which fills a fresh one.
 class TReadingStateKeeper
 {
 public:
     TReadingStateKeeper()
-        : FState(DraftState()), FCurrentOblOkn(FState.CurrentOblOkn), FCurrentLayers(FState.CurrentLayers),
-          FLayerTable(FState.LayerTable), FTekNomSl(FState.TekNomSl), FTekNomPa(FState.TekNomPa), FXlsk(FState.Xlsk),
-          FYlsk(FState.Ylsk), FXokno(FState.Xokno), FYokno(FState.Yokno), FKFokno(FState.KFokno),
-          FMasOkno(FState.mas_okno), FNomOkno(FState.nom_okno), FOknoMin(FState.OknoMin), FOknoMax(FState.OknoMax),
-          FMstb(FState.mstb), FOffsetConst(FState.OffsetConst), FKomPoints(FState.KomPoints), FDrawOff(FState.DrawOff),
-          FOutBufer(FState.OutBufer), FTempBufer(std::move(FState.OwnTempBufer))
+        : FState(DraftState()), FKomPoints(FState.KomPoints), FOutBufer(FState.OutBufer),
+          FTempBufer(std::move(FState.OwnTempBufer))
     {
     }
+    // The view comes back after this, when FView goes.
     ~TReadingStateKeeper()
     {
-        FState.CurrentOblOkn = FCurrentOblOkn;
-        FState.CurrentLayers = FCurrentLayers;
-        FState.LayerTable = FLayerTable;
-        FState.TekNomSl = FTekNomSl;
-        FState.TekNomPa = FTekNomPa;
-        FState.Xlsk = FXlsk;
-        FState.Ylsk = FYlsk;
-        FState.Xokno = FXokno;
-        FState.Yokno = FYokno;
-        FState.KFokno = FKFokno;
-        FState.mas_okno = FMasOkno;
-        FState.nom_okno = FNomOkno;
-        FState.OknoMin = FOknoMin;
-        FState.OknoMax = FOknoMax;
-        FState.mstb = FMstb;
-        FState.OffsetConst = FOffsetConst;
         FState.KomPoints = FKomPoints;
-        FState.DrawOff = FDrawOff;
         FState.OutBufer = FOutBufer;
         FState.OwnTempBufer = std::move(FTempBufer);
     }
@@ -253,19 +234,11 @@ public:
     TReadingStateKeeper &operator=(const TReadingStateKeeper &) = delete;
 
 private:
+    // First, so that it takes the view (and the colour of the caller's own
+    // temporary buffer) before the buffer is set aside.
+    TDraftViewKeeper FView;
     TDraftState &FState;
-    TOblOkn *FCurrentOblOkn;
-    TOblWid *FCurrentLayers;
-    std::array<TOblBufer *, 256> FLayerTable;
-    uint16_t FTekNomSl;
-    int32_t FTekNomPa;
-    double FXlsk, FYlsk, FXokno, FYokno, FKFokno;
-    Mtip_okn FMasOkno;
-    int32_t FNomOkno;
-    Pnt FOknoMin, FOknoMax;
-    double FMstb, FOffsetConst;
     std::array<Pnt, 11> FKomPoints;
-    bool FDrawOff;
     TOblBufer *FOutBufer;
     std::unique_ptr<TOblBufer> FTempBufer;
 };

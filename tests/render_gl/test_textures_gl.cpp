@@ -237,11 +237,14 @@ TEST(GLVideoTexture, QtMultimediaPlaysAVideoIntoATextureInALoop)
     auto video = cache.Load(clip, false);
     auto &ref = static_cast<TGLTextureAdapter &>(*video);
     ASSERT_TRUE(dynamic_cast<TGLAviTexture &>(*ref.Texture()).IsAviOpen());
-    // Red, then blue, then red again as the video starts over.
+    // Red, then blue, then red again as the video starts over. The decoder
+    // runs at the clip's own pace on a thread of its own, which a loaded
+    // machine may starve for seconds: the wait ends on the third colour, and
+    // its limit only stops a player that never loops.
     QString seen;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 5000 && !seen.endsWith(QLatin1String("rbr"))) {
+    while (t.elapsed() < 40000 && !seen.endsWith(QLatin1String("rbr"))) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         gl.LastTexPixels.clear();
         ref.NextFrame();
