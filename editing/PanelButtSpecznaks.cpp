@@ -90,8 +90,12 @@ const TFont3DSymbol *SymbolOf(const TFont3D &Font, QChar C)
 }
 
 // A text run as stroke lines: each symbol's segments moved by the advance,
-// the run scaled by its height and placed by its matrix.
-void AddRunStrokes(const T2DMatrix &M, const QString &Text, double Height, T2DElemList &Dest)
+// the run scaled by its height and placed by its matrix. The stroke font's
+// letters are wider than the drafting font's, while the sheet was laid out
+// by the drafting font (a table's columns, a sign's shelf): the run keeps
+// the width the drafting font gives it in FontName.
+void AddRunStrokes(const T2DMatrix &M, const QString &Text, double Height, const QString &FontName,
+                   T2DElemList &Dest)
 {
     const TFont3D &font = StrokeFont();
     T2DElemList run;
@@ -105,7 +109,15 @@ void AddRunStrokes(const T2DMatrix &M, const QString &Text, double Height, T2DEl
             run.AddLine(pts[k].x + advance, pts[k].y, pts[k + 1].x + advance, pts[k + 1].y);
         advance += sym->IncX();
     }
-    run.Transform(Multiply2DMatrix(M, Make2DScale(Height, Height)));
+    double across = Height;
+    if (advance > 0) {
+        // A run the drafting layout reads as markup (a doubled markup sign)
+        // measures nothing alone: its strokes keep their own width.
+        const double laid = TFontRenderer::TextWidth(nullptr, false, 0, Height, 1, Text, FontName);
+        if (laid > 0)
+            across = laid / advance;
+    }
+    run.Transform(Multiply2DMatrix(M, Make2DScale(across, Height)));
     Dest.AddList(run, true);
 }
 
@@ -120,7 +132,8 @@ void ConvertText(TText &Text, T2DElemList &Dest, double Scale)
     TOblBufer drawn(TempLayerNumber);
     TTextRunHook &hook = TextRunHook();
     const TTextRunHook saved = hook;
-    hook = [list](const T2DMatrix &M, const QString &S, double H) { AddRunStrokes(M, S, H, *list); };
+    const QString font = Text.Tte.FontName;
+    hook = [list, &font](const T2DMatrix &M, const QString &S, double H) { AddRunStrokes(M, S, H, font, *list); };
     try {
         Text.DrawToObl(drawn);
     } catch (...) {

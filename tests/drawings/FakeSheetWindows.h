@@ -5,6 +5,7 @@
 
 #include "core/XBSFormat.h"
 #include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/gprdat.h"
 #include "drawings/DrawingsLinks.h"
 
 #include <QStringList>
@@ -66,4 +67,23 @@ public:
     QStringList Closed;
     QStringList Asked;
     QStringList Keep;
+};
+
+// A sheet window of the host: activating it makes its sheet's scale the
+// current one, as the drafting windows do.
+class THostSheetWindow : public TFakeSheetWindow
+{
+public:
+    using TFakeSheetWindow::TFakeSheetWindow;
+    void Activate() override { DraftState().mstb = Sheet().Items(Sheet().Count() > 1 ? 1 : 0)->MstbW; }
+};
+
+class THostSheetWindows : public TFakeSheetWindows
+{
+public:
+    drawings::IDrawingWindow *CreateWindow(const QString &Caption) override
+    {
+        Items.push_back(std::make_unique<THostSheetWindow>(Caption));
+        return Items.back().get();
+    }
 };

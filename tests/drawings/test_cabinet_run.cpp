@@ -243,25 +243,6 @@ TEST_F(CabinetRun, TitlePageNeedsItsFragment)
 
 namespace {
 
-// A sheet window of the host: activating it makes its sheet's scale the
-// current one, as the drafting windows do.
-class THostSheetWindow : public TFakeSheetWindow
-{
-public:
-    using TFakeSheetWindow::TFakeSheetWindow;
-    void Activate() override { DraftState().mstb = Sheet().Items(Sheet().Count() > 1 ? 1 : 0)->MstbW; }
-};
-
-class THostSheetWindows : public TFakeSheetWindows
-{
-public:
-    drawings::IDrawingWindow *CreateWindow(const QString &Caption) override
-    {
-        Items.push_back(std::make_unique<THostSheetWindow>(Caption));
-        return Items.back().get();
-    }
-};
-
 // The box of a sheet's drawing (every drawing view and work layer) on
 // paper, millimetres.
 TBoundRect2P PaperContent(const TOblOkn &Sheet)
