@@ -1383,7 +1383,26 @@ void DropStrayLoops(T2DElemList &Loops, const T2DElemList &Src, const std::vecto
 void EquidistantRegion(const T2DElemList &Src, T2DElemList &Dest, double Dist, uint8_t Joint)
 {
     // The contours: each chain of elements that comes back to its start.
+    // A chain that comes back to its start and goes on from there round a
+    // loop that runs the other way (a ring whose mouth has no width, a hole
+    // touching the outline where both begin) is one contour passing that
+    // point twice, as a traced offset takes it: the corners there are those
+    // of the chain, not of two contours closed on themselves.
     std::vector<std::pair<int, int>> contours;
+    T2DElemList part;
+    part.SetOwnsObjects(false);
+    const auto chainEnd = [&](int From, const T2DPoint &Start) {
+        int m = From + 1;
+        while (!IsEqualPoints2D(EndOf(Src.Objects(m - 1)), Start) && m < Src.Count() && Src.Objects(m) &&
+               IsLineOrArc(*Src.Objects(m)))
+            ++m;
+        return m;
+    };
+    const auto twiceArea = [&](int From, int To) {
+        part.Clear();
+        part.AddRange(Src, From, To);
+        return TwiceArea(part);
+    };
     for (int k = 0; k < Src.Count();) {
         const T2DElement *e = Src.Objects(k);
         if (!e || !(IsLineOrArc(*e) || e->IsCircle())) {
@@ -1393,13 +1412,20 @@ void EquidistantRegion(const T2DElemList &Src, T2DElemList &Dest, double Dist, u
         int m = k + 1;
         if (!e->IsCircle()) {
             const T2DPoint start = StartOf(e);
-            while (!IsEqualPoints2D(EndOf(Src.Objects(m - 1)), start) && m < Src.Count() && Src.Objects(m) &&
-                   IsLineOrArc(*Src.Objects(m)))
-                ++m;
+            m = chainEnd(k, start);
+            while (m < Src.Count() && IsEqualPoints2D(EndOf(Src.Objects(m - 1)), start) && Src.Objects(m) &&
+                   IsLineOrArc(*Src.Objects(m)) && IsEqualPoints2D(StartOf(Src.Objects(m)), start)) {
+                const int next = chainEnd(m, start);
+                if (!IsEqualPoints2D(EndOf(Src.Objects(next - 1)), start) ||
+                    (twiceArea(k, m) < 0) == (twiceArea(m, next) < 0))
+                    break;
+                m = next;
+            }
         }
         contours.emplace_back(k, m);
         k = m;
     }
+    part.Clear();
     if (contours.empty())
         return;
     if (!(std::abs(Dist) > 0)) {

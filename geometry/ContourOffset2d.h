@@ -71,7 +71,9 @@ void EquidistantContour(const T2DElemList &Src, T2DElemList &Dest, const T2DPoin
 
 // The offset of a region: Src holds the closed contours that bound it, one
 // after the other (outer contours counter-clockwise, holes clockwise, as
-// OrderContourList leaves them; they may touch themselves and each other).
+// OrderContourList leaves them; they may touch themselves and each other;
+// a chain that comes back to its start and goes on from there round a loop
+// that runs the other way is one contour passing that point twice).
 // Appends to Dest every contour of the region shrunk (positive Dist) or grown
 // (negative Dist) by |Dist|, one after the other, outer contours
 // counter-clockwise and holes clockwise; nothing when it vanishes. Joint as

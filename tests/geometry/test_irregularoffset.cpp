@@ -365,31 +365,31 @@ TClipperAnswers &OffsetAnswers()
 }
 #endif
 
-void CheckRegionOffset(const TIrregularCase &C, const T2DElemList &Src, double Dist, uint8_t Joint)
+// How far a point of an offset of Contours by Dist may lie off the
+// distance: the tolerance, and the rounding of coordinates far from the
+// origin.
+double DistanceTolerance(const std::vector<std::unique_ptr<T2DElemList>> &Contours, double Dist)
 {
-    const ::testing::TestResult &result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
-    const int partsBefore = result.total_part_count();
-    T2DElemList out;
-    auto t0 = std::chrono::steady_clock::now();
-    EquidistantRegion(Src, out, Dist, Joint);
-    OursMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::vector<std::unique_ptr<T2DElemList>> loops;
-    ASSERT_TRUE(SplitLoops(out, loops)) << "the result does not fall into closed loops";
-    const TRegionMeasure ours = MeasureOurs(loops);
-
-    double srcLength = 0, ext = 0;
-    for (const auto &c : C.Contours) {
-        srcLength += c->ObjLength();
+    double ext = 0;
+    for (const auto &c : Contours) {
         T2DPoint mn, mx;
         c->Gabarits(mn, mx);
         ext = std::max({ext, std::abs(mn.x), std::abs(mn.y), std::abs(mx.x), std::abs(mx.y)});
     }
-    const double d = std::abs(Dist);
-    // The distance of points on the result from the source.
-    const double tolD = 2 * GeomAccuracy + 1e-9 * (ext + d);
-    const int every = std::max(1, out.Count() / 150);
-    for (int k = 0; k < out.Count(); k += every) {
-        const T2DElement &e = *out.Objects(k);
+    return 2 * GeomAccuracy + 1e-9 * (ext + std::abs(Dist));
+}
+
+// Points sampled on an offset Out of Contours by Dist lie at the distance
+// from the source: with round joints exactly, with sharp ones at least, and
+// beyond it only on the offset of an element's line or circle (a mitre's
+// sides).
+void CheckKeepsDistance(const std::vector<std::unique_ptr<T2DElemList>> &Contours, const T2DElemList &Out,
+                        double Dist, uint8_t Joint)
+{
+    const double d = std::abs(Dist), tolD = DistanceTolerance(Contours, Dist);
+    const int every = std::max(1, Out.Count() / 150);
+    for (int k = 0; k < Out.Count(); k += every) {
+        const T2DElement &e = *Out.Objects(k);
         for (const double t : {0.25, 0.5, 0.75}) {
             T2DPoint p;
             if (e.IsCircle()) {
@@ -397,11 +397,9 @@ void CheckRegionOffset(const TIrregularCase &C, const T2DElemList &Src, double D
             } else if (!e.PointOn(t, p)) {
                 continue;
             }
-            // Its distance from the source, and whether it lies on the offset
-            // of an element's line or circle (a mitre's sides do).
             double near = GeomInfinity;
             bool extended = false;
-            for (const auto &c : C.Contours)
+            for (const auto &c : Contours)
                 for (const T2DElement *s : *c) {
                     near = std::min(near, s->DistanceToPoint(p));
                     double off = GeomInfinity;
@@ -421,7 +419,26 @@ void CheckRegionOffset(const TIrregularCase &C, const T2DElemList &Src, double D
             }
         }
     }
+}
+
+void CheckRegionOffset(const TIrregularCase &C, const T2DElemList &Src, double Dist, uint8_t Joint)
+{
+    const ::testing::TestResult &result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int partsBefore = result.total_part_count();
+    T2DElemList out;
+    auto t0 = std::chrono::steady_clock::now();
+    EquidistantRegion(Src, out, Dist, Joint);
+    OursMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::vector<std::unique_ptr<T2DElemList>> loops;
+    ASSERT_TRUE(SplitLoops(out, loops)) << "the result does not fall into closed loops";
+    const TRegionMeasure ours = MeasureOurs(loops);
+
+    CheckKeepsDistance(C.Contours, out, Dist, Joint);
 #ifdef TV_HAVE_CLIPPER
+    double srcLength = 0;
+    for (const auto &c : C.Contours)
+        srcLength += c->ObjLength();
+    const double d = std::abs(Dist), tolD = DistanceTolerance(C.Contours, Dist);
     // Flattened within a millionth of the shape's size (0.2 um on a shape of
     // 200 mm), which the area's tolerance allows for on top of ours.
     const double tol = 1e-6 * C.Size;
@@ -533,27 +550,60 @@ std::vector<double> LobeAreas(const T2DElemList &Loop)
     return areas;
 }
 
-// The traced offset of one closed contour about a point (EquidistantContour)
-// is a loop of the same contour's offset as a region (EquidistantRegion):
-// its area within a micrometre's band of one of the region's loops, or of
-// a part of one that touches the rest at a point, and it runs as the source
-// does wherever the region has such a loop. A clockwise contour bounds no
-// region alone: the region of its reverse, offset the other way, stands in.
-void CheckTracedAgainstRegion(const T2DElemList &Src, double Dist, uint8_t Joint)
+// The traced offset of one closed contour about a point beside its first
+// element, and the same contour's offset as a region (of its reverse, offset
+// the other way, where it runs clockwise).
+void TracedAndRegion(const T2DElemList &Src, double Dist, uint8_t Joint, T2DElemList &Traced, T2DElemList &Region)
 {
     T2DPoint ref;
     OffsetMidPoint(*Src.First(), ref, Dist);
-    T2DElemList traced, region;
-    EquidistantContour(Src, traced, ref, Dist, Joint, 0);
-    const double sign = SignedArea(Src) > 0 ? 1 : -1;
-    if (sign > 0)
-        EquidistantRegion(Src, region, Dist, Joint);
+    EquidistantContour(Src, Traced, ref, Dist, Joint, 0);
+    if (SignedArea(Src) > 0)
+        EquidistantRegion(Src, Region, Dist, Joint);
     else {
         T2DElemList reversed;
         reversed.AddList(Src, true);
         reversed.InvertDirection();
-        EquidistantRegion(reversed, region, -Dist, Joint);
+        EquidistantRegion(reversed, Region, -Dist, Joint);
     }
+}
+
+// Whether the ends and the middle of every piece of A lie within Tol of B.
+bool PiecesWithin(const T2DElemList &A, const T2DElemList &B, double Tol)
+{
+    for (const T2DElement *e : A) {
+        T2DPoint mid = StartOf(*e);
+        e->PointOn(0.5, mid);
+        for (const T2DPoint &p : {StartOf(*e), EndOf(*e), mid}) {
+            double near = GeomInfinity;
+            for (const T2DElement *f : B)
+                near = std::min(near, f->DistanceToPoint(p));
+            if (!(near <= Tol))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The traced offset of one closed contour about a point (EquidistantContour)
+// is a loop of the same contour's offset as a region (EquidistantRegion):
+// its area within a micrometre's band of one of the region's loops, or of
+// a part of one that touches the rest at a point, or its pieces within a few
+// tolerances of one loop's and the loop's of its own; and it runs as the
+// source does wherever the region has such a loop. A clockwise contour bounds
+// no region alone: the region of its reverse, offset the other way, stands in.
+void CheckTracedAgainstRegion(const T2DElemList &Src, double Dist, uint8_t Joint)
+{
+    T2DElemList traced, region;
+    TracedAndRegion(Src, Dist, Joint, traced, region);
+    const double sign = SignedArea(Src) > 0 ? 1 : -1;
+    // Areas measured about a point of the source: far from the origin the
+    // products of the coordinates leave too few digits for a small loop's
+    // area (a shape of a few millimetres 1e6 from the origin), and the sum
+    // would depend on where a loop starts.
+    const T2DPoint origin = StartOf(*Src.First());
+    traced.Move(T2DPoint{-origin.x, -origin.y});
+    region.Move(T2DPoint{-origin.x, -origin.y});
     std::vector<std::unique_ptr<T2DElemList>> loops, tracedLoops;
     ASSERT_TRUE(SplitLoops(region, loops)) << "the region does not fall into closed loops";
     ASSERT_TRUE(SplitLoops(traced, tracedLoops)) << "the traced contour is not closed";
@@ -575,6 +625,17 @@ void CheckTracedAgainstRegion(const T2DElemList &Src, double Dist, uint8_t Joint
             found = found || std::abs(a - area) <= tolA;
             sameWay = sameWay || (a > 0) == (sign > 0);
         }
+    }
+    if (!found) {
+        // Where pieces lie within the tolerance of each other (caps of edges
+        // a few tolerances long, distances below the tolerance) the two may
+        // take different ones, and snap their ends into vertices at points
+        // up to a few tolerances apart: the same loop runs within that of the
+        // region's, both ways, the same way round.
+        const double tolH = 4 * GeomAccuracy + 1e-9 * std::abs(origin.x) + 1e-9 * std::abs(origin.y);
+        for (const auto &l : loops)
+            found = found || ((SignedArea(*l) * sign > 0) == (area > 0) && PiecesWithin(traced, *l, tolH) &&
+                              PiecesWithin(*l, traced, tolH));
     }
     EXPECT_TRUE(found) << "traced area " << area << " is no loop of the region's";
     if (sameWay) {
@@ -676,6 +737,88 @@ TEST(IrregularOffsets, PublishedCasesAsTheReference)
     if (!HasFailure())
         OffsetAnswers().WriteIfAsked();
 #endif
+}
+
+} // namespace
+
+namespace {
+
+// The offsets of TracedContourIsALoopOfTheRegion still known to differ:
+// "Seed Joint" lines of corpus/open/traced-against-region.list (# comments).
+std::set<std::pair<uint64_t, int>> TracedKnown()
+{
+    std::set<std::pair<uint64_t, int>> known;
+    std::ifstream in(std::string(ContourCorpusDir) + "/open/traced-against-region.list");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        unsigned long long seed = 0;
+        int joint = 0;
+        if (words >> seed >> joint)
+            known.insert({seed, joint});
+    }
+    return known;
+}
+
+// The traced offset of each contour of the generated outlines, about a point
+// beside its first element, is one of the loops of that contour's offset as
+// a region, by every distance of its case with both joints (see
+// CheckTracedAgainstRegion); seeds 1-80. The offsets of the seeds and joints
+// listed as known are run and counted, not failed. TV_TRACED_SEEDS=first-last
+// runs other seeds and lists every offset that differs, with whether each of
+// the two keeps the distance from the source (CheckKeepsDistance).
+TEST(IrregularOffsets, TracedContourIsALoopOfTheRegion)
+{
+    unsigned long long first = 1, last = 80;
+    const char *range = std::getenv("TV_TRACED_SEEDS");
+    const bool sweep = range && std::sscanf(range, "%llu-%llu", &first, &last) == 2;
+    const std::set<std::pair<uint64_t, int>> known = TracedKnown();
+    ASSERT_FALSE(known.empty()) << "corpus/open/traced-against-region.list";
+    int runs = 0, differ = 0, knownFail = 0, knownHold = 0;
+    std::set<unsigned long long> seeds;
+    for (unsigned long long seed = first; seed <= last; ++seed) {
+        const TIrregularCase c = MakeIrregularCase(seed);
+        for (size_t k = 0; k < c.Contours.size(); ++k) {
+            const T2DElemList &src = *c.Contours[k];
+            std::vector<std::unique_ptr<T2DElemList>> alone;
+            alone.push_back(std::make_unique<T2DElemList>());
+            alone.back()->AddList(src, true);
+            for (const double dist : c.Dists)
+                for (const uint8_t joint : {0, 1}) {
+                    const std::string what = "seed " + std::to_string(seed) + " (" + c.Kind + ") contour " +
+                                             std::to_string(k) + " dist " + std::to_string(dist) + " joint " +
+                                             std::to_string(joint);
+                    SCOPED_TRACE(what);
+                    ++runs;
+                    if (!sweep) {
+                        if (known.count({seed, int(joint)}))
+                            ++(FailsCaught([&] { CheckTracedAgainstRegion(src, dist, joint); }) ? knownFail
+                                                                                                : knownHold);
+                        else
+                            CheckTracedAgainstRegion(src, dist, joint);
+                        continue;
+                    }
+                    if (!FailsCaught([&] { CheckTracedAgainstRegion(src, dist, joint); }))
+                        continue;
+                    ++differ;
+                    seeds.insert(seed);
+                    // Which of the two keeps the distance from the source.
+                    T2DElemList traced, region;
+                    TracedAndRegion(src, dist, joint, traced, region);
+                    const bool tracedOff = FailsCaught([&] { CheckKeepsDistance(alone, traced, dist, joint); });
+                    const bool regionOff = FailsCaught([&] { CheckKeepsDistance(alone, region, dist, joint); });
+                    std::printf("DIFFER %s%s: traced %s (%d pieces), region %s (%d pieces)\n", what.c_str(),
+                                known.count({seed, int(joint)}) ? " (known)" : "", tracedOff ? "off" : "keeps",
+                                traced.Count(), regionOff ? "off" : "keeps", region.Count());
+                }
+        }
+        if (HasFailure() && !sweep)
+            return;
+    }
+    if (sweep)
+        std::printf("%d of %d traced offsets differ, in %zu seeds\n", differ, runs, seeds.size());
+    else
+        std::printf("%d traced offsets; of the known %d still differ, %d agree\n", runs, knownFail, knownHold);
 }
 
 } // namespace
