@@ -58,7 +58,7 @@ TEST_F(OperRubberTest, PreviewTextsAreThePlacedTexts)
     {
         TDraftValueScope<bool> off(s.DrawOff, true);
         TDraftValueScope<TOblBufer *> out(s.OutBufer, s.OutBufer);
-        Linear({0, 0}, {120, 0}, {60, -25});
+        Linear({0, 0}, {120, 0}, {120, 25});
         ASSERT_TRUE(AddText(Layer(), black, QString(), true, 0, 5, 1, 0, 0, Pnt{10, 40}, QStringLiteral("Полка 2")));
     }
     const int sources = Layer().Count();
