@@ -709,3 +709,15 @@ void DrawLineEnd(int EndType, const LIN &L, TOblBufer *Buf, double Beta, double 
         break;
     }
 }
+
+void DrawRubberLineEnds(int Start, int End, const LIN &L)
+{
+    if (!Canvas() || (Start == 0 && End == 0))
+        return;
+    Rubber(RubberColor(), 1, [&](QPainter &) {
+        if (Start != 0)
+            DrawLineEnd(Start, L, nullptr, 0, L.pl1.xp, L.pl1.yp);
+        if (End != 0)
+            DrawLineEnd(End, L, nullptr, Pi, L.pl2.xp, L.pl2.yp);
+    });
+}

@@ -103,6 +103,9 @@ void DrawLskMark(const Pnt &P);
 // current pen, clipped. Lengths are sheet millimetres (model units / mstb),
 // so marks keep their size on paper. Nothing for a zero-length segment.
 void DrawLineEnd(int EndType, const LIN &L, TOblBufer *Buf, double Beta, double Ax, double Ay);
+// The end marks of a line (start type Start, end type End, 0: none) in the
+// rubber colour.
+void DrawRubberLineEnds(int Start, int End, const LIN &L);
 
 // ---------------------------------------------------------------------------
 // Settings as this thread sees them

@@ -444,10 +444,13 @@ T2DRect TTextLayout::RenderRun(QStringView Run, bool Special, double X, double Y
         const QTransform toLevel(ScaleX * k, 0, -ScaleX * k * sh, -k, bx, by);
         QColor c = Canvas->pen().color();
         c.setAlpha(255);
+        // A rubber (inverting) pen draws hard edges: every touched pixel is
+        // inverted whole, so drawing the text again takes it off exactly.
+        const bool smooth = Canvas->compositionMode() < QPainter::RasterOp_SourceOrDestination;
         Canvas->save();
         Canvas->setTransform(toLevel * ToPixel, true);
-        Canvas->setRenderHint(QPainter::Antialiasing, true);
-        Canvas->setRenderHint(QPainter::TextAntialiasing, true);
+        Canvas->setRenderHint(QPainter::Antialiasing, smooth);
+        Canvas->setRenderHint(QPainter::TextAntialiasing, smooth);
         Canvas->setPen(c);
         QPainterPath own;
         double pen = 0;
@@ -842,4 +845,19 @@ void DrawTextLine(int Mode, const TPColor &AColor, const QString &AFontName, boo
     if (ClipToWindow(s.OknoMin, s.OknoMax, b1, b2) || ClipToWindow(s.OknoMin, s.OknoMax, t1, t2))
         TFontRenderer::DrawText(s.TekCanvas, AItalic, AAngle, h / s.mstb, AScaleX, AStart.xp, AStart.yp, AText,
                                 AFontName, nullptr, AColor);
+}
+
+void DrawRubberText(const QString &AFontName, bool AItalic, double AAngle, double AHeight, double AScaleX,
+                    const Pnt &AStart, const QString &AText)
+{
+    TDraftState &s = DraftState();
+    QPainter *c = s.TekCanvas;
+    if (!c || s.DrawOff || AText.isEmpty())
+        return;
+    const double h = std::round(10 * AHeight) / 10;
+    c->save();
+    SetPen(RubberColor(), pmNotXor, 1);
+    c->setBrush(Qt::NoBrush);
+    TFontRenderer::DrawText(c, AItalic, AAngle, h / s.mstb, AScaleX, AStart.xp, AStart.yp, AText, AFontName, nullptr);
+    c->restore();
 }

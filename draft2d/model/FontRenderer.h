@@ -116,6 +116,11 @@ double TextWidthMstb(const QString &AFontName, bool AItalic, const QString &ATex
 // sheet millimetres; with a buffer its markup lines go there.
 void DrawTextLine(int Mode, const TPColor &AColor, const QString &AFontName, bool AItalic, double AAngle,
                   double AHeight, double AScaleX, const Pnt &AStart, const QString &AText, TOblBufer *AOblBufer);
+// The letters of a text line (height in sheet millimetres) as DrawTextLine
+// draws them, in the rubber colour with the inverting pen: drawn again, they
+// are gone.
+void DrawRubberText(const QString &AFontName, bool AItalic, double AAngle, double AHeight, double AScaleX,
+                    const Pnt &AStart, const QString &AText);
 // The box of a text line (height in sheet millimetres), grown by a margin in
 // sheet millimetres, turned about the start; all corners at the start for an
 // empty text.

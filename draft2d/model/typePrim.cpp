@@ -365,10 +365,12 @@ void TLin::Affin(bool gde, double fi, double dx, double dy, double ms, const Pnt
     LIN m = Tli;
     TransformPnt(m.pl1, tpov, fi, dx, dy, ms);
     TransformPnt(m.pl2, tpov, fi, dx, dy, ms);
-    if (ris)
+    if (ris) {
         AddLin(Target(*this, gde), ColorEl, CopyLineType(*this), tipns, tipks, tolst, m);
-    else if (tipl != ltConstruction)
+    } else if (tipl != ltConstruction) {
         DrawRubberLine(m.pl1, m.pl2);
+        DrawRubberLineEnds(tipns, tipks, m);
+    }
 }
 
 void TLin::Sdwig(double dx, double dy)

@@ -179,18 +179,37 @@ void TRazmer::Rebuild(bool gde, const std::function<void(TElement &)> &Transform
 
 void TRazmer::Affin(bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov, bool ris)
 {
-    if (!ris) {
-        TStructurs::Affin(false, fi, dx, dy, ms, tpov, false);
+    const auto place = [&](bool Gde) {
+        Rebuild(
+            Gde, [&](TElement &e) { e.Affin(false, fi, dx, dy, ms, tpov, true); },
+            [&](const Pnt &P) {
+                Pnt q = P;
+                TransformPnt(q, tpov, fi, dx, dy, ms);
+                return q;
+            },
+            false);
+    };
+    if (ris) {
+        place(gde);
         return;
     }
-    Rebuild(
-        gde, [&](TElement &e) { e.Affin(false, fi, dx, dy, ms, tpov, true); },
-        [&](const Pnt &P) {
-            Pnt q = P;
-            TransformPnt(q, tpov, fi, dx, dy, ms);
-            return q;
-        },
-        false);
+    // The rubber image is the copy placing makes: its texts are set anew
+    // (kept readable, on their line), not turned with the lines. The copy is
+    // made unseen and thrown away after drawing.
+    TDraftState &st = DraftState();
+    TOblBufer scratch(TempLayerNumber);
+    {
+        TDraftValueScope<bool> off(st.DrawOff, true);
+        TDraftValueScope<TOblBufer *> out(st.OutBufer, &scratch);
+        place(false);
+    }
+    for (int i = 0; i < scratch.Count(); ++i)
+        if (auto *c = dynamic_cast<TRazmer *>(scratch.Items(i))) {
+            // Arrows at the dimension's own size, as its drawing makes them.
+            double &arrow = st.ParRazmer80.strrazmm;
+            TDraftValueScope<double> size(arrow, c->strmm > 0 ? c->strmm : arrow);
+            c->TStructurs::Affin(false, 0, 0, 0, 1, Pnt{}, false);
+        }
 }
 
 void TRazmer::Summet(bool gde, const LIN &l, bool)

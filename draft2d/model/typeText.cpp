@@ -163,10 +163,7 @@ void TText::Preview(const Pnt &Start, double Angle) const
 {
     if (tipl == ltConstruction)
         return;
-    const TTextCorners c =
-        TextExtent(Tte.FontName, Tte.Italic, Tte.txt, Angle, Tte.hsim, Tte.sug, Start.xp, Start.yp, 0);
-    for (const LIN &side : {LIN{c.LL, c.LR}, LIN{c.LR, c.UR}, LIN{c.UR, c.UL}, LIN{c.UL, c.LL}})
-        DrawRubberLine(side.pl1, side.pl2);
+    DrawRubberText(Tte.FontName, Tte.Italic, Angle, Tte.hsim, Tte.sug, Start, Tte.txt);
 }
 
 void TText::Summet(bool gde, const LIN &l, bool ris)
