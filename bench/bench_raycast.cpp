@@ -242,7 +242,7 @@ bool SameHits(TRayScene &S, const std::vector<TRay> &Rays, int &Hits)
             continue;
         }
         const PRTriangle peer = S.Tris[prim];
-        if (peer->Plane.N * r.Dir > -1e-10)
+        if (TrianglePlane(*peer).N * r.Dir > -1e-10)
             continue;   // a back face or a grazing ray: one-sided triangles skip it
         if (!ours || std::abs(t1 - t2) > 1e-3 * std::max(1.0, t2))
             ++bad;

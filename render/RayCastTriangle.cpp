@@ -22,6 +22,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -93,6 +94,17 @@ void ProjectionAxes(int Dominant, int &u, int &v) noexcept
     v = Dominant == 2 ? 1 : 2;
 }
 
+// The edge coefficients of the 2D inside test on the axes u, v.
+[[gnu::always_inline]] inline void EdgeCoefficients(const TVector3d *V, int u, int v, float b[6]) noexcept
+{
+    b[0] = float(V[1].V[v] - V[0].V[v]);
+    b[1] = float(V[1].V[u] - V[0].V[u]);
+    b[2] = float(V[2].V[v] - V[1].V[v]);
+    b[3] = float(V[2].V[u] - V[1].V[u]);
+    b[4] = float(V[0].V[v] - V[2].V[v]);
+    b[5] = float(V[0].V[u] - V[2].V[u]);
+}
+
 // Runs Fn(i) for every i below Count on up to Threads threads, the caller
 // one of them, each taking the next item when done with one. Without more
 // threads (or when the system gives none) the caller runs them all. The
@@ -156,14 +168,23 @@ namespace {
 
 // The hot tests, inlined into the traversal (public functions of position-
 // independent code would stay out of line).
+[[gnu::always_inline]] inline TPlane PlaneOf(const TRTriangle &Tri) noexcept
+{
+    TPlane p;
+    const TVector3d *V = Tri.V;
+    PlaneFromPoints(V[Tri.Swapped ? 1 : 0], V[Tri.Swapped ? 0 : 1], V[2], p);
+    return p;
+}
+
 [[gnu::always_inline]] inline bool HitTriangle(const TRTriangle &Tri, const TVector3d &Pos, const TVector3d &Dir,
                                                bool TestShadowOnly, double &Distance) noexcept
 {
-    const double a = Tri.Plane.N * Dir;
+    const TPlane plane = PlaneOf(Tri);
+    const double a = plane.N * Dir;
     // One-sided: only the side the plane normal faces, and no grazing rays.
     if (!(a <= -1e-10))
         return false;
-    const double t = -(Tri.Plane.d + Tri.Plane.N * Pos) / a;
+    const double t = -(plane.d + plane.N * Pos) / a;
     if (t < 0.001 || t > Distance)
         return false;
     const TVector3d P = Pos + Dir * t;
@@ -171,9 +192,10 @@ namespace {
     ProjectionAxes(Tri.Dominant_Axis, iu, iv);
     const double pu = P.V[iu], pv = P.V[iv];
     const TVector3d *V = Tri.V;
-    if ((V[1].V[iv] - pv) * Tri.b[1] > (V[1].V[iu] - pu) * Tri.b[0] ||
-        (V[2].V[iv] - pv) * Tri.b[3] > (V[2].V[iu] - pu) * Tri.b[2] ||
-        (V[0].V[iv] - pv) * Tri.b[5] > (V[0].V[iu] - pu) * Tri.b[4])
+    float b[6];
+    EdgeCoefficients(V, iu, iv, b);
+    if ((V[1].V[iv] - pv) * b[1] > (V[1].V[iu] - pu) * b[0] || (V[2].V[iv] - pv) * b[3] > (V[2].V[iu] - pu) * b[2] ||
+        (V[0].V[iv] - pv) * b[5] > (V[0].V[iu] - pu) * b[4])
         return false;
     if (!TestShadowOnly)
         Distance = t;
@@ -198,6 +220,8 @@ namespace {
 
 
 } // namespace
+
+TPlane TrianglePlane(const TRTriangle &Tri) noexcept { return PlaneOf(Tri); }
 
 bool IntersectTriangle(const TRTriangle &Tri, const TVector3d &Pos, const TVector3d &Dir, bool TestShadowOnly,
                        double &Distance) noexcept
@@ -276,17 +300,19 @@ bool TMeshObject::PrepareTriangle(TRTriangle &R)
     if (VectorDistance(V[0], V[1]) < 1e-5 || VectorDistance(V[1], V[2]) < 1e-5 ||
         VectorDistance(V[0], V[2]) < 1e-5 || ((V[0] - V[1]) / (V[0] - V[2])).Length() < 1e-9)
         return false;
-    PlaneFromPoints(V[0], V[1], V[2], R.Plane);
+    TPlane plane;
+    PlaneFromPoints(V[0], V[1], V[2], plane);
     for (TVector3d &n : R.N)
         if (n.Length() < 1e-10)
-            n = R.Plane.N;
-    R.Dominant_Axis = LargestAxis(R.Plane.N);
-    if ((R.Plane.N.V[R.Dominant_Axis] < 0) != (R.Dominant_Axis == 1)) {
+            n = plane.N;
+    R.Dominant_Axis = uint8_t(LargestAxis(plane.N));
+    R.Swapped = (plane.N.V[R.Dominant_Axis] < 0) != (R.Dominant_Axis == 1);
+    if (R.Swapped) {
         std::swap(V[0], V[1]);
         std::swap(R.N[0], R.N[1]);
         std::swap(R.T[0], R.T[1]);
     }
-    R.vAxis = LargestAxis(V[2] - V[1]);
+    R.vAxis = uint8_t(LargestAxis(V[2] - V[1]));
     TVector3d e = V[1] - V[2];
     if (e.Length() < 0.001)
         return false;
@@ -300,26 +326,19 @@ bool TMeshObject::PrepareTriangle(TRTriangle &R)
     if (std::abs(d) < 1e-10)
         return false;
     R.Perp = p * (-1 / d);
-    int iu, iv;
-    ProjectionAxes(R.Dominant_Axis, iu, iv);
-    R.b[0] = float(V[1].V[iv] - V[0].V[iv]);
-    R.b[1] = float(V[1].V[iu] - V[0].V[iu]);
-    R.b[2] = float(V[2].V[iv] - V[1].V[iv]);
-    R.b[3] = float(V[2].V[iu] - V[1].V[iu]);
-    R.b[4] = float(V[0].V[iv] - V[2].V[iv]);
-    R.b[5] = float(V[0].V[iu] - V[2].V[iu]);
     return true;
 }
 
 namespace {
 
-// One source triangle into R (every field written); false for a degenerate one.
+// One source triangle into R (every field written, none read first: R is
+// fresh memory); false for a degenerate one.
 bool PrepareFrom(const T3DTriangle &t, TRCMaterial *Mt, int Level, const TMatrix4 &World, const TMatrix4 &Tex,
                  TRTriangle &R)
 {
-    R = TRTriangle{};
     R.Mt = Mt;
     R.Level = Level;
+    R.Spare = 0;
     R.V[0] = VectorTransform(t.Vertex1, World);
     R.V[1] = VectorTransform(t.Vertex2, World);
     R.V[2] = VectorTransform(t.Vertex3, World);
@@ -418,6 +437,36 @@ inline V4 operator*(V4 a, V4 b) noexcept { return {_mm_mul_ps(a.v, b.v)}; }
 inline V4 Min(V4 a, V4 b) noexcept { return {_mm_min_ps(a.v, b.v)}; }
 inline V4 Max(V4 a, V4 b) noexcept { return {_mm_max_ps(a.v, b.v)}; }
 inline int LessEqualMask(V4 a, V4 b) noexcept { return _mm_movemask_ps(_mm_cmple_ps(a.v, b.v)); }
+// The half surface areas of three boxes (extents A, B, C) in the first three
+// lanes, each as HalfArea computes it: x·y + y·z + z·x.
+inline V4 HalfAreas(V4 A, V4 B, V4 C) noexcept
+{
+    __m128 a = A.v, b = B.v, c = C.v, d = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    return {_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, b), _mm_mul_ps(b, c)), _mm_mul_ps(c, a))};
+}
+// Four counts, kept in a register while summed (written lane by lane and
+// read back whole, they would wait for the stores).
+struct C4
+{
+    __m128i v;
+};
+inline C4 LoadC4(const int32_t *p) noexcept { return {_mm_load_si128(reinterpret_cast<const __m128i *>(p))}; }
+inline C4 ZeroC4() noexcept { return {_mm_setzero_si128()}; }
+inline C4 operator+(C4 a, C4 b) noexcept { return {_mm_add_epi32(a.v, b.v)}; }
+inline V4 ToFloat(C4 a) noexcept { return {_mm_cvtepi32_ps(a.v)}; }
+// X where the count is not 0, else 0.
+inline V4 ZeroWhereNone(V4 X, C4 Count) noexcept
+{
+    return {_mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(Count.v, _mm_setzero_si128())), X.v)};
+}
+// X where the count is neither 0 nor All, else NaN.
+inline V4 NaNWhereNoneOrAll(V4 X, C4 Count, int32_t All) noexcept
+{
+    const __m128 bad = _mm_castsi128_ps(_mm_or_si128(_mm_cmpeq_epi32(Count.v, _mm_setzero_si128()),
+                                                     _mm_cmpeq_epi32(Count.v, _mm_set1_epi32(All))));
+    return {_mm_or_ps(_mm_and_ps(bad, _mm_set1_ps(std::numeric_limits<float>::quiet_NaN())), _mm_andnot_ps(bad, X.v))};
+}
 // Truncated towards zero, clamped to 0..Hi.
 inline void ToBins(V4 a, int Hi, int Out[4]) noexcept
 {
@@ -462,7 +511,51 @@ inline void ToBins(V4 a, int Hi, int Out[4]) noexcept
     for (int k = 0; k < 4; ++k)
         Out[k] = std::min(int(std::max(a.v[k], 0.0f)), Hi);
 }
+inline V4 HalfAreas(V4 A, V4 B, V4 C) noexcept
+{
+    const V4 *e[3] = {&A, &B, &C};
+    V4 r{{0, 0, 0, 0}};
+    for (int k = 0; k < 3; ++k) {
+        const float *d = e[k]->v;
+        r.v[k] = d[0] * d[1] + d[1] * d[2] + d[2] * d[0];
+    }
+    return r;
+}
+struct C4
+{
+    int32_t v[4];
+};
+inline C4 LoadC4(const int32_t *p) noexcept { return {{p[0], p[1], p[2], p[3]}}; }
+inline C4 ZeroC4() noexcept { return {{0, 0, 0, 0}}; }
+inline C4 operator+(C4 a, C4 b) noexcept { return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
+inline V4 ToFloat(C4 a) noexcept { return {{float(a.v[0]), float(a.v[1]), float(a.v[2]), float(a.v[3])}}; }
+inline V4 ZeroWhereNone(V4 X, C4 Count) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        if (!Count.v[k])
+            X.v[k] = 0;
+    return X;
+}
+inline V4 NaNWhereNoneOrAll(V4 X, C4 Count, int32_t All) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        if (Count.v[k] == 0 || Count.v[k] == All)
+            X.v[k] = std::numeric_limits<float>::quiet_NaN();
+    return X;
+}
 #endif
+
+// Count objects of a trivial type begun in storage that held others (no
+// code: their values are whatever is written next).
+template <class T>
+T *StartArray(void *Storage, size_t Count) noexcept
+{
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+    T *a = static_cast<T *>(Storage);
+    for (size_t i = 0; i < Count; ++i)
+        new (a + i) T;
+    return a;
+}
 
 // A triangle's box as the build moves it around; Index: its place in the
 // list of all triangles (the mesh order).
@@ -548,10 +641,10 @@ struct TRayTree::TBuilder
 {
     TRayTree &T;
     std::vector<PRTriangle> Tris;
+    // The boxes and the depth key of each triangle, in the memory of the
+    // leaves' records (which take their pages once the build is done with them).
     TPrim *Prims = nullptr;
-    std::unique_ptr<TPrim[]> PrimStore;
-    // The depth key of each triangle.
-    std::vector<double> Keys;
+    double *Keys = nullptr;
 
     explicit TBuilder(TRayTree &Tree) : T(Tree) {}
 
@@ -574,12 +667,14 @@ struct TRayTree::TBuilder
     TRange Boxes()
     {
         const size_t n = Tris.size();
-        PrimStore.reset(new TPrim[std::max<size_t>(n, 1)]);
-        Prims = PrimStore.get();
-        AdvisePages(Prims, n * sizeof(TPrim));
-        Keys.reserve(n);
-        AdvisePages(Keys.data(), n * sizeof(double));
-        Keys.resize(n);
+        // One block for the build's boxes and keys and then the leaves:
+        // fresh memory is costly (the kernel hands it out a page at a time),
+        // and a block freed and another asked for would be fresh again.
+        static_assert(sizeof(TPrim) + sizeof(double) <= sizeof(TRayLeafTri) && alignof(TPrim) <= alignof(TRayLeafTri));
+        T.FLeafTris.reset(new TRayLeafTri[std::max<size_t>(n, 1)]);
+        AdvisePages(T.FLeafTris.get(), n * sizeof(TRayLeafTri));
+        Prims = StartArray<TPrim>(T.FLeafTris.get(), n);
+        Keys = StartArray<double>(Prims + n, n);
         const TMatrix4 &view = T.FView.Transform;
         const size_t pieces = (n + Piece - 1) / Piece;
         std::vector<TRange> part(pieces);
@@ -765,18 +860,22 @@ struct TRayTree::TBuilder
             S.Median = true;
             return true;
         }
-        // Only the bins in use are cleared: most ranges are small.
+        // Only the bins in use are cleared: most ranges are small. The
+        // counts of a bin on the three axes lie side by side, so that the
+        // sweeps below take the three axes at once, lane by lane, with the
+        // same arithmetic as one axis at a time.
         struct TBin
         {
             V4 Lo, Hi;
         } box[3][Bins];
-        uint32_t counts[3][Bins];
-        for (int k = 0; k < 3; ++k)
-            for (int i = 0; i < bins; ++i) {
+        alignas(16) int32_t counts[Bins][4];
+        for (int i = 0; i < bins; ++i) {
+            for (int k = 0; k < 3; ++k) {
                 box[k][i].Lo = Splat(std::numeric_limits<float>::infinity());
                 box[k][i].Hi = Splat(-std::numeric_limits<float>::infinity());
-                counts[k][i] = 0;
             }
+            std::fill(counts[i], counts[i] + 4, 0);
+        }
         const V4 lo4 = Load4(clo), scale4 = Load4(std::array<float, 4>{scale[0], scale[1], scale[2], 0}.data());
         for (uint32_t i = R.Begin; i < R.End; ++i) {
             const TPrim &p = Prims[i];
@@ -787,37 +886,43 @@ struct TRayTree::TBuilder
                 TBin &x = box[k][b[k]];
                 x.Lo = Min(x.Lo, lo);
                 x.Hi = Max(x.Hi, hi);
-                ++counts[k][b[k]];
+                ++counts[b[k]][k];
             }
+        }
+        // Right to left: the cost of everything from bin i up (0 for none),
+        // then left to right the cost of each split; a lane of an axis
+        // without extent, or a split leaving a side empty, is never taken.
+        alignas(16) float rightCost[Bins][4], cost[Bins][4];
+        TBox4 acc[3];
+        C4 cnt = ZeroC4();
+        for (int i = bins - 1; i > 0; --i) {
+            for (int k = 0; k < 3; ++k)
+                acc[k].Grow(box[k][i].Lo, box[k][i].Hi);
+            cnt = cnt + LoadC4(counts[i]);
+            const V4 a = HalfAreas(acc[0].Hi - acc[0].Lo, acc[1].Hi - acc[1].Lo, acc[2].Hi - acc[2].Lo);
+            Store4(rightCost[i], ZeroWhereNone(a * ToFloat(cnt), cnt));
+        }
+        for (TBox4 &a : acc)
+            a = TBox4();
+        cnt = ZeroC4();
+        for (int i = 1; i < bins; ++i) {
+            for (int k = 0; k < 3; ++k)
+                acc[k].Grow(box[k][i - 1].Lo, box[k][i - 1].Hi);
+            cnt = cnt + LoadC4(counts[i - 1]);
+            const V4 a = HalfAreas(acc[0].Hi - acc[0].Lo, acc[1].Hi - acc[1].Lo, acc[2].Hi - acc[2].Lo);
+            Store4(cost[i], NaNWhereNoneOrAll(a * ToFloat(cnt) + Load4(rightCost[i]), cnt, int32_t(n)));
         }
         float best = std::numeric_limits<float>::infinity();
         int axis = -1, pos = 0;
         for (int k = 0; k < 3; ++k) {
             if (scale[k] <= 0)
                 continue;
-            // Right to left: the cost of everything from bin i up.
-            float rightCost[Bins];
-            TBox4 acc;
-            uint32_t cnt = 0;
-            for (int i = bins - 1; i > 0; --i) {
-                acc.Grow(box[k][i].Lo, box[k][i].Hi);
-                cnt += counts[k][i];
-                rightCost[i] = cnt ? HalfArea(acc) * float(cnt) : 0.0f;
-            }
-            acc = TBox4();
-            cnt = 0;
-            for (int i = 1; i < bins; ++i) {
-                acc.Grow(box[k][i - 1].Lo, box[k][i - 1].Hi);
-                cnt += counts[k][i - 1];
-                if (cnt == 0 || cnt == n)
-                    continue;
-                const float c = HalfArea(acc) * float(cnt) + rightCost[i];
-                if (c < best) {
-                    best = c;
+            for (int i = 1; i < bins; ++i)
+                if (cost[i][k] < best) {
+                    best = cost[i][k];
                     axis = k;
                     pos = i;
                 }
-            }
         }
         if (axis < 0) {
             // Every centre in one bin on every axis (only rounding does
@@ -980,11 +1085,9 @@ struct TRayTree::TBuilder
         std::vector<uint32_t> order(n);
         for (size_t i = 0; i < n; ++i)
             order[i] = Prims[i].Index;
-        PrimStore.reset();
+        // The leaves overwrite the boxes and the keys from here on.
         Prims = nullptr;
-        Keys = std::vector<double>();
-        T.FLeafTris.reset(new TRayLeafTri[std::max<size_t>(n, 1)]);
-        AdvisePages(T.FLeafTris.get(), n * sizeof(TRayLeafTri));
+        Keys = nullptr;
         RunParallel(T.Threads, (n + Piece - 1) / Piece, [&](size_t c) {
             constexpr size_t Ahead = 8;
             const size_t from = c * Piece, to = std::min(n, from + Piece);
@@ -999,23 +1102,25 @@ struct TRayTree::TBuilder
                     __builtin_prefetch(p + 64);
                     __builtin_prefetch(p + offsetof(TRTriangle, V) + sizeof(TRTriangle::V) - 1);
                 }
-                Copy(l[i], Tris[order[i]]);
+                Copy(l + i, Tris[order[i]]);
             }
         });
     }
 
-    static void Copy(TRayLeafTri &L, PRTriangle Tri) noexcept
+    static void Copy(TRayLeafTri *At, PRTriangle Tri) noexcept
     {
+        TRayLeafTri &L = *new (At) TRayLeafTri;
         const TRTriangle &t = *Tri;
         int iu, iv;
         ProjectionAxes(t.Dominant_Axis, iu, iv);
+        const TPlane plane = PlaneOf(t);
         for (int k = 0; k < 3; ++k) {
-            L.N[k] = t.Plane.N.V[k];
+            L.N[k] = plane.N.V[k];
             L.Vu[k] = t.V[k].V[iu];
             L.Vv[k] = t.V[k].V[iv];
         }
-        L.D = t.Plane.d;
-        std::copy(t.b, t.b + 6, L.b);
+        L.D = plane.d;
+        EdgeCoefficients(t.V, iu, iv, L.b);
         L.Level = t.Level;
         L.U = uint8_t(iu);
         L.V = uint8_t(iv);

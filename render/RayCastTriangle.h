@@ -23,21 +23,23 @@ class TTriMesh;
 class TRCMaterial;
 class TRCMtList;
 
-// One prepared triangle.
+// One prepared triangle: what shading reads. The plane and the inside
+// test's edge coefficients are worked out from the corners where a test
+// needs them (the leaves of the tree keep them).
 struct TRTriangle
 {
-    TPlane Plane;        // through the vertices as first taken (before a swap)
-    float b[6];          // edge coefficients of the 2D inside test
-    int Dominant_Axis;   // the inside test projects onto the other two axes
-    int Level;           // smallest ray recursion level that sees it
-    TVector3d V[3];      // world vertices
-    TRCMaterial *Mt;     // null: the renderer's null material
-    int vAxis;           // largest component of V2 − V1
-    int EdgeFlag;
-    TVector3d N[3];      // vertex normals, world orientation
-    TVector2f T[3];      // texture coordinates after the list's texture matrix
-    TVector3d Perp;      // Perp·(V2 − V0) = 1, Perp ⟂ (V2 − V1)
+    int32_t Level;           // smallest ray recursion level that sees it
+    uint8_t Dominant_Axis;   // the inside test projects onto the other two axes
+    uint8_t vAxis;           // largest component of V2 − V1
+    uint8_t Swapped;         // 1: V[0] and V[1] were swapped, and N and T with them
+    uint8_t Spare;           // 0
+    TVector3d V[3];          // world vertices
+    TRCMaterial *Mt;         // null: the renderer's null material
+    TVector3d N[3];          // vertex normals, world orientation
+    TVector2f T[3];          // texture coordinates after the list's texture matrix
+    TVector3d Perp;          // Perp·(V2 − V0) = 1, Perp ⟂ (V2 − V1)
 };
+static_assert(sizeof(TRTriangle) == 208);
 using PRTriangle = TRTriangle *;
 
 // A ray and its running segment, one per query.
@@ -54,6 +56,9 @@ struct TRCRayInfo
 // V with at most Decimals decimals and no trailing zeros ("0.##", "##0.#").
 QString FormatMaxDecimals(double V, int Decimals);
 
+// The plane through a prepared triangle's vertices as first taken (before a
+// swap): the side its normal faces is the one rays see.
+TPlane TrianglePlane(const TRTriangle &Tri) noexcept;
 // One ray against one triangle: one-sided, t in [0.001, Distance]. Shortens
 // Distance on a hit unless TestShadowOnly.
 bool IntersectTriangle(const TRTriangle &Tri, const TVector3d &Pos, const TVector3d &Dir, bool TestShadowOnly,
@@ -125,8 +130,8 @@ struct alignas(64) TRayNode
 };
 static_assert(sizeof(TRayNode) == 128);
 
-// A triangle as a leaf holds it: what the ray test reads, copied from the
-// prepared record, the plane and the edge coefficients in the first cache
+// A triangle as a leaf holds it: what the ray test reads, worked out from
+// the prepared record, the plane and the edge coefficients in the first cache
 // line, the projected corners in the second. The triangles of a leaf lie one
 // after another, in the leaf's depth order.
 struct alignas(64) TRayLeafTri

@@ -76,6 +76,36 @@ TEST(RayCastTriangle, OneSidedTestWithItsLimits)
     EXPECT_FALSE(TMeshObject::PrepareTriangle(thin));
 }
 
+TEST(RayCastTriangle, EveryOrientationSeenFromItsFront)
+{
+    // Facing each axis both ways: the preparation swaps the corners of half
+    // of these for its inside test, and the plane must still face the side
+    // the corners as given face (counter-clockwise).
+    const TVector3d X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
+    const struct
+    {
+        TVector3d E1, E2;
+    } cases[] = {{Y, Z}, {Z, Y}, {Z, X}, {X, Z}, {X, Y}, {Y, X}};
+    const TVector3d c{3, -4, 7};
+    for (const auto &k : cases) {
+        const TVector3d n = k.E1 / k.E2;
+        const TRTriangle t = Tri(c, c + k.E1 * 10, c + k.E2 * 10);
+        TPlane given;
+        PlaneFromPoints(c, c + k.E1 * 10, c + k.E2 * 10, given);
+        const TPlane plane = TrianglePlane(t);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_EQ(plane.N.V[a], given.N.V[a]) << n.x << n.y << n.z;
+        EXPECT_EQ(plane.d, given.d) << n.x << n.y << n.z;
+        const TVector3d inside = c + (k.E1 + k.E2) * 2, outside = c + (k.E1 + k.E2) * 8;
+        double d = 100;
+        EXPECT_TRUE(IntersectTriangle(t, inside + n * 5, n * -1, false, d)) << n.x << n.y << n.z;
+        EXPECT_NEAR(d, 5, 1e-12);
+        d = 100;
+        EXPECT_FALSE(IntersectTriangle(t, inside - n * 5, n, false, d)) << n.x << n.y << n.z;
+        EXPECT_FALSE(IntersectTriangle(t, outside + n * 5, n * -1, false, d)) << n.x << n.y << n.z;
+    }
+}
+
 TEST(RayCastTriangle, EqualDistanceLaterWinsAndLevelsHide)
 {
     TRTriangle a = Tri({0, 0, 0}, {10, 0, 0}, {0, 10, 0});
