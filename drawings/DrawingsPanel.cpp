@@ -180,6 +180,10 @@ void TDrawingPanel::AfterCreate()
     if (DrawingObj)
         for (int i = 0; i < DrawingObj->HoleList.Count(); ++i)
             holes.push_back(DrawingObj->HoleList[i]->MakeCopy());
+    // The holes are drilled in the model; the contours are the panel's own.
+    // Everything after this (merging, end holes, the views, the tables)
+    // measures the holes against the panel's faces and outline.
+    HolesToPanelCoords(Raw(holes), panel);
     d.FPanelHighZ = panel.HighZ();
     d.FPanelLowZ = panel.LowZ();
     MergeHoles(holes, adv.HoleDeleteDuplicates);

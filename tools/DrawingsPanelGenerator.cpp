@@ -135,6 +135,9 @@ void TDrawingsPanelGenerator::DrawPanel(const TPanelDrawingJob &Job, TOblOkn &Sh
     }
     drawings::TDrawingObj obj(panel);
     const double high = panel->HighZ(), low = panel->LowZ();
+    // The editor's holes are places of the panel; a drawing object holds
+    // drilled holes, which are the model's, as a drawing run's are.
+    const TMatrix4 toModel = panel->GlobalMatrix();
     for (const TDrawingHole &h : Job.Holes) {
         auto hole = std::make_unique<TDrilledHole>(panel, nullptr);
         hole->Position = TVector3d(h.Pos.x, h.Pos.y, high);
@@ -142,6 +145,7 @@ void TDrawingsPanelGenerator::DrawPanel(const TPanelDrawingJob &Job, TOblOkn &Sh
         hole->Radius = h.Radius;
         hole->Depth = std::max(high - low, 0.0);
         hole->DrillMode = hdmThrough;
+        hole->Transform(toModel);
         obj.HoleList.Add(std::move(hole));
     }
     TEditorPanelSheet sheet(&obj, Job.Scale);

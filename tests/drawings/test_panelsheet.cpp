@@ -166,6 +166,42 @@ TEST_F(PanelSheetTest, ShapedHolesJoinTheOutlineOrBecomeGrooves)
     EXPECT_NEAR(hi.y, 210, 1e-9);
 }
 
+// A shaped hole's outline lies in the hole's own frame, whose z is the
+// drilling direction: drilled from the face, the outline is turned over in
+// the panel's plane (as the body the hole cuts is); drilled from the back it
+// is not. The pocket the sheet makes of it covers what the hole cuts.
+TEST_F(PanelSheetTest, ShapedHolesCutWhereTheirHoleDoes)
+{
+    // A right triangle, symmetric about neither axis.
+    T2DElemList outline;
+    outline.AddLine(0, 0, 10, 0);
+    outline.AddLine(10, 0, 0, 5);
+    outline.AddLine(0, 5, 0, 0);
+    const T2DPoint corners[] = {{0, 0}, {10, 0}, {0, 5}};
+    for (const TVector3d &dir : {PsDown, PsUp}) {
+        SCOPED_TRACE(dir.z < 0 ? "from the face" : "from the back");
+        TDrawingObj &e = Entry();
+        auto h = PsHole(300, 200, dir.z < 0 ? 16 : 0, dir, 0, 6);
+        h->SetContour(&outline);
+        T2DPoint lo{1e300, 1e300}, hi{-1e300, -1e300};
+        for (const T2DPoint &c : corners) {
+            const TVector3d p = VectorTransform(TVector3d(c.x, c.y, 0), h->TransformMatrix());
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        }
+        e.HoleList.Add(std::move(h));
+        TDrawingPanel sheet(&e);
+        TContourDrawer &d = const_cast<TContourDrawer &>(sheet.OrigContourDrawer());
+        ASSERT_EQ(d.CutList().Count(), 1);
+        T2DPoint a, b;
+        d.CutList()[0]->FCut->Contour().Gabarits(a, b);
+        EXPECT_NEAR(a.x, lo.x, 1e-9);
+        EXPECT_NEAR(a.y, lo.y, 1e-9);
+        EXPECT_NEAR(b.x, hi.x, 1e-9);
+        EXPECT_NEAR(b.y, hi.y, 1e-9);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Arrangements
 

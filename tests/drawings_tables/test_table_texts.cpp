@@ -7,7 +7,9 @@
 // the text alone; in the panel editor it is the box of the stroke lines the
 // text becomes. The sheets are those of a drawing run on the hand-made
 // cabinet, its panels drilled by fittings so that their sheets carry hole
-// tables, and the editor's drawing views of its panels.
+// tables, and the editor's drawing views of its panels. The hole tables of
+// those sheets also give each part's holes in the part's own frame, wherever
+// the part stands in the cabinet.
 #include "CabinetFixture.h"
 #include "FakeSheetWindows.h"
 #include "PanelDrawersTestSupport.h"
@@ -24,7 +26,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -268,6 +273,150 @@ QStringList TtFaults(const TTtTable &T)
     return faults;
 }
 
+// A row of a hole coordinate table: its texts by the caption of their
+// column ("D", "H", "X", "Y", "Z" ...); an empty cell is not there.
+using TTtHoleRow = std::map<QString, QString>;
+
+// The hole rows of the coordinate tables of a sheet, below their headers.
+std::vector<TTtHoleRow> TtHoleRows(const TOblOkn &Sheet)
+{
+    const auto near = [](double A, double B) { return std::abs(A - B) < 1e-6; };
+    std::vector<TTtHoleRow> rows;
+    for (const TTtTable &t : TtSheetTables(Sheet, TtTextStrokes)) {
+        if (t.Name != QStringLiteral("Таблица координат отверстий"))
+            continue;
+        double top = -1e300;
+        for (const TTtCellText &c : t.Texts)
+            top = std::max(top, c.Cell.TopRight.yp);
+        std::vector<std::pair<double, QString>> captions; // a column's left side, its caption
+        for (const TTtCellText &c : t.Texts)
+            if (near(c.Cell.TopRight.yp, top))
+                captions.emplace_back(c.Cell.BottomLeft.xp, c.Text);
+        std::vector<std::pair<double, TTtHoleRow>> byRow; // a row's top, its cells
+        for (const TTtCellText &c : t.Texts) {
+            if (near(c.Cell.TopRight.yp, top))
+                continue;
+            const auto col = std::find_if(captions.begin(), captions.end(),
+                                          [&](const auto &k) { return near(k.first, c.Cell.BottomLeft.xp); });
+            auto row = std::find_if(byRow.begin(), byRow.end(),
+                                    [&](const auto &r) { return near(r.first, c.Cell.TopRight.yp); });
+            if (row == byRow.end())
+                row = byRow.emplace(byRow.end(), c.Cell.TopRight.yp, TTtHoleRow());
+            row->second[col == captions.end() ? QStringLiteral("?") : col->second] = c.Text;
+        }
+        for (auto &r : byRow)
+            rows.push_back(std::move(r.second));
+    }
+    return rows;
+}
+
+// A hole of a part in the part's own frame: diameter, depth (0 for a hole
+// drilled through) and its place in the part's plane.
+struct TTtOwnHole
+{
+    double D, H, X, Y;
+};
+
+// A hole row boiled down for comparing: diameter, depth, X, Y and Z in
+// tenths of a millimetre, -1 for an empty cell.
+using TTtRowKey = std::array<long long, 5>;
+
+long long TtTenths(const TTtHoleRow &Row, const char *Column)
+{
+    const auto it = Row.find(QString::fromLatin1(Column));
+    if (it == Row.end())
+        return -1;
+    QString t = it->second.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? std::llround(v * 10) : -1000000;
+}
+
+std::vector<TTtRowKey> TtRowKeys(const std::vector<TTtHoleRow> &Rows)
+{
+    std::vector<TTtRowKey> keys;
+    for (const TTtHoleRow &r : Rows)
+        keys.push_back({TtTenths(r, "D"), TtTenths(r, "H"), TtTenths(r, "X"), TtTenths(r, "Y"), TtTenths(r, "Z")});
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// The own-frame holes of a part as a table measures them: from one corner
+// of the part's outline (its box in the part's frame; bit 0: the right
+// corner, bit 1: the top one), along x and y, or along y and x when the
+// view is turned (bit 2); face holes have no Z.
+std::vector<TTtRowKey> TtOwnKeys(const std::vector<TTtOwnHole> &Holes, const TBoundRect2P &Outline, int Way)
+{
+    const TBoundRect2P &o = Outline;
+    std::vector<TTtRowKey> keys;
+    for (const TTtOwnHole &h : Holes) {
+        const double dx = (Way & 1) ? o.TopRight.xp - h.X : h.X - o.BottomLeft.xp;
+        const double dy = (Way & 2) ? o.TopRight.yp - h.Y : h.Y - o.BottomLeft.yp;
+        const double x = (Way & 4) ? dy : dx, y = (Way & 4) ? dx : dy;
+        keys.push_back({std::llround(h.D * 10), h.H > 0 ? std::llround(h.H * 10) : -1, std::llround(x * 10),
+                        std::llround(y * 10), -1});
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+QString TtKeysText(const std::vector<TTtRowKey> &Keys)
+{
+    const auto cell = [](long long V) { return V == -1 ? QStringLiteral("-") : QString::number(V / 10.0); };
+    QStringList lines;
+    for (const TTtRowKey &k : Keys)
+        lines << QStringLiteral("D %1 H %2 X %3 Y %4 Z %5")
+                     .arg(cell(k[0]), cell(k[1]), cell(k[2]), cell(k[3]), cell(k[4]));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The part's outline as drawn on a sheet (the box of its lines) and the
+// marks of its face holes (their circles: centre and diameter).
+struct TTtView
+{
+    bool HasOutline = false;
+    TBoundRect2P Outline;
+    std::vector<std::pair<Pnt, double>> Marks;
+};
+
+TTtView TtPartView(const TOblOkn &Sheet)
+{
+    TTtView v;
+    for (int i = 0; i < Sheet.Count(); ++i)
+        for (int l = 0; l < Sheet.Items(i)->Count(); ++l)
+            for (const TPdElem &e : PdElems(*Sheet.Items(i)->Items(l))) {
+                if (e.Kind == ekLin && e.Block == QStringLiteral("Контур детали")) {
+                    const TBoundRect2P r(std::min(e.P1.xp, e.P2.xp), std::min(e.P1.yp, e.P2.yp),
+                                         std::max(e.P1.xp, e.P2.xp), std::max(e.P1.yp, e.P2.yp));
+                    v.Outline = v.HasOutline ? v.Outline + r : r;
+                    v.HasOutline = true;
+                } else if (e.Kind == ekOkr && e.Block.startsWith(QStringLiteral("Отверстие"))) {
+                    v.Marks.emplace_back(e.P1, 2 * e.R);
+                }
+            }
+    return v;
+}
+
+// Whether every row of the table stands where a mark of its diameter
+// stands on the view, both measured from one corner of the drawn outline.
+bool TtRowsMeetTheirMarks(const std::vector<TTtRowKey> &Rows, const TTtView &View)
+{
+    const TBoundRect2P &o = View.Outline;
+    for (const Pnt corner : {o.BottomLeft, o.BottomRight(), o.TopLeft(), o.TopRight}) {
+        const bool all = std::all_of(Rows.begin(), Rows.end(), [&](const TTtRowKey &r) {
+            return std::any_of(View.Marks.begin(), View.Marks.end(), [&](const auto &m) {
+                return std::llround(m.second * 10) == r[0] &&
+                       std::llround(std::abs(m.first.xp - corner.xp) * 10) == r[2] &&
+                       std::llround(std::abs(m.first.yp - corner.yp) * 10) == r[3];
+            });
+        });
+        if (all)
+            return true;
+    }
+    return false;
+}
+
 // Answers every question with its default.
 class TTtQuietHost : public IDrawingMakerHost
 {
@@ -453,4 +602,67 @@ TEST_F(TableTexts, PanelEditorViewKeepsTableTextsInTheirCells)
                 EXPECT_TRUE(kinds.count(QString::fromUtf8(name))) << name;
         }
     EXPECT_GT(texts, 100u);
+}
+
+// The hole table of a part that stands in the cabinet gives the part's holes
+// in its own frame, measured from a corner of its outline as drawn, as the
+// marks of those holes stand on its view: the door (2 mm in from the
+// cabinet's side and bottom, 502 from its back) with its hinge cups and
+// their screw holes on its inner face, and the left side (turned on edge)
+// with its shelf pins on the inner face and the connectors drilled through
+// it. None of them is an edge hole, so no row has a Z.
+TEST_F(TableTexts, CabinetHoleTablesGiveEachPartsOwnFrame)
+{
+    TtDrillCabinet(cabinet::MakeCabinet(FDesigner, FArticle.get()));
+    TCreateDrawingsParamsDrawing &drawing = *Params().ActiveSet()->Drawing;
+    drawing.DrawFastOtKromki = true;
+    TCreateDrawingsParamsDrawingAdvanced &adv = Adv();
+    adv.TableHolesCoordGroup = false;
+    adv.SecondViewDraw = svdNone;
+    adv.HolesFRGDraw = false;
+    Run();
+    EXPECT_EQ(FHost.Messages, QStringList());
+
+    std::vector<TTtOwnHole> door, side;
+    for (double y : {100.0, 616.0}) {
+        door.push_back({35, 12, 22.5, y});
+        for (double dy : {-22.5, 22.5})
+            door.push_back({2.5, 10, 32, y + dy});
+    }
+    for (double y : {250.0, 282.0, 314.0, 432.0, 464.0})
+        for (double x : {37.0, 437.0})
+            side.push_back({5, 12, x, y});
+    for (double y : {8.0, 712.0})
+        for (double x : {50.0, 150.0, 450.0})
+            side.push_back({7, 0, x, y});
+    // The outlines with their bands: the door banded 2 mm all round, the
+    // side 2 mm at the front (x = 500) and 0.4 mm at the bottom and top.
+    const struct
+    {
+        const char *Part;
+        TBoundRect2P Outline;
+        const std::vector<TTtOwnHole> &Holes;
+    } cases[] = {{"Дверь", TBoundRect2P(-2, -2, 598, 718), door},
+                 {"Бок левый", TBoundRect2P(0, -0.4, 502, 720.4), side}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Part);
+        std::vector<TTtHoleRow> rows;
+        TTtView view;
+        for (auto &w : FWindows.Items)
+            if (w->Caption.contains(QString::fromUtf8(c.Part))) {
+                const std::vector<TTtHoleRow> r = TtHoleRows(w->Sheet());
+                rows.insert(rows.end(), r.begin(), r.end());
+                if (const TTtView v = TtPartView(w->Sheet()); v.HasOutline)
+                    view = v;
+            }
+        const std::vector<TTtRowKey> got = TtRowKeys(rows);
+        bool own = false;
+        for (int way = 0; way < 8 && !own; ++way)
+            own = got == TtOwnKeys(c.Holes, c.Outline, way);
+        EXPECT_TRUE(own) << "the table:\n"
+                         << TtKeysText(got).toStdString() << "\nthe holes in the part's frame:\n"
+                         << TtKeysText(TtOwnKeys(c.Holes, c.Outline, 0)).toStdString();
+        ASSERT_TRUE(view.HasOutline);
+        EXPECT_TRUE(TtRowsMeetTheirMarks(got, view));
+    }
 }
