@@ -43,6 +43,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef TV_HAVE_CLIPPER
@@ -819,6 +820,85 @@ TEST(IrregularOffsets, TracedContourIsALoopOfTheRegion)
         std::printf("%d of %d traced offsets differ, in %zu seeds\n", differ, runs, seeds.size());
     else
         std::printf("%d traced offsets; of the known %d still differ, %d agree\n", runs, knownFail, knownHold);
+}
+
+// The bits of a list: each element's kind and the points that define it (an
+// arc's direction, a circle's radius), to compare results bit for bit.
+std::string IrregularBitsOf(const T2DElemList &L)
+{
+    std::string bits;
+    const auto put = [&](const auto &V) { bits.append(reinterpret_cast<const char *>(&V), sizeof V); };
+    for (const T2DElement *e : L) {
+        put(e->ElType());
+        if (e->IsLine()) {
+            put(e->AsLine().Pos1);
+            put(e->AsLine().Pos2);
+        } else if (e->IsArc()) {
+            put(e->AsArc().Pos1);
+            put(e->AsArc().Pos2);
+            put(e->AsArc().Center);
+            put(e->AsArc().ArcDir);
+        } else if (e->IsCircle()) {
+            put(static_cast<const T2DCircle *>(e)->Center);
+            put(static_cast<const T2DCircle *>(e)->CirRadius);
+        }
+    }
+    return bits;
+}
+
+// Every offset of a case, as bits, each named: the traced contour and the
+// region of each contour (as TracedContourIsALoopOfTheRegion makes them) and
+// the region of all the contours together, by every distance of the case
+// with both joints.
+std::vector<std::pair<std::string, std::string>> IrregularOffsetBits(const TIrregularCase &C)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    T2DElemList all;
+    C.AllInto(all);
+    for (const double dist : C.Dists)
+        for (const uint8_t joint : {0, 1}) {
+            const std::string what = "seed " + std::to_string(C.Seed) + " dist " + std::to_string(dist) +
+                                     " joint " + std::to_string(joint);
+            for (size_t k = 0; k < C.Contours.size(); ++k) {
+                T2DElemList traced, region;
+                TracedAndRegion(*C.Contours[k], dist, joint, traced, region);
+                out.emplace_back(what + " contour " + std::to_string(k) + " traced", IrregularBitsOf(traced));
+                out.emplace_back(what + " contour " + std::to_string(k) + " region", IrregularBitsOf(region));
+            }
+            T2DElemList whole;
+            EquidistantRegion(all, whole, dist, joint);
+            out.emplace_back(what + " all contours", IrregularBitsOf(whole));
+        }
+    return out;
+}
+
+// An offset does not depend on what the thread did before: the scratch
+// arrays, the cache of element blocks and the ray test's generator carry
+// over from call to call. Seed 66's outline (pinched at its first vertex, a
+// millimetre across 7e5 from the origin; its traced sharp offset is listed
+// in corpus/open/traced-against-region.list) is offset, then the outlines
+// of other seeds, with ray tests between, then seed 66's again, and on a
+// thread of its own that starts with none of that state: the same contours
+// bit for bit each time.
+TEST(IrregularOffsets, OffsetsDoNotDependOnEarlierCalls)
+{
+    const TIrregularCase first = MakeIrregularCase(66);
+    const auto before = IrregularOffsetBits(first);
+    for (uint64_t seed = 60; seed <= 72; ++seed) {
+        const TIrregularCase other = MakeIrregularCase(seed);
+        (void)IrregularOffsetBits(other);
+        for (int k = 0; k < int(seed); ++k)
+            (void)other.Contours.front()->IsPointInside(T2DPoint{double(k), 0.5 * k});
+    }
+    const auto again = IrregularOffsetBits(first);
+    std::vector<std::pair<std::string, std::string>> fresh;
+    std::thread([&] { fresh = IrregularOffsetBits(first); }).join();
+    ASSERT_EQ(before.size(), again.size());
+    ASSERT_EQ(before.size(), fresh.size());
+    for (size_t k = 0; k < before.size(); ++k) {
+        EXPECT_TRUE(before[k].second == again[k].second) << before[k].first << ": another answer when offset again";
+        EXPECT_TRUE(before[k].second == fresh[k].second) << before[k].first << ": another answer on a fresh thread";
+    }
 }
 
 } // namespace
