@@ -57,11 +57,14 @@ struct TStampCellLayout
 // The width of a text at a height, width factor 1.
 using TStampTextWidth = std::function<double(const QString &Text, double Height)>;
 
-// The lines of a value cell placed in the cell: Margin from its left edge,
-// the cell width less Loss (FractionLoss for a ruled three-line cell) for the
-// text. A line with no room (the cell narrower than its margins) is left out.
-TStampCellLayout LayoutStampCell(const TMasStamp &Cell, double Margin, double Loss, double FractionLoss,
-                                 const TStampTextWidth &Width);
+// The lines of a value cell placed in the cell as the sheet draws them: 2 mm
+// from its left edge, the cell width less 4 mm for the text, the rest room
+// for the slope of the letters. A line with no room (the cell narrower than
+// its margins) is left out.
+TStampCellLayout LayoutStampCell(const TMasStamp &Cell, const TStampTextWidth &Width);
+// The title of a fixed cell placed in it (1 mm from the edges, at most the
+// cell width less 2 mm wide); false when the cell has no room for it.
+bool LayoutStampTitle(const TMasStamp &Cell, const TStampTextWidth &Width, TStampTextLine &Line);
 // The width of texts as the title block draws them (the text settings' font,
 // italic) in paper millimetres.
 double StampTextWidth(const QString &Text, double Height);

@@ -78,9 +78,11 @@ int StampCellLineCount(const TMasStamp &Cell)
     return Cell.s[2].isEmpty() ? 2 : 3;
 }
 
-TStampCellLayout LayoutStampCell(const TMasStamp &Cell, double Margin, double Loss, double FractionLoss,
-                                 const TStampTextWidth &Width)
+TStampCellLayout LayoutStampCell(const TMasStamp &Cell, const TStampTextWidth &Width)
 {
+    constexpr double Margin = 2;
+    constexpr double Loss = 4;
+    constexpr double FractionLoss = 4;
     TStampCellLayout out;
     const int count = StampCellLineCount(Cell);
     if (count == 0)
@@ -144,11 +146,23 @@ TStampCellLayout LayoutStampCell(const TMasStamp &Cell, double Margin, double Lo
     return out;
 }
 
+bool LayoutStampTitle(const TMasStamp &Cell, const TStampTextWidth &Width, TStampTextLine &Line)
+{
+    const double w = Width(Cell.fics_txt, Cell.h1);
+    double d = w != 0 ? (Cell.GRight - Cell.GLeft - 2) / w : 1.0;
+    d = std::min(d, 1.0);
+    if (d <= 0)
+        return false;
+    const double x = Cell.centr ? (Cell.GRight - Cell.GLeft - w * d) / 2 + Cell.GLeft : Cell.GLeft + 1;
+    Line = {Cell.fics_txt, x, Cell.GTop + 1.0, Cell.h1, d};
+    return true;
+}
+
 void DrawStampCellText(const TMasStamp &Cell, const TListStamp &List, double W, double H)
 {
     const double x0 = std::trunc(W) - 190;
     const double y0 = 5;
-    const TStampCellLayout layout = LayoutStampCell(Cell, 2, 4, 4, StampTextWidth);
+    const TStampCellLayout layout = LayoutStampCell(Cell, StampTextWidth);
     for (const TStampTextLine &l : layout.Lines)
         ShtampText(l.Text, x0 + l.X, y0 + l.Y, l.Height, l.Factor, 0, 0);
     if (layout.Bar) {
@@ -177,13 +191,9 @@ void DrawStampExtraTexts(const TListStamp &List, double W, double H)
             DrawStampCellText(c, List, W, H);
             continue;
         }
-        const double w = StampTextWidth(c.fics_txt, c.h1);
-        double d = w != 0 ? (c.GRight - c.GLeft - 2) / w : 1.0;
-        d = std::min(d, 1.0);
-        if (d <= 0)
-            continue;
-        const double x = c.centr ? (c.GRight - c.GLeft - w * d) / 2 + c.GLeft : c.GLeft + 1;
-        ShtampText(c.fics_txt, x0 + x, y0 + c.GTop + 1, c.h1, d, 0, c.centr ? 1 : 0);
+        TStampTextLine l;
+        if (LayoutStampTitle(c, StampTextWidth, l))
+            ShtampText(l.Text, x0 + l.X, y0 + l.Y, l.Height, l.Factor, 0, c.centr ? 1 : 0);
     }
 
     const QString copied = TranslateText(QStringLiteral("Копировал"));

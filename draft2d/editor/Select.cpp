@@ -202,33 +202,39 @@ void CollectSelection()
 namespace {
 
 // A block entered by a window keeps the highlight of its parts only.
-void Unhighlight(TOblBufer &Buffer)
+bool Unhighlight(TOblBufer &Buffer)
 {
+    bool any = false;
     for (int i = 0; i < Buffer.Count(); ++i) {
         TElement &e = *Buffer.Items(i);
-        if (e.jrk)
+        if (e.jrk) {
             Buffer.Zaswet(i, false);
-        else if (TOblBufer *n = e.NestedBufer())
-            Unhighlight(*n);
+            any = true;
+        } else if (TOblBufer *n = e.NestedBufer())
+            any = Unhighlight(*n) || any;
     }
+    return any;
 }
 
 } // namespace
 
-void UnhighlightBufer(TOblBufer &Buffer)
+bool UnhighlightBufer(TOblBufer &Buffer)
 {
-    Unhighlight(Buffer);
+    const bool any = Unhighlight(Buffer);
     // The element touched last is forgotten.
     DraftState().TekPrimitivy[0].npr = 0;
+    return any;
 }
 
-void UnhighlightView()
+bool UnhighlightView()
 {
     TOblWid *v = CurrentView();
     if (!v)
-        return;
+        return false;
+    bool any = false;
     for (int i = 1; i < v->Count(); ++i)
-        UnhighlightBufer(*v->Items(i));
+        any = UnhighlightBufer(*v->Items(i)) || any;
+    return any;
 }
 
 void MoveSelectionToLayer(int LayerNo)

@@ -87,8 +87,12 @@ void SelectHatches(TOblBufer &Buffer);
 // The selection buffer rebuilt from the highlights of the current view; a
 // highlight on a layer that is not editable is removed instead.
 void CollectSelection();
-void UnhighlightBufer(TOblBufer &Buffer);
-void UnhighlightView();
+// The highlights of a layer (of the current view's layers 1 and up) taken
+// off, each element drawn again in its own colour; true when there was one.
+// Drawn over, smoothed letters keep a rim of the highlight's colour: a caller
+// that leaves the window as it is after a true draws the sheet anew.
+bool UnhighlightBufer(TOblBufer &Buffer);
+bool UnhighlightView();
 // The selection moved into layer LayerNo as one undo step; copies coloured
 // by layer take its colour. Finishes the current command.
 void MoveSelectionToLayer(int LayerNo);

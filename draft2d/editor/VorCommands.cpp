@@ -542,8 +542,10 @@ void SetCommand(TcmCommandClass Class)
     CreateCurrentCommand(Class);
     if (st.Current && (st.Current->CmdFinish() || !DraftState().PendingError.isEmpty()))
         CreateCurrentCommand(DefaultCommandClass());
-    PrepareCommandSelection();
-    if (leftOver)
+    // Letters drawn again over their highlight keep a rim of its colour, so
+    // a selection taken off is drawn anew too.
+    const bool unhighlighted = PrepareCommandSelection();
+    if (leftOver || unhighlighted)
         w->RepaintAll();
     RefreshHost();
     ShowPendingNotice();
@@ -565,11 +567,11 @@ void SwitchCommand(TcmCommandClass Class)
         CreateCurrentCommand(DefaultCommandClass());
 }
 
-void PrepareCommandSelection()
+bool PrepareCommandSelection()
 {
     TOblOkn *sheet = DraftState().CurrentOblOkn;
     if (!sheet)
-        return;
+        return false;
     static const QSet<QString> Keep = {
         QStringLiteral("TscmClipboardCut"),      QStringLiteral("TscmClipboardCopy"),
         QStringLiteral("TscmFragmentSaveBLF"),   QStringLiteral("TscmDeleteSelected"),
@@ -585,8 +587,9 @@ void PrepareCommandSelection()
                                         QStringLiteral("TscmSheetPaste"), QStringLiteral("TscmFragmentPaste")};
     TcmCommand *cmd = CurrentCommand();
     const QString name = cmd ? cmd->ClassName() : QString();
+    bool unhighlighted = false;
     if (!Keep.contains(name)) {
-        UnhighlightView();
+        unhighlighted = UnhighlightView();
         if (!Paste.contains(name))
             ClearSelBufer();
     }
@@ -595,6 +598,7 @@ void PrepareCommandSelection()
             w->MakeSheetCurrent();
     if (TChild2D *w = Window())
         w->DrawingState().Valid = false;
+    return unhighlighted;
 }
 
 void ResetSelectionState()

@@ -312,7 +312,10 @@ void ResetProcCommand();
 void ProcCommandPrompt(TInfoMessageKind &Kind, QString &Text);
 void SaveCommandSettings(TActionDataStorage *Storage, TcmCommand *Command);
 void LoadCommandSettings(TActionDataStorage *Storage, TcmCommand *Command);
-void PrepareCommandSelection();
+// The selection as the new current command takes it: highlights taken off
+// and the selection emptied for a command that does not work on it; true
+// when a highlight was taken off (the sheet is then to be drawn anew).
+bool PrepareCommandSelection();
 void ResetSelectionState();
 // The default command's actions: the grips of the element under the cursor
 // (every mouse move) and the edit command of the grip clicked.

@@ -349,6 +349,16 @@ public:
         ToPixel = QTransform::fromTranslate(-PosX, -PosY) * ToPixel * QTransform::fromTranslate(o.x(), o.y());
     }
 
+    // A level text drawn on Canvas through LevelToPixel, K pixels per unit;
+    // the drafting state is not read.
+    TTextLayout(TFontRenderer::TImpl &R, QPainter &Canvas, const QTransform &LevelToPixel, double K, bool Italic,
+                double ScaleX, const QString &FontName)
+        : R(R), Canvas(&Canvas), Draw(true), Paint(true), Italic(Italic), Angle(0), ScaleX(ScaleX), PosX(0), PosY(0),
+          FontName(FontName), Buf(nullptr), Color(), Cos(1), Sin(0), Kx(K), Ky(K), ToPixel(LevelToPixel),
+          Hooked(false)
+    {
+    }
+
     // The rectangle of T laid out from (X, Y) at height H; Has tells whether
     // anything was laid out.
     T2DRect Layout(QStringView T, double X, double Y, double H, bool &Has);
@@ -387,6 +397,7 @@ private:
     double Cos, Sin;
     double Kx = 1, Ky = 1;
     QTransform ToPixel;   // level frame to pixels
+    bool Hooked = true;   // the runs go to the run hook
 };
 
 void TTextLayout::Line(double X1, double Y1, double X2, double Y2)
@@ -481,7 +492,7 @@ T2DRect TTextLayout::RenderRun(QStringView Run, bool Special, double X, double Y
             Canvas->fillPath(own, c);
         Canvas->restore();
     }
-    if (Draw) {
+    if (Draw && Hooked) {
         if (const TTextRunHook &hook = TextRunHook()) {
             const Pnt p = ModelOf(X, Y);
             const T2DMatrix m = Multiply2DMatrix(Make2DTranslation(p.xp, p.yp),
@@ -684,6 +695,16 @@ T2DRect TFontRenderer::DrawText(QPainter *ACanvas, bool AItalic, double AAngle, 
 {
     TTextLayout l(GetFontRenderer().Impl(), ACanvas, true, AItalic, AAngle, AScaleX, APosX, APosY, AFontName,
                   AOblBufer, AColor);
+    bool has = false;
+    return l.Layout(AText, APosX, APosY, AHeight, has);
+}
+
+T2DRect TFontRenderer::DrawTextOn(QPainter &ACanvas, const QTransform &AToPixel, bool AItalic, double AHeight,
+                                  double AScaleX, double APosX, double APosY, const QString &AText,
+                                  const QString &AFontName)
+{
+    const double k = std::sqrt(std::fabs(AToPixel.determinant()));
+    TTextLayout l(GetFontRenderer().Impl(), ACanvas, AToPixel, k, AItalic, AScaleX, AFontName);
     bool has = false;
     return l.Layout(AText, APosX, APosY, AHeight, has);
 }

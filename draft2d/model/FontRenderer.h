@@ -20,6 +20,7 @@
 
 class QPainter;
 class QRawFont;
+class QTransform;
 class TOblBufer;
 
 // Receives every drawn run: the map Scale(width factor, 1), then the turn of
@@ -76,6 +77,12 @@ public:
     static T2DRect DrawText(QPainter *ACanvas, bool AItalic, double AAngle, double AHeight, double AScaleX,
                             double APosX, double APosY, const QString &AText, const QString &AFontName,
                             TOblBufer *AOblBufer, const TPColor &AColor = {});
+    // A level text drawn as DrawText draws it, on a canvas of its own whose
+    // frame (y up) AToPixel maps to pixels at one scale in x and y; the
+    // drafting state is neither read nor changed. Returns the rectangle.
+    static T2DRect DrawTextOn(QPainter &ACanvas, const QTransform &AToPixel, bool AItalic, double AHeight,
+                              double AScaleX, double APosX, double APosY, const QString &AText,
+                              const QString &AFontName);
     // A text of the old storage form in Unicode.
     static QString ConvertText(const QString &AText);
     // Roman numerals, Greek letters and the drafting symbols.

@@ -1,7 +1,8 @@
 // The clipboard of the drafting windows as the user drives it in the small
 // host with the program's commands: a line and a text passed over by the
 // cursor, window-selected, copied with Ctrl+C and its base point, pasted
-// with Ctrl+V into a second window at another point, as one undo step.
+// with Ctrl+V into a second window at another point, as one undo step; the
+// source of a copy shown without its highlight once a paste begins.
 #include "Host2D.h"
 #include "HostWindowTest.h"
 
@@ -16,6 +17,7 @@
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeRazmer.h"
 #include "draft2d/model/typeText.h"
 
 #include <QClipboard>
@@ -127,4 +129,64 @@ TEST_F(HostClipboard, CopyInOneWindowPasteInAnotherAsOneUndoStep)
     EXPECT_EQ(w2->Undo()->Count(), steps + 1);
     w2->Undo()->Get();
     EXPECT_EQ(target.Count(), 0);
+}
+
+// Ctrl+A, Ctrl+C with its base point, Ctrl+V on a sheet with a text and a
+// dimension: once the paste begins, the source is shown as the sheet draws
+// it, its letters too, without a trace of the highlight's colour.
+TEST_F(HostClipboard, PasteAfterCopyLeavesNoHighlightOnTheSource)
+{
+    THost2D host;
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    TChild2D *w = host.NewWindow();
+    w->PaintBox()->setFocus();
+    TOblBufer &layer = *w->OknObl()->TekBufer();
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        ASSERT_TRUE(AddLin(&layer, TPColor{}, 1, 0, 0, -1, LIN{{10, 10}, {70, 10}}));
+        ASSERT_TRUE(AddLin(&layer, TPColor{}, 1, 0, 0, -1, LIN{{10, 10}, {10, 50}}));
+        ASSERT_TRUE(AddText(layer, TPColor{}, QString(), true, 0, 7, 1, 0, 0, Pnt{20, 30}, QStringLiteral("Полка")));
+        // A dimension: its lines and its number nested in it.
+        TRazmer *dim = AddRazmer(layer);
+        ASSERT_NE(dim, nullptr);
+        ASSERT_TRUE(AddLin(&dim->Structur, TPColor{}, 2, 0, 0, -1, LIN{{10, 10}, {10, 0}}));
+        ASSERT_TRUE(AddLin(&dim->Structur, TPColor{}, 2, 0, 0, -1, LIN{{70, 10}, {70, 0}}));
+        ASSERT_TRUE(AddLin(&dim->Structur, TPColor{}, 2, 0, 0, -1, LIN{{10, 2}, {70, 2}}));
+        ASSERT_TRUE(AddText(dim->Structur, TPColor{}, QString(), true, 0, 7, 1, 0, 0, Pnt{32, 3},
+                            QStringLiteral("602")));
+    }
+    w->ShowAllForce();
+    w->RepaintAll();
+    // Pixels tinted towards the highlight's cyan (teal where black letters
+    // were drawn over cyan ones).
+    const auto tinted = [w] {
+        const QImage &img = w->PaintBox()->Image();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                n += qGreen(p) - qRed(p) > 40 && qBlue(p) - qRed(p) > 40;
+            }
+        return n;
+    };
+    ASSERT_EQ(tinted(), 0);
+
+    CommandAfter(w, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(TempBufer().Count(), 4);
+    ASSERT_GT(tinted(), 0);
+    ASSERT_EQ(CommandAfter(w, Qt::Key_C, Qt::ControlModifier), QStringLiteral("TscmClipboardCopy"));
+    Click(w, Pnt{10, 10});
+    ASSERT_TRUE(CurrentCommand()->IsDefault());
+    ASSERT_TRUE(ExtClipboard().IsFRWAvailable());
+
+    ASSERT_EQ(CommandAfter(w, Qt::Key_V, Qt::ControlModifier), QStringLiteral("TscmClipboardPaste"));
+    EXPECT_EQ(tinted(), 0);
+    // The source as a fresh drawing of the sheet shows it.
+    const QImage shown = w->PaintBox()->Image().copy();
+    w->RepaintAll();
+    EXPECT_TRUE(shown == w->PaintBox()->Image());
+    CommandAfter(w, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(CurrentCommand()->IsDefault());
+    EXPECT_EQ(tinted(), 0);
 }

@@ -485,9 +485,12 @@ TEST_F(HostMenus, TitleBlockTextsAreDrawnInTheirCells)
     TChild2D *w = SheetWithLines(1);
     QAction *stamp = CommandItem(QStringLiteral("Формирование основной надписи..."));
     ASSERT_NE(stamp, nullptr);
-    const QString name = QStringLiteral("Шкаф кухонный навесной с полкой");
+    const QString shortName = QStringLiteral("Шкаф кухонный навесной с полкой");
+    // Wider than the cell: fitted, its sloped last letter close to the edge.
+    const QString name = QStringLiteral("Шкаф кухонный навесной с полкой 600x720");
     TMasStamp cell;
     int ink = -1;
+    int inkRight = -1, borderRight = -1, clear = -1;
     QTimer::singleShot(0, [&] {
         auto *f = dynamic_cast<TFormShtamp *>(QApplication::activeModalWidget());
         ASSERT_NE(f, nullptr);
@@ -496,15 +499,22 @@ TEST_F(HostMenus, TitleBlockTextsAreDrawnInTheirCells)
             if (!list.Items(i).fics && list.Items(i).fics_txt == QStringLiteral("Наименование детали"))
                 cell = list.Items(i);
         TShtampPreview *box = f->PaintBox1;
-        QTest::mouseClick(box, Qt::LeftButton, {},
-                          box->ToPixel((cell.GLeft + cell.GRight) / 2.0, (cell.GTop + cell.GBottom) / 2.0).toPoint());
-        f->Editstr[0]->insert(name);
-        QTest::keyClick(f->Editstr[0], Qt::Key_Return);
-        QImage img(box->size(), QImage::Format_RGB32);
-        {
+        // Some 8 pixels a millimetre.
+        f->resize(1600, 900);
+        QCoreApplication::processEvents();
+        const auto type = [&](const QString &Text) {
+            QTest::mouseClick(box, Qt::LeftButton, {},
+                              box->ToPixel((cell.GLeft + cell.GRight) / 2.0, (cell.GTop + cell.GBottom) / 2.0)
+                                  .toPoint());
+            f->Editstr[0]->selectAll();
+            f->Editstr[0]->insert(Text);
+            f->BitBtnWwod->click();
+            QImage img(box->size(), QImage::Format_RGB32);
             QPainter p(&img);
             box->PaintTo(p);
-        }
+            return img;
+        };
+        const QImage img = type(shortName);
         // Dark pixels inside the cell, clear of its edges and outline.
         const QRect r = QRectF(box->ToPixel(cell.GLeft, cell.GBottom), box->ToPixel(cell.GRight, cell.GTop))
                             .toRect()
@@ -513,10 +523,24 @@ TEST_F(HostMenus, TitleBlockTextsAreDrawnInTheirCells)
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
                 ink += qGray(img.pixel(x, y)) < 100;
+        // The long name's letters near the right edge of the cell: what its
+        // picture has that the picture of a word in the middle has not.
+        const QImage word = type(QStringLiteral("Шкаф"));
+        const QImage wide = type(name);
+        borderRight = int(std::floor(box->ToPixel(cell.GRight, 0).x()));
+        clear = int(std::floor(box->ToPixel(cell.GRight - 0.5, 0).x()));
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = borderRight - int(10 * box->Scale()); x < std::min(wide.width(), borderRight + 3); ++x)
+                if (wide.pixel(x, y) != word.pixel(x, y))
+                    inkRight = std::max(inkRight, x);
         f->ButtonOk->click();
     });
     stamp->trigger();
     EXPECT_GT(ink, 30);
+    // The letters, sloped, end inside the cell as on the sheet, at least
+    // half a millimetre clear of its edge.
+    EXPECT_GT(inkRight, 0);
+    EXPECT_LT(inkRight, clear);
 
     // The text of the cell on the sheet, inside the cell.
     const auto expectInCell = [&](TChild2D *W) {

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -95,30 +94,19 @@ bool ShtampCellFilled(const TMasStamp &C)
     return !C.s[0].isEmpty() || !C.s[1].isEmpty() || !C.s[2].isEmpty();
 }
 
-// A text of the preview: start, baseline and height in millimetres, as wide
-// as the title block's layout makes it (its drafting width times Factor).
-void ShtampPreviewLabel(QPainter &P, const TShtampPreview &Box, const QString &Text, double X, double Y, double H,
-                        double Factor)
+// A line of the block laid out as the sheet lays it out (start, baseline and
+// height in millimetres), its letters drawn as the sheet draws them: the
+// title block's font, sloped, the height rounded as a drawn text's is.
+void ShtampPreviewLabel(QPainter &P, const TShtampPreview &Box, const TStampTextLine &Line)
 {
-    if (Text.isEmpty() || Factor <= 0)
+    if (Line.Text.isEmpty() || Line.Factor <= 0)
         return;
     const double k = Box.Scale();
-    QFont f(DraftingFontFamily());
-    f.setItalic(true);
-    f.setPixelSize(100);
-    const QFontMetricsF probe(f);
-    const double cap = probe.capHeight() > 0 ? probe.capHeight() : 70.0;
-    f.setPixelSize(std::max(1, int(std::lround(H * k * 100 / cap))));
-    const QFontMetricsF m(f);
-    const double advance = m.horizontalAdvance(Text);
-    const double wanted = StampTextWidth(Text, H) * Factor * k;
+    const QPointF o = Box.Origin();
     P.save();
-    P.setFont(f);
     P.setPen(Qt::black);
-    P.translate(Box.ToPixel(X, Y));
-    if (advance > 0 && wanted > 0)
-        P.scale(wanted / advance, 1);
-    P.drawText(QPointF(0, 0), Text);
+    TFontRenderer::DrawTextOn(P, QTransform(k, 0, 0, -k, o.x(), o.y()), true, std::round(10 * Line.Height) / 10,
+                              Line.Factor, Line.X, Line.Y, Line.Text, TextSettingsFitStyle().FontName);
     P.restore();
 }
 
@@ -182,16 +170,15 @@ void TShtampPreview::PaintTo(QPainter &P) const
         const QRectF r = cellRect(c);
         if (c.fics) {
             P.fillRect(r.adjusted(2, 2, -1, -1), QColor(0xC0, 0xC0, 0xC0));
-            const double w = StampTextWidth(c.fics_txt, c.h1);
-            const double d = w > 0 ? std::min(1.0, (c.GRight - c.GLeft) / w) : 1.0;
-            const double x = c.centr ? c.GLeft + (c.GRight - c.GLeft - w * d) / 2 : c.GLeft + 1;
-            ShtampPreviewLabel(P, *this, c.fics_txt, x, c.GTop + 1, c.h1, d);
+            TStampTextLine title;
+            if (LayoutStampTitle(c, StampTextWidth, title))
+                ShtampPreviewLabel(P, *this, title);
             continue;
         }
         P.fillRect(r.adjusted(2, 2, -1, -1), Qt::white);
-        const TStampCellLayout layout = LayoutStampCell(c, 1.2, 2, 3, StampTextWidth);
+        const TStampCellLayout layout = LayoutStampCell(c, StampTextWidth);
         for (const TStampTextLine &l : layout.Lines)
-            ShtampPreviewLabel(P, *this, l.Text, l.X, l.Y, l.Height, l.Factor);
+            ShtampPreviewLabel(P, *this, l);
         if (layout.Bar)
             P.drawLine(ToPixel(layout.BarX1, layout.BarY), ToPixel(layout.BarX2, layout.BarY));
         if (ShtampCellFilled(c)) {
