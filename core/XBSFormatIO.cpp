@@ -460,19 +460,46 @@ struct TXBSReader
     }
 
     // Room for the children a record announces. Each child takes at least 9
-    // bytes, so no more than Left() / 9 of them can follow: a lying count
-    // runs out of input before it runs out of room.
+    // bytes, and so does every child the open records above still owe, so no
+    // more than Left() / 9 - FOwed children of this record can follow: the
+    // room given to all open records together never exceeds what the bytes
+    // left can fill. A count that lies gets no more than that (a chain of
+    // records each announcing millions of children reserves room once, not
+    // once per level), and reading goes on until the input runs out, keeping
+    // what came before. Should an ancestor's count have lied, a record's
+    // children may outgrow its room: MoreRoom doubles it as they come.
     int32_t PrepareChildren(TXBSNode *n, int32_t count, TXBSStore &store)
     {
         if (count <= 0)
             return 0;
-        const int32_t cap = int32_t(std::min<size_t>(size_t(count), Left() / 9));
-        if (cap > 0) {
-            n->FItems = store.AllocItems(size_t(cap));
-            n->FCapacity = cap;
-        }
+        const size_t fits = Left() / 9;
+        const size_t cap = std::min(size_t(count), fits > FOwed ? fits - FOwed : 0);
+        n->FItems = cap ? store.AllocItems(cap) : nullptr;
+        n->FCapacity = int32_t(cap);
+        FOwed += cap;
         return count;
     }
+
+    // A place for one more child of n, of which `coming` (this one included)
+    // are still announced.
+    void MoreRoom(TXBSNode *n, int32_t coming, TXBSStore &store)
+    {
+        if (n->FCount < n->FCapacity) {
+            if (FOwed > 0)   // a handler of loaded nodes may have taken some away
+                --FOwed;
+            return;
+        }
+        const int32_t more = std::min(coming, std::max(n->FCount, 4));
+        TXBSNode **items = store.AllocItems(size_t(n->FCount) + size_t(more));
+        if (n->FCount)
+            std::memcpy(items, n->FItems, size_t(n->FCount) * sizeof(TXBSNode *));
+        n->FItems = items;
+        n->FCapacity = n->FCount + more;
+        FOwed += size_t(more) - 1;
+    }
+
+    // Children announced by the open records and not yet given their place.
+    size_t FOwed = 0;
 
     void ReadTree(TXBSDoc *doc, bool &stop)
     {
@@ -519,6 +546,7 @@ struct TXBSReader
                 TXBSNode *parent = f.node;
                 type = header(nameIndex, count);
                 TXBSNode *c = store.NewNode(doc, parent, ident(nameIndex));
+                MoreRoom(parent, f.left + 1, store);
                 parent->FItems[parent->FCount++] = c;
                 ReadValue(c, type, store);
                 const int32_t left = PrepareChildren(c, count, store);
@@ -536,6 +564,7 @@ struct TXBSReader
             }
             TXBSNode *n = f.node;
             stack.pop_back();
+            FOwed -= std::min(FOwed, size_t(n->FCapacity - n->FCount));   // room left by a stop
             if (hasEvent)
                 onLoaded(n, stop);
             if (stop && !stack.empty())

@@ -50,6 +50,15 @@ private:
     TXBSNode **FFound = FLocal.data();
 };
 
+// A zero is written without its sign: a property takes a value only when it
+// differs from the one it holds, and -0 equals 0, so a stored -0 read into a
+// member holding 0 leaves it 0 and the object would not write back the bytes
+// it was read from.
+double UnsignedZero(double Value) noexcept
+{
+    return Value == 0 ? 0.0 : Value;
+}
+
 void SaveMember(const QObject *Obj, const TPublishedMember &m, TXBSNode *Node, bool PublicFields)
 {
     TXBSNode *child = Node->NodeNew(m.Name);
@@ -64,11 +73,11 @@ void SaveMember(const QObject *Obj, const TPublishedMember &m, TXBSNode *Node, b
         child->SetValue(Variant(m.ReadEnumKey(Obj)));
         break;
     case TMemberKind::DateTime:
-        child->SetValue(Variant::FromDateTime(m.Store == TMemberStore::Time ? m.Read<TTimeValue>(Obj).Value
-                                                                             : m.Read<TDateTimeValue>(Obj).Value));
+        child->SetValue(Variant::FromDateTime(UnsignedZero(m.Store == TMemberStore::Time ? m.Read<TTimeValue>(Obj).Value
+                                                                                          : m.Read<TDateTimeValue>(Obj).Value)));
         break;
     case TMemberKind::Float:
-        child->SetValue(Variant(m.ReadFloat(Obj)));
+        child->SetValue(Variant(UnsignedZero(m.ReadFloat(Obj))));
         break;
     case TMemberKind::Text:
         child->SetValue(Variant(m.Read<QString>(Obj)));

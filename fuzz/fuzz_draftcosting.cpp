@@ -6,8 +6,10 @@
 // operation entry, material record, operation record), then the bytes.
 // Whatever was read is written and read back: a base's second and third
 // writings (subgroups come back reversed by each reading) must give the
-// bytes of the first and the second, records their first writing. A base
-// read from the input is also costed.
+// bytes of the first and the second, records their first writing; a base of
+// version 60 from its second writing on (a reading of version 61 trims the
+// names of an operation's accompanying materials, one of version 60 does
+// not). A base read from the input is also costed.
 #include "draft2d/model/gprdatCena.h"
 #include "draft2d/model/gprdatCenaD.h"
 
@@ -146,8 +148,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     const int32_t version = mode & 1 ? 60 : 61;
     const QByteArray bytes(reinterpret_cast<const char *>(Data), qsizetype(Size));
     switch ((mode >> 1) & 3) {
+    // What is read as version 60 keeps the blanks around the names of an
+    // operation's accompanying materials; written, it is of version 61, whose
+    // reading trims them: the form stays from the second writing on.
     case 0: {
-        const QByteArray s1 = Reread(bytes, version, false);
+        QByteArray s1 = Reread(bytes, version, false);
+        if (version == 60)   // read twice, so that subgroups are in their first order again
+            s1 = Reread(Reread(s1, 61, true), 61, true);
         const QByteArray s2 = Reread(s1, 61, true);
         FuzzCheck(Reread(s2, 61, true) == s1);
         break;
@@ -158,7 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         break;
     }
     case 2: {
-        const QByteArray s1 = RereadItem<TZapisOperacij>(bytes, version, false);
+        QByteArray s1 = RereadItem<TZapisOperacij>(bytes, version, false);
+        if (version == 60)
+            s1 = RereadItem<TZapisOperacij>(s1, 61, true);
         FuzzCheck(RereadItem<TZapisOperacij>(s1, 61, true) == s1);
         break;
     }

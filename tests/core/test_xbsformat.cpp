@@ -1104,6 +1104,46 @@ TEST(XBSFormat, LyingCountsFailCleanly)
     }
 }
 
+TEST(XBSFormat, LyingChildCountsKeepWhatWasRead)
+{
+    // A chain of records each announcing millions of children, cut: every
+    // level is kept and the read fails at the end of the input, not at the
+    // first count the bytes cannot hold.
+    {
+        const int depth = 20000;
+        Bytes b;
+        b.header().table({"n"});
+        for (int i = 0; i < depth; ++i)
+            b.record(0, 0x1000000, 0);
+        TXBSDoc doc;
+        EXPECT_THROW(doc.SetRawByteStr(b.b), EReadError);
+        EXPECT_EQ(doc.RecursiveCount(), depth - 1);
+    }
+    // The root lies (100 children, 2 present), so its first child, whose
+    // count is true, gets no room in advance: its children still all come,
+    // in order, the grandchild's too.
+    {
+        Bytes b;
+        b.header().table({"n", "v"}).record(0, 100, 0).record(0, 40, 0);
+        for (int i = 0; i < 40; ++i) {
+            b.record(1, i == 20 ? 3 : 0, 4).i32(i);
+            for (int k = 0; i == 20 && k < 3; ++k)
+                b.record(1, 0, 4).i32(100 + k);
+        }
+        b.record(0, 0, 4).i32(-1);
+        TXBSDoc doc;
+        EXPECT_THROW(doc.SetRawByteStr(b.b), EReadError);
+        ASSERT_EQ(doc.Count(), 2);
+        const TXBSNode *first = doc.GetNode(0);
+        ASSERT_EQ(first->Count(), 40);
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(first->GetNode(i)->AsInteger(), i);
+        ASSERT_EQ(first->GetNode(20)->Count(), 3);
+        EXPECT_EQ(first->GetNode(20)->GetNode(2)->AsInteger(), 102);
+        EXPECT_EQ(doc.GetNode(1)->AsInteger(), -1);
+    }
+}
+
 TEST(XBSFormat, EveryTruncationFailsCleanlyOrLoads)
 {
     TXBSDoc sample("Root");

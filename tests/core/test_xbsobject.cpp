@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QVariant>
 
+#include <cmath>
 #include <memory>
 
 // ---------------------------------------------------------------------------
@@ -374,6 +375,26 @@ TEST(XBSObject, ValueKindsByMemberType)
     EXPECT_EQ(b.Stamp, 45000.25);
     EXPECT_EQ(b.Time, 0.75);
     EXPECT_FALSE(b.Any.isValid());
+}
+
+TEST(XBSObject, NegativeZeroWritesBackTheSameBytes)
+{
+    // A member holding -0 (as a tiny negative number scaled down gives):
+    // what is written reads back and writes again to the same bytes.
+    TAllKinds a;
+    a.D = -1e-322 / 1000;
+    a.F = -0.0f;
+    a.Stamp = -0.0;
+    a.Time = -0.0;
+    TXBSDoc first;
+    a.SaveTo(&first);
+    for (const char *name : {"D", "F", "Stamp", "Time"})
+        EXPECT_FALSE(std::signbit(first.FindNode(name)->AsFloat())) << name;
+    TAllKinds b;
+    b.LoadFrom(ThroughFile(first).get());
+    TXBSDoc second;
+    b.SaveTo(&second);
+    EXPECT_EQ(second.RawByteStr(), first.RawByteStr());
 }
 
 TEST(XBSObject, SixtyFourBitMembersCantBeSavedToAFile)
