@@ -18,8 +18,7 @@
 // - Values by C++ type: bool as Boolean; integers up to 32 bits as a 32-bit
 //   integer; a Q_ENUM as its identifier text (a Q_FLAG, being a set, gets a
 //   child without value); double and float as a double; TDateTimeValue and
-//   TTimeValue as a date-time (a zero of any of these as 0, without its sign,
-//   which a property could not take back); QString as text and QByteArray as 8-bit text
+//   TTimeValue as a date-time; QString as text and QByteArray as 8-bit text
 //   (Windows-1251); 64-bit integers and characters as a 64-bit integer, which
 //   the document format can't save; any other type as a child without value.
 //   An enum property without Q_ENUM raises an Exception when saved or loaded
