@@ -610,6 +610,10 @@ void TSVGPath::ParsePathData(const char *Begin, const char *End, TSVGReadContext
         return v;
     };
     auto addLine = [&](const T2DPoint &A, const T2DPoint &B) {
+        // A curve's points are worked out from its control points, whose
+        // products can leave the doubles although the points themselves do not.
+        if (!std::isfinite(A.x) || !std::isfinite(A.y) || !std::isfinite(B.x) || !std::isfinite(B.y))
+            throw EConvertError(QStringLiteral("A point of path data is beyond the numbers"));
         auto l = std::make_unique<TSVGLine>(A.x, A.y, B.x, B.y);
         l->Color = Color;
         FItems.push_back(std::move(l));
