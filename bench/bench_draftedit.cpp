@@ -4,21 +4,37 @@
 // points in a flat array, and the mouse-move path of a drafting window on a
 // sheet of 50,000 lines with 150,000 snap points (grips under the
 // default command; capture, cursor and rubber step under a command), goal a
-// quarter of a frame a move.
+// quarter of a frame a move; one mouse move of a paste and of "Сдвиг и
+// поворот" with the whole assembly sheet of the tests' kitchen selected (its
+// rubber image erased and drawn again, texts and dimensions as placing makes
+// them), goal a quarter of a frame a move.
 #include "BenchRatio.h"
+#include "BenchRazmer.h"
+#include "FakeSheetWindows.h"
+#include "KitchenFixture.h"
+#include "TempSettings.h"
 
 #include "draft2d/commands/ui/GeometryCommands.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/SnapRaster.h"
+#include "draft2d/editor/VtClipBrd.h"
+#include "draft2d/model/FontRenderer.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/DraftScreen.h"
 #include "draft2d/model/typeStruct.h"
+#include "draft2d/model/typeText.h"
+#include "core/VorParamsPaths.h"
+#include "drawings/DrawingsDeliveryList.h"
+#include "drawings/DrawingsMaker.h"
+#include "drawings/DrawingsParams.h"
+#include "furniture/FurnPanel.h"
 #include "editing/ActionDataStorage.h"
 #include "editing/DynParameters.h"
+#include "editing/VirtualKeys.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -27,7 +43,9 @@
 #include "editing/DynTBXParameters.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -336,6 +354,322 @@ void BM_MouseMove_Command(benchmark::State &state)
 }
 BENCHMARK(BM_MouseMove_Command)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------------------
+// The rubber image of a paste and of a move of a whole sheet
+
+// The drawing run's host: every question answered with its default.
+class TKitchenMakerHost : public drawings::IDrawingMakerHost
+{
+public:
+    QStringList Messages;
+    void EnableMainWindow(bool) override {}
+    int AskButtons(const QString &, const QStringList &) override { return 500; }
+    bool AskYesNo(const QString &) override { return true; }
+    void ShowMessage(const QString &Text) override { Messages << Text; }
+};
+
+// What a buffer holds, nested elements included.
+struct TSheetCount
+{
+    int Elements = 0, Dims = 0, Texts = 0;
+};
+
+void CountSheet(const TOblBufer &B, TSheetCount &N)
+{
+    for (int i = 0; i < B.Count(); ++i) {
+        const TElement &e = *B.Items(i);
+        ++N.Elements;
+        N.Dims += e.nom == ekRazmer;
+        N.Texts += e.nom == ekText;
+        if (const TOblBufer *nested = e.NestedBufer())
+            CountSheet(*nested, N);
+    }
+}
+
+struct TRubberWindow
+{
+    TBenchHost Host;
+    std::unique_ptr<TChild2D> W;
+    QString Failure;
+    TSheetCount Least;       // what the selection must hold at least
+    TSheetCount Selection;   // what it holds, nested elements included
+    int RunsPerImage = 0;    // text runs of one rubber image of the selection
+    QPoint Base, Moves[2];   // the base point; the cursor goes to and fro
+};
+
+// A 1280 x 800 drafting window showing the sheet whole (one made by Fill
+// in the window's current layer without one).
+std::unique_ptr<TRubberWindow> MakeRubberWindow(const TOblOkn *Sheet, const std::function<void(TOblBufer &)> &Fill)
+{
+    auto k = std::make_unique<TRubberWindow>();
+    k->W = std::make_unique<TChild2D>(&k->Host);
+    k->W->resize(1280, 800);
+    k->W->AfterConstruction();
+    SetCurrentChild2D(k->W.get());
+    k->W->show();
+    k->W->DoActivate();
+    if (Sheet) {
+        k->W->LoadFromObl(*Sheet);
+    } else {
+        {
+            TDraftValueScope<bool> off(DraftState().DrawOff, true);
+            TDraftValueScope<TOblBufer *> out(DraftState().OutBufer, DraftState().OutBufer);
+            Fill(*k->W->OknObl()->TekBufer());
+        }
+        k->W->ShowAllForce();
+    }
+    k->W->AutoBinding(false);
+    k->W->RepaintAll();
+    const QRect r = k->W->PaintBox()->rect();
+    k->Base = QPoint(r.width() / 4, r.height() * 3 / 4);
+    k->Moves[0] = QPoint(r.width() / 2, r.height() / 2);
+    k->Moves[1] = QPoint(r.width() / 2 + 37, r.height() / 2 - 23);
+    return k;
+}
+
+void RegisterRubberWindows()
+{
+    RegisterDraftEditor();
+    RegisterGeometryCommands();
+    RegisterFurnitureClasses();
+    RegisterExtClipboardFormats();
+    SetPointerWarp([](const QPoint &) {});
+    SetDraftScreenResolution(96 / 25.4, 96 / 25.4);
+}
+
+std::unique_ptr<TRubberWindow> &KitchenHolder()
+{
+    static std::unique_ptr<TRubberWindow> w;
+    return w;
+}
+
+// The model's assembly sheet of the kitchen as "Чертежи по модели..." makes
+// it (the settings' defaults, the title block found beside the program):
+// 3,749 elements, among them 105 position leaders, 122 texts and 6
+// dimensions.
+TRubberWindow &KitchenWindow()
+{
+    std::unique_ptr<TRubberWindow> &k = KitchenHolder();
+    if (k)
+        return *k;
+    RegisterRubberWindows();
+    std::unique_ptr<TOblOkn> sheet;
+    QString failure;
+    {
+        TDraftValueScope<double> scale(DraftState().mstb, 1.0);
+        TTempSettings settings;
+        SetProgramFolders(QCoreApplication::applicationDirPath() + QLatin1Char('/'), settings.Settings);
+        drawings::FreeCreateDrawingsParams();
+        drawings::CreateDrawingsParams().ShowParams = false;
+        const QString file = settings.Dir(QStringLiteral("kitchen.q3d"));
+        kitchen::WriteKitchenFile(file);
+        drawings::TModelFileSource source;
+        TKitchenMakerHost host;
+        TFakeSheetWindows windows;
+        if (source.Open(file, failure)) {
+            drawings::SetDrawingMakerHost(&host);
+            drawings::SetDrawingWindows(&windows);
+            drawings::TDrawingMaker &m = drawings::DrawingMaker();
+            m.SetSource(&source);
+            m.MakeDrawings(true);
+            if (!host.Messages.isEmpty())
+                failure = host.Messages.join(QLatin1Char('\n'));
+            else if (windows.Items.empty() || !windows.Items[0]->Caption.endsWith(QStringLiteral("_СБ")))
+                failure = QStringLiteral("no assembly sheet: ") + windows.Captions().join(QStringLiteral(", "));
+            else {
+                sheet = std::make_unique<TOblOkn>(QString(), 1.0);
+                TDraftValueScope<bool> off(DraftState().DrawOff, true);
+                sheet->Assign(windows.Items[0]->Sheet());
+            }
+            drawings::FreeDrawingMaker();
+            drawings::SetDrawingWindows(nullptr);
+            drawings::SetDrawingMakerHost(nullptr);
+        }
+        drawings::FreeCreateDrawingsParams();
+    }
+    if (sheet)
+        k = MakeRubberWindow(sheet.get(), nullptr);
+    else
+        k = std::make_unique<TRubberWindow>();
+    k->Failure = failure;
+    k->Least = TSheetCount{3000, 6, 120};
+    return *k;
+}
+
+std::unique_ptr<TRubberWindow> &GeneratedHolder()
+{
+    static std::unique_ptr<TRubberWindow> w;
+    return w;
+}
+
+// A sheet of 600 linear dimensions laid out as the dimension command lays
+// them out, 1,000 texts and 2,400 lines: 60 parts in a grid, each a
+// rectangle with ten dimensions, twenty texts and a cross of lines.
+constexpr int GenParts = 60, GenDimsPerPart = 10, GenTextsPerPart = 20;
+
+TRubberWindow &GeneratedWindow()
+{
+    std::unique_ptr<TRubberWindow> &k = GeneratedHolder();
+    if (k)
+        return *k;
+    RegisterRubberWindows();
+    k = MakeRubberWindow(nullptr, [](TOblBufer &Layer) {
+        TPColor black;
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<double> size(150, 450);
+        for (int p = 0; p < GenParts; ++p) {
+            const Pnt o{600.0 * (p % 10), 600.0 * (p / 10)};
+            const double w = size(rng), h = size(rng);
+            const Pnt c[4] = {o, {o.xp + w, o.yp}, {o.xp + w, o.yp + h}, {o.xp, o.yp + h}};
+            for (int i = 0; i < 4; ++i)
+                AddLin(&Layer, black, 1, 0, 0, -1, LIN{c[i], c[(i + 1) % 4]});
+            for (int i = 0; i < 36; ++i) {
+                const double t = (i + 1) / 37.0;
+                AddLin(&Layer, black, i % 3 ? 1 : 4, 0, 0, -1,
+                       i % 2 ? LIN{{o.xp + t * w, o.yp}, {o.xp + t * w, o.yp + h}}
+                             : LIN{{o.xp, o.yp + t * h}, {o.xp + w, o.yp + t * h}});
+            }
+            // Chains of dimensions below and to the left, the overall ones
+            // further out.
+            for (int i = 0; i < GenDimsPerPart; ++i) {
+                const int n = GenDimsPerPart / 2 - 1;
+                const bool below = i < GenDimsPerPart / 2;
+                const int j = below ? i : i - GenDimsPerPart / 2;
+                const double a = j < n ? double(j) / n : 0, b = j < n ? double(j + 1) / n : 1;
+                const double off = j < n ? 20 : 40;
+                if (below)
+                    RazmLinear(Layer, {o.xp + a * w, o.yp}, {o.xp + b * w, o.yp}, {o.xp + b * w, o.yp - off});
+                else
+                    RazmLinear(Layer, {o.xp, o.yp + a * h}, {o.xp, o.yp + b * h}, {o.xp - off, o.yp + b * h});
+            }
+            for (int i = 0; i < GenTextsPerPart; ++i)
+                AddText(Layer, black, QString(), true, (i % 4 == 3) ? std::numbers::pi / 2 : 0, 3.5, 1, 0, 0,
+                        Pnt{o.xp + 10 + (i % 4) * w / 4, o.yp + h - 10 - (i / 4) * 12},
+                        QStringLiteral("Деталь %1.%2").arg(p + 1).arg(i + 1));
+        }
+    });
+    k->Least = TSheetCount{0, GenParts * GenDimsPerPart, GenParts * (GenDimsPerPart + GenTextsPerPart)};
+    return *k;
+}
+
+// Every layer's elements made the selection, as Ctrl+A does.
+void SelectWholeSheet(TRubberWindow &k)
+{
+    SetCurrentChild2D(k.W.get());
+    k.W->DoActivate();
+    SetCommand(DefaultCommandClass());
+    SelectAllInLayers();
+    CollectSelection();
+    k.Selection = TSheetCount{};
+    CountSheet(TempBufer(), k.Selection);
+}
+
+void RubberClick(TRubberWindow &k, const QPoint &P)
+{
+    k.W->PaintBoxMouseMove(Qt::NoButton, Qt::NoModifier, P);
+    k.W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, P);
+    k.W->PaintBoxMouseUp(Qt::LeftButton, P);
+}
+
+// The text runs one mouse move draws (the image at the last place taken
+// off, the image at the new place drawn).
+int RunsOfMove(TRubberWindow &k, const QPoint &To)
+{
+    int runs = 0;
+    TextRunHook() = [&](const T2DMatrix &, const QString &, double) { ++runs; };
+    k.W->PaintBoxMouseMove(Qt::NoButton, Qt::NoModifier, To);
+    TextRunHook() = nullptr;
+    return runs;
+}
+
+// The command started on the whole sheet with its base point given; false
+// (the reason given to the state) when it did not get that far.
+bool StartRubber(benchmark::State &state, TRubberWindow &k, bool Paste)
+{
+    if (!BenchExpect(state, k.W != nullptr, qPrintable(QStringLiteral("sheet not made: ") + k.Failure)))
+        return false;
+    SelectWholeSheet(k);
+    if (!BenchExpect(state,
+                     k.Selection.Elements >= k.Least.Elements && k.Selection.Dims >= k.Least.Dims &&
+                         k.Selection.Texts >= k.Least.Texts,
+                     "not the whole sheet selected"))
+        return false;
+    const int selected = TempBufer().Count();
+    if (Paste) {
+        SetCommand(FindCommandClass(QStringLiteral("TscmClipboardCopy")));
+        RubberClick(k, k.Base);
+        if (!BenchExpect(state, CurrentCommand()->IsDefault() && ExtClipboard().IsFRWAvailable(),
+                         "paste: the copy did not end"))
+            return false;
+        SetCommand(FindCommandClass(QStringLiteral("TscmClipboardPaste")));
+        if (!BenchExpect(state,
+                         CurrentCommand()->ClassName() == QLatin1String("TscmClipboardPaste") &&
+                             TempBufer().Count() == selected,
+                         "paste: the command did not take the copy"))
+            return false;
+    } else {
+        SetCommand(FindCommandClass(QStringLiteral("TcmOperPovorotSdvig")));
+        RubberClick(k, k.Base);
+        if (!BenchExpect(state, CurrentCommand()->ClassName() == QLatin1String("TcmOperPovorotSdvig"),
+                         "move: the command did not start"))
+            return false;
+    }
+    // The image follows the cursor: a move takes the last image off and
+    // draws the new one, every text of the selection twice.
+    RunsOfMove(k, k.Moves[0]);
+    const int runs = RunsOfMove(k, k.Moves[1]);
+    k.RunsPerImage = runs / 2;
+    return BenchExpect(state, runs % 2 == 0 && k.RunsPerImage >= k.Selection.Texts,
+                       "rubber step: not every text of the selection drawn");
+}
+
+void StopRubber()
+{
+    uint16_t key = VK_ESCAPE;
+    CurrentCommand()->KeyDown(key, TShiftState());
+    SetCommand(DefaultCommandClass());
+    ClearSelBufer();
+}
+
+void RubberMoves(benchmark::State &state, TRubberWindow &k, bool Paste)
+{
+    if (!StartRubber(state, k, Paste))
+        return;
+    int i = 0;
+    for (auto _ : state) {
+        k.W->PaintBoxMouseMove(Qt::NoButton, Qt::NoModifier, k.Moves[i]);
+        i ^= 1;
+    }
+    state.counters["dims"] = k.Selection.Dims;
+    state.counters["texts"] = k.Selection.Texts;
+    state.counters["runs"] = k.RunsPerImage;
+    StopRubber();
+}
+
+void BM_RubberMove_Paste_Kitchen(benchmark::State &state)
+{
+    RubberMoves(state, KitchenWindow(), true);
+}
+BENCHMARK(BM_RubberMove_Paste_Kitchen)->Unit(benchmark::kMillisecond);
+
+void BM_RubberMove_Shift_Kitchen(benchmark::State &state)
+{
+    RubberMoves(state, KitchenWindow(), false);
+}
+BENCHMARK(BM_RubberMove_Shift_Kitchen)->Unit(benchmark::kMillisecond);
+
+void BM_RubberMove_Paste_Generated(benchmark::State &state)
+{
+    RubberMoves(state, GeneratedWindow(), true);
+}
+BENCHMARK(BM_RubberMove_Paste_Generated)->Unit(benchmark::kMillisecond);
+
+void BM_RubberMove_Shift_Generated(benchmark::State &state)
+{
+    RubberMoves(state, GeneratedWindow(), false);
+}
+BENCHMARK(BM_RubberMove_Shift_Generated)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -358,6 +692,10 @@ int main(int argc, char **argv)
         PrintRatio(rep, "TMaspntRastr.Find vs flat-array walk (speed)", "BM_Find_Ours", "BM_Find_FlatScan", 0);
         PrintTimeGoal(rep, "Mouse move, default command (grips)", "BM_MouseMove_Default", 4.2, "ms");
         PrintTimeGoal(rep, "Mouse move, a command (capture, rubber)", "BM_MouseMove_Command", 4.2, "ms");
+        PrintTimeGoal(rep, "Mouse move of a paste, kitchen assembly sheet", "BM_RubberMove_Paste_Kitchen", 4.2, "ms");
+        PrintTimeGoal(rep, "Mouse move of a shift, kitchen assembly sheet", "BM_RubberMove_Shift_Kitchen", 4.2, "ms");
+        PrintTimeGoal(rep, "Mouse move of a paste, 600 dimensions", "BM_RubberMove_Paste_Generated", 4.2, "ms");
+        PrintTimeGoal(rep, "Mouse move of a shift, 600 dimensions", "BM_RubberMove_Shift_Generated", 4.2, "ms");
     });
     // The window goes while the application still lives.
     SetCommand(DefaultCommandClass());
@@ -365,5 +703,10 @@ int main(int argc, char **argv)
     if (WindowHolder())
         WindowHolder()->W.reset();
     WindowHolder().reset();
+    for (auto *holder : {&KitchenHolder(), &GeneratedHolder()}) {
+        if (*holder)
+            (*holder)->W.reset();
+        holder->reset();
+    }
     return code;
 }

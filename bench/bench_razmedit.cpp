@@ -5,6 +5,7 @@
 // 200 dimensions sharing one dimension line built one after another with
 // BuildFastRazmLines and their texts placed, goal one frame (16.7 ms).
 #include "BenchRatio.h"
+#include "BenchRazmer.h"
 
 #include "draft2d/commands/KomRazmerParam.h"
 #include "draft2d/commands/RazmEdit.h"
@@ -62,29 +63,6 @@ TOblBufer &RazmLayer()
     return *RazmWindowHolder()->W->OknObl()->TekBufer();
 }
 
-TRazmer &RazmBegin(TOblBufer &Layer, int Kind, int Sub, double Value)
-{
-    TDraftState &s = DraftState();
-    TRazmer *r = AddRazmer(Layer);
-    s.OutBufer = &r->Structur;
-    s.RazmKind = uint8_t(Kind);
-    s.RazmSubKind = uint8_t(Sub);
-    s.RazmFramed = s.RazmAligned = s.RazmOnShelf = s.RazmTextAside = s.RazmToCentre = false;
-    for (Primitiv &p : s.TekPrimitivy)
-        p = {};
-    RazmRecord(rrLine).adres = -1;
-    SetRazmerParams(*r, uint8_t(Kind), 0, false, -1, 0, {}, Value, 0, 0, {}, {}, {});
-    r->podtip = uint8_t(Sub);
-    r->gde_nadp = 1;
-    StrTxtNew &t1 = RazmRecord(rrText1).tt;
-    RazmRecord(rrText2).tt = {};
-    t1 = {};
-    t1.txt = FormatRazmText(Kind, {}, 0, Value, 0, 0, -1, false, {}, {}, {});
-    t1.dlina = MeasureRazmText(t1.txt);
-    AdjustRazmTextGap();
-    return *r;
-}
-
 // A window with a linear dimension and an angular one, the edit command
 // current.
 TRazmBenchWindow &RazmWindow()
@@ -106,17 +84,7 @@ TRazmBenchWindow &RazmWindow()
     w.W->DoActivate();
     TDraftState &s = DraftState();
     TOblBufer &layer = RazmLayer();
-    {
-        TRazmer &r = RazmBegin(layer, 1, 0, 60);
-        s.KomPoints[1] = {0, 0};
-        s.KomPoints[2] = {60, 0};
-        s.KomPoints[3] = {60, 20};
-        BuildLinearRazmLines(true, 0, 2, 2);
-        LIN l = RazmRecord(rrLine).L;
-        OrientRazmLine(l);
-        PlaceRazmText(l);
-        (void)r;
-    }
+    RazmLinear(layer, {0, 0}, {60, 0}, {60, 20});
     {
         TRazmer &r = RazmBegin(layer, 2, 0, 90);
         Primitiv &x1 = RazmRecord(rrExt1), &x2 = RazmRecord(rrExt2);

@@ -7,6 +7,7 @@
 
 #include "draft2d/editor/KomEdit.h"
 #include "draft2d/model/gprdat.h"
+#include "draft2d/model/typeRazmer.h"
 
 #include <functional>
 
@@ -19,6 +20,8 @@ public:
     void ComDrawProc(bool log) override;
 
     IDynFloat *Dx = nullptr, *Dy = nullptr, *Angle = nullptr;
+    // The rubber image of the selection at the last place shown.
+    TRubberCopies Rubber;
 
 private:
     void FieldChange(IDynControl *Sender);
@@ -121,6 +124,8 @@ public:
     // The scale last applied to the buffer.
     double OldMstb = 1.0;
     IDynFloat *Angle = nullptr, *Koef = nullptr;
+    // The rubber image of the buffer at the last place shown.
+    TRubberCopies Rubber;
 
 protected:
     void ScaleChange(IDynControl *Sender);

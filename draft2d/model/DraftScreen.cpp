@@ -52,6 +52,20 @@ QPainter *Canvas()
     return DraftState().TekCanvas;
 }
 
+// Whether the target draws already as SetPen(Color, pmNotXor, Width) with
+// no brush leaves it (then setting that again changes nothing).
+bool HasRubberPen(const QPainter &C, uint32_t Color, int Width)
+{
+    if (C.compositionMode() != QPainter::RasterOp_NotSourceXorDestination ||
+        C.testRenderHint(QPainter::Antialiasing) || C.brush().style() != Qt::NoBrush)
+        return false;
+    const QPen &p = C.pen();
+    const int width = PreviewHairlines() ? 0 : std::max(Width, 1);
+    return p.style() == Qt::SolidLine && p.isSolid() && p.widthF() == width &&
+           p.capStyle() == (Width > 1 ? Qt::RoundCap : Qt::FlatCap) && p.joinStyle() == Qt::RoundJoin &&
+           !p.isCosmetic() && p.color() == ToQColor(Color);
+}
+
 // Runs Figure with a width-1 not-xor pen of Color (the pen and mode of the
 // target are left as they were).
 template <class F>
@@ -409,9 +423,35 @@ void DrawGridDot(double x, double y)
 void DrawRubberLine(const Pnt &P1, const Pnt &P2)
 {
     QPoint a, b;
-    if (!Canvas() || !ClippedPixels(P1, P2, a, b))
+    QPainter *c = Canvas();
+    if (!c || !ClippedPixels(P1, P2, a, b))
         return;
-    Rubber(RubberColor(), 1, [&](QPainter &c) { DrawScreenLine(c, a, b); });
+    // Within a rubber image the pen is set once for all its lines.
+    if (HasRubberPen(*c, RubberColor(), 1))
+        DrawScreenLine(*c, a, b);
+    else
+        Rubber(RubberColor(), 1, [&](QPainter &c) { DrawScreenLine(c, a, b); });
+}
+
+bool CanvasHasRubberPen()
+{
+    const QPainter *c = Canvas();
+    return c && HasRubberPen(*c, RubberColor(), 1);
+}
+
+TRubberPenScope::TRubberPenScope() : FCanvas(Canvas())
+{
+    if (!FCanvas)
+        return;
+    FCanvas->save();
+    SetPen(RubberColor(), pmNotXor, 1);
+    FCanvas->setBrush(Qt::NoBrush);
+}
+
+TRubberPenScope::~TRubberPenScope()
+{
+    if (FCanvas)
+        FCanvas->restore();
 }
 
 void DrawRubberArrow(const Pnt &P1, const Pnt &P2)
@@ -712,12 +752,18 @@ void DrawLineEnd(int EndType, const LIN &L, TOblBufer *Buf, double Beta, double 
 
 void DrawRubberLineEnds(int Start, int End, const LIN &L)
 {
-    if (!Canvas() || (Start == 0 && End == 0))
+    QPainter *c = Canvas();
+    if (!c || (Start == 0 && End == 0))
         return;
-    Rubber(RubberColor(), 1, [&](QPainter &) {
+    // The marks leave the pen as they found it.
+    const auto marks = [&](QPainter &) {
         if (Start != 0)
             DrawLineEnd(Start, L, nullptr, 0, L.pl1.xp, L.pl1.yp);
         if (End != 0)
             DrawLineEnd(End, L, nullptr, Pi, L.pl2.xp, L.pl2.yp);
-    });
+    };
+    if (HasRubberPen(*c, RubberColor(), 1))
+        marks(*c);
+    else
+        Rubber(RubberColor(), 1, marks);
 }

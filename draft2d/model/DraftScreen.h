@@ -23,6 +23,8 @@
 #include <array>
 #include <cstdint>
 
+class QPainter;
+
 class TOblBufer;
 
 // Pen modes of SetPen: copy, or not-xor (drawn twice, gone).
@@ -106,6 +108,23 @@ void DrawLineEnd(int EndType, const LIN &L, TOblBufer *Buf, double Beta, double 
 // The end marks of a line (start type Start, end type End, 0: none) in the
 // rubber colour.
 void DrawRubberLineEnds(int Start, int End, const LIN &L);
+// The rubber pen (width 1, not-xor, no brush) set on the target for the
+// scope's life, the target's state put back after: the rubber lines and
+// texts of an image of many drawn within it find the pen set and do not
+// set it each. What they draw is the same.
+class TRubberPenScope
+{
+public:
+    TRubberPenScope();
+    ~TRubberPenScope();
+    TRubberPenScope(const TRubberPenScope &) = delete;
+    TRubberPenScope &operator=(const TRubberPenScope &) = delete;
+
+private:
+    QPainter *FCanvas;
+};
+// Whether the target draws with the rubber pen as TRubberPenScope sets it.
+bool CanvasHasRubberPen();
 
 // ---------------------------------------------------------------------------
 // Settings as this thread sees them

@@ -380,6 +380,19 @@ private:
         return {PosX + dx * Cos - dy * Sin, PosY + dx * Sin + dy * Cos};
     }
     T2DRect RenderRun(QStringView Run, bool Special, double X, double Y, double H);
+    // Whether a run of that box in the level frame lies wholly outside the
+    // image it would be painted on (its glyphs stay within a text height and
+    // a half of the box); False on any other target.
+    bool OffImage(double X, double Y, double Width, double H) const
+    {
+        const QPaintDevice *d = Canvas->device();
+        if (!d || d->devType() != QInternal::Image)
+            return false;
+        const double m = 1.5 * H * std::max(1.0, std::fabs(ScaleX));
+        const QRectF box(QPointF(X - m, Y - m), QPointF(X + Width + m, Y + H + m));
+        const double k = std::max(1.0, d->devicePixelRatio());
+        return !(ToPixel * Canvas->deviceTransform()).mapRect(box).intersects(QRectF(0, 0, d->width() * k, d->height() * k));
+    }
     void Line(double X1, double Y1, double X2, double Y2);
     void Circle(double X, double Y, double Rad);
 
@@ -442,7 +455,7 @@ T2DRect TTextLayout::RenderRun(QStringView Run, bool Special, double X, double Y
     }
     const double width = adv * em * ScaleX;
 
-    if (Paint && em * Ky >= 1) {
+    if (Paint && em * Ky >= 1 && !OffImage(X, Y, width, H)) {
         // Glyphs of the faces go as glyph runs of the face at the em's pixel
         // size (the painter caches their pictures); outlines of our own are
         // filled. Glyph-run units are pixels of that size, y down; they map
@@ -876,9 +889,14 @@ void DrawRubberText(const QString &AFontName, bool AItalic, double AAngle, doubl
     if (!c || s.DrawOff || AText.isEmpty())
         return;
     const double h = std::round(10 * AHeight) / 10;
-    c->save();
-    SetPen(RubberColor(), pmNotXor, 1);
-    c->setBrush(Qt::NoBrush);
+    // Within a rubber image the pen is set once for all its texts.
+    const bool set = CanvasHasRubberPen();
+    if (!set) {
+        c->save();
+        SetPen(RubberColor(), pmNotXor, 1);
+        c->setBrush(Qt::NoBrush);
+    }
     TFontRenderer::DrawText(c, AItalic, AAngle, h / s.mstb, AScaleX, AStart.xp, AStart.yp, AText, AFontName, nullptr);
-    c->restore();
+    if (!set)
+        c->restore();
 }

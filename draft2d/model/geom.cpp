@@ -250,8 +250,9 @@ void DividePnt(Pnt &P, double K)
 
 void TransformPnt(Pnt &P, const Pnt &Center, double Angle, double DX, double DY, double Scale)
 {
-    const double c = std::cos(Angle);
-    const double s = std::sin(Angle);
+    // No turn (the common move) spares the sine and cosine; sin(+-0) is +-0.
+    const double c = Angle == 0 ? 1 : std::cos(Angle);
+    const double s = Angle == 0 ? Angle : std::sin(Angle);
     const double x = P.xp - Center.xp;
     const double y = P.yp - Center.yp;
     P = {Scale * (x * c - y * s) + DX, Scale * (x * s + y * c) + DY};

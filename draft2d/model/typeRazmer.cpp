@@ -179,37 +179,85 @@ void TRazmer::Rebuild(bool gde, const std::function<void(TElement &)> &Transform
 
 void TRazmer::Affin(bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov, bool ris)
 {
-    const auto place = [&](bool Gde) {
+    if (ris) {
         Rebuild(
-            Gde, [&](TElement &e) { e.Affin(false, fi, dx, dy, ms, tpov, true); },
+            gde, [&](TElement &e) { e.Affin(false, fi, dx, dy, ms, tpov, true); },
             [&](const Pnt &P) {
                 Pnt q = P;
                 TransformPnt(q, tpov, fi, dx, dy, ms);
                 return q;
             },
             false);
-    };
-    if (ris) {
-        place(gde);
         return;
     }
     // The rubber image is the copy placing makes: its texts are set anew
     // (kept readable, on their line), not turned with the lines. The copy is
     // made unseen and thrown away after drawing.
-    TDraftState &st = DraftState();
     TOblBufer scratch(TempLayerNumber);
-    {
-        TDraftValueScope<bool> off(st.DrawOff, true);
-        TDraftValueScope<TOblBufer *> out(st.OutBufer, &scratch);
-        place(false);
-    }
+    PlaceUnseen(scratch, fi, dx, dy, ms, tpov);
     for (int i = 0; i < scratch.Count(); ++i)
-        if (auto *c = dynamic_cast<TRazmer *>(scratch.Items(i))) {
-            // Arrows at the dimension's own size, as its drawing makes them.
-            double &arrow = st.ParRazmer80.strrazmm;
-            TDraftValueScope<double> size(arrow, c->strmm > 0 ? c->strmm : arrow);
-            c->TStructurs::Affin(false, 0, 0, 0, 1, Pnt{}, false);
+        if (auto *c = dynamic_cast<TRazmer *>(scratch.Items(i)))
+            c->DrawPlacedRubber();
+}
+
+void TRazmer::PlaceUnseen(TOblBufer &Out, double fi, double dx, double dy, double ms, const Pnt &tpov)
+{
+    TDraftState &st = DraftState();
+    TDraftValueScope<bool> off(st.DrawOff, true);
+    TDraftValueScope<TOblBufer *> out(st.OutBufer, &Out);
+    Affin(false, fi, dx, dy, ms, tpov, true);
+}
+
+void TRazmer::DrawPlacedRubber()
+{
+    // Arrows at the dimension's own size, as its drawing makes them.
+    double &arrow = DraftState().ParRazmer80.strrazmm;
+    TDraftValueScope<double> size(arrow, strmm > 0 ? strmm : arrow);
+    TStructurs::Affin(false, 0, 0, 0, 1, Pnt{}, false);
+}
+
+TRubberCopies::TRubberCopies() : FCopies(std::make_unique<TOblBufer>(TempLayerNumber)) {}
+
+TRubberCopies::~TRubberCopies() = default;
+
+void TRubberCopies::Clear()
+{
+    FValid = false;
+    FSources.clear();
+    FRanges.clear();
+    FCopies->AllClear();
+}
+
+void TRubberCopies::Draw(TOblBufer &Source, double fi, double dx, double dy, double ms, const Pnt &tpov)
+{
+    const TKey key{fi, dx, dy, ms, tpov};
+    bool same = FValid && key == FKey && int(FSources.size()) == Source.Count();
+    for (int i = 0; same && i < Source.Count(); ++i)
+        same = FSources[size_t(i)] == Source.Items(i);
+    if (!same) {
+        Clear();
+        for (int i = 0; i < Source.Count(); ++i) {
+            TElement *e = Source.Items(i);
+            FSources.push_back(e);
+            const int first = FCopies->Count();
+            if (auto *r = dynamic_cast<TRazmer *>(e))
+                r->PlaceUnseen(*FCopies, fi, dx, dy, ms, tpov);
+            FRanges.emplace_back(first, FCopies->Count());
         }
+        FKey = key;
+        FValid = true;
+    }
+    for (int i = 0; i < Source.Count(); ++i) {
+        TElement *e = Source.Items(i);
+        if (e->nom != ekRazmer || !dynamic_cast<TRazmer *>(e)) {
+            e->Affin(true, fi, dx, dy, ms, tpov, false);
+            continue;
+        }
+        const auto [first, last] = FRanges[size_t(i)];
+        for (int k = first; k < last; ++k)
+            if (auto *c = dynamic_cast<TRazmer *>(FCopies->Items(k)))
+                c->DrawPlacedRubber();
+    }
 }
 
 void TRazmer::Summet(bool gde, const LIN &l, bool)

@@ -30,6 +30,12 @@ public:
     void RadRN(const Pnt &pc, double dr) override;
     void Affin(bool gde, double fi, double dx, double dy, double ms, const Pnt &tpov, bool ris) override;
     void Summet(bool gde, const LIN &l, bool ris) override;
+    // The copy placing with that transform makes (its texts set anew),
+    // made unseen and appended to Out.
+    void PlaceUnseen(TOblBufer &Out, double fi, double dx, double dy, double ms, const Pnt &tpov);
+    // A copy made so drawn as the rubber image shows it (the not-xor pen,
+    // arrows at the dimension's own size): drawn again, it is gone.
+    void DrawPlacedRubber();
 
     // The name for lists: the type, and for sub-types 1..4 a blank and the
     // sub-type, translated; empty for an unknown type.
@@ -64,6 +70,39 @@ private:
     // A stretch or radial move of the defining points that lie in the
     // window (Move), the copy rebuilt from them with the value kept.
     void StretchRebuild(const std::function<void(Pnt &)> &Move, const std::function<void(TElement &)> &Fallback);
+};
+
+// The rubber image of a buffer moved, turned and scaled by a transform as
+// Affin takes it, drawn with the not-xor pen. The copies that placing makes
+// of the buffer's dimensions are kept for the last transform drawn, so that
+// the call taking an image off (the same transform again) draws the copies
+// it drew instead of placing them anew. Belongs to the command showing the
+// image; Clear when the buffer's elements change in place.
+class TRubberCopies
+{
+public:
+    TRubberCopies();
+    ~TRubberCopies();
+    TRubberCopies(const TRubberCopies &) = delete;
+    TRubberCopies &operator=(const TRubberCopies &) = delete;
+
+    void Draw(TOblBufer &Source, double fi, double dx, double dy, double ms, const Pnt &tpov);
+    void Clear();
+
+private:
+    struct TKey
+    {
+        double Fi, Dx, Dy, Ms;
+        Pnt Tpov;
+        bool operator==(const TKey &) const = default;
+    };
+    bool FValid = false;
+    TKey FKey{};
+    // The source's elements when the copies were made, and for each the
+    // range of its copies in FCopies (empty for an element not a dimension).
+    std::vector<const TElement *> FSources;
+    std::vector<std::pair<int, int>> FRanges;
+    std::unique_ptr<TOblBufer> FCopies;
 };
 
 // An empty dimension coloured by its layer; its nested buffer becomes the

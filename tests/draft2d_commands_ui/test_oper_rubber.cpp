@@ -5,6 +5,7 @@
 // lines. Drawn a second time the image is gone.
 #include "RazmEditFixture.h"
 
+#include "draft2d/editor/Select.h"
 #include "draft2d/model/FontRenderer.h"
 
 #include <QImage>
@@ -106,3 +107,98 @@ TEST_F(OperRubberTest, PreviewTextsAreThePlacedTexts)
 }
 
 } // namespace
+
+namespace {
+
+void OperStep(const Pnt &P, bool Click)
+{
+    EditorState().CursorPoint = P;
+    EditorState().PointGiven = Click;
+    CommandStep(true);
+    EditorState().PointGiven = false;
+}
+
+} // namespace
+
+// "Сдвиг и поворот" keeps the copies placing makes of the dimensions for the
+// place the image shows. The cursor coming to a place again, whether it
+// stayed there or went away and back, shows there the picture it showed the
+// first time (the pixels it changes on the sheet), and a fresh command shows
+// the same there; every move takes off the texts of the last place and
+// draws those of the new one as the preview without kept copies draws them;
+// Esc leaves the sheet as a fresh drawing shows it.
+TEST_F(OperRubberTest, ImageAtAPlaceIsAlikeHoweverTheCursorCame)
+{
+    TPColor black;
+    SetPColor(0, true, black);
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        TDraftValueScope<TOblBufer *> out(DraftState().OutBufer, DraftState().OutBufer);
+        Linear({0, 0}, {120, 0}, {120, 25});
+        Linear({0, 0}, {0, 60}, {-20, 60});
+        ASSERT_TRUE(AddText(Layer(), black, QString(), true, 0, 5, 1, 0, 0, Pnt{10, 40}, QStringLiteral("Полка 2")));
+    }
+    W->RepaintAll();
+    const auto clean = [&] {
+        const QImage left = W->PaintBox()->Image().copy();
+        W->RepaintAll();
+        return left == W->PaintBox()->Image();
+    };
+    const Pnt base{0, 0}, a{30, 20}, b{-40, 35};
+    // The text runs of the preview at P made without kept copies, drawn
+    // aside.
+    const auto runsAt = [&](const Pnt &P) {
+        QImage aside(W->PaintBox()->Image().size(), QImage::Format_RGB32);
+        QPainter painter(&aside);
+        TDraftValueScope<QPainter *> target(DraftState().TekCanvas, &painter);
+        TDraftValueScope<bool> on(DraftState().DrawOff, false);
+        return RubberRuns([&] {
+            for (int i = 0; i < TempBufer().Count(); ++i)
+                TempBufer().Items(i)->Affin(true, 0, P.xp, P.yp, 1, base, false);
+        });
+    };
+    QImage before;
+    Pnt last;
+    const auto start = [&] {
+        for (int i = 0; i < Layer().Count(); ++i)
+            Layer().Items(i)->Zaswet(true);
+        CollectSelection();
+        ASSERT_EQ(TempBufer().Count(), 3);
+        SetCommand(FindCommandClass(QStringLiteral("TcmOperPovorotSdvig")));
+        OperStep(base, true);
+        before = W->PaintBox()->Image().copy();
+        last = base;
+    };
+    // The pixels the image at P changes; the texts of the move checked.
+    const auto shown = [&](const Pnt &P) {
+        std::vector<TRun> expected = runsAt(last), atP = runsAt(P);
+        expected.insert(expected.end(), atP.begin(), atP.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(RubberRuns([&] { OperStep(P, false); }), expected) << P.xp << " " << P.yp;
+        last = P;
+        const QImage &img = W->PaintBox()->Image();
+        std::vector<bool> changed;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                changed.push_back(img.pixel(x, y) != before.pixel(x, y));
+        return changed;
+    };
+
+    start();
+    EXPECT_EQ(runsAt(a).size(), 3u);
+    const std::vector<bool> atA = shown(a);
+    EXPECT_GT(std::count(atA.begin(), atA.end(), true), 500);
+    EXPECT_TRUE(shown(a) == atA);
+    const std::vector<bool> atB = shown(b);
+    EXPECT_FALSE(atB == atA);
+    EXPECT_TRUE(shown(a) == atA);
+    EXPECT_TRUE(shown(b) == atB);
+    Esc();
+    EXPECT_TRUE(clean());
+
+    start();
+    EXPECT_TRUE(shown(b) == atB);
+    EXPECT_TRUE(shown(a) == atA);
+    Esc();
+    EXPECT_TRUE(clean());
+}

@@ -22,6 +22,7 @@
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/geom.h"
+#include "draft2d/model/typeRazmer.h"
 #include "editing/DynParameters.h"
 
 #include <algorithm>
@@ -108,9 +109,14 @@ TOperTransform &OperTransform()
     return x;
 }
 
-void OperPreview(const TOperTransform &X)
+void OperPreview(const TOperTransform &X, TRubberCopies *Rubber)
 {
     TOblBufer &temp = TempBufer();
+    const TRubberPenScope pen;
+    if (Rubber) {
+        Rubber->Draw(temp, X.A, X.T.xp, X.T.yp, X.M, X.B);
+        return;
+    }
     for (int i = 0; i < temp.Count(); ++i)
         temp.Items(i)->Affin(true, X.A, X.T.xp, X.T.yp, X.M, X.B, false);
 }
@@ -193,11 +199,11 @@ void TGeometryStepRoutines::ShiftRotateStep(bool log)
         x = TOperTransform{OperFieldRad(cmd->Angle), 1, f, f};
         DrawCrossMark(f);
         DrawRubberArrow(x.B, x.T);
-        OperPreview(x);
+        OperPreview(x, &cmd->Rubber);
         return;
     }
     DrawRubberArrow(x.B, x.T);
-    OperPreview(x);
+    OperPreview(x, &cmd->Rubber);
     if (!log) {
         DrawCrossMark(f);
         return;
@@ -230,7 +236,7 @@ void TGeometryStepRoutines::ShiftRotateStep(bool log)
         return;
     }
     DrawRubberArrow(x.B, x.T);
-    OperPreview(x);
+    OperPreview(x, &cmd->Rubber);
 }
 
 // ---------------------------------------------------------------------------
@@ -589,10 +595,10 @@ void TGeometryStepRoutines::PasteOnPointStep(bool log)
             cmd->Koef->SetEnabled(true);
         x = TOperTransform{OperFieldRad(cmd->Angle), 1, OperCursor(), f};
         DrawCrossMark(f);
-        OperPreview(x);
+        OperPreview(x, &cmd->Rubber);
         return;
     }
-    OperPreview(x);
+    OperPreview(x, &cmd->Rubber);
     if (!log) {
         DrawCrossMark(f);
         return;
@@ -606,7 +612,7 @@ void TGeometryStepRoutines::PasteOnPointStep(bool log)
         OperNewGroup();
         OperCommit(x, true);
     }
-    OperPreview(x);
+    OperPreview(x, &cmd->Rubber);
 }
 
 void TGeometryStepRoutines::FragmentPasteStep(bool log)
@@ -624,10 +630,10 @@ void TGeometryStepRoutines::FragmentPasteStep(bool log)
         cmd->SetCmdFirstRun(false);
         x.T = OperCursor();
         x.B = OperF();
-        OperPreview(x);
+        OperPreview(x, paste ? &paste->Rubber : nullptr);
         return;
     }
-    OperPreview(x);
+    OperPreview(x, paste ? &paste->Rubber : nullptr);
     if (!log)
         return;
     x.T = OperOrthoCursor(x.B);
@@ -636,7 +642,7 @@ void TGeometryStepRoutines::FragmentPasteStep(bool log)
         OperNewGroup();
         OperCommit(x, true);
     }
-    OperPreview(x);
+    OperPreview(x, paste ? &paste->Rubber : nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "draft2d/model/gprdat.h"
 
 class TOtkat;
+class TRubberCopies;
 
 // The transform in hand: turned by A about B, scaled by M, B moved to T.
 struct TOperTransform
@@ -20,8 +21,9 @@ struct TOperTransform
 // The main thread's transform of the running step routine.
 TOperTransform &OperTransform();
 
-// Mode 0: the preview of the selection buffer (nothing when it is empty).
-void OperPreview(const TOperTransform &X);
+// Mode 0: the preview of the selection buffer (nothing when it is empty),
+// through the command's rubber image when it keeps one.
+void OperPreview(const TOperTransform &X, TRubberCopies *Rubber = nullptr);
 // Mode 1: the copies added, each recorded as one undo step of the current
 // group. Renumber: the fasteners of legacy panels in the buffer take new
 // numbers first (copies; a move keeps them). First and Last: the undo steps
