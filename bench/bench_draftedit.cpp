@@ -25,6 +25,7 @@
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/DraftScreen.h"
+#include "draft2d/model/RWFiles.h"
 #include "draft2d/model/typeStruct.h"
 #include "draft2d/model/typeText.h"
 #include "core/VorParamsPaths.h"
@@ -37,6 +38,7 @@
 #include "editing/VirtualKeys.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QToolBar>
 
@@ -357,17 +359,6 @@ BENCHMARK(BM_MouseMove_Command)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------------------
 // The rubber image of a paste and of a move of a whole sheet
 
-// The drawing run's host: every question answered with its default.
-class TKitchenMakerHost : public drawings::IDrawingMakerHost
-{
-public:
-    QStringList Messages;
-    void EnableMainWindow(bool) override {}
-    int AskButtons(const QString &, const QStringList &) override { return 500; }
-    bool AskYesNo(const QString &) override { return true; }
-    void ShowMessage(const QString &Text) override { Messages << Text; }
-};
-
 // What a buffer holds, nested elements included.
 struct TSheetCount
 {
@@ -464,7 +455,7 @@ TRubberWindow &KitchenWindow()
         const QString file = settings.Dir(QStringLiteral("kitchen.q3d"));
         kitchen::WriteKitchenFile(file);
         drawings::TModelFileSource source;
-        TKitchenMakerHost host;
+        TQuietMakerHost host;
         TFakeSheetWindows windows;
         if (source.Open(file, failure)) {
             drawings::SetDrawingMakerHost(&host);
@@ -631,8 +622,9 @@ void StopRubber()
     ClearSelBufer();
 }
 
-void RubberMoves(benchmark::State &state, TRubberWindow &k, bool Paste)
+void BM_RubberMove(benchmark::State &state, TRubberWindow &(*Sheet)(), bool Paste)
 {
+    TRubberWindow &k = Sheet();
     if (!StartRubber(state, k, Paste))
         return;
     int i = 0;
@@ -645,30 +637,10 @@ void RubberMoves(benchmark::State &state, TRubberWindow &k, bool Paste)
     state.counters["runs"] = k.RunsPerImage;
     StopRubber();
 }
-
-void BM_RubberMove_Paste_Kitchen(benchmark::State &state)
-{
-    RubberMoves(state, KitchenWindow(), true);
-}
-BENCHMARK(BM_RubberMove_Paste_Kitchen)->Unit(benchmark::kMillisecond);
-
-void BM_RubberMove_Shift_Kitchen(benchmark::State &state)
-{
-    RubberMoves(state, KitchenWindow(), false);
-}
-BENCHMARK(BM_RubberMove_Shift_Kitchen)->Unit(benchmark::kMillisecond);
-
-void BM_RubberMove_Paste_Generated(benchmark::State &state)
-{
-    RubberMoves(state, GeneratedWindow(), true);
-}
-BENCHMARK(BM_RubberMove_Paste_Generated)->Unit(benchmark::kMillisecond);
-
-void BM_RubberMove_Shift_Generated(benchmark::State &state)
-{
-    RubberMoves(state, GeneratedWindow(), false);
-}
-BENCHMARK(BM_RubberMove_Shift_Generated)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RubberMove, Paste_Kitchen, &KitchenWindow, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RubberMove, Shift_Kitchen, &KitchenWindow, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RubberMove, Paste_Generated, &GeneratedWindow, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RubberMove, Shift_Generated, &GeneratedWindow, false)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -677,6 +649,29 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // With a folder in BENCH_DRAFTEDIT_SHEETS: the kitchen's assembly sheet
+    // and the sheet of 600 dimensions written there, to be opened in the
+    // programs.
+    if (const QString dir = qEnvironmentVariable("BENCH_DRAFTEDIT_SHEETS"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        int code = 0;
+        const std::pair<const char *, TRubberWindow &(*)()> sheets[] = {{"kitchen-assembly.ldw", &KitchenWindow},
+                                                                          {"dimensions-600.ldw", &GeneratedWindow}};
+        for (const auto &[name, make] : sheets) {
+            TRubberWindow &k = make();
+            if (k.W)
+                TRWFiles::WriteOblToFile(*k.W->OknObl(), dir + QLatin1Char('/') + QLatin1String(name));
+            else
+                std::fprintf(stderr, "%s not made: %s\n", name, qPrintable(k.Failure));
+            code = k.W ? code : 1;
+            k.W.reset();
+        }
+        SetCurrentChild2D(nullptr);
+        KitchenHolder().reset();
+        GeneratedHolder().reset();
+        std::printf("sheets written to %s\n", qPrintable(dir));
+        return code;
+    }
     ColdCall("Crossing window, 100k lines in 1000 blocks", "BM_CrossingWindow", [] {
         Sheet();
         TDraftValueScope<bool> off(DraftState().DrawOff, true);
@@ -692,10 +687,10 @@ int main(int argc, char **argv)
         PrintRatio(rep, "TMaspntRastr.Find vs flat-array walk (speed)", "BM_Find_Ours", "BM_Find_FlatScan", 0);
         PrintTimeGoal(rep, "Mouse move, default command (grips)", "BM_MouseMove_Default", 4.2, "ms");
         PrintTimeGoal(rep, "Mouse move, a command (capture, rubber)", "BM_MouseMove_Command", 4.2, "ms");
-        PrintTimeGoal(rep, "Mouse move of a paste, kitchen assembly sheet", "BM_RubberMove_Paste_Kitchen", 4.2, "ms");
-        PrintTimeGoal(rep, "Mouse move of a shift, kitchen assembly sheet", "BM_RubberMove_Shift_Kitchen", 4.2, "ms");
-        PrintTimeGoal(rep, "Mouse move of a paste, 600 dimensions", "BM_RubberMove_Paste_Generated", 4.2, "ms");
-        PrintTimeGoal(rep, "Mouse move of a shift, 600 dimensions", "BM_RubberMove_Shift_Generated", 4.2, "ms");
+        PrintTimeGoal(rep, "Mouse move of a paste, kitchen assembly sheet", "BM_RubberMove/Paste_Kitchen", 4.2, "ms");
+        PrintTimeGoal(rep, "Mouse move of a shift, kitchen assembly sheet", "BM_RubberMove/Shift_Kitchen", 4.2, "ms");
+        PrintTimeGoal(rep, "Mouse move of a paste, 600 dimensions", "BM_RubberMove/Paste_Generated", 4.2, "ms");
+        PrintTimeGoal(rep, "Mouse move of a shift, 600 dimensions", "BM_RubberMove/Shift_Generated", 4.2, "ms");
     });
     // The window goes while the application still lives.
     SetCommand(DefaultCommandClass());

@@ -167,18 +167,6 @@ struct TScene
     int Runs = 0;
 };
 
-// A host that answers every question with its default and keeps what it
-// is told.
-class TBenchHost : public IDrawingMakerHost
-{
-public:
-    QStringList Messages;
-    void EnableMainWindow(bool) override {}
-    int AskButtons(const QString &, const QStringList &) override { return 500; }
-    bool AskYesNo(const QString &) override { return true; }
-    void ShowMessage(const QString &Text) override { Messages << Text; }
-};
-
 // The cabinet or the kitchen from its model file, as the host opens it.
 struct TFixtureRun
 {
@@ -206,7 +194,7 @@ TFixtureRun FixtureRun(bool Kitchen)
         r.Failure = error;
         return r;
     }
-    TBenchHost host;
+    TQuietMakerHost host;
     TFakeSheetWindows windows;
     SetDrawingMakerHost(&host);
     SetDrawingWindows(&windows);

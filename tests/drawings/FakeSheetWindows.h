@@ -7,6 +7,7 @@
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/gprdat.h"
 #include "drawings/DrawingsLinks.h"
+#include "drawings/DrawingsMaker.h"
 
 #include <QStringList>
 
@@ -86,4 +87,16 @@ public:
         Items.push_back(std::make_unique<THostSheetWindow>(Caption));
         return Items.back().get();
     }
+};
+
+// A drawing run's host that answers every question with its default and
+// keeps what it is told.
+class TQuietMakerHost : public drawings::IDrawingMakerHost
+{
+public:
+    QStringList Messages;
+    void EnableMainWindow(bool) override {}
+    int AskButtons(const QString &, const QStringList &) override { return 500; }
+    bool AskYesNo(const QString &) override { return true; }
+    void ShowMessage(const QString &Text) override { Messages << Text; }
 };
