@@ -137,6 +137,9 @@ struct TRaster
     std::vector<Pnt> Flat;
     std::vector<Pnt> Queries;
     std::vector<int> Expected;   // captured index, or -1
+    // The view the answers were found in (the aperture is in pixels); the
+    // windows of the other benchmarks change it.
+    double KFokno = 1, PixPerMmX = 1, Mstb = 1;
 };
 
 // The walk over the whole array, as the search is written.
@@ -170,6 +173,9 @@ TRaster &Raster()
     if (!r.Flat.empty())
         return r;
     DraftState().KFokno = 1;
+    r.KFokno = DraftState().KFokno;
+    r.PixPerMmX = DraftState().PixPerMmX;
+    r.Mstb = DraftState().mstb;
     r.Ours.AwtoZaxwat = true;
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(0, 5000), n(-3, 3);
@@ -188,6 +194,8 @@ TRaster &Raster()
 
 bool OursAll(TRaster &r, bool Check)
 {
+    TDraftState &s = DraftState();
+    TDraftValueScope<double> k(s.KFokno, r.KFokno), px(s.PixPerMmX, r.PixPerMmX), mstb(s.mstb, r.Mstb);
     bool ok = true;
     for (int q = 0; q < Queries; ++q) {
         Pnt p = r.Queries[size_t(q)];
