@@ -302,6 +302,17 @@ void TContourDrawer::DrawAndSizesHoles()
     const bool unchecked = adv && adv->FastFilter.DrawUnChecked;
     const TBoundRect2P g = ContourGabarits();
     FAdditionalData->ContourCenter = g.Center();
+    std::vector<const TDrilledHole *> drawn;
+    for (int i = 0; i < FAllHoles->Count(); ++i)
+        if (HoleIsUsed(*FAllHoles->Items(i)) || unchecked)
+            drawn.push_back(FAllHoles->Items(i));
+    FAdditionalData->NumberRoom.SetMarks(drawn);
+    // Numbers are not to hide under the part's outline.
+    for (const T2DElement *e : *FContWithButts) {
+        T2DPoint mn, mx;
+        e->Gabarits(mn, mx);
+        FAdditionalData->NumberRoom.AddObstacle(TBoundRect2P(mn.x, mn.y, mx.x, mx.y));
+    }
     THoleDrawer hd;
     hd.Data = FAdditionalData.get();
     for (int i = 0; i < FAllHoles->Count(); ++i) {
@@ -538,6 +549,10 @@ void TContourDrawer::DrawEndView(int Side)
     TContourDrawerAddData data;
     data.Assign(*FAdditionalData);
     data.ContourCenter = vb.Center();
+    std::vector<const TDrilledHole *> drawn;
+    for (int i = 0; i < moved.Count(); ++i)
+        drawn.push_back(moved[i]);
+    data.NumberRoom.SetMarks(drawn);
     THoleDrawer hd;
     hd.Data = &data;
     for (int i = 0; i < moved.Count(); ++i) {

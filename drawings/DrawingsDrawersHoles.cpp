@@ -10,6 +10,7 @@
 #include "core/Localization.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/ElemListConv.h"
+#include "draft2d/model/FontRenderer.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeStruct.h"
@@ -463,6 +464,47 @@ Pnt HoleDrawAt(const Pnt &P, double Angle, double R)
     return {P.xp + R * std::cos(Angle), P.yp + R * std::sin(Angle)};
 }
 
+// The boxes of a hole's mark as DrawFaceHole or DrawEdgeHole draws it: the
+// circle, outline or channel, and each centre line on its own (a line's box
+// is as thin as the line lies along an axis).
+std::vector<TBoundRect2P> HoleMarkBoxes(const TDrilledHole &H)
+{
+    const TCreateDrawingsParamsDrawingAdvanced *adv = HoleTabAdv();
+    const double axis = adv && adv->HoleAxisDraw ? adv->HoleAxisLength / DraftState().mstb : 0;
+    const auto box = [](std::initializer_list<Pnt> Points) {
+        TBoundRect2P r(Points.begin()->xp, Points.begin()->yp, Points.begin()->xp, Points.begin()->yp);
+        for (const Pnt &q : Points)
+            r = TBoundRect2P(std::min(r.BottomLeft.xp, q.xp), std::min(r.BottomLeft.yp, q.yp),
+                             std::max(r.TopRight.xp, q.xp), std::max(r.TopRight.yp, q.yp));
+        return r;
+    };
+    const Pnt p{H.Position.x, H.Position.y};
+    const double r = H.Radius;
+    std::vector<TBoundRect2P> boxes;
+    if (THoleType::IsTorecHole(H)) {
+        const double a = std::atan2(H.Direction.y, H.Direction.x);
+        const double q = std::numbers::pi / 2;
+        const Pnt m1 = HoleDrawAt(p, a - q, r), m2 = HoleDrawAt(p, a + q, r);
+        const Pnt d{H.Depth * std::cos(a), H.Depth * std::sin(a)};
+        boxes.push_back(box({m1, m2, Pnt{m1.xp + d.xp, m1.yp + d.yp}, Pnt{m2.xp + d.xp, m2.yp + d.yp}}));
+        if (axis > 0)
+            boxes.push_back(box({HoleDrawAt(p, a + std::numbers::pi, axis), HoleDrawAt(p, a, H.Depth + axis)}));
+        return boxes;
+    }
+    if (const T2DElemList *outline = H.Contour()) {
+        T2DPoint mn, mx;
+        outline->Gabarits(mn, mx);
+        boxes.emplace_back(mn.x + p.xp, mn.y + p.yp, mx.x + p.xp, mx.y + p.yp);
+        return boxes;
+    }
+    boxes.emplace_back(p.xp - r, p.yp - r, p.xp + r, p.yp + r);
+    if (axis > 0) {
+        boxes.emplace_back(p.xp - r - axis, p.yp, p.xp + r + axis, p.yp);
+        boxes.emplace_back(p.xp, p.yp - r - axis, p.xp, p.yp + r + axis);
+    }
+    return boxes;
+}
+
 TBlock *HoleDrawBlock(TCustomItemDrawer &Drawer, const QString &Name)
 {
     TDraftValueScope<TOblBufer *> out(DraftState().OutBufer, DraftState().OutBufer);
@@ -470,6 +512,47 @@ TBlock *HoleDrawBlock(TCustomItemDrawer &Drawer, const QString &Name)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Room for the numbers of a view
+
+void THoleNumberRoom::SetMarks(const std::vector<const TDrilledHole *> &Holes)
+{
+    FTaken.clear();
+    for (const TDrilledHole *h : Holes)
+        for (const TBoundRect2P &b : HoleMarkBoxes(*h))
+            FTaken.push_back({h, b, false});
+}
+
+void THoleNumberRoom::SetMark(const TDrilledHole *Hole, const TBoundRect2P &Box)
+{
+    std::erase_if(FTaken, [Hole](const TTaken &T) { return !T.Number && T.Hole == Hole; });
+    FTaken.push_back({Hole, Box, false});
+}
+
+namespace {
+
+TBoundRect2P HoleGrown(const TBoundRect2P &Box, double Gap)
+{
+    return {std::min(Box.BottomLeft.xp, Box.TopRight.xp) - Gap, std::min(Box.BottomLeft.yp, Box.TopRight.yp) - Gap,
+            std::max(Box.BottomLeft.xp, Box.TopRight.xp) + Gap, std::max(Box.BottomLeft.yp, Box.TopRight.yp) + Gap};
+}
+
+} // namespace
+
+bool THoleNumberRoom::NumberMet(const TBoundRect2P &Box, double Gap) const
+{
+    const TBoundRect2P grown = HoleGrown(Box, Gap);
+    return std::any_of(FTaken.begin(), FTaken.end(),
+                       [&](const TTaken &T) { return T.Number && grown.Intersect(T.Box); });
+}
+
+bool THoleNumberRoom::MarkMet(const TBoundRect2P &Box, double Gap, const TDrilledHole *Own) const
+{
+    const TBoundRect2P grown = HoleGrown(Box, Gap);
+    return std::any_of(FTaken.begin(), FTaken.end(),
+                       [&](const TTaken &T) { return !T.Number && T.Hole != Own && grown.Intersect(T.Box); });
+}
 
 bool THoleDrawer::DrawFragment()
 {
@@ -580,45 +663,56 @@ void THoleDrawer::DrawNumber(bool Fragment)
     const TDrilledHole &h = *Hole;
     const Pnt p{h.Position.x, h.Position.y};
     const Pnt c = Data->ContourCenter;
-    const bool above = p.yp > c.yp, right = p.xp > c.xp;
-    double deg;
-    TAlignment horiz;
-    TAlign vert;
-    if (above && right) {
-        deg = 225;
-        horiz = TAlignment::taRightJustify;
-        vert = TAlign::alTop;
-    } else if (above) {
-        deg = 315;
-        horiz = TAlignment::taLeftJustify;
-        vert = TAlign::alTop;
-    } else if (right) {
-        deg = 135;
-        horiz = TAlignment::taRightJustify;
-        vert = TAlign::alBottom;
-    } else {
-        deg = 45;
-        horiz = TAlignment::taLeftJustify;
-        vert = TAlign::alBottom;
-    }
-    auto corner = [&](const TBoundRect2P &R) {
-        const double x1 = std::min(R.BottomLeft.xp, R.TopRight.xp), x2 = std::max(R.BottomLeft.xp, R.TopRight.xp);
-        const double y1 = std::min(R.BottomLeft.yp, R.TopRight.yp), y2 = std::max(R.BottomLeft.yp, R.TopRight.yp);
-        // The corner on the side of the number: towards the contour centre.
-        return Pnt{horiz == TAlignment::taRightJustify ? x1 : x2, vert == TAlign::alTop ? y1 : y2};
-    };
-    Pnt anchor;
+    const TDraftState &st = DraftState();
+    const QString text = QString::number(index + 1);
+    const double height = st.ParRazmer80.htxtrn * 2 / 3;
+    const double w = TextWidthMstb(st.ParRazmer80.FontName, false, text, height, 1), th = height / st.mstb;
+    // The mark's box: a fragment's as drawn, else the outline's (none for a
+    // plain circle, whose number stands off it along the diagonal).
+    bool boxed = Fragment;
+    TBoundRect2P mark;
     if (Fragment) {
-        anchor = corner(Gabarits());
-    } else if (const T2DElemList *outline = h.Contour()) {
-        T2DPoint mn, mx;
-        outline->Gabarits(mn, mx);
-        anchor = corner(TBoundRect2P(mn.x + p.xp, mn.y + p.yp, mx.x + p.xp, mx.y + p.yp));
-    } else {
-        anchor = HoleDrawAt(p, deg * std::numbers::pi / 180, h.Radius + 1.5 / DraftState().mstb);
+        mark = Gabarits();
+        Data->NumberRoom.SetMark(Hole, mark);
+    } else if (h.Contour()) {
+        mark = HoleMarkBoxes(h).front();
+        boxed = true;
     }
-    TTextDrawer::DrawText(OblBufer(), QString::number(index + 1), anchor, DraftState().ParRazmer80.htxtrn * 2 / 3,
-                          horiz, vert);
+    // Where the text runs from its anchor: to the right, upwards. First
+    // towards the contour's centre, then turned over up and down, left and
+    // right, both: the first side clear of the other numbers (two numbers
+    // half a text height apart read as two) and of the other holes' marks
+    // and the outline, else the first clear of the numbers, else the first.
+    const bool right = !(p.xp > c.xp), up = !(p.yp > c.yp);
+    const std::pair<bool, bool> sides[] = {{right, up}, {right, !up}, {!right, up}, {!right, !up}};
+    TBoundRect2P chosen;
+    int rank = -1;   // 0 the first side, 1 clear of the numbers, 2 of everything
+    for (const auto &[r, u] : sides) {
+        Pnt anchor;
+        if (boxed) {
+            const double x1 = std::min(mark.BottomLeft.xp, mark.TopRight.xp);
+            const double x2 = std::max(mark.BottomLeft.xp, mark.TopRight.xp);
+            const double y1 = std::min(mark.BottomLeft.yp, mark.TopRight.yp);
+            const double y2 = std::max(mark.BottomLeft.yp, mark.TopRight.yp);
+            anchor = Pnt{r ? x2 : x1, u ? y2 : y1};
+        } else {
+            const double deg = r ? (u ? 45 : 315) : (u ? 135 : 225);
+            anchor = HoleDrawAt(p, deg * std::numbers::pi / 180, h.Radius + 1.5 / st.mstb);
+        }
+        const TBoundRect2P box(r ? anchor.xp : anchor.xp - w, u ? anchor.yp : anchor.yp - th,
+                               r ? anchor.xp + w : anchor.xp, u ? anchor.yp + th : anchor.yp);
+        int k = 0;
+        if (!Data->NumberRoom.NumberMet(box, th / 2))
+            k = Data->NumberRoom.MarkMet(box, th / 4, Hole) ? 1 : 2;
+        if (k > rank) {
+            chosen = box;
+            rank = k;
+        }
+        if (rank == 2)
+            break;
+    }
+    Data->NumberRoom.AddNumber(chosen);
+    TTextDrawer::DrawText(OblBufer(), text, chosen.BottomLeft, height, TAlignment::taLeftJustify, TAlign::alBottom);
 }
 
 void THoleDrawer::Draw()

@@ -144,6 +144,35 @@ private:
 
 // What the holes of one view share: the tables and the drawn object, the
 // current hole's entry in the coordinate table and the contour's centre.
+// What the hole numbers of one view keep clear of: the marks of the view's
+// holes and the numbers placed so far.
+class THoleNumberRoom
+{
+public:
+    // The marks of Holes as drawn without symbol fragments; the numbers
+    // placed before are forgotten.
+    void SetMarks(const std::vector<const TDrilledHole *> &Holes);
+    // Box, grown by Gap all round, meets a number placed; the mark of a
+    // hole other than Own or an obstacle.
+    bool NumberMet(const TBoundRect2P &Box, double Gap) const;
+    bool MarkMet(const TBoundRect2P &Box, double Gap, const TDrilledHole *Own) const;
+    // Hole's mark drawn as Box (its symbol fragment) in place of its circle.
+    void SetMark(const TDrilledHole *Hole, const TBoundRect2P &Box);
+    // Something else of the view a number keeps clear of as of a mark (a
+    // piece of the part's outline).
+    void AddObstacle(const TBoundRect2P &Box) { FTaken.push_back({nullptr, Box, false}); }
+    void AddNumber(const TBoundRect2P &Box) { FTaken.push_back({nullptr, Box, true}); }
+
+private:
+    struct TTaken
+    {
+        const TDrilledHole *Hole;   // the hole of a mark
+        TBoundRect2P Box;           // a number, a piece of a mark or an obstacle
+        bool Number;
+    };
+    std::vector<TTaken> FTaken;
+};
+
 class TContourDrawerAddData
 {
 public:
@@ -152,7 +181,9 @@ public:
     TDrawingObj *DrawingObj = nullptr;
     const TDrilledHole *HoleAddrInTableCoord = nullptr;
     Pnt ContourCenter;
-    // Everything but TableCoord.
+    // The view's marks and numbers, filled as the view's holes are drawn.
+    THoleNumberRoom NumberRoom;
+    // Everything but TableCoord and NumberRoom.
     void Assign(const TContourDrawerAddData &Src);
 };
 
@@ -161,7 +192,10 @@ class THoleDrawer : public TCustomItemDrawer
 {
 public:
     const TDrilledHole *Hole = nullptr;        // not owned
-    const TContourDrawerAddData *Data = nullptr;   // not owned
+    TContourDrawerAddData *Data = nullptr;     // not owned; its number room grows
+    // The mark, and the hole's number from the coordinate table beside it on
+    // the side of the contour's centre, or on another side where that one
+    // would meet another hole's mark or number.
     void Draw();
 
 private:

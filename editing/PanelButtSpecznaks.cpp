@@ -303,7 +303,12 @@ void DrilledHoles(const TFurnPanel &Panel, std::vector<TDrawingHole> &Holes)
         for (int i = 0; i < f->Holes().Count(); ++i)
             if (std::unique_ptr<TDrilledHole> h = THoleDrilling::DrillHole(panel, f, f->Holes()[i], false)) {
                 const TVector3d at = Panel.GlobalToObject(h->Position);
-                Holes.push_back({T2DPoint{at.x, at.y}, h->Radius});
+                TDrawingHole d{T2DPoint{at.x, at.y}, h->Radius};
+                d.Z = at.z;
+                d.Direction = Panel.NGlobalToObject(h->Direction);
+                d.Depth = h->Depth;
+                d.Through = h->DrillMode == hdmThrough;
+                Holes.push_back(d);
             }
     }
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "geometry/Geometry2D.h"
+#include "geometry/Geometry3D.h"
 
 #include <functional>
 #include <memory>
@@ -27,11 +28,18 @@ enum TDrawingMode { dmDefault, dmContourEditor };
 // How a panel drawing is turned: mirrored about its X or its Y axis.
 enum TDrawingSymmetry { sNone, sAxisX, sAxisY };
 
-// A hole drilled into the panel, in the panel's coordinates.
+// A hole drilled into the panel, in the panel's coordinates. A hole without
+// a depth is a place on the panel, drawn as a hole through it from its
+// face; one with a depth goes from Z along Direction as its drilling does
+// (blind or through, into a face or an edge).
 struct TDrawingHole
 {
     T2DPoint Pos;
     double Radius = 0;
+    double Z = 0;
+    TVector3d Direction{0, 0, -1};
+    double Depth = 0;
+    bool Through = true;
 };
 
 // One panel drawing: the panel, its holes, its orientation and its scale.

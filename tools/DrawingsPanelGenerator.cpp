@@ -135,16 +135,24 @@ void TDrawingsPanelGenerator::DrawPanel(const TPanelDrawingJob &Job, TOblOkn &Sh
     }
     drawings::TDrawingObj obj(panel);
     const double high = panel->HighZ(), low = panel->LowZ();
-    // The editor's holes are places of the panel; a drawing object holds
-    // drilled holes, which are the model's, as a drawing run's are.
+    // The editor's holes are the panel's: drilled ones as they go, places
+    // through the panel from its face. A drawing object holds drilled
+    // holes, which are the model's, as a drawing run's are.
     const TMatrix4 toModel = panel->GlobalMatrix();
     for (const TDrawingHole &h : Job.Holes) {
         auto hole = std::make_unique<TDrilledHole>(panel, nullptr);
-        hole->Position = TVector3d(h.Pos.x, h.Pos.y, high);
-        hole->Direction = TVector3d(0, 0, -1);
         hole->Radius = h.Radius;
-        hole->Depth = std::max(high - low, 0.0);
-        hole->DrillMode = hdmThrough;
+        if (h.Depth > 0) {
+            hole->Position = TVector3d(h.Pos.x, h.Pos.y, h.Z);
+            hole->Direction = h.Direction;
+            hole->Depth = h.Depth;
+            hole->DrillMode = h.Through ? hdmThrough : hdmBlind;
+        } else {
+            hole->Position = TVector3d(h.Pos.x, h.Pos.y, high);
+            hole->Direction = TVector3d(0, 0, -1);
+            hole->Depth = std::max(high - low, 0.0);
+            hole->DrillMode = hdmThrough;
+        }
         hole->Transform(toModel);
         obj.HoleList.Add(std::move(hole));
     }

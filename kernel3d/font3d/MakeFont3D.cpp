@@ -147,24 +147,26 @@ void SetDiameter(TFont3DSymbol &S, const TGlyph &Circle)
               float((Baseline + 6) * Scale));
 }
 
-struct TSpcSource { const char *Face; int Code; };
+struct TSpcSource { int Number; const char *Face; int Code; };
 
-// Drafting signs by number (1..52); the first is drawn specially.
-const TSpcSource SpcSources[TFont3D::SpcSymbolCount] = {
-    {"markers", 65},                                                                   // 1 diameter
-    {"mathupp", 96},  {"mathupp", 33},  {"mathupp", 35},  {"mathupp", 122},            // ° ± × ⊥
-    {"mathupp", 121}, {"mathupp", 124}, {"mathupp", 38},  {"mathupp", 39},             // ∥ ∠ ≤ ≥
-    {"mathupp", 63},  {"mathupp", 64},  {"mathupp", 95},  {"mathupp", 105},            // ≠ ≡ ∞ →
-    {"mathupp", 106}, {"mathupp", 107}, {"mathupp", 108}, {"mathupp", 110},            // ↑ ← ↓ ∇
-    {"mathupp", 111}, {"mathupp", 120}, {"mathupp", 34},  {"mathupp", 36},             // √ ÷ ∓ ·
-    {"mathupp", 109}, {"mathupp", 112}, {"mathupp", 104}, {"mathupp", 100},            // ∂ ∫ ∈ ⊂
-    {"mathupp", 102}, {"mathupp", 101}, {"mathupp", 103}, {"mathupp", 126},            // ⊃ ∪ ∩ ∴
-    {"mathupp", 127}, {"mathupp", 59},  {"mathupp", 58},  {"mathupp", 94},             // ~ Σ Π ∝
-    {"markers", 65},  {"markers", 66},  {"markers", 67},  {"markers", 68},             // ○ □ △ ◇
-    {"markers", 69},  {"markers", 70},  {"markers", 71},  {"markers", 72},             // star, cross
-    {"markers", 73},  {"markers", 74},  {"markers", 75},  {"markers", 76},             // hatched marks
-    {"markers", 77},  {"markers", 78},  {"markers", 79},  {"markers", 80},             // pointers, level
-    {"symbolic", 93}, {"symbolic", 105}, {"symbolic", 67},                             // slope § dashes
+// The drafting signs the font draws, each in the slot of its number in
+// drafting texts (a drafting text's sign is looked up by that number); the
+// other slots stay empty. The diameter is drawn specially.
+const TSpcSource SpcSources[] = {
+    {2, "markers", 65},     // ◯ roundness
+    {5, "mathupp", 121},    // ∥ parallelism
+    {22, "symbolic", 93},   // slope
+    {29, "markers", 65},    // ⌀
+    {31, "mathupp", 33},    // ±
+    {32, "mathupp", 35},    // ×
+    {33, "symbolic", 105},  // §
+    {34, "mathupp", 96},    // °
+    {36, "mathupp", 124},   // ∠
+    {40, "mathupp", 38},    // ≤
+    {41, "mathupp", 39},    // ≥
+    {49, "futural", 42},    // ✱ as the asterisk
+    {51, "mathupp", 63},    // ≠
+    {52, "futural", 39},    // the apostrophe
 };
 
 void MakeFont(const QString &Dir, TFont3D &Font)
@@ -196,10 +198,10 @@ void MakeFont(const QString &Dir, TFont3D &Font)
     SetWithDiaeresis(*Font.GetSymbol(184), Glyph(cyr, 'f'), -5);    // ё
     SetNumero(*Font.GetSymbol(185), Glyph(latin, 'N'), Glyph(latin, 'o'));
 
-    for (int i = 0; i < TFont3D::SpcSymbolCount; ++i) {
-        const TSpcSource &src = SpcSources[i];
-        const TFace &f = qstrcmp(src.Face, "mathupp") == 0 ? math
+    for (const TSpcSource &src : SpcSources) {
+        const TFace &f = qstrcmp(src.Face, "mathupp") == 0   ? math
                          : qstrcmp(src.Face, "markers") == 0 ? markers
+                         : qstrcmp(src.Face, "futural") == 0 ? latin
                                                              : symbolic;
         TGlyph g = Glyph(f, src.Code);
         // Drafting signs advance at least 0.3 of the text size: a narrow
@@ -210,10 +212,10 @@ void MakeFont(const QString &Dir, TFont3D &Font)
             g.Left -= pad / 2;
             g.Right += pad - pad / 2;
         }
-        if (i == 0)
-            SetDiameter(*Font.GetSpcSymbol(1), g);
+        if (src.Number == 29)
+            SetDiameter(*Font.GetSpcSymbol(src.Number), g);
         else
-            SetGlyph(*Font.GetSpcSymbol(i + 1), g);
+            SetGlyph(*Font.GetSpcSymbol(src.Number), g);
     }
 }
 

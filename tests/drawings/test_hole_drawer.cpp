@@ -3,6 +3,7 @@
 // table's cells, order and numbers.
 #include "SheetDrawersFixture.h"
 
+#include "draft2d/model/FontRenderer.h"
 #include "drawings/DrawingsDrawersHoles.h"
 #include "drawings/DrawingsSymbols.h"
 
@@ -150,6 +151,76 @@ TEST_F(HoleDrawer, NumbersBesideTheHoles)
     }
     FData.HoleAddrInTableCoord = nullptr;
     EXPECT_TRUE(Texts(DrawHole(*Hole(50, 50, 8, 12))).empty());
+}
+
+// A hinge cup and its two screw holes, standing along a door's side edge or
+// lying along its bottom edge (a door drawn turned), with the contour's
+// centre on either side of them, at 1:10: every number keeps half a
+// millimetre of paper clear of the other numbers (two numbers side by side
+// read as one: "5" and "2" as 52) and clear of the other holes with their
+// centre lines.
+TEST_F(HoleDrawer, NumbersKeepClearOfEachOtherAndOfOtherHoles)
+{
+    Adv().TableHolesCoordDraw = true;
+    Adv().TableHolesCoordDrawHoleNumbers = true;
+    Adv().HolesFRGDraw = false;
+    Adv().HoleAxisDraw = true;
+    Adv().HoleAxisLength = 2;
+    DraftState().mstb = 0.1;
+    struct TCase
+    {
+        const char *Name;
+        Pnt Cup, Screw1, Screw2, Centre;
+    };
+    const TCase cases[] = {
+        {"lying, centre above right", {100, 24.5}, {77.5, 34}, {122.5, 34}, {500, 300}},
+        {"lying, centre above left", {500, 24.5}, {477.5, 34}, {522.5, 34}, {100, 300}},
+        {"standing, centre above right", {24.5, 100}, {34, 77.5}, {34, 122.5}, {300, 500}},
+        {"standing, centre below right", {24.5, 600}, {34, 577.5}, {34, 622.5}, {300, 100}},
+    };
+    const double apart = 0.5 / DraftState().mstb;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<TDrilledHole *> holes = {Hole(c.Cup.xp, c.Cup.yp, 35, 12), Hole(c.Screw1.xp, c.Screw1.yp, 2.5, 10),
+                                                   Hole(c.Screw2.xp, c.Screw2.yp, 2.5, 10)};
+        TTableHolesCoordDrawer table;
+        table.SetAllHoles(holes);
+        TContourDrawerAddData data;
+        data.TableCoord = &table;
+        data.ContourCenter = c.Centre;
+        data.NumberRoom.SetMarks({holes.begin(), holes.end()});
+        FDrawer.Data = &data;
+        // The box of each hole's number, drawing units.
+        std::vector<TBoundRect2P> numbers;
+        for (TDrilledHole *h : holes) {
+            FDrawer.Clear();
+            FDrawer.Hole = h;
+            data.HoleAddrInTableCoord = table.GetHoleAddr(*h);
+            FDrawer.Draw();
+            const auto texts = Texts(FDrawer.OblBufer());
+            ASSERT_EQ(texts.size(), 1u);
+            const StrTxtNew &t = texts[0]->Tte;
+            const double w = TextWidthMstb(t.FontName, false, t.txt, t.hsim, 1);
+            numbers.emplace_back(t.tp.xp, t.tp.yp, t.tp.xp + w, t.tp.yp + t.hsim / DraftState().mstb);
+        }
+        const auto meets = [](const TBoundRect2P &A, const TBoundRect2P &B, double Gap) {
+            return A.BottomLeft.xp - Gap < B.TopRight.xp && B.BottomLeft.xp - Gap < A.TopRight.xp &&
+                   A.BottomLeft.yp - Gap < B.TopRight.yp && B.BottomLeft.yp - Gap < A.TopRight.yp;
+        };
+        for (size_t i = 0; i < holes.size(); ++i)
+            for (size_t k = 0; k < holes.size(); ++k) {
+                if (k == i)
+                    continue;
+                // The other hole's circle and its centre lines.
+                const TDrilledHole &o = *holes[k];
+                const double x = o.Position.x, y = o.Position.y, r = o.Radius, l = r + 2 / DraftState().mstb;
+                for (const TBoundRect2P &mark : {TBoundRect2P(x - r, y - r, x + r, y + r), TBoundRect2P(x - l, y, x + l, y),
+                                                 TBoundRect2P(x, y - l, x, y + l)})
+                    EXPECT_FALSE(meets(numbers[i], mark, 0)) << "number of hole " << i << " on hole " << k;
+                if (k > i)
+                    EXPECT_FALSE(meets(numbers[i], numbers[k], apart)) << "numbers of holes " << i << " and " << k;
+            }
+    }
 }
 
 // Symbol rows: depths 0.0005 apart share a row; another kind of hole makes

@@ -417,6 +417,49 @@ bool TtRowsMeetTheirMarks(const std::vector<TTtRowKey> &Rows, const TTtView &Vie
     return false;
 }
 
+// The drilled parts of TtDrillCabinet with their holes in their own frame:
+// the door (2 mm in from the cabinet's side and bottom, 502 from its back)
+// with its hinge cups and their screw holes on its inner face, and the left
+// side (turned on edge) with its shelf pins on the inner face and the
+// connectors drilled through it. None of them is an edge hole. The
+// outlines with their bands: the door banded 2 mm all round, the side 2 mm
+// at the front (x = 500) and 0.4 mm at the bottom and top.
+struct TTtPartHoles
+{
+    const char *Part;
+    size_t Panel;   // its index in the cabinet's panels
+    TBoundRect2P Outline;
+    std::vector<TTtOwnHole> Holes;
+};
+
+std::vector<TTtPartHoles> TtCabinetPartHoles()
+{
+    std::vector<TTtOwnHole> door, side;
+    for (double y : {100.0, 616.0}) {
+        door.push_back({35, 12, 22.5, y});
+        for (double dy : {-22.5, 22.5})
+            door.push_back({2.5, 10, 32, y + dy});
+    }
+    for (double y : {250.0, 282.0, 314.0, 432.0, 464.0})
+        for (double x : {37.0, 437.0})
+            side.push_back({5, 12, x, y});
+    for (double y : {8.0, 712.0})
+        for (double x : {50.0, 150.0, 450.0})
+            side.push_back({7, 0, x, y});
+    return {{"Дверь", 6, TBoundRect2P(-2, -2, 598, 718), door},
+            {"Бок левый", 0, TBoundRect2P(0, -0.4, 502, 720.4), side}};
+}
+
+// Whether the rows are the part's holes measured from a corner of its
+// outline, the view turned or not.
+bool TtOwnRows(const std::vector<TTtRowKey> &Rows, const TTtPartHoles &Part)
+{
+    for (int way = 0; way < 8; ++way)
+        if (Rows == TtOwnKeys(Part.Holes, Part.Outline, way))
+            return true;
+    return false;
+}
+
 // Answers every question with its default.
 class TTtQuietHost : public IDrawingMakerHost
 {
@@ -606,11 +649,8 @@ TEST_F(TableTexts, PanelEditorViewKeepsTableTextsInTheirCells)
 
 // The hole table of a part that stands in the cabinet gives the part's holes
 // in its own frame, measured from a corner of its outline as drawn, as the
-// marks of those holes stand on its view: the door (2 mm in from the
-// cabinet's side and bottom, 502 from its back) with its hinge cups and
-// their screw holes on its inner face, and the left side (turned on edge)
-// with its shelf pins on the inner face and the connectors drilled through
-// it. None of them is an edge hole, so no row has a Z.
+// marks of those holes stand on its view (TtCabinetPartHoles). None of them
+// is an edge hole, so no row has a Z.
 TEST_F(TableTexts, CabinetHoleTablesGiveEachPartsOwnFrame)
 {
     TtDrillCabinet(cabinet::MakeCabinet(FDesigner, FArticle.get()));
@@ -623,28 +663,7 @@ TEST_F(TableTexts, CabinetHoleTablesGiveEachPartsOwnFrame)
     Run();
     EXPECT_EQ(FHost.Messages, QStringList());
 
-    std::vector<TTtOwnHole> door, side;
-    for (double y : {100.0, 616.0}) {
-        door.push_back({35, 12, 22.5, y});
-        for (double dy : {-22.5, 22.5})
-            door.push_back({2.5, 10, 32, y + dy});
-    }
-    for (double y : {250.0, 282.0, 314.0, 432.0, 464.0})
-        for (double x : {37.0, 437.0})
-            side.push_back({5, 12, x, y});
-    for (double y : {8.0, 712.0})
-        for (double x : {50.0, 150.0, 450.0})
-            side.push_back({7, 0, x, y});
-    // The outlines with their bands: the door banded 2 mm all round, the
-    // side 2 mm at the front (x = 500) and 0.4 mm at the bottom and top.
-    const struct
-    {
-        const char *Part;
-        TBoundRect2P Outline;
-        const std::vector<TTtOwnHole> &Holes;
-    } cases[] = {{"Дверь", TBoundRect2P(-2, -2, 598, 718), door},
-                 {"Бок левый", TBoundRect2P(0, -0.4, 502, 720.4), side}};
-    for (const auto &c : cases) {
+    for (const TTtPartHoles &c : TtCabinetPartHoles()) {
         SCOPED_TRACE(c.Part);
         std::vector<TTtHoleRow> rows;
         TTtView view;
@@ -656,13 +675,46 @@ TEST_F(TableTexts, CabinetHoleTablesGiveEachPartsOwnFrame)
                     view = v;
             }
         const std::vector<TTtRowKey> got = TtRowKeys(rows);
-        bool own = false;
-        for (int way = 0; way < 8 && !own; ++way)
-            own = got == TtOwnKeys(c.Holes, c.Outline, way);
-        EXPECT_TRUE(own) << "the table:\n"
+        EXPECT_TRUE(TtOwnRows(got, c)) << "the table:\n"
                          << TtKeysText(got).toStdString() << "\nthe holes in the part's frame:\n"
                          << TtKeysText(TtOwnKeys(c.Holes, c.Outline, 0)).toStdString();
         ASSERT_TRUE(view.HasOutline);
         EXPECT_TRUE(TtRowsMeetTheirMarks(got, view));
+    }
+}
+
+// The panel editor's drawing view of a drilled part takes the holes the
+// model's fittings drill into it (as the editor collects them) as they are
+// drilled: its hole table gives the door's hinge cups 12 deep and their
+// screw holes 10, the side's shelf pins 12 deep and its connectors through
+// it, in the part's own frame as a drawing run's sheet does.
+TEST_F(TableTexts, PanelEditorViewKeepsTheDrilledHolesDepths)
+{
+    const cabinet::TCabinet c = cabinet::MakeCabinet(FDesigner, FArticle.get());
+    TtDrillCabinet(c);
+    Params().ActiveSet()->Drawing->DrawFastOtKromki = true;
+    Adv().HolesFRGDraw = false;
+    TDrawingsPanelGenerator generator;
+    for (const TTtPartHoles &part : TtCabinetPartHoles()) {
+        SCOPED_TRACE(part.Part);
+        const TFurnPanel &panel = *c.Panels[part.Panel];
+        TDraftDrawingScope draft;
+        generator.SetMode(::dmContourEditor);
+        TPanelDrawingJob job;
+        job.Panel = &panel;
+        DrilledHoles(panel, job.Holes);
+        T2DPoint lo, hi;
+        panel.Contour().Gabarits(lo, hi);
+        job.Scale = RoundTo(generator.CalcMstbDrawing(std::max(hi.x - lo.x, hi.y - lo.y), 300), -3);
+        DraftState().mstb = job.Scale;
+        TOblOkn sheet(QString(), job.Scale);
+        generator.DrawPanel(job, sheet);
+        generator.SetMode(::dmDefault);
+        // The editor's table groups its holes: the groups' header rows go.
+        std::vector<TTtRowKey> got = TtRowKeys(TtHoleRows(sheet));
+        std::erase_if(got, [](const TTtRowKey &K) { return K[0] == -1; });
+        EXPECT_TRUE(TtOwnRows(got, part)) << "the table:\n"
+                                          << TtKeysText(got).toStdString() << "\nthe holes in the part's frame:\n"
+                                          << TtKeysText(TtOwnKeys(part.Holes, part.Outline, 0)).toStdString();
     }
 }

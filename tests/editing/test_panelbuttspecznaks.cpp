@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -164,6 +167,88 @@ TEST_F(SpecznaksTest, TextRunsBecomeStrokes)
     EXPECT_EQ(callerRuns, 0);
     ASSERT_TRUE(TextRunHook());
     TextRunHook() = nullptr;
+}
+
+// The drafting signs of a text become their own strokes: the diameter sign
+// of a hole table's "2отв ⌀35x12" a ring crossed by a long slanted stroke
+// (not three dots), the degree a small raised ring, the plus-minus an
+// upright stroke crossed by a bar with a bar at its foot, the apostrophe a
+// raised stroke. Texts 10 high at the origin.
+TEST_F(SpecznaksTest, DraftingSignsBecomeTheirOwnStrokes)
+{
+    const double h = 10;
+    struct TSeg
+    {
+        T2DPoint A, B;
+    };
+    const auto strokes = [&](QChar C) {
+        TOblBufer layer(TempLayerNumber);
+        layer.Add(Text(QString(C), 0, 0, h));
+        T2DElemList out;
+        ConvertOblBufer(layer, out, 1);
+        std::vector<TSeg> r;
+        std::function<void(const T2DElemList &)> walk = [&](const T2DElemList &L) {
+            for (const T2DElement *e : L)
+                if (e->IsList())
+                    walk(e->AsList());
+                else if (e->IsLine())
+                    r.push_back({e->AsLine().Pos1, e->AsLine().Pos2});
+        };
+        walk(out);
+        return r;
+    };
+    const auto lowest = [](const std::vector<TSeg> &S) {
+        double y = 1e300;
+        for (const TSeg &s : S)
+            y = std::min({y, s.A.y, s.B.y});
+        return y;
+    };
+    const auto highest = [](const std::vector<TSeg> &S) {
+        double y = -1e300;
+        for (const TSeg &s : S)
+            y = std::max({y, s.A.y, s.B.y});
+        return y;
+    };
+    const auto length = [](const TSeg &S) { return std::hypot(S.B.x - S.A.x, S.B.y - S.A.y); };
+    {
+        SCOPED_TRACE("diameter");
+        const std::vector<TSeg> d = strokes(QChar(0x2300));
+        EXPECT_GT(d.size(), 8u);
+        EXPECT_TRUE(std::any_of(d.begin(), d.end(), [&](const TSeg &S) {
+            return length(S) > 0.7 * h && std::abs(S.B.x - S.A.x) > 0.2 * h && std::abs(S.B.y - S.A.y) > 0.2 * h;
+        }));
+    }
+    {
+        SCOPED_TRACE("degree");
+        const std::vector<TSeg> d = strokes(QChar(0x00B0));
+        ASSERT_FALSE(d.empty());
+        EXPECT_GT(lowest(d), 0.3 * h);
+        EXPECT_LT(highest(d) - lowest(d), 0.6 * h);
+    }
+    {
+        SCOPED_TRACE("plus-minus");
+        const std::vector<TSeg> d = strokes(QChar(0x00B1));
+        double stemLow = 1e300, stemHigh = -1e300;
+        for (const TSeg &s : d)
+            if (std::abs(s.B.x - s.A.x) < 1e-6 && length(s) > 0.3 * h) {
+                stemLow = std::min({stemLow, s.A.y, s.B.y});
+                stemHigh = std::max({stemHigh, s.A.y, s.B.y});
+            }
+        ASSERT_LT(stemLow, 1e300) << "no upright stroke";
+        const auto bar = [&](auto Where) {
+            return std::any_of(d.begin(), d.end(), [&](const TSeg &S) {
+                return std::abs(S.B.y - S.A.y) < 1e-6 && length(S) > 0.3 * h && Where(S.A.y);
+            });
+        };
+        EXPECT_TRUE(bar([&](double Y) { return Y > stemLow + 1e-6 && Y < stemHigh - 1e-6; })) << "the plus's bar";
+        EXPECT_TRUE(bar([&](double Y) { return Y <= stemLow + 1e-6; })) << "the minus below";
+    }
+    {
+        SCOPED_TRACE("apostrophe");
+        const std::vector<TSeg> d = strokes(QChar(u'\''));
+        ASSERT_FALSE(d.empty());
+        EXPECT_GT(lowest(d), 0.4 * h);
+    }
 }
 
 // A sheet: view 0 and every layer 0 are left out; the others come at their

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -132,7 +133,15 @@ TEST(Font3D, ProgramFontCoversItsCodes)
             EXPECT_TRUE(EmptySymbol(s)) << c;
         }
     }
+    // The drafting signs it draws, by their numbers in drafting texts: the
+    // diameter, degree, plus-minus, times, angle, comparisons, asterisk and
+    // apostrophe the generated sheets write among them.
+    const std::set<int> signs = {2, 5, 22, 29, 31, 32, 33, 34, 36, 40, 41, 49, 51, 52};
     for (int i = 1; i <= TFont3D::SpcSymbolCount; ++i) {
+        if (!signs.count(i)) {
+            EXPECT_TRUE(EmptySymbol(font.GetSpcSymbol(i))) << i;
+            continue;
+        }
         EXPECT_GT(font.GetSpcSymbol(i)->Lines().Count(), 0) << i;
         EXPECT_GE(font.GetSpcSymbol(i)->IncX(), 0.3) << i;
         EXPECT_LE(font.GetSpcSymbol(i)->IncX(), 3.4) << i;
