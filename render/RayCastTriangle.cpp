@@ -764,6 +764,9 @@ struct TRayTree::TBuilder
                 RunParallel(T.Threads, wave.size(), [&](size_t i) {
                     TTask &t = wave[i];
                     t.Nodes.reserve(std::min<uint32_t>(t.R.Size(), 4 * Cutoff) / 5 + 8);
+                    // Its pages at once (a page at a time, they cost the
+                    // nodes' first writes more than the building of them).
+                    PrefaultForWrite(t.Nodes.data(), t.Nodes.capacity() * sizeof(TRayNode));
                     BuildNode(t, t.R, t.S, t.Depth);
                 });
                 std::vector<TTask> next;
