@@ -455,6 +455,13 @@ inline C4 LoadC4(const int32_t *p) noexcept { return {_mm_load_si128(reinterpret
 inline C4 ZeroC4() noexcept { return {_mm_setzero_si128()}; }
 inline C4 operator+(C4 a, C4 b) noexcept { return {_mm_add_epi32(a.v, b.v)}; }
 inline V4 ToFloat(C4 a) noexcept { return {_mm_cvtepi32_ps(a.v)}; }
+inline void StoreC4(int32_t *p, C4 a) noexcept { _mm_store_si128(reinterpret_cast<__m128i *>(p), a.v); }
+// The last lanes of A, B and C (whole numbers as floats) and a zero.
+inline C4 LaneCounts(V4 A, V4 B, V4 C) noexcept
+{
+    const __m128 ab = _mm_unpackhi_ps(A.v, B.v), c0 = _mm_unpackhi_ps(C.v, _mm_setzero_ps());
+    return {_mm_cvttps_epi32(_mm_movehl_ps(c0, ab))};
+}
 // X where the count is not 0, else 0.
 inline V4 ZeroWhereNone(V4 X, C4 Count) noexcept
 {
@@ -467,14 +474,11 @@ inline V4 NaNWhereNoneOrAll(V4 X, C4 Count, int32_t All) noexcept
                                                      _mm_cmpeq_epi32(Count.v, _mm_set1_epi32(All))));
     return {_mm_or_ps(_mm_and_ps(bad, _mm_set1_ps(std::numeric_limits<float>::quiet_NaN())), _mm_andnot_ps(bad, X.v))};
 }
-// Truncated towards zero, clamped to 0..Hi.
-inline void ToBins(V4 a, int Hi, int Out[4]) noexcept
+// Clamped to 0..Top (NaN to 0) and truncated towards zero.
+inline void BinIndex(V4 a, V4 Top, int32_t Out[4]) noexcept
 {
-    const __m128i i = _mm_cvttps_epi32(_mm_max_ps(a.v, _mm_setzero_ps()));
-    alignas(16) int32_t r[4];
-    _mm_store_si128(reinterpret_cast<__m128i *>(r), i);
-    for (int k = 0; k < 4; ++k)
-        Out[k] = std::min(int(r[k]), Hi);
+    _mm_store_si128(reinterpret_cast<__m128i *>(Out),
+                    _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(a.v, _mm_setzero_ps()), Top.v)));
 }
 #else
 struct V4
@@ -506,10 +510,12 @@ inline int LessEqualMask(V4 a, V4 b) noexcept
         m |= int(a.v[k] <= b.v[k]) << k;
     return m;
 }
-inline void ToBins(V4 a, int Hi, int Out[4]) noexcept
+inline void BinIndex(V4 a, V4 Top, int32_t Out[4]) noexcept
 {
-    for (int k = 0; k < 4; ++k)
-        Out[k] = std::min(int(std::max(a.v[k], 0.0f)), Hi);
+    for (int k = 0; k < 4; ++k) {
+        const float x = a.v[k] > 0 ? a.v[k] : 0.0f;
+        Out[k] = int32_t(x < Top.v[k] ? x : Top.v[k]);
+    }
 }
 inline V4 HalfAreas(V4 A, V4 B, V4 C) noexcept
 {
@@ -529,6 +535,8 @@ inline C4 LoadC4(const int32_t *p) noexcept { return {{p[0], p[1], p[2], p[3]}};
 inline C4 ZeroC4() noexcept { return {{0, 0, 0, 0}}; }
 inline C4 operator+(C4 a, C4 b) noexcept { return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
 inline V4 ToFloat(C4 a) noexcept { return {{float(a.v[0]), float(a.v[1]), float(a.v[2]), float(a.v[3])}}; }
+inline void StoreC4(int32_t *p, C4 a) noexcept { std::copy(a.v, a.v + 4, p); }
+inline C4 LaneCounts(V4 A, V4 B, V4 C) noexcept { return {{int32_t(A.v[3]), int32_t(B.v[3]), int32_t(C.v[3]), 0}}; }
 inline V4 ZeroWhereNone(V4 X, C4 Count) noexcept
 {
     for (int k = 0; k < 4; ++k)
@@ -608,6 +616,7 @@ struct TRange
 struct TSplit
 {
     int Axis = 0, Pos = 0, Top = 0;   // Top: the last bin
+    uint32_t Left = 0;                // the triangles below bin Pos
     bool Median = false;
     float Lo = 0, Scale = 0;
 };
@@ -755,6 +764,9 @@ struct TRayTree::TBuilder
                 RunParallel(T.Threads, wave.size(), [&](size_t i) {
                     TTask &t = wave[i];
                     t.Nodes.reserve(std::min<uint32_t>(t.R.Size(), 4 * Cutoff) / 5 + 8);
+                    // Its pages at once (a page at a time, they cost the
+                    // nodes' first writes more than the building of them).
+                    PrefaultForWrite(t.Nodes.data(), t.Nodes.capacity() * sizeof(TRayNode));
                     BuildNode(t, t.R, t.S, t.Depth);
                 });
                 std::vector<TTask> next;
@@ -777,6 +789,10 @@ struct TRayTree::TBuilder
                 }
             if (total >= 0xFFFFFFF0u)
                 throw std::length_error("too many nodes");
+            // Fresh memory asked for at once (faulted in a page at a time it
+            // cost more than the nodes' writing).
+            T.FNodes.reserve(total);
+            PrefaultForWrite(T.FNodes.data(), total * sizeof(TRayNode));
             T.FNodes.resize(total);
             for (size_t w = 0; w < waves.size(); ++w)
                 RunParallel(T.Threads, waves[w].size(), [&](size_t i) {
@@ -830,6 +846,60 @@ struct TRayTree::TBuilder
         nd.Count[Child] = Count;
     }
 
+    // A bin of one axis: the box of the triangles whose centres fall in it.
+    struct TBin
+    {
+        V4 Lo, Hi;
+    };
+
+    // One triangle into its bin on each axis. The counts of the bins go in
+    // the last lane of their high corners (InLane, as floats, exact below
+    // 2^24), or into Counts.
+    template <bool InLane>
+    [[gnu::always_inline]] static void BinOne(const TPrim &P, V4 Lo, V4 Scale, V4 Top, TBin (&Box)[3][Bins],
+                                              int32_t (&Counts)[Bins][4]) noexcept
+    {
+        const V4 lo = Load3(P.Lo), hi = Load3(P.Hi);
+        alignas(16) int32_t b[4];
+        BinIndex((lo + hi - Lo) * Scale, Top, b);
+        const V4 one = Load4(std::array<float, 4>{0, 0, 0, 1}.data());
+        for (int k = 0; k < 3; ++k) {
+            TBin &x = Box[k][b[k]];
+            x.Lo = Min(x.Lo, lo);
+            if constexpr (InLane) {
+                x.Hi = Max(x.Hi, hi) + one;
+            } else {
+                x.Hi = Max(x.Hi, hi);
+                ++Counts[b[k]][k];
+            }
+        }
+    }
+
+    // Every triangle of R into its bin on each axis (Top: the last bin).
+    template <bool InLane>
+    void Bin(const TRange &R, V4 Lo, V4 Scale, int Top, TBin (&Box)[3][Bins], int32_t (&Counts)[Bins][4]) const
+    {
+        const V4 top = Splat(float(Top));
+        for (uint32_t i = R.Begin; i < R.End; ++i)
+            BinOne<InLane>(Prims[i], Lo, Scale, top, Box, Counts);
+    }
+
+    // N empty bins, their counts 0. A triangle's high corner is read with a
+    // 0 in the last lane, so that a bin's keeps its count; no area reads it.
+    static void ClearBins(int N, bool InLane, TBin (&Box)[3][Bins], int32_t (&Counts)[Bins][4]) noexcept
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        const V4 lo = Splat(inf), hi = Load4(std::array<float, 4>{-inf, -inf, -inf, 0}.data());
+        for (int i = 0; i < N; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                Box[k][i].Lo = lo;
+                Box[k][i].Hi = hi;
+            }
+            if (!InLane)
+                std::fill(Counts[i], Counts[i] + 4, 0);
+        }
+    }
+
     // Whether R is to be split, and how: the binned surface area heuristic
     // on the centres, or the median deep down. A leaf of at most MaxLeaf
     // triangles, or of any number whose centres coincide.
@@ -864,41 +934,30 @@ struct TRayTree::TBuilder
         // counts of a bin on the three axes lie side by side, so that the
         // sweeps below take the three axes at once, lane by lane, with the
         // same arithmetic as one axis at a time.
-        struct TBin
-        {
-            V4 Lo, Hi;
-        } box[3][Bins];
+        TBin box[3][Bins];
         alignas(16) int32_t counts[Bins][4];
-        for (int i = 0; i < bins; ++i) {
-            for (int k = 0; k < 3; ++k) {
-                box[k][i].Lo = Splat(std::numeric_limits<float>::infinity());
-                box[k][i].Hi = Splat(-std::numeric_limits<float>::infinity());
-            }
-            std::fill(counts[i], counts[i] + 4, 0);
-        }
+        // The counts in the bins' last lanes save a store a triangle and axis.
+        const bool inLane = n < (uint32_t(1) << 24);
+        ClearBins(bins, inLane, box, counts);
         const V4 lo4 = Load4(clo), scale4 = Load4(std::array<float, 4>{scale[0], scale[1], scale[2], 0}.data());
-        for (uint32_t i = R.Begin; i < R.End; ++i) {
-            const TPrim &p = Prims[i];
-            const V4 lo = Load3(p.Lo), hi = Load3(p.Hi);
-            int b[4];
-            ToBins((lo + hi - lo4) * scale4, bins - 1, b);
-            for (int k = 0; k < 3; ++k) {
-                TBin &x = box[k][b[k]];
-                x.Lo = Min(x.Lo, lo);
-                x.Hi = Max(x.Hi, hi);
-                ++counts[b[k]][k];
-            }
-        }
+        if (inLane)
+            Bin<true>(R, lo4, scale4, bins - 1, box, counts);
+        else
+            Bin<false>(R, lo4, scale4, bins - 1, box, counts);
+        const auto binCounts = [&](int i) {
+            return inLane ? LaneCounts(box[0][i].Hi, box[1][i].Hi, box[2][i].Hi) : LoadC4(counts[i]);
+        };
         // Right to left: the cost of everything from bin i up (0 for none),
         // then left to right the cost of each split; a lane of an axis
         // without extent, or a split leaving a side empty, is never taken.
         alignas(16) float rightCost[Bins][4], cost[Bins][4];
+        alignas(16) int32_t below[Bins][4];
         TBox4 acc[3];
         C4 cnt = ZeroC4();
         for (int i = bins - 1; i > 0; --i) {
             for (int k = 0; k < 3; ++k)
                 acc[k].Grow(box[k][i].Lo, box[k][i].Hi);
-            cnt = cnt + LoadC4(counts[i]);
+            cnt = cnt + binCounts(i);
             const V4 a = HalfAreas(acc[0].Hi - acc[0].Lo, acc[1].Hi - acc[1].Lo, acc[2].Hi - acc[2].Lo);
             Store4(rightCost[i], ZeroWhereNone(a * ToFloat(cnt), cnt));
         }
@@ -908,7 +967,8 @@ struct TRayTree::TBuilder
         for (int i = 1; i < bins; ++i) {
             for (int k = 0; k < 3; ++k)
                 acc[k].Grow(box[k][i - 1].Lo, box[k][i - 1].Hi);
-            cnt = cnt + LoadC4(counts[i - 1]);
+            cnt = cnt + binCounts(i - 1);
+            StoreC4(below[i], cnt);
             const V4 a = HalfAreas(acc[0].Hi - acc[0].Lo, acc[1].Hi - acc[1].Lo, acc[2].Hi - acc[2].Lo);
             Store4(cost[i], NaNWhereNoneOrAll(a * ToFloat(cnt) + Load4(rightCost[i]), cnt, int32_t(n)));
         }
@@ -936,6 +996,7 @@ struct TRayTree::TBuilder
         S.Lo = clo[axis];
         S.Scale = scale[axis];
         S.Top = bins - 1;
+        S.Left = uint32_t(below[pos][axis]);
         return true;
     }
 
@@ -966,12 +1027,65 @@ struct TRayTree::TBuilder
                     r->Grow(p[i]);
             return;
         }
-        // Both ends inwards, swapping misplaced pairs; the sides' boxes on the way.
+        // Both ends inwards, swapping the k-th high triangle from the left
+        // with the k-th low one from the right; FindSplit counted the low
+        // ones, so each side is looked at in blocks, the misplaced ones
+        // noted without a branch and swapped a block at a time. The sides'
+        // boxes grow over the low side from the left and the high side from
+        // the right, each block once its triangles are in place.
         const int k = S.Axis;
-        const auto low = [&](const TPrim &q) {
-            const float b = std::max((q.Lo[k] + q.Hi[k] - S.Lo) * S.Scale, 0.0f);
-            return std::min(int(b), S.Top) < S.Pos;
-        };
+        const float pos = float(S.Pos);
+        const auto low = [&](const TPrim &q) { return !((q.Lo[k] + q.Hi[k] - S.Lo) * S.Scale >= pos); };
+        const uint32_t mid = R.Begin + S.Left;
+        L = TRange();
+        H = TRange();
+        L.Begin = R.Begin;
+        L.End = H.Begin = mid;
+        H.End = R.End;
+        if (mid > R.Begin && mid < R.End) {
+            constexpr uint32_t Block = 64;
+            uint32_t highAt[Block], lowAt[Block];
+            uint32_t nh = 0, uh = 0, nl = 0, ul = 0;
+            uint32_t i = R.Begin, doneL = R.Begin, j = R.End, doneH = R.End;
+            for (;;) {
+                while (uh == nh) {
+                    for (; doneL < i; ++doneL)
+                        L.Grow(p[doneL]);
+                    if (i == mid)
+                        break;
+                    const uint32_t e = std::min(mid, i + Block);
+                    nh = uh = 0;
+                    for (; i < e; ++i) {
+                        highAt[nh] = i;
+                        nh += !low(p[i]);
+                    }
+                }
+                while (ul == nl) {
+                    for (; doneH > j;)
+                        H.Grow(p[--doneH]);
+                    if (j == mid)
+                        break;
+                    const uint32_t e = std::max(mid, j - std::min(j, Block));
+                    nl = ul = 0;
+                    for (; j > e;) {
+                        lowAt[nl] = --j;
+                        nl += low(p[j]);
+                    }
+                }
+                const uint32_t m = std::min(nh - uh, nl - ul);
+                if (m == 0)
+                    break;
+                for (uint32_t t = 0; t < m; ++t)
+                    std::swap(p[highAt[uh + t]], p[lowAt[ul + t]]);
+                uh += m;
+                ul += m;
+            }
+            if (uh == nh && ul == nl && i == mid && j == mid)
+                return;
+        }
+        // Only where the count and the sides disagree (it cannot happen
+        // with the bins FindSplit counted): one triangle at a time, and a
+        // median split if that leaves a side empty.
         L = TRange();
         H = TRange();
         uint32_t i = R.Begin, j = R.End;
@@ -990,8 +1104,6 @@ struct TRayTree::TBuilder
         L.End = H.Begin = i;
         H.End = R.End;
         if (L.Size() == 0 || H.Size() == 0) {
-            // Cannot happen with the bins FindSplit counted; a median split
-            // keeps the build finite whatever.
             TSplit m;
             m.Median = true;
             Partition(R, m, L, H);
@@ -1069,6 +1181,20 @@ struct TRayTree::TBuilder
         for (uint32_t i = 0; i < n; ++i)
             r[i] = Prims[R.Begin + i].Index;
         std::sort(r, r + n);
+        if (n <= uint32_t(MaxLeaf)) {
+            // The keys read all at once (they lie far apart), then their
+            // places ordered.
+            double key[MaxLeaf];
+            uint32_t at[MaxLeaf];
+            for (uint32_t i = 0; i < n; ++i) {
+                key[i] = Keys[r[i]];
+                at[i] = i;
+            }
+            DepthOrder(at, n, [&key](uint32_t i) { return key[i]; });
+            for (uint32_t i = 0; i < n; ++i)
+                Prims[R.Begin + i].Index = r[at[i]];
+            return R.Begin;
+        }
         DepthOrder(r, n, [this](uint32_t i) { return Keys[i]; });
         for (uint32_t i = 0; i < n; ++i)
             Prims[R.Begin + i].Index = r[i];

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 
 #ifndef TV_RAYCAST_GOLDEN_DIR
 #error "TV_RAYCAST_GOLDEN_DIR names the folder of the golden pictures"
@@ -341,6 +342,84 @@ TEST(RayTree, TheSameTreeOnAnyNumberOfThreads)
                 ASSERT_EQ(index1.at(one.LeafTris(one.Node(i), c)[k].Tri),
                           index4.at(four.LeafTris(four.Node(i), c)[k].Tri));
             }
+        }
+}
+
+// A fingerprint of a built tree: every node byte for byte and the leaves'
+// triangles as places in the mesh order.
+uint64_t TreeFingerprint(const TRayTree &Tree)
+{
+    std::map<PRTriangle, uint32_t> place;
+    for (int m = 0; m < Tree.Count(); ++m)
+        for (int k = 0; k < Tree.GetMeshObject(m)->TriCount(); ++k)
+            place.emplace(Tree.GetMeshObject(m)->GetTriangleAddr(k), uint32_t(place.size()));
+    uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](const void *P, size_t Bytes) {
+        for (size_t i = 0; i < Bytes; ++i)
+            h = (h ^ static_cast<const unsigned char *>(P)[i]) * 1099511628211ull;
+    };
+    for (int i = 0; i < Tree.NodeCount(); ++i) {
+        const TRayNode &n = Tree.Node(i);
+        mix(&n, sizeof n);
+        for (int c = 0; c < 4; ++c)
+            for (uint32_t k = 0; !n.IsInner(c) && k < n.Count[c]; ++k) {
+                const uint32_t at = place.at(Tree.LeafTris(n, c)[k].Tri);
+                mix(&at, sizeof at);
+            }
+    }
+    return h;
+}
+
+TEST(RayTree, TheTreesOfFixedScenesStayAsTheyWere)
+{
+    // The split of every range, the boxes of the children and the order of
+    // the leaves, pinned for a soup, a flat soup (one axis of little
+    // extent) and a grid of plates whose triangles share their coordinates,
+    // on one thread and on three. A faster build must make the same trees;
+    // a change of the heuristic changes the prints on purpose.
+    struct TCase
+    {
+        const char *Name;
+        uint64_t Print;
+    };
+    const TCase cases[] = {
+        {"soup", 12271894876346237518ull},
+        {"flat soup", 13970650044242989422ull},
+        {"plates", 11943457469386111008ull},
+    };
+    for (const TCase &c : cases)
+        for (const int threads : {1, 3}) {
+            TMaterial src("m");
+            TRCMtList mts;
+            TTriMesh mesh;
+            mesh.SetMaterial(&src);
+            TRayTree tree(nullptr);
+            tree.Threads = threads;
+            if (std::string(c.Name) == "plates") {
+                TTriangleList *l = mesh.NewTriList(nullptr);
+                for (int i = 0; i < 1600; ++i)
+                    l->AddRect({(i % 40) * 5.0, (i / 40) * 5.0, (i % 7) * 2.0}, {4, 0, 0}, {0, 4, 0}, false, false);
+                tree.AddMeshObject(std::make_unique<TMeshObject>(mts, &mesh, IdentityMatrix, 1));
+            } else {
+                // The numbers drawn one statement at a time: the order of a
+                // call's arguments is the compiler's.
+                std::mt19937 gen(5);
+                std::uniform_real_distribution<double> pos(-50, 50), off(-6, 6);
+                const double z = std::string(c.Name) == "soup" ? 1 : 0.01;
+                TTriangleList *l = mesh.NewTriList(nullptr);
+                for (int i = 0; i < 6000; ++i) {
+                    TVector3d v[4];
+                    for (TVector3d &p : v)
+                        for (int k = 0; k < 3; ++k)
+                            p.V[k] = &p == v ? pos(gen) * (k == 2 ? z : 1) : off(gen);
+                    T3DTriangle &t = l->Add();
+                    t.SetVertices(v[0] + v[1], v[0] + v[2], v[0] + v[3]);
+                    t.CalcAllNormals();
+                }
+                tree.AddMeshObject(std::make_unique<TMeshObject>(mts, &mesh, IdentityMatrix, 1));
+            }
+            tree.Build();
+            EXPECT_EQ(TreeFingerprint(tree), c.Print) << c.Name << ", " << threads << " threads";
         }
 }
 
