@@ -321,23 +321,34 @@ struct TCpuShare
     }
 };
 
-// Args: scene kind, triangle count, threads (1 or 0: all).
+// Args: scene kind, triangle count, threads (1 or 0: all). Counters beside the
+// whole: the preparation and the tree apart.
 void BM_Build_Ours(benchmark::State &State)
 {
     TDesigner3D DS;
     MakeScene(DS, TSceneKind(State.range(0)), int(State.range(1)));
     const int threads = State.range(2) == 0 ? AllThreads() : int(State.range(2));
     const TCpuShare share;
+    double prep = 0, build = 0;
     for (auto _ : State) {
         TRCMtList mts;
         TRayTree tree(DS.Model());
         tree.Threads = threads;
+        const double c0 = ProcessCpuSeconds();
         tree.AddObjects(mts, DS.Model(), IdentityMatrix, 1);
+        const double c1 = ProcessCpuSeconds();
         tree.SetView({DS.CurTransformMatrix()});
         tree.Build();
+        build += ProcessCpuSeconds() - c1;
+        prep += c1 - c0;
         benchmark::DoNotOptimize(tree.NodeCount());
     }
     State.counters["cpu_per_wall"] = share.Share();
+    // The process's CPU time of the preparation (AddObjects) and of the tree
+    // (Build), ms an iteration.
+    const double n = double(State.iterations());
+    State.counters["prep_ms"] = prep / n * 1e3;
+    State.counters["tree_ms"] = build / n * 1e3;
 }
 
 // Args: scene kind, triangle count, Embree threads (1 or 0: all). Embree's
