@@ -5,7 +5,8 @@
 // thread and all, and eye rays on 2 and 4 for the scaling; hits checked equal
 // apart from the back faces and grazing rays our one-sided triangles skip),
 // and whole 800 x 600 renders of the 200,000-triangle cabinet on 1, 2, 4 and
-// all workers, with supersampling and shadow maps switched on one at a time.
+// all workers, with supersampling and shadow maps switched on one at a time,
+// and beside the scaling work of no ray on 1 and 4 threads (what the cores give).
 // One thread is timed by CPU time (of the process for the builds, so that
 // any helper thread would count), work on several threads by the wall
 // clock, with the CPU time beside it. A whole render and a cabinet's tree
@@ -435,6 +436,45 @@ void RaysOn(benchmark::State &State)
 void BM_Rays_Ours(benchmark::State &State) { RaysOn<true>(State); }
 void BM_Rays_Embree(benchmark::State &State) { RaysOn<false>(State); }
 
+// --- what the cores give ------------------------------------------------------------------------
+
+// Work of no ray, taken on 1 and 4 threads the way the rays are (OnThreads),
+// for what these cores give any work: a chain of arithmetic no thread shares
+// anything of, and chains of random reads in one table of 32 MB (about the
+// size of the cabinet's leaves and nodes) that all threads read. Args: work
+// (0: arithmetic, 1: reads), threads.
+void BM_Control(benchmark::State &State)
+{
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(size_t(1) << 23);
+        std::mt19937 rng(7);
+        for (uint32_t &v : t)
+            v = rng();
+        return t;
+    }();
+    const bool reads = State.range(0) == 1;
+    const int threads = int(State.range(1));
+    const size_t items = reads ? 48000 : 480000;
+    std::vector<double> out(items);
+    double cpu = 0;
+    for (auto _ : State)
+        cpu += OnThreads(threads, items, [&](size_t i) {
+            if (reads) {
+                uint32_t at = uint32_t(i) * 2654435761u;
+                for (int k = 0; k < 20; ++k)
+                    at = table[(at ^ uint32_t(k)) & (table.size() - 1)];
+                out[i] = at;
+            } else {
+                double x = 1 + double(i) * 1e-9;
+                for (int k = 0; k < 100; ++k)
+                    x = x * 0.999999 + 1e-7;
+                out[i] = x;
+            }
+        });
+    benchmark::DoNotOptimize(out.data());
+    State.counters["cpu_ms"] = cpu / double(State.iterations()) * 1e3;
+}
+
 // --- whole renders ------------------------------------------------------------------------------
 
 void MakeRenderScene(TBenchView &V, bool ShadowMap)
@@ -506,6 +546,7 @@ BENCHMARK(BM_Rays_Embree)->ArgsProduct({{0, 1}, {0}})->Unit(benchmark::kMillisec
 // The scaling of eye rays, ours and the peer's beside it.
 BENCHMARK(BM_Rays_Ours)->ArgsProduct({{0}, {2, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rays_Embree)->ArgsProduct({{0}, {4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Control)->ArgsProduct({{0, 1}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 // The workers run beside the measuring thread, which only waits: the wall clock.
 BENCHMARK(BM_Render)
     ->Args({1, 0, 0})
@@ -585,6 +626,16 @@ int main(int argc, char **argv)
         const TRatioSpread e = RatioSpread(rep, "BM_Rays_Embree/0/1", "BM_Rays_Embree/0/4");
         if (e.Count)
             std::printf("%-48s %s\n", "eye rays: Embree's scaling on 4 threads", FormatSpread(e).c_str());
+        const char *controls[] = {"arithmetic", "random reads of 32 MB"};
+        for (int k = 0; k < 2; ++k) {
+            char one[32], four[32], what[64];
+            std::snprintf(one, sizeof one, "BM_Control/%d/1", k);
+            std::snprintf(four, sizeof four, "BM_Control/%d/4", k);
+            const TRatioSpread c = RatioSpread(rep, one, four);
+            std::snprintf(what, sizeof what, "cores: %s, scaling on 4 threads", controls[k]);
+            if (c.Count)
+                std::printf("%-48s %s\n", what, FormatSpread(c).c_str());
+        }
         for (const int w : {2, 4, 0}) {
             char name[64], what[64];
             std::snprintf(name, sizeof name, "BM_Render/%d/0/0", w);
