@@ -9,12 +9,15 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -138,6 +141,28 @@ TOpenMainDlg::~TOpenMainDlg() = default;
 void TOpenMainDlg::showEvent(QShowEvent *Event)
 {
     QFileDialog::showEvent(Event);
+    if (!FWidened) {
+        // The panel takes its width from the dialog's own controls: on the
+        // first show the dialog grows by what the list's name, size and type
+        // columns lack, as far as the screen allows.
+        FWidened = true;
+        if (const auto *tree = findChild<QTreeView *>(QStringLiteral("treeView"))) {
+            const QHeaderView *h = tree->header();
+            int need = 0;
+            for (int c = 0; c < std::min(3, h->count()); ++c)
+                need += h->sectionSize(c);
+            const int lack = need - tree->viewport()->width();
+            if (lack > 0) {
+                int w = width() + lack;
+                if (const QScreen *s = screen())
+                    w = std::min(w, s->availableGeometry().width());
+                if (w > width()) {
+                    move(x() - (w - width()) / 2, y());   // still centred where it was placed
+                    resize(w, height());
+                }
+            }
+        }
+    }
     if (VtParams) {
         const QSignalBlocker block(FPreviewButton);
         FPreviewButton->setChecked(VtParams->Main()->OpenDialogPreview);

@@ -71,4 +71,5 @@ private:
     QWidget *FActiveView = nullptr;
     QHash<const IFilePreview *, QWidget *> FViews;
     QString FCurrent;
+    bool FWidened = false;   // grown once, on the first show, to fit the list's columns
 };

@@ -12,12 +12,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QListView>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPicture>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,25 @@ TEST_F(FileDialogWindowsTest, OpenDialogOfAPreviewEntryHasThePanel)
         5000, "QFileDialog");
     EXPECT_FALSE(OpenFileDialog(ODBF, name, false));
     EXPECT_EQ(name, QString());
+}
+
+// The panel takes its room beside the dialog's own controls, not from them:
+// shown in the detail view, the list's name, size and type columns fit.
+TEST_F(FileDialogWindowsTest, OpenDialogWithThePanelShowsTheListsColumnsWhole)
+{
+    TOpenMainDlg dlg;
+    dlg.setViewMode(QFileDialog::Detail);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto *tree = dlg.findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(tree->isVisible());
+    const QHeaderView *h = tree->header();
+    ASSERT_GE(h->count(), 3);
+    const int columns = h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2);
+    EXPECT_LE(columns, tree->viewport()->width());
+    EXPECT_TRUE(dlg.PicturePanel()->isVisible());
+    dlg.reject();
 }
 
 TEST_F(FileDialogWindowsTest, PreviewAsksTheProvidersAndSurvivesTheirFailures)
