@@ -151,7 +151,7 @@ struct TSpcSource { int Number; const char *Face; int Code; };
 
 // The drafting signs the font draws, each in the slot of its number in
 // drafting texts (a drafting text's sign is looked up by that number); the
-// other slots stay empty. The diameter is drawn specially.
+// other slots get a box (below). The diameter is drawn specially.
 const TSpcSource SpcSources[] = {
     {2, "markers", 65},     // ◯ roundness
     {5, "mathupp", 121},    // ∥ parallelism
@@ -216,6 +216,20 @@ void MakeFont(const QString &Dir, TFont3D &Font)
             SetDiameter(*Font.GetSpcSymbol(src.Number), g);
         else
             SetGlyph(*Font.GetSpcSymbol(src.Number), g);
+    }
+    // A sign without a glyph of its own (the other tolerance signs) is an
+    // empty box the size of a small letter: where a text has such a sign
+    // something stands, and no other sign is taken for it.
+    for (int i = 1; i <= TFont3D::SpcSymbolCount; ++i) {
+        TFont3DSymbol &S = *Font.GetSpcSymbol(i);
+        if (S.Lines().Count() > 0)
+            continue;
+        const float l = 0.1f, r = 0.6f, b = 0.0f, t = 0.5f;
+        S.AddLine(l, b, r, b);
+        S.AddLine(r, b, r, t);
+        S.AddLine(r, t, l, t);
+        S.AddLine(l, t, l, b);
+        S.SetIncX(0.7);
     }
 }
 

@@ -133,15 +133,27 @@ TEST(Font3D, ProgramFontCoversItsCodes)
             EXPECT_TRUE(EmptySymbol(s)) << c;
         }
     }
-    // The drafting signs it draws, by their numbers in drafting texts: the
+    // Every one of the 52 drafting signs has strokes and an advance of 0.3 to
+    // 3.4. Those it draws sit at their numbers in drafting texts (the
     // diameter, degree, plus-minus, times, angle, comparisons, asterisk and
-    // apostrophe the generated sheets write among them.
+    // apostrophe the generated sheets write among them); the others are one
+    // and the same box, which none of those is.
     const std::set<int> signs = {2, 5, 22, 29, 31, 32, 33, 34, 36, 40, 41, 49, 51, 52};
+    const TFont3DSymbol *box = nullptr;
+    for (int i = 1; i <= TFont3D::SpcSymbolCount; ++i)
+        if (!signs.count(i))
+            box = font.GetSpcSymbol(i);
+    ASSERT_NE(box, nullptr);
+    const auto sameStrokes = [](const TFont3DSymbol *a, const TFont3DSymbol *b) {
+        if (a->Lines().Count() != b->Lines().Count() || a->IncX() != b->IncX())
+            return false;
+        for (int k = 0; k < a->Lines().Count(); ++k)
+            if (a->Lines()[k].x != b->Lines()[k].x || a->Lines()[k].y != b->Lines()[k].y)
+                return false;
+        return true;
+    };
     for (int i = 1; i <= TFont3D::SpcSymbolCount; ++i) {
-        if (!signs.count(i)) {
-            EXPECT_TRUE(EmptySymbol(font.GetSpcSymbol(i))) << i;
-            continue;
-        }
+        EXPECT_EQ(sameStrokes(font.GetSpcSymbol(i), box), !signs.count(i)) << i;
         EXPECT_GT(font.GetSpcSymbol(i)->Lines().Count(), 0) << i;
         EXPECT_GE(font.GetSpcSymbol(i)->IncX(), 0.3) << i;
         EXPECT_LE(font.GetSpcSymbol(i)->IncX(), 3.4) << i;
