@@ -9,7 +9,7 @@
 // rubber image erased and drawn again, texts and dimensions as placing makes
 // them), goal a quarter of a frame a move.
 #include "BenchRatio.h"
-#include "BenchRazmer.h"
+#include "RazmBuild.h"
 #include "FakeSheetWindows.h"
 #include "KitchenFixture.h"
 #include "TempSettings.h"

@@ -5,7 +5,7 @@
 // 200 dimensions sharing one dimension line built one after another with
 // BuildFastRazmLines and their texts placed, goal one frame (16.7 ms).
 #include "BenchRatio.h"
-#include "BenchRazmer.h"
+#include "RazmBuild.h"
 
 #include "draft2d/commands/KomRazmerParam.h"
 #include "draft2d/commands/RazmEdit.h"

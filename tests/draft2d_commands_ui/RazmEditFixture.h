@@ -22,6 +22,8 @@
 #include "draft2d/model/typeRazmer.h"
 #include "draft2d/model/typeText.h"
 
+#include "RazmBuild.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,41 +86,10 @@ struct RazmEditTest : ::testing::Test, TChild2DFixture
     TRazmer &Dim(int I) { return static_cast<TRazmer &>(*Layer().Items(I)); }
 
     // --- dimensions as the builders make them --------------------------------
-    TRazmer &Begin(int Kind, int Sub, double Value)
-    {
-        TDraftState &s = DraftState();
-        TRazmer *r = AddRazmer(Layer());
-        s.OutBufer = &r->Structur;
-        s.RazmKind = uint8_t(Kind);
-        s.RazmSubKind = uint8_t(Sub);
-        s.RazmFramed = s.RazmAligned = s.RazmOnShelf = s.RazmTextAside = s.RazmToCentre = false;
-        for (Primitiv &p : s.TekPrimitivy)
-            p = {};
-        RazmRecord(rrLine).adres = -1;
-        SetRazmerParams(*r, uint8_t(Kind), 0, false, -1, 0, {}, Value, 0, 0, {}, {}, {});
-        r->podtip = uint8_t(Sub);
-        r->gde_nadp = 1;
-        StrTxtNew &t1 = RazmRecord(rrText1).tt, &t2 = RazmRecord(rrText2).tt;
-        t1 = {};
-        t2 = {};
-        t1.txt = FormatRazmText(Kind, {}, 0, Value, 0, 0, -1, false, {}, {}, {});
-        t1.dlina = MeasureRazmText(t1.txt);
-        AdjustRazmTextGap();
-        return *r;
-    }
+    TRazmer &Begin(int Kind, int Sub, double Value) { return RazmBegin(Layer(), Kind, Sub, Value); }
     TRazmer &Linear(const Pnt &P1, const Pnt &P2, const Pnt &P3, int Sub = 0)
     {
-        TDraftState &s = DraftState();
-        TRazmer &r = Begin(1, Sub, std::hypot(P2.xp - P1.xp, P2.yp - P1.yp));
-        s.KomPoints[1] = P1;
-        s.KomPoints[2] = P2;
-        s.KomPoints[3] = P3;
-        BuildLinearRazmLines(true, Sub, 2, 2);
-        LIN l = RazmRecord(rrLine).L;
-        OrientRazmLine(l);
-        PlaceRazmText(l);
-        r.Zna = RazmRecord(rrLine).max;
-        return r;
+        return RazmLinear(Layer(), P1, P2, P3, Sub);
     }
     TRazmer &Diameter(const Pnt &C, double R, const Pnt &Towards)
     {
