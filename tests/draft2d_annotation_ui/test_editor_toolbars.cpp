@@ -1,6 +1,7 @@
 // The tool bars of the annotation editors: at the size each opens with,
 // every command is on its bar or in the "»" menu (the requirements editor
-// shows all of its six), and "»" lists what a narrowed window hides.
+// shows all of its six), and at every narrower width "»" lists what the
+// window hides.
 #include "../draft2d_editor/Child2DHarness.h"
 #include "draft2d/annotation/ui/FormSpecif.h"
 #include "draft2d/annotation/ui/FormTT.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -43,7 +45,8 @@ struct EditorToolBars : ::testing::Test, TChild2DFixture
         auto *more = Bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
         if (more && more->isVisible()) {
             QMenu *menu = more->menu();
-            if (!menu)
+            // A grey "»" opens nothing.
+            if (!menu || !more->isEnabled())
                 return r;
             Q_EMIT menu->aboutToShow();
             for (QAction *a : menu->actions())
@@ -86,10 +89,15 @@ TEST_F(EditorToolBars, EveryCommandIsReachableAtTheDefaultSizeAndNarrowed)
             for (QAction *a : bar->actions())
                 EXPECT_TRUE(bar->widgetForAction(a)->isVisible()) << a->text().toStdString();
         }
-        // Narrowed: what the bar hides, "»" lists.
-        f->resize(260, f->height());
-        QCoreApplication::processEvents();
-        EXPECT_EQ(Reachable(bar), all);
+        // At every width what the bar hides, "»" lists (also where all it
+        // hides is a button of its own, as the sections' menu).
+        // Up to the whole bar, wider than the screen may allow.
+        const int full = std::max(f->width(), bar->sizeHint().width() + 40);
+        for (int width = 260; width <= full; width += 12) {
+            f->resize(width, f->height());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(Reachable(bar), all) << width;
+        }
         f->hide();
     }
 }

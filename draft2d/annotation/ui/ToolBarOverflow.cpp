@@ -2,11 +2,31 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
+
+namespace {
+
+class TOverflowButtonKeeper : public QObject
+{
+public:
+    explicit TOverflowButtonKeeper(QObject *Parent) : QObject(Parent) {}
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::EnabledChange)
+            if (auto *w = qobject_cast<QWidget *>(Watched); w && !w->isEnabled())
+                w->setEnabled(true);
+        return false;
+    }
+};
+
+} // namespace
 
 void MakeToolBarOverflowMenu(QToolBar *Bar)
 {
@@ -35,6 +55,11 @@ void MakeToolBarOverflowMenu(QToolBar *Bar)
     more->setCheckable(false);
     more->setMenu(menu);
     more->setPopupMode(QToolButton::InstantPopup);
+    // The bar's layout disables the button whenever all it hides are widgets
+    // (a button with a menu, one with its own action): this menu lists those
+    // too, so the button stays usable whenever it shows.
+    more->installEventFilter(new TOverflowButtonKeeper(more));
+    more->setEnabled(true);
 }
 
 void WidenForToolBar(QWidget *Dialog, QToolBar *Bar)
