@@ -90,6 +90,9 @@ public:
     virtual void OpenDocument(const QString &FileName, int Flags) = 0;
     // The text now shown in the message line.
     virtual QString GetStatusText() = 0;
+    // The folder the windows write their autosave copies to, with its
+    // trailing slash (empty: the settings' autosave folder).
+    virtual QString AutoSaveFolder() { return QString(); }
     virtual void BeginProgress(const QString &) {}
     virtual void ShowStatus(const QString &Text, TInfoMessageKind Kind) = 0;
     virtual void SetProgress(int) {}

@@ -144,8 +144,9 @@ public:
     // write failures propagate.
     void SaveTo(const QString &FileName, bool WithHidden);
     void SaveToV9(const QString &FileName, bool WithHidden);
-    // Writes the changed sheet to its autosave file in the settings'
-    // autosave folder; write failures propagate.
+    // Writes the changed sheet to its autosave file in the host's autosave
+    // folder (else the settings' one); a write failure is told in the
+    // message line.
     void MakeAutosave() override;
     const QString &AutoSaveFile() const noexcept { return FAutoSaveFile; }
     bool NeedAutoSave() const noexcept { return FNeedAutoSave; }

@@ -212,8 +212,11 @@ void TChild2D::MakeAutosave()
     // Without settings there is no autosave folder.
     if (!FNeedAutoSave || !VtParams)
         return;
-    QString name = Format(QStringLiteral("%sAutoSave%d_%s"), VtParams->Paths()->AutoSavePath(), UID(),
-                          MakeValidFileName(windowTitle(), false));
+    // A host keeps its windows' copies apart from those of other hosts.
+    QString folder = FMainForm ? FMainForm->AutoSaveFolder() : QString();
+    if (folder.isEmpty())
+        folder = VtParams->Paths()->AutoSavePath();
+    QString name = Format(QStringLiteral("%sAutoSave%d_%s"), folder, UID(), MakeValidFileName(windowTitle(), false));
     if (!name.toLower().endsWith(QLatin1String(".ldw")))
         name += QStringLiteral(".ldw");
     try {

@@ -1,9 +1,12 @@
 #include "Host2D.h"
 
+#include "HostAutoSaves.h"
+
 #include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/VorFileDialog.h"
 #include "core/VorParams.h"
+#include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
 #include "core/ui/MessageDialogs.h"
 #include "draft2d/annotation/ui/FormShtamp.h"
@@ -243,8 +246,87 @@ THost2D::~THost2D()
     // The windows go before the host they report to.
     for (QMdiSubWindow *w : FArea->subWindowList())
         delete w;
+    // A normal exit leaves no copy behind to be offered as a crash's.
+    if (FAutoSaves)
+        FAutoSaves->Remove();
     FreeRetiredPanels();
     SetMainFormIntf(nullptr);
+}
+
+QString THost2D::AutoSaveFolder()
+{
+    if (!VtParams)
+        return QString();
+    if (!FAutoSaves)
+        FAutoSaves = std::make_unique<THostAutoSaves>(VtParams->Paths()->AutoSavePath());
+    return FAutoSaves->Folder();
+}
+
+int THost2D::RecoverAutoSaves()
+{
+    if (!VtParams)
+        return 0;
+    THostAutoSaves::TOrphans orphans = THostAutoSaves::FindOrphans(VtParams->Paths()->AutoSavePath());
+    if (orphans.Files.isEmpty())
+        return 0;
+    QStringList names;
+    for (const QString &f : orphans.Files)
+        names << THostAutoSaves::TOrphans::CaptionOf(f);
+    const int answer = TDialogs::MessageDlg(
+        TranslateFormat("Изменения чертежей не были сохранены: программа была закрыта аварийно.\n\n%s\n\n"
+                        "Восстановить их из автоматически сохранённых копий?",
+                        names.join(QLatin1Char('\n'))),
+        mtConfirmation, {mbYes, mbNo});
+    if (answer == mrNo) {
+        orphans.Forget();
+        return 0;
+    }
+    if (answer != mrYes) {
+        orphans.Keep();
+        return 0;
+    }
+    int opened = 0;
+    bool copied = true;
+    for (const QString &file : orphans.Files) {
+        TChild2D *w = NewHiddenWindow();
+        bool read = false;
+        QString error;
+        try {
+            read = w->LoadFrom(file);
+        } catch (const Exception &e) {
+            error = FileReadFailureText(file, e);
+        } catch (const std::bad_alloc &) {
+            error = FileReadFailureText(file, EReadError(QString()));
+        }
+        if (!read) {
+            {
+                TDraftValueScope<bool> off(DraftState().DrawOff, true);
+                w->OknObl()->AllClear();
+            }
+            w->OknObl()->SetEditOkn(false);
+            CloseWindow(w);
+            TDialogs::ErrBox(error.isEmpty() ? TranslateFormat("Ошибка в структуре файла %s", file)
+                                             : TranslateFormat("Ошибка чтения файла %s: %s", file, error));
+            continue;
+        }
+        // A changed sheet with no file: closing asks, saving asks for a name.
+        w->setWindowTitle(THostAutoSaves::TOrphans::CaptionOf(file));
+        w->OknObl()->SetEditOkn(true);
+        w->Show();
+        FArea->setActiveSubWindow(SubWindowOf(w));
+        w->ShowAll();
+        ++opened;
+        // The sheet's copy in this host's folder before the old one goes.
+        w->ContentChanged();
+        w->MakeAutosave();
+        copied = copied && (w->AutoSaveFile().startsWith(AutoSaveFolder()) || w->OknObl()->Pusto());
+    }
+    if (copied)
+        orphans.Forget();
+    else
+        orphans.Keep();
+    UpdateEditActions();
+    return opened;
 }
 
 void THost2D::FreeRetiredPanels()

@@ -1,7 +1,8 @@
 // The small host of the drafting windows: a QMainWindow with the document
 // area, a message line (errors in red), the active window's parameter panel,
 // "Файл" (new sheet, open a sheet or a fragment, save, save as, insert a
-// fragment or a sheet, close; changed sheets autosaved on a timer),
+// fragment or a sheet, close; changed sheets autosaved on a timer into a
+// folder of this host's own, the copies of a crashed host offered back),
 // "Правка" (undo and redo of the active sheet, the clipboard, delete),
 // "Команды" (the registered commands under their Russian names, in groups,
 // and the title-block and specification editors) and "Окно" (fit, cascade,
@@ -31,6 +32,8 @@ class TChild2D;
 class TDynTBXParameters;
 class TDynTBXPos;
 
+class THostAutoSaves;
+
 class THost2D : public QMainWindow, public IMainForm
 {
 public:
@@ -55,6 +58,12 @@ public:
     // The autosave timer set to the settings' AutoSaveTime (minutes; 0 off).
     void RestartAutoSave();
     QTimer *AutoSaveTimer() const noexcept { return FAutoSave; }
+    // The copies of hosts that ended without closing their windows (and the
+    // copies named the old way) offered back at start: "Да" opens each as a
+    // changed sheet without a file, "Нет" deletes them, a box closed leaves
+    // them for the next start. Copies of running hosts are never offered.
+    // Answers the number of sheets opened.
+    int RecoverAutoSaves();
     // A command of the program put into "Файл" above "Закрыть".
     void AddFileAction(QAction *Action);
 
@@ -71,6 +80,8 @@ public:
     // program that cannot be started is told in the message line.
     void RunCompanion(const QString &AProgram, const QString &AFileName, int Flags) override;
     QString GetStatusText() override;
+    // This host's own autosave folder (see HostAutoSaves), made at first use.
+    QString AutoSaveFolder() override;
     void ShowStatus(const QString &Text, TInfoMessageKind Kind) override;
     void PopupParams(const QPoint &P) override;
     void SetParamsDigits(int Digits) override;
@@ -133,6 +144,8 @@ private:
     QMdiArea *FArea;
     QLabel *FMessage;
     QTimer *FAutoSave;
+    // The host's own autosave folder, removed on a normal exit.
+    std::unique_ptr<THostAutoSaves> FAutoSaves;
     std::unique_ptr<TActionDataStorage> FStorage;
     // The panel made for the window being built, then by window.
     std::unique_ptr<TPanel> FPendingPanel;

@@ -137,6 +137,7 @@ int main(int argc, char **argv)
         QObject::connect(deliveryList, &QAction::triggered, &host, &MakeDeliveryListOfProject);
         host.AddFileAction(deliveryList);
         host.show();
+        host.RecoverAutoSaves();
         const QStringList args = QApplication::arguments();
         for (int i = 1; i < args.size(); ++i)
             host.OpenFile(args[i]);

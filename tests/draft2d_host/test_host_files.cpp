@@ -22,6 +22,7 @@
 #include "platform/SysUtils.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,9 +77,15 @@ struct HostFiles : ::testing::Test
         AddLin(W->OknObl()->TekBufer(), HostBlack, 1, 0, 0, 0, LIN{{0, 0}, {10, 0}});
         W->OknObl()->SetEditOkn(true);
     }
+    // The autosave copies of the hosts, in their folders.
     QStringList AutoSaves() const
     {
-        return QDir(Dir.path()).entryList({QStringLiteral("AutoSave*")}, QDir::Files, QDir::Name);
+        QStringList r;
+        QDirIterator it(Dir.path(), {QStringLiteral("AutoSave*")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            r << QFileInfo(it.next()).fileName();
+        r.sort();
+        return r;
     }
 };
 
