@@ -178,7 +178,7 @@ void TMasStamp::SaveTo(TVtStreamWrapper &Stream) const
     Stream.WriteDouble(h3);
     Stream.WriteString(fics_txt, StampLabelLen);
     for (const QString &line : s)
-        Stream.WriteString40(line);
+        Stream.WriteString(line, StampLineLen);
 }
 
 void TMasStamp::LoadFrom(TVtStreamWrapper &Stream)
@@ -196,7 +196,7 @@ void TMasStamp::LoadFrom(TVtStreamWrapper &Stream)
     h3 = Stream.ReadDouble();
     fics_txt = Stream.ReadString(StampLabelLen);
     for (QString &line : s)
-        line = Stream.ReadString40();
+        line = Stream.ReadString(StampLineLen);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,10 @@ class TVtStreamWrapper;
 
 // One cell. Edges in mm from the block's left and lower edge; GTop is the
 // lower edge, GBottom the upper.
+// The characters a title-block cell line keeps in a file (a 40-character
+// field): what the editor lets the user type.
+inline constexpr int StampLineLen = 40;
+
 struct TMasStamp
 {
     int16_t GLeft = 0;

@@ -274,7 +274,12 @@ void TReadRun::Records(TOblBufer *Target, int64_t Limit)
     const int hs = TZapisFile::Size(Version);
     for (int64_t done = 0; Limit < 0 || done < Limit; ++done) {
         if (Size - Pos < hs) {
-            Pos = Size;
+            // The bytes end inside a record's header, or before a level has
+            // all the records its count announced: a cut or damaged file,
+            // which read this far would lose the rest without a word. Only
+            // a cut between two records of the top level reads as whole.
+            if (Size - Pos > 0 || Limit >= 0)
+                throw EStructure();
             break;
         }
         TZapisFile z;
@@ -305,8 +310,11 @@ void TReadRun::Records(TOblBufer *Target, int64_t Limit)
             }
         }
         }
-        if (Size - Pos <= 0)
+        if (Size - Pos <= 0) {
+            if (Limit >= 0 && done + 1 < Limit)
+                throw EStructure();
             break;
+        }
     }
     ToStream();
     --Depth;

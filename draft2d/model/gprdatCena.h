@@ -460,6 +460,9 @@ public:
     // The base stream as a file, written safely (the old file stays when the
     // writing fails).
     void SaveToFile(const QString &FileName) const;
+    // The base of a file in place of the groups held; a file that is not
+    // one base stream from its first byte to its last raises EReadError
+    // ("Ошибка в структуре файла") and leaves the base as it was.
     void LoadFromFile(const QString &FileName, int32_t Version);
 
     // Exports for the warehouse and accounting programs.

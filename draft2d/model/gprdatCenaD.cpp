@@ -465,5 +465,22 @@ void TBaza::LoadFromFile(const QString &FileName, int32_t Version)
     TMemoryStream ms;
     ms.LoadFromFile(FileName);
     TVtStreamWrapper r(&ms);
-    LoadFile(r, Version);
+    // The base read replaces the one held only when the whole file reads:
+    // a file whose bytes go on past its records (zeros, junk, another kind
+    // of file) or break off inside one is no base, and what was held stays.
+    std::vector<std::unique_ptr<TGruppa>> held;
+    held.swap(FGroups);
+    TGruppa *const tek = TekGrupp;
+    const int32_t kod = FCtx->SchetKodG;
+    try {
+        TekGrupp = NilGruppa.get();
+        LoadFile(r, Version);
+        if (r.Position() != ms.Size())
+            throw EReadError(StructureError());
+    } catch (...) {
+        FGroups.swap(held);
+        TekGrupp = tek;
+        FCtx->SchetKodG = kod;
+        throw;
+    }
 }

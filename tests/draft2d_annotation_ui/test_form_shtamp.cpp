@@ -9,11 +9,14 @@
 #include "draft2d/annotation/ui/FormShtamp.h"
 #include "draft2d/editor/GetMaterial.h"
 #include "draft2d/model/Lstamp.h"
+#include "draft2d/model/RWFiles.h"
 #include "draft2d/model/typeStamp.h"
 #include "draft2d/model/typeStruct.h"
 #include "draft2d/model/typeText.h"
 #include "core/VorParams.h"
 #include "core/VorParamsPaths.h"
+#include "core/VtReaderWriter.h"
+#include "platform/Classes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -419,4 +422,79 @@ TEST_F(FormShtamp, RoughnessMarkRoundTrip)
     g.ButtonOk->click();
     ASSERT_TRUE(Stamp());
     EXPECT_NE(Stamp()->Structur.Items(Stamp()->Structur.Count() - 1)->nom, ekSpecznak);
+}
+
+// A cell line takes no more than the file keeps (40 characters): a longer
+// name stops at the limit and the hint says why, so the sheet drawn, saved
+// and read back holds what the edit showed; a value-list text too long for
+// a line is not taken.
+TEST_F(FormShtamp, CellLinesTakeNoMoreThanTheFileKeeps)
+{
+    const QString name = QStringLiteral("Шкаф-купе трёхстворчатый с зеркалом и ящиками 200");   // 49 characters
+    ASSERT_EQ(name.size(), 49);
+    const int k = CellIndex("Наименование детали");
+    ASSERT_GE(k, 0);
+    {
+        TFormShtamp f(false);
+        f.show();
+        ClickCell(f, k);
+        const QString title = f.LabelHint->text();
+        f.Editstr[0]->insert(name);
+        EXPECT_EQ(f.Editstr[0]->text(), name.left(StampLineLen));
+        EXPECT_EQ(List().Items(k).s[0], name.left(StampLineLen));
+        EXPECT_TRUE(f.LabelHint->text().contains(TFormShtamp::LineLimitText()));
+        EXPECT_TRUE(f.LabelHint->text().startsWith(title));
+        // One more key is refused, and told.
+        f.LabelHint->setText(title);
+        QTest::keyClick(f.Editstr[0], Qt::Key_X);
+        EXPECT_EQ(f.Editstr[0]->text(), name.left(StampLineLen));
+        EXPECT_TRUE(f.LabelHint->text().contains(TFormShtamp::LineLimitText()));
+        // Below the limit the hint is the cell's title again.
+        QTest::keyClick(f.Editstr[0], Qt::Key_Backspace);
+        EXPECT_EQ(f.LabelHint->text(), title);
+        f.Editstr[0]->insert(name.mid(39, 1));
+        f.ButtonOk->click();
+    }
+    ASSERT_TRUE(Stamp());
+    TMemoryStream ms;
+    TVtStreamWrapper w(&ms);
+    TRWFiles::WriteOblToStream(Doc(), w);
+    TOblOkn back(QString(), 1);
+    ms.SetPosition(0);
+    ASSERT_TRUE(TRWFiles::ReadLDWFromStream(ms, &back));
+    ASSERT_GT(back.ListStampOkn->Count(), k);
+    EXPECT_EQ(back.ListStampOkn->Items(k).s[0], name.left(StampLineLen));
+    // The drawn name is the kept one.
+    bool drawn = false;
+    const TOblBufer &n = Stamp()->Structur;
+    for (int i = 0; i < n.Count(); ++i)
+        if (n.Items(i)->nom == ekText) {
+            const QString &t = static_cast<const TText *>(n.Items(i))->Tte.txt;
+            EXPECT_FALSE(t.startsWith(name.left(10)) && t != name.left(StampLineLen)) << t.toStdString();
+            drawn = drawn || t == name.left(StampLineLen);
+        }
+    EXPECT_TRUE(drawn);
+
+    // A value-list text with a line too long for the cell is not taken.
+    const QString folder = Settings.Params()->Paths()->TXT.Path();
+    QDir().mkpath(folder);
+    {
+        QFile file(QDir(folder).filePath(List().Items(k).fics_txt + QStringLiteral(".stm")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF" + QStringLiteral("a|%1\r\n").arg(name).toUtf8());
+    }
+    TFormShtamp f(false);
+    f.show();
+    ClickCell(f, k);
+    QTimer::singleShot(0, [] {
+        auto *d = dynamic_cast<TFormGetMaterial *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        d->ListBox->setCurrentRow(0);
+        d->ButtonOk->click();
+    });
+    f.SpeedButtonMaterialList->click();
+    EXPECT_EQ(List().Items(k).s[0], name.left(StampLineLen));
+    EXPECT_EQ(f.SelectedCell(), k + 1);
+    EXPECT_TRUE(f.LabelHint->text().contains(TFormShtamp::LineLimitText()));
+    f.reject();
 }

@@ -164,7 +164,7 @@ TEST_F(HostFiles, DamagedFragmentsAreRefused)
         TVtStreamWrapper w(&ms);
         TRWFiles::WriteFrgToStream(one, w);
         // Its header alone: an empty fragment.
-        write("empty.frw", ms.ToByteArray().left(247));
+        write("empty.frw", ms.ToByteArray().left(246));
     }
     THost2D host;
     host.show();

@@ -338,3 +338,53 @@ TEST(CostingFiles, BaseFiles)
     EXPECT_ANY_THROW(t.M.SaveToFile(dir.filePath(QStringLiteral("нет/база.dat"))));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("база.dat")});
 }
+
+// A file that is not one base stream to its last byte (zeros, a count of 0
+// and junk, a sound base with junk behind it) is refused, and the base
+// already held stays; a sound file takes the place of what was held.
+TEST(CostingFiles, DamagedBaseFilesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString sound = dir.filePath(QStringLiteral("база.bas"));
+    TCostingBases t;
+    t.M.SaveToFile(sound);
+    TCenaContext ctx;
+    TBaza held(1, ctx);
+    held.AddNewGruppa(QStringLiteral("Прежняя"));
+    held.LoadFromFile(sound, 61);
+    TCenaContext freshCtx;
+    TBaza fresh(1, freshCtx);
+    fresh.LoadFromFile(sound, 61);
+    EXPECT_EQ(SavedBase(held), SavedBase(fresh));
+    TGruppa *g = nullptr;
+    EXPECT_FALSE(held.FindGruppa(QStringLiteral("Прежняя"), g));
+    const QByteArray before = SavedBase(held);
+    for (const char *name : {"price-base-all-zero-bytes.bas", "price-base-count-0-then-junk.bas",
+                             "price-base-sound-then-5k-junk.bas"}) {
+        SCOPED_TRACE(name);
+        const QString file = QStringLiteral(TV_GOLDEN_DIR "/damaged/") + QString::fromLatin1(name);
+        ASSERT_TRUE(QFile::exists(file));
+        try {
+            held.LoadFromFile(file, 61);
+            ADD_FAILURE() << "read as a base";
+        } catch (const EReadError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Ошибка в структуре файла"));
+        }
+        EXPECT_EQ(SavedBase(held), before);
+        EXPECT_NE(held.Find_TowarImj(QStringLiteral("ЛДСП 16")), nullptr);
+    }
+    // A sound base with one byte more, or one less.
+    QFile f(sound);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    for (const QByteArray &damaged : {bytes + '\0', bytes.left(bytes.size() - 1)}) {
+        const QString file = dir.filePath(QStringLiteral("другая.bas"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(damaged);
+        out.close();
+        EXPECT_THROW(held.LoadFromFile(file, 61), EReadError);
+        EXPECT_EQ(SavedBase(held), before);
+    }
+}

@@ -487,11 +487,38 @@ TEST_F(RWFilesTest, DamagedStreamsGiveTheStructureError)
         table.I32(1000000);
     TBytes cells = FrgHeader(100, 0, 0, 1);
     Rec(cells, 18, INT32_MAX).Fixed(255, "x");
+    // A block that announces five lines and holds two, at the end of the
+    // bytes or with a few bytes more (less than a record header); a cut
+    // inside the header of a nested record or of a top-level one.
+    const auto block = [](int Lines) {
+        TBytes b = FrgHeader(100, 0, 0, 1);
+        Rec(b, 115, 5).Fixed(255, "B");
+        for (int i = 0; i < Lines; ++i)
+            LineRec(b, 1, 0, 0, 0, 0, i + 1, 1);
+        return b;
+    };
+    TBytes shortBlock = block(2), shortBlockPlus = block(2);
+    shortBlockPlus.U16(1).U8(0);
+    TBytes nestedHeaderCut = block(5);
+    nestedHeaderCut.B.chop(51 + 2);
+    TBytes topHeaderCut = block(5);
+    Rec(topHeaderCut, 1, 51).B.chop(3);
 
-    for (const QByteArray &bytes : {deep(MaxRecordDepth + 1), truncated.B, raster.B, bigBmp.B, table.B, cells.B}) {
+    for (const QByteArray &bytes : {deep(MaxRecordDepth + 1), truncated.B, raster.B, bigBmp.B, table.B, cells.B,
+                                    shortBlock.B, shortBlockPlus.B, nestedHeaderCut.B, topHeaderCut.B}) {
         TOblBufer buf(TempLayerNumber);
         EXPECT_FALSE(ReadFragment(bytes, buf));
         EXPECT_EQ(DraftState().PendingError, StructureError);
+    }
+    {
+        // The whole block reads; a cut between two top-level records cannot
+        // be told from an end.
+        TOblBufer buf(TempLayerNumber);
+        EXPECT_TRUE(ReadFragment(block(5).B, buf));
+        TBytes two = block(5);
+        LineRec(two, 1, 0, 0, 0, 0, 9, 9);
+        EXPECT_TRUE(ReadFragment(two.B, buf));
+        EXPECT_EQ(buf.Count(), 2);
     }
     TOblBufer buf(TempLayerNumber);
     EXPECT_TRUE(ReadFragment(deep(MaxRecordDepth - 1), buf));
@@ -523,11 +550,22 @@ TEST_F(RWFilesTest, DamagedStreamsGiveTheStructureError)
         LayerRec(layers, 300, 2, 0, QStringLiteral("L"));
     EXPECT_FALSE(ReadSheetBody(layers, doc));
     EXPECT_EQ(doc.Items(1)->Count(), 256);
-    // A sheet that ends inside a record raises the stream error.
+    // A sheet that ends inside a record raises the stream error; inside a
+    // record's header, or before a block's last record, the structure error.
     TBytes cut;
     LineRec(cut, 1, 0, 0, 0, 0, 1, 1);
     cut.B.chop(2);
     EXPECT_THROW(ReadSheetBody(cut, doc), EReadError);
+    TBytes headerCut;
+    LineRec(headerCut, 1, 0, 0, 0, 0, 1, 1);
+    Rec(headerCut, 1, 51).B.chop(1);
+    EXPECT_FALSE(ReadSheetBody(headerCut, doc));
+    EXPECT_EQ(DraftState().PendingError, StructureError);
+    TBytes blockCut;
+    Rec(blockCut, 115, 3).Fixed(255, "B");
+    LineRec(blockCut, 1, 0, 0, 0, 0, 1, 1);
+    EXPECT_FALSE(ReadSheetBody(blockCut, doc));
+    EXPECT_EQ(DraftState().PendingError, StructureError);
     // A foreign magic clears the document and gives False without a message.
     EXPECT_FALSE(ReadSheet(OneLineFragment(), doc));
     EXPECT_TRUE(DraftState().PendingError.isEmpty());

@@ -287,8 +287,13 @@ TFormShtamp::TFormShtamp(bool OformSpecif, QWidget *Parent) : QDialog(Parent), F
     auto *editCol = new QVBoxLayout;
     for (auto &e : Editstr) {
         e = new QLineEdit(this);
+        // A cell line keeps no more in the file: what is typed is what is saved.
+        e->setMaxLength(StampLineLen);
         e->installEventFilter(this);
-        connect(e, &QLineEdit::textEdited, this, [this] { EditstrChange(); });
+        connect(e, &QLineEdit::textEdited, this, [this, e] {
+            EditstrChange();
+            ShowLineLimit(e->text().size() >= StampLineLen);
+        });
         editCol->addWidget(e);
     }
     edits->addLayout(editCol, 1);
@@ -470,6 +475,20 @@ void TFormShtamp::WriteEdits()
         c.s[2] = Editstr[2]->text();
 }
 
+QString TFormShtamp::LineLimitText()
+{
+    return TranslateFormat("В строке графы не более %d знаков: больше в файле не сохраняется", StampLineLen);
+}
+
+void TFormShtamp::ShowLineLimit(bool Reached)
+{
+    TListStamp *list = List();
+    const QString title = list && FSelected > 0 && FSelected <= list->Count() ? list->Items(FSelected - 1).fics_txt
+                                                                              : QString();
+    LabelHint->setText(Reached ? (title.isEmpty() ? LineLimitText() : title + QStringLiteral(". ") + LineLimitText())
+                               : title);
+}
+
 void TFormShtamp::EditstrChange()
 {
     WriteEdits();
@@ -494,6 +513,12 @@ void TFormShtamp::ChooseFromList()
     QString filter = TranslateText(QStringLiteral("Данные для штампа (*.stm)|*.stm"));
     bool flag = true;
     EditListDialog(title, ext, filter, flag);
+    // A list text whose line the cell cannot keep whole is not taken: cut
+    // in the edit it would be saved other than it reads in the list.
+    if (flag && std::max({title.size(), ext.size(), filter.size()}) > StampLineLen) {
+        ShowLineLimit(true);
+        flag = false;
+    }
     if (flag) {
         Editstr[0]->setText(title);
         Editstr[1]->setText(ext);
@@ -538,6 +563,11 @@ bool TFormShtamp::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(Event);
+        // A character refused by a full line says why.
+        if (auto *e = qobject_cast<QLineEdit *>(Watched);
+            e && !k->text().isEmpty() && k->text().at(0).isPrint() && !e->hasSelectedText() &&
+            e->text().size() >= e->maxLength())
+            ShowLineLimit(true);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             for (int i = 0; i < 3; ++i) {
                 if (Watched != Editstr[size_t(i)])

@@ -72,6 +72,9 @@ public:
 
     void done(int Result) override;
 
+    // What the hint says when a cell line is full.
+    static QString LineLimitText();
+
     QWidget *UpperPanel = nullptr;
     QComboBox *ComboBoxForma = nullptr;
     QComboBox *ComboBoxFormat = nullptr;
@@ -99,6 +102,9 @@ private:
     void ComboBoxFormatChange();
     void SpeedButtonSClick(int Kind);
     void EditstrChange();
+    // The hint under the preview: the cell's title, and why a line takes no
+    // more when it is full.
+    void ShowLineLimit(bool Reached);
     void WriteEdits();
     void HideEdits();
     // Cells without a title lose their first line and their fixed flag.
