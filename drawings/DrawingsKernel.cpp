@@ -487,7 +487,8 @@ void TCustomDrawing2DForm::CreateWindow(const QString &AName)
         return;
     Window = window;
     window->Sheet().Assign(*FOblOkn);
-    // A sheet just made holds nothing of the user's: closing it asks nothing.
+    // A sheet just made holds no edit of the user's: a run that makes it
+    // again replaces it unasked.
     window->Sheet().SetEditOkn(false);
     if (DrawingObj)
         DrawingObj->SaveTo(&window->DrawingInfo());

@@ -94,14 +94,20 @@ void TCustomChild::DoClose(TCloseAction &Action)
     if (!ContentChanged())
         return;
     const QString library = ExtractLibraryFileName(FFileName);
+    // Among other windows closed together, "Нет для всех" too.
+    TMsgDlgButtons buttons{mbSave, mbNo, mbCancel};
+    if (FAmongOthers)
+        buttons.Include(mbNoToAll);
     int answer;
-    if (!library.isEmpty())
+    if (!library.isEmpty()) {
+        buttons.Include(mbSaveAs);
         answer = TDialogs::MessageDlg(
             TranslateFormat("Файл \"%s\" открыт из библиотеки %s \r\nСохранить?", windowTitle(), library),
-            mtConfirmation, {mbSave, mbNo, mbCancel, mbSaveAs});
-    else
+            mtConfirmation, buttons);
+    } else {
         answer = TDialogs::MessageDlg(TranslateFormat("Сохранить изменения в файле \"%s\"?", windowTitle()),
-                                      mtConfirmation, {mbSave, mbNo, mbCancel});
+                                      mtConfirmation, buttons);
+    }
     switch (answer) {
     case mrSave:
         if (!SaveToFile(false, QString()))
@@ -113,10 +119,28 @@ void TCustomChild::DoClose(TCloseAction &Action)
         break;
     case mrNo:
         break;
+    case mrNoToAll:
+        FNoToAll = FAmongOthers;
+        if (!FNoToAll)
+            Action = caNone;
+        break;
     default:
         Action = caNone;
         break;
     }
+}
+
+void TCustomChild::DoCloseAmong(TCloseAction &Action, bool &NoToAll)
+{
+    FAmongOthers = true;
+    FNoToAll = false;
+    struct TReset
+    {
+        bool &Flag;
+        ~TReset() { Flag = false; }
+    } reset{FAmongOthers};
+    DoClose(Action);
+    NoToAll = FNoToAll;
 }
 
 void TCustomChild::closeEvent(QCloseEvent *Event)

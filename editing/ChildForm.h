@@ -183,6 +183,10 @@ public:
     // A close request: Action comes in as caFree; the save question may turn
     // it into caNone (the window stays).
     virtual void DoClose(TCloseAction &Action);
+    // DoClose of one of several windows closed together (the host's exit):
+    // the question also offers "Нет для всех"; that answer lets this window
+    // go unsaved and sets NoToAll, so that the others go unasked.
+    void DoCloseAmong(TCloseAction &Action, bool &NoToAll);
     // Shown inside its host's MDI area without the area repainting in between.
     void Show();
     // Refresh of the host's controls (through MainFormIntf).
@@ -211,4 +215,7 @@ protected:
 private:
     QString FFileName;
     bool FDestroying = false;
+    // DoCloseAmong: the question offers "Нет для всех"; its answer.
+    bool FAmongOthers = false;
+    bool FNoToAll = false;
 };

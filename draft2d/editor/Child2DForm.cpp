@@ -380,6 +380,8 @@ void TChild2D::SetOknObl(std::unique_ptr<TOblOkn> Sheet)
         if (wasCurrent)
             MakeSheetCurrent();
     }
+    // The new sheet's own steps are where it starts.
+    MarkSaved();
     FDrawingState->Valid = false;
 }
 

@@ -124,8 +124,17 @@ public:
     void KeyUp(uint16_t &Key, uint8_t Shift) override;
 
     // The window's files (its files unit).
-    // True when the sheet holds something changed since it was last saved.
+    // True when closing the window would lose something: the sheet was
+    // edited (SheetEdited), or it holds something and has no file of its
+    // own (a sheet made by the drawing run or the specification table).
     bool ContentChanged() const override;
+    // True when the sheet differs from the state last saved, opened or made:
+    // an edit outside the undo steps, or undo steps taken or taken back since
+    // then, whatever they left on the sheet (an emptied sheet is edited).
+    bool SheetEdited() const;
+    // The sheet as it is now is what FileName holds: unchanged, named and
+    // titled after it. A fragment file (.frw) is saved back as a fragment.
+    void FileOpened(const QString &FileName);
     // Opens a sheet file into the window (errors shown; false on failure).
     bool LoadFromFile(const QString &FileName) override;
     // Reads a sheet file into the window; caption and file name stay and
@@ -272,6 +281,13 @@ private:
     std::unique_ptr<TAutoCommand> FAwto;
     mutable bool FNeedAutoSave = false;
     QString FAutoSaveFile;
+    // The state last saved: the undo steps then (SheetEdited).
+    void MarkSaved();
+    // Writes every layer of the sheet's current view as a fragment with the
+    // base point it was opened with; write failures propagate.
+    void SaveFragmentTo(const QString &FileName);
+    int FSavedSteps = 0;
+    Pnt FFragmentBase{};
     int FTekCursor = 1;
     std::unique_ptr<TOblOkn> FOknObl;
     std::unique_ptr<TXBSDoc> FDrawingInfo;

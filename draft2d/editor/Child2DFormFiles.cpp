@@ -38,6 +38,11 @@ bool Child2DFilesInLibrary(const QString &FileName)
     return !ExtractLibraryFileName(FileName).isEmpty();
 }
 
+bool Child2DFilesIsFragment(const QString &FileName)
+{
+    return QFileInfo(FileName).suffix().compare(QLatin1String("frw"), Qt::CaseInsensitive) == 0;
+}
+
 void Child2DFilesAddToRecent(const QString &FileName)
 {
     if (VtParams)
@@ -71,10 +76,42 @@ private:
 
 bool TChild2D::ContentChanged() const
 {
-    const bool changed = FOknObl && !FOknObl->Pusto() && FOknObl->GetEditOkn();
+    // A sheet that lives only in this window is lost on closing as an edit is.
+    const bool changed = FOknObl && (SheetEdited() || (FileName().isEmpty() && !FOknObl->Pusto()));
     if (changed != FNeedAutoSave)
         FNeedAutoSave = changed;
     return changed;
+}
+
+bool TChild2D::SheetEdited() const
+{
+    // Undo takes the sheet back step by step: any step more or less than at
+    // the save is a change, even one that left the sheet empty. Edits
+    // outside the steps, and a new step after undoing below the save, mark
+    // elements and layers (GetEditOkn).
+    if (!FOknObl)
+        return false;
+    const TOtkat *undo = Undo();
+    return FOknObl->GetEditOkn() || (undo && undo->Count() != FSavedSteps);
+}
+
+void TChild2D::MarkSaved()
+{
+    const TOtkat *undo = Undo();
+    FSavedSteps = undo ? undo->Count() : 0;
+}
+
+void TChild2D::FileOpened(const QString &FileName)
+{
+    if (!FOknObl)
+        return;
+    if (Child2DFilesIsFragment(FileName))
+        FFragmentBase = DraftState().KomPoints[3];
+    FOknObl->SetEditOkn(false);
+    MarkSaved();
+    setWindowTitle(Child2DFilesBareName(FileName));
+    SetFileName(FileName);
+    FNeedAutoSave = false;
 }
 
 bool TChild2D::LoadFromFile(const QString &FileName)
@@ -87,6 +124,7 @@ bool TChild2D::LoadFromFile(const QString &FileName)
             SetFileName(FileName);
             // A library document is saved through the dialog: closing offers Save as.
             FOknObl->SetEditOkn(Child2DFilesInLibrary(FileName));
+            MarkSaved();
             result = true;
         } else {
             {
@@ -94,6 +132,7 @@ bool TChild2D::LoadFromFile(const QString &FileName)
                 FOknObl->AllClear();
             }
             FOknObl->SetEditOkn(false);
+            MarkSaved();
             // A file that is no sheet, or a damaged one, is said so.
             TDialogs::ErrBox(TranslateFormat("Ошибка в структуре файла %s", FileName));
         }
@@ -142,6 +181,7 @@ bool TChild2D::LoadFromObl(const TOblOkn &Sheet)
     ShowAllForce();
     UpdateSettings();
     FOknObl->SetEditOkn(false);
+    MarkSaved();
     FDrawingState->Valid = false;
     FNeedAutoSave = true;
     return true;
@@ -161,6 +201,20 @@ bool TChild2D::SaveToFile(bool SaveAs, const QString &NewFileName)
         SaveAs = false;
     else if (!Child2DFilesInLibrary(FileName()))
         name = FileName();
+    // A fragment opened in the window goes back to its file as a fragment.
+    if (!SaveAs && !name.isEmpty() && Child2DFilesIsFragment(name)) {
+        try {
+            SaveFragmentTo(name);
+        } catch (const EStreamError &e) {
+            TDialogs::ErrBox(TranslateFormat("Ошибка записи в файл %s: %s", name, FileWriteFailureText(name, e)));
+            return false;
+        }
+        FOknObl->SetEditOkn(false);
+        MarkSaved();
+        Child2DFilesAddToRecent(name);
+        FNeedAutoSave = false;
+        return true;
+    }
     int filter = 1;
     if (SaveAs || name.isEmpty()) {
         name = windowTitle();
@@ -186,6 +240,7 @@ bool TChild2D::SaveToFile(bool SaveAs, const QString &NewFileName)
     }
     if (!previous) {
         FOknObl->SetEditOkn(false);
+        MarkSaved();
         Child2DFilesAddToRecent(name);
         // Titled as an opened sheet is: the name with its extension.
         setWindowTitle(Child2DFilesBareName(name));
@@ -199,6 +254,18 @@ void TChild2D::SaveTo(const QString &FileName, bool WithHidden)
 {
     TCurrentScope current(*this);
     TRWFiles::WriteOblToFile(*FOknObl, FileName, LdwCurrentVersion, WithHidden);
+}
+
+void TChild2D::SaveFragmentTo(const QString &FileName)
+{
+    TCurrentScope current(*this);
+    // Every layer of the view in order, as one flat list.
+    TOblBufer all(TempLayerNumber);
+    const TOblWid *view = FOknObl->TekView();
+    for (int i = 0; i < view->Count(); ++i)
+        all.CopyObl(*view->Items(i));
+    TDraftValueScope<Pnt> base(DraftState().KomPoints[3], FFragmentBase);
+    TRWFiles::WriteFrgToFile(all, FileName);
 }
 
 void TChild2D::SaveToV9(const QString &FileName, bool WithHidden)

@@ -422,6 +422,11 @@ void THost2D::EndCommand(TChild2D *Window)
 void THost2D::SheetChanged(TChild2D *Window)
 {
     Window->OknObl()->SetEditOkn(true);
+    SheetRedrawn(Window);
+}
+
+void THost2D::SheetRedrawn(TChild2D *Window)
+{
     Window->DrawingState().Valid = false;
     Window->RepaintAll();
     Window->PaintBox()->update();
@@ -449,7 +454,8 @@ void THost2D::UndoStep(bool Back)
         list->Get();
     else
         list->Verni();
-    SheetChanged(w);
+    // Not marked: the steps tell whether the sheet is back where it was saved.
+    SheetRedrawn(w);
 }
 
 void THost2D::UpdateEditActions()
@@ -657,7 +663,9 @@ bool THost2D::OpenFile(const QString &FileName)
         ShowStatus(TranslateFormat("Не удалось открыть файл \"%s\": %s", FileName, error), imkError);
         return false;
     }
-    w->setWindowTitle(QFileInfo(FileName).fileName());
+    // The fragment as read is its file: unchanged until edited, saved back
+    // to it as a fragment.
+    w->FileOpened(FileName);
     shown();
     ShowStatus(QString(), imkInfo);
     return true;
@@ -869,11 +877,21 @@ void THost2D::closeEvent(QCloseEvent *Event)
 {
     // Every changed sheet is asked first, and the windows go only when none
     // answered "Отмена": the first one keeps them all.
+    // With more than one to ask, each question offers "Нет для всех", after
+    // which the rest go unasked.
     const QList<QMdiSubWindow *> windows = FArea->subWindowList(QMdiArea::CreationOrder);
+    int changed = 0;
     for (QMdiSubWindow *s : windows)
-        if (auto *c = dynamic_cast<TCustomChild *>(s->widget())) {
+        if (auto *c = dynamic_cast<TCustomChild *>(s->widget()); c && c->ContentChanged())
+            ++changed;
+    bool noToAll = false;
+    for (QMdiSubWindow *s : windows)
+        if (auto *c = dynamic_cast<TCustomChild *>(s->widget()); c && !noToAll) {
             TCloseAction action = caFree;
-            c->DoClose(action);
+            if (changed > 1)
+                c->DoCloseAmong(action, noToAll);
+            else
+                c->DoClose(action);
             if (action == caNone) {
                 Event->ignore();
                 return;

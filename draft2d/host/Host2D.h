@@ -123,6 +123,8 @@ private:
     void EndCommand(TChild2D *Window);
     // The window's sheet changed outside a command: marked, counted again, drawn.
     void SheetChanged(TChild2D *Window);
+    // Counted again and drawn, its marks left as they are.
+    void SheetRedrawn(TChild2D *Window);
     // Undo (Back) or redo of the newest step of the active sheet.
     void UndoStep(bool Back);
     void UpdateEditActions();

@@ -97,8 +97,10 @@ public:
         auto *link = dynamic_cast<THostSheetWindow *>(Window);
         if (!link)
             return true;
-        // The window's own question on closing: a changed sheet asks to be
-        // saved first.
+        // The window's own question on closing: a sheet edited since it was
+        // made or saved asks to be saved first (one left as made goes unasked).
+        if (!link->Child()->SheetEdited())
+            return true;
         TCloseAction action = caFree;
         link->Child()->DoClose(action);
         return action != caNone;

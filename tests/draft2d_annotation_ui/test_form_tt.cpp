@@ -230,3 +230,80 @@ TEST_F(FormTT, FailedPlacingPutsTheOldRequirementsBack)
     ASSERT_TRUE(Requirements());
     EXPECT_EQ(TextsOf(*Requirements()), before);
 }
+
+// Closing without placing (the title bar's button, Esc, "Выход") after
+// typing asks first: "Отмена" keeps the editor and the text, "Нет" drops
+// the text, "Сохранить" places it (with a title block) or writes it to a
+// text file (without). Nothing typed, or the text as last saved, closes
+// unasked.
+TEST_F(FormTT, TypedTextIsAskedAboutBeforeItIsDropped)
+{
+    const QString question = QStringLiteral("Сохранить изменения в технических требованиях?");
+    enum TWay { wTitleBar, wEsc, wExit };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("тт.txt"));
+    for (const bool stamp : {false, true}) {
+        if (stamp)
+            MakeStamp();
+        for (const TWay way : {wTitleBar, wEsc, wExit}) {
+            SCOPED_TRACE(::testing::Message() << "stamp " << stamp << " way " << int(way));
+            const auto close = [way](TFormTT &F) {
+                if (way == wTitleBar)
+                    F.close();
+                else if (way == wEsc)
+                    QTest::keyClick(F.Memo, Qt::Key_Escape);
+                else
+                    F.ActExit->trigger();
+                QCoreApplication::processEvents();
+            };
+            {
+                // Untouched.
+                TFormTT f;
+                f.show();
+                Boxes.Texts.clear();
+                close(f);
+                EXPECT_TRUE(Boxes.Texts.isEmpty());
+                EXPECT_FALSE(f.isVisible());
+            }
+            TFormTT f;
+            f.show();
+            // Typed as one key press carrying the whole text.
+            QTest::sendKeyEvent(QTest::Press, f.Memo, Qt::Key_unknown, QStringLiteral("Покрытие лаком"),
+                                Qt::NoModifier);
+            ASSERT_NE(f.Lines(), QStringList{TTNumberPrefix(1)});
+            const QStringList typed = f.Lines();
+            for (const int answer : {mrCancel, mrNo}) {
+                Boxes.Texts.clear();
+                Boxes.Answer = answer;
+                f.show();
+                close(f);
+                EXPECT_EQ(Boxes.Texts, QStringList{question});
+                EXPECT_EQ(f.isVisible(), answer == mrCancel);
+                EXPECT_EQ(f.Lines(), typed);
+                EXPECT_EQ(f.result(), int(QDialog::Rejected));
+            }
+            EXPECT_FALSE(Requirements());
+            // Saved: placed on the sheet, or written to a file and then
+            // closed unasked.
+            Boxes.Texts.clear();
+            Boxes.Answer = mrSave;
+            f.show();
+            TOneFileRunner runner(file);
+            close(f);
+            EXPECT_FALSE(f.isVisible());
+            if (stamp) {
+                EXPECT_EQ(f.result(), int(QDialog::Accepted));
+                ASSERT_TRUE(Requirements());
+                EXPECT_EQ(TextsOf(*Requirements()), typed);
+                Doc().OblOtkat->Get();
+                ASSERT_FALSE(Requirements());
+            } else {
+                EXPECT_EQ(ReadTextLines(file), typed);
+                Boxes.Texts.clear();
+                f.show();
+                close(f);
+                EXPECT_TRUE(Boxes.Texts.isEmpty());
+            }
+        }
+    }
+}

@@ -143,9 +143,10 @@ TEST_F(HostLinksTest, RunOpensSheetsAsHostWindowsAndReplacesOnlyTheChanged)
     EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Тумба.001 (Бок)"), QStringLiteral("Тумба.002 (Полка)")}));
 }
 
-// A later run makes every part again. A sheet the user changed goes only
-// after the host's own question: Cancel keeps it, closes nothing and makes
-// nothing; "No" lets it go with the unchanged one and both are made again.
+// A later run makes every part again. A sheet the user changed, even one
+// emptied, goes only after the host's own question: Cancel keeps it, closes
+// nothing and makes nothing; "No" lets it go with the unchanged one and both
+// are made again. Sheets left as made are replaced unasked.
 TEST_F(HostLinksTest, ChangedSheetAskedBeforeItIsReplaced)
 {
     AddPanel(QStringLiteral("Бок"), QStringLiteral("1"));
@@ -153,14 +154,29 @@ TEST_F(HostLinksTest, ChangedSheetAskedBeforeItIsReplaced)
     Run();
     ASSERT_EQ(FMade, 2);
     for (TCustomChild *c : FHost.Children)
-        EXPECT_FALSE(c->ContentChanged()) << c->windowTitle().toStdString();
+        EXPECT_FALSE(static_cast<TChild2D *>(c)->SheetEdited()) << c->windowTitle().toStdString();
     SetReplaceWindowsDialog([](TReplaceWindowsData &Data) {
         for (int i = 0; i < Data.ObjectsDrawing->Count(); ++i)
             Data.ObjectsDrawing->Items(i)->ReplaceType = rwtReplace;
         return true;
     });
+    // Emptied as the deletion of everything selected does it: one undo step
+    // holding every element.
     auto *shelf = static_cast<TChild2D *>(FHost.Children[1]);
-    shelf->OknObl()->SetEditOkn(true);
+    {
+        TOblOkn &sheet = *shelf->OknObl();
+        TDraftViewKeeper keeper;
+        keeper.Keep(&sheet);
+        shelf->MakeSheetCurrent();
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        sheet.OblOtkat->Open();
+        for (int v = 0; v < sheet.Count(); ++v)
+            for (int l = 0; l < sheet.Items(v)->Count(); ++l)
+                for (int i = sheet.Items(v)->Items(l)->Count() - 1; i >= 0; --i)
+                    sheet.Items(v)->Items(l)->Delete(i);
+        sheet.OblOtkat->es = false;
+        ASSERT_TRUE(sheet.Pusto());
+    }
     const QString question = QStringLiteral("Сохранить изменения в файле \"Тумба.002 (Полка)\"?");
     {
         TBoxRecorder boxes(mrCancel);

@@ -113,13 +113,7 @@ TFormTT::TFormTT(QWidget *Parent) : QDialog(Parent)
         if (RunFileDialog(setup, files, index) && !files.isEmpty())
             OpenFile(files.first());
     };
-    const auto doSave = [this] {
-        if (Lines().isEmpty())
-            return;
-        QString name;
-        if (SaveFileDialog(STXT, name, 1) && !name.isEmpty())
-            SaveFile(name);
-    };
+    const auto doSave = [this] { SaveWithDialog(); };
     connect(ActOpen, &QAction::triggered, this, doOpen);
     connect(open, &QAction::triggered, this, doOpen);
     connect(ActSave, &QAction::triggered, this, doSave);
@@ -160,8 +154,46 @@ TFormTT::TFormTT(QWidget *Parent) : QDialog(Parent)
     else
         SetLines({TTNumberPrefix(1)}, 0, 7);
     CountStrMemo = int(Lines().size());
+    FKeptLines = Lines();
     StatusLabel->setText(QStringLiteral("1:8"));
     Memo->setFocus();
+}
+
+bool TFormTT::TextChanged() const
+{
+    return Lines() != FKeptLines;
+}
+
+bool TFormTT::SaveWithDialog()
+{
+    if (Lines().isEmpty())
+        return false;
+    QString name;
+    if (!SaveFileDialog(STXT, name, 1) || name.isEmpty())
+        return false;
+    return SaveFile(name);
+}
+
+void TFormTT::reject()
+{
+    if (!TextChanged()) {
+        QDialog::reject();
+        return;
+    }
+    switch (TDialogs::MessageDlg(TranslateText(QStringLiteral("Сохранить изменения в технических требованиях?")),
+                                 mtConfirmation, {mbSave, mbNo, mbCancel})) {
+    case mrSave:
+        if (ActPlace->isEnabled())
+            Place();
+        else if (SaveWithDialog())
+            QDialog::reject();
+        break;
+    case mrNo:
+        QDialog::reject();
+        break;
+    default:
+        break;
+    }
 }
 
 TFormTT::~TFormTT() = default;
@@ -227,21 +259,25 @@ void TFormTT::OpenFile(const QString &FileName)
         const QStringList lines = ReadTextLines(FileName);
         CountPoz = 1;
         SetLines(lines, 0, 0);
+        FKeptLines = Lines();
     } catch (const Exception &e) {
         TDialogs::ErrBox(e.Message());
     }
 }
 
-void TFormTT::SaveFile(const QString &FileName)
+bool TFormTT::SaveFile(const QString &FileName)
 {
     const QStringList lines = Lines();
     if (lines.isEmpty())
-        return;
+        return false;
     try {
         WriteTextLines(FileName, lines);
     } catch (const Exception &e) {
         TDialogs::ErrBox(e.Message());
+        return false;
     }
+    FKeptLines = lines;
+    return true;
 }
 
 void TFormTT::InsertNumber()

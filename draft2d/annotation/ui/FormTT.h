@@ -27,8 +27,9 @@ public:
     void NewDocument();
     // Reads a text file into the box (errors shown).
     void OpenFile(const QString &FileName);
-    // Writes the lines (errors shown); nothing without a line.
-    void SaveFile(const QString &FileName);
+    // Writes the lines (errors shown); nothing without a line. False when
+    // nothing was written.
+    bool SaveFile(const QString &FileName);
     void InsertNumber();
     void DeleteNumber();
     void DosConvert();
@@ -36,6 +37,12 @@ public:
     void Place();
     // The height of the box checked against 1..1000 (message when it fails).
     bool CheckHeight();
+    // The lines differ from those opened, read from a file or saved to one.
+    bool TextChanged() const;
+    // Closing without placing (the title bar's button, Esc, "Выход"): changed
+    // lines are asked about first: "Сохранить" places them (with no title
+    // block: saves them to a text file), "Нет" drops them, "Отмена" stays.
+    void reject() override;
 
     QPlainTextEdit *Memo = nullptr;
     QComboBox *ComboBoxHeight = nullptr;
@@ -62,6 +69,9 @@ protected:
 private:
     void MemoChange();
     void UpdateStatus();
+    // The save dialog, then SaveFile; false when cancelled or the write failed.
+    bool SaveWithDialog();
+    QStringList FKeptLines;
     TElement *FRequirements = nullptr;   // the sheet's requirements at opening
     bool FChanging = false;
 };
