@@ -124,7 +124,7 @@ struct WindowFiles : ::testing::Test, TChild2DFixture
 
 } // namespace
 
-TEST_F(WindowFiles, TheChangedMarkNeedsContent)
+TEST_F(WindowFiles, TheChangedMark)
 {
     TChild2D *w = NewWindow();
     EXPECT_FALSE(w->ContentChanged());
@@ -135,9 +135,10 @@ TEST_F(WindowFiles, TheChangedMarkNeedsContent)
     w->OknObl()->SetEditOkn(true);
     EXPECT_TRUE(w->ContentChanged());
     EXPECT_TRUE(w->NeedAutoSave());
+    // Unmarked, but held by this window alone: still something to lose.
     w->OknObl()->SetEditOkn(false);
-    EXPECT_FALSE(w->ContentChanged());
-    EXPECT_FALSE(w->NeedAutoSave());
+    EXPECT_FALSE(w->SheetEdited());
+    EXPECT_TRUE(w->ContentChanged());
 }
 
 TEST_F(WindowFiles, OpenedAndSavedAgainInTheCurrentFormat)
@@ -360,7 +361,9 @@ TEST_F(WindowFiles, AWindowFilledFromASheetInMemory)
     ASSERT_TRUE(w->LoadFromObl(sheet));
     EXPECT_EQ(Kinds(w, ekLin), 2);
     EXPECT_TRUE(w->NeedAutoSave());
-    EXPECT_FALSE(w->ContentChanged());
+    // As made, yet held by this window alone: closing asks.
+    EXPECT_FALSE(w->SheetEdited());
+    EXPECT_TRUE(w->ContentChanged());
     // The current document's layer table points into the window's own copy.
     EXPECT_EQ(DraftState().CurrentOblOkn, w->OknObl());
     EXPECT_EQ(DraftState().LayerTable[2], w->OknObl()->TekView()->Items(2));
