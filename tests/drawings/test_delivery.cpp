@@ -230,8 +230,8 @@ TEST_F(DeliveryTest, ProjectTablesLeadTheList)
         SCOPED_TRACE(c.Header.toStdString());
         const qsizetype h = lines.indexOf(c.Header);
         ASSERT_GE(h, 0);
-        const QStringList rows = lines.mid(h + 1, 4);
-        EXPECT_EQ(rows, (QStringList{"\t", "Дата создания\t" + c.Date,
+        const QStringList rows = lines.mid(h + 1, 3);
+        EXPECT_EQ(rows, (QStringList{"Дата создания\t" + c.Date,
                                      "Количество изделий в проекте\t" + QString::number(c.Products),
                                      "Количество вложенных проектов\t" + QString::number(c.Nested)}));
     }
