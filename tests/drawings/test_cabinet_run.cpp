@@ -817,8 +817,9 @@ TEST_F(CabinetRun, SpecificationSheetsFramedAsTheOthers)
                 const TOblOkn &sheet = w->Sheet();
                 EXPECT_EQ(sheet.EsRamka, kind == shtA4);
                 EXPECT_EQ(HasMebStamp(sheet), kind == shtMebShtamp);
-                if (kind != shtNone)
+                if (kind != shtNone) {
                     EXPECT_TRUE(SheetTexts(sheet).contains(w->Caption)) << SheetTexts(sheet).join("|").toStdString();
+                }
                 if (kind != shtA4)
                     continue;
                 // Inside the free area of the A3 landscape frame.

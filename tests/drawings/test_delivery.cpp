@@ -472,6 +472,13 @@ TEST_F(DeliveryTest, UnreadableProductsSkippedWithOneMessage)
     EXPECT_EQ(Host.Calls, once + once);
     EXPECT_EQ(Host.SourceSeen, (std::vector<bool>{true, true}));
     EXPECT_EQ(DrawingMaker().Source(), nullptr);
+
+    // The project's information counts the products listed: the two read.
+    Run(QStringLiteral("top.qprj"), QStringLiteral("Кухня"), false, true);
+    const QStringList info = ReadLines(kList + QStringLiteral(".txt"));
+    const qsizetype h = info.indexOf(QStringLiteral("Информация о проекте\tКухня"));
+    ASSERT_GE(h, 0) << info.join("\n").toStdString();
+    EXPECT_EQ(info.value(h + 2), QStringLiteral("Количество изделий в проекте\t2"));
 }
 
 // When no product can be read (none readable, or the list names a file that
