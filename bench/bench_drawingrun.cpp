@@ -4,10 +4,12 @@
 // cabinet and the kitchen of fifteen such cabinets of the drawing tests,
 // written to a model file and read back as the host reads it, every sheet
 // made with the settings' defaults (the furniture title block found beside
-// the program as the programs find it, the specification as a sheet) and
-// shown in a window (windows that keep their sheets: the screen's painting
-// is left out). Timed from the run's start to its last sheet, the first run
-// of the process cold, then warm.
+// the program as the programs find it, the specification as a sheet), each
+// made into a sheet window that keeps it and is never shown: no window is
+// drawn and no screen painted, so these rows time the making of the sheets
+// alone, not what the drafting host adds by showing them. Timed from the
+// run's start to its last sheet: the cold row in a fresh process of its own
+// (this program started again for that run alone), then warm.
 //
 // MakeDrawings on the two-section wardrobe (48 panels, about 420 fittings,
 // about 150,000 triangles; BenchWardrobe.h) with the settings window off,
@@ -45,6 +47,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -536,6 +539,69 @@ void PrintPhases(const TRun &r)
 
 } // namespace
 
+// A cold row's run alone, in this fresh process: its figures on one line
+// for the process that started it ("cold-run <wall ms> <CPU ms> <sheets>"),
+// a failure on a line "cold-run-failed <text>".
+int ColdChild(const QString &Which)
+{
+    double wall = 0, cpu = 0;
+    int sheets = 0;
+    QString failure;
+    if (Which == QLatin1String("wardrobe")) {
+        Scene();
+        RunParams();
+        TRun r = DrawingRun();
+        wall = r.TotalMs();
+        cpu = r.CpuMs;
+        sheets = int(r.LibraryFiles.size());
+        failure = r.Failure;
+        FreeDrawingMaker();
+        FreeCreateDrawingsParams();
+        GScene.reset();
+    } else {
+        const TFixtureRun f = FixtureRun(Which == QLatin1String("kitchen"));
+        wall = f.WallMs;
+        cpu = f.CpuMs;
+        sheets = f.Sheets;
+        failure = f.Failure;
+    }
+    if (!failure.isEmpty()) {
+        std::printf("cold-run-failed %s\n", qPrintable(failure.simplified()));
+        return 1;
+    }
+    std::printf("cold-run %.3f %.3f %d\n", wall, cpu, sheets);
+    return 0;
+}
+
+// Runs Which cold in a fresh process of this program and keeps its figures
+// as the cold row of Bench; false (the reason printed) when it failed.
+bool ColdInFreshProcess(const char *What, const char *Bench, const char *Which, int *Sheets = nullptr)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--cold-run=") + QLatin1String(Which)});
+    if (!child.waitForFinished(-1)) {
+        std::printf("%s: the fresh process did not run: %s\n", What, qPrintable(child.errorString()));
+        return false;
+    }
+    const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QStringList f = line.split(QLatin1Char(' '));
+        if (f.value(0) == QLatin1String("cold-run") && f.size() == 4) {
+            ColdFigures().push_back({What, Bench, f[1].toDouble(), f[2].toDouble()});
+            if (Sheets)
+                *Sheets = f[3].toInt();
+            return true;
+        }
+        if (f.value(0) == QLatin1String("cold-run-failed")) {
+            std::printf("%s: FAILED: %s\n", What, qPrintable(line.mid(16)));
+            return false;
+        }
+    }
+    std::printf("%s: the fresh process gave no figures (exit code %d)\n", What, child.exitCode());
+    return false;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -552,16 +618,24 @@ int main(int argc, char **argv)
         std::printf("model files written to %s\n", qPrintable(dir));
         return 0;
     }
-    // The hand-made cabinet first, in a fresh process; the kitchen after it.
+    for (int i = 1; i < argc; ++i)
+        if (const QString a = QString::fromLocal8Bit(argv[i]); a.startsWith(QLatin1String("--cold-run=")))
+            return ColdChild(a.mid(11));
+    // Each cold row in a fresh process of its own: the cabinet, the kitchen,
+    // the wardrobe.
     for (bool kitchenRun : {false, true}) {
-        const TFixtureRun f = ColdCall(kitchenRun ? "drawing run of the kitchen" : "drawing run of the cabinet",
-                                       kitchenRun ? "BM_DrawingRun_Kitchen" : "BM_DrawingRun_Cabinet",
-                                       [&] { return FixtureRun(kitchenRun); });
-        std::printf("%s: %d sheets shown, %.1f ms wall, %.1f ms CPU%s%s\n", kitchenRun ? "kitchen" : "cabinet",
-                    f.Sheets, f.WallMs, f.CpuMs, f.Failure.isEmpty() ? "" : "; FAILED: ", qPrintable(f.Failure));
-        if (!f.Failure.isEmpty())
+        int sheets = 0;
+        if (!ColdInFreshProcess(kitchenRun ? "drawing run of the kitchen" : "drawing run of the cabinet",
+                                kitchenRun ? "BM_DrawingRun_Kitchen" : "BM_DrawingRun_Cabinet",
+                                kitchenRun ? "kitchen" : "cabinet", &sheets))
             return 1;
+        const TColdFigure &c = ColdFigures().back();
+        std::printf("%s cold, in a fresh process: %d sheets made into windows that are not shown (no painting), "
+                    "%.1f ms wall, %.1f ms CPU\n",
+                    kitchenRun ? "kitchen" : "cabinet", sheets, c.WallMs, c.CpuMs);
     }
+    if (!ColdInFreshProcess("drawing run of the wardrobe", "BM_DrawingRun_Wardrobe", "wardrobe"))
+        return 1;
     Scene();
     RunParams();
     const wardrobe::TWardrobeInfo &w = Scene().Info;
@@ -569,8 +643,7 @@ int main(int argc, char **argv)
                 "%d grooves, %d triangles; blocks: %d doors, %d drawers\n",
                 w.Panels, w.DistinctPanels, w.Fittings, w.FittingKinds, w.Holes, w.Bands, w.Grooves, w.Triangles,
                 w.DoorBlocks, w.BoxBlocks);
-    TRun r;
-    ColdCall("drawing run of the wardrobe", "BM_DrawingRun_Wardrobe", [&] { r = DrawingRun(); });
+    TRun r = DrawingRun();
     if (!r.Failure.isEmpty()) {
         std::printf("run failed: %s\n", qPrintable(r.Failure));
         FreeDrawingMaker();

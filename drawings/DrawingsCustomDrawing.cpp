@@ -111,6 +111,8 @@ void TCustomDrawing::DrawShtamp(int ListIndex, int ListCount)
     drawer.ObjGabs = GetObjGabarits();
     drawer.WriteToGabarits = false;
     drawer.IsAssembly = IsAssemblySheet();
+    drawer.Designation = ShtampDesignation();
+    drawer.KindText = ShtampKindText();
 
     TShtampType kind = settings.ShtampType;
     const QString userFile = TShtampDrawer::FragmentPath(settings.UserFileName);

@@ -41,6 +41,10 @@ public:
     virtual bool HasShtamp() { return true; }
     // The assembly sheets take the assembly title block.
     virtual bool IsAssemblySheet() const { return false; }
+    // A sheet of the whole product other than the assembly gives its
+    // designation and kind for that title block (empty: the assembly's).
+    virtual QString ShtampDesignation() const { return {}; }
+    virtual QString ShtampKindText() const { return {}; }
 
     // The scale a sheet is built at for the scale its CalcMstb gives:
     // rounded to 3 decimals; one not above 0 (or no number) gives 1.

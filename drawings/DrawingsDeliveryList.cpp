@@ -81,34 +81,41 @@ void AddProductHeader(TSpecificTable &Table, const QString &Order, const QString
 // Information tables of Project and, one position further down, of each
 // project nested in it.
 void InsertInfoTables(TSpecifTables &Tables, TProjectFile &Project, size_t Position, const QString &ProjectName,
-                      const QString &FileName, int &Added)
+                      const QString &FileName, const QSet<QString> &Unread, int &Added)
 {
     TCrDrawingParSpecif &sp = *CreateDrawingsParams().ActiveSet()->Specif;
+    // The products counted are those the list holds: a model that could
+    // not be read is not among them.
     int files = 0, nested = 0;
-    for (int i = 0; i < Project.Count(); ++i)
-        (Project.Items(i)->IsFileProject() ? nested : files) += 1;
+    for (int i = 0; i < Project.Count(); ++i) {
+        const TProjectFile &item = *Project.Items(i);
+        if (item.IsFileProject())
+            ++nested;
+        else if (!Unread.contains(item.FullName()))
+            ++files;
+    }
     const QString title = TranslateText("Информация о проекте");
-    auto table = std::make_unique<TSpecificTable>(2, 4);
+    auto table = std::make_unique<TSpecificTable>(2, 3);
     table->AddHeaderLine(title, Project.Sign.isEmpty() ? ProjectName : Project.Sign);
     table->BlockName = title;
     table->TableName = title;
     const QFileInfo info(FileName);
-    table->SetCells(0, 1, TranslateText("Дата создания"));
-    table->SetCells(1, 1,
+    table->SetCells(0, 0, TranslateText("Дата создания"));
+    table->SetCells(1, 0,
                     !FileName.isEmpty() && info.exists()
                         ? LanguageLocale().toString(info.lastModified().date(), QLocale::ShortFormat)
                         : QString());
-    table->SetCells(0, 2, TranslateText("Количество изделий в проекте"));
-    table->SetCells(1, 2, QString::number(files));
-    table->SetCells(0, 3, TranslateText("Количество вложенных проектов"));
-    table->SetCells(1, 3, QString::number(nested));
+    table->SetCells(0, 1, TranslateText("Количество изделий в проекте"));
+    table->SetCells(1, 1, QString::number(files));
+    table->SetCells(0, 2, TranslateText("Количество вложенных проектов"));
+    table->SetCells(1, 2, QString::number(nested));
     Tables.insert(Tables.begin() + std::ptrdiff_t(Position),
                   TSpecifTableEntry{std::move(table), &sp.OutInfoFormatPanelDeliveryList});
     ++Added;
     for (int i = 0; i < Project.Count(); ++i) {
         TProjectFile &item = *Project.Items(i);
         if (item.IsFileProject())
-            InsertInfoTables(Tables, item, Position + 1, ProjectName, item.FullName(), Added);
+            InsertInfoTables(Tables, item, Position + 1, ProjectName, item.FullName(), Unread, Added);
     }
 }
 
@@ -142,6 +149,7 @@ TModelFileSource::~TModelFileSource()
 bool TModelFileSource::Open(const QString &FileName, QString &Error)
 {
     FArticle.reset();
+    FFileName = FileName;
     FDS = std::make_unique<TDesigner3D>();
     FArticle = TObject3D::CreateTemp<TFurnArticle>(FDS.get());
     try {
@@ -273,12 +281,13 @@ void StampTables(TSpecifTables &Tables, const std::vector<TTableHeader> &Headers
     }
 }
 
-int InsertProjectTables(TSpecifTables &Tables, TProjectFile &Project, bool Expanded, const QString &ProjectName)
+int InsertProjectTables(TSpecifTables &Tables, TProjectFile &Project, bool Expanded, const QString &ProjectName,
+                        const QSet<QString> &Unread)
 {
     TCrDrawingParSpecif &sp = *CreateDrawingsParams().ActiveSet()->Specif;
     int added = 0;
     if (Expanded)
-        InsertInfoTables(Tables, Project, 0, ProjectName, Project.ProjectName(), added);
+        InsertInfoTables(Tables, Project, 0, ProjectName, Project.ProjectName(), Unread, added);
     const QString title = TranslateText("Структура проекта");
     auto table = std::make_unique<TSpecificTable>(3, 1);
     table->AddHeaderLine(title, ProjectName);
@@ -421,12 +430,14 @@ void TDrawingMaker::MakeDeliveryList(const QString &ProjectName, const QString &
 
     TSpecifTables tables;
     QStringList unread;
+    QSet<QString> unreadPaths;
     int read = 0;
     for (TTableHeader &h : headers) {
         params.CountInZakaz = h.Count;
         QString error;
         std::unique_ptr<IDrawingSource> source = DrawingMakerHost().OpenModelFile(h.Path, error);
         if (!source) {
+            unreadPaths.insert(h.Path);
             // The reason in the words the drawing run gives for the same file.
             unread << QDir::toNativeSeparators(h.Path) + QStringLiteral(": ") +
                           FileReadFailureText(h.Path, EReadError(error));
@@ -460,7 +471,7 @@ void TDrawingMaker::MakeDeliveryList(const QString &ProjectName, const QString &
     if (isFormStructureProject && ProjectFile) {
         // Signs not carried down, counts as the lists hold them.
         const bool plain = expanded && ProjectFile->CreateListAllFiles(false, QString(), false, true);
-        projectTables = size_t(delivery::InsertProjectTables(tables, *ProjectFile, plain, projectName));
+        projectTables = size_t(delivery::InsertProjectTables(tables, *ProjectFile, plain, projectName, unreadPaths));
     }
 
     // --- output ---

@@ -7,6 +7,7 @@
 
 #include "drawings/DrawingsMaker.h"
 
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -44,9 +45,11 @@ public:
     int UID() const override { return 0; }
     bool IsWindow() const override { return false; }
     bool SaveModel(const QString &FileName) override;
+    QString ModelFileName() const override { return FFileName; }
 
 private:
     std::unique_ptr<TDesigner3D> FDS;
+    QString FFileName;
     T3DPtr<TFurnArticle> FArticle;
 };
 
@@ -79,7 +82,8 @@ void StampTables(TSpecifTables &Tables, const std::vector<TTableHeader> &Headers
 // nested one (a nested project at depth d at position d), then the structure
 // table at position 0. Expanded: the project's list could be expanded; the
 // structure table then lists every entry. Gives the number of tables added.
-int InsertProjectTables(TSpecifTables &Tables, TProjectFile &Project, bool Expanded, const QString &ProjectName);
+int InsertProjectTables(TSpecifTables &Tables, TProjectFile &Project, bool Expanded, const QString &ProjectName,
+                        const QSet<QString> &Unread = {});
 
 // The groups the output writes: each project table alone, named by its table
 // name, then each product's own tables, named after the product.

@@ -262,6 +262,29 @@ bool ButtsSignClear(TButtHelperData &Data, TOblBufer &Target, const std::vector<
     return true;
 }
 
+// Whether a sign built by Build lies wholly outside the view's contour on
+// its side: its leader may start on the edge, its marker and text never
+// cross it (a marker centred on the edge has the thick line through its
+// number).
+bool ButtsSignOutside(const TButtHelperData &Data, TSizedGroup Side, double Tolerance,
+                      const std::function<void(TOblBufer &)> &Build)
+{
+    TCustomItemDrawer trial;
+    {
+        TDraftState &st = DraftState();
+        TDraftValueScope<TOblBufer *> out(st.OutBufer, st.OutBufer);
+        Build(trial.OblBufer());
+    }
+    const TBoundRect2P box = trial.Gabarits();
+    switch (Side) {
+    case sLeft: return box.TopRight.xp <= Data.Bounds.Left.xp + Tolerance;
+    case sRight: return box.BottomLeft.xp >= Data.Bounds.Right.xp - Tolerance;
+    case sTop: return box.BottomLeft.yp >= Data.Bounds.Top.yp - Tolerance;
+    case sBottom: return box.TopRight.yp <= Data.Bounds.Bottom.yp + Tolerance;
+    default: return true;
+    }
+}
+
 } // namespace
 
 TButtHelperData::TButtHelperData()
@@ -270,6 +293,18 @@ TButtHelperData::TButtHelperData()
 }
 
 TButtHelperData::~TButtHelperData() = default;
+
+double TButtHelper::ShortSignRoom()
+{
+    // The sign's triangle is 15 mm wide and 13 mm high on paper; half a
+    // step keeps it clear of the edge and of the dimension.
+    return 15 / DraftState().mstb + ButtsStep() / 2;
+}
+
+TSizedGroup TButtHelper::ElementSide(const T2DElement &E, const TBoundRect4P &Bounds)
+{
+    return ButtsElemSide(E, Bounds);
+}
 
 void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
 {
@@ -335,15 +370,19 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
             const double len = l.ObjLength(), ang = l.LineAngle(), out = ang - std::numbers::pi / 2;
             const double along0 = (k + 1) * len / (n + 1);
             const Pnt oldA = pa, oldB = pb;
+            const int depths = adv->ButtsDrawType == bdShort
+                                   ? std::max(12, int(std::ceil(TButtHelper::ShortSignRoom() / (step / 8))))
+                                   : 12;
             for (int j = 0; j <= 16; ++j) {
                 const double along = along0 + (j % 2 ? 1 : -1) * ((j + 1) / 2) * len / 32;
                 if (along <= gap || along >= len - gap)
                     continue;
                 pa = Pnt{l.Pos1.x + along * std::cos(ang), l.Pos1.y + along * std::sin(ang)};
-                for (int i = 1; i <= 12; ++i) {
+                for (int i = 1; i <= depths; ++i) {
                     const double d = i * step / 8;
                     pb = Pnt{pa.xp + d * std::cos(out), pa.yp + d * std::sin(out)};
-                    if (ButtsSignClear(Data, target, dims, pa, gap, false, Build))
+                    if (ButtsSignOutside(Data, side, step / 100, Build) &&
+                        ButtsSignClear(Data, target, dims, pa, gap, false, Build))
                         return;
                 }
             }

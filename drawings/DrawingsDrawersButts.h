@@ -51,6 +51,12 @@ public:
     // The signs of the bands of one contour element (all on the element of
     // the first entry), in the kind the active set asks for.
     static void Draw(TButtHelperData &Data, const TDrButtList &Butts);
+    // The room a short band sign takes beside its edge, drawing units: the
+    // dimension rows of a side with such signs stand that much further out,
+    // so the signs find their place between the contour and the rows.
+    static double ShortSignRoom();
+    // The side of Bounds a contour element lies on (sNil when on none).
+    static TSizedGroup ElementSide(const T2DElement &E, const TBoundRect4P &Bounds);
 };
 
 // "Таблица используемых кромок": one row per distinct band of a panel.

@@ -237,6 +237,7 @@ void TContourDrawer::Draw()
     DrawBlankContour();
     DrawPartContour();
     FBoundsAll = Gabarits4P();
+    SetBoundsSized();
     DrawArcSizes();
     DrawAndSizesHoles();
     DrawHoleSizes();
@@ -388,7 +389,7 @@ void TContourDrawer::DrawHoleSizes()
         return;
     DraftState().CurrentColor = TPColor{};
     const TBoundRect4P &b = dr->DrawFastOtKromki || !BlankDrawn() ? FBoundsWithButts : FBoundsWithOutButts;
-    DrawSizesList(FSizesList, FSizedBase, b, FBoundsAll, OblBufer());
+    DrawSizesList(FSizesList, FSizedBase, b, FBoundsSized, OblBufer());
 }
 
 void TContourDrawer::DrawHoleNotes()
@@ -409,15 +410,45 @@ void TContourDrawer::DrawGabaritSizes()
     const TBoundRect4P &m = BlankDrawn() && dr->GabaritSize == gsBlank ? FBoundsWithOutButts : FBoundsWithButts;
     const TDraftState &st = DraftState();
     const double step = 2 * st.ParRazmer80.htxtrn / st.mstb;
-    const double left = FBoundsAll.Left.xp - FSizesList.LeftList().GetAllSizeHeight(false, false) - step;
-    const double right = FBoundsAll.Right.xp + FSizesList.RightList().GetAllSizeHeight(false, false) + step;
-    const double top = FBoundsAll.Top.yp + FSizesList.TopList().GetAllSizeHeight(false, false) + step;
-    const double bottom = FBoundsAll.Bottom.yp - FSizesList.BottomList().GetAllSizeHeight(false, false) - step;
+    const double left = FBoundsSized.Left.xp - FSizesList.LeftList().GetAllSizeHeight(false, false) - step;
+    const double right = FBoundsSized.Right.xp + FSizesList.RightList().GetAllSizeHeight(false, false) + step;
+    const double top = FBoundsSized.Top.yp + FSizesList.TopList().GetAllSizeHeight(false, false) + step;
+    const double bottom = FBoundsSized.Bottom.yp - FSizesList.BottomList().GetAllSizeHeight(false, false) - step;
     const TSizedBase pos = FSizesList.GetGabSizesPos();
     // The line point stands on the second origin's extension line: across the
     // measured side from the far end, so the line runs along that side.
     TSizeDrawer::DrawLineRazmer(OblBufer(), m.Left, m.Right, Pnt{m.Right.xp, pos.Has(sTop) ? top : bottom}, false);
     TSizeDrawer::DrawLineRazmer(OblBufer(), m.Bottom, m.Top, Pnt{pos.Has(sRight) ? right : left, m.Top.yp}, false);
+}
+
+void TContourDrawer::SetBoundsSized()
+{
+    FBoundsSized = FBoundsAll;
+    const TCreateDrawingsParamsDrawingAdvanced *adv = ContourAdv();
+    if (!adv || adv->ButtsDrawType != bdShort || !FButtList || !FContWithButts)
+        return;
+    // A short sign is a triangle on a leader from its edge: between the
+    // contour and the side's dimension rows there is room for it only when
+    // the rows stand further out (else the sign sat on the edge, the thick
+    // line through its number, or beyond the rows, its leader across them).
+    const double room = TButtHelper::ShortSignRoom();
+    const bool all = CreateDrawingsParams().Mode() != dmDefault;
+    FButtList->SetButtsTags(all);
+    for (int i = 0; i < FContWithButts->Count(); ++i) {
+        TDrButtList on;
+        FButtList->GetElemButts(on, i, all);
+        if (on.Count() == 0 || !on.Items(0)->Elem)
+            continue;
+        switch (TButtHelper::ElementSide(*on.Items(0)->Elem, FBoundsWithButts)) {
+        case sLeft: FBoundsSized.Left.xp = std::min(FBoundsSized.Left.xp, FBoundsWithButts.Left.xp - room); break;
+        case sRight: FBoundsSized.Right.xp = std::max(FBoundsSized.Right.xp, FBoundsWithButts.Right.xp + room); break;
+        case sTop: FBoundsSized.Top.yp = std::max(FBoundsSized.Top.yp, FBoundsWithButts.Top.yp + room); break;
+        case sBottom:
+            FBoundsSized.Bottom.yp = std::min(FBoundsSized.Bottom.yp, FBoundsWithButts.Bottom.yp - room);
+            break;
+        default: break;
+        }
+    }
 }
 
 void TContourDrawer::DrawButtsSigns()

@@ -75,6 +75,10 @@ public:
     TBoundRect4P FBoundsWithButts;
     TBoundRect4P FBoundsWithOutButts;
     TBoundRect4P FBoundsAll;
+    // FBoundsAll widened on the sides with short band signs by their room:
+    // where the dimension rows start.
+    TBoundRect4P FBoundsSized;
+    void SetBoundsSized();
     TSizedBase FSizedBase;
     FurnEnums::TFurnTextureOrientation FTextureOrientation = FurnEnums::ftoNone;
     bool FIsRotated = false;

@@ -36,6 +36,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QVariantList>
 
 #include <cmath>
@@ -87,17 +88,25 @@ void WalkAll(const T3DObjectList &List, F &&Fn)
     }
 }
 
+// A block's name without the code kept after it past a line break.
+QString BlockTitle(const QString &Name)
+{
+    return Name.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0).trimmed();
+}
+
 QString ArticleName(const TFurnArticle *A)
 {
     return A ? A->Name() : QString();
 }
 
-// No object to draw: the model's size box alone does not count.
+// No object to draw: the model's size box alone does not count, nor do
+// blocks and layers, which draw only what they hold (a model of one empty
+// block made assembly sheets of nothing but its zero sizes).
 bool ModelIsEmpty(const T3DObjectList &Model)
 {
     bool empty = true;
     WalkAll(Model, [&empty](TObject3D *O) {
-        if (!dynamic_cast<TModelLimits *>(O))
+        if (!dynamic_cast<TModelLimits *>(O) && !dynamic_cast<TAnimBlock3D *>(O) && !dynamic_cast<TLayer3D *>(O))
             empty = false;
     });
     return empty;
@@ -611,9 +620,10 @@ void TDrawingMaker::MakeTitlePage()
         TDrawingTitlePage sheet(&obj);
         if (!fragment.trimmed().isEmpty())
             sheet.DrawAction();
-        if (sheet.Drawn())
+        if (sheet.Drawn()) {
             PutSheet(sheet, TranslateText("Титульный лист") + QLatin1Char(' ') + ArticleName(FArticle));
-        else
+            FTally.TitlePage = true;
+        } else
             DrawingMakerHost().ShowMessage(missing);
     }
     bool c = false;
@@ -644,10 +654,12 @@ void TDrawingMaker::MakeAssemblyDrawings()
             FCancel = FCancel || v->Cancel();
         if (FCancel)
             break;
+        ++FTally.Assemblies;
         const QString name = e.DrawingObjType == dotAssembly
                                  ? TDrawingCalc::FormatAssemblyName(FArticle, QStringLiteral("000"), TranslateText("СБ"))
                                  : TDrawingCalc::FormatAssemblyName(FArticle, QStringLiteral("000"),
-                                                                    TranslateText("СБ на ") + e.OriginalObj()->Name());
+                                                                    TranslateText("СБ на ") +
+                                                                        BlockTitle(e.OriginalObj()->Name()));
         PutSheet(*sheet, name);
         DoProgress(FCancel, TranslateFormat("Создано: %s из %s сборочных чертежей", QString::number(i + 1), QString::number(count)),
                    std::round(double(i + 1) / count * 100));
@@ -671,6 +683,7 @@ void TDrawingMaker::MakePanelDrawings()
             sheet->SetTableOperSheetInterface(ops->OperationsSheet(e.OriginalObj()->ArtPos()));
         sheet->DrawAction();
         PutSheet(*sheet, TDrawingCalc::FormatDrawingName(FArticle, e.Position(), e.OriginalObj()->Name()));
+        ++FTally.Parts;
         sheet.reset();
         DoProgress(FCancel, TranslateFormat("Создано: %s из %s чертежей", QString::number(i + 1), QString::number(count)),
                    std::round(double(i + 1) / count * 100));
@@ -679,6 +692,47 @@ void TDrawingMaker::MakePanelDrawings()
     }
     bool c = false;
     DoProgress(c, QString(), 100);
+}
+
+int TDrawingMaker::PartSheetCount() const
+{
+    int n = 0;
+    for (int i = 0; i < FDrawingObjects.Count(); ++i) {
+        const TDrawingObj &e = *FDrawingObjects.Items(i);
+        if (SheetKindOf(e.Obj()) != TSheetKind::None &&
+            (dynamic_cast<TCSGOperation *>(e.OriginalObj()) || (MaterialDrawing(e) && e.ReplaceType != rwtLeave)))
+            ++n;
+    }
+    return n;
+}
+
+QString TDrawingMaker::CancelReport() const
+{
+    const auto of = [](const QString &What, int Made, int Planned) {
+        return TranslateFormat("%s: %s из %s", What, QString::number(Made), QString::number(Planned));
+    };
+    QStringList made, notMade;
+    if (FTally.TitlePage)
+        made << TranslateText("титульный лист");
+    if (FTally.Assemblies > 0)
+        made << of(TranslateText("сборочные чертежи"), FTally.Assemblies, FTally.AssembliesPlanned);
+    if (FTally.Assemblies < FTally.AssembliesPlanned)
+        notMade << of(TranslateText("сборочные чертежи"), FTally.AssembliesPlanned - FTally.Assemblies,
+                      FTally.AssembliesPlanned);
+    if (FTally.Specifications)
+        made << TranslateText("спецификации");
+    else if (FTally.SpecificationsPlanned)
+        notMade << TranslateText("спецификации");
+    if (FTally.Parts > 0)
+        made << of(TranslateText("чертежи деталей"), FTally.Parts, FTally.PartsPlanned);
+    if (FTally.Parts < FTally.PartsPlanned)
+        notMade << of(TranslateText("чертежи деталей"), FTally.PartsPlanned - FTally.Parts, FTally.PartsPlanned);
+    QStringList lines{TranslateText("Создание чертежей прервано.")};
+    lines << TranslateText("Создано: ") + (made.isEmpty() ? TranslateText("ничего") : made.join(QStringLiteral("; "))) +
+                 QLatin1Char('.');
+    if (!notMade.isEmpty())
+        lines << TranslateText("Не создано: ") + notMade.join(QStringLiteral("; ")) + QLatin1Char('.');
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TDrawingMaker::RemoveUncheckedAsmObjects()
@@ -718,10 +772,15 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     if (withSource && ModelIsEmpty(*FModel)) {
         // Every sheet would be an empty frame: the user is told instead.
         const QString name = ArticleName(FArticle).section(QLatin1Char('\r'), 0, 0).trimmed();
+        const QString file = QDir::toNativeSeparators(FSource->ModelFileName());
+        QString model = name.isEmpty() ? QString() : QStringLiteral("«") + name + QStringLiteral("»");
+        if (!file.isEmpty())
+            model += (model.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("(") + file +
+                     QStringLiteral(")");
         DrawingMakerHost().ShowMessage(
-            name.isEmpty() ? TranslateText("В модели нет ни одного объекта: чертить нечего, чертежи не созданы.")
-                           : TranslateFormat("В модели «%s» нет ни одного объекта: чертить нечего, чертежи не созданы.",
-                                             name));
+            model.isEmpty() ? TranslateText("В модели нет ни одного объекта: чертить нечего, чертежи не созданы.")
+                            : TranslateFormat("В модели %s нет ни одного объекта: чертить нечего, чертежи не созданы.",
+                                              model));
         return;
     }
     if (withSource) {
@@ -804,13 +863,18 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     const QString shtamp = TShtampDrawer::CheckFragments(*ActiveSet().Shtamp);
     if (!shtamp.isEmpty())
         host.ShowMessage(shtamp);
+    FTally = {};
     if (ActiveSet().TitlePage->Make && FReplaceTitlePage) {
         DoProgress(FCancel, TranslateText("Создание титульного листа..."), 0);
         MakeTitlePage();
     }
     DoProgress(FCancel, TranslateText("Создание сборочных чертежей..."), 0);
     RemoveUncheckedAsmObjects();
-    MakeAssemblyDrawings();
+    FTally.AssembliesPlanned = FAsmObjects.Count();
+    FTally.PartsPlanned = PartSheetCount();
+    FTally.SpecificationsPlanned = ActiveSet().Specif->FileFormats != 0;
+    if (!FCancel)
+        MakeAssemblyDrawings();
 
     FDrawingObjects.MakeObjsCopy();
     {
@@ -829,11 +893,21 @@ void TDrawingMaker::Run(bool IsBeforeMake)
                 FButtsSpecif.AddObj(copy);
             }
         }
-        MakeSpecifications();
-        RemoveNotDrawnObjects();
-        MakePanelDrawings();
-        MakeExports();
+        // Cancel stops the run where it is: nothing after it is made, and
+        // the user is told what was made and what not.
+        if (!FCancel) {
+            MakeSpecifications();
+            FTally.Specifications = FTally.SpecificationsPlanned;
+        }
+        if (!FCancel) {
+            RemoveNotDrawnObjects();
+            MakePanelDrawings();
+        }
+        if (!FCancel)
+            MakeExports();
     }
+    if (FCancel)
+        host.ShowMessage(CancelReport());
     if (FDrawingsLibrary) {
         if (FNewLibrary || !FLibIsChanged) {
             savedLibrary = FDrawingsLibrary->Name();

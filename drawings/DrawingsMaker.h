@@ -53,6 +53,8 @@ public:
     // and the inner name with two backslashes); false when it failed.
     virtual bool SaveModel(const QString &FileName) = 0;
     virtual void Show() {}
+    // The model's file, when it has one (empty otherwise).
+    virtual QString ModelFileName() const { return {}; }
     // Records an undo step of that name on the article (a window only).
     virtual void UndoStep(const QString &) {}
     // The window's undo history (null for a control).
@@ -203,6 +205,18 @@ private:
     TDrawingObjects FAsmObjects;
     std::shared_ptr<IEstimate> FEstimate;
     bool FCancel = false;
+    // What a run made and meant to make, for the report of a cancelled run.
+    struct TRunTally
+    {
+        bool TitlePage = false;
+        int Assemblies = 0, AssembliesPlanned = 0;
+        int Parts = 0, PartsPlanned = 0;
+        bool Specifications = false, SpecificationsPlanned = false;
+    } FTally;
+    // The sheets of parts a run makes: drawn objects with a sheet kind.
+    int PartSheetCount() const;
+    // "Создание чертежей прервано." with what was made and what was not.
+    QString CancelReport() const;
     std::shared_ptr<ILibrary> FDrawingsLibrary;
     bool FNewLibrary = false;
     bool FLibIsChanged = false;

@@ -169,8 +169,27 @@ QString TShtampDrawer::ObjectDesignation(bool AWithName) const
     return TDrawingCalc::FormatNameByFormat(FurnInfo, format, position, name);
 }
 
+const TObject3D *TShtampDrawer::AssemblyBlock() const
+{
+    if (!DrawingObj || !IsAssembly)
+        return nullptr;
+    switch (DrawingObj->DrawingObjType) {
+    case dotAssemblyOnDoor:
+    case dotAssemblyOnBox:
+    case dotAssemblyOnBlock: return DrawingObj->OriginalObj();
+    default: return nullptr;
+    }
+}
+
 QString TShtampDrawer::ProductName() const
 {
+    // A block's sheet names the block: its name and, after a line break
+    // (as a block placed from an article file keeps it), its code.
+    if (const TObject3D *block = AssemblyBlock()) {
+        const QStringList lines = block->Name().split(QRegularExpression(QStringLiteral("[\r\n]+")),
+                                                      Qt::SkipEmptyParts);
+        return lines.join(QLatin1Char(' ')).trimmed();
+    }
     if (!FurnInfo)
         return {};
     const QString code = FurnInfo->Code().trimmed();
@@ -179,6 +198,17 @@ QString TShtampDrawer::ProductName() const
 
 QString TShtampDrawer::AssemblyDesignation() const
 {
+    if (!Designation.isEmpty())
+        return Designation;
+    // A block's sheet is designated as the run names it ("…000_СБ на Шкаф 8").
+    if (const TObject3D *block = AssemblyBlock()) {
+        QString name = block->Name();
+        const qsizetype brk = name.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+        if (brk >= 0)
+            name.truncate(brk);
+        return TDrawingCalc::FormatAssemblyName(FurnInfo, QStringLiteral("000"),
+                                                TranslateText("СБ на ") + name.trimmed());
+    }
     return TDrawingCalc::FormatAssemblyName(FurnInfo, QStringLiteral("000"), TranslateText("СБ"));
 }
 
@@ -234,8 +264,10 @@ bool TShtampDrawer::DrawShtampA4(TOblOkn &AOblOkn)
         cell(1, 0, ShtampValue(&TCrDrawingShtamp::ValUtv));
         cell(5, 0, ShtampValue(&TCrDrawingShtamp::ValFirm));
         if (IsAssembly) {
-            cell(18, 0, FurnInfo ? FurnInfo->Name() : QString());
-            cell(18, 1, TranslateText("Сборочный чертеж"));
+            // The product (or block) with its code, as the furniture title
+            // block names it.
+            cell(18, 0, ProductName());
+            cell(18, 1, KindText.isEmpty() ? TranslateText("Сборочный чертеж") : KindText);
             cell(54, 0, AssemblyDesignation());
         } else if (DrawingObj) {
             if (dynamic_cast<const TSolidBody *>(DrawingObj->Obj()))
@@ -417,7 +449,7 @@ bool TShtampDrawer::DrawShtampMebelAssembly()
         PlaceCellText(text(0), AssemblyDesignation(), ShtampNameWidth);
         // The name cell names the product, never the fragment's placeholder.
         PlaceCellText(text(1), ProductName(), ShtampNameWidth);
-        PlaceCellText(text(3), TranslateText("Сборочный чертеж"), ShtampNameWidth);
+        PlaceCellText(text(3), KindText.isEmpty() ? TranslateText("Сборочный чертеж") : KindText, ShtampNameWidth);
         PlaceCellText(text(5), QString::number(CountInZakaz), ShtampCountWidth);
         PlaceCellText(text(6), ShtampValue(&TCrDrawingShtamp::ValRazrab), ShtampDeveloperWidth);
     });
@@ -456,7 +488,11 @@ void TShtampDrawer::FillUserFields(TOblBufer &AList, bool AIsAssembly)
         case 1:
         case 13: value = FurnInfo->OrderName(); break;
         case 2: value = AIsAssembly ? AssemblyDesignation() : ObjectDesignation(true); break;
-        case 3: value = AIsAssembly ? TranslateText("Сборочный чертеж") : ObjectMaterial(); break;
+        case 3:
+            value = !AIsAssembly          ? ObjectMaterial()
+                    : KindText.isEmpty() ? TranslateText("Сборочный чертеж")
+                                         : KindText;
+            break;
         case 4: value = AIsAssembly || !DrawingObj ? blank : QString::number(DrawingObj->Count); break;
         case 5:
             value = AIsAssembly || !DrawingObj ? QString::number(CountInZakaz)

@@ -17,6 +17,7 @@
 #include <functional>
 
 class TFurnArticle;
+class TObject3D;
 class TOblBufer;
 class TOblOkn;
 class TText;
@@ -45,6 +46,11 @@ public:
     FurnEnums::TFurnTextureOrientation TextureOrient{};
     bool WriteToGabarits = false;
     bool IsAssembly = false;
+    // A sheet of the whole product other than its assembly drawing (a
+    // specification sheet): its designation and the kind of sheet under
+    // the product's name, in place of the assembly's.
+    QString Designation;
+    QString KindText;
 
     // The drawn frame and title block of the settings' format in view 0 of
     // AOblOkn; always true.
@@ -96,8 +102,11 @@ private:
     // part of the object's name (before its first line break) when AWithName.
     QString ObjectDesignation(bool AWithName) const;
     QString AssemblyDesignation() const;
-    // The product's name followed by its code when it has one.
+    // The product's name followed by its code when it has one; on a
+    // block's assembly sheet the block's name and code.
     QString ProductName() const;
+    // The block an assembly sheet of a block draws; null on other sheets.
+    const TObject3D *AssemblyBlock() const;
     // The material text of a drawn solid body; empty for other objects.
     QString ObjectMaterial() const;
     QString ObjectName() const;

@@ -9,6 +9,7 @@
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "drawings/DrawingsLinks.h"
+#include "drawings/DrawingsParams.h"
 #include "platform/SysUtils.h"
 
 #include <QFileInfo>
@@ -109,6 +110,39 @@ void TSpecificSheet::BuildSheet()
 
     if (any)
         layer->MoveElements(-minX, -minY, false);
+    if (!Framed || !any)
+        return;
+
+    // The frame and title block the run's other sheets get.
+    if (IsShtampOnSheet()) {
+        // The furniture (or user) title block under the tables, at their right.
+        DrawSheetShtamp();
+        TShtampDrawer &shtamp = ShtampDrawer();
+        if (shtamp.Visible()) {
+            Pnt a, b;
+            layer->Gabarit(a, b);
+            const TBoundRect2P s = shtamp.Gabarits();
+            const double gap = 4 * DraftState().ParRazmer80.htxtrn / DraftState().mstb;
+            shtamp.OblBufer().Sdwig(std::max(a.xp, b.xp) - s.TopRight.xp, std::min(a.yp, b.yp) - gap - s.TopRight.yp);
+            shtamp.DrawTo(*layer);
+        }
+    }
+    if (CreateDrawingsParams().ActiveSet()->Shtamp->NeedWriteToFormat()) {
+        {
+            TDraftValueScope<double> paper(DraftState().mstb, 1.0);
+            FDrawingArea = GetDrawingArea();
+        }
+        FitToArea();
+        PlaceInArea();
+    }
+    if (okn.Count() > 1)
+        DraftState().mstb = okn.Items(1)->MstbW;
+    DrawFormatShtamp();
+}
+
+QString TSpecificSheet::ShtampKindText() const
+{
+    return TranslateText("Спецификация");
 }
 
 bool TSpecificSheet::IsEmpty() const

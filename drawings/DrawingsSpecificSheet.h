@@ -55,9 +55,18 @@ public:
     // program print it.
     void Print() override;
 
-    // The tables one after another, the whole moved to the origin.
+    // The tables one after another, the whole moved to the origin; a
+    // framed sheet then gets the run's frame and title block as the run's
+    // other sheets do.
     void BuildSheet() override;
-    bool HasShtamp() override { return false; }
+    // A sheet of its own in a drawing run (not a table drawn into another
+    // sheet): framed and with the product's title block, designated by its
+    // caption.
+    bool Framed = false;
+    bool HasShtamp() override { return Framed; }
+    bool IsAssemblySheet() const override { return Framed; }
+    QString ShtampDesignation() const override { return Caption; }
+    QString ShtampKindText() const override;
     // An empty sheet is neither filed nor opened.
     void SaveToLibrary(ILibrary &Library, const QString &AName) override;
     void CreateWindow(const QString &AName) override;

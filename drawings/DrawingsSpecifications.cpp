@@ -500,6 +500,7 @@ void TDrawingMaker::SaveSpecifications(TSpecifTables &Display, TSpecifTables &DB
         sheets.SetTablesInBlocks(sp.TablesInBlocks);
         auto makeSheet = [&](const QString &Name, size_t First, size_t Last) {
             auto sheet = std::static_pointer_cast<TSpecificSheet>(sheets.NewSheet(Name, false));
+            sheet->Framed = true;
             for (size_t i = First; i < Last; ++i) {
                 auto t = std::static_pointer_cast<TSpecificTable>(sheet->NewTable());
                 t->Assign(*Display[i].Table);

@@ -527,7 +527,14 @@ void THost2D::MakeWindowMenu()
             w->ShowAllForce();
     });
     QAction *cascade = FWindowMenu->addAction(TranslateText("Каскадом"), this, [this] { CascadeWindows(); });
-    QAction *tile = FWindowMenu->addAction(TranslateText("Мозаикой"), FArea, &QMdiArea::tileSubWindows);
+    QAction *tile = FWindowMenu->addAction(TranslateText("Мозаикой"), this, [this] {
+        FArea->tileSubWindows();
+        // Each tile shows its whole sheet: the view a window kept from its
+        // larger size shows a corner of the sheet, or nothing, in a tile.
+        for (QMdiSubWindow *s : FArea->subWindowList())
+            if (auto *w = dynamic_cast<TChild2D *>(s->widget()); w && !s->isHidden() && !s->isMinimized())
+                w->ShowAllForce();
+    });
     FWindowMenu->addSeparator();
     // Ctrl+Tab of the document area itself goes back to the window active
     // before when pressed quickly, so that it toggles between two: the keys

@@ -11,8 +11,10 @@
 #include "drawings/DrawingsSpecifications.h"
 #include "editing/ChildForm.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QObject>
+#include <QPointer>
 
 namespace {
 
@@ -69,7 +71,28 @@ public:
         if (!w)
             return nullptr;
         w->setWindowTitle(Caption);
+        Made.push_back(w);
         return THostSheetWindow::Of(w);
+    }
+    // The windows a run made, in the order it made them.
+    std::vector<QPointer<TChild2D>> Made;
+    // The run's sheets come in front of the windows open before it, its
+    // first sheet (the assembly) on top and active. While the run lasts the
+    // main window is disabled and the area activates nothing, so the window
+    // active before the run would stay in front.
+    void BringMadeToFront()
+    {
+        QMdiSubWindow *first = nullptr;
+        for (auto it = Made.rbegin(); it != Made.rend(); ++it) {
+            auto *sub = *it ? qobject_cast<QMdiSubWindow *>((*it)->parentWidget()) : nullptr;
+            if (!sub)
+                continue;
+            sub->raise();
+            first = sub;
+        }
+        Made.clear();
+        if (first && first->mdiArea())
+            first->mdiArea()->setActiveSubWindow(first);
     }
     std::vector<IDrawingWindow *> Windows() override
     {
@@ -107,6 +130,8 @@ public:
     }
 };
 
+THostDrawingWindows &Windows();
+
 class THostMakerLink : public IDrawingMakerHost
 {
 public:
@@ -114,6 +139,7 @@ public:
 
     void BeforeGeneration() override
     {
+        Windows().Made.clear();
         if (IMainForm *host = MainFormIntf())
             host->BeforeGeneration();
     }
@@ -121,6 +147,7 @@ public:
     {
         if (IMainForm *host = MainFormIntf())
             host->AfterGeneration();
+        Windows().BringMadeToFront();
     }
     void AfterGenerationRefresh() override
     {

@@ -1473,6 +1473,19 @@ void TFormDrawingsMain::done(int Result)
         EditIzdelie->setFocus();
         return;
     }
+    // A count the box can not take (0, empty, too large) would be dropped
+    // for the last one it held without a word: the user is told and the
+    // field keeps the focus.
+    if (!params.ProjectDrawings && !CopyCount->hasAcceptableInput()) {
+        TDialogs::MessageDlg(QStringLiteral("Количество изделий: введите целое число от %1 до %2")
+                                 .arg(CopyCount->minimum())
+                                 .arg(CopyCount->maximum()),
+                             mtError, {mbOK});
+        PageControlMain->setCurrentIndex(0);
+        CopyCount->setFocus();
+        CopyCount->selectAll();
+        return;
+    }
     params.MakeForSelected = RadioGroupPanel->ItemIndex() == 1;
     if (!SaveAll())
         return;

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -783,6 +784,17 @@ TEST_F(HostMenus, CascadeKeepsTheWindowsUsableAndTileStillTiles)
         EXPECT_GE(tiled[i]->height(), room.height() / 3);
         for (int j = i + 1; j < tiled.size(); ++j)
             EXPECT_FALSE(tiled[i]->geometry().intersects(tiled[j]->geometry()));
+    }
+    // Each tile is fitted to its sheet already: "Показать всё" in it
+    // changes nothing that it shows.
+    QApplication::processEvents();
+    for (QMdiSubWindow *s : tiled) {
+        auto *w = dynamic_cast<TChild2D *>(s->widget());
+        ASSERT_NE(w, nullptr);
+        const QImage shown = w->grab().toImage();
+        w->ShowAllForce();
+        QApplication::processEvents();
+        EXPECT_TRUE(w->grab().toImage() == shown) << w->windowTitle().toStdString();
     }
 }
 

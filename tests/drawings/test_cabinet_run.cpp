@@ -3,14 +3,17 @@
 // frames, and what the run tells the user.
 #include "CabinetFixture.h"
 #include "FakeSheetWindows.h"
+#include "KitchenFixture.h"
 #include "PanelDrawersTestSupport.h"
 
 #include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/Lstamp.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typeStrih.h"
 #include "drawings/DrawingsDeliveryList.h"
 #include "drawings/DrawingsMaker.h"
 #include "drawings/DrawingsParams.h"
+#include "drawings/DrawingsProgress.h"
 #include "drawings/DrawingsReplaceWindows.h"
 #include "furniture/FurnBlocks.h"
 
@@ -94,6 +97,30 @@ protected:
     {
         const QString file = FSettings.Dir("cabinet.q3d");
         cabinet::WriteCabinetFile(file);
+        QString error;
+        ASSERT_TRUE(FSource.Open(file, error)) << error.toStdString();
+    }
+    // The kitchen of fifteen cabinets, likewise; Extra changes the model
+    // before it is written.
+    void OpenKitchen(const std::function<void(std::vector<cabinet::TCabinet> &, TFurnArticle &)> &Extra = {})
+    {
+        const QString file = FSettings.Dir("kitchen.q3d");
+        cabinet::WriteModelFile(file, [&](TDesigner3D &DS, TFurnArticle *A) {
+            std::vector<cabinet::TCabinet> c = kitchen::MakeKitchen(DS, A);
+            if (Extra)
+                Extra(c, *A);
+        });
+        QString error;
+        ASSERT_TRUE(FSource.Open(file, error)) << error.toStdString();
+    }
+    // The cabinet with Extra's changes.
+    void OpenCabinetWith(const std::function<void(cabinet::TCabinet &, TFurnArticle &)> &Extra)
+    {
+        const QString file = FSettings.Dir("cabinet.q3d");
+        cabinet::WriteModelFile(file, [&](TDesigner3D &DS, TFurnArticle *A) {
+            cabinet::TCabinet c = cabinet::MakeCabinet(DS, A);
+            Extra(c, *A);
+        });
         QString error;
         ASSERT_TRUE(FSource.Open(file, error)) << error.toStdString();
     }
@@ -544,29 +571,35 @@ TEST_F(CabinetRun, BandSignsClearOfDimensions)
     }
 }
 
-// A model that holds its article and nothing else has nothing to draw: the
-// user is told so, naming it, and no sheet is made.
+// A model with nothing to draw: its article alone, one empty block, or the
+// kitchen's fifteen blocks without their panels. The user is told so, naming
+// the product and its file, and no sheet is made.
 TEST_F(CabinetRun, EmptyModelMakesNoSheet)
 {
     const QString file = FSettings.Dir("empty.q3d");
+    const struct
     {
-        TDesigner3D ds;
-        T3DPtr<TFurnArticle> article = TObject3D::CreateTemp<TFurnArticle>(&ds);
-        article->SetName(QStringLiteral("Пустое изделие"));
-        TXBS3DFile doc(&ds);
-        doc.WriteHeader();
-        article->SaveToXBS(doc.ArticleNode());
-        ds.Model()->SaveToXBS(doc.ModelParNode());
-        doc.SaveList(ds.Model(), doc.ModelNode());
-        SaveModelFile(file, [&](TStream &S) { doc.SaveToStream(S); });
+        const char *Name;
+        int Blocks;
+    } cases[] = {{"article only", 0}, {"one empty block", 1}, {"fifteen empty blocks", kitchen::CabinetCount}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        cabinet::WriteModelFile(file, [&](TDesigner3D &DS, TFurnArticle *A) {
+            A->SetName(QStringLiteral("Пустое изделие"));
+            for (int i = 0; i < c.Blocks; ++i)
+                TObject3D::CreateOwned<TFurnBlock>(DS.Model())->SetName(QStringLiteral("Шкаф %1").arg(i + 1));
+        });
+        QString error;
+        ASSERT_TRUE(FSource.Open(file, error)) << error.toStdString();
+        ASSERT_EQ(FSource.Model()->Count() >= c.Blocks, true);
+        FWindows.Items.clear();
+        FHost.Messages.clear();
+        Run();
+        EXPECT_EQ(FWindows.Captions(), QStringList());
+        EXPECT_EQ(FHost.Messages, QStringList{QStringLiteral("В модели «Пустое изделие» (%1) нет ни одного объекта: "
+                                                             "чертить нечего, чертежи не созданы.")
+                                                  .arg(QDir::toNativeSeparators(file))});
     }
-    QString error;
-    ASSERT_TRUE(FSource.Open(file, error)) << error.toStdString();
-    Run();
-    EXPECT_EQ(FWindows.Captions(), QStringList());
-    EXPECT_EQ(FHost.Messages,
-              QStringList{QStringLiteral("В модели «Пустое изделие» нет ни одного объекта: чертить нечего, "
-                                         "чертежи не созданы.")});
 }
 
 namespace {
@@ -658,4 +691,285 @@ TEST_F(CabinetRun, OpenSheetsClosedOnlyWhenMadeAgain)
         expected.removeOne(c);
     EXPECT_EQ(FWindows.Captions(), expected + carcass);
     EXPECT_EQ(FHost.Messages, QStringList());
+}
+
+namespace {
+
+// Every text a sheet shows: its elements' texts and the lines of its GOST
+// title block's cells.
+QStringList SheetTexts(const TOblOkn &Sheet)
+{
+    QStringList r;
+    for (const TPdElem &e : SheetElems(Sheet))
+        if (e.Kind == ekText)
+            r << e.Text;
+    for (int i = 0; i < Sheet.ListStampOkn->Count(); ++i)
+        for (const QString &line : Sheet.ListStampOkn->Items(i).s)
+            if (!line.isEmpty())
+                r << line;
+    return r;
+}
+
+// The two models of the runs below with codes: the product's and one
+// block's (kept after its name, past a line break, as a block placed from
+// an article file keeps it).
+struct TCodedModel
+{
+    const char *Name;
+    bool Kitchen;
+    QString Product, Code;
+    QString Block, BlockCode;   // the coded block
+    int Blocks;                 // block sheets
+};
+
+const TCodedModel CodedModels[] = {
+    {"cabinet", false, QStringLiteral("Шкаф"), QStringLiteral("ШТ-600"), QStringLiteral("Шкаф"),
+     QStringLiteral("ШК-1"), 1},
+    {"kitchen", true, QStringLiteral("Кухня"), QStringLiteral("КБ-15"), QStringLiteral("Шкаф 8"),
+     QStringLiteral("ШТ-600"), kitchen::CabinetCount},
+};
+
+} // namespace
+
+// Each title block names its sheet: the assembly's the product with its
+// code and "…000_СБ"; each block's sheet its own block (name and code) and
+// "…000_СБ на <block>", never the product's designation; in the drawn GOST
+// title block as in the furniture one.
+TEST_F(CabinetRun, TitleBlocksNameProductAndBlock)
+{
+    SetProgramFolders(QString::fromUtf8(HostProgramDir), FSettings.Settings);
+    for (const TCodedModel &m : CodedModels) {
+        SCOPED_TRACE(m.Name);
+        const auto code = [&m](TFurnBlock *B, TFurnArticle &A) {
+            A.SetCode(m.Code);
+            B->SetName(m.Block + QLatin1Char('\r') + m.BlockCode);
+        };
+        if (m.Kitchen)
+            OpenKitchen([&](std::vector<cabinet::TCabinet> &C, TFurnArticle &A) { code(C[7].Block, A); });
+        else
+            OpenCabinetWith([&](cabinet::TCabinet &C, TFurnArticle &A) { code(C.Block, A); });
+        for (TShtampType kind : {shtA4, shtMebShtamp}) {
+            SCOPED_TRACE(int(kind));
+            Params().ActiveSet()->Shtamp->ShtampType = kind;
+            FWindows.Items.clear();
+            FHost.Messages.clear();
+            Run();
+            EXPECT_EQ(FHost.Messages, QStringList());
+            const QString assembly = m.Product + QStringLiteral(".000_СБ");
+            TFakeSheetWindow *a = Window(assembly);
+            ASSERT_TRUE(a) << FWindows.Captions().join("; ").toStdString();
+            const QStringList at = SheetTexts(a->Sheet());
+            EXPECT_TRUE(at.contains(assembly)) << at.join("|").toStdString();
+            EXPECT_TRUE(at.contains(m.Product + QLatin1Char(' ') + m.Code)) << at.join("|").toStdString();
+
+            const QString prefix = assembly + QStringLiteral(" на ");
+            int blocks = 0;
+            for (auto &w : FWindows.Items) {
+                if (!w->Caption.startsWith(prefix))
+                    continue;
+                SCOPED_TRACE(w->Caption.toStdString());
+                ++blocks;
+                const QString block = w->Caption.mid(prefix.size());
+                const QStringList bt = SheetTexts(w->Sheet());
+                EXPECT_TRUE(bt.contains(w->Caption)) << bt.join("|").toStdString();
+                EXPECT_FALSE(bt.contains(assembly)) << bt.join("|").toStdString();
+                EXPECT_FALSE(bt.contains(m.Product + QLatin1Char(' ') + m.Code)) << bt.join("|").toStdString();
+                const QString name = block == m.Block ? m.Block + QLatin1Char(' ') + m.BlockCode : block;
+                EXPECT_TRUE(bt.contains(name)) << bt.join("|").toStdString();
+            }
+            EXPECT_EQ(blocks, m.Blocks);
+            EXPECT_TRUE(Window(prefix + m.Block)) << FWindows.Captions().join("; ").toStdString();
+        }
+    }
+}
+
+// The specification sheets get the frame and title block that the run's
+// other sheets get: the GOST frame with the drawing inside it and the
+// sheet's own designation, or the furniture title block; none when the
+// others have none. On the cabinet and the kitchen.
+TEST_F(CabinetRun, SpecificationSheetsFramedAsTheOthers)
+{
+    SetProgramFolders(QString::fromUtf8(HostProgramDir), FSettings.Settings);
+    for (bool kitchenModel : {false, true}) {
+        SCOPED_TRACE(kitchenModel ? "kitchen" : "cabinet");
+        if (kitchenModel)
+            OpenKitchen();
+        else
+            OpenCabinet();
+        for (TShtampType kind : {shtA4, shtMebShtamp, shtNone}) {
+            SCOPED_TRACE(int(kind));
+            TCrDrawingShtamp &shtamp = *Params().ActiveSet()->Shtamp;
+            shtamp.ShtampType = kind;
+            shtamp.MashFormat = 3;   // A3
+            shtamp.MashKratn = 1;
+            shtamp.MashOrientHoriz = true;
+            Params().ActiveSet()->Specif->FileFormats = uint8_t(1u << ffLDW);
+            THostSheetWindows windows;
+            SetDrawingWindows(&windows);
+            Run();
+            SetDrawingWindows(&FWindows);
+            int specs = 0;
+            for (auto &w : windows.Items) {
+                if (!w->Caption.contains(QStringLiteral("Спецификац")))
+                    continue;
+                SCOPED_TRACE(w->Caption.toStdString());
+                ++specs;
+                const TOblOkn &sheet = w->Sheet();
+                EXPECT_EQ(sheet.EsRamka, kind == shtA4);
+                EXPECT_EQ(HasMebStamp(sheet), kind == shtMebShtamp);
+                if (kind != shtNone) {
+                    EXPECT_TRUE(SheetTexts(sheet).contains(w->Caption)) << SheetTexts(sheet).join("|").toStdString();
+                }
+                if (kind != shtA4)
+                    continue;
+                // Inside the free area of the A3 landscape frame.
+                const TBoundRect2P content = PaperContent(sheet);
+                EXPECT_GE(content.BottomLeft.xp, 25 - 1e-6);
+                EXPECT_GE(content.BottomLeft.yp, 65 - 1e-6);
+                EXPECT_LE(content.TopRight.xp, 410 + 1e-6);
+                EXPECT_LE(content.TopRight.yp, 273 + 1e-6);
+            }
+            EXPECT_GE(specs, 1);
+        }
+    }
+}
+
+namespace {
+
+// The view's own lines (outline, edges, holes' centre lines): every line
+// outside signs, dimensions, title blocks and tables.
+void CollectViewLines(const TOblBufer &B, std::vector<TRunSeg> &Out)
+{
+    for (int i = 0; i < B.Count(); ++i) {
+        const TElement &e = *B.Items(i);
+        if (e.nom == ekLin) {
+            Primitiv g;
+            e.DaiGeom(g);
+            Out.push_back(TRunSeg{g.L.pl1, g.L.pl2});
+        } else if (e.nom == ekBlock && e.NestedBufer()) {
+            const QString name = e.BlockName();
+            if (name.toLower() != QLatin1String("mebstamp") && !name.startsWith(QStringLiteral("Таблица")))
+                CollectViewLines(*e.NestedBufer(), Out);
+        }
+    }
+}
+
+// The numbers of the short band signs.
+void CollectSignNumbers(const TOblBufer &B, std::vector<TBoundRect2P> &Out)
+{
+    for (int i = 0; i < B.Count(); ++i) {
+        const TElement &e = *B.Items(i);
+        const TOblBufer *nested = e.NestedBufer();
+        if (!nested)
+            continue;
+        if (e.nom == ekSpecznak && static_cast<const TSpecznak &>(e).nomspc == 35) {
+            for (int k = 0; k < nested->Count(); ++k)
+                if (nested->Items(k)->nom == ekText)
+                    Out.push_back(RunElemBox(*nested->Items(k)));
+        } else if (e.nom == ekBlock) {
+            CollectSignNumbers(*nested, Out);
+        }
+    }
+}
+
+} // namespace
+
+// Short band signs stand off the part's outline on every side, as the top
+// and right ones always did: no line of the view runs through a sign's
+// number, on every part sheet of the cabinet and of the kitchen, with either
+// title block.
+TEST_F(CabinetRun, BandSignsOffTheOutline)
+{
+    SetProgramFolders(QString::fromUtf8(HostProgramDir), FSettings.Settings);
+    TCreateDrawingsParamsDrawingAdvanced &adv = *Params().ActiveSet()->Drawing->AdvParams;
+    adv.ButtsDrawType = bdShort;
+    adv.ButtsShowNumber = false;
+    for (bool kitchenModel : {false, true}) {
+        SCOPED_TRACE(kitchenModel ? "kitchen" : "cabinet");
+        if (kitchenModel)
+            OpenKitchen();
+        else
+            OpenCabinet();
+        for (TShtampType kind : {shtA4, shtMebShtamp}) {
+            SCOPED_TRACE(int(kind));
+            Params().ActiveSet()->Shtamp->ShtampType = kind;
+            FWindows.Items.clear();
+            Run();
+            size_t signs = 0;
+            for (auto &w : FWindows.Items) {
+                const TOblOkn &sheet = w->Sheet();
+                for (int v = 1; v < sheet.Count(); ++v)
+                    for (int l = 0; l < sheet.Items(v)->Count(); ++l) {
+                        const TOblBufer &layer = *sheet.Items(v)->Items(l);
+                        std::vector<TRunSeg> lines;
+                        std::vector<TBoundRect2P> numbers;
+                        CollectViewLines(layer, lines);
+                        CollectSignNumbers(layer, numbers);
+                        signs += numbers.size();
+                        for (const TBoundRect2P &n : numbers)
+                            for (const TRunSeg &s : lines)
+                                EXPECT_FALSE(RunSegInBox(s, n))
+                                    << w->Caption.toStdString() << ": line (" << s.A.xp << "," << s.A.yp << ")-("
+                                    << s.B.xp << "," << s.B.yp << ") through the number at (" << n.BottomLeft.xp
+                                    << "," << n.BottomLeft.yp << ")";
+                    }
+            }
+            EXPECT_GE(signs, kitchenModel ? 100u : 8u);
+        }
+    }
+}
+
+namespace {
+
+// A progress window that reports Cancel from the Nth window opened on.
+class TCancelFrom : public IDrawingProgress
+{
+public:
+    explicit TCancelFrom(bool ACancel) : FCancel(ACancel) {}
+    void DoProgress(double, bool &Cancel, const QString &) override { Cancel = Cancel || FCancel; }
+    void NextProgress() override {}
+    bool Cancel() const override { return FCancel; }
+
+private:
+    bool FCancel;
+};
+
+} // namespace
+
+// "Отмена" in the progress window of an assembly sheet stops the run there:
+// no later sheet is made (no other block, no specification, no part) and the
+// user is told what was made and what not.
+TEST_F(CabinetRun, CancelStopsTheRunAndSaysWhatWasMade)
+{
+    Params().ActiveSet()->Shtamp->ShtampType = shtNone;
+    Params().ActiveSet()->Specif->FileFormats = uint8_t(1u << ffLDW);
+    struct Case
+    {
+        bool Kitchen;
+        int CancelAt;   // the progress window that cancels, from 1
+        QStringList Made;
+        QString Report;
+    } cases[] = {
+        {false, 2, {QStringLiteral("Шкаф.000_СБ")},
+         QStringLiteral("Создание чертежей прервано.\nСоздано: сборочные чертежи: 1 из 2.\nНе создано: сборочные "
+                        "чертежи: 1 из 2; спецификации; чертежи деталей: 5 из 5.")},
+        {true, 3, {QStringLiteral("Кухня.000_СБ"), QStringLiteral("Кухня.000_СБ на Шкаф 1")},
+         QStringLiteral("Создание чертежей прервано.\nСоздано: сборочные чертежи: 2 из 16.\nНе создано: сборочные "
+                        "чертежи: 14 из 16; спецификации; чертежи деталей: 61 из 61.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Kitchen ? "kitchen" : "cabinet");
+        if (c.Kitchen)
+            OpenKitchen();
+        else
+            OpenCabinet();
+        int opened = 0;
+        SetDrawingProgressFactory([&](const QString &, int) { return std::make_unique<TCancelFrom>(++opened >= c.CancelAt); });
+        FWindows.Items.clear();
+        FHost.Messages.clear();
+        Run();
+        SetDrawingProgressFactory({});
+        EXPECT_EQ(FWindows.Captions(), c.Made);
+        EXPECT_EQ(FHost.Messages, QStringList{c.Report});
+    }
 }

@@ -230,8 +230,8 @@ TEST_F(DeliveryTest, ProjectTablesLeadTheList)
         SCOPED_TRACE(c.Header.toStdString());
         const qsizetype h = lines.indexOf(c.Header);
         ASSERT_GE(h, 0);
-        const QStringList rows = lines.mid(h + 1, 4);
-        EXPECT_EQ(rows, (QStringList{"\t", "Дата создания\t" + c.Date,
+        const QStringList rows = lines.mid(h + 1, 3);
+        EXPECT_EQ(rows, (QStringList{"Дата создания\t" + c.Date,
                                      "Количество изделий в проекте\t" + QString::number(c.Products),
                                      "Количество вложенных проектов\t" + QString::number(c.Nested)}));
     }
@@ -472,6 +472,13 @@ TEST_F(DeliveryTest, UnreadableProductsSkippedWithOneMessage)
     EXPECT_EQ(Host.Calls, once + once);
     EXPECT_EQ(Host.SourceSeen, (std::vector<bool>{true, true}));
     EXPECT_EQ(DrawingMaker().Source(), nullptr);
+
+    // The project's information counts the products listed: the two read.
+    Run(QStringLiteral("top.qprj"), QStringLiteral("Кухня"), false, true);
+    const QStringList info = ReadLines(kList + QStringLiteral(".txt"));
+    const qsizetype h = info.indexOf(QStringLiteral("Информация о проекте\tКухня"));
+    ASSERT_GE(h, 0) << info.join("\n").toStdString();
+    EXPECT_EQ(info.value(h + 2), QStringLiteral("Количество изделий в проекте\t2"));
 }
 
 // When no product can be read (none readable, or the list names a file that

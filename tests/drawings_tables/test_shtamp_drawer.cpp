@@ -261,7 +261,8 @@ TEST_F(ShtampDrawerTest, LaterSheetsAndAssembliesUseTheirCells)
 
     Drawer.ListIndex = 1;
     Drawer.DrawShtampA4(doc);
-    EXPECT_EQ(later.Items(18).s[0], QStringLiteral("Шкаф"));
+    // The product with its code, as the furniture title block names it.
+    EXPECT_EQ(later.Items(18).s[0], QStringLiteral("Шкаф K-12"));
     EXPECT_EQ(later.Items(18).s[1], QStringLiteral("Сборочный чертеж"));
     EXPECT_EQ(later.Items(54).s[0], QStringLiteral("000-СБ"));
     EXPECT_TRUE(later.Items(4).s[0].isEmpty());

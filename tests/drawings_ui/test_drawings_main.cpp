@@ -357,8 +357,24 @@ TEST_F(DrawingsMainTest, OkChecksNameAndBlankSizes)
     EXPECT_EQ(FDialogs.Types.back(), mtError);
     EXPECT_EQ(form->PageControlMain->currentIndex(), 0);
     EXPECT_TRUE(form->isVisible());
-    // Blank sizes without a blank contour.
+    // A product count the box can not take: told, naming the field, with
+    // the field in focus; the count is not changed.
     form->EditIzdelie->setText(QStringLiteral("Шкаф"));
+    const int count = Params().CountInZakaz;
+    for (const char *typed : {"0", "", "10001"}) {
+        SCOPED_TRACE(typed);
+        FDialogs.Messages.clear();
+        form->PageControlMain->setCurrentIndex(2);
+        form->CopyCount->findChild<QLineEdit *>()->setText(QString::fromUtf8(typed));
+        form->done(QDialog::Accepted);
+        EXPECT_EQ(FDialogs.Messages, QStringList{QStringLiteral("Количество изделий: введите целое число от 1 до 10000")});
+        EXPECT_EQ(form->PageControlMain->currentIndex(), 0);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(Params().CountInZakaz, count);
+    }
+    FDialogs.Messages = {QStringLiteral("Введите название изделия")};
+    form->CopyCount->setValue(2);
+    // Blank sizes without a blank contour.
     form->RadioGroupBlank->SetItemIndex(0);
     form->RadioGroupGabR->SetItemIndex(gsBlank);
     form->done(QDialog::Accepted);

@@ -17,6 +17,8 @@
 #include "furniture/SamePartTest.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 using drawings::DrawingMaker;
 using drawings::FreeDrawingMaker;
@@ -195,3 +197,47 @@ TEST_F(HostLinksTest, ChangedSheetAskedBeforeItIsReplaced)
     EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Тумба.001 (Бок)"), QStringLiteral("Тумба.002 (Полка)")}));
 }
 
+
+// The run's sheets come in front of the windows open before it, its first
+// sheet active, although the main window (and the document area in it) is
+// disabled while they are made and activates nothing then.
+TEST_F(HostLinksTest, NewSheetsComeToTheFront)
+{
+    FMain.resize(800, 600);
+    auto *area = new QMdiArea(&FMain);
+    area->resize(800, 600);
+    FMain.show();
+    TDrawingHostServices services;
+    services.NewWindow = [this, area] {
+        // As the host opens a window: shown and made the active one.
+        auto *w = new TChild2D(&FHost);
+        w->AfterConstruction();
+        QMdiSubWindow *sub = area->addSubWindow(w);
+        w->show();
+        area->setActiveSubWindow(sub);
+        ++FMade;
+        return w;
+    };
+    services.MainWindow = &FMain;
+    RegisterDrawingHostLinks(services);
+    // A sheet of another model open and active before the run.
+    TChild2D *old = services.NewWindow();
+    old->setWindowTitle(QStringLiteral("Шкаф.000_СБ"));
+    auto *before = qobject_cast<QMdiSubWindow *>(old->parentWidget());
+    ASSERT_TRUE(before);
+    area->setActiveSubWindow(before);
+    ASSERT_EQ(area->activeSubWindow(), before);
+
+    AddPanel(QStringLiteral("Бок"), QStringLiteral("1"));
+    AddPanel(QStringLiteral("Полка"), QStringLiteral("2"), 500);
+    Run();
+    ASSERT_EQ(FMade, 3);
+    ASSERT_TRUE(area->activeSubWindow());
+    EXPECT_EQ(area->activeSubWindow()->widget()->windowTitle(), QStringLiteral("Тумба.001 (Бок)"));
+    // On top of the stack, above the window open before.
+    const QList<QMdiSubWindow *> stack = area->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_FALSE(stack.isEmpty());
+    EXPECT_EQ(stack.last()->widget()->windowTitle(), QStringLiteral("Тумба.001 (Бок)"));
+    EXPECT_LT(stack.indexOf(before), stack.size() - 1);
+    delete area;
+}
