@@ -1,5 +1,8 @@
 #include "core/CompoundFile.h"
 
+#include "core/LocaleTexts.h"
+#include "core/Localization.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -38,12 +41,12 @@ void Put32(uint8_t *P, uint32_t V)
 
 [[noreturn]] void RaiseDamaged()
 {
-    throw EStorageError(QStringLiteral("Damaged storage"));
+    throw EStorageError(TranslateText("Файл библиотеки повреждён"));
 }
 
 QString ErrText(int Err)
 {
-    return QString::fromLocal8Bit(std::strerror(Err));
+    return SystemErrorText(Err);
 }
 
 // The format's order of keys (CompoundNameKey): shorter first, then code
@@ -113,7 +116,7 @@ void TCompoundReader::OpenBytes(const QByteArray &Data)
 void TCompoundReader::ReadFile(int64_t Pos, void *Buffer, int64_t Count) const
 {
     if (Pos < 0 || Count < 0 || Pos > FFileSize || Count > FFileSize - Pos)
-        throw EStorageError(QStringLiteral("Stream read error"));
+        throw EStorageError(TranslateText("Файл библиотеки повреждён: данные обрываются"));
     if (FFd < 0) {
         std::memcpy(Buffer, FBytes.constData() + Pos, size_t(Count));
         return;
@@ -126,7 +129,7 @@ void TCompoundReader::ReadFile(int64_t Pos, void *Buffer, int64_t Count) const
         if (n < 0)
             throw EStorageError(ErrText(errno));
         if (n == 0)   // shortened by another program since it was opened
-            throw EStorageError(QStringLiteral("The file has changed on disk"));
+            throw EStorageError(TranslateText("Файл библиотеки изменён другой программой"));
         p += n;
         Pos += n;
         Count -= n;
@@ -163,7 +166,7 @@ void TCompoundReader::ReadChain(uint32_t Start, std::vector<uint8_t> &Out, int64
         if (s >= FFat.size() || Used[s])
             RaiseDamaged();
         if (int64_t(Out.size()) + sector > Limit)
-            throw EStorageError(QStringLiteral("Too many elements"));
+            throw EStorageError(TranslateText("В библиотеке слишком много элементов"));
         Used[s] = true;
         const size_t at = Out.size();
         Out.resize(at + size_t(sector));
@@ -178,15 +181,15 @@ void TCompoundReader::Parse()
     FDamaged = false;
     uint8_t h[HeaderSize];
     if (FFileSize < HeaderSize)
-        throw EStorageError(QStringLiteral("No compound file"));
+        throw EStorageError(TranslateText("Файл не является библиотекой"));
     ReadFile(0, h, HeaderSize);
     if (std::memcmp(h, Signature, 8) != 0 || Get16(h + 28) != 0xFFFE)
-        throw EStorageError(QStringLiteral("No compound file"));
+        throw EStorageError(TranslateText("Файл не является библиотекой"));
     const uint16_t major = Get16(h + 26);
     FShift = Get16(h + 30);
     if (!((major == 3 && FShift == 9) || (major == 4 && FShift == 12)) || Get16(h + 32) != MiniShift
         || Get32(h + 56) != MiniCutoff)
-        throw EStorageError(QStringLiteral("No compound file"));
+        throw EStorageError(TranslateText("Файл не является библиотекой"));
     FWide = major == 4;
     const int64_t sector = int64_t(1) << FShift;
     if (FFileSize < sector + 1)
@@ -194,7 +197,7 @@ void TCompoundReader::Parse()
     // A last sector cut short still counts: its bytes are read as far as they go.
     const int64_t sectors = (FFileSize - sector + sector - 1) / sector;
     if (sectors >= int64_t(DifSect))
-        throw EStorageError(QStringLiteral("File too large"));
+        throw EStorageError(TranslateText("Файл библиотеки слишком велик"));
     FSectors = uint32_t(sectors);
 
     // The FAT: 109 sectors named in the header, the rest in the DIFAT chain.
@@ -379,7 +382,7 @@ int64_t TCompoundReader::Read(int Index, int64_t Pos, void *Buffer, int64_t Coun
             const int64_t len = std::min<int64_t>(n, sector - off);
             const size_t big = size_t(m >> FShift);
             if (big >= FMiniChain.size())
-                throw EStorageError(QStringLiteral("Stream read error"));
+                throw EStorageError(TranslateText("Файл библиотеки повреждён: данные обрываются"));
             ReadFile(((int64_t(FMiniChain[big]) + 1) << FShift) + (m & ((int64_t(1) << FShift) - 1)), out + done, len);
             done += len;
             continue;
@@ -570,7 +573,7 @@ public:
     void AddEntries(uint32_t Parent, const TCompoundReader &Reader, int Entry, int Depth)
     {
         if (Depth > TCompoundReader::MaxDepth)
-            throw EStorageError(QStringLiteral("Storage nested too deeply"));
+            throw EStorageError(TranslateText("Слишком глубокая вложенность папок библиотеки"));
         for (int c : Reader.Entry(Entry).Children) {
             const TCompoundReader::TEntry &e = Reader.Entry(c);
             TNode n;
@@ -596,7 +599,7 @@ public:
                 std::sort(c.begin(), c.end(), [&](uint32_t a, uint32_t b) { return KeyLess(Nodes[a].Key, Nodes[b].Key); });
                 for (size_t i = 1; i < c.size(); ++i)
                     if (!KeyLess(Nodes[c[i - 1]].Key, Nodes[c[i]].Key))
-                        throw EStorageError(QStringLiteral("Duplicate element name"));
+                        throw EStorageError(TranslateText("Два элемента библиотеки с одним именем"));
                 int height = 0;
                 while ((size_t(1) << height) - 1 < c.size())
                     ++height;
@@ -609,11 +612,11 @@ private:
     uint32_t Push(uint32_t Parent, TNode &&N)
     {
         if (int64_t(Nodes.size()) >= TCompoundReader::MaxEntries)
-            throw EStorageError(QStringLiteral("Too many elements"));
+            throw EStorageError(TranslateText("В библиотеке слишком много элементов"));
         if (N.Size < 0 || N.Size > int64_t(0xFFFFFFFF))
-            throw EStorageError(QStringLiteral("Stream too large"));
+            throw EStorageError(TranslateText("Элемент библиотеки слишком велик"));
         if (N.Name.isEmpty() || N.Name.size() > 31)
-            throw EStorageError(QStringLiteral("Invalid element name"));
+            throw EStorageError(TranslateText("Недопустимое имя элемента библиотеки"));
         N.Key = CompoundNameKey(N.Name);
         const uint32_t index = uint32_t(Nodes.size());
         Nodes.push_back(std::move(N));
@@ -665,7 +668,7 @@ void WriteData(TOut &Out, const TNode &N, std::vector<uint8_t> &Buf)
     for (int64_t done = 0; done < N.Size && Out.Error() == 0;) {
         const int64_t n = std::min(N.Size - done, chunk);
         if (N.Reader->Read(N.Entry, done, Buf.data(), n) != n)
-            throw EStorageError(QStringLiteral("Stream read error"));
+            throw EStorageError(TranslateText("Файл библиотеки повреждён: данные обрываются"));
         Out.Write(Buf.data(), n);
         done += n;
     }
@@ -726,7 +729,7 @@ void WriteCompoundFile(int Fd, const std::vector<TCompoundItem> &Items, const ui
         difatSectors = d;
     }
     if (base + fatSectors + difatSectors >= int64_t(DifSect))
-        throw EStorageError(QStringLiteral("File too large"));
+        throw EStorageError(TranslateText("Файл библиотеки слишком велик"));
     for (int64_t i = 0; i < fatSectors; ++i)
         fat.push_back(FatSect);
     for (int64_t i = 0; i < difatSectors; ++i)

@@ -1,5 +1,6 @@
 #include "core/LibStorage.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "platform/Classes.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 QString ErrnoText(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return SystemErrorText(err);
 }
 
 [[noreturn]] void RaiseErrno(int err)
@@ -268,7 +269,7 @@ void TLibStorage::OpenReader(int Fd, const QByteArray &Bytes)
     if (Fd >= 0) {
         const TStamp t = Stamp(Fd);
         if (t.Size <= 0)
-            throw EStorageError(QStringLiteral("No compound file (empty)"));
+            throw EStorageError(TranslateText("Файл пуст и не является библиотекой"));
         reader->Open(Fd, t.Size);
     } else {
         reader->OpenBytes(Bytes);
@@ -320,7 +321,7 @@ void TLibStorage::LoadTable()
 int64_t TLibStorage::FileSize(int Index)
 {
     if (!FReader || Index < 0)
-        throw EStorageError(QStringLiteral("Damaged storage"));
+        throw EStorageError(TranslateText("Файл библиотеки повреждён"));
     const TCompoundReader::TEntry &e = FReader->Entry(Index);
     return e.IsStorage ? -2 : e.Size;
 }
@@ -343,7 +344,7 @@ void TLibStorage::OpenBytes(const QByteArray &Data)
 {
     Close();
     if (Data.isEmpty())
-        throw EStorageError(QStringLiteral("No compound file (empty)"));
+        throw EStorageError(TranslateText("Файл пуст и не является библиотекой"));
     OpenReader(-1, Data);
     FWritable = false;
     FOpen = true;
@@ -371,7 +372,7 @@ void TLibStorage::Create(const QString &FileName, const std::vector<std::pair<QS
     } catch (const EStreamError &e) {
         Close();
         FFileName.clear();
-        throw EStorageError(e.Message());
+        throw EStorageError(ErrorReasonText(e));
     }
     old.Reset();
     Reopen(lock.Release());
@@ -495,9 +496,9 @@ int64_t TLibStorage::Size(const QString &Name) const
 void TLibStorage::CreateStream(const QString &Name)
 {
     if (!FOpen || !FWritable)
-        throw EStorageError(QStringLiteral("Storage is not open for writing"));
+        throw EStorageError(TranslateText("Библиотека не открыта для записи"));
     if (!ValidName(Name))
-        throw EStorageError(QStringLiteral("Invalid element name"));
+        throw EStorageError(TranslateText("Недопустимое имя элемента библиотеки"));
     Delete(Name);
     TElem e;
     e.Name = Name;
@@ -542,16 +543,16 @@ QByteArray TLibStorage::ReadAll(const QString &Name)
 {
     const int64_t size = Size(Name);
     if (size < 0)
-        throw EStorageError(QStringLiteral("No such stream"));
+        throw EStorageError(TranslateText("Элемент библиотеки не найден"));
     // A stream of the file cannot hold more than its file; data written here
     // is as long as it was written.
     const TElem *e = Find(Name);
     const int64_t limit = e && e->Data ? size : FReader ? FReader->FileSize() : 0;
     if (size > limit || size > int64_t(std::numeric_limits<qsizetype>::max() / 2))
-        throw EStorageError(QStringLiteral("Stream read error"));
+        throw EStorageError(TranslateText("Файл библиотеки повреждён: данные обрываются"));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
     if (ReadAt(Name, 0, out.data(), size) != size)
-        throw EStorageError(QStringLiteral("Stream read error"));
+        throw EStorageError(TranslateText("Файл библиотеки повреждён: данные обрываются"));
     return out;
 }
 
@@ -633,7 +634,7 @@ TLibStorage::TData &TLibStorage::Own(TElem &E, int64_t Need, bool Keep)
         return *E.Data;
     const int64_t size = !Keep ? 0 : E.Data ? E.Data->Size : FileSize(E.FileIndex);
     if (size < 0)
-        throw EStorageError(QStringLiteral("Not a stream"));
+        throw EStorageError(TranslateText("Элемент библиотеки не является документом"));
     // Room grows by doubling; in memory it starts at what is asked (most
     // documents are written at once), in the scratch file at a page.
     const int64_t grown = std::max({Need, size, E.Data ? E.Data->Capacity * 2 : size});
@@ -645,7 +646,7 @@ TLibStorage::TData &TLibStorage::Own(TElem &E, int64_t Need, bool Keep)
         data->Memory.resize(size_t(cap));
         FMemoryUsed += cap;
         if (size > 0 && ReadAt(E.Name, 0, data->Memory.data(), size) != size)
-            throw EStorageError(QStringLiteral("Stream read error"));
+            throw EStorageError(TranslateText("Файл библиотеки повреждён: данные обрываются"));
     } else {
         cap = std::max<int64_t>(grown, 4096);
         data->Offset = ScratchAlloc(cap);
@@ -653,7 +654,7 @@ TLibStorage::TData &TLibStorage::Own(TElem &E, int64_t Need, bool Keep)
         for (int64_t done = 0; done < size;) {
             const int64_t n = std::min<int64_t>(size - done, CopyChunk);
             if (ReadAt(E.Name, done, buf.data(), n) != n)
-                throw EStorageError(QStringLiteral("Stream read error"));
+                throw EStorageError(TranslateText("Файл библиотеки повреждён: данные обрываются"));
             ScratchWrite(data->Offset + done, buf.data(), n);
             done += n;
         }
@@ -667,9 +668,9 @@ void TLibStorage::WriteAt(const QString &Name, int64_t Pos, const void *Buffer, 
 {
     TElem *e = Find(Name);
     if (!e || !FWritable)
-        throw EStorageError(QStringLiteral("No such stream"));
+        throw EStorageError(TranslateText("Элемент библиотеки не найден"));
     if (Pos < 0 || Count < 0 || Pos > std::numeric_limits<int64_t>::max() / 2 - Count)
-        throw EStorageError(QStringLiteral("Stream write error"));
+        throw EStorageError(TranslateText("Ошибка записи в файл библиотеки"));
     if (Count == 0)
         return;
     if (Pos > Size(Name))
@@ -683,7 +684,7 @@ void TLibStorage::Truncate(const QString &Name, int64_t NewSize)
 {
     TElem *e = Find(Name);
     if (!e || !FWritable || NewSize < 0)
-        throw EStorageError(QStringLiteral("Stream write error"));
+        throw EStorageError(TranslateText("Ошибка записи в файл библиотеки"));
     TData &d = Own(*e, NewSize, NewSize > 0);
     if (NewSize > d.Size) {
         // What lies between may be old bytes of this extent: a grown stream reads zeros.
@@ -758,7 +759,7 @@ int TLibStorage::WriteNewFile(const QString &FileName)
     } catch (const EStorageError &) {
         throw;
     } catch (const EStreamError &e) {
-        throw EStorageError(e.Message());
+        throw EStorageError(ErrorReasonText(e));
     }
     return lock.Release();
 }
@@ -766,7 +767,7 @@ int TLibStorage::WriteNewFile(const QString &FileName)
 void TLibStorage::Commit()
 {
     if (!FOpen || !FWritable || FFd < 0)
-        throw EStorageError(QStringLiteral("Storage is not open for writing"));
+        throw EStorageError(TranslateText("Библиотека не открыта для записи"));
     CheckUnchanged();
     TFd lock(WriteNewFile(FFileName));
     // The new file is in place and this storage holds its lock. Its
@@ -800,7 +801,7 @@ void TLibStorage::Commit()
 void TLibStorage::SaveCopy(const QString &FileName)
 {
     if (!FOpen)
-        throw EStorageError(QStringLiteral("Storage is not open"));
+        throw EStorageError(TranslateText("Библиотека не открыта"));
     CheckUnchanged();
     TFd old(LockExisting(FileName));
     TFd copy(WriteNewFile(FileName));   // its lock goes at once

@@ -5,6 +5,8 @@
 #include "platform/OsError.h"
 #include "platform/SysUtils.h"
 
+#include <QCoreApplication>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -31,36 +33,70 @@ QLocale LanguageLocale()
     return LocaleOfLanguage(TLocalization::CatalogueLanguage());
 }
 
+namespace {
+
+struct TSystemText
+{
+    int Err;
+    const char *Text;
+    const char *English;   // the system's text, as Qt's file classes give it
+};
+constexpr TSystemText SystemTexts[] = {
+    {EACCES, "Отказано в доступе", "Permission denied"},
+    {EPERM, "Операция не позволена", "Operation not permitted"},
+    {ENOENT, "Нет такого файла или папки", "No such file or directory"},
+    {ENOTDIR, "Часть пути не является папкой", "Not a directory"},
+    {EISDIR, "Это папка", "Is a directory"},
+    {ENOSPC, "На диске не осталось места", "No space left on device"},
+    {EDQUOT, "Превышена дисковая квота", "Disk quota exceeded"},
+    {EROFS, "Диск доступен только для чтения", "Read-only file system"},
+    {ENAMETOOLONG, "Слишком длинное имя файла", "File name too long"},
+    {EEXIST, "Файл уже существует", "File exists"},
+    {EBUSY, "Файл занят", "Device or resource busy"},
+    {ETXTBSY, "Файл занят", "Text file busy"},
+    {EWOULDBLOCK, "Файл занят другой программой", "Resource temporarily unavailable"},
+    {EIO, "Ошибка ввода-вывода", "Input/output error"},
+    {EFBIG, "Файл слишком велик", "File too large"},
+    {EMFILE, "Слишком много открытых файлов", "Too many open files"},
+    {ENFILE, "Слишком много открытых файлов", "Too many open files in system"},
+    {ELOOP, "Слишком много символических ссылок в пути", "Too many levels of symbolic links"},
+};
+
+} // namespace
+
 QString SystemErrorText(int Err)
 {
-    static constexpr struct
-    {
-        int Err;
-        const char *Text;
-    } texts[] = {
-        {EACCES, "Отказано в доступе"},
-        {EPERM, "Операция не позволена"},
-        {ENOENT, "Нет такого файла или папки"},
-        {ENOTDIR, "Часть пути не является папкой"},
-        {EISDIR, "Это папка"},
-        {ENOSPC, "На диске не осталось места"},
-        {EDQUOT, "Превышена дисковая квота"},
-        {EROFS, "Диск доступен только для чтения"},
-        {ENAMETOOLONG, "Слишком длинное имя файла"},
-        {EEXIST, "Файл уже существует"},
-        {EBUSY, "Файл занят"},
-        {ETXTBSY, "Файл занят"},
-        {EWOULDBLOCK, "Файл занят другой программой"},
-        {EIO, "Ошибка ввода-вывода"},
-        {EFBIG, "Файл слишком велик"},
-        {EMFILE, "Слишком много открытых файлов"},
-        {ENFILE, "Слишком много открытых файлов"},
-        {ELOOP, "Слишком много символических ссылок в пути"},
-    };
-    for (const auto &t : texts)
+    for (const auto &t : SystemTexts)
         if (t.Err == Err)
             return TranslateText(t.Text);
-    return QString::fromLocal8Bit(std::strerror(Err));
+    // A code without a text of ours: its number, never the system's English.
+    return TranslateFormat("Системная ошибка %d", Err);
+}
+
+QString FileDeviceErrorText(const QFileDevice &File)
+{
+    // The file classes give the system's text of the code (in English, or in
+    // the system's language): the code is found from it.
+    const QString reason = File.errorString();
+    for (const auto &t : SystemTexts)
+        if (reason == QLatin1String(t.English) || reason == QCoreApplication::translate("QIODevice", t.English) ||
+            reason == QString::fromLocal8Bit(std::strerror(t.Err)))
+            return TranslateText(t.Text);
+    switch (File.error()) {
+    case QFileDevice::NoError:
+        return QString();
+    case QFileDevice::ReadError:
+        return TranslateText("Ошибка чтения файла");
+    case QFileDevice::WriteError:
+    case QFileDevice::ResizeError:
+        return TranslateText("Ошибка записи в файл.");
+    case QFileDevice::PermissionsError:
+        return TranslateText("Отказано в доступе");
+    case QFileDevice::ResourceError:
+        return TranslateText("Не хватает ресурсов системы");
+    default:
+        return TranslateText("Не удалось открыть файл");
+    }
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QString>
 
+class QFileDevice;
+
 #include <exception>
 
 // The locale of the language in use: of the active catalogue, Russian when
@@ -16,8 +18,11 @@ QLocale LanguageLocale();
 QLocale LocaleOfLanguage(const QString &Code);
 
 // The reason for the system error code Err (errno) in the program's language;
-// the system's own text for a code the program has no text of.
+// "Системная ошибка N" for a code the program has no text of.
 QString SystemErrorText(int Err);
+// Why the last operation on File failed, in the program's language (its
+// errorString() is the system's English).
+QString FileDeviceErrorText(const QFileDevice &File);
 
 // The reason a failed operation gives the user, in the program's language:
 // the system's reason when E carries one (a file error with its errno), the

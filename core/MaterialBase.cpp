@@ -1,5 +1,6 @@
 #include "core/MaterialBase.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "platform/Classes.h"
 #include "platform/NativeXml.h"
@@ -221,7 +222,7 @@ bool TMaterialBase::Open(const QString &FileName, QString &Error)
         RecoverInterruptedSave(FileName);
         QFile f(FileName);
         if (!f.open(QIODevice::ReadOnly))
-            throw EReadError(f.errorString());
+            throw EReadError(FileDeviceErrorText(f));
         LoadFromBytes(f.readAll());
         return true;
     } catch (const Exception &) {

@@ -1,5 +1,6 @@
 #include "core/VortaResource.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/ShippedData.h"
@@ -58,6 +59,6 @@ std::unique_ptr<TStream> TVortaResource::GetStream(const QString &Root, const QS
         return nullptr;
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(FormatFS(TFormatSettings::Invariant(), SysConst::SFOpenErrorEx, file.fileName(),
-                                   file.errorString()));
+                                   FileDeviceErrorText(file)));
     return std::make_unique<TResourceStream>(file.readAll());
 }

@@ -3,6 +3,7 @@
 
 #include "core/DBFDat.h"
 #include "core/DraftModule.h"
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
 #include "core/MessageDialogs.h"
@@ -36,7 +37,7 @@ QStringList SpxReadLines(const QString &FileName, TTextEncoding &Encoding)
 {
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(Format(SysConst::SFOpenErrorEx, FileName, f.errorString()));
+        throw EFOpenError(Format(SysConst::SFOpenErrorEx, FileName, FileDeviceErrorText(f)));
     QString text = DecodeText(f.readAll(), Encoding);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QChar('\r'), QChar('\n'));
@@ -722,7 +723,7 @@ QString TSaveToXLS::WriteWorkbook() const
     try {
         QFile f(temp);
         if (!f.open(QIODevice::ReadOnly))
-            return f.errorString();
+            return FileDeviceErrorText(f);
         const QByteArray bytes = f.readAll();
         SpxMakeFolder(FileName);
         SpxWriteBytes(FileName, bytes);

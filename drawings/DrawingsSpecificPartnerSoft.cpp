@@ -473,7 +473,7 @@ void TSpecificXMLtoXLS::Write(const QString &FileName) const
         fail(QString::fromUtf8(lxw_strerror(err)));
     QFile f(temp);
     if (!f.open(QIODevice::ReadOnly))
-        fail(f.errorString());
+        fail(FileDeviceErrorText(f));
     const QByteArray bytes = f.readAll();
     const QString dir = QFileInfo(FileName).absolutePath();
     if (!QDir().mkpath(dir))

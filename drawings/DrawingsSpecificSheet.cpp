@@ -1,5 +1,6 @@
 #include "drawings/DrawingsSpecificSheet.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
@@ -181,7 +182,7 @@ QString TSpecificSheet::WriteTempSheet(const QString &AFolder)
     QTemporaryFile file(folder + QStringLiteral("SpecificSheetXXXXXX.ldw"));
     file.setAutoRemove(false);
     if (!file.open())
-        throw EFCreateError(file.errorString());
+        throw EFCreateError(FileDeviceErrorText(file));
     const QString name = file.fileName();
     file.close();
     try {

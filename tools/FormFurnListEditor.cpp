@@ -1,5 +1,6 @@
 #include "tools/FormFurnListEditor.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MaterialDB.h"
 #include "core/MessageDialogs.h"
@@ -166,7 +167,7 @@ void TFrmFurnListEditor::OpenFile(const QString &FileName)
     RecoverInterruptedSave(FileName);
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        TDialogs::ErrBox(TranslateFormat("Не удалось открыть файл %s: %s", FileName, f.errorString()));
+        TDialogs::ErrBox(TranslateFormat("Не удалось открыть файл %s: %s", FileName, FileDeviceErrorText(f)));
         return;
     }
     for (const QString &item : ParseFurnListText(f.readAll()))

@@ -5,6 +5,7 @@
 #include "render/window/JointUpdater.h"
 #include "render/window/LibraryElasticData.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
@@ -142,7 +143,7 @@ bool TCustomChild3D::LoadFromFile(const QString &AFileName)
         TDialogs::ErrBox(TranslateFormat("Ошибка в структуре файла %s", e.Message()));
         return false;
     } catch (const Exception &e) {
-        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s: %s", AFileName, e.Message()));
+        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s: %s", AFileName, FileReadFailureText(AFileName, e)));
         return false;
     }
     return result;
@@ -160,7 +161,7 @@ void TCustomChild3D::LoadFrom(const QString &FileName)
             doc.LoadFromStream(*s);
         } catch (const EStreamError &e) {
             // What was read before the damage still loads.
-            TDialogs::ErrBox(TranslateFormat("Файл %s поврежден. %s", FileName, e.Message()));
+            TDialogs::ErrBox(TranslateFormat("Файл %s поврежден. %s", FileName, ErrorReasonText(e)));
         }
         NewFile(fftNone);
         doc.IgnoreUnknownObjects = true;

@@ -5,6 +5,7 @@
 #include "platform/OsError.h"
 #include "platform/SysUtils.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -69,4 +70,17 @@ TEST(ErrorReasons, RuntimeMessagesAndSystemCodesAreToldInTheProgramsLanguage)
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(ErrorReasonText(*c.Error), c.Reason);
     }
+}
+
+// A failed Qt file operation gives its reason in the program's language, not
+// the system's English of errorString().
+TEST(ErrorReasons, FileDeviceFailuresAreToldInTheProgramsLanguage)
+{
+    QTemporaryDir dir;
+    QFile missing(dir.filePath(QStringLiteral("нет.txt")));
+    ASSERT_FALSE(missing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(FileDeviceErrorText(missing), QStringLiteral("Нет такого файла или папки")) << missing.errorString().toStdString();
+    QFile folder(dir.path());
+    ASSERT_FALSE(folder.open(QIODevice::WriteOnly));
+    EXPECT_EQ(FileDeviceErrorText(folder), QStringLiteral("Это папка"));
 }

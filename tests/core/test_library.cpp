@@ -376,7 +376,17 @@ TEST_F(LibraryTest, OpenFailures)
         GetLibManager().OpenLibrary(Name("text.qyn"), false);
         FAIL();
     } catch (const ELibraryError &e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удалось открыть библиотеку ") + Name("text.qyn") + ": "));
+        // The reason in Russian, not the storage's English.
+        EXPECT_EQ(e.Message(), QStringLiteral("Не удалось открыть библиотеку %1: Файл не является библиотекой").arg(Name("text.qyn")));
+    }
+    // A library cut after its header.
+    MakeLibrary().reset();
+    WriteDisk(Name("cut.qyn"), ReadDisk(Name("lib.qyn")).left(512));
+    try {
+        GetLibManager().OpenLibrary(Name("cut.qyn"), false);
+        FAIL();
+    } catch (const ELibraryError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Не удалось открыть библиотеку %1: Файл библиотеки повреждён").arg(Name("cut.qyn")));
     }
     TLibStorage raw;
     raw.Create(Name("bad.qyn"), {{"$$Lib_structure$$", "<FileSystem><Directory>"}, {"File1", "x"}});

@@ -177,9 +177,9 @@ TEST_F(LocalizationTest, TheLocaleAndTheSystemsReasonsFollowTheLanguage)
     TLocalization::SetLanguage(QStringLiteral("en"));
     EXPECT_EQ(LanguageLocale().language(), QLocale::English);
     EXPECT_EQ(SystemErrorText(ENOSPC), QStringLiteral("No space left on the disk"));
-    // A code the program has no text of: the system's own.
-    EXPECT_EQ(SystemErrorText(EXDEV), QString::fromLocal8Bit(std::strerror(EXDEV)));
     TLocalization::SetLanguage(QStringLiteral("ru"));
+    // A code the program has no text of: its number, not the system's English.
+    EXPECT_EQ(SystemErrorText(EXDEV), QStringLiteral("Системная ошибка %1").arg(EXDEV));
 }
 
 TEST_F(LocalizationTest, EmptyCodeKeepsTheCatalogueButClearsTheCode)
