@@ -436,7 +436,7 @@ void TDoorParamsCuttingDoors::SaveTo(TXBSNode *Node) const
 void TDoorParamsCuttingDoors::LoadFrom(TXBSNode *Node)
 {
     const int count = Node ? Node->ReadInteger("Count", 3) : 3;
-    if (count > MaxSize)
+    if (count < 0 || count > MaxSize)
         throw EReadError(TranslateFormat("Недопустимое число дверей раскроя: %d", count));
     SetSize(count);
     FWidth = Node ? StoredSize(Node->ReadFloat("Width", DefaultDoorWidth), DefaultDoorWidth) : DefaultDoorWidth;
@@ -504,8 +504,8 @@ void TDoorParamsCuttingMaterials::LoadFrom(TXBSNode *Node)
     const int count = Node ? Node->ReadInteger("Count") : 0;
     // Each stored material is a child of its own; a count beyond the children
     // is damage (a missing child reads as an empty one, but there is no room
-    // for more materials than nodes).
-    if (count > (Node ? Node->Count() : 0))
+    // for more materials than nodes), and so is a negative one.
+    if (count < 0 || count > (Node ? Node->Count() : 0))
         throw EReadError(TranslateFormat("Недопустимое число материалов раскроя: %d", count));
     Clear();
     for (int i = 0; i < count; ++i) {

@@ -129,7 +129,18 @@ bool TDoorsLibrary::LoadFromFile(const QString &FileName)
             result = false;
         }
         TXBSNode *root = doc.get();
-        ReadRoot(root, std::move(doc));
+        if (result) {
+            ReadRoot(root, std::move(doc));
+        } else {
+            // The design the damage cut short may fail to read (a property
+            // cut to no value): the file is still damaged, not a design of
+            // its own to name, and the library stays as it was.
+            try {
+                ReadRoot(root, std::move(doc));
+            } catch (...) {
+                ReadFailureMessage();
+            }
+        }
         FIsChanged = false;
         return result;
     }

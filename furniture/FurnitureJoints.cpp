@@ -594,7 +594,16 @@ void TFurnitureJointsList::AddFromElasticBlock(T3DObjectList *Obj, const QString
             continue;
         auto joint = std::make_unique<TFurnitureJoint>(static_cast<TFurnPanel *>(objs.Panels()[0]),
                                                        static_cast<TFurnPanel *>(objs.Panels()[1]), objs.Fasteners());
-        joint->LoadInfo(Obj->DS(), record);
+        // A record that can't be read (a number that is no integer where one
+        // belongs) leaves its joint and fittings as they are; the other
+        // joints of the block are still read.
+        try {
+            joint->LoadInfo(Obj->DS(), record);
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &) {
+            continue;
+        }
         if (!SchemeName.isEmpty() && SchemeName != joint->Scheme()->Name())
             continue;
         if (Selected && !joint->Panel1->IsSelected() && !joint->Panel2->IsSelected())

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -23,6 +24,30 @@ constexpr int MaxRowFittings = 1000;
 int CappedCount(double N)
 {
     return N > MaxRowFittings ? MaxRowFittings : int(N);
+}
+
+// Reads a stored part with Read; false when the part can't be used: a kind
+// that can't be made (E3DError), a number that does not fit where it is
+// read as an integer (NaN or beyond 32 bits: ERangeError), a value of the
+// wrong type. A cancelled operation passes on.
+template <class F> bool ReadPart(F &&Read)
+{
+    try {
+        Read();
+        return true;
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+// The stored integer Name, nothing when it does not read as one.
+std::optional<int32_t> StoredInteger(const TXBSNode *Node, QByteArrayView Name)
+{
+    std::optional<int32_t> value;
+    ReadPart([&] { value = Node->ReadInteger(Name); });
+    return value;
 }
 
 void WriteIndent(TXBSNode *Node, const TIndent &Indent)
@@ -309,8 +334,8 @@ void TInstallationScheme::OldLoadFrom(const TXBSNode *Node)
 
 void TInstallationScheme::ReadBody(const TXBSNode *Node, bool Old)
 {
-    const int type = Node->ReadInteger("Type");
-    // An unknown placement rule falls back to the fixed one.
+    const int type = StoredInteger(Node, "Type").value_or(stFix);
+    // An unknown placement rule (or one that is no integer) falls back to the fixed one.
     SchType = type == stSymmetric || type == stRearWall ? TSchemeType(type) : stFix;
     SetThickness1(Node->ReadFloat("Thick1"));
     SetThickness2(Node->ReadFloat("Thick2"));
@@ -323,15 +348,12 @@ void TInstallationScheme::ReadBody(const TXBSNode *Node, bool Old)
     AdditStep = Node->ReadFloat("AdditStep");
     if (Old)
         Group = Node->ReadString("Group");
-    // A fitting of a kind that can't be made leaves the scheme without it (a
-    // scheme without its main fitting is invalid and not saved); the other
-    // schemes of the list still load.
+    // A fitting of a kind that can't be made, or whose numbers can't be read,
+    // leaves the scheme without it (a scheme without its main fitting is
+    // invalid and not saved); the rest of the scheme is read.
     const auto readFurn = [](TFurnitureInfo &Info, const TXBSNode *Furn) {
-        try {
-            Info.LoadFromXBS(Furn);
-        } catch (const E3DError &) {
+        if (!ReadPart([&] { Info.LoadFromXBS(Furn); }))
             Info.Clear();
-        }
     };
     if (const TXBSNode *furn = Node->FindNode("Furniture"))
         readFurn(*FFurn, furn);
@@ -451,8 +473,12 @@ void TInstallSchemes::LoadFrom(const TXBSNode *Node)
     if (!Node)
         return;
     FItems.clear();
-    for (int i = 0; i < Node->Count(); ++i)
-        CreateEmptyScheme()->LoadFrom(Node->GetNode(i));
+    // A scheme that can't be read is left out; the others still load.
+    for (int i = 0; i < Node->Count(); ++i) {
+        auto s = std::make_unique<TInstallationScheme>(FDesigner);
+        if (ReadPart([&] { s->LoadFrom(Node->GetNode(i)); }))
+            Add(std::move(s));
+    }
 }
 
 void TInstallSchemes::OldLoadFrom(const TXBSNode *Node)
@@ -463,8 +489,11 @@ void TInstallSchemes::OldLoadFrom(const TXBSNode *Node)
     const TXBSNode *schemes = Node->FindNode("Schemes");
     if (!schemes)
         return;
-    for (int i = 0; i < schemes->Count(); ++i)
-        CreateEmptyScheme()->OldLoadFrom(schemes->GetNode(i));
+    for (int i = 0; i < schemes->Count(); ++i) {
+        auto s = std::make_unique<TInstallationScheme>(FDesigner);
+        if (ReadPart([&] { s->OldLoadFrom(schemes->GetNode(i)); }))
+            Add(std::move(s));
+    }
 }
 
 void TInstallSchemes::AddFrom(const TXBSNode *Node)
@@ -474,7 +503,8 @@ void TInstallSchemes::AddFrom(const TXBSNode *Node)
         return;
     for (int i = 0; i < schemes->Count(); ++i) {
         auto s = std::make_unique<TInstallationScheme>(FDesigner);
-        s->LoadFrom(schemes->GetNode(i));
+        if (!ReadPart([&] { s->LoadFrom(schemes->GetNode(i)); }))
+            continue;
         bool known = false;
         for (const auto &own : FItems)
             known = known || own->Name() == s->Name();

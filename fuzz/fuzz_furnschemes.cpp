@@ -6,9 +6,10 @@
 // that held schemes (nothing of them stays).
 // Bit 2 places the fittings of every valid scheme along joints of a few
 // lengths.
-// A damaged document is an error and nothing else; what was read saves and
-// reads back to the same form, copies of each scheme save as it does, and
-// the list's lookups, sorting and removal agree with its contents.
+// A damaged document is an error and nothing else; a scheme that can't be
+// read is left out of the list. What was read saves and reads back to the
+// same form, copies of each scheme save as it does, and the list's lookups,
+// sorting and removal agree with its contents.
 #include "FuzzSupport.h"
 
 #include "core/XBSFormat.h"
@@ -73,37 +74,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString known = QStringLiteral("Шканты");
     // How many schemes at the list's head were made here, not loaded.
     int made = 0;
-    // A value of the wrong type (a text where a number belongs) stops the
-    // reading with an error, as in every reader of documents.
-    try {
-        switch (mode & 3) {
-        case 0:
-            list.LoadFrom(doc.FindNode("Schemes"));
-            break;
-        case 1:
-            list.OldLoadFrom(&doc);
-            break;
-        case 2:
-            AddKnownScheme(list, known);
-            made = 1;
-            list.AddFrom(&doc);
-            FuzzCheck(list.Count() >= 1 && list.Items(0)->Name() == known);
-            for (int i = 1; i < list.Count(); ++i)
-                FuzzCheck(list.Items(i)->Name() != known);
-            break;
-        default:
-            AddKnownScheme(list, known);
-            AddKnownScheme(list, known + QStringLiteral(" 2"));
-            if (const TXBSNode *schemes = doc.FindNode("Schemes")) {
-                list.LoadFrom(schemes);
-                FuzzCheck(list.Count() == schemes->Count());
-            } else {
-                made = 2;
-            }
-            break;
+    // A scheme that can't be read (a value of the wrong type, a number that
+    // is no integer where one belongs) is left out of the list; the reading
+    // itself never fails.
+    switch (mode & 3) {
+    case 0:
+        list.LoadFrom(doc.FindNode("Schemes"));
+        break;
+    case 1:
+        list.OldLoadFrom(&doc);
+        break;
+    case 2:
+        AddKnownScheme(list, known);
+        made = 1;
+        list.AddFrom(&doc);
+        FuzzCheck(list.Count() >= 1 && list.Items(0)->Name() == known);
+        for (int i = 1; i < list.Count(); ++i)
+            FuzzCheck(list.Items(i)->Name() != known);
+        break;
+    default:
+        AddKnownScheme(list, known);
+        AddKnownScheme(list, known + QStringLiteral(" 2"));
+        if (const TXBSNode *schemes = doc.FindNode("Schemes")) {
+            list.LoadFrom(schemes);
+            FuzzCheck(list.Count() <= schemes->Count());
+        } else {
+            made = 2;
         }
-    } catch (const EVariantError &) {
-        return 0;
+        break;
     }
 
     for (int i = 0; i < list.Count(); ++i) {

@@ -575,14 +575,20 @@ TEST_F(DoorCuttingTest, MaterialsOfTheDesign)
     EXPECT_EQ(back.Items(0)->MaterialName(), QStringLiteral("Стекло"));
     EXPECT_EQ(back.Items(1)->TextureOrientation(), ftoVertical);
 
-    // A count the node can't hold is damage.
-    n->FindNode("Count")->SetAsInteger(2000000000);
-    EXPECT_THROW(back.LoadFrom(n), EReadError);
-    EXPECT_EQ(back.Count(), 2);   // nothing lost
-    TXBSDoc big;
-    big.NodeNew("Doors")->WriteInteger("Count", TDoorParamsCuttingDoors::MaxSize + 1);
-    TDoorParamsCuttingDoors doors;
-    EXPECT_THROW(doors.LoadFrom(big.Nodes(0)), EReadError);
+    // A count the node can't hold is damage, at either end of the range (the
+    // lowest counts read as no doors or materials at all).
+    const int32_t counts[] = {TDoorParamsCuttingDoors::MaxSize + 1, std::numeric_limits<int32_t>::max(), -1,
+                              std::numeric_limits<int32_t>::min()};
+    for (const int32_t count : counts) {
+        SCOPED_TRACE(count);
+        n->FindNode("Count")->SetAsInteger(count);
+        EXPECT_THROW(back.LoadFrom(n), EReadError);
+        EXPECT_EQ(back.Count(), 2);   // nothing lost
+        TXBSDoc stored;
+        stored.NodeNew("Doors")->WriteInteger("Count", count);
+        TDoorParamsCuttingDoors doors;
+        EXPECT_THROW(doors.LoadFrom(stored.Nodes(0)), EReadError);
+    }
 }
 
 // The depth of a door is its thickest material in use; the shared layout

@@ -202,6 +202,35 @@ TEST_F(DoorsLibraryTest, ADamagedFileGivesFalseAndWhatCouldBeRead)
     }
 }
 
+// Cut anywhere, a library is refused as damaged (false, which the program
+// reports as a damaged library). Cut inside a design's last value, the
+// design raised the reader's error for a property of no name, as if the
+// file held a design of its own that was wrong.
+TEST_F(DoorsLibraryTest, EveryCutOfALibraryIsDamage)
+{
+    TDoorsLibrary lib;
+    NewDoor(lib, "Oak")->Material()->SetDefaults();
+    lib.NewItem<TRailParamsSlide>()->X5 = 3;
+    auto *cutting = lib.NewItem<TDoorParamsCutting>();
+    cutting->Doors()->SetSize(2);
+    cutting->Doors()->GetDoor(1)->AddCutLine(T2DPoint{0, 500}, T2DPoint{500, 500});
+    NewDoor(lib, "Ash");
+    lib.SaveToFile(Path("whole.qdl"));
+    const QByteArray bytes = ReadFile(Path("whole.qdl"));
+    ASSERT_GT(bytes.size(), 100);
+
+    // Every cut in the last design's end, and one in every few bytes before.
+    const QString file = Path("cut.qdl");
+    for (qsizetype n = 0; n < bytes.size(); n += n < bytes.size() - 300 ? 7 : 1) {
+        WriteFile(file, bytes.left(n));
+        TDoorsLibrary cut;
+        bool read = true;
+        ASSERT_NO_THROW(read = cut.LoadFromFile(file)) << "cut to " << n << " of " << bytes.size();
+        ASSERT_FALSE(read) << "cut to " << n << " of " << bytes.size();
+        EXPECT_FALSE(cut.IsChanged());
+    }
+}
+
 TEST_F(DoorsLibraryTest, ADesignThatFailsToLoadAddsNothing)
 {
     TXBSDoc doc("DoorsLibrary");

@@ -7,6 +7,8 @@
 #include "geometry/VectorListsLib.h"
 #include "kernel3d/Renderer3D.h"
 
+#include <limits>
+
 using namespace schemetest;
 
 namespace {
@@ -177,6 +179,12 @@ TEST_F(SchemeTest, ElasticBlockJointsAreRebuiltAndRemountedReusingTheirFittings)
     record->WriteInteger("FurnPos", fpUp);
     // A second record whose objects are missing is skipped.
     elastic->ParamSectionNode("Joints", false)->NodeNew("J")->SetAsInteger(8);
+    // So is a copy of the record that can't be read (a row count that is no
+    // integer), which used to stop the reading of every joint.
+    TXBSNode *damaged = elastic->ParamSectionNode("Joints", false)->NodeNew("J");
+    damaged->Assign(record);
+    damaged->FindNode("Scheme")->FindNode("Table")->GetNode(0)->FindNode("FurnCount")->SetAsFloat(
+        std::numeric_limits<double>::quiet_NaN());
 
     TFurnitureJointsList joints;
     joints.AddFromElasticBlock(elastic, QStringLiteral("Другая"), false);

@@ -3,6 +3,7 @@
 #include "SchemeTestUtil.h"
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 using furntest::Dump;
@@ -302,6 +303,90 @@ TEST_F(SchemeTest, FittingOfAKindThatCantBeMadeLeavesTheSchemeWithoutIt)
     EXPECT_FALSE(back[0]->Furn().Exists());
     EXPECT_FALSE(back[0]->IsValid());
     EXPECT_TRUE(back[1]->IsValid());
+}
+
+// A number that can't be read where an integer belongs (a NaN, a value beyond
+// 32 bits, a text) raised past the fitting's guard and out of the list reader,
+// so that one damaged fitting lost every scheme of the list. Such a fitting is
+// left out as one of an unknown kind is, the rest of its scheme read; an
+// unreadable placement rule is the fixed one; a scheme whose own numbers
+// can't be read is left out, the other schemes read, in each form of list.
+TEST_F(SchemeTest, ValuesThatAreNoIntegerLoseNoMoreThanTheirPart)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char *what;
+        const char *part;   // the node of the first scheme that holds the key
+        const char *key;
+        Variant value;
+        int count;          // schemes read
+        int oldCount;       // in the older form, which reads no colour of a scheme
+        bool main, additional;
+    };
+    const Case cases[] = {
+        {"fitting kind NaN", "Furniture/Param", "Class", Variant(nan), 2, 2, false, true},
+        {"fitting kind beyond 32 bits", "Furniture/Param", "Class", Variant(1e12), 2, 2, false, true},
+        {"fitting kind a text", "Furniture/Param", "Class", Variant(QStringLiteral("шкант")), 2, 2, false, true},
+        {"fitting colour NaN", "Furniture/Param", "Color", Variant(nan), 2, 2, false, true},
+        {"additional fitting kind NaN", "Additional furniture/Param", "Class", Variant(nan), 2, 2, true, false},
+        {"placement rule NaN", "", "Type", Variant(nan), 2, 2, true, true},
+        {"placement rule a text", "", "Type", Variant(QStringLiteral("sym")), 2, 2, true, true},
+        {"row count NaN", "Table/", "FurnCount", Variant(nan), 1, 1, false, false},
+        {"scheme colour beyond 32 bits", "", "Color", Variant(-1e300), 1, 2, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TInstallSchemes list(&DS);
+        for (const char *name : {"а", "б"}) {
+            TInstallationScheme *s = list.CreateEmptyScheme();
+            s->SetName(QString::fromUtf8(name));
+            s->Furn().SetParams(Dowel().get());
+            s->SecondFurn().SetParams(Dowel(5).get());
+            s->SchType = stSymmetric;
+        }
+        TXBSDoc doc;
+        list.SaveTo(&doc);
+        TXBSNode *schemes = doc.FindNode("Schemes");
+        TXBSNode *node = schemes->GetNode(0);
+        for (const QString &step : QString::fromUtf8(c.part).split(u'/', Qt::SkipEmptyParts))
+            node = node->FindNode(step.toUtf8());
+        if (QByteArrayView(c.part).endsWith("/"))
+            node = node->GetNode(0);   // the first row of the table
+        ASSERT_NE(node, nullptr);
+        node->DeleteNode(c.key);
+        node->NodeNew(c.key)->SetValue(c.value);
+        // The older form names each scheme in its node's value.
+        TXBSDoc old;
+        old.NodeNew("Schemes")->Assign(schemes);
+        for (int i = 0; i < old.FindNode("Schemes")->Count(); ++i)
+            old.FindNode("Schemes")->GetNode(i)->SetAsString(schemes->GetNode(i)->ReadString("Name"));
+
+        const struct
+        {
+            std::function<void(TInstallSchemes &)> read;
+            int count;
+        } readers[] = {
+            {[&](TInstallSchemes &l) { l.LoadFrom(schemes); }, c.count},
+            {[&](TInstallSchemes &l) { l.OldLoadFrom(&old); }, c.oldCount},
+            {[&](TInstallSchemes &l) { l.AddFrom(&doc); }, c.count},
+        };
+        for (const auto &r : readers) {
+            TInstallSchemes back(&DS);
+            ASSERT_NO_THROW(r.read(back));
+            ASSERT_EQ(back.Count(), r.count);
+            EXPECT_EQ(back[r.count - 1]->Name(), QStringLiteral("б"));
+            EXPECT_TRUE(back[r.count - 1]->IsValid());
+            if (r.count < 2 || c.count < 2)
+                continue;
+            const TInstallationScheme &first = *back[0];
+            EXPECT_EQ(first.Name(), QStringLiteral("а"));
+            EXPECT_EQ(first.Furn().Exists(), c.main);
+            EXPECT_EQ(first.SecondFurn().Exists(), c.additional);
+            EXPECT_EQ(first.IsValid(), c.main);
+            EXPECT_EQ(first.SchType, QByteArrayView(c.key) == "Type" ? stFix : stSymmetric);
+        }
+    }
 }
 
 TEST_F(SchemeTest, PlacementRule)

@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <limits>
+
 using namespace FormFastenerSelector;
 
 namespace {
@@ -292,6 +294,43 @@ TEST_F(FastenerCacheTest, EmptyOrDamagedOldSchemeFiles)
     cache.Load(Fast, Frag);
     EXPECT_TRUE(QFile::exists(Fast + "Schemes.config"));
     EXPECT_EQ(ReadBytes(Fast + "Fasteners.config"), "damaged base");
+}
+
+// A fitting whose kind is no integer (a NaN) stopped the reading of the old
+// scheme file: every scheme stayed behind, to be tried again at each load.
+// The fitting is left out; its scheme and the others move.
+TEST_F(FastenerCacheTest, OldSchemesMoveWhenOneFittingCantBeRead)
+{
+    {
+        TXBSDoc doc;
+        TXBSNode *list = doc.NodeNew("FurnitureWizard")->NodeNew("Schemes");
+        for (const char *name : {"Первая", "Вторая"}) {
+            TXBSNode *s = list->NodeNew("Scheme");
+            s->SetAsString(QString::fromUtf8(name));
+            TPinFastener dowel;
+            dowel.SetName("Шкант");
+            TXBSNode *param = s->NodeNew("Furniture")->NodeNew("Param");
+            dowel.SaveTo(param);
+        }
+        TXBSNode *param = list->GetNode(0)->FindNode("Furniture")->FindNode("Param");
+        param->DeleteNode("Class");
+        param->WriteFloat("Class", std::numeric_limits<double>::quiet_NaN());
+        doc.SaveToFile(Fast + "Schemes.config");
+    }
+    FormFastenerSelector::TFastenerCache cache;
+    cache.Load(Fast, Frag);
+    EXPECT_FALSE(QFile::exists(Fast + "Schemes.config"));
+    EXPECT_TRUE(QFile::exists(Fast + "Schemes.config.backup"));
+    const TParamFastGroup *group = cache.ParamDB().FindGroup("Схемы стыков", pftJoint);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->Count(), 2);
+    const auto *first = dynamic_cast<const TInstallationScheme *>(group->Items(0));
+    const auto *second = dynamic_cast<const TInstallationScheme *>(group->Items(1));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Name(), "Первая");
+    EXPECT_FALSE(first->Furn().Exists());
+    EXPECT_EQ(second->Name(), "Вторая");
+    EXPECT_EQ(second->Furn().GetName(), "Шкант");
 }
 
 TEST_F(FastenerCacheTest, WatchersMarkTheCacheStale)
