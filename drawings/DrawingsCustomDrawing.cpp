@@ -9,11 +9,13 @@
 #include "draft2d/model/typeRazmer.h"
 #include "draft2d/model/typeStruct.h"
 #include "draft2d/model/typeText.h"
+#include "drawings/DrawingsAssembly.h"
 #include "drawings/DrawingsParams.h"
 #include "drawings/DrawingsSpecificSheet.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace drawings {
@@ -66,26 +68,21 @@ void TCustomDrawing::BuildSheet()
         TDraftValueScope<double> paper(DraftState().mstb, 1.0);
         FDrawingArea = GetDrawingArea();
     }
+    FFormatShortage = TFormatShortage();
     const double scale = SheetScale(CalcMstb());
     TOblOkn &okn = OblOkn();
-    if (TOblBufer *layer = okn.TekBufer())
-        layer->AllClear();
-    okn.SetNewMstb(scale);
-    // The title block of an earlier build is drawn again at the end; left
-    // in place it would count as content while fitting.
-    const int shtampView = okn.FindView(TranslateText("Штамп"));
-    if (shtampView > 0)
-        for (int l = 1; l < okn.Items(shtampView)->Count(); ++l)
-            okn.Items(shtampView)->Items(l)->AllClear();
-
-    DrawViews();
 
     TCreateDrawingsParams &params = CreateDrawingsParams();
     if (params.ActiveSet()->Shtamp->NeedWriteToFormat()) {
+        DrawViewsFitted(scale);
+        // Only a sheet that does not fit at the smallest standard scale is
+        // made smaller still.
         FitToArea();
         PlaceInArea();
-    } else if (params.Mode() == dmDefault) {
-        okn.MoveAllToNilPoint();
+    } else {
+        DrawViewsAt(scale);
+        if (params.Mode() == dmDefault)
+            okn.MoveAllToNilPoint();
     }
 
     AfterPlace();
@@ -93,6 +90,182 @@ void TCustomDrawing::BuildSheet()
     if (okn.Count() > 1)
         DraftState().mstb = okn.Items(1)->MstbW;
     DrawFormatShtamp();
+}
+
+void TCustomDrawing::DrawViewsAt(double AMstb)
+{
+    TOblOkn &okn = OblOkn();
+    if (TOblBufer *layer = okn.TekBufer())
+        layer->AllClear();
+    okn.SetNewMstb(AMstb);
+    // The title block of an earlier build is drawn again at the end; left
+    // in place it would count as content while fitting.
+    const int shtampView = okn.FindView(TranslateText("Штамп"));
+    if (shtampView > 0)
+        for (int l = 1; l < okn.Items(shtampView)->Count(); ++l)
+            okn.Items(shtampView)->Items(l)->AllClear();
+    DrawViews();
+}
+
+bool TCustomDrawing::BuildCancelled()
+{
+    const auto *views = dynamic_cast<const TAssemblyViews *>(this);
+    return views && views->Cancel();
+}
+
+const std::vector<double> &TCustomDrawing::StandardScales()
+{
+    static const std::vector<double> scales = [] {
+        std::vector<double> r;
+        for (double d : {1.0, 2.0, 2.5, 4.0, 5.0, 10.0, 15.0, 20.0, 25.0, 40.0, 50.0, 75.0, 100.0, 200.0, 400.0, 500.0,
+                         800.0, 1000.0})
+            r.push_back(1 / d);
+        return r;
+    }();
+    return scales;
+}
+
+double TCustomDrawing::StandardScaleAtMost(double AMstb)
+{
+    for (double s : StandardScales())
+        if (s <= AMstb * (1 + 1e-9))
+            return s;
+    return StandardScales().back();
+}
+
+namespace {
+
+// The paper size of a sheet's content at one scale.
+struct TFitTrial
+{
+    double Scale, W, H;
+};
+
+// The scale at which content of the trials' sizes reaches the area: a
+// straight line through the two trials nearest to Near (paper sizes grow
+// with the scale; texts, leaders and gaps keep theirs), in proportion when
+// only one is known.
+double FitEstimate(const std::vector<TFitTrial> &Trials, double Near, double AW, double AH)
+{
+    std::vector<TFitTrial> t = Trials;
+    std::stable_sort(t.begin(), t.end(), [Near](const TFitTrial &A, const TFitTrial &B) {
+        return std::fabs(std::log(A.Scale / Near)) < std::fabs(std::log(B.Scale / Near));
+    });
+    const TFitTrial &a = t[0];
+    const auto proportional = [&](const TFitTrial &P) {
+        return P.Scale * std::min(P.W > 0 ? AW / P.W : INFINITY, P.H > 0 ? AH / P.H : INFINITY);
+    };
+    if (t.size() < 2)
+        return proportional(a);
+    const TFitTrial &b = t[1];
+    const auto axis = [&](double Pa, double Pb, double A) -> double {
+        const double m = (Pa - Pb) / (a.Scale - b.Scale);
+        if (!(m > 0))
+            return INFINITY;
+        const double c = Pa - m * a.Scale;
+        return (A - c) / m;
+    };
+    const double s = std::min(axis(a.W, b.W, AW), axis(a.H, b.H, AH));
+    return std::isfinite(s) ? s : proportional(a);
+}
+
+} // namespace
+
+void TCustomDrawing::DrawViewsFitted(double AMstb)
+{
+    const std::vector<double> &series = StandardScales();
+    const int n = int(series.size());
+    const double aw = FDrawingArea.Width(), ah = FDrawingArea.Height();
+    if (!(aw > 0) || !(ah > 0)) {
+        DrawViewsAt(AMstb);
+        return;
+    }
+    const auto indexOf = [&](double S) {
+        const double s = StandardScaleAtMost(S);
+        for (int i = 0; i < n; ++i)
+            if (series[size_t(i)] == s)
+                return i;
+        return n - 1;
+    };
+    std::vector<TFitTrial> trials;
+    int built = -1;
+    // Index of the largest scale known to fit (n: none yet) and of the
+    // smallest known not to (-1: none yet); the answer lies between.
+    int fits = n, fails = -1;
+    const auto trial = [&](int I) {
+        DrawViewsAt(series[size_t(I)]);
+        built = I;
+        const TBoundRect2P g = GetContentGabarits();
+        trials.push_back({series[size_t(I)], g.Width(), g.Height()});
+        const double eps = 1e-6;
+        if (g.Width() <= aw + eps && g.Height() <= ah + eps)
+            fits = std::min(fits, I);
+        else
+            fails = std::max(fails, I);
+    };
+    trial(indexOf(AMstb));
+    while (!BuildCancelled() && fits - fails > 1) {
+        const double guess = FitEstimate(trials, trials.back().Scale, aw, ah);
+        int next = indexOf(guess > 0 ? guess : series.back());
+        next = std::clamp(next, fails + 1, fits - 1);
+        if (next == built)
+            next = built == fails ? fails + 1 : fits - 1;
+        if (next <= fails || next >= fits)
+            break;
+        trial(next);
+    }
+    if (BuildCancelled())
+        return;
+    const int chosen = fits < n ? fits : n - 1;
+    const double readable = ReadableScale * (1 - 1e-9);
+    if (series[size_t(chosen)] < readable) {
+        // The format holds the sheet only below the readable scale: find the
+        // format that holds it at that scale.
+        FFormatShortage.Short = true;
+        FFormatShortage.Scale = series[size_t(chosen)];
+        const int r = indexOf(ReadableScale);
+        TFitTrial at{0, 0, 0};
+        for (const TFitTrial &t : trials)
+            if (t.Scale == series[size_t(r)])
+                at = t;
+        if (!(at.Scale > 0)) {
+            trial(r);
+            at = trials.back();
+        }
+        const TCrDrawingShtamp &sh = *CreateDrawingsParams().ActiveSet()->Shtamp;
+        const int listIndex = FShtampDrawer->ListIndex;
+        const auto holds = [&](int F, int K, bool Horiz) {
+            const TBoundRect2P a = TShtampDrawer::FormatArea(F, K, Horiz, listIndex);
+            return at.W <= a.Width() && at.H <= a.Height();
+        };
+        // A4 up to A0, then A0 of growing multiplicity; the chosen
+        // orientation first.
+        for (int step = 0; step <= 4 + 8 && FFormatShortage.Format.isEmpty(); ++step) {
+            const int f = step <= 4 ? 4 - step : 0, k = step <= 4 ? 1 : step - 3;
+            for (bool horiz : {sh.MashOrientHoriz, !sh.MashOrientHoriz})
+                if (holds(f, k, horiz)) {
+                    FFormatShortage.Format =
+                        TShtampDrawer::FormatName(f, k) + (horiz ? TranslateText(" альбомный") : TranslateText(" книжный"));
+                    break;
+                }
+        }
+    }
+    int drawn = chosen;
+    if (fits == n) {
+        // Nothing fits: the sheet is shrunk into the area afterwards, from
+        // the scale tried that leaves it largest (numbers and texts that
+        // keep their size weigh more at a small scale).
+        double best = 0;
+        for (const TFitTrial &t : trials) {
+            const double k = t.Scale * std::min(t.W > 0 ? aw / t.W : INFINITY, t.H > 0 ? ah / t.H : INFINITY);
+            if (k > best) {
+                best = k;
+                drawn = indexOf(t.Scale);
+            }
+        }
+    }
+    if (built != drawn)
+        DrawViewsAt(series[size_t(drawn)]);
 }
 
 void TCustomDrawing::DrawShtamp(int ListIndex, int ListCount)

@@ -9,6 +9,7 @@
 #include "drawings/DrawingsShtamp.h"
 
 #include <memory>
+#include <vector>
 
 namespace drawings {
 
@@ -50,6 +51,24 @@ public:
     // rounded to 3 decimals; one not above 0 (or no number) gives 1.
     static double SheetScale(double AMstb);
 
+    // The scales a sheet fitted into its format is drawn at, largest first:
+    // the standard series from 1:1 to 1:1000.
+    static const std::vector<double> &StandardScales();
+    // The largest standard scale not above AMstb; the smallest when none is.
+    static double StandardScaleAtMost(double AMstb);
+    // The smallest scale a workshop still reads a sheet at.
+    static constexpr double ReadableScale = 1.0 / 50;
+
+    // What a sheet fitted into a format too small for it reports: the scale
+    // it had to take and a format that holds it at the readable scale.
+    struct TFormatShortage
+    {
+        bool Short = false;
+        double Scale = 0;
+        QString Format;   // "А1", "А0×2 альбомный"; empty when none does
+    };
+    const TFormatShortage &FormatShortage() const noexcept { return FFormatShortage; }
+
     ISpecificSheetPtr TableOperSheetInterface() const { return FTableOperSheetInterface; }
     void SetTableOperSheetInterface(ISpecificSheetPtr Value);
 
@@ -70,11 +89,19 @@ public:
 protected:
     // The user title block drawn into the format: a view "Штамп" of its own.
     void PutShtampIntoView();
+    // Empties the sheet and draws its views at AMstb.
+    void DrawViewsAt(double AMstb);
+    // Draws the views at the largest standard scale at which they fit the
+    // drawing area, starting from the scale the sheet asks for; notes a
+    // shortage of the format.
+    void DrawViewsFitted(double AMstb);
+    bool BuildCancelled();
 
     std::unique_ptr<TShtampDrawer> FShtampDrawer;
     std::unique_ptr<TSpecificSheetDrawer> FTableOperSheetDrawer;
     ISpecificSheetPtr FTableOperSheetInterface;
     TBoundRect2P FDrawingArea;
+    TFormatShortage FFormatShortage;
 };
 
 } // namespace drawings

@@ -589,6 +589,15 @@ bool TDrawingMaker::SaveModelToLibrary()
 
 void TDrawingMaker::PutSheet(TCustomDrawing &Sheet, const QString &Name)
 {
+    if (const TCustomDrawing::TFormatShortage &f = Sheet.FormatShortage(); f.Short) {
+        const QString scale = QStringLiteral("1:") + QString::number(1 / f.Scale, 'g', 6);
+        const QString readable = QStringLiteral("1:") + QString::number(1 / TCustomDrawing::ReadableScale, 'g', 6);
+        FFormatShortages << (f.Format.isEmpty()
+                                 ? TranslateFormat("«%s» сделан в масштабе %s; в масштабе %s его не вмещает ни один формат.",
+                                                   Name, scale, readable)
+                                 : TranslateFormat("«%s» сделан в масштабе %s; в масштабе %s его вмещает формат %s.", Name,
+                                                   scale, readable, f.Format));
+    }
     if (FDrawingsLibrary) {
         // Two sheets of one name (two blocks named alike) would leave only the
         // later in the library: the later takes a number.
@@ -768,6 +777,7 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     TCreateDrawingsParams &params = CreateDrawingsParams();
     FCancel = false;
     FLibrarySheetNames.clear();
+    FFormatShortages.clear();
     const bool withSource = FSource != nullptr && FModel != nullptr;
     if (withSource && ModelIsEmpty(*FModel)) {
         // Every sheet would be an empty frame: the user is told instead.
@@ -908,6 +918,10 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     }
     if (FCancel)
         host.ShowMessage(CancelReport());
+    if (!FFormatShortages.isEmpty())
+        host.ShowMessage(TranslateText("Выбранный в «Настройка штампа» формат мал для этих чертежей, они сделаны "
+                                       "мельче, чем читаются:") +
+                         QLatin1Char('\n') + FFormatShortages.join(QLatin1Char('\n')));
     if (FDrawingsLibrary) {
         if (FNewLibrary || !FLibIsChanged) {
             savedLibrary = FDrawingsLibrary->Name();

@@ -226,6 +226,9 @@ private:
     TBlockModelList FModelList;
     // The sheet names this run put into the library (folded case).
     QSet<QString> FLibrarySheetNames;
+    // The sheets of this run that their format holds only below the
+    // readable scale, one line each; told once at the end.
+    QStringList FFormatShortages;
     // The drawing object of the specification sheets.
     TDrawingObj FSpecifDrawingObj{nullptr};
 };

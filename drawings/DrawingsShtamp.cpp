@@ -562,6 +562,27 @@ bool TShtampDrawer::DrawShtampUser()
 // ---------------------------------------------------------------------------
 // The drawing area
 
+TBoundRect2P TShtampDrawer::FormatArea(int AMashFormat, int AMashKratn, bool AHoriz, int AListIndex)
+{
+    const uint8_t f = SheetFormat(AMashFormat);
+    const double longSide = ShtampSheetLong[f];
+    const double shortSide = ShtampSheetShort[f] * SheetMultiplicity(AMashKratn);
+    const double w = AHoriz ? std::max(longSide, shortSide) : std::min(longSide, shortSide);
+    const double h = AHoriz ? std::min(longSide, shortSide) : std::max(longSide, shortSide);
+    const double bottom = AListIndex <= 1 ? 65 : 25;
+    return TBoundRect2P(25, bottom, w - 10, h - 24);
+}
+
+QString TShtampDrawer::FormatName(int AMashFormat, int AMashKratn)
+{
+    // The letter is the Cyrillic А, as in the settings.
+    QString r = QStringLiteral("А%1").arg(int(SheetFormat(AMashFormat)));
+    const int k = SheetMultiplicity(AMashKratn);
+    if (k > 1)
+        r += QStringLiteral("×%1").arg(k);
+    return r;
+}
+
 TBoundRect2P TShtampDrawer::GetGabarits() const
 {
     const TCrDrawingShtamp *s = ShtampSettings();
@@ -570,15 +591,7 @@ TBoundRect2P TShtampDrawer::GetGabarits() const
     if (!s)
         return a4 / mstb;
     switch (s->ShtampType) {
-    case shtA4: {
-        const uint8_t f = SheetFormat(s->MashFormat);
-        const double longSide = ShtampSheetLong[f];
-        const double shortSide = ShtampSheetShort[f] * SheetMultiplicity(s->MashKratn);
-        const double w = s->MashOrientHoriz ? std::max(longSide, shortSide) : std::min(longSide, shortSide);
-        const double h = s->MashOrientHoriz ? std::min(longSide, shortSide) : std::max(longSide, shortSide);
-        const double bottom = ListIndex <= 1 ? 65 : 25;
-        return TBoundRect2P(25, bottom, w - 10, h - 24) / mstb;
-    }
+    case shtA4: return FormatArea(s->MashFormat, s->MashKratn, s->MashOrientHoriz, ListIndex) / mstb;
     case shtUser:
         if (s->WriteToGabarits)
             return TBoundRect2P(s->Gab1X, s->Gab1Y, s->Gab2X, s->Gab2Y) / mstb;

@@ -77,6 +77,12 @@ public:
     // multiplicity as 1..255.
     static uint8_t SheetFormat(int AMashFormat) noexcept;
     static uint8_t SheetMultiplicity(int AMashKratn) noexcept;
+    // The free drawing area inside the GOST frame of a sheet of that format,
+    // multiplicity and orientation (paper millimetres): the first sheet
+    // keeps room for the title block under it.
+    static TBoundRect2P FormatArea(int AMashFormat, int AMashKratn, bool AHoriz, int AListIndex);
+    // "А3", "А4×3", as the title-block settings name them.
+    static QString FormatName(int AMashFormat, int AMashKratn);
 
 private:
     // Reads AFileName into the temporary buffer without the legacy furniture

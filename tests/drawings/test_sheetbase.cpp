@@ -143,15 +143,16 @@ TEST_F(SheetBaseTest, FittingIntoTheFormat)
         ExpectPnt(g.Center(), 210, 170, "centred");
         EXPECT_EQ(sheet.AfterPlaceCalls, 1);
     }
-    // Twice as wide, equally high: every view scale, text height and arrow
-    // size halved, nested texts included.
+    // Twice as wide, equally high: drawn again at 1:2, the scale of the
+    // standard series at which it fits; texts and arrows, nested texts
+    // included, keep their paper size.
     {
         TBoxSheet sheet(800, 300, area);
         sheet.DrawAction();
         EXPECT_DOUBLE_EQ(sheet.OblOkn().Items(1)->MstbW, 0.5);
-        EXPECT_DOUBLE_EQ(sheet.Text().Tte.hsim, 2);
-        EXPECT_DOUBLE_EQ(sheet.NestedText().Tte.hsim, 3);
-        EXPECT_DOUBLE_EQ(sheet.Razmer().strmm, 2.5);
+        EXPECT_DOUBLE_EQ(sheet.Text().Tte.hsim, 4);
+        EXPECT_DOUBLE_EQ(sheet.NestedText().Tte.hsim, 6);
+        EXPECT_DOUBLE_EQ(sheet.Razmer().strmm, 5);
         const TBoundRect2P g = Content(sheet);
         EXPECT_NEAR(g.Width(), 400, 1e-6);
         EXPECT_NEAR(g.Height(), 150, 1e-6);

@@ -579,8 +579,13 @@ TEST_F(TableTexts, CabinetTablesKeepTheirTextsInTheirCells)
         TCrDrawingShtamp &shtamp = *Params().ActiveSet()->Shtamp;
         shtamp.ShtampType = c.Kind;
         TDraftValueScope<double> height(DraftState().ParRazmer80.htxtrn, c.Height);
+        FHost.Messages.clear();
         Run();
-        EXPECT_EQ(FHost.Messages, QStringList());
+        // A4 holds the block's sheet, with its tables, only below the
+        // readable scale, which the run says.
+        for (const QString &m : FHost.Messages)
+            EXPECT_TRUE(c.Kind == shtA4 && m.startsWith(QStringLiteral("Выбранный в «Настройка штампа» формат мал")))
+                << m.toStdString();
         std::set<QString> kinds;
         size_t texts = 0;
         for (auto &w : FWindows.Items) {

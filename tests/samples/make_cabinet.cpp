@@ -1,7 +1,9 @@
-// Writes the test cabinet (CabinetFixture.h) as a model file, for the
-// pictures of the README and for trying the drawing run by hand:
+// Writes the test cabinet (CabinetFixture.h) or the kitchen of fifteen such
+// cabinets (KitchenFixture.h) as a model file, for the pictures of the
+// README and for trying the drawing run by hand:
 //   tv_sample_cabinet cabinet.q3d
-#include "CabinetFixture.h"
+//   tv_sample_cabinet --kitchen kitchen.q3d
+#include "KitchenFixture.h"
 
 #include "furniture/FurnPanel.h"
 
@@ -12,14 +14,16 @@
 
 namespace {
 
-const char *const Usage = "usage: tv_sample_cabinet <file.q3d>\n";
+const char *const Usage = "usage: tv_sample_cabinet <file.q3d>\n"
+                          "       tv_sample_cabinet --kitchen <file.q3d>\n";
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString arg = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool kitchen = argc == 3 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--kitchen");
+    const QString arg = argc == 2 || kitchen ? QString::fromLocal8Bit(argv[argc - 1]) : QString();
     if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
         QTextStream(stdout) << Usage;
         return 0;
@@ -34,7 +38,10 @@ int main(int argc, char **argv)
     }
     try {
         RegisterFurnitureClasses();
-        cabinet::WriteCabinetFile(arg);
+        if (kitchen)
+            kitchen::WriteKitchenFile(arg);
+        else
+            cabinet::WriteCabinetFile(arg);
     } catch (const std::exception &e) {
         QTextStream(stderr) << e.what() << '\n';
         return 1;

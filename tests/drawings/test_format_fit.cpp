@@ -1,0 +1,302 @@
+// Sheets fitted into the GOST format ("Вписать в формат по ГОСТ") on the
+// hand-made cabinet and on the kitchen of fifteen cabinets, read back from
+// their model files as the drafting host reads them: every sheet at a scale
+// of the standard series, the largest at which it fits, its leaders at
+// their paper size, and one word to the user when the chosen format holds a
+// sheet only below the readable scale.
+#include "CabinetFixture.h"
+#include "FakeSheetWindows.h"
+#include "KitchenFixture.h"
+#include "PanelDrawersTestSupport.h"
+
+#include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/TypebufOkn.h"
+#include "drawings/DrawingsAssembly.h"
+#include "drawings/DrawingsAssemblyOnBlock.h"
+#include "drawings/DrawingsDeliveryList.h"
+#include "drawings/DrawingsMaker.h"
+#include "drawings/DrawingsParams.h"
+#include "furniture/FurnArticles.h"
+
+#include <cmath>
+
+extern const char HostProgramDir[];
+
+using namespace drawings;
+
+namespace {
+
+bool InSeries(double Scale)
+{
+    for (double s : TCustomDrawing::StandardScales())
+        if (std::abs(Scale / s - 1) < 1e-9)
+            return true;
+    return false;
+}
+
+std::string ScaleText(double Scale)
+{
+    return "1:" + std::to_string(1 / Scale);
+}
+
+// The box of a sheet's drawing (every drawing view and work layer) on
+// paper, millimetres.
+TBoundRect2P Content(const TOblOkn &Sheet)
+{
+    TBoundRect2P r;
+    bool first = true;
+    for (int v = 1; v < Sheet.Count(); ++v)
+        for (int l = 1; l < Sheet.Items(v)->Count(); ++l) {
+            const TOblBufer &layer = *Sheet.Items(v)->Items(l);
+            if (layer.Count() == 0)
+                continue;
+            TDraftValueScope<double> mstb(DraftState().mstb, Sheet.Items(v)->MstbW);
+            Pnt a, b;
+            layer.Gabarit(a, b);
+            r = first ? TBoundRect2P(a, b)
+                      : TBoundRect2P(std::min(r.BottomLeft.xp, a.xp), std::min(r.BottomLeft.yp, a.yp),
+                                     std::max(r.TopRight.xp, b.xp), std::max(r.TopRight.yp, b.yp));
+            first = false;
+        }
+    return r;
+}
+
+bool Inside(const TBoundRect2P &Inner, const TBoundRect2P &Outer)
+{
+    const double e = 1e-6;
+    return Inner.BottomLeft.xp >= Outer.BottomLeft.xp - e && Inner.BottomLeft.yp >= Outer.BottomLeft.yp - e &&
+           Inner.TopRight.xp <= Outer.TopRight.xp + e && Inner.TopRight.yp <= Outer.TopRight.yp + e;
+}
+
+class FormatFit : public DrawingsTest
+{
+protected:
+    FormatFit()
+        : FMstb(DraftState().mstb, 1.0), FHeight(DraftState().ParRazmer80.htxtrn, 5.0),
+          FFont(DraftState().ParRazmer80.FontName, QString())
+    {
+        RegisterFurnitureClasses();
+        SetDrawingMakerHost(&FHost);
+        SetDrawingWindows(&FWindows);
+        SetProgramFolders(QString::fromUtf8(HostProgramDir), FSettings.Settings);
+        Params().ShowParams = false;
+        TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+        set.SaveToLibrary = false;
+        set.Specif->FileFormats = 0;
+        Format(shtA4, 4, 1, false);
+    }
+    ~FormatFit() override
+    {
+        SetProgramFolders(FSettings.Program, FSettings.Settings);
+        FreeDrawingMaker();
+        SetDrawingMakerHost(nullptr);
+        SetDrawingWindows(nullptr);
+    }
+
+    void Format(TShtampType Kind, int Format, int Kratn, bool Horiz)
+    {
+        TCrDrawingShtamp &s = *Params().ActiveSet()->Shtamp;
+        s.ShtampType = Kind;
+        s.MashFormat = Format;
+        s.MashKratn = Kratn;
+        s.MashOrientHoriz = Horiz;
+    }
+
+    void Open(bool Kitchen)
+    {
+        const QString file = FSettings.Dir(Kitchen ? "kitchen.q3d" : "cabinet.q3d");
+        if (Kitchen)
+            kitchen::WriteKitchenFile(file);
+        else
+            cabinet::WriteCabinetFile(file);
+        QString error;
+        ASSERT_TRUE(FSource.Open(file, error)) << error.toStdString();
+    }
+
+    void Run()
+    {
+        FWindows.Items.clear();
+        FHost.Messages.clear();
+        TDrawingMaker &m = DrawingMaker();
+        m.SetSource(&FSource);
+        m.MakeDrawings(true);
+    }
+
+    TDraftValueScope<double> FMstb;
+    TDraftValueScope<double> FHeight;
+    TDraftValueScope<QString> FFont;
+    TQuietMakerHost FHost;
+    THostSheetWindows FWindows;
+    TModelFileSource FSource;
+};
+
+} // namespace
+
+// Every sheet of the cabinet and of the kitchen on A3 portrait: a scale of
+// the standard series and the drawing inside the frame's free area. The
+// cabinet's sheets fit at a readable scale and nothing is said; the
+// kitchen's assembly needs a larger format, which the run names once (its
+// sheets all made), and on that format every sheet fits readably.
+TEST_F(FormatFit, StandardScalesAndTooSmallFormatToldOnce)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Kitchen;
+        bool Told;
+    } cases[] = {{"cabinet", false, false}, {"kitchen", true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(c.Kitchen);
+        Format(shtA4, 3, 1, false);
+        Run();
+        const size_t sheets = FWindows.Items.size();
+        ASSERT_GE(sheets, 7u);
+        const TBoundRect2P area = TShtampDrawer::FormatArea(3, 1, false, 1);
+        double asmScale = 0;
+        for (auto &w : FWindows.Items) {
+            SCOPED_TRACE(w->Caption.toStdString());
+            const double scale = w->Sheet().Items(1)->MstbW;
+            // A sheet too large for the format at any scale of the series
+            // is shrunk into it (and named to the user).
+            if (!w->Caption.endsWith(QStringLiteral("СБ")) || !c.Told)
+                EXPECT_TRUE(InSeries(scale)) << ScaleText(scale);
+            EXPECT_TRUE(Inside(Content(w->Sheet()), area));
+            if (w->Caption.endsWith(QStringLiteral("СБ")))
+                asmScale = scale;
+        }
+        if (!c.Told) {
+            EXPECT_TRUE(FHost.Messages.isEmpty()) << FHost.Messages.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(FHost.Messages.size(), 1);
+        const QString text = FHost.Messages[0];
+        // Only the kitchen's own assembly is too small for A3.
+        EXPECT_EQ(text.count(QStringLiteral("«")), 2) << text.toStdString();   // with «Настройка штампа»
+        EXPECT_TRUE(text.contains(QStringLiteral("СБ»"))) << text.toStdString();
+        EXPECT_LT(asmScale, TCustomDrawing::ReadableScale);
+        // The format named, in its orientation, holds every sheet readably.
+        const int at = text.indexOf(QStringLiteral("формат А"));
+        ASSERT_GE(at, 0) << text.toStdString();
+        const int format = text.mid(at + 8, 1).toInt();
+        const bool horiz = text.mid(at).contains(QStringLiteral("альбомный"));
+        Format(shtA4, format, 1, horiz);
+        Run();
+        EXPECT_TRUE(FHost.Messages.isEmpty()) << FHost.Messages.join('\n').toStdString();
+        ASSERT_EQ(FWindows.Items.size(), sheets);
+        for (auto &w : FWindows.Items) {
+            SCOPED_TRACE(w->Caption.toStdString());
+            EXPECT_GE(w->Sheet().Items(1)->MstbW, TCustomDrawing::ReadableScale * (1 - 1e-9));
+            EXPECT_TRUE(Inside(Content(w->Sheet()), TShtampDrawer::FormatArea(format, 1, horiz, 1)));
+        }
+    }
+}
+
+namespace {
+
+class FormatFitSheets : public PanelDrawersTest
+{
+protected:
+    FormatFitSheets()
+    {
+        FArticle = TObject3D::CreateTemp<TFurnArticle>(&FDesigner);
+        TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+        for (TCrDrawingParAssembly *a : {static_cast<TCrDrawingParAssembly *>(set.Assembly.get()),
+                                          static_cast<TCrDrawingParAssembly *>(set.AssemblyOnBlocks.get())}) {
+            a->AsmViews = uint8_t((1u << avFront) | (1u << avLeft) | (1u << avTop) | (1u << avStandart));
+            TVtModelViewParams &v = a->ModelViewParams;
+            v.ShowGabaritSizes = true;
+            v.PositionsEnabled = true;
+            v.PositionsForDetails = true;
+            v.PositionsType = 0;
+        }
+    }
+
+    // The sheet of the model (Block null) or of a block at the scale Mstb
+    // asks for, with the title block kind Kind (A3 portrait).
+    std::unique_ptr<TCustomDrawing> Sheet(TObject3D *Block, TShtampType Kind, double Mstb)
+    {
+        TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+        set.Shtamp->ShtampType = Kind;
+        set.Shtamp->MashFormat = 3;
+        set.Shtamp->MashKratn = 1;
+        set.Shtamp->MashOrientHoriz = false;
+        set.Assembly->ModelViewParams.DrawMstb = Mstb;
+        set.AssemblyOnBlocks->ModelViewParams.DrawMstb = Mstb;
+        FObj = std::make_unique<TDrawingObj>(Block ? Block : FDesigner.Model());
+        FObj->DrawingObjType = Block ? dotAssemblyOnBlock : dotAssembly;
+        FObj->FurnInfo = FArticle.get();
+        std::unique_ptr<TCustomDrawing> sheet;
+        if (Block)
+            sheet = std::make_unique<TDrawingAssemblyOnBlock>(FObj.get());
+        else
+            sheet = std::make_unique<TDrawingAssembly>(FObj.get());
+        sheet->DrawAction();
+        return sheet;
+    }
+
+    T3DPtr<TFurnArticle> FArticle;
+    std::unique_ptr<TDrawingObj> FObj;
+};
+
+} // namespace
+
+// The assembly sheets of the cabinet, of the kitchen and of the kitchen's
+// first, ninth and last cabinet fitted into A3: whatever scale the settings
+// ask for, the sheet takes the largest standard scale at which it fits. A
+// block's sheet is scaled by its own views: a cabinet of the kitchen comes
+// out as large as the lone cabinet of its width would.
+TEST_F(FormatFitSheets, LargestStandardScaleThatFits)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Kitchen;
+        int Block;   // -1: the model's sheet
+        double MinScale;   // 0: no scale of the series holds it
+    } cases[] = {
+        {"cabinet", false, -1, 1.0 / 10},
+        {"cabinet's block", false, 0, 1.0 / 50},
+        {"kitchen", true, -1, 0},   // shrunk: see StandardScalesAndTooSmallFormatToldOnce
+        {"kitchen's first cabinet", true, 0, 1.0 / 50},
+        {"kitchen's ninth cabinet", true, 8, 1.0 / 50},
+        {"kitchen's last cabinet", true, 14, 1.0 / 50},
+    };
+    const TBoundRect2P area = TShtampDrawer::FormatArea(3, 1, false, 1);
+    const std::vector<double> &series = TCustomDrawing::StandardScales();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<cabinet::TCabinet> cabinets;
+        if (c.Kitchen)
+            cabinets = kitchen::MakeKitchen(FDesigner, FArticle.get());
+        else
+            cabinets.push_back(cabinet::MakeCabinet(FDesigner, FArticle.get()));
+        TObject3D *block = c.Block < 0 ? nullptr : cabinets[size_t(c.Block)].Block;
+        double first = 0;
+        for (double asked : {1.0, 0.1, 1.0 / 300}) {
+            SCOPED_TRACE(asked);
+            const std::unique_ptr<TCustomDrawing> sheet = Sheet(block, shtA4, asked);
+            const double scale = sheet->OblOkn().Items(1)->MstbW;
+            if (c.MinScale > 0) {
+                EXPECT_TRUE(InSeries(scale)) << ScaleText(scale);
+                EXPECT_GE(scale, c.MinScale) << ScaleText(scale);
+            }
+            EXPECT_TRUE(Inside(Content(sheet->OblOkn()), area));
+            if (first == 0)
+                first = scale;
+            if (c.MinScale > 0)
+                EXPECT_EQ(scale, first);
+        }
+        if (c.MinScale == 0)
+            continue;
+        // The next larger scale of the series does not fit.
+        const auto it = std::find_if(series.begin(), series.end(), [&](double s) { return std::abs(s / first - 1) < 1e-9; });
+        ASSERT_NE(it, series.end());
+        if (it == series.begin())
+            continue;
+        const std::unique_ptr<TCustomDrawing> larger = Sheet(block, shtNone, *(it - 1));
+        const TBoundRect2P g = Content(larger->OblOkn());
+        EXPECT_TRUE(g.Width() > area.Width() || g.Height() > area.Height())
+            << ScaleText(*(it - 1)) << " " << g.Width() << " x " << g.Height();
+    }
+}
