@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cmath>
 #include <numbers>
 
@@ -52,12 +53,35 @@ QPainter *Canvas()
     return DraftState().TekCanvas;
 }
 
+// The layer a whole rubber image is drawn into, null outside one. Within a
+// TRubberPenScope on an image the strokes are drawn opaque into the layer and
+// the layer is put on the target with the not-xor rule when the scope ends:
+// each pixel of the image once. Drawn straight with the not-xor pen, two
+// strokes of an image on the same pixels (the shared edge of two blocks, a
+// contour drawn again by the lines of its view) would take each other off,
+// and the image would lack what placing makes. Drawn again the image goes,
+// as before.
+struct TRubberLayer
+{
+    const void *Owner = nullptr;
+    std::unique_ptr<QImage> Image;
+    std::unique_ptr<QPainter> Painter;
+};
+thread_local TRubberLayer RubberLayerState;
+thread_local QPainter *RubberLayer = nullptr;
+
+// The composition the not-xor pen sets on C.
+QPainter::CompositionMode NotXorMode(const QPainter &C)
+{
+    return &C == RubberLayer ? QPainter::CompositionMode_SourceOver : QPainter::RasterOp_NotSourceXorDestination;
+}
+
 // Whether the target draws already as SetPen(Color, pmNotXor, Width) with
 // no brush leaves it (then setting that again changes nothing).
 bool HasRubberPen(const QPainter &C, uint32_t Color, int Width)
 {
-    if (C.compositionMode() != QPainter::RasterOp_NotSourceXorDestination ||
-        C.testRenderHint(QPainter::Antialiasing) || C.brush().style() != Qt::NoBrush)
+    if (C.compositionMode() != NotXorMode(C) || C.testRenderHint(QPainter::Antialiasing) ||
+        C.brush().style() != Qt::NoBrush)
         return false;
     const QPen &p = C.pen();
     const int width = PreviewHairlines() ? 0 : std::max(Width, 1);
@@ -278,8 +302,7 @@ void SetPen(uint32_t Color, TDraftPenMode Mode, int Width)
     if (!c)
         return;
     c->setRenderHint(QPainter::Antialiasing, false);
-    c->setCompositionMode(Mode == pmNotXor ? QPainter::RasterOp_NotSourceXorDestination
-                                           : QPainter::CompositionMode_SourceOver);
+    c->setCompositionMode(Mode == pmNotXor ? NotXorMode(*c) : QPainter::CompositionMode_SourceOver);
     QPen pen(ToQColor(Color));
     // Previews are scaled when shown: their lines stay one pixel wide.
     pen.setWidth(PreviewHairlines() ? 0 : std::max(Width, 1));
@@ -444,14 +467,49 @@ TRubberPenScope::TRubberPenScope() : FCanvas(Canvas())
     if (!FCanvas)
         return;
     FCanvas->save();
+    const QPaintDevice *device = FCanvas->device();
+    if (!RubberLayer && device && device->devType() == QInternal::Image) {
+        const auto &target = *static_cast<const QImage *>(device);
+        if (target.format() == QImage::Format_RGB32 && target.devicePixelRatio() == 1) {
+            TRubberLayer &l = RubberLayerState;
+            if (!l.Image || l.Image->size() != target.size())
+                l.Image = std::make_unique<QImage>(target.size(), QImage::Format_ARGB32_Premultiplied);
+            l.Image->fill(Qt::transparent);
+            l.Painter = std::make_unique<QPainter>(l.Image.get());
+            l.Painter->setWorldTransform(FCanvas->deviceTransform());
+            if (FCanvas->hasClipping())
+                l.Painter->setClipRegion(FCanvas->clipRegion());
+            l.Painter->setFont(FCanvas->font());
+            l.Owner = this;
+            RubberLayer = l.Painter.get();
+            DraftState().TekCanvas = RubberLayer;
+        }
+    }
     SetPen(RubberColor(), pmNotXor, 1);
-    FCanvas->setBrush(Qt::NoBrush);
+    Canvas()->setBrush(Qt::NoBrush);
 }
 
 TRubberPenScope::~TRubberPenScope()
 {
-    if (FCanvas)
-        FCanvas->restore();
+    if (!FCanvas)
+        return;
+    if (TRubberLayer &l = RubberLayerState; l.Owner == this) {
+        l.Painter->end();
+        l.Painter.reset();
+        l.Owner = nullptr;
+        RubberLayer = nullptr;
+        DraftState().TekCanvas = FCanvas;
+        auto &target = *static_cast<QImage *>(FCanvas->device());
+        const int w = std::min(target.width(), l.Image->width()), h = std::min(target.height(), l.Image->height());
+        for (int y = 0; y < h; ++y) {
+            const QRgb *src = reinterpret_cast<const QRgb *>(l.Image->constScanLine(y));
+            QRgb *dst = reinterpret_cast<QRgb *>(target.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                if (const QRgb c = src[x]; qAlpha(c) != 0)
+                    dst[x] = ~(qUnpremultiply(c) ^ dst[x]) | 0xFF000000u;
+        }
+    }
+    FCanvas->restore();
 }
 
 void DrawRubberArrow(const Pnt &P1, const Pnt &P2)

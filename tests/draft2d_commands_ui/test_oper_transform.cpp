@@ -5,6 +5,8 @@
 #include "OperFixture.h"
 
 #include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/DraftScreen.h"
+#include "draft2d/model/typeStruct.h"
 
 namespace {
 
@@ -208,4 +210,50 @@ TEST_F(OperTransforms, PreviewsFollowTheCursorAndVanishWithoutTrace)
         EXPECT_EQ(W->PaintBox()->Image(), before);
         EXPECT_EQ(Lines().size(), 1u);
     }
+}
+
+TEST_F(OperTransforms, PreviewShowsEveryStrokeThePlacedCopyHas)
+{
+    // Two blocks of a generated view sharing an edge: a part's outline and
+    // the one line of its neighbour on the same pixels. The image under the
+    // mouse shows that edge as the placed copy does (drawn twice with the
+    // not-xor pen, it used to take itself off).
+    TBlock *outline = AddBlock(Layer(), QStringLiteral("Профиль"), false);
+    for (const LIN &l : {LIN{{20, 0}, {20, 40}}, LIN{{0, 0}, {20, 0}}, LIN{{20, 40}, {0, 40}}, LIN{{0, 40}, {0, 0}}})
+        AddLin(&outline->Structur, Black, 1, 0, 0, -1, l);
+    TBlock *neighbour = AddBlock(Layer(), QStringLiteral("Профиль"), false);
+    AddLin(&neighbour->Structur, Black, 1, 0, 0, -1, LIN{{20, 0}, {20, 40}});
+    Select({outline, neighbour});
+    W->RepaintAll();
+    const QImage before = W->PaintBox()->Image().copy();
+    SetCommand(Class("TcmOperPovorotSdvig"));
+    ClickAt({0, 0});
+    MoveTo({40, 0});
+    const QImage preview = W->PaintBox()->Image().copy();
+    ClickAt({40, 0});
+    Esc();
+    W->RepaintAll();
+    const QImage placed = W->PaintBox()->Image().copy();
+    ASSERT_EQ(Layer().Count(), 2);
+
+    // Every pixel the placed copy changed has the image beside it (the
+    // image's lines are one pixel wide, the placed main lines wider).
+    const auto shown = [&](int X, int Y) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (preview.rect().contains(X + dx, Y + dy) && preview.pixel(X + dx, Y + dy) != before.pixel(X + dx, Y + dy))
+                    return true;
+        return false;
+    };
+    const QRect area = QRect(WorldToScreen(Pnt{35, -5}), WorldToScreen(Pnt{65, 45})).normalized();
+    int strokes = 0, missing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!before.rect().contains(x, y) || placed.pixel(x, y) == before.pixel(x, y))
+                continue;
+            ++strokes;
+            missing += !shown(x, y);
+        }
+    EXPECT_GT(strokes, 0);
+    EXPECT_EQ(missing, 0) << "of " << strokes;
 }
