@@ -277,9 +277,16 @@ void TReadRun::Records(TOblBufer *Target, int64_t Limit)
             // The bytes end inside a record's header, or before a level has
             // all the records its count announced: a cut or damaged file,
             // which read this far would lose the rest without a word. Only
-            // a cut between two records of the top level reads as whole.
-            if (Size - Pos > 0 || Limit >= 0)
+            // a cut between two records of the top level reads as whole, and
+            // so do zero bytes after the last one (fillers of a payload that
+            // its carrier rounded up to whole blocks).
+            if (Limit >= 0)
                 throw EStructure();
+            const int64_t rest = Size - Pos;
+            const uint8_t *tail = rest > 0 ? Take(int(rest)) : nullptr;
+            for (int64_t i = 0; i < rest; ++i)
+                if (tail[i] != 0)
+                    throw EStructure();
             break;
         }
         TZapisFile z;

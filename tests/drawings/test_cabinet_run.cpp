@@ -754,7 +754,10 @@ TEST_F(CabinetRun, TitleBlocksNameProductAndBlock)
             FWindows.Items.clear();
             FHost.Messages.clear();
             Run();
-            EXPECT_EQ(FHost.Messages, QStringList());
+            // A format too small for a sheet is told; nothing else is.
+            for (const QString &msg : FHost.Messages)
+                EXPECT_TRUE(kind == shtA4 && msg.startsWith(QStringLiteral("Выбранный в «Настройка штампа» формат мал")))
+                    << msg.toStdString();
             const QString assembly = m.Product + QStringLiteral(".000_СБ");
             TFakeSheetWindow *a = Window(assembly);
             ASSERT_TRUE(a) << FWindows.Captions().join("; ").toStdString();
