@@ -162,7 +162,7 @@ void WidenFileDialogToColumns(QFileDialog &Dialog)
         if (!stretched)
             w = std::max(w, h->sectionSize(c));
         if (c == 3)
-            w = std::max(w, tree->fontMetrics().horizontalAdvance(date) + margin);
+            w = std::max(w, tree->fontMetrics().horizontalAdvance(date + QStringLiteral("00")) + margin);
         need += w;
     }
     const int lack = need - tree->viewport()->width();

@@ -266,7 +266,9 @@ TEST_F(FurnDBChecksTest, ARailKeepsItsNameAndRefusesAWidthNoRailHas)
         EXPECT_TRUE(IsInvalidInputMarked(width));
     }
     width->setText(QStringLiteral("40"));
+    frame->Edit(QStringLiteral("h"))->setText(QStringLiteral("8"));
     w.ItemSaveClick(true);
+    EXPECT_TRUE(Boxes.Texts(mtError).isEmpty() || Boxes.Texts(mtError).size() == 1) << Boxes.Texts(mtError).join(' ').toStdString();
     ASSERT_FALSE(w.Editing());
     EXPECT_EQ(w.CurFurn()->Material(), QStringLiteral("Рельс 1"));
     EXPECT_DOUBLE_EQ(w.CurFurn()->property("b").toDouble(), 40);
@@ -275,6 +277,7 @@ TEST_F(FurnDBChecksTest, ARailKeepsItsNameAndRefusesAWidthNoRailHas)
     w.ItemEditClick();
     Boxes.Clear();
     Boxes.Answers = {mrYes};
+    Materials.Items = {QStringLiteral("ДСП серый")};
     w.ButtonSelectMaterialClick();
     EXPECT_EQ(Boxes.Texts(mtConfirmation), QStringList{question});
     EXPECT_EQ(w.EditMaterial->text(), QStringLiteral("ДСП серый"));

@@ -11,6 +11,7 @@
 #include "app/MaterialChoosers.h"
 #include "app/StarterCatalogue.h"
 #include "core/CutParameters.h"
+#include "core/VorParamsLibs.h"
 #include "doors/DoorsDoorCombo.h"
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
@@ -231,21 +232,24 @@ TEST_F(StarterCatalogueTest, TheStarterRailsHaveRollersAndABoxWithoutOneSaysWhy)
             c.Setup->click();
         EXPECT_TRUE(c.Left->ComboBox->isEnabled());
         EXPECT_GE(c.Left->ComboBox->count(), 2) << "no block offered";
-        EXPECT_FALSE(c.NoneHint->isVisibleTo(f));
+        EXPECT_TRUE(c.NoneHint->isHidden());
     }
 
     // A rail that carries the doors takes blocks made for inner or outer
     // doors, which the catalogue lacks: the box says so.
     TParamFurnDB &db = GetFurnCache()->ParamDB;
-    auto *carrying = static_cast<TParamFurnRail *>(db.AddNew(TParamFurnCustom::pftRailTop));
-    carrying->SetMaterial(U("Направляющая несущая"));
+    TParamFurnRail *carrying = nullptr;
+    for (int i = 0; i < db.Count(); ++i)
+        if (db[i]->FurnType() == TParamFurnCustom::pftRailTop)
+            carrying = static_cast<TParamFurnRail *>(db[i]);
+    ASSERT_NE(carrying, nullptr);
     carrying->SetTop(true);
-    f->FrmParamFurnSelectorRailTop->FillComboBox();
-    pick(f->FrmParamFurnSelectorRailTop, U("Направляющая несущая"));
+    pick(f->FrmParamFurnSelectorRailTop, U("Направляющая верхняя"));
     TFrmRailsParamsSlide::TRollerGroupControls &top = f->RollerGroups[rgTopOutside];
     EXPECT_EQ(top.Left->ComboBox->count(), 1);
-    EXPECT_TRUE(top.NoneHint->isVisibleTo(f));
-    EXPECT_EQ(top.NoneHint->text(), U("В базе фурнитуры нет роликовых блоков для направляющей \"Направляющая несущая\"."));
+    EXPECT_FALSE(top.NoneHint->isHidden());
+    EXPECT_EQ(top.NoneHint->text(), U("В базе фурнитуры нет роликовых блоков для направляющей \"%1\".")
+                                        .arg(MaterialCaption(carrying->Material())));
     w.aEditCancel->trigger();
 }
 

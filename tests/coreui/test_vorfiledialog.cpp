@@ -178,7 +178,7 @@ TEST_F(FileDialogWindowsTest, EveryFileDialogShowsTheListsColumnsWhole)
             SCOPED_TRACE(heading.toStdString());
             int need = h->sectionSizeHint(c);
             if (c == 3)
-                need = std::max(need, tree->fontMetrics().horizontalAdvance(date));
+                need = std::max(need, tree->fontMetrics().horizontalAdvance(date) + 12);
             EXPECT_LE(h->sectionViewportPosition(c) + need, tree->viewport()->width());
         }
         d->reject();
