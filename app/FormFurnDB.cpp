@@ -9,6 +9,7 @@
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
 #include "core/VorParams.h"
+#include "core/VorParamsLibs.h"
 #include "core/VorParamsSections.h"
 #include "core/XBSFormat.h"
 #include "core/ui/Forms.h"
@@ -705,6 +706,14 @@ void TFrmFurnDB::ButtonSelectMaterialClick()
         return;
     }
     if (m.isEmpty())
+        return;
+    // The chosen item names the fitting: a name already typed or kept goes
+    // only when the user agrees.
+    const QString typed = TypedMaterial();
+    if (!ExtractMaterialName(typed).isEmpty() && typed != m &&
+        !TDialogs::MsgDlgYesNo(TranslateFormat("Заменить наименование фурнитуры \"%s\" на \"%s\"?",
+                                               MaterialCaption(typed), MaterialCaption(m)),
+                               mtConfirmation))
         return;
     FEditFurn->SetMaterial(m);
     EditMaterial->setText(ExtractMaterialName(m));

@@ -3,6 +3,7 @@
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParamsLibs.h"
+#include "platform/SysUtils.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -51,6 +52,9 @@ QString CheckEntryFields(const std::vector<TEntryField> &Fields, int &BadField)
                 return TranslateFormat("Поле \"%s\": значение должно быть больше нуля.", f.Caption);
             if (f.Rule == TEntryField::nrNotNegative && v < 0)
                 return TranslateFormat("Поле \"%s\": значение не может быть отрицательным.", f.Caption);
+            if (f.Max > 0 && std::abs(v) > f.Max)
+                return TranslateFormat("Поле \"%s\": значение не может быть больше %s.", f.Caption,
+                                       FloatToStr(f.Max, FormatSettings));
         } else if (f.Kind == TEntryField::efColor && !IsColorText(text)) {
             return TranslateFormat("Поле \"%s\": введите цвет шестью шестнадцатеричными цифрами RRGGBB.", f.Caption);
         }

@@ -26,6 +26,8 @@ struct TEntryField
     TKind Kind = efText;
     bool Required = false;
     TRule Rule = nrAny;
+    // A number's largest value (0: no bound); the same below zero for nrAny.
+    double Max = 0;
     QStringList Choices;
     QString Value;   // as typed; the choice's index for efChoice
 

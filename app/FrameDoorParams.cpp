@@ -283,20 +283,17 @@ int TDoorsFrameAdapter::EditToInt(QLineEdit *Edit)
 
 double TDoorsFrameAdapter::EditToFloat(QLineEdit *Edit)
 {
-    double value = 0;
-    const TFieldNumber read = ReadFieldNumber(Edit->text(), value);
-    if (read == TFieldNumber::Ok) {
-        ClearInvalidInput(Edit);
-        return value;
-    }
-    FlagInvalid(Edit, read);
-    return 0;
+    return EditToFloat(Edit, TFieldRange::Any);
 }
 
 double TDoorsFrameAdapter::EditToFloat(QLineEdit *Edit, TFieldRange Range)
 {
     double value = 0;
     const TFieldNumber read = ReadFieldNumber(Edit->text(), value);
+    if (read == TFieldNumber::OutOfRange) {
+        FieldError(Edit, FieldRangeError(FieldCaption(Edit), MaxModelSize * 2, Range));
+        return 0;
+    }
     if (read != TFieldNumber::Ok) {
         FlagInvalid(Edit, read);
         return 0;
@@ -395,10 +392,15 @@ bool FieldInUse(const QWidget *Field, const QWidget *Frame)
 QString FieldRangeError(const QString &Caption, double Value, TFieldRange Range)
 {
     const bool inside = Range == TFieldRange::Any || (Range == TFieldRange::Positive ? Value > 0 : Value >= 0);
-    if (inside)
+    const bool bounded = std::abs(Value) <= MaxDoorSize;
+    if (inside && bounded)
         return QString();
     if (Caption.isEmpty())
         return TranslateText("Некорректный ввод параметров.");
+    if (!bounded)
+        return TranslateFormat("Значение поля \"%s\" должно быть в интервале от %s до %s.", Caption,
+                               FloatToStr(Range == TFieldRange::Any ? -MaxDoorSize : 0, FormatSettings),
+                               FloatToStr(MaxDoorSize, FormatSettings));
     switch (Range) {
     case TFieldRange::Positive:
         return TranslateFormat("Значение поля \"%s\" должно быть больше 0.", Caption);

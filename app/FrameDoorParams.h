@@ -5,6 +5,7 @@
 // is only viewed.
 #pragma once
 
+#include "app/FieldBounds.h"
 #include "core/ui/Forms.h"
 #include "doors/DoorsClasses.h"
 
@@ -41,8 +42,8 @@ bool FieldInUse(const QWidget *Field, const QWidget *Frame);
 // What a size field takes beyond being a number: any value, none below 0,
 // or only values above 0.
 enum class TFieldRange { Any, NonNegative, Positive };
-// The error that names the field Caption when Value lies outside Range;
-// empty when it lies inside.
+// The error that names the field Caption when Value lies outside Range or
+// beyond ±MaxDoorSize; empty when it lies inside.
 QString FieldRangeError(const QString &Caption, double Value, TFieldRange Range);
 
 // A control that keeps a view-only button usable inside a locked door frame
@@ -148,7 +149,8 @@ public:
     void EnableControls(QWidget *Container, bool Enabled);
     // The number typed into Edit (ReadFieldNumber for a float); an unreadable
     // or out-of-range text colours the edit aqua, focuses it, reports it with
-    // the field's caption and gives 0.
+    // the field's caption and gives 0. A float beyond ±MaxDoorSize is
+    // flagged the same way (the number read is still given).
     int EditToInt(QLineEdit *Edit);
     double EditToFloat(QLineEdit *Edit);
     // The same, and a number outside Range (from Min to Max) is flagged the

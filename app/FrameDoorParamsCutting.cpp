@@ -38,6 +38,7 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -583,7 +584,9 @@ void TFrmDoorParamsCutting::CreateControls()
     gcl->addWidget(ComboBoxKolDoors);
     PanelDoors = new QWidget(groupCount);
     PanelDoors->setObjectName(QStringLiteral("PanelDoors"));
-    auto *pdl = new QHBoxLayout(PanelDoors);
+    // The all-doors button, then the door buttons in as many rows as their
+    // numbers need (PanelDoorsResize places them).
+    auto *pdl = new QGridLayout(PanelDoors);
     pdl->setContentsMargins(0, 0, 0, 0);
     pdl->setSpacing(0);
     SpeedButtonAllDoors = new QToolButton(PanelDoors);
@@ -592,8 +595,9 @@ void TFrmDoorParamsCutting::CreateControls()
     SpeedButtonAllDoors->setCheckable(true);
     SpeedButtonAllDoors->setAutoExclusive(true);
     SpeedButtonAllDoors->setProperty("DoorIndex", -1);
-    pdl->addWidget(SpeedButtonAllDoors);
-    pdl->addStretch(1);
+    SpeedButtonAllDoors->setMinimumWidth(SpeedButtonAllDoors->sizeHint().width());
+    SpeedButtonAllDoors->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    pdl->addWidget(SpeedButtonAllDoors, 0, 0, Qt::AlignTop);
     gcl->addWidget(PanelDoors, 1);
     // The buttons take their width from the panel's, so the panel's width
     // must not follow theirs (narrower buttons, a narrower panel, narrower
@@ -819,6 +823,8 @@ void TFrmDoorParamsCutting::CreateControls()
             row->addWidget(new QLabel(k == 0 ? QStringLiteral("X") : QStringLiteral("Y"), box));
             auto *edit = new QLineEdit(box);
             edit->setObjectName(QLatin1String(endNames[end]));
+            // The field's name in messages: its group's title and its letter.
+            edit->setAccessibleName(box->title() + (k == 0 ? QStringLiteral(" X") : QStringLiteral(" Y")));
             edit->installEventFilter(this);
             EditEnds[size_t(end)] = edit;
             row->addWidget(edit, 1);
@@ -993,7 +999,6 @@ void TFrmDoorParamsCutting::ComboBoxKolDoorsChange()
         delete b;
     const int n = ComboBoxKolDoors->currentIndex() + 1;
     SetDoorCount(n);
-    auto *layout = static_cast<QHBoxLayout *>(PanelDoors->layout());
     for (int i = 0; i < n; ++i) {
         auto *b = new QToolButton(PanelDoors);
         b->setObjectName(QStringLiteral("ButtonDoor%1").arg(i));
@@ -1002,7 +1007,6 @@ void TFrmDoorParamsCutting::ComboBoxKolDoorsChange()
         b->setCheckable(true);
         b->setAutoExclusive(true);
         b->setContentsMargins(1, 0, 1, 0);
-        layout->insertWidget(layout->count() - 1, b);
         connect(b, &QToolButton::clicked, this, [this, b] { SpeedButtonDoorClick(b); });
     }
     BuildDoorContours();
@@ -1019,12 +1023,40 @@ void TFrmDoorParamsCutting::PanelDoorsResize()
     if (buttons.empty())
         return;
     const int n = int(buttons.size());
-    // Room for a few buttons that show their numbers; many doors share it.
-    const int least = PanelDoors->fontMetrics().horizontalAdvance(QStringLiteral("20")) + 10;
-    PanelDoors->setMinimumWidth(SpeedButtonAllDoors->sizeHint().width() + 6 + std::min(n, 6) * least);
-    const int w = std::min(52, (PanelDoors->width() - SpeedButtonAllDoors->width() - 6) / n) - 2;
-    for (QToolButton *b : buttons)
-        b->setFixedWidth(std::max(w, 12));
+    // Every button shows its number whole: as many go into a row as the
+    // panel has room for at that width, the rest into further rows.
+    const int least = std::max(PanelDoors->fontMetrics().horizontalAdvance(QStringLiteral("20")) + 10,
+                               buttons.back()->minimumSizeHint().width());
+    const int allWidth = SpeedButtonAllDoors->minimumWidth() + 6;
+    PanelDoors->setMinimumWidth(allWidth + std::min(n, 6) * least);
+    const int room = std::max(PanelDoors->width(), PanelDoors->minimumWidth()) - allWidth;
+    const int columns = std::clamp(room / least, 1, n);
+    const int rows = (n + columns - 1) / columns;
+    const int perRow = (n + rows - 1) / rows;   // rows evenly filled
+    const int w = std::clamp(room / perRow - 2, least - 2, 50);
+    auto *grid = static_cast<QGridLayout *>(PanelDoors->layout());
+    for (int i = 0; i < n; ++i) {
+        QToolButton *b = buttons[size_t(i)];
+        b->setFixedWidth(w);
+        int row = 0, column = 0, span = 0;
+        const int at = grid->indexOf(b);
+        if (at >= 0)
+            grid->getItemPosition(at, &row, &column, &span, &span);
+        if (at < 0 || row != i / perRow || column != 1 + i % perRow) {
+            grid->removeWidget(b);
+            grid->addWidget(b, i / perRow, 1 + i % perRow);
+        }
+    }
+    // The buttons keep to the left; the rest of the row stays empty.
+    for (int c = 0; c < grid->columnCount(); ++c)
+        grid->setColumnStretch(c, 0);
+    grid->setColumnStretch(1 + perRow, 1);
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(SpeedButtonAllDoors), &row, &column, &rowSpan, &columnSpan);
+    if (rowSpan != rows) {
+        grid->removeWidget(SpeedButtonAllDoors);
+        grid->addWidget(SpeedButtonAllDoors, 0, 0, rows, 1, Qt::AlignTop);
+    }
 }
 
 void TFrmDoorParamsCutting::resizeEvent(QResizeEvent *Event)
@@ -1351,8 +1383,21 @@ bool TFrmDoorParamsCutting::CommitEnd(int End)
         MarkInvalidInput(edit);
         return false;
     }
+    // An end beyond its door (the row for the shared layout) moves the cut's
+    // line off the door: the fields it bounded merge and lose their material.
+    const TEndRef r = EndOf(cut, End);
+    const double limit = *r.InMM ? EndExtent(End) : 1.0;
+    if (v < 0 || v > limit) {
+        MarkInvalidInput(edit);
+        TDialogs::ErrBox(TranslateFormat("Значение поля \"%s\" должно быть в интервале от %s до %s.",
+                                         edit->accessibleName(), QStringLiteral("0"),
+                                         FloatToStr(limit, FormatSettings)));
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    }
     ClearInvalidInput(edit);
-    *EndOf(cut, End).Value = v;
+    *r.Value = v;
     PostUpdate();
     return true;
 }

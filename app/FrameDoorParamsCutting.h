@@ -214,7 +214,8 @@ public:
     TDoorParamsCuttingDoorCut *EditedCut() const;
     // Enter or Tab in an end field: the typed formula (comma or point) goes
     // into that end in its unit and edge; false (field aqua) when it is no
-    // number.
+    // number, and with a message naming the field when it lies beyond the
+    // door (0 to 1 as a fraction, 0 to the door's or row's size in mm).
     bool CommitEnd(int End);
     // The units and edges of the shown cut follow the boxes.
     void InMMChange(int End);

@@ -374,7 +374,16 @@ QWidget *TFrmRailsParamsOpen::NewOffsetPage(int Page)
         QLineEdit *e = NewNumberEdit(page, QLatin1String(place.Name), OffsetEditWidth);
         e->setMaxLength(4);
         e->setAccessibleName(QString::fromUtf8(place.Caption));
-        grid->addWidget(e, place.Row, place.Column, Qt::AlignCenter);
+        // Each edit shows the name its messages give it, above it.
+        auto *cell = new QVBoxLayout();
+        cell->setSpacing(1);
+        auto *label = new QLabel(QString::fromUtf8(place.Caption), page);
+        label->setObjectName(QLatin1String(place.Name) + QStringLiteral("Label"));
+        label->setBuddy(e);
+        label->setAlignment(Qt::AlignCenter);
+        cell->addWidget(label, 0, Qt::AlignHCenter);
+        cell->addWidget(e, 0, Qt::AlignHCenter);
+        grid->addLayout(cell, place.Row, place.Column, Qt::AlignCenter);
         FOffsetEdits[Page][i] = e;
     }
     grid->addWidget(image, 1, 1);

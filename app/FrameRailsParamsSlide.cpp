@@ -8,6 +8,8 @@
 #include "app/FrameParamValue.h"
 #include "app/RadioGroup.h"
 #include "core/Localization.h"
+#include "core/VorParamsLibs.h"
+#include "doors/ParamFurnCache.h"
 #include "doors/ParamFurnRails.h"
 
 #include <QCheckBox>
@@ -215,6 +217,10 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
                 auto *gl = new QVBoxLayout(c.Box);
                 c.Left = NewFurnSelector(c.Box, QStringLiteral("FrmParamFurnSelectorRoller") + name,
                                          top ? topRollers : bottomRollers);
+                c.NoneHint = new QLabel(c.Box);
+                c.NoneHint->setObjectName(QStringLiteral("LabelRollerNone") + name);
+                c.NoneHint->setWordWrap(true);
+                c.NoneHint->setVisible(false);
                 c.Setup = NewCheckBox(c.Box, QStringLiteral("CheckBoxRoller") + name, QStringLiteral("Устанавливать"));
                 c.Right = NewFurnSelector(c.Box,
                                           QStringLiteral("FrmParamFurnSelectorRoller") + name + QStringLiteral("Right"),
@@ -222,6 +228,7 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
                 c.Equals = NewCheckBox(c.Box, QStringLiteral("CheckBoxRoller") + name + QStringLiteral("Equals"),
                                        QStringLiteral("Левый и правый одинаковые"));
                 gl->addWidget(c.Left);
+                gl->addWidget(c.NoneHint);
                 gl->addWidget(c.Setup);
                 gl->addWidget(c.Right);
                 gl->addWidget(c.Equals);
@@ -466,6 +473,27 @@ void TFrmRailsParamsSlide::UpdateValids()
                 return RollerBlockValid(TRollerGroup(g), left, RollerGroups[g].Equals->isChecked(), GroupRail(g), Furn);
             });
         }
+    // A box with nothing to offer says why.
+    TParamFurnList blocks(false);
+    GetFurnCache()->ParamDB.GetListByTypes(
+        {TParamFurnCustom::pftRollerBlockUnivers, TParamFurnCustom::pftRollerBlockTop,
+         TParamFurnCustom::pftRollerBlockBottom},
+        blocks);
+    for (int g = 0; g < RollerGroupCount; ++g) {
+        const TParamFurnRail *rail = GroupRail(g);
+        const auto own = IsTopGroup(g) ? TParamFurnCustom::pftRollerBlockTop : TParamFurnCustom::pftRollerBlockBottom;
+        bool any = false;
+        for (int i = 0; i < blocks.Count() && !any; ++i)
+            any = (blocks[i]->FurnType() == own || blocks[i]->FurnType() == TParamFurnCustom::pftRollerBlockUnivers) &&
+                  RollerBlockValid(TRollerGroup(g), true, RollerGroups[g].Equals->isChecked(), rail, blocks[i]);
+        QLabel *hint = RollerGroups[g].NoneHint;
+        if (!rail)
+            hint->setText(TranslateText("Роликовые блоки подбираются к направляющей: выберите её."));
+        else
+            hint->setText(TranslateFormat("В базе фурнитуры нет роликовых блоков для направляющей \"%s\".",
+                                          MaterialCaption(rail->Material())));
+        hint->setVisible(!any);
+    }
     for (int g = 0; g < RollerGroupCount; ++g)
         for (bool left : {true, false}) {
             TFrmParamFurnSelector *s = left ? RollerGroups[g].Left : RollerGroups[g].Right;

@@ -50,6 +50,8 @@ public:
     {
         QGroupBox *Box = nullptr;
         TFrmParamFurnSelector *Left = nullptr;
+        // Why the lists offer no block (hidden while they offer one).
+        QLabel *NoneHint = nullptr;
         QCheckBox *Setup = nullptr;
         TFrmParamFurnSelector *Right = nullptr;
         QCheckBox *Equals = nullptr;

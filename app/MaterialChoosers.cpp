@@ -1,6 +1,7 @@
 #include "app/MaterialChoosers.h"
 
 #include "app/FormMaterialChooser.h"
+#include "app/FieldBounds.h"
 #include "app/FormMaterialChooserEntry.h"
 
 #include "core/CutParameters.h"
@@ -54,9 +55,10 @@ QString OneLine(const QString &Text)
 }
 
 TEntryField Field(const char *Caption, TEntryField::TKind Kind, const QString &Value, bool Required = false,
-                  TEntryField::TRule Rule = TEntryField::nrAny)
+                  TEntryField::TRule Rule = TEntryField::nrAny, double Max = 0)
 {
     TEntryField f;
+    f.Max = Max;
     f.Caption = TranslateText(Caption);
     f.Kind = Kind;
     f.Value = Value;
@@ -72,10 +74,11 @@ std::vector<TEntryField> SheetFields(const TSheetMaterialRec &S)
     std::vector<TEntryField> f{
         Field("Наименование", TEntryField::efText, S.Name, true),
         Field("Артикул", TEntryField::efText, S.Article),
-        Field("Толщина", TEntryField::efNumber, Thick(S.Thickness), true, TEntryField::nrPositive),
+        Field("Толщина", TEntryField::efNumber, Thick(S.Thickness), true, TEntryField::nrPositive,
+              MaxMaterialThickness),
         Field("Вид", TEntryField::efChoice, QString::number(S.Kind)),
         Field("Ширина", TEntryField::efNumber, S.Kind == skLinear ? Thick(S.Width) : QString(), false,
-              TEntryField::nrPositive),
+              TEntryField::nrPositive, MaxDoorSize),
         Field("Цвет", TEntryField::efColor, QString::number(S.Color & 0xFFFFFF, 16).rightJustified(6, QLatin1Char('0'))),
         Field("Текстура", TEntryField::efText, S.Texture),
     };
@@ -114,11 +117,14 @@ std::vector<TEntryField> BandFields(const IButtMaterial &B)
     std::vector<TEntryField> f{
         Field("Наименование", TEntryField::efText, ExtractMaterialName(B.Name()), true),
         Field("Артикул", TEntryField::efText, ExtractMaterialArticle(B.Name())),
-        Field("Толщина", TEntryField::efNumber, Thick(B.Thickness()), true, TEntryField::nrPositive),
-        Field("Ширина", TEntryField::efNumber, NumberText(B.Width()), false, TEntryField::nrNotNegative),
+        Field("Толщина", TEntryField::efNumber, Thick(B.Thickness()), true, TEntryField::nrPositive,
+              MaxMaterialThickness),
+        Field("Ширина", TEntryField::efNumber, NumberText(B.Width()), false, TEntryField::nrNotNegative, MaxDoorSize),
         Field("Обозначение", TEntryField::efText, B.Sign()),
-        Field("Свес", TEntryField::efNumber, Thick(B.Overhung()), false, TEntryField::nrNotNegative),
-        Field("Припуск", TEntryField::efNumber, Thick(B.Allowance()), false, TEntryField::nrNotNegative),
+        Field("Свес", TEntryField::efNumber, Thick(B.Overhung()), false, TEntryField::nrNotNegative,
+              MaxMaterialThickness),
+        Field("Припуск", TEntryField::efNumber, Thick(B.Allowance()), false, TEntryField::nrNotNegative,
+              MaxMaterialThickness),
         Field("Подрез", TEntryField::efChoice, QString::number(B.ClipPanel())),
     };
     f[bfClip].Choices = {TranslateText("По умолчанию"), TranslateText("С подрезом"), TranslateText("Без подреза")};
@@ -558,8 +564,10 @@ private:
         std::vector<TEntryField> fields{
             Field("Наименование", TEntryField::efText, Start ? Start->FName : QString(), true),
             Field("Обозначение", TEntryField::efText, Start ? Start->FSign : QString()),
-            Field("Ширина", TEntryField::efNumber, num(&TCutParams::FWidth), true, TEntryField::nrPositive),
-            Field("Глубина", TEntryField::efNumber, num(&TCutParams::FDepth), true, TEntryField::nrPositive),
+            Field("Ширина", TEntryField::efNumber, num(&TCutParams::FWidth), true, TEntryField::nrPositive,
+                  MaxMaterialThickness),
+            Field("Глубина", TEntryField::efNumber, num(&TCutParams::FDepth), true, TEntryField::nrPositive,
+                  MaxMaterialThickness),
         };
         return TFormMaterialEntry::Run(Parent, Caption, std::move(fields), [&](const std::vector<TEntryField> &F) {
             const QString name = OneLine(F[gfName].Value);

@@ -126,12 +126,19 @@ void FillFittings(TParamFurnDB &DB)
         rail->Seth(8);
         rail->SetTop(top);
     }
+    // A block for each rail, for inner and outer doors and either side.
     auto *roller = static_cast<TParamFurnRollerBlock *>(DB.AddNew(F::pftRollerBlockBottom));
     roller->SetMaterial(Named("Ролик нижний", "РН-40"));
     roller->SetL(40);
     roller->SetB(20);
     roller->SetH(15);
     roller->SetX1(10);
+    auto *guide = static_cast<TParamFurnRollerBlock *>(DB.AddNew(F::pftRollerBlockTop));
+    guide->SetMaterial(Named("Ролик верхний", "РВ-30"));
+    guide->SetL(30);
+    guide->SetB(12);
+    guide->SetH(15);
+    guide->SetX1(10);
     DB.AddNew(F::pftPozitioner)->SetMaterial(Named("Позиционер", "ПЗ-1"));
     DB.AddNew(F::pftStop)->SetMaterial(Named("Стопор", "СТ-1"));
 

@@ -1,10 +1,12 @@
 #include "core/ui/MainDlg.h"
 
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/VorParams.h"
 #include "core/VorParamsSections.h"
 #include "core/ui/PaintBoxWMF.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -138,30 +140,51 @@ TOpenMainDlg::TOpenMainDlg(QWidget *Parent) : QFileDialog(Parent)
 
 TOpenMainDlg::~TOpenMainDlg() = default;
 
+void WidenFileDialogToColumns(QFileDialog &Dialog)
+{
+    if (Dialog.property("ColumnsWidened").toBool())
+        return;
+    Dialog.setProperty("ColumnsWidened", true);
+    const auto *tree = Dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!tree)
+        return;
+    const QHeaderView *h = tree->header();
+    // The list fills in after the show: the date column is measured on a
+    // date of wide digits as well as on its heading.
+    const QString date = LanguageLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
+    const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1) + 8;
+    int need = 0;
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        const bool stretched = h->stretchLastSection() && c == h->count() - 1;
+        int w = h->sectionSizeHint(c);
+        if (!stretched)
+            w = std::max(w, h->sectionSize(c));
+        if (c == 3)
+            w = std::max(w, tree->fontMetrics().horizontalAdvance(date + QStringLiteral("00")) + margin);
+        need += w;
+    }
+    const int lack = need - tree->viewport()->width();
+    if (lack <= 0)
+        return;
+    int w = Dialog.width() + lack;
+    if (const QScreen *s = Dialog.screen())
+        w = std::min(w, s->availableGeometry().width());
+    if (w > Dialog.width()) {
+        Dialog.move(Dialog.x() - (w - Dialog.width()) / 2, Dialog.y());   // still centred where it was placed
+        Dialog.resize(w, Dialog.height());
+    }
+}
+
 void TOpenMainDlg::showEvent(QShowEvent *Event)
 {
     QFileDialog::showEvent(Event);
     if (!FWidened) {
         // The panel takes its width from the dialog's own controls: on the
-        // first show the dialog grows by what the list's name, size and type
-        // columns lack, as far as the screen allows.
+        // first show the dialog grows by what the list's columns lack.
         FWidened = true;
-        if (const auto *tree = findChild<QTreeView *>(QStringLiteral("treeView"))) {
-            const QHeaderView *h = tree->header();
-            int need = 0;
-            for (int c = 0; c < std::min(3, h->count()); ++c)
-                need += h->sectionSize(c);
-            const int lack = need - tree->viewport()->width();
-            if (lack > 0) {
-                int w = width() + lack;
-                if (const QScreen *s = screen())
-                    w = std::min(w, s->availableGeometry().width());
-                if (w > width()) {
-                    move(x() - (w - width()) / 2, y());   // still centred where it was placed
-                    resize(w, height());
-                }
-            }
-        }
+        WidenFileDialogToColumns(*this);
     }
     if (VtParams) {
         const QSignalBlocker block(FPreviewButton);

@@ -39,6 +39,12 @@ void RegisterFilePreview(std::shared_ptr<IFilePreview> Provider);
 // Removes it again (tests).
 void UnregisterFilePreview(const IFilePreview *Provider);
 
+// Grows Dialog, shown, by what its detail list's columns (name, size, kind
+// and date, each as wide as its heading, the date as a date too) lack, as far as
+// the screen allows, still centred where it was placed. Once per dialog: a
+// size the user gives it later stays.
+void WidenFileDialogToColumns(QFileDialog &Dialog);
+
 class TOpenMainDlg : public QFileDialog
 {
     Q_OBJECT

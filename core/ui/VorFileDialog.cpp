@@ -71,6 +71,23 @@ public:
     }
 };
 
+// On the dialog's first show: the list's columns show whole.
+class TColumnsWidener : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QFileDialog *>(Watched); dialog && dialog == parent()) {
+                WidenFileDialogToColumns(*dialog);
+                deleteLater();
+            }
+        return false;
+    }
+};
+
 } // namespace
 
 QString FileKindText(const QFileInfo &Info)
@@ -101,6 +118,7 @@ void LocaliseFileDialog(QFileDialog &Dialog)
     // Qt's own file dialog only: a native one shows the system's list.
     Dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     Dialog.setProxyModel(new TLocalFileListModel(&Dialog));
+    Dialog.installEventFilter(new TColumnsWidener(&Dialog));
 }
 
 TExtSaveDialog::TExtSaveDialog(QWidget *Parent) : QFileDialog(Parent)

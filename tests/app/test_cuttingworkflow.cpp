@@ -530,6 +530,47 @@ TEST(CuttingWorkflow, AViewedDesignHasWideDoorButtonsAndNoCursorMark)
         EXPECT_GE(width, 20);
 }
 
+// At the window's first size, with the most doors a row has, every door
+// button shows its caption whole, inside the panel and over no other one.
+TEST(CuttingWorkflow, EveryDoorButtonIsReadableWithTwentyDoors)
+{
+    RegisterFrameTestClasses();
+    TTempSettings settings;
+    TScriptedDialogs boxes;
+    TFrmTalvenors w{QStringList()};
+    w.show();
+    Settle();
+    w.resize(740, 712);
+    w.TabControlDoorType->setCurrentIndex(2);
+    w.aAddNew->trigger();
+    ASSERT_TRUE(w.Editing());
+    TFrmDoorParamsCutting *f = CuttingAdapter(w)->Frame();
+    Settle();
+    for (int count : {20, 3, 20}) {
+        SCOPED_TRACE(count);
+        f->ComboBoxKolDoors->setCurrentIndex(count - 1);
+        f->ComboBoxKolDoorsChange();
+        Settle();
+        std::vector<QToolButton *> buttons = f->DoorButtons();
+        ASSERT_EQ(int(buttons.size()), count);
+        buttons.insert(buttons.begin(), f->SpeedButtonAllDoors);
+        std::vector<QRect> placed;
+        for (QToolButton *b : buttons) {
+            SCOPED_TRACE(b->text().toStdString());
+            EXPECT_TRUE(b->isVisible());
+            // The caption and the style's margins fit.
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 6);
+            const QRect r(b->mapTo(f, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(f->rect().contains(r));
+            EXPECT_TRUE(QRect(f->PanelDoors->mapTo(f, QPoint(0, 0)), f->PanelDoors->size()).contains(r));
+            for (const QRect &o : placed)
+                EXPECT_FALSE(o.intersects(r));
+            placed.push_back(r);
+        }
+    }
+    w.aEditCancel->trigger();
+}
+
 // At the window's first size every tool of the page is on its bar (none
 // behind the bars' "»" buttons) and shows its picture; the split tool's
 // count field too.

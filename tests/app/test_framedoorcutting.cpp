@@ -542,7 +542,7 @@ TEST_F(CuttingPageTest, CutFieldsSwitchUnitsAndEdgesAndTakeTypedNumbers)
         bool Taken;
         double Value;
     };
-    const Case cases[] = {{"12,5", true, 12.5}, {"100/4", true, 25}, {"abc", false, 25}};
+    const Case cases[] = {{"0,125", true, 0.125}, {"1/4", true, 0.25}, {"abc", false, 0.25}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.Text);
         F->EditEnds[1]->setText(QString::fromUtf8(k.Text));
@@ -561,6 +561,79 @@ TEST_F(CuttingPageTest, CutFieldsSwitchUnitsAndEdgesAndTakeTypedNumbers)
     F->PostUpdate();
     Settle();
     EXPECT_FALSE(F->GroupBoxEditor->isVisibleTo(F));
+}
+
+// An end typed beyond its door would take the cut off the door, merge its
+// fields and lose their materials: it is refused with the field named, and
+// the door keeps its fields. The bounds follow the unit and the layout (one
+// door of 500, the shared row of three).
+TEST_F(CuttingPageTest, CutEndsBeyondTheDoorAreRefused)
+{
+    TDoorParamsCuttingDoor *door = Design.Doors()->GetDoor(0);
+    AddCut(door, 0.5, 0, 0.5, 1);
+    door->ApplyMaterial(std::vector<T2DPoint>{{0, 0}, {250, 0}, {250, 1000}, {0, 1000}}, 0);
+    AddCut(Design.Doors()->DoorAll(), 0, 0.5, 1, 0.5);
+    Load();
+    struct Case
+    {
+        int Door;   // -1: the shared layout
+        int End;
+        bool InMM;
+        const char *Text;
+        bool Taken;
+        const char *Message;   // of a refused one
+    };
+    const Case cases[] = {
+        {0, TFrmDoorParamsCutting::EndX2, false, "1e9", false,
+         "Значение поля \"Конец реза X\" должно быть в интервале от 0 до 1."},
+        {0, TFrmDoorParamsCutting::EndY1, false, "-0,1", false,
+         "Значение поля \"Начало реза Y\" должно быть в интервале от 0 до 1."},
+        {0, TFrmDoorParamsCutting::EndX2, false, "1", true, ""},
+        {0, TFrmDoorParamsCutting::EndX1, true, "501", false,
+         "Значение поля \"Начало реза X\" должно быть в интервале от 0 до 500."},
+        {0, TFrmDoorParamsCutting::EndY2, true, "1000", true, ""},
+        {-1, TFrmDoorParamsCutting::EndX2, true, "1500", true, ""},
+        {-1, TFrmDoorParamsCutting::EndX2, true, "1500,5", false,
+         "Значение поля \"Конец реза X\" должно быть в интервале от 0 до 1500."},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.Text) + (k.InMM ? " mm" : ""));
+        ChooseDoor(k.Door);
+        TDoorParamsCuttingDoorCut *c = Copy()->Doors()->GetDoor(k.Door)->Cuts()[0].get();
+        c->X1_InMM = c->Y1_InMM = c->X2_InMM = c->Y2_InMM = k.InMM;
+        c->X1 = k.InMM && k.Door >= 0 ? 250 : 0.5;
+        c->Y1 = 0;
+        c->X2 = c->X1;
+        c->Y2 = k.InMM ? 1000 : 1;
+        if (k.Door < 0) {
+            c->X1 = 0;
+            c->Y1 = c->Y2 = k.InMM ? 500 : 0.5;
+            c->X2 = k.InMM ? 1500 : 1;
+        }
+        SelectCut(c);
+        ASSERT_TRUE(F->GroupBoxEditor->isVisibleTo(F));
+        const int fields = F->FieldCount(std::max(k.Door, 0));
+        const double before[] = {c->X1, c->Y1, c->X2, c->Y2};
+        Dialogs.Boxes.clear();
+        QLineEdit *edit = F->EditEnds[size_t(k.End)];
+        edit->setFocus();
+        edit->setText(QString::fromUtf8(k.Text));
+        QTest::keyClick(edit, Qt::Key_Return);
+        Settle();
+        const double after[] = {c->X1, c->Y1, c->X2, c->Y2};
+        if (k.Taken) {
+            EXPECT_TRUE(Dialogs.Boxes.empty());
+            EXPECT_FALSE(IsInvalidInputMarked(edit));
+            continue;
+        }
+        ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+        EXPECT_EQ(Dialogs.Boxes[0].Text, QString::fromUtf8(k.Message));
+        EXPECT_TRUE(IsInvalidInputMarked(edit));
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        for (int e = 0; e < TFrmDoorParamsCutting::EndCount; ++e)
+            EXPECT_EQ(after[e], before[e]) << "end " << e;
+        EXPECT_EQ(F->FieldCount(std::max(k.Door, 0)), fields);
+    }
 }
 
 TEST_F(CuttingPageTest, ToolsFillTheBarAndTheViewsKeysReachIt)

@@ -260,7 +260,7 @@ TEST_F(FrameDoorParamsTest, ApplyWritesTheCopyAndReportsEveryUnreadableNumber)
     EXPECT_EQ(f->EditInt->text(), QStringLiteral("7"));
 
     const QString notANumber = QStringLiteral("Некорректный ввод в поле \"Толщина\".");
-    const QString outOfRange = QStringLiteral("Значение поля \"Толщина\" должно быть в интервале от -1000000 до 1000000.");
+    const QString outOfRange = QStringLiteral("Значение поля \"Толщина\" должно быть в интервале от -10000 до 10000.");
     struct TCase
     {
         const char *Float;
@@ -273,7 +273,8 @@ TEST_F(FrameDoorParamsTest, ApplyWritesTheCopyAndReportsEveryUnreadableNumber)
         {"2.5", "12", {}, false, 2.5},
         {"2,5", "12", {}, false, 2.5},
         {" 19 ", "-3", {}, false, 19},
-        {"-1000000", "1", {}, false, -1000000},
+        {"-10000", "1", {}, false, -10000},
+        {"10000,5", "12", outOfRange, false, 10000.5},
         {"abc", "12", notANumber, false, 0},
         {"", "12", notANumber, false, 0},
         {"1.2.3", "12", notANumber, false, 0},

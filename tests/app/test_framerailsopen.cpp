@@ -12,6 +12,7 @@
 
 #include "FrameTestSupport.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
@@ -277,7 +278,7 @@ TEST_F(RailsOpenFrameTest, BadValuesAreNamedColouredAndTheLastFocused)
                   QStringLiteral("Некорректный ввод в поле \"Отступ снизу\"."),
                   QStringLiteral("Некорректный ввод в поле \"Количество петель 2\"."),
                   QStringLiteral("Некорректный ввод в поле \"Замок: Z min\"."),
-                  QStringLiteral("Значение поля \"Задвижка: X\" должно быть в интервале от -1000000 до 1000000."),
+                  QStringLiteral("Значение поля \"Задвижка: X\" должно быть в интервале от -10000 до 10000."),
               }));
     for (QLineEdit *e : {F->EditDx, F->OffsetEdit(TFrmRailsParamsOpen::opV, 2), F->EditDoorHeightHingeCount[1],
                          F->EditCastleZmin, F->EditCastleLockOffset})
@@ -293,6 +294,42 @@ TEST_F(RailsOpenFrameTest, BadValuesAreNamedColouredAndTheLastFocused)
     F->EditCastleLockOffset->setText(QStringLiteral("5"));
     EXPECT_TRUE(Apply());
     EXPECT_FALSE(IsInvalidInputMarked(F->EditDx));
+}
+
+// The messages name the offsets ("Отступ справа"): each offset shows that
+// name above its edit, whole, on every layout's page.
+TEST_F(RailsOpenFrameTest, EveryOffsetShowsTheNameItsMessagesGiveIt)
+{
+    Edit();
+    Frame.resize(900, 700);
+    Frame.show();
+    const QStringList names{"Отступ сверху", "Отступ снизу", "Отступ слева", "Отступ справа", "Зазор между дверями"};
+    QStringList seen;
+    for (int page = 0; page < TFrmRailsParamsOpen::OffsetPageCount; ++page) {
+        F->PageControlOffset->setCurrentIndex(page);
+        for (int t = 0; t < F->PageControl->count(); ++t)
+            if (F->PageControl->widget(t)->isAncestorOf(F->PageControlOffset))
+                F->PageControl->setCurrentIndex(t);
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            QLineEdit *e = F->OffsetEdit(page, i);
+            SCOPED_TRACE(e->objectName().toStdString());
+            const QString caption = FieldCaption(e);
+            EXPECT_TRUE(names.contains(caption)) << caption.toStdString();
+            seen << caption;
+            QLabel *shown = nullptr;
+            for (QLabel *l : F->findChildren<QLabel *>())
+                if (l->buddy() == e)
+                    shown = l;
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->text(), caption);
+            EXPECT_TRUE(shown->isVisible());
+            EXPECT_GE(shown->width(), shown->fontMetrics().horizontalAdvance(caption));
+            EXPECT_FALSE(QRect(shown->pos(), shown->size()).intersects(QRect(e->pos(), e->size())));
+        }
+    }
+    seen.removeDuplicates();
+    EXPECT_EQ(seen.size(), names.size());
 }
 
 TEST_F(RailsOpenFrameTest, PlacementTakenFromTheCabinetSurvivesApply)

@@ -3,6 +3,7 @@
 // name, keeps one value of each default colour, opens large enough and stays
 // on the screen; the fitting frames refuse sizes no fitting can have.
 #include "app/FormFurnDB.h"
+#include "app/FrameDoorParams.h"
 #include "app/FrameFurnCustom.h"
 #include "app/FurnDBKernel.h"
 #include "app/RegistredFurnFrames.h"
@@ -208,6 +209,7 @@ TEST_F(FurnDBChecksTest, NamesAreTypedAndUniqueWithinAKind)
     // by an existing fitting is refused there too.
     w.ItemEditClick();
     Materials.Items = {QStringLiteral("б")};
+    Boxes.Answers = {mrYes};
     w.ButtonSelectMaterialClick();
     EXPECT_EQ(w.EditMaterial->text(), QStringLiteral("б"));
     EXPECT_TRUE(w.EditArticle->text().isEmpty());
@@ -223,6 +225,63 @@ TEST_F(FurnDBChecksTest, NamesAreTypedAndUniqueWithinAKind)
     w.ItemSaveClick(true);
     EXPECT_TRUE(Boxes.Texts(mtError).isEmpty());
     EXPECT_FALSE(w.Editing());
+    Boxes.Answers = {mrNo};
+    w.reject();
+}
+
+// A new rail: a name typed is replaced by a choice from the materials base
+// only when the user says so, and a width no rail can have is refused with
+// the field named while the edit goes on.
+TEST_F(FurnDBChecksTest, ARailKeepsItsNameAndRefusesAWidthNoRailHas)
+{
+    TFrmFurnDB w(&Cache);
+    w.show();
+    w.SelectKind(F::pftRailTop);
+    w.ItemAddClick();
+    ASSERT_TRUE(w.Editing());
+    Type(w.EditMaterial, QStringLiteral("Рельс 1"));
+    const QString question = QStringLiteral("Заменить наименование фурнитуры \"Рельс 1\" на \"ДСП серый\"?");
+    Materials.Items = {QStringLiteral("ДСП серый")};
+    Boxes.Answers = {mrNo};
+    w.ButtonSelectMaterialClick();
+    EXPECT_EQ(Boxes.Texts(mtConfirmation), QStringList{question});
+    EXPECT_EQ(w.EditMaterial->text(), QStringLiteral("Рельс 1"));
+
+    auto *frame = dynamic_cast<TFrmFurnCustom *>(w.CurrentFrame());
+    ASSERT_NE(frame, nullptr);
+    QLineEdit *width = frame->Edit(QStringLiteral("b"));
+    ASSERT_NE(width, nullptr);
+    const struct
+    {
+        const char *Text;
+        const char *Error;
+    } widths[] = {{"1e9", "Значение поля \"B\" должно быть в интервале от 0 до 10000."},
+                  {"10000,5", "Значение поля \"B\" должно быть в интервале от 0 до 10000."}};
+    for (const auto &c : widths) {
+        Boxes.Clear();
+        width->setText(QString::fromUtf8(c.Text));
+        w.ItemSaveClick(true);
+        EXPECT_EQ(Boxes.Texts(mtError), QStringList{QString::fromUtf8(c.Error)}) << c.Text;
+        EXPECT_TRUE(w.Editing());
+        EXPECT_TRUE(IsInvalidInputMarked(width));
+    }
+    width->setText(QStringLiteral("40"));
+    frame->Edit(QStringLiteral("h"))->setText(QStringLiteral("8"));
+    w.ItemSaveClick(true);
+    EXPECT_TRUE(Boxes.Texts(mtError).isEmpty() || Boxes.Texts(mtError).size() == 1) << Boxes.Texts(mtError).join(' ').toStdString();
+    ASSERT_FALSE(w.Editing());
+    EXPECT_EQ(w.CurFurn()->Material(), QStringLiteral("Рельс 1"));
+    EXPECT_DOUBLE_EQ(w.CurFurn()->property("b").toDouble(), 40);
+
+    // Said yes to, the chosen name goes in.
+    w.ItemEditClick();
+    Boxes.Clear();
+    Boxes.Answers = {mrYes};
+    Materials.Items = {QStringLiteral("ДСП серый")};
+    w.ButtonSelectMaterialClick();
+    EXPECT_EQ(Boxes.Texts(mtConfirmation), QStringList{question});
+    EXPECT_EQ(w.EditMaterial->text(), QStringLiteral("ДСП серый"));
+    w.ItemSaveClick(false);
     Boxes.Answers = {mrNo};
     w.reject();
 }
@@ -374,6 +433,12 @@ TEST(FurnFrameRanges, SizesNoFittingCanHaveAreRefusedWithTheFieldNamed)
         {"rail of negative width", F::pftRailBottom, none, {{"b", "-5"}},
          "Значение поля \"B\" должно быть больше 0."},
         {"rail, valid", F::pftRailTop, none, {}, nullptr},
+        {"rail a kilometre wide", F::pftRailTop, none, {{"b", "1e6"}},
+         "Значение поля \"B\" должно быть в интервале от 0 до 10000."},
+        {"plank longer than any niche", F::pftPlank, none, {{"L", "10001"}},
+         "Значение поля \"L\" должно быть в интервале от 0 до 10000."},
+        {"sealing profile shifted a kilometre", F::pftProfileSeparator, none, {{"CompactorOffset", "-1e6"}},
+         "Значение поля \"Сдвиг\" должно быть в интервале от -10000 до 10000."},
         {"roller out of its panel", F::pftRollerBlockTop, none, {{"X1", "-1"}},
          "Значение поля \"X1\" не может быть отрицательным."},
         {"plank without length", F::pftPlank, none, {{"L", "0"}}, "Значение поля \"L\" должно быть больше 0."},

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -196,9 +197,10 @@ TEST_F(MaterialChoosersTest, BaseDialogTakesAGoodFileAndReportsADamagedOne)
 
 namespace {
 
-TEntryField NumberField(const char *Value, TEntryField::TRule Rule, bool Required = false)
+TEntryField NumberField(const char *Value, TEntryField::TRule Rule, bool Required = false, double Max = 0)
 {
     TEntryField f;
+    f.Max = Max;
     f.Caption = QStringLiteral("Толщина");
     f.Kind = TEntryField::efNumber;
     f.Rule = Rule;
@@ -254,6 +256,9 @@ TEST(MaterialEntryFields, EachFaultNamesItsField)
         {NumberField("0", F::nrNotNegative), "", 0},
         {NumberField("-0,5", F::nrNotNegative), "Поле \"Толщина\": значение не может быть отрицательным.", -0.5},
         {NumberField("-0,5", F::nrAny), "", -0.5},
+        {NumberField("100", F::nrPositive, false, 100), "", 100},
+        {NumberField("1e9", F::nrPositive, false, 100), "Поле \"Толщина\": значение не может быть больше 100.", 1e9},
+        {NumberField("-100,5", F::nrAny, false, 100), "Поле \"Толщина\": значение не может быть больше 100.", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Field.Value.toStdString());
@@ -365,6 +370,41 @@ TEST_F(MaterialChoosersTest, SheetsAreAddedEditedAndDeletedFromTheChooserAndWrit
     EXPECT_EQ(Dialogs.Boxes[0].Text, QStringLiteral("Удалить \"МДФ белый (Артикул W-2)\" из базы материалов?"));
     EXPECT_EQ(ReadBack(BaseFile).FindSheet(QStringLiteral("МДФ белый\rW-2")), nullptr);
     EXPECT_EQ(ReadBack(BaseFile).Sheets.size(), 15u);
+}
+
+// A sheet a kilometre thick would be written to the base at once and build
+// an ordinary door: "Добавить" refuses it with the field named and writes
+// nothing.
+TEST_F(MaterialChoosersTest, ASheetThickerThanAnyDoorIsRefused)
+{
+    OnDialogs({
+        [](QDialog *D) {
+            auto *f = qobject_cast<TFormMaterialChooser *>(D);
+            f->ButtonAdd->click();
+            f->reject();
+        },
+        [this](QDialog *D) {
+            TFormMaterialEntry *e = Entry(D);
+            SetField(e, 0, QStringLiteral("Плита"));
+            for (const char *text : {"1e9", "100,5"}) {
+                Dialogs.Boxes.clear();
+                SetField(e, 2, QString::fromLatin1(text));
+                QTest::keyClick(e->Editors[2], Qt::Key_Return);
+                EXPECT_TRUE(e->isVisible()) << text;
+                ASSERT_EQ(Dialogs.Boxes.size(), 1u) << text;
+                EXPECT_EQ(Dialogs.Boxes[0].Text, QStringLiteral("Поле \"Толщина\": значение не может быть больше 100."));
+            }
+            // A linear sheet's width has the bound of a door.
+            static_cast<QComboBox *>(e->Editors[3])->setCurrentIndex(skLinear);
+            SetField(e, 2, QStringLiteral("16"));
+            SetField(e, 4, QStringLiteral("10001"));
+            QTest::keyClick(e->Editors[2], Qt::Key_Return);
+            EXPECT_EQ(Dialogs.Boxes.back().Text, QStringLiteral("Поле \"Ширина\": значение не может быть больше 10000."));
+            e->reject();
+        },
+    });
+    EXPECT_EQ(Choosers.SelectSheetMaterial(1), nullptr);
+    EXPECT_TRUE(!QFile::exists(BaseFile) || ReadBack(BaseFile).FindSheet(QStringLiteral("Плита")) == nullptr);
 }
 
 TEST_F(MaterialChoosersTest, ABandNamedTwiceIsRefusedAndAFailedWriteLosesNothing)

@@ -5,9 +5,13 @@
 #include "app/FormMaterialChooser.h"
 #include "app/FormMaterialChooserEntry.h"
 #include "app/FormTalvenors.h"
+#include "app/FrameDoorParams.h"
+#include "app/FrameParamFurnSelector.h"
+#include "app/FrameRailsParamsSlide.h"
 #include "app/MaterialChoosers.h"
 #include "app/StarterCatalogue.h"
 #include "core/CutParameters.h"
+#include "core/VorParamsLibs.h"
 #include "doors/DoorsDoorCombo.h"
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
@@ -16,6 +20,8 @@
 #include "doors/DoorsRailOpen.h"
 #include "doors/DoorsRailSlide.h"
 #include "doors/ParamFurn.h"
+#include "doors/ParamFurnCache.h"
+#include "doors/ParamFurnRails.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/ParamFasteners.h"
@@ -23,11 +29,15 @@
 #include "kernel3d/Model3D.h"
 
 #include "AppTestSupport.h"
+#include "FrameTestSupport.h"
 #include "../coreui/DialogDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
@@ -192,6 +202,55 @@ TEST_F(StarterCatalogueTest, AFreshInstallGetsEveryFileOnTheFirstStart)
     EXPECT_EQ(fastKinds, (std::set<int>{pftHinge, pftKnobHandle, pftCabHandle}));
     // The thirteen groups of an empty base are all there.
     EXPECT_EQ(fasteners.Count(), 13);
+}
+
+// A new sliding system on the starter fittings: with the starter rails
+// chosen, every roller box offers a block; a rail no block suits is named in
+// the box instead.
+TEST_F(StarterCatalogueTest, TheStarterRailsHaveRollersAndABoxWithoutOneSaysWhy)
+{
+    RegisterFrameTestClasses();
+    TFrmTalvenors w{QStringList()};
+    w.show();
+    w.TabControlDoorType->setCurrentIndex(4);
+    w.aAddNew->trigger();
+    ASSERT_TRUE(w.Editing());
+    auto *f = dynamic_cast<TFrmRailsParamsSlide *>(w.FrameDoorsParams()->ActiveAdapter()->FrameCustom());
+    ASSERT_NE(f, nullptr);
+    const auto pick = [](TFrmParamFurnSelector *Sel, const QString &Text) {
+        const int i = Sel->ComboBox->findText(Text, Qt::MatchStartsWith);
+        ASSERT_GE(i, 1) << Text.toStdString();
+        Sel->ComboBox->setCurrentIndex(i);
+        emit Sel->ComboBox->activated(i);
+    };
+    pick(f->FrmParamFurnSelectorRailTop, U("Направляющая верхняя"));
+    pick(f->FrmParamFurnSelectorRailBottom, U("Направляющая нижняя"));
+    for (int g = 0; g < RollerGroupCount; ++g) {
+        SCOPED_TRACE(g);
+        TFrmRailsParamsSlide::TRollerGroupControls &c = f->RollerGroups[g];
+        if (!c.Setup->isChecked())
+            c.Setup->click();
+        EXPECT_TRUE(c.Left->ComboBox->isEnabled());
+        EXPECT_GE(c.Left->ComboBox->count(), 2) << "no block offered";
+        EXPECT_TRUE(c.NoneHint->isHidden());
+    }
+
+    // A rail that carries the doors takes blocks made for inner or outer
+    // doors, which the catalogue lacks: the box says so.
+    TParamFurnDB &db = GetFurnCache()->ParamDB;
+    TParamFurnRail *carrying = nullptr;
+    for (int i = 0; i < db.Count(); ++i)
+        if (db[i]->FurnType() == TParamFurnCustom::pftRailTop)
+            carrying = static_cast<TParamFurnRail *>(db[i]);
+    ASSERT_NE(carrying, nullptr);
+    carrying->SetTop(true);
+    pick(f->FrmParamFurnSelectorRailTop, U("Направляющая верхняя"));
+    TFrmRailsParamsSlide::TRollerGroupControls &top = f->RollerGroups[rgTopOutside];
+    EXPECT_EQ(top.Left->ComboBox->count(), 1);
+    EXPECT_FALSE(top.NoneHint->isHidden());
+    EXPECT_EQ(top.NoneHint->text(), U("В базе фурнитуры нет роликовых блоков для направляющей \"%1\".")
+                                        .arg(MaterialCaption(carrying->Material())));
+    w.aEditCancel->trigger();
 }
 
 TEST_F(StarterCatalogueTest, TheUsersFilesStayByteForByte)

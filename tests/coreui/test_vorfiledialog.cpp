@@ -1,5 +1,6 @@
 #include "core/ui/VorFileDialog.h"
 
+#include "core/LocaleTexts.h"
 #include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
 #include "core/ui/MainDlg.h"
@@ -10,6 +11,7 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -150,6 +152,60 @@ TEST_F(FileDialogWindowsTest, OpenDialogWithThePanelShowsTheListsColumnsWhole)
     EXPECT_LE(columns, tree->viewport()->width());
     EXPECT_TRUE(dlg.PicturePanel()->isVisible());
     dlg.reject();
+}
+
+// Every file dialog opens wide enough for the list's columns: each heading
+// ("Дата изменения" last) and a date show whole. The door library's open and
+// save dialogs and the materials base's plain open dialog, as the program
+// runs them.
+TEST_F(FileDialogWindowsTest, EveryFileDialogShowsTheListsColumnsWhole)
+{
+    const auto check = [](QDialog *d) {
+        auto *f = qobject_cast<QFileDialog *>(d);
+        ASSERT_NE(f, nullptr);
+        // The list opens in its detail view.
+        EXPECT_EQ(f->viewMode(), QFileDialog::Detail);
+        QApplication::processEvents();
+        auto *tree = f->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(tree, nullptr);
+        ASSERT_TRUE(tree->isVisible());
+        const QHeaderView *h = tree->header();
+        ASSERT_GE(h->count(), 4);
+        const QString date =
+            LanguageLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
+        for (int c = 0; c < h->count(); ++c) {
+            const QString heading = h->model()->headerData(c, Qt::Horizontal).toString();
+            SCOPED_TRACE(heading.toStdString());
+            int need = h->sectionSizeHint(c);
+            if (c == 3)
+                need = std::max(need, tree->fontMetrics().horizontalAdvance(date) + 12);
+            EXPECT_LE(h->sectionViewportPosition(c) + need, tree->viewport()->width());
+        }
+        d->reject();
+    };
+    QString name;
+    {
+        TModalWatcher watcher(check, 5000, "QFileDialog");
+        EXPECT_FALSE(OpenFileDialog(ODoors, name, false));
+        EXPECT_TRUE(watcher.Fired());
+    }
+    {
+        TModalWatcher watcher(check, 5000, "TExtSaveDialog");
+        name = QStringLiteral("doors");
+        EXPECT_FALSE(SaveFileDialog(SDoors, name, 1));
+        EXPECT_TRUE(watcher.Fired());
+    }
+    {
+        TModalWatcher watcher(check, 5000, "QFileDialog");
+        TFileDialogSetup setup;
+        setup.Kind = fdkOpen;
+        setup.Title = QStringLiteral("База материалов");
+        setup.Filter = QStringLiteral("База материалов (*.xml)|*.xml");
+        QStringList files;
+        int index = 1;
+        EXPECT_FALSE(RunFileDialog(setup, files, index));
+        EXPECT_TRUE(watcher.Fired());
+    }
 }
 
 TEST_F(FileDialogWindowsTest, PreviewAsksTheProvidersAndSurvivesTheirFailures)
