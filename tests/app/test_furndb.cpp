@@ -492,6 +492,7 @@ TEST_F(FurnDBWindowTest, EditingSavesOrCancelsTheFittingNeverTheWindow)
     // Editing a stored fitting: a new material sorts it elsewhere and it stays shown.
     w.ItemEditClick();
     Materials.Answer = QStringLiteral("Я\rЯ-1");
+    Boxes.Answers = {mrYes};   // the name it had goes
     w.ButtonSelectMaterialClick();
     EXPECT_EQ(w.EditArticle->text(), QStringLiteral("Я-1"));
     QTest::keyClick(&w, Qt::Key_Return);
