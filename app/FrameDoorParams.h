@@ -5,7 +5,7 @@
 // is only viewed.
 #pragma once
 
-#include "app/FieldBounds.h"
+#include "core/FieldBounds.h"
 #include "core/ui/Forms.h"
 #include "doors/DoorsClasses.h"
 

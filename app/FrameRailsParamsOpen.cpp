@@ -30,8 +30,6 @@ namespace {
 
 // Wide enough for four digits and a separator.
 constexpr int OffsetEditWidth = 56;
-// The most hinges a door takes by its length; more leave no room between them.
-constexpr int MaxHingesPerDoor = 10;
 
 QLabel *NewImage(QWidget *Parent, const QString &Name)
 {

@@ -1,10 +1,10 @@
 #include "app/MaterialChoosers.h"
 
 #include "app/FormMaterialChooser.h"
-#include "app/FieldBounds.h"
 #include "app/FormMaterialChooserEntry.h"
 
 #include "core/CutParameters.h"
+#include "core/FieldBounds.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorParams.h"
@@ -327,6 +327,8 @@ TMaterialBase &TMaterialChoosers::Base()
         FDamaged = !FBase.Open(file, error);
         if (FDamaged)
             TDialogs::ErrBox(error);
+        else if (!FBase.LeftOut.empty())
+            TDialogs::MessageDlg(FBase.LeftOutMessage(QDir::toNativeSeparators(file)), mtWarning, {mbOK});
     }
     return FBase;
 }

@@ -1,5 +1,6 @@
 #include "core/MaterialBase.h"
 
+#include "core/FieldBounds.h"
 #include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "platform/Classes.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -62,6 +64,34 @@ TSheetMaterialRec ReadSheet(const TXmlNode &Node)
     return s;
 }
 
+// The first size of an entry that the choosers' fields would refuse, as
+// Field and Value; false when every size is within them.
+bool BadSize(double Value, double Min, bool MinAllowed, double Max, const char *Caption, TLeftOutSize &Bad)
+{
+    if (std::isfinite(Value) && (MinAllowed ? Value >= Min : Value > Min) && Value <= Max)
+        return false;
+    Bad.Field = TranslateText(Caption);
+    Bad.Value = Value;
+    return true;
+}
+
+bool SheetOutOfBounds(const TSheetMaterialRec &S, TLeftOutSize &Bad)
+{
+    Bad.Material = MaterialToDisplayName(S.Text());
+    return BadSize(S.Thickness, 0, false, MaxMaterialThickness, "Толщина", Bad) ||
+           (S.Kind == skLinear && BadSize(S.Width, 0, false, MaxDoorSize, "Ширина", Bad));
+}
+
+// A band's width below zero is its "no width" (-1 by default).
+bool BandOutOfBounds(const TTempButtMaterial &B, TLeftOutSize &Bad)
+{
+    Bad.Material = MaterialToDisplayName(B.Name());
+    return BadSize(B.Thickness(), 0, false, MaxMaterialThickness, "Толщина", Bad) ||
+           BadSize(B.Width(), -std::numeric_limits<double>::max(), true, MaxDoorSize, "Ширина", Bad) ||
+           BadSize(B.Overhung(), 0, true, MaxMaterialThickness, "Свес", Bad) ||
+           BadSize(B.Allowance(), 0, true, MaxMaterialThickness, "Припуск", Bad);
+}
+
 } // namespace
 
 TSheetLook GuessSheetLook(const QString &Name, TSheetKind Kind)
@@ -99,18 +129,29 @@ void TMaterialBase::Clear()
 {
     Sheets.clear();
     Bands.clear();
+    LeftOutSheets.clear();
+    LeftOutBands.clear();
+    LeftOut.clear();
 }
 
 TMaterialBase TMaterialBase::Clone() const
 {
+    const auto copyBands = [](const std::vector<std::shared_ptr<TTempButtMaterial>> &From) {
+        std::vector<std::shared_ptr<TTempButtMaterial>> to;
+        to.reserve(From.size());
+        for (const auto &b : From) {
+            auto band = std::make_shared<TTempButtMaterial>(QString());
+            band->Assign(*b);
+            to.push_back(band);
+        }
+        return to;
+    };
     TMaterialBase copy;
     copy.Sheets = Sheets;
-    copy.Bands.reserve(Bands.size());
-    for (const auto &b : Bands) {
-        auto band = std::make_shared<TTempButtMaterial>(QString());
-        band->Assign(*b);
-        copy.Bands.push_back(band);
-    }
+    copy.Bands = copyBands(Bands);
+    copy.LeftOutSheets = LeftOutSheets;
+    copy.LeftOutBands = copyBands(LeftOutBands);
+    copy.LeftOut = LeftOut;
     return copy;
 }
 
@@ -168,11 +209,13 @@ QByteArray TMaterialBase::SaveToBytes() const
     doc.SetXmlFormat(xfReadable);
     doc.SetWriteOnDefault(true);
     TXmlNode sheets = doc.Root().NodeNew("Sheets");
-    for (const auto &s : Sheets)
-        WriteSheet(sheets.NodeNew("Sheet"), s);
+    for (const auto *list : {&Sheets, &LeftOutSheets})
+        for (const auto &s : *list)
+            WriteSheet(sheets.NodeNew("Sheet"), s);
     TXmlNode bands = doc.Root().NodeNew("Bands");
-    for (const auto &b : Bands)
-        b->SaveToXml(bands.NodeNew("Band"));
+    for (const auto *list : {&Bands, &LeftOutBands})
+        for (const auto &b : *list)
+            b->SaveToXml(bands.NodeNew("Band"));
     return doc.SaveToBytes();
 }
 
@@ -191,15 +234,44 @@ void TMaterialBase::LoadFromBytes(const QByteArray &Data)
     doc.LoadFromBytes(Data);
     if (doc.Root().Name() != kRoot)
         throw EReadError(QStringLiteral("Not a materials base"));
+    TLeftOutSize bad;
     for (const TXmlNode &n : doc.Root().FindNode("Sheets"))
-        if (n.Name() == "Sheet")
-            Sheets.push_back(ReadSheet(n));
+        if (n.Name() == "Sheet") {
+            TSheetMaterialRec s = ReadSheet(n);
+            if (SheetOutOfBounds(s, bad)) {
+                LeftOut.push_back(bad);
+                LeftOutSheets.push_back(std::move(s));
+            } else {
+                Sheets.push_back(std::move(s));
+            }
+        }
     for (const TXmlNode &n : doc.Root().FindNode("Bands"))
         if (n.Name() == "Band") {
             auto b = std::make_shared<TTempButtMaterial>(QString());
             b->LoadFromXml(n);
-            Bands.push_back(b);
+            if (BandOutOfBounds(*b, bad)) {
+                LeftOut.push_back(bad);
+                LeftOutBands.push_back(b);
+            } else {
+                Bands.push_back(b);
+            }
         }
+}
+
+QString TMaterialBase::LeftOutMessage(const QString &FileName) const
+{
+    if (LeftOut.empty())
+        return QString();
+    QString text = TranslateFormat("В базе материалов \"%s\" есть материалы с размерами, которых у двери быть не может. "
+                                   "Они не показаны и в двери не попадут; в файле они остались:",
+                                   FileName);
+    for (const TLeftOutSize &l : LeftOut)
+        text += QLatin1Char('\n') + TranslateFormat("«%s»: поле \"%s\" = %s", l.Material, l.Field,
+                                                    FloatToStr(l.Value, FormatSettings));
+    text += QLatin1Char('\n') +
+            TranslateFormat("Толщина, свес и припуск — не больше %s мм (толщина больше нуля), ширина — не больше %s мм.",
+                            FloatToStr(MaxMaterialThickness, FormatSettings), FloatToStr(MaxDoorSize, FormatSettings));
+    return text;
 }
 
 bool TMaterialBase::Open(const QString &FileName, QString &Error)

@@ -48,12 +48,28 @@ struct TSheetMaterialRec
     friend bool operator==(const TSheetMaterialRec &, const TSheetMaterialRec &) = default;
 };
 
+// A size of an entry read from a base file that no door can have.
+struct TLeftOutSize
+{
+    QString Material;   // the entry's name as the choosers show it
+    QString Field;      // the chooser's field ("Толщина", "Ширина", ...)
+    double Value = 0;
+};
+
 class TMaterialBase
 {
 public:
     std::vector<TSheetMaterialRec> Sheets;
     // Band names hold the combined text (name, CR, article).
     std::vector<std::shared_ptr<TTempButtMaterial>> Bands;
+    // Entries of the file with a size out of the choosers' bounds (a thickness
+    // not above 0 or beyond MaxMaterialThickness, a width beyond MaxDoorSize,
+    // no number): never offered, so no door is built with them, and written
+    // back as read after the others, so a save keeps them in the user's file.
+    std::vector<TSheetMaterialRec> LeftOutSheets;
+    std::vector<std::shared_ptr<TTempButtMaterial>> LeftOutBands;
+    // The first bad size of each left-out entry, in file order.
+    std::vector<TLeftOutSize> LeftOut;
 
     void Clear();
     // A copy whose bands are copies too, to be changed without touching this.
@@ -73,6 +89,9 @@ public:
     QByteArray SaveToBytes() const;
     // Raises EReadError on a document that is not a materials base.
     void LoadFromBytes(const QByteArray &Data);
+    // For the user, when entries were left out: what and why, naming FileName,
+    // each entry and its field. Empty when none was.
+    QString LeftOutMessage(const QString &FileName) const;
 
     const TSheetMaterialRec *FindSheet(const QString &Text) const;
     std::shared_ptr<TTempButtMaterial> FindBand(const QString &Text) const;

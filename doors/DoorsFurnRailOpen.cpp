@@ -320,11 +320,14 @@ std::vector<double> TFurnRailOpen::HingePlaces(double ADoorLength, const TFurnDr
     const double end = ADoorLength - (p.HingeOffsEnd + AData.HingeOffsetStart);
     const double mid = (start + end) / 2;
     const double l = end - start;
-    int n = ADoorLength <= p.DoorHeightSize1   ? p.DoorHeightHingeCount1
-            : ADoorLength <= p.DoorHeightSize2 ? p.DoorHeightHingeCount2
-                                               : p.DoorHeightHingeCount3;
-    if (!p.HingeOffsFixed && l >= 0)
-        n = std::min(n, int(std::trunc(l / p.HingeStep)) + 1);
+    int n = std::min(ADoorLength <= p.DoorHeightSize1   ? p.DoorHeightHingeCount1
+                     : ADoorLength <= p.DoorHeightSize2 ? p.DoorHeightHingeCount2
+                                                        : p.DoorHeightHingeCount3,
+                     MaxHingesPerDoor);
+    // As many as the step allows; compared as a number, as a step far below
+    // a millimetre allows more than an integer holds.
+    if (const double fit = std::trunc(l / p.HingeStep) + 1; !p.HingeOffsFixed && l >= 0 && fit < n)
+        n = fit < 1 ? 0 : int(fit);
     // A door too short for its margins, or a count of none, gets no hinges.
     if (n < 1 || l < 0)
         return places;

@@ -21,6 +21,9 @@ class TParamFurnCastleLock;
 class TParamFurnPlank;
 class TParamFurnLiftCustom;
 
+// The most hinges a door takes by its length; more leave no room between them.
+inline constexpr int MaxHingesPerDoor = 10;
+
 class TRailParamsOpen : public TRailsParamsCustom
 {
     Q_OBJECT
@@ -97,7 +100,8 @@ public:
     bool HingeOffsFixed = false;
     // Doors up to DoorHeightSize1 get DoorHeightHingeCount1 hinges, up to
     // DoorHeightSize2 DoorHeightHingeCount2, longer ones
-    // DoorHeightHingeCount3 (DoorHeightSize3 is the editor's).
+    // DoorHeightHingeCount3 (DoorHeightSize3 is the editor's); a stored count
+    // above MaxHingesPerDoor places that many.
     double DoorHeightSize1 = 1000;
     int DoorHeightHingeCount1 = 2;
     double DoorHeightSize2 = 1600;

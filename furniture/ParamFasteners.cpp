@@ -395,11 +395,19 @@ void TParamFastGroup::SaveTo(TXBSNode *Node) const
     Node->WriteString("Name", FName);
     for (const auto &f : FItems)
         f->SaveTo(Node->NodeNew("Fastener"));
+    for (int i = 0; i < UnreadCount(); ++i)
+        Node->NodeNew(QByteArrayView())->Assign(FUnread->Nodes(i));
+}
+
+int TParamFastGroup::UnreadCount() const noexcept
+{
+    return FUnread ? FUnread->Count() : 0;
 }
 
 void TParamFastGroup::LoadFrom(TXBSNode *Node)
 {
     FItems.clear();
+    FUnread.reset();
     FType = StoredType(Node->ReadInteger("Class"));
     FName = Node->ReadString("Name");
     const int32_t classHash = TXBSIdentObj::NameHash("Class");
@@ -409,7 +417,18 @@ void TParamFastGroup::LoadFrom(TXBSNode *Node)
         // Names are matched by hash, as the readers find them.
         if (child->NameHash() == classHash || child->NameHash() == nameHash)
             continue;
-        AddNew()->LoadFrom(child);
+        TParamFastener *f = AddNew();   // a kind that can't be made: the whole group is damaged
+        try {
+            f->LoadFrom(child);
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &) {
+            // The other members are still read; this one is kept as stored.
+            FItems.pop_back();
+            if (!FUnread)
+                FUnread = std::make_unique<TXBSDoc>();
+            FUnread->NodeNew(QByteArrayView())->Assign(child);
+        }
     }
 }
 

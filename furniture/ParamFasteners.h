@@ -170,11 +170,18 @@ public:
     void SaveToXML(TXmlNode Node) const;
     void LoadFromXML(TXmlNode Node);
 
+    // Stored members that could not be read (a number that does not fit where
+    // it is read as an integer, a value of the wrong type): left out of the
+    // members, kept as stored and written back after them, so that a save
+    // keeps them in the user's file. Merging never copies them.
+    int UnreadCount() const noexcept;
+
 private:
     TParamFastType FType;
     QString FName;
     int FSelectedIndex = 0;
     std::vector<std::unique_ptr<TParamFastener>> FItems;
+    std::unique_ptr<TXBSDoc> FUnread;
 };
 
 // The user's database of parametric fasteners: groups of descriptions, kept

@@ -5,8 +5,10 @@
 #include "core/VorParams.h"
 #include "core/VorParamsSections.h"
 #include "core/ui/PaintBoxWMF.h"
+#include "core/ui/VorFileDialog.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -14,6 +16,7 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -148,10 +151,17 @@ void WidenFileDialogToColumns(QFileDialog &Dialog)
     const auto *tree = Dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
     if (!tree)
         return;
-    const QHeaderView *h = tree->header();
+    QHeaderView *h = tree->header();
     // The list fills in after the show: the date column is measured on a
     // date of wide digits as well as on its heading.
     const QString date = LanguageLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
+    // The kind column on a folder and on a file of each kind the dialog lists.
+    int kind = tree->fontMetrics().horizontalAdvance(FileKindText(QFileInfo(QDir::rootPath())));
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([^\\s;()*?]+)"));
+    for (const QString &filter : Dialog.nameFilters())
+        for (const QRegularExpressionMatch &m : pattern.globalMatch(filter))
+            kind = std::max(kind, tree->fontMetrics().horizontalAdvance(
+                                      FileKindText(QFileInfo(QStringLiteral("x.") + m.captured(1)))));
     const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1) + 8;
     int need = 0;
     for (int c = 0; c < h->count(); ++c) {
@@ -161,8 +171,13 @@ void WidenFileDialogToColumns(QFileDialog &Dialog)
         int w = h->sectionSizeHint(c);
         if (!stretched)
             w = std::max(w, h->sectionSize(c));
+        if (c == 2)
+            w = std::max(w, kind + margin);
         if (c == 3)
             w = std::max(w, tree->fontMetrics().horizontalAdvance(date + QStringLiteral("00")) + margin);
+        // The list's last column does not stretch: it takes its width here.
+        if (!stretched && h->sectionSize(c) < w)
+            h->resizeSection(c, w);
         need += w;
     }
     const int lack = need - tree->viewport()->width();

@@ -40,9 +40,10 @@ void RegisterFilePreview(std::shared_ptr<IFilePreview> Provider);
 void UnregisterFilePreview(const IFilePreview *Provider);
 
 // Grows Dialog, shown, by what its detail list's columns (name, size, kind
-// and date, each as wide as its heading, the date as a date too) lack, as far as
-// the screen allows, still centred where it was placed. Once per dialog: a
-// size the user gives it later stays.
+// and date, each as wide as its heading, the kind as the dialog's file kinds
+// and the date as a date too) lack, as far as the screen allows, still centred
+// where it was placed, and widens the columns narrower than that. Once per
+// dialog: a size the user gives it later stays.
 void WidenFileDialogToColumns(QFileDialog &Dialog);
 
 class TOpenMainDlg : public QFileDialog

@@ -470,6 +470,50 @@ TEST_F(MaterialChoosersTest, ABandNamedTwiceIsRefusedAndAFailedWriteLosesNothing
     EXPECT_FALSE(before.isEmpty());
 }
 
+// A sheet of the base file a kilometre thick (written by hand or by another
+// program) is not offered, so no door is built with it: the user is told
+// once, naming it and its field, and an edit keeps it in the file.
+TEST_F(MaterialChoosersTest, ASheetOfTheFileThickerThanAnyDoorIsNotOfferedAndStaysInTheFile)
+{
+    {
+        QFile f(BaseFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<MaterialBase><Sheets>"
+                "<Sheet><Name>ДСП серый</Name><Thick>1E9</Thick></Sheet>"
+                "<Sheet><Name>МДФ</Name><Thick>16</Thick></Sheet>"
+                "</Sheets></MaterialBase>");
+    }
+    OnDialogs({
+        [](QDialog *D) {
+            auto *f = qobject_cast<TFormMaterialChooser *>(D);
+            ASSERT_EQ(f->Shown().size(), 1u);
+            EXPECT_TRUE(f->ButtonAdd->isEnabled());
+            f->ButtonAdd->click();
+            f->reject();
+        },
+        [](QDialog *D) {
+            TFormMaterialEntry *e = Entry(D);
+            SetField(e, 0, QStringLiteral("ДСП белый"));
+            QTest::keyClick(e->Editors[0], Qt::Key_Return);
+        },
+    });
+    EXPECT_EQ(Choosers.SelectSheetMaterial(1), nullptr);
+    OnChooser([](TFormMaterialChooser *F) {
+        EXPECT_EQ(F->Shown().size(), 2u);
+        F->reject();
+    });
+    EXPECT_EQ(Choosers.SelectSheetMaterial(1), nullptr);
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(Dialogs.Boxes[0].DlgType, mtWarning);
+    EXPECT_TRUE(Dialogs.Boxes[0].Text.contains(QDir::toNativeSeparators(BaseFile)));
+    EXPECT_TRUE(Dialogs.Boxes[0].Text.contains(QStringLiteral("«ДСП серый»: поле \"Толщина\" = 1000000000")))
+        << Dialogs.Boxes[0].Text.toStdString();
+    const TMaterialBase back = ReadBack(BaseFile);
+    EXPECT_NE(back.FindSheet(QStringLiteral("ДСП белый")), nullptr);
+    ASSERT_EQ(back.LeftOutSheets.size(), 1u);
+    EXPECT_EQ(back.LeftOutSheets[0].Thickness, 1e9);
+}
+
 // ---------------------------------------------------------------------------
 // Groove and pocket names, and the base as the library's interfaces.
 

@@ -252,3 +252,83 @@ TEST(MaterialBase, TheSeedGivesGlassAndMirrorsTheirLook)
     EXPECT_NE(glass->Color, mirror->Color);
     EXPECT_NE(mdf->Color, mirror->Color);
 }
+
+// A size no door can have (a hand-edited or foreign file) keeps its entry from
+// the choosers, so it never reaches a door; the other entries are read, the
+// message names the entry and its field, and a save writes the entry back.
+TEST(MaterialBase, EntriesWithSizesNoDoorCanHaveAreLeftOutAndKept)
+{
+    const QByteArray file = R"(<?xml version="1.0" encoding="UTF-8"?>
+<MaterialBase>
+  <Sheets>
+    <Sheet><Name>Плита</Name><Thick>1E9</Thick></Sheet>
+    <Sheet><Name>ДСП бук</Name><Thick>16</Thick></Sheet>
+    <Sheet><Name>Ноль</Name><Thick>0</Thick></Sheet>
+    <Sheet><Name>Минус</Name><Thick>-4</Thick></Sheet>
+    <Sheet><Name>Не число</Name><Thick>NaN</Thick></Sheet>
+    <Sheet><Name>Сто</Name><Thick>100</Thick></Sheet>
+    <Sheet><Name>Профиль</Name><Thick>20</Thick><Kind>1</Kind><Width>1e9</Width></Sheet>
+    <Sheet><Name>Профиль узкий</Name><Thick>20</Thick><Kind>1</Kind><Width>40</Width></Sheet>
+    <Sheet><Name>Лист широкий</Name><Thick>4</Thick><Kind>0</Kind><Width>1e9</Width></Sheet>
+  </Sheets>
+  <Bands>
+    <Band><Mat>Толстая</Mat><Thick>101</Thick></Band>
+    <Band><Mat>Кромка</Mat><Thick>2</Thick></Band>
+    <Band><Mat>Широкая</Mat><Thick>2</Thick><Width>10001</Width></Band>
+    <Band><Mat>Свес</Mat><Thick>2</Thick><Overhung>-1</Overhung></Band>
+    <Band><Mat>Припуск</Mat><Thick>2</Thick><Allowance>1e9</Allowance></Band>
+  </Bands>
+</MaterialBase>
+)";
+    QTemporaryDir dir;
+    const QString name = WriteFile(dir, file);
+    TMaterialBase base;
+    QString error;
+    ASSERT_TRUE(base.Open(name, error)) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+
+    QStringList kept;
+    for (const auto &s : base.Sheets)
+        kept << s.Name;
+    for (const auto &b : base.Bands)
+        kept << b->Name();
+    EXPECT_EQ(kept, (QStringList{"ДСП бук", "Сто", "Профиль узкий", "Лист широкий", "Кромка"}));
+
+    const struct
+    {
+        const char *Material, *Field;
+    } want[] = {{"Плита", "Толщина"}, {"Ноль", "Толщина"}, {"Минус", "Толщина"}, {"Не число", "Толщина"},
+                {"Профиль", "Ширина"}, {"Толстая", "Толщина"}, {"Широкая", "Ширина"}, {"Свес", "Свес"},
+                {"Припуск", "Припуск"}};
+    ASSERT_EQ(base.LeftOut.size(), std::size(want));
+    const QString message = base.LeftOutMessage(name);
+    EXPECT_TRUE(message.contains(name));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(want[i].Material);
+        EXPECT_EQ(base.LeftOut[i].Material, QString::fromUtf8(want[i].Material));
+        EXPECT_EQ(base.LeftOut[i].Field, QString::fromUtf8(want[i].Field));
+        EXPECT_TRUE(message.contains(QStringLiteral("«%1»: поле \"%2\"").arg(QString::fromUtf8(want[i].Material),
+                                                                           QString::fromUtf8(want[i].Field))));
+    }
+    EXPECT_TRUE(message.contains(QStringLiteral("1000000000"))) << message.toStdString();
+    EXPECT_EQ(base.FindSheet(QStringLiteral("Плита")), nullptr);
+
+    // Opening leaves the file as it was; a save (an edit in a chooser) keeps
+    // the left-out entries, read back left out again.
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), file);
+    TMaterialBase edited = base.Clone();
+    edited.Sheets.erase(edited.Sheets.begin());
+    TMaterialBase back;
+    back.LoadFromBytes(edited.SaveToBytes());
+    EXPECT_EQ(back.Sheets.size(), 3u);
+    EXPECT_EQ(back.Bands.size(), 1u);
+    EXPECT_EQ(back.LeftOutSheets.size(), 5u);
+    EXPECT_EQ(back.LeftOutBands.size(), 4u);
+    EXPECT_EQ(back.LeftOutSheets[0].Thickness, 1e9);
+    EXPECT_EQ(back.LeftOutBands[2]->Overhung(), -1);
+    TMaterialBase none;
+    none.Seed();
+    EXPECT_TRUE(none.LeftOutMessage(name).isEmpty());
+}

@@ -160,7 +160,9 @@ TEST_F(FileDialogWindowsTest, OpenDialogWithThePanelShowsTheListsColumnsWhole)
 // runs them.
 TEST_F(FileDialogWindowsTest, EveryFileDialogShowsTheListsColumnsWhole)
 {
-    const auto check = [](QDialog *d) {
+    // The kind of file the dialog lists: its kind column is as wide as "Файл <ext>".
+    const char *ext = "qdl";
+    const auto check = [&ext](QDialog *d) {
         auto *f = qobject_cast<QFileDialog *>(d);
         ASSERT_NE(f, nullptr);
         // The list opens in its detail view.
@@ -177,9 +179,14 @@ TEST_F(FileDialogWindowsTest, EveryFileDialogShowsTheListsColumnsWhole)
             const QString heading = h->model()->headerData(c, Qt::Horizontal).toString();
             SCOPED_TRACE(heading.toStdString());
             int need = h->sectionSizeHint(c);
+            if (c == 2)
+                need = std::max(need, tree->fontMetrics().horizontalAdvance(
+                                          FileKindText(QFileInfo(QStringLiteral("x.") + QLatin1String(ext)))) + 12);
             if (c == 3)
                 need = std::max(need, tree->fontMetrics().horizontalAdvance(date) + 12);
             EXPECT_LE(h->sectionViewportPosition(c) + need, tree->viewport()->width());
+            // The column itself is as wide: the list's last one does not stretch.
+            EXPECT_GE(h->sectionSize(c), need);
         }
         d->reject();
     };
@@ -196,6 +203,7 @@ TEST_F(FileDialogWindowsTest, EveryFileDialogShowsTheListsColumnsWhole)
         EXPECT_TRUE(watcher.Fired());
     }
     {
+        ext = "xml";
         TModalWatcher watcher(check, 5000, "QFileDialog");
         TFileDialogSetup setup;
         setup.Kind = fdkOpen;

@@ -149,6 +149,19 @@ TEST_F(FurnRailOpenTest, HingePlacesAlongTheDoorEdge)
         for (size_t i = 0; i < got.size(); ++i)
             EXPECT_NEAR(got[i], c.Want[i], 1e-9) << i;
     }
+    // A step of a micrometre along 3 km allows more hinges than an integer
+    // holds: the count stays the door's own.
+    Design.HingeOffs = 0;
+    Design.HingeOffsFixed = false;
+    Design.HingeStep = 0.001;
+    EXPECT_EQ(b->HingePlaces(3e6, TFurnDrCabinetSideData()).size(), 4u);
+    Design.HingeStep = -0.001;
+    EXPECT_TRUE(b->HingePlaces(3e6, TFurnDrCabinetSideData()).empty());
+    // A stored count no page can give places no more than a door takes.
+    Design.HingeOffsFixed = true;
+    Design.HingeStep = 32;
+    Design.DoorHeightHingeCount1 = Design.DoorHeightHingeCount2 = Design.DoorHeightHingeCount3 = INT32_MAX;
+    EXPECT_EQ(b->HingePlaces(1200, TFurnDrCabinetSideData()).size(), size_t(MaxHingesPerDoor));
 }
 
 // A single door on the sides covers them; inside the niche it fills the

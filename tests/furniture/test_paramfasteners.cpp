@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -525,6 +527,69 @@ TEST_F(ParamFastTest, FailedAddFromFileLeavesTheDatabaseAndItsFileAlone)
     }
     db.Flush();
     EXPECT_EQ(FileBytes(mine), onDisk);
+}
+
+// A member whose numbers can't be read (a NaN where an integer is stored,
+// a text where a number is) is left out of its group, the other members and
+// groups are read, and a save writes it back as stored.
+TEST_F(ParamFastTest, AMemberThatCannotBeReadIsLeftOutAndKept)
+{
+    const struct
+    {
+        const char *What;
+        std::function<void(TXBSNode *)> Damage;
+    } cases[] = {
+        {"colour NaN", [](TXBSNode *N) { N->FindNode("Color")->SetAsFloat(std::nan("")); }},
+        {"colour beyond 32 bits", [](TXBSNode *N) { N->FindNode("Color")->SetAsFloat(1e300); }},
+        {"colour a text", [](TXBSNode *N) { N->FindNode("Color")->SetAsString(QStringLiteral("красный")); }},
+        {"size a text", [](TXBSNode *N) { N->FindNode("D")->SetAsString(QStringLiteral("широкий")); }},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Fasteners.xbs"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TParamFastDB db;
+        TParamFastGroup *ties = db.AddGroup(pftMiniFix, QStringLiteral("Стяжки"));
+        AddTie(*ties, 15, 12);
+        AddTie(*ties, 20, 12);
+        AddTie(*ties, 25, 12);
+        db.AddGroup(pftHole, QStringLiteral("Отверстия"));
+        TXBSDoc doc("Fasteners");
+        db.SaveTo(&doc);
+        c.Damage(doc.Nodes(0)->Nodes(3));
+        doc.SaveToFile(file);
+
+        TParamFastDB back;
+        back.LoadFromFile(file);
+        EXPECT_FALSE(back.LoadFailed());
+        ASSERT_EQ(back.Count(), 2);
+        ASSERT_EQ(back[0]->Count(), 2);
+        EXPECT_EQ(static_cast<TTestTie *>(back[0]->Items(0))->D, 15);
+        EXPECT_EQ(static_cast<TTestTie *>(back[0]->Items(1))->D, 25);
+        EXPECT_EQ(back[0]->UnreadCount(), 1);
+        EXPECT_EQ(back[1]->Name(), QStringLiteral("Отверстия"));
+
+        // Flushed (after an edit elsewhere), the file keeps the member; a copy
+        // of the group keeps it too, a merge takes only what was read.
+        back.Flush();
+        TParamFastDB again;
+        again.LoadFromFile(file);
+        EXPECT_EQ(again[0]->Count(), 2);
+        EXPECT_EQ(again[0]->UnreadCount(), 1);
+        EXPECT_EQ(Saved(again), Saved(back));
+        TParamFastGroup copy;
+        copy.Assign(*back[0]);
+        EXPECT_EQ(copy.UnreadCount(), 1);
+        TParamFastGroup merged(pftMiniFix);
+        merged.Merge(*back[0]);
+        EXPECT_EQ(merged.Count(), 2);
+        EXPECT_EQ(merged.UnreadCount(), 0);
+        // Added to another database, the readable members join.
+        TParamFastDB other;
+        other.AddGroup(pftMiniFix, QStringLiteral("Стяжки"));
+        other.AddFromFile(file);
+        EXPECT_EQ(other[0]->Count(), 2);
+    }
 }
 
 namespace {
