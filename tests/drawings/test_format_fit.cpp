@@ -196,6 +196,40 @@ TEST_F(FormatFit, StandardScalesAndTooSmallFormatToldOnce)
     }
 }
 
+// The cabinet on A4 portrait with every column of the parts' table shown
+// (330 mm against the area's 175 mm): the block's sheet is made with that
+// table reduced to the area's width, and the run says so, naming the sheet
+// and a format that holds the table at its paper size; on that format the
+// sheet is not named again.
+TEST_F(FormatFit, ReducedTableToldWithAFormatThatHoldsIt)
+{
+    Open(false);
+    TOutInfoFormatAssemblyOnBlock &columns = Params().ActiveSet()->AssemblyOnBlocks->SpecifFormatPanels;
+    for (int i = 0; i < columns.Count(); ++i)
+        columns.Item(i)->Visible = true;
+    Format(shtA4, 4, 1, false);
+    Run();
+    const auto blockLine = [&] {
+        for (const QString &m : FHost.Messages)
+            for (const QString &line : m.split('\n'))
+                if (line.contains(QStringLiteral("СБ на ")))
+                    return line;
+        return QString();
+    };
+    const QString line = blockLine();
+    ASSERT_FALSE(line.isEmpty()) << FHost.Messages.join('\n').toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("его таблицы уменьшены до 53 %"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("с таблицами в натуральную величину"))) << line.toStdString();
+    const int at = line.indexOf(QStringLiteral("формат А"));
+    ASSERT_GE(at, 0) << line.toStdString();
+    const int format = line.mid(at + 8, 1).toInt();
+    const bool horiz = line.mid(at).contains(QStringLiteral("альбомный"));
+    EXPECT_LT(format, 4);
+    Format(shtA4, format, 1, horiz);
+    Run();
+    EXPECT_TRUE(blockLine().isEmpty()) << FHost.Messages.join('\n').toStdString();
+}
+
 namespace {
 
 class FormatFitSheets : public PanelDrawersTest
