@@ -142,6 +142,9 @@ void TDrawingAssemblyOnBlock::DrawAssembly()
     for (int i = 0; i < list.Count(); ++i)
         list.Item(i)->DrawTo(layer);
 
+    // A sheet fitted into a format gets its tables placed by the fitting.
+    if (PaperItemsApart())
+        return;
     DrawSpecifTables();
     for (TSpecificTable *t : {SpecificTablePanels.get(), SpecificTableProfiles.get(), SpecificTableAsmFast.get()}) {
         if (t->RowCount() == 0 || !t->Visible())
@@ -151,6 +154,24 @@ void TDrawingAssemblyOnBlock::DrawAssembly()
         t->OblBufer().Sdwig(g.BottomLeft.xp - own.BottomLeft.xp, g.BottomLeft.yp - gap - own.TopRight.yp);
         t->DrawTo(layer);
     }
+}
+
+std::vector<TCustomDrawing::TPaperItem> TDrawingAssemblyOnBlock::DrawPaperItems()
+{
+    DrawSpecifTables();
+    std::vector<TPaperItem> items;
+    for (TSpecificTable *t : {SpecificTablePanels.get(), SpecificTableProfiles.get(), SpecificTableAsmFast.get()})
+        if (t->RowCount() > 0 && t->Visible())
+            items.push_back({t, [t] {
+                                 t->TCustomItemDrawer::Clear();
+                                 t->Draw();
+                             }});
+    return items;
+}
+
+double TDrawingAssemblyOnBlock::PaperItemsGap() const
+{
+    return Params().ViewOffset;
 }
 
 void TDrawingAssemblyOnBlock::DrawSpecifTables()

@@ -44,6 +44,12 @@ public:
     // The blocks of AModel that get drawings of their own, by kind.
     static void GetBlockList(T3DObjectList *AModel, TList3D *ADoorList, TList3D *ABoxList, TList3D *ABlockList);
 
+protected:
+    // The three tables, filled and drawn.
+    std::vector<TPaperItem> DrawPaperItems() override;
+    // The gap between the views.
+    double PaperItemsGap() const override;
+
 private:
     void DrawAssembly();
     T3DObjectList *FBlock;

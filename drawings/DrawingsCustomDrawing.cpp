@@ -74,11 +74,7 @@ void TCustomDrawing::BuildSheet()
 
     TCreateDrawingsParams &params = CreateDrawingsParams();
     if (params.ActiveSet()->Shtamp->NeedWriteToFormat()) {
-        DrawViewsFitted(scale);
-        // Only a sheet that does not fit at the smallest standard scale is
-        // made smaller still.
-        FitToArea();
-        PlaceInArea();
+        FitIntoFormat(scale);
     } else {
         DrawViewsAt(scale);
         if (params.Mode() == dmDefault)
@@ -90,6 +86,11 @@ void TCustomDrawing::BuildSheet()
     if (okn.Count() > 1)
         DraftState().mstb = okn.Items(1)->MstbW;
     DrawFormatShtamp();
+}
+
+double TCustomDrawing::PaperItemsGap() const
+{
+    return 2 * DraftState().ParRazmer80.htxtrn;
 }
 
 void TCustomDrawing::DrawViewsAt(double AMstb)
@@ -135,7 +136,7 @@ double TCustomDrawing::StandardScaleAtMost(double AMstb)
 
 namespace {
 
-// The paper size of a sheet's content at one scale.
+// The paper size of a sheet's views at one scale.
 struct TFitTrial
 {
     double Scale, W, H;
@@ -169,17 +170,178 @@ double FitEstimate(const std::vector<TFitTrial> &Trials, double Near, double AW,
     return std::isfinite(s) ? s : proportional(a);
 }
 
+// Texts and dimension arrows keep their paper size through a change of the
+// view scale unless they are scaled with it.
+void ScaleElementTexts(TElement &Element, double K)
+{
+    if (auto *razmer = dynamic_cast<TRazmer *>(&Element))
+        razmer->strmm *= K;
+    if (auto *text = dynamic_cast<TText *>(&Element))
+        text->Tte.hsim *= K;
+    if (dynamic_cast<TStructurs *>(&Element))
+        if (TOblBufer *nested = Element.NestedBufer())
+            for (int i = 0; i < nested->Count(); ++i)
+                ScaleElementTexts(*nested->Items(i), K);
+}
+
+// One way of sharing the drawing area between the views and the paper
+// items, paper millimetres.
+struct TPaperLayout
+{
+    TBoundRect2P Views;
+    std::vector<Pnt> TopLeft;   // of each item
+};
+
+struct TPaperArrangement
+{
+    // In the order they are preferred; empty when the items do not go into
+    // the area.
+    std::vector<TPaperLayout> Layouts;
+    // Each item's factor (1: its paper size).
+    std::vector<double> K;
+};
+
+// The paper items (paper sizes W and H, in order) stacked in a column Gap
+// apart, their left edges in line: at the area's bottom left under the
+// views, or at its bottom right beside them. With Reduce an item wider or
+// taller than the area is reduced to it, and a column taller than the area,
+// or one that leaves the views less than a third of the area's height and
+// width, is reduced as a whole; without it such items have no layout.
+TPaperArrangement ArrangePaperItems(const TBoundRect2P &Area, const std::vector<TFitTrial> &Items, double Gap,
+                                    bool Reduce)
+{
+    TPaperArrangement r;
+    const double aw = Area.Width(), ah = Area.Height();
+    const size_t n = Items.size();
+    r.K.assign(n, 1);
+    if (n == 0) {
+        r.Layouts.push_back({Area, {}});
+        return r;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const TFitTrial &t = Items[i];
+        r.K[i] = std::min({1.0, t.W > 0 ? aw / t.W : 1.0, t.H > 0 ? ah / t.H : 1.0});
+    }
+    const auto column = [&](double &W, double &H) {
+        W = 0;
+        H = Gap * double(n - 1);
+        for (size_t i = 0; i < n; ++i) {
+            W = std::max(W, Items[i].W * r.K[i]);
+            H += Items[i].H * r.K[i];
+        }
+    };
+    double w = 0, h = 0;
+    column(w, h);
+    const double eps = 1e-6;
+    const auto reduceTo = [&](double MaxH) {
+        const double items = h - Gap * double(n - 1);
+        const double f = items > 0 ? std::max(0.0, MaxH - Gap * double(n - 1)) / items : 1;
+        for (double &k : r.K)
+            k *= std::min(1.0, f);
+        column(w, h);
+    };
+    if (h > ah + eps)
+        reduceTo(ah);
+    if (Reduce && aw - w - Gap < aw / 3 && ah - h - Gap < ah / 3)
+        reduceTo(ah * 2 / 3 - Gap);
+    if (!Reduce && std::any_of(r.K.begin(), r.K.end(), [](double k) { return k < 1; }))
+        return r;
+    const auto stack = [&](double Left) {
+        std::vector<Pnt> at;
+        double top = Area.BottomLeft.yp + h;
+        for (size_t i = 0; i < n; ++i) {
+            at.push_back({Left, top});
+            top -= Items[i].H * r.K[i] + Gap;
+        }
+        return at;
+    };
+    const TBoundRect2P under(Area.BottomLeft.xp, Area.BottomLeft.yp + h + Gap, Area.TopRight.xp, Area.TopRight.yp);
+    if (under.Height() > 0)
+        r.Layouts.push_back({under, stack(Area.BottomLeft.xp)});
+    const TBoundRect2P beside(Area.BottomLeft.xp, Area.BottomLeft.yp, Area.TopRight.xp - w - Gap, Area.TopRight.yp);
+    if (beside.Width() > 0)
+        r.Layouts.push_back({beside, stack(Area.TopRight.xp - w)});
+    return r;
+}
+
+bool Holds(const TBoundRect2P &Room, double W, double H)
+{
+    const double eps = 1e-6;
+    return W <= Room.Width() + eps && H <= Room.Height() + eps;
+}
+
+// The first layout whose room holds content of W by H; -1: none.
+int HoldingLayout(const std::vector<TPaperLayout> &Layouts, double W, double H)
+{
+    for (size_t i = 0; i < Layouts.size(); ++i)
+        if (Holds(Layouts[i].Views, W, H))
+            return int(i);
+    return -1;
+}
+
 } // namespace
 
-void TCustomDrawing::DrawViewsFitted(double AMstb)
+void TCustomDrawing::FitIntoFormat(double AMstb)
 {
-    const std::vector<double> &series = StandardScales();
-    const int n = int(series.size());
-    const double aw = FDrawingArea.Width(), ah = FDrawingArea.Height();
-    if (!(aw > 0) || !(ah > 0)) {
+    TOblOkn &okn = OblOkn();
+    // The paper items drawn at scale 1 give their paper sizes.
+    std::vector<TPaperItem> items;
+    std::vector<TFitTrial> sizes;
+    {
+        TDraftValueScope<double> paper(DraftState().mstb, 1.0);
+        for (TPaperItem &item : DrawPaperItems())
+            if (item.Drawer && item.Drawer->Visible()) {
+                const TBoundRect2P g = item.Drawer->Gabarits();
+                sizes.push_back({1, g.Width(), g.Height()});
+                items.push_back(std::move(item));
+            }
+    }
+    const double gap = PaperItemsGap();
+    const bool area = FDrawingArea.Width() > 0 && FDrawingArea.Height() > 0;
+    const TPaperArrangement arrangement =
+        area ? ArrangePaperItems(FDrawingArea, sizes, gap, true) : TPaperArrangement();
+    const std::vector<TPaperLayout> &layouts = arrangement.Layouts;
+
+    // The paper items drawn at the sheet's scale, each reduced by its factor,
+    // and placed with their top left corners at TopLeft (paper millimetres)
+    // on the current layer.
+    const auto placeItems = [&](const std::vector<Pnt> &TopLeft) {
+        TOblBufer *layer = okn.TekBufer();
+        if (!layer)
+            return;
+        const double mstb = okn.TekView() ? okn.TekView()->MstbW : DraftState().mstb;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const double k = i < arrangement.K.size() ? arrangement.K[i] : 1.0;
+            TDraftValueScope<double> scale(DraftState().mstb, mstb / k);
+            items[i].Redraw();
+            TOblBufer &own = items[i].Drawer->OblBufer();
+            if (k < 1)
+                for (int e = 0; e < own.Count(); ++e)
+                    ScaleElementTexts(*own.Items(e), k);
+            DraftState().mstb = mstb;
+            const TBoundRect2P g = items[i].Drawer->Gabarits();
+            own.Sdwig(TopLeft[i].xp / mstb - g.BottomLeft.xp, TopLeft[i].yp / mstb - g.TopRight.yp);
+            items[i].Drawer->DrawTo(*layer);
+        }
+    };
+
+    if (layouts.empty()) {
+        // No area to fit into: the items go under the views, as on a sheet
+        // that is not fitted.
         DrawViewsAt(AMstb);
+        const TBoundRect2P g = GetContentGabarits();
+        std::vector<Pnt> at;
+        double top = g.BottomLeft.yp - gap;
+        for (const TFitTrial &s : sizes) {
+            at.push_back({g.BottomLeft.xp, top});
+            top -= s.H + gap;
+        }
+        placeItems(at);
         return;
     }
+
+    const std::vector<double> &series = StandardScales();
+    const int n = int(series.size());
     const auto indexOf = [&](double S) {
         const double s = StandardScaleAtMost(S);
         for (int i = 0; i < n; ++i)
@@ -197,15 +359,16 @@ void TCustomDrawing::DrawViewsFitted(double AMstb)
         built = I;
         const TBoundRect2P g = GetContentGabarits();
         trials.push_back({series[size_t(I)], g.Width(), g.Height()});
-        const double eps = 1e-6;
-        if (g.Width() <= aw + eps && g.Height() <= ah + eps)
+        if (HoldingLayout(layouts, g.Width(), g.Height()) >= 0)
             fits = std::min(fits, I);
         else
             fails = std::max(fails, I);
     };
     trial(indexOf(AMstb));
     while (!BuildCancelled() && fits - fails > 1) {
-        const double guess = FitEstimate(trials, trials.back().Scale, aw, ah);
+        double guess = 0;
+        for (const TPaperLayout &l : layouts)
+            guess = std::max(guess, FitEstimate(trials, trials.back().Scale, l.Views.Width(), l.Views.Height()));
         int next = indexOf(guess > 0 ? guess : series.back());
         next = std::clamp(next, fails + 1, fits - 1);
         if (next == built)
@@ -216,27 +379,34 @@ void TCustomDrawing::DrawViewsFitted(double AMstb)
     }
     if (BuildCancelled())
         return;
-    const int chosen = fits < n ? fits : n - 1;
-    const double readable = ReadableScale * (1 - 1e-9);
-    if (series[size_t(chosen)] < readable) {
-        // The format holds the sheet only below the readable scale: find the
-        // format that holds it at that scale.
-        FFormatShortage.Short = true;
-        FFormatShortage.Scale = series[size_t(chosen)];
-        const int r = indexOf(ReadableScale);
-        TFitTrial at{0, 0, 0};
+    const auto trialAt = [&](int I) {
         for (const TFitTrial &t : trials)
-            if (t.Scale == series[size_t(r)])
-                at = t;
-        if (!(at.Scale > 0)) {
-            trial(r);
-            at = trials.back();
-        }
+            if (t.Scale == series[size_t(I)])
+                return t;
+        trial(I);
+        return trials.back();
+    };
+
+    const int chosen = fits < n ? fits : n - 1;
+    double reduced = 1;
+    for (double k : arrangement.K)
+        reduced = std::min(reduced, k);
+    const double readable = ReadableScale * (1 - 1e-9);
+    if (series[size_t(chosen)] < readable || fits == n || reduced < 1) {
+        // The format holds the sheet only below the readable scale, with its
+        // views shrunk or with its tables reduced: find the format that holds
+        // its views at the readable scale (or at the one taken, when larger)
+        // beside its tables at their paper size.
+        FFormatShortage.Short = true;
+        FFormatShortage.ViewsShrunk = fits == n;
+        FFormatShortage.TablesReduced = reduced;
+        const TFitTrial at = trialAt(indexOf(std::max(ReadableScale, series[size_t(chosen)])));
+        FFormatShortage.FormatScale = at.Scale;
         const TCrDrawingShtamp &sh = *CreateDrawingsParams().ActiveSet()->Shtamp;
         const int listIndex = FShtampDrawer->ListIndex;
         const auto holds = [&](int F, int K, bool Horiz) {
             const TBoundRect2P a = TShtampDrawer::FormatArea(F, K, Horiz, listIndex);
-            return at.W <= a.Width() && at.H <= a.Height();
+            return HoldingLayout(ArrangePaperItems(a, sizes, gap, false).Layouts, at.W, at.H) >= 0;
         };
         // A4 up to A0, then A0 of growing multiplicity; the chosen
         // orientation first.
@@ -251,21 +421,36 @@ void TCustomDrawing::DrawViewsFitted(double AMstb)
         }
     }
     int drawn = chosen;
+    int layout = 0;
     if (fits == n) {
-        // Nothing fits: the sheet is shrunk into the area afterwards, from
-        // the scale tried that leaves it largest (numbers and texts that
-        // keep their size weigh more at a small scale).
+        // Nothing fits: the views are shrunk into their room afterwards,
+        // from the scale tried and the layout that leave them largest
+        // (numbers and texts that keep their size weigh more at a small
+        // scale).
         double best = 0;
-        for (const TFitTrial &t : trials) {
-            const double k = t.Scale * std::min(t.W > 0 ? aw / t.W : INFINITY, t.H > 0 ? ah / t.H : INFINITY);
-            if (k > best) {
-                best = k;
-                drawn = indexOf(t.Scale);
+        for (const TFitTrial &t : trials)
+            for (size_t l = 0; l < layouts.size(); ++l) {
+                const TBoundRect2P &v = layouts[l].Views;
+                const double k =
+                    t.Scale * std::min(t.W > 0 ? v.Width() / t.W : INFINITY, t.H > 0 ? v.Height() / t.H : INFINITY);
+                if (k > best) {
+                    best = k;
+                    drawn = indexOf(t.Scale);
+                    layout = int(l);
+                }
             }
-        }
+    } else {
+        const TFitTrial t = trialAt(chosen);
+        layout = std::max(0, HoldingLayout(layouts, t.W, t.H));
     }
     if (built != drawn)
         DrawViewsAt(series[size_t(drawn)]);
+    const TBoundRect2P &room = layouts[size_t(layout)].Views;
+    FitToArea(room);
+    PlaceInArea(room);
+    placeItems(layouts[size_t(layout)].TopLeft);
+    if (okn.Count() > 1)
+        FFormatShortage.Scale = okn.Items(1)->MstbW;
 }
 
 void TCustomDrawing::DrawShtamp(int ListIndex, int ListCount)
@@ -446,28 +631,15 @@ TBoundRect2P TCustomDrawing::GetContentGabarits()
     return result;
 }
 
-namespace {
-
-// Texts and dimension arrows keep their paper size through a change of the
-// view scale unless they are scaled with it.
-void ScaleElementTexts(TElement &Element, double K)
-{
-    if (auto *razmer = dynamic_cast<TRazmer *>(&Element))
-        razmer->strmm *= K;
-    if (auto *text = dynamic_cast<TText *>(&Element))
-        text->Tte.hsim *= K;
-    if (dynamic_cast<TStructurs *>(&Element))
-        if (TOblBufer *nested = Element.NestedBufer())
-            for (int i = 0; i < nested->Count(); ++i)
-                ScaleElementTexts(*nested->Items(i), K);
-}
-
-} // namespace
-
 void TCustomDrawing::FitToArea()
 {
+    FitToArea(FDrawingArea);
+}
+
+void TCustomDrawing::FitToArea(const TBoundRect2P &Area)
+{
     const TBoundRect2P g = GetContentGabarits();
-    const TBoundRect2P &a = FDrawingArea;
+    const TBoundRect2P &a = Area;
     const double gw = g.Width(), gh = g.Height(), aw = a.Width(), ah = a.Height();
     if (!(gw > aw || gh > ah))
         return;
@@ -491,8 +663,13 @@ void TCustomDrawing::FitToArea()
 
 void TCustomDrawing::PlaceInArea()
 {
+    PlaceInArea(FDrawingArea);
+}
+
+void TCustomDrawing::PlaceInArea(const TBoundRect2P &Area)
+{
     const TBoundRect2P g = GetContentGabarits();
-    const Pnt ca = FDrawingArea.Center();
+    const Pnt ca = Area.Center();
     const Pnt cg = g.Center();
     const Pnt shift{ca.xp - cg.xp, ca.yp - cg.yp};
     TOblOkn &okn = OblOkn();

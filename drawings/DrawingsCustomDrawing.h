@@ -8,6 +8,7 @@
 #include "drawings/DrawingsOutInfoFormat.h"
 #include "drawings/DrawingsShtamp.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,12 +61,23 @@ public:
     static constexpr double ReadableScale = 1.0 / 50;
 
     // What a sheet fitted into a format too small for it reports: the scale
-    // it had to take and a format that holds it at the readable scale.
+    // it had to take, what had to be made smaller and a format that holds it
+    // readably.
     struct TFormatShortage
     {
         bool Short = false;
+        // The scale the sheet was made at.
         double Scale = 0;
-        QString Format;   // "А1", "А0×2 альбомный"; empty when none does
+        // No scale of the series let the views fit: they were shrunk into
+        // the area with their texts.
+        bool ViewsShrunk = false;
+        // The factor the sheet's tables were reduced by to go into the area
+        // (1: drawn at their paper size).
+        double TablesReduced = 1;
+        // A format that holds the views at FormatScale beside the tables at
+        // their paper size: "А1", "А0×2 альбомный"; empty when none does.
+        QString Format;
+        double FormatScale = 0;
     };
     const TFormatShortage &FormatShortage() const noexcept { return FFormatShortage; }
 
@@ -83,18 +95,43 @@ public:
     bool HasTableOper() const noexcept { return FTableOperSheetInterface != nullptr; }
     void DrawTableOper();
     TBoundRect2P GetContentGabarits();
+    // The content shrunk (texts with it) into the drawing area, or into
+    // Area (paper millimetres), when it is larger.
     void FitToArea();
+    void FitToArea(const TBoundRect2P &Area);
+    // The content centred in the drawing area, or in Area.
     void PlaceInArea();
+    void PlaceInArea(const TBoundRect2P &Area);
 
 protected:
+    // Tables and other content of paper size that a sheet puts beside its
+    // views, each in its own layer. A sheet fitted into a format leaves them
+    // out of its views (PaperItemsApart), and the fitting places them into
+    // the area at their paper size with the views beside or above them.
+    struct TPaperItem
+    {
+        TCustomItemDrawer *Drawer;
+        // Draws the item again into its own layer at the current scale.
+        std::function<void()> Redraw;
+    };
+    // Fills the sheet's paper items and draws them at the current scale;
+    // none here.
+    virtual std::vector<TPaperItem> DrawPaperItems() { return {}; }
+    // The gap between the paper items and between them and the views, paper
+    // millimetres.
+    virtual double PaperItemsGap() const;
+    // The sheet is fitted into a format: its DrawViews draws the views only
+    // and leaves its paper items to the fitting.
+    bool PaperItemsApart() const { return IsShtampInFormat(); }
+
     // The user title block drawn into the format: a view "Штамп" of its own.
     void PutShtampIntoView();
     // Empties the sheet and draws its views at AMstb.
     void DrawViewsAt(double AMstb);
-    // Draws the views at the largest standard scale at which they fit the
-    // drawing area, starting from the scale the sheet asks for; notes a
-    // shortage of the format.
-    void DrawViewsFitted(double AMstb);
+    // Fits the sheet into its format: the paper items placed at their paper
+    // size, the views at the largest standard scale at which they fit the
+    // room the items leave; notes a shortage of the format.
+    void FitIntoFormat(double AMstb);
     bool BuildCancelled();
 
     std::unique_ptr<TShtampDrawer> FShtampDrawer;

@@ -39,6 +39,7 @@
 #include <QRegularExpression>
 #include <QVariantList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace drawings {
@@ -590,13 +591,21 @@ bool TDrawingMaker::SaveModelToLibrary()
 void TDrawingMaker::PutSheet(TCustomDrawing &Sheet, const QString &Name)
 {
     if (const TCustomDrawing::TFormatShortage &f = Sheet.FormatShortage(); f.Short) {
-        const QString scale = QStringLiteral("1:") + QString::number(1 / f.Scale, 'g', 6);
-        const QString readable = QStringLiteral("1:") + QString::number(1 / TCustomDrawing::ReadableScale, 'g', 6);
-        FFormatShortages << (f.Format.isEmpty()
-                                 ? TranslateFormat("«%s» сделан в масштабе %s; в масштабе %s его не вмещает ни один формат.",
-                                                   Name, scale, readable)
-                                 : TranslateFormat("«%s» сделан в масштабе %s; в масштабе %s его вмещает формат %s.", Name,
-                                                   scale, readable, f.Format));
+        const auto scaleText = [](double S) { return QStringLiteral("1:") + QString::number(1 / S, 'g', 6); };
+        // What was made smaller, then the format that would hold the sheet.
+        QString made = TranslateFormat("«%s» сделан в масштабе %s", Name, scaleText(f.Scale));
+        if (f.ViewsShrunk)
+            made += TranslateText(" с уменьшенными надписями");
+        if (f.TablesReduced < 1)
+            made += TranslateFormat(", его таблицы уменьшены до %s %%",
+                                    QString::number(std::floor(f.TablesReduced * 100)));
+        const QString scale = scaleText(f.FormatScale);
+        QString holds = f.TablesReduced < 1
+                            ? TranslateFormat("с таблицами в натуральную величину и видами в масштабе %s", scale)
+                            : TranslateFormat("в масштабе %s", scale);
+        holds += f.Format.isEmpty() ? TranslateText(" его не вмещает ни один формат.")
+                                    : TranslateFormat(" его вмещает формат %s.", f.Format);
+        FFormatShortages << made + QStringLiteral("; ") + holds;
     }
     if (FDrawingsLibrary) {
         // Two sheets of one name (two blocks named alike) would leave only the

@@ -10,7 +10,10 @@
 #include "PanelDrawersTestSupport.h"
 
 #include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/typeText.h"
+#include "drawings/DrawingSpecif.h"
 #include "drawings/DrawingsAssembly.h"
 #include "drawings/DrawingsAssemblyOnBlock.h"
 #include "drawings/DrawingsDeliveryList.h"
@@ -18,6 +21,7 @@
 #include "drawings/DrawingsParams.h"
 #include "furniture/FurnArticles.h"
 
+#include <algorithm>
 #include <cmath>
 
 extern const char HostProgramDir[];
@@ -192,6 +196,40 @@ TEST_F(FormatFit, StandardScalesAndTooSmallFormatToldOnce)
     }
 }
 
+// The cabinet on A4 portrait with every column of the parts' table shown
+// (330 mm against the area's 175 mm): the block's sheet is made with that
+// table reduced to the area's width, and the run says so, naming the sheet
+// and a format that holds the table at its paper size; on that format the
+// sheet is not named again.
+TEST_F(FormatFit, ReducedTableToldWithAFormatThatHoldsIt)
+{
+    Open(false);
+    TOutInfoFormatAssemblyOnBlock &columns = Params().ActiveSet()->AssemblyOnBlocks->SpecifFormatPanels;
+    for (int i = 0; i < columns.Count(); ++i)
+        columns.Item(i)->Visible = true;
+    Format(shtA4, 4, 1, false);
+    Run();
+    const auto blockLine = [&] {
+        for (const QString &m : FHost.Messages)
+            for (const QString &line : m.split('\n'))
+                if (line.contains(QStringLiteral("СБ на ")))
+                    return line;
+        return QString();
+    };
+    const QString line = blockLine();
+    ASSERT_FALSE(line.isEmpty()) << FHost.Messages.join('\n').toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("его таблицы уменьшены до 53 %"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("с таблицами в натуральную величину"))) << line.toStdString();
+    const int at = line.indexOf(QStringLiteral("формат А"));
+    ASSERT_GE(at, 0) << line.toStdString();
+    const int format = line.mid(at + 8, 1).toInt();
+    const bool horiz = line.mid(at).contains(QStringLiteral("альбомный"));
+    EXPECT_LT(format, 4);
+    Format(shtA4, format, 1, horiz);
+    Run();
+    EXPECT_TRUE(blockLine().isEmpty()) << FHost.Messages.join('\n').toStdString();
+}
+
 namespace {
 
 class FormatFitSheets : public PanelDrawersTest
@@ -199,6 +237,8 @@ class FormatFitSheets : public PanelDrawersTest
 protected:
     FormatFitSheets()
     {
+        // The settings the drafting host starts with (its table columns).
+        SetProgramFolders(QString::fromUtf8(HostProgramDir), FSettings.Settings);
         FArticle = TObject3D::CreateTemp<TFurnArticle>(&FDesigner);
         TCreateDrawingsParamsSet &set = *Params().ActiveSet();
         for (TCrDrawingParAssembly *a : {static_cast<TCrDrawingParAssembly *>(set.Assembly.get()),
@@ -211,16 +251,19 @@ protected:
             v.PositionsType = 0;
         }
     }
+    ~FormatFitSheets() override { SetProgramFolders(FSettings.Program, FSettings.Settings); }
 
     // The sheet of the model (Block null) or of a block at the scale Mstb
-    // asks for, with the title block kind Kind (A3 portrait).
-    std::unique_ptr<TCustomDrawing> Sheet(TObject3D *Block, TShtampType Kind, double Mstb)
+    // asks for, with the title block kind Kind (A3 portrait unless Format
+    // and Horiz say otherwise).
+    std::unique_ptr<TCustomDrawing> Sheet(TObject3D *Block, TShtampType Kind, double Mstb, int Format = 3,
+                                          bool Horiz = false)
     {
         TCreateDrawingsParamsSet &set = *Params().ActiveSet();
         set.Shtamp->ShtampType = Kind;
-        set.Shtamp->MashFormat = 3;
+        set.Shtamp->MashFormat = Format;
         set.Shtamp->MashKratn = 1;
-        set.Shtamp->MashOrientHoriz = false;
+        set.Shtamp->MashOrientHoriz = Horiz;
         set.Assembly->ModelViewParams.DrawMstb = Mstb;
         set.AssemblyOnBlocks->ModelViewParams.DrawMstb = Mstb;
         FObj = std::make_unique<TDrawingObj>(Block ? Block : FDesigner.Model());
@@ -298,5 +341,147 @@ TEST_F(FormatFitSheets, LargestStandardScaleThatFits)
         const TBoundRect2P g = Content(larger->OblOkn());
         EXPECT_TRUE(g.Width() > area.Width() || g.Height() > area.Height())
             << ScaleText(*(it - 1)) << " " << g.Width() << " x " << g.Height();
+    }
+}
+
+namespace {
+
+// The character heights of the texts of Layer's elements From to To (not
+// included), those inside composites too.
+void TextHeights(const TOblBufer &Layer, int From, int To, std::vector<double> &Out)
+{
+    for (int i = From; i < To; ++i) {
+        TElement &e = *Layer.Items(i);
+        if (const auto *t = dynamic_cast<const TText *>(&e))
+            Out.push_back(t->Tte.hsim);
+        if (const TOblBufer *nested = e.NestedBufer())
+            TextHeights(*nested, 0, nested->Count(), Out);
+    }
+}
+
+// The paper box of Layer's elements From to To (not included) in a view of
+// scale Mstb.
+TBoundRect2P PaperBox(const TOblBufer &Layer, int From, int To, double Mstb)
+{
+    TDraftValueScope<double> mstb(DraftState().mstb, Mstb);
+    TBoundRect2P r;
+    bool first = true;
+    for (int i = From; i < To; ++i) {
+        Pnt a, b;
+        Layer.Items(i)->Gabarit(a, b);
+        if (PntEqual(a, b))
+            continue;
+        const TBoundRect2P g = TBoundRect2P(a, b) * Mstb;
+        r = first ? g
+                  : TBoundRect2P(std::min(r.BottomLeft.xp, g.BottomLeft.xp), std::min(r.BottomLeft.yp, g.BottomLeft.yp),
+                                 std::max(r.TopRight.xp, g.TopRight.xp), std::max(r.TopRight.yp, g.TopRight.yp));
+        first = false;
+    }
+    return r;
+}
+
+bool Apart(const TBoundRect2P &A, const TBoundRect2P &B)
+{
+    const double e = 1e-6;
+    return A.TopRight.xp <= B.BottomLeft.xp + e || B.TopRight.xp <= A.BottomLeft.xp + e ||
+           A.TopRight.yp <= B.BottomLeft.yp + e || B.TopRight.yp <= A.BottomLeft.yp + e;
+}
+
+} // namespace
+
+// Block sheets of the cabinet and of the kitchen's cabinets fitted into A4
+// and larger formats: the views at a scale of the series inside the frame's
+// area and clear of the tables, which stand in the area at their paper size;
+// every text, the tables' and the views' (numbers, dimensions), has the
+// height it has on the sheet drawn at that scale without a format. Only a
+// table wider than the area itself (every column of the parts' table, 330 mm,
+// against A4 portrait's 175 mm) is reduced, to the area's width, and the
+// sheet reports it.
+TEST_F(FormatFitSheets, TablesKeepTheirPaperSizeBesideTheViews)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Kitchen;
+        int Block;
+        int Format;
+        bool Horiz;
+        bool AllColumns;   // every column of the parts' table shown
+        bool Reduced;
+    } cases[] = {
+        {"cabinet's block on A4", false, 0, 4, false, false, false},
+        {"cabinet's block on A4, every column", false, 0, 4, false, true, true},
+        {"cabinet's block on A2 landscape, every column", false, 0, 2, true, true, false},
+        {"kitchen's first cabinet on A4", true, 0, 4, false, false, false},
+        {"kitchen's ninth cabinet on A3", true, 8, 3, false, false, false},
+        {"kitchen's last cabinet on A4, every column", true, 14, 4, false, true, true},
+    };
+    const auto sorted = [](std::vector<double> V) {
+        for (double &v : V)
+            v = std::round(v * 1e6) / 1e6;
+        std::sort(V.begin(), V.end());
+        return V;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<cabinet::TCabinet> cabinets;
+        if (c.Kitchen)
+            cabinets = kitchen::MakeKitchen(FDesigner, FArticle.get());
+        else
+            cabinets.push_back(cabinet::MakeCabinet(FDesigner, FArticle.get()));
+        TOutInfoFormatAssemblyOnBlock &columns = Params().ActiveSet()->AssemblyOnBlocks->SpecifFormatPanels;
+        for (int i = 0; i < columns.Count(); ++i)
+            columns.Item(i)->Visible = c.AllColumns || TOutInfoFormatAssemblyOnBlock().Item(i)->Visible;
+        TObject3D *cabinet = cabinets[size_t(c.Block)].Block;
+        const std::unique_ptr<TCustomDrawing> sheet = Sheet(cabinet, shtA4, 1, c.Format, c.Horiz);
+        auto &block = dynamic_cast<TDrawingAssemblyOnBlock &>(*sheet);
+        const TBoundRect2P area = TShtampDrawer::FormatArea(c.Format, 1, c.Horiz, 1);
+        const double scale = sheet->OblOkn().Items(1)->MstbW;
+        EXPECT_TRUE(InSeries(scale)) << ScaleText(scale);
+        const TCustomDrawing::TFormatShortage &told = sheet->FormatShortage();
+        EXPECT_EQ(told.TablesReduced < 1, c.Reduced) << told.TablesReduced;
+        EXPECT_EQ(told.Short, c.Reduced || scale < TCustomDrawing::ReadableScale * (1 - 1e-9));
+        EXPECT_FALSE(told.ViewsShrunk);
+
+        // The tables stand last on the sheet's layer as their own layers
+        // hold them.
+        const TOblBufer &layer = *sheet->OblOkn().TekBufer();
+        int end = layer.Count();
+        std::vector<TBoundRect2P> tables;
+        std::vector<double> heights;
+        for (TSpecificTable *t : {block.SpecificTablePanels.get(), block.SpecificTableProfiles.get(),
+                                  block.SpecificTableAsmFast.get()}) {
+            if (t->RowCount() == 0 || !t->Visible())
+                continue;
+            SCOPED_TRACE(t->Caption.join(' ').toStdString());
+            const int count = t->OblBufer().Count();
+            end -= count;
+            tables.push_back(PaperBox(t->OblBufer(), 0, count, scale));
+            EXPECT_TRUE(Inside(tables.back(), area));
+            const size_t from = heights.size();
+            TextHeights(t->OblBufer(), 0, count, heights);
+            // A reduced table fills the area's width, its texts reduced with it.
+            if (c.Reduced) {
+                EXPECT_NEAR(tables.back().Width(), area.Width(), 1e-6);
+                for (size_t i = from; i < heights.size(); ++i)
+                    heights[i] /= told.TablesReduced;
+            }
+        }
+        ASSERT_GE(tables.size(), 1u);
+        const TBoundRect2P views = PaperBox(layer, 0, end, scale);
+        EXPECT_TRUE(Inside(views, area));
+        for (size_t i = 0; i < tables.size(); ++i) {
+            EXPECT_TRUE(Apart(views, tables[i])) << i;
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_TRUE(Apart(tables[i], tables[j])) << i << " " << j;
+        }
+        TextHeights(layer, 0, end, heights);
+
+        // The same sheet at that scale without a format.
+        const std::unique_ptr<TCustomDrawing> plain = Sheet(cabinet, shtNone, scale);
+        const TOblBufer &plainLayer = *plain->OblOkn().TekBufer();
+        std::vector<double> plainHeights;
+        TextHeights(plainLayer, 0, plainLayer.Count(), plainHeights);
+        EXPECT_EQ(sorted(heights), sorted(plainHeights));
     }
 }
