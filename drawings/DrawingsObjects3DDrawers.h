@@ -110,6 +110,9 @@ public:
     TObjectViewRectList RectList{true};
     T2DPoint Min{0, 0}, Max{0, 0}, Center{0, 0};
     T2DPoint SPCPos{0, 0};
+    // Where the leader to SPCPos starts: on the object, under its number
+    // as far as the object reaches (set with SPCPos).
+    T2DPoint SPCStart{0, 0};
     TOblBufer *BlockBufer = nullptr;   // not owned
     // The pieces of the object; the lines belong to the hidden-line model.
     THLLines VisibleLines, HiddenLines;

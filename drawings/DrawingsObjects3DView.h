@@ -164,9 +164,11 @@ public:
 
     void AlignPositions();
     // Places the leader ends outside everything the view's layer holds so
-    // far (the view and its dimensions): numbers in rows above the view,
-    // apart from one another and from the leaders, leaders that do not
-    // cross.
+    // far (the view and its dimensions): numbers in rows above the view (and
+    // below it when one row above does not hold them), apart from one
+    // another and from the leaders; each leader's start on its object
+    // (SPCStart) as straight under its number as the object lets it, so
+    // that leaders do not cross nor run close beside each other.
     void AlignOutside();
     void FillItems(std::vector<TObjectViewRect *> &Left, std::vector<TObjectViewRect *> &Right,
                    std::vector<TObjectViewRect *> &Top, std::vector<TObjectViewRect *> &Bottom);

@@ -524,65 +524,6 @@ void TSPCAligner::RecalcPosAutoArrange(TSPCSide Side, std::vector<TObjectViewRec
     }
 }
 
-namespace {
-
-double OutsideCross(const T2DPoint &O, const T2DPoint &A, const T2DPoint &B)
-{
-    return (A.x - O.x) * (B.y - O.y) - (A.y - O.y) * (B.x - O.x);
-}
-
-// Whether the segments cross at a point inside both.
-bool OutsideSegmentsCross(const T2DPoint &A1, const T2DPoint &A2, const T2DPoint &B1, const T2DPoint &B2)
-{
-    const double d1 = OutsideCross(B1, B2, A1), d2 = OutsideCross(B1, B2, A2), d3 = OutsideCross(A1, A2, B1),
-                 d4 = OutsideCross(A1, A2, B2);
-    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
-}
-
-// A number's box: x0, y0, x1, y1.
-struct TOutsideBox
-{
-    double X0, Y0, X1, Y1;
-};
-
-bool OutsideBoxesMeet(const TOutsideBox &A, const TOutsideBox &B, double Gap)
-{
-    return A.X0 < B.X1 + Gap && B.X0 < A.X1 + Gap && A.Y0 < B.Y1 + Gap && B.Y0 < A.Y1 + Gap;
-}
-
-// Whether the segment enters the box widened by Gap (Liang-Barsky).
-bool OutsideSegmentInBox(const T2DPoint &P, const T2DPoint &Q, const TOutsideBox &B, double Gap)
-{
-    const double x0 = B.X0 - Gap, y0 = B.Y0 - Gap, x1 = B.X1 + Gap, y1 = B.Y1 + Gap;
-    const double dx = Q.x - P.x, dy = Q.y - P.y;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {P.x - x0, x1 - P.x, P.y - y0, y1 - P.y};
-    double t0 = 0, t1 = 1;
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    return true;
-}
-
-struct TOutsidePlaced
-{
-    T2DPoint Anchor, Slot;
-    TOutsideBox Box;
-};
-
-} // namespace
-
 void TSPCAligner::AlignOutside()
 {
     std::vector<TObjectViewRect *> items;
@@ -594,57 +535,261 @@ void TSPCAligner::AlignOutside()
     const TDraftState &st = DraftState();
     const double s = st.mstb, h = st.ParRazmer80.htxtrn, u = 1 / s;
     const double gap = 2 * u;
-    // A number stands 2 mm above its shelf, twice the dimension text high
-    // (with room for the font's ascent); its shelf is 2 mm longer than the
-    // text.
-    const double boxH = 2 * u + 2 * h * u * 1.25;
-    const auto boxWidth = [&](const TObjectViewRect *R) {
-        return TextWidthMstb(st.ParRazmer80.FontName, st.ParRazmer80.Italic, R->Obj->ArtPos(), 2 * h, 1) + 3 * u;
-    };
-    // The numbers stand in rows above everything drawn so far, the
-    // dimensions included, each row above the one below: a leader reaches
-    // its row between the numbers of the rows under it.
+    // A number is twice the dimension text high and stands 2 mm above its
+    // shelf, which is 2 mm longer than the number; the shelf turns away
+    // from the leader, here always to the right.
+    const double textH = 2 * h * u;
+    const double boxH = 2 * u + textH * 1.25;
+    const size_t n = items.size();
+    std::vector<double> widths(n);
+    for (size_t i = 0; i < n; ++i)
+        widths[i] = TextWidthMstb(st.ParRazmer80.FontName, st.ParRazmer80.Italic, items[i]->Obj->ArtPos(), 2 * h, 1) + 3 * u;
     const TBoundRect2P content = FViewDrawer.Gabarits();
-    const double top = content.TopRight.yp + gap;
-    std::stable_sort(items.begin(), items.end(), [](const TObjectViewRect *A, const TObjectViewRect *B) {
-        return A->Center.x < B->Center.x - GeomAccuracy ||
-               (std::fabs(A->Center.x - B->Center.x) < GeomAccuracy && A->Center.y > B->Center.y);
-    });
-    // Each slot right of its object, so that the shelf turns right, and
-    // apart from the slot before.
-    std::vector<double> xs(items.size());
-    double lastX = -std::numeric_limits<double>::max();
-    for (size_t i = 0; i < items.size(); ++i)
-        lastX = xs[i] = std::max(items[i]->Center.x + gap, lastX + gap);
-    // From the right: a number whose slot lies under the shelf of one on
-    // its right stands a row higher, so the leaders of close objects climb
-    // to the left and pass left of the shelves below them.
-    std::vector<TOutsidePlaced> placed;
-    placed.reserve(items.size());
-    const int rowLimit = int(items.size()) + 4;
-    for (size_t i = items.size(); i-- > 0;) {
-        TObjectViewRect *r = items[i];
-        const T2DPoint a = r->Center;
-        const double x = xs[i], w = boxWidth(r);
-        TOutsidePlaced p{a, {x, top}, {x, top, x + w, top + boxH}};
-        for (int row = 0; row <= rowLimit; ++row) {
-            const double y = top + row * (boxH + gap);
-            p.Slot = T2DPoint{x, y};
-            p.Box = TOutsideBox{x, y, x + w, y + boxH};
-            bool clear = true;
-            for (const TOutsidePlaced &q : placed) {
-                if (OutsideBoxesMeet(p.Box, q.Box, gap / 2) || OutsideSegmentInBox(a, p.Slot, q.Box, gap / 4) ||
-                    OutsideSegmentInBox(q.Anchor, q.Slot, p.Box, gap / 4) ||
-                    OutsideSegmentsCross(a, p.Slot, q.Anchor, q.Slot)) {
-                    clear = false;
-                    break;
+
+    // A leader may start anywhere on its object 2 mm in from its ends
+    // (across); it starts at the object's middle, or, on an object across
+    // the view's middle, on its half towards its number.
+    std::vector<double> lo(n), hi(n), startY(n);
+    double lowest = items.front()->Min.y, highest = items.front()->Max.y;
+    for (size_t i = 0; i < n; ++i) {
+        const TObjectViewRect *r = items[i];
+        const double q = std::min((r->Max.x - r->Min.x) / 4, gap);
+        lo[i] = std::min(r->Center.x, r->Min.x + q);
+        hi[i] = std::max(r->Center.x, r->Max.x - q);
+        lowest = std::min(lowest, r->Min.y);
+        highest = std::max(highest, r->Max.y);
+    }
+    const double middle = (lowest + highest) / 2;
+
+    // The numbers stand in rows outside everything drawn so far (the
+    // dimensions included). Each leader runs straight up (or down) from
+    // its object to its number, just left of it, and keeps a number's
+    // height and 1 mm from every leader it runs beside for longer than
+    // twice that height; a leader to an outer row passes between the
+    // numbers of the inner rows. Narrow objects are taken first, then by
+    // where their room ends, each to the first row that has a place over
+    // its room, or just left of it with the leader slanting a little. An
+    // object that finds none starts its leader nearer its outer edge, then
+    // runs beside another for longer, and as a last resort has its number
+    // past all the others of the first row.
+    struct TPlaced
+    {
+        size_t Item;
+        int Row;              // counted outwards from the view; below it -1 - Row
+        double X, Y0, Y1;     // the slot's x; the leader's extent in y
+        bool Left = false;    // the shelf turns left: the leader comes from the right
+        double W = 0;         // the number's width with its shelf
+        double A = 0;         // where the leader starts, across
+        double BoxX0() const { return Left ? X - W : X; }
+        double LeadX0() const { return std::min(X, A); }
+        double LeadX1() const { return std::max(X, A); }
+    };
+    const double clear = textH + u;
+    // A leader leans a quarter millimetre, so that its shelf turns right.
+    const double lean = u / 4;
+    // How long two leaders may run side by side closer than a number's
+    // height: twice that height (a little less, for safety); more only
+    // when there is no other way.
+    double allow = 2 * textH - u;
+    const auto layOut = [&](const std::vector<size_t> &Side, bool Above, std::vector<TPlaced> &Out,
+                            std::vector<size_t> *Unplaced) {
+        std::vector<size_t> byEnd = Side;
+        // Narrow objects first, as they have the least choice, and among
+        // objects alike the one whose room ends first.
+        std::stable_sort(byEnd.begin(), byEnd.end(), [&](size_t A, size_t B) {
+            const bool narrowA = hi[A] - lo[A] < 2 * clear, narrowB = hi[B] - lo[B] < 2 * clear;
+            if (narrowA != narrowB)
+                return narrowA;
+            return hi[A] < hi[B] - GeomAccuracy || (std::fabs(hi[A] - hi[B]) < GeomAccuracy && lo[A] < lo[B]);
+        });
+        const auto rowY = [&](int Row) {
+            return Above ? content.TopRight.yp + gap + Row * (boxH + gap)
+                         : content.BottomLeft.yp - gap - boxH - Row * (boxH + gap);
+        };
+        const int rowLimit = int(Side.size()) + 1;
+        int rows = 0;
+        // The intervals of slot positions in Row taken for the number of
+        // object I (its shelf turning left or right); Apart: its leader
+        // keeps clear of the leaders beside it.
+        const auto taken = [&](size_t I, int Row, bool Apart, bool Left) {
+            const double w = widths[I], ay = startY[I];
+            const double y = rowY(Row);
+            const double y0 = std::min(ay, y), y1 = std::max(ay, y + (Above ? 0 : boxH));
+            std::vector<std::pair<double, double>> r;
+            const double b0 = Left ? -w : 0, b1 = Left ? 0 : w;   // own box from the slot
+            const double l0 = Left ? 0 : -lean, l1 = Left ? lean : 0;   // own leader from the slot
+            for (const TPlaced &p : Out) {
+                const double px0 = p.BoxX0(), px1 = px0 + p.W;
+                if (p.Row == Row)
+                    r.emplace_back(px0 - b1 - gap, px1 - b0 + gap);
+                else if (p.Row < Row)
+                    r.emplace_back(px0 - l1 - u / 2, px1 - l0 + u / 2);   // this leader past that number
+                else
+                    r.emplace_back(p.LeadX0() - b1 - u / 2, p.LeadX1() - b0 + u / 2);   // that leader past this number
+                // Leaders side by side: they do not cross, and they run
+                // closer than a number's height for no longer than allowed
+                // (alongside, and round the ends of the shorter).
+                const double overlap = std::min(p.Y1, y1) - std::max(p.Y0, y0);
+                if (overlap > 0)
+                    r.emplace_back(p.LeadX0() - l1 - u / 2, p.LeadX1() - l0 + u / 2);
+                if (Apart && overlap > -clear) {
+                    const double m = (allow - std::max(overlap, 0.0)) / 2;
+                    const double half = m <= 0 ? clear : m < clear ? std::sqrt(clear * clear - m * m) : 0;
+                    if (half > 0)
+                        r.emplace_back(p.LeadX0() - l1 - half, p.LeadX1() - l0 + half);
                 }
             }
-            if (clear)
-                break;
+            return r;
+        };
+        // The first place in Row not taken from x = From on (rightwards,
+        // or leftwards for a shelf turning left), for the number of object
+        // I; Apart: its leader keeps clear of the leaders beside it.
+        const auto firstFree = [&](size_t I, int Row, double From, bool Apart, bool Left) {
+            const std::vector<std::pair<double, double>> t = taken(I, Row, Apart, Left);
+            double x = From;
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const auto &k : t)
+                    if (x > k.first && x < k.second) {
+                        x = Left ? k.first : k.second;
+                        moved = true;
+                    }
+            }
+            return x;
+        };
+        // The first row with a place over the object's room, or just left
+        // of it with the shelf turning left.
+        const auto place = [&](size_t I, bool Apart) {
+            for (int r = 0; r < rowLimit; ++r)
+                for (const bool left : {false, true}) {
+                    const double f = left ? firstFree(I, r, lo[I] - u, Apart, true) : firstFree(I, r, lo[I] + lean, Apart, false);
+                    // A leader turning left slants from the room's start:
+                    // nothing may stand in its way.
+                    const auto clearWay = [&] {
+                        const double y = rowY(r);
+                        const double y0 = std::min(startY[I], y), y1 = std::max(startY[I], y + (Above ? 0 : boxH));
+                        for (const TPlaced &p : Out) {
+                            const bool leaders = std::min(p.Y1, y1) > std::max(p.Y0, y0) &&
+                                                 p.LeadX0() < lo[I] + u / 2 && f - u / 2 < p.LeadX1();
+                            const bool number = p.Row < r && p.BoxX0() < lo[I] + u / 2 && f - u / 2 < p.BoxX0() + p.W;
+                            if (leaders || number)
+                                return false;
+                        }
+                        return true;
+                    };
+                    if (left ? f >= lo[I] - 4 * gap - GeomAccuracy && clearWay() : f <= hi[I] + lean + GeomAccuracy) {
+                        const double y = rowY(r);
+                        Out.push_back(TPlaced{I, r, f, std::min(startY[I], y), std::max(startY[I], y + (Above ? 0 : boxH)),
+                                              left, widths[I], left ? lo[I] : std::clamp(f - lean, lo[I], hi[I])});
+                        rows = std::max(rows, r + 1);
+                        return true;
+                    }
+                }
+            return false;
+        };
+        std::vector<size_t> later;
+        for (size_t i : byEnd)
+            if (!place(i, true))
+                later.push_back(i);
+        if (Unplaced) {
+            *Unplaced = later;
+            return later.empty() ? rows : rowLimit + 1;
         }
-        placed.push_back(p);
-        r->SPCPos = p.Slot;
+        // An object whose room is taken on both sides has its leader beside
+        // another after all; past every number as a last resort.
+        for (size_t i : later) {
+            // A leader from nearer the object's outer edge is shorter and
+            // finds room between longer ones.
+            const TObjectViewRect *r = items[i];
+            const double edge = Above ? r->Max.y - std::min((r->Max.y - r->Min.y) / 4, gap)
+                                      : r->Min.y + std::min((r->Max.y - r->Min.y) / 4, gap);
+            const double from = startY[i];
+            bool done = false;
+            for (int k = 1; k <= 8 && !done && (Above ? edge > from : edge < from); ++k) {
+                startY[i] = from + (edge - from) * k / 8;
+                done = place(i, true);
+            }
+            if (done)
+                continue;
+            startY[i] = from;
+            const double kept = allow;
+            for (const double k : {3.0, 4.0, 6.0, 10.0}) {
+                allow = k * textH;
+                done = place(i, true);
+                if (done)
+                    break;
+            }
+            allow = kept;
+            if (done || place(i, false))
+                continue;
+            double x = lo[i] + lean;
+            for (const TPlaced &p : Out)
+                if (p.Row == 0)
+                    x = std::max(x, p.BoxX0() + p.W + gap);
+            const double y = rowY(0);
+            Out.push_back(TPlaced{i, 0, x, std::min(startY[i], y), std::max(startY[i], y + (Above ? 0 : boxH)), false, widths[i],
+                                  std::clamp(x - lean, lo[i], hi[i])});
+        }
+        return later.empty() ? rows : rowLimit + 1;
+    };
+
+    std::vector<size_t> all(n);
+    for (size_t i = 0; i < n; ++i) {
+        all[i] = i;
+        startY[i] = items[i]->Center.y;
+    }
+    std::vector<TPlaced> placed;
+    // One row above the view when it holds them all; else the objects
+    // above the middle have their numbers above, those below below, and
+    // those across it go to the side with fewer numbers near them.
+    if (layOut(all, true, placed, nullptr) > 1) {
+        placed.clear();
+        for (size_t i = 0; i < n; ++i)
+            startY[i] = items[i]->Center.y;
+        std::vector<size_t> above, below, across;
+        for (size_t i = 0; i < n; ++i) {
+            const double y = items[i]->Center.y;
+            (y > middle + gap ? above : y < middle - gap ? below : across).push_back(i);
+        }
+        std::stable_sort(across.begin(), across.end(), [&](size_t A, size_t B) { return items[A]->Center.x < items[B]->Center.x; });
+        const auto nearby = [&](const std::vector<size_t> &Side, double X) {
+            return std::count_if(Side.begin(), Side.end(), [&](size_t K) { return std::fabs(items[K]->Center.x - X) < 4 * textH; });
+        };
+        for (size_t i : across) {
+            const TObjectViewRect *r = items[i];
+            const bool up = nearby(above, r->Center.x) <= nearby(below, r->Center.x);
+            (up ? above : below).push_back(i);
+            startY[i] = up ? (r->Center.y + r->Max.y) / 2 : (r->Center.y + r->Min.y) / 2;
+        }
+        // An object whose room on its side is taken tries the other side,
+        // from its half there when it has one.
+        const auto towards = [&](size_t I, bool Up) {
+            const TObjectViewRect *r = items[I];
+            if (r->Min.y < middle - gap && r->Max.y > middle + gap)
+                startY[I] = Up ? (r->Center.y + r->Max.y) / 2 : (r->Center.y + r->Min.y) / 2;
+        };
+        std::vector<TPlaced> top, bottom;
+        std::vector<size_t> notAbove, notBelow;
+        layOut(above, true, top, &notAbove);
+        for (size_t i : notAbove)
+            towards(i, false);
+        below.insert(below.end(), notAbove.begin(), notAbove.end());
+        layOut(below, false, bottom, &notBelow);
+        for (size_t i : notBelow)
+            towards(i, true);
+        layOut(notBelow, true, top, nullptr);
+        placed = top;
+        placed.insert(placed.end(), bottom.begin(), bottom.end());
+        for (size_t k = top.size(); k < placed.size(); ++k)
+            placed[k].Row = -1 - placed[k].Row;   // below
+    }
+    for (const TPlaced &p : placed) {
+        const bool above = p.Row >= 0;
+        const int row = above ? p.Row : -1 - p.Row;
+        const double y = above ? content.TopRight.yp + gap + row * (boxH + gap)
+                               : content.BottomLeft.yp - gap - boxH - row * (boxH + gap);
+        items[p.Item]->SPCStart = T2DPoint{p.A, startY[p.Item]};
+        items[p.Item]->SPCPos = T2DPoint{p.X, y};
     }
 }
 
@@ -675,9 +820,9 @@ void TObjViewDrawer::AlignAndDrawSPC()
             continue;
         const QString &text = r->Obj->ArtPos();
         switch (FParams->PositionsType) {
-        case 0: TSPCDrawer::DrawAssembly(*buf, PosPnt(r->Center), PosPnt(r->SPCPos), text); break;
+        case 0: TSPCDrawer::DrawAssembly(*buf, PosPnt(r->SPCStart), PosPnt(r->SPCPos), text); break;
         case 1: TSPCDrawer::DrawAssemblyCircle(*buf, PosPnt(r->Center), text); break;
-        case 2: TSPCDrawer::DrawAssemblyShelfCircle(*buf, PosPnt(r->Center), PosPnt(r->SPCPos), text); break;
+        case 2: TSPCDrawer::DrawAssemblyShelfCircle(*buf, PosPnt(r->SPCStart), PosPnt(r->SPCPos), text); break;
         default: break;
         }
     }

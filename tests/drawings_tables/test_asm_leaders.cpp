@@ -14,9 +14,13 @@
 #include "drawings/DrawingsAssemblyOnBlock.h"
 #include "furniture/FurnArticles.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+
+extern const char MebStampFile[];
 
 using namespace drawings;
 
@@ -190,6 +194,69 @@ std::vector<std::string> LeaderFaults(const TSheetParts &P, double Eps)
     return r;
 }
 
+double PointSegDist(const Pnt &P, const TSeg &S)
+{
+    const double dx = S.B.xp - S.A.xp, dy = S.B.yp - S.A.yp, l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((P.xp - S.A.xp) * dx + (P.yp - S.A.yp) * dy) / l2, 0.0, 1.0) : 0.0;
+    return std::hypot(P.xp - S.A.xp - t * dx, P.yp - S.A.yp - t * dy);
+}
+
+// The length of A that runs closer than D to B. The distance from a point
+// moving along A to the segment B is convex, so the close part is one
+// stretch round its nearest point.
+double CloseLength(const TSeg &A, const TSeg &B, double D)
+{
+    const auto at = [&](double T) {
+        return PointSegDist(Pnt{A.A.xp + T * (A.B.xp - A.A.xp), A.A.yp + T * (A.B.yp - A.A.yp)}, B);
+    };
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 100; ++i) {
+        const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        if (at(m1) < at(m2))
+            hi = m2;
+        else
+            lo = m1;
+    }
+    const double tMin = (lo + hi) / 2;
+    if (at(tMin) >= D)
+        return 0;
+    const auto edge = [&](double Near, double Far) {
+        if (at(Far) < D)
+            return Far;
+        for (int i = 0; i < 60; ++i) {
+            const double m = (Near + Far) / 2;
+            if (at(m) < D)
+                Near = m;
+            else
+                Far = m;
+        }
+        return Near;
+    };
+    const double t0 = edge(tMin, 0), t1 = edge(tMin, 1);
+    return std::fabs(t1 - t0) * std::hypot(A.B.xp - A.A.xp, A.B.yp - A.A.yp);
+}
+
+// The longest stretch over which two leaders of a sheet run closer than D,
+// and the numbers of that pair.
+struct TCloseRun
+{
+    double Length = 0;
+    size_t I = 0, J = 0;
+};
+
+TCloseRun WorstCloseRun(const TSheetParts &P, double D)
+{
+    TCloseRun r;
+    for (size_t i = 0; i < P.Leaders.size(); ++i)
+        for (size_t j = i + 1; j < P.Leaders.size(); ++j) {
+            const double l =
+                std::max(CloseLength(P.Leaders[i], P.Leaders[j], D), CloseLength(P.Leaders[j], P.Leaders[i], D));
+            if (l > r.Length)
+                r = TCloseRun{l, i, j};
+        }
+    return r;
+}
+
 class AsmLeaders : public PanelDrawersTest
 {
 protected:
@@ -208,6 +275,16 @@ protected:
             v.PositionsForDetails = true;
             v.PositionsType = 0;
         }
+    }
+    ~AsmLeaders() override { SetProgramFolders(FSettings.Program, FSettings.Settings); }
+
+    // The furniture title block on the sheet (its scale then fitted to the
+    // format) or none (the scale of the settings).
+    void UseStamp(TShtampType Kind)
+    {
+        if (Kind != shtNone)
+            SetProgramFolders(QFileInfo(QString::fromUtf8(MebStampFile)).absolutePath(), FSettings.Settings);
+        Params().ActiveSet()->Shtamp->ShtampType = Kind;
     }
 
     // The sheet of the model (Block null) or of a block, its parts collected
@@ -296,4 +373,40 @@ TEST_F(AsmLeaders, BlockDimensionsAtTheBlock)
             EXPECT_LE(d.TopRight.yp, views.TopRight.yp + reach) << Box(d) << " views " << Box(views);
         }
     }
+}
+
+// A workshop follows each leader from its number to its part: without a
+// title block, with the furniture title block and on a format (its scale
+// fitted), on the cabinet and on the kitchen, no two leaders run closer
+// than a number's height (the numbers' own text height, on paper) for more
+// than three times that height. Leaders of parts that lie close together
+// leave them close, and on the kitchen's narrowest cabinets more numbers
+// crowd than the cabinet is wide, so a short stretch is allowed: about the
+// height of two rows of numbers, over which the eye still sees the lines
+// part. The numbers stay clear of each other and of the views there too,
+// and the leaders uncrossed.
+TEST_F(AsmLeaders, LeadersRunApart)
+{
+    for (const TShtampType stamp : {shtNone, shtMebShtamp, shtA4})
+        for (const bool kitchen : {false, true}) {
+            SCOPED_TRACE(std::string(kitchen ? "kitchen" : "cabinet") + ", title block " + std::to_string(int(stamp)));
+            UseStamp(stamp);
+            if (kitchen)
+                kitchen::MakeKitchen(FDesigner, FArticle.get());
+            else
+                cabinet::MakeCabinet(FDesigner, FArticle.get());
+            double scale = 1;
+            const TSheetParts parts = Sheet(nullptr, scale);
+            ASSERT_EQ(parts.Numbers.size(), parts.Leaders.size());
+            ASSERT_GE(parts.Leaders.size(), kitchen ? 61u : 5u);
+            // Paper millimetres.
+            const double height = 2 * DraftState().ParRazmer80.htxtrn;
+            const TCloseRun worst = WorstCloseRun(parts, height / scale);
+            EXPECT_LE(worst.Length * scale, 3 * height)
+                << "numbers " << Box(parts.Numbers[worst.I]) << " and " << Box(parts.Numbers[worst.J]);
+            const std::vector<std::string> faults = LeaderFaults(parts, 1e-6 / scale);
+            EXPECT_EQ(faults.size(), 0u);
+            for (size_t i = 0; i < std::min<size_t>(faults.size(), 6); ++i)
+                ADD_FAILURE() << faults[i];
+        }
 }
