@@ -238,6 +238,20 @@ auto ColdCall(const char *what, const char *bench, F &&Work)
     }
 }
 
+// With TV_BENCH_COLD_ONLY set the program times its cold calls and stops
+// before the benchmarks: bench/fresh.sh starts it so, again and again, to give
+// each cold figure over several fresh processes.
+inline bool ColdOnly() { return std::getenv("TV_BENCH_COLD_ONLY") != nullptr; }
+
+// The cold figures as bench/fresh.sh reads them, a line each:
+// "cold-figure <wall ms> <CPU ms> <what>".
+inline int PrintColdFigures()
+{
+    for (const TColdFigure &c : ColdFigures())
+        std::printf("cold-figure %.3f %.3f %s\n", c.WallMs, c.CpuMs, c.Name.c_str());
+    return 0;
+}
+
 // The command line with the shared defaults added where it sets none:
 // repetitions (TV_BENCH_REPETITIONS, else 5), random interleaving, and a
 // shorter time per repetition (the repetitions make up for it).
@@ -271,6 +285,8 @@ inline std::vector<char *> BenchArguments(int argc, char **argv)
 template <class F>
 int RunWithRatios(int argc, char **argv, F &&Report)
 {
+    if (ColdOnly())
+        return PrintColdFigures();
     std::vector<char *> args = BenchArguments(argc, argv);
     int n = int(args.size()) - 1;
     benchmark::Initialize(&n, args.data());

@@ -636,6 +636,8 @@ int main(int argc, char **argv)
     }
     if (!ColdInFreshProcess("drawing run of the wardrobe", "BM_DrawingRun_Wardrobe", "wardrobe"))
         return 1;
+    if (ColdOnly())
+        return PrintColdFigures();
     Scene();
     RunParams();
     const wardrobe::TWardrobeInfo &w = Scene().Info;

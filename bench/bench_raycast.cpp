@@ -23,7 +23,11 @@
 
 #include <embree3/rtcore.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -322,6 +326,89 @@ struct TCpuShare
     }
 };
 
+// The CPU time (ms) each thread of this process has run, by its id, from
+// /proc/self/task/<id>/schedstat, with the thread's name.
+std::map<int, std::pair<std::string, double>> ThreadTimes()
+{
+    std::map<int, std::pair<std::string, double>> out;
+    DIR *d = opendir("/proc/self/task");
+    if (!d)
+        return out;
+    while (const dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        const std::string dir = std::string("/proc/self/task/") + e->d_name;
+        std::ifstream stat(dir + "/schedstat"), comm(dir + "/comm");
+        double ns = 0;
+        std::string name;
+        if (stat >> ns) {
+            std::getline(comm, name);
+            out[std::atoi(e->d_name)] = {name, ns / 1e6};
+        }
+    }
+    closedir(d);
+    return out;
+}
+
+// The threads other than the calling one that ran between two ThreadTimes,
+// as "name (id) ms, ...".
+std::string OtherThreadsRun(const std::map<int, std::pair<std::string, double>> &Before,
+                            const std::map<int, std::pair<std::string, double>> &After)
+{
+    std::string out;
+    const int self = int(gettid());
+    for (const auto &[tid, t] : After) {
+        if (tid == self)
+            continue;
+        const auto b = Before.find(tid);
+        const double ms = t.second - (b == Before.end() ? 0.0 : b->second.second);
+        if (ms < 0.05)
+            continue;
+        char item[128];
+        std::snprintf(item, sizeof item, "%s%s (%d%s) %.2f ms", out.empty() ? "" : ", ", t.first.c_str(), tid,
+                      b == Before.end() ? ", new" : "", ms);
+        out += item;
+    }
+    return out;
+}
+
+// Waits, at most two seconds, until no other thread of this process has run
+// for 20 ms in a row. Embree's all-thread builds leave TBB's worker threads
+// alive after their device is released, and for some milliseconds after the
+// build they still run (looking for work before they sleep): a one-thread
+// build started then counts their CPU time as its own (8 ms of a worker in
+// a 1.3 s build, 2 ms in a 65 ms one, seen with Embree's scene released).
+// The one-thread builds of both sides start once the process is quiet.
+void WaitForOtherThreadsIdle()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto before = ThreadTimes();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto after = ThreadTimes();
+        if (OtherThreadsRun(before, after).empty())
+            return;
+        before = std::move(after);
+    }
+}
+
+// A one-thread build fails if its process spent more CPU than wall time
+// (Side's threads, or any other, would count), and names the other threads
+// that ran while it was timed (After: their times at its end, else now).
+void ExpectOneThread(benchmark::State &State, const char *Side,
+                     const std::map<int, std::pair<std::string, double>> &Before, double CpuPerWall,
+                     const std::map<int, std::pair<std::string, double>> *After = nullptr)
+{
+    const std::string others = OtherThreadsRun(Before, After ? *After : ThreadTimes());
+    if (!others.empty())
+        std::fprintf(stderr, "%s one-thread build of %d triangles: other threads ran: %s (CPU / wall %.3f)\n", Side,
+                     int(State.range(1)), others.c_str(), CpuPerWall);
+    if (CpuPerWall >= 1.1) {
+        const std::string what = std::string(Side) + " on one thread";
+        BenchExpect(State, false, what.c_str());
+    }
+}
+
 // Args: scene kind, triangle count, threads (1 or 0: all). Counters beside the
 // whole: the preparation and the tree apart.
 void BM_Build_Ours(benchmark::State &State)
@@ -329,6 +416,9 @@ void BM_Build_Ours(benchmark::State &State)
     TDesigner3D DS;
     MakeScene(DS, TSceneKind(State.range(0)), int(State.range(1)));
     const int threads = State.range(2) == 0 ? AllThreads() : int(State.range(2));
+    if (threads == 1)
+        WaitForOtherThreadsIdle();
+    const auto threads0 = ThreadTimes();
     const TCpuShare share;
     double prep = 0, build = 0;
     for (auto _ : State) {
@@ -344,12 +434,15 @@ void BM_Build_Ours(benchmark::State &State)
         prep += c1 - c0;
         benchmark::DoNotOptimize(tree.NodeCount());
     }
-    State.counters["cpu_per_wall"] = share.Share();
+    const double cpuPerWall = share.Share();
+    State.counters["cpu_per_wall"] = cpuPerWall;
     // The process's CPU time of the preparation (AddObjects) and of the tree
     // (Build), ms an iteration.
     const double n = double(State.iterations());
     State.counters["prep_ms"] = prep / n * 1e3;
     State.counters["tree_ms"] = build / n * 1e3;
+    if (threads == 1)
+        ExpectOneThread(State, "ours", threads0, cpuPerWall);
 }
 
 // Args: scene kind, triangle count, Embree threads (1 or 0: all). Embree's
@@ -370,16 +463,20 @@ void BM_Build_Embree(benchmark::State &State)
     char config[32];
     std::snprintf(config, sizeof config, "threads=%d", State.range(2) == 0 ? AllThreads() : int(State.range(2)));
     RTCDevice device = rtcNewDevice(config);
+    if (State.range(2) == 1)
+        WaitForOtherThreadsIdle();
+    const auto threads0 = ThreadTimes();
     const TCpuShare share;
     for (auto _ : State) {
         RTCScene s = TRayScene::CommitEmbree(device, tris);
         rtcReleaseScene(s);
     }
     const double cpuPerWall = share.Share();
+    const auto threads1 = ThreadTimes();   // before the device's release
     State.counters["cpu_per_wall"] = cpuPerWall;
     rtcReleaseDevice(device);
     if (State.range(2) == 1)
-        BenchExpect(State, cpuPerWall < 1.1, "Embree on one thread");
+        ExpectOneThread(State, "Embree", threads0, cpuPerWall, &threads1);
 }
 
 // --- rays ---------------------------------------------------------------------------------------
