@@ -611,11 +611,13 @@ void TSPCAligner::AlignOutside()
         // The intervals of slot positions in Row taken for the number of
         // object I (its shelf turning left or right); Apart: its leader
         // keeps clear of the leaders beside it.
-        const auto taken = [&](size_t I, int Row, bool Apart, bool Left) {
+        // One buffer for every row tried: a layout tries rows many times.
+        std::vector<std::pair<double, double>> r;
+        const auto taken = [&](size_t I, int Row, bool Apart, bool Left) -> std::vector<std::pair<double, double>> & {
             const double w = widths[I], ay = startY[I];
             const double y = rowY(Row);
             const double y0 = std::min(ay, y), y1 = std::max(ay, y + (Above ? 0 : boxH));
-            std::vector<std::pair<double, double>> r;
+            r.clear();
             const double b0 = Left ? -w : 0, b1 = Left ? 0 : w;   // own box from the slot
             const double l0 = Left ? 0 : -lean, l1 = Left ? lean : 0;   // own leader from the slot
             for (const TPlaced &p : Out) {
@@ -645,7 +647,7 @@ void TSPCAligner::AlignOutside()
         // or leftwards for a shelf turning left), for the number of object
         // I; Apart: its leader keeps clear of the leaders beside it.
         const auto firstFree = [&](size_t I, int Row, double From, bool Apart, bool Left) {
-            const std::vector<std::pair<double, double>> t = taken(I, Row, Apart, Left);
+            const std::vector<std::pair<double, double>> &t = taken(I, Row, Apart, Left);
             double x = From;
             for (bool moved = true; moved;) {
                 moved = false;
@@ -660,7 +662,14 @@ void TSPCAligner::AlignOutside()
         // The first row with a place over the object's room, or just left
         // of it with the shelf turning left.
         const auto place = [&](size_t I, bool Apart) {
-            for (int r = 0; r < rowLimit; ++r)
+            // A row past the outermost taken one holds everything a row
+            // further out would (the same numbers to pass, a shorter
+            // leader beside the others), so no row beyond it is tried.
+            int outermost = -1;
+            for (const TPlaced &p : Out)
+                outermost = std::max(outermost, p.Row);
+            const int tried = std::min(rowLimit, outermost + 2);
+            for (int r = 0; r < tried; ++r)
                 for (const bool left : {false, true}) {
                     const double f = left ? firstFree(I, r, lo[I] - u, Apart, true) : firstFree(I, r, lo[I] + lean, Apart, false);
                     // A leader turning left slants from the room's start:
