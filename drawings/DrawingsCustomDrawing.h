@@ -80,6 +80,8 @@ public:
         // their paper size: "А1", "А0×2 альбомный"; empty when none does.
         QString Format;
         double FormatScale = 0;
+        // A sheet of tables only (a specification sheet): no views to tell.
+        bool NoViews = false;
     };
     const TFormatShortage &FormatShortage() const noexcept { return FFormatShortage; }
 

@@ -75,6 +75,7 @@ void TSpecificSheet::BuildSheet()
         return;
     layer->AllClear();
     okn.SetNewMstb(Scalling > 0 ? Scalling : 1.0);
+    FFormatShortage = TFormatShortage();
     if (Framed && CreateDrawingsParams().ActiveSet()->Shtamp->ShtampType == shtA4) {
         BuildPages(*layer);
         return;
@@ -185,6 +186,10 @@ void TSpecificSheet::BuildPages(TOblBufer &ALayer)
         return h;
     };
 
+    // What a format must hold for no table to be reduced: the widest table
+    // and the tallest piece that may not be broken, at paper size.
+    double needW = 0, needH = 0, reduced = 1;
+
     for (const auto &source : Items) {
         // The whole table at paper size gives the columns every page keeps.
         TSpecificTable &t = *source;
@@ -200,6 +205,7 @@ void TSpecificSheet::BuildPages(TOblBufer &ALayer)
             t.PaperColWidths.push_back(t.ColWidths(c));
         // A table wider than the area is reduced to its width, every page.
         const double kw = whole.Width() > firstArea.Width() + eps ? firstArea.Width() / whole.Width() : 1.0;
+        needW = std::max(needW, whole.Width());
 
         const int head = t.HeadRows(), rows = t.RowCount();
         int first = head;
@@ -236,12 +242,14 @@ void TSpecificSheet::BuildPages(TOblBufer &ALayer)
                 while (last < rows && !t.CanBreakBefore(last))
                     ++last;
                 piece = t.PageCopy(first, last, last == rows);
+                needH = std::max(needH, heightOf(*piece));
             }
             const TBoundRect2P area = areaOf(pages.size() - 1);
             const double h = heightOf(*piece);
             double k = kw;
             if (h * k > area.Height() + eps)
                 k = area.Height() / h;
+            reduced = std::min(reduced, k);
             const double at = pageEmpty() ? top : top - gap;
             pages.back().push_back({std::move(piece), k, at});
             top = at - h * k;
@@ -254,6 +262,27 @@ void TSpecificSheet::BuildPages(TOblBufer &ALayer)
         pages.pop_back();
     if (pages.empty())
         return;
+    if (reduced < 1) {
+        // Told by the run as a block sheet's reduced tables are, with the
+        // smallest format (A4 to A0, then A0 of growing multiplicity, the
+        // chosen orientation first) that holds them at their paper size.
+        FFormatShortage.Short = true;
+        FFormatShortage.Scale = 1;
+        FFormatShortage.FormatScale = 1;
+        FFormatShortage.TablesReduced = reduced;
+        FFormatShortage.NoViews = true;
+        for (int step = 0; step <= 4 + 8 && FFormatShortage.Format.isEmpty(); ++step) {
+            const int f = step <= 4 ? 4 - step : 0, k = step <= 4 ? 1 : step - 3;
+            for (bool horiz : {sh.MashOrientHoriz, !sh.MashOrientHoriz}) {
+                const TBoundRect2P a = TShtampDrawer::FormatArea(f, k, horiz, 1);
+                if (a.Width() + eps >= needW && a.Height() + eps >= needH) {
+                    FFormatShortage.Format = TShtampDrawer::FormatName(f, k) +
+                                             (horiz ? TranslateText(" альбомный") : TranslateText(" книжный"));
+                    break;
+                }
+            }
+        }
+    }
 
     // The pieces drawn, each at the left of its page's area.
     for (size_t p = 0; p < pages.size(); ++p) {
