@@ -68,6 +68,69 @@ std::unique_ptr<TSpecificTable> TSpecificTable::MakeCopy() const
     return r;
 }
 
+int TSpecificTable::HeadRows() const
+{
+    if (RowCount() == 0)
+        return 0;
+    int last = 0;
+    for (int i = 0; i < MergedCells().Count(); ++i) {
+        const TMergedCell &m = *MergedCells().Items(i);
+        if (m.Row1 == 0)
+            last = std::max(last, m.Row2);
+    }
+    return std::min(last + 1, RowCount());
+}
+
+bool TSpecificTable::CanBreakBefore(int ARow) const
+{
+    for (int i = 0; i < MergedCells().Count(); ++i) {
+        const TMergedCell &m = *MergedCells().Items(i);
+        if (std::min(m.Row1, m.Row2) < ARow && std::max(m.Row1, m.Row2) >= ARow)
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TSpecificTable> TSpecificTable::PageCopy(int AFirst, int ALast, bool AFooter) const
+{
+    const int head = HeadRows();
+    AFirst = std::clamp(AFirst, head, RowCount());
+    ALast = std::clamp(ALast, AFirst, RowCount());
+    auto r = std::make_unique<TSpecificTable>(0, 0);
+    r->TableName = TableName;
+    r->BlockName = BlockName;
+    r->Caption = Caption;
+    r->Header = Header;
+    if (AFooter)
+        r->Footer = Footer;
+    r->ColKinds = ColKinds;
+    r->PaperColWidths = PaperColWidths;
+    r->ColumnAdapter = ColumnAdapter;
+    r->TablesInBlocks = TablesInBlocks;
+    r->TStringTableMerged::SetColCount(ColCount());
+    r->TStringTableMerged::SetRowCount(head + ALast - AFirst);
+    const auto row = [&](int R) { return R < head ? R : R - AFirst + head; };
+    for (int s = 0; s < RowCount(); ++s) {
+        if (s >= head && (s < AFirst || s >= ALast))
+            continue;
+        r->SetRowHeights(row(s), RowHeights(s));
+        for (int c = 0; c < ColCount(); ++c)
+            r->SetCells(c, row(s), Cells(c, s));
+    }
+    for (int c = 0; c < ColCount(); ++c)
+        r->SetColWidths(c, ColWidths(c));
+    for (int i = 0; i < MergedCells().Count(); ++i) {
+        TMergedCell m = *MergedCells().Items(i);
+        const int lo = std::min(m.Row1, m.Row2), hi = std::max(m.Row1, m.Row2);
+        if (hi < head || (lo >= AFirst && hi < ALast)) {
+            m.Row1 = row(m.Row1);
+            m.Row2 = row(m.Row2);
+            r->MergedCells().Add(m);
+        }
+    }
+    return r;
+}
+
 void TSpecificTable::DeleteColumn(int ACol)
 {
     if (ACol < 0 || ACol >= ColCount())
@@ -110,6 +173,8 @@ void TSpecificTable::Draw()
 
     const double p = 1.4 * H / S;
     SetDefaultCellSize(2 * H / S);
+    for (int c = 0; c < ColCount() && c < int(PaperColWidths.size()); ++c)
+        SetColWidths(c, std::max(ColWidths(c), PaperColWidths[size_t(c)] / S));
     TStringTableMerged::Draw();
     const double left = 0, right = Width();
     double top = 0, bottom = -Height();

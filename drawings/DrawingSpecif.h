@@ -86,6 +86,9 @@ public:
     // of a two-column kind), kept by the table filling and DeleteColumn;
     // empty for a table filled otherwise.
     std::vector<int> ColKinds;
+    // Paper widths the columns take at least (the whole table's, kept by
+    // each page of a table split over pages); empty: as the texts need.
+    std::vector<double> PaperColWidths;
 
     int GetColCount() const override { return ColCount(); }
     void SetColCount(int Value) override { TStringTableMerged::SetColCount(Value); }
@@ -114,6 +117,16 @@ public:
     void Assign(const TCustomItemDrawer &Src) override;
     // A new table with this one's content and column set.
     std::unique_ptr<TSpecificTable> MakeCopy() const;
+    // The rows of the column heads: the first row and every row a merged
+    // range that starts in it reaches (0 for a table without rows).
+    int HeadRows() const;
+    // Whether the rows ARow - 1 and ARow belong to no merged range together
+    // (a page may end between them).
+    bool CanBreakBefore(int ARow) const;
+    // A page of the table: its captions, header lines and column heads, the
+    // rows [AFirst, ALast) with the merged ranges wholly among them, the
+    // footer when AFooter; the column set and the paper widths kept.
+    std::unique_ptr<TSpecificTable> PageCopy(int AFirst, int ALast, bool AFooter) const;
 
     // The grid with its texts, then the header lines, the captions and the
     // footer; inside a block "Таблица" when TablesInBlocks.

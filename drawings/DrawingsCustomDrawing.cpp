@@ -134,6 +134,20 @@ double TCustomDrawing::StandardScaleAtMost(double AMstb)
     return StandardScales().back();
 }
 
+// Texts and dimension arrows keep their paper size through a change of the
+// view scale unless they are scaled with it.
+void TCustomDrawing::ScaleElementTexts(TElement &Element, double K)
+{
+    if (auto *razmer = dynamic_cast<TRazmer *>(&Element))
+        razmer->strmm *= K;
+    if (auto *text = dynamic_cast<TText *>(&Element))
+        text->Tte.hsim *= K;
+    if (dynamic_cast<TStructurs *>(&Element))
+        if (TOblBufer *nested = Element.NestedBufer())
+            for (int i = 0; i < nested->Count(); ++i)
+                ScaleElementTexts(*nested->Items(i), K);
+}
+
 namespace {
 
 // The paper size of a sheet's views at one scale.
@@ -168,20 +182,6 @@ double FitEstimate(const std::vector<TFitTrial> &Trials, double Near, double AW,
     };
     const double s = std::min(axis(a.W, b.W, AW), axis(a.H, b.H, AH));
     return std::isfinite(s) ? s : proportional(a);
-}
-
-// Texts and dimension arrows keep their paper size through a change of the
-// view scale unless they are scaled with it.
-void ScaleElementTexts(TElement &Element, double K)
-{
-    if (auto *razmer = dynamic_cast<TRazmer *>(&Element))
-        razmer->strmm *= K;
-    if (auto *text = dynamic_cast<TText *>(&Element))
-        text->Tte.hsim *= K;
-    if (dynamic_cast<TStructurs *>(&Element))
-        if (TOblBufer *nested = Element.NestedBufer())
-            for (int i = 0; i < nested->Count(); ++i)
-                ScaleElementTexts(*nested->Items(i), K);
 }
 
 // One way of sharing the drawing area between the views and the paper

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class TElement;
+
 namespace drawings {
 
 // The columns of the table of labour operations.
@@ -78,6 +80,8 @@ public:
         // their paper size: "А1", "А0×2 альбомный"; empty when none does.
         QString Format;
         double FormatScale = 0;
+        // A sheet of tables only (a specification sheet): no views to tell.
+        bool NoViews = false;
     };
     const TFormatShortage &FormatShortage() const noexcept { return FFormatShortage; }
 
@@ -102,6 +106,9 @@ public:
     // The content centred in the drawing area, or in Area.
     void PlaceInArea();
     void PlaceInArea(const TBoundRect2P &Area);
+    // Texts and dimension arrows of Element (and of what it holds) scaled by
+    // K: they keep their paper size through a change of scale otherwise.
+    static void ScaleElementTexts(TElement &Element, double K);
 
 protected:
     // Tables and other content of paper size that a sheet puts beside its

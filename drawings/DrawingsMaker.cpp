@@ -600,7 +600,8 @@ void TDrawingMaker::PutSheet(TCustomDrawing &Sheet, const QString &Name)
             made += TranslateFormat(", его таблицы уменьшены до %s %%",
                                     QString::number(std::floor(f.TablesReduced * 100)));
         const QString scale = scaleText(f.FormatScale);
-        QString holds = f.TablesReduced < 1
+        QString holds = f.NoViews ? TranslateText("с таблицами в натуральную величину")
+                        : f.TablesReduced < 1
                             ? TranslateFormat("с таблицами в натуральную величину и видами в масштабе %s", scale)
                             : TranslateFormat("в масштабе %s", scale);
         holds += f.Format.isEmpty() ? TranslateText(" его не вмещает ни один формат.")

@@ -11,6 +11,7 @@
 #include "draft2d/model/TypebufOkn.h"
 #include "drawings/DrawingsLinks.h"
 #include "drawings/DrawingsParams.h"
+#include "drawings/DrawingsShtamp.h"
 #include "platform/SysUtils.h"
 
 #include <QFileInfo>
@@ -74,6 +75,11 @@ void TSpecificSheet::BuildSheet()
         return;
     layer->AllClear();
     okn.SetNewMstb(Scalling > 0 ? Scalling : 1.0);
+    FFormatShortage = TFormatShortage();
+    if (Framed && CreateDrawingsParams().ActiveSet()->Shtamp->ShtampType == shtA4) {
+        BuildPages(*layer);
+        return;
+    }
 
     double cx = 0, cy = 0;
     const double offset = TablesOffset;
@@ -139,6 +145,183 @@ void TSpecificSheet::BuildSheet()
     if (okn.Count() > 1)
         DraftState().mstb = okn.Items(1)->MstbW;
     DrawFormatShtamp();
+}
+
+void TSpecificSheet::BuildPages(TOblBufer &ALayer)
+{
+    TOblOkn &okn = OblOkn();
+    TDraftState &state = DraftState();
+    // Everything in paper millimetres.
+    okn.SetNewMstb(1.0);
+    TDraftValueScope<double> paper(state.mstb, 1.0);
+    const TCrDrawingShtamp &sh = *CreateDrawingsParams().ActiveSet()->Shtamp;
+    // The free area of the first page (over the full title block) and of
+    // the next ones (over the short one).
+    const TBoundRect2P firstArea = TShtampDrawer::FormatArea(sh.MashFormat, sh.MashKratn, sh.MashOrientHoriz, 1);
+    const TBoundRect2P nextArea = TShtampDrawer::FormatArea(sh.MashFormat, sh.MashKratn, sh.MashOrientHoriz, 2);
+    // The sheet's width: the area ends 10 mm before the format's right edge.
+    const double pageStep = firstArea.TopRight.xp + 10 + PagesGap;
+    const double gap = PaperItemsGap();
+    const double eps = 1e-6;
+
+    struct TPiece
+    {
+        std::unique_ptr<TSpecificTable> Table;
+        double K;   // the reduction (1: paper size)
+        double Top; // paper millimetres, on its page
+    };
+    std::vector<std::vector<TPiece>> pages(1);
+    const auto areaOf = [&](size_t Page) { return Page == 0 ? firstArea : nextArea; };
+    double top = firstArea.TopRight.yp;   // where the next piece starts
+    const auto pageEmpty = [&] { return pages.back().empty(); };
+    const auto newPage = [&] {
+        pages.emplace_back();
+        top = areaOf(pages.size() - 1).TopRight.yp;
+    };
+    const auto heightOf = [](TSpecificTable &T) {
+        T.TCustomItemDrawer::Clear();
+        T.Draw();
+        const double h = T.Gabarits().Height();
+        T.TCustomItemDrawer::Clear();
+        return h;
+    };
+
+    // What a format must hold for no table to be reduced: the widest table
+    // and the tallest piece that may not be broken, at paper size.
+    double needW = 0, needH = 0, reduced = 1;
+
+    for (const auto &source : Items) {
+        // The whole table at paper size gives the columns every page keeps.
+        TSpecificTable &t = *source;
+        t.TCustomItemDrawer::Clear();
+        t.PaperColWidths.clear();
+        t.Draw();
+        const TBoundRect2P whole = t.Gabarits();
+        t.TCustomItemDrawer::Clear();
+        if (t.RowCount() == 0 && whole.Height() <= 0)
+            continue;
+        t.PaperColWidths.clear();
+        for (int c = 0; c < t.ColCount(); ++c)
+            t.PaperColWidths.push_back(t.ColWidths(c));
+        // A table wider than the area is reduced to its width, every page.
+        const double kw = whole.Width() > firstArea.Width() + eps ? firstArea.Width() / whole.Width() : 1.0;
+        needW = std::max(needW, whole.Width());
+
+        const int head = t.HeadRows(), rows = t.RowCount();
+        int first = head;
+        for (;;) {
+            const double room = (top - areaOf(pages.size() - 1).BottomLeft.yp - (pageEmpty() ? 0 : gap)) / kw;
+            // The most rows from First that go into the room, ending where
+            // the table may break.
+            // Estimated from the heads and the rows' heights, then tried.
+            double estimate = heightOf(*t.PageCopy(first, first, false));
+            int last = first;
+            while (last < rows && estimate + t.RowHeights(last) <= room + eps)
+                estimate += t.RowHeights(last++);
+            std::unique_ptr<TSpecificTable> piece;
+            while (last > first || (last == first && first == rows)) {
+                if (last == rows || t.CanBreakBefore(last)) {
+                    piece = t.PageCopy(first, last, last == rows);
+                    if (heightOf(*piece) <= room + eps)
+                        break;
+                    piece.reset();
+                }
+                if (last == first)
+                    break;
+                --last;
+            }
+            if (!piece || (last == first && first < rows)) {
+                piece.reset();
+                if (!pageEmpty()) {
+                    newPage();
+                    continue;
+                }
+                // Not a row goes into an empty page: the first rows that may
+                // stand apart alone, reduced to the area.
+                last = std::min(first + 1, rows);
+                while (last < rows && !t.CanBreakBefore(last))
+                    ++last;
+                piece = t.PageCopy(first, last, last == rows);
+                needH = std::max(needH, heightOf(*piece));
+            }
+            const TBoundRect2P area = areaOf(pages.size() - 1);
+            const double h = heightOf(*piece);
+            double k = kw;
+            if (h * k > area.Height() + eps)
+                k = area.Height() / h;
+            reduced = std::min(reduced, k);
+            const double at = pageEmpty() ? top : top - gap;
+            pages.back().push_back({std::move(piece), k, at});
+            top = at - h * k;
+            first = last;
+            if (first >= rows)
+                break;
+        }
+    }
+    if (pages.back().empty())
+        pages.pop_back();
+    if (pages.empty())
+        return;
+    if (reduced < 1) {
+        // Told by the run as a block sheet's reduced tables are, with the
+        // smallest format (A4 to A0, then A0 of growing multiplicity, the
+        // chosen orientation first) that holds them at their paper size.
+        FFormatShortage.Short = true;
+        FFormatShortage.Scale = 1;
+        FFormatShortage.FormatScale = 1;
+        FFormatShortage.TablesReduced = reduced;
+        FFormatShortage.NoViews = true;
+        for (int step = 0; step <= 4 + 8 && FFormatShortage.Format.isEmpty(); ++step) {
+            const int f = step <= 4 ? 4 - step : 0, k = step <= 4 ? 1 : step - 3;
+            for (bool horiz : {sh.MashOrientHoriz, !sh.MashOrientHoriz}) {
+                const TBoundRect2P a = TShtampDrawer::FormatArea(f, k, horiz, 1);
+                if (a.Width() + eps >= needW && a.Height() + eps >= needH) {
+                    FFormatShortage.Format = TShtampDrawer::FormatName(f, k) +
+                                             (horiz ? TranslateText(" альбомный") : TranslateText(" книжный"));
+                    break;
+                }
+            }
+        }
+    }
+
+    // The pieces drawn, each at the left of its page's area.
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const double left = double(p) * pageStep + areaOf(p).BottomLeft.xp;
+        for (TPiece &piece : pages[p]) {
+            TSpecificTable &t = *piece.Table;
+            {
+                TDraftValueScope<double> scale(state.mstb, 1.0 / piece.K);
+                t.TCustomItemDrawer::Clear();
+                t.Draw();
+            }
+            TOblBufer &own = t.OblBufer();
+            if (piece.K < 1)
+                for (int e = 0; e < own.Count(); ++e)
+                    ScaleElementTexts(*own.Items(e), piece.K);
+            const TBoundRect2P g = t.Gabarits();
+            own.Sdwig(left - g.BottomLeft.xp, piece.Top - g.TopRight.yp);
+            t.DrawTo(ALayer);
+        }
+    }
+
+    // A frame with its title block for every page, the first drawn last so
+    // that the sheet's title block is the first page's.
+    const int count = int(pages.size());
+    for (int p = count; p >= 1; --p) {
+        const int view = okn.Vtekwid;
+        okn.SetTekwid(0);
+        TOblBufer *frames = okn.TekBufer();
+        const int before = frames ? frames->Count() : 0;
+        const double mstb = okn.Items(0)->MstbW > 0 ? okn.Items(0)->MstbW : 1.0;
+        okn.SetTekwid(view);
+        FShtampDrawer->Clear();
+        DrawShtamp(p, count);
+        if (frames && p > 1)
+            for (int e = before; e < frames->Count(); ++e)
+                frames->Items(e)->Sdwig(double(p - 1) * pageStep / mstb, 0);
+    }
+    if (okn.Count() > 1)
+        state.mstb = okn.Items(1)->MstbW;
 }
 
 QString TSpecificSheet::ShtampKindText() const

@@ -77,7 +77,18 @@ public:
     // EFCreateError when it cannot be created or written.
     QString WriteTempSheet(const QString &AFolder);
 
+    // The gap between the pages of a sheet split over pages, paper
+    // millimetres.
+    static constexpr double PagesGap = 20;
+
 private:
+    // The GOST format: the tables at their paper size in the format's free
+    // area, a table taller than the room left split by rows over pages (its
+    // captions, header lines and column heads on each), each page a frame
+    // of the format with its own title block, the pages side by side. Only
+    // a table wider than the area, or a row taller than it, is reduced.
+    void BuildPages(TOblBufer &ALayer);
+
     TOutInfoFormat *FColumnAdapter = nullptr;
     bool FTablesInBlocks = false;
 };

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 
 extern const char HostProgramDir[];
@@ -825,7 +826,13 @@ TEST_F(CabinetRun, SpecificationSheetsFramedAsTheOthers)
                 }
                 if (kind != shtA4)
                     continue;
-                // Inside the free area of the A3 landscape frame.
+                // Inside the free area of the A3 landscape frame (a table
+                // over pages: LongSpecificationGoesOverPages).
+                int frames = 0;
+                for (const TPdElem &e : SheetElems(sheet))
+                    frames += e.Kind == ekStamp;
+                if (frames > 1)
+                    continue;
                 const TBoundRect2P content = PaperContent(sheet);
                 EXPECT_GE(content.BottomLeft.xp, 25 - 1e-6);
                 EXPECT_GE(content.BottomLeft.yp, 65 - 1e-6);
@@ -974,5 +981,200 @@ TEST_F(CabinetRun, CancelStopsTheRunAndSaysWhatWasMade)
         SetDrawingProgressFactory({});
         EXPECT_EQ(FWindows.Captions(), c.Made);
         EXPECT_EQ(FHost.Messages, QStringList{c.Report});
+    }
+}
+
+namespace {
+
+struct TSheetText
+{
+    QString Text;
+    double Height;   // paper millimetres
+    TBoundRect2P Box;
+};
+
+// A sheet as the test sees it: its frames left to right with the texts of
+// their title blocks, and its content.
+struct TSheetLook
+{
+    struct TFrame
+    {
+        TBoundRect2P Box;
+        QStringList Texts;
+    };
+    std::vector<TFrame> Frames;
+    std::vector<TSheetText> Texts;
+    std::vector<TBoundRect2P> Boxes;   // every element, texts included
+};
+
+void LookInto(const TOblBufer &B, std::vector<TSheetText> &Texts, std::vector<TBoundRect2P> &Boxes)
+{
+    for (int i = 0; i < B.Count(); ++i) {
+        const TElement &e = *B.Items(i);
+        if (const TOblBufer *nested = e.NestedBufer()) {
+            LookInto(*nested, Texts, Boxes);
+            continue;
+        }
+        const TBoundRect2P box = RunElemBox(e);
+        if (e.nom == ekText)
+            Texts.push_back({static_cast<const TText &>(e).Tte.txt, static_cast<const TText &>(e).Tte.hsim, box});
+        Boxes.push_back(box);
+    }
+}
+
+TSheetLook LookAt(const TOblOkn &Sheet)
+{
+    TSheetLook r;
+    for (int v = 0; v < Sheet.Count(); ++v) {
+        const TOblWid &view = *Sheet.Items(v);
+        TDraftValueScope<double> mstb(DraftState().mstb, view.MstbW);
+        for (int l = 1; l < view.Count(); ++l) {
+            const TOblBufer &layer = *view.Items(l);
+            if (v > 0) {
+                LookInto(layer, r.Texts, r.Boxes);
+                continue;
+            }
+            for (int i = 0; i < layer.Count(); ++i) {
+                const TElement &e = *layer.Items(i);
+                if (e.nom != ekStamp)
+                    continue;
+                TSheetLook::TFrame f{RunElemBox(e), {}};
+                std::vector<TSheetText> texts;
+                std::vector<TBoundRect2P> boxes;
+                if (e.NestedBufer())
+                    LookInto(*e.NestedBufer(), texts, boxes);
+                for (const TSheetText &t : texts)
+                    f.Texts << t.Text;
+                r.Frames.push_back(f);
+            }
+        }
+    }
+    std::sort(r.Frames.begin(), r.Frames.end(), [](const TSheetLook::TFrame &A, const TSheetLook::TFrame &B) {
+        return A.Box.BottomLeft.xp < B.Box.BottomLeft.xp;
+    });
+    return r;
+}
+
+} // namespace
+
+// A specification table taller than the GOST format's free area goes over
+// pages, not shrunk: its texts keep their paper height, every row stands
+// once, each page is a frame of the chosen format with the table's caption,
+// header lines and column heads and its own title block ("Лист N" of the
+// pages), each page's table inside its frame's area, and a page ends only
+// where the next row would not go in. The kitchen's panel table on A4
+// portrait takes several pages; the cabinet's stays on one.
+TEST_F(CabinetRun, LongSpecificationGoesOverPages)
+{
+    SetProgramFolders(QString::fromUtf8(HostProgramDir), FSettings.Settings);
+    const double H = DraftState().ParRazmer80.htxtrn;
+    const QString title = QStringLiteral("Спецификация на панели и профили");
+    for (bool kitchenModel : {false, true}) {
+        SCOPED_TRACE(kitchenModel ? "kitchen" : "cabinet");
+        if (kitchenModel)
+            OpenKitchen();
+        else
+            OpenCabinet();
+        TCrDrawingShtamp &shtamp = *Params().ActiveSet()->Shtamp;
+        shtamp.ShtampType = shtA4;
+        shtamp.MashFormat = 4;
+        shtamp.MashKratn = 1;
+        shtamp.MashOrientHoriz = false;
+        Params().ActiveSet()->Specif->FileFormats = uint8_t(1u << ffLDW);
+        THostSheetWindows windows;
+        SetDrawingWindows(&windows);
+        Run();
+        SetDrawingWindows(&FWindows);
+        TFakeSheetWindow *w = nullptr;
+        for (auto &i : windows.Items)
+            if (i->Caption.endsWith(title))
+                w = i.get();
+        ASSERT_TRUE(w) << windows.Captions().join("; ").toStdString();
+        const TSheetLook look = LookAt(w->Sheet());
+        const int pages = int(look.Frames.size());
+        if (kitchenModel)
+            EXPECT_GE(pages, 3);
+        else
+            EXPECT_EQ(pages, 1);
+        ASSERT_GE(pages, 1);
+
+        const double eps = 1e-6;
+        const auto pageOf = [&](const TBoundRect2P &B) {
+            const double x = (B.BottomLeft.xp + B.TopRight.xp) / 2;
+            for (int p = 0; p < pages; ++p)
+                if (x >= look.Frames[size_t(p)].Box.BottomLeft.xp && x <= look.Frames[size_t(p)].Box.TopRight.xp)
+                    return p;
+            return -1;
+        };
+        std::vector<TBoundRect2P> areas;
+        for (int p = 0; p < pages; ++p) {
+            const TSheetLook::TFrame &f = look.Frames[size_t(p)];
+            SCOPED_TRACE(p + 1);
+            // The format of the settings, side by side.
+            EXPECT_NEAR(f.Box.Width(), 210, eps);
+            EXPECT_NEAR(f.Box.Height(), 297, eps);
+            if (p > 0)
+                EXPECT_GT(f.Box.BottomLeft.xp, look.Frames[size_t(p) - 1].Box.TopRight.xp);
+            const TBoundRect2P a = TShtampDrawer::FormatArea(4, 1, false, p + 1);
+            areas.emplace_back(a.BottomLeft.xp + f.Box.BottomLeft.xp, a.BottomLeft.yp, a.TopRight.xp + f.Box.BottomLeft.xp,
+                               a.TopRight.yp);
+            EXPECT_TRUE(f.Texts.contains(w->Caption)) << f.Texts.join("|").toStdString();
+            EXPECT_TRUE(f.Texts.contains(QString::number(p + 1))) << f.Texts.join("|").toStdString();
+            if (p == 0)
+                EXPECT_TRUE(f.Texts.contains(QString::number(pages))) << f.Texts.join("|").toStdString();
+        }
+        // Each page's table inside its frame's area.
+        std::vector<double> lowest(size_t(pages), INFINITY);
+        for (const TBoundRect2P &b : look.Boxes) {
+            const int p = pageOf(b);
+            ASSERT_GE(p, 0);
+            const TBoundRect2P &a = areas[size_t(p)];
+            EXPECT_GE(b.BottomLeft.xp, a.BottomLeft.xp - eps);
+            EXPECT_GE(b.BottomLeft.yp, a.BottomLeft.yp - eps);
+            EXPECT_LE(b.TopRight.xp, a.TopRight.xp + eps);
+            EXPECT_LE(b.TopRight.yp, a.TopRight.yp + eps);
+            lowest[size_t(p)] = std::min(lowest[size_t(p)], b.BottomLeft.yp);
+        }
+        // A page ends only where a further row (2 text heights) would not go in.
+        for (int p = 0; p + 1 < pages; ++p)
+            EXPECT_LT(lowest[size_t(p)] - 2 * H, areas[size_t(p)].BottomLeft.yp) << p + 1;
+
+        // Texts at their paper height (the caption 1.4 of it); the caption
+        // and the column heads on every page; the position numbers 1..N once.
+        std::vector<int> captions(size_t(pages), 0), heads(size_t(pages), 0);
+        std::vector<double> nameLeft(size_t(pages), INFINITY);
+        for (const TSheetText &t : look.Texts) {
+            const int p = pageOf(t.Box);
+            ASSERT_GE(p, 0);
+            if (t.Text == title) {
+                ++captions[size_t(p)];
+                EXPECT_NEAR(t.Height, 1.4 * H, eps);
+                continue;
+            }
+            EXPECT_NEAR(t.Height, H, eps) << t.Text.toStdString();
+            if (t.Text == QStringLiteral("Поз."))
+                ++heads[size_t(p)];
+            if (t.Text == QStringLiteral("Наименование"))
+                nameLeft[size_t(p)] = t.Box.BottomLeft.xp;
+        }
+        std::map<int, int> positions;
+        for (const TSheetText &t : look.Texts) {
+            bool number = false;
+            const int n = t.Text.toInt(&number);
+            const int p = pageOf(t.Box);
+            if (number && t.Box.BottomLeft.xp < nameLeft[size_t(p)])
+                ++positions[n];
+        }
+        for (int p = 0; p < pages; ++p) {
+            EXPECT_EQ(captions[size_t(p)], 1) << p + 1;
+            EXPECT_EQ(heads[size_t(p)], 1) << p + 1;
+        }
+        ASSERT_FALSE(positions.empty());
+        const int rows = positions.rbegin()->first;
+        EXPECT_EQ(int(positions.size()), rows);
+        for (const auto &[n, count] : positions)
+            EXPECT_EQ(count, 1) << n;
+        if (kitchenModel)
+            EXPECT_GE(rows, 40);
     }
 }

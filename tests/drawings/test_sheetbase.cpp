@@ -28,6 +28,9 @@
 #include "platform/Classes.h"
 
 #include <QDir>
+
+#include <functional>
+#include <map>
 #include <QFile>
 #include <QFileInfo>
 
@@ -444,6 +447,77 @@ TEST_F(SpecificSheetTest, TablesFollowEachOtherOneOffsetApart)
     EXPECT_NEAR(a.BottomLeft.yp, 0, 1e-6);
     // The tables keep their cells through the builds.
     EXPECT_EQ(sheet.Table(0).RowCount(), 10);
+}
+
+// On a GOST format a framed sheet splits a tall table over pages at its paper
+// size; what the format cannot hold at paper size is reduced and told with
+// the format that would: a table wider than the area (every page, to its
+// width) and rows a merged range keeps together that are taller than a page
+// (alone). A4 portrait: the first page's area is 175 by 208, the next ones'
+// 175 by 248; cells are 10 high and 10 wide.
+TEST_F(SpecificSheetTest, FramedGostSheetReducesOnlyWhatThePagesCannotHold)
+{
+    TCrDrawingShtamp &shtamp = *Params().ActiveSet()->Shtamp;
+    shtamp.ShtampType = shtA4;
+    shtamp.MashFormat = 4;
+    shtamp.MashKratn = 1;
+    shtamp.MashOrientHoriz = false;
+    struct Case
+    {
+        const char *Name;
+        int Cols, Rows;
+        int MergedRows;   // data rows from the first one a range joins
+        int Pages;
+        double Reduced;   // 1: nothing reduced
+        const char *Format;
+    };
+    const Case cases[] = {
+        // A head row and 19 rows on the first page, 23 on the next ones.
+        {"fits the width", 16, 1 + 50, 0, 3, 1, ""},
+        // 200 wide: 0.875, rows 8.75 high: 22 on the first page, 27 after.
+        {"wider than the area", 20, 1 + 50, 0, 3, 0.875, "А4 альбомный"},
+        // 30 rows that may not part: 310 high with the head, alone on the
+        // second page reduced to its 248; the last 5 rows go after it.
+        {"rows taller than a page", 16, 1 + 1 + 30 + 5, 30, 3, 248.0 / 310, "А3 книжный"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSpecificSheet sheet(nullptr);
+        sheet.Framed = true;
+        auto table = std::static_pointer_cast<TSpecificTable>(sheet.NewTable());
+        table->SetColCount(c.Cols);
+        table->SetRowCount(c.Rows);
+        for (int r = 1; r < c.Rows; ++r)
+            table->SetCells(0, r, QString::number(r));
+        if (c.MergedRows > 0)
+            table->MergeCells(1, 2, 1, 1 + c.MergedRows, 0);
+        sheet.DrawAction();
+
+        int frames = 0;
+        const TOblWid &paper = *sheet.OblOkn().Items(0);
+        for (int l = 1; l < paper.Count(); ++l)
+            for (int i = 0; i < paper.Items(l)->Count(); ++i)
+                frames += paper.Items(l)->Items(i)->nom == ekStamp;
+        EXPECT_EQ(frames, c.Pages);
+        // Every row once.
+        std::map<QString, int> rows;
+        std::function<void(const TOblBufer &)> collect = [&](const TOblBufer &B) {
+            for (int i = 0; i < B.Count(); ++i) {
+                const TElement &e = *B.Items(i);
+                if (e.NestedBufer())
+                    collect(*e.NestedBufer());
+                else if (e.nom == ekText)
+                    ++rows[static_cast<const TText &>(e).Tte.txt];
+            }
+        };
+        collect(*sheet.OblOkn().TekBufer());
+        for (int r = 1; r < c.Rows; ++r)
+            EXPECT_EQ(rows[QString::number(r)], 1) << r;
+        const TCustomDrawing::TFormatShortage &f = sheet.FormatShortage();
+        EXPECT_EQ(f.Short, c.Reduced < 1);
+        EXPECT_NEAR(f.TablesReduced, c.Reduced, 1e-6);
+        EXPECT_EQ(f.Format, QString::fromUtf8(c.Format));
+    }
 }
 
 TEST_F(SpecificSheetTest, TablesAndSheetsTakeTheirOwnersSettings)
