@@ -7,6 +7,7 @@
 #include "editing/PanelEditor.h"
 #include "furniture/FurnPanel.h"
 #include "kernel3d/Model3D.h"
+#include "tools/DrawingsPanelGenerator.h"
 
 #include "BenchRatio.h"
 
@@ -29,6 +30,8 @@ struct TPanelScene
     explicit TPanelScene(int N)
     {
         RegisterFurnitureClasses();
+        // The band signs come from the drawing generator, as in the program.
+        RegisterDrawingsPanelGenerator();
         View.Designer.Camera()->SetPerspective(false);
         auto *p = TObject3D::CreateOwned<TFurnPanel>(View.Designer.Model());
         // A regular N-gon of radius 500, every side banded.
