@@ -12,11 +12,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 ITaskDialogModule::~ITaskDialogModule() = default;
 
@@ -418,6 +421,21 @@ void TTaskDialogEmu::SetLabelText(QLabel *Label, const QString &Text)
     Label->setText(Label->textFormat() == Qt::RichText ? HyperlinkTextToHtml(Text) : Text);
 }
 
+// The height left for the content when the work area has reached Top: the
+// screen's available height less the window's frame, the button panel and
+// the margins; never less than a few lines.
+int TTaskDialogEmu::ContentRoom(int Top) const
+{
+    QScreen *screen = FTaskConfig.hwndParent ? FTaskConfig.hwndParent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::numeric_limits<int>::max();
+    const int frame = 60;   // the title bar and borders a window manager adds
+    int rest = Top + 10 + 5 + frame;
+    if (FPanelButtons && !FPanelButtons->isHidden())
+        rest += FPanelButtons->height();
+    return std::max(screen->availableGeometry().height() - rest, 5 * QFontMetrics(FForm->font()).height());
+}
+
 int TTaskDialogEmu::LabelHeight(QLabel *Label, int Width) const
 {
     if (Label->textFormat() == Qt::RichText)
@@ -727,8 +745,25 @@ HRESULT TTaskDialogEmu::BuildForm()
         (links ? FText2 : FText1) = label;
         label->setObjectName(links ? QStringLiteral("Text2") : QStringLiteral("Text1"));
         const int h = LabelHeight(label, textWidth);
-        SetBounds(label, QRect(x, y, textWidth, h));
-        y = y + h + 10;
+        // A content taller than the screen holds beside the rest of the
+        // window scrolls, so that the buttons stay on the screen.
+        const int room = ContentRoom(y);
+        if (h > room) {
+            FTextScroll = new QScrollArea(FPanelWorkArea);
+            FTextScroll->setObjectName(QStringLiteral("TextScroll"));
+            FTextScroll->setFrameShape(QFrame::NoFrame);
+            FTextScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            FTextScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            FTextScroll->viewport()->setAutoFillBackground(false);
+            const int w = textWidth - FTextScroll->verticalScrollBar()->sizeHint().width() - 4;
+            label->resize(w, LabelHeight(label, w));
+            FTextScroll->setWidget(label);
+            SetBounds(FTextScroll, QRect(x, y, textWidth, room));
+            y = y + room + 10;
+        } else {
+            SetBounds(label, QRect(x, y, textWidth, h));
+            y = y + h + 10;
+        }
     }
 
     // 19. The progress bar.
@@ -989,6 +1024,12 @@ void TTaskDialogEmu::SetElementText(uintptr_t Element, const QString &Text, bool
     if (label->property(SourceTextProperty).toString() == Text)
         return;
     TUpdatesLock lock(FForm);
+    if (FTextScroll && FTextScroll->widget() == label) {
+        // A scrolling content keeps its window's size.
+        SetLabelText(label, Text);
+        label->resize(label->width(), LabelHeight(label, label->width()));
+        return;
+    }
     const QRect old = Bounds(label);
     SetLabelText(label, Text);
     const int h = LabelHeight(label, old.width());

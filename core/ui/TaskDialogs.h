@@ -34,6 +34,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTimer;
 class TTaskForm;
 class TTaskPanel;
@@ -291,6 +292,7 @@ private:
     QLabel *CreateTextLabel(QWidget *Parent, const QString &Text, bool Links);
     void SetLabelText(QLabel *Label, const QString &Text);
     int LabelHeight(QLabel *Label, int Width) const;
+    int ContentRoom(int Top) const;
     void SetElementText(uintptr_t Element, const QString &Text, bool Relayout);
     QLabel *ElementLabel(uintptr_t Element) const;
     void SetFormClientHeight(int Height);
@@ -310,6 +312,7 @@ private:
     QLabel *FTitle = nullptr;
     QLabel *FText1 = nullptr;
     QLabel *FText2 = nullptr;
+    QScrollArea *FTextScroll = nullptr;   // holds the content when it is too tall for the screen
     QTimer *FTimer = nullptr;
     QProgressBar *FProgressBar = nullptr;
     QRadioButton *FRadioBtnFirst = nullptr;

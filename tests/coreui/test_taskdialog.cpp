@@ -9,6 +9,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -756,4 +759,39 @@ TEST(TaskDialogComponent, DisabledItemsAndFailedRun)
     broken.OnDialogConstructed = TNotifyEvent(&failing, &TFailing::Constructed);
     EXPECT_FALSE(broken.Execute(nullptr));
     EXPECT_EQ(broken.ModalResult, 0);
+}
+
+// A content taller than the screen scrolls and the buttons stay on the screen.
+TEST(TaskDialog, TallContentScrollsWithinTheScreen)
+{
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("«Кухня.000_СБ на Шкаф %1» сделан в масштабе 1:50").arg(i);
+    const QString text = lines.join(QLatin1Char('\n'));
+    TASKDIALOGCONFIG c;
+    c.pszContent = text;
+    const TRun r = RunDialog(c, [&](TTaskForm *f) {
+        const int screen = QGuiApplication::primaryScreen()->availableGeometry().height();
+        EXPECT_LE(f->height(), screen);
+        auto *scroll = f->findChild<QScrollArea *>("TextScroll");
+        ASSERT_NE(scroll, nullptr);
+        auto *label = f->findChild<QLabel *>("Text1");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(scroll->widget(), label);
+        EXPECT_EQ(label->text(), text);
+        EXPECT_GT(label->height(), scroll->height());
+        QPushButton *ok = Button(f, IDOK);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_LE(ok->mapTo(f, QPoint(0, ok->height())).y(), f->height());
+        Click(ok);
+    });
+    EXPECT_EQ(r.Button, IDOK);
+
+    // A short content is laid out as before, without a scroll area.
+    TASKDIALOGCONFIG s;
+    s.pszContent = "Готово";
+    RunDialog(s, [](TTaskForm *f) {
+        EXPECT_EQ(f->findChild<QScrollArea *>("TextScroll"), nullptr);
+        Click(Button(f, IDOK));
+    });
 }
