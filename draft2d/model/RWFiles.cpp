@@ -561,7 +561,7 @@ bool TReadRun::Record(TLevel &L, const TZapisFile &Z)
         return true;
     case tagSplainRec: {
         const uint16_t tl = S.ReadWord();
-        const double width = S.ReadDouble();   // the width is the element's line type's
+        S.ReadDouble();   // the width is the element's line type's
         TPColor c;
         c.LoadFrom(S);
         const uint16_t tip = S.ReadWord();
@@ -570,7 +570,6 @@ bool TReadRun::Record(TLevel &L, const TZapisFile &Z)
         S.ReadDoubleArray(x);
         S.ReadDoubleArray(y);
         // The points past the count are not used.
-        Finite({width});
         for (size_t i = 0; i < std::min<size_t>(n, x.size()); ++i)
             Finite({x[i], y[i]});
         if (count != 0) {
