@@ -74,6 +74,13 @@ QString SpecifCell(const QTableWidget &G, int Row, int Column)
     return i ? i->text() : QString();
 }
 
+// The rows up to the last one holding text: what a file keeps of a table.
+TSpecRows SpecifFilled(TSpecRows Rows)
+{
+    Rows.resize(size_t(SpecLastRow(Rows)));
+    return Rows;
+}
+
 void SpecifSetCell(QTableWidget &G, int Row, int Column, const QString &Text)
 {
     if (QTableWidgetItem *i = G.item(Row, Column))
@@ -236,8 +243,7 @@ TFormSpecif::TFormSpecif(QWidget *Parent) : QDialog(Parent)
 
     SetEditing(false);
     Grid->setCurrentCell(0, 0);
-    FKeptRows = Rows();
-    FKeptRows.resize(size_t(SpecLastRow(FKeptRows)));
+    FKeptRows = SpecifFilled(Rows());
     resize(820, 560);
     MakeToolBarOverflowMenu(tools);
     WidenForToolBar(this, tools);
@@ -296,8 +302,7 @@ bool TFormSpecif::OpenNewFile(const QString &FileName)
     }
     VersTabl = version;
     SetRows(rows);
-    FKeptRows = rows;
-    FKeptRows.resize(size_t(SpecLastRow(FKeptRows)));
+    FKeptRows = SpecifFilled(rows);
     FFileName = FileName;
     return true;
 }
@@ -311,17 +316,14 @@ bool TFormSpecif::SaveToFile(const QString &FileName)
         TDialogs::ErrBox(TranslateFormat("Не удалось записать файл %s: %s", FileName, FileWriteFailureText(FileName, EWriteError(TranslateText("файл не удалось записать")))));
         return false;
     }
-    FKeptRows = rows;
-    FKeptRows.resize(size_t(SpecLastRow(FKeptRows)));
+    FKeptRows = SpecifFilled(rows);
     FFileName = FileName;
     return true;
 }
 
 bool TFormSpecif::RowsChanged() const
 {
-    TSpecRows rows = Rows();
-    rows.resize(size_t(SpecLastRow(rows)));
-    return rows != FKeptRows;
+    return SpecifFilled(Rows()) != FKeptRows;
 }
 
 void TFormSpecif::OpenWithDialog()
