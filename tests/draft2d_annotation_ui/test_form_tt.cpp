@@ -89,7 +89,7 @@ TEST_F(FormTT, OpensWithOneNumberAndNoPlacingWithoutTitleBlockSaysWhy)
     EXPECT_EQ(f.ComboBoxHeight->currentText(), QStringLiteral("5.0"));
     // The editor says why beside the box and in both hints; with a title
     // block it says nothing and places.
-    const QString why = QStringLiteral("Разместить на чертеже нельзя: на листе нет основной надписи");
+    const QString why = QStringLiteral("Разместить на чертеже нельзя: на листе нет основной надписи формата по ГОСТ");
     EXPECT_TRUE(f.NoPlacingLabel->isVisibleTo(&f));
     EXPECT_EQ(f.NoPlacingLabel->text(), why);
     EXPECT_EQ(f.ActPlace->toolTip(), why);

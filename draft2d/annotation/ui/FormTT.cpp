@@ -139,7 +139,7 @@ TFormTT::TFormTT(QWidget *Parent) : QDialog(Parent)
     if (!stamp) {
         // The lines go above the title block, laid out by its sheet size:
         // without one there is nowhere to place them, and the user is told so.
-        const QString why = TranslateText(QStringLiteral("Разместить на чертеже нельзя: на листе нет основной надписи"));
+        const QString why = TranslateText(QStringLiteral("Разместить на чертеже нельзя: на листе нет основной надписи формата по ГОСТ"));
         ActPlace->setToolTip(why);
         ComboBoxHeight->setToolTip(why);
         NoPlacingLabel->setText(why);
