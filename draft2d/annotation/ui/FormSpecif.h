@@ -41,10 +41,20 @@ public:
     // The table rows as they stand in the grid.
     TSpecRows Rows() const;
     void SetRows(const TSpecRows &Rows);
-    // Reads a .spc file into the grid (errors shown).
-    void OpenNewFile(const QString &FileName);
+    // Reads a .spc file into the grid (errors shown); a file that is no
+    // specification is named in the message and leaves the grid as it was.
+    // False when nothing was read.
+    bool OpenNewFile(const QString &FileName);
     // Writes the grid as a .spc file (errors shown); false when it failed.
     bool SaveToFile(const QString &FileName);
+    // The rows differ from those opened, read from a file or saved to one.
+    bool RowsChanged() const;
+    // Changed rows are asked about before they go (closing without OK, a new
+    // table, another file): "Сохранить" writes them through the save dialog,
+    // "Нет" drops them; false for "Отмена" or a save that did not happen.
+    bool AskToKeepRows();
+    // Closing without OK (the title bar's button, Esc, "Отмена") asks first.
+    void reject() override;
     int CurrentRow() const;   // table row, from 1
     void SetCurrentRow(int Row);
     double TextHeight() const;
@@ -85,7 +95,14 @@ private:
     void SetEditing(bool On);
     void SetToolsEnabled(bool On);
     void SwapRows(int A, int B);
+    // A cell being typed in gives its text to the grid.
+    void CommitCell();
+    // The file dialogs; SaveWithDialog is false when cancelled or failed.
+    void OpenWithDialog();
+    bool SaveWithDialog();
     bool FEditing = false;
+    TSpecRows FKeptRows;   // up to the last row that holds text
+    QString FFileName;     // opened or last saved
 };
 
 // A window for sheet Index (1, 2, ...) of a specification, or null to stop.
