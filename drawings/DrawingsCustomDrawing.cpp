@@ -168,34 +168,6 @@ struct TFitTrial
     double Scale, W, H;
 };
 
-// The scale at which content of the trials' sizes reaches the area: a
-// straight line through the two trials nearest to Near (paper sizes grow
-// with the scale; texts, leaders and gaps keep theirs), in proportion when
-// only one is known.
-double FitEstimate(const std::vector<TFitTrial> &Trials, double Near, double AW, double AH)
-{
-    std::vector<TFitTrial> t = Trials;
-    std::stable_sort(t.begin(), t.end(), [Near](const TFitTrial &A, const TFitTrial &B) {
-        return std::fabs(std::log(A.Scale / Near)) < std::fabs(std::log(B.Scale / Near));
-    });
-    const TFitTrial &a = t[0];
-    const auto proportional = [&](const TFitTrial &P) {
-        return P.Scale * std::min(P.W > 0 ? AW / P.W : INFINITY, P.H > 0 ? AH / P.H : INFINITY);
-    };
-    if (t.size() < 2)
-        return proportional(a);
-    const TFitTrial &b = t[1];
-    const auto axis = [&](double Pa, double Pb, double A) -> double {
-        const double m = (Pa - Pb) / (a.Scale - b.Scale);
-        if (!(m > 0))
-            return INFINITY;
-        const double c = Pa - m * a.Scale;
-        return (A - c) / m;
-    };
-    const double s = std::min(axis(a.W, b.W, AW), axis(a.H, b.H, AH));
-    return std::isfinite(s) ? s : proportional(a);
-}
-
 // One way of sharing the drawing area between the views and the paper
 // items, paper millimetres.
 struct TPaperLayout
@@ -380,71 +352,28 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
         }
         return t;
     };
-    // The largest scale (its index) at which the views in arrangement A go
-    // into one of Layouts, the one of index Fits (n: none) known to; -1:
-    // none does. Paper sizes grow with the scale, so the answer is searched
-    // between the largest scale known to fit and the smallest known not to,
-    // guessed from the sizes.
-    const auto largestFitting = [&](const std::vector<TPaperLayout> &Layouts, int A, int Fits) {
-        int fits = Fits, fails = -1;
-        std::vector<TFitTrial> trials;
-        const auto trial = [&](int I) {
-            const TFitTrial t = sizeAt(I, A);
-            trials.push_back(t);
-            if (HoldingLayout(Layouts, t.W, t.H) >= 0)
-                fits = std::min(fits, I);
-            else
-                fails = std::max(fails, I);
-        };
-        if (fits > 0)
-            trial(std::min(indexOf(AMstb), fits - 1));
-        while (!BuildCancelled() && fits - fails > 1) {
-            double guess = 0;
-            for (const TPaperLayout &l : Layouts)
-                guess = std::max(guess, FitEstimate(trials, trials.back().Scale, l.Views.Width(), l.Views.Height()));
-            int next = indexOf(guess > 0 ? guess : series.back());
-            next = std::clamp(next, fails + 1, fits - 1);
-            if (std::find_if(trials.begin(), trials.end(),
-                             [&](const TFitTrial &t) { return t.Scale == series[size_t(next)]; }) != trials.end())
-                next = (fails + fits) / 2;
-            trial(next);
-        }
-        return fits < n ? fits : -1;
-    };
     struct TChoice
     {
         int Scale = -1, Arrangement = 0, Layout = 0;
     };
     // The largest scale, not below the one of index Last, at which the
     // views of any arrangement go into Layouts (the usual arrangement on a
-    // tie).
+    // tie). Every scale is tried from the largest down: the rows of numbers
+    // that keep their paper size stack higher where the parts grow narrower
+    // than a number, so a sheet may fit at 1:10 and not at 1:50.
     const auto bestFit = [&](const std::vector<TPaperLayout> &Layouts, int Last) {
         TChoice r;
         if (Layouts.empty())
             return r;
-        for (int a = 0; a < arrangements && !BuildCancelled(); ++a) {
-            if (r.Scale == 0)
-                break;
-            // A later arrangement has to do better than the one found; a
-            // search down to the smallest scale tries no limit first.
-            const int limit = r.Scale < 0 ? Last : r.Scale - 1;
-            int known = n;
-            if (a > 0 || limit < n - 1) {
-                const TFitTrial t = sizeAt(limit, a);
-                if (HoldingLayout(Layouts, t.W, t.H) < 0)
-                    continue;
-                known = limit;
+        for (int i = 0; i <= Last && r.Scale < 0 && !BuildCancelled(); ++i)
+            for (int a = 0; a < arrangements; ++a) {
+                const TFitTrial t = sizeAt(i, a);
+                const int l = HoldingLayout(Layouts, t.W, t.H);
+                if (l >= 0) {
+                    r = {i, a, l};
+                    break;
+                }
             }
-            const int i = largestFitting(Layouts, a, known);
-            if (i >= 0 && (r.Scale < 0 || i < r.Scale)) {
-                r.Scale = i;
-                r.Arrangement = a;
-            }
-        }
-        if (r.Scale >= 0) {
-            const TFitTrial t = sizeAt(r.Scale, r.Arrangement);
-            r.Layout = std::max(0, HoldingLayout(Layouts, t.W, t.H));
-        }
         return r;
     };
     const auto build = [&](const TChoice &C, const std::vector<TPaperLayout> &Layouts, const std::vector<double> &K) {
