@@ -590,8 +590,11 @@ bool TDrawingMaker::SaveModelToLibrary()
 
 void TDrawingMaker::PutSheet(TCustomDrawing &Sheet, const QString &Name)
 {
-    if (const TCustomDrawing::TFormatShortage &f = Sheet.FormatShortage(); f.Short) {
-        const auto scaleText = [](double S) { return QStringLiteral("1:") + QString::number(1 / S, 'g', 6); };
+    const TCustomDrawing::TFormatShortage &f = Sheet.FormatShortage();
+    const auto scaleText = [](double S) { return QStringLiteral("1:") + QString::number(1 / S, 'g', 6); };
+    if (f.Moved)
+        FFormatMoves << TranslateFormat("«%s»: формат %s, масштаб %s", Name, f.Format, scaleText(f.Scale));
+    else if (f.Short) {
         // What was made smaller, then the format that would hold the sheet.
         QString made = TranslateFormat("«%s» сделан в масштабе %s", Name, scaleText(f.Scale));
         if (f.ViewsShrunk)
@@ -788,6 +791,7 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     FCancel = false;
     FLibrarySheetNames.clear();
     FFormatShortages.clear();
+    FFormatMoves.clear();
     const bool withSource = FSource != nullptr && FModel != nullptr;
     if (withSource && ModelIsEmpty(*FModel)) {
         // Every sheet would be an empty frame: the user is told instead.
@@ -928,6 +932,10 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     }
     if (FCancel)
         host.ShowMessage(CancelReport());
+    if (!FFormatMoves.isEmpty())
+        host.ShowMessage(TranslateText("Выбранный в «Настройка штампа» формат не вмещает эти чертежи в читаемом масштабе "
+                                       "с надписями и таблицами в натуральную величину, они сделаны на большем формате:") +
+                         QLatin1Char('\n') + FFormatMoves.join(QLatin1Char('\n')));
     if (!FFormatShortages.isEmpty())
         host.ShowMessage(TranslateText("Выбранный в «Настройка штампа» формат мал для этих чертежей, они сделаны "
                                        "мельче, чем читаются:") +

@@ -229,6 +229,8 @@ private:
     // The sheets of this run that their format holds only below the
     // readable scale, one line each; told once at the end.
     QStringList FFormatShortages;
+    // The sheets made on a larger format than the chosen one, with it.
+    QStringList FFormatMoves;
     // The drawing object of the specification sheets.
     TDrawingObj FSpecifDrawingObj{nullptr};
 };
