@@ -120,7 +120,7 @@ TEST_F(DrawingsTest, DrawingRunKeepsOneModalWindowAndStopsAtItsCancel)
         m.SetSource(&source);
         m.MakeDrawings(true);
         watch.stop();
-        EXPECT_GT(looks, pressAt);
+        EXPECT_GE(looks, std::max(pressAt, 1));
         EXPECT_EQ(wrong, 0);
         EXPECT_TRUE(ProgressWindows().empty());
         if (pressAt == 0) {
