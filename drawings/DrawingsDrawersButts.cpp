@@ -119,7 +119,7 @@ public:
                 x1 = std::max(x1, r.TopRight.xp);
                 y1 = std::max(y1, r.TopRight.yp);
             }
-        const int side = std::clamp(int(std::sqrt(double(Rects.size()) / 2)), 1, 128);
+        const int side = std::clamp(int(std::sqrt(double(Rects.size()) / 8)), 1, 64);
         FX0 = x0 <= x1 ? x0 : 0;
         FY0 = y0 <= y1 ? y0 : 0;
         FDx = x0 < x1 ? (x1 - x0) / side : 1;
@@ -137,7 +137,7 @@ public:
         }
         const int cx1 = Cell(R.BottomLeft.xp, FX0, FDx), cx2 = Cell(R.TopRight.xp, FX0, FDx);
         const int cy1 = Cell(R.BottomLeft.yp, FY0, FDy), cy2 = Cell(R.TopRight.yp, FY0, FDy);
-        if (cx1 > cx2 || cy1 > cy2 || (cx2 - cx1 + 1) * (cy2 - cy1 + 1) > 16) {
+        if (cx1 > cx2 || cy1 > cy2 || (cx2 - cx1 + 1) * (cy2 - cy1 + 1) > 64) {
             FApart.push_back(R);
             return;
         }
