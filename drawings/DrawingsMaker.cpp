@@ -353,6 +353,15 @@ void TDrawingMaker::CreateProgress()
     FCreatingProgress = OpenDrawingProgress({}, TranslateText("Сохранение чертежей в библиотеку"), 1);
 }
 
+void TDrawingMaker::StepDone(const QString &Text)
+{
+    if (!FCreatingProgress)
+        return;
+    FCreatingProgress->NextProgress();
+    FCreatingProgress->DoProgress(0, FCancel, Text);
+    FCancel = FCancel || FCreatingProgress->Cancel();
+}
+
 bool TDrawingMaker::AskDraftBlocksMode()
 {
     ActiveSet().AddHiddenObjects = true;
@@ -648,8 +657,7 @@ void TDrawingMaker::MakeTitlePage()
         } else
             DrawingMakerHost().ShowMessage(missing);
     }
-    bool c = false;
-    DoProgress(c, QString(), 100);
+    StepDone(TranslateText("Создание сборочных чертежей..."));
 }
 
 void TDrawingMaker::MakeAssemblyDrawings()
@@ -671,9 +679,13 @@ void TDrawingMaker::MakeAssemblyDrawings()
             b->SetHoleDrilling(FHoleDrilling.get());
             sheet = std::move(b);
         }
+        // The sheet's views report into the run's window and stop at its Cancel.
+        auto *views = dynamic_cast<TAssemblyViews *>(sheet.get());
+        if (views && FCreatingProgress)
+            views->SetProgressFactory(InsideDrawingProgress(*FCreatingProgress));
         sheet->DrawAction();
-        if (auto *v = dynamic_cast<TAssemblyViews *>(sheet.get()))
-            FCancel = FCancel || v->Cancel();
+        if (views)
+            FCancel = FCancel || views->Cancel();
         if (FCancel)
             break;
         ++FTally.Assemblies;
@@ -683,11 +695,10 @@ void TDrawingMaker::MakeAssemblyDrawings()
                                                                     TranslateText("СБ на ") +
                                                                         BlockTitle(e.OriginalObj()->Name()));
         PutSheet(*sheet, name);
-        DoProgress(FCancel, TranslateFormat("Создано: %s из %s сборочных чертежей", QString::number(i + 1), QString::number(count)),
-                   std::round(double(i + 1) / count * 100));
+        StepDone(TranslateFormat("Создано: %s из %s сборочных чертежей", QString::number(i + 1), QString::number(count)));
+        if (FCancel)
+            break;
     }
-    bool c = false;
-    DoProgress(c, QString(), 100);
 }
 
 void TDrawingMaker::MakePanelDrawings()
@@ -707,13 +718,11 @@ void TDrawingMaker::MakePanelDrawings()
         PutSheet(*sheet, TDrawingCalc::FormatDrawingName(FArticle, e.Position(), e.OriginalObj()->Name()));
         ++FTally.Parts;
         sheet.reset();
-        DoProgress(FCancel, TranslateFormat("Создано: %s из %s чертежей", QString::number(i + 1), QString::number(count)),
-                   std::round(double(i + 1) / count * 100));
+        StepDone(TranslateFormat("Создано: %s из %s чертежей", QString::number(FTally.Parts),
+                                 QString::number(FTally.PartsPlanned)));
         if (FCancel)
             break;
     }
-    bool c = false;
-    DoProgress(c, QString(), 100);
 }
 
 int TDrawingMaker::PartSheetCount() const
@@ -870,10 +879,23 @@ void TDrawingMaker::Run(bool IsBeforeMake)
         releaseLink();
         return;
     }
-    if (FDrawingsLibrary) {
+    if (FDrawingsLibrary)
         SaveModelToLibrary();
-        CreateProgress();
-    }
+    RemoveUncheckedAsmObjects();
+    FTally = {};
+    FTally.AssembliesPlanned = FAsmObjects.Count();
+    FTally.PartsPlanned = PartSheetCount();
+    FTally.SpecificationsPlanned = ActiveSet().Specif->FileFormats != 0;
+    const bool titlePage = ActiveSet().TitlePage->Make && FReplaceTitlePage;
+    // One window for the whole run, a step for every sheet and one for the
+    // specifications: it stays on the screen from the first sheet to the
+    // last, takes the user's input alone, and its Cancel is read after every
+    // step and inside the assembly sheets' views.
+    FCreatingProgress = OpenDrawingProgress({},
+                                            FDrawingsLibrary ? TranslateText("Сохранение чертежей в библиотеку")
+                                                             : TranslateText("Создание чертежей"),
+                                            std::max(1, int(titlePage) + FTally.AssembliesPlanned + FTally.PartsPlanned +
+                                                            int(FTally.SpecificationsPlanned)));
     bool failed = true;
     TFinally progress([&] {
         FCreatingProgress.reset();
@@ -887,16 +909,10 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     const QString shtamp = TShtampDrawer::CheckFragments(*ActiveSet().Shtamp);
     if (!shtamp.isEmpty())
         host.ShowMessage(shtamp);
-    FTally = {};
-    if (ActiveSet().TitlePage->Make && FReplaceTitlePage) {
-        DoProgress(FCancel, TranslateText("Создание титульного листа..."), 0);
+    DoProgress(FCancel, titlePage ? TranslateText("Создание титульного листа...")
+                                  : TranslateText("Создание сборочных чертежей..."), 0);
+    if (titlePage && !FCancel)
         MakeTitlePage();
-    }
-    DoProgress(FCancel, TranslateText("Создание сборочных чертежей..."), 0);
-    RemoveUncheckedAsmObjects();
-    FTally.AssembliesPlanned = FAsmObjects.Count();
-    FTally.PartsPlanned = PartSheetCount();
-    FTally.SpecificationsPlanned = ActiveSet().Specif->FileFormats != 0;
     if (!FCancel)
         MakeAssemblyDrawings();
 
@@ -919,9 +935,11 @@ void TDrawingMaker::Run(bool IsBeforeMake)
         }
         // Cancel stops the run where it is: nothing after it is made, and
         // the user is told what was made and what not.
-        if (!FCancel) {
+        if (!FCancel && FTally.SpecificationsPlanned) {
+            DoProgress(FCancel, TranslateText("Создание спецификаций..."), 0);
             MakeSpecifications();
-            FTally.Specifications = FTally.SpecificationsPlanned;
+            FTally.Specifications = true;
+            StepDone(TranslateText("Создание чертежей деталей..."));
         }
         if (!FCancel) {
             RemoveNotDrawnObjects();

@@ -191,6 +191,9 @@ private:
     bool MaterialDrawing(const TDrawingObj &Obj) const;
     // Saves the sheet into the library or opens it as a window.
     void PutSheet(TCustomDrawing &Sheet, const QString &Name);
+    // A step of the run done: the run's window counts it, shows Text and
+    // gives the user's Cancel into FCancel.
+    void StepDone(const QString &Text);
     void Run(bool IsBeforeMake);
 
     IDrawingSource *FSource = nullptr;

@@ -212,6 +212,8 @@ void TDraftPaintBox::EnsureSize()
 
 void TDraftPaintBox::paintEvent(QPaintEvent *Event)
 {
+    if (FOwner->FStale && !FOwner->FInPaint)
+        FOwner->PaintBoxPaint();
     QPainter p(this);
     p.drawImage(Event->rect().topLeft(), FImage, Event->rect());
 }
@@ -224,7 +226,10 @@ void TDraftPaintBox::resizeEvent(QResizeEvent *Event)
     NewImage(width(), height());
     if (DraftState().TekPaintBox == this)
         TParCanvas::SetPaint(this);
-    FOwner->PaintBoxPaint();
+    if (FOwner->FStale)
+        update();
+    else
+        FOwner->PaintBoxPaint();
 }
 
 void TDraftPaintBox::mousePressEvent(QMouseEvent *Event)
@@ -574,6 +579,7 @@ void TChild2D::RepaintAll()
     } restore{saved, s.TekPaintBox, s.CurrentOblOkn};
     LoadView();
     s.CurrentOblOkn = FOknObl.get();
+    FStale = false;
     {
         TDraftValueScope<bool> on(s.DrawOff, false);
         FOknObl->DrawAll(true);
@@ -645,6 +651,25 @@ void TChild2D::ShowAllForce()
     RepaintAll();
     CommandStep(false);
     CommandStep(true);
+}
+
+void TChild2D::ShowAllWhenSeen()
+{
+    if (!FOknObl)
+        return;
+    if (AwtoActive()) {
+        if (TcmCommand *c = CurrentCommand())
+            c->SetCmdFinish(true);
+        CommandStep(false);
+    }
+    FParamCanvas->PaintBox = FPaintBox;
+    TDraftValueScope<TOblOkn *> sheet(DraftState().CurrentOblOkn, DraftState().CurrentOblOkn);
+    LoadView();
+    DraftState().CurrentOblOkn = FOknObl.get();
+    FOknObl->FitWindow();
+    SaveView();
+    FStale = true;
+    FPaintBox->update();
 }
 
 void TChild2D::Zoom(bool Window)

@@ -188,6 +188,10 @@ public:
     // Fits the sheet into the window once the window has its size (queued).
     void ShowAll();
     void ShowAllForce();
+    // Fits the view to the sheet at once and draws the sheet when the window
+    // is first painted: a window that others cover is not drawn until it is
+    // seen (a drawing run opens dozens of sheets on top of each other).
+    void ShowAllWhenSeen();
     void RepaintAll();
     void ZoomAtCursor(bool In);
     bool SelectElementAtCursor(bool Toggle);
@@ -298,6 +302,8 @@ private:
     bool FHasLastMouse = false;
     QPoint FLastMouse;
     bool FInPaint = false;
+    // The image is older than the sheet: drawn at the next paint.
+    bool FStale = false;
     std::unique_ptr<struct TChild2DPopupItems> FPopupItems;
 };
 

@@ -293,28 +293,45 @@ TEST_F(FormSpecif, SheetsOpenAsWindows)
 }
 
 // A caller that gives the windows (a drawing run) gets the sheets in them,
-// asked for by number, their captions left as it set them.
+// asked for by number, their captions left as it set them; the title block's
+// editor opens with the product's name, code and designation the caller
+// gives, and the first sheet's title block carries them.
 TEST_F(FormSpecif, SheetsGoIntoTheCallersWindows)
 {
     const QString name = WriteFortyParts(QDir(Dir.path()));
-    SpecifOnModal<TFormSpecif>([](TFormSpecif &f) {
-        SpecifOnModal<TFormShtamp>([](TFormShtamp &s) { s.ButtonOk->click(); });
+    const auto cell = [](const TListStamp &L, const char *Title, int Line) {
+        const int i = SpecStampCell(L, QString::fromUtf8(Title));
+        return i >= 0 ? L.Items(i).s[size_t(Line)] : QStringLiteral("<no cell>");
+    };
+    QStringList opened;
+    SpecifOnModal<TFormSpecif>([&](TFormSpecif &f) {
+        SpecifOnModal<TFormShtamp>([&](TFormShtamp &s) {
+            opened << cell(*s.List(), "Наименование детали", 0) << cell(*s.List(), "Наименование детали", 1)
+                   << cell(*s.List(), "Номер детали", 0);
+            s.ButtonOk->click();
+        });
         f.done(QDialog::Accepted);
     });
     std::vector<int> asked;
     std::vector<std::unique_ptr<TChild2D>> given;
-    ASSERT_TRUE(RunSpecificationForm(name, nullptr, [&](int Index) {
-        asked.push_back(Index);
-        given.push_back(std::make_unique<TChild2D>(&Host));
-        given.back()->AfterConstruction();
-        given.back()->setWindowTitle(QStringLiteral("Шкаф Лист_%1").arg(Index));
-        return given.back().get();
-    }));
+    ASSERT_TRUE(RunSpecificationForm(
+        name, nullptr,
+        [&](int Index) {
+            asked.push_back(Index);
+            given.push_back(std::make_unique<TChild2D>(&Host));
+            given.back()->AfterConstruction();
+            given.back()->setWindowTitle(QStringLiteral("Шкаф Лист_%1").arg(Index));
+            return given.back().get();
+        },
+        TSpecStampTexts{{QStringLiteral("Шкаф ШК-1"), QStringLiteral("Спецификация")}, QStringLiteral("ШК-1.000")}));
+    EXPECT_EQ(opened, (QStringList{"Шкаф ШК-1", "Спецификация", "ШК-1.000"}));
     EXPECT_EQ(asked, (std::vector<int>{1, 2}));
     for (size_t k = 0; k < given.size(); ++k) {
         EXPECT_EQ(given[k]->windowTitle(), QStringLiteral("Шкаф Лист_%1").arg(k + 1));
         EXPECT_EQ(given[k]->OknObl()->ListStampOkn->NomerStamp, k == 0 ? 3 : 4);
     }
+    ASSERT_FALSE(given.empty());
+    EXPECT_EQ(cell(*given[0]->OknObl()->ListStampOkn, "Наименование детали", 0), QStringLiteral("Шкаф ШК-1"));
 }
 
 TEST_F(FormSpecif, CancelledTitleBlockDrawsNothing)

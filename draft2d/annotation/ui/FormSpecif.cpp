@@ -607,7 +607,7 @@ bool TFormSpecif::eventFilter(QObject *Watched, QEvent *Event)
 // ---------------------------------------------------------------------------
 
 bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Windows,
-                          const TSpecSheetWindowFactory &NewWindow)
+                          const TSpecSheetWindowFactory &NewWindow, const TSpecStampTexts &Stamp)
 {
     TFormSpecif form(QApplication::activeWindow());
     if (!FileName.isEmpty() && QFileInfo::exists(FileName))
@@ -632,7 +632,14 @@ bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Wind
             TDraftValueScope<bool> off(s.DrawOff, true);
             scratch->Activate();
         }
-        if (ShowShtampDialog(true) != QDialog::Accepted)
+        const auto fill = [&Stamp](TListStamp &List) {
+            if (const int name = SpecStampCell(List, QStringLiteral("Наименование детали")); name >= 0)
+                for (int i = 0; i < std::min<int>(int(Stamp.Name.size()), 3); ++i)
+                    List.Items(name).s[size_t(i)] = Stamp.Name[i];
+            if (const int code = SpecStampCell(List, QStringLiteral("Номер детали")); code >= 0 && !Stamp.Designation.isEmpty())
+                List.Items(code).s[0] = Stamp.Designation;
+        };
+        if (ShowShtampDialog(true, fill) != QDialog::Accepted)
             return true;
         copied.AssignFrom(*scratch->ListStampOkn);
     }

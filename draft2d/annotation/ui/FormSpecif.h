@@ -7,6 +7,7 @@
 #include "draft2d/annotation/KomSpecific.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -108,12 +109,21 @@ private:
 // A window for sheet Index (1, 2, ...) of a specification, or null to stop.
 using TSpecSheetWindowFactory = std::function<TChild2D *(int Index)>;
 
+// What the title block of a specification opens with: the product's name
+// (up to three lines) and the designation.
+struct TSpecStampTexts
+{
+    QStringList Name;
+    QString Designation;
+};
+
 // Runs the editor, opening FileName when it exists; on OK draws the sheets
 // into new drafting windows of the host (added to Windows when given),
 // captioned from the title block or FileName's base name. With NewWindow the
-// sheets go into the windows it gives, which keep their captions. True on OK.
+// sheets go into the windows it gives, which keep their captions. The title
+// block's editor opens with Stamp's texts. True on OK.
 bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Windows,
-                          const TSpecSheetWindowFactory &NewWindow = {});
+                          const TSpecSheetWindowFactory &NewWindow = {}, const TSpecStampTexts &Stamp = {});
 
 // One drafting window of the host per sheet of the rows 1..Last, each
 // captioned Caption, its title block made from Copied (whose "Листов" cell
