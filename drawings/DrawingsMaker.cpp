@@ -415,9 +415,11 @@ bool TDrawingMaker::OpenDrawingsLibrary()
         // A damaged library is neither written over nor replaced by the
         // sheets: the run ends before it makes anything.
         FDrawingsLibrary.reset();
+        const QString native = QDir::toNativeSeparators(name);
         const QString reason = FNewLibrary ? FileWriteFailureText(name, e) : FileReadFailureText(name, e);
-        DrawingMakerHost().ShowMessage(
-            TranslateFormat("Не удалось открыть библиотеку чертежей %s: %s", QDir::toNativeSeparators(name), reason));
+        // The library's own words name the file already ("Не удалось открыть библиотеку …").
+        DrawingMakerHost().ShowMessage(reason.contains(native) ? reason
+                                                               : TranslateFormat("Не удалось открыть библиотеку чертежей %s: %s", native, reason));
         return false;
     }
     if (!FDrawingsLibrary)

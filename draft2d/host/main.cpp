@@ -9,6 +9,7 @@
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
 #include "core/VorParams.h"
+#include "core/VorParamsSections.h"
 #include "core/ui/MessageDialogs.h"
 #include "core/ui/VorFileDialog.h"
 #include "draft2d/annotation/ui/AnnotationCommands.h"

@@ -222,7 +222,7 @@ TEST_F(HostFailures, EveryCommandThatReadsAFileTellsADamagedOneByName)
         Dialog.Answer = model;
         run->trigger();
         survived(QStringLiteral("Чертежи по модели..."), library, before);
-        EXPECT_TRUE(Boxes.Texts.value(0).startsWith(QStringLiteral("Не удалось открыть библиотеку чертежей")));
+        EXPECT_TRUE(Boxes.Texts.value(0).startsWith(QStringLiteral("Не удалось открыть библиотеку"))) << Boxes.Texts.value(0).toStdString();
     }
 }
 

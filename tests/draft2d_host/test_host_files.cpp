@@ -391,7 +391,7 @@ TEST_F(HostFiles, CompanionProgramStartedOnTheFile)
 
 // One file, one window: opening a file that is open (by any spelling of its
 // path) brings its window to the front; a save over the file changed on disk
-// since the window read it asks first, "Нет" leaving the file as it is.
+// since the window read it asks first, "Не записывать" leaving the file as it is.
 TEST_F(HostFiles, AnOpenFileHasOneWindowAndASaveOverAChangedFileAsks)
 {
     {
@@ -439,7 +439,7 @@ TEST_F(HostFiles, AnOpenFileHasOneWindowAndASaveOverAChangedFileAsks)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     Change(plan);
-    Boxes.Answer = mrNo;
+    Boxes.Answer = mrCustomButton + 1;
     save->trigger();
     ASSERT_EQ(Boxes.Texts.size(), 1);
     EXPECT_TRUE(Boxes.Texts.first().startsWith(QStringLiteral("Файл ") + Path("plan.ldw") +
@@ -450,8 +450,8 @@ TEST_F(HostFiles, AnOpenFileHasOneWindowAndASaveOverAChangedFileAsks)
     EXPECT_EQ(f.readAll(), theirs);
     f.close();
     EXPECT_TRUE(plan->ContentChanged());
-    // "Да" writes over it, and the next save asks no more.
-    Boxes.Answer = mrYes;
+    // "Записать поверх" writes over it, and the next save asks no more.
+    Boxes.Answer = mrCustomButton;
     save->trigger();
     EXPECT_EQ(Boxes.Texts.size(), 2);
     EXPECT_FALSE(plan->ContentChanged());
