@@ -3,6 +3,7 @@
 #include "core/DraftModule.h"
 #include "core/CreateProject.h"
 #include "core/LibManager.h"
+#include "core/LocaleTexts.h"
 #include "core/VorParams.h"
 #include "core/Localization.h"
 #include "core/VorParamsLibs.h"
@@ -391,7 +392,7 @@ void TDrawingMaker::AskHiddenObjects()
             DrawingMakerHost().AskYesNo(TranslateText("В модели есть скрытые элементы, делать на них чертежи и спецификации?"));
 }
 
-void TDrawingMaker::OpenDrawingsLibrary()
+bool TDrawingMaker::OpenDrawingsLibrary()
 {
     TCreateDrawingsParams &params = CreateDrawingsParams();
     TCreateDrawingsParamsSet &set = ActiveSet();
@@ -410,21 +411,34 @@ void TDrawingMaker::OpenDrawingsLibrary()
     if (name.isEmpty()) {
         set.SaveToLibrary = false;
         params.ProjectDrawings = false;
-        return;
+        return true;
     }
     if (params.ShowParams && params.ProjectDrawings) {
         params.LibPath = name;
-        return;
+        return true;
     }
     FNewLibrary = !QFileInfo::exists(name);
-    FDrawingsLibrary = FNewLibrary ? GetLibManager().CreateLibrary(name) : GetLibManager().OpenLibrary(name, false);
+    try {
+        FDrawingsLibrary = FNewLibrary ? GetLibManager().CreateLibrary(name) : GetLibManager().OpenLibrary(name, false);
+    } catch (const std::exception &e) {
+        // A damaged library is neither written over nor replaced by the
+        // sheets: the run ends before it makes anything.
+        FDrawingsLibrary.reset();
+        const QString native = QDir::toNativeSeparators(name);
+        const QString reason = FNewLibrary ? FileWriteFailureText(name, e) : FileReadFailureText(name, e);
+        // The library's own words name the file already ("Не удалось открыть библиотеку …").
+        DrawingMakerHost().ShowMessage(reason.contains(native) ? reason
+                                                               : TranslateFormat("Не удалось открыть библиотеку чертежей %s: %s", native, reason));
+        return false;
+    }
     if (!FDrawingsLibrary)
-        return;
+        return true;
     QString folder = MakeValidFileName(ArticleName(FArticle), true) + QLatin1Char('\\');
     if (params.ProjectDrawings)
         folder = params.ActivePath + folder;
     FDrawingsLibrary->SetActivePath(folder);
     FLibIsChanged = FDrawingsLibrary->IsChanged();
+    return true;
 }
 
 bool TDrawingMaker::MaterialDrawing(const TDrawingObj &Obj) const
@@ -832,8 +846,8 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     } else if (withSource)
         AddAsmObjects();
     params.SaveToFile();
-    if (params.ShowParams && params.ProjectDrawings)
-        OpenDrawingsLibrary();
+    if (params.ShowParams && params.ProjectDrawings && !OpenDrawingsLibrary())
+        return;
     if (!withSource)
         return;
     AskHiddenObjects();
@@ -873,8 +887,10 @@ void TDrawingMaker::Run(bool IsBeforeMake)
         return;
     if (ActiveSet().Drawing->AdvParams->TableOperCreate)
         ConnectEstimate();
-    if (ActiveSet().SaveToLibrary)
-        OpenDrawingsLibrary();
+    if (ActiveSet().SaveToLibrary && !OpenDrawingsLibrary()) {
+        releaseLink();
+        return;
+    }
     if (!FDrawingsLibrary && params.ProjectDrawings) {
         releaseLink();
         return;

@@ -148,7 +148,9 @@ public:
 
     bool AskDraftBlocksMode();
     void AskHiddenObjects();
-    void OpenDrawingsLibrary();
+    // The run's library opened or made; false when its file can not be read
+    // (told to the user, the file left as it is): the run then ends.
+    bool OpenDrawingsLibrary();
     void FillObjectsHoles();
     bool CheckReplaceWindows();
     // The run makes at least one sheet, table or file.

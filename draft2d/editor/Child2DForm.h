@@ -14,6 +14,7 @@
 #include "draft2d/model/gprdat.h"
 #include "editing/ChildForm.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -292,6 +293,21 @@ private:
     void SaveFragmentTo(const QString &FileName);
     int FSavedSteps = 0;
     Pnt FFragmentBase{};
+    // The window's file as it was read or last written here (time and
+    // size; an empty time: none known), so that a save over a file changed
+    // since by someone else asks first.
+    struct TFileStamp
+    {
+        QDateTime Time;
+        qint64 Size = -1;
+        bool operator==(const TFileStamp &) const = default;
+    };
+    TFileStamp FFileStamp;
+    static TFileStamp StampOf(const QString &FileName);
+    void RememberFileStamp();
+    // False when FileName is the window's file, changed on disk since, and
+    // the user answered not to write over it.
+    bool MayWriteOver(const QString &FileName) const;
     int FTekCursor = 1;
     std::unique_ptr<TOblOkn> FOknObl;
     std::unique_ptr<TXBSDoc> FDrawingInfo;

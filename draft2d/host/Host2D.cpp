@@ -8,6 +8,7 @@
 #include "core/VorParams.h"
 #include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
+#include "core/MessageDialogs.h"
 #include "core/ui/MessageDialogs.h"
 #include "draft2d/annotation/ui/FormShtamp.h"
 #include "draft2d/annotation/ui/FormSpecif.h"
@@ -22,6 +23,7 @@
 #include "editing/ActionDataStorage.h"
 #include "editing/DynTBXParameters.h"
 #include "editing/VirtualKeys.h"
+#include "platform/SysUtils.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -113,6 +115,14 @@ const TCommandCaption CommandCaptions[] = {
     {"TscmBlockSelectByName", "Выделение блоков", cgService},
 };
 
+// A menu item's work run as a command of the editor: a failure inside it
+// ends there with a message (RunCommandGuarded), the host goes on.
+template <class F>
+auto Guarded(F Work)
+{
+    return [Work] { RunCommandGuarded(Work); };
+}
+
 const TCommandCaption *CaptionOf(const QString &ClassName)
 {
     for (const TCommandCaption &c : CommandCaptions)
@@ -142,22 +152,22 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
     FStorage = std::make_unique<TActionDataStorage>(QDir(SettingsFolder()).filePath(QStringLiteral("ActionData2D.xml")));
 
     QMenu *file = menuBar()->addMenu(TranslateText("Файл"));
-    file->addAction(TranslateText("Новый"), QKeySequence::New, this, [this] { NewSheet(); });
-    file->addAction(TranslateText("Открыть чертеж..."), QKeySequence::Open, this, [this] { OpenWithDialog(OLDW); });
-    file->addAction(TranslateText("Открыть фрагмент..."), this, [this] { OpenWithDialog(OFRW); });
-    file->addAction(TranslateText("Сохранить"), QKeySequence::Save, this, [this] { SaveActive(false); });
+    file->addAction(TranslateText("Новый"), QKeySequence::New, this, Guarded([this] { NewSheet(); }));
+    file->addAction(TranslateText("Открыть чертеж..."), QKeySequence::Open, this, Guarded([this] { OpenWithDialog(OLDW); }));
+    file->addAction(TranslateText("Открыть фрагмент..."), this, Guarded([this] { OpenWithDialog(OFRW); }));
+    file->addAction(TranslateText("Сохранить"), QKeySequence::Save, this, Guarded([this] { SaveActive(false); }));
     file->addAction(TranslateText("Сохранить как..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
-                    [this] { SaveActive(true); });
+                    Guarded([this] { SaveActive(true); }));
     file->addSeparator();
     // The placing commands of the active window ask for their file themselves.
-    QAction *fragment = file->addAction(TranslateText("Вставить фрагмент..."), this, [this] {
+    QAction *fragment = file->addAction(TranslateText("Вставить фрагмент..."), this, Guarded([this] {
         if (TChild2D *w = ActiveChild())
             w->InsertFragment();
-    });
-    QAction *sheet = file->addAction(TranslateText("Вставить чертеж..."), this, [this] {
+    }));
+    QAction *sheet = file->addAction(TranslateText("Вставить чертеж..."), this, Guarded([this] {
         if (TChild2D *w = ActiveChild())
             w->InsertSheet();
-    });
+    }));
     connect(file, &QMenu::aboutToShow, this, [this, fragment, sheet] {
         fragment->setEnabled(ActiveChild() != nullptr);
         sheet->setEnabled(ActiveChild() != nullptr);
@@ -171,30 +181,30 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
     // The keys of the sheet's own window menu, whatever the platform's list says.
     closeSheet->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
     file->addSeparator();
-    file->addAction(TranslateText("Выход"), QKeySequence::Quit, this, [this] { close(); });
+    file->addAction(TranslateText("Выход"), QKeySequence::Quit, this, Guarded([this] { close(); }));
 
     // Undo and redo of the active sheet, the clipboard and deletion of its selection.
     QMenu *edit = menuBar()->addMenu(TranslateText("Правка"));
-    FUndo = edit->addAction(TranslateText("Отменить"), QKeySequence::Undo, this, [this] { UndoStep(true); });
-    FRedo = edit->addAction(TranslateText("Вернуть"), this, [this] { UndoStep(false); });
+    FUndo = edit->addAction(TranslateText("Отменить"), QKeySequence::Undo, this, Guarded([this] { UndoStep(true); }));
+    FRedo = edit->addAction(TranslateText("Вернуть"), this, Guarded([this] { UndoStep(false); }));
     FRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     edit->addSeparator();
     const auto request = [this](const char *Name) {
-        return [this, Name] {
+        return Guarded([this, Name] {
             if (ActiveChild())
                 RequestCommand(FindCommandClass(QString::fromLatin1(Name)));
-        };
+        });
     };
     QAction *copy = edit->addAction(TranslateText("Копировать"), QKeySequence::Copy, this, request("TscmClipboardCopy"));
     QAction *cut = edit->addAction(TranslateText("Вырезать"), QKeySequence::Cut, this, request("TscmClipboardCut"));
     QAction *paste = edit->addAction(TranslateText("Вставить"), QKeySequence::Paste, this, request("TscmClipboardPaste"));
-    QAction *remove = edit->addAction(TranslateText("Удалить выделенные элементы"), QKeySequence::Delete, this, [this] {
+    QAction *remove = edit->addAction(TranslateText("Удалить выделенные элементы"), QKeySequence::Delete, this, Guarded([this] {
         if (ActiveChild())
             TscmDeleteSelected::Run();
-    });
+    }));
     edit->addSeparator();
     QAction *selectAll = edit->addAction(TranslateText("Выделить все"), QKeySequence::SelectAll, this,
-                                         [this] { SelectAll(); });
+                                         Guarded([this] { SelectAll(); }));
     for (QAction *a : {FUndo, FRedo, copy, cut, paste, remove, selectAll})
         a->setShortcutContext(Qt::WindowShortcut);
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateEditActions(); });
@@ -505,15 +515,15 @@ void THost2D::FillCommandsMenu()
         const TcmCommandClass cls = FindCommandClass(QString::fromLatin1(c.ClassName));
         if (!cls)
             continue;
-        QAction *a = groups[c.Group]->addAction(TranslateText(c.Caption), this, [cls] { RequestCommand(cls); });
+        QAction *a = groups[c.Group]->addAction(TranslateText(c.Caption), this, Guarded([cls] { RequestCommand(cls); }));
         a->setEnabled(any);
     }
     // The windows of the sheet's annotation beside its commands.
     QMenu *annotation = groups[cgAnnotation];
     annotation->addSeparator();
-    annotation->addAction(TranslateText("Формирование основной надписи..."), this, [this] { EditTitleBlock(); })
+    annotation->addAction(TranslateText("Формирование основной надписи..."), this, Guarded([this] { EditTitleBlock(); }))
         ->setEnabled(any);
-    annotation->addAction(TranslateText("Формирование спецификации..."), this, [this] { EditSpecification(); });
+    annotation->addAction(TranslateText("Формирование спецификации..."), this, Guarded([this] { EditSpecification(); }));
     for (QMenu *g : groups)
         g->menuAction()->setVisible(!g->isEmpty());
 }
@@ -522,19 +532,19 @@ void THost2D::MakeWindowMenu()
 {
     FWindowMenu = menuBar()->addMenu(TranslateText("Окно"));
     const auto any = [this] { return !FArea->subWindowList().isEmpty(); };
-    QAction *all = FWindowMenu->addAction(TranslateText("Показать всё"), this, [this] {
+    QAction *all = FWindowMenu->addAction(TranslateText("Показать всё"), this, Guarded([this] {
         if (TChild2D *w = ActiveChild())
             w->ShowAllForce();
-    });
-    QAction *cascade = FWindowMenu->addAction(TranslateText("Каскадом"), this, [this] { CascadeWindows(); });
-    QAction *tile = FWindowMenu->addAction(TranslateText("Мозаикой"), this, [this] {
+    }));
+    QAction *cascade = FWindowMenu->addAction(TranslateText("Каскадом"), this, Guarded([this] { CascadeWindows(); }));
+    QAction *tile = FWindowMenu->addAction(TranslateText("Мозаикой"), this, Guarded([this] {
         FArea->tileSubWindows();
         // Each tile shows its whole sheet: the view a window kept from its
         // larger size shows a corner of the sheet, or nothing, in a tile.
         for (QMdiSubWindow *s : FArea->subWindowList())
             if (auto *w = dynamic_cast<TChild2D *>(s->widget()); w && !s->isHidden() && !s->isMinimized())
                 w->ShowAllForce();
-    });
+    }));
     FWindowMenu->addSeparator();
     // Ctrl+Tab of the document area itself goes back to the window active
     // before when pressed quickly, so that it toggles between two: the keys
@@ -615,8 +625,34 @@ void THost2D::FillWindowList()
     }
 }
 
+TChild2D *THost2D::WindowOfFile(const QString &FileName) const
+{
+    const QFileInfo wanted(FileName);
+    const QString canonical = wanted.canonicalFilePath();
+    for (QMdiSubWindow *s : FArea->subWindowList())
+        if (auto *w = dynamic_cast<TChild2D *>(s->widget()); w && !w->FileName().isEmpty()) {
+            if (w->FileName() == FileName)
+                return w;
+            const QFileInfo open(w->FileName());
+            if (canonical.isEmpty() ? open.absoluteFilePath() == wanted.absoluteFilePath()
+                                    : open.canonicalFilePath() == canonical)
+                return w;
+        }
+    return nullptr;
+}
+
 bool THost2D::OpenFile(const QString &FileName)
 {
+    // A file has one window: a second one would save over what the first
+    // saved. Its window comes to the front as it is.
+    if (TChild2D *open = WindowOfFile(FileName)) {
+        QMdiSubWindow *sub = SubWindowOf(open);
+        if (sub->isMinimized())
+            sub->showNormal();
+        FArea->setActiveSubWindow(sub);
+        ShowStatus(TranslateFormat("Файл \"%s\" уже открыт", QDir::toNativeSeparators(FileName)), imkInfo);
+        return true;
+    }
     const bool fragment = QFileInfo(FileName).suffix().compare(QLatin1String("frw"), Qt::CaseInsensitive) == 0;
     // The window shows once its file is read: a failure's message has no
     // empty window behind it, and the window gives its number back.
@@ -684,6 +720,12 @@ void THost2D::CloseWindow(TChild2D *Window)
     // question, and its number is free for the next sheet.
     Window->GiveBackNumber();
     delete SubWindowOf(Window);
+    // The failed window was the editor's current one from its making: the
+    // window in front is again, else the commands of the menus find none.
+    if (TChild2D *w = ActiveChild(); w && CurrentChild2D() != w) {
+        SetCurrentChild2D(w);
+        w->MakeSheetCurrent();
+    }
 }
 
 void THost2D::OpenWithDialog(int DialogType)
@@ -717,14 +759,16 @@ void THost2D::dropEvent(QDropEvent *Event)
         const QString name = url.toLocalFile();
         if (name.isEmpty())
             continue;
-        if (QFileInfo(name).suffix().compare(QLatin1String("frw"), Qt::CaseInsensitive) == 0) {
-            if (TChild2D *w = ActiveChild())
-                w->InsertFile(name);
-            else
+        RunCommandGuarded([this, &name] {
+            if (QFileInfo(name).suffix().compare(QLatin1String("frw"), Qt::CaseInsensitive) == 0) {
+                if (TChild2D *w = ActiveChild())
+                    w->InsertFile(name);
+                else
+                    OpenFile(name);
+            } else {
                 OpenFile(name);
-        } else {
-            OpenFile(name);
-        }
+            }
+        });
     }
     Event->acceptProposedAction();
 }
@@ -785,7 +829,7 @@ void THost2D::UpdateActions()
             const TcmCommandClass c = st.RequestedCommandClass;
             st.RequestedCommandClass = nullptr;
             if (c && CurrentChild2D())
-                SetCommand(c);
+                RunCommandGuarded([c] { SetCommand(c); });
         },
         Qt::QueuedConnection);
 }
@@ -840,9 +884,50 @@ void THost2D::OpenDocument(const QString &FileName, int)
     OpenFile(FileName);
 }
 
-void THost2D::AddFileAction(QAction *Action)
+QAction *THost2D::AddFileAction(const QString &Caption, const std::function<void()> &Work)
 {
-    FFileMenu->insertAction(FProgramSeparator, Action);
+    auto *a = new QAction(Caption, this);
+    connect(a, &QAction::triggered, this, Guarded(Work));
+    FFileMenu->insertAction(FProgramSeparator, a);
+    return a;
+}
+
+bool THost2D::DeliverGuarded(const std::function<bool()> &Deliver)
+{
+    QString text;
+    try {
+        return Deliver();
+    } catch (const EAbort &) {
+        return false;
+    } catch (const std::exception &e) {
+        text = CommandFailureText(&e);
+    } catch (...) {
+        text = CommandFailureText(nullptr);
+    }
+    if (auto *host = dynamic_cast<THost2D *>(MainFormIntf()))
+        host->UnexpectedError(text);
+    else
+        TDialogs::ErrBox(text);
+    return false;
+}
+
+void THost2D::UnexpectedError(const QString &Text)
+{
+    // What the user changed is on disk before anything else is tried: the
+    // copies are offered back should the program not survive the message.
+    try {
+        AutoSaveAll();
+    } catch (...) {
+    }
+    EndFailedCommand();
+    TDialogs::ErrBox(Text + QStringLiteral("\n\n") +
+                     TranslateText("Изменённые чертежи записаны в копии для восстановления. Сохраните их и, "
+                                   "если ошибка повторится, перезапустите программу."));
+}
+
+bool THostApplication::notify(QObject *Receiver, QEvent *Event)
+{
+    return THost2D::DeliverGuarded([&] { return QApplication::notify(Receiver, Event); });
 }
 
 void THost2D::RunCompanion(const QString &AProgram, const QString &AFileName, int)

@@ -242,6 +242,21 @@ TEST_F(HostMenus, NewSheetIsEmptyReadyAndSavedUnderAnAskedName)
     EXPECT_EQ(dialog.Calls, 1);
     EXPECT_TRUE(QFile::exists(Path("fresh.ldw")));
     EXPECT_EQ(second->FileName(), Path("fresh.ldw"));
+
+    // A name under a file taken for a folder: the file is named, the sheet
+    // keeps its own name and stays changed.
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        AddLin(second->OknObl()->TekBufer(), MenusBlack, 1, 0, 0, 0, LIN{{0, 0}, {20, 0}});
+    }
+    dialog.Answer = Path("fresh.ldw/more/plan.ldw");
+    Boxes.Texts.clear();
+    Press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Boxes.Texts,
+              QStringList{QStringLiteral("Ошибка записи в файл %1: «%2» — это файл, а не папка")
+                              .arg(Path("fresh.ldw/more/plan.ldw"), Path("fresh.ldw"))});
+    EXPECT_EQ(second->FileName(), Path("fresh.ldw"));
+    EXPECT_TRUE(second->ContentChanged());
 }
 
 TEST_F(HostMenus, AFileThatCannotBeReadIsToldInRussianByName)
@@ -294,6 +309,8 @@ TEST(HostFileReasons, SystemAndLibraryTextsBecomeRussian)
     EXPECT_EQ(FileWriteFailureText(dir.filePath("gone/plan.ldw"),
                                EWriteError(QStringLiteral("Cannot create file \"x\". No such file or directory"))),
               QStringLiteral("папка не найдена"));
+    EXPECT_EQ(FileWriteFailureText(present + QStringLiteral("/plan.ldw"), EWriteError(QStringLiteral("Cannot create file \"x\". Not a directory"))),
+              QStringLiteral("«%1» — это файл, а не папка").arg(present));
     EXPECT_EQ(FileWriteFailureText(present, EWriteError(QStringLiteral("Stream write error"))),
               QStringLiteral("Ошибка записи в файл."));
 }
