@@ -49,6 +49,42 @@
 
 namespace {
 
+// The message line of the status bar. A plain label asks for the width of its
+// whole text, and the status bar and the main window grow with it: a long
+// message made the window tens of thousands of pixels wide, past the screen,
+// and every sheet window opened after it as wide. This one takes the width it
+// is given and elides its text into it; the whole text stays in its tooltip.
+class TStatusLabel : public QLabel
+{
+public:
+    explicit TStatusLabel(QWidget *Parent) : QLabel(Parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+
+    void SetFullText(const QString &Text)
+    {
+        FFull = Text;
+        FFull.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        setToolTip(FFull == Elided() ? QString() : FFull);
+        setText(Elided());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override
+    {
+        QLabel::resizeEvent(Event);
+        setToolTip(FFull == Elided() ? QString() : FFull);
+        setText(Elided());
+    }
+
+private:
+    QString Elided() const { return fontMetrics().elidedText(FFull, Qt::ElideRight, std::max(width(), 0)); }
+
+    QString FFull;
+};
+
 // The groups of the "Команды" menu.
 enum TCommandGroup
 {
@@ -147,7 +183,7 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
     FArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(FArea);
     connect(FArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) { SubWindowActivated(w); });
-    FMessage = new QLabel(this);
+    FMessage = new TStatusLabel(this);
     statusBar()->addWidget(FMessage, 1);
     FStorage = std::make_unique<TActionDataStorage>(QDir(SettingsFolder()).filePath(QStringLiteral("ActionData2D.xml")));
 
@@ -947,7 +983,7 @@ QString THost2D::GetStatusText()
 void THost2D::ShowStatus(const QString &Text, TInfoMessageKind Kind)
 {
     FStatusText = Text;
-    FMessage->setText(Text);
+    static_cast<TStatusLabel *>(FMessage)->SetFullText(Text);
     FMessage->setStyleSheet(Kind == imkError ? QStringLiteral("color: red") : QString());
 }
 

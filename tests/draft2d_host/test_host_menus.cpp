@@ -32,7 +32,9 @@
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMdiArea>
+#include <QStatusBar>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -672,6 +674,36 @@ TEST_F(HostMenus, SheetsOpenFittedAndNewWindowsStayInSight)
     const double px = (-8000 - fitted.XoknoF) * fitted.KFoknoF * fitted.mstbF * 4;
     EXPECT_GE(px, 0);
     EXPECT_LE(px, w->PaintBox()->width());
+}
+
+// A long message in the status line (a run's list of sheets, a long path)
+// stays within the window: the window keeps its width, and sheet windows
+// opened after it keep theirs, elided text with the whole in its tooltip.
+TEST_F(HostMenus, ALongStatusMessageKeepsTheWindowItsSize)
+{
+    Host->resize(1100, 750);
+    QCoreApplication::processEvents();
+    const QSize before = Host->size();
+    QString longText;
+    for (int i = 0; i < 400; ++i)
+        longText += QStringLiteral("«Кухня.%1_СБ»: формат А0 альбомный; ").arg(i, 3, 10, QLatin1Char('0'));
+    Host->ShowStatus(longText, imkInfo);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Host->size(), before);
+    EXPECT_EQ(Host->GetStatusText(), longText);
+    QLabel *line = nullptr;
+    for (QLabel *l : Host->statusBar()->findChildren<QLabel *>())
+        if (l->toolTip() == longText)
+            line = l;
+    ASSERT_NE(line, nullptr);
+    EXPECT_LE(line->width(), Host->width());
+    EXPECT_TRUE(line->text().endsWith(QChar(0x2026)));
+    Host->NewWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Host->size(), before);
+    const QRect area = Host->findChild<QMdiArea *>()->viewport()->rect();
+    for (QMdiSubWindow *s : Host->findChildren<QMdiSubWindow *>())
+        EXPECT_TRUE(area.contains(s->geometry())) << s->geometry().width();
 }
 
 // Paint events of a widget counted while it lives.
