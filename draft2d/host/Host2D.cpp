@@ -876,7 +876,11 @@ void THost2D::ChildDestroying(TCustomChild *Child)
         SetCurrentChild2D(nullptr);
     auto it = FPanels.find(Child);
     if (it != FPanels.end()) {
-        // The bar goes after the window has taken its items off the panel.
+        // The bar goes after the window has taken its items off the panel;
+        // till then it is hidden, or the bars of windows closed one after
+        // another (a run's sheets replaced, "Закрыть все") stand side by side
+        // and widen the main window past the screen.
+        it->second->Bar->hide();
         FRetiredPanels.push_back(std::move(it->second));
         FPanels.erase(it);
         QMetaObject::invokeMethod(this, [this] { FreeRetiredPanels(); }, Qt::QueuedConnection);
