@@ -631,6 +631,10 @@ TEST_F(MainWindowTest, StartUpMessagesComeOneAfterTheOther)
         ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
         doc.SaveToFile(copy);
     }
+    // The window that finds the copy: as the program starts after the exit.
+    W.reset();
+    Open();
+    ASSERT_EQ(TFrmTalvenors::AutoSaveFileName(), copy);
     Boxes.WhileUp = [] {
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
