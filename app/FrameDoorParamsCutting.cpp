@@ -2408,6 +2408,9 @@ void TSizeSpinBox::keyPressEvent(QKeyEvent *Event)
         return;
     }
     QDoubleSpinBox::keyPressEvent(Event);
+    // Enter takes the size; it never goes on to apply the design.
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)
+        Event->accept();
 }
 
 void TSizeSpinBox::focusOutEvent(QFocusEvent *Event)
