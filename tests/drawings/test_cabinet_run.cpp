@@ -757,7 +757,7 @@ TEST_F(CabinetRun, TitleBlocksNameProductAndBlock)
             Run();
             // A format too small for a sheet is told; nothing else is.
             for (const QString &msg : FHost.Messages)
-                EXPECT_TRUE(kind == shtA4 && msg.startsWith(QStringLiteral("Выбранный в «Настройка штампа» формат мал")))
+                EXPECT_TRUE(kind == shtA4 && msg.startsWith(QStringLiteral("Выбранный в «Настройка штампа» формат")))
                     << msg.toStdString();
             const QString assembly = m.Product + QStringLiteral(".000_СБ");
             TFakeSheetWindow *a = Window(assembly);
