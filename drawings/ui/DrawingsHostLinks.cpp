@@ -11,10 +11,15 @@
 #include "drawings/DrawingsSpecifications.h"
 #include "editing/ChildForm.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -143,6 +148,7 @@ public:
     void BeforeGeneration() override
     {
         Windows().Made.clear();
+        FreezeAreas(true);
         if (IMainForm *host = MainFormIntf())
             host->BeforeGeneration();
     }
@@ -151,6 +157,7 @@ public:
         if (IMainForm *host = MainFormIntf())
             host->AfterGeneration();
         Windows().BringMadeToFront();
+        FreezeAreas(false);
     }
     void AfterGenerationRefresh() override
     {
@@ -194,6 +201,49 @@ public:
         IDrawingSource *source = drawings::DrawingMaker().Source();
         return Services.CheckPositions(HoleDrilling, Model, source ? source->Undo3D() : nullptr);
     }
+
+private:
+    // While a run lasts, the main window's sheet areas keep the picture they
+    // had: the progress window's event processing would otherwise draw every
+    // sheet as it opens, each then covered by the next, which took longer
+    // than making them. The main window is disabled behind the modal
+    // progress window meanwhile; the sheets left on top are drawn once the
+    // run ends.
+    class TAreaFreeze : public QObject
+    {
+    public:
+        std::vector<QPointer<QWidget>> Areas;
+        bool eventFilter(QObject *Object, QEvent *Event) override
+        {
+            if (Event->type() != QEvent::Paint || !Object->isWidgetType())
+                return false;
+            auto *w = static_cast<QWidget *>(Object);
+            for (const QPointer<QWidget> &a : Areas)
+                if (a && (a == w || a->isAncestorOf(w)))
+                    return true;
+            return false;
+        }
+    };
+    void FreezeAreas(bool Freeze)
+    {
+        if (!Freeze) {
+            if (!FFreeze)
+                return;
+            const std::vector<QPointer<QWidget>> areas = std::move(FFreeze->Areas);
+            FFreeze.reset();
+            for (const QPointer<QWidget> &a : areas)
+                if (a)
+                    a->update();
+            return;
+        }
+        if (!Services.MainWindow || FFreeze || !qApp)
+            return;
+        FFreeze = std::make_unique<TAreaFreeze>();
+        for (QMdiArea *area : Services.MainWindow->findChildren<QMdiArea *>())
+            FFreeze->Areas.emplace_back(area->viewport());
+        qApp->installEventFilter(FFreeze.get());
+    }
+    std::unique_ptr<TAreaFreeze> FFreeze;
 };
 
 THostDrawingWindows &Windows()
