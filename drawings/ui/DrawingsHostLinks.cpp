@@ -68,6 +68,65 @@ private:
     TChild2D *FChild;
 };
 
+// While a run makes its sheets, the main window's sheet areas keep the
+// picture they had: the progress window's event processing would otherwise
+// draw every sheet as it opens, each then covered by the next, which took
+// longer than making them. The main window is disabled behind the modal
+// progress window meanwhile. The areas are drawn again (the sheets left on
+// top) before any question or message of the run and when it ends.
+class TSheetAreaFreeze : public QObject
+{
+public:
+    QPointer<QWidget> MainWindow;
+    // Between the run's start and end only.
+    bool InRun = false;
+
+    void Freeze()
+    {
+        if (!InRun || FFrozen || !MainWindow || !qApp)
+            return;
+        FAreas.clear();
+        for (QMdiArea *area : MainWindow->findChildren<QMdiArea *>())
+            FAreas.emplace_back(area->viewport());
+        qApp->installEventFilter(this);
+        FFrozen = true;
+    }
+    void Thaw()
+    {
+        if (!FFrozen)
+            return;
+        FFrozen = false;
+        if (qApp)
+            qApp->removeEventFilter(this);
+        for (const QPointer<QWidget> &a : FAreas)
+            if (a)
+                a->update();
+        FAreas.clear();
+    }
+
+protected:
+    bool eventFilter(QObject *Object, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::Paint || !Object->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(Object);
+        for (const QPointer<QWidget> &a : FAreas)
+            if (a && (a == w || a->isAncestorOf(w)))
+                return true;
+        return false;
+    }
+
+private:
+    bool FFrozen = false;
+    std::vector<QPointer<QWidget>> FAreas;
+};
+
+TSheetAreaFreeze &SheetAreas()
+{
+    static TSheetAreaFreeze f;
+    return f;
+}
+
 class THostDrawingWindows : public IDrawingWindows
 {
 public:
@@ -75,6 +134,7 @@ public:
 
     IDrawingWindow *CreateWindow(const QString &Caption) override
     {
+        SheetAreas().Freeze();
         TChild2D *w = NewWindow ? NewWindow() : nullptr;
         if (!w)
             return nullptr;
@@ -148,7 +208,7 @@ public:
     void BeforeGeneration() override
     {
         Windows().Made.clear();
-        FreezeAreas(true);
+        SheetAreas().InRun = true;
         if (IMainForm *host = MainFormIntf())
             host->BeforeGeneration();
     }
@@ -156,8 +216,9 @@ public:
     {
         if (IMainForm *host = MainFormIntf())
             host->AfterGeneration();
+        SheetAreas().InRun = false;
+        SheetAreas().Thaw();
         Windows().BringMadeToFront();
-        FreezeAreas(false);
     }
     void AfterGenerationRefresh() override
     {
@@ -184,10 +245,24 @@ public:
     }
     int AskButtons(const QString &Text, const QStringList &Buttons) override
     {
+        SheetAreas().Thaw();
         return TDialogs::MessageDlg(Text, mtConfirmation, Buttons, 0);
     }
-    bool AskYesNo(const QString &Text) override { return TDialogs::MsgDlgYesNo(Text, mtConfirmation); }
-    void ShowNotice(const QString &Text) override { TDialogs::MsgBoxCheck(Text); }
+    bool AskYesNo(const QString &Text) override
+    {
+        SheetAreas().Thaw();
+        return TDialogs::MsgDlgYesNo(Text, mtConfirmation);
+    }
+    void ShowNotice(const QString &Text) override
+    {
+        SheetAreas().Thaw();
+        TDialogs::MsgBoxCheck(Text);
+    }
+    void ShowMessage(const QString &Text) override
+    {
+        SheetAreas().Thaw();
+        IDrawingMakerHost::ShowMessage(Text);
+    }
     QString ChooseLibrary(const QString &Proposed) override
     {
         QString name = Proposed;
@@ -201,49 +276,6 @@ public:
         IDrawingSource *source = drawings::DrawingMaker().Source();
         return Services.CheckPositions(HoleDrilling, Model, source ? source->Undo3D() : nullptr);
     }
-
-private:
-    // While a run lasts, the main window's sheet areas keep the picture they
-    // had: the progress window's event processing would otherwise draw every
-    // sheet as it opens, each then covered by the next, which took longer
-    // than making them. The main window is disabled behind the modal
-    // progress window meanwhile; the sheets left on top are drawn once the
-    // run ends.
-    class TAreaFreeze : public QObject
-    {
-    public:
-        std::vector<QPointer<QWidget>> Areas;
-        bool eventFilter(QObject *Object, QEvent *Event) override
-        {
-            if (Event->type() != QEvent::Paint || !Object->isWidgetType())
-                return false;
-            auto *w = static_cast<QWidget *>(Object);
-            for (const QPointer<QWidget> &a : Areas)
-                if (a && (a == w || a->isAncestorOf(w)))
-                    return true;
-            return false;
-        }
-    };
-    void FreezeAreas(bool Freeze)
-    {
-        if (!Freeze) {
-            if (!FFreeze)
-                return;
-            const std::vector<QPointer<QWidget>> areas = std::move(FFreeze->Areas);
-            FFreeze.reset();
-            for (const QPointer<QWidget> &a : areas)
-                if (a)
-                    a->update();
-            return;
-        }
-        if (!Services.MainWindow || FFreeze || !qApp)
-            return;
-        FFreeze = std::make_unique<TAreaFreeze>();
-        for (QMdiArea *area : Services.MainWindow->findChildren<QMdiArea *>())
-            FFreeze->Areas.emplace_back(area->viewport());
-        qApp->installEventFilter(FFreeze.get());
-    }
-    std::unique_ptr<TAreaFreeze> FFreeze;
 };
 
 THostDrawingWindows &Windows()
@@ -277,6 +309,7 @@ bool RunGOSTEditor(const QString &FileName, const std::function<IDrawingWindow *
 void RegisterDrawingHostLinks(TDrawingHostServices Services)
 {
     Windows().NewWindow = Services.NewWindow;
+    SheetAreas().MainWindow = Services.MainWindow;
     MakerLink().Services = std::move(Services);
     drawings::SetDrawingWindows(&Windows());
     drawings::SetDrawingMakerHost(&MakerLink());
@@ -289,5 +322,8 @@ void UnregisterDrawingHostLinks()
     drawings::SetDrawingMakerHost(nullptr);
     drawings::SetDrawingWindows(nullptr);
     Windows().NewWindow = nullptr;
+    SheetAreas().InRun = false;
+    SheetAreas().Thaw();
+    SheetAreas().MainWindow = nullptr;
     MakerLink().Services = {};
 }

@@ -67,6 +67,19 @@ private:
     QTimer FTimer;
 };
 
+// Message boxes recorded, OnBox called as each opens.
+class TWatchedBoxes : public TBoxRecorder
+{
+public:
+    std::function<void()> OnBox;
+    bool ShowMessageBox(const TMessageBox &Box, int &Result, bool &Check) override
+    {
+        if (OnBox)
+            OnBox();
+        return TBoxRecorder::ShowMessageBox(Box, Result, Check);
+    }
+};
+
 // A run without the settings window, the library and a title block.
 void QuietRun(drawings::TCreateDrawingsParams &P)
 {
@@ -184,7 +197,7 @@ TEST_F(DrawingsTest, KitchenRunCancelledMidwayKeepsItsSheetsAndTakesNoInput)
     RegisterFurnitureClasses();
     TDraftValueScope<double> scale(DraftState().mstb, 1.0);
     TRecordingHost host;
-    TBoxRecorder boxes;
+    TWatchedBoxes boxes;
     QWidget main;
     main.resize(900, 700);
     auto *area = new QMdiArea(&main);
@@ -197,6 +210,7 @@ TEST_F(DrawingsTest, KitchenRunCancelledMidwayKeepsItsSheetsAndTakesNoInput)
         auto *w = new TChild2D(&host);
         w->AfterConstruction();
         QMdiSubWindow *sub = area->addSubWindow(w);
+        sub->resize(600, 400);
         w->DrawWhenSeen();
         w->show();
         area->setActiveSubWindow(sub);
@@ -212,22 +226,34 @@ TEST_F(DrawingsTest, KitchenRunCancelledMidwayKeepsItsSheetsAndTakesNoInput)
     QString error;
     ASSERT_TRUE(source.Open(file, error)) << error.toStdString();
 
-    // Mouse events reaching a widget of the sheet area.
-    struct TMouseCount : QObject
+    // Mouse and paint events reaching a widget of the sheet area.
+    struct TAreaEvents : QObject
     {
         QWidget *Area = nullptr;
-        int Count = 0;
+        int Mice = 0;
+        int Paints = 0;
         bool eventFilter(QObject *O, QEvent *E) override
         {
+            if (!O->isWidgetType() || !Area->isAncestorOf(static_cast<QWidget *>(O)))
+                return false;
             const QEvent::Type t = E->type();
-            if ((t == QEvent::MouseButtonPress || t == QEvent::MouseMove || t == QEvent::MouseButtonRelease) &&
-                O->isWidgetType() && Area->isAncestorOf(static_cast<QWidget *>(O)))
-                ++Count;
+            if (t == QEvent::MouseButtonPress || t == QEvent::MouseMove || t == QEvent::MouseButtonRelease)
+                ++Mice;
+            if (t == QEvent::Paint)
+                ++Paints;
             return false;
         }
-    } mice;
-    mice.Area = area;
-    qApp->installEventFilter(&mice);
+    } seen;
+    seen.Area = area;
+    qApp->installEventFilter(&seen);
+    // The report is read over the sheets made, drawn.
+    int paintsAtReport = -1;
+    boxes.OnBox = [&] {
+        const int before = seen.Paints;
+        if (!sheets.empty() && sheets.back())
+            sheets.back()->PaintBox()->repaint();
+        paintsAtReport = seen.Paints - before;
+    };
     // A click and a drag across the area's middle, as the platform delivers them.
     const auto clickAndDrag = [&] {
         QWindow *w = main.windowHandle();
@@ -262,7 +288,8 @@ TEST_F(DrawingsTest, KitchenRunCancelledMidwayKeepsItsSheetsAndTakesNoInput)
     qApp->processEvents();
 
     EXPECT_GE(sentAt, 4u);
-    EXPECT_EQ(mice.Count, 0);
+    EXPECT_EQ(seen.Mice, 0);
+    EXPECT_GT(paintsAtReport, 0);
     ASSERT_GE(pressedAt, 12u);
     // The sheet being made when the button was pressed is the last one.
     EXPECT_EQ(sheets.size(), pressedAt);
@@ -279,8 +306,8 @@ TEST_F(DrawingsTest, KitchenRunCancelledMidwayKeepsItsSheetsAndTakesNoInput)
 
     // The main window is live again: the same input reaches the sheet on top.
     clickAndDrag();
-    EXPECT_GT(mice.Count, 0);
-    qApp->removeEventFilter(&mice);
+    EXPECT_GT(seen.Mice, 0);
+    qApp->removeEventFilter(&seen);
 
     drawings::FreeDrawingMaker();
     UnregisterDrawingHostLinks();
