@@ -68,12 +68,12 @@ private:
     TChild2D *FChild;
 };
 
-// While a run makes its sheets, the main window's sheet areas keep the
-// picture they had: the progress window's event processing would otherwise
-// draw every sheet as it opens, each then covered by the next, which took
-// longer than making them. The main window is disabled behind the modal
-// progress window meanwhile. The areas are drawn again (the sheets left on
-// top) before any question or message of the run and when it ends.
+// While a run makes its sheets, the sheet windows of the main window are not
+// drawn: the progress window's event processing would otherwise draw every
+// sheet as it opens, each then covered by the next, which took longer than
+// making them. The main window is disabled behind the modal progress window
+// meanwhile. The sheets left on top are drawn before any question or message
+// of the run and when it ends.
 class TSheetAreaFreeze : public QObject
 {
 public:
@@ -85,9 +85,6 @@ public:
     {
         if (!InRun || FFrozen || !MainWindow || !qApp)
             return;
-        FAreas.clear();
-        for (QMdiArea *area : MainWindow->findChildren<QMdiArea *>())
-            FAreas.emplace_back(area->viewport());
         qApp->installEventFilter(this);
         FFrozen = true;
     }
@@ -98,27 +95,23 @@ public:
         FFrozen = false;
         if (qApp)
             qApp->removeEventFilter(this);
-        for (const QPointer<QWidget> &a : FAreas)
-            if (a)
-                a->update();
-        FAreas.clear();
+        if (MainWindow)
+            for (QWidget *w : MainWindow->findChildren<QWidget *>())
+                if (dynamic_cast<TDraftPaintBox *>(w))
+                    w->update();
     }
 
 protected:
     bool eventFilter(QObject *Object, QEvent *Event) override
     {
-        if (Event->type() != QEvent::Paint || !Object->isWidgetType())
+        if (Event->type() != QEvent::Paint || !Object->isWidgetType() || !MainWindow)
             return false;
-        auto *w = static_cast<QWidget *>(Object);
-        for (const QPointer<QWidget> &a : FAreas)
-            if (a && (a == w || a->isAncestorOf(w)))
-                return true;
-        return false;
+        auto *box = dynamic_cast<TDraftPaintBox *>(Object);
+        return box && MainWindow->isAncestorOf(box);
     }
 
 private:
     bool FFrozen = false;
-    std::vector<QPointer<QWidget>> FAreas;
 };
 
 TSheetAreaFreeze &SheetAreas()
