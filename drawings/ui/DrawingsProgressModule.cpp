@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -30,8 +31,9 @@ public:
     ~TFormDrawingProgress() override
     {
         // What the user did since the last report shown is dropped while the
-        // modal window still stands.
-        QCoreApplication::processEvents();
+        // modal window still stands (not while a failure unwinds the run).
+        if (std::uncaught_exceptions() == 0)
+            QCoreApplication::processEvents();
     }
 
     void DoProgress(double Progress, bool &Cancel, const QString &Info) override
