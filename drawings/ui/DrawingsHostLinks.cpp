@@ -258,12 +258,18 @@ public:
     }
     QString ChooseLibrary(const QString &Proposed) override
     {
+        SheetAreas().Thaw();
         QString name = Proposed;
         return ChooseSaveFileDialog(SBLNDr, name) ? name : QString();
     }
-    bool ShowSettings(drawings::TDrawingMaker &Maker) override { return ShowDrawingsMainForm(Maker); }
+    bool ShowSettings(drawings::TDrawingMaker &Maker) override
+    {
+        SheetAreas().Thaw();
+        return ShowDrawingsMainForm(Maker);
+    }
     bool CheckPositions(THoleDrilling &HoleDrilling, TModel3D &Model) override
     {
+        SheetAreas().Thaw();
         if (!Services.CheckPositions)
             return IDrawingMakerHost::CheckPositions(HoleDrilling, Model);
         IDrawingSource *source = drawings::DrawingMaker().Source();
