@@ -726,7 +726,22 @@ void TReadRun::Text(TLevel &L, bool Old)
     StrTxtNew t;
     t.LoadFrom(S, Old, Version);
     Finite({t.nakstr, t.hsim, t.sug, t.tp.xp, t.tp.yp});
-    AddText(T, ByLayer(c, T), t.FontName, t.Italic, t.nakstr, t.hsim, t.sug, t.gde_tp, t.zerk, t.tp, t.txt);
+    if (!AddText(T, ByLayer(c, T), t.FontName, t.Italic, t.nakstr, t.hsim, t.sug, t.gde_tp, t.zerk, t.tp, t.txt))
+        return;
+    // The length and end point are measured again; the stored ones are kept
+    // when they agree with that measure, so that a sheet read and written
+    // again keeps its bytes (a text moved after it was made carries its end
+    // point's own rounding).
+    auto *made = T.Count() > 0 ? dynamic_cast<TText *>(T.Items(T.Count() - 1)) : nullptr;
+    if (!made)
+        return;
+    StrTxtNew &m = made->Tte;
+    const double tol = 1e-9 * std::max({1.0, std::fabs(m.dlina), std::fabs(m.tk.xp), std::fabs(m.tk.yp)});
+    if (std::isfinite(t.dlina) && std::isfinite(t.tk.xp) && std::isfinite(t.tk.yp) && std::fabs(t.dlina - m.dlina) <= tol &&
+        std::fabs(t.tk.xp - m.tk.xp) <= tol && std::fabs(t.tk.yp - m.tk.yp) <= tol) {
+        m.dlina = t.dlina;
+        m.tk = t.tk;
+    }
 }
 
 void TReadRun::Layer(TLevel &L, bool Old)
@@ -781,6 +796,12 @@ void TReadRun::View(bool Old)
         throw EStructure();
     LdwWid = LdwOkn->Items(c);
     LdwWid->SetParamWid(ms, xsk, ysk, name, state);
+    // The view's texts and annotations were measured at its scale when they
+    // were made: read at the sheet's scale, a text's length and end point
+    // came back different from those written (every text of a view at 1:2
+    // half as long as drawn).
+    if (ms > 0)
+        DraftState().mstb = ms;
     if (state == 1 && c > 0)
         LdwOkn->Vtekwid = uint16_t(c);
     ++ViewCounter;
@@ -1118,7 +1139,11 @@ bool ReadLDWData(TVtStreamWrapper &Reader, TOblOkn *Okn, bool NotDrawVspom)
         st.PendingError = StructureError();
         return false;
     }
-    RunRecords(S, *Okn->Items(1)->Items(1), version, NotDrawVspom, Okn, false);
+    {
+        // Each view is read at its own scale; the sheet's stays current.
+        TDraftValueScope<double> sheetScale(st.mstb, st.mstb);
+        RunRecords(S, *Okn->Items(1)->Items(1), version, NotDrawVspom, Okn, false);
+    }
     int32_t counter = 0;
     DraftHooks().PostProcessSheet(Okn, nullptr, counter, version);
     if (!NotDrawVspom)
