@@ -4,6 +4,7 @@
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/geom.h"
 #include "draft2d/model/gprdatSmeta.h"
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeRazmer.h"
@@ -728,17 +729,23 @@ void TReadRun::Text(TLevel &L, bool Old)
     Finite({t.nakstr, t.hsim, t.sug, t.tp.xp, t.tp.yp});
     if (!AddText(T, ByLayer(c, T), t.FontName, t.Italic, t.nakstr, t.hsim, t.sug, t.gde_tp, t.zerk, t.tp, t.txt))
         return;
-    // The length and end point are measured again; the stored ones are kept
-    // when they agree with that measure, so that a sheet read and written
-    // again keeps its bytes (a text moved after it was made carries its end
-    // point's own rounding).
+    // The length and end point were measured at the scale the text was made
+    // at, which a file does not keep for each element: the stored ones are
+    // kept when they are sound (a length in range whose end point lies where
+    // it says from the start), so that a sheet read and written again keeps
+    // its bytes; damaged ones are measured again.
     auto *made = T.Count() > 0 ? dynamic_cast<TText *>(T.Items(T.Count() - 1)) : nullptr;
     if (!made)
         return;
     StrTxtNew &m = made->Tte;
-    const double tol = 1e-9 * std::max({1.0, std::fabs(m.dlina), std::fabs(m.tk.xp), std::fabs(m.tk.yp)});
-    if (std::isfinite(t.dlina) && std::isfinite(t.tk.xp) && std::isfinite(t.tk.yp) && std::fabs(t.dlina - m.dlina) <= tol &&
-        std::fabs(t.tk.xp - m.tk.xp) <= tol && std::fabs(t.tk.yp - m.tk.yp) <= tol) {
+    // The drawing's coordinate bound (the text constructors refuse beyond it).
+    constexpr double MaxLength = 1e11;
+    if (!(t.dlina >= 0 && t.dlina <= MaxLength) || !std::isfinite(t.tk.xp) || !std::isfinite(t.tk.yp))
+        return;
+    Pnt end;
+    PolarPnt(t.tp, end, t.nakstr, t.dlina);
+    const double tol = 1e-6 * std::max(1.0, t.dlina);
+    if (std::fabs(end.xp - t.tk.xp) <= tol && std::fabs(end.yp - t.tk.yp) <= tol) {
         m.dlina = t.dlina;
         m.tk = t.tk;
     }

@@ -531,7 +531,8 @@ double SmallestText(const TOblOkn &Sheet)
 // The cabinet and the kitchen fitted into A4 portrait, A3 landscape and
 // A0×2 landscape, and made with the furniture title block: every view of
 // every sheet at a scale of the standard series, no text smaller than the
-// run's text height, no text of a table outside its cell. A fitted sheet
+// run's text height, no text of a table outside its cell (the
+// specifications' tables too). A fitted sheet
 // lies inside the free area of its own
 // frame, which is the chosen format unless the run's message names the
 // sheet with a larger one; the named format and scale are the sheet's, at
@@ -550,6 +551,8 @@ TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
         {"A0x2 landscape", shtA4, 0, 2, true},
         {"furniture title block", shtMebShtamp, 4, 1, false},
     };
+    // The specification sheets too: their tables are checked with the others.
+    Params().ActiveSet()->Specif->FileFormats = uint8_t(1u << ffLDW);
     for (bool kitchen : {false, true}) {
         Open(kitchen);
         for (const Case &c : cases) {
@@ -583,8 +586,11 @@ TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
                 if (c.Kind != shtA4)
                     continue;
                 const TShtampDrawer::TSheetFormat f = FrameFormat(sheet);
-                EXPECT_TRUE(Inside(Content(sheet), TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1)))
-                    << TShtampDrawer::FormatName(f).toStdString();
+                // A specification over pages stands beside its first frame
+                // (LongSpecificationGoesOverPages).
+                if (!w->Caption.contains(QStringLiteral("Спецификация")))
+                    EXPECT_TRUE(Inside(Content(sheet), TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1)))
+                        << TShtampDrawer::FormatName(f).toStdString();
                 const auto it = moved.find(w->Caption);
                 if (it == moved.end()) {
                     EXPECT_EQ(TShtampDrawer::FormatName(f), TShtampDrawer::FormatName({c.Format, c.Kratn, c.Horiz}));
