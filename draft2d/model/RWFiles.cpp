@@ -734,8 +734,10 @@ void TReadRun::Text(TLevel &L, bool Old)
     // kept when they are sound (a length in range whose end point lies where
     // it says from the start), so that a sheet read and written again keeps
     // its bytes; damaged ones are measured again.
+    // Texts of older records and files were measured with other fonts and
+    // units: always measured again.
     auto *made = T.Count() > 0 ? dynamic_cast<TText *>(T.Items(T.Count() - 1)) : nullptr;
-    if (!made)
+    if (!made || Old || Version < DraftUtf8TextVersion)
         return;
     StrTxtNew &m = made->Tte;
     // The drawing's coordinate bound (the text constructors refuse beyond it).
