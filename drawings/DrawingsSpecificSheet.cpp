@@ -182,6 +182,7 @@ void TSpecificSheet::BuildPages(TOblBufer &ALayer)
         std::vector<std::vector<TPiece>> Pages;
         TBoundRect2P FirstArea, NextArea;
         double Reduced = 1;
+        double Widest = 0;   // the widest table at paper size
     };
     const auto paginate = [&](const TSheetFormat &F) {
         TPagination r;
@@ -210,6 +211,7 @@ void TSpecificSheet::BuildPages(TOblBufer &ALayer)
             t.PaperColWidths.clear();
             for (int c = 0; c < t.ColCount(); ++c)
                 t.PaperColWidths.push_back(t.ColWidths(c));
+            r.Widest = std::max(r.Widest, whole.Width());
             // A table wider than the area is reduced to its width, every page.
             const double kw = whole.Width() > firstArea.Width() + eps ? firstArea.Width() / whole.Width() : 1.0;
 
@@ -280,6 +282,9 @@ void TSpecificSheet::BuildPages(TOblBufer &ALayer)
         TPagination reducedOnChosen = std::move(made);
         made = {};
         for (const TSheetFormat &f : LargerFormats(FShtampDrawer->FrameFormat())) {
+            // A format narrower than the widest table is not tried.
+            if (TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1).Width() + eps < reducedOnChosen.Widest)
+                continue;
             TPagination there = paginate(f);
             if (there.Reduced >= 1) {
                 FShtampDrawer->OwnFormat = f;
