@@ -735,9 +735,11 @@ void TReadRun::Text(TLevel &L, bool Old)
     // it says from the start), so that a sheet read and written again keeps
     // its bytes; damaged ones are measured again.
     // Texts of older records and files were measured with other fonts and
-    // units: always measured again.
+    // units: always measured again. So are a fragment's, which go into a
+    // drawing of the current scale rather than into the views they were
+    // made in.
     auto *made = T.Count() > 0 ? dynamic_cast<TText *>(T.Items(T.Count() - 1)) : nullptr;
-    if (!made || Old || Version < DraftUtf8TextVersion)
+    if (!made || Old || Version < DraftUtf8TextVersion || !LdwOkn)
         return;
     StrTxtNew &m = made->Tte;
     // The drawing's coordinate bound (the text constructors refuse beyond it).
