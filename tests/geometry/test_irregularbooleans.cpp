@@ -375,8 +375,10 @@ TEST(IrregularBooleans, CorpusAreasAsTheReference)
         ++cases;
         for (const uint8_t mode : {0, 1, 2}) {
             SCOPED_TRACE(f.filename().string() + " mode " + std::to_string(mode));
-            double sagitta = 0;
-            const ClipperBooleans::TRegion ref = ClipperBooleans::Boolean(a, b, mode, Thin, &sagitta);
+            // Clipper's answers kept in the reference file too.
+            const TReferenceFile::TAnswer answer = TReferenceFile::Get().Boolean(a, b, mode, Thin);
+            const ClipperBooleans::TRegion &ref = answer.Region;
+            const double sagitta = answer.Sagitta;
             const double slack = (Perimeter(a) + Perimeter(b)) * (GeomAccuracy + sagitta) + 1e-9 * std::abs(ref.Area);
             TOurs ours;
             ASSERT_TRUE(Ours(a, b, mode, Thin, ours));
@@ -384,6 +386,7 @@ TEST(IrregularBooleans, CorpusAreasAsTheReference)
         }
     }
     EXPECT_GT(cases, 0);
+    TReferenceFile::Get().WriteIfAsked();
 }
 
 // The published boolean cases (corpus/published): the case's operation on
