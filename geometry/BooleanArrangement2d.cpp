@@ -126,19 +126,26 @@ bool AddEdges(const T2DElemList &L, uint8_t Op, std::vector<TEdge> &Out)
     return true;
 }
 
+// The parameter along line E of the foot of P; false for a line of no
+// length.
+bool LineParam(const TEdge &E, const T2DPoint &P, double &U)
+{
+    const T2DPoint d{E.P2.x - E.P1.x, E.P2.y - E.P1.y};
+    const double l2 = d.x * d.x + d.y * d.y;
+    if (!(l2 > 0))
+        return false;
+    U = ((P.x - E.P1.x) * d.x + (P.y - E.P1.y) * d.y) / l2;
+    return true;
+}
+
 // The point of edge E nearest P where that lies inside E (not at an end),
 // with its parameter along E; false otherwise.
 bool Foot(const TEdge &E, const T2DPoint &P, T2DPoint &F, double &U)
 {
     if (!E.Arc) {
-        const T2DPoint d{E.P2.x - E.P1.x, E.P2.y - E.P1.y};
-        const double l2 = d.x * d.x + d.y * d.y;
-        if (!(l2 > 0))
+        if (!LineParam(E, P, U) || !(U > 0 && U < 1))
             return false;
-        U = ((P.x - E.P1.x) * d.x + (P.y - E.P1.y) * d.y) / l2;
-        if (!(U > 0 && U < 1))
-            return false;
-        F = T2DPoint{E.P1.x + d.x * U, E.P1.y + d.y * U};
+        F = T2DPoint{E.P1.x + (E.P2.x - E.P1.x) * U, E.P1.y + (E.P2.y - E.P1.y) * U};
         return true;
     }
     const double dx = P.x - E.C.x, dy = P.y - E.C.y, r = std::hypot(dx, dy);
@@ -155,14 +162,8 @@ bool Foot(const TEdge &E, const T2DPoint &P, T2DPoint &F, double &U)
 // it), false when P lies beyond E's ends.
 bool ParamOf(const TEdge &E, const T2DPoint &P, double &U)
 {
-    if (!E.Arc) {
-        const T2DPoint d{E.P2.x - E.P1.x, E.P2.y - E.P1.y};
-        const double l2 = d.x * d.x + d.y * d.y;
-        if (!(l2 > 0))
-            return false;
-        U = ((P.x - E.P1.x) * d.x + (P.y - E.P1.y) * d.y) / l2;
-        return U > 0 && U < 1;
-    }
+    if (!E.Arc)
+        return LineParam(E, P, U) && U > 0 && U < 1;
     U = ArcParam(E, AngleOf(E.C, P));
     return U > 0 && U < 1;
 }
