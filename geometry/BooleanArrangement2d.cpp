@@ -514,6 +514,24 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     }
     const auto vertex = [&](int I) { return Root(parent, I); };
 
+    // The piece of E from vertex V1 to V2, Part of E's length (for an arc's
+    // sweep).
+    const auto piece = [&](const TEdge &E, int V1, int V2, double Part) {
+        TPiece p;
+        p.V1 = V1;
+        p.V2 = V2;
+        const T2DPoint &a = cuts[size_t(V1)].P, &b = cuts[size_t(V2)].P;
+        if (E.Arc)
+            p.G = SubArc(E, a, b, E.Sweep * Part);
+        else {
+            p.G = E;
+            p.G.P1 = a;
+            p.G.P2 = b;
+            SetBox(p.G);
+        }
+        return p;
+    };
+
     // The pieces: each edge cut at its points in order, pieces between one
     // vertex and itself dropped (shorter than the tolerance).
     std::vector<TPiece> pieces;
@@ -537,19 +555,7 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                 const double u = cuts[size_t(byEdge[k])].U;
                 if (v == prev)
                     continue;
-                TPiece p;
-                p.V1 = prev;
-                p.V2 = v;
-                const T2DPoint &a = cuts[size_t(prev)].P, &b = cuts[size_t(v)].P;
-                if (e.Arc)
-                    p.G = SubArc(e, a, b, e.Sweep * (u - prevU));
-                else {
-                    p.G = e;
-                    p.G.P1 = a;
-                    p.G.P2 = b;
-                    SetBox(p.G);
-                }
-                pieces.push_back(p);
+                pieces.push_back(piece(e, prev, v, u - prevU));
                 prev = v;
                 prevU = u;
             }
@@ -603,18 +609,7 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                 for (const auto &[u, v] : on) {
                     if (v == prev)
                         continue;
-                    TPiece p;
-                    p.V1 = prev;
-                    p.V2 = v;
-                    const T2DPoint &a = cuts[size_t(prev)].P, &b = cuts[size_t(v)].P;
-                    if (whole.G.Arc)
-                        p.G = SubArc(whole.G, a, b, whole.G.Sweep * (u - prevU));
-                    else {
-                        p.G = whole.G;
-                        p.G.P1 = a;
-                        p.G.P2 = b;
-                        SetBox(p.G);
-                    }
+                    const TPiece p = piece(whole.G, prev, v, u - prevU);
                     if (firstPart)
                         pieces[i] = p;
                     else
