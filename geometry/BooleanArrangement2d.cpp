@@ -3,6 +3,7 @@
 #include "geometry/GeomConsts.h"
 #include "geometry/Geometry2D.h"
 #include "geometry/Geometry2DElements.h"
+#include "geometry/ThreadScratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,7 @@ struct TEdge
     uint8_t Op = 0;
     bool Circle = false;   // the first half of a circle (the next edge the other)
     T2DPoint Min, Max;     // the box
+    const T2DElement *Src = nullptr;   // the element it was cut from
 };
 
 double Cross(const T2DPoint &U, const T2DPoint &V)
@@ -81,6 +83,7 @@ bool AddEdges(const T2DElemList &L, uint8_t Op, std::vector<TEdge> &Out)
     for (const T2DElement *e : L) {
         TEdge x;
         x.Op = Op;
+        x.Src = e;
         if (e->IsLine()) {
             x.P1 = e->AsLine().Pos1;
             x.P2 = e->AsLine().Pos2;
@@ -169,8 +172,9 @@ bool ParamOf(const TEdge &E, const T2DPoint &P, double &U)
 }
 
 // Where the circles or lines of two edges cross or come within the
-// tolerance of touching: up to two points.
-int Crossings(const TEdge &E, const TEdge &F, T2DPoint Out[2])
+// tolerance of touching: up to two points; Touch set where they touch or
+// pass within the tolerance rather than cross.
+int Crossings(const TEdge &E, const TEdge &F, T2DPoint Out[2], bool &Touch)
 {
     if (!E.Arc && !F.Arc) {
         const T2DPoint d1{E.P2.x - E.P1.x, E.P2.y - E.P1.y}, d2{F.P2.x - F.P1.x, F.P2.y - F.P1.y};
@@ -200,6 +204,7 @@ int Crossings(const TEdge &E, const TEdge &F, T2DPoint Out[2])
             // passing within the tolerance: one point.
             if (std::abs(std::abs(off) - a.R) >= Tol)
                 return 0;
+            Touch = true;
             Out[0] = foot;
             return 1;
         }
@@ -216,6 +221,7 @@ int Crossings(const TEdge &E, const TEdge &F, T2DPoint Out[2])
     const double a = (d * d + E.R * E.R - F.R * F.R) / (2 * d), h2 = E.R * E.R - a * a;
     if (h2 < Tol * Tol / 4) {
         // Touching, or within the tolerance of it: one point.
+        Touch = true;
         if (std::abs(outer) < Tol) {
             Out[0] = T2DPoint{E.C.x + u.x * (E.R + outer / 2), E.C.y + u.y * (E.R + outer / 2)};
             return 1;
@@ -240,6 +246,8 @@ struct TCut
     T2DPoint P;
     int Edge;
     double U;
+    uint8_t Kind = 0;   // 0 an end, 1 a crossing of the operands, 2 the foot of an end or a touch, 3 a
+                        // crossing of one operand's edges
 };
 
 // Union-find over the points.
@@ -428,6 +436,63 @@ bool InResult(uint8_t Mode, bool InA, bool InB)
     return Mode == 0 ? InA && !InB : Mode == 1 ? InA || InB : InA && InB;
 }
 
+// The distance from P to edge E.
+double DistanceTo(const TEdge &E, const T2DPoint &P)
+{
+    const double ends = std::min(Distance2D(P, E.P1), Distance2D(P, E.P2));
+    T2DPoint f;
+    double u;
+    return Foot(E, P, f, u) ? std::min(ends, Distance2D(P, f)) : ends;
+}
+
+// A piece of the arrangement kept for the result.
+struct TKept
+{
+    TEdge G;
+    int V1, V2;
+    uint8_t Op;
+    int Whole;      // as the piece's
+    bool Forward;   // the piece's own way
+};
+
+// A point by its column of the tolerance's width, for the merge.
+struct TByCell
+{
+    double Column, Y;
+    int I;
+};
+
+// The arrays of one call, kept per thread from call to call.
+struct TArrangementStore
+{
+    std::vector<TEdge> Edges;
+    std::vector<TCut> Cuts;
+    std::vector<std::pair<double, int>> ByMinX;
+    std::vector<TByCell> ByCell;
+    std::vector<int> Parent, ByEdge, EdgeStart, Verts, ByEnds, GroupFirst, Count, FirstOf, Of[2], ByStart, KeptWhole,
+        Ends;
+    std::vector<std::pair<double, int>> On;
+    std::vector<TPiece> Pieces;
+    std::vector<T2DPoint> Middles;
+    std::vector<std::pair<T2DPoint, uint8_t>> Probes;   // and the operand
+    std::vector<TKept> Kept;
+    std::vector<uint8_t> Used;
+    TBands Bands[2][2];
+
+    void Recycle() noexcept
+    {
+        if (Cuts.capacity() > (size_t(1) << 16)) {
+            *this = TArrangementStore();
+            return;
+        }
+        Edges.clear();
+        Cuts.clear();
+        Pieces.clear();
+        Kept.clear();
+        Probes.clear();
+    }
+};
+
 } // namespace
 
 TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
@@ -435,43 +500,58 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
 {
     if (Mode > 2)
         return TArrangementOutcome::NotApplicable;
-    std::vector<TEdge> edges;
+    const TThreadScratch<TArrangementStore> lease;
+    TArrangementStore &st = lease.Store;
+    std::vector<TEdge> &edges = st.Edges;
     edges.reserve(size_t(A.Count() + B.Count()) + 8);
     if (!AddEdges(A, 0, edges) || !AddEdges(B, 1, edges))
         return TArrangementOutcome::NotApplicable;
     const int ne = int(edges.size());
+    // Whether the boundaries lie in general position: no end or touch within
+    // the tolerance of another edge, every vertex one end of an edge on the
+    // start of the next or one crossing of two edges, and no edge of either
+    // operand within twice the tolerance of the middle of a piece that the
+    // other's cut makes. There the cut and the side tests read the right
+    // side, the caller's way, which keeps the pieces of each element as they
+    // were.
+    bool general = true;
 
     // The points: each edge's ends (first, so that they name the vertices),
     // then the cuts.
-    std::vector<TCut> cuts;
+    std::vector<TCut> &cuts = st.Cuts;
     cuts.reserve(size_t(ne) * 3);
     for (int i = 0; i < ne; ++i) {
-        cuts.push_back(TCut{edges[size_t(i)].P1, i, 0});
-        cuts.push_back(TCut{edges[size_t(i)].P2, i, 1});
+        cuts.push_back(TCut{edges[size_t(i)].P1, i, 0, 0});
+        cuts.push_back(TCut{edges[size_t(i)].P2, i, 1, 0});
     }
     // Pairs of edges whose boxes, grown by the tolerance, meet: by a sweep
     // along x.
-    std::vector<int> order(static_cast<size_t>(ne));
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int p, int q) { return edges[size_t(p)].Min.x < edges[size_t(q)].Min.x; });
+    auto &order = st.ByMinX;
+    order.resize(size_t(ne));
+    for (int i = 0; i < ne; ++i)
+        order[size_t(i)] = {edges[size_t(i)].Min.x, i};
+    std::sort(order.begin(), order.end());
     for (size_t oi = 0; oi < order.size(); ++oi) {
-        const int i = order[oi];
+        const int i = order[oi].second;
         const TEdge &e = edges[size_t(i)];
         for (size_t oj = oi + 1; oj < order.size(); ++oj) {
-            const int j = order[oj];
-            const TEdge &f = edges[size_t(j)];
-            if (f.Min.x > e.Max.x + Tol)
+            if (order[oj].first > e.Max.x + Tol)
                 break;
+            const int j = order[oj].second;
+            const TEdge &f = edges[size_t(j)];
             if (f.Min.y > e.Max.y + Tol || f.Max.y < e.Min.y - Tol)
                 continue;
             T2DPoint x[2];
-            const int k = Crossings(e, f, x);
+            bool touch = false;
+            const int k = Crossings(e, f, x, touch);
             for (int m = 0; m < k; ++m) {
                 double ue, uf;
                 // A crossing beyond an end within the tolerance is that end's.
                 if (ParamOf(e, x[m], ue) && ParamOf(f, x[m], uf)) {
-                    cuts.push_back(TCut{x[m], i, ue});
-                    cuts.push_back(TCut{x[m], j, uf});
+                    const uint8_t kind = touch ? 2 : e.Op != f.Op ? 1 : 3;
+                    cuts.push_back(TCut{x[m], i, ue, kind});
+                    cuts.push_back(TCut{x[m], j, uf, kind});
+                    general = general && !touch;
                 }
             }
             // Ends of each within the tolerance of the other.
@@ -481,38 +561,73 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                     double u;
                     if (v.x < q->Min.x - Tol || v.x > q->Max.x + Tol || v.y < q->Min.y - Tol || v.y > q->Max.y + Tol)
                         continue;
-                    if (Foot(*q, v, foot, u) && Distance2D(foot, v) < Tol)
-                        cuts.push_back(TCut{foot, qi, u});
+                    if (Foot(*q, v, foot, u) && Distance2D(foot, v) < Tol) {
+                        cuts.push_back(TCut{foot, qi, u, 2});
+                        general = false;
+                    }
                 }
         }
     }
 
-    // Points closer than the tolerance become one vertex: by a sweep along
-    // x, named by the earliest point (an end of A's before B's).
+    // Points closer than the tolerance become one vertex, named by the
+    // earliest point (an end of A's before B's): each point against those
+    // of its column of the tolerance's width and of the next, nearer in y
+    // than the tolerance.
     const int np = int(cuts.size());
-    std::vector<int> parent(static_cast<size_t>(np));
+    std::vector<int> &parent = st.Parent;
+    parent.resize(size_t(np));
     std::iota(parent.begin(), parent.end(), 0);
     {
-        std::vector<int> byX(static_cast<size_t>(np));
-        std::iota(byX.begin(), byX.end(), 0);
-        std::sort(byX.begin(), byX.end(), [&](int p, int q) { return cuts[size_t(p)].P.x < cuts[size_t(q)].P.x; });
-        for (size_t a = 0; a < byX.size(); ++a) {
-            const T2DPoint &p = cuts[size_t(byX[a])].P;
-            for (size_t b = a + 1; b < byX.size(); ++b) {
-                const T2DPoint &q = cuts[size_t(byX[b])].P;
-                if (q.x - p.x >= Tol)
-                    break;
-                if (std::abs(q.y - p.y) < Tol && Distance2D(p, q) < Tol) {
-                    const int ra = Root(parent, byX[a]), rb = Root(parent, byX[b]);
-                    if (ra != rb) {
-                        // The smaller index names the vertex.
-                        parent[size_t(std::max(ra, rb))] = std::min(ra, rb);
-                    }
-                }
-            }
+        auto &byCell = st.ByCell;
+        byCell.resize(size_t(np));
+        for (int i = 0; i < np; ++i)
+            byCell[size_t(i)] = TByCell{std::floor(cuts[size_t(i)].P.x / Tol), cuts[size_t(i)].P.y, i};
+        const auto less = [](const TByCell &p, const TByCell &q) {
+            return p.Column != q.Column ? p.Column < q.Column : p.Y < q.Y;
+        };
+        std::sort(byCell.begin(), byCell.end(), less);
+        const auto join = [&](int P, int Q) {
+            const T2DPoint &a = cuts[size_t(P)].P, &b = cuts[size_t(Q)].P;
+            if ((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) >= Tol * Tol)
+                return;
+            const int ra = Root(parent, P), rb = Root(parent, Q);
+            if (ra != rb)
+                parent[size_t(std::max(ra, rb))] = std::min(ra, rb);   // the smaller index names the vertex
+        };
+        size_t next = 0;   // the first point of the next column from the current point's y - Tol on
+        for (size_t a = 0; a < byCell.size(); ++a) {
+            const TByCell &p = byCell[a];
+            for (size_t b = a + 1; b < byCell.size() && byCell[b].Column == p.Column && byCell[b].Y - p.Y < Tol; ++b)
+                join(p.I, byCell[b].I);
+            const TByCell lo{p.Column + 1, p.Y - Tol, 0};
+            if (next < a + 1)
+                next = a + 1;
+            while (next < byCell.size() && less(byCell[next], lo))
+                ++next;
+            for (size_t b = next; b < byCell.size() && byCell[b].Column == lo.Column && byCell[b].Y - p.Y < Tol; ++b)
+                join(p.I, byCell[b].I);
         }
     }
     const auto vertex = [&](int I) { return Root(parent, I); };
+    if (general) {
+        // Each vertex two points: an edge's end on the next one's start of
+        // the same operand at the very same point, or the two of a crossing.
+        std::vector<int> &n = st.Ends;
+        n.assign(size_t(np), 0);
+        for (int i = 0; i < np && general; ++i) {
+            const int v = vertex(i);
+            general = ++n[size_t(v)] <= 2;
+            if (v == i || !general)
+                continue;
+            const TCut &a = cuts[size_t(v)], &b = cuts[size_t(i)];
+            general = a.Kind == b.Kind &&
+                      (a.Kind != 0 ? a.P.x == b.P.x && a.P.y == b.P.y && a.Edge != b.Edge
+                                   : a.P.x == b.P.x && a.P.y == b.P.y && a.U != b.U && a.Edge != b.Edge &&
+                                         edges[size_t(a.Edge)].Op == edges[size_t(b.Edge)].Op);
+        }
+        for (int i = 0; i < np && general; ++i)
+            general = n[size_t(vertex(i))] == 2;
+    }
 
     // The piece of E from vertex V1 to V2, Part of E's length (for an arc's
     // sweep).
@@ -534,32 +649,59 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
 
     // The pieces: each edge cut at its points in order, pieces between one
     // vertex and itself dropped (shorter than the tolerance).
-    std::vector<TPiece> pieces;
+    std::vector<TPiece> &pieces = st.Pieces;
     pieces.reserve(size_t(np));
     {
-        std::vector<int> byEdge(static_cast<size_t>(np));
-        std::iota(byEdge.begin(), byEdge.end(), 0);
-        std::sort(byEdge.begin(), byEdge.end(), [&](int p, int q) {
-            const TCut &a = cuts[size_t(p)], &b = cuts[size_t(q)];
-            return a.Edge != b.Edge ? a.Edge < b.Edge : a.U < b.U;
-        });
-        size_t k = 0;
-        while (k < byEdge.size()) {
-            const int ei = cuts[size_t(byEdge[k])].Edge;
+        // The points of each edge together (its ends first), then in order
+        // along it.
+        std::vector<int> &start = st.EdgeStart, &byEdge = st.ByEdge;
+        start.assign(size_t(ne) + 1, 0);
+        for (const TCut &c : cuts)
+            ++start[size_t(c.Edge) + 1];
+        for (int e = 0; e < ne; ++e)
+            start[size_t(e) + 1] += start[size_t(e)];
+        byEdge.resize(size_t(np));
+        {
+            std::vector<int> &fill = st.Ends;
+            fill.assign(start.begin(), start.end() - 1);
+            for (int i = 0; i < np; ++i)
+                byEdge[size_t(fill[size_t(cuts[size_t(i)].Edge)]++)] = i;
+        }
+        for (int ei = 0; ei < ne; ++ei) {
+            const auto first = byEdge.begin() + start[size_t(ei)], last = byEdge.begin() + start[size_t(ei) + 1];
+            if (last - first > 2)
+                std::sort(first, last, [&](int p, int q) { return cuts[size_t(p)].U < cuts[size_t(q)].U; });
+            else if (last - first == 2 && cuts[size_t(first[0])].U > cuts[size_t(first[1])].U)
+                std::swap(first[0], first[1]);
             const TEdge &e = edges[size_t(ei)];
-            const size_t first = pieces.size();
-            int prev = vertex(byEdge[k]);
-            double prevU = cuts[size_t(byEdge[k])].U;
-            for (++k; k < byEdge.size() && cuts[size_t(byEdge[k])].Edge == ei; ++k) {
-                const int v = vertex(byEdge[k]);
-                const double u = cuts[size_t(byEdge[k])].U;
+            if (general) {
+                // The middles of the pieces that the cut by the other
+                // operand makes, where the side tests probe.
+                double u0 = 0;
+                for (auto k = first + 1; k != last; ++k) {
+                    const TCut &c = cuts[size_t(*k)];
+                    if (c.Kind == 3)
+                        continue;
+                    const double um = (u0 + c.U) / 2;
+                    st.Probes.push_back({e.Arc ? OnCircle(e.C, e.R, AngleOf(e.C, e.P1) + e.Sweep * um)
+                                               : T2DPoint{e.P1.x + (e.P2.x - e.P1.x) * um, e.P1.y + (e.P2.y - e.P1.y) * um},
+                                         e.Op});
+                    u0 = c.U;
+                }
+            }
+            const size_t firstPiece = pieces.size();
+            int prev = vertex(*first);
+            double prevU = cuts[size_t(*first)].U;
+            for (auto k = first + 1; k != last; ++k) {
+                const int v = vertex(*k);
+                const double u = cuts[size_t(*k)].U;
                 if (v == prev)
                     continue;
                 pieces.push_back(piece(e, prev, v, u - prevU));
                 prev = v;
                 prevU = u;
             }
-            if (pieces.size() == first + 1 && prevU == 1 && pieces.back().V1 == vertex(2 * ei))
+            if (pieces.size() == firstPiece + 1 && prevU == 1 && pieces.back().V1 == vertex(2 * ei))
                 pieces.back().Whole = ei;
         }
     }
@@ -570,35 +712,48 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     // vertex too, into pieces between the vertices (twice over, for those
     // that the first round brought near another).
     {
-        std::vector<int> verts;
-        verts.reserve(pieces.size() * 2);
-        for (const TPiece &p : pieces) {
-            verts.push_back(p.V1);
-            verts.push_back(p.V2);
+        // The vertices by x, their points beside them.
+        std::vector<TByCell> &verts = st.ByCell;
+        verts.clear();
+        {
+            std::vector<int> &seen = st.Ends;
+            seen.assign(size_t(np), 0);
+            for (const TPiece &p : pieces)
+                for (const int v : {p.V1, p.V2})
+                    if (!seen[size_t(v)]) {
+                        seen[size_t(v)] = 1;
+                        verts.push_back(TByCell{cuts[size_t(v)].P.x, cuts[size_t(v)].P.y, v});
+                    }
         }
-        std::sort(verts.begin(), verts.end());
-        verts.erase(std::unique(verts.begin(), verts.end()), verts.end());
-        std::sort(verts.begin(), verts.end(), [&](int p, int q) { return cuts[size_t(p)].P.x < cuts[size_t(q)].P.x; });
-        std::vector<std::pair<double, int>> on;
+        std::sort(verts.begin(), verts.end(), [](const TByCell &p, const TByCell &q) { return p.Column < q.Column; });
+        auto &on = st.On;
         size_t from = 0;
         for (int round = 0; round < 2; ++round) {
             const size_t to = pieces.size();
             for (size_t i = from; i < to; ++i) {
                 on.clear();
                 const TEdge g = pieces[i].G;
+                // A line's vertices farther than the tolerance from its
+                // line are passed over at the cost of a cross product.
+                const T2DPoint d = Sub2D(g.P2, g.P1);
+                const double reach = g.Arc ? GeomInfinity : Tol * std::sqrt(d.x * d.x + d.y * d.y) * (1 + 1e-9);
                 auto it = std::lower_bound(verts.begin(), verts.end(), g.Min.x - Tol,
-                                           [&](int v, double x) { return cuts[size_t(v)].P.x < x; });
-                for (; it != verts.end() && cuts[size_t(*it)].P.x <= g.Max.x + Tol; ++it) {
-                    const T2DPoint &v = cuts[size_t(*it)].P;
-                    if (*it == pieces[i].V1 || *it == pieces[i].V2 || v.y < g.Min.y - Tol || v.y > g.Max.y + Tol)
+                                           [](const TByCell &v, double x) { return v.Column < x; });
+                for (; it != verts.end() && it->Column <= g.Max.x + Tol; ++it) {
+                    if (it->Y < g.Min.y - Tol || it->Y > g.Max.y + Tol || it->I == pieces[i].V1 ||
+                        it->I == pieces[i].V2)
+                        continue;
+                    const T2DPoint v{it->Column, it->Y};
+                    if (std::abs(Cross(d, Sub2D(v, g.P1))) > reach)
                         continue;
                     T2DPoint foot;
                     double u;
                     if (Foot(g, v, foot, u) && Distance2D(foot, v) < Tol)
-                        on.emplace_back(u, *it);
+                        on.emplace_back(u, it->I);
                 }
                 if (on.empty())
                     continue;
+                general = false;
                 std::sort(on.begin(), on.end());
                 on.emplace_back(1.0, pieces[i].V2);
                 const TPiece whole = pieces[i];
@@ -628,7 +783,8 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     // Each operand's pieces close into contours: every vertex an even number
     // of ends of them.
     {
-        std::vector<int> ends(size_t(np) * 2, 0);
+        std::vector<int> &ends = st.Ends;
+        ends.assign(size_t(np) * 2, 0);
         for (const TPiece &p : pieces) {
             ends[size_t(p.V1) * 2 + p.G.Op] ^= 1;
             ends[size_t(p.V2) * 2 + p.G.Op] ^= 1;
@@ -637,19 +793,44 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
             return TArrangementOutcome::NotClosed;
     }
 
-    // The edges of the arrangement: pieces between the same two vertices
-    // whose middles lie within the tolerance of each other.
-    std::vector<T2DPoint> middles(pieces.size());
+    if (general) {
+        // No piece of the other operand within twice the tolerance of the
+        // points where the side tests probe.
+        const double reach = 2 * Tol;
+        for (size_t i = 0; i < st.Probes.size() && general; ++i) {
+            const T2DPoint &m = st.Probes[i].first;
+            for (size_t j = 0; j < pieces.size(); ++j) {
+                const TEdge &g = pieces[j].G;
+                if (g.Op == st.Probes[i].second || m.x < g.Min.x - reach || m.x > g.Max.x + reach ||
+                    m.y < g.Min.y - reach || m.y > g.Max.y + reach)
+                    continue;
+                if (DistanceTo(g, m) < reach) {
+                    general = false;
+                    break;
+                }
+            }
+        }
+        if (general)
+            return TArrangementOutcome::General;
+    }
+
+    std::vector<T2DPoint> &middles = st.Middles;
+    middles.resize(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i)
         middles[i] = MiddleOf(pieces[i].G);
-    std::vector<int> byEnds(pieces.size());
+
+    // The edges of the arrangement: pieces between the same two vertices
+    // whose middles lie within the tolerance of each other.
+    std::vector<int> &byEnds = st.ByEnds;
+    byEnds.resize(pieces.size());
     std::iota(byEnds.begin(), byEnds.end(), 0);
     const auto key = [&](int i) {
         const TPiece &p = pieces[size_t(i)];
         return std::pair{std::min(p.V1, p.V2), std::max(p.V1, p.V2)};
     };
     std::sort(byEnds.begin(), byEnds.end(), [&](int p, int q) { return key(p) < key(q); });
-    std::vector<int> groupFirst;   // each group's first piece
+    std::vector<int> &groupFirst = st.GroupFirst;   // each group's first piece
+    groupFirst.clear();
     for (size_t k = 0; k < byEnds.size();) {
         size_t end = k;
         while (end < byEnds.size() && key(byEnds[end]) == key(byEnds[k]))
@@ -668,7 +849,9 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
         k = end;
     }
     const int ng = int(groupFirst.size());
-    std::vector<int> count(size_t(ng) * 2, 0), firstOf(size_t(ng) * 2, -1);
+    std::vector<int> &count = st.Count, &firstOf = st.FirstOf;
+    count.assign(size_t(ng) * 2, 0);
+    firstOf.assign(size_t(ng) * 2, -1);
     for (int i = 0; i < int(pieces.size()); ++i) {
         const TPiece &p = pieces[size_t(i)];
         const size_t slot = size_t(p.Group) * 2 + p.G.Op;
@@ -678,21 +861,15 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     }
 
     // Rays across bands of each operand's pieces.
-    std::vector<int> of[2];
+    std::vector<int>(&of)[2] = st.Of;
+    of[0].clear();
+    of[1].clear();
     for (int i = 0; i < int(pieces.size()); ++i)
         of[pieces[size_t(i)].G.Op].push_back(i);
-    TBands bands[2][2];   // [operand][axis of the bands]
+    TBands(&bands)[2][2] = st.Bands;   // [operand][axis of the bands]
     bool built[2][2] = {{false, false}, {false, false}};
 
-    struct TKept
-    {
-        TEdge G;
-        int V1, V2;
-        uint8_t Op;
-        int Whole;      // as the piece's
-        bool Forward;   // the piece's own way
-    };
-    std::vector<TKept> kept;
+    std::vector<TKept> &kept = st.Kept;
     for (int g = 0; g < ng; ++g) {
         const int first = groupFirst[size_t(g)];
         const TPiece &rep = pieces[size_t(first)];
@@ -733,14 +910,17 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     // it ends (B's pieces of a subtraction taken the other way round).
     const auto startOf = [&](const TKept &k) { return Mode == 0 && k.Op == 1 ? k.V2 : k.V1; };
     const auto endOf = [&](const TKept &k) { return Mode == 0 && k.Op == 1 ? k.V1 : k.V2; };
-    std::vector<int> byStart(kept.size());
+    std::vector<int> &byStart = st.ByStart;
+    byStart.resize(kept.size());
     std::iota(byStart.begin(), byStart.end(), 0);
     std::sort(byStart.begin(), byStart.end(),
               [&](int p, int q) { return startOf(kept[size_t(p)]) < startOf(kept[size_t(q)]); });
-    std::vector<uint8_t> used(kept.size(), 0);
+    std::vector<uint8_t> &used = st.Used;
+    used.assign(kept.size(), 0);
     // A circle that nothing cut and that is kept whole, both halves the
     // same way round, stays a circle.
-    std::vector<int> keptWhole(edges.size(), -1);
+    std::vector<int> &keptWhole = st.KeptWhole;
+    keptWhole.assign(edges.size(), -1);
     for (size_t i = 0; i < kept.size(); ++i)
         if (kept[i].Whole >= 0)
             keptWhole[size_t(kept[i].Whole)] = int(i);
@@ -765,12 +945,19 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                 return *it;
         return -1;
     };
+    // Each piece keeps the data and colour of the element it was cut from.
+    const auto dress = [](T2DElement *To, const T2DElement *From) {
+        if (From) {
+            To->Data = From->Data;
+            To->SetColor(From->Color());
+        }
+    };
     const auto put = [&](const TKept &k) {
         T2DElemList &to = k.Op == 0 ? ResultA : ResultB;
         if (k.G.Arc)
-            to.AddArc(k.G.P1, k.G.P2, k.G.C, k.G.Sweep > 0);
+            dress(to.AddArc(k.G.P1, k.G.P2, k.G.C, k.G.Sweep > 0), k.G.Src);
         else
-            to.AddLine(k.G.P1, k.G.P2);
+            dress(to.AddLine(k.G.P1, k.G.P2), k.G.Src);
     };
     for (size_t i = 0; i < kept.size(); ++i) {
         const int other = used[i] ? -1 : circlePair(int(i));
@@ -779,7 +966,9 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
             const TEdge &e = edges[size_t(k.Whole)];
             T2DElemList &to = k.Op == 0 ? ResultA : ResultB;
             // Counter-clockwise halves: Dir false (a positive area).
-            to.AddCircle(e.C, e.R)->Dir = !k.Forward;
+            T2DCircle *c = to.AddCircle(e.C, e.R);
+            c->Dir = !k.Forward;
+            dress(c, e.Src);
             used[i] = used[size_t(other)] = 1;
             continue;
         }

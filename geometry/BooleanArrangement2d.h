@@ -25,6 +25,9 @@ enum class TArrangementOutcome : uint8_t {
     Done,            // the kept pieces appended to the result lists
     NotClosed,       // an operand's pieces do not close into contours: nothing done
     NotApplicable,   // elements of other kinds (lists, ellipses), coordinates not finite: nothing done
+    General,         // the boundaries lie in general position (no end, touch or edge within the tolerance
+                     // of another edge but at proper crossings): nothing done, the cut and the side tests
+                     // answer rightly there
 };
 
 // Mode 0: A - B, 1: A + B, 2: A * B, both read by the even-odd rule. The

@@ -1745,10 +1745,11 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
 {
     // A region against one of some size, into empty owning lists: on the
     // arrangement of both boundaries within the tolerance
-    // (BooleanArrangement2d.h). What that cannot take (other kinds of
-    // element, contours that do not close, lists that already hold pieces)
-    // and the degenerate operands are answered by the cut and the side
-    // tests of each piece.
+    // (BooleanArrangement2d.h). Boundaries in general position, what that
+    // cannot take (other kinds of element, contours that do not close, lists
+    // that already hold pieces) and the degenerate operands are answered by
+    // the cut and the side tests of each piece, which keep each element's
+    // pieces in their order.
     if (Mode <= 2 && A.Count() > 0 && B.Count() > 0 && BoxAtLeast(B, GeomAccuracy) && ResultA.Count() == 0 &&
         ResultB.Count() == 0 && ResultA.OwnsObjects() && ResultB.OwnsObjects() && &ResultA != &ResultB) {
         T2DElemList ra, rb;

@@ -338,42 +338,20 @@ bool PieceByPiece(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DE
     return true;
 }
 
-// Whether the pieces of Got run where those of Want do: each piece's middle
-// (of a circle, a point of it) within the tolerance of a piece of the other,
-// and the same length in all.
-::testing::AssertionResult SameBoundary(const T2DElemList &Got, const T2DElemList &Want)
+::testing::AssertionResult SamePieces(const T2DElemList &Got, const T2DElemList &Want)
 {
-    const auto length = [](const T2DElemList &L) {
-        double s = 0;
-        for (const T2DElement *e : L)
-            s += e->ObjLength();
-        return s;
-    };
-    const auto onOther = [](const T2DElemList &From, const T2DElemList &To) -> int {
-        for (int i = 0; i < From.Count(); ++i) {
-            T2DPoint p;
-            const T2DElement &e = *From.Objects(i);
-            if (e.IsCircle())
-                p = T2DPoint{e.AsCircle().Center.x + e.AsCircle().CirRadius, e.AsCircle().Center.y};
-            else if (!e.PointOn(0.5, p))
-                return i;
-            if (MinElementsDistance(To, T2DLine(p, p)) > GeomAccuracy)
-                return i;
-        }
-        return -1;
-    };
-    if (std::abs(length(Got) - length(Want)) > GeomAccuracy * (Got.Count() + Want.Count()))
-        return ::testing::AssertionFailure() << "length " << length(Got) << " instead of " << length(Want);
-    if (const int i = onOther(Got, Want); i >= 0)
-        return ::testing::AssertionFailure() << "piece " << i << " lies off the wanted boundary";
-    if (const int i = onOther(Want, Got); i >= 0)
-        return ::testing::AssertionFailure() << "wanted piece " << i << " is missing";
+    if (Got.Count() != Want.Count())
+        return ::testing::AssertionFailure() << Got.Count() << " pieces instead of " << Want.Count();
+    for (int i = 0; i < Got.Count(); ++i) {
+        const T2DElement &g = *Got.Objects(i), &w = *Want.Objects(i);
+        if (g.ElType() != w.ElType() || (!g.IsCircle() && (!IsEqualPoints2D(StartOf(g), StartOf(w)) ||
+                                                             !IsEqualPoints2D(EndOf(g), EndOf(w)))))
+            return ::testing::AssertionFailure() << "piece " << i << " differs";
+    }
     return ::testing::AssertionSuccess();
 }
 
-// All three operations keep the boundary that PieceByPiece keeps, with the
-// same area on its left (the arrangement cuts the pieces at more points and
-// chains them in another order).
+// All three operations keep the pieces that PieceByPiece keeps.
 void ExpectPieceByPiece(const T2DElemList &A, const T2DElemList &B)
 {
     for (uint8_t mode = 0; mode < 3; ++mode) {
@@ -381,10 +359,8 @@ void ExpectPieceByPiece(const T2DElemList &A, const T2DElemList &B)
         T2DElemList ra, rb, wa, wb;
         ASSERT_TRUE(ContoursBoolean(A, B, mode, ra, rb));
         ASSERT_TRUE(PieceByPiece(A, B, mode, wa, wb));
-        EXPECT_TRUE(SameBoundary(ra, wa));
-        EXPECT_TRUE(SameBoundary(rb, wb));
-        EXPECT_NEAR(SignedArea(ra) + SignedArea(rb, mode == 0), SignedArea(wa) + SignedArea(wb, mode == 0),
-                    1e-6 * (1 + std::abs(SignedArea(wa))));
+        EXPECT_TRUE(SamePieces(ra, wa));
+        EXPECT_TRUE(SamePieces(rb, wb));
     }
 }
 

@@ -207,13 +207,6 @@ private:
 // either side: within the tolerance a hair's gap may close or stay.
 constexpr double Thin = 2 * GeomAccuracy;
 
-// Pairs whose areas agree but whose result has one outer contour fewer than
-// the reference's, with no vertex passed twice to explain it and no move
-// below the tolerance that gives the reference our count: needles cut by the
-// other outline (81, 86, 96, 125, 158, 183) and a ring moved (200). Still
-// open: their contours are reported, not failed; their areas are checked.
-const std::vector<uint64_t> CountOpenSeeds{81, 86, 96, 125, 158, 183, 200};
-
 // Whether the reference reads the contours Outer and Holes in the pair with
 // B moved by less than the tolerance, in one of eight directions: then how
 // many contours the pair has hangs on a gap or an overlap below the
@@ -260,6 +253,7 @@ TEST(IrregularBooleans, AreaAndContoursAsTheReference)
     std::vector<uint64_t> failed;
     std::vector<std::string> undecided;   // contours that a move below the tolerance changes
     std::vector<std::string> touching;    // contours counted otherwise where they meet at a vertex
+    std::vector<std::string> joined;      // contours joined across a slit below the tolerance
     int compared = 0, counted = 0;
     for (uint64_t seed = first; seed <= last; ++seed) {
         const int before = result.total_part_count();
@@ -299,9 +293,14 @@ TEST(IrregularBooleans, AreaAndContoursAsTheReference)
                     const std::string which = std::to_string(seed) + " (" + what + ") mode " + std::to_string(mode);
                     if (ours.Touches > 0 && differ <= ours.Touches)
                         touching.push_back(which);
-                    else if (std::find(CountOpenSeeds.begin(), CountOpenSeeds.end(), seed) != CountOpenSeeds.end())
-                        std::printf("contours still open: seed %s: %d outer and %d holes, the reference's %d and %d\n",
-                                    which.c_str(), ours.Outer, ours.Holes, ref.Outer, ref.Holes);
+                    else if (const ClipperBooleans::TRegion closed =
+                                 ClipperBooleans::ClosedBoolean(a, b, mode, Thin, GeomAccuracy);
+                             closed.Outer == ours.Outer && closed.Holes == ours.Holes)
+                        // Parts of the answer that a slit or gap narrower
+                        // than the tolerance keeps apart (a needle of one
+                        // operand running into the other's region): the
+                        // arrangement closes it, one edge run twice.
+                        joined.push_back(which);
                     else {
                         EXPECT_TRUE(ReferenceCountsWithin(a, b, mode, ours.Outer, ours.Holes))
                             << "outer contours " << ours.Outer << " and holes " << ours.Holes << ", the reference's "
@@ -331,6 +330,8 @@ TEST(IrregularBooleans, AreaAndContoursAsTheReference)
         std::printf("contours undecided within the tolerance: seed %s\n", u.c_str());
     for (const std::string &t : touching)
         std::printf("contours meeting at a vertex counted otherwise: seed %s\n", t.c_str());
+    for (const std::string &j : joined)
+        std::printf("contours joined across a slit below the tolerance: seed %s\n", j.c_str());
     if (!sweep) {
         // Many pairs have their contours compared too: those whose operands
         // the plain ordering splits into the reference's loops (fewer since
