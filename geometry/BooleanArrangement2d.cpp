@@ -878,16 +878,32 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
         const T2DPoint n{-t.y, t.x};   // to the left
         const int ray = std::abs(n.x) >= std::abs(n.y) ? 0 : 1;
         const double sign = (ray == 0 ? n.x : n.y) > 0 ? 1 : -1;
+        const bool flips[2] = {count[size_t(g) * 2] % 2 != 0, count[size_t(g) * 2 + 1] % 2 != 0};
+        if (!flips[0] && !flips[1])
+            continue;   // both sides alike for both operands
         bool left[2], right[2];
-        for (int op = 0; op < 2; ++op) {
-            const int c = count[size_t(g) * 2 + op];
+        const auto cast = [&](int Op) {
             const int bandAxis = ray == 0 ? 0 : 1;
-            if (!built[op][bandAxis]) {
-                bands[op][bandAxis].Build(pieces, of[op], bandAxis);
-                built[op][bandAxis] = true;
+            if (!built[Op][bandAxis]) {
+                bands[Op][bandAxis].Build(pieces, of[Op], bandAxis);
+                built[Op][bandAxis] = true;
             }
-            left[op] = bands[op][bandAxis].Parity(pieces, m, sign, g) != 0;
-            right[op] = left[op] != (c % 2 != 0);
+            left[Op] = bands[Op][bandAxis].Parity(pieces, m, sign, g) != 0;
+            right[Op] = left[Op] != flips[Op];
+        };
+        if (flips[0] != flips[1]) {
+            // One operand bounds here: whether the result changes across it
+            // hangs on the other's side alone, the same on both.
+            const int own = flips[0] ? 0 : 1, other = 1 - own;
+            cast(other);
+            left[own] = false;
+            right[own] = true;
+            if (InResult(Mode, left[0], left[1]) == InResult(Mode, right[0], right[1]))
+                continue;
+            cast(own);
+        } else {
+            cast(0);
+            cast(1);
         }
         const bool inL = InResult(Mode, left[0], left[1]), inR = InResult(Mode, right[0], right[1]);
         if (inL == inR)
