@@ -507,13 +507,16 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     if (!AddEdges(A, 0, edges) || !AddEdges(B, 1, edges))
         return TArrangementOutcome::NotApplicable;
     const int ne = int(edges.size());
-    // Whether the boundaries lie in general position: no end or touch within
-    // the tolerance of another edge, every vertex one end of an edge on the
-    // start of the next or one crossing of two edges, and no edge of either
-    // operand within twice the tolerance of the middle of a piece that the
-    // other's cut makes. There the cut and the side tests read the right
-    // side, the caller's way, which keeps the pieces of each element as they
-    // were.
+    // Whether the boundaries lie in general position: no end or touch
+    // within the tolerance of another edge's inside, every vertex that both
+    // operands share one crossing of an edge of each, and no edge of either
+    // within twice the tolerance of the middle of a piece that the other's
+    // cut makes. There the cut and the side tests, which read each operand's
+    // pieces against the other alone, read the right side, the caller's way,
+    // which keeps the pieces of each element as they were. Vertices of one
+    // operand alone (an outline touching itself at a vertex, ends closer
+    // than the tolerance) do not matter to them; an outline running along
+    // or back over itself does.
     bool general = true;
 
     // The points: each edge's ends (first, so that they name the vertices),
@@ -609,24 +612,25 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
         }
     }
     const auto vertex = [&](int I) { return Root(parent, I); };
+    // The operands whose points each vertex holds (bit 0 A, bit 1 B).
+    std::vector<int> &operands = st.FirstOf;
     if (general) {
-        // Each vertex two points: an edge's end on the next one's start of
-        // the same operand at the very same point, or the two of a crossing.
+        // A vertex of both operands is one crossing of an edge of each,
+        // its two points the very same.
         std::vector<int> &n = st.Ends;
         n.assign(size_t(np), 0);
+        operands.assign(size_t(np), 0);
+        for (int i = 0; i < np; ++i) {
+            const int v = vertex(i);
+            ++n[size_t(v)];
+            operands[size_t(v)] |= 1 << edges[size_t(cuts[size_t(i)].Edge)].Op;
+        }
         for (int i = 0; i < np && general; ++i) {
             const int v = vertex(i);
-            general = ++n[size_t(v)] <= 2;
-            if (v == i || !general)
-                continue;
-            const TCut &a = cuts[size_t(v)], &b = cuts[size_t(i)];
-            general = a.Kind == b.Kind &&
-                      (a.Kind != 0 ? a.P.x == b.P.x && a.P.y == b.P.y && a.Edge != b.Edge
-                                   : a.P.x == b.P.x && a.P.y == b.P.y && a.U != b.U && a.Edge != b.Edge &&
-                                         edges[size_t(a.Edge)].Op == edges[size_t(b.Edge)].Op);
+            general = operands[size_t(v)] != 3 ||
+                      (n[size_t(v)] == 2 && cuts[size_t(i)].Kind == 1 && cuts[size_t(i)].P.x == cuts[size_t(v)].P.x &&
+                       cuts[size_t(i)].P.y == cuts[size_t(v)].P.y);
         }
-        for (int i = 0; i < np && general; ++i)
-            general = n[size_t(vertex(i))] == 2;
     }
 
     // The piece of E from vertex V1 to V2, Part of E's length (for an arc's
@@ -680,8 +684,8 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                 double u0 = 0;
                 for (auto k = first + 1; k != last; ++k) {
                     const TCut &c = cuts[size_t(*k)];
-                    if (c.Kind == 3)
-                        continue;
+                    if (c.Kind != 0 && c.Kind != 1)
+                        continue;   // the old cut is by the other operand alone
                     const double um = (u0 + c.U) / 2;
                     st.Probes.push_back({e.Arc ? OnCircle(e.C, e.R, AngleOf(e.C, e.P1) + e.Sweep * um)
                                                : T2DPoint{e.P1.x + (e.P2.x - e.P1.x) * um, e.P1.y + (e.P2.y - e.P1.y) * um},
