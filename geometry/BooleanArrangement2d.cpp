@@ -469,7 +469,7 @@ struct TArrangementStore
     std::vector<TCut> Cuts;
     std::vector<std::pair<double, int>> ByMinX;
     std::vector<TByCell> ByCell;
-    std::vector<int> Parent, ByEdge, EdgeStart, Verts, ByEnds, GroupFirst, Count, FirstOf, Of[2], ByStart, KeptWhole,
+    std::vector<int> Parent, ByEdge, EdgeStart, ByEnds, GroupFirst, Count, FirstOf, Of[2], ByStart, KeptWhole,
         Ends;
     std::vector<std::pair<double, int>> On;
     std::vector<TPiece> Pieces;
