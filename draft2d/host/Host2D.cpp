@@ -44,10 +44,54 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QToolBar>
 
+#include <map>
+#include <tuple>
+
 namespace {
+
+// The application's style with its standard icons kept once made. Qt's
+// sub-window reads the title-bar icons of its system menu from files, and a
+// toolbar its extension arrow, every time one is made: a drawing run opens
+// dozens of sheet windows, each with its own parameter toolbar. An icon is
+// made once for each direction, state and palette it is asked with; the rest
+// is the base style's. Used on the GUI thread only.
+class TIconCacheStyle : public QProxyStyle
+{
+public:
+    explicit TIconCacheStyle(const QString &Key) : QProxyStyle(Key) {}
+
+    QIcon standardIcon(StandardPixmap Icon, const QStyleOption *Option, const QWidget *Widget) const override
+    {
+        const TKey key{int(Icon), int(Option ? Option->direction : QGuiApplication::layoutDirection()),
+                       Option ? int(Option->state) : -1, Option ? Option->palette.cacheKey() : 0};
+        auto it = FIcons.find(key);
+        if (it == FIcons.end())
+            it = FIcons.emplace(key, QProxyStyle::standardIcon(Icon, Option, Widget)).first;
+        return it->second;
+    }
+
+private:
+    using TKey = std::tuple<int, int, int, qint64>;
+    mutable std::map<TKey, QIcon> FIcons;
+};
+
+// The application's style replaced once by the same style keeping its icons.
+void CacheStyleIcons()
+{
+    QStyle *current = QApplication::style();
+    if (!current || dynamic_cast<TIconCacheStyle *>(current))
+        return;
+    const QString name = current->name();
+    if (name.isEmpty() || !QStyleFactory::keys().contains(name, Qt::CaseInsensitive))
+        return;
+    QApplication::setStyle(new TIconCacheStyle(name));
+}
 
 // The message line of the status bar. A plain label asks for the width of its
 // whole text, and the status bar and the main window grow with it: a long
@@ -177,6 +221,7 @@ QString THost2D::CommandCaption(const QString &ClassName)
 
 THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
 {
+    CacheStyleIcons();
     setWindowTitle(QStringLiteral("Talvenor 2D"));
     FArea = new QMdiArea(this);
     FArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -28,6 +28,7 @@
 #include "draft2d/model/typeText.h"
 #include "platform/SysUtils.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -35,6 +36,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QStatusBar>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,6 +53,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -381,6 +387,52 @@ TEST_F(HostMenus, UndoWhileACommandRunsEndsTheCommandFirst)
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(CurrentCommand()->IsDefault());
     EXPECT_EQ(layer.Count(), 2);
+}
+
+TEST_F(HostMenus, SheetWindowsKeepTheStylesIconsAndPanel)
+{
+    // The host keeps the style's icons once made; windows and panels look as
+    // the style itself draws them, the second window as the first.
+    Boxes.Answer = mrNo;
+    SheetWithLines(1);
+    SheetWithLines(1);
+    // The application's style stays the one it was, behind the host's proxy.
+    auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+    ASSERT_TRUE(proxy && proxy->baseStyle());
+    const QString style = proxy->baseStyle()->name();
+    std::unique_ptr<QStyle> base(QStyleFactory::create(style));
+    ASSERT_TRUE(base) << style.toStdString();
+    const auto image = [](const QIcon &Icon) { return Icon.pixmap(16, 16).toImage(); };
+    QList<QImage> expected;
+    for (QStyle::StandardPixmap p : {QStyle::SP_TitleBarNormalButton, QStyle::SP_TitleBarMinButton,
+                                     QStyle::SP_TitleBarMaxButton, QStyle::SP_TitleBarCloseButton})
+        expected << image(base->standardIcon(p));
+    const QList<QMdiSubWindow *> subs = Host->findChildren<QMdiSubWindow *>();
+    ASSERT_EQ(subs.size(), 2);
+    QList<qint64> made[2];
+    for (int i = 0; i < 2; ++i) {
+        QList<QImage> icons;
+        for (QAction *a : subs[i]->systemMenu()->actions())
+            if (!a->icon().isNull()) {
+                icons << image(a->icon());
+                made[i] << a->icon().cacheKey();
+            }
+        EXPECT_EQ(icons, expected);
+    }
+    // Made once, not read again for the second window.
+    EXPECT_EQ(made[0], made[1]);
+    // The panels' bars: the active sheet's shown with its items, each bar's
+    // extension arrow the style's.
+    int shown = 0;
+    for (QToolBar *bar : Host->findChildren<QToolBar *>()) {
+        shown += bar->isVisible();
+        QStyleOption opt;
+        opt.initFrom(bar);
+        const QIcon arrow = base->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &opt, bar);
+        for (QAbstractButton *b : bar->findChildren<QAbstractButton *>(QStringLiteral("qt_toolbar_ext_button")))
+            EXPECT_EQ(image(b->icon()), image(arrow));
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(HostMenus, EveryShortcutIsBoundOnceAndLeavesTheWindowsKeys)
