@@ -16,9 +16,11 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <numbers>
 #include <limits>
+#include <numbers>
+#include <optional>
 
 namespace drawings {
 
@@ -119,6 +121,113 @@ Pnt PosApex(const Pnt &A, double Da, const Pnt &B, double Db, int Type)
 double PosTextHeight()
 {
     return DraftState().ParRazmer80.htxtrn;
+}
+
+using TPosSeg = std::array<T2DPoint, 2>;
+
+double PosCross(const T2DPoint &O, const T2DPoint &A, const T2DPoint &B)
+{
+    return (A.x - O.x) * (B.y - O.y) - (A.y - O.y) * (B.x - O.x);
+}
+
+// Whether two segments cross, each passing strictly through the other.
+bool PosSegsCross(const TPosSeg &P, const TPosSeg &Q)
+{
+    const double d1 = PosCross(Q[0], Q[1], P[0]), d2 = PosCross(Q[0], Q[1], P[1]);
+    const double d3 = PosCross(P[0], P[1], Q[0]), d4 = PosCross(P[0], P[1], Q[1]);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// Whether the segment passes through the box widened by Margin.
+bool PosSegInBox(const TPosSeg &S, const TBoundRect2P &B, double Margin)
+{
+    const double x0 = B.BottomLeft.xp - Margin, y0 = B.BottomLeft.yp - Margin, x1 = B.TopRight.xp + Margin,
+                 y1 = B.TopRight.yp + Margin;
+    double t0 = 0, t1 = 1;
+    const double dx = S[1].x - S[0].x, dy = S[1].y - S[0].y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {S[0].x - x0, x1 - S[0].x, S[0].y - y0, y1 - S[0].y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] <= 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 >= t1)
+            return false;
+    }
+    return true;
+}
+
+bool PosBoxesOverlap(const TBoundRect2P &A, const TBoundRect2P &B, double Margin)
+{
+    return A.BottomLeft.xp < B.TopRight.xp + Margin && B.BottomLeft.xp < A.TopRight.xp + Margin &&
+           A.BottomLeft.yp < B.TopRight.yp + Margin && B.BottomLeft.yp < A.TopRight.yp + Margin;
+}
+
+double PosPointSegDist(const T2DPoint &P, const TPosSeg &S)
+{
+    const double dx = S[1].x - S[0].x, dy = S[1].y - S[0].y, l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((P.x - S[0].x) * dx + (P.y - S[0].y) * dy) / l2, 0.0, 1.0) : 0.0;
+    return std::hypot(P.x - S[0].x - t * dx, P.y - S[0].y - t * dy);
+}
+
+// About how long A runs closer than D to B.
+double PosCloseRun(const TPosSeg &A, const TPosSeg &B, double D)
+{
+    constexpr int n = 48;
+    int close = 0;
+    for (int k = 0; k <= n; ++k) {
+        const double t = double(k) / n;
+        if (PosPointSegDist(T2DPoint{A[0].x + t * (A[1].x - A[0].x), A[0].y + t * (A[1].y - A[0].y)}, B) < D)
+            ++close;
+    }
+    return std::hypot(A[1].x - A[0].x, A[1].y - A[0].y) * close / (n + 1);
+}
+
+// How many of the leaders and numbers placed so far (Placed, Others) a
+// leader Seg with its number Box would cross or strike; -1 when the number
+// stands within Gap of another.
+template <class TList, class TSegOf, class TBoxOf>
+int LeaderConflicts(const TPosSeg &Seg, const TBoundRect2P &Box, const TList &Placed, const TList &Others,
+                    const TSegOf &SegOf, const TBoxOf &BoxOf, double Gap, double U)
+{
+    int n = 0;
+    for (const TList *list : {&Placed, &Others})
+        for (const auto &p : *list) {
+            const TPosSeg s = SegOf(p);
+            const TBoundRect2P b = BoxOf(p);
+            if (PosBoxesOverlap(Box, b, Gap))
+                return -1;
+            n += int(PosSegsCross(Seg, s)) + int(PosSegInBox(Seg, b, U / 2)) + int(PosSegInBox(s, Box, U / 2));
+        }
+    return n;
+}
+
+// Whether a leader Seg with its number Box stands clear of the leaders and
+// numbers placed so far (Placed, Others): no crossing, no leader through a
+// number, numbers Gap apart, and no stretch longer than Allow closer than
+// Clear to another leader.
+template <class TList, class TSegOf, class TBoxOf>
+bool LeaderFits(const TPosSeg &Seg, const TBoundRect2P &Box, const TList &Placed, const TList &Others, const TSegOf &SegOf,
+                const TBoxOf &BoxOf, double Gap, double U, double Clear, double Allow)
+{
+    for (const TList *list : {&Placed, &Others})
+        for (const auto &p : *list) {
+            const TPosSeg s = SegOf(p);
+            const TBoundRect2P b = BoxOf(p);
+            if (PosBoxesOverlap(Box, b, Gap) || PosSegsCross(Seg, s) || PosSegInBox(Seg, b, U / 2) ||
+                PosSegInBox(s, Box, U / 2))
+                return false;
+            if (std::max(PosCloseRun(Seg, s, Clear), PosCloseRun(s, Seg, Clear)) > Allow)
+                return false;
+        }
+    return true;
 }
 
 } // namespace
@@ -580,6 +689,7 @@ void TSPCAligner::AlignOutside()
         bool Left = false;    // the shelf turns left: the leader comes from the right
         double W = 0;         // the number's width with its shelf
         double A = 0;         // where the leader starts, across
+        double SY = 0, EY = 0;   // where the leader starts and ends, up; the number's shelf at EY
         double BoxX0() const { return Left ? X - W : X; }
         double LeadX0() const { return std::min(X, A); }
         double LeadX1() const { return std::max(X, A); }
@@ -591,8 +701,78 @@ void TSPCAligner::AlignOutside()
     // height: twice that height (a little less, for safety); more only
     // when there is no other way.
     double allow = 2 * textH - u;
+    // An object whose room is taken in every row: its number in the row
+    // and at the place nearest to the object where its leader, straight
+    // from the object's nearest point and slanting at most as much as it
+    // rises, crosses no leader, strikes no number and keeps apart from the
+    // leaders beside it. The number stays within a few number heights of
+    // the object's room, so that a workshop finds it beside its part.
+    const auto placeNear = [&](size_t I, bool Above, std::vector<TPlaced> &Out, const std::vector<TPlaced> &Others,
+                               const auto &RowY) {
+        const auto seg = [](const TPlaced &P) { return std::array<T2DPoint, 2>{T2DPoint{P.A, P.SY}, T2DPoint{P.X, P.EY}}; };
+        const auto box = [&](const TPlaced &P) {
+            return TBoundRect2P(P.BoxX0(), P.EY, P.BoxX0() + P.W, P.EY + boxH);
+        };
+        int outermost = -1;
+        for (const TPlaced &p : Out)
+            outermost = std::max(outermost, p.Row);
+        double bestLen = std::numeric_limits<double>::max();
+        std::optional<TPlaced> best;
+        const double reach = 3 * textH;
+        // Fine enough to find a way between two numbers of an inner row.
+        const double step = u / 4;
+        // Apart from the others as far as the room lets it: a number's
+        // height for twice that height, then for longer, then 1 mm, and at
+        // last only clear of the other leaders.
+        const std::pair<double, double> apart[] = {
+            {clear, allow}, {clear, 4 * textH}, {u, 2 * textH}, {u / 2, std::numeric_limits<double>::max()}};
+        // Every place tried, with its leader's length.
+        const auto eachPlace = [&](const auto &Try) {
+            for (int r = 0; r <= outermost + 1; ++r) {
+                const double y = RowY(r);
+                const double rise = std::fabs(y - startY[I]);
+                for (const bool left : {false, true})
+                    for (double x = lo[I] - reach; x <= hi[I] + reach + GeomAccuracy; x += step) {
+                        // The leader starts at the object's point nearest
+                        // the number and comes to the shelf from the side
+                        // away from the number.
+                        const double a = left ? std::clamp(x + lean, lo[I], hi[I]) : std::clamp(x - lean, lo[I], hi[I]);
+                        if ((left ? a < x : a > x) || std::fabs(x - a) > rise)
+                            continue;
+                        Try(TPlaced{I, r, x, std::min(startY[I], y), std::max(startY[I], y + (Above ? 0 : boxH)), left,
+                                    widths[I], a, startY[I], y},
+                            std::hypot(x - a, rise));
+                    }
+            }
+        };
+        for (const auto &pass : apart) {
+            const double near = pass.first, along = pass.second;
+            eachPlace([&](const TPlaced &C, double Len) {
+                if (Len < bestLen && LeaderFits(seg(C), box(C), Out, Others, seg, box, gap, u, near, along))
+                    bestLen = Len, best = C;
+            });
+            if (best)
+                break;
+        }
+        // Where the numbers of narrow parts outgrow them (more numbers than
+        // their cabinet is wide, rows full over them), no way out is
+        // clear: the number still stands beside its part, where its leader
+        // crosses the fewest others. A row past all others always has room.
+        if (!best) {
+            int fewest = std::numeric_limits<int>::max();
+            eachPlace([&](const TPlaced &C, double Len) {
+                const int k = LeaderConflicts(seg(C), box(C), Out, Others, seg, box, gap, u);
+                if (k >= 0 && (k < fewest || (k == fewest && Len < bestLen)))
+                    fewest = k, bestLen = Len, best = C;
+            });
+        }
+        if (!best)
+            return false;
+        Out.push_back(*best);
+        return true;
+    };
     const auto layOut = [&](const std::vector<size_t> &Side, bool Above, std::vector<TPlaced> &Out,
-                            std::vector<size_t> *Unplaced) {
+                            std::vector<size_t> *Unplaced, const std::vector<TPlaced> &Others) {
         std::vector<size_t> byEnd = Side;
         // Narrow objects first, as they have the least choice, and among
         // objects alike the one whose room ends first.
@@ -689,7 +869,8 @@ void TSPCAligner::AlignOutside()
                     if (left ? f >= lo[I] - 4 * gap - GeomAccuracy && clearWay() : f <= hi[I] + lean + GeomAccuracy) {
                         const double y = rowY(r);
                         Out.push_back(TPlaced{I, r, f, std::min(startY[I], y), std::max(startY[I], y + (Above ? 0 : boxH)),
-                                              left, widths[I], left ? lo[I] : std::clamp(f - lean, lo[I], hi[I])});
+                                              left, widths[I], left ? lo[I] : std::clamp(f - lean, lo[I], hi[I]),
+                                              startY[I], y});
                         rows = std::max(rows, r + 1);
                         return true;
                     }
@@ -729,29 +910,46 @@ void TSPCAligner::AlignOutside()
                     break;
             }
             allow = kept;
-            if (done || place(i, false))
+            if (done || place(i, false) || placeNear(i, Above, Out, Others, rowY))
                 continue;
+            // Nowhere near: past every number of the first row.
             double x = lo[i] + lean;
             for (const TPlaced &p : Out)
                 if (p.Row == 0)
                     x = std::max(x, p.BoxX0() + p.W + gap);
             const double y = rowY(0);
             Out.push_back(TPlaced{i, 0, x, std::min(startY[i], y), std::max(startY[i], y + (Above ? 0 : boxH)), false, widths[i],
-                                  std::clamp(x - lean, lo[i], hi[i])});
+                                  std::clamp(x - lean, lo[i], hi[i]), startY[i], y});
         }
         return later.empty() ? rows : rowLimit + 1;
     };
 
+    // A strip narrower than a number along the leader (a side seen edge
+    // on) has its leader start near its end towards the number, so that
+    // the leader leaves the strip's lines at once instead of running
+    // between them.
+    const auto strip = [&](size_t I) {
+        const TObjectViewRect *r = items[I];
+        return r->Max.x - r->Min.x < clear && r->Max.y - r->Min.y > 2 * clear;
+    };
+    const auto stripEnd = [&](size_t I, bool Up) {
+        const TObjectViewRect *r = items[I];
+        const double q = std::min((r->Max.y - r->Min.y) / 4, gap);
+        return Up ? r->Max.y - q : r->Min.y + q;
+    };
     std::vector<size_t> all(n);
     for (size_t i = 0; i < n; ++i) {
         all[i] = i;
-        startY[i] = items[i]->Center.y;
+        startY[i] = strip(i) ? stripEnd(i, true) : items[i]->Center.y;
     }
     std::vector<TPlaced> placed;
     // One row above the view when it holds them all; else the objects
     // above the middle have their numbers above, those below below, and
     // those across it go to the side with fewer numbers near them.
-    if (layOut(all, true, placed, nullptr) > 1) {
+    // (The first try needs no last resort: when anything is left over, the
+    // numbers go to both sides.)
+    std::vector<size_t> leftOver;
+    if (layOut(all, true, placed, &leftOver, {}) > 1) {
         placed.clear();
         for (size_t i = 0; i < n; ++i)
             startY[i] = items[i]->Center.y;
@@ -760,6 +958,12 @@ void TSPCAligner::AlignOutside()
             const double y = items[i]->Center.y;
             (y > middle + gap ? above : y < middle - gap ? below : across).push_back(i);
         }
+        for (size_t i : above)
+            if (strip(i))
+                startY[i] = stripEnd(i, true);
+        for (size_t i : below)
+            if (strip(i))
+                startY[i] = stripEnd(i, false);
         std::stable_sort(across.begin(), across.end(), [&](size_t A, size_t B) { return items[A]->Center.x < items[B]->Center.x; });
         const auto nearby = [&](const std::vector<size_t> &Side, double X) {
             return std::count_if(Side.begin(), Side.end(), [&](size_t K) { return std::fabs(items[K]->Center.x - X) < 4 * textH; });
@@ -768,25 +972,27 @@ void TSPCAligner::AlignOutside()
             const TObjectViewRect *r = items[i];
             const bool up = nearby(above, r->Center.x) <= nearby(below, r->Center.x);
             (up ? above : below).push_back(i);
-            startY[i] = up ? (r->Center.y + r->Max.y) / 2 : (r->Center.y + r->Min.y) / 2;
+            startY[i] = strip(i) ? stripEnd(i, up) : up ? (r->Center.y + r->Max.y) / 2 : (r->Center.y + r->Min.y) / 2;
         }
         // An object whose room on its side is taken tries the other side,
         // from its half there when it has one.
         const auto towards = [&](size_t I, bool Up) {
             const TObjectViewRect *r = items[I];
-            if (r->Min.y < middle - gap && r->Max.y > middle + gap)
+            if (strip(I))
+                startY[I] = stripEnd(I, Up);
+            else if (r->Min.y < middle - gap && r->Max.y > middle + gap)
                 startY[I] = Up ? (r->Center.y + r->Max.y) / 2 : (r->Center.y + r->Min.y) / 2;
         };
         std::vector<TPlaced> top, bottom;
         std::vector<size_t> notAbove, notBelow;
-        layOut(above, true, top, &notAbove);
+        layOut(above, true, top, &notAbove, {});
         for (size_t i : notAbove)
             towards(i, false);
         below.insert(below.end(), notAbove.begin(), notAbove.end());
-        layOut(below, false, bottom, &notBelow);
+        layOut(below, false, bottom, &notBelow, top);
         for (size_t i : notBelow)
             towards(i, true);
-        layOut(notBelow, true, top, nullptr);
+        layOut(notBelow, true, top, nullptr, bottom);
         placed = top;
         placed.insert(placed.end(), bottom.begin(), bottom.end());
         for (size_t k = top.size(); k < placed.size(); ++k)
