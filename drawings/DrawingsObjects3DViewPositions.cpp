@@ -719,15 +719,16 @@ void TSPCAligner::AlignOutside()
         double bestLen = std::numeric_limits<double>::max();
         std::optional<TPlaced> best;
         const double reach = 3 * textH;
-        // Fine enough to find a way between two numbers of an inner row.
-        const double step = u / 4;
+        // Fine enough to find a way between two numbers of an inner row,
+        // and no more than 400 places along a row over a wide object.
+        const double step = std::max(u / 4, (hi[I] - lo[I] + 2 * reach) / 400);
         // Apart from the others as far as the room lets it: a number's
         // height for twice that height, then for longer, then 1 mm, and at
         // last only clear of the other leaders.
         const std::pair<double, double> apart[] = {
             {clear, allow}, {clear, 4 * textH}, {u, 2 * textH}, {u / 2, std::numeric_limits<double>::max()}};
         // Every place tried, with its leader's length.
-        const auto eachPlace = [&](const auto &Try) {
+        const auto eachPlace = [&](bool Steep, const auto &Try) {
             for (int r = 0; r <= outermost + 1; ++r) {
                 const double y = RowY(r);
                 const double rise = std::fabs(y - startY[I]);
@@ -737,7 +738,7 @@ void TSPCAligner::AlignOutside()
                         // the number and comes to the shelf from the side
                         // away from the number.
                         const double a = left ? std::clamp(x + lean, lo[I], hi[I]) : std::clamp(x - lean, lo[I], hi[I]);
-                        if ((left ? a < x : a > x) || std::fabs(x - a) > rise)
+                        if ((left ? a < x : a > x) || (Steep && std::fabs(x - a) > rise))
                             continue;
                         Try(TPlaced{I, r, x, std::min(startY[I], y), std::max(startY[I], y + (Above ? 0 : boxH)), left,
                                     widths[I], a, startY[I], y},
@@ -747,7 +748,7 @@ void TSPCAligner::AlignOutside()
         };
         for (const auto &pass : apart) {
             const double near = pass.first, along = pass.second;
-            eachPlace([&](const TPlaced &C, double Len) {
+            eachPlace(true, [&](const TPlaced &C, double Len) {
                 if (Len < bestLen && LeaderFits(seg(C), box(C), Out, Others, seg, box, gap, u, near, along))
                     bestLen = Len, best = C;
             });
@@ -757,10 +758,11 @@ void TSPCAligner::AlignOutside()
         // Where the numbers of narrow parts outgrow them (more numbers than
         // their cabinet is wide, rows full over them), no way out is
         // clear: the number still stands beside its part, where its leader
-        // crosses the fewest others. A row past all others always has room.
+        // crosses the fewest others, slanting more where that spares a
+        // crossing. A row past all others always has room.
         if (!best) {
             int fewest = std::numeric_limits<int>::max();
-            eachPlace([&](const TPlaced &C, double Len) {
+            eachPlace(false, [&](const TPlaced &C, double Len) {
                 const int k = LeaderConflicts(seg(C), box(C), Out, Others, seg, box, gap, u);
                 if (k >= 0 && (k < fewest || (k == fewest && Len < bestLen)))
                     fewest = k, bestLen = Len, best = C;
